@@ -1,0 +1,35 @@
+# Helpers shared by every folder: one static library per src/ folder, one
+# GoogleTest executable per library, one benchmark program per bench/ folder.
+
+# vq_add_library(name [LIBS ...]) builds vq_<name> from the sources of
+# src/<name> (subfolders included) and links exactly the libraries named.
+function(vq_add_library name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(vq_${name} STATIC ${srcs})
+  target_include_directories(vq_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vq_${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# vq_add_test(name [LIBS ...]) builds tests_<name> from tests/<name> and
+# registers its cases with CTest under the label <name>.
+function(vq_add_test name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(tests_${name} ${srcs})
+  target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(tests_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(tests_${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# vq_add_bench(name [LIBS ...]) builds bench_<name> from bench/<name>.
+function(vq_add_bench name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(bench_${name} ${srcs})
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,1 @@
+#include "rtl/sysutils.h"
