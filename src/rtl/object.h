@@ -167,7 +167,7 @@ class TClassInfo {
   std::vector<TInterfaceEntry> interfaces_;
   TObject* (*create_)() = nullptr;
   TObject* (*createOwned_)(TObject*) = nullptr;
-  TClass ownerClass_ = nullptr;
+  TClass (*ownerClass_)() = nullptr;
 };
 
 // --- the class registry (thread-safe)
@@ -455,7 +455,7 @@ class TClassBuilder {
         using O = typename T::TOwnerArg;
         if constexpr (std::is_constructible_v<T, O*>) {
           info_->createOwned_ = [](TObject* owner) -> TObject* { return new T(static_cast<O*>(owner)); };
-          info_->ownerClass_ = O::StaticClass();
+          info_->ownerClass_ = &O::StaticClass;  // later: O may be T itself
         }
       }
     }
