@@ -282,9 +282,9 @@ decltype(auto) Read(const TObject* o, const TPropInfo* p) {
   if constexpr (std::is_member_object_pointer_v<MP>) {
     return (self->*M);
   } else if constexpr (std::is_invocable_v<MP, T*>) {
-    return std::invoke(M, self);
+    return (self->*M)();  // not std::invoke: keeps M a constant the compiler inlines
   } else {
-    return std::invoke(M, self, p->Index);
+    return (self->*M)(p->Index);
   }
 }
 
@@ -314,9 +314,9 @@ void Write(TObject* o, const TPropInfo* p, V&& v) {
   if constexpr (std::is_member_object_pointer_v<MP>) {
     self->*M = std::forward<V>(v);
   } else if constexpr (SetterTraits<MP>::kIndexed) {
-    std::invoke(M, self, p->Index, std::forward<V>(v));
+    (self->*M)(p->Index, std::forward<V>(v));
   } else {
-    std::invoke(M, self, std::forward<V>(v));
+    (self->*M)(std::forward<V>(v));
   }
 }
 
@@ -398,9 +398,9 @@ template <class T, auto M>
 bool CallStored(const TObject* o, const TPropInfo* p) {
   T* self = const_cast<T*>(static_cast<const T*>(o));
   if constexpr (std::is_invocable_v<decltype(M), T*>) {
-    return std::invoke(M, self);
+    return (self->*M)();
   } else {
-    return std::invoke(M, self, p->Index);
+    return (self->*M)(p->Index);
   }
 }
 
