@@ -449,6 +449,7 @@ template <class T>
 class TClassBuilder {
  public:
   explicit TClassBuilder(const char* name) : info_(new TClassInfo(name, ParentClass())) {
+    // info_ is freed if registration raises; Finish hands it over for good.
     if constexpr (!std::is_abstract_v<T>) {
       if constexpr (std::is_default_constructible_v<T>) info_->create_ = [] () -> TObject* { return new T(); };
       if constexpr (requires { typename T::TOwnerArg; }) {
@@ -502,7 +503,7 @@ class TClassBuilder {
 
   TClass Finish() {
     if constexpr (std::is_convertible_v<T*, IInterface*>) Implements<IInterface>();
-    return info_->Finish();
+    return info_.release()->Finish();
   }
 
  private:
@@ -531,7 +532,7 @@ class TClassBuilder {
     using type = V;
   };
 
-  TClassInfo* info_;
+  std::unique_ptr<TClassInfo> info_;
 };
 
 }  // namespace vq
