@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/fileutils_p.h"
+#include "kernel/taskkernel.h"
 
 namespace vq {
 
@@ -174,8 +175,8 @@ bool CopyFileNow(const std::string& source, const std::string& destination, bool
   return true;
 }
 
-// Runs the copy in its own OS thread and waits for it; the thread's result
-// stands for the exit code.
+// Runs the copy in its own OS thread and waits for it with the baton given
+// up, so other tasks run meanwhile; the thread's result stands for the exit code.
 bool CopyInOwnThread(const std::string& source, const std::string& destination, bool failIfExists) {
   bool result = false;
   int error = 0;
@@ -184,7 +185,10 @@ bool CopyInOwnThread(const std::string& source, const std::string& destination, 
     result = CopyFileNow(source, destination, failIfExists);
     error = errno;
   });
-  worker.join();
+  {
+    TBatonRelease release;
+    worker.join();
+  }
   errno = error;
   return result;
 }

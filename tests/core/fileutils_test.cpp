@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/fileutils_p.h"
+#include "kernel/taskkernel.h"
 
 namespace vq {
 namespace {
@@ -88,6 +89,31 @@ TEST_F(FileUtilsTest, CopyFlagTable) {
       EXPECT_EQ(Names(), (std::vector<std::string>{"dst", "src"}));
     }
   }
+}
+
+// The copying task waits for the copy thread without holding the baton: task 0
+// can only feed the copy (a pipe as its source) once the copier gave it up.
+TEST_F(FileUtilsTest, CopyInOwnThreadWaitedForByATask) {
+  TTask0Scope task0;
+  const int main = GetTaskHandle();
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  NewTask(
+      [&] {
+        SendSignal(main, 101, 0, 0);
+        bool ok = CopyFileChecked(Path("pipe"), Path("dst"), cfOwnThread);
+        SendSignal(main, 100, ok, ok ? 0 : errno);
+      },
+      0, nullptr, "copier");
+  TTaskSignal signal;
+  ASSERT_TRUE(WaitSignal(101, signal, 10000));
+  // This task runs again only once the copier gave up the baton to wait for its copy thread.
+  {
+    std::ofstream feed(Path("pipe"), std::ios::binary);
+    feed << "through the pipe";
+  }
+  ASSERT_TRUE(WaitSignal(100, signal, 10000)) << "the copier kept the baton while waiting";
+  EXPECT_EQ(signal.Param1, 1) << std::strerror(static_cast<int>(signal.Param2));
+  EXPECT_EQ(Get("dst"), "through the pipe");
 }
 
 TEST_F(FileUtilsTest, FailedCopyReportsTheSystemErrorAndLeavesNoWorkFile) {
