@@ -167,7 +167,7 @@ std::u16string LeToWide(std::string_view s) {
 
 }  // namespace
 
-std::u16string Utf8ToWide(std::string_view s) {
+std::u16string StrictUtf8ToWide(std::string_view s) {
   auto w = Decode(s);
   return w ? std::move(*w) : std::u16string();
 }
@@ -190,7 +190,7 @@ int WideToUtf8Buf(char* dest, int destSize, const char16_t* source, int count) {
   return static_cast<int>(d - dest) + 1;
 }
 
-std::string WideToUtf8(std::u16string_view w) {
+std::string WideToStoredUtf8(std::u16string_view w) {
   if (w.empty()) return {};
   std::string out(w.size() * 3 + 1, '\0');
   int n = WideToUtf8Buf(out.data(), static_cast<int>(out.size()), w.data(), static_cast<int>(w.size()));
@@ -225,7 +225,7 @@ bool HasUtf8BOM(std::string_view s) { return s.size() >= 3 && s.substr(0, 3) == 
 bool DecodeUtf8WithBOM(std::string_view s, std::u16string& w) {
   w.clear();
   if (!HasUtf8BOM(s)) return false;
-  w = Utf8ToWide(s.substr(3));
+  w = StrictUtf8ToWide(s.substr(3));
   return true;
 }
 
@@ -279,7 +279,7 @@ std::string AnsiCharsetToUtf8(std::string_view s, int charset) {
   if (s.empty()) return {};
   Converter conv("UTF-16LE", IconvName(WinCharsetToCodePage(charset)));
   std::string le = conv.Run(s, std::string_view("\xFD\xFF", 2), [](const char*, size_t) -> size_t { return 1; });
-  return WideToUtf8(LeToWide(le));
+  return WideToStoredUtf8(LeToWide(le));
 }
 
 }  // namespace vq

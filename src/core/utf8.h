@@ -16,8 +16,9 @@ VQ_DECLARE_EXCEPTION(ECharsetError, Exception);
 
 // Decodes UTF-8 of 1 to 4 bytes per character; 3-byte surrogate units (as the
 // stored-data writer makes them) pass through as units. Empty when s is empty
-// or invalid (bad continuation byte, cut-off sequence, overlong form, above U+10FFFF).
-std::u16string Utf8ToWide(std::string_view s);
+// or invalid (bad continuation byte, cut-off sequence, overlong form, above
+// U+10FFFF), where the runtime's lenient Utf8ToWide puts U+FFFD.
+std::u16string StrictUtf8ToWide(std::string_view s);
 
 // Encodes each UTF-16 unit on its own in 1, 2 or 3 bytes, a surrogate pair as
 // two 3-byte sequences: the form stored data has always used. Without dest only
@@ -26,8 +27,9 @@ std::u16string Utf8ToWide(std::string_view s);
 // byte count including the terminating zero.
 int WideToUtf8Buf(char* dest, int destSize, const char16_t* source, int count);
 
-// The stored-data writer of WideToUtf8Buf for a whole text.
-std::string WideToUtf8(std::u16string_view w);
+// The stored-data writer of WideToUtf8Buf for a whole text. (The runtime's
+// WideToUtf8 is the standard writer.)
+std::string WideToStoredUtf8(std::u16string_view w);
 
 // Standard UTF-8 for XML and HTTP: a surrogate pair becomes one 4-byte
 // sequence, a lone surrogate becomes U+FFFD.

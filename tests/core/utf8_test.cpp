@@ -6,9 +6,9 @@ namespace vq {
 namespace {
 
 TEST(Utf8Writers, EuroSignIsThreeBytesInBoth) {
-  EXPECT_EQ(WideToUtf8(u"\u20AC"), "\xE2\x82\xAC");
+  EXPECT_EQ(WideToStoredUtf8(u"\u20AC"), "\xE2\x82\xAC");
   EXPECT_EQ(WideToStandardUtf8(u"\u20AC"), "\xE2\x82\xAC");
-  EXPECT_EQ(Utf8ToWide("\xE2\x82\xAC"), u"\u20AC");
+  EXPECT_EQ(StrictUtf8ToWide("\xE2\x82\xAC"), u"\u20AC");
 }
 
 TEST(Utf8Writers, CharacterAboveBmpDiffersBetweenWriters) {
@@ -16,13 +16,13 @@ TEST(Utf8Writers, CharacterAboveBmpDiffersBetweenWriters) {
   ASSERT_EQ(clef.size(), 2u);
   // Stored data: one 3-byte sequence per surrogate.
   const std::string stored = "\xED\xA0\xB4\xED\xB4\x9E";
-  EXPECT_EQ(WideToUtf8(clef), stored);
+  EXPECT_EQ(WideToStoredUtf8(clef), stored);
   // XML and HTTP: the standard 4-byte form.
   const std::string standard = "\xF0\x9D\x84\x9E";
   EXPECT_EQ(WideToStandardUtf8(clef), standard);
   // The reader takes both and both are valid; the stored form converts to the standard one.
-  EXPECT_EQ(Utf8ToWide(stored), clef);
-  EXPECT_EQ(Utf8ToWide(standard), clef);
+  EXPECT_EQ(StrictUtf8ToWide(stored), clef);
+  EXPECT_EQ(StrictUtf8ToWide(standard), clef);
   EXPECT_TRUE(IsValidUtf8(stored));
   EXPECT_TRUE(IsValidUtf8(standard));
   EXPECT_EQ(Utf8ToStandardUtf8(stored), standard);
@@ -52,7 +52,7 @@ TEST(Utf8Reader, InvalidSequences) {
   for (const auto& c : cases) {
     EXPECT_EQ(IsValidUtf8(c.text), c.valid) << c.name;
     if (!c.valid) {
-      EXPECT_TRUE(Utf8ToWide(c.text).empty()) << c.name;
+      EXPECT_TRUE(StrictUtf8ToWide(c.text).empty()) << c.name;
     }
   }
 }
