@@ -29,6 +29,78 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// UTF-8 <-> UTF-16 at the stream boundary; invalid bytes and unpaired
+// surrogates become U+FFFD.
+std::u16string WireUtf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0xFFFD;
+    int len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else {
+      int need = 0;
+      uint32_t min = 0;
+      if ((c & 0xE0) == 0xC0) need = 1, cp = c & 0x1F, min = 0x80;
+      else if ((c & 0xF0) == 0xE0) need = 2, cp = c & 0x0F, min = 0x800;
+      else if ((c & 0xF8) == 0xF0) need = 3, cp = c & 0x07, min = 0x10000;
+      bool ok = need > 0 && i + need < s.size();
+      for (int k = 1; ok && k <= need; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) { ok = false; break; }
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        len = need + 1;
+      } else {
+        cp = 0xFFFD;
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string WireUtf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string NetTagName(uint8_t tag) {
@@ -118,76 +190,6 @@ bool IsAsciiText(std::string_view s) {
   return true;
 }
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
-    int len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      int need = 0;
-      uint32_t min = 0;
-      if ((c & 0xE0) == 0xC0) need = 1, cp = c & 0x1F, min = 0x80;
-      else if ((c & 0xF0) == 0xE0) need = 2, cp = c & 0x0F, min = 0x800;
-      else if ((c & 0xF8) == 0xF0) need = 3, cp = c & 0x07, min = 0x10000;
-      bool ok = need > 0 && i + need < s.size();
-      for (int k = 1; ok && k <= need; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) { ok = false; break; }
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-      if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-        len = need + 1;
-      } else {
-        cp = 0xFFFD;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
-std::string Utf16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
-
 // ---- TNetDataWriter ----
 
 void TNetDataWriter::WriteLE(uint64_t v, int bytes) {
@@ -238,10 +240,10 @@ void TNetDataWriter::WriteString(std::string_view utf8) {
 }
 
 void TNetDataWriter::WriteWideString(std::string_view utf8) {
-  const std::u16string units = Utf8ToUtf16(utf8);
+  const std::u16string units = WireUtf8ToUtf16(utf8);
   // The length comparison uses the canonical UTF-8 of the units, which equals
   // the input for valid text.
-  const std::string canonical = Utf16ToUtf8(units);
+  const std::string canonical = WireUtf16ToUtf8(units);
   if (canonical.size() < 2 * units.size()) {
     if (IsAsciiText(canonical)) {
       WriteAnsiString(canonical);
@@ -435,7 +437,7 @@ std::string TNetDataReader::ReadTextPayload(TNetTag tag) {
       const size_t n = ReadCount(2, "wide string length");
       std::u16string units(n, u'\0');
       for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(ReadLE(2, "wide string"));
-      return Utf16ToUtf8(units);
+      return WireUtf16ToUtf8(units);
     }
     default: Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));
   }

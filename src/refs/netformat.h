@@ -60,10 +60,6 @@ double NetMsToDateTime(int64_t ms);
 
 // True when every byte is below 128.
 bool IsAsciiText(std::string_view s);
-// UTF-8 <-> UTF-16 at the stream boundary. Invalid UTF-8 bytes become U+FFFD;
-// unpaired surrogates become U+FFFD.
-std::u16string Utf8ToUtf16(std::string_view s);
-std::string Utf16ToUtf8(std::u16string_view s);
 
 // Appends tagged values to a byte string (the data part of a net stream).
 class TNetDataWriter {
