@@ -12,8 +12,9 @@
 
 namespace vq {
 
-// A malformed or truncated net stream. Raised by every reading layer.
-VQ_DECLARE_EXCEPTION(ENetStreamError, Exception);
+// A malformed or truncated net stream (a stream read error). Raised by every
+// reading layer.
+VQ_DECLARE_EXCEPTION(ENetStreamError, EReadError);
 
 // The one-byte tag in front of every value of the data part.
 enum class TNetTag : uint8_t {
