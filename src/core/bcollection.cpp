@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 

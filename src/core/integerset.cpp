@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <string>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {
 
+constexpr const char* kSource = "common.lib/integerSet";
+
 [[noreturn]] void OutOfBounds(const char* operation) {
-  throw EAssertionFailed(std::string(operation) + ": index value is out of bounds (common.lib/integerSet)");
+  AssertFailed(std::string(operation) + ": index value is out of bounds", kSource, __LINE__);
 }
 
 }  // namespace
@@ -23,13 +25,13 @@ void TIntegerSet::Reallocate() {
 }
 
 void TIntegerSet::SetLow(int32_t value) {
-  if (value > High) throw EAssertionFailed("TIntegerSet.SetLow: Low must not exceed High (common.lib/integerSet)");
+  if (value > High) AssertFailed("TIntegerSet.SetLow: Low must not exceed High", kSource, __LINE__);
   Low = value;
   Reallocate();
 }
 
 void TIntegerSet::SetHigh(int32_t value) {
-  if (value < Low) throw EAssertionFailed("TIntegerSet.SetHigh: High must not be below Low (common.lib/integerSet)");
+  if (value < Low) AssertFailed("TIntegerSet.SetHigh: High must not be below Low", kSource, __LINE__);
   High = value;
   Reallocate();
 }

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "core/checkedint_p.h"
+#include "rtl/checkedint.h"
 
 namespace vq {
 namespace {
@@ -64,7 +64,7 @@ int64_t Int64Sign(int64_t v) { return v < 0 ? -1 : 1; }
 
 int64_t PowerOf10(uint8_t n) {
   int64_t result = 1;
-  for (uint8_t k = 0; k < n; ++k) result = checked::Mul(result, 10);
+  for (uint8_t k = 0; k < n; ++k) result = CheckedMul<int64_t>(result, 10);
   return result;
 }
 
@@ -76,7 +76,7 @@ void InitNum(TNumeric& num, uint8_t decimals, TRoundRule rule) {
 
 int64_t DivRound(TRoundRule rule, int64_t divisor, int64_t dividend) {
   if (divisor == 0) throw EDivByZero("Division by zero");
-  if (divisor == -1) return checked::Neg(dividend);
+  if (divisor == -1) return CheckedNeg(dividend);
   const int64_t q = dividend / divisor;
   const int64_t rem = dividend % divisor;
   if (rem == 0) return q;
@@ -123,7 +123,7 @@ void SetNumDecimals(TNumeric& num, uint8_t newDecimals) {
 }
 
 void AddNum(TNumeric& num, const TNumeric& other) {
-  num.Value = checked::Add(num.Value, RescaleValue(num, other.Decimals, other.Value));
+  num.Value = CheckedAdd(num.Value, RescaleValue(num, other.Decimals, other.Value));
 }
 
 void AssignNum(TNumeric& num, const TNumeric& other) {
@@ -150,7 +150,7 @@ void MulNum(TNumeric& num, const TNumeric& other) {
   int64_t k = 1;
   int f = b;
   while (MulWouldOverflow(DivRound(rrMath, k, other.Value), m)) {
-    k = checked::Mul(k, 10);
+    k = CheckedMul<int64_t>(k, 10);
     --f;
   }
   const int64_t product = DivRound(rrMath, k, other.Value) * m;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {
@@ -22,9 +22,7 @@ class CollectionLock {
   TSortCollection& c_;
 };
 
-[[noreturn]] void SortCollAssert(const char* what) {
-  throw EAssertionFailed(std::string(what) + " (STANDART/SortColl)");
-}
+[[noreturn]] void SortCollAssert(const char* what, int line) { AssertFailed(what, "STANDART/SortColl", line); }
 
 }  // namespace
 
@@ -171,7 +169,7 @@ int32_t TSortCollection::SlotOf(const TIdentItem* item) {
     }
     return -1;
   }
-  if (Items[size_t(index)] != item) SortCollAssert("Another item holds the key of the item to remove");
+  if (Items[size_t(index)] != item) SortCollAssert("Another item holds the key of the item to remove", __LINE__);
   return index;
 }
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {
@@ -25,13 +25,8 @@ size_t FindNoCase(std::string_view s, std::string_view sub, size_t from) {
 }
 
 int CompareTextNoCase(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const auto ca = static_cast<unsigned char>(Lower(a[i]));
-    const auto cb = static_cast<unsigned char>(Lower(b[i]));
-    if (ca != cb) return ca < cb ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  const int c = CompareText(a, b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 size_t LeadingDigits(std::string_view s) {
@@ -40,7 +35,7 @@ size_t LeadingDigits(std::string_view s) {
   return n;
 }
 
-[[noreturn]] void UtilsAssert(const std::string& what) { throw EAssertionFailed(what + " (STANDART/vqUtils)"); }
+[[noreturn]] void UtilsAssert(const char* what, int line) { AssertFailed(what, "STANDART/vqUtils", line); }
 
 // Start and end (exclusive) of the text between the markers, or false.
 bool LocateBetween(std::string_view open, std::string_view close, std::string_view s, size_t& p, size_t& q) {
@@ -179,7 +174,7 @@ int CompareTextNumeric(std::string_view s1, std::string_view s2) {
   return CompareTextNoCase(rest1, rest2);
 }
 
-bool SameTextStr(std::string_view a, std::string_view b) { return CompareTextNoCase(a, b) == 0; }
+bool SameTextStr(std::string_view a, std::string_view b) { return SameText(a, b); }
 
 int32_t IndexOfText(std::string_view s, std::span<const std::string_view> texts) {
   for (size_t i = 0; i < texts.size(); ++i)
@@ -230,7 +225,7 @@ bool MatchFrom(size_t i, std::span<const int32_t> a, std::span<const int32_t> b,
 bool MatchPermutation(std::span<const int32_t> a, std::span<const int32_t> b,
                       const std::function<bool(int32_t, int32_t)>& pred) {
   if (a.size() != b.size()) return false;
-  if (!pred) UtilsAssert("vqUtils.MatchPermutation: no predicate");
+  if (!pred) UtilsAssert("vqUtils.MatchPermutation: no predicate", __LINE__);
   std::vector<bool> used(b.size(), false);
   return MatchFrom(0, a, b, used, pred);
 }
@@ -262,7 +257,7 @@ void ParseIntList(std::string_view s, std::span<int32_t> values, int32_t dflt) {
 bool FitSizesToTotal(std::span<int32_t> sizes, std::span<const int32_t> mins, std::span<const int32_t> maxs,
                      int32_t total) {
   if (sizes.size() != mins.size() || sizes.size() != maxs.size())
-    UtilsAssert("vqUtils.FitSizesToTotal: arrays of unequal length");
+    UtilsAssert("vqUtils.FitSizesToTotal: arrays of unequal length", __LINE__);
   if (sizes.empty()) return true;
   int64_t sum = 0;
   for (int32_t s : sizes) sum += s;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/integerset.h"
 #include "core/longset.h"
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {

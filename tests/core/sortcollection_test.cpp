@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {

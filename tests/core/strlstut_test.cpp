@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/rtlerrors_p.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {
