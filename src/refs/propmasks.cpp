@@ -18,12 +18,6 @@ std::string ToUpper(std::string_view s) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 bool StartsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
@@ -184,7 +178,7 @@ TMaskPtr TMask::ItemsMask() const {
 }
 
 TMaskPtr CreateMask(std::string_view text) {
-  const std::string_view t = Trim(text);
+  const std::string t = Trim(text);
   if (t == "*") return nullptr;
   auto mask = std::make_unique<TMask>();
   if (!t.empty()) mask->Parse(t);
