@@ -1,15 +1,25 @@
 #include "refs/neterrors.h"
 
-#include <cstdio>
-
 namespace vq {
 
-void RaiseNetError(TNetErrorCode code, const std::string& text) {
-  throw ENetObjectError(static_cast<int>(code), text);
+namespace {
+
+void Report(TNetErrorCode code, const std::string& text, bool raise) {
+  tErrorDescr d;
+  d.Code = static_cast<int32_t>(code);
+  d.Raise = raise ? 1 : 0;
+  d.Format = text.c_str();
+  ProcessErrorDescrNoArgs(d);
 }
 
-void LogNetError(TNetErrorCode code, const std::string& text) {
-  std::fprintf(stderr, "error %d: %s\n", static_cast<int>(code), text.c_str());
+}  // namespace
+
+void RaiseNetError(TNetErrorCode code, const std::string& text) {
+  Report(code, text, true);
+  // The descriptor raises; this keeps the contract should a hook swallow it.
+  throw ProcessErrorException(static_cast<int32_t>(code), text);
 }
+
+void LogNetError(TNetErrorCode code, const std::string& text) { Report(code, text, false); }
 
 }  // namespace vq

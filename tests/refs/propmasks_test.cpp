@@ -142,7 +142,7 @@ TEST(PropMask, MalformedEntriesRaise336) {
       if (c.sub) m->SubMask(c.sub);
       else m->ItemsMask();
       ADD_FAILURE() << c.mask;
-    } catch (const ENetObjectError& e) {
+    } catch (const ProcessErrorException& e) {
       EXPECT_EQ(e.Code, 336) << c.mask;
       EXPECT_NE(e.Message().find("Illegal select string"), std::string::npos);
     }
