@@ -145,7 +145,9 @@ TNetWriter::TNetWriter(TStream& strucStream, std::string_view mask, TStream& dat
   Init(mask);
 }
 
-TNetWriter::TNetWriter(TStream& stream, TPlain mode) : stream_(&stream) {
+TNetWriter::TNetWriter(TStream& stream, TPlain mode) : TNetWriter(mode) { stream_ = &stream; }
+
+TNetWriter::TNetWriter(TPlain mode) {
   const bool xmlReady = mode == TPlain::PlainXml;
   PlainMode = true;
   AppendStructure = true;
@@ -178,6 +180,7 @@ void TNetWriter::AddFilter(std::shared_ptr<INetWriterFilter> filter) {
 void TNetWriter::Finish() {
   if (finished_) return;
   finished_ = true;
+  if (!stream_) return;
   if (PlainMode && !twoStreams_ && struc_.empty()) {
     stream_->WriteBuffer(dataBytes_.data(), static_cast<int64_t>(dataBytes_.size()));
     return;
@@ -589,7 +592,7 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
         TIdentItem* item = ItemProvider ? ItemProvider->GetItem(collection, i) : collection->GetItem(i);
         if (!item) continue;
         bool accept = true;
-        filter_->Filter(*this, collection, accept, item);
+        if (filter_) filter_->Filter(*this, collection, accept, item);
         if (!accept) continue;
         auto* itemObj = dynamic_cast<TObject*>(item);
         if (!itemObj) continue;
@@ -634,7 +637,7 @@ void TNetWriter::WriteKeyedItem(TObject* obj, TIdentItem* item) {
   PropPrefix.clear();
   if (!SelectsNothing(mask_)) {
     bool accept = true;
-    filter_->Filter(*this, nullptr, accept, item);
+    if (filter_) filter_->Filter(*this, nullptr, accept, item);
     if (accept) {
       data_.WriteInteger(item->GetIdent());
       data_.WriteTag(TNetTag::List);

@@ -125,6 +125,9 @@ class TNetWriter : public TWriter {
   // Plain writer (names inline); PlainXml prepares the stream for the XML form.
   enum class TPlain { Plain, PlainXml };
   TNetWriter(TStream& stream, TPlain mode);
+  // A plain writer that keeps its data part in memory (DataBytes) for a
+  // subclass that converts it itself.
+  explicit TNetWriter(TPlain mode);
   // Finishes when the caller has not; a failure there is swallowed, so
   // callers that need to know call Finish themselves.
   ~TNetWriter() override;
@@ -165,6 +168,8 @@ class TNetWriter : public TWriter {
   virtual void WriteSortCollection(TObject* obj, TSortCollection* collection);
 
   void WriteRoot(TObject* obj);
+  // Empties the data part of a writer without stream.
+  void ClearData() { dataBytes_.clear(); }
   void WriteName(std::string_view name);
   void WritePropName(std::string_view name) { WriteName(PropPrefix.empty() ? std::string(name) : PropPrefix + std::string(name)); }
   void EndList();
@@ -173,6 +178,11 @@ class TNetWriter : public TWriter {
   const std::vector<const TPropInfo*>& PropList(TClass cls);
   const TMask* Mask() const { return mask_; }
   void SetMask(const TMask* mask) { mask_ = mask; }
+  // Replaces the writer's own mask (CreateMask of text).
+  void SetRootMask(std::string_view text) {
+    rootMask_ = CreateMask(text);
+    mask_ = rootMask_.get();
+  }
   // Sub-mask and items mask of a mask, made once per writer.
   const TMask* SubMaskOf(const TMask* mask, const std::string& upperName);
   const TMask* ItemsMaskOf(const TMask* mask);
