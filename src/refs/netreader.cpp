@@ -706,6 +706,21 @@ auto ReadFrom(TStream* strucStream, TStream& dataStream, F&& read) -> decltype(r
 
 }  // namespace
 
+std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* data, size_t size, size_t& consumed) {
+  TNetByteReader head(data, size);
+  const int32_t strucSize = head.ReadI32("StrucSize");
+  if (strucSize < 1) {
+    consumed = 4;
+    return nullptr;
+  }
+  head.Need(static_cast<size_t>(strucSize), "structure part");
+  const uint8_t* struc = static_cast<const uint8_t*>(data) + 4;
+  TNetReader reader(struc, static_cast<size_t>(strucSize), struc + strucSize, size - 4 - static_cast<size_t>(strucSize));
+  std::unique_ptr<TObject> obj = reader.ReadNew(expected);
+  consumed = 4 + static_cast<size_t>(strucSize) + reader.DataPosition();
+  return obj;
+}
+
 bool ReadObjectFromNetStream(TObject& obj, TStream* strucStream, TStream& dataStream) {
   return ReadFrom(strucStream, dataStream, [&](TNetReader& r) {
     r.ReadInto(obj);

@@ -123,6 +123,9 @@ class TNetReader : public TReader {
 bool ReadObjectFromNetStream(TObject& obj, TStream* strucStream, TStream& dataStream);
 // Creates the object the stream holds (see TNetReader::ReadNew); null for nil.
 std::unique_ptr<TObject> CreateObjectFromNetStream(TClass expected, TStream* strucStream, TStream& dataStream);
+// The same over bytes in memory: reads one single-stream object from the
+// start of data and answers in consumed how many bytes it took.
+std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* data, size_t size, size_t& consumed);
 // ReadObjectFromNetStream over the bytes of a single-stream object.
 bool NetStringToObject(TObject& obj, const std::string& bytes);
 
