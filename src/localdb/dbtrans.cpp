@@ -173,6 +173,13 @@ void TTransactionManager::EndLevel() {
 
 void TTransactionManager::Commit() {
   std::lock_guard<std::recursive_mutex> g(state_);
+  // After an inner rollback the engine is out of its transaction, so the
+  // state check would hide the reason; report the rollback first.
+  if (depth_ > 0 && rolledBack_) {
+    CheckThread();
+    throw ETransactionException(Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" +
+                                lastCaller_ + ")");
+  }
   StartedCheck();
   if (rolledBack_)
     throw ETransactionException(Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" +
