@@ -42,12 +42,12 @@ void BM_Driver(benchmark::State& state) {
     drv.createVQDataBase(file, "");
     drv.OpenDBAlias(file, "", "bench");
     drv.executeCommand("bench", CreateSQL(), {});
-    const std::string insert = InsertSQL();
+    const TStringList insert = SQLLines(InsertSQL());
     {
       TTransactionScope tr(drv.getTransactionManager("bench"), "bench");
       TArrayOfConst row(kColumns);
       for (int r = 0; r < kRows; ++r) {
-        for (int c = 0; c < kColumns; ++c) row[c] = c % 2 ? TDBValue(r + c) : TDBValue("text" + std::to_string(r));
+        for (int c = 0; c < kColumns; ++c) row[c] = c % 2 ? TVarRec(r + c) : TVarRec("text" + std::to_string(r));
         drv.executeCommand("bench", insert, row);
       }
       tr.Commit();

@@ -8,38 +8,35 @@ namespace {
 
 // Stores a value in the kind the field keeps, so reading back does not
 // depend on what the writer passed.
-TDBValue Coerce(TFieldType type, const TDBValue& v) {
-  if (v.IsNull()) return v;
+Variant Coerce(TFieldType type, const Variant& v) {
+  if (VarIsClear(v)) return Variant::Null();
   switch (type) {
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
-      return TDBValue(v.AsInteger());
+      return Variant(v.AsInteger());
     case TFieldType::ftLargeint:
-      return TDBValue(v.AsInt64());
+      return Variant(static_cast<long long>(v.AsInt64()));
     case TFieldType::ftBoolean:
-      return TDBValue(v.AsBoolean());
+      return Variant(v.AsBoolean());
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
     case TFieldType::ftBCD:
+      return Variant(v.AsDouble());
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:
-      return TDBValue(v.AsFloat());
-    case TFieldType::ftBlob:
-    case TFieldType::ftBytes:
-    case TFieldType::ftVarBytes:
-      return v.IsBlob() ? v : TDBValue(MakeBlobValue(v.AsString()));
+      return Variant::FromDate(v.AsDate());
     default:
-      return v.IsBlob() ? TDBValue(v.AsString()) : (v.IsString() ? v : TDBValue(v.AsString()));
+      return Variant(v.AsString());
   }
 }
 
 }  // namespace
 
-const TDBValue& TField::Value() const { return owner_.CurrentValue(index_); }
+const Variant& TField::Value() const { return owner_.CurrentValue(index_); }
 
-void TField::SetValue(const TDBValue& value) { owner_.SetCurrentValue(index_, Coerce(def_.DataType, value)); }
+void TField::SetValue(const Variant& value) { owner_.SetCurrentValue(index_, Coerce(def_.DataType, value)); }
 
 void TDataSet::Open() {
   if (Active()) return;
@@ -104,7 +101,7 @@ void TDataSet::Next() {
 
 void TDataSet::Append() {
   CheckBrowse();
-  buffer_.assign(fields_.size(), TDBValue());
+  buffer_.assign(fields_.size(), Variant::Null());
   state_ = TDataSetState::dsInsert;
 }
 
@@ -144,17 +141,17 @@ void TDataSet::Delete() {
   eof_ = rows_.empty();
 }
 
-const TDBValue& TDataSet::CurrentValue(int index) const {
+const Variant& TDataSet::CurrentValue(int index) const {
   CheckActive();
   if (state_ == TDataSetState::dsInsert || state_ == TDataSetState::dsEdit) return buffer_[index];
   if (cursor_ < 0) {
-    static const TDBValue empty;
-    return empty;
+    static const Variant null = Variant::Null();
+    return null;
   }
   return rows_[cursor_][index];
 }
 
-void TDataSet::SetCurrentValue(int index, TDBValue value) {
+void TDataSet::SetCurrentValue(int index, Variant value) {
   if (state_ != TDataSetState::dsInsert && state_ != TDataSetState::dsEdit)
     throw EDatabaseError("Dataset not in edit or insert mode");
   buffer_[index] = std::move(value);

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "localdb/dbvalue.h"
+#include "rtl/datetime.h"
 #include "rtl/sysutils.h"
+#include "rtl/variant.h"
 
 namespace vq {
 
@@ -47,8 +48,9 @@ using TFieldDefs = std::vector<TFieldDef>;
 
 class TDataSet;
 
-// One column of the current record. Values are kept as TDBValue; date and
-// time fields hold days since 1899-12-30 as a double.
+// One column of the current record. Values are the runtime's variants: Null
+// for an empty field, integers as Integer or Int64, date and time fields as
+// dates, byte fields (bytes, blob) as strings holding the bytes.
 class TField {
  public:
   TField(TDataSet& owner, int index, TFieldDef def) : owner_(owner), index_(index), def_(std::move(def)) {}
@@ -58,25 +60,29 @@ class TField {
   int Size() const { return def_.Size; }
   int Index() const { return index_; }
 
-  // The value of the current record; reading without a current record raises.
-  const TDBValue& Value() const;
-  bool IsNull() const { return Value().IsNull(); }
-  std::string AsString() const { return Value().AsString(); }
-  std::int32_t AsInteger() const { return Value().AsInteger(); }
-  std::int64_t AsLargeInt() const { return Value().AsInt64(); }
-  double AsFloat() const { return Value().AsFloat(); }
-  double AsDateTime() const { return Value().AsFloat(); }
-  bool AsBoolean() const { return Value().AsBoolean(); }
+  // The value of the current record (Null without one); the conversions
+  // raise the variant errors for a value of another kind, and read Null as
+  // 0, "" or false.
+  const Variant& Value() const;
+  bool IsNull() const { return VarIsClear(Value()); }
+  std::string AsString() const { return IsNull() ? std::string() : Value().AsString(); }
+  std::int32_t AsInteger() const { return IsNull() ? 0 : Value().AsInteger(); }
+  std::int64_t AsLargeInt() const { return IsNull() ? 0 : Value().AsInt64(); }
+  double AsFloat() const { return IsNull() ? 0 : Value().AsDouble(); }
+  TDateTime AsDateTime() const { return IsNull() ? 0 : Value().AsDate(); }
+  bool AsBoolean() const { return IsNull() ? false : Value().AsBoolean(); }
 
   // Writing needs the data set in insert or edit state; the value is stored
-  // in the field's own kind (integers as integers, texts as texts, ...).
-  void SetValue(const TDBValue& value);
-  void SetAsString(const std::string& v) { SetValue(TDBValue(v)); }
-  void SetAsInteger(std::int32_t v) { SetValue(TDBValue(v)); }
-  void SetAsLargeInt(std::int64_t v) { SetValue(TDBValue(v)); }
-  void SetAsFloat(double v) { SetValue(TDBValue(v)); }
-  void SetAsBoolean(bool v) { SetValue(TDBValue(v)); }
-  void Clear() { SetValue(TDBValue()); }
+  // in the field's own kind (integers as integers, texts as texts, ...), so
+  // a value that does not convert raises before anything is written.
+  void SetValue(const Variant& value);
+  void SetAsString(const std::string& v) { SetValue(Variant(v)); }
+  void SetAsInteger(std::int32_t v) { SetValue(Variant(v)); }
+  void SetAsLargeInt(std::int64_t v) { SetValue(Variant(static_cast<long long>(v))); }
+  void SetAsFloat(double v) { SetValue(Variant(v)); }
+  void SetAsDateTime(TDateTime v) { SetValue(Variant::FromDate(v)); }
+  void SetAsBoolean(bool v) { SetValue(Variant(v)); }
+  void Clear() { SetValue(Variant::Null()); }
 
  private:
   TDataSet& owner_;
@@ -132,16 +138,16 @@ class TDataSet {
 
  private:
   friend class TField;
-  const TDBValue& CurrentValue(int index) const;
-  void SetCurrentValue(int index, TDBValue value);
+  const Variant& CurrentValue(int index) const;
+  void SetCurrentValue(int index, Variant value);
   void CheckActive() const;
   void CheckBrowse() const;
 
   std::string name_;
   TFieldDefs defs_;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::vector<std::vector<TDBValue>> rows_;
-  std::vector<TDBValue> buffer_;
+  std::vector<std::vector<Variant>> rows_;
+  std::vector<Variant> buffer_;
   TDataSetState state_ = TDataSetState::dsInactive;
   int cursor_ = -1;
   bool eof_ = true;
@@ -151,7 +157,7 @@ class TDataSet {
 struct TParam {
   std::string Name;
   TFieldType DataType = TFieldType::ftUnknown;
-  TDBValue Value;
+  Variant Value;
 };
 using TParams = std::vector<TParam>;
 

@@ -8,17 +8,28 @@
 #include <map>
 #include <mutex>
 
+#include "core/errors.h"
 #include "localdb/dbtrans.h"
 
 namespace vq {
 
-std::string JoinSQLLines(const TSQLLines& lines) {
+std::string JoinSQLLines(const TStrings& lines) {
+  if (lines.Count() == 1) return lines.Get(0);
   std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (int i = 0; i < lines.Count(); ++i) {
     if (i) out += "\r\n";
-    out += lines[i];
+    out += lines.Get(i);
   }
   return out;
+}
+
+TStringList SQLLines(std::string_view text) {
+  TStringList lines;
+  if (text.find_first_of("\r\n") == std::string_view::npos)
+    lines.Add(std::string(text));
+  else
+    lines.SetText(text);
+  return lines;
 }
 
 IVQDatabaseConfigPtr MakeDatabaseConfig(std::string fileName, std::string password, std::string baseName,
@@ -53,11 +64,11 @@ class tVarRecStorage : public IVarRecStorage {
   int Count() const override { return count_; }
   int AddRow() override {
     if (count_ >= static_cast<int>(rows_.size())) rows_.resize(count_ + count_ / 3 + 1);
-    rows_[count_].assign(names_.size(), TDBValue());
+    rows_[count_].assign(names_.size(), TVarRec(nullptr));
     return count_++;
   }
-  void DeleteRow(int) override { throw EVQDBAssertionFailed("not implemented"); }
-  void SetValue(int row, int column, const TDBValue& value) override {
+  void DeleteRow(int) override { AssertFailed("not implemented", __FILE__, __LINE__); }
+  void SetValue(int row, int column, const TVarRec& value) override {
     CheckRow(row);
     if (column < 0 || column >= static_cast<int>(names_.size()))
       throw EVQDBIntfError("Range check error (column " + std::to_string(column) + ")");
@@ -78,7 +89,6 @@ struct Registries {
   std::vector<std::pair<std::string, TVQDBIntfClass>> formats;
   std::map<std::string, IDBTransactionManagerPtr> aliases;
   std::vector<std::pair<std::string, TVQDBCopierFactory>> copiers;
-  TDBLogProc log;
 };
 
 // Built on first use so that drivers may register from their own static
@@ -94,20 +104,6 @@ IVarRecStoragePtr MakeVarRecStorage(const std::vector<std::string>& columnNames)
   return std::make_shared<tVarRecStorage>(columnNames);
 }
 
-void SetDBLogProc(TDBLogProc proc) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  Reg().log = std::move(proc);
-}
-
-void DBLog(int code, const std::string& text) {
-  TDBLogProc proc;
-  {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    proc = Reg().log;
-  }
-  if (proc) proc(code, text);
-}
-
 const TVQDBIntf& TVQDBIntf::Class() {
   struct Base : TVQDBIntf {};
   static const Base instance;
@@ -118,10 +114,10 @@ void TVQDBIntf::Abstract(const char* operation) const {
   throw EVQDBAbstractError(std::string("Abstract Error (") + ClassName() + "." + operation + ")");
 }
 
-int TVQDBIntf::executeCommand(const std::string&, const std::string&, const TArrayOfConst&) const {
+int TVQDBIntf::executeCommand(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeCommand");
 }
-int TVQDBIntf::getQueryParamNames(const std::string&, const std::string&, std::vector<std::string>&) const {
+int TVQDBIntf::getQueryParamNames(const std::string&, const TStrings&, TStrings&) const {
   Abstract("getQueryParamNames");
 }
 void TVQDBIntf::openVQDataBase(const std::string&, const IVQDatabaseConfigPtr&) const { Abstract("openVQDataBase"); }
@@ -154,15 +150,15 @@ void TVQDBIntf::createVQDataBase(const std::string&, const std::string&) const {
 void TVQDBIntf::createVQTable(const std::string&, const std::string&, const TFieldDefs&) const {
   Abstract("createVQTable");
 }
-void TVQDBIntf::setTableIndexFields(const std::string&, TDataSet&, const std::vector<std::string>&) const {
+void TVQDBIntf::setTableIndexFields(const std::string&, TDataSet&, const TStrings&) const {
   Abstract("setTableIndexFields");
 }
-void TVQDBIntf::getTableIndex(const std::string&, TDataSet&, std::vector<std::string>&) const {
+void TVQDBIntf::getTableIndex(const std::string&, TDataSet&, TStrings&) const {
   Abstract("getTableIndex");
 }
 int TVQDBIntf::checkVQDataBase(const IVQDatabaseConfigPtr&, const std::string&) const { Abstract("checkVQDataBase"); }
 
-void TVQDBIntf::vqDataBaseInfo(const std::string&, std::vector<std::string>&) const {
+void TVQDBIntf::vqDataBaseInfo(const std::string&, TStrings&) const {
   throw EVQDBIntfError(std::string(ClassName()) + ".vqDataBaseInfo: unable to load database info");
 }
 
@@ -175,25 +171,23 @@ void TVQDBIntf::backupDataBase(const std::string& alias, const std::string& targ
 
 IDBActualTransactionPtr TVQDBIntf::getActualTransaction(const std::string&) const { return nullptr; }
 IDBCheckerPtr TVQDBIntf::getDataBaseChecker(const std::string&) const { return nullptr; }
-std::unique_ptr<TDataSet> TVQDBIntf::executeQuery(const std::string&, const std::string&,
-                                                  const TArrayOfConst&) const {
+std::unique_ptr<TDataSet> TVQDBIntf::executeQuery(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeQuery");
 }
-IVarRecStoragePtr TVQDBIntf::executeQueryToStorage(const std::string&, const std::string&,
-                                                   const TArrayOfConst&) const {
+IVarRecStoragePtr TVQDBIntf::executeQueryToStorage(const std::string&, const TStrings&, const TArrayOfConst&) const {
   return nullptr;
 }
-int TVQDBIntf::executeWrite(const std::string&, const std::string&, const TArrayOfConst&) const {
+int TVQDBIntf::executeWrite(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeWrite");
 }
-void TVQDBIntf::findTablesList(const std::string&, const std::string&, std::vector<std::string>&) const {
+void TVQDBIntf::findTablesList(const std::string&, const std::string&, TStrings&) const {
   Abstract("findTablesList");
 }
 std::unique_ptr<TDataSet> TVQDBIntf::getDataSet(const std::string&, const std::string&) const {
   Abstract("getDataSet");
 }
 bool TVQDBIntf::findKey(const std::string&, TDataSet&, const TArrayOfConst&) const {
-  throw EVQDBAssertionFailed("TVQDBIntf.findKey: not implemented");
+  AssertFailed("TVQDBIntf.findKey: not implemented", __FILE__, __LINE__);
 }
 
 bool TVQDBIntf::isDriverKindOf(TVQDBIntfClass cls) const {
@@ -205,7 +199,7 @@ bool TVQDBIntf::isDriverKindOf(TVQDBIntfClass cls) const {
 void TVQDBIntf::setDBNotify(const std::string&, const IVQDBNotifyPtr&) const { Abstract("setDBNotify"); }
 
 void TVQDBIntf::setReadOnly(const std::string&, bool readOnly) const {
-  if (readOnly) throw EVQDBAssertionFailed("ReadOnly mode don't supported");
+  if (readOnly) AssertFailed("ReadOnly mode don't supported", __FILE__, __LINE__);
 }
 
 void TVQDBIntf::registerDBIntfClass(const std::string& formatName, TVQDBIntfClass driver) {
@@ -268,7 +262,7 @@ std::int64_t TVQDBIntf::GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& con
   const std::string alias = "GetDatabaseVersionByFile";
   std::error_code ec;
   if (!std::filesystem::exists(config->FileName(), ec)) {
-    DBLog(33, "GetDatabaseVersionByFile: file \"" + config->FileName() + "\" does not exists");
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: file \"" + config->FileName() + "\" does not exists");
     return -1;
   }
   try {
@@ -282,32 +276,34 @@ std::int64_t TVQDBIntf::GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& con
       throw;
     }
     CloseDBAlias(alias);
-    DBLog(33, "GetDatabaseVersionByFile: Data version in " + config->FileName() + " is " + std::to_string(version));
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Data version in " + config->FileName() + " is " + std::to_string(version));
     return version;
   } catch (const Exception& e) {
-    DBLog(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": " + e.ClassName() + "(" +
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": " + e.ClassName() + "(" +
                   e.Message() + ")");
   } catch (const std::exception& e) {
-    DBLog(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": Exception(" + e.what() +
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": Exception(" + e.what() +
                   ")");
   }
   return -1;
 }
 
-int TVQDBIntf::executeScript(const std::string& alias, const TSQLLines& script, const TArrayOfConst& params) const {
-  TSQLLines lines = script;
-  lines.push_back("GO");
-  TSQLLines batch;
+int TVQDBIntf::executeScript(const std::string& alias, const TStrings& script, const TArrayOfConst& params) const {
+  TStringList batch;
   int result = -1;
-  for (const auto& line : lines) {
-    if (strcasecmp(line.c_str(), "GO") != 0) {
-      batch.push_back(line);
-      continue;
+  for (int i = 0; i <= script.Count(); ++i) {
+    // The end of the script counts as one more "GO".
+    if (i < script.Count()) {
+      std::string line = script.Get(i);
+      if (strcasecmp(line.c_str(), "GO") != 0) {
+        batch.Add(line);
+        continue;
+      }
     }
-    if (batch.empty()) continue;
+    if (batch.Count() == 0) continue;
     getTransactionManager(alias)->CheckThread();
-    result = executeCommand(alias, JoinSQLLines(batch), params);
-    batch.clear();
+    result = executeCommand(alias, batch, params);
+    batch.Clear();
   }
   return result;
 }
@@ -331,26 +327,35 @@ void TVQDBIntf::unregisterTransactionManager(const std::string& alias) {
 
 void TVQDBIntf::queryParamToParamsCollection(const TArrayOfConst& params, TParams& target) {
   if (params.size() != target.size())
-    throw EVQDBAssertionFailed("TVQDBIntf.queryParamToParamsCollection: params count mistmatch");
+    AssertFailed("TVQDBIntf.queryParamToParamsCollection: params count mistmatch", __FILE__, __LINE__);
   for (size_t i = 0; i < params.size(); ++i) {
-    const TDBValue& v = params[i];
+    const TVarRec& v = params[i];
     TParam& p = target[i];
-    if (v.IsString()) {
-      p.DataType = TFieldType::ftString;
-      p.Value = v;
-    } else if (v.IsInteger() || v.IsInt64()) {
-      p.DataType = TFieldType::ftLargeint;
-      p.Value = TDBValue(v.AsInt64());
-    } else if (v.IsFloat()) {
-      p.DataType = TFieldType::ftFloat;
-      p.Value = v;
-    } else if (v.IsNull()) {
-      p.Value = TDBValue();
-    } else {
-      // Kind group: 7 for interfaces, 0 for Boolean and the other scalars.
-      int group = v.IsBlob() || v.IsInterface() ? 7 : 0;
-      throw EVQDBIntfError("(TVQDBIntf.queryParamToParamsCollection) Param type unsupported: " +
-                           std::to_string(group));
+    switch (VarRecKindGroup(v)) {
+      case 1:
+        p.DataType = TFieldType::ftString;
+        p.Value = Variant(VarRecText(v));
+        break;
+      case 2:
+        p.DataType = TFieldType::ftWideString;
+        p.Value = Variant(VarRecText(v));
+        break;
+      case 3:
+        p.DataType = TFieldType::ftLargeint;
+        p.Value = Variant(static_cast<long long>(v.VType == vtInteger ? v.VInteger() : v.VInt64()));
+        break;
+      case 4:
+        p.DataType = TFieldType::ftFloat;
+        p.Value = Variant(static_cast<double>(v.VExtended()));
+        break;
+      case 8:
+        if (v.VPointer())
+          AssertFailed("TVQDBIntf.queryParamToParamsCollection: pointer params must be null", __FILE__, __LINE__);
+        p.Value = Variant::Null();
+        break;
+      default:
+        throw EVQDBIntfError("(TVQDBIntf.queryParamToParamsCollection) Param type unsupported: " +
+                             std::to_string(VarRecKindGroup(v)));
     }
   }
 }

@@ -12,7 +12,9 @@
 
 #include "localdb/dataset.h"
 #include "localdb/dbvalue.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/varrec.h"
 
 namespace vq {
 
@@ -23,8 +25,6 @@ VQ_DECLARE_EXCEPTION(EVQDBIntfUnsupportedDbFormat, EVQDBIntfError);
 VQ_DECLARE_EXCEPTION(EVQDBIntfCannotOpenDbFile, EVQDBIntfError);
 // An operation a driver does not provide.
 VQ_DECLARE_EXCEPTION(EVQDBAbstractError, EVQDBIntfError);
-// A broken internal contract (the run-time library's assertion failure).
-VQ_DECLARE_EXCEPTION(EVQDBAssertionFailed, EVQDBIntfError);
 
 class TVQDBIntf;
 using TVQDBIntfClass = const TVQDBIntf*;
@@ -33,8 +33,9 @@ using IDBTransactionManagerPtr = std::shared_ptr<IDBTransactionManager>;
 
 // Statement and script texts are lists of lines; a statement is sent as its
 // lines joined with CR LF.
-using TSQLLines = std::vector<std::string>;
-std::string JoinSQLLines(const TSQLLines& lines);
+std::string JoinSQLLines(const TStrings& lines);
+// A one-statement list: the text split at its line breaks.
+TStringList SQLLines(std::string_view text);
 
 // What a driver needs to open a database. Immutable.
 class IVQDatabaseConfig {
@@ -77,10 +78,10 @@ class IVarRecStorage {
   virtual int Count() const = 0;
   // Appends a row of nil values and returns its index.
   virtual int AddRow() = 0;
-  // Reserved; raises EVQDBAssertionFailed "not implemented".
+  // Reserved; raises EAssertionFailed "not implemented".
   virtual void DeleteRow(int index) = 0;
-  // Sets one cell; indexes outside the ranges raise.
-  virtual void SetValue(int row, int column, const TDBValue& value) = 0;
+  // Copies one element into a cell; indexes outside the ranges raise.
+  virtual void SetValue(int row, int column, const TVarRec& value) = 0;
 };
 using IVarRecStoragePtr = std::shared_ptr<IVarRecStorage>;
 
@@ -94,7 +95,7 @@ class IVQDBNotify {
   virtual void SetNextNotify(std::shared_ptr<IVQDBNotify> next) = 0;
   // kind: 1 insert, 2 update, 3 delete.
   virtual void RowChanged(const std::string& tableName, int kind, const TArrayOfConst& keyValues,
-                          const std::vector<std::string>& keyNames) = 0;
+                          const TStrings& keyNames) = 0;
 };
 using IVQDBNotifyPtr = std::shared_ptr<IVQDBNotify>;
 
@@ -143,12 +144,6 @@ class TVQDBCopier {
 };
 using TVQDBCopierFactory = std::function<std::unique_ptr<TVQDBCopier>()>;
 
-// Reports of the interface that go to the program log (code, text); the
-// error kernel fills it at start-up. Without one they are dropped.
-using TDBLogProc = std::function<void(int code, const std::string& text)>;
-void SetDBLogProc(TDBLogProc proc);
-void DBLog(int code, const std::string& text);
-
 // A driver class. Never instantiated by callers: each driver has exactly one
 // immutable object (its class record), reached through its Class() accessor,
 // and every operation is called on that object with an alias. State of open
@@ -163,10 +158,9 @@ class TVQDBIntf {
 
   // --- Virtual class operations, in their fixed order ---
   // Runs one statement; the rows it changed.
-  virtual int executeCommand(const std::string& alias, const std::string& sql, const TArrayOfConst& params) const;
+  virtual int executeCommand(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const;
   // Fills names with the statement's parameter names; their count.
-  virtual int getQueryParamNames(const std::string& alias, const std::string& sql,
-                                 std::vector<std::string>& names) const;
+  virtual int getQueryParamNames(const std::string& alias, const TStrings& sql, TStrings& names) const;
   virtual void openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const;
   // True when an open database of that alias was closed.
   virtual bool freeVQDataBase(const std::string& alias) const;
@@ -183,24 +177,24 @@ class TVQDBIntf {
   virtual bool isVQDBFormat(const std::string& fileName) const;
   virtual void createVQDataBase(const std::string& fileName, const std::string& password) const;
   virtual void createVQTable(const std::string& alias, const std::string& tableName, const TFieldDefs& defs) const;
-  virtual void setTableIndexFields(const std::string& alias, TDataSet& dataSet,
-                                   const std::vector<std::string>& fieldNames) const;
-  virtual void getTableIndex(const std::string& alias, TDataSet& dataSet, std::vector<std::string>& fieldNames) const;
+  virtual void setTableIndexFields(const std::string& alias, TDataSet& dataSet, const TStrings& fieldNames) const;
+  virtual void getTableIndex(const std::string& alias, TDataSet& dataSet, TStrings& fieldNames) const;
   // The number of problems found; 0 = sound.
   virtual int checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::string& alias) const;
-  virtual void vqDataBaseInfo(const std::string& alias, std::vector<std::string>& info) const;
+  // Fills info with name=value lines.
+  virtual void vqDataBaseInfo(const std::string& alias, TStrings& info) const;
   virtual IDBVersionManagerPtr getVersionManager(const std::string& alias) const;
   virtual void backupDataBase(const std::string& alias, const std::string& targetFileName) const;
   virtual IDBActualTransactionPtr getActualTransaction(const std::string& alias) const;
   virtual IDBCheckerPtr getDataBaseChecker(const std::string& alias) const;
   // The result rows, nullptr for a statement without result columns.
-  virtual std::unique_ptr<TDataSet> executeQuery(const std::string& alias, const std::string& sql,
+  virtual std::unique_ptr<TDataSet> executeQuery(const std::string& alias, const TStrings& sql,
                                                  const TArrayOfConst& params) const;
-  virtual IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const std::string& sql,
+  virtual IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const TStrings& sql,
                                                   const TArrayOfConst& params) const;
-  virtual int executeWrite(const std::string& alias, const std::string& sql, const TArrayOfConst& params) const;
-  virtual void findTablesList(const std::string& alias, const std::string& schema,
-                              std::vector<std::string>& names) const;
+  virtual int executeWrite(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const;
+  // Fills names (cleared first) with the schema's table names.
+  virtual void findTablesList(const std::string& alias, const std::string& schema, TStrings& names) const;
   virtual std::unique_ptr<TDataSet> getDataSet(const std::string& alias, const std::string& tableName) const;
   virtual bool findKey(const std::string& alias, TDataSet& dataSet, const TArrayOfConst& keyValues) const;
   // True when this class is cls or descends from it.
@@ -225,7 +219,26 @@ class TVQDBIntf {
   // The data version of a database file, -1 when it cannot be read.
   std::int64_t GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& config) const;
   // Runs the script in batches separated by "GO" lines; the last batch's result, -1 when none ran.
-  int executeScript(const std::string& alias, const TSQLLines& script, const TArrayOfConst& params) const;
+  int executeScript(const std::string& alias, const TStrings& script, const TArrayOfConst& params) const;
+
+  // The statement operations for a statement given as one text (see SQLLines).
+  int executeCommand(const std::string& alias, std::string_view sql, const TArrayOfConst& params) const {
+    return executeCommand(alias, SQLLines(sql), params);
+  }
+  int getQueryParamNames(const std::string& alias, std::string_view sql, TStrings& names) const {
+    return getQueryParamNames(alias, SQLLines(sql), names);
+  }
+  std::unique_ptr<TDataSet> executeQuery(const std::string& alias, std::string_view sql,
+                                         const TArrayOfConst& params) const {
+    return executeQuery(alias, SQLLines(sql), params);
+  }
+  IVarRecStoragePtr executeQueryToStorage(const std::string& alias, std::string_view sql,
+                                          const TArrayOfConst& params) const {
+    return executeQueryToStorage(alias, SQLLines(sql), params);
+  }
+  int executeWrite(const std::string& alias, std::string_view sql, const TArrayOfConst& params) const {
+    return executeWrite(alias, SQLLines(sql), params);
+  }
   // The alias's manager; raises when there is none or it belongs to another class.
   IDBTransactionManagerPtr getTransactionManager(const std::string& alias) const;
   static void unregisterTransactionManager(const std::string& alias);

@@ -3,9 +3,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
+
+#include "kernel/clock.h"
+#include "kernel/taskkernel.h"
 
 namespace vq {
 
@@ -52,9 +54,12 @@ bool TTransactionMutex::TryLock() {
 }
 
 bool TTransactionMutex::TryLockFor(std::int64_t timeoutMs) {
+  // The owner may be a task that needs the baton to get to its release.
+  TBatonRelease baton;
   std::unique_lock<std::mutex> g(m_);
   std::uint32_t me = CurrentThreadID();
-  if (!cv_.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return count_ == 0 || owner_ == me; }))
+  Clock& clock = CurrentClock();
+  if (!clock.WaitUntil(g, cv_, clock.NowMs() + timeoutMs, [&] { return count_ == 0 || owner_ == me; }))
     return false;
   owner_ = me;
   ++count_;
@@ -62,9 +67,10 @@ bool TTransactionMutex::TryLockFor(std::int64_t timeoutMs) {
 }
 
 void TTransactionMutex::Lock() {
+  TBatonRelease baton;
   std::unique_lock<std::mutex> g(m_);
   std::uint32_t me = CurrentThreadID();
-  cv_.wait(g, [&] { return count_ == 0 || owner_ == me; });
+  CurrentClock().WaitUntil(g, cv_, -1, [&] { return count_ == 0 || owner_ == me; });
   owner_ = me;
   ++count_;
 }
@@ -72,7 +78,7 @@ void TTransactionMutex::Lock() {
 void TTransactionMutex::Unlock() {
   std::lock_guard<std::mutex> g(m_);
   if (count_ <= 0 || owner_ != CurrentThreadID())
-    throw EVQDBAssertionFailed("TTransactionMutex.Unlock: not held by the calling thread");
+    AssertFailed("TTransactionMutex.Unlock: not held by the calling thread", __FILE__, __LINE__);
   if (--count_ == 0) {
     owner_ = 0;
     cv_.notify_all();
@@ -130,7 +136,7 @@ void TTransactionManager::CheckDriverClass(TVQDBIntfClass driver) {
 int TTransactionManager::StartTransaction(bool allowNested, const std::string& caller) {
   if (!mutex_.TryLock()) {
     CheckThread();
-    if (!mutex_.TryLockFor(waitMs_)) {
+    if (!mutex_.TryLockFor(kWaitMs)) {
       CheckThread();
       throw ETransactionException(Prefix() +
                                   ": transaction in manager is not started, but transaction mutex locked by other "
@@ -146,7 +152,7 @@ int TTransactionManager::StartTransaction(bool allowNested, const std::string& c
       lastCaller_ = caller;
       if (depth_ == 1) {
         ownerThread_ = CurrentThreadID();
-        if (rolledBack_) throw EVQDBAssertionFailed("TTransactionManager.StartTransaction: rolled back flag is set");
+        if (rolledBack_) AssertFailed("TTransactionManager.StartTransaction: rolled back flag is set", __FILE__, __LINE__);
         driver_->InternalStartTransaction(alias_);
       } else {
         CheckThread();

@@ -14,8 +14,9 @@
 
 namespace vq {
 
-// A recursive mutex whose timed wait can be shortened for tests. A thread may
-// take it again while it holds it; each take needs one release.
+// A recursive mutex whose timed wait reads the process clock (so tests drive
+// it with a manual clock). A thread may take it again while it holds it; each
+// take needs one release. A task that waits gives up the task baton meanwhile.
 class TTransactionMutex {
  public:
   // Takes the mutex without waiting; false when another thread holds it.
@@ -23,7 +24,7 @@ class TTransactionMutex {
   // Waits up to timeoutMs; false when it is still held by another thread.
   bool TryLockFor(std::int64_t timeoutMs);
   void Lock();
-  // Releases once; raises EVQDBAssertionFailed when the caller does not hold it.
+  // Releases once; raises EAssertionFailed when the caller does not hold it.
   void Unlock();
 
  private:
@@ -67,8 +68,7 @@ class TTransactionManager : public IDBTransactionManager {
   std::string GetDescription() override;
 
   // How long a start waits for a mutex held without a running transaction.
-  static constexpr std::int64_t kDefaultWaitMs = 2000;
-  void SetWaitTimeout(std::int64_t ms) { waitMs_ = ms; }
+  static constexpr std::int64_t kWaitMs = 2000;
 
  private:
   std::string Prefix() const;
@@ -84,7 +84,6 @@ class TTransactionManager : public IDBTransactionManager {
   std::uint32_t ownerThread_ = 0;
   int depth_ = 0;
   bool rolledBack_ = false;
-  std::int64_t waitMs_ = kDefaultWaitMs;
 };
 
 // Starts a level on construction and rolls it back on destruction unless

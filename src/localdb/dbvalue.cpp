@@ -1,130 +1,111 @@
 #include "localdb/dbvalue.h"
 
 #include <charconv>
-#include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
+#include "rtl/variant.h"
 
 namespace vq {
 
-IBlobValuePtr MakeBlobValue(std::string bytes) {
-  return std::make_shared<TdbBlobValue>(std::move(bytes));
-}
-
 namespace {
 
-template <class... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
+// The live blob values. An interface element holds only an address, and the
+// runtime's interface query is not available to tell a blob from another
+// interface, so the blob values enter themselves here.
+struct BlobRegistry {
+  std::mutex lock;
+  std::unordered_set<const void*> live;
 };
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
-std::string FloatText(double v) {
-  char buf[40];
-  // Shortest text that reads back to the same double.
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
+BlobRegistry& Blobs() {
+  static BlobRegistry r;
+  return r;
+}
+
+const void* Address(const IBlobValue* blob) { return static_cast<const void*>(blob); }
+
+std::string FloatText(long double v) {
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v));
   return std::string(buf, res.ptr);
 }
 
 }  // namespace
 
-int TDBValue::Kind() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) { return int(TVarKind::vtPointer); },
-                        [](std::int32_t) { return int(TVarKind::vtInteger); },
-                        [](std::int64_t) { return int(TVarKind::vtInt64); },
-                        [](double) { return int(TVarKind::vtExtended); },
-                        [](const std::string&) { return int(TVarKind::vtString); },
-                        [](const IBlobValuePtr&) { return int(TVarKind::vtInterface); },
-                        [](bool) { return int(TVarKind::vtBoolean); },
-                        [](const std::shared_ptr<const IUnknownValue>&) { return int(TVarKind::vtInterface); },
-                    },
-                    v_);
+IBlobValue::IBlobValue() {
+  std::lock_guard<std::mutex> g(Blobs().lock);
+  Blobs().live.insert(Address(this));
 }
 
-std::int64_t TDBValue::AsInt64() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) -> std::int64_t { return 0; },
-                        [](std::int32_t v) -> std::int64_t { return v; },
-                        [](std::int64_t v) { return v; },
-                        [](double v) -> std::int64_t {
-                          if (!(v >= -9.2233720368547758e18 && v < 9.2233720368547758e18))
-                            throw EVQDBValueError("Float value out of integer range");
-                          return static_cast<std::int64_t>(v);
-                        },
-                        [](const std::string& s) -> std::int64_t {
-                          std::int64_t r = 0;
-                          auto res = std::from_chars(s.data(), s.data() + s.size(), r);
-                          if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-                            throw EVQDBValueError("'" + s + "' is not a valid integer value");
-                          return r;
-                        },
-                        [](bool v) -> std::int64_t { return v ? 1 : 0; },
-                        [](const auto&) -> std::int64_t {
-                          throw EVQDBValueError("Invalid variant type conversion");
-                        },
-                    },
-                    v_);
+IBlobValue::~IBlobValue() {
+  std::lock_guard<std::mutex> g(Blobs().lock);
+  Blobs().live.erase(Address(this));
 }
 
-std::int32_t TDBValue::AsInteger() const {
-  std::int64_t v = AsInt64();
-  if (v < INT32_MIN || v > INT32_MAX)
-    throw EVQDBValueError(std::to_string(v) + " is out of Integer range");
-  return static_cast<std::int32_t>(v);
+IBlobValuePtr MakeBlobValue(std::string bytes) { return std::make_shared<TdbBlobValue>(std::move(bytes)); }
+
+TVarRec BlobParam(const IBlobValuePtr& blob) {
+  // The address travels as the element's interface pointer and is turned
+  // back into the blob only by VarRecBlob, after the registry vouched for it.
+  return TVarRec(reinterpret_cast<IInterface*>(const_cast<IBlobValue*>(blob.get())));
 }
 
-double TDBValue::AsFloat() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) { return 0.0; },
-                        [](std::int32_t v) { return double(v); },
-                        [](std::int64_t v) { return double(v); },
-                        [](double v) { return v; },
-                        [](const std::string& s) {
-                          double r = 0;
-                          auto res = std::from_chars(s.data(), s.data() + s.size(), r);
-                          if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-                            throw EVQDBValueError("'" + s + "' is not a valid floating point value");
-                          return r;
-                        },
-                        [](bool v) { return v ? 1.0 : 0.0; },
-                        [](const auto&) -> double { throw EVQDBValueError("Invalid variant type conversion"); },
-                    },
-                    v_);
+const IBlobValue* VarRecBlob(const TVarRec& value) {
+  if (value.VType != vtInterface || !value.VInterface()) return nullptr;
+  const void* address = value.VInterface();
+  std::lock_guard<std::mutex> g(Blobs().lock);
+  if (!Blobs().live.count(address)) return nullptr;
+  return static_cast<const IBlobValue*>(address);
 }
 
-bool TDBValue::AsBoolean() const {
-  if (IsString()) {
-    const auto& s = std::get<std::string>(v_);
-    if (s == "True" || s == "true" || s == "TRUE") return true;
-    if (s == "False" || s == "false" || s == "FALSE" || s.empty()) return false;
+int VarRecKindGroup(const TVarRec& value) {
+  switch (value.VType) {
+    case vtString:
+    case vtPChar:
+    case vtAnsiString: return 1;
+    case vtWideChar:
+    case vtPWideChar:
+    case vtWideString: return 2;
+    case vtInteger:
+    case vtInt64: return 3;
+    case vtExtended: return 4;
+    case vtClass: return 5;
+    case vtObject: return 6;
+    case vtInterface: return 7;
+    case vtPointer: return 8;
+    default: return 0;
   }
-  return AsInt64() != 0;
 }
 
-std::string TDBValue::AsString() const {
-  return std::visit(Overloaded{
-                        [](std::monostate) { return std::string(); },
-                        [](std::int32_t v) { return std::to_string(v); },
-                        [](std::int64_t v) { return std::to_string(v); },
-                        [](double v) { return FloatText(v); },
-                        [](const std::string& s) { return s; },
-                        [](const IBlobValuePtr& b) { return b ? b->AsString() : std::string(); },
-                        [](bool v) { return std::string(v ? "True" : "False"); },
-                        [](const std::shared_ptr<const IUnknownValue>&) { return std::string("(interface)"); },
-                    },
-                    v_);
-}
-
-bool TDBValue::operator==(const TDBValue& other) const {
-  if (IsBlob() && other.IsBlob()) return AsString() == other.AsString();
-  return v_ == other.v_;
+std::string VarRecText(const TVarRec& value) {
+  switch (value.VType) {
+    case vtInteger: return std::to_string(value.VInteger());
+    case vtInt64: return std::to_string(value.VInt64());
+    case vtBoolean: return value.VBoolean() ? "True" : "False";
+    case vtChar: return std::string(1, value.VChar());
+    case vtExtended: return FloatText(value.VExtended());
+    case vtString:
+    case vtPChar:
+    case vtAnsiString: return value.VString();
+    case vtWideChar: return WideToUtf8(std::u16string(1, value.VWideChar()));
+    case vtPWideChar:
+    case vtWideString: return WideToUtf8(value.VWideString());
+    case vtCurrency: return FloatText(static_cast<long double>(value.VCurrency().Value) / 10000);
+    case vtVariant: return VarToStr(value.VVariant());
+    case vtInterface:
+      if (const IBlobValue* blob = VarRecBlob(value)) return blob->AsString();
+      return value.VInterface() ? "(interface)" : "";
+    case vtPointer: return value.VPointer() ? "(pointer)" : "";
+    default: return "(" + std::to_string(value.VType) + ")";
+  }
 }
 
 std::string VarRecArrayToText(const TArrayOfConst& values) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += ", ";
-    out += values[i].AsString();
+    out += VarRecText(values[i]);
   }
   return out;
 }

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
-#include <ctime>
 #include <random>
 
+#include "core/errors.h"
 #include "localdb/dbtrans.h"
 #include "localdb/sqlitedrv_p.h"
 
@@ -17,64 +17,10 @@ namespace vq {
 
 // ---------------------------------------------------------------- date-time
 
-namespace {
-
-constexpr std::int64_t kMsPerDay = 86400000;
-// Days from 1899-12-30 to 1970-01-01.
-constexpr std::int64_t kUnixEpochDays = 25569;
-
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-bool ValidDate(int y, int m, int d) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return false;
-  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
-}
-
-std::function<double()>& NowProc() {
-  static std::function<double()> proc;
-  return proc;
-}
-std::mutex& NowLock() {
-  static std::mutex m;
-  return m;
-}
-
-}  // namespace
-
-std::string SQLiteDateTimeToText(double dateTime, bool dateOnly, bool timeOnly) {
-  std::int64_t total = std::llround(dateTime * kMsPerDay);
-  std::int64_t day = total / kMsPerDay;
-  std::int64_t ms = total % kMsPerDay;
-  if (ms < 0) {
-    // Before 1899-12-30 the time of day still counts forward from midnight.
-    ms = -ms;
-  }
-  int y, m, d;
-  CivilFromDays(day - kUnixEpochDays, y, m, d);
+std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly, bool timeOnly) {
+  int y, m, d, hh, nn, ss, zzz;
+  DecodeDateTime(dateTime, y, m, d, hh, nn, ss, zzz);
   char buf[64];
-  int hh = static_cast<int>(ms / 3600000), nn = static_cast<int>(ms / 60000 % 60),
-      ss = static_cast<int>(ms / 1000 % 60), zzz = static_cast<int>(ms % 1000);
   if (dateOnly)
     std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2d", y, m, d);
   else if (timeOnly)
@@ -84,7 +30,7 @@ std::string SQLiteDateTimeToText(double dateTime, bool dateOnly, bool timeOnly) 
   return buf;
 }
 
-double SQLiteTextToDateTime(const std::string& text) {
+TDateTime SQLiteTextToDateTime(const std::string& text) {
   size_t pos = 0;
   bool ended = false;
   auto read = [&](char sep) -> int {
@@ -108,33 +54,10 @@ double SQLiteTextToDateTime(const std::string& text) {
     d = read('T');
   }
   int h = read(':'), mi = read(':'), s = read('.'), ms = read('-');
-  double date = 0;
-  if (y != 0) {
-    if (!ValidDate(y, mo, d)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
-    date = static_cast<double>(DaysFromCivil(y, mo, d) + kUnixEpochDays);
-  }
-  if (h > 23 || mi > 59 || s > 59 || ms > 999) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
-  double time = (((h * 60.0 + mi) * 60.0 + s) * 1000.0 + ms) / kMsPerDay;
+  TDateTime date = 0, time = 0;
+  if (y != 0 && !TryEncodeDate(y, mo, d, date)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
+  if (!TryEncodeTime(h, mi, s, ms, time)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
   return date + time;
-}
-
-void SetSQLiteNowProc(std::function<double()> now) {
-  std::lock_guard<std::mutex> g(NowLock());
-  NowProc() = std::move(now);
-}
-
-double SQLiteNow() {
-  {
-    std::lock_guard<std::mutex> g(NowLock());
-    if (NowProc()) return NowProc()();
-  }
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local;
-  localtime_r(&ts.tv_sec, &local);
-  double days = static_cast<double>(DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) + kUnixEpochDays);
-  double ms = ((local.tm_hour * 60.0 + local.tm_min) * 60.0 + local.tm_sec) * 1000.0 + ts.tv_nsec / 1000000;
-  return days + ms / kMsPerDay;
 }
 
 std::string CreateGUIDString() {
@@ -282,7 +205,7 @@ TSQLite3Statement* TSQLiteBaseInfo::FindStatement(const std::string& sql) {
 TSQLite3Statement* TSQLiteBaseInfo::AddStatement(const std::string& sql, std::unique_ptr<TSQLite3Statement> stmt) {
   TSQLite3Statement* raw = stmt.get();
   auto [it, inserted] = cache_.emplace(sql, std::move(stmt));
-  if (!inserted) throw EVQDBAssertionFailed("TBaseInfo.setLastStatement: fail");
+  if (!inserted) AssertFailed("TBaseInfo.setLastStatement: fail", __FILE__, __LINE__);
   cacheOrder_.push_back(sql);
   while (cache_.size() > kStatementCacheSize) {
     cache_.erase(cacheOrder_.front());
@@ -305,17 +228,21 @@ void TSQLiteBaseInfo::RowChanged(const char* schema, const char* table, int kind
     }
     notify = Notify;
   }
-  if (notify && mainSchema) notify->RowChanged(table, kind, {TDBValue(rowId)}, {"rowid"});
+  if (notify && mainSchema) {
+    TStringList names;
+    names.Add("rowid");
+    notify->RowChanged(table, kind, {TVarRec(static_cast<long long>(rowId))}, names);
+  }
 }
 
 void TSQLiteBaseInfo::LoadJournal() {
   std::lock_guard<std::recursive_mutex> g(Lock);
   current_ = nullptr;
   transactions_.clear();
-  std::vector<std::string> tables;
+  TStringList tables;
   driver_->findTablesList(alias_, "", tables);
   bool found = false;
-  for (const auto& t : tables) found = found || strcasecmp(t.c_str(), "TRANSACTIONS") == 0;
+  for (int i = 0; i < tables.Count(); ++i) found = found || strcasecmp(tables[i].c_str(), "TRANSACTIONS") == 0;
   if (!found) return;
   auto ds = driver_->executeQuery(alias_, "SELECT * FROM [TRANSACTIONS] WHERE IFNULL([DBSTATUS], 0) <> -1", {});
   if (!ds) return;
@@ -324,14 +251,16 @@ void TSQLiteBaseInfo::LoadJournal() {
     tran->TranSIFR = ds->FieldByName("TRANSIFR").AsInteger();
     tran->TranGUID = ds->FieldByName("TRANGUID").AsString();
     TField& till = ds->FieldByName("TRANTILL");
-    tran->TranTill = till.IsNull() ? 0 : (till.Value().IsFloat() ? till.AsFloat() : SQLiteTextToDateTime(till.AsString()));
+    bool dateField = till.DataType() == TFieldType::ftDate || till.DataType() == TFieldType::ftTime ||
+                     till.DataType() == TFieldType::ftDateTime;
+    tran->TranTill = till.IsNull() ? 0 : dateField ? till.AsDateTime() : SQLiteTextToDateTime(till.AsString());
     transactions_.push_back(std::move(tran));
   }
   if (!transactions_.empty()) current_ = transactions_.back().get();
 }
 
 void TSQLiteBaseInfo::CheckWritable() const {
-  if (ReadOnly) throw EVQDBAssertionFailed("TSQLiteBaseInfo.saveTranDBTablesLst: Database is read only");
+  if (ReadOnly) AssertFailed("TSQLiteBaseInfo.saveTranDBTablesLst: Database is read only", __FILE__, __LINE__);
 }
 
 void TSQLiteBaseInfo::SaveTran(const TSQliteTranInfo& tran) {
@@ -341,12 +270,12 @@ void TSQLiteBaseInfo::SaveTran(const TSQliteTranInfo& tran) {
       alias_,
       "UPDATE TRANSACTIONS SET TRANGUID = :TRANGUID, TRANTILL = TDateTimeToTXT(:TRANTILL), DBTABLES = :DBTABLES "
       "WHERE TRANSIFR = :TRANSIFR",
-      {tran.TranGUID, tran.TranTill, tables, tran.TranSIFR});
+      {tran.TranGUID, tran.TranTill, tables, static_cast<long long>(tran.TranSIFR)});
   if (changed == 0)
     driver_->executeCommand(alias_,
                             "INSERT INTO TRANSACTIONS ( TRANSIFR, TRANGUID, TRANTILL,                   DBTABLES) "
                             "VALUES (:TRANSIFR,:TRANGUID, TDateTimeToTXT(:TRANTILL), :DBTABLES)",
-                            {tran.TranSIFR, tran.TranGUID, tran.TranTill, tables});
+                            {static_cast<long long>(tran.TranSIFR), tran.TranGUID, tran.TranTill, tables});
 }
 
 void TSQLiteBaseInfo::LoadTableCodes() {
@@ -359,11 +288,12 @@ void TSQLiteBaseInfo::LoadTableCodes() {
   };
   load();
   if (!tableCodes_.empty()) return;
-  int inserted = driver_->executeScript(alias_,
-                                        {"INSERT INTO [TRANDBSTRUCT] (STRUCTVERS, TABLESCODE, TABLESNAME)",
-                                         "SELECT 0 AS [STRUCTVERS], ROWID AS [TABLESCODE], NAME AS [TABLESNAME]",
-                                         "FROM SQLITE_MASTER", "WHERE TYPE='table'"},
-                                        {});
+  TStringList script;
+  for (const char* line : {"INSERT INTO [TRANDBSTRUCT] (STRUCTVERS, TABLESCODE, TABLESNAME)",
+                           "SELECT 0 AS [STRUCTVERS], ROWID AS [TABLESCODE], NAME AS [TABLESNAME]",
+                           "FROM SQLITE_MASTER", "WHERE TYPE='table'"})
+    script.Add(line);
+  int inserted = driver_->executeScript(alias_, script, {});
   if (inserted <= 0) throw EvqdbIOintf("Unable to save TRANDBSTRUCT data");
   load();
 }
@@ -377,12 +307,12 @@ int TSQLiteBaseInfo::SaveTranTables(const TSQliteTranInfo& tran) {
     auto it = tableCodes_.find(name);
     if (it == tableCodes_.end()) {
       // A table created after TRANDBSTRUCT was filled has no code to record.
-      DBLog(21, "TSQLiteBaseInfo: no TRANDBSTRUCT code for table " + name);
+      ProcessErrorMsg(21, "TSQLiteBaseInfo: no TRANDBSTRUCT code for table " + name);
       continue;
     }
     rows += driver_->executeCommand(
         alias_, "INSERT INTO [TRANDBTABLES] ([TRANDBCODE], [STRUCTVERS], [TABLESCODE]) VALUES (:TRANDBCODE, 0, :TABLESCODE)",
-        {tran.TranSIFR, it->second});
+        {static_cast<long long>(tran.TranSIFR), static_cast<long long>(it->second)});
   }
   return rows;
 }
@@ -394,7 +324,7 @@ std::string TSQLiteBaseInfo::ActualTransactionGUID() {
 
 std::string TSQLiteBaseInfo::ActualTransactionLocked() {
   if (ReadOnly) return current_ ? current_->TranGUID : std::string();
-  double now = SQLiteNow();
+  TDateTime now = Now();
   if (current_ && current_->TranSIFR != 0) {
     // Whole minutes, as the journal counts them.
     auto minutes = static_cast<std::int64_t>(std::floor(std::fabs(now - current_->TranFrom) * 1440.0 + 1e-7));
@@ -475,11 +405,13 @@ void TSQLiteBaseInfo::SetStructureVersion(const std::string& baseName, std::int3
   std::string key = baseName;
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   int changed = queryDriver_->executeScript(
-      queryAlias_, {"UPDATE [VERSION] SET NUMBER = :BASEVERS,MINCOMPATIBLE = :MINCOMPVERS WHERE UPPER([QDBNAME]) = :BASENAME"},
+      queryAlias_,
+      SQLLines("UPDATE [VERSION] SET NUMBER = :BASEVERS,MINCOMPATIBLE = :MINCOMPVERS WHERE UPPER([QDBNAME]) = :BASENAME"),
       {number, minCompatible, key});
   if (changed <= 0)
     changed = queryDriver_->executeScript(
-        queryAlias_, {"INSERT INTO [VERSION] (NUMBER, MINCOMPATIBLE, QDBNAME) VALUES (:BASEVERS, :MINCOMPVERS, :BASENAME)"},
+        queryAlias_,
+        SQLLines("INSERT INTO [VERSION] (NUMBER, MINCOMPATIBLE, QDBNAME) VALUES (:BASEVERS, :MINCOMPVERS, :BASENAME)"),
         {number, minCompatible, baseName});
   if (changed <= 0)
     throw EvqSQLLiteError("setRefsDataBaseFileVersion: unable to save db versions (" + queryAlias_ + ", " + baseName + ")");
@@ -508,12 +440,12 @@ void TSQLiteBaseInfo::WriteDataVersion(const std::string& baseName, std::int64_t
   int changed = queryDriver_->executeCommand(
       queryAlias_,
       "update Version set DataVersion = :TransactionIdent, TransactionGUID = :TransactionGUID where QDBName like :DataBase",
-      {version, guid, baseName});
+      {static_cast<long long>(version), guid, baseName});
   if (changed < 1)
     changed = queryDriver_->executeCommand(
         queryAlias_,
         "insert into Version (DataVersion, TransactionGUID, QDBName) values (:TransactionIdent, :TransactionGUID, :DataBase)",
-        {version, guid, baseName});
+        {static_cast<long long>(version), guid, baseName});
   if (changed < 1) throw EvqSQLLiteError("Can not write transaction ident for " + baseName);
 }
 
@@ -557,8 +489,8 @@ void TvqdbSQLite::setDatabaseConfig(const std::string& alias, const IVQDatabaseC
 }
 
 void TvqdbSQLite::createVQTable(const std::string&, const std::string&, const TFieldDefs&) const {}
-void TvqdbSQLite::setTableIndexFields(const std::string&, TDataSet&, const std::vector<std::string>&) const {}
-void TvqdbSQLite::getTableIndex(const std::string&, TDataSet&, std::vector<std::string>&) const {}
+void TvqdbSQLite::setTableIndexFields(const std::string&, TDataSet&, const TStrings&) const {}
+void TvqdbSQLite::getTableIndex(const std::string&, TDataSet&, TStrings&) const {}
 
 int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::string& alias) const {
   try {
@@ -572,7 +504,7 @@ int TvqdbSQLite::checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::
     ~Closer() { self->freeVQDataBase(alias); }
   } closer{this, alias};
   auto ds = executeQuery(alias, "pragma quick_check;", {});
-  if (!ds || ds->IsEmpty()) throw EVQDBAssertionFailed("TvqdbSQLite.checkVQDataBase: empty quick_check result");
+  if (!ds || ds->IsEmpty()) AssertFailed("TvqdbSQLite.checkVQDataBase: empty quick_check result", __FILE__, __LINE__);
   ds->First();
   std::string text = ds->Fields(0).AsString();
   if (strcasecmp(text.c_str(), "ok") == 0) return 0;
@@ -604,13 +536,12 @@ IDBCheckerPtr TvqdbSQLite::getDataBaseChecker(const std::string& alias) const {
   return info;
 }
 
-int TvqdbSQLite::executeWrite(const std::string& alias, const std::string& sql, const TArrayOfConst& params) const {
+int TvqdbSQLite::executeWrite(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const {
   return executeCommand(alias, sql, params);
 }
 
-void TvqdbSQLite::findTablesList(const std::string& alias, const std::string& schema,
-                                 std::vector<std::string>& names) const {
-  names.clear();
+void TvqdbSQLite::findTablesList(const std::string& alias, const std::string& schema, TStrings& names) const {
+  names.Clear();
   std::string sql = "SELECT * FROM sqlite_master WHERE type = 'table'";
   if (!schema.empty()) {
     // The schema name comes from callers: accept only a schema the connection knows, quoted.
@@ -625,11 +556,11 @@ void TvqdbSQLite::findTablesList(const std::string& alias, const std::string& sc
   }
   auto ds = executeQuery(alias, sql, {});
   if (!ds) return;
-  for (ds->First(); !ds->Eof(); ds->Next()) names.push_back(ds->FieldByName("name").AsString());
+  for (ds->First(); !ds->Eof(); ds->Next()) names.Add(ds->FieldByName("name").AsString());
 }
 
 std::unique_ptr<TDataSet> TvqdbSQLite::getDataSet(const std::string&, const std::string&) const {
-  throw EVQDBAssertionFailed("TvqdbSQLite.getDataSet: no getDataSet");
+  AssertFailed("TvqdbSQLite.getDataSet: no getDataSet", __FILE__, __LINE__);
 }
 
 void TvqdbSQLite::setDBNotify(const std::string& alias, const IVQDBNotifyPtr& receiver) const {

@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "localdb/dataset.h"
 #include "localdb/dbintf.h"
+#include "rtl/datetime.h"
 
 namespace vq {
 
@@ -21,6 +21,7 @@ class TvqdbSQLite : public TVQDBIntf {
  public:
   static const TvqdbSQLite& Class();
   const char* ClassName() const override { return "TvqdbSQLite"; }
+  using TVQDBIntf::executeWrite;
   TVQDBIntfClass ClassParent() const override { return &TVQDBIntf::Class(); }
 
   // Runs the part of the open common to all kinds, after the kind has
@@ -31,9 +32,8 @@ class TvqdbSQLite : public TVQDBIntf {
   IVQDatabaseConfigPtr getDatabaseConfig(const std::string& alias) const override;
   void setDatabaseConfig(const std::string& alias, const IVQDatabaseConfigPtr& config) const override;
   void createVQTable(const std::string& alias, const std::string& tableName, const TFieldDefs& defs) const override;
-  void setTableIndexFields(const std::string& alias, TDataSet& dataSet,
-                           const std::vector<std::string>& fieldNames) const override;
-  void getTableIndex(const std::string& alias, TDataSet& dataSet, std::vector<std::string>& fieldNames) const override;
+  void setTableIndexFields(const std::string& alias, TDataSet& dataSet, const TStrings& fieldNames) const override;
+  void getTableIndex(const std::string& alias, TDataSet& dataSet, TStrings& fieldNames) const override;
   // 0 when "pragma quick_check" answers ok, 1000 when the file cannot be
   // opened, else the number of problem lines.
   int checkVQDataBase(const IVQDatabaseConfigPtr& config, const std::string& alias) const override;
@@ -41,10 +41,9 @@ class TvqdbSQLite : public TVQDBIntf {
   // nullptr for a read-only alias.
   IDBActualTransactionPtr getActualTransaction(const std::string& alias) const override;
   IDBCheckerPtr getDataBaseChecker(const std::string& alias) const override;
-  int executeWrite(const std::string& alias, const std::string& sql, const TArrayOfConst& params) const override;
+  int executeWrite(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const override;
   // Table names of the main schema, or of an attached schema known to the connection.
-  void findTablesList(const std::string& alias, const std::string& schema,
-                      std::vector<std::string>& names) const override;
+  void findTablesList(const std::string& alias, const std::string& schema, TStrings& names) const override;
   std::unique_ptr<TDataSet> getDataSet(const std::string& alias, const std::string& tableName) const override;
   void setDBNotify(const std::string& alias, const IVQDBNotifyPtr& receiver) const override;
   void setReadOnly(const std::string& alias, bool readOnly) const override;
@@ -61,17 +60,12 @@ TFieldDef SQLiteFieldDefFromDeclType(const std::string& columnName, const std::s
 // type with text affinity that maps back to a string of that size.
 std::string SQLiteDeclTypeForField(TFieldType type, int size);
 
-// Date-times are days since 1899-12-30 (a TDateTime) as a double.
 // "YYYY-MM-DDTHH:NN:SS.ZZZ"; with dateOnly "YYYY-MM-DD"; with timeOnly "HH:NN:SS.ZZZ".
-std::string SQLiteDateTimeToText(double dateTime, bool dateOnly = false, bool timeOnly = false);
+std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly = false, bool timeOnly = false);
 // Reads a date, a date with "T" and a time, or a time alone ("HH:NN:SS.ZZZ",
-// giving a time on day 0).
-double SQLiteTextToDateTime(const std::string& text);
-
-// The clock of the journal's "now" (local time as a TDateTime); tests
-// install their own. nullptr restores the system clock.
-void SetSQLiteNowProc(std::function<double()> now);
-double SQLiteNow();
+// giving a time on day 0); an impossible date or time raises EvqSQLLiteError.
+// The journal reads its "now" from the runtime's Now.
+TDateTime SQLiteTextToDateTime(const std::string& text);
 
 // A new GUID in its 38-character braced form.
 std::string CreateGUIDString();

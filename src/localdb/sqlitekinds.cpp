@@ -4,11 +4,10 @@
 
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
+#include "core/tasks.h"
 #include "localdb/sqlitedrv_p.h"
 
 namespace vq {
@@ -96,29 +95,37 @@ void RegisterFunctions(TSQLite3Database& db) {
 
 void BindParams(TSQLite3Statement& stmt, const TArrayOfConst& params) {
   for (size_t i = 0; i < params.size(); ++i) {
-    const TDBValue& v = params[i];
+    const TVarRec& v = params[i];
     int index = static_cast<int>(i) + 1;
-    const auto& raw = v.Raw();
-    if (v.IsString()) {
-      stmt.BindText(index, std::get<std::string>(raw));
-    } else if (v.IsInteger()) {
-      stmt.BindInt(index, std::get<std::int32_t>(raw));
-    } else if (v.IsInt64()) {
-      stmt.BindInt64(index, std::get<std::int64_t>(raw));
-    } else if (v.IsFloat()) {
-      stmt.BindDouble(index, std::get<double>(raw));
-    } else if (v.IsNull()) {
-      stmt.BindNull(index);
-    } else if (v.IsBlob()) {
-      const auto& blob = std::get<IBlobValuePtr>(raw);
-      if (blob)
-        stmt.BindBlob(index, blob->Data(), blob->Length());
-      else
-        stmt.BindNull(index);
-    } else if (v.IsInterface()) {
-      throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown interface kind at param " + std::to_string(i));
-    } else {
-      throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown param type (" + std::to_string(v.Kind()) + ")");
+    switch (v.VType) {
+      case vtString:
+      case vtPChar:
+      case vtAnsiString: stmt.BindText(index, v.VString()); break;
+      case vtWideChar:
+      case vtPWideChar:
+      case vtWideString: stmt.BindText(index, VarRecText(v)); break;
+      case vtInteger: stmt.BindInt(index, v.VInteger()); break;
+      case vtInt64: stmt.BindInt64(index, v.VInt64()); break;
+      case vtExtended: stmt.BindDouble(index, static_cast<double>(v.VExtended())); break;
+      case vtInterface:
+        if (!v.VInterface()) {
+          stmt.BindNull(index);
+        } else if (const IBlobValue* blob = VarRecBlob(v)) {
+          stmt.BindBlob(index, blob->Data(), blob->Length());
+        } else {
+          throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown interface kind at param " +
+                                 std::to_string(i));
+        }
+        break;
+      case vtPointer:
+        // nil arrives as a nil pointer.
+        if (!v.VPointer()) {
+          stmt.BindNull(index);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown param type (" + std::to_string(v.VType) + ")");
     }
   }
 }
@@ -130,22 +137,23 @@ bool IsIntegerField(TFieldType t) {
 }
 
 // An integer column that holds a REAL, TEXT or BLOB value: its text with one
-// trailing ".0" removed must be an integer. Nil for an empty text.
-TDBValue IntegerFromText(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
+// trailing ".0" removed must be an integer. Null for an empty text.
+Variant IntegerFromText(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
   std::string text = stmt.ColumnText(col);
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
-  if (text.empty()) return TDBValue();
+  if (text.empty()) return Variant::Null();
   std::int64_t v = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.find('.') != std::string::npos || res.ec != std::errc() || res.ptr != text.data() + text.size())
     throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: invalid integer data (" + def.Name + ", " + text + ")");
   if (def.DataType != TFieldType::ftLargeint && (v < INT32_MIN || v > INT32_MAX))
     throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: invalid integer data (" + def.Name + ", " + text + ")");
-  return def.DataType == TFieldType::ftLargeint ? TDBValue(v) : TDBValue(static_cast<std::int32_t>(v));
+  return def.DataType == TFieldType::ftLargeint ? Variant(static_cast<long long>(v))
+                                                : Variant(static_cast<std::int32_t>(v));
 }
 
 // The value of a non-NULL column for a field of the given definition.
-TDBValue ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
+Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
   int storage = stmt.ColumnType(col);
   switch (def.DataType) {
     case TFieldType::ftString:
@@ -154,37 +162,32 @@ TDBValue ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& de
     case TFieldType::ftWideString:
       if (storage == SQLITE_BLOB) {
         const char* p = static_cast<const char*>(stmt.ColumnBlob(col));
-        std::string bytes(p ? p : "", static_cast<size_t>(stmt.ColumnBytes(col)));
-        return def.DataType == TFieldType::ftBlob || def.DataType == TFieldType::ftBytes
-                   ? TDBValue(MakeBlobValue(std::move(bytes)))
-                   : TDBValue(std::move(bytes));
+        return Variant(std::string(p ? p : "", static_cast<size_t>(stmt.ColumnBytes(col))));
       }
-      return def.DataType == TFieldType::ftBlob || def.DataType == TFieldType::ftBytes
-                 ? TDBValue(MakeBlobValue(stmt.ColumnText(col)))
-                 : TDBValue(stmt.ColumnText(col));
+      return Variant(stmt.ColumnText(col));
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftLargeint:
       if (storage == SQLITE_INTEGER) {
         std::int64_t v = stmt.ColumnInt64(col);
-        if (def.DataType == TFieldType::ftLargeint) return TDBValue(v);
+        if (def.DataType == TFieldType::ftLargeint) return Variant(static_cast<long long>(v));
         if (v < INT32_MIN || v > INT32_MAX)
           throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: invalid integer data (" + def.Name + ", " +
                                  std::to_string(v) + ")");
-        return TDBValue(static_cast<std::int32_t>(v));
+        return Variant(static_cast<std::int32_t>(v));
       }
       if (storage == SQLITE_FLOAT || storage == SQLITE_TEXT || storage == SQLITE_BLOB)
         return IntegerFromText(stmt, col, def);
       throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported column " + def.Name + " type " +
                              std::to_string(storage) + " (" + stmt.ColumnText(col) + ")");
     case TFieldType::ftFloat:
-      return TDBValue(stmt.ColumnDouble(col));
+      return Variant(stmt.ColumnDouble(col));
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:
       // A number is already a date-time; texts are parsed.
-      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return TDBValue(stmt.ColumnDouble(col));
-      return TDBValue(SQLiteTextToDateTime(stmt.ColumnText(col)));
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant::FromDate(stmt.ColumnDouble(col));
+      return Variant::FromDate(SQLiteTextToDateTime(stmt.ColumnText(col)));
     default:
       throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported field " + def.Name + " type " +
                              std::to_string(static_cast<int>(def.DataType)) + " (" + stmt.ColumnText(col) + ")");
@@ -289,8 +292,9 @@ void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseC
   TvqdbSQLite::openVQDataBase(alias, config);
 }
 
-int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const std::string& sql,
+int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lines,
                                    const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
@@ -325,8 +329,8 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const std::string& 
   return changed;
 }
 
-int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const std::string& sql,
-                                       std::vector<std::string>& names) const {
+int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const TStrings& lines, TStrings& names) const {
+  const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
@@ -335,7 +339,7 @@ int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const std::stri
   int count = stmt->BindParameterCount();
   for (int i = 1; i <= count; ++i) {
     std::string name = stmt->BindParameterName(i);
-    names.push_back(name.empty() ? name : name.substr(1));
+    names.Add(name.empty() ? name : name.substr(1));
   }
   return count;
 }
@@ -419,12 +423,12 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
       if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
         // A writer holds the lock; back off briefly instead of spinning.
         errors = 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        TaskSleep(5);
         continue;
       }
       if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
                                                 std::to_string(rc));
-      std::this_thread::sleep_for(std::chrono::milliseconds(GetSQLiteOpenSettings().BackupErrorPauseMs));
+      TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
     }
   } catch (...) {
     try {
@@ -437,8 +441,9 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
   finish();
 }
 
-std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias, const std::string& sql,
+std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias, const TStrings& lines,
                                                        const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
@@ -464,8 +469,9 @@ std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias,
   return ds;
 }
 
-IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias, const std::string& sql,
+IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias, const TStrings& lines,
                                                         const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
@@ -484,16 +490,20 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
     for (int c = 0; c < columns; ++c) {
       const TFieldDef& def = defs[c];
       bool null = stmt->ColumnType(c) == SQLITE_NULL;
-      TDBValue v;
+      TVarRec v;
       if (IsIntegerField(def.DataType)) {
-        TDBValue read = null ? TDBValue() : ColumnValue(*stmt, c, def);
-        if (read.IsNull()) read = def.DataType == TFieldType::ftLargeint ? TDBValue(std::int64_t{0}) : TDBValue(0);
-        v = read;
+        Variant read = null ? Variant::Null() : ColumnValue(*stmt, c, def);
+        if (def.DataType == TFieldType::ftLargeint)
+          v = TVarRec(static_cast<long long>(read.IsNull() ? 0 : read.AsInt64()));
+        else
+          v = TVarRec(read.IsNull() ? 0 : read.AsInteger());
       } else if (def.DataType == TFieldType::ftFloat || def.DataType == TFieldType::ftDate ||
                  def.DataType == TFieldType::ftTime || def.DataType == TFieldType::ftDateTime) {
-        v = null ? TDBValue(0.0) : ColumnValue(*stmt, c, def);
+        v = TVarRec(null ? 0.0 : ColumnValue(*stmt, c, def).AsDouble());
+      } else if (def.DataType == TFieldType::ftWideString) {
+        v = TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(*stmt, c, def).AsString()));
       } else {
-        v = null ? TDBValue(std::string()) : TDBValue(ColumnValue(*stmt, c, def).AsString());
+        v = TVarRec(null ? std::string() : ColumnValue(*stmt, c, def).AsString());
       }
       storage->SetValue(row, c, v);
     }

@@ -31,12 +31,15 @@ class TvqdbSQLiteCMN : public TvqdbSQLite {
   static const TvqdbSQLiteCMN& Class();
   const char* ClassName() const override { return "TvqdbSQLiteCMN"; }
   TVQDBIntfClass ClassParent() const override { return &TvqdbSQLite::Class(); }
+  using TVQDBIntf::executeCommand;
+  using TVQDBIntf::executeQuery;
+  using TVQDBIntf::executeQueryToStorage;
+  using TVQDBIntf::getQueryParamNames;
 
   // Runs one statement (statements stay prepared, ten per alias) and returns
   // the rows it changed, 0 for a statement that changes nothing.
-  int executeCommand(const std::string& alias, const std::string& sql, const TArrayOfConst& params) const override;
-  int getQueryParamNames(const std::string& alias, const std::string& sql,
-                         std::vector<std::string>& names) const override;
+  int executeCommand(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const override;
+  int getQueryParamNames(const std::string& alias, const TStrings& sql, TStrings& names) const override;
   // Connects, registers the SQL functions and the update hook, sets the
   // pragmas, then runs the common open; a failure leaves no usable record.
   void openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const override;
@@ -48,9 +51,9 @@ class TvqdbSQLiteCMN : public TvqdbSQLite {
   void createVQDataBase(const std::string& fileName, const std::string& password) const override;
   // Copies the open database page by page onto the target, replacing it.
   void backupDataBase(const std::string& alias, const std::string& targetFileName) const override;
-  std::unique_ptr<TDataSet> executeQuery(const std::string& alias, const std::string& sql,
+  std::unique_ptr<TDataSet> executeQuery(const std::string& alias, const TStrings& sql,
                                          const TArrayOfConst& params) const override;
-  IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const std::string& sql,
+  IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const TStrings& sql,
                                           const TArrayOfConst& params) const override;
 
   // A new unconnected connection; the plain kind ignores the password.

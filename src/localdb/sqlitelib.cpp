@@ -1,16 +1,15 @@
 #include "localdb/sqlitelib.h"
 
-#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
 
+#include "localdb/sqlitecipher_p.h"
+
 namespace vq {
 
 namespace {
-
-using KeyFunction = int (*)(sqlite3*, const void*, int);
 
 std::string ErrMsg(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
@@ -45,24 +44,28 @@ void TSQLite3Database::AfterOpen(int rc, const std::string& fileName) {
 }
 
 void TSQLite3Database::Open(const std::string& fileName) {
-  Close();
-  borrowed_ = false;
-  int rc = sqlite3_open(fileName.c_str(), &handle_);
-  AfterOpen(rc, fileName);
+  OpenWithFlags(fileName, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
 }
 
 void TSQLite3Database::OpenWithFlags(const std::string& fileName, int flags) {
   Close();
   borrowed_ = false;
-  int rc = sqlite3_open_v2(fileName.c_str(), &handle_, flags, nullptr);
+  // Keyed databases go through the cipher layer.
+  int rc = sqlite3_open_v2(fileName.c_str(), &handle_, flags, password_.empty() ? nullptr : CipherVFSName());
   AfterOpen(rc, fileName);
 }
 
 void TSQLite3Database::ApplyKey() {
-  // A build with a cipher exports the key entry; ours is looked up at run time.
-  auto key = reinterpret_cast<KeyFunction>(dlsym(RTLD_DEFAULT, "sqlite3_key"));
-  if (!key) throw ESQLite3Error("Bad SQLite3.dll. Use DBMS for crypted database.");
-  Check(key(handle_, password_.data(), static_cast<int>(password_.size())), "");
+  int rc = ApplyCipherKey(handle_, password_);
+  try {
+    if (rc == SQLITE_NOTFOUND) throw ESQLite3Error("Bad SQLite3.dll. Use DBMS for crypted database.");
+    Check(rc, "");
+  } catch (...) {
+    // A connection whose key was refused must not be used unkeyed.
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+    throw;
+  }
 }
 
 void TSQLite3Database::Close() {

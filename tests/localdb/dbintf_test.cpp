@@ -8,6 +8,7 @@
 namespace vq {
 namespace {
 
+using test::Lines;
 using test::LocalDbTest;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -83,9 +84,9 @@ TEST_F(LocalDbTest, ReusedAliasOpensTheFileAskedFor) {
   drv.executeCommand("re", "CREATE TABLE ONLYONE (X)", {});
   drv.CloseDBAlias("re");
   drv.OpenDBAlias(Path("two.db"), "", "re");
-  std::vector<std::string> tables;
+  TStringList tables;
   drv.findTablesList("re", "", tables);
-  EXPECT_EQ(std::count(tables.begin(), tables.end(), "ONLYONE"), 0);
+  EXPECT_EQ(tables.IndexOf("ONLYONE"), -1);
   drv.CloseDBAlias("re");
 }
 
@@ -107,8 +108,7 @@ TEST_F(LocalDbTest, OpenOfAnotherFormatIsRefused) {
 }
 
 TEST_F(LocalDbTest, DatabaseVersionByFile) {
-  std::vector<std::pair<int, std::string>> log;
-  SetDBLogProc([&](int code, const std::string& text) { log.emplace_back(code, text); });
+  test::ScopedLogCapture capture;
   const auto& drv = OpenNew("v.db", "ver");
   CreateBookkeeping(drv, "ver");
   drv.getVersionManager("ver")->WriteDataVersion("refsdata.qdb", 4711);
@@ -118,37 +118,41 @@ TEST_F(LocalDbTest, DatabaseVersionByFile) {
   EXPECT_EQ(drv.GetDatabaseVersionByFile(MakeDatabaseConfig(Path("missing.db"), "", "x", 0)), -1);
   WriteFile(Path("junk.db"), std::string(2048, 'j'));
   EXPECT_EQ(drv.GetDatabaseVersionByFile(MakeDatabaseConfig(Path("junk.db"), "", "x", 0)), -1);
-  SetDBLogProc(nullptr);
+  // Informational reports of code 33, in the order they were made.
+  std::vector<std::string> log;
+  for (const auto& line : capture.Lines()) {
+    auto at = line.find(" 33: GetDatabaseVersionByFile: ");
+    if (at != std::string::npos) log.push_back(line.substr(at + 5));
+  }
   ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].second, "GetDatabaseVersionByFile: Data version in " + Path("v.db") + " is 4711");
-  EXPECT_EQ(log[1].second, "GetDatabaseVersionByFile: file \"" + Path("missing.db") + "\" does not exists");
-  EXPECT_EQ(log[2].second.rfind("GetDatabaseVersionByFile: Wrong referent database " + Path("junk.db") +
-                                    ": EVQDBIntfCannotOpenDbFile(",
-                                0),
+  EXPECT_EQ(log[0], "GetDatabaseVersionByFile: Data version in " + Path("v.db") + " is 4711");
+  EXPECT_EQ(log[1], "GetDatabaseVersionByFile: file \"" + Path("missing.db") + "\" does not exists");
+  EXPECT_EQ(log[2].rfind("GetDatabaseVersionByFile: Wrong referent database " + Path("junk.db") +
+                             ": EVQDBIntfCannotOpenDbFile(",
+                         0),
             0u)
-      << log[2].second;
-  for (const auto& l : log) EXPECT_EQ(l.first, 33);
+      << log[2];
 }
 
 TEST_F(LocalDbTest, ScriptBatches) {
   const auto& drv = OpenNew("s.db", "scr");
   drv.executeCommand("scr", "CREATE TABLE T (X INT32)", {});
   struct Case {
-    TSQLLines script;
+    TStringList script;
     int result;
     int rows;
   } cases[] = {
-      {{}, -1, 0},
-      {{"INSERT INTO T VALUES (?)"}, 1, 1},
-      {{"INSERT INTO T", "VALUES (?)", "go", "INSERT INTO T VALUES (?)"}, 1, 2},
-      {{"INSERT INTO T VALUES (?)", "GO", "GO", "Go"}, 1, 1},
-      {{"GO"}, -1, 0},
+      {Lines({}), -1, 0},
+      {Lines({"INSERT INTO T VALUES (?)"}), 1, 1},
+      {Lines({"INSERT INTO T", "VALUES (?)", "go", "INSERT INTO T VALUES (?)"}), 1, 2},
+      {Lines({"INSERT INTO T VALUES (?)", "GO", "GO", "Go"}), 1, 1},
+      {Lines({"GO"}), -1, 0},
   };
   for (const auto& c : cases) {
     drv.executeCommand("scr", "DELETE FROM T", {});
     EXPECT_EQ(drv.executeScript("scr", c.script, {7}), c.result);
     auto st = drv.executeQueryToStorage("scr", "SELECT COUNT(*) AS N FROM T", {});
-    EXPECT_EQ(st->Row(0)[0].AsInt64(), c.rows);
+    EXPECT_EQ(test::AsInt(st->Row(0)[0]), c.rows);
   }
 }
 
@@ -164,21 +168,30 @@ TEST(VarRecStorage, ColumnsRowsAndGrowth) {
     st->SetValue(i, 1, i * 10);
   }
   EXPECT_EQ(st->Count(), 50);
-  EXPECT_EQ(st->Row(49)[1].AsInteger(), 490);
-  EXPECT_TRUE(st->Row(3)[0].IsNull());
+  EXPECT_EQ(test::AsInt(st->Row(49)[1]), 490);
+  // A new row holds nil in every column.
+  EXPECT_EQ(st->Row(3)[0].VType, vtPointer);
+  EXPECT_EQ(st->Row(3)[0].VPointer(), nullptr);
   EXPECT_THROW(st->Row(50), EVQDBIntfError);
   EXPECT_THROW(st->SetValue(0, 2, 1), EVQDBIntfError);
-  EXPECT_THROW(st->DeleteRow(0), EVQDBAssertionFailed);
+  EXPECT_THROW(st->DeleteRow(0), EAssertionFailed);
 }
 
 TEST(QueryParams, ToParamsCollection) {
-  TParams params(4);
-  TVQDBIntf::queryParamToParamsCollection({"a", 5, 2.5, nullptr}, params);
+  TParams params(5);
+  TVQDBIntf::queryParamToParamsCollection({"a", 5, 2.5, nullptr, std::u16string(u"w")}, params);
   EXPECT_EQ(params[0].Value.AsString(), "a");
   EXPECT_EQ(params[1].DataType, TFieldType::ftLargeint);
+  EXPECT_EQ(params[1].Value.VarType(), varInt64);
   EXPECT_EQ(params[1].Value.AsInt64(), 5);
-  EXPECT_EQ(params[2].Value.AsFloat(), 2.5);
+  EXPECT_EQ(params[2].Value.AsDouble(), 2.5);
   EXPECT_TRUE(params[3].Value.IsNull());
+  EXPECT_EQ(params[4].DataType, TFieldType::ftWideString);
+  EXPECT_EQ(params[4].Value.AsString(), "w");
+  int object = 0;
+  TParams pointer(1);
+  EXPECT_THROW(TVQDBIntf::queryParamToParamsCollection({static_cast<const void*>(&object)}, pointer),
+               EAssertionFailed);
   TParams one(1);
   try {
     TVQDBIntf::queryParamToParamsCollection({true}, one);
@@ -186,7 +199,7 @@ TEST(QueryParams, ToParamsCollection) {
   } catch (const EVQDBIntfError& e) {
     EXPECT_EQ(e.Message(), "(TVQDBIntf.queryParamToParamsCollection) Param type unsupported: 0");
   }
-  EXPECT_THROW(TVQDBIntf::queryParamToParamsCollection({1, 2}, one), EVQDBAssertionFailed);
+  EXPECT_THROW(TVQDBIntf::queryParamToParamsCollection({1, 2}, one), EAssertionFailed);
 }
 
 TEST(DriverClasses, KindAndBaseBehaviour) {
@@ -197,7 +210,7 @@ TEST(DriverClasses, KindAndBaseBehaviour) {
   EXPECT_THROW(base.executeCommand("x", "SELECT 1", {}), EVQDBAbstractError);
   EXPECT_EQ(base.getDatabaseConfig("x"), nullptr);
   EXPECT_NO_THROW(base.setReadOnly("x", false));
-  EXPECT_THROW(base.setReadOnly("x", true), EVQDBAssertionFailed);
+  EXPECT_THROW(base.setReadOnly("x", true), EAssertionFailed);
   try {
     base.backupDataBase("a", "b.db");
     ADD_FAILURE();

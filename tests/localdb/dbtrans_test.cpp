@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "kernel/clock.h"
 #include "localdb/dbtrans.h"
 #include "localdb/sqlitelib.h"
 #include "support/localdb_fixture.h"
@@ -122,33 +123,50 @@ TEST_F(TransactionTest, SecondThreadIsRefusedWhileATransactionRuns) {
   tm->Commit();
 }
 
-TEST_F(TransactionTest, WaitForAHeldMutexTimesOut) {
-  // The mutex held without a running transaction: the starter waits, then gives up.
-  static_cast<TTransactionManager&>(*tm).SetWaitTimeout(20);
-  std::promise<void> held, release;
-  std::thread holder([&] {
-    tm->GetMutex().Lock();
-    held.set_value();
-    release.get_future().wait();
-    tm->GetMutex().Unlock();
+TEST_F(TransactionTest, WaitForAHeldMutexTimesOutAfterTwoSeconds) {
+  // The mutex held without a running transaction: a second thread waits the
+  // 2,000 ms of the clock, then gives up with the manager's message.
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  tm->GetMutex().Lock();
+  auto late = std::async(std::launch::async, [&]() -> std::string {
+    try {
+      tm->StartTransaction(true, "late");
+      return "started";
+    } catch (const ETransactionException& e) {
+      return e.Message();
+    }
   });
-  held.get_future().wait();
-  char owner[16];
-  std::snprintf(owner, sizeof owner, "%.8xh", 0u);
-  try {
-    tm->StartTransaction(true, "late");
-    ADD_FAILURE();
-  } catch (const ETransactionException& e) {
-    EXPECT_EQ(e.Message(), Prefix() +
-                               ": transaction in manager is not started, but transaction mutex locked by other "
-                               "thread. Call from " +
-                               owner);
-  }
+  clock.WaitForTimedWaiters(1);
+  clock.Advance(1999);
+  clock.WaitForTimedWaiters(1);
+  EXPECT_EQ(late.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "gave up before 2,000 ms";
+  clock.Advance(1);
+  EXPECT_EQ(late.get(), Prefix() +
+                            ": transaction in manager is not started, but transaction mutex locked by other "
+                            "thread. Call from 00000000h");
   EXPECT_EQ(tm->TransactionCount(), 0);
-  release.set_value();
-  holder.join();
+  tm->GetMutex().Unlock();
   tm->StartTransaction(true, "now");
   tm->Commit();
+}
+
+TEST_F(TransactionTest, WaiterStartsOnceTheMutexIsReleased) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  tm->GetMutex().Lock();
+  auto waiter = std::async(std::launch::async, [&] {
+    tm->StartTransaction(true, "waiter");
+    int depth = tm->TransactionCount();
+    tm->Commit();
+    return depth;
+  });
+  clock.WaitForTimedWaiters(1);
+  clock.Advance(1500);
+  clock.WaitForTimedWaiters(1);
+  tm->GetMutex().Unlock();
+  EXPECT_EQ(waiter.get(), 1);
+  EXPECT_EQ(tm->TransactionCount(), 0);
 }
 
 }  // namespace

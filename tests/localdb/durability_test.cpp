@@ -99,9 +99,9 @@ TEST_F(LocalDbTest, ProcessKilledInALargeTransactionLeavesAllOrNothing) {
     EXPECT_EQ(drv.checkVQDataBase(MakeDatabaseConfig(file, "", "", 0), "after"), 0);
     drv.OpenDBAlias(file, "", "after");
     auto st = drv.executeQueryToStorage("after", "SELECT COUNT(*), SUM(ID = -1) FROM T", {});
-    std::int64_t rows = st->Row(0)[0].AsInt64();
+    std::int64_t rows = test::AsInt(st->Row(0)[0]);
     EXPECT_TRUE(rows == 1 || rows == kRows + 1) << "rows after kill: " << rows;
-    EXPECT_EQ(st->Row(0)[1].AsInt64(), 1);
+    EXPECT_EQ(test::AsInt(st->Row(0)[1]), 1);
     if (rows > 1) drv.executeCommand("after", "DELETE FROM T WHERE ID >= 0", {});
     drv.CloseDBAlias("after");
   }

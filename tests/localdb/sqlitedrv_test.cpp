@@ -35,8 +35,8 @@ TEST_F(DriverTest, TextKeepsLeadingZerosOnBothPaths) {
   EXPECT_EQ(ds->Fields(0).DataType(), TFieldType::ftString);
   EXPECT_EQ(ds->Fields(0).Size(), 10);
   auto st = drv->executeQueryToStorage("drv", "SELECT CODE, W FROM T", {});
-  EXPECT_EQ(st->Row(0)[0].AsString(), "0012");
-  EXPECT_EQ(st->Row(0)[1].AsString(), "0012");
+  EXPECT_EQ(VarRecText(st->Row(0)[0]), "0012");
+  EXPECT_EQ(VarRecText(st->Row(0)[1]), "0012");
 }
 
 TEST(DeclaredTypes, Mapping) {
@@ -97,9 +97,9 @@ TEST_F(DriverTest, ChangedRowsAndStatementCache) {
   EXPECT_EQ(drv->executeCommand("drv", "UPDATE T SET X = 5 WHERE X = 99", {}), 0);
   EXPECT_EQ(drv->executeCommand("drv", "UPDATE T SET X = ?", {3}), 2);
 
-  std::vector<std::string> names;
+  TStringList names;
   EXPECT_EQ(drv->getQueryParamNames("drv", "SELECT * FROM T WHERE X = :A OR X = ? OR X = :BB", names), 3);
-  EXPECT_EQ(names, (std::vector<std::string>{"A", "", "BB"}));
+  EXPECT_EQ(test::ToVector(names), (std::vector<std::string>{"A", "", "BB"}));
 
   auto info = FindBaseInfo("drv");
   std::lock_guard<std::recursive_mutex> g(info->Lock);
@@ -129,17 +129,18 @@ TEST_F(DriverTest, StatementFailureNamesAliasStatementAndParameters) {
   drv->executeCommand("drv", "INSERT INTO P VALUES (?, ?)", {1, 2});
   drv->executeCommand("drv", "INSERT INTO P VALUES (?, ?)", {3});
   auto st = drv->executeQueryToStorage("drv", "SELECT B FROM P WHERE A = 3", {});
-  EXPECT_EQ(st->Row(0)[0].AsString(), "");
+  EXPECT_EQ(VarRecText(st->Row(0)[0]), "");
 }
 
 TEST_F(DriverTest, ParameterKinds) {
   drv->executeCommand("drv", "CREATE TABLE T (A, B, C, D, E, F)", {});
+  IBlobValuePtr blob = MakeBlobValue(std::string("\0\1x", 3));
   drv->executeCommand("drv", "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?)",
-                      {"text", 7, std::int64_t{1} << 40, 2.5, nullptr, MakeBlobValue(std::string("\0\1x", 3))});
+                      {"text", 7, std::int64_t{1} << 40, 2.5, nullptr, BlobParam(blob)});
   auto st = drv->executeQueryToStorage(
       "drv", "SELECT typeof(A), typeof(B), typeof(C), typeof(D), typeof(E), typeof(F), length(F) FROM T", {});
   std::vector<std::string> types;
-  for (int c = 0; c < 7; ++c) types.push_back(st->Row(0)[c].AsString());
+  for (int c = 0; c < 7; ++c) types.push_back(VarRecText(st->Row(0)[c]));
   EXPECT_EQ(types, (std::vector<std::string>{"text", "integer", "integer", "real", "null", "blob", "3"}));
   try {
     drv->executeCommand("drv", "SELECT ?", {true});
@@ -147,9 +148,10 @@ TEST_F(DriverTest, ParameterKinds) {
   } catch (const EvqdbSQLiteError& e) {
     EXPECT_EQ(e.Message(), "TvqdbSQLite.saveStatementParam: unknown param type (1)");
   }
-  struct Other : IUnknownValue {};
+  // An interface that is no blob value.
+  int other = 0;
   try {
-    drv->executeCommand("drv", "SELECT ?, ?", {1, std::shared_ptr<const IUnknownValue>(std::make_shared<Other>())});
+    drv->executeCommand("drv", "SELECT ?, ?", {1, reinterpret_cast<IInterface*>(&other)});
     ADD_FAILURE();
   } catch (const EvqdbSQLiteError& e) {
     EXPECT_EQ(e.Message(), "TvqdbSQLite.saveStatementParam: unknown interface kind at param 1");
@@ -158,8 +160,9 @@ TEST_F(DriverTest, ParameterKinds) {
 
 TEST_F(DriverTest, ResultConversionsOnBothPaths) {
   drv->executeCommand("drv", "CREATE TABLE T (I INT32, L INT64, F FLOAT, D DATETIME, S CHARACTER(5), B BLOB)", {});
+  IBlobValuePtr blob = MakeBlobValue("xy");
   drv->executeCommand("drv", "INSERT INTO T VALUES (12.0, '40', NULL, '2024-02-29T12:00:00.000', NULL, ?)",
-                      {MakeBlobValue("xy")});
+                      {BlobParam(blob)});
   auto ds = drv->executeQuery("drv", "SELECT * FROM T", {});
   EXPECT_EQ(ds->FieldByName("I").AsInteger(), 12);
   EXPECT_EQ(ds->FieldByName("L").DataType(), TFieldType::ftLargeint);
@@ -171,10 +174,12 @@ TEST_F(DriverTest, ResultConversionsOnBothPaths) {
 
   auto st = drv->executeQueryToStorage("drv", "SELECT * FROM T", {});
   const auto& row = st->Row(0);
-  EXPECT_TRUE(row[0].IsInteger());
-  EXPECT_TRUE(row[1].IsInt64());
-  EXPECT_EQ(row[2], TDBValue(0.0));
-  EXPECT_EQ(row[4], TDBValue(""));
+  EXPECT_EQ(row[0].VInteger(), 12);
+  EXPECT_EQ(row[1].VInt64(), 40);
+  EXPECT_EQ(row[2].VExtended(), 0.0);
+  EXPECT_EQ(row[3].VExtended(), 45351.5);
+  EXPECT_EQ(row[4].VString(), "");
+  EXPECT_EQ(row[5].VString(), "xy");
 
   drv->executeCommand("drv", "UPDATE T SET I = 12.5", {});
   try {
@@ -190,7 +195,7 @@ TEST_F(DriverTest, ModifyingStatementThroughAQueryIsNotRun) {
   drv->executeCommand("drv", "CREATE TABLE T (X)", {});
   EXPECT_EQ(drv->executeQuery("drv", "INSERT INTO T VALUES (?)", {1}), nullptr);
   EXPECT_EQ(drv->executeQueryToStorage("drv", "INSERT INTO T VALUES (?)", {1}), nullptr);
-  EXPECT_EQ(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM T", {})->Row(0)[0].AsInteger(), 0);
+  EXPECT_EQ(test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM T", {})->Row(0)[0]), 0);
   auto empty = drv->executeQueryToStorage("drv", "SELECT X FROM T", {});
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->Count(), 0);
@@ -203,15 +208,15 @@ TEST_F(DriverTest, SQLFunctions) {
       "TDateTimeToTXT(NULL)",
       {45351.5, 45351.5, 0.75, "abc"});
   const auto& r = st->Row(0);
-  EXPECT_EQ(r[0].AsString(), "2024-02-29T12:00:00.000");
-  EXPECT_EQ(r[1].AsString(), "2024-02-29");
-  EXPECT_EQ(r[2].AsString(), "18:00:00.000");
-  EXPECT_EQ(r[3].AsString(), "abc");
-  std::string guid = r[4].AsString();
+  EXPECT_EQ(VarRecText(r[0]), "2024-02-29T12:00:00.000");
+  EXPECT_EQ(VarRecText(r[1]), "2024-02-29");
+  EXPECT_EQ(VarRecText(r[2]), "18:00:00.000");
+  EXPECT_EQ(VarRecText(r[3]), "abc");
+  std::string guid = VarRecText(r[4]);
   ASSERT_EQ(guid.size(), 38u);
   EXPECT_EQ(guid.front(), '{');
   EXPECT_EQ(guid.back(), '}');
-  EXPECT_EQ(r[5].AsString(), "");
+  EXPECT_EQ(VarRecText(r[5]), "");
 }
 
 struct RecordingNotify : IVQDBNotify {
@@ -224,9 +229,8 @@ struct RecordingNotify : IVQDBNotify {
   std::vector<Change> changes;
   IVQDBNotifyPtr next;
   void SetNextNotify(IVQDBNotifyPtr n) override { next = std::move(n); }
-  void RowChanged(const std::string& table, int kind, const TArrayOfConst& keys,
-                  const std::vector<std::string>& names) override {
-    changes.push_back({table, kind, keys.at(0).AsInt64(), names.at(0)});
+  void RowChanged(const std::string& table, int kind, const TArrayOfConst& keys, const TStrings& names) override {
+    changes.push_back({table, kind, keys.at(0).VInt64(), names[0]});
     if (next) next->RowChanged(table, kind, keys, names);
   }
 };
@@ -257,8 +261,8 @@ TEST_F(DriverTest, UpdateHookNotifiesInsertUpdateDeleteThroughTheChain) {
 }
 
 TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
-  double now = 45000.0;
-  SetSQLiteNowProc([&] { return now; });
+  TDateTime now = 45000.0;
+  SetNowSource([&] { return now; });
   CreateBookkeeping(*drv, "drv");
   drv->executeCommand("drv", "CREATE TABLE MENUITEMS (SIFR INT32, NAME CHARACTER(40))", {});
   drv->CloseDBAlias("drv");
@@ -270,10 +274,10 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   // Number 0 is closed at once; the first working transaction is 1.
   auto tr = drv->executeQueryToStorage("drv", "SELECT TRANSIFR, TRANGUID, TRANTILL, DBTABLES FROM TRANSACTIONS ORDER BY 1", {});
   ASSERT_EQ(tr->Count(), 2);
-  EXPECT_EQ(tr->Row(0)[0].AsInt64(), 0);
-  EXPECT_EQ(tr->Row(0)[2].AsString(), "2023-03-15T00:00:00.000");
-  EXPECT_EQ(tr->Row(1)[0].AsInt64(), 1);
-  EXPECT_EQ(tr->Row(1)[1].AsString(), guid1);
+  EXPECT_EQ(test::AsInt(tr->Row(0)[0]), 0);
+  EXPECT_EQ(VarRecText(tr->Row(0)[2]), "2023-03-15T00:00:00.000");
+  EXPECT_EQ(test::AsInt(tr->Row(1)[0]), 1);
+  EXPECT_EQ(VarRecText(tr->Row(1)[1]), guid1);
 
   drv->executeCommand("drv", "INSERT INTO MENUITEMS VALUES (?, ?)", {1, "Soup"});
   auto vm = drv->getVersionManager("drv");
@@ -286,7 +290,7 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   vm->GetStructureVersion("REFSDATA.QDB", number, minimum);
   EXPECT_EQ(number, 806050011);
   EXPECT_EQ(minimum, 806000000);
-  EXPECT_EQ(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM VERSION", {})->Row(0)[0].AsInteger(), 1);
+  EXPECT_EQ(test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM VERSION", {})->Row(0)[0]), 1);
 
   // Within 15,000 minutes the transaction stays; after them it is closed with its tables.
   now += 14999.0 / 1440.0;
@@ -301,11 +305,11 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
       "WHERE T.TRANDBCODE = 1 ORDER BY 1",
       {});
   std::vector<std::string> names;
-  for (int i = 0; i < tables->Count(); ++i) names.push_back(tables->Row(i)[0].AsString());
+  for (int i = 0; i < tables->Count(); ++i) names.push_back(VarRecText(tables->Row(i)[0]));
   EXPECT_EQ(names, (std::vector<std::string>{"MENUITEMS", "TRANSACTIONS", "VERSION"}));
   auto closed = drv->executeQueryToStorage("drv", "SELECT TRANTILL, DBTABLES FROM TRANSACTIONS WHERE TRANSIFR = 1", {});
-  EXPECT_EQ(closed->Row(0)[0].AsString(), SQLiteDateTimeToText(now));
-  EXPECT_EQ(closed->Row(0)[1].AsInteger(), 3);
+  EXPECT_EQ(VarRecText(closed->Row(0)[0]), SQLiteDateTimeToText(now));
+  EXPECT_EQ(test::AsInt(closed->Row(0)[1]), 3);
 
   // A transaction that touched only the bookkeeping tables is extended, not rotated.
   now += 20000.0 / 1440.0;
@@ -313,7 +317,7 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
 
   drv->setReadOnly("drv", true);
   EXPECT_EQ(drv->getActualTransaction("drv"), nullptr);
-  SetSQLiteNowProc(nullptr);
+  SetNowSource(nullptr);
 }
 
 TEST_F(DriverTest, IntegrityCheck) {

@@ -5,11 +5,65 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "kernel/errorkernel.h"
 #include "localdb/sqlitekinds.h"
+#include "rtl/stringlist.h"
 
 namespace vq::test {
+
+// A string list of the given lines.
+inline TStringList Lines(std::initializer_list<const char*> lines) {
+  TStringList list;
+  for (const char* l : lines) list.Add(l);
+  return list;
+}
+
+// The lines of a string list.
+inline std::vector<std::string> ToVector(const TStrings& list) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.Count(); ++i) out.push_back(list[i]);
+  return out;
+}
+
+// A storage element read as a number, whatever kind it was stored as (counts
+// have no declared type and arrive as text).
+inline std::int64_t AsInt(const TVarRec& v) { return std::stoll(VarRecText(v)); }
+
+// Keeps the lines the error kernel logs while it is installed.
+class LogLines : public ILogWriter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard<std::mutex> g(m_);
+    lines_.emplace_back(line);
+  }
+  std::vector<std::string> Lines() const {
+    std::lock_guard<std::mutex> g(m_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+// Installs a LogLines on the error kernel's main log for a scope.
+class ScopedLogCapture {
+ public:
+  ScopedLogCapture() : log_(std::make_shared<LogLines>()) { ErrorKernel().SetLogFileInterface(0, log_); }
+  ~ScopedLogCapture() { ErrorKernel().SetLogFileInterface(0, nullptr); }
+  ScopedLogCapture(const ScopedLogCapture&) = delete;
+  ScopedLogCapture& operator=(const ScopedLogCapture&) = delete;
+  std::vector<std::string> Lines() const { return log_->Lines(); }
+
+ private:
+  std::shared_ptr<LogLines> log_;
+};
 
 class LocalDbTest : public ::testing::Test {
  protected:
@@ -38,13 +92,13 @@ class LocalDbTest : public ::testing::Test {
   // The bookkeeping tables as the creation script makes them.
   static void CreateBookkeeping(const TVQDBIntf& drv, const std::string& alias) {
     drv.executeScript(alias,
-                      {"CREATE TABLE [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38),",
+                      Lines({"CREATE TABLE [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38),",
                        " [TRANTILL] CHARACTER(23), [DBTABLES] INT32, [DBSTATUS] INT32)", "GO",
                        "CREATE TABLE [TRANDBSTRUCT] ([STRUCTVERS] INT32, [TABLESCODE] INT64, [TABLESNAME] CHARACTER(64))",
                        "GO",
                        "CREATE TABLE [TRANDBTABLES] ([TRANDBCODE] INT64, [STRUCTVERS] INT32, [TABLESCODE] INT64)", "GO",
                        "CREATE TABLE [VERSION] ([QDBNAME] CHARACTER(64), [NUMBER] INT32, [MINCOMPATIBLE] INT32,",
-                       " [DataVersion] INT64, [TransactionGUID] CHARACTER(38))"},
+                       " [DataVersion] INT64, [TransactionGUID] CHARACTER(38))"}),
                       {});
   }
 
