@@ -88,8 +88,9 @@ class PageCipher {
     return true;
   }
 
-  // Deciphers a page in place; false when it does not authenticate. SQLite
-  // sees the reserved bytes as zeros, as it left them.
+  // Deciphers a page in place; false (and a page of zeros, so no
+  // unauthenticated byte gets out) when it does not authenticate. SQLite sees
+  // the reserved bytes as zeros, as it left them.
   bool Open(std::uint32_t number, unsigned char* page, int size) {
     int body = size - kReserve, len = 0;
     unsigned char nonce[kNonceSize], tag[kTagSize], aad[4];
@@ -101,7 +102,7 @@ class PageCipher {
               EVP_DecryptUpdate(open_, page, &len, page, body) == 1 &&
               EVP_CIPHER_CTX_ctrl(open_, EVP_CTRL_GCM_SET_TAG, kTagSize, tag) == 1 &&
               EVP_DecryptFinal_ex(open_, page + len, &len) == 1;
-    std::memset(page + body, 0, kReserve);
+    std::memset(ok ? page + body : page, 0, ok ? kReserve : size);
     return ok;
   }
 
@@ -157,8 +158,9 @@ int MainRead(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset
     if (rc == SQLITE_IOERR_SHORT_READ && AllZero(page, size)) continue;
     auto number = static_cast<std::uint32_t>(first + p + 1);
     if (!f->cipher->Open(number, page, size)) {
-      // Page 1 that does not open leaves no database header, which SQLite
-      // reports as "not a database"; any other page was tampered with.
+      // Page 1 that does not open reads as zeros, without a database header,
+      // which SQLite reports as "not a database"; any other page was
+      // tampered with.
       if (number != 1) return SQLITE_IOERR_DATA;
     }
   }
@@ -230,7 +232,7 @@ int SideRead(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset
     if (rc == SQLITE_IOERR_SHORT_READ && AllZero(page, size)) return;
     // A torn or foreign record reads as zeros, which its SQLite checksum
     // then refuses: recovery stops there instead of failing the open.
-    if (!f->cipher->Open(0, page, size)) std::memset(page, 0, size);
+    f->cipher->Open(0, page, size);
   });
   return whole ? rc : SQLITE_IOERR_READ;
 }
@@ -417,8 +419,13 @@ bool DeriveKey(const std::string& password, const unsigned char* head, Key& key,
   bool ok = PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), head + kOffSalt, kSaltSize,
                               iterations, EVP_sha256(), sizeof material, material) == 1;
   unsigned int len = 0;
-  // The check covers the head's fields, so none of them can be altered.
-  ok = ok && HMAC(EVP_sha256(), material + 32, 32, head, kOffCheck, check, &len) != nullptr && len == kCheckSize;
+  // The check covers the head's fields, so none of them can be altered; the
+  // page size is left out because it is written after the head (a wrong one
+  // makes every page fail to open anyway).
+  unsigned char fields[kOffCheck];
+  std::memcpy(fields, head, kOffCheck);
+  PutLE32(fields + kOffPageSize, 0);
+  ok = ok && HMAC(EVP_sha256(), material + 32, 32, fields, kOffCheck, check, &len) != nullptr && len == kCheckSize;
   std::memcpy(key.bytes, material, sizeof key.bytes);
   OPENSSL_cleanse(material, sizeof material);
   return ok;

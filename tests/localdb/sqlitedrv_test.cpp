@@ -360,7 +360,7 @@ TEST(SQLiteBinding, TransactionsKeysAndStatements) {
   EXPECT_EQ(stmt->Handle(), nullptr);
   EXPECT_THROW(stmt->Step(), ESQLite3Error);
 
-  // Without a cipher in the library a key cannot be applied.
+  // An in-memory database has no file for the cipher layer to key.
   TSQLite3Database keyed("secret");
   try {
     keyed.Open(":memory:");
