@@ -7,9 +7,6 @@ namespace vq {
 
 namespace {
 
-// Until sysutils.h declares them (the runtime branch), the class names match.
-VQ_DECLARE_EXCEPTION(EConvertError, Exception);
-VQ_DECLARE_EXCEPTION(EListError, Exception);
 
 bool SameTextAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
