@@ -13,22 +13,6 @@
 
 namespace vq {
 
-// The money step a currency is rounded to, in hundredths: 1, 5, 10, 50, 100,
-// 500, 1000, 5000, 10000, 50000, 100000.
-enum TMoneyRoundRule : uint8_t {
-  rr1Cent = 0,
-  rr5Cents,
-  rr10Cents,
-  rr50Cents,
-  rr1Ruble,
-  rr5Rubles,
-  rr10Rubles,
-  rr50Rubles,
-  rr100Rubles,
-  rr500Rubles,
-  rr1000Rubles,
-};
-
 // The step of a money rule in hundredths.
 int64_t MoneyRuleStep(TMoneyRoundRule rule);
 // The rule whose effect on a magnitude equals rule's signed effect on a
