@@ -83,6 +83,14 @@ void TLongSet::Assign(const TLongSet* source) {
   Changed();
 }
 
+std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseOnBad) {
+  const bool plain = type == TypeInfoOf<bool>() || type->Kind == tkChar || type->Kind == tkWChar || type->MinValue < 0;
+  if (plain || (value >= type->MinValue && value <= type->MaxValue)) return GetEnumName(type, value);
+  if (raiseOnBad)
+    throw eEnumException("Bad value " + std::to_string(value) + " for enumeration type " + type->Name);
+  return "* Bad value " + std::to_string(value) + " *";
+}
+
 TLongSetSized::TLongSetSized(int32_t bits)
     : bits_(bits < 1 ? 1 : bits), size_((bits_ - 1) / 8 + 1), data_(new uint8_t[size_t(size_)]()) {}
 

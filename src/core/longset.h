@@ -11,11 +11,18 @@
 #include <string_view>
 
 #include "core/stdtypes.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
 VQ_DECLARE_EXCEPTION(eSetException, tInterfacedException);
 VQ_DECLARE_EXCEPTION(eEnumException, tInterfacedException);
+
+// The name of an enumeration value. Booleans, character types and types with
+// a negative lowest value answer the plain name; for other enumerations a
+// value outside the range raises eEnumException "Bad value %d for
+// enumeration type %s" when raiseOnBad, else answers "* Bad value %d *".
+std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseOnBad);
 
 // A 256-member byte set: bit i of byte i / 8.
 using TByteSet = std::array<uint8_t, 32>;
