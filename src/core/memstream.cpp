@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "core/fileutils.h"
 #include "rtl/checkedint.h"
 
 namespace vq {
@@ -346,19 +346,13 @@ void TTempOwnFileCacheStream::ReadWindowAt(std::int64_t pos) {
 
 void TTempOwnFileCacheStream::WriteWindowAt(std::int64_t pos) {
   if (handle_ < 0) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "vq7streams";
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    // The prefix is a file-name part only: no folder may come in with it.
-    std::string prefix = NamePrefix;
-    std::replace(prefix.begin(), prefix.end(), '/', '_');
-    std::string name = (folder / (prefix + "XXXXXX")).string();
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) throw EFCreateError("Cannot create file \"" + name + "\". " + std::strerror(errno));
+    const std::string name = CreateTempFileName("", "vq7streams", NamePrefix);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+    const int openError = errno;
     // Removed from the folder at once: the file vanishes when it is closed,
     // also when the process dies.
     ::unlink(name.c_str());
+    if (fd < 0) throw EFOpenError("Cannot open file \"" + name + "\". " + std::strerror(openError));
     handle_ = fd;
     // A size set while the stream had no file is backed by the file now.
     if (::ftruncate(handle_, FileSize) != 0)

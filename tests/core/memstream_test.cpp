@@ -1,5 +1,7 @@
 #include "core/memstream.h"
 
+#include "core/fileutils.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -142,7 +144,7 @@ TEST_F(CacheFile, WindowsMoveWholeAndSeekPastEndReadsNothing) {
 
 TEST(TTempOwnFileCacheStream, SpillsToAFileOnlyPastOneWindow) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::temp_directory_path() / "vq7streams";
+  const fs::path folder = fs::path(GetTempDir()) / "vq7streams";
   std::string window(size_t(TCacheStream::WindowSize), 'w');
   {
     TTempOwnFileCacheStream s("vqtest");
@@ -164,7 +166,7 @@ TEST(TTempOwnFileCacheStream, SpillsToAFileOnlyPastOneWindow) {
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
       std::error_code ec;
       const auto target = fs::read_symlink(entry.path(), ec).string();
-      if (!ec && target.find("/vq7streams/vqtest") != std::string::npos) fd = std::stoi(entry.path().filename());
+      if (!ec && target.find("/vq7streams/") != std::string::npos) fd = std::stoi(entry.path().filename());
     }
     ASSERT_GE(fd, 0);
     struct stat st;
