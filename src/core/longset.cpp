@@ -91,6 +91,48 @@ std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseO
   return "* Bad value " + std::to_string(value) + " *";
 }
 
+VQ_BEGIN_CLASS(TCompareList)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(tCompareListInsensitive)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(tSortedCompareListInsensitive)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(tSortedStringList)
+VQ_END_CLASS
+namespace exttypes {
+VQ_BEGIN_CLASS(TInterfacedPersistent)
+VQ_END_CLASS
+}  // namespace exttypes
+
+int TCompareList::CompareStrings(std::string_view a, std::string_view b) const { return CompareStr(a, b); }
+
+int tCompareListInsensitive::CompareStrings(std::string_view a, std::string_view b) const {
+  return CompareText(a, b);
+}
+
+int TCompareList::IndexOfName(std::string_view name) const {
+  if (!Sorted()) return TStringList::IndexOfName(name);
+  std::string key(name);
+  key += NameValueSeparator();
+  int index = 0;
+  Find(key, index);
+  if (index >= Count()) return -1;
+  // The whole name and its separator must match: "Pr" is not "Price=".
+  const std::string line = Get(index);
+  if (line.size() < key.size()) return -1;
+  return CompareStrings(std::string_view(line).substr(0, key.size()), key) == 0 ? index : -1;
+}
+
+std::int32_t exttypes::TInterfacedPersistent::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+std::int32_t exttypes::TInterfacedPersistent::_Release() {
+  const std::int32_t left = --refCount_;
+  if (left == 0) Free();
+  return left;
+}
+
 TLongSetSized::TLongSetSized(int32_t bits)
     : bits_(bits < 1 ? 1 : bits), size_((bits_ - 1) / 8 + 1), data_(new uint8_t[size_t(size_)]()) {}
 

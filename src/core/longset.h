@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "core/stdtypes.h"
+#include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -120,5 +122,60 @@ class TLongSetSized : public TLongSet {
   int32_t size_;
   std::unique_ptr<uint8_t[]> data_;
 };
+
+// A string list comparing its strings case-sensitively by character codes.
+class TCompareList : public TStringList {
+  VQ_OBJECT(TCompareList, TStringList)
+
+ public:
+  // On a sorted list: the position where name + the name-value separator
+  // would stand when the line there begins with both (by the list's
+  // comparison); otherwise -1. Unsorted lists search linearly.
+  int IndexOfName(std::string_view name) const;
+  int CompareStrings(std::string_view a, std::string_view b) const override;
+};
+
+// The same comparing ASCII letters without case.
+class tCompareListInsensitive : public TCompareList {
+  VQ_OBJECT(tCompareListInsensitive, TCompareList)
+
+ public:
+  int CompareStrings(std::string_view a, std::string_view b) const override;
+};
+
+// Sorted from the moment they are created.
+class tSortedCompareListInsensitive : public tCompareListInsensitive {
+  VQ_OBJECT(tSortedCompareListInsensitive, tCompareListInsensitive)
+
+ public:
+  tSortedCompareListInsensitive() { SetSorted(true); }
+};
+
+class tSortedStringList : public TStringList {
+  VQ_OBJECT(tSortedStringList, TStringList)
+
+ public:
+  tSortedStringList() { SetSorted(true); }
+};
+
+namespace exttypes {
+
+// A persistent object with a reference count that frees itself when the
+// count returns to 0; the count is 1 while the constructor runs, so an
+// object handed out as an interface lives exactly as long as its references.
+class TInterfacedPersistent : public vq::TAutoCreatePersistent, public virtual IInterface {
+  VQ_OBJECT(TInterfacedPersistent, vq::TAutoCreatePersistent)
+
+ public:
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return ++refCount_; }
+  std::int32_t _Release() override;
+  std::int32_t RefCount() const { return refCount_.load(); }
+
+ private:
+  std::atomic<std::int32_t> refCount_{0};
+};
+
+}  // namespace exttypes
 
 }  // namespace vq

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 namespace {
@@ -290,6 +292,115 @@ bool FitSizesToTotal(std::span<int32_t> sizes, std::span<const int32_t> mins, st
     if (!changed) return false;
   }
   return true;
+}
+
+// ---- string lists ----
+
+std::string getUniqueString(const TStrings& list, std::string_view base) {
+  std::string name(base);
+  for (int64_t n = 1; list.IndexOf(name) >= 0; ++n) {
+    if (n > 2147483646) UtilsAssert("vqUTils.getUniqueString: max generator value reached", __LINE__);
+    name = std::string(base) + std::to_string(n);
+  }
+  return name;
+}
+
+std::string JoinStrings(const TStrings& strings, std::string_view sep) {
+  std::string out;
+  for (int i = 0; i < strings.Count(); ++i) {
+    if (i > 0) out += sep;
+    out += strings.Get(i);
+  }
+  return out;
+}
+
+void SplitToStrings(TStrings& strings, std::string_view sep, std::string_view text) {
+  strings.Clear();
+  if (sep.empty()) {
+    if (!text.empty()) strings.Add(std::string(text));
+    return;
+  }
+  size_t from = 0;
+  for (;;) {
+    const size_t p = text.find(sep, from);
+    const std::string_view piece = text.substr(from, p == npos ? npos : p - from);
+    if (!piece.empty()) strings.Add(std::string(piece));
+    if (p == npos) break;
+    from = p + sep.size();
+  }
+}
+
+void mergeStrings(TStrings& list1, const TStrings& list2, TListAssignOp mergeType) {
+  if (mergeType != laAnd) UtilsAssert("vqUtils.mergeStrings: only laAnd mergeType supported", __LINE__);
+  list1.BeginUpdate();
+  try {
+    for (int i = list1.Count() - 1; i >= 0; --i)
+      if (list2.IndexOf(list1.Get(i)) < 0) list1.Delete(i);
+  } catch (...) {
+    list1.EndUpdate();
+    throw;
+  }
+  list1.EndUpdate();
+}
+
+void FreeStringsObjects(TStrings& strings, bool clearLines) {
+  for (int i = strings.Count() - 1; i >= 0; --i) {
+    TObject* object = strings.Objects(i);
+    strings.PutObject(i, nullptr);
+    if (object != nullptr) object->Free();
+  }
+  if (clearLines) strings.Clear();
+}
+
+// ---- classes and published properties ----
+
+int32_t IndexOfClass(TClass cls, std::span<const TClass> classes, bool exact) {
+  if (cls == nullptr) return -1;
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (classes[i] == cls || (!exact && classes[i] != nullptr && cls->InheritsFrom(classes[i]))) return int32_t(i);
+  return -1;
+}
+
+int32_t IndexOfObjectClass(const TObject* obj, std::span<const TClass> classes, bool exact) {
+  return IndexOfClass(obj ? obj->ClassType() : nullptr, classes, exact);
+}
+
+bool InheritsFromAny(const TObject* obj, std::span<const TClass> classes) {
+  return obj != nullptr && IndexOfClass(obj->ClassType(), classes, false) >= 0;
+}
+
+int32_t ClassDistance(TClass cls, TClass ancestor) {
+  if (cls == nullptr || ancestor == nullptr) return -1;
+  int32_t steps = 0;
+  for (TClass c = cls; c != nullptr; c = c->ClassParent(), ++steps)
+    if (c == ancestor) return steps;
+  return -1;
+}
+
+void ResetPropByName(TObject* obj, std::string_view name) {
+  if (obj == nullptr) return;
+  const TPropInfo* prop = obj->ClassType()->FindProperty(name);
+  if (prop == nullptr || !prop->HasSetter()) return;
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+    case tkInt64:
+      SetInt64Prop(obj, prop, 0);
+      break;
+    case tkFloat:
+      SetFloatProp(obj, prop, 0.0);
+      break;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(obj, prop, std::string());
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- TConformList ----
