@@ -8,13 +8,22 @@
 
 namespace vq {
 
+VQ_BEGIN_CLASS(TLongSet)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TLongSet256)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TLongSet2040)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TLongSetSized)
+VQ_END_CLASS
+
 void TLongSet::Changed() {
   if (OnChange) OnChange(this);
 }
 
 void TLongSet::CheckIndex(int32_t index) const {
   if (index < 0 || index >= GetByteSize() * 8)
-    throw eSetException(std::string("Illegal Bit index for set class ") + ClassName());
+    throw eSetException("Illegal Bit index for set class " + ClassName());
 }
 
 bool TLongSet::GetBit(int32_t index) const {
@@ -71,15 +80,18 @@ TByteSet TLongSet::GetAsByteSet() const {
   return out;
 }
 
-void TLongSet::Assign(const TLongSet* source) {
+void TLongSet::Assign(TPersistent* source) {
   if (source == nullptr) {
     Clear();
     Changed();
     return;
   }
-  if (source->GetByteSize() != GetByteSize())
-    throw EConvertError(std::string("Cannot assign a ") + source->ClassName() + " to a " + ClassName());
-  std::memcpy(GetData(), source->GetData(), size_t(GetByteSize()));
+  auto* set = ObjectAs<TLongSet>(source);
+  if (set == nullptr || set->GetByteSize() != GetByteSize()) {
+    TPersistent::Assign(source);
+    return;
+  }
+  std::memmove(GetData(), set->GetData(), size_t(GetByteSize()));
   Changed();
 }
 

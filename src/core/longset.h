@@ -29,14 +29,10 @@ std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseO
 // A 256-member byte set: bit i of byte i / 8.
 using TByteSet = std::array<uint8_t, 32>;
 
-class TLongSet {
- public:
-  virtual ~TLongSet() = default;
-  TLongSet(const TLongSet&) = delete;
-  TLongSet& operator=(const TLongSet&) = delete;
+class TLongSet : public TPersistent {
+  VQ_OBJECT(TLongSet, TPersistent)
 
-  // The class name reported in errors.
-  virtual const char* ClassName() const { return "TLongSet"; }
+ public:
   virtual uint8_t* GetData() = 0;
   virtual const uint8_t* GetData() const = 0;
   virtual int32_t GetByteSize() const { return 0; }
@@ -65,7 +61,7 @@ class TLongSet {
   TByteSet GetAsByteSet() const;
   // Copies the bytes of a set of the same byte size; nullptr clears. Any
   // other source raises EConvertError.
-  void Assign(const TLongSet* source);
+  void Assign(TPersistent* source) override;
 
   // Called after every change with the set as sender.
   std::function<void(TLongSet*)> OnChange;
@@ -80,9 +76,10 @@ class TLongSet {
 
 // 256 bits in 32 bytes.
 class TLongSet256 : public TLongSet {
+  VQ_OBJECT(TLongSet256, TLongSet)
+
  public:
   TLongSet256() = default;
-  const char* ClassName() const override { return "TLongSet256"; }
   uint8_t* GetData() override { return data_.data(); }
   const uint8_t* GetData() const override { return data_.data(); }
   int32_t GetByteSize() const override { return 32; }
@@ -94,9 +91,10 @@ class TLongSet256 : public TLongSet {
 
 // 2040 bits in 255 bytes.
 class TLongSet2040 : public TLongSet {
+  VQ_OBJECT(TLongSet2040, TLongSet)
+
  public:
   TLongSet2040() = default;
-  const char* ClassName() const override { return "TLongSet2040"; }
   uint8_t* GetData() override { return data_.data(); }
   const uint8_t* GetData() const override { return data_.data(); }
   int32_t GetByteSize() const override { return 255; }
@@ -108,9 +106,10 @@ class TLongSet2040 : public TLongSet {
 
 // n bits in (n - 1) / 8 + 1 bytes; the byte size, not n, bounds the index.
 class TLongSetSized : public TLongSet {
+  VQ_OBJECT(TLongSetSized, TLongSet)
+
  public:
   explicit TLongSetSized(int32_t bits);
-  const char* ClassName() const override { return "TLongSetSized"; }
   uint8_t* GetData() override { return data_.get(); }
   const uint8_t* GetData() const override { return data_.get(); }
   int32_t GetByteSize() const override { return size_; }
