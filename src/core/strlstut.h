@@ -130,6 +130,9 @@ inline std::string IfThenStr(bool cond, std::string_view a, std::string_view b) 
   return std::string(cond ? a : b);
 }
 
+// One of the 140 web colour values (BGR, as colours are stored), at random.
+int32_t RandomNamedColor();
+
 // ---- TConformList ----
 
 // Key/value pointer pairs, neither owned. Index errors raise EListError.

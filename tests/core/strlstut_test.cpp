@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,17 @@ TEST(CompareLists, CaseRulesAndNamesOnSortedLists) {
   EXPECT_EQ(sorted.IndexOfName("zone"), 2);
   EXPECT_EQ(sorted.IndexOfName("Pr"), -1);
   EXPECT_TRUE(tSortedStringList().Sorted());
+}
+
+TEST(Colours, RandomNamedColorComesFromTheWebTable) {
+  // AliceBlue (F0F8FF) and YellowGreen (9ACD32) as BGR, and plain red.
+  const std::set<int32_t> some = {0xFFF8F0, 0x32CD9A, 0x0000FF};
+  std::set<int32_t> seen;
+  for (int i = 0; i < 5000; ++i) seen.insert(RandomNamedColor());
+  EXPECT_LE(seen.size(), 138u);  // Aqua/Cyan and Fuchsia/Magenta share values
+  EXPECT_GT(seen.size(), 120u);
+  for (int32_t c : some) EXPECT_EQ(seen.count(c), 1u) << std::hex << c;
+  for (int32_t c : seen) EXPECT_EQ(c & ~0xFFFFFF, 0);
 }
 
 TEST(CompareLists, CountedPersistentFreesItselfWithTheLastReference) {
