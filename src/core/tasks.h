@@ -59,6 +59,10 @@ bool IsTrustedThread();
 // Runs method on task 0 with a copy of params (see RunSynchroProc).
 int RunSynchroMethod(const TTaskParams& params, bool wait, TTaskMethod method, const void* object = nullptr);
 
+// Writes every task's protocol stack to the main log (from a task holding
+// the baton; elsewhere nothing).
+void PrintAllTaskStacks();
+
 // Reports 154 (raising) when the kernel's version is below needed.
 void CheckTasksVersion(int needed);
 

@@ -86,6 +86,7 @@ TEST_F(TaskLocksTest, WaitersGetTheTurnInOrderAndPriorityGoesFirst) {
 
 TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
   tTaskCriticalSection cs;
+  TProtocolFrame holding("HoldOrders");
   ASSERT_TRUE(EnterTaskCriticalSection(cs, -1, false, true));
   int t = StartEnterer(cs, 500);
   AdvanceWhenWaiting(1, 499);
@@ -95,6 +96,8 @@ TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
   EXPECT_EQ(log_->Count("137: Critical section waiting time-out. Locked by task \"Main task\"(0). Waiting task "
                         "\"enterer\"(" + std::to_string(t) + "), initially locked by Main task, task stack printed"),
             1);
+  EXPECT_EQ(log_->Count("Task \"Main task\"(0) protocol stack: HoldOrders"), 1);
+  EXPECT_EQ(log_->Count("Task \"enterer\"(" + std::to_string(t) + ") protocol stack: EnterTaskCriticalSection"), 1);
   LeaveTaskCriticalSection(cs);
 }
 
