@@ -539,7 +539,9 @@ void CutErrorLogIfDue() {
       lastCut = now;
       return;
     }
-    if (++count >= 101 || now - lastCut > 30000) {
+    // A clock that went back (another clock installed) leaves the interval
+    // unknown: cut now rather than never.
+    if (++count >= 101 || now - lastCut > 30000 || now < lastCut) {
       count = 0;
       lastCut = now;
       cut = true;

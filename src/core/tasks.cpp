@@ -286,6 +286,16 @@ void RunInIndependentThread(const TTaskParams& params, TTaskMethod method) {
   if (error) std::rethrow_exception(error);
 }
 
+int32_t WinWaitForMultipleObjects(std::span<TWaitObject* const> handles, int32_t timeOut, bool) {
+  int32_t result = WaitForAnyObject(handles, 0);
+  if (timeOut == 0 || result != WAIT_TIMEOUT) return result;
+  if (!IsTrustedThread()) return WaitForAnyObject(handles, timeOut);
+  CheckTaskSwitchAllowed();
+  TProtocolFrame frame("WinWaitForMultipleObjects");
+  TBatonRelease release;
+  return WaitForAnyObject(handles, timeOut);
+}
+
 void InitTaskCriticalSection(tTaskCriticalSection& cs) {
   std::lock_guard<std::mutex> lock(cs.Guard);
   cs.LockCount = 0;

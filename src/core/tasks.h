@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "kernel/taskkernel.h"
+#include "kernel/waitobjects.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -80,6 +82,12 @@ void RunInTrustedTaskNoWait(const std::string& name, const TTaskParams& params, 
 // without holding the baton; directly outside a task or in no-switch mode.
 // The method's exception is raised again in the caller.
 void RunInIndependentThread(const TTaskParams& params, TTaskMethod method);
+
+// Waits for any of handles (see WaitForAnyObject for the results: index,
+// 128 + index, 258, -1). A task gives up the baton while it waits, so other
+// tasks keep running; ignoreOther is accepted for the callers' sake, as no
+// signals are consumed by the wait.
+int32_t WinWaitForMultipleObjects(std::span<TWaitObject* const> handles, int32_t timeOut, bool ignoreOther);
 
 // The mutex an OS thread switches a section to; owned by a thread, recursive,
 // waited for on the clock.

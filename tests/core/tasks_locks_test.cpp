@@ -237,6 +237,19 @@ TEST_F(TaskLocksTest, WorkElsewhereReRaisesItsExceptionInTheCaller) {
   EXPECT_TRUE(otherRan);
 }
 
+TEST_F(TaskLocksTest, WaitingForObjectsLetsTheOtherTasksRun) {
+  TEventObject ready(false, false);
+  TMutexObject mutex(false);
+  std::vector<TWaitObject*> handles{&ready, &mutex}, mutexOnly{&mutex};
+  NewTask([&] { WinWaitForMultipleObjects(mutexOnly, -1, false); }, 0, nullptr, "taker");
+  NewTask([&] { ready.SetEvent(); }, 0, nullptr, "setter");
+  std::vector<TWaitObject*> eventOnly{&ready};
+  EXPECT_EQ(WinWaitForMultipleObjects(eventOnly, -1, false), 0) << "the setter ran while task 0 waited";
+  EXPECT_EQ(WinWaitForMultipleObjects(handles, 0, false), WAIT_ABANDONED_0 + 1)
+      << "the taker ended without releasing the mutex";
+  EXPECT_TRUE(mutex.ReleaseMutex());
+}
+
 TEST_F(TaskLocksTest, EightTasksHammeringOneSectionKeepAnExactCount) {
   constexpr int kTasks = 8, kRounds = 200;
   tReadersWriterCriticalSection rw;
