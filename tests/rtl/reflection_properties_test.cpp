@@ -52,7 +52,9 @@ TEST(ReflectionProperties, AncestorsFirstInDeclarationOrderWithKindsTypesDefault
     EXPECT_EQ(p->PropType->Name, kExpected[i].typeName);
     EXPECT_EQ(p->Default, kExpected[i].def);
     EXPECT_EQ(p->StoredIsConstant(), !kExpected[i].storedByMethod);
-    if (p->StoredIsConstant()) EXPECT_EQ(p->StoredConst, kExpected[i].storedConst);
+    if (p->StoredIsConstant()) {
+      EXPECT_EQ(p->StoredConst, kExpected[i].storedConst);
+    }
     EXPECT_EQ(p->NameIndex, static_cast<int>(i));
   }
   EXPECT_EQ(TBase::StaticClass()->PropCount(), 2);
