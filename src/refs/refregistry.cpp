@@ -1,5 +1,8 @@
 #include "refs/refregistry.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "refs/referrors.h"
@@ -76,12 +79,31 @@ int TAllReferences::IndexOf(std::string_view name) const {
 
 void TAllReferences::Add(const std::string& name, TReferentCollection* collection) {
   list_->AddObject(name, collection);
+  registered_.push_back(collection);
 }
 
-void TAllReferences::Delete(int index) { list_->Delete(index); }
+void TAllReferences::Delete(int index) {
+  TReferentCollection* c = GetCollection(index);
+  list_->Delete(index);
+  if (c == nullptr) return;
+  for (auto it = registered_.rbegin(); it != registered_.rend(); ++it) {
+    if (*it == c) {
+      registered_.erase(std::next(it).base());
+      break;
+    }
+  }
+}
+
+int TAllReferences::LastRegisteredIndex() const {
+  for (auto it = registered_.rbegin(); it != registered_.rend(); ++it)
+    for (int i = 0; i < list_->Count(); ++i)
+      if (GetCollection(i) == *it) return i;
+  return list_->Count() - 1;
+}
 
 void TAllReferences::FreeCollectionAt(int index) {
   TReferentCollection* c = GetCollection(index);
+  std::erase(registered_, c);
   list_->PutObject(index, nullptr);
   if (c != nullptr) {
     c->FreeOnRelease = true;
@@ -158,7 +180,7 @@ void StopBaseReferenceManager() {
       if (TReferentCollection* c = gAllReferences->GetCollection(i)) c->CheckExclusiveMode();
   }
   if (gAllReferences) {
-    while (gAllReferences->Count() > 0) gAllReferences->FreeCollectionAt(gAllReferences->Count() - 1);
+    while (gAllReferences->Count() > 0) gAllReferences->FreeCollectionAt(gAllReferences->LastRegisteredIndex());
   }
   gAllReferences.reset();
   gSyncCollections.reset();

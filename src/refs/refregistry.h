@@ -36,12 +36,16 @@ class TAllReferences {
   // Takes the collection out of its slot, marks it to be freed on its last
   // release and releases the registry's reference; drops the slot.
   void FreeCollectionAt(int index);
+  // The position of the collection registered last, -1 when empty.
+  int LastRegisteredIndex() const;
   // The transaction manager; asserts that none exists yet.
   void CreateTransactionManager(std::unique_ptr<TObject> manager);
   TObject* GetTransactionManager() const { return transactionManager_.get(); }
 
  private:
   std::unique_ptr<TStringList> list_;
+  // The collections in order of registration: the stop frees the latest first.
+  std::vector<TReferentCollection*> registered_;
   std::unique_ptr<TObject> transactionManager_;
 };
 
