@@ -65,6 +65,8 @@ class TTestCollection : public TReferentCollection {
     if (item) item->Title = title;
     return item;
   }
+  // A bulk fill, as the object reader runs one.
+  void SetUpdating(bool on) { Updating = on; }
   std::vector<std::string>* Journal = nullptr;
   std::string Tag;
 };
