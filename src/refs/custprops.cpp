@@ -32,8 +32,6 @@ TCustPropsEnums& Enums() {
   return enums;
 }
 
-std::atomic<std::uint64_t> gGeneration{1};
-
 std::vector<std::string> ReadCommandLine() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -67,14 +65,14 @@ void RegisterEnumerator(TClass itemClass, TCustPropEnumeratorClass enumeratorCla
   TCustPropsEnums& e = Enums();
   std::lock_guard lock(e.m);
   e.registrations.push_back({itemClass, enumeratorClass});
-  ++gGeneration;
+  ++detail::CustPropsGenerationCounter;
 }
 
 void RegisterDataTypeResolver(IItemDataTypeResolver* resolver) {
   TCustPropsEnums& e = Enums();
   std::lock_guard lock(e.m);
   e.resolvers.emplace_back(resolver);
-  ++gGeneration;
+  ++detail::CustPropsGenerationCounter;
 }
 
 const TPropInfo* InternCustProp(const TCustPropInfo& info) {
@@ -171,7 +169,7 @@ bool CustPropsEnabled() { return EnabledFlag().load(std::memory_order_relaxed); 
 
 void SetCustPropsEnabled(bool enabled) {
   EnabledFlag().store(enabled);
-  ++gGeneration;
+  ++detail::CustPropsGenerationCounter;
 }
 
 bool HasNoCustPropSwitch(std::span<const std::string> args) {
@@ -182,7 +180,5 @@ bool HasNoCustPropSwitch(std::span<const std::string> args) {
   }
   return false;
 }
-
-std::uint64_t CustPropsGeneration() { return gGeneration.load(std::memory_order_acquire); }
 
 }  // namespace vq

@@ -4,6 +4,7 @@
 // interned: one description always yields the same record address.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -92,8 +93,14 @@ void SetCustPropsEnabled(bool enabled);
 // True when args (the program name first) hold the switch "noCustProp".
 bool HasNoCustPropSwitch(std::span<const std::string> args);
 
+namespace detail {
+inline std::atomic<std::uint64_t> CustPropsGenerationCounter{1};
+}
 // Changes whenever a registration or the switch changes, so callers may
-// cache what they enumerated.
-std::uint64_t CustPropsGeneration();
+// cache what they enumerated. Inline: the property lookup by name reads it
+// on every call.
+inline std::uint64_t CustPropsGeneration() {
+  return detail::CustPropsGenerationCounter.load(std::memory_order_acquire);
+}
 
 }  // namespace vq

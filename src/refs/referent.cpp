@@ -77,35 +77,46 @@ bool IsDateTimeType(const TTypeInfo* type) {
 
 // --- property lookup by name, cached per class
 
-uint32_t NameHash(std::string_view name) {
+inline unsigned char UpperAscii(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 32) : u;
+}
+
+inline uint32_t NameHash(std::string_view name) {
   uint32_t h = 2166136261u;
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') u = static_cast<unsigned char>(u - 32);
-    h = (h ^ u) * 16777619u;
-  }
+  for (char c : name) h = (h ^ UpperAscii(c)) * 16777619u;
   return h;
 }
 
 // Open addressing over the published and custom properties of one class.
+// Slots keep the upper-cased name, so a probe folds only the asked name.
 struct TPropNameTable {
   struct Slot {
     uint32_t Hash = 0;
     const TPropInfo* Prop = nullptr;
+    std::string Upper;
   };
   uint64_t Generation = 0;
   std::vector<Slot> Slots;
   uint32_t Mask = 0;
 
+  static bool Matches(const Slot& s, uint32_t h, std::string_view name) {
+    if (s.Hash != h || s.Upper.size() != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (static_cast<unsigned char>(s.Upper[i]) != UpperAscii(name[i])) return false;
+    return true;
+  }
   void Add(const TPropInfo* prop) {
     const uint32_t h = NameHash(prop->Name);
     for (uint32_t i = h & Mask;; i = (i + 1) & Mask) {
       Slot& s = Slots[i];
       if (s.Prop == nullptr) {
-        s = {h, prop};
+        s.Hash = h;
+        s.Prop = prop;
+        for (char c : prop->Name) s.Upper.push_back(static_cast<char>(UpperAscii(c)));
         return;
       }
-      if (s.Hash == h && SameText(s.Prop->Name, prop->Name)) return;  // the first one wins
+      if (Matches(s, h, prop->Name)) return;  // the first one wins
     }
   }
   const TPropInfo* Find(std::string_view name) const {
@@ -113,7 +124,7 @@ struct TPropNameTable {
     for (uint32_t i = h & Mask;; i = (i + 1) & Mask) {
       const Slot& s = Slots[i];
       if (s.Prop == nullptr) return nullptr;
-      if (s.Hash == h && SameText(s.Prop->Name, name)) return s.Prop;
+      if (Matches(s, h, name)) return s.Prop;
     }
   }
 };
@@ -148,16 +159,17 @@ const TPropNameTable* TableOf(TClass cls) {
   struct Memo {
     TClass Class = nullptr;
     const TPropNameTable* Table = nullptr;
+    uint64_t Generation = 0;
   };
   thread_local Memo memo;
   const uint64_t generation = CustPropsGeneration();
-  if (memo.Class == cls && memo.Table->Generation == generation) return memo.Table;
+  if (memo.Class == cls && memo.Generation == generation) return memo.Table;
   TPropTables& t = PropTables();
   {
     std::shared_lock lock(t.m);
     auto it = t.byClass.find(cls);
     if (it != t.byClass.end() && it->second->Generation == generation) {
-      memo = {cls, it->second.get()};
+      memo = {cls, it->second.get(), generation};
       return memo.Table;
     }
   }
@@ -166,12 +178,12 @@ const TPropNameTable* TableOf(TClass cls) {
   std::unique_lock lock(t.m);
   std::unique_ptr<TPropNameTable>& slot = t.byClass[cls];
   if (slot && slot->Generation == generation) {
-    memo = {cls, slot.get()};
+    memo = {cls, slot.get(), generation};
     return memo.Table;
   }
   if (slot) t.retired.push_back(std::move(slot));
   slot = std::move(built);
-  memo = {cls, slot.get()};
+  memo = {cls, slot.get(), generation};
   return memo.Table;
 }
 
