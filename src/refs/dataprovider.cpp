@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "refs/referrors.h"
-#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
