@@ -248,7 +248,10 @@ int32_t TSortCollection::InsertSorted(void* item) {
   int32_t index;
   if (Search(item, index)) {
     if (Duplicates == dupIgnore) return -1;
-    if (Duplicates == dupError) DuplicateError(AsItem(item)->GetIdent());
+    if (Duplicates == dupError) {
+      DuplicateError(AsItem(item)->GetIdent());
+      return -1;
+    }
   }
   AtInsert(index, item);
   return index;

@@ -120,7 +120,8 @@ class TSortCollection : public TBCollection {
   // Deletes and frees the items with ident while BeforeItemChange allows.
   virtual void DeleteByIdent(int32_t ident);
   // Raises EListError "Item with key <key> already exists in collection <name>".
-  [[noreturn]] virtual void DuplicateError(int32_t key);
+  // A descendant may return instead: the insertion then reports -1.
+  virtual void DuplicateError(int32_t key);
 
   virtual void ItemInserted(TIdentItem* item) {}
   virtual bool IsLoadedRemote() const { return false; }
