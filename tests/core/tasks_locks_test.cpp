@@ -240,11 +240,21 @@ TEST_F(TaskLocksTest, WorkElsewhereReRaisesItsExceptionInTheCaller) {
 TEST_F(TaskLocksTest, WaitingForObjectsLetsTheOtherTasksRun) {
   TEventObject ready(false, false);
   TMutexObject mutex(false);
-  std::vector<TWaitObject*> handles{&ready, &mutex}, mutexOnly{&mutex};
-  NewTask([&] { WinWaitForMultipleObjects(mutexOnly, -1, false); }, 0, nullptr, "taker");
-  NewTask([&] { ready.SetEvent(); }, 0, nullptr, "setter");
+  std::shared_ptr<TThreadExitObject> takerExit;
+  std::vector<TWaitObject*> mutexOnly{&mutex};
+  NewTask(
+      [&] {
+        WinWaitForMultipleObjects(mutexOnly, -1, false);
+        takerExit = TThreadExitObject::OfCurrentThread();
+        ready.SetEvent();
+      },
+      0, nullptr, "taker");
   std::vector<TWaitObject*> eventOnly{&ready};
-  EXPECT_EQ(WinWaitForMultipleObjects(eventOnly, -1, false), 0) << "the setter ran while task 0 waited";
+  EXPECT_EQ(WinWaitForMultipleObjects(eventOnly, -1, false), 0) << "the taker ran while task 0 waited";
+  // The mutex counts as abandoned once the taker's thread has ended.
+  std::vector<TWaitObject*> exitOnly{takerExit.get()};
+  EXPECT_EQ(WinWaitForMultipleObjects(exitOnly, -1, false), 0);
+  std::vector<TWaitObject*> handles{&ready, &mutex};
   EXPECT_EQ(WinWaitForMultipleObjects(handles, 0, false), WAIT_ABANDONED_0 + 1)
       << "the taker ended without releasing the mutex";
   EXPECT_TRUE(mutex.ReleaseMutex());
