@@ -9,20 +9,21 @@
 
 namespace vq {
 
-namespace {
-
 // The error argument storage as the object stream sees it. The storage class
-// itself is no persistent, so this stand-in carries its published properties
-// and is registered under the storage's name, which the stream carries.
-class TVarRecsStorageObject : public TAutoCreatePersistent {
-  VQ_OBJECT(TVarRecsStorageObject, TAutoCreatePersistent)
+// itself is no persistent, so this stand-in carries its published properties;
+// it has the storage's class name, which the stream carries, in a namespace
+// of its own.
+namespace storagestream {
+
+class tVarRecsStorage : public TAutoCreatePersistent {
+  VQ_OBJECT(tVarRecsStorage, TAutoCreatePersistent)
 
  public:
-  TVarRecsStorageObject() = default;
+  tVarRecsStorage() = default;
 
   void DefineProperties(TFiler& filer) override {
-    filer.DefineBinaryProperty("VarArray", MethodOf<&TVarRecsStorageObject::ReadValues>(this),
-                               MethodOf<&TVarRecsStorageObject::WriteValues>(this), !Values.empty());
+    filer.DefineBinaryProperty("VarArray", MethodOf<&tVarRecsStorage::ReadValues>(this),
+                               MethodOf<&tVarRecsStorage::WriteValues>(this), !Values.empty());
   }
   void ReadValues(TStream& s) {
     Values.resize(static_cast<size_t>(s.Size() - s.Position()));
@@ -37,19 +38,15 @@ class TVarRecsStorageObject : public TAutoCreatePersistent {
   std::string Values;  // the "VarArray" bytes
 };
 
-}  // namespace
+VQ_BEGIN_CLASS(tVarRecsStorage)
+  VQ_PROP(Mes, &Self::Mes, &Self::Mes);
+  VQ_PROP(ErrorStack, &Self::GetErrorStack, nullptr);
+  VQ_PROP(ExcMessage, &Self::ExcMessage, &Self::ExcMessage);
+VQ_END_CLASS
 
-TClass TVarRecsStorageObject::StaticClass() {
-  static const TClass cls = [] {
-    using Self = TVarRecsStorageObject;
-    TClassBuilder<Self> b("tVarRecsStorage");
-    VQ_PROP(Mes, &Self::Mes, &Self::Mes);
-    VQ_PROP(ErrorStack, &Self::GetErrorStack, nullptr);
-    VQ_PROP(ExcMessage, &Self::ExcMessage, &Self::ExcMessage);
-    return b.Finish();
-  }();
-  return cls;
-}
+}  // namespace storagestream
+
+using TStorageObject = storagestream::tVarRecsStorage;
 
 void WriteVarArrayObject(std::string& out, TObject* obj) { out += ObjectToNetString(obj); }
 
@@ -61,7 +58,7 @@ std::unique_ptr<TObject> ReadVarArrayObject(TNetByteReader& in, TClass expected)
 }
 
 void InitObjectStreams() {
-  RegisterClass(TVarRecsStorageObject::StaticClass());
+  RegisterClass(TStorageObject::StaticClass());
   TErrorObjectStreaming streaming;
   streaming.WriteObject = [](TStream& stream, TObject* object) {
     std::string bytes;
@@ -72,7 +69,7 @@ void InitObjectStreams() {
     return CreateObjectFromNetStream(TPersistent::StaticClass(), nullptr, stream);
   };
   streaming.WriteStorage = [](TStream& stream, const tVarRecsStorage& storage) {
-    TVarRecsStorageObject object;
+    TStorageObject object;
     object.Mes = storage.Mes;
     object.ErrorStack.Assign(storage.ErrorStack);
     object.ExcMessage = storage.ExcMessage;
@@ -83,8 +80,8 @@ void InitObjectStreams() {
   };
   streaming.ReadStorage = [](TStream& stream) -> std::unique_ptr<tVarRecsStorage> {
     std::unique_ptr<TObject> read =
-        CreateObjectFromNetStream(TVarRecsStorageObject::StaticClass(), nullptr, stream);
-    auto* object = ObjectAs<TVarRecsStorageObject>(read.get());
+        CreateObjectFromNetStream(TStorageObject::StaticClass(), nullptr, stream);
+    auto* object = ObjectAs<TStorageObject>(read.get());
     if (!object) return nullptr;
     auto storage = std::make_unique<tVarRecsStorage>();
     storage->Mes = object->Mes;
