@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "rtl/filer.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -94,6 +95,14 @@ void TLongSet::Assign(TPersistent* source) {
   std::memmove(GetData(), set->GetData(), size_t(GetByteSize()));
   Changed();
 }
+
+void TLongSet::DefineProperties(TFiler& filer) {
+  filer.DefineProperty("Data", MethodOf<&TLongSet::ReadData>(this), MethodOf<&TLongSet::WriteData>(this), true);
+}
+
+void TLongSet::ReadData(TReader& reader) { SetAsString(reader.ReadBinaryString()); }
+
+void TLongSet::WriteData(TWriter& writer) { writer.WriteBinaryString(GetAsString()); }
 
 std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseOnBad) {
   const bool plain = type == TypeInfoOf<bool>() || type->Kind == tkChar || type->Kind == tkWChar || type->MinValue < 0;

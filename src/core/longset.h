@@ -62,6 +62,9 @@ class TLongSet : public TPersistent {
   // Copies the bytes of a set of the same byte size; nullptr clears. Any
   // other source raises EConvertError.
   void Assign(TPersistent* source) override;
+  // Streams the bytes as the defined property "Data" through the filer's
+  // binary form; reading applies SetAsString.
+  void DefineProperties(TFiler& filer) override;
 
   // Called after every change with the set as sender.
   std::function<void(TLongSet*)> OnChange;
@@ -72,6 +75,8 @@ class TLongSet : public TPersistent {
 
  private:
   void CheckIndex(int32_t index) const;
+  void ReadData(TReader& reader);
+  void WriteData(TWriter& writer);
 };
 
 // 256 bits in 32 bytes.

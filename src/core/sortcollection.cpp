@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "rtl/filer.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"
 #include "rtl/sysutils.h"
@@ -405,6 +406,15 @@ void TIntValuesList::Assign(TPersistent* source) {
   }
   TPersistent::Assign(source);
 }
+
+void TIntValuesList::DefineProperties(TFiler& filer) {
+  filer.DefineProperty("Data", MethodOf<&TIntValuesList::ReadData>(this), MethodOf<&TIntValuesList::WriteData>(this),
+                       true);
+}
+
+void TIntValuesList::ReadData(TReader& reader) { LoadFromString(reader.ReadAnsiString()); }
+
+void TIntValuesList::WriteData(TWriter& writer) { writer.WriteAnsiString(SaveToString()); }
 
 TIntValuesList::TIntValuesList(int32_t columns) : TBCollection(20, 100), Columns(columns < 1 ? 1 : columns) {}
 

@@ -204,6 +204,9 @@ class TIntValuesList : public TBCollection {
   // From another TIntValuesList: LoadFromString of its SaveToString
   // (Columns is not copied).
   void Assign(TPersistent* source) override;
+  // Streams the rows as the defined property "Data": a string holding the
+  // SaveToString bytes; reading applies LoadFromString.
+  void DefineProperties(TFiler& filer) override;
 
   void FreeItem(void* item) override;
   int Compare(const void* key1, const void* key2) override;
@@ -212,6 +215,8 @@ class TIntValuesList : public TBCollection {
   int32_t Columns;
 
  private:
+  void ReadData(TReader& reader);
+  void WriteData(TWriter& writer);
   void* MakeRow(std::span<const int32_t> values) const;
   const int32_t* Row(int32_t index) const;
 };

@@ -5,15 +5,13 @@
 #include <cstring>
 
 #include "core/sortcollection.h"
+#include "core/stdtypes.h"
 #include "refs/neterrors.h"
 #include "refs/netwriter.h"
 #include "rtl/streams.h"
 #include "rtl/variant.h"
 
 namespace vq {
-
-VQ_BEGIN_CLASS(TReader)
-VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TNetReader)
 VQ_END_CLASS
@@ -46,10 +44,10 @@ class TStreamSpan {
   explicit TStreamSpan(TStream& stream) : stream_(stream), start_(stream.Position()) {
     const int64_t size = stream.Size();
     const int64_t rest = size > start_ ? size - start_ : 0;
-    if (auto* mem = dynamic_cast<TCustomMemoryStream*>(&stream)) {
+    if (auto* mem = ObjectAs<TCustomMemoryStream>(&stream)) {
       data_ = static_cast<const uint8_t*>(mem->Memory()) + start_;
       size_ = static_cast<size_t>(rest);
-    } else if (auto* str = dynamic_cast<TStringStream*>(&stream)) {
+    } else if (auto* str = ObjectAs<TStringStream>(&stream)) {
       data_ = reinterpret_cast<const uint8_t*>(str->DataString().data()) + start_;
       size_ = static_cast<size_t>(rest);
     } else {
@@ -75,23 +73,36 @@ class TStreamSpan {
 
 }  // namespace
 
-// ---- TReader ----
+// ---- values of defined properties ----
 
-bool TReader::ReadBoolean() {
+bool TNetReader::ReadBoolean() {
   const TNetTag t = data_.ReadTag();
   if (t == TNetTag::True) return true;
   if (t == TNetTag::False) return false;
   data_.Fail("Boolean expected, found " + NetTagName(static_cast<uint8_t>(t)));
 }
 
-std::string TReader::ReadString() {
+std::string TNetReader::ReadString() {
   const TNetTag t = data_.ReadTag();
   std::string s = data_.ReadTextPayload(t);
   if (t == TNetTag::String || t == TNetTag::LongString) return NetTextFromStream(nullptr, nullptr, s);
   return s;
 }
 
-std::string TReader::ReadIdent() {
+std::string TNetReader::ReadAnsiString() {
+  const TNetTag t = data_.ReadTag();
+  if (t != TNetTag::String && t != TNetTag::LongString)
+    data_.Fail("8-bit string expected, found " + NetTagName(static_cast<uint8_t>(t)));
+  return data_.ReadTextPayload(t);
+}
+
+std::string TNetReader::ReadBinaryString() {
+  if (data_.PeekTag() != TNetTag::Binary) return ReadAnsiString();
+  data_.ReadTag();
+  return data_.ReadBinaryPayload();
+}
+
+std::string TNetReader::ReadIdent() {
   const TNetTag t = data_.ReadTag();
   switch (t) {
     case TNetTag::Ident: return data_.ReadShortString("ident");
@@ -103,14 +114,14 @@ std::string TReader::ReadIdent() {
   }
 }
 
-double TReader::ReadFloat() {
+double TNetReader::ReadFloat() {
   const TNetTag t = data_.ReadTag();
   if (t == TNetTag::Extended) return data_.ReadExtendedPayload();
   if (IsIntegerTag(t)) return static_cast<double>(data_.ReadIntegerPayload(t));
   data_.Fail("float expected, found " + NetTagName(static_cast<uint8_t>(t)));
 }
 
-Variant TReader::ReadVariant() {
+Variant TNetReader::ReadVariant() {
   const TNetTag t = data_.ReadTag();
   switch (t) {
     case TNetTag::End: return Variant::Null();
@@ -160,33 +171,37 @@ std::string TNetReader::ReadClassName() {
 }
 
 void TNetReader::ReadInto(TObject& obj) {
-  ReadClassName();
+  if (!PlainMode) ReadClassName();  // the plain form names no class
   ReadObjectBody(obj, false);
 }
 
 std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
   const std::string name = ReadClassName();
   TClass cls = GetClass(name);
-  std::unique_ptr<TObject> obj;
-  if (cls && expected && cls->InheritsFrom(expected) && cls->CanCreate()) {
-    obj = cls->Create();
-    // Component trees are not built by this reader.
-    const bool fits = !dynamic_cast<TComponent*>(obj.get()) &&
-                      (dynamic_cast<TSortCollection*>(obj.get()) || dynamic_cast<TIdentItem*>(obj.get()) ||
-                       obj->InheritsFrom(TAutoCreatePersistent::StaticClass()));
-    if (!fits) obj.reset();
-  }
-  if (!obj) RaiseNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
+  // Decided on the class record, before anything is constructed: only kinds
+  // this reader can fill, and only what the caller expects.
+  const bool fits = cls && expected && cls->InheritsFrom(expected) && cls->CanCreate() &&
+                    (cls->InheritsFrom(TComponent::StaticClass()) ||
+                     cls->InheritsFrom(TSortCollection::StaticClass()) ||
+                     cls->InheritsFrom(TIdentItem::StaticClass()) ||
+                     cls->InheritsFrom(TAutoCreatePersistent::StaticClass()));
+  if (!fits) RaiseNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
+  std::unique_ptr<TObject> obj = cls->Create();
   ReadObjectBody(*obj, true);
   return obj;
 }
 
 void TNetReader::ReadObjectBody(TObject& obj, bool created) {
+  if (auto* component = ObjectAs<TComponent>(&obj)) {
+    if (!created) component->DestroyComponents();
+    ReadComponentTree(*component);
+    return;
+  }
   if (!MethodRoot) MethodRoot = &obj;
-  if (auto* sc = dynamic_cast<TSortCollection*>(&obj)) {
+  if (auto* sc = ObjectAs<TSortCollection>(&obj)) {
     data_.ExpectTag(TNetTag::Collection, "sorted collection");
     ReadSortCollection(&obj, sc);
-  } else if (auto* item = dynamic_cast<TIdentItem*>(&obj)) {
+  } else if (auto* item = ObjectAs<TIdentItem>(&obj)) {
     ReadKeyedItem(obj, item, created);
   } else {
     ReadPropertyList(&obj, nullptr);
@@ -404,7 +419,7 @@ void TNetReader::ReadObjectValue(TObject* obj, const TPropInfo* prop) {
       const uint8_t savedLevel = Level;
       if (!PlainMode) ++Level;
       try {
-        if (auto* sc = dynamic_cast<TSortCollection*>(held)) {
+        if (auto* sc = ObjectAs<TSortCollection>(held)) {
           ReadSortCollection(held, sc);
         } else if (auto* c = ObjectAs<TCollection>(held)) {
           ReadCollection(c);
@@ -418,12 +433,25 @@ void TNetReader::ReadObjectValue(TObject* obj, const TPropInfo* prop) {
       Level = savedLevel;
       return;
     }
-    case TNetTag::Ident:
-      // A component reference: this reader builds no component trees.
+    case TNetTag::Ident: {
       data_.ReadTag();
-      data_.ReadShortString("component reference");
+      std::string reference = data_.ReadShortString("component reference");
+      // Inside a tree the reference is resolved once every component exists.
+      if (treeRoot_ && prop->HasSetter()) fixups_.push_back({obj, prop, std::move(reference)});
       return;
-    default: InvalidValue();
+    }
+    default:
+      if (data_.Remaining() >= 4 && std::memcmp(data_.Current(), "TPF0", 4) == 0) {
+        // A component tree held by the property: read into the component it
+        // holds; one that holds none has no owner to give a new one to.
+        if (auto* component = ObjectAs<TComponent>(held)) {
+          ReadComponentTree(*component);
+        } else {
+          SkipComponentTree();
+        }
+        return;
+      }
+      InvalidValue();
   }
 }
 
@@ -534,7 +562,7 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
 
 void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
                                   size_t itemList) {
-  auto* itemObj = dynamic_cast<TObject*>(item);
+  TObject* itemObj = item;
   if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
     if (PlainMode) data_.SkipPlainProperties(depth_);
     else SkipPropertyList();
@@ -579,13 +607,142 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   }
   const int64_t wide = data_.ReadInteger();
   if (wide < INT32_MIN || wide > INT32_MAX) data_.Fail("item ident out of range");
-  if (created) {
-    if (auto* id = dynamic_cast<TIntegerID*>(item)) id->SetIdent(static_cast<int32_t>(wide));
-  }
+  if (created) item->Create(static_cast<int32_t>(wide));
   data_.ExpectTag(TNetTag::List, "keyed item");
   const size_t itemList = struc_.Position();
   ReadItemNotified(item->GetOwnerCollection(), item, created, nullptr, itemList);
   data_.ExpectTag(TNetTag::End, "keyed item end");
+}
+
+// ---- component trees ----
+
+void TNetReader::ReadComponentTree(TComponent& root) {
+  data_.Need(4, "component signature");
+  if (std::memcmp(data_.Current(), "TPF0", 4) != 0) data_.Fail("component signature TPF0 expected");
+  data_.Skip(4, "component signature");
+  TComponent* savedTreeRoot = treeRoot_;
+  TObject* savedMethodRoot = MethodRoot;
+  std::vector<TFixup> savedFixups = std::move(fixups_);
+  std::vector<TComponent*> savedLoaded = std::move(loaded_);
+  fixups_.clear();
+  loaded_.clear();
+  treeRoot_ = &root;
+  Root = &root;
+  LookupRoot = &root;
+  MethodRoot = &root;
+  auto restore = [&] {
+    treeRoot_ = savedTreeRoot;
+    Root = savedTreeRoot;
+    LookupRoot = savedTreeRoot;
+    MethodRoot = savedMethodRoot;
+    fixups_ = std::move(savedFixups);
+    loaded_ = std::move(savedLoaded);
+  };
+  try {
+    Enter();
+    ReadComponentPrefix();
+    data_.ReadShortString("class name");
+    const std::string name = data_.ReadShortString("component name");
+    if (!name.empty() && name != root.Name()) root.SetName(name);
+    ReadComponentData(root);
+    Leave();
+    ResolveFixups(root);
+  } catch (...) {
+    for (TComponent* c : loaded_) c->ExcludeState(csLoading);
+    restore();
+    throw;
+  }
+  std::vector<TComponent*> loaded = std::move(loaded_);
+  restore();
+  for (TComponent* c : loaded) c->Loaded();
+}
+
+void TNetReader::ReadComponentPrefix() {
+  const uint8_t b = data_.PeekU8("component prefix");
+  if ((b & 0xF0) != 0xF0) return;
+  data_.Skip(1, "component prefix");
+  const uint8_t flags = b & 0x0F;
+  // Inherited and inline components need ancestors this reader has not got.
+  if (flags & 0x05) data_.Fail("inherited or inline components are not supported");
+  if (flags & 0x02) data_.ReadInteger();  // the child position
+}
+
+void TNetReader::ReadComponentData(TComponent& component) {
+  component.IncludeState(csLoading);
+  component.IncludeState(csReading);
+  loaded_.push_back(&component);
+  try {
+    ReadPropertyList(&component, nullptr);
+    while (data_.PeekTag() != TNetTag::End) ReadChildComponent();
+    data_.ReadTag();
+  } catch (...) {
+    component.ExcludeState(csReading);
+    throw;
+  }
+  component.ExcludeState(csReading);
+}
+
+void TNetReader::ReadChildComponent() {
+  Enter();
+  ReadComponentPrefix();
+  const std::string className = data_.ReadShortString("class name");
+  const std::string name = data_.ReadShortString("component name");
+  TClass cls = GetClass(className);
+  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned())
+    throw ENetStreamError("Class " + className + " not found");
+  // Every component of a tree belongs to its root, which frees it.
+  auto* child = static_cast<TComponent*>(cls->CreateOwned(treeRoot_));
+  try {
+    child->SetName(name);
+    ReadComponentData(*child);
+  } catch (...) {
+    loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), child), loaded_.end());
+    child->Free();
+    throw;
+  }
+  Leave();
+}
+
+TComponent* TNetReader::FindReference(TComponent& root, std::string_view reference) const {
+  if (SameTextAscii(reference, "Owner")) return &root;
+  const size_t dot = reference.find('.');
+  if (dot == std::string_view::npos) return root.FindComponent(reference);
+  const std::string_view first = reference.substr(0, dot);
+  const std::string_view second = reference.substr(dot + 1);
+  TComponent* owner = SameTextAscii(first, root.Name()) ? &root : root.FindComponent(first);
+  if (SameTextAscii(second, "Owner")) return owner ? owner->Owner() : nullptr;
+  return owner ? owner->FindComponent(second) : nullptr;
+}
+
+void TNetReader::ResolveFixups(TComponent& root) {
+  // An unknown name leaves the property as it was.
+  for (const TFixup& f : fixups_) {
+    TComponent* target = FindReference(root, f.reference);
+    const TClass wanted = f.prop->PropType->ClassType;
+    if (target && (!wanted || target->InheritsFrom(wanted))) SetObjectProp(f.instance, f.prop, target);
+  }
+  fixups_.clear();
+}
+
+void TNetReader::SkipComponentTree() {
+  data_.Skip(4, "component signature");
+  Enter();
+  SkipComponent();
+  Leave();
+}
+
+void TNetReader::SkipComponent() {
+  ReadComponentPrefix();
+  data_.ReadShortString("class name");
+  data_.ReadShortString("component name");
+  if (PlainMode) data_.SkipPlainProperties(depth_);
+  else SkipPropertyList();
+  while (data_.PeekTag() != TNetTag::End) {
+    Enter();
+    SkipComponent();
+    Leave();
+  }
+  data_.ReadTag();
 }
 
 // ---- skipping ----
@@ -730,6 +887,14 @@ bool ReadObjectFromNetStream(TObject& obj, TStream* strucStream, TStream& dataSt
 
 std::unique_ptr<TObject> CreateObjectFromNetStream(TClass expected, TStream* strucStream, TStream& dataStream) {
   return ReadFrom(strucStream, dataStream, [&](TNetReader& r) { return r.ReadNew(expected); });
+}
+
+bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTransport, ITransportStream* dataTransport) {
+  if (!dataTransport) throw EReadError("Stream read error: no data stream");
+  TTransportStream data{IPtr<ITransportStream>(dataTransport)};
+  if (!strucTransport) return ReadObjectFromNetStream(obj, nullptr, data);
+  TTransportStream struc{IPtr<ITransportStream>(strucTransport)};
+  return ReadObjectFromNetStream(obj, &struc, data);
 }
 
 bool NetStringToObject(TObject& obj, const std::string& bytes) {

@@ -14,6 +14,7 @@
 
 #include "refs/netformat.h"
 #include "rtl/classes.h"
+#include "rtl/filer.h"
 
 namespace vq {
 
@@ -21,6 +22,7 @@ class TSortCollection;
 class TIdentItem;
 class TNetReader;
 class Variant;
+class ITransportStream;
 
 // Implemented by sorted collections that follow a read item by item.
 class INetReadNotify {
@@ -34,33 +36,6 @@ class INetReadNotify {
   virtual void ItemReadError(TIdentItem* item, bool isNew, bool& reraise) {}
 };
 
-// The class library's value reader: what defined properties read through.
-class TReader : public TFiler {
-  VQ_OBJECT(TReader, TFiler)
-
- public:
-  // The tag of the next value, not consumed.
-  TNetTag NextValue() const { return data_.PeekTag(); }
-  int64_t ReadInteger() { return data_.ReadInteger(); }
-  bool ReadBoolean();
-  // Any string value as UTF-8.
-  std::string ReadString();
-  std::string ReadIdent();
-  // Extended or integer values.
-  double ReadFloat();
-  void ReadListBegin() { data_.ExpectTag(TNetTag::List, "list"); }
-  bool EndOfList() const { return data_.PeekTag() == TNetTag::End; }
-  void ReadListEnd() { data_.ExpectTag(TNetTag::End, "list end"); }
-  // A variant by tag; an unknown tag raises EReadError "Stream read error".
-  Variant ReadVariant();
-  // Skips one value (with its structure lists).
-  virtual void SkipValue() = 0;
-
- protected:
-  TReader() = default;
-  TNetDataReader data_;
-};
-
 class TNetReader : public TReader {
   VQ_OBJECT(TNetReader, TReader)
 
@@ -68,16 +43,39 @@ class TNetReader : public TReader {
   // A reader over a structure part and a data part; both must outlive it.
   TNetReader(const void* struc, size_t strucSize, const void* data, size_t dataSize);
 
-  // Reads the whole object into obj: a sorted collection after its collection
-  // tag, a keyed item, or a property list. The class name is not compared.
+  // Reads the whole object into obj: a component tree (its owned components
+  // are destroyed first), a sorted collection after its collection tag, a
+  // keyed item, or a property list. The class name (none in the plain
+  // form) is not compared.
   void ReadInto(TObject& obj);
   // Creates an object of the stream's class when it is registered, inherits
-  // from expected and can be created (sorted collection, auto-create
-  // persistent, keyed item); anything else raises error 335.
+  // from expected and can be created (component, sorted collection,
+  // auto-create persistent, keyed item); anything else raises error 335.
   std::unique_ptr<TObject> ReadNew(TClass expected);
+  // Reads "TPF0" and a component tree into root at the data position (also
+  // in the plain form): root's name and properties, then each child created
+  // by its registered class with root as owner ("Class %s not found"
+  // otherwise); component references are resolved by name at the end and
+  // every component read gets Loaded. A failing child is freed again.
+  void ReadComponentTree(TComponent& root);
   // Data bytes consumed so far.
   size_t DataPosition() const { return data_.Position(); }
 
+  // The values of defined properties (TReader).
+  TValueType NextValue() const override { return static_cast<TValueType>(data_.PeekTag()); }
+  int64_t ReadInteger() override { return data_.ReadInteger(); }
+  bool ReadBoolean() override;
+  // Any string value as UTF-8; 8-bit strings through the text codec.
+  std::string ReadString() override;
+  std::string ReadAnsiString() override;
+  std::string ReadBinaryString() override;
+  std::string ReadIdent() override;
+  double ReadFloat() override;
+  void ReadListBegin() override { data_.ExpectTag(TNetTag::List, "list"); }
+  bool EndOfList() const override { return data_.PeekTag() == TNetTag::End; }
+  void ReadListEnd() override { data_.ExpectTag(TNetTag::End, "list end"); }
+  // A variant by tag; an unknown tag raises EReadError "Stream read error".
+  Variant ReadVariant() override;
   void SkipValue() override;
   void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData, bool hasData) override;
   void DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc writeData,
@@ -95,7 +93,20 @@ class TNetReader : public TReader {
   };
   using TPositionCache = std::vector<TCacheEntry>;
 
+  struct TFixup {
+    TObject* instance;
+    const TPropInfo* prop;
+    std::string reference;
+  };
+
   std::string ReadClassName();
+  void ReadComponentPrefix();
+  void ReadComponentData(TComponent& component);
+  void ReadChildComponent();
+  TComponent* FindReference(TComponent& root, std::string_view reference) const;
+  void ResolveFixups(TComponent& root);
+  void SkipComponentTree();
+  void SkipComponent();
   void ReadObjectBody(TObject& obj, bool created);
   void ReadPropertyList(TObject* obj, TPositionCache* cache);
   void ReadProperty(TObject* obj, std::string_view name, TCacheEntry* cached);
@@ -112,9 +123,13 @@ class TNetReader : public TReader {
   void Leave() { --depth_; }
   [[noreturn]] void InvalidValue() const;
 
+  TNetDataReader data_;
   TNetStructReader struc_;
   std::string pendingName_;
   int depth_ = 0;
+  TComponent* treeRoot_ = nullptr;  // the tree being read, if any
+  std::vector<TFixup> fixups_;
+  std::vector<TComponent*> loaded_;
 };
 
 // Reads one object into obj from a single-stream dataStream (strucStream null)
@@ -126,6 +141,8 @@ std::unique_ptr<TObject> CreateObjectFromNetStream(TClass expected, TStream* str
 // The same over bytes in memory: reads one single-stream object from the
 // start of data and answers in consumed how many bytes it took.
 std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* data, size_t size, size_t& consumed);
+// ReadObjectFromNetStream over transport streams (strucTransport may be null).
+bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTransport, ITransportStream* dataTransport);
 // ReadObjectFromNetStream over the bytes of a single-stream object.
 bool NetStringToObject(TObject& obj, const std::string& bytes);
 

@@ -6,14 +6,13 @@
 #include <mutex>
 
 #include "core/sortcollection.h"
+#include "core/stdtypes.h"
 #include "refs/neterrors.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/variant.h"
 
 namespace vq {
-
-VQ_BEGIN_CLASS(TWriter)
-VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TNetWriter)
 VQ_END_CLASS
@@ -101,9 +100,9 @@ std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, co
   return bytes;
 }
 
-// ---- TWriter ----
+// ---- values of defined properties ----
 
-void TWriter::WriteVariant(const Variant& v) {
+void TNetWriter::WriteVariant(const Variant& v) {
   switch (v.VarType()) {
     case varEmpty: data_.WriteTag(TNetTag::Nil); return;
     case varNull: data_.WriteTag(TNetTag::End); return;
@@ -216,9 +215,11 @@ void TNetWriter::WriteObject(TObject* obj) {
 void TNetWriter::WriteRoot(TObject* obj) {
   propLists_.clear();
   if (!MethodRoot) MethodRoot = obj;
-  if (auto* sc = dynamic_cast<TSortCollection*>(obj)) {
+  if (auto* component = ObjectAs<TComponent>(obj)) {
+    WriteComponentTree(component);
+  } else if (auto* sc = ObjectAs<TSortCollection>(obj)) {
     WriteSortCollection(obj, sc);
-  } else if (auto* item = dynamic_cast<TIdentItem*>(obj)) {
+  } else if (auto* item = ObjectAs<TIdentItem>(obj)) {
     WriteKeyedItem(obj, item);
   } else {
     WriteProperties(obj);
@@ -339,7 +340,17 @@ void TNetWriter::WriteProperties(TObject* obj) {
   // Copy: writing a sub-object may add lists to the cache and move its entries.
   const std::vector<const TPropInfo*> list = PropList(obj->ClassType());
   for (const TPropInfo* p : list) WriteProperty(obj, p);
-  if (auto* persistent = ObjectAs<TPersistent>(obj)) persistent->DefineProperties(*this);
+  if (auto* persistent = ObjectAs<TPersistent>(obj)) {
+    TObject* savedDefining = defining_;
+    defining_ = obj;
+    try {
+      persistent->DefineProperties(*this);
+    } catch (...) {
+      defining_ = savedDefining;
+      throw;
+    }
+    defining_ = savedDefining;
+  }
 }
 
 void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
@@ -452,6 +463,10 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
       return;
     }
     case tkMethod: {
+      if (OnWriteMethodProp) {
+        OnWriteMethodProp(*this, obj, prop);
+        return;
+      }
       const TMethod m = GetMethodProp(obj, prop);
       if (!m.Assigned()) {
         WritePropName(prop->Name);
@@ -502,7 +517,9 @@ void TNetWriter::WriteObjectProp(TObject* obj, const TPropInfo* prop) {
   };
   try {
     mask_ = SubMaskOf(mask_, UpperAscii(prop->Name));
-    if (auto* sc = dynamic_cast<TSortCollection*>(value)) {
+    if (auto* component = ObjectAs<TComponent>(value)) {
+      WriteComponentProp(prop, component);
+    } else if (auto* sc = ObjectAs<TSortCollection>(value)) {
       WritePropName(prop->Name);
       if (!PlainMode) ++Level;
       WriteSortCollection(value, sc);
@@ -594,8 +611,7 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
         bool accept = true;
         if (filter_) filter_->Filter(*this, collection, accept, item);
         if (!accept) continue;
-        auto* itemObj = dynamic_cast<TObject*>(item);
-        if (!itemObj) continue;
+        TObject* itemObj = item;
         if (!itemClass) {
           itemClass = itemObj->ClassType();
         } else if (itemObj->ClassType() != itemClass) {
@@ -648,6 +664,74 @@ void TNetWriter::WriteKeyedItem(TObject* obj, TIdentItem* item) {
   data_.WriteTag(TNetTag::End);
 }
 
+// ---- component trees ----
+
+void TNetWriter::WriteComponentTree(TComponent* root) {
+  TComponent* savedRoot = Root;
+  TComponent* savedLookup = LookupRoot;
+  TObject* savedMethodRoot = MethodRoot;
+  Root = root;
+  LookupRoot = root;
+  MethodRoot = root;
+  auto restore = [&] {
+    Root = savedRoot;
+    LookupRoot = savedLookup;
+    MethodRoot = savedMethodRoot;
+  };
+  try {
+    data_.WriteRaw("TPF0", 4);
+    WriteComponent(root);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TNetWriter::WriteComponent(TComponent* component) {
+  // No prefix byte: this writer writes neither ancestors nor inline frames.
+  const bool wasWriting = component->ComponentState().Contains(csWriting);
+  component->IncludeState(csWriting);
+  try {
+    data_.WriteShortName(component->ClassName());
+    data_.WriteShortName(component->Name());
+    const std::string savedPrefix = PropPrefix;
+    PropPrefix.clear();
+    WriteProperties(component);
+    EndList();
+    PropPrefix = savedPrefix;
+    component->GetChildren([this](TComponent* child) { WriteComponent(child); }, Root);
+    data_.WriteTag(TNetTag::End);
+  } catch (...) {
+    if (!wasWriting) component->ExcludeState(csWriting);
+    throw;
+  }
+  if (!wasWriting) component->ExcludeState(csWriting);
+}
+
+std::string TNetWriter::ComponentReference(TComponent* component) const {
+  if (!LookupRoot) return component->Name();
+  if (component == LookupRoot) return "Owner";
+  TComponent* owner = component->Owner();
+  if (owner == LookupRoot) return component->Name();
+  if (owner && !owner->Name().empty() && !component->Name().empty())
+    return owner->Name() + "." + component->Name();
+  if (!component->Name().empty()) return component->Name() + ".Owner";
+  return {};
+}
+
+void TNetWriter::WriteComponentProp(const TPropInfo* prop, TComponent* component) {
+  if (Root) {
+    const std::string reference = ComponentReference(component);
+    if (reference.empty()) return;
+    WritePropName(prop->Name);
+    data_.WriteIdent(reference);
+    return;
+  }
+  WritePropName(prop->Name);
+  WriteComponentTree(component);
+}
+
 // ---- defined properties ----
 
 void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData, bool hasData) {
@@ -660,7 +744,16 @@ void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterPro
   mask_ = SubMaskOf(mask_, upper);
   if (!PlainMode) ++Level;
   try {
-    writeData(*this);
+    // The standard list of a string list goes through the 8-bit text
+    // conversion like every other string property.
+    auto* strings = ObjectAs<TStrings>(defining_);
+    if (strings && writeData.Method() == TWriterProc(MethodOf<&TStrings::WriteData>(strings)).Method()) {
+      data_.WriteTag(TNetTag::List);
+      for (int i = 0; i < strings->Count(); ++i) WriteStrValue(strings, nullptr, strings->Get(i));
+      data_.WriteTag(TNetTag::End);
+    } else {
+      writeData(*this);
+    }
   } catch (...) {
     mask_ = savedMask;
     Level = savedLevel;
@@ -691,6 +784,25 @@ void WriteObjectToNetStream(TObject* obj, TStream* strucStream, TStream& dataStr
     w.WriteObject(obj);
     w.Finish();
   }
+}
+
+void WriteObjectToTransportStreams(TObject* obj, ITransportStream* strucTransport, ITransportStream* dataTransport,
+                                   std::string_view mask) {
+  if (!dataTransport) throw EWriteError("Stream write error: no data stream");
+  TTransportStream data{IPtr<ITransportStream>(dataTransport)};
+  if (strucTransport) {
+    TTransportStream struc{IPtr<ITransportStream>(strucTransport)};
+    WriteObjectToNetStream(obj, &struc, data, mask);
+  } else {
+    WriteObjectToNetStream(obj, nullptr, data, mask);
+  }
+}
+
+void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPropWriter hook) {
+  TNetWriter w(stream, TNetWriter::TPlain::Plain);
+  w.OnWriteMethodProp = std::move(hook);
+  w.WriteObject(component);
+  w.Finish();
 }
 
 std::string ObjectToNetString(TObject* obj) {

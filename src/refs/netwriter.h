@@ -15,12 +15,14 @@
 #include "refs/netformat.h"
 #include "refs/propmasks.h"
 #include "rtl/classes.h"
+#include "rtl/filer.h"
 
 namespace vq {
 
 class TSortCollection;
 class TIdentItem;
 class Variant;
+class ITransportStream;
 struct Currency;
 
 // Conversion of 8-bit string properties between the program's UTF-8 and the
@@ -34,40 +36,6 @@ struct TNetTextCodec {
 void SetNetTextCodec(TNetTextCodec codec);
 std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
 std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, const std::string& bytes);
-
-// The class library's value writer: what defined properties write through.
-class TWriter : public TFiler {
-  VQ_OBJECT(TWriter, TFiler)
-
- public:
-  void WriteInteger(int64_t value) { data_.WriteInteger(value); }
-  void WriteBoolean(bool value) { data_.WriteBoolean(value); }
-  // The general string writer: ASCII as string, other text as UTF-8 string.
-  void WriteString(std::string_view utf8) { data_.WriteString(utf8); }
-  void WriteWideString(std::string_view utf8) { data_.WriteWideString(utf8); }
-  // Bytes as they are, tag by length.
-  void WriteAnsiString(std::string_view bytes) { data_.WriteAnsiString(bytes); }
-  void WriteBinaryString(std::string_view bytes) { data_.WriteBinary(bytes); }
-  void WriteFloat(double value) { data_.WriteExtended(value); }
-  void WriteSingle(float value) { data_.WriteSingle(value); }
-  void WriteCurrency(int64_t scaled) { data_.WriteCurrency(scaled); }
-  void WriteDate(double value) { data_.WriteDate(value); }
-  void WriteIdent(std::string_view ident) { data_.WriteIdent(ident); }
-  void WriteListBegin() { data_.WriteTag(TNetTag::List); }
-  void WriteListEnd() { data_.WriteTag(TNetTag::End); }
-  // A variant by its type; an array variant raises EWriteError "Stream write error".
-  void WriteVariant(const Variant& value);
-  // Bytes of the data part written so far.
-  const std::string& DataBytes() const { return dataBytes_; }
-
- protected:
-  TWriter() = default;
-  // Plain or XML-ready variants write strings as wide strings.
-  bool VariantStringsWide = false;
-
-  std::string dataBytes_;
-  TNetDataWriter data_{dataBytes_};
-};
 
 class TNetWriter;
 
@@ -110,6 +78,10 @@ class ISortColProvider {
   virtual TIdentItem* GetItem(TSortCollection* collection, int32_t index) = 0;
 };
 
+// Writes one method-typed property in place of the default (name and value,
+// or nothing): component streams that keep a list of their handlers.
+using TMethodPropWriter = std::function<void(TNetWriter& writer, TObject* instance, const TPropInfo* prop)>;
+
 // Builds the raw property list of a class (default: its published properties).
 using TPropListBuilder = std::function<std::vector<const TPropInfo*>(TClass cls)>;
 
@@ -147,6 +119,27 @@ class TNetWriter : public TWriter {
   void DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc writeData,
                             bool hasData) override;
 
+  // The values of defined properties (TWriter), in the net stream's forms.
+  void WriteInteger(int64_t value) override { data_.WriteInteger(value); }
+  void WriteBoolean(bool value) override { data_.WriteBoolean(value); }
+  // ASCII as string, other text as UTF-8 string.
+  void WriteString(std::string_view utf8) override { data_.WriteString(utf8); }
+  void WriteWideString(std::string_view utf8) override { data_.WriteWideString(utf8); }
+  // Bytes as they are, tag by length.
+  void WriteAnsiString(std::string_view bytes) override { data_.WriteAnsiString(bytes); }
+  void WriteBinaryString(std::string_view bytes) override { data_.WriteBinary(bytes); }
+  void WriteFloat(double value) override { data_.WriteExtended(value); }
+  void WriteSingle(float value) override { data_.WriteSingle(value); }
+  void WriteCurrency(int64_t scaled) override { data_.WriteCurrency(scaled); }
+  void WriteDate(double value) override { data_.WriteDate(value); }
+  void WriteIdent(std::string_view ident) override { data_.WriteIdent(ident); }
+  void WriteListBegin() override { data_.WriteTag(TNetTag::List); }
+  void WriteListEnd() override { data_.WriteTag(TNetTag::End); }
+  // A variant by its type; an array variant raises EWriteError "Stream write error".
+  void WriteVariant(const Variant& value) override;
+  // Bytes of the data part written so far.
+  const std::string& DataBytes() const { return dataBytes_; }
+
   std::string PropPrefix;
   TObject* MethodRoot = nullptr;
   bool PlainMode = false;
@@ -156,8 +149,18 @@ class TNetWriter : public TWriter {
   uint8_t Level = 0;
   std::shared_ptr<ISortColProvider> ItemProvider;
   TPropListBuilder PropListBuilder;
+  TMethodPropWriter OnWriteMethodProp;
+
+  // Writes a property name: inline in the plain form, into the structure
+  // otherwise, with PropPrefix in front.
+  void WritePropName(std::string_view name) { WriteName(PropPrefix.empty() ? std::string(name) : PropPrefix + std::string(name)); }
 
  protected:
+  // Plain XML-ready writers write variant strings as wide strings.
+  bool VariantStringsWide = false;
+  std::string dataBytes_;
+  TNetDataWriter data_{dataBytes_};
+
   // The object's class and properties; overridable by the XML writer.
   virtual void WriteProperties(TObject* obj);
   virtual bool MatchesMask(std::string_view upperName, std::string_view className) const;
@@ -171,7 +174,6 @@ class TNetWriter : public TWriter {
   // Empties the data part of a writer without stream.
   void ClearData() { dataBytes_.clear(); }
   void WriteName(std::string_view name);
-  void WritePropName(std::string_view name) { WriteName(PropPrefix.empty() ? std::string(name) : PropPrefix + std::string(name)); }
   void EndList();
   void SkipList();
   // The property list of a class under the current mask, built once per pass.
@@ -194,8 +196,15 @@ class TNetWriter : public TWriter {
   void WriteObjectProp(TObject* obj, const TPropInfo* prop);
   void WriteCollection(TCollection* collection);
   void WriteKeyedItem(TObject* obj, TIdentItem* item);
+  // "TPF0", then root and its children (GetChildren) depth first.
+  void WriteComponentTree(TComponent* root);
+  void WriteComponent(TComponent* component);
+  void WriteComponentProp(const TPropInfo* prop, TComponent* component);
+  // How a component property names its value inside a tree; empty: not written.
+  std::string ComponentReference(TComponent* component) const;
   bool AtListEnd(size_t pos) const;
 
+  TObject* defining_ = nullptr;  // the object whose DefineProperties runs
   TStream* stream_ = nullptr;
   TStream* dataStream_ = nullptr;
   bool twoStreams_ = false;
@@ -214,6 +223,12 @@ class TNetWriter : public TWriter {
 // Writes obj with mask into dataStream in the single-stream form, or into the
 // two streams when strucStream is given.
 void WriteObjectToNetStream(TObject* obj, TStream* strucStream, TStream& dataStream, std::string_view mask);
+// WriteObjectToNetStream over transport streams (strucTransport may be null).
+void WriteObjectToTransportStreams(TObject* obj, ITransportStream* strucTransport, ITransportStream* dataTransport,
+                                   std::string_view mask);
+// Writes component and its children in the plain form ("TPF0" and the
+// component), with hook writing every method property when given.
+void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPropWriter hook = nullptr);
 // The single-stream bytes of obj with mask "*".
 std::string ObjectToNetString(TObject* obj);
 

@@ -1,7 +1,7 @@
 // Object elements (kind 7) of the "VarArray" argument format that error
 // storages and remote calls use: each object travels as one single-stream net
 // object written with mask "*". The argument storage below this library calls
-// these through the hook it declares; they are the object half of that format.
+// these through the hook it declares; InitObjectStreams installs them.
 #pragma once
 
 #include <memory>
@@ -18,5 +18,12 @@ void WriteVarArrayObject(std::string& out, TObject* obj);
 // class is created only when registered and descending from expected (error
 // 335 otherwise); malformed bytes raise ENetStreamError. Null for nil.
 std::unique_ptr<TObject> ReadVarArrayObject(TNetByteReader& in, TClass expected);
+
+// Installs the object streaming of error arguments (SetErrorObjectStreaming):
+// object arguments as net objects of any creatable persistent class, whole
+// storages as "tVarRecsStorage" objects (Mes, ErrorStack, ExcMessage and the
+// values as the binary property "VarArray"). Call at start-up; calling it
+// again does no harm.
+void InitObjectStreams();
 
 }  // namespace vq

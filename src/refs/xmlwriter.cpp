@@ -79,7 +79,7 @@ void TXMLWriter::WriteProperties(TObject* obj) {
     data_.WriteAnsiString(child->ClassName());
     data_.WriteTag(TNetTag::List);
     TNetWriter::WriteProperties(child);
-    if (auto* keyed = dynamic_cast<TIdentItem*>(child); keyed && MatchesMask("IDENT", child->ClassName())) {
+    if (auto* keyed = ObjectAs<TIdentItem>(child); keyed && MatchesMask("IDENT", child->ClassName())) {
       WriteName("Ident");
       data_.WriteInteger(keyed->GetIdent());
     }
@@ -90,22 +90,23 @@ void TXMLWriter::WriteProperties(TObject* obj) {
   SetMask(savedMask);
   PropPrefix = savedPrefix;
   PlainMode = savedPlain;
-  if (written > 0 && dynamic_cast<TSortCollection*>(obj)) childItemsWritten_ = true;
+  if (written > 0 && obj->Is<TSortCollection>()) childItemsWritten_ = true;
 }
 
 void TXMLWriter::WriteObjectToXML(TObject* obj, pugi::xml_node& node) {
   if (!obj) return;
   ClearData();
   WriteRoot(obj);
-  const bool collection = dynamic_cast<TSortCollection*>(obj) || dynamic_cast<TIdentItem*>(obj);
+  const TXmlStreamKind kind = obj->Is<TComponent>()                                  ? TXmlStreamKind::ComponentTree
+                              : obj->Is<TSortCollection>() || obj->Is<TIdentItem>() ? TXmlStreamKind::Collection
+                                                                                     : TXmlStreamKind::PropertyList;
   TXmlFormOptions options;
   options.LinkPropsAsElements = LinkPropsAsElements;
   options.LinkPropsInPropList = LinkPropsInPropList;
   options.NumericValues = NumericValues;
   const std::string bytes = DataBytes();
   ClearData();
-  PlainStreamToXML(bytes.data(), bytes.size(),
-                   collection ? TXmlStreamKind::Collection : TXmlStreamKind::PropertyList, node, options);
+  PlainStreamToXML(bytes.data(), bytes.size(), kind, node, options);
 }
 
 void WriteObjectToXML(TObject* obj, pugi::xml_node& node, TXMLWriter* writer) {

@@ -22,8 +22,9 @@ class TXMLWriter : public TNetWriter {
   // mask as for CreateMask; builder null for the published properties.
   explicit TXMLWriter(std::string_view mask = "*", TPropListBuilder builder = nullptr);
 
-  // Writes obj into node: a sorted collection or keyed item as a collection,
-  // anything else as a property list. Raises as the object writer does.
+  // Writes obj into node: a component as a component tree, a sorted
+  // collection or keyed item as a collection, anything else as a property
+  // list. Raises as the object writer does.
   void WriteObjectToXML(TObject* obj, pugi::xml_node& node);
 
   // Properties whose names hold "^" become "Property" elements.

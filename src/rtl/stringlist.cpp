@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/filer.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 
@@ -64,6 +65,31 @@ void TStrings::AddStrings(const TStrings& strings) {
 
 VQ_BEGIN_CLASS(TStrings)
 VQ_END_CLASS
+
+void TStrings::DefineProperties(TFiler& filer) {
+  filer.DefineProperty("Strings", MethodOf<&TStrings::ReadData>(this), MethodOf<&TStrings::WriteData>(this),
+                       Count() > 0);
+}
+
+void TStrings::ReadData(TReader& reader) {
+  reader.ReadListBegin();
+  BeginUpdate();
+  try {
+    Clear();
+    while (!reader.EndOfList()) Add(reader.ReadString());
+    reader.ReadListEnd();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::WriteData(TWriter& writer) {
+  writer.WriteListBegin();
+  for (int i = 0; i < Count(); ++i) writer.WriteString(Get(i));
+  writer.WriteListEnd();
+}
 
 VQ_BEGIN_CLASS(TStringList)
 VQ_END_CLASS

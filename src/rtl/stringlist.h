@@ -47,6 +47,12 @@ class TStrings : public TPersistent {
   virtual void Assign(const TStrings& source);
   // Takes another string list's contents; other sources as TPersistent does.
   void Assign(TPersistent* source) override;
+  // Declares the strings as the defined property "Strings" (a list of
+  // strings), written when the list is not empty.
+  void DefineProperties(TFiler& filer) override;
+  // The standard "Strings" property: reading replaces the strings.
+  void ReadData(TReader& reader);
+  void WriteData(TWriter& writer);
   virtual void Exchange(int index1, int index2);
   virtual void Move(int curIndex, int newIndex);
 
