@@ -74,6 +74,8 @@ class TSectionMutex {
 };
 
 void TTaskLock::LockContended(uintptr_t self) {
+  // The baton comes back (release's destructor) only once the lock is owned;
+  // whoever holds the baton meanwhile gives it up at its next kernel call.
   std::optional<TBatonRelease> release;
   if (IsTrustedThread()) {
     CheckTaskSwitchAllowed();
@@ -86,8 +88,6 @@ void TTaskLock::LockContended(uintptr_t self) {
     return owner_.compare_exchange_strong(free, self, std::memory_order_seq_cst, std::memory_order_relaxed);
   });
   waiters_.fetch_sub(1, std::memory_order_relaxed);
-  // The baton comes back (release's destructor) after the lock is owned: the
-  // task holding the baton meanwhile can only be stopped by a kernel call.
 }
 
 void TTaskLock::WakeWaiter() {
