@@ -68,7 +68,7 @@ TFieldedSortCollection::TFieldedSortCollection(TClass itemClass, int32_t capacit
 
 void TFieldedSortCollection::DuplicateError(int32_t key) {
   if (!Updating) TSortCollection::DuplicateError(key);
-  ReportRefError(eDuplicateIgnored, {"TFieldedSortCollection.DuplicateError", key, GetCollectionName()});
+  ProcessErrorDescr(eDuplicateIgnored, {"TFieldedSortCollection.DuplicateError", key, GetCollectionName()});
 }
 
 // --- TDataProvider

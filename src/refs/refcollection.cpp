@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kernel/taskkernel.h"
+#include "refs/netreader.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
@@ -21,6 +22,7 @@ tErrorDescr eTraceOpenProvider{33, 0, 0, 0, 1, 0, "OpenDataProvider %s(%s)"};
 tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
 tErrorDescr eTraceDestroy{4, 0, 0, 0, 1, 0, "Destroy collection #%d, ItemClassName=%s"};
 tErrorDescr eTraceInheritedDestroy{4, 0, 0, 0, 1, 0, "Inherited destroy #%d, ItemClassName=%s"};
+tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
 
 constexpr std::size_t kMaxNameLength = 255;
 
@@ -35,6 +37,11 @@ std::unique_ptr<TStringList> NewCaseInsensitiveSortedList() {
 }  // namespace
 
 void TRefSynchronizer::SetServerName(const std::string& name) { serverName_ = UpperCase(name); }
+
+void TRefSynchronizer::AllReferencesLoaded() {
+  vq::AllReferencesLoaded = true;
+  ProcessErrorDescrNoArgs(eTraceAllLoaded);
+}
 
 VQ_BEGIN_CLASS(TReferentCollection)
   VQ_PROP(MaxIdent, &TReferentCollection::MaxIdent, &TReferentCollection::MaxIdent);
@@ -68,17 +75,21 @@ void TReferentCollection::Init() {
 TReferentCollection::~TReferentCollection() {
   inDestruction_ = true;
   const std::string itemClassName = GetItemClassName();
-  ReportRefError(eTraceDestroy, {int32_t(RefNo), itemClassName});
+  ProcessErrorDescr(eTraceDestroy, {int32_t(RefNo), itemClassName});
   // Freed without Free(): the registry must not keep a dangling entry.
   Unregister(false);
   ObjectDestroied(this);
+  ReleaseStructures();
+  ProcessErrorDescr(eTraceInheritedDestroy, {int32_t(RefNo), itemClassName});
+}
+
+void TReferentCollection::ReleaseStructures() {
   for (TReferentCollection*& slot : RefCollectionTable())
     if (slot == this) slot = nullptr;
   ReleaseProvider();
   Synchronizer.reset();
   FreeAll();
   BlobFields.reset();
-  ReportRefError(eTraceInheritedDestroy, {int32_t(RefNo), itemClassName});
 }
 
 void TReferentCollection::BeforeDestruction() {
@@ -226,7 +237,7 @@ void TReferentCollection::SetRemoteSource(bool on) {
     ReadOnly = true;
     MarkUnloaded();
   } else {
-    if (LockedCount > 0 || !TableLockOwner.empty()) ReportRefError(eLockedItemsExist, {Name});
+    if (LockedCount > 0 || !TableLockOwner.empty()) ProcessErrorDescr(eLockedItemsExist, {Name});
     ReadOnly = false;
   }
   SyncMode = on ? smEvents : smNone;
@@ -242,7 +253,7 @@ void TReferentCollection::SetRemoteServer(const std::string& name) {
   const std::string upper = UpperCase(name);
   if (upper == GetRemoteServer()) return;
   if (Loaded) {
-    ReportRefError(eServerAfterLoad, {});
+    ProcessErrorDescrNoArgs(eServerAfterLoad);
     return;
   }
   if (!Synchronizer && DefaultSynchronizerClass()) Synchronizer = DefaultSynchronizerClass()(this);
@@ -269,6 +280,42 @@ void TReferentCollection::MarkLoaded() {
 void TReferentCollection::MarkUnloaded() {
   Loaded = false;
   LoadingTask = GetTaskHandle();
+}
+
+void TReferentCollection::LoadFromServer(bool, const std::string& reason) {
+  throw EBaseReferentException("No server load for collection " + Name + " (" + reason + ")");
+}
+
+void TReferentCollection::LoadFromStream(TStream& stream, bool) {
+  FreeAll();
+  ReadObjectFromNetStream(*this, nullptr, stream);
+}
+
+TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool) {
+  return static_cast<TReferentItem*>(FindItem(ident));
+}
+
+void TReferentCollection::SetGeneratedProps(bool on) {
+  if (on == GeneratedProps) return;
+  GeneratedProps = on;
+  if (!Loaded) return;
+  if (on)
+    RegisterGeneratedProps();
+  else
+    UnregisterGeneratedProps();
+}
+
+void TReferentCollection::RegisterGeneratedProps() {
+  if (!GeneratedProps || ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass())) return;
+  UnregisterGeneratedProps();
+  if (!GeneratedPropsRegisterHook) return;
+  TRefPropTypes types;
+  TReferentItem::RefPropTypesOfClass(ItemClass, types);
+  for (const TRefPropType& type : types) GeneratedPropsRegisterHook(RefNo, type.RefNo, type.ValuesRefNo);
+}
+
+void TReferentCollection::UnregisterGeneratedProps() {
+  if (GeneratedPropsUnregisterHook) GeneratedPropsUnregisterHook(RefNo);
 }
 
 void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {

@@ -18,7 +18,15 @@
 
 namespace vq {
 
+class TStream;
 class TStringList;
+
+// The collection whose reference-property types feed the generated
+// properties: (collection number, target number, values number) registers
+// one type; (collection number) drops all of that number. Installed by the
+// generated-properties unit; empty hooks do nothing.
+inline std::function<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> GeneratedPropsRegisterHook;
+inline std::function<void(int32_t refNo)> GeneratedPropsUnregisterHook;
 
 // The reading interface of a collection for other modules.
 class IReferentCollection : public virtual IInterface {
@@ -55,6 +63,11 @@ class TRefSynchronizer {
   virtual std::string GetCallingStation() { return {}; }
   // The collection closes down.
   virtual void CollectionDestroying() {}
+  // Called once before the first collection of a synchronisation pass.
+  virtual void SynchronizationStarted() {}
+  // Ends a pass that reloaded collections: sets AllReferencesLoaded and
+  // traces it.
+  virtual void AllReferencesLoaded();
 
  protected:
   TReferentCollection* Collection;
@@ -62,6 +75,9 @@ class TRefSynchronizer {
  private:
   std::string serverName_;
 };
+
+// Change type of a whole collection (re)loaded.
+inline constexpr int32_t nCollectionLoaded = 12;
 
 // Makes the synchroniser of a new collection.
 using TRefSynchronizerClass = std::function<std::unique_ptr<TRefSynchronizer>(TReferentCollection*)>;
@@ -129,6 +145,17 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
   // --- load state (the loading itself is the loader's)
   bool IsLoaded() const { return Loaded; }
+  // Reloads the items from the server; the loading unit overrides it. The
+  // base has no server to load from and raises EBaseReferentException.
+  virtual void LoadFromServer(bool reloadAll, const std::string& reason);
+  // Replaces the items by the collection read from stream in net object
+  // form; intoProvider is the loading unit's concern.
+  virtual void LoadFromStream(TStream& stream, bool intoProvider);
+  // The item of ident; the waiting unit overrides it to wait for an item
+  // inside a remote call (noWait skips that wait). Null when missing.
+  virtual TReferentItem* FindItemWait(int32_t ident, bool noWait);
+  // The before-notification of a change (the notification unit fills it).
+  virtual void NotifyBefore(int32_t ident, TReferentItem* item, int32_t origin, int32_t changeType) {}
   // Loaded, no loading task.
   void MarkLoaded();
   // Not loaded; the calling task becomes the loading task.
@@ -151,6 +178,17 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Close-down at stop: Destroying set, left out of SyncCollections; a
   // loaded collection tells its synchroniser and is marked unloaded.
   virtual void CheckExclusiveMode();
+
+  // Registers the reference-property types of the item class through
+  // GeneratedPropsRegisterHook (after dropping what this number had);
+  // UnregisterGeneratedProps drops them.
+  void SetGeneratedProps(bool on);
+  void RegisterGeneratedProps();
+  void UnregisterGeneratedProps();
+  // Releases the items, provider, synchroniser and number-table slots of a
+  // collection that stays referenced after it was taken out of the
+  // registry; the object itself lives until its last release.
+  void ReleaseStructures();
 
   void LockCollection() { EnterTaskCriticalSection(CollectionLock, -1, false, true); }
   void UnlockCollection() { LeaveTaskCriticalSection(CollectionLock); }
@@ -224,6 +262,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int16_t RefNo = 0;
   bool Destroying = false;
   bool DeletionForbidden = false;
+  bool GeneratedProps = false;
+  // Loaded before the previous synchronisation pass.
+  bool LoadedBefore = false;
   // Items now in remote calls ("<debug name> from <reason>", the item) and
   // items now in edit state.
   std::unique_ptr<TStringList> RPCItems;

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "core/localize.h"
 #include "core/tasks.h"
 #include "refs/custprops.h"
 #include "refs/refcollection.h"
@@ -77,54 +78,120 @@ bool IsDateTimeType(const TTypeInfo* type) {
 
 // --- property lookup by name, cached per class
 
-inline unsigned char UpperAscii(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') ? static_cast<unsigned char>(u - 32) : u;
+// Property names are at most 255 bytes; a longer name matches nothing.
+constexpr std::size_t kMaxPropName = 255;
+constexpr std::size_t kNameWords = (kMaxPropName + 8) / 8;
+
+// ASCII upper case of eight bytes at once; bytes from 0x80 stay as they are.
+inline uint64_t UpperWord(uint64_t w) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  constexpr uint64_t high = 0x8080808080808080ull;
+  const uint64_t ascii = ~w & high;
+  const uint64_t low7 = w & ~high;
+  const uint64_t atLeastA = (low7 + ones * (0x80 - 'a')) & ascii;
+  const uint64_t aboveZ = (low7 + ones * (0x80 - 'z' - 1)) & ascii;
+  return w - ((atLeastA & ~aboveZ) >> 2);
 }
 
-inline uint32_t NameHash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ UpperAscii(c)) * 16777619u;
-  return h;
+// The first n (1..8) bytes of p as a little-endian word, zero-padded, without
+// reading past p + n.
+inline uint64_t LoadTail(const char* p, std::size_t n) {
+  if (n >= 4) {
+    uint32_t lo, hi;
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + n - 4, 4);
+    return uint64_t(lo) | (uint64_t(hi) << (8 * (n - 4)));
+  }
+  const auto b = [p](std::size_t i) { return uint64_t(static_cast<unsigned char>(p[i])); };
+  return b(0) | (b(n / 2) << (8 * (n / 2))) | (b(n - 1) << (8 * (n - 1)));
 }
+
+// A name folded to upper case in whole words, on the stack: lookups by name
+// neither allocate nor compare byte by byte.
+struct TFoldedName {
+  uint64_t Words[kNameWords];
+  uint32_t Count = 0;  // words used
+  uint32_t Length = 0;
+  uint64_t Hash = 0;
+
+  // False for a name no property can have (empty or too long).
+  bool Fold(std::string_view name) {
+    if (name.empty() || name.size() > kMaxPropName) return false;
+    Length = static_cast<uint32_t>(name.size());
+    uint64_t h = Length * 0x9E3779B97F4A7C15ull;
+    std::size_t at = 0;
+    for (; name.size() - at > 8; at += 8) {
+      uint64_t w;
+      std::memcpy(&w, name.data() + at, 8);
+      Words[Count++] = w = UpperWord(w);
+      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    }
+    const uint64_t w = UpperWord(LoadTail(name.data() + at, name.size() - at));
+    Words[Count++] = w;
+    Hash = Finish(h, w);
+    return true;
+  }
+  static uint64_t Finish(uint64_t h, uint64_t lastWord) {
+    h = (h ^ lastWord) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+  }
+  // Hash of a name of one word (1..8 bytes), equal to Fold's.
+  static uint64_t HashOneWord(uint64_t word, uint32_t length) {
+    return Finish(length * 0x9E3779B97F4A7C15ull, word);
+  }
+};
 
 // Open addressing over the published and custom properties of one class.
-// Slots keep the upper-cased name, so a probe folds only the asked name.
+// Slots keep the folded first word and length for a quick reject; longer
+// names keep their further words in one shared pool.
 struct TPropNameTable {
   struct Slot {
-    uint32_t Hash = 0;
     const TPropInfo* Prop = nullptr;
-    std::string Upper;
+    uint64_t FirstWord = 0;
+    uint32_t Length = 0;
+    uint32_t RestAt = 0;  // index of the second word in Rest
   };
   uint64_t Generation = 0;
   std::vector<Slot> Slots;
-  uint32_t Mask = 0;
+  std::vector<uint64_t> Rest;
+  uint64_t Mask = 0;
 
-  static bool Matches(const Slot& s, uint32_t h, std::string_view name) {
-    if (s.Hash != h || s.Upper.size() != name.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-      if (static_cast<unsigned char>(s.Upper[i]) != UpperAscii(name[i])) return false;
+  bool Matches(const Slot& s, const TFoldedName& n) const {
+    if (s.Length != n.Length || s.FirstWord != n.Words[0]) return false;
+    for (uint32_t i = 1; i < n.Count; ++i)
+      if (Rest[s.RestAt + i - 1] != n.Words[i]) return false;
     return true;
   }
   void Add(const TPropInfo* prop) {
-    const uint32_t h = NameHash(prop->Name);
-    for (uint32_t i = h & Mask;; i = (i + 1) & Mask) {
+    TFoldedName n;
+    if (!n.Fold(prop->Name)) return;
+    for (uint64_t i = n.Hash & Mask;; i = (i + 1) & Mask) {
       Slot& s = Slots[i];
       if (s.Prop == nullptr) {
-        s.Hash = h;
-        s.Prop = prop;
-        for (char c : prop->Name) s.Upper.push_back(static_cast<char>(UpperAscii(c)));
+        s = {prop, n.Words[0], n.Length, static_cast<uint32_t>(Rest.size())};
+        Rest.insert(Rest.end(), n.Words + 1, n.Words + n.Count);
         return;
       }
-      if (Matches(s, h, prop->Name)) return;  // the first one wins
+      if (Matches(s, n)) return;  // the first one wins
     }
   }
   const TPropInfo* Find(std::string_view name) const {
-    const uint32_t h = NameHash(name);
-    for (uint32_t i = h & Mask;; i = (i + 1) & Mask) {
+    if (name.size() - 1 < 8) {
+      // Most names fit one word: no fold buffer, two compares per probe.
+      const auto length = static_cast<uint32_t>(name.size());
+      const uint64_t w = UpperWord(LoadTail(name.data(), length));
+      for (uint64_t i = TFoldedName::HashOneWord(w, length) & Mask;; i = (i + 1) & Mask) {
+        const Slot& s = Slots[i];
+        if (s.Prop == nullptr) return nullptr;
+        if (s.FirstWord == w && s.Length == length) return s.Prop;
+      }
+    }
+    TFoldedName n;
+    if (!n.Fold(name)) return nullptr;
+    for (uint64_t i = n.Hash & Mask;; i = (i + 1) & Mask) {
       const Slot& s = Slots[i];
       if (s.Prop == nullptr) return nullptr;
-      if (Matches(s, h, name)) return s.Prop;
+      if (Matches(s, n)) return s.Prop;
     }
   }
 };
@@ -137,7 +204,7 @@ std::unique_ptr<TPropNameTable> BuildTable(TClass cls, uint64_t generation) {
   std::size_t size = 8;
   while (size < 2 * (cls->Properties().size() + custom.size() + 1)) size *= 2;
   table->Slots.resize(size);
-  table->Mask = static_cast<uint32_t>(size - 1);
+  table->Mask = size - 1;
   for (const TPropInfo* p : cls->Properties()) table->Add(p);
   for (const TPropInfo* p : custom) table->Add(p);
   return table;
@@ -155,15 +222,16 @@ TPropTables& PropTables() {
   return tables;
 }
 
-const TPropNameTable* TableOf(TClass cls) {
-  struct Memo {
-    TClass Class = nullptr;
-    const TPropNameTable* Table = nullptr;
-    uint64_t Generation = 0;
-  };
-  thread_local Memo memo;
-  const uint64_t generation = CustPropsGeneration();
-  if (memo.Class == cls && memo.Generation == generation) return memo.Table;
+// The table a thread used last: repeated reads on one class skip the map.
+struct TTableMemo {
+  TClass Class;
+  const TPropNameTable* Table;
+  uint64_t Generation;
+};
+thread_local TTableMemo tTableMemo{nullptr, nullptr, 0};
+
+const TPropNameTable* TableOfSlow(TClass cls, uint64_t generation) {
+  TTableMemo& memo = tTableMemo;
   TPropTables& t = PropTables();
   {
     std::shared_lock lock(t.m);
@@ -185,6 +253,14 @@ const TPropNameTable* TableOf(TClass cls) {
   slot = std::move(built);
   memo = {cls, slot.get(), generation};
   return memo.Table;
+}
+
+inline const TPropNameTable* TableOf(TClass cls) {
+  const uint64_t generation = CustPropsGeneration();
+  const TTableMemo& memo = tTableMemo;
+  if (memo.Class == cls && memo.Generation == generation) [[likely]]
+    return memo.Table;
+  return TableOfSlow(cls, generation);
 }
 
 // Answers GetRealClass for reference items to the custom-property registry.
@@ -307,7 +383,9 @@ void TReferentItem::SetEditState(bool editing) {
   }
 }
 
-std::string TReferentItem::GetItemName() { return GetNameWithFallback(false); }
+std::string TReferentItem::GetItemName() {
+  return GetNameWithFallback(AltDataLanguageActiveHook && AltDataLanguageActiveHook());
+}
 
 std::string TReferentItem::GetRefPropName(const TRefPropType& type) const {
   return GetCollectionName() + "^" + std::to_string(Ident) + type.NameSuffix;
@@ -317,7 +395,7 @@ void TReferentItem::Validate() { TReferentItemValidators::ValidateItem(this); }
 
 std::string TReferentItem::GetCaption(bool) { return "Item " + std::to_string(Ident); }
 
-std::string TReferentItem::GetFullName() { return GetClassCaption() + ": " + GetItemName(); }
+std::string TReferentItem::GetFullName() { return Translate(GetClassCaption()) + ": " + GetItemName(); }
 
 std::string TReferentItem::GetClassCaption() { return vq::GetClassCaption(GetRealClass()); }
 
@@ -372,7 +450,7 @@ TRefSynchronizer* TReferentItem::GetSynchronizer() const {
 }
 
 bool TReferentItem::EnterRPCMode(std::string_view reason) {
-  if (!IsTrustedThread()) ReportRefError(eRPCNotTrusted, {GetDebugName(), reason});
+  if (!IsTrustedThread()) ProcessErrorDescr(eRPCNotTrusted, {GetDebugName(), reason});
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
   Collection->RPCItems->AddObject(GetDebugName() + " from " + std::string(reason), this);
   SetFlag(rfInRPC, true);
@@ -386,7 +464,7 @@ void TReferentItem::LeaveRPCMode() {
     const int i = Collection->RPCItems->IndexOfObject(this);
     if (i >= 0) Collection->RPCItems->Delete(i);
   }
-  if (!wasIn) ReportRefError(eExtraLeaveRPC, {GetDebugName()});
+  if (!wasIn) ProcessErrorDescr(eExtraLeaveRPC, {GetDebugName()});
 }
 
 void TReferentItem::AssignValues(TPersistent* source) {
@@ -434,6 +512,35 @@ bool TReferentItem::FindUsages(TStrings& list, bool (*filter)(TReferentItem*, vo
     }
   }
   return list.Count() > 0;
+}
+
+bool TReferentItem::FindUsagesFiltered(TStrings& list, bool (*filter)(TReferentItem*, void*), void* data) {
+  FindUsages(list, filter, data);
+  if (UsageFilterHook) {
+    for (int i = list.Count() - 1; i >= 0; --i)
+      if (!UsageFilterHook(this, static_cast<TReferentItem*>(list.GetObject(i)), list.Get(i))) list.Delete(i);
+  }
+  return list.Count() > 0;
+}
+
+void TReferentItem::ReportUsages(tErrorDescr& descr, bool (*filter)(TReferentItem*, void*), void* data) {
+  TStringList usages;
+  if (!FindUsages(usages, filter, data)) return;
+  std::string text;
+  for (int i = 0; i < usages.Count(); ++i) {
+    auto* user = static_cast<TReferentItem*>(usages.GetObject(i));
+    if (!text.empty()) text += ", ";
+    text += user->GetFullName() + "(ID: " + std::to_string(user->GetIdent()) + ")";
+  }
+  ProcessErrorDescr(descr, {Translate(GetClassCaption()), GetItemName(), text});
+}
+
+int TReferentItem::RefPropTypesOfClass(TClass cls, TRefPropTypes& types) {
+  if (cls == nullptr || !cls->InheritsFrom(TReferentItem::StaticClass()) || !cls->CanCreate())
+    return static_cast<int>(types.size());
+  std::unique_ptr<TObject> probe = cls->Create();
+  auto* item = ObjectAs<TReferentItem>(probe.get());
+  return item ? item->GetRefPropTypes(types) : static_cast<int>(types.size());
 }
 
 // --- IReferentItem

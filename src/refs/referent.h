@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ class TReferentCollection;
 class IReferentCollection;
 class TRefSynchronizer;
 class TStrings;
+struct tErrorDescr;
+
+// True while the alternative data language is active, so display names show
+// the alternative name; installed by the data-language unit.
+inline std::function<bool()> AltDataLanguageActiveHook;
 
 // Failures of the reference model's own operations.
 VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
@@ -75,6 +81,10 @@ struct TRefPropType {
   std::string NameSuffix;
 };
 using TRefPropTypes = std::vector<TRefPropType>;
+
+// (item, referring item, link property name) -> false drops that usage from
+// FindUsagesFiltered; installed by the domain model.
+inline std::function<bool(TReferentItem*, TReferentItem*, const std::string&)> UsageFilterHook;
 
 class TReferentItem : public TIntegerID, public IReferentItem {
   VQ_OBJECT(TReferentItem, TIntegerID)
@@ -142,7 +152,8 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   virtual bool IsSourceIdentStored() const { return false; }
   // A secondary order takes only items for which this holds.
   virtual bool IsActive(int32_t orderType) { return true; }
-  // GetNameWithFallback in the main data language.
+  // GetNameWithFallback, in the alternative language while
+  // AltDataLanguageActiveHook answers true.
   virtual std::string GetItemName();
   virtual void SetItemName(const std::string& name) {}
   virtual void SetCollection(TReferentCollection* collection) { Collection = collection; }
@@ -168,7 +179,7 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   virtual bool HasChilds(std::string& collectionName) { return false; }
   int32_t GetItemCode() override { return Ident; }
   virtual void SetItemCode(int32_t value) {}
-  // Class caption, ": " and the item name.
+  // Translated class caption, ": " and the item name.
   virtual std::string GetFullName();
   virtual std::string GetClassCaption();
   // Order type 0 and above raises EBaseReferentException "Secondary order
@@ -220,6 +231,17 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // (from GetReferringProps) hold this item's ident; each listed once with
   // the property name as text. filter, when given, replaces IsDeletable.
   bool FindUsages(TStrings& list, bool (*filter)(TReferentItem* item, void* data) = nullptr, void* data = nullptr);
+  // FindUsages, then every entry UsageFilterHook refuses is dropped.
+  bool FindUsagesFiltered(TStrings& list, bool (*filter)(TReferentItem* item, void* data) = nullptr,
+                          void* data = nullptr);
+  // Reports descr with the translated class caption, the display name and
+  // "<full name>(ID: <ident>)" of every usage joined by ", "; nothing when
+  // there are none.
+  void ReportUsages(tErrorDescr& descr, bool (*filter)(TReferentItem* item, void* data) = nullptr,
+                    void* data = nullptr);
+  // GetRefPropTypes of a class, asked of a fresh instance; none for a class
+  // that is not a reference item class.
+  static int RefPropTypesOfClass(TClass cls, TRefPropTypes& types);
 
   // --- IReferentItem
   int32_t GetDisplayNameBuf(char* buffer, int32_t length) override;

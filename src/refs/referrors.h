@@ -1,6 +1,6 @@
-// Reporting of the reference model's error descriptors with arguments: the
-// descriptor's format is filled by the type-checked Format and reported
-// through the error kernel, so call sites name a descriptor, never a number.
+// Raising and tracing helpers of the reference model over the error kernel's
+// descriptor reports: call sites name a descriptor, never a number, and the
+// kernel formats the arguments with the type-checked Format.
 #pragma once
 
 #include <initializer_list>
@@ -10,17 +10,13 @@
 
 namespace vq {
 
-// Formats descr.Format with args and reports it under descr.Code. A raising
-// descriptor (Raise 1, code from 100 up) throws ProcessErrorException; other
-// reports are logged and return. The descriptor's Repeat counts down in place.
-void ReportRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args);
-
-// ReportRefError for a raising descriptor; never returns.
+// ProcessErrorDescr for a raising descriptor; never returns. Should the report
+// not raise (a report hook may veto it), ProcessErrorException is thrown here.
 [[noreturn]] void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args);
 
-// Traces "<what> <exception class>(<message>)" of the exception being handled
-// under the trace descriptor (code 33 and the like); outside a handler the
-// class reads "Exception".
+// Reports the trace descriptor (code 33 and the like) with leadingArgs, then
+// the class and message of the exception being handled; outside a handler
+// the class reads "Exception".
 void TraceCurrentException(tErrorDescr& descr, std::initializer_list<TVarRec> leadingArgs);
 
 }  // namespace vq

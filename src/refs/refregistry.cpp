@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "refs/referrors.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
+#include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -29,6 +32,16 @@ tErrorDescr eTraceStopNil{4, 0, 0, 0, 1, 0, "AllReferences = nil: Exit StopBaseR
 tErrorDescr eTraceStopExit{4, 0, 0, 0, 1, 0, "Exit StopBaseReferenceManager"};
 tErrorDescr eTraceLoad{24, 0, 0, 0, 1, 0, "Task \"%s\" (%d): %s"};
 tErrorDescr eTraceTransaction{21, 0, 0, 0, 1, 0, "Task \"%s\" (%d): %s"};
+tErrorDescr eTraceSyncCalled{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") called from %s, InSynchronize = %d."};
+tErrorDescr eTraceSyncStarted{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") started."};
+tErrorDescr eTraceLoadedTotal{24, 0, 0, 0, 1, 0, "CollectionLoaded total count %d"};
+tErrorDescr eTraceNotConnected{33, 0, 0, 0, 1, 0, "Not connected yet to %s"};
+tErrorDescr eTraceNotLoaded{24, 0, 0, 0, 1, 0, "Collection %s was not loaded"};
+tErrorDescr eTraceServerLoadFailed{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s failed with %s(%s)"};
+tErrorDescr eTracePollingSwitch{33, 0, 0, 0, 1, 0, "%s %s"};
+tErrorDescr eTraceSwitchToEvents{33, 0, 0, 0, 1, 0, " * switch to event synchronization * "};
+tErrorDescr eTraceSyncFinished{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
+tErrorDescr eTraceActualize{33, 0, 0, 0, 1, 0, "BlobToStream/LoadFromStream %s(%s)"};
 
 constexpr int32_t kWaitStepMs = 50;
 
@@ -55,6 +68,9 @@ bool IsDisconnectedServerCollection(TReferentCollection* c) {
 }
 
 }  // namespace
+
+VQ_BEGIN_CLASS(TDeferredHolderItem)
+VQ_END_CLASS
 
 // --- TAllReferences
 
@@ -106,7 +122,10 @@ void TAllReferences::FreeCollectionAt(int index) {
   std::erase(registered_, c);
   list_->PutObject(index, nullptr);
   if (c != nullptr) {
-    c->FreeOnRelease = true;
+    if (!c->FreeOnRelease) {
+      c->FreeOnRelease = true;
+      if (c->RefCount() > 1) c->ReleaseStructures();
+    }
     // The slot is empty, so the collection's own unregistering finds nothing
     // to release; the registry's reference goes here.
     c->_Release();
@@ -169,11 +188,11 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
 }
 
 void StopBaseReferenceManager() {
-  ReportRefError(eTraceStop, {});
+  ProcessErrorDescrNoArgs(eTraceStop);
   if (!StopRequested) {
     StopRequested = true;
     if (!gAllReferences) {
-      ReportRefError(eTraceStopNil, {});
+      ProcessErrorDescrNoArgs(eTraceStopNil);
       return;
     }
     for (int i = 0; i < gAllReferences->Count(); ++i)
@@ -185,7 +204,7 @@ void StopBaseReferenceManager() {
   gAllReferences.reset();
   gSyncCollections.reset();
   RefCollectionTable().fill(nullptr);
-  ReportRefError(eTraceStopExit, {});
+  ProcessErrorDescrNoArgs(eTraceStopExit);
 }
 
 TObject* GetRefTransactionManager() { return gAllReferences ? gAllReferences->GetTransactionManager() : nullptr; }
@@ -320,6 +339,19 @@ TReferentItem* FindItemByCollName(std::string_view name, int32_t ident, bool rai
   return FindItem(FindCollectionByName(name, true, true), ident, raise);
 }
 
+TReferentItem* FindItemOrFail(TReferentCollection* collection, int32_t ident, bool announce, int32_t mode) {
+  const std::string name = collection ? collection->GetNameText() : std::string();
+  if (ident == IllegalIdent) RaiseRefError(eIllegalItem, {name});
+  TReferentItem* item = collection ? collection->FindItemWait(ident, false) : nullptr;
+  if (item != nullptr || mode == 2) return item;
+  if (announce && collection != nullptr) collection->NotifyBefore(ident, nullptr, 3, mode);
+  RaiseRefError(eItemNotFound, {ident, name});
+}
+
+TReferentItem* FindItemOrFailByName(std::string_view name, int32_t ident, bool announce, int32_t mode) {
+  return FindItemOrFail(FindCollectionByName(name, true, true), ident, announce, mode);
+}
+
 TReferentItem* TryFindItemByRefNo(int32_t refNo, int32_t ident, bool& found) {
   TReferentItem* item = FindItemByRefNo(refNo, ident, false);
   found = item != nullptr;
@@ -387,8 +419,19 @@ bool ParseItemLink(std::string_view text, TReferentCollection*& collection, TRef
   }
   if (negative) value = -value;
   if (value < INT32_MIN || value > INT32_MAX) value = 0;
-  item = static_cast<TReferentItem*>(collection->FindItem(static_cast<int32_t>(value)));
+  item = collection->FindItemWait(static_cast<int32_t>(value), false);
   return true;
+}
+
+bool IsRefPropLink(TClass cls, std::string_view text) {
+  TRefPropTypes types;
+  if (TReferentItem::RefPropTypesOfClass(cls, types) == 0) return false;
+  const std::string_view prefix = text.substr(0, text.find('^'));
+  for (const TRefPropType& type : types) {
+    TReferentCollection* target = CollectionByRefNo(type.RefNo);
+    if (target != nullptr && SameText(target->GetNameText(), prefix)) return true;
+  }
+  return false;
 }
 
 // --- wait time-outs
@@ -418,7 +461,7 @@ std::string GetStationDisplayName(const std::string& stationName) {
     std::string text = StationDisplayNameHook(stationName);
     if (!text.empty()) return text;
   }
-  return "unknown";
+  return Translate("unknown");
 }
 
 std::string GetClassCaption(TClass cls) {
@@ -435,14 +478,163 @@ std::string GetClassCaptionPlural(TClass cls) {
   return text.empty() ? cls->ClassName() + "s" : text;
 }
 
+// --- synchronisation
+
+namespace {
+
+// Collections every pass reloads while the outermost SynchronizeWith runs.
+std::vector<TReferentCollection*> gReloadSet;
+
+bool InReloadSet(TReferentCollection* c) { return std::find(gReloadSet.begin(), gReloadSet.end(), c) != gReloadSet.end(); }
+
+// One pass over SyncCollections; false when it failed or was cut short.
+bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgressProc& progress,
+                 void* progressData) {
+  const std::string upperServer = UpperCase(serverName);
+  std::vector<TReferentCollection*>& all = SyncCollections();
+  if (reloadAll)
+    for (TReferentCollection* c : all)
+      if (c->IsServerSynchronised() && !InReloadSet(c)) gReloadSet.push_back(c);
+  ProcessErrorDescr(eTraceSyncStarted, {serverName});
+  ProcessErrorDescr(eTraceLoadedTotal, {int32_t(all.size())});
+  bool ok = true;
+  bool started = false;
+  TRefSynchronizer* lastReloaded = nullptr;
+  const std::vector<TReferentCollection*> walk = all;  // a reload may change the list
+  for (std::size_t i = 0; i < walk.size() && ok && !StopRequested; ++i) {
+    TReferentCollection* c = walk[i];
+    TRefSynchronizer* sync = c->GetSynchronizerObject();
+    const bool ofServer = (c->SyncMode == TReferentCollection::smEvents ||
+                           c->SyncMode == TReferentCollection::smPolling) &&
+                          sync != nullptr && c->GetRemoteServer() == upperServer;
+    if (ofServer) {
+      if (!sync->IsConnected()) {
+        ProcessErrorDescr(eTraceNotConnected, {sync->GetServerName()});
+        if (!c->IsLoaded()) ProcessErrorDescr(eTraceNotLoaded, {c->GetNameText()});
+        ok = false;
+        break;
+      }
+      if (!started) {
+        started = true;
+        sync->SynchronizationStarted();
+      }
+      const bool reload = InReloadSet(c);
+      if (c->IsLoaded() && ((!c->LoadedBefore && c->SyncMode == TReferentCollection::smEvents) || reload)) {
+        try {
+          c->LoadFromServer(reload, Format("SynchronizeWith, NeedSync=%d", {int32_t(reload)}));
+          lastReloaded = sync;
+        } catch (const TTaskTerminate&) {
+          throw;
+        } catch (...) {
+          TraceCurrentException(eTraceServerLoadFailed, {c->GetNameText()});
+          ok = false;
+        }
+      }
+    }
+    if (progress) {
+      bool go = true;
+      progress(progressData, int(i) + 1, int(walk.size()), go);
+      if (!go) ok = false;
+    }
+  }
+  if (SyncPollingHook) {
+    std::vector<TReferentCollection*> polling;
+    for (TReferentCollection* c : SyncCollections())
+      if (c->SyncMode == TReferentCollection::smPolling) polling.push_back(c);
+    bool toEvents = false;
+    if (!polling.empty()) SyncPollingHook(serverName, polling, toEvents);
+    if (toEvents) {
+      ProcessErrorDescr(eTracePollingSwitch, {"<all(polling)>", serverName});
+      ProcessErrorDescrNoArgs(eTraceSwitchToEvents);
+      for (TReferentCollection* c : polling) c->SyncMode = TReferentCollection::smEvents;
+      if (!RunSyncPass(serverName, false, progress, progressData)) ok = false;
+    }
+  }
+  if (ok && lastReloaded != nullptr) {
+    for (TReferentCollection* c : SyncCollections())
+      if (c->SyncMode != TReferentCollection::smDBSync) c->AfterLoaded();
+    for (TReferentCollection* c : SyncCollections())
+      if (c->SyncMode == TReferentCollection::smPolling || c->SyncMode == TReferentCollection::smDBSync)
+        c->LoadedBefore = true;
+    lastReloaded->AllReferencesLoaded();
+  } else {
+    AllReferencesLoaded = true;
+  }
+  return ok;
+}
+
+}  // namespace
+
+bool SynchronizeWith(const std::string& serverName, bool wait, bool reloadAll, const TSyncProgressProc& progress,
+                     void* progressData) {
+  const std::string taskName = GetTaskName(GetTaskHandle());
+  ProcessErrorDescr(eTraceSyncCalled, {serverName, taskName, InSynchronize});
+  if (gSyncCollections && InSynchronize == 0) {
+    ++InSynchronize;
+    struct Depth {
+      ~Depth() {
+        if (--InSynchronize == 0) gReloadSet.clear();
+      }
+    } depth;
+    LastSyncResult = RunSyncPass(serverName, reloadAll, progress, progressData);
+  }
+  while (wait && InSynchronize > 0) WaitStep();
+  ProcessErrorDescr(eTraceSyncFinished, {serverName, taskName, InSynchronize,
+                                         LastSyncResult ? "last sync success" : "last sync failed"});
+  return LastSyncResult;
+}
+
+void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
+  if (cacheItem == nullptr) return;
+  TReferentCollection* c = FindCollectionByName(cacheItem->GetHeldCollectionName(), true, true);
+  const uint32_t cached = cacheItem->GetDataVersion();
+  std::string data;
+  bool refresh = (cached != c->GetVersionValue() || cacheItem->GetChanged()) && cached != 0 &&
+                 c->SyncMode != TReferentCollection::smDBSync;
+  if (refresh) {
+    data = cacheItem->GetData();
+    refresh = !data.empty();
+  }
+  if (!refresh && !clear) return;
+  // Loads and the clearing keep other users of the collection out meanwhile.
+  c->LockCollection();
+  struct Unlock {
+    TReferentCollection* c;
+    ~Unlock() { c->UnlockCollection(); }
+  } unlock{c};
+  if (refresh) {
+    c->NotifyBefore(IllegalIdent, nullptr, 0, nCollectionLoaded);
+    c->MarkUnloaded();
+    const uint32_t before = c->DataVersion;
+    try {
+      TStringStream stream(data);
+      c->LoadFromStream(stream, false);
+    } catch (...) {
+      TraceCurrentException(eTraceActualize, {});
+      c->DataVersion = before;
+      throw;
+    }
+    c->DataVersion = cached;
+    c->MarkLoaded();
+    cacheItem->SetTimeStamp(Now());
+    cacheItem->SetChanged(false);
+  }
+  if (clear) {
+    cacheItem->SetDataVersion(0);
+    cacheItem->SetData({});
+    c->DeferredSource = nullptr;
+  }
+  cacheItem->SaveHolder();
+}
+
 void TraceLoad(std::string_view text) {
   const int task = GetTaskHandle();
-  ReportRefError(eTraceLoad, {GetTaskName(task), task, text});
+  ProcessErrorDescr(eTraceLoad, {GetTaskName(task), task, text});
 }
 
 void TraceTransaction(std::string_view text) {
   const int task = GetTaskHandle();
-  ReportRefError(eTraceTransaction, {GetTaskName(task), task, text});
+  ProcessErrorDescr(eTraceTransaction, {GetTaskName(task), task, text});
 }
 
 }  // namespace vq

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,8 +34,10 @@ class TAllReferences {
   // Raises EStringListError "String list does not allow duplicates" for a taken name.
   void Add(const std::string& name, TReferentCollection* collection);
   void Delete(int index);
-  // Takes the collection out of its slot, marks it to be freed on its last
-  // release and releases the registry's reference; drops the slot.
+  // Takes the collection out of its slot and releases the registry's
+  // reference; drops the slot. A collection not yet marked to free itself on
+  // its last release is marked so and, when still referenced elsewhere,
+  // releases its items and links at once.
   void FreeCollectionAt(int index);
   // The position of the collection registered last, -1 when empty.
   int LastRegisteredIndex() const;
@@ -66,6 +69,9 @@ inline bool IsRefServer = false;
 inline std::array<uint32_t, 4> RefWaitTimeouts = {120000, 30000, 10000, 60000};
 inline bool AllReferencesLoaded = false;
 inline bool StopRequested = false;
+// Nesting depth of SynchronizeWith and the result of its last pass.
+inline int32_t InSynchronize = 0;
+inline bool LastSyncResult = false;
 inline std::vector<std::string> ChangedBlobNames;
 // Most referring items FindUsages collects; 0 or less: no limit.
 inline int32_t RefUsageLimit = 5;
@@ -99,12 +105,56 @@ TReferentCollection* FindCollectionForItemClass(TClass cls);
 int32_t GetRefNoForItemClass(TClass cls);
 TClass FindItemClassByName(std::string_view name);
 
+// --- synchronisation
+// Progress of SynchronizeWith: (data, position, total, var continue).
+using TSyncProgressProc = std::function<void(void* data, int position, int total, bool& continueSync)>;
+// (server name, collections in polling mode, var switch): true in switch
+// turns them to event synchronisation. Installed by the reference loader.
+inline std::function<void(const std::string&, const std::vector<TReferentCollection*>&, bool&)> SyncPollingHook;
+// Brings the server-synchronised collections of serverName up to date: each
+// loaded one that was not loaded before the previous pass (event mode), or
+// every one with reloadAll, is reloaded from the server. Not re-entrant: a
+// call while a pass runs starts none and, with wait, waits for its end.
+// Answers the result of the last pass.
+bool SynchronizeWith(const std::string& serverName, bool wait, bool reloadAll, const TSyncProgressProc& progress,
+                     void* progressData);
+
+// An item of the collection-data cache: it names a collection and keeps its
+// serialised data (net object form) with the version and time they stand for.
+// The domain model derives the real item.
+class TDeferredHolderItem : public TReferentItem {
+  VQ_OBJECT(TDeferredHolderItem, TReferentItem)
+
+ public:
+  virtual std::string GetHeldCollectionName() = 0;
+  virtual uint32_t GetDataVersion() = 0;
+  virtual void SetDataVersion(uint32_t version) = 0;
+  virtual bool GetChanged() = 0;
+  virtual void SetChanged(bool changed) = 0;
+  virtual void SetTimeStamp(double dateTime) = 0;
+  // The "Data" blob.
+  virtual std::string GetData() = 0;
+  virtual void SetData(const std::string& data) = 0;
+  // Records the item as changed and has the cache collection save it.
+  virtual void SaveHolder() = 0;
+};
+// Refreshes the collection the cache item names from the cached data when
+// they are newer (and not empty, and the collection is not in mode 3); with
+// clear, empties the cached data and detaches the collection's cache link.
+// A failed load restores the version and raises.
+void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear);
+
 // --- items
 // Illegal ident: nil (406 with raise). Missing item: 406 with raise.
 TReferentItem* FindItem(TReferentCollection* collection, int32_t ident, bool raise);
 TReferentItem* FindItemByRefNo(int32_t refNo, int32_t ident, bool raise);
 TReferentItem* FindItemByCollName(std::string_view name, int32_t ident, bool raise);
 TReferentItem* TryFindItemByRefNo(int32_t refNo, int32_t ident, bool& found);
+// The item through FindItemWait. Illegal ident: 406. Missing item: null with
+// mode 2; otherwise 406, after the collection's before-notification for the
+// ident (origin 3, change type mode) when announce is set.
+TReferentItem* FindItemOrFail(TReferentCollection* collection, int32_t ident, bool announce, int32_t mode);
+TReferentItem* FindItemOrFailByName(std::string_view name, int32_t ident, bool announce, int32_t mode);
 // Empty for 0; the display name; "id = %d" for a missing item.
 std::string GetItemDisplayName(TReferentCollection* collection, int32_t ident);
 std::string GetItemDisplayNameByRefNo(int32_t refNo, int32_t ident);
@@ -122,6 +172,10 @@ bool IsCollectionLink(std::string_view text, int32_t refNo);
 bool ParseCollectionLink(std::string_view text, TReferentCollection*& collection);
 // ParseCollectionLink, then the item of the leading digits after "^".
 bool ParseItemLink(std::string_view text, TReferentCollection*& collection, TReferentItem*& item);
+// The part of text before the first "^" names (without case) a collection
+// one of the class's reference-property types points to; false for null or
+// a class that is not a reference item class.
+bool IsRefPropLink(TClass cls, std::string_view text);
 
 // --- wait time-outs
 using TRefWaitTimeouts = std::array<uint32_t, 4>;
@@ -134,7 +188,7 @@ bool IsWaitTimeoutError(int32_t code);
 // --- other services
 void SetChangedBlobNames(const std::vector<std::string>& names);
 void SetAllBlobNamesChanged(TReferentCollection* collection);
-// "unknown" unless StationDisplayNameHook answers a text.
+// "unknown" (translated) unless StationDisplayNameHook answers a text.
 std::string GetStationDisplayName(const std::string& stationName);
 // The class caption from ClassCaptionHook, else the class name; the plural
 // from ClassCaptionPluralHook, else the class name and "s".

@@ -97,6 +97,27 @@ TEST(TSortCollection, DuplicateModes) {
   }
 }
 
+// Refuses duplicates by logging them, as a collection being filled does.
+class LenientItems : public Items {
+ public:
+  LenientItems() : Items(dupError) {}
+  void DuplicateError(int32_t key) override { refused.push_back(key); }
+  std::vector<int32_t> refused;
+};
+
+TEST(TSortCollection, DuplicateRefusedWithoutRaisingIsNotInserted) {
+  LenientItems c;
+  TIdentItem* five = c.CreateItem(5);
+  c.CreateItem(2);
+  EXPECT_EQ(c.CreateItem(5), nullptr) << "the caller learns that nothing was inserted";
+  EXPECT_EQ(OwnedItem::freed.count(5), 1u) << "and the refused item does not leak";
+  TIntegerID stray(5);  // knows no owner, so its destruction touches nothing
+  EXPECT_EQ(c.InsertSorted(&stray), -1);
+  EXPECT_EQ(c.refused, (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(c.FindItem(5), five);
+}
+
 TEST(TSortCollection, CreationOrderDoesNotMatter) {
   Items ascending, shuffled;
   for (int32_t id : {1, 2, 3, 4, 5, 6}) ascending.CreateItem(id);
