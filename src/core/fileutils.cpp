@@ -15,7 +15,9 @@
 #include <thread>
 
 #include "core/fileutils_p.h"
+#include "core/strlstut.h"
 #include "kernel/taskkernel.h"
+#include "rtl/format.h"
 
 namespace vq {
 
@@ -259,9 +261,8 @@ void ListFiles(std::string_view mask, uint8_t flags, std::vector<TListedFile>& l
 
 bool DeleteFileChecked(const std::string& fileName, bool quiet) {
   if (::unlink(fileName.c_str()) == 0 || errno == ENOENT) return true;
-  int code = errno;
   if (quiet) return false;
-  throw EvqFileUtError("Can not delete file " + fileName + " due to error " + ErrorText(code), code);
+  RaiseLastOSErrorFmt<EvqFileUtError>(Format("Can not delete file %s due to error %%s", {fileName}));
 }
 
 bool ReplaceFileChecked(const std::string& target, const std::string& source, const std::string& backup,

@@ -64,7 +64,7 @@ void ListFiles(std::string_view mask, uint8_t flags, std::vector<TListedFile>& l
 
 // True when the file is gone afterwards (also when it never existed). A failed
 // deletion answers false when quiet, else raises EvqFileUtError "Can not
-// delete file <name> due to error <system text>".
+// delete file <name> due to error <EOSError message>", with the error code.
 bool DeleteFileChecked(const std::string& fileName, bool quiet);
 
 // Makes source the target, keeping the old target as backup when backup is

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "core/bcollection.h"
+#include "core/tasks.h"
 
 namespace vq {
 
@@ -169,7 +169,9 @@ class TSortCollection : public TBCollection {
   // Index of this very item, or -1; under the lock.
   int32_t SlotOf(const TIdentItem* item);
 
-  std::recursive_mutex lock_;
+  // Task-aware: a task may hold it across kernel waits without stalling the
+  // tasks that want it next.
+  TTaskLock lock_;
 };
 
 // Rows of Columns 32-bit integers in ascending order (one column by value,

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 
+#include "rtl/format.h"
+#include "rtl/intf.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -352,6 +355,57 @@ void FreeStringsObjects(TStrings& strings, bool clearLines) {
     if (object != nullptr) object->Free();
   }
   if (clearLines) strings.Clear();
+}
+
+// ---- pointer lists ----
+
+namespace {
+
+// The reference items' interface; declared by the reference model, which
+// this library cannot include, so it is known here by its IID only.
+constexpr TGUID kReferentItemIID = TGUID::Parse("{C86C3ADC-C752-4595-8532-D9877C9C78DF}");
+
+}  // namespace
+
+void ClearListItems(TList* list, bool asObjects) {
+  if (list == nullptr) return;
+  for (int32_t i = list->Count() - 1; i >= 0; --i) {
+    void* item = list->Items(i);
+    list->SetItems(i, nullptr);
+    if (item == nullptr) continue;
+    if (!asObjects) {
+      std::free(item);
+      continue;
+    }
+    auto* object = static_cast<TObject*>(item);
+    if (!Supports(object, kReferentItemIID)) object->Free();
+  }
+  list->Clear();
+}
+
+void FreeListAndItems(TList*& list, bool asObjects) {
+  ClearListItems(list, asObjects);
+  FreeAndNil(list);
+}
+
+// ---- errors ----
+
+std::string detail::OSErrorFmt(std::string_view fmt, int code) {
+  try {
+    RaiseLastOSError(code);
+  } catch (const EOSError& e) {
+    return Format(fmt, {e.Message()});
+  }
+}
+
+void RaiseLastOSErrorFmt(std::string_view fmt) {
+  const int code = errno;
+  try {
+    RaiseLastOSError(code);
+  } catch (EOSError& e) {
+    e.SetMessage(Format(fmt, {e.Message()}));
+    throw;
+  }
 }
 
 // ---- classes and published properties ----

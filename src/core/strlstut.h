@@ -3,15 +3,18 @@
 // case-sensitive unless said otherwise.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "core/longset.h"
+#include "rtl/list.h"
 #include "rtl/object.h"
 
 namespace vq {
@@ -99,6 +102,38 @@ void mergeStrings(TStrings& list1, const TStrings& list2, TListAssignOp mergeTyp
 // Frees the object of every line (last first) and clears it; then empties the
 // lines when clearLines.
 void FreeStringsObjects(TStrings& strings, bool clearLines);
+
+// ---- pointer lists ----
+
+// Frees the elements from the last down, then empties the list; nothing for
+// no list. asObjects: each element is a TObject, freed unless it implements
+// the reference items' interface (those live by their references); else each
+// is a block from std::malloc, given back with std::free.
+void ClearListItems(TList* list, bool asObjects);
+// ClearListItems, then frees the list and sets the variable to null.
+void FreeListAndItems(TList*& list, bool asObjects);
+
+// ---- errors ----
+
+namespace detail {
+// fmt formatted with the EOSError message of the system error code (for "%s").
+std::string OSErrorFmt(std::string_view fmt, int code);
+}  // namespace detail
+
+// Raises EOSError for the last system error (errno) with its message
+// replaced by fmt formatted with that message.
+[[noreturn]] void RaiseLastOSErrorFmt(std::string_view fmt);
+// The same as a new exception of class E with the formatted text (and the
+// error code, when E takes one after the text).
+template <class E>
+[[noreturn]] void RaiseLastOSErrorFmt(std::string_view fmt) {
+  const int code = errno;
+  std::string text = detail::OSErrorFmt(fmt, code);
+  if constexpr (std::is_constructible_v<E, std::string, int>)
+    throw E(std::move(text), code);
+  else
+    throw E(std::move(text));
+}
 
 // ---- classes and published properties ----
 

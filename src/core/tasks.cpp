@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <optional>
 #include <thread>
 
 #include "core/errors.h"
@@ -71,6 +72,28 @@ class TSectionMutex {
   std::thread::id owner_;
   int depth_ = 0;
 };
+
+void TTaskLock::LockContended(uintptr_t self) {
+  // The baton comes back (release's destructor) only once the lock is owned;
+  // whoever holds the baton meanwhile gives it up at its next kernel call.
+  std::optional<TBatonRelease> release;
+  if (IsTrustedThread()) {
+    CheckTaskSwitchAllowed();
+    if (!GetNoSwitchMode()) release.emplace();
+  }
+  std::unique_lock<std::mutex> lock(wait_);
+  waiters_.fetch_add(1, std::memory_order_seq_cst);
+  wake_.wait(lock, [&] {
+    uintptr_t free = 0;
+    return owner_.compare_exchange_strong(free, self, std::memory_order_seq_cst, std::memory_order_relaxed);
+  });
+  waiters_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TTaskLock::WakeWaiter() {
+  std::lock_guard<std::mutex> lock(wait_);
+  wake_.notify_one();
+}
 
 tTaskCriticalSection::tTaskCriticalSection() = default;
 tTaskCriticalSection::~tTaskCriticalSection() = default;

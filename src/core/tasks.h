@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -88,6 +89,60 @@ void RunInIndependentThread(const TTaskParams& params, TTaskMethod method);
 // tasks keep running; ignoreOther is accepted for the callers' sake, as no
 // signals are consumed by the wait.
 int32_t WinWaitForMultipleObjects(std::span<TWaitObject* const> handles, int32_t timeOut, bool ignoreOther);
+
+// A light re-entrant lock for hot paths that tasks and OS threads share (the
+// keyed collections). The owner may enter again. A task that has to wait
+// gives up the baton, so an owner that waits in the kernel while holding the
+// lock runs on and leaves it; an OS thread without the baton simply blocks.
+// No queue, time-out or log: where those matter use tTaskCriticalSection.
+// Satisfies BasicLockable, so std::lock_guard and std::unique_lock take it.
+class TTaskLock {
+ public:
+  TTaskLock() = default;
+  TTaskLock(const TTaskLock&) = delete;
+  TTaskLock& operator=(const TTaskLock&) = delete;
+
+  // Enters once more when the caller owns the lock; otherwise waits until it
+  // is free. A task in no-switch mode keeps the baton while it waits and
+  // reports 140 as a switch attempt would.
+  void lock() {
+    const uintptr_t self = CallerTag();
+    if (owner_.load(std::memory_order_relaxed) == self) {
+      ++depth_;
+      return;
+    }
+    uintptr_t free = 0;
+    if (!owner_.compare_exchange_strong(free, self, std::memory_order_acquire, std::memory_order_relaxed))
+      LockContended(self);
+    depth_ = 1;
+  }
+  // Leaves once; the owner's last leave frees the lock and wakes a waiter.
+  // Only the owner may call it.
+  void unlock() {
+    if (--depth_ > 0) return;
+    // Sequentially consistent with the waiter's count-then-try, so a waiter
+    // either takes the lock itself or is counted here and woken.
+    owner_.store(0, std::memory_order_seq_cst);
+    if (waiters_.load(std::memory_order_seq_cst) > 0) WakeWaiter();
+  }
+  // True when the calling thread owns the lock.
+  bool OwnedByCaller() const { return owner_.load(std::memory_order_relaxed) == CallerTag(); }
+
+ private:
+  // A per-thread address: cheaper to read than the thread id.
+  static uintptr_t CallerTag() {
+    static thread_local char tag;
+    return reinterpret_cast<uintptr_t>(&tag);
+  }
+  void LockContended(uintptr_t self);
+  void WakeWaiter();
+
+  std::atomic<uintptr_t> owner_{0};
+  int32_t depth_ = 0;  // touched by the owner only
+  std::atomic<int32_t> waiters_{0};
+  std::mutex wait_;
+  std::condition_variable wake_;
+};
 
 // The mutex an OS thread switches a section to; owned by a thread, recursive,
 // waited for on the clock.

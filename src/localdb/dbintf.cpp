@@ -39,6 +39,11 @@ IVQDatabaseConfigPtr MakeDatabaseConfig(std::string fileName, std::string passwo
 
 namespace {
 
+// GetDatabaseVersionByFile's start-up reports (informational).
+tErrorDescr eVersionFileMissing{33, 0, 0, 0, 1, 0, "GetDatabaseVersionByFile: file \"%s\" does not exists"};
+tErrorDescr eVersionRead{33, 0, 0, 0, 1, 0, "GetDatabaseVersionByFile: Data version in %s is %d"};
+tErrorDescr eVersionWrongDatabase{33, 0, 0, 0, 1, 0, "GetDatabaseVersionByFile: Wrong referent database %s: %s(%s)"};
+
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -262,7 +267,7 @@ std::int64_t TVQDBIntf::GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& con
   const std::string alias = "GetDatabaseVersionByFile";
   std::error_code ec;
   if (!std::filesystem::exists(config->FileName(), ec)) {
-    ProcessErrorMsg(33, "GetDatabaseVersionByFile: file \"" + config->FileName() + "\" does not exists");
+    ProcessErrorDescr(eVersionFileMissing, {config->FileName()});
     return -1;
   }
   try {
@@ -276,14 +281,12 @@ std::int64_t TVQDBIntf::GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& con
       throw;
     }
     CloseDBAlias(alias);
-    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Data version in " + config->FileName() + " is " + std::to_string(version));
+    ProcessErrorDescr(eVersionRead, {config->FileName(), version});
     return version;
   } catch (const Exception& e) {
-    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": " + e.ClassName() + "(" +
-                  e.Message() + ")");
+    ProcessErrorDescr(eVersionWrongDatabase, {config->FileName(), e.ClassName(), e.Message()});
   } catch (const std::exception& e) {
-    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": Exception(" + e.what() +
-                  ")");
+    ProcessErrorDescr(eVersionWrongDatabase, {config->FileName(), "Exception", e.what()});
   }
   return -1;
 }

@@ -1,29 +1,16 @@
 #include "localdb/dbvalue.h"
 
 #include <charconv>
-#include <mutex>
-#include <unordered_set>
 
 #include "rtl/variant.h"
 
 namespace vq {
 
+VQ_BEGIN_CLASS(TdbBlobValue)
+  VQ_IMPLEMENTS(IBlobValue);
+VQ_END_CLASS
+
 namespace {
-
-// The live blob values. An interface element holds only an address, and the
-// runtime's interface query is not available to tell a blob from another
-// interface, so the blob values enter themselves here.
-struct BlobRegistry {
-  std::mutex lock;
-  std::unordered_set<const void*> live;
-};
-
-BlobRegistry& Blobs() {
-  static BlobRegistry r;
-  return r;
-}
-
-const void* Address(const IBlobValue* blob) { return static_cast<const void*>(blob); }
 
 std::string FloatText(long double v) {
   char buf[64];
@@ -33,30 +20,15 @@ std::string FloatText(long double v) {
 
 }  // namespace
 
-IBlobValue::IBlobValue() {
-  std::lock_guard<std::mutex> g(Blobs().lock);
-  Blobs().live.insert(Address(this));
-}
+IBlobValuePtr MakeBlobValue(std::string bytes) { return IBlobValuePtr(new TdbBlobValue(std::move(bytes))); }
 
-IBlobValue::~IBlobValue() {
-  std::lock_guard<std::mutex> g(Blobs().lock);
-  Blobs().live.erase(Address(this));
-}
+TVarRec BlobParam(const IBlobValuePtr& blob) { return TVarRec(static_cast<IInterface*>(blob.Get())); }
 
-IBlobValuePtr MakeBlobValue(std::string bytes) { return std::make_shared<TdbBlobValue>(std::move(bytes)); }
-
-TVarRec BlobParam(const IBlobValuePtr& blob) {
-  // The address travels as the element's interface pointer and is turned
-  // back into the blob only by VarRecBlob, after the registry vouched for it.
-  return TVarRec(reinterpret_cast<IInterface*>(const_cast<IBlobValue*>(blob.get())));
-}
-
-const IBlobValue* VarRecBlob(const TVarRec& value) {
+IBlobValuePtr VarRecBlob(const TVarRec& value) {
   if (value.VType != vtInterface || !value.VInterface()) return nullptr;
-  const void* address = value.VInterface();
-  std::lock_guard<std::mutex> g(Blobs().lock);
-  if (!Blobs().live.count(address)) return nullptr;
-  return static_cast<const IBlobValue*>(address);
+  IBlobValuePtr blob;
+  Supports(value.VInterface(), blob);
+  return blob;
 }
 
 int VarRecKindGroup(const TVarRec& value) {
@@ -94,7 +66,7 @@ std::string VarRecText(const TVarRec& value) {
     case vtCurrency: return FloatText(static_cast<long double>(value.VCurrency().Value) / 10000);
     case vtVariant: return VarToStr(value.VVariant());
     case vtInterface:
-      if (const IBlobValue* blob = VarRecBlob(value)) return blob->AsString();
+      if (IBlobValuePtr blob = VarRecBlob(value)) return blob->AsString();
       return value.VInterface() ? "(interface)" : "";
     case vtPointer: return value.VPointer() ? "(pointer)" : "";
     default: return "(" + std::to_string(value.VType) + ")";

@@ -4,28 +4,32 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
+#include "rtl/classes.h"
+#include "rtl/intf.h"
 #include "rtl/varrec.h"
 
 namespace vq {
 
-// A byte string bound as a BLOB parameter by the SQLite drivers.
-class IBlobValue {
+// A byte string bound as a BLOB parameter by the SQLite drivers. Counted:
+// the value lives as long as its references.
+class IBlobValue : public virtual IInterface {
  public:
-  IBlobValue();
-  IBlobValue(const IBlobValue&) = delete;
-  IBlobValue& operator=(const IBlobValue&) = delete;
-  virtual ~IBlobValue();
+  VQ_INTERFACE_GUID("{6F0B2C4E-8A1D-4E57-9C3B-2D7E5A914F60}");
   virtual const std::string& AsString() const = 0;
   virtual const void* Data() const = 0;
   virtual std::int64_t Length() const = 0;
+
+ protected:
+  ~IBlobValue() = default;
 };
-using IBlobValuePtr = std::shared_ptr<const IBlobValue>;
+using IBlobValuePtr = IPtr<IBlobValue>;
 
 // Owns one byte string given at construction.
-class TdbBlobValue : public IBlobValue {
+class TdbBlobValue : public TInterfacedObject, public IBlobValue {
+  VQ_OBJECT(TdbBlobValue, TInterfacedObject)
+
  public:
   explicit TdbBlobValue(std::string bytes) : bytes_(std::move(bytes)) {}
   const std::string& AsString() const override { return bytes_; }
@@ -39,14 +43,15 @@ class TdbBlobValue : public IBlobValue {
 // Wraps a byte string for binding as a blob.
 IBlobValuePtr MakeBlobValue(std::string bytes);
 
-// The argument-list element (an interface) that carries the blob. Like every
-// interface in an argument list it is not owned: keep `blob` alive while the
-// list is used.
+// The argument-list element (vtInterface) that carries the blob. Like every
+// interface in an argument list it counts no reference: keep `blob` alive
+// while the list is used.
 TVarRec BlobParam(const IBlobValuePtr& blob);
 
-// The blob an interface element carries; nullptr when the element is no
-// interface, a nil interface or an interface that is not a blob value.
-const IBlobValue* VarRecBlob(const TVarRec& value);
+// The blob value an interface element carries, counted; null when the
+// element is no interface, a nil interface or an interface that is not a
+// blob value.
+IBlobValuePtr VarRecBlob(const TVarRec& value);
 
 // The kind group of an element: 1 string kinds, 2 wide kinds, 3 Integer and
 // Int64, 4 Extended, 5 class, 6 object, 7 interface, 8 pointer, 0 any other

@@ -134,6 +134,8 @@ std::string SQLiteDeclTypeForField(TFieldType type, int size) {
 
 namespace {
 
+tErrorDescr eNoTableCode{21, 0, 0, 0, 1, 0, "TSQLiteBaseInfo: no TRANDBSTRUCT code for table %s"};
+
 struct RecordRegistry {
   std::mutex lock;
   std::map<std::string, TSQLiteBaseInfoPtr> records;
@@ -307,7 +309,7 @@ int TSQLiteBaseInfo::SaveTranTables(const TSQliteTranInfo& tran) {
     auto it = tableCodes_.find(name);
     if (it == tableCodes_.end()) {
       // A table created after TRANDBSTRUCT was filled has no code to record.
-      ProcessErrorMsg(21, "TSQLiteBaseInfo: no TRANDBSTRUCT code for table " + name);
+      ProcessErrorDescr(eNoTableCode, {name});
       continue;
     }
     rows += driver_->executeCommand(

@@ -110,7 +110,7 @@ void BindParams(TSQLite3Statement& stmt, const TArrayOfConst& params) {
       case vtInterface:
         if (!v.VInterface()) {
           stmt.BindNull(index);
-        } else if (const IBlobValue* blob = VarRecBlob(v)) {
+        } else if (IBlobValuePtr blob = VarRecBlob(v)) {
           stmt.BindBlob(index, blob->Data(), blob->Length());
         } else {
           throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown interface kind at param " +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/sortcollection.h"
+#include "core/stdtypes.h"
 #include "refs/domainhooks.h"
 
 namespace vq {
@@ -33,8 +34,6 @@ VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
 // The ident that marks no item, or the whole collection.
 inline constexpr int32_t IllegalIdent = INT32_MIN;
 
-// A GUID as text in braces.
-VQ_TYPE(TGUIDString, std::string);
 
 // The reading interface of an item for other modules.
 class IReferentItem : public virtual IInterface {

@@ -1,5 +1,6 @@
 #include "rtl/sysutils.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,13 @@ void AssertFailed(std::string_view message, std::string_view file, int line) {
 }
 
 void Abort() { throw EAbort("Operation aborted"); }
+
+void RaiseLastOSError(int code) {
+  if (code == 0) throw EOSError("A call to an OS function failed");
+  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code), code);
+}
+
+void RaiseLastOSError() { RaiseLastOSError(errno); }
 
 namespace checked_detail {
 void RaiseIntOverflow() { throw EIntOverflow("Integer overflow"); }

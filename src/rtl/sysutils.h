@@ -66,6 +66,21 @@ VQ_DECLARE_EXCEPTION(EVariantError, Exception);
 VQ_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
 VQ_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
 
+// A failed operating-system call; ErrorCode is the system's error number
+// (errno), 0 when the system gave none.
+class EOSError : public Exception {
+ public:
+  explicit EOSError(std::string message, int errorCode = 0)
+      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  const char* ClassName() const noexcept override { return "EOSError"; }
+  int ErrorCode;
+};
+
+// Raises EOSError for code with "System Error.  Code: <code>.\n<system text>",
+// or "A call to an OS function failed" when code is 0. Without code: errno.
+[[noreturn]] void RaiseLastOSError(int code);
+[[noreturn]] void RaiseLastOSError();
+
 // A failed internal consistency check; carries the source file and line.
 class EAssertionFailed : public Exception {
  public:

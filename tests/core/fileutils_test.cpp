@@ -221,7 +221,8 @@ TEST_F(FileUtilsTest, DeleteChecked) {
     DeleteFileChecked(Path("folder"), false);
     FAIL() << "no exception";
   } catch (const EvqFileUtError& e) {
-    EXPECT_EQ(e.Message(), "Can not delete file " + Path("folder") + " due to error " + std::strerror(e.ErrorCode));
+    EXPECT_EQ(e.Message(), "Can not delete file " + Path("folder") + " due to error System Error.  Code: " +
+                               std::to_string(e.ErrorCode) + ".\n" + std::strerror(e.ErrorCode));
     EXPECT_NE(e.ErrorCode, 0);
   }
 }

@@ -149,13 +149,50 @@ TEST_F(DriverTest, ParameterKinds) {
     EXPECT_EQ(e.Message(), "TvqdbSQLite.saveStatementParam: unknown param type (1)");
   }
   // An interface that is no blob value.
-  int other = 0;
+  IPtr<IInterface> other(static_cast<IInterface*>(new TInterfacedObject));
   try {
-    drv->executeCommand("drv", "SELECT ?, ?", {1, reinterpret_cast<IInterface*>(&other)});
+    drv->executeCommand("drv", "SELECT ?, ?", {1, other.Get()});
     ADD_FAILURE();
   } catch (const EvqdbSQLiteError& e) {
     EXPECT_EQ(e.Message(), "TvqdbSQLite.saveStatementParam: unknown interface kind at param 1");
   }
+}
+
+// A blob whose end the test can see.
+class TWatchedBlob : public TdbBlobValue {
+ public:
+  TWatchedBlob(std::string bytes, bool& gone) : TdbBlobValue(std::move(bytes)), gone_(gone) {}
+  ~TWatchedBlob() override { gone_ = true; }
+
+ private:
+  bool& gone_;
+};
+
+TEST_F(DriverTest, ABlobParameterLivesByItsReferencesAndTheDriverKeepsNone) {
+  drv->executeCommand("drv", "CREATE TABLE B (K, V)", {});
+  const std::string insert = "INSERT INTO B VALUES (?, ?)";
+  bool gone = false;
+  {
+    auto* raw = new TWatchedBlob(std::string("a\0c", 3), gone);
+    IBlobValuePtr blob(raw);
+    TArrayOfConst params{1, BlobParam(blob)};
+    EXPECT_EQ(raw->RefCount(), 1) << "the argument list counts no reference";
+    drv->executeCommand("drv", insert, params);
+    EXPECT_EQ(raw->RefCount(), 1) << "nor does the driver after binding";
+    IBlobValuePtr carried = VarRecBlob(params[1]);
+    EXPECT_EQ(carried.Get(), blob.Get());
+    EXPECT_EQ(raw->RefCount(), 2) << "reading the element back counts its own reference";
+  }
+  EXPECT_TRUE(gone) << "the last reference freed the blob";
+
+  // The cached statement runs again after the first blob is gone: the bytes
+  // were bound as a copy, so the first row keeps them.
+  IBlobValuePtr second = MakeBlobValue("zz");
+  drv->executeCommand("drv", insert, {2, BlobParam(second)});
+  auto st = drv->executeQueryToStorage("drv", "SELECT V FROM B ORDER BY K", {});
+  ASSERT_EQ(st->Count(), 2);
+  EXPECT_EQ(st->Row(0)[0].VString(), std::string("a\0c", 3));
+  EXPECT_EQ(st->Row(1)[0].VString(), "zz");
 }
 
 TEST_F(DriverTest, ResultConversionsOnBothPaths) {
