@@ -1,0 +1,513 @@
+#include "core/tasks.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+#include "core/errors.h"
+#include "kernel/clock.h"
+#include "kernel/errorkernel.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int32_t kYieldKind = 5;
+constexpr int32_t kTurnKind = 7;
+constexpr int32_t kIndependentDoneKind = 9;
+
+std::string TaskRef(int task) { return "\"" + GetTaskName(task) + "\"(" + std::to_string(task) + ")"; }
+
+void RemoveFromQueue(tTaskCriticalSection& cs, int32_t task) {
+  auto end = cs.Queue.begin() + cs.QueueCount;
+  auto it = std::find(cs.Queue.begin(), end, task);
+  if (it == end) return;
+  std::copy(it + 1, end, it);
+  --cs.QueueCount;
+}
+
+}  // namespace
+
+class TSectionMutex {
+ public:
+  // Takes the mutex for the calling thread (recursively) within timeOut ms.
+  bool Acquire(int32_t timeOut) {
+    std::unique_lock<std::mutex> lock(m_);
+    auto self = std::this_thread::get_id();
+    Clock& clock = CurrentClock();
+    int64_t deadline = timeOut < 0 ? -1 : clock.NowMs() + timeOut;
+    if (!clock.WaitUntil(lock, cv_, deadline, [&] { return depth_ == 0 || owner_ == self; })) return false;
+    owner_ = self;
+    ++depth_;
+    return true;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (depth_ > 0 && owner_ == std::this_thread::get_id() && --depth_ == 0) cv_.notify_all();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::thread::id owner_;
+  int depth_ = 0;
+};
+
+tTaskCriticalSection::tTaskCriticalSection() = default;
+tTaskCriticalSection::~tTaskCriticalSection() = default;
+
+void CheckTaskSwitchAllowed() {
+  if (GetNoSwitchMode() && !IsInitializeFinalize())
+    ProcessErrorMsg(140, "Try to switch tasks in \"NoSwitch\" mode.");
+}
+
+bool TaskWaitSignal(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
+  CheckTaskSwitchAllowed();
+  return WaitSignal(kind, signal, timeOut);
+}
+
+bool TaskWaitSignalIgnoreOther(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
+  CheckTaskSwitchAllowed();
+  return WaitSignalIgnoreOther(kind, signal, timeOut);
+}
+
+bool TaskGetSignalWithTimeOut(TTaskSignal& signal, int32_t timeOut) {
+  CheckTaskSwitchAllowed();
+  return GetSignalWithTimeOut(signal, timeOut);
+}
+
+bool TaskGetSignal(TTaskSignal& signal) { return TaskGetSignalWithTimeOut(signal, -1); }
+
+void TaskSleep(int32_t ms) {
+  if (!IsTrustedThread()) {
+    ClockSleep(ms);
+    return;
+  }
+  CheckTaskSwitchAllowed();
+  int sleepTime = GetSystemSleepTime();
+  if (ms <= 50 && sleepTime != 0) {
+    WaitSignalExists(std::min(sleepTime, ms));
+  } else {
+    TTaskSignal s;
+    WaitSignal(kNeverSignalKind, s, ms);
+  }
+}
+
+void TaskYield() {
+  if (!IsTrustedThread()) return;
+  TTaskSignal s;
+  bool sent = SendSignal(GetTaskHandle(), kYieldKind, 0, 0);
+  TaskWaitSignal(kYieldKind, s, sent ? -1 : 1000);
+}
+
+void TaskYieldAfterSleep(bool sleepFirst) {
+  if (!IsTrustedThread()) return;
+  int sleepTime = GetSystemSleepTime();
+  if (sleepFirst && sleepTime != 0) {
+    CheckTaskSwitchAllowed();
+    WaitSignalExists(std::min(sleepTime, 5000));
+  }
+  TaskYield();
+}
+
+bool TaskSwitchDue() {
+  return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode();
+}
+
+void TaskYieldIfDue() {
+  if (TaskSwitchDue()) TaskYield();
+}
+
+void TerminateTask(int task) { TerminateEx(task); }
+
+void TerminateAllTasks(int code) { TerminateAll(code); }
+
+std::string GetTaskName(int task) {
+  TTaskInfo info;
+  if (!GetTaskInfo(task, info)) return "Illegal task " + std::to_string(task) + " ";
+  if (!info.Defined) return "Undefined task " + std::to_string(task) + " ";
+  return info.Comment;
+}
+
+void* CurrentTaskData() {
+  TTaskInfo info;
+  return GetTaskInfo(GetTaskHandle(), info) ? info.Data : nullptr;
+}
+
+bool IsTrustedThread() { return IsInTrustedThread(); }
+
+int RunSynchroMethod(const TTaskParams& params, bool wait, TTaskMethod method, const void* object) {
+  RunSynchroProc(params, wait, object, std::move(method));
+  return 0;
+}
+
+void CheckTasksVersion(int needed) {
+  if (kTasksVersion >= needed) return;
+  static tErrorDescr tooLow{154, 1, 0, 0, 1, 0, "", 0};
+  std::string text = "Version of thread32.dll too low, " + std::to_string(needed) + " needed";
+  tErrorDescr descr = tooLow;
+  descr.Format = text.c_str();
+  ProcessErrorDescrNoArgs(descr);
+}
+
+bool TimeOutElapsed(uint32_t start, uint32_t now, int32_t timeOut) {
+  if (static_cast<uint32_t>(timeOut) > 2147483647u) return false;
+  return TickCountDiff(start, now) > timeOut;
+}
+
+int32_t RemainingTimeOut(int32_t timeOut, int32_t elapsed) {
+  if (timeOut == -1) return -1;
+  if (elapsed < 0) elapsed = 0;
+  if (elapsed > timeOut) return 0;
+  return timeOut - elapsed;
+}
+
+namespace {
+
+struct TrustedRequest {
+  TTaskParams params;
+  TTaskMethod method;
+  std::exception_ptr error;
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+};
+
+void TrustedTaskBody(const std::shared_ptr<TrustedRequest>& req) {
+  bool failed = false;
+  {
+    TProtocolFrame frame("TrustedTaskProc");
+    try {
+      req->method(req->params);
+    } catch (...) {
+      req->error = std::current_exception();
+      failed = true;
+    }
+  }
+  if (failed) {
+    try {
+      ProcessErrorMsg(147, "Error running synchro proc from other thread");
+    } catch (...) {
+    }
+  }
+  std::lock_guard<std::mutex> lock(req->m);
+  req->done = true;
+  req->cv.notify_all();
+}
+
+void StartTrustedTask(const std::string& name, const std::shared_ptr<TrustedRequest>& req, const char* failure) {
+  CheckTasksVersion(122);
+  int task = NewTask([req] { TrustedTaskBody(req); }, 32764, req.get(), name.substr(0, 255));
+  if (task < 0) throw TTasksException(failure);
+}
+
+}  // namespace
+
+void RunInTrustedTask(const std::string& name, const TTaskParams& params, TTaskMethod method) {
+  if (IsTrustedThread()) {
+    TTaskParams copy = params;
+    method(copy);
+    return;
+  }
+  auto req = std::make_shared<TrustedRequest>();
+  req->params = params;
+  req->method = std::move(method);
+  StartTrustedTask(name, req, "RunInTrustedTask: Can not create trusted task.");
+  {
+    std::unique_lock<std::mutex> lock(req->m);
+    req->cv.wait(lock, [&] { return req->done; });
+  }
+  if (req->error) std::rethrow_exception(req->error);
+}
+
+void RunInTrustedTaskNoWait(const std::string& name, const TTaskParams& params, TTaskMethod method) {
+  auto req = std::make_shared<TrustedRequest>();
+  req->params = params;
+  req->method = std::move(method);
+  StartTrustedTask(name, req, "RunInTrustedTaskNoWait: Can not create trusted task.");
+}
+
+void RunInIndependentThread(const TTaskParams& params, TTaskMethod method) {
+  bool trusted = IsTrustedThread();
+  if (trusted && GetNoSwitchMode()) CheckTaskSwitchAllowed();
+  if (!trusted || GetNoSwitchMode()) {
+    TTaskParams copy = params;
+    method(copy);
+    return;
+  }
+  int caller = GetTaskHandle();
+  std::string callerName = GetTaskName(caller);
+  RemoveSignals(caller, kIndependentDoneKind);
+  std::exception_ptr error;
+  TTaskParams copy = params;
+  std::thread worker([&] {
+    try {
+      method(copy);
+    } catch (...) {
+      error = std::current_exception();
+      try {
+        ProcessErrorMsg(155, "Error running IndependentProc from trusted thread " + callerName);
+      } catch (...) {
+      }
+    }
+    SendSignal(caller, kIndependentDoneKind, 0, 0);
+  });
+  auto join = [&] {
+    TBatonRelease release;
+    worker.join();
+  };
+  bool finished;
+  try {
+    TTaskSignal s;
+    finished = WaitSignal(kIndependentDoneKind, s, -1);
+  } catch (...) {
+    join();
+    throw;
+  }
+  join();
+  if (!finished) throw TTasksException("RunInIndependentThread:Waiting terminated.");
+  if (error) std::rethrow_exception(error);
+}
+
+void InitTaskCriticalSection(tTaskCriticalSection& cs) {
+  std::lock_guard<std::mutex> lock(cs.Guard);
+  cs.LockCount = 0;
+  cs.QueueCount = 0;
+  cs.Mutex.reset();
+}
+
+namespace {
+
+bool EnterMutexMode(tTaskCriticalSection& cs, TSectionMutex& mutex, int32_t timeOut, bool raiseOnTimeOut) {
+  bool ok;
+  {
+    TBatonRelease release;
+    ok = mutex.Acquire(timeOut);
+  }
+  if (!ok) {
+    if (raiseOnTimeOut)
+      ProcessErrorMsg(137, "Critical section waiting time-out. Locked by intependent thread.");
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(cs.Guard);
+  ++cs.LockCount;
+  return true;
+}
+
+// An OS thread may only take a section nobody queues for; it then switches
+// the section to a mutex that every later caller waits on.
+bool EnterFromOsThread(tTaskCriticalSection& cs, int32_t timeOut, bool& retryWithMutex) {
+  uint32_t start = GetTickCount();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(cs.Guard);
+      if (cs.Mutex) {
+        retryWithMutex = true;
+        return false;
+      }
+      if (cs.QueueCount == 0) {
+        cs.Mutex = std::make_unique<TSectionMutex>();
+        cs.Mutex->Acquire(0);
+        ++cs.LockCount;
+        return true;
+      }
+    }
+    if (timeOut == 0 || TimeOutElapsed(start, GetTickCount(), timeOut)) return false;
+    ClockSleep(50);
+  }
+}
+
+}  // namespace
+
+bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool priority, bool raiseOnTimeOut) {
+  for (;;) {
+    TSectionMutex* mutex;
+    {
+      std::lock_guard<std::mutex> lock(cs.Guard);
+      mutex = cs.Mutex.get();
+    }
+    if (mutex) return EnterMutexMode(cs, *mutex, timeOut, raiseOnTimeOut);
+    if (!IsTrustedThread()) {
+      bool retry = false;
+      bool ok = EnterFromOsThread(cs, timeOut, retry);
+      if (retry) continue;
+      return ok;
+    }
+    int32_t me = GetTaskHandle();
+    int32_t initialOwner;
+    {
+      std::lock_guard<std::mutex> lock(cs.Guard);
+      if (cs.Mutex) continue;
+      if (cs.QueueCount > 0 && cs.Queue[0] == me) {
+        ++cs.LockCount;
+        return true;
+      }
+    }
+    TProtocolFrame frame("EnterTaskCriticalSection");
+    {
+      std::unique_lock<std::mutex> lock(cs.Guard);
+      if (cs.QueueCount == kTaskCriticalSectionCapacity) {
+        int32_t owner = cs.Queue[0];
+        lock.unlock();
+        ProcessErrorMsg(136, "Critical section queue overflow. Current task " + TaskRef(owner));
+        return false;
+      }
+      if (priority && cs.QueueCount > 1) {
+        std::copy_backward(cs.Queue.begin() + 1, cs.Queue.begin() + cs.QueueCount,
+                           cs.Queue.begin() + cs.QueueCount + 1);
+        cs.Queue[1] = me;
+      } else {
+        cs.Queue[cs.QueueCount] = me;
+      }
+      ++cs.QueueCount;
+      if (cs.QueueCount == 1) {
+        ++cs.LockCount;
+        return true;
+      }
+      if (timeOut == 0) {
+        RemoveFromQueue(cs, me);
+        return false;
+      }
+      initialOwner = cs.Queue[0];
+    }
+    ProcessErrorMsg(2, "Critical section waiting. Locked by task " + TaskRef(initialOwner) + ". Waiting task " +
+                           TaskRef(me));
+    uint32_t start = GetTickCount();
+    TTaskSignal s;
+    bool got;
+    try {
+      // A turn signal may be stale (sent before this wait); wait on until
+      // the caller really is first or the time is up.
+      for (;;) {
+        int32_t remaining = RemainingTimeOut(timeOut, TickCountDiff(start, GetTickCount()));
+        got = TaskWaitSignal(kTurnKind, s, remaining);
+        if (!got || s.Param1 != 0) break;
+        std::lock_guard<std::mutex> lock(cs.Guard);
+        if (cs.QueueCount > 0 && cs.Queue[0] == me) break;
+      }
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(cs.Guard);
+      RemoveFromQueue(cs, me);
+      throw;
+    }
+    if (got && s.Param1 != 0) {
+      ProcessErrorMsg(148, "Critical section destroied by task " + TaskRef(static_cast<int>(s.Param2)) +
+                               ". Waiting task " + TaskRef(me));
+      if (timeOut == -1) throw LastErrorException();
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> lock(cs.Guard);
+      if (cs.QueueCount > 0 && cs.Queue[0] == me) {
+        ++cs.LockCount;
+        return true;
+      }
+      RemoveFromQueue(cs, me);
+    }
+    if (raiseOnTimeOut) {
+      int32_t owner;
+      {
+        std::lock_guard<std::mutex> lock(cs.Guard);
+        owner = cs.QueueCount > 0 ? cs.Queue[0] : -1;
+      }
+      ErrorKernel().ClearErrorSpecials(137);
+      ProcessErrorMsg(137, "Critical section waiting time-out. Locked by task " + TaskRef(owner) +
+                               ". Waiting task " + TaskRef(me) + ", initially locked by " +
+                               GetTaskName(initialOwner) + ", task stack printed");
+    }
+    return false;
+  }
+}
+
+void LeaveTaskCriticalSection(tTaskCriticalSection& cs) {
+  auto saved = SaveErrorInfo();
+  if (IsTrustedThread()) {
+    int32_t me = GetTaskHandle();
+    std::lock_guard<std::mutex> lock(cs.Guard);
+    if (!cs.Mutex && !(cs.QueueCount > 0 && cs.Queue[0] == me && cs.LockCount > 1)) {
+      RemoveFromQueue(cs, me);
+      while (cs.QueueCount > 0 && !SendSignal(cs.Queue[0], kTurnKind, 0, 0)) RemoveFromQueue(cs, cs.Queue[0]);
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(cs.Guard);
+    if (cs.LockCount > 0) --cs.LockCount;
+    if (cs.Mutex) cs.Mutex->Release();
+  }
+  RestoreErrorInfo(std::move(saved), false);
+}
+
+void DoneTaskCriticalSection(tTaskCriticalSection& cs, bool enterFirst) {
+  if (enterFirst) EnterTaskCriticalSection(cs, -1, true, true);
+  int32_t me = GetTaskHandle();
+  std::lock_guard<std::mutex> lock(cs.Guard);
+  for (int32_t i = 0; i < cs.QueueCount; ++i)
+    if (cs.Queue[i] != me) SendSignal(cs.Queue[i], kTurnKind, 1, me);
+  cs.QueueCount = 0;
+  cs.LockCount = 0;
+  cs.Mutex.reset();
+}
+
+tReadersWriterCriticalSection::tReadersWriterCriticalSection() = default;
+
+tReadersWriterCriticalSection::~tReadersWriterCriticalSection() {
+  try {
+    DoneTaskCriticalSection(Section, true);
+  } catch (...) {
+  }
+}
+
+bool tReadersWriterCriticalSection::EnterAsReader(int32_t timeOut) {
+  if (!EnterTaskCriticalSection(Section, timeOut, false, true)) return false;
+  ++ReaderCount;
+  LeaveTaskCriticalSection(Section);
+  return true;
+}
+
+void tReadersWriterCriticalSection::LeaveAsReader() {
+  if (ReaderCount.fetch_sub(1) != 1) return;
+  int32_t writer = WriterTask.load();
+  if (writer < 0) return;
+  bool owner;
+  {
+    std::lock_guard<std::mutex> lock(Section.Guard);
+    owner = Section.QueueCount > 0 && Section.Queue[0] == writer;
+  }
+  if (owner) SendSignal(writer, kTurnKind, 0, 0);
+}
+
+bool tReadersWriterCriticalSection::TryEnterAsWriter(int32_t timeOut, bool raiseOnTimeOut) {
+  uint32_t start = GetTickCount();
+  if (!EnterTaskCriticalSection(Section, timeOut, false, raiseOnTimeOut)) return false;
+  if (ReaderCount.load() > 0 && timeOut != 0) {
+    WriterTask = GetTaskHandle();
+    TTaskSignal s;
+    try {
+      while (ReaderCount.load() > 0) {
+        int32_t remaining = RemainingTimeOut(timeOut, TickCountDiff(start, GetTickCount()));
+        if (!TaskWaitSignal(kTurnKind, s, remaining)) break;
+      }
+    } catch (...) {
+      WriterTask = -1;
+      LeaveTaskCriticalSection(Section);
+      throw;
+    }
+    WriterTask = -1;
+  }
+  if (ReaderCount.load() == 0) return true;
+  LeaveTaskCriticalSection(Section);
+  return false;
+}
+
+bool tReadersWriterCriticalSection::EnterAsWriter() {
+  if (!IsTrustedThread())
+    throw TTasksException("tReadersWriterCriticalSection.EnterAsWriter for trusted task only!");
+  while (!TryEnterAsWriter(500, false)) TaskYield();
+  return true;
+}
+
+void tReadersWriterCriticalSection::LeaveAsWriter() { LeaveTaskCriticalSection(Section); }
+
+std::unique_ptr<TTasksRWSynchronizer> CreateTasksRWSynchronizer() { return std::make_unique<TTasksRWSynchronizer>(); }
+
+}  // namespace vq

@@ -1,0 +1,138 @@
+// Tasks as the rest of the program uses them: waits, sleeps and yields that
+// keep other tasks running, procedures run in a trusted task or an
+// independent OS thread with their exceptions carried back, and task-aware
+// critical sections and readers/writer sections with queue limits and
+// time-outs. Outside a task every operation falls back to plain thread waits.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kernel/taskkernel.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+// Failures of this unit's own operations.
+VQ_DECLARE_EXCEPTION(TTasksException, Exception);
+
+using TTaskMethod = std::function<void(TTaskParams&)>;
+
+inline constexpr int32_t TaskSwitchInterval = 60;
+inline constexpr int kTaskCriticalSectionCapacity = 640;
+
+// Reports 140 when a switch is attempted in no-switch mode (raises only when
+// the code is marked raising).
+void CheckTaskSwitchAllowed();
+
+// Kernel waits after the switch check; time-out -1 waits without limit.
+bool TaskWaitSignal(int32_t kind, TTaskSignal& signal, int32_t timeOut);
+bool TaskWaitSignalIgnoreOther(int32_t kind, TTaskSignal& signal, int32_t timeOut);
+bool TaskGetSignalWithTimeOut(TTaskSignal& signal, int32_t timeOut);
+bool TaskGetSignal(TTaskSignal& signal);
+
+// Sleeps ms on the clock; inside a task other tasks run meanwhile.
+void TaskSleep(int32_t ms);
+// Lets the other ready tasks run once; nothing outside a task.
+void TaskYield();
+void TaskYieldAfterSleep(bool sleepFirst);
+// True when TaskSwitchInterval ms passed since the last switch, in a task,
+// outside no-switch mode.
+bool TaskSwitchDue();
+void TaskYieldIfDue();
+
+void TerminateTask(int task);
+void TerminateAllTasks(int code);
+
+// The task's comment; "Illegal task N " for an unknown task.
+std::string GetTaskName(int task);
+// The data pointer the current task was started with, or null.
+void* CurrentTaskData();
+// True inside a task that holds the baton.
+bool IsTrustedThread();
+
+// Runs method on task 0 with a copy of params (see RunSynchroProc).
+int RunSynchroMethod(const TTaskParams& params, bool wait, TTaskMethod method, const void* object = nullptr);
+
+// Reports 154 (raising) when the kernel's version is below needed.
+void CheckTasksVersion(int needed);
+
+// Whether timeOut ms passed between two tick counts; never for -1.
+bool TimeOutElapsed(uint32_t start, uint32_t now, int32_t timeOut);
+// What remains of timeOut after elapsed ms; -1 stays -1.
+int32_t RemainingTimeOut(int32_t timeOut, int32_t elapsed);
+
+// Runs method in a new trusted task (at once when already trusted) and waits;
+// its exception is raised again in the caller.
+void RunInTrustedTask(const std::string& name, const TTaskParams& params, TTaskMethod method);
+// The same without waiting.
+void RunInTrustedTaskNoWait(const std::string& name, const TTaskParams& params, TTaskMethod method);
+// Runs method in an independent OS thread while the calling task waits
+// without holding the baton; directly outside a task or in no-switch mode.
+// The method's exception is raised again in the caller.
+void RunInIndependentThread(const TTaskParams& params, TTaskMethod method);
+
+// The mutex an OS thread switches a section to; owned by a thread, recursive,
+// waited for on the clock.
+class TSectionMutex;
+
+// A task-aware critical section: element 0 of Queue owns it, the others wait
+// in order. A default-constructed section is free.
+struct tTaskCriticalSection {
+  tTaskCriticalSection();
+  ~tTaskCriticalSection();
+  int32_t LockCount = 0;
+  int32_t QueueCount = 0;
+  std::array<int32_t, kTaskCriticalSectionCapacity> Queue{};
+  std::unique_ptr<TSectionMutex> Mutex;
+  // Guards the queue against OS threads deciding to switch to mutex mode.
+  std::mutex Guard;
+};
+
+void InitTaskCriticalSection(tTaskCriticalSection& cs);
+// True when the caller owns the section (LockCount counts each true result).
+// Failures: 136 queue full, 137 time-out (with raiseOnTimeOut), 148 section
+// destroyed (an infinite wait raises ProcessErrorException).
+bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool priority, bool raiseOnTimeOut);
+void LeaveTaskCriticalSection(tTaskCriticalSection& cs);
+// Wakes every waiter with the destroyed flag (enterFirst: owns it first).
+void DoneTaskCriticalSection(tTaskCriticalSection& cs, bool enterFirst);
+
+// Many readers or one writer; a writer waits for the counted readers to drain.
+class tReadersWriterCriticalSection {
+ public:
+  tReadersWriterCriticalSection();
+  ~tReadersWriterCriticalSection();
+  bool EnterAsReader(int32_t timeOut);
+  void LeaveAsReader();
+  // True when the section is owned and no readers are counted.
+  bool TryEnterAsWriter(int32_t timeOut, bool raiseOnTimeOut);
+  // Trusted tasks only; retries until it owns the section.
+  bool EnterAsWriter();
+  void LeaveAsWriter();
+
+  tTaskCriticalSection Section;
+  std::atomic<int32_t> WriterTask{-1};
+  std::atomic<int32_t> ReaderCount{0};
+};
+
+// The read/write synchroniser over one readers/writer section.
+class TTasksRWSynchronizer {
+ public:
+  void BeginRead() { section_.EnterAsReader(-1); }
+  void EndRead() { section_.LeaveAsReader(); }
+  bool BeginWrite() { return section_.EnterAsWriter(); }
+  void EndWrite() { section_.LeaveAsWriter(); }
+
+ private:
+  tReadersWriterCriticalSection section_;
+};
+
+std::unique_ptr<TTasksRWSynchronizer> CreateTasksRWSynchronizer();
+
+}  // namespace vq

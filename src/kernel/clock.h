@@ -1,0 +1,98 @@
+// The clock every time-out of the system reads. Production code uses the
+// steady clock; tests install a ManualClock and advance it, which wakes the
+// waiters whose deadlines have passed without any real sleeping.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+
+namespace vq {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // Milliseconds on a monotonic scale with an arbitrary origin.
+  virtual int64_t NowMs() const = 0;
+
+  // Waits on cv (lock held on entry and on return) until ready() holds or
+  // NowMs() reaches deadlineMs; a negative deadline never expires. Returns
+  // ready(). Whoever makes ready() true must notify cv under lock's mutex.
+  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                         int64_t deadlineMs, const std::function<bool()>& ready) = 0;
+};
+
+// The real monotonic clock.
+class SteadyClock final : public Clock {
+ public:
+  int64_t NowMs() const override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 int64_t deadlineMs, const std::function<bool()>& ready) override;
+};
+
+// A clock that moves only when a test advances it. Advance wakes every
+// waiter so that expired deadlines end their waits at once.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(int64_t startMs = 1000000) : now_(startMs) {}
+
+  int64_t NowMs() const override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 int64_t deadlineMs, const std::function<bool()>& ready) override;
+
+  // Moves time forward and wakes all timed waiters. Must not be called while
+  // holding the mutex of any waiter.
+  void Advance(int64_t ms);
+
+  // Number of waits currently blocked with a finite deadline.
+  int TimedWaiters() const;
+
+  // Blocks until at least count waits with a finite deadline are blocked,
+  // so a test can advance time exactly when the waiters are in place.
+  void WaitForTimedWaiters(int count) const;
+
+ private:
+  struct Waiter {
+    std::mutex* mutex;
+    std::condition_variable* cv;
+  };
+  mutable std::mutex registry_;
+  mutable std::condition_variable registryChanged_;
+  std::list<Waiter> waiters_;
+  int timed_ = 0;
+  std::atomic<int64_t> now_;
+};
+
+// The process-wide clock; the steady clock unless one is installed.
+Clock& CurrentClock();
+
+// Installs clock (nullptr restores the steady clock). The clock must outlive
+// its installation; install it before any waits start.
+void SetCurrentClock(Clock* clock);
+
+// Installs a clock for the lifetime of the scope.
+class ScopedClock {
+ public:
+  explicit ScopedClock(Clock& clock) : previous_(&CurrentClock()) { SetCurrentClock(&clock); }
+  ~ScopedClock() { SetCurrentClock(previous_); }
+  ScopedClock(const ScopedClock&) = delete;
+  ScopedClock& operator=(const ScopedClock&) = delete;
+
+ private:
+  Clock* previous_;
+};
+
+// Blocks the calling thread for ms milliseconds of the current clock.
+void ClockSleep(int64_t ms);
+
+// Milliseconds as a 32-bit tick count that wraps, from the current clock.
+uint32_t GetTickCount();
+
+// The signed 32-bit difference now - start of two tick counts.
+int32_t TickCountDiff(uint32_t start, uint32_t now);
+
+}  // namespace vq

@@ -1,0 +1,500 @@
+#include "kernel/taskkernel.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "kernel/clock.h"
+#include "kernel/errorkernel.h"
+
+namespace vq {
+
+namespace {
+
+struct TaskRec {
+  int number = 0;
+  std::string comment;
+  void* data = nullptr;
+  uint64_t threadId = 0;
+  std::deque<TTaskSignal> signals;
+  std::condition_variable cv;
+  bool terminateRequested = false;
+  bool terminateDelivered = false;
+  std::map<int, std::vector<uint8_t>> vars;
+};
+
+struct SynchroItem {
+  TTaskParams params;
+  const void* object = nullptr;
+  TSynchroMethod method;
+  bool wait = false;
+  bool finished = false;
+  bool taken = false;
+  std::exception_ptr error;
+  std::shared_ptr<TaskRec> waiter;  // null for OS threads and no-wait calls
+  std::condition_variable done;     // for OS-thread waiters
+};
+
+struct Kernel {
+  std::mutex m;
+  std::map<int, std::shared_ptr<TaskRec>> tasks;
+  int nextNumber = 1;
+  TaskRec* owner = nullptr;
+  std::deque<TaskRec*> batonQueue;
+  int64_t lastSwitch = 0;
+  bool noSwitch = false;
+  bool initFinal = false;
+  int sleepTime = 0;
+  std::vector<size_t> varSizes;
+  std::vector<std::thread> threads;
+  std::condition_variable taskEnded;
+  std::deque<std::shared_ptr<SynchroItem>> synchro;
+  std::function<void()> synchroNotify;
+};
+
+Kernel& K() {
+  static Kernel kernel;
+  return kernel;
+}
+
+thread_local std::shared_ptr<TaskRec> tCurrent;
+
+uint64_t OsThreadId() { return static_cast<uint64_t>(::syscall(SYS_gettid)); }
+
+void ReleaseBaton(Kernel& k) {
+  k.owner = nullptr;
+  if (!k.batonQueue.empty()) k.batonQueue.front()->cv.notify_all();
+}
+
+void AcquireBaton(Kernel& k, std::unique_lock<std::mutex>& lock, TaskRec* t) {
+  k.batonQueue.push_back(t);
+  t->cv.wait(lock, [&] { return k.owner == nullptr && k.batonQueue.front() == t; });
+  k.batonQueue.pop_front();
+  if (k.owner != t) k.lastSwitch = CurrentClock().NowMs();
+  k.owner = t;
+}
+
+// Raises the pending termination once; later calls of the dying task run
+// normally so that its clean-up code can still wait.
+void DeliverTermination(TaskRec* t) {
+  if (t->terminateRequested && !t->terminateDelivered) {
+    t->terminateDelivered = true;
+    throw TTaskTerminate();
+  }
+}
+
+bool TerminationPending(const TaskRec* t) { return t->terminateRequested && !t->terminateDelivered; }
+
+// The one place where a task gives up the baton and waits. ready() runs under
+// the kernel mutex and decides whether the wait is over.
+bool KernelWait(std::unique_lock<std::mutex>& lock, TaskRec* t, int32_t timeOut,
+                const std::function<bool()>& ready) {
+  Kernel& k = K();
+  DeliverTermination(t);
+  Clock& clock = CurrentClock();
+  int64_t deadline = timeOut < 0 ? -1 : clock.NowMs() + timeOut;
+  auto over = [&] { return TerminationPending(t) || ready(); };
+  bool holding = k.owner == t;
+  bool result;
+  if (k.noSwitch || !holding) {
+    result = clock.WaitUntil(lock, t->cv, deadline, over);
+  } else {
+    ReleaseBaton(k);
+    result = clock.WaitUntil(lock, t->cv, deadline, over);
+    AcquireBaton(k, lock, t);
+  }
+  DeliverTermination(t);
+  return result && ready();
+}
+
+bool WaitForKind(int32_t kind, TTaskSignal& signal, int32_t timeOut, bool ignoreOther, bool anyKind) {
+  std::shared_ptr<TaskRec> t = tCurrent;
+  if (!t) return false;
+  Kernel& k = K();
+  std::unique_lock<std::mutex> lock(k.m);
+  auto ready = [&] {
+    auto& q = t->signals;
+    if (anyKind) return !q.empty();
+    if (ignoreOther) {
+      while (!q.empty() && q.front().Kind != kind) q.pop_front();
+      return !q.empty();
+    }
+    for (auto& s : q)
+      if (s.Kind == kind) return true;
+    return false;
+  };
+  if (KernelWait(lock, t.get(), timeOut, ready)) {
+    auto& q = t->signals;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+      if (anyKind || it->Kind == kind) {
+        signal = *it;
+        signal.KernelWord = 0;
+        q.erase(it);
+        return true;
+      }
+    }
+  }
+  signal.KernelWord = 1;
+  return false;
+}
+
+void FinishTask(const std::shared_ptr<TaskRec>& t) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  k.tasks.erase(t->number);
+  if (k.owner == t.get()) ReleaseBaton(k);
+  k.taskEnded.notify_all();
+}
+
+void TaskBody(std::shared_ptr<TaskRec> t, std::function<void()> proc) {
+  tCurrent = t;
+  Kernel& k = K();
+  {
+    std::unique_lock<std::mutex> lock(k.m);
+    t->threadId = OsThreadId();
+    AcquireBaton(k, lock, t.get());
+  }
+  try {
+    proc();
+  } catch (const TTaskTerminate&) {
+  } catch (const std::exception& e) {
+    ErrorKernel().OutStringToLog(0, "Task \"" + t->comment + "\" ended by exception: " + e.what());
+  } catch (...) {
+    ErrorKernel().OutStringToLog(0, "Task \"" + t->comment + "\" ended by an unknown exception");
+  }
+  FinishTask(t);
+  tCurrent.reset();
+}
+
+void CompleteSynchro(SynchroItem& item) {
+  item.finished = true;
+  if (item.waiter) item.waiter->cv.notify_all();
+  item.done.notify_all();
+}
+
+}  // namespace
+
+int NewTask(std::function<void()> proc, int stackSize, void* data, std::string_view comment) {
+  Kernel& k = K();
+  auto t = std::make_shared<TaskRec>();
+  t->comment = std::string(comment.substr(0, 255));
+  t->data = data;
+  std::lock_guard<std::mutex> lock(k.m);
+  t->number = k.nextNumber++;
+  k.tasks[t->number] = t;
+  k.threads.emplace_back(TaskBody, t, std::move(proc));
+  return t->number;
+}
+
+int GetTaskHandle() { return tCurrent ? tCurrent->number : -1; }
+
+bool GetTaskInfo(int task, TTaskInfo& info) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  auto it = k.tasks.find(task);
+  if (it == k.tasks.end()) return false;
+  info.Defined = true;
+  info.Comment = it->second->comment;
+  info.Data = it->second->data;
+  info.ThreadId = it->second->threadId;
+  return true;
+}
+
+bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  auto it = k.tasks.find(task);
+  if (it == k.tasks.end()) return false;
+  it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
+  it->second->cv.notify_all();
+  return true;
+}
+
+bool WaitSignal(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
+  return WaitForKind(kind, signal, timeOut, false, false);
+}
+
+bool WaitSignalIgnoreOther(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
+  return WaitForKind(kind, signal, timeOut, true, false);
+}
+
+bool GetSignalWithTimeOut(TTaskSignal& signal, int32_t timeOut) {
+  return WaitForKind(0, signal, timeOut, false, true);
+}
+
+bool WaitSignalExists(int32_t timeOut) {
+  std::shared_ptr<TaskRec> t = tCurrent;
+  if (!t) return false;
+  std::unique_lock<std::mutex> lock(K().m);
+  return KernelWait(lock, t.get(), timeOut, [&] { return !t->signals.empty(); });
+}
+
+void RemoveSignals(int task, int32_t kind) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  auto it = k.tasks.find(task);
+  if (it == k.tasks.end()) return;
+  auto& q = it->second->signals;
+  std::erase_if(q, [&](const TTaskSignal& s) { return s.Kind == kind; });
+}
+
+bool TerminateEx(int task) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  auto it = k.tasks.find(task);
+  if (it == k.tasks.end()) return false;
+  it->second->terminateRequested = true;
+  it->second->cv.notify_all();
+  return true;
+}
+
+void TerminateAll(int) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  for (auto& [number, t] : k.tasks) {
+    if (t == tCurrent) continue;
+    t->terminateRequested = true;
+    t->cv.notify_all();
+  }
+}
+
+bool Terminated() {
+  std::lock_guard<std::mutex> lock(K().m);
+  return tCurrent && tCurrent->terminateRequested;
+}
+
+int64_t GetTimeFromSwitch() {
+  std::lock_guard<std::mutex> lock(K().m);
+  return CurrentClock().NowMs() - K().lastSwitch;
+}
+
+int GetSystemSleepTime() {
+  std::lock_guard<std::mutex> lock(K().m);
+  return K().sleepTime;
+}
+
+void SetSystemSleepTime(int ms) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().sleepTime = ms;
+}
+
+void SetNoSwitchMode(bool on) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().noSwitch = on;
+}
+
+bool GetNoSwitchMode() {
+  std::lock_guard<std::mutex> lock(K().m);
+  return K().noSwitch;
+}
+
+bool IsInitializeFinalize() {
+  std::lock_guard<std::mutex> lock(K().m);
+  return K().initFinal;
+}
+
+int CreateThreadVar(size_t size) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().varSizes.push_back(size);
+  return static_cast<int>(K().varSizes.size()) - 1;
+}
+
+namespace {
+std::vector<uint8_t>& ThreadVarStorage(int var) {
+  Kernel& k = K();
+  if (!tCurrent) throw ETaskKernelError("Thread variable used outside a task");
+  if (var < 0 || static_cast<size_t>(var) >= k.varSizes.size())
+    throw ETaskKernelError("Unknown thread variable " + std::to_string(var));
+  auto& storage = tCurrent->vars[var];
+  storage.resize(k.varSizes[var]);
+  return storage;
+}
+}  // namespace
+
+void SetThreadVar(int var, const void* data) {
+  std::lock_guard<std::mutex> lock(K().m);
+  auto& storage = ThreadVarStorage(var);
+  if (!storage.empty()) std::memcpy(storage.data(), data, storage.size());
+}
+
+void GetThreadVar(int var, void* buffer) {
+  std::lock_guard<std::mutex> lock(K().m);
+  auto& storage = ThreadVarStorage(var);
+  if (!storage.empty()) std::memcpy(buffer, storage.data(), storage.size());
+}
+
+int FindTaskByComment(std::string_view comment) {
+  std::lock_guard<std::mutex> lock(K().m);
+  for (auto& [number, t] : K().tasks)
+    if (t->comment == comment) return number;
+  return -1;
+}
+
+void RunSynchroProc(const TTaskParams& params, bool wait, const void* object, TSynchroMethod method) {
+  Kernel& k = K();
+  std::shared_ptr<TaskRec> self = tCurrent;
+  if (self && self->number == 0) {
+    TTaskParams copy = params;
+    method(copy);
+    return;
+  }
+  auto item = std::make_shared<SynchroItem>();
+  item->params = params;
+  item->object = object;
+  item->method = std::move(method);
+  item->wait = wait;
+  if (wait) item->waiter = self;
+  std::function<void()> notify;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    k.synchro.push_back(item);
+    notify = k.synchroNotify;
+    auto task0 = k.tasks.find(0);
+    if (task0 != k.tasks.end()) task0->second->cv.notify_all();
+  }
+  if (notify) notify();
+  if (!wait) return;
+  std::unique_lock<std::mutex> lock(k.m);
+  if (self) {
+    // A terminated waiter gives up its call while it is still queued; once
+    // task 0 has taken it, the waiter stays until it has run.
+    auto ready = [&] {
+      if (item->finished) return true;
+      if (TerminationPending(self.get()) && !item->taken) {
+        std::erase(k.synchro, item);
+        item->finished = true;
+      }
+      return item->finished;
+    };
+    KernelWait(lock, self.get(), -1, ready);
+  } else {
+    item->done.wait(lock, [&] { return item->finished; });
+  }
+  if (item->error) std::rethrow_exception(item->error);
+}
+
+void ObjectDestroied(const void* object) {
+  if (!object) return;
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  for (auto it = k.synchro.begin(); it != k.synchro.end();) {
+    if ((*it)->object == object) {
+      CompleteSynchro(**it);
+      it = k.synchro.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int ExecuteSynchroProcs() {
+  Kernel& k = K();
+  if (!tCurrent || tCurrent->number != 0) return 0;
+  int count = 0;
+  for (;;) {
+    std::shared_ptr<SynchroItem> item;
+    {
+      std::lock_guard<std::mutex> lock(k.m);
+      if (k.synchro.empty()) break;
+      item = k.synchro.front();
+      k.synchro.pop_front();
+      item->taken = true;
+    }
+    try {
+      item->method(item->params);
+    } catch (const std::exception& e) {
+      if (item->wait)
+        item->error = std::current_exception();
+      else
+        ErrorKernel().OutStringToLog(0, std::string("Synchronised procedure failed: ") + e.what());
+    } catch (...) {
+      if (item->wait) item->error = std::current_exception();
+    }
+    ++count;
+    std::lock_guard<std::mutex> lock(k.m);
+    CompleteSynchro(*item);
+  }
+  return count;
+}
+
+void SetSynchroNotify(std::function<void()> notify) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().synchroNotify = std::move(notify);
+}
+
+bool IsInTrustedThread() {
+  std::lock_guard<std::mutex> lock(K().m);
+  return tCurrent && K().owner == tCurrent.get();
+}
+
+void SetCurrentThreadAsNewTask0() {
+  Kernel& k = K();
+  std::unique_lock<std::mutex> lock(k.m);
+  if (k.tasks.count(0)) throw ETaskKernelError("Task 0 is already registered");
+  auto t = std::make_shared<TaskRec>();
+  t->number = 0;
+  t->comment = "Main task";
+  t->threadId = OsThreadId();
+  k.tasks[0] = t;
+  tCurrent = t;
+  k.initFinal = true;
+  AcquireBaton(k, lock, t.get());
+  k.initFinal = false;
+}
+
+void ShutdownTaskKernel() {
+  Kernel& k = K();
+  std::shared_ptr<TaskRec> self = tCurrent;
+  std::vector<std::thread> threads;
+  {
+    std::unique_lock<std::mutex> lock(k.m);
+    k.initFinal = true;
+    k.noSwitch = false;
+    for (auto& [number, t] : k.tasks) {
+      if (t == self) continue;
+      t->terminateRequested = true;
+      t->cv.notify_all();
+    }
+    for (auto& item : k.synchro) CompleteSynchro(*item);
+    k.synchro.clear();
+    if (self && k.owner == self.get()) ReleaseBaton(k);
+    k.taskEnded.wait(lock, [&] { return k.tasks.size() == (self && k.tasks.count(self->number) ? 1u : 0u); });
+    threads.swap(k.threads);
+  }
+  for (auto& th : threads) th.join();
+  std::lock_guard<std::mutex> lock(k.m);
+  if (self) k.tasks.erase(self->number);
+  k.owner = nullptr;
+  k.batonQueue.clear();
+  k.varSizes.clear();
+  k.nextNumber = 1;
+  k.sleepTime = 0;
+  k.initFinal = false;
+  tCurrent.reset();
+}
+
+TBatonRelease::TBatonRelease() : released_(false) {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  if (tCurrent && k.owner == tCurrent.get()) {
+    ReleaseBaton(k);
+    released_ = true;
+  }
+}
+
+TBatonRelease::~TBatonRelease() {
+  if (!released_) return;
+  Kernel& k = K();
+  std::unique_lock<std::mutex> lock(k.m);
+  AcquireBaton(k, lock, tCurrent.get());
+}
+
+}  // namespace vq

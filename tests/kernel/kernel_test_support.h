@@ -1,0 +1,46 @@
+// Shared fixture of the kernel tests: the test thread is task 0 and every
+// time-out runs on a manual clock.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "kernel/clock.h"
+#include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
+
+namespace vq::testing {
+
+class KernelFixture : public ::testing::Test {
+ protected:
+  KernelFixture() : clockScope_(clock_) {
+    ErrorKernel().Reset();
+    task0_ = std::make_unique<TTask0Scope>();
+  }
+  ~KernelFixture() override {
+    task0_.reset();
+    ErrorKernel().Reset();
+  }
+
+  // Lets the other tasks run until each of them is blocked in a wait with a
+  // finite time-out, then moves the clock by ms.
+  void AdvanceWhenWaiting(int timedWaiters, int64_t ms) {
+    TBatonRelease release;
+    clock_.WaitForTimedWaiters(timedWaiters);
+    clock_.Advance(ms);
+  }
+
+  // Waits (without limit) for a signal of kind on task 0.
+  TTaskSignal Expect(int32_t kind) {
+    TTaskSignal s;
+    EXPECT_TRUE(WaitSignal(kind, s, -1));
+    return s;
+  }
+
+  ManualClock clock_;
+  ScopedClock clockScope_;
+  std::unique_ptr<TTask0Scope> task0_;
+};
+
+}  // namespace vq::testing

@@ -1,0 +1,223 @@
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kernel_test_support.h"
+
+namespace vq::testing {
+namespace {
+
+constexpr int32_t kDone = 100;
+
+using TaskKernelTest = KernelFixture;
+
+TEST_F(TaskKernelTest, OnlyTheBatonHolderRunsAndSwitchesHappenAtYields) {
+  // Each task marks itself running, yields, and checks nobody else marked
+  // itself meanwhile: with one baton the mark can only be its own.
+  std::atomic<int> running{0};
+  std::atomic<int> overlaps{0};
+  std::vector<int> order;
+  constexpr int kTasks = 4, kRounds = 50;
+  for (int i = 0; i < kTasks; ++i) {
+    NewTask(
+        [&, i] {
+          for (int r = 0; r < kRounds; ++r) {
+            if (running.fetch_add(1) != 0) ++overlaps;
+            order.push_back(i);
+            running.fetch_sub(1);
+            TTaskSignal s;
+            SendSignal(GetTaskHandle(), 5, 0, 0);
+            WaitSignal(5, s, -1);
+          }
+          SendSignal(0, kDone, i, 0);
+        },
+        0, nullptr, "worker " + std::to_string(i));
+  }
+  for (int i = 0; i < kTasks; ++i) Expect(kDone);
+  EXPECT_EQ(overlaps.load(), 0);
+  ASSERT_EQ(order.size(), size_t(kTasks * kRounds));
+}
+
+TEST_F(TaskKernelTest, SignalsCarryPointersAndWaitsPickTheirKind) {
+  static int target = 7;
+  auto p = reinterpret_cast<intptr_t>(&target);
+  ASSERT_TRUE(SendSignal(0, 10, 1, 0));
+  ASSERT_TRUE(SendSignal(0, 11, p, -p));
+  TTaskSignal s;
+  ASSERT_TRUE(WaitSignal(11, s, 0));
+  EXPECT_EQ(s.Kind, 11);
+  EXPECT_EQ(s.Param1, p);
+  EXPECT_EQ(s.Param2, -p);
+  EXPECT_EQ(*reinterpret_cast<int*>(s.Param1), 7);
+  // The other kind stayed queued.
+  ASSERT_TRUE(GetSignalWithTimeOut(s, 0));
+  EXPECT_EQ(s.Kind, 10);
+  EXPECT_FALSE(GetSignalWithTimeOut(s, 0));
+  EXPECT_EQ(s.KernelWord, 1);
+
+  SendSignal(0, 10, 0, 0);
+  SendSignal(0, 11, 2, 0);
+  ASSERT_TRUE(WaitSignalIgnoreOther(11, s, 0));
+  EXPECT_EQ(s.Param1, 2);
+  EXPECT_FALSE(WaitSignal(10, s, 0)) << "the other kind was discarded";
+
+  SendSignal(0, 12, 0, 0);
+  RemoveSignals(0, 12);
+  EXPECT_FALSE(WaitSignal(12, s, 0));
+  EXPECT_FALSE(SendSignal(4711, 1, 0, 0));
+}
+
+TEST_F(TaskKernelTest, TimeOutsComeFromTheInjectedClock) {
+  std::atomic<int64_t> waitedMs{-1};
+  NewTask(
+      [&] {
+        int64_t start = CurrentClock().NowMs();
+        TTaskSignal s;
+        bool got = WaitSignal(77, s, 5000);
+        waitedMs = CurrentClock().NowMs() - start;
+        SendSignal(0, kDone, got, s.KernelWord);
+      },
+      0, nullptr, "sleeper");
+  AdvanceWhenWaiting(1, 4999);
+  AdvanceWhenWaiting(1, 1);
+  TTaskSignal s = Expect(kDone);
+  EXPECT_EQ(s.Param1, 0);
+  EXPECT_EQ(s.Param2, 1) << "a time-out marks the kernel word";
+  EXPECT_EQ(waitedMs.load(), 5000);
+}
+
+TEST_F(TaskKernelTest, TerminationIsRaisedAtTheNextKernelCall) {
+  std::atomic<bool> sawTerminated{false};
+  int task = NewTask(
+      [&] {
+        try {
+          TTaskSignal s;
+          WaitSignal(55, s, -1);
+        } catch (const Exception& e) {
+          sawTerminated = Terminated();
+          SendSignal(0, kDone, 0, 0);
+          throw;
+        }
+      },
+      0, nullptr, "victim");
+  EXPECT_EQ(FindTaskByComment("victim"), task);
+  ASSERT_TRUE(TerminateEx(task));
+  Expect(kDone);
+  EXPECT_TRUE(sawTerminated);
+  TTaskTerminate e;
+  EXPECT_STREQ(e.ClassName(), "TTASKTERMINATE");
+}
+
+TEST_F(TaskKernelTest, ThreadVariablesAreCopiedPerTask) {
+  int var = CreateThreadVar(sizeof(int64_t));
+  int64_t mine = 11;
+  SetThreadVar(var, &mine);
+  NewTask(
+      [&] {
+        int64_t v = -1;
+        GetThreadVar(var, &v);
+        int64_t set = 22;
+        SetThreadVar(var, &set);
+        SendSignal(0, kDone, static_cast<intptr_t>(v), 0);
+      },
+      0, nullptr, "vars");
+  EXPECT_EQ(Expect(kDone).Param1, 0) << "a fresh task starts zeroed";
+  int64_t back = 0;
+  GetThreadVar(var, &back);
+  EXPECT_EQ(back, 11);
+  EXPECT_THROW(GetThreadVar(var + 1, &back), ETaskKernelError);
+}
+
+TEST_F(TaskKernelTest, TaskInfoAndTrust) {
+  int data = 3;
+  std::atomic<bool> trusted{false};
+  int task = NewTask(
+      [&] {
+        trusted = IsInTrustedThread();
+        SendSignal(0, kDone, 0, 0);
+        TTaskSignal s;
+        WaitSignal(1, s, -1);
+      },
+      0, &data, std::string(300, 'x'));
+  Expect(kDone);
+  EXPECT_TRUE(trusted);
+  TTaskInfo info;
+  ASSERT_TRUE(GetTaskInfo(task, info));
+  EXPECT_EQ(info.Data, &data);
+  EXPECT_EQ(info.Comment.size(), 255u);
+  EXPECT_TRUE(IsInTrustedThread());
+  EXPECT_EQ(GetTaskHandle(), 0);
+  EXPECT_FALSE(GetTaskInfo(9999, info));
+  bool osTrusted = true;
+  int osHandle = 0;
+  std::thread([&] {
+    osTrusted = IsInTrustedThread();
+    osHandle = GetTaskHandle();
+  }).join();
+  EXPECT_FALSE(osTrusted);
+  EXPECT_EQ(osHandle, -1);
+  SendSignal(task, 1, 0, 0);
+}
+
+TEST_F(TaskKernelTest, SynchroProcsRunOnTaskZeroAndCarryExceptionsBack) {
+  std::atomic<int> ranOn{-2};
+  std::atomic<bool> caught{false};
+  std::string message;
+  NewTask(
+      [&] {
+        RunSynchroProc({1, 2}, true, nullptr, [&](TTaskParams& p) { ranOn = GetTaskHandle() + int(p[1]); });
+        try {
+          RunSynchroProc({}, true, nullptr, [](TTaskParams&) { throw ETaskKernelError("from gui"); });
+        } catch (const ETaskKernelError& e) {
+          caught = true;
+          message = e.Message();
+        }
+        SendSignal(0, kDone, 0, 0);
+      },
+      0, nullptr, "poster");
+  TTaskSignal s;
+  int ran = 0;
+  while (!WaitSignal(kDone, s, 0)) ran += ExecuteSynchroProcs();
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(ranOn.load(), 2);
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(message, "from gui");
+
+  // A cancelled object's procedure never runs; its waiter returns.
+  constexpr int32_t kQueued = 101;
+  SetSynchroNotify([] { SendSignal(0, kQueued, 0, 0); });
+  int owner = 0;
+  bool ranCancelled = false;
+  std::thread os([&] { RunSynchroProc({}, true, &owner, [&](TTaskParams&) { ranCancelled = true; }); });
+  Expect(kQueued);
+  ObjectDestroied(&owner);
+  {
+    TBatonRelease release;
+    os.join();
+  }
+  EXPECT_EQ(ExecuteSynchroProcs(), 0);
+  EXPECT_FALSE(ranCancelled);
+  SetSynchroNotify(nullptr);
+}
+
+TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {
+  ManualClock clock;
+  ScopedClock scope(clock);
+  std::atomic<bool> woke{false};
+  std::thread t([&] {
+    ClockSleep(60000);
+    woke = true;
+  });
+  clock.WaitForTimedWaiters(1);
+  clock.Advance(59999);
+  EXPECT_FALSE(woke.load());
+  clock.Advance(1);
+  t.join();
+  EXPECT_TRUE(woke.load());
+  EXPECT_EQ(TickCountDiff(0xFFFFFFF0u, 0x10u), 0x20);
+  EXPECT_EQ(TickCountDiff(0x10u, 0xFFFFFFF0u), -0x20);
+}
+
+}  // namespace
+}  // namespace vq::testing
