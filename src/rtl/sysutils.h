@@ -1,10 +1,13 @@
 // The exception hierarchy of the runtime. Every failure the system reports is
 // thrown by value as a descendant of Exception and caught by reference; the
 // class name it reports is the one the rest of the system tests for.
+// Also the small string and number conversions every layer uses.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace vq {
 
@@ -36,3 +39,144 @@ class Exception : public std::exception {
     using Base::Base;                                                     \
     const char* ClassName() const noexcept override { return #Name; }     \
   }
+
+namespace vq {
+
+VQ_DECLARE_EXCEPTION(EAbort, Exception);
+VQ_DECLARE_EXCEPTION(EConvertError, Exception);
+VQ_DECLARE_EXCEPTION(EListError, Exception);
+VQ_DECLARE_EXCEPTION(EStringListError, EListError);
+VQ_DECLARE_EXCEPTION(EStreamError, Exception);
+VQ_DECLARE_EXCEPTION(EReadError, EStreamError);
+VQ_DECLARE_EXCEPTION(EWriteError, EStreamError);
+VQ_DECLARE_EXCEPTION(EFileStreamError, EStreamError);
+VQ_DECLARE_EXCEPTION(EFOpenError, EFileStreamError);
+VQ_DECLARE_EXCEPTION(EFCreateError, EFileStreamError);
+VQ_DECLARE_EXCEPTION(EIntError, Exception);
+VQ_DECLARE_EXCEPTION(EIntOverflow, EIntError);
+VQ_DECLARE_EXCEPTION(ERangeError, EIntError);
+VQ_DECLARE_EXCEPTION(EDivByZero, EIntError);
+VQ_DECLARE_EXCEPTION(EMathError, Exception);
+VQ_DECLARE_EXCEPTION(EZeroDivide, EMathError);
+VQ_DECLARE_EXCEPTION(EOverflow, EMathError);
+VQ_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+VQ_DECLARE_EXCEPTION(EInvalidOperation, Exception);
+VQ_DECLARE_EXCEPTION(EInvalidCast, Exception);
+VQ_DECLARE_EXCEPTION(EVariantError, Exception);
+VQ_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+VQ_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
+
+// A failed internal consistency check; carries the source file and line.
+class EAssertionFailed : public Exception {
+ public:
+  // Message is "<message> (<file>, line <line>)"; an empty message reads
+  // "Assertion failure".
+  EAssertionFailed(std::string_view message, std::string file, int line);
+  const char* ClassName() const noexcept override { return "EAssertionFailed"; }
+  const std::string& FileName() const noexcept { return file_; }
+  int LineNumber() const noexcept { return line_; }
+
+ private:
+  std::string file_;
+  int line_;
+};
+
+// Raises EAssertionFailed for the given source position.
+[[noreturn]] void AssertFailed(std::string_view message, std::string_view file, int line);
+
+// Raises EAbort ("Operation aborted"): the silent exception that ends an
+// operation without an error report.
+[[noreturn]] void Abort();
+
+// A currency amount: a 64-bit integer scaled by 10000 (four decimals).
+struct Currency {
+  int64_t Value = 0;  // amount * 10000
+  friend bool operator==(Currency a, Currency b) { return a.Value == b.Value; }
+  friend auto operator<=>(Currency a, Currency b) { return a.Value <=> b.Value; }
+  // The nearest currency to a double; raises EOverflow when out of range.
+  static Currency FromDouble(double value);
+  double ToDouble() const { return static_cast<double>(Value) / 10000.0; }
+};
+
+// Locale values used by Format, date-time and number conversions.
+struct TFormatSettings {
+  char DecimalSeparator = '.';
+  char ThousandSeparator = ',';
+  char DateSeparator = '.';
+  char TimeSeparator = ':';
+  char ListSeparator = ',';
+  std::string CurrencyString = "$";
+  // Positive currency layout: 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $".
+  uint8_t CurrencyFormat = 0;
+  // Negative currency layout, 0..15 as the class library numbers them.
+  uint8_t NegCurrFormat = 0;
+  uint8_t CurrencyDecimals = 2;
+  std::string ShortDateFormat = "dd.mm.yyyy";
+  std::string LongDateFormat = "d mmmm yyyy";
+  std::string ShortTimeFormat = "hh:nn";
+  std::string LongTimeFormat = "hh:nn:ss";
+  std::string TimeAMString = "AM";
+  std::string TimePMString = "PM";
+  std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::string LongMonthNames[12] = {"January", "February", "March",     "April",
+                                    "May",     "June",     "July",      "August",
+                                    "September", "October", "November", "December"};
+  std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  std::string LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+  // Two-digit years fall within this many years before now (0: current century).
+  int TwoDigitYearCenturyWindow = 50;
+};
+
+// The process-wide settings; set them at start-up, before other threads run.
+TFormatSettings& FormatSettings();
+
+// Decimal text of an integer.
+std::string IntToStr(int64_t value);
+// Upper-case hexadecimal, zero-padded to at least `digits`; negative values
+// show their two's complement over 64 bits.
+std::string IntToHex(int64_t value, int digits);
+// Decimal (optionally signed, "$"/"0x" hexadecimal) text to an integer; raises
+// EConvertError "'%s' is not a valid integer value" when it is not one or out
+// of range.
+int32_t StrToInt(std::string_view text);
+int64_t StrToInt64(std::string_view text);
+// As above, but answer `fallback` instead of raising.
+int32_t StrToIntDef(std::string_view text, int32_t fallback);
+int64_t StrToInt64Def(std::string_view text, int64_t fallback);
+bool TryStrToInt(std::string_view text, int32_t& value);
+bool TryStrToInt64(std::string_view text, int64_t& value);
+
+// Shortest general text of a float, 15 significant digits, with the
+// settings' decimal separator ("0.1", "1E20", "-2.5").
+std::string FloatToStr(double value);
+std::string FloatToStr(double value, const TFormatSettings& settings);
+// Text to float with the settings' decimal separator; raises EConvertError
+// "'%s' is not a valid floating point value".
+double StrToFloat(std::string_view text);
+double StrToFloat(std::string_view text, const TFormatSettings& settings);
+bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& settings);
+bool TryStrToFloat(std::string_view text, double& value);
+
+// ASCII case rules: text inside the program is UTF-8 and other bytes compare
+// as they are.
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+// <0, 0, >0 comparisons, byte-wise; CompareText ignores ASCII case.
+int CompareStr(std::string_view a, std::string_view b);
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+// Without leading/trailing characters up to blank (control characters too).
+std::string Trim(std::string_view text);
+std::string TrimLeft(std::string_view text);
+std::string TrimRight(std::string_view text);
+// The text in quote characters, inner quotes doubled.
+std::string AnsiQuotedStr(std::string_view text, char quote);
+std::string QuotedStr(std::string_view text);
+// Reads a quoted text starting at `pos` (which must hold the quote): doubled
+// quotes become one; `pos` ends after the closing quote (or at the end when
+// it is missing).
+std::string AnsiExtractQuotedStr(std::string_view text, size_t& pos, char quote);
+
+}  // namespace vq
