@@ -24,6 +24,7 @@
 #include <openssl/rand.h>
 
 #include "kernel/nettls_p.h"
+#include "kernel/taskkernel.h"
 
 namespace vq {
 
@@ -1063,6 +1064,7 @@ void TNetKernel::Start() {
 
 void TNetKernel::Stop() {
   if (!d_->running.exchange(false)) return;
+  TBatonRelease release;
   TNetBytes data(40, 0);
   PutName32(data, 8, d_->s.StationName);
   d_->DeliverLocal(kNetEventStopped, d_->self, d_->s.StationName, data);
@@ -1213,6 +1215,8 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
       conn->Send(frame);
     });
   });
+  // A task waiting for its answer lets the other tasks run.
+  TBatonRelease release;
   std::unique_lock lk(call->m);
   if (timeoutMs < 0) {
     call->cv.wait(lk, [&] { return call->done; });
@@ -1268,6 +1272,7 @@ void TNetKernel::Connect(const std::string& server, int timeoutMs) {
     });
   });
   int limit = timeoutMs < 0 ? d_->s.HandshakeTimeout + 1000 : timeoutMs;
+  TBatonRelease release;
   if (future.wait_for(std::chrono::milliseconds(limit)) != std::future_status::ready)
     throw ENetError(kNetErrTimeout, "Connecting to station " + server + " timed out");
   future.get();
@@ -1299,6 +1304,7 @@ void TNetKernel::Disconnect(const std::string& station) {
     for (auto& c : conns) c->Close("disconnected by " + d->s.StationName);
     done->set_value();
   });
+  TBatonRelease release;
   future.wait();
 }
 
