@@ -1,0 +1,335 @@
+#include "core/sortcollection.h"
+
+#include <cstring>
+#include <vector>
+
+#include "rtl/sysutils.h"
+
+namespace vq {
+namespace {
+
+const TIdentItem* AsItem(const void* p) { return static_cast<const TIdentItem*>(p); }
+
+// Holds a collection's own lock for a scope.
+class CollectionLock {
+ public:
+  explicit CollectionLock(TSortCollection& c) : c_(c) { c_.Lock(); }
+  ~CollectionLock() { c_.Unlock(); }
+  CollectionLock(const CollectionLock&) = delete;
+  CollectionLock& operator=(const CollectionLock&) = delete;
+
+ private:
+  TSortCollection& c_;
+};
+
+[[noreturn]] void SortCollAssert(const char* what, int line) { AssertFailed(what, "STANDART/SortColl", line); }
+
+}  // namespace
+
+// ---- TIdentItem -------------------------------------------------------------
+
+void TIdentItem::RemoveFromCollection() {
+  if (TSortCollection* owner = GetOwnerCollection()) owner->Delete(this);
+}
+
+void TIdentItem::UnlinkOnDestroy() noexcept {
+  TSortCollection* owner = GetOwnerCollection();
+  if (owner == nullptr || owner->IsClearing()) return;
+  try {
+    RemoveFromCollection();
+  } catch (...) {
+    // A destructor cannot report; the slot search failed on a unique-key
+    // collection that holds another item under this key.
+  }
+}
+
+std::string TIdentItem::GetDebugName() const { return std::string(ClassName()) + " #" + std::to_string(GetIdent()); }
+
+std::string TIdentItem::GetNamePath() const {
+  if (TSortCollection* owner = GetOwnerCollection())
+    return owner->GetNamePath() + "[" + std::to_string(GetIdent()) + "]";
+  return std::string(ClassName()) + "(" + std::to_string(GetIdent()) + ")";
+}
+
+int32_t TIdentItem::IndexInOwner() const {
+  TSortCollection* owner = GetOwnerCollection();
+  int32_t index;
+  if (owner == nullptr || !owner->SearchIdent(GetIdent(), index)) return -1;
+  return index;
+}
+
+void TIntegerID::SetIdent(int32_t value) {
+  TSortCollection* owner = GetOwnerCollection();
+  if (owner == nullptr) {
+    Ident = value;
+    return;
+  }
+  CollectionLock guard(*owner);
+  RemoveFromCollection();
+  Ident = value;
+  owner->InsertSorted(this);
+}
+
+// ---- TSortCollection ----------------------------------------------------------
+
+TSortCollection::TSortCollection() : TBCollection(128, 384) {}
+
+TSortCollection::~TSortCollection() { FreeAll(); }
+
+void TSortCollection::FreeItem(void* item) { delete static_cast<TIdentItem*>(item); }
+
+int TSortCollection::Compare(const void* key1, const void* key2) {
+  const int32_t a = AsItem(key1)->GetIdent();
+  const int32_t b = AsItem(key2)->GetIdent();
+  return a > b ? 1 : (a < b ? -1 : 0);
+}
+
+void TSortCollection::AtInsert(int32_t index, void* item) {
+  std::lock_guard guard(lock_);
+  TBCollection::AtInsert(index, item);
+}
+
+void TSortCollection::FreeAll() {
+  std::lock_guard guard(lock_);
+  Clearing = true;
+  try {
+    TBCollection::FreeAll();
+  } catch (...) {
+    Clearing = false;
+    throw;
+  }
+  Clearing = false;
+}
+
+bool TSortCollection::Search(const void* key, int32_t& index) {
+  std::lock_guard guard(lock_);
+  if (key == nullptr || Clearing) {
+    index = 0;
+    return false;
+  }
+  return SearchNoLock(key, index);
+}
+
+int32_t TSortCollection::InsertSorted(void* item) {
+  std::lock_guard guard(lock_);
+  int32_t index;
+  if (Search(item, index)) {
+    if (Duplicates == dupIgnore) return -1;
+    if (Duplicates == dupError) DuplicateError(AsItem(item)->GetIdent());
+  }
+  AtInsert(index, item);
+  return index;
+}
+
+bool TSortCollection::SearchIdent(int32_t ident, int32_t& index) {
+  // A key of its own per call: no shared key to guard, so the lock is taken
+  // once, inside Search.
+  const TIntegerID key(ident);
+  return Search(&key, index);
+}
+
+TIdentItem* TSortCollection::FindItem(int32_t ident) {
+  int32_t index;
+  return SearchIdent(ident, index) ? GetItem(index) : nullptr;
+}
+
+int32_t TSortCollection::IndexOfIdent(int32_t ident) const {
+  for (int32_t i = Count - 1; i >= 0; --i)
+    if (AsItem(Items[size_t(i)])->GetIdent() == ident) return i;
+  return -1;
+}
+
+TIdentItem* TSortCollection::CreateItem(int32_t ident) {
+  if (ItemClass == nullptr) return nullptr;
+  TIdentItem* item = ItemClass(ident);
+  try {
+    std::lock_guard guard(lock_);
+    // Loading in ident order appends without a search.
+    if (Count == 0 || AsItem(Items[size_t(Count - 1)])->GetIdent() < item->GetIdent()) {
+      AtInsert(Count, item);
+    } else if (InsertSorted(item) < 0) {
+      delete item;
+      return nullptr;
+    }
+  } catch (...) {
+    delete item;
+    throw;
+  }
+  return item;
+}
+
+int32_t TSortCollection::SlotOf(const TIdentItem* item) {
+  int32_t index;
+  if (!Search(item, index)) return -1;
+  if (Duplicates == dupAccept) {
+    for (; index < Count; ++index) {
+      const void* slot = Items[size_t(index)];
+      if (slot == item) return index;
+      if (Compare(slot, item) != 0) return -1;
+    }
+    return -1;
+  }
+  if (Items[size_t(index)] != item) SortCollAssert("Another item holds the key of the item to remove", __LINE__);
+  return index;
+}
+
+void TSortCollection::Delete(TIdentItem* item) {
+  std::lock_guard guard(lock_);
+  const int32_t index = SlotOf(item);
+  if (index >= 0) AtDelete(index);
+}
+
+void TSortCollection::DeleteAndFree(TIdentItem* item) {
+  if (item == nullptr) return;
+  {
+    std::lock_guard guard(lock_);
+    int32_t index;
+    while (Search(item, index)) {
+      if (Items[size_t(index)] == item)
+        AtDelete(index);
+      else
+        AtFree(index);
+    }
+  }
+  delete item;
+}
+
+void TSortCollection::DeleteByIdent(int32_t ident) {
+  int32_t index;
+  while (SearchIdent(ident, index)) {
+    TIdentItem* item = GetItem(index);
+    if (!BeforeItemChange(item, 1)) break;
+    {
+      std::lock_guard guard(lock_);
+      const int32_t slot = SlotOf(item);
+      if (slot >= 0) AtDelete(slot);
+    }
+    delete item;
+  }
+}
+
+void TSortCollection::DuplicateError(int32_t key) {
+  throw EListError("Item with key " + std::to_string(key) + " already exists in collection " + GetCollectionName());
+}
+
+std::string TSortCollection::GetDebugName() const {
+  return GetCollectionName() + "(" + std::to_string(Count) + " items)";
+}
+
+void TSortCollection::AssignSettings(const TSortCollection& other) {
+  SetItemClass(other.ItemClass);
+  Duplicates = other.Duplicates;
+}
+
+// ---- TIntValuesList -----------------------------------------------------------
+
+TIntValuesList::TIntValuesList(int32_t columns) : TBCollection(20, 100), Columns(columns < 1 ? 1 : columns) {}
+
+TIntValuesList::~TIntValuesList() { FreeAll(); }
+
+void TIntValuesList::FreeItem(void* item) {
+  if (Columns > 1) delete[] static_cast<int32_t*>(item);
+}
+
+int TIntValuesList::Compare(const void* key1, const void* key2) {
+  if (Columns == 1) {
+    const auto a = int32_t(reinterpret_cast<intptr_t>(key1));
+    const auto b = int32_t(reinterpret_cast<intptr_t>(key2));
+    return a > b ? 1 : (a < b ? -1 : 0);
+  }
+  const auto* a = static_cast<const int32_t*>(key1);
+  const auto* b = static_cast<const int32_t*>(key2);
+  for (int32_t c = 0; c < Columns; ++c)
+    if (a[c] != b[c]) return a[c] > b[c] ? 1 : -1;
+  return 0;
+}
+
+void* TIntValuesList::MakeRow(std::span<const int32_t> values) const {
+  if (Columns == 1) return reinterpret_cast<void*>(intptr_t(values.empty() ? 0 : values[0]));
+  auto* row = new int32_t[size_t(Columns)]();
+  std::memcpy(row, values.data(), sizeof(int32_t) * std::min(values.size(), size_t(Columns)));
+  return row;
+}
+
+const int32_t* TIntValuesList::Row(int32_t index) const { return static_cast<const int32_t*>(At(index)); }
+
+bool TIntValuesList::Find(std::span<const int32_t> values, int32_t& index) {
+  if (Columns == 1) return Search(MakeRow(values), index);
+  std::vector<int32_t> row(size_t(Columns), 0);
+  std::memcpy(row.data(), values.data(), sizeof(int32_t) * std::min(values.size(), row.size()));
+  return Search(row.data(), index);
+}
+
+bool TIntValuesList::Contains(std::span<const int32_t> values) {
+  if (values.size() < size_t(Columns) || values.empty()) throw ERangeError("Range check error");
+  int32_t index;
+  return Find(values, index);
+}
+
+void TIntValuesList::Remove(std::span<const int32_t> values) {
+  if (values.size() < size_t(Columns) || values.empty()) throw ERangeError("Range check error");
+  int32_t index;
+  if (Find(values, index)) AtFree(index);
+}
+
+void TIntValuesList::AddValues(std::span<const int32_t> values) {
+  if (values.empty()) throw ERangeError("Range check error");
+  int32_t index;
+  if (Find(values, index)) return;
+  void* row = MakeRow(values);
+  try {
+    AtInsert(index, row);
+  } catch (...) {
+    FreeItem(row);
+    throw;
+  }
+}
+
+void TIntValuesList::AppendValues(std::span<const int32_t> values) {
+  void* row = MakeRow(values);
+  try {
+    AtInsert(Count, row);
+  } catch (...) {
+    FreeItem(row);
+    throw;
+  }
+}
+
+int32_t TIntValuesList::GetValue(int32_t column, int32_t row) const {
+  if (row < 0 || row >= Count || column < 0 || column >= Columns) return 0;
+  if (Columns == 1) return int32_t(reinterpret_cast<intptr_t>(At(row)));
+  return Row(row)[column];
+}
+
+void TIntValuesList::GetRowValues(int32_t row, std::span<int32_t> values) const {
+  for (size_t c = 0; c < values.size(); ++c) values[c] = GetValue(int32_t(c), row);
+}
+
+std::string TIntValuesList::SaveToString() const {
+  std::string out;
+  out.reserve(size_t(Count) * size_t(Columns) * 4);
+  for (int32_t r = 0; r < Count; ++r) {
+    for (int32_t c = 0; c < Columns; ++c) {
+      const auto v = uint32_t(GetValue(c, r));
+      for (int shift = 0; shift < 32; shift += 8) out.push_back(char((v >> shift) & 0xFF));
+    }
+  }
+  return out;
+}
+
+void TIntValuesList::LoadFromString(std::string_view bytes) {
+  FreeAll();
+  const size_t rowBytes = size_t(Columns) * 4;
+  const size_t rows = bytes.size() / rowBytes;
+  SetLimit(int32_t(rows));
+  std::vector<int32_t> row(static_cast<size_t>(Columns));
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < size_t(Columns); ++c) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + r * rowBytes + c * 4);
+      row[c] = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    }
+    AppendValues(row);
+  }
+}
+
+}  // namespace vq

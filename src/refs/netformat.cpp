@@ -1,0 +1,553 @@
+#include "refs/netformat.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace vq {
+
+namespace {
+
+const char* const kTagNames[] = {"End",    "List",     "Int8",       "Int16",     "Int32",
+                                 "Extended", "String", "Ident",      "False",     "True",
+                                 "Binary", "Set",      "LongString", "Nil",       "Collection",
+                                 "Single", "Currency", "Date",       "WideString", "Int64",
+                                 "Utf8String"};
+
+// Nesting deeper than this is refused: real objects nest a handful of levels,
+// and unbounded recursion on hostile input would exhaust the stack.
+constexpr int kMaxSkipDepth = 64;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// UTF-8 <-> UTF-16 at the stream boundary; invalid bytes and unpaired
+// surrogates become U+FFFD.
+std::u16string WireUtf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    uint32_t cp = 0xFFFD;
+    int len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else {
+      int need = 0;
+      uint32_t min = 0;
+      if ((c & 0xE0) == 0xC0) need = 1, cp = c & 0x1F, min = 0x80;
+      else if ((c & 0xF0) == 0xE0) need = 2, cp = c & 0x0F, min = 0x800;
+      else if ((c & 0xF8) == 0xF0) need = 3, cp = c & 0x07, min = 0x10000;
+      bool ok = need > 0 && i + need < s.size();
+      for (int k = 1; ok && k <= need; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) { ok = false; break; }
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+        len = need + 1;
+      } else {
+        cp = 0xFFFD;
+      }
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string WireUtf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NetTagName(uint8_t tag) {
+  if (tag <= kNetLastTag) return kTagNames[tag];
+  return "Tag" + std::to_string(tag);
+}
+
+void DoubleToExtended(double value, uint8_t out[10]) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint16_t sign = (bits >> 63) ? 0x8000 : 0;
+  const int exp = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t frac = bits & ((uint64_t{1} << 52) - 1);
+  uint64_t mant = 0;
+  int eexp = 0;
+  if (exp == 0x7FF) {
+    eexp = 0x7FFF;
+    mant = (uint64_t{1} << 63) | (frac << 11);  // NaN payloads kept as they are
+  } else if (exp == 0) {
+    if (frac != 0) {
+      // A subnormal double is a normal extended value.
+      const uint64_t m0 = frac << 11;
+      const int k = std::countl_zero(m0);
+      mant = m0 << k;
+      eexp = -1022 - k + 16383;
+    }
+  } else {
+    mant = (uint64_t{1} << 63) | (frac << 11);
+    eexp = exp - 1023 + 16383;
+  }
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(mant >> (8 * i));
+  const uint16_t se = static_cast<uint16_t>(sign | eexp);
+  out[8] = static_cast<uint8_t>(se);
+  out[9] = static_cast<uint8_t>(se >> 8);
+}
+
+double ExtendedToDouble(const uint8_t in[10]) {
+  uint64_t mant = 0;
+  for (int i = 0; i < 8; ++i) mant |= uint64_t{in[i]} << (8 * i);
+  const uint16_t se = static_cast<uint16_t>(in[8] | (in[9] << 8));
+  const uint64_t sign = (se & 0x8000) ? (uint64_t{1} << 63) : 0;
+  const int eexp = se & 0x7FFF;
+  if (eexp == 0x7FFF) {
+    if ((mant << 1) == 0) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+    uint64_t payload = (mant >> 11) & ((uint64_t{1} << 52) - 1);
+    if (payload == 0) payload = uint64_t{1} << 51;  // a NaN whose payload sits below double precision
+    return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52) | payload);
+  }
+  if (mant == 0) return std::bit_cast<double>(sign);
+  // Unbiased exponent of the value mant / 2^63 after normalising the significand.
+  const int k = std::countl_zero(mant);
+  mant <<= k;
+  int e = (eexp == 0 ? 1 : eexp) - 16383 - k;
+  if (e > 1023) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+  int shift = 11;  // bits dropped to keep 53
+  if (e < -1022) shift += -1022 - e;
+  if (shift >= 66) return std::bit_cast<double>(sign);
+  const unsigned __int128 wide = mant;
+  uint64_t kept = static_cast<uint64_t>(wide >> shift);
+  const unsigned __int128 rem = wide & ((static_cast<unsigned __int128>(1) << shift) - 1);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rem > half || (rem == half && (kept & 1))) ++kept;
+  if (e < -1022) {
+    // Subnormal: a carry into bit 52 yields the smallest normal by itself.
+    return std::bit_cast<double>(sign | kept);
+  }
+  if (kept == (uint64_t{1} << 53)) {
+    kept >>= 1;
+    ++e;
+    if (e > 1023) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
+  }
+  return std::bit_cast<double>(sign | (static_cast<uint64_t>(e + 1023) << 52) |
+                               (kept & ((uint64_t{1} << 52) - 1)));
+}
+
+int64_t DateTimeToNetMs(double value) {
+  const double ms = std::nearbyint(value * kNetMsPerDay);
+  if (!std::isfinite(ms) || ms < -9.2e18 || ms > 9.2e18)
+    throw ENetStreamError("Date-time value out of range for the net stream");
+  return static_cast<int64_t>(ms);
+}
+
+double NetMsToDateTime(int64_t ms) { return static_cast<double>(ms) / kNetMsPerDay; }
+
+bool IsAsciiText(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// ---- TNetDataWriter ----
+
+void TNetDataWriter::WriteLE(uint64_t v, int bytes) {
+  char buf[8];
+  for (int i = 0; i < bytes; ++i) buf[i] = static_cast<char>(v >> (8 * i));
+  out_->append(buf, static_cast<size_t>(bytes));
+}
+
+void TNetDataWriter::WriteInteger(int64_t v) {
+  if (v >= -128 && v <= 127) {
+    WriteTag(TNetTag::Int8);
+    WriteLE(static_cast<uint64_t>(v), 1);
+  } else if (v >= -32768 && v <= 32767) {
+    WriteTag(TNetTag::Int16);
+    WriteLE(static_cast<uint64_t>(v), 2);
+  } else if (v >= INT32_MIN && v <= INT32_MAX) {
+    WriteTag(TNetTag::Int32);
+    WriteLE(static_cast<uint64_t>(v), 4);
+  } else {
+    WriteTag(TNetTag::Int64);
+    WriteLE(static_cast<uint64_t>(v), 8);
+  }
+}
+
+void TNetDataWriter::WriteAnsiString(std::string_view bytes) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    throw ENetStreamError("String too long for the net stream");
+  if (bytes.size() < 256) {
+    WriteTag(TNetTag::String);
+    WriteByte(static_cast<uint8_t>(bytes.size()));
+  } else {
+    WriteTag(TNetTag::LongString);
+    WriteLE(bytes.size(), 4);
+  }
+  out_->append(bytes);
+}
+
+void TNetDataWriter::WriteString(std::string_view utf8) {
+  if (IsAsciiText(utf8)) {
+    WriteAnsiString(utf8);
+    return;
+  }
+  if (utf8.size() > static_cast<size_t>(INT32_MAX))
+    throw ENetStreamError("String too long for the net stream");
+  WriteTag(TNetTag::Utf8String);
+  WriteLE(utf8.size(), 4);
+  out_->append(utf8);
+}
+
+void TNetDataWriter::WriteWideString(std::string_view utf8) {
+  const std::u16string units = WireUtf8ToUtf16(utf8);
+  // The length comparison uses the canonical UTF-8 of the units, which equals
+  // the input for valid text.
+  const std::string canonical = WireUtf16ToUtf8(units);
+  if (canonical.size() < 2 * units.size()) {
+    if (IsAsciiText(canonical)) {
+      WriteAnsiString(canonical);
+    } else {
+      WriteTag(TNetTag::Utf8String);
+      WriteLE(canonical.size(), 4);
+      out_->append(canonical);
+    }
+    return;
+  }
+  WriteWideUnits(units);
+}
+
+void TNetDataWriter::WriteWideUnits(std::u16string_view units) {
+  if (units.size() > static_cast<size_t>(INT32_MAX / 2))
+    throw ENetStreamError("Wide string too long for the net stream");
+  WriteTag(TNetTag::WideString);
+  WriteLE(units.size(), 4);
+  for (char16_t u : units) WriteLE(u, 2);
+}
+
+void TNetDataWriter::WriteIdent(std::string_view ident) {
+  if (EqualsNoCase(ident, "False")) {
+    WriteTag(TNetTag::False);
+  } else if (EqualsNoCase(ident, "True")) {
+    WriteTag(TNetTag::True);
+  } else if (EqualsNoCase(ident, "Null")) {
+    WriteTag(TNetTag::End);
+  } else if (EqualsNoCase(ident, "nil")) {
+    WriteTag(TNetTag::Nil);
+  } else {
+    WriteTag(TNetTag::Ident);
+    WriteShortName(ident);
+  }
+}
+
+void TNetDataWriter::WriteExtended(double v) {
+  uint8_t b[10];
+  DoubleToExtended(v, b);
+  WriteTag(TNetTag::Extended);
+  WriteRaw(b, 10);
+}
+
+void TNetDataWriter::WriteSingle(float v) {
+  WriteTag(TNetTag::Single);
+  WriteLE(std::bit_cast<uint32_t>(v), 4);
+}
+
+void TNetDataWriter::WriteCurrency(int64_t scaled) {
+  WriteTag(TNetTag::Currency);
+  WriteLE(static_cast<uint64_t>(scaled), 8);
+}
+
+void TNetDataWriter::WriteDate(double v) {
+  WriteTag(TNetTag::Date);
+  WriteLE(std::bit_cast<uint64_t>(v), 8);
+}
+
+void TNetDataWriter::WriteBinary(std::string_view bytes) {
+  if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    throw ENetStreamError("Binary value too long for the net stream");
+  WriteTag(TNetTag::Binary);
+  WriteLE(bytes.size(), 4);
+  out_->append(bytes);
+}
+
+void TNetDataWriter::WriteShortName(std::string_view name) {
+  if (name.size() > 255) throw ENetStreamError("Name longer than 255 bytes: " + std::string(name.substr(0, 64)));
+  WriteByte(static_cast<uint8_t>(name.size()));
+  out_->append(name);
+}
+
+// ---- TNetByteReader ----
+
+void TNetByteReader::Fail(const std::string& message) const {
+  throw ENetStreamError("Net stream error at offset " + std::to_string(Position()) + ": " + message);
+}
+
+void TNetByteReader::SetPosition(size_t pos) {
+  if (pos > Size()) Fail("position beyond the end");
+  p_ = begin_ + pos;
+}
+
+void TNetByteReader::Need(size_t n, const char* what) const {
+  if (n > Remaining())
+    Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) +
+         " remain");
+}
+
+uint8_t TNetByteReader::ReadU8(const char* what) {
+  Need(1, what);
+  return *p_++;
+}
+
+uint8_t TNetByteReader::PeekU8(const char* what) const {
+  Need(1, what);
+  return *p_;
+}
+
+uint64_t TNetByteReader::ReadLE(int bytes, const char* what) {
+  Need(static_cast<size_t>(bytes), what);
+  uint64_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint64_t{p_[i]} << (8 * i);
+  p_ += bytes;
+  return v;
+}
+
+size_t TNetByteReader::ReadCount(size_t unit, const char* what) {
+  const int32_t n = ReadI32(what);
+  if (n < 0) Fail(std::string(what) + " is negative (" + std::to_string(n) + ")");
+  if (unit != 0 && static_cast<size_t>(n) > Remaining() / unit)
+    Fail(std::string(what) + " of " + std::to_string(n) + " exceeds the " + std::to_string(Remaining()) +
+         " bytes that remain");
+  return static_cast<size_t>(n);
+}
+
+std::string TNetByteReader::ReadBytes(size_t n, const char* what) {
+  Need(n, what);
+  std::string s(reinterpret_cast<const char*>(p_), n);
+  p_ += n;
+  return s;
+}
+
+void TNetByteReader::Skip(size_t n, const char* what) {
+  Need(n, what);
+  p_ += n;
+}
+
+std::string TNetByteReader::ReadShortString(const char* what) {
+  const uint8_t n = ReadU8(what);
+  return ReadBytes(n, what);
+}
+
+// ---- TNetDataReader ----
+
+TNetTag TNetDataReader::PeekTag() const {
+  const uint8_t t = PeekU8("value tag");
+  if (t > kNetLastTag) Fail("unknown value tag " + std::to_string(t));
+  return static_cast<TNetTag>(t);
+}
+
+TNetTag TNetDataReader::ReadTag() {
+  const TNetTag t = PeekTag();
+  Skip(1, "value tag");
+  return t;
+}
+
+void TNetDataReader::ExpectTag(TNetTag tag, const char* context) {
+  const TNetTag t = PeekTag();
+  if (t != tag)
+    Fail(std::string(context) + ": expected " + NetTagName(static_cast<uint8_t>(tag)) + ", found " +
+         NetTagName(static_cast<uint8_t>(t)));
+  Skip(1, "value tag");
+}
+
+bool TNetDataReader::NextIsInteger() const {
+  if (AtEnd()) return false;
+  const uint8_t t = *Current();
+  return t == 2 || t == 3 || t == 4 || t == 19;
+}
+
+int64_t TNetDataReader::ReadInteger() {
+  const TNetTag t = ReadTag();
+  return ReadIntegerPayload(t);
+}
+
+int64_t TNetDataReader::ReadIntegerPayload(TNetTag tag) {
+  switch (tag) {
+    case TNetTag::Int8: return static_cast<int8_t>(ReadU8("int8"));
+    case TNetTag::Int16: return static_cast<int16_t>(ReadLE(2, "int16"));
+    case TNetTag::Int32: return static_cast<int32_t>(ReadLE(4, "int32"));
+    case TNetTag::Int64: return static_cast<int64_t>(ReadLE(8, "int64"));
+    default: Fail("integer expected, found " + NetTagName(static_cast<uint8_t>(tag)));
+  }
+}
+
+double TNetDataReader::ReadExtendedPayload() {
+  Need(10, "extended");
+  const double v = ExtendedToDouble(Current());
+  Skip(10, "extended");
+  return v;
+}
+
+std::string TNetDataReader::ReadTextPayload(TNetTag tag) {
+  switch (tag) {
+    case TNetTag::String:
+    case TNetTag::Ident: return ReadShortString("string");
+    case TNetTag::LongString: return ReadBytes(ReadCount(1, "long string length"), "long string");
+    case TNetTag::Utf8String: return ReadBytes(ReadCount(1, "UTF-8 string length"), "UTF-8 string");
+    case TNetTag::WideString: {
+      const size_t n = ReadCount(2, "wide string length");
+      std::u16string units(n, u'\0');
+      for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(ReadLE(2, "wide string"));
+      return WireUtf16ToUtf8(units);
+    }
+    default: Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));
+  }
+}
+
+std::string TNetDataReader::ReadBinaryPayload() {
+  return ReadBytes(ReadCount(1, "binary length"), "binary");
+}
+
+std::string TNetDataReader::ReadSetPayload() {
+  std::string names;
+  for (;;) {
+    std::string n = ReadShortString("set member");
+    if (n.empty()) break;
+    if (!names.empty()) names += ',';
+    names += n;
+  }
+  return names;
+}
+
+void TNetDataReader::SkipPayload(TNetTag tag) {
+  switch (tag) {
+    case TNetTag::End:
+    case TNetTag::False:
+    case TNetTag::True:
+    case TNetTag::Nil: return;
+    case TNetTag::Int8: Skip(1, "int8"); return;
+    case TNetTag::Int16: Skip(2, "int16"); return;
+    case TNetTag::Int32:
+    case TNetTag::Single: Skip(4, "value"); return;
+    case TNetTag::Int64:
+    case TNetTag::Currency:
+    case TNetTag::Date: Skip(8, "value"); return;
+    case TNetTag::Extended: Skip(10, "extended"); return;
+    case TNetTag::String:
+    case TNetTag::Ident: Skip(ReadU8("string length"), "string"); return;
+    case TNetTag::LongString:
+    case TNetTag::Utf8String:
+    case TNetTag::Binary: Skip(ReadCount(1, "length"), "bytes"); return;
+    case TNetTag::WideString: Skip(2 * ReadCount(2, "wide string length"), "wide string"); return;
+    case TNetTag::Set:
+      while (const uint8_t n = ReadU8("set member")) Skip(n, "set member");
+      return;
+    case TNetTag::List:
+    case TNetTag::Collection: Fail("nested value where a plain value was expected");
+  }
+}
+
+void TNetDataReader::SkipPlainValue(int depth) {
+  if (depth > kMaxSkipDepth) Fail("values nested too deeply");
+  const TNetTag t = ReadTag();
+  if (t == TNetTag::List) {
+    while (PeekTag() != TNetTag::End) SkipPlainValue(depth + 1);
+    Skip(1, "list end");
+  } else if (t == TNetTag::Collection) {
+    // Plain collections: an optional own list of named values, then items of
+    // [ident] list names+values end, then end.
+    if (PeekTag() != TNetTag::List && !NextIsInteger() && PeekTag() != TNetTag::End)
+      SkipPlainProperties(depth + 1);
+    while (PeekTag() != TNetTag::End) {
+      if (NextIsInteger()) ReadInteger();
+      ExpectTag(TNetTag::List, "collection item");
+      SkipPlainProperties(depth + 1);
+    }
+    Skip(1, "collection end");
+  } else {
+    SkipPayload(t);
+  }
+}
+
+void TNetDataReader::SkipPlainProperties(int depth) {
+  while (PeekU8("property name") != 0) {
+    ReadShortString("property name");
+    SkipPlainValue(depth + 1);
+  }
+  Skip(1, "list end");
+}
+
+// ---- TNetStructReader ----
+
+TNetStructReader::Entry TNetStructReader::ReadEntry() {
+  Entry e;
+  const uint8_t n = ReadU8("structure entry");
+  if (n == 0) {
+    e.isEnd = true;
+    e.level = ReadU8("list end level");
+    return e;
+  }
+  Need(n, "property name");
+  e.name = std::string_view(reinterpret_cast<const char*>(Current()), n);
+  Skip(n, "property name");
+  return e;
+}
+
+void TNetStructReader::ExpectListEnd(uint8_t level, const char* context) {
+  const Entry e = ReadEntry();
+  if (!e.isEnd)
+    Fail(std::string(context) + ": list end expected, found name \"" + std::string(e.name) + "\"");
+  if (e.level != level)
+    Fail(std::string(context) + ": list end of level " + std::to_string(e.level) + " where level " +
+         std::to_string(level) + " was expected");
+}
+
+void TNetStructReader::SkipToListEnd(uint8_t level) {
+  for (;;) {
+    const Entry e = ReadEntry();
+    if (e.isEnd && e.level == level) return;
+    if (e.isEnd && e.level < level)
+      Fail("list end of level " + std::to_string(e.level) + " inside a list of level " + std::to_string(level));
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,182 @@
+// Byte level of the net object stream: value tags, the integer, string and
+// float encodings, and a bounded little-endian reader that checks every size
+// and count against the bytes that remain before it allocates anything.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+// A malformed or truncated net stream (a stream read error). Raised by every
+// reading layer.
+VQ_DECLARE_EXCEPTION(ENetStreamError, EReadError);
+
+// The one-byte tag in front of every value of the data part.
+enum class TNetTag : uint8_t {
+  End = 0,
+  List = 1,
+  Int8 = 2,
+  Int16 = 3,
+  Int32 = 4,
+  Extended = 5,
+  String = 6,
+  Ident = 7,
+  False = 8,
+  True = 9,
+  Binary = 10,
+  Set = 11,
+  LongString = 12,
+  Nil = 13,
+  Collection = 14,
+  Single = 15,
+  Currency = 16,
+  Date = 17,
+  WideString = 18,
+  Int64 = 19,
+  Utf8String = 20,
+};
+
+constexpr uint8_t kNetLastTag = 20;
+constexpr double kNetMsPerDay = 86400000.0;
+
+// Readable name of a tag ("Int8", "LongString", ...); "Tag<n>" for unknown bytes.
+std::string NetTagName(uint8_t tag);
+
+// Converts a double to the 10 bytes of an x87 80-bit extended value. Exact for
+// every double, NaN and infinity included.
+void DoubleToExtended(double value, uint8_t out[10]);
+// Converts 10 extended bytes to the nearest double (ties to even); values out of
+// the double range become infinity or zero.
+double ExtendedToDouble(const uint8_t in[10]);
+
+// A date-time as whole milliseconds since 1899-12-30 (rounded half to even).
+// Raises ENetStreamError for values that do not fit in 64 bits.
+int64_t DateTimeToNetMs(double value);
+double NetMsToDateTime(int64_t ms);
+
+// True when every byte is below 128.
+bool IsAsciiText(std::string_view s);
+
+// Appends tagged values to a byte string (the data part of a net stream).
+class TNetDataWriter {
+ public:
+  explicit TNetDataWriter(std::string& out) : out_(&out) {}
+
+  void WriteTag(TNetTag tag) { out_->push_back(static_cast<char>(tag)); }
+  void WriteByte(uint8_t b) { out_->push_back(static_cast<char>(b)); }
+  void WriteRaw(const void* data, size_t n) { out_->append(static_cast<const char*>(data), n); }
+  void WriteLE(uint64_t v, int bytes);
+
+  // The smallest of int8, int16, int32; int64 outside the int32 range.
+  void WriteInteger(int64_t v);
+  // Bytes as they are: tag 6 below 256 bytes, else tag 12.
+  void WriteAnsiString(std::string_view bytes);
+  // Internal text through the general string writer: pure ASCII as 6/12, else UTF-8 (tag 20).
+  void WriteString(std::string_view utf8);
+  // Wide text (given as UTF-8): UTF-8 tag 20 when shorter than twice its UTF-16
+  // length, 6/12 when pure ASCII, else tag 18 with UTF-16 units.
+  void WriteWideString(std::string_view utf8);
+  void WriteWideUnits(std::u16string_view units);
+  // Names "False", "True", "Null", "nil" (any case) become their tags; others tag 7.
+  void WriteIdent(std::string_view ident);
+  void WriteBoolean(bool v) { WriteTag(v ? TNetTag::True : TNetTag::False); }
+  void WriteExtended(double v);
+  void WriteSingle(float v);
+  void WriteCurrency(int64_t scaled);
+  void WriteDate(double v);
+  // TDateTime as integer milliseconds.
+  void WriteDateTimeMs(double v) { WriteInteger(DateTimeToNetMs(v)); }
+  void WriteBinary(std::string_view bytes);
+  // A 1-byte-length name without tag (plain form property names, set members).
+  void WriteShortName(std::string_view name);
+
+ private:
+  std::string* out_;
+};
+
+// Reads a contiguous byte range with bounds checks. Every failure raises
+// ENetStreamError naming what was expected and the offset.
+class TNetByteReader {
+ public:
+  TNetByteReader() = default;
+  TNetByteReader(const void* data, size_t size)
+      : begin_(static_cast<const uint8_t*>(data)), p_(begin_), end_(begin_ + size) {}
+
+  size_t Remaining() const { return static_cast<size_t>(end_ - p_); }
+  size_t Position() const { return static_cast<size_t>(p_ - begin_); }
+  size_t Size() const { return static_cast<size_t>(end_ - begin_); }
+  void SetPosition(size_t pos);
+  bool AtEnd() const { return p_ == end_; }
+  const uint8_t* Current() const { return p_; }
+
+  // Raises unless n bytes remain; `what` names the item for the message.
+  void Need(size_t n, const char* what) const;
+  uint8_t ReadU8(const char* what = "byte");
+  uint8_t PeekU8(const char* what = "byte") const;
+  uint64_t ReadLE(int bytes, const char* what);
+  int32_t ReadI32(const char* what = "int32") { return static_cast<int32_t>(ReadLE(4, what)); }
+  // Reads a signed 32-bit count or size and checks that count * unit bytes remain.
+  size_t ReadCount(size_t unit, const char* what);
+  std::string ReadBytes(size_t n, const char* what);
+  void Skip(size_t n, const char* what);
+  // A 1-byte-length string.
+  std::string ReadShortString(const char* what);
+
+  [[noreturn]] void Fail(const std::string& message) const;
+
+ private:
+  const uint8_t* begin_ = nullptr;
+  const uint8_t* p_ = nullptr;
+  const uint8_t* end_ = nullptr;
+};
+
+// Tagged values of a data part.
+class TNetDataReader : public TNetByteReader {
+ public:
+  using TNetByteReader::TNetByteReader;
+
+  TNetTag PeekTag() const;
+  TNetTag ReadTag();
+  // Raises unless the next tag is `tag`, which it consumes.
+  void ExpectTag(TNetTag tag, const char* context);
+  bool NextIsInteger() const;
+  // An int8, int16, int32 or int64 value.
+  int64_t ReadInteger();
+  // Payload of an already read tag.
+  int64_t ReadIntegerPayload(TNetTag tag);
+  double ReadExtendedPayload();
+  // Text payload of tags 6, 12, 18, 20 (8-bit bytes as they are, wide and UTF-8 as UTF-8).
+  std::string ReadTextPayload(TNetTag tag);
+  std::string ReadBinaryPayload();
+  // Set member names up to the terminating empty name.
+  std::string ReadSetPayload();
+  // Skips one value that carries no structure part (plain form or inside a list):
+  // with `named` the entries of lists are name + value pairs.
+  void SkipPlainValue(int depth = 0);
+  void SkipPlainProperties(int depth);
+  void SkipPayload(TNetTag tag);
+};
+
+// Entries of a structure part: names and list ends.
+class TNetStructReader : public TNetByteReader {
+ public:
+  using TNetByteReader::TNetByteReader;
+
+  struct Entry {
+    bool isEnd = false;
+    uint8_t level = 0;       // list ends
+    std::string_view name;  // names; valid while the structure bytes live
+  };
+  Entry ReadEntry();
+  // Raises unless the next entry is a list end of `level`.
+  void ExpectListEnd(uint8_t level, const char* context);
+  // Passes over name entries and deeper lists up to and including the list end of `level`.
+  void SkipToListEnd(uint8_t level);
+};
+
+}  // namespace vq

@@ -1,0 +1,388 @@
+#include "rtl/classes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace vq {
+
+namespace {
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+[[noreturn]] void ListIndexError(int index) {
+  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
+
+}  // namespace
+
+bool IsValidIdent(std::string_view text) {
+  if (text.empty()) return false;
+  auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; };
+  if (!alpha(text[0])) return false;
+  return std::all_of(text.begin() + 1, text.end(),
+                     [&](char c) { return alpha(c) || std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// --- class records
+
+VQ_BEGIN_CLASS(TFiler)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TPersistent)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TAutoCreatePersistent)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TInterfacedObject)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TInterfacedPersistent)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TComponent)
+  VQ_PROP_T(Name, VQ_TYPEINFO(TComponentName), &TComponent::Name, &TComponent::SetName).Stored(false);
+  VQ_PROP(Tag, &TComponent::Tag, &TComponent::SetTag).Default(0);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCollectionItem)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCollection)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TOwnedCollection)
+VQ_END_CLASS
+
+// --- TPersistent
+
+void TPersistent::Assign(TPersistent* source) {
+  if (source) {
+    source->AssignTo(this);
+  } else {
+    AssignError(nullptr);
+  }
+}
+
+void TPersistent::AssignTo(TPersistent* dest) { dest->AssignError(this); }
+
+void TPersistent::AssignError(TPersistent* source) {
+  std::string from = source ? source->ClassName() : std::string("nil");
+  throw EConvertError("Cannot assign a " + from + " to a " + ClassName());
+}
+
+void TPersistent::DefineProperties(TFiler&) {}
+
+TPersistent* TPersistent::GetOwner() const { return nullptr; }
+
+std::string TPersistent::GetNamePath() const { return ClassName(); }
+
+// --- interfaced bases
+
+std::int32_t TInterfacedObject::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+std::int32_t TInterfacedObject::_AddRef() { return ++refCount_; }
+
+std::int32_t TInterfacedObject::_Release() {
+  std::int32_t n = --refCount_;
+  if (n == 0) Free();
+  return n;
+}
+
+std::int32_t TInterfacedPersistent::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+// --- TComponent
+
+TComponent::TComponent(TComponent* owner) {
+  if (owner) owner->InsertComponent(this);
+}
+
+TComponent::~TComponent() { Detach(); }
+
+void TComponent::BeforeDestruction() { Detach(); }
+
+void TComponent::Detach() {
+  if (detached_) return;
+  detached_ = true;
+  Destroying();
+  RemoveFreeNotifications();
+  DestroyComponents();
+  if (owner_) owner_->RemoveComponent(this);
+}
+
+TComponent* TComponent::Components(int index) const {
+  if (index < 0 || index >= ComponentCount()) ListIndexError(index);
+  return components_[static_cast<std::size_t>(index)];
+}
+
+int TComponent::ComponentIndex() const {
+  if (!owner_) return -1;
+  auto& list = owner_->components_;
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (TComponent* c : components_)
+    if (SameTextAscii(c->name_, name)) return c;
+  return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+  if (component->owner_) component->owner_->RemoveComponent(component);
+  ValidateRename(component, std::string(), component->name_);
+  components_.push_back(component);
+  component->owner_ = this;
+  Notification(component, opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+  Notification(component, opRemove);
+  auto it = std::find(components_.begin(), components_.end(), component);
+  if (it != components_.end()) components_.erase(it);
+  component->owner_ = nullptr;
+}
+
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    TComponent* c = components_.back();
+    // Taken out first, so the owner does not hear of it twice (as Delphi does).
+    components_.pop_back();
+    c->owner_ = nullptr;
+    c->Free();
+  }
+}
+
+void TComponent::SetName(const std::string& name) {
+  if (name_ == name) return;
+  if (!name.empty() && !IsValidIdent(name))
+    throw EComponentError("'" + name + "' is not a valid component name");
+  if (owner_) {
+    owner_->ValidateRename(this, name_, name);
+  } else {
+    ValidateRename(nullptr, name_, name);
+  }
+  name_ = name;
+}
+
+void TComponent::ValidateRename(TComponent* component, const std::string& currentName,
+                                const std::string& newName) {
+  if (component && !SameTextAscii(currentName, newName) && component->owner_ == this) {
+    TComponent* other = FindComponent(newName);
+    if (other && other != component) throw EComponentError("A component named " + newName + " already exists");
+  }
+}
+
+void TComponent::Loaded() { state_.Exclude(csLoading); }
+
+void TComponent::Destroying() {
+  if (state_.Contains(csDestroying)) return;
+  state_.Include(csDestroying);
+  for (TComponent* c : components_) c->Destroying();
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+  if (!owner_ || component->owner_ != owner_) {
+    if (std::find(freeNotifies_.begin(), freeNotifies_.end(), component) == freeNotifies_.end()) {
+      freeNotifies_.push_back(component);
+      component->FreeNotification(this);
+    }
+  }
+  state_.Include(csFreeNotification);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+  auto it = std::find(freeNotifies_.begin(), freeNotifies_.end(), component);
+  if (it == freeNotifies_.end()) return;
+  freeNotifies_.erase(it);
+  component->RemoveFreeNotification(this);
+}
+
+void TComponent::RemoveFreeNotifications() {
+  while (!freeNotifies_.empty()) {
+    TComponent* c = freeNotifies_.back();
+    freeNotifies_.pop_back();
+    // The other side forgets us in its Notification (RemoveFreeNotification).
+    c->Notification(this, opRemove);
+  }
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  if (operation == opRemove && component) RemoveFreeNotification(component);
+  for (std::size_t i = components_.size(); i-- > 0;) {
+    if (i >= components_.size()) continue;  // the list shrank meanwhile
+    components_[i]->Notification(component, operation);
+  }
+}
+
+void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+std::string TComponent::GetNamePath() const { return name_; }
+
+std::int32_t TComponent::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+// --- TCollectionItem
+
+TCollectionItem::TCollectionItem(TCollection* collection) { SetCollection(collection); }
+
+TCollectionItem::~TCollectionItem() { SetCollection(nullptr); }
+
+void TCollectionItem::SetCollection(TCollection* collection) {
+  if (collection_ == collection) return;
+  if (collection_) collection_->RemoveItem(this);
+  if (collection) collection->InsertItem(this);
+}
+
+int TCollectionItem::Index() const {
+  if (!collection_) return -1;
+  auto& items = collection_->items_;
+  auto it = std::find(items.begin(), items.end(), this);
+  return it == items.end() ? -1 : static_cast<int>(it - items.begin());
+}
+
+void TCollectionItem::SetIndex(int index) {
+  int current = Index();
+  if (current < 0 || current == index) return;
+  auto& items = collection_->items_;
+  if (index < 0 || index >= static_cast<int>(items.size())) ListIndexError(index);
+  items.erase(items.begin() + current);
+  items.insert(items.begin() + index, this);
+  Changed(true);
+}
+
+std::string TCollectionItem::DisplayName() const { return ClassName(); }
+
+TPersistent* TCollectionItem::GetOwner() const { return collection_; }
+
+std::string TCollectionItem::GetNamePath() const {
+  if (!collection_) return ClassName();
+  return collection_->GetNamePath() + "[" + std::to_string(Index()) + "]";
+}
+
+void TCollectionItem::Changed(bool allItems) {
+  if (collection_ && collection_->updateCount_ == 0) collection_->Update(allItems ? nullptr : this);
+}
+
+// --- TCollection
+
+TCollection::TCollection(TClass itemClass)
+    : itemClass_(itemClass ? itemClass : TCollectionItem::StaticClass()) {
+  if (!itemClass_->InheritsFrom(TCollectionItem::StaticClass()))
+    throw EClassError("Class " + itemClass_->ClassName() + " is not a collection item class");
+}
+
+TCollection::~TCollection() {
+  updateCount_ = 1;
+  while (!items_.empty()) items_.back()->Free();
+}
+
+TCollectionItem* TCollection::Items(int index) const {
+  if (index < 0 || index >= Count()) ListIndexError(index);
+  return items_[static_cast<std::size_t>(index)];
+}
+
+void TCollection::SetItem(int index, TCollectionItem* value) { Items(index)->Assign(value); }
+
+TCollectionItem* TCollection::Add() {
+  return static_cast<TCollectionItem*>(itemClass_->CreateOwned(this));
+}
+
+TCollectionItem* TCollection::Insert(int index) {
+  TCollectionItem* item = Add();
+  item->SetIndex(index);
+  return item;
+}
+
+void TCollection::Delete(int index) {
+  TCollectionItem* item = Items(index);
+  Notify(item, cnDeleting);
+  item->Free();
+}
+
+void TCollection::Clear() {
+  if (items_.empty()) return;
+  BeginUpdate();
+  try {
+    while (!items_.empty()) items_.back()->Free();
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+TCollectionItem* TCollection::FindItemID(int id) const {
+  for (TCollectionItem* item : items_)
+    if (item->id_ == id) return item;
+  return nullptr;
+}
+
+void TCollection::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0) Changed();
+}
+
+void TCollection::Assign(TPersistent* source) {
+  auto* other = ObjectAs<TCollection>(source);
+  if (!other) {
+    TPersistent::Assign(source);
+    return;
+  }
+  BeginUpdate();
+  try {
+    Clear();
+    for (TCollectionItem* item : other->items_) Add()->Assign(item);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+std::string TCollection::GetNamePath() const {
+  TPersistent* owner = GetOwner();
+  if (!owner) return ClassName();
+  std::string path = owner->GetNamePath();
+  if (path.empty()) return ClassName();
+  return path + "." + (PropName.empty() ? std::string("Items") : PropName);
+}
+
+void TCollection::Update(TCollectionItem*) {}
+
+void TCollection::Notify(TCollectionItem*, TCollectionNotification) {}
+
+void TCollection::Changed() {
+  if (updateCount_ == 0) Update(nullptr);
+}
+
+void TCollection::InsertItem(TCollectionItem* item) {
+  // No class check here: during the item's constructor its class record is
+  // still its base's. Add creates ItemClass; other callers vouch for it.
+  items_.push_back(item);
+  item->collection_ = this;
+  item->id_ = nextId_++;
+  Notify(item, cnAdded);
+  Changed();
+}
+
+void TCollection::RemoveItem(TCollectionItem* item) {
+  Notify(item, cnExtracting);
+  auto it = std::find(items_.begin(), items_.end(), item);
+  if (it != items_.end()) items_.erase(it);
+  item->collection_ = nullptr;
+  Changed();
+}
+
+}  // namespace vq

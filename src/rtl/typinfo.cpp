@@ -1,0 +1,515 @@
+#include "rtl/typinfo.h"
+
+#include <cctype>
+#include <limits>
+
+#include "rtl/object.h"
+
+namespace vq {
+
+namespace {
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view TrimView(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+std::string Describe(const TPropInfo* prop) {
+  std::string s;
+  if (prop->DeclaringClass) s += prop->DeclaringClass->ClassName() + ".";
+  s += prop->Name;
+  s += " (";
+  s += prop->PropType ? prop->PropType->Name : std::string("?");
+  s += ", ";
+  s += TypeKindName(prop->Kind);
+  s += ")";
+  return s;
+}
+
+template <class Getter>
+Getter GetterOf(const TObject*, const TPropInfo* prop, TValueFamily family, const char* helper) {
+  if (prop->Family != family) RaisePropKindError(prop, helper);
+  if (!prop->Getter) RaiseNoAccessor(prop, false);
+  return reinterpret_cast<Getter>(prop->Getter);
+}
+template <class Setter>
+Setter SetterOf(const TPropInfo* prop, TValueFamily family, const char* helper) {
+  if (prop->Family != family) RaisePropKindError(prop, helper);
+  if (!prop->Setter) RaiseNoAccessor(prop, true);
+  return reinterpret_cast<Setter>(prop->Setter);
+}
+
+}  // namespace
+
+TValueFamily FamilyOfKind(TTypeKind kind) noexcept {
+  switch (kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+    case tkInt64:
+      return TValueFamily::Ordinal;
+    case tkFloat:
+      return TValueFamily::Float;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      return TValueFamily::String;
+    case tkClass:
+      return TValueFamily::Object;
+    case tkMethod:
+      return TValueFamily::Method;
+    case tkVariant:
+      return TValueFamily::Variant;
+    case tkDynArray:
+      return TValueFamily::DynArray;
+    default:
+      return TValueFamily::None;
+  }
+}
+
+const char* TypeKindName(TTypeKind kind) noexcept {
+  static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",      "tkEnumeration", "tkFloat",
+                                      "tkString",  "tkSet",     "tkClass",     "tkMethod",      "tkWChar",
+                                      "tkLString", "tkWString", "tkVariant",   "tkArray",       "tkRecord",
+                                      "tkInterface", "tkInt64", "tkDynArray"};
+  return kind <= tkDynArray ? names[kind] : "tkUnknown";
+}
+
+// --- record makers
+
+TTypeInfo MakeOrdinalType(const char* name, TTypeKind kind, TOrdType ord, std::int64_t min, std::int64_t max) {
+  TTypeInfo t;
+  t.Kind = kind;
+  t.Name = name;
+  t.OrdType = ord;
+  t.MinValue = min;
+  t.MaxValue = max;
+  return t;
+}
+
+TTypeInfo MakeFloatType(const char* name, TFloatType ft) {
+  TTypeInfo t;
+  t.Kind = tkFloat;
+  t.Name = name;
+  t.FloatType = ft;
+  return t;
+}
+
+TTypeInfo MakeStringType(const char* name, TTypeKind kind, int maxLength) {
+  TTypeInfo t;
+  t.Kind = kind;
+  t.Name = name;
+  t.MaxLength = maxLength;
+  return t;
+}
+
+TTypeInfo MakeEnumType(const char* name, const char* commaSeparatedNames) {
+  TTypeInfo t;
+  t.Kind = tkEnumeration;
+  t.Name = name;
+  t.OrdType = otUByte;
+  std::string_view rest(commaSeparatedNames);
+  while (!rest.empty()) {
+    std::size_t comma = rest.find(',');
+    std::string_view item = TrimView(rest.substr(0, comma));
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    if (item.empty() && rest.empty()) break;  // a trailing comma
+    if (item.empty() || item.find('=') != std::string_view::npos)
+      throw EClassError(std::string("Enumeration ") + name + ": values must be plain names in order");
+    t.EnumNames.emplace_back(item);
+  }
+  if (t.EnumNames.empty() || t.EnumNames.size() > 256)
+    throw EClassError(std::string("Enumeration ") + name + ": needs 1 to 256 values");
+  t.MinValue = 0;
+  t.MaxValue = static_cast<std::int64_t>(t.EnumNames.size()) - 1;
+  return t;
+}
+
+TTypeInfo MakeSetType(const char* name, const TTypeInfo* elementType) {
+  if (elementType->Kind != tkEnumeration || elementType->MinValue < 0 || elementType->MaxValue > 31)
+    throw EClassError(std::string("Set ") + name + ": the element type must be an enumeration of at most 32 values");
+  TTypeInfo t;
+  t.Kind = tkSet;
+  t.Name = name;
+  t.OrdType = otULong;
+  t.CompType = elementType;
+  t.MinValue = 0;
+  t.MaxValue = static_cast<std::int64_t>((std::uint64_t{1} << (elementType->MaxValue + 1)) - 1);
+  return t;
+}
+
+TTypeInfo MakeMethodType(const char* name, const void* signature) {
+  TTypeInfo t;
+  t.Kind = tkMethod;
+  t.Name = name;
+  t.Signature = signature;
+  return t;
+}
+
+TTypeInfo MakeDynArrayType(const char* name, const TTypeInfo* elementType) {
+  TTypeInfo t;
+  t.Kind = tkDynArray;
+  t.Name = *name ? std::string(name) : "array of " + elementType->Name;
+  t.ElType = elementType;
+  return t;
+}
+
+TTypeInfo MakeNamedType(const char* name, const TTypeInfo* base) {
+  TTypeInfo t = *base;
+  t.Name = name;
+  t.Underlying = base;
+  if (base->Kind == tkEnumeration) {
+    t.BaseType = base->BaseType ? base->BaseType : base;
+    t.EnumNames.clear();
+  }
+  return t;
+}
+
+// --- built-in records
+
+namespace {
+
+const TTypeInfo* MakeBoolean() {
+  static const TTypeInfo info = [] {
+    TTypeInfo t = MakeEnumType("Boolean", "False, True");
+    return t;
+  }();
+  return &info;
+}
+
+template <class T>
+constexpr TOrdType OrdTypeOf() {
+  if constexpr (sizeof(T) == 1) return std::is_signed_v<T> ? otSByte : otUByte;
+  else if constexpr (sizeof(T) == 2) return std::is_signed_v<T> ? otSWord : otUWord;
+  else if constexpr (sizeof(T) == 4) return std::is_signed_v<T> ? otSLong : otULong;
+  else return otSQuad;
+}
+
+template <class T>
+TTypeInfo Integer(const char* name) {
+  return MakeOrdinalType(name, sizeof(T) == 8 ? tkInt64 : tkInteger, OrdTypeOf<T>(),
+                         static_cast<std::int64_t>(std::numeric_limits<T>::min()),
+                         sizeof(T) == 8 && !std::is_signed_v<T> ? std::numeric_limits<std::int64_t>::max()
+                                                                : static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+}
+
+}  // namespace
+
+#define VQ_BUILTIN(CppType, Expr)                    \
+  const TTypeInfo* TypeInfoFor(CppType*) {           \
+    static const TTypeInfo info = Expr;              \
+    return &info;                                    \
+  }
+
+const TTypeInfo* TypeInfoFor(bool*) { return MakeBoolean(); }
+VQ_BUILTIN(char, MakeOrdinalType("Char", tkChar, otUByte, 0, 255))
+VQ_BUILTIN(char16_t, MakeOrdinalType("WideChar", tkWChar, otUWord, 0, 65535))
+VQ_BUILTIN(signed char, Integer<signed char>("ShortInt"))
+VQ_BUILTIN(unsigned char, Integer<unsigned char>("Byte"))
+VQ_BUILTIN(short, Integer<short>("SmallInt"))
+VQ_BUILTIN(unsigned short, Integer<unsigned short>("Word"))
+VQ_BUILTIN(int, Integer<int>("Integer"))
+VQ_BUILTIN(unsigned int, Integer<unsigned int>("Cardinal"))
+VQ_BUILTIN(long, Integer<long>("Int64"))
+VQ_BUILTIN(unsigned long, Integer<unsigned long>("UInt64"))
+VQ_BUILTIN(float, MakeFloatType("Single", ftSingle))
+VQ_BUILTIN(double, MakeFloatType("Double", ftDouble))
+VQ_BUILTIN(long double, MakeFloatType("Extended", ftExtended))
+VQ_BUILTIN(std::string, MakeStringType("string", tkLString))
+VQ_BUILTIN(Variant, MakeOrdinalType("Variant", tkVariant, otSLong, 0, 0))
+#undef VQ_BUILTIN
+
+// long long and long are both 64-bit here; they share one record per signedness.
+const TTypeInfo* TypeInfoFor(long long*) { return TypeInfoFor(static_cast<long*>(nullptr)); }
+const TTypeInfo* TypeInfoFor(unsigned long long*) { return TypeInfoFor(static_cast<unsigned long*>(nullptr)); }
+
+const TTypeInfo* TypeInfo_WideString() {
+  static const TTypeInfo info = MakeStringType("WideString", tkWString);
+  return &info;
+}
+const TTypeInfo* TypeInfo_ShortString() {
+  static const TTypeInfo info = MakeStringType("ShortString", tkString, 255);
+  return &info;
+}
+const TTypeInfo* TypeInfo_TDateTime() {
+  static const TTypeInfo info = MakeNamedType("TDateTime", TypeInfoOf<double>());
+  return &info;
+}
+const TTypeInfo* TypeInfo_TDate() {
+  static const TTypeInfo info = MakeNamedType("TDate", TypeInfo_TDateTime());
+  return &info;
+}
+const TTypeInfo* TypeInfo_TTime() {
+  static const TTypeInfo info = MakeNamedType("TTime", TypeInfo_TDateTime());
+  return &info;
+}
+const TTypeInfo* TypeInfo_TDTInterval() {
+  static const TTypeInfo info = MakeNamedType("TDTInterval", TypeInfoOf<double>());
+  return &info;
+}
+const TTypeInfo* TypeInfo_TComponentName() {
+  static const TTypeInfo info = MakeNamedType("TComponentName", TypeInfoOf<std::string>());
+  return &info;
+}
+
+// --- names
+
+std::string GetEnumName(const TTypeInfo* type, std::int64_t value) {
+  if (type->Kind != tkEnumeration) return std::to_string(value);
+  const auto& names = type->Names();
+  if (value < type->MinValue || value > type->MaxValue || value < 0 ||
+      value >= static_cast<std::int64_t>(names.size()))
+    return {};
+  return names[static_cast<std::size_t>(value)];
+}
+
+int GetEnumValue(const TTypeInfo* type, std::string_view name) {
+  if (type->Kind != tkEnumeration) return -1;
+  const auto& names = type->Names();
+  for (std::int64_t v = type->MinValue; v <= type->MaxValue && v < static_cast<std::int64_t>(names.size()); ++v)
+    if (v >= 0 && SameTextAscii(names[static_cast<std::size_t>(v)], name)) return static_cast<int>(v);
+  return -1;
+}
+
+int EnumValueByName(const TTypeInfo* type, std::string_view name) {
+  int v = GetEnumValue(type, name);
+  if (v < 0)
+    throw EPropertyConvertError("Invalid enumeration value: '" + std::string(name) + "' is not a value of " +
+                                type->Name);
+  return v;
+}
+
+std::string SetToString(const TTypeInfo* setType, std::uint32_t bits, bool brackets) {
+  const TTypeInfo* element = setType->CompType;
+  std::string s;
+  for (std::int64_t v = 0; v < 32; ++v) {
+    if (!(bits & (std::uint32_t{1} << v))) continue;
+    if (!s.empty()) s += ',';
+    std::string name = element ? GetEnumName(element, v) : std::string();
+    s += name.empty() ? std::to_string(v) : name;
+  }
+  return brackets ? "[" + s + "]" : s;
+}
+
+std::uint32_t StringToSet(const TTypeInfo* setType, std::string_view text) {
+  text = TrimView(text);
+  if (!text.empty() && text.front() == '[') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.back() == ']') text.remove_suffix(1);
+  }
+  std::uint32_t bits = 0;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::string_view item = TrimView(text.substr(0, comma));
+    if (!item.empty()) {
+      int v = setType->CompType ? GetEnumValue(setType->CompType, item) : -1;
+      if (v < 0 || v > 31)
+        throw EPropertyConvertError("Invalid property element: '" + std::string(item) + "' is not an element of " +
+                                    setType->Name);
+      bits |= std::uint32_t{1} << v;
+    }
+    if (comma == std::string_view::npos) break;
+    text = text.substr(comma + 1);
+  }
+  return bits;
+}
+
+// --- errors
+
+void RaisePropKindError(const TPropInfo* prop, const char* helper) {
+  throw EPropertyError(std::string("Invalid property type: ") + helper + " cannot access property " + Describe(prop));
+}
+
+void RaiseNoAccessor(const TPropInfo* prop, bool setter) {
+  throw EPropertyError(std::string("Property ") + Describe(prop) + (setter ? " is read-only" : " is write-only"));
+}
+
+const TTypeInfo* GetSetElementType(const TTypeInfo* setType) { return setType->CompType; }
+
+bool IsStoredProp(const TObject* instance, const TPropInfo* prop) {
+  return prop->StoredProc ? prop->StoredProc(instance, prop) : prop->StoredConst;
+}
+
+bool IsDefaultPropValue(const TObject* instance, const TPropInfo* prop) {
+  if (!prop->Getter) return false;
+  switch (prop->Family) {
+    case TValueFamily::Ordinal:
+      if (prop->Kind == tkInt64) return GetInt64Prop(instance, prop) == 0;
+      return prop->HasDefault() && GetOrdProp(instance, prop) == prop->Default;
+    case TValueFamily::Float:
+      return GetFloatProp(instance, prop) == 0.0;
+    case TValueFamily::String: {
+      std::string s;
+      GetStrProp(instance, prop, s);
+      return s.empty();
+    }
+    case TValueFamily::Object:
+      return GetObjectProp(instance, prop) == nullptr;
+    case TValueFamily::Method:
+      return !GetMethodProp(instance, prop).Assigned();
+    default:
+      return false;
+  }
+}
+
+// --- typed helpers
+
+double GetFloatProp(const TObject* instance, const TPropInfo* prop) {
+  return GetterOf<TFloatGetter>(instance, prop, TValueFamily::Float, "GetFloatProp")(instance, prop);
+}
+void SetFloatProp(TObject* instance, const TPropInfo* prop, double value) {
+  SetterOf<TFloatSetter>(prop, TValueFamily::Float, "SetFloatProp")(instance, prop, value);
+}
+
+void GetStrProp(const TObject* instance, const TPropInfo* prop, std::string& out) {
+  GetterOf<TStrGetter>(instance, prop, TValueFamily::String, "GetStrProp")(instance, prop, out);
+}
+std::string GetStrProp(const TObject* instance, const TPropInfo* prop) {
+  std::string s;
+  GetStrProp(instance, prop, s);
+  return s;
+}
+void SetStrProp(TObject* instance, const TPropInfo* prop, const std::string& value) {
+  SetterOf<TStrSetter>(prop, TValueFamily::String, "SetStrProp")(instance, prop, value);
+}
+std::u16string GetWideStrProp(const TObject* instance, const TPropInfo* prop) {
+  if (prop->Family != TValueFamily::String) RaisePropKindError(prop, "GetWideStrProp");
+  return Utf8ToUtf16(GetStrProp(instance, prop));
+}
+void SetWideStrProp(TObject* instance, const TPropInfo* prop, std::u16string_view value) {
+  if (prop->Family != TValueFamily::String) RaisePropKindError(prop, "SetWideStrProp");
+  SetStrProp(instance, prop, Utf16ToUtf8(value));
+}
+
+TObject* GetObjectProp(const TObject* instance, const TPropInfo* prop) {
+  return GetterOf<TObjGetter>(instance, prop, TValueFamily::Object, "GetObjectProp")(instance, prop);
+}
+void SetObjectProp(TObject* instance, const TPropInfo* prop, TObject* value) {
+  auto setter = SetterOf<TObjSetter>(prop, TValueFamily::Object, "SetObjectProp");
+  TClass cls = prop->PropType->ClassType;
+  if (value && cls && !value->InheritsFrom(cls))
+    throw EPropertyError("Invalid property value: an object of class " + value->ClassName() +
+                         " cannot be stored in property " + Describe(prop));
+  setter(instance, prop, value);
+}
+TClass GetObjectPropClass(const TPropInfo* prop) {
+  if (prop->Kind != tkClass) RaisePropKindError(prop, "GetObjectPropClass");
+  return prop->PropType->ClassType;
+}
+
+TMethod GetMethodProp(const TObject* instance, const TPropInfo* prop) {
+  return GetterOf<TMethodGetter>(instance, prop, TValueFamily::Method, "GetMethodProp")(instance, prop);
+}
+void SetMethodProp(TObject* instance, const TPropInfo* prop, const TMethod& value) {
+  SetterOf<TMethodSetter>(prop, TValueFamily::Method, "SetMethodProp")(instance, prop, value);
+}
+
+void GetVariantProp(const TObject* instance, const TPropInfo* prop, Variant& out) {
+  GetterOf<TVariantGetter>(instance, prop, TValueFamily::Variant, "GetVariantProp")(instance, prop, out);
+}
+void SetVariantProp(TObject* instance, const TPropInfo* prop, const Variant& value) {
+  SetterOf<TVariantSetter>(prop, TValueFamily::Variant, "SetVariantProp")(instance, prop, value);
+}
+
+std::string GetEnumProp(const TObject* instance, const TPropInfo* prop) {
+  if (prop->Kind != tkEnumeration) RaisePropKindError(prop, "GetEnumProp");
+  return GetEnumName(prop->PropType, GetOrdProp(instance, prop));
+}
+void SetEnumProp(TObject* instance, const TPropInfo* prop, std::string_view name) {
+  if (prop->Kind != tkEnumeration) RaisePropKindError(prop, "SetEnumProp");
+  SetOrdProp(instance, prop, EnumValueByName(prop->PropType, name));
+}
+std::string GetSetProp(const TObject* instance, const TPropInfo* prop, bool brackets) {
+  if (prop->Kind != tkSet) RaisePropKindError(prop, "GetSetProp");
+  return SetToString(prop->PropType, static_cast<std::uint32_t>(GetOrdProp(instance, prop)), brackets);
+}
+void SetSetProp(TObject* instance, const TPropInfo* prop, std::string_view text) {
+  if (prop->Kind != tkSet) RaisePropKindError(prop, "SetSetProp");
+  SetOrdProp(instance, prop, StringToSet(prop->PropType, text));
+}
+
+// --- UTF conversions
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::uint32_t cp = 0xFFFD;
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 1) {
+      cp = c;
+    } else if (len > 1 && i + static_cast<std::size_t>(len) <= s.size()) {
+      cp = c & (0xFF >> (len + 1));
+      bool ok = true;
+      for (int k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) {
+          ok = false;
+          break;
+        }
+        cp = (cp << 6) | (cc & 0x3F);
+      }
+      static const std::uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+      if (!ok || cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        cp = 0xFFFD;
+        len = 1;
+      }
+    } else {
+      len = 1;
+    }
+    i += static_cast<std::size_t>(len);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::uint32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace vq

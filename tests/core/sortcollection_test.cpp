@@ -1,0 +1,256 @@
+#include "core/sortcollection.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rtl/sysutils.h"
+
+namespace vq {
+namespace {
+
+// An item that knows its collection and counts its destruction.
+class OwnedItem : public TIntegerID {
+ public:
+  static inline TSortCollection* owner = nullptr;
+  static inline std::multiset<int32_t> freed;
+  static inline int serial = 0;
+
+  explicit OwnedItem(int32_t ident) : TIntegerID(ident), Serial(++serial) {}
+  ~OwnedItem() override {
+    freed.insert(Ident);
+    UnlinkOnDestroy();
+  }
+  const char* ClassName() const override { return "OwnedItem"; }
+  TSortCollection* GetOwnerCollection() const override { return owner; }
+  static TIdentItem* Make(int32_t ident) { return new OwnedItem(ident); }
+  int Serial;
+};
+
+class Items : public TSortCollection {
+ public:
+  explicit Items(uint8_t duplicates = dupAccept) {
+    Duplicates = duplicates;
+    SetItemClass(&OwnedItem::Make);
+    OwnedItem::owner = this;
+    OwnedItem::freed.clear();
+  }
+  ~Items() override {
+    FreeAll();
+    OwnedItem::owner = nullptr;
+  }
+  const char* ClassName() const override { return "TTestItems"; }
+};
+
+std::vector<int32_t> Idents(TSortCollection& c) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < c.GetCount(); ++i) out.push_back(c.GetItem(i)->GetIdent());
+  return out;
+}
+
+TEST(TSortCollection, StartsWithCapacity128Step384AndAcceptsDuplicates) {
+  Items c;
+  EXPECT_EQ(c.GetLimit(), 128);
+  EXPECT_EQ(c.GetDelta(), 384);
+  auto* first = static_cast<OwnedItem*>(c.CreateItem(5));
+  auto* second = static_cast<OwnedItem*>(c.CreateItem(5));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(c.GetCount(), 2);
+  EXPECT_EQ(c.FindItem(5), second);  // it went in front
+  EXPECT_EQ(c.IndexOfIdent(5), 1);
+  EXPECT_EQ(c.FindItem(6), nullptr);
+}
+
+TEST(TSortCollection, DuplicateModes) {
+  {
+    Items c(TSortCollection::dupIgnore);
+    TIdentItem* five = c.CreateItem(5);
+    EXPECT_EQ(c.CreateItem(5), nullptr);
+    EXPECT_EQ(c.GetCount(), 1);
+    EXPECT_EQ(c.FindItem(5), five);
+    EXPECT_EQ(OwnedItem::freed.count(5), 1u);  // the refused item was freed
+  }
+  {
+    Items c(TSortCollection::dupError);
+    c.CreateItem(5);
+    c.CreateItem(3);
+    try {
+      c.CreateItem(5);
+      FAIL() << "duplicate accepted";
+    } catch (const EListError& e) {
+      EXPECT_EQ(e.Message(), "Item with key 5 already exists in collection TTestItems");
+    }
+    EXPECT_EQ(Idents(c), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(OwnedItem::freed.count(5), 1u);
+  }
+}
+
+TEST(TSortCollection, CreationOrderDoesNotMatter) {
+  Items ascending, shuffled;
+  for (int32_t id : {1, 2, 3, 4, 5, 6}) ascending.CreateItem(id);
+  for (int32_t id : {4, 1, 6, 3, 5, 2}) shuffled.CreateItem(id);
+  EXPECT_EQ(Idents(ascending), Idents(shuffled));
+  int32_t index;
+  EXPECT_TRUE(shuffled.SearchIdent(4, index));
+  EXPECT_EQ(index, 3);
+  EXPECT_FALSE(shuffled.SearchIdent(7, index));
+  EXPECT_EQ(index, 6);
+}
+
+TEST(TSortCollection, SetIdentResortsInsideTheOwner) {
+  Items c;
+  for (int32_t id : {1, 3, 7}) c.CreateItem(id);
+  auto* three = static_cast<TIntegerID*>(c.FindItem(3));
+  three->SetIdent(9);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{1, 7, 9}));
+  EXPECT_EQ(c.FindItem(9), three);
+  EXPECT_EQ(three->IndexInOwner(), 2);
+}
+
+TEST(TSortCollection, RemovalTakesThisVeryItem) {
+  Items c;
+  auto* a = static_cast<OwnedItem*>(c.CreateItem(4));
+  auto* b = static_cast<OwnedItem*>(c.CreateItem(4));
+  c.CreateItem(2);
+  c.Delete(a);  // a stands behind b in the run of equal keys
+  EXPECT_EQ(c.GetCount(), 2);
+  EXPECT_EQ(c.FindItem(4), b);
+  delete a;  // no longer in the collection: destruction touches nothing
+  EXPECT_EQ(c.GetCount(), 2);
+  delete b;  // destruction unlinks
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{2}));
+}
+
+TEST(TSortCollection, UniqueKeyRemovalOfAStrangerIsAnAssertion) {
+  Items c(TSortCollection::dupError);
+  c.CreateItem(4);
+  OwnedItem stranger(4);
+  EXPECT_THROW(c.Delete(&stranger), EAssertionFailed);
+  EXPECT_EQ(c.GetCount(), 1);
+  OwnedItem::owner = nullptr;  // the stranger's destructor must not look
+}
+
+TEST(TSortCollection, DeleteAndFreeRemovesEveryItemOfTheKey) {
+  Items c;
+  c.CreateItem(1);
+  TIdentItem* middle = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    TIdentItem* item = c.CreateItem(4);
+    if (i == 1) middle = item;
+  }
+  c.CreateItem(9);
+  c.DeleteAndFree(middle);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{1, 9}));
+  EXPECT_EQ(OwnedItem::freed.count(4), 3u);
+  c.DeleteAndFree(nullptr);
+}
+
+TEST(TSortCollection, DeleteByIdentStopsWhenRefused) {
+  class Guarded : public Items {
+   public:
+    int allowed = 1;
+    bool BeforeItemChange(TIdentItem*&, int change) override { return change == 1 && allowed-- > 0; }
+  } c;
+  for (int32_t id : {4, 4, 5}) c.CreateItem(id);
+  c.DeleteByIdent(4);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{4, 5}));
+  c.allowed = 5;
+  c.DeleteByIdent(4);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{5}));
+}
+
+TEST(TSortCollection, NamesAndFreeAll) {
+  Items c;
+  TIdentItem* item = c.CreateItem(12);
+  EXPECT_EQ(item->GetNamePath(), "TTestItems[12]");
+  EXPECT_EQ(item->GetDebugName(), "OwnedItem #12");
+  EXPECT_EQ(c.GetDebugName(), "TTestItems(1 items)");
+  TIntegerID loose(12);
+  EXPECT_EQ(loose.GetNamePath(), "TIntegerID(12)");
+  EXPECT_EQ(loose.IndexInOwner(), -1);
+  c.CreateItem(13);
+  c.FreeAll();
+  EXPECT_EQ(c.GetCount(), 0);
+  EXPECT_EQ(OwnedItem::freed.size(), 2u);
+  EXPECT_FALSE(c.IsClearing());
+  TSortCollection plain;
+  EXPECT_EQ(plain.CreateItem(1), nullptr);  // no item class
+}
+
+TEST(TSortCollection, ConcurrentCreationAndLookupKeepsOrder) {
+  TSortCollection c;
+  c.SetItemClass([](int32_t ident) -> TIdentItem* { return new TIntegerID(ident); });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&c, t] {
+      for (int32_t i = 0; i < 2000; ++i) {
+        c.CreateItem(i * 4 + t);
+        c.FindItem(i);
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  ASSERT_EQ(c.GetCount(), 8000);
+  for (int32_t i = 0; i < 8000; ++i) ASSERT_EQ(c.GetItem(i)->GetIdent(), i);
+}
+
+TEST(TIntValuesList, TwoColumnRowsAndTheirBytes) {
+  TIntValuesList list(2);
+  const int32_t r1[] = {3, 1}, r2[] = {1, 9}, r3[] = {3, 0};
+  list.AddValues(r1);
+  list.AddValues(r2);
+  list.AddValues(r3);
+  list.AddValues(r1);
+  ASSERT_EQ(list.GetCount(), 3);
+  EXPECT_EQ(list.GetValue(0, 0), 1);
+  EXPECT_EQ(list.GetValue(1, 0), 9);
+  EXPECT_EQ(list.GetValue(1, 1), 0);
+  EXPECT_EQ(list.GetValue(1, 2), 1);
+  EXPECT_EQ(list.GetValue(2, 0), 0);
+  const std::string bytes = list.SaveToString();
+  EXPECT_EQ(bytes, std::string("\x01\0\0\0\x09\0\0\0\x03\0\0\0\0\0\0\0\x03\0\0\0\x01\0\0\0", 24));
+
+  TIntValuesList copy(2);
+  copy.LoadFromString(bytes + "\x7F");
+  EXPECT_EQ(copy.GetCount(), 3);
+  EXPECT_EQ(copy.SaveToString(), bytes);
+  const int32_t probe[] = {3, 0};
+  EXPECT_TRUE(copy.Contains(probe));
+  copy.Remove(probe);
+  EXPECT_FALSE(copy.Contains(probe));
+  const int32_t shortRow[] = {3};
+  EXPECT_THROW(copy.Contains(shortRow), ERangeError);
+  int32_t row[3] = {7, 7, 7};
+  copy.GetRowValues(1, row);
+  EXPECT_EQ(row[0], 3);
+  EXPECT_EQ(row[1], 1);
+  EXPECT_EQ(row[2], 0);
+}
+
+TEST(TIntValuesList, OneColumnRowsLiveInTheSlots) {
+  TIntValuesList list(1);
+  const int32_t five[] = {5}, minus[] = {-2}, big[] = {INT32_MAX}, small[] = {INT32_MIN};
+  list.AddValues(five);
+  list.AddValues(five);
+  EXPECT_EQ(list.GetCount(), 1);
+  list.AppendValues(five);
+  EXPECT_EQ(list.GetCount(), 2);
+  TIntValuesList ordered(1);
+  for (auto v : {five, minus, big, small}) ordered.AddValues(std::span<const int32_t>(v, 1));
+  EXPECT_EQ(ordered.SaveToString(), std::string("\0\0\0\x80\xFE\xFF\xFF\xFF\x05\0\0\0\xFF\xFF\xFF\x7F", 16));
+  TIntValuesList loaded(1);
+  loaded.LoadFromString(std::string("\x05\0\0\0\x01\0\0", 7));
+  EXPECT_EQ(loaded.GetCount(), 1);
+  EXPECT_EQ(loaded.GetValue(0, 0), 5);
+  EXPECT_THROW(list.AddValues({}), ERangeError);
+  TIntValuesList assigned(1);
+  assigned.Assign(ordered);
+  EXPECT_EQ(assigned.SaveToString(), ordered.SaveToString());
+}
+
+}  // namespace
+}  // namespace vq
