@@ -1,5 +1,6 @@
 #include "core/rpc.h"
 
+#include <atomic>
 #include <cfloat>
 #include <cstring>
 #include <deque>
@@ -11,6 +12,7 @@
 #include "kernel/libmanager.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
+#include "rtl/object.h"
 
 namespace vq {
 

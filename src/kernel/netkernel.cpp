@@ -23,6 +23,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include "kernel/clock.h"
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
 
@@ -150,13 +151,11 @@ struct TPendingCall {
   std::exception_ptr error;
 
   void Finish(TNetBytes r, std::exception_ptr e) {
-    {
-      std::lock_guard lk(m);
-      if (done) return;
-      done = true;
-      result = std::move(r);
-      error = e;
-    }
+    std::lock_guard lk(m);
+    if (done) return;
+    done = true;
+    result = std::move(r);
+    error = e;
     cv.notify_all();
   }
 };
@@ -1215,12 +1214,13 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
       conn->Send(frame);
     });
   });
-  // A task waiting for its answer lets the other tasks run.
+  // A task waiting for its answer lets the other tasks run. The time-out runs
+  // on the process clock, so tests can move it.
   TBatonRelease release;
+  Clock& clock = CurrentClock();
+  std::int64_t deadline = timeoutMs < 0 ? -1 : clock.NowMs() + timeoutMs;
   std::unique_lock lk(call->m);
-  if (timeoutMs < 0) {
-    call->cv.wait(lk, [&] { return call->done; });
-  } else if (!call->cv.wait_for(lk, std::chrono::milliseconds(timeoutMs), [&] { return call->done; })) {
+  if (!clock.WaitUntil(lk, call->cv, deadline, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
     asio::post(d->io, [d, placed] {

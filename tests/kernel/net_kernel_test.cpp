@@ -6,6 +6,7 @@
 #include <random>
 #include <thread>
 
+#include "kernel/clock.h"
 #include "kernel/netkernel.h"
 #include "net_support.h"
 
@@ -167,11 +168,20 @@ TEST_F(NetStations, FailuresBeforeTheCallAreConnectionErrors) {
 }
 
 TEST_F(NetStations, TimeOutAndLostConnectionEndTheCallWhileOthersAreServed) {
-  try {
-    a_->Call("B", "Block", {}, 200);
-    ADD_FAILURE() << "no time-out";
-  } catch (const ENetError& e) {
-    EXPECT_EQ(e.Code, kNetErrTimeout);
+  {
+    ManualClock clock;
+    ScopedClock scope(clock);
+    std::thread mover([&] {
+      clock.WaitForTimedWaiters(1);
+      clock.Advance(30000);
+    });
+    try {
+      a_->Call("B", "Block", {}, 30000);
+      ADD_FAILURE() << "no time-out";
+    } catch (const ENetError& e) {
+      EXPECT_EQ(e.Code, kNetErrTimeout);
+    }
+    mover.join();
   }
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("still"), 5000), Bytes("still"));
 
