@@ -157,7 +157,7 @@ void TComponent::RemoveComponent(TComponent* component) {
 void TComponent::DestroyComponents() {
   while (!components_.empty()) {
     TComponent* c = components_.back();
-    // Taken out first, so the owner does not hear of it twice (as Delphi does).
+    // Taken out first, so the owner does not hear of it twice.
     components_.pop_back();
     c->owner_ = nullptr;
     c->Free();

@@ -79,7 +79,7 @@ class TPersistent : public TObject {
 };
 
 // A persistent object with a parameterless virtual constructor, so that a
-// class record alone creates it (Part 1.101's tAutoCreatePersistent base).
+// class record alone creates it (error argument stores, user records).
 class TAutoCreatePersistent : public TPersistent {
   VQ_OBJECT(TAutoCreatePersistent, TPersistent)
 };

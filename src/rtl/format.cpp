@@ -34,7 +34,7 @@ class Formatter {
         ++i;
         continue;
       }
-      i = Spec(i);
+      i = Specifier(i);
     }
     return std::move(out_);
   }
@@ -73,7 +73,7 @@ class Formatter {
     return v;
   }
 
-  size_t Spec(size_t i) {
+  size_t Specifier(size_t i) {
     std::optional<int64_t> width = Number(i);
     if (i < fmt_.size() && fmt_[i] == ':') {
       next_ = static_cast<size_t>(std::max<int64_t>(0, width.value_or(0)));

@@ -23,13 +23,13 @@ bool Supports(TObject* instance, const TGUID& iid) {
   return instance && instance->ClassType()->FindInterface(iid) != nullptr;
 }
 
-bool Supports(TObject* instance, const TGUID& iid, void** out) {
+bool ObjectSupports(TObject* instance, const TGUID& iid, void** out) {
   *out = nullptr;
   if (!instance) return false;
   return instance->GetInterface(iid, out);
 }
 
-bool Supports(IInterface* instance, const TGUID& iid, void** out) {
+bool InterfaceSupports(IInterface* instance, const TGUID& iid, void** out) {
   *out = nullptr;
   if (!instance) return false;
   return instance->QueryInterface(iid, out) == S_OK && *out != nullptr;

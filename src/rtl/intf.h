@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "rtl/forward.h"
@@ -126,19 +127,23 @@ class IPtr {
 };
 
 // Whether the object implements the interface (a null object does not).
+// Looks at the class record only: no reference is counted.
 bool Supports(TObject* instance, const TGUID& iid);
-// Asks the object for the interface; on success out holds a counted reference.
-bool Supports(TObject* instance, const TGUID& iid, void** out);
-bool Supports(IInterface* instance, const TGUID& iid, void** out);
-template <class I>
-bool Supports(TObject* instance, IPtr<I>& out) {
-  void* p = nullptr;
-  if (!Supports(instance, I::IID, &p)) return false;
-  out = IPtr<I>::Adopt(static_cast<I*>(p));
-  return true;
+// Asks an object, or an interface, for the interface of that IID; on success
+// *out holds it with one counted reference.
+bool ObjectSupports(TObject* instance, const TGUID& iid, void** out);
+bool InterfaceSupports(IInterface* instance, const TGUID& iid, void** out);
+template <class P>
+bool Supports(P* instance, const TGUID& iid, void** out) {
+  if constexpr (std::is_base_of_v<TObject, P> || std::is_same_v<P, TObject>) {
+    return ObjectSupports(instance, iid, out);
+  } else {
+    return InterfaceSupports(instance, iid, out);
+  }
 }
-template <class I>
-bool Supports(IInterface* instance, IPtr<I>& out) {
+// The same into a counted reference.
+template <class P, class I>
+bool Supports(P* instance, IPtr<I>& out) {
   void* p = nullptr;
   if (!Supports(instance, I::IID, &p)) return false;
   out = IPtr<I>::Adopt(static_cast<I*>(p));

@@ -132,7 +132,7 @@ std::unique_ptr<TObject> TClassInfo::Create() const {
 
 TObject* TClassInfo::CreateOwned(TObject* owner) const {
   if (!createOwned_) throw EClassError("Class " + name_ + " has no constructor that takes an owner");
-  if (owner && !owner->InheritsFrom(ownerClass_))
+  if (owner && !owner->InheritsFrom(ownerClass_()))
     throw EClassError("Class " + name_ + " cannot be owned by an object of class " + owner->ClassName());
   return createOwned_(owner);
 }

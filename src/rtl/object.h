@@ -23,7 +23,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -167,7 +166,7 @@ class TClassInfo {
   std::vector<TInterfaceEntry> interfaces_;
   TObject* (*create_)() = nullptr;
   TObject* (*createOwned_)(TObject*) = nullptr;
-  TClass ownerClass_ = nullptr;
+  TClass (*ownerClass_)() = nullptr;
 };
 
 // --- the class registry (thread-safe)
@@ -282,9 +281,9 @@ decltype(auto) Read(const TObject* o, const TPropInfo* p) {
   if constexpr (std::is_member_object_pointer_v<MP>) {
     return (self->*M);
   } else if constexpr (std::is_invocable_v<MP, T*>) {
-    return std::invoke(M, self);
+    return (self->*M)();  // not std::invoke: keeps M a constant the compiler inlines
   } else {
-    return std::invoke(M, self, p->Index);
+    return (self->*M)(p->Index);
   }
 }
 
@@ -314,9 +313,9 @@ void Write(TObject* o, const TPropInfo* p, V&& v) {
   if constexpr (std::is_member_object_pointer_v<MP>) {
     self->*M = std::forward<V>(v);
   } else if constexpr (SetterTraits<MP>::kIndexed) {
-    std::invoke(M, self, p->Index, std::forward<V>(v));
+    (self->*M)(p->Index, std::forward<V>(v));
   } else {
-    std::invoke(M, self, std::forward<V>(v));
+    (self->*M)(std::forward<V>(v));
   }
 }
 
@@ -398,9 +397,9 @@ template <class T, auto M>
 bool CallStored(const TObject* o, const TPropInfo* p) {
   T* self = const_cast<T*>(static_cast<const T*>(o));
   if constexpr (std::is_invocable_v<decltype(M), T*>) {
-    return std::invoke(M, self);
+    return (self->*M)();
   } else {
-    return std::invoke(M, self, p->Index);
+    return (self->*M)(p->Index);
   }
 }
 
@@ -449,13 +448,14 @@ template <class T>
 class TClassBuilder {
  public:
   explicit TClassBuilder(const char* name) : info_(new TClassInfo(name, ParentClass())) {
+    // info_ is freed if registration raises; Finish hands it over for good.
     if constexpr (!std::is_abstract_v<T>) {
       if constexpr (std::is_default_constructible_v<T>) info_->create_ = [] () -> TObject* { return new T(); };
       if constexpr (requires { typename T::TOwnerArg; }) {
         using O = typename T::TOwnerArg;
         if constexpr (std::is_constructible_v<T, O*>) {
           info_->createOwned_ = [](TObject* owner) -> TObject* { return new T(static_cast<O*>(owner)); };
-          info_->ownerClass_ = O::StaticClass();
+          info_->ownerClass_ = &O::StaticClass;  // later: O may be T itself
         }
       }
     }
@@ -502,7 +502,7 @@ class TClassBuilder {
 
   TClass Finish() {
     if constexpr (std::is_convertible_v<T*, IInterface*>) Implements<IInterface>();
-    return info_->Finish();
+    return info_.release()->Finish();
   }
 
  private:
@@ -531,7 +531,7 @@ class TClassBuilder {
     using type = V;
   };
 
-  TClassInfo* info_;
+  std::unique_ptr<TClassInfo> info_;
 };
 
 }  // namespace vq

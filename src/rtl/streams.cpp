@@ -11,6 +11,21 @@
 
 namespace vq {
 
+VQ_BEGIN_CLASS(TStream)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(THandleStream)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TFileStream)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TCustomMemoryStream)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TMemoryStream)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TBytesStream)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TStringStream)
+VQ_END_CLASS
+
 namespace {
 
 std::string SystemMessage(int error) { return std::strerror(error); }

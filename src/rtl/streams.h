@@ -9,15 +9,18 @@
 #include <vector>
 
 #include "rtl/forward.h"
+#include "rtl/object.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
-class TStream {
+class TStream : public TObject {
+  VQ_OBJECT(TStream, TObject)
+
  public:
-  virtual ~TStream() = default;
+  ~TStream() override = default;
   TStream(const TStream&) = delete;
   TStream& operator=(const TStream&) = delete;
 
@@ -50,6 +53,8 @@ class TStream {
 
 // A stream over an open POSIX file descriptor, which it does not close.
 class THandleStream : public TStream {
+  VQ_OBJECT(THandleStream, TStream)
+
  public:
   explicit THandleStream(int handle) : handle_(handle) {}
   int Handle() const { return handle_; }
@@ -81,6 +86,8 @@ enum : uint16_t {
 
 // A file opened by name; closed with the stream.
 class TFileStream : public THandleStream {
+  VQ_OBJECT(TFileStream, THandleStream)
+
  public:
   // fmCreate creates or truncates the file for reading and writing (EFCreateError
   // "Cannot create file \"%s\". %s"); other modes open an existing file
@@ -96,6 +103,8 @@ class TFileStream : public THandleStream {
 
 // A stream over a block of memory it does not size itself.
 class TCustomMemoryStream : public TStream {
+  VQ_OBJECT(TCustomMemoryStream, TStream)
+
  public:
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
@@ -118,6 +127,8 @@ class TCustomMemoryStream : public TStream {
 // descendant overrides to change the growth rule or the memory it uses; such
 // a descendant calls Clear() in its own destructor.
 class TMemoryStream : public TCustomMemoryStream {
+  VQ_OBJECT(TMemoryStream, TCustomMemoryStream)
+
  public:
   TMemoryStream() = default;
   ~TMemoryStream() override;
@@ -145,6 +156,8 @@ class TMemoryStream : public TCustomMemoryStream {
 
 // A memory stream whose memory is a byte vector of capacity length.
 class TBytesStream : public TMemoryStream {
+  VQ_OBJECT(TBytesStream, TMemoryStream)
+
  public:
   TBytesStream() = default;
   explicit TBytesStream(std::vector<uint8_t> bytes);
@@ -162,6 +175,8 @@ class TBytesStream : public TMemoryStream {
 // A stream over a byte string. Writing overwrites in place and extends the
 // string at its end; the rest of the string is kept.
 class TStringStream : public TStream {
+  VQ_OBJECT(TStringStream, TStream)
+
  public:
   explicit TStringStream(std::string data = {}) : data_(std::move(data)) {}
 

@@ -62,6 +62,37 @@ void TStrings::AddStrings(const TStrings& strings) {
   EndUpdate();
 }
 
+VQ_BEGIN_CLASS(TStrings)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TStringList)
+VQ_END_CLASS
+
+TStrings::TStrings(const TStrings& other)
+    : TPersistent(),
+      delimiter_(other.delimiter_),
+      quoteChar_(other.quoteChar_),
+      nameValueSeparator_(other.nameValueSeparator_),
+      strictDelimiter_(other.strictDelimiter_),
+      lineBreak_(other.lineBreak_) {}
+
+TStrings& TStrings::operator=(const TStrings& other) {
+  delimiter_ = other.delimiter_;
+  quoteChar_ = other.quoteChar_;
+  nameValueSeparator_ = other.nameValueSeparator_;
+  strictDelimiter_ = other.strictDelimiter_;
+  lineBreak_ = other.lineBreak_;
+  return *this;
+}
+
+void TStrings::Assign(TPersistent* source) {
+  if (auto* strings = ObjectAs<TStrings>(source)) {
+    Assign(*strings);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
 void TStrings::Assign(const TStrings& source) {
   if (&source == this) return;
   BeginUpdate();

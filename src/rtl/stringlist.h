@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rtl/classes.h"
 #include "rtl/forward.h"
 #include "rtl/sysutils.h"
 
@@ -16,9 +17,11 @@ namespace vq {
 // What a sorted list does with a string it already holds.
 enum TDuplicates { dupIgnore, dupAccept, dupError };
 
-class TStrings {
+class TStrings : public TPersistent {
+  VQ_OBJECT(TStrings, TPersistent)
+
  public:
-  virtual ~TStrings() = default;
+  ~TStrings() override = default;
 
   // Element access; indexes outside 0..Count-1 raise EStringListError
   // "List index out of bounds (%d)".
@@ -42,6 +45,8 @@ class TStrings {
   void AddStrings(const TStrings& strings);
   // Copies the strings, objects and separators of another list.
   virtual void Assign(const TStrings& source);
+  // Takes another string list's contents; other sources as TPersistent does.
+  void Assign(TPersistent* source) override;
   virtual void Exchange(int index1, int index2);
   virtual void Move(int curIndex, int newIndex);
 
@@ -98,8 +103,9 @@ class TStrings {
 
  protected:
   TStrings() = default;
-  TStrings(const TStrings&) = default;
-  TStrings& operator=(const TStrings&) = default;
+  // Copies the separators and settings, not the object identity.
+  TStrings(const TStrings& other);
+  TStrings& operator=(const TStrings& other);
   // <0, 0, >0; the base ignores ASCII case.
   virtual int CompareStrings(std::string_view a, std::string_view b) const;
   virtual void SetUpdateState(bool updating);
@@ -121,6 +127,8 @@ class TStrings {
 };
 
 class TStringList : public TStrings {
+  VQ_OBJECT(TStringList, TStrings)
+
  public:
   TStringList() = default;
   TStringList(const TStringList& other);

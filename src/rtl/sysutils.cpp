@@ -266,22 +266,64 @@ std::string NonFinite(double value) {
   return {};
 }
 
+namespace {
+
+// Extra digits read to recognise an exact half: the text rounding of the
+// class library goes away from zero there, while to_chars rounds to even.
+constexpr int kTieDigits = 20;
+
+bool IsTie(std::string_view rest) {
+  return !rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string_view::npos;
+}
+
+// Adds one unit in the last digit of a digit string (a '.' is skipped);
+// answers whether a new leading digit was needed.
+bool Increment(std::string& digits) {
+  for (size_t i = digits.size(); i-- > 0;) {
+    if (digits[i] == '.') continue;
+    if (digits[i] != '9') {
+      ++digits[i];
+      return false;
+    }
+    digits[i] = '0';
+  }
+  digits.insert(0, 1, '1');
+  return true;
+}
+
+}  // namespace
+
 Decimal ToDecimal(double value, int significant) {
   Decimal d;
   d.Negative = std::signbit(value);
   if (value == 0) return d;
   if (significant < 1) significant = 1;
   if (significant > 17) significant = 17;
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                         significant - 1);
-  std::string_view s(buf, r.ptr - buf);
-  const size_t e = s.find('e');
-  for (char c : s.substr(0, e))
-    if (c != '.') d.Digits += c;
-  int exp10 = 0;
-  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
-  d.Exponent = exp10 + 1;
+  char buf[96];
+  auto digitsOf = [&](int precision, std::string& digits) {
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                           precision);
+    std::string_view s(buf, r.ptr - buf);
+    const size_t e = s.find('e');
+    digits.clear();
+    for (char c : s.substr(0, e))
+      if (c != '.') digits += c;
+    int exp10 = 0;
+    std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exp10);
+    return exp10 + 1;
+  };
+  std::string digits;
+  d.Exponent = digitsOf(significant - 1 + kTieDigits, digits);
+  if (IsTie(std::string_view(digits).substr(significant))) {
+    digits.resize(significant);
+    if (Increment(digits)) {
+      digits.pop_back();
+      ++d.Exponent;
+    }
+  } else {
+    d.Exponent = digitsOf(significant - 1, digits);
+  }
+  d.Digits = digits;
   while (!d.Digits.empty() && d.Digits.back() == '0') d.Digits.pop_back();
   return d;
 }
@@ -302,10 +344,21 @@ std::string Group(std::string intPart, char thousand) {
 std::string FixedUnsigned(double value, int decimals, char decimal, char thousand) {
   std::string inf = NonFinite(value);
   if (!inf.empty()) return inf[0] == '-' ? inf.substr(1) : inf;
-  // Buffer holds the largest double (309 digits) plus up to 18 decimals.
+  // Buffer holds the largest double (309 digits) plus the decimals and tie digits.
   char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
+  if (decimals < 0) decimals = 0;
+  if (decimals > 18) decimals = 18;
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
+                         decimals + kTieDigits);
   std::string s(buf, r.ptr);
+  const size_t point = s.find('.');
+  if (IsTie(std::string_view(s).substr(point + 1 + decimals))) {
+    s.resize(decimals ? point + 1 + decimals : point);
+    Increment(s);
+  } else {
+    r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals);
+    s.assign(buf, r.ptr);
+  }
   const size_t dot = s.find('.');
   std::string out = Group(s.substr(0, dot), thousand);
   if (dot != std::string::npos) {

@@ -17,7 +17,7 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view TrimView(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
   return s;
@@ -122,7 +122,7 @@ TTypeInfo MakeEnumType(const char* name, const char* commaSeparatedNames) {
   std::string_view rest(commaSeparatedNames);
   while (!rest.empty()) {
     std::size_t comma = rest.find(',');
-    std::string_view item = TrimView(rest.substr(0, comma));
+    std::string_view item = TrimBlanks(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     if (item.empty() && rest.empty()) break;  // a trailing comma
     if (item.empty() || item.find('=') != std::string_view::npos)
@@ -303,7 +303,7 @@ std::string SetToString(const TTypeInfo* setType, std::uint32_t bits, bool brack
 }
 
 std::uint32_t StringToSet(const TTypeInfo* setType, std::string_view text) {
-  text = TrimView(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '[') {
     text.remove_prefix(1);
     if (!text.empty() && text.back() == ']') text.remove_suffix(1);
@@ -311,7 +311,7 @@ std::uint32_t StringToSet(const TTypeInfo* setType, std::string_view text) {
   std::uint32_t bits = 0;
   while (true) {
     std::size_t comma = text.find(',');
-    std::string_view item = TrimView(text.substr(0, comma));
+    std::string_view item = TrimBlanks(text.substr(0, comma));
     if (!item.empty()) {
       int v = setType->CompType ? GetEnumValue(setType->CompType, item) : -1;
       if (v < 0 || v > 31)

@@ -5,7 +5,7 @@
 //
 // Type records and property records are created once and never move; code
 // compares their addresses. A C++ type maps to its default type record through
-// TypeInfoOf<T>(); a type the spec declares as distinct over a plain C++ type
+// TypeInfoOf<T>(); a type the system declares as distinct over a plain C++ type
 // (TMoney over Int64) gets its own record with VQ_TYPE and is named explicitly
 // where a property is registered (VQ_TYPEINFO(TMoney)).
 #pragma once
@@ -225,8 +225,8 @@ std::uint32_t StringToSet(const TTypeInfo* setType, std::string_view text);
 // Method pointers
 
 // A method pointer: Code is the entry (a thunk taking Data first), Data the
-// object (a TObject*). Readers may keep other values in Code (Part 1.140
-// stores handler numbers) as long as such a method is never called.
+// object (a TObject*). Readers may keep other values in Code (component
+// streams store handler numbers) as long as such a method is never called.
 struct TMethod {
   void* Code = nullptr;
   void* Data = nullptr;
@@ -350,7 +350,7 @@ struct TPropInfo {
   TPropThunk Getter = nullptr;  // one of the getter types above, by Family
   TPropThunk Setter = nullptr;
   // stored: a constant unless StoredProc is set (then a method, which
-  // writers of Part 2.102 do not evaluate).
+  // object writers do not evaluate).
   bool StoredConst = true;
   TStoredProc StoredProc = nullptr;
   std::int64_t Default = kNoDefault;
@@ -360,7 +360,7 @@ struct TPropInfo {
   TTypeKind Kind = tkUnknown;  // PropType->Kind, kept here for the fast path
   TValueFamily Family = TValueFamily::None;
   TClass DeclaringClass = nullptr;
-  // Free for the maker of custom property records (Part 2.104).
+  // Free for the maker of custom property records.
   const void* UserData = nullptr;
 
   bool HasGetter() const { return Getter != nullptr; }
@@ -379,7 +379,7 @@ constexpr bool IsOrdKind(TTypeKind kind) {
   return kind == tkInteger || kind == tkChar || kind == tkEnumeration || kind == tkSet || kind == tkWChar;
 }
 
-// Property type accessors of Part 1.107.
+// Property type accessors.
 inline const TTypeInfo* GetPropTypeInfo(const TPropInfo* prop) { return prop->PropType; }
 inline TTypeKind GetPropKind(const TPropInfo* prop) { return prop->Kind; }
 // The element type of a set type.

@@ -74,7 +74,8 @@ class TVarRec {
   TVarRec(const char16_t* value);
   TVarRec(Currency value) : VType(vtCurrency), int_(value.Value) {}
   TVarRec(const Variant& value);
-  // References: not owned.
+  // References: not owned. A pointer to a TObject descendant picks vtObject
+  // only where the descendant's definition is visible (else it is vtPointer).
   TVarRec(TObject* value) : VType(vtObject), ptr_(value) {}
   TVarRec(TClass value) : VType(vtClass), ptr_(value) {}
   TVarRec(IInterface* value) : VType(vtInterface), ptr_(value) {}

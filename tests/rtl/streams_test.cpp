@@ -149,3 +149,18 @@ TEST_F(TempDir, FileStreamModesAndErrors) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(StreamClasses, StreamsReportTheirClassRecords) {
+  TMemoryStream memory;
+  TStringStream text("x");
+  EXPECT_EQ(memory.ClassName(), "TMemoryStream");
+  EXPECT_TRUE(memory.InheritsFrom(TStream::StaticClass()));
+  EXPECT_EQ(text.ClassName(), "TStringStream");
+  EXPECT_FALSE(text.InheritsFrom(TCustomMemoryStream::StaticClass()));
+}
+
+}  // namespace
+}  // namespace vq

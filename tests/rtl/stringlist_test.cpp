@@ -226,3 +226,25 @@ TEST(TStringList, LoadSkipsByteOrderMarkAndSaveWritesText) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(StringListPersistent, AssignThroughPersistentCopiesListsAndRefusesOthers) {
+  TStringList source;
+  source.Add("b");
+  source.Add("a");
+  TStringList target;
+  target.Add("old");
+  TPersistent* asPersistent = &source;
+  target.Assign(asPersistent);
+  EXPECT_EQ(target.CommaText(), "b,a");
+  EXPECT_EQ(target.ClassName(), "TStringList");
+  EXPECT_TRUE(target.InheritsFrom(TStrings::StaticClass()));
+
+  TPersistent other;
+  EXPECT_THROW(target.Assign(&other), EConvertError);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,96 @@
+#include "core/errormanager.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/notifications.h"
+#include "core/queuedfile.h"
+#include "kernel/errorkernel.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int32_t kLogRing = 1 << 20;
+
+std::string Timestamp() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
+}
+
+// The main log: each line goes into the queue in one Write, so lines of
+// different threads never mix.
+class QueuedLogWriter final : public ILogWriter {
+ public:
+  QueuedLogWriter(const std::string& fileName, int32_t maxSize, int32_t archiveCount)
+      : file_(fileName, maxSize, archiveCount, kLogRing, qwfDropOnError) {}
+  void WriteLine(std::string_view line) override {
+    std::string text = Timestamp() + " " + std::string(line) + "\n";
+    file_.Write(text.data(), static_cast<int32_t>(text.size()));
+  }
+
+ private:
+  TQueuedWriteFile file_;
+};
+
+void ReportHook(const TNewErrorInfo& rec, bool&) {
+  const std::string& text = rec.FullMessage.empty() ? rec.MessageFormat : rec.FullMessage;
+  const std::string code = std::to_string(rec.Code);
+  if (rec.Code >= 100) {
+    SendSysNotification(2, code, nullptr, text);
+    const char* key = rec.Level == 1   ? "vq7.app.error.fatal"
+                      : rec.Level == 2 ? "vq7.app.error.severe"
+                      : rec.Level == 3 ? "vq7.app.error.normal"
+                                       : nullptr;
+    if (key) SendSysNotification(0, key, nullptr, ErrorMessageOf(rec.Code, text));
+  } else {
+    SendSysNotification(1, code, nullptr, text);
+  }
+  SendTestMessage(rec.Code, text);
+}
+
+}  // namespace
+
+std::string TvqErrorManager::FatalLogName(const std::string& fileName) {
+  if (fileName.empty()) return {};
+  std::filesystem::path p(fileName);
+  if (!p.has_extension()) return fileName + ".fatal";
+  std::string ext = p.extension().string();
+  return p.replace_extension(".fatal" + ext).string();
+}
+
+void TvqErrorManager::Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount) {
+  SetErrorReportHook(ReportHook);
+  TErrorKernel& kernel = ErrorKernel();
+  kernel.SetLogFileInfo(TErrorKernel::kFatalLog, FatalLogName(fileName), maxSize);
+  if (!fileName.empty()) {
+    auto writer = std::make_shared<QueuedLogWriter>(fileName, maxSize, archiveCount);
+    kernel.SetLogFileInterface(0, writer);
+    kernel.SetLogFileInterface(1, writer);
+    return;
+  }
+  for (int level : {0, 1}) {
+    kernel.SetLogFileInterface(level, nullptr);
+    kernel.SetLogFileInfo(level, "", maxSize);
+  }
+}
+
+void TvqErrorManager::Stop() {
+  TErrorKernel& kernel = ErrorKernel();
+  kernel.SetLogFileInfo(TErrorKernel::kFatalLog, "", 0);
+  SetErrorReportHook(nullptr);
+  kernel.SetLogFileInterface(0, nullptr);
+  kernel.SetLogFileInterface(1, nullptr);
+}
+
+}  // namespace vq

@@ -1,0 +1,332 @@
+#include "rtl/inifiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+struct Line {
+  std::string text;  // without its line end
+  std::string eol;   // "\r\n", "\n", "\r" or "" for a last line without one
+};
+
+bool HeaderName(const std::string& text, std::string& name) {
+  const std::string t = Trim(text);
+  if (t.empty() || t[0] != '[') return false;
+  const size_t close = t.find(']');
+  name = Trim(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+  return true;
+}
+
+bool KeyValue(const std::string& text, std::string& key, std::string& value) {
+  const std::string t = TrimLeft(text);
+  if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  key = Trim(std::string_view(t).substr(0, eq));
+  value = Trim(std::string_view(t).substr(eq + 1));
+  return !key.empty();
+}
+
+bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+struct TCustomIniFile::Image {
+  std::string bom;
+  std::vector<Line> lines;
+  std::string eol = "\r\n";  // line end for new lines: the file's own, if it has one
+
+  // [begin, end) of the body of the first section named so; false when absent.
+  bool Find(std::string_view section, size_t& header, size_t& end) const {
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (HeaderName(lines[i].text, name) && SameText(name, section)) {
+        header = i;
+        end = i + 1;
+        while (end < lines.size() && !HeaderName(lines[end].text, name)) ++end;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Index of the first line of the key in the body, or npos.
+  size_t FindKey(size_t begin, size_t end, std::string_view ident, std::string* value) const {
+    std::string key, v;
+    for (size_t i = begin; i < end; ++i) {
+      if (KeyValue(lines[i].text, key, v) && SameText(key, ident)) {
+        if (value) *value = v;
+        return i;
+      }
+    }
+    return std::string::npos;
+  }
+
+  void Insert(size_t at, std::string text) {
+    if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
+  }
+};
+
+TCustomIniFile::TCustomIniFile(std::string fileName)
+    : fileName_(std::move(fileName)), image_(std::make_unique<Image>()) {
+  struct stat st {};
+  if (::stat(fileName_.c_str(), &st) != 0 && errno == ENOENT) return;
+  TFileStream in(fileName_, fmOpenRead | fmShareDenyWrite);
+  std::string data(static_cast<size_t>(in.Size()), '\0');
+  in.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
+  std::string_view rest = data;
+  if (rest.substr(0, kBom.size()) == kBom) {
+    image_->bom = kBom;
+    rest.remove_prefix(kBom.size());
+  }
+  bool eolKnown = false;
+  while (!rest.empty()) {
+    const size_t end = rest.find_first_of("\r\n");
+    Line line;
+    if (end == std::string_view::npos) {
+      line.text = rest;
+      rest = {};
+    } else {
+      line.text = rest.substr(0, end);
+      const size_t eolLength = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
+      line.eol = rest.substr(end, eolLength);
+      rest.remove_prefix(end + eolLength);
+      if (!eolKnown) {
+        image_->eol = line.eol;
+        eolKnown = true;
+      }
+    }
+    image_->lines.push_back(std::move(line));
+  }
+}
+
+TCustomIniFile::~TCustomIniFile() = default;
+
+std::string TCustomIniFile::ReadString(std::string_view section, std::string_view ident,
+                                       std::string_view fallback) const {
+  size_t header, end;
+  std::string value;
+  if (image_->Find(section, header, end) &&
+      image_->FindKey(header + 1, end, ident, &value) != std::string::npos)
+    return value;
+  return std::string(fallback);
+}
+
+void TCustomIniFile::WriteString(std::string_view section, std::string_view ident,
+                                 std::string_view value) {
+  const std::string trimmedSection = Trim(section);
+  const std::string key = Trim(ident);
+  if (trimmedSection.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos)
+    throw EIniFileException("Invalid ini section name \"" + std::string(section) + "\"");
+  if (key.empty() || HasLineBreak(ident) || ident.find('=') != std::string_view::npos ||
+      key[0] == ';' || key[0] == '[')
+    throw EIniFileException("Invalid ini key name \"" + std::string(ident) + "\"");
+  if (HasLineBreak(value))
+    throw EIniFileException("Ini value of \"" + key + "\" must not contain line breaks");
+  const std::string written = Trim(value);
+
+  Image& im = *image_;
+  size_t header, end;
+  if (!im.Find(trimmedSection, header, end)) {
+    if (!im.lines.empty() && !Trim(im.lines.back().text).empty()) im.Insert(im.lines.size(), "");
+    im.Insert(im.lines.size(), "[" + trimmedSection + "]");
+    im.Insert(im.lines.size(), key + "=" + written);
+    Changed();
+    return;
+  }
+  const size_t at = im.FindKey(header + 1, end, key, nullptr);
+  if (at != std::string::npos) {
+    // Keep the key's spelling and the blanks around "=" as they are.
+    std::string& text = im.lines[at].text;
+    size_t cut = text.find('=') + 1;
+    while (cut < text.size() && (text[cut] == ' ' || text[cut] == '\t')) ++cut;
+    if (std::string_view(text).substr(cut) == written) return;
+    text = text.substr(0, cut) + written;
+    Changed();
+    return;
+  }
+  std::string k, v;
+  size_t insertAt = header + 1;
+  for (size_t i = header + 1; i < end; ++i)
+    if (KeyValue(im.lines[i].text, k, v)) insertAt = i + 1;
+  im.Insert(insertAt, key + "=" + written);
+  Changed();
+}
+
+int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view ident,
+                                    int32_t fallback) const {
+  return StrToIntDef(ReadString(section, ident, ""), fallback);
+}
+
+void TCustomIniFile::WriteInteger(std::string_view section, std::string_view ident, int32_t value) {
+  WriteString(section, ident, IntToStr(value));
+}
+
+bool TCustomIniFile::ReadBool(std::string_view section, std::string_view ident, bool fallback) const {
+  const std::string s = ReadString(section, ident, "");
+  int32_t v;
+  if (TryStrToInt(s, v)) return v != 0;
+  if (SameText(s, "true")) return true;
+  if (SameText(s, "false")) return false;
+  return fallback;
+}
+
+void TCustomIniFile::WriteBool(std::string_view section, std::string_view ident, bool value) {
+  WriteString(section, ident, value ? "1" : "0");
+}
+
+double TCustomIniFile::ReadFloat(std::string_view section, std::string_view ident,
+                                 double fallback) const {
+  const std::string s = ReadString(section, ident, "");
+  TFormatSettings dot;
+  double v;
+  if (TryStrToFloat(s, v, dot) || TryStrToFloat(s, v)) return v;
+  return fallback;
+}
+
+void TCustomIniFile::WriteFloat(std::string_view section, std::string_view ident, double value) {
+  WriteString(section, ident, FloatToStr(value, TFormatSettings()));
+}
+
+void TCustomIniFile::ReadSection(std::string_view section, TStrings& keys) const {
+  keys.BeginUpdate();
+  try {
+    keys.Clear();
+    size_t header, end;
+    std::string k, v;
+    if (image_->Find(section, header, end))
+      for (size_t i = header + 1; i < end; ++i)
+        if (KeyValue(image_->lines[i].text, k, v)) keys.Add(k);
+  } catch (...) {
+    keys.EndUpdate();
+    throw;
+  }
+  keys.EndUpdate();
+}
+
+void TCustomIniFile::ReadSections(TStrings& sections) const {
+  sections.BeginUpdate();
+  try {
+    sections.Clear();
+    std::vector<std::string> seen;
+    std::string name;
+    for (const Line& line : image_->lines) {
+      if (!HeaderName(line.text, name)) continue;
+      bool known = false;
+      for (const auto& s : seen) known = known || SameText(s, name);
+      if (!known) {
+        seen.push_back(name);
+        sections.Add(name);
+      }
+    }
+  } catch (...) {
+    sections.EndUpdate();
+    throw;
+  }
+  sections.EndUpdate();
+}
+
+void TCustomIniFile::ReadSectionValues(std::string_view section, TStrings& values) const {
+  values.BeginUpdate();
+  try {
+    values.Clear();
+    size_t header, end;
+    std::string k, v;
+    if (image_->Find(section, header, end))
+      for (size_t i = header + 1; i < end; ++i)
+        if (KeyValue(image_->lines[i].text, k, v)) values.Add(k + "=" + v);
+  } catch (...) {
+    values.EndUpdate();
+    throw;
+  }
+  values.EndUpdate();
+}
+
+bool TCustomIniFile::SectionExists(std::string_view section) const {
+  size_t header, end;
+  return image_->Find(section, header, end);
+}
+
+bool TCustomIniFile::ValueExists(std::string_view section, std::string_view ident) const {
+  size_t header, end;
+  return image_->Find(section, header, end) &&
+         image_->FindKey(header + 1, end, ident, nullptr) != std::string::npos;
+}
+
+void TCustomIniFile::EraseSection(std::string_view section) {
+  bool changed = false;
+  size_t header, end;
+  while (image_->Find(section, header, end)) {
+    auto& lines = image_->lines;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
+                lines.begin() + static_cast<std::ptrdiff_t>(end));
+    changed = true;
+  }
+  if (changed) Changed();
+}
+
+void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident) {
+  size_t header, end;
+  if (!image_->Find(section, header, end)) return;
+  bool changed = false;
+  size_t at;
+  while ((at = image_->FindKey(header + 1, end, ident, nullptr)) != std::string::npos) {
+    image_->lines.erase(image_->lines.begin() + static_cast<std::ptrdiff_t>(at));
+    --end;
+    changed = true;
+  }
+  if (changed) Changed();
+}
+
+void TCustomIniFile::UpdateFile() {
+  std::string data = image_->bom;
+  for (const Line& line : image_->lines) {
+    data += line.text;
+    data += line.eol;
+  }
+  const std::string temp = fileName_ + ".tmpXXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back('\0');
+  auto fail = [&](int error) {
+    throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
+  };
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) fail(errno);
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(name.data());
+      fail(error);
+    }
+    done += static_cast<size_t>(n);
+  }
+  // mkstemp creates 0600: keep the mode of the file being replaced.
+  struct stat st {};
+  ::fchmod(fd, ::stat(fileName_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  if (::close(fd) != 0 || std::rename(name.data(), fileName_.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(name.data());
+    fail(error);
+  }
+}
+
+}  // namespace vq

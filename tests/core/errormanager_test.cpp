@@ -1,0 +1,104 @@
+#include "core/errormanager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "core/notifications.h"
+#include "kernel/errorkernel.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Collector : public ISysNotificationListener {
+ public:
+  struct Item {
+    int kind;
+    std::string key, payload;
+  };
+  void Notify(uint8_t kind, const std::string& key, TObject* sender, const std::string& payload) override {
+    EXPECT_EQ(sender, nullptr);
+    items.push_back({kind, key, payload});
+  }
+  std::string GetListenerName() override { return "collector"; }
+  std::vector<Item> items;
+};
+
+class ErrorManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DoneSysNotifications();
+    ErrorKernel().Reset();
+    char tmpl[] = "/tmp/vqerrmanXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = std::string(tmpl) + "/";
+    collector_ = std::make_shared<Collector>();
+    RegisterSysNotificationListener(collector_);
+  }
+  void TearDown() override {
+    TvqErrorManager::Stop();
+    DoneSysNotifications();
+    ErrorKernel().Reset();
+    fs::remove_all(dir_);
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ + name);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string dir_;
+  std::shared_ptr<Collector> collector_;
+};
+
+TEST_F(ErrorManagerTest, ReportsBecomeNotificationsBySeverity) {
+  TvqErrorManager::Start(dir_ + "app.log", 0, 2);
+  ProcessErrorMsg(150, "disk is full");
+  ASSERT_EQ(collector_->items.size(), 2u);
+  EXPECT_EQ(collector_->items[0].kind, 2);
+  EXPECT_EQ(collector_->items[0].key, "150");
+  EXPECT_EQ(collector_->items[0].payload, "disk is full");
+  EXPECT_EQ(collector_->items[1].kind, 0);
+  EXPECT_EQ(collector_->items[1].key, "vq7.app.error.normal");
+  EXPECT_EQ(collector_->items[1].payload, ErrorMessageOf(150, "disk is full"));
+
+  collector_->items.clear();
+  ProcessErrorMsg(7, "a trace");
+  ASSERT_EQ(collector_->items.size(), 1u);
+  EXPECT_EQ(collector_->items[0].kind, 1);
+  EXPECT_EQ(collector_->items[0].key, "7");
+
+  collector_->items.clear();
+  tErrorDescr fatal{310, 0, 0, 0, 1, 0, "engine stopped", 1};
+  ProcessErrorDescrNoArgs(fatal);
+  ASSERT_EQ(collector_->items.size(), 2u);
+  EXPECT_EQ(collector_->items[1].key, "vq7.app.error.fatal");
+
+  TvqErrorManager::Stop();
+  collector_->items.clear();
+  ProcessErrorMsg(151, "after stop");
+  EXPECT_TRUE(collector_->items.empty());
+}
+
+TEST_F(ErrorManagerTest, MainLogGoesThroughTheQueuedFileAndRotates) {
+  TvqErrorManager::Start(dir_ + "app.log", 300, 2);
+  for (int i = 0; i < 40; ++i) WriteToLog(0, "log line number " + std::to_string(i));
+  TvqErrorManager::Stop();  // the queue is written out when the writer goes
+  EXPECT_TRUE(fs::exists(dir_ + "app.tx1"));
+  std::string newest = Read("app.log").empty() ? Read("app.tx1") : Read("app.log");
+  EXPECT_NE(newest.find("log line number 39\n"), std::string::npos);
+}
+
+TEST(ErrorManagerNames, FatalLogBesideTheMainLog) {
+  EXPECT_EQ(TvqErrorManager::FatalLogName("/var/log/x.log"), "/var/log/x.fatal.log");
+  EXPECT_EQ(TvqErrorManager::FatalLogName("logs/vq7man"), "logs/vq7man.fatal");
+  EXPECT_EQ(TvqErrorManager::FatalLogName(""), "");
+}
+
+}  // namespace
+}  // namespace vq

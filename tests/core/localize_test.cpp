@@ -1,0 +1,228 @@
+#include "core/localize.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/utf8.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Inverted(const std::string& text) {
+  std::string out = "\x04LNG";
+  for (char c : text) out += static_cast<char>(~static_cast<unsigned char>(c));
+  return out;
+}
+
+class LocalizeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vqlocalizeXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = std::string(tmpl) + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Put(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+    return dir_ + name;
+  }
+  static std::vector<std::pair<std::string, std::string>> Entries(const TDictionary& d) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < d.Count(); ++i) out.emplace_back(d.Key(i), d.GetTranslation(i));
+    return out;
+  }
+  // Saves, reloads into a new dictionary and checks nothing changed.
+  void ExpectSameAfterSaveAndReload(TDictionary& d) {
+    d.SaveToFile(dir_ + "saved.any");
+    TDictionary again;
+    again.LoadFromFile(d.FileName);
+    EXPECT_EQ(Entries(again), Entries(d));
+    EXPECT_EQ(again.LangName, d.LangName);
+    EXPECT_EQ(again.KbdName, d.KbdName);
+    EXPECT_EQ(again.ToCharset, d.ToCharset);
+    EXPECT_EQ(again.FromCharset, d.FromCharset);
+    EXPECT_EQ(again.Ext, d.Ext);
+  }
+  std::string dir_;
+};
+
+TEST(Dictionary, KeysAndLookup) {
+  TDictionary d;
+  d.AddTranslate(" Save ", "Speichern", false);
+  d.AddTranslate("Empty", "", false);
+  EXPECT_EQ(d.AddTranslate("two\nlines", "x", false), -1);
+  EXPECT_THROW(d.AddTranslate("two\nlines", "x", true), Exception);
+  std::string result;
+  EXPECT_TRUE(d.Lookup("Save", result));
+  EXPECT_EQ(result, "Speichern");
+  EXPECT_FALSE(d.Lookup("save", result));  // case matters
+  EXPECT_EQ(result, "save");
+  EXPECT_FALSE(d.Lookup("Empty", result));  // an empty translation is no translation
+  EXPECT_EQ(result, "Empty");
+  d.AddTranslate("Save", "Sichern", false);  // the last definition wins
+  EXPECT_EQ(d.Count(), 2);
+  EXPECT_TRUE(d.Lookup("  Save", result));
+  EXPECT_EQ(result, "Sichern");
+}
+
+TEST(Dictionary, TranslateLineByLine) {
+  TDictList list;
+  auto d = std::make_unique<TDictionary>();
+  d->LangName = "Deutsch";
+  d->AddTranslate("a", "A", false);
+  d->AddTranslate("b", "B", false);
+  list.Add(std::move(d));
+  list.SetCollectUntranslated(true);
+  EXPECT_EQ(list.Translate("a\r\nb"), "a\r\nb");  // the built-in language is active
+  list.SetActiveDictIndex(1, false);
+  struct Case {
+    const char* text;
+    const char* translated;
+  };
+  const Case cases[] = {
+      {"a\r\nb", "A\r\nB"}, {"a\r\n\r\nb", "A\r\n\r\nB"}, {"a\r\n", "A\r\n"},
+      {"", ""},            {"a\nb", "a\nb"},             {"c\r\na", "c\r\nA"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(list.Translate(c.text), c.translated) << c.text;
+  list.Translate("c");
+  // Misses of the built-in language count; a line with a bare line feed cannot be a key.
+  EXPECT_EQ(list.Untranslated(), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(LocalizeTest, OldFormatLoadsTranslatesSavesAndReloads) {
+  // Russian in code page 1251, as the older files hold it.
+  const std::string lang = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";      // Русский
+  const std::string save = "\xD1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC";  // Сохранить
+  std::string text = lang + "\n \n00000419\n \n204\n \n204\n";
+  text += "Save\n" + save + "\n";
+  text += "Close\r\n\xC7\xE0\xEA\xF0\xFB\xF2\xFC\n";  // a carriage return stays part of the line
+  text += "  \nskipped\n";                             // an empty key
+  text += "Cut\n\xC2\xFB\xF0\xE5\xE7\xE0\xF2\xFC";    // no final line feed: dropped
+  std::string file = Put("manager7.rus", Inverted(text));
+
+  TDictionary d;
+  d.LoadFromFile(file);
+  EXPECT_EQ(d.LangName, AnsiCharsetToUtf8(lang, 204));
+  EXPECT_EQ(d.Ext, ".RUS");
+  EXPECT_EQ(d.KbdName, "00000419");
+  EXPECT_EQ(d.Count(), 2);
+  std::string result;
+  EXPECT_TRUE(d.Lookup("Save", result));
+  EXPECT_EQ(result, "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C");
+  EXPECT_TRUE(d.Lookup("Close", result));
+  EXPECT_FALSE(d.Lookup("Cut", result));
+
+  ExpectSameAfterSaveAndReload(d);
+  EXPECT_EQ(d.FileName, dir_ + "saved.RUS");
+}
+
+TEST_F(LocalizeTest, HeaderPairsMayStopEarly) {
+  std::string file = Put("short.eng", Inverted("English\n \n00000409\nOpen\nOpen it\n"));
+  TDictionary d;
+  d.LoadFromFile(file);
+  EXPECT_EQ(d.KbdName, "00000409");
+  EXPECT_EQ(d.ToCharset, 204);
+  std::string result;
+  EXPECT_TRUE(d.Lookup("Open", result));
+  EXPECT_EQ(result, "Open it");
+}
+
+TEST_F(LocalizeTest, XliffLoadsTranslatesSavesAndReloads) {
+  const std::string xliff = R"(<?xml version="1.0" encoding="utf-8"?>
+<xliff version="1.2" xmlns:ovalislng="urn:x">
+  <file source-language="en" target-language="Deutsch" ovalislng:kbdname="00000407">
+    <body>
+      <trans-unit id="1"><source>Save</source><target>Speichern</target></trans-unit>
+      <trans-unit id="2"><source>Euro &amp; more</source><target>Euro € und mehr</target></trans-unit>
+      <trans-unit id="3"><source>Keep me</source><target></target></trans-unit>
+    </body>
+  </file>
+</xliff>)";
+  std::string file = Put("manager7.de.xlf", xliff);
+  TDictionary d;
+  d.LoadFromFile(file);
+  EXPECT_EQ(d.LangName, "Deutsch");
+  EXPECT_EQ(d.KbdName, "00000407");
+  EXPECT_EQ(d.ToCharset, 85);  // the default: translations are UTF-8
+  EXPECT_EQ(d.FromCharset, 204);
+  EXPECT_EQ(d.Ext, ".XLF");
+  std::string result;
+  EXPECT_TRUE(d.Lookup("Euro & more", result));
+  EXPECT_EQ(result, "Euro \xE2\x82\xAC und mehr");
+  EXPECT_TRUE(d.Lookup("Keep me", result));  // an empty target: the source is its own translation
+  EXPECT_EQ(result, "Keep me");
+
+  ExpectSameAfterSaveAndReload(d);
+
+  // A byte-order mark before the document also marks XML.
+  std::string bom = Put("bom.xlf", "\xEF\xBB\xBF" + xliff.substr(xliff.find("<xliff")));
+  TDictionary withBom;
+  withBom.LoadFromFile(bom);
+  EXPECT_EQ(withBom.Count(), 3);
+}
+
+TEST_F(LocalizeTest, OwnXmlFormAndBrokenFiles) {
+  std::string own = Put("own.xml", R"(<?xml version="1.0"?>
+<Data fromCharset="204" toCharset="85" layoutID="00000422" langName="Українська">
+  <Item from="Save" to="Зберегти"/>
+</Data>)");
+  TDictionary d;
+  d.LoadFromFile(own);
+  EXPECT_EQ(d.LangName, "Українська");
+  EXPECT_EQ(d.KbdName, "00000422");
+  std::string result;
+  EXPECT_TRUE(d.Lookup("Save", result));
+  EXPECT_EQ(result, "Зберегти");
+
+  std::string badKbd = Put("bad.xlf", R"(<?xml version="1.0"?><xliff><file target-language="X" ovalislng:kbdname="zz"><body/></file></xliff>)");
+  TDictionary bad;
+  EXPECT_THROW(bad.LoadFromFile(badKbd), EConvertError);
+
+  TDictionary missing;
+  missing.LoadFromFile(dir_ + "nowhere.rus");  // only logged
+  EXPECT_EQ(missing.Count(), 0);
+  TDictionary other;
+  other.LoadFromFile(Put("plain.txt", "just text"));
+  EXPECT_EQ(other.Count(), 0);
+}
+
+TEST_F(LocalizeTest, ListLoadsByMaskAndSwitchesTheActiveLanguage) {
+  Put("manager7.rus.lng", Inverted("Russian\n \n00000419\nSave\nSave-ru\n"));
+  Put("manager7.de.xlf", R"(<?xml version="1.0"?><xliff><file target-language="Deutsch"><body>
+      <trans-unit><source>Save</source><target>Speichern</target></trans-unit></body></file></xliff>)");
+  Put("manager7.bad.xlf", R"(<?xml version="1.0"?><xliff><file target-language="Bad" ovalislng:kbdname="zz"><body/></file></xliff>)");
+  Put("manager7.nolang.lng", Inverted("\nSave\nx\n"));
+  TDictList list;
+  list.LoadFilesMask(dir_ + "manager7.*");
+  ASSERT_EQ(list.GetDictCount(), 3);  // the built-in one first, the broken and nameless ones dropped
+  EXPECT_EQ(list.GetDictExt(0), ".ENG");
+  EXPECT_EQ(list.GetDictLangName(0), "English");
+  EXPECT_EQ(list.GetDictKbdName(0), "00000409");
+  int de = list.FindDictByLangName("DEUTSCH");
+  int ru = list.FindDictByLangName("russian");
+  ASSERT_GE(de, 1);
+  ASSERT_GE(ru, 1);
+  EXPECT_EQ(list.FindDictByLangName("Klingon"), -1);
+  EXPECT_EQ(list.GetDictCharset(de), 85);
+
+  int retranslations = 0;
+  list.RetranslateHook = [&] { ++retranslations; };
+  EXPECT_EQ(list.SetActiveDictIndex(de, false), 0);
+  EXPECT_EQ(list.Translate("Save"), "Speichern");
+  EXPECT_EQ(retranslations, 0);
+  EXPECT_EQ(list.SetActiveDictIndex(ru, true), de);
+  EXPECT_EQ(retranslations, 1);
+  EXPECT_EQ(list.Translate("Save"), "Save-ru");
+  EXPECT_EQ(list.SetActiveDictIndex(ru, true), ru);  // already active: nothing happens
+  EXPECT_EQ(list.SetActiveDictIndex(7, true), ru);   // out of range: nothing happens
+  EXPECT_EQ(retranslations, 1);
+  EXPECT_EQ(list.GetActiveDictIndex(), ru);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,151 @@
+#include "rtl/inifiles.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "rtl/stringlist.h"
+
+namespace vq {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/vq_ini_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/vq7man.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void Write(const std::string& bytes) {
+    std::ofstream(file_, std::ios::binary) << bytes;
+  }
+  std::string Read() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string dir_, file_;
+};
+
+const char kHandWritten[] =
+    "; manager settings\r\n"
+    "\r\n"
+    "[REFEDIT]\r\n"
+    "ServerName = RefServ\r\n"
+    "LockOnEdit=1\r\n"
+    "; time-outs in ms\r\n"
+    "ShortTimeout=5000\r\n"
+    "\r\n"
+    "[Config]\r\n"
+    "BasePath=.\\manDB\\\r\n"
+    "Quoted=\"kept as written\"\r\n"
+    "\r\n"
+    "[DBSync]\r\n"
+    "UseDBSync=0";
+
+TEST_F(IniFileTest, ChangingOneKeyKeepsEveryOtherByte) {
+  Write(kHandWritten);
+  {
+    TMemIniFile ini(file_);
+    EXPECT_EQ(ini.ReadString("refedit", "SERVERNAME", ""), "RefServ");
+    EXPECT_EQ(ini.ReadInteger("REFEDIT", "shorttimeout", 0), 5000);
+    EXPECT_EQ(ini.ReadString("config", "quoted", ""), "\"kept as written\"");
+    ini.WriteString("refedit", "servername", "Other");
+    ini.WriteInteger("Config", "basepath", 7);
+    ini.UpdateFile();
+  }
+  std::string expected = kHandWritten;
+  expected.replace(expected.find("RefServ"), 7, "Other");
+  expected.replace(expected.find(".\\manDB\\"), 8, "7");
+  EXPECT_EQ(Read(), expected);
+
+  // Rewriting the same values leaves the file exactly as it is.
+  TMemIniFile again(file_);
+  again.WriteString("REFEDIT", "ServerName", "Other");
+  again.UpdateFile();
+  EXPECT_EQ(Read(), expected);
+}
+
+TEST_F(IniFileTest, NewKeysAndSectionsGoWhereWindowsPutsThem) {
+  Write("[A]\nx=1\n; tail comment\n\n[B]\ny=2");
+  TMemIniFile ini(file_);
+  ini.WriteString("a", "z", "3");
+  ini.WriteString("B", "w", "4");
+  ini.WriteBool("New", "Flag", true);
+  ini.UpdateFile();
+  EXPECT_EQ(Read(), "[A]\nx=1\nz=3\n; tail comment\n\n[B]\ny=2\nw=4\n\n[New]\nFlag=1\n");
+}
+
+TEST_F(IniFileTest, SectionsKeysAndDeletion) {
+  Write(kHandWritten);
+  TMemIniFile ini(file_);
+  TStringList list;
+  ini.ReadSections(list);
+  EXPECT_EQ(list.CommaText(), "REFEDIT,Config,DBSync");
+  ini.ReadSection("refedit", list);
+  EXPECT_EQ(list.CommaText(), "ServerName,LockOnEdit,ShortTimeout");
+  ini.ReadSectionValues("REFEDIT", list);
+  EXPECT_EQ(list.Values("lockonedit"), "1");
+  EXPECT_TRUE(ini.ValueExists("dbsync", "USEDBSYNC"));
+  EXPECT_FALSE(ini.ValueExists("dbsync", "missing"));
+
+  ini.DeleteKey("REFEDIT", "lockonedit");
+  ini.EraseSection("config");
+  EXPECT_FALSE(ini.SectionExists("Config"));
+  ini.UpdateFile();
+  EXPECT_EQ(Read(),
+            "; manager settings\r\n\r\n[REFEDIT]\r\nServerName = RefServ\r\n; time-outs in ms\r\n"
+            "ShortTimeout=5000\r\n\r\n[DBSync]\r\nUseDBSync=0");
+}
+
+TEST_F(IniFileTest, TypedReadsFallBackOnBadText) {
+  Write("[S]\nhex=0x1F\ndollar=$10\nbad=12abc\nyes=true\nfloat=2.5\nempty=\n");
+  TMemIniFile ini(file_);
+  EXPECT_EQ(ini.ReadInteger("S", "hex", -1), 31);
+  EXPECT_EQ(ini.ReadInteger("S", "dollar", -1), 16);
+  EXPECT_EQ(ini.ReadInteger("S", "bad", -1), -1);
+  EXPECT_EQ(ini.ReadInteger("S", "absent", 9), 9);
+  EXPECT_TRUE(ini.ReadBool("S", "yes", false));
+  EXPECT_TRUE(ini.ReadBool("S", "bad", true));
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "float", 0), 2.5);
+  EXPECT_EQ(ini.ReadString("S", "empty", "dflt"), "");
+  ini.WriteFloat("S", "float", 0.125);
+  EXPECT_EQ(ini.ReadString("S", "float", ""), "0.125");
+}
+
+TEST_F(IniFileTest, IniFileWritesAtOnceAndMissingFileIsEmpty) {
+  TIniFile ini(file_);
+  EXPECT_EQ(ini.ReadString("Config", "Client", "none"), "none");
+  EXPECT_FALSE(std::filesystem::exists(file_));
+  ini.WriteString("Config", "Client", "station1");
+  EXPECT_EQ(Read(), "[Config]\r\nClient=station1\r\n");
+}
+
+TEST_F(IniFileTest, RefusesTextThatWouldInjectLines) {
+  TMemIniFile ini(file_);
+  EXPECT_THROW(ini.WriteString("S", "k", "v\r\n[Evil]"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("S", "a=b", "v"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("S]x", "k", "v"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("S", ";k", "v"), EIniFileException);
+  EXPECT_FALSE(ini.SectionExists("S"));
+}
+
+TEST_F(IniFileTest, ByteOrderMarkIsKeptAndIgnoredForLookup) {
+  Write("\xEF\xBB\xBF[S]\nk=v\n");
+  TMemIniFile ini(file_);
+  EXPECT_EQ(ini.ReadString("S", "k", ""), "v");
+  ini.WriteString("S", "k", "w");
+  ini.UpdateFile();
+  EXPECT_EQ(Read(), "\xEF\xBB\xBF[S]\nk=w\n");
+}
+
+}  // namespace
+}  // namespace vq
