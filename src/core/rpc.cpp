@@ -13,11 +13,12 @@
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
-using netframe::TReader;
-using netframe::TWriter;
+using NetReader = netframe::TReader;
+using NetWriter = netframe::TWriter;
 
 namespace {
 
@@ -254,6 +255,34 @@ void RecordFailure(const std::string& server, const std::string& function, const
 // ---------------------------------------------------------------------------
 // station
 
+TNetSettings ReadNetSettings(const TCustomIniFile& ini) {
+  const char* net = "Network";
+  TNetSettings s;
+  s.StationName = ini.ReadString(net, "StationName", s.StationName);
+  s.Credential = ini.ReadString(net, "Credential", s.Credential);
+  s.Listen = ini.ReadBool(net, "Listen", s.Listen);
+  s.ListenAddress = ini.ReadString(net, "ListenAddress", s.ListenAddress);
+  std::int32_t port = ini.ReadInteger(net, "ListenPort", s.ListenPort);
+  if (port < 0 || port > 65535) throw ERangeError("ListenPort " + std::to_string(port) + " is not a port");
+  s.ListenPort = static_cast<std::uint16_t>(port);
+  s.CertFile = ini.ReadString(net, "CertFile", s.CertFile);
+  s.KeyFile = ini.ReadString(net, "KeyFile", s.KeyFile);
+  s.CAFile = ini.ReadString(net, "CAFile", s.CAFile);
+  auto positive = [&](const char* key, std::int32_t fallback) {
+    std::int32_t v = ini.ReadInteger(net, key, fallback);
+    return v > 0 ? v : fallback;
+  };
+  s.MaxFrameSize = static_cast<std::uint32_t>(positive("MaxFrameSize", static_cast<std::int32_t>(s.MaxFrameSize)));
+  s.HandshakeTimeout = positive("HandshakeTimeout", s.HandshakeTimeout);
+  s.FrameTimeout = positive("FrameTimeout", s.FrameTimeout);
+  s.ReconnectDelay = std::max(0, ini.ReadInteger(net, "ReconnectDelay", s.ReconnectDelay));
+  s.ReconnectMaxDelay = positive("ReconnectMaxDelay", s.ReconnectMaxDelay);
+  TStringList names;
+  ini.ReadSection("NetServers", names);
+  for (int i = 0; i < names.Count(); ++i) s.Servers[names.Get(i)] = ini.ReadString("NetServers", names.Get(i), "");
+  return s;
+}
+
 void BindNetKernel(TNetKernel& kernel) {
   RegisterRaisingCodes();
   TNetKernel* k = &kernel;
@@ -286,7 +315,7 @@ void SetReadWritePersistentProcs(TRPCObjectReader reader, TRPCObjectWriter write
 
 void WriteVarArray(const TArrayOfConst& values, TNetBytes& out) {
   if (values.size() > INT32_MAX) throw ERangeError("Too many values for a VarArray");
-  TWriter w(out);
+  NetWriter w(out);
   w.I32(static_cast<std::int32_t>(values.size()));
   for (const TVarRec& v : values) {
     switch (v.VType) {
@@ -349,7 +378,7 @@ void WriteVarArray(const TArrayOfConst& values, TNetBytes& out) {
 }
 
 TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used) {
-  TReader r(data, size);
+  NetReader r(data, size);
   TArrayOfConst values;
   try {
     std::int32_t count = r.I32();
@@ -444,7 +473,7 @@ std::string TRPCErrorArgs::GetText(std::int32_t code) const {
 
 TNetBytes TRPCErrorArgs::Write() const {
   TNetBytes out;
-  TWriter w(out);
+  NetWriter w(out);
   w.LongString(Mes);
   TNetBytes values;
   WriteVarArray(Values, values);
@@ -458,7 +487,7 @@ TNetBytes TRPCErrorArgs::Write() const {
 TRPCErrorArgs TRPCErrorArgs::Read(const TNetBytes& block) {
   TRPCErrorArgs a;
   try {
-    TReader r(block);
+    NetReader r(block);
     a.Mes = r.LongString();
     TNetBytes values = r.LongBytes();
     a.Values = ReadVarArray(values.data(), values.size());
@@ -773,7 +802,7 @@ std::string EventSender(const TNetBytes& block) {
 
 std::int32_t EventNumber(const TNetBytes& block) {
   if (block.size() < kNetEventHeaderSize) return 0;
-  TReader r(block.data() + 36, 4);
+  NetReader r(block.data() + 36, 4);
   return r.I32();
 }
 

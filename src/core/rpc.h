@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "kernel/netkernel.h"
+#include "rtl/inifiles.h"
 #include "rtl/varrec.h"
 
 namespace vq {
@@ -25,6 +26,13 @@ inline constexpr std::int32_t kRPCRemoteFailedCode = kNetErrRemoteFailed;  // 21
 inline constexpr std::int32_t kRPCCallFailedCode = kNetErrCallFailed;      // 232
 
 // -- the process's station ---------------------------------------------------
+
+// The station's settings from an ini file: section [Network] with the keys
+// StationName, Credential, ListenAddress, ListenPort, Listen, CertFile,
+// KeyFile, CAFile, MaxFrameSize, HandshakeTimeout, FrameTimeout,
+// ReconnectDelay, ReconnectMaxDelay; section [NetServers] with name=host:port.
+// Without a credential no station is accepted and no connection succeeds.
+TNetSettings ReadNetSettings(const TCustomIniFile& ini);
 
 // Makes kernel the process's station (or none): its incoming calls run the
 // registered server functions as worker tasks holding the baton.

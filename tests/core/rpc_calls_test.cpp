@@ -3,6 +3,7 @@
 // raised again with their inner code, event signals and the wire form.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "core/rpc.h"
@@ -315,6 +316,23 @@ TEST(RpcValues, ErrorCodeAndListHelpers) {
   EXPECT_EQ(back.Mes, args.Mes);
   ASSERT_EQ(back.Values.size(), 1u);
   EXPECT_EQ(back.Values[0].VString(), "text");
+}
+
+TEST(RpcSettings, StationAndServersComeFromTheIniFile) {
+  TMemIniFile ini((std::filesystem::temp_directory_path() / "vq-net-settings-absent.ini").string());
+  ini.WriteString("Network", "StationName", "CASH1");
+  ini.WriteString("Network", "Credential", "s3cret");
+  ini.WriteInteger("Network", "ListenPort", 7010);
+  ini.WriteInteger("Network", "FrameTimeout", -5);  // nonsense keeps the default
+  ini.WriteString("NetServers", "RefServer", "10.0.0.5:7000");
+  TNetSettings s = ReadNetSettings(ini);
+  EXPECT_EQ(s.StationName, "CASH1");
+  EXPECT_EQ(s.Credential, "s3cret");
+  EXPECT_EQ(s.ListenPort, 7010);
+  EXPECT_EQ(s.FrameTimeout, TNetSettings{}.FrameTimeout);
+  EXPECT_EQ(s.Servers.at("RefServer"), "10.0.0.5:7000");
+  ini.WriteInteger("Network", "ListenPort", 70000);
+  EXPECT_THROW(ReadNetSettings(ini), ERangeError);
 }
 
 }  // namespace
