@@ -261,13 +261,15 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
       : k_(k),
         stream_(std::move(socket), k->ContextFor(!outgoing)),
         timer_(k->io),
-        writeTimer_(k->io),
+        watchdog_(k->io),
         outgoing_(outgoing) {}
 
   TNetKernel::Impl* k_;
   ssl::stream<tcp::socket> stream_;
   asio::steady_timer timer_;
-  asio::steady_timer writeTimer_;
+  // Checks a few times per frame time-out whether a started frame or write
+  // is overdue; cheaper than a timer per frame.
+  asio::steady_timer watchdog_;
   bool outgoing_;
   TState state = TState::Handshake;
   std::string peerName;   // as the peer spelled it
@@ -310,7 +312,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     AsyncReadSome(asio::buffer(header_.data() + headerGot_, kHeaderSize - headerGot_),
                   [this, self, limit, onFrame = std::move(onFrame)](error_code ec, std::size_t n) mutable {
                     if (ec) return Close("connection closed by peer");
-                    if (headerGot_ == 0 && state == TState::Open) ArmTimer(k_->s.FrameTimeout, "stalled frame");
+                    if (headerGot_ == 0 && state == TState::Open) readStartedMs_ = NowMs();
                     headerGot_ += n;
                     if (headerGot_ < kHeaderSize) return ReadHeader(limit, std::move(onFrame));
                     std::uint32_t len;
@@ -323,7 +325,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
                     AsyncReadExactly(asio::buffer(*body),
                                      [this, self, body, onFrame = std::move(onFrame)](error_code ec2, std::size_t) {
                                        if (ec2) return Close("connection closed by peer");
-                                       if (state == TState::Open) DisarmTimer();
+                                       readStartedMs_ = 0;
                                        onFrame(std::move(*body));
                                      });
                   });
@@ -354,6 +356,25 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     });
   }
 
+  static std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  void Watch() {
+    int tick = std::clamp(k_->s.FrameTimeout / 4, 1, 1000);
+    watchdog_.expires_after(std::chrono::milliseconds(tick));
+    auto self = shared_from_this();
+    watchdog_.async_wait([this, self](error_code ec) {
+      if (ec || state != TState::Open) return;
+      std::int64_t now = NowMs();
+      if (readStartedMs_ && now - readStartedMs_ > k_->s.FrameTimeout) return Close("stalled frame");
+      if (writeStartedMs_ && now - writeStartedMs_ > k_->s.FrameTimeout) return Close("write stalled");
+      Watch();
+    });
+  }
+
   void DisarmTimer() {
     ++timerSeq_;
     timer_.cancel();
@@ -361,49 +382,89 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
 
   // -- writing ---------------------------------------------------------------
 
+  // Sends a frame from any thread. A plain connection with nothing queued
+  // writes at once from the calling thread, which saves a hand-over to the
+  // network thread per call; the rest queues for the network thread.
   void Send(std::shared_ptr<TNetBytes> frame) {
-    if (state == TState::Closed) return;
+    std::unique_lock lk(writeMutex_);
+    if (writeClosed_) return;
+    std::size_t offset = 0;
+    if (!k_->tls && !writing_ && out_.empty()) {
+      ssize_t n = ::send(Socket().native_handle(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n == static_cast<ssize_t>(frame->size())) return;
+      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        lk.unlock();
+        return PostClose("write failed");
+      }
+      if (n > 0) offset = static_cast<std::size_t>(n);
+    }
+    if (offset) frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
     queued_ += frame->size();
     out_.push_back(std::move(frame));
     // A peer that reads nothing while we queue without bound is as good as gone.
-    if (queued_ > 4ull * k_->s.MaxFrameSize + (1u << 20)) return Close("peer does not read");
-    if (!writing_) WriteNext();
+    if (queued_ > 4ull * k_->s.MaxFrameSize + (1u << 20)) {
+      lk.unlock();
+      return PostClose("peer does not read");
+    }
+    if (!writing_) {
+      writing_ = true;
+      auto self = shared_from_this();
+      asio::post(k_->io, [this, self] { WriteNext(); });
+    }
   }
 
   void SendFrame(TNetBytes frame) { Send(std::make_shared<TNetBytes>(std::move(frame))); }
 
+  void PostClose(const char* reason) {
+    auto self = shared_from_this();
+    asio::post(k_->io, [this, self, reason] { Close(reason); });
+  }
+
+  // Network thread: writes the queue's first frame.
   void WriteNext() {
-    if (out_.empty()) {
-      writing_ = false;
+    std::shared_ptr<TNetBytes> front;
+    {
+      std::lock_guard lk(writeMutex_);
+      if (writeClosed_) return;
+      if (out_.empty()) {
+        writing_ = false;
+      } else {
+        front = out_.front();
+      }
+    }
+    if (!front) {
       if (closeAfterWrite_) Close(closeReason_);
       return;
     }
-    writing_ = true;
     auto self = shared_from_this();
-    std::uint64_t seq = ++writeSeq_;
-    writeTimer_.expires_after(std::chrono::milliseconds(k_->s.FrameTimeout));
-    writeTimer_.async_wait([this, self, seq](error_code ec) {
-      if (!ec && seq == writeSeq_) Close("write stalled");
-    });
-    auto done = [this, self](error_code ec, std::size_t) {
-      ++writeSeq_;
-      writeTimer_.cancel();
+    writeStartedMs_ = NowMs();
+    auto done = [this, self, front](error_code ec, std::size_t) {
+      writeStartedMs_ = 0;
       if (ec) return Close("write failed");
-      queued_ -= out_.front()->size();
-      out_.pop_front();
+      {
+        std::lock_guard lk(writeMutex_);
+        queued_ -= front->size();
+        if (!out_.empty()) out_.pop_front();
+      }
       WriteNext();
     };
     if (k_->tls)
-      asio::async_write(stream_, asio::buffer(*out_.front()), done);
+      asio::async_write(stream_, asio::buffer(*front), done);
     else
-      asio::async_write(Socket(), asio::buffer(*out_.front()), done);
+      asio::async_write(Socket(), asio::buffer(*front), done);
   }
 
-  // Sends the frame, then closes.
+  // Network thread: sends the frame, then closes.
   void SendAndClose(TNetBytes frame, std::string reason) {
     closeAfterWrite_ = true;
     closeReason_ = std::move(reason);
     SendFrame(std::move(frame));
+    bool pending;
+    {
+      std::lock_guard lk(writeMutex_);
+      pending = writing_;
+    }
+    if (!pending) return Close(closeReason_);
     ArmTimer(1000, "closing");
   }
 
@@ -412,10 +473,14 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Close(const std::string& reason) {
     if (state == TState::Closed) return;
     state = TState::Closed;
+    {
+      // No thread may write to the descriptor once it is closed (its number may be reused).
+      std::lock_guard lk(writeMutex_);
+      writeClosed_ = true;
+    }
     closeReason_ = reason;
     DisarmTimer();
-    ++writeSeq_;
-    writeTimer_.cancel();
+    watchdog_.cancel();
     error_code ignored;
     // A handed-over socket lives on in its duplicate: closing our descriptor is enough.
     if (!handedOver) Socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -641,6 +706,7 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Opened() {
     DisarmTimer();
     state = TState::Open;
+    Watch();
     k_->OnAuthenticated(shared_from_this());
     if (state == TState::Open) ReadLoop();
   }
@@ -649,10 +715,13 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::array<std::uint8_t, kHeaderSize> header_{};
   std::size_t headerGot_ = 0;
   std::uint64_t timerSeq_ = 0;
-  std::uint64_t writeSeq_ = 0;
+  std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
+  std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began
   std::deque<std::shared_ptr<TNetBytes>> out_;
-  std::size_t queued_ = 0;
-  bool writing_ = false;
+  std::size_t queued_ = 0;    // guarded by writeMutex_
+  bool writing_ = false;      // guarded by writeMutex_: the network thread owns the queue's head
+  bool writeClosed_ = false;  // guarded by writeMutex_
+  std::mutex writeMutex_;
   bool closeAfterWrite_ = false;
   std::string closeReason_;
   TNonce clientNonce_{};
@@ -963,10 +1032,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
         w.U8(ok ? kReplyOk : kReplyError);
         w.Bytes(payload.data(), payload.size());
         FinishFrame(f, start);
-        auto frame = std::make_shared<TNetBytes>(std::move(f));
-        asio::post(io, [weak, frame] {
-          if (auto c = weak.lock()) c->Send(frame);
-        });
+        if (auto c = weak.lock()) c->Send(std::make_shared<TNetBytes>(std::move(f)));
       });
       return;
     }
@@ -1196,6 +1262,24 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   auto frame = std::make_shared<TNetBytes>(CallFrame(0, timeoutMs, function, args));
   auto placed = std::make_shared<std::pair<std::weak_ptr<TConnection>, std::uint32_t>>();
   Impl* d = d_.get();
+  TConnectionPtr open;
+  {
+    // An open connection takes the call from this thread; otherwise the
+    // network thread connects first.
+    std::lock_guard lk(d->mu);
+    auto it = d->peers.find(upper);
+    if (it != d->peers.end()) {
+      open = it->second;
+      std::uint32_t id = open->nextCallId++;
+      if (id == 0) id = open->nextCallId++;
+      open->calls[id] = call;
+      *placed = {open, id};
+      PatchCallId(*frame, id);
+    }
+  }
+  if (open)
+    open->Send(frame);
+  else
   asio::post(d->io, [d, upper, call, frame, placed] {
     d->GetConnection(upper, [d, call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
       if (err) return call->Finish({}, err);
@@ -1333,7 +1417,7 @@ std::int32_t TNetKernel::Listen(std::int32_t eventNo, const std::string& server,
   }
   if (conn && tellServer) {
     auto frame = std::make_shared<TNetBytes>(EventFrame(TFrameKind::Listen, eventNo, nullptr));
-    asio::post(d_->io, [conn, frame] { conn->Send(frame); });
+    conn->Send(frame);
   }
   return handle;
 }
@@ -1356,7 +1440,7 @@ bool TNetKernel::StopListen(std::int32_t handle) {
   }
   if (conn) {
     auto frame = std::make_shared<TNetBytes>(EventFrame(TFrameKind::Unlisten, eventNo, nullptr));
-    asio::post(d_->io, [conn, frame] { conn->Send(frame); });
+    conn->Send(frame);
   }
   return true;
 }
