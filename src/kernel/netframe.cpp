@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 namespace vq::netframe {
 
 void TWriter::U16(std::uint16_t v) {
@@ -91,6 +94,28 @@ TNetBytes TReader::Rest() {
 
 void TReader::ExpectEnd() const {
   if (!AtEnd()) throw ENetProtocolError("Unexpected bytes at the end of a frame");
+}
+
+std::vector<std::uint8_t> HelloProof(const std::string& credential, char side, const std::uint8_t* clientNonce,
+                                     const std::uint8_t* serverNonce, const std::string& clientName,
+                                     const std::string& serverName) {
+  auto upper = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+  };
+  TNetBytes msg;
+  TWriter w(msg);
+  w.U8(static_cast<std::uint8_t>(side));
+  w.Bytes(clientNonce, kNonceSize);
+  w.Bytes(serverNonce, kNonceSize);
+  w.ShortString(upper(clientName));
+  w.ShortString(upper(serverName));
+  std::vector<std::uint8_t> out(kProofSize);
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), credential.data(), static_cast<int>(credential.size()), msg.data(), msg.size(), out.data(),
+       &len);
+  return out;
 }
 
 std::size_t BeginFrame(TNetBytes& out, TFrameKind kind) {

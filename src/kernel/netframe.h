@@ -103,6 +103,13 @@ class TReader {
   std::size_t pos_ = 0;
 };
 
+// The hello proof: HMAC-SHA256 keyed with the credential over the side ('C'
+// from the dialling station, 'S' from the accepting one), both nonces and both
+// names in upper case, so a proof fits one hello only.
+std::vector<std::uint8_t> HelloProof(const std::string& credential, char side, const std::uint8_t* clientNonce,
+                                     const std::uint8_t* serverNonce, const std::string& clientName,
+                                     const std::string& serverName);
+
 // Starts a frame of the given kind in out; FinishFrame patches its length.
 std::size_t BeginFrame(TNetBytes& out, TFrameKind kind);
 void FinishFrame(TNetBytes& out, std::size_t start);

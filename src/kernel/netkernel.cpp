@@ -19,8 +19,6 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include "kernel/clock.h"
@@ -62,21 +60,11 @@ TNonce NewNonce() {
   return n;
 }
 
-// Proof that the sender knows the credential, bound to both nonces, both names
-// and the side ('C' client, 'S' server) so that a proof cannot be replayed.
 TProof MakeProof(const std::string& credential, char side, const TNonce& client, const TNonce& server,
                  const std::string& clientName, const std::string& serverName) {
-  TNetBytes msg;
-  TWriter w(msg);
-  w.U8(static_cast<std::uint8_t>(side));
-  w.Bytes(client.data(), client.size());
-  w.Bytes(server.data(), server.size());
-  w.ShortString(Upper(clientName));
-  w.ShortString(Upper(serverName));
+  auto p = HelloProof(credential, side, client.data(), server.data(), clientName, serverName);
   TProof out{};
-  unsigned int len = 0;
-  HMAC(EVP_sha256(), credential.data(), static_cast<int>(credential.size()), msg.data(), msg.size(),
-       out.data(), &len);
+  std::copy(p.begin(), p.end(), out.begin());
   return out;
 }
 
