@@ -51,6 +51,7 @@ class NetStations : public ::testing::Test {
     }
     if (function == "Throw") throw Exception("plain failure");
     if (function == "Block") {
+      ++blocking_;
       std::unique_lock lk(blockMutex_);
       blockCv_.wait_for(lk, std::chrono::seconds(10), [&] { return released_; });
       return {};
@@ -72,6 +73,7 @@ class NetStations : public ::testing::Test {
   std::mutex blockMutex_;
   std::condition_variable blockCv_;
   bool released_ = false;
+  std::atomic<int> blocking_{0};
 };
 
 TEST_F(NetStations, EchoFromManyThreadsComesBackEqual) {
@@ -186,8 +188,9 @@ TEST_F(NetStations, TimeOutAndLostConnectionEndTheCallWhileOthersAreServed) {
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("still"), 5000), Bytes("still"));
 
   // B drops A while A waits without a time-out: A hears of it at once.
+  int before = blocking_;
   std::thread dropper([&] {
-    while (!b_->IsConnected("A")) std::this_thread::yield();
+    while (blocking_ == before) std::this_thread::yield();
     b_->Disconnect("A");
   });
   try {

@@ -39,11 +39,10 @@ inline std::string Address(const TNetKernel& k) { return "127.0.0.1:" + std::to_
 template <class T>
 class TQueue {
  public:
+  // Notifies under the lock: a waiter that wakes may destroy the queue at once.
   void Push(T v) {
-    {
-      std::lock_guard lk(m_);
-      q_.push_back(std::move(v));
-    }
+    std::lock_guard lk(m_);
+    q_.push_back(std::move(v));
     cv_.notify_all();
   }
   std::optional<T> Pop(int ms = 5000) {
