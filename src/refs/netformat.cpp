@@ -319,7 +319,8 @@ void TNetDataWriter::WriteShortName(std::string_view name) {
 // ---- TNetByteReader ----
 
 void TNetByteReader::Fail(const std::string& message) const {
-  throw ENetStreamError("Net stream error at offset " + std::to_string(Position()) + ": " + message);
+  throw ENetStreamError("Net stream error in the " + std::string(part_) + " part at offset " +
+                        std::to_string(Position()) + ": " + message);
 }
 
 void TNetByteReader::SetPosition(size_t pos) {

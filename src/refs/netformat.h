@@ -129,6 +129,9 @@ class TNetByteReader {
 
   [[noreturn]] void Fail(const std::string& message) const;
 
+ protected:
+  const char* part_ = "data";
+
  private:
   const uint8_t* begin_ = nullptr;
   const uint8_t* p_ = nullptr;
@@ -165,7 +168,8 @@ class TNetDataReader : public TNetByteReader {
 // Entries of a structure part: names and list ends.
 class TNetStructReader : public TNetByteReader {
  public:
-  using TNetByteReader::TNetByteReader;
+  TNetStructReader() { part_ = "structure"; }
+  TNetStructReader(const void* data, size_t size) : TNetByteReader(data, size) { part_ = "structure"; }
 
   struct Entry {
     bool isEnd = false;

@@ -1,0 +1,740 @@
+#include "refs/netreader.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "core/sortcollection.h"
+#include "refs/neterrors.h"
+#include "refs/netwriter.h"
+#include "rtl/streams.h"
+#include "rtl/variant.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TReader)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TNetReader)
+VQ_END_CLASS
+
+namespace {
+
+// Collections and lists nest only a few levels in real data; hostile input
+// must not exhaust the stack.
+constexpr int kMaxDepth = 64;
+
+bool SameTextAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool IsIntegerTag(TNetTag t) {
+  return t == TNetTag::Int8 || t == TNetTag::Int16 || t == TNetTag::Int32 || t == TNetTag::Int64;
+}
+
+// The rest of a stream as one contiguous block: the stream's own memory when
+// it has one, else a copy.
+class TStreamSpan {
+ public:
+  explicit TStreamSpan(TStream& stream) : stream_(stream), start_(stream.Position()) {
+    const int64_t size = stream.Size();
+    const int64_t rest = size > start_ ? size - start_ : 0;
+    if (auto* mem = dynamic_cast<TCustomMemoryStream*>(&stream)) {
+      data_ = static_cast<const uint8_t*>(mem->Memory()) + start_;
+      size_ = static_cast<size_t>(rest);
+    } else if (auto* str = dynamic_cast<TStringStream*>(&stream)) {
+      data_ = reinterpret_cast<const uint8_t*>(str->DataString().data()) + start_;
+      size_ = static_cast<size_t>(rest);
+    } else {
+      copy_.resize(static_cast<size_t>(rest));
+      stream.ReadBuffer(copy_.data(), rest);
+      stream.SetPosition(start_);
+      data_ = reinterpret_cast<const uint8_t*>(copy_.data());
+      size_ = copy_.size();
+    }
+  }
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  // Leaves the stream just behind the bytes consumed.
+  void Consumed(size_t n) { stream_.SetPosition(start_ + static_cast<int64_t>(n)); }
+
+ private:
+  TStream& stream_;
+  int64_t start_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  std::string copy_;
+};
+
+}  // namespace
+
+// ---- TReader ----
+
+bool TReader::ReadBoolean() {
+  const TNetTag t = data_.ReadTag();
+  if (t == TNetTag::True) return true;
+  if (t == TNetTag::False) return false;
+  data_.Fail("Boolean expected, found " + NetTagName(static_cast<uint8_t>(t)));
+}
+
+std::string TReader::ReadString() {
+  const TNetTag t = data_.ReadTag();
+  std::string s = data_.ReadTextPayload(t);
+  if (t == TNetTag::String || t == TNetTag::LongString) return NetTextFromStream(nullptr, nullptr, s);
+  return s;
+}
+
+std::string TReader::ReadIdent() {
+  const TNetTag t = data_.ReadTag();
+  switch (t) {
+    case TNetTag::Ident: return data_.ReadShortString("ident");
+    case TNetTag::False: return "False";
+    case TNetTag::True: return "True";
+    case TNetTag::Nil: return "nil";
+    case TNetTag::End: return "Null";
+    default: data_.Fail("identifier expected, found " + NetTagName(static_cast<uint8_t>(t)));
+  }
+}
+
+double TReader::ReadFloat() {
+  const TNetTag t = data_.ReadTag();
+  if (t == TNetTag::Extended) return data_.ReadExtendedPayload();
+  if (IsIntegerTag(t)) return static_cast<double>(data_.ReadIntegerPayload(t));
+  data_.Fail("float expected, found " + NetTagName(static_cast<uint8_t>(t)));
+}
+
+Variant TReader::ReadVariant() {
+  const TNetTag t = data_.ReadTag();
+  switch (t) {
+    case TNetTag::End: return Variant::Null();
+    case TNetTag::Int8: return Variant::OfType(Variant(static_cast<int>(data_.ReadU8("int8"))), varByte);
+    case TNetTag::Int16:
+      return Variant::OfType(Variant(static_cast<int>(data_.ReadIntegerPayload(t))), varSmallint);
+    case TNetTag::Int32: return Variant(static_cast<int>(data_.ReadIntegerPayload(t)));
+    case TNetTag::Int64: return Variant(static_cast<long long>(data_.ReadIntegerPayload(t)));
+    case TNetTag::Extended: return Variant(data_.ReadExtendedPayload());
+    case TNetTag::String:
+    case TNetTag::LongString: return Variant(NetTextFromStream(nullptr, nullptr, data_.ReadTextPayload(t)));
+    case TNetTag::WideString:
+    case TNetTag::Utf8String: return Variant::OfType(Variant(data_.ReadTextPayload(t)), varOleStr);
+    case TNetTag::False: return Variant(false);
+    case TNetTag::True: return Variant(true);
+    case TNetTag::Nil: return Variant();
+    case TNetTag::Single:
+      return Variant::OfType(Variant(static_cast<double>(std::bit_cast<float>(
+                                 static_cast<uint32_t>(data_.ReadLE(4, "single"))))),
+                             varSingle);
+    case TNetTag::Currency: return Variant(Currency{static_cast<int64_t>(data_.ReadLE(8, "currency"))});
+    case TNetTag::Date: return Variant::FromDate(std::bit_cast<double>(data_.ReadLE(8, "date")));
+    default: throw EReadError("Stream read error");
+  }
+}
+
+// ---- TNetReader ----
+
+TNetReader::TNetReader(const void* struc, size_t strucSize, const void* data, size_t dataSize)
+    : struc_(struc, strucSize) {
+  data_ = TNetDataReader(data, dataSize);
+}
+
+void TNetReader::Enter() {
+  if (++depth_ > kMaxDepth) {
+    --depth_;
+    data_.Fail("objects nested too deeply");
+  }
+}
+
+void TNetReader::InvalidValue() const { throw EReadError("Invalid property value"); }
+
+std::string TNetReader::ReadClassName() {
+  const TNetStructReader::Entry e = struc_.ReadEntry();
+  if (e.isEnd) struc_.Fail("class name expected, found a list end");
+  return std::string(e.name);
+}
+
+void TNetReader::ReadInto(TObject& obj) {
+  ReadClassName();
+  ReadObjectBody(obj, false);
+}
+
+std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
+  const std::string name = ReadClassName();
+  TClass cls = GetClass(name);
+  std::unique_ptr<TObject> obj;
+  if (cls && expected && cls->InheritsFrom(expected) && cls->CanCreate()) {
+    obj = cls->Create();
+    // Component trees are not built by this reader.
+    const bool fits = !dynamic_cast<TComponent*>(obj.get()) &&
+                      (dynamic_cast<TSortCollection*>(obj.get()) || dynamic_cast<TIdentItem*>(obj.get()) ||
+                       obj->InheritsFrom(TAutoCreatePersistent::StaticClass()));
+    if (!fits) obj.reset();
+  }
+  if (!obj) RaiseNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
+  ReadObjectBody(*obj, true);
+  return obj;
+}
+
+void TNetReader::ReadObjectBody(TObject& obj, bool created) {
+  if (!MethodRoot) MethodRoot = &obj;
+  if (auto* sc = dynamic_cast<TSortCollection*>(&obj)) {
+    data_.ExpectTag(TNetTag::Collection, "sorted collection");
+    ReadSortCollection(&obj, sc);
+  } else if (auto* item = dynamic_cast<TIdentItem*>(&obj)) {
+    ReadKeyedItem(obj, item, created);
+  } else {
+    ReadPropertyList(&obj, nullptr);
+  }
+}
+
+// ---- property lists ----
+
+void TNetReader::ReadPropertyList(TObject* obj, TPositionCache* cache) {
+  Enter();
+  if (PlainMode) {
+    while (data_.PeekU8("property name") != 0) {
+      const std::string name = data_.ReadShortString("property name");
+      ReadProperty(obj, name, nullptr);
+    }
+    data_.Skip(1, "list end");
+    Leave();
+    return;
+  }
+  size_t index = 0;
+  for (;;) {
+    const TNetStructReader::Entry e = struc_.ReadEntry();
+    if (e.isEnd) {
+      if (e.level != Level)
+        struc_.Fail("list end of level " + std::to_string(e.level) + " where level " + std::to_string(Level) +
+                    " was expected");
+      break;
+    }
+    TCacheEntry* cached = nullptr;
+    if (cache) {
+      if (cache->size() <= index) cache->resize(index + 1);
+      cached = &(*cache)[index];
+    }
+    ReadProperty(obj, e.name, cached);
+    ++index;
+  }
+  Leave();
+}
+
+void TNetReader::ReadProperty(TObject* obj, std::string_view name, TCacheEntry* cached) {
+  if (!obj) {
+    SkipValue();
+    return;
+  }
+  if (cached && cached->prop && cached->cls == obj->ClassType()) {
+    ReadPropValue(obj, cached->prop);
+    return;
+  }
+  // Dotted names reach into sub-objects held by class-typed properties.
+  TObject* target = obj;
+  std::string_view rest = name;
+  size_t dot;
+  while ((dot = rest.find('.')) != std::string_view::npos) {
+    const TPropInfo* p = target->ClassType()->FindProperty(rest.substr(0, dot));
+    TObject* sub = (p && p->Kind == tkClass && p->HasGetter()) ? GetObjectProp(target, p) : nullptr;
+    if (!ObjectAs<TPersistent>(sub)) {
+      SkipValue();
+      return;
+    }
+    target = sub;
+    rest.remove_prefix(dot + 1);
+  }
+  const TPropInfo* prop = target->ClassType()->FindProperty(rest);
+  if (!prop) {
+    pendingName_ = std::string(rest);
+    if (auto* persistent = ObjectAs<TPersistent>(target)) persistent->DefineProperties(*this);
+    if (!pendingName_.empty()) {
+      pendingName_.clear();
+      SkipValue();
+    }
+    return;
+  }
+  if (cached && target == obj) *cached = TCacheEntry{obj->ClassType(), prop};
+  ReadPropValue(target, prop);
+}
+
+void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
+  const bool readable = prop->Kind == tkClass ? prop->HasGetter() : prop->HasSetter();
+  if (!readable) {
+    SkipValue();
+    return;
+  }
+  try {
+    const TTypeInfo* type = prop->PropType;
+    if (prop->Kind == tkClass) {
+      ReadObjectValue(obj, prop);
+      return;
+    }
+    const TNetTag t = data_.ReadTag();
+    switch (prop->Kind) {
+      case tkInteger:
+        if (t == TNetTag::Ident) throw EReadError("Invalid integer ident " + data_.ReadShortString("ident"));
+        if (!IsIntegerTag(t) || t == TNetTag::Int64) InvalidValue();
+        SetOrdProp(obj, prop, data_.ReadIntegerPayload(t));
+        return;
+      case tkInt64:
+        if (!IsIntegerTag(t)) InvalidValue();
+        SetInt64Prop(obj, prop, data_.ReadIntegerPayload(t));
+        return;
+      case tkChar:
+      case tkWChar:
+        if (t == TNetTag::String) {
+          const std::string s = data_.ReadShortString("char");
+          if (s.size() != 1) InvalidValue();
+          SetOrdProp(obj, prop, static_cast<unsigned char>(s[0]));
+        } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
+          SetOrdProp(obj, prop, data_.ReadIntegerPayload(t));
+        } else {
+          InvalidValue();
+        }
+        return;
+      case tkEnumeration: {
+        int64_t v;
+        if (t == TNetTag::Ident || t == TNetTag::False || t == TNetTag::True) {
+          const std::string n = t == TNetTag::Ident ? data_.ReadShortString("ident")
+                                                     : std::string(t == TNetTag::True ? "True" : "False");
+          v = GetEnumValue(type, n);
+          if (v < 0) throw EReadError("Invalid enum value " + n);
+        } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
+          v = data_.ReadIntegerPayload(t);
+        } else {
+          InvalidValue();
+        }
+        SetOrdProp(obj, prop, v);
+        return;
+      }
+      case tkSet:
+        if (t == TNetTag::Set) {
+          SetOrdProp(obj, prop, StringToSet(type, data_.ReadSetPayload()));
+        } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
+          SetOrdProp(obj, prop, static_cast<uint32_t>(data_.ReadIntegerPayload(t)));
+        } else {
+          InvalidValue();
+        }
+        return;
+      case tkFloat:
+        if (IsIntegerTag(t)) {
+          const int64_t v = data_.ReadIntegerPayload(t);
+          SetFloatProp(obj, prop, type->Name == "TDateTime" ? NetMsToDateTime(v) : static_cast<double>(v));
+        } else if (t == TNetTag::Extended) {
+          SetFloatProp(obj, prop, data_.ReadExtendedPayload());
+        } else {
+          InvalidValue();
+        }
+        return;
+      case tkString:
+      case tkLString:
+      case tkWString: {
+        if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::WideString &&
+            t != TNetTag::Utf8String)
+          InvalidValue();
+        std::string s = data_.ReadTextPayload(t);
+        if (t == TNetTag::String || t == TNetTag::LongString) s = NetTextFromStream(obj, prop, s);
+        SetStrProp(obj, prop, s);
+        return;
+      }
+      case tkMethod: {
+        if (t == TNetTag::Nil) {
+          SetMethodProp(obj, prop, TMethod{});
+          return;
+        }
+        if (t != TNetTag::Ident) InvalidValue();
+        const std::string n = data_.ReadShortString("method name");
+        TObject* root = MethodRoot ? MethodRoot : obj;
+        const TMethodInfo* m = root->ClassType()->FindMethod(n);
+        if (!m || m->Signature != type->Signature) InvalidValue();
+        SetMethodProp(obj, prop, TMethod{m->Code, root});
+        return;
+      }
+      case tkVariant: {
+        data_.SetPosition(data_.Position() - 1);
+        SetVariantProp(obj, prop, ReadVariant());
+        return;
+      }
+      default: InvalidValue();
+    }
+  } catch (const ENetStreamError&) {
+    throw;
+  } catch (const ProcessErrorException&) {
+    throw;
+  } catch (const Exception& e) {
+    RaiseNetError(TNetErrorCode::PropertyReading,
+                  "Error reading property \"" + prop->Name + "\" of " + obj->ClassName() + ": \"" + e.Message() + "\"");
+  }
+}
+
+void TNetReader::ReadObjectValue(TObject* obj, const TPropInfo* prop) {
+  const TNetTag t = data_.PeekTag();
+  TObject* held = GetObjectProp(obj, prop);
+  switch (t) {
+    case TNetTag::Nil:
+      data_.ReadTag();
+      if (prop->HasSetter()) SetObjectProp(obj, prop, nullptr);
+      return;
+    case TNetTag::List: {
+      data_.ReadTag();
+      const bool savedPlain = PlainMode;
+      PlainMode = true;
+      try {
+        if (held) {
+          ReadPropertyList(held, nullptr);
+        } else {
+          data_.SetPosition(data_.Position() - 1);
+          data_.SkipPlainValue();
+        }
+      } catch (...) {
+        PlainMode = savedPlain;
+        throw;
+      }
+      PlainMode = savedPlain;
+      return;
+    }
+    case TNetTag::Collection: {
+      data_.ReadTag();
+      const uint8_t savedLevel = Level;
+      if (!PlainMode) ++Level;
+      try {
+        if (auto* sc = dynamic_cast<TSortCollection*>(held)) {
+          ReadSortCollection(held, sc);
+        } else if (auto* c = ObjectAs<TCollection>(held)) {
+          ReadCollection(c);
+        } else {
+          SkipCollection();
+        }
+      } catch (...) {
+        Level = savedLevel;
+        throw;
+      }
+      Level = savedLevel;
+      return;
+    }
+    case TNetTag::Ident:
+      // A component reference: this reader builds no component trees.
+      data_.ReadTag();
+      data_.ReadShortString("component reference");
+      return;
+    default: InvalidValue();
+  }
+}
+
+// ---- collections ----
+
+void TNetReader::ReadCollection(TCollection* collection) {
+  Enter();
+  size_t itemList = 0;
+  if (!PlainMode) {
+    SkipPropertyList();
+    itemList = struc_.Position();
+  } else if (data_.PeekTag() != TNetTag::List && data_.PeekTag() != TNetTag::End && !data_.NextIsInteger()) {
+    data_.SkipPlainProperties(depth_);
+  }
+  TPositionCache cache;
+  int items = 0;
+  collection->BeginUpdate();
+  try {
+    collection->Clear();
+    while (data_.PeekTag() != TNetTag::End) {
+      if (data_.NextIsInteger()) data_.ReadInteger();
+      data_.ExpectTag(TNetTag::List, "collection item");
+      if (!PlainMode) struc_.SetPosition(itemList);
+      ReadPropertyList(collection->Add(), PlainMode ? nullptr : &cache);
+      ++items;
+    }
+    data_.ReadTag();
+    if (items == 0 && !PlainMode) struc_.SkipToListEnd(Level);
+  } catch (...) {
+    collection->EndUpdate();
+    Leave();
+    throw;
+  }
+  collection->EndUpdate();
+  Leave();
+}
+
+void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
+  Enter();
+  const bool duplicates = collection->Duplicates == TSortCollection::dupAccept;
+  struct TSeen {
+    int32_t ident;
+    bool seen;
+  };
+  std::vector<TSeen> idents;
+  if (duplicates) {
+    collection->FreeAll();
+  } else {
+    idents.reserve(static_cast<size_t>(collection->GetCount()));
+    for (int32_t i = 0; i < collection->GetCount(); ++i)
+      if (TIdentItem* it = collection->GetItem(i)) idents.push_back({it->GetIdent(), false});
+    std::sort(idents.begin(), idents.end(), [](const TSeen& a, const TSeen& b) { return a.ident < b.ident; });
+  }
+  int32_t removed = 0;
+  try {
+    ReadPropertyList(obj, nullptr);
+    const size_t itemList = struc_.Position();
+    TPositionCache cache;
+    int items = 0;
+    while (data_.PeekTag() != TNetTag::End) {
+      const int64_t wide = data_.ReadInteger();
+      if (wide < INT32_MIN || wide > INT32_MAX) data_.Fail("item ident out of range");
+      const int32_t ident = static_cast<int32_t>(wide);
+      TIdentItem* item = nullptr;
+      bool isNew = false;
+      try {
+        if (!duplicates) {
+          auto it = std::lower_bound(idents.begin(), idents.end(), ident,
+                                     [](const TSeen& s, int32_t id) { return s.ident < id; });
+          if (it != idents.end() && it->ident == ident) {
+            it->seen = true;
+            item = collection->FindItem(ident);
+          }
+        }
+        if (!item) {
+          item = collection->CreateItem(ident);
+          isNew = item != nullptr;
+        }
+      } catch (const Exception& e) {
+        LogNetError(TNetErrorCode::CannotCreateItem, "Can not create item with id " + std::to_string(ident) +
+                                                         " for collection " + collection->GetCollectionName() +
+                                                         ", error:" + e.Message());
+        throw;
+      }
+      data_.ExpectTag(TNetTag::List, "collection item");
+      if (!PlainMode) struc_.SetPosition(itemList);
+      ReadItemNotified(collection, item, isNew, PlainMode ? nullptr : &cache, itemList);
+      ++items;
+    }
+    data_.ReadTag();
+    if (items == 0 && !PlainMode) struc_.SkipToListEnd(Level);
+    if (!duplicates) {
+      for (auto it = idents.rbegin(); it != idents.rend(); ++it) {
+        if (it->seen) continue;
+        const int32_t before = collection->GetCount();
+        collection->DeleteByIdent(it->ident);
+        if (collection->GetCount() < before) ++removed;
+      }
+    }
+  } catch (...) {
+    Leave();
+    collection->EndUpdate(this, removed);
+    throw;
+  }
+  Leave();
+  collection->EndUpdate(this, removed);
+}
+
+void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
+                                  size_t itemList) {
+  auto* itemObj = dynamic_cast<TObject*>(item);
+  if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
+    if (PlainMode) data_.SkipPlainProperties(depth_);
+    else SkipPropertyList();
+    return;
+  }
+  auto* notify = dynamic_cast<INetReadNotify*>(collection);
+  std::string before;
+  const bool compare = notify && !isNew && notify->DetectsChanges(*this);
+  if (compare) before = ObjectToNetString(itemObj);
+  const size_t dataStart = data_.Position();
+  try {
+    ReadPropertyList(itemObj, cache);
+  } catch (const ENetStreamError&) {
+    throw;  // the rest of a malformed stream cannot be trusted
+  } catch (const Exception&) {
+    bool reraise = true;
+    if (notify) notify->ItemReadError(item, isNew, reraise);
+    if (reraise) throw;
+    // Skip the whole item from its start; values already applied stay.
+    data_.SetPosition(dataStart);
+    if (PlainMode) {
+      data_.SkipPlainProperties(depth_);
+    } else {
+      struc_.SetPosition(itemList);
+      SkipPropertyList();
+    }
+    return;
+  }
+  if (notify) {
+    const bool changed = !compare || ObjectToNetString(itemObj) != before;
+    notify->ItemRead(item, isNew, changed);
+  }
+}
+
+void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
+  data_.ExpectTag(TNetTag::Collection, "keyed item");
+  SkipPropertyList();
+  if (data_.PeekTag() == TNetTag::End) {
+    // The writer's filter refused the item: nothing follows.
+    data_.ReadTag();
+    return;
+  }
+  const int64_t wide = data_.ReadInteger();
+  if (wide < INT32_MIN || wide > INT32_MAX) data_.Fail("item ident out of range");
+  if (created) {
+    if (auto* id = dynamic_cast<TIntegerID*>(item)) id->SetIdent(static_cast<int32_t>(wide));
+  }
+  data_.ExpectTag(TNetTag::List, "keyed item");
+  const size_t itemList = struc_.Position();
+  ReadItemNotified(item->GetOwnerCollection(), item, created, nullptr, itemList);
+  data_.ExpectTag(TNetTag::End, "keyed item end");
+}
+
+// ---- skipping ----
+
+void TNetReader::SkipPropertyList() {
+  Enter();
+  for (;;) {
+    const TNetStructReader::Entry e = struc_.ReadEntry();
+    if (e.isEnd) {
+      if (e.level != Level)
+        struc_.Fail("list end of level " + std::to_string(e.level) + " where level " + std::to_string(Level) +
+                    " was expected");
+      break;
+    }
+    SkipValue();
+  }
+  Leave();
+}
+
+void TNetReader::SkipCollection() {
+  if (PlainMode) {
+    data_.SetPosition(data_.Position() - 1);
+    data_.SkipPlainValue(depth_);
+    return;
+  }
+  Enter();
+  SkipPropertyList();
+  const size_t itemList = struc_.Position();
+  int items = 0;
+  while (data_.PeekTag() != TNetTag::End) {
+    if (data_.NextIsInteger()) data_.ReadInteger();
+    data_.ExpectTag(TNetTag::List, "collection item");
+    struc_.SetPosition(itemList);
+    SkipPropertyList();
+    ++items;
+  }
+  data_.ReadTag();
+  if (items == 0) struc_.SkipToListEnd(Level);
+  Leave();
+}
+
+void TNetReader::SkipValue() {
+  const TNetTag t = data_.PeekTag();
+  if (t == TNetTag::Collection && !PlainMode) {
+    data_.ReadTag();
+    const uint8_t savedLevel = Level;
+    ++Level;
+    try {
+      SkipCollection();
+    } catch (...) {
+      Level = savedLevel;
+      throw;
+    }
+    Level = savedLevel;
+    return;
+  }
+  data_.SkipPlainValue(depth_);
+}
+
+// ---- defined properties ----
+
+void TNetReader::DefineProperty(const std::string& name, TReaderProc readData, TWriterProc, bool) {
+  if (pendingName_.empty() || !SameTextAscii(name, pendingName_) || !readData) return;
+  pendingName_.clear();
+  const uint8_t savedLevel = Level;
+  if (!PlainMode) ++Level;
+  try {
+    readData(*this);
+  } catch (...) {
+    Level = savedLevel;
+    throw;
+  }
+  Level = savedLevel;
+}
+
+void TNetReader::DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc, bool) {
+  if (pendingName_.empty() || !SameTextAscii(name, pendingName_) || !readData) return;
+  pendingName_.clear();
+  if (data_.PeekTag() != TNetTag::Binary) {
+    SkipValue();
+    InvalidValue();
+  }
+  data_.ReadTag();
+  TStringStream bytes(data_.ReadBinaryPayload());
+  readData(bytes);
+}
+
+// ---- helpers ----
+
+namespace {
+
+template <class F>
+auto ReadFrom(TStream* strucStream, TStream& dataStream, F&& read) -> decltype(read(std::declval<TNetReader&>())) {
+  using R = decltype(read(std::declval<TNetReader&>()));
+  TStreamSpan span(dataStream);
+  if (strucStream) {
+    TStreamSpan strucSpan(*strucStream);
+    TNetReader reader(strucSpan.Data(), strucSpan.Size(), span.Data(), span.Size());
+    R r = read(reader);
+    strucSpan.Consumed(strucSpan.Size());
+    span.Consumed(reader.DataPosition());
+    return r;
+  }
+  TNetByteReader head(span.Data(), span.Size());
+  const int32_t strucSize = head.ReadI32("StrucSize");
+  if (strucSize < 1) {
+    span.Consumed(4);
+    return R{};
+  }
+  head.Need(static_cast<size_t>(strucSize), "structure part");
+  const uint8_t* struc = span.Data() + 4;
+  TNetReader reader(struc, static_cast<size_t>(strucSize), struc + strucSize,
+                    span.Size() - 4 - static_cast<size_t>(strucSize));
+  R r = read(reader);
+  span.Consumed(4 + static_cast<size_t>(strucSize) + reader.DataPosition());
+  return r;
+}
+
+}  // namespace
+
+std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* data, size_t size, size_t& consumed) {
+  TNetByteReader head(data, size);
+  const int32_t strucSize = head.ReadI32("StrucSize");
+  if (strucSize < 1) {
+    consumed = 4;
+    return nullptr;
+  }
+  head.Need(static_cast<size_t>(strucSize), "structure part");
+  const uint8_t* struc = static_cast<const uint8_t*>(data) + 4;
+  TNetReader reader(struc, static_cast<size_t>(strucSize), struc + strucSize, size - 4 - static_cast<size_t>(strucSize));
+  std::unique_ptr<TObject> obj = reader.ReadNew(expected);
+  consumed = 4 + static_cast<size_t>(strucSize) + reader.DataPosition();
+  return obj;
+}
+
+bool ReadObjectFromNetStream(TObject& obj, TStream* strucStream, TStream& dataStream) {
+  return ReadFrom(strucStream, dataStream, [&](TNetReader& r) {
+    r.ReadInto(obj);
+    return true;
+  });
+}
+
+std::unique_ptr<TObject> CreateObjectFromNetStream(TClass expected, TStream* strucStream, TStream& dataStream) {
+  return ReadFrom(strucStream, dataStream, [&](TNetReader& r) { return r.ReadNew(expected); });
+}
+
+bool NetStringToObject(TObject& obj, const std::string& bytes) {
+  TStringStream s(bytes);
+  return ReadObjectFromNetStream(obj, nullptr, s);
+}
+
+}  // namespace vq

@@ -1,0 +1,715 @@
+#include "refs/netwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "core/sortcollection.h"
+#include "refs/neterrors.h"
+#include "rtl/streams.h"
+#include "rtl/variant.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TWriter)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TNetWriter)
+VQ_END_CLASS
+
+namespace {
+
+const char kBom[] = "\xEF\xBB\xBF";
+
+std::mutex gCodecMutex;
+TNetTextCodec& Codec() {
+  static TNetTextCodec codec;
+  return codec;
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
+
+std::mutex gInlineMutex;
+std::vector<TClass>& InlineClasses() {
+  static std::vector<TClass> classes;
+  return classes;
+}
+
+// Kinds that carry no value in the stream: neither name nor value is written.
+bool IsWritableKind(TTypeKind kind) {
+  switch (kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkFloat:
+    case tkString:
+    case tkSet:
+    case tkClass:
+    case tkMethod:
+    case tkLString:
+    case tkWString:
+    case tkVariant:
+    case tkInt64: return true;
+    default: return false;
+  }
+}
+
+bool SelectsNothing(const TMask* mask) { return mask && mask->IsEmpty() && !mask->Inverted; }
+
+std::string IntervalText(double value) {
+  const bool neg = value < 0;
+  double a = std::fabs(value);
+  int64_t secs = static_cast<int64_t>(std::floor(a * 86400.0 + 1e-7));
+  const int64_t days = secs / 86400;
+  secs %= 86400;
+  char buf[96];
+  if (days != 0) {
+    std::snprintf(buf, sizeof buf, "P%lldDT%lldH%lldM%lldS", static_cast<long long>(days),
+                  static_cast<long long>(secs / 3600), static_cast<long long>(secs / 60 % 60),
+                  static_cast<long long>(secs % 60));
+  } else {
+    std::snprintf(buf, sizeof buf, "PT%lldH%lldM%lldS", static_cast<long long>(secs / 3600),
+                  static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+  }
+  return neg ? std::string("-") + buf : std::string(buf);
+}
+
+}  // namespace
+
+void SetNetTextCodec(TNetTextCodec codec) {
+  std::lock_guard<std::mutex> lock(gCodecMutex);
+  Codec() = std::move(codec);
+}
+
+std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
+  if (Codec().ToStream) return Codec().ToStream(instance, prop, utf8);
+  if (IsAsciiText(utf8)) return utf8;
+  return kBom + utf8;
+}
+
+std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, const std::string& bytes) {
+  if (Codec().FromStream) return Codec().FromStream(instance, prop, bytes);
+  if (bytes.compare(0, 3, kBom) == 0) return bytes.substr(3);
+  return bytes;
+}
+
+// ---- TWriter ----
+
+void TWriter::WriteVariant(const Variant& v) {
+  switch (v.VarType()) {
+    case varEmpty: data_.WriteTag(TNetTag::Nil); return;
+    case varNull: data_.WriteTag(TNetTag::End); return;
+    case varSmallint:
+    case varInteger:
+    case varByte:
+    case varShortInt:
+    case varWord: data_.WriteInteger(v.AsInt64()); return;
+    case varSingle: data_.WriteSingle(static_cast<float>(v.AsDouble())); return;
+    case varDouble: data_.WriteExtended(v.AsDouble()); return;
+    case varCurrency: data_.WriteCurrency(v.AsCurrency().Value); return;
+    case varDate: data_.WriteDate(v.AsDate()); return;
+    case varOleStr: data_.WriteWideString(v.AsString()); return;
+    case varBoolean: data_.WriteBoolean(v.AsBoolean()); return;
+    case varString:
+    case varUString:
+      if (VariantStringsWide) data_.WriteWideString(v.AsString());
+      else data_.WriteAnsiString(NetTextToStream(nullptr, nullptr, v.AsString()));
+      return;
+    default:
+      if (VariantStringsWide) data_.WriteWideString(v.AsString());
+      else data_.WriteAnsiString(NetTextToStream(nullptr, nullptr, v.AsString()));
+  }
+}
+
+// ---- filters ----
+
+void TTransferNetWriterFilterClass::Filter(TNetWriter& writer, TSortCollection* collection, bool& accept,
+                                           TIdentItem* item) {
+  accept = accept && item->CheckCanTransfer(collection, &writer);
+}
+
+// ---- TNetWriter ----
+
+TNetWriter::TNetWriter(TStream& stream, std::string_view mask) : stream_(&stream) { Init(mask); }
+
+TNetWriter::TNetWriter(TStream& strucStream, std::string_view mask, TStream& dataStream)
+    : stream_(&strucStream), dataStream_(&dataStream), twoStreams_(true) {
+  Init(mask);
+}
+
+TNetWriter::TNetWriter(TStream& stream, TPlain mode) : TNetWriter(mode) { stream_ = &stream; }
+
+TNetWriter::TNetWriter(TPlain mode) {
+  const bool xmlReady = mode == TPlain::PlainXml;
+  PlainMode = true;
+  AppendStructure = true;
+  Level = 1;
+  XmlReady = xmlReady;
+  WriteAll = xmlReady;
+  VariantStringsWide = xmlReady;
+}
+
+void TNetWriter::Init(std::string_view mask) {
+  filter_ = std::make_shared<TTransferNetWriterFilterClass>();
+  WriteAll = true;
+  AppendStructure = true;
+  rootMask_ = CreateMask(mask);
+  mask_ = rootMask_.get();
+}
+
+TNetWriter::~TNetWriter() {
+  try {
+    Finish();
+  } catch (...) {
+  }
+}
+
+void TNetWriter::AddFilter(std::shared_ptr<INetWriterFilter> filter) {
+  filter->SetNext(filter_);
+  filter_ = std::move(filter);
+}
+
+void TNetWriter::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (!stream_) return;
+  if (PlainMode && !twoStreams_ && struc_.empty()) {
+    stream_->WriteBuffer(dataBytes_.data(), static_cast<int64_t>(dataBytes_.size()));
+    return;
+  }
+  if (twoStreams_) {
+    stream_->WriteBuffer(struc_.data(), static_cast<int64_t>(struc_.size()));
+    dataStream_->WriteBuffer(dataBytes_.data(), static_cast<int64_t>(dataBytes_.size()));
+    return;
+  }
+  // The size covers every structure byte written, also when no value followed,
+  // so a reader never takes the structure for the next object.
+  uint8_t size[4];
+  const uint32_t n = static_cast<uint32_t>(struc_.size());
+  for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
+  std::string out(reinterpret_cast<const char*>(size), 4);
+  out += struc_;
+  out += dataBytes_;
+  stream_->WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+}
+
+void TNetWriter::WriteObject(TObject* obj) {
+  if (!obj) return;
+  if (finished_) throw EWriteError("Stream write error: the writer is finished");
+  wroteObject_ = true;
+  if (!PlainMode) {
+    Level = 0;
+    WriteName(obj->ClassName());
+    Level = 1;
+  }
+  WriteRoot(obj);
+}
+
+void TNetWriter::WriteRoot(TObject* obj) {
+  propLists_.clear();
+  if (!MethodRoot) MethodRoot = obj;
+  if (auto* sc = dynamic_cast<TSortCollection*>(obj)) {
+    WriteSortCollection(obj, sc);
+  } else if (auto* item = dynamic_cast<TIdentItem*>(obj)) {
+    WriteKeyedItem(obj, item);
+  } else {
+    WriteProperties(obj);
+    EndList();
+  }
+  propLists_.clear();
+}
+
+// ---- structure ----
+
+void TNetWriter::WriteName(std::string_view name) {
+  if (name.empty() || name.size() > 255)
+    AssertFailed("Net stream name must have 1 to 255 bytes: " + std::string(name.substr(0, 64)), __FILE__,
+                 __LINE__);
+  if (PlainMode) {
+    data_.WriteShortName(name);
+    return;
+  }
+  if (AppendStructure) {
+    std::string entry(1, static_cast<char>(name.size()));
+    entry.append(name);
+    struc_.insert(strucPos_, entry);
+    strucPos_ += entry.size();
+    return;
+  }
+  // Later items are checked against the names of the first. The whole name is
+  // compared: equal lengths alone would let a different layout pass unnoticed.
+  if (strucPos_ + 1 + name.size() > struc_.size() ||
+      static_cast<uint8_t>(struc_[strucPos_]) != name.size() ||
+      struc_.compare(strucPos_ + 1, name.size(), name) != 0)
+    AssertFailed("Net stream structure differs at property " + std::string(name), __FILE__, __LINE__);
+  strucPos_ += 1 + name.size();
+}
+
+bool TNetWriter::AtListEnd(size_t pos) const {
+  return pos + 2 <= struc_.size() && struc_[pos] == 0 && static_cast<uint8_t>(struc_[pos + 1]) == Level;
+}
+
+void TNetWriter::EndList() {
+  if (PlainMode) {
+    data_.WriteTag(TNetTag::End);
+    return;
+  }
+  if (AtListEnd(strucPos_)) {
+    strucPos_ += 2;
+    return;
+  }
+  if (!AppendStructure) AssertFailed("Net stream structure: list end expected", __FILE__, __LINE__);
+  const char end[2] = {0, static_cast<char>(Level)};
+  struc_.insert(strucPos_, end, 2);
+  strucPos_ += 2;
+}
+
+void TNetWriter::SkipList() {
+  if (PlainMode) return;
+  if (AppendStructure) {
+    EndList();
+    return;
+  }
+  TNetStructReader s(struc_.data(), struc_.size());
+  s.SetPosition(strucPos_);
+  s.SkipToListEnd(Level);
+  strucPos_ = s.Position();
+}
+
+// ---- masks and property lists ----
+
+bool TNetWriter::MatchesMask(std::string_view upperName, std::string_view className) const {
+  return !mask_ || mask_->Matches(upperName, className);
+}
+
+const TMask* TNetWriter::SubMaskOf(const TMask* mask, const std::string& upperName) {
+  if (!mask) return nullptr;
+  auto key = std::make_pair(mask, upperName);
+  auto it = subMasks_.find(key);
+  if (it == subMasks_.end()) it = subMasks_.emplace(key, mask->SubMask(upperName)).first;
+  return it->second.get();
+}
+
+const TMask* TNetWriter::ItemsMaskOf(const TMask* mask) {
+  if (!mask) return nullptr;
+  auto it = itemsMasks_.find(mask);
+  if (it == itemsMasks_.end()) it = itemsMasks_.emplace(mask, mask->ItemsMask()).first;
+  return it->second.get();
+}
+
+const std::vector<const TPropInfo*>& TNetWriter::PropList(TClass cls) {
+  auto key = std::make_pair(cls, mask_);
+  auto it = propLists_.find(key);
+  if (it != propLists_.end()) return it->second;
+  std::vector<const TPropInfo*> raw;
+  if (PropListBuilder) {
+    raw = PropListBuilder(cls);
+  } else {
+    auto props = cls->Properties();
+    raw.assign(props.begin(), props.end());
+  }
+  std::vector<const TPropInfo*> list;
+  for (const TPropInfo* p : raw) {
+    if (!p) break;
+    if (!IsWritableKind(p->Kind) || !p->HasGetter()) continue;
+    if (!(p->Kind == tkClass || p->HasSetter() || AcceptsReadOnly())) continue;
+    if (!MatchesMask(UpperAscii(p->Name), cls->ClassName())) continue;
+    list.push_back(p);
+  }
+  return propLists_.emplace(key, std::move(list)).first->second;
+}
+
+bool TNetWriter::PropIsStored(const TObject*, const TPropInfo* prop) const {
+  if (XmlReady) return true;
+  if (prop->StoredProc) return true;  // a stored method is not evaluated
+  return prop->StoredConst;
+}
+
+// ---- properties ----
+
+void TNetWriter::WriteProperties(TObject* obj) {
+  // Copy: writing a sub-object may add lists to the cache and move its entries.
+  const std::vector<const TPropInfo*> list = PropList(obj->ClassType());
+  for (const TPropInfo* p : list) WriteProperty(obj, p);
+  if (auto* persistent = ObjectAs<TPersistent>(obj)) persistent->DefineProperties(*this);
+}
+
+void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
+  if (!PropIsStored(obj, prop)) return;
+  if (!WriteAll && prop->Kind != tkClass && IsDefaultPropValue(obj, prop)) return;
+  try {
+    WritePropertyValue(obj, prop);
+  } catch (const ProcessErrorException&) {
+    throw;
+  } catch (const EAssertionFailed&) {
+    throw;
+  } catch (const Exception&) {
+    RaiseNetError(TNetErrorCode::PropertyWriting, "Property " + obj->ClassName() + "." + prop->Name + " writing");
+  }
+}
+
+void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
+  data_.WriteAnsiString(NetTextToStream(instance, prop, utf8));
+}
+
+void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
+  const TTypeInfo* type = prop->PropType;
+  switch (prop->Kind) {
+    case tkInteger:
+      WritePropName(prop->Name);
+      data_.WriteInteger(GetOrdProp(obj, prop));
+      return;
+    case tkInt64:
+      WritePropName(prop->Name);
+      data_.WriteInteger(GetInt64Prop(obj, prop));
+      return;
+    case tkChar: {
+      const int64_t v = GetOrdProp(obj, prop);
+      WritePropName(prop->Name);
+      if (PlainMode && XmlReady) data_.WriteInteger(v);
+      else data_.WriteAnsiString(std::string(1, static_cast<char>(v)));
+      return;
+    }
+    case tkEnumeration: {
+      const int64_t v = GetOrdProp(obj, prop);
+      const bool inRange = v >= type->MinValue && v <= type->MaxValue;
+      const std::string name = inRange ? GetEnumName(type, v) : std::string();
+      if (WritesIdents()) {
+        if (!inRange) {
+          throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
+        }
+        WritePropName(prop->Name);
+        data_.WriteIdent(name);
+        return;
+      }
+      WritePropName(prop->Name);
+      if (!inRange) {
+        LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
+                                                        ", property " + obj->ClassName() + "." + prop->Name +
+                                                        " writing");
+        data_.WriteInteger(v);
+      } else if (SameTextAscii(name, "True")) {
+        data_.WriteTag(TNetTag::True);
+      } else if (SameTextAscii(name, "False")) {
+        data_.WriteTag(TNetTag::False);
+      } else {
+        data_.WriteInteger(v);
+      }
+      return;
+    }
+    case tkSet: {
+      const uint32_t bits = static_cast<uint32_t>(GetOrdProp(obj, prop));
+      WritePropName(prop->Name);
+      if (!WritesIdents()) {
+        data_.WriteInteger(static_cast<int32_t>(bits));
+        return;
+      }
+      const TTypeInfo* element = GetSetElementType(type);
+      data_.WriteTag(TNetTag::Set);
+      for (int i = 0; i < 32; ++i) {
+        if (!(bits & (uint32_t{1} << i))) continue;
+        if (element && i > element->MaxValue) continue;
+        const std::string n = element ? GetEnumName(element, i) : std::to_string(i);
+        if (!n.empty()) data_.WriteShortName(n);
+      }
+      data_.WriteByte(0);
+      return;
+    }
+    case tkFloat: {
+      const double v = GetFloatProp(obj, prop);
+      WritePropName(prop->Name);
+      if (type->Name == "TDateTime") {
+        data_.WriteDateTimeMs(v);
+      } else if (type->Name == "TDTInterval" && PlainMode && XmlReady) {
+        data_.WriteAnsiString(IntervalText(v));
+      } else {
+        data_.WriteExtended(v);
+      }
+      return;
+    }
+    case tkString:
+    case tkLString: {
+      std::string s;
+      GetStrProp(obj, prop, s);
+      WritePropName(prop->Name);
+      WriteStrValue(obj, prop, s);
+      return;
+    }
+    case tkWString: {
+      std::string s;
+      GetStrProp(obj, prop, s);
+      WritePropName(prop->Name);
+      if (PlainMode && XmlReady) data_.WriteWideString(s);
+      else data_.WriteAnsiString(NetTextToStream(obj, prop, s));
+      return;
+    }
+    case tkMethod: {
+      const TMethod m = GetMethodProp(obj, prop);
+      if (!m.Assigned()) {
+        WritePropName(prop->Name);
+        data_.WriteTag(TNetTag::Nil);
+        return;
+      }
+      const TObject* root = MethodRoot ? MethodRoot : obj;
+      const std::string name = root->MethodName(m.Code);
+      if (name.empty()) return;  // not a published method of the root: not written
+      WritePropName(prop->Name);
+      data_.WriteIdent(name);
+      return;
+    }
+    case tkVariant: {
+      Variant v;
+      GetVariantProp(obj, prop, v);
+      WritePropName(prop->Name);
+      WriteVariant(v);
+      return;
+    }
+    case tkClass: WriteObjectProp(obj, prop); return;
+    default: return;
+  }
+}
+
+void TNetWriter::WriteObjectProp(TObject* obj, const TPropInfo* prop) {
+  TObject* value = GetObjectProp(obj, prop);
+  if (!value) {
+    WritePropName(prop->Name);
+    data_.WriteTag(TNetTag::Nil);
+    return;
+  }
+  auto* persistent = ObjectAs<TPersistent>(value);
+  if (!persistent) return;
+  const TMask* savedMask = mask_;
+  const bool savedPlain = PlainMode;
+  const std::string savedPrefix = PropPrefix;
+  const bool savedAppend = AppendStructure;
+  const bool savedWriteAll = WriteAll;
+  const uint8_t savedLevel = Level;
+  auto restore = [&] {
+    mask_ = savedMask;
+    PlainMode = savedPlain;
+    PropPrefix = savedPrefix;
+    AppendStructure = savedAppend;
+    WriteAll = savedWriteAll;
+    Level = savedLevel;
+  };
+  try {
+    mask_ = SubMaskOf(mask_, UpperAscii(prop->Name));
+    if (auto* sc = dynamic_cast<TSortCollection*>(value)) {
+      WritePropName(prop->Name);
+      if (!PlainMode) ++Level;
+      WriteSortCollection(value, sc);
+    } else if (auto* collection = ObjectAs<TCollection>(value)) {
+      WritePropName(prop->Name);
+      if (!PlainMode) ++Level;
+      WriteAll = (collection->Count() > 1 || WriteAll) && (!PlainMode || XmlReady);
+      PropPrefix.clear();
+      WriteCollection(collection);
+    } else if (!PlainMode && IsInlineClass(value)) {
+      WritePropName(prop->Name);
+      PlainMode = true;
+      PropPrefix.clear();
+      data_.WriteTag(TNetTag::List);
+      WriteProperties(value);
+      data_.WriteTag(TNetTag::End);
+    } else {
+      PropPrefix += prop->Name + ".";
+      WriteProperties(value);
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TNetWriter::WriteCollection(TCollection* collection) {
+  const TMask* savedMask = mask_;
+  mask_ = ItemsMaskOf(mask_);
+  data_.WriteTag(TNetTag::Collection);
+  size_t itemList = strucPos_;
+  if (!PlainMode) {
+    EndList();
+    itemList = strucPos_;
+  } else if (XmlReady) {
+    WriteName("ClassName");
+    data_.WriteWideString("TCollection");
+    data_.WriteTag(TNetTag::End);
+  }
+  if (!collection || collection->Count() == 0 || SelectsNothing(mask_)) {
+    SkipList();
+  } else {
+    if (!PlainMode && !AppendStructure && AtListEnd(itemList)) AppendStructure = true;
+    for (int i = 0; i < collection->Count(); ++i) {
+      if (!PlainMode) strucPos_ = itemList;
+      data_.WriteTag(TNetTag::List);
+      WriteProperties(collection->Items(i));
+      EndList();
+      AppendStructure = PlainMode;
+    }
+  }
+  data_.WriteTag(TNetTag::End);
+  mask_ = savedMask;
+}
+
+void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) {
+  const std::string savedPrefix = PropPrefix;
+  const bool savedWriteAll = WriteAll;
+  const bool savedAppend = AppendStructure;
+  const TMask* savedMask = mask_;
+  const uint8_t entryLevel = Level;
+  auto restore = [&] {
+    PropPrefix = savedPrefix;
+    WriteAll = savedWriteAll;
+    AppendStructure = savedAppend;
+    mask_ = savedMask;
+  };
+  try {
+    PropPrefix.clear();
+    data_.WriteTag(TNetTag::Collection);
+    if (XmlReady) {
+      WriteName("ClassName");
+      data_.WriteWideString(obj->ClassName());
+    }
+    WriteProperties(obj);
+    EndList();
+    mask_ = ItemsMaskOf(mask_);
+    const size_t itemList = strucPos_;
+    const int32_t count = ItemProvider ? ItemProvider->GetItemCount(collection) : collection->GetCount();
+    int written = 0;
+    if (count > 0 && !SelectsNothing(mask_)) {
+      WriteAll = !((count <= 1 && !WriteAll) || (PlainMode && !XmlReady));
+      if (!PlainMode && !AppendStructure && AtListEnd(itemList)) AppendStructure = true;
+      TClass itemClass = nullptr;
+      for (int32_t i = 0; i < count; ++i) {
+        TIdentItem* item = ItemProvider ? ItemProvider->GetItem(collection, i) : collection->GetItem(i);
+        if (!item) continue;
+        bool accept = true;
+        if (filter_) filter_->Filter(*this, collection, accept, item);
+        if (!accept) continue;
+        auto* itemObj = dynamic_cast<TObject*>(item);
+        if (!itemObj) continue;
+        if (!itemClass) {
+          itemClass = itemObj->ClassType();
+        } else if (itemObj->ClassType() != itemClass) {
+          LogNetError(TNetErrorCode::SameTypeItems, "tSortCollection items must be of the same type.");
+          continue;
+        }
+        try {
+          if (!PlainMode) strucPos_ = itemList;
+          data_.WriteInteger(item->GetIdent());
+          data_.WriteTag(TNetTag::List);
+          WriteProperties(itemObj);
+          EndList();
+        } catch (const EAssertionFailed&) {
+          throw;
+        } catch (const Exception& e) {
+          RaiseNetError(TNetErrorCode::SortColWriting,
+                        "Sort collection " + obj->ClassName() + " writing error: " + e.Message());
+        }
+        AppendStructure = PlainMode;
+        ++written;
+      }
+    }
+    if (written == 0) {
+      strucPos_ = PlainMode ? strucPos_ : itemList;
+      SkipList();
+    }
+    data_.WriteTag(TNetTag::End);
+    if (Level != entryLevel) throw EWriteError("Sort collection writing error. Level changed.");
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TNetWriter::WriteKeyedItem(TObject* obj, TIdentItem* item) {
+  data_.WriteTag(TNetTag::Collection);
+  EndList();
+  PropPrefix.clear();
+  if (!SelectsNothing(mask_)) {
+    bool accept = true;
+    if (filter_) filter_->Filter(*this, nullptr, accept, item);
+    if (accept) {
+      data_.WriteInteger(item->GetIdent());
+      data_.WriteTag(TNetTag::List);
+      WriteProperties(obj);
+      EndList();
+    }
+  }
+  data_.WriteTag(TNetTag::End);
+}
+
+// ---- defined properties ----
+
+void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData, bool hasData) {
+  if (!writeData || !(hasData || WriteAll)) return;
+  const std::string upper = UpperAscii(name);
+  if (!MatchesMask(upper, {})) return;
+  WritePropName(name);
+  const TMask* savedMask = mask_;
+  const uint8_t savedLevel = Level;
+  mask_ = SubMaskOf(mask_, upper);
+  if (!PlainMode) ++Level;
+  try {
+    writeData(*this);
+  } catch (...) {
+    mask_ = savedMask;
+    Level = savedLevel;
+    throw;
+  }
+  mask_ = savedMask;
+  Level = savedLevel;
+}
+
+void TNetWriter::DefineBinaryProperty(const std::string& name, TStreamProc, TStreamProc writeData, bool hasData) {
+  if (!writeData || !(hasData || WriteAll)) return;
+  if (!MatchesMask(UpperAscii(name), {})) return;
+  TStringStream bytes;
+  writeData(bytes);
+  WritePropName(name);
+  data_.WriteBinary(bytes.DataString());
+}
+
+// ---- helpers ----
+
+void WriteObjectToNetStream(TObject* obj, TStream* strucStream, TStream& dataStream, std::string_view mask) {
+  if (strucStream) {
+    TNetWriter w(*strucStream, mask, dataStream);
+    w.WriteObject(obj);
+    w.Finish();
+  } else {
+    TNetWriter w(dataStream, mask);
+    w.WriteObject(obj);
+    w.Finish();
+  }
+}
+
+std::string ObjectToNetString(TObject* obj) {
+  TStringStream s;
+  WriteObjectToNetStream(obj, nullptr, s, "*");
+  return s.DataString();
+}
+
+void RegisterInlineClass(TClass cls) {
+  std::lock_guard<std::mutex> lock(gInlineMutex);
+  auto& list = InlineClasses();
+  if (std::find(list.begin(), list.end(), cls) == list.end()) list.push_back(cls);
+}
+
+bool IsInlineClass(const TObject* obj) {
+  std::lock_guard<std::mutex> lock(gInlineMutex);
+  for (TClass c : InlineClasses())
+    if (obj->InheritsFrom(c)) return true;
+  return false;
+}
+
+}  // namespace vq

@@ -1,0 +1,225 @@
+// The object writer: turns an object and its published properties into the
+// net object stream (structure part with the names, data part with the values),
+// selected by a property mask, with item filters and a per-pass property-list
+// cache. In plain mode it writes names inline (the base of the XML form).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refs/netformat.h"
+#include "refs/propmasks.h"
+#include "rtl/classes.h"
+
+namespace vq {
+
+class TSortCollection;
+class TIdentItem;
+class Variant;
+struct Currency;
+
+// Conversion of 8-bit string properties between the program's UTF-8 and the
+// bytes of the stream. The default writes ASCII as it is and any other text
+// as byte-order mark + UTF-8 (which every station reads as UTF-8), and reads
+// a leading mark away; a code-page layer may install its own.
+struct TNetTextCodec {
+  std::function<std::string(const TObject* instance, const TPropInfo* prop, const std::string& utf8)> ToStream;
+  std::function<std::string(const TObject* instance, const TPropInfo* prop, const std::string& bytes)> FromStream;
+};
+void SetNetTextCodec(TNetTextCodec codec);
+std::string NetTextToStream(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
+std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, const std::string& bytes);
+
+// The class library's value writer: what defined properties write through.
+class TWriter : public TFiler {
+  VQ_OBJECT(TWriter, TFiler)
+
+ public:
+  void WriteInteger(int64_t value) { data_.WriteInteger(value); }
+  void WriteBoolean(bool value) { data_.WriteBoolean(value); }
+  // The general string writer: ASCII as string, other text as UTF-8 string.
+  void WriteString(std::string_view utf8) { data_.WriteString(utf8); }
+  void WriteWideString(std::string_view utf8) { data_.WriteWideString(utf8); }
+  // Bytes as they are, tag by length.
+  void WriteAnsiString(std::string_view bytes) { data_.WriteAnsiString(bytes); }
+  void WriteBinaryString(std::string_view bytes) { data_.WriteBinary(bytes); }
+  void WriteFloat(double value) { data_.WriteExtended(value); }
+  void WriteSingle(float value) { data_.WriteSingle(value); }
+  void WriteCurrency(int64_t scaled) { data_.WriteCurrency(scaled); }
+  void WriteDate(double value) { data_.WriteDate(value); }
+  void WriteIdent(std::string_view ident) { data_.WriteIdent(ident); }
+  void WriteListBegin() { data_.WriteTag(TNetTag::List); }
+  void WriteListEnd() { data_.WriteTag(TNetTag::End); }
+  // A variant by its type; an array variant raises EWriteError "Stream write error".
+  void WriteVariant(const Variant& value);
+  // Bytes of the data part written so far.
+  const std::string& DataBytes() const { return dataBytes_; }
+
+ protected:
+  TWriter() = default;
+  // Plain or XML-ready variants write strings as wide strings.
+  bool VariantStringsWide = false;
+
+  std::string dataBytes_;
+  TNetDataWriter data_{dataBytes_};
+};
+
+class TNetWriter;
+
+// A link of the item filter chain: may clear accept to leave an item out.
+class INetWriterFilter {
+ public:
+  virtual ~INetWriterFilter() = default;
+  virtual void SetNext(std::shared_ptr<INetWriterFilter> next) = 0;
+  // collection is null for a keyed item written on its own.
+  virtual void Filter(TNetWriter& writer, TSortCollection* collection, bool& accept, TIdentItem* item) = 0;
+};
+
+// Ends every structured writer's chain: accept and the item's transfer check.
+class TTransferNetWriterFilterClass : public INetWriterFilter {
+ public:
+  void SetNext(std::shared_ptr<INetWriterFilter>) override {}
+  void Filter(TNetWriter& writer, TSortCollection* collection, bool& accept, TIdentItem* item) override;
+};
+
+// Base of filters in front of the chain: keeps the next link.
+class TChainNetWriterFilterClass : public INetWriterFilter {
+ public:
+  void SetNext(std::shared_ptr<INetWriterFilter> next) override { next_ = std::move(next); }
+
+ protected:
+  // Passes the call on to the next filter, when there is one.
+  void CallNext(TNetWriter& writer, TSortCollection* collection, bool& accept, TIdentItem* item) {
+    if (next_) next_->Filter(writer, collection, accept, item);
+  }
+
+ private:
+  std::shared_ptr<INetWriterFilter> next_;
+};
+
+// An optional source of the items of sorted collections.
+class ISortColProvider {
+ public:
+  virtual ~ISortColProvider() = default;
+  virtual int32_t GetItemCount(TSortCollection* collection) = 0;
+  virtual TIdentItem* GetItem(TSortCollection* collection, int32_t index) = 0;
+};
+
+// Builds the raw property list of a class (default: its published properties).
+using TPropListBuilder = std::function<std::vector<const TPropInfo*>(TClass cls)>;
+
+class TNetWriter : public TWriter {
+  VQ_OBJECT(TNetWriter, TWriter)
+
+ public:
+  // Structured writer, single-stream form: StrucSize, structure and data are
+  // written at the stream's position by Finish. mask as for CreateMask.
+  TNetWriter(TStream& stream, std::string_view mask);
+  // Structured writer, two-stream form.
+  TNetWriter(TStream& strucStream, std::string_view mask, TStream& dataStream);
+  // Plain writer (names inline); PlainXml prepares the stream for the XML form.
+  enum class TPlain { Plain, PlainXml };
+  TNetWriter(TStream& stream, TPlain mode);
+  // A plain writer that keeps its data part in memory (DataBytes) for a
+  // subclass that converts it itself.
+  explicit TNetWriter(TPlain mode);
+  // Finishes when the caller has not; a failure there is swallowed, so
+  // callers that need to know call Finish themselves.
+  ~TNetWriter() override;
+
+  // Writes obj (nothing for null). Raises on failing properties (323), items
+  // (324) and broken masks (336).
+  void WriteObject(TObject* obj);
+  // Writes the streams out: in the single-stream form StrucSize (the length of
+  // the structure, also when no value followed), structure and data; four
+  // zero bytes when no object was written. Idempotent.
+  void Finish();
+
+  // Puts filter in front of the chain.
+  void AddFilter(std::shared_ptr<INetWriterFilter> filter);
+
+  void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData, bool hasData) override;
+  void DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc writeData,
+                            bool hasData) override;
+
+  std::string PropPrefix;
+  TObject* MethodRoot = nullptr;
+  bool PlainMode = false;
+  bool AppendStructure = true;
+  bool WriteAll = true;
+  bool XmlReady = false;
+  uint8_t Level = 0;
+  std::shared_ptr<ISortColProvider> ItemProvider;
+  TPropListBuilder PropListBuilder;
+
+ protected:
+  // The object's class and properties; overridable by the XML writer.
+  virtual void WriteProperties(TObject* obj);
+  virtual bool MatchesMask(std::string_view upperName, std::string_view className) const;
+  virtual bool WritesIdents() const { return PlainMode; }
+  virtual bool PropIsStored(const TObject* instance, const TPropInfo* prop) const;
+  virtual bool AcceptsReadOnly() const { return XmlReady; }
+  virtual void WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
+  virtual void WriteSortCollection(TObject* obj, TSortCollection* collection);
+
+  void WriteRoot(TObject* obj);
+  // Empties the data part of a writer without stream.
+  void ClearData() { dataBytes_.clear(); }
+  void WriteName(std::string_view name);
+  void WritePropName(std::string_view name) { WriteName(PropPrefix.empty() ? std::string(name) : PropPrefix + std::string(name)); }
+  void EndList();
+  void SkipList();
+  // The property list of a class under the current mask, built once per pass.
+  const std::vector<const TPropInfo*>& PropList(TClass cls);
+  const TMask* Mask() const { return mask_; }
+  void SetMask(const TMask* mask) { mask_ = mask; }
+  // Replaces the writer's own mask (CreateMask of text).
+  void SetRootMask(std::string_view text) {
+    rootMask_ = CreateMask(text);
+    mask_ = rootMask_.get();
+  }
+  // Sub-mask and items mask of a mask, made once per writer.
+  const TMask* SubMaskOf(const TMask* mask, const std::string& upperName);
+  const TMask* ItemsMaskOf(const TMask* mask);
+
+ private:
+  void Init(std::string_view mask);
+  void WriteProperty(TObject* obj, const TPropInfo* prop);
+  void WritePropertyValue(TObject* obj, const TPropInfo* prop);
+  void WriteObjectProp(TObject* obj, const TPropInfo* prop);
+  void WriteCollection(TCollection* collection);
+  void WriteKeyedItem(TObject* obj, TIdentItem* item);
+  bool AtListEnd(size_t pos) const;
+
+  TStream* stream_ = nullptr;
+  TStream* dataStream_ = nullptr;
+  bool twoStreams_ = false;
+  bool finished_ = false;
+  bool wroteObject_ = false;
+  std::string struc_;
+  size_t strucPos_ = 0;
+  std::shared_ptr<INetWriterFilter> filter_;
+  TMaskPtr rootMask_;
+  const TMask* mask_ = nullptr;
+  std::map<std::pair<const TMask*, std::string>, TMaskPtr> subMasks_;
+  std::map<const TMask*, TMaskPtr> itemsMasks_;
+  std::map<std::pair<TClass, const TMask*>, std::vector<const TPropInfo*>> propLists_;
+};
+
+// Writes obj with mask into dataStream in the single-stream form, or into the
+// two streams when strucStream is given.
+void WriteObjectToNetStream(TObject* obj, TStream* strucStream, TStream& dataStream, std::string_view mask);
+// The single-stream bytes of obj with mask "*".
+std::string ObjectToNetString(TObject* obj);
+
+// Classes whose sub-objects are written in the plain form inside a structured
+// stream. Registration happens at start-up.
+void RegisterInlineClass(TClass cls);
+bool IsInlineClass(const TObject* obj);
+
+}  // namespace vq

@@ -1,0 +1,120 @@
+#include "refs/xmlwriter.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+#include "core/sortcollection.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TXMLWriter)
+VQ_END_CLASS
+
+namespace {
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
+}  // namespace
+
+TXMLWriter::TXMLWriter(std::string_view mask, TPropListBuilder builder) : TNetWriter(TPlain::PlainXml) {
+  PropListBuilder = std::move(builder);
+  SetRootMask(mask);
+}
+
+bool TXMLWriter::MatchesMask(std::string_view upperName, std::string_view className) const {
+  if (TNetWriter::MatchesMask(upperName, className)) return true;
+  const size_t caret = upperName.find('^');
+  if (!LinkPropsAsElements || caret == std::string_view::npos) return false;
+  return TNetWriter::MatchesMask("PROP" + std::string(upperName.substr(0, caret)), className);
+}
+
+void TXMLWriter::WriteStrValue(const TObject*, const TPropInfo* prop, const std::string& utf8) {
+  // Text is UTF-8 inside the program; a UTF8String value loses its byte-order mark.
+  if (prop && prop->PropType->Name == "UTF8String" && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    data_.WriteWideString(utf8.substr(3));
+    return;
+  }
+  data_.WriteWideString(utf8);
+}
+
+void TXMLWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) {
+  const bool saved = childItemsWritten_;
+  childItemsWritten_ = false;
+  try {
+    TNetWriter::WriteSortCollection(obj, collection);
+  } catch (...) {
+    childItemsWritten_ = saved;
+    throw;
+  }
+  childItemsWritten_ = saved;
+}
+
+void TXMLWriter::WriteProperties(TObject* obj) {
+  TNetWriter::WriteProperties(obj);
+  if (childItemsWritten_) return;
+  std::vector<TObject*> children;
+  GetChildItems(obj, children);
+  if (children.empty()) return;
+  const TMask* savedMask = Mask();
+  const std::string savedPrefix = PropPrefix;
+  const bool savedPlain = PlainMode;
+  const TMask* sub = SubMaskOf(savedMask, "RICHILDITEMS");
+  WritePropName("RIChildItems");
+  SetMask(sub);
+  PropPrefix.clear();
+  PlainMode = true;
+  data_.WriteTag(TNetTag::Collection);
+  int written = 0;
+  for (TObject* child : children) {
+    if (sub && !sub->ClassFilter.empty()) {
+      const std::string cls = UpperAscii(child->ClassName());
+      if (std::find(sub->ClassFilter.begin(), sub->ClassFilter.end(), cls) == sub->ClassFilter.end()) continue;
+    }
+    data_.WriteAnsiString(child->ClassName());
+    data_.WriteTag(TNetTag::List);
+    TNetWriter::WriteProperties(child);
+    if (auto* keyed = dynamic_cast<TIdentItem*>(child); keyed && MatchesMask("IDENT", child->ClassName())) {
+      WriteName("Ident");
+      data_.WriteInteger(keyed->GetIdent());
+    }
+    data_.WriteTag(TNetTag::End);
+    ++written;
+  }
+  data_.WriteTag(TNetTag::End);
+  SetMask(savedMask);
+  PropPrefix = savedPrefix;
+  PlainMode = savedPlain;
+  if (written > 0 && dynamic_cast<TSortCollection*>(obj)) childItemsWritten_ = true;
+}
+
+void TXMLWriter::WriteObjectToXML(TObject* obj, pugi::xml_node& node) {
+  if (!obj) return;
+  ClearData();
+  WriteRoot(obj);
+  const bool collection = dynamic_cast<TSortCollection*>(obj) || dynamic_cast<TIdentItem*>(obj);
+  TXmlFormOptions options;
+  options.LinkPropsAsElements = LinkPropsAsElements;
+  options.LinkPropsInPropList = LinkPropsInPropList;
+  options.NumericValues = NumericValues;
+  const std::string bytes = DataBytes();
+  ClearData();
+  PlainStreamToXML(bytes.data(), bytes.size(),
+                   collection ? TXmlStreamKind::Collection : TXmlStreamKind::PropertyList, node, options);
+}
+
+void WriteObjectToXML(TObject* obj, pugi::xml_node& node, TXMLWriter* writer) {
+  if (writer) {
+    writer->WriteObjectToXML(obj, node);
+    return;
+  }
+  TXMLWriter own;
+  own.WriteObjectToXML(obj, node);
+}
+
+}  // namespace vq

@@ -1,0 +1,139 @@
+// Classes with published properties for the object stream tests: a plain
+// object, a keyed item and its sorted collection, items with nested
+// collections, older and newer versions of a class, a sub-object holder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/sortcollection.h"
+#include "refs/netreader.h"
+#include "rtl/classes.h"
+#include "rtl/streams.h"
+
+namespace vq::nettest {
+
+class TFoo : public TPersistent {
+  VQ_OBJECT(TFoo, TPersistent)
+ public:
+  int32_t Code = 0;
+  std::string Name;
+};
+
+// TFoo as an older program knew it (no Name) and a newer one (Extra).
+class TFooV1 : public TPersistent {
+  VQ_OBJECT(TFooV1, TPersistent)
+ public:
+  int32_t Code = 0;
+};
+class TFooV3 : public TPersistent {
+  VQ_OBJECT(TFooV3, TPersistent)
+ public:
+  int32_t Extra = 77;
+  std::string Name;
+  int32_t Code = 0;
+};
+
+class TBar : public TPersistent, public TIntegerID {
+  VQ_OBJECT(TBar, TPersistent)
+ public:
+  explicit TBar(int32_t ident = 0) : TIntegerID(ident) {}
+  int32_t Code = 0;
+  std::string Note;
+};
+
+class TBarV1 : public TPersistent, public TIntegerID {
+  VQ_OBJECT(TBarV1, TPersistent)
+ public:
+  explicit TBarV1(int32_t ident = 0) : TIntegerID(ident) {}
+  int32_t Code = 0;
+};
+
+// A sorted collection that records what the reader told it.
+class TBarList : public TPersistent, public TSortCollection, public INetReadNotify {
+  VQ_OBJECT(TBarList, TPersistent)
+ public:
+  TBarList();
+  ~TBarList() override { FreeAll(); }
+  TBar* Bar(int32_t ident) { return dynamic_cast<TBar*>(FindItem(ident)); }
+  TBar* Add(int32_t ident, int32_t code, std::string note = {});
+
+  bool BeforeItemChange(TIdentItem*& item, int change) override;
+  void EndUpdate(void* updater, int32_t removedCount) override;
+  void ItemRead(TIdentItem* item, bool isNew, bool changed) override;
+  bool DetectsChanges(TNetReader&) override { return Detect; }
+
+  std::string Caption;
+  int32_t RefuseIdent = -1;
+  bool Detect = false;
+  int32_t Removed = -1;
+  int EndUpdates = 0;
+  std::vector<std::string> Reads;  // "ident:new:changed"
+};
+
+class TBarV1List : public TPersistent, public TSortCollection {
+  VQ_OBJECT(TBarV1List, TPersistent)
+ public:
+  TBarV1List();
+  ~TBarV1List() override { FreeAll(); }
+  std::string Caption;
+};
+
+class TLine : public TCollectionItem {
+  VQ_OBJECT(TLine, TCollectionItem)
+ public:
+  explicit TLine(TCollection* collection = nullptr) : TCollectionItem(collection) {}
+  int32_t Qty = 0;
+};
+
+// An item holding a sorted collection and a collection of its own.
+class TOrder : public TPersistent, public TIntegerID {
+  VQ_OBJECT(TOrder, TPersistent)
+ public:
+  explicit TOrder(int32_t ident = 0);
+  ~TOrder() override;
+  std::string Name;
+  TBarList* Subs;
+  TCollection* Lines;
+};
+
+class TOrderList : public TPersistent, public TSortCollection {
+  VQ_OBJECT(TOrderList, TPersistent)
+ public:
+  TOrderList();
+  ~TOrderList() override { FreeAll(); }
+  TOrder* Order(int32_t ident) { return dynamic_cast<TOrder*>(FindItem(ident)); }
+};
+
+class TFontObj : public TPersistent {
+  VQ_OBJECT(TFontObj, TPersistent)
+ public:
+  int32_t Size = 10;
+  int32_t Color = 0;
+};
+
+// Values of many kinds, a sub-object, defined properties.
+class TStyled : public TAutoCreatePersistent {
+  VQ_OBJECT(TStyled, TAutoCreatePersistent)
+ public:
+  TStyled();
+  ~TStyled() override;
+  void DefineProperties(TFiler& filer) override;
+  void ReadBlob(TStream& s);
+  void WriteBlob(TStream& s);
+  void ReadTags(TReader& r);
+  void WriteTags(TWriter& w);
+
+  int32_t Code = 0;
+  int32_t CodeAlt = 0;
+  std::string Name;
+  TFontObj* Font;
+  bool Active = false;
+  double When = 0;   // TDateTime
+  double Ratio = 0;  // extended
+  int64_t Big = 0;
+  std::string Blob;               // defined binary property "Data"
+  std::vector<std::string> Tags;  // defined list property "Tags"
+};
+
+}  // namespace vq::nettest

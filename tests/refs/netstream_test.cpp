@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+#include "netobjects.h"
+#include "refs/netdump.h"
+#include "refs/neterrors.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
+#include "support/netbytes.h"
+
+namespace vq {
+namespace {
+
+using namespace nettest;
+
+std::string Write(TObject* obj, std::string_view mask = "*") {
+  TStringStream s;
+  WriteObjectToNetStream(obj, nullptr, s, mask);
+  return s.DataString();
+}
+
+std::string Bytes(std::initializer_list<int> b) {
+  std::string s;
+  for (int x : b) s.push_back(static_cast<char>(x));
+  return s;
+}
+
+// The data part of a single-stream object.
+std::string DataPart(const std::string& bytes) {
+  const uint32_t n = static_cast<uint8_t>(bytes[0]) | static_cast<uint8_t>(bytes[1]) << 8;
+  return bytes.substr(4 + n);
+}
+
+TEST(NetStreamBytes, WorkedExamples) {
+  TFoo foo;
+  foo.Code = 5;
+  foo.Name = "ab";
+  EXPECT_EQ(Write(&foo), kFooBytes);
+
+  TBar bar(300);
+  bar.Code = 5;
+  bar.Note = "not selected";
+  EXPECT_EQ(Write(&bar, "Code"), kBarBytes);
+
+  EXPECT_EQ(Write(nullptr), kNilBytes);
+
+  TBarList empty;
+  empty.Caption = "m";
+  EXPECT_EQ(Write(&empty), Bytes({0x15, 0, 0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7, 'C', 'a', 'p',
+                                  't', 'i', 'o', 'n', 0, 1, 0, 1, 0x0E, 6, 1, 'm', 0}));
+}
+
+TEST(NetStreamBytes, WorkedExamplesReadBack) {
+  TFoo foo;
+  ASSERT_TRUE(NetStringToObject(foo, kFooBytes));
+  EXPECT_EQ(foo.Code, 5);
+  EXPECT_EQ(foo.Name, "ab");
+
+  TBar bar;
+  ASSERT_TRUE(NetStringToObject(bar, kBarBytes));
+  EXPECT_EQ(bar.Code, 5);
+
+  TFoo untouched;
+  untouched.Code = 9;
+  EXPECT_FALSE(NetStringToObject(untouched, kNilBytes));
+  EXPECT_EQ(untouched.Code, 9);
+}
+
+TEST(NetStreamBytes, ValueEncodingsThroughProperties) {
+  TStyled s;
+  s.When = 0.5;
+  s.Active = true;
+  s.Name = std::string(255, 'n');
+  const std::string data = DataPart(Write(&s, "When,Active,Name"));
+  // Name, Active, When in class order: string 255 (tag 6), true (tag 9), int32 43,200,000.
+  EXPECT_EQ(data.substr(0, 2), Bytes({6, 255}));
+  EXPECT_EQ(data.substr(257), Bytes({9, 4, 0x00, 0x2E, 0x93, 0x02}));
+  s.Name = std::string(256, 'n');
+  EXPECT_EQ(DataPart(Write(&s, "Name"))[0], 12);
+
+  // An int8 0 reads back as 0.0.
+  TStyled r;
+  r.When = 3.0;
+  const std::string stream = Bytes({0x0F, 0, 0, 0}) + "\x07TStyled\x04When" + std::string("\x00\x01", 2) +
+                             Bytes({2, 0});
+  ASSERT_TRUE(NetStringToObject(r, stream));
+  EXPECT_EQ(r.When, 0.0);
+}
+
+TEST(NetStreamRoundTrip, EveryKindOfValueAndDefinedProperties) {
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 200; ++i) {
+    TStyled s;
+    s.Code = static_cast<int32_t>(rng());
+    s.Name = "caf\xC3\xA9 " + std::to_string(i);
+    s.Font->Size = i;
+    s.Font->Color = -i;
+    s.Active = i % 2;
+    s.When = 46000.0 + static_cast<double>(rng() % 86400000) / 86400000.0;
+    double d;
+    do d = std::bit_cast<double>(rng()); while (std::isnan(d));
+    s.Ratio = d;
+    s.Big = static_cast<int64_t>(rng());
+    s.Blob = std::string(static_cast<size_t>(i), '\x01');
+    s.Tags = {"a", "\xD0\x9F"};
+    TStyled r;
+    ASSERT_TRUE(NetStringToObject(r, Write(&s)));
+    EXPECT_EQ(r.Code, s.Code);
+    EXPECT_EQ(r.Name, s.Name);
+    EXPECT_EQ(r.Font->Size, i);
+    EXPECT_EQ(r.Font->Color, -i);
+    EXPECT_EQ(r.Active, s.Active);
+    EXPECT_NEAR(r.When, s.When, 1e-9);
+    EXPECT_EQ(std::bit_cast<uint64_t>(r.Ratio), std::bit_cast<uint64_t>(s.Ratio));
+    EXPECT_EQ(r.Big, s.Big);
+    EXPECT_EQ(r.Blob, s.Blob);
+    EXPECT_EQ(r.Tags, s.Tags);
+  }
+}
+
+TEST(NetStreamRoundTrip, NestedItemListEmptyInFirstItemFilledInSecond) {
+  TOrderList orders;
+  auto* first = static_cast<TOrder*>(orders.CreateItem(1));
+  first->Name = "empty";
+  auto* second = static_cast<TOrder*>(orders.CreateItem(2));
+  second->Name = "full";
+  second->Subs->Add(10, 100, "x");
+  second->Subs->Add(11, 110, "y");
+  static_cast<TLine*>(second->Lines->Add())->Qty = 3;
+  static_cast<TLine*>(second->Lines->Add())->Qty = 4;
+  auto* third = static_cast<TOrder*>(orders.CreateItem(3));
+  third->Subs->Add(12, 120);
+  const std::string bytes = Write(&orders);
+
+  // The nested names were inserted once, at the nested item lists' starts.
+  const std::string struc = bytes.substr(4, static_cast<uint8_t>(bytes[0]));
+  for (const std::string name : {"\x04Note", "\x03Qty", "\x04" "Code"})
+    EXPECT_EQ(struc.find(name), struc.rfind(name)) << name;
+  EXPECT_NE(struc.find(std::string("\x04" "Code\x04Note\x00\x02", 12)), std::string::npos);
+  EXPECT_NE(struc.find(std::string("\x03Qty\x00\x02", 6)), std::string::npos);
+  const std::string dump = NetStreamToText(bytes.data(), bytes.size());
+  EXPECT_NE(dump.find("      item 11\n        Code = Int8 110\n        Note = String 'y'"), std::string::npos)
+      << dump;
+
+  TOrderList back;
+  ASSERT_TRUE(NetStringToObject(back, bytes));
+  ASSERT_EQ(back.GetCount(), 3);
+  EXPECT_EQ(back.Order(1)->Name, "empty");
+  EXPECT_EQ(back.Order(1)->Subs->GetCount(), 0);
+  EXPECT_EQ(back.Order(1)->Lines->Count(), 0);
+  ASSERT_EQ(back.Order(2)->Subs->GetCount(), 2);
+  EXPECT_EQ(back.Order(2)->Subs->Bar(11)->Code, 110);
+  EXPECT_EQ(back.Order(2)->Subs->Bar(11)->Note, "y");
+  ASSERT_EQ(back.Order(2)->Lines->Count(), 2);
+  EXPECT_EQ(static_cast<TLine*>(back.Order(2)->Lines->Items(1))->Qty, 4);
+  ASSERT_EQ(back.Order(3)->Subs->GetCount(), 1);
+  EXPECT_EQ(back.Order(3)->Subs->Bar(12)->Code, 120);
+  // Writing the read copy gives the same bytes.
+  EXPECT_EQ(Write(&back), bytes);
+}
+
+TEST(NetStreamVersions, MissingPropertiesAreSkippedExtraOnesKept) {
+  TFoo foo;
+  foo.Code = 5;
+  foo.Name = "ab";
+  TFooV1 older;
+  ASSERT_TRUE(NetStringToObject(older, Write(&foo)));
+  EXPECT_EQ(older.Code, 5);
+  TFooV3 newer;
+  newer.Extra = 42;
+  ASSERT_TRUE(NetStringToObject(newer, Write(&foo)));
+  EXPECT_EQ(newer.Code, 5);
+  EXPECT_EQ(newer.Name, "ab");
+  EXPECT_EQ(newer.Extra, 42);
+  // A stream of the older class leaves the newer class's other properties alone.
+  newer.Name = "kept";
+  older.Code = 8;
+  ASSERT_TRUE(NetStringToObject(newer, Write(&older)));
+  EXPECT_EQ(newer.Code, 8);
+  EXPECT_EQ(newer.Name, "kept");
+
+  TBarList list;
+  for (int id : {1, 2, 3}) list.Add(id, id * 10, "note");
+  const std::string bytes = Write(&list);
+  TBarV1List v1;
+  ASSERT_TRUE(NetStringToObject(v1, bytes));
+  ASSERT_EQ(v1.GetCount(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TBarV1*>(v1.GetItem(i))->Code, (i + 1) * 10);
+  // Item names are shared: "Note" appears once in the structure.
+  EXPECT_EQ(bytes.find("Note"), bytes.rfind("Note"));
+}
+
+TEST(NetStreamSortedCollection, StreamOneThreeFourIntoOneTwoFour) {
+  TBarList source;
+  source.Add(1, 11);
+  source.Add(3, 33);
+  source.Add(4, 44);
+  TBarList target;
+  TBar* one = target.Add(1, 0);
+  target.Add(2, 0);
+  TBar* four = target.Add(4, 0);
+  target.Detect = true;
+  four->Code = 44;  // already equal: reported unchanged
+  ASSERT_TRUE(NetStringToObject(target, Write(&source)));
+  ASSERT_EQ(target.GetCount(), 3);
+  EXPECT_EQ(target.Bar(1), one);
+  EXPECT_EQ(one->Code, 11);
+  EXPECT_EQ(target.Bar(2), nullptr);
+  EXPECT_EQ(target.Bar(3)->Code, 33);
+  EXPECT_EQ(target.Bar(4), four);
+  EXPECT_EQ(target.Removed, 1);
+  EXPECT_EQ(target.EndUpdates, 1);
+  EXPECT_EQ(target.Reads, (std::vector<std::string>{"1:old:changed", "3:new:changed", "4:old:same"}));
+}
+
+TEST(NetStreamSortedCollection, DuplicatesModeRefillsAndRefusedItemsStayUnchanged) {
+  TBarList source;
+  source.Add(1, 11);
+  source.Add(2, 22);
+  source.Add(3, 33);
+  const std::string bytes = Write(&source);
+
+  TBarList dup;
+  dup.Duplicates = TSortCollection::dupAccept;
+  dup.Add(1, 0);
+  dup.Add(9, 0);
+  ASSERT_TRUE(NetStringToObject(dup, bytes));
+  ASSERT_EQ(dup.GetCount(), 3);
+  EXPECT_EQ(dup.Bar(9), nullptr);
+  EXPECT_EQ(dup.Bar(1)->Code, 11);
+
+  TBarList refusing;
+  refusing.Add(2, -2);
+  refusing.RefuseIdent = 2;
+  ASSERT_TRUE(NetStringToObject(refusing, bytes));
+  EXPECT_EQ(refusing.Bar(2)->Code, -2);
+  EXPECT_EQ(refusing.Bar(3)->Code, 33);
+}
+
+TEST(NetStreamWriter, MasksSelectProperties) {
+  TStyled s;
+  s.Code = 1;
+  s.CodeAlt = 2;
+  s.Name = "n";
+  s.Font->Size = 12;
+  struct Case {
+    const char* mask;
+    const char* names;  // the property names of the dump, in order
+  } cases[] = {
+      {"*", "Code CodeAlt Name Font.Size Font.Color Active When Ratio Big Data Tags"},
+      {"", ""},
+      {"Name", "Name"},
+      {"Font.Size", "Font.Size"},
+      {"!Name", "Code CodeAlt Font.Size Font.Color Active When Ratio Big Data Tags"},
+      {"Code*", "Code CodeAlt"},
+      {"TStyled:Name", "Name"},
+      {"TOther:Name,Big", "Big"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes = Write(&s, c.mask);
+    const std::string dump = NetStreamToText(bytes.data(), bytes.size());
+    std::string names;
+    size_t pos = 0;
+    while ((pos = dump.find("\n  ", pos)) != std::string::npos) {
+      pos += 3;
+      const size_t end = dump.find(" = ", pos);
+      if (end == std::string::npos) break;
+      if (!names.empty()) names += ' ';
+      names += dump.substr(pos, end - pos);
+    }
+    EXPECT_EQ(names, c.names) << c.mask << "\n" << dump;
+  }
+  try {
+    Write(&s, "Font.");
+    ADD_FAILURE() << "no error for Font.";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 336);
+  }
+}
+
+TEST(NetStreamWriter, CollectionMasksAndFilters) {
+  TBarList list;
+  list.Caption = "c";
+  list.Add(1, 10, "a");
+  list.Add(2, 20, "b");
+  // Own property only: no items.
+  EXPECT_EQ(NetStreamToText(Write(&list, "Caption").data(), Write(&list, "Caption").size()),
+            "object TBarList\n  own\n    Caption = String 'c'\nEnd\n(30 bytes: structure 21, data 5)\n");
+  // Items only, their Code.
+  const std::string items = Write(&list, "{Code}");
+  TBarList back;
+  back.Caption = "keep";
+  ASSERT_TRUE(NetStringToObject(back, items));
+  EXPECT_EQ(back.Caption, "keep");
+  EXPECT_EQ(back.Bar(2)->Code, 20);
+  EXPECT_EQ(back.Bar(2)->Note, "");
+
+  // A filter that refuses every item: an empty item list.
+  struct TRefuseAll : TChainNetWriterFilterClass {
+    void Filter(TNetWriter&, TSortCollection*, bool& accept, TIdentItem*) override { accept = false; }
+  };
+  TStringStream s;
+  {
+    TNetWriter w(s, "*");
+    w.AddFilter(std::make_shared<TRefuseAll>());
+    w.WriteObject(&list);
+    w.Finish();
+  }
+  TBarList empty;
+  empty.Caption = "m";
+  empty.Caption = "c";
+  EXPECT_EQ(s.DataString(), Write(&empty));
+}
+
+TEST(NetStreamWriter, ItemOfAnotherClassIsLeftOut) {
+  TBarList list;
+  list.Add(1, 10);
+  list.Add(2, 20);
+  list.SetItemClass([](int32_t ident) -> TIdentItem* { return new TBarV1(ident); });
+  list.CreateItem(3);
+  TBarList back;
+  ASSERT_TRUE(NetStringToObject(back, Write(&list)));
+  EXPECT_EQ(back.GetCount(), 2);
+  EXPECT_EQ(back.Bar(3), nullptr);
+}
+
+TEST(NetStreamFraming, SizeIsPatchedWhenNoValueIsWritten) {
+  TFoo foo;
+  foo.Code = 3;
+  const std::string nothing = Write(&foo, "");
+  EXPECT_EQ(nothing, Bytes({7, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 0, 1}));
+  // Two objects back to back read in turn.
+  TStringStream s(nothing + kFooBytes);
+  TFoo a, b;
+  a.Code = 99;
+  ASSERT_TRUE(ReadObjectFromNetStream(a, nullptr, s));
+  EXPECT_EQ(a.Code, 99);
+  ASSERT_TRUE(ReadObjectFromNetStream(b, nullptr, s));
+  EXPECT_EQ(b.Code, 5);
+  EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST(NetStreamFraming, TwoStreamForm) {
+  TBarList list;
+  list.Add(7, 70, "seven");
+  TStringStream struc, data;
+  WriteObjectToNetStream(&list, &struc, data, "*");
+  struc.SetPosition(0);
+  data.SetPosition(0);
+  TBarList back;
+  ASSERT_TRUE(ReadObjectFromNetStream(back, &struc, data));
+  EXPECT_EQ(back.Bar(7)->Note, "seven");
+  EXPECT_EQ(DataPart(Write(&list)), data.DataString());
+}
+
+TEST(NetStreamReader, CreatesOnlyRegisteredExpectedClasses) {
+  RegisterClasses({TBarList::StaticClass(), TStyled::StaticClass(), TFoo::StaticClass()});
+  TBarList list;
+  list.Add(5, 50);
+  TStringStream s(Write(&list));
+  std::unique_ptr<TObject> made = CreateObjectFromNetStream(TBarList::StaticClass(), nullptr, s);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(dynamic_cast<TBarList*>(made.get())->Bar(5)->Code, 50);
+
+  struct Case {
+    std::string bytes;
+    TClass expected;
+  } refused[] = {
+      {Write(&list), TStyled::StaticClass()},           // registered, not what the caller expects
+      {kFooBytes, TPersistent::StaticClass()},          // a plain persistent has no virtual creation
+      {Write(&list), nullptr},                          // the caller expects nothing
+  };
+  TOrderList unregistered;
+  refused[2].bytes = Write(&unregistered);
+  refused[2].expected = TPersistent::StaticClass();
+  for (const Case& c : refused) {
+    TStringStream in(c.bytes);
+    try {
+      CreateObjectFromNetStream(c.expected, nullptr, in);
+      ADD_FAILURE();
+    } catch (const ProcessErrorException& e) {
+      EXPECT_EQ(e.Code, 335);
+    }
+  }
+  TStyled st;
+  st.Code = 4;
+  TStringStream in(Write(&st));
+  std::unique_ptr<TObject> styled = CreateObjectFromNetStream(TPersistent::StaticClass(), nullptr, in);
+  ASSERT_NE(styled, nullptr);
+  EXPECT_EQ(static_cast<TStyled*>(styled.get())->Code, 4);
+  TStringStream nil(kNilBytes);
+  EXPECT_EQ(CreateObjectFromNetStream(TBarList::StaticClass(), nullptr, nil), nullptr);
+}
+
+TEST(NetStreamReader, EveryTruncationRaisesAStreamError) {
+  TOrderList orders;
+  auto* o = static_cast<TOrder*>(orders.CreateItem(1));
+  o->Subs->Add(2, 3, "x");
+  static_cast<TLine*>(o->Lines->Add())->Qty = 1;
+  TStyled s;
+  s.Blob = "blob";
+  s.Tags = {"t"};
+  TOrderList intoOrders;
+  TStyled intoStyled;
+  TFoo intoFoo;
+  TBar intoBar;
+  const std::pair<std::string, TObject*> cases[] = {
+      {Write(&orders), &intoOrders}, {Write(&s), &intoStyled}, {kFooBytes, &intoFoo}, {kBarBytes, &intoBar}};
+  for (const auto& [full, target] : cases) {
+    for (size_t n = 0; n < full.size(); ++n)
+      EXPECT_THROW(NetStringToObject(*target, full.substr(0, n)), EReadError) << n << " of " << full.size();
+    EXPECT_TRUE(NetStringToObject(*target, full));
+  }
+  EXPECT_EQ(Write(&intoOrders), Write(&orders));
+}
+
+TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"structure size beyond the end", Bytes({0x40, 0x42, 0x0F, 0, 4, 'T', 'F', 'o', 'o'}), "remain"},
+      {"list end of another level",
+       Bytes({0x09, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 1, 'X', 0, 2, 2, 1}), "list end of level 2 where level 1"},
+      {"huge long string", Bytes({0x0C, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'N', 'a', 'm', 'e', 0, 1, 12, 0xFF,
+                                   0xFF, 0xFF, 0x7F}),
+       "remain"},
+  };
+  for (const Case& c : cases) {
+    TFoo foo;
+    foo.Code = 1;
+    try {
+      NetStringToObject(foo, c.bytes);
+      ADD_FAILURE() << c.what;
+    } catch (const ENetStreamError& e) {
+      EXPECT_NE(e.Message().find(c.message), std::string::npos) << c.what << ": " << e.Message();
+    }
+    EXPECT_EQ(foo.Code, 1) << c.what;
+  }
+  // A value of the wrong kind is error 340 naming the property.
+  TFoo foo;
+  try {
+    NetStringToObject(foo, Bytes({0x0A, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'C', 'o', 'd', 'e', 0, 1, 6, 1, 'x'}));
+    ADD_FAILURE();
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 340);
+    EXPECT_NE(e.Message().find("Code"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vq

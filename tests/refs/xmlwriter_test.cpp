@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <sstream>
+
+#include "netobjects.h"
+#include "refs/xmlreader.h"
+#include "refs/xmlwriter.h"
+
+namespace vq {
+namespace {
+
+using namespace nettest;
+
+std::string Xml(const pugi::xml_node& n) {
+  std::ostringstream os;
+  n.print(os, "", pugi::format_raw);
+  return os.str();
+}
+
+TEST(XmlWriter, TwoItemSortedCollection) {
+  TBarList list;
+  list.Caption = "Menu";
+  list.Add(1, 10, "a");
+  list.Add(2, 20, "b");
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("List");
+  WriteObjectToXML(&list, root);
+  EXPECT_EQ(Xml(root),
+            "<List ClassName=\"TBarList\" Caption=\"Menu\"><Items><Item Ident=\"1\" Code=\"10\" Note=\"a\"/>"
+            "<Item Ident=\"2\" Code=\"20\" Note=\"b\"/></Items></List>");
+}
+
+TEST(XmlWriter, ValuesSubObjectsBinaryAndDates) {
+  TStyled s;
+  s.Code = 3;
+  s.Name = "caf\xC3\xA9";
+  s.Font->Size = 12;
+  s.Active = true;
+  s.When = 1.5;
+  s.Blob.assign(100, 'z');
+  s.Tags = {"x", "y"};
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Styled");
+  TXMLWriter writer("Name,Font.Size,Active,When,Data,Tags");
+  writer.WriteObjectToXML(&s, root);
+  EXPECT_STREQ(root.attribute("Name").value(), "caf\xC3\xA9");
+  EXPECT_STREQ(root.child("Font").attribute("Size").value(), "12");
+  EXPECT_STREQ(root.attribute("Active").value(), "true");
+  EXPECT_STREQ(root.attribute("When").value(), "129600000");
+  const std::string b64 = root.child("Data").text().get();
+  EXPECT_EQ(b64.size(), 138u);
+  EXPECT_EQ(b64.substr(80, 2), "\r\n");
+  EXPECT_STREQ(root.child("Data").attribute("BinaryCoding").value(), "Base64Text");
+  EXPECT_EQ(Xml(root.child("Tags")), "<Tags><ListItem Value=\"x\"/><ListItem Value=\"y\"/></Tags>");
+
+  writer.NumericValues = true;
+  pugi::xml_node numeric = doc.append_child("N");
+  writer.WriteObjectToXML(&s, numeric);
+  EXPECT_STREQ(numeric.attribute("Active").value(), "1");
+
+  // The reading side takes the attributes back, the date as milliseconds.
+  TStyled back;
+  ReadObjectFromXML(back, root);
+  EXPECT_EQ(back.Name, s.Name);
+  EXPECT_EQ(back.Font->Size, 12);
+  EXPECT_TRUE(back.Active);
+  EXPECT_DOUBLE_EQ(back.When, 1.5);
+}
+
+TEST(XmlWriter, LinkPropertiesBecomeElements) {
+  // A property whose name carries a link ("Caption^Name"), as custom property
+  // lists give them.
+  static const TPropInfo link = [] {
+    TPropInfo p = *TFoo::StaticClass()->FindProperty("Name");
+    p.Name = "Caption^Name";
+    return p;
+  }();
+  TPropListBuilder builder = [](TClass cls) {
+    std::vector<const TPropInfo*> list(cls->Properties().begin(), cls->Properties().end());
+    list.push_back(&link);
+    return list;
+  };
+  TFoo foo;
+  foo.Code = 1;
+  foo.Name = "v";
+  pugi::xml_document doc;
+  pugi::xml_node plain = doc.append_child("Foo");
+  TXMLWriter writer("*", builder);
+  writer.WriteObjectToXML(&foo, plain);
+  EXPECT_EQ(Xml(plain), "<Foo Code=\"1\" Name=\"v\" Caption-Name=\"v\"/>");
+  writer.LinkPropsAsElements = true;
+  pugi::xml_node linked = doc.append_child("Foo");
+  writer.WriteObjectToXML(&foo, linked);
+  EXPECT_EQ(Xml(linked),
+            "<Foo Code=\"1\" Name=\"v\"><PropCaption><Property Ident=\"Name\" Value=\"v\"/></PropCaption></Foo>");
+  // The mask may name the link property by "Prop" + its prefix.
+  TXMLWriter masked("PropCaption", builder);
+  masked.LinkPropsAsElements = true;
+  pugi::xml_node only = doc.append_child("Foo");
+  masked.WriteObjectToXML(&foo, only);
+  EXPECT_EQ(Xml(only), "<Foo><PropCaption><Property Ident=\"Name\" Value=\"v\"/></PropCaption></Foo>");
+}
+
+TEST(XmlReader, CollectionsAndTextLoading) {
+  TOrder order;
+  LoadObjectFromXMLText(order,
+                        "<?xml version=\"1.0\"?><order Name=\"o\" Unknown=\"1\"><Lines><Items>"
+                        "<Item Qty=\"5\"/><Item Qty=\"6\"/></Items></Lines></order>",
+                        "ORDER");
+  EXPECT_EQ(order.Name, "o");
+  ASSERT_EQ(order.Lines->Count(), 2);
+  EXPECT_EQ(static_cast<TLine*>(order.Lines->Items(1))->Qty, 6);
+  TFoo foo;
+  EXPECT_THROW(LoadObjectFromXMLText(foo, "<a Code=\"x\"/>", "a"), EConvertError);
+  EXPECT_THROW(LoadObjectFromXMLText(foo, "<a", "a"), EConvertError);
+}
+
+}  // namespace
+}  // namespace vq
