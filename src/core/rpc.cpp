@@ -26,6 +26,7 @@ static_assert(LDBL_MANT_DIG == 64, "extended values travel as the 10-byte x87 fo
 
 constexpr std::int32_t kWriteKindError = 330;
 constexpr std::int32_t kReadKindError = 331;
+constexpr std::int32_t kUnexpectedClassError = 335;
 constexpr std::int32_t kWorkSignal = 0x4006;
 constexpr const char* kIllegalParameters = "** Illegal parameters **";
 
@@ -133,10 +134,11 @@ TRPCWorkers& Workers() {
   return w;
 }
 
-// What a server function's procedure receives from the kernel binding.
+// What a server function's procedure receives from the kernel binding: the
+// arguments and the results in their wire form.
 struct TRPCCallContext {
-  const TArrayOfConst* Args;
-  TArrayOfConst* Results;
+  const TNetBytes* Args;
+  TNetBytes* Results;
 };
 
 std::vector<std::int32_t> CurrentStack() {
@@ -201,18 +203,12 @@ TNetBytes ServeCall(TNetKernel& kernel, const std::string& function, const TNetB
                                         " for " + fn->Name);
   ErrorKernel().ErrorInfo().ErrorStack.clear();
   TProtocolFrame frame("RPC " + fn->Name + " from " + caller);
-  TArrayOfConst results;
   try {
-    TArrayOfConst args = ReadVarArray(argBytes.data(), argBytes.size());
-    TRPCCallContext ctx{&args, &results};
-    fn->Procedure(&ctx);
     TNetBytes out;
-    WriteVarArray(results, out);
-    ClearRPCValues(results);
-    ClearRPCValues(args);
+    TRPCCallContext ctx{&argBytes, &out};
+    fn->Procedure(&ctx);
     return out;
   } catch (...) {
-    ClearRPCValues(results);
     throw ENetRemoteError(kernel.StationName(), InfoFromException(std::current_exception()));
   }
 }
@@ -377,7 +373,8 @@ void WriteVarArray(const TArrayOfConst& values, TNetBytes& out) {
   }
 }
 
-TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used) {
+TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used,
+                           TClass expectedObjects) {
   NetReader r(data, size);
   TArrayOfConst values;
   try {
@@ -416,24 +413,24 @@ TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size
           values.emplace_back(r.LongString());
           break;
         case vtObject: {
+          if (r.Remaining() >= 4 && std::memcmp(r.Take(0), "\0\0\0\0", 4) == 0) {
+            r.Take(4);
+            values.emplace_back(static_cast<TObject*>(nullptr));
+            break;
+          }
           TRPCObjectReader reader;
           {
             std::lock_guard lk(Hooks().m);
             reader = Hooks().reader;
           }
+          if (!reader) ReportKindError(kReadKindError, "Can not read such VarRec type 7");
+          if (!expectedObjects) ReportKindError(kUnexpectedClassError, "An object argument is not expected here");
           std::size_t remain = r.Remaining();
-          const std::uint8_t* at = r.Take(0);
-          if (reader) {
-            std::size_t n = 0;
-            TObject* obj = reader(at, remain, n);
-            if (n > remain) throw ENetProtocolError("Object reader went past the data");
-            r.Take(n);
-            values.emplace_back(obj);
-          } else if (r.U32() == 0) {
-            values.emplace_back(static_cast<TObject*>(nullptr));
-          } else {
-            ReportKindError(kReadKindError, "Can not read such VarRec type 7");
-          }
+          std::size_t n = 0;
+          std::unique_ptr<TObject> obj = reader(expectedObjects, r.Take(0), remain, n);
+          if (n > remain) throw ENetProtocolError("Object reader went past the data");
+          r.Take(n);
+          values.emplace_back(obj.release());
           break;
         }
         case vtCurrency:
@@ -575,7 +572,7 @@ ERPCRunCdeclException::ERPCRunCdeclException(const std::string& serverName)
 // calls
 
 bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                   TArrayOfConst& results, std::int32_t timeOut) {
+                   TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
   TNetKernel* k = gKernel;
   if (!k) {
     RecordFailure(server, function, ENetError(kNetErrConnection, "The network kernel is not started"));
@@ -590,7 +587,7 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
   }
   try {
     TNetBytes answer = k->Call(server, function, argBytes, timeOut);
-    TArrayOfConst values = ReadVarArray(answer.data(), answer.size());
+    TArrayOfConst values = ReadVarArray(answer.data(), answer.size(), nullptr, resultObjects);
     ClearRPCValues(results);
     results = std::move(values);
     return true;
@@ -604,9 +601,10 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
 }
 
 void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                    TArrayOfConst& results, std::int32_t timeOut) {
+                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
   TProtocolFrame frame("RPCExecChecked " + function + " in " + server);
-  if (!RPCExecVarRec(server, function, args, results, timeOut)) throw ERPCRunCdeclException(server);
+  if (!RPCExecVarRec(server, function, args, results, timeOut, resultObjects))
+    throw ERPCRunCdeclException(server);
 }
 
 void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args) {
@@ -651,7 +649,7 @@ std::string RPCArgToStr(const TVarRec& element) {
 namespace {
 
 void Register(const std::string& name, TServerProc proc, std::int32_t kind, std::int32_t word, std::int32_t value,
-              std::int32_t flags, std::int32_t right) {
+              std::int32_t flags, std::int32_t right, TClass argObjects) {
   TServerFunction fn;
   fn.Name = Cut(name, TServerFunction::kMaxNameLength);
   fn.Kind = kind;
@@ -659,9 +657,18 @@ void Register(const std::string& name, TServerProc proc, std::int32_t kind, std:
   fn.Option = value;
   fn.Flags = flags;
   fn.Right = right;
-  fn.Procedure = [proc = std::move(proc)](void* call) {
+  fn.Procedure = [proc = std::move(proc), argObjects](void* call) {
     auto* ctx = static_cast<TRPCCallContext*>(call);
-    proc(*ctx->Args, *ctx->Results);
+    TArrayOfConst args = ReadVarArray(ctx->Args->data(), ctx->Args->size(), nullptr, argObjects);
+    TArrayOfConst results;
+    try {
+      proc(args, results);
+      WriteVarArray(results, *ctx->Results);
+    } catch (...) {
+      ClearRPCValues(args);
+      throw;
+    }
+    ClearRPCValues(args);
   };
   RegisterServerFunction(std::move(fn));
 }
@@ -669,13 +676,15 @@ void Register(const std::string& name, TServerProc proc, std::int32_t kind, std:
 }  // namespace
 
 void RegisterOwnServerFunction(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value,
-                               std::int32_t flags, std::int32_t right, const std::string& rightText) {
+                               std::int32_t flags, std::int32_t right, const std::string& rightText,
+                               TClass argObjects) {
   if (right != 0 && !rightText.empty()) RegisterRight(right, rightText);
-  Register(name, std::move(proc), 4, word, value, flags, right);
+  Register(name, std::move(proc), 4, word, value, flags, right, argObjects);
 }
 
-void RegisterServerFunctionKind6(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value) {
-  Register(name, std::move(proc), 6, word, value, 0, 0);
+void RegisterServerFunctionKind6(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value,
+                                 TClass argObjects) {
+  Register(name, std::move(proc), 6, word, value, 0, 0, argObjects);
 }
 
 // ---------------------------------------------------------------------------

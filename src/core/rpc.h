@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "kernel/netkernel.h"
+#include "rtl/forward.h"
 #include "rtl/inifiles.h"
 #include "rtl/varrec.h"
 
@@ -47,17 +48,22 @@ std::string CurrentRPCFromServer();
 
 // -- argument lists on the wire ----------------------------------------------
 
-// Writes and reads an object in net object stream form, installed by the
-// object-stream layer. The reader answers the new object and the bytes used.
+// Writes and reads an object as a single-stream net object (nil as four zero
+// bytes); installed by the object-stream layer at start-up. The reader creates
+// only a registered class descending from expected, and answers the bytes used.
 using TRPCObjectWriter = std::function<void(TObject* object, TNetBytes& out)>;
-using TRPCObjectReader = std::function<TObject*(const std::uint8_t* data, std::size_t size, std::size_t& used)>;
+using TRPCObjectReader = std::function<std::unique_ptr<TObject>(TClass expected, const std::uint8_t* data,
+                                                                std::size_t size, std::size_t& used)>;
 void SetReadWritePersistentProcs(TRPCObjectReader reader, TRPCObjectWriter writer);
 
 // The "VarArray" form: int32 count, then per element its kind byte and value
 // (kinds 0, 1, 2, 3, 4, 6, 7, 11, 12, 16). Another kind reports 330 (writing)
 // or 331 (reading); a count or length above what remains is a stream error.
+// Objects read are created only as expectedObjects (none: a non-nil object
+// reports 335) and belong to the list (ClearRPCValues frees them).
 void WriteVarArray(const TArrayOfConst& values, TNetBytes& out);
-TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used = nullptr);
+TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used = nullptr,
+                           TClass expectedObjects = nullptr);
 
 // -- stored error arguments ---------------------------------------------------
 
@@ -118,15 +124,16 @@ TNetBytes ReadParamObjMem();
 // with the failure in the calling thread's error state (232, then 217 for a
 // remote failure, then the remote code stack). Any thread may call: a task
 // gives up the baton while it waits.
+// Objects among the results are created only as resultObjects.
 bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                   TArrayOfConst& results, std::int32_t timeOut);
+                   TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
 // The same inside a protocol-stack frame; a failure raises ERPCRunCdeclException.
 void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
-                    TArrayOfConst& results, std::int32_t timeOut);
+                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
 // Sends the call without waiting; the answer is dropped.
 void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args);
 
-// Frees the owned copies in list and empties it.
+// Frees the owned copies in list (objects included) and empties it.
 void ClearRPCValues(TArrayOfConst& list);
 // Clears list, then fills it with copies of args.
 void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list);
@@ -138,15 +145,19 @@ std::string RPCArgToStr(const TVarRec& element);
 
 // -- server functions -------------------------------------------------------------
 
-// A server function reads its arguments and fills its results; it raises to fail.
+// A server function reads its arguments and fills its results; it raises to
+// fail. Objects among the arguments belong to the call and go after it;
+// objects put into the results stay the function's.
 using TServerProc = std::function<void(const TArrayOfConst& args, TArrayOfConst& results)>;
 
 // Registers proc under name (cut to 31 characters) with kind 4; with right and
-// rightText both given the right is declared first.
+// rightText both given the right is declared first. A caller needs the right
+// (when not 0); objects among the arguments are created only as argObjects.
 void RegisterOwnServerFunction(const std::string& name, TServerProc proc, std::int32_t word = 100,
                                std::int32_t value = 0xFFFC, std::int32_t flags = 0, std::int32_t right = 0,
-                               const std::string& rightText = "");
-void RegisterServerFunctionKind6(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value);
+                               const std::string& rightText = "", TClass argObjects = nullptr);
+void RegisterServerFunctionKind6(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value,
+                                 TClass argObjects = nullptr);
 
 // -- events ------------------------------------------------------------------------------
 
