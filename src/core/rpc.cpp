@@ -300,6 +300,42 @@ std::string ThisServer() {
 
 std::string CurrentRPCFromServer() { return TNetKernel::CurrentRPCFromServer(); }
 
+bool IsConnected(const std::string& station) {
+  TNetKernel* k = gKernel;
+  return k && k->IsConnected(station);
+}
+
+void Disconnect(const std::string& station) {
+  if (TNetKernel* k = gKernel) k->Disconnect(station);
+}
+
+bool CheckSecurity(std::int32_t right, const std::string& station) {
+  TNetKernel* k = gKernel;
+  return k && k->CheckSecurity(right, station);
+}
+
+std::int32_t StationUserId(const std::string& station) {
+  TNetKernel* k = gKernel;
+  return k ? k->StationUserId(station) : 0;
+}
+
+void NetKernDescription(std::int32_t& number, std::string& text) {
+  number = 1;
+  text = "vq network kernel: framed protocol over TCP, TLS when configured";
+}
+
+bool NetKernGetConnectInfo(const std::string& server, std::vector<std::uint8_t>& info) {
+  info.assign(352, 0);
+  info[0] = 352 & 0xFF;
+  info[1] = 352 >> 8;
+  return IsConnected(server);
+}
+
+bool IsConnectInfoFlagged(const std::string& server) {
+  std::vector<std::uint8_t> info;
+  return NetKernGetConnectInfo(server, info) && ((info[44] & 32) || (info[316] & 32));
+}
+
 // ---------------------------------------------------------------------------
 // "VarArray"
 
@@ -789,6 +825,54 @@ void StopListenObjectEvents(const void* object) {
 void SetStopListenHook(std::function<void(const void* object)> hook) {
   std::lock_guard lk(Hooks().m);
   Hooks().stopListen = std::move(hook);
+}
+
+namespace {
+
+TNetBytes EventData(const TNetBytes& block) {
+  if (block.size() < kNetEventHeaderSize) throw ERangeError("Event block shorter than its header");
+  return TNetBytes(block.begin() + kNetEventHeaderSize, block.end());
+}
+
+}  // namespace
+
+void RegisterServerEvent(std::int32_t eventNo, const std::string& station) {
+  if (TNetKernel* k = gKernel) k->RegisterServerEvent(eventNo, station);
+}
+
+void FireEvent(const std::string& server, const TNetBytes& block) {
+  if (TNetKernel* k = gKernel) k->FireEvent(server, EventNumber(block), EventData(block));
+}
+
+void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients) {
+  TNetKernel* k = gKernel;
+  if (!k || clients == "**NOBODY**") return;
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from <= clients.size() && !clients.empty()) {
+    std::size_t comma = clients.find(',', from);
+    std::string name = clients.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) names.push_back(name);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  // A list of nothing but separators names nobody, rather than everybody.
+  if (!clients.empty() && names.empty()) return;
+  k->SendEvent(EventNumber(block), EventData(block), names);
+}
+
+void SendUserEvent(std::int32_t eventNo, const TNetBytes& data) {
+  TNetKernel* k = gKernel;
+  if (!k) return;
+  k->FireEvent(k->StationName(), eventNo, data);
+  k->SendEvent(eventNo, data);
+}
+
+std::vector<std::string> GetEventClientNames(std::int32_t eventNo) {
+  TNetKernel* k = gKernel;
+  return k ? k->EventClientNames(eventNo) : std::vector<std::string>{};
 }
 
 std::unique_ptr<TNetBytes> TakeEventBlock(std::intptr_t param1) {

@@ -46,6 +46,21 @@ std::string ThisServer();
 // The authenticated station whose call is being served; empty when none.
 std::string CurrentRPCFromServer();
 
+// The process station's connection state and security check; false without a station.
+bool IsConnected(const std::string& station);
+void Disconnect(const std::string& station);
+bool CheckSecurity(std::int32_t right, const std::string& station);
+std::int32_t StationUserId(const std::string& station);
+
+// The kernel's self-description: a number (0 when there is none) and a text.
+void NetKernDescription(std::int32_t& number, std::string& text);
+// The 352-byte connection record of server (its size in the first word);
+// false when not connected. No flag is ever set: our connections have no
+// slow-link mode, so blob parts keep their full size.
+bool NetKernGetConnectInfo(const std::string& server, std::vector<std::uint8_t>& info);
+// Bit value 32 in byte 44 or 316 of the connection record.
+bool IsConnectInfoFlagged(const std::string& server);
+
 // -- argument lists on the wire ----------------------------------------------
 
 // Writes and reads an object as a single-stream net object (nil as four zero
@@ -176,6 +191,18 @@ void StopListenEventsByObject(const void* object);
 void StopListenObjectEvents(const void* object);
 // Installed by the event manager while it runs.
 void SetStopListenHook(std::function<void(const void* object)> hook);
+
+// Server side of events on the process station. Blocks are event blocks
+// (44-byte header, then the data); only the data travels.
+void RegisterServerEvent(std::int32_t eventNo, const std::string& station);
+// Fires the block at server, whose listeners of its own name receive it.
+void FireEvent(const std::string& server, const TNetBytes& block);
+// Sends the block to the clients registered for its event number: all when
+// clients is empty, none for "**NOBODY**", else those named (comma-separated).
+void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients);
+// Sends eventNo with data to every listener: this station's own and its clients.
+void SendUserEvent(std::int32_t eventNo, const TNetBytes& data);
+std::vector<std::string> GetEventClientNames(std::int32_t eventNo);
 
 // Takes ownership of the event block a kNetEventSignalKind signal carries.
 std::unique_ptr<TNetBytes> TakeEventBlock(std::intptr_t param1);

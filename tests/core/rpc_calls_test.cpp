@@ -3,6 +3,7 @@
 // raised again with their inner code, event signals and the wire form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -234,6 +235,52 @@ TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
   block = TakeEventBlock(s.Param1);
   EXPECT_EQ(ShortStringAt(*block, 82), "B");
   StopListenTaskEvents(me);
+}
+
+TEST_F(RpcStations, ServerSideEventsReachTheChosenClients) {
+  // B reaches A over the connection A opened: B has no address of A.
+  TArrayOfConst r;
+  ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, r, 5000));
+  TQueue<TEvent> atB;
+  b_->Listen(500, "A", SinkTo(atB));
+  b_->Listen(199, "A", SinkTo(atB));
+  b_->Listen(510, "B", SinkTo(atB));
+  b_->Call("A", "Echo", TNetBytes{0, 0, 0, 0}, 5000);  // the subscriptions have reached A
+  EXPECT_EQ(GetEventClientNames(500), std::vector<std::string>{"B"});
+  std::string data = "d";
+  TNetBytes block = NewEventData(500, data.size(), data.data());
+  AsynchSendEventToClients(block, "**NOBODY**");
+  AsynchSendEventToClients(block, " , ");
+  AsynchSendEventToClients(block, "C, b");
+  FireEvent("B", NewEventData(510, 0, nullptr));
+  int me = GetTaskHandle();
+  std::int32_t handle;
+  ASSERT_TRUE(ListenEventSignal(199, ThisServer(), me, handle));
+  SendUserEvent(199, TNetBytes{1});
+  std::vector<std::int32_t> numbers;
+  for (int i = 0; i < 3; ++i) {
+    auto ev = atB.Pop();
+    ASSERT_TRUE(ev);
+    numbers.push_back(ev->EventNo);
+    if (ev->EventNo != 510) {
+      EXPECT_EQ(EventSender(ev->Block), "A");
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{199, 500, 510}));
+  TTaskSignal s;
+  ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
+  EXPECT_EQ(s.Param2, 199);
+  TakeEventBlock(s.Param1);
+  EXPECT_EQ(atB.Size(), 0u);
+
+  EXPECT_TRUE(IsConnected("B"));
+  EXPECT_FALSE(IsConnectInfoFlagged("B"));
+  Disconnect("B");
+  EXPECT_FALSE(IsConnected("B"));
+  std::vector<std::uint8_t> info;
+  EXPECT_FALSE(NetKernGetConnectInfo("B", info));
+  EXPECT_EQ(info.size(), 352u);
 }
 
 TEST(RpcValues, VarArrayRoundTripsAndRefusesWhatItCannotCarry) {
