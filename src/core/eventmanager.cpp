@@ -89,8 +89,6 @@ void Dispatch(std::int32_t eventNo, const TNetBytes& block) {
 
 void EventManagerProc() {
   int self = GetTaskHandle();
-  std::int32_t dropHandle = 0;
-  ListenEventSignal(kNetEventDropped, ThisServer(), self, dropHandle);
   try {
     for (;;) {
       {
@@ -135,14 +133,22 @@ void EventManagerProc() {
 bool ListenNetEvent(std::int32_t eventNo, const std::string& serverName, const void* owner,
                     TNetEventCallback callback) {
   int task;
+  bool started = false;
   {
     std::lock_guard lk(gMutex);
     if (!gList) {
       gList = std::make_unique<std::vector<TRegistration>>();
       gList->reserve(10);
       gTask = NewTask(EventManagerProc, 0, nullptr, kTaskComment);
+      started = true;
     }
     task = gTask;
+  }
+  if (started) {
+    // Subscribed on the task's behalf before it first runs, so that no
+    // dropped subscription goes unnoticed.
+    std::int32_t dropHandle = 0;
+    ListenEventSignal(kNetEventDropped, ThisServer(), task, dropHandle);
   }
   SetStopListenHook(StopListenForObject);
   std::int32_t handle = 0;
