@@ -17,8 +17,6 @@ namespace {
 constexpr int32_t kItems = 100000;
 constexpr int kLookups = 1000000;
 
-TIdentItem* MakeItem(int32_t ident) { return new TIntegerID(ident); }
-
 std::vector<int32_t> Idents(bool shuffled) {
   std::vector<int32_t> ids(kItems);
   std::iota(ids.begin(), ids.end(), 1);
@@ -36,7 +34,7 @@ std::vector<int32_t> Probes() {
 
 void BM_FindItem_SortCollection(benchmark::State& state) {
   TSortCollection c;
-  c.SetItemClass(&MakeItem);
+  c.SetItemClass(TIntegerID::StaticClass());
   for (int32_t id : Idents(true)) c.CreateItem(id);
   const auto probes = Probes();
   for (auto _ : state) {
@@ -64,7 +62,7 @@ void CreateSortCollection(benchmark::State& state, bool shuffled) {
   const auto ids = Idents(shuffled);
   for (auto _ : state) {
     TSortCollection c;
-    c.SetItemClass(&MakeItem);
+    c.SetItemClass(TIntegerID::StaticClass());
     for (int32_t id : ids) c.CreateItem(id);
     benchmark::DoNotOptimize(c.GetCount());
   }

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int32_t kItems = 100000;
 
-class TBenchItem : public TPersistent, public TIntegerID {
-  VQ_OBJECT(TBenchItem, TPersistent)
+class TBenchItem : public TIntegerID {
+  VQ_OBJECT(TBenchItem, TIntegerID)
  public:
   explicit TBenchItem(int32_t ident = 0) : TIntegerID(ident) {}
   int32_t I1 = 0, I2 = 0, I3 = 0, I4 = 0, I5 = 0, I6 = 0, I7 = 0, I8 = 0;
@@ -29,11 +29,11 @@ class TBenchItem : public TPersistent, public TIntegerID {
   double When = 0;
 };
 
-class TBenchList : public TPersistent, public TSortCollection {
-  VQ_OBJECT(TBenchList, TPersistent)
+class TBenchList : public TSortCollection {
+  VQ_OBJECT(TBenchList, TSortCollection)
  public:
   TBenchList() {
-    ItemClass = [](int32_t ident) -> TIdentItem* { return new TBenchItem(ident); };
+    ItemClass = TBenchItem::StaticClass();
     Duplicates = dupError;
   }
   ~TBenchList() override { FreeAll(); }

@@ -8,6 +8,9 @@
 
 namespace vq {
 
+VQ_BEGIN_CLASS(TBCollection)
+VQ_END_CLASS
+
 TBCollection::TBCollection(int32_t aLimit, int32_t aDelta) {
   SetDelta(aDelta);
   SetLimit(aLimit);

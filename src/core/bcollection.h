@@ -7,9 +7,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "rtl/classes.h"
+
 namespace vq {
 
-class TBCollection {
+class TBCollection : public TPersistent {
+  VQ_OBJECT(TBCollection, TPersistent)
+
  public:
   // The largest capacity, in slots.
   static constexpr int32_t MaxLimit = 0x1FFFFFFC;
@@ -18,10 +22,7 @@ class TBCollection {
   TBCollection(int32_t aLimit, int32_t aDelta);
   // Frees the items through TBCollection::FreeItem (a no-op): a descendant
   // that owns its items calls FreeAll in its own destructor.
-  virtual ~TBCollection();
-
-  TBCollection(const TBCollection&) = delete;
-  TBCollection& operator=(const TBCollection&) = delete;
+  ~TBCollection() override;
 
   int32_t GetCount() const { return Count; }
   int32_t GetLimit() const { return Limit; }

@@ -43,6 +43,8 @@ class QueuedLogWriter final : public ILogWriter {
   TQueuedWriteFile file_;
 };
 
+// The record arrives with its message already formatted with the report's
+// arguments ("** Illegal parameters **" appended when they did not fit).
 void ReportHook(const TNewErrorInfo& rec, bool&) {
   const std::string& text = rec.FullMessage.empty() ? rec.MessageFormat : rec.FullMessage;
   const std::string code = std::to_string(rec.Code);
@@ -71,16 +73,17 @@ std::string TvqErrorManager::FatalLogName(const std::string& fileName) {
 
 void TvqErrorManager::Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount) {
   SetErrorReportHook(ReportHook);
+  MarkKernelErrorInfo();
   TErrorKernel& kernel = ErrorKernel();
   kernel.SetLogFileInfo(TErrorKernel::kFatalLog, FatalLogName(fileName), maxSize);
   if (!fileName.empty()) {
     auto writer = std::make_shared<QueuedLogWriter>(fileName, maxSize, archiveCount);
-    kernel.SetLogFileInterface(0, writer);
-    kernel.SetLogFileInterface(1, writer);
+    SetLogWriter(0, writer);
+    SetLogWriter(1, writer);
     return;
   }
   for (int level : {0, 1}) {
-    kernel.SetLogFileInterface(level, nullptr);
+    SetLogWriter(level, nullptr);
     kernel.SetLogFileInfo(level, "", maxSize);
   }
 }
@@ -89,8 +92,8 @@ void TvqErrorManager::Stop() {
   TErrorKernel& kernel = ErrorKernel();
   kernel.SetLogFileInfo(TErrorKernel::kFatalLog, "", 0);
   SetErrorReportHook(nullptr);
-  kernel.SetLogFileInterface(0, nullptr);
-  kernel.SetLogFileInterface(1, nullptr);
+  SetLogWriter(0, nullptr);
+  SetLogWriter(1, nullptr);
 }
 
 }  // namespace vq

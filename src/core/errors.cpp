@@ -1,12 +1,16 @@
 #include "core/errors.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <strings.h>
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "rtl/format.h"
+#include "rtl/streams.h"
 
 namespace vq {
 
@@ -20,6 +24,22 @@ std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n
 
 std::mutex gHookMutex;
 TErrorReportHook gHook;
+TErrorArgTranslateHook gArgTranslateHook;
+TErrorObjectStreaming gStreaming;
+
+template <class T>
+T Guarded(const T& value) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  return value;
+}
+
+// Saved details of the exception caught first. Reports come from tasks and
+// OS threads alike, so each thread keeps its own.
+thread_local TNewErrorInfo tSavedInfo;
+thread_local bool tSavedPending = false;
+
+tErrorDescr gCannotWrite{330, 1, 0, 0, 1, 0, "Can not write such VarRec type %d", 0};
+tErrorDescr gCannotRead{331, 1, 0, 0, 1, 0, "Can not read such VarRec type %d", 0};
 
 // Fills code, OS error and the texts of the exception being handled.
 TNewErrorInfo FillErrorInfo(int32_t code, bool takeLastError, void* raiseAddress) {
@@ -39,24 +59,37 @@ TNewErrorInfo FillErrorInfo(int32_t code, bool takeLastError, void* raiseAddress
   return rec;
 }
 
+// The record of a new report: the saved details when a handler saved them
+// for a code from 100 up, else fresh ones.
+TNewErrorInfo NewErrorInfo(int32_t code, bool takeLastError, void* raiseAddress) {
+  if (code >= 100 && tSavedPending) {
+    TNewErrorInfo rec = tSavedInfo;
+    rec.Code = code;
+    return rec;
+  }
+  return FillErrorInfo(code, takeLastError, raiseAddress);
+}
+
 class RaisedError : public ProcessErrorException {
  public:
-  RaisedError(int32_t code, std::string message) : ProcessErrorException(Raw{}, code, std::move(message)) {}
+  RaisedError(int32_t code, std::string message, std::unique_ptr<tVarRecsStorage> storage)
+      : ProcessErrorException(Raw{}, code, std::move(message)) {
+    SetArgs(std::move(storage));
+  }
 };
 
 enum class Mode { AlwaysRaise, NeverRaise, KernelDecides };
 
-void ReportErrorInfo(TNewErrorInfo& rec, Mode mode) {
+void ReportErrorInfo(TNewErrorInfo& rec, std::span<const TVarRec> args, Mode mode,
+                     std::unique_ptr<tVarRecsStorage> storage) {
+  tSavedPending = false;
   TErrorKernel& kernel = ErrorKernel();
   bool need = kernel.NeedProcessForCode(rec.Code);
-  if (rec.FullMessage.empty()) rec.FullMessage = Cut(rec.MessageFormat, kFullText);
+  if (rec.FullMessage.empty() && (need || mode != Mode::NeverRaise))
+    rec.FullMessage = Cut(args.empty() ? rec.MessageFormat : FormatErrorText(rec.Code, rec.MessageFormat, args),
+                          kFullText);
   bool raise = false;
-  TErrorReportHook hook;
-  {
-    std::lock_guard<std::mutex> lock(gHookMutex);
-    hook = gHook;
-  }
-  if (hook) {
+  if (TErrorReportHook hook = Guarded(gHook)) {
     try {
       hook(rec, raise);
     } catch (...) {
@@ -65,24 +98,20 @@ void ReportErrorInfo(TNewErrorInfo& rec, Mode mode) {
   kernel.ProcessFormatErrorRec(rec, raise);
   if (need) CutErrorLogIfDue();
   if (mode == Mode::AlwaysRaise || (mode == Mode::KernelDecides && raise)) {
+    if (!storage) storage = std::make_unique<tVarRecsStorage>(rec.Code, args, rec.MessageFormat);
     kernel.ErrorInfo().Byte256 = kernel.ErrorInfo().Byte258;
-    throw RaisedError(rec.Code, rec.FullMessage);
+    std::string message = rec.FullMessage.empty() ? kernel.ErrorInfo().LastMessage : rec.FullMessage;
+    throw RaisedError(rec.Code, std::move(message), std::move(storage));
   }
 }
 
-}  // namespace
-
-ProcessErrorException::ProcessErrorException(int32_t code, std::string_view text)
-    : Exception(ErrorMessageOf(code, text)), Code(code) {}
-
-LastErrorException::LastErrorException()
-    : ProcessErrorException(Raw{}, ErrorKernel().LastError(), ErrorKernel().LastErrorMessage()) {}
-
-void ProcessErrorDescrNoArgs(tErrorDescr& descr) {
-  TNewErrorInfo rec = FillErrorInfo(descr.Code, descr.NoLastError == 0, __builtin_return_address(0));
+void ProcessErrorCore(tErrorDescr& descr, std::span<const TVarRec> args, std::unique_ptr<tVarRecsStorage> storage,
+                      void* raiseAddress) {
+  TNewErrorInfo rec = NewErrorInfo(descr.Code, descr.NoLastError == 0, raiseAddress);
   rec.Level = descr.Level ? descr.Level : descr.Code < 100 ? 6 : descr.Repeat >= 1 ? 4 : 3;
   rec.MessageFormat = Cut(descr.Format ? descr.Format : "", kShortText);
-  rec.FullMessage = Cut(descr.Format ? descr.Format : "", kFullText);
+  if (args.empty()) rec.FullMessage = Cut(descr.Format ? descr.Format : "", kFullText);
+  tSavedPending = false;
   bool need = ErrorKernel().NeedProcessForCode(descr.Code);
   if (!descr.Raise && !need) return;
   if (descr.Code >= 100 && need) {
@@ -92,16 +121,371 @@ void ProcessErrorDescrNoArgs(tErrorDescr& descr) {
       rec.IgnoreFromNow = true;
   }
   rec.Flags = 8 | (descr.KernelFlagA ? 4 : 0) | (descr.KernelFlagB ? 16 : 0);
-  ReportErrorInfo(rec, descr.Raise && descr.Code >= 100 ? Mode::AlwaysRaise : Mode::NeverRaise);
+  bool raising = descr.Raise && descr.Code >= 100;
+  if (raising && !storage) storage = std::make_unique<tVarRecsStorage>(descr.Code, args, rec.MessageFormat);
+  ReportErrorInfo(rec, args, raising ? Mode::AlwaysRaise : Mode::NeverRaise, std::move(storage));
+}
+
+void ProcessTextCore(int32_t code, std::string_view text, std::span<const TVarRec> args, void* raiseAddress) {
+  TNewErrorInfo rec = NewErrorInfo(code, true, raiseAddress);
+  rec.MessageFormat = Cut(text, kShortText);
+  if (args.empty()) rec.FullMessage = Cut(text, kFullText);
+  rec.Level = code >= 100 ? 3 : 6;
+  ReportErrorInfo(rec, args, Mode::KernelDecides, nullptr);
+}
+
+// The 10-byte x87 extended form of a float, little-endian, without relying
+// on the platform's long double layout.
+void PutExtended(long double value, uint8_t out[10]) {
+  uint64_t mantissa = 0;
+  uint16_t exponent = 0;
+  bool negative = std::signbit(value);
+  long double v = std::fabs(value);
+  if (std::isnan(v)) {
+    exponent = 0x7FFF;
+    mantissa = 0xC000000000000000ull;
+  } else if (std::isinf(v)) {
+    exponent = 0x7FFF;
+    mantissa = 0x8000000000000000ull;
+  } else if (v != 0) {
+    int e = 0;
+    long double m = std::frexp(v, &e);  // v = m * 2^e, m in [0.5, 1)
+    int biased = e - 1 + 16383;
+    if (biased >= 0x7FFF) {
+      exponent = 0x7FFF;
+      mantissa = 0x8000000000000000ull;
+    } else if (biased <= 0) {
+      mantissa = static_cast<uint64_t>(std::ldexp(v, 16382 + 63));
+    } else {
+      exponent = static_cast<uint16_t>(biased);
+      mantissa = static_cast<uint64_t>(std::ldexp(m, 64));
+    }
+  }
+  if (negative) exponent |= 0x8000;
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<uint8_t>(mantissa >> (8 * i));
+  out[8] = static_cast<uint8_t>(exponent);
+  out[9] = static_cast<uint8_t>(exponent >> 8);
+}
+
+long double GetExtended(const uint8_t in[10]) {
+  uint64_t mantissa = 0;
+  for (int i = 0; i < 8; ++i) mantissa |= static_cast<uint64_t>(in[i]) << (8 * i);
+  uint16_t raw = static_cast<uint16_t>(in[8] | (in[9] << 8));
+  int exponent = raw & 0x7FFF;
+  long double v;
+  if (exponent == 0x7FFF)
+    v = (mantissa << 1) == 0 ? HUGE_VALL : NAN;
+  else
+    v = std::ldexp(static_cast<long double>(mantissa), (exponent == 0 ? 1 : exponent) - 16383 - 63);
+  return (raw & 0x8000) ? -v : v;
+}
+
+template <class T>
+void Put(TStream& stream, T value) {
+  uint8_t bytes[sizeof(T)];
+  for (size_t i = 0; i < sizeof(T); ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
+  stream.WriteBuffer(bytes, sizeof(T));
+}
+
+template <class T>
+T Get(TStream& stream) {
+  uint8_t bytes[sizeof(T)];
+  stream.ReadBuffer(bytes, sizeof(T));
+  uint64_t v = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+  return static_cast<T>(v);
+}
+
+void PutText32(TStream& stream, const std::string& text) {
+  if (text.size() > INT32_MAX) throw EWriteError("Stream write error");
+  Put<int32_t>(stream, static_cast<int32_t>(text.size()));
+  stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+}
+
+// A length read from a stream is checked against what remains before
+// anything is allocated.
+std::string ReadChars(TStream& stream, int64_t length) {
+  if (length < 0 || length > stream.Size() - stream.Position()) throw EReadError("Stream read error");
+  std::string text(static_cast<size_t>(length), '\0');
+  stream.ReadBuffer(text.data(), length);
+  return text;
+}
+
+}  // namespace
+
+void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
+  Put<int32_t>(stream, static_cast<int32_t>(args.size()));
+  for (const TVarRec& v : args) {
+    uint8_t kind = v.VType;
+    bool objectWritable = kind == vtObject && Guarded(gStreaming).WriteObject;
+    switch (kind) {
+      case vtInteger: case vtBoolean: case vtChar: case vtExtended: case vtString:
+      case vtPChar: case vtAnsiString: case vtCurrency: case vtInt64:
+        break;
+      case vtObject:
+        if (objectWritable) break;
+        [[fallthrough]];
+      default:
+        ProcessErrorDescr(gCannotWrite, {static_cast<int>(kind)});
+        return;
+    }
+    stream.WriteBuffer(&kind, 1);
+    switch (kind) {
+      case vtInteger: Put<int32_t>(stream, v.VInteger()); break;
+      case vtBoolean: Put<uint8_t>(stream, v.VBoolean() ? 1 : 0); break;
+      case vtChar: Put<uint8_t>(stream, static_cast<uint8_t>(v.VChar())); break;
+      case vtExtended: {
+        uint8_t bytes[10];
+        PutExtended(v.VExtended(), bytes);
+        stream.WriteBuffer(bytes, 10);
+        break;
+      }
+      case vtString: {
+        const std::string& text = v.VString();
+        Put<uint8_t>(stream, static_cast<uint8_t>(text.size()));
+        stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+        break;
+      }
+      case vtPChar: case vtAnsiString: PutText32(stream, v.VString()); break;
+      case vtCurrency: Put<int64_t>(stream, v.VCurrency().Value); break;
+      case vtInt64: Put<int64_t>(stream, v.VInt64()); break;
+      case vtObject: Guarded(gStreaming).WriteObject(stream, v.VObject()); break;
+    }
+  }
+}
+
+TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::shared_ptr<TObject>>& objects) {
+  int32_t count = Get<int32_t>(stream);
+  // Every element takes at least two bytes.
+  if (count < 0 || count > (stream.Size() - stream.Position()) / 2) throw EReadError("Stream read error");
+  TArrayOfConst values;
+  values.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t kind = Get<uint8_t>(stream);
+    switch (kind) {
+      case vtInteger: values.emplace_back(Get<int32_t>(stream)); break;
+      case vtBoolean: values.emplace_back(Get<uint8_t>(stream) != 0); break;
+      case vtChar: values.emplace_back(static_cast<char>(Get<uint8_t>(stream))); break;
+      case vtExtended: {
+        uint8_t bytes[10];
+        stream.ReadBuffer(bytes, 10);
+        values.emplace_back(GetExtended(bytes));
+        break;
+      }
+      case vtString: values.push_back(TVarRec::ShortString(ReadChars(stream, Get<uint8_t>(stream)))); break;
+      case vtPChar: values.push_back(TVarRec::PChar(ReadChars(stream, Get<int32_t>(stream)))); break;
+      case vtAnsiString: values.emplace_back(ReadChars(stream, Get<int32_t>(stream))); break;
+      case vtCurrency: values.emplace_back(Currency{Get<int64_t>(stream)}); break;
+      case vtInt64: values.emplace_back(static_cast<long long>(Get<int64_t>(stream))); break;
+      case vtObject:
+        if (auto read = Guarded(gStreaming).ReadObject) {
+          std::shared_ptr<TObject> object = read(stream);
+          values.emplace_back(object.get());
+          objects.push_back(std::move(object));
+          break;
+        }
+        [[fallthrough]];
+      default:
+        // The length of an unknown value is unknown, so reading cannot go on.
+        ProcessErrorDescr(gCannotRead, {static_cast<int>(kind)});
+        values.emplace_back();
+        return values;
+    }
+  }
+  return values;
+}
+
+void SetErrorObjectStreaming(TErrorObjectStreaming streaming) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  gStreaming = std::move(streaming);
+}
+
+void SetErrorArgTranslateHook(TErrorArgTranslateHook hook) {
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  gArgTranslateHook = std::move(hook);
+}
+
+std::string FormatErrorText(int32_t code, std::string_view format, std::span<const TVarRec> args) {
+  if (!format.empty() && format[0] == '\x01') format.remove_prefix(1);
+  std::string translated = ErrorKernel().TranslateErrorMessage(code, std::string(format));
+  try {
+    if (TErrorArgTranslateHook hook = Guarded(gArgTranslateHook)) {
+      TArrayOfConst translatedArgs(args.begin(), args.end());
+      for (size_t i = 0; i < translatedArgs.size(); ++i) {
+        TVarRec& a = translatedArgs[i];
+        if (a.VType != vtString && a.VType != vtPChar && a.VType != vtAnsiString) continue;
+        std::string text = a.VString();
+        hook(code, static_cast<int>(i), text);
+        a = TVarRec(std::move(text));
+      }
+      return Format(translated, translatedArgs);
+    }
+    return Format(translated, args);
+  } catch (const Exception&) {
+    static constexpr std::string_view kIllegal = "** Illegal parameters **";
+    if (translated.find(kIllegal) == std::string::npos) translated += kIllegal;
+    return translated;
+  }
+}
+
+tVarRecsStorage::tVarRecsStorage() = default;
+
+tVarRecsStorage::tVarRecsStorage(int32_t code, std::span<const TVarRec> args, std::string_view format) {
+  SetValues(format, args);
+  std::exception_ptr handled = std::current_exception();
+  if (handled) ExcMessage = GetExceptionText();
+  std::string text = args.empty() ? std::string(format) : GetText(code);
+  const TStrings* inherited = nullptr;
+  if (handled) {
+    try {
+      std::rethrow_exception(handled);
+    } catch (const ProcessErrorException& e) {
+      inherited = e.GetArgsErrorStack();
+      if (inherited) ErrorStack.Assign(*inherited);
+    } catch (...) {
+    }
+  }
+  if (!inherited) {
+    const std::deque<int32_t>& stack = ErrorKernel().ErrorInfo().ErrorStack;
+    size_t skip = 0;
+    while (skip < stack.size() && stack[skip] == code) ++skip;
+    if (skip == 0 && !stack.empty() && ((stack.size() > 1 && stack[0] == stack[1]) || stack[0] == 0)) skip = 1;
+    for (size_t i = stack.size(); i > skip; --i)
+      ErrorStack.Add(std::to_string(stack[i - 1]) + "=error " + std::to_string(stack[i - 1]));
+    if (!ExcMessage.empty() && text.find(ExcMessage) == std::string::npos) text += ": " + ExcMessage;
+  }
+  ErrorStack.Add(std::to_string(code) + "=" + text);
+}
+
+void tVarRecsStorage::SetValues(std::string_view format, std::span<const TVarRec> args) {
+  Mes = std::string(format);
+  TMemoryStream stream;
+  WriteVarArray(stream, args);
+  stream.SetPosition(0);
+  ReadValues(stream);
+}
+
+std::string tVarRecsStorage::GetText(int32_t code) const { return FormatErrorText(code, Mes, values_); }
+
+void tVarRecsStorage::Assign(const tVarRecsStorage& source) {
+  if (&source == this) return;
+  TMemoryStream stream;
+  source.WriteValues(stream);
+  stream.SetPosition(0);
+  ReadValues(stream);
+  Mes = source.Mes;
+  ErrorStack = source.ErrorStack;
+  ExcMessage = source.ExcMessage;
+}
+
+void tVarRecsStorage::WriteValues(TStream& stream) const { WriteVarArray(stream, values_); }
+
+void tVarRecsStorage::ReadValues(TStream& stream) {
+  std::vector<std::shared_ptr<TObject>> objects;
+  TArrayOfConst values = ReadVarArray(stream, objects);
+  values_ = std::move(values);
+  objects_ = std::move(objects);
+}
+
+ProcessErrorException::ProcessErrorException(int32_t code, std::string_view text)
+    : Exception(ErrorMessageOf(code, text)), Code(code) {}
+
+ProcessErrorException::ProcessErrorException(int32_t code, std::unique_ptr<tVarRecsStorage> storage,
+                                             std::string_view text)
+    : ProcessErrorException(code, text) {
+  SetArgs(std::move(storage));
+}
+
+void ProcessErrorException::SetArgs(std::unique_ptr<tVarRecsStorage> storage) {
+  argsData_.clear();
+  args_.reset();
+  if (!storage) return;
+  auto write = Guarded(gStreaming).WriteStorage;
+  if (!write) {
+    args_ = std::move(storage);
+    return;
+  }
+  // Writing may report errors of its own; the error being raised stays the
+  // task's current one.
+  auto saved = SaveErrorInfo();
+  TBytesStream stream;
+  write(stream, *storage);
+  argsData_.assign(stream.Bytes().begin(), stream.Bytes().begin() + stream.Size());
+  RestoreErrorInfo(std::move(saved), false);
+}
+
+const tVarRecsStorage* ProcessErrorException::GetArgs() const {
+  if (args_ || argsData_.empty()) return args_.get();
+  if (auto read = Guarded(gStreaming).ReadStorage) {
+    TBytesStream stream(argsData_);
+    args_ = read(stream);
+  }
+  return args_.get();
+}
+
+const TStrings* ProcessErrorException::GetArgsErrorStack() const {
+  const tVarRecsStorage* args = GetArgs();
+  return args ? &args->ErrorStack : nullptr;
+}
+
+void ProcessErrorException::SetArgsData(std::vector<uint8_t> data) {
+  args_.reset();
+  argsData_ = std::move(data);
+}
+
+LastErrorException::LastErrorException()
+    : ProcessErrorException(Raw{}, ErrorKernel().LastError(), ErrorKernel().LastErrorMessage()) {}
+
+void ProcessErrorDescr(tErrorDescr& descr, std::span<const TVarRec> args) {
+  ProcessErrorCore(descr, args, nullptr, __builtin_return_address(0));
+}
+
+void ProcessErrorDescr(tErrorDescr& descr, std::initializer_list<TVarRec> args) {
+  ProcessErrorCore(descr, std::span<const TVarRec>(args.begin(), args.size()), nullptr,
+                   __builtin_return_address(0));
+}
+
+void ProcessErrorDescrNoArgs(tErrorDescr& descr) {
+  ProcessErrorCore(descr, {}, nullptr, __builtin_return_address(0));
+}
+
+void ProcessErrorWithStorage(tErrorDescr& descr, std::span<const TVarRec> args,
+                             std::unique_ptr<tVarRecsStorage> storage) {
+  ProcessErrorCore(descr, args, std::move(storage), __builtin_return_address(0));
+}
+
+void ProcessErrorOverride(const tErrorDescr& descr, bool raise, uint16_t repeat, std::span<const TVarRec> args,
+                          std::unique_ptr<tVarRecsStorage> storage) {
+  tErrorDescr copy = descr;
+  copy.Raise = raise ? 1 : 0;
+  copy.Repeat = repeat;
+  ProcessErrorCore(copy, args, std::move(storage), __builtin_return_address(0));
 }
 
 void ProcessErrorMsg(int32_t code, std::string_view text) {
-  TNewErrorInfo rec = FillErrorInfo(code, true, __builtin_return_address(0));
-  rec.MessageFormat = Cut(text, kShortText);
-  rec.FullMessage = Cut(text, kFullText);
-  rec.Level = code >= 100 ? 3 : 6;
-  ReportErrorInfo(rec, Mode::KernelDecides);
+  ProcessTextCore(code, text, {}, __builtin_return_address(0));
 }
+
+void ProcessErrorFmt(int32_t code, std::string_view format, std::span<const TVarRec> args) {
+  ProcessTextCore(code, format, args, __builtin_return_address(0));
+}
+
+void ProcessErrorFmt(int32_t code, std::string_view format, std::initializer_list<TVarRec> args) {
+  ProcessTextCore(code, format, std::span<const TVarRec>(args.begin(), args.size()), __builtin_return_address(0));
+}
+
+void SaveExceptionErrorInfo(int /*skip*/, bool takeLastError) {
+  if (tSavedPending || !std::current_exception()) return;
+  tSavedInfo = FillErrorInfo(100, takeLastError, __builtin_return_address(0));
+  if (!takeLastError) tSavedInfo.LastOSError = 0;
+  tSavedPending = true;
+}
+
+void SetLogWriter(int level, std::shared_ptr<ILogWriter> writer) {
+  ErrorKernel().SetLogFileInterface(level, std::move(writer));
+}
+
+void MarkKernelErrorInfo() { ErrorKernel().ErrorInfo().Flags259 |= 4; }
 
 void WriteToLog(int level, std::string_view text) { ErrorKernel().OutStringToLog(level, text); }
 
@@ -155,7 +539,9 @@ void CutErrorLogIfDue() {
       lastCut = now;
       return;
     }
-    if (++count >= 101 || now - lastCut > 30000) {
+    // A clock that went back (another clock installed) leaves the interval
+    // unknown: cut now rather than never.
+    if (++count >= 101 || now - lastCut > 30000 || now < lastCut) {
       count = 0;
       lastCut = now;
       cut = true;

@@ -7,13 +7,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "kernel/errorkernel.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/varrec.h"
 
 namespace vq {
 
@@ -30,19 +34,101 @@ struct tErrorDescr {
   uint8_t Level = 0;  // 0: derived; 1 fatal, 2 severe, 3 normal
 };
 
-// A raised report: the code and the formatted message.
+// The stored arguments of one error: the message format, owned copies of the
+// arguments, the error stack ("code=text" lines, outermost first, this error
+// last) and the message of the exception being handled when it was made.
+class tVarRecsStorage {
+ public:
+  // An empty storage.
+  tVarRecsStorage();
+  // Stores format and args for code, and builds the error stack from the
+  // exception being handled (its stored stack) or the task's error stack.
+  tVarRecsStorage(int32_t code, std::span<const TVarRec> args, std::string_view format);
+
+  // Mes := format; the values are copied through their "VarArray" form, so
+  // kinds that form cannot hold report 330.
+  void SetValues(std::string_view format, std::span<const TVarRec> args);
+  // The message translated for code and formatted with the values; the
+  // translated format followed by "** Illegal parameters **" when it does
+  // not fit them.
+  std::string GetText(int32_t code) const;
+  // A copy of source (values through their "VarArray" form).
+  void Assign(const tVarRecsStorage& source);
+
+  const TArrayOfConst& Values() const { return values_; }
+  // The values in "VarArray" form, and replacing them from it (331 for an
+  // unknown kind).
+  void WriteValues(TStream& stream) const;
+  void ReadValues(TStream& stream);
+
+  std::string Mes;
+  TStringList ErrorStack;
+  std::string ExcMessage;
+
+ private:
+  TArrayOfConst values_;
+  std::vector<std::shared_ptr<TObject>> objects_;  // the objects values_ point to
+};
+
+// Writes args in "VarArray" form: int32 count, then per element its kind byte
+// and value. Kinds other than 0-4, 6, 7, 11, 12 and 16 report 330 (raises).
+void WriteVarArray(TStream& stream, std::span<const TVarRec> args);
+// Reads a "VarArray"; objects read for kind 7 are appended to objects, which
+// must outlive the result. An unknown kind reports 331 (raises).
+TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::shared_ptr<TObject>>& objects);
+
+// How objects travel inside error arguments, installed by the object-stream
+// layer at start-up. Without it, kind-7 values report 330/331 and a raised
+// report keeps its stored arguments only in the process (ArgsData empty).
+struct TErrorObjectStreaming {
+  // Writes one object in object-stream form (all properties).
+  std::function<void(TStream& stream, TObject* object)> WriteObject;
+  // Reads one object written by WriteObject; the result owns it.
+  std::function<std::shared_ptr<TObject>(TStream& stream)> ReadObject;
+  // Writes and reads a whole storage in object-stream form (ArgsData).
+  std::function<void(TStream& stream, const tVarRecsStorage& storage)> WriteStorage;
+  std::function<std::unique_ptr<tVarRecsStorage>(TStream& stream)> ReadStorage;
+};
+void SetErrorObjectStreaming(TErrorObjectStreaming streaming);
+
+// Called by GetText for each string argument with the code, the argument's
+// position (0 first) and its text, which it may replace (the user interface
+// translates a few). Installed by the user-interface layer; null removes it.
+using TErrorArgTranslateHook = std::function<void(int32_t code, int position, std::string& text)>;
+void SetErrorArgTranslateHook(TErrorArgTranslateHook hook);
+
+// A raised report: the code, the formatted message and, optionally, the
+// stored arguments, which travel with the error across remote calls.
 class ProcessErrorException : public Exception {
  public:
   // Code and the message from ErrorMessageOf(code, text).
   ProcessErrorException(int32_t code, std::string_view text);
+  // The same, then SetArgs(storage).
+  ProcessErrorException(int32_t code, std::unique_ptr<tVarRecsStorage> storage, std::string_view text);
   const char* ClassName() const noexcept override { return "ProcessErrorException"; }
   virtual int32_t GetErrorCode() const { return Code; }
+
+  // Replaces the stored arguments; with the object streaming installed they
+  // are written to ArgsData, otherwise kept as they are. Null clears them.
+  void SetArgs(std::unique_ptr<tVarRecsStorage> storage);
+  // The stored arguments (read back from ArgsData once), or null.
+  const tVarRecsStorage* GetArgs() const;
+  // The error stack of the stored arguments, or null.
+  const TStrings* GetArgsErrorStack() const;
+  // The stored arguments in object-stream form, as remote calls move them.
+  const std::vector<uint8_t>& ArgsData() const { return argsData_; }
+  int32_t ArgsSize() const { return static_cast<int32_t>(argsData_.size()); }
+  void SetArgsData(std::vector<uint8_t> data);
 
   int32_t Code;
 
  protected:
   struct Raw {};
   ProcessErrorException(Raw, int32_t code, std::string message) : Exception(std::move(message)), Code(code) {}
+
+ private:
+  std::vector<uint8_t> argsData_;
+  mutable std::shared_ptr<const tVarRecsStorage> args_;
 };
 
 // The kernel's last error of the calling task as an exception.
@@ -52,12 +138,46 @@ class LastErrorException : public ProcessErrorException {
   const char* ClassName() const noexcept override { return "LastErrorException"; }
 };
 
+// Reports a descriptor with its format applied to args. Nothing happens when
+// the kernel ignores the code and the descriptor does not raise. Repeat counts
+// down per logged report; the last one makes the kernel ignore the code. A
+// raising descriptor (code from 100 up) raises ProcessErrorException carrying
+// a tVarRecsStorage of the arguments.
+void ProcessErrorDescr(tErrorDescr& descr, std::span<const TVarRec> args);
+void ProcessErrorDescr(tErrorDescr& descr, std::initializer_list<TVarRec> args);
 // Reports a descriptor without arguments (its format is the message).
 void ProcessErrorDescrNoArgs(tErrorDescr& descr);
+// As ProcessErrorDescr; a raised exception carries storage (when not null).
+void ProcessErrorWithStorage(tErrorDescr& descr, std::span<const TVarRec> args,
+                             std::unique_ptr<tVarRecsStorage> storage);
+// Reports a copy of descr with Raise and Repeat replaced; descr is untouched.
+void ProcessErrorOverride(const tErrorDescr& descr, bool raise, uint16_t repeat, std::span<const TVarRec> args,
+                          std::unique_ptr<tVarRecsStorage> storage);
 
 // Reports code with a finished text; raises ProcessErrorException only when
 // the kernel marks the code raising. Level 3 from code 100 up, else 6.
 void ProcessErrorMsg(int32_t code, std::string_view text);
+// As ProcessErrorMsg with format applied to args (see tVarRecsStorage::GetText).
+void ProcessErrorFmt(int32_t code, std::string_view format, std::span<const TVarRec> args);
+void ProcessErrorFmt(int32_t code, std::string_view format, std::initializer_list<TVarRec> args);
+
+// The message of a report: format translated for code and applied to args;
+// the translated format followed by "** Illegal parameters **" when it does
+// not fit them.
+std::string FormatErrorText(int32_t code, std::string_view format, std::span<const TVarRec> args);
+
+// Saves the details of the exception being handled (once, until a report of
+// a code from 100 up takes them): a handler calls it first, and its later
+// report carries the exception caught first. Nothing outside a handler.
+void SaveExceptionErrorInfo(int skip, bool takeLastError);
+
+// Sends the lines of a log level (0 to 5) to writer instead of its file; null
+// gives the level back to its file.
+void SetLogWriter(int level, std::shared_ptr<ILogWriter> writer);
+
+// Marks the task's error block as configured by the error manager (bit 4 of
+// its flag byte).
+void MarkKernelErrorInfo();
 
 // Writes a line to the log of level.
 void WriteToLog(int level, std::string_view text);

@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unordered_set>
 
 #include "core/errors.h"
 #include "core/fileutils.h"
 #include "core/utf8.h"
+#include "rtl/classes.h"
 #include "rtl/streams.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
@@ -49,6 +52,17 @@ std::string ReadAll(const std::string& fileName) {
   return s.str();
 }
 
+// The first bytes of a file, enough to tell its format without reading a
+// large foreign file whole.
+std::string ReadHead(const std::string& fileName, size_t count) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw EvqFileUtError("Cannot open file \"" + fileName + "\"");
+  std::string head(count, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(count));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return head;
+}
+
 std::string Invert(std::string_view bytes) {
   std::string out(bytes);
   for (char& c : out) c = static_cast<char>(~static_cast<unsigned char>(c));
@@ -57,14 +71,63 @@ std::string Invert(std::string_view bytes) {
 
 std::string UpperExt(const std::string& fileName) { return UpperCase(fs::path(fileName).extension().string()); }
 
-// "00" + the keyboard id read as hexadecimal; an invalid id fails the load.
-void CheckKbdName(const std::string& kbdName) {
-  if (kbdName.empty()) return;
-  if (kbdName.size() > 8 || kbdName.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    throw EConvertError("'" + kbdName + "' is not a valid keyboard layout id");
+int32_t NumberOr(std::string_view text, int32_t fallback) { return StrToIntDef(TrimView(text), fallback); }
+
+// A text of an XML language file as the dictionary keeps it: UTF-8 as read
+// unless the program installed a conversion for the charset.
+class XmlTextConverter {
+ public:
+  XmlTextConverter() : hook_(DictList().ConvertTextHook) {}
+  std::string operator()(const std::string& text, int32_t charset, uint32_t keyboardId) const {
+    if (charset == kUtf8Charset || text.empty() || !hook_) return text;
+    std::string result = text;
+    hook_(charset, keyboardId, Utf8ToUtf16(text), result);
+    return result;
+  }
+
+ private:
+  TDictList::TConvertTextHook hook_;
+};
+
+size_t CharCount(std::string_view text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-int32_t NumberOr(std::string_view text, int32_t fallback) { return StrToIntDef(TrimView(text), fallback); }
+std::string RunningProgramFile() {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/exe", ec).string();
+}
+
+std::mutex gTranslatableLock;
+std::vector<TClass> gTranslatable;
+
+std::vector<TClass> TranslatableClasses() {
+  std::lock_guard lock(gTranslatableLock);
+  return gTranslatable;
+}
+
+// Ends a TStrings update bracket also when an exception passes.
+class UpdateBracket {
+ public:
+  explicit UpdateBracket(TStrings& lines) : lines_(lines) { lines_.BeginUpdate(); }
+  ~UpdateBracket() { lines_.EndUpdate(); }
+  UpdateBracket(const UpdateBracket&) = delete;
+  UpdateBracket& operator=(const UpdateBracket&) = delete;
+
+ private:
+  TStrings& lines_;
+};
+
+// The object's "Font" takes the charset of the translations.
+void SetFontCharset(TObject* object, int32_t charset) {
+  const TPropInfo* fontProp = object->ClassType()->FindProperty("Font");
+  if (!fontProp || fontProp->Family != TValueFamily::Object) return;
+  TObject* font = GetObjectProp(object, fontProp);
+  if (!font) return;
+  if (const TPropInfo* charsetProp = font->ClassType()->FindProperty("Charset"); charsetProp && IsOrdKind(charsetProp->Kind))
+    SetOrdProp(font, charsetProp, charset);
+}
 
 }  // namespace
 
@@ -162,15 +225,14 @@ void TDictionary::LoadFromFile(const std::string& fileName) {
     Log("Localize: File " + fileName + " not exist");
     return;
   }
-  std::string bytes = ReadAll(fileName);
-  std::string_view view(bytes);
-  if (view.substr(0, 4) == "<?xm" || (HasUtf8BOM(view) && view.substr(3, 1) == "<")) {
+  std::string head = ReadHead(fileName, 4);
+  if (head == "<?xm" || (head.size() == 4 && HasUtf8BOM(head) && head[3] == '<')) {
     Log("Localize: xml format");
     LoadFromXML(fileName);
     return;
   }
-  if (view.substr(0, 4) != std::string_view(kSignature, 4)) return;
-  ReadOldFormat(view.substr(4));
+  if (head != std::string_view(kSignature, 4)) return;
+  ReadOldFormat(std::string_view(ReadAll(fileName)).substr(4));
   ProcessErrorMsg(99, "Localize: Old format");
   Ext = UpperExt(fileName);
   FileName = fileName;
@@ -208,11 +270,13 @@ void TDictionary::LoadFromXML(const std::string& fileName) {
   FromCharset = data.attribute("fromCharset").as_int(0);
   ToCharset = data.attribute("toCharset").as_int(0);
   KbdName = data.attribute("layoutID").as_string();
-  CheckKbdName(KbdName);
-  LangName = data.attribute("langName").as_string();
+  const uint32_t keyboardId = KeyboardId();
+  const XmlTextConverter convert;
+  LangName = convert(data.attribute("langName").as_string(), ToCharset, 0);
   for (pugi::xml_node item : data.children()) {
     if (item.type() != pugi::node_element) continue;
-    AddTranslate(item.attribute("from").as_string(), item.attribute("to").as_string(), true);
+    AddTranslate(convert(item.attribute("from").as_string(), FromCharset, 0),
+                 convert(item.attribute("to").as_string(), ToCharset, keyboardId), true);
   }
 }
 
@@ -228,23 +292,31 @@ bool TDictionary::LoadFromXLIFF(const std::string& fileName) {
   FromCharset = 204;
   ToCharset = file.attribute("ovalislng:charset").as_int(kUtf8Charset);
   KbdName = file.attribute("ovalislng:kbdname").as_string();
-  CheckKbdName(KbdName);
+  const uint32_t keyboardId = KeyboardId();
+  const XmlTextConverter convert;
   LangName = file.attribute("target-language").as_string();
   bool found = false;
   for (pugi::xml_node unit : file.child("body").children("trans-unit")) {
     found = true;
-    std::string key = unit.child("source").text().as_string();
-    std::string translation = unit.child("target").text().as_string();
+    std::string key = convert(unit.child("source").text().as_string(), FromCharset, 0);
+    std::string translation = convert(unit.child("target").text().as_string(), ToCharset, keyboardId);
     AddTranslate(key, translation.empty() ? key : translation, true);
   }
   return found;
+}
+
+uint32_t TDictionary::KeyboardId() const {
+  if (KbdName.empty()) return 0;
+  if (KbdName.size() > 8 || KbdName.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    throw EConvertError("'" + KbdName + "' is not a valid keyboard layout id");
+  return static_cast<uint32_t>(std::stoul(KbdName, nullptr, 16));
 }
 
 TDictList::TDictList() { EnsureBuiltIn(); }
 
 void TDictList::EnsureBuiltIn() {
   if (!dictionaries_.empty() && dictionaries_.front()->Ext == DefaultExt) return;
-  auto builtIn = std::make_unique<TDictionary>();
+  auto builtIn = std::make_shared<TDictionary>();
   builtIn->Ext = DefaultExt;
   builtIn->LangName = DefaultLangName;
   builtIn->KbdName = "00000409";
@@ -274,7 +346,7 @@ void TDictList::LoadFilesMask(const std::string& mask) {
 
 void TDictList::Add(std::unique_ptr<TDictionary> dictionary) {
   std::lock_guard lock(lock_);
-  if (dictionary && !dictionary->LangName.empty()) dictionaries_.push_back(std::move(dictionary));
+  if (dictionary && !dictionary->LangName.empty()) dictionaries_.emplace_back(std::move(dictionary));
 }
 
 void TDictList::Clear() {
@@ -323,19 +395,31 @@ int TDictList::GetActiveDictIndex() const {
 }
 
 int TDictList::SetActiveDictIndex(int index, bool retranslate) {
-  std::function<void()> hook;
   int previous;
+  bool keepForms;
   {
     std::lock_guard lock(lock_);
     previous = activeIndex_;
     if (index < 0 || index >= static_cast<int>(dictionaries_.size()) || index == activeIndex_) return previous;
     activeIndex_ = index;
-    if (retranslate) hook = RetranslateHook;
-    const std::string& file = dictionaries_[index]->FileName;
-    std::error_code ec;
-    Log("Localize: active dict changed " + (file.empty() ? file : fs::absolute(file, ec).string()));
+    keepForms = KeepForms;
+    KeepForms = !retranslate;
   }
-  if (hook) hook();
+  try {
+    if (retranslate) RetranslateAllForms();
+  } catch (...) {
+    std::lock_guard lock(lock_);
+    KeepForms = keepForms;
+    throw;
+  }
+  std::string file;
+  {
+    std::lock_guard lock(lock_);
+    KeepForms = keepForms;
+    if (index < static_cast<int>(dictionaries_.size())) file = dictionaries_[index]->FileName;
+  }
+  std::error_code ec;
+  Log("Localize: active dict changed " + (file.empty() ? file : fs::absolute(file, ec).string()));
   return previous;
 }
 
@@ -373,6 +457,229 @@ void TDictList::SetCollectUntranslated(bool on) {
   collectUntranslated_ = on;
 }
 
+// ---------------------------------------------------------------------------
+// The language switch of live objects
+
+struct TDictList::WalkContext {
+  std::shared_ptr<TDictionary> dictionary;
+  int activeIndex = 0;
+  TObjectFilter objectFilter;
+  TPropertyFilter propertyFilter;
+  TSetPropertyHook setPropertyHook;
+  std::vector<TClass> translatable;
+  // The objects being walked into, so a reference back to one ends the walk.
+  std::unordered_set<const TObject*> path;
+};
+
+bool TDictList::IsNotTranslated(const std::string& classDotProperty) const {
+  std::lock_guard lock(lock_);
+  int index;
+  return notTranslated_.Find(classDotProperty, index);
+}
+
+void TDictList::AddNotTranslatedProperty(std::string_view className, std::string_view propertyName) {
+  std::lock_guard lock(lock_);
+  notTranslated_.SetSorted(true);
+  notTranslated_.Add(std::string(className) + "." + std::string(propertyName));
+}
+
+bool TDictList::PrepareText(const std::string& key, const std::string& current, std::string& source,
+                            std::string& translated) {
+  std::lock_guard lock(lock_);
+  int index;
+  if (sourceValues_.Find(key, index)) {
+    source = sourceValues_.GetTranslation(index);
+  } else {
+    source = current;
+    index = sourceValues_.AddTranslate(key, current, false);
+    if (index < 0) return false;
+  }
+  if (CharCount(source) < 2 || source.find('\n') != std::string::npos) return false;
+  translated = Translate(source);
+  // A text the language lacks is set only to bring back the source value.
+  return translated != source || sourceValues_.GetUsed(index) != 0;
+}
+
+void TDictList::MarkSourceUsed(const std::string& key) {
+  std::lock_guard lock(lock_);
+  int index;
+  if (sourceValues_.Find(key, index)) sourceValues_.SetUsed(index, 1);
+}
+
+void TDictList::TranslateTextProp(WalkContext& walk, TObject* object, const TPropInfo* prop, const std::string& key) {
+  if (!prop->HasGetter() || !prop->HasSetter()) return;
+  std::string source, value;
+  if (!PrepareText(key, GetStrProp(object, prop), source, value)) return;
+  bool handled = false;
+  if (walk.setPropertyHook) walk.setPropertyHook(*walk.dictionary, object, prop, handled, value, source);
+  if (!handled) {
+    SetStrProp(object, prop, value);
+    try {
+      SetFontCharset(object, walk.dictionary->ToCharset);
+    } catch (const std::exception&) {
+    }
+  }
+  MarkSourceUsed(key);
+}
+
+void TDictList::TranslateLines(WalkContext&, TStrings& lines, const std::string& keyPrefix) {
+  UpdateBracket bracket(lines);
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string key = keyPrefix + std::to_string(i);
+    std::string source, value;
+    if (!PrepareText(key, lines.Get(i), source, value)) continue;
+    lines.Put(i, value);
+    MarkSourceUsed(key);
+  }
+}
+
+void TDictList::TranslateObject(WalkContext& walk, TObject* object, const std::string& prefix) {
+  if (!object || !walk.path.insert(object).second) return;
+  struct Leave {
+    WalkContext& walk;
+    TObject* object;
+    ~Leave() { walk.path.erase(object); }
+  } leave{walk, object};
+  bool allow = true;
+  if (walk.objectFilter) walk.objectFilter(object, allow);
+  if (!allow) return;
+  for (const TPropInfo* prop : object->ClassType()->Properties()) {
+    try {
+      bool allowProperty = true;
+      if (walk.propertyFilter) walk.propertyFilter(object, prop->Name, allowProperty);
+      if (!allowProperty || IsNotTranslated(object->ClassName() + "." + prop->Name)) continue;
+      const std::string key = prefix + prop->Name;
+      if (prop->Family == TValueFamily::String) {
+        if (!SameText(prop->Name, "Name")) TranslateTextProp(walk, object, prop, key);
+        continue;
+      }
+      if (prop->Family != TValueFamily::Object || !prop->HasGetter()) continue;
+      TObject* value = GetObjectProp(object, prop);
+      if (auto* lines = ObjectAs<TStrings>(value)) {
+        auto* list = ObjectAs<TStringList>(value);
+        if (!list || !list->Sorted()) TranslateLines(walk, *lines, key);
+      } else if (auto* items = ObjectAs<TCollection>(value)) {
+        for (int i = 0; i < items->Count(); ++i) TranslateObject(walk, items->Items(i), key + std::to_string(i) + ".");
+      } else if (value && std::any_of(walk.translatable.begin(), walk.translatable.end(),
+                                      [&](TClass cls) { return value->InheritsFrom(cls); })) {
+        TranslateObject(walk, value, key);
+      }
+    } catch (const std::exception&) {
+      // One property that cannot be read or set leaves the others translated.
+    }
+  }
+}
+
+void TDictList::LocalizeForm(TComponent* form, std::string_view prefix) {
+  if (!form) return;
+  WalkContext walk;
+  TLanguageChangedHook languageChanged;
+  {
+    std::lock_guard lock(lock_);
+    if (activeIndex_ >= static_cast<int>(dictionaries_.size())) return;
+    walk.dictionary = dictionaries_[activeIndex_];
+    walk.activeIndex = activeIndex_;
+    walk.objectFilter = ObjectFilter;
+    walk.propertyFilter = PropertyFilter;
+    walk.setPropertyHook = SetPropertyHook;
+    languageChanged = LanguageChangedHook;
+  }
+  walk.translatable = TranslatableClasses();
+  const std::string formClass = form->ClassName();
+  TranslateObject(walk, form, formClass + ".");
+  const std::string componentPrefix = std::string(prefix) + "." + formClass + "/";
+  for (int i = 0; i < form->ComponentCount(); ++i) {
+    TComponent* component = form->Components(i);
+    // Without a name the key would be shared with every other unnamed
+    // component, which then took each other's texts.
+    if (!component->Name().empty()) TranslateObject(walk, component, componentPrefix + component->Name() + ".");
+  }
+  if (!languageChanged) return;
+  for (int i = 0; i < form->ComponentCount(); ++i) languageChanged(form->Components(i), walk.activeIndex);
+  languageChanged(form, walk.activeIndex);
+}
+
+void TDictList::RetranslateAllForms() {
+  TEnumFormsHook enumForms;
+  {
+    std::lock_guard lock(lock_);
+    enumForms = EnumFormsHook;
+  }
+  if (enumForms) enumForms([this](TComponent* form) { LocalizeForm(form, ""); });
+}
+
+// ---------------------------------------------------------------------------
+// Program files
+
+void TDictList::LoadProgramFiles(const std::string& programFile) {
+  static constexpr std::string_view kNotLanguages[] = {".EXE", ".DLL", ".DPR", ".DOF", ".CFG",
+                                                       ".RES", ".INI", ".TXT", ".VMP", ".STK"};
+  const fs::path program(programFile);
+  const std::string stem = program.stem().string();
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(program.parent_path().empty() ? "." : program.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const fs::path& path = it->path();
+    const std::string ext = UpperCase(path.extension().string());
+    if (ext.empty() || !SameText(path.stem().string(), stem) || !it->is_regular_file(ec)) continue;
+    if (std::find(std::begin(kNotLanguages), std::end(kNotLanguages), ext) != std::end(kNotLanguages)) continue;
+    files.push_back(path.string());
+  }
+  std::lock_guard lock(lock_);
+  // The built-in language's own file first, the others in name order.
+  std::sort(files.begin(), files.end(), [&](const std::string& a, const std::string& b) {
+    bool aDefault = UpperExt(a) == DefaultExt, bDefault = UpperExt(b) == DefaultExt;
+    return aDefault != bDefault ? aDefault : a < b;
+  });
+  dictionaries_.clear();
+  for (const std::string& file : files) {
+    auto dictionary = std::make_unique<TDictionary>();
+    try {
+      dictionary->LoadFromFile(file);
+    } catch (const std::exception& e) {
+      Log("Localize: " + file + ": " + e.what());
+      continue;
+    }
+    Add(std::move(dictionary));
+  }
+  EnsureBuiltIn();
+  activeIndex_ = 0;
+}
+
+void TDictList::SaveUntranslated() {
+  TDictionary out;
+  std::string target;
+  {
+    std::lock_guard lock(lock_);
+    if (dictionaries_.empty()) return;
+    auto rus = std::find_if(dictionaries_.begin(), dictionaries_.end(),
+                            [](const auto& d) { return d->Ext == ".RUS"; });
+    const bool ownFile = rus != dictionaries_.end();
+    const TDictionary& base = ownFile ? **rus : *dictionaries_.front();
+    // The base's translations go in first: a text collected as untranslated
+    // in another language must not empty its existing translation.
+    for (int i = 0; i < base.Count(); ++i) out.AddTranslate(base.Key(i), base.GetTranslation(i), false);
+    for (int i = 0; i < untranslated_.Count(); ++i) {
+      int index;
+      if (!out.Find(untranslated_.Key(i), index)) out.AddTranslate(untranslated_.Key(i), "", false);
+    }
+    out.Ext = ".RUS";
+    out.KbdName = base.KbdName;
+    out.FromCharset = DefaultCharset;
+    if (ownFile && !base.FileName.empty()) {
+      out.LangName = base.LangName;
+      out.ToCharset = base.ToCharset;
+      target = base.FileName;
+    } else {
+      out.LangName = "Russian";
+      out.ToCharset = 204;
+      target = ProgramFile.empty() ? RunningProgramFile() : ProgramFile;
+    }
+  }
+  out.SaveToFile(target);
+}
+
 TDictList& DictList() {
   static TDictList list;
   return list;
@@ -380,4 +687,77 @@ TDictList& DictList() {
 
 std::string Translate(std::string_view text) { return DictList().Translate(text); }
 
+void LocalizeForm(TComponent* form, std::string_view prefix) { DictList().LocalizeForm(form, prefix); }
+
+void RetranslateAllForms() { DictList().RetranslateAllForms(); }
+
+void AddNotTranslatedProperty(std::string_view className, std::string_view propertyName) {
+  DictList().AddNotTranslatedProperty(className, propertyName);
+}
+
+void SaveUntranslated() { DictList().SaveUntranslated(); }
+
+void RegisterTranslatableClass(TClass cls) {
+  std::lock_guard lock(gTranslatableLock);
+  if (cls && std::find(gTranslatable.begin(), gTranslatable.end(), cls) == gTranslatable.end())
+    gTranslatable.push_back(cls);
+}
+
+void StartLocalize(const std::string& programFile) {
+  IgnoreErrors({7});
+  TDictList& list = DictList();
+  list.ProgramFile = programFile.empty() ? RunningProgramFile() : programFile;
+  list.LoadProgramFiles(list.ProgramFile);
+}
+
+std::string LocalizeFilesMask(const std::string& programFolder) {
+  return (fs::path(programFolder) / "localize" / "manager7.*.xlf").string();
+}
+
+namespace {
+
+struct LocaleNames {
+  uint16_t id;
+  const char* language;
+  const char* country;
+};
+
+// The ISO names the system gives for its locale ids, by language id.
+constexpr LocaleNames kLocales[] = {
+    {0x0401, "ar", "SA"}, {0x0402, "bg", "BG"}, {0x0403, "ca", "ES"}, {0x0404, "zh", "TW"},
+    {0x0405, "cs", "CZ"}, {0x0406, "da", "DK"}, {0x0407, "de", "DE"}, {0x0408, "el", "GR"},
+    {0x0409, "en", "US"}, {0x040A, "es", "ES"}, {0x040B, "fi", "FI"}, {0x040C, "fr", "FR"},
+    {0x040D, "he", "IL"}, {0x040E, "hu", "HU"}, {0x040F, "is", "IS"}, {0x0410, "it", "IT"},
+    {0x0411, "ja", "JP"}, {0x0412, "ko", "KR"}, {0x0413, "nl", "NL"}, {0x0414, "nb", "NO"},
+    {0x0415, "pl", "PL"}, {0x0416, "pt", "BR"}, {0x0418, "ro", "RO"}, {0x0419, "ru", "RU"},
+    {0x041A, "hr", "HR"}, {0x041B, "sk", "SK"}, {0x041C, "sq", "AL"}, {0x041D, "sv", "SE"},
+    {0x041E, "th", "TH"}, {0x041F, "tr", "TR"}, {0x0420, "ur", "PK"}, {0x0421, "id", "ID"},
+    {0x0422, "uk", "UA"}, {0x0423, "be", "BY"}, {0x0424, "sl", "SI"}, {0x0425, "et", "EE"},
+    {0x0426, "lv", "LV"}, {0x0427, "lt", "LT"}, {0x0428, "tg", "TJ"}, {0x0429, "fa", "IR"},
+    {0x042A, "vi", "VN"}, {0x042B, "hy", "AM"}, {0x042C, "az", "AZ"}, {0x042D, "eu", "ES"},
+    {0x042F, "mk", "MK"}, {0x0436, "af", "ZA"}, {0x0437, "ka", "GE"}, {0x0438, "fo", "FO"},
+    {0x0439, "hi", "IN"}, {0x043A, "mt", "MT"}, {0x043E, "ms", "MY"}, {0x043F, "kk", "KZ"},
+    {0x0440, "ky", "KG"}, {0x0441, "sw", "KE"}, {0x0442, "tk", "TM"}, {0x0443, "uz", "UZ"},
+    {0x0444, "tt", "RU"}, {0x0450, "mn", "MN"}, {0x0456, "gl", "ES"}, {0x0804, "zh", "CN"},
+    {0x0807, "de", "CH"}, {0x0809, "en", "GB"}, {0x080A, "es", "MX"}, {0x080C, "fr", "BE"},
+    {0x0810, "it", "CH"}, {0x0813, "nl", "BE"}, {0x0814, "nn", "NO"}, {0x0816, "pt", "PT"},
+    {0x0818, "ro", "MD"}, {0x0819, "ru", "MD"}, {0x081D, "sv", "FI"}, {0x082C, "az", "AZ"},
+    {0x0843, "uz", "UZ"}, {0x0C04, "zh", "HK"}, {0x0C07, "de", "AT"}, {0x0C09, "en", "AU"},
+    {0x0C0A, "es", "ES"}, {0x0C0C, "fr", "CA"}, {0x1004, "zh", "SG"}, {0x1007, "de", "LU"},
+    {0x1009, "en", "CA"}, {0x100C, "fr", "CH"}, {0x1407, "de", "LI"}, {0x1409, "en", "NZ"},
+    {0x1809, "en", "IE"},
+};
+
+}  // namespace
+
+std::string LcidToLanguageTag(std::string_view hexLocaleId) {
+  std::string_view text = TrimView(hexLocaleId);
+  uint32_t lcid = 0;
+  bool valid = !text.empty() && text.size() <= 8 &&
+               text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  if (valid) lcid = static_cast<uint32_t>(std::stoul(std::string(text), nullptr, 16));
+  for (const LocaleNames& locale : kLocales)
+    if (valid && locale.id == (lcid & 0xFFFF)) return std::string(locale.language) + "-" + locale.country;
+  return "en-US";
+}
 }  // namespace vq

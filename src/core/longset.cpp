@@ -8,13 +8,22 @@
 
 namespace vq {
 
+VQ_BEGIN_CLASS(TLongSet)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TLongSet256)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TLongSet2040)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TLongSetSized)
+VQ_END_CLASS
+
 void TLongSet::Changed() {
   if (OnChange) OnChange(this);
 }
 
 void TLongSet::CheckIndex(int32_t index) const {
   if (index < 0 || index >= GetByteSize() * 8)
-    throw eSetException(std::string("Illegal Bit index for set class ") + ClassName());
+    throw eSetException("Illegal Bit index for set class " + ClassName());
 }
 
 bool TLongSet::GetBit(int32_t index) const {
@@ -71,16 +80,69 @@ TByteSet TLongSet::GetAsByteSet() const {
   return out;
 }
 
-void TLongSet::Assign(const TLongSet* source) {
+void TLongSet::Assign(TPersistent* source) {
   if (source == nullptr) {
     Clear();
     Changed();
     return;
   }
-  if (source->GetByteSize() != GetByteSize())
-    throw EConvertError(std::string("Cannot assign a ") + source->ClassName() + " to a " + ClassName());
-  std::memcpy(GetData(), source->GetData(), size_t(GetByteSize()));
+  auto* set = ObjectAs<TLongSet>(source);
+  if (set == nullptr || set->GetByteSize() != GetByteSize()) {
+    TPersistent::Assign(source);
+    return;
+  }
+  std::memmove(GetData(), set->GetData(), size_t(GetByteSize()));
   Changed();
+}
+
+std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseOnBad) {
+  const bool plain = type == TypeInfoOf<bool>() || type->Kind == tkChar || type->Kind == tkWChar || type->MinValue < 0;
+  if (plain || (value >= type->MinValue && value <= type->MaxValue)) return GetEnumName(type, value);
+  if (raiseOnBad)
+    throw eEnumException("Bad value " + std::to_string(value) + " for enumeration type " + type->Name);
+  return "* Bad value " + std::to_string(value) + " *";
+}
+
+VQ_BEGIN_CLASS(TCompareList)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(tCompareListInsensitive)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(tSortedCompareListInsensitive)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(tSortedStringList)
+VQ_END_CLASS
+namespace exttypes {
+VQ_BEGIN_CLASS(TInterfacedPersistent)
+VQ_END_CLASS
+}  // namespace exttypes
+
+int TCompareList::CompareStrings(std::string_view a, std::string_view b) const { return CompareStr(a, b); }
+
+int tCompareListInsensitive::CompareStrings(std::string_view a, std::string_view b) const {
+  return CompareText(a, b);
+}
+
+int TCompareList::IndexOfName(std::string_view name) const {
+  if (!Sorted()) return TStringList::IndexOfName(name);
+  std::string key(name);
+  key += NameValueSeparator();
+  int index = 0;
+  Find(key, index);
+  if (index >= Count()) return -1;
+  // The whole name and its separator must match: "Pr" is not "Price=".
+  const std::string line = Get(index);
+  if (line.size() < key.size()) return -1;
+  return CompareStrings(std::string_view(line).substr(0, key.size()), key) == 0 ? index : -1;
+}
+
+std::int32_t exttypes::TInterfacedPersistent::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+std::int32_t exttypes::TInterfacedPersistent::_Release() {
+  const std::int32_t left = --refCount_;
+  if (left == 0) Free();
+  return left;
 }
 
 TLongSetSized::TLongSetSized(int32_t bits)

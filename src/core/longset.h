@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,23 +12,27 @@
 #include <string_view>
 
 #include "core/stdtypes.h"
+#include "rtl/stringlist.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
 VQ_DECLARE_EXCEPTION(eSetException, tInterfacedException);
 VQ_DECLARE_EXCEPTION(eEnumException, tInterfacedException);
 
+// The name of an enumeration value. Booleans, character types and types with
+// a negative lowest value answer the plain name; for other enumerations a
+// value outside the range raises eEnumException "Bad value %d for
+// enumeration type %s" when raiseOnBad, else answers "* Bad value %d *".
+std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseOnBad);
+
 // A 256-member byte set: bit i of byte i / 8.
 using TByteSet = std::array<uint8_t, 32>;
 
-class TLongSet {
- public:
-  virtual ~TLongSet() = default;
-  TLongSet(const TLongSet&) = delete;
-  TLongSet& operator=(const TLongSet&) = delete;
+class TLongSet : public TPersistent {
+  VQ_OBJECT(TLongSet, TPersistent)
 
-  // The class name reported in errors.
-  virtual const char* ClassName() const { return "TLongSet"; }
+ public:
   virtual uint8_t* GetData() = 0;
   virtual const uint8_t* GetData() const = 0;
   virtual int32_t GetByteSize() const { return 0; }
@@ -56,7 +61,7 @@ class TLongSet {
   TByteSet GetAsByteSet() const;
   // Copies the bytes of a set of the same byte size; nullptr clears. Any
   // other source raises EConvertError.
-  void Assign(const TLongSet* source);
+  void Assign(TPersistent* source) override;
 
   // Called after every change with the set as sender.
   std::function<void(TLongSet*)> OnChange;
@@ -71,9 +76,10 @@ class TLongSet {
 
 // 256 bits in 32 bytes.
 class TLongSet256 : public TLongSet {
+  VQ_OBJECT(TLongSet256, TLongSet)
+
  public:
   TLongSet256() = default;
-  const char* ClassName() const override { return "TLongSet256"; }
   uint8_t* GetData() override { return data_.data(); }
   const uint8_t* GetData() const override { return data_.data(); }
   int32_t GetByteSize() const override { return 32; }
@@ -85,9 +91,10 @@ class TLongSet256 : public TLongSet {
 
 // 2040 bits in 255 bytes.
 class TLongSet2040 : public TLongSet {
+  VQ_OBJECT(TLongSet2040, TLongSet)
+
  public:
   TLongSet2040() = default;
-  const char* ClassName() const override { return "TLongSet2040"; }
   uint8_t* GetData() override { return data_.data(); }
   const uint8_t* GetData() const override { return data_.data(); }
   int32_t GetByteSize() const override { return 255; }
@@ -99,9 +106,10 @@ class TLongSet2040 : public TLongSet {
 
 // n bits in (n - 1) / 8 + 1 bytes; the byte size, not n, bounds the index.
 class TLongSetSized : public TLongSet {
+  VQ_OBJECT(TLongSetSized, TLongSet)
+
  public:
   explicit TLongSetSized(int32_t bits);
-  const char* ClassName() const override { return "TLongSetSized"; }
   uint8_t* GetData() override { return data_.get(); }
   const uint8_t* GetData() const override { return data_.get(); }
   int32_t GetByteSize() const override { return size_; }
@@ -113,5 +121,60 @@ class TLongSetSized : public TLongSet {
   int32_t size_;
   std::unique_ptr<uint8_t[]> data_;
 };
+
+// A string list comparing its strings case-sensitively by character codes.
+class TCompareList : public TStringList {
+  VQ_OBJECT(TCompareList, TStringList)
+
+ public:
+  // On a sorted list: the position where name + the name-value separator
+  // would stand when the line there begins with both (by the list's
+  // comparison); otherwise -1. Unsorted lists search linearly.
+  int IndexOfName(std::string_view name) const;
+  int CompareStrings(std::string_view a, std::string_view b) const override;
+};
+
+// The same comparing ASCII letters without case.
+class tCompareListInsensitive : public TCompareList {
+  VQ_OBJECT(tCompareListInsensitive, TCompareList)
+
+ public:
+  int CompareStrings(std::string_view a, std::string_view b) const override;
+};
+
+// Sorted from the moment they are created.
+class tSortedCompareListInsensitive : public tCompareListInsensitive {
+  VQ_OBJECT(tSortedCompareListInsensitive, tCompareListInsensitive)
+
+ public:
+  tSortedCompareListInsensitive() { SetSorted(true); }
+};
+
+class tSortedStringList : public TStringList {
+  VQ_OBJECT(tSortedStringList, TStringList)
+
+ public:
+  tSortedStringList() { SetSorted(true); }
+};
+
+namespace exttypes {
+
+// A persistent object with a reference count that frees itself when the
+// count returns to 0; the count is 1 while the constructor runs, so an
+// object handed out as an interface lives exactly as long as its references.
+class TInterfacedPersistent : public vq::TAutoCreatePersistent, public virtual IInterface {
+  VQ_OBJECT(TInterfacedPersistent, vq::TAutoCreatePersistent)
+
+ public:
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  std::int32_t _AddRef() override { return ++refCount_; }
+  std::int32_t _Release() override;
+  std::int32_t RefCount() const { return refCount_.load(); }
+
+ private:
+  std::atomic<std::int32_t> refCount_{0};
+};
+
+}  // namespace exttypes
 
 }  // namespace vq

@@ -6,19 +6,21 @@
 #include <cstdint>
 
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
-// How a division that leaves a remainder is rounded. Values beyond rrBank
-// behave as rrHalfDown.
-enum TRoundRule : uint8_t {
-  rrMath = 0,        // nearer integer, an exact half away from zero
-  rrHalfDown = 1,    // nearer integer, an exact half toward zero
-  rrHalfRandom = 2,  // nearer integer, an exact half as the generator draws
-  rrAllUp = 3,       // away from zero whenever anything remains
-  rrAllDown = 4,     // toward zero
-  rrBank = 5,        // nearer integer, an exact half to the even neighbour
-};
+// How a division that leaves a remainder is rounded: rrMath (nearer, a half
+// away from zero), rrHalfDown (a half toward zero), rrHalfRandom (a half as
+// the generator draws), rrAllUp (away from zero whenever anything remains),
+// rrAllDown (toward zero), rrBank (a half to the even neighbour). Values
+// beyond rrBank behave as rrHalfDown.
+VQ_ENUM(TRoundRule, rrMath, rrHalfDown, rrHalfRandom, rrAllUp, rrAllDown, rrBank);
+
+// The money step a currency is rounded to, in hundredths: 1, 5, 10, 50, 100,
+// 500, 1000, 5000, 10000, 50000, 100000.
+VQ_ENUM(TMoneyRoundRule, rr1Cent, rr5Cents, rr10Cents, rr50Cents, rr1Ruble, rr5Rubles, rr10Rubles, rr50Rubles,
+        rr100Rubles, rr500Rubles, rr1000Rubles);
 
 // The working record: Value counts units of 10^-Decimals; RoundRule decides
 // every loss of digits of this record.

@@ -237,6 +237,23 @@ void AddFormattedLine(TStrings& list, std::string_view format, std::initializer_
   list.Add(Format(format, args));
 }
 
+void FreeObjectsAndLines(TStrings& list) {
+  // The line goes before its object, so the list never holds a freed pointer.
+  for (int i = list.Count() - 1; i >= 0; --i) {
+    TObject* object = list.GetObject(i);
+    list.Delete(i);
+    if (object) object->Free();
+  }
+}
+
+void ClearObjectList(std::vector<TObject*>& list) {
+  while (!list.empty()) {
+    TObject* object = list.front();
+    list.erase(list.begin());
+    if (object) object->Free();
+  }
+}
+
 void RemoveDuplicatePointers(std::vector<void*>& list) {
   for (int i = static_cast<int>(list.size()) - 1; i > 0; --i)
     if (std::find(list.begin(), list.begin() + i, list[i]) != list.begin() + i) list.erase(list.begin() + i);

@@ -72,11 +72,19 @@ std::string StringsToDelimited(const TStrings& list, std::string_view separator)
 // pieces included; an empty text gives an empty list.
 void SplitToStringsByChar(TStrings& list, std::string_view text, char delimiter);
 
+// From the last line to the first, frees the line's object (when there is
+// one; made with new) and deletes the line.
+void FreeObjectsAndLines(TStrings& list);
+
 // Adds Format(format, args) as a line.
 void AddFormattedLine(TStrings& list, std::string_view format, std::initializer_list<TVarRec> args);
 
 // Going from the end, deletes each pointer that stands earlier in the list.
 void RemoveDuplicatePointers(std::vector<void*>& list);
+
+// Until list is empty, frees the object at position 0 (when not null; made
+// with new) and deletes that entry.
+void ClearObjectList(std::vector<TObject*>& list);
 
 // A pointer list kept sorted by Compare. OnDelete sees every non-null pointer
 // that leaves the list by deletion, clearing or destruction.

@@ -1,8 +1,11 @@
 #include "core/sortcollection.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "rtl/stringlist.h"
+#include "rtl/variant.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -26,29 +29,57 @@ class CollectionLock {
 
 }  // namespace
 
+VQ_BEGIN_CLASS(TIdentItem)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TIntegerID)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TSortCollection)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TIntValuesList)
+VQ_END_CLASS
+
 // ---- TIdentItem -------------------------------------------------------------
+
+namespace {
+
+// The class whose published properties two objects share: the ancestor of
+// the two when one descends from the other, else null.
+TClass CommonClass(const TObject* a, const TObject* b) {
+  if (a->InheritsFrom(b->ClassType())) return b->ClassType();
+  if (b->InheritsFrom(a->ClassType())) return a->ClassType();
+  return nullptr;
+}
+
+bool IsStringKind(TTypeKind k) { return k == tkString || k == tkLString || k == tkWString; }
+
+}  // namespace
 
 void TIdentItem::RemoveFromCollection() {
   if (TSortCollection* owner = GetOwnerCollection()) owner->Delete(this);
 }
 
-void TIdentItem::UnlinkOnDestroy() noexcept {
+void TIdentItem::BeforeDestruction() {
   TSortCollection* owner = GetOwnerCollection();
   if (owner == nullptr || owner->IsClearing()) return;
   try {
     RemoveFromCollection();
-  } catch (...) {
-    // A destructor cannot report; the slot search failed on a unique-key
-    // collection that holds another item under this key.
+  } catch (const EAssertionFailed&) {
+    // Another item holds the key of a unique-key owner: this one was never
+    // inserted (a refused duplicate), so there is nothing to unlink.
   }
 }
 
-std::string TIdentItem::GetDebugName() const { return std::string(ClassName()) + " #" + std::to_string(GetIdent()); }
+std::string TIdentItem::GetDebugName() const { return ClassName() + " #" + std::to_string(GetIdent()); }
+
+TPersistent* TIdentItem::GetOwner() const { return GetOwnerCollection(); }
 
 std::string TIdentItem::GetNamePath() const {
   if (TSortCollection* owner = GetOwnerCollection())
     return owner->GetNamePath() + "[" + std::to_string(GetIdent()) + "]";
-  return std::string(ClassName()) + "(" + std::to_string(GetIdent()) + ")";
+  return ClassName() + "(" + std::to_string(GetIdent()) + ")";
 }
 
 int32_t TIdentItem::IndexInOwner() const {
@@ -56,6 +87,106 @@ int32_t TIdentItem::IndexInOwner() const {
   int32_t index;
   if (owner == nullptr || !owner->SearchIdent(GetIdent(), index)) return -1;
   return index;
+}
+
+void TIdentItem::Assign(TPersistent* source) {
+  if (source != nullptr && source->InheritsFrom(TIdentItem::StaticClass())) {
+    AssignProps(source);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TIdentItem::AssignProps(TPersistent* source, const TStrings* names) {
+  TClass common = source ? CommonClass(this, source) : nullptr;
+  if (common == nullptr) {
+    TPersistent::Assign(source);
+    return;
+  }
+  for (const TPropInfo* prop : common->Properties()) {
+    if (names != nullptr && names->IndexOf(prop->Name) < 0) continue;
+    AssignProperty(source, prop);
+  }
+}
+
+void TIdentItem::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (!prop->HasGetter()) return;
+  if (!prop->HasSetter() && prop->Kind != tkClass) return;
+  if (!IsStoredProp(source, prop)) return;
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+      SetOrdProp(this, prop, GetOrdProp(source, prop));
+      break;
+    case tkInt64:
+      SetInt64Prop(this, prop, GetInt64Prop(source, prop));
+      break;
+    case tkFloat:
+      SetFloatProp(this, prop, GetFloatProp(source, prop));
+      break;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(this, prop, GetStrProp(source, prop));
+      break;
+    case tkMethod:
+      SetMethodProp(this, prop, GetMethodProp(source, prop));
+      break;
+    case tkVariant:
+      SetVariantProp(this, prop, GetVariantProp(source, prop));
+      break;
+    case tkClass: {
+      auto* from = ObjectAs<TPersistent>(GetObjectProp(source, prop));
+      auto* to = ObjectAs<TPersistent>(GetObjectProp(this, prop));
+      if (from == nullptr || to == nullptr) break;
+      try {
+        to->Assign(from);
+      } catch (const EConvertError&) {
+        // Unrelated nested objects are left as they are.
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool TIdentItem::IsDifferent(TIdentItem* other) { return PropertiesDiffer(this, other); }
+
+bool PropertiesDiffer(TPersistent* a, TPersistent* b) {
+  if (a == nullptr || b == nullptr) return a != b;
+  if (a->ClassType() != b->ClassType()) return true;
+  for (const TPropInfo* prop : a->ClassType()->Properties()) {
+    if (!prop->HasGetter()) continue;
+    const TTypeKind k = prop->Kind;
+    if (IsOrdKind(k) || k == tkInt64) {
+      if (GetInt64Prop(a, prop) != GetInt64Prop(b, prop)) return true;
+    } else if (IsStringKind(k)) {
+      if (GetStrProp(a, prop) != GetStrProp(b, prop)) return true;
+    } else if (k == tkClass) {
+      TObject* x = GetObjectProp(a, prop);
+      TObject* y = GetObjectProp(b, prop);
+      if (x == nullptr || y == nullptr) {
+        if (x != y) return true;
+        continue;
+      }
+      if (x->ClassType() != y->ClassType()) return true;
+      if (auto* sx = ObjectAs<TSortCollection>(x)) {
+        if (sx->IsDifferent(static_cast<TSortCollection*>(y))) return true;
+      } else if (auto* cx = ObjectAs<TCollection>(x)) {
+        auto* cy = static_cast<TCollection*>(y);
+        if (cx->ItemClass() != cy->ItemClass() || cx->Count() != cy->Count()) return true;
+        for (int i = 0; i < cx->Count(); ++i)
+          if (PropertiesDiffer(cx->Items(i), cy->Items(i))) return true;
+      } else if (auto* px = ObjectAs<TPersistent>(x)) {
+        if (PropertiesDiffer(px, static_cast<TPersistent*>(y))) return true;
+      }
+    }
+  }
+  return false;
 }
 
 void TIntegerID::SetIdent(int32_t value) {
@@ -76,7 +207,9 @@ TSortCollection::TSortCollection() : TBCollection(128, 384) {}
 
 TSortCollection::~TSortCollection() { FreeAll(); }
 
-void TSortCollection::FreeItem(void* item) { delete static_cast<TIdentItem*>(item); }
+void TSortCollection::FreeItem(void* item) {
+  if (item != nullptr) static_cast<TIdentItem*>(item)->Free();
+}
 
 int TSortCollection::Compare(const void* key1, const void* key2) {
   const int32_t a = AsItem(key1)->GetIdent();
@@ -115,7 +248,10 @@ int32_t TSortCollection::InsertSorted(void* item) {
   int32_t index;
   if (Search(item, index)) {
     if (Duplicates == dupIgnore) return -1;
-    if (Duplicates == dupError) DuplicateError(AsItem(item)->GetIdent());
+    if (Duplicates == dupError) {
+      DuplicateError(AsItem(item)->GetIdent());
+      return -1;
+    }
   }
   AtInsert(index, item);
   return index;
@@ -141,18 +277,22 @@ int32_t TSortCollection::IndexOfIdent(int32_t ident) const {
 
 TIdentItem* TSortCollection::CreateItem(int32_t ident) {
   if (ItemClass == nullptr) return nullptr;
-  TIdentItem* item = ItemClass(ident);
+  std::unique_ptr<TObject> made = ItemClass->Create();
+  auto* item = ObjectAs<TIdentItem>(made.get());
+  if (item == nullptr) throw EInvalidCast(ItemClass->ClassName() + " is not a TIdentItem");
+  made.release();
   try {
+    item->Create(ident);
     std::lock_guard guard(lock_);
     // Loading in ident order appends without a search.
     if (Count == 0 || AsItem(Items[size_t(Count - 1)])->GetIdent() < item->GetIdent()) {
       AtInsert(Count, item);
     } else if (InsertSorted(item) < 0) {
-      delete item;
+      item->Free();
       return nullptr;
     }
   } catch (...) {
-    delete item;
+    item->Free();
     throw;
   }
   return item;
@@ -191,7 +331,7 @@ void TSortCollection::DeleteAndFree(TIdentItem* item) {
         AtFree(index);
     }
   }
-  delete item;
+  item->Free();
 }
 
 void TSortCollection::DeleteByIdent(int32_t ident) {
@@ -204,7 +344,7 @@ void TSortCollection::DeleteByIdent(int32_t ident) {
       const int32_t slot = SlotOf(item);
       if (slot >= 0) AtDelete(slot);
     }
-    delete item;
+    item->Free();
   }
 }
 
@@ -216,12 +356,55 @@ std::string TSortCollection::GetDebugName() const {
   return GetCollectionName() + "(" + std::to_string(Count) + " items)";
 }
 
-void TSortCollection::AssignSettings(const TSortCollection& other) {
-  SetItemClass(other.ItemClass);
-  Duplicates = other.Duplicates;
+void TSortCollection::AssignSettings(TSortCollection* other) {
+  SetItemClass(other->ItemClass);
+  Duplicates = other->Duplicates;
+}
+
+std::string TSortCollection::GetItemClassName() const { return ItemClass ? ItemClass->ClassName() : std::string(); }
+
+void TSortCollection::SetItemClassName(std::string_view name) {
+  TClass cls = FindClass(name);
+  if (cls->InheritsFrom(TIdentItem::StaticClass())) SetItemClass(cls);
+}
+
+bool TSortCollection::IsDifferent(TSortCollection* other) {
+  if (PropertiesDiffer(this, other) || Count != other->Count) return true;
+  for (int32_t i = 0; i < Count; ++i)
+    if (GetItem(i)->IsDifferent(other->GetItem(i))) return true;
+  return false;
+}
+
+void TSortCollection::Assign(TPersistent* source) {
+  if (source == this) return;
+  if (source == nullptr) {
+    SetItemClass(nullptr);
+    FreeAll();
+    return;
+  }
+  auto* other = ObjectAs<TSortCollection>(source);
+  if (other == nullptr) {
+    TPersistent::Assign(source);
+    return;
+  }
+  AssignSettings(other);
+  FreeAll();
+  std::lock_guard guard(lock_);
+  for (int32_t i = 0; i < other->GetCount(); ++i) {
+    TIdentItem* from = other->GetItem(i);
+    if (TIdentItem* to = CreateItem(from->GetIdent())) to->Assign(from);
+  }
 }
 
 // ---- TIntValuesList -----------------------------------------------------------
+
+void TIntValuesList::Assign(TPersistent* source) {
+  if (auto* other = ObjectAs<TIntValuesList>(source)) {
+    if (other != this) LoadFromString(other->SaveToString());
+    return;
+  }
+  TPersistent::Assign(source);
+}
 
 TIntValuesList::TIntValuesList(int32_t columns) : TBCollection(20, 100), Columns(columns < 1 ? 1 : columns) {}
 

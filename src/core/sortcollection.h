@@ -15,20 +15,19 @@
 namespace vq {
 
 class TSortCollection;
+class TStrings;
 
-// An item with an integer key. A descendant whose GetOwnerCollection answers
-// a collection calls UnlinkOnDestroy in its own destructor (C++ cannot reach
-// the descendant's owner from this destructor).
-class TIdentItem {
+// An item with an integer key that copies and compares itself property by
+// property. Free items with Free(): an item with an owner collection leaves
+// it in BeforeDestruction, while the object is still whole.
+class TIdentItem : public TPersistent {
+  VQ_OBJECT(TIdentItem, TPersistent)
+
  public:
-  TIdentItem() = default;
-  explicit TIdentItem(int32_t /*ident*/) {}
-  virtual ~TIdentItem() = default;
-  TIdentItem(const TIdentItem&) = delete;
-  TIdentItem& operator=(const TIdentItem&) = delete;
-
-  virtual const char* ClassName() const { return "TIdentItem"; }
   virtual int32_t GetIdent() const = 0;
+  // The virtual constructor's ident: called right after a class record made
+  // the item. The base ignores it.
+  virtual void Create(int32_t ident) {}
   // The collection this item lives in; none in the base.
   virtual TSortCollection* GetOwnerCollection() const { return nullptr; }
   // Unlinks the item's own slot from its owner collection (not freed).
@@ -36,47 +35,58 @@ class TIdentItem {
   // Class name + " #" + ident.
   virtual std::string GetDebugName() const;
   // Whether the item may be written into target; true in the base.
-  virtual bool CheckCanTransfer(TSortCollection* target, void* writer) { return true; }
+  virtual bool CheckCanTransfer(TSortCollection* target, TObject* writer) { return true; }
+  // Copies one published property from source when it has a setter (or is
+  // class-typed) and source stores it.
+  virtual void AssignProperty(TPersistent* source, const TPropInfo* prop);
+  // PropertiesDiffer of the two items.
+  virtual bool IsDifferent(TIdentItem* other);
+
+  // From another TIdentItem: AssignProps without a filter.
+  void Assign(TPersistent* source) override;
+  // Copies the published properties of the common ancestor class (all, or
+  // those named in names); unrelated classes go to TPersistent::Assign.
+  void AssignProps(TPersistent* source, const TStrings* names = nullptr);
+  TPersistent* GetOwner() const override;
   // "<owner path>[ident]" inside a collection, "<class>(ident)" outside.
-  std::string GetNamePath() const;
+  std::string GetNamePath() const override;
   // Position of the first item with this key in the owner, or -1.
   int32_t IndexInOwner() const;
-
- protected:
-  // RemoveFromCollection unless there is no owner or it is clearing; never
-  // throws, for destructors.
-  void UnlinkOnDestroy() noexcept;
+  void BeforeDestruction() override;
 };
+
+// True when the classes differ or a published ordinal, Int64, string or
+// object property differs (floats, methods and variants are not compared).
+bool PropertiesDiffer(TPersistent* a, TPersistent* b);
 
 // The item keyed by a 32-bit ident.
 class TIntegerID : public TIdentItem {
+  VQ_OBJECT(TIntegerID, TIdentItem)
+
  public:
-  explicit TIntegerID(int32_t ident = 0) : Ident(ident) {}
-  const char* ClassName() const override { return "TIntegerID"; }
+  TIntegerID() = default;
+  explicit TIntegerID(int32_t ident) : Ident(ident) {}
   int32_t GetIdent() const override { return Ident; }
+  void Create(int32_t ident) override { Ident = ident; }
   // Changes the key and re-sorts the item in its owner: taken out and put
   // back under the owner's lock, so the owner's order always holds.
   virtual void SetIdent(int32_t value);
 
  protected:
-  int32_t Ident;
+  int32_t Ident = 0;
 };
-
-// Makes a new item of a collection's item class for an ident.
-using TIdentItemClass = TIdentItem* (*)(int32_t ident);
 
 // An owning collection of TIdentItem in ident order; searches, insertions
 // and deletions take the collection's own re-entrant lock.
 class TSortCollection : public TBCollection {
+  VQ_OBJECT(TSortCollection, TBCollection)
+
  public:
   // What an insertion does with a key that is already present.
   enum : uint8_t { dupIgnore = 0, dupAccept = 1, dupError = 2 };
 
   TSortCollection();
   ~TSortCollection() override;
-
-  virtual const char* ClassName() const { return "TSortCollection"; }
-  virtual std::string GetNamePath() const { return ClassName(); }
 
   uint8_t Duplicates = dupAccept;
 
@@ -91,8 +101,13 @@ class TSortCollection : public TBCollection {
   // The last position holding ident (linear, from the end), or -1.
   virtual int32_t IndexOfIdent(int32_t ident) const;
 
-  virtual void SetItemClass(TIdentItemClass itemClass) { ItemClass = itemClass; }
-  TIdentItemClass GetItemClass() const { return ItemClass; }
+  // The class (a TIdentItem descendant) CreateItem makes; null: none.
+  virtual void SetItemClass(TClass itemClass) { ItemClass = itemClass; }
+  TClass GetItemClass() const { return ItemClass; }
+  std::string GetItemClassName() const;
+  // Sets the registered class of that name when it descends from
+  // TIdentItem; an unknown name raises EClassNotFound.
+  void SetItemClassName(std::string_view name);
   // A new item of the item class inserted by its ident (appended without a
   // search when it is above the last ident); nullptr without an item class
   // or when a duplicate is ignored. A refused duplicate frees the item and
@@ -105,7 +120,8 @@ class TSortCollection : public TBCollection {
   // Deletes and frees the items with ident while BeforeItemChange allows.
   virtual void DeleteByIdent(int32_t ident);
   // Raises EListError "Item with key <key> already exists in collection <name>".
-  [[noreturn]] virtual void DuplicateError(int32_t key);
+  // A descendant may return instead: the insertion then reports -1.
+  virtual void DuplicateError(int32_t key);
 
   virtual void ItemInserted(TIdentItem* item) {}
   virtual bool IsLoadedRemote() const { return false; }
@@ -114,16 +130,24 @@ class TSortCollection : public TBCollection {
   // change: 0 change, 1 deletion; false refuses.
   virtual bool BeforeItemChange(TIdentItem*& item, int change) { return true; }
   // Ends a bulk update done by updater, which removed removedCount items.
-  virtual void EndUpdate(void* updater, int32_t removedCount) { Updating = false; }
+  virtual void EndUpdate(TObject* updater, int32_t removedCount) { Updating = false; }
   virtual std::string GetCollectionName() const { return ClassName(); }
   // "<collection name>(<count> items)".
   virtual std::string GetDebugName() const;
   // Copies ItemClass and Duplicates.
-  virtual void AssignSettings(const TSortCollection& other);
+  virtual void AssignSettings(TSortCollection* other);
+  // Different published properties, counts, or items at the same position.
+  virtual bool IsDifferent(TSortCollection* other);
+  // From another sorted collection: its settings and a copy of every item;
+  // from null: no item class and no items.
+  void Assign(TPersistent* source) override;
 
   bool IsClearing() const { return Clearing; }
   bool IsUpdating() const { return Updating; }
   bool IsStreaming() const { return StreamingDepth > 0; }
+  // Object-stream writers count themselves in while they write the items.
+  void BeginStreaming() { ++StreamingDepth; }
+  void EndStreaming() { --StreamingDepth; }
 
   void FreeItem(void* item) override;
   int Compare(const void* key1, const void* key2) override;
@@ -136,7 +160,7 @@ class TSortCollection : public TBCollection {
   int32_t InsertSorted(void* item) override;
 
  protected:
-  TIdentItemClass ItemClass = nullptr;
+  TClass ItemClass = nullptr;
   bool Clearing = false;
   bool Updating = false;
   int32_t StreamingDepth = 0;
@@ -151,8 +175,10 @@ class TSortCollection : public TBCollection {
 // Rows of Columns 32-bit integers in ascending order (one column by value,
 // several lexicographically); one-column rows live in the slots themselves.
 class TIntValuesList : public TBCollection {
+  VQ_OBJECT(TIntValuesList, TBCollection)
+
  public:
-  explicit TIntValuesList(int32_t columns);
+  explicit TIntValuesList(int32_t columns = 1);
   ~TIntValuesList() override;
 
   int32_t GetColumns() const { return Columns; }
@@ -172,11 +198,12 @@ class TIntValuesList : public TBCollection {
   // Fills values from the row's columns, 0 beyond them.
   void GetRowValues(int32_t row, std::span<int32_t> values) const;
   // Count * Columns little-endian 32-bit integers.
-  std::string SaveToString() const;
+  virtual std::string SaveToString() const;
   // Replaces the rows by the whole rows of bytes, in the stored order.
-  void LoadFromString(std::string_view bytes);
-  // LoadFromString of the other's SaveToString (Columns is not copied).
-  void Assign(const TIntValuesList& other) { LoadFromString(other.SaveToString()); }
+  virtual void LoadFromString(std::string_view bytes);
+  // From another TIntValuesList: LoadFromString of its SaveToString
+  // (Columns is not copied).
+  void Assign(TPersistent* source) override;
 
   void FreeItem(void* item) override;
   int Compare(const void* key1, const void* key2) override;

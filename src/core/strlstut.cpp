@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <iterator>
+#include <random>
 
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 namespace {
@@ -290,6 +294,150 @@ bool FitSizesToTotal(std::span<int32_t> sizes, std::span<const int32_t> mins, st
     if (!changed) return false;
   }
   return true;
+}
+
+// ---- string lists ----
+
+std::string getUniqueString(const TStrings& list, std::string_view base) {
+  std::string name(base);
+  for (int64_t n = 1; list.IndexOf(name) >= 0; ++n) {
+    if (n > 2147483646) UtilsAssert("vqUTils.getUniqueString: max generator value reached", __LINE__);
+    name = std::string(base) + std::to_string(n);
+  }
+  return name;
+}
+
+std::string JoinStrings(const TStrings& strings, std::string_view sep) {
+  std::string out;
+  for (int i = 0; i < strings.Count(); ++i) {
+    if (i > 0) out += sep;
+    out += strings.Get(i);
+  }
+  return out;
+}
+
+void SplitToStrings(TStrings& strings, std::string_view sep, std::string_view text) {
+  strings.Clear();
+  if (sep.empty()) {
+    if (!text.empty()) strings.Add(std::string(text));
+    return;
+  }
+  size_t from = 0;
+  for (;;) {
+    const size_t p = text.find(sep, from);
+    const std::string_view piece = text.substr(from, p == npos ? npos : p - from);
+    if (!piece.empty()) strings.Add(std::string(piece));
+    if (p == npos) break;
+    from = p + sep.size();
+  }
+}
+
+void mergeStrings(TStrings& list1, const TStrings& list2, TListAssignOp mergeType) {
+  if (mergeType != laAnd) UtilsAssert("vqUtils.mergeStrings: only laAnd mergeType supported", __LINE__);
+  list1.BeginUpdate();
+  try {
+    for (int i = list1.Count() - 1; i >= 0; --i)
+      if (list2.IndexOf(list1.Get(i)) < 0) list1.Delete(i);
+  } catch (...) {
+    list1.EndUpdate();
+    throw;
+  }
+  list1.EndUpdate();
+}
+
+void FreeStringsObjects(TStrings& strings, bool clearLines) {
+  for (int i = strings.Count() - 1; i >= 0; --i) {
+    TObject* object = strings.Objects(i);
+    strings.PutObject(i, nullptr);
+    if (object != nullptr) object->Free();
+  }
+  if (clearLines) strings.Clear();
+}
+
+// ---- classes and published properties ----
+
+int32_t IndexOfClass(TClass cls, std::span<const TClass> classes, bool exact) {
+  if (cls == nullptr) return -1;
+  for (size_t i = 0; i < classes.size(); ++i)
+    if (classes[i] == cls || (!exact && classes[i] != nullptr && cls->InheritsFrom(classes[i]))) return int32_t(i);
+  return -1;
+}
+
+int32_t IndexOfObjectClass(const TObject* obj, std::span<const TClass> classes, bool exact) {
+  return IndexOfClass(obj ? obj->ClassType() : nullptr, classes, exact);
+}
+
+bool InheritsFromAny(const TObject* obj, std::span<const TClass> classes) {
+  return obj != nullptr && IndexOfClass(obj->ClassType(), classes, false) >= 0;
+}
+
+int32_t ClassDistance(TClass cls, TClass ancestor) {
+  if (cls == nullptr || ancestor == nullptr) return -1;
+  int32_t steps = 0;
+  for (TClass c = cls; c != nullptr; c = c->ClassParent(), ++steps)
+    if (c == ancestor) return steps;
+  return -1;
+}
+
+void ResetPropByName(TObject* obj, std::string_view name) {
+  if (obj == nullptr) return;
+  const TPropInfo* prop = obj->ClassType()->FindProperty(name);
+  if (prop == nullptr || !prop->HasSetter()) return;
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+    case tkInt64:
+      SetInt64Prop(obj, prop, 0);
+      break;
+    case tkFloat:
+      SetFloatProp(obj, prop, 0.0);
+      break;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(obj, prop, std::string());
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- colours ----
+
+namespace {
+
+// The 140 web colours from AliceBlue to YellowGreen, as BGR values.
+constexpr int32_t kNamedColors[140] = {
+    0xFFF8F0, 0xD7EBFA, 0xFFFF00, 0xD4FF7F, 0xFFFFF0, 0xDCF5F5, 0xC4E4FF,
+    0x000000, 0xCDEBFF, 0xFF0000, 0xE22B8A, 0x2A2AA5, 0x87B8DE, 0xA09E5F,
+    0x00FF7F, 0x1E69D2, 0x507FFF, 0xED9564, 0xDCF8FF, 0x3C14DC, 0xFFFF00,
+    0x8B0000, 0x8B8B00, 0x0B86B8, 0xA9A9A9, 0x006400, 0x6BB7BD, 0x8B008B,
+    0x2F6B55, 0x008CFF, 0xCC3299, 0x00008B, 0x7A96E9, 0x8FBC8F, 0x8B3D48,
+    0x4F4F2F, 0xD1CE00, 0xD30094, 0x9314FF, 0xFFBF00, 0x696969, 0xFF901E,
+    0x2222B2, 0xF0FAFF, 0x228B22, 0xFF00FF, 0xDCDCDC, 0xFFF8F8, 0x00D7FF,
+    0x20A5DA, 0x808080, 0x008000, 0x2FFFAD, 0xF0FFF0, 0xB469FF, 0x5C5CCD,
+    0x82004B, 0xF0FFFF, 0x8CE6F0, 0xFAE6E6, 0xF5F0FF, 0x00FC7C, 0xCDFAFF,
+    0xE6D8AD, 0x8080F0, 0xFFFFE0, 0xD2FAFA, 0xD3D3D3, 0x90EE90, 0xC1B6FF,
+    0x7AA0FF, 0xAAB220, 0xFACE87, 0x998877, 0xDEC4B0, 0xE0FFFF, 0x00FF00,
+    0x32CD32, 0xE6F0FA, 0xFF00FF, 0x000080, 0xAACD66, 0xCD0000, 0xD355BA,
+    0xDB7093, 0x71B33C, 0xEE687B, 0x9AFA00, 0xCCD148, 0x8515C7, 0x701919,
+    0xFAFFF5, 0xE1E4FF, 0xB5E4FF, 0xADDEFF, 0x800000, 0xE6F5FD, 0x008080,
+    0x238E6B, 0x00A5FF, 0x0045FF, 0xD670DA, 0xAAE8EE, 0x98FB98, 0xEEEEAF,
+    0x9370DB, 0xD5EFFF, 0xB9DAFF, 0x3F85CD, 0xCBC0FF, 0xDDA0DD, 0xE6E0B0,
+    0x800080, 0x0000FF, 0x8F8FBC, 0xE16941, 0x13458B, 0x7280FA, 0x60A4F4,
+    0x578B2E, 0xEEF5FF, 0x2D52A0, 0xC0C0C0, 0xEBCE87, 0xCD5A6A, 0x908070,
+    0xFAFAFF, 0x7FFF00, 0xB48246, 0x8CB4D2, 0x808000, 0xD8BFD8, 0x4763FF,
+    0xD0E040, 0xEE82EE, 0xB3DEF5, 0xFFFFFF, 0xF5F5F5, 0x00FFFF, 0x32CD9A,
+};
+
+}  // namespace
+
+int32_t RandomNamedColor() {
+  static thread_local std::mt19937 rng{std::random_device{}()};
+  return kNamedColors[std::uniform_int_distribution<size_t>(0, std::size(kNamedColors) - 1)(rng)];
 }
 
 // ---- TConformList ----

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/longset.h"
+#include "rtl/object.h"
 
 namespace vq {
 
@@ -79,6 +80,41 @@ void ParseIntList(std::string_view s, std::span<int32_t> values, int32_t dflt);
 bool FitSizesToTotal(std::span<int32_t> sizes, std::span<const int32_t> mins, std::span<const int32_t> maxs,
                      int32_t total);
 
+// ---- string lists ----
+
+class TStrings;
+
+// The first of base, base + "1", base + "2", ... that list does not contain
+// (by the list's own comparison).
+std::string getUniqueString(const TStrings& list, std::string_view base);
+// The lines joined by sep; empty for no lines.
+std::string JoinStrings(const TStrings& strings, std::string_view sep);
+// Empties strings and adds the non-empty pieces of text cut at every sep.
+void SplitToStrings(TStrings& strings, std::string_view sep, std::string_view text);
+// Merge types of mergeStrings; only laAnd is supported.
+enum TListAssignOp : uint8_t { laCopy = 0, laAnd = 1, laOr = 2, laXor = 3, laSrcUnique = 4, laDestUnique = 5 };
+// laAnd: deletes every line of list1 that list2 does not contain; any other
+// merge type raises EAssertionFailed.
+void mergeStrings(TStrings& list1, const TStrings& list2, TListAssignOp mergeType);
+// Frees the object of every line (last first) and clears it; then empties the
+// lines when clearLines.
+void FreeStringsObjects(TStrings& strings, bool clearLines);
+
+// ---- classes and published properties ----
+
+// Index of the first element that is cls or, unless exact, an ancestor of
+// cls; -1 when none or cls is null.
+int32_t IndexOfClass(TClass cls, std::span<const TClass> classes, bool exact);
+int32_t IndexOfObjectClass(const TObject* obj, std::span<const TClass> classes, bool exact);
+// Whether obj's class is or inherits from any element; false for no object.
+bool InheritsFromAny(const TObject* obj, std::span<const TClass> classes);
+// Parent steps from cls up to ancestor; -1 when either is null or cls does
+// not inherit from ancestor.
+int32_t ClassDistance(TClass cls, TClass ancestor);
+// Sets the published property of that name to its empty value (0, 0.0, empty
+// text); unknown names and other kinds are left as they are.
+void ResetPropByName(TObject* obj, std::string_view name);
+
 // ---- numbers and choices ----
 
 inline int32_t IntMax(int32_t a, int32_t b) { return a > b ? a : b; }
@@ -93,6 +129,9 @@ inline int32_t IfThenInt(bool cond, int32_t a, int32_t b) { return cond ? a : b;
 inline std::string IfThenStr(bool cond, std::string_view a, std::string_view b) {
   return std::string(cond ? a : b);
 }
+
+// One of the 140 web colour values (BGR, as colours are stored), at random.
+int32_t RandomNamedColor();
 
 // ---- TConformList ----
 

@@ -16,7 +16,26 @@ constexpr int32_t kYieldKind = 5;
 constexpr int32_t kTurnKind = 7;
 constexpr int32_t kIndependentDoneKind = 9;
 
-std::string TaskRef(int task) { return "\"" + GetTaskName(task) + "\"(" + std::to_string(task) + ")"; }
+tErrorDescr gSectionWaiting{2, 0, 0, 0, 1, 0,
+                             "Critical section waiting. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
+tErrorDescr gQueueOverflow{136, 0, 0, 0, 1, 0, "Critical section queue overflow. Current task \"%s\"(%d)", 0};
+tErrorDescr gTimeOutByThread{137, 0, 0, 0, 1, 0, "Critical section waiting time-out. Locked by intependent thread.",
+                             0};
+tErrorDescr gTimeOutByTask{137, 0, 0, 0, 1, 0,
+                           "Critical section waiting time-out. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d), "
+                           "initially locked by %s, task stack printed",
+                           0};
+tErrorDescr gNoSwitch{140, 0, 0, 0, 1, 0, "Try to switch tasks in \"NoSwitch\" mode.", 0};
+tErrorDescr gSynchroFailed{147, 0, 0, 0, 1, 0, "Error running synchro proc from other thread", 0};
+tErrorDescr gSectionDestroyed{148, 0, 0, 0, 1, 0,
+                              "Critical section destroied by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
+tErrorDescr gVersionTooLow{154, 1, 0, 0, 1, 0, "Version of thread32.dll too low, %d needed", 0};
+tErrorDescr gIndependentFailed{155, 0, 0, 0, 1, 0, "Error running IndependentProc from trusted thread %s", 0};
+
+// Reports a code whose raising the kernel decides, with the descriptor's format.
+void Report(const tErrorDescr& descr, std::initializer_list<TVarRec> args) {
+  ProcessErrorFmt(descr.Code, descr.Format, args);
+}
 
 void RemoveFromQueue(tTaskCriticalSection& cs, int32_t task) {
   auto end = cs.Queue.begin() + cs.QueueCount;
@@ -58,7 +77,7 @@ tTaskCriticalSection::~tTaskCriticalSection() = default;
 
 void CheckTaskSwitchAllowed() {
   if (GetNoSwitchMode() && !IsInitializeFinalize())
-    ProcessErrorMsg(140, "Try to switch tasks in \"NoSwitch\" mode.");
+    Report(gNoSwitch, {});
 }
 
 bool TaskWaitSignal(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
@@ -141,13 +160,11 @@ int RunSynchroMethod(const TTaskParams& params, bool wait, TTaskMethod method, c
   return 0;
 }
 
+void PrintAllTaskStacks() { PrintAllStacks(); }
+
 void CheckTasksVersion(int needed) {
   if (kTasksVersion >= needed) return;
-  static tErrorDescr tooLow{154, 1, 0, 0, 1, 0, "", 0};
-  std::string text = "Version of thread32.dll too low, " + std::to_string(needed) + " needed";
-  tErrorDescr descr = tooLow;
-  descr.Format = text.c_str();
-  ProcessErrorDescrNoArgs(descr);
+  ProcessErrorDescr(gVersionTooLow, {needed});
 }
 
 bool TimeOutElapsed(uint32_t start, uint32_t now, int32_t timeOut) {
@@ -186,7 +203,7 @@ void TrustedTaskBody(const std::shared_ptr<TrustedRequest>& req) {
   }
   if (failed) {
     try {
-      ProcessErrorMsg(147, "Error running synchro proc from other thread");
+      Report(gSynchroFailed, {});
     } catch (...) {
     }
   }
@@ -246,7 +263,7 @@ void RunInIndependentThread(const TTaskParams& params, TTaskMethod method) {
     } catch (...) {
       error = std::current_exception();
       try {
-        ProcessErrorMsg(155, "Error running IndependentProc from trusted thread " + callerName);
+        Report(gIndependentFailed, {callerName});
       } catch (...) {
       }
     }
@@ -269,6 +286,16 @@ void RunInIndependentThread(const TTaskParams& params, TTaskMethod method) {
   if (error) std::rethrow_exception(error);
 }
 
+int32_t WinWaitForMultipleObjects(std::span<TWaitObject* const> handles, int32_t timeOut, bool) {
+  int32_t result = WaitForAnyObject(handles, 0);
+  if (timeOut == 0 || result != WAIT_TIMEOUT) return result;
+  if (!IsTrustedThread()) return WaitForAnyObject(handles, timeOut);
+  CheckTaskSwitchAllowed();
+  TProtocolFrame frame("WinWaitForMultipleObjects");
+  TBatonRelease release;
+  return WaitForAnyObject(handles, timeOut);
+}
+
 void InitTaskCriticalSection(tTaskCriticalSection& cs) {
   std::lock_guard<std::mutex> lock(cs.Guard);
   cs.LockCount = 0;
@@ -286,7 +313,7 @@ bool EnterMutexMode(tTaskCriticalSection& cs, TSectionMutex& mutex, int32_t time
   }
   if (!ok) {
     if (raiseOnTimeOut)
-      ProcessErrorMsg(137, "Critical section waiting time-out. Locked by intependent thread.");
+      Report(gTimeOutByThread, {});
     return false;
   }
   std::lock_guard<std::mutex> lock(cs.Guard);
@@ -321,13 +348,13 @@ bool EnterFromOsThread(tTaskCriticalSection& cs, int32_t timeOut, bool& retryWit
 
 bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool priority, bool raiseOnTimeOut) {
   for (;;) {
-    TSectionMutex* mutex;
-    {
-      std::lock_guard<std::mutex> lock(cs.Guard);
-      mutex = cs.Mutex.get();
-    }
-    if (mutex) return EnterMutexMode(cs, *mutex, timeOut, raiseOnTimeOut);
     if (!IsTrustedThread()) {
+      TSectionMutex* mutex;
+      {
+        std::lock_guard<std::mutex> lock(cs.Guard);
+        mutex = cs.Mutex.get();
+      }
+      if (mutex) return EnterMutexMode(cs, *mutex, timeOut, raiseOnTimeOut);
       bool retry = false;
       bool ok = EnterFromOsThread(cs, timeOut, retry);
       if (retry) continue;
@@ -335,21 +362,21 @@ bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool pr
     }
     int32_t me = GetTaskHandle();
     int32_t initialOwner;
+    TProtocolFrame frame("EnterTaskCriticalSection");
     {
-      std::lock_guard<std::mutex> lock(cs.Guard);
-      if (cs.Mutex) continue;
+      std::unique_lock<std::mutex> lock(cs.Guard);
+      if (TSectionMutex* mutex = cs.Mutex.get()) {
+        lock.unlock();
+        return EnterMutexMode(cs, *mutex, timeOut, raiseOnTimeOut);
+      }
       if (cs.QueueCount > 0 && cs.Queue[0] == me) {
         ++cs.LockCount;
         return true;
       }
-    }
-    TProtocolFrame frame("EnterTaskCriticalSection");
-    {
-      std::unique_lock<std::mutex> lock(cs.Guard);
       if (cs.QueueCount == kTaskCriticalSectionCapacity) {
         int32_t owner = cs.Queue[0];
         lock.unlock();
-        ProcessErrorMsg(136, "Critical section queue overflow. Current task " + TaskRef(owner));
+        Report(gQueueOverflow, {GetTaskName(owner), owner});
         return false;
       }
       if (priority && cs.QueueCount > 1) {
@@ -370,8 +397,7 @@ bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool pr
       }
       initialOwner = cs.Queue[0];
     }
-    ProcessErrorMsg(2, "Critical section waiting. Locked by task " + TaskRef(initialOwner) + ". Waiting task " +
-                           TaskRef(me));
+    Report(gSectionWaiting, {GetTaskName(initialOwner), initialOwner, GetTaskName(me), me});
     uint32_t start = GetTickCount();
     TTaskSignal s;
     bool got;
@@ -391,8 +417,8 @@ bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool pr
       throw;
     }
     if (got && s.Param1 != 0) {
-      ProcessErrorMsg(148, "Critical section destroied by task " + TaskRef(static_cast<int>(s.Param2)) +
-                               ". Waiting task " + TaskRef(me));
+      int destroyer = static_cast<int>(s.Param2);
+      Report(gSectionDestroyed, {GetTaskName(destroyer), destroyer, GetTaskName(me), me});
       if (timeOut == -1) throw LastErrorException();
       return false;
     }
@@ -411,30 +437,25 @@ bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool pr
         owner = cs.QueueCount > 0 ? cs.Queue[0] : -1;
       }
       ErrorKernel().ClearErrorSpecials(137);
-      ProcessErrorMsg(137, "Critical section waiting time-out. Locked by task " + TaskRef(owner) +
-                               ". Waiting task " + TaskRef(me) + ", initially locked by " +
-                               GetTaskName(initialOwner) + ", task stack printed");
+      Report(gTimeOutByTask, {GetTaskName(owner), owner, GetTaskName(me), me, GetTaskName(initialOwner)});
+      PrintAllTaskStacks();
     }
     return false;
   }
 }
 
 void LeaveTaskCriticalSection(tTaskCriticalSection& cs) {
-  auto saved = SaveErrorInfo();
-  if (IsTrustedThread()) {
-    int32_t me = GetTaskHandle();
-    std::lock_guard<std::mutex> lock(cs.Guard);
-    if (!cs.Mutex && !(cs.QueueCount > 0 && cs.Queue[0] == me && cs.LockCount > 1)) {
-      RemoveFromQueue(cs, me);
-      while (cs.QueueCount > 0 && !SendSignal(cs.Queue[0], kTurnKind, 0, 0)) RemoveFromQueue(cs, cs.Queue[0]);
-    }
+  // Leaving reports nothing, so the task's error block needs no saving
+  // around it.
+  bool trusted = IsTrustedThread();
+  int32_t me = trusted ? GetTaskHandle() : -1;
+  std::lock_guard<std::mutex> lock(cs.Guard);
+  if (trusted && !cs.Mutex && !(cs.QueueCount > 0 && cs.Queue[0] == me && cs.LockCount > 1)) {
+    RemoveFromQueue(cs, me);
+    while (cs.QueueCount > 0 && !SendSignal(cs.Queue[0], kTurnKind, 0, 0)) RemoveFromQueue(cs, cs.Queue[0]);
   }
-  {
-    std::lock_guard<std::mutex> lock(cs.Guard);
-    if (cs.LockCount > 0) --cs.LockCount;
-    if (cs.Mutex) cs.Mutex->Release();
-  }
-  RestoreErrorInfo(std::move(saved), false);
+  if (cs.LockCount > 0) --cs.LockCount;
+  if (cs.Mutex) cs.Mutex->Release();
 }
 
 void DoneTaskCriticalSection(tTaskCriticalSection& cs, bool enterFirst) {

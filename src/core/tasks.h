@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "kernel/taskkernel.h"
+#include "kernel/waitobjects.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -59,6 +61,10 @@ bool IsTrustedThread();
 // Runs method on task 0 with a copy of params (see RunSynchroProc).
 int RunSynchroMethod(const TTaskParams& params, bool wait, TTaskMethod method, const void* object = nullptr);
 
+// Writes every task's protocol stack to the main log (from a task holding
+// the baton; elsewhere nothing).
+void PrintAllTaskStacks();
+
 // Reports 154 (raising) when the kernel's version is below needed.
 void CheckTasksVersion(int needed);
 
@@ -76,6 +82,12 @@ void RunInTrustedTaskNoWait(const std::string& name, const TTaskParams& params, 
 // without holding the baton; directly outside a task or in no-switch mode.
 // The method's exception is raised again in the caller.
 void RunInIndependentThread(const TTaskParams& params, TTaskMethod method);
+
+// Waits for any of handles (see WaitForAnyObject for the results: index,
+// 128 + index, 258, -1). A task gives up the baton while it waits, so other
+// tasks keep running; ignoreOther is accepted for the callers' sake, as no
+// signals are consumed by the wait.
+int32_t WinWaitForMultipleObjects(std::span<TWaitObject* const> handles, int32_t timeOut, bool ignoreOther);
 
 // The mutex an OS thread switches a section to; owned by a thread, recursive,
 // waited for on the clock.

@@ -1,6 +1,8 @@
 #include "kernel/errorkernel.h"
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,8 +21,42 @@ namespace {
 
 enum class Special { Except, Ignore };
 
+struct TaskErrorState;
+
+// Every thread's state, so that the stacks of other tasks can be printed.
+struct StateRegistry {
+  std::mutex m;
+  std::map<uint64_t, TaskErrorState*> byThread;
+};
+
+StateRegistry& Registry() {
+  static StateRegistry registry;
+  return registry;
+}
+
 struct TaskErrorState {
+  TaskErrorState() : threadId(static_cast<uint64_t>(::syscall(SYS_gettid))) {
+    std::lock_guard<std::mutex> lock(Registry().m);
+    Registry().byThread[threadId] = this;
+  }
+  ~TaskErrorState() {
+    std::lock_guard<std::mutex> lock(Registry().m);
+    Registry().byThread.erase(threadId);
+  }
+  TaskErrorState(const TaskErrorState&) = delete;
+  TaskErrorState& operator=(const TaskErrorState&) = delete;
+
+  void Clear() {
+    depth = 0;
+    block = TErrorBlock{};
+  }
+  std::vector<std::string> Frames() const { return {frames.begin(), frames.begin() + depth}; }
+
+  uint64_t threadId;
+  // Popped frames keep their buffers, so pushing a frame in a hot path does
+  // not allocate once the stack has been that deep.
   std::vector<std::string> frames;
+  size_t depth = 0;
   TErrorBlock block;
 };
 
@@ -142,9 +178,9 @@ void TErrorKernel::ProcessFormatErrorRec(TNewErrorInfo& rec, bool& raise) {
   line << "[" << GetTaskHandle() << "] L" << int(rec.Level) << " " << rec.Code << ": " << message;
   if (!rec.ExceptionMessage.empty() && message.find(rec.ExceptionMessage) == std::string::npos)
     line << " (exception: " << rec.ExceptionMessage << ")";
-  if (!tState.frames.empty()) {
+  if (tState.depth > 0) {
     line << " | protocol stack:";
-    for (size_t i = 0; i < tState.frames.size(); ++i) line << (i ? " > " : " ") << tState.frames[i];
+    for (size_t i = 0; i < tState.depth; ++i) line << (i ? " > " : " ") << tState.frames[i];
   }
   std::string text = line.str();
   impl_->Write(0, text);
@@ -153,16 +189,29 @@ void TErrorKernel::ProcessFormatErrorRec(TNewErrorInfo& rec, bool& raise) {
   if (rec.IgnoreFromNow) IgnoreError(rec.Code);
 }
 
-void TErrorKernel::EnterProtocolStack(std::string_view name) { tState.frames.emplace_back(name); }
-
-void TErrorKernel::LeaveProtocolStack() {
-  if (tState.frames.empty()) return;
-  tState.frames.pop_back();
-  // The error stack describes the failure of one outermost operation.
-  if (tState.frames.empty()) tState.block.ErrorStack.clear();
+void TErrorKernel::EnterProtocolStack(std::string_view name) {
+  if (tState.depth < tState.frames.size())
+    tState.frames[tState.depth].assign(name);
+  else
+    tState.frames.emplace_back(name);
+  ++tState.depth;
 }
 
-std::vector<std::string> TErrorKernel::ProtocolStack() const { return tState.frames; }
+void TErrorKernel::LeaveProtocolStack() {
+  if (tState.depth == 0) return;
+  --tState.depth;
+  // The error stack describes the failure of one outermost operation.
+  if (tState.depth == 0 && !tState.block.ErrorStack.empty()) tState.block.ErrorStack.clear();
+}
+
+std::vector<std::string> TErrorKernel::ProtocolStack() const { return tState.Frames(); }
+
+std::optional<std::vector<std::string>> TErrorKernel::ProtocolStackOfThread(uint64_t threadId) const {
+  std::lock_guard<std::mutex> lock(Registry().m);
+  auto it = Registry().byThread.find(threadId);
+  if (it == Registry().byThread.end()) return std::nullopt;
+  return it->second->Frames();
+}
 
 TErrorBlock& TErrorKernel::ErrorInfo() { return tState.block; }
 
@@ -220,7 +269,7 @@ void TErrorKernel::Reset() {
   impl_->specials.clear();
   impl_->translator = nullptr;
   for (auto& l : impl_->levels) l = Impl::Level{};
-  tState = TaskErrorState{};
+  tState.Clear();
 }
 
 TErrorKernel& ErrorKernel() {

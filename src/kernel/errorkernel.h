@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,11 @@ class TErrorKernel {
   void LeaveProtocolStack();
   // The calling task's frames, outermost first.
   std::vector<std::string> ProtocolStack() const;
+  // The frames of the thread with that OS thread id, outermost first; nullopt
+  // for a thread that never used the error kernel. The stack may only be
+  // read while its thread cannot change it: a task that does not hold the
+  // baton while the caller does.
+  std::optional<std::vector<std::string>> ProtocolStackOfThread(uint64_t threadId) const;
 
   // The calling task's current error block.
   TErrorBlock& ErrorInfo();

@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -47,7 +48,9 @@ struct Kernel {
   std::mutex m;
   std::map<int, std::shared_ptr<TaskRec>> tasks;
   int nextNumber = 1;
-  TaskRec* owner = nullptr;
+  // Written under m; read without it only by a thread asking whether it is
+  // the owner itself, which no other thread can make true or false.
+  std::atomic<TaskRec*> owner{nullptr};
   std::deque<TaskRec*> batonQueue;
   int64_t lastSwitch = 0;
   bool noSwitch = false;
@@ -431,8 +434,32 @@ void SetSynchroNotify(std::function<void()> notify) {
 }
 
 bool IsInTrustedThread() {
-  std::lock_guard<std::mutex> lock(K().m);
-  return tCurrent && K().owner == tCurrent.get();
+  TaskRec* self = tCurrent.get();
+  return self && K().owner.load(std::memory_order_acquire) == self;
+}
+
+void PrintAllStacks() {
+  struct Entry {
+    int number;
+    std::string comment;
+    uint64_t threadId;
+  };
+  std::vector<Entry> entries;
+  {
+    std::lock_guard<std::mutex> lock(K().m);
+    for (auto& [number, t] : K().tasks) entries.push_back({number, t->comment, t->threadId});
+  }
+  // Other tasks change their stacks only while they hold the baton, so only
+  // the holder may read them.
+  if (!IsInTrustedThread()) return;
+  for (auto& e : entries) {
+    std::string line = "Task \"" + e.comment + "\"(" + std::to_string(e.number) + ") protocol stack:";
+    if (auto frames = ErrorKernel().ProtocolStackOfThread(e.threadId); frames && !frames->empty())
+      for (size_t i = 0; i < frames->size(); ++i) line += (i ? " > " : " ") + (*frames)[i];
+    else
+      line += " empty";
+    ErrorKernel().OutStringToLog(0, line);
+  }
 }
 
 void SetCurrentThreadAsNewTask0() {

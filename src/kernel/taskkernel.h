@@ -138,6 +138,11 @@ void SetSynchroNotify(std::function<void()> notify);
 // True when the calling thread is a task holding the baton.
 bool IsInTrustedThread();
 
+// Writes each task's protocol stack to the main log, one line per task:
+// Task "comment"(n) protocol stack: outer > ... > inner. Only the task holding
+// the baton may print; other callers print nothing.
+void PrintAllStacks();
+
 // Makes the calling thread task 0 and gives it the baton.
 void SetCurrentThreadAsNewTask0();
 

@@ -40,9 +40,14 @@ Registry& TheRegistry() {
 
 TObject::~TObject() = default;
 
+TClassInfo* TObject::ClassRecordSlot() {
+  static TClassInfo* const slot = TClassInfo::NewSlot("TObject");
+  return slot;
+}
+
 TClass TObject::StaticClass() {
   static const TClass cls = [] {
-    TClassBuilder<TObject> b("TObject");
+    TClassBuilder<TObject> b(ClassRecordSlot());
     return b.Finish();
   }();
   return cls;
@@ -82,12 +87,26 @@ void TObject::Free() {
 
 // --- TClassInfo
 
-TClassInfo::TClassInfo(const char* name, TClass parent)
-    : name_(name), parent_(parent), classId_(nextClassId.fetch_add(1)) {
+TClassInfo::TClassInfo(const char* name) : name_(name), parent_(nullptr), classId_(nextClassId.fetch_add(1)) {
   typeInfo_.Kind = tkClass;
   typeInfo_.Name = name_;
   typeInfo_.ClassType = this;
+}
+
+void TClassInfo::Begin(TClass parent) {
+  parent_ = parent;
   if (parent_) props_.assign(parent_->props_.begin(), parent_->props_.end());
+}
+
+void TClassInfo::Reset() {
+  parent_ = nullptr;
+  ownProps_.clear();
+  props_.clear();
+  methods_.clear();
+  interfaces_.clear();
+  create_ = nullptr;
+  createOwned_ = nullptr;
+  ownerClass_ = nullptr;
 }
 
 bool TClassInfo::InheritsFrom(TClass cls) const {

@@ -72,6 +72,7 @@ class TObject {
   virtual ~TObject();
 
   static TClass StaticClass();
+  static TClassInfo* ClassRecordSlot();
   // The class record of the object's most derived registered class.
   virtual TClass ClassType() const;
   const std::string& ClassName() const;
@@ -150,7 +151,15 @@ class TClassInfo {
  private:
   template <class T>
   friend class TClassBuilder;
-  TClassInfo(const char* name, TClass parent);
+  friend class TObject;
+  // A record with its name and type record only; the builder fills the rest.
+  // Class-typed properties point at a record before it is built, which lets
+  // a class (or two classes) refer to each other.
+  explicit TClassInfo(const char* name);
+  static TClassInfo* NewSlot(const char* name) { return new TClassInfo(name); }
+  void Begin(TClass parent);
+  // Empties a record whose building raised, so a later call starts afresh.
+  void Reset();
   TPropInfo& AddProp(TPropInfo prop);
   void AddMethod(TMethodInfo method);
   void AddInterface(const TInterfaceEntry& entry);
@@ -186,7 +195,7 @@ template <class C>
   requires std::is_base_of_v<TObject, C>
 const TTypeInfo* TypeInfoFor(C**) {
   static_assert(std::is_same_v<typename C::TThisClass, C>, "the class lacks VQ_OBJECT");
-  return C::StaticClass()->ClassTypeInfo();
+  return C::ClassRecordSlot()->ClassTypeInfo();
 }
 
 // Inside the body of a class with run-time type information.
@@ -195,16 +204,21 @@ const TTypeInfo* TypeInfoFor(C**) {
   using inherited = Parent;                                           \
   using TThisClass = Class;                                           \
   static ::vq::TClass StaticClass();                                  \
+  static ::vq::TClassInfo* ClassRecordSlot();                         \
   ::vq::TClass ClassType() const override { return StaticClass(); }   \
                                                                       \
  private:
 
 // The registration block of a class (in one .cpp; see the top of this file).
-#define VQ_BEGIN_CLASS(Class)                 \
-  ::vq::TClass Class::StaticClass() {         \
-    static const ::vq::TClass vq_class = [] { \
-      using Self = Class;                     \
-      ::vq::TClassBuilder<Self> b(#Class);
+#define VQ_BEGIN_CLASS(Class)                                                        \
+  ::vq::TClassInfo* Class::ClassRecordSlot() {                                       \
+    static ::vq::TClassInfo* const vq_slot = ::vq::TClassBuilder<Class>::NewSlot(#Class); \
+    return vq_slot;                                                                  \
+  }                                                                                  \
+  ::vq::TClass Class::StaticClass() {                                                \
+    static const ::vq::TClass vq_class = [] {                                        \
+      using Self = Class;                                                            \
+      ::vq::TClassBuilder<Self> b(Class::ClassRecordSlot());
 #define VQ_END_CLASS    \
   return b.Finish();    \
   }();                  \
@@ -447,8 +461,11 @@ class TPropBuilder {
 template <class T>
 class TClassBuilder {
  public:
-  explicit TClassBuilder(const char* name) : info_(new TClassInfo(name, ParentClass())) {
-    // info_ is freed if registration raises; Finish hands it over for good.
+  static TClassInfo* NewSlot(const char* name) { return TClassInfo::NewSlot(name); }
+
+  explicit TClassBuilder(TClassInfo* slot) : info_(slot) {
+    // The record is emptied again if registration raises; Finish publishes it.
+    info_->Begin(ParentClass());
     if constexpr (!std::is_abstract_v<T>) {
       if constexpr (std::is_default_constructible_v<T>) info_->create_ = [] () -> TObject* { return new T(); };
       if constexpr (requires { typename T::TOwnerArg; }) {
@@ -500,9 +517,15 @@ class TClassBuilder {
     info_->AddInterface(e);
   }
 
+  TClassBuilder(const TClassBuilder&) = delete;
+  TClassBuilder& operator=(const TClassBuilder&) = delete;
+  ~TClassBuilder() {
+    if (info_) info_->Reset();
+  }
+
   TClass Finish() {
     if constexpr (std::is_convertible_v<T*, IInterface*>) Implements<IInterface>();
-    return info_.release()->Finish();
+    return std::exchange(info_, nullptr)->Finish();
   }
 
  private:
@@ -531,7 +554,7 @@ class TClassBuilder {
     using type = V;
   };
 
-  std::unique_ptr<TClassInfo> info_;
+  TClassInfo* info_;  // the class's slot; null once published
 };
 
 }  // namespace vq

@@ -85,6 +85,28 @@ TEST_F(ErrorManagerTest, ReportsBecomeNotificationsBySeverity) {
   EXPECT_TRUE(collector_->items.empty());
 }
 
+TEST_F(ErrorManagerTest, ReportsWithArgumentsCarryTheFormattedText) {
+  TvqErrorManager::Start(dir_ + "app.log", 0, 2);
+  EXPECT_NE(ErrorKernel().ErrorInfo().Flags259 & 4, 0);  // the block is marked as configured
+  ProcessErrorFmt(150, "disk %s is %d%% full", {TVarRec("C:"), TVarRec(97)});
+  ASSERT_EQ(collector_->items.size(), 2u);
+  EXPECT_EQ(collector_->items[0].payload, "disk C: is 97% full");
+  EXPECT_EQ(collector_->items[1].payload, ErrorMessageOf(150, "disk C: is 97% full"));
+
+  // Arguments that do not fit leave the format with the marker, once.
+  const std::pair<const char*, const char*> cases[] = {
+      {"%d items", "%d items** Illegal parameters **"},
+      {"%d items** Illegal parameters **", "%d items** Illegal parameters **"},
+  };
+  for (const auto& [format, payload] : cases) {
+    collector_->items.clear();
+    ProcessErrorFmt(7, format, {TVarRec("many")});
+    ASSERT_EQ(collector_->items.size(), 1u);
+    EXPECT_EQ(collector_->items[0].kind, 1);
+    EXPECT_EQ(collector_->items[0].payload, payload);
+  }
+}
+
 TEST_F(ErrorManagerTest, MainLogGoesThroughTheQueuedFileAndRotates) {
   TvqErrorManager::Start(dir_ + "app.log", 300, 2);
   for (int i = 0; i < 40; ++i) WriteToLog(0, "log line number " + std::to_string(i));

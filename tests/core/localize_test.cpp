@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/errors.h"
 #include "core/utf8.h"
+#include "kernel/errorkernel.h"
 
 namespace vq {
 namespace {
@@ -211,7 +213,7 @@ TEST_F(LocalizeTest, ListLoadsByMaskAndSwitchesTheActiveLanguage) {
   EXPECT_EQ(list.GetDictCharset(de), 85);
 
   int retranslations = 0;
-  list.RetranslateHook = [&] { ++retranslations; };
+  list.EnumFormsHook = [&](const std::function<void(TComponent*)>&) { ++retranslations; };
   EXPECT_EQ(list.SetActiveDictIndex(de, false), 0);
   EXPECT_EQ(list.Translate("Save"), "Speichern");
   EXPECT_EQ(retranslations, 0);
@@ -222,6 +224,120 @@ TEST_F(LocalizeTest, ListLoadsByMaskAndSwitchesTheActiveLanguage) {
   EXPECT_EQ(list.SetActiveDictIndex(7, true), ru);   // out of range: nothing happens
   EXPECT_EQ(retranslations, 1);
   EXPECT_EQ(list.GetActiveDictIndex(), ru);
+}
+
+TEST_F(LocalizeTest, ProgramFilesBesideTheProgramWithTheDefaultLanguageFirst) {
+  Put("vq7man", "program");
+  Put("vq7man.rus", Inverted("Russian\n \n00000419\nSave\nSave-ru\n"));
+  Put("VQ7MAN.ENG", Inverted("English (own file)\n \n00000409\nSave\nStore\n"));
+  Put("vq7man.ini", Inverted("Settings\n \n00000409\nSave\nx\n"));  // a settings file, never a language
+  Put("vq7man.log", std::string(1 << 16, 'z'));
+  Put("other.deu", Inverted("Deutsch\n \n00000407\nSave\nSpeichern\n"));
+  TDictList list;
+  list.LoadProgramFiles(dir_ + "vq7man");
+  ASSERT_EQ(list.GetDictCount(), 2);  // the own .ENG file stands in for the built-in one
+  EXPECT_EQ(list.GetDictLangName(0), "English (own file)");
+  EXPECT_EQ(list.GetDictLangName(1), "Russian");
+  EXPECT_EQ(list.Translate("Save"), "Store");
+
+  TDictList withoutEnglish;
+  fs::remove(dir_ + "VQ7MAN.ENG");
+  withoutEnglish.LoadProgramFiles(dir_ + "vq7man");
+  ASSERT_EQ(withoutEnglish.GetDictCount(), 2);
+  EXPECT_EQ(withoutEnglish.GetDictLangName(0), "English");
+  EXPECT_EQ(withoutEnglish.GetDictExt(0), ".ENG");
+}
+
+TEST_F(LocalizeTest, StartUpIgnoresTracesAndFillsTheProgramsList) {
+  Put("vq7man.rus", Inverted("Russian\n \n00000419\nSave\nSave-ru\n"));
+  ErrorKernel().Reset();
+  StartLocalize(dir_ + "vq7man");
+  EXPECT_FALSE(ErrorKernel().NeedProcessForCode(7));
+  EXPECT_EQ(DictList().FindDictByLangName("Russian"), 1);
+  EXPECT_EQ(DictList().ProgramFile, dir_ + "vq7man");
+  EXPECT_EQ(LocalizeFilesMask("/opt/vq"), "/opt/vq/localize/manager7.*.xlf");
+  DictList().Clear();
+  DictList().ProgramFile.clear();
+  ErrorKernel().Reset();
+}
+
+TEST_F(LocalizeTest, SaveUntranslatedKeepsExistingTranslations) {
+  Put("vq7man.rus", Inverted("Русский\n \n00000419\n \n85\n \n204\nSave\nСохранить\n"));
+  Put("vq7man.deu", Inverted("Deutsch\n \n00000407\n \n85\nClose\nSchließen\n"));
+  TDictList list;
+  list.LoadProgramFiles(dir_ + "vq7man");
+  list.SetCollectUntranslated(true);
+  list.SetActiveDictIndex(list.FindDictByLangName("Deutsch"), false);
+  EXPECT_EQ(list.Translate("Save\r\nOpen\r\nClose"), "Save\r\nOpen\r\nSchließen");
+  list.SaveUntranslated();
+
+  TDictionary saved;
+  saved.LoadFromFile(dir_ + "vq7man.RUS");
+  EXPECT_EQ(saved.LangName, "Русский");
+  EXPECT_EQ(saved.ToCharset, 85);
+  EXPECT_EQ(saved.FromCharset, 204);
+  EXPECT_EQ(saved.KbdName, "00000419");
+  EXPECT_EQ(Entries(saved), (std::vector<std::pair<std::string, std::string>>{{"Open", ""}, {"Save", "Сохранить"}}));
+
+  // Without a ".RUS" dictionary the first one is the base and the file goes
+  // next to the program.
+  TDictList plain;
+  plain.ProgramFile = dir_ + "bin/app";
+  fs::create_directory(dir_ + "bin");
+  auto german = std::make_unique<TDictionary>();
+  german->LangName = "Deutsch";
+  plain.Add(std::move(german));
+  plain.SetCollectUntranslated(true);
+  plain.SetActiveDictIndex(1, false);
+  plain.Translate("Print");
+  plain.SaveUntranslated();
+  TDictionary fresh;
+  fresh.LoadFromFile(dir_ + "bin/app.RUS");
+  EXPECT_EQ(fresh.LangName, "Russian");
+  EXPECT_EQ(fresh.ToCharset, 204);
+  EXPECT_EQ(fresh.KbdName, "00000409");
+  EXPECT_EQ(Entries(fresh), (std::vector<std::pair<std::string, std::string>>{{"Print", ""}}));
+}
+
+TEST_F(LocalizeTest, ConvertTextHookSeesTextsOfOtherCharsets) {
+  std::vector<std::pair<int32_t, uint32_t>> calls;
+  DictList().ConvertTextHook = [&](int32_t charset, uint32_t keyboardId, std::u16string_view text,
+                                   std::string& result) {
+    calls.emplace_back(charset, keyboardId);
+    result = "[" + std::to_string(charset) + "]" + Utf16ToUtf8(text);
+  };
+  std::string file = Put("vi.xlf", R"(<?xml version="1.0"?><xliff><file target-language="Tiếng Việt"
+      ovalislng:charset="163" ovalislng:kbdname="0000042A"><body>
+      <trans-unit><source>Save</source><target>Lưu</target></trans-unit></body></file></xliff>)");
+  TDictionary d;
+  d.LoadFromFile(file);
+  DictList().ConvertTextHook = nullptr;
+  std::string result;
+  EXPECT_TRUE(d.Lookup("[204]Save", result));
+  EXPECT_EQ(result, "[163]Lưu");
+  EXPECT_EQ(calls, (std::vector<std::pair<int32_t, uint32_t>>{{204, 0}, {163, 0x42A}}));
+
+  // Charset 85 keeps the texts as read.
+  calls.clear();
+  DictList().ConvertTextHook = [&](int32_t charset, uint32_t, std::u16string_view, std::string&) {
+    calls.emplace_back(charset, 0);
+  };
+  TDictionary utf8;
+  utf8.LoadFromFile(Put("own.xml", R"(<?xml version="1.0"?><Data fromCharset="85" toCharset="85" langName="X">
+      <Item from="Save" to="Lưu"/></Data>)"));
+  DictList().ConvertTextHook = nullptr;
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(utf8.Lookup("Save", result));
+}
+
+TEST(LanguageTags, FromHexadecimalLocaleIds) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"00000419", "ru-RU"}, {"409", "en-US"},      {"00000809", "en-GB"}, {"0000042a", "vi-VN"},
+      {"00010419", "ru-RU"},  // a layout variant of the same language
+      {"00000C0C", "fr-CA"}, {"00000000", "en-US"}, {"", "en-US"},       {"zz", "en-US"},
+      {"123456789", "en-US"},
+  };
+  for (const auto& [id, tag] : cases) EXPECT_EQ(LcidToLanguageTag(id), tag) << id;
 }
 
 }  // namespace

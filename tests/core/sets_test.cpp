@@ -45,7 +45,7 @@ TEST(TLongSet, IndexBoundsPerClass) {
       try {
         c.set->SetBit(bad, true);
         ADD_FAILURE() << c.name << " accepted " << bad;
-      } catch (const eSetException& e) {
+      } catch (eSetException& e) {
         EXPECT_EQ(e.Message(), std::string("Illegal Bit index for set class ") + c.name);
         EXPECT_EQ(e.GetErrorCode(), -1);
       }

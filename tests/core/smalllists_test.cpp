@@ -92,6 +92,34 @@ TEST(StringListHelpers, DelimitedTextBothWays) {
   EXPECT_EQ(list.Get(0), "n=5");
 }
 
+// Records its name in a shared log when freed.
+class TFreedInOrder : public TObject {
+ public:
+  TFreedInOrder(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
+  ~TFreedInOrder() override { log_.push_back(name_); }
+
+ private:
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+TEST(ObjectLists, FreeingObjectsWithTheirEntries) {
+  std::vector<std::string> freed;
+  TStringList lines;
+  lines.AddObject("a", new TFreedInOrder("a", freed));
+  lines.AddObject("b", nullptr);
+  lines.AddObject("c", new TFreedInOrder("c", freed));
+  FreeObjectsAndLines(lines);
+  EXPECT_EQ(lines.Count(), 0);
+  EXPECT_EQ(freed, (std::vector<std::string>{"c", "a"}));  // from the last line
+
+  freed.clear();
+  std::vector<TObject*> list{new TFreedInOrder("x", freed), nullptr, new TFreedInOrder("y", freed)};
+  ClearObjectList(list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(freed, (std::vector<std::string>{"x", "y"}));  // from the first entry
+}
+
 TEST(StringListHelpers, DuplicatePointers) {
   int a, b, c;
   std::vector<void*> pointers{&a, &b, &a, &c, &b, &a};

@@ -14,27 +14,33 @@ namespace {
 
 // An item that knows its collection and counts its destruction.
 class OwnedItem : public TIntegerID {
+  VQ_OBJECT(OwnedItem, TIntegerID)
+
  public:
   static inline TSortCollection* owner = nullptr;
   static inline std::multiset<int32_t> freed;
-  static inline int serial = 0;
 
-  explicit OwnedItem(int32_t ident) : TIntegerID(ident), Serial(++serial) {}
-  ~OwnedItem() override {
-    freed.insert(Ident);
-    UnlinkOnDestroy();
-  }
-  const char* ClassName() const override { return "OwnedItem"; }
+  OwnedItem() = default;
+  explicit OwnedItem(int32_t ident) : TIntegerID(ident) {}
+  ~OwnedItem() override { freed.insert(Ident); }
   TSortCollection* GetOwnerCollection() const override { return owner; }
-  static TIdentItem* Make(int32_t ident) { return new OwnedItem(ident); }
-  int Serial;
+
+  std::string Name;
+  double Weight = 0;
 };
 
+VQ_BEGIN_CLASS(OwnedItem)
+  VQ_PROP(Name, &OwnedItem::Name, &OwnedItem::Name);
+  VQ_PROP(Weight, &OwnedItem::Weight, &OwnedItem::Weight);
+VQ_END_CLASS
+
 class Items : public TSortCollection {
+  VQ_OBJECT(Items, TSortCollection)
+
  public:
   explicit Items(uint8_t duplicates = dupAccept) {
     Duplicates = duplicates;
-    SetItemClass(&OwnedItem::Make);
+    SetItemClass(OwnedItem::StaticClass());
     OwnedItem::owner = this;
     OwnedItem::freed.clear();
   }
@@ -42,8 +48,10 @@ class Items : public TSortCollection {
     FreeAll();
     OwnedItem::owner = nullptr;
   }
-  const char* ClassName() const override { return "TTestItems"; }
 };
+
+VQ_BEGIN_CLASS(Items)
+VQ_END_CLASS
 
 std::vector<int32_t> Idents(TSortCollection& c) {
   std::vector<int32_t> out;
@@ -82,11 +90,32 @@ TEST(TSortCollection, DuplicateModes) {
       c.CreateItem(5);
       FAIL() << "duplicate accepted";
     } catch (const EListError& e) {
-      EXPECT_EQ(e.Message(), "Item with key 5 already exists in collection TTestItems");
+      EXPECT_EQ(e.Message(), "Item with key 5 already exists in collection Items");
     }
     EXPECT_EQ(Idents(c), (std::vector<int32_t>{3, 5}));
     EXPECT_EQ(OwnedItem::freed.count(5), 1u);
   }
+}
+
+// Refuses duplicates by logging them, as a collection being filled does.
+class LenientItems : public Items {
+ public:
+  LenientItems() : Items(dupError) {}
+  void DuplicateError(int32_t key) override { refused.push_back(key); }
+  std::vector<int32_t> refused;
+};
+
+TEST(TSortCollection, DuplicateRefusedWithoutRaisingIsNotInserted) {
+  LenientItems c;
+  TIdentItem* five = c.CreateItem(5);
+  c.CreateItem(2);
+  EXPECT_EQ(c.CreateItem(5), nullptr) << "the caller learns that nothing was inserted";
+  EXPECT_EQ(OwnedItem::freed.count(5), 1u) << "and the refused item does not leak";
+  TIntegerID stray(5);  // knows no owner, so its destruction touches nothing
+  EXPECT_EQ(c.InsertSorted(&stray), -1);
+  EXPECT_EQ(c.refused, (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{2, 5}));
+  EXPECT_EQ(c.FindItem(5), five);
 }
 
 TEST(TSortCollection, CreationOrderDoesNotMatter) {
@@ -119,9 +148,9 @@ TEST(TSortCollection, RemovalTakesThisVeryItem) {
   c.Delete(a);  // a stands behind b in the run of equal keys
   EXPECT_EQ(c.GetCount(), 2);
   EXPECT_EQ(c.FindItem(4), b);
-  delete a;  // no longer in the collection: destruction touches nothing
+  a->Free();  // no longer in the collection: destruction touches nothing
   EXPECT_EQ(c.GetCount(), 2);
-  delete b;  // destruction unlinks
+  b->Free();  // destruction unlinks
   EXPECT_EQ(Idents(c), (std::vector<int32_t>{2}));
 }
 
@@ -131,7 +160,6 @@ TEST(TSortCollection, UniqueKeyRemovalOfAStrangerIsAnAssertion) {
   OwnedItem stranger(4);
   EXPECT_THROW(c.Delete(&stranger), EAssertionFailed);
   EXPECT_EQ(c.GetCount(), 1);
-  OwnedItem::owner = nullptr;  // the stranger's destructor must not look
 }
 
 TEST(TSortCollection, DeleteAndFreeRemovesEveryItemOfTheKey) {
@@ -166,9 +194,9 @@ TEST(TSortCollection, DeleteByIdentStopsWhenRefused) {
 TEST(TSortCollection, NamesAndFreeAll) {
   Items c;
   TIdentItem* item = c.CreateItem(12);
-  EXPECT_EQ(item->GetNamePath(), "TTestItems[12]");
+  EXPECT_EQ(item->GetNamePath(), "Items[12]");
   EXPECT_EQ(item->GetDebugName(), "OwnedItem #12");
-  EXPECT_EQ(c.GetDebugName(), "TTestItems(1 items)");
+  EXPECT_EQ(c.GetDebugName(), "Items(1 items)");
   TIntegerID loose(12);
   EXPECT_EQ(loose.GetNamePath(), "TIntegerID(12)");
   EXPECT_EQ(loose.IndexInOwner(), -1);
@@ -183,7 +211,7 @@ TEST(TSortCollection, NamesAndFreeAll) {
 
 TEST(TSortCollection, ConcurrentCreationAndLookupKeepsOrder) {
   TSortCollection c;
-  c.SetItemClass([](int32_t ident) -> TIdentItem* { return new TIntegerID(ident); });
+  c.SetItemClass(TIntegerID::StaticClass());
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&c, t] {
@@ -196,6 +224,45 @@ TEST(TSortCollection, ConcurrentCreationAndLookupKeepsOrder) {
   for (auto& th : threads) th.join();
   ASSERT_EQ(c.GetCount(), 8000);
   for (int32_t i = 0; i < 8000; ++i) ASSERT_EQ(c.GetItem(i)->GetIdent(), i);
+}
+
+TEST(TSortCollection, AssignCopiesItemsAndIsDifferentComparesThem) {
+  OwnedItem::owner = nullptr;
+  TSortCollection source;
+  source.SetItemClass(OwnedItem::StaticClass());
+  auto* a = static_cast<OwnedItem*>(source.CreateItem(1));
+  a->Name = "one";
+  a->Weight = 1.5;
+  source.CreateItem(2);
+  TSortCollection copy;
+  copy.Assign(&source);
+  EXPECT_EQ(copy.GetItemClass(), OwnedItem::StaticClass());
+  ASSERT_EQ(Idents(copy), (std::vector<int32_t>{1, 2}));
+  auto* a2 = static_cast<OwnedItem*>(copy.GetItem(0));
+  EXPECT_EQ(a2->Name, "one");
+  EXPECT_EQ(a2->Weight, 1.5);
+  EXPECT_FALSE(copy.IsDifferent(&source));
+  a2->Weight = 7;  // floats are not compared
+  EXPECT_FALSE(copy.IsDifferent(&source));
+  a2->Name = "ONE";  // strings compare with case
+  EXPECT_TRUE(copy.IsDifferent(&source));
+  copy.Assign(nullptr);
+  EXPECT_EQ(copy.GetCount(), 0);
+  EXPECT_EQ(copy.GetItemClass(), nullptr);
+  TIntegerID plain(3);
+  EXPECT_THROW(a->Assign(&copy), EConvertError);
+  EXPECT_TRUE(PropertiesDiffer(a, &plain));
+}
+
+TEST(TSortCollection, ItemClassByName) {
+  RegisterClass(OwnedItem::StaticClass());
+  RegisterClass(TIntValuesList::StaticClass());
+  TSortCollection c;
+  c.SetItemClassName("owneditem");
+  EXPECT_EQ(c.GetItemClassName(), "OwnedItem");
+  c.SetItemClassName("TIntValuesList");  // not a keyed item: ignored
+  EXPECT_EQ(c.GetItemClass(), OwnedItem::StaticClass());
+  EXPECT_THROW(c.SetItemClassName("TNoSuchClass"), EClassNotFound);
 }
 
 TEST(TIntValuesList, TwoColumnRowsAndTheirBytes) {
@@ -248,7 +315,7 @@ TEST(TIntValuesList, OneColumnRowsLiveInTheSlots) {
   EXPECT_EQ(loaded.GetValue(0, 0), 5);
   EXPECT_THROW(list.AddValues({}), ERangeError);
   TIntValuesList assigned(1);
-  assigned.Assign(ordered);
+  assigned.Assign(&ordered);
   EXPECT_EQ(assigned.SaveToString(), ordered.SaveToString());
 }
 

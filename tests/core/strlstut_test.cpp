@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -185,6 +187,123 @@ TEST(TConformList, PairsGrowSortAndCheckIndexes) {
     if (caps.empty() || caps.back() != grow.GetCapacity()) caps.push_back(grow.GetCapacity());
   }
   EXPECT_EQ(caps, (std::vector<int32_t>{4, 8, 12, 28, 44, 60, 76, 95, 118}));
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(StringLists, UniqueNamesJoinSplitMerge) {
+  TStringList forms;
+  forms.Add("Form");
+  forms.Add("Form1");
+  EXPECT_EQ(getUniqueString(forms, "Form"), "Form2");
+  EXPECT_EQ(getUniqueString(forms, "Grid"), "Grid");
+
+  TStringList lines;
+  EXPECT_EQ(JoinStrings(lines, ", "), "");
+  SplitToStrings(lines, ";", ";a;;b;");
+  ASSERT_EQ(lines.Count(), 2);
+  EXPECT_EQ(JoinStrings(lines, ", "), "a, b");
+
+  TStringList keep;
+  keep.Add("b");
+  lines.Add("c");
+  mergeStrings(lines, keep, laAnd);
+  EXPECT_EQ(JoinStrings(lines, ","), "b");
+  EXPECT_THROW(mergeStrings(lines, keep, laOr), EAssertionFailed);
+}
+
+TEST(StringLists, FreeStringsObjectsFreesAndClears) {
+  TStringList owned;
+  owned.AddObject("x", new TPersistent);
+  owned.AddObject("y", nullptr);
+  FreeStringsObjects(owned, false);
+  EXPECT_EQ(owned.Count(), 2);
+  EXPECT_EQ(owned.Objects(0), nullptr);
+  FreeStringsObjects(owned, true);
+  EXPECT_EQ(owned.Count(), 0);
+}
+
+class Resettable : public TPersistent {
+  VQ_OBJECT(Resettable, TPersistent)
+
+ public:
+  int32_t Count = 5;
+  double Ratio = 1.5;
+  std::string Text = "t";
+  TPersistent* Child = nullptr;
+};
+
+VQ_BEGIN_CLASS(Resettable)
+  VQ_PROP(Count, &Resettable::Count, &Resettable::Count);
+  VQ_PROP(Ratio, &Resettable::Ratio, &Resettable::Ratio);
+  VQ_PROP(Text, &Resettable::Text, &Resettable::Text);
+  VQ_PROP(Child, &Resettable::Child, &Resettable::Child);
+VQ_END_CLASS
+
+TEST(ClassHelpers, LookupsDistancesAndReset) {
+  const TClass classes[] = {TStrings::StaticClass(), TPersistent::StaticClass()};
+  EXPECT_EQ(IndexOfClass(TStringList::StaticClass(), classes, false), 0);
+  EXPECT_EQ(IndexOfClass(TStringList::StaticClass(), classes, true), -1);
+  EXPECT_EQ(IndexOfClass(nullptr, classes, false), -1);
+  Resettable r;
+  EXPECT_EQ(IndexOfObjectClass(&r, classes, false), 1);
+  EXPECT_EQ(IndexOfObjectClass(nullptr, classes, false), -1);
+  EXPECT_TRUE(InheritsFromAny(&r, classes));
+  EXPECT_FALSE(InheritsFromAny(nullptr, classes));
+  EXPECT_EQ(ClassDistance(TStringList::StaticClass(), TPersistent::StaticClass()), 2);
+  EXPECT_EQ(ClassDistance(TPersistent::StaticClass(), TStringList::StaticClass()), -1);
+  EXPECT_EQ(ClassDistance(nullptr, TPersistent::StaticClass()), -1);
+
+  TPersistent child;
+  r.Child = &child;
+  for (const char* name : {"Count", "ratio", "TEXT", "Child", "NoSuch"}) ResetPropByName(&r, name);
+  EXPECT_EQ(r.Count, 0);
+  EXPECT_EQ(r.Ratio, 0.0);
+  EXPECT_EQ(r.Text, "");
+  EXPECT_EQ(r.Child, &child);  // other kinds are left as they are
+}
+
+TEST(CompareLists, CaseRulesAndNamesOnSortedLists) {
+  TCompareList exact;
+  EXPECT_LT(exact.CompareStrings("B", "a"), 0);  // by character codes
+  tCompareListInsensitive loose;
+  EXPECT_EQ(loose.CompareStrings("ABC", "abc"), 0);
+  tSortedCompareListInsensitive sorted;
+  sorted.Add("Price=10");
+  sorted.Add("name=x");
+  sorted.Add("Zone=3");
+  EXPECT_TRUE(sorted.Sorted());
+  EXPECT_EQ(sorted.Get(0), "name=x");
+  EXPECT_EQ(sorted.IndexOfName("NAME"), 0);
+  EXPECT_EQ(sorted.IndexOfName("zone"), 2);
+  EXPECT_EQ(sorted.IndexOfName("Pr"), -1);
+  EXPECT_TRUE(tSortedStringList().Sorted());
+}
+
+TEST(Colours, RandomNamedColorComesFromTheWebTable) {
+  // AliceBlue (F0F8FF) and YellowGreen (9ACD32) as BGR, and plain red.
+  const std::set<int32_t> some = {0xFFF8F0, 0x32CD9A, 0x0000FF};
+  std::set<int32_t> seen;
+  for (int i = 0; i < 5000; ++i) seen.insert(RandomNamedColor());
+  EXPECT_LE(seen.size(), 138u);  // Aqua/Cyan and Fuchsia/Magenta share values
+  EXPECT_GT(seen.size(), 120u);
+  for (int32_t c : some) EXPECT_EQ(seen.count(c), 1u) << std::hex << c;
+  for (int32_t c : seen) EXPECT_EQ(c & ~0xFFFFFF, 0);
+}
+
+TEST(CompareLists, CountedPersistentFreesItselfWithTheLastReference) {
+  auto* object = new exttypes::TInterfacedPersistent;
+  {
+    IPtr<IInterface> a(static_cast<IInterface*>(object));
+    IPtr<IInterface> b = a;
+    EXPECT_EQ(object->RefCount(), 2);
+  }
+  // Freed here; leak checkers would report it otherwise.
+  SUCCEED();
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ TEST_F(TaskLocksTest, WaitersGetTheTurnInOrderAndPriorityGoesFirst) {
 
 TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
   tTaskCriticalSection cs;
+  TProtocolFrame holding("HoldOrders");
   ASSERT_TRUE(EnterTaskCriticalSection(cs, -1, false, true));
   int t = StartEnterer(cs, 500);
   AdvanceWhenWaiting(1, 499);
@@ -95,6 +96,8 @@ TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
   EXPECT_EQ(log_->Count("137: Critical section waiting time-out. Locked by task \"Main task\"(0). Waiting task "
                         "\"enterer\"(" + std::to_string(t) + "), initially locked by Main task, task stack printed"),
             1);
+  EXPECT_EQ(log_->Count("Task \"Main task\"(0) protocol stack: HoldOrders"), 1);
+  EXPECT_EQ(log_->Count("Task \"enterer\"(" + std::to_string(t) + ") protocol stack: EnterTaskCriticalSection"), 1);
   LeaveTaskCriticalSection(cs);
 }
 
@@ -232,6 +235,19 @@ TEST_F(TaskLocksTest, WorkElsewhereReRaisesItsExceptionInTheCaller) {
     EXPECT_EQ(e.Message(), "OVALISERR(321):independent failed");
   }
   EXPECT_TRUE(otherRan);
+}
+
+TEST_F(TaskLocksTest, WaitingForObjectsLetsTheOtherTasksRun) {
+  TEventObject ready(false, false);
+  TMutexObject mutex(false);
+  std::vector<TWaitObject*> handles{&ready, &mutex}, mutexOnly{&mutex};
+  NewTask([&] { WinWaitForMultipleObjects(mutexOnly, -1, false); }, 0, nullptr, "taker");
+  NewTask([&] { ready.SetEvent(); }, 0, nullptr, "setter");
+  std::vector<TWaitObject*> eventOnly{&ready};
+  EXPECT_EQ(WinWaitForMultipleObjects(eventOnly, -1, false), 0) << "the setter ran while task 0 waited";
+  EXPECT_EQ(WinWaitForMultipleObjects(handles, 0, false), WAIT_ABANDONED_0 + 1)
+      << "the taker ended without releasing the mutex";
+  EXPECT_TRUE(mutex.ReleaseMutex());
 }
 
 TEST_F(TaskLocksTest, EightTasksHammeringOneSectionKeepAnExactCount) {

@@ -66,7 +66,7 @@ VQ_PROP(Big, &TStyled::Big, &TStyled::Big);
 VQ_END_CLASS
 
 TBarList::TBarList() {
-  ItemClass = [](int32_t ident) -> TIdentItem* { return new TBar(ident); };
+  ItemClass = TBar::StaticClass();
   Duplicates = dupError;
 }
 
@@ -81,7 +81,7 @@ bool TBarList::BeforeItemChange(TIdentItem*& item, int change) {
   return !(change == 0 && item && item->GetIdent() == RefuseIdent);
 }
 
-void TBarList::EndUpdate(void* updater, int32_t removedCount) {
+void TBarList::EndUpdate(TObject* updater, int32_t removedCount) {
   Removed = removedCount;
   ++EndUpdates;
   TSortCollection::EndUpdate(updater, removedCount);
@@ -93,7 +93,7 @@ void TBarList::ItemRead(TIdentItem* item, bool isNew, bool changed) {
 }
 
 TBarV1List::TBarV1List() {
-  ItemClass = [](int32_t ident) -> TIdentItem* { return new TBarV1(ident); };
+  ItemClass = TBarV1::StaticClass();
   Duplicates = dupError;
 }
 
@@ -105,7 +105,7 @@ TOrder::~TOrder() {
 }
 
 TOrderList::TOrderList() {
-  ItemClass = [](int32_t ident) -> TIdentItem* { return new TOrder(ident); };
+  ItemClass = TOrder::StaticClass();
   Duplicates = dupError;
 }
 

@@ -34,24 +34,24 @@ class TFooV3 : public TPersistent {
   int32_t Code = 0;
 };
 
-class TBar : public TPersistent, public TIntegerID {
-  VQ_OBJECT(TBar, TPersistent)
+class TBar : public TIntegerID {
+  VQ_OBJECT(TBar, TIntegerID)
  public:
   explicit TBar(int32_t ident = 0) : TIntegerID(ident) {}
   int32_t Code = 0;
   std::string Note;
 };
 
-class TBarV1 : public TPersistent, public TIntegerID {
-  VQ_OBJECT(TBarV1, TPersistent)
+class TBarV1 : public TIntegerID {
+  VQ_OBJECT(TBarV1, TIntegerID)
  public:
   explicit TBarV1(int32_t ident = 0) : TIntegerID(ident) {}
   int32_t Code = 0;
 };
 
 // A sorted collection that records what the reader told it.
-class TBarList : public TPersistent, public TSortCollection, public INetReadNotify {
-  VQ_OBJECT(TBarList, TPersistent)
+class TBarList : public TSortCollection, public INetReadNotify {
+  VQ_OBJECT(TBarList, TSortCollection)
  public:
   TBarList();
   ~TBarList() override { FreeAll(); }
@@ -59,7 +59,7 @@ class TBarList : public TPersistent, public TSortCollection, public INetReadNoti
   TBar* Add(int32_t ident, int32_t code, std::string note = {});
 
   bool BeforeItemChange(TIdentItem*& item, int change) override;
-  void EndUpdate(void* updater, int32_t removedCount) override;
+  void EndUpdate(TObject* updater, int32_t removedCount) override;
   void ItemRead(TIdentItem* item, bool isNew, bool changed) override;
   bool DetectsChanges(TNetReader&) override { return Detect; }
 
@@ -71,8 +71,8 @@ class TBarList : public TPersistent, public TSortCollection, public INetReadNoti
   std::vector<std::string> Reads;  // "ident:new:changed"
 };
 
-class TBarV1List : public TPersistent, public TSortCollection {
-  VQ_OBJECT(TBarV1List, TPersistent)
+class TBarV1List : public TSortCollection {
+  VQ_OBJECT(TBarV1List, TSortCollection)
  public:
   TBarV1List();
   ~TBarV1List() override { FreeAll(); }
@@ -87,8 +87,8 @@ class TLine : public TCollectionItem {
 };
 
 // An item holding a sorted collection and a collection of its own.
-class TOrder : public TPersistent, public TIntegerID {
-  VQ_OBJECT(TOrder, TPersistent)
+class TOrder : public TIntegerID {
+  VQ_OBJECT(TOrder, TIntegerID)
  public:
   explicit TOrder(int32_t ident = 0);
   ~TOrder() override;
@@ -97,8 +97,8 @@ class TOrder : public TPersistent, public TIntegerID {
   TCollection* Lines;
 };
 
-class TOrderList : public TPersistent, public TSortCollection {
-  VQ_OBJECT(TOrderList, TPersistent)
+class TOrderList : public TSortCollection {
+  VQ_OBJECT(TOrderList, TSortCollection)
  public:
   TOrderList();
   ~TOrderList() override { FreeAll(); }

@@ -318,7 +318,7 @@ TEST(NetStreamWriter, ItemOfAnotherClassIsLeftOut) {
   TBarList list;
   list.Add(1, 10);
   list.Add(2, 20);
-  list.SetItemClass([](int32_t ident) -> TIdentItem* { return new TBarV1(ident); });
+  list.SetItemClass(TBarV1::StaticClass());
   list.CreateItem(3);
   TBarList back;
   ASSERT_TRUE(NetStringToObject(back, Write(&list)));

@@ -256,6 +256,38 @@ class TMismatch : public TPersistent {
 
 TEST(ReflectionProperties, ATypeRecordThatDoesNotFitTheCppTypeIsRefused) {
   EXPECT_THROW(TMismatch::StaticClass(), EClassError);
+  // The refused record is not left half-built for the next caller.
+  EXPECT_THROW(TMismatch::StaticClass(), EClassError);
+}
+
+// A property of the class's own type, and two classes naming each other.
+class TTreeNode : public TPersistent {
+  VQ_OBJECT(TTreeNode, TPersistent)
+ public:
+  TTreeNode* FParent = nullptr;
+  class TTreeOwner* FOwner = nullptr;
+};
+class TTreeOwner : public TPersistent {
+  VQ_OBJECT(TTreeOwner, TPersistent)
+ public:
+  TTreeNode* FRoot = nullptr;
+};
+
+TEST(ReflectionProperties, ClassesMayReferToThemselvesAndEachOther) {
+  TClass node = TTreeNode::StaticClass();
+  const TPropInfo* parent = node->FindProperty("Parent");
+  const TPropInfo* owner = node->FindProperty("Owner");
+  ASSERT_NE(parent, nullptr);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(parent->PropType->ClassType, node);
+  EXPECT_EQ(owner->PropType->ClassType, TTreeOwner::StaticClass());
+  EXPECT_EQ(TTreeOwner::StaticClass()->FindProperty("Root")->PropType->ClassType, node);
+
+  TTreeNode root, child;
+  SetObjectProp(&child, parent, &root);
+  EXPECT_EQ(child.FParent, &root);
+  TTreeOwner other;
+  EXPECT_THROW(SetObjectProp(&child, parent, &other), EPropertyError);
 }
 
 }  // namespace
@@ -270,6 +302,15 @@ VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TMismatch)
   VQ_PROP_T(Text, VQ_TYPEINFO(TMoney), &TMismatch::FText, &TMismatch::FText);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TTreeNode)
+  VQ_PROP(Parent, &TTreeNode::FParent, &TTreeNode::FParent);
+  VQ_PROP(Owner, &TTreeNode::FOwner, &TTreeNode::FOwner);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TTreeOwner)
+  VQ_PROP(Root, &TTreeOwner::FRoot, &TTreeOwner::FRoot);
 VQ_END_CLASS
 
 }  // namespace vq::test

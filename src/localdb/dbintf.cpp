@@ -1,0 +1,363 @@
+#include "localdb/dbintf.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "core/errors.h"
+#include "localdb/dbtrans.h"
+
+namespace vq {
+
+std::string JoinSQLLines(const TStrings& lines) {
+  if (lines.Count() == 1) return lines.Get(0);
+  std::string out;
+  for (int i = 0; i < lines.Count(); ++i) {
+    if (i) out += "\r\n";
+    out += lines.Get(i);
+  }
+  return out;
+}
+
+TStringList SQLLines(std::string_view text) {
+  TStringList lines;
+  if (text.find_first_of("\r\n") == std::string_view::npos)
+    lines.Add(std::string(text));
+  else
+    lines.SetText(text);
+  return lines;
+}
+
+IVQDatabaseConfigPtr MakeDatabaseConfig(std::string fileName, std::string password, std::string baseName,
+                                        std::int32_t tag) {
+  return std::make_shared<TVQDatabaseConfig>(std::move(fileName), std::move(password), std::move(baseName), tag);
+}
+
+namespace {
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class tVarRecStorage : public IVarRecStorage {
+ public:
+  explicit tVarRecStorage(const std::vector<std::string>& names) {
+    for (const auto& n : names) names_.push_back(Upper(n));
+  }
+  std::string ColumnName(int index) const override {
+    return index >= 0 && index < static_cast<int>(names_.size()) ? names_[index] : std::string();
+  }
+  int ColumnIndex(const std::string& name) const override {
+    for (size_t i = 0; i < names_.size(); ++i)
+      if (strcasecmp(names_[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
+    return -1;
+  }
+  const TArrayOfConst& Row(int index) const override {
+    CheckRow(index);
+    return rows_[index];
+  }
+  int Count() const override { return count_; }
+  int AddRow() override {
+    if (count_ >= static_cast<int>(rows_.size())) rows_.resize(count_ + count_ / 3 + 1);
+    rows_[count_].assign(names_.size(), TVarRec(nullptr));
+    return count_++;
+  }
+  void DeleteRow(int) override { AssertFailed("not implemented", __FILE__, __LINE__); }
+  void SetValue(int row, int column, const TVarRec& value) override {
+    CheckRow(row);
+    if (column < 0 || column >= static_cast<int>(names_.size()))
+      throw EVQDBIntfError("Range check error (column " + std::to_string(column) + ")");
+    rows_[row][column] = value;
+  }
+
+ private:
+  void CheckRow(int index) const {
+    if (index < 0 || index >= count_) throw EVQDBIntfError("Range check error (row " + std::to_string(index) + ")");
+  }
+  std::vector<std::string> names_;
+  std::vector<TArrayOfConst> rows_;
+  int count_ = 0;
+};
+
+struct Registries {
+  std::mutex lock;
+  std::vector<std::pair<std::string, TVQDBIntfClass>> formats;
+  std::map<std::string, IDBTransactionManagerPtr> aliases;
+  std::vector<std::pair<std::string, TVQDBCopierFactory>> copiers;
+};
+
+// Built on first use so that drivers may register from their own static
+// initialisers whatever the order of initialisation.
+Registries& Reg() {
+  static Registries r;
+  return r;
+}
+
+}  // namespace
+
+IVarRecStoragePtr MakeVarRecStorage(const std::vector<std::string>& columnNames) {
+  return std::make_shared<tVarRecStorage>(columnNames);
+}
+
+const TVQDBIntf& TVQDBIntf::Class() {
+  struct Base : TVQDBIntf {};
+  static const Base instance;
+  return instance;
+}
+
+void TVQDBIntf::Abstract(const char* operation) const {
+  throw EVQDBAbstractError(std::string("Abstract Error (") + ClassName() + "." + operation + ")");
+}
+
+int TVQDBIntf::executeCommand(const std::string&, const TStrings&, const TArrayOfConst&) const {
+  Abstract("executeCommand");
+}
+int TVQDBIntf::getQueryParamNames(const std::string&, const TStrings&, TStrings&) const {
+  Abstract("getQueryParamNames");
+}
+void TVQDBIntf::openVQDataBase(const std::string&, const IVQDatabaseConfigPtr&) const { Abstract("openVQDataBase"); }
+bool TVQDBIntf::freeVQDataBase(const std::string&) const { Abstract("freeVQDataBase"); }
+
+IDBTransactionManagerPtr TVQDBIntf::registerTransactionManager(const std::string& alias) const {
+  auto manager = std::make_shared<TTransactionManager>(this, alias);
+  std::lock_guard<std::mutex> g(Reg().lock);
+  Reg().aliases[alias] = manager;
+  return manager;
+}
+
+bool TVQDBIntf::checkFileSignature(const std::string& fileName, const std::string& signature) const {
+  std::ifstream f(fileName, std::ios::binary);
+  if (!f) throw EVQDBIntfError("Cannot open file \"" + fileName + "\"");
+  std::string head(signature.size(), '\0');
+  f.read(head.data(), static_cast<std::streamsize>(head.size()));
+  if (static_cast<size_t>(f.gcount()) < signature.size()) return false;
+  return head == signature;
+}
+
+void TVQDBIntf::InternalStartTransaction(const std::string&) const { Abstract("InternalStartTransaction"); }
+void TVQDBIntf::InternalCommit(const std::string&) const { Abstract("InternalCommit"); }
+void TVQDBIntf::InternalRollback(const std::string&) const { Abstract("InternalRollback"); }
+bool TVQDBIntf::InternalIsInTransaction(const std::string&) const { Abstract("InternalIsInTransaction"); }
+IVQDatabaseConfigPtr TVQDBIntf::getDatabaseConfig(const std::string&) const { return nullptr; }
+void TVQDBIntf::setDatabaseConfig(const std::string&, const IVQDatabaseConfigPtr&) const {}
+bool TVQDBIntf::isVQDBFormat(const std::string&) const { Abstract("isVQDBFormat"); }
+void TVQDBIntf::createVQDataBase(const std::string&, const std::string&) const { Abstract("createVQDataBase"); }
+void TVQDBIntf::createVQTable(const std::string&, const std::string&, const TFieldDefs&) const {
+  Abstract("createVQTable");
+}
+void TVQDBIntf::setTableIndexFields(const std::string&, TDataSet&, const TStrings&) const {
+  Abstract("setTableIndexFields");
+}
+void TVQDBIntf::getTableIndex(const std::string&, TDataSet&, TStrings&) const {
+  Abstract("getTableIndex");
+}
+int TVQDBIntf::checkVQDataBase(const IVQDatabaseConfigPtr&, const std::string&) const { Abstract("checkVQDataBase"); }
+
+void TVQDBIntf::vqDataBaseInfo(const std::string&, TStrings&) const {
+  throw EVQDBIntfError(std::string(ClassName()) + ".vqDataBaseInfo: unable to load database info");
+}
+
+IDBVersionManagerPtr TVQDBIntf::getVersionManager(const std::string&) const { Abstract("getVersionManager"); }
+
+void TVQDBIntf::backupDataBase(const std::string& alias, const std::string& target) const {
+  throw EVQDBIntfError(std::string(ClassName()) + ".backupDataBase('" + alias + "', '" + target +
+                       "'): unable to backup database");
+}
+
+IDBActualTransactionPtr TVQDBIntf::getActualTransaction(const std::string&) const { return nullptr; }
+IDBCheckerPtr TVQDBIntf::getDataBaseChecker(const std::string&) const { return nullptr; }
+std::unique_ptr<TDataSet> TVQDBIntf::executeQuery(const std::string&, const TStrings&, const TArrayOfConst&) const {
+  Abstract("executeQuery");
+}
+IVarRecStoragePtr TVQDBIntf::executeQueryToStorage(const std::string&, const TStrings&, const TArrayOfConst&) const {
+  return nullptr;
+}
+int TVQDBIntf::executeWrite(const std::string&, const TStrings&, const TArrayOfConst&) const {
+  Abstract("executeWrite");
+}
+void TVQDBIntf::findTablesList(const std::string&, const std::string&, TStrings&) const {
+  Abstract("findTablesList");
+}
+std::unique_ptr<TDataSet> TVQDBIntf::getDataSet(const std::string&, const std::string&) const {
+  Abstract("getDataSet");
+}
+bool TVQDBIntf::findKey(const std::string&, TDataSet&, const TArrayOfConst&) const {
+  AssertFailed("TVQDBIntf.findKey: not implemented", __FILE__, __LINE__);
+}
+
+bool TVQDBIntf::isDriverKindOf(TVQDBIntfClass cls) const {
+  for (TVQDBIntfClass c = this; c; c = c->ClassParent())
+    if (c == cls) return true;
+  return false;
+}
+
+void TVQDBIntf::setDBNotify(const std::string&, const IVQDBNotifyPtr&) const { Abstract("setDBNotify"); }
+
+void TVQDBIntf::setReadOnly(const std::string&, bool readOnly) const {
+  if (readOnly) AssertFailed("ReadOnly mode don't supported", __FILE__, __LINE__);
+}
+
+void TVQDBIntf::registerDBIntfClass(const std::string& formatName, TVQDBIntfClass driver) {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  auto& f = Reg().formats;
+  if (std::any_of(f.begin(), f.end(), [&](const auto& e) { return e.second == driver; })) return;
+  f.emplace_back(formatName, driver);
+}
+
+namespace {
+std::string CopierKey(TVQDBIntfClass source, TVQDBIntfClass target) {
+  return std::string(source->ClassName()) + "->" + target->ClassName();
+}
+}  // namespace
+
+void TVQDBIntf::registerDBCopierClass(TVQDBIntfClass source, TVQDBIntfClass target, TVQDBCopierFactory copier) {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  Reg().copiers.emplace_back(CopierKey(source, target), std::move(copier));
+}
+
+TVQDBCopierFactory TVQDBIntf::findDBCopierClass(TVQDBIntfClass source, TVQDBIntfClass target) {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  std::string key = CopierKey(source, target);
+  for (const auto& [k, f] : Reg().copiers)
+    if (k == key) return f;
+  return {};
+}
+
+std::vector<std::pair<std::string, TVQDBIntfClass>> TVQDBIntf::registeredFormats() {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  return Reg().formats;
+}
+
+TVQDBIntfClass TVQDBIntf::findVQDBFormat(const std::string& fileName) {
+  for (const auto& [name, cls] : registeredFormats())
+    if (cls->isVQDBFormat(fileName)) return cls;
+  throw EVQDBIntfUnsupportedDbFormat("(TVQDBIntf.findVQDBFormat) File is not VQDB: " + fileName);
+}
+
+void TVQDBIntf::OpenDBAlias(const std::string& fileName, const std::string& password,
+                            const std::string& alias) const {
+  registerTransactionManager(alias);
+  // A stored configuration counts only for the same file: an alias re-used
+  // for another file must not silently open the old one.
+  IVQDatabaseConfigPtr config = getDatabaseConfig(alias);
+  if (!config || config->FileName() != fileName) config = MakeDatabaseConfig(fileName, password, "", 0);
+  try {
+    openVQDataBase(alias, config);
+  } catch (const std::exception& e) {
+    throw EVQDBIntfCannotOpenDbFile(e.what());
+  }
+}
+
+bool TVQDBIntf::CloseDBAlias(const std::string& alias) const {
+  unregisterTransactionManager(alias);
+  return freeVQDataBase(alias);
+}
+
+std::int64_t TVQDBIntf::GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& config) const {
+  const std::string alias = "GetDatabaseVersionByFile";
+  std::error_code ec;
+  if (!std::filesystem::exists(config->FileName(), ec)) {
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: file \"" + config->FileName() + "\" does not exists");
+    return -1;
+  }
+  try {
+    OpenDBAlias(config->FileName(), config->Password(), alias);
+    std::int64_t version = 0;
+    try {
+      IDBVersionManagerPtr vm = getVersionManager(alias);
+      version = vm->ReadDataVersion(config->BaseName());
+    } catch (...) {
+      CloseDBAlias(alias);
+      throw;
+    }
+    CloseDBAlias(alias);
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Data version in " + config->FileName() + " is " + std::to_string(version));
+    return version;
+  } catch (const Exception& e) {
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": " + e.ClassName() + "(" +
+                  e.Message() + ")");
+  } catch (const std::exception& e) {
+    ProcessErrorMsg(33, "GetDatabaseVersionByFile: Wrong referent database " + config->FileName() + ": Exception(" + e.what() +
+                  ")");
+  }
+  return -1;
+}
+
+int TVQDBIntf::executeScript(const std::string& alias, const TStrings& script, const TArrayOfConst& params) const {
+  TStringList batch;
+  int result = -1;
+  for (int i = 0; i <= script.Count(); ++i) {
+    // The end of the script counts as one more "GO".
+    if (i < script.Count()) {
+      std::string line = script.Get(i);
+      if (strcasecmp(line.c_str(), "GO") != 0) {
+        batch.Add(line);
+        continue;
+      }
+    }
+    if (batch.Count() == 0) continue;
+    getTransactionManager(alias)->CheckThread();
+    result = executeCommand(alias, batch, params);
+    batch.Clear();
+  }
+  return result;
+}
+
+IDBTransactionManagerPtr TVQDBIntf::getTransactionManager(const std::string& alias) const {
+  IDBTransactionManagerPtr manager;
+  {
+    std::lock_guard<std::mutex> g(Reg().lock);
+    auto it = Reg().aliases.find(alias);
+    if (it != Reg().aliases.end()) manager = it->second;
+  }
+  if (!manager) throw EVQDBIntfError("No requested transaction manager for " + alias);
+  manager->CheckDriverClass(this);
+  return manager;
+}
+
+void TVQDBIntf::unregisterTransactionManager(const std::string& alias) {
+  std::lock_guard<std::mutex> g(Reg().lock);
+  Reg().aliases.erase(alias);
+}
+
+void TVQDBIntf::queryParamToParamsCollection(const TArrayOfConst& params, TParams& target) {
+  if (params.size() != target.size())
+    AssertFailed("TVQDBIntf.queryParamToParamsCollection: params count mistmatch", __FILE__, __LINE__);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const TVarRec& v = params[i];
+    TParam& p = target[i];
+    switch (VarRecKindGroup(v)) {
+      case 1:
+        p.DataType = TFieldType::ftString;
+        p.Value = Variant(VarRecText(v));
+        break;
+      case 2:
+        p.DataType = TFieldType::ftWideString;
+        p.Value = Variant(VarRecText(v));
+        break;
+      case 3:
+        p.DataType = TFieldType::ftLargeint;
+        p.Value = Variant(static_cast<long long>(v.VType == vtInteger ? v.VInteger() : v.VInt64()));
+        break;
+      case 4:
+        p.DataType = TFieldType::ftFloat;
+        p.Value = Variant(static_cast<double>(v.VExtended()));
+        break;
+      case 8:
+        if (v.VPointer())
+          AssertFailed("TVQDBIntf.queryParamToParamsCollection: pointer params must be null", __FILE__, __LINE__);
+        p.Value = Variant::Null();
+        break;
+      default:
+        throw EVQDBIntfError("(TVQDBIntf.queryParamToParamsCollection) Param type unsupported: " +
+                             std::to_string(VarRecKindGroup(v)));
+    }
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,515 @@
+#include "localdb/sqlitekinds.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+#include "core/tasks.h"
+#include "localdb/sqlitedrv_p.h"
+
+namespace vq {
+
+namespace {
+
+std::mutex& SettingsLock() {
+  static std::mutex m;
+  return m;
+}
+TSQLiteOpenSettings& Settings() {
+  static TSQLiteOpenSettings s;
+  return s;
+}
+
+// ---- SQL functions registered on every connection
+
+bool ArgAsDateTime(sqlite3_context* ctx, sqlite3_value* arg, double& out) {
+  if (sqlite3_value_type(arg) == SQLITE_NULL) {
+    sqlite3_result_null(ctx);
+    return false;
+  }
+  const char* text = reinterpret_cast<const char*>(sqlite3_value_text(arg));
+  size_t len = text ? std::strlen(text) : 0;
+  auto res = std::from_chars(text, text + len, out);
+  if (len == 0 || res.ec != std::errc()) {
+    sqlite3_result_error(ctx, "date-time value expected", -1);
+    return false;
+  }
+  return true;
+}
+
+void FnDateTimeToTXT(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  double v;
+  if (!ArgAsDateTime(ctx, argv[0], v)) return;
+  std::string s = SQLiteDateTimeToText(v);
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void FnDateOnlyToTXT(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  double v;
+  if (!ArgAsDateTime(ctx, argv[0], v)) return;
+  std::string s = SQLiteDateTimeToText(v, true);
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void FnTimeOnlyToTXT(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  double v;
+  if (!ArgAsDateTime(ctx, argv[0], v)) return;
+  std::string s = SQLiteDateTimeToText(v, false, true);
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void FnStrValueToBlob(sqlite3_context* ctx, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+  const unsigned char* t = sqlite3_value_text(argv[0]);
+  sqlite3_result_text(ctx, reinterpret_cast<const char*>(t), sqlite3_value_bytes(argv[0]), SQLITE_TRANSIENT);
+}
+
+void FnGenerateGUID(sqlite3_context* ctx, int, sqlite3_value**) {
+  std::string s = CreateGUIDString();
+  sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void RegisterFunctions(TSQLite3Database& db) {
+  struct Fn {
+    const char* name;
+    int args;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+  };
+  static const Fn fns[] = {
+      {"TDateTimeToTXT", 1, FnDateTimeToTXT, true}, {"TDateOnlyToTXT", 1, FnDateOnlyToTXT, true},
+      {"TTimeOnlyToTXT", 1, FnTimeOnlyToTXT, true}, {"StrValueToBlob", 1, FnStrValueToBlob, true},
+      {"DBGenerateGUID", 0, FnGenerateGUID, false},
+  };
+  for (const auto& f : fns)
+    db.Check(sqlite3_create_function_v2(db.Handle(), f.name, f.args,
+                                        SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0), nullptr, f.fn,
+                                        nullptr, nullptr, nullptr),
+             f.name);
+}
+
+// ---- parameters
+
+void BindParams(TSQLite3Statement& stmt, const TArrayOfConst& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const TVarRec& v = params[i];
+    int index = static_cast<int>(i) + 1;
+    switch (v.VType) {
+      case vtString:
+      case vtPChar:
+      case vtAnsiString: stmt.BindText(index, v.VString()); break;
+      case vtWideChar:
+      case vtPWideChar:
+      case vtWideString: stmt.BindText(index, VarRecText(v)); break;
+      case vtInteger: stmt.BindInt(index, v.VInteger()); break;
+      case vtInt64: stmt.BindInt64(index, v.VInt64()); break;
+      case vtExtended: stmt.BindDouble(index, static_cast<double>(v.VExtended())); break;
+      case vtInterface:
+        if (!v.VInterface()) {
+          stmt.BindNull(index);
+        } else if (const IBlobValue* blob = VarRecBlob(v)) {
+          stmt.BindBlob(index, blob->Data(), blob->Length());
+        } else {
+          throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown interface kind at param " +
+                                 std::to_string(i));
+        }
+        break;
+      case vtPointer:
+        // nil arrives as a nil pointer.
+        if (!v.VPointer()) {
+          stmt.BindNull(index);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: unknown param type (" + std::to_string(v.VType) + ")");
+    }
+  }
+}
+
+// ---- result rows
+
+bool IsIntegerField(TFieldType t) {
+  return t == TFieldType::ftSmallint || t == TFieldType::ftInteger || t == TFieldType::ftLargeint;
+}
+
+// An integer column that holds a REAL, TEXT or BLOB value: its text with one
+// trailing ".0" removed must be an integer. Null for an empty text.
+Variant IntegerFromText(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
+  std::string text = stmt.ColumnText(col);
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  if (text.empty()) return Variant::Null();
+  std::int64_t v = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.find('.') != std::string::npos || res.ec != std::errc() || res.ptr != text.data() + text.size())
+    throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: invalid integer data (" + def.Name + ", " + text + ")");
+  if (def.DataType != TFieldType::ftLargeint && (v < INT32_MIN || v > INT32_MAX))
+    throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: invalid integer data (" + def.Name + ", " + text + ")");
+  return def.DataType == TFieldType::ftLargeint ? Variant(static_cast<long long>(v))
+                                                : Variant(static_cast<std::int32_t>(v));
+}
+
+// The value of a non-NULL column for a field of the given definition.
+Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
+  int storage = stmt.ColumnType(col);
+  switch (def.DataType) {
+    case TFieldType::ftString:
+    case TFieldType::ftBytes:
+    case TFieldType::ftBlob:
+    case TFieldType::ftWideString:
+      if (storage == SQLITE_BLOB) {
+        const char* p = static_cast<const char*>(stmt.ColumnBlob(col));
+        return Variant(std::string(p ? p : "", static_cast<size_t>(stmt.ColumnBytes(col))));
+      }
+      return Variant(stmt.ColumnText(col));
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+      if (storage == SQLITE_INTEGER) {
+        std::int64_t v = stmt.ColumnInt64(col);
+        if (def.DataType == TFieldType::ftLargeint) return Variant(static_cast<long long>(v));
+        if (v < INT32_MIN || v > INT32_MAX)
+          throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: invalid integer data (" + def.Name + ", " +
+                                 std::to_string(v) + ")");
+        return Variant(static_cast<std::int32_t>(v));
+      }
+      if (storage == SQLITE_FLOAT || storage == SQLITE_TEXT || storage == SQLITE_BLOB)
+        return IntegerFromText(stmt, col, def);
+      throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported column " + def.Name + " type " +
+                             std::to_string(storage) + " (" + stmt.ColumnText(col) + ")");
+    case TFieldType::ftFloat:
+      return Variant(stmt.ColumnDouble(col));
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      // A number is already a date-time; texts are parsed.
+      if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant::FromDate(stmt.ColumnDouble(col));
+      return Variant::FromDate(SQLiteTextToDateTime(stmt.ColumnText(col)));
+    default:
+      throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported field " + def.Name + " type " +
+                             std::to_string(static_cast<int>(def.DataType)) + " (" + stmt.ColumnText(col) + ")");
+  }
+}
+
+TFieldDefs ResultFieldDefs(const TSQLite3Statement& stmt) {
+  TFieldDefs defs;
+  for (int c = 0; c < stmt.ColumnCount(); ++c)
+    defs.push_back(SQLiteFieldDefFromDeclType(stmt.ColumnName(c), stmt.ColumnDeclType(c)));
+  return defs;
+}
+
+void CheckStep(TSQLite3Database& db, int rc, const std::string& context) {
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) db.Check(rc, context);
+}
+
+// The exception raised when a statement fails on an alias.
+[[noreturn]] void RaiseStatementError(int rc, const Exception& e, const std::string& alias, const std::string& sql,
+                                      const TArrayOfConst& params) {
+  throw EvqdbIOintf("Unable (" + std::to_string(rc) + ", " + e.ClassName() + ": " + e.Message() +
+                    ") to execute queries on DB " + alias + ":\r\n" + sql + "\r\n" + VarRecArrayToText(params));
+}
+
+struct RegisterAtStart {
+  RegisterAtStart() { RegisterSQLiteKinds(); }
+} registerAtStart;
+
+}  // namespace
+
+void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings) {
+  std::lock_guard<std::mutex> g(SettingsLock());
+  Settings() = settings;
+}
+
+TSQLiteOpenSettings GetSQLiteOpenSettings() {
+  std::lock_guard<std::mutex> g(SettingsLock());
+  return Settings();
+}
+
+void RegisterSQLiteKinds() {
+  TVQDBIntf::registerDBIntfClass("sql", &TvqdbSQLiteCMN::Class());
+  TVQDBIntf::registerDBIntfClass("sqle", &TvqdbSQLiteENC::Class());
+}
+
+const TvqdbSQLiteCMN& TvqdbSQLiteCMN::Class() {
+  static const TvqdbSQLiteCMN instance;
+  return instance;
+}
+
+const TvqdbSQLiteENC& TvqdbSQLiteENC::Class() {
+  static const TvqdbSQLiteENC instance;
+  return instance;
+}
+
+std::unique_ptr<TSQLite3Database> TvqdbSQLiteCMN::createConnection(const std::string&) const {
+  return std::make_unique<TSQLite3Database>();
+}
+
+std::unique_ptr<TSQLite3Database> TvqdbSQLiteENC::createConnection(const std::string& password) const {
+  return std::make_unique<TSQLite3Database>(password);
+}
+
+bool TvqdbSQLiteCMN::isVQDBFormat(const std::string& fileName) const {
+  return checkFileSignature(fileName, "SQLite format 3");
+}
+
+bool TvqdbSQLiteENC::isVQDBFormat(const std::string& fileName) const {
+  return checkFileSignature(fileName, "SQLeet format 3");
+}
+
+void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const {
+  std::unique_ptr<TSQLite3Database> db = createConnection(config->Password());
+  int mode = sqlite3_threadsafe();
+  if (mode == 0)
+    throw Exception(std::string("Invalid version sqlite3.dll (") + sqlite3_libversion() +
+                    "): multi-threading not supported");
+  if (mode != 1 && mode != 2) throw Exception("Unknown threadsafe mode sqlite3.dll " + std::to_string(mode));
+  db->OpenWithFlags(config->FileName(), sqlite_codes::kOpenFlags);
+  RegisterFunctions(*db);
+  TSQLiteBaseInfoPtr info = ReplaceBaseInfo(this, alias, config);
+  try {
+    {
+      std::lock_guard<std::recursive_mutex> g(info->Lock);
+      info->Connection = std::move(db);
+      info->InstallUpdateHook();
+    }
+    TSQLiteOpenSettings s = GetSQLiteOpenSettings();
+    executeCommand(alias, "PRAGMA busy_timeout=" + std::to_string(s.BusyTimeoutMs) + ";", {});
+    if (s.FastUnsafePragmas) {
+      executeCommand(alias, "PRAGMA synchronous=OFF;", {});
+      executeCommand(alias, "PRAGMA journal_mode=MEMORY;", {});
+    } else {
+      executeCommand(alias, "PRAGMA journal_mode=WAL;", {});
+      executeCommand(alias, "PRAGMA synchronous=NORMAL;", {});
+    }
+  } catch (...) {
+    std::lock_guard<std::recursive_mutex> g(info->Lock);
+    info->Release();
+    throw;
+  }
+  TvqdbSQLite::openVQDataBase(alias, config);
+}
+
+int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lines,
+                                   const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  if (!info->Connection) GetOpenBaseInfo(alias);
+  TSQLite3Database& db = *info->Connection;
+  TSQLite3Statement* stmt = info->FindStatement(sql);
+  std::unique_ptr<TSQLite3Statement> fresh;
+  if (!stmt) {
+    fresh = db.Prepare(sql);
+    stmt = fresh.get();
+  } else {
+    stmt->ClearBindings();
+  }
+  struct Resetter {
+    TSQLite3Statement* s;
+    ~Resetter() { s->Reset(); }
+  } resetter{stmt};
+  BindParams(*stmt, params);
+  sqlite3* h = db.Handle();
+  sqlite3_int64 before = sqlite3_total_changes64(h);
+  int rc = stmt->Step();
+  try {
+    CheckStep(db, rc, sql);
+  } catch (const ESQLite3Error& e) {
+    RaiseStatementError(rc, e, alias, sql, params);
+  }
+  // sqlite3_changes keeps the count of the last statement that changed rows.
+  int changed = sqlite3_total_changes64(h) == before ? 0 : sqlite3_changes(h);
+  if (fresh) {
+    stmt->Reset();
+    info->AddStatement(sql, std::move(fresh));
+  }
+  return changed;
+}
+
+int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const TStrings& lines, TStrings& names) const {
+  const std::string sql = JoinSQLLines(lines);
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  if (!info->Connection) GetOpenBaseInfo(alias);
+  TSQLite3Statement* stmt = info->FindStatement(sql);
+  if (!stmt) stmt = info->AddStatement(sql, info->Connection->Prepare(sql));
+  int count = stmt->BindParameterCount();
+  for (int i = 1; i <= count; ++i) {
+    std::string name = stmt->BindParameterName(i);
+    names.Add(name.empty() ? name : name.substr(1));
+  }
+  return count;
+}
+
+void TvqdbSQLiteCMN::InternalStartTransaction(const std::string& alias) const {
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  GetOpenBaseInfo(alias)->Connection->BeginTransaction();
+}
+
+void TvqdbSQLiteCMN::InternalCommit(const std::string& alias) const {
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  GetOpenBaseInfo(alias)->Connection->Commit();
+}
+
+void TvqdbSQLiteCMN::InternalRollback(const std::string& alias) const {
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  GetOpenBaseInfo(alias)->Connection->Rollback();
+}
+
+bool TvqdbSQLiteCMN::InternalIsInTransaction(const std::string& alias) const {
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  return info->Connection && info->Connection->InTransaction();
+}
+
+void TvqdbSQLiteCMN::createVQDataBase(const std::string& fileName, const std::string& password) const {
+  std::unique_ptr<TSQLite3Database> db = createConnection(password);
+  db->Open(fileName);
+  // SQLite writes nothing until the first write; write the header now so the
+  // new file is recognised by its signature.
+  db->Execute("PRAGMA user_version=0;");
+  db->Close();
+}
+
+void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string& target) const {
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  namespace fs = std::filesystem;
+  // Stale journal files of an earlier target would be applied to the copy.
+  for (const std::string& f : {target, target + "-wal", target + "-shm", target + "-journal"}) {
+    std::error_code ec;
+    fs::remove(f, ec);
+    if (ec) throw EvqdbSQLiteError("Can not delete file " + f + " due to error " + ec.message());
+  }
+  std::unique_ptr<TSQLite3Database> dest;
+  sqlite3_backup* backup = nullptr;
+  auto start = [&] {
+    std::lock_guard<std::recursive_mutex> g(info->Lock);
+    if (!info->Connection) GetOpenBaseInfo(alias);
+    dest = info->Connection->CloneConnection();
+    dest->Open(target);
+    backup = sqlite3_backup_init(dest->Handle(), "main", info->Connection->Handle(), "main");
+    if (!backup) dest->Check(sqlite3_errcode(dest->Handle()), "backup " + target);
+  };
+  auto finish = [&] {
+    std::lock_guard<std::recursive_mutex> g(info->Lock);
+    int rc = sqlite3_backup_finish(backup);
+    backup = nullptr;
+    if (rc != SQLITE_OK) dest->Check(rc, "backup " + target);
+    dest->Close();
+  };
+  if (sqlite3_threadsafe() == 0) {
+    std::lock_guard<std::recursive_mutex> g(info->Lock);
+    start();
+    sqlite3_backup_step(backup, -1);
+    finish();
+    return;
+  }
+  start();
+  try {
+    int errors = 0;
+    for (;;) {
+      int rc = sqlite3_backup_step(backup, 100);
+      if (rc == SQLITE_DONE) break;
+      if (rc == SQLITE_OK) {
+        errors = 0;
+        continue;
+      }
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        // A writer holds the lock; back off briefly instead of spinning.
+        errors = 0;
+        TaskSleep(5);
+        continue;
+      }
+      if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
+                                                std::to_string(rc));
+      TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
+    }
+  } catch (...) {
+    try {
+      finish();
+    } catch (...) {
+      // The step's error is the one to report.
+    }
+    throw;
+  }
+  finish();
+}
+
+std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias, const TStrings& lines,
+                                                       const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  if (!info->Connection) GetOpenBaseInfo(alias);
+  TSQLite3Database& db = *info->Connection;
+  auto stmt = db.Prepare(sql);
+  BindParams(*stmt, params);
+  if (stmt->ColumnCount() == 0) return nullptr;
+  auto ds = std::make_unique<TDataSet>("SomeUniqueName");
+  ds->FieldDefs() = ResultFieldDefs(*stmt);
+  ds->Open();
+  const TFieldDefs& defs = ds->FieldDefs();
+  int rc;
+  while ((rc = stmt->Step()) == SQLITE_ROW) {
+    ds->Append();
+    for (int c = 0; c < static_cast<int>(defs.size()); ++c) {
+      if (stmt->ColumnType(c) == SQLITE_NULL) continue;
+      ds->Fields(c).SetValue(ColumnValue(*stmt, c, defs[c]));
+    }
+    ds->Post();
+  }
+  CheckStep(db, rc, sql);
+  ds->First();
+  return ds;
+}
+
+IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias, const TStrings& lines,
+                                                        const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  if (!info->Connection) GetOpenBaseInfo(alias);
+  TSQLite3Database& db = *info->Connection;
+  auto stmt = db.Prepare(sql);
+  BindParams(*stmt, params);
+  int columns = stmt->ColumnCount();
+  if (columns == 0) return nullptr;
+  TFieldDefs defs = ResultFieldDefs(*stmt);
+  std::vector<std::string> names;
+  for (const auto& d : defs) names.push_back(d.Name);
+  IVarRecStoragePtr storage = MakeVarRecStorage(names);
+  int rc;
+  while ((rc = stmt->Step()) == SQLITE_ROW) {
+    int row = storage->AddRow();
+    for (int c = 0; c < columns; ++c) {
+      const TFieldDef& def = defs[c];
+      bool null = stmt->ColumnType(c) == SQLITE_NULL;
+      TVarRec v;
+      if (IsIntegerField(def.DataType)) {
+        Variant read = null ? Variant::Null() : ColumnValue(*stmt, c, def);
+        if (def.DataType == TFieldType::ftLargeint)
+          v = TVarRec(static_cast<long long>(read.IsNull() ? 0 : read.AsInt64()));
+        else
+          v = TVarRec(read.IsNull() ? 0 : read.AsInteger());
+      } else if (def.DataType == TFieldType::ftFloat || def.DataType == TFieldType::ftDate ||
+                 def.DataType == TFieldType::ftTime || def.DataType == TFieldType::ftDateTime) {
+        v = TVarRec(null ? 0.0 : ColumnValue(*stmt, c, def).AsDouble());
+      } else if (def.DataType == TFieldType::ftWideString) {
+        v = TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(*stmt, c, def).AsString()));
+      } else {
+        v = TVarRec(null ? std::string() : ColumnValue(*stmt, c, def).AsString());
+      }
+      storage->SetValue(row, c, v);
+    }
+  }
+  CheckStep(db, rc, sql);
+  return storage;
+}
+
+}  // namespace vq

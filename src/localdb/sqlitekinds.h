@@ -1,0 +1,82 @@
+// The SQLite kinds that open files through the ordinary library: the plain
+// kind ("sql", signature "SQLite format 3"), the default local database, and
+// the enciphered kind ("sqle", signature "SQLeet format 3") whose connections
+// carry the configuration's password as the database key.
+#pragma once
+
+#include <memory>
+
+#include "localdb/sqlitedrv.h"
+
+namespace vq {
+
+class TSQLite3Database;
+
+VQ_DECLARE_EXCEPTION(EvqdbSQLiteError, Exception);
+
+// How new connections set up durability. The default keeps the file sound
+// when the process dies mid-commit (WAL, synchronous=NORMAL); the fast
+// settings (synchronous=OFF, journal in memory) trade that away for speed.
+struct TSQLiteOpenSettings {
+  bool FastUnsafePragmas = false;
+  int BusyTimeoutMs = 5000;
+  // Pause between backup steps that failed for a reason other than busy/locked.
+  int BackupErrorPauseMs = 1000;
+};
+void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings);
+TSQLiteOpenSettings GetSQLiteOpenSettings();
+
+class TvqdbSQLiteCMN : public TvqdbSQLite {
+ public:
+  static const TvqdbSQLiteCMN& Class();
+  const char* ClassName() const override { return "TvqdbSQLiteCMN"; }
+  TVQDBIntfClass ClassParent() const override { return &TvqdbSQLite::Class(); }
+  using TVQDBIntf::executeCommand;
+  using TVQDBIntf::executeQuery;
+  using TVQDBIntf::executeQueryToStorage;
+  using TVQDBIntf::getQueryParamNames;
+
+  // Runs one statement (statements stay prepared, ten per alias) and returns
+  // the rows it changed, 0 for a statement that changes nothing.
+  int executeCommand(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const override;
+  int getQueryParamNames(const std::string& alias, const TStrings& sql, TStrings& names) const override;
+  // Connects, registers the SQL functions and the update hook, sets the
+  // pragmas, then runs the common open; a failure leaves no usable record.
+  void openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const override;
+  void InternalStartTransaction(const std::string& alias) const override;
+  void InternalCommit(const std::string& alias) const override;
+  void InternalRollback(const std::string& alias) const override;
+  bool InternalIsInTransaction(const std::string& alias) const override;
+  bool isVQDBFormat(const std::string& fileName) const override;
+  void createVQDataBase(const std::string& fileName, const std::string& password) const override;
+  // Copies the open database page by page onto the target, replacing it.
+  void backupDataBase(const std::string& alias, const std::string& targetFileName) const override;
+  std::unique_ptr<TDataSet> executeQuery(const std::string& alias, const TStrings& sql,
+                                         const TArrayOfConst& params) const override;
+  IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const TStrings& sql,
+                                          const TArrayOfConst& params) const override;
+
+  // A new unconnected connection; the plain kind ignores the password.
+  virtual std::unique_ptr<TSQLite3Database> createConnection(const std::string& password) const;
+
+ protected:
+  TvqdbSQLiteCMN() = default;
+};
+
+class TvqdbSQLiteENC : public TvqdbSQLiteCMN {
+ public:
+  static const TvqdbSQLiteENC& Class();
+  const char* ClassName() const override { return "TvqdbSQLiteENC"; }
+  TVQDBIntfClass ClassParent() const override { return &TvqdbSQLiteCMN::Class(); }
+  bool isVQDBFormat(const std::string& fileName) const override;
+  std::unique_ptr<TSQLite3Database> createConnection(const std::string& password) const override;
+
+ protected:
+  TvqdbSQLiteENC() = default;
+};
+
+// Registers "sql" and "sqle" in the format registry (idempotent); runs at
+// start-up of any program that links the SQLite kinds.
+void RegisterSQLiteKinds();
+
+}  // namespace vq

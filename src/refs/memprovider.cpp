@@ -1,0 +1,187 @@
+#include "refs/memprovider.h"
+
+#include <algorithm>
+
+#include "rtl/object.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace {
+
+int32_t FirstKey(TProviderKeys keys) { return keys.empty() ? 0 : keys[0]; }
+
+class TMemoryRecordHandler : public TRecordHandler {
+ public:
+  using TRecordHandler::TRecordHandler;
+
+  void StoreItem(TObject* item, TDataProvider* provider) override {
+    auto& record = static_cast<TMemoryDataProvider*>(provider)->CurrentRecord();
+    for (const TPropInfo* p : item->ClassType()->Properties()) {
+      if (!p->HasGetter()) continue;
+      std::string text;
+      switch (p->Family) {
+        case TValueFamily::Ordinal: text = std::to_string(GetInt64Prop(item, p)); break;
+        case TValueFamily::Float: text = FloatToStr(GetFloatProp(item, p)); break;
+        case TValueFamily::String: GetStrProp(item, p, text); break;
+        default: continue;
+      }
+      record.Fields[FieldOf(p->Name)] = text;
+    }
+  }
+
+  void LoadItem(TObject* item, TDataProvider* provider) override {
+    auto& record = static_cast<TMemoryDataProvider*>(provider)->CurrentRecord();
+    for (const TPropInfo* p : item->ClassType()->Properties()) {
+      if (!p->HasSetter()) continue;
+      auto it = record.Fields.find(FieldOf(p->Name));
+      if (it == record.Fields.end()) continue;
+      switch (p->Family) {
+        case TValueFamily::Ordinal: SetInt64Prop(item, p, StrToInt64(it->second)); break;
+        case TValueFamily::Float: SetFloatProp(item, p, StrToFloat(it->second)); break;
+        case TValueFamily::String: SetStrProp(item, p, it->second); break;
+        default: break;
+      }
+    }
+  }
+
+  void Initialize(TClass, TDataProvider*, int32_t, const TFieldNameFunc& fieldName) override {
+    fieldName_ = fieldName;
+    KeyFields = {FieldOf("ItemIdent")};
+  }
+
+ private:
+  std::string FieldOf(std::string_view prop) const { return fieldName_ ? fieldName_(prop) : std::string(prop); }
+  TFieldNameFunc fieldName_;
+};
+
+}  // namespace
+
+void TMemoryDataProvider::ReadBlobPart(TProviderKeys keys, std::string& data, bool& found, int64_t length,
+                                       int64_t offset, bool& more, std::string_view blobName) {
+  data.clear();
+  more = false;
+  found = false;
+  auto rec = records_.find(FirstKey(keys));
+  if (rec == records_.end()) return;
+  auto blob = rec->second.Blobs.find(std::string(blobName));
+  if (blob == rec->second.Blobs.end()) return;
+  found = true;
+  const std::string& bytes = blob->second;
+  if (offset < 0 || static_cast<std::size_t>(offset) >= bytes.size()) return;
+  const std::size_t from = static_cast<std::size_t>(offset);
+  const std::size_t n = length < 0 ? bytes.size() - from : std::min(bytes.size() - from, std::size_t(length));
+  data = bytes.substr(from, n);
+  more = from + n < bytes.size();
+}
+
+int64_t TMemoryDataProvider::GetBlobSize(TProviderKeys keys, bool& found, std::string_view blobName) {
+  found = false;
+  auto rec = records_.find(FirstKey(keys));
+  if (rec == records_.end()) return 0;
+  auto blob = rec->second.Blobs.find(std::string(blobName));
+  if (blob == rec->second.Blobs.end()) return 0;
+  found = true;
+  return static_cast<int64_t>(blob->second.size());
+}
+
+bool TMemoryDataProvider::WriteBlobPart(TProviderKeys keys, int32_t flags, int64_t offset, std::string_view data,
+                                        std::string_view blobName) {
+  if (!blobNames_.contains(std::string(blobName))) return false;
+  if (offset < 0) return false;
+  std::string& bytes = records_[FirstKey(keys)].Blobs[std::string(blobName)];
+  if (flags & 1) bytes.clear();
+  const std::size_t at = static_cast<std::size_t>(offset);
+  if (bytes.size() < at) bytes.resize(at);
+  bytes.replace(at, std::min(data.size(), bytes.size() - at), data);
+  if (flags & 4) bytes.resize(at + data.size());
+  return true;
+}
+
+bool TMemoryDataProvider::Locate(TObject*, TProviderKeys keys) {
+  current_ = records_.find(FirstKey(keys));
+  return current_ != records_.end();
+}
+
+void TMemoryDataProvider::internalAppendRecordWithInstance(TObject*, TProviderKeys keys) {
+  ++AppendCount;
+  pendingAppend_ = true;
+  pendingKey_ = FirstKey(keys);
+  pending_ = TRecord{};
+}
+
+bool TMemoryDataProvider::RecordMatchesKeys(TProviderKeys keys) {
+  return current_ != records_.end() && (keys.empty() || current_->first == keys[0]);
+}
+
+bool TMemoryDataProvider::First() {
+  current_ = records_.begin();
+  return current_ != records_.end();
+}
+
+bool TMemoryDataProvider::Next() {
+  if (current_ != records_.end()) ++current_;
+  return current_ != records_.end();
+}
+
+bool TMemoryDataProvider::DeleteRecord() {
+  if (current_ != records_.end()) current_ = records_.erase(current_);
+  return current_ == records_.end();
+}
+
+void TMemoryDataProvider::GetRecordKeys(std::vector<int32_t>& keys) {
+  keys.clear();
+  if (current_ != records_.end()) keys.push_back(current_->first);
+}
+
+int64_t TMemoryDataProvider::GetInt64Field(std::string_view fieldName) {
+  std::string text;
+  GetStringField(fieldName, text);
+  return StrToInt64Def(text, 0);
+}
+
+void TMemoryDataProvider::GetStringField(std::string_view fieldName, std::string& value) {
+  value.clear();
+  if (current_ == records_.end()) return;
+  auto it = current_->second.Fields.find(std::string(fieldName));
+  if (it != current_->second.Fields.end()) value = it->second;
+}
+
+void TMemoryDataProvider::SetInt64Field(std::string_view fieldName, int64_t value) {
+  CurrentRecord().Fields[std::string(fieldName)] = std::to_string(value);
+}
+
+bool TMemoryDataProvider::FieldHasValue(std::string_view fieldName) {
+  return current_ != records_.end() && current_->second.Fields.contains(std::string(fieldName));
+}
+
+TRecordHandlerClass TMemoryDataProvider::GetHandlerClass(TClass) {
+  return [](TDataProvider* p) -> std::unique_ptr<TRecordHandler> { return std::make_unique<TMemoryRecordHandler>(p); };
+}
+
+void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
+  for (const std::string& n : blobNames_) names.Add(n);
+}
+
+void TMemoryDataProvider::Edit() { ++EditCount; }
+
+void TMemoryDataProvider::Post() {
+  ++PostCount;
+  if (pendingAppend_) {
+    pendingAppend_ = false;
+    current_ = records_.insert_or_assign(pendingKey_, std::move(pending_)).first;
+  }
+}
+
+void TMemoryDataProvider::Cancel() {
+  ++CancelCount;
+  pendingAppend_ = false;
+}
+
+TMemoryDataProvider::TRecord& TMemoryDataProvider::CurrentRecord() {
+  if (pendingAppend_) return pending_;
+  if (current_ == records_.end()) throw EListError("TMemoryDataProvider: no current record");
+  return current_->second;
+}
+
+}  // namespace vq

@@ -1,0 +1,421 @@
+#include "refs/refcollection.h"
+
+#include <cstring>
+
+#include "kernel/taskkernel.h"
+#include "refs/netreader.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
+tErrorDescr eIllegalName{448, 1, 0, 0, 1, 0, "Illegal name for collection: \"%s\", max length=%d"};
+tErrorDescr eItemsExist{429, 1, 0, 0, 1, 0, "Can not set RemoteSource for collection %s, items exist."};
+tErrorDescr eLockedItemsExist{385, 0, 0, 0, 1, 0, "Can not clear RemoteSource for collection %s, locked items exist."};
+tErrorDescr eServerAfterLoad{435, 0, 0, 0, 1, 0, "Can not change RemoteServer after loading collection"};
+tErrorDescr eBlobsDeferred{373, 1, 0, 0, 1, 0, "Can not use Blobs with deffered collection %s"};
+tErrorDescr eTraceOpenProvider{33, 0, 0, 0, 1, 0, "OpenDataProvider %s(%s)"};
+tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
+tErrorDescr eTraceDestroy{4, 0, 0, 0, 1, 0, "Destroy collection #%d, ItemClassName=%s"};
+tErrorDescr eTraceInheritedDestroy{4, 0, 0, 0, 1, 0, "Inherited destroy #%d, ItemClassName=%s"};
+tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
+
+constexpr std::size_t kMaxNameLength = 255;
+
+std::unique_ptr<TStringList> NewCaseInsensitiveSortedList() {
+  auto list = std::make_unique<TStringList>();
+  list->SetCaseSensitive(false);
+  list->SetDuplicates(vq::dupIgnore);
+  list->SetSorted(true);
+  return list;
+}
+
+}  // namespace
+
+void TRefSynchronizer::SetServerName(const std::string& name) { serverName_ = UpperCase(name); }
+
+void TRefSynchronizer::AllReferencesLoaded() {
+  vq::AllReferencesLoaded = true;
+  ProcessErrorDescrNoArgs(eTraceAllLoaded);
+}
+
+VQ_BEGIN_CLASS(TReferentCollection)
+  VQ_PROP(MaxIdent, &TReferentCollection::MaxIdent, &TReferentCollection::MaxIdent);
+  VQ_PROP(MinIdent, &TReferentCollection::MinIdent, &TReferentCollection::MinIdent);
+  VQ_PROP(Name, &TReferentCollection::Name, &TReferentCollection::SetName);
+  VQ_PROP(XMLExport, &TReferentCollection::XMLExport, &TReferentCollection::XMLExport);
+  VQ_PROP(XMLMask, &TReferentCollection::XMLMask, &TReferentCollection::XMLMask);
+  VQ_PROP(UpdateRight, &TReferentCollection::UpdateRight, &TReferentCollection::UpdateRight);
+  VQ_PROP(ChildRight, &TReferentCollection::ChildRight, &TReferentCollection::ChildRight);
+  VQ_PROP(DeleteRight, &TReferentCollection::DeleteRight, &TReferentCollection::DeleteRight);
+  VQ_PROP(ViewRight, &TReferentCollection::ViewRight, &TReferentCollection::ViewRight);
+  VQ_IMPLEMENTS(IReferentCollection);
+VQ_END_CLASS
+
+TReferentCollection::TReferentCollection() { Init(); }
+
+TReferentCollection::TReferentCollection(TClass itemClass, int32_t capacity, int32_t delta)
+    : TFieldedSortCollection(itemClass, capacity, delta) {
+  Init();
+}
+
+void TReferentCollection::Init() {
+  FreeOnRelease = true;
+  Duplicates = dupError;
+  if (const TRefSynchronizerClass& make = DefaultSynchronizerClass()) Synchronizer = make(this);
+  EditingItems = std::make_unique<TStringList>();
+  RPCItems = std::make_unique<TStringList>();
+  InitTaskCriticalSection(CollectionLock);
+}
+
+TReferentCollection::~TReferentCollection() {
+  inDestruction_ = true;
+  const std::string itemClassName = GetItemClassName();
+  ProcessErrorDescr(eTraceDestroy, {int32_t(RefNo), itemClassName});
+  // Freed without Free(): the registry must not keep a dangling entry.
+  Unregister(false);
+  ObjectDestroied(this);
+  ReleaseStructures();
+  ProcessErrorDescr(eTraceInheritedDestroy, {int32_t(RefNo), itemClassName});
+}
+
+void TReferentCollection::ReleaseStructures() {
+  for (TReferentCollection*& slot : RefCollectionTable())
+    if (slot == this) slot = nullptr;
+  ReleaseProvider();
+  Synchronizer.reset();
+  FreeAll();
+  BlobFields.reset();
+}
+
+void TReferentCollection::BeforeDestruction() {
+  inDestruction_ = true;
+  if (Loaded) CheckExclusiveMode();
+  SetName("");
+  ItemSaveLoad.Reset();
+  TFieldedSortCollection::BeforeDestruction();
+}
+
+// --- naming
+
+void TReferentCollection::SetName(const std::string& name) {
+  TAllReferences* registry = AllReferences();
+  if (registry == nullptr) {
+    if (!name.empty()) RaiseRefError(eNotStarted, {});
+    return;
+  }
+  if (name == Name) return;
+  if (name.size() > kMaxNameLength) RaiseRefError(eIllegalName, {name, int32_t(kMaxNameLength)});
+  if (!name.empty()) {
+    const int taken = registry->IndexOf(name);
+    if (taken >= 0 && registry->GetCollection(taken) != this)
+      throw EStringListError("String list does not allow duplicates");
+    ++refCount_;  // the registry's reference
+  }
+  Unregister(true);
+  Name = name;
+  if (Name.empty()) return;
+  registry->Add(Name, this);
+  for (int i = 1; i < kRefNoCount; ++i) {
+    if (SameText(RefCollectionNames()[size_t(i)], Name)) {
+      RefNo = static_cast<int16_t>(i);
+      break;
+    }
+  }
+}
+
+void TReferentCollection::Unregister(bool releaseReference) {
+  TAllReferences* registry = AllReferences();
+  if (Name.empty() || registry == nullptr) return;
+  const int index = registry->IndexOf(Name);
+  if (index < 0) return;
+  if (RefNo >= 1 && RefNo < kRefNoCount && RefCollectionTable()[size_t(RefNo)] == this)
+    RefCollectionTable()[size_t(RefNo)] = nullptr;
+  // The registry's reference goes without destroying: SetName is still running.
+  if (registry->GetCollection(index) == this && releaseReference) --refCount_;
+  registry->Delete(index);
+  RefNo = 0;
+}
+
+int32_t TReferentCollection::MapRefNo(int32_t number) const {
+  if (RefNo > 1000 && RefNo < 2000 && number < 1000) return number + 1000;
+  return number;
+}
+
+std::string TReferentCollection::GetCollectionName() const {
+  std::string caption = ItemClass ? GetClassCaptionPlural(ItemClass) : std::string();
+  return caption.empty() ? Name : caption;
+}
+
+std::string TReferentCollection::GetDebugName() const {
+  return Name + "(#" + std::to_string(RefNo) + ", " + std::to_string(Count) + " items, v" +
+         std::to_string(DataVersion) + ")";
+}
+
+// --- provider
+
+void TReferentCollection::ReleaseProvider() {
+  if (Provider == nullptr) return;
+  if (TRecordHandler* handler = Provider->FindHandler(ItemClass)) handler->Release();
+  if (OwnsProvider) {
+    delete Provider;
+  } else {
+    Provider->OwnerClass = SavedProviderOwner;
+    Provider->FieldNameFunc = SavedProviderFieldNameFunc;
+  }
+  Provider = nullptr;
+  OwnsProvider = false;
+}
+
+void TReferentCollection::OpenDataProvider(TDataProvider* provider) {
+  if (provider == Provider) return;
+  ReleaseProvider();
+  if (provider == nullptr) return;
+  std::string providerName;
+  if (Name.empty()) {
+    provider->GetName(providerName);
+    SetName(providerName);
+  }
+  provider->GetName(providerName);
+  SetTableName(providerName);
+  Provider = provider;
+  SavedProviderOwner = provider->OwnerClass;
+  SavedProviderFieldNameFunc = provider->FieldNameFunc;
+  provider->OwnerClass = ClassType();
+  provider->FieldNameFunc = [this](std::string_view prop) { return GetFieldName(prop); };
+  OwnsProvider = true;
+  if (!OpenProviderAtOnce) return;
+  try {
+    EnsureProviderOpen();
+  } catch (...) {
+    TraceCurrentException(eTraceOpenProvider, {});
+    try {
+      provider->SetActive(false);
+    } catch (...) {
+    }
+  }
+}
+
+void TReferentCollection::EnsureProviderOpen() {
+  if (Provider == nullptr || Provider->GetActive()) return;
+  Provider->SetActive(true);
+  if (!BlobFields) BlobFields = NewCaseInsensitiveSortedList();
+  Provider->EnumBlobNames(*BlobFields);
+  if (ItemClass != nullptr) {
+    for (int i = BlobFields->Count() - 1; i >= 0; --i) {
+      const TPropInfo* prop = ItemClass->FindProperty(BlobFields->Get(i));
+      if (prop != nullptr && prop->StoredIsConstant() && prop->StoredConst &&
+          (prop->HasSetter() || prop->Kind == tkClass))
+        BlobFields->Delete(i);
+    }
+  }
+  if (BlobFields->Count() == 0) BlobFields.reset();
+  Provider->EnsureItemHandler(ItemClass);
+  Provider->AfterOpen();
+  if (BlobFields && DeferredSource != nullptr) RaiseRefError(eBlobsDeferred, {Name});
+}
+
+void TReferentCollection::SetProviderMode(int mode) {
+  if (Provider == nullptr) return;
+  if (mode == 0)
+    Provider->SetActive(false);
+  else if (mode == 1)
+    EnsureProviderOpen();
+}
+
+// --- server
+
+void TReferentCollection::SetRemoteSource(bool on) {
+  if (IsServerSynchronised() == on) return;
+  if (on) {
+    if (!Synchronizer && DefaultSynchronizerClass()) Synchronizer = DefaultSynchronizerClass()(this);
+    if (Count > 0) RaiseRefError(eItemsExist, {Name});
+    ReadOnly = true;
+    MarkUnloaded();
+  } else {
+    if (LockedCount > 0 || !TableLockOwner.empty()) ProcessErrorDescr(eLockedItemsExist, {Name});
+    ReadOnly = false;
+  }
+  SyncMode = on ? smEvents : smNone;
+}
+
+void TReferentCollection::SetSyncMode(uint8_t mode) {
+  if (mode == SyncMode) return;
+  if (IsServerSynchronised() != (mode != smNone)) SetRemoteSource(mode != smNone);
+  SyncMode = mode;
+}
+
+void TReferentCollection::SetRemoteServer(const std::string& name) {
+  const std::string upper = UpperCase(name);
+  if (upper == GetRemoteServer()) return;
+  if (Loaded) {
+    ProcessErrorDescrNoArgs(eServerAfterLoad);
+    return;
+  }
+  if (!Synchronizer && DefaultSynchronizerClass()) Synchronizer = DefaultSynchronizerClass()(this);
+  if (Synchronizer) Synchronizer->SetServerName(upper);
+}
+
+std::string TReferentCollection::GetRemoteServer() const {
+  return Synchronizer ? UpperCase(Synchronizer->GetServerName()) : std::string();
+}
+
+void TReferentCollection::SetSynchronizer(std::unique_ptr<TRefSynchronizer> synchronizer) {
+  if (synchronizer.get() == Synchronizer.get()) {
+    (void)synchronizer.release();
+    return;
+  }
+  Synchronizer = std::move(synchronizer);
+}
+
+void TReferentCollection::MarkLoaded() {
+  Loaded = true;
+  LoadingTask = -1;
+}
+
+void TReferentCollection::MarkUnloaded() {
+  Loaded = false;
+  LoadingTask = GetTaskHandle();
+}
+
+void TReferentCollection::LoadFromServer(bool, const std::string& reason) {
+  throw EBaseReferentException("No server load for collection " + Name + " (" + reason + ")");
+}
+
+void TReferentCollection::LoadFromStream(TStream& stream, bool) {
+  FreeAll();
+  ReadObjectFromNetStream(*this, nullptr, stream);
+}
+
+TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool) {
+  return static_cast<TReferentItem*>(FindItem(ident));
+}
+
+void TReferentCollection::SetGeneratedProps(bool on) {
+  if (on == GeneratedProps) return;
+  GeneratedProps = on;
+  if (!Loaded) return;
+  if (on)
+    RegisterGeneratedProps();
+  else
+    UnregisterGeneratedProps();
+}
+
+void TReferentCollection::RegisterGeneratedProps() {
+  if (!GeneratedProps || ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass())) return;
+  UnregisterGeneratedProps();
+  if (!GeneratedPropsRegisterHook) return;
+  TRefPropTypes types;
+  TReferentItem::RefPropTypesOfClass(ItemClass, types);
+  for (const TRefPropType& type : types) GeneratedPropsRegisterHook(RefNo, type.RefNo, type.ValuesRefNo);
+}
+
+void TReferentCollection::UnregisterGeneratedProps() {
+  if (GeneratedPropsUnregisterHook) GeneratedPropsUnregisterHook(RefNo);
+}
+
+void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {
+  keys.assign(1, item ? item->GetIdent() : 0);
+}
+
+void TReferentCollection::CheckExclusiveMode() {
+  Destroying = true;
+  std::erase(SyncCollections(), this);
+  if (!Loaded) return;
+  try {
+    // Items still in edit state are forced out of it.
+    while (EditingItems && EditingItems->Count() > 0) {
+      auto* item = static_cast<TReferentItem*>(EditingItems->GetObject(EditingItems->Count() - 1));
+      item->SetEditState(false);
+    }
+    if (Synchronizer) Synchronizer->CollectionDestroying();
+  } catch (...) {
+    TraceCurrentException(eTraceCheckExclusive, {});
+  }
+  MarkUnloaded();
+}
+
+// --- sorted collection
+
+int TReferentCollection::Compare(const void* key1, const void* key2) {
+  const int64_t a = static_cast<const TIdentItem*>(key1)->GetIdent();
+  const int64_t b = static_cast<const TIdentItem*>(key2)->GetIdent();
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+void TReferentCollection::AtInsert(int32_t index, void* item) {
+  TFieldedSortCollection::AtInsert(index, item);
+  static_cast<TReferentItem*>(item)->SetCollection(this);
+}
+
+void TReferentCollection::AtDelete(int32_t index) {
+  if (auto* item = static_cast<TReferentItem*>(At(index))) item->SetEditState(false);
+  TFieldedSortCollection::AtDelete(index);
+}
+
+void TReferentCollection::FreeItem(void* p) {
+  auto* item = static_cast<TReferentItem*>(p);
+  if (item == nullptr) return;
+  item->SetEditState(false);
+  item->SetCollection(nullptr);
+  if (item->RefCount() > 0)
+    item->SetFlag(TReferentItem::rfFreeOnRelease, true);
+  else
+    item->Free();
+}
+
+void TReferentCollection::FreeAll() {
+  TFieldedSortCollection::FreeAll();
+  if (EditingItems) EditingItems->Clear();
+  if (RPCItems) RPCItems->Clear();
+}
+
+// --- interface
+
+int32_t TReferentCollection::CopyToBuffer(const std::string& text, char* buffer, int32_t length) {
+  const int64_t n = std::min<int64_t>(static_cast<int64_t>(text.size()), length);
+  if (n <= 0) {
+    if (buffer != nullptr && length > 0) buffer[0] = '\0';
+    return static_cast<int32_t>(n);
+  }
+  std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
+  if (n < length) buffer[n] = '\0';
+  return static_cast<int32_t>(n);
+}
+
+int32_t TReferentCollection::GetName(char* buffer, int32_t length) { return CopyToBuffer(Name, buffer, length); }
+
+IPtr<IReferentItem> TReferentCollection::ItemAt(int32_t index) {
+  auto* item = static_cast<TReferentItem*>(At(index));
+  return item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
+}
+
+IPtr<IReferentItem> TReferentCollection::FindItemIntf(int32_t ident) {
+  auto* item = static_cast<TReferentItem*>(FindItem(ident));
+  return item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
+}
+
+int32_t TReferentCollection::GetRemoteServer(char* buffer, int32_t length) {
+  return CopyToBuffer(GetRemoteServer(), buffer, length);
+}
+
+int32_t TReferentCollection::QueryInterface(const TGUID& iid, void** obj) {
+  return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
+}
+
+int32_t TReferentCollection::_AddRef() { return ++refCount_; }
+
+int32_t TReferentCollection::_Release() {
+  const int32_t n = --refCount_;
+  if (n <= 0 && FreeOnRelease && !inDestruction_) {
+    Free();
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace vq

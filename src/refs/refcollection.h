@@ -1,0 +1,287 @@
+// TReferentCollection, the container of one kind of reference data: items in
+// ident order under a registered name and fixed reference number, an ident
+// range, a data version, a local data provider, a synchroniser slot, the
+// synchronisation mode, rights, and the counted interface
+// IReferentCollection through which other modules read it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/tasks.h"
+#include "refs/dataprovider.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+class TStream;
+class TStringList;
+
+// The collection whose reference-property types feed the generated
+// properties: (collection number, target number, values number) registers
+// one type; (collection number) drops all of that number. Installed by the
+// generated-properties unit; empty hooks do nothing.
+inline std::function<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> GeneratedPropsRegisterHook;
+inline std::function<void(int32_t refNo)> GeneratedPropsUnregisterHook;
+
+// The reading interface of a collection for other modules.
+class IReferentCollection : public virtual IInterface {
+ public:
+  VQ_INTERFACE_GUID("{606BBFF1-B078-4E90-87B9-1D36C2817293}");
+  virtual uint32_t GetVersion() = 0;
+  virtual int32_t GetRefNo() = 0;
+  // Copies the name: n = min(length of the text, length); n <= 0 puts a zero
+  // at the start of a non-empty buffer; otherwise n bytes, plus a zero when
+  // the text is shorter than the buffer. Answers n.
+  virtual int32_t GetName(char* buffer, int32_t length) = 0;
+  // The item at a position, null outside the range.
+  virtual IPtr<IReferentItem> ItemAt(int32_t index) = 0;
+  virtual IPtr<IReferentItem> FindItemIntf(int32_t ident) = 0;
+  // The upper-cased server name, copied as GetName copies.
+  virtual int32_t GetRemoteServer(char* buffer, int32_t length) = 0;
+
+ protected:
+  ~IReferentCollection() = default;
+};
+
+// A collection's link to the reference server. This base is never connected
+// and has no calling station; the synchroniser unit derives the real one and
+// installs it through DefaultSynchronizerClass.
+class TRefSynchronizer {
+ public:
+  explicit TRefSynchronizer(TReferentCollection* collection) : Collection(collection) {}
+  virtual ~TRefSynchronizer() = default;
+  virtual std::string GetServerName() const { return serverName_; }
+  // Stores the name upper-cased.
+  virtual void SetServerName(const std::string& name);
+  virtual bool IsConnected() { return false; }
+  // The station that issued the remote call being served; empty outside one.
+  virtual std::string GetCallingStation() { return {}; }
+  // The collection closes down.
+  virtual void CollectionDestroying() {}
+  // Called once before the first collection of a synchronisation pass.
+  virtual void SynchronizationStarted() {}
+  // Ends a pass that reloaded collections: sets AllReferencesLoaded and
+  // traces it.
+  virtual void AllReferencesLoaded();
+
+ protected:
+  TReferentCollection* Collection;
+
+ private:
+  std::string serverName_;
+};
+
+// Change type of a whole collection (re)loaded.
+inline constexpr int32_t nCollectionLoaded = 12;
+
+// Makes the synchroniser of a new collection.
+using TRefSynchronizerClass = std::function<std::unique_ptr<TRefSynchronizer>(TReferentCollection*)>;
+
+class TReferentCollection : public TFieldedSortCollection, public IReferentCollection {
+  VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
+
+ public:
+  // Synchronisation modes.
+  enum : uint8_t { smNone = 0, smEvents = 1, smPolling = 2, smDBSync = 3 };
+
+  TReferentCollection();
+  // Item class, capacity and growth step; the collection frees itself when
+  // its last interface reference goes.
+  TReferentCollection(TClass itemClass, int32_t capacity, int32_t delta);
+  ~TReferentCollection() override;
+
+  // --- naming and registration
+  // Registers the collection under name and finds its RefNo in
+  // RefCollectionNames. Fails with 404 before the reference manager starts
+  // (an empty name then does nothing) and with 448 above 255 characters. A
+  // name held by another collection raises EStringListError.
+  virtual void SetName(const std::string& name);
+  const std::string& GetNameText() const { return Name; }
+  void SetTableName(const std::string& name) { TableName = name; }
+  virtual std::string GetTableName() { return Name; }
+  int32_t GetRefID() const { return RefNo; }
+  // Below 1000 raised by 1000 for a collection numbered 1001..1999.
+  int32_t MapRefNo(int32_t number) const;
+  // The class's plural caption, Name when that is empty.
+  std::string GetCollectionName() const override;
+  // "%s(#%d, %d items, v%d)".
+  std::string GetDebugName() const override;
+
+  // --- provider
+  // Adopts provider (freeing an owned one before); names the collection
+  // after it when unnamed; opens it at once when OpenProviderAtOnce. A
+  // failure to open is traced (33) and leaves the provider inactive.
+  virtual void OpenDataProvider(TDataProvider* provider);
+  // Opens an inactive provider: blob names (less the stored published
+  // properties), the item handler, AfterOpen. 373 with a deferred source.
+  virtual void EnsureProviderOpen();
+  // 0 closes the provider, 1 opens it.
+  virtual void SetProviderMode(int mode);
+  bool HasDataProvider() const { return Provider != nullptr; }
+  bool HasLocalSource() const { return Provider != nullptr || ItemSaveLoad; }
+  bool HasRecordProvider() const { return Provider != nullptr && Provider->IsRecordBased(); }
+  // ItemSaveLoad: the local database's save/load interface, bound by the loader.
+  void SetItemSaveLoad(IPtr<IInterface> intf) { ItemSaveLoad = std::move(intf); }
+
+  // --- server
+  bool IsServerSynchronised() const { return SyncMode != smNone && Synchronizer != nullptr; }
+  bool HasExternalSource() const { return ReadOnly || DeferredSource != nullptr; }
+  void SetExternalSource(bool on) { ReadOnly = on; }
+  // On: 429 with items present; marks the collection read-only and unloaded.
+  // Off: 385 (logged) while locks are held.
+  void SetRemoteSource(bool on);
+  void SetSyncMode(uint8_t mode);
+  // 435 (logged, name kept) once loaded.
+  void SetRemoteServer(const std::string& name);
+  std::string GetRemoteServer() const;
+  // Replaces (and frees) the synchroniser.
+  void SetSynchronizer(std::unique_ptr<TRefSynchronizer> synchronizer);
+  TRefSynchronizer* GetSynchronizerObject() const { return Synchronizer.get(); }
+
+  // --- load state (the loading itself is the loader's)
+  bool IsLoaded() const { return Loaded; }
+  // Reloads the items from the server; the loading unit overrides it. The
+  // base has no server to load from and raises EBaseReferentException.
+  virtual void LoadFromServer(bool reloadAll, const std::string& reason);
+  // Replaces the items by the collection read from stream in net object
+  // form; intoProvider is the loading unit's concern.
+  virtual void LoadFromStream(TStream& stream, bool intoProvider);
+  // The item of ident; the waiting unit overrides it to wait for an item
+  // inside a remote call (noWait skips that wait). Null when missing.
+  virtual TReferentItem* FindItemWait(int32_t ident, bool noWait);
+  // The before-notification of a change (the notification unit fills it).
+  virtual void NotifyBefore(int32_t ident, TReferentItem* item, int32_t origin, int32_t changeType) {}
+  // Loaded, no loading task.
+  void MarkLoaded();
+  // Not loaded; the calling task becomes the loading task.
+  void MarkUnloaded();
+
+  // --- overridable operations
+  virtual bool CanCopyProperty(const TPropInfo* prop) { return true; }
+  virtual std::string GetFileMask(int index) { return "*"; }
+  virtual bool CanReload(TObject* classifier) { return true; }
+  virtual void AfterLoaded() {}
+  virtual void AfterItemWritten(TReferentItem* item) {}
+  virtual void SendChildModifiedEvent(TReferentItem* item, TReferentItem* child) {}
+  virtual void RemoveLeafCollection(TReferentCollection* collection) {}
+  virtual void ItemHook(intptr_t value, intptr_t a, intptr_t b) {}
+  virtual void ExecuteReplProc(const std::string& source, int32_t procNo) {}
+  // One key: the item's ident.
+  virtual void GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys);
+  virtual void CollectItemClasses(std::vector<TClass>& list) { list.push_back(ItemClass); }
+  virtual uint32_t GetVersionValue() { return DataVersion; }
+  // Close-down at stop: Destroying set, left out of SyncCollections; a
+  // loaded collection tells its synchroniser and is marked unloaded.
+  virtual void CheckExclusiveMode();
+
+  // Registers the reference-property types of the item class through
+  // GeneratedPropsRegisterHook (after dropping what this number had);
+  // UnregisterGeneratedProps drops them.
+  void SetGeneratedProps(bool on);
+  void RegisterGeneratedProps();
+  void UnregisterGeneratedProps();
+  // Releases the items, provider, synchroniser and number-table slots of a
+  // collection that stays referenced after it was taken out of the
+  // registry; the object itself lives until its last release.
+  void ReleaseStructures();
+
+  void LockCollection() { EnterTaskCriticalSection(CollectionLock, -1, false, true); }
+  void UnlockCollection() { LeaveTaskCriticalSection(CollectionLock); }
+
+  // --- overrides of the sorted collection
+  // Idents compared as signed numbers without overflow.
+  int Compare(const void* key1, const void* key2) override;
+  void AtInsert(int32_t index, void* item) override;
+  void AtDelete(int32_t index) override;
+  // An item still referenced through its interface is freed on its last release.
+  void FreeItem(void* item) override;
+  void FreeAll() override;
+  void BeforeDestruction() override;
+
+  // --- IReferentCollection and counting
+  uint32_t GetVersion() override { return GetVersionValue(); }
+  int32_t GetRefNo() override { return RefNo; }
+  int32_t GetName(char* buffer, int32_t length) override;
+  IPtr<IReferentItem> ItemAt(int32_t index) override;
+  IPtr<IReferentItem> FindItemIntf(int32_t ident) override;
+  int32_t GetRemoteServer(char* buffer, int32_t length) override;
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override;
+  // Destroys the collection when the count falls to 0 and FreeOnRelease is
+  // set (never while it is being destroyed); answers the new count.
+  int32_t _Release() override;
+  int32_t RefCount() const { return refCount_.load(); }
+
+  // Copies text into a caller's buffer by the rule of GetName.
+  static int32_t CopyToBuffer(const std::string& text, char* buffer, int32_t length);
+
+  // --- data (the collection's fields, as the other units use them)
+  bool FreeOnRelease = false;
+  int32_t MaxIdent = 0;
+  int32_t MinIdent = 1;
+  int32_t OneItemIdent = IllegalIdent;
+  int32_t UpdateDepth = 0;
+  bool LockOnEdit = false;
+  bool NoValidation = false;
+  bool OwnsProvider = false;
+  bool OpenProviderAtOnce = true;
+  bool Loaded = false;
+  bool LoadedFromServer = false;
+  bool ServerCollection = false;
+  TSortCollection* DeferredSource = nullptr;
+  TDataProvider* Provider = nullptr;
+  std::unique_ptr<TRefSynchronizer> Synchronizer;
+  TClass SavedProviderOwner = nullptr;
+  TFieldNameFunc SavedProviderFieldNameFunc;
+  int32_t UpdateRight = 0;
+  int32_t ChildRight = 0;
+  int32_t DeleteRight = 0;
+  int32_t ViewRight = 0;
+  bool ProviderBulkWrite = true;
+  bool XMLExport = false;
+  std::string XMLMask;
+  IPtr<IInterface> ItemSaveLoad;
+  tTaskCriticalSection CollectionLock;
+  bool LoadingFromProvider = false;
+  std::string TableName;
+  std::string TableLockOwner;
+  int32_t AnnouncedVersion = 0;
+  uint8_t SyncMode = smNone;
+  std::unique_ptr<TStringList> BlobFields;  // created on first use
+  uint32_t DataVersion = 0;
+  int32_t LastIdent = 0;
+  int32_t LockedCount = 0;
+  bool ReadOnly = false;
+  bool LoadingFromServer = false;
+  int32_t LoadingTask = -1;
+  int16_t RefNo = 0;
+  bool Destroying = false;
+  bool DeletionForbidden = false;
+  bool GeneratedProps = false;
+  // Loaded before the previous synchronisation pass.
+  bool LoadedBefore = false;
+  // Items now in remote calls ("<debug name> from <reason>", the item) and
+  // items now in edit state.
+  std::unique_ptr<TStringList> RPCItems;
+  std::unique_ptr<TStringList> EditingItems;
+
+ protected:
+  std::string Name;
+
+ private:
+  void Init();
+  // Takes the collection out of the registry and the number table.
+  void Unregister(bool releaseReference);
+  // Gives up the provider: restores or frees it and releases its handler.
+  void ReleaseProvider();
+
+  std::atomic<int32_t> refCount_{0};
+  bool inDestruction_ = false;
+};
+
+}  // namespace vq

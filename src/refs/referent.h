@@ -1,0 +1,279 @@
+// TReferentItem, the base of every piece of reference data: an ident inside
+// one reference collection, a GUID, state flags, the virtual operations the
+// collection, editors and inspector use without knowing the class, and the
+// counted interface IReferentItem through which other modules read items,
+// including typed property reads by name.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/sortcollection.h"
+#include "refs/domainhooks.h"
+
+namespace vq {
+
+class TReferentCollection;
+class IReferentCollection;
+class TRefSynchronizer;
+class TStrings;
+struct tErrorDescr;
+
+// True while the alternative data language is active, so display names show
+// the alternative name; installed by the data-language unit.
+inline std::function<bool()> AltDataLanguageActiveHook;
+
+// Failures of the reference model's own operations.
+VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
+
+// The ident that marks no item, or the whole collection.
+inline constexpr int32_t IllegalIdent = INT32_MIN;
+
+// A GUID as text in braces.
+VQ_TYPE(TGUIDString, std::string);
+
+// The reading interface of an item for other modules.
+class IReferentItem : public virtual IInterface {
+ public:
+  VQ_INTERFACE_GUID("{C86C3ADC-C752-4595-8532-D9877C9C78DF}");
+  virtual int32_t GetIdent() const = 0;
+  // The display name, main-language name and alternative name into a
+  // caller's buffer: min(text length, length) bytes, plus a zero when the
+  // text is shorter; answers the bytes copied, zero included (0 for an
+  // empty text, which writes a single zero into a non-empty buffer).
+  virtual int32_t GetDisplayNameBuf(char* buffer, int32_t length) = 0;
+  virtual int32_t GetNameBuf(char* buffer, int32_t length) = 0;
+  virtual int32_t GetAltNameBuf(char* buffer, int32_t length) = 0;
+  // The collection's interface, null without collection.
+  virtual IPtr<IReferentCollection> GetCollectionIntf() = 0;
+  virtual int32_t GetItemCode() = 0;
+  virtual TObject* GetSelf() = 0;
+  virtual void GetSecondaryKey(int32_t orderType, std::string& key) = 0;
+  // The item's class name equals name, without case.
+  virtual bool IsClassName(std::string_view name) = 0;
+  // Typed reads by property name (published and custom properties). Each
+  // answers false with a zero or empty value when the property is missing or
+  // of another kind; failures are traced with code 33, never raised.
+  // "*ClassType" and "*ClassParent" give class references, full width.
+  virtual bool iGetOrdProperty(std::string_view name, intptr_t& value) = 0;
+  virtual bool iGetInt64Property(std::string_view name, int64_t& value) = 0;
+  // length: the buffer size on entry, the full text length on return; a text
+  // at least as long as the buffer fills it without a terminating zero.
+  virtual bool iGetStrProperty(std::string_view name, char* buffer, int32_t& length) = 0;
+  virtual bool iGetDoubleProperty(std::string_view name, double& value) = 0;
+
+ protected:
+  ~IReferentItem() = default;
+};
+
+// One reference-property type of an item class: which collection a link
+// property points to and how its value is read and written.
+struct TRefPropType {
+  uint16_t RefNo = 0;
+  const TTypeInfo* TypeInfo = nullptr;
+  TPropThunk Getter = nullptr;
+  TPropThunk Setter = nullptr;
+  bool (*ItemFilter)(TClass itemClass, TReferentItem* candidate) = nullptr;
+  uint16_t ValuesRefNo = 0;
+  std::string NameSuffix;
+};
+using TRefPropTypes = std::vector<TRefPropType>;
+
+// (item, referring item, link property name) -> false drops that usage from
+// FindUsagesFiltered; installed by the domain model.
+inline std::function<bool(TReferentItem*, TReferentItem*, const std::string&)> UsageFilterHook;
+
+class TReferentItem : public TIntegerID, public IReferentItem {
+  VQ_OBJECT(TReferentItem, TIntegerID)
+
+ public:
+  // Flags bits.
+  enum : uint16_t {
+    rfLocked = 0x0001,         // holds a counted record lock
+    rfStale = 0x0002,          // values may differ from the stored ones
+    rfEditing = 0x0004,
+    rfNew = 0x0008,            // created, not yet inserted by a post
+    rfInRPC = 0x0010,          // inside a remote call
+    rfWritten = 0x0020,        // written to the server by the last post
+    rfLoading = 0x0040,        // values come from a reader; GUIDString may be set
+    rfCopying = 0x0080,
+    rfFreeOnRelease = 0x0100,  // freed when the last interface reference goes
+  };
+
+  TReferentItem() = default;
+  explicit TReferentItem(int32_t ident) : TIntegerID(ident) {}
+  ~TReferentItem() override;
+
+  // The virtual constructor's step: the ident, then AfterConstruction.
+  void Create(int32_t ident) override;
+  // Asks NewItemGUIDHook for the item's class and, on yes, gives the item a
+  // new GUID. Items made by a class record run it through Create.
+  virtual void AfterConstruction();
+
+  int32_t GetIdent() const override { return Ident; }
+  TSortCollection* GetOwnerCollection() const override;
+  TReferentCollection* GetCollection() const { return Collection; }
+  uint16_t GetFlags() const { return Flags; }
+  bool HasFlag(uint16_t flag) const { return (Flags & flag) != 0; }
+  void SetFlag(uint16_t flag, bool on) { Flags = on ? uint16_t(Flags | flag) : uint16_t(Flags & ~flag); }
+
+  // --- overrides of the keyed item
+  // The inherited copy; from a reference item also its ident as source ident.
+  void Assign(TPersistent* source) override;
+  // Copies only when the item has no collection or the collection allows it.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
+  // Keeps the item alive for the duration, leaves RPC mode, unlinks it from
+  // the collection's order and forgets the collection.
+  void RemoveFromCollection() override;
+  // True without collection or while the provider transfers; otherwise the
+  // calling station (through the synchroniser) must pass CanWriteProperty.
+  bool CheckCanTransfer(TSortCollection* target, TObject* writer) override;
+  // Same ident: nothing. Children: 422. No collection: re-keyed. Ident
+  // taken in the collection: 413. New item: re-keyed and re-sorted. A stored
+  // item: EBaseReferentException "Not implemented.".
+  void SetIdent(int32_t value) override;
+
+  // --- the item's own virtual operations
+  // Stores the upper-cased text, only while rfLoading is set.
+  virtual void SetGUIDString(const std::string& text);
+  // Empty for an item of a loaded collection with ident 0, else the stored text.
+  std::string GetGUIDStringIfStored() const;
+  const std::string& GetGUIDString() const { return GUIDString; }
+  // Marks the item as being edited (rfEditing) and keeps the collection's
+  // list of editing items in step.
+  virtual void SetEditState(bool editing);
+  virtual void ApplyOtherInfo(const std::string& info) {}
+  virtual void PlacedUnderParent(TReferentItem* parent, int32_t origin) {}
+  virtual int32_t GetSourceIdent() const { return 0; }
+  virtual void SetSourceIdent(int32_t value) {}
+  virtual bool IsSourceIdentStored() const { return false; }
+  // A secondary order takes only items for which this holds.
+  virtual bool IsActive(int32_t orderType) { return true; }
+  // GetNameWithFallback, in the alternative language while
+  // AltDataLanguageActiveHook answers true.
+  virtual std::string GetItemName();
+  virtual void SetItemName(const std::string& name) {}
+  virtual void SetCollection(TReferentCollection* collection) { Collection = collection; }
+  // Appends the class's reference-property types; answers the new count.
+  virtual int GetRefPropTypes(TRefPropTypes& types) const { return static_cast<int>(types.size()); }
+  // The class that describes the item's current state.
+  virtual TClass GetRealClass() const { return ClassType(); }
+  // Collection name, "^", the ident and the type's name suffix.
+  virtual std::string GetRefPropName(const TRefPropType& type) const;
+  virtual bool IsSuitableItem(TObject* candidate) { return candidate != nullptr; }
+  virtual TReferentItem* TranslateLink(TReferentItem* item) { return item; }
+  virtual bool IsUsable() { return true; }
+  virtual bool IsDeletable() { return !IsDeleted(); }
+  // Name=value lines of the properties a new item must have.
+  virtual void FillRequiredProps(TStrings& list) {}
+  virtual void ValidateProps(int32_t refNo, TStrings& list) {}
+  // False refuses the transfer of the item to station.
+  virtual bool CanWriteProperty(const std::string& station) { return true; }
+  // The validators registered for the item's class (none in this system).
+  virtual void Validate();
+  // "Item <ident>"; named items answer their name in either language.
+  virtual std::string GetCaption(bool alternative);
+  virtual bool HasChilds(std::string& collectionName) { return false; }
+  int32_t GetItemCode() override { return Ident; }
+  virtual void SetItemCode(int32_t value) {}
+  // Translated class caption, ": " and the item name.
+  virtual std::string GetFullName();
+  virtual std::string GetClassCaption();
+  // Order type 0 and above raises EBaseReferentException "Secondary order
+  // type %d for collection %s not implemented."; below 0 gives an empty key.
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
+  virtual bool IsDeleted() { return false; }
+  // Has a collection that is loaded, and is not being loaded itself.
+  virtual bool InLoadedCollection() const;
+  virtual int32_t GetStreamVersion() { return 2; }
+  // "Name" for 0, "AltName" for 1, empty otherwise.
+  virtual std::string GetKeyFieldName(int32_t index);
+  virtual std::string GetKeyFieldText(int32_t index);
+  virtual bool IsProtected() { return false; }
+  // The referring (collection, property) pairs from ReferringPropsHook.
+  virtual bool GetReferringProps(TRefLinkInfos& infos);
+  virtual bool HasReferringValue(int32_t a, int32_t b);
+  virtual int GetRefLinks(std::vector<TReferentItem*>& items) {
+    items.clear();
+    return 0;
+  }
+  virtual void AfterCopy(TReferentItem* source) {}
+  virtual void AfterLoad() {}
+  virtual void InitNew() {}
+
+  // --- non-virtual services
+  std::string GetName() { return GetCaption(false); }
+  std::string GetAltName() { return GetCaption(true); }
+  std::string GetNameWithFallback(bool alternative);
+  // The collection's name, empty without one.
+  std::string GetCollectionName() const;
+  // The collection's own name operation, empty without one; for messages.
+  std::string GetCollectionTitle() const;
+  std::string GetCodeStr() { return std::to_string(GetItemCode()); }
+  // "%s(%d)" of item name and code.
+  std::string GetNameAndCode();
+  // The collection's synchroniser: 371 without collection, 387 without synchroniser.
+  TRefSynchronizer* GetSynchronizer() const;
+  // Registers the item in its collection's list of items in remote calls;
+  // false when already inside one or without collection. Logs 465 off the
+  // trusted thread.
+  bool EnterRPCMode(std::string_view reason);
+  // Leaves RPC mode; without it reports 362 and unregisters anyway.
+  void LeaveRPCMode();
+  // With rfLoading set for the duration, Assign(source).
+  void AssignValues(TPersistent* source);
+  // FillRequiredProps of item lists name (without case).
+  static bool IsRequiredProperty(TReferentItem* item, std::string_view name);
+  // Up to RefUsageLimit items of other collections whose link properties
+  // (from GetReferringProps) hold this item's ident; each listed once with
+  // the property name as text. filter, when given, replaces IsDeletable.
+  bool FindUsages(TStrings& list, bool (*filter)(TReferentItem* item, void* data) = nullptr, void* data = nullptr);
+  // FindUsages, then every entry UsageFilterHook refuses is dropped.
+  bool FindUsagesFiltered(TStrings& list, bool (*filter)(TReferentItem* item, void* data) = nullptr,
+                          void* data = nullptr);
+  // Reports descr with the translated class caption, the display name and
+  // "<full name>(ID: <ident>)" of every usage joined by ", "; nothing when
+  // there are none.
+  void ReportUsages(tErrorDescr& descr, bool (*filter)(TReferentItem* item, void* data) = nullptr,
+                    void* data = nullptr);
+  // GetRefPropTypes of a class, asked of a fresh instance; none for a class
+  // that is not a reference item class.
+  static int RefPropTypesOfClass(TClass cls, TRefPropTypes& types);
+
+  // --- IReferentItem
+  int32_t GetDisplayNameBuf(char* buffer, int32_t length) override;
+  int32_t GetNameBuf(char* buffer, int32_t length) override;
+  int32_t GetAltNameBuf(char* buffer, int32_t length) override;
+  IPtr<IReferentCollection> GetCollectionIntf() override;
+  TObject* GetSelf() override { return this; }
+  bool IsClassName(std::string_view name) override;
+  bool iGetOrdProperty(std::string_view name, intptr_t& value) override;
+  bool iGetInt64Property(std::string_view name, int64_t& value) override;
+  bool iGetStrProperty(std::string_view name, char* buffer, int32_t& length) override;
+  bool iGetDoubleProperty(std::string_view name, double& value) override;
+
+  // Published or custom property of cls by name (without case); null when
+  // none. Cached per class, so repeated lookups cost one hash probe.
+  static const TPropInfo* FindItemProperty(TClass cls, std::string_view name);
+
+  // Counted references; the item frees itself on the last release only when
+  // marked rfFreeOnRelease.
+  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  int32_t _AddRef() override;
+  int32_t _Release() override;
+  int32_t RefCount() const { return refCount_.load(); }
+
+ protected:
+  TReferentCollection* Collection = nullptr;
+  uint16_t Flags = 0;
+  std::string GUIDString;
+
+ private:
+  std::atomic<int32_t> refCount_{0};
+};
+
+}  // namespace vq

@@ -1,0 +1,22 @@
+// Raising and tracing helpers of the reference model over the error kernel's
+// descriptor reports: call sites name a descriptor, never a number, and the
+// kernel formats the arguments with the type-checked Format.
+#pragma once
+
+#include <initializer_list>
+
+#include "core/errors.h"
+#include "rtl/varrec.h"
+
+namespace vq {
+
+// ProcessErrorDescr for a raising descriptor; never returns. Should the report
+// not raise (a report hook may veto it), ProcessErrorException is thrown here.
+[[noreturn]] void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args);
+
+// Reports the trace descriptor (code 33 and the like) with leadingArgs, then
+// the class and message of the exception being handled; outside a handler
+// the class reads "Exception".
+void TraceCurrentException(tErrorDescr& descr, std::initializer_list<TVarRec> leadingArgs);
+
+}  // namespace vq

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "localdb/dbtrans.h"
+#include "localdb/sqlitelib.h"
+#include "support/localdb_fixture.h"
+
+namespace vq {
+namespace {
+
+using test::LocalDbTest;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void FlipByte(const std::string& path, std::streamoff offset) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekg(offset);
+  char c = 0;
+  f.get(c);
+  f.seekp(offset);
+  f.put(static_cast<char>(c ^ 0x20));
+}
+
+class CipherTest : public LocalDbTest {
+ protected:
+  const TVQDBIntf& enc = TvqdbSQLiteENC::Class();
+  static constexpr const char* kSecret = "TOPSECRET-4711";
+
+  // A keyed database with one table of rows that carry the secret text.
+  std::string MakeKeyed(const std::string& name, const std::string& key, int rows = 200) {
+    std::string file = Path(name);
+    enc.createVQDataBase(file, key);
+    enc.OpenDBAlias(file, key, "mk");
+    enc.executeCommand("mk", "CREATE TABLE T (ID INT32, TXT CHARACTER(40))", {});
+    TTransactionScope tr(enc.getTransactionManager("mk"), "fill");
+    for (int i = 0; i < rows; ++i) enc.executeCommand("mk", "INSERT INTO T VALUES (?, ?)", {i, kSecret});
+    tr.Commit();
+    enc.CloseDBAlias("mk");
+    return file;
+  }
+
+  // The message of the open's failure, empty when it opened.
+  // Each try under its own alias: an alias keeps the configuration (and key)
+  // it was first opened with.
+  std::string OpenFailure(const TVQDBIntf& drv, const std::string& file, const std::string& key) {
+    std::string alias = "try" + std::to_string(++tries_);
+    try {
+      drv.OpenDBAlias(file, key, alias);
+    } catch (const EVQDBIntfCannotOpenDbFile& e) {
+      drv.CloseDBAlias(alias);
+      return e.Message();
+    }
+    drv.CloseDBAlias(alias);
+    return "";
+  }
+  int tries_ = 0;
+};
+
+TEST_F(CipherTest, KeyedFileKeepsItsSignatureAndNoPlainText) {
+  std::string file = MakeKeyed("k.db", "right key");
+  EXPECT_EQ(TVQDBIntf::findVQDBFormat(file), &TvqdbSQLiteENC::Class());
+  std::string bytes = ReadBytes(file);
+  EXPECT_EQ(bytes.compare(0, 16, std::string("SQLeet format 3\0", 16)), 0);
+  EXPECT_EQ(bytes.find(kSecret), std::string::npos);
+  EXPECT_EQ(bytes.find("SQLite format 3"), std::string::npos);
+  EXPECT_EQ(bytes.find("CREATE TABLE"), std::string::npos);
+
+  enc.OpenDBAlias(file, "right key", "k");
+  auto st = enc.executeQueryToStorage("k", "SELECT COUNT(*), MIN(TXT) FROM T", {});
+  EXPECT_EQ(test::AsInt(st->Row(0)[0]), 200);
+  EXPECT_EQ(VarRecText(st->Row(0)[1]), kSecret);
+  EXPECT_EQ(enc.checkVQDataBase(MakeDatabaseConfig(file, "right key", "", 0), "check"), 0);
+  enc.CloseDBAlias("k");
+}
+
+TEST_F(CipherTest, WriteAheadLogIsEnciphered) {
+  std::string file = MakeKeyed("w.db", "key", 1);
+  enc.OpenDBAlias(file, "key", "w");
+  enc.executeCommand("w", "INSERT INTO T VALUES (?, ?)", {7, "WALSECRET-0815"});
+  std::string wal = ReadBytes(file + "-wal");
+  EXPECT_GT(wal.size(), 4096u) << "the insert is in the log, not yet in the file";
+  EXPECT_EQ(wal.find("WALSECRET"), std::string::npos);
+  enc.CloseDBAlias("w");
+  enc.OpenDBAlias(file, "key", "w");
+  EXPECT_EQ(VarRecText(enc.executeQueryToStorage("w", "SELECT TXT FROM T WHERE ID = 7", {})->Row(0)[0]),
+            "WALSECRET-0815");
+  enc.CloseDBAlias("w");
+}
+
+TEST_F(CipherTest, WrongOrMissingKeyIsRefused) {
+  std::string file = MakeKeyed("p.db", "right key");
+  struct Case {
+    const TVQDBIntf* driver;
+    const char* key;
+    const char* message;
+  } cases[] = {
+      {&enc, "wrong key", "Invalid database password"},
+      {&enc, "right ke", "Invalid database password"},
+      {&TvqdbSQLiteCMN::Class(), "", "file is not a database"},
+  };
+  for (const auto& c : cases) {
+    std::string failure = OpenFailure(*c.driver, file, c.key);
+    EXPECT_NE(failure.find(c.message), std::string::npos) << c.key << ": " << failure;
+  }
+  // The binding itself reports the wrong key as SQLite's "not a database".
+  TSQLite3Database db("wrong key");
+  try {
+    db.Open(file);
+    ADD_FAILURE() << "opened with a wrong key";
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(e.Message(), "Invalid database password");
+  }
+  EXPECT_EQ(db.Handle(), nullptr);
+  // A plain database is no keyed one.
+  TvqdbSQLiteCMN::Class().createVQDataBase(Path("plain.db"), "");
+  EXPECT_EQ(OpenFailure(enc, Path("plain.db"), "key"), "Invalid database password");
+  EXPECT_EQ(OpenFailure(enc, file, "right key"), "");
+}
+
+TEST_F(CipherTest, TamperedPagesAreDetected) {
+  std::string file = MakeKeyed("t.db", "key", 2000);
+  std::string before = ReadBytes(file);
+  // Head, page 1, then the table's pages; 4096 is the page size SQLite picks here.
+  const std::streamoff head = 4096, page = 4096;
+  FlipByte(file, head + 3 * page + 700);
+  enc.OpenDBAlias(file, "key", "t");
+  try {
+    enc.executeQueryToStorage("t", "SELECT SUM(LENGTH(TXT)) FROM T", {});
+    ADD_FAILURE() << "a tampered page was read";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("disk I/O error"), std::string::npos) << e.Message();
+  }
+  enc.CloseDBAlias("t");
+  // Page 1 no longer authenticates: nothing of the file can be read.
+  { std::ofstream(file, std::ios::binary) << before; }
+  FlipByte(file, head + 50);
+  EXPECT_NE(OpenFailure(enc, file, "key"), "");
+  // The head's fields are covered by the key check.
+  { std::ofstream(file, std::ios::binary) << before; }
+  FlipByte(file, 33);
+  EXPECT_EQ(OpenFailure(enc, file, "key"), "Invalid database password");
+}
+
+TEST_F(CipherTest, BackupOfAKeyedDatabaseIsKeyed) {
+  std::string file = MakeKeyed("b.db", "key", 500);
+  enc.OpenDBAlias(file, "key", "b");
+  std::string target = Path("b-copy.db");
+  enc.backupDataBase("b", target);
+  enc.CloseDBAlias("b");
+  EXPECT_EQ(TVQDBIntf::findVQDBFormat(target), &TvqdbSQLiteENC::Class());
+  EXPECT_EQ(ReadBytes(target).find(kSecret), std::string::npos);
+  EXPECT_EQ(OpenFailure(enc, target, "other"), "Invalid database password");
+  enc.OpenDBAlias(target, "key", "copy");
+  EXPECT_EQ(test::AsInt(enc.executeQueryToStorage("copy", "SELECT COUNT(*) FROM T", {})->Row(0)[0]), 500);
+  enc.CloseDBAlias("copy");
+}
+
+TEST_F(CipherTest, KilledWriterLeavesAKeyedDatabaseWhole) {
+  std::string file = MakeKeyed("c.db", "key", 1);
+  constexpr int kRows = 50000;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    enc.OpenDBAlias(file, "key", "child");
+    auto tm = enc.getTransactionManager("child");
+    tm->StartTransaction(true, "bulk");
+    for (int i = 0; i < kRows; ++i) enc.executeCommand("child", "INSERT INTO T VALUES (?, ?)", {1000 + i, kSecret});
+    char c = 'c';
+    if (write(ready[1], &c, 1) != 1) _exit(2);
+    tm->Commit();
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(enc.checkVQDataBase(MakeDatabaseConfig(file, "key", "", 0), "after"), 0);
+  enc.OpenDBAlias(file, "key", "after");
+  std::int64_t rows = test::AsInt(enc.executeQueryToStorage("after", "SELECT COUNT(*) FROM T", {})->Row(0)[0]);
+  EXPECT_TRUE(rows == 1 || rows == 1 + kRows) << rows;
+  enc.CloseDBAlias("after");
+}
+
+}  // namespace
+}  // namespace vq

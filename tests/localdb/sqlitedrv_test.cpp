@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <set>
+
+#include "localdb/dbtrans.h"
+#include "localdb/sqlitedrv_p.h"
+#include "localdb/sqlitelib.h"
+#include "support/localdb_fixture.h"
+
+namespace vq {
+namespace {
+
+using test::LocalDbTest;
+
+class DriverTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    LocalDbTest::SetUp();
+    drv = &OpenNew("d.db", "drv");
+  }
+  const TVQDBIntf* drv = nullptr;
+};
+
+TEST_F(DriverTest, TextKeepsLeadingZerosOnBothPaths) {
+  drv->executeCommand("drv",
+                      "CREATE TABLE T (CODE " + SQLiteDeclTypeForField(TFieldType::ftString, 10) + ", W " +
+                          SQLiteDeclTypeForField(TFieldType::ftWideString, 10) + ")",
+                      {});
+  drv->executeCommand("drv", "INSERT INTO T VALUES (?, ?)", {"0012", "0012"});
+  auto ds = drv->executeQuery("drv", "SELECT CODE, W FROM T", {});
+  EXPECT_EQ(ds->Fields(0).AsString(), "0012");
+  EXPECT_EQ(ds->Fields(1).AsString(), "0012");
+  EXPECT_EQ(ds->Fields(0).DataType(), TFieldType::ftString);
+  EXPECT_EQ(ds->Fields(0).Size(), 10);
+  auto st = drv->executeQueryToStorage("drv", "SELECT CODE, W FROM T", {});
+  EXPECT_EQ(VarRecText(st->Row(0)[0]), "0012");
+  EXPECT_EQ(VarRecText(st->Row(0)[1]), "0012");
+}
+
+TEST(DeclaredTypes, Mapping) {
+  struct Case {
+    const char* decl;
+    TFieldType type;
+    int size;
+  } cases[] = {
+      {"INT16", TFieldType::ftSmallint, 0},     {"int32", TFieldType::ftInteger, 0},
+      {"Int64", TFieldType::ftLargeint, 0},     {"BLOB", TFieldType::ftBlob, 0},
+      {"DATE", TFieldType::ftDate, 0},          {"TIME", TFieldType::ftTime, 0},
+      {"datetime", TFieldType::ftDateTime, 0},  {"FLOAT", TFieldType::ftFloat, 0},
+      {"CHARACTER(38)", TFieldType::ftString, 38}, {"character(38)", TFieldType::ftString, 256},
+      {"CHARACTER", TFieldType::ftString, 0},   {"STRING(40)", TFieldType::ftWideString, 40},
+      {"BINARY VARYING(16)", TFieldType::ftBytes, 16}, {"", TFieldType::ftString, 256},
+      {"VARCHAR(5)", TFieldType::ftString, 256},
+  };
+  for (const auto& c : cases) {
+    TFieldDef d = SQLiteFieldDefFromDeclType("C", c.decl);
+    EXPECT_EQ(d.DataType, c.type) << c.decl;
+    EXPECT_EQ(d.Size, c.size) << c.decl;
+  }
+  // Every declaration we write for a text field maps back to a text field.
+  for (TFieldType t : {TFieldType::ftString, TFieldType::ftWideString, TFieldType::ftFixedChar}) {
+    std::string decl = SQLiteDeclTypeForField(t, 12);
+    EXPECT_NE(decl.find("CHAR"), std::string::npos) << decl;
+    EXPECT_EQ(SQLiteFieldDefFromDeclType("C", decl).DataType, TFieldType::ftString);
+  }
+}
+
+TEST(DateTimeTexts, FormatAndParse) {
+  // 2024-02-29 13:45:07.123
+  double moment = 45351.0 + (13 * 3600 + 45 * 60 + 7.123) / 86400.0;
+  EXPECT_EQ(SQLiteDateTimeToText(moment), "2024-02-29T13:45:07.123");
+  EXPECT_EQ(SQLiteDateTimeToText(moment, true), "2024-02-29");
+  EXPECT_EQ(SQLiteDateTimeToText(moment, false, true), "13:45:07.123");
+  EXPECT_EQ(SQLiteDateTimeToText(0), "1899-12-30T00:00:00.000");
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"2024-02-29T13:45:07.123", moment},
+      {"2024-02-29", 45351.0},
+      {"13:45:07.123", moment - 45351.0},
+      {"1899-12-30T00:00:00.000", 0.0},
+      {"0000-00-00T06:00:00.000", 0.25},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(SQLiteTextToDateTime(c.text), c.value, 1e-9) << c.text;
+  EXPECT_THROW(SQLiteTextToDateTime("2024-02-30"), EvqSQLLiteError);
+}
+
+TEST_F(DriverTest, ChangedRowsAndStatementCache) {
+  drv->executeCommand("drv", "CREATE TABLE T (X INT32)", {});
+  EXPECT_EQ(drv->executeCommand("drv", "INSERT INTO T VALUES (1), (2)", {}), 2);
+  // Statements that change nothing report 0, not the previous count.
+  EXPECT_EQ(drv->executeCommand("drv", "SELECT 1", {}), 0);
+  EXPECT_EQ(drv->executeCommand("drv", "CREATE TABLE U (Y)", {}), 0);
+  EXPECT_EQ(drv->executeCommand("drv", "UPDATE T SET X = 5 WHERE X = 99", {}), 0);
+  EXPECT_EQ(drv->executeCommand("drv", "UPDATE T SET X = ?", {3}), 2);
+
+  TStringList names;
+  EXPECT_EQ(drv->getQueryParamNames("drv", "SELECT * FROM T WHERE X = :A OR X = ? OR X = :BB", names), 3);
+  EXPECT_EQ(test::ToVector(names), (std::vector<std::string>{"A", "", "BB"}));
+
+  auto info = FindBaseInfo("drv");
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  TSQLite3Statement* first = info->FindStatement("UPDATE T SET X = ?");
+  ASSERT_NE(first, nullptr);
+  drv->executeCommand("drv", "UPDATE T SET X = ?", {4});
+  EXPECT_EQ(info->FindStatement("UPDATE T SET X = ?"), first);
+  for (int i = 0; i < 10; ++i) drv->executeCommand("drv", "SELECT " + std::to_string(i), {});
+  EXPECT_EQ(info->CachedStatementCount(), 10);
+  EXPECT_EQ(info->FindStatement("UPDATE T SET X = ?"), nullptr);
+  EXPECT_NE(info->FindStatement("SELECT 9"), nullptr);
+}
+
+TEST_F(DriverTest, StatementFailureNamesAliasStatementAndParameters) {
+  drv->executeCommand("drv", "CREATE TABLE T (X INT32 NOT NULL)", {});
+  try {
+    drv->executeCommand("drv", "INSERT INTO T VALUES (?)", {nullptr});
+    ADD_FAILURE();
+  } catch (const EvqdbIOintf& e) {
+    EXPECT_EQ(e.Message().rfind("Unable (19, ESQLite3Error: SQLite3 error: 19 (1299), NOT NULL constraint failed: T.X", 0),
+              0u)
+        << e.Message();
+    EXPECT_NE(e.Message().find("to execute queries on DB drv:\r\nINSERT INTO T VALUES (?)\r\n"), std::string::npos);
+  }
+  // A cached statement does not keep the previous run's values.
+  drv->executeCommand("drv", "CREATE TABLE P (A, B)", {});
+  drv->executeCommand("drv", "INSERT INTO P VALUES (?, ?)", {1, 2});
+  drv->executeCommand("drv", "INSERT INTO P VALUES (?, ?)", {3});
+  auto st = drv->executeQueryToStorage("drv", "SELECT B FROM P WHERE A = 3", {});
+  EXPECT_EQ(VarRecText(st->Row(0)[0]), "");
+}
+
+TEST_F(DriverTest, ParameterKinds) {
+  drv->executeCommand("drv", "CREATE TABLE T (A, B, C, D, E, F)", {});
+  IBlobValuePtr blob = MakeBlobValue(std::string("\0\1x", 3));
+  drv->executeCommand("drv", "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?)",
+                      {"text", 7, std::int64_t{1} << 40, 2.5, nullptr, BlobParam(blob)});
+  auto st = drv->executeQueryToStorage(
+      "drv", "SELECT typeof(A), typeof(B), typeof(C), typeof(D), typeof(E), typeof(F), length(F) FROM T", {});
+  std::vector<std::string> types;
+  for (int c = 0; c < 7; ++c) types.push_back(VarRecText(st->Row(0)[c]));
+  EXPECT_EQ(types, (std::vector<std::string>{"text", "integer", "integer", "real", "null", "blob", "3"}));
+  try {
+    drv->executeCommand("drv", "SELECT ?", {true});
+    ADD_FAILURE();
+  } catch (const EvqdbSQLiteError& e) {
+    EXPECT_EQ(e.Message(), "TvqdbSQLite.saveStatementParam: unknown param type (1)");
+  }
+  // An interface that is no blob value.
+  int other = 0;
+  try {
+    drv->executeCommand("drv", "SELECT ?, ?", {1, reinterpret_cast<IInterface*>(&other)});
+    ADD_FAILURE();
+  } catch (const EvqdbSQLiteError& e) {
+    EXPECT_EQ(e.Message(), "TvqdbSQLite.saveStatementParam: unknown interface kind at param 1");
+  }
+}
+
+TEST_F(DriverTest, ResultConversionsOnBothPaths) {
+  drv->executeCommand("drv", "CREATE TABLE T (I INT32, L INT64, F FLOAT, D DATETIME, S CHARACTER(5), B BLOB)", {});
+  IBlobValuePtr blob = MakeBlobValue("xy");
+  drv->executeCommand("drv", "INSERT INTO T VALUES (12.0, '40', NULL, '2024-02-29T12:00:00.000', NULL, ?)",
+                      {BlobParam(blob)});
+  auto ds = drv->executeQuery("drv", "SELECT * FROM T", {});
+  EXPECT_EQ(ds->FieldByName("I").AsInteger(), 12);
+  EXPECT_EQ(ds->FieldByName("L").DataType(), TFieldType::ftLargeint);
+  EXPECT_EQ(ds->FieldByName("L").AsLargeInt(), 40);
+  EXPECT_TRUE(ds->FieldByName("F").IsNull());
+  EXPECT_DOUBLE_EQ(ds->FieldByName("D").AsDateTime(), 45351.5);
+  EXPECT_TRUE(ds->FieldByName("S").IsNull());
+  EXPECT_EQ(ds->FieldByName("B").AsString(), "xy");
+
+  auto st = drv->executeQueryToStorage("drv", "SELECT * FROM T", {});
+  const auto& row = st->Row(0);
+  EXPECT_EQ(row[0].VInteger(), 12);
+  EXPECT_EQ(row[1].VInt64(), 40);
+  EXPECT_EQ(row[2].VExtended(), 0.0);
+  EXPECT_EQ(row[3].VExtended(), 45351.5);
+  EXPECT_EQ(row[4].VString(), "");
+  EXPECT_EQ(row[5].VString(), "xy");
+
+  drv->executeCommand("drv", "UPDATE T SET I = 12.5", {});
+  try {
+    drv->executeQuery("drv", "SELECT I FROM T", {});
+    ADD_FAILURE();
+  } catch (const EvqdbSQLiteError& e) {
+    EXPECT_EQ(e.Message(), "TvqdbSQLite.loadStatement2Data: invalid integer data (I, 12.5)");
+  }
+  EXPECT_THROW(drv->executeQueryToStorage("drv", "SELECT I FROM T", {}), EvqdbSQLiteError);
+}
+
+TEST_F(DriverTest, ModifyingStatementThroughAQueryIsNotRun) {
+  drv->executeCommand("drv", "CREATE TABLE T (X)", {});
+  EXPECT_EQ(drv->executeQuery("drv", "INSERT INTO T VALUES (?)", {1}), nullptr);
+  EXPECT_EQ(drv->executeQueryToStorage("drv", "INSERT INTO T VALUES (?)", {1}), nullptr);
+  EXPECT_EQ(test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM T", {})->Row(0)[0]), 0);
+  auto empty = drv->executeQueryToStorage("drv", "SELECT X FROM T", {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->Count(), 0);
+}
+
+TEST_F(DriverTest, SQLFunctions) {
+  auto st = drv->executeQueryToStorage(
+      "drv",
+      "SELECT TDateTimeToTXT(?), TDateOnlyToTXT(?), TTimeOnlyToTXT(?), StrValueToBlob(?), DBGenerateGUID(), "
+      "TDateTimeToTXT(NULL)",
+      {45351.5, 45351.5, 0.75, "abc"});
+  const auto& r = st->Row(0);
+  EXPECT_EQ(VarRecText(r[0]), "2024-02-29T12:00:00.000");
+  EXPECT_EQ(VarRecText(r[1]), "2024-02-29");
+  EXPECT_EQ(VarRecText(r[2]), "18:00:00.000");
+  EXPECT_EQ(VarRecText(r[3]), "abc");
+  std::string guid = VarRecText(r[4]);
+  ASSERT_EQ(guid.size(), 38u);
+  EXPECT_EQ(guid.front(), '{');
+  EXPECT_EQ(guid.back(), '}');
+  EXPECT_EQ(VarRecText(r[5]), "");
+}
+
+struct RecordingNotify : IVQDBNotify {
+  struct Change {
+    std::string table;
+    int kind;
+    std::int64_t rowId;
+    std::string keyName;
+  };
+  std::vector<Change> changes;
+  IVQDBNotifyPtr next;
+  void SetNextNotify(IVQDBNotifyPtr n) override { next = std::move(n); }
+  void RowChanged(const std::string& table, int kind, const TArrayOfConst& keys, const TStrings& names) override {
+    changes.push_back({table, kind, keys.at(0).VInt64(), names[0]});
+    if (next) next->RowChanged(table, kind, keys, names);
+  }
+};
+
+TEST_F(DriverTest, UpdateHookNotifiesInsertUpdateDeleteThroughTheChain) {
+  drv->executeCommand("drv", "CREATE TABLE T (X)", {});
+  auto first = std::make_shared<RecordingNotify>();
+  auto second = std::make_shared<RecordingNotify>();
+  drv->setDBNotify("drv", first);
+  drv->setDBNotify("drv", second);
+  EXPECT_EQ(second->next, first);
+  drv->executeCommand("drv", "INSERT INTO T (rowid, X) VALUES (?, ?)", {41, "a"});
+  drv->executeCommand("drv", "UPDATE T SET X = ? WHERE rowid = ?", {"b", 41});
+  drv->executeCommand("drv", "DELETE FROM T WHERE rowid = ?", {41});
+  drv->executeCommand("drv", "CREATE TEMP TABLE TT (Y)", {});
+  drv->executeCommand("drv", "INSERT INTO TT VALUES (1)", {});
+  for (auto* r : {first.get(), second.get()}) {
+    ASSERT_EQ(r->changes.size(), 3u);
+    int kind = 1;
+    for (const auto& c : r->changes) {
+      EXPECT_EQ(c.table, "T");
+      EXPECT_EQ(c.kind, kind++);
+      EXPECT_EQ(c.rowId, 41);
+      EXPECT_EQ(c.keyName, "rowid");
+    }
+  }
+  drv->setDBNotify("drv", nullptr);
+}
+
+TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
+  TDateTime now = 45000.0;
+  SetNowSource([&] { return now; });
+  CreateBookkeeping(*drv, "drv");
+  drv->executeCommand("drv", "CREATE TABLE MENUITEMS (SIFR INT32, NAME CHARACTER(40))", {});
+  drv->CloseDBAlias("drv");
+  drv->OpenDBAlias(Path("d.db"), "", "drv");
+
+  auto actual = drv->getActualTransaction("drv");
+  ASSERT_TRUE(actual);
+  std::string guid1 = actual->ActualTransactionGUID();
+  // Number 0 is closed at once; the first working transaction is 1.
+  auto tr = drv->executeQueryToStorage("drv", "SELECT TRANSIFR, TRANGUID, TRANTILL, DBTABLES FROM TRANSACTIONS ORDER BY 1", {});
+  ASSERT_EQ(tr->Count(), 2);
+  EXPECT_EQ(test::AsInt(tr->Row(0)[0]), 0);
+  EXPECT_EQ(VarRecText(tr->Row(0)[2]), "2023-03-15T00:00:00.000");
+  EXPECT_EQ(test::AsInt(tr->Row(1)[0]), 1);
+  EXPECT_EQ(VarRecText(tr->Row(1)[1]), guid1);
+
+  drv->executeCommand("drv", "INSERT INTO MENUITEMS VALUES (?, ?)", {1, "Soup"});
+  auto vm = drv->getVersionManager("drv");
+  vm->WriteDataVersion("refsdata.qdb", 77);
+  vm->SetStructureVersion("refsdata.qdb", 806050010, 806000000);
+  vm->SetStructureVersion("refsdata.qdb", 806050011, 806000000);
+  EXPECT_EQ(vm->ReadDataVersion("refsdata.qdb"), 77);
+  EXPECT_EQ(vm->ReadTransactionGUID("refsdata.qdb").size(), 38u);
+  std::int32_t number = 0, minimum = 0;
+  vm->GetStructureVersion("REFSDATA.QDB", number, minimum);
+  EXPECT_EQ(number, 806050011);
+  EXPECT_EQ(minimum, 806000000);
+  EXPECT_EQ(test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM VERSION", {})->Row(0)[0]), 1);
+
+  // Within 15,000 minutes the transaction stays; after them it is closed with its tables.
+  now += 14999.0 / 1440.0;
+  EXPECT_EQ(actual->ActualTransactionGUID(), guid1);
+  now += 2.0 / 1440.0;
+  std::string guid2 = actual->ActualTransactionGUID();
+  EXPECT_NE(guid2, guid1);
+
+  auto tables = drv->executeQueryToStorage(
+      "drv",
+      "SELECT S.TABLESNAME FROM TRANDBTABLES T JOIN TRANDBSTRUCT S ON S.TABLESCODE = T.TABLESCODE "
+      "WHERE T.TRANDBCODE = 1 ORDER BY 1",
+      {});
+  std::vector<std::string> names;
+  for (int i = 0; i < tables->Count(); ++i) names.push_back(VarRecText(tables->Row(i)[0]));
+  EXPECT_EQ(names, (std::vector<std::string>{"MENUITEMS", "TRANSACTIONS", "VERSION"}));
+  auto closed = drv->executeQueryToStorage("drv", "SELECT TRANTILL, DBTABLES FROM TRANSACTIONS WHERE TRANSIFR = 1", {});
+  EXPECT_EQ(VarRecText(closed->Row(0)[0]), SQLiteDateTimeToText(now));
+  EXPECT_EQ(test::AsInt(closed->Row(0)[1]), 3);
+
+  // A transaction that touched only the bookkeeping tables is extended, not rotated.
+  now += 20000.0 / 1440.0;
+  EXPECT_EQ(actual->ActualTransactionGUID(), guid2);
+
+  drv->setReadOnly("drv", true);
+  EXPECT_EQ(drv->getActualTransaction("drv"), nullptr);
+  SetNowSource(nullptr);
+}
+
+TEST_F(DriverTest, IntegrityCheck) {
+  const auto& cmn = TvqdbSQLiteCMN::Class();
+  drv->executeCommand("drv", "CREATE TABLE T (X)", {});
+  EXPECT_EQ(cmn.checkVQDataBase(MakeDatabaseConfig(Path("d.db"), "", "", 0), "check"), 0);
+  std::string junk = Path("junk.db");
+  { std::ofstream(junk, std::ios::binary) << std::string(8192, 'z'); }
+  EXPECT_EQ(cmn.checkVQDataBase(MakeDatabaseConfig(junk, "", "", 0), "check2"), 1000);
+}
+
+TEST(SQLiteBinding, TransactionsKeysAndStatements) {
+  TSQLite3Database db;
+  EXPECT_THROW(db.Execute("SELECT 1"), ESQLite3Error);
+  db.Open(":memory:");
+  try {
+    db.Commit();
+    ADD_FAILURE();
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(e.Message(), "No transaction is open");
+  }
+  db.BeginTransaction();
+  try {
+    db.BeginTransaction();
+    ADD_FAILURE();
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(e.Message(), "Transaction is already opened.");
+  }
+  db.Rollback();
+  try {
+    db.Execute("SELEC 1");
+    ADD_FAILURE();
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(e.Message(), "SQLite3 error: 1 (1), near \"SELEC\": syntax error. SELEC 1");
+  }
+  // Forgotten statements are freed by Close; the caller's object stays harmless.
+  auto stmt = db.Prepare("SELECT 1");
+  EXPECT_EQ(db.StatementCount(), 1);
+  db.Close();
+  EXPECT_EQ(stmt->Handle(), nullptr);
+  EXPECT_THROW(stmt->Step(), ESQLite3Error);
+
+  // An in-memory database has no file for the cipher layer to key.
+  TSQLite3Database keyed("secret");
+  try {
+    keyed.Open(":memory:");
+    ADD_FAILURE();
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(e.Message(), "Bad SQLite3.dll. Use DBMS for crypted database.");
+  }
+  // With a key set, "not a database" means a wrong key.
+  EXPECT_THROW(
+      {
+        try {
+          keyed.Check(26, "");
+        } catch (const ESQLite3Error& e) {
+          EXPECT_EQ(e.Message(), "Invalid database password");
+          throw;
+        }
+      },
+      ESQLite3Error);
+  TSQLite3Database plain;
+  plain.Open(":memory:");
+  try {
+    plain.Check(26, "ctx");
+    ADD_FAILURE();
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(e.Message().rfind("SQLite3 error: 26 ", 0), 0u);
+  }
+}
+
+TEST(SQLiteBinding, BorrowedConnectionAndBlobStream) {
+  TSQLite3Database owner;
+  owner.Open(":memory:");
+  {
+    auto borrowed = owner.CloneConnection(owner.Handle());
+    borrowed->Close();
+  }
+  owner.Execute("CREATE TABLE B (D BLOB); INSERT INTO B VALUES (zeroblob(5));");
+  TSQLite3BlobStream ws(owner, "B", "D", 1, true);
+  EXPECT_EQ(ws.Write("abcdefgh", 8), 5);
+  EXPECT_EQ(ws.Write("x", 1), 0);
+  EXPECT_THROW(ws.SetSize(10), ESQLite3Error);
+  TSQLite3BlobStream rs(owner, "B", "D", 1, false);
+  char buf[8] = {};
+  EXPECT_EQ(rs.Seek(-2, TSQLite3BlobStream::soEnd), 3);
+  EXPECT_EQ(rs.Read(buf, 8), 2);
+  EXPECT_EQ(std::string(buf, 2), "de");
+  EXPECT_EQ(rs.Read(buf, 8), 0);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,212 @@
+#include <string>
+#include <vector>
+
+#include "refs/memprovider.h"
+#include "refs/validators.h"
+#include "refs_fixture.h"
+#include "rtl/stringlist.h"
+
+namespace vq::testing {
+namespace {
+
+using DataProviderTest = RefsFixture;
+
+// A provider whose handler fails on store.
+class TFailingProvider : public TMemoryDataProvider {
+ public:
+  TRecordHandlerClass GetHandlerClass(TClass) override {
+    return [](TDataProvider* p) -> std::unique_ptr<TRecordHandler> {
+      struct Failing : TRecordHandler {
+        using TRecordHandler::TRecordHandler;
+        void StoreItem(TObject*, TDataProvider*) override { throw EConvertError("store failed"); }
+        void LoadItem(TObject*, TDataProvider*) override {}
+        void Initialize(TClass, TDataProvider*, int32_t, const TFieldNameFunc&) override { KeyFields = {"Id"}; }
+      };
+      return std::make_unique<Failing>(p);
+    };
+  }
+};
+
+// A provider without handlers.
+class TNoHandlerProvider : public TMemoryDataProvider {
+ public:
+  TRecordHandlerClass GetHandlerClass(TClass) override { return nullptr; }
+};
+
+TEST_F(DataProviderTest, WriteModesPositionStoreAndPost) {
+  TMemoryDataProvider p;
+  TTestItem item(5);
+  item.Code = 42;
+  item.Title = "Five";
+  const int32_t key[] = {5};
+
+  p.WriteItem(&item, key, TDataProvider::wmWrite);  // absent: appended
+  EXPECT_EQ(p.AppendCount, 1);
+  EXPECT_EQ(p.Records().at(5).Fields.at("Code"), "42");
+  item.Code = 43;
+  p.WriteItem(&item, key, TDataProvider::wmWrite);  // present: edited
+  EXPECT_EQ(p.EditCount, 1);
+  p.WriteItem(&item, key, TDataProvider::wmUpdate);
+  EXPECT_EQ(p.EditCount, 2);
+  EXPECT_EQ(p.Records().at(5).Fields.at("Code"), "43");
+  p.WriteItem(&item, key, TDataProvider::wmInsert);
+  EXPECT_EQ(p.AppendCount, 2);
+  EXPECT_EQ(p.PostCount, 4);
+
+  TTestItem loaded(5);
+  ASSERT_TRUE(p.LocateKeys(key));
+  p.LoadItemFromRecord(&loaded);
+  EXPECT_EQ(loaded.Code, 43);
+  EXPECT_EQ(loaded.Title, "Five");
+}
+
+TEST_F(DataProviderTest, UpdateOfAMissingRecordRaisesRecordNotFoundAndPostsNothing) {
+  TMemoryDataProvider p;
+  TTestItem item(5);
+  const int32_t keys[] = {5, 7};
+  try {
+    p.WriteItem(&item, keys, TDataProvider::wmUpdate);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Record not found for 5, 7");
+  }
+  EXPECT_EQ(p.PostCount, 0);
+  EXPECT_TRUE(p.Records().empty());
+}
+
+TEST_F(DataProviderTest, FailingStoreCancelsOnceAndRaisesAgain) {
+  TFailingProvider p;
+  TTestItem item(5);
+  const int32_t key[] = {5};
+  EXPECT_THROW(p.WriteItem(&item, key, TDataProvider::wmWrite), EConvertError);
+  EXPECT_EQ(p.CancelCount, 1);
+  EXPECT_EQ(p.PostCount, 0);
+  EXPECT_TRUE(p.Records().empty()) << "the appended record was dropped";
+}
+
+TEST_F(DataProviderTest, WithoutHandlerClassNothingIsInitialisedOrMoved) {
+  TNoHandlerProvider p;
+  p.EnsureItemHandler(TTestItem::StaticClass());
+  EXPECT_EQ(p.FindHandler(TTestItem::StaticClass()), nullptr);
+  TTestItem item(1);
+  item.Code = 9;
+  const int32_t key[] = {1};
+  p.WriteItem(&item, key, TDataProvider::wmWrite);
+  EXPECT_TRUE(p.Records().at(1).Fields.empty());
+  p.LoadItemFromRecord(&item);
+  EXPECT_EQ(item.Code, 9);
+  EXPECT_THROW(p.LoadItemFromRecord(nullptr), EAssertionFailed);
+}
+
+TEST_F(DataProviderTest, BaseOperationsThatAssertAndCountersThatStayPositive) {
+  struct Minimal : TMemoryDataProvider {
+    void internalAppendRecordWithInstance(TObject* i, TProviderKeys k) override {
+      TDataProvider::internalAppendRecordWithInstance(i, k);
+    }
+    void ZapData() override { TDataProvider::ZapData(); }
+  } p;
+  const int32_t key[] = {1};
+  try {
+    p.AppendRecordFor(nullptr, key);
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(std::string(e.what()).find("TDataProvider.internalAppendRecordWithInstance: no implementation"),
+              std::string::npos);
+    EXPECT_EQ(e.FileName(), "STANDART/refprov");
+  }
+  EXPECT_THROW(p.ZapData(), EAssertionFailed);
+  p.LeaveBlobLoading();
+  EXPECT_EQ(p.BlobLoadDepth, 0);
+  p.EnterBlobLoading();
+  EXPECT_EQ(p.BlobLoadDepth, 1);
+}
+
+TEST_F(DataProviderTest, BlobReadsSetTheTransferFlagOnlyForTheCall) {
+  struct Throwing : TMemoryDataProvider {
+    int64_t GetBlobSize(TProviderKeys, bool&, std::string_view) override { throw EReadError("gone"); }
+  } p;
+  p.AddBlobName("Picture");
+  const int32_t key[] = {3};
+  EXPECT_TRUE(p.WriteBlobPartFor(key, 7, 0, "abcdef", "Picture"));
+  EXPECT_FALSE(p.WriteBlobPartFor(key, 7, 0, "x", "Unknown"));
+  std::string data;
+  bool found = false, more = false;
+  p.ReadBlobPartFor(key, data, found, 4, 1, more, "Picture");
+  EXPECT_TRUE(found);
+  EXPECT_EQ(data, "bcde");
+  EXPECT_TRUE(more);
+  EXPECT_EQ(p.Flags & TDataProvider::kTransferFlag, 0);
+  EXPECT_THROW(p.GetBlobSizeFor(key, found, "Picture"), EReadError);
+  EXPECT_EQ(p.Flags & TDataProvider::kTransferFlag, 0) << "cleared when the query fails";
+}
+
+TEST_F(DataProviderTest, LocateByStringFieldAndTheNamedRegistry) {
+  TMemoryDataProvider p;
+  for (int id : {1, 2, 3}) p.Records()[id].Fields["Name"] = "n" + std::to_string(id);
+  EXPECT_TRUE(p.LocateKeys({}));
+  std::vector<int32_t> keys;
+  p.GetRecordKeys(keys);
+  EXPECT_EQ(keys, std::vector<int32_t>{1});
+  const int32_t two[] = {2};
+  EXPECT_TRUE(p.LocateByStringField(two, "n2", "Name"));
+  EXPECT_FALSE(p.LocateByStringField(two, "N2", "Name")) << "case-sensitive";
+
+  auto* named = new TMemoryDataProvider("cache");
+  TDataProvider::RegisterProvider("Cache", named);
+  EXPECT_EQ(TDataProvider::FindProviderByName("CACHE"), named);
+  delete named;
+  EXPECT_EQ(TDataProvider::FindProviderByName("CACHE"), nullptr) << "a provider leaves the registry when freed";
+}
+
+TEST_F(DataProviderTest, FieldedCollectionRefusesDuplicatesButDropsThemWhileFilling) {
+  TTestCollection* c = NewCollection("TAXES");
+  c->Add(1);
+  EXPECT_THROW(c->Add(1), EListError);
+  c->SetUpdating(true);
+  EXPECT_EQ(c->Add(1), nullptr);
+  c->SetUpdating(false);
+  EXPECT_EQ(c->GetCount(), 1);
+  EXPECT_EQ(log_->Count("381: TFieldedSortCollection.DuplicateError: Item with id 1 already exists. Item ignored in "
+                        "TTestItems."),
+            1);
+  EXPECT_EQ(c->GetFieldName("Code"), "Code");
+}
+
+TEST_F(DataProviderTest, CollectionOpensItsProviderAndKeepsOnlyRealBlobNames) {
+  auto* p = new TMemoryDataProvider("TAXES");
+  p->AddBlobName("Title");    // a stored, writable published property: not a blob
+  p->AddBlobName("Picture");
+  auto* c = new TTestCollection();
+  c->OpenDataProvider(p);
+  EXPECT_EQ(c->GetNameText(), "TAXES") << "named after its provider";
+  EXPECT_EQ(c->GetRefID(), 12);
+  EXPECT_TRUE(p->GetActive());
+  ASSERT_TRUE(c->BlobFields);
+  EXPECT_EQ(c->BlobFields->Count(), 1);
+  EXPECT_EQ(c->BlobFields->Get(0), "Picture");
+  EXPECT_NE(p->FindHandler(TTestItem::StaticClass()), nullptr);
+
+  auto* plain = new TMemoryDataProvider("PLAIN");
+  auto* d = new TTestCollection();
+  d->OpenDataProvider(plain);
+  EXPECT_FALSE(d->BlobFields) << "no blobs: no list";
+}
+
+TEST_F(DataProviderTest, ValidationWithoutRegistryChangesNothingAndWithOneWalksMostDerivedFirst) {
+  TTestChildItem item;
+  EXPECT_NO_THROW(item.Validate());
+  struct Recorder : TReferentItemValidators {
+    std::vector<TClass>* seen;
+    void Validate(TClass cls, TReferentItem*) override { seen->push_back(cls); }
+  };
+  std::vector<TClass> seen;
+  auto recorder = std::make_unique<Recorder>();
+  recorder->seen = &seen;
+  ReferentItemValidators() = std::move(recorder);
+  item.Validate();
+  ReferentItemValidators().reset();
+  EXPECT_EQ(seen, (std::vector<TClass>{TTestChildItem::StaticClass(), TTestItem::StaticClass()}));
+}
+
+}  // namespace
+}  // namespace vq::testing

@@ -1,0 +1,108 @@
+#include <climits>
+
+#include "refs/refcollection.h"
+#include "refs_fixture.h"
+#include "rtl/stringlist.h"
+
+namespace vq::testing {
+namespace {
+
+using RefCollectionTest = RefsFixture;
+
+TEST_F(RefCollectionTest, NamingBeforeTheManagerStartsFailsUnlessTheNameIsEmpty) {
+  StopBaseReferenceManager();
+  auto* c = new TTestCollection();
+  EXPECT_EQ(CodeOf([&] { c->SetName("TAXES"); }), 404);
+  EXPECT_NO_THROW(c->SetName(""));
+  c->Free();
+  StartBaseReferenceManager(false, "STATION1");
+}
+
+TEST_F(RefCollectionTest, MapRefNoRaisesNumbersOnlyInTheSecondSet) {
+  TTestCollection* c = NewCollection("SET2");
+  struct Case {
+    int16_t refNo;
+    int32_t in, out;
+  } cases[] = {{1005, 8, 1008}, {1005, 1008, 1008}, {5, 8, 8}, {1000, 8, 8}, {2000, 8, 8}};
+  for (const Case& k : cases) {
+    c->RefNo = k.refNo;
+    EXPECT_EQ(c->MapRefNo(k.in), k.out) << k.refNo << " " << k.in;
+  }
+  c->RefNo = 0;
+}
+
+TEST_F(RefCollectionTest, RemoteSourceNeedsAnEmptyCollection) {
+  TTestCollection* c = NewCollection("TAXES");
+  c->Add(1);
+  EXPECT_EQ(CodeOf([&] { c->SetSyncMode(TReferentCollection::smEvents); }), 429);
+  EXPECT_EQ(c->SyncMode, TReferentCollection::smNone);
+  EXPECT_FALSE(c->IsServerSynchronised());
+
+  TTestCollection* empty = NewCollection("EMPTY", false);
+  empty->SetRemoteServer("refserver");
+  EXPECT_EQ(empty->GetRemoteServer(), "REFSERVER");
+  empty->SetSyncMode(TReferentCollection::smEvents);
+  EXPECT_TRUE(empty->IsServerSynchronised());
+  EXPECT_TRUE(empty->ReadOnly);
+  EXPECT_FALSE(empty->IsLoaded());
+  empty->MarkLoaded();
+  empty->SetRemoteServer("other");
+  EXPECT_EQ(log_->Count("435: Can not change RemoteServer after loading collection"), 1);
+  EXPECT_EQ(empty->GetRemoteServer(), "REFSERVER");
+}
+
+TEST_F(RefCollectionTest, CompareOfExtremeIdentsDoesNotOverflow) {
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem low(INT_MIN), one(1);
+  EXPECT_LT(c->Compare(&low, &one), 0);
+  EXPECT_GT(c->Compare(&one, &low), 0);
+  c->Add(INT_MAX);
+  c->Add(INT_MIN + 1);
+  c->Add(0);
+  EXPECT_EQ(c->GetItem(0)->GetIdent(), INT_MIN + 1);
+  EXPECT_EQ(c->GetItem(2)->GetIdent(), INT_MAX);
+}
+
+TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchroniserNorMarksIt) {
+  struct Counting : TRefSynchronizer {
+    using TRefSynchronizer::TRefSynchronizer;
+    int* told;
+    void CollectionDestroying() override { ++*told; }
+  };
+  int told = 0;
+  TTestCollection* c = NewCollection("TAXES", false);
+  auto sync = std::make_unique<Counting>(c);
+  sync->told = &told;
+  c->SetSynchronizer(std::move(sync));
+  c->CheckExclusiveMode();
+  EXPECT_TRUE(c->Destroying);
+  EXPECT_EQ(told, 0);
+
+  TTestCollection* loaded = NewCollection("LOADED");
+  auto sync2 = std::make_unique<Counting>(loaded);
+  sync2->told = &told;
+  loaded->SetSynchronizer(std::move(sync2));
+  loaded->Add(1)->SetEditState(true);
+  loaded->CheckExclusiveMode();
+  EXPECT_EQ(told, 1);
+  EXPECT_FALSE(loaded->IsLoaded());
+  EXPECT_EQ(loaded->EditingItems->Count(), 0) << "edits are forced out";
+}
+
+TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {
+  TTestCollection* c = NewCollection("TAXES");
+  c->Add(3, "three");
+  IPtr<IReferentCollection> intf(c);
+  char buf[8];
+  EXPECT_EQ(intf->GetName(buf, 8), 5);
+  EXPECT_STREQ(buf, "TAXES");
+  EXPECT_EQ(intf->GetName(buf, 3), 3);
+  EXPECT_EQ(intf->GetRefNo(), 12);
+  EXPECT_EQ(intf->ItemAt(0)->GetIdent(), 3);
+  EXPECT_FALSE(intf->ItemAt(1));
+  EXPECT_FALSE(intf->FindItemIntf(4));
+  EXPECT_EQ(c->GetDebugName(), "TAXES(#12, 1 items, v0)");
+}
+
+}  // namespace
+}  // namespace vq::testing

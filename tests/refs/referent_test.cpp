@@ -1,0 +1,207 @@
+#include <cstring>
+#include <string>
+
+#include "refs/referent.h"
+#include "refs_fixture.h"
+#include "rtl/stringlist.h"
+
+namespace vq::testing {
+namespace {
+
+using ReferentItemTest = RefsFixture;
+
+TEST_F(ReferentItemTest, GUIDIsTakenOnlyWhileLoadingAndHiddenForNewItemsOfLoadedCollections) {
+  NewItemGUIDHook = [](TClass cls) { return cls != TTestChildItem::StaticClass(); };
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem* fresh = c->Add(0);
+  ASSERT_NE(fresh, nullptr);
+  const std::string guid = fresh->GetGUIDString();
+  ASSERT_EQ(guid.size(), 38u);
+  EXPECT_EQ(guid, UpperCase(guid));
+  EXPECT_EQ(fresh->GetGUIDStringIfStored(), "") << "ident 0 in a loaded collection has no stored GUID yet";
+  TTestItem* stored = c->Add(5);
+  EXPECT_EQ(stored->GetGUIDStringIfStored(), stored->GetGUIDString());
+  EXPECT_NE(stored->GetGUIDString(), guid);
+
+  // Outside loading the text is ignored; through AssignValues it is taken upper-cased.
+  const TPropInfo* prop = TTestItem::StaticClass()->FindProperty("GUIDString");
+  SetStrProp(stored, prop, "{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}");
+  EXPECT_NE(stored->GetGUIDString(), "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
+  TTestItem source(9);
+  source.SetFlag(TReferentItem::rfLoading, true);
+  source.SetGUIDString("{aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee}");
+  source.SetFlag(TReferentItem::rfLoading, false);
+  stored->AssignValues(&source);
+  EXPECT_EQ(stored->GetGUIDString(), "{AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE}");
+  EXPECT_FALSE(stored->HasFlag(TReferentItem::rfLoading));
+
+  auto* child = static_cast<TTestItem*>(TTestChildItem::StaticClass()->Create().release());
+  child->Create(1);
+  EXPECT_EQ(child->GetGUIDString(), "") << "the hook refuses this class";
+  child->Free();
+}
+
+TEST_F(ReferentItemTest, SetIdentRules) {
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem* a = c->Add(1);
+  TTestItem* b = c->Add(2);
+  c->Add(3);
+
+  TTestItem loose(7);
+  loose.SetIdent(8);
+  EXPECT_EQ(loose.GetIdent(), 8) << "without collection the ident just changes";
+
+  EXPECT_NO_THROW(a->SetIdent(1));
+  EXPECT_EQ(CodeOf([&] { a->SetIdent(2); }), 413);
+  EXPECT_THROW(a->SetIdent(10), EBaseReferentException) << "a stored item keeps its ident";
+  a->Children = "SUBITEMS";
+  EXPECT_EQ(CodeOf([&] { a->SetIdent(10); }), 422);
+  a->Children.clear();
+
+  b->MarkNew(true);
+  b->SetEditState(true);
+  b->SetIdent(10);
+  EXPECT_EQ(b->GetIdent(), 10);
+  EXPECT_EQ(c->GetItem(2), b) << "re-sorted to the end";
+  EXPECT_EQ(c->FindItem(10), b);
+  EXPECT_EQ(c->FindItem(2), nullptr);
+  EXPECT_EQ(b->GetCollection(), c);
+  EXPECT_TRUE(b->HasFlag(TReferentItem::rfEditing)) << "re-keying keeps the edit state";
+}
+
+TEST_F(ReferentItemTest, StringReadTruncatesAndReturnsTheFullLength) {
+  TTestItem item(1);
+  item.Title = "Seventy";
+  struct Case {
+    int32_t buffer;
+    std::string copied;
+    bool zeroAfter;
+  } cases[] = {{4, "Seve", false}, {7, "Seventy", false}, {8, "Seventy", true}, {0, "", false}};
+  for (const Case& c : cases) {
+    char buf[16];
+    std::memset(buf, '#', sizeof buf);
+    int32_t length = c.buffer;
+    ASSERT_TRUE(item.iGetStrProperty("title", buf, length)) << c.buffer;
+    EXPECT_EQ(length, 7) << c.buffer;
+    EXPECT_EQ(std::string(buf, c.copied.size()), c.copied) << c.buffer;
+    EXPECT_EQ(buf[c.copied.size()], c.zeroAfter ? '\0' : '#') << c.buffer;
+  }
+  char buf[32];
+  int32_t length = sizeof buf;
+  ASSERT_TRUE(item.iGetStrProperty("*ClassName", buf, length));
+  EXPECT_STREQ(buf, "TTestItem");
+  length = sizeof buf;
+  EXPECT_FALSE(item.iGetStrProperty("NoSuch", buf, length));
+  EXPECT_EQ(length, 0);
+  EXPECT_FALSE(item.iGetStrProperty("Code", buf, length)) << "an integer is not a string";
+  EXPECT_EQ(log_->Count("TReferentItem.iGetStrProperty Code"), 1);
+}
+
+TEST_F(ReferentItemTest, TypedReadsConvertByKind) {
+  TTestItem item(3);
+  item.Code = -5;
+  item.Big = int64_t(1) << 40;
+  item.When = 1.5;
+  item.Rate = 0.25;
+  item.Active = true;
+
+  intptr_t ord = 0;
+  EXPECT_TRUE(item.iGetOrdProperty("Code", ord));
+  EXPECT_EQ(ord, -5);
+  EXPECT_TRUE(item.iGetOrdProperty("ACTIVE", ord));
+  EXPECT_EQ(ord, 1);
+  EXPECT_FALSE(item.iGetOrdProperty("Big", ord)) << "2^40 does not fit";
+  EXPECT_EQ(ord, 0);
+  EXPECT_EQ(log_->Count("TReferentItem.iGetOrdProperty ERangeError"), 1);
+  item.Big = -7;
+  EXPECT_TRUE(item.iGetOrdProperty("Big", ord));
+  EXPECT_EQ(ord, -7);
+  EXPECT_FALSE(item.iGetOrdProperty("Missing", ord));
+
+  // Class references travel at full pointer width.
+  ASSERT_TRUE(item.iGetOrdProperty("*ClassType", ord));
+  EXPECT_EQ(reinterpret_cast<TClass>(ord), TTestItem::StaticClass());
+  ASSERT_TRUE(item.iGetOrdProperty("*ClassParent", ord));
+  EXPECT_EQ(reinterpret_cast<TClass>(ord), TReferentItem::StaticClass());
+
+  int64_t i64 = 0;
+  EXPECT_TRUE(item.iGetInt64Property("When", i64));
+  EXPECT_EQ(i64, 129600000);
+  EXPECT_TRUE(item.iGetInt64Property("Code", i64));
+  EXPECT_EQ(i64, -5);
+  EXPECT_FALSE(item.iGetInt64Property("Rate", i64)) << "a plain float is no Int64";
+  EXPECT_FALSE(item.iGetInt64Property("Title", i64));
+
+  double d = 0;
+  EXPECT_TRUE(item.iGetDoubleProperty("Rate", d));
+  EXPECT_EQ(d, 0.25);
+  EXPECT_FALSE(item.iGetDoubleProperty("Code", d));
+}
+
+TEST_F(ReferentItemTest, NameBuffersCopyByTheirRule) {
+  TTestItem item(1);
+  item.Title = "abc";
+  char buf[8];
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(item.GetNameBuf(buf, 8), 4);
+  EXPECT_STREQ(buf, "abc");
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(item.GetNameBuf(buf, 3), 3);
+  EXPECT_EQ(buf[3], '#');
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(item.GetAltNameBuf(buf, 8), 0) << "an empty text answers 0";
+  EXPECT_EQ(buf[0], '\0');
+  EXPECT_EQ(item.GetDisplayNameBuf(buf, 8), 4);
+}
+
+TEST_F(ReferentItemTest, RPCModeRegistersTheItemAndAnExtraLeaveReports362) {
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem* item = c->Add(4);
+  EXPECT_TRUE(item->EnterRPCMode("Test"));
+  EXPECT_FALSE(item->EnterRPCMode("Again"));
+  ASSERT_EQ(c->RPCItems->Count(), 1);
+  EXPECT_EQ(c->RPCItems->Get(0), "TTestItem #4 from Test");
+  item->LeaveRPCMode();
+  EXPECT_EQ(c->RPCItems->Count(), 0);
+  EXPECT_EQ(log_->Count("362:"), 0);
+  item->LeaveRPCMode();
+  EXPECT_EQ(log_->Count("362: Extra LeaveRPCMode for item of item TTestItem #4"), 1);
+  TTestItem loose(1);
+  EXPECT_FALSE(loose.EnterRPCMode("No collection"));
+}
+
+TEST_F(ReferentItemTest, ItemReferencedThroughItsInterfaceOutlivesItsCollection) {
+  TTestCollection* c = NewCollection("TAXES");
+  c->Add(1, "kept");
+  IPtr<IReferentItem> ref = c->FindItemIntf(1);
+  ASSERT_TRUE(ref);
+  c->SetName("");  // the registry's reference goes; the collection is ours now
+  c->Free();
+  char buf[8];
+  EXPECT_EQ(ref->GetNameBuf(buf, 8), 5);
+  EXPECT_EQ(ref->GetCollectionIntf().Get(), nullptr);
+  ref.Reset();  // frees the item
+}
+
+TEST_F(ReferentItemTest, FindUsagesStopsAtTheLimit) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  TTestItem* vat = taxes->Add(12, "VAT");
+  TTestCollection* users = NewCollection("EMPLOYEES");
+  for (int i = 1; i <= 8; ++i) users->Add(i)->Code = (i % 4 == 0) ? 99 : 12;
+  ReferringPropsHook = [](int32_t refNo, TRefLinkInfos& infos, bool) {
+    if (refNo == 12) infos.push_back({63, "Code"});
+    return static_cast<int>(infos.size());
+  };
+  TStringList list;
+  EXPECT_TRUE(vat->FindUsages(list));
+  EXPECT_EQ(list.Count(), 5);
+  EXPECT_EQ(list.Get(0), "Code");
+  RefUsageLimit = 0;
+  list.Clear();
+  EXPECT_TRUE(vat->FindUsages(list));
+  EXPECT_EQ(list.Count(), 6) << "items 4 and 8 point elsewhere";
+  RefUsageLimit = 5;
+}
+
+}  // namespace
+}  // namespace vq::testing

@@ -1,0 +1,225 @@
+#include <string>
+#include <vector>
+
+#include "refs/refregistry.h"
+#include "refs_fixture.h"
+
+namespace vq::testing {
+namespace {
+
+constexpr int32_t kDone = 100;
+
+using RefRegistryTest = RefsFixture;
+
+TEST_F(RefRegistryTest, StartTwiceFailsWithoutLosingTheRegistryAndStopClearsIt) {
+  TReferentCollection* taxes = NewCollection("TAXES");
+  EXPECT_EQ(CodeOf([] { StartBaseReferenceManager(false, "X"); }), 434);
+  EXPECT_EQ(FindCollectionByName("taxes", false, true), taxes) << "names compare without case";
+  EXPECT_TRUE(ErrorKernel().IsExceptCode(440));
+  EXPECT_TRUE(ErrorKernel().IsExceptCode(406));
+
+  StopBaseReferenceManager();
+  EXPECT_EQ(AllReferences(), nullptr);
+  EXPECT_EQ(CodeOf([] { FindCollectionByName("TAXES", false, false); }), 404);
+  StopBaseReferenceManager();  // a second stop only traces
+  EXPECT_EQ(log_->Count("AllReferences = nil"), 0) << "the stop request is already set";
+  StartBaseReferenceManager(false, "STATION1");
+}
+
+TEST_F(RefRegistryTest, CollectionNamedFromTheNumberTableGetsItsNumber) {
+  TReferentCollection* taxes = NewCollection("taxes");
+  TReferentCollection* other = NewCollection("OTHER");
+  EXPECT_EQ(taxes->GetRefID(), 12);
+  EXPECT_EQ(other->GetRefID(), 0);
+  EXPECT_EQ(GetCollectionByRefNo(12, false, true), taxes);
+  EXPECT_EQ(RefCollectionTable()[12], taxes) << "the first lookup caches the collection";
+  EXPECT_EQ(CollectionByRefNo(12), taxes);
+  EXPECT_EQ(GetRefNoForItemClass(TTestItem::StaticClass()), 12);
+  EXPECT_EQ(FindItemClassByName("ttestitem"), TTestItem::StaticClass());
+
+  // Renaming drops the number and the table slot.
+  taxes->SetName("RENAMED");
+  EXPECT_EQ(taxes->GetRefID(), 0);
+  EXPECT_EQ(RefCollectionTable()[12], nullptr);
+  EXPECT_EQ(CollectionByRefNo(12), nullptr);
+}
+
+TEST_F(RefRegistryTest, IllegalNumbersAndNamesRaiseTheirCodes) {
+  EXPECT_EQ(CodeOf([] { GetCollectionByRefNo(0, false, true); }), 383);
+  EXPECT_EQ(CodeOf([] { GetCollectionByRefNo(256, false, true); }), 383);
+  EXPECT_EQ(CodeOf([] { GetCollectionByRefNo(63, false, true); }), 405) << "named in the table, not registered";
+  EXPECT_EQ(CodeOf([] { GetCollectionByRefNo(5, false, true); }), 405) << "empty table entry";
+  EXPECT_EQ(CollectionByRefNo(5), nullptr);
+
+  TTestCollection* c = NewCollection("SCAN");
+  c->RefNo = 300;  // a number outside the table is found by scanning
+  EXPECT_EQ(CollectionByRefNo(300), c);
+
+  auto* unnamed = new TTestCollection();
+  EXPECT_EQ(CodeOf([&] { unnamed->SetName(std::string(256, 'N')); }), 448);
+  unnamed->SetName(std::string(255, 'N'));
+  EXPECT_EQ(FindCollectionByName(std::string(255, 'n'), false, true), unnamed);
+  EXPECT_THROW(NewCollection(std::string(255, 'N')), EStringListError) << "a taken name is refused";
+}
+
+TEST_F(RefRegistryTest, WaitingForACollectionThatNeverLoadsTimesOutWith440) {
+  NewCollection("TAXES", false);
+  NewTask(
+      [] {
+        intptr_t code = 0;
+        try {
+          FindCollectionByName("TAXES", true, true);
+        } catch (const ProcessErrorException& e) {
+          code = e.Code;
+        }
+        SendSignal(0, kDone, code, 0);
+      },
+      0, nullptr, "waiter");
+  AdvanceWhenWaiting(1, 50);
+  AdvanceWhenWaiting(1, 50);
+  AdvanceWhenWaiting(1, static_cast<int64_t>(RefWaitTimeouts[0]));
+  EXPECT_EQ(Expect(kDone).Param1, 440);
+  EXPECT_EQ(log_->Count("440: Waiting for collection TAXES to load timed out."), 1);
+}
+
+TEST_F(RefRegistryTest, WaitByNumberEndsWhenTheCollectionLoadsAndTimesOutUnderLoweredTimeouts) {
+  TTestCollection* taxes = NewCollection("TAXES", false);
+  ASSERT_EQ(GetCollectionByRefNo(12, false, true), taxes);
+  TRefWaitTimeouts saved;
+  LowerWaitTimeouts(saved, 200);
+  NewTask(
+      [] {
+        intptr_t code = 0;
+        try {
+          GetCollectionByRefNo(12, true, true);
+        } catch (const ProcessErrorException& e) {
+          code = e.Code;
+        }
+        SendSignal(0, kDone, code, 0);
+      },
+      0, nullptr, "waiter");
+  for (int i = 0; i < 5; ++i) AdvanceWhenWaiting(1, 50);
+  EXPECT_EQ(Expect(kDone).Param1, 440);
+
+  NewTask(
+      [] {
+        SendSignal(0, kDone, reinterpret_cast<intptr_t>(GetCollectionByRefNo(12, true, true)), 0);
+      },
+      0, nullptr, "waiter");
+  AdvanceWhenWaiting(1, 50);
+  taxes->MarkLoaded();
+  AdvanceWhenWaiting(1, 50);
+  EXPECT_EQ(Expect(kDone).Param1, reinterpret_cast<intptr_t>(taxes));
+  RestoreWaitTimeouts(saved);
+}
+
+TEST_F(RefRegistryTest, LoaderTaskWaitingForItsOwnCollectionFailsTheAssertionAtOnce) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  NewTask(
+      [taxes] {
+        std::string* message = nullptr;
+        taxes->MarkUnloaded();
+        try {
+          FindCollectionByName("TAXES", true, true);
+        } catch (const EAssertionFailed& e) {
+          message = new std::string(e.what());
+        }
+        SendSignal(0, kDone, reinterpret_cast<intptr_t>(message), 0);
+      },
+      0, nullptr, "loader");
+  std::unique_ptr<std::string> message(reinterpret_cast<std::string*>(Expect(kDone).Param1));
+  ASSERT_NE(message, nullptr);
+  EXPECT_NE(message->find("\" waiting for loaded"), std::string::npos) << *message;
+  EXPECT_NE(message->find("\"loader\""), std::string::npos) << *message;
+}
+
+TEST_F(RefRegistryTest, ItemLinksAndItemLookups) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  TTestItem* vat = taxes->Add(12, "VAT");
+  taxes->Add(120, "Other");
+
+  struct Case {
+    const char* text;
+    bool parsed;
+    TTestItem* item;
+  } cases[] = {
+      {"TAXES^12", true, vat},
+      {"TAXES^12suffix", true, vat},  // the numeric prefix counts
+      {"taxes^12", true, vat},
+      {"TAXES^x", true, nullptr},
+      {"TAXES", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    TReferentCollection* coll = nullptr;
+    TReferentItem* item = nullptr;
+    EXPECT_EQ(ParseItemLink(c.text, coll, item), c.parsed) << c.text;
+    EXPECT_EQ(item, c.item) << c.text;
+    if (c.parsed) {
+      EXPECT_EQ(coll, taxes) << c.text;
+    }
+  }
+  TReferentCollection* coll = nullptr;
+  TReferentItem* item = nullptr;
+  EXPECT_EQ(CodeOf([&] { ParseItemLink("NOSUCH^1", coll, item); }), 405);
+
+  EXPECT_EQ(GetCollectionLinkPrefix(12), "TAXES^");
+  EXPECT_TRUE(IsCollectionLink("TAXES^5", 12));
+  EXPECT_FALSE(IsCollectionLink("taxes^5", 12)) << "case-sensitive";
+  EXPECT_EQ(GetCollectionLinkPrefix(63), "");
+
+  EXPECT_EQ(FindItem(taxes, IllegalIdent, false), nullptr);
+  EXPECT_EQ(CodeOf([&] { FindItem(taxes, IllegalIdent, true); }), 406);
+  EXPECT_EQ(CodeOf([&] { FindItemByRefNo(12, 7, true); }), 406);
+  EXPECT_EQ(FindItemByRefNo(12, 12, true), vat);
+  bool found = true;
+  EXPECT_EQ(TryFindItemByRefNo(63, 1, found), nullptr);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(GetItemDisplayName(taxes, 12), "VAT");
+  EXPECT_EQ(GetItemDisplayName(taxes, 7), "id = 7");
+  EXPECT_EQ(GetItemDisplayName(taxes, 0), "");
+  EXPECT_EQ(GetItemCodeByRefNo(12, 12), 12);
+  EXPECT_EQ(GetItemRefNo(vat), 12);
+}
+
+TEST_F(RefRegistryTest, LoweringTimeoutsKeepsSmallerOnesAndRestoreBringsAllBack) {
+  RefWaitTimeouts = {120000, 3000, 10000, 60000};
+  TRefWaitTimeouts saved;
+  LowerWaitTimeouts(saved, 5000);
+  EXPECT_EQ(RefWaitTimeouts, (TRefWaitTimeouts{5000, 3000, 5000, 5000}));
+  RestoreWaitTimeouts(saved);
+  EXPECT_EQ(RefWaitTimeouts, (TRefWaitTimeouts{120000, 3000, 10000, 60000}));
+  for (int32_t code : {407, 440, 445, 447}) EXPECT_TRUE(IsWaitTimeoutError(code)) << code;
+  EXPECT_FALSE(IsWaitTimeoutError(426));
+}
+
+TEST_F(RefRegistryTest, StopDestroysCollectionsInReverseRegistrationOrder) {
+  std::vector<std::string> journal;
+  for (const char* name : {"B", "A", "C"}) {  // the registry sorts by name; destruction follows registration
+    TTestCollection* c = NewCollection(name);
+    c->Journal = &journal;
+    c->Tag = name;
+  }
+  // A collection still referenced elsewhere outlives the stop until released.
+  TTestCollection* held = NewCollection("D");
+  held->Journal = &journal;
+  held->Tag = "D";
+  IPtr<IReferentCollection> ref(held);
+
+  StopBaseReferenceManager();
+  EXPECT_EQ(journal, (std::vector<std::string>{"C", "A", "B"}));
+  ref.Reset();
+  EXPECT_EQ(journal, (std::vector<std::string>{"C", "A", "B", "D"}));
+  StartBaseReferenceManager(false, "STATION1");
+}
+
+TEST_F(RefRegistryTest, StationDisplayNameAndClassCaptionsFallBack) {
+  EXPECT_EQ(GetStationDisplayName("S1"), "unknown");
+  StationDisplayNameHook = [](const std::string& s) { return s == "S1" ? std::string("Bar") : std::string(); };
+  EXPECT_EQ(GetStationDisplayName("S1"), "Bar");
+  EXPECT_EQ(GetStationDisplayName("S2"), "unknown");
+  StationDisplayNameHook = nullptr;
+  EXPECT_EQ(GetClassCaptionPlural(TTestItem::StaticClass()), "TTestItems");
+}
+
+}  // namespace
+}  // namespace vq::testing
