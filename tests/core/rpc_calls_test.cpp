@@ -241,7 +241,7 @@ TEST_F(RpcStations, ServerSideEventsReachTheChosenClients) {
   // B reaches A over the connection A opened: B has no address of A.
   TArrayOfConst r;
   ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, r, 5000));
-  TQueue<TEvent> atB;
+  TQueue<TReceivedEvent> atB;
   b_->Listen(500, "A", SinkTo(atB));
   b_->Listen(199, "A", SinkTo(atB));
   b_->Listen(510, "B", SinkTo(atB));

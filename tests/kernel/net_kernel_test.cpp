@@ -203,7 +203,7 @@ TEST_F(NetStations, TimeOutAndLostConnectionEndTheCallWhileOthersAreServed) {
 }
 
 TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
-  TQueue<TEvent> atA, atB;
+  TQueue<TReceivedEvent> atA, atB;
   std::int32_t h = a_->Listen(300, "B", SinkTo(atA));
   ASSERT_GT(h, 0);
   // The Listen frame reaches B before anything sent after it on the same connection.
@@ -229,7 +229,7 @@ TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
   EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), "fired");
 
   // Registered by the server itself, listened to without telling it.
-  TQueue<TEvent> quiet;
+  TQueue<TReceivedEvent> quiet;
   b_->RegisterServerEvent(320, "A");
   a_->Listen(320, "B", SinkTo(quiet), false);
   b_->SendEvent(320, Bytes("q"), {"a"});
@@ -245,7 +245,7 @@ TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
 }
 
 TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
-  TQueue<TEvent> kernel;
+  TQueue<TReceivedEvent> kernel;
   a_->Listen(kNetEventConnected, "A", SinkTo(kernel));
   a_->Listen(kNetEventLost, "A", SinkTo(kernel));
   a_->Listen(kNetEventDropped, "A", SinkTo(kernel));
@@ -255,10 +255,10 @@ TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
   EXPECT_EQ(ev->EventNo, kNetEventConnected);
   EXPECT_EQ(ShortStringAt(ev->Block, 52), "B");
 
-  TQueue<TEvent> fromB;
+  TQueue<TReceivedEvent> fromB;
   std::int32_t h = a_->Listen(400, "B", SinkTo(fromB));
 
-  TQueue<TEvent> bStopped;
+  TQueue<TReceivedEvent> bStopped;
   b_->Listen(kNetEventStopped, "B", SinkTo(bStopped));
   TNetSettings again = Station("B");
   RestartB(again);

@@ -63,12 +63,12 @@ class TQueue {
   std::deque<T> q_;
 };
 
-struct TEvent {
+struct TReceivedEvent {
   std::int32_t EventNo;
   TNetBytes Block;
 };
 
-inline TNetKernel::TEventSink SinkTo(TQueue<TEvent>& q) {
+inline TNetKernel::TEventSink SinkTo(TQueue<TReceivedEvent>& q) {
   return [&q](std::int32_t no, TNetBytes block) { q.Push({no, std::move(block)}); };
 }
 
