@@ -1,0 +1,902 @@
+#include "core/rpc.h"
+
+#include <atomic>
+#include <cfloat>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "core/tasks.h"
+#include "kernel/errorkernel.h"
+#include "kernel/libmanager.h"
+#include "kernel/taskkernel.h"
+#include "rtl/format.h"
+#include "rtl/object.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+using NetReader = netframe::TReader;
+using NetWriter = netframe::TWriter;
+
+namespace {
+
+static_assert(LDBL_MANT_DIG == 64, "extended values travel as the 10-byte x87 form");
+
+constexpr std::int32_t kWriteKindError = 330;
+constexpr std::int32_t kReadKindError = 331;
+constexpr std::int32_t kUnexpectedClassError = 335;
+constexpr std::int32_t kWorkSignal = 0x4006;
+constexpr const char* kIllegalParameters = "** Illegal parameters **";
+
+std::atomic<TNetKernel*> gKernel{nullptr};
+
+struct THooks {
+  std::mutex m;
+  TRPCObjectReader reader;
+  TRPCObjectWriter writer;
+  std::function<void(const void*)> stopListen;
+};
+
+THooks& Hooks() {
+  static THooks h;
+  return h;
+}
+
+thread_local TNetBytes tLastRemoteArgs;
+
+void RegisterRaisingCodes() {
+  static std::once_flag once;
+  std::call_once(once, [] { RegisterExceptErrors({330, 331, 334, 335, 336, 339}); });
+}
+
+[[noreturn]] void ReportKindError(std::int32_t code, const std::string& text) {
+  RegisterRaisingCodes();
+  ProcessErrorMsg(code, text);
+  throw ProcessErrorException(code, text);
+}
+
+std::string Cut(std::string s, std::size_t n) {
+  if (s.size() > n) s.resize(n);
+  return s;
+}
+
+// -- worker tasks for incoming calls -------------------------------------------
+
+// Long-lived tasks that run incoming calls holding the baton; a new task is
+// started only when every worker is busy.
+class TRPCWorkers {
+ public:
+  void Run(std::function<void()> job) {
+    int wake = -1;
+    {
+      std::lock_guard lk(m_);
+      jobs_.push_back(std::move(job));
+      if (!idle_.empty()) {
+        wake = idle_.back();
+        idle_.pop_back();
+      } else if (starting_ == 0) {
+        ++starting_;
+      } else {
+        return;
+      }
+    }
+    if (wake >= 0) {
+      if (SendSignal(wake, kWorkSignal, 0, 0)) return;
+      std::lock_guard lk(m_);
+      ++starting_;
+    }
+    NewTask([this] { Loop(); }, 0, nullptr, "RPC server worker");
+  }
+
+ private:
+  void Loop() {
+    {
+      std::lock_guard lk(m_);
+      --starting_;
+    }
+    int self = GetTaskHandle();
+    try {
+      for (;;) {
+        std::function<void()> job;
+        {
+          std::lock_guard lk(m_);
+          if (!jobs_.empty()) {
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+          } else {
+            idle_.push_back(self);
+          }
+        }
+        if (job) {
+          job();
+          continue;
+        }
+        TTaskSignal signal;
+        TaskWaitSignal(kWorkSignal, signal, -1);
+      }
+    } catch (...) {
+      std::lock_guard lk(m_);
+      std::erase(idle_, self);
+      throw;
+    }
+  }
+
+  std::mutex m_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<int> idle_;
+  int starting_ = 0;
+};
+
+TRPCWorkers& Workers() {
+  static TRPCWorkers w;
+  return w;
+}
+
+// What a server function's procedure receives from the kernel binding: the
+// arguments and the results in their wire form.
+struct TRPCCallContext {
+  const TNetBytes* Args;
+  TNetBytes* Results;
+};
+
+std::vector<std::int32_t> CurrentStack() {
+  const auto& stack = ErrorKernel().ErrorInfo().ErrorStack;
+  return {stack.begin(), stack.begin() + std::min(stack.size(), netframe::kMaxErrorStack)};
+}
+
+std::string EscapePercent(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+TNetErrorInfo InfoFromException(std::exception_ptr e) {
+  TNetErrorInfo info;
+  try {
+    std::rethrow_exception(e);
+  } catch (const ERPCArgsException& x) {
+    info.Code = x.Code;
+    info.Message = x.Message();
+    info.Args = x.Args.Write();
+  } catch (const ERPCRunCdeclException& x) {
+    info.Code = x.Code;
+    info.Message = x.Message();
+    if (x.Args) info.Args = x.Args->Write();
+  } catch (const ProcessErrorException& x) {
+    info.Code = x.Code;
+    info.Message = x.Message();
+    TRPCErrorArgs a;
+    a.Mes = EscapePercent(x.Message());
+    info.Args = a.Write();
+  } catch (const ENetRemoteError& x) {
+    info = x.Info;
+    return info;
+  } catch (const ENetError& x) {
+    info.Code = x.Code;
+    info.Message = x.Message();
+  } catch (const Exception& x) {
+    info.Message = x.Message();
+  } catch (const std::exception& x) {
+    info.Message = x.what();
+  } catch (...) {
+    info.Message = "Unknown exception";
+  }
+  info.Stack = CurrentStack();
+  if (info.Stack.empty() && info.Code != 0) info.Stack.push_back(info.Code);
+  return info;
+}
+
+// Runs a registered server function for a remote caller.
+TNetBytes ServeCall(TNetKernel& kernel, const std::string& function, const TNetBytes& argBytes) {
+  auto fn = FindServerFunction(function);
+  if (!fn || !fn->Procedure || (fn->Kind != 4 && fn->Kind != 6))
+    throw ENetError(kNetErrUnknownFunction,
+                    "Function " + function + " is not registered on station " + kernel.StationName());
+  std::string caller = TNetKernel::CurrentRPCFromServer();
+  if (fn->Right != 0 && !kernel.CheckSecurity(fn->Right, caller))
+    throw ENetError(kNetErrRefused, "Station " + caller + " has no right " + std::to_string(fn->Right) +
+                                        " for " + fn->Name);
+  ErrorKernel().ErrorInfo().ErrorStack.clear();
+  TProtocolFrame frame("RPC " + fn->Name + " from " + caller);
+  try {
+    TNetBytes out;
+    TRPCCallContext ctx{&argBytes, &out};
+    fn->Procedure(&ctx);
+    return out;
+  } catch (...) {
+    throw ENetRemoteError(kernel.StationName(), InfoFromException(std::current_exception()));
+  }
+}
+
+// Puts a failed call into the calling thread's error state: 232, then 217
+// and the remote stack for a remote failure, or the kernel's own code.
+void RecordFailure(const std::string& server, const std::string& function, const ENetError& e) {
+  std::vector<std::int32_t> inner;
+  std::string innerMessage = e.Message();
+  TNetBytes args;
+  if (auto* remote = dynamic_cast<const ENetRemoteError*>(&e)) {
+    inner.push_back(kRPCRemoteFailedCode);
+    inner.insert(inner.end(), remote->Info.Stack.begin(), remote->Info.Stack.end());
+    if (remote->Info.Stack.empty() && remote->Info.Code != 0) inner.push_back(remote->Info.Code);
+    args = remote->Info.Args;
+  } else {
+    inner.push_back(e.Code);
+  }
+  std::string text = "Remote call " + function + " to " + server + " failed: " + innerMessage;
+  TNewErrorInfo rec;
+  rec.Code = kRPCCallFailedCode;
+  rec.MessageFormat = Cut(text, 255);
+  rec.FullMessage = Cut(text, 4096);
+  rec.Level = 3;
+  bool raise = false;
+  TErrorKernel& k = ErrorKernel();
+  k.ProcessFormatErrorRec(rec, raise);
+  TErrorBlock& block = k.ErrorInfo();
+  block.LastCode = kRPCCallFailedCode;
+  block.LastMessage = innerMessage;
+  block.ErrorStack.clear();
+  block.ErrorStack.push_back(kRPCCallFailedCode);
+  for (auto c : inner)
+    if (block.ErrorStack.size() < TErrorBlock::kStackDepth) block.ErrorStack.push_back(c);
+  tLastRemoteArgs = std::move(args);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// station
+
+TNetSettings ReadNetSettings(const TCustomIniFile& ini) {
+  const char* net = "Network";
+  TNetSettings s;
+  s.StationName = ini.ReadString(net, "StationName", s.StationName);
+  s.Credential = ini.ReadString(net, "Credential", s.Credential);
+  s.Listen = ini.ReadBool(net, "Listen", s.Listen);
+  s.ListenAddress = ini.ReadString(net, "ListenAddress", s.ListenAddress);
+  std::int32_t port = ini.ReadInteger(net, "ListenPort", s.ListenPort);
+  if (port < 0 || port > 65535) throw ERangeError("ListenPort " + std::to_string(port) + " is not a port");
+  s.ListenPort = static_cast<std::uint16_t>(port);
+  s.CertFile = ini.ReadString(net, "CertFile", s.CertFile);
+  s.KeyFile = ini.ReadString(net, "KeyFile", s.KeyFile);
+  s.CAFile = ini.ReadString(net, "CAFile", s.CAFile);
+  auto positive = [&](const char* key, std::int32_t fallback) {
+    std::int32_t v = ini.ReadInteger(net, key, fallback);
+    return v > 0 ? v : fallback;
+  };
+  s.MaxFrameSize = static_cast<std::uint32_t>(positive("MaxFrameSize", static_cast<std::int32_t>(s.MaxFrameSize)));
+  s.HandshakeTimeout = positive("HandshakeTimeout", s.HandshakeTimeout);
+  s.FrameTimeout = positive("FrameTimeout", s.FrameTimeout);
+  s.ReconnectDelay = std::max(0, ini.ReadInteger(net, "ReconnectDelay", s.ReconnectDelay));
+  s.ReconnectMaxDelay = positive("ReconnectMaxDelay", s.ReconnectMaxDelay);
+  TStringList names;
+  ini.ReadSection("NetServers", names);
+  for (int i = 0; i < names.Count(); ++i) s.Servers[names.Get(i)] = ini.ReadString("NetServers", names.Get(i), "");
+  return s;
+}
+
+void BindNetKernel(TNetKernel& kernel) {
+  RegisterRaisingCodes();
+  TNetKernel* k = &kernel;
+  kernel.SetCallHandler([k](const std::string& function, const TNetBytes& args) { return ServeCall(*k, function, args); });
+  kernel.SetCallRunner([](std::function<void()> job) { Workers().Run(std::move(job)); });
+}
+
+void SetNetKernel(TNetKernel* kernel) {
+  if (kernel) BindNetKernel(*kernel);
+  gKernel = kernel;
+}
+
+TNetKernel* NetKernel() { return gKernel; }
+
+std::string ThisServer() {
+  TNetKernel* k = gKernel;
+  return k ? k->StationName() : std::string();
+}
+
+std::string CurrentRPCFromServer() { return TNetKernel::CurrentRPCFromServer(); }
+
+bool IsConnected(const std::string& station) {
+  TNetKernel* k = gKernel;
+  return k && k->IsConnected(station);
+}
+
+void Disconnect(const std::string& station) {
+  if (TNetKernel* k = gKernel) k->Disconnect(station);
+}
+
+bool CheckSecurity(std::int32_t right, const std::string& station) {
+  TNetKernel* k = gKernel;
+  return k && k->CheckSecurity(right, station);
+}
+
+std::int32_t StationUserId(const std::string& station) {
+  TNetKernel* k = gKernel;
+  return k ? k->StationUserId(station) : 0;
+}
+
+void NetKernDescription(std::int32_t& number, std::string& text) {
+  number = 1;
+  text = "vq network kernel: framed protocol over TCP, TLS when configured";
+}
+
+bool NetKernGetConnectInfo(const std::string& server, std::vector<std::uint8_t>& info) {
+  info.assign(352, 0);
+  info[0] = 352 & 0xFF;
+  info[1] = 352 >> 8;
+  return IsConnected(server);
+}
+
+bool IsConnectInfoFlagged(const std::string& server) {
+  std::vector<std::uint8_t> info;
+  return NetKernGetConnectInfo(server, info) && ((info[44] & 32) || (info[316] & 32));
+}
+
+// ---------------------------------------------------------------------------
+// "VarArray"
+
+void SetReadWritePersistentProcs(TRPCObjectReader reader, TRPCObjectWriter writer) {
+  std::lock_guard lk(Hooks().m);
+  Hooks().reader = std::move(reader);
+  Hooks().writer = std::move(writer);
+}
+
+void WriteVarArray(const TArrayOfConst& values, TNetBytes& out) {
+  if (values.size() > INT32_MAX) throw ERangeError("Too many values for a VarArray");
+  NetWriter w(out);
+  w.I32(static_cast<std::int32_t>(values.size()));
+  for (const TVarRec& v : values) {
+    switch (v.VType) {
+      case vtInteger:
+        w.U8(vtInteger);
+        w.I32(v.VInteger());
+        break;
+      case vtBoolean:
+        w.U8(vtBoolean);
+        w.U8(v.VBoolean() ? 1 : 0);
+        break;
+      case vtChar:
+        w.U8(vtChar);
+        w.U8(static_cast<std::uint8_t>(v.VChar()));
+        break;
+      case vtExtended: {
+        long double x = v.VExtended();
+        std::uint8_t b[16] = {};
+        std::memcpy(b, &x, sizeof x);
+        w.U8(vtExtended);
+        w.Bytes(b, 10);
+        break;
+      }
+      case vtString:
+        w.U8(vtString);
+        w.ShortString(v.VString());
+        break;
+      case vtPChar:
+      case vtAnsiString:
+        w.U8(v.VType);
+        w.LongString(v.VString());
+        break;
+      case vtObject: {
+        TRPCObjectWriter writer;
+        {
+          std::lock_guard lk(Hooks().m);
+          writer = Hooks().writer;
+        }
+        w.U8(vtObject);
+        if (writer)
+          writer(v.VObject(), out);
+        else if (v.VObject() == nullptr)
+          w.U32(0);
+        else
+          ReportKindError(kWriteKindError, "Can not write such VarRec type 7");
+        break;
+      }
+      case vtCurrency:
+        w.U8(vtCurrency);
+        w.U64(static_cast<std::uint64_t>(v.VCurrency().Value));
+        break;
+      case vtInt64:
+        w.U8(vtInt64);
+        w.U64(static_cast<std::uint64_t>(v.VInt64()));
+        break;
+      default:
+        ReportKindError(kWriteKindError, "Can not write such VarRec type " + std::to_string(v.VType));
+    }
+  }
+}
+
+TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used,
+                           TClass expectedObjects) {
+  NetReader r(data, size);
+  TArrayOfConst values;
+  try {
+    std::int32_t count = r.I32();
+    // Every element takes at least two bytes: a count beyond that is a lie.
+    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 2 + 1)
+      throw ENetProtocolError("VarArray count " + std::to_string(count) + " beyond the data");
+    values.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::uint8_t kind = r.U8();
+      switch (kind) {
+        case vtInteger:
+          values.emplace_back(static_cast<int>(r.I32()));
+          break;
+        case vtBoolean:
+          values.emplace_back(r.U8() != 0);
+          break;
+        case vtChar:
+          values.emplace_back(static_cast<char>(r.U8()));
+          break;
+        case vtExtended: {
+          long double x = 0;
+          std::uint8_t b[16] = {};
+          std::memcpy(b, r.Take(10), 10);
+          std::memcpy(&x, b, sizeof x);
+          values.emplace_back(x);
+          break;
+        }
+        case vtString:
+          values.push_back(TVarRec::ShortString(r.ShortString()));
+          break;
+        case vtPChar:
+          values.push_back(TVarRec::PChar(r.LongString()));
+          break;
+        case vtAnsiString:
+          values.emplace_back(r.LongString());
+          break;
+        case vtObject: {
+          if (r.Remaining() >= 4 && std::memcmp(r.Take(0), "\0\0\0\0", 4) == 0) {
+            r.Take(4);
+            values.emplace_back(static_cast<TObject*>(nullptr));
+            break;
+          }
+          TRPCObjectReader reader;
+          {
+            std::lock_guard lk(Hooks().m);
+            reader = Hooks().reader;
+          }
+          if (!reader) ReportKindError(kReadKindError, "Can not read such VarRec type 7");
+          if (!expectedObjects) ReportKindError(kUnexpectedClassError, "An object argument is not expected here");
+          std::size_t remain = r.Remaining();
+          std::size_t n = 0;
+          std::unique_ptr<TObject> obj = reader(expectedObjects, r.Take(0), remain, n);
+          if (n > remain) throw ENetProtocolError("Object reader went past the data");
+          r.Take(n);
+          values.emplace_back(obj.release());
+          break;
+        }
+        case vtCurrency:
+          values.emplace_back(Currency{static_cast<std::int64_t>(r.U64())});
+          break;
+        case vtInt64:
+          values.emplace_back(static_cast<long long>(r.U64()));
+          break;
+        default:
+          ReportKindError(kReadKindError, "Can not read such VarRec type " + std::to_string(kind));
+      }
+    }
+  } catch (const ENetProtocolError& e) {
+    ClearRPCValues(values);
+    throw EReadError(std::string("VarArray: ") + e.what());
+  } catch (...) {
+    ClearRPCValues(values);
+    throw;
+  }
+  if (used) *used = size - r.Remaining();
+  return values;
+}
+
+// ---------------------------------------------------------------------------
+// stored error arguments
+
+std::string TRPCErrorArgs::GetText(std::int32_t code) const {
+  std::string fmt = !Mes.empty() && Mes[0] == '\x01' ? Mes.substr(1) : Mes;
+  std::string translated = ErrorKernel().TranslateErrorMessage(code, fmt);
+  try {
+    return Format(translated, std::span<const TVarRec>(Values));
+  } catch (const std::exception&) {
+    if (translated.ends_with(kIllegalParameters)) return translated;
+    return translated + kIllegalParameters;
+  }
+}
+
+TNetBytes TRPCErrorArgs::Write() const {
+  TNetBytes out;
+  NetWriter w(out);
+  w.LongString(Mes);
+  TNetBytes values;
+  WriteVarArray(Values, values);
+  w.LongBytes(values.data(), values.size());
+  w.U32(static_cast<std::uint32_t>(ErrorStack.size()));
+  for (auto& line : ErrorStack) w.LongString(line);
+  w.LongString(ExcMessage);
+  return out;
+}
+
+TRPCErrorArgs TRPCErrorArgs::Read(const TNetBytes& block) {
+  TRPCErrorArgs a;
+  try {
+    NetReader r(block);
+    a.Mes = r.LongString();
+    TNetBytes values = r.LongBytes();
+    a.Values = ReadVarArray(values.data(), values.size());
+    std::uint32_t lines = r.U32();
+    if (lines > r.Remaining() / 4) throw ENetProtocolError("Error stack count beyond the data");
+    for (std::uint32_t i = 0; i < lines; ++i) a.ErrorStack.push_back(r.LongString());
+    a.ExcMessage = r.LongString();
+    r.ExpectEnd();
+  } catch (const ENetProtocolError& e) {
+    throw EReadError(std::string("Error arguments: ") + e.what());
+  }
+  return a;
+}
+
+ERPCArgsException::ERPCArgsException(std::int32_t code, std::string message, TRPCErrorArgs args)
+    : ProcessErrorException(Raw{}, code, std::move(message)), Args(std::move(args)) {}
+
+void ProcessErrorDescrArgs(tErrorDescr& descr, const TArrayOfConst& args) {
+  TRPCErrorArgs stored;
+  stored.Mes = descr.Format ? descr.Format : "";
+  stored.Values = args;
+  std::string text = stored.GetText(descr.Code);
+  bool need = ErrorKernel().NeedProcessForCode(descr.Code);
+  if (!descr.Raise && !need) return;
+  TNewErrorInfo rec;
+  rec.Code = descr.Code;
+  rec.MessageFormat = Cut(stored.Mes, 255);
+  rec.FullMessage = Cut(text, 4096);
+  rec.Level = descr.Level ? descr.Level : descr.Code < 100 ? 6 : descr.Repeat >= 1 ? 4 : 3;
+  if (descr.Code >= 100 && need) {
+    if (descr.Repeat > 1)
+      --descr.Repeat;
+    else if (descr.Repeat == 1)
+      rec.IgnoreFromNow = true;
+  }
+  rec.Flags = 8 | (descr.KernelFlagA ? 4 : 0) | (descr.KernelFlagB ? 16 : 0);
+  if (std::current_exception()) stored.ExcMessage = GetExceptionText();
+  bool raise = false;
+  ErrorKernel().ProcessFormatErrorRec(rec, raise);
+  if (!(raise || (descr.Raise && descr.Code >= 100))) return;
+  const auto& stack = ErrorKernel().ErrorInfo().ErrorStack;
+  for (std::size_t i = stack.size(); i-- > 1;)
+    stored.ErrorStack.push_back(std::to_string(stack[i]) + "=error " + std::to_string(stack[i]));
+  stored.ErrorStack.push_back(std::to_string(descr.Code) + "=" + text);
+  throw ERPCArgsException(descr.Code, text, std::move(stored));
+}
+
+std::int32_t GetRPCErrorCode() {
+  const auto& stack = ErrorKernel().ErrorInfo().ErrorStack;
+  if (stack.empty()) return 0;
+  for (auto c : stack)
+    if (c != kRPCRemoteFailedCode && c != kRPCCallFailedCode) return c;
+  return stack.back();
+}
+
+TNetBytes ReadParamObjMem() { return tLastRemoteArgs; }
+
+ERPCRunCdeclException::ERPCRunCdeclException(const std::string& serverName)
+    : ServerName(Cut(serverName, netframe::kMaxNameLength)) {
+  InnerCode = GetRPCErrorCode();
+  TNetBytes block = ReadParamObjMem();
+  if (!block.empty()) {
+    try {
+      Args = std::make_shared<TRPCErrorArgs>(TRPCErrorArgs::Read(block));
+    } catch (const EReadError&) {
+      Args.reset();
+    }
+  }
+  if (Args) {
+    std::string message = Args->GetText(InnerCode);
+    if (!ServerName.empty()) message = Cut(ServerName + ": ", 33) + message;
+    if (!Args->ExcMessage.empty()) {
+      message += Args->ExcMessage;
+      if (!message.ends_with(".")) message += ".";
+    }
+    SetMessage(message);
+    Formatted = true;
+  } else {
+    Args = std::make_shared<TRPCErrorArgs>();
+    Args->Mes = EscapePercent(ErrorKernel().LastErrorMessage());
+  }
+}
+
+// ---------------------------------------------------------------------------
+// calls
+
+bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
+                   TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
+  TNetKernel* k = gKernel;
+  if (!k) {
+    RecordFailure(server, function, ENetError(kNetErrConnection, "The network kernel is not started"));
+    return false;
+  }
+  TNetBytes argBytes;
+  WriteVarArray(args, argBytes);
+  if (timeOut == 0) {
+    ClearRPCValues(results);
+    k->CallNoWait(server, function, argBytes);
+    return true;
+  }
+  try {
+    TNetBytes answer = k->Call(server, function, argBytes, timeOut);
+    TArrayOfConst values = ReadVarArray(answer.data(), answer.size(), nullptr, resultObjects);
+    ClearRPCValues(results);
+    results = std::move(values);
+    return true;
+  } catch (const ENetError& e) {
+    RecordFailure(server, function, e);
+    return false;
+  } catch (const EReadError& e) {
+    RecordFailure(server, function, ENetError(kReadKindError, e.Message()));
+    return false;
+  }
+}
+
+void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
+                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
+  TProtocolFrame frame("RPCExecChecked " + function + " in " + server);
+  if (!RPCExecVarRec(server, function, args, results, timeOut, resultObjects))
+    throw ERPCRunCdeclException(server);
+}
+
+void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args) {
+  TArrayOfConst discarded;
+  RPCExecVarRec(server, function, args, discarded, 0);
+}
+
+void ClearRPCValues(TArrayOfConst& list) {
+  for (auto& v : list)
+    if (v.VType == vtObject) delete v.VObject();
+  list.clear();
+}
+
+void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list) {
+  ClearRPCValues(list);
+  list = args;
+}
+
+void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t start) {
+  if (list.size() < start + args.size()) list.resize(start + args.size());
+  for (std::size_t i = 0; i < args.size(); ++i) list[start + i] = args[i];
+}
+
+std::string RPCArgToStr(const TVarRec& element) {
+  switch (element.VType) {
+    case vtChar:
+      return std::string(1, element.VChar());
+    case vtString:
+    case vtPChar:
+    case vtAnsiString:
+      return element.VString();
+    case vtVariant:
+      return Format("%s", {element});
+    default:
+      throw Exception("illegal type for string");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// server functions
+
+namespace {
+
+void Register(const std::string& name, TServerProc proc, std::int32_t kind, std::int32_t word, std::int32_t value,
+              std::int32_t flags, std::int32_t right, TClass argObjects) {
+  TServerFunction fn;
+  fn.Name = Cut(name, TServerFunction::kMaxNameLength);
+  fn.Kind = kind;
+  fn.AccessMask = word;
+  fn.Option = value;
+  fn.Flags = flags;
+  fn.Right = right;
+  fn.Procedure = [proc = std::move(proc), argObjects](void* call) {
+    auto* ctx = static_cast<TRPCCallContext*>(call);
+    TArrayOfConst args = ReadVarArray(ctx->Args->data(), ctx->Args->size(), nullptr, argObjects);
+    TArrayOfConst results;
+    try {
+      proc(args, results);
+      WriteVarArray(results, *ctx->Results);
+    } catch (...) {
+      ClearRPCValues(args);
+      throw;
+    }
+    ClearRPCValues(args);
+  };
+  RegisterServerFunction(std::move(fn));
+}
+
+}  // namespace
+
+void RegisterOwnServerFunction(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value,
+                               std::int32_t flags, std::int32_t right, const std::string& rightText,
+                               TClass argObjects) {
+  if (right != 0 && !rightText.empty()) RegisterRight(right, rightText);
+  Register(name, std::move(proc), 4, word, value, flags, right, argObjects);
+}
+
+void RegisterServerFunctionKind6(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value,
+                                 TClass argObjects) {
+  Register(name, std::move(proc), 6, word, value, 0, 0, argObjects);
+}
+
+// ---------------------------------------------------------------------------
+// events
+
+namespace {
+
+struct TListenRec {
+  int Task;
+  const void* Object;
+};
+
+struct TListens {
+  std::mutex m;
+  std::map<std::int32_t, TListenRec> byHandle;
+};
+
+TListens& Listens() {
+  static TListens l;
+  return l;
+}
+
+bool Subscribe(std::int32_t eventNo, const std::string& server, int task, const void* object, bool tell,
+               std::int32_t& handle) {
+  TNetKernel* k = gKernel;
+  if (!k) return false;
+  auto sink = [task](std::int32_t no, TNetBytes block) {
+    auto* p = new TNetBytes(std::move(block));
+    if (!SendSignal(task, kNetEventSignalKind, reinterpret_cast<std::intptr_t>(p), no)) delete p;
+  };
+  try {
+    handle = k->Listen(eventNo, server, sink, tell);
+  } catch (const ENetError& e) {
+    RecordFailure(server, "ListenEventSignal", e);
+    return false;
+  }
+  std::lock_guard lk(Listens().m);
+  Listens().byHandle[handle] = {task, object};
+  return true;
+}
+
+void StopWhere(const std::function<bool(const TListenRec&)>& match) {
+  std::vector<std::int32_t> handles;
+  {
+    std::lock_guard lk(Listens().m);
+    for (auto it = Listens().byHandle.begin(); it != Listens().byHandle.end();) {
+      if (match(it->second)) {
+        handles.push_back(it->first);
+        it = Listens().byHandle.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (TNetKernel* k = gKernel)
+    for (auto h : handles) k->StopListen(h);
+}
+
+}  // namespace
+
+bool ListenEventSignal(std::int32_t eventNo, const std::string& server, int task, std::int32_t& handle) {
+  return Subscribe(eventNo, server, task, nullptr, true, handle);
+}
+
+bool ListenEventSignalNotSend(std::int32_t eventNo, const std::string& server, int task, std::int32_t& handle) {
+  return Subscribe(eventNo, server, task, nullptr, false, handle);
+}
+
+bool ListenEventSignalForObject(std::int32_t eventNo, const std::string& server, int task, const void* object,
+                                std::int32_t& handle) {
+  return Subscribe(eventNo, server, task, object, true, handle);
+}
+
+bool StopListenEvent(std::int32_t eventNo, const std::string& server, std::int32_t handle) {
+  {
+    std::lock_guard lk(Listens().m);
+    Listens().byHandle.erase(handle);
+  }
+  TNetKernel* k = gKernel;
+  return k && k->StopListen(handle);
+}
+
+void StopListenTaskEvents(int task) {
+  StopWhere([task](const TListenRec& r) { return r.Task == task; });
+}
+
+void StopListenEventsByObject(const void* object) {
+  if (!object) return;
+  StopWhere([object](const TListenRec& r) { return r.Object == object; });
+}
+
+void StopListenObjectEvents(const void* object) {
+  StopListenEventsByObject(object);
+  std::function<void(const void*)> hook;
+  {
+    std::lock_guard lk(Hooks().m);
+    hook = Hooks().stopListen;
+  }
+  if (hook) hook(object);
+}
+
+void SetStopListenHook(std::function<void(const void* object)> hook) {
+  std::lock_guard lk(Hooks().m);
+  Hooks().stopListen = std::move(hook);
+}
+
+namespace {
+
+TNetBytes EventData(const TNetBytes& block) {
+  if (block.size() < kNetEventHeaderSize) throw ERangeError("Event block shorter than its header");
+  return TNetBytes(block.begin() + kNetEventHeaderSize, block.end());
+}
+
+}  // namespace
+
+void RegisterServerEvent(std::int32_t eventNo, const std::string& station) {
+  if (TNetKernel* k = gKernel) k->RegisterServerEvent(eventNo, station);
+}
+
+void FireEvent(const std::string& server, const TNetBytes& block) {
+  if (TNetKernel* k = gKernel) k->FireEvent(server, EventNumber(block), EventData(block));
+}
+
+void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients) {
+  TNetKernel* k = gKernel;
+  if (!k || clients == "**NOBODY**") return;
+  std::vector<std::string> names;
+  std::size_t from = 0;
+  while (from <= clients.size() && !clients.empty()) {
+    std::size_t comma = clients.find(',', from);
+    std::string name = clients.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    while (!name.empty() && name.front() == ' ') name.erase(name.begin());
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (!name.empty()) names.push_back(name);
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  // A list of nothing but separators names nobody, rather than everybody.
+  if (!clients.empty() && names.empty()) return;
+  k->SendEvent(EventNumber(block), EventData(block), names);
+}
+
+void SendUserEvent(std::int32_t eventNo, const TNetBytes& data) {
+  TNetKernel* k = gKernel;
+  if (!k) return;
+  k->FireEvent(k->StationName(), eventNo, data);
+  k->SendEvent(eventNo, data);
+}
+
+std::vector<std::string> GetEventClientNames(std::int32_t eventNo) {
+  TNetKernel* k = gKernel;
+  return k ? k->EventClientNames(eventNo) : std::vector<std::string>{};
+}
+
+std::unique_ptr<TNetBytes> TakeEventBlock(std::intptr_t param1) {
+  return std::unique_ptr<TNetBytes>(reinterpret_cast<TNetBytes*>(param1));
+}
+
+TNetBytes NewEventData(std::int32_t eventNo, std::size_t size, const void* data) {
+  return NetEventBlock("", eventNo, 0, static_cast<const std::uint8_t*>(data), size);
+}
+
+std::size_t EventDataSize(const TNetBytes& block) {
+  return block.size() > kNetEventHeaderSize ? block.size() - kNetEventHeaderSize : 0;
+}
+
+std::string EventSender(const TNetBytes& block) {
+  if (block.size() < kNetEventHeaderSize) return {};
+  std::size_t n = std::min<std::size_t>(block[4], netframe::kMaxNameLength);
+  return std::string(reinterpret_cast<const char*>(block.data() + 5), n);
+}
+
+std::int32_t EventNumber(const TNetBytes& block) {
+  if (block.size() < kNetEventHeaderSize) return 0;
+  NetReader r(block.data() + 36, 4);
+  return r.I32();
+}
+
+}  // namespace vq

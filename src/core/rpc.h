@@ -1,0 +1,218 @@
+// Remote calls and server functions over the process's network kernel: calls
+// by server and function name with array-of-const arguments and results (from
+// kernel tasks and plain OS threads alike), remote failures raised again here
+// with the remote code, the program's server functions run as worker tasks,
+// and event subscriptions delivered as task signals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "kernel/netkernel.h"
+#include "rtl/forward.h"
+#include "rtl/inifiles.h"
+#include "rtl/varrec.h"
+
+namespace vq {
+
+// Network events reach a subscribed task as this signal kind: Param1 is the
+// event block (take it with TakeEventBlock), Param2 the event number.
+inline constexpr std::int32_t kNetEventSignalKind = 16389;
+// The codes that wrap a failed remote call.
+inline constexpr std::int32_t kRPCRemoteFailedCode = kNetErrRemoteFailed;  // 217
+inline constexpr std::int32_t kRPCCallFailedCode = kNetErrCallFailed;      // 232
+
+// -- the process's station ---------------------------------------------------
+
+// The station's settings from an ini file: section [Network] with the keys
+// StationName, Credential, ListenAddress, ListenPort, Listen, CertFile,
+// KeyFile, CAFile, MaxFrameSize, HandshakeTimeout, FrameTimeout,
+// ReconnectDelay, ReconnectMaxDelay; section [NetServers] with name=host:port.
+// Without a credential no station is accepted and no connection succeeds.
+TNetSettings ReadNetSettings(const TCustomIniFile& ini);
+
+// Makes kernel the process's station (or none): its incoming calls run the
+// registered server functions as worker tasks holding the baton.
+void SetNetKernel(TNetKernel* kernel);
+TNetKernel* NetKernel();
+// Serves the registered server functions on a further station (tests, tools).
+void BindNetKernel(TNetKernel& kernel);
+// This station's own server name; empty without a station.
+std::string ThisServer();
+// The authenticated station whose call is being served; empty when none.
+std::string CurrentRPCFromServer();
+
+// The process station's connection state and security check; false without a station.
+bool IsConnected(const std::string& station);
+void Disconnect(const std::string& station);
+bool CheckSecurity(std::int32_t right, const std::string& station);
+std::int32_t StationUserId(const std::string& station);
+
+// The kernel's self-description: a number (0 when there is none) and a text.
+void NetKernDescription(std::int32_t& number, std::string& text);
+// The 352-byte connection record of server (its size in the first word);
+// false when not connected. No flag is ever set: our connections have no
+// slow-link mode, so blob parts keep their full size.
+bool NetKernGetConnectInfo(const std::string& server, std::vector<std::uint8_t>& info);
+// Bit value 32 in byte 44 or 316 of the connection record.
+bool IsConnectInfoFlagged(const std::string& server);
+
+// -- argument lists on the wire ----------------------------------------------
+
+// Writes and reads an object as a single-stream net object (nil as four zero
+// bytes); installed by the object-stream layer at start-up. The reader creates
+// only a registered class descending from expected, and answers the bytes used.
+using TRPCObjectWriter = std::function<void(TObject* object, TNetBytes& out)>;
+using TRPCObjectReader = std::function<std::unique_ptr<TObject>(TClass expected, const std::uint8_t* data,
+                                                                std::size_t size, std::size_t& used)>;
+void SetReadWritePersistentProcs(TRPCObjectReader reader, TRPCObjectWriter writer);
+
+// The "VarArray" form: int32 count, then per element its kind byte and value
+// (kinds 0, 1, 2, 3, 4, 6, 7, 11, 12, 16). Another kind reports 330 (writing)
+// or 331 (reading); a count or length above what remains is a stream error.
+// Objects read are created only as expectedObjects (none: a non-nil object
+// reports 335) and belong to the list (ClearRPCValues frees them).
+void WriteVarArray(const TArrayOfConst& values, TNetBytes& out);
+TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used = nullptr,
+                           TClass expectedObjects = nullptr);
+
+// -- stored error arguments ---------------------------------------------------
+
+// The stored arguments of an error as they travel with a remote failure:
+// message format, values, error stack lines ("code=text", innermost first)
+// and the message of the exception handled when they were made.
+struct TRPCErrorArgs {
+  std::string Mes;
+  TArrayOfConst Values;
+  std::vector<std::string> ErrorStack;
+  std::string ExcMessage;
+
+  // The translated format, formatted with the values; a format that does not
+  // fit them gives the format followed by "** Illegal parameters **".
+  std::string GetText(std::int32_t code) const;
+  TNetBytes Write() const;
+  // Raises EReadError for a malformed block.
+  static TRPCErrorArgs Read(const TNetBytes& block);
+};
+
+// A reported error that keeps its arguments, so that a remote caller can
+// format the message in its own language.
+class ERPCArgsException : public ProcessErrorException {
+ public:
+  ERPCArgsException(std::int32_t code, std::string message, TRPCErrorArgs args);
+  const char* ClassName() const noexcept override { return "ProcessErrorException"; }
+  TRPCErrorArgs Args;
+};
+
+// Reports descr with args through the error kernel and raises
+// ERPCArgsException when the descriptor raises (or the kernel marks the code).
+void ProcessErrorDescrArgs(tErrorDescr& descr, const TArrayOfConst& args);
+
+// A failed remote call raised on the caller's side. The message is the remote
+// error's own, formatted and translated here and prefixed with the server name.
+class ERPCRunCdeclException : public LastErrorException {
+ public:
+  // From the calling task's last error and the arguments of the last remote failure.
+  explicit ERPCRunCdeclException(const std::string& serverName);
+  const char* ClassName() const noexcept override { return "ERPCRunCdeclException"; }
+  std::int32_t InnerCode = 0;
+  bool Formatted = false;
+  std::string ServerName;
+  std::shared_ptr<TRPCErrorArgs> Args;
+};
+
+// From the calling task's error stack: 0 when empty; else the first code that
+// is neither 217 nor 232, or the last code when all are.
+std::int32_t GetRPCErrorCode();
+
+// The argument block of the calling task's last remote failure (empty when none).
+TNetBytes ReadParamObjMem();
+
+// -- calls ----------------------------------------------------------------------
+
+// Calls function of server and waits at most timeOut ms (-1: no limit; 0:
+// send without waiting, as RPCExecNoWait). True with results filled; false
+// with the failure in the calling thread's error state (232, then 217 for a
+// remote failure, then the remote code stack). Any thread may call: a task
+// gives up the baton while it waits.
+// Objects among the results are created only as resultObjects.
+bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
+                   TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
+// The same inside a protocol-stack frame; a failure raises ERPCRunCdeclException.
+void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
+                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
+// Sends the call without waiting; the answer is dropped.
+void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args);
+
+// Frees the owned copies in list (objects included) and empties it.
+void ClearRPCValues(TArrayOfConst& list);
+// Clears list, then fills it with copies of args.
+void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list);
+// Grows list to at least start + args and copies args to start, start + 1, ...
+void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t start);
+// A character, short, zero-terminated or long string element as text; any
+// other kind raises "illegal type for string".
+std::string RPCArgToStr(const TVarRec& element);
+
+// -- server functions -------------------------------------------------------------
+
+// A server function reads its arguments and fills its results; it raises to
+// fail. Objects among the arguments belong to the call and go after it;
+// objects put into the results stay the function's.
+using TServerProc = std::function<void(const TArrayOfConst& args, TArrayOfConst& results)>;
+
+// Registers proc under name (cut to 31 characters) with kind 4; with right and
+// rightText both given the right is declared first. A caller needs the right
+// (when not 0); objects among the arguments are created only as argObjects.
+void RegisterOwnServerFunction(const std::string& name, TServerProc proc, std::int32_t word = 100,
+                               std::int32_t value = 0xFFFC, std::int32_t flags = 0, std::int32_t right = 0,
+                               const std::string& rightText = "", TClass argObjects = nullptr);
+void RegisterServerFunctionKind6(const std::string& name, TServerProc proc, std::int32_t word, std::int32_t value,
+                                 TClass argObjects = nullptr);
+
+// -- events ------------------------------------------------------------------------------
+
+// Subscribes task to event eventNo of server: each event arrives as signal
+// kNetEventSignalKind. The NotSend form does not ask the server to send (it
+// registers this station itself). False when the server cannot be reached.
+bool ListenEventSignal(std::int32_t eventNo, const std::string& server, int task, std::int32_t& handle);
+bool ListenEventSignalNotSend(std::int32_t eventNo, const std::string& server, int task, std::int32_t& handle);
+// Subscribes on behalf of an object; StopListenEventsByObject ends them all.
+bool ListenEventSignalForObject(std::int32_t eventNo, const std::string& server, int task, const void* object,
+                                std::int32_t& handle);
+bool StopListenEvent(std::int32_t eventNo, const std::string& server, std::int32_t handle);
+void StopListenTaskEvents(int task);
+void StopListenEventsByObject(const void* object);
+// The kernel's StopListenEventsByObject, then the event manager's hook.
+void StopListenObjectEvents(const void* object);
+// Installed by the event manager while it runs.
+void SetStopListenHook(std::function<void(const void* object)> hook);
+
+// Server side of events on the process station. Blocks are event blocks
+// (44-byte header, then the data); only the data travels.
+void RegisterServerEvent(std::int32_t eventNo, const std::string& station);
+// Fires the block at server, whose listeners of its own name receive it.
+void FireEvent(const std::string& server, const TNetBytes& block);
+// Sends the block to the clients registered for its event number: all when
+// clients is empty, none for "**NOBODY**", else those named (comma-separated).
+void AsynchSendEventToClients(const TNetBytes& block, const std::string& clients);
+// Sends eventNo with data to every listener: this station's own and its clients.
+void SendUserEvent(std::int32_t eventNo, const TNetBytes& data);
+std::vector<std::string> GetEventClientNames(std::int32_t eventNo);
+
+// Takes ownership of the event block a kNetEventSignalKind signal carries.
+std::unique_ptr<TNetBytes> TakeEventBlock(std::intptr_t param1);
+
+// A new event block of size + 44 bytes: total size, event number and the data.
+TNetBytes NewEventData(std::int32_t eventNo, std::size_t size, const void* data);
+// The size of the block's own data; 0 for a block shorter than its header.
+std::size_t EventDataSize(const TNetBytes& block);
+// The sending station's name (offset 4) and the event number (offset 36).
+std::string EventSender(const TNetBytes& block);
+std::int32_t EventNumber(const TNetBytes& block);
+
+}  // namespace vq

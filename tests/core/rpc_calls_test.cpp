@@ -1,0 +1,386 @@
+// Remote calls between loopback stations A (the process's station) and B:
+// argument kinds, calls from a task and from an OS thread, remote failures
+// raised again with their inner code, event signals and the wire form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "core/rpc.h"
+#include "core/tasks.h"
+#include "kernel/errorkernel.h"
+#include "kernel/libmanager.h"
+#include "kernel/net_support.h"
+#include "kernel/taskkernel.h"
+
+namespace vq {
+namespace {
+
+using namespace nettest;
+
+tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
+
+constexpr std::int32_t kDoneKind = 0x7001;
+
+// Runs f in a new kernel task while the test (task 0) waits in the kernel.
+void RunInTask(const std::function<void()>& f) {
+  int me = GetTaskHandle();
+  std::exception_ptr error;
+  NewTask(
+      [&] {
+        try {
+          f();
+        } catch (...) {
+          error = std::current_exception();
+        }
+        SendSignal(me, kDoneKind, 0, 0);
+      },
+      0, nullptr, "rpc test task");
+  TTaskSignal s;
+  ASSERT_TRUE(WaitSignal(kDoneKind, s, 20000));
+  if (error) std::rethrow_exception(error);
+}
+
+// Runs f in a plain OS thread; task 0 gives up the baton meanwhile.
+void RunInThread(const std::function<void()>& f) {
+  std::exception_ptr error;
+  {
+    TBatonRelease release;
+    std::thread t([&] {
+      try {
+        f();
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    t.join();
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+bool SameValue(const TVarRec& a, const TVarRec& b) {
+  if (a.VType != b.VType) return false;
+  switch (a.VType) {
+    case vtInteger: return a.VInteger() == b.VInteger();
+    case vtBoolean: return a.VBoolean() == b.VBoolean();
+    case vtChar: return a.VChar() == b.VChar();
+    case vtExtended: return a.VExtended() == b.VExtended();
+    case vtString:
+    case vtPChar:
+    case vtAnsiString: return a.VString() == b.VString();
+    case vtCurrency: return a.VCurrency() == b.VCurrency();
+    case vtInt64: return a.VInt64() == b.VInt64();
+    case vtObject: return a.VObject() == b.VObject();
+    default: return false;
+  }
+}
+
+TArrayOfConst EveryKind() {
+  return {TVarRec(42),
+          TVarRec(std::string("text with \0 inside", 18)),
+          TVarRec(static_cast<long long>(-(1LL << 40) - 3)),
+          TVarRec(true),
+          TVarRec('z'),
+          TVarRec(1.0L / 3),
+          TVarRec(Currency{123456789}),
+          TVarRec::ShortString(std::string(255, 's')),
+          TVarRec::PChar("pchar"),
+          TVarRec(static_cast<TObject*>(nullptr))};
+}
+
+class RpcStations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ErrorKernel().Reset();
+    task0_ = std::make_unique<TTask0Scope>();
+    RegisterOwnServerFunction("Echo", [](const TArrayOfConst& args, TArrayOfConst& results) {
+      SetRPCValues(args, results);
+    });
+    RegisterOwnServerFunction("WhoCalls", [](const TArrayOfConst&, TArrayOfConst& results) {
+      results = {TVarRec(CurrentRPCFromServer()), TVarRec(IsTrustedThread())};
+    });
+    RegisterOwnServerFunction("FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) {
+      ProcessErrorDescrArgs(NotFound, args);
+    });
+    // Fails by calling FailDescr in turn: the error stack nests.
+    RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst& results) {
+      RPCExecChecked("B", "FailDescr", args, results, 5000);
+    });
+    b_ = std::make_unique<TNetKernel>(Station("B"));
+    BindNetKernel(*b_);
+    b_->Start();
+    a_ = std::make_unique<TNetKernel>(Station("A"));
+    a_->SetServerAddress("B", Address(*b_));
+    a_->Start();
+    SetNetKernel(a_.get());
+  }
+
+  void TearDown() override {
+    {
+      TBatonRelease release;
+      a_->Stop();
+      b_->Stop();
+    }
+    SetNetKernel(nullptr);
+    task0_.reset();
+    a_.reset();
+    b_.reset();
+    ClearServerFunctions();
+    ErrorKernel().Reset();
+  }
+
+  std::unique_ptr<TTask0Scope> task0_;
+  std::unique_ptr<TNetKernel> a_, b_;
+};
+
+TEST_F(RpcStations, EchoFromATaskAndFromAnOsThreadComesBackEqual) {
+  const TArrayOfConst args = EveryKind();
+  auto check = [&](const char* where) {
+    TArrayOfConst results;
+    ASSERT_TRUE(RPCExecVarRec("B", "echo", args, results, 5000)) << where;
+    ASSERT_EQ(results.size(), args.size()) << where;
+    for (std::size_t i = 0; i < args.size(); ++i)
+      EXPECT_TRUE(SameValue(args[i], results[i])) << where << ": element " << i;
+    ClearRPCValues(results);
+  };
+  RunInTask([&] { check("task"); });
+  RunInThread([&] { check("thread"); });
+  check("task 0");
+}
+
+TEST_F(RpcStations, ServerFunctionsRunAsTasksForTheAuthenticatedCaller) {
+  TArrayOfConst results;
+  ASSERT_TRUE(RPCExecVarRec("B", "WhoCalls", {}, results, 5000));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].VString(), "A");
+  EXPECT_TRUE(results[1].VBoolean());
+  EXPECT_EQ(ThisServer(), "A");
+}
+
+TEST_F(RpcStations, RemoteDescriptorErrorIsFormattedHereWithItsInnerCode) {
+  // The translation is this side's: B only sends the format and the arguments.
+  ErrorKernel().SetTranslator([](std::int32_t code, const std::string& fmt) {
+    return code == 405 ? std::string("Collection %s is missing") : fmt;
+  });
+  auto check = [&](const char* function, std::vector<std::int32_t> stack) {
+    TArrayOfConst results;
+    EXPECT_FALSE(RPCExecVarRec("B", function, {TVarRec("GOODS")}, results, 5000));
+    EXPECT_EQ(GetRPCErrorCode(), 405) << function;
+    auto& block = ErrorKernel().ErrorInfo().ErrorStack;
+    EXPECT_EQ(std::vector<std::int32_t>(block.begin(), block.end()), stack) << function;
+    try {
+      RPCExecChecked("B", function, {TVarRec("GOODS")}, results, 5000);
+      ADD_FAILURE() << "no exception from " << function;
+    } catch (const ERPCRunCdeclException& e) {
+      EXPECT_EQ(e.Code, kRPCCallFailedCode);
+      EXPECT_EQ(e.InnerCode, 405);
+      EXPECT_TRUE(e.Formatted);
+      EXPECT_EQ(e.ServerName, "B");
+      EXPECT_EQ(e.Message(), "B: Collection GOODS is missing") << function;
+    }
+  };
+  check("FailDescr", {232, 217, 405});
+  check("Relay", {232, 217, 232, 217, 405});
+  RunInThread([&] { check("FailDescr", {232, 217, 405}); });
+}
+
+TEST_F(RpcStations, KernelFailuresBecomeTheInnerCode) {
+  struct Case {
+    const char* server;
+    const char* function;
+    std::int32_t inner;
+  } cases[] = {
+      {"B", "NoSuchFunction", kNetErrUnknownFunction},
+      {"NOWHERE", "Echo", kNetErrUnknownStation},
+  };
+  for (auto& c : cases) {
+    TArrayOfConst results;
+    EXPECT_FALSE(RPCExecVarRec(c.server, c.function, {}, results, 5000));
+    EXPECT_EQ(GetRPCErrorCode(), c.inner) << c.function;
+  }
+  try {
+    TArrayOfConst results;
+    RPCExecChecked(std::string(40, 'N'), "Echo", {}, results, 5000);
+    ADD_FAILURE() << "no exception";
+  } catch (const ERPCRunCdeclException& e) {
+    EXPECT_EQ(e.ServerName, std::string(31, 'N'));
+    EXPECT_EQ(e.InnerCode, kNetErrUnknownStation);
+  }
+}
+
+TEST_F(RpcStations, EventsArriveAsTaskSignalsWithTheirBlock) {
+  int me = GetTaskHandle();
+  std::int32_t handle = 0, lostHandle = 0;
+  ASSERT_TRUE(ListenEventSignal(300, "B", me, handle));
+  ASSERT_TRUE(ListenEventSignal(kNetEventLost, ThisServer(), me, lostHandle));
+  TArrayOfConst results;
+  ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, results, 5000));  // the subscription has reached B
+  std::string payload = "change";
+  b_->SendEvent(300, TNetBytes(payload.begin(), payload.end()));
+  TTaskSignal s;
+  ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
+  EXPECT_EQ(s.Param2, 300);
+  auto block = TakeEventBlock(s.Param1);
+  EXPECT_EQ(EventNumber(*block), 300);
+  EXPECT_EQ(EventSender(*block), "B");
+  EXPECT_EQ(EventDataSize(*block), payload.size());
+
+  {
+    TBatonRelease release;
+    b_->Stop();
+  }
+  ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
+  EXPECT_EQ(s.Param2, kNetEventLost);
+  block = TakeEventBlock(s.Param1);
+  EXPECT_EQ(ShortStringAt(*block, 82), "B");
+  StopListenTaskEvents(me);
+}
+
+TEST_F(RpcStations, ServerSideEventsReachTheChosenClients) {
+  // B reaches A over the connection A opened: B has no address of A.
+  TArrayOfConst r;
+  ASSERT_TRUE(RPCExecVarRec("B", "Echo", {}, r, 5000));
+  TQueue<TReceivedEvent> atB;
+  b_->Listen(500, "A", SinkTo(atB));
+  b_->Listen(199, "A", SinkTo(atB));
+  b_->Listen(510, "B", SinkTo(atB));
+  b_->Call("A", "Echo", TNetBytes{0, 0, 0, 0}, 5000);  // the subscriptions have reached A
+  EXPECT_EQ(GetEventClientNames(500), std::vector<std::string>{"B"});
+  std::string data = "d";
+  TNetBytes block = NewEventData(500, data.size(), data.data());
+  AsynchSendEventToClients(block, "**NOBODY**");
+  AsynchSendEventToClients(block, " , ");
+  AsynchSendEventToClients(block, "C, b");
+  FireEvent("B", NewEventData(510, 0, nullptr));
+  int me = GetTaskHandle();
+  std::int32_t handle;
+  ASSERT_TRUE(ListenEventSignal(199, ThisServer(), me, handle));
+  SendUserEvent(199, TNetBytes{1});
+  std::vector<std::int32_t> numbers;
+  for (int i = 0; i < 3; ++i) {
+    auto ev = atB.Pop();
+    ASSERT_TRUE(ev);
+    numbers.push_back(ev->EventNo);
+    if (ev->EventNo != 510) {
+      EXPECT_EQ(EventSender(ev->Block), "A");
+    }
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::int32_t>{199, 500, 510}));
+  TTaskSignal s;
+  ASSERT_TRUE(WaitSignal(kNetEventSignalKind, s, 20000));
+  EXPECT_EQ(s.Param2, 199);
+  TakeEventBlock(s.Param1);
+  EXPECT_EQ(atB.Size(), 0u);
+
+  EXPECT_TRUE(IsConnected("B"));
+  EXPECT_FALSE(IsConnectInfoFlagged("B"));
+  Disconnect("B");
+  EXPECT_FALSE(IsConnected("B"));
+  std::vector<std::uint8_t> info;
+  EXPECT_FALSE(NetKernGetConnectInfo("B", info));
+  EXPECT_EQ(info.size(), 352u);
+}
+
+TEST(RpcValues, VarArrayRoundTripsAndRefusesWhatItCannotCarry) {
+  TArrayOfConst values = EveryKind();
+  TNetBytes bytes;
+  WriteVarArray(values, bytes);
+  std::size_t used = 0;
+  TArrayOfConst back = ReadVarArray(bytes.data(), bytes.size(), &used);
+  EXPECT_EQ(used, bytes.size());
+  ASSERT_EQ(back.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(SameValue(values[i], back[i])) << i;
+
+  for (TVarRec bad : {TVarRec(std::u16string(u"wide")), TVarRec(static_cast<const void*>(&bytes))}) {
+    TNetBytes out;
+    try {
+      WriteVarArray({bad}, out);
+      ADD_FAILURE() << "kind " << int(bad.VType) << " written";
+    } catch (const ProcessErrorException& e) {
+      EXPECT_EQ(e.Code, 330);
+    }
+  }
+
+  struct Case {
+    TNetBytes input;
+    bool kindError;
+  } cases[] = {
+      {{1, 0, 0, 0, 9, 0}, true},                       // kind 9 is not carried
+      {{1, 0, 0, 0, 11, 0xff, 0xff, 0xff, 0x7f}, false},  // string longer than the data
+      {{0xff, 0xff, 0xff, 0x7f}, false},                // count beyond the data
+      {{0xff, 0xff, 0xff, 0xff}, false},                // negative count
+      {{2, 0, 0, 0, 0, 1, 0, 0}, false},                // second element missing
+      {{1, 0, 0}, false},                               // truncated count
+  };
+  for (auto& c : cases) {
+    try {
+      ReadVarArray(c.input.data(), c.input.size());
+      ADD_FAILURE() << "read " << c.input.size() << " bytes";
+    } catch (const ProcessErrorException& e) {
+      EXPECT_TRUE(c.kindError);
+      EXPECT_EQ(e.Code, 331);
+    } catch (const EReadError&) {
+      EXPECT_FALSE(c.kindError);
+    }
+  }
+}
+
+TEST(RpcValues, ErrorCodeAndListHelpers) {
+  ErrorKernel().Reset();
+  struct Case {
+    std::deque<std::int32_t> stack;
+    std::int32_t inner;
+  } cases[] = {{{232, 217, 405}, 405}, {{232, 217}, 217}, {{}, 0}, {{219}, 219}};
+  for (auto& c : cases) {
+    ErrorKernel().ErrorInfo().ErrorStack = c.stack;
+    EXPECT_EQ(GetRPCErrorCode(), c.inner);
+  }
+  ErrorKernel().Reset();
+
+  TArrayOfConst list{TVarRec(1), TVarRec(2)};
+  AppendRPCValues({TVarRec(7), TVarRec(8)}, list, 3);
+  ASSERT_EQ(list.size(), 5u);
+  EXPECT_EQ(list[2].VType, vtInteger);
+  EXPECT_EQ(list[2].VInteger(), 0);
+  EXPECT_EQ(list[4].VInteger(), 8);
+
+  EXPECT_EQ(RPCArgToStr(TVarRec('c')), "c");
+  EXPECT_EQ(RPCArgToStr(TVarRec::ShortString("short")), "short");
+  try {
+    RPCArgToStr(TVarRec(5));
+    ADD_FAILURE() << "integer taken as text";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "illegal type for string");
+  }
+
+  TRPCErrorArgs args;
+  args.Mes = "Expected %d items";
+  args.Values = {TVarRec("text")};
+  EXPECT_EQ(args.GetText(500), "Expected %d items** Illegal parameters **");
+  TRPCErrorArgs back = TRPCErrorArgs::Read(args.Write());
+  EXPECT_EQ(back.Mes, args.Mes);
+  ASSERT_EQ(back.Values.size(), 1u);
+  EXPECT_EQ(back.Values[0].VString(), "text");
+}
+
+TEST(RpcSettings, StationAndServersComeFromTheIniFile) {
+  TMemIniFile ini((std::filesystem::temp_directory_path() / "vq-net-settings-absent.ini").string());
+  ini.WriteString("Network", "StationName", "CASH1");
+  ini.WriteString("Network", "Credential", "s3cret");
+  ini.WriteInteger("Network", "ListenPort", 7010);
+  ini.WriteInteger("Network", "FrameTimeout", -5);  // nonsense keeps the default
+  ini.WriteString("NetServers", "RefServer", "10.0.0.5:7000");
+  TNetSettings s = ReadNetSettings(ini);
+  EXPECT_EQ(s.StationName, "CASH1");
+  EXPECT_EQ(s.Credential, "s3cret");
+  EXPECT_EQ(s.ListenPort, 7010);
+  EXPECT_EQ(s.FrameTimeout, TNetSettings{}.FrameTimeout);
+  EXPECT_EQ(s.Servers.at("RefServer"), "10.0.0.5:7000");
+  ini.WriteInteger("Network", "ListenPort", 70000);
+  EXPECT_THROW(ReadNetSettings(ini), ERangeError);
+}
+
+}  // namespace
+}  // namespace vq

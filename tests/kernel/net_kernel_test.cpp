@@ -1,0 +1,390 @@
+// Loopback stations A and B of the network kernel: calls, failures carried
+// home, events, connection events, refusals and peers that misbehave.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "kernel/clock.h"
+#include "kernel/netkernel.h"
+#include "net_support.h"
+
+namespace vq {
+namespace {
+
+using namespace nettest;
+
+TNetBytes Bytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
+std::string Text(const TNetBytes& b) { return std::string(b.begin(), b.end()); }
+
+class NetStations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    b_ = std::make_unique<TNetKernel>(Station("B"));
+    b_->SetCallHandler([this](const std::string& function, const TNetBytes& args) { return Serve(function, args); });
+    b_->Start();
+    a_ = std::make_unique<TNetKernel>(Station("A"));
+    a_->SetServerAddress("B", Address(*b_));
+    a_->Start();
+  }
+
+  void RestartB(TNetSettings settings) {
+    std::uint16_t port = b_->Port();
+    b_.reset();
+    settings.ListenPort = port;
+    b_ = std::make_unique<TNetKernel>(settings);
+    b_->SetCallHandler([this](const std::string& function, const TNetBytes& args) { return Serve(function, args); });
+    b_->Start();
+  }
+
+  TNetBytes Serve(const std::string& function, const TNetBytes& args) {
+    if (function == "Echo") return args;
+    if (function == "WhoCalls") return Bytes(TNetKernel::CurrentRPCFromServer());
+    if (function == "Fail") {
+      TNetErrorInfo info;
+      info.Code = 405;
+      info.Message = "Reference collection X is not found.";
+      info.Stack = {405, 17};
+      info.Args = Bytes("stored-arguments");
+      throw ENetRemoteError("B", info);
+    }
+    if (function == "Throw") throw Exception("plain failure");
+    if (function == "Block") {
+      ++blocking_;
+      std::unique_lock lk(blockMutex_);
+      blockCv_.wait_for(lk, std::chrono::seconds(10), [&] { return released_; });
+      return {};
+    }
+    throw ENetError(kNetErrUnknownFunction, "Function " + function + " is not registered");
+  }
+
+  void TearDown() override {
+    {
+      std::lock_guard lk(blockMutex_);
+      released_ = true;
+    }
+    blockCv_.notify_all();
+    a_.reset();
+    b_.reset();
+  }
+
+  std::unique_ptr<TNetKernel> a_, b_;
+  std::mutex blockMutex_;
+  std::condition_variable blockCv_;
+  bool released_ = false;
+  std::atomic<int> blocking_{0};
+};
+
+TEST_F(NetStations, EchoFromManyThreadsComesBackEqual) {
+  // Payloads around the edges of the length fields, from several threads at once.
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t n : {0, 1, 255, 256, 65536, 1 << 20}) {
+        TNetBytes args(n);
+        for (std::size_t i = 0; i < n; ++i) args[i] = static_cast<std::uint8_t>(i * 7 + t);
+        if (a_->Call("b", "Echo", args, 5000) == args) ++good;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(good, 24);
+  EXPECT_TRUE(a_->IsConnected("B"));
+  EXPECT_EQ(a_->PeerAddress("B"), "127.0.0.1");
+}
+
+TEST_F(NetStations, CallerIsTheAuthenticatedStation) {
+  EXPECT_EQ(Text(a_->Call("B", "WhoCalls", {}, 5000)), "A");
+  EXPECT_EQ(TNetKernel::CurrentRPCFromServer(), "");
+  EXPECT_TRUE(b_->CheckSecurity(1, "A"));
+  EXPECT_FALSE(b_->CheckSecurity(1, "C"));  // never connected
+  b_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return user == 7 && right == 3; });
+  b_->SetStationUserId("a", 7);
+  EXPECT_EQ(b_->StationUserId("A"), 7);
+  EXPECT_TRUE(b_->CheckSecurity(3, "A"));
+  EXPECT_FALSE(b_->CheckSecurity(4, "A"));
+}
+
+TEST_F(NetStations, RemoteFailureComesHomeWithStackAndArguments) {
+  try {
+    a_->Call("B", "Fail", {}, 5000);
+    FAIL() << "no exception";
+  } catch (const ENetRemoteError& e) {
+    EXPECT_EQ(e.Code, kNetErrRemoteFailed);
+    EXPECT_EQ(e.Server, "B");
+    EXPECT_EQ(e.Info.Code, 405);
+    EXPECT_EQ(e.Info.Message, "Reference collection X is not found.");
+    EXPECT_EQ(e.Info.Stack, (std::vector<std::int32_t>{405, 17}));
+    EXPECT_EQ(Text(e.Info.Args), "stored-arguments");
+  }
+  try {
+    a_->Call("B", "Throw", {}, 5000);
+    FAIL() << "no exception";
+  } catch (const ENetRemoteError& e) {
+    EXPECT_EQ(e.Info.Message, "plain failure");
+  }
+  try {
+    a_->Call("B", "Missing", {}, 5000);
+    FAIL() << "no exception";
+  } catch (const ENetRemoteError& e) {
+    EXPECT_EQ(e.Info.Code, kNetErrUnknownFunction);
+  }
+  // The connection survives failures.
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("x"), 5000), Bytes("x"));
+}
+
+TEST_F(NetStations, FailuresBeforeTheCallAreConnectionErrors) {
+  struct Case {
+    const char* server;
+    const char* function;
+    int code;
+  } cases[] = {
+      {"NOWHERE", "Echo", kNetErrUnknownStation},
+      {"B", "", kNetErrUnknownFunction},
+      {"B", "AFunctionNameLongerThanThirtyOneChars", kNetErrUnknownFunction},
+  };
+  for (auto& c : cases) {
+    try {
+      a_->Call(c.server, c.function, {}, 2000);
+      ADD_FAILURE() << c.server << "/" << c.function;
+    } catch (const ENetError& e) {
+      EXPECT_EQ(e.Code, c.code) << c.server << "/" << c.function << ": " << e.Message();
+    }
+  }
+  // A port where nobody listens.
+  std::uint16_t deadPort;
+  {
+    TNetKernel gone(Station("GONE"));
+    gone.Start();
+    deadPort = gone.Port();
+  }
+  a_->SetServerAddress("GONE", "127.0.0.1:" + std::to_string(deadPort));
+  try {
+    a_->Call("GONE", "Echo", {}, 2000);
+    ADD_FAILURE() << "called a dead port";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();
+  }
+}
+
+TEST_F(NetStations, TimeOutAndLostConnectionEndTheCallWhileOthersAreServed) {
+  {
+    ManualClock clock;
+    ScopedClock scope(clock);
+    std::thread mover([&] {
+      clock.WaitForTimedWaiters(1);
+      clock.Advance(30000);
+    });
+    try {
+      a_->Call("B", "Block", {}, 30000);
+      ADD_FAILURE() << "no time-out";
+    } catch (const ENetError& e) {
+      EXPECT_EQ(e.Code, kNetErrTimeout);
+    }
+    mover.join();
+  }
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("still"), 5000), Bytes("still"));
+
+  // B drops A while A waits without a time-out: A hears of it at once.
+  int before = blocking_;
+  std::thread dropper([&] {
+    while (blocking_ == before) std::this_thread::yield();
+    b_->Disconnect("A");
+  });
+  try {
+    a_->Call("B", "Block", {}, -1);
+    ADD_FAILURE() << "call survived the disconnect";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();
+  }
+  dropper.join();
+}
+
+TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
+  TQueue<TReceivedEvent> atA, atB;
+  std::int32_t h = a_->Listen(300, "B", SinkTo(atA));
+  ASSERT_GT(h, 0);
+  // The Listen frame reaches B before anything sent after it on the same connection.
+  a_->Call("B", "Echo", {}, 5000);
+  EXPECT_EQ(b_->EventClientNames(300), std::vector<std::string>{"A"});
+  b_->SendEvent(300, Bytes("payload"));
+  b_->SendEvent(301, Bytes("not for A"));
+  auto ev = atA.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, 300);
+  EXPECT_EQ(I32At(ev->Block, 0), static_cast<std::int32_t>(kNetEventHeaderSize + 7));
+  EXPECT_EQ(ShortStringAt(ev->Block, 4), "B");
+  EXPECT_EQ(I32At(ev->Block, 36), 300);
+  EXPECT_EQ(I32At(ev->Block, 40), h);
+  EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), "payload");
+
+  // Fired at B: listeners of B's own name receive it, with A as sender.
+  b_->Listen(310, "B", SinkTo(atB));
+  a_->FireEvent("B", 310, Bytes("fired"));
+  ev = atB.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ShortStringAt(ev->Block, 4), "A");
+  EXPECT_EQ(Text(TNetBytes(ev->Block.begin() + 44, ev->Block.end())), "fired");
+
+  // Registered by the server itself, listened to without telling it.
+  TQueue<TReceivedEvent> quiet;
+  b_->RegisterServerEvent(320, "A");
+  a_->Listen(320, "B", SinkTo(quiet), false);
+  b_->SendEvent(320, Bytes("q"), {"a"});
+  ASSERT_TRUE(quiet.Pop());
+
+  EXPECT_TRUE(a_->StopListen(h));
+  EXPECT_FALSE(a_->StopListen(h));
+  a_->Call("B", "Echo", {}, 5000);
+  EXPECT_TRUE(b_->EventClientNames(300).empty());
+  b_->SendEvent(320, Bytes("q2"));
+  ASSERT_TRUE(quiet.Pop());
+  EXPECT_EQ(atA.Size(), 0u);
+}
+
+TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
+  TQueue<TReceivedEvent> kernel;
+  a_->Listen(kNetEventConnected, "A", SinkTo(kernel));
+  a_->Listen(kNetEventLost, "A", SinkTo(kernel));
+  a_->Listen(kNetEventDropped, "A", SinkTo(kernel));
+  a_->Connect("B");
+  auto ev = kernel.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, kNetEventConnected);
+  EXPECT_EQ(ShortStringAt(ev->Block, 52), "B");
+
+  TQueue<TReceivedEvent> fromB;
+  std::int32_t h = a_->Listen(400, "B", SinkTo(fromB));
+
+  TQueue<TReceivedEvent> bStopped;
+  b_->Listen(kNetEventStopped, "B", SinkTo(bStopped));
+  TNetSettings again = Station("B");
+  RestartB(again);
+  ASSERT_TRUE(bStopped.Pop());
+
+  ev = kernel.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, kNetEventLost);
+  EXPECT_EQ(ShortStringAt(ev->Block, 82), "B");
+  ev = kernel.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, kNetEventDropped);
+  EXPECT_EQ(I32At(ev->Block, 44), h);
+  EXPECT_FALSE(a_->StopListen(h));
+
+  // A reconnects by itself and says so.
+  ev = kernel.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, kNetEventConnected);
+  EXPECT_EQ(ShortStringAt(ev->Block, 52), "B");
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("back"), 5000), Bytes("back"));
+}
+
+TEST_F(NetStations, WrongCredentialIsRefusedAndBKeepsServing) {
+  TNetKernel intruder(Station("C", "guessed"));
+  intruder.SetServerAddress("B", Address(*b_));
+  intruder.Start();
+  try {
+    intruder.Call("B", "Echo", {}, 3000);
+    ADD_FAILURE() << "wrong credential accepted";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
+  }
+  EXPECT_FALSE(b_->IsConnected("C"));
+
+  // A station the server does not know is refused as well.
+  TNetKernel d(Station("D"));
+  d.Start();
+  RestartB([&] {
+    TNetSettings s = Station("B");
+    s.PeerCredential = [](const std::string& station) {
+      return station == "A" ? std::string("installation-secret") : std::string();
+    };
+    return s;
+  }());
+  d.SetServerAddress("B", Address(*b_));
+  try {
+    d.Call("B", "Echo", {}, 3000);
+    ADD_FAILURE() << "unknown station accepted";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
+  }
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("ok"), 5000), Bytes("ok"));
+}
+
+TEST_F(NetStations, ServerThatAnswersUnderAnotherNameIsRejected) {
+  a_->SetServerAddress("Z", Address(*b_));
+  try {
+    a_->Call("Z", "Echo", {}, 3000);
+    ADD_FAILURE() << "accepted B as Z";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrConnection);
+  }
+}
+
+TEST_F(NetStations, MisbehavingPeersAreDroppedWithoutHarm) {
+  std::mt19937 rng(12345);
+  std::string random(4096, '\0');
+  for (char& c : random) c = static_cast<char>(rng());
+  random[0] = 'x';  // not the preface
+
+  std::string oversizedHello(netframe::kPreface, netframe::kPrefaceSize);
+  oversizedHello += std::string("\xff\xff\xff\x7f", 4);
+  std::string emptyFrame(netframe::kPreface, netframe::kPrefaceSize);
+  emptyFrame += std::string(4, '\0');
+  std::string truncatedHello(netframe::kPreface, netframe::kPrefaceSize);
+  truncatedHello += std::string("\x03\x00\x00\x00\x01\x05Q", 7);  // name of 5 in a 3-byte body
+  std::string wrongKind(netframe::kPreface, netframe::kPrefaceSize);
+  wrongKind += std::string("\x01\x00\x00\x00\x0a", 5);  // a call before the hello
+  std::string stalled(netframe::kPreface, netframe::kPrefaceSize);
+  stalled += std::string("\x40\x00\x00\x00\x01", 5);  // 64 bytes promised, one sent
+
+  for (const std::string* input : {&random, &oversizedHello, &emptyFrame, &truncatedHello, &wrongKind, &stalled}) {
+    TRawSocket raw(b_->Port());
+    ASSERT_TRUE(raw.Connected());
+    raw.Send(*input);
+    EXPECT_TRUE(raw.ClosedByPeer()) << "input of " << input->size() << " bytes";
+  }
+  // A connection that says nothing at all is closed after the hello time-out.
+  {
+    TRawSocket silent(b_->Port());
+    EXPECT_TRUE(silent.ClosedByPeer());
+  }
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("alive"), 5000), Bytes("alive"));
+}
+
+TEST_F(NetStations, OtherProtocolsGoToTheExternalCallback) {
+  TQueue<std::string> received;
+  b_->SetExtConnectCallback([&](int fd) {
+    std::thread([fd, &received] {
+      char buf[64];
+      std::string got;
+      while (got.size() < 14) {
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+      }
+      const char answer[] = "HTTP/1.0 200 OK\r\n\r\n";
+      (void)::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+      ::close(fd);
+      received.Push(got);
+    }).detach();
+  });
+  TRawSocket http(b_->Port());
+  http.Send("GET / HTTP/1.0\r\n\r\n");
+  EXPECT_EQ(http.ReadAll(), "HTTP/1.0 200 OK\r\n\r\n");
+  auto got = received.Pop();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->substr(0, 14), "GET / HTTP/1.0");
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
+}
+
+TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {
+  for (const char* bad : {"", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456", "A\nB"})
+    EXPECT_THROW(TNetKernel{Station(bad)}, ENetError) << bad;
+}
+
+}  // namespace
+}  // namespace vq
