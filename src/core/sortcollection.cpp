@@ -197,9 +197,23 @@ void TIntegerID::SetIdent(int32_t value) {
     return;
   }
   CollectionLock guard(*owner);
+  const int32_t previous = Ident;
   RemoveFromCollection();
   Ident = value;
-  owner->InsertSorted(this);
+  // A refused duplicate must not drop the item out of its collection: it
+  // goes back under its old ident, whose place is free again.
+  bool inserted = false;
+  try {
+    inserted = owner->InsertSorted(this) >= 0;
+  } catch (...) {
+    Ident = previous;
+    owner->InsertSorted(this);
+    throw;
+  }
+  if (!inserted) {
+    Ident = previous;
+    owner->InsertSorted(this);
+  }
 }
 
 // ---- TSortCollection ----------------------------------------------------------
