@@ -456,8 +456,4 @@ void SetEnumProp(TObject* instance, const TPropInfo* prop, std::string_view name
 std::string GetSetProp(const TObject* instance, const TPropInfo* prop, bool brackets = false);
 void SetSetProp(TObject* instance, const TPropInfo* prop, std::string_view text);
 
-// UTF-8 <-> UTF-16 for the wide-string helpers (invalid bytes become U+FFFD).
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
-
 }  // namespace vq
