@@ -1,5 +1,6 @@
 #include "rtl/typinfo.h"
 #include "rtl/unicode.h"
+#include "rtl/variant.h"
 #include "rtl/sysutils.h"
 
 #include <cctype>
@@ -433,5 +434,42 @@ void SetSetProp(TObject* instance, const TPropInfo* prop, std::string_view text)
   SetOrdProp(instance, prop, StringToSet(prop->PropType, text));
 }
 
+
+TClass CommonPropClass(const TObject* a, const TObject* b) {
+  if (a->InheritsFrom(b->ClassType())) return b->ClassType();
+  if (b->InheritsFrom(a->ClassType())) return a->ClassType();
+  return nullptr;
+}
+
+bool CopyPlainProp(const TObject* source, TObject* target, const TPropInfo* prop) {
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+      SetOrdProp(target, prop, GetOrdProp(source, prop));
+      return true;
+    case tkInt64:
+      SetInt64Prop(target, prop, GetInt64Prop(source, prop));
+      return true;
+    case tkFloat:
+      SetFloatProp(target, prop, GetFloatProp(source, prop));
+      return true;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(target, prop, GetStrProp(source, prop));
+      return true;
+    case tkMethod:
+      SetMethodProp(target, prop, GetMethodProp(source, prop));
+      return true;
+    case tkVariant:
+      SetVariantProp(target, prop, GetVariantProp(source, prop));
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace vq

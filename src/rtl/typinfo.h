@@ -449,6 +449,14 @@ V GetVariantProp(const TObject* instance, const TPropInfo* prop) {
   return value;
 }
 
+// The class whose published properties two objects share: the ancestor of
+// the two when one descends from the other, else null.
+TClass CommonPropClass(const TObject* a, const TObject* b);
+// Copies one plain-valued property (ordinal, Int64, float, string, method,
+// variant) from source to target and answers true; other kinds (nested
+// objects, interfaces, arrays) answer false for the caller to copy its way.
+bool CopyPlainProp(const TObject* source, TObject* target, const TPropInfo* prop);
+
 // Enumeration properties by value name; an unknown name raises EPropertyConvertError.
 std::string GetEnumProp(const TObject* instance, const TPropInfo* prop);
 void SetEnumProp(TObject* instance, const TPropInfo* prop, std::string_view name);
