@@ -16,18 +16,6 @@ namespace {
 
 constexpr int32_t kLogRing = 1 << 20;
 
-std::string Timestamp() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
 // The main log: each line goes into the queue in one Write, so lines of
 // different threads never mix.
 class QueuedLogWriter final : public ILogWriter {
@@ -35,7 +23,7 @@ class QueuedLogWriter final : public ILogWriter {
   QueuedLogWriter(const std::string& fileName, int32_t maxSize, int32_t archiveCount)
       : file_(fileName, maxSize, archiveCount, kLogRing, qwfDropOnError) {}
   void WriteLine(std::string_view line) override {
-    std::string text = Timestamp() + " " + std::string(line) + "\n";
+    std::string text = LogTimestamp() + " " + std::string(line) + "\n";
     file_.Write(text.data(), static_cast<int32_t>(text.size()));
   }
 

@@ -63,18 +63,6 @@ struct TaskErrorState {
 // Tasks are OS threads, so the per-task state is the thread's.
 thread_local TaskErrorState tState;
 
-std::string Timestamp() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
 // Keeps the newest lines of a file, about keep bytes, starting at a line.
 void CutFile(const std::string& name, int64_t keep) {
   std::ifstream in(name, std::ios::binary);
@@ -120,7 +108,7 @@ struct TErrorKernel::Impl {
         // Appending whole lines under the lock keeps lines of different
         // threads apart.
         if (std::FILE* f = std::fopen(l.fileName.c_str(), "ab")) {
-          std::string line = Timestamp() + " " + std::string(text) + "\n";
+          std::string line = LogTimestamp() + " " + std::string(text) + "\n";
           std::fwrite(line.data(), 1, line.size(), f);
           std::fclose(f);
         }
@@ -275,6 +263,18 @@ void TErrorKernel::Reset() {
 TErrorKernel& ErrorKernel() {
   static TErrorKernel kernel;
   return kernel;
+}
+
+std::string LogTimestamp() {
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
+                tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+  return buf;
 }
 
 }  // namespace vq

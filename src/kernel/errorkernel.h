@@ -118,4 +118,7 @@ class TErrorKernel {
 // The process-wide error kernel.
 TErrorKernel& ErrorKernel();
 
+// The local time as log lines start with it: "yyyy-mm-dd hh:nn:ss.zzz".
+std::string LogTimestamp();
+
 }  // namespace vq
