@@ -101,8 +101,9 @@ class RefsFixture : public KernelFixture {
 
   // A registered collection (the registry holds the only reference).
   TTestCollection* NewCollection(const std::string& name, bool loaded = true) {
-    auto* c = new TTestCollection();
-    c->SetName(name);
+    auto fresh = std::make_unique<TTestCollection>();
+    fresh->SetName(name);  // a refused name leaves the collection to us
+    TTestCollection* c = fresh.release();
     if (loaded) c->MarkLoaded();
     return c;
   }

@@ -154,7 +154,8 @@ namespace vq {
 namespace {
 
 TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
-  const std::string existing = ::testing::TempDir() + "vq_program_ini_test.ini";
+  const std::string folder = ::testing::TempDir();
+  const std::string existing = folder + "vq_program_ini_test.ini";
   std::ofstream(existing) << "[REFEDIT]\r\n";
   struct Case {
     std::vector<const char*> argv;
@@ -164,7 +165,7 @@ TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
       {{"vq7man", existing.c_str()}, existing},
       {{"vq7man", "/no/such/folder/x.ini"}, "vq7man.ini"},
       {{"vq7man", "-debug"}, "vq7man.ini"},
-      {{"vq7man", ::testing::TempDir().c_str()}, "vq7man.ini"},  // a folder is not an ini file
+      {{"vq7man", folder.c_str()}, "vq7man.ini"},  // a folder is not an ini file
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SelectProgramIniFile(static_cast<int>(c.argv.size()), c.argv.data(), "vq7man.ini"), c.expected);
