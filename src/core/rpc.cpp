@@ -7,10 +7,10 @@
 
 #include "core/memstream.h"
 #include "core/tasks.h"
+#include "core/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/taskkernel.h"
-#include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
@@ -434,20 +434,7 @@ void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t
   for (std::size_t i = 0; i < args.size(); ++i) list[start + i] = args[i];
 }
 
-std::string RPCArgToStr(const TVarRec& element) {
-  switch (element.VType) {
-    case vtChar:
-      return std::string(1, element.VChar());
-    case vtString:
-    case vtPChar:
-    case vtAnsiString:
-      return element.VString();
-    case vtVariant:
-      return Format("%s", {element});
-    default:
-      throw Exception("illegal type for string");
-  }
-}
+std::string RPCArgToStr(const TVarRec& element) { return VarRecToStr(element); }
 
 // ---------------------------------------------------------------------------
 // server functions

@@ -115,8 +115,8 @@ void ClearRPCValues(TArrayOfConst& list);
 void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list);
 // Grows list to at least start + args and copies args to start, start + 1, ...
 void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t start);
-// A character, short, zero-terminated or long string element as text; any
-// other kind raises "illegal type for string".
+// A character, short, zero-terminated, long string or variant element as
+// text (VarRecToStr); any other kind raises "illegal type for string".
 std::string RPCArgToStr(const TVarRec& element);
 
 // -- server functions -------------------------------------------------------------

@@ -8,19 +8,19 @@
 #include <thread>
 
 #include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "core/tasks.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 #include "rtl/streams.h"
+#include "rtl/variant.h"
 
 namespace vq {
 namespace {
 
 using namespace nettest;
-
-tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
 
 constexpr std::int32_t kDoneKind = 0x7001;
 
@@ -101,13 +101,7 @@ class RpcStations : public ::testing::Test {
     RegisterOwnServerFunction("WhoCalls", [](const TArrayOfConst&, TArrayOfConst& results) {
       results = {TVarRec(CurrentRPCFromServer()), TVarRec(IsTrustedThread())};
     });
-    RegisterOwnServerFunction("FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) {
-      ProcessErrorDescr(NotFound, args);
-    });
-    // Fails by calling FailDescr in turn: the error stack nests.
-    RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst& results) {
-      RPCExecChecked("B", "FailDescr", args, results, 5000);
-    });
+    rpctest::RegisterFailingFunctions();
     b_ = std::make_unique<TNetKernel>(Station("B"));
     BindNetKernel(*b_);
     b_->Start();
@@ -162,26 +156,14 @@ TEST_F(RpcStations, ServerFunctionsRunAsTasksForTheAuthenticatedCaller) {
 // Without the object streaming (refs' InitObjectStreams) stored arguments
 // stay on B: A keeps B's text and the inner code, and stores that text.
 TEST_F(RpcStations, RemoteDescriptorErrorWithoutObjectStreamsKeepsItsTextAndInnerCode) {
-  auto check = [&](const char* function, std::vector<std::int32_t> stack) {
-    TArrayOfConst results;
-    EXPECT_FALSE(RPCExecVarRec("B", function, {TVarRec("GOODS")}, results, 5000));
-    EXPECT_EQ(GetRPCErrorCode(), 405) << function;
-    EXPECT_TRUE(ReadParamObjMem().empty()) << function;
-    auto& block = ErrorKernel().ErrorInfo().ErrorStack;
-    EXPECT_EQ(std::vector<std::int32_t>(block.begin(), block.end()), stack) << function;
-    try {
-      RPCExecChecked("B", function, {TVarRec("GOODS")}, results, 5000);
-      ADD_FAILURE() << "no exception from " << function;
-    } catch (const ERPCRunCdeclException& e) {
-      EXPECT_EQ(e.Code, kRPCCallFailedCode);
-      EXPECT_EQ(e.InnerCode, 405);
+  auto check = [](const char* function, std::vector<std::int32_t> stack) {
+    rpctest::ExpectRemoteDescriptorFailure(function, stack, false, [](const ERPCRunCdeclException& e) {
       EXPECT_FALSE(e.Formatted);
-      EXPECT_EQ(e.ServerName, "B");
-      EXPECT_EQ(e.Message(), "Reference collection GOODS is not found.") << function;
-      ASSERT_NE(e.GetArgs(), nullptr) << function;
+      EXPECT_EQ(e.Message(), "Reference collection GOODS is not found.");
+      ASSERT_NE(e.GetArgs(), nullptr);
       EXPECT_EQ(e.GetArgs()->Mes, "Reference collection GOODS is not found.");
       EXPECT_TRUE(e.GetArgs()->Values().empty());
-    }
+    });
   };
   check("FailDescr", {232, 217, 405});
   check("Relay", {232, 217, 232, 217, 405});
@@ -356,6 +338,7 @@ TEST(RpcValues, ErrorCodeAndListHelpers) {
 
   EXPECT_EQ(RPCArgToStr(TVarRec('c')), "c");
   EXPECT_EQ(RPCArgToStr(TVarRec::ShortString("short")), "short");
+  EXPECT_EQ(RPCArgToStr(TVarRec(Variant(42))), "42");
   try {
     RPCArgToStr(TVarRec(5));
     ADD_FAILURE() << "integer taken as text";

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace nettest;
 
-tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
+using rpctest::NotFound;
 
 class RpcObjects : public ::testing::Test {
  protected:
@@ -32,13 +33,7 @@ class RpcObjects : public ::testing::Test {
     auto echo = [](const TArrayOfConst& args, TArrayOfConst& results) { SetRPCValues(args, results); };
     RegisterOwnServerFunction("Echo", echo, 100, 0xFFFC, 0, 0, "", TAutoCreatePersistent::StaticClass());
     RegisterOwnServerFunction("EchoPlain", echo);
-    RegisterOwnServerFunction(
-        "FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) { ProcessErrorDescr(NotFound, args); }, 100,
-        0xFFFC, 0, 0, "", TAutoCreatePersistent::StaticClass());
-    // Fails by calling FailDescr in turn: the error stack nests.
-    RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst& results) {
-      RPCExecChecked("B", "FailDescr", args, results, 5000);
-    });
+    rpctest::RegisterFailingFunctions(TAutoCreatePersistent::StaticClass());
     b_ = std::make_unique<TNetKernel>(nettest::Station("B"));
     BindNetKernel(*b_);
     b_->Start();
@@ -120,31 +115,19 @@ TEST_F(RpcObjects, RemoteDescriptorErrorIsFormattedHereWithItsInnerCode) {
   ErrorKernel().SetTranslator([](std::int32_t code, const std::string& fmt) {
     return code == 405 ? std::string("Collection %s is missing") : fmt;
   });
-  auto check = [&](const char* function, std::vector<std::int32_t> stack) {
-    TArrayOfConst results;
-    EXPECT_FALSE(RPCExecVarRec("B", function, {TVarRec("GOODS")}, results, 5000));
-    EXPECT_EQ(GetRPCErrorCode(), 405) << function;
-    EXPECT_FALSE(ReadParamObjMem().empty()) << function;
-    auto& block = ErrorKernel().ErrorInfo().ErrorStack;
-    EXPECT_EQ(std::vector<std::int32_t>(block.begin(), block.end()), stack) << function;
-    try {
-      RPCExecChecked("B", function, {TVarRec("GOODS")}, results, 5000);
-      ADD_FAILURE() << "no exception from " << function;
-    } catch (const ERPCRunCdeclException& e) {
-      EXPECT_EQ(e.Code, kRPCCallFailedCode);
-      EXPECT_EQ(e.InnerCode, 405);
+  auto check = [](const char* function, std::vector<std::int32_t> stack) {
+    rpctest::ExpectRemoteDescriptorFailure(function, stack, true, [](const ERPCRunCdeclException& e) {
       EXPECT_TRUE(e.Formatted);
-      EXPECT_EQ(e.ServerName, "B");
-      EXPECT_EQ(e.Message(), "B: Collection GOODS is missing") << function;
+      EXPECT_EQ(e.Message(), "B: Collection GOODS is missing");
       const tVarRecsStorage* args = e.GetArgs();
-      ASSERT_NE(args, nullptr) << function;
+      ASSERT_NE(args, nullptr);
       EXPECT_EQ(args->Mes, NotFound.Format);
       ASSERT_EQ(args->Values().size(), 1u);
       EXPECT_EQ(args->Values()[0].VString(), "GOODS");
       ASSERT_GT(args->ErrorStack.Count(), 0);
       // B's own line (B shares this process's translator here).
       EXPECT_EQ(args->ErrorStack[args->ErrorStack.Count() - 1], "405=Collection GOODS is missing");
-    }
+    });
   };
   check("FailDescr", {232, 217, 405});
   check("Relay", {232, 217, 232, 217, 405});
