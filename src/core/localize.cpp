@@ -1,4 +1,5 @@
 #include "core/localize.h"
+#include "rtl/unicode.h"
 
 #include <pugixml.hpp>
 
@@ -81,7 +82,7 @@ class XmlTextConverter {
   std::string operator()(const std::string& text, int32_t charset, uint32_t keyboardId) const {
     if (charset == kUtf8Charset || text.empty() || !hook_) return text;
     std::string result = text;
-    hook_(charset, keyboardId, Utf8ToUtf16(text), result);
+    hook_(charset, keyboardId, Utf8ToWide(text), result);
     return result;
   }
 

@@ -12,12 +12,6 @@ namespace {
 
 constexpr const char* kSource = "common.lib/rttiutls";
 
-TClass CommonClass(const TObject* source, const TObject* target) {
-  if (target->InheritsFrom(source->ClassType())) return source->ClassType();
-  if (source->InheritsFrom(target->ClassType())) return target->ClassType();
-  return nullptr;
-}
-
 uint32_t HexPiece(std::string_view text, size_t at, size_t digits) {
   uint32_t v = 0;
   for (size_t i = at; i < at + digits; ++i) {
@@ -47,7 +41,7 @@ int GetPublishedPropList(TClass cls, TStrings& list) {
 }
 
 void assignPublishedProps(TObject* source, TObject* target, const TStrings* names) {
-  TClass common = (source && target) ? CommonClass(source, target) : nullptr;
+  TClass common = (source && target) ? CommonPropClass(source, target) : nullptr;
   if (common == nullptr) AssertFailed("rttiutls.assignPublishedProps: no common ancestor", kSource, __LINE__);
   for (const TPropInfo* prop : common->Properties()) {
     if (names != nullptr && names->IndexOf(prop->Name) < 0) continue;
@@ -57,28 +51,9 @@ void assignPublishedProps(TObject* source, TObject* target, const TStrings* name
 
 void assignPublishedProperty(TObject* source, TObject* target, const TPropInfo* prop) {
   if (!prop->HasGetter() || !prop->HasSetter()) return;
+  // Handlers are not copied: they are bound to the source object.
+  if (prop->Kind != tkMethod && CopyPlainProp(source, target, prop)) return;
   switch (prop->Kind) {
-    case tkInteger:
-    case tkChar:
-    case tkEnumeration:
-    case tkSet:
-    case tkWChar:
-      SetOrdProp(target, prop, GetOrdProp(source, prop));
-      return;
-    case tkInt64:
-      SetInt64Prop(target, prop, GetInt64Prop(source, prop));
-      return;
-    case tkFloat:
-      SetFloatProp(target, prop, GetFloatProp(source, prop));
-      return;
-    case tkString:
-    case tkLString:
-    case tkWString:
-      SetStrProp(target, prop, GetStrProp(source, prop));
-      return;
-    case tkVariant:
-      SetVariantProp(target, prop, GetVariantProp(source, prop));
-      return;
     case tkClass: {
       auto* from = ObjectAs<TPersistent>(GetObjectProp(source, prop));
       auto* to = ObjectAs<TPersistent>(GetObjectProp(target, prop));

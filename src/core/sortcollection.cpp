@@ -46,14 +46,6 @@ VQ_END_CLASS
 
 namespace {
 
-// The class whose published properties two objects share: the ancestor of
-// the two when one descends from the other, else null.
-TClass CommonClass(const TObject* a, const TObject* b) {
-  if (a->InheritsFrom(b->ClassType())) return b->ClassType();
-  if (b->InheritsFrom(a->ClassType())) return a->ClassType();
-  return nullptr;
-}
-
 bool IsStringKind(TTypeKind k) { return k == tkString || k == tkLString || k == tkWString; }
 
 }  // namespace
@@ -99,7 +91,7 @@ void TIdentItem::Assign(TPersistent* source) {
 }
 
 void TIdentItem::AssignProps(TPersistent* source, const TStrings* names) {
-  TClass common = source ? CommonClass(this, source) : nullptr;
+  TClass common = source ? CommonPropClass(this, source) : nullptr;
   if (common == nullptr) {
     TPersistent::Assign(source);
     return;
@@ -114,31 +106,8 @@ void TIdentItem::AssignProperty(TPersistent* source, const TPropInfo* prop) {
   if (!prop->HasGetter()) return;
   if (!prop->HasSetter() && prop->Kind != tkClass) return;
   if (!IsStoredProp(source, prop)) return;
+  if (CopyPlainProp(source, this, prop)) return;
   switch (prop->Kind) {
-    case tkInteger:
-    case tkChar:
-    case tkEnumeration:
-    case tkSet:
-    case tkWChar:
-      SetOrdProp(this, prop, GetOrdProp(source, prop));
-      break;
-    case tkInt64:
-      SetInt64Prop(this, prop, GetInt64Prop(source, prop));
-      break;
-    case tkFloat:
-      SetFloatProp(this, prop, GetFloatProp(source, prop));
-      break;
-    case tkString:
-    case tkLString:
-    case tkWString:
-      SetStrProp(this, prop, GetStrProp(source, prop));
-      break;
-    case tkMethod:
-      SetMethodProp(this, prop, GetMethodProp(source, prop));
-      break;
-    case tkVariant:
-      SetVariantProp(this, prop, GetVariantProp(source, prop));
-      break;
     case tkClass: {
       auto* from = ObjectAs<TPersistent>(GetObjectProp(source, prop));
       auto* to = ObjectAs<TPersistent>(GetObjectProp(this, prop));
@@ -197,9 +166,23 @@ void TIntegerID::SetIdent(int32_t value) {
     return;
   }
   CollectionLock guard(*owner);
+  const int32_t previous = Ident;
   RemoveFromCollection();
   Ident = value;
-  owner->InsertSorted(this);
+  // A refused duplicate must not drop the item out of its collection: it
+  // goes back under its old ident, whose place is free again.
+  bool inserted = false;
+  try {
+    inserted = owner->InsertSorted(this) >= 0;
+  } catch (...) {
+    Ident = previous;
+    owner->InsertSorted(this);
+    throw;
+  }
+  if (!inserted) {
+    Ident = previous;
+    owner->InsertSorted(this);
+  }
 }
 
 // ---- TSortCollection ----------------------------------------------------------

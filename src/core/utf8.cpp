@@ -1,4 +1,5 @@
 #include "core/utf8.h"
+#include "rtl/unicode.h"
 
 #include <iconv.h>
 
@@ -71,18 +72,6 @@ char* PutUnit(char* d, char16_t u) {
     *d++ = static_cast<char>(0x80 | (u & 0x3F));
   }
   return d;
-}
-
-void PutCodePoint(std::string& out, uint32_t cp) {
-  if (cp < 0x10000) {
-    char buf[3];
-    out.append(buf, PutUnit(buf, static_cast<char16_t>(cp)) - buf);
-    return;
-  }
-  out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-  out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-  out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
 std::atomic<int> systemCodePage{1251};
@@ -198,22 +187,7 @@ std::string WideToStoredUtf8(std::u16string_view w) {
   return out;
 }
 
-std::string WideToStandardUtf8(std::u16string_view w) {
-  std::string out;
-  out.reserve(w.size() * 3);
-  for (size_t i = 0; i < w.size(); ++i) {
-    char16_t u = w[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      PutCodePoint(out, 0x10000 + ((u - 0xD800) << 10) + (w[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      PutCodePoint(out, 0xFFFD);
-    } else {
-      PutCodePoint(out, u);
-    }
-  }
-  return out;
-}
+std::string WideToStandardUtf8(std::u16string_view w) { return WideToUtf8(w); }
 
 std::string Utf8ToStandardUtf8(std::string_view s) {
   auto w = Decode(s);

@@ -1,4 +1,5 @@
 #include "refs/netformat.h"
+#include "rtl/unicode.h"
 
 #include <bit>
 #include <cmath>
@@ -18,88 +19,6 @@ const char* const kTagNames[] = {"End",    "List",     "Int8",       "Int16",   
 // and unbounded recursion on hostile input would exhaust the stack.
 constexpr int kMaxSkipDepth = 64;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-// UTF-8 <-> UTF-16 at the stream boundary; invalid bytes and unpaired
-// surrogates become U+FFFD.
-std::u16string WireUtf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
-    int len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      int need = 0;
-      uint32_t min = 0;
-      if ((c & 0xE0) == 0xC0) need = 1, cp = c & 0x1F, min = 0x80;
-      else if ((c & 0xF0) == 0xE0) need = 2, cp = c & 0x0F, min = 0x800;
-      else if ((c & 0xF8) == 0xF0) need = 3, cp = c & 0x07, min = 0x10000;
-      bool ok = need > 0 && i + need < s.size();
-      for (int k = 1; ok && k <= need; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) { ok = false; break; }
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-      if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-        len = need + 1;
-      } else {
-        cp = 0xFFFD;
-      }
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-    i += len;
-  }
-  return out;
-}
-
-std::string WireUtf16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -240,10 +159,10 @@ void TNetDataWriter::WriteString(std::string_view utf8) {
 }
 
 void TNetDataWriter::WriteWideString(std::string_view utf8) {
-  const std::u16string units = WireUtf8ToUtf16(utf8);
+  const std::u16string units = Utf8ToWide(utf8);
   // The length comparison uses the canonical UTF-8 of the units, which equals
   // the input for valid text.
-  const std::string canonical = WireUtf16ToUtf8(units);
+  const std::string canonical = WideToUtf8(units);
   if (canonical.size() < 2 * units.size()) {
     if (IsAsciiText(canonical)) {
       WriteAnsiString(canonical);
@@ -266,13 +185,13 @@ void TNetDataWriter::WriteWideUnits(std::u16string_view units) {
 }
 
 void TNetDataWriter::WriteIdent(std::string_view ident) {
-  if (EqualsNoCase(ident, "False")) {
+  if (SameText(ident, "False")) {
     WriteTag(TNetTag::False);
-  } else if (EqualsNoCase(ident, "True")) {
+  } else if (SameText(ident, "True")) {
     WriteTag(TNetTag::True);
-  } else if (EqualsNoCase(ident, "Null")) {
+  } else if (SameText(ident, "Null")) {
     WriteTag(TNetTag::End);
-  } else if (EqualsNoCase(ident, "nil")) {
+  } else if (SameText(ident, "nil")) {
     WriteTag(TNetTag::Nil);
   } else {
     WriteTag(TNetTag::Ident);
@@ -438,7 +357,7 @@ std::string TNetDataReader::ReadTextPayload(TNetTag tag) {
       const size_t n = ReadCount(2, "wide string length");
       std::u16string units(n, u'\0');
       for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(ReadLE(2, "wide string"));
-      return WireUtf16ToUtf8(units);
+      return WideToUtf8(units);
     }
     default: Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));
   }

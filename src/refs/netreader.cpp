@@ -1,4 +1,5 @@
 #include "refs/netreader.h"
+#include "rtl/sysutils.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,17 +22,6 @@ namespace {
 // Collections and lists nest only a few levels in real data; hostile input
 // must not exhaust the stack.
 constexpr int kMaxDepth = 64;
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsIntegerTag(TNetTag t) {
   return t == TNetTag::Int8 || t == TNetTag::Int16 || t == TNetTag::Int32 || t == TNetTag::Int64;
@@ -704,13 +694,13 @@ void TNetReader::ReadChildComponent() {
 }
 
 TComponent* TNetReader::FindReference(TComponent& root, std::string_view reference) const {
-  if (SameTextAscii(reference, "Owner")) return &root;
+  if (SameText(reference, "Owner")) return &root;
   const size_t dot = reference.find('.');
   if (dot == std::string_view::npos) return root.FindComponent(reference);
   const std::string_view first = reference.substr(0, dot);
   const std::string_view second = reference.substr(dot + 1);
-  TComponent* owner = SameTextAscii(first, root.Name()) ? &root : root.FindComponent(first);
-  if (SameTextAscii(second, "Owner")) return owner ? owner->Owner() : nullptr;
+  TComponent* owner = SameText(first, root.Name()) ? &root : root.FindComponent(first);
+  if (SameText(second, "Owner")) return owner ? owner->Owner() : nullptr;
   return owner ? owner->FindComponent(second) : nullptr;
 }
 
@@ -805,7 +795,7 @@ void TNetReader::SkipValue() {
 // ---- defined properties ----
 
 void TNetReader::DefineProperty(const std::string& name, TReaderProc readData, TWriterProc, bool) {
-  if (pendingName_.empty() || !SameTextAscii(name, pendingName_) || !readData) return;
+  if (pendingName_.empty() || !SameText(name, pendingName_) || !readData) return;
   pendingName_.clear();
   const uint8_t savedLevel = Level;
   if (!PlainMode) ++Level;
@@ -819,7 +809,7 @@ void TNetReader::DefineProperty(const std::string& name, TReaderProc readData, T
 }
 
 void TNetReader::DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc, bool) {
-  if (pendingName_.empty() || !SameTextAscii(name, pendingName_) || !readData) return;
+  if (pendingName_.empty() || !SameText(name, pendingName_) || !readData) return;
   pendingName_.clear();
   if (data_.PeekTag() != TNetTag::Binary) {
     SkipValue();

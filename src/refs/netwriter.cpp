@@ -1,4 +1,5 @@
 #include "refs/netwriter.h"
+#include "rtl/sysutils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,6 @@ std::string UpperAscii(std::string_view s) {
   return r;
 }
 
-bool SameTextAscii(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
 
 std::mutex gInlineMutex;
 std::vector<TClass>& InlineClasses() {
@@ -407,9 +407,9 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
                                                         ", property " + obj->ClassName() + "." + prop->Name +
                                                         " writing");
         data_.WriteInteger(v);
-      } else if (SameTextAscii(name, "True")) {
+      } else if (SameText(name, "True")) {
         data_.WriteTag(TNetTag::True);
-      } else if (SameTextAscii(name, "False")) {
+      } else if (SameText(name, "False")) {
         data_.WriteTag(TNetTag::False);
       } else {
         data_.WriteInteger(v);

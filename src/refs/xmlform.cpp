@@ -1,4 +1,5 @@
 #include "refs/xmlform.h"
+#include "rtl/sysutils.h"
 
 #include <pugixml.hpp>
 
@@ -17,16 +18,6 @@ constexpr int kMaxDepth = 64;
 
 bool IsAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
-}
-
-bool EqualsNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return *a == *b;
 }
 
 // The float text of the class library: 15 significant digits, "." and "E".
@@ -91,7 +82,7 @@ class TXmlConverter {
   void Collection(pugi::xml_node elem, int depth) {
     Deeper(depth);
     if (r_.PeekTag() != TNetTag::List) Properties(elem, depth + 1);
-    const bool childCollection = EqualsNoCase(elem.attribute("ClassName").value(), "TChildCollection");
+    const bool childCollection = SameText(elem.attribute("ClassName").value(), "TChildCollection");
     pugi::xml_node items;
     if (!childCollection) items = elem.append_child("Items");
     while (r_.PeekTag() != TNetTag::End) {

@@ -10,17 +10,6 @@ namespace vq {
 
 namespace {
 
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 double XmlFloat(std::string_view text) {
   TFormatSettings settings;
   settings.DecimalSeparator = '.';
@@ -100,7 +89,7 @@ TObject& LoadObjectFromXMLText(TObject& obj, std::string_view text, std::string_
   const pugi::xml_parse_result r = doc.load_buffer(text.data(), text.size());
   if (!r) throw EConvertError(std::string("XML text cannot be read: ") + r.description());
   for (const pugi::xml_node& e : doc.children()) {
-    if (e.type() == pugi::node_element && SameTextAscii(e.name(), elementName)) ReadObjectFromXML(obj, e);
+    if (e.type() == pugi::node_element && SameText(e.name(), elementName)) ReadObjectFromXML(obj, e);
   }
   return obj;
 }

@@ -1,4 +1,5 @@
 #include "rtl/classes.h"
+#include "rtl/sysutils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,14 +7,6 @@
 namespace vq {
 
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 [[noreturn]] void ListIndexError(int index) {
   throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -135,7 +128,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (TComponent* c : components_)
-    if (SameTextAscii(c->name_, name)) return c;
+    if (SameText(c->name_, name)) return c;
   return nullptr;
 }
 
@@ -178,7 +171,7 @@ void TComponent::SetName(const std::string& name) {
 
 void TComponent::ValidateRename(TComponent* component, const std::string& currentName,
                                 const std::string& newName) {
-  if (component && !SameTextAscii(currentName, newName) && component->owner_ == this) {
+  if (component && !SameText(currentName, newName) && component->owner_ == this) {
     TComponent* other = FindComponent(newName);
     if (other && other != component) throw EComponentError("A component named " + newName + " already exists");
   }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <vector>
 
 #include "rtl/streams.h"
@@ -327,6 +329,40 @@ void TCustomIniFile::UpdateFile() {
     ::unlink(name.data());
     fail(error);
   }
+}
+
+namespace {
+
+std::mutex& ProgramIniLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+std::string& ProgramIni() {
+  static std::string name;
+  return name;
+}
+
+}  // namespace
+
+std::string ProgramIniFileName() {
+  std::lock_guard<std::mutex> guard(ProgramIniLock());
+  return ProgramIni();
+}
+
+void SetProgramIniFileName(std::string fileName) {
+  std::lock_guard<std::mutex> guard(ProgramIniLock());
+  ProgramIni() = std::move(fileName);
+}
+
+std::string SelectProgramIniFile(int argc, const char* const* argv, std::string_view defaultName) {
+  std::string chosen(defaultName);
+  if (argc > 1 && argv[1] != nullptr && *argv[1] != '\0') {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(argv[1], ec)) chosen = argv[1];
+  }
+  SetProgramIniFileName(chosen);
+  return chosen;
 }
 
 }  // namespace vq

@@ -93,4 +93,14 @@ class TIniFile : public TCustomIniFile {
   void Changed() override { UpdateFile(); }
 };
 
+// The program's own ini file, a setting of the process: each program (the
+// manager, the reference server, the tools) names its file at start-up and
+// the units that read settings ask for it here.
+// The name set last; empty until the program names its file.
+std::string ProgramIniFileName();
+void SetProgramIniFileName(std::string fileName);
+// Chooses the program's ini file from its command line: the first argument
+// when it names an existing file, else defaultName. Sets and answers it.
+std::string SelectProgramIniFile(int argc, const char* const* argv, std::string_view defaultName);
+
 }  // namespace vq

@@ -1,4 +1,5 @@
 #include "rtl/object.h"
+#include "rtl/sysutils.h"
 
 #include <atomic>
 #include <cctype>
@@ -8,14 +9,6 @@
 namespace vq {
 
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string UpperAscii(std::string_view s) {
   std::string r(s);
@@ -117,14 +110,14 @@ bool TClassInfo::InheritsFrom(TClass cls) const {
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const {
   for (const TPropInfo* p : props_)
-    if (SameTextAscii(p->Name, name)) return p;
+    if (SameText(p->Name, name)) return p;
   return nullptr;
 }
 
 const TMethodInfo* TClassInfo::FindMethod(std::string_view name) const {
   for (TClass c = this; c; c = c->parent_)
     for (const TMethodInfo& m : c->methods_)
-      if (SameTextAscii(m.Name, name)) return &m;
+      if (SameText(m.Name, name)) return &m;
   return nullptr;
 }
 
@@ -159,7 +152,7 @@ TObject* TClassInfo::CreateOwned(TObject* owner) const {
 TPropInfo& TClassInfo::AddProp(TPropInfo prop) {
   prop.DeclaringClass = this;
   for (std::size_t i = 0; i < props_.size(); ++i) {
-    if (!SameTextAscii(props_[i]->Name, prop.Name)) continue;
+    if (!SameText(props_[i]->Name, prop.Name)) continue;
     if (props_[i]->DeclaringClass == this)
       throw EClassError("Class " + name_ + " declares property " + prop.Name + " twice");
     // A redeclaration in a descendant takes the ancestor's place.
@@ -177,7 +170,7 @@ TPropInfo& TClassInfo::AddProp(TPropInfo prop) {
 void TClassInfo::AddMethod(TMethodInfo method) {
   method.Class = this;
   for (const TMethodInfo& m : methods_)
-    if (SameTextAscii(m.Name, method.Name))
+    if (SameText(m.Name, method.Name))
       throw EClassError("Class " + name_ + " publishes method " + method.Name + " twice");
   methods_.push_back(std::move(method));
 }

@@ -1,4 +1,7 @@
 #include "rtl/typinfo.h"
+#include "rtl/unicode.h"
+#include "rtl/variant.h"
+#include "rtl/sysutils.h"
 
 #include <cctype>
 #include <limits>
@@ -8,14 +11,6 @@
 namespace vq {
 
 namespace {
-
-bool SameTextAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -278,7 +273,7 @@ int GetEnumValue(const TTypeInfo* type, std::string_view name) {
   if (type->Kind != tkEnumeration) return -1;
   const auto& names = type->Names();
   for (std::int64_t v = type->MinValue; v <= type->MaxValue && v < static_cast<std::int64_t>(names.size()); ++v)
-    if (v >= 0 && SameTextAscii(names[static_cast<std::size_t>(v)], name)) return static_cast<int>(v);
+    if (v >= 0 && SameText(names[static_cast<std::size_t>(v)], name)) return static_cast<int>(v);
   return -1;
 }
 
@@ -385,11 +380,11 @@ void SetStrProp(TObject* instance, const TPropInfo* prop, const std::string& val
 }
 std::u16string GetWideStrProp(const TObject* instance, const TPropInfo* prop) {
   if (prop->Family != TValueFamily::String) RaisePropKindError(prop, "GetWideStrProp");
-  return Utf8ToUtf16(GetStrProp(instance, prop));
+  return Utf8ToWide(GetStrProp(instance, prop));
 }
 void SetWideStrProp(TObject* instance, const TPropInfo* prop, std::u16string_view value) {
   if (prop->Family != TValueFamily::String) RaisePropKindError(prop, "SetWideStrProp");
-  SetStrProp(instance, prop, Utf16ToUtf8(value));
+  SetStrProp(instance, prop, WideToUtf8(value));
 }
 
 TObject* GetObjectProp(const TObject* instance, const TPropInfo* prop) {
@@ -439,77 +434,42 @@ void SetSetProp(TObject* instance, const TPropInfo* prop, std::string_view text)
   SetOrdProp(instance, prop, StringToSet(prop->PropType, text));
 }
 
-// --- UTF conversions
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::uint32_t cp = 0xFFFD;
-    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 1) {
-      cp = c;
-    } else if (len > 1 && i + static_cast<std::size_t>(len) <= s.size()) {
-      cp = c & (0xFF >> (len + 1));
-      bool ok = true;
-      for (int k = 1; k < len; ++k) {
-        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-        if ((cc & 0xC0) != 0x80) {
-          ok = false;
-          break;
-        }
-        cp = (cp << 6) | (cc & 0x3F);
-      }
-      static const std::uint32_t minimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (!ok || cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        cp = 0xFFFD;
-        len = 1;
-      }
-    } else {
-      len = 1;
-    }
-    i += static_cast<std::size_t>(len);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
+TClass CommonPropClass(const TObject* a, const TObject* b) {
+  if (a->InheritsFrom(b->ClassType())) return b->ClassType();
+  if (b->InheritsFrom(a->ClassType())) return a->ClassType();
+  return nullptr;
 }
 
-std::string Utf16ToUtf8(std::u16string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    std::uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+bool CopyPlainProp(const TObject* source, TObject* target, const TPropInfo* prop) {
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkEnumeration:
+    case tkSet:
+    case tkWChar:
+      SetOrdProp(target, prop, GetOrdProp(source, prop));
+      return true;
+    case tkInt64:
+      SetInt64Prop(target, prop, GetInt64Prop(source, prop));
+      return true;
+    case tkFloat:
+      SetFloatProp(target, prop, GetFloatProp(source, prop));
+      return true;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(target, prop, GetStrProp(source, prop));
+      return true;
+    case tkMethod:
+      SetMethodProp(target, prop, GetMethodProp(source, prop));
+      return true;
+    case tkVariant:
+      SetVariantProp(target, prop, GetVariantProp(source, prop));
+      return true;
+    default:
+      return false;
   }
-  return out;
 }
 
 }  // namespace vq

@@ -449,15 +449,19 @@ V GetVariantProp(const TObject* instance, const TPropInfo* prop) {
   return value;
 }
 
+// The class whose published properties two objects share: the ancestor of
+// the two when one descends from the other, else null.
+TClass CommonPropClass(const TObject* a, const TObject* b);
+// Copies one plain-valued property (ordinal, Int64, float, string, method,
+// variant) from source to target and answers true; other kinds (nested
+// objects, interfaces, arrays) answer false for the caller to copy its way.
+bool CopyPlainProp(const TObject* source, TObject* target, const TPropInfo* prop);
+
 // Enumeration properties by value name; an unknown name raises EPropertyConvertError.
 std::string GetEnumProp(const TObject* instance, const TPropInfo* prop);
 void SetEnumProp(TObject* instance, const TPropInfo* prop, std::string_view name);
 // Set properties as "a,b" (with brackets "[a,b]").
 std::string GetSetProp(const TObject* instance, const TPropInfo* prop, bool brackets = false);
 void SetSetProp(TObject* instance, const TPropInfo* prop, std::string_view text);
-
-// UTF-8 <-> UTF-16 for the wide-string helpers (invalid bytes become U+FFFD).
-std::u16string Utf8ToUtf16(std::string_view text);
-std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace vq

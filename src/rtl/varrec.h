@@ -13,6 +13,7 @@
 
 #include "rtl/forward.h"
 #include "rtl/sysutils.h"
+#include "rtl/unicode.h"
 
 namespace vq {
 
@@ -118,8 +119,5 @@ class TVarRec {
 // An owned argument list.
 using TArrayOfConst = std::vector<TVarRec>;
 
-// UTF-16 to UTF-8 and back (unpaired surrogates and invalid bytes become U+FFFD).
-std::string WideToUtf8(std::u16string_view text);
-std::u16string Utf8ToWide(std::string_view text);
 
 }  // namespace vq

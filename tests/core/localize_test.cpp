@@ -1,4 +1,5 @@
 #include "core/localize.h"
+#include "rtl/unicode.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +305,7 @@ TEST_F(LocalizeTest, ConvertTextHookSeesTextsOfOtherCharsets) {
   DictList().ConvertTextHook = [&](int32_t charset, uint32_t keyboardId, std::u16string_view text,
                                    std::string& result) {
     calls.emplace_back(charset, keyboardId);
-    result = "[" + std::to_string(charset) + "]" + Utf16ToUtf8(text);
+    result = "[" + std::to_string(charset) + "]" + WideToUtf8(text);
   };
   std::string file = Put("vi.xlf", R"(<?xml version="1.0"?><xliff><file target-language="Tiếng Việt"
       ovalislng:charset="163" ovalislng:kbdname="0000042A"><body>

@@ -140,6 +140,23 @@ TEST(TSortCollection, SetIdentResortsInsideTheOwner) {
   EXPECT_EQ(three->IndexInOwner(), 2);
 }
 
+TEST(TSortCollection, SetIdentToATakenKeyKeepsTheItemUnderItsOldIdent) {
+  Items ignoring(TSortCollection::dupIgnore);
+  for (int32_t id : {1, 3, 7}) ignoring.CreateItem(id);
+  auto* three = static_cast<TIntegerID*>(ignoring.FindItem(3));
+  three->SetIdent(7);
+  EXPECT_EQ(three->GetIdent(), 3);
+  EXPECT_EQ(ignoring.FindItem(3), three);
+  EXPECT_EQ(Idents(ignoring), (std::vector<int32_t>{1, 3, 7}));
+
+  Items refusing(TSortCollection::dupError);
+  for (int32_t id : {1, 3, 7}) refusing.CreateItem(id);
+  auto* one = static_cast<TIntegerID*>(refusing.FindItem(1));
+  EXPECT_THROW(one->SetIdent(3), EListError);
+  EXPECT_EQ(refusing.FindItem(1), one);
+  EXPECT_EQ(Idents(refusing), (std::vector<int32_t>{1, 3, 7}));
+}
+
 TEST(TSortCollection, RemovalTakesThisVeryItem) {
   Items c;
   auto* a = static_cast<OwnedItem*>(c.CreateItem(4));

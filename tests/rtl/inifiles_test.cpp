@@ -149,3 +149,31 @@ TEST_F(IniFileTest, ByteOrderMarkIsKeptAndIgnoredForLookup) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
+  const std::string existing = ::testing::TempDir() + "vq_program_ini_test.ini";
+  std::ofstream(existing) << "[REFEDIT]\r\n";
+  struct Case {
+    std::vector<const char*> argv;
+    std::string expected;
+  } cases[] = {
+      {{"vq7man"}, "vq7man.ini"},
+      {{"vq7man", existing.c_str()}, existing},
+      {{"vq7man", "/no/such/folder/x.ini"}, "vq7man.ini"},
+      {{"vq7man", "-debug"}, "vq7man.ini"},
+      {{"vq7man", ::testing::TempDir().c_str()}, "vq7man.ini"},  // a folder is not an ini file
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SelectProgramIniFile(static_cast<int>(c.argv.size()), c.argv.data(), "vq7man.ini"), c.expected);
+    EXPECT_EQ(ProgramIniFileName(), c.expected);
+  }
+  SetProgramIniFileName("vq7refserv.ini");
+  EXPECT_EQ(ProgramIniFileName(), "vq7refserv.ini");
+  std::remove(existing.c_str());
+}
+
+}  // namespace
+}  // namespace vq

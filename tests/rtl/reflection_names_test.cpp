@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "rtl/unicode.h"
 
 #include "reflection_fixture.h"
 
@@ -75,9 +76,9 @@ TEST(ReflectionNames, UnknownNameThroughAPropertyRaises) {
 }
 
 TEST(ReflectionNames, WideStringConversions) {
-  EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16("a\xD0\x96\xF0\x9F\x98\x80")), "a\xD0\x96\xF0\x9F\x98\x80");
-  EXPECT_EQ(Utf8ToUtf16("\xF0\x9F\x98\x80").size(), 2u);
-  EXPECT_EQ(Utf8ToUtf16("\xFF"), u"\uFFFD");
+  EXPECT_EQ(WideToUtf8(Utf8ToWide("a\xD0\x96\xF0\x9F\x98\x80")), "a\xD0\x96\xF0\x9F\x98\x80");
+  EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80").size(), 2u);
+  EXPECT_EQ(Utf8ToWide("\xFF"), u"\uFFFD");
 }
 
 }  // namespace
