@@ -9,6 +9,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
 
@@ -40,6 +41,8 @@ thread_local bool tSavedPending = false;
 
 tErrorDescr gCannotWrite{330, 1, 0, 0, 1, 0, "Can not write such VarRec type %d", 0};
 tErrorDescr gCannotRead{331, 1, 0, 0, 1, 0, "Can not read such VarRec type %d", 0};
+// A value list arrived with an object where its reader named no class.
+tErrorDescr gUnexpectedObject{335, 1, 0, 0, 1, 0, "Can not create an object where none is expected", 0};
 
 // Fills code, OS error and the texts of the exception being handled.
 TNewErrorInfo FillErrorInfo(int32_t code, bool takeLastError, void* raiseAddress) {
@@ -214,16 +217,18 @@ std::string ReadChars(TStream& stream, int64_t length) {
 }  // namespace
 
 void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
+  if (args.size() > INT32_MAX) throw ERangeError("Too many values for a VarArray");
   Put<int32_t>(stream, static_cast<int32_t>(args.size()));
   for (const TVarRec& v : args) {
     uint8_t kind = v.VType;
-    bool objectWritable = kind == vtObject && Guarded(gStreaming).WriteObject;
+    std::function<void(TStream&, TObject*)> writeObject;
+    if (kind == vtObject && v.VObject()) writeObject = Guarded(gStreaming).WriteObject;
     switch (kind) {
       case vtInteger: case vtBoolean: case vtChar: case vtExtended: case vtString:
       case vtPChar: case vtAnsiString: case vtCurrency: case vtInt64:
         break;
       case vtObject:
-        if (objectWritable) break;
+        if (!v.VObject() || writeObject) break;
         [[fallthrough]];
       default:
         ProcessErrorDescr(gCannotWrite, {static_cast<int>(kind)});
@@ -242,6 +247,7 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
       }
       case vtString: {
         const std::string& text = v.VString();
+        if (text.size() > 255) throw EWriteError("Stream write error");
         Put<uint8_t>(stream, static_cast<uint8_t>(text.size()));
         stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
         break;
@@ -249,12 +255,19 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
       case vtPChar: case vtAnsiString: PutText32(stream, v.VString()); break;
       case vtCurrency: Put<int64_t>(stream, v.VCurrency().Value); break;
       case vtInt64: Put<int64_t>(stream, v.VInt64()); break;
-      case vtObject: Guarded(gStreaming).WriteObject(stream, v.VObject()); break;
+      case vtObject:
+        // The nil form needs no class and no object stream.
+        if (writeObject)
+          writeObject(stream, v.VObject());
+        else
+          Put<int32_t>(stream, 0);
+        break;
     }
   }
 }
 
-TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::shared_ptr<TObject>>& objects) {
+TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>>& objects,
+                           TClass expectedObjects) {
   int32_t count = Get<int32_t>(stream);
   // Every element takes at least two bytes.
   if (count < 0 || count > (stream.Size() - stream.Position()) / 2) throw EReadError("Stream read error");
@@ -277,18 +290,30 @@ TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::shared_ptr<TObject>
       case vtAnsiString: values.emplace_back(ReadChars(stream, Get<int32_t>(stream))); break;
       case vtCurrency: values.emplace_back(Currency{Get<int64_t>(stream)}); break;
       case vtInt64: values.emplace_back(static_cast<long long>(Get<int64_t>(stream))); break;
-      case vtObject:
-        if (auto read = Guarded(gStreaming).ReadObject) {
-          std::shared_ptr<TObject> object = read(stream);
-          values.emplace_back(object.get());
-          objects.push_back(std::move(object));
+      case vtObject: {
+        // A structure size below 1 is the nil object.
+        if (Get<int32_t>(stream) < 1) {
+          values.emplace_back(static_cast<TObject*>(nullptr));
           break;
         }
-        [[fallthrough]];
+        stream.Seek(-4, soCurrent);
+        auto read = Guarded(gStreaming).ReadObject;
+        if (!read) {
+          ProcessErrorDescr(gCannotRead, {static_cast<int>(kind)});
+          return values;
+        }
+        if (!expectedObjects) {
+          ProcessErrorDescrNoArgs(gUnexpectedObject);
+          return values;
+        }
+        std::unique_ptr<TObject> object = read(stream, expectedObjects);
+        values.emplace_back(object.get());
+        objects.push_back(std::move(object));
+        break;
+      }
       default:
         // The length of an unknown value is unknown, so reading cannot go on.
         ProcessErrorDescr(gCannotRead, {static_cast<int>(kind)});
-        values.emplace_back();
         return values;
     }
   }
@@ -381,8 +406,8 @@ void tVarRecsStorage::Assign(const tVarRecsStorage& source) {
 void tVarRecsStorage::WriteValues(TStream& stream) const { WriteVarArray(stream, values_); }
 
 void tVarRecsStorage::ReadValues(TStream& stream) {
-  std::vector<std::shared_ptr<TObject>> objects;
-  TArrayOfConst values = ReadVarArray(stream, objects);
+  std::vector<std::unique_ptr<TObject>> objects;
+  TArrayOfConst values = ReadVarArray(stream, objects, TPersistent::StaticClass());
   values_ = std::move(values);
   objects_ = std::move(objects);
 }

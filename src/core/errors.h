@@ -57,7 +57,7 @@ class tVarRecsStorage {
 
   const TArrayOfConst& Values() const { return values_; }
   // The values in "VarArray" form, and replacing them from it (331 for an
-  // unknown kind).
+  // unknown kind). Stored objects may be of any registered persistent class.
   void WriteValues(TStream& stream) const;
   void ReadValues(TStream& stream);
 
@@ -67,24 +67,32 @@ class tVarRecsStorage {
 
  private:
   TArrayOfConst values_;
-  std::vector<std::shared_ptr<TObject>> objects_;  // the objects values_ point to
+  std::vector<std::unique_ptr<TObject>> objects_;  // the objects values_ point to
 };
 
 // Writes args in "VarArray" form: int32 count, then per element its kind byte
-// and value. Kinds other than 0-4, 6, 7, 11, 12 and 16 report 330 (raises).
+// and value; a nil object is four zero bytes. Kinds other than 0-4, 6, 7, 11,
+// 12 and 16, and objects without the object streaming, report 330 (raises).
 void WriteVarArray(TStream& stream, std::span<const TVarRec> args);
-// Reads a "VarArray"; objects read for kind 7 are appended to objects, which
-// must outlive the result. An unknown kind reports 331 (raises).
-TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::shared_ptr<TObject>>& objects);
+// Reads a "VarArray" from bytes nobody vouches for: every count and length is
+// checked against what remains before anything is allocated (EReadError).
+// Objects are created only as a registered class descending from
+// expectedObjects, and are appended to objects, which must outlive the
+// result. A non-nil object where expectedObjects is null reports 335, an
+// unknown kind (or an object without the object streaming) 331; both raise.
+TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>>& objects,
+                           TClass expectedObjects);
 
-// How objects travel inside error arguments, installed by the object-stream
-// layer at start-up. Without it, kind-7 values report 330/331 and a raised
-// report keeps its stored arguments only in the process (ArgsData empty).
+// How objects travel inside "VarArray" values (error arguments and remote
+// calls alike), installed by the object-stream layer at start-up. Without it,
+// non-nil kind-7 values report 330/331 and a raised report keeps its stored
+// arguments only in the process (ArgsData empty).
 struct TErrorObjectStreaming {
-  // Writes one object in object-stream form (all properties).
+  // Writes one non-nil object in object-stream form (all properties).
   std::function<void(TStream& stream, TObject* object)> WriteObject;
-  // Reads one object written by WriteObject; the result owns it.
-  std::function<std::shared_ptr<TObject>(TStream& stream)> ReadObject;
+  // Reads one non-nil object written by WriteObject, creating only a
+  // registered class descending from expected (335 otherwise).
+  std::function<std::unique_ptr<TObject>(TStream& stream, TClass expected)> ReadObject;
   // Writes and reads a whole storage in object-stream form (ArgsData).
   std::function<void(TStream& stream, const tVarRecsStorage& storage)> WriteStorage;
   std::function<std::unique_ptr<tVarRecsStorage>(TStream& stream)> ReadStorage;

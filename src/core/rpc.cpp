@@ -1,17 +1,16 @@
 #include "core/rpc.h"
 
 #include <atomic>
-#include <cfloat>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 
+#include "core/memstream.h"
 #include "core/tasks.h"
+#include "core/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/taskkernel.h"
-#include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
@@ -22,20 +21,13 @@ using NetWriter = netframe::TWriter;
 
 namespace {
 
-static_assert(LDBL_MANT_DIG == 64, "extended values travel as the 10-byte x87 form");
-
-constexpr std::int32_t kWriteKindError = 330;
 constexpr std::int32_t kReadKindError = 331;
-constexpr std::int32_t kUnexpectedClassError = 335;
 constexpr std::int32_t kWorkSignal = 0x4006;
-constexpr const char* kIllegalParameters = "** Illegal parameters **";
 
 std::atomic<TNetKernel*> gKernel{nullptr};
 
 struct THooks {
   std::mutex m;
-  TRPCObjectReader reader;
-  TRPCObjectWriter writer;
   std::function<void(const void*)> stopListen;
 };
 
@@ -51,10 +43,23 @@ void RegisterRaisingCodes() {
   std::call_once(once, [] { RegisterExceptErrors({330, 331, 334, 335, 336, 339}); });
 }
 
-[[noreturn]] void ReportKindError(std::int32_t code, const std::string& text) {
-  RegisterRaisingCodes();
-  ProcessErrorMsg(code, text);
-  throw ProcessErrorException(code, text);
+// A value list in its wire form.
+TNetBytes EncodeValues(const TArrayOfConst& values) {
+  TBytesStream stream;
+  WriteVarArray(stream, values);
+  const std::vector<std::uint8_t>& bytes = stream.Bytes();
+  return TNetBytes(bytes.begin(), bytes.begin() + stream.Size());
+}
+
+// A value list from its wire form; objects are created only as expected and
+// belong to the list (ClearRPCValues).
+TArrayOfConst DecodeValues(const TNetBytes& bytes, TClass expected) {
+  // Only read: the fixed stream never writes to the bytes.
+  tFixedMemStream stream(const_cast<std::uint8_t*>(bytes.data()), static_cast<std::int64_t>(bytes.size()));
+  std::vector<std::unique_ptr<TObject>> objects;
+  TArrayOfConst values = ReadVarArray(stream, objects, expected);
+  for (auto& object : objects) object.release();
+  return values;
 }
 
 std::string Cut(std::string s, std::size_t n) {
@@ -159,20 +164,11 @@ TNetErrorInfo InfoFromException(std::exception_ptr e) {
   TNetErrorInfo info;
   try {
     std::rethrow_exception(e);
-  } catch (const ERPCArgsException& x) {
-    info.Code = x.Code;
-    info.Message = x.Message();
-    info.Args = x.Args.Write();
-  } catch (const ERPCRunCdeclException& x) {
-    info.Code = x.Code;
-    info.Message = x.Message();
-    if (x.Args) info.Args = x.Args->Write();
   } catch (const ProcessErrorException& x) {
+    // Relayed failures (ERPCRunCdeclException) pass their block on unchanged.
     info.Code = x.Code;
     info.Message = x.Message();
-    TRPCErrorArgs a;
-    a.Mes = EscapePercent(x.Message());
-    info.Args = a.Write();
+    info.Args = x.ArgsData();
   } catch (const ENetRemoteError& x) {
     info = x.Info;
     return info;
@@ -336,238 +332,6 @@ bool IsConnectInfoFlagged(const std::string& server) {
   return NetKernGetConnectInfo(server, info) && ((info[44] & 32) || (info[316] & 32));
 }
 
-// ---------------------------------------------------------------------------
-// "VarArray"
-
-void SetReadWritePersistentProcs(TRPCObjectReader reader, TRPCObjectWriter writer) {
-  std::lock_guard lk(Hooks().m);
-  Hooks().reader = std::move(reader);
-  Hooks().writer = std::move(writer);
-}
-
-void WriteVarArray(const TArrayOfConst& values, TNetBytes& out) {
-  if (values.size() > INT32_MAX) throw ERangeError("Too many values for a VarArray");
-  NetWriter w(out);
-  w.I32(static_cast<std::int32_t>(values.size()));
-  for (const TVarRec& v : values) {
-    switch (v.VType) {
-      case vtInteger:
-        w.U8(vtInteger);
-        w.I32(v.VInteger());
-        break;
-      case vtBoolean:
-        w.U8(vtBoolean);
-        w.U8(v.VBoolean() ? 1 : 0);
-        break;
-      case vtChar:
-        w.U8(vtChar);
-        w.U8(static_cast<std::uint8_t>(v.VChar()));
-        break;
-      case vtExtended: {
-        long double x = v.VExtended();
-        std::uint8_t b[16] = {};
-        std::memcpy(b, &x, sizeof x);
-        w.U8(vtExtended);
-        w.Bytes(b, 10);
-        break;
-      }
-      case vtString:
-        w.U8(vtString);
-        w.ShortString(v.VString());
-        break;
-      case vtPChar:
-      case vtAnsiString:
-        w.U8(v.VType);
-        w.LongString(v.VString());
-        break;
-      case vtObject: {
-        TRPCObjectWriter writer;
-        {
-          std::lock_guard lk(Hooks().m);
-          writer = Hooks().writer;
-        }
-        w.U8(vtObject);
-        if (writer)
-          writer(v.VObject(), out);
-        else if (v.VObject() == nullptr)
-          w.U32(0);
-        else
-          ReportKindError(kWriteKindError, "Can not write such VarRec type 7");
-        break;
-      }
-      case vtCurrency:
-        w.U8(vtCurrency);
-        w.U64(static_cast<std::uint64_t>(v.VCurrency().Value));
-        break;
-      case vtInt64:
-        w.U8(vtInt64);
-        w.U64(static_cast<std::uint64_t>(v.VInt64()));
-        break;
-      default:
-        ReportKindError(kWriteKindError, "Can not write such VarRec type " + std::to_string(v.VType));
-    }
-  }
-}
-
-TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used,
-                           TClass expectedObjects) {
-  NetReader r(data, size);
-  TArrayOfConst values;
-  try {
-    std::int32_t count = r.I32();
-    // Every element takes at least two bytes: a count beyond that is a lie.
-    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining() / 2 + 1)
-      throw ENetProtocolError("VarArray count " + std::to_string(count) + " beyond the data");
-    values.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i) {
-      std::uint8_t kind = r.U8();
-      switch (kind) {
-        case vtInteger:
-          values.emplace_back(static_cast<int>(r.I32()));
-          break;
-        case vtBoolean:
-          values.emplace_back(r.U8() != 0);
-          break;
-        case vtChar:
-          values.emplace_back(static_cast<char>(r.U8()));
-          break;
-        case vtExtended: {
-          long double x = 0;
-          std::uint8_t b[16] = {};
-          std::memcpy(b, r.Take(10), 10);
-          std::memcpy(&x, b, sizeof x);
-          values.emplace_back(x);
-          break;
-        }
-        case vtString:
-          values.push_back(TVarRec::ShortString(r.ShortString()));
-          break;
-        case vtPChar:
-          values.push_back(TVarRec::PChar(r.LongString()));
-          break;
-        case vtAnsiString:
-          values.emplace_back(r.LongString());
-          break;
-        case vtObject: {
-          if (r.Remaining() >= 4 && std::memcmp(r.Take(0), "\0\0\0\0", 4) == 0) {
-            r.Take(4);
-            values.emplace_back(static_cast<TObject*>(nullptr));
-            break;
-          }
-          TRPCObjectReader reader;
-          {
-            std::lock_guard lk(Hooks().m);
-            reader = Hooks().reader;
-          }
-          if (!reader) ReportKindError(kReadKindError, "Can not read such VarRec type 7");
-          if (!expectedObjects) ReportKindError(kUnexpectedClassError, "An object argument is not expected here");
-          std::size_t remain = r.Remaining();
-          std::size_t n = 0;
-          std::unique_ptr<TObject> obj = reader(expectedObjects, r.Take(0), remain, n);
-          if (n > remain) throw ENetProtocolError("Object reader went past the data");
-          r.Take(n);
-          values.emplace_back(obj.release());
-          break;
-        }
-        case vtCurrency:
-          values.emplace_back(Currency{static_cast<std::int64_t>(r.U64())});
-          break;
-        case vtInt64:
-          values.emplace_back(static_cast<long long>(r.U64()));
-          break;
-        default:
-          ReportKindError(kReadKindError, "Can not read such VarRec type " + std::to_string(kind));
-      }
-    }
-  } catch (const ENetProtocolError& e) {
-    ClearRPCValues(values);
-    throw EReadError(std::string("VarArray: ") + e.what());
-  } catch (...) {
-    ClearRPCValues(values);
-    throw;
-  }
-  if (used) *used = size - r.Remaining();
-  return values;
-}
-
-// ---------------------------------------------------------------------------
-// stored error arguments
-
-std::string TRPCErrorArgs::GetText(std::int32_t code) const {
-  std::string fmt = !Mes.empty() && Mes[0] == '\x01' ? Mes.substr(1) : Mes;
-  std::string translated = ErrorKernel().TranslateErrorMessage(code, fmt);
-  try {
-    return Format(translated, std::span<const TVarRec>(Values));
-  } catch (const std::exception&) {
-    if (translated.ends_with(kIllegalParameters)) return translated;
-    return translated + kIllegalParameters;
-  }
-}
-
-TNetBytes TRPCErrorArgs::Write() const {
-  TNetBytes out;
-  NetWriter w(out);
-  w.LongString(Mes);
-  TNetBytes values;
-  WriteVarArray(Values, values);
-  w.LongBytes(values.data(), values.size());
-  w.U32(static_cast<std::uint32_t>(ErrorStack.size()));
-  for (auto& line : ErrorStack) w.LongString(line);
-  w.LongString(ExcMessage);
-  return out;
-}
-
-TRPCErrorArgs TRPCErrorArgs::Read(const TNetBytes& block) {
-  TRPCErrorArgs a;
-  try {
-    NetReader r(block);
-    a.Mes = r.LongString();
-    TNetBytes values = r.LongBytes();
-    a.Values = ReadVarArray(values.data(), values.size());
-    std::uint32_t lines = r.U32();
-    if (lines > r.Remaining() / 4) throw ENetProtocolError("Error stack count beyond the data");
-    for (std::uint32_t i = 0; i < lines; ++i) a.ErrorStack.push_back(r.LongString());
-    a.ExcMessage = r.LongString();
-    r.ExpectEnd();
-  } catch (const ENetProtocolError& e) {
-    throw EReadError(std::string("Error arguments: ") + e.what());
-  }
-  return a;
-}
-
-ERPCArgsException::ERPCArgsException(std::int32_t code, std::string message, TRPCErrorArgs args)
-    : ProcessErrorException(Raw{}, code, std::move(message)), Args(std::move(args)) {}
-
-void ProcessErrorDescrArgs(tErrorDescr& descr, const TArrayOfConst& args) {
-  TRPCErrorArgs stored;
-  stored.Mes = descr.Format ? descr.Format : "";
-  stored.Values = args;
-  std::string text = stored.GetText(descr.Code);
-  bool need = ErrorKernel().NeedProcessForCode(descr.Code);
-  if (!descr.Raise && !need) return;
-  TNewErrorInfo rec;
-  rec.Code = descr.Code;
-  rec.MessageFormat = Cut(stored.Mes, 255);
-  rec.FullMessage = Cut(text, 4096);
-  rec.Level = descr.Level ? descr.Level : descr.Code < 100 ? 6 : descr.Repeat >= 1 ? 4 : 3;
-  if (descr.Code >= 100 && need) {
-    if (descr.Repeat > 1)
-      --descr.Repeat;
-    else if (descr.Repeat == 1)
-      rec.IgnoreFromNow = true;
-  }
-  rec.Flags = 8 | (descr.KernelFlagA ? 4 : 0) | (descr.KernelFlagB ? 16 : 0);
-  if (std::current_exception()) stored.ExcMessage = GetExceptionText();
-  bool raise = false;
-  ErrorKernel().ProcessFormatErrorRec(rec, raise);
-  if (!(raise || (descr.Raise && descr.Code >= 100))) return;
-  const auto& stack = ErrorKernel().ErrorInfo().ErrorStack;
-  for (std::size_t i = stack.size(); i-- > 1;)
-    stored.ErrorStack.push_back(std::to_string(stack[i]) + "=error " + std::to_string(stack[i]));
-  stored.ErrorStack.push_back(std::to_string(descr.Code) + "=" + text);
-  throw ERPCArgsException(descr.Code, text, std::move(stored));
-}
-
 std::int32_t GetRPCErrorCode() {
   const auto& stack = ErrorKernel().ErrorInfo().ErrorStack;
   if (stack.empty()) return 0;
@@ -581,26 +345,33 @@ TNetBytes ReadParamObjMem() { return tLastRemoteArgs; }
 ERPCRunCdeclException::ERPCRunCdeclException(const std::string& serverName)
     : ServerName(Cut(serverName, netframe::kMaxNameLength)) {
   InnerCode = GetRPCErrorCode();
-  TNetBytes block = ReadParamObjMem();
-  if (!block.empty()) {
+  SetArgsData(ReadParamObjMem());
+  const tVarRecsStorage* args = nullptr;
+  if (ArgsSize() > 0) {
+    // The block comes from another station: one that cannot be read leaves
+    // the message as it is, and its reports leave the failure being raised
+    // the task's current error.
+    auto saved = SaveErrorInfo();
     try {
-      Args = std::make_shared<TRPCErrorArgs>(TRPCErrorArgs::Read(block));
-    } catch (const EReadError&) {
-      Args.reset();
+      args = GetArgs();
+    } catch (const Exception&) {
+      SetArgsData({});
     }
+    RestoreErrorInfo(std::move(saved), false);
   }
-  if (Args) {
-    std::string message = Args->GetText(InnerCode);
+  if (args) {
+    std::string message = args->GetText(InnerCode);
     if (!ServerName.empty()) message = Cut(ServerName + ": ", 33) + message;
-    if (!Args->ExcMessage.empty()) {
-      message += Args->ExcMessage;
+    if (!args->ExcMessage.empty()) {
+      message += args->ExcMessage;
       if (!message.ends_with(".")) message += ".";
     }
     SetMessage(message);
     Formatted = true;
   } else {
-    Args = std::make_shared<TRPCErrorArgs>();
-    Args->Mes = EscapePercent(ErrorKernel().LastErrorMessage());
+    auto storage = std::make_unique<tVarRecsStorage>(Code, std::span<const TVarRec>(), Message());
+    storage->Mes = EscapePercent(Message());
+    SetArgs(std::move(storage));
   }
 }
 
@@ -614,8 +385,7 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
     RecordFailure(server, function, ENetError(kNetErrConnection, "The network kernel is not started"));
     return false;
   }
-  TNetBytes argBytes;
-  WriteVarArray(args, argBytes);
+  TNetBytes argBytes = EncodeValues(args);
   if (timeOut == 0) {
     ClearRPCValues(results);
     k->CallNoWait(server, function, argBytes);
@@ -623,7 +393,7 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
   }
   try {
     TNetBytes answer = k->Call(server, function, argBytes, timeOut);
-    TArrayOfConst values = ReadVarArray(answer.data(), answer.size(), nullptr, resultObjects);
+    TArrayOfConst values = DecodeValues(answer, resultObjects);
     ClearRPCValues(results);
     results = std::move(values);
     return true;
@@ -664,20 +434,7 @@ void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t
   for (std::size_t i = 0; i < args.size(); ++i) list[start + i] = args[i];
 }
 
-std::string RPCArgToStr(const TVarRec& element) {
-  switch (element.VType) {
-    case vtChar:
-      return std::string(1, element.VChar());
-    case vtString:
-    case vtPChar:
-    case vtAnsiString:
-      return element.VString();
-    case vtVariant:
-      return Format("%s", {element});
-    default:
-      throw Exception("illegal type for string");
-  }
-}
+std::string RPCArgToStr(const TVarRec& element) { return VarRecToStr(element); }
 
 // ---------------------------------------------------------------------------
 // server functions
@@ -695,11 +452,11 @@ void Register(const std::string& name, TServerProc proc, std::int32_t kind, std:
   fn.Right = right;
   fn.Procedure = [proc = std::move(proc), argObjects](void* call) {
     auto* ctx = static_cast<TRPCCallContext*>(call);
-    TArrayOfConst args = ReadVarArray(ctx->Args->data(), ctx->Args->size(), nullptr, argObjects);
+    TArrayOfConst args = DecodeValues(*ctx->Args, argObjects);
     TArrayOfConst results;
     try {
       proc(args, results);
-      WriteVarArray(results, *ctx->Results);
+      *ctx->Results = EncodeValues(results);
     } catch (...) {
       ClearRPCValues(args);
       throw;

@@ -63,73 +63,33 @@ bool IsConnectInfoFlagged(const std::string& server);
 
 // -- argument lists on the wire ----------------------------------------------
 
-// Writes and reads an object as a single-stream net object (nil as four zero
-// bytes); installed by the object-stream layer at start-up. The reader creates
-// only a registered class descending from expected, and answers the bytes used.
-using TRPCObjectWriter = std::function<void(TObject* object, TNetBytes& out)>;
-using TRPCObjectReader = std::function<std::unique_ptr<TObject>(TClass expected, const std::uint8_t* data,
-                                                                std::size_t size, std::size_t& used)>;
-void SetReadWritePersistentProcs(TRPCObjectReader reader, TRPCObjectWriter writer);
-
-// The "VarArray" form: int32 count, then per element its kind byte and value
-// (kinds 0, 1, 2, 3, 4, 6, 7, 11, 12, 16). Another kind reports 330 (writing)
-// or 331 (reading); a count or length above what remains is a stream error.
-// Objects read are created only as expectedObjects (none: a non-nil object
-// reports 335) and belong to the list (ClearRPCValues frees them).
-void WriteVarArray(const TArrayOfConst& values, TNetBytes& out);
-TArrayOfConst ReadVarArray(const std::uint8_t* data, std::size_t size, std::size_t* used = nullptr,
-                           TClass expectedObjects = nullptr);
-
-// -- stored error arguments ---------------------------------------------------
-
-// The stored arguments of an error as they travel with a remote failure:
-// message format, values, error stack lines ("code=text", innermost first)
-// and the message of the exception handled when they were made.
-struct TRPCErrorArgs {
-  std::string Mes;
-  TArrayOfConst Values;
-  std::vector<std::string> ErrorStack;
-  std::string ExcMessage;
-
-  // The translated format, formatted with the values; a format that does not
-  // fit them gives the format followed by "** Illegal parameters **".
-  std::string GetText(std::int32_t code) const;
-  TNetBytes Write() const;
-  // Raises EReadError for a malformed block.
-  static TRPCErrorArgs Read(const TNetBytes& block);
-};
-
-// A reported error that keeps its arguments, so that a remote caller can
-// format the message in its own language.
-class ERPCArgsException : public ProcessErrorException {
- public:
-  ERPCArgsException(std::int32_t code, std::string message, TRPCErrorArgs args);
-  const char* ClassName() const noexcept override { return "ProcessErrorException"; }
-  TRPCErrorArgs Args;
-};
-
-// Reports descr with args through the error kernel and raises
-// ERPCArgsException when the descriptor raises (or the kernel marks the code).
-void ProcessErrorDescrArgs(tErrorDescr& descr, const TArrayOfConst& args);
+// Arguments and results travel in the error kernel's "VarArray" form
+// (WriteVarArray / ReadVarArray in core/errors.h); objects among them go
+// through the object streaming that refs' InitObjectStreams installs, and
+// are created only as the class the receiving side names. A remote error
+// carries its stored arguments as the error kernel's ArgsData.
 
 // A failed remote call raised on the caller's side. The message is the remote
-// error's own, formatted and translated here and prefixed with the server name.
+// error's own, formatted and translated here from its stored arguments
+// (GetArgs) and prefixed with the server name.
 class ERPCRunCdeclException : public LastErrorException {
  public:
-  // From the calling task's last error and the arguments of the last remote failure.
+  // From the calling task's last error and the argument block of the last
+  // remote failure (ArgsData). Without readable stored arguments the message
+  // stays the last error's, and a storage of that message is stored instead.
   explicit ERPCRunCdeclException(const std::string& serverName);
   const char* ClassName() const noexcept override { return "ERPCRunCdeclException"; }
   std::int32_t InnerCode = 0;
   bool Formatted = false;
   std::string ServerName;
-  std::shared_ptr<TRPCErrorArgs> Args;
 };
 
 // From the calling task's error stack: 0 when empty; else the first code that
 // is neither 217 nor 232, or the last code when all are.
 std::int32_t GetRPCErrorCode();
 
-// The argument block of the calling task's last remote failure (empty when none).
+// The argument block of the calling task's last remote failure, in ArgsData
+// form (empty when none).
 TNetBytes ReadParamObjMem();
 
 // -- calls ----------------------------------------------------------------------
@@ -139,7 +99,8 @@ TNetBytes ReadParamObjMem();
 // with the failure in the calling thread's error state (232, then 217 for a
 // remote failure, then the remote code stack). Any thread may call: a task
 // gives up the baton while it waits.
-// Objects among the results are created only as resultObjects.
+// Objects among the results are created only as resultObjects (none: an
+// object result raises 335) and belong to results (ClearRPCValues frees them).
 bool RPCExecVarRec(const std::string& server, const std::string& function, const TArrayOfConst& args,
                    TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects = nullptr);
 // The same inside a protocol-stack frame; a failure raises ERPCRunCdeclException.
@@ -154,8 +115,8 @@ void ClearRPCValues(TArrayOfConst& list);
 void SetRPCValues(const TArrayOfConst& args, TArrayOfConst& list);
 // Grows list to at least start + args and copies args to start, start + 1, ...
 void AppendRPCValues(const TArrayOfConst& args, TArrayOfConst& list, std::size_t start);
-// A character, short, zero-terminated or long string element as text; any
-// other kind raises "illegal type for string".
+// A character, short, zero-terminated, long string or variant element as
+// text (VarRecToStr); any other kind raises "illegal type for string".
 std::string RPCArgToStr(const TVarRec& element);
 
 // -- server functions -------------------------------------------------------------

@@ -65,8 +65,8 @@ void InitObjectStreams() {
     WriteVarArrayObject(bytes, object);
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   };
-  streaming.ReadObject = [](TStream& stream) -> std::shared_ptr<TObject> {
-    return CreateObjectFromNetStream(TPersistent::StaticClass(), nullptr, stream);
+  streaming.ReadObject = [](TStream& stream, TClass expected) {
+    return CreateObjectFromNetStream(expected, nullptr, stream);
   };
   streaming.WriteStorage = [](TStream& stream, const tVarRecsStorage& storage) {
     TStorageObject object;

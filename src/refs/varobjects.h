@@ -1,7 +1,8 @@
 // Object elements (kind 7) of the "VarArray" argument format that error
 // storages and remote calls use: each object travels as one single-stream net
-// object written with mask "*". The argument storage below this library calls
-// these through the hook it declares; InitObjectStreams installs them.
+// object written with mask "*". The "VarArray" reader and writer below this
+// library call these through the hook it declares; InitObjectStreams installs
+// them.
 #pragma once
 
 #include <memory>
@@ -19,11 +20,12 @@ void WriteVarArrayObject(std::string& out, TObject* obj);
 // 335 otherwise); malformed bytes raise ENetStreamError. Null for nil.
 std::unique_ptr<TObject> ReadVarArrayObject(TNetByteReader& in, TClass expected);
 
-// Installs the object streaming of error arguments (SetErrorObjectStreaming):
-// object arguments as net objects of any creatable persistent class, whole
-// storages as "tVarRecsStorage" objects (Mes, ErrorStack, ExcMessage and the
-// values as the binary property "VarArray"). Call at start-up; calling it
-// again does no harm.
+// Installs the object streaming of "VarArray" values (SetErrorObjectStreaming),
+// which error storages and remote-call arguments and results share: objects
+// as net objects of the class the reader expects, whole error storages as
+// "tVarRecsStorage" objects (Mes, ErrorStack, ExcMessage and the values as the
+// binary property "VarArray"), which is how a remote error's arguments travel.
+// Call once at start-up; calling it again does no harm.
 void InitObjectStreams();
 
 }  // namespace vq

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/log_capture.h"
+#include "rtl/classes.h"
 #include "rtl/streams.h"
 
 namespace vq::testing {
@@ -62,19 +63,24 @@ TEST_F(ErrorArgsTest, VarArrayBytesPerKind) {
   EXPECT_EQ(WriteBytes({}), (B{0, 0, 0, 0}));
 }
 
-// Objects travel through the installed streaming; the fake writes one byte.
-struct FakeObject {
-  uint8_t tag;
+// Objects travel through the installed streaming. The fake writes its tag
+// where a net object has its structure size, so a tag of 1 or more is never
+// taken for nil.
+struct FakeObject : TObject {
+  explicit FakeObject(int32_t t) : tag(t) {}
+  int32_t tag;
 };
-TObject* AsObject(FakeObject* f) { return reinterpret_cast<TObject*>(f); }
-FakeObject* AsFake(TObject* o) { return reinterpret_cast<FakeObject*>(o); }
+TObject* AsObject(FakeObject* f) { return f; }
+FakeObject* AsFake(TObject* o) { return static_cast<FakeObject*>(o); }
 
 TEST_F(ErrorArgsTest, StorageRoundTripsEveryKindAndOwnsItsCopies) {
-  SetErrorObjectStreaming({[](TStream& s, TObject* o) { s.WriteBuffer(&AsFake(o)->tag, 1); },
-                           [](TStream& s) {
-                             auto* f = new FakeObject{0};
-                             s.ReadBuffer(&f->tag, 1);
-                             return std::shared_ptr<TObject>(AsObject(f), [](TObject* o) { delete AsFake(o); });
+  TClass asked = nullptr;
+  SetErrorObjectStreaming({[](TStream& s, TObject* o) { s.WriteBuffer(&AsFake(o)->tag, 4); },
+                           [&asked](TStream& s, TClass expected) {
+                             asked = expected;
+                             auto f = std::make_unique<FakeObject>(0);
+                             s.ReadBuffer(&f->tag, 4);
+                             return std::unique_ptr<TObject>(std::move(f));
                            },
                            nullptr, nullptr});
   FakeObject original{42};
@@ -98,6 +104,7 @@ TEST_F(ErrorArgsTest, StorageRoundTripsEveryKindAndOwnsItsCopies) {
   EXPECT_EQ(v[5].VString(), "p");
   EXPECT_NE(v[6].VObject(), AsObject(&original));
   EXPECT_EQ(AsFake(v[6].VObject())->tag, 42);
+  EXPECT_EQ(asked, TPersistent::StaticClass()) << "a storage holds any persistent object";
   EXPECT_EQ(v[7].VString(), longText);
   EXPECT_EQ(v[8].VCurrency().Value, -5);
   EXPECT_EQ(v[9].VInt64(), INT64_MIN);
@@ -134,22 +141,80 @@ TEST_F(ErrorArgsTest, UnstorableKindsReport330And331) {
     EXPECT_EQ(e.Code, 330);
     EXPECT_EQ(e.Message(), "Can not write such VarRec type 5");
   }
-  TArrayOfConst object = {TVarRec(static_cast<TObject*>(nullptr))};
-  EXPECT_THROW(WriteVarArray(out, object), ProcessErrorException) << "objects need the streaming";
+  FakeObject fake(5);
+  TArrayOfConst object = {TVarRec(AsObject(&fake))};
+  try {
+    WriteVarArray(out, object);
+    ADD_FAILURE() << "objects need the streaming";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 330);
+  }
+  // The nil object has a fixed form and needs no streaming either way.
+  EXPECT_EQ(WriteBytes({TVarRec(static_cast<TObject*>(nullptr))}), (std::vector<uint8_t>{1, 0, 0, 0, 7, 0, 0, 0, 0}));
+  std::vector<std::unique_ptr<TObject>> objects;
+  TBytesStream nil(std::vector<uint8_t>{1, 0, 0, 0, 7, 0, 0, 0, 0});
+  TArrayOfConst nilBack = ReadVarArray(nil, objects, nullptr);
+  ASSERT_EQ(nilBack.size(), 1u);
+  EXPECT_EQ(nilBack[0].VType, vtObject);
+  EXPECT_EQ(nilBack[0].VObject(), nullptr);
+  EXPECT_TRUE(objects.empty());
+  // A non-nil object without the streaming cannot be read.
+  TBytesStream unreadable(std::vector<uint8_t>{1, 0, 0, 0, 7, 5, 0, 0, 0});
+  try {
+    ReadVarArray(unreadable, objects, TPersistent::StaticClass());
+    ADD_FAILURE() << "object read without the streaming";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 331);
+  }
 
   TBytesStream in(std::vector<uint8_t>{2, 0, 0, 0, 0, 1, 0, 0, 0, 9, 0});
-  std::vector<std::shared_ptr<TObject>> objects;
   try {
-    ReadVarArray(in, objects);
+    ReadVarArray(in, objects, nullptr);
     ADD_FAILURE() << "kind 9 cannot be read";
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.Code, 331);
     EXPECT_EQ(e.Message(), "Can not read such VarRec type 9");
   }
   TBytesStream huge(std::vector<uint8_t>{1, 0, 0, 0, 11, 0xFF, 0xFF, 0xFF, 0x7F});
-  EXPECT_THROW(ReadVarArray(huge, objects), EReadError) << "a length beyond the data is refused";
+  EXPECT_THROW(ReadVarArray(huge, objects, nullptr), EReadError) << "a length beyond the data is refused";
   TBytesStream count(std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x7F});
-  EXPECT_THROW(ReadVarArray(count, objects), EReadError);
+  EXPECT_THROW(ReadVarArray(count, objects, nullptr), EReadError);
+}
+
+TEST_F(ErrorArgsTest, ObjectsAreCreatedOnlyAsTheReaderExpects) {
+  int reads = 0;
+  TClass asked = nullptr;
+  SetErrorObjectStreaming({[](TStream& s, TObject* o) { s.WriteBuffer(&AsFake(o)->tag, 4); },
+                           [&](TStream& s, TClass expected) {
+                             ++reads;
+                             asked = expected;
+                             auto f = std::make_unique<FakeObject>(0);
+                             s.ReadBuffer(&f->tag, 4);
+                             return std::unique_ptr<TObject>(std::move(f));
+                           },
+                           nullptr, nullptr});
+  FakeObject sent(9);
+  const std::vector<uint8_t> bytes = WriteBytes({TVarRec(1), TVarRec(AsObject(&sent))});
+  std::vector<std::unique_ptr<TObject>> objects;
+  TBytesStream unexpected(bytes);
+  try {
+    ReadVarArray(unexpected, objects, nullptr);
+    ADD_FAILURE() << "object created where none is expected";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 335);
+  }
+  EXPECT_EQ(reads, 0) << "refused before the object stream is read";
+  EXPECT_TRUE(objects.empty());
+
+  TBytesStream expected(bytes);
+  TArrayOfConst back = ReadVarArray(expected, objects, TAutoCreatePersistent::StaticClass());
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(asked, TAutoCreatePersistent::StaticClass());
+  ASSERT_EQ(back.size(), 2u);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(back[1].VObject(), objects[0].get()) << "objects owns what the values point to";
+  EXPECT_EQ(AsFake(back[1].VObject())->tag, 9);
+  EXPECT_EQ(expected.Position(), expected.Size());
 }
 
 TEST_F(ErrorArgsTest, GetTextFormatsTranslatesAndFlagsIllegalParameters) {

@@ -8,18 +8,19 @@
 #include <thread>
 
 #include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "core/tasks.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
+#include "rtl/streams.h"
+#include "rtl/variant.h"
 
 namespace vq {
 namespace {
 
 using namespace nettest;
-
-tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
 
 constexpr std::int32_t kDoneKind = 0x7001;
 
@@ -100,13 +101,7 @@ class RpcStations : public ::testing::Test {
     RegisterOwnServerFunction("WhoCalls", [](const TArrayOfConst&, TArrayOfConst& results) {
       results = {TVarRec(CurrentRPCFromServer()), TVarRec(IsTrustedThread())};
     });
-    RegisterOwnServerFunction("FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) {
-      ProcessErrorDescrArgs(NotFound, args);
-    });
-    // Fails by calling FailDescr in turn: the error stack nests.
-    RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst& results) {
-      RPCExecChecked("B", "FailDescr", args, results, 5000);
-    });
+    rpctest::RegisterFailingFunctions();
     b_ = std::make_unique<TNetKernel>(Station("B"));
     BindNetKernel(*b_);
     b_->Start();
@@ -158,27 +153,17 @@ TEST_F(RpcStations, ServerFunctionsRunAsTasksForTheAuthenticatedCaller) {
   EXPECT_EQ(ThisServer(), "A");
 }
 
-TEST_F(RpcStations, RemoteDescriptorErrorIsFormattedHereWithItsInnerCode) {
-  // The translation is this side's: B only sends the format and the arguments.
-  ErrorKernel().SetTranslator([](std::int32_t code, const std::string& fmt) {
-    return code == 405 ? std::string("Collection %s is missing") : fmt;
-  });
-  auto check = [&](const char* function, std::vector<std::int32_t> stack) {
-    TArrayOfConst results;
-    EXPECT_FALSE(RPCExecVarRec("B", function, {TVarRec("GOODS")}, results, 5000));
-    EXPECT_EQ(GetRPCErrorCode(), 405) << function;
-    auto& block = ErrorKernel().ErrorInfo().ErrorStack;
-    EXPECT_EQ(std::vector<std::int32_t>(block.begin(), block.end()), stack) << function;
-    try {
-      RPCExecChecked("B", function, {TVarRec("GOODS")}, results, 5000);
-      ADD_FAILURE() << "no exception from " << function;
-    } catch (const ERPCRunCdeclException& e) {
-      EXPECT_EQ(e.Code, kRPCCallFailedCode);
-      EXPECT_EQ(e.InnerCode, 405);
-      EXPECT_TRUE(e.Formatted);
-      EXPECT_EQ(e.ServerName, "B");
-      EXPECT_EQ(e.Message(), "B: Collection GOODS is missing") << function;
-    }
+// Without the object streaming (refs' InitObjectStreams) stored arguments
+// stay on B: A keeps B's text and the inner code, and stores that text.
+TEST_F(RpcStations, RemoteDescriptorErrorWithoutObjectStreamsKeepsItsTextAndInnerCode) {
+  auto check = [](const char* function, std::vector<std::int32_t> stack) {
+    rpctest::ExpectRemoteDescriptorFailure(function, stack, false, [](const ERPCRunCdeclException& e) {
+      EXPECT_FALSE(e.Formatted);
+      EXPECT_EQ(e.Message(), "Reference collection GOODS is not found.");
+      ASSERT_NE(e.GetArgs(), nullptr);
+      EXPECT_EQ(e.GetArgs()->Mes, "Reference collection GOODS is not found.");
+      EXPECT_TRUE(e.GetArgs()->Values().empty());
+    });
   };
   check("FailDescr", {232, 217, 405});
   check("Relay", {232, 217, 232, 217, 405});
@@ -283,20 +268,22 @@ TEST_F(RpcStations, ServerSideEventsReachTheChosenClients) {
   EXPECT_EQ(info.size(), 352u);
 }
 
+// The wire form of argument and result lists: the error kernel's "VarArray".
 TEST(RpcValues, VarArrayRoundTripsAndRefusesWhatItCannotCarry) {
   TArrayOfConst values = EveryKind();
-  TNetBytes bytes;
-  WriteVarArray(values, bytes);
-  std::size_t used = 0;
-  TArrayOfConst back = ReadVarArray(bytes.data(), bytes.size(), &used);
-  EXPECT_EQ(used, bytes.size());
+  TBytesStream bytes;
+  WriteVarArray(bytes, values);
+  bytes.SetPosition(0);
+  std::vector<std::unique_ptr<TObject>> objects;
+  TArrayOfConst back = ReadVarArray(bytes, objects, nullptr);
+  EXPECT_EQ(bytes.Position(), bytes.Size());
   ASSERT_EQ(back.size(), values.size());
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(SameValue(values[i], back[i])) << i;
 
   for (TVarRec bad : {TVarRec(std::u16string(u"wide")), TVarRec(static_cast<const void*>(&bytes))}) {
-    TNetBytes out;
+    TBytesStream out;
     try {
-      WriteVarArray({bad}, out);
+      WriteVarArray(out, TArrayOfConst{bad});
       ADD_FAILURE() << "kind " << int(bad.VType) << " written";
     } catch (const ProcessErrorException& e) {
       EXPECT_EQ(e.Code, 330);
@@ -304,19 +291,22 @@ TEST(RpcValues, VarArrayRoundTripsAndRefusesWhatItCannotCarry) {
   }
 
   struct Case {
-    TNetBytes input;
+    std::vector<std::uint8_t> input;
     bool kindError;
   } cases[] = {
       {{1, 0, 0, 0, 9, 0}, true},                       // kind 9 is not carried
       {{1, 0, 0, 0, 11, 0xff, 0xff, 0xff, 0x7f}, false},  // string longer than the data
+      {{1, 0, 0, 0, 4, 0xff, 's'}, false},              // short string longer than the data
       {{0xff, 0xff, 0xff, 0x7f}, false},                // count beyond the data
       {{0xff, 0xff, 0xff, 0xff}, false},                // negative count
       {{2, 0, 0, 0, 0, 1, 0, 0}, false},                // second element missing
+      {{1, 0, 0, 0, 7, 0, 0}, false},                   // object cut inside its size
       {{1, 0, 0}, false},                               // truncated count
   };
   for (auto& c : cases) {
+    TBytesStream in(c.input);
     try {
-      ReadVarArray(c.input.data(), c.input.size());
+      ReadVarArray(in, objects, nullptr);
       ADD_FAILURE() << "read " << c.input.size() << " bytes";
     } catch (const ProcessErrorException& e) {
       EXPECT_TRUE(c.kindError);
@@ -348,6 +338,7 @@ TEST(RpcValues, ErrorCodeAndListHelpers) {
 
   EXPECT_EQ(RPCArgToStr(TVarRec('c')), "c");
   EXPECT_EQ(RPCArgToStr(TVarRec::ShortString("short")), "short");
+  EXPECT_EQ(RPCArgToStr(TVarRec(Variant(42))), "42");
   try {
     RPCArgToStr(TVarRec(5));
     ADD_FAILURE() << "integer taken as text";
@@ -355,14 +346,15 @@ TEST(RpcValues, ErrorCodeAndListHelpers) {
     EXPECT_STREQ(e.what(), "illegal type for string");
   }
 
-  TRPCErrorArgs args;
-  args.Mes = "Expected %d items";
-  args.Values = {TVarRec("text")};
+  // A remote error's stored arguments are the error kernel's storage.
+  tVarRecsStorage args;
+  args.SetValues("Expected %d items", TArrayOfConst{TVarRec("text")});
   EXPECT_EQ(args.GetText(500), "Expected %d items** Illegal parameters **");
-  TRPCErrorArgs back = TRPCErrorArgs::Read(args.Write());
+  tVarRecsStorage back;
+  back.Assign(args);
   EXPECT_EQ(back.Mes, args.Mes);
-  ASSERT_EQ(back.Values.size(), 1u);
-  EXPECT_EQ(back.Values[0].VString(), "text");
+  ASSERT_EQ(back.Values().size(), 1u);
+  EXPECT_EQ(back.Values()[0].VString(), "text");
 }
 
 TEST(RpcSettings, StationAndServersComeFromTheIniFile) {

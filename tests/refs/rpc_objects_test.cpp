@@ -1,16 +1,19 @@
-// Objects as remote-call arguments and results: single-stream net objects
-// between loopback stations, created on each side only as the class expected.
+// Remote calls between loopback stations with the object streams installed:
+// objects as arguments and results, created on each side only as the class
+// expected, and remote errors whose stored arguments are formatted here.
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 #include "netobjects.h"
 #include "refs/netreader.h"
+#include "refs/netwriter.h"
 #include "refs/varobjects.h"
 
 namespace vq {
@@ -18,24 +21,19 @@ namespace {
 
 using namespace nettest;
 
+using rpctest::NotFound;
+
 class RpcObjects : public ::testing::Test {
  protected:
   void SetUp() override {
     ErrorKernel().Reset();
     RegisterClasses({TStyled::StaticClass(), TBarList::StaticClass()});
-    SetReadWritePersistentProcs(
-        [](TClass expected, const std::uint8_t* data, std::size_t size, std::size_t& used) {
-          return CreateObjectFromNetBytes(expected, data, size, used);
-        },
-        [](TObject* object, TNetBytes& out) {
-          std::string bytes;
-          WriteVarArrayObject(bytes, object);
-          out.insert(out.end(), bytes.begin(), bytes.end());
-        });
+    InitObjectStreams();
     task0_ = std::make_unique<TTask0Scope>();
     auto echo = [](const TArrayOfConst& args, TArrayOfConst& results) { SetRPCValues(args, results); };
     RegisterOwnServerFunction("Echo", echo, 100, 0xFFFC, 0, 0, "", TAutoCreatePersistent::StaticClass());
     RegisterOwnServerFunction("EchoPlain", echo);
+    rpctest::RegisterFailingFunctions(TAutoCreatePersistent::StaticClass());
     b_ = std::make_unique<TNetKernel>(nettest::Station("B"));
     BindNetKernel(*b_);
     b_->Start();
@@ -54,7 +52,7 @@ class RpcObjects : public ::testing::Test {
     SetNetKernel(nullptr);
     task0_.reset();
     ClearServerFunctions();
-    SetReadWritePersistentProcs(nullptr, nullptr);
+    SetErrorObjectStreaming({});
     ErrorKernel().Reset();
   }
 
@@ -110,6 +108,77 @@ TEST_F(RpcObjects, ObjectsAreCreatedOnlyWhereExpected) {
   TBarList list;
   EXPECT_FALSE(RPCExecVarRec("B", "Echo", {TVarRec(&list)}, results, 5000, TAutoCreatePersistent::StaticClass()));
   EXPECT_EQ(GetRPCErrorCode(), 335);
+}
+
+TEST_F(RpcObjects, RemoteDescriptorErrorIsFormattedHereWithItsInnerCode) {
+  // The translation is this side's: B only sends the format and the arguments.
+  ErrorKernel().SetTranslator([](std::int32_t code, const std::string& fmt) {
+    return code == 405 ? std::string("Collection %s is missing") : fmt;
+  });
+  auto check = [](const char* function, std::vector<std::int32_t> stack) {
+    rpctest::ExpectRemoteDescriptorFailure(function, stack, true, [](const ERPCRunCdeclException& e) {
+      EXPECT_TRUE(e.Formatted);
+      EXPECT_EQ(e.Message(), "B: Collection GOODS is missing");
+      const tVarRecsStorage* args = e.GetArgs();
+      ASSERT_NE(args, nullptr);
+      EXPECT_EQ(args->Mes, NotFound.Format);
+      ASSERT_EQ(args->Values().size(), 1u);
+      EXPECT_EQ(args->Values()[0].VString(), "GOODS");
+      ASSERT_GT(args->ErrorStack.Count(), 0);
+      // B's own line (B shares this process's translator here).
+      EXPECT_EQ(args->ErrorStack[args->ErrorStack.Count() - 1], "405=Collection GOODS is missing");
+    });
+  };
+  check("FailDescr", {232, 217, 405});
+  check("Relay", {232, 217, 232, 217, 405});
+  TBatonRelease release;
+  std::thread thread([&] { check("FailDescr", {232, 217, 405}); });
+  thread.join();
+}
+
+TEST_F(RpcObjects, RemoteErrorArgumentsCarryTheirObjects) {
+  TStyled sent;
+  sent.Code = 17;
+  sent.Name = "Ristretto";
+  TArrayOfConst results;
+  try {
+    RPCExecChecked("B", "FailDescr", {TVarRec("GOODS"), TVarRec(&sent)}, results, 5000);
+    ADD_FAILURE() << "no exception";
+  } catch (const ERPCRunCdeclException& e) {
+    EXPECT_EQ(e.InnerCode, 405);
+    const tVarRecsStorage* args = e.GetArgs();
+    ASSERT_NE(args, nullptr);
+    ASSERT_EQ(args->Values().size(), 2u);
+    auto* back = ObjectAs<TStyled>(args->Values()[1].VObject());
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back, &sent);
+    EXPECT_EQ(back->Code, 17);
+    EXPECT_EQ(back->Name, "Ristretto");
+  }
+}
+
+TEST_F(RpcObjects, AnUnreadableErrorBlockLeavesTheRemoteText) {
+  // A block naming a class that may not be created (not a storage) is not
+  // trusted: the message stays B's own and the caller still gets its codes.
+  TStyled other;
+  const std::string bytes = ObjectToNetString(&other);
+  RegisterOwnServerFunction("FailBadBlock", [bytes](const TArrayOfConst&, TArrayOfConst&) {
+    ProcessErrorException e(406, "\x01" "Bad block here");
+    e.SetArgsData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    throw e;
+  });
+  TArrayOfConst results;
+  ASSERT_FALSE(RPCExecVarRec("B", "FailBadBlock", {}, results, 5000));
+  EXPECT_FALSE(ReadParamObjMem().empty());
+  ERPCRunCdeclException e("B");
+  EXPECT_EQ(e.InnerCode, 406);
+  EXPECT_FALSE(e.Formatted);
+  EXPECT_EQ(e.Message(), "Bad block here");
+  ASSERT_NE(e.GetArgs(), nullptr);
+  EXPECT_EQ(e.GetArgs()->Mes, "Bad block here");
+  auto& block = ErrorKernel().ErrorInfo().ErrorStack;
+  EXPECT_EQ(std::vector<std::int32_t>(block.begin(), block.end()), (std::vector<std::int32_t>{232, 217, 406}))
+      << "reading the block left the failure the current error";
 }
 
 }  // namespace
