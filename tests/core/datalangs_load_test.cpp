@@ -7,6 +7,7 @@
 
 #include "core/datalangs.h"
 #include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
@@ -41,21 +42,10 @@ class DataLangsFromServer : public DataLangs {
   void SetUp() override {
     DataLangs::SetUp();
     task0_ = std::make_unique<TTask0Scope>();
-    b_ = std::make_unique<TNetKernel>(Station("B"));
-    BindNetKernel(*b_);
-    b_->Start();
-    a_ = std::make_unique<TNetKernel>(Station("A"));
-    a_->SetServerAddress("B", Address(*b_));
-    a_->Start();
-    SetNetKernel(a_.get());
+    rpctest::StartStationPair(a_, b_);
   }
   void TearDown() override {
-    {
-      TBatonRelease release;
-      a_->Stop();
-      b_->Stop();
-    }
-    SetNetKernel(nullptr);
+    rpctest::StopStationPair(*a_, *b_);
     task0_.reset();
     ClearServerFunctions();
     DataLangs::TearDown();

@@ -10,6 +10,7 @@
 
 #include "core/eventmanager.h"
 #include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
@@ -31,24 +32,13 @@ class EventManagerTest : public ::testing::Test {
       cv_.notify_all();
     });
     RegisterOwnServerFunction("Echo", [](const TArrayOfConst& a, TArrayOfConst& r) { SetRPCValues(a, r); });
-    b_ = std::make_unique<TNetKernel>(Station("B"));
-    BindNetKernel(*b_);
-    b_->Start();
-    a_ = std::make_unique<TNetKernel>(Station("A"));
-    a_->SetServerAddress("B", Address(*b_));
-    a_->Start();
-    SetNetKernel(a_.get());
+    rpctest::StartStationPair(a_, b_);
   }
 
   void TearDown() override {
     StopListenForObject(&ownerB_);
     StopListenForObject(&ownerA_);
-    {
-      TBatonRelease release;
-      a_->Stop();
-      b_->Stop();
-    }
-    SetNetKernel(nullptr);
+    rpctest::StopStationPair(*a_, *b_);
     SetSynchroNotify(nullptr);
     task0_.reset();
     ClearServerFunctions();

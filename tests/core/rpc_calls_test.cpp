@@ -102,22 +102,11 @@ class RpcStations : public ::testing::Test {
       results = {TVarRec(CurrentRPCFromServer()), TVarRec(IsTrustedThread())};
     });
     rpctest::RegisterFailingFunctions();
-    b_ = std::make_unique<TNetKernel>(Station("B"));
-    BindNetKernel(*b_);
-    b_->Start();
-    a_ = std::make_unique<TNetKernel>(Station("A"));
-    a_->SetServerAddress("B", Address(*b_));
-    a_->Start();
-    SetNetKernel(a_.get());
+    rpctest::StartStationPair(a_, b_);
   }
 
   void TearDown() override {
-    {
-      TBatonRelease release;
-      a_->Stop();
-      b_->Stop();
-    }
-    SetNetKernel(nullptr);
+    rpctest::StopStationPair(*a_, *b_);
     task0_.reset();
     a_.reset();
     b_.reset();

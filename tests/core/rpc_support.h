@@ -6,12 +6,38 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/rpc.h"
 #include "kernel/errorkernel.h"
+#include "kernel/net_support.h"
+#include "kernel/taskkernel.h"
 
 namespace vq::rpctest {
+
+// Starts the loopback pair the remote-call suites use: B serves (bound as the
+// process's server), A knows B's address and is the process's calling kernel.
+inline void StartStationPair(std::unique_ptr<TNetKernel>& a, std::unique_ptr<TNetKernel>& b) {
+  b = std::make_unique<TNetKernel>(nettest::Station("B"));
+  BindNetKernel(*b);
+  b->Start();
+  a = std::make_unique<TNetKernel>(nettest::Station("A"));
+  a->SetServerAddress("B", nettest::Address(*b));
+  a->Start();
+  SetNetKernel(a.get());
+}
+
+// Stops both stations without holding the baton (their workers may need it
+// to finish) and unbinds A.
+inline void StopStationPair(TNetKernel& a, TNetKernel& b) {
+  {
+    TBatonRelease release;
+    a.Stop();
+    b.Stop();
+  }
+  SetNetKernel(nullptr);
+}
 
 inline tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
 

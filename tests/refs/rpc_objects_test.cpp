@@ -34,22 +34,11 @@ class RpcObjects : public ::testing::Test {
     RegisterOwnServerFunction("Echo", echo, 100, 0xFFFC, 0, 0, "", TAutoCreatePersistent::StaticClass());
     RegisterOwnServerFunction("EchoPlain", echo);
     rpctest::RegisterFailingFunctions(TAutoCreatePersistent::StaticClass());
-    b_ = std::make_unique<TNetKernel>(nettest::Station("B"));
-    BindNetKernel(*b_);
-    b_->Start();
-    a_ = std::make_unique<TNetKernel>(nettest::Station("A"));
-    a_->SetServerAddress("B", nettest::Address(*b_));
-    a_->Start();
-    SetNetKernel(a_.get());
+    rpctest::StartStationPair(a_, b_);
   }
 
   void TearDown() override {
-    {
-      TBatonRelease release;
-      a_->Stop();
-      b_->Stop();
-    }
-    SetNetKernel(nullptr);
+    rpctest::StopStationPair(*a_, *b_);
     task0_.reset();
     ClearServerFunctions();
     SetErrorObjectStreaming({});
