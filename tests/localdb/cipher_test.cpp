@@ -166,30 +166,14 @@ TEST_F(CipherTest, BackupOfAKeyedDatabaseIsKeyed) {
 TEST_F(CipherTest, KilledWriterLeavesAKeyedDatabaseWhole) {
   std::string file = MakeKeyed("c.db", "key", 1);
   constexpr int kRows = 50000;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
+  ASSERT_TRUE(test::KillChildWhenReady([&](int ready) {
     enc.OpenDBAlias(file, "key", "child");
     auto tm = enc.getTransactionManager("child");
     tm->StartTransaction(true, "bulk");
     for (int i = 0; i < kRows; ++i) enc.executeCommand("child", "INSERT INTO T VALUES (?, ?)", {1000 + i, kSecret});
-    char c = 'c';
-    if (write(ready[1], &c, 1) != 1) _exit(2);
+    test::SignalReady(ready);
     tm->Commit();
-    pause();
-    _exit(0);
-  }
-  close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
-  kill(child, SIGKILL);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(ready[0]);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  }));
   EXPECT_EQ(enc.checkVQDataBase(MakeDatabaseConfig(file, "key", "", 0), "after"), 0);
   enc.OpenDBAlias(file, "key", "after");
   std::int64_t rows = test::AsInt(enc.executeQueryToStorage("after", "SELECT COUNT(*) FROM T", {})->Row(0)[0]);

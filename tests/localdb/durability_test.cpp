@@ -60,12 +60,7 @@ TEST_F(LocalDbTest, ProcessKilledInALargeTransactionLeavesAllOrNothing) {
   }
   constexpr int kRows = 200000;
   for (int killAfter : {20000, kRows}) {
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      close(ready[0]);
+    ASSERT_TRUE(test::KillChildWhenReady([&](int ready) {
       const auto& drv = TvqdbSQLiteCMN::Class();
       drv.OpenDBAlias(file, "", "child");
       auto tm = drv.getTransactionManager("child");
@@ -74,26 +69,14 @@ TEST_F(LocalDbTest, ProcessKilledInALargeTransactionLeavesAllOrNothing) {
       for (int i = 0; i < kRows; ++i) {
         drv.executeCommand("child", "INSERT INTO T VALUES (?, ?)", {i, pad});
         if (i + 1 == killAfter && killAfter < kRows) {
-          char c = 'r';
-          if (write(ready[1], &c, 1) != 1) _exit(2);
+          test::SignalReady(ready);
           pause();
         }
       }
       // Signal just before the commit's writes so the kill lands in them.
-      char c = 'c';
-      if (write(ready[1], &c, 1) != 1) _exit(2);
+      test::SignalReady(ready);
       tm->Commit();
-      pause();
-      _exit(0);
-    }
-    close(ready[1]);
-    char c = 0;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(ready[0]);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    }));
 
     const auto& drv = TvqdbSQLiteCMN::Class();
     EXPECT_EQ(drv.checkVQDataBase(MakeDatabaseConfig(file, "", "", 0), "after"), 0);

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -105,5 +109,35 @@ class LocalDbTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::vector<std::string> opened_;
 };
+
+// Runs work in a forked child, which writes one byte to the descriptor it is
+// given when it reaches the moment to die, and SIGKILLs it then. True when
+// the child got that far and died by the signal.
+inline bool KillChildWhenReady(const std::function<void(int readyFd)>& work) {
+  int ready[2];
+  if (pipe(ready) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(ready[0]);
+    work(ready[1]);
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  const bool reached = read(ready[0], &c, 1) == 1;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  return reached && WIFSIGNALED(status);
+}
+
+// In a child of KillChildWhenReady: tells the parent to kill now.
+inline void SignalReady(int readyFd) {
+  const char c = 'r';
+  if (write(readyFd, &c, 1) != 1) _exit(2);
+}
 
 }  // namespace vq::test
