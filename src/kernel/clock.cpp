@@ -38,8 +38,7 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
   std::list<Waiter>::iterator self;
   {
     std::lock_guard<std::mutex> g(registry_);
-    self = waiters_.insert(waiters_.end(), Waiter{lock.mutex(), &cv});
-    ++timed_;
+    self = waiters_.insert(waiters_.end(), Waiter{lock.mutex(), &cv, deadlineMs});
   }
   registryChanged_.notify_all();
   lock.lock();
@@ -49,7 +48,6 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
   {
     std::lock_guard<std::mutex> g(registry_);
     waiters_.erase(self);
-    --timed_;
   }
   registryChanged_.notify_all();
   lock.lock();
@@ -57,22 +55,33 @@ bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
 }
 
 void ManualClock::Advance(int64_t ms) {
-  std::lock_guard<std::mutex> g(registry_);
-  now_ += ms;
-  for (auto& w : waiters_) {
-    std::lock_guard<std::mutex> wg(*w.mutex);
-    w.cv->notify_all();
+  {
+    std::lock_guard<std::mutex> g(registry_);
+    now_ += ms;
+    for (auto& w : waiters_) {
+      std::lock_guard<std::mutex> wg(*w.mutex);
+      w.cv->notify_all();
+    }
   }
+  registryChanged_.notify_all();
+}
+
+int ManualClock::PendingLocked() const {
+  const int64_t now = now_.load();
+  int pending = 0;
+  for (const Waiter& w : waiters_)
+    if (w.deadlineMs > now) ++pending;
+  return pending;
 }
 
 int ManualClock::TimedWaiters() const {
   std::lock_guard<std::mutex> g(registry_);
-  return timed_;
+  return PendingLocked();
 }
 
 void ManualClock::WaitForTimedWaiters(int count) const {
   std::unique_lock<std::mutex> g(registry_);
-  registryChanged_.wait(g, [&] { return timed_ >= count; });
+  registryChanged_.wait(g, [&] { return PendingLocked() >= count; });
 }
 
 namespace {

@@ -48,22 +48,25 @@ class ManualClock final : public Clock {
   // holding the mutex of any waiter.
   void Advance(int64_t ms);
 
-  // Number of waits currently blocked with a finite deadline.
+  // Number of waits blocked with a deadline still ahead. A wait whose
+  // deadline Advance has passed no longer counts, even before its thread has
+  // woken: a test advancing again must wait for the next wait.
   int TimedWaiters() const;
 
-  // Blocks until at least count waits with a finite deadline are blocked,
-  // so a test can advance time exactly when the waiters are in place.
+  // Blocks until at least count waits with a deadline still ahead are
+  // blocked, so a test can advance time exactly when the waiters are in place.
   void WaitForTimedWaiters(int count) const;
 
  private:
   struct Waiter {
     std::mutex* mutex;
     std::condition_variable* cv;
+    int64_t deadlineMs;
   };
+  int PendingLocked() const;
   mutable std::mutex registry_;
   mutable std::condition_variable registryChanged_;
   std::list<Waiter> waiters_;
-  int timed_ = 0;
   std::atomic<int64_t> now_;
 };
 

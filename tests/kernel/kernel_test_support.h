@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
@@ -29,6 +30,22 @@ class KernelFixture : public ::testing::Test {
     TBatonRelease release;
     clock_.WaitForTimedWaiters(timedWaiters);
     clock_.Advance(ms);
+  }
+
+  // Waits for a signal of kind on task 0, moving the clock by stepMs whenever
+  // a task is blocked in a wait with a deadline ahead: for waiters that may
+  // finish without another timed wait.
+  TTaskSignal ExpectAdvancing(int32_t kind, int64_t stepMs) {
+    TTaskSignal s;
+    while (!WaitSignal(kind, s, 0)) {
+      TBatonRelease release;
+      if (clock_.TimedWaiters() > 0) {
+        clock_.Advance(stepMs);
+      } else {
+        std::this_thread::yield();
+      }
+    }
+    return s;
   }
 
   // Waits (without limit) for a signal of kind on task 0.

@@ -108,8 +108,8 @@ TEST_F(RefRegistryTest, WaitByNumberEndsWhenTheCollectionLoadsAndTimesOutUnderLo
       0, nullptr, "waiter");
   AdvanceWhenWaiting(1, 50);
   taxes->MarkLoaded();
-  AdvanceWhenWaiting(1, 50);
-  EXPECT_EQ(Expect(kDone).Param1, reinterpret_cast<intptr_t>(taxes));
+  // The waiter sees the collection loaded after its current step, if any.
+  EXPECT_EQ(ExpectAdvancing(kDone, 50).Param1, reinterpret_cast<intptr_t>(taxes));
   RestoreWaitTimeouts(saved);
 }
 
