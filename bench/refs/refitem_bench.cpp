@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "refs/referent.h"
@@ -48,7 +49,8 @@ std::vector<TWideItem*>& Items() {
   return items;
 }
 
-const char* const kNames[] = {"P3", "p17", "P49", "P0", "P31", "P25", "p8", "P44"};
+// Views: callers with literal names know the length, so no strlen per read.
+constexpr std::string_view kNames[] = {"P3", "p17", "P49", "P0", "P31", "P25", "p8", "P44"};
 
 void BM_ReadByName(benchmark::State& state) {
   auto& items = Items();

@@ -128,16 +128,20 @@ struct TFoldedName {
     }
     const uint64_t w = UpperWord(LoadTail(name.data() + at, name.size() - at));
     Words[Count++] = w;
-    Hash = Finish(h, w);
+    Hash = Count == 1 ? HashOneWord(w, Length) : Finish(h, w);
     return true;
   }
   static uint64_t Finish(uint64_t h, uint64_t lastWord) {
     h = (h ^ lastWord) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 29);
   }
-  // Hash of a name of one word (1..8 bytes), equal to Fold's.
+  // Hash of a name of one word (1..8 bytes), equal to Fold's. word may be
+  // folded or not: setting bit 5 of every byte makes both cases hash alike,
+  // so a lookup hashes the raw word while it folds it.
   static uint64_t HashOneWord(uint64_t word, uint32_t length) {
-    return Finish(length * 0x9E3779B97F4A7C15ull, word);
+    const unsigned __int128 p =
+        static_cast<unsigned __int128>((word | 0x2020202020202020ull) ^ length) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint64_t>(p >> 64) ^ static_cast<uint64_t>(p);
   }
 };
 
@@ -175,17 +179,22 @@ struct TPropNameTable {
       if (Matches(s, n)) return;  // the first one wins
     }
   }
+  // Inline: the one-word probe is the whole cost of a read by name.
   const TPropInfo* Find(std::string_view name) const {
-    if (name.size() - 1 < 8) {
+    if (name.size() - 1 < 8) [[likely]] {
       // Most names fit one word: no fold buffer, two compares per probe.
       const auto length = static_cast<uint32_t>(name.size());
-      const uint64_t w = UpperWord(LoadTail(name.data(), length));
-      for (uint64_t i = TFoldedName::HashOneWord(w, length) & Mask;; i = (i + 1) & Mask) {
+      const uint64_t raw = LoadTail(name.data(), length);
+      const uint64_t w = UpperWord(raw);
+      for (uint64_t i = TFoldedName::HashOneWord(raw, length) & Mask;; i = (i + 1) & Mask) {
         const Slot& s = Slots[i];
         if (s.Prop == nullptr) return nullptr;
         if (s.FirstWord == w && s.Length == length) return s.Prop;
       }
     }
+    return FindLong(name);
+  }
+  [[gnu::noinline]] const TPropInfo* FindLong(std::string_view name) const {
     TFoldedName n;
     if (!n.Fold(name)) return nullptr;
     for (uint64_t i = n.Hash & Mask;; i = (i + 1) & Mask) {
@@ -230,7 +239,7 @@ struct TTableMemo {
 };
 thread_local TTableMemo tTableMemo{nullptr, nullptr, 0};
 
-const TPropNameTable* TableOfSlow(TClass cls, uint64_t generation) {
+[[gnu::noinline]] const TPropNameTable* TableOfSlow(TClass cls, uint64_t generation) {
   TTableMemo& memo = tTableMemo;
   TPropTables& t = PropTables();
   {
@@ -261,6 +270,19 @@ inline const TPropNameTable* TableOf(TClass cls) {
   if (memo.Class == cls && memo.Generation == generation) [[likely]]
     return memo.Table;
   return TableOfSlow(cls, generation);
+}
+
+// FindItemProperty, inlined into the readers by name: one call per read
+// resolves the class, the table and the slot.
+[[gnu::always_inline]] inline const TPropInfo* FindInClass(TClass cls, std::string_view name) {
+  if (cls == nullptr) [[unlikely]]
+    return nullptr;
+  return TableOf(cls)->Find(name);
+}
+
+// Out of line so the message building stays off the read path.
+[[noreturn, gnu::noinline, gnu::cold]] void RaiseOrdRange(int64_t v, const TPropInfo* prop) {
+  throw ERangeError("Value " + std::to_string(v) + " of " + prop->Name + " does not fit in 32 bits");
 }
 
 // Answers GetRealClass for reference items to the custom-property registry.
@@ -562,8 +584,7 @@ IPtr<IReferentCollection> TReferentItem::GetCollectionIntf() {
 bool TReferentItem::IsClassName(std::string_view name) { return SameText(ClassName(), name); }
 
 const TPropInfo* TReferentItem::FindItemProperty(TClass cls, std::string_view name) {
-  if (cls == nullptr) return nullptr;
-  return TableOf(cls)->Find(name);
+  return FindInClass(cls, name);
 }
 
 bool TReferentItem::iGetOrdProperty(std::string_view name, intptr_t& value) {
@@ -579,12 +600,12 @@ bool TReferentItem::iGetOrdProperty(std::string_view name, intptr_t& value) {
         return true;
       }
     }
-    const TPropInfo* prop = FindItemProperty(GetRealClass(), name);
+    const TPropInfo* prop = FindInClass(GetRealClass(), name);
     if (prop == nullptr) return false;
     if (prop->Kind == tkInt64) {
       const int64_t v = GetInt64Prop(this, prop);
       if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        throw ERangeError("Value " + std::to_string(v) + " of " + prop->Name + " does not fit in 32 bits");
+        RaiseOrdRange(v, prop);
       value = static_cast<intptr_t>(v);
     } else {
       value = static_cast<intptr_t>(GetOrdProp(this, prop));
@@ -600,7 +621,7 @@ bool TReferentItem::iGetOrdProperty(std::string_view name, intptr_t& value) {
 bool TReferentItem::iGetInt64Property(std::string_view name, int64_t& value) {
   value = 0;
   try {
-    const TPropInfo* prop = FindItemProperty(GetRealClass(), name);
+    const TPropInfo* prop = FindInClass(GetRealClass(), name);
     if (prop == nullptr) return false;
     if (prop->Kind == tkInt64) {
       value = GetInt64Prop(this, prop);
@@ -628,7 +649,7 @@ bool TReferentItem::iGetStrProperty(std::string_view name, char* buffer, int32_t
     if (SameText(name, "*ClassName")) {
       text = ClassName();
     } else {
-      const TPropInfo* prop = FindItemProperty(GetRealClass(), name);
+      const TPropInfo* prop = FindInClass(GetRealClass(), name);
       if (prop == nullptr) return false;
       GetStrProp(this, prop, text);
     }
@@ -654,7 +675,7 @@ bool TReferentItem::iGetStrProperty(std::string_view name, char* buffer, int32_t
 bool TReferentItem::iGetDoubleProperty(std::string_view name, double& value) {
   value = 0;
   try {
-    const TPropInfo* prop = FindItemProperty(GetRealClass(), name);
+    const TPropInfo* prop = FindInClass(GetRealClass(), name);
     if (prop == nullptr || prop->Kind != tkFloat) return false;
     value = GetFloatProp(this, prop);
     return true;
