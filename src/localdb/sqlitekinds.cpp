@@ -347,19 +347,19 @@ int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const TStrings&
 void TvqdbSQLiteCMN::InternalStartTransaction(const std::string& alias) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  GetOpenBaseInfo(alias)->Connection->BeginTransaction();
+  info->Connection->BeginTransaction();
 }
 
 void TvqdbSQLiteCMN::InternalCommit(const std::string& alias) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  GetOpenBaseInfo(alias)->Connection->Commit();
+  info->Connection->Commit();
 }
 
 void TvqdbSQLiteCMN::InternalRollback(const std::string& alias) const {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
-  GetOpenBaseInfo(alias)->Connection->Rollback();
+  info->Connection->Rollback();
 }
 
 bool TvqdbSQLiteCMN::InternalIsInTransaction(const std::string& alias) const {

@@ -23,6 +23,20 @@ namespace {
 // must not exhaust the stack.
 constexpr int kMaxDepth = 64;
 
+// Puts a reader field back as it was when the scope ends, also on a throw.
+template <class T>
+class TRestoreOnExit {
+ public:
+  explicit TRestoreOnExit(T& field) : field_(field), saved_(field) {}
+  ~TRestoreOnExit() { field_ = saved_; }
+  TRestoreOnExit(const TRestoreOnExit&) = delete;
+  TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
+
+ private:
+  T& field_;
+  T saved_;
+};
+
 bool IsIntegerTag(TNetTag t) {
   return t == TNetTag::Int8 || t == TNetTag::Int16 || t == TNetTag::Int32 || t == TNetTag::Int64;
 }
@@ -388,39 +402,27 @@ void TNetReader::ReadObjectValue(TObject* obj, const TPropInfo* prop) {
       return;
     case TNetTag::List: {
       data_.ReadTag();
-      const bool savedPlain = PlainMode;
+      TRestoreOnExit<bool> restorePlainMode(PlainMode);
       PlainMode = true;
-      try {
-        if (held) {
-          ReadPropertyList(held, nullptr);
-        } else {
-          data_.SetPosition(data_.Position() - 1);
-          data_.SkipPlainValue();
-        }
-      } catch (...) {
-        PlainMode = savedPlain;
-        throw;
+      if (held) {
+        ReadPropertyList(held, nullptr);
+      } else {
+        data_.SetPosition(data_.Position() - 1);
+        data_.SkipPlainValue();
       }
-      PlainMode = savedPlain;
       return;
     }
     case TNetTag::Collection: {
       data_.ReadTag();
-      const uint8_t savedLevel = Level;
+      TRestoreOnExit<uint8_t> restoreLevel(Level);
       if (!PlainMode) ++Level;
-      try {
-        if (auto* sc = ObjectAs<TSortCollection>(held)) {
-          ReadSortCollection(held, sc);
-        } else if (auto* c = ObjectAs<TCollection>(held)) {
-          ReadCollection(c);
-        } else {
-          SkipCollection();
-        }
-      } catch (...) {
-        Level = savedLevel;
-        throw;
+      if (auto* sc = ObjectAs<TSortCollection>(held)) {
+        ReadSortCollection(held, sc);
+      } else if (auto* c = ObjectAs<TCollection>(held)) {
+        ReadCollection(c);
+      } else {
+        SkipCollection();
       }
-      Level = savedLevel;
       return;
     }
     case TNetTag::Ident: {
@@ -778,15 +780,9 @@ void TNetReader::SkipValue() {
   const TNetTag t = data_.PeekTag();
   if (t == TNetTag::Collection && !PlainMode) {
     data_.ReadTag();
-    const uint8_t savedLevel = Level;
+    TRestoreOnExit<uint8_t> restoreLevel(Level);
     ++Level;
-    try {
-      SkipCollection();
-    } catch (...) {
-      Level = savedLevel;
-      throw;
-    }
-    Level = savedLevel;
+    SkipCollection();
     return;
   }
   data_.SkipPlainValue(depth_);
@@ -797,15 +793,9 @@ void TNetReader::SkipValue() {
 void TNetReader::DefineProperty(const std::string& name, TReaderProc readData, TWriterProc, bool) {
   if (pendingName_.empty() || !SameText(name, pendingName_) || !readData) return;
   pendingName_.clear();
-  const uint8_t savedLevel = Level;
+  TRestoreOnExit<uint8_t> restoreLevel(Level);
   if (!PlainMode) ++Level;
-  try {
-    readData(*this);
-  } catch (...) {
-    Level = savedLevel;
-    throw;
-  }
-  Level = savedLevel;
+  readData(*this);
 }
 
 void TNetReader::DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc, bool) {
