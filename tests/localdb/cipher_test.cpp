@@ -10,7 +10,7 @@
 #include "localdb/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using test::LocalDbTest;
@@ -182,4 +182,4 @@ TEST_F(CipherTest, KilledWriterLeavesAKeyedDatabaseWhole) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -8,19 +8,16 @@
 #include <sstream>
 
 #include "rtl/stringlist.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vq_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ + "/vq7man.ini";
+    file_ = folder_.File("vq7man.ini");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void Write(const std::string& bytes) {
     std::ofstream(file_, std::ios::binary) << bytes;
@@ -32,7 +29,8 @@ class IniFileTest : public ::testing::Test {
     return s.str();
   }
 
-  std::string dir_, file_;
+  test::TTempFolder folder_{"vq_ini"};
+  std::string file_;
 };
 
 const char kHandWritten[] =
@@ -148,9 +146,9 @@ TEST_F(IniFileTest, ByteOrderMarkIsKeptAndIgnoredForLookup) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
@@ -177,4 +175,4 @@ TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
