@@ -373,10 +373,7 @@ const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
   auto it = typeFacts_.find(type);
   if (it == typeFacts_.end()) {
     TTypeFacts facts;
-    if (type->Kind == tkFloat) {
-      facts.dateTime = type->Name == "TDateTime";
-      facts.interval = type->Name == "TDTInterval";
-    } else if (type->Kind == tkEnumeration && type->MaxValue - type->MinValue < 4096) {
+    if (type->Kind == tkEnumeration && type->MaxValue - type->MinValue < 4096) {
       for (int64_t v = type->MinValue; v <= type->MaxValue; ++v) {
         const std::string name = GetEnumName(type, v);
         if (facts.falseValue == INT64_MIN && SameText(name, "False")) facts.falseValue = v;
@@ -501,10 +498,9 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     case tkFloat: {
       const double v = GetFloatProp(obj, prop);
       WritePropName(prop->Name);
-      const TTypeFacts& facts = FactsOf(type);
-      if (facts.dateTime) {
+      if (type == TypeInfo_TDateTime()) {
         data_.WriteDateTimeMs(v);
-      } else if (facts.interval && PlainMode && XmlReady) {
+      } else if (type == TypeInfo_TDTInterval() && PlainMode && XmlReady) {
         data_.WriteAnsiString(IntervalText(v));
       } else {
         data_.WriteExtended(v);

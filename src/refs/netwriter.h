@@ -215,8 +215,6 @@ class TNetWriter : public TWriter {
   TObject* defining_ = nullptr;  // the object whose DefineProperties runs
   // What the writer knows of a property's type, found once per type record.
   struct TTypeFacts {
-    bool dateTime = false;           // written as milliseconds
-    bool interval = false;           // written as text in the XML form
     int64_t falseValue = INT64_MIN;  // ordinals named "False" and "True"
     int64_t trueValue = INT64_MIN;
   };
