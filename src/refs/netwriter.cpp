@@ -156,7 +156,13 @@ TNetWriter::TNetWriter(TPlain mode) {
   VariantStringsWide = xmlReady;
 }
 
-TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&out) { Init(mask); }
+TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&out) {
+  Init(mask);
+  // The data part grows in the caller's buffer, which keeps its capacity
+  // from one object to the next.
+  dataBytes_ = std::move(out);
+  dataBytes_.clear();
+}
 
 void TNetWriter::Init(std::string_view mask) {
   filter_ = std::make_shared<TTransferNetWriterFilterClass>();
@@ -187,9 +193,9 @@ void TNetWriter::Finish() {
     const uint32_t n = static_cast<uint32_t>(struc_.size());
     for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
     std::string& out = *outString_;
-    out.clear();
-    out.reserve(4 + struc_.size() + dataBytes_.size());
-    out.append(reinterpret_cast<const char*>(size), 4).append(struc_).append(dataBytes_);
+    out = std::move(dataBytes_);
+    struc_.insert(0, reinterpret_cast<const char*>(size), 4);
+    out.insert(0, struc_);
     return;
   }
   if (!stream_) return;
