@@ -234,10 +234,6 @@ class TCachedStatement {
   TSQLite3Statement* stmt_;
 };
 
-struct RegisterAtStart {
-  RegisterAtStart() { RegisterSQLiteKinds(); }
-} registerAtStart;
-
 }  // namespace
 
 void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings) {
