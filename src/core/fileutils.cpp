@@ -18,6 +18,7 @@
 #include "core/strlstut.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/workfiles.h"
 
 namespace vq {
@@ -227,11 +228,9 @@ bool CopyOver(const std::string& source, const std::string& target, int stepAfte
   if (!NewWorkFile(target, work)) return false;
   bool ok = CopyFileNow(source, work, false);
   if (ok) {
-    try {
+    {
+      ScopeFail undo([&] { ::unlink(work.c_str()); });
       if (stepAfterCopy) ReplaceStep(stepAfterCopy);
-    } catch (...) {
-      ::unlink(work.c_str());
-      throw;
     }
     ok = ::rename(work.c_str(), target.c_str()) == 0;
   }
