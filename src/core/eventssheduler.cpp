@@ -19,7 +19,7 @@ constexpr double kMsPerDay = 86400000.0;
 constexpr int64_t kMaxWaitMs = 30000;
 constexpr int kMaxFiredHandles = 20;
 
-int64_t DaysToMs(TDateTime days) { return std::llround(days * kMsPerDay); }
+int64_t DaysToMs(double days) { return std::llround(days * kMsPerDay); }
 
 // Every scheduler thread waits here; wakes and event-based periods notify it.
 struct WaitHub {
@@ -39,7 +39,7 @@ TDateTime SchedulerNow() {
   static std::mutex mutex;
   static const Clock* baseClock = nullptr;
   static int64_t baseMs = 0;
-  static TDateTime baseTime = 0;
+  static TDateTime baseTime{};
   std::lock_guard lock(mutex);
   Clock& clock = CurrentClock();
   if (&clock != baseClock) {
@@ -50,7 +50,7 @@ TDateTime SchedulerNow() {
   return baseTime + static_cast<double>(clock.NowMs() - baseMs) / kMsPerDay;
 }
 
-TDateTime TSheduledPeriod::NextTime(TDateTime) { return 0; }
+TDateTime TSheduledPeriod::NextTime(TDateTime) { return TDateTime(0.0); }
 TDateTime TIntervalPeriod::NextTime(TDateTime from) { return from + static_cast<double>(Period) / kMsPerDay; }
 TDateTime TEvtBasedPeriod::NextTime(TDateTime) { return Never(); }
 
@@ -100,7 +100,7 @@ void TEventsSheduler::Wake() {
 }
 
 void TEventsSheduler::ComputeNextTime(TSheduledEvent& event) {
-  TDateTime t = event.Period ? event.Period->NextTime(event.LastTime) : 0;
+  TDateTime t = event.Period ? event.Period->NextTime(event.LastTime) : TDateTime(0.0);
   if (std::llabs(DaysToMs(t - event.LastTime)) <= kMaxWaitMs) t = event.LastTime + kMaxWaitMs / kMsPerDay;
   event.NextTime = t;
 }
@@ -196,7 +196,7 @@ void TEventsSheduler::Run() {
     {
       std::lock_guard lock(lock_);
       for (const auto& e : events_)
-        if (e->NextTime != 0 && (!timed || e->NextTime <= timed->NextTime)) timed = e;
+        if (e->NextTime != TDateTime(0.0) && (!timed || e->NextTime <= timed->NextTime)) timed = e;
       waitList.push_back(timed);
       for (const auto& e : events_)
         if (auto* p = dynamic_cast<TEvtBasedPeriod*>(e->Period.get())) {

@@ -71,9 +71,9 @@ class TSheduledEvent {
   ~TSheduledEvent();  // asks its running workers to shut down
 
   std::unique_ptr<TSheduledPeriod> Period;
-  TDateTime NextTime = 0;  // 0: not timed
+  TDateTime NextTime{};  // 0: not timed
   TEventsThreadClass ThreadClass;
-  TDateTime LastTime = 0, FiredTime = 0, FinishedTime = 0;
+  TDateTime LastTime{}, FiredTime{}, FinishedTime{};
   std::string Name;
   uint32_t Options = 0;
   std::shared_ptr<iEventsInfoInitializer> Initializer;
@@ -131,7 +131,7 @@ class TEventsSheduler {
   std::recursive_mutex lock_;
   std::vector<std::shared_ptr<TSheduledEvent>> events_;
   std::atomic<int> quickFires_{0};
-  TDateTime lastFireTime_ = 0;
+  TDateTime lastFireTime_{};
 
   struct Workers;
   std::shared_ptr<Workers> workers_;

@@ -96,7 +96,7 @@ TEST(EventsSheduler, IntervalsFireNoSoonerThanThirtySeconds) {
 
 TEST(EventsSheduler, NextTimeIsNeverWithinThirtySecondsOfTheLastRun) {
   TSheduledEvent e;
-  e.LastTime = 45000.0;
+  e.LastTime = TDateTime(45000.0);
   struct Case {
     std::unique_ptr<TSheduledPeriod> period;
     double expectedMs;  // from LastTime; negative: NextTime 0
@@ -109,7 +109,7 @@ TEST(EventsSheduler, NextTimeIsNeverWithinThirtySecondsOfTheLastRun) {
   for (auto& c : cases) {
     e.Period = std::move(c.period);
     TEventsSheduler::ComputeNextTime(e);
-    if (c.expectedMs < 0) EXPECT_EQ(e.NextTime, 0);
+    if (c.expectedMs < 0) EXPECT_EQ(e.NextTime, TDateTime(0.0));
     else EXPECT_NEAR((e.NextTime - e.LastTime) * 86400000.0, c.expectedMs, 0.01);
   }
 }
