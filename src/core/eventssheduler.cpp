@@ -240,16 +240,16 @@ void TEventsSheduler::Run() {
     if (signalled == 0 || signalled > kMaxFiredHandles) continue;
     const auto& event = waitList[static_cast<size_t>(signalled - 1)];
     if (!event) continue;
-    try {
-      FireEvent(event);
-    } catch (const Exception&) {
-      // Removed meanwhile: the next round sees the collection as it is now.
-      continue;
-    }
+    // Counted before the fire, so whoever the fire tells sees the count.
     const TDateTime now = SchedulerNow();
     if (DaysToMs(now - lastFireTime_) > 1000) quickFires_.store(0);
     else quickFires_.fetch_add(1);
     lastFireTime_ = now;
+    try {
+      FireEvent(event);
+    } catch (const Exception&) {
+      // Removed meanwhile: the next round sees the collection as it is now.
+    }
   }
 }
 
