@@ -26,17 +26,6 @@ namespace {
 constexpr int kMaxDepth = 200;
 constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
 
-std::string ReadRest(TStream& stream) {
-  std::string data;
-  char chunk[4096];
-  for (;;) {
-    const int64_t n = stream.Read(chunk, sizeof chunk);
-    if (n <= 0) break;
-    data.append(chunk, static_cast<size_t>(n));
-  }
-  return data;
-}
-
 // A value of the wrong kind, an unknown property or class: skipped while reading.
 VQ_DECLARE_EXCEPTION(EPropertySkipped, Exception);
 
@@ -517,7 +506,7 @@ void ReadComponentFromStream(TStream& stream, TComponent* root, bool, tEventList
   std::unique_ptr<TStringList> names;
   if (eventList) names = std::make_unique<TStringList>();
   const int64_t base = stream.Position();
-  const std::string data = ReadRest(stream);
+  const std::string data = ReadRestOfStream(stream);
   tStdFormReader reader(data, base, names.get(), handlers);
   try {
     reader.ReadRootComponent(root);
