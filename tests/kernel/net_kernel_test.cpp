@@ -8,6 +8,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
 #include "net_support.h"
 
 namespace vq {
@@ -52,6 +53,8 @@ class NetStations : public ::testing::Test {
     if (function == "Throw") throw Exception("plain failure");
     if (function == "Block") {
       ++blocking_;
+      // Blocks outside the task kernel, so it lets the other calls' tasks run.
+      TBatonRelease release;
       std::unique_lock lk(blockMutex_);
       blockCv_.wait_for(lk, std::chrono::seconds(10), [&] { return released_; });
       return {};
@@ -244,6 +247,36 @@ TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
   EXPECT_EQ(atA.Size(), 0u);
 }
 
+TEST_F(NetStations, APeerCannotRaiseTheStationsOwnKernelEvents) {
+  TQueue<TReceivedEvent> atB;
+  std::vector<std::int32_t> handles;
+  for (std::int32_t no : {kNetEventStopped, kNetEventLost, kNetEventDropped, kNetEventConnected, 400})
+    handles.push_back(b_->Listen(no, "B", SinkTo(atB)));
+  for (std::int32_t no : {kNetEventStopped, kNetEventLost, kNetEventDropped, kNetEventConnected})
+    a_->FireEvent("B", no, TNetBytes(40, 1));
+  // Frames of one connection arrive in order: when 400 is in, the others were handled.
+  a_->FireEvent("B", 400, Bytes("ordinary"));
+  auto ev = atB.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, 400);
+  EXPECT_EQ(atB.Size(), 0u);
+  EXPECT_TRUE(b_->IsConnected("A"));
+  for (std::int32_t h : handles) b_->StopListen(h);
+}
+
+TEST_F(NetStations, HelloUnderTheAcceptingStationsOwnNameIsRefused) {
+  TNetKernel impostor(Station("b"));
+  impostor.SetServerAddress("X", Address(*b_));
+  impostor.Start();
+  try {
+    impostor.Call("X", "WhoCalls", {}, 3000);
+    ADD_FAILURE() << "B welcomed a station under its own name";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
+  }
+  EXPECT_EQ(a_->Call("B", "WhoCalls", {}, 5000), Bytes("A"));
+}
+
 TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
   TQueue<TReceivedEvent> kernel;
   a_->Listen(kNetEventConnected, "A", SinkTo(kernel));
@@ -357,28 +390,65 @@ TEST_F(NetStations, MisbehavingPeersAreDroppedWithoutHarm) {
 
 TEST_F(NetStations, OtherProtocolsGoToTheExternalCallback) {
   TQueue<std::string> received;
-  b_->SetExtConnectCallback([&](int fd) {
-    std::thread([fd, &received] {
-      char buf[64];
-      std::string got;
-      while (got.size() < 14) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-      }
-      const char answer[] = "HTTP/1.0 200 OK\r\n\r\n";
-      (void)::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
-      ::close(fd);
-      received.Push(got);
-    }).detach();
-  });
+  b_->SetExtConnectCallback(AnswerRequests(received));
   TRawSocket http(b_->Port());
   http.Send("GET / HTTP/1.0\r\n\r\n");
   EXPECT_EQ(http.ReadAll(), "HTTP/1.0 200 OK\r\n\r\n");
-  auto got = received.Pop();
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->substr(0, 14), "GET / HTTP/1.0");
+  EXPECT_EQ(received.Pop(), "GET / HTTP/1.0\r\n\r\n");
+
+  // Bytes that start like the kernel's preface: the kernel waits for the rest
+  // before it decides, and hands over everything it read.
+  TRawSocket lookalike(b_->Port());
+  lookalike.Send("VQN");
+  lookalike.Send("X\r\n\r\n");
+  EXPECT_EQ(lookalike.ReadAll(), "HTTP/1.0 200 OK\r\n\r\n");
+  EXPECT_EQ(received.Pop(), "VQNX\r\n\r\n");
+
+  // A callback that throws still closes the connection.
+  TRawSocket failing(b_->Port());
+  failing.Send("FAIL\r\n\r\n");
+  EXPECT_TRUE(failing.ClosedByPeer());
+  EXPECT_EQ(received.Pop(), "FAIL\r\n\r\n");
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
+}
+
+TEST(NetStationStop, StoppingWithACallInFlightEndsItsTaskAndTheKernelShutsDown) {
+  auto task0 = std::make_unique<TTask0Scope>();
+  TQueue<int> entered;
+  auto b = std::make_unique<TNetKernel>(Station("B"));
+  b->SetCallHandler([&](const std::string&, const TNetBytes&) -> TNetBytes {
+    entered.Push(GetTaskHandle());
+    TTaskSignal s;
+    WaitSignal(kNeverSignalKind, s, -1);
+    return Bytes("answered after the stop");
+  });
+  b->Start();
+  TNetKernel a(Station("A"));
+  a.SetServerAddress("B", Address(*b));
+  a.Start();
+  int code = 0;
+  std::thread caller([&] {
+    try {
+      a.Call("B", "Wait", {}, -1);
+    } catch (const ENetError& e) {
+      code = e.Code;
+    }
+  });
+  std::optional<int> serving;
+  {
+    TBatonRelease release;
+    serving = entered.Pop();
+  }
+  ASSERT_TRUE(serving);
+  b->Stop();
+  b.reset();
+  {
+    TBatonRelease release;
+    caller.join();
+  }
+  EXPECT_EQ(code, kNetErrConnection);
+  // Hangs when a worker swallowed its termination and waits for good.
+  task0.reset();
 }
 
 TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {
