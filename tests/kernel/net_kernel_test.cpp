@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "kernel/clock.h"
+#include "core/log_capture.h"
+#include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "net_support.h"
@@ -275,6 +277,61 @@ TEST_F(NetStations, HelloUnderTheAcceptingStationsOwnNameIsRefused) {
     EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
   }
   EXPECT_EQ(a_->Call("B", "WhoCalls", {}, 5000), Bytes("A"));
+}
+
+TEST_F(NetStations, OneBusyPeerNeitherStarvesAnotherNorExceedsItsShare) {
+  // A sends far more waiting calls than its share; B takes its share only.
+  TNetSettings limited = Station("B");
+  limited.MaxCallsInFlight = 16;
+  RestartB(limited);
+  a_->Call("B", "Echo", {}, 5000);
+  for (int i = 0; i < 300; ++i) a_->CallNoWait("B", "Block", {});
+  while (blocking_ < 16) std::this_thread::yield();
+  try {
+    a_->Call("B", "Echo", {}, 5000);
+    ADD_FAILURE() << "A got more than its share";
+  } catch (const ENetRemoteError& e) {
+    EXPECT_EQ(e.Info.Code, kNetErrBusy) << e.Message();
+  }
+  // Another station is served at once all the same.
+  TNetKernel c(Station("C"));
+  c.SetServerAddress("B", Address(*b_));
+  c.Start();
+  EXPECT_EQ(c.Call("B", "Echo", Bytes("served"), 1000), Bytes("served"));
+  EXPECT_EQ(blocking_.load(), 16);
+}
+
+TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
+  auto log = std::make_shared<testing::LogCapture>();
+  ErrorKernel().SetLogFileInterface(0, log);
+  TNetKernel intruder(Station("C", "guessed"));
+  intruder.SetServerAddress("B", Address(*b_));
+  intruder.Start();
+  EXPECT_THROW(intruder.Call("B", "Echo", {}, 3000), ENetError);
+  ErrorKernel().Reset();
+  EXPECT_EQ(log->Count("refused station C from 127.0.0.1: wrong credential"), 1);
+}
+
+TEST_F(NetStations, PendingHandshakesAreCapped) {
+  TNetSettings limited = Station("B");
+  limited.MaxPendingHandshakes = 2;
+  RestartB(limited);
+  a_->Call("B", "Echo", {}, 5000);
+  auto silent1 = std::make_unique<TRawSocket>(b_->Port());
+  auto silent2 = std::make_unique<TRawSocket>(b_->Port());
+  TRawSocket third(b_->Port());
+  EXPECT_TRUE(third.ClosedByPeer());
+  silent1.reset();
+  silent2.reset();
+  // The silent ones gone, stations get in again.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 5000), Bytes("in"));
+      break;
+    } catch (const ENetError&) {
+      ASSERT_LT(attempt, 100);
+    }
+  }
 }
 
 TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
