@@ -9,7 +9,7 @@
 #include "kernel/taskpool.h"
 #include "kernel/kernel_test_support.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -322,4 +322,4 @@ TEST(TaskTimeTest, TimeOutArithmetic) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

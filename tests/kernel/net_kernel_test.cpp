@@ -13,10 +13,9 @@
 #include "kernel/taskkernel.h"
 #include "net_support.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 TNetBytes Bytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
 std::string Text(const TNetBytes& b) { return std::string(b.begin(), b.end()); }
@@ -302,7 +301,7 @@ TEST_F(NetStations, OneBusyPeerNeitherStarvesAnotherNorExceedsItsShare) {
 }
 
 TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
-  auto log = std::make_shared<testing::LogCapture>();
+  auto log = std::make_shared<LogCapture>();
   ErrorKernel().SetLogFileInterface(0, log);
   TNetKernel intruder(Station("C", "guessed"));
   intruder.SetServerAddress("B", Address(*b_));
@@ -514,4 +513,4 @@ TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -20,11 +20,11 @@
 #include "kernel/netframe.h"
 #include "kernel/netkernel.h"
 #include "net_support.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 namespace fs = std::filesystem;
 
 // An installation's certificate authority in a temporary folder, issuing RSA
@@ -32,9 +32,7 @@ namespace fs = std::filesystem;
 // secrecy, so the station's own choice of suites is what refuses them).
 class TTestAuthority {
  public:
-  explicit TTestAuthority(const std::string& tag) {
-    dir_ = fs::temp_directory_path() / ("vq-net-" + tag + "-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
+  explicit TTestAuthority(const std::string& tag) : folder_("vq-net-" + tag), dir_(folder_.Path()) {
     key_ = EVP_RSA_gen(2048);
     cert_ = NewCertificate(tag + " authority", key_, nullptr);
     Write(dir_ / "ca.crt", cert_, nullptr, "");
@@ -42,7 +40,6 @@ class TTestAuthority {
   ~TTestAuthority() {
     X509_free(cert_);
     EVP_PKEY_free(key_);
-    fs::remove_all(dir_);
   }
 
   // s with the files of a certificate issued to certName (the station's own
@@ -103,6 +100,7 @@ class TTestAuthority {
     std::fclose(f);
   }
 
+  test::TTempFolder folder_;
   fs::path dir_;
   EVP_PKEY* key_ = nullptr;
   X509* cert_ = nullptr;
@@ -364,4 +362,4 @@ TEST(NetPeers, ServerThatStallsOrHangsUpMidCallGivesAConnectionError) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

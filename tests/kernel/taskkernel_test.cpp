@@ -10,7 +10,7 @@
 
 #include "kernel_test_support.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -286,4 +286,4 @@ TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test
