@@ -208,7 +208,11 @@ void TNetKernel::Impl::OnClosed(const TConnectionPtr& conn) {
     std::lock_guard lk(mu);
     all.erase(conn);
     if (std::exchange(conn->countedHandshake, false)) --pendingHandshakes;
-    calls.swap(conn->calls);
+    {
+      std::lock_guard g(conn->callsMu);
+      calls.swap(conn->calls);
+      conn->callsClosed = true;
+    }
     auto d = dialing.find(conn->peerUpper);
     wasDialing = conn->outgoing_ && d != dialing.end() && d->second == conn;
     auto it = peers.find(conn->peerUpper);
@@ -311,12 +315,11 @@ void TNetKernel::Impl::AuthSucceeded(const std::string& address) {
 
 bool TNetKernel::Impl::HandOver(std::unique_ptr<TNetExtConnection> conn) {
   TExtConnectCallback cb;
-  TCallRunner r;
   {
     std::lock_guard lk(mu);
     cb = ext;
-    r = runner;
   }
+  std::shared_ptr<const TCallRunner> r = runner.load();
   if (!cb) return false;
   // The callback may block on its connection for long: it runs off the
   // network thread, and a callback that throws still closes the connection
@@ -324,8 +327,8 @@ bool TNetKernel::Impl::HandOver(std::unique_ptr<TNetExtConnection> conn) {
   auto owned = std::make_shared<std::unique_ptr<TNetExtConnection>>(std::move(conn));
   auto job = [cb = std::move(cb), owned] { cb(std::move(*owned)); };
   try {
-    if (r)
-      r(std::move(job));
+    if (r && *r)
+      (*r)(std::move(job));
     else
       RunInPoolTask(std::move(job), "External connection");
   } catch (const std::exception& e) {
@@ -335,11 +338,7 @@ bool TNetKernel::Impl::HandOver(std::unique_ptr<TNetExtConnection> conn) {
 }
 
 void TNetKernel::Impl::RunJob(std::function<void()> job) {
-  TCallRunner r;
-  {
-    std::lock_guard lk(mu);
-    r = runner;
-  }
+  std::shared_ptr<const TCallRunner> r = runner.load();
   auto wrapped = [keep = weakSelf.lock(), job = std::move(job)] {
     if (!keep->EnterJob()) return;
     struct TLeave {
@@ -348,8 +347,8 @@ void TNetKernel::Impl::RunJob(std::function<void()> job) {
     } leave{*keep};
     job();
   };
-  if (r)
-    r(std::move(wrapped));
+  if (r && *r)
+    (*r)(std::move(wrapped));
   else
     RunInPoolTask(std::move(wrapped), "Remote call");
 }
@@ -385,15 +384,11 @@ TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, const std::str
     explicit TCallerScope(const std::string& c) : saved(std::exchange(tCurrentCaller, c)) {}
     ~TCallerScope() { tCurrentCaller = std::move(saved); }
   } scope(caller);
-  TCallHandler h;
-  {
-    std::lock_guard lk(mu);
-    h = handler;
-  }
+  std::shared_ptr<const TCallHandler> h = handler.load();
   TNetErrorInfo info;
   try {
-    if (!h) throw ENetError(kNetErrUnknownFunction, "Function " + function + " is not registered");
-    TNetBytes result = h(function, args);
+    if (!h || !*h) throw ENetError(kNetErrUnknownFunction, "Function " + function + " is not registered");
+    TNetBytes result = (*h)(function, args);
     ok = true;
     return result;
   } catch (const TTaskTerminate&) {
@@ -457,6 +452,12 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
         }
         return;
       }
+      if (auto q = quick.load(); q && q->count(Upper(function))) {
+        bool ok = false;
+        TNetBytes payload = RunHandler(conn->peerName, function, *args, ok);
+        if (!(flags & kCallNoReply)) conn->Send(ReplyFrame(id, ok, payload));
+        return;
+      }
       conn->callsInFlight.fetch_add(1);
       conn->bytesInFlight.fetch_add(args->size());
       std::shared_ptr<TInFlight> inFlight(new TInFlight{conn, args->size()});
@@ -475,7 +476,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       std::uint8_t status = r.U8();
       std::shared_ptr<TPendingCall> call;
       {
-        std::lock_guard lk(mu);
+        std::lock_guard lk(conn->callsMu);
         auto it = conn->calls.find(id);
         if (it != conn->calls.end()) {
           call = it->second;
@@ -646,13 +647,17 @@ void TNetKernel::SetServerAddress(const std::string& station, const std::string&
 }
 
 void TNetKernel::SetCallHandler(TCallHandler handler) {
-  std::lock_guard lk(d_->mu);
-  d_->handler = std::move(handler);
+  d_->handler.store(std::make_shared<const TCallHandler>(std::move(handler)));
 }
 
 void TNetKernel::SetCallRunner(TCallRunner runner) {
-  std::lock_guard lk(d_->mu);
-  d_->runner = std::move(runner);
+  d_->runner.store(std::make_shared<const TCallRunner>(std::move(runner)));
+}
+
+void TNetKernel::SetQuickFunctions(const std::vector<std::string>& functions) {
+  auto names = std::make_shared<std::set<std::string>>();
+  for (auto& f : functions) names->insert(Upper(f));
+  d_->quick.store(std::move(names));
 }
 
 void TNetKernel::SetExtConnectCallback(TExtConnectCallback callback) {
@@ -712,33 +717,26 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
     // network thread connects first.
     std::lock_guard lk(d->mu);
     auto it = d->peers.find(upper);
-    if (it != d->peers.end()) {
-      open = it->second;
-      std::uint32_t id = open->nextCallId++;
-      if (id == 0) id = open->nextCallId++;
-      open->calls[id] = call;
-      *placed = {open, id};
-      PatchCallId(*frame, id);
-    }
+    if (it != d->peers.end()) open = it->second;
   }
-  if (open)
+  std::uint32_t openId = 0;
+  if (open && open->PlaceCall(call, openId)) {
+    *placed = {open, openId};
+    PatchCallId(*frame, openId);
     open->Send(frame);
-  else
+  } else
   asio::post(d->io, [d, upper, call, frame, placed] {
     d->GetConnection(upper, [d, call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
       if (err) return call->Finish({}, err);
       {
-        std::lock_guard lk(d->mu);
-        {
-          std::lock_guard g(call->m);
-          if (call->done) return;
-        }
-        std::uint32_t id = conn->nextCallId++;
-        if (id == 0) id = conn->nextCallId++;
-        conn->calls[id] = call;
-        *placed = {conn, id};
-        PatchCallId(*frame, id);
+        std::lock_guard g(call->m);
+        if (call->done) return;
       }
+      std::uint32_t id = 0;
+      if (!conn->PlaceCall(call, id))
+        return call->Finish({}, ConnectionError(conn->peerName, conn->CloseReason()));
+      *placed = {conn, id};
+      PatchCallId(*frame, id);
       conn->Send(frame);
     });
   });
@@ -751,9 +749,11 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   if (!clock.WaitUntil(lk, call->cv, deadline, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
-    asio::post(d->io, [d, placed] {
-      std::lock_guard g(d->mu);
-      if (auto c = placed->first.lock()) c->calls.erase(placed->second);
+    asio::post(d->io, [placed] {
+      if (auto c = placed->first.lock()) {
+        std::lock_guard g(c->callsMu);
+        c->calls.erase(placed->second);
+      }
     });
     throw ENetError(kNetErrTimeout, "Remote call " + function + " to " + server + " timed out after " +
                                         std::to_string(timeoutMs) + " ms");

@@ -148,6 +148,10 @@ class TNetKernel {
   void SetCallHandler(TCallHandler handler);
   void SetCallRunner(TCallRunner runner);
   void SetExtConnectCallback(TExtConnectCallback callback);
+  // Functions whose handler is quick and needs no baton (no kernel waits, no
+  // state the tasks share): they run on the network thread itself, which
+  // saves the hand-over to a task per call. Names ignore ASCII case.
+  void SetQuickFunctions(const std::vector<std::string>& functions);
 
   // Calls function on server and waits at most timeoutMs (negative: no limit).
   // Raises ENetRemoteError for a remote failure and ENetError for the rest.

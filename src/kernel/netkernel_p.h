@@ -109,8 +109,10 @@ struct TNetKernel::Impl {
   std::map<std::int32_t, std::set<std::string>> registrations;
   std::map<std::string, std::int32_t> users;
   std::function<bool(std::int32_t, std::int32_t)> securityCheck;
-  TCallHandler handler;
-  TCallRunner runner;
+  // Read per call without the station's mutex.
+  std::atomic<std::shared_ptr<const TCallHandler>> handler;
+  std::atomic<std::shared_ptr<const TCallRunner>> runner;
+  std::atomic<std::shared_ptr<const std::set<std::string>>> quick;  // upper-case function names
   TExtConnectCallback ext;
   std::weak_ptr<Impl> weakSelf;
 
@@ -176,8 +178,22 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::string peerName;   // as the peer spelled it
   std::string peerUpper;  // the key in the kernel's maps
   std::string peerAddress;
-  std::uint32_t nextCallId = 1;                                  // guarded by k_->mu
-  std::map<std::uint32_t, std::shared_ptr<TPendingCall>> calls;  // guarded by k_->mu
+  // A connection's own calls have their own lock, so a call and its reply
+  // never wait for the station-wide mutex.
+  std::mutex callsMu;
+  std::uint32_t nextCallId = 1;                                  // guarded by callsMu
+  std::map<std::uint32_t, std::shared_ptr<TPendingCall>> calls;  // guarded by callsMu
+  bool callsClosed = false;                                      // guarded by callsMu
+
+  // Registers call and answers its id; false once the connection has closed.
+  bool PlaceCall(const std::shared_ptr<TPendingCall>& call, std::uint32_t& id) {
+    std::lock_guard lk(callsMu);
+    if (callsClosed) return false;
+    id = nextCallId++;
+    if (id == 0) id = nextCallId++;
+    calls[id] = call;
+    return true;
+  }
   int closeCode = kNetErrConnection;                             // what a dialler's waiters are told
   bool countedHandshake = false;  // guarded by k_->mu: counted in the pending handshakes
   bool handedOver = false;        // the socket belongs to an external connection now
