@@ -12,6 +12,7 @@
 #include "kernel/libmanager.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -383,14 +384,11 @@ void Register(const std::string& name, TServerProc proc, std::int32_t kind, std:
     auto* ctx = static_cast<TRPCCallContext*>(call);
     TArrayOfConst args = DecodeValues(*ctx->Args, argObjects);
     TArrayOfConst results;
-    try {
+    {
+      ScopeExit cleanup([&] { ClearRPCValues(args); });
       proc(args, results);
       *ctx->Results = EncodeValues(results);
-    } catch (...) {
-      ClearRPCValues(args);
-      throw;
     }
-    ClearRPCValues(args);
   };
   RegisterServerFunction(std::move(fn));
 }
