@@ -213,11 +213,17 @@ bool GetTaskInfo(int task, TTaskInfo& info) {
 
 bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
   Kernel& k = K();
-  std::lock_guard<std::mutex> lock(k.m);
-  auto it = k.tasks.find(task);
-  if (it == k.tasks.end()) return false;
-  it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
-  it->second->cv.notify_all();
+  std::function<void()> notify;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    auto it = k.tasks.find(task);
+    if (it == k.tasks.end()) return false;
+    it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
+    it->second->cv.notify_all();
+    // Task 0 may be blocked in its GUI loop rather than in a kernel wait.
+    if (task == 0) notify = k.synchroNotify;
+  }
+  if (notify) notify();
   return true;
 }
 
