@@ -50,6 +50,13 @@ class GuiFixture : public ::testing::Test {
       loop.quit();
     });
     guard.start(guardMs);
+    // Conditions that no Quit() call reports (an update a widget posted to
+    // itself) are looked at between events as well.
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (done()) loop.quit();
+    });
+    check.start(5);
     loop.exec();
     EnsureGuiBaton();
     loop_ = nullptr;
