@@ -15,6 +15,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/task0notify.h"
 
 namespace vq {
 
@@ -61,6 +62,7 @@ struct Kernel {
   std::condition_variable taskEnded;
   std::deque<std::shared_ptr<SynchroItem>> synchro;
   std::function<void()> synchroNotify;
+  std::function<void()> task0SignalNotify;
 };
 
 Kernel& K() {
@@ -221,7 +223,7 @@ bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
     it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
     it->second->cv.notify_all();
     // Task 0 may be blocked in its GUI loop rather than in a kernel wait.
-    if (task == 0) notify = k.synchroNotify;
+    if (task == 0) notify = k.task0SignalNotify;
   }
   if (notify) notify();
   return true;
@@ -437,6 +439,11 @@ int ExecuteSynchroProcs() {
 void SetSynchroNotify(std::function<void()> notify) {
   std::lock_guard<std::mutex> lock(K().m);
   K().synchroNotify = std::move(notify);
+}
+
+void SetTask0SignalNotify(std::function<void()> notify) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().task0SignalNotify = std::move(notify);
 }
 
 bool IsInTrustedThread() {

@@ -131,9 +131,8 @@ void ObjectDestroied(const void* object);
 // many ran.
 int ExecuteSynchroProcs();
 
-// Called (from any thread, outside the kernel's lock) whenever a
-// synchronised procedure or a signal for task 0 is queued, so the GUI loop of
-// task 0 can wake up, call ExecuteSynchroProcs and take its signals.
+// Called (from any thread) whenever a synchronised procedure is queued, so
+// the GUI loop of task 0 can wake up and call ExecuteSynchroProcs.
 void SetSynchroNotify(std::function<void()> notify);
 
 // True when the calling thread is a task holding the baton.

@@ -16,6 +16,7 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/task0notify.h"
 #include "ui/guibridge_p.h"
 #include "ui/vqapplication.h"
 
@@ -147,6 +148,7 @@ void InstallGuiBridge() {
   s.active.store(true, std::memory_order_release);
   IgnoreErrors({3});
   SetSynchroNotify(&Notify);
+  SetTask0SignalNotify(&Notify);
   // Whatever was queued before the bridge existed gets its wake-up now.
   Notify();
 }
@@ -155,6 +157,7 @@ void RemoveGuiBridge() {
   TBridgeState& s = State();
   if (!s.installed) return;
   SetSynchroNotify(nullptr);
+  SetTask0SignalNotify(nullptr);
   s.active.store(false, std::memory_order_release);
   QObject::disconnect(s.aboutToBlock);
   QObject::disconnect(s.awake);

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+// Resources of a static library are registered by name from the global
+// namespace.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+
 namespace vq {
 
 namespace {
@@ -71,7 +75,10 @@ bool Opaque(QRgb p) { return qAlpha(p) > 0; }
 
 }  // namespace
 
-std::unique_ptr<IIconSource> NewResourceIconSource() { return std::make_unique<TResourceIconSource>(); }
+std::unique_ptr<IIconSource> NewResourceIconSource() {
+  InitIconResources();
+  return std::make_unique<TResourceIconSource>();
+}
 
 const IIconSource& IconSource() {
   if (!SourceSlot()) SourceSlot() = NewResourceIconSource();

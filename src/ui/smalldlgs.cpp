@@ -129,9 +129,16 @@ std::string TfmSelStr::LastValue() { return LastChosen(); }
 void TfmSelStr::ResetLastValue() { LastChosen().clear(); }
 
 void TfmSelStr::FitHeight() {
-  // The form is as high as its items need: no scrolling, no gaps.
-  adjustSize();
+  // The form is exactly as high as its items need: no scrolling, no gaps.
+  // Only once the form is polished do its items report their true heights.
+  if (!isVisible()) return;
+  layout()->activate();
   setFixedHeight(sizeHint().height());
+}
+
+void TfmSelStr::showEvent(QShowEvent* event) {
+  TvqUnicodeForm::showEvent(event);
+  FitHeight();
 }
 
 bool TfmSelStr::eventFilter(QObject* watched, QEvent* event) {

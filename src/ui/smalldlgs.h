@@ -46,6 +46,7 @@ class TfmSelStr : public TvqUnicodeForm {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void FitHeight();

@@ -202,6 +202,17 @@ TEST_F(IconImageTest, StyledImagesComeSevenPerIconInNameOrder) {
   EXPECT_FALSE(AddStyledImages(nullptr, "", 1));
 }
 
+TEST(IconResourceTest, TheOverlayIconsOfTheStylesAreBuiltIn) {
+  EnsureApplication();
+  auto source = NewResourceIconSource();
+  for (int style = 0; style < kImageStyleCount; ++style) {
+    const char* overlay = kImageStyles[style].Overlay;
+    if (!overlay) continue;
+    for (int size : {16, 32})
+      EXPECT_EQ(LoadBestResIcon(overlay, size, 32, size).size(), QSize(size, size)) << overlay << " " << size;
+  }
+}
+
 TEST(ImageStyleTest, BitmapStylesKeepTheKeyPixel) {
   QImage bmp(2, 1, QImage::Format_ARGB32);
   bmp.setPixel(0, 0, qRgb(255, 0, 255));
