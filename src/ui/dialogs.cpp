@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/localize.h"
 #include "kernel/taskkernel.h"
+#include "rtl/hook.h"
 #include "rtl/varrec.h"
 #include "ui/messageform.h"
 
@@ -18,10 +19,8 @@ std::string& CaptionSetting() {
   return caption;
 }
 
-std::function<int(const Exception&)>& NumberHook() {
-  static std::function<int(const Exception&)> hook;
-  return hook;
-}
+// Without a hook an exception has no number.
+Hook<int(const Exception&)> ErrorNumberHook{[](const Exception&) { return -1; }};
 
 struct TButtonDef {
   TMsgDlgBtn Button;
@@ -129,9 +128,9 @@ QString ErrorBoxCaption(int number) {
   return caption;
 }
 
-void SetErrorNumberHook(std::function<int(const Exception&)> hook) { NumberHook() = std::move(hook); }
+void SetErrorNumberHook(std::function<int(const Exception&)> hook) { ErrorNumberHook.Set(std::move(hook)); }
 
-int ErrorNumberOf(const Exception& e) { return NumberHook() ? NumberHook()(e) : -1; }
+int ErrorNumberOf(const Exception& e) { return ErrorNumberHook(e); }
 
 int MessageDlgW(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int) {
   return RunStandardBox(QString(), text, type, buttons, false);

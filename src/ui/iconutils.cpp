@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rtl/hook.h"
+
 // Resources of a static library are registered by name from the global
 // namespace.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -14,14 +16,10 @@ namespace vq {
 
 namespace {
 
-std::function<void(const std::string&)>& FailureHook() {
-  static std::function<void(const std::string&)> hook;
-  return hook;
-}
+// Nothing in the program installs one: failures stay silent by default.
+Hook<void(const std::string&)> FailureHook{[](const std::string&) {}};
 
-void Failed(const char* step) {
-  if (FailureHook()) FailureHook()(step);
-}
+void Failed(const char* step) { FailureHook(step); }
 
 std::unique_ptr<IIconSource>& SourceSlot() {
   static std::unique_ptr<IIconSource> source;
@@ -87,7 +85,7 @@ const IIconSource& IconSource() {
 
 void SetIconSource(std::unique_ptr<IIconSource> source) { SourceSlot() = std::move(source); }
 
-void SetIconFailureHook(std::function<void(const std::string&)> hook) { FailureHook() = std::move(hook); }
+void SetIconFailureHook(std::function<void(const std::string&)> hook) { FailureHook.Set(std::move(hook)); }
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/hook.h"
 #include "ui/graphics.h"
 #include "ui/iconutils.h"
 
@@ -14,10 +15,7 @@ const TImageStyle kImageStyles[kImageStyleCount] = {
 
 namespace {
 
-std::function<void(int)>& ProgressHook() {
-  static std::function<void(int)> hook;
-  return hook;
-}
+Hook<void(int)> ProgressHook{[](int) {}};
 
 int StyledIconDepth() { return std::max(GetIconColorDepth(), 4); }
 
@@ -34,7 +32,7 @@ int TvqImageList::Add(const QImage& image) {
   return static_cast<int>(Images.size()) - 1;
 }
 
-void SetStyledImagesProgressHook(std::function<void(int)> hook) { ProgressHook() = std::move(hook); }
+void SetStyledImagesProgressHook(std::function<void(int)> hook) { ProgressHook.Set(std::move(hook)); }
 
 bool AddStyledImages(TvqImageList* list, const std::string& prefix, TImageStyleSet styles,
                      TNameIndexList* nameToIndex) {
@@ -57,7 +55,7 @@ bool AddStyledImages(TvqImageList* list, const std::string& prefix, TImageStyleS
         if (nameToIndex && index >= 0) nameToIndex->emplace_back(name + std::to_string(s), index);
       }
     }
-    if (ProgressHook()) ProgressHook()(static_cast<int>(i));
+    ProgressHook(static_cast<int>(i));
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "rtl/unicode.h"
 #include "rtl/format.h"
+#include "rtl/hook.h"
 
 namespace vq {
 
@@ -14,10 +15,10 @@ namespace {
 
 tErrorDescr PasswordsDiffer{kPasswordsDifferCode, 1, 0, 0, 1, 0, "Passwords entered are not the same.", 0};
 
-std::function<void(const std::string&, const std::string&)>& EmployeePasswordHook() {
-  static std::function<void(const std::string&, const std::string&)> hook;
-  return hook;
-}
+// The program installs the server call at start-up; without it nothing can
+// set a password.
+Hook<void(const std::string&, const std::string&)> EmployeePasswordHook{
+    [](const std::string&, const std::string&) { throw Exception("No employee password setter is installed"); }};
 
 }  // namespace
 
@@ -64,12 +65,11 @@ void TVQ7PasswordGateway::SetWeigher(bool loaded, std::function<int(const std::u
 void TVQ7PasswordGateway::Reset() { SetWeigher(true, BuiltInPasswordWeight); }
 
 void SetEmployeePasswordHook(std::function<void(const std::string&, const std::string&)> hook) {
-  EmployeePasswordHook() = std::move(hook);
+  EmployeePasswordHook.Set(std::move(hook));
 }
 
 void TLoginInfoUpdateHelper::Commit(const std::string& codeText, const std::string& password, int) {
-  if (!EmployeePasswordHook()) throw Exception("No employee password setter is installed");
-  EmployeePasswordHook()(codeText, password);
+  EmployeePasswordHook(codeText, password);
 }
 
 void TLoginEditModel::SetCode(const std::string& text) { Code = text; }
