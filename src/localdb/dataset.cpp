@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <iterator>
+
 namespace vq {
 
 namespace {
@@ -50,7 +52,8 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   state_ = TDataSetState::dsInactive;
   fields_.clear();
-  rows_.clear();
+  values_.clear();
+  rowCount_ = 0;
   buffer_.clear();
   cursor_ = -1;
   eof_ = true;
@@ -85,8 +88,8 @@ void TDataSet::CheckBrowse() const {
 void TDataSet::First() {
   CheckActive();
   if (state_ != TDataSetState::dsBrowse) Cancel();
-  cursor_ = rows_.empty() ? -1 : 0;
-  eof_ = rows_.empty();
+  cursor_ = rowCount_ == 0 ? -1 : 0;
+  eof_ = rowCount_ == 0;
 }
 
 void TDataSet::Next() {
@@ -108,7 +111,8 @@ void TDataSet::Append() {
 void TDataSet::Edit() {
   CheckBrowse();
   if (cursor_ < 0) throw EDatabaseError("Cannot edit: no current record");
-  buffer_ = rows_[cursor_];
+  const auto row = values_.begin() + std::ptrdiff_t(cursor_) * FieldCount();
+  buffer_.assign(row, row + FieldCount());
   state_ = TDataSetState::dsEdit;
 }
 
@@ -117,10 +121,10 @@ void TDataSet::Post() {
   if (state_ == TDataSetState::dsBrowse) return;
   if (BeforePost) BeforePost(*this);
   if (state_ == TDataSetState::dsInsert) {
-    rows_.push_back(std::move(buffer_));
-    cursor_ = RecordCount() - 1;
+    values_.insert(values_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
+    cursor_ = rowCount_++;
   } else {
-    rows_[cursor_] = std::move(buffer_);
+    std::move(buffer_.begin(), buffer_.end(), values_.begin() + std::ptrdiff_t(cursor_) * FieldCount());
   }
   buffer_.clear();
   eof_ = false;
@@ -136,9 +140,11 @@ void TDataSet::Cancel() {
 void TDataSet::Delete() {
   CheckBrowse();
   if (cursor_ < 0 || cursor_ >= RecordCount()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
-  rows_.erase(rows_.begin() + cursor_);
+  const auto row = values_.begin() + std::ptrdiff_t(cursor_) * FieldCount();
+  values_.erase(row, row + FieldCount());
+  --rowCount_;
   if (cursor_ >= RecordCount()) cursor_ = RecordCount() - 1;
-  eof_ = rows_.empty();
+  eof_ = rowCount_ == 0;
 }
 
 const Variant& TDataSet::CurrentValue(int index) const {
@@ -148,7 +154,20 @@ const Variant& TDataSet::CurrentValue(int index) const {
     static const Variant null = Variant::Null();
     return null;
   }
-  return rows_[cursor_][index];
+  return values_[size_t(cursor_) * fields_.size() + size_t(index)];
+}
+
+Variant* TDataSet::AppendLoaded() {
+  CheckBrowse();
+  const size_t at = values_.size();
+  values_.resize(at + fields_.size(), Variant::Null());
+  cursor_ = rowCount_++;
+  eof_ = false;
+  return values_.data() + at;
+}
+
+void TDataSet::ReserveRecords(int count) {
+  if (count > 0) values_.reserve(values_.size() + size_t(count) * fields_.size());
 }
 
 void TDataSet::SetCurrentValue(int index, Variant value) {
