@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include <iterator>
+#include <algorithm>
 
 namespace vq {
 
@@ -52,7 +52,7 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   state_ = TDataSetState::dsInactive;
   fields_.clear();
-  values_.clear();
+  blocks_.clear();
   rowCount_ = 0;
   buffer_.clear();
   cursor_ = -1;
@@ -111,8 +111,8 @@ void TDataSet::Append() {
 void TDataSet::Edit() {
   CheckBrowse();
   if (cursor_ < 0) throw EDatabaseError("Cannot edit: no current record");
-  const auto row = values_.begin() + std::ptrdiff_t(cursor_) * FieldCount();
-  buffer_.assign(row, row + FieldCount());
+  const Variant* record = Record(cursor_);
+  buffer_.assign(record, record + FieldCount());
   state_ = TDataSetState::dsEdit;
 }
 
@@ -121,10 +121,11 @@ void TDataSet::Post() {
   if (state_ == TDataSetState::dsBrowse) return;
   if (BeforePost) BeforePost(*this);
   if (state_ == TDataSetState::dsInsert) {
-    values_.insert(values_.end(), std::make_move_iterator(buffer_.begin()), std::make_move_iterator(buffer_.end()));
-    cursor_ = rowCount_++;
+    Variant* record = AddRecord();
+    std::move(buffer_.begin(), buffer_.end(), record);
+    cursor_ = rowCount_ - 1;
   } else {
-    std::move(buffer_.begin(), buffer_.end(), values_.begin() + std::ptrdiff_t(cursor_) * FieldCount());
+    std::move(buffer_.begin(), buffer_.end(), Record(cursor_));
   }
   buffer_.clear();
   eof_ = false;
@@ -140,8 +141,12 @@ void TDataSet::Cancel() {
 void TDataSet::Delete() {
   CheckBrowse();
   if (cursor_ < 0 || cursor_ >= RecordCount()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
-  const auto row = values_.begin() + std::ptrdiff_t(cursor_) * FieldCount();
-  values_.erase(row, row + FieldCount());
+  // The records behind move up by one; the last block gives up its last record.
+  const int width = FieldCount();
+  for (int row = cursor_; row + 1 < rowCount_; ++row) std::move(Record(row + 1), Record(row + 1) + width, Record(row));
+  std::vector<Variant>& last = blocks_.back();
+  last.resize(last.size() - size_t(width));
+  if (last.empty()) blocks_.pop_back();
   --rowCount_;
   if (cursor_ >= RecordCount()) cursor_ = RecordCount() - 1;
   eof_ = rowCount_ == 0;
@@ -154,20 +159,36 @@ const Variant& TDataSet::CurrentValue(int index) const {
     static const Variant null = Variant::Null();
     return null;
   }
-  return values_[size_t(cursor_) * fields_.size() + size_t(index)];
+  return Record(cursor_)[index];
+}
+
+Variant* TDataSet::Record(int row) {
+  return blocks_[size_t(row / kBlockRecords)].data() + size_t(row % kBlockRecords) * fields_.size();
+}
+
+const Variant* TDataSet::Record(int row) const {
+  return blocks_[size_t(row / kBlockRecords)].data() + size_t(row % kBlockRecords) * fields_.size();
+}
+
+Variant* TDataSet::AddRecord() {
+  const size_t width = fields_.size();
+  if (blocks_.empty() || blocks_.back().size() == size_t(kBlockRecords) * width) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(size_t(kBlockRecords) * width);
+  }
+  std::vector<Variant>& block = blocks_.back();
+  const size_t at = block.size();
+  block.resize(at + width, Variant::Null());  // within the reserved room: nothing moves
+  ++rowCount_;
+  return block.data() + at;
 }
 
 Variant* TDataSet::AppendLoaded() {
   CheckBrowse();
-  const size_t at = values_.size();
-  values_.resize(at + fields_.size(), Variant::Null());
-  cursor_ = rowCount_++;
+  Variant* record = AddRecord();
+  cursor_ = rowCount_ - 1;
   eof_ = false;
-  return values_.data() + at;
-}
-
-void TDataSet::ReserveRecords(int count) {
-  if (count > 0) values_.reserve(values_.size() + size_t(count) * fields_.size());
+  return record;
 }
 
 void TDataSet::SetCurrentValue(int index, Variant value) {

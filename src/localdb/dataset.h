@@ -138,8 +138,6 @@ class TDataSet {
   // with values already in each field's own kind. No BeforePost; the cursor
   // moves to the record. Valid until the next change of the records.
   Variant* AppendLoaded();
-  // Room for that many more records without moving the others.
-  void ReserveRecords(int count);
 
   // Called before a record is posted; raising refuses the post.
   std::function<void(TDataSet&)> BeforePost;
@@ -154,8 +152,13 @@ class TDataSet {
   std::string name_;
   TFieldDefs defs_;
   std::vector<std::unique_ptr<TField>> fields_;
-  // Records one after another, FieldCount values each: no allocation per record.
-  std::vector<Variant> values_;
+  // Records in blocks of kBlockRecords, FieldCount values each: no allocation
+  // per record, and a growing set never moves the records it holds.
+  static constexpr int kBlockRecords = 512;
+  Variant* Record(int row);
+  const Variant* Record(int row) const;
+  Variant* AddRecord();
+  std::vector<std::vector<Variant>> blocks_;
   int rowCount_ = 0;
   std::vector<Variant> buffer_;
   TDataSetState state_ = TDataSetState::dsInactive;
