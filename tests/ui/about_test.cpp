@@ -14,20 +14,20 @@ class AboutTest : public GuiFixture {
   AboutTest() {
     RegisterOwnServerFunction("RPCGetManVersions", [this](const TArrayOfConst&, TArrayOfConst& results) {
       ++calls;
-      if (fail) ProcessErrorDescr(rpctest::NotFound, {TVarRec("VERSIONS")});
+      if (fail) ProcessErrorDescr(test::NotFound, {TVarRec("VERSIONS")});
       const TArrayOfConst full = {TVarRec("7.6.5.400"), TVarRec("765000081"), TVarRec("806050010"),
                                   TVarRec("12"),
                                   TVarRec("C:\\vq7\\modules\\stock.dll\r\n1.2.3\r\n/opt/vq7/loyalty.so\r\n4.5"),
                                   TVarRec("cube 3.1")};
       SetRPCValues(TArrayOfConst(full.begin(), full.begin() + elements), results);
     });
-    rpctest::StartStationPair(a_, b_);
+    test::StartStationPair(a_, b_);
     context.Server = "B";
     context.StationName = "MANAGER1";
     context.IniFile = "/etc/vq7/vq7man.ini";
   }
   ~AboutTest() override {
-    rpctest::StopStationPair(*a_, *b_);
+    test::StopStationPair(*a_, *b_);
     a_.reset();
     b_.reset();
     ClearServerFunctions();
