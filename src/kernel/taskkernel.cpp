@@ -16,6 +16,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/task0notify.h"
 
 namespace vq {
 
@@ -64,6 +65,7 @@ struct Kernel {
   std::condition_variable taskEnded;
   std::deque<std::shared_ptr<SynchroItem>> synchro;
   std::function<void()> synchroNotify;
+  std::function<void()> task0SignalNotify;
 };
 
 Kernel& K() {
@@ -276,11 +278,17 @@ bool GetTaskInfo(int task, TTaskInfo& info) {
 
 bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
   Kernel& k = K();
-  std::lock_guard<std::mutex> lock(k.m);
-  auto it = k.tasks.find(task);
-  if (it == k.tasks.end()) return false;
-  it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
-  it->second->cv.notify_all();
+  std::function<void()> notify;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    auto it = k.tasks.find(task);
+    if (it == k.tasks.end()) return false;
+    it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
+    it->second->cv.notify_all();
+    // Task 0 may be blocked in its GUI loop rather than in a kernel wait.
+    if (task == 0) notify = k.task0SignalNotify;
+  }
+  if (notify) notify();
   return true;
 }
 
@@ -494,6 +502,11 @@ int ExecuteSynchroProcs() {
 void SetSynchroNotify(std::function<void()> notify) {
   std::lock_guard<std::mutex> lock(K().m);
   K().synchroNotify = std::move(notify);
+}
+
+void SetTask0SignalNotify(std::function<void()> notify) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().task0SignalNotify = std::move(notify);
 }
 
 bool IsInTrustedThread() {
