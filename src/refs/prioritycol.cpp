@@ -462,14 +462,21 @@ void TCustomPriorityCollection::AtInsert(int32_t index, void* item) {
 }
 
 void TCustomPriorityCollection::AtDelete(int32_t index) {
+  // Also while not loaded: the order must never keep an item that left.
   auto* item = static_cast<TReferentItem*>(At(index));
-  if (IsLoaded() && item) RemoveFromOrder(item);
+  const bool ordered = item != nullptr && Order.IndexOf(item) >= 0;
+  if (ordered) RemoveFromOrder(item);
   try {
     TClassifier::AtDelete(index);
   } catch (...) {
-    if (IsLoaded() && item) InsertIntoOrder(item);
+    if (ordered) InsertIntoOrder(item);
     throw;
   }
+}
+
+void TCustomPriorityCollection::FreeAll() {
+  Order.Items.clear();
+  TClassifier::FreeAll();
 }
 
 bool TCustomPriorityCollection::CanCopyProperty(const TPropInfo* prop) {

@@ -145,6 +145,8 @@ class TCustomPriorityCollection : public TClassifier, public IPriorityCollection
   TIdentItem* CreateItem(int32_t ident) override;
   void AtInsert(int32_t index, void* item) override;
   void AtDelete(int32_t index) override;
+  // The order is emptied with the items.
+  void FreeAll() override;
   void SetItemClass(TClass itemClass) override;
   // The priority is never copied from one item to another.
   bool CanCopyProperty(const TPropInfo* prop) override;

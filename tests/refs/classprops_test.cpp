@@ -3,17 +3,19 @@
 #include <map>
 
 #include "refs/classprops.h"
+#include "refs/custprops.h"
 #include "refs_fixture.h"
 
 namespace vq::testing {
 namespace {
 
 // An item with one value per tax (collection number 12); taxes with an
-// even ident are filtered out.
-class TRatedItem : public TTestItem {
-  VQ_OBJECT(TRatedItem, TTestItem)
+// even ident are filtered out. No custom properties are registered for it.
+class TRatedItem : public TReferentItem {
+  VQ_OBJECT(TRatedItem, TReferentItem)
 
  public:
+  int32_t Code = 0;
   std::map<int32_t, int64_t> Values;
   static int64_t GetValue(const TObject* o, const TPropInfo* p) {
     const auto& values = static_cast<const TRatedItem*>(o)->Values;
@@ -36,13 +38,19 @@ class TRatedItem : public TTestItem {
 };
 
 VQ_BEGIN_CLASS(TRatedItem)
+  VQ_PROP(Code, &TRatedItem::Code, &TRatedItem::Code);
 VQ_END_CLASS
 
 using ClassPropsTest = RefsFixture;
 
+// The names of the reference properties within a class list: after the
+// published ones, before the custom ones (which other suites may register).
 std::vector<std::string> Names(const TPropInfoList& list, size_t from) {
+  TPropInfoList custom;
+  const size_t customCount = size_t(CustomPropsOfClass(TRatedItem::StaticClass(), custom, 0));
   std::vector<std::string> out;
-  for (size_t i = from; i < list.size(); ++i) out.push_back(list[i]->Name);
+  for (size_t i = from; i + customCount < list.size(); ++i) out.push_back(list[i]->Name);
+  for (size_t i = 0; i < customCount; ++i) EXPECT_EQ(list[list.size() - customCount + i], custom[i]);
   return out;
 }
 
@@ -55,7 +63,9 @@ TEST_F(ClassPropsTest, ReferencePropertiesFollowThePublishedOnesInNameOrder) {
   const size_t published = cls->Properties().size();
 
   TPropInfoList all, filtered, again;
-  EXPECT_EQ(GetClassPropList(cls, all, false), int32_t(published + 4));
+  GetClassPropList(cls, all, false);
+  TPropInfoList refs;
+  EXPECT_EQ(GetRefPropsPropInfos(cls, refs, 0, false), 4);
   EXPECT_EQ(Names(all, published), (std::vector<std::string>{"TAXES^0.v", "TAXES^3.v", "TAXES^2.v", "TAXES^1.v"}));
   GetClassPropListFiltered(cls, filtered);
   EXPECT_EQ(Names(filtered, published), (std::vector<std::string>{"TAXES^0.v", "TAXES^3.v", "TAXES^1.v"}));
@@ -103,8 +113,8 @@ TEST_F(ClassPropsTest, AnEmptyLinkedCollectionGivesOnlyTheGroupEntry) {
 
 TEST_F(ClassPropsTest, WithoutTheLinkedCollectionThereAreNoReferenceProperties) {
   TPropInfoList list;
-  EXPECT_EQ(GetClassPropList(TRatedItem::StaticClass(), list, false),
-            int32_t(TRatedItem::StaticClass()->Properties().size()));
+  GetClassPropList(TRatedItem::StaticClass(), list, false);
+  EXPECT_TRUE(Names(list, TRatedItem::StaticClass()->Properties().size()).empty());
   NewCollection("TAXES")->Add(7, "Seven");
   EXPECT_NE(GetClassPropInfo(TRatedItem::StaticClass(), "TAXES^7.v", {}, false), nullptr)
       << "a collection that appears later is picked up";
