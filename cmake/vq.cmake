@@ -32,7 +32,8 @@ function(vq_add_test name)
   endif()
   add_executable(tests_${name} ${srcs})
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(tests_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # vq_test_main (tests/support) runs the program's StartTestProgram (its startup.cpp).
+  target_link_libraries(tests_${name} PRIVATE ${A_LIBS} vq_test_main GTest::gtest GTest::gmock)
   gtest_discover_tests(tests_${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
