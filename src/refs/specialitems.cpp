@@ -30,7 +30,6 @@ VQ_END_CLASS
 
 void TRestrictedReferentItem::AfterLoad() {
   TReferentItem::AfterLoad();
-  if (!RestrictionHook) return;
   if (ClassType()->FindProperty("EditRight") == nullptr) return;
   RestrictionHook(this, EditRight);
 }

@@ -34,8 +34,8 @@ class TRestrictedReferentItem : public TReferentItem {
   using TReferentItem::TReferentItem;
   int32_t EditRight = 0;
 
-  // The inherited step, then RestrictionHook (item, EditRight) when the hook
-  // is installed and the item's class publishes EditRight.
+  // The inherited step, then RestrictionHook (item, EditRight) when the
+  // item's class publishes EditRight.
   void AfterLoad() override;
 };
 

@@ -131,7 +131,7 @@ TEST_F(ItemsListTest, PlaceholdersNameTheirCollectionAndClass) {
   EXPECT_EQ(c->GetCount(), 0);
 
   int32_t seen = -1;
-  RestrictionHook = [&](TReferentItem*, int32_t right) { seen = right; };
+  RestrictionHook.Set([&](TReferentItem*, int32_t right) { seen = right; });
   TRestrictedReferentItem plain;
   plain.EditRight = 9;
   plain.AfterLoad();
@@ -140,7 +140,7 @@ TEST_F(ItemsListTest, PlaceholdersNameTheirCollectionAndClass) {
   guarded.EditRight = 9;
   guarded.AfterLoad();
   EXPECT_EQ(seen, 9);
-  RestrictionHook = nullptr;
+  RestrictionHook.Reset();
 }
 
 }  // namespace
