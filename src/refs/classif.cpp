@@ -7,6 +7,7 @@
 #include "refs/leafcollections.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "core/localize.h"
 #include "rtl/format.h"
 
 namespace vq {
@@ -16,6 +17,7 @@ namespace {
 tErrorDescr eBadChildIdent{364, 1, 0, 0, 1, 0, "Bad child item identifier %d for parent %d in %s"};
 tErrorDescr eNewChildNotLeaf{450, 0, 0, 0, 1, 0,
                              "Can not add new child (state=isNew) from %s to item %s(%d), parent is not LeafCollection"};
+tErrorDescr eGetUserNameFailed{4144, 0, 0, 0, 1, 0, "GetUserName for %s(%d) catched %s(%s)"};
 tErrorDescr eTraceAddChild{27, 0, 0, 0, 1, 0, "TClassifier.InternalRefAddChild - %d adding to %s(%d)"};
 tErrorDescr eTraceChildExists{21, 0, 0, 0, 1, 0,
                               "TClassifier.InternalRefAddChild called from %s for already existing child %d at parent "
@@ -63,6 +65,14 @@ VQ_BEGIN_CLASS(TClassifierItem)
   VQ_PROP(AssignChildsOnServer, &TClassifierItem::GetAssignChildsOnServer, &TClassifierItem::SetAssignChildsOnServer)
       .Stored<&TClassifierItem::IsAssignChildsOnServerStored>();
   VQ_IMPLEMENTS(IClassifierItem);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TChildInfo)
+  VQ_PROP(IsLeaf, &TChildInfo::IsLeaf, &TChildInfo::IsLeaf);
+  VQ_PROP(ChildIdent, &TChildInfo::ChildIdent, &TChildInfo::ChildIdent);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(tChildCollection)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassifier)
@@ -142,6 +152,33 @@ bool TClassifierItem::IsLeafChild(TReferentItem* child) {
 bool TClassifierItem::IsLeafChildAt(int32_t index) { return IsLeafChild(GetChildItem(this, index)); }
 bool TClassifierItem::HasChildIntf(TReferentItem* child) { return HasChild(this, child); }
 bool TClassifierItem::HasDescendantIntf(TReferentItem* child) { return HasDescendant(this, child); }
+
+// --- streamed children
+
+tChildCollection::tChildCollection() {
+  SetItemClass(TChildInfo::StaticClass());
+  Duplicates = dupError;
+}
+
+tChildCollection::~tChildCollection() { FreeAll(); }
+
+std::string tChildCollection::GetCollectionName() const {
+  if (Item == nullptr) return TSortCollection::GetCollectionName();
+  std::string name;
+  try {
+    name = Item->GetItemName();
+  } catch (const Exception& e) {
+    ProcessErrorDescr(eGetUserNameFailed, {Item->ClassName(), Item->GetIdent(), std::string(e.ClassName()),
+                                           std::string(e.what())});
+    name = Format("%s(%d)", {Item->ClassName(), Item->GetIdent()});
+  }
+  return Format(Translate("Childs of %s(%d) from %s"), {name, Item->GetItemCode(), Item->GetCollectionName()});
+}
+
+void tChildCollection::AtDelete(int32_t index) {
+  TClassifier* classifier = Item ? Item->GetClassifier() : nullptr;
+  AssertFailed(classifier ? classifier->GetDebugName() : std::string("nil"), kUnit, __LINE__);
+}
 
 // --- TClassifier
 

@@ -99,6 +99,41 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   void UnlinkChild(TReferentItem* child, bool alreadyEditing);
 };
 
+// One streamed child of a node: its ident and whether it belongs to a leaf
+// collection. Keyed by the ident, with bit 31 set for a child of the
+// classifier's own tree.
+class TChildInfo : public TIdentItem {
+  VQ_OBJECT(TChildInfo, TIdentItem)
+
+ public:
+  TChildInfo() = default;
+  TChildInfo(bool isLeaf, int32_t ident) : IsLeaf(isLeaf), ChildIdent(ident) {}
+  int32_t GetIdent() const override {
+    return IsLeaf ? ChildIdent : static_cast<int32_t>(static_cast<uint32_t>(ChildIdent) | 0x80000000u);
+  }
+
+  bool IsLeaf = false;
+  int32_t ChildIdent = 0;
+};
+
+// The children of one node as they travel in a stream. Entries are never
+// deleted one by one (EAssertionFailed naming the classifier).
+class tChildCollection : public TSortCollection {
+  VQ_OBJECT(tChildCollection, TSortCollection)
+
+ public:
+  tChildCollection();
+  ~tChildCollection() override;
+
+  // "Childs of <name>(<code>) from <collection>" (translated) with a node;
+  // when the node's name cannot be read, 4144 is reported and
+  // "<class>(<ident>)" stands for it.
+  std::string GetCollectionName() const override;
+  void AtDelete(int32_t index) override;
+
+  TClassifierItem* Item = nullptr;
+};
+
 // The reading interface of a classifier for other modules.
 class IClassifierCollection : public virtual IInterface {
  public:

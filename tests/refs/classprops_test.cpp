@@ -6,7 +6,7 @@
 #include "refs/custprops.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 // An item with one value per tax (collection number 12); taxes with an
@@ -121,4 +121,4 @@ TEST_F(ClassPropsTest, WithoutTheLinkedCollectionThereAreNoReferenceProperties) 
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include "trees_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using PriorityTest = TreesFixture;
@@ -150,4 +150,4 @@ TEST_F(PriorityTest, EqualKeysAreReportedAndTheLaterItemGoesAfter) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -5,7 +5,7 @@
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using ItemsListTest = RefsFixture;
@@ -144,4 +144,4 @@ TEST_F(ItemsListTest, PlaceholdersNameTheirCollectionAndClass) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -1,6 +1,6 @@
 #include "trees_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 VQ_BEGIN_CLASS(TTreeNode)
   VQ_PROP(PARENT, &TTreeNode::GetParent, &TTreeNode::SetParent);
@@ -28,4 +28,4 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TPrioCollection)
 VQ_END_CLASS
 
-}  // namespace vq::testing
+}  // namespace vq::test

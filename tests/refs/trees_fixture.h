@@ -8,7 +8,7 @@
 #include "refs/prioritycol.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 class TTreeNode : public TClassifierItem {
   VQ_OBJECT(TTreeNode, TClassifierItem)
@@ -91,4 +91,4 @@ class TreesFixture : public RefsFixture {
   }
 };
 
-}  // namespace vq::testing
+}  // namespace vq::test

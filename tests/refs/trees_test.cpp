@@ -3,7 +3,7 @@
 
 #include "trees_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using TreesTest = TreesFixture;
@@ -253,5 +253,22 @@ TEST_F(TreesTest, ServerChildHandlersSkipPresentChildrenAndUnlinkOnDelete) {
   EXPECT_EQ(log_->Count("for already absent child 5 at parent 1 in MENU"), 1);
 }
 
+TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
+  TTreeClassifier* tree = MakeTree(*this);
+  tChildCollection list;
+  list.Item = static_cast<TClassifierItem*>(static_cast<TReferentItem*>(tree->FindItem(1)));
+  list.InsertSorted(new TChildInfo(true, 5));
+  list.InsertSorted(new TChildInfo(false, 5));
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(static_cast<TChildInfo*>(list.GetItem(0))->IsLeaf, false) << "own-tree keys sort first";
+  EXPECT_EQ(list.GetItem(0)->GetIdent(), static_cast<int32_t>(0x80000005u));
+  EXPECT_EQ(list.GetItem(1)->GetIdent(), 5);
+  auto duplicate = std::make_unique<TChildInfo>(true, 5);
+  EXPECT_THROW(list.InsertSorted(duplicate.get()), EListError) << "duplicates are refused";
+  EXPECT_EQ(list.GetCollectionName(), "Childs of Item 1(1) from GROUPS");
+  EXPECT_THROW(list.Delete(list.GetItem(1)), EAssertionFailed);
+  EXPECT_EQ(list.GetCount(), 2);
+}
+
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test
