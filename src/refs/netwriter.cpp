@@ -407,12 +407,8 @@ void TNetWriter::WriteProperties(TObject* obj) {
   const std::vector<const TPropInfo*>& list = PropList(obj->ClassType());
   for (const TPropInfo* p : list) WriteProperty(obj, p);
   if (auto* persistent = ObjectAs<TPersistent>(obj)) {
-    TObject* savedDefining = defining_;
-    defining_ = obj;
-    {
-      ScopeExit cleanup([&] { defining_ = savedDefining; });
-      persistent->DefineProperties(*this);
-    }
+    RestoreOnExit keep(defining_, obj);
+    persistent->DefineProperties(*this);
   }
 }
 
