@@ -1,5 +1,6 @@
 #include "refs/refcollection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/taskkernel.h"
@@ -11,6 +12,13 @@
 namespace vq {
 
 namespace {
+
+// Stamps are unique across collections, so a stamp seen on a freed
+// collection never matches a new one at the same address.
+uint64_t NextItemsStamp() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
 
 tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
 tErrorDescr eIllegalName{448, 1, 0, 0, 1, 0, "Illegal name for collection: \"%s\", max length=%d"};
@@ -64,6 +72,7 @@ TReferentCollection::TReferentCollection(TClass itemClass, int32_t capacity, int
 }
 
 void TReferentCollection::Init() {
+  ItemsStamp = NextItemsStamp();
   FreeOnRelease = true;
   Duplicates = dupError;
   if (const TRefSynchronizerClass& make = DefaultSynchronizerClass()) Synchronizer = make(this);
@@ -76,6 +85,7 @@ TReferentCollection::~TReferentCollection() {
   inDestruction_ = true;
   const std::string itemClassName = GetItemClassName();
   ProcessErrorDescr(eTraceDestroy, {int32_t(RefNo), itemClassName});
+  while (!UsingClassifiers.empty()) RemoveUsingClassifier(UsingClassifiers.back());
   // Freed without Free(): the registry must not keep a dangling entry.
   Unregister(false);
   ObjectDestroied(this);
@@ -348,12 +358,14 @@ int TReferentCollection::Compare(const void* key1, const void* key2) {
 
 void TReferentCollection::AtInsert(int32_t index, void* item) {
   TFieldedSortCollection::AtInsert(index, item);
+  ItemsStamp = NextItemsStamp();
   static_cast<TReferentItem*>(item)->SetCollection(this);
 }
 
 void TReferentCollection::AtDelete(int32_t index) {
   if (auto* item = static_cast<TReferentItem*>(At(index))) item->SetEditState(false);
   TFieldedSortCollection::AtDelete(index);
+  ItemsStamp = NextItemsStamp();
 }
 
 void TReferentCollection::FreeItem(void* p) {
@@ -367,8 +379,19 @@ void TReferentCollection::FreeItem(void* p) {
     item->Free();
 }
 
+void TReferentCollection::RemoveUsingClassifier(TReferentCollection* classifier) {
+  if (std::find(UsingClassifiers.begin(), UsingClassifiers.end(), classifier) != UsingClassifiers.end())
+    classifier->RemoveLeafCollection(this);
+  std::erase(UsingClassifiers, classifier);
+}
+
+TReferentCollection* TReferentCollection::GetUsingClassifierAt(int32_t index) const {
+  return index >= 0 && index < UsingClassifierCount() ? UsingClassifiers[size_t(index)] : nullptr;
+}
+
 void TReferentCollection::FreeAll() {
   TFieldedSortCollection::FreeAll();
+  ItemsStamp = NextItemsStamp();
   if (EditingItems) EditingItems->Clear();
   if (RPCItems) RPCItems->Clear();
 }
