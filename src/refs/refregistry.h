@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "refs/refcollection.h"
+#include "rtl/datetime.h"
 
 namespace vq {
 
@@ -109,8 +110,10 @@ TClass FindItemClassByName(std::string_view name);
 // Progress of SynchronizeWith: (data, position, total, var continue).
 using TSyncProgressProc = std::function<void(void* data, int position, int total, bool& continueSync)>;
 // (server name, collections in polling mode, var switch): true in switch
-// turns them to event synchronisation. Installed by the reference loader.
-inline std::function<void(const std::string&, const std::vector<TReferentCollection*>&, bool&)> SyncPollingHook;
+// turns them to event synchronisation. Installed by the reference loader;
+// by default nothing switches.
+inline Hook<void(const std::string&, const std::vector<TReferentCollection*>&, bool&)> SyncPollingHook{
+    [](const std::string&, const std::vector<TReferentCollection*>&, bool&) {}};
 // Brings the server-synchronised collections of serverName up to date: each
 // loaded one that was not loaded before the previous pass (event mode), or
 // every one with reloadAll, is reloaded from the server. Not re-entrant: a
@@ -131,7 +134,7 @@ class TDeferredHolderItem : public TReferentItem {
   virtual void SetDataVersion(uint32_t version) = 0;
   virtual bool GetChanged() = 0;
   virtual void SetChanged(bool changed) = 0;
-  virtual void SetTimeStamp(double dateTime) = 0;
+  virtual void SetTimeStamp(TDateTime dateTime) = 0;
   // The "Data" blob.
   virtual std::string GetData() = 0;
   virtual void SetData(const std::string& data) = 0;
