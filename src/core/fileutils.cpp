@@ -18,6 +18,7 @@
 #include "core/strlstut.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -219,11 +220,9 @@ bool CopyOver(const std::string& source, const std::string& target, int stepAfte
   }
   bool ok = CopyFileNow(source, work, false);
   if (ok) {
-    try {
+    {
+      ScopeFail undo([&] { ::unlink(work.c_str()); });
       if (stepAfterCopy) ReplaceStep(stepAfterCopy);
-    } catch (...) {
-      ::unlink(work.c_str());
-      throw;
     }
     ok = ::rename(work.c_str(), target.c_str()) == 0;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rtl/filer.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"
 #include "rtl/sysutils.h"
@@ -172,12 +173,12 @@ void TIntegerID::SetIdent(int32_t value) {
   // A refused duplicate must not drop the item out of its collection: it
   // goes back under its old ident, whose place is free again.
   bool inserted = false;
-  try {
+  {
+    ScopeFail undo([&] {
+      Ident = previous;
+      owner->InsertSorted(this);
+    });
     inserted = owner->InsertSorted(this) >= 0;
-  } catch (...) {
-    Ident = previous;
-    owner->InsertSorted(this);
-    throw;
   }
   if (!inserted) {
     Ident = previous;
@@ -209,13 +210,8 @@ void TSortCollection::AtInsert(int32_t index, void* item) {
 void TSortCollection::FreeAll() {
   std::lock_guard guard(lock_);
   Clearing = true;
-  try {
-    TBCollection::FreeAll();
-  } catch (...) {
-    Clearing = false;
-    throw;
-  }
-  Clearing = false;
+  ScopeExit cleanup([&] { Clearing = false; });
+  TBCollection::FreeAll();
 }
 
 bool TSortCollection::Search(const void* key, int32_t& index) {
@@ -265,19 +261,15 @@ TIdentItem* TSortCollection::CreateItem(int32_t ident) {
   auto* item = ObjectAs<TIdentItem>(made.get());
   if (item == nullptr) throw EInvalidCast(ItemClass->ClassName() + " is not a TIdentItem");
   made.release();
-  try {
-    item->Create(ident);
-    std::lock_guard guard(lock_);
-    // Loading in ident order appends without a search.
-    if (Count == 0 || AsItem(Items[size_t(Count - 1)])->GetIdent() < item->GetIdent()) {
-      AtInsert(Count, item);
-    } else if (InsertSorted(item) < 0) {
-      item->Free();
-      return nullptr;
-    }
-  } catch (...) {
+  ScopeFail undo([&] { item->Free(); });
+  item->Create(ident);
+  std::lock_guard guard(lock_);
+  // Loading in ident order appends without a search.
+  if (Count == 0 || AsItem(Items[size_t(Count - 1)])->GetIdent() < item->GetIdent()) {
+    AtInsert(Count, item);
+  } else if (InsertSorted(item) < 0) {
     item->Free();
-    throw;
+    return nullptr;
   }
   return item;
 }
@@ -453,22 +445,14 @@ void TIntValuesList::AddValues(std::span<const int32_t> values) {
   int32_t index;
   if (Find(values, index)) return;
   void* row = MakeRow(values);
-  try {
-    AtInsert(index, row);
-  } catch (...) {
-    FreeItem(row);
-    throw;
-  }
+  ScopeFail undo([&] { FreeItem(row); });
+  AtInsert(index, row);
 }
 
 void TIntValuesList::AppendValues(std::span<const int32_t> values) {
   void* row = MakeRow(values);
-  try {
-    AtInsert(Count, row);
-  } catch (...) {
-    FreeItem(row);
-    throw;
-  }
+  ScopeFail undo([&] { FreeItem(row); });
+  AtInsert(Count, row);
 }
 
 int32_t TIntValuesList::GetValue(int32_t column, int32_t row) const {

@@ -9,6 +9,7 @@
 
 #include "core/tasks.h"
 #include "localdb/sqlitedrv_p.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -265,7 +266,11 @@ void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseC
   db->OpenWithFlags(config->FileName(), sqlite_codes::kOpenFlags);
   RegisterFunctions(*db);
   TSQLiteBaseInfoPtr info = ReplaceBaseInfo(this, alias, config);
-  try {
+  {
+    ScopeFail undo([&] {
+      std::lock_guard<std::recursive_mutex> g(info->Lock);
+      info->Release();
+    });
     {
       std::lock_guard<std::recursive_mutex> g(info->Lock);
       info->Connection = std::move(db);
@@ -280,10 +285,6 @@ void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseC
       executeCommand(alias, "PRAGMA journal_mode=WAL;", {});
       executeCommand(alias, "PRAGMA synchronous=NORMAL;", {});
     }
-  } catch (...) {
-    std::lock_guard<std::recursive_mutex> g(info->Lock);
-    info->Release();
-    throw;
   }
   TvqdbSQLite::openVQDataBase(alias, config);
 }
@@ -407,34 +408,25 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
     return;
   }
   start();
-  try {
-    int errors = 0;
-    for (;;) {
-      int rc = sqlite3_backup_step(backup, 100);
-      if (rc == SQLITE_DONE) break;
-      if (rc == SQLITE_OK) {
-        errors = 0;
-        continue;
-      }
-      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        // A writer holds the lock; back off briefly instead of spinning.
-        errors = 0;
-        TaskSleep(5);
-        continue;
-      }
-      if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
-                                                std::to_string(rc));
-      TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
+  ScopeExit cleanup([&] { finish(); });
+  int errors = 0;
+  for (;;) {
+    int rc = sqlite3_backup_step(backup, 100);
+    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_OK) {
+      errors = 0;
+      continue;
     }
-  } catch (...) {
-    try {
-      finish();
-    } catch (...) {
-      // The step's error is the one to report.
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      // A writer holds the lock; back off briefly instead of spinning.
+      errors = 0;
+      TaskSleep(5);
+      continue;
     }
-    throw;
+    if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
+                                              std::to_string(rc));
+    TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
   }
-  finish();
 }
 
 std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias, const TStrings& lines,
