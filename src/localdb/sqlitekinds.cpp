@@ -213,6 +213,28 @@ void CheckStep(TSQLite3Database& db, int rc, const std::string& context) {
                     ") to execute queries on DB " + alias + ":\r\n" + sql + "\r\n" + VarRecArrayToText(params));
 }
 
+// The alias's statement for sql from its cache (prepared and cached on first
+// use), reset when the scope ends; the caller holds the record's lock.
+class TCachedStatement {
+ public:
+  TCachedStatement(TSQLiteBaseInfo& info, const std::string& sql, size_t boundParams) {
+    stmt_ = info.FindStatement(sql);
+    if (!stmt_) {
+      stmt_ = info.AddStatement(sql, info.Connection->Prepare(sql));
+    } else if (boundParams < static_cast<size_t>(stmt_->BindParameterCount())) {
+      stmt_->ClearBindings();
+    }
+  }
+  ~TCachedStatement() { stmt_->Reset(); }
+  TCachedStatement(const TCachedStatement&) = delete;
+  TCachedStatement& operator=(const TCachedStatement&) = delete;
+  TSQLite3Statement* operator->() const { return stmt_; }
+  TSQLite3Statement& operator*() const { return *stmt_; }
+
+ private:
+  TSQLite3Statement* stmt_;
+};
+
 }  // namespace
 
 void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings) {
@@ -301,7 +323,8 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lin
   if (!stmt) {
     fresh = db.Prepare(sql);
     stmt = fresh.get();
-  } else {
+  } else if (params.size() < static_cast<size_t>(stmt->BindParameterCount())) {
+    // Parameters not rebound below must not keep the previous call's values.
     stmt->ClearBindings();
   }
   struct Resetter {
@@ -436,21 +459,22 @@ std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias,
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
   TSQLite3Database& db = *info->Connection;
-  auto stmt = db.Prepare(sql);
+  TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
   if (stmt->ColumnCount() == 0) return nullptr;
   auto ds = std::make_unique<TDataSet>("SomeUniqueName");
   ds->FieldDefs() = ResultFieldDefs(*stmt);
   ds->Open();
   const TFieldDefs& defs = ds->FieldDefs();
+  const int columns = static_cast<int>(defs.size());
   int rc;
   while ((rc = stmt->Step()) == SQLITE_ROW) {
-    ds->Append();
-    for (int c = 0; c < static_cast<int>(defs.size()); ++c) {
+    // Values are made in each field's own kind and moved into the record.
+    Variant* record = ds->AppendLoaded();
+    for (int c = 0; c < columns; ++c) {
       if (stmt->ColumnType(c) == SQLITE_NULL) continue;
-      ds->Fields(c).SetValue(ColumnValue(*stmt, c, defs[c]));
+      record[c] = ColumnValue(*stmt, c, defs[c]);
     }
-    ds->Post();
   }
   CheckStep(db, rc, sql);
   ds->First();
@@ -464,7 +488,7 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
   TSQLite3Database& db = *info->Connection;
-  auto stmt = db.Prepare(sql);
+  TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
   int columns = stmt->ColumnCount();
   if (columns == 0) return nullptr;
