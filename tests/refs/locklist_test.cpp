@@ -4,7 +4,7 @@
 #include "refs/locklist.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using LockListTest = RefsFixture;
@@ -112,4 +112,4 @@ TEST_F(LockListTest, StationNamesAreUpperCased) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 #include "refs/refindex.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 // An item with two secondary orders: 0 by Key, 1 by Title (active items only).
@@ -173,4 +173,4 @@ TEST_F(RefIndexTest, OrderOfAnUndefinedTypeFailsAtItsFirstRebuildAndUnloadedLook
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 #include "refs/refnotify.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -136,4 +136,4 @@ TEST_F(RefNotifyTest, RemovingAnObjectClearsItFromEveryList) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 #include "refs/memprovider.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -179,4 +179,4 @@ TEST_F(RefVersionsTest, PauseCheckedNoticesAnUnregisteredCollection) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test
