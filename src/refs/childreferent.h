@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refs/refnotify.h"
 #include "rtl/classes.h"
 #include "rtl/varrec.h"
 
@@ -20,12 +21,6 @@ namespace vq {
 class TClassifier;
 class TReferentCollection;
 class TReferentItem;
-
-// Change kinds of the tree, as the collection's notifications number them.
-inline constexpr int32_t nTreeChildAdded = 8;
-inline constexpr int32_t nLeafChildAdded = 9;
-inline constexpr int32_t nTreeChildRemoved = 10;
-inline constexpr int32_t nLeafChildRemoved = 11;
 
 // (data, parent, child, var stop, arguments): one child of a ForEachChild walk.
 using TChildCallback = void (*)(void* data, TReferentItem* parent, TReferentItem* child, bool& stop,
