@@ -535,7 +535,8 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
   TStringList filter;
   filter.SetText(condition);
   TStringList sql;
-  GetSQLRWQueries().getSelectQueryText(collection->GetItemClass(), nullptr, sql, true, &filter);
+  const std::vector<std::string> all{"*"};
+  GetSQLRWQueries().getSelectQueryText(collection->GetItemClass(), &all, sql, true, &filter);
   const TArrayOfConst args(params.begin(), params.end());
   auto ds = link_.OpenQuery(sql, args);
   if (ds->IsEmpty()) {

@@ -266,6 +266,11 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     ToStrings(statement, out);
   }
 
+  void Reset() {
+    std::lock_guard<std::mutex> g(lock_);
+    classes_.clear();
+  }
+
   bool tableColumns(TClass cls, TFieldDefs& columns) override {
     std::lock_guard<std::mutex> g(lock_);
     auto* e = Find(cls);
@@ -339,10 +344,16 @@ bool IsPlainSQLName(std::string_view name) {
   return true;
 }
 
-IdbSQLRWQueries& GetSQLRWQueries() {
+namespace {
+TdbSQLRWQueries& Store() {
   static TdbSQLRWQueries store;
   return store;
 }
+}  // namespace
+
+IdbSQLRWQueries& GetSQLRWQueries() { return Store(); }
+
+void ResetSQLRWQueries() { Store().Reset(); }
 
 TSQLStatementMap DefaultSQLQueries(const std::string& tableName, bool withRecordStamps) {
   const std::string t = QuoteSQLName(tableName);

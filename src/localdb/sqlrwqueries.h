@@ -69,6 +69,9 @@ class IdbSQLRWQueries {
 // The one store of the process.
 IdbSQLRWQueries& GetSQLRWQueries();
 
+// Forgets every class's templates and statements (tests start afresh).
+void ResetSQLRWQueries();
+
 // The texts the loader registers for a class without templates.
 TSQLStatementMap DefaultSQLQueries(const std::string& tableName, bool withRecordStamps);
 

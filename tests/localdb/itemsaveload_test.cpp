@@ -132,8 +132,10 @@ TEST_F(SqlPersistTest, RecordStampIsTheRunningDataTransaction) {
 TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped) {
   OpenDatabase();
   // A copy of the table without a key, so that two rows may share an ident.
-  Driver().executeCommand(kRefAlias, "ALTER TABLE SQLTESTITEMS RENAME TO OLDITEMS", {});
-  Driver().executeCommand(kRefAlias, "CREATE TABLE SQLTESTITEMS AS SELECT * FROM OLDITEMS WHERE 0", {});
+  std::string ddl = TableDDL(TestTable());
+  ddl.replace(ddl.find(" PRIMARY KEY"), 12, "");
+  Driver().executeCommand(kRefAlias, "DROP TABLE SQLTESTITEMS", {});
+  Driver().executeCommand(kRefAlias, ddl, {});
   Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (11, 1)", {});
   Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (11, 2)", {});
   Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (25, 3)", {});

@@ -19,6 +19,7 @@
 #include "localdb/propconv.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
+#include "localdb/sqlrwqueries.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
@@ -90,6 +91,7 @@ class SqlPersistTest : public KernelFixture {
   SqlPersistTest() : log_(std::make_shared<LogCapture>()) {
     ErrorKernel().SetLogFileInterface(0, log_);
     RegisterSQLiteKinds();
+    ResetSQLRWQueries();
     RefCollectionNames().fill("");
     RefCollectionNames()[kTestRefNo] = kTestTable;
     StartBaseReferenceManager(false, "STATION1");
@@ -105,6 +107,7 @@ class SqlPersistTest : public KernelFixture {
     intf_.Reset();
     Driver().CloseDBAlias(kRefAlias);
     TPropConv::UnregisterHandler(handler_);
+    ResetSQLRWQueries();
     StopBaseReferenceManager();
     RefCollectionNames().fill("");
     std::filesystem::remove_all(dir_);

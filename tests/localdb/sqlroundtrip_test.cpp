@@ -102,7 +102,7 @@ TEST_F(SqlPersistTest, ToolPrintsSchemaAndRefusesGarbage) {
   std::string out = RunTool("schema " + file_, status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find(TableDDL(TestTable())), std::string::npos) << out;
-  EXPECT_NE(out.find("CREATE TABLE IF NOT EXISTS [GENERATORS]"), std::string::npos);
+  EXPECT_NE(out.find("CREATE TABLE [GENERATORS]"), std::string::npos);
   out = RunTool("version " + file_, status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("806050010"), std::string::npos) << out;

@@ -56,7 +56,14 @@ void Register(TClass cls, bool stamps) {
 
 std::string Text(const TStrings& s) { return JoinSQLLines(s); }
 
-TEST(SQLRWQueries, RegisteringTheSameTextsAgainIsAllowedButDifferentTextsRaise) {
+// The store is process-wide: every test starts and ends with it empty.
+class SQLRWQueries : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetSQLRWQueries(); }
+  void TearDown() override { ResetSQLRWQueries(); }
+};
+
+TEST_F(SQLRWQueries, RegisteringTheSameTextsAgainIsAllowedButDifferentTextsRaise) {
   IdbSQLRWQueries& q = GetSQLRWQueries();
   const TClass cls = TTplB::StaticClass();
   Register(cls, true);
@@ -66,7 +73,7 @@ TEST(SQLRWQueries, RegisteringTheSameTextsAgainIsAllowedButDifferentTextsRaise) 
   EXPECT_TRUE(q.hasComnQueries(cls));
 }
 
-TEST(SQLRWQueries, PreparedStatementsFollowTheColumnsAndTheirTypes) {
+TEST_F(SQLRWQueries, PreparedStatementsFollowTheColumnsAndTheirTypes) {
   IdbSQLRWQueries& q = GetSQLRWQueries();
   const TClass cls = TTplC::StaticClass();
   Register(cls, true);
@@ -95,7 +102,7 @@ TEST(SQLRWQueries, PreparedStatementsFollowTheColumnsAndTheirTypes) {
   EXPECT_NE(Text(insert).find("TDateTimeToTXT(:WHEN)"), std::string::npos);
 }
 
-TEST(SQLRWQueries, ReservedColumnsRaiseUnlessAllowed) {
+TEST_F(SQLRWQueries, ReservedColumnsRaiseUnlessAllowed) {
   IdbSQLRWQueries& q = GetSQLRWQueries();
   const TClass cls = TTplD::StaticClass();
   Register(cls, false);
@@ -108,7 +115,7 @@ TEST(SQLRWQueries, ReservedColumnsRaiseUnlessAllowed) {
   EXPECT_EQ(Text(insert), "INSERT INTO [TTTplD] ([CODE], [SIFR]) VALUES (:CODE, :SIFR)");
 }
 
-TEST(SQLRWQueries, ColumnListsAndFilters) {
+TEST_F(SQLRWQueries, ColumnListsAndFilters) {
   IdbSQLRWQueries& q = GetSQLRWQueries();
   const TClass cls = TTplB::StaticClass();
   Register(cls, true);
@@ -145,7 +152,7 @@ TEST(SQLRWQueries, ColumnListsAndFilters) {
   EXPECT_EQ(Text(out), "UPDATE [TTTplB] SET [PIC] = :PIC, [RECSTAMP] = :RECSTAMP, [DBSTATUS] = 0 WHERE [SIFR] = :SIFR");
 }
 
-TEST(SQLRWQueries, GettersOfAClassWithoutStatementsRefuse) {
+TEST_F(SQLRWQueries, GettersOfAClassWithoutStatementsRefuse) {
   IdbSQLRWQueries& q = GetSQLRWQueries();
   const TClass cls = TObject::StaticClass();
   TStringList a, b;
@@ -156,7 +163,7 @@ TEST(SQLRWQueries, GettersOfAClassWithoutStatementsRefuse) {
   EXPECT_THROW(q.getUpdateQueryText(cls, nullptr, a), ESQLRWException);
 }
 
-TEST(SQLRWQueries, NamesAreQuotedWithTheClosingBracketDoubled) {
+TEST_F(SQLRWQueries, NamesAreQuotedWithTheClosingBracketDoubled) {
   EXPECT_EQ(QuoteSQLName("A]B"), "[A]]B]");
   EXPECT_TRUE(IsPlainSQLName("BLOB_1$"));
   EXPECT_FALSE(IsPlainSQLName("A B"));
