@@ -87,23 +87,46 @@ int IndexOfName(std::span<const std::string> names, const std::string& name) {
   return -1;
 }
 
-// Statement parameter names, remembered per statement text.
+// Statement parameter names, remembered per statement text, with the
+// property each name reads for a class (null: a given value).
+struct TParamEntry {
+  TStringList Names;
+  std::map<TClass, std::vector<const TPropInfo*>> Props;
+};
+
 class ParamNameCache {
  public:
-  const TStringList& Names(const TdbLink& link, const TStrings& sql) {
+  TParamEntry& Entry(const TdbLink& link, const TStrings& sql) {
     const std::string key = JoinSQLLines(sql);
     std::lock_guard<std::mutex> g(lock_);
     auto it = cache_.find(key);
     if (it != cache_.end()) return *it->second;
-    auto names = std::make_unique<TStringList>();
-    link.QueryParamNames(sql, *names);
-    if (cache_.size() > 512) cache_.clear();
-    return *cache_.emplace(key, std::move(names)).first->second;
+    auto entry = std::make_shared<TParamEntry>();
+    link.QueryParamNames(sql, entry->Names);
+    // Entries stay alive while in use: old ones are kept until the process ends.
+    if (cache_.size() > 512) {
+      for (auto& e : cache_) retired_.push_back(std::move(e.second));
+      cache_.clear();
+    }
+    return *cache_.emplace(key, std::move(entry)).first->second;
+  }
+  const TStringList& Names(const TdbLink& link, const TStrings& sql) { return Entry(link, sql).Names; }
+  const std::vector<const TPropInfo*>& Props(TParamEntry& entry, TClass cls) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = entry.Props.find(cls);
+    if (it != entry.Props.end()) return it->second;
+    std::vector<const TPropInfo*> props;
+    for (int i = 0; i < entry.Names.Count(); ++i) {
+      const TPropInfo* prop = cls->FindProperty(entry.Names.Get(i));
+      props.push_back(prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass) ? prop : nullptr);
+    }
+    return entry.Props.emplace(cls, std::move(props)).first->second;
   }
 
  private:
   std::mutex lock_;
-  std::unordered_map<std::string, std::unique_ptr<TStringList>> cache_;
+  std::unordered_map<std::string, std::shared_ptr<TParamEntry>> cache_;
+  std::vector<std::shared_ptr<TParamEntry>> retired_;
 };
 
 ParamNameCache& ParamNames() {
@@ -164,6 +187,28 @@ class SaveScope {
   TItemSaveLoadIntf& intf_;
   bool done_ = false;
 };
+
+// fillParams with the statement's cached property plan.
+TArrayOfConst FillFromPlan(TObject* object, TParamEntry& entry, std::span<const std::string> names,
+                           std::span<const TVarRec> values, std::vector<IBlobValuePtr>& keep) {
+  const auto& props = ParamNames().Props(entry, object->ClassType());
+  TArrayOfConst out;
+  out.reserve(props.size());
+  for (size_t i = 0; i < props.size(); ++i) {
+    const TPropInfo* prop = props[i];
+    if (prop && IndexOfName(names, prop->Name) < 0) {
+      out.push_back(PropParam(object, prop, keep));
+      continue;
+    }
+    const std::string name = entry.Names.Get(static_cast<int>(i));
+    const int given = IndexOfName(names, name);
+    if (given < 0 || given >= static_cast<int>(values.size()))
+      throw EItemsSQLSaveLoadException(
+          Format("No parameters data (name: %S, type: %S)", {name, object->ClassName()}));
+    out.push_back(values[given]);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -490,6 +535,28 @@ void TItemSaveLoadIntf::SetVersion(TReferentCollection* collection, uint32_t ver
   }
 }
 
+void TItemSaveLoadIntf::CountVersionUp(TReferentCollection* collection) {
+  // GetVersion and SetVersion(version + 1) in one cached statement: a table
+  // without a row gets version 1.
+  if (!keepVersions_) return;
+  const std::string table = UpperCase(collection->GetTableName());
+  try {
+    const int changed = link_.ExecuteCommand(
+        SQLLines("UPDATE " + QuoteSQLName(versionTable_) + " SET " + QuoteSQLName(versionColumn_) + " = IFNULL(" +
+                 QuoteSQLName(versionColumn_) + ", 0) + 1 WHERE UPPER(" + QuoteSQLName(nameColumn_) +
+                 ") = :TableName"),
+        {table});
+    if (changed == 0)
+      link_.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable_) + " (" +
+                                    QuoteSQLName(versionColumn_) + ", " + QuoteSQLName(nameColumn_) +
+                                    ") VALUES (:NewVersion, :TableName)"),
+                           {TVarRec(1), TVarRec(table)});
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eSetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
+    throw;
+  }
+}
+
 void TItemSaveLoadIntf::BegLoading(int32_t) {
   link_.dbTaskInit("SAVECOLL");
   link_.TransactionManager()->StartTransaction(true, "TItemSaveLoadIntf.BegLoading");
@@ -603,8 +670,8 @@ void TItemSaveLoadIntf::saveItem(TReferentItem* item) {
   EnsurePrepared(c);
   TStringList update, insert;
   GetSQLRWQueries().getUpdateInsertQueries(c->GetItemClass(), update, insert);
-  const TStringList& updateParams = ParamNames().Names(link_, update);
-  if (updateParams.Count() == 0) return;
+  TParamEntry& updateParams = ParamNames().Entry(link_, update);
+  if (updateParams.Names.Count() == 0) return;
   SaveScope scope(*this);
   std::vector<std::string> names{"SIFR"};
   std::vector<TVarRec> values{TVarRec(item->GetIdent())};
@@ -613,18 +680,12 @@ void TItemSaveLoadIntf::saveItem(TReferentItem* item) {
     values.emplace_back(link_.GetActualTranGUID());
   }
   std::vector<IBlobValuePtr> keep;
-  int changed = link_.ExecuteCommand(update, TdbObjectSaveLoad::fillParams(item, names, updateParams, values, keep));
-  if (changed == 0) {
-    const TStringList& insertParams = ParamNames().Names(link_, insert);
-    link_.ExecuteCommand(insert, TdbObjectSaveLoad::fillParams(item, names, insertParams, values, keep));
-  }
+  int changed = link_.ExecuteCommand(update, FillFromPlan(item, updateParams, names, values, keep));
+  if (changed == 0)
+    link_.ExecuteCommand(insert, FillFromPlan(item, ParamNames().Entry(link_, insert), names, values, keep));
   for (int slot = 0; slot < kItemPropsSlots; ++slot)
     if (auto store = GetSQLItemPropsStore(slot)) store->saveItemProps(link_, item);
-  if (!c->IsServerSynchronised()) {
-    uint32_t v = 0;
-    GetVersion(c, v);
-    SetVersion(c, v + 1);
-  }
+  if (!c->IsServerSynchronised()) CountVersionUp(c);
   scope.Commit();
 }
 

@@ -90,6 +90,8 @@ class TItemSaveLoadIntf : public TInterfacedObject, public IItemSaveLoadIntf {
   std::string CheckedBlobName(TReferentCollection* collection, std::string_view blobName);
   void AddWrittenBlobInfo(TReferentCollection* collection, int32_t ident, const std::string& name, uint32_t version);
   int64_t CollectionGenerator(int32_t refNo);
+  // The collection's version + 1, as GetVersion then SetVersion would store it.
+  void CountVersionUp(TReferentCollection* collection);
 
  private:
   std::mutex generatorLock_;
