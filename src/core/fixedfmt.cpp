@@ -282,12 +282,12 @@ int64_t RoundMoneyToStepSigned(int64_t value, TMoneyRoundRule moneyRule, TRoundR
 }
 
 int64_t DateTimeToMSecs(TDateTime t) {
-  const double ms = std::nearbyint(t * double(kMSecsPerDay));  // ties to even
+  const double ms = std::nearbyint(t.Value() * double(kMSecsPerDay));  // ties to even
   if (!(ms >= -9.2e18 && ms <= 9.2e18)) throw EIntOverflow("Integer overflow");
   return int64_t(ms);
 }
 
-TDateTime MSecsToDays(int64_t msecs) { return double(msecs) / double(kMSecsPerDay); }
+TDateTime MSecsToDays(int64_t msecs) { return TDateTime(double(msecs) / double(kMSecsPerDay)); }
 
 // Whole minutes are counted in milliseconds so that boundaries are exact.
 TDateTime RoundToMinute(TDateTime t) { return MSecsToDays((DateTimeToMSecs(t) + 29000) / 60000 * 60000); }

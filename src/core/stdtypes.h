@@ -19,7 +19,11 @@
 namespace vq {
 
 VQ_TYPE(TGUIDString, std::string);
-using TDTInterval = double;  // its type record is the runtime's TypeInfo_TDTInterval()
+// An interval in days; its record is the runtime's TypeInfo_TDTInterval().
+struct TDTInterval final : TNamedValue<TDTInterval, double> {
+  using TNamedValue::TNamedValue;
+};
+inline const TTypeInfo* TypeInfoFor(TDTInterval*) { return TypeInfo_TDTInterval(); }
 
 // Values held as text whose declared type is the XML Schema type of the name.
 VQ_TYPE(TxsString, std::string);

@@ -6,12 +6,7 @@ bool IsMoneyTypeInfo(const TTypeInfo* type) {
   return type == TypeInfo_TMoney() || type == TypeInfo_TPriceValue() || type == TypeInfo_TPriceValueMain();
 }
 
-int TypeDecimalPlaces(const TTypeInfo* type) {
-  if (IsMoneyTypeInfo(type) || type == TypeInfo_TPercent()) return 2;
-  if (type == TypeInfo_TQuantity() || type == TypeInfo_TWeight()) return 3;
-  if (type == TypeInfo_TRate()) return 4;
-  return 0;
-}
+int TypeDecimalPlaces(const TTypeInfo* type) { return type->Decimals; }
 
 int PropDecimalPlaces(const TPropInfo* prop, int64_t* scale) {
   const int d = TypeDecimalPlaces(prop->PropType);

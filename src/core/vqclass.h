@@ -45,18 +45,18 @@ VQ_SHORTSTRING(String255, 255);
 VQ_SHORTSTRING(TFormat, 255);
 VQ_SHORTSTRING(SNString, 31);
 
-// Fixed-point scalars (decimals by PropDecimalPlaces) and other 64-bit values.
-VQ_TYPE(TMoney, std::int64_t);
-VQ_TYPE(TPriceValue, std::int64_t);
-VQ_TYPE(TPriceValueMain, std::int64_t);
-VQ_TYPE(TQuantity, std::int64_t);
-VQ_TYPE(TWeight, std::int64_t);
-VQ_TYPE(TRate, std::int64_t);
+// Fixed-point scalars with their decimals, and other 64-bit values.
+VQ_FIXED(TMoney, std::int64_t, 2);
+VQ_FIXED(TPriceValue, std::int64_t, 2);
+VQ_FIXED(TPriceValueMain, std::int64_t, 2);
+VQ_FIXED(TQuantity, std::int64_t, 3);
+VQ_FIXED(TWeight, std::int64_t, 3);
+VQ_FIXED(TRate, std::int64_t, 4);
 VQ_TYPE(TCoordinate, std::int64_t);
 VQ_TYPE(TGeneratedI64PropValue, std::int64_t);
 
 // 32-bit values: percentages, weights, and idents or codes with editors of their own.
-VQ_TYPE(TPercent, std::int32_t);
+VQ_FIXED(TPercent, std::int32_t, 2);
 VQ_TYPE(TSmallWeight, std::int32_t);
 VQ_TYPE(TCategoryAffiliation, std::int32_t);
 VQ_TYPE(TTaxRuleRate, std::int32_t);
@@ -176,9 +176,10 @@ VQ_SET(tFiscRegPrintFlags, tFiscRegPrintFlag);
 
 // True for exactly TMoney, TPriceValue and TPriceValueMain.
 bool IsMoneyTypeInfo(const TTypeInfo* type);
-// The decimal places of a property by its declared type: 2 for money and
-// percentages, 3 for quantities and weights, 4 for rates, 0 otherwise. When
-// scale is given and the decimals are above 0 it receives 10^decimals.
+// The decimal places of a property by its declared type (the record's
+// Decimals: 2 for money and percentages, 3 for quantities and weights, 4 for
+// rates, 0 otherwise). When scale is given and the decimals are above 0 it
+// receives 10^decimals.
 int PropDecimalPlaces(const TPropInfo* prop, int64_t* scale = nullptr);
 int TypeDecimalPlaces(const TTypeInfo* type);
 

@@ -69,7 +69,7 @@ class TField {
   std::int32_t AsInteger() const { return IsNull() ? 0 : Value().AsInteger(); }
   std::int64_t AsLargeInt() const { return IsNull() ? 0 : Value().AsInt64(); }
   double AsFloat() const { return IsNull() ? 0 : Value().AsDouble(); }
-  TDateTime AsDateTime() const { return IsNull() ? 0 : Value().AsDate(); }
+  TDateTime AsDateTime() const { return IsNull() ? TDateTime() : TDateTime(Value().AsDate()); }
   bool AsBoolean() const { return IsNull() ? false : Value().AsBoolean(); }
 
   // Writing needs the data set in insert or edit state; the value is stored
@@ -80,7 +80,7 @@ class TField {
   void SetAsInteger(std::int32_t v) { SetValue(Variant(v)); }
   void SetAsLargeInt(std::int64_t v) { SetValue(Variant(static_cast<long long>(v))); }
   void SetAsFloat(double v) { SetValue(Variant(v)); }
-  void SetAsDateTime(TDateTime v) { SetValue(Variant::FromDate(v)); }
+  void SetAsDateTime(TDateTime v) { SetValue(Variant::FromDate(v.Value())); }
   void SetAsBoolean(bool v) { SetValue(Variant(v)); }
   void Clear() { SetValue(Variant::Null()); }
 

@@ -55,10 +55,10 @@ TDateTime SQLiteTextToDateTime(const std::string& text) {
     d = read('T');
   }
   int h = read(':'), mi = read(':'), s = read('.'), ms = read('-');
-  TDateTime date = 0, time = 0;
+  TDateTime date, time;
   if (y != 0 && !TryEncodeDate(y, mo, d, date)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
   if (!TryEncodeTime(h, mi, s, ms, time)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
-  return date + time;
+  return TDateTime(date.Value() + time.Value());
 }
 
 std::string CreateGUIDString() {
@@ -256,7 +256,8 @@ void TSQLiteBaseInfo::LoadJournal() {
     TField& till = ds->FieldByName("TRANTILL");
     bool dateField = till.DataType() == TFieldType::ftDate || till.DataType() == TFieldType::ftTime ||
                      till.DataType() == TFieldType::ftDateTime;
-    tran->TranTill = till.IsNull() ? 0 : dateField ? till.AsDateTime() : SQLiteTextToDateTime(till.AsString());
+    tran->TranTill =
+        till.IsNull() ? 0 : (dateField ? till.AsDateTime() : SQLiteTextToDateTime(till.AsString())).Value();
     transactions_.push_back(std::move(tran));
   }
   if (!transactions_.empty()) current_ = transactions_.back().get();
@@ -330,14 +331,14 @@ std::string TSQLiteBaseInfo::ActualTransactionLocked() {
   TDateTime now = Now();
   if (current_ && current_->TranSIFR != 0) {
     // Whole minutes, as the journal counts them.
-    auto minutes = static_cast<std::int64_t>(std::floor(std::fabs(now - current_->TranFrom) * 1440.0 + 1e-7));
+    auto minutes = static_cast<std::int64_t>(std::floor(std::fabs(now.Value() - current_->TranFrom) * 1440.0 + 1e-7));
     if (minutes < 15000) return current_->TranGUID;
     const auto* t = current_->Tables.get();
     bool onlyBookkeeping = !t || t->empty() || (t->size() <= 2 && std::all_of(t->begin(), t->end(), [](const auto& n) {
                              return strcasecmp(n.c_str(), "TRANSACTIONS") == 0 || strcasecmp(n.c_str(), "VERSION") == 0;
                            }));
     if (onlyBookkeeping) {
-      current_->TranFrom = now;
+      current_->TranFrom = now.Value();
       return current_->TranGUID;
     }
   }
@@ -345,14 +346,14 @@ std::string TSQLiteBaseInfo::ActualTransactionLocked() {
   {
     TTransactionScope scope(driver_->getTransactionManager(alias_), "TSQLiteBaseInfo.dbActualTransaction");
     if (current_) {
-      current_->TranTill = now;
+      current_->TranTill = now.Value();
       SaveTran(*current_);
       SaveTranTables(*current_);
     }
     auto tran = std::make_unique<TSQliteTranInfo>();
     tran->TranSIFR = transactions_.empty() ? 0 : transactions_.back()->TranSIFR + 1;
     tran->TranGUID = CreateGUIDString();
-    tran->TranFrom = now;
+    tran->TranFrom = now.Value();
     number = tran->TranSIFR;
     TSQliteTranInfo* previous = current_;
     current_ = tran.get();

@@ -43,21 +43,21 @@ bool ArgAsDateTime(sqlite3_context* ctx, sqlite3_value* arg, double& out) {
 void FnDateTimeToTXT(sqlite3_context* ctx, int, sqlite3_value** argv) {
   double v;
   if (!ArgAsDateTime(ctx, argv[0], v)) return;
-  std::string s = SQLiteDateTimeToText(v);
+  std::string s = SQLiteDateTimeToText(TDateTime(v));
   sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 void FnDateOnlyToTXT(sqlite3_context* ctx, int, sqlite3_value** argv) {
   double v;
   if (!ArgAsDateTime(ctx, argv[0], v)) return;
-  std::string s = SQLiteDateTimeToText(v, true);
+  std::string s = SQLiteDateTimeToText(TDateTime(v), true);
   sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
 void FnTimeOnlyToTXT(sqlite3_context* ctx, int, sqlite3_value** argv) {
   double v;
   if (!ArgAsDateTime(ctx, argv[0], v)) return;
-  std::string s = SQLiteDateTimeToText(v, false, true);
+  std::string s = SQLiteDateTimeToText(TDateTime(v), false, true);
   sqlite3_result_text(ctx, s.c_str(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
@@ -187,7 +187,7 @@ Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def
     case TFieldType::ftDateTime:
       // A number is already a date-time; texts are parsed.
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant::FromDate(stmt.ColumnDouble(col));
-      return Variant::FromDate(SQLiteTextToDateTime(stmt.ColumnText(col)));
+      return Variant::FromDate(SQLiteTextToDateTime(stmt.ColumnText(col)).Value());
     default:
       throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported field " + def.Name + " type " +
                              std::to_string(static_cast<int>(def.DataType)) + " (" + stmt.ColumnText(col) + ")");

@@ -344,7 +344,7 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
       case tkFloat:
         if (IsIntegerTag(t)) {
           const int64_t v = data_.ReadIntegerPayload(t);
-          SetFloatProp(obj, prop, type->Name == "TDateTime" ? NetMsToDateTime(v) : static_cast<double>(v));
+          SetFloatProp(obj, prop, type == TypeInfo_TDateTime() ? NetMsToDateTime(v) : static_cast<double>(v));
         } else if (t == TNetTag::Extended) {
           SetFloatProp(obj, prop, data_.ReadExtendedPayload());
         } else {

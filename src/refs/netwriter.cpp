@@ -437,9 +437,9 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     case tkFloat: {
       const double v = GetFloatProp(obj, prop);
       WritePropName(prop->Name);
-      if (type->Name == "TDateTime") {
+      if (type == TypeInfo_TDateTime()) {
         data_.WriteDateTimeMs(v);
-      } else if (type->Name == "TDTInterval" && PlainMode && XmlReady) {
+      } else if (type == TypeInfo_TDTInterval() && PlainMode && XmlReady) {
         data_.WriteAnsiString(IntervalText(v));
       } else {
         data_.WriteExtended(v);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "refs/refcollection.h"
+#include "rtl/datetime.h"
 
 namespace vq {
 
@@ -131,7 +132,7 @@ class TDeferredHolderItem : public TReferentItem {
   virtual void SetDataVersion(uint32_t version) = 0;
   virtual bool GetChanged() = 0;
   virtual void SetChanged(bool changed) = 0;
-  virtual void SetTimeStamp(double dateTime) = 0;
+  virtual void SetTimeStamp(TDateTime dateTime) = 0;
   // The "Data" blob.
   virtual std::string GetData() = 0;
   virtual void SetData(const std::string& data) = 0;

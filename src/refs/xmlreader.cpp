@@ -29,7 +29,7 @@ void AssignText(TObject& obj, const TPropInfo* prop, std::string_view text) {
     case tkSet: SetSetProp(&obj, prop, text); return;
     case tkFloat:
       // The XML form writes a TDateTime as milliseconds; read it back the same way.
-      if (prop->PropType->Name == "TDateTime") {
+      if (prop->PropType == TypeInfo_TDateTime()) {
         int64_t ms = 0;
         if (TryStrToInt64(text, ms)) {
           SetFloatProp(&obj, prop, static_cast<double>(ms) / 86400000.0);

@@ -37,7 +37,8 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 
 // The day number (trunc) and the time of day in milliseconds; a negative value
 // keeps its time as the absolute fraction, as the class library counts it.
-void Split(TDateTime value, int64_t& days, int64_t& msec) {
+void Split(TDateTime dateTime, int64_t& days, int64_t& msec) {
+  const double value = dateTime.Value();
   if (!(value > -693594.0 && value < 2958466.0)) throw EConvertError(kDateDecodeError);
   const double whole = std::trunc(value);
   msec = std::llround(std::fabs(value - whole) * kMSecsPerDay);
@@ -48,7 +49,9 @@ void Split(TDateTime value, int64_t& days, int64_t& msec) {
   }
 }
 
-TDateTime Compose(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
+TDateTime Compose(TDateTime date, TDateTime time) {
+  return date.Value() < 0 ? date - time.Value() : date + time.Value();
+}
 
 std::mutex& NowMutex() {
   static std::mutex m;
@@ -67,7 +70,8 @@ TDateTime SystemNow() {
   localtime_r(&ts.tv_sec, &local);
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
          EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-                    static_cast<int>(ts.tv_nsec / 1000000));
+                    static_cast<int>(ts.tv_nsec / 1000000))
+             .Value();
 }
 
 }  // namespace
@@ -84,7 +88,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInAMonth(year, month))
     return false;
-  result = static_cast<double>(DaysFromCivil(year, month, day) - kUnixDateDelta);
+  result = TDateTime(static_cast<double>(DaysFromCivil(year, month, day) - kUnixDateDelta));
   return true;
 }
 
@@ -98,7 +102,7 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
       msec > 999)
     return false;
-  result = ((hour * 3600000.0) + minute * 60000.0 + second * 1000.0 + msec) / MSecsPerDay;
+  result = TDateTime(((hour * 3600000.0) + minute * 60000.0 + second * 1000.0 + msec) / MSecsPerDay);
   return true;
 }
 
@@ -150,7 +154,7 @@ TDateTime IncMonth(TDateTime value, int months) {
   d = std::min(d, DaysInAMonth(y, m));
   int64_t days, msec;
   Split(value, days, msec);
-  return Compose(EncodeDate(y, m, d), msec / MSecsPerDay);
+  return Compose(EncodeDate(y, m, d), TDateTime(msec / MSecsPerDay));
 }
 
 TDateTime Now() {
@@ -162,11 +166,11 @@ TDateTime Now() {
   return source ? source() : SystemNow();
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() { return TDateTime(std::trunc(Now().Value())); }
 
 TDateTime Time() {
   const TDateTime now = Now();
-  return now - std::trunc(now);
+  return TDateTime(now.Value() - std::trunc(now.Value()));
 }
 
 void SetNowSource(TNowSource source) {
@@ -455,7 +459,7 @@ bool TryStrToTime(std::string_view text, TDateTime& value, const TFormatSettings
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& settings) {
   size_t pos = 0;
-  TDateTime d, t = 0;
+  TDateTime d, t;
   if (ScanDate(text, pos, d, settings)) {
     if (AtEnd(text, pos) || (ScanTime(text, pos, t, settings) && AtEnd(text, pos))) {
       value = Compose(d, t);

@@ -7,11 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/namedtype.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
-using TDateTime = double;
+struct TTypeInfo;
+
+// A point in time: days since 1899-12-30, the time of day as the fraction.
+// A number of days moves it; two points differ by a number of days.
+struct TDateTime final : TNamedValue<TDateTime, double> {
+  using TNamedValue::TNamedValue;
+
+  friend constexpr TDateTime operator+(TDateTime t, double days) { return TDateTime(t.Value() + days); }
+  friend constexpr TDateTime operator-(TDateTime t, double days) { return TDateTime(t.Value() - days); }
+  friend constexpr double operator-(TDateTime a, TDateTime b) { return a.Value() - b.Value(); }
+  friend constexpr TDateTime& operator+=(TDateTime& t, double days) { return t = t + days; }
+  friend constexpr TDateTime& operator-=(TDateTime& t, double days) { return t = t - days; }
+};
+// Its record is the runtime's TypeInfo_TDateTime().
+const TTypeInfo* TypeInfoFor(TDateTime*);
 
 constexpr double HoursPerDay = 24;
 constexpr double MinsPerDay = 24 * 60;

@@ -9,7 +9,8 @@
 //
 //   VQ_BEGIN_CLASS(TFoo)
 //     VQ_PROP(Code, &TFoo::FCode, &TFoo::SetCode).Default(0);
-//     VQ_PROP_T(Price, VQ_TYPEINFO(TMoney), &TFoo::FPrice, &TFoo::FPrice);
+//     VQ_PROP(Price, &TFoo::FPrice, &TFoo::FPrice);     // a TMoney field: record "TMoney"
+//     VQ_PROP_T(Name, VQ_TYPEINFO(TComponentName), &TFoo::FName, &TFoo::SetName);
 //     VQ_PROP(Active, &TFoo::GetActive, nullptr);
 //     VQ_METHOD(ButtonClick);
 //     VQ_IMPLEMENTS(IFooIntf);
@@ -228,7 +229,8 @@ const TTypeInfo* TypeInfoFor(C**) {
 // A published property; Get and Set are a field, a getter or setter method
 // (an indexed one takes the property's Index first), or nullptr for none.
 #define VQ_PROP(Name, Get, Set) b.Prop<Get, Set>(#Name)
-// The same with a type record other than the C++ type's default one.
+// The same with a type record other than the C++ type's own one; only for a
+// runtime record that has no C++ type (TComponentName over std::string).
 #define VQ_PROP_T(Name, TypeRecord, Get, Set) b.Prop<Get, Set>(#Name, TypeRecord)
 #define VQ_METHOD(Name) b.Method<&Self::Name>(#Name)
 #define VQ_IMPLEMENTS(Interface) b.Implements<Interface>()
@@ -249,7 +251,9 @@ struct IsVectorType<std::vector<E, A>> : std::true_type {};
 
 template <class V>
 constexpr TValueFamily FamilyOfValue() {
-  if constexpr (std::is_integral_v<V> || std::is_enum_v<V> || IsSetType<V>::value) {
+  if constexpr (NamedValueType<V>) {
+    return FamilyOfValue<typename V::BaseType>();
+  } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V> || IsSetType<V>::value) {
     return TValueFamily::Ordinal;
   } else if constexpr (std::is_floating_point_v<V>) {
     return TValueFamily::Float;
@@ -270,7 +274,9 @@ constexpr TValueFamily FamilyOfValue() {
 
 template <class V>
 constexpr std::int64_t ToOrd(const V& v) {
-  if constexpr (IsSetType<V>::value) {
+  if constexpr (NamedValueType<V>) {
+    return ToOrd<typename V::BaseType>(v.Value());
+  } else if constexpr (IsSetType<V>::value) {
     return static_cast<std::int64_t>(v.Bits());
   } else {
     return static_cast<std::int64_t>(v);
@@ -278,7 +284,9 @@ constexpr std::int64_t ToOrd(const V& v) {
 }
 template <class V>
 constexpr V FromOrd(std::int64_t i) {
-  if constexpr (IsSetType<V>::value) {
+  if constexpr (NamedValueType<V>) {
+    return V(FromOrd<typename V::BaseType>(i));
+  } else if constexpr (IsSetType<V>::value) {
     return V::FromBits(static_cast<std::uint32_t>(i));
   } else if constexpr (std::is_same_v<V, bool>) {
     return i != 0;
@@ -354,8 +362,10 @@ std::string CutShortString(const std::string& value, std::size_t maxLength);
 template <class T, auto G, class V>
 struct Getters {
   static std::int64_t Ord(const TObject* o, const TPropInfo* p) { return ToOrd<V>(Read<T, G>(o, p)); }
-  static double Float(const TObject* o, const TPropInfo* p) { return static_cast<double>(Read<T, G>(o, p)); }
-  static void Str(const TObject* o, const TPropInfo* p, std::string& out) { out = Read<T, G>(o, p); }
+  static double Float(const TObject* o, const TPropInfo* p) {
+    return static_cast<double>(UnwrapNamed(Read<T, G>(o, p)));
+  }
+  static void Str(const TObject* o, const TPropInfo* p, std::string& out) { out = UnwrapNamed(Read<T, G>(o, p)); }
   static TObject* Obj(const TObject* o, const TPropInfo* p) { return Read<T, G>(o, p); }
   static TMethod Meth(const TObject* o, const TPropInfo* p) { return Read<T, G>(o, p).Method(); }
   template <class Var>
@@ -377,11 +387,18 @@ struct Getters {
 template <class T, auto S, class V>
 struct Setters {
   static void Ord(TObject* o, const TPropInfo* p, std::int64_t v) { Write<T, S>(o, p, FromOrd<V>(v)); }
-  static void Float(TObject* o, const TPropInfo* p, double v) { Write<T, S>(o, p, static_cast<V>(v)); }
+  static void Float(TObject* o, const TPropInfo* p, double v) {
+    if constexpr (NamedValueType<V>)
+      Write<T, S>(o, p, V(static_cast<typename V::BaseType>(v)));
+    else
+      Write<T, S>(o, p, static_cast<V>(v));
+  }
   static void Str(TObject* o, const TPropInfo* p, const std::string& v) {
     const int max = p->PropType->MaxLength;
     if (max > 0 && v.size() > static_cast<std::size_t>(max)) [[unlikely]]
-      Write<T, S>(o, p, CutShortString(v, static_cast<std::size_t>(max)));
+      Write<T, S>(o, p, V(CutShortString(v, static_cast<std::size_t>(max))));
+    else if constexpr (NamedValueType<V>)
+      Write<T, S>(o, p, V(v));
     else
       Write<T, S>(o, p, v);
   }

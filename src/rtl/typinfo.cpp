@@ -1,4 +1,5 @@
 #include "rtl/typinfo.h"
+#include "rtl/datetime.h"
 #include "rtl/unicode.h"
 #include "rtl/variant.h"
 #include "rtl/sysutils.h"
@@ -171,6 +172,12 @@ TTypeInfo MakeNamedType(const char* name, const TTypeInfo* base) {
   return t;
 }
 
+TTypeInfo MakeFixedType(const char* name, const TTypeInfo* base, int decimals) {
+  TTypeInfo t = MakeNamedType(name, base);
+  t.Decimals = static_cast<std::uint8_t>(decimals);
+  return t;
+}
+
 // --- built-in records
 
 namespace {
@@ -241,6 +248,7 @@ const TTypeInfo* TypeInfo_TDateTime() {
   static const TTypeInfo info = MakeNamedType("TDateTime", TypeInfoOf<double>());
   return &info;
 }
+const TTypeInfo* TypeInfoFor(TDateTime*) { return TypeInfo_TDateTime(); }
 const TTypeInfo* TypeInfo_TDate() {
   static const TTypeInfo info = MakeNamedType("TDate", TypeInfo_TDateTime());
   return &info;

@@ -4,10 +4,10 @@
 // layers and the object inspector read and write objects only through these.
 //
 // Type records and property records are created once and never move; code
-// compares their addresses. A C++ type maps to its default type record through
-// TypeInfoOf<T>(); a type the system declares as distinct over a plain C++ type
-// (TMoney over Int64) gets its own record with VQ_TYPE and is named explicitly
-// where a property is registered (VQ_TYPEINFO(TMoney)).
+// compares their addresses. A C++ type maps to its type record through
+// TypeInfoOf<T>(). A type the system declares as distinct over a plain C++
+// type (TMoney over Int64) is a distinct C++ type too (VQ_TYPE, VQ_FIXED,
+// VQ_LINK below), so registering its property finds its own record.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "rtl/forward.h"
+#include "rtl/namedtype.h"
 #include "rtl/set.h"
 #include "rtl/sysutils.h"
 
@@ -92,6 +93,8 @@ struct TTypeInfo {
   const TTypeInfo* ElType = nullptr;  // dynamic array: element type
   // The record this one was declared over (TMoney: Int64), or null.
   const TTypeInfo* Underlying = nullptr;
+  // Fixed-point integers: digits after the point (TMoney: 2).
+  std::uint8_t Decimals = 0;
 
   // The names apply through BaseType; answers the base's names.
   const std::vector<std::string>& Names() const { return BaseType ? BaseType->EnumNames : EnumNames; }
@@ -109,6 +112,8 @@ TTypeInfo MakeMethodType(const char* name, const void* signature);
 TTypeInfo MakeDynArrayType(const char* name, const TTypeInfo* elementType);
 // A distinct named type with the kind and data of base.
 TTypeInfo MakeNamedType(const char* name, const TTypeInfo* base);
+// A named fixed-point integer type with that many decimals.
+TTypeInfo MakeFixedType(const char* name, const TTypeInfo* base, int decimals);
 
 // Default type records of the built-in C++ types, found by overload (and by
 // argument-dependent lookup for enumerations, sets, events and classes that
@@ -157,33 +162,52 @@ const TTypeInfo* TypeInfo_TComponentName();  // string
 // The record of a type declared with one of the macros below.
 #define VQ_TYPEINFO(Name) TypeInfo_##Name()
 
-// A distinct named type over a plain C++ type, which stays that C++ type:
-//   VQ_TYPE(TMoney, std::int64_t);   VQ_TYPE(TLinkToEmployee, std::int32_t);
+// The type record functions of a named type (found by overload and by name).
+#define VQ_NAMED_RECORD_(Name, ...)                                                    \
+  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                   \
+    static const ::vq::TTypeInfo info = __VA_ARGS__;                                   \
+    return &info;                                                                      \
+  }                                                                                    \
+  inline const ::vq::TTypeInfo* TypeInfo_##Name() { return TypeInfoFor(static_cast<Name*>(nullptr)); } \
+  static_assert(true)
+
+// A distinct named type over a plain C++ type, at namespace scope: explicit
+// conversion to and from CppType (Name(v), v.Value()), equality, ordering and
+// hashing, no arithmetic:
+//   VQ_TYPE(TGUIDString, std::string);   VQ_TYPE(THTTPPort, std::int32_t);
 #define VQ_TYPE(Name, CppType)                                                         \
-  using Name = CppType;                                                                \
-  inline const ::vq::TTypeInfo* TypeInfo_##Name() {                                    \
-    static const ::vq::TTypeInfo info = ::vq::MakeNamedType(#Name, ::vq::TypeInfoOf<CppType>()); \
-    return &info;                                                                      \
-  }                                                                                    \
-  static_assert(true)
+  struct Name final : ::vq::TNamedValue<Name, CppType> {                               \
+    using TNamedValue::TNamedValue;                                                    \
+  };                                                                                   \
+  VQ_NAMED_RECORD_(Name, ::vq::MakeNamedType(#Name, ::vq::TypeInfoOf<CppType>()))
 
-// A bounded 8-bit string (string[N]) held as std::string: VQ_SHORTSTRING(String40, 40).
+// A link to a reference item: its 32-bit ident as a type of its own.
+//   VQ_LINK(TLinkToEmployee);
+#define VQ_LINK(Name) VQ_TYPE(Name, std::int32_t)
+
+// A fixed-point number held as an integer count of 10^-Decimals, which adds,
+// subtracts and scales by a count (see TFixedValue); its record carries the
+// decimals:   VQ_FIXED(TMoney, std::int64_t, 2);
+#define VQ_FIXED(Name, CppType, Decimals)                                              \
+  struct Name final : ::vq::TFixedValue<Name, CppType, Decimals> {                     \
+    using TFixedValue::TFixedValue;                                                    \
+  };                                                                                   \
+  VQ_NAMED_RECORD_(Name, ::vq::MakeFixedType(#Name, ::vq::TypeInfoOf<CppType>(), Decimals))
+
+// A bounded 8-bit string (string[N]) over std::string: VQ_SHORTSTRING(String40, 40).
+// Longer texts set through its property are cut to MaxLen.
 #define VQ_SHORTSTRING(Name, MaxLen)                                                   \
-  using Name = std::string;                                                            \
-  inline const ::vq::TTypeInfo* TypeInfo_##Name() {                                    \
-    static const ::vq::TTypeInfo info = ::vq::MakeStringType(#Name, ::vq::tkString, MaxLen); \
-    return &info;                                                                      \
-  }                                                                                    \
-  static_assert(true)
+  struct Name final : ::vq::TNamedValue<Name, std::string> {                           \
+    using TNamedValue::TNamedValue;                                                    \
+  };                                                                                   \
+  VQ_NAMED_RECORD_(Name, ::vq::MakeStringType(#Name, ::vq::tkString, MaxLen))
 
-// A named wide-string type, held as UTF-8 std::string inside the program.
+// A named wide-string type over UTF-8 std::string.
 #define VQ_WIDESTRING(Name)                                                            \
-  using Name = std::string;                                                            \
-  inline const ::vq::TTypeInfo* TypeInfo_##Name() {                                    \
-    static const ::vq::TTypeInfo info = ::vq::MakeNamedType(#Name, ::vq::TypeInfo_WideString()); \
-    return &info;                                                                      \
-  }                                                                                    \
-  static_assert(true)
+  struct Name final : ::vq::TNamedValue<Name, std::string> {                           \
+    using TNamedValue::TNamedValue;                                                    \
+  };                                                                                   \
+  VQ_NAMED_RECORD_(Name, ::vq::MakeNamedType(#Name, ::vq::TypeInfo_WideString()))
 
 // An enumeration stored in one byte, with its value names, at namespace scope:
 //   VQ_ENUM(TRecordStatus, rsActive, rsDeleted);

@@ -143,7 +143,7 @@ std::string Variant::AsString() const {
     case varNull: RaiseCast(type_, varString);
     case varBoolean: return int_ ? "True" : "False";
     case varSingle: case varDouble: return FloatToStr(dbl_);
-    case varDate: return DateTimeToStr(dbl_);
+    case varDate: return DateTimeToStr(TDateTime(dbl_));
     case varCurrency: return CurrencyText(int_, FormatSettings().DecimalSeparator);
     case varString: case varUString: case varOleStr: return str_;
     default:
@@ -173,7 +173,7 @@ double Variant::AsDate() const {
   if (type_ == varDate) return dbl_;
   if (IsText()) {
     TDateTime d;
-    if (TryStrToDateTime(str_, d, FormatSettings())) return d;
+    if (TryStrToDateTime(str_, d, FormatSettings())) return d.Value();
     RaiseCast(type_, varDate);
   }
   try {

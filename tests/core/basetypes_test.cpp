@@ -10,6 +10,7 @@
 
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "rtl/datetime.h"
 
 namespace vq {
 namespace {
@@ -50,18 +51,50 @@ class Priced : public TPersistent {
   VQ_OBJECT(Priced, TPersistent)
 
  public:
-  TRate Rate = 0;
-  TSmallWeight Small = 0;
-  TMoney Price = 0;
-  TQuantity Amount = 0;
+  TRate Rate;
+  TSmallWeight Small;
+  TMoney Price;
+  TQuantity Amount;
+  TDateTime When;
+  TPercent Discount() const { return discount; }
+  void SetDiscount(TPercent value) { discount = value; }
+  TPercent discount;
 };
 
+// The ordinary registration finds each named type's own record.
 VQ_BEGIN_CLASS(Priced)
-  VQ_PROP_T(Rate, VQ_TYPEINFO(TRate), &Priced::Rate, &Priced::Rate);
-  VQ_PROP_T(Small, VQ_TYPEINFO(TSmallWeight), &Priced::Small, &Priced::Small);
-  VQ_PROP_T(Price, VQ_TYPEINFO(TMoney), &Priced::Price, &Priced::Price);
-  VQ_PROP_T(Amount, VQ_TYPEINFO(TQuantity), &Priced::Amount, &Priced::Amount);
+  VQ_PROP(Rate, &Priced::Rate, &Priced::Rate);
+  VQ_PROP(Small, &Priced::Small, &Priced::Small);
+  VQ_PROP(Price, &Priced::Price, &Priced::Price);
+  VQ_PROP(Amount, &Priced::Amount, &Priced::Amount);
+  VQ_PROP(When, &Priced::When, &Priced::When);
+  VQ_PROP(Discount, &Priced::Discount, &Priced::SetDiscount);
 VQ_END_CLASS
+
+TEST(BaseTypes, OrdinaryRegistrationRecordsTheNamedType) {
+  TClass cls = Priced::StaticClass();
+  const TPropInfo* price = cls->FindProperty("Price");
+  const TPropInfo* when = cls->FindProperty("When");
+  const TPropInfo* discount = cls->FindProperty("Discount");
+  EXPECT_EQ(price->PropType, TypeInfo_TMoney());
+  EXPECT_EQ(price->PropType->Name, "TMoney");
+  EXPECT_EQ(price->PropType->Decimals, 2);
+  EXPECT_EQ(price->Kind, tkInt64);
+  EXPECT_EQ(when->PropType, TypeInfo_TDateTime());
+  EXPECT_EQ(when->PropType->Name, "TDateTime");
+  EXPECT_EQ(discount->PropType, TypeInfo_TPercent());
+
+  // Values pass through the property helpers as their base.
+  Priced obj;
+  SetInt64Prop(&obj, price, 123456);
+  EXPECT_EQ(obj.Price, TMoney(123456));
+  SetFloatProp(&obj, when, 45000.25);
+  EXPECT_EQ(obj.When, TDateTime(45000.25));
+  EXPECT_EQ(GetFloatProp(&obj, when), 45000.25);
+  SetOrdProp(&obj, discount, 1550);
+  EXPECT_EQ(obj.discount, TPercent(1550));
+  EXPECT_EQ(GetOrdProp(&obj, discount), 1550);
+}
 
 TEST(BaseTypes, DecimalsFollowTheDeclaredType) {
   TClass cls = Priced::StaticClass();
@@ -72,9 +105,33 @@ TEST(BaseTypes, DecimalsFollowTheDeclaredType) {
   EXPECT_EQ(PropDecimalPlaces(cls->FindProperty("Small"), &scale), 0);
   EXPECT_EQ(scale, -1);
   EXPECT_EQ(PropDecimalPlaces(cls->FindProperty("Amount")), 3);
+  EXPECT_EQ(PropDecimalPlaces(cls->FindProperty("Discount")), 2);
+  EXPECT_EQ(PropDecimalPlaces(cls->FindProperty("When")), 0);
   EXPECT_TRUE(IsMoneyTypeInfo(cls->FindProperty("Price")->PropType));
   EXPECT_FALSE(IsMoneyTypeInfo(cls->FindProperty("Amount")->PropType));
   EXPECT_FALSE(IsMoneyTypeInfo(TypeInfoOf<int64_t>()));
+}
+
+template <class A, class B>
+concept Summable = requires(A a, B b) { a + b; };
+
+TEST(BaseTypes, FixedPointValuesAddWithinTheirOwnType) {
+  static_assert(TMoney::kDecimals == 2 && TQuantity::kDecimals == 3 && TPercent::kDecimals == 2);
+  static_assert(Summable<TMoney, TMoney> && !Summable<TMoney, TQuantity> && !Summable<TMoney, int64_t>);
+  static_assert(!std::is_convertible_v<TMoney, TPriceValue> && sizeof(TPercent) == 4);
+  TMoney total(1050);
+  total += TMoney(250);
+  total -= TMoney(100);
+  EXPECT_EQ(total, TMoney(1200));
+  EXPECT_EQ(-total, TMoney(-1200));
+  EXPECT_EQ(total * 3, TMoney(3600));
+  EXPECT_EQ(2 * TPercent(1500), TPercent(3000));
+  EXPECT_GT(TMoney(1), TMoney(-1));
+  // A date-time moves by days; two of them differ by days.
+  const TDateTime t(45000.5);
+  EXPECT_EQ(t + 1.5, TDateTime(45002.0));
+  EXPECT_EQ(TDateTime(45002.0) - t, 1.5);
+  static_assert(!Summable<TDateTime, TDateTime>);
 }
 
 TEST(BaseTypes, OperationReferenceNumbers) {

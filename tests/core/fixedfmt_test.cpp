@@ -167,7 +167,7 @@ TEST(MoneyArithmetic, RatesAndSteps) {
 
 TEST(TimeHelpers, MinutesStepsAndHours) {
   const TDateTime day = EncodeDate(2024, 5, 17);
-  auto at = [&](int h, int m, int s, int ms) { return day + EncodeTime(h, m, s, ms); };
+  auto at = [&](int h, int m, int s, int ms) { return day + EncodeTime(h, m, s, ms).Value(); };
   EXPECT_EQ(DateTimeToMSecs(RoundToMinute(at(10, 0, 30, 0))), DateTimeToMSecs(at(10, 0, 0, 0)));
   EXPECT_EQ(DateTimeToMSecs(RoundToMinute(at(10, 0, 31, 0))), DateTimeToMSecs(at(10, 1, 0, 0)));
   EXPECT_EQ(DateTimeToMSecs(RoundToMinute(at(10, 0, 40, 0))), DateTimeToMSecs(at(10, 1, 0, 0)));
@@ -181,8 +181,8 @@ TEST(TimeHelpers, MinutesStepsAndHours) {
   EXPECT_EQ(DateTimeToMSecs(TruncToMSecStep(at(10, 7, 0, 0), 15 * 60000)), DateTimeToMSecs(at(10, 0, 0, 0)));
   EXPECT_EQ(DateTimeToMSecs(MSecsInStep(at(10, 7, 0, 0), 15 * 60000)), 7 * 60000);
   EXPECT_THROW(TruncToMSecStep(day, 0), EDivByZero);
-  EXPECT_EQ(DateTimeToMSecs(0.5 / MSecsPerDay), 0);  // half to even
-  EXPECT_EQ(DateTimeToMSecs(1.5 / MSecsPerDay), 2);
+  EXPECT_EQ(DateTimeToMSecs(TDateTime(0.5 / MSecsPerDay)), 0);  // half to even
+  EXPECT_EQ(DateTimeToMSecs(TDateTime(1.5 / MSecsPerDay)), 2);
 }
 
 }  // namespace

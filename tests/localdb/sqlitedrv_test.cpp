@@ -69,22 +69,22 @@ TEST(DeclaredTypes, Mapping) {
 
 TEST(DateTimeTexts, FormatAndParse) {
   // 2024-02-29 13:45:07.123
-  double moment = 45351.0 + (13 * 3600 + 45 * 60 + 7.123) / 86400.0;
+  const TDateTime moment(45351.0 + (13 * 3600 + 45 * 60 + 7.123) / 86400.0);
   EXPECT_EQ(SQLiteDateTimeToText(moment), "2024-02-29T13:45:07.123");
   EXPECT_EQ(SQLiteDateTimeToText(moment, true), "2024-02-29");
   EXPECT_EQ(SQLiteDateTimeToText(moment, false, true), "13:45:07.123");
-  EXPECT_EQ(SQLiteDateTimeToText(0), "1899-12-30T00:00:00.000");
+  EXPECT_EQ(SQLiteDateTimeToText(TDateTime()), "1899-12-30T00:00:00.000");
   struct Case {
     const char* text;
     double value;
   } cases[] = {
-      {"2024-02-29T13:45:07.123", moment},
+      {"2024-02-29T13:45:07.123", moment.Value()},
       {"2024-02-29", 45351.0},
-      {"13:45:07.123", moment - 45351.0},
+      {"13:45:07.123", moment.Value() - 45351.0},
       {"1899-12-30T00:00:00.000", 0.0},
       {"0000-00-00T06:00:00.000", 0.25},
   };
-  for (const auto& c : cases) EXPECT_NEAR(SQLiteTextToDateTime(c.text), c.value, 1e-9) << c.text;
+  for (const auto& c : cases) EXPECT_NEAR(SQLiteTextToDateTime(c.text).Value(), c.value, 1e-9) << c.text;
   EXPECT_THROW(SQLiteTextToDateTime("2024-02-30"), EvqSQLLiteError);
 }
 
@@ -205,7 +205,7 @@ TEST_F(DriverTest, ResultConversionsOnBothPaths) {
   EXPECT_EQ(ds->FieldByName("L").DataType(), TFieldType::ftLargeint);
   EXPECT_EQ(ds->FieldByName("L").AsLargeInt(), 40);
   EXPECT_TRUE(ds->FieldByName("F").IsNull());
-  EXPECT_DOUBLE_EQ(ds->FieldByName("D").AsDateTime(), 45351.5);
+  EXPECT_EQ(ds->FieldByName("D").AsDateTime(), TDateTime(45351.5));
   EXPECT_TRUE(ds->FieldByName("S").IsNull());
   EXPECT_EQ(ds->FieldByName("B").AsString(), "xy");
 
@@ -298,7 +298,7 @@ TEST_F(DriverTest, UpdateHookNotifiesInsertUpdateDeleteThroughTheChain) {
 }
 
 TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
-  TDateTime now = 45000.0;
+  TDateTime now(45000.0);
   SetNowSource([&] { return now; });
   CreateBookkeeping(*drv, "drv");
   drv->executeCommand("drv", "CREATE TABLE MENUITEMS (SIFR INT32, NAME CHARACTER(40))", {});

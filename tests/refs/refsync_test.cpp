@@ -139,14 +139,14 @@ class THolder : public TDeferredHolderItem {
   void SetDataVersion(uint32_t v) override { version = v; }
   bool GetChanged() override { return changed; }
   void SetChanged(bool on) override { changed = on; }
-  void SetTimeStamp(double dateTime) override { stamp = dateTime; }
+  void SetTimeStamp(TDateTime dateTime) override { stamp = dateTime; }
   std::string GetData() override { return data; }
   void SetData(const std::string& bytes) override { data = bytes; }
   void SaveHolder() override { ++saves; }
   std::string held, data;
   uint32_t version = 0;
   bool changed = false;
-  double stamp = 0;
+  TDateTime stamp;
   int saves = 0;
 };
 
@@ -173,7 +173,7 @@ TEST_F(RefSyncTest, CacheItemRefreshesAStaleCollectionAndClearing) {
   EXPECT_EQ(target->DataVersion, 7u);
   EXPECT_TRUE(target->IsLoaded());
   EXPECT_FALSE(holder.changed);
-  EXPECT_NE(holder.stamp, 0);
+  EXPECT_NE(holder.stamp, TDateTime());
   EXPECT_EQ(holder.saves, 1);
 
   ActualizeFromCacheItem(&holder, true);

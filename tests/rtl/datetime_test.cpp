@@ -17,13 +17,13 @@ class DateTimeTest : public ::testing::Test {
 
 TEST_F(DateTimeTest, EpochHalfDayAndNegativeValues) {
   int y, m, d, h, n, s, ms;
-  DecodeDateTime(0.5, y, m, d, h, n, s, ms);
+  DecodeDateTime(TDateTime(0.5), y, m, d, h, n, s, ms);
   EXPECT_EQ((std::array{y, m, d, h, n, s, ms}), (std::array{1899, 12, 30, 12, 0, 0, 0}));
-  DecodeDateTime(-1.25, y, m, d, h, n, s, ms);
+  DecodeDateTime(TDateTime(-1.25), y, m, d, h, n, s, ms);
   EXPECT_EQ((std::array{y, m, d, h}), (std::array{1899, 12, 29, 6}));
-  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
-  EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1), 2);
-  EXPECT_EQ(DayOfWeek(0), 7);  // a Saturday
+  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0).Value(), -1.25);
+  EXPECT_DOUBLE_EQ(EncodeDate(1900, 1, 1).Value(), 2);
+  EXPECT_EQ(DayOfWeek(TDateTime(0)), 7);  // a Saturday
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 5, 17)), 6);
   // The last half millisecond of a day rounds into the next one.
   DecodeDate(EncodeDate(2024, 2, 28) + (MSecsPerDay - 0.4) / MSecsPerDay, y, m, d);
@@ -43,14 +43,14 @@ TEST_F(DateTimeTest, LeapDays) {
   EXPECT_DOUBLE_EQ(EncodeDate(2024, 3, 1) - EncodeDate(2024, 2, 28), 2);
   EXPECT_THROW(EncodeDate(2023, 2, 29), EConvertError);
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
-  EXPECT_DOUBLE_EQ(IncMonth(EncodeDate(2024, 1, 31)), EncodeDate(2024, 2, 29));
-  EXPECT_DOUBLE_EQ(IncMonth(EncodeDate(2024, 2, 29), 12), EncodeDate(2025, 2, 28));
-  EXPECT_DOUBLE_EQ(IncMonth(EncodeDate(2024, 1, 15), -2), EncodeDate(2023, 11, 15));
+  EXPECT_EQ(IncMonth(EncodeDate(2024, 1, 31)), EncodeDate(2024, 2, 29));
+  EXPECT_EQ(IncMonth(EncodeDate(2024, 2, 29), 12), EncodeDate(2025, 2, 28));
+  EXPECT_EQ(IncMonth(EncodeDate(2024, 1, 15), -2), EncodeDate(2023, 11, 15));
 }
 
 TEST_F(DateTimeTest, ClockComesFromTheInjectedSource) {
-  EXPECT_DOUBLE_EQ(Date(), EncodeDate(2024, 5, 17));
-  EXPECT_DOUBLE_EQ(Time(), EncodeTime(10, 30, 0, 0));
+  EXPECT_EQ(Date(), EncodeDate(2024, 5, 17));
+  EXPECT_DOUBLE_EQ(Time().Value(), EncodeTime(10, 30, 0, 0).Value());
 }
 
 TEST_F(DateTimeTest, FormatDateTimeSpecifiers) {
@@ -91,19 +91,19 @@ TEST_F(DateTimeTest, ShortDateFormatsRoundTrip) {
     fs.DateSeparator = c.separator;
     const std::string text = FormatDateTime(fs.ShortDateFormat + " hh:nn:ss", v, fs);
     EXPECT_EQ(text, c.text);
-    EXPECT_DOUBLE_EQ(StrToDateTime(text, fs), v) << c.format;
-    EXPECT_DOUBLE_EQ(StrToDate(FormatDateTime(fs.ShortDateFormat, v, fs), fs), EncodeDate(2024, 2, 29));
+    EXPECT_DOUBLE_EQ(StrToDateTime(text, fs).Value(), v.Value()) << c.format;
+    EXPECT_EQ(StrToDate(FormatDateTime(fs.ShortDateFormat, v, fs), fs), EncodeDate(2024, 2, 29));
   }
 }
 
 TEST_F(DateTimeTest, ParsingEdgesAndFailures) {
   TFormatSettings fs;
-  EXPECT_DOUBLE_EQ(StrToDate("1.2.30", fs), EncodeDate(2030, 2, 1));   // within 50 years back
-  EXPECT_DOUBLE_EQ(StrToDate("1.2.80", fs), EncodeDate(1980, 2, 1));
-  EXPECT_DOUBLE_EQ(StrToDate("7.6", fs), EncodeDate(2024, 6, 7));     // current year
-  EXPECT_DOUBLE_EQ(StrToTime("9:05", fs), EncodeTime(9, 5, 0, 0));
-  EXPECT_DOUBLE_EQ(StrToTime("12:00:01.5 AM", fs), EncodeTime(0, 0, 1, 500));
-  EXPECT_DOUBLE_EQ(StrToDateTime("14:30", fs), EncodeTime(14, 30, 0, 0));
+  EXPECT_EQ(StrToDate("1.2.30", fs), EncodeDate(2030, 2, 1));   // within 50 years back
+  EXPECT_EQ(StrToDate("1.2.80", fs), EncodeDate(1980, 2, 1));
+  EXPECT_EQ(StrToDate("7.6", fs), EncodeDate(2024, 6, 7));     // current year
+  EXPECT_DOUBLE_EQ(StrToTime("9:05", fs).Value(), EncodeTime(9, 5, 0, 0).Value());
+  EXPECT_DOUBLE_EQ(StrToTime("12:00:01.5 AM", fs).Value(), EncodeTime(0, 0, 1, 500).Value());
+  EXPECT_DOUBLE_EQ(StrToDateTime("14:30", fs).Value(), EncodeTime(14, 30, 0, 0).Value());
   for (const char* bad : {"30.02.2024", "1.13.2024", "", "abc", "1.2.2024 25:00", "1.2.2024x"}) {
     try {
       StrToDateTime(bad, fs);
@@ -113,7 +113,7 @@ TEST_F(DateTimeTest, ParsingEdgesAndFailures) {
     }
   }
   int y, m, d;
-  EXPECT_THROW(DecodeDate(1e300, y, m, d), EConvertError);
+  EXPECT_THROW(DecodeDate(TDateTime(1e300), y, m, d), EConvertError);
 }
 
 }  // namespace

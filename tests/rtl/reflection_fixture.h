@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "rtl/classes.h"
+#include "rtl/datetime.h"
 
 namespace vq::test {
 
 VQ_TYPE(TMoney, std::int64_t);
-VQ_TYPE(TLinkToEmployee, std::int32_t);
+VQ_LINK(TLinkToEmployee);
 VQ_TYPE(tDynIntegerArray, std::vector<std::int32_t>);
 VQ_SHORTSTRING(String40, 40);
 VQ_WIDESTRING(TGeneratedWIDEPropValue);
@@ -43,7 +44,7 @@ class TFoo : public TBase {
   TTestColor FColor = tcGreen;
   TTestColors FColors{tcRed};
   double FRatio = 0;
-  double FWhen = 0;
+  TDateTime FWhen;
   double FSpan = 0;
   String40 FShort;
   std::string FLong;
@@ -51,8 +52,8 @@ class TFoo : public TBase {
   TSub* FSub;
   TNotifyEvent FOnChange;
   std::int64_t FBig = 0;
-  TMoney FPrice = 0;
-  TLinkToEmployee FEmployee = 0;
+  TMoney FPrice;
+  TLinkToEmployee FEmployee;
   std::int32_t FPlain = 0;
   tDynIntegerArray FList;
   bool FFlag = true;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "reflection_fixture.h"
 
 namespace vq::test {
@@ -86,6 +88,9 @@ TEST(ReflectionProperties, GetterAndSetterKinds) {
   EXPECT_FALSE(cls->FindProperty("Sub")->HasSetter());
 }
 
+template <class T>
+concept Addable = requires(T a) { a + a; };
+
 TEST(ReflectionProperties, NamedTypesAreToldApartFromTheirUnderlyingTypes) {
   EXPECT_NE(VQ_TYPEINFO(TMoney), TypeInfoOf<std::int64_t>());
   EXPECT_EQ(VQ_TYPEINFO(TMoney)->Name, "TMoney");
@@ -99,10 +104,16 @@ TEST(ReflectionProperties, NamedTypesAreToldApartFromTheirUnderlyingTypes) {
   EXPECT_EQ(VQ_TYPEINFO(TLinkToEmployee)->Kind, tkInteger);
   EXPECT_EQ(VQ_TYPEINFO(TLinkToEmployee)->OrdType, otSLong);
 
-  // Still plain arithmetic types in C++.
-  static_assert(std::is_same_v<TMoney, std::int64_t>);
-  TMoney m = 150;
-  EXPECT_EQ(m * 2, 300);
+  // Distinct C++ types of the base's size that convert only explicitly,
+  // compare and hash as their base, and have no arithmetic of their own.
+  static_assert(!std::is_convertible_v<std::int64_t, TMoney> && !std::is_convertible_v<TMoney, std::int64_t>);
+  static_assert(!std::is_convertible_v<TLinkToEmployee, std::int32_t> && !Addable<TLinkToEmployee>);
+  static_assert(sizeof(TLinkToEmployee) == 4 && std::is_trivially_copyable_v<TLinkToEmployee>);
+  EXPECT_EQ(static_cast<std::int64_t>(TMoney(150)), 150);
+  EXPECT_EQ(TMoney().Value(), 0);
+  EXPECT_LT(TLinkToEmployee(3), TLinkToEmployee(7));
+  EXPECT_NE(TLinkToEmployee(3), TLinkToEmployee(7));
+  EXPECT_EQ(std::hash<TLinkToEmployee>{}(TLinkToEmployee(7)), std::hash<std::int32_t>{}(7));
 
   EXPECT_EQ(VQ_TYPEINFO(TDateTime)->FloatType, ftDouble);
   EXPECT_NE(VQ_TYPEINFO(TDateTime), VQ_TYPEINFO(TDTInterval));
@@ -145,19 +156,19 @@ TEST(ReflectionProperties, TypedHelpersReadAndWriteEveryKind) {
   EXPECT_EQ(GetEnumProp(&foo, prop("Flag")), "False");
 
   SetFloatProp(&foo, prop("When"), 0.5);
-  EXPECT_EQ(foo.FWhen, 0.5);
+  EXPECT_EQ(foo.FWhen, TDateTime(0.5));
   EXPECT_EQ(GetFloatProp(&foo, prop("When")), 0.5);
 
   SetStrProp(&foo, prop("Long"), "long text");
   EXPECT_EQ(GetStrProp(&foo, prop("Long")), "long text");
   SetStrProp(&foo, prop("Short"), std::string(50, 'a'));
-  EXPECT_EQ(foo.FShort.size(), 40u);
+  EXPECT_EQ(foo.FShort.Value().size(), 40u);
   SetWideStrProp(&foo, prop("Wide"), u"\u0416\u0437");
-  EXPECT_EQ(foo.FWide, "\xD0\x96\xD0\xB7");
+  EXPECT_EQ(foo.FWide.Value(), "\xD0\x96\xD0\xB7");
   EXPECT_EQ(GetWideStrProp(&foo, prop("Wide")), u"\u0416\u0437");
 
   SetInt64Prop(&foo, prop("Price"), 1234567890123);
-  EXPECT_EQ(foo.FPrice, 1234567890123);
+  EXPECT_EQ(foo.FPrice, TMoney(1234567890123));
   EXPECT_EQ(GetInt64Prop(&foo, prop("Price")), 1234567890123);
   EXPECT_EQ(GetInt64Prop(&foo, prop("Employee")), 0);  // Int64 helper reads any ordinal
 
@@ -229,7 +240,7 @@ class TPriced : public TPersistent {
   VQ_OBJECT(TPriced, TPersistent)
  public:
   TSub* FSub = nullptr;
-  TMoney FPrice = 0;
+  TMoney FPrice;
 };
 
 class TOtherPersistent : public TPersistent {
@@ -294,7 +305,7 @@ TEST(ReflectionProperties, ClassesMayReferToThemselvesAndEachOther) {
 
 VQ_BEGIN_CLASS(TPriced)
   VQ_PROP(Sub, &TPriced::FSub, &TPriced::FSub);
-  VQ_PROP_T(Price, VQ_TYPEINFO(TMoney), &TPriced::FPrice, &TPriced::FPrice);
+  VQ_PROP(Price, &TPriced::FPrice, &TPriced::FPrice);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TOtherPersistent)

@@ -25,7 +25,7 @@ TEST(Variant, ConversionsTable) {
   EXPECT_TRUE(Variant("TRUE").AsBoolean());
   EXPECT_FALSE(Variant("0").AsBoolean());
   EXPECT_EQ(Variant(1.25).AsCurrency().Value, 12500);
-  EXPECT_EQ(Variant::FromDate(0.5).AsString(), DateTimeToStr(0.5));
+  EXPECT_EQ(Variant::FromDate(0.5).AsString(), DateTimeToStr(TDateTime(0.5)));
   EXPECT_EQ(VarAsType(Variant("7"), varInteger).VarType(), varInteger);
   EXPECT_EQ(VarToStr(Null()), "");
 }
