@@ -92,7 +92,7 @@ void SetPropFromField(TObject* object, const TPropInfo* prop, const TField& fiel
     case TFieldType::ftBCD: TPropConv::FromFloat(object, prop, field.AsFloat()); break;
     case TFieldType::ftDate:
     case TFieldType::ftTime:  // time columns load as date-times, as on the row-store path
-    case TFieldType::ftDateTime: TPropConv::FromFloat(object, prop, field.AsDateTime()); break;
+    case TFieldType::ftDateTime: TPropConv::FromFloat(object, prop, field.AsDateTime().Value()); break;
     default: AssertFailed("TdbConverter.internalFields2Props: unsupported field type", __FILE__, __LINE__);
   }
 }

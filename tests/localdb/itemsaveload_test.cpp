@@ -19,8 +19,8 @@ void Fill(TSqlTestItem* item, int seed) {
   item->Big = 5000000000LL + seed;
   item->Price = TMoney(123456 + seed);
   item->Title = "Title " + std::to_string(seed);
-  item->Short = "S" + std::to_string(seed);
-  item->Wide = "Wide \xD0\x96 " + std::to_string(seed);
+  item->Short = TSqlTestShort("S" + std::to_string(seed));
+  item->Wide = TSqlTestWide("Wide \xD0\x96 " + std::to_string(seed));
   item->When = 45000.5 + seed / 8.0;
   item->Rate = 0.25 * seed;
   item->Kind = stkDrink;

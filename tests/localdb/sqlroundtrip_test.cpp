@@ -39,8 +39,8 @@ TEST_F(SqlPersistTest, RandomItemsRoundTrip) {
     item->Big = big(rng);
     item->Price = TMoney(big(rng));
     item->Title = RandomText(rng, false);
-    item->Short = RandomText(rng, false).substr(0, 40);
-    item->Wide = RandomText(rng, true);
+    item->Short = TSqlTestShort(RandomText(rng, false).substr(0, 40));
+    item->Wide = TSqlTestWide(RandomText(rng, true));
     item->When = days(rng) + ms(rng) / 86400000.0;
     item->Rate = static_cast<double>(i32(rng)) / 7.0;
     item->Kind = static_cast<TSqlTestKind>(kind(rng));
