@@ -22,21 +22,30 @@ function(vq_add_library name)
   target_link_libraries(vq_${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# vq_add_test(name [LIBS ...]) builds tests_<name> from tests/<name> and
-# registers its cases with CTest under the label <name>.
+# vq_add_test(name [SHARDS n] [LIBS ...]) builds tests_<name> from tests/<name> and
+# registers it with CTest under the label <name> as n shards (default 2), each one
+# process running its share of the cases in random order: a case that leans on
+# another's leftovers shows up, and start-up is paid once per shard, not per case.
 function(vq_add_test name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
+  if(NOT A_SHARDS)
+    set(A_SHARDS 2)
+  endif()
   add_executable(tests_${name} ${srcs})
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(tests_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(tests_${name}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # vq_test_main (tests/support) runs the program's StartTestProgram (its startup.cpp).
+  target_link_libraries(tests_${name} PRIVATE ${A_LIBS} vq_test_main GTest::gtest GTest::gmock)
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME tests_${name}.${shard} COMMAND tests_${name} --gtest_shuffle
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(tests_${name}.${shard} PROPERTIES LABELS ${name}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 # vq_add_bench(name [LIBS ...]) builds bench_<name> from bench/<name>.

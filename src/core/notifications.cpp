@@ -73,6 +73,7 @@ class TestSink {
   ~TestSink() { Close(); }
   void Send(uint16_t port, const std::string& line) {
     std::lock_guard lock(mutex_);
+    if (port != port_) Close();  // the harness moved: never keep talking to the old one
     for (int attempt = 0; attempt < 2; ++attempt) {
       if (fd_ < 0 && !Open(port)) return;
       if (::send(fd_, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) return;
@@ -92,14 +93,17 @@ class TestSink {
       Close();
       return false;
     }
+    port_ = port;
     return true;
   }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    port_ = 0;
   }
   std::mutex mutex_;
   int fd_ = -1;
+  uint16_t port_ = 0;
 };
 
 std::string LocalTimeText() {

@@ -212,10 +212,6 @@ void CheckStep(TSQLite3Database& db, int rc, const std::string& context) {
                     ") to execute queries on DB " + alias + ":\r\n" + sql + "\r\n" + VarRecArrayToText(params));
 }
 
-struct RegisterAtStart {
-  RegisterAtStart() { RegisterSQLiteKinds(); }
-} registerAtStart;
-
 }  // namespace
 
 void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings) {

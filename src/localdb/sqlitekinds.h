@@ -75,8 +75,8 @@ class TvqdbSQLiteENC : public TvqdbSQLiteCMN {
   TvqdbSQLiteENC() = default;
 };
 
-// Registers "sql" and "sqle" in the format registry (idempotent); runs at
-// start-up of any program that links the SQLite kinds.
+// Registers "sql" and "sqle" in the format registry (idempotent); called by
+// InitLocalDatabases.
 void RegisterSQLiteKinds();
 
 }  // namespace vq

@@ -68,6 +68,14 @@ void RegisterEnumerator(TClass itemClass, TCustPropEnumeratorClass enumeratorCla
   ++detail::CustPropsGenerationCounter;
 }
 
+void UnregisterEnumerator(TClass itemClass, TCustPropEnumeratorClass enumeratorClass) {
+  TCustPropsEnums& e = Enums();
+  std::lock_guard lock(e.m);
+  std::erase_if(e.registrations,
+                [&](const auto& r) { return r.ItemClass == itemClass && r.EnumeratorClass == enumeratorClass; });
+  ++detail::CustPropsGenerationCounter;
+}
+
 void RegisterDataTypeResolver(IItemDataTypeResolver* resolver) {
   TCustPropsEnums& e = Enums();
   std::lock_guard lock(e.m);

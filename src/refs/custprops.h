@@ -54,9 +54,22 @@ class IItemDataTypeResolver : public virtual IInterface {
 
 // Appends a registration: enumeratorClass serves itemClass and its descendants.
 void RegisterEnumerator(TClass itemClass, TCustPropEnumeratorClass enumeratorClass);
+namespace detail {
+template <class E>
+std::unique_ptr<TCustPropEnumerator> MakeEnumerator() {
+  return std::make_unique<E>();
+}
+}  // namespace detail
 template <class E>
 void RegisterEnumerator(TClass itemClass) {
-  RegisterEnumerator(itemClass, []() -> std::unique_ptr<TCustPropEnumerator> { return std::make_unique<E>(); });
+  RegisterEnumerator(itemClass, detail::MakeEnumerator<E>);
+}
+// Removes every registration of enumeratorClass for itemClass (a module or a
+// test that goes away takes its enumerators with it).
+void UnregisterEnumerator(TClass itemClass, TCustPropEnumeratorClass enumeratorClass);
+template <class E>
+void UnregisterEnumerator(TClass itemClass) {
+  UnregisterEnumerator(itemClass, detail::MakeEnumerator<E>);
 }
 // Appends a resolver; resolvers are asked in registration order.
 void RegisterDataTypeResolver(IItemDataTypeResolver* resolver);

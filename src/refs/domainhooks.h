@@ -1,16 +1,16 @@
 // Hooks through which the restaurant domain model takes part in the reference
 // model: GUIDs for new items, class captions, referring links, rights and
-// edit checks, unique names, station display names. Each is empty until the
-// domain model installs it at start-up; callers treat an empty hook as "no
-// answer" and take their documented fallback.
+// edit checks, unique names, station display names. Until the domain model's
+// start-up routine sets them, each gives "no answer" (its default below) and
+// callers take their documented fallback.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "rtl/forward.h"
+#include "rtl/hook.h"
 
 namespace vq {
 
@@ -25,24 +25,27 @@ struct TRefLinkInfo {
 };
 using TRefLinkInfos = std::vector<TRefLinkInfo>;
 
-// (item class) -> true when a new instance gets a generated GUID.
-inline std::function<bool(TClass)> NewItemGUIDHook;
-// (class, var text): the singular and the plural caption of a class.
-inline std::function<void(TClass, std::string&)> ClassCaptionHook;
-inline std::function<void(TClass, std::string&)> ClassCaptionPluralHook;
-// (collection number, var infos, flag) -> number of entries pointing to that collection.
-inline std::function<int(int32_t, TRefLinkInfos&, bool)> ReferringPropsHook;
-// (collection number, a, b) -> above 0 when some item refers to the value pair.
-inline std::function<int(int32_t, int32_t, int32_t)> ReferringValueHook;
-// (restricted item, its edit right number): after every load and edit check.
-inline std::function<void(TReferentItem*, int32_t)> RestrictionHook;
-// (collection, right number): raises when the logged-in user lacks the right.
-inline std::function<void(TReferentCollection*, int32_t)> RightsCheckHook;
-// (edit operation, item): the domain's item-specific edit checks.
-inline std::function<void(int32_t, TReferentItem*)> EditCheckHook;
-// (collection number) -> true when item names must be unique there.
-inline std::function<bool(int32_t)> NamesUniqueHook;
-// (station name) -> the name to show; empty: no answer.
-inline std::function<std::string(const std::string&)> StationDisplayNameHook;
+// (item class) -> true when a new instance gets a generated GUID; default no.
+inline Hook<bool(TClass)> NewItemGUIDHook{[](TClass) { return false; }};
+// (class, var text): the singular and the plural caption of a class; by
+// default the text stays empty.
+inline Hook<void(TClass, std::string&)> ClassCaptionHook{[](TClass, std::string&) {}};
+inline Hook<void(TClass, std::string&)> ClassCaptionPluralHook{[](TClass, std::string&) {}};
+// (collection number, var infos, flag) -> number of entries pointing to that
+// collection; default none.
+inline Hook<int(int32_t, TRefLinkInfos&, bool)> ReferringPropsHook{[](int32_t, TRefLinkInfos&, bool) { return 0; }};
+// (collection number, a, b) -> above 0 when some item refers to the value pair; default 0.
+inline Hook<int(int32_t, int32_t, int32_t)> ReferringValueHook{[](int32_t, int32_t, int32_t) { return 0; }};
+// (restricted item, its edit right number): after every load and edit check; default nothing.
+inline Hook<void(TReferentItem*, int32_t)> RestrictionHook{[](TReferentItem*, int32_t) {}};
+// (collection, right number): raises when the logged-in user lacks the
+// right. By default nothing is checked: the domain model's rights are not there yet.
+inline Hook<void(TReferentCollection*, int32_t)> RightsCheckHook{[](TReferentCollection*, int32_t) {}};
+// (edit operation, item): the domain's item-specific edit checks; default none.
+inline Hook<void(int32_t, TReferentItem*)> EditCheckHook{[](int32_t, TReferentItem*) {}};
+// (collection number) -> true when item names must be unique there; default no.
+inline Hook<bool(int32_t)> NamesUniqueHook{[](int32_t) { return false; }};
+// (station name) -> the name to show; empty (the default): no answer.
+inline Hook<std::string(const std::string&)> StationDisplayNameHook{[](const std::string&) { return std::string(); }};
 
 }  // namespace vq

@@ -308,14 +308,13 @@ void TReferentCollection::SetGeneratedProps(bool on) {
 void TReferentCollection::RegisterGeneratedProps() {
   if (!GeneratedProps || ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass())) return;
   UnregisterGeneratedProps();
-  if (!GeneratedPropsRegisterHook) return;
   TRefPropTypes types;
   TReferentItem::RefPropTypesOfClass(ItemClass, types);
   for (const TRefPropType& type : types) GeneratedPropsRegisterHook(RefNo, type.RefNo, type.ValuesRefNo);
 }
 
 void TReferentCollection::UnregisterGeneratedProps() {
-  if (GeneratedPropsUnregisterHook) GeneratedPropsUnregisterHook(RefNo);
+  GeneratedPropsUnregisterHook(RefNo);
 }
 
 void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {

@@ -24,9 +24,10 @@ class TStringList;
 // The collection whose reference-property types feed the generated
 // properties: (collection number, target number, values number) registers
 // one type; (collection number) drops all of that number. Installed by the
-// generated-properties unit; empty hooks do nothing.
-inline std::function<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> GeneratedPropsRegisterHook;
-inline std::function<void(int32_t refNo)> GeneratedPropsUnregisterHook;
+// generated-properties unit; by default they do nothing.
+inline Hook<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> GeneratedPropsRegisterHook{
+    [](int32_t, int32_t, int32_t) {}};
+inline Hook<void(int32_t refNo)> GeneratedPropsUnregisterHook{[](int32_t) {}};
 
 // The reading interface of a collection for other modules.
 class IReferentCollection : public virtual IInterface {

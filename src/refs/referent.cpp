@@ -325,7 +325,7 @@ void TReferentItem::Create(int32_t ident) {
 
 void TReferentItem::AfterConstruction() {
   (void)gResolverRegistered;
-  if (!GUIDString.empty() || !NewItemGUIDHook || !NewItemGUIDHook(ClassType())) return;
+  if (!GUIDString.empty() || !NewItemGUIDHook(ClassType())) return;
   const bool wasLoading = HasFlag(rfLoading);
   SetFlag(rfLoading, true);
   SetGUIDString(NewGUIDText());
@@ -406,7 +406,7 @@ void TReferentItem::SetEditState(bool editing) {
 }
 
 std::string TReferentItem::GetItemName() {
-  return GetNameWithFallback(AltDataLanguageActiveHook && AltDataLanguageActiveHook());
+  return GetNameWithFallback(AltDataLanguageActiveHook());
 }
 
 std::string TReferentItem::GetRefPropName(const TRefPropType& type) const {
@@ -441,12 +441,12 @@ std::string TReferentItem::GetKeyFieldText(int32_t index) {
 }
 
 bool TReferentItem::GetReferringProps(TRefLinkInfos& infos) {
-  if (Collection == nullptr || !ReferringPropsHook) return false;
+  if (Collection == nullptr) return false;
   return ReferringPropsHook(Collection->GetRefID(), infos, false) > 0;
 }
 
 bool TReferentItem::HasReferringValue(int32_t a, int32_t b) {
-  if (Collection == nullptr || !ReferringValueHook) return false;
+  if (Collection == nullptr) return false;
   return ReferringValueHook(Collection->GetRefID(), a, b) > 0;
 }
 
@@ -538,10 +538,8 @@ bool TReferentItem::FindUsages(TStrings& list, bool (*filter)(TReferentItem*, vo
 
 bool TReferentItem::FindUsagesFiltered(TStrings& list, bool (*filter)(TReferentItem*, void*), void* data) {
   FindUsages(list, filter, data);
-  if (UsageFilterHook) {
-    for (int i = list.Count() - 1; i >= 0; --i)
-      if (!UsageFilterHook(this, static_cast<TReferentItem*>(list.GetObject(i)), list.Get(i))) list.Delete(i);
-  }
+  for (int i = list.Count() - 1; i >= 0; --i)
+    if (!UsageFilterHook(this, static_cast<TReferentItem*>(list.GetObject(i)), list.Get(i))) list.Delete(i);
   return list.Count() > 0;
 }
 

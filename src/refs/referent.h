@@ -25,8 +25,8 @@ class TStrings;
 struct tErrorDescr;
 
 // True while the alternative data language is active, so display names show
-// the alternative name; installed by the data-language unit.
-inline std::function<bool()> AltDataLanguageActiveHook;
+// the alternative name; installed by the data-language unit. Default false.
+inline Hook<bool()> AltDataLanguageActiveHook{[] { return false; }};
 
 // Failures of the reference model's own operations.
 VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
@@ -83,8 +83,9 @@ struct TRefPropType {
 using TRefPropTypes = std::vector<TRefPropType>;
 
 // (item, referring item, link property name) -> false drops that usage from
-// FindUsagesFiltered; installed by the domain model.
-inline std::function<bool(TReferentItem*, TReferentItem*, const std::string&)> UsageFilterHook;
+// FindUsagesFiltered; installed by the domain model. By default every usage stays.
+inline Hook<bool(TReferentItem*, TReferentItem*, const std::string&)> UsageFilterHook{
+    [](TReferentItem*, TReferentItem*, const std::string&) { return true; }};
 
 class TReferentItem : public TIntegerID, public IReferentItem {
   VQ_OBJECT(TReferentItem, TIntegerID)

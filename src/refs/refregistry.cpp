@@ -457,24 +457,21 @@ void SetAllBlobNamesChanged(TReferentCollection* collection) {
 }
 
 std::string GetStationDisplayName(const std::string& stationName) {
-  if (StationDisplayNameHook) {
-    std::string text = StationDisplayNameHook(stationName);
-    if (!text.empty()) return text;
-  }
-  return Translate("unknown");
+  std::string text = StationDisplayNameHook(stationName);
+  return text.empty() ? Translate("unknown") : text;
 }
 
 std::string GetClassCaption(TClass cls) {
   if (cls == nullptr) return {};
   std::string text;
-  if (ClassCaptionHook) ClassCaptionHook(cls, text);
+  ClassCaptionHook(cls, text);
   return text.empty() ? cls->ClassName() : text;
 }
 
 std::string GetClassCaptionPlural(TClass cls) {
   if (cls == nullptr) return {};
   std::string text;
-  if (ClassCaptionPluralHook) ClassCaptionPluralHook(cls, text);
+  ClassCaptionPluralHook(cls, text);
   return text.empty() ? cls->ClassName() + "s" : text;
 }
 
@@ -537,7 +534,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
       if (!go) ok = false;
     }
   }
-  if (SyncPollingHook) {
+  {
     std::vector<TReferentCollection*> polling;
     for (TReferentCollection* c : SyncCollections())
       if (c->SyncMode == TReferentCollection::smPolling) polling.push_back(c);

@@ -110,8 +110,10 @@ TClass FindItemClassByName(std::string_view name);
 // Progress of SynchronizeWith: (data, position, total, var continue).
 using TSyncProgressProc = std::function<void(void* data, int position, int total, bool& continueSync)>;
 // (server name, collections in polling mode, var switch): true in switch
-// turns them to event synchronisation. Installed by the reference loader.
-inline std::function<void(const std::string&, const std::vector<TReferentCollection*>&, bool&)> SyncPollingHook;
+// turns them to event synchronisation. Installed by the reference loader;
+// by default nothing switches.
+inline Hook<void(const std::string&, const std::vector<TReferentCollection*>&, bool&)> SyncPollingHook{
+    [](const std::string&, const std::vector<TReferentCollection*>&, bool&) {}};
 // Brings the server-synchronised collections of serverName up to date: each
 // loaded one that was not loaded before the previous pass (event mode), or
 // every one with reloadAll, is reloaded from the server. Not re-entrant: a

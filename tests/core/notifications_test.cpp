@@ -137,11 +137,15 @@ class Harness {
     pollfd p{conn_ >= 0 ? conn_ : listen_, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
   }
+  // One line, or what arrived before a 5 s limit: a lost line fails the test instead of hanging it.
   std::string ReadLine() {
-    if (conn_ < 0) conn_ = ::accept(listen_, nullptr, nullptr);
     std::string line;
+    if (conn_ < 0) {
+      if (!Readable(listen_)) return line;
+      conn_ = ::accept(listen_, nullptr, nullptr);
+    }
     char c;
-    while (::recv(conn_, &c, 1, 0) == 1) {
+    while (Readable(conn_) && ::recv(conn_, &c, 1, 0) == 1) {
       line += c;
       if (c == '\n') break;
     }
@@ -150,6 +154,10 @@ class Harness {
   uint16_t port = 0;
 
  private:
+  static bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 5000) > 0;
+  }
   int listen_ = -1;
   int conn_ = -1;
 };

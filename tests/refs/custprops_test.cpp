@@ -34,6 +34,10 @@ class CustPropsTest : public RefsFixture {
     RegisterEnumerator<TItemExtras>(TReferentItem::StaticClass());
     RegisterEnumerator<TChildExtras>(TTestChildItem::StaticClass());
   }
+  static void TearDownTestSuite() {
+    UnregisterEnumerator<TItemExtras>(TReferentItem::StaticClass());
+    UnregisterEnumerator<TChildExtras>(TTestChildItem::StaticClass());
+  }
   ~CustPropsTest() override { SetCustPropsEnabled(true); }
 };
 

@@ -11,7 +11,7 @@ namespace {
 using ReferentItemTest = RefsFixture;
 
 TEST_F(ReferentItemTest, GUIDIsTakenOnlyWhileLoadingAndHiddenForNewItemsOfLoadedCollections) {
-  NewItemGUIDHook = [](TClass cls) { return cls != TTestChildItem::StaticClass(); };
+  NewItemGUIDHook.Set([](TClass cls) { return cls != TTestChildItem::StaticClass(); });
   TTestCollection* c = NewCollection("TAXES");
   TTestItem* fresh = c->Add(0);
   ASSERT_NE(fresh, nullptr);
@@ -188,10 +188,10 @@ TEST_F(ReferentItemTest, FindUsagesStopsAtTheLimit) {
   TTestItem* vat = taxes->Add(12, "VAT");
   TTestCollection* users = NewCollection("EMPLOYEES");
   for (int i = 1; i <= 8; ++i) users->Add(i)->Code = (i % 4 == 0) ? 99 : 12;
-  ReferringPropsHook = [](int32_t refNo, TRefLinkInfos& infos, bool) {
+  ReferringPropsHook.Set([](int32_t refNo, TRefLinkInfos& infos, bool) {
     if (refNo == 12) infos.push_back({63, "Code"});
     return static_cast<int>(infos.size());
-  };
+  });
   TStringList list;
   EXPECT_TRUE(vat->FindUsages(list));
   EXPECT_EQ(list.Count(), 5);

@@ -214,10 +214,10 @@ TEST_F(RefRegistryTest, StopDestroysCollectionsInReverseRegistrationOrder) {
 
 TEST_F(RefRegistryTest, StationDisplayNameAndClassCaptionsFallBack) {
   EXPECT_EQ(GetStationDisplayName("S1"), "unknown");
-  StationDisplayNameHook = [](const std::string& s) { return s == "S1" ? std::string("Bar") : std::string(); };
+  StationDisplayNameHook.Set([](const std::string& s) { return s == "S1" ? std::string("Bar") : std::string(); });
   EXPECT_EQ(GetStationDisplayName("S1"), "Bar");
   EXPECT_EQ(GetStationDisplayName("S2"), "unknown");
-  StationDisplayNameHook = nullptr;
+  StationDisplayNameHook.Reset();
   EXPECT_EQ(GetClassCaptionPlural(TTestItem::StaticClass()), "TTestItems");
 }
 

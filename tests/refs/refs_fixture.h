@@ -95,8 +95,6 @@ class RefsFixture : public KernelFixture {
     StopBaseReferenceManager();
     RefCollectionNames().fill("");
     RefWaitTimeouts = saved_;
-    NewItemGUIDHook = nullptr;
-    ReferringPropsHook = nullptr;
   }
 
   // A registered collection (the registry holds the only reference).

@@ -50,7 +50,6 @@ class RefSyncTest : public RefsFixture {
     SyncCollections().push_back(c);
     return c;
   }
-  ~RefSyncTest() override { SyncPollingHook = nullptr; }
 };
 
 TEST_F(RefSyncTest, PassReloadsNewlyLoadedEventCollectionsOrAllOfThem) {
@@ -119,11 +118,11 @@ TEST_F(RefSyncTest, NestedCallRunsNoPassAndAnswersTheLastResult) {
 TEST_F(RefSyncTest, PollingHookSwitchesToEventsAndThePassRunsAgain) {
   TServerCollection* polled = ServerCollection("POLLED", TReferentCollection::smPolling);
   std::vector<TReferentCollection*> offered;
-  SyncPollingHook = [&](const std::string& server, const std::vector<TReferentCollection*>& list, bool& toEvents) {
+  SyncPollingHook.Set([&](const std::string& server, const std::vector<TReferentCollection*>& list, bool& toEvents) {
     EXPECT_EQ(server, "SRV");
     offered = list;
     toEvents = true;
-  };
+  });
   EXPECT_TRUE(SynchronizeWith("SRV", false, false, nullptr, nullptr));
   EXPECT_EQ(offered, (std::vector<TReferentCollection*>{polled}));
   EXPECT_EQ(polled->SyncMode, TReferentCollection::smEvents);
@@ -257,10 +256,10 @@ TEST_F(RefSyncTest, RefPropLinksNameTheTargetCollections) {
 
 TEST_F(RefSyncTest, GeneratedPropsRegisterTheItemClassLinksWhileLoaded) {
   std::vector<std::vector<int32_t>> calls;
-  GeneratedPropsRegisterHook = [&](int32_t refNo, int32_t target, int32_t values) {
+  GeneratedPropsRegisterHook.Set([&](int32_t refNo, int32_t target, int32_t values) {
     calls.push_back({refNo, target, values});
-  };
-  GeneratedPropsUnregisterHook = [&](int32_t refNo) { calls.push_back({refNo}); };
+  });
+  GeneratedPropsUnregisterHook.Set([&](int32_t refNo) { calls.push_back({refNo}); });
   auto* c = new TReferentCollection(TLinkingItem::StaticClass(), 4, 4);
   c->SetName("EMPLOYEES");
   c->SetGeneratedProps(true);
@@ -271,8 +270,8 @@ TEST_F(RefSyncTest, GeneratedPropsRegisterTheItemClassLinksWhileLoaded) {
   calls.clear();
   c->SetGeneratedProps(false);
   EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{63}}));
-  GeneratedPropsRegisterHook = nullptr;
-  GeneratedPropsUnregisterHook = nullptr;
+  // The collection outlives calls: the hooks must not reach it later.
+  ResetHooks();
 }
 
 TEST_F(RefSyncTest, CollectionStillReferencedIsCleanedUpEarlyAndFreedOnLastRelease) {
@@ -300,9 +299,9 @@ TEST_F(RefSyncTest, DisplayNamesFollowTheAlternativeDataLanguage) {
     std::string GetCaption(bool alternative) override { return alternative ? "Steuer" : "Tax"; }
   } item;
   EXPECT_EQ(item.GetItemName(), "Tax");
-  AltDataLanguageActiveHook = [] { return true; };
+  AltDataLanguageActiveHook.Set([] { return true; });
   EXPECT_EQ(item.GetItemName(), "Steuer");
-  AltDataLanguageActiveHook = nullptr;
+  AltDataLanguageActiveHook.Reset();
   EXPECT_EQ(GetStationDisplayName("ST1"), "unknown");
 }
 

@@ -28,7 +28,6 @@ class RpcObjects : public ::testing::Test {
   void SetUp() override {
     ErrorKernel().Reset();
     RegisterClasses({TStyled::StaticClass(), TBarList::StaticClass()});
-    InitObjectStreams();
     task0_ = std::make_unique<TTask0Scope>();
     auto echo = [](const TArrayOfConst& args, TArrayOfConst& results) { SetRPCValues(args, results); };
     RegisterOwnServerFunction("Echo", echo, 100, 0xFFFC, 0, 0, "", TAutoCreatePersistent::StaticClass());

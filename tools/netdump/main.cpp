@@ -6,9 +6,11 @@
 #include <string>
 
 #include "refs/netdump.h"
+#include "refs/startup.h"
 #include "rtl/sysutils.h"
 
 int main(int argc, char** argv) {
+  vq::InitReferenceModel();
   if (argc != 2) {
     std::fprintf(stderr, "usage: vq7-netdump FILE\n");
     return 2;

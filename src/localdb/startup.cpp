@@ -1,0 +1,9 @@
+#include "localdb/startup.h"
+
+#include "localdb/sqlitekinds.h"
+
+namespace vq {
+
+void InitLocalDatabases() { RegisterSQLiteKinds(); }
+
+}  // namespace vq

@@ -1,0 +1,12 @@
+// The start-up routine of the local databases: the wiring every program that
+// opens local databases needs, called once from the program's own start-up
+// routine (never from a static initialiser).
+#pragma once
+
+namespace vq {
+
+// Registers the SQLite database kinds ("sql", "sqle") by format name.
+// Idempotent; not safe while other threads run.
+void InitLocalDatabases();
+
+}  // namespace vq

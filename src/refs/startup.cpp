@@ -1,0 +1,9 @@
+#include "refs/startup.h"
+
+#include "refs/varobjects.h"
+
+namespace vq {
+
+void InitReferenceModel() { InitObjectStreams(); }
+
+}  // namespace vq

@@ -1,0 +1,12 @@
+// The start-up routine of the reference model: the wiring every program over
+// it needs, called once from the program's own start-up routine (never from a
+// static initialiser), before any other call into the library.
+#pragma once
+
+namespace vq {
+
+// Installs the object streams that error reports and remote calls use
+// (InitObjectStreams). Idempotent; not safe while other threads run.
+void InitReferenceModel();
+
+}  // namespace vq

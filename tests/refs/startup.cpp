@@ -1,0 +1,8 @@
+#include "refs/startup.h"
+#include "support/test_main.h"
+
+namespace vq::test {
+
+void StartTestProgram() { InitReferenceModel(); }
+
+}  // namespace vq::test

@@ -1,0 +1,24 @@
+#include "support/test_main.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "rtl/hook.h"
+
+namespace {
+
+class TRestoreStartUpState : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    vq::ResetHooks();
+    vq::test::StartTestProgram();
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleMock(&argc, argv);
+  vq::test::StartTestProgram();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TRestoreStartUpState);
+  return RUN_ALL_TESTS();
+}
