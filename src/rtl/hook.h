@@ -3,7 +3,9 @@
 // has its default behaviour, so callers never test it for emptiness.
 //
 // Set hooks at start-up (or in a test), not while other threads call them:
-// a hook is read without a lock.
+// a hook is read without a lock. Hooks live in static storage (ResetHooks
+// keeps their addresses); a callback that belongs to one object stays a
+// member function object or an event of that object.
 #pragma once
 
 #include <functional>

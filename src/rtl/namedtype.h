@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -74,6 +75,12 @@ constexpr decltype(auto) UnwrapNamed(T&& value) {
   } else {
     return std::forward<T>(value);
   }
+}
+
+// Test output shows a named value as its base (GoogleTest finds PrintTo).
+template <NamedValueType T>
+void PrintTo(const T& value, std::ostream* out) {
+  *out << value.Value();
 }
 
 }  // namespace vq

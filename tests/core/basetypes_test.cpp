@@ -132,6 +132,7 @@ TEST(BaseTypes, FixedPointValuesAddWithinTheirOwnType) {
   EXPECT_EQ(t + 1.5, TDateTime(45002.0));
   EXPECT_EQ(TDateTime(45002.0) - t, 1.5);
   static_assert(!Summable<TDateTime, TDateTime>);
+  EXPECT_EQ(::testing::PrintToString(TMoney(1250)), "1250");
 }
 
 TEST(BaseTypes, OperationReferenceNumbers) {
