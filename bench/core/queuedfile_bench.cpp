@@ -1,10 +1,12 @@
-// Log lines per second from 8 threads: through the queued write file, and
-// with one unbuffered write(2) per line on an O_APPEND file as the baseline.
+// Log lines per second from 8 threads: through the queued write file, against
+// one unbuffered write(2) per line on an O_APPEND file and against a 64 KiB
+// buffer behind a mutex that writes when full (the plain buffered writer).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/queuedfile.h"
@@ -56,7 +58,46 @@ void BM_UnbufferedWrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
 }
 
+// The buffered writer every program could have: one lock, one buffer.
+struct BufferedWriter {
+  std::mutex lock;
+  std::string buffer;
+  int fd = -1;
+  void Write(const char* data, size_t n) {
+    std::lock_guard<std::mutex> g(lock);
+    buffer.append(data, n);
+    if (buffer.size() >= 65536) Flush();
+  }
+  void Flush() {
+    if (!buffer.empty()) benchmark::DoNotOptimize(::write(fd, buffer.data(), buffer.size()));
+    buffer.clear();
+  }
+};
+const std::string kBufferedName = "/tmp/vq_bench_buffered.log";
+std::unique_ptr<BufferedWriter> buffered;
+
+void BufferedSetup(const benchmark::State&) {
+  buffered = std::make_unique<BufferedWriter>();
+  buffered->buffer.reserve(65536 + 4096);
+  buffered->fd = ::open(kBufferedName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC, 0644);
+}
+
+void BufferedTeardown(const benchmark::State&) {
+  buffered->Flush();
+  ::close(buffered->fd);
+  buffered.reset();
+  ::unlink(kBufferedName.c_str());
+}
+
+void BM_BufferedWriterBehindMutex(benchmark::State& state) {
+  const std::string line = Line(state.thread_index());
+  for (auto _ : state) buffered->Write(line.data(), line.size());
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
+}
+
 BENCHMARK(BM_QueuedWriteFile)->Setup(QueuedSetup)->Teardown(QueuedTeardown)->Threads(8)->UseRealTime();
 BENCHMARK(BM_UnbufferedWrite)->Setup(DirectSetup)->Teardown(DirectTeardown)->Threads(8)->UseRealTime();
+BENCHMARK(BM_BufferedWriterBehindMutex)->Setup(BufferedSetup)->Teardown(BufferedTeardown)->Threads(8)->UseRealTime();
 
 }  // namespace

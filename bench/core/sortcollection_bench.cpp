@@ -1,5 +1,6 @@
 // Keyed collection against std::map doing the same work: lookups by ident in
-// 100,000 items, and creating 100,000 items in ascending and random order.
+// 100,000 items, and creating 100,000 items in ascending (also against a map
+// inserting with the end as hint) and random order.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,12 +80,24 @@ void CreateStdMap(benchmark::State& state, bool shuffled) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+// Ascending creation against the best a map can do with ascending keys.
+void BM_CreateAscending_StdMapHint(benchmark::State& state) {
+  const auto ids = Idents(false);
+  for (auto _ : state) {
+    std::map<int32_t, std::unique_ptr<TIntegerID>> m;
+    for (int32_t id : ids) m.emplace_hint(m.end(), id, std::make_unique<TIntegerID>(id));
+    benchmark::DoNotOptimize(m.size());
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+
 void BM_CreateAscending_SortCollection(benchmark::State& s) { CreateSortCollection(s, false); }
 void BM_CreateAscending_StdMap(benchmark::State& s) { CreateStdMap(s, false); }
 void BM_CreateRandom_SortCollection(benchmark::State& s) { CreateSortCollection(s, true); }
 void BM_CreateRandom_StdMap(benchmark::State& s) { CreateStdMap(s, true); }
 BENCHMARK(BM_CreateAscending_SortCollection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateAscending_StdMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateAscending_StdMapHint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateRandom_SortCollection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateRandom_StdMap)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 // Insert then load 100,000 rows of 20 columns: through the driver and through
-// the bare sqlite3 C API, side by side in one run.
+// the bare sqlite3 C API, side by side in one run. Each opens its database
+// once, outside the timed loop; a repetition starts from an empty table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -37,12 +38,15 @@ std::string InsertSQL() {
 void BM_Driver(benchmark::State& state) {
   using namespace vq;
   const auto& drv = TvqdbSQLiteCMN::Class();
+  std::string file = TempFile("vq_bench_driver");
+  drv.createVQDataBase(file, "");
+  drv.OpenDBAlias(file, "", "bench");
+  const TStringList insert = SQLLines(InsertSQL());
   for (auto _ : state) {
-    std::string file = TempFile("vq_bench_driver");
-    drv.createVQDataBase(file, "");
-    drv.OpenDBAlias(file, "", "bench");
+    state.PauseTiming();
+    drv.executeCommand("bench", "DROP TABLE IF EXISTS T", {});
     drv.executeCommand("bench", CreateSQL(), {});
-    const TStringList insert = SQLLines(InsertSQL());
+    state.ResumeTiming();
     {
       TTransactionScope tr(drv.getTransactionManager("bench"), "bench");
       TArrayOfConst row(kColumns);
@@ -54,19 +58,22 @@ void BM_Driver(benchmark::State& state) {
     }
     auto ds = drv.executeQuery("bench", "SELECT * FROM T", {});
     benchmark::DoNotOptimize(ds->RecordCount());
-    drv.CloseDBAlias("bench");
-    std::filesystem::remove(file);
   }
+  drv.CloseDBAlias("bench");
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 void BM_BareSQLite(benchmark::State& state) {
+  std::string file = TempFile("vq_bench_bare");
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
   for (auto _ : state) {
-    std::string file = TempFile("vq_bench_bare");
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    state.PauseTiming();
+    sqlite3_exec(db, "DROP TABLE IF EXISTS T", nullptr, nullptr, nullptr);
     sqlite3_exec(db, CreateSQL().c_str(), nullptr, nullptr, nullptr);
+    state.ResumeTiming();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, InsertSQL().c_str(), -1, &ins, nullptr);
@@ -102,13 +109,13 @@ void BM_BareSQLite(benchmark::State& state) {
     }
     sqlite3_finalize(sel);
     benchmark::DoNotOptimize(texts.size());
-    sqlite3_close_v2(db);
-    std::filesystem::remove(file);
   }
+  sqlite3_close_v2(db);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_BareSQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Driver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareSQLite)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Driver)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The object writer and reader on a 100,000-item sorted collection of 20
 // mixed properties, side by side with a hand-written serializer that produces
-// and parses the same bytes without reflection.
+// and parses the same bytes without reflection. Writers reuse their output
+// buffer across repetitions, every figure runs at least a second, and the
+// minor page faults per repetition are reported beside the time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <string>
 
@@ -101,8 +104,8 @@ const TBenchList& Source() {
 const char* const kNames[] = {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "S1", "S2",
                               "S3", "S4", "D1", "D2", "D3", "B1", "B2", "L1", "When"};
 
-// The same bytes as the object writer, field by field.
-std::string HandWrite(const TBenchList& list) {
+// The same bytes as the object writer, field by field, into out.
+void HandWrite(const TBenchList& list, std::string& out) {
   std::string struc;
   auto name = [&](std::string_view n) {
     struc.push_back(static_cast<char>(n.size()));
@@ -112,9 +115,11 @@ std::string HandWrite(const TBenchList& list) {
   struc.append("\x00\x01", 2);
   for (const char* n : kNames) name(n);
   struc.append("\x00\x01", 2);
-  std::string data;
-  data.reserve(static_cast<size_t>(kItems) * 120);
-  TNetDataWriter w(data);
+  out.clear();
+  const uint32_t n = static_cast<uint32_t>(struc.size());
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(n >> (8 * i)));
+  out.append(struc);
+  TNetDataWriter w(out);
   w.WriteTag(TNetTag::Collection);
   for (int32_t i = 0; i < list.GetCount(); ++i) {
     const auto* it = static_cast<const TBenchItem*>(list.GetItem(i));
@@ -129,11 +134,33 @@ std::string HandWrite(const TBenchList& list) {
     w.WriteDateTimeMs(it->When);
   }
   w.WriteTag(TNetTag::End);
-  std::string out(4, '\0');
-  const uint32_t n = static_cast<uint32_t>(struc.size());
-  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>(n >> (8 * i));
-  return out + struc + data;
 }
+
+std::string HandWrite(const TBenchList& list) {
+  std::string out;
+  HandWrite(list, out);
+  return out;
+}
+
+int64_t MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// Page faults per repetition, beside the time.
+class FaultCounter {
+ public:
+  explicit FaultCounter(benchmark::State& state) : state_(state), start_(MinorFaults()) {}
+  ~FaultCounter() {
+    state_.counters["faults_per_rep"] =
+        benchmark::Counter(static_cast<double>(MinorFaults() - start_), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  benchmark::State& state_;
+  int64_t start_;
+};
 
 void HandRead(const std::string& bytes, TBenchList& list) {
   TNetByteReader head(bytes.data(), bytes.size());
@@ -160,16 +187,17 @@ void HandRead(const std::string& bytes, TBenchList& list) {
 
 void BM_WriteReflective(benchmark::State& state) {
   TBenchList& list = const_cast<TBenchList&>(Source());
-  size_t bytes = 0;
+  std::string out;
+  ObjectToNetString(&list, out);  // the buffer reaches its size before timing
+  FaultCounter faults(state);
   for (auto _ : state) {
-    std::string s = ObjectToNetString(&list);
-    bytes = s.size();
-    benchmark::DoNotOptimize(s.data());
+    ObjectToNetString(&list, out);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * kItems);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
-BENCHMARK(BM_WriteReflective)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteReflective)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_WriteHand(benchmark::State& state) {
   const TBenchList& list = Source();
@@ -177,19 +205,21 @@ void BM_WriteHand(benchmark::State& state) {
     state.SkipWithError("the hand-written serializer does not produce the writer's bytes");
     return;
   }
-  size_t bytes = 0;
+  std::string out;
+  HandWrite(list, out);
+  FaultCounter faults(state);
   for (auto _ : state) {
-    std::string s = HandWrite(list);
-    bytes = s.size();
-    benchmark::DoNotOptimize(s.data());
+    HandWrite(list, out);
+    benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * kItems);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
-BENCHMARK(BM_WriteHand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteHand)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_ReadReflective(benchmark::State& state) {
   const std::string bytes = ObjectToNetString(&const_cast<TBenchList&>(Source()));
+  FaultCounter faults(state);
   for (auto _ : state) {
     TBenchList list;
     NetStringToObject(list, bytes);
@@ -198,10 +228,11 @@ void BM_ReadReflective(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ReadReflective)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReflective)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_ReadHand(benchmark::State& state) {
   const std::string bytes = HandWrite(Source());
+  FaultCounter faults(state);
   for (auto _ : state) {
     TBenchList list;
     HandRead(bytes, list);
@@ -210,13 +241,14 @@ void BM_ReadHand(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ReadHand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadHand)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // Reading into a collection that already holds every item (updates in place).
 void BM_ReadReflectivePopulated(benchmark::State& state) {
   const std::string bytes = ObjectToNetString(&const_cast<TBenchList&>(Source()));
   TBenchList list;
   NetStringToObject(list, bytes);
+  FaultCounter faults(state);
   for (auto _ : state) {
     NetStringToObject(list, bytes);
     benchmark::DoNotOptimize(list.GetCount());
@@ -224,7 +256,7 @@ void BM_ReadReflectivePopulated(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_ReadReflectivePopulated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReflectivePopulated)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 }  // namespace vq

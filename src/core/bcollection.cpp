@@ -22,7 +22,17 @@ TBCollection::~TBCollection() {
 }
 
 void TBCollection::AtPut(int32_t index, void* item) {
-  if (index >= 0 && index < Count) Items[size_t(index)] = item;
+  if (index < 0 || index >= Count) return;
+  Items[size_t(index)] = item;
+  if (keyed_) Keys[size_t(index)] = ItemKey(item);
+}
+
+int32_t TBCollection::ItemKey(const void*) const { return 0; }
+
+void TBCollection::RebuildKeys() {
+  if (!keyed_) return;
+  Keys.resize(size_t(Count));
+  for (int32_t i = 0; i < Count; ++i) Keys[size_t(i)] = ItemKey(Items[size_t(i)]);
 }
 
 void TBCollection::Grow() {
@@ -39,13 +49,17 @@ void TBCollection::AtInsert(int32_t index, void* item) {
     // An insertion that cannot be stored must not look like a success.
     if (Count == Limit) throw EListError("List capacity out of bounds (" + std::to_string(Limit) + ")");
   }
+  if (keyed_) Keys.insert(Keys.begin() + index, ItemKey(item));
   void** slots = Items.data();
   if (index < Count) std::memmove(slots + index + 1, slots + index, sizeof(void*) * size_t(Count - index));
   slots[index] = item;
   ++Count;
 }
 
-void TBCollection::Insert(void* item) { AtInsert(Count, item); }
+bool TBCollection::Insert(void* item) {
+  AtInsert(Count, item);
+  return true;
+}
 
 void TBCollection::AtDelete(int32_t index) {
   if (index < 0 || index >= Count) return;
@@ -53,6 +67,7 @@ void TBCollection::AtDelete(int32_t index) {
   std::memmove(slots + index, slots + index + 1, sizeof(void*) * size_t(Count - index - 1));
   --Count;
   slots[Count] = nullptr;
+  if (keyed_) Keys.erase(Keys.begin() + index);
 }
 
 void TBCollection::AtFree(int32_t index) {
@@ -88,6 +103,8 @@ void TBCollection::SetCount(int32_t n) {
   if (n > Limit) SetLimit(n);
   if (n > MaxLimit) n = MaxLimit;
   Count = n;
+  // New slots hold no item: their key is ItemKey(nullptr).
+  if (keyed_) Keys.resize(size_t(n), ItemKey(nullptr));
 }
 
 int32_t TBCollection::IndexOf(const void* item) const {
@@ -99,6 +116,7 @@ int32_t TBCollection::IndexOf(const void* item) const {
 void TBCollection::Exchange(int32_t i, int32_t j) {
   if (i < 0 || j < 0 || i >= Count || j >= Count) return;
   std::swap(Items[size_t(i)], Items[size_t(j)]);
+  if (keyed_) std::swap(Keys[size_t(i)], Keys[size_t(j)]);
 }
 
 int TBCollection::Compare(const void* key1, const void* key2) {
@@ -164,6 +182,11 @@ void TBCollection::Sort() {
 }
 
 void TBCollection::QuickSort(int32_t first, int32_t last) {
+  SortRange(first, last);
+  RebuildKeys();
+}
+
+void TBCollection::SortRange(int32_t first, int32_t last) {
   while (first < last) {
     int32_t i = first;
     int32_t j = last;
@@ -182,7 +205,7 @@ void TBCollection::QuickSort(int32_t first, int32_t last) {
         --j;
       }
     } while (i <= j);
-    if (first < j) QuickSort(first, j);
+    if (first < j) SortRange(first, j);
     first = i;
   }
 }

@@ -36,8 +36,9 @@ class TBCollection : public TPersistent {
   // ignored. Grows by Limit*6/5 or Limit+Delta; raises EListError when the
   // capacity is at its maximum.
   virtual void AtInsert(int32_t index, void* item);
-  // AtInsert at Count.
-  virtual void Insert(void* item);
+  // AtInsert at Count; true. A sorted descendant answers false when it
+  // refuses the item (a duplicate): the item then stays the caller's.
+  virtual bool Insert(void* item);
   // Removes the slot without freeing the item; out-of-range is ignored.
   virtual void AtDelete(int32_t index);
   // AtDelete, then FreeItem of the item that was there.
@@ -80,6 +81,16 @@ class TBCollection : public TPersistent {
  protected:
   // Grows the capacity by one step for AtInsert when Count reached Limit.
   void Grow();
+  // Turns on the key mirror: Keys[i] holds ItemKey(Items[i]) for every item,
+  // kept by every change of the slots (also by calls that name this class),
+  // so searches read keys from one contiguous array without a virtual call
+  // per step. A descendant turns it on in its constructor, before any item.
+  void MirrorKeys() { keyed_ = true; }
+  bool KeysMirrored() const { return keyed_; }
+  // The key of an item for the mirror; 0 in the base.
+  virtual int32_t ItemKey(const void* item) const;
+  // Recomputes the mirror from the items (after an in-place re-sort).
+  void RebuildKeys();
   // The lower-bound search itself, for descendants that guard it.
   bool SearchNoLock(const void* key, int32_t& index);
 
@@ -87,6 +98,12 @@ class TBCollection : public TPersistent {
   int32_t Limit = 0;
   int32_t Delta = 1;
   int32_t Count = 0;
+  std::vector<int32_t> Keys;  // Count keys when mirrored, else empty
+
+ private:
+  void SortRange(int32_t first, int32_t last);
+
+  bool keyed_ = false;
 };
 
 }  // namespace vq

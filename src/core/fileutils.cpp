@@ -18,6 +18,8 @@
 #include "core/strlstut.h"
 #include "kernel/taskkernel.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -208,22 +210,27 @@ std::string FolderOf(const std::string& path) {
 std::mutex tempFolderLock;
 std::string tempFolder;
 
+// A new work file beside target (stale ones of a killed run removed first);
+// false with errno set when it cannot be made.
+bool NewWorkFile(const std::string& target, std::string& work) {
+  try {
+    ::close(CreateWorkFile(target, work));
+    return true;
+  } catch (const EFCreateError&) {
+    if (errno == 0) errno = EIO;
+    return false;
+  }
+}
+
 // Copies source to a new file beside target and renames it over target.
 bool CopyOver(const std::string& source, const std::string& target, int stepAfterCopy) {
   std::string work;
-  try {
-    work = CreateTempFileName(FolderOf(target), "", "rpl");
-  } catch (const EvqFileUtError& e) {
-    errno = e.ErrorCode;
-    return false;
-  }
+  if (!NewWorkFile(target, work)) return false;
   bool ok = CopyFileNow(source, work, false);
   if (ok) {
-    try {
+    {
+      ScopeFail undo([&] { ::unlink(work.c_str()); });
       if (stepAfterCopy) ReplaceStep(stepAfterCopy);
-    } catch (...) {
-      ::unlink(work.c_str());
-      throw;
     }
     ok = ::rename(work.c_str(), target.c_str()) == 0;
   }
@@ -310,12 +317,7 @@ bool CopyFileChecked(const std::string& source, const std::string& destination, 
     return false;
   }
   std::string work;
-  try {
-    work = CreateTempFileName(FolderOf(destination), "", "");
-  } catch (const EvqFileUtError& e) {
-    errno = e.ErrorCode;
-    return false;
-  }
+  if (!NewWorkFile(destination, work)) return false;
   bool ok = copy(work, false);
   if (ok) ok = ::rename(work.c_str(), destination.c_str()) == 0;
   if (!ok) {

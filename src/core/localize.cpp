@@ -1,7 +1,9 @@
 #include "core/localize.h"
+
 #include "rtl/unicode.h"
 
 #include <pugixml.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 #include "rtl/typinfo.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -132,12 +135,19 @@ void SetFontCharset(TObject* object, int32_t charset) {
 
 }  // namespace
 
+namespace {
+
+// False for a key AddTranslate refuses; raises instead when raiseOnEol.
+bool KeyAccepted(std::string_view key, bool raiseOnEol) {
+  if (key.find('\n') == std::string_view::npos) return true;
+  if (raiseOnEol) throw Exception("TDictionary.AddTranslate: EOL symbols are not allowed (" + std::string(key) + ")");
+  return false;
+}
+
+}  // namespace
+
 int TDictionary::AddTranslate(std::string_view key, std::string_view value, bool raiseOnEol) {
-  if (key.find('\n') != std::string_view::npos) {
-    if (raiseOnEol)
-      throw Exception("TDictionary.AddTranslate: EOL symbols are not allowed (" + std::string(key) + ")");
-    return -1;
-  }
+  if (!KeyAccepted(key, raiseOnEol)) return -1;
   int index = 0;
   if (Find(key, index)) {
     entries_[index].translation = std::string(value);
@@ -145,6 +155,37 @@ int TDictionary::AddTranslate(std::string_view key, std::string_view value, bool
   }
   entries_.insert(entries_.begin() + index, Entry{std::string(TrimView(key)), std::string(value), 0});
   return index;
+}
+
+void TDictionary::TBatch::Add(std::string key, std::string value, bool raiseOnEol) {
+  if (!KeyAccepted(key, raiseOnEol)) return;
+  std::string_view trimmed = TrimView(key);
+  if (trimmed.size() != key.size()) key = std::string(trimmed);
+  entries_.push_back(Entry{std::move(key), std::move(value), 0});
+}
+
+void TDictionary::AddBatch(TBatch&& batch) {
+  // One sort and one merge instead of an insertion per key: files whose keys
+  // come in descending order would otherwise move the whole table per key.
+  std::vector<Entry>& added = batch.entries_;
+  std::stable_sort(added.begin(), added.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::vector<Entry> merged;
+  merged.reserve(entries_.size() + added.size());
+  auto old = entries_.begin();
+  for (size_t i = 0; i < added.size(); ++i) {
+    // The last definition of a key wins.
+    if (i + 1 < added.size() && added[i + 1].key == added[i].key) continue;
+    while (old != entries_.end() && old->key < added[i].key) merged.push_back(std::move(*old++));
+    if (old != entries_.end() && old->key == added[i].key) {
+      old->translation = std::move(added[i].translation);
+      merged.push_back(std::move(*old++));
+    } else {
+      merged.push_back(std::move(added[i]));
+    }
+  }
+  while (old != entries_.end()) merged.push_back(std::move(*old++));
+  entries_ = std::move(merged);
+  added.clear();
 }
 
 bool TDictionary::Find(std::string_view text, int& index) const {
@@ -189,12 +230,14 @@ void TDictionary::ReadOldFormat(std::string_view bytes) {
   ToCharset = to;
   FromCharset = fromCs;
   LangName = FromFileCharset(langName, ToCharset);
+  TBatch batch;
   for (; i + 1 < lines.size(); i += 2) {
     bool last = i + 2 == lines.size();
     if (last && !lastEnded) break;  // the translation line was cut off
     if (TrimView(lines[i]).empty()) continue;
-    AddTranslate(FromFileCharset(lines[i], FromCharset), FromFileCharset(lines[i + 1], ToCharset), false);
+    batch.Add(FromFileCharset(lines[i], FromCharset), FromFileCharset(lines[i + 1], ToCharset), false);
   }
+  AddBatch(std::move(batch));
 }
 
 std::string TDictionary::OldFormatBytes() const {
@@ -243,7 +286,8 @@ void TDictionary::SaveToFile(const std::string& fileName) {
   std::string name = fs::path(fileName).replace_extension(Ext).string();
   std::string bytes = OldFormatBytes();
   // Written beside and renamed over, so a failed save keeps the old file.
-  std::string work = CreateTempFileName(fs::path(fs::absolute(name)).parent_path().string(), "", "lng");
+  std::string work;
+  ::close(CreateWorkFile(fs::absolute(name).string(), work));
   {
     std::ofstream out(work, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -274,11 +318,13 @@ void TDictionary::LoadFromXML(const std::string& fileName) {
   const uint32_t keyboardId = KeyboardId();
   const XmlTextConverter convert;
   LangName = convert(data.attribute("langName").as_string(), ToCharset, 0);
+  TBatch batch;
   for (pugi::xml_node item : data.children()) {
     if (item.type() != pugi::node_element) continue;
-    AddTranslate(convert(item.attribute("from").as_string(), FromCharset, 0),
-                 convert(item.attribute("to").as_string(), ToCharset, keyboardId), true);
+    batch.Add(convert(item.attribute("from").as_string(), FromCharset, 0),
+              convert(item.attribute("to").as_string(), ToCharset, keyboardId), true);
   }
+  AddBatch(std::move(batch));
 }
 
 bool TDictionary::LoadFromXLIFF(const std::string& fileName) {
@@ -297,12 +343,15 @@ bool TDictionary::LoadFromXLIFF(const std::string& fileName) {
   const XmlTextConverter convert;
   LangName = file.attribute("target-language").as_string();
   bool found = false;
+  TBatch batch;
   for (pugi::xml_node unit : file.child("body").children("trans-unit")) {
     found = true;
     std::string key = convert(unit.child("source").text().as_string(), FromCharset, 0);
     std::string translation = convert(unit.child("target").text().as_string(), ToCharset, keyboardId);
-    AddTranslate(key, translation.empty() ? key : translation, true);
+    if (translation.empty()) translation = key;
+    batch.Add(std::move(key), std::move(translation), true);
   }
+  AddBatch(std::move(batch));
   return found;
 }
 

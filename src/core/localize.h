@@ -80,6 +80,18 @@ class TDictionary {
     std::string translation;
     int32_t used = 0;
   };
+  // Definitions collected from a file, added in one step by AddBatch with
+  // AddTranslate's rules (trimmed keys, the last definition wins, a key with
+  // a line feed dropped or raising).
+  class TBatch {
+   public:
+    void Add(std::string key, std::string value, bool raiseOnEol);
+
+   private:
+    friend class TDictionary;
+    std::vector<Entry> entries_;
+  };
+  void AddBatch(TBatch&& batch);
   void ReadOldFormat(std::string_view bytes);
   std::string OldFormatBytes() const;
   std::vector<Entry> entries_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "kernel/clock.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -141,7 +142,8 @@ void TQueuedWriteFile::Flush() {
     return;
   }
   bool rotate = false;
-  try {
+  {
+    ScopeFail undo([&] { CloseFile(); });
     if (fd_ < 0) {
       fd_ = ::open(fileName_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
       if (fd_ < 0) {
@@ -191,9 +193,6 @@ void TQueuedWriteFile::Flush() {
       }
       rotate = maxSize_ > 0 && fileSize_ > maxSize_;
     } while (used > 0 && written > 0 && !rotate);
-  } catch (...) {
-    CloseFile();
-    throw;
   }
   if (rotate || !(flags_ & qwfKeepOpen)) CloseFile();
   if (rotate) Rotate();

@@ -1,10 +1,12 @@
 #include "core/sortcollection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "rtl/filer.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"
 #include "rtl/sysutils.h"
@@ -172,12 +174,12 @@ void TIntegerID::SetIdent(int32_t value) {
   // A refused duplicate must not drop the item out of its collection: it
   // goes back under its old ident, whose place is free again.
   bool inserted = false;
-  try {
+  {
+    ScopeFail undo([&] {
+      Ident = previous;
+      owner->InsertSorted(this);
+    });
     inserted = owner->InsertSorted(this) >= 0;
-  } catch (...) {
-    Ident = previous;
-    owner->InsertSorted(this);
-    throw;
   }
   if (!inserted) {
     Ident = previous;
@@ -187,7 +189,16 @@ void TIntegerID::SetIdent(int32_t value) {
 
 // ---- TSortCollection ----------------------------------------------------------
 
-TSortCollection::TSortCollection() : TBCollection(128, 384) {}
+TSortCollection::TSortCollection() : TBCollection(128, 384) { MirrorKeys(); }
+
+int32_t TSortCollection::ItemKey(const void* item) const { return item ? AsItem(item)->GetIdent() : 0; }
+
+bool TSortCollection::SearchIdentNoLock(int32_t ident, int32_t& index) const {
+  const int32_t* keys = Keys.data();
+  const int32_t* at = std::lower_bound(keys, keys + Count, ident);
+  index = int32_t(at - keys);
+  return index < Count && *at == ident;
+}
 
 TSortCollection::~TSortCollection() { FreeAll(); }
 
@@ -209,13 +220,8 @@ void TSortCollection::AtInsert(int32_t index, void* item) {
 void TSortCollection::FreeAll() {
   std::lock_guard guard(lock_);
   Clearing = true;
-  try {
-    TBCollection::FreeAll();
-  } catch (...) {
-    Clearing = false;
-    throw;
-  }
-  Clearing = false;
+  ScopeExit cleanup([&] { Clearing = false; });
+  TBCollection::FreeAll();
 }
 
 bool TSortCollection::Search(const void* key, int32_t& index) {
@@ -224,7 +230,7 @@ bool TSortCollection::Search(const void* key, int32_t& index) {
     index = 0;
     return false;
   }
-  return SearchNoLock(key, index);
+  return SearchIdentNoLock(AsItem(key)->GetIdent(), index);
 }
 
 int32_t TSortCollection::InsertSorted(void* item) {
@@ -242,20 +248,24 @@ int32_t TSortCollection::InsertSorted(void* item) {
 }
 
 bool TSortCollection::SearchIdent(int32_t ident, int32_t& index) {
-  // A key of its own per call: no shared key to guard, so the lock is taken
-  // once, inside Search.
-  const TIntegerID key(ident);
-  return Search(&key, index);
+  std::lock_guard guard(lock_);
+  if (Clearing) {
+    index = 0;
+    return false;
+  }
+  return SearchIdentNoLock(ident, index);
 }
 
 TIdentItem* TSortCollection::FindItem(int32_t ident) {
+  std::lock_guard guard(lock_);
   int32_t index;
-  return SearchIdent(ident, index) ? GetItem(index) : nullptr;
+  if (Clearing || !SearchIdentNoLock(ident, index)) return nullptr;
+  return static_cast<TIdentItem*>(Items[size_t(index)]);
 }
 
 int32_t TSortCollection::IndexOfIdent(int32_t ident) const {
   for (int32_t i = Count - 1; i >= 0; --i)
-    if (AsItem(Items[size_t(i)])->GetIdent() == ident) return i;
+    if (Keys[size_t(i)] == ident) return i;
   return -1;
 }
 
@@ -265,19 +275,15 @@ TIdentItem* TSortCollection::CreateItem(int32_t ident) {
   auto* item = ObjectAs<TIdentItem>(made.get());
   if (item == nullptr) throw EInvalidCast(ItemClass->ClassName() + " is not a TIdentItem");
   made.release();
-  try {
-    item->Create(ident);
-    std::lock_guard guard(lock_);
-    // Loading in ident order appends without a search.
-    if (Count == 0 || AsItem(Items[size_t(Count - 1)])->GetIdent() < item->GetIdent()) {
-      AtInsert(Count, item);
-    } else if (InsertSorted(item) < 0) {
-      item->Free();
-      return nullptr;
-    }
-  } catch (...) {
+  ScopeFail undo([&] { item->Free(); });
+  item->Create(ident);
+  std::lock_guard guard(lock_);
+  // Loading in ident order appends without a search.
+  if (Count == 0 || Keys[size_t(Count - 1)] < item->GetIdent()) {
+    AtInsert(Count, item);
+  } else if (InsertSorted(item) < 0) {
     item->Free();
-    throw;
+    return nullptr;
   }
   return item;
 }
@@ -286,11 +292,9 @@ int32_t TSortCollection::SlotOf(const TIdentItem* item) {
   int32_t index;
   if (!Search(item, index)) return -1;
   if (Duplicates == dupAccept) {
-    for (; index < Count; ++index) {
-      const void* slot = Items[size_t(index)];
-      if (slot == item) return index;
-      if (Compare(slot, item) != 0) return -1;
-    }
+    const int32_t ident = Keys[size_t(index)];
+    for (; index < Count && Keys[size_t(index)] == ident; ++index)
+      if (Items[size_t(index)] == item) return index;
     return -1;
   }
   if (Items[size_t(index)] != item) SortCollAssert("Another item holds the key of the item to remove", __LINE__);
@@ -453,22 +457,14 @@ void TIntValuesList::AddValues(std::span<const int32_t> values) {
   int32_t index;
   if (Find(values, index)) return;
   void* row = MakeRow(values);
-  try {
-    AtInsert(index, row);
-  } catch (...) {
-    FreeItem(row);
-    throw;
-  }
+  ScopeFail undo([&] { FreeItem(row); });
+  AtInsert(index, row);
 }
 
 void TIntValuesList::AppendValues(std::span<const int32_t> values) {
   void* row = MakeRow(values);
-  try {
-    AtInsert(Count, row);
-  } catch (...) {
-    FreeItem(row);
-    throw;
-  }
+  ScopeFail undo([&] { FreeItem(row); });
+  AtInsert(Count, row);
 }
 
 int32_t TIntValuesList::GetValue(int32_t column, int32_t row) const {

@@ -77,7 +77,10 @@ class TIntegerID : public TIdentItem {
 };
 
 // An owning collection of TIdentItem in ident order; searches, insertions
-// and deletions take the collection's own re-entrant lock.
+// and deletions take the collection's own re-entrant lock. The idents are
+// mirrored in one contiguous array (an item's ident must not change while it
+// is in the collection except through SetIdent), so a search makes no virtual
+// call per step; Compare overrides must keep ident order.
 class TSortCollection : public TBCollection {
   VQ_OBJECT(TSortCollection, TBCollection)
 
@@ -153,13 +156,20 @@ class TSortCollection : public TBCollection {
   int Compare(const void* key1, const void* key2) override;
   void AtInsert(int32_t index, void* item) override;
   void FreeAll() override;
-  void Insert(void* item) override { InsertSorted(item); }
+  // InsertSorted; false when a duplicate was ignored or refused by a
+  // DuplicateError that returned: the item was not inserted and stays the
+  // caller's to free. A refused duplicate raises EListError otherwise.
+  [[nodiscard]] bool Insert(void* item) override { return InsertSorted(item) >= 0; }
   // Not found at 0 while clearing; keys are TIdentItem.
   bool Search(const void* key, int32_t& index) override;
   // -1 when a duplicate is ignored.
   int32_t InsertSorted(void* item) override;
 
  protected:
+  int32_t ItemKey(const void* item) const override;
+  // Lower-bound search of the mirrored idents; the caller holds the lock.
+  bool SearchIdentNoLock(int32_t ident, int32_t& index) const;
+
   TClass ItemClass = nullptr;
   bool Clearing = false;
   bool Updating = false;

@@ -9,6 +9,7 @@
 
 #include "rtl/format.h"
 #include "rtl/intf.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -337,15 +338,9 @@ void SplitToStrings(TStrings& strings, std::string_view sep, std::string_view te
 
 void mergeStrings(TStrings& list1, const TStrings& list2, TListAssignOp mergeType) {
   if (mergeType != laAnd) UtilsAssert("vqUtils.mergeStrings: only laAnd mergeType supported", __LINE__);
-  list1.BeginUpdate();
-  try {
-    for (int i = list1.Count() - 1; i >= 0; --i)
-      if (list2.IndexOf(list1.Get(i)) < 0) list1.Delete(i);
-  } catch (...) {
-    list1.EndUpdate();
-    throw;
-  }
-  list1.EndUpdate();
+  UpdateScope update(list1);
+  for (int i = list1.Count() - 1; i >= 0; --i)
+    if (list2.IndexOf(list1.Get(i)) < 0) list1.Delete(i);
 }
 
 void FreeStringsObjects(TStrings& strings, bool clearLines) {

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -297,14 +298,11 @@ void RunInIndependentThread(const TTaskParams& params, TTaskMethod method) {
     worker.join();
   };
   bool finished;
-  try {
+  {
+    ScopeExit cleanup([&] { join(); });
     TTaskSignal s;
     finished = WaitSignal(kIndependentDoneKind, s, -1);
-  } catch (...) {
-    join();
-    throw;
   }
-  join();
   if (!finished) throw TTasksException("RunInIndependentThread:Waiting terminated.");
   if (error) std::rethrow_exception(error);
 }
@@ -424,7 +422,11 @@ bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool pr
     uint32_t start = GetTickCount();
     TTaskSignal s;
     bool got;
-    try {
+    {
+      ScopeFail undo([&] {
+        std::lock_guard<std::mutex> lock(cs.Guard);
+        RemoveFromQueue(cs, me);
+      });
       // A turn signal may be stale (sent before this wait); wait on until
       // the caller really is first or the time is up.
       for (;;) {
@@ -434,10 +436,6 @@ bool EnterTaskCriticalSection(tTaskCriticalSection& cs, int32_t timeOut, bool pr
         std::lock_guard<std::mutex> lock(cs.Guard);
         if (cs.QueueCount > 0 && cs.Queue[0] == me) break;
       }
-    } catch (...) {
-      std::lock_guard<std::mutex> lock(cs.Guard);
-      RemoveFromQueue(cs, me);
-      throw;
     }
     if (got && s.Param1 != 0) {
       int destroyer = static_cast<int>(s.Param2);
@@ -526,15 +524,15 @@ bool tReadersWriterCriticalSection::TryEnterAsWriter(int32_t timeOut, bool raise
   if (ReaderCount.load() > 0 && timeOut != 0) {
     WriterTask = GetTaskHandle();
     TTaskSignal s;
-    try {
+    {
+      ScopeFail undo([&] {
+        WriterTask = -1;
+        LeaveTaskCriticalSection(Section);
+      });
       while (ReaderCount.load() > 0) {
         int32_t remaining = RemainingTimeOut(timeOut, TickCountDiff(start, GetTickCount()));
         if (!TaskWaitSignal(kTurnKind, s, remaining)) break;
       }
-    } catch (...) {
-      WriterTask = -1;
-      LeaveTaskCriticalSection(Section);
-      throw;
     }
     WriterTask = -1;
   }

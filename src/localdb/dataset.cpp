@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace vq {
 
 namespace {
@@ -50,7 +52,8 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   state_ = TDataSetState::dsInactive;
   fields_.clear();
-  rows_.clear();
+  blocks_.clear();
+  rowCount_ = 0;
   buffer_.clear();
   cursor_ = -1;
   eof_ = true;
@@ -85,8 +88,8 @@ void TDataSet::CheckBrowse() const {
 void TDataSet::First() {
   CheckActive();
   if (state_ != TDataSetState::dsBrowse) Cancel();
-  cursor_ = rows_.empty() ? -1 : 0;
-  eof_ = rows_.empty();
+  cursor_ = rowCount_ == 0 ? -1 : 0;
+  eof_ = rowCount_ == 0;
 }
 
 void TDataSet::Next() {
@@ -108,7 +111,8 @@ void TDataSet::Append() {
 void TDataSet::Edit() {
   CheckBrowse();
   if (cursor_ < 0) throw EDatabaseError("Cannot edit: no current record");
-  buffer_ = rows_[cursor_];
+  const Variant* record = Record(cursor_);
+  buffer_.assign(record, record + FieldCount());
   state_ = TDataSetState::dsEdit;
 }
 
@@ -117,10 +121,11 @@ void TDataSet::Post() {
   if (state_ == TDataSetState::dsBrowse) return;
   if (BeforePost) BeforePost(*this);
   if (state_ == TDataSetState::dsInsert) {
-    rows_.push_back(std::move(buffer_));
-    cursor_ = RecordCount() - 1;
+    Variant* record = AddRecord();
+    std::move(buffer_.begin(), buffer_.end(), record);
+    cursor_ = rowCount_ - 1;
   } else {
-    rows_[cursor_] = std::move(buffer_);
+    std::move(buffer_.begin(), buffer_.end(), Record(cursor_));
   }
   buffer_.clear();
   eof_ = false;
@@ -136,9 +141,15 @@ void TDataSet::Cancel() {
 void TDataSet::Delete() {
   CheckBrowse();
   if (cursor_ < 0 || cursor_ >= RecordCount()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
-  rows_.erase(rows_.begin() + cursor_);
+  // The records behind move up by one; the last block gives up its last record.
+  const int width = FieldCount();
+  for (int row = cursor_; row + 1 < rowCount_; ++row) std::move(Record(row + 1), Record(row + 1) + width, Record(row));
+  std::vector<Variant>& last = blocks_.back();
+  last.resize(last.size() - size_t(width));
+  if (last.empty()) blocks_.pop_back();
+  --rowCount_;
   if (cursor_ >= RecordCount()) cursor_ = RecordCount() - 1;
-  eof_ = rows_.empty();
+  eof_ = rowCount_ == 0;
 }
 
 const Variant& TDataSet::CurrentValue(int index) const {
@@ -148,7 +159,36 @@ const Variant& TDataSet::CurrentValue(int index) const {
     static const Variant null = Variant::Null();
     return null;
   }
-  return rows_[cursor_][index];
+  return Record(cursor_)[index];
+}
+
+Variant* TDataSet::Record(int row) {
+  return blocks_[size_t(row / kBlockRecords)].data() + size_t(row % kBlockRecords) * fields_.size();
+}
+
+const Variant* TDataSet::Record(int row) const {
+  return blocks_[size_t(row / kBlockRecords)].data() + size_t(row % kBlockRecords) * fields_.size();
+}
+
+Variant* TDataSet::AddRecord() {
+  const size_t width = fields_.size();
+  if (blocks_.empty() || blocks_.back().size() == size_t(kBlockRecords) * width) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(size_t(kBlockRecords) * width);
+  }
+  std::vector<Variant>& block = blocks_.back();
+  const size_t at = block.size();
+  block.resize(at + width, Variant::Null());  // within the reserved room: nothing moves
+  ++rowCount_;
+  return block.data() + at;
+}
+
+Variant* TDataSet::AppendLoaded() {
+  CheckBrowse();
+  Variant* record = AddRecord();
+  cursor_ = rowCount_ - 1;
+  eof_ = false;
+  return record;
 }
 
 void TDataSet::SetCurrentValue(int index, Variant value) {

@@ -119,12 +119,12 @@ class TDataSet {
   // As FindField; raises EDatabaseError "Field '%s' not found" when missing.
   TField& FieldByName(const std::string& name);
 
-  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  int RecordCount() const { return rowCount_; }
   int RecNo() const { return cursor_; }
   void First();
   void Next();
   bool Eof() const { return eof_; }
-  bool IsEmpty() const { return rows_.empty(); }
+  bool IsEmpty() const { return rowCount_ == 0; }
 
   void Append();
   void Edit();
@@ -132,6 +132,12 @@ class TDataSet {
   void Cancel();
   // Deletes the current record; the cursor stays on the record that follows.
   void Delete();
+
+  // For loaders that read a result into the set: adds a record (needs browse
+  // state) and answers its FieldCount values, all Null, to be filled in place
+  // with values already in each field's own kind. No BeforePost; the cursor
+  // moves to the record. Valid until the next change of the records.
+  Variant* AppendLoaded();
 
   // Called before a record is posted; raising refuses the post.
   std::function<void(TDataSet&)> BeforePost;
@@ -146,7 +152,14 @@ class TDataSet {
   std::string name_;
   TFieldDefs defs_;
   std::vector<std::unique_ptr<TField>> fields_;
-  std::vector<std::vector<Variant>> rows_;
+  // Records in blocks of kBlockRecords, FieldCount values each: no allocation
+  // per record, and a growing set never moves the records it holds.
+  static constexpr int kBlockRecords = 512;
+  Variant* Record(int row);
+  const Variant* Record(int row) const;
+  Variant* AddRecord();
+  std::vector<std::vector<Variant>> blocks_;
+  int rowCount_ = 0;
   std::vector<Variant> buffer_;
   TDataSetState state_ = TDataSetState::dsInactive;
   int cursor_ = -1;

@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "localdb/dbtrans.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -273,14 +274,11 @@ std::int64_t TVQDBIntf::GetDatabaseVersionByFile(const IVQDatabaseConfigPtr& con
   try {
     OpenDBAlias(config->FileName(), config->Password(), alias);
     std::int64_t version = 0;
-    try {
+    {
+      ScopeExit cleanup([&] { CloseDBAlias(alias); });
       IDBVersionManagerPtr vm = getVersionManager(alias);
       version = vm->ReadDataVersion(config->BaseName());
-    } catch (...) {
-      CloseDBAlias(alias);
-      throw;
     }
-    CloseDBAlias(alias);
     ProcessErrorDescr(eVersionRead, {config->FileName(), version});
     return version;
   } catch (const Exception& e) {

@@ -8,6 +8,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -144,28 +145,20 @@ int TTransactionManager::StartTransaction(bool allowNested, const std::string& c
                                   Hex8(ownerThread_));
     }
   }
-  try {
-    std::lock_guard<std::recursive_mutex> g(state_);
-    if (!allowNested) StateCheck(false);
-    ++depth_;
-    try {
-      lastCaller_ = caller;
-      if (depth_ == 1) {
-        ownerThread_ = CurrentThreadID();
-        if (rolledBack_) AssertFailed("TTransactionManager.StartTransaction: rolled back flag is set", __FILE__, __LINE__);
-        driver_->InternalStartTransaction(alias_);
-      } else {
-        CheckThread();
-      }
-      StateCheck(true);
-    } catch (...) {
-      --depth_;
-      throw;
-    }
-  } catch (...) {
-    mutex_.Unlock();
-    throw;
+  ScopeFail unlock([&] { mutex_.Unlock(); });
+  std::lock_guard<std::recursive_mutex> g(state_);
+  if (!allowNested) StateCheck(false);
+  ++depth_;
+  ScopeFail undoDepth([&] { --depth_; });
+  lastCaller_ = caller;
+  if (depth_ == 1) {
+    ownerThread_ = CurrentThreadID();
+    if (rolledBack_) AssertFailed("TTransactionManager.StartTransaction: rolled back flag is set", __FILE__, __LINE__);
+    driver_->InternalStartTransaction(alias_);
+  } else {
+    CheckThread();
   }
+  StateCheck(true);
   return 0;
 }
 

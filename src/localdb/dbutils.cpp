@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "localdb/dbintf.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -98,24 +99,20 @@ void TdbUT::copyTable(TDataSet& source, TDataSet& destination, ITableCopyProgres
   while (!destination.IsEmpty()) destination.Delete();
   for (int index = 0; !source.Eof(); ++index, source.Next()) {
     destination.Append();
+    ScopeFail undo([&] { destination.Cancel(); });
+    if (progress) progress->SetPosition(index);
+    for (int i = 0; i < source.FieldCount(); ++i) {
+      TField& from = source.Fields(i);
+      if (TField* to = destination.FindField(from.FieldName())) copyFieldData(from, *to);
+    }
     try {
-      if (progress) progress->SetPosition(index);
-      for (int i = 0; i < source.FieldCount(); ++i) {
-        TField& from = source.Fields(i);
-        if (TField* to = destination.FindField(from.FieldName())) copyFieldData(from, *to);
-      }
-      try {
-        destination.Post();
-      } catch (const Exception& e) {
-        throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.Message() + " (" +
-                                  e.ClassName() + ")");
-      } catch (const std::exception& e) {
-        throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.what() +
-                                  " (Exception)");
-      }
-    } catch (...) {
-      destination.Cancel();
-      throw;
+      destination.Post();
+    } catch (const Exception& e) {
+      throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.Message() + " (" +
+                                e.ClassName() + ")");
+    } catch (const std::exception& e) {
+      throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.what() +
+                                " (Exception)");
     }
   }
 }

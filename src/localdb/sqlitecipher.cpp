@@ -6,6 +6,7 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -42,7 +43,8 @@ constexpr int kCheckSize = 32;
 constexpr int kWalHeaderSize = 32;
 constexpr int kWalFrameHeaderSize = 24;
 
-enum class Kind { Main, Journal, Wal, Other };
+// Temp: temporary databases, sort files, statement and temporary journals.
+enum class Kind { Main, Journal, Wal, Temp, Other };
 
 struct Key {
   unsigned char bytes[32];
@@ -111,6 +113,42 @@ class PageCipher {
   EVP_CIPHER_CTX* open_;
 };
 
+// Temporary files live only while their connection has them open, are
+// written at any offset and length, and are read back only by this process:
+// each gets a random key of its own, forgotten on close, and AES-256-CTR with
+// the byte offset as counter, so any range enciphers and deciphers on its own.
+class StreamCipher {
+ public:
+  StreamCipher() : ctx_(EVP_CIPHER_CTX_new()) {
+    if (!ctx_ || RAND_bytes(key_, sizeof key_) != 1 ||
+        EVP_EncryptInit_ex(ctx_, EVP_aes_256_ctr(), nullptr, key_, nullptr) != 1)
+      throw std::bad_alloc();
+  }
+  ~StreamCipher() {
+    EVP_CIPHER_CTX_free(ctx_);
+    OPENSSL_cleanse(key_, sizeof key_);
+  }
+  StreamCipher(const StreamCipher&) = delete;
+  StreamCipher& operator=(const StreamCipher&) = delete;
+
+  // XORs bytes in place with the key stream at offset (enciphers and deciphers).
+  bool Apply(unsigned char* bytes, int amount, sqlite3_int64 offset) {
+    unsigned char iv[16] = {};
+    auto block = static_cast<std::uint64_t>(offset) / 16;
+    for (int i = 15; i >= 8; --i, block >>= 8) iv[i] = static_cast<unsigned char>(block);
+    int len = 0;
+    unsigned char skip[16];
+    const int into = static_cast<int>(offset % 16);
+    return EVP_EncryptInit_ex(ctx_, nullptr, nullptr, nullptr, iv) == 1 &&
+           (into == 0 || EVP_EncryptUpdate(ctx_, skip, &len, skip, into) == 1) &&
+           EVP_EncryptUpdate(ctx_, bytes, &len, bytes, amount) == 1;
+  }
+
+ private:
+  EVP_CIPHER_CTX* ctx_;
+  unsigned char key_[32];
+};
+
 struct CipherFile {
   sqlite3_file base;  // first: SQLite sees this struct as its file
   sqlite3_file* real = nullptr;
@@ -118,6 +156,7 @@ struct CipherFile {
   CipherFile* main = nullptr;  // journal and WAL: the database's file
   std::shared_ptr<const Key> key;  // none: bytes pass unchanged
   std::unique_ptr<PageCipher> cipher;
+  std::unique_ptr<StreamCipher> stream;  // temporary files
   int pageSize = 0;  // main file: from the head or the first page 1 written
   std::vector<unsigned char> buffer;
 };
@@ -253,6 +292,28 @@ int SideWrite(CipherFile* f, const unsigned char* in, int amount, sqlite3_int64 
   return f->real->pMethods->xWrite(f->real, data, amount, offset);
 }
 
+// ---- temporary files
+
+int TempRead(CipherFile* f, unsigned char* out, int amount, sqlite3_int64 offset) {
+  int rc = f->real->pMethods->xRead(f->real, out, amount, offset);
+  if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+  int present = amount;
+  if (rc == SQLITE_IOERR_SHORT_READ) {
+    // Bytes past the end read as zeros and must stay so.
+    sqlite3_int64 size = 0;
+    if (f->real->pMethods->xFileSize(f->real, &size) != SQLITE_OK) return SQLITE_IOERR_READ;
+    present = size <= offset ? 0 : static_cast<int>(std::min<sqlite3_int64>(amount, size - offset));
+  }
+  if (present > 0 && !f->stream->Apply(out, present, offset)) return SQLITE_IOERR_READ;
+  return rc;
+}
+
+int TempWrite(CipherFile* f, const unsigned char* in, int amount, sqlite3_int64 offset) {
+  f->buffer.assign(in, in + amount);
+  if (!f->stream->Apply(f->buffer.data(), amount, offset)) return SQLITE_IOERR_WRITE;
+  return f->real->pMethods->xWrite(f->real, f->buffer.data(), amount, offset);
+}
+
 // ---- io methods
 
 int xClose(sqlite3_file* file) {
@@ -266,6 +327,7 @@ int xRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
   CipherFile* f = Of(file);
   auto* bytes = static_cast<unsigned char*>(out);
   if (f->kind == Kind::Main) return MainRead(f, bytes, amount, offset);
+  if (f->kind == Kind::Temp) return TempRead(f, bytes, amount, offset);
   if (f->kind == Kind::Other) return f->real->pMethods->xRead(f->real, out, amount, offset);
   return SideRead(f, bytes, amount, offset);
 }
@@ -274,6 +336,7 @@ int xWrite(sqlite3_file* file, const void* in, int amount, sqlite3_int64 offset)
   CipherFile* f = Of(file);
   auto* bytes = static_cast<const unsigned char*>(in);
   if (f->kind == Kind::Main) return MainWrite(f, bytes, amount, offset);
+  if (f->kind == Kind::Temp) return TempWrite(f, bytes, amount, offset);
   if (f->kind == Kind::Other) return f->real->pMethods->xWrite(f->real, in, amount, offset);
   return SideWrite(f, bytes, amount, offset);
 }
@@ -360,6 +423,8 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
     f->kind = Kind::Journal;
   else if (flags & SQLITE_OPEN_WAL)
     f->kind = Kind::Wal;
+  else if (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL | SQLITE_OPEN_TRANSIENT_DB))
+    f->kind = Kind::Temp;
   if (f->kind == Kind::Journal || f->kind == Kind::Wal) {
     sqlite3_file* db = sqlite3_database_file_object(name);
     if (db && db->pMethods == &kMethods) {
@@ -370,6 +435,7 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
   int rc = SQLITE_OK;
   try {
     if (f->key) f->cipher = std::make_unique<PageCipher>(*f->key);
+    if (f->kind == Kind::Temp) f->stream = std::make_unique<StreamCipher>();
   } catch (const std::bad_alloc&) {
     rc = SQLITE_NOMEM;
   }

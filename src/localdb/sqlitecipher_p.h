@@ -1,6 +1,8 @@
 // Private to the SQLite binding: the cipher layer of keyed databases, a VFS
 // over the default one that enciphers every page of the database, its rollback
-// journal and its WAL with AES-256-GCM. Connections of keyed databases open
+// journal and its WAL with AES-256-GCM, and its temporary files (sorts,
+// temporary tables, statement journals) with a key of their own per file.
+// Connections of keyed databases open
 // through it and then hand it the key with a file control.
 #pragma once
 

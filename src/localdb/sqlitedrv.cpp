@@ -13,6 +13,7 @@
 #include "localdb/dbchecklib.h"
 #include "localdb/dbtrans.h"
 #include "localdb/sqlitedrv_p.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -358,14 +359,12 @@ std::string TSQLiteBaseInfo::ActualTransactionLocked() {
     TSQliteTranInfo* previous = current_;
     current_ = tran.get();
     transactions_.push_back(std::move(tran));
-    try {
-      SaveTran(*current_);
-      scope.Commit();
-    } catch (...) {
+    ScopeFail undo([&] {
       transactions_.pop_back();
       current_ = previous;
-      throw;
-    }
+    });
+    SaveTran(*current_);
+    scope.Commit();
   }
   if (number == 0) return ActualTransactionLocked();
   return current_->TranGUID;

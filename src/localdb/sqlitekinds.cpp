@@ -9,6 +9,7 @@
 
 #include "core/tasks.h"
 #include "localdb/sqlitedrv_p.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -212,6 +213,28 @@ void CheckStep(TSQLite3Database& db, int rc, const std::string& context) {
                     ") to execute queries on DB " + alias + ":\r\n" + sql + "\r\n" + VarRecArrayToText(params));
 }
 
+// The alias's statement for sql from its cache (prepared and cached on first
+// use), reset when the scope ends; the caller holds the record's lock.
+class TCachedStatement {
+ public:
+  TCachedStatement(TSQLiteBaseInfo& info, const std::string& sql, size_t boundParams) {
+    stmt_ = info.FindStatement(sql);
+    if (!stmt_) {
+      stmt_ = info.AddStatement(sql, info.Connection->Prepare(sql));
+    } else if (boundParams < static_cast<size_t>(stmt_->BindParameterCount())) {
+      stmt_->ClearBindings();
+    }
+  }
+  ~TCachedStatement() { stmt_->Reset(); }
+  TCachedStatement(const TCachedStatement&) = delete;
+  TCachedStatement& operator=(const TCachedStatement&) = delete;
+  TSQLite3Statement* operator->() const { return stmt_; }
+  TSQLite3Statement& operator*() const { return *stmt_; }
+
+ private:
+  TSQLite3Statement* stmt_;
+};
+
 }  // namespace
 
 void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings) {
@@ -265,7 +288,11 @@ void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseC
   db->OpenWithFlags(config->FileName(), sqlite_codes::kOpenFlags);
   RegisterFunctions(*db);
   TSQLiteBaseInfoPtr info = ReplaceBaseInfo(this, alias, config);
-  try {
+  {
+    ScopeFail undo([&] {
+      std::lock_guard<std::recursive_mutex> g(info->Lock);
+      info->Release();
+    });
     {
       std::lock_guard<std::recursive_mutex> g(info->Lock);
       info->Connection = std::move(db);
@@ -280,10 +307,6 @@ void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseC
       executeCommand(alias, "PRAGMA journal_mode=WAL;", {});
       executeCommand(alias, "PRAGMA synchronous=NORMAL;", {});
     }
-  } catch (...) {
-    std::lock_guard<std::recursive_mutex> g(info->Lock);
-    info->Release();
-    throw;
   }
   TvqdbSQLite::openVQDataBase(alias, config);
 }
@@ -300,7 +323,8 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lin
   if (!stmt) {
     fresh = db.Prepare(sql);
     stmt = fresh.get();
-  } else {
+  } else if (params.size() < static_cast<size_t>(stmt->BindParameterCount())) {
+    // Parameters not rebound below must not keep the previous call's values.
     stmt->ClearBindings();
   }
   struct Resetter {
@@ -407,34 +431,25 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
     return;
   }
   start();
-  try {
-    int errors = 0;
-    for (;;) {
-      int rc = sqlite3_backup_step(backup, 100);
-      if (rc == SQLITE_DONE) break;
-      if (rc == SQLITE_OK) {
-        errors = 0;
-        continue;
-      }
-      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-        // A writer holds the lock; back off briefly instead of spinning.
-        errors = 0;
-        TaskSleep(5);
-        continue;
-      }
-      if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
-                                                std::to_string(rc));
-      TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
+  ScopeExit cleanup([&] { finish(); });
+  int errors = 0;
+  for (;;) {
+    int rc = sqlite3_backup_step(backup, 100);
+    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_OK) {
+      errors = 0;
+      continue;
     }
-  } catch (...) {
-    try {
-      finish();
-    } catch (...) {
-      // The step's error is the one to report.
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+      // A writer holds the lock; back off briefly instead of spinning.
+      errors = 0;
+      TaskSleep(5);
+      continue;
     }
-    throw;
+    if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
+                                              std::to_string(rc));
+    TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
   }
-  finish();
 }
 
 std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias, const TStrings& lines,
@@ -444,21 +459,22 @@ std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias,
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
   TSQLite3Database& db = *info->Connection;
-  auto stmt = db.Prepare(sql);
+  TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
   if (stmt->ColumnCount() == 0) return nullptr;
   auto ds = std::make_unique<TDataSet>("SomeUniqueName");
   ds->FieldDefs() = ResultFieldDefs(*stmt);
   ds->Open();
   const TFieldDefs& defs = ds->FieldDefs();
+  const int columns = static_cast<int>(defs.size());
   int rc;
   while ((rc = stmt->Step()) == SQLITE_ROW) {
-    ds->Append();
-    for (int c = 0; c < static_cast<int>(defs.size()); ++c) {
+    // Values are made in each field's own kind and moved into the record.
+    Variant* record = ds->AppendLoaded();
+    for (int c = 0; c < columns; ++c) {
       if (stmt->ColumnType(c) == SQLITE_NULL) continue;
-      ds->Fields(c).SetValue(ColumnValue(*stmt, c, defs[c]));
+      record[c] = ColumnValue(*stmt, c, defs[c]);
     }
-    ds->Post();
   }
   CheckStep(db, rc, sql);
   ds->First();
@@ -472,7 +488,7 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
   TSQLite3Database& db = *info->Connection;
-  auto stmt = db.Prepare(sql);
+  TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
   int columns = stmt->ColumnCount();
   if (columns == 0) return nullptr;

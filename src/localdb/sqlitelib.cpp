@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "localdb/sqlitecipher_p.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -32,13 +33,11 @@ std::unique_ptr<TSQLite3Database> TSQLite3Database::CloneConnection(sqlite3* han
 
 void TSQLite3Database::AfterOpen(int rc, const std::string& fileName) {
   if (rc != SQLITE_OK) {
-    try {
-      Check(rc, fileName);
-    } catch (...) {
+    ScopeFail undo([&] {
       sqlite3_close_v2(handle_);
       handle_ = nullptr;
-      throw;
-    }
+    });
+    Check(rc, fileName);
   }
   if (!password_.empty()) ApplyKey();
 }
@@ -57,15 +56,13 @@ void TSQLite3Database::OpenWithFlags(const std::string& fileName, int flags) {
 
 void TSQLite3Database::ApplyKey() {
   int rc = ApplyCipherKey(handle_, password_);
-  try {
-    if (rc == SQLITE_NOTFOUND) throw ESQLite3Error("Bad SQLite3.dll. Use DBMS for crypted database.");
-    Check(rc, "");
-  } catch (...) {
+  ScopeFail undo([&] {
     // A connection whose key was refused must not be used unkeyed.
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
-    throw;
-  }
+  });
+  if (rc == SQLITE_NOTFOUND) throw ESQLite3Error("Bad SQLite3.dll. Use DBMS for crypted database.");
+  Check(rc, "");
 }
 
 void TSQLite3Database::Close() {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "refs/referrors.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -170,25 +171,15 @@ void TDataProvider::StoreItemToRecord(TObject* item) {
 void TDataProvider::ReadBlobPartFor(TProviderKeys keys, std::string& data, bool& found, int64_t length,
                                     int64_t offset, bool& more, std::string_view blobName) {
   Flags |= kTransferFlag;
-  try {
-    ReadBlobPart(keys, data, found, length, offset, more, blobName);
-  } catch (...) {
-    Flags &= static_cast<uint8_t>(~kTransferFlag);
-    throw;
-  }
-  Flags &= static_cast<uint8_t>(~kTransferFlag);
+  ScopeExit cleanup([&] { Flags &= static_cast<uint8_t>(~kTransferFlag); });
+  ReadBlobPart(keys, data, found, length, offset, more, blobName);
 }
 
 int64_t TDataProvider::GetBlobSizeFor(TProviderKeys keys, bool& found, std::string_view blobName) {
   Flags |= kTransferFlag;
   int64_t size = 0;
-  try {
-    size = GetBlobSize(keys, found, blobName);
-  } catch (...) {
-    Flags &= static_cast<uint8_t>(~kTransferFlag);
-    throw;
-  }
-  Flags &= static_cast<uint8_t>(~kTransferFlag);
+  ScopeExit cleanup([&] { Flags &= static_cast<uint8_t>(~kTransferFlag); });
+  size = GetBlobSize(keys, found, blobName);
   return size;
 }
 
@@ -228,14 +219,10 @@ void TDataProvider::WriteItem(TObject* item, TProviderKeys keys, int mode) {
         internalAppendRecordWithInstance(item, keys);
       break;
   }
-  try {
-    if (Handlers == nullptr || Handlers->KeyFields.empty()) EnsureItemHandler(item->ClassType());
-    StoreItemToRecord(item);
-    Post();
-  } catch (...) {
-    Cancel();
-    throw;
-  }
+  ScopeFail undo([&] { Cancel(); });
+  if (Handlers == nullptr || Handlers->KeyFields.empty()) EnsureItemHandler(item->ClassType());
+  StoreItemToRecord(item);
+  Post();
 }
 
 void TDataProvider::FreeHandlers() {

@@ -814,6 +814,27 @@ void TNetReader::DefineBinaryProperty(const std::string& name, TStreamProc readD
 
 namespace {
 
+// Reads one single-stream object (StrucSize, structure, data) from bytes;
+// consumed tells how many bytes it took. Four zero bytes give R{}.
+template <class F>
+auto ReadFromBytes(const void* data, size_t size, size_t& consumed, F&& read)
+    -> decltype(read(std::declval<TNetReader&>())) {
+  using R = decltype(read(std::declval<TNetReader&>()));
+  TNetByteReader head(data, size);
+  const int32_t strucSize = head.ReadI32("StrucSize");
+  if (strucSize < 1) {
+    consumed = 4;
+    return R{};
+  }
+  head.Need(static_cast<size_t>(strucSize), "structure part");
+  const uint8_t* struc = static_cast<const uint8_t*>(data) + 4;
+  TNetReader reader(struc, static_cast<size_t>(strucSize), struc + strucSize,
+                    size - 4 - static_cast<size_t>(strucSize));
+  R r = read(reader);
+  consumed = 4 + static_cast<size_t>(strucSize) + reader.DataPosition();
+  return r;
+}
+
 template <class F>
 auto ReadFrom(TStream* strucStream, TStream& dataStream, F&& read) -> decltype(read(std::declval<TNetReader&>())) {
   using R = decltype(read(std::declval<TNetReader&>()));
@@ -826,36 +847,16 @@ auto ReadFrom(TStream* strucStream, TStream& dataStream, F&& read) -> decltype(r
     span.Consumed(reader.DataPosition());
     return r;
   }
-  TNetByteReader head(span.Data(), span.Size());
-  const int32_t strucSize = head.ReadI32("StrucSize");
-  if (strucSize < 1) {
-    span.Consumed(4);
-    return R{};
-  }
-  head.Need(static_cast<size_t>(strucSize), "structure part");
-  const uint8_t* struc = span.Data() + 4;
-  TNetReader reader(struc, static_cast<size_t>(strucSize), struc + strucSize,
-                    span.Size() - 4 - static_cast<size_t>(strucSize));
-  R r = read(reader);
-  span.Consumed(4 + static_cast<size_t>(strucSize) + reader.DataPosition());
+  size_t consumed = 0;
+  R r = ReadFromBytes(span.Data(), span.Size(), consumed, read);
+  span.Consumed(consumed);
   return r;
 }
 
 }  // namespace
 
 std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* data, size_t size, size_t& consumed) {
-  TNetByteReader head(data, size);
-  const int32_t strucSize = head.ReadI32("StrucSize");
-  if (strucSize < 1) {
-    consumed = 4;
-    return nullptr;
-  }
-  head.Need(static_cast<size_t>(strucSize), "structure part");
-  const uint8_t* struc = static_cast<const uint8_t*>(data) + 4;
-  TNetReader reader(struc, static_cast<size_t>(strucSize), struc + strucSize, size - 4 - static_cast<size_t>(strucSize));
-  std::unique_ptr<TObject> obj = reader.ReadNew(expected);
-  consumed = 4 + static_cast<size_t>(strucSize) + reader.DataPosition();
-  return obj;
+  return ReadFromBytes(data, size, consumed, [&](TNetReader& r) { return r.ReadNew(expected); });
 }
 
 bool ReadObjectFromNetStream(TObject& obj, TStream* strucStream, TStream& dataStream) {
@@ -878,8 +879,12 @@ bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTranspo
 }
 
 bool NetStringToObject(TObject& obj, const std::string& bytes) {
-  TStringStream s(bytes);
-  return ReadObjectFromNetStream(obj, nullptr, s);
+  // Read in place: no stream copy of the input.
+  size_t consumed = 0;
+  return ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
+    r.ReadInto(obj);
+    return true;
+  });
 }
 
 }  // namespace vq

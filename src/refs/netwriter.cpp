@@ -156,6 +156,14 @@ TNetWriter::TNetWriter(TPlain mode) {
   VariantStringsWide = xmlReady;
 }
 
+TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&out) {
+  Init(mask);
+  // The data part grows in the caller's buffer, which keeps its capacity
+  // from one object to the next.
+  dataBytes_ = std::move(out);
+  dataBytes_.clear();
+}
+
 void TNetWriter::Init(std::string_view mask) {
   filter_ = std::make_shared<TTransferNetWriterFilterClass>();
   WriteAll = true;
@@ -179,6 +187,17 @@ void TNetWriter::AddFilter(std::shared_ptr<INetWriterFilter> filter) {
 void TNetWriter::Finish() {
   if (finished_) return;
   finished_ = true;
+  if (outString_) {
+    // The data part becomes the output: the size and structure go in front.
+    uint8_t size[4];
+    const uint32_t n = static_cast<uint32_t>(struc_.size());
+    for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
+    std::string& out = *outString_;
+    out = std::move(dataBytes_);
+    struc_.insert(0, reinterpret_cast<const char*>(size), 4);
+    out.insert(0, struc_);
+    return;
+  }
   if (!stream_) return;
   if (PlainMode && !twoStreams_ && struc_.empty()) {
     stream_->WriteBuffer(dataBytes_.data(), static_cast<int64_t>(dataBytes_.size()));
@@ -194,10 +213,9 @@ void TNetWriter::Finish() {
   uint8_t size[4];
   const uint32_t n = static_cast<uint32_t>(struc_.size());
   for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
-  std::string out(reinterpret_cast<const char*>(size), 4);
-  out += struc_;
-  out += dataBytes_;
-  stream_->WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  stream_->WriteBuffer(size, 4);
+  stream_->WriteBuffer(struc_.data(), static_cast<int64_t>(struc_.size()));
+  stream_->WriteBuffer(dataBytes_.data(), static_cast<int64_t>(dataBytes_.size()));
 }
 
 void TNetWriter::WriteObject(TObject* obj) {
@@ -213,7 +231,16 @@ void TNetWriter::WriteObject(TObject* obj) {
 }
 
 void TNetWriter::WriteRoot(TObject* obj) {
-  propLists_.clear();
+  // Lists are kept while an object is being written: WriteProperties walks
+  // them by reference (map entries do not move when others are added).
+  if (rootDepth_ == 0) ClearPropLists();
+  ++rootDepth_;
+  struct DepthGuard {
+    TNetWriter& w;
+    ~DepthGuard() {
+      if (--w.rootDepth_ == 0) w.ClearPropLists();
+    }
+  } depthGuard{*this};
   if (!MethodRoot) MethodRoot = obj;
   if (auto* component = ObjectAs<TComponent>(obj)) {
     WriteComponentTree(component);
@@ -225,7 +252,13 @@ void TNetWriter::WriteRoot(TObject* obj) {
     WriteProperties(obj);
     EndList();
   }
+}
+
+void TNetWriter::ClearPropLists() {
   propLists_.clear();
+  lastClass_ = nullptr;
+  lastMask_ = nullptr;
+  lastList_ = nullptr;
 }
 
 // ---- structure ----
@@ -239,10 +272,15 @@ void TNetWriter::WriteName(std::string_view name) {
     return;
   }
   if (AppendStructure) {
-    std::string entry(1, static_cast<char>(name.size()));
-    entry.append(name);
-    struc_.insert(strucPos_, entry);
-    strucPos_ += entry.size();
+    if (strucPos_ == struc_.size()) {
+      struc_.push_back(static_cast<char>(name.size()));
+      struc_.append(name);
+    } else {
+      const char length = static_cast<char>(name.size());
+      struc_.insert(strucPos_, 1, length);
+      struc_.insert(strucPos_ + 1, name);
+    }
+    strucPos_ += 1 + name.size();
     return;
   }
   // Later items are checked against the names of the first. The whole name is
@@ -307,9 +345,17 @@ const TMask* TNetWriter::ItemsMaskOf(const TMask* mask) {
 }
 
 const std::vector<const TPropInfo*>& TNetWriter::PropList(TClass cls) {
+  if (cls == lastClass_ && mask_ == lastMask_ && lastList_) return *lastList_;
   auto key = std::make_pair(cls, mask_);
   auto it = propLists_.find(key);
-  if (it != propLists_.end()) return it->second;
+  if (it == propLists_.end()) it = propLists_.emplace(key, BuildPropList(cls)).first;
+  lastClass_ = cls;
+  lastMask_ = mask_;
+  lastList_ = &it->second;
+  return it->second;
+}
+
+std::vector<const TPropInfo*> TNetWriter::BuildPropList(TClass cls) {
   std::vector<const TPropInfo*> raw;
   if (PropListBuilder) {
     raw = PropListBuilder(cls);
@@ -325,7 +371,26 @@ const std::vector<const TPropInfo*>& TNetWriter::PropList(TClass cls) {
     if (!MatchesMask(UpperAscii(p->Name), cls->ClassName())) continue;
     list.push_back(p);
   }
-  return propLists_.emplace(key, std::move(list)).first->second;
+  return list;
+}
+
+const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
+  if (type == lastType_) return *lastFacts_;
+  auto it = typeFacts_.find(type);
+  if (it == typeFacts_.end()) {
+    TTypeFacts facts;
+    if (type->Kind == tkEnumeration && type->MaxValue - type->MinValue < 4096) {
+      for (int64_t v = type->MinValue; v <= type->MaxValue; ++v) {
+        const std::string name = GetEnumName(type, v);
+        if (facts.falseValue == INT64_MIN && SameText(name, "False")) facts.falseValue = v;
+        if (facts.trueValue == INT64_MIN && SameText(name, "True")) facts.trueValue = v;
+      }
+    }
+    it = typeFacts_.emplace(type, facts).first;
+  }
+  lastType_ = type;
+  lastFacts_ = &it->second;
+  return it->second;
 }
 
 bool TNetWriter::PropIsStored(const TObject*, const TPropInfo* prop) const {
@@ -337,8 +402,8 @@ bool TNetWriter::PropIsStored(const TObject*, const TPropInfo* prop) const {
 // ---- properties ----
 
 void TNetWriter::WriteProperties(TObject* obj) {
-  // Copy: writing a sub-object may add lists to the cache and move its entries.
-  const std::vector<const TPropInfo*> list = PropList(obj->ClassType());
+  // By reference: lists stay in place until the root object is written.
+  const std::vector<const TPropInfo*>& list = PropList(obj->ClassType());
   for (const TPropInfo* p : list) WriteProperty(obj, p);
   if (auto* persistent = ObjectAs<TPersistent>(obj)) {
     TObject* savedDefining = defining_;
@@ -368,6 +433,8 @@ void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
 }
 
 void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
+  // ASCII under the default conversion goes straight into the data part.
+  if (!Codec().ToStream && IsAsciiText(utf8)) return data_.WriteAnsiString(utf8);
   data_.WriteAnsiString(NetTextToStream(instance, prop, utf8));
 }
 
@@ -392,24 +459,24 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     case tkEnumeration: {
       const int64_t v = GetOrdProp(obj, prop);
       const bool inRange = v >= type->MinValue && v <= type->MaxValue;
-      const std::string name = inRange ? GetEnumName(type, v) : std::string();
       if (WritesIdents()) {
         if (!inRange) {
           throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
         }
         WritePropName(prop->Name);
-        data_.WriteIdent(name);
+        data_.WriteIdent(GetEnumName(type, v));
         return;
       }
+      const TTypeFacts& facts = FactsOf(type);
       WritePropName(prop->Name);
       if (!inRange) {
         LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
                                                         ", property " + obj->ClassName() + "." + prop->Name +
                                                         " writing");
         data_.WriteInteger(v);
-      } else if (SameText(name, "True")) {
+      } else if (v == facts.trueValue) {
         data_.WriteTag(TNetTag::True);
-      } else if (SameText(name, "False")) {
+      } else if (v == facts.falseValue) {
         data_.WriteTag(TNetTag::False);
       } else {
         data_.WriteInteger(v);
@@ -448,10 +515,10 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     }
     case tkString:
     case tkLString: {
-      std::string s;
-      GetStrProp(obj, prop, s);
+      // One buffer for every string: the value is copied once, into the data.
+      GetStrProp(obj, prop, strBuffer_);
       WritePropName(prop->Name);
-      WriteStrValue(obj, prop, s);
+      WriteStrValue(obj, prop, strBuffer_);
       return;
     }
     case tkWString: {
@@ -806,9 +873,15 @@ void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPr
 }
 
 std::string ObjectToNetString(TObject* obj) {
-  TStringStream s;
-  WriteObjectToNetStream(obj, nullptr, s, "*");
-  return s.DataString();
+  std::string out;
+  ObjectToNetString(obj, out);
+  return out;
+}
+
+void ObjectToNetString(TObject* obj, std::string& out) {
+  TNetWriter w(out, "*");
+  w.WriteObject(obj);
+  w.Finish();
 }
 
 void RegisterInlineClass(TClass cls) {

@@ -97,6 +97,8 @@ class TNetWriter : public TWriter {
   // Plain writer (names inline); PlainXml prepares the stream for the XML form.
   enum class TPlain { Plain, PlainXml };
   TNetWriter(TStream& stream, TPlain mode);
+  // Structured writer, single-stream form, whose Finish sets out to the bytes.
+  TNetWriter(std::string& out, std::string_view mask);
   // A plain writer that keeps its data part in memory (DataBytes) for a
   // subclass that converts it itself.
   explicit TNetWriter(TPlain mode);
@@ -153,7 +155,11 @@ class TNetWriter : public TWriter {
 
   // Writes a property name: inline in the plain form, into the structure
   // otherwise, with PropPrefix in front.
-  void WritePropName(std::string_view name) { WriteName(PropPrefix.empty() ? std::string(name) : PropPrefix + std::string(name)); }
+  void WritePropName(std::string_view name) {
+    if (PropPrefix.empty()) return WriteName(name);
+    nameBuffer_.assign(PropPrefix).append(name);
+    WriteName(nameBuffer_);
+  }
 
  protected:
   // Plain XML-ready writers write variant strings as wide strings.
@@ -178,6 +184,8 @@ class TNetWriter : public TWriter {
   void SkipList();
   // The property list of a class under the current mask, built once per pass.
   const std::vector<const TPropInfo*>& PropList(TClass cls);
+  std::vector<const TPropInfo*> BuildPropList(TClass cls);
+  void ClearPropLists();
   const TMask* Mask() const { return mask_; }
   void SetMask(const TMask* mask) { mask_ = mask; }
   // Replaces the writer's own mask (CreateMask of text).
@@ -205,8 +213,26 @@ class TNetWriter : public TWriter {
   bool AtListEnd(size_t pos) const;
 
   TObject* defining_ = nullptr;  // the object whose DefineProperties runs
+  // What the writer knows of a property's type, found once per type record.
+  struct TTypeFacts {
+    int64_t falseValue = INT64_MIN;  // ordinals named "False" and "True"
+    int64_t trueValue = INT64_MIN;
+  };
+  const TTypeFacts& FactsOf(const TTypeInfo* type);
+
   TStream* stream_ = nullptr;
   TStream* dataStream_ = nullptr;
+  std::string* outString_ = nullptr;
+  std::string nameBuffer_;
+  std::string strBuffer_;
+  int rootDepth_ = 0;
+  // The property list used last, so items of one class find it at once.
+  TClass lastClass_ = nullptr;
+  const TMask* lastMask_ = nullptr;
+  const std::vector<const TPropInfo*>* lastList_ = nullptr;
+  const TTypeInfo* lastType_ = nullptr;
+  const TTypeFacts* lastFacts_ = nullptr;
+  std::map<const TTypeInfo*, TTypeFacts> typeFacts_;
   bool twoStreams_ = false;
   bool finished_ = false;
   bool wroteObject_ = false;
@@ -231,6 +257,8 @@ void WriteObjectToTransportStreams(TObject* obj, ITransportStream* strucTranspor
 void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPropWriter hook = nullptr);
 // The single-stream bytes of obj with mask "*".
 std::string ObjectToNetString(TObject* obj);
+// The same into out (its previous content replaced).
+void ObjectToNetString(TObject* obj, std::string& out);
 
 // Classes whose sub-objects are written in the plain form inside a structured
 // stream. Registration happens at start-up.

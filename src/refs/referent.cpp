@@ -17,6 +17,7 @@
 #include "refs/refregistry.h"
 #include "refs/validators.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -371,16 +372,11 @@ void TReferentItem::SetIdent(int32_t value) {
   if (!HasFlag(rfNew)) throw EBaseReferentException("Not implemented.");
   // Re-sorted in place: the item keeps its collection, edit state and RPC mode.
   owner->Lock();
-  try {
-    const int32_t slot = owner->IndexOf(this);
-    if (slot >= 0) owner->TBCollection::AtDelete(slot);
-    Ident = value;
-    owner->InsertSorted(this);
-  } catch (...) {
-    owner->Unlock();
-    throw;
-  }
-  owner->Unlock();
+  ScopeExit cleanup([&] { owner->Unlock(); });
+  const int32_t slot = owner->IndexOf(this);
+  if (slot >= 0) owner->TBCollection::AtDelete(slot);
+  Ident = value;
+  owner->InsertSorted(this);
 }
 
 void TReferentItem::SetGUIDString(const std::string& text) {
@@ -492,13 +488,8 @@ void TReferentItem::LeaveRPCMode() {
 void TReferentItem::AssignValues(TPersistent* source) {
   const bool wasLoading = HasFlag(rfLoading);
   SetFlag(rfLoading, true);
-  try {
-    Assign(source);
-  } catch (...) {
-    SetFlag(rfLoading, wasLoading);
-    throw;
-  }
-  SetFlag(rfLoading, wasLoading);
+  ScopeExit cleanup([&] { SetFlag(rfLoading, wasLoading); });
+  Assign(source);
 }
 
 bool TReferentItem::IsRequiredProperty(TReferentItem* item, std::string_view name) {

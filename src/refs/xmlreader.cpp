@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
 
@@ -70,18 +71,12 @@ void ReadCollectionFromXML(TCollection& collection, const pugi::xml_node& node) 
   pugi::xml_node items;
   for (const pugi::xml_node& child : node.children("Items")) items = child;
   if (!items) return;
-  collection.BeginUpdate();
-  try {
-    collection.Clear();
-    for (const pugi::xml_node& e : items.children()) {
-      if (e.type() != pugi::node_element) continue;
-      ReadObjectFromXML(*collection.Add(), e);
-    }
-  } catch (...) {
-    collection.EndUpdate();
-    throw;
+  UpdateScope update(collection);
+  collection.Clear();
+  for (const pugi::xml_node& e : items.children()) {
+    if (e.type() != pugi::node_element) continue;
+    ReadObjectFromXML(*collection.Add(), e);
   }
-  collection.EndUpdate();
 }
 
 TObject& LoadObjectFromXMLText(TObject& obj, std::string_view text, std::string_view elementName) {

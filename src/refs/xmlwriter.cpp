@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/sortcollection.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -46,13 +47,8 @@ void TXMLWriter::WriteStrValue(const TObject*, const TPropInfo* prop, const std:
 void TXMLWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) {
   const bool saved = childItemsWritten_;
   childItemsWritten_ = false;
-  try {
-    TNetWriter::WriteSortCollection(obj, collection);
-  } catch (...) {
-    childItemsWritten_ = saved;
-    throw;
-  }
-  childItemsWritten_ = saved;
+  ScopeExit cleanup([&] { childItemsWritten_ = saved; });
+  TNetWriter::WriteSortCollection(obj, collection);
 }
 
 void TXMLWriter::WriteProperties(TObject* obj) {

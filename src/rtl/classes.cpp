@@ -1,4 +1,5 @@
 #include "rtl/classes.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 #include <algorithm>
@@ -307,14 +308,8 @@ void TCollection::Delete(int index) {
 
 void TCollection::Clear() {
   if (items_.empty()) return;
-  BeginUpdate();
-  try {
-    while (!items_.empty()) items_.back()->Free();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  while (!items_.empty()) items_.back()->Free();
 }
 
 TCollectionItem* TCollection::FindItemID(int id) const {
@@ -333,15 +328,9 @@ void TCollection::Assign(TPersistent* source) {
     TPersistent::Assign(source);
     return;
   }
-  BeginUpdate();
-  try {
-    Clear();
-    for (TCollectionItem* item : other->items_) Add()->Assign(item);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  Clear();
+  for (TCollectionItem* item : other->items_) Add()->Assign(item);
 }
 
 std::string TCollection::GetNamePath() const {

@@ -6,13 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 
@@ -45,6 +48,14 @@ bool KeyValue(const std::string& text, std::string& key, std::string& value) {
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+// Names match without regard to ASCII case: the index keys are folded so.
+std::string Fold(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return r;
+}
+
 }  // namespace
 
 struct TCustomIniFile::Image {
@@ -54,34 +65,91 @@ struct TCustomIniFile::Image {
 
   // [begin, end) of the body of the first section named so; false when absent.
   bool Find(std::string_view section, size_t& header, size_t& end) const {
-    std::string name;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      if (HeaderName(lines[i].text, name) && SameText(name, section)) {
-        header = i;
-        end = i + 1;
-        while (end < lines.size() && !HeaderName(lines[end].text, name)) ++end;
-        return true;
-      }
-    }
-    return false;
+    const Section* s = SectionOf(section);
+    if (!s) return false;
+    header = s->header;
+    end = s->end;
+    return true;
   }
 
-  // Index of the first line of the key in the body, or npos.
-  size_t FindKey(size_t begin, size_t end, std::string_view ident, std::string* value) const {
-    std::string key, v;
-    for (size_t i = begin; i < end; ++i) {
-      if (KeyValue(lines[i].text, key, v) && SameText(key, ident)) {
-        if (value) *value = v;
-        return i;
-      }
+  // Index of the first line of the key in the section that starts at header,
+  // or npos; value gets the key's value.
+  size_t FindKey(size_t header, std::string_view ident, std::string* value) const {
+    Section* s = SectionAt(header);
+    if (!s) return std::string::npos;
+    if (!s->keysIndexed) {
+      std::string key, v;
+      for (size_t i = s->header + 1; i < s->end; ++i)
+        if (KeyValue(lines[i].text, key, v)) s->keys.emplace(Fold(key), i);
+      s->keysIndexed = true;
     }
-    return std::string::npos;
+    auto it = s->keys.find(Fold(ident));
+    if (it == s->keys.end()) return std::string::npos;
+    if (value) {
+      std::string key;
+      KeyValue(lines[it->second].text, key, *value);
+    }
+    return it->second;
+  }
+
+  // Lines were added or removed: the index is rebuilt on the next search.
+  void Changed() {
+    indexed = false;
+    sections.clear();
+    byName.clear();
   }
 
   void Insert(size_t at, std::string text) {
     if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
+    Changed();
   }
+
+  void Erase(size_t from, size_t to) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
+    Changed();
+  }
+
+ private:
+  // One section header and its body, with its keys indexed on first use, so
+  // reading a section key by key stays linear.
+  struct Section {
+    size_t header = 0;
+    size_t end = 0;
+    bool keysIndexed = false;
+    std::unordered_map<std::string, size_t> keys;  // folded key -> its first line
+  };
+
+  void Index() const {
+    if (indexed) return;
+    sections.clear();
+    byName.clear();
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (!HeaderName(lines[i].text, name)) continue;
+      if (!sections.empty()) sections.back().end = i;
+      sections.push_back(Section{i, lines.size(), false, {}});
+      byName.emplace(Fold(name), sections.size() - 1);
+    }
+    indexed = true;
+  }
+
+  const Section* SectionOf(std::string_view name) const {
+    Index();
+    auto it = byName.find(Fold(name));
+    return it == byName.end() ? nullptr : &sections[it->second];
+  }
+
+  Section* SectionAt(size_t header) const {
+    Index();
+    auto it = std::lower_bound(sections.begin(), sections.end(), header,
+                               [](const Section& s, size_t h) { return s.header < h; });
+    return it != sections.end() && it->header == header ? &*it : nullptr;
+  }
+
+  mutable bool indexed = false;
+  mutable std::vector<Section> sections;                      // in file order
+  mutable std::unordered_map<std::string, size_t> byName;  // folded name -> first such section
 };
 
 TCustomIniFile::TCustomIniFile(std::string fileName)
@@ -124,7 +192,7 @@ std::string TCustomIniFile::ReadString(std::string_view section, std::string_vie
   size_t header, end;
   std::string value;
   if (image_->Find(section, header, end) &&
-      image_->FindKey(header + 1, end, ident, &value) != std::string::npos)
+      image_->FindKey(header, ident, &value) != std::string::npos)
     return value;
   return std::string(fallback);
 }
@@ -151,7 +219,7 @@ void TCustomIniFile::WriteString(std::string_view section, std::string_view iden
     Changed();
     return;
   }
-  const size_t at = im.FindKey(header + 1, end, key, nullptr);
+  const size_t at = im.FindKey(header, key, nullptr);
   if (at != std::string::npos) {
     // Keep the key's spelling and the blanks around "=" as they are.
     std::string& text = im.lines[at].text;
@@ -267,16 +335,14 @@ bool TCustomIniFile::SectionExists(std::string_view section) const {
 bool TCustomIniFile::ValueExists(std::string_view section, std::string_view ident) const {
   size_t header, end;
   return image_->Find(section, header, end) &&
-         image_->FindKey(header + 1, end, ident, nullptr) != std::string::npos;
+         image_->FindKey(header, ident, nullptr) != std::string::npos;
 }
 
 void TCustomIniFile::EraseSection(std::string_view section) {
   bool changed = false;
   size_t header, end;
   while (image_->Find(section, header, end)) {
-    auto& lines = image_->lines;
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header),
-                lines.begin() + static_cast<std::ptrdiff_t>(end));
+    image_->Erase(header, end);
     changed = true;
   }
   if (changed) Changed();
@@ -287,9 +353,8 @@ void TCustomIniFile::DeleteKey(std::string_view section, std::string_view ident)
   if (!image_->Find(section, header, end)) return;
   bool changed = false;
   size_t at;
-  while ((at = image_->FindKey(header + 1, end, ident, nullptr)) != std::string::npos) {
-    image_->lines.erase(image_->lines.begin() + static_cast<std::ptrdiff_t>(at));
-    --end;
+  while ((at = image_->FindKey(header, ident, nullptr)) != std::string::npos) {
+    image_->Erase(at, at + 1);
     changed = true;
   }
   if (changed) Changed();
@@ -301,33 +366,37 @@ void TCustomIniFile::UpdateFile() {
     data += line.text;
     data += line.eol;
   }
-  const std::string temp = fileName_ + ".tmpXXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
+  std::string name;
+  const int fd = CreateWorkFile(fileName_, name);
   auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(name.c_str());
     throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
   };
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) fail(errno);
   size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(name.data());
-      fail(error);
-    }
+    if (n <= 0) fail(n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
-  // mkstemp creates 0600: keep the mode of the file being replaced.
+  // The work file is created 0600: keep the mode of the file being replaced.
   struct stat st {};
   ::fchmod(fd, ::stat(fileName_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-  if (::close(fd) != 0 || std::rename(name.data(), fileName_.c_str()) != 0) {
+  // The bytes reach the disk before the rename makes them the file, so a
+  // power loss leaves the old or the new file, never an empty one.
+  if (::fsync(fd) != 0) fail(errno);
+  if (::close(fd) != 0 || std::rename(name.c_str(), fileName_.c_str()) != 0) {
     const int error = errno;
-    ::unlink(name.data());
-    fail(error);
+    ::unlink(name.c_str());
+    throw EFCreateError("Cannot create file \"" + fileName_ + "\". " + std::strerror(error));
+  }
+  const size_t slash = fileName_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : fileName_.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 

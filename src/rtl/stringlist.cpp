@@ -4,6 +4,7 @@
 
 #include "rtl/filer.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -23,16 +24,10 @@ TObject* TStrings::GetObject(int) const { return nullptr; }
 void TStrings::PutObject(int, TObject*) {}
 
 void TStrings::Put(int index, const std::string& s) {
-  BeginUpdate();
-  try {
-    TObject* object = GetObject(index);
-    Delete(index);
-    InsertObject(index, s, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  TObject* object = GetObject(index);
+  Delete(index);
+  InsertObject(index, s, object);
 }
 
 void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
@@ -53,14 +48,8 @@ int TStrings::AddObject(const std::string& s, TObject* object) {
 }
 
 void TStrings::AddStrings(const TStrings& strings) {
-  BeginUpdate();
-  try {
-    for (int i = 0; i < strings.Count(); ++i) AddObject(strings.Get(i), strings.GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  for (int i = 0; i < strings.Count(); ++i) AddObject(strings.Get(i), strings.GetObject(i));
 }
 
 VQ_BEGIN_CLASS(TStrings)
@@ -73,16 +62,10 @@ void TStrings::DefineProperties(TFiler& filer) {
 
 void TStrings::ReadData(TReader& reader) {
   reader.ReadListBegin();
-  BeginUpdate();
-  try {
-    Clear();
-    while (!reader.EndOfList()) Add(reader.ReadString());
-    reader.ReadListEnd();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  Clear();
+  while (!reader.EndOfList()) Add(reader.ReadString());
+  reader.ReadListEnd();
 }
 
 void TStrings::WriteData(TWriter& writer) {
@@ -121,52 +104,34 @@ void TStrings::Assign(TPersistent* source) {
 
 void TStrings::Assign(const TStrings& source) {
   if (&source == this) return;
-  BeginUpdate();
-  try {
-    Clear();
-    delimiter_ = source.delimiter_;
-    quoteChar_ = source.quoteChar_;
-    nameValueSeparator_ = source.nameValueSeparator_;
-    strictDelimiter_ = source.strictDelimiter_;
-    lineBreak_ = source.lineBreak_;
-    AddStrings(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  Clear();
+  delimiter_ = source.delimiter_;
+  quoteChar_ = source.quoteChar_;
+  nameValueSeparator_ = source.nameValueSeparator_;
+  strictDelimiter_ = source.strictDelimiter_;
+  lineBreak_ = source.lineBreak_;
+  AddStrings(source);
 }
 
 void TStrings::Exchange(int index1, int index2) {
-  BeginUpdate();
-  try {
-    const std::string s1 = Get(index1), s2 = Get(index2);
-    TObject* o1 = GetObject(index1);
-    TObject* o2 = GetObject(index2);
-    Put(index1, s2);
-    PutObject(index1, o2);
-    Put(index2, s1);
-    PutObject(index2, o1);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  const std::string s1 = Get(index1), s2 = Get(index2);
+  TObject* o1 = GetObject(index1);
+  TObject* o2 = GetObject(index2);
+  Put(index1, s2);
+  PutObject(index1, o2);
+  Put(index2, s1);
+  PutObject(index2, o1);
 }
 
 void TStrings::Move(int curIndex, int newIndex) {
   if (curIndex == newIndex) return;
-  BeginUpdate();
-  try {
-    const std::string s = Get(curIndex);
-    TObject* object = GetObject(curIndex);
-    Delete(curIndex);
-    InsertObject(newIndex, s, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  const std::string s = Get(curIndex);
+  TObject* object = GetObject(curIndex);
+  Delete(curIndex);
+  InsertObject(newIndex, s, object);
 }
 
 int TStrings::IndexOf(std::string_view s) const {
@@ -249,25 +214,19 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-  BeginUpdate();
-  try {
-    Clear();
-    size_t i = 0;
-    while (i < text.size()) {
-      const size_t end = text.find_first_of("\r\n", i);
-      if (end == std::string_view::npos) {
-        Add(std::string(text.substr(i)));
-        break;
-      }
-      Add(std::string(text.substr(i, end - i)));
-      i = end + 1;
-      if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
+  UpdateScope update(*this);
+  Clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) {
+      Add(std::string(text.substr(i)));
+      break;
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
+    Add(std::string(text.substr(i, end - i)));
+    i = end + 1;
+    if (text[end] == '\r' && i < text.size() && text[i] == '\n') ++i;
   }
-  EndUpdate();
 }
 
 std::string TStrings::Delimited(char delimiter, char quote, bool strict) const {
@@ -288,36 +247,30 @@ std::string TStrings::Delimited(char delimiter, char quote, bool strict) const {
 
 void TStrings::SetDelimited(std::string_view text, char delimiter, char quote, bool strict) {
   auto blank = [](char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; };
-  BeginUpdate();
-  try {
-    Clear();
-    size_t p = 0;
+  UpdateScope update(*this);
+  Clear();
+  size_t p = 0;
+  if (!strict)
+    while (p < text.size() && blank(text[p])) ++p;
+  while (p < text.size()) {
+    if (text[p] == quote) {
+      Add(AnsiExtractQuotedStr(text, p, quote));
+    } else {
+      const size_t start = p;
+      while (p < text.size() && text[p] != delimiter &&
+             (strict || static_cast<unsigned char>(text[p]) > ' '))
+        ++p;
+      Add(std::string(text.substr(start, p - start)));
+    }
     if (!strict)
       while (p < text.size() && blank(text[p])) ++p;
-    while (p < text.size()) {
-      if (text[p] == quote) {
-        Add(AnsiExtractQuotedStr(text, p, quote));
-      } else {
-        const size_t start = p;
-        while (p < text.size() && text[p] != delimiter &&
-               (strict || static_cast<unsigned char>(text[p]) > ' '))
-          ++p;
-        Add(std::string(text.substr(start, p - start)));
-      }
+    if (p < text.size() && text[p] == delimiter) {
+      if (p + 1 == text.size()) Add(std::string());
+      ++p;
       if (!strict)
         while (p < text.size() && blank(text[p])) ++p;
-      if (p < text.size() && text[p] == delimiter) {
-        if (p + 1 == text.size()) Add(std::string());
-        ++p;
-        if (!strict)
-          while (p < text.size() && blank(text[p])) ++p;
-      }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
   }
-  EndUpdate();
 }
 
 std::string TStrings::CommaText() const { return Delimited(',', '"', false); }
@@ -529,16 +482,10 @@ void TStringList::ReplaceLine(int index, const std::string& s) {
     Put(index, s);
     return;
   }
-  BeginUpdate();
-  try {
-    TObject* object = GetObject(index);
-    Delete(index);
-    AddObject(s, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  UpdateScope update(*this);
+  TObject* object = GetObject(index);
+  Delete(index);
+  AddObject(s, object);
 }
 
 void TStringList::SetUpdateState(bool updating) {

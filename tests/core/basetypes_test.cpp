@@ -19,7 +19,7 @@ TEST(BaseTypes, NamedTypesHaveDistinctRecords) {
   const TTypeInfo* records[] = {
       TypeInfo_TMoney(),        TypeInfo_TPriceValue(), TypeInfo_TPriceValueMain(), TypeInfo_TQuantity(),
       TypeInfo_TRate(),         TypeInfo_TPercent(),    TypeInfo_TSmallWeight(),    TypeInfo_TPasswordString(),
-      TypeInfo_dynstr040(),     TypeInfo_TxsString(),   TypeInfo_TRecordStatus(),   TypeInfo_TDeviceTypes(),
+      TypeInfo_dynstr040(),     TypeInfo_TxsString(),   TypeInfo_TRoundRule(),      TypeInfo_TMoneyRoundRule(),
       TypeInfo_String40(),      TypeInfo_SNString(),    TypeInfo_TGeneratedWIDEPropValue(),
   };
   std::set<const TTypeInfo*> unique(std::begin(records), std::end(records));
@@ -29,8 +29,7 @@ TEST(BaseTypes, NamedTypesHaveDistinctRecords) {
   EXPECT_EQ(TypeInfo_TPercent()->Kind, tkInteger);
   EXPECT_EQ(TypeInfo_SNString()->MaxLength, 31);
   EXPECT_EQ(TypeInfo_TFormat()->MaxLength, 255);
-  EXPECT_EQ(TypeInfo_TRecordStatus()->Kind, tkEnumeration);
-  EXPECT_EQ(TypeInfo_TDeviceTypes()->Kind, tkSet);
+  EXPECT_EQ(TypeInfo_TRoundRule()->Kind, tkEnumeration);
   EXPECT_EQ(TypeInfo_TRoundRule()->Names().size(), 6u);
   EXPECT_EQ(GetEnumName(TypeInfo_TMoneyRoundRule(), rr1000Rubles), "rr1000Rubles");
 }

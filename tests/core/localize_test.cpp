@@ -135,6 +135,35 @@ TEST_F(LocalizeTest, HeaderPairsMayStopEarly) {
   EXPECT_EQ(result, "Open it");
 }
 
+// A file's keys are added in one step with the rules of AddTranslate: order
+// in the file does not matter, the last definition of a key wins (also over
+// a key already present, whose used mark stays), keys are trimmed.
+TEST_F(LocalizeTest, FileKeysMergeLikeSingleAdditions) {
+  TDictionary d;
+  d.AddTranslate("Beta", "old beta", false);
+  d.AddTranslate("Zulu", "zulu", false);
+  d.SetUsed(0, 5);
+  std::string text = "English\n";
+  for (const char* pair : {"Echo\ne1\n", "  Delta \nd\n", "Beta\nnew beta\n", "Echo\ne2\n", "Alpha\na\n"})
+    text += pair;
+  d.LoadFromFile(Put("merge.eng", Inverted(text)));
+  using Entry = std::pair<std::string, std::string>;
+  EXPECT_EQ(Entries(d), (std::vector<Entry>{{"Alpha", "a"}, {"Beta", "new beta"}, {"Delta", "d"},
+                                             {"Echo", "e2"}, {"Zulu", "zulu"}}));
+  EXPECT_EQ(d.GetUsed(1), 5);
+
+  // Many keys in descending order end up sorted and found.
+  std::string many = "English\n";
+  for (int i = 3000; i > 0; --i) many += "key" + std::to_string(100000 + i) + "\nv" + std::to_string(i) + "\n";
+  TDictionary big;
+  big.LoadFromFile(Put("many.eng", Inverted(many)));
+  ASSERT_EQ(big.Count(), 3000);
+  for (int i = 1; i < big.Count(); ++i) ASSERT_LT(big.Key(i - 1), big.Key(i));
+  std::string result;
+  EXPECT_TRUE(big.Lookup("key101234", result));
+  EXPECT_EQ(result, "v1234");
+}
+
 TEST_F(LocalizeTest, XliffLoadsTranslatesSavesAndReloads) {
   const std::string xliff = R"(<?xml version="1.0" encoding="utf-8"?>
 <xliff version="1.2" xmlns:ovalislng="urn:x">

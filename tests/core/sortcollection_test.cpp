@@ -118,6 +118,63 @@ TEST(TSortCollection, DuplicateRefusedWithoutRaisingIsNotInserted) {
   EXPECT_EQ(c.FindItem(5), five);
 }
 
+// Insert tells its caller whether the item went in: a refused item stays
+// the caller's to free.
+TEST(TSortCollection, InsertReportsARefusedDuplicate) {
+  for (uint8_t mode : {TSortCollection::dupIgnore, TSortCollection::dupError}) {
+    LenientItems c;
+    c.Duplicates = mode;
+    EXPECT_TRUE(c.Insert(new OwnedItem(4)));
+    auto* again = new OwnedItem(4);
+    EXPECT_FALSE(c.Insert(again)) << int(mode);
+    EXPECT_EQ(c.GetCount(), 1);
+    delete again;
+  }
+  Items accepting;
+  EXPECT_TRUE(accepting.Insert(new OwnedItem(4)));
+  EXPECT_TRUE(accepting.Insert(new OwnedItem(4)));
+  EXPECT_EQ(accepting.GetCount(), 2);
+}
+
+// Searches read the mirrored idents: every way of changing the slots keeps
+// them in step with the items.
+TEST(TSortCollection, IdentMirrorFollowsEveryChangeOfTheSlots) {
+  Items c;
+  for (int32_t id : {30, 10, 20, 20, 40}) c.CreateItem(id);
+  auto check = [&](const char* step) {
+    for (int32_t i = 0; i < c.GetCount(); ++i) {
+      const int32_t id = c.GetItem(i)->GetIdent();
+      int32_t at = -1;
+      ASSERT_TRUE(c.SearchIdent(id, at)) << step;
+      EXPECT_EQ(c.GetItem(at)->GetIdent(), id) << step;
+      EXPECT_TRUE(at == i || c.GetItem(i - 1)->GetIdent() == id) << step << ": first of its key";
+      EXPECT_EQ(c.IndexOfIdent(id) >= i, true) << step;
+    }
+  };
+  check("created");
+  TIdentItem* twenty = c.FindItem(20);
+  c.Delete(twenty);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{10, 20, 30, 40}));
+  check("deleted");
+  static_cast<OwnedItem*>(twenty)->SetIdent(35);  // its owner takes it back
+  check("re-inserted");
+  static_cast<OwnedItem*>(c.FindItem(10))->SetIdent(50);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{20, 30, 35, 40, 50}));
+  check("re-keyed");
+  c.Exchange(0, 4);
+  c.Sort();
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{20, 30, 35, 40, 50}));
+  check("sorted");
+  EXPECT_EQ(c.FindItem(45), nullptr);
+  int32_t at = -1;
+  EXPECT_FALSE(c.SearchIdent(45, at));
+  EXPECT_EQ(at, 4);
+  c.DeleteByIdent(35);
+  check("deleted by ident");
+  c.FreeAll();
+  EXPECT_EQ(c.FindItem(20), nullptr);
+}
+
 TEST(TSortCollection, CreationOrderDoesNotMatter) {
   Items ascending, shuffled;
   for (int32_t id : {1, 2, 3, 4, 5, 6}) ascending.CreateItem(id);

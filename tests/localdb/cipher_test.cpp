@@ -3,8 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 
 #include "localdb/dbtrans.h"
 #include "localdb/sqlitelib.h"
@@ -28,6 +33,94 @@ void FlipByte(const std::string& path, std::streamoff offset) {
   f.seekp(offset);
   f.put(static_cast<char>(c ^ 0x20));
 }
+
+
+// Installed as SQLite's default file layer for a scope: keeps an image of the
+// bytes written to every file (temporary files included, which are unlinked
+// while open), so a test can search all of them.
+class WriteRecorder {
+ public:
+  WriteRecorder() {
+    base_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *base_;
+    vfs_.zName = "vq-test-recorder";
+    vfs_.pNext = nullptr;
+    vfs_.xOpen = &Open;
+    self_ = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~WriteRecorder() {
+    sqlite3_vfs_register(base_, 1);
+    sqlite3_vfs_unregister(&vfs_);
+    self_ = nullptr;
+  }
+
+  // Every file's image, with whether it was opened as a temporary file.
+  struct Image {
+    bool temporary = false;
+    std::string bytes;
+  };
+  std::vector<Image> Images() {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<Image> all = closed_;
+    for (auto& [file, open] : open_) all.push_back(open.image);
+    return all;
+  }
+
+ private:
+  struct OpenFile {
+    const sqlite3_io_methods* real;
+    sqlite3_io_methods methods;
+    Image image;
+  };
+
+  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+    int rc = self_->base_->xOpen(self_->base_, name, file, flags, outFlags);
+    if (rc != SQLITE_OK || !file->pMethods) return rc;
+    std::lock_guard<std::mutex> g(self_->lock_);
+    OpenFile& of = self_->open_[file];
+    of.real = file->pMethods;
+    of.methods = *file->pMethods;
+    of.methods.xWrite = &Write;
+    of.methods.xClose = &Close;
+    of.image = {};
+    of.image.temporary = (flags & (SQLITE_OPEN_TEMP_DB | SQLITE_OPEN_TEMP_JOURNAL | SQLITE_OPEN_SUBJOURNAL |
+                                   SQLITE_OPEN_TRANSIENT_DB)) != 0;
+    file->pMethods = &of.methods;
+    return rc;
+  }
+  static const sqlite3_io_methods* Real(sqlite3_file* file) {
+    std::lock_guard<std::mutex> g(self_->lock_);
+    return self_->open_.at(file).real;
+  }
+  static int Write(sqlite3_file* file, const void* in, int amount, sqlite3_int64 offset) {
+    {
+      std::lock_guard<std::mutex> g(self_->lock_);
+      std::string& bytes = self_->open_.at(file).image.bytes;
+      if (bytes.size() < static_cast<size_t>(offset + amount)) bytes.resize(static_cast<size_t>(offset + amount));
+      std::memcpy(bytes.data() + offset, in, static_cast<size_t>(amount));
+    }
+    return Real(file)->xWrite(file, in, amount, offset);
+  }
+  static int Close(sqlite3_file* file) {
+    const sqlite3_io_methods* real = Real(file);
+    {
+      std::lock_guard<std::mutex> g(self_->lock_);
+      auto it = self_->open_.find(file);
+      self_->closed_.push_back(std::move(it->second.image));
+      self_->open_.erase(it);
+    }
+    file->pMethods = real;
+    return real->xClose(file);
+  }
+
+  static inline WriteRecorder* self_ = nullptr;
+  sqlite3_vfs* base_;
+  sqlite3_vfs vfs_;
+  std::mutex lock_;
+  std::map<sqlite3_file*, OpenFile> open_;
+  std::vector<Image> closed_;
+};
 
 class CipherTest : public LocalDbTest {
  protected:
@@ -179,6 +272,47 @@ TEST_F(CipherTest, KilledWriterLeavesAKeyedDatabaseWhole) {
   std::int64_t rows = test::AsInt(enc.executeQueryToStorage("after", "SELECT COUNT(*) FROM T", {})->Row(0)[0]);
   EXPECT_TRUE(rows == 1 || rows == 1 + kRows) << rows;
   enc.CloseDBAlias("after");
+}
+
+// Sorting, indexing and temporary tables of a keyed database spill to
+// temporary files once the page cache is small: none of the bytes any file
+// receives may hold the rows' text.
+TEST_F(CipherTest, NoFileTheProcessWritesHoldsTheKeyedText) {
+  constexpr const char* kMarker = "MARKER-QX7-PLAIN";
+  WriteRecorder recorder;
+  std::string file = Path("t.db");
+  enc.createVQDataBase(file, "key");
+  enc.OpenDBAlias(file, "key", "t");
+  enc.executeCommand("t", "PRAGMA cache_size=8", {});
+  enc.executeCommand("t", "PRAGMA temp_store=FILE", {});
+  enc.executeCommand("t", "PRAGMA temp.cache_size=8", {});
+  enc.executeCommand("t", "CREATE TABLE T (ID INT32, TXT CHARACTER(200))", {});
+  {
+    TTransactionScope tr(enc.getTransactionManager("t"), "fill");
+    // About 3 MB of rows: more than a sort keeps in memory.
+    for (int i = 0; i < 12000; ++i)
+      enc.executeCommand("t", "INSERT INTO T VALUES (?, ?)",
+                         {i, std::string(kMarker) + std::to_string(i * 7919 % 12000) + std::string(220, 'y')});
+    tr.Commit();
+  }
+  auto sorted = enc.executeQueryToStorage("t", "SELECT TXT FROM T ORDER BY TXT DESC", {});
+  EXPECT_EQ(VarRecText(sorted->Row(0)[0]).substr(0, 17), std::string(kMarker) + "9");
+  enc.executeCommand("t", "CREATE INDEX TXT_I ON T (TXT)", {});
+  enc.executeCommand("t", "CREATE TEMP TABLE C AS SELECT * FROM T ORDER BY ID DESC", {});
+  {
+    TTransactionScope tr(enc.getTransactionManager("t"), "update");
+    enc.executeCommand("t", "UPDATE T SET TXT = TXT || 'z' WHERE ID % 2 = 0", {});
+    tr.Commit();
+  }
+  enc.CloseDBAlias("t");
+
+  size_t temporaryBytes = 0;
+  for (const auto& image : recorder.Images()) {
+    if (image.temporary) temporaryBytes += image.bytes.size();
+    EXPECT_EQ(image.bytes.find(kMarker), std::string::npos)
+        << (image.temporary ? "temporary" : "database") << " file of " << image.bytes.size() << " bytes";
+  }
+  EXPECT_GT(temporaryBytes, 100000u) << "the statements did not spill to temporary files";
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "rtl/stringlist.h"
+#include "rtl/workfiles.h"
 
 namespace vq {
 namespace {
@@ -104,6 +107,60 @@ TEST_F(IniFileTest, SectionsKeysAndDeletion) {
   EXPECT_EQ(Read(),
             "; manager settings\r\n\r\n[REFEDIT]\r\nServerName = RefServ\r\n; time-outs in ms\r\n"
             "ShortTimeout=5000\r\n\r\n[DBSync]\r\nUseDBSync=0");
+}
+
+// Lookups answer from an index of sections and keys: every change of the
+// lines must show in the next read, also for repeated sections and keys.
+TEST_F(IniFileTest, ReadsFollowEveryChangeOfTheLines) {
+  Write("[A]\nk=1\nK=dup\n[b]\nx=2\n[a]\nk=second\nlate=3\n");
+  TMemIniFile ini(file_);
+  EXPECT_EQ(ini.ReadString("a", "K", ""), "1");       // first key of the first section
+  EXPECT_EQ(ini.ReadString("A", "late", "none"), "none");  // only the first [A] is searched
+  ini.WriteString("A", "k", "changed");
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "changed");
+  ini.WriteString("B", "y", "new");
+  EXPECT_EQ(ini.ReadString("b", "Y", ""), "new");
+  EXPECT_EQ(ini.ReadString("b", "x", ""), "2");
+  ini.DeleteKey("A", "k");  // both spellings go
+  EXPECT_FALSE(ini.ValueExists("A", "k"));
+  ini.EraseSection("a");  // both [A] and [a]
+  EXPECT_FALSE(ini.SectionExists("A"));
+  EXPECT_EQ(ini.ReadString("B", "y", ""), "new");
+  ini.WriteString("C", "z", "9");
+  EXPECT_EQ(ini.ReadInteger("c", "Z", 0), 9);
+  ini.UpdateFile();
+  EXPECT_EQ(Read(), "[b]\nx=2\ny=new\n\n[C]\nz=9\n");
+}
+
+// A write killed between creating its work file and the rename leaves the
+// file behind; the next write of the same file removes it, while work files
+// of running processes stay.
+TEST_F(IniFileTest, NextWriteRemovesWorkFilesOfKilledWrites) {
+  std::string own;
+  ::close(CreateWorkFile(file_, own));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::string name;
+    const int fd = CreateWorkFile(file_, name);
+    (void)!::write(fd, "half", 4);
+    ::_exit(0);  // as if killed before the rename
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  auto workFiles = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      n += e.path().filename().string().find(".vqwork.") != std::string::npos;
+    return n;
+  };
+  ASSERT_EQ(workFiles(), 2);
+  TIniFile ini(file_);
+  ini.WriteString("S", "k", "v");
+  EXPECT_EQ(workFiles(), 1);
+  EXPECT_TRUE(std::filesystem::exists(own));
+  std::filesystem::remove(own);
+  EXPECT_EQ(Read(), "[S]\r\nk=v\r\n");
 }
 
 TEST_F(IniFileTest, TypedReadsFallBackOnBadText) {
