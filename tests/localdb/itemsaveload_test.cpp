@@ -11,7 +11,7 @@
 #include "refs/loadif.h"
 #include "sqlpersist_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 void Fill(TSqlTestItem* item, int seed) {
@@ -357,11 +357,13 @@ TEST_F(SqlPersistTest, OpenLocalDatasRefusesOlderStructureVersions) {
     Driver().CloseDBAlias("makelocal");
     EXPECT_EQ(OpenLocalDatas(file, "", false), k.opens);
     EXPECT_EQ(static_cast<bool>(LocalDatasSaveLoad()), k.opens);
-    if (!k.opens) EXPECT_THROW(Driver().executeQuery(kLocalDataAlias, "SELECT 1", {}), Exception);
+    if (!k.opens) {
+      EXPECT_THROW(Driver().executeQuery(kLocalDataAlias, "SELECT 1", {}), Exception);
+    }
     CloseLocalDatas();
   }
   EXPECT_FALSE(OpenLocalDatas(Path("missing.db"), "", false));
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 #include "localdb/sqlitekinds.h"
 #include "sqlpersist_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 TEST(LinkPath, ElementsAndTrimming) {
@@ -95,4 +95,4 @@ TEST(RefsBase, DriverKindAndSaveLoadObject) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

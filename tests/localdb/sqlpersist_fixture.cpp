@@ -1,6 +1,6 @@
 #include "sqlpersist_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 VQ_BEGIN_CLASS(TSqlTestItem)
   VQ_PROP(Code, &TSqlTestItem::Code, &TSqlTestItem::Code);
@@ -23,4 +23,4 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TStringsSaveLoad)
 VQ_END_CLASS
 
-}  // namespace vq::testing
+}  // namespace vq::test

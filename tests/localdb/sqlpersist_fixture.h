@@ -24,7 +24,7 @@
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 VQ_ENUM(TSqlTestKind, stkNone, stkDish, stkDrink, stkOther);
 VQ_SET(TSqlTestKinds, TSqlTestKind);
@@ -165,4 +165,4 @@ class SqlPersistTest : public KernelFixture {
   IPtr<IItemSaveLoadIntf> intf_;
 };
 
-}  // namespace vq::testing
+}  // namespace vq::test

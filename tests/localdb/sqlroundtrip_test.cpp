@@ -9,7 +9,7 @@
 #include "localdb/dbchecklib.h"
 #include "sqlpersist_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 std::string RandomText(std::mt19937& rng, bool utf8Only) {
@@ -173,4 +173,4 @@ TEST_F(SqlPersistTest, CheckLibraryIsLoadedOnlyFromTheLibraryFolders) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test
