@@ -94,6 +94,11 @@ void SetLibraryFolders(std::vector<std::filesystem::path> folders) {
   R().folders = std::move(folders);
 }
 
+std::vector<std::filesystem::path> LibraryFolders() {
+  std::lock_guard<std::mutex> lock(R().m);
+  return R().folders;
+}
+
 void* LoadLibraryFromFolders(std::string_view fileNames) {
   std::vector<std::filesystem::path> folders;
   {

@@ -49,6 +49,7 @@ void ClearRights();
 
 // The folders native libraries may be loaded from (the program's own).
 void SetLibraryFolders(std::vector<std::filesystem::path> folders);
+std::vector<std::filesystem::path> LibraryFolders();
 
 // Loads the first of the ';'-separated absolute file names that lies inside
 // a configured folder and loads; the module handle, or nullptr when none

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "core/errors.h"
+#include "localdb/dbchecklib.h"
 #include "localdb/dbtrans.h"
 #include "localdb/sqlitedrv_p.h"
 #include "rtl/scopeguard.h"
@@ -370,10 +371,8 @@ std::string TSQLiteBaseInfo::ActualTransactionLocked() {
 }
 
 int TSQLiteBaseInfo::RunCheck(std::string& message) {
-  // The external check library is not part of this driver; with no library
-  // configured the check finds nothing.
-  message.clear();
-  return 0;
+  std::lock_guard<std::recursive_mutex> g(Lock);
+  return RunExternalDatabaseCheck(Config, Connection ? Connection->Handle() : nullptr, checkerEnabled_, message);
 }
 
 void TSQLiteBaseInfo::GetStructureVersion(const std::string& baseName, std::int32_t& number,

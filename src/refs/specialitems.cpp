@@ -99,7 +99,13 @@ TLoadIf::TLoadIf(std::span<const std::string> names, std::span<const TVarRec> va
   }
 }
 
+TLoadIf::TLoadIf() : Conditions(std::make_unique<TStringList>()) {}
+
 TLoadIf::~TLoadIf() = default;
+
+void TLoadIf::AddCondition(std::string_view name, std::string_view value) {
+  Conditions->Add(std::string(name) + "=" + std::string(value));
+}
 
 void TLoadIf::SetTranslator(const std::string& name, IPtr<ILoadIfTranslator> translator) {
   TranslatorName = name;

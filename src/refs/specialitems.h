@@ -165,7 +165,12 @@ class TLoadIf : public TInterfacedObject, public ILoadIf {
   // text; any other kind raises EReferentError "TLoadIf.Create: unable to
   // read data (data type: %d)".
   TLoadIf(std::span<const std::string> names, std::span<const TVarRec> values);
+  // No conditions yet (the local database's filter adds its own).
+  TLoadIf();
   ~TLoadIf() override;
+
+  // One more name=value condition, the value kept as data.
+  void AddCondition(std::string_view name, std::string_view value);
 
   void SetTranslator(const std::string& name, IPtr<ILoadIfTranslator> translator) override;
   // The conditions, then the translator's text for TranslatorName when both

@@ -1,0 +1,795 @@
+#include "localdb/itemsaveloadsql.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "kernel/clock.h"
+#include "localdb/dbtrans.h"
+#include "localdb/propconv.h"
+#include "localdb/sqlcolrw.h"
+#include "localdb/sqlrwqueries.h"
+#include "refs/specialitems.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "rtl/format.h"
+#include "rtl/object.h"
+#include "rtl/unicode.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TItemSaveLoadIntf)
+  VQ_IMPLEMENTS(IBlobSaveLoadIntf);
+  VQ_IMPLEMENTS(IItemSaveLoadIntf);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TLocalDBItemSaveLoadIntf)
+VQ_END_CLASS
+
+namespace {
+
+tErrorDescr eGetVersion{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.GetVersion %s %s(%s)"};
+tErrorDescr eSetVersion{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.SetVersion %s %s(%s)"};
+tErrorDescr eBlobInfo{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
+tErrorDescr eReadFromDB{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
+tErrorDescr eCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
+tErrorDescr eBlobNotLoaded{402, 0, 0, 0, 1, 0,
+                           "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eItemNotLoaded{402, 0, 0, 0, 1, 0,
+                           "Can not load item from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eRowsNotFoundParams{
+    402, 0, 0, 0, 1, 0, "Can not load or update item from collection %s, record is not found (condition: %s, params: %s)"};
+tErrorDescr eRowsNotFound{402, 0, 0, 0, 1, 0,
+                          "Can not load or update item from collection %s, record is not found (condition: %s)"};
+tErrorDescr eBlobNotStored{403, 0, 0, 0, 1, 0,
+                           "Can not store Blob in collection %s, record for item %s(%s) is not found"};
+tErrorDescr eDeleteWhileEditing{416, 0, 0, 0, 1, 0,
+                                "Deletion notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eUpdateWhileEditing{417, 0, 0, 0, 1, 0,
+                                "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eNoGenerator{672, 0, 0, 0, 1, 0, "Record \"%d\" is not found in table Generators"};
+
+std::atomic<int32_t> gSharedTimeout{kDefaultSharedTransactionTimeoutMs};
+
+const char* ExceptionClass(const std::exception& e) {
+  if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->ClassName();
+  return "Exception";
+}
+
+bool IsStored(const TPropInfo* prop) { return !(prop->StoredIsConstant() && !prop->StoredConst); }
+
+TVarRec PropParam(TObject* object, const TPropInfo* prop, std::vector<IBlobValuePtr>& keep) {
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkEnumeration:
+    case tkSet: return TVarRec(static_cast<int32_t>(GetOrdProp(object, prop)));
+    case tkFloat: return TVarRec(static_cast<long double>(GetFloatProp(object, prop)));
+    case tkString:
+    case tkLString:
+      // Texts of any length go in as blobs.
+      keep.push_back(MakeBlobValue(GetStrProp(object, prop)));
+      return BlobParam(keep.back());
+    case tkWString: return TVarRec(GetWideStrProp(object, prop));
+    case tkInt64: return TVarRec(static_cast<long long>(GetInt64Prop(object, prop)));
+    case tkClass:
+      keep.push_back(MakeBlobValue(TPropConv::ToString(object, prop)));
+      return BlobParam(keep.back());
+    default: AssertFailed("TItemSaveLoadIntf.saveItem", __FILE__, __LINE__);
+  }
+}
+
+int IndexOfName(std::span<const std::string> names, const std::string& name) {
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameText(names[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+// Statement parameter names, remembered per statement text, with the
+// property each name reads for a class (null: a given value).
+struct TParamEntry {
+  TStringList Names;
+  std::map<TClass, std::vector<const TPropInfo*>> Props;
+};
+
+class ParamNameCache {
+ public:
+  TParamEntry& Entry(const TdbLink& link, const TStrings& sql) {
+    const std::string key = JoinSQLLines(sql);
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = cache_.find(key);
+    if (it != cache_.end()) return *it->second;
+    auto entry = std::make_shared<TParamEntry>();
+    link.QueryParamNames(sql, entry->Names);
+    // Entries stay alive while in use: old ones are kept until the process ends.
+    if (cache_.size() > 512) {
+      for (auto& e : cache_) retired_.push_back(std::move(e.second));
+      cache_.clear();
+    }
+    return *cache_.emplace(key, std::move(entry)).first->second;
+  }
+  const TStringList& Names(const TdbLink& link, const TStrings& sql) { return Entry(link, sql).Names; }
+  const std::vector<const TPropInfo*>& Props(TParamEntry& entry, TClass cls) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = entry.Props.find(cls);
+    if (it != entry.Props.end()) return it->second;
+    std::vector<const TPropInfo*> props;
+    for (int i = 0; i < entry.Names.Count(); ++i) {
+      const TPropInfo* prop = cls->FindProperty(entry.Names.Get(i));
+      props.push_back(prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass) ? prop : nullptr);
+    }
+    return entry.Props.emplace(cls, std::move(props)).first->second;
+  }
+
+ private:
+  std::mutex lock_;
+  std::unordered_map<std::string, std::shared_ptr<TParamEntry>> cache_;
+  std::vector<std::shared_ptr<TParamEntry>> retired_;
+};
+
+ParamNameCache& ParamNames() {
+  static ParamNameCache c;
+  return c;
+}
+
+std::string QuotedParamText(const TVarRec& v) {
+  switch (v.VType) {
+    case vtString:
+    case vtPChar:
+    case vtAnsiString: return "'" + v.VString() + "'";
+    case vtWideString:
+    case vtPWideChar: return "'" + WideToUtf8(v.VWideString()) + "'";
+    case vtInteger: return std::to_string(v.VInteger());
+    case vtInt64: return std::to_string(v.VInt64());
+    case vtExtended: return VarRecText(v);
+    case vtInterface: {
+      if (IBlobValuePtr blob = VarRecBlob(v)) {
+        std::string text = blob->AsString();
+        if (text.size() >= 21) text = text.substr(0, 15) + "...";
+        return "Blob: '" + text + "'";
+      }
+      return "<unknown interface value>";
+    }
+    default: return Format("<unknown param type %d>", {int(v.VType)});
+  }
+}
+
+// The item's collection, or null when the item has none.
+TReferentCollection* CollectionOf(TReferentItem* item) { return item ? item->GetCollection() : nullptr; }
+
+std::string ItemName(TReferentItem* item) { return item->GetItemName(); }
+
+// Lets item-level SQL take the transaction level and roll it back unless committed.
+class SaveScope {
+ public:
+  explicit SaveScope(TItemSaveLoadIntf& intf) : intf_(intf) {
+    intf_.TryStartTransaction(SharedTransactionTimeoutMs(), true, true);
+  }
+  ~SaveScope() {
+    if (!done_) {
+      try {
+        intf_.rollbackTransaction();
+      } catch (...) {
+        // The original failure is what the caller needs to see.
+      }
+    }
+  }
+  void Commit() {
+    done_ = true;
+    intf_.commitTransaction();
+  }
+  SaveScope(const SaveScope&) = delete;
+  SaveScope& operator=(const SaveScope&) = delete;
+
+ private:
+  TItemSaveLoadIntf& intf_;
+  bool done_ = false;
+};
+
+// fillParams with the statement's cached property plan.
+TArrayOfConst FillFromPlan(TObject* object, TParamEntry& entry, std::span<const std::string> names,
+                           std::span<const TVarRec> values, std::vector<IBlobValuePtr>& keep) {
+  const auto& props = ParamNames().Props(entry, object->ClassType());
+  TArrayOfConst out;
+  out.reserve(props.size());
+  for (size_t i = 0; i < props.size(); ++i) {
+    const TPropInfo* prop = props[i];
+    if (prop && IndexOfName(names, prop->Name) < 0) {
+      out.push_back(PropParam(object, prop, keep));
+      continue;
+    }
+    const std::string name = entry.Names.Get(static_cast<int>(i));
+    const int given = IndexOfName(names, name);
+    if (given < 0 || given >= static_cast<int>(values.size()))
+      throw EItemsSQLSaveLoadException(
+          Format("No parameters data (name: %S, type: %S)", {name, object->ClassName()}));
+    out.push_back(values[given]);
+  }
+  return out;
+}
+
+}  // namespace
+
+int32_t SharedTransactionTimeoutMs() { return gSharedTimeout.load(); }
+void SetSharedTransactionTimeoutMs(int32_t ms) { gSharedTimeout.store(ms); }
+
+// ------------------------------------------------------------------ object saves
+
+TArrayOfConst TdbObjectSaveLoad::fillParams(TObject* object, std::span<const std::string> names,
+                                            const TStrings& paramNames, std::span<const TVarRec> values,
+                                            std::vector<IBlobValuePtr>& keep) {
+  TArrayOfConst out;
+  out.reserve(paramNames.Count());
+  const TClass cls = object->ClassType();
+  for (int i = 0; i < paramNames.Count(); ++i) {
+    const std::string name = paramNames.Get(i);
+    const TPropInfo* prop = cls->FindProperty(name);
+    const int given = IndexOfName(names, name);
+    if (prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass) && given < 0) {
+      out.push_back(PropParam(object, prop, keep));
+      continue;
+    }
+    if (given < 0 || given >= static_cast<int>(values.size()))
+      throw EItemsSQLSaveLoadException(
+          Format("No parameters data (name: %S, type: %S)", {name, object->ClassName()}));
+    out.push_back(values[given]);
+  }
+  return out;
+}
+
+void TdbObjectSaveLoad::prepareObjectQueries(const TdbLink& link, TObject* object) {
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const TClass cls = object->ClassType();
+  if (queries.hasPreparedQueries(cls)) return;
+  TStringList sql;
+  const std::vector<std::string> all{"*"};
+  queries.getSelectQueryText(cls, &all, sql, false, nullptr);
+  if (sql.Count() == 0 || JoinSQLLines(sql).empty())
+    throw ESQLRWException("TSQLSortCollectionProp.loadItemCustomProps: no load scripts");
+  auto probe = link.OpenQuery(sql, {});
+  const TFieldDefs columns = probe->FieldDefs();
+  queries.prepareQueries(cls, TSQLCollectionRW::storedPropertyMap(cls, columns), columns);
+}
+
+void TdbObjectSaveLoad::savedbObject(const TdbLink& link, TObject* object, std::span<const std::string> names,
+                                     std::span<const TVarRec> values) {
+  prepareObjectQueries(link, object);
+  const TClass cls = object->ClassType();
+  TStringList update, insert;
+  GetSQLRWQueries().getUpdateInsertQueries(cls, update, insert);
+  std::vector<IBlobValuePtr> keep;
+  int changed = 0;
+  const TStringList& updateParams = ParamNames().Names(link, update);
+  if (updateParams.Count() > 0)
+    changed = link.ExecuteCommand(update, fillParams(object, names, updateParams, values, keep));
+  if (changed == 0) {
+    const TStringList& insertParams = ParamNames().Names(link, insert);
+    changed = link.ExecuteCommand(insert, fillParams(object, names, insertParams, values, keep));
+  }
+  if (changed != 0 && changed != 1)
+    AssertFailed("TdbObjectSaveLoad.savedbObject: Update more than one record for " + cls->ClassName() + ": " +
+                     JoinSQLLines(update),
+                 __FILE__, __LINE__);
+  for (int slot = 0; slot < kItemPropsSlots; ++slot)
+    if (auto store = GetSQLItemPropsStore(slot)) store->saveItemProps(link, object);
+}
+
+void TdbObjectSaveLoad::deletedbObject(const TdbLink& link, TObject* object, std::span<const std::string> names,
+                                       std::span<const TVarRec> values) {
+  prepareObjectQueries(link, object);
+  TStringList del;
+  GetSQLRWQueries().getDeleteQuery(object->ClassType(), del);
+  const TStringList& params = ParamNames().Names(link, del);
+  if (params.Count() == 0) return;
+  std::vector<IBlobValuePtr> keep;
+  link.ExecuteCommand(del, fillParams(object, names, params, values, keep));
+}
+
+// ------------------------------------------------------------------ the interface
+
+TItemSaveLoadIntf::TItemSaveLoadIntf(TVQDBIntfClass driver, bool keepVersions, IDBItemFilterPtr itemFilter,
+                                     std::string alias)
+    : keepVersions_(keepVersions), link_(driver, std::move(alias)), itemFilter_(std::move(itemFilter)) {}
+
+TItemSaveLoadIntf::~TItemSaveLoadIntf() = default;
+
+void TItemSaveLoadIntf::SetVersionTable(std::string table, std::string nameColumn, std::string versionColumn) {
+  versionTable_ = std::move(table);
+  nameColumn_ = std::move(nameColumn);
+  versionColumn_ = std::move(versionColumn);
+}
+
+void TItemSaveLoadIntf::EnsurePrepared(TReferentCollection* collection) {
+  const TClass cls = collection->GetItemClass();
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  TFieldDefs known;
+  if (queries.hasPreparedQueries(cls) && queries.tableColumns(cls, known)) return;
+  TSQLCollectionRW::ensureTemplates(collection, useRecordStamps_);
+  TStringList sql;
+  const std::vector<std::string> all{"*"};
+  queries.getSelectQueryText(cls, &all, sql, true, nullptr);
+  sql.Add("and 1=0");
+  TFieldDefs columns;
+  {
+    auto probe = link_.OpenQuery(sql, {});
+    columns = probe->FieldDefs();
+  }
+  const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(cls, columns);
+  for (const auto& col : columns) {
+    if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
+    if (!collection->BlobFields) {
+      collection->BlobFields = std::make_unique<TStringList>();
+      collection->BlobFields->SetCaseSensitive(false);
+      collection->BlobFields->SetDuplicates(dupIgnore);
+      collection->BlobFields->SetSorted(true);
+    }
+    collection->BlobFields->Add(col.Name);
+  }
+  queries.prepareQueries(cls, props, columns);
+}
+
+std::string TItemSaveLoadIntf::CheckedBlobName(TReferentCollection* collection, std::string_view blobName) {
+  EnsurePrepared(collection);
+  const std::string name(blobName);
+  bool known = false;
+  if (IsPlainSQLName(name)) {
+    int index = 0;
+    if (collection->BlobFields && collection->BlobFields->Find(name, index)) known = true;
+    TFieldDefs columns;
+    if (!known && GetSQLRWQueries().tableColumns(collection->GetItemClass(), columns)) {
+      const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(collection->GetItemClass(), columns);
+      known = props.count(UpperCase(name)) > 0;
+    }
+  }
+  if (!known)
+    throw EItemsSQLSaveLoadException(
+        Format("Unknown blob name \"%s\" for collection %s refused", {name, collection->GetNameText()}));
+  return name;
+}
+
+bool TItemSaveLoadIntf::loadBlob(TReferentItem* item, std::string_view blobName, std::string& data) {
+  data.clear();
+  if (blobName.starts_with("BLST_")) return true;
+  TReferentCollection* c = CollectionOf(item);
+  if (!c) return false;
+  const std::string name = CheckedBlobName(c, blobName);
+  TStringList sql;
+  const std::vector<std::string> columns{name};
+  GetSQLRWQueries().getSelectQueryText(c->GetItemClass(), &columns, sql, false, nullptr);
+  sql.Add("AND DATABASEITEMID = ?");
+  auto ds = link_.OpenQuery(sql, {item->GetIdent()});
+  if (ds->IsEmpty()) {
+    ProcessErrorDescr(eBlobNotLoaded, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
+    return false;
+  }
+  ds->First();
+  data = ds->Fields(ds->FieldCount() - 1).AsString();
+  return true;
+}
+
+int32_t TItemSaveLoadIntf::getBlobSize(TReferentItem* item, std::string_view blobName) {
+  if (blobName.starts_with("BLST_")) return 0;
+  TReferentCollection* c = CollectionOf(item);
+  if (!c) return -1;
+  const std::string name = CheckedBlobName(c, blobName);
+  TStringList sql;
+  const std::vector<std::string> columns{"LENGTH(" + QuoteSQLName(name) + ") AS " + QuoteSQLName(name)};
+  GetSQLRWQueries().getSelectQueryText(c->GetItemClass(), &columns, sql, false, nullptr);
+  sql.Add("AND DATABASEITEMID = ?");
+  auto ds = link_.OpenQuery(sql, {item->GetIdent()});
+  if (ds->IsEmpty()) return -1;
+  ds->First();
+  const TField& f = ds->Fields(ds->FieldCount() - 1);
+  if (f.IsNull()) return 0;
+  return static_cast<int32_t>(std::stoll(f.AsString()));
+}
+
+bool TItemSaveLoadIntf::storeBlob(TReferentItem* item, std::string_view blobName, const std::string& data) {
+  TReferentCollection* c = CollectionOf(item);
+  if (!c) return false;
+  const std::string name = CheckedBlobName(c, blobName);
+  TStringList sql;
+  const std::vector<std::string> columns{name};
+  GetSQLRWQueries().getUpdateQueryText(c->GetItemClass(), &columns, sql);
+  const TStringList& paramNames = ParamNames().Names(link_, sql);
+  if (paramNames.Count() == 0) return false;
+  std::vector<std::string> names{"SIFR"};
+  std::vector<TVarRec> values{TVarRec(item->GetIdent())};
+  if (useRecordStamps_) {
+    names.push_back("RECSTAMP");
+    values.emplace_back(link_.GetActualTranGUID());
+  }
+  IBlobValuePtr blob = MakeBlobValue(data);
+  names.push_back(name);
+  values.push_back(BlobParam(blob));
+  SaveScope scope(*this);
+  std::vector<IBlobValuePtr> keep;
+  // The row first: a blob of an item without a row changes nothing at all.
+  const int changed = link_.ExecuteCommand(sql, TdbObjectSaveLoad::fillParams(item, names, paramNames, values, keep));
+  if (changed == 0) {
+    // Nothing was written: ending the level as it is keeps an outer level's work.
+    scope.Commit();
+    ProcessErrorDescr(eBlobNotStored, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
+    return false;
+  }
+  const uint32_t v = c->DataVersion;
+  if (keepVersions_) AddWrittenBlobInfo(c, item->GetIdent(), name, v + 1);
+  SetVersion(c, v + 1);
+  scope.Commit();
+  return true;
+}
+
+void TItemSaveLoadIntf::AddWrittenBlobInfo(TReferentCollection* collection, int32_t ident, const std::string& name,
+                                           uint32_t version) {
+  const std::string upper = UpperCase(name);
+  try {
+    const TArrayOfConst params{TVarRec(static_cast<long long>(version)), TVarRec(int(collection->GetRefID())),
+                               TVarRec(ident), TVarRec(upper)};
+    const int changed = link_.ExecuteCommand(
+        SQLLines("UPDATE [DBSYNCINTBLOBS] SET DATAVERSION=:DataVersion WHERE REFNO = :RefNo AND IDENT=:ItemID AND "
+                 "UPPER(BLOBNAME)=:BlobName"),
+        params);
+    if (changed == 0)
+      link_.ExecuteCommand(SQLLines("INSERT INTO [DBSYNCINTBLOBS] (DATAVERSION, REFNO, IDENT, BLOBNAME) VALUES "
+                                    "(:DataVersion, :RefNo, :ItemID, :BlobName)"),
+                           params);
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eBlobInfo, {int(collection->GetRefID()), ident, name, std::string(ExceptionClass(e)),
+                                  std::string(e.what())});
+    throw;
+  }
+}
+
+int64_t TItemSaveLoadIntf::CollectionGenerator(int32_t refNo) {
+  if (refNo == 0) return 1;
+  auto it = generatorCache_.find(refNo);
+  if (it != generatorCache_.end()) return it->second;
+  auto ds = link_.OpenQuery(SQLLines("SELECT [GENERATOR] FROM REFTABLES WHERE [SIFR] = :SIFR"), {refNo});
+  int64_t generator = 1;
+  if (!ds->IsEmpty()) {
+    ds->First();
+    generator = ds->Fields(0).AsLargeInt();
+  }
+  generatorCache_[refNo] = generator;
+  return generator;
+}
+
+void TItemSaveLoadIntf::generateCollectionID(TReferentCollection* collection, int32_t& value) {
+  int64_t generator;
+  {
+    std::lock_guard<std::mutex> g(generatorLock_);
+    generator = CollectionGenerator(collection ? collection->GetRefID() : 0);
+  }
+  generateID(static_cast<int32_t>(generator), value);
+}
+
+void TItemSaveLoadIntf::generateID(int32_t generator, int32_t& value) {
+  std::lock_guard<std::mutex> g(generatorLock_);
+  auto ds = link_.OpenQuery(SQLLines("SELECT [VALUE] + 1 AS [VALUE] FROM [GENERATORS] WHERE [SIFR] = :SIFR"),
+                            {generator});
+  if (generator >= 10000 && ds->IsEmpty()) {
+    link_.ExecuteCommand(SQLLines("INSERT INTO [GENERATORS] (SIFR, VALUE) values (:SIFR, :VALUE)"), {generator, 1});
+    value = 1;
+    return;
+  }
+  if (ds->RecordCount() != 1) AssertFailed(Format("TItemSaveLoadIntf.generateID (%d)", {generator}), __FILE__, __LINE__);
+  ds->First();
+  value = static_cast<int32_t>(ds->Fields(0).AsLargeInt());
+  link_.ExecuteCommand(SQLLines("UPDATE [GENERATORS] SET [VALUE] = [VALUE] + 1 WHERE [SIFR] = :SIFR"), {generator});
+}
+
+int32_t TItemSaveLoadIntf::RollbackGeneratorValue(int32_t generator, int32_t value) {
+  std::lock_guard<std::mutex> g(generatorLock_);
+  auto ds = link_.OpenQuery(SQLLines("SELECT [VALUE] AS [VALUE] FROM [GENERATORS] WHERE [SIFR] = :SIFR"), {generator});
+  if (ds->IsEmpty()) {
+    ProcessErrorDescr(eNoGenerator, {generator});
+    return 0;
+  }
+  if (ds->RecordCount() > 1)
+    AssertFailed(Format("TItemSaveLoadIntf.RollbackGeneratorValue (%d, %d)", {generator, value}), __FILE__, __LINE__);
+  ds->First();
+  const int32_t stored = static_cast<int32_t>(ds->Fields(0).AsLargeInt());
+  if (stored != value) return stored;
+  link_.ExecuteCommand(SQLLines("UPDATE [GENERATORS] SET [VALUE] = :VALUE WHERE [SIFR] = :SIFR"),
+                       {value - 1, generator});
+  return value - 1;
+}
+
+void TItemSaveLoadIntf::GetVersion(TReferentCollection* collection, uint32_t& version) {
+  if (!keepVersions_) return;
+  version = 0;
+  const std::string table = UpperCase(collection->GetTableName());
+  try {
+    auto ds = link_.OpenQuery(SQLLines("SELECT * FROM " + QuoteSQLName(versionTable_) + " WHERE UPPER(" +
+                                       QuoteSQLName(nameColumn_) + ") = :TABLENAME"),
+                              {table});
+    if (!ds->IsEmpty()) {
+      ds->First();
+      version = static_cast<uint32_t>(ds->FieldByName(versionColumn_).AsLargeInt());
+    }
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eGetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
+    throw;
+  }
+}
+
+void TItemSaveLoadIntf::SetVersion(TReferentCollection* collection, uint32_t version) {
+  if (!keepVersions_) return;
+  const std::string table = UpperCase(collection->GetTableName());
+  try {
+    const TArrayOfConst params{TVarRec(static_cast<long long>(version)), TVarRec(table)};
+    const int changed = link_.ExecuteCommand(
+        SQLLines("UPDATE " + QuoteSQLName(versionTable_) + " SET " + QuoteSQLName(versionColumn_) +
+                 " = :NewVersion WHERE UPPER(" + QuoteSQLName(nameColumn_) + ") = :TableName"),
+        params);
+    if (changed == 0)
+      link_.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable_) + " (" +
+                                    QuoteSQLName(versionColumn_) + ", " + QuoteSQLName(nameColumn_) +
+                                    ") VALUES (:NewVersion, :TableName)"),
+                           params);
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eSetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
+    throw;
+  }
+}
+
+void TItemSaveLoadIntf::CountVersionUp(TReferentCollection* collection) {
+  // GetVersion and SetVersion(version + 1) in one cached statement: a table
+  // without a row gets version 1.
+  if (!keepVersions_) return;
+  const std::string table = UpperCase(collection->GetTableName());
+  try {
+    const int changed = link_.ExecuteCommand(
+        SQLLines("UPDATE " + QuoteSQLName(versionTable_) + " SET " + QuoteSQLName(versionColumn_) + " = IFNULL(" +
+                 QuoteSQLName(versionColumn_) + ", 0) + 1 WHERE UPPER(" + QuoteSQLName(nameColumn_) +
+                 ") = :TableName"),
+        {table});
+    if (changed == 0)
+      link_.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable_) + " (" +
+                                    QuoteSQLName(versionColumn_) + ", " + QuoteSQLName(nameColumn_) +
+                                    ") VALUES (:NewVersion, :TableName)"),
+                           {TVarRec(1), TVarRec(table)});
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eSetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
+    throw;
+  }
+}
+
+void TItemSaveLoadIntf::BegLoading(int32_t) {
+  link_.dbTaskInit("SAVECOLL");
+  link_.TransactionManager()->StartTransaction(true, "TItemSaveLoadIntf.BegLoading");
+}
+
+void TItemSaveLoadIntf::EndLoading(int32_t, int32_t outcome) {
+  if (outcome == 0)
+    link_.TransactionManager()->Commit();
+  else if (outcome == 1)
+    link_.TransactionManager()->Rollback();
+  link_.dbTaskDone("SAVECOLL");
+}
+
+void TItemSaveLoadIntf::reloadItem(TReferentItem* item) {
+  TReferentCollection* c = CollectionOf(item);
+  if (!c) return;
+  EnsurePrepared(c);
+  TStringList sql;
+  const std::vector<std::string> all{"*"};
+  GetSQLRWQueries().getSelectQueryText(c->GetItemClass(), &all, sql, false, nullptr);
+  sql.Add("AND DATABASEITEMID = ?");
+  auto ds = link_.OpenQuery(sql, {item->GetIdent()});
+  if (ds->IsEmpty()) {
+    ProcessErrorDescr(eItemNotLoaded, {c->GetNameText(), ItemName(item), item->GetCodeStr()});
+    return;
+  }
+  ds->First();
+  const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(c->GetItemClass(), *ds);
+  TSQLCollectionRW::loadItemFromDataSet(link_, item, changeLogger_.Get(), map, *ds);
+}
+
+void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, std::string_view condition,
+                                             uint32_t dataVersion, std::span<const TVarRec> params) {
+  EnsurePrepared(collection);
+  struct ReadingGuard {
+    TReferentCollection* c;
+    bool was;
+    explicit ReadingGuard(TReferentCollection* collection) : c(collection), was(collection->LoadingFromProvider) {
+      c->LoadingFromProvider = true;
+    }
+    ~ReadingGuard() { c->LoadingFromProvider = was; }
+  } reading(collection);
+  TStringList filter;
+  filter.SetText(condition);
+  TStringList sql;
+  const std::vector<std::string> all{"*"};
+  GetSQLRWQueries().getSelectQueryText(collection->GetItemClass(), &all, sql, true, &filter);
+  const TArrayOfConst args(params.begin(), params.end());
+  auto ds = link_.OpenQuery(sql, args);
+  if (ds->IsEmpty()) {
+    const bool filtered = itemFilter_ && itemFilter_->RestrictsCollection(collection->GetNameText());
+    if (!filtered) {
+      if (params.empty()) {
+        ProcessErrorDescr(eRowsNotFound, {collection->GetNameText(), std::string(condition)});
+      } else {
+        std::string shown;
+        for (size_t i = 0; i < params.size(); ++i) shown += (i ? ";" : "") + QuotedParamText(params[i]);
+        ProcessErrorDescr(eRowsNotFoundParams, {collection->GetNameText(), std::string(condition), shown});
+      }
+    }
+    return;
+  }
+  const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(collection->GetItemClass(), *ds);
+  int record = 0;
+  for (ds->First(); !ds->Eof(); ds->Next(), ++record) {
+    bool deleted = false;
+    TSQLCollectionRW::isRowDeleted(*ds, deleted);
+    if (deleted) {
+      int32_t ident = 0;
+      if (!TSQLCollectionRW::readRowIdent(*ds, ident)) continue;
+      auto* item = static_cast<TReferentItem*>(collection->FindItem(ident));
+      if (!item) continue;
+      if (item->HasFlag(TReferentItem::rfEditing)) {
+        ProcessErrorDescr(eDeleteWhileEditing, {collection->GetNameText(), ItemName(item), item->GetCodeStr()});
+        collection->NotifyBefore(ident, item, 0, nullptr, 2, nDeleted);
+        continue;
+      }
+      try {
+        if (changeLogger_) changeLogger_->ItemDeleted(item, nullptr);
+        collection->DeleteAndFree(item);
+      } catch (const std::exception& e) {
+        ProcessErrorDescr(eCheckDelete, {std::string(ExceptionClass(e)), std::string(e.what())});
+      }
+      continue;
+    }
+    bool existed = false;
+    TReferentItem* item = nullptr;
+    try {
+      item = TSQLCollectionRW::loadItemFromData(collection, *ds, existed);
+      if (!item) continue;
+      if (!existed) item->SetFlag(TReferentItem::rfNew, true);
+      if (existed && item->HasFlag(TReferentItem::rfEditing)) {
+        item->SetFlag(TReferentItem::rfStale, true);
+        ProcessErrorDescr(eUpdateWhileEditing, {collection->GetNameText(), ItemName(item), item->GetCodeStr()});
+        collection->NotifyBefore(item->GetIdent(), item, 0, nullptr, 2, nDeleted);
+        continue;
+      }
+      TSQLCollectionRW::loadItemFromDataSet(link_, item, changeLogger_.Get(), map, *ds);
+      item->SetFlag(TReferentItem::rfNew, false);
+      if (dataVersion != 0 && collection->IsServerSynchronised()) collection->DataVersion = dataVersion;
+    } catch (const std::exception& e) {
+      ProcessErrorDescr(eReadFromDB, {std::string(ExceptionClass(e)), std::string(e.what())});
+      throw;
+    }
+  }
+}
+
+void TItemSaveLoadIntf::saveItem(TReferentItem* item) {
+  TReferentCollection* c = CollectionOf(item);
+  if (!c || item->GetIdent() == 0) return;
+  EnsurePrepared(c);
+  TStringList update, insert;
+  GetSQLRWQueries().getUpdateInsertQueries(c->GetItemClass(), update, insert);
+  TParamEntry& updateParams = ParamNames().Entry(link_, update);
+  if (updateParams.Names.Count() == 0) return;
+  SaveScope scope(*this);
+  std::vector<std::string> names{"SIFR"};
+  std::vector<TVarRec> values{TVarRec(item->GetIdent())};
+  if (useRecordStamps_) {
+    names.push_back("RECSTAMP");
+    values.emplace_back(link_.GetActualTranGUID());
+  }
+  std::vector<IBlobValuePtr> keep;
+  int changed = link_.ExecuteCommand(update, FillFromPlan(item, updateParams, names, values, keep));
+  if (changed == 0)
+    link_.ExecuteCommand(insert, FillFromPlan(item, ParamNames().Entry(link_, insert), names, values, keep));
+  for (int slot = 0; slot < kItemPropsSlots; ++slot)
+    if (auto store = GetSQLItemPropsStore(slot)) store->saveItemProps(link_, item);
+  if (!c->IsServerSynchronised()) CountVersionUp(c);
+  scope.Commit();
+}
+
+int32_t TItemSaveLoadIntf::deleteItem(TReferentItem* item) {
+  TReferentCollection* c = CollectionOf(item);
+  if (!c || item->GetIdent() == 0) return -1;
+  EnsurePrepared(c);
+  TStringList del;
+  GetSQLRWQueries().getDeleteQuery(c->GetItemClass(), del);
+  const TStringList& params = ParamNames().Names(link_, del);
+  if (params.Count() == 0) return -1;
+  std::vector<std::string> names{"SIFR"};
+  std::vector<TVarRec> values{TVarRec(item->GetIdent())};
+  if (useRecordStamps_) {
+    names.push_back("RECSTAMP");
+    values.emplace_back(link_.GetActualTranGUID());
+  }
+  std::vector<IBlobValuePtr> keep;
+  return link_.ExecuteCommand(del, TdbObjectSaveLoad::fillParams(item, names, params, values, keep));
+}
+
+bool TItemSaveLoadIntf::loadCollection(TReferentCollection* collection, TLoadIf* condition) {
+  IPtr<TLoadIf> made;
+  if (itemFilter_ && itemFilter_->RestrictsCollection(collection->GetNameText())) {
+    if (!condition) {
+      made = IPtr<TLoadIf>(new TLoadIf());
+      condition = made.Get();
+    }
+    itemFilter_->AddConditions(collection->GetNameText(), *condition);
+  }
+  return TSQLCollectionRW::loadCollection(link_, collection, useRecordStamps_, condition);
+}
+
+bool TItemSaveLoadIntf::isAlias(std::string_view name) { return SameText(link_.Alias(), name); }
+
+void TItemSaveLoadIntf::setChangeLogger(IPtr<IRefsChangeLogger> logger) {
+  changeLogger_ = logger;
+  for (int slot = 0; slot < kItemPropsSlots; ++slot)
+    if (auto store = GetSQLItemPropsStore(slot)) store->setChangeLogger(logger);
+}
+
+bool TItemSaveLoadIntf::TryStartTransaction(int32_t timeoutMs, bool raiseOnTimeout, bool allowNested) {
+  IDBTransactionManagerPtr manager = link_.TransactionManager();
+  TTransactionMutex& mutex = manager->GetMutex();
+  bool taken = false;
+  if (IsTrustedThread()) {
+    // Polling with yields keeps the other kernel tasks (maybe the holder) running.
+    const uint32_t start = GetTickCount();
+    for (;;) {
+      taken = mutex.TryLock();
+      if (taken || (timeoutMs >= 0 && GetTickCount() - start >= static_cast<uint32_t>(timeoutMs))) break;
+      TaskYield();
+    }
+  } else if (timeoutMs < 0) {
+    mutex.Lock();
+    taken = true;
+  } else {
+    taken = mutex.TryLockFor(timeoutMs);
+  }
+  if (!taken) {
+    if (raiseOnTimeout)
+      throw ETransactionException(
+          Format("Time out waiting for SQL transaction starting for %s(%s). Existing transaction: %s",
+                 {std::string(link_.Driver()->ClassName()), link_.Alias(), manager->GetDescription()}));
+    return false;
+  }
+  try {
+    manager->StartTransaction(allowNested, "TItemSaveLoadIntf.TryStartTransaction");
+  } catch (...) {
+    mutex.Unlock();
+    throw;
+  }
+  return true;
+}
+
+void TItemSaveLoadIntf::commitTransaction() {
+  IDBTransactionManagerPtr manager = link_.TransactionManager();
+  if (manager->TransactionCount() == 1) {
+    if (IDBCheckerPtr checker = link_.DataBaseChecker()) {
+      std::string message;
+      checker->RunCheck(message);
+    }
+  }
+  struct Release {
+    TTransactionMutex& m;
+    ~Release() { m.Unlock(); }
+  } release{manager->GetMutex()};
+  manager->Commit();
+}
+
+void TItemSaveLoadIntf::rollbackTransaction() {
+  IDBTransactionManagerPtr manager = link_.TransactionManager();
+  struct Release {
+    TTransactionMutex& m;
+    ~Release() { m.Unlock(); }
+  } release{manager->GetMutex()};
+  manager->Rollback();
+}
+
+TLocalDBItemSaveLoadIntf::TLocalDBItemSaveLoadIntf(TVQDBIntfClass driver, bool keepVersions,
+                                                   IDBItemFilterPtr itemFilter, std::string alias)
+    : TItemSaveLoadIntf(driver, keepVersions, std::move(itemFilter), std::move(alias)) {
+  SetVersionTable("DATAVERSIONS", "TABLENAME", "VERSIONNO");
+  SetUseRecordStamps(false);
+}
+
+}  // namespace vq

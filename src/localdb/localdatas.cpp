@@ -1,0 +1,79 @@
+#include "localdb/localdatas.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/errors.h"
+#include "localdb/itemsaveloadsql.h"
+#include "localdb/refsbase.h"
+#include "localdb/sqlitedrv.h"
+#include "localdb/sqlitekinds.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eTooOld{33, 0, 0, 0, 1, 0,
+                    "Database \"%s\" have structure version %d, but server needs %d. Database ignored."};
+tErrorDescr eTooNew{33, 0, 0, 0, 1, 0,
+                    "Database \"%s\" minimal compatible structure version %d, but server can work only with %d. "
+                    "Database ignored."};
+
+struct State {
+  std::mutex lock;
+  IPtr<IItemSaveLoadIntf> intf;
+  TVQDBIntfClass driver = nullptr;
+};
+
+State& St() {
+  static State s;
+  return s;
+}
+
+}  // namespace
+
+bool OpenLocalDatas(const std::string& fileName, const std::string& password, bool readOnly) {
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return false;
+  TVQDBIntfClass driver = TRefsBaseIntf::GetDBIntfClass();
+  if (!driver) driver = &TvqdbSQLiteCMN::Class();
+  driver->OpenDBAlias(fileName, password, kLocalDataAlias);
+  std::int32_t number = 0, minimal = 0;
+  driver->getVersionManager(kLocalDataAlias)->GetStructureVersion(kLocalDataBaseName, number, minimal);
+  if (number < kLocalDataStructureVersion) {
+    ProcessErrorDescr(eTooOld, {fileName, number, kLocalDataStructureVersion});
+    driver->CloseDBAlias(kLocalDataAlias);
+    return false;
+  }
+  if (minimal > kLocalDataStructureVersion) {
+    ProcessErrorDescr(eTooNew, {fileName, minimal, kLocalDataStructureVersion});
+    driver->CloseDBAlias(kLocalDataAlias);
+    return false;
+  }
+  IPtr<IItemSaveLoadIntf> made(new TLocalDBItemSaveLoadIntf(driver, true, nullptr, kLocalDataAlias));
+  {
+    std::lock_guard<std::mutex> g(St().lock);
+    St().intf = std::move(made);
+    St().driver = driver;
+  }
+  if (driver->isDriverKindOf(&TvqdbSQLite::Class())) driver->setReadOnly(kLocalDataAlias, readOnly);
+  return true;
+}
+
+IPtr<IItemSaveLoadIntf> LocalDatasSaveLoad() {
+  std::lock_guard<std::mutex> g(St().lock);
+  return St().intf;
+}
+
+void CloseLocalDatas() {
+  IPtr<IItemSaveLoadIntf> old;
+  TVQDBIntfClass driver = nullptr;
+  {
+    std::lock_guard<std::mutex> g(St().lock);
+    old = std::move(St().intf);
+    driver = std::exchange(St().driver, nullptr);
+  }
+  if (driver) driver->CloseDBAlias(kLocalDataAlias);
+}
+
+}  // namespace vq

@@ -1,0 +1,112 @@
+#include "localdb/schemagen.h"
+
+#include "localdb/dbintf.h"
+#include "localdb/propconv.h"
+#include "localdb/sqlrwqueries.h"
+#include "rtl/object.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+namespace {
+
+bool Reserved(const std::string& name) {
+  return SameText(name, "SIFR") || SameText(name, "RECSTAMP") || SameText(name, "DBSTATUS") ||
+         SameText(name, "PARENT");
+}
+
+}  // namespace
+
+std::string SchemaColumnType(const TPropInfo* prop) {
+  if (Reserved(prop->Name) || !IsPlainSQLName(prop->Name)) return {};
+  if (prop->StoredIsConstant() && !prop->StoredConst) return {};
+  if (!prop->HasSetter() && prop->Kind != tkClass) return {};
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkEnumeration:
+    case tkSet: return "INT32";
+    case tkInt64: return "INT64";
+    case tkFloat: return IsDateTimeProp(prop) ? "DATETIME" : "FLOAT";
+    case tkString: return "CHARACTER(" + std::to_string(prop->PropType->MaxLength > 0 ? prop->PropType->MaxLength : 255) + ")";
+    case tkLString:
+    case tkWString: return "CHARACTER(4000)";
+    case tkClass: return "BLOB";
+    default: return {};
+  }
+}
+
+std::string TableDDL(const TSchemaTable& table) {
+  std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) + " ([SIFR] INT32 PRIMARY KEY";
+  ddl += ", [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
+  if (table.Nested) ddl += ", [PARENT] INT32";
+  std::vector<std::string> seen;
+  auto taken = [&](const std::string& name) {
+    for (const auto& s : seen)
+      if (SameText(s, name)) return true;
+    return false;
+  };
+  if (table.ItemClass) {
+    for (const TPropInfo* prop : table.ItemClass->Properties()) {
+      const std::string type = SchemaColumnType(prop);
+      if (type.empty() || taken(prop->Name)) continue;
+      seen.push_back(prop->Name);
+      ddl += ", " + QuoteSQLName(prop->Name) + " " + type;
+    }
+  }
+  for (const auto& blob : table.BlobNames) {
+    if (taken(blob) || Reserved(blob)) continue;
+    if (!IsPlainSQLName(blob)) throw ESQLRWException("Blob column name refused: " + blob);
+    seen.push_back(blob);
+    ddl += ", " + QuoteSQLName(blob) + " BLOB";
+  }
+  ddl += ")";
+  return ddl;
+}
+
+std::vector<std::string> BookkeepingDDL() {
+  return {
+      "CREATE TABLE IF NOT EXISTS [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38), "
+      "[TRANTILL] CHARACTER(23), [DBTABLES] INT32, [DBSTATUS] INT32)",
+      "CREATE TABLE IF NOT EXISTS [TRANDBSTRUCT] ([STRUCTVERS] INT32, [TABLESCODE] INT64, [TABLESNAME] CHARACTER(64))",
+      "CREATE TABLE IF NOT EXISTS [TRANDBTABLES] ([TRANDBCODE] INT64, [STRUCTVERS] INT32, [TABLESCODE] INT64)",
+      "CREATE TABLE IF NOT EXISTS [VERSION] ([QDBNAME] CHARACTER(64), [NUMBER] INT32, [MINCOMPATIBLE] INT32, "
+      "[DataVersion] INT64, [TransactionGUID] CHARACTER(38))",
+      "CREATE TABLE IF NOT EXISTS [GENERATORS] ([SIFR] INT32 PRIMARY KEY, [VALUE] INT32)",
+      "CREATE TABLE IF NOT EXISTS [REFTABLES] ([SIFR] INT32 PRIMARY KEY, [GENERATOR] INT32)",
+      "CREATE TABLE IF NOT EXISTS [UPDATEVERSIONS] ([TABLENAME] CHARACTER(64) PRIMARY KEY, [TABLEVERS] INT64)",
+      "CREATE TABLE IF NOT EXISTS [DATAVERSIONS] ([TABLENAME] CHARACTER(64) PRIMARY KEY, [VERSIONNO] INT64)",
+      "CREATE TABLE IF NOT EXISTS [DBSYNCINTBLOBS] ([DATAVERSION] INT64, [REFNO] INT32, [IDENT] INT32, "
+      "[BLOBNAME] CHARACTER(64))",
+  };
+}
+
+void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::vector<TSchemaTable>& tables,
+                  const std::string& baseName, std::int32_t structureVersion) {
+  for (const auto& ddl : BookkeepingDDL()) driver.executeCommand(alias, ddl, {});
+  driver.executeCommand(alias, "INSERT OR IGNORE INTO [GENERATORS] ([SIFR], [VALUE]) VALUES (1, 0)", {});
+  std::int64_t code = 1;
+  for (const auto& t : tables) {
+    driver.executeCommand(alias, TableDDL(t), {});
+    driver.executeCommand(alias,
+                          "INSERT INTO [TRANDBSTRUCT] ([STRUCTVERS], [TABLESCODE], [TABLESNAME]) VALUES (:V, :C, :N)",
+                          {structureVersion, static_cast<long long>(code++), UpperCase(t.TableName)});
+    if (t.RefNo != 0) {
+      driver.executeCommand(alias, "INSERT OR REPLACE INTO [REFTABLES] ([SIFR], [GENERATOR]) VALUES (:S, :G)",
+                            {t.RefNo, t.Generator != 0 ? t.Generator : 1});
+      if (t.Generator != 0 && t.Generator < 10000)
+        driver.executeCommand(alias, "INSERT OR IGNORE INTO [GENERATORS] ([SIFR], [VALUE]) VALUES (:S, 0)",
+                              {t.Generator});
+    }
+  }
+  if (!baseName.empty()) {
+    driver.executeCommand(alias, "DELETE FROM [VERSION] WHERE UPPER([QDBNAME]) = :N", {UpperCase(baseName)});
+    driver.executeCommand(alias,
+                          "INSERT INTO [VERSION] ([QDBNAME], [NUMBER], [MINCOMPATIBLE], [DataVersion]) "
+                          "VALUES (:N, :V, :M, 0)",
+                          {baseName, structureVersion, structureVersion});
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,46 @@
+// The DDL of reference tables, generated from item-class metadata (no
+// creation script exists anywhere else): one table per collection with the
+// reserved columns SIFR, RECSTAMP, DBSTATUS (and PARENT for nested
+// collections), one column per stored published property, the collection's
+// blob columns, and the bookkeeping tables of the local databases. Declared
+// types are the ones the SQLite driver maps back to field types, and every
+// text column gets TEXT affinity (CHARACTER(n)), so '0012' stays a text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "localdb/dataset.h"
+#include "rtl/forward.h"
+
+namespace vq {
+
+class TVQDBIntf;
+struct TPropInfo;
+
+struct TSchemaTable {
+  std::string TableName;
+  TClass ItemClass = nullptr;
+  // Columns of whole blobs that are not properties.
+  std::vector<std::string> BlobNames;
+  // A nested collection's table: rows carry their owner's ident in PARENT.
+  bool Nested = false;
+  // The collection number and its generator (REFTABLES); 0: none.
+  std::int32_t RefNo = 0;
+  std::int32_t Generator = 0;
+};
+
+// The column of a property: its declared type, or empty for a property that
+// has no column (not stored, no setter, reserved name, no value kind).
+std::string SchemaColumnType(const TPropInfo* prop);
+// "CREATE TABLE [name] (...)" of one table.
+std::string TableDDL(const TSchemaTable& table);
+// The bookkeeping tables of the journal and the save/load interfaces.
+std::vector<std::string> BookkeepingDDL();
+// Creates the bookkeeping and the given tables in an open database, seeds
+// generator 1, REFTABLES, TRANDBSTRUCT and the structure version of baseName.
+void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::vector<TSchemaTable>& tables,
+                  const std::string& baseName, std::int32_t structureVersion);
+
+}  // namespace vq

@@ -1,0 +1,466 @@
+#include "localdb/sqlcolrw.h"
+
+#include <charconv>
+#include <mutex>
+#include <unordered_set>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "kernel/clock.h"
+#include "localdb/propconv.h"
+#include "refs/itemsaveload.h"
+#include "refs/specialitems.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "rtl/format.h"
+#include "rtl/object.h"
+#include "rtl/unicode.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eLoadTrace{33, 0, 0, 0, 1, 0, "TSQLCollectionRW.loadCollection %s(%s)"};
+tErrorDescr eLoadTiming{21, 0, 0, 0, 1, 0, "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
+tErrorDescr eIdentRange{454, 0, 0, 0, 1, 0,
+                        "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eDuplicateRow{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
+tErrorDescr eVersionsDiffer{719, 0, 0, 0, 1, 0,
+                            "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                            "Provider(DataVersion %d)."};
+
+constexpr const char* kZeroGUID = "{00000000-0000-0000-0000-000000000000}";
+
+struct Slots {
+  std::mutex lock;
+  ISQLItemPropsStorePtr stores[kItemPropsSlots];
+};
+Slots& StoreSlots() {
+  static Slots s;
+  return s;
+}
+
+const char* ExceptionClass(const std::exception& e) {
+  if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->ClassName();
+  return "Exception";
+}
+
+// The collection's exclusive mode for the load: no item is edited meanwhile.
+class CollectionGuard {
+ public:
+  explicit CollectionGuard(TReferentCollection* c) : c_(c) { c_->LockCollection(); }
+  ~CollectionGuard() { c_->UnlockCollection(); }
+  CollectionGuard(const CollectionGuard&) = delete;
+  CollectionGuard& operator=(const CollectionGuard&) = delete;
+
+ private:
+  TReferentCollection* c_;
+};
+
+// Sets and clears the item's loading flag.
+class LoadingFlag {
+ public:
+  explicit LoadingFlag(TReferentItem* item) : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
+    item_->SetFlag(TReferentItem::rfLoading, true);
+  }
+  ~LoadingFlag() { item_->SetFlag(TReferentItem::rfLoading, was_); }
+  LoadingFlag(const LoadingFlag&) = delete;
+  LoadingFlag& operator=(const LoadingFlag&) = delete;
+
+ private:
+  TReferentItem* item_;
+  bool was_;
+};
+
+bool Settable(const TPropInfo* prop) { return prop->HasSetter() || prop->Kind == tkClass; }
+
+void SetPropFromField(TObject* object, const TPropInfo* prop, const TField& field) {
+  switch (field.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftWideString:
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes:
+    case TFieldType::ftBlob: TPropConv::FromString(object, prop, field.AsString()); break;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftBoolean: TPropConv::FromInt64(object, prop, field.AsInteger()); break;
+    case TFieldType::ftLargeint: TPropConv::FromInt64(object, prop, field.AsLargeInt()); break;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD: TPropConv::FromFloat(object, prop, field.AsFloat()); break;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:  // time columns load as date-times, as on the row-store path
+    case TFieldType::ftDateTime: TPropConv::FromFloat(object, prop, field.AsDateTime().Value()); break;
+    default: AssertFailed("TdbConverter.internalFields2Props: unsupported field type", __FILE__, __LINE__);
+  }
+}
+
+[[noreturn]] void RaisePropLoad(const TObject* object, const TPropInfo* prop, const std::exception& e) {
+  throw Exception(Format("Load property exception (typeName: %s, propName: %s): %s (%s)",
+                         {object->ClassName(), prop->Name, std::string(e.what()), ExceptionClass(e)}));
+}
+
+void SetPropsFromRow(TObject* object, IRefsChangeLogger* logger, const TSQLColumnMap& map, TDataSet& data) {
+  for (const auto& entry : map) {
+    if (!Settable(entry.Prop)) continue;
+    if (logger) logger->PropertyLoaded(object, entry.Prop, entry.Column);
+    try {
+      SetPropFromField(object, entry.Prop, data.Fields(entry.Column));
+    } catch (const std::exception& e) {
+      RaisePropLoad(object, entry.Prop, e);
+    }
+  }
+}
+
+void RunExtensionStores(const TdbLink& link, TReferentItem* item, IRefsChangeLogger* logger) {
+  for (int slot = 0; slot < kItemPropsSlots; ++slot) {
+    ISQLItemPropsStorePtr store = GetSQLItemPropsStore(slot);
+    if (!store) continue;
+    if (store->getChangeLogger().Get() != logger)
+      AssertFailed("TSQLCollectionRW.loadItemFromDataSet: change logger", __FILE__, __LINE__);
+    store->loadItemProps(link, item);
+  }
+}
+
+// Makes the collection's data version agree with its store.
+void ReconcileDataVersion(TReferentCollection* c) {
+  IPtr<IItemSaveLoadIntf> intf;
+  if (c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
+  if (intf) {
+    uint32_t v = 0;
+    intf->GetVersion(c, v);
+    if (c->Provider) {
+      const uint32_t pv = c->Provider->GetVersion();
+      const int64_t diff = static_cast<int64_t>(v) - static_cast<int64_t>(pv);
+      if (diff >= 3 || diff <= -3)
+        ProcessErrorDescr(eVersionsDiffer, {c->GetNameText(), static_cast<int64_t>(v), static_cast<int64_t>(pv)});
+    }
+    c->DataVersion = v;
+  } else if (c->Provider) {
+    c->DataVersion = c->Provider->GetVersion();
+  }
+}
+
+// Load-condition lines as filter lines: every value becomes a bound parameter
+// (integers as integers, anything else as a blob, as strings are stored).
+class ConditionCollector : public ILoadIfLoader {
+ public:
+  TStringList Lines;
+  TArrayOfConst Params;
+  std::vector<IBlobValuePtr> Blobs;
+
+  void SetConditions(const TStrings& conditions) override {
+    for (int i = 0; i < conditions.Count(); ++i) {
+      const std::string line = conditions.Get(i);
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos || !IsPlainSQLName(line.substr(0, eq)))
+        throw ESQLRWException(Format("TSQLCollectionRW: load condition refused (%s)", {line}));
+      const std::string value = line.substr(eq + 1);
+      const std::string param = "LOADIF" + std::to_string(Params.size());
+      Lines.Add(line.substr(0, eq) + "=:" + param);
+      int64_t number = 0;
+      auto res = std::from_chars(value.data(), value.data() + value.size(), number);
+      if (!value.empty() && res.ec == std::errc() && res.ptr == value.data() + value.size()) {
+        Params.emplace_back(static_cast<long long>(number));
+      } else {
+        Blobs.push_back(MakeBlobValue(value));
+        Params.push_back(BlobParam(Blobs.back()));
+      }
+    }
+  }
+  // Our own code's SQL text (a translator's condition).
+  void AddCondition(const std::string& text) override {
+    if (!text.empty()) Lines.Add(text);
+  }
+  bool Execute() override { return true; }
+};
+
+struct LoadState {
+  std::unordered_set<int32_t> remaining;
+  bool bulk = false;
+  const char* where = "TSQLCollectionRW.makeItemFromData";
+};
+
+// The find-or-make step shared by both row sources, after the ident is read.
+TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed, LoadState* state) {
+  existed = false;
+  if (ident == 0 || ident == IllegalIdent) return nullptr;
+  if (c->MaxIdent != 0 && (ident < c->MinIdent || ident > c->MaxIdent)) {
+    ProcessErrorDescr(eIdentRange, {ident, c->GetNameText(), c->MinIdent, c->MaxIdent});
+    return nullptr;
+  }
+  if (c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent) return nullptr;
+  if (ident > c->LastIdent) c->LastIdent = ident;
+  auto* item = static_cast<TReferentItem*>(c->FindItem(ident));
+  if (item) {
+    existed = true;
+  } else {
+    item = static_cast<TReferentItem*>(c->CreateItem(ident));
+    if (!item || item->GetIdent() != ident)
+      AssertFailed("TSQLCollectionRW.loadItemFromData: ident", __FILE__, __LINE__);
+  }
+  if (state && state->bulk) {
+    if (existed && !state->remaining.count(ident)) {
+      ProcessErrorDescr(eDuplicateRow, {std::string(state->where), ident, c->GetNameText()});
+      return nullptr;
+    }
+    state->remaining.erase(ident);
+  }
+  return item;
+}
+
+[[noreturn]] void NoIdent(TReferentCollection* c) {
+  throw Exception(Format("TSQLCollectionRW.loadItemFromData: unable to get ID, collectionClass: %s, collectionID: %d",
+                         {c->ClassName(), int(c->GetRefID())}));
+}
+
+bool IdentFromStorage(TReferentCollection* c, const TVarRec& v, int32_t& ident) {
+  auto fail = [&](const std::string& message) {
+    throw Exception(Format("TSQLCollectionRW.loadItemFromData: unable to get ID, %s, collectionClass: %s, "
+                           "collectionID: %d",
+                           {message, c->ClassName(), int(c->GetRefID())}));
+  };
+  switch (v.VType) {
+    case vtString:
+    case vtPChar:
+    case vtAnsiString:
+    case vtWideString:
+    case vtPWideChar: {
+      const std::string text = v.VType == vtWideString || v.VType == vtPWideChar ? WideToUtf8(v.VWideString())
+                                                                                  : v.VString();
+      int64_t n = 0;
+      auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+      if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() || n < INT32_MIN ||
+          n > INT32_MAX)
+        fail("'" + text + "' is not a valid integer value");
+      ident = static_cast<int32_t>(n);
+      return true;
+    }
+    case vtInteger: ident = v.VInteger(); return true;
+    case vtInt64:
+      if (v.VInt64() < INT32_MIN || v.VInt64() > INT32_MAX) fail("Range check error");
+      ident = static_cast<int32_t>(v.VInt64());
+      return true;
+    default: NoIdent(c);
+  }
+}
+
+void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage& rows, LoadState& state) {
+  state.where = "TSQLCollectionRW.makeItemFromDataStorage";
+  const int idColumn = rows.ColumnIndex("DATABASEITEMID");
+  if (idColumn < 0) NoIdent(c);
+  struct Entry {
+    const TPropInfo* prop;
+    int column;
+  };
+  std::vector<Entry> map;
+  for (int col = 0;; ++col) {
+    const std::string name = rows.ColumnName(col);
+    if (name.empty()) break;
+    const TPropInfo* prop = c->GetItemClass()->FindProperty(name);
+    if (prop && Settable(prop) && !(prop->StoredIsConstant() && !prop->StoredConst)) map.push_back({prop, col});
+  }
+  for (int r = 0; r < rows.Count(); ++r) {
+    const TArrayOfConst& row = rows.Row(r);
+    int32_t ident = 0;
+    IdentFromStorage(c, row[idColumn], ident);
+    bool existed = false;
+    TReferentItem* item = ItemForIdent(c, ident, existed, &state);
+    if (item) {
+      LoadingFlag loading(item);
+      item->SetGUIDString(kZeroGUID);
+      for (const auto& e : map) {
+        try {
+          TPropConv::FromVarRec(item, e.prop, row[e.column]);
+        } catch (const std::exception& ex) {
+          RaisePropLoad(item, e.prop, ex);
+        }
+      }
+      RunExtensionStores(link, item, nullptr);
+    }
+    if (r % 100 == 0) TaskYieldIfDue();
+  }
+}
+
+void LoadFromDataSet(const TdbLink& link, TReferentCollection* c, TDataSet& data, LoadState& state) {
+  const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(c->GetItemClass(), data);
+  for (data.First(); !data.Eof(); data.Next()) {
+    bool existed = false;
+    int32_t ident = 0;
+    if (!TSQLCollectionRW::readRowIdent(data, ident)) NoIdent(c);
+    TReferentItem* item = ItemForIdent(c, ident, existed, &state);
+    if (item) TSQLCollectionRW::loadItemFromDataSet(link, item, nullptr, map, data);
+  }
+}
+
+void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStamps, TLoadIf* condition) {
+  TSQLCollectionRW::ensureTemplates(c, withStamps);
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const TClass cls = c->GetItemClass();
+  {
+    CollectionGuard exclusive(c);
+    ConditionCollector filter;
+    if (condition) condition->Apply(filter);
+
+    // Probe: no row, but every column of the table with its type.
+    TStringList sql;
+    const std::vector<std::string> all{"*"};
+    queries.getSelectQueryText(cls, &all, sql, true, nullptr);
+    sql.Add("and 1=0");
+    const uint32_t started = GetTickCount();
+    TFieldDefs columns;
+    {
+      auto probe = link.OpenQuery(sql, {});
+      columns = probe->FieldDefs();
+    }
+    const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(cls, columns);
+    for (const auto& col : columns) {
+      if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
+      if (!c->BlobFields) {
+        c->BlobFields = std::make_unique<TStringList>();
+        c->BlobFields->SetCaseSensitive(false);
+        c->BlobFields->SetDuplicates(dupIgnore);
+        c->BlobFields->SetSorted(true);
+      }
+      c->BlobFields->Add(col.Name);
+    }
+    queries.prepareQueries(cls, props, columns);
+
+    sql.Clear();
+    queries.getSelectQueryText(cls, nullptr, sql, false, condition ? &filter.Lines : nullptr);
+    LoadState state;
+    state.bulk = true;
+    for (int i = 0; i < c->GetCount(); ++i) state.remaining.insert(c->GetItem(i)->GetIdent());
+    if (IVarRecStoragePtr rows = link.QueryToStorage(sql, filter.Params)) {
+      ProcessErrorDescr(eLoadTiming, {rows->Count(), static_cast<int64_t>(GetTickCount() - started)});
+      LoadFromStorage(link, c, *rows, state);
+    } else {
+      auto data = link.OpenQuery(sql, filter.Params);
+      ProcessErrorDescr(eLoadTiming, {data->RecordCount(), static_cast<int64_t>(GetTickCount() - started)});
+      LoadFromDataSet(link, c, *data, state);
+    }
+    // Items that no live row matched; item 0 (a classifier's root) stays.
+    state.remaining.erase(0);
+    for (int32_t ident : state.remaining)
+      if (TIdentItem* item = c->FindItem(ident)) c->DeleteAndFree(item);
+  }
+  if (c->ItemSaveLoad) ReconcileDataVersion(c);
+}
+
+}  // namespace
+
+void SetSQLItemPropsStore(int slot, ISQLItemPropsStorePtr store) {
+  if (slot < 0 || slot >= kItemPropsSlots) AssertFailed("SetSQLItemPropsStore", __FILE__, __LINE__);
+  std::lock_guard<std::mutex> g(StoreSlots().lock);
+  StoreSlots().stores[slot] = std::move(store);
+}
+
+ISQLItemPropsStorePtr GetSQLItemPropsStore(int slot) {
+  if (slot < 0 || slot >= kItemPropsSlots) return nullptr;
+  std::lock_guard<std::mutex> g(StoreSlots().lock);
+  return StoreSlots().stores[slot];
+}
+
+void TSQLCollectionRW::ensureTemplates(TReferentCollection* collection, bool withRecordStamps) {
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const TClass cls = collection->GetItemClass();
+  if (queries.hasComnQueries(cls)) return;
+  const TSQLStatementMap m = DefaultSQLQueries(collection->GetTableName(), withRecordStamps);
+  queries.dbSetComnQueries4Class(cls, m.Select[0], m.Insert[0], m.Update[0], m.Delete[0]);
+}
+
+bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* collection, bool withRecordStamps,
+                                      TLoadIf* condition) {
+  if (!collection) return false;
+  const uint32_t saved = collection->DataVersion;
+  try {
+    DoLoadCollection(link, collection, withRecordStamps, condition);
+    collection->DataVersion = saved + 1;
+    ReconcileDataVersion(collection);
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eLoadTrace, {std::string(ExceptionClass(e)), std::string(e.what())});
+    collection->DataVersion = saved;
+    throw;
+  }
+  return true;
+}
+
+void TSQLCollectionRW::loadItemFromDataSet(const TdbLink& link, TReferentItem* item, IRefsChangeLogger* logger,
+                                           const TSQLColumnMap& map, TDataSet& data) {
+  LoadingFlag loading(item);
+  item->SetGUIDString(kZeroGUID);
+  if (logger) logger->ItemLoadStarts(item, item->HasFlag(TReferentItem::rfNew) ? "New " : "");
+  struct EndGuard {
+    IRefsChangeLogger* logger;
+    TObject* item;
+    ~EndGuard() {
+      if (logger) logger->ItemLoadEnds(item);
+    }
+  } end{logger, item};
+  SetPropsFromRow(item, logger, map, data);
+  RunExtensionStores(link, item, logger);
+}
+
+void TSQLCollectionRW::loadObjectFromDataSet(TObject* object, IRefsChangeLogger* logger, std::string_view prefix,
+                                             const TSQLColumnMap& map, TDataSet& data) {
+  if (logger) logger->ItemLoadStarts(object, prefix);
+  struct EndGuard {
+    IRefsChangeLogger* logger;
+    TObject* object;
+    ~EndGuard() {
+      if (logger) logger->ItemLoadEnds(object);
+    }
+  } end{logger, object};
+  SetPropsFromRow(object, logger, map, data);
+}
+
+TSQLColumnMap TSQLCollectionRW::makeColumnMap(TClass itemClass, TDataSet& data) {
+  TSQLColumnMap map;
+  for (const TPropInfo* prop : itemClass->Properties()) {
+    TField* field = data.FindField(prop->Name);
+    if (field) map.push_back({prop, field->Index(), field->DataType()});
+  }
+  return map;
+}
+
+bool TSQLCollectionRW::readRowIdent(TDataSet& data, std::int32_t& ident) {
+  TField* field = data.FindField("DATABASEITEMID");
+  if (!field || field->IsNull()) return false;
+  try {
+    const std::string text = field->AsString();
+    int64_t n = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || n < INT32_MIN || n > INT32_MAX) return false;
+    ident = static_cast<int32_t>(n);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TSQLCollectionRW::isRowDeleted(TDataSet& data, bool& deleted) {
+  TField* field = data.FindField("DBSTATUS");
+  deleted = field && !field->IsNull() && field->AsInteger() == -1;
+  return field != nullptr;
+}
+
+TReferentItem* TSQLCollectionRW::loadItemFromData(TReferentCollection* collection, TDataSet& data, bool& existed) {
+  int32_t ident = 0;
+  if (!readRowIdent(data, ident)) NoIdent(collection);
+  return ItemForIdent(collection, ident, existed, nullptr);
+}
+
+TSQLPropMap TSQLCollectionRW::storedPropertyMap(TClass itemClass, const TFieldDefs& columns) {
+  TSQLPropMap map;
+  for (const auto& col : columns) {
+    const TPropInfo* prop = itemClass->FindProperty(col.Name);
+    if (!prop || !Settable(prop)) continue;
+    if (prop->StoredIsConstant() && !prop->StoredConst) continue;
+    map[UpperCase(prop->Name)] = prop;
+  }
+  return map;
+}
+
+}  // namespace vq

@@ -1,0 +1,79 @@
+// TSQLCollectionRW: the bulk read of a reference collection from its SQL
+// table, and the conversion of one result row into one item that the item
+// save/load interface reuses. Stateless: every operation is a class operation
+// given the link of the alias that holds the table. Two process-wide slots
+// take the stores of what items keep outside their row (collection-valued
+// and custom properties).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "localdb/dataset.h"
+#include "localdb/dblink.h"
+#include "localdb/sqlrwqueries.h"
+#include "rtl/intf.h"
+
+namespace vq {
+
+class TReferentCollection;
+class TReferentItem;
+class TLoadIf;
+class IRefsChangeLogger;
+
+// A store of item values kept in other tables.
+class ISQLItemPropsStore {
+ public:
+  virtual ~ISQLItemPropsStore() = default;
+  virtual void loadItemProps(const TdbLink& link, TObject* item) = 0;
+  virtual void saveItemProps(const TdbLink& link, TObject* item) = 0;
+  virtual IPtr<IRefsChangeLogger> getChangeLogger() = 0;
+  virtual void setChangeLogger(IPtr<IRefsChangeLogger> logger) = 0;
+};
+using ISQLItemPropsStorePtr = std::shared_ptr<ISQLItemPropsStore>;
+
+// Slot 0: collection-valued properties; slot 1: custom properties.
+inline constexpr int kItemPropsSlots = 2;
+void SetSQLItemPropsStore(int slot, ISQLItemPropsStorePtr store);
+ISQLItemPropsStorePtr GetSQLItemPropsStore(int slot);
+
+// One published property paired with the result column of the same name.
+struct TSQLColumnMapEntry {
+  const TPropInfo* Prop = nullptr;
+  int Column = 0;
+  TFieldType Type = TFieldType::ftUnknown;
+};
+using TSQLColumnMap = std::vector<TSQLColumnMapEntry>;
+
+class TSQLCollectionRW {
+ public:
+  // False when the collection is not a reference collection (nothing done).
+  // Failures restore the data version, are traced (33) and propagate.
+  static bool loadCollection(const TdbLink& link, TReferentCollection* collection, bool withRecordStamps,
+                             TLoadIf* condition);
+  // Sets the item from the current row of an open data set.
+  static void loadItemFromDataSet(const TdbLink& link, TReferentItem* item, IRefsChangeLogger* logger,
+                                  const TSQLColumnMap& map, TDataSet& data);
+  static void loadObjectFromDataSet(TObject* object, IRefsChangeLogger* logger, std::string_view prefix,
+                                    const TSQLColumnMap& map, TDataSet& data);
+  static TSQLColumnMap makeColumnMap(TClass itemClass, TDataSet& data);
+  // The row's "DATABASEITEMID"; false when the set has no such column or the
+  // value is no integer.
+  static bool readRowIdent(TDataSet& data, std::int32_t& ident);
+  // True with deleted set when the set has a DBSTATUS column.
+  static bool isRowDeleted(TDataSet& data, bool& deleted);
+  // The item of the current row (found or made); null when the ident check
+  // skips the row. existed tells whether the item was there before.
+  static TReferentItem* loadItemFromData(TReferentCollection* collection, TDataSet& data, bool& existed);
+  // The stored properties (with a setter, or of a class type) that have a
+  // column of the same name.
+  static TSQLPropMap storedPropertyMap(TClass itemClass, const TFieldDefs& columns);
+  // Registers the default templates of the collection's table when its item
+  // class has none.
+  static void ensureTemplates(TReferentCollection* collection, bool withRecordStamps);
+};
+
+}  // namespace vq

@@ -1,0 +1,369 @@
+// The SQL save and load of reference items: update-then-insert, reload,
+// deletion marks, duplicates, ident ranges, generators, versions and blobs.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "localdb/dbtrans.h"
+#include "localdb/localdatas.h"
+#include "localdb/sqlcolrw.h"
+#include "localdb/sqlrwqueries.h"
+#include "refs/specialitems.h"
+#include "sqlpersist_fixture.h"
+
+namespace vq::test {
+namespace {
+
+void Fill(TSqlTestItem* item, int seed) {
+  item->Code = seed;
+  item->Big = 5000000000LL + seed;
+  item->Price = TMoney(123456 + seed);
+  item->Title = "Title " + std::to_string(seed);
+  item->Short = TSqlTestShort("S" + std::to_string(seed));
+  item->Wide = TSqlTestWide("Wide \xD0\x96 " + std::to_string(seed));
+  item->When = 45000.5 + seed / 8.0;
+  item->Rate = 0.25 * seed;
+  item->Kind = stkDrink;
+  item->Kinds = TSqlTestKinds{stkDish, stkOther};
+  item->Names->SetText("a\nb" + std::to_string(seed));
+}
+
+void ExpectSame(TSqlTestItem* a, TSqlTestItem* b) {
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Code, b->Code);
+  EXPECT_EQ(a->Big, b->Big);
+  EXPECT_EQ(a->Price, b->Price);
+  EXPECT_EQ(a->Title, b->Title);
+  EXPECT_EQ(a->Short, b->Short);
+  EXPECT_EQ(a->Wide, b->Wide);
+  EXPECT_NEAR(a->When, b->When, 1.0 / 86400000.0);
+  EXPECT_EQ(a->Rate, b->Rate);
+  EXPECT_EQ(a->Kind, b->Kind);
+  EXPECT_EQ(a->Kinds, b->Kinds);
+  EXPECT_EQ(a->Names->Text(), b->Names->Text());
+}
+
+TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  TSqlTestItem* item = c->Add(7);
+  Fill(item, 7);
+  intf_->saveItem(item);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 1);
+  item->Title = "changed";
+  item->Code = 99;
+  intf_->saveItem(item);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 1);
+  EXPECT_EQ(Scalar("SELECT CODE FROM SQLTESTITEMS WHERE SIFR = 7"), 99);
+  // Each save counts the table's data version up.
+  EXPECT_EQ(Scalar("SELECT TABLEVERS FROM UPDATEVERSIONS WHERE TABLENAME = 'SQLTESTITEMS'"), 2);
+
+  // A second collection object reads what the first saved.
+  TSqlTestCollection* other = new TSqlTestCollection();
+  other->FreeOnRelease = false;
+  other->MinIdent = 0;
+  other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
+  ASSERT_TRUE(intf_->loadCollection(other, nullptr));
+  ExpectSame(item, other->Item(7));
+  delete other;
+
+  // reloadItem puts back what the store holds.
+  item->Title = "unsaved";
+  intf_->reloadItem(item);
+  EXPECT_EQ(item->Title, "changed");
+}
+
+TEST_F(SqlPersistTest, SaveOfIdentZeroDoesNothing) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  TSqlTestItem* item = c->Add(0);
+  Fill(item, 1);
+  intf_->saveItem(item);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 0);
+}
+
+TEST_F(SqlPersistTest, DeletedRowIsMarkedAndDroppedByTheNextLoadAndRevivedBySave) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  for (int id : {1, 2, 3}) {
+    Fill(c->Add(id), id);
+    intf_->saveItem(c->Item(id));
+  }
+  EXPECT_EQ(intf_->deleteItem(c->Item(2)), 1);
+  EXPECT_EQ(Scalar("SELECT DBSTATUS FROM SQLTESTITEMS WHERE SIFR = 2"), -1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 3);  // only marked
+  ASSERT_TRUE(intf_->loadCollection(c, nullptr));
+  EXPECT_EQ(c->Item(2), nullptr);
+  EXPECT_NE(c->Item(1), nullptr);
+  // A row with DBSTATUS NULL is live.
+  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET DBSTATUS = NULL WHERE SIFR = 3", {});
+  ASSERT_TRUE(intf_->loadCollection(c, nullptr));
+  EXPECT_NE(c->Item(3), nullptr);
+  // Saving an item whose row was marked revives the row.
+  TSqlTestItem* again = c->Add(2);
+  Fill(again, 2);
+  intf_->saveItem(again);
+  EXPECT_EQ(Scalar("SELECT DBSTATUS FROM SQLTESTITEMS WHERE SIFR = 2"), 0);
+}
+
+TEST_F(SqlPersistTest, WithoutRecordStampsADeleteRemovesTheRow) {
+  OpenDatabase(false);
+  TSqlTestCollection* c = NewCollection();
+  Fill(c->Add(4), 4);
+  intf_->saveItem(c->Item(4));
+  EXPECT_EQ(Scalar("SELECT RECSTAMP IS NULL FROM SQLTESTITEMS WHERE SIFR = 4"), 1);
+  EXPECT_EQ(intf_->deleteItem(c->Item(4)), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 0);
+  // The local data base keeps its versions in DATAVERSIONS.
+  EXPECT_EQ(Scalar("SELECT VERSIONNO FROM DATAVERSIONS WHERE TABLENAME = 'SQLTESTITEMS'"), 1);
+}
+
+TEST_F(SqlPersistTest, RecordStampIsTheRunningDataTransaction) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  Fill(c->Add(5), 5);
+  intf_->saveItem(c->Item(5));
+  auto ds = Driver().executeQuery(kRefAlias, "SELECT RECSTAMP FROM SQLTESTITEMS WHERE SIFR = 5", {});
+  ds->First();
+  EXPECT_EQ(ds->Fields(0).AsString(), impl_->Link().GetActualTranGUID());
+  EXPECT_EQ(ds->Fields(0).AsString().size(), 38u);
+}
+
+TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped) {
+  OpenDatabase();
+  // A copy of the table without a key, so that two rows may share an ident.
+  std::string ddl = TableDDL(TestTable());
+  ddl.replace(ddl.find(" PRIMARY KEY"), 12, "");
+  Driver().executeCommand(kRefAlias, "DROP TABLE SQLTESTITEMS", {});
+  Driver().executeCommand(kRefAlias, ddl, {});
+  Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (11, 1)", {});
+  Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (11, 2)", {});
+  Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (25, 3)", {});
+  Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (0, 4)", {});
+  auto fresh = std::make_unique<TSqlTestCollection>();
+  fresh->SetName(kTestTable);
+  TSqlTestCollection* c = fresh.release();
+  c->MinIdent = 10;
+  c->MaxIdent = 20;
+  ASSERT_TRUE(intf_->loadCollection(c, nullptr));
+  ASSERT_NE(c->Item(11), nullptr);
+  EXPECT_EQ(c->Item(11)->Code, 1);  // the first row sets the item
+  EXPECT_EQ(c->Item(25), nullptr);
+  EXPECT_EQ(c->Item(0), nullptr);
+  EXPECT_EQ(log_->Count("Item with id 11 already exists"), 1);
+  EXPECT_EQ(log_->Count("Item ident 25 is not valid for collection SQLTESTITEMS, because it is not in range [10..20]"),
+            1);
+  // With no range every ident but 0 is taken.
+  c->MaxIdent = 0;
+  ASSERT_TRUE(intf_->loadCollection(c, nullptr));
+  EXPECT_NE(c->Item(25), nullptr);
+}
+
+TEST_F(SqlPersistTest, GeneratorsCountUpAndRollBack) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  int32_t v = 0;
+  intf_->generateID(10001, v);
+  EXPECT_EQ(v, 1);
+  intf_->generateID(10001, v);
+  EXPECT_EQ(v, 2);
+  // The collection's own generator comes from REFTABLES.
+  intf_->generateCollectionID(c, v);
+  EXPECT_EQ(v, 1);
+  intf_->generateCollectionID(c, v);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(Scalar("SELECT VALUE FROM GENERATORS WHERE SIFR = 10200"), 2);
+  // An older value changes nothing; the last one handed out is taken back.
+  EXPECT_EQ(intf_->RollbackGeneratorValue(10200, 1), 2);
+  EXPECT_EQ(intf_->RollbackGeneratorValue(10200, 2), 1);
+  EXPECT_EQ(Scalar("SELECT VALUE FROM GENERATORS WHERE SIFR = 10200"), 1);
+  // Generator 1 is seeded; a missing generator below 10000 is a programming error.
+  intf_->generateID(1, v);
+  EXPECT_EQ(v, 1);
+  EXPECT_THROW(intf_->generateID(42, v), EAssertionFailed);
+  EXPECT_EQ(intf_->RollbackGeneratorValue(43, 1), 0);
+  EXPECT_EQ(log_->Count("Record \"43\" is not found in table Generators"), 1);
+}
+
+TEST_F(SqlPersistTest, BlobsAreReadAndWrittenByNameAndJournalled) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  ASSERT_TRUE(c->BlobFields);
+  int index = 0;
+  EXPECT_TRUE(c->BlobFields->Find("picture", index));
+  TSqlTestItem* item = c->Add(3);
+  Fill(item, 3);
+  intf_->saveItem(item);
+  EXPECT_EQ(intf_->getBlobSize(item, "PICTURE"), 0);  // NULL
+  std::string bytes("\0\x01\xFF;]'\"x", 8);
+  ASSERT_TRUE(intf_->storeBlob(item, "PICTURE", bytes));
+  std::string read;
+  ASSERT_TRUE(intf_->loadBlob(item, "PICTURE", read));
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(intf_->getBlobSize(item, "Picture"), 8);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DBSYNCINTBLOBS WHERE REFNO = :R AND IDENT = 3 AND BLOBNAME = 'PICTURE'",
+                   {kTestRefNo}),
+            1);
+  // "BLST_" names are no columns: empty, successful, size 0.
+  read = "x";
+  EXPECT_TRUE(intf_->loadBlob(item, "BLST_ANY", read));
+  EXPECT_TRUE(read.empty());
+  EXPECT_EQ(intf_->getBlobSize(item, "BLST_ANY"), 0);
+  // An item without a row: -1, and a failed write changes nothing.
+  TSqlTestItem* rowless = c->Add(9);
+  EXPECT_EQ(intf_->getBlobSize(rowless, "PICTURE"), -1);
+  const int64_t journal = Scalar("SELECT COUNT(*) FROM DBSYNCINTBLOBS");
+  const int64_t version = Scalar("SELECT TABLEVERS FROM UPDATEVERSIONS WHERE TABLENAME = 'SQLTESTITEMS'");
+  EXPECT_FALSE(intf_->storeBlob(rowless, "PICTURE", "zz"));
+  EXPECT_EQ(log_->Count("Can not store Blob in collection SQLTESTITEMS"), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DBSYNCINTBLOBS"), journal);
+  EXPECT_EQ(Scalar("SELECT TABLEVERS FROM UPDATEVERSIONS WHERE TABLENAME = 'SQLTESTITEMS'"), version);
+}
+
+TEST_F(SqlPersistTest, BlobNamesFromOutsideAreRefusedAndTheDatabaseStaysUnchanged) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  TSqlTestItem* item = c->Add(3);
+  Fill(item, 3);
+  intf_->saveItem(item);
+  ASSERT_TRUE(intf_->storeBlob(item, "PICTURE", "keep"));
+  const int64_t rows = Scalar("SELECT COUNT(*) FROM SQLTESTITEMS");
+  const std::string hostile[] = {"PICTURE] = NULL; --", "PICTURE;DROP TABLE SQLTESTITEMS", "NOSUCHBLOB",
+                                 "CODE = 1 WHERE 1=1 --", "PICTURE]", ""};
+  for (const auto& name : hostile) {
+    SCOPED_TRACE(name);
+    std::string data;
+    EXPECT_THROW(intf_->storeBlob(item, name, "evil"), EItemsSQLSaveLoadException);
+    EXPECT_THROW(intf_->loadBlob(item, name, data), EItemsSQLSaveLoadException);
+    EXPECT_THROW(intf_->getBlobSize(item, name), EItemsSQLSaveLoadException);
+  }
+  std::string data;
+  ASSERT_TRUE(intf_->loadBlob(item, "PICTURE", data));
+  EXPECT_EQ(data, "keep");
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), rows);
+  EXPECT_EQ(Scalar("SELECT CODE FROM SQLTESTITEMS WHERE SIFR = 3"), 3);
+}
+
+TEST_F(SqlPersistTest, LoadConditionValuesAreBoundNotSpliced) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  for (int id : {1, 2, 3}) {
+    Fill(c->Add(id), id);
+    intf_->saveItem(c->Item(id));
+  }
+  IPtr<TLoadIf> cond(new TLoadIf());
+  cond->AddCondition("CODE", "2");
+  ASSERT_TRUE(intf_->loadCollection(c, cond.Get()));
+  EXPECT_EQ(c->GetCount(), 1);
+  EXPECT_NE(c->Item(2), nullptr);
+  IPtr<TLoadIf> text(new TLoadIf());
+  text->AddCondition("TITLE", "x' OR '1'='1");
+  ASSERT_TRUE(intf_->loadCollection(c, text.Get()));
+  EXPECT_EQ(c->GetCount(), 0);
+  IPtr<TLoadIf> byTitle(new TLoadIf());
+  byTitle->AddCondition("TITLE", "Title 3");
+  ASSERT_TRUE(intf_->loadCollection(c, byTitle.Get()));
+  EXPECT_NE(c->Item(3), nullptr);
+  IPtr<TLoadIf> unknown(new TLoadIf());
+  unknown->AddCondition("NOSUCHCOLUMN", "1");
+  EXPECT_THROW(intf_->loadCollection(c, unknown.Get()), ESQLRWException);
+}
+
+TEST_F(SqlPersistTest, ReadItemsByConditionAppliesChangedAndDeletedRows) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  for (int id : {1, 2}) {
+    Fill(c->Add(id), id);
+    intf_->saveItem(c->Item(id));
+  }
+  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET CODE = 77 WHERE SIFR = 1", {});
+  Driver().executeCommand(kRefAlias, "UPDATE SQLTESTITEMS SET DBSTATUS = -1 WHERE SIFR = 2", {});
+  c->Item(2)->SetEditState(true);
+  intf_->readItemsByCondition(c, "SIFR=:SIFR", 0, std::vector<TVarRec>{TVarRec(2)});
+  EXPECT_NE(c->Item(2), nullptr);  // being edited: kept, 416 logged
+  EXPECT_EQ(log_->Count("Deletion notification received in collection SQLTESTITEMS"), 1);
+  c->Item(2)->SetEditState(false);
+  intf_->readItemsByCondition(c, "SIFR=:SIFR", 0, std::vector<TVarRec>{TVarRec(2)});
+  EXPECT_EQ(c->Item(2), nullptr);
+  intf_->readItemsByCondition(c, "SIFR=:SIFR", 0, std::vector<TVarRec>{TVarRec(1)});
+  EXPECT_EQ(c->Item(1)->Code, 77);
+  intf_->readItemsByCondition(c, "SIFR=:SIFR", 0, std::vector<TVarRec>{TVarRec(5)});
+  EXPECT_EQ(log_->Count("record is not found (condition: SIFR=:SIFR, params: 5)"), 1);
+}
+
+TEST_F(SqlPersistTest, TransactionsNestAndTimeOut) {
+  OpenDatabase();
+  EXPECT_TRUE(intf_->TryStartTransaction(-1, true, true));
+  EXPECT_TRUE(intf_->TryStartTransaction(0, true, true));
+  intf_->commitTransaction();
+  intf_->commitTransaction();
+  EXPECT_EQ(impl_->Link().TransactionManager()->TransactionCount(), 0);
+  // A second thread cannot take the transaction while this one holds it.
+  ASSERT_TRUE(intf_->TryStartTransaction(0, true, true));
+  bool got = true;
+  std::string message;
+  std::thread other([&] {
+    got = intf_->TryStartTransaction(0, false, true);
+    try {
+      intf_->TryStartTransaction(0, true, true);
+    } catch (const ETransactionException& e) {
+      message = e.what();
+    }
+  });
+  {
+    TBatonRelease release;
+    other.join();
+  }
+  intf_->rollbackTransaction();
+  EXPECT_FALSE(got);
+  EXPECT_NE(message.find("Time out waiting for SQL transaction starting for TvqdbSQLiteCMN(vq7test)"),
+            std::string::npos);
+}
+
+TEST_F(SqlPersistTest, BulkLoadingBracketsOneTransactionAndJob) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  intf_->BegLoading(0);
+  Fill(c->Add(8), 8);
+  intf_->saveItem(c->Item(8));
+  intf_->EndLoading(0, 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 0);
+  EXPECT_EQ(Scalar("SELECT TASKS FROM TRANLOCKLIST WHERE DBJOB = 'SAVECOLL'"), 0);
+  intf_->BegLoading(0);
+  intf_->saveItem(c->Item(8));
+  intf_->EndLoading(0, 0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 1);
+}
+
+TEST_F(SqlPersistTest, IsAliasComparesWithoutCase) {
+  OpenDatabase();
+  EXPECT_TRUE(intf_->isAlias("VQ7TEST"));
+  EXPECT_FALSE(intf_->isAlias("vq7"));
+}
+
+TEST_F(SqlPersistTest, OpenLocalDatasRefusesOlderStructureVersions) {
+  struct Case {
+    int32_t number, minimal;
+    bool opens;
+  } cases[] = {{806050009, 806050009, false}, {806050010, 806050010, true}, {806060000, 806050011, false},
+               {806060000, 806050000, true}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.number);
+    const std::string file = Path("local_" + std::to_string(k.number) + "_" + std::to_string(k.minimal) + ".db");
+    Driver().createVQDataBase(file, "");
+    Driver().OpenDBAlias(file, "", "makelocal");
+    CreateSchema(Driver(), "makelocal", {}, kLocalDataBaseName, k.number);
+    Driver().executeCommand("makelocal", "UPDATE VERSION SET MINCOMPATIBLE = :M", {k.minimal});
+    Driver().CloseDBAlias("makelocal");
+    EXPECT_EQ(OpenLocalDatas(file, "", false), k.opens);
+    EXPECT_EQ(static_cast<bool>(LocalDatasSaveLoad()), k.opens);
+    if (!k.opens) {
+      EXPECT_THROW(Driver().executeQuery(kLocalDataAlias, "SELECT 1", {}), Exception);
+    }
+    CloseLocalDatas();
+  }
+  EXPECT_FALSE(OpenLocalDatas(Path("missing.db"), "", false));
+}
+
+}  // namespace
+}  // namespace vq::test
