@@ -1,0 +1,17 @@
+#include "domain/startup.h"
+
+#include "domain/access.h"
+#include "domain/reftables.h"
+#include "localdb/startup.h"
+#include "refs/startup.h"
+
+namespace vq {
+
+void InitDomainModel() {
+  InitReferenceModel();
+  InitLocalDatabases();
+  InitReferenceTables();
+  InitAccessChecks();
+}
+
+}  // namespace vq
