@@ -11,8 +11,9 @@
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "rtl/datetime.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(BaseTypes, NamedTypesHaveDistinctRecords) {
@@ -213,7 +214,8 @@ TEST(StreamutMemoryStream, GrowsByHalfOnceItHoldsData) {
 }
 
 TEST(SaveStreamToFile, WritesAllAndRestoresThePosition) {
-  const auto path = std::filesystem::temp_directory_path() / ("vq_save_" + std::to_string(getpid()));
+  test::TTempFolder folder("vq_save");
+  const std::filesystem::path path = folder.File("saved");
   TStringStream s("hello world");
   s.SetPosition(4);
   SaveStreamToFile(s, path.string());
@@ -221,10 +223,9 @@ TEST(SaveStreamToFile, WritesAllAndRestoresThePosition) {
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "hello world");
-  std::filesystem::remove(path);
   EXPECT_THROW(SaveStreamToFile(s, "/nonexistent-dir/x/y"), EFCreateError);
   EXPECT_EQ(s.Position(), 4);
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 void* P(intptr_t v) { return reinterpret_cast<void*>(v); }
@@ -166,4 +166,4 @@ TEST(TBCollection, FreeAllGoesOnPastAFailingItem) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

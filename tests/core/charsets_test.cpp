@@ -7,7 +7,7 @@
 #include "core/nationalcp.h"
 #include "rtl/unicode.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Restores the process-wide data-language settings a test changes.
@@ -111,4 +111,4 @@ TEST_F(DataLanguages, SelectorFollowsTheSettings) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,7 +7,7 @@
 
 #include "rtl/streams.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Builds binary component streams value by value.
@@ -287,4 +287,4 @@ TEST(ComponentStream, ExtendedValuesInFixedNotation) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

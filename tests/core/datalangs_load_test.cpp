@@ -13,10 +13,9 @@
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 const char* kMain = "Deutsch\n \n00000407\n \n85\n \n85\nSalt\nSalz\nPepper\nPfeffer\n";
 const char* kAlt = "Russian\n \n00000419\n \n85\n \n85\nSalt\nСоль\n";
@@ -42,10 +41,10 @@ class DataLangsFromServer : public DataLangs {
   void SetUp() override {
     DataLangs::SetUp();
     task0_ = std::make_unique<TTask0Scope>();
-    rpctest::StartStationPair(a_, b_);
+    test::StartStationPair(a_, b_);
   }
   void TearDown() override {
-    rpctest::StopStationPair(*a_, *b_);
+    test::StopStationPair(*a_, *b_);
     task0_.reset();
     ClearServerFunctions();
     DataLangs::TearDown();
@@ -169,4 +168,4 @@ TEST_F(DataLangs, LayoutIdsAndKeyboards) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

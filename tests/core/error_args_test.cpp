@@ -9,7 +9,7 @@
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 std::vector<uint8_t> Bytes(TMemoryStream& s) {
@@ -363,4 +363,4 @@ TEST_F(ErrorArgsTest, ArgumentsTravelAsBytesWhenTheStorageStreamingIsInstalled) 
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

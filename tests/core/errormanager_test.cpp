@@ -9,8 +9,9 @@
 #include "core/errors.h"
 #include "core/notifications.h"
 #include "kernel/errorkernel.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,9 +35,6 @@ class ErrorManagerTest : public ::testing::Test {
   void SetUp() override {
     DoneSysNotifications();
     ErrorKernel().Reset();
-    char tmpl[] = "/tmp/vqerrmanXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
     collector_ = std::make_shared<Collector>();
     RegisterSysNotificationListener(collector_);
   }
@@ -44,7 +42,6 @@ class ErrorManagerTest : public ::testing::Test {
     TvqErrorManager::Stop();
     DoneSysNotifications();
     ErrorKernel().Reset();
-    fs::remove_all(dir_);
   }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ + name);
@@ -52,7 +49,8 @@ class ErrorManagerTest : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::string dir_;
+  test::TTempFolder folder_{"vqerrman"};
+  std::string dir_ = folder_.Path() + "/";
   std::shared_ptr<Collector> collector_;
 };
 
@@ -123,4 +121,4 @@ TEST(ErrorManagerNames, FatalLogBesideTheMainLog) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

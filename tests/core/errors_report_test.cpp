@@ -7,8 +7,9 @@
 #include "core/errors.h"
 #include "core/log_capture.h"
 #include "kernel/clock.h"
+#include "support/tempfolder.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 class ErrorsTest : public ::testing::Test {
@@ -95,8 +96,8 @@ TEST_F(ErrorsTest, CodeListsAndMessageTexts) {
 TEST_F(ErrorsTest, LogFilesAreCutToTheirNewestLines) {
   ManualClock clock;
   ScopedClock scope(clock);
-  auto file = std::filesystem::temp_directory_path() / ("vq_errors_cut_" + std::to_string(::getpid()) + ".log");
-  std::filesystem::remove(file);
+  test::TTempFolder folder("vq_errors_cut");
+  const std::filesystem::path file = folder.File("cut.log");
   ErrorKernel().SetLogFileInterface(0, nullptr);
   ErrorKernel().SetLogFileInfo(0, file.string(), 1000);
   for (int i = 0; i < 40; ++i) WriteToLog(0, "line " + std::to_string(i) + " of the main log");
@@ -115,4 +116,4 @@ TEST_F(ErrorsTest, LogFilesAreCutToTheirNewestLines) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

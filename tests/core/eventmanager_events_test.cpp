@@ -16,10 +16,9 @@
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 class EventManagerTest : public ::testing::Test {
  protected:
@@ -32,13 +31,13 @@ class EventManagerTest : public ::testing::Test {
       cv_.notify_all();
     });
     RegisterOwnServerFunction("Echo", [](const TArrayOfConst& a, TArrayOfConst& r) { SetRPCValues(a, r); });
-    rpctest::StartStationPair(a_, b_);
+    test::StartStationPair(a_, b_);
   }
 
   void TearDown() override {
     StopListenForObject(&ownerB_);
     StopListenForObject(&ownerA_);
-    rpctest::StopStationPair(*a_, *b_);
+    test::StopStationPair(*a_, *b_);
     SetSynchroNotify(nullptr);
     task0_.reset();
     ClearServerFunctions();
@@ -126,4 +125,4 @@ TEST_F(EventManagerTest, DroppedSubscriptionGoesWithoutACall) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

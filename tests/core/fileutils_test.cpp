@@ -12,23 +12,16 @@
 
 #include "core/fileutils_p.h"
 #include "kernel/taskkernel.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 class FileUtilsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vqfileutXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-  }
-  void TearDown() override {
-    detail::SetReplaceStepHook(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { detail::SetReplaceStepHook(nullptr); }
 
   std::string Path(const std::string& name) const { return dir_ + name; }
 
@@ -53,7 +46,8 @@ class FileUtilsTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
+  test::TTempFolder folder_{"vqfileut"};
+  std::string dir_ = folder_.Path() + "/";
 };
 
 TEST_F(FileUtilsTest, CopyFlagTable) {
@@ -301,4 +295,4 @@ TEST_F(FileUtilsTest, TempFilesAreNewExclusiveAndUnpredictable) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,7 +7,7 @@
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Sets the process separators for one test and restores them.
@@ -186,4 +186,4 @@ TEST(TimeHelpers, MinutesStepsAndHours) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

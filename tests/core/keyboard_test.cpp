@@ -6,7 +6,7 @@
 
 #include "core/textproc.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(KeyboardLayouts, EveryRowHasAKeyPerPosition) {
@@ -110,4 +110,4 @@ TEST(KeyboardState, VietnameseProcessorAndCaptions) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,7 +7,7 @@
 #include "core/libman.h"
 #include "kernel/libmanager.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 TEST(LibManTest, RightsTakeTheDescriptionsThereAre) {
@@ -38,4 +38,4 @@ TEST(LibManTest, DriversLoadOnlyFromTheProgramFolders) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -10,7 +10,7 @@
 #include "core/strlstut.h"
 #include "rtl/classes.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Counts its destructions, so a test sees which elements were freed.
@@ -73,4 +73,4 @@ TEST(RaiseLastOSErrorFmtTest, ReplacesTheTextOrRaisesTheGivenClass) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

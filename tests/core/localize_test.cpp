@@ -10,8 +10,9 @@
 #include "core/errors.h"
 #include "core/utf8.h"
 #include "kernel/errorkernel.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,12 +25,6 @@ std::string Inverted(const std::string& text) {
 
 class LocalizeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vqlocalizeXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Put(const std::string& name, const std::string& bytes) {
     std::ofstream(dir_ + name, std::ios::binary) << bytes;
     return dir_ + name;
@@ -51,7 +46,8 @@ class LocalizeTest : public ::testing::Test {
     EXPECT_EQ(again.FromCharset, d.FromCharset);
     EXPECT_EQ(again.Ext, d.Ext);
   }
-  std::string dir_;
+  test::TTempFolder folder_{"vqlocalize"};
+  std::string dir_ = folder_.Path() + "/";
 };
 
 TEST(Dictionary, KeysAndLookup) {
@@ -371,4 +367,4 @@ TEST(LanguageTags, FromHexadecimalLocaleIds) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

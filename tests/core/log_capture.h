@@ -8,7 +8,7 @@
 
 #include "kernel/errorkernel.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 class LogCapture : public ILogWriter {
  public:
@@ -33,4 +33,4 @@ class LogCapture : public ILogWriter {
   std::vector<std::string> lines_;
 };
 
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 
 #include "rtl/streams.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Lists the codes of a packed stream the way a reader sees them: 257 widens,
@@ -175,4 +175,4 @@ TEST(LZW, StreamsStartAtTheirPositionAndStopBehindTheEndCode) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 std::string Hex(std::string_view s) {
@@ -41,4 +41,4 @@ TEST(MD5, PiecesOfAnySizeGiveTheSameDigestAndFinalClearsTheContext) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

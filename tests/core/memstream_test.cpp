@@ -1,6 +1,7 @@
 #include "core/memstream.h"
 
 #include "core/fileutils.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(tHeapMemStream, CapacitiesStayBelowSixteenKiBSteps) {
@@ -105,7 +106,7 @@ TEST(TToolMemoryStream, ReachableAsATransportStream) {
 class CacheFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = (std::filesystem::temp_directory_path() / ("vq_cache_" + std::to_string(getpid()))).string();
+    path_ = folder_.File("cache");
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd_, 0);
   }
@@ -113,6 +114,7 @@ class CacheFile : public ::testing::Test {
     ::close(fd_);
     ::unlink(path_.c_str());
   }
+  test::TTempFolder folder_{"vq_cache"};
   std::string path_;
   int fd_ = -1;
 };
@@ -212,4 +214,4 @@ TEST(StreamHelpers, ShortStringsAndEnd) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -14,7 +14,7 @@
 #include "core/errors.h"
 #include "kernel/errorkernel.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 struct Received {
@@ -206,4 +206,4 @@ TEST(ColourHelpers, ClampAndFade) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,7 +7,7 @@
 
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TNumeric Num(int64_t value, uint8_t decimals, TRoundRule rule = rrMath) {
@@ -205,4 +205,4 @@ TEST(Numeric, RescaleSetDecimalsAddAssign) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -12,20 +12,15 @@
 
 #include "kernel/clock.h"
 #include "rtl/sysutils.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 class QueuedFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vqqueuedXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = std::string(tmpl) + "/";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return dir_ + name; }
 
@@ -41,7 +36,8 @@ class QueuedFileTest : public ::testing::Test {
     EXPECT_EQ(f.Write(text.data(), static_cast<int32_t>(text.size())), static_cast<int32_t>(text.size()));
   }
 
-  std::string dir_;
+  test::TTempFolder folder_{"vqqueued"};
+  std::string dir_ = folder_.Path() + "/";
 };
 
 TEST_F(QueuedFileTest, SmallRingDrainsInRoundsAndDestructionWritesEverything) {
@@ -237,4 +233,4 @@ TEST_F(QueuedFileTest, StreamOperationsALogCannotDo) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,8 +7,9 @@
 #include <filesystem>
 
 #include "rtl/streams.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 constexpr uint8_t kTemplate[] = {'T', 'P', 'L', 0, 0xFF};
@@ -36,9 +37,8 @@ TEST(Resources, CompiledInBlobsByTypeAndName) {
 }
 
 TEST(Resources, ProgramFilesAreNeverRewritten) {
-  char folder[] = "/tmp/vqresourcesXXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/VQ7_0001.DLL";
+  test::TTempFolder folder("vqresources");
+  const std::string file = folder.File("VQ7_0001.DLL");
   TMemoryStream data;
   data.WriteBuffer("abc", 3);
   data.SetPosition(0);
@@ -46,8 +46,7 @@ TEST(Resources, ProgramFilesAreNeverRewritten) {
   EXPECT_EQ(data.Position(), 0);
   EXPECT_FALSE(SaveEmbeddedServerLibrary(file));
   EXPECT_FALSE(std::filesystem::exists(file));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

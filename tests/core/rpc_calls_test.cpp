@@ -17,10 +17,9 @@
 #include "rtl/streams.h"
 #include "rtl/variant.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 constexpr std::int32_t kDoneKind = 0x7001;
 
@@ -101,12 +100,12 @@ class RpcStations : public ::testing::Test {
     RegisterOwnServerFunction("WhoCalls", [](const TArrayOfConst&, TArrayOfConst& results) {
       results = {TVarRec(CurrentRPCFromServer()), TVarRec(IsTrustedThread())};
     });
-    rpctest::RegisterFailingFunctions();
-    rpctest::StartStationPair(a_, b_);
+    test::RegisterFailingFunctions();
+    test::StartStationPair(a_, b_);
   }
 
   void TearDown() override {
-    rpctest::StopStationPair(*a_, *b_);
+    test::StopStationPair(*a_, *b_);
     task0_.reset();
     a_.reset();
     b_.reset();
@@ -146,7 +145,7 @@ TEST_F(RpcStations, ServerFunctionsRunAsTasksForTheAuthenticatedCaller) {
 // stay on B: A keeps B's text and the inner code, and stores that text.
 TEST_F(RpcStations, RemoteDescriptorErrorWithoutObjectStreamsKeepsItsTextAndInnerCode) {
   auto check = [](const char* function, std::vector<std::int32_t> stack) {
-    rpctest::ExpectRemoteDescriptorFailure(function, stack, false, [](const ERPCRunCdeclException& e) {
+    test::ExpectRemoteDescriptorFailure(function, stack, false, [](const ERPCRunCdeclException& e) {
       EXPECT_FALSE(e.Formatted);
       EXPECT_EQ(e.Message(), "Reference collection GOODS is not found.");
       ASSERT_NE(e.GetArgs(), nullptr);
@@ -364,4 +363,4 @@ TEST(RpcSettings, StationAndServersComeFromTheIniFile) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -14,16 +14,16 @@
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 
-namespace vq::rpctest {
+namespace vq::test {
 
 // Starts the loopback pair the remote-call suites use: B serves (bound as the
 // process's server), A knows B's address and is the process's calling kernel.
 inline void StartStationPair(std::unique_ptr<TNetKernel>& a, std::unique_ptr<TNetKernel>& b) {
-  b = std::make_unique<TNetKernel>(nettest::Station("B"));
+  b = std::make_unique<TNetKernel>(test::Station("B"));
   BindNetKernel(*b);
   b->Start();
-  a = std::make_unique<TNetKernel>(nettest::Station("A"));
-  a->SetServerAddress("B", nettest::Address(*b));
+  a = std::make_unique<TNetKernel>(test::Station("A"));
+  a->SetServerAddress("B", test::Address(*b));
   a->Start();
   SetNetKernel(a.get());
 }
@@ -76,4 +76,4 @@ inline void ExpectRemoteDescriptorFailure(const char* function, const std::vecto
   }
 }
 
-}  // namespace vq::rpctest
+}  // namespace vq::test

@@ -8,7 +8,7 @@
 #include "rtl/classes.h"
 #include "rtl/stringlist.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 VQ_ENUM(TThreeWay, twLeft, twMiddle, twRight);
@@ -141,4 +141,4 @@ TEST(EnumNames, CheckedNaming) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

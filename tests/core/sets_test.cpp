@@ -6,7 +6,7 @@
 #include "core/longset.h"
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 std::string Bytes(std::initializer_list<int> head, size_t total) {
@@ -157,4 +157,4 @@ TEST(TIntegerSet, OutOfRangeAndBadRangesRaise) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

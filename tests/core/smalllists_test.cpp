@@ -6,7 +6,7 @@
 #include <thread>
 
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TStringList Lines(std::initializer_list<const char*> lines) {
@@ -247,4 +247,4 @@ TEST(NotationConverter, Base36WithFourDigits) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // An item that knows its collection and counts its destruction.
@@ -394,4 +394,4 @@ TEST(TIntValuesList, OneColumnRowsLiveInTheSlots) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(StrUtils, CompareTextNumeric) {
@@ -190,9 +190,9 @@ TEST(TConformList, PairsGrowSortAndCheckIndexes) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(StringLists, UniqueNamesJoinSplitMerge) {
@@ -307,4 +307,4 @@ TEST(CompareLists, CountedPersistentFreesItselfWithTheLastReference) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -10,7 +10,7 @@
 #include "core/tasks.h"
 #include "kernel/kernel_test_support.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kLocked = 101, kGo = 102, kHolderDone = 103, kTrying = 104, kFinderDone = 105, kDone = 106;
@@ -112,4 +112,4 @@ TEST_F(TaskLockTest, OnlyTheOwnersLastLeaveFreesIt) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -8,7 +8,7 @@
 #include "core/tasks.h"
 #include "kernel/kernel_test_support.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -304,4 +304,4 @@ TEST(TaskTimeTest, TimeOutArithmetic) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -7,7 +7,7 @@
 #include "core/nationalcp.h"
 #include "rtl/unicode.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Types keys one after the other at the caret, as an editor does, and answers
@@ -98,4 +98,4 @@ TEST(VietnamTextProcessor, PositionsCountLetters) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(Utf8Writers, EuroSignIsThreeBytesInBoth) {
@@ -111,4 +111,4 @@ TEST(Utf8Charsets, Failures) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

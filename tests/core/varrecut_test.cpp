@@ -8,7 +8,7 @@
 #include "rtl/classes.h"
 #include "rtl/variant.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 std::string ErrorOf(auto&& call) {
@@ -121,4 +121,4 @@ TEST(VarRecUt, DisplayTextsForLogs) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -14,7 +14,7 @@
 #include "rtl/sysutils.h"
 
 using namespace vq;
-using namespace vq::nettest;
+using namespace vq::test;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {

@@ -11,7 +11,7 @@
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 class KernelFixture : public ::testing::Test {
  protected:
@@ -60,4 +60,4 @@ class KernelFixture : public ::testing::Test {
   std::unique_ptr<TTask0Scope> task0_;
 };
 
-}  // namespace vq::testing
+}  // namespace vq::test

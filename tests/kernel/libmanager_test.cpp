@@ -6,7 +6,7 @@
 
 #include "kernel/libmanager.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 TEST(LibManagerTest, ServerFunctionsByNameUpTo31Characters) {
@@ -62,4 +62,4 @@ TEST(LibManagerTest, LibrariesLoadOnlyFromConfiguredFolders) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -6,7 +6,7 @@
 
 #include "kernel/netframe.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using namespace netframe;
@@ -70,4 +70,4 @@ TEST(NetFrame, WrittenFramesReadBack) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -10,10 +10,9 @@
 #include "kernel/netkernel.h"
 #include "net_support.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 TNetBytes Bytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
 std::string Text(const TNetBytes& b) { return std::string(b.begin(), b.end()); }
@@ -387,4 +386,4 @@ TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

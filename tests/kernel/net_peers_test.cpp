@@ -18,20 +18,19 @@
 #include "kernel/netframe.h"
 #include "kernel/netkernel.h"
 #include "net_support.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 namespace fs = std::filesystem;
 
 // A self-signed certificate and its key in a temporary folder.
 struct TCertFiles {
+  test::TTempFolder folder;
   fs::path dir, cert, key;
 
-  explicit TCertFiles(const std::string& name) {
-    dir = fs::temp_directory_path() / ("vq-net-" + name + "-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+  explicit TCertFiles(const std::string& name) : folder("vq-net-" + name), dir(folder.Path()) {
     cert = dir / "station.crt";
     key = dir / "station.key";
     EVP_PKEY* pkey = EVP_EC_gen("P-256");
@@ -55,7 +54,6 @@ struct TCertFiles {
     X509_free(x);
     EVP_PKEY_free(pkey);
   }
-  ~TCertFiles() { fs::remove_all(dir); }
 
   TNetSettings Apply(TNetSettings s) const {
     s.CertFile = cert.string();
@@ -209,4 +207,4 @@ TEST(NetPeers, ServerThatStallsOrHangsUpMidCallGivesAConnectionError) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

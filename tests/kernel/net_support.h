@@ -19,7 +19,7 @@
 
 #include "kernel/netkernel.h"
 
-namespace vq::nettest {
+namespace vq::test {
 
 inline TNetSettings Station(const std::string& name, const std::string& credential = "installation-secret") {
   TNetSettings s;
@@ -125,4 +125,4 @@ class TRawSocket {
   bool connected_ = false;
 };
 
-}  // namespace vq::nettest
+}  // namespace vq::test

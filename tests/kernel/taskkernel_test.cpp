@@ -5,7 +5,7 @@
 
 #include "kernel_test_support.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -220,4 +220,4 @@ TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -6,7 +6,7 @@
 #include "kernel/clock.h"
 #include "kernel/waitobjects.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 int32_t WaitAny(std::vector<TWaitObject*> objects, int32_t timeOut) { return WaitForAnyObject(objects, timeOut); }
@@ -68,4 +68,4 @@ TEST(WaitObjectsTest, ThreadExitsAndTimeOutsOnTheClock) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

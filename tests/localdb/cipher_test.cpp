@@ -15,7 +15,7 @@
 #include "localdb/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using test::LocalDbTest;
@@ -316,4 +316,4 @@ TEST_F(CipherTest, NoFileTheProcessWritesHoldsTheKeyedText) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

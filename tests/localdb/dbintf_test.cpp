@@ -5,7 +5,7 @@
 #include "localdb/dbtrans.h"
 #include "support/localdb_fixture.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using test::Lines;
@@ -220,4 +220,4 @@ TEST(DriverClasses, KindAndBaseBehaviour) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 #include "localdb/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using test::LocalDbTest;
@@ -170,4 +170,4 @@ TEST_F(TransactionTest, WaiterStartsOnceTheMutexIsReleased) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -2,7 +2,7 @@
 
 #include "localdb/dbutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 std::unique_ptr<TDataSet> Table(const std::string& name, TFieldDefs defs) {
@@ -164,4 +164,4 @@ TEST(DataSetHelpers, FieldDefaultsAndTheLink) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

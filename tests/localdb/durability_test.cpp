@@ -11,7 +11,7 @@
 #include "localdb/dbtrans.h"
 #include "support/localdb_fixture.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using test::LocalDbTest;
@@ -91,4 +91,4 @@ TEST_F(LocalDbTest, ProcessKilledInALargeTransactionLeavesAllOrNothing) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -9,7 +9,7 @@
 #include "localdb/sqlitelib.h"
 #include "support/localdb_fixture.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 using test::LocalDbTest;
@@ -447,4 +447,4 @@ TEST(SQLiteBinding, BorrowedConnectionAndBlobStream) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

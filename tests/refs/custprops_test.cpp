@@ -5,7 +5,7 @@
 #include "refs/referent.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 int64_t ReadExtra(const TObject*, const TPropInfo* p) { return p->Index == kNoIndex ? 77 : p->Index * 10; }
@@ -105,4 +105,4 @@ TEST_F(CustPropsTest, NullArgumentsFailTheirAssertions) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -6,7 +6,7 @@
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using DataProviderTest = RefsFixture;
@@ -209,4 +209,4 @@ TEST_F(DataProviderTest, ValidationWithoutRegistryChangesNothingAndWithOneWalksM
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

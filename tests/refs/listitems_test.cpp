@@ -3,7 +3,7 @@
 #include "core/strlstut.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using ListItemsTest = RefsFixture;
@@ -20,4 +20,4 @@ TEST_F(ListItemsTest, ClearListItemsLeavesReferenceItemsAlive) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

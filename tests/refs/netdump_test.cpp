@@ -5,7 +5,7 @@
 #include "refs/netformat.h"
 #include "support/netbytes.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(NetDump, ShowsTheWorkedExamplesClassNamesAndTaggedValues) {
@@ -37,4 +37,4 @@ TEST(NetDump, MalformedInputRaisesAStreamError) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

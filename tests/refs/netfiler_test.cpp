@@ -12,7 +12,7 @@
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
-namespace vq::filertest {
+namespace vq::test {
 
 class TPanelComp : public TComponent {
   VQ_OBJECT(TPanelComp, TComponent)
@@ -57,9 +57,9 @@ class THolder : public TAutoCreatePersistent {
   TStringList Lines;
 };
 
-}  // namespace vq::filertest
+}  // namespace vq::test
 
-namespace vq::filertest {
+namespace vq::test {
 
 VQ_BEGIN_CLASS(TPanelComp)
   VQ_PROP(Caption, &TPanelComp::Caption, &TPanelComp::Caption);
@@ -306,4 +306,4 @@ TEST(TransportStreams, SingleAndTwoStreamFormsMatchTheStreamHelpers) {
 }
 
 }  // namespace
-}  // namespace vq::filertest
+}  // namespace vq::test

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 std::string Bytes(std::initializer_list<int> b) {
@@ -214,4 +214,4 @@ TEST(NetFormatReader, NestingIsBounded) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -2,7 +2,7 @@
 
 #include "refs/netwriter.h"
 
-namespace vq::nettest {
+namespace vq::test {
 
 VQ_BEGIN_CLASS(TFoo)
 VQ_PROP(Code, &TFoo::Code, &TFoo::Code);
@@ -140,4 +140,4 @@ void TStyled::WriteTags(TWriter& w) {
   w.WriteListEnd();
 }
 
-}  // namespace vq::nettest
+}  // namespace vq::test

@@ -11,7 +11,7 @@
 #include "rtl/classes.h"
 #include "rtl/streams.h"
 
-namespace vq::nettest {
+namespace vq::test {
 
 class TFoo : public TPersistent {
   VQ_OBJECT(TFoo, TPersistent)
@@ -136,4 +136,4 @@ class TStyled : public TAutoCreatePersistent {
   std::vector<std::string> Tags;  // defined list property "Tags"
 };
 
-}  // namespace vq::nettest
+}  // namespace vq::test

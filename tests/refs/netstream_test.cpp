@@ -10,10 +10,9 @@
 #include "refs/netwriter.h"
 #include "support/netbytes.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 std::string Write(TObject* obj, std::string_view mask = "*") {
   TStringStream s;
@@ -452,4 +451,4 @@ TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

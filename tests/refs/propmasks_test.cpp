@@ -4,7 +4,7 @@
 
 #include "refs/neterrors.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 bool Selects(const TMask* m, const char* name, const char* cls = "") {
@@ -150,4 +150,4 @@ TEST(PropMask, MalformedEntriesRaise336) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

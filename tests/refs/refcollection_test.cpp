@@ -4,7 +4,7 @@
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using RefCollectionTest = RefsFixture;
@@ -105,4 +105,4 @@ TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

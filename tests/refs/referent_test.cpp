@@ -5,7 +5,7 @@
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 using ReferentItemTest = RefsFixture;
@@ -204,4 +204,4 @@ TEST_F(ReferentItemTest, FindUsagesStopsAtTheLimit) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 #include "refs/refregistry.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 constexpr int32_t kDone = 100;
@@ -222,4 +222,4 @@ TEST_F(RefRegistryTest, StationDisplayNameAndClassCaptionsFallBack) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

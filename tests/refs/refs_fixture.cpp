@@ -1,6 +1,6 @@
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 VQ_BEGIN_CLASS(TTestItem)
   VQ_PROP(Code, &TTestItem::Code, &TTestItem::Code);
@@ -17,4 +17,4 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestCollection)
 VQ_END_CLASS
 
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -17,7 +17,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 VQ_SHORTSTRING(TestString40, 40);
 
@@ -110,4 +110,4 @@ class RefsFixture : public KernelFixture {
   TRefWaitTimeouts saved_{};
 };
 
-}  // namespace vq::testing
+}  // namespace vq::test

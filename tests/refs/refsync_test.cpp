@@ -9,7 +9,7 @@
 #include "refs/refregistry.h"
 #include "refs_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 // A synchroniser whose connection the test sets.
@@ -307,4 +307,4 @@ TEST_F(RefSyncTest, DisplayNamesFollowTheAlternativeDataLanguage) {
 
 }  // namespace
 
-}  // namespace vq::testing
+}  // namespace vq::test

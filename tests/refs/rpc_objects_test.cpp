@@ -16,12 +16,11 @@
 #include "refs/netwriter.h"
 #include "refs/varobjects.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
-using rpctest::NotFound;
+using test::NotFound;
 
 class RpcObjects : public ::testing::Test {
  protected:
@@ -32,12 +31,12 @@ class RpcObjects : public ::testing::Test {
     auto echo = [](const TArrayOfConst& args, TArrayOfConst& results) { SetRPCValues(args, results); };
     RegisterOwnServerFunction("Echo", echo, 100, 0xFFFC, 0, 0, "", TAutoCreatePersistent::StaticClass());
     RegisterOwnServerFunction("EchoPlain", echo);
-    rpctest::RegisterFailingFunctions(TAutoCreatePersistent::StaticClass());
-    rpctest::StartStationPair(a_, b_);
+    test::RegisterFailingFunctions(TAutoCreatePersistent::StaticClass());
+    test::StartStationPair(a_, b_);
   }
 
   void TearDown() override {
-    rpctest::StopStationPair(*a_, *b_);
+    test::StopStationPair(*a_, *b_);
     task0_.reset();
     ClearServerFunctions();
     SetErrorObjectStreaming({});
@@ -104,7 +103,7 @@ TEST_F(RpcObjects, RemoteDescriptorErrorIsFormattedHereWithItsInnerCode) {
     return code == 405 ? std::string("Collection %s is missing") : fmt;
   });
   auto check = [](const char* function, std::vector<std::int32_t> stack) {
-    rpctest::ExpectRemoteDescriptorFailure(function, stack, true, [](const ERPCRunCdeclException& e) {
+    test::ExpectRemoteDescriptorFailure(function, stack, true, [](const ERPCRunCdeclException& e) {
       EXPECT_TRUE(e.Formatted);
       EXPECT_EQ(e.Message(), "B: Collection GOODS is missing");
       const tVarRecsStorage* args = e.GetArgs();
@@ -170,4 +169,4 @@ TEST_F(RpcObjects, AnUnreadableErrorBlockLeavesTheRemoteText) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

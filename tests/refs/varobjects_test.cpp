@@ -7,10 +7,9 @@
 #include "rtl/streams.h"
 #include "netobjects.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 TEST(VarArrayObjects, ElementsFollowEachOtherAndNilIsFourZeroBytes) {
   RegisterClasses({TStyled::StaticClass()});
@@ -105,4 +104,4 @@ TEST(VarArrayObjects, ErrorStorageRefusesUnexpectedObjects) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,7 +7,7 @@
 
 #include "refs/netformat.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 // Builds plain streams value by value.
@@ -204,4 +204,4 @@ TEST(XmlForm, MalformedPlainStreamsRaise) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -7,10 +7,9 @@
 #include "refs/xmlreader.h"
 #include "refs/xmlwriter.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
-using namespace nettest;
 
 std::string Xml(const pugi::xml_node& n) {
   std::ostringstream os;
@@ -117,4 +116,4 @@ TEST(XmlReader, CollectionsAndTextLoading) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 class DateTimeTest : public ::testing::Test {
@@ -117,4 +117,4 @@ TEST_F(DateTimeTest, ParsingEdgesAndFailures) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include "rtl/variant.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TFormatSettings Settings(char thousand, char decimal) {
@@ -106,4 +106,4 @@ TEST(Format, MismatchesRaiseConvertErrorWithTheLibraryMessage) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 Hook<int(int)> doubled{[](int v) { return 2 * v; }};
@@ -45,4 +45,4 @@ TEST(Hook, ArgumentsPassByReferenceAndResetHooksRestoresEveryHook) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -11,19 +11,16 @@
 
 #include "rtl/stringlist.h"
 #include "rtl/workfiles.h"
+#include "support/tempfolder.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vq_ini_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    file_ = dir_ + "/vq7man.ini";
+    file_ = folder_.File("vq7man.ini");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void Write(const std::string& bytes) {
     std::ofstream(file_, std::ios::binary) << bytes;
@@ -35,7 +32,8 @@ class IniFileTest : public ::testing::Test {
     return s.str();
   }
 
-  std::string dir_, file_;
+  test::TTempFolder folder_{"vq_ini"};
+  std::string file_;
 };
 
 const char kHandWritten[] =
@@ -150,7 +148,7 @@ TEST_F(IniFileTest, NextWriteRemovesWorkFilesOfKilledWrites) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   auto workFiles = [&] {
     int n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir_))
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Path()))
       n += e.path().filename().string().find(".vqwork.") != std::string::npos;
     return n;
   };
@@ -205,14 +203,15 @@ TEST_F(IniFileTest, ByteOrderMarkIsKeptAndIgnoredForLookup) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
-  const std::string folder = ::testing::TempDir();
-  const std::string existing = folder + "vq_program_ini_test.ini";
+  TTempFolder temp("vq_program_ini");
+  const std::string folder = temp.Path() + "/";
+  const std::string existing = temp.File("vq_program_ini_test.ini");
   std::ofstream(existing) << "[REFEDIT]\r\n";
   struct Case {
     std::vector<const char*> argv;
@@ -230,8 +229,7 @@ TEST(ProgramIniFile, FirstArgumentWinsOnlyWhenItIsAnExistingFile) {
   }
   SetProgramIniFileName("vq7refserv.ini");
   EXPECT_EQ(ProgramIniFileName(), "vq7refserv.ini");
-  std::remove(existing.c_str());
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -5,7 +5,7 @@
 
 #include "rtl/list.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 int a, b, c;
@@ -67,4 +67,4 @@ TEST(TListTest, IndexesOutsideTheListRaiseListError) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

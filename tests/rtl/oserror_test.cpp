@@ -6,7 +6,7 @@
 
 #include "rtl/sysutils.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(EOSErrorTest, MessageCarriesCodeAndSystemText) {
@@ -37,4 +37,4 @@ TEST(EOSErrorTest, MessageCarriesCodeAndSystemText) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

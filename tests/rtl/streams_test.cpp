@@ -1,4 +1,5 @@
 #include "rtl/streams.h"
+#include "support/tempfolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,19 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/vq_streams_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  std::string Path(const char* name) const { return folder_.File(name); }
+  test::TTempFolder folder_{"vq_streams"};
 };
 
 TEST(TMemoryStream, GrowsInEightKilobyteStepsAndKeepsData) {
@@ -144,13 +139,13 @@ TEST_F(TempDir, FileStreamModesAndErrors) {
     EXPECT_EQ(e.Message(), "Cannot open file \"" + Path("missing.bin") + "\". No such file or directory");
   }
   EXPECT_THROW(TFileStream(Path("no/such/dir.bin"), fmCreate), EFCreateError);
-  EXPECT_THROW(TFileStream(dir_, fmOpenRead), EFOpenError);
+  EXPECT_THROW(TFileStream(folder_.Path(), fmOpenRead), EFOpenError);
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(StreamClasses, StreamsReportTheirClassRecords) {
@@ -163,4 +158,4 @@ TEST(StreamClasses, StreamsReportTheirClassRecords) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

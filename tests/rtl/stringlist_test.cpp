@@ -4,7 +4,7 @@
 
 #include "rtl/streams.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 std::vector<std::string> Lines(const TStrings& list) {
@@ -225,9 +225,9 @@ TEST(TStringList, LoadSkipsByteOrderMarkAndSaveWritesText) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(StringListPersistent, AssignThroughPersistentCopiesListsAndRefusesOthers) {
@@ -247,4 +247,4 @@ TEST(StringListPersistent, AssignThroughPersistentCopiesListsAndRefusesOthers) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

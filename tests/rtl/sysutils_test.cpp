@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 VQ_DECLARE_EXCEPTION(ETestError, Exception);
@@ -18,14 +18,14 @@ TEST(Exception, CarriesMessageAndClassNameThroughBaseReference) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test
 
 #include <cstdint>
 #include <limits>
 
 #include "rtl/checkedint.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(Exception, DescendantsReportTheirOwnNamesAndCatchAsTheirBases) {
@@ -141,4 +141,4 @@ TEST(Conversions, CaseAndQuotes) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

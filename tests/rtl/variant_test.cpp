@@ -6,7 +6,7 @@
 
 #include "rtl/datetime.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(Variant, ConversionsTable) {
@@ -72,4 +72,4 @@ TEST(Variant, Comparisons) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include "rtl/variant.h"
 
-namespace vq {
+namespace vq::test {
 namespace {
 
 TEST(TVarRec, LiteralsPickTheirKinds) {
@@ -58,4 +58,4 @@ TEST(WideText, RoundTripsThroughUtf8) {
 }
 
 }  // namespace
-}  // namespace vq
+}  // namespace vq::test

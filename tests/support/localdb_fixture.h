@@ -18,6 +18,7 @@
 #include "kernel/errorkernel.h"
 #include "localdb/sqlitekinds.h"
 #include "rtl/stringlist.h"
+#include "support/tempfolder.h"
 
 namespace vq::test {
 
@@ -71,16 +72,8 @@ class ScopedLogCapture {
 
 class LocalDbTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_localdb_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
   void TearDown() override {
     for (const auto& a : opened_) TvqdbSQLiteCMN::Class().CloseDBAlias(a);
-    std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -106,7 +99,8 @@ class LocalDbTest : public ::testing::Test {
                       {});
   }
 
-  std::filesystem::path dir_;
+  TTempFolder folder_{"vq_localdb"};
+  std::filesystem::path dir_ = folder_.Path();
   std::vector<std::string> opened_;
 };
 

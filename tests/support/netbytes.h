@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace vq {
+namespace vq::test {
 
 // TFoo {Code = 5, Name = 'ab'} in the single-stream form.
 inline const std::string kFooBytes(
@@ -21,4 +21,4 @@ inline const std::string kBarBytes(
 
 inline const std::string kNilBytes("\x00\x00\x00\x00", 4);
 
-}  // namespace vq
+}  // namespace vq::test
