@@ -86,6 +86,12 @@ void RegisterEnumCaptions(const TTypeInfo* type, std::vector<std::string> captio
     throw EAssertionFailed("Values count " + std::to_string(values) + " and names count " +
                                std::to_string(entry->Captions.size()) + " for enumerated " + type->Name,
                            __FILE__, __LINE__);
+  // A second registration of a type replaces the first in its place, so the
+  // start-up routine may run again.
+  if (auto it = Registry().byType.find(type); it != Registry().byType.end()) {
+    *it->second = std::move(*entry);
+    return;
+  }
   Registry().byType[type] = entry.get();
   Registry().inOrder.push_back(std::move(entry));
 }

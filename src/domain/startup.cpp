@@ -1,6 +1,7 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/domainenums.h"
 #include "domain/reftables.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
@@ -12,6 +13,7 @@ void InitDomainModel() {
   InitLocalDatabases();
   InitReferenceTables();
   InitAccessChecks();
+  RegisterDomainEnumerations();
 }
 
 }  // namespace vq

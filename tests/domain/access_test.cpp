@@ -5,7 +5,7 @@
 #include "domain/manuser.h"
 #include "domain_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 // An item delivered at a preset level, locked with the full preset set.
@@ -154,4 +154,4 @@ TEST_F(AccessTest, UserAssignmentCopiesEverything) {
 
 }  // namespace
 
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -4,7 +4,7 @@
 
 #include "domain_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 TUsedCodes Codes(std::initializer_list<int32_t> values) {
@@ -111,4 +111,4 @@ TEST_F(CodesTest, HighestCodeRefusesTheNextFree) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

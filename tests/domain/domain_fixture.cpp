@@ -1,7 +1,7 @@
 #include "domain_fixture.h"
 
 namespace vq {
-namespace testing {
+namespace test {
 
 TTestNamed* TTestNamedCollection::Add(int32_t ident, const std::string& name, int32_t code, TRecordStatus status,
                                       bool isNew) {
@@ -47,5 +47,5 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestNamedCollection)
 VQ_END_CLASS
 
-}  // namespace testing
+}  // namespace test
 }  // namespace vq

@@ -15,7 +15,7 @@
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 
-namespace vq::testing {
+namespace vq::test {
 
 class TTestNamed : public TNamedClassifierItem {
   VQ_OBJECT(TTestNamed, TNamedClassifierItem)
@@ -52,4 +52,4 @@ class DomainFixture : public KernelFixture {
   TTestNamedCollection* NewCollection(int32_t refNo, const std::string& name);
 };
 
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "core/longset.h"
+#include "domain/basetypes.h"
+#include "domain/domainenums.h"
 #include "domain/enumcaptions.h"
+#include "domain/reftables.h"
 #include "rtl/sysutils.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 VQ_ENUM(TTestColour, tcRed, tcGreen, tcSecret, tcUnused);
@@ -73,5 +76,20 @@ TEST_F(EnumCaptionsTest, RegistrationChecksAndDerivedDefaults) {
   EXPECT_EQ(GetEnumValueGUID(VQ_TYPEINFO(TTestPlain), tpTwo), TGUID::Parse("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}"));
 }
 
+TEST(DomainEnumerationsTest, BaseItemEnumerations) {
+  RegisterDomainEnumerations();
+  RegisterDomainEnumerations();  // the start-up routine may run again
+  const TTypeInfo* status = VQ_TYPEINFO(TRecordStatus);
+  EXPECT_TRUE(IsEnumValueHidden(status, rsDraft));
+  EXPECT_FALSE(IsEnumValueHidden(status, rsActive));
+  EXPECT_EQ(GetEnumCaption(status, rsDraft, false), "First Draft");
+  EXPECT_EQ(EnumValueByCaption(status, "active"), rsActive);
+  EXPECT_EQ(GetEnumValueGUID(status, rsActive), TGUID::Parse("{9F51EA88-B088-4539-B816-AA31A2D1AE6A}"));
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TTradeObj), toModiScheme, false), "Combo Scheme");
+  EXPECT_EQ(GetEnumCaption(TypeInfoOf<bool>(), 1, false), "Yes");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TButtonStyle), bsBothLeft, false), "bsBothLeft");
+  EXPECT_EQ(FindEnumTypeInfo("TRECORDSTATUS"), status);
+}
+
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

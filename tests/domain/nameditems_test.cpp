@@ -7,7 +7,7 @@
 #include "domain/uniquename.h"
 #include "domain_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 TEST(NamesTest, CutTo40CharactersInBothLanguages) {
@@ -93,4 +93,4 @@ TEST_F(NamedItemTest, EmptyNameIsRefused) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

@@ -6,7 +6,7 @@
 #include "domain/reftables.h"
 #include "domain_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 TEST(RefTableNamesTest, NamedAndEmptyNumbers) {
@@ -116,4 +116,4 @@ TEST_F(RefLinksTest, ItemCaptions) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test

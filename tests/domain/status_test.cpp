@@ -5,7 +5,7 @@
 
 #include "domain_fixture.h"
 
-namespace vq::testing {
+namespace vq::test {
 namespace {
 
 class StatusTest : public DomainFixture {
@@ -131,4 +131,4 @@ TEST_F(StatusTest, AnInactiveMainParentMakesTheChildUnusable) {
 }
 
 }  // namespace
-}  // namespace vq::testing
+}  // namespace vq::test
