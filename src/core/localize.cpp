@@ -1,5 +1,6 @@
 #include "core/localize.h"
 
+#include "rtl/scopeguard.h"
 #include "rtl/unicode.h"
 
 #include <pugixml.hpp>
@@ -455,12 +456,12 @@ int TDictList::SetActiveDictIndex(int index, bool retranslate) {
     keepForms = KeepForms;
     KeepForms = !retranslate;
   }
-  try {
+  {
+    ScopeFail undo([&] {
+      std::lock_guard lock(lock_);
+      KeepForms = keepForms;
+    });
     if (retranslate) RetranslateAllForms();
-  } catch (...) {
-    std::lock_guard lock(lock_);
-    KeepForms = keepForms;
-    throw;
   }
   std::string file;
   {

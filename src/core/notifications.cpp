@@ -106,18 +106,6 @@ class TestSink {
   uint16_t port_ = 0;
 };
 
-std::string LocalTimeText() {
-  auto now = std::chrono::system_clock::now();
-  std::time_t t = std::chrono::system_clock::to_time_t(now);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d:%03d", tm.tm_mday, tm.tm_mon + 1,
-                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-  return buf;
-}
-
 }  // namespace
 
 int RegisterSysNotificationListener(std::shared_ptr<ISysNotificationListener> listener) {
@@ -205,7 +193,7 @@ void SendTestMessage(int32_t code, const std::string& message) {
   if (code != 43 && !ErrorKernel().NeedProcessForCode(code)) return;
   try {
     static TestSink sink;
-    sink.Send(TTestSupp::TestPort(), LocalTimeText() + " " + std::to_string(code) + ": " + message + "\n");
+    sink.Send(TTestSupp::TestPort(), LogTimestamp(TTimestampLayout::TestHarness) + " " + std::to_string(code) + ": " + message + "\n");
   } catch (...) {
   }
 }

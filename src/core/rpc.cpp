@@ -12,6 +12,7 @@
 #include "kernel/libmanager.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -102,7 +103,11 @@ class TRPCWorkers {
       --starting_;
     }
     int self = GetTaskHandle();
-    try {
+    {
+      ScopeFail undo([&] {
+        std::lock_guard lk(m_);
+        std::erase(idle_, self);
+      });
       for (;;) {
         std::function<void()> job;
         {
@@ -121,10 +126,6 @@ class TRPCWorkers {
         TTaskSignal signal;
         TaskWaitSignal(kWorkSignal, signal, -1);
       }
-    } catch (...) {
-      std::lock_guard lk(m_);
-      std::erase(idle_, self);
-      throw;
     }
   }
 
@@ -454,14 +455,11 @@ void Register(const std::string& name, TServerProc proc, std::int32_t kind, std:
     auto* ctx = static_cast<TRPCCallContext*>(call);
     TArrayOfConst args = DecodeValues(*ctx->Args, argObjects);
     TArrayOfConst results;
-    try {
+    {
+      ScopeExit cleanup([&] { ClearRPCValues(args); });
       proc(args, results);
       *ctx->Results = EncodeValues(results);
-    } catch (...) {
-      ClearRPCValues(args);
-      throw;
     }
-    ClearRPCValues(args);
   };
   RegisterServerFunction(std::move(fn));
 }

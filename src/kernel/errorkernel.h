@@ -118,7 +118,9 @@ class TErrorKernel {
 // The process-wide error kernel.
 TErrorKernel& ErrorKernel();
 
-// The local time as log lines start with it: "yyyy-mm-dd hh:nn:ss.zzz".
-std::string LogTimestamp();
+// The local time to the millisecond. Log lines start with the log layout
+// "yyyy-mm-dd hh:nn:ss.zzz"; the test harness reads "dd.mm.yyyy hh:nn:ss:zzz".
+enum class TTimestampLayout { Log, TestHarness };
+std::string LogTimestamp(TTimestampLayout layout = TTimestampLayout::Log);
 
 }  // namespace vq

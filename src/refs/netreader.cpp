@@ -1,4 +1,5 @@
 #include "refs/netreader.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 #include <algorithm>
@@ -461,7 +462,11 @@ void TNetReader::ReadCollection(TCollection* collection) {
   TPositionCache cache;
   int items = 0;
   collection->BeginUpdate();
-  try {
+  {
+    ScopeExit cleanup([&] {
+      collection->EndUpdate();
+      Leave();
+    });
     collection->Clear();
     while (data_.PeekTag() != TNetTag::End) {
       if (data_.NextIsInteger()) data_.ReadInteger();
@@ -472,13 +477,7 @@ void TNetReader::ReadCollection(TCollection* collection) {
     }
     data_.ReadTag();
     if (items == 0 && !PlainMode) struc_.SkipToListEnd(Level);
-  } catch (...) {
-    collection->EndUpdate();
-    Leave();
-    throw;
   }
-  collection->EndUpdate();
-  Leave();
 }
 
 void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
@@ -498,7 +497,11 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
     std::sort(idents.begin(), idents.end(), [](const TSeen& a, const TSeen& b) { return a.ident < b.ident; });
   }
   int32_t removed = 0;
-  try {
+  {
+    ScopeExit cleanup([&] {
+      Leave();
+      collection->EndUpdate(this, removed);
+    });
     ReadPropertyList(obj, nullptr);
     const size_t itemList = struc_.Position();
     TPositionCache cache;
@@ -543,13 +546,7 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
         if (collection->GetCount() < before) ++removed;
       }
     }
-  } catch (...) {
-    Leave();
-    collection->EndUpdate(this, removed);
-    throw;
   }
-  Leave();
-  collection->EndUpdate(this, removed);
 }
 
 void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item, bool isNew, TPositionCache* cache,
@@ -630,7 +627,11 @@ void TNetReader::ReadComponentTree(TComponent& root) {
     fixups_ = std::move(savedFixups);
     loaded_ = std::move(savedLoaded);
   };
-  try {
+  {
+    ScopeFail undo([&] {
+      for (TComponent* c : loaded_) c->ExcludeState(csLoading);
+      restore();
+    });
     Enter();
     ReadComponentPrefix();
     data_.ReadShortString("class name");
@@ -639,10 +640,6 @@ void TNetReader::ReadComponentTree(TComponent& root) {
     ReadComponentData(root);
     Leave();
     ResolveFixups(root);
-  } catch (...) {
-    for (TComponent* c : loaded_) c->ExcludeState(csLoading);
-    restore();
-    throw;
   }
   std::vector<TComponent*> loaded = std::move(loaded_);
   restore();
@@ -663,15 +660,12 @@ void TNetReader::ReadComponentData(TComponent& component) {
   component.IncludeState(csLoading);
   component.IncludeState(csReading);
   loaded_.push_back(&component);
-  try {
+  {
+    ScopeExit cleanup([&] { component.ExcludeState(csReading); });
     ReadPropertyList(&component, nullptr);
     while (data_.PeekTag() != TNetTag::End) ReadChildComponent();
     data_.ReadTag();
-  } catch (...) {
-    component.ExcludeState(csReading);
-    throw;
   }
-  component.ExcludeState(csReading);
 }
 
 void TNetReader::ReadChildComponent() {
@@ -684,13 +678,13 @@ void TNetReader::ReadChildComponent() {
     throw ENetStreamError("Class " + className + " not found");
   // Every component of a tree belongs to its root, which frees it.
   auto* child = static_cast<TComponent*>(cls->CreateOwned(treeRoot_));
-  try {
+  {
+    ScopeFail undo([&] {
+      loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), child), loaded_.end());
+      child->Free();
+    });
     child->SetName(name);
     ReadComponentData(*child);
-  } catch (...) {
-    loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), child), loaded_.end());
-    child->Free();
-    throw;
   }
   Leave();
 }

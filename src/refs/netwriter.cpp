@@ -1,4 +1,5 @@
 #include "refs/netwriter.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 #include <algorithm>
@@ -406,15 +407,8 @@ void TNetWriter::WriteProperties(TObject* obj) {
   const std::vector<const TPropInfo*>& list = PropList(obj->ClassType());
   for (const TPropInfo* p : list) WriteProperty(obj, p);
   if (auto* persistent = ObjectAs<TPersistent>(obj)) {
-    TObject* savedDefining = defining_;
-    defining_ = obj;
-    try {
-      persistent->DefineProperties(*this);
-    } catch (...) {
-      defining_ = savedDefining;
-      throw;
-    }
-    defining_ = savedDefining;
+    RestoreOnExit keep(defining_, obj);
+    persistent->DefineProperties(*this);
   }
 }
 
@@ -582,7 +576,8 @@ void TNetWriter::WriteObjectProp(TObject* obj, const TPropInfo* prop) {
     WriteAll = savedWriteAll;
     Level = savedLevel;
   };
-  try {
+  {
+    ScopeExit cleanup([&] { restore(); });
     mask_ = SubMaskOf(mask_, UpperAscii(prop->Name));
     if (auto* component = ObjectAs<TComponent>(value)) {
       WriteComponentProp(prop, component);
@@ -607,11 +602,7 @@ void TNetWriter::WriteObjectProp(TObject* obj, const TPropInfo* prop) {
       PropPrefix += prop->Name + ".";
       WriteProperties(value);
     }
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
 }
 
 void TNetWriter::WriteCollection(TCollection* collection) {
@@ -655,7 +646,8 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
     AppendStructure = savedAppend;
     mask_ = savedMask;
   };
-  try {
+  {
+    ScopeExit cleanup([&] { restore(); });
     PropPrefix.clear();
     data_.WriteTag(TNetTag::Collection);
     if (XmlReady) {
@@ -707,11 +699,7 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
     }
     data_.WriteTag(TNetTag::End);
     if (Level != entryLevel) throw EWriteError("Sort collection writing error. Level changed.");
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
 }
 
 void TNetWriter::WriteKeyedItem(TObject* obj, TIdentItem* item) {
@@ -745,21 +733,19 @@ void TNetWriter::WriteComponentTree(TComponent* root) {
     LookupRoot = savedLookup;
     MethodRoot = savedMethodRoot;
   };
-  try {
+  {
+    ScopeExit cleanup([&] { restore(); });
     data_.WriteRaw("TPF0", 4);
     WriteComponent(root);
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
 }
 
 void TNetWriter::WriteComponent(TComponent* component) {
   // No prefix byte: this writer writes neither ancestors nor inline frames.
   const bool wasWriting = component->ComponentState().Contains(csWriting);
   component->IncludeState(csWriting);
-  try {
+  {
+    ScopeExit cleanup([&] { if (!wasWriting) component->ExcludeState(csWriting); });
     data_.WriteShortName(component->ClassName());
     data_.WriteShortName(component->Name());
     const std::string savedPrefix = PropPrefix;
@@ -769,11 +755,7 @@ void TNetWriter::WriteComponent(TComponent* component) {
     PropPrefix = savedPrefix;
     component->GetChildren([this](TComponent* child) { WriteComponent(child); }, Root);
     data_.WriteTag(TNetTag::End);
-  } catch (...) {
-    if (!wasWriting) component->ExcludeState(csWriting);
-    throw;
   }
-  if (!wasWriting) component->ExcludeState(csWriting);
 }
 
 std::string TNetWriter::ComponentReference(TComponent* component) const {
@@ -810,7 +792,11 @@ void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterPro
   const uint8_t savedLevel = Level;
   mask_ = SubMaskOf(mask_, upper);
   if (!PlainMode) ++Level;
-  try {
+  {
+    ScopeExit cleanup([&] {
+      mask_ = savedMask;
+      Level = savedLevel;
+    });
     // The standard list of a string list goes through the 8-bit text
     // conversion like every other string property.
     auto* strings = ObjectAs<TStrings>(defining_);
@@ -821,13 +807,7 @@ void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterPro
     } else {
       writeData(*this);
     }
-  } catch (...) {
-    mask_ = savedMask;
-    Level = savedLevel;
-    throw;
   }
-  mask_ = savedMask;
-  Level = savedLevel;
 }
 
 void TNetWriter::DefineBinaryProperty(const std::string& name, TStreamProc, TStreamProc writeData, bool hasData) {

@@ -45,9 +45,7 @@ void TXMLWriter::WriteStrValue(const TObject*, const TPropInfo* prop, const std:
 }
 
 void TXMLWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) {
-  const bool saved = childItemsWritten_;
-  childItemsWritten_ = false;
-  ScopeExit cleanup([&] { childItemsWritten_ = saved; });
+  RestoreOnExit keep(childItemsWritten_, false);
   TNetWriter::WriteSortCollection(obj, collection);
 }
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/workfiles.h"
@@ -274,24 +275,20 @@ void TCustomIniFile::WriteFloat(std::string_view section, std::string_view ident
 }
 
 void TCustomIniFile::ReadSection(std::string_view section, TStrings& keys) const {
-  keys.BeginUpdate();
-  try {
+  {
+    UpdateScope update(keys);
     keys.Clear();
     size_t header, end;
     std::string k, v;
     if (image_->Find(section, header, end))
       for (size_t i = header + 1; i < end; ++i)
         if (KeyValue(image_->lines[i].text, k, v)) keys.Add(k);
-  } catch (...) {
-    keys.EndUpdate();
-    throw;
   }
-  keys.EndUpdate();
 }
 
 void TCustomIniFile::ReadSections(TStrings& sections) const {
-  sections.BeginUpdate();
-  try {
+  {
+    UpdateScope update(sections);
     sections.Clear();
     std::vector<std::string> seen;
     std::string name;
@@ -304,27 +301,19 @@ void TCustomIniFile::ReadSections(TStrings& sections) const {
         sections.Add(name);
       }
     }
-  } catch (...) {
-    sections.EndUpdate();
-    throw;
   }
-  sections.EndUpdate();
 }
 
 void TCustomIniFile::ReadSectionValues(std::string_view section, TStrings& values) const {
-  values.BeginUpdate();
-  try {
+  {
+    UpdateScope update(values);
     values.Clear();
     size_t header, end;
     std::string k, v;
     if (image_->Find(section, header, end))
       for (size_t i = header + 1; i < end; ++i)
         if (KeyValue(image_->lines[i].text, k, v)) values.Add(k + "=" + v);
-  } catch (...) {
-    values.EndUpdate();
-    throw;
   }
-  values.EndUpdate();
 }
 
 bool TCustomIniFile::SectionExists(std::string_view section) const {

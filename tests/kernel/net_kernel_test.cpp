@@ -324,6 +324,12 @@ TEST_F(NetStations, ServerThatAnswersUnderAnotherNameIsRejected) {
 }
 
 TEST_F(NetStations, MisbehavingPeersAreDroppedWithoutHarm) {
+  // The stalled and the silent peer are dropped by B's time-outs: short ones
+  // here, so the test does not wait out the usual second twice.
+  TNetSettings quick = Station("B");
+  quick.HandshakeTimeout = 250;
+  quick.FrameTimeout = 250;
+  RestartB(quick);
   std::mt19937 rng(12345);
   std::string random(4096, '\0');
   for (char& c : random) c = static_cast<char>(rng());

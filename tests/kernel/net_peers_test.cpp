@@ -192,7 +192,10 @@ class TScriptedServer {
 TEST(NetPeers, ServerThatStallsOrHangsUpMidCallGivesAConnectionError) {
   for (auto mode : {TScriptedServer::TMode::StallMidFrame, TScriptedServer::TMode::HangUp}) {
     TScriptedServer server(mode);
-    TNetKernel a(Station("A"));
+    // The stalled frame is given up after A's frame time-out: a short one here.
+    TNetSettings quick = Station("A");
+    quick.FrameTimeout = 250;
+    TNetKernel a(quick);
     a.SetServerAddress("F", "127.0.0.1:" + std::to_string(server.Port()));
     a.Start();
     try {
