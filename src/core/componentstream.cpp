@@ -22,17 +22,6 @@ constexpr int kMaxDepth = 200;
 constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
 const char* const kCRLF = "\r\n";
 
-std::string ReadRest(TStream& stream) {
-  std::string data;
-  char chunk[4096];
-  for (;;) {
-    const int64_t n = stream.Read(chunk, sizeof chunk);
-    if (n <= 0) break;
-    data.append(chunk, static_cast<size_t>(n));
-  }
-  return data;
-}
-
 [[noreturn]] void Fail(const std::string& message, int64_t offset) {
   throw EComponentStreamError(message + " at offset " + std::to_string(offset), offset);
 }
@@ -816,6 +805,17 @@ std::string ExtendedToComponentText(long double value) {
   return (negative && !zero ? "-" : "") + s;
 }
 
+std::string ReadRestOfStream(TStream& stream) {
+  std::string data;
+  char chunk[1 << 16];
+  for (;;) {
+    const int64_t n = stream.Read(chunk, sizeof chunk);
+    if (n <= 0) break;
+    data.append(chunk, static_cast<size_t>(n));
+  }
+  return data;
+}
+
 bool SkipResourceHeader(TStream& stream) {
   const int64_t start = stream.Position();
   uint8_t header[80] = {};
@@ -847,7 +847,7 @@ int DetectComponentStreamFormat(TStream& stream) {
 
 void ComponentBinaryToText(TStream& input, TStream& output) {
   const int64_t base = input.Position();
-  const std::string data = ReadRest(input);
+  const std::string data = ReadRestOfStream(input);
   const std::string text = BinaryToText(data, base).Run();
   output.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
@@ -855,7 +855,7 @@ void ComponentBinaryToText(TStream& input, TStream& output) {
 std::string ComponentBinaryToText(std::string_view binary) { return BinaryToText(binary, 0).Run(); }
 
 void ComponentTextToBinary(TStream& input, TStream& output) {
-  const std::string text = ReadRest(input);
+  const std::string text = ReadRestOfStream(input);
   const std::string binary = TextToBinary(text).Run();
   output.WriteBuffer(binary.data(), static_cast<int64_t>(binary.size()));
 }

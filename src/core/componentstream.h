@@ -55,6 +55,9 @@ std::string ComponentBinaryToText(std::string_view binary);
 void ComponentTextToBinary(TStream& input, TStream& output);
 std::string ComponentTextToBinary(std::string_view text);
 
+// The bytes of stream from its position to its end.
+std::string ReadRestOfStream(TStream& stream);
+
 // The text of a float as the text form writes extended values: fixed notation
 // with 18 decimals and 16 significant digits, "." as separator; a value too
 // large for that gives the general form.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/componentstream.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -274,21 +275,10 @@ class Decompressor {
   int bits_ = 0;
 };
 
-std::string ReadRest(TStream& source) {
-  std::string data;
-  std::vector<char> chunk(kChunk);
-  for (;;) {
-    const int64_t n = source.Read(chunk.data(), static_cast<int64_t>(chunk.size()));
-    if (n <= 0) break;
-    data.append(chunk.data(), static_cast<size_t>(n));
-  }
-  return data;
-}
-
 }  // namespace
 
 int LZWCompress(TStream& source, TStream& target) {
-  const std::string data = ReadRest(source);
+  const std::string data = ReadRestOfStream(source);
   ByteSink sink(&target);
   auto coder = std::make_unique<Compressor>(sink);
   coder->Run(reinterpret_cast<const uint8_t*>(data.data()), data.size());

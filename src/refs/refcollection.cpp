@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "kernel/taskkernel.h"
+#include "refs/locklist.h"
 #include "refs/netreader.h"
+#include "refs/refindex.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
@@ -69,6 +71,7 @@ void TReferentCollection::Init() {
   if (const TRefSynchronizerClass& make = DefaultSynchronizerClass()) Synchronizer = make(this);
   EditingItems = std::make_unique<TStringList>();
   RPCItems = std::make_unique<TStringList>();
+  LockItems = std::make_unique<TLockItems>();
   InitTaskCriticalSection(CollectionLock);
 }
 
@@ -88,7 +91,11 @@ void TReferentCollection::ReleaseStructures() {
     if (slot == this) slot = nullptr;
   ReleaseProvider();
   Synchronizer.reset();
+  // Waiters of a collection that goes must not wait for it any longer.
+  SignalVersionWaiters(false, true);
+  OwnerLocks.clear();
   FreeAll();
+  Indexes.reset();
   BlobFields.reset();
 }
 
@@ -275,6 +282,7 @@ void TReferentCollection::SetSynchronizer(std::unique_ptr<TRefSynchronizer> sync
 void TReferentCollection::MarkLoaded() {
   Loaded = true;
   LoadingTask = -1;
+  RebuildIndexes();
 }
 
 void TReferentCollection::MarkUnloaded() {
@@ -289,10 +297,6 @@ void TReferentCollection::LoadFromServer(bool, const std::string& reason) {
 void TReferentCollection::LoadFromStream(TStream& stream, bool) {
   FreeAll();
   ReadObjectFromNetStream(*this, nullptr, stream);
-}
-
-TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool) {
-  return static_cast<TReferentItem*>(FindItem(ident));
 }
 
 void TReferentCollection::SetGeneratedProps(bool on) {
@@ -346,14 +350,25 @@ int TReferentCollection::Compare(const void* key1, const void* key2) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
-void TReferentCollection::AtInsert(int32_t index, void* item) {
-  TFieldedSortCollection::AtInsert(index, item);
-  static_cast<TReferentItem*>(item)->SetCollection(this);
+void TReferentCollection::AtInsert(int32_t index, void* p) {
+  TFieldedSortCollection::AtInsert(index, p);
+  auto* item = static_cast<TReferentItem*>(p);
+  item->SetCollection(this);
+  // A bulk fill or a load rebuilds the indexes once at its end.
+  if (Indexes && Loaded && !Updating && !item->HasFlag(TReferentItem::rfEditing)) AddToIndexes(item);
 }
 
 void TReferentCollection::AtDelete(int32_t index) {
-  if (auto* item = static_cast<TReferentItem*>(At(index))) item->SetEditState(false);
+  if (auto* item = static_cast<TReferentItem*>(At(index))) {
+    item->SetEditState(false);
+    if (Indexes) RemoveFromIndexes(item, true);
+  }
   TFieldedSortCollection::AtDelete(index);
+}
+
+void TReferentCollection::EndUpdate(TObject* updater, int32_t removedCount) {
+  TFieldedSortCollection::EndUpdate(updater, removedCount);
+  RebuildIndexes();
 }
 
 void TReferentCollection::FreeItem(void* p) {
@@ -368,6 +383,9 @@ void TReferentCollection::FreeItem(void* p) {
 }
 
 void TReferentCollection::FreeAll() {
+  // The indexes must not keep pointers to freed items.
+  if (Indexes)
+    for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
   TFieldedSortCollection::FreeAll();
   if (EditingItems) EditingItems->Clear();
   if (RPCItems) RPCItems->Clear();

@@ -11,15 +11,36 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/tasks.h"
 #include "refs/dataprovider.h"
 #include "refs/referent.h"
+#include "refs/refnotify.h"
 
 namespace vq {
 
 class TStream;
 class TStringList;
+class TRefCollectionIndex;
+class TRefCollectionIndexList;
+class TSecondaryOrder;
+class TLockItems;
+class TLockList;
+class TSavedErrorInfo;
+
+// A task waiting in WaitDataVersion.
+struct TVersionWaiter {
+  int Task = -1;
+  uint32_t Version = 0;
+  bool Reached = false;
+  bool Failed = false;
+};
+
+// The task signal that ends a version wait: Param1 0 reached, 1 failed (then
+// Param2 owns a TSavedErrorInfo, or is 0).
+inline constexpr int32_t kVersionSignal = 16451;
 
 // The collection whose reference-property types feed the generated
 // properties: (collection number, target number, values number) registers
@@ -69,6 +90,10 @@ class TRefSynchronizer {
   // Ends a pass that reloaded collections: sets AllReferencesLoaded and
   // traces it.
   virtual void AllReferencesLoaded();
+  // The data version at which the local copy changed without a version step.
+  virtual void SetModifiedVersion(uint32_t version) { ModifiedVersion = version; }
+
+  uint32_t ModifiedVersion = 0;
 
  protected:
   TReferentCollection* Collection;
@@ -76,9 +101,6 @@ class TRefSynchronizer {
  private:
   std::string serverName_;
 };
-
-// Change type of a whole collection (re)loaded.
-inline constexpr int32_t nCollectionLoaded = 12;
 
 // Makes the synchroniser of a new collection.
 using TRefSynchronizerClass = std::function<std::unique_ptr<TRefSynchronizer>(TReferentCollection*)>;
@@ -152,12 +174,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Replaces the items by the collection read from stream in net object
   // form; intoProvider is the loading unit's concern.
   virtual void LoadFromStream(TStream& stream, bool intoProvider);
-  // The item of ident; the waiting unit overrides it to wait for an item
-  // inside a remote call (noWait skips that wait). Null when missing.
-  virtual TReferentItem* FindItemWait(int32_t ident, bool noWait);
-  // The before-notification of a change (the notification unit fills it).
-  virtual void NotifyBefore(int32_t ident, TReferentItem* item, int32_t origin, int32_t changeType) {}
-  // Loaded, no loading task.
+  // Loaded, no loading task; the indexes are rebuilt.
   void MarkLoaded();
   // Not loaded; the calling task becomes the loading task.
   void MarkUnloaded();
@@ -175,7 +192,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // One key: the item's ident.
   virtual void GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys);
   virtual void CollectItemClasses(std::vector<TClass>& list) { list.push_back(ItemClass); }
-  virtual uint32_t GetVersionValue() { return DataVersion; }
   // Close-down at stop: Destroying set, left out of SyncCollections; a
   // loaded collection tells its synchroniser and is marked unloaded.
   virtual void CheckExclusiveMode();
@@ -199,6 +215,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int Compare(const void* key1, const void* key2) override;
   void AtInsert(int32_t index, void* item) override;
   void AtDelete(int32_t index) override;
+  // Ends a bulk fill; the indexes are rebuilt.
+  void EndUpdate(TObject* updater, int32_t removedCount) override;
   // An item still referenced through its interface is freed on its last release.
   void FreeItem(void* item) override;
   void FreeAll() override;
@@ -220,6 +238,88 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
 
   // Copies text into a caller's buffer by the rule of GetName.
   static int32_t CopyToBuffer(const std::string& text, char* buffer, int32_t length);
+
+  // --- change notifications (refnotify.cpp)
+  // Adds to the before (list 0) or after (list 1) procedures.
+  void AddNotifyProc(bool before, const TRefNotifyProc& proc);
+  // Appends to list 0..2; the 101st entry raises EBaseReferentException, a
+  // procedure already in the list is logged (356) and added again.
+  int AddNotifyProcToList(int list, const TRefNotifyProc& proc);
+  void RemoveNotifyProc(bool before, const TRefNotifyProc& proc);
+  // Removes every entry of that procedure.
+  void RemoveNotifyProcFromList(int list, const TRefNotifyProc& proc);
+  // Removes the entries of object from all three lists.
+  void RemoveNotifyProcsOf(const void* object);
+  // Calls the before procedures in no-switch mode (task switching stays on
+  // for nCollectionLoaded); one that raises is logged (452) and the next
+  // runs. nLeafAdded and nLeafRemoved reach no list.
+  virtual void NotifyBefore(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                            TNotifyChangeType changeType);
+  // Clears the new bit of an inserted item (origin not 3), calls the after
+  // procedures and queues the synchronised ones for task 0, which skips a
+  // procedure removed meanwhile; the items stay referenced until then.
+  virtual void NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                           TNotifyChangeType changeType);
+
+  // --- indexes and secondary orders (refindexes.cpp)
+  // Takes ownership of index (index constructors call it).
+  void AddIndex(TRefCollectionIndex* index);
+  // Holds secondary orders of the types 0..count-1: creates the missing,
+  // frees those of higher types.
+  void SetSecondaryOrderCount(int32_t count);
+  void SetSecondaryOrderNames(const std::vector<std::string>& names);
+  TSecondaryOrder* GetSecondaryOrder(int32_t orderType) const;
+  int32_t GetSecondaryOrderCount() const;
+  // The first index that serves the property; null, or with mustExist an
+  // assertion, when none.
+  static TRefCollectionIndex* GetIndexForProperty(TReferentCollection* collection, std::string_view name,
+                                                  bool mustExist);
+  // Inserts the item into every index that does not hold it yet.
+  virtual void AddToIndexes(TReferentItem* item);
+  // Takes the item out of every secondary order, or with all of every index.
+  virtual void RemoveFromIndexes(TReferentItem* item, bool all);
+  virtual void RebuildIndexes();
+  // Logs neighbouring equal keys of every secondary order (400).
+  virtual void RebuildSecondaryOrders();
+  // Raises 399 through SecondaryOrderDuplicateError when another item holds
+  // one of the item's secondary keys.
+  virtual void CheckSecondaryKeys(TReferentItem* item);
+  virtual void SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string& key, TReferentItem* found,
+                                            TReferentItem* item);
+  // The item of a secondary key; null when none or when it is the excluded
+  // ident. Asserts that the collection is loaded.
+  TReferentItem* FindBySecondaryKey(std::string_view key, int32_t orderType, int32_t excludedIdent);
+  // Logs (441) every item whose parent link into classifier finds no parent.
+  void CheckParentLinks(TReferentCollection* classifier);
+
+  // --- record locks of the server side (locklist.h)
+  // The lock list of a station (upper-cased), made on first use with create.
+  TLockList* GetOwnerLocks(const std::string& station, bool create);
+  // Frees the station's list, releasing all its locks.
+  void FreeOwnerLocks(const std::string& station);
+
+  // --- data versions and waiting (refversions.cpp)
+  // Refreshes the version from the local sources, then answers it. With a
+  // save/load interface and a provider that differ by 3 or more: 719.
+  virtual uint32_t GetVersionValue();
+  // Stores the version (mirrored to the local source) and wakes the waiters
+  // of exactly that version.
+  virtual void SetVersion(uint32_t version);
+  // A local change without a server version.
+  void StepLocalVersion();
+  // True once the collection reaches version (or is 1..100 ahead). On the
+  // time-out it reloads from the server and answers whether it is then at
+  // or up to 100 ahead (407 logged when not). A failed wait raises.
+  bool WaitDataVersion(uint32_t version, int32_t timeOut, const std::string& reason);
+  // Marks waiters reached (their version equals DataVersion) or, without
+  // reachedCheck, failed; with send, signals and drops the marked ones.
+  void SignalVersionWaiters(bool reachedCheck, bool send);
+  // The item of ident, after waiting (20 ms pauses, 447 after
+  // RefWaitTimeouts[1]) while it is inside a remote call; with
+  // waitExclusive, first until the exclusive mode is free. Null when missing.
+  virtual TReferentItem* FindItemWait(int32_t ident, bool waitExclusive);
+  // Sleeps ms (0 yields); 437 when the collection was unregistered meanwhile.
+  void PauseChecked(int32_t ms);
 
   // --- data (the collection's fields, as the other units use them)
   bool FreeOnRelease = false;
@@ -270,6 +370,15 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // items now in edit state.
   std::unique_ptr<TStringList> RPCItems;
   std::unique_ptr<TStringList> EditingItems;
+  TRefNotifyLists NotifyLists;
+  // Classifiers that use this collection as a leaf collection.
+  std::vector<TReferentCollection*> UsingClassifiers;
+  std::unique_ptr<TRefCollectionIndexList> Indexes;  // created on first use
+  // The combined lock state per ident over all stations, and each station's
+  // own list by upper-cased name.
+  std::unique_ptr<TLockItems> LockItems;
+  std::vector<std::pair<std::string, std::unique_ptr<TLockList>>> OwnerLocks;
+  std::vector<TVersionWaiter*> VersionWaiters;
 
  protected:
   std::string Name;

@@ -344,7 +344,7 @@ TReferentItem* FindItemOrFail(TReferentCollection* collection, int32_t ident, bo
   if (ident == IllegalIdent) RaiseRefError(eIllegalItem, {name});
   TReferentItem* item = collection ? collection->FindItemWait(ident, false) : nullptr;
   if (item != nullptr || mode == 2) return item;
-  if (announce && collection != nullptr) collection->NotifyBefore(ident, nullptr, 3, mode);
+  if (announce && collection != nullptr) collection->NotifyBefore(ident, nullptr, 0, nullptr, 3, static_cast<TNotifyChangeType>(mode));
   RaiseRefError(eItemNotFound, {ident, name});
 }
 
@@ -600,7 +600,7 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
     ~Unlock() { c->UnlockCollection(); }
   } unlock{c};
   if (refresh) {
-    c->NotifyBefore(IllegalIdent, nullptr, 0, nCollectionLoaded);
+    c->NotifyBefore(IllegalIdent, nullptr, 0, nullptr, 0, nCollectionLoaded);
     c->MarkUnloaded();
     const uint32_t before = c->DataVersion;
     try {

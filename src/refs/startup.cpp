@@ -1,9 +1,16 @@
 #include "refs/startup.h"
 
+#include "core/componentio.h"
+#include "refs/netreader.h"
 #include "refs/varobjects.h"
 
 namespace vq {
 
-void InitReferenceModel() { InitObjectStreams(); }
+void InitReferenceModel() {
+  InitObjectStreams();
+  // Component streams that are neither binary nor text forms are object streams.
+  NetStreamComponentReaderHook.Set(
+      [](TComponent* component, TStream& stream) { ReadObjectFromNetStream(*component, nullptr, stream); });
+}
 
 }  // namespace vq

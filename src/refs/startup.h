@@ -6,7 +6,8 @@
 namespace vq {
 
 // Installs the object streams that error reports and remote calls use
-// (InitObjectStreams). Idempotent; not safe while other threads run.
+// (InitObjectStreams) and the reader of component streams held in object-
+// stream form. Idempotent; not safe while other threads run.
 void InitReferenceModel();
 
 }  // namespace vq

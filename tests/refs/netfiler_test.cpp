@@ -3,6 +3,7 @@
 // transport-stream helpers of the object stream.
 #include <gtest/gtest.h>
 
+#include "core/componentio.h"
 #include "core/errors.h"
 #include "core/longset.h"
 #include "core/memstream.h"
@@ -147,6 +148,31 @@ TEST_F(ComponentTrees, CreatesOnlyExpectedRegisteredComponents) {
 
   TStringStream again(ObjectToNetString(&form));
   EXPECT_THROW(CreateObjectFromNetStream(TPanelComp::StaticClass(), nullptr, again), ProcessErrorException);
+}
+
+// The component-stream loader reads a tree saved as an object stream; callers
+// that accept only the binary and text forms refuse it.
+TEST_F(ComponentTrees, ComponentStreamLoaderReadsObjectStreamForm) {
+  const std::string bytes = ObjectToNetString(&form);
+  TFormComp target;
+  LoadComponentFromString(&target, bytes, 0, nullptr);
+  EXPECT_EQ(target.Title, "Orders");
+  auto* left = ObjectAs<TPanelComp>(target.FindComponent("Left"));
+  auto* right = ObjectAs<TPanelComp>(target.FindComponent("Right"));
+  ASSERT_NE(left, nullptr);
+  ASSERT_NE(right, nullptr);
+  EXPECT_EQ(left->Caption, "Left side");
+  EXPECT_EQ(left->Buddy, right);
+  EXPECT_EQ(right->Width, 70000);
+
+  TFormComp refused;
+  try {
+    LoadComponentFromString(&refused, bytes, kLoadComponentFormsOnly, nullptr);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.Message()), "Unknown DFM format");
+  }
+  EXPECT_EQ(refused.ComponentCount(), 0);
 }
 
 TEST_F(ComponentTrees, UnknownChildClassFailsAndLeavesNoHalfReadChild) {

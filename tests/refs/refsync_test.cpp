@@ -204,7 +204,8 @@ TEST_F(RefSyncTest, CacheItemWithBadDataRestoresTheVersionAndRaises) {
 // A collection that records its before-notifications.
 class TAnnouncingCollection : public TTestCollection {
  public:
-  void NotifyBefore(int32_t ident, TReferentItem* item, int32_t origin, int32_t changeType) override {
+  void NotifyBefore(int32_t ident, TReferentItem* item, int32_t, TReferentItem*, uint8_t origin,
+                    TNotifyChangeType changeType) override {
     notes.push_back({ident, origin, changeType});
     EXPECT_EQ(item, nullptr);
   }

@@ -1,0 +1,84 @@
+// Lookups in a collection of 100,000 items: through a secondary order keyed
+// by a byte string beside the collection's own ident lookup.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "refs/refcollection.h"
+#include "refs/refindex.h"
+
+namespace vq {
+namespace {
+
+// Order 0 keys an item by its code as 8 sortable bytes.
+class TCodedItem : public TReferentItem {
+  VQ_OBJECT(TCodedItem, TReferentItem)
+
+ public:
+  int32_t Code = 0;
+  void GetSecondaryKey(int32_t orderType, std::string& key) override {
+    const auto v = uint32_t(Code) ^ 0x80000000u;
+    key.assign({'C', 'O', 'D', 'E', char(v >> 24), char(v >> 16), char(v >> 8), char(v)});
+  }
+};
+
+VQ_BEGIN_CLASS(TCodedItem)
+VQ_END_CLASS
+
+constexpr int kItems = 100000;
+constexpr int kLookups = 1000000;
+
+struct Fixture {
+  TReferentCollection* collection = new TReferentCollection(TCodedItem::StaticClass(), kItems, 1024);
+  std::vector<int32_t> idents;
+  std::vector<std::string> keys;
+
+  Fixture() {
+    for (int i = 0; i < kItems; ++i)
+      static_cast<TCodedItem*>(collection->CreateItem(i * 3 + 1))->Code = 7 * (kItems - i);
+    collection->SetSecondaryOrderCount(1);
+    collection->MarkLoaded();
+    std::mt19937 random(42);
+    for (int i = 0; i < kLookups; ++i) {
+      auto* item = static_cast<TCodedItem*>(collection->At(int32_t(random() % kItems)));
+      idents.push_back(item->GetIdent());
+      std::string key;
+      item->GetSecondaryKey(0, key);
+      keys.push_back(std::move(key));
+    }
+  }
+};
+
+Fixture& Data() {
+  static Fixture fixture;
+  return fixture;
+}
+
+void BM_FindByIdent(benchmark::State& state) {
+  Fixture& f = Data();
+  for (auto _ : state) {
+    int64_t found = 0;
+    for (int32_t ident : f.idents) found += f.collection->FindItem(ident) != nullptr;
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_FindByIdent)->Unit(benchmark::kMillisecond);
+
+void BM_FindBySecondaryKey(benchmark::State& state) {
+  Fixture& f = Data();
+  TSecondaryOrder* order = f.collection->GetSecondaryOrder(0);
+  for (auto _ : state) {
+    int64_t found = 0;
+    TReferentItem* item = nullptr;
+    for (const std::string& key : f.keys) found += order->FindItem(key, item);
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * kLookups);
+}
+BENCHMARK(BM_FindBySecondaryKey)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,231 @@
+#include "refs/refindex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "core/errors.h"
+#include "refs/refcollection.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0,
+                              "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
+
+const std::string kNoKey;
+
+// The collection's re-entrant lock for the scope.
+class TCollectionLock {
+ public:
+  explicit TCollectionLock(TReferentCollection* c) : c_(c) {
+    if (c_) c_->Lock();
+  }
+  ~TCollectionLock() {
+    if (c_) c_->Unlock();
+  }
+  TCollectionLock(const TCollectionLock&) = delete;
+  TCollectionLock& operator=(const TCollectionLock&) = delete;
+
+ private:
+  TReferentCollection* c_;
+};
+
+}  // namespace
+
+VQ_BEGIN_CLASS(TRefCollectionIndex)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TSecondaryOrder)
+VQ_END_CLASS
+
+TRefCollectionIndex::TRefCollectionIndex(TReferentCollection* collection)
+    : TBCollection(std::max<int32_t>(collection ? collection->GetCount() : 0, 128), 128), Collection(collection) {
+  keys_.reserve(size_t(Limit));
+  if (Collection != nullptr) {
+    Collection->AddIndex(this);
+  }
+}
+
+TRefCollectionIndex::~TRefCollectionIndex() = default;
+
+int TRefCollectionIndex::CompareKeys(std::string_view key1, std::string_view key2) {
+  const size_t n = std::min(key1.size(), key2.size());
+  const int c = n ? std::memcmp(key1.data(), key2.data(), n) : 0;
+  if (c != 0) return c < 0 ? -1 : 1;
+  return key1.size() < key2.size() ? -1 : key1.size() > key2.size() ? 1 : 0;
+}
+
+int TRefCollectionIndex::Compare(const void* item1, const void* item2) {
+  std::string a, b;
+  GetItemKey(static_cast<TReferentItem*>(const_cast<void*>(item1)), a);
+  GetItemKey(static_cast<TReferentItem*>(const_cast<void*>(item2)), b);
+  return CompareKeys(a, b);
+}
+
+const std::string& TRefCollectionIndex::KeyAt(int32_t position) const {
+  return position >= 0 && position < Count ? keys_[size_t(position)] : kNoKey;
+}
+
+bool TRefCollectionIndex::Find(std::string_view key, int32_t& position) {
+  TCollectionLock guard(Collection);
+  int32_t low = 0;
+  int32_t high = Count - 1;
+  bool found = false;
+  while (low <= high) {
+    const int32_t mid = (low + high) / 2;
+    const int c = CompareKeys(keys_[size_t(mid)], key);
+    if (c < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+      if (c == 0) found = true;
+    }
+  }
+  position = low;
+  return found;
+}
+
+bool TRefCollectionIndex::FindItem(std::string_view key, TReferentItem*& item) {
+  int32_t position;
+  const bool found = Find(key, position);
+  item = found ? ItemAt(position) : nullptr;
+  return found;
+}
+
+bool TRefCollectionIndex::Search(const void* item, int32_t& position) {
+  std::string key;
+  GetItemKey(static_cast<TReferentItem*>(const_cast<void*>(item)), key);
+  return Find(key, position);
+}
+
+void TRefCollectionIndex::AtInsert(int32_t index, void* item) {
+  if (index < 0 || index > Count) return;
+  // The key of the entry being placed comes from InsertSorted; other callers
+  // have it computed here.
+  std::string key = std::move(pendingKey_);
+  pendingKey_.clear();
+  if (key.empty() && item != nullptr) GetItemKey(static_cast<TReferentItem*>(item), key);
+  TBCollection::AtInsert(index, item);
+  keys_.insert(keys_.begin() + index, std::move(key));
+}
+
+void TRefCollectionIndex::AtDelete(int32_t index) {
+  if (index < 0 || index >= Count) return;
+  TBCollection::AtDelete(index);
+  keys_.erase(keys_.begin() + index);
+}
+
+void TRefCollectionIndex::ReportDuplicate(TReferentItem* item, TReferentItem* other) {
+  ProcessErrorDescr(eOrderDuplication, {GetName(), item->GetItemName(), item->GetCodeStr(), other->GetItemName(),
+                                        other->GetCodeStr(), Collection ? Collection->GetCollectionName() : ""});
+}
+
+int32_t TRefCollectionIndex::InsertSorted(void* p) {
+  auto* item = static_cast<TReferentItem*>(p);
+  if (item == nullptr || !AcceptsItem(item)) return -1;
+  TCollectionLock guard(Collection);
+  std::string key;
+  GetItemKey(item, key);
+  int32_t position;
+  if (Find(key, position)) {
+    TReferentItem* old = ItemAt(position);
+    if (old != item) {
+      ReportDuplicate(item, old);
+      AtPut(position, item);
+    }
+    return position;
+  }
+  pendingKey_ = std::move(key);
+  AtInsert(position, item);
+  return position;
+}
+
+void TRefCollectionIndex::Rebuild() {
+  if (Collection == nullptr) return;
+  TCollectionLock guard(Collection);
+  std::vector<std::pair<std::string, TReferentItem*>> entries;
+  const int32_t n = Collection->GetCount();
+  entries.reserve(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    auto* item = static_cast<TReferentItem*>(Collection->At(i));
+    if (item == nullptr || item->HasFlag(TReferentItem::rfEditing) || !AcceptsItem(item)) continue;
+    std::string key;
+    GetItemKey(item, key);
+    entries.emplace_back(std::move(key), item);
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const auto& a, const auto& b) { return CompareKeys(a.first, b.first) < 0; });
+  Clear();
+  SetLimit(std::max<int32_t>(int32_t(entries.size()), 128));
+  keys_.reserve(entries.size());
+  for (auto& [key, item] : entries) {
+    TBCollection::AtInsert(Count, item);
+    keys_.push_back(std::move(key));
+  }
+}
+
+std::string TRefCollectionIndex::GetName() const { return ClassName(); }
+
+void TRefCollectionIndex::ModifyProperty(TReferentItem*, int32_t& value, int32_t defaultValue) {
+  value = defaultValue;
+  AssertFailed(ClassName() + ".ModifyProperty called", "STANDART/referent", __LINE__);
+}
+
+void TRefCollectionIndex::CheckOrder() {
+  TCollectionLock guard(Collection);
+  for (int32_t i = 1; i < Count; ++i)
+    if (keys_[size_t(i)] == keys_[size_t(i - 1)]) ReportDuplicate(ItemAt(i), ItemAt(i - 1));
+}
+
+void TRefCollectionIndex::Clear() {
+  DeleteAll();
+  keys_.clear();
+}
+
+bool TRefCollectionIndex::RemoveItem(TReferentItem* item) {
+  TCollectionLock guard(Collection);
+  const int32_t i = IndexOf(item);
+  if (i < 0) return false;
+  AtDelete(i);
+  return true;
+}
+
+// --- TSecondaryOrder
+
+TSecondaryOrder::TSecondaryOrder(TReferentCollection* collection, int32_t orderType, std::string orderName)
+    : TRefCollectionIndex(nullptr), OrderType(orderType), OrderName(std::move(orderName)) {
+  // Registered only now, so the first Rebuild already knows the order type.
+  Collection = collection;
+  if (Collection != nullptr) {
+    SetLimit(std::max<int32_t>(Collection->GetCount(), 128));
+    Collection->AddIndex(this);
+    if (Collection->IsLoaded()) Rebuild();
+  }
+}
+
+bool TSecondaryOrder::AcceptsItem(TReferentItem* item) { return item->IsActive(OrderType); }
+
+void TSecondaryOrder::GetItemKey(TReferentItem* item, std::string& key) { item->GetSecondaryKey(OrderType, key); }
+
+std::string TSecondaryOrder::GetName() const {
+  if (!OrderName.empty()) return OrderName;
+  return ClassName() + " (" + std::to_string(OrderType) + ")";
+}
+
+// --- TRefCollectionIndexList
+
+TRefCollectionIndexList::~TRefCollectionIndexList() {
+  for (auto it = list_.rbegin(); it != list_.rend(); ++it) delete *it;
+}
+
+void TRefCollectionIndexList::FreeAt(int32_t position) {
+  if (position < 0 || position >= Count()) return;
+  TRefCollectionIndex* index = list_[size_t(position)];
+  list_.erase(list_.begin() + position);
+  delete index;
+}
+
+}  // namespace vq

@@ -1,0 +1,134 @@
+// Additional sorted views of a reference collection's items. A
+// TRefCollectionIndex orders the items by a short byte key it computes per
+// item (compared byte-wise, the shorter first on a common prefix) and holds
+// at most one item per key; a TSecondaryOrder takes its keys from the items
+// for a numbered order type. The collection owns its indexes and keeps them
+// in step (refcollection.h); every search, insertion and rebuild runs under
+// the collection's own re-entrant lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/bcollection.h"
+#include "rtl/intf.h"
+
+namespace vq {
+
+class TReferentCollection;
+class TReferentItem;
+
+class TRefCollectionIndex : public TBCollection {
+  VQ_OBJECT(TRefCollectionIndex, TBCollection)
+
+ public:
+  // Registers itself with the collection, which then owns it. Keys come from
+  // the concrete class, so its constructor ends with Rebuild when the
+  // collection is already loaded (as TSecondaryOrder's does).
+  explicit TRefCollectionIndex(TReferentCollection* collection);
+  ~TRefCollectionIndex() override;
+
+  // -1, 0 or 1: byte order over the common length, then the shorter first.
+  static int CompareKeys(std::string_view key1, std::string_view key2);
+
+  // The two items' keys compared.
+  int Compare(const void* item1, const void* item2) override;
+  // Lower-bound search for the item's key.
+  bool Search(const void* item, int32_t& position) override;
+  // Inserts an accepted item by its key; an equal key held by another item
+  // logs 400 and hands the slot to this item. Answers the position.
+  int32_t InsertSorted(void* item) override;
+  void AtInsert(int32_t index, void* item) override;
+  void AtDelete(int32_t index) override;
+
+  // Refills from the collection: every accepted item not in edit state,
+  // sorted by key. Equal keys are left for CheckOrder to report.
+  virtual void Rebuild();
+  virtual bool AcceptsItem(TReferentItem* item) { return true; }
+  virtual void GetItemKey(TReferentItem* item, std::string& key) = 0;
+  virtual std::string GetName() const;
+  // True for the name of a property whose values the index keeps per item.
+  virtual bool ServesProperty(std::string_view name) { return false; }
+  // Stores a property value through the index that serves it; the base
+  // serves none: value := default, then an assertion.
+  virtual void ModifyProperty(TReferentItem* item, int32_t& value, int32_t defaultValue);
+
+  // The first position whose key is not smaller than key; true when equal.
+  bool Find(std::string_view key, int32_t& position);
+  bool FindItem(std::string_view key, TReferentItem*& item);
+  TReferentItem* ItemAt(int32_t position) const { return static_cast<TReferentItem*>(At(position)); }
+  // The key stored for the entry at position (empty outside the range).
+  const std::string& KeyAt(int32_t position) const;
+  TReferentCollection* GetCollection() const { return Collection; }
+  // Logs 400 for every entry whose key equals its predecessor's.
+  void CheckOrder();
+  // Drops every entry.
+  void Clear();
+  // Takes the item out (pointer search); false when it was not there.
+  bool RemoveItem(TReferentItem* item);
+
+ protected:
+  TReferentCollection* Collection;
+
+ private:
+  void ReportDuplicate(TReferentItem* item, TReferentItem* other);
+  // Keys of the entries, position for position, so searches compute no key
+  // but the one sought.
+  std::vector<std::string> keys_;
+  std::string pendingKey_;
+};
+
+class TSecondaryOrder : public TRefCollectionIndex {
+  VQ_OBJECT(TSecondaryOrder, TRefCollectionIndex)
+
+ public:
+  TSecondaryOrder(TReferentCollection* collection, int32_t orderType, std::string orderName = {});
+  bool AcceptsItem(TReferentItem* item) override;
+  void GetItemKey(TReferentItem* item, std::string& key) override;
+  // OrderName, or "TSecondaryOrder (<type>)" without one.
+  std::string GetName() const override;
+
+  int32_t OrderType;
+  std::string OrderName;
+};
+
+// The collection's indexes, in the order they were added; owned.
+class TRefCollectionIndexList {
+ public:
+  TRefCollectionIndexList() = default;
+  ~TRefCollectionIndexList();
+  TRefCollectionIndexList(const TRefCollectionIndexList&) = delete;
+  TRefCollectionIndexList& operator=(const TRefCollectionIndexList&) = delete;
+
+  int32_t Count() const { return static_cast<int32_t>(list_.size()); }
+  TRefCollectionIndex* At(int32_t position) const {
+    return position >= 0 && position < Count() ? list_[size_t(position)] : nullptr;
+  }
+  void Add(TRefCollectionIndex* index) { list_.push_back(index); }
+  // Frees the index at position and drops it.
+  void FreeAt(int32_t position);
+
+ private:
+  std::vector<TRefCollectionIndex*> list_;
+};
+
+inline TRefCollectionIndex* IndexListAt(const TRefCollectionIndexList& list, int32_t position) {
+  return list.At(position);
+}
+
+// The index of a collection that knows the classifier its parent links point
+// into, for checking them after the classifier loaded.
+class IIndexWithClassifier : public virtual IInterface {
+ public:
+  VQ_INTERFACE_GUID("{7255794D-E886-456E-8CB8-2E621FDA38EF}");
+  virtual TReferentCollection* GetClassifier() = 0;
+  // The parent link of item: its ident (0: none) and the parent found for it.
+  virtual int32_t GetParentLink(TReferentItem* item, TReferentItem*& parent) = 0;
+
+ protected:
+  ~IIndexWithClassifier() = default;
+};
+
+}  // namespace vq

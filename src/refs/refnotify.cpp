@@ -1,0 +1,142 @@
+#include "refs/refnotify.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "rtl/format.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eProcAlreadyAdded{356, 0, 0, 0, 1, 0,
+                              "tReferentCollection.AddNotifyProc: this notification procedure already added"};
+tErrorDescr eNotifyBeforeFailed{452, 0, 0, 0, 1, 0,
+                                "NotifyBefore: Notification procedure %s of collection %s: %s(%s)"};
+tErrorDescr eNotifyAfterFailed{452, 0, 0, 0, 1, 0, "NotifyAfter: Notification procedure %s of collection %s: %s(%s)"};
+
+// No-switch mode for the scope, unless it was on already.
+class TNoSwitchScope {
+ public:
+  explicit TNoSwitchScope(bool on) : set_(on && !GetNoSwitchMode()) {
+    if (set_) SetNoSwitchMode(true);
+  }
+  ~TNoSwitchScope() {
+    if (set_) SetNoSwitchMode(false);
+  }
+  TNoSwitchScope(const TNoSwitchScope&) = delete;
+  TNoSwitchScope& operator=(const TNoSwitchScope&) = delete;
+
+ private:
+  bool set_;
+};
+
+void CallProc(const TRefNotifyProc& proc, const TNotifyArgs& args, tErrorDescr& failure) {
+  try {
+    proc.Code(proc.Object, args);
+  } catch (...) {
+    const std::string className = proc.ClassNameOf ? proc.ClassNameOf(proc.Object) : std::string();
+    TraceCurrentException(failure, {className, args.Collection->GetCollectionName()});
+  }
+}
+
+void CallList(const TRefNotifyLists& lists, int list, const TNotifyArgs& args, tErrorDescr& failure) {
+  const auto& procs = lists.Procs[size_t(list)];
+  // A procedure may unregister itself or others: the count is read anew.
+  for (int32_t i = 0; i < lists.ProcCounts[size_t(list)]; ++i)
+    if (procs[size_t(i)].IsSet()) CallProc(procs[size_t(i)], args, failure);
+}
+
+}  // namespace
+
+namespace detail {
+std::string ObjectClassName(const TObject* object) { return object ? object->ClassName() : std::string(); }
+}  // namespace detail
+
+bool TRefNotifyLists::Contains(int list, const TRefNotifyProc& proc) const {
+  const auto& procs = Procs[size_t(list)];
+  const auto end = procs.begin() + ProcCounts[size_t(list)];
+  return std::find(procs.begin(), end, proc) != end;
+}
+
+void TReferentCollection::AddNotifyProc(bool before, const TRefNotifyProc& proc) {
+  AddNotifyProcToList(before ? kNotifyBefore : kNotifyAfter, proc);
+}
+
+int TReferentCollection::AddNotifyProcToList(int list, const TRefNotifyProc& proc) {
+  if (list < kNotifyBefore || list > kNotifySync) throw EBaseReferentException("Illegal notification list " + std::to_string(list));
+  int32_t& count = NotifyLists.ProcCounts[size_t(list)];
+  if (count >= kMaxNotifyProcs)
+    throw EBaseReferentException(Format("Too many Notify procs on collection %s(#%d)", {Name, int32_t(RefNo)}));
+  if (NotifyLists.Contains(list, proc)) ProcessErrorDescrNoArgs(eProcAlreadyAdded);
+  NotifyLists.Procs[size_t(list)][size_t(count)] = proc;
+  ++count;
+  return list;
+}
+
+void TReferentCollection::RemoveNotifyProc(bool before, const TRefNotifyProc& proc) {
+  RemoveNotifyProcFromList(before ? kNotifyBefore : kNotifyAfter, proc);
+}
+
+void TReferentCollection::RemoveNotifyProcFromList(int list, const TRefNotifyProc& proc) {
+  if (list < kNotifyBefore || list > kNotifySync) return;
+  auto& procs = NotifyLists.Procs[size_t(list)];
+  int32_t& count = NotifyLists.ProcCounts[size_t(list)];
+  for (int32_t i = count - 1; i >= 0; --i) {
+    if (!(procs[size_t(i)] == proc)) continue;
+    std::move(procs.begin() + i + 1, procs.begin() + count, procs.begin() + i);
+    --count;
+    procs[size_t(count)] = TRefNotifyProc{};
+  }
+}
+
+void TReferentCollection::RemoveNotifyProcsOf(const void* object) {
+  for (int list = kNotifyBefore; list <= kNotifySync; ++list) {
+    auto& procs = NotifyLists.Procs[size_t(list)];
+    for (int32_t i = NotifyLists.ProcCounts[size_t(list)] - 1; i >= 0; --i)
+      if (procs[size_t(i)].Object == object) RemoveNotifyProcFromList(list, procs[size_t(i)]);
+  }
+}
+
+void TReferentCollection::NotifyBefore(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
+                                       uint8_t origin, TNotifyChangeType changeType) {
+  if (changeType >= nLeafAdded) return;
+  const bool classifiers = changeType == nDeleted && !UsingClassifiers.empty();
+  // Nobody listens: nothing to pay for.
+  if (NotifyLists.ProcCounts[kNotifyBefore] == 0 && !classifiers) return;
+  TNoSwitchScope noSwitch(changeType != nCollectionLoaded);
+  const TNotifyArgs args{this, ident, value, other, origin, changeType, item};
+  CallList(NotifyLists, kNotifyBefore, args, eNotifyBeforeFailed);
+  if (classifiers)
+    for (TReferentCollection* classifier : UsingClassifiers)
+      classifier->NotifyBefore(ident, item, 0, nullptr, origin, nLeafRemoved);
+}
+
+void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
+                                      uint8_t origin, TNotifyChangeType changeType) {
+  if (changeType == nInserted && item != nullptr && origin != 3) item->SetFlag(TReferentItem::rfNew, false);
+  const bool classifiers = (changeType == nInserted || changeType == nDeleted) && !UsingClassifiers.empty();
+  if (changeType >= nLeafAdded || (NotifyLists.Empty() && !classifiers)) return;
+  TNoSwitchScope noSwitch(changeType != nCollectionLoaded);
+  const TNotifyArgs args{this, ident, value, other, origin, changeType, item};
+  CallList(NotifyLists, kNotifyAfter, args, eNotifyAfterFailed);
+  const int32_t syncCount = NotifyLists.ProcCounts[kNotifySync];
+  for (int32_t i = 0; i < syncCount; ++i) {
+    const TRefNotifyProc proc = NotifyLists.Procs[kNotifySync][size_t(i)];
+    if (!proc.IsSet()) continue;
+    // The references keep both items alive until the call ran or was dropped.
+    IPtr<IReferentItem> itemRef = item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
+    IPtr<IReferentItem> otherRef = other ? IPtr<IReferentItem>(other) : IPtr<IReferentItem>();
+    RunSynchroMethod({}, false, [this, proc, args, itemRef, otherRef](TTaskParams&) {
+      if (NotifyLists.Contains(kNotifySync, proc)) CallProc(proc, args, eNotifyAfterFailed);
+    }, this);
+  }
+  if (classifiers)
+    for (TReferentCollection* classifier : UsingClassifiers)
+      classifier->NotifyAfter(ident, item, 0, nullptr, origin, changeType == nInserted ? nLeafAdded : nLeafRemoved);
+}
+
+}  // namespace vq

@@ -1,0 +1,135 @@
+// Data versions of a collection and the waits built on them.
+#include <memory>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "kernel/clock.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "rtl/format.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eTraceWait{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion %d for %s. Timeout=%d"};
+tErrorDescr eTraceWaitFinished{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion: waiting finished"};
+tErrorDescr eVersionTimedOut{407, 0, 0, 0, 1, 0,
+                             "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
+tErrorDescr eSyncFailed{376, 1, 0, 0, 1, 0, "Synchronization failed for collection %s after \"%s\""};
+tErrorDescr eInRPCTimedOut{447, 1, 0, 0, 1, 0, "FindItemWait: isInRPC waiting timed out for item %d in %s."};
+tErrorDescr eCollectionDeleted{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
+
+// The versions a collection counts as "a little ahead" of the one awaited.
+constexpr uint32_t kAheadWindow = 100;
+
+}  // namespace
+
+uint32_t TReferentCollection::GetVersionValue() {
+  if (Destroying || (Loaded && SyncMode == smDBSync)) return DataVersion;
+  if (Provider == nullptr) return DataVersion;
+  EnsureProviderOpen();
+  DataVersion = Provider->GetVersion();
+  return DataVersion;
+}
+
+void TReferentCollection::SetVersion(uint32_t version) {
+  DataVersion = version;
+  if (!Destroying && Provider != nullptr) Provider->SetVersion(version);
+  SignalVersionWaiters(true, true);
+}
+
+void TReferentCollection::StepLocalVersion() {
+  if (IsServerSynchronised()) {
+    Synchronizer->SetModifiedVersion(GetVersionValue());
+    AnnouncedVersion = 0;
+    return;
+  }
+  const uint32_t version = GetVersionValue();
+  SetVersion(version == 0xFFFFFFFFu ? 1 : version + 1);
+}
+
+void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
+  for (size_t i = VersionWaiters.size(); i-- > 0;) {
+    TVersionWaiter* waiter = VersionWaiters[i];
+    if (!reachedCheck)
+      waiter->Failed = true;
+    else if (waiter->Version == DataVersion)
+      waiter->Reached = true;
+    if (!send || !(waiter->Reached || waiter->Failed)) continue;
+    intptr_t info = 0;
+    if (waiter->Failed) info = reinterpret_cast<intptr_t>(SaveErrorInfo().release());
+    if (!SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, info))
+      delete reinterpret_cast<TSavedErrorInfo*>(info);
+    VersionWaiters.erase(VersionWaiters.begin() + std::ptrdiff_t(i));
+    delete waiter;
+  }
+}
+
+bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, const std::string& reason) {
+  if (GetVersionValue() == version) return true;
+  const uint32_t ahead = GetVersionValue() - version;
+  if (ahead >= 1 && ahead <= kAheadWindow) return true;
+  // The collection may go while this task waits: its name is kept here.
+  const std::string name = Name;
+  ProcessErrorDescr(eTraceWait, {name, int64_t(version), reason, timeOut});
+  auto* waiter = new TVersionWaiter{GetTaskHandle(), version, false, false};
+  VersionWaiters.push_back(waiter);
+  TTaskSignal signal;
+  bool signalled = false;
+  try {
+    signalled = TaskWaitSignal(kVersionSignal, signal, timeOut);
+  } catch (...) {
+    std::erase(VersionWaiters, waiter);
+    delete waiter;
+    throw;
+  }
+  {
+    TProtocolFrame frame("WaitDataVersion");
+    ProcessErrorDescr(eTraceWaitFinished, {name});
+  }
+  if (!signalled) {
+    std::erase(VersionWaiters, waiter);
+    delete waiter;
+    LoadFromServer(true, "WaitDataVersion timed out");
+    const uint32_t now = GetVersionValue();
+    const bool reached = now - version <= kAheadWindow;
+    if (!reached) ProcessErrorDescr(eVersionTimedOut, {int64_t(version), int64_t(now), name, reason});
+    return reached;
+  }
+  if (signal.Param1 == 1) {
+    std::unique_ptr<TSavedErrorInfo> info(reinterpret_cast<TSavedErrorInfo*>(signal.Param2));
+    if (info) {
+      RestoreErrorInfo(std::move(info), false);
+      throw EBaseReferentException(Format(eSyncFailed.Format, {name, reason}));
+    }
+    RaiseRefError(eSyncFailed, {name, reason});
+  }
+  return true;
+}
+
+void TReferentCollection::PauseChecked(int32_t ms) {
+  const std::string name = Name;
+  if (ms > 0)
+    TaskSleep(ms);
+  else
+    TaskYieldAfterSleep(true);
+  if (!name.empty() && FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
+}
+
+TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool) {
+  if (Name.empty()) return nullptr;
+  auto* item = static_cast<TReferentItem*>(FindItem(ident));
+  int64_t start = -1;
+  while (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {
+    if (start < 0) start = CurrentClock().NowMs();
+    PauseChecked(20);
+    if (CurrentClock().NowMs() - start > int64_t(RefWaitTimeouts[1]))
+      RaiseRefError(eInRPCTimedOut, {ident, GetCollectionName()});
+    item = Name.empty() ? nullptr : static_cast<TReferentItem*>(FindItem(ident));
+  }
+  return item;
+}
+
+}  // namespace vq

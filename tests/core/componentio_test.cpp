@@ -1,0 +1,229 @@
+#include "core/componentio.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/componentstream.h"
+#include "rtl/streams.h"
+
+namespace vq {
+
+VQ_ENUM(TTestAnchor, akLeft, akTop, akRight, akBottom);
+VQ_SET(TTestAnchors, TTestAnchor);
+
+class TTestFont : public TPersistent {
+  VQ_OBJECT(TTestFont, TPersistent)
+ public:
+  std::string FName;
+  int32_t FSize = 8;
+};
+
+class TTestLine : public TCollectionItem {
+  VQ_OBJECT(TTestLine, TCollectionItem)
+ public:
+  using TCollectionItem::TCollectionItem;
+  std::string FCaption;
+};
+
+class TTestButton : public TComponent {
+  VQ_OBJECT(TTestButton, TComponent)
+ public:
+  explicit TTestButton(TComponent* owner = nullptr) : TComponent(owner) {}
+  ~TTestButton() override { delete FFont; }
+  std::string FCaption;
+  int32_t FLeft = 0;
+  bool FVisible = true;
+  TTestAnchors FAnchors;
+  double FRatio = 0;
+  TTestFont* FFont = new TTestFont;
+  TNotifyEvent FOnClick;
+  TComponent* FPartner = nullptr;
+};
+
+class TTestForm : public TComponent {
+  VQ_OBJECT(TTestForm, TComponent)
+ public:
+  explicit TTestForm(TComponent* owner = nullptr) : TComponent(owner), FLines(TTestLine::StaticClass()) {}
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent*) override {
+    for (int i = 0; i < ComponentCount(); ++i) proc(Components(i));
+  }
+  void Button1Click(TObject*) { ++clicks; }
+  void FormClose(TObject*) { ++closes; }
+  std::string FCaption;
+  TCollection FLines;
+  TCollection* Lines() const { return const_cast<TCollection*>(&FLines); }
+  TNotifyEvent FOnShow;
+  int clicks = 0;
+  int closes = 0;
+};
+
+VQ_BEGIN_CLASS(TTestFont)
+  VQ_PROP(Name, &TTestFont::FName, &TTestFont::FName);
+  VQ_PROP(Size, &TTestFont::FSize, &TTestFont::FSize).Default(8);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestLine)
+  VQ_PROP(Caption, &TTestLine::FCaption, &TTestLine::FCaption);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestButton)
+  VQ_PROP(Caption, &TTestButton::FCaption, &TTestButton::FCaption);
+  VQ_PROP(Left, &TTestButton::FLeft, &TTestButton::FLeft).Default(0);
+  VQ_PROP(Visible, &TTestButton::FVisible, &TTestButton::FVisible).Default(true);
+  VQ_PROP(Anchors, &TTestButton::FAnchors, &TTestButton::FAnchors).Default(TTestAnchors{});
+  VQ_PROP(Ratio, &TTestButton::FRatio, &TTestButton::FRatio);
+  VQ_PROP(Font, &TTestButton::FFont, nullptr);
+  VQ_PROP(OnClick, &TTestButton::FOnClick, &TTestButton::FOnClick);
+  VQ_PROP(Partner, &TTestButton::FPartner, &TTestButton::FPartner);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestForm)
+  VQ_PROP(Caption, &TTestForm::FCaption, &TTestForm::FCaption);
+  VQ_PROP(Lines, &TTestForm::Lines, nullptr);
+  VQ_PROP(OnShow, &TTestForm::FOnShow, &TTestForm::FOnShow);
+  VQ_METHOD(Button1Click);
+  VQ_METHOD(FormClose);
+VQ_END_CLASS
+
+namespace {
+
+const char* const kForm =
+    "object Main: TTestForm\r\n"
+    "  Caption = 'Orders'\r\n"
+    "  Lines = <\r\n"
+    "    item\r\n"
+    "      Caption = 'first'\r\n"
+    "    end\r\n"
+    "    item\r\n"
+    "      Caption = 'second'\r\n"
+    "    end>\r\n"
+    "  OnShow = FormClose\r\n"
+    "  object Button1: TTestButton\r\n"
+    "    Caption = 'Pay'\r\n"
+    "    Left = 300\r\n"
+    "    Visible = False\r\n"
+    "    Anchors = [akLeft, akBottom]\r\n"
+    "    Ratio = 1.500000000000000000\r\n"
+    "    Font.Name = 'Tahoma'\r\n"
+    "    Font.Size = 12\r\n"
+    "    OnClick = Button1Click\r\n"
+    "    Partner = Button2\r\n"
+    "  end\r\n"
+    "  object Button2: TTestButton\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+class ComponentIO : public ::testing::Test {
+ protected:
+  void SetUp() override { RegisterClasses({TTestForm::StaticClass(), TTestButton::StaticClass()}); }
+};
+
+TEST_F(ComponentIO, LoadsATreeKeepsHandlerNamesAndSavesTheSameText) {
+  TTestForm form;
+  tEventList events;
+  LoadComponentFromString(&form, kForm, 0, &events);
+  EXPECT_EQ(form.Name(), "Main");
+  EXPECT_EQ(form.FCaption, "Orders");
+  ASSERT_EQ(form.FLines.Count(), 2);
+  EXPECT_EQ(static_cast<TTestLine*>(form.FLines.Items(1))->FCaption, "second");
+  auto* b1 = static_cast<TTestButton*>(form.FindComponent("Button1"));
+  auto* b2 = static_cast<TTestButton*>(form.FindComponent("Button2"));
+  ASSERT_NE(b1, nullptr);
+  ASSERT_NE(b2, nullptr);
+  EXPECT_EQ(b1->FCaption, "Pay");
+  EXPECT_EQ(b1->FLeft, 300);
+  EXPECT_FALSE(b1->FVisible);
+  EXPECT_EQ(b1->FAnchors, (TTestAnchors{akLeft, akBottom}));
+  EXPECT_DOUBLE_EQ(b1->FRatio, 1.5);
+  EXPECT_EQ(b1->FFont->FName, "Tahoma");
+  EXPECT_EQ(b1->FFont->FSize, 12);
+  EXPECT_EQ(b1->FPartner, b2);
+  EXPECT_FALSE(b1->ComponentState().Contains(csLoading));
+  // The names are kept, the events stay empty.
+  EXPECT_FALSE(b1->FOnClick);
+  EXPECT_FALSE(form.FOnShow);
+  ASSERT_EQ(events.Count(), 2);
+  EXPECT_EQ(events.FindName(b1, TTestButton::StaticClass()->FindProperty("OnClick")), "Button1Click");
+  EXPECT_EQ(events.FindName(&form, TTestForm::StaticClass()->FindProperty("OnShow")), "FormClose");
+  EXPECT_EQ(SaveComponentToString(&form, &events, false), kForm);
+  const std::string binary = SaveComponentToString(&form, &events, true);
+  EXPECT_EQ(binary, ComponentTextToBinary(kForm));
+}
+
+TEST_F(ComponentIO, EventsAreBoundOnlyToHandlersTheCallerNames) {
+  const std::vector<std::string> handlers{"Button1Click"};
+  TTestForm form;
+  LoadComponentFromString(&form, kForm, 0, nullptr, &handlers);
+  auto* b1 = static_cast<TTestButton*>(form.FindComponent("Button1"));
+  ASSERT_TRUE(b1->FOnClick);
+  b1->FOnClick(b1);
+  EXPECT_EQ(form.clicks, 1);
+  // FormClose is a published method of the form, but the caller did not name it.
+  EXPECT_FALSE(form.FOnShow);
+
+  TTestForm plain;
+  LoadComponentFromString(&plain, kForm, 0, nullptr);
+  EXPECT_FALSE(static_cast<TTestButton*>(plain.FindComponent("Button1"))->FOnClick);
+  // Saved without a list, a bound handler is written by its method name.
+  EXPECT_NE(SaveComponentToString(&form, nullptr, false).find("OnClick = Button1Click"), std::string::npos);
+}
+
+TEST_F(ComponentIO, ReadingErrorsInsideTheTreeAreSkipped) {
+  TTestForm form;
+  LoadComponentFromString(&form,
+                          "object Main: TTestForm\r\n"
+                          "  Unknown = 5\r\n"
+                          "  Caption = 7\r\n"
+                          "  object X: TNoSuchClass\r\n"
+                          "    Left = 1\r\n"
+                          "    object Y: TTestButton\r\n"
+                          "    end\r\n"
+                          "  end\r\n"
+                          "  object Button1: TTestButton\r\n"
+                          "    Left = 'text'\r\n"
+                          "    Anchors = [akLeft, akNowhere]\r\n"
+                          "    Caption = 'kept'\r\n"
+                          "    Partner = Missing\r\n"
+                          "  end\r\n"
+                          "end\r\n",
+                          0, nullptr);
+  EXPECT_EQ(form.ComponentCount(), 1);
+  auto* b1 = static_cast<TTestButton*>(form.FindComponent("Button1"));
+  ASSERT_NE(b1, nullptr);
+  EXPECT_EQ(b1->FCaption, "kept");
+  EXPECT_EQ(b1->FLeft, 0);
+  EXPECT_EQ(b1->FPartner, nullptr);
+}
+
+TEST_F(ComponentIO, FormsAndFailures) {
+  // A binary stream behind a resource header.
+  std::string header("\xFF\x0A\x00TMAIN\x00", 9);
+  header += std::string(6, '\0');
+  TTestForm form;
+  LoadComponentFromString(&form, header + ComponentTextToBinary(kForm), 0, nullptr);
+  EXPECT_EQ(form.FCaption, "Orders");
+
+  TTestForm other;
+  const std::string objectStream("\x04\x00\x00\x00" "abcd", 8);
+  try {
+    LoadComponentFromString(&other, objectStream, kLoadComponentFormsOnly, nullptr);
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "Unknown DFM format");
+  }
+  EXPECT_THROW(LoadComponentFromString(&other, objectStream, 0, nullptr), Exception);
+  LoadComponentFromString(&other, "", 0, nullptr);  // nothing happens
+
+  // A cut binary stream reports where it failed, and the components leave the loading state.
+  const std::string binary = ComponentTextToBinary(kForm);
+  int64_t at = 0;
+  TTestForm cut;
+  EXPECT_THROW(LoadStoredFormFromString(&cut, binary.substr(0, 120), nullptr, at), EComponentStreamError);
+  EXPECT_GT(at, 0);
+  EXPECT_LE(at, 120);
+  EXPECT_FALSE(cut.ComponentState().Contains(csLoading));
+  TTestForm whole;
+  LoadStoredFormFromString(&whole, binary, nullptr, at);
+  EXPECT_EQ(at, -1);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,176 @@
+#include <string>
+#include <vector>
+
+#include "refs/refindex.h"
+#include "refs_fixture.h"
+
+namespace vq::test {
+namespace {
+
+// An item with two secondary orders: 0 by Key, 1 by Title (active items only).
+class TKeyItem : public TTestItem {
+  VQ_OBJECT(TKeyItem, TTestItem)
+
+ public:
+  std::string Key;
+  void GetSecondaryKey(int32_t orderType, std::string& key) override {
+    if (orderType == 0)
+      key = Key;
+    else if (orderType == 1)
+      key = Title;
+    else
+      TTestItem::GetSecondaryKey(orderType, key);
+  }
+  bool IsActive(int32_t orderType) override { return orderType != 1 || Active; }
+};
+
+class TKeyCollection : public TReferentCollection {
+  VQ_OBJECT(TKeyCollection, TReferentCollection)
+
+ public:
+  TKeyCollection() : TReferentCollection(TKeyItem::StaticClass(), 16, 16) {}
+  // Inserted, then given its key and put back into the indexes, as a post does.
+  TKeyItem* Add(int32_t ident, const std::string& key) {
+    auto* item = static_cast<TKeyItem*>(CreateItem(ident));
+    RemoveFromIndexes(item, true);
+    item->Key = key;
+    AddToIndexes(item);
+    return item;
+  }
+};
+
+// A plain index by the item's Title.
+class TTitleIndex : public TRefCollectionIndex {
+ public:
+  explicit TTitleIndex(TReferentCollection* c) : TRefCollectionIndex(c) {
+    if (c->IsLoaded()) Rebuild();
+  }
+  void GetItemKey(TReferentItem* item, std::string& key) override { key = static_cast<TTestItem*>(item)->Title; }
+};
+
+VQ_BEGIN_CLASS(TKeyItem)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TKeyCollection)
+VQ_END_CLASS
+
+class RefIndexTest : public RefsFixture {
+ protected:
+  TKeyCollection* NewKeyed(const std::string& name, bool loaded = false) {
+    auto* c = new TKeyCollection();
+    c->SetName(name);
+    if (loaded) c->MarkLoaded();
+    return c;
+  }
+};
+
+TEST_F(RefIndexTest, KeysCompareByteWiseShorterFirst) {
+  struct Case {
+    std::string a, b;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"AB", "ABC", -1}, {"AZ", "B", -1}, {"B", "AZ", 1}, {"", "A", -1}, {"ab", "AB", 1},
+      {"A\xff", "A\x01", 1}, {"ABC", "ABC", 0}, {"", "", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TRefCollectionIndex::CompareKeys(c.a, c.b), c.result) << c.a << " vs " << c.b;
+}
+
+TEST_F(RefIndexTest, SecondaryOrderSortsFindsAndLetsTheLaterDuplicateWin) {
+  TKeyCollection* c = NewKeyed("KEYED");
+  c->Add(1, "B");
+  c->Add(2, "ABC");
+  c->Add(3, "AZ");
+  c->Add(4, "AB");
+  c->SetSecondaryOrderCount(1);
+  c->MarkLoaded();
+  TSecondaryOrder* order = c->GetSecondaryOrder(0);
+  ASSERT_NE(order, nullptr);
+  std::vector<int32_t> idents;
+  for (int32_t i = 0; i < order->GetCount(); ++i) idents.push_back(order->ItemAt(i)->GetIdent());
+  EXPECT_EQ(idents, (std::vector<int32_t>{4, 2, 3, 1})) << "AB < ABC < AZ < B";
+  EXPECT_EQ(c->FindBySecondaryKey("AZ", 0, 0)->GetIdent(), 3);
+  EXPECT_EQ(c->FindBySecondaryKey("AZ", 0, 3), nullptr) << "the excluded ident";
+  EXPECT_EQ(c->FindBySecondaryKey("A", 0, 0), nullptr);
+
+  // An item inserted later with a taken key takes the slot, with a warning.
+  c->Add(5, "AZ");
+  EXPECT_EQ(log_->Count("TSecondaryOrder (0) order duplication for item"), 1);
+  EXPECT_EQ(c->FindBySecondaryKey("AZ", 0, 0)->GetIdent(), 5);
+  EXPECT_EQ(order->GetCount(), 4);
+
+  // A rebuild keeps both and CheckOrder reports the pair.
+  c->RebuildIndexes();
+  EXPECT_EQ(order->GetCount(), 5);
+  c->RebuildSecondaryOrders();
+  EXPECT_EQ(log_->Count("order duplication for item"), 2);
+
+  // Deleting takes the item out of every index.
+  c->DeleteByIdent(1);
+  EXPECT_EQ(c->FindBySecondaryKey("B", 0, 0), nullptr);
+}
+
+TEST_F(RefIndexTest, FindReportsInsertionPositionAndEditedItemsStayOut) {
+  TKeyCollection* c = NewKeyed("KEYED", true);
+  c->SetSecondaryOrderCount(1);
+  TSecondaryOrder* order = c->GetSecondaryOrder(0);
+  int32_t position = -1;
+  EXPECT_FALSE(order->Find("X", position));
+  EXPECT_EQ(position, 0) << "empty index";
+
+  c->Add(1, "A");
+  c->Add(2, "C")->SetEditState(true);
+  c->RebuildIndexes();
+  EXPECT_FALSE(order->Find("C", position));
+  EXPECT_EQ(position, 1);
+  EXPECT_TRUE(order->Find("A", position));
+  EXPECT_EQ(position, 0);
+}
+
+TEST_F(RefIndexTest, SecondaryOrderCountNamesAndPlainIndexes) {
+  TKeyCollection* c = NewKeyed("KEYED", true);
+  auto* titles = new TTitleIndex(c);
+  c->SetSecondaryOrderCount(3);
+  EXPECT_EQ(c->GetSecondaryOrderCount(), 3);
+  EXPECT_EQ(c->GetSecondaryOrder(2)->GetName(), "TSecondaryOrder (2)");
+  c->SetSecondaryOrderCount(2);
+  EXPECT_EQ(c->GetSecondaryOrderCount(), 2);
+  EXPECT_EQ(c->GetSecondaryOrder(2), nullptr);
+  c->SetSecondaryOrderNames({"By key", "By title"});
+  EXPECT_EQ(c->GetSecondaryOrder(1)->GetName(), "By title");
+  c->SetSecondaryOrderCount(0);
+  EXPECT_EQ(c->GetSecondaryOrderCount(), 0);
+  EXPECT_EQ(c->Indexes->Count(), 1) << "the plain index stays";
+  EXPECT_EQ(c->Indexes->At(0), titles);
+  EXPECT_THROW(c->SetSecondaryOrderCount(-1), EAssertionFailed);
+
+  EXPECT_EQ(TReferentCollection::GetIndexForProperty(c, "Title", false), nullptr);
+  EXPECT_THROW(TReferentCollection::GetIndexForProperty(c, "Title", true), EAssertionFailed);
+  int32_t value = 1;
+  EXPECT_THROW(titles->ModifyProperty(nullptr, value, 9), EAssertionFailed);
+  EXPECT_EQ(value, 9);
+}
+
+TEST_F(RefIndexTest, CheckSecondaryKeysRaisesForAnotherHolderOnly) {
+  TKeyCollection* c = NewKeyed("KEYED", true);
+  c->SetSecondaryOrderCount(1);
+  TKeyItem* first = c->Add(1, "K");
+  EXPECT_NO_THROW(c->CheckSecondaryKeys(first));
+  TKeyItem* second = c->Add(2, "L");
+  second->SetEditState(true);
+  c->RemoveFromIndexes(second, false);
+  second->Key = "K";
+  EXPECT_EQ(CodeOf([&] { c->CheckSecondaryKeys(second); }), 399);
+  EXPECT_EQ(log_->Count("Secondary order [TSecondaryOrder (0)] duplication"), 1);
+}
+
+TEST_F(RefIndexTest, OrderOfAnUndefinedTypeFailsAtItsFirstRebuildAndUnloadedLookupsAssert) {
+  TKeyCollection* c = NewKeyed("KEYED");
+  c->Add(1, "A");
+  EXPECT_THROW(c->FindBySecondaryKey("A", 0, 0), EAssertionFailed);
+  c->SetSecondaryOrderCount(3);
+  EXPECT_THROW(c->MarkLoaded(), EBaseReferentException);
+}
+
+}  // namespace
+}  // namespace vq::test
