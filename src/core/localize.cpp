@@ -12,6 +12,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "core/dictcharsets.h"
 #include "core/errors.h"
 #include "core/fileutils.h"
 #include "core/utf8.h"
@@ -474,6 +475,15 @@ int TDictList::SetActiveDictIndex(int index, bool retranslate) {
   return previous;
 }
 
+bool TDictList::LookupIn(int index, std::string_view text, std::string& result) const {
+  std::lock_guard lock(lock_);
+  if (index < 0 || index >= static_cast<int>(dictionaries_.size())) {
+    result.assign(text);
+    return false;
+  }
+  return dictionaries_[index]->Lookup(text, result);
+}
+
 std::string TDictList::Translate(std::string_view text) {
   std::lock_guard lock(lock_);
   const TDictionary* active =
@@ -756,6 +766,7 @@ void RegisterTranslatableClass(TClass cls) {
 
 void StartLocalize(const std::string& programFile) {
   IgnoreErrors({7});
+  InstallDictionaryTextConversion();
   TDictList& list = DictList();
   list.ProgramFile = programFile.empty() ? RunningProgramFile() : programFile;
   list.LoadProgramFiles(list.ProgramFile);
@@ -810,5 +821,15 @@ std::string LcidToLanguageTag(std::string_view hexLocaleId) {
   for (const LocaleNames& locale : kLocales)
     if (valid && locale.id == (lcid & 0xFFFF)) return std::string(locale.language) + "-" + locale.country;
   return "en-US";
+}
+
+uint16_t LanguageTagToLcid(std::string_view language, std::string_view country) {
+  uint16_t first = 0;
+  for (const LocaleNames& locale : kLocales) {
+    if (!SameText(language, locale.language)) continue;
+    if (!country.empty() && SameText(country, locale.country)) return locale.id;
+    if (first == 0) first = locale.id;
+  }
+  return first;
 }
 }  // namespace vq

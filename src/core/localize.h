@@ -145,6 +145,8 @@ class TDictList {
 
   // Translate's rules over the active dictionary.
   std::string Translate(std::string_view text);
+  // The dictionary at index's Lookup; result := text when index is out of range.
+  bool LookupIn(int index, std::string_view text, std::string& result) const;
 
   // Translates form's published texts (keys under its class name) and those
   // of its named owned components (keys under prefix, the form's class and
@@ -237,5 +239,8 @@ std::string LocalizeFilesMask(const std::string& programFolder);
 // "ll-CC" for a hexadecimal locale id: the ISO 639 language and ISO 3166
 // country of its language (the low 16 bits); "en" and "US" when unknown.
 std::string LcidToLanguageTag(std::string_view hexLocaleId);
+// The locale id of an ISO 639 language and ISO 3166 country (case ignored);
+// with an empty or unknown country the language's first id; 0 when unknown.
+uint16_t LanguageTagToLcid(std::string_view language, std::string_view country);
 
 }  // namespace vq

@@ -281,9 +281,11 @@ TEST_F(LocalizeTest, StartUpIgnoresTracesAndFillsTheProgramsList) {
   EXPECT_FALSE(ErrorKernel().NeedProcessForCode(7));
   EXPECT_EQ(DictList().FindDictByLangName("Russian"), 1);
   EXPECT_EQ(DictList().ProgramFile, dir_ + "vq7man");
+  EXPECT_TRUE(DictList().ConvertTextHook) << "the charset conversion of XML texts";
   EXPECT_EQ(LocalizeFilesMask("/opt/vq"), "/opt/vq/localize/manager7.*.xlf");
   DictList().Clear();
   DictList().ProgramFile.clear();
+  DictList().ConvertTextHook = nullptr;
   ErrorKernel().Reset();
 }
 
