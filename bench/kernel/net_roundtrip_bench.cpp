@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -29,9 +30,19 @@ TNetSettings Station(const std::string& name) {
   return s;
 }
 
-void KernelCall(benchmark::State& state) {
+// The machine's one-minute load average, beside each figure: round trips
+// swing with what else runs.
+void RecordLoad(benchmark::State& state) {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
+}
+
+// quick: the handler runs on the server's network thread; otherwise in a
+// pooled worker task holding the baton, as ordinary server functions do.
+void KernelCall(benchmark::State& state, bool quick) {
   TNetKernel b(Station("B"));
   b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  if (quick) b.SetQuickFunctions({"Echo"});
   b.Start();
   TNetKernel a(Station("A"));
   a.SetServerAddress("B", "127.0.0.1:" + std::to_string(b.Port()));
@@ -40,8 +51,10 @@ void KernelCall(benchmark::State& state) {
   a.Call("B", "Echo", args, 5000);
   for (auto _ : state) benchmark::DoNotOptimize(a.Call("B", "Echo", args, 5000));
   state.SetItemsProcessed(state.iterations());
+  RecordLoad(state);
 }
-BENCHMARK(KernelCall)->UseRealTime();
+BENCHMARK_CAPTURE(KernelCall, quick, true)->UseRealTime();
+BENCHMARK_CAPTURE(KernelCall, task, false)->UseRealTime();
 
 int Loopback(int fd, std::uint16_t port) {
   sockaddr_in addr{};
@@ -87,6 +100,7 @@ void BareTcpEcho(benchmark::State& state) {
     ReadFull(client, buf, sizeof buf);
   }
   state.SetItemsProcessed(state.iterations());
+  RecordLoad(state);
   ::close(client);
   server.join();
   ::close(listener);

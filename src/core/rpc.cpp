@@ -23,7 +23,6 @@ using NetWriter = netframe::TWriter;
 namespace {
 
 constexpr std::int32_t kReadKindError = 331;
-constexpr std::int32_t kWorkSignal = 0x4006;
 
 std::atomic<TNetKernel*> gKernel{nullptr};
 
@@ -66,78 +65,6 @@ TArrayOfConst DecodeValues(const TNetBytes& bytes, TClass expected) {
 std::string Cut(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
   return s;
-}
-
-// -- worker tasks for incoming calls -------------------------------------------
-
-// Long-lived tasks that run incoming calls holding the baton; a new task is
-// started only when every worker is busy.
-class TRPCWorkers {
- public:
-  void Run(std::function<void()> job) {
-    int wake = -1;
-    {
-      std::lock_guard lk(m_);
-      jobs_.push_back(std::move(job));
-      if (!idle_.empty()) {
-        wake = idle_.back();
-        idle_.pop_back();
-      } else if (starting_ == 0) {
-        ++starting_;
-      } else {
-        return;
-      }
-    }
-    if (wake >= 0) {
-      if (SendSignal(wake, kWorkSignal, 0, 0)) return;
-      std::lock_guard lk(m_);
-      ++starting_;
-    }
-    NewTask([this] { Loop(); }, 0, nullptr, "RPC server worker");
-  }
-
- private:
-  void Loop() {
-    {
-      std::lock_guard lk(m_);
-      --starting_;
-    }
-    int self = GetTaskHandle();
-    {
-      ScopeFail undo([&] {
-        std::lock_guard lk(m_);
-        std::erase(idle_, self);
-      });
-      for (;;) {
-        std::function<void()> job;
-        {
-          std::lock_guard lk(m_);
-          if (!jobs_.empty()) {
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-          } else {
-            idle_.push_back(self);
-          }
-        }
-        if (job) {
-          job();
-          continue;
-        }
-        TTaskSignal signal;
-        TaskWaitSignal(kWorkSignal, signal, -1);
-      }
-    }
-  }
-
-  std::mutex m_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<int> idle_;
-  int starting_ = 0;
-};
-
-TRPCWorkers& Workers() {
-  static TRPCWorkers w;
-  return w;
 }
 
 // What a server function's procedure receives from the kernel binding: the
@@ -205,6 +132,8 @@ TNetBytes ServeCall(TNetKernel& kernel, const std::string& function, const TNetB
     TRPCCallContext ctx{&argBytes, &out};
     fn->Procedure(&ctx);
     return out;
+  } catch (const TTaskTerminate&) {
+    throw;  // the task was asked to end: that is no failure to send home
   } catch (...) {
     throw ENetRemoteError(kernel.StationName(), InfoFromException(std::current_exception()));
   }
@@ -261,6 +190,7 @@ TNetSettings ReadNetSettings(const TCustomIniFile& ini) {
   s.CertFile = ini.ReadString(net, "CertFile", s.CertFile);
   s.KeyFile = ini.ReadString(net, "KeyFile", s.KeyFile);
   s.CAFile = ini.ReadString(net, "CAFile", s.CAFile);
+  s.KeyPassphrase = ini.ReadString(net, "KeyPassphrase", s.KeyPassphrase);
   auto positive = [&](const char* key, std::int32_t fallback) {
     std::int32_t v = ini.ReadInteger(net, key, fallback);
     return v > 0 ? v : fallback;
@@ -280,7 +210,6 @@ void BindNetKernel(TNetKernel& kernel) {
   RegisterRaisingCodes();
   TNetKernel* k = &kernel;
   kernel.SetCallHandler([k](const std::string& function, const TNetBytes& args) { return ServeCall(*k, function, args); });
-  kernel.SetCallRunner([](std::function<void()> job) { Workers().Run(std::move(job)); });
 }
 
 void SetNetKernel(TNetKernel* kernel) {

@@ -30,7 +30,7 @@ inline constexpr std::int32_t kRPCCallFailedCode = kNetErrCallFailed;      // 23
 
 // The station's settings from an ini file: section [Network] with the keys
 // StationName, Credential, ListenAddress, ListenPort, Listen, CertFile,
-// KeyFile, CAFile, MaxFrameSize, HandshakeTimeout, FrameTimeout,
+// KeyFile, CAFile, KeyPassphrase, MaxFrameSize, HandshakeTimeout, FrameTimeout,
 // ReconnectDelay, ReconnectMaxDelay; section [NetServers] with name=host:port.
 // Without a credential no station is accepted and no connection succeeds.
 TNetSettings ReadNetSettings(const TCustomIniFile& ini);

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/taskpool.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -212,34 +213,59 @@ struct TrustedRequest {
   std::mutex m;
   std::condition_variable cv;
   bool done = false;
+
+  void Finish(std::exception_ptr e) {
+    std::lock_guard<std::mutex> lock(m);
+    if (done) return;
+    error = std::move(e);
+    done = true;
+    cv.notify_all();
+  }
+};
+
+// Ends the caller's wait when the job is destroyed without having run (the
+// task kernel shut down with it queued).
+struct TrustedJob {
+  std::shared_ptr<TrustedRequest> req;
+  explicit TrustedJob(std::shared_ptr<TrustedRequest> r) : req(std::move(r)) {}
+  TrustedJob(TrustedJob&&) = default;
+  ~TrustedJob() {
+    if (req) req->Finish(std::make_exception_ptr(TTasksException("Trusted task dropped: the task kernel stopped")));
+  }
 };
 
 void TrustedTaskBody(const std::shared_ptr<TrustedRequest>& req) {
-  bool failed = false;
+  std::exception_ptr error;
   {
     TProtocolFrame frame("TrustedTaskProc");
     try {
       req->method(req->params);
+    } catch (const TTaskTerminate&) {
+      // The caller hears of it, and the worker still ends as asked.
+      req->Finish(std::current_exception());
+      throw;
     } catch (...) {
-      req->error = std::current_exception();
-      failed = true;
+      error = std::current_exception();
     }
   }
-  if (failed) {
+  if (error) {
     try {
       Report(gSynchroFailed, {});
     } catch (...) {
     }
   }
-  std::lock_guard<std::mutex> lock(req->m);
-  req->done = true;
-  req->cv.notify_all();
+  req->Finish(error);
 }
 
-void StartTrustedTask(const std::string& name, const std::shared_ptr<TrustedRequest>& req, const char* failure) {
+// Runs the request in a pooled worker task: a trusted task per call would
+// leave the process a thread per call.
+void StartTrustedTask(const std::string& name, const std::shared_ptr<TrustedRequest>& req) {
   CheckTasksVersion(122);
-  int task = NewTask([req] { TrustedTaskBody(req); }, 32764, req.get(), name.substr(0, 255));
-  if (task < 0) throw TTasksException(failure);
+  auto job = std::make_shared<TrustedJob>(req);
+  RunInPoolTask([job] {
+    auto r = std::move(job->req);
+    TrustedTaskBody(r);
+  }, name.substr(0, 255));
 }
 
 }  // namespace
@@ -253,7 +279,7 @@ void RunInTrustedTask(const std::string& name, const TTaskParams& params, TTaskM
   auto req = std::make_shared<TrustedRequest>();
   req->params = params;
   req->method = std::move(method);
-  StartTrustedTask(name, req, "RunInTrustedTask: Can not create trusted task.");
+  StartTrustedTask(name, req);
   {
     std::unique_lock<std::mutex> lock(req->m);
     req->cv.wait(lock, [&] { return req->done; });
@@ -265,7 +291,7 @@ void RunInTrustedTaskNoWait(const std::string& name, const TTaskParams& params, 
   auto req = std::make_shared<TrustedRequest>();
   req->params = params;
   req->method = std::move(method);
-  StartTrustedTask(name, req, "RunInTrustedTaskNoWait: Can not create trusted task.");
+  StartTrustedTask(name, req);
 }
 
 void RunInIndependentThread(const TTaskParams& params, TTaskMethod method) {

@@ -1,162 +1,26 @@
 #include "kernel/netkernel.h"
 
-#include <unistd.h>
-
-#include <array>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <future>
 #include <algorithm>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <thread>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <utility>
 
-#include <boost/asio.hpp>
-#include <boost/asio/ssl.hpp>
-#include <openssl/crypto.h>
-#include <openssl/rand.h>
-
 #include "kernel/clock.h"
+#include "kernel/errorkernel.h"
+#include "kernel/netkernel_p.h"
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
+#include "kernel/taskpool.h"
 
 namespace vq {
 
-namespace asio = boost::asio;
-namespace ssl = boost::asio::ssl;
-using tcp = asio::ip::tcp;
-using boost::system::error_code;
+using namespace netimpl;
 using namespace netframe;
 
 namespace {
 
 thread_local std::string tCurrentCaller;
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-bool ValidName(const std::string& name) {
-  if (name.empty() || name.size() > kMaxNameLength) return false;
-  for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F) return false;
-  return true;
-}
-
-using TNonce = std::array<std::uint8_t, kNonceSize>;
-using TProof = std::array<std::uint8_t, kProofSize>;
-
-TNonce NewNonce() {
-  TNonce n;
-  if (RAND_bytes(n.data(), static_cast<int>(n.size())) != 1)
-    throw ENetError(kNetErrConnection, "No random bytes for the hello");
-  return n;
-}
-
-TProof MakeProof(const std::string& credential, char side, const TNonce& client, const TNonce& server,
-                 const std::string& clientName, const std::string& serverName) {
-  auto p = HelloProof(credential, side, client.data(), server.data(), clientName, serverName);
-  TProof out{};
-  std::copy(p.begin(), p.end(), out.begin());
-  return out;
-}
-
-bool SameProof(const TProof& a, const std::uint8_t* b) { return CRYPTO_memcmp(a.data(), b, a.size()) == 0; }
-
-// Threads that run incoming calls when no runner is installed; grows on demand.
-class TWorkerPool {
- public:
-  explicit TWorkerPool(int max) : max_(max < 1 ? 1 : max) {}
-  ~TWorkerPool() { Stop(); }
-
-  void Run(std::function<void()> job) {
-    std::lock_guard lk(m_);
-    if (stop_) return;
-    q_.push_back(std::move(job));
-    if (idle_ == 0 && static_cast<int>(threads_.size()) < max_)
-      threads_.emplace_back([this] { Loop(); });
-    else
-      cv_.notify_one();
-  }
-
-  void Stop() {
-    {
-      std::lock_guard lk(m_);
-      stop_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : threads_)
-      if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
-    for (auto& t : threads_)
-      if (t.joinable()) t.detach();
-    threads_.clear();
-    std::lock_guard lk(m_);
-    stop_ = false;
-    q_.clear();
-  }
-
- private:
-  void Loop() {
-    std::unique_lock lk(m_);
-    for (;;) {
-      ++idle_;
-      cv_.wait(lk, [this] { return stop_ || !q_.empty(); });
-      --idle_;
-      if (q_.empty()) return;
-      auto job = std::move(q_.front());
-      q_.pop_front();
-      lk.unlock();
-      try {
-        job();
-      } catch (...) {
-      }
-      lk.lock();
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> q_;
-  std::vector<std::thread> threads_;
-  int idle_ = 0;
-  int max_;
-  bool stop_ = false;
-};
-
-// One call waiting for its answer.
-struct TPendingCall {
-  std::mutex m;
-  std::condition_variable cv;
-  bool done = false;
-  TNetBytes result;
-  std::exception_ptr error;
-
-  void Finish(TNetBytes r, std::exception_ptr e) {
-    std::lock_guard lk(m);
-    if (done) return;
-    done = true;
-    result = std::move(r);
-    error = e;
-    cv.notify_all();
-  }
-};
-
-class TConnection;
-using TConnectionPtr = std::shared_ptr<TConnection>;
-using TConnectWaiter = std::function<void(TConnectionPtr, std::exception_ptr)>;
-
-void PutName32(TNetBytes& b, std::size_t at, const std::string& name) {
-  std::string n = name.substr(0, kMaxNameLength);
-  b[at] = static_cast<std::uint8_t>(n.size());
-  std::memcpy(b.data() + at + 1, n.data(), n.size());
-}
 
 }  // namespace
 
@@ -177,576 +41,77 @@ TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::in
   return b;
 }
 
-struct TNetKernel::Impl {
-  explicit Impl(TNetSettings settings) : s(std::move(settings)), pool(s.MaxWorkers) {
-    self = Upper(s.StationName);
-    for (auto& [name, addr] : s.Servers) servers[Upper(name)] = addr;
-  }
-
-  TNetSettings s;
-  std::string self;
-  asio::io_context io;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
-  std::thread ioThread;
-  std::unique_ptr<tcp::acceptor> acceptor;
-  ssl::context plainContext{ssl::context::tls};
-  std::unique_ptr<ssl::context> serverTls, clientTls;
-  bool tls = false;
-  std::atomic<std::uint16_t> port{0};
-  std::atomic<bool> running{false};
-  std::atomic<bool> stopping{false};
-  TWorkerPool pool;
-
-  mutable std::mutex mu;
-  std::map<std::string, std::string> servers;
-  std::map<std::string, TConnectionPtr> peers;  // authenticated, by upper-case name
-  std::set<TConnectionPtr> all;
-  std::map<std::string, TConnectionPtr> dialing;
-  std::map<std::string, std::vector<TConnectWaiter>> dialWaiters;
-  std::set<std::string> noReconnect;
-  std::map<std::string, int> reconnectDelay;
-  std::vector<std::shared_ptr<asio::steady_timer>> reconnectTimers;
-  struct TSub {
-    std::int32_t eventNo;
-    std::string server;  // upper case
-    TEventSink sink;
-  };
-  std::map<std::int32_t, TSub> subs;
-  std::int32_t nextHandle = 1;
-  std::map<std::int32_t, std::set<std::string>> registrations;
-  std::map<std::string, std::int32_t> users;
-  std::function<bool(std::int32_t, std::int32_t)> securityCheck;
-  TCallHandler handler;
-  TCallRunner runner;
-  TExtConnectCallback ext;
-
-  ssl::context& ContextFor(bool server) { return tls ? (server ? *serverTls : *clientTls) : plainContext; }
-
-  void DoAccept();
-  void GetConnection(const std::string& upper, TConnectWaiter waiter);
-  void Dial(const std::string& upper);
-  void FinishDial(const std::string& upper, TConnectionPtr conn, std::exception_ptr error);
-  void OnAuthenticated(const TConnectionPtr& conn);
-  void OnClosed(const TConnectionPtr& conn);
-  void ScheduleReconnect(const std::string& upper);
-  void DeliverLocal(std::int32_t eventNo, const std::string& serverUpper, const std::string& sender,
-                    const TNetBytes& data);
-  void RunJob(std::function<void()> job);
-  void HandleFrame(const TConnectionPtr& conn, TNetBytes body);
-  TNetBytes RunHandler(const std::string& caller, const std::string& function, const TNetBytes& args,
-                       bool& ok);
-};
+TNetKernel::Impl::Impl(TNetSettings settings) : s(std::move(settings)) {
+  self = Upper(s.StationName);
+  for (auto& [name, addr] : s.Servers) servers[Upper(name)] = addr;
+}
 
 namespace {
 
-// One TCP (or TLS) connection to a peer station. All its I/O runs on the
-// kernel's network thread.
-class TConnection : public std::enable_shared_from_this<TConnection> {
- public:
-  enum class TState { Handshake, Open, Closed };
-
-  TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing)
-      : k_(k),
-        stream_(std::move(socket), k->ContextFor(!outgoing)),
-        timer_(k->io),
-        watchdog_(k->io),
-        outgoing_(outgoing) {}
-
-  TNetKernel::Impl* k_;
-  ssl::stream<tcp::socket> stream_;
-  asio::steady_timer timer_;
-  // Checks a few times per frame time-out whether a started frame or write
-  // is overdue; cheaper than a timer per frame.
-  asio::steady_timer watchdog_;
-  bool outgoing_;
-  TState state = TState::Handshake;
-  std::string peerName;   // as the peer spelled it
-  std::string peerUpper;  // the key in the kernel's maps
-  std::string peerAddress;
-  std::uint32_t nextCallId = 1;                                     // guarded by k_->mu
-  std::map<std::uint32_t, std::shared_ptr<TPendingCall>> calls;     // guarded by k_->mu
-  int closeCode = kNetErrConnection;  // what a dialler's waiters are told
-  bool handedOver = false;
-
-  tcp::socket& Socket() { return stream_.next_layer(); }
-
-  // -- reading ---------------------------------------------------------------
-
-  template <class Handler>
-  void AsyncReadSome(asio::mutable_buffer b, Handler&& h) {
-    if (k_->tls)
-      stream_.async_read_some(b, std::forward<Handler>(h));
-    else
-      Socket().async_read_some(b, std::forward<Handler>(h));
-  }
-
-  template <class Handler>
-  void AsyncReadExactly(asio::mutable_buffer b, Handler&& h) {
-    if (k_->tls)
-      asio::async_read(stream_, b, std::forward<Handler>(h));
-    else
-      asio::async_read(Socket(), b, std::forward<Handler>(h));
-  }
-
-  // Reads one frame body of at most limit bytes. After authentication a frame
-  // that has started must complete within the frame time-out.
-  void ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame) {
-    headerGot_ = 0;
-    ReadHeader(limit, std::move(onFrame));
-  }
-
-  void ReadHeader(std::uint32_t limit, std::function<void(TNetBytes)> onFrame) {
-    auto self = shared_from_this();
-    AsyncReadSome(asio::buffer(header_.data() + headerGot_, kHeaderSize - headerGot_),
-                  [this, self, limit, onFrame = std::move(onFrame)](error_code ec, std::size_t n) mutable {
-                    if (ec) return Close("connection closed by peer");
-                    if (headerGot_ == 0 && state == TState::Open) readStartedMs_ = NowMs();
-                    headerGot_ += n;
-                    if (headerGot_ < kHeaderSize) return ReadHeader(limit, std::move(onFrame));
-                    std::uint32_t len;
-                    try {
-                      len = CheckedFrameLength(header_.data(), limit);
-                    } catch (const ENetProtocolError& e) {
-                      return Close(e.Message());
-                    }
-                    auto body = std::make_shared<TNetBytes>(len);
-                    AsyncReadExactly(asio::buffer(*body),
-                                     [this, self, body, onFrame = std::move(onFrame)](error_code ec2, std::size_t) {
-                                       if (ec2) return Close("connection closed by peer");
-                                       readStartedMs_ = 0;
-                                       onFrame(std::move(*body));
-                                     });
-                  });
-  }
-
-  void ReadLoop() {
-    auto self = shared_from_this();
-    ReadFrame(k_->s.MaxFrameSize, [this, self](TNetBytes body) {
-      if (state != TState::Open) return;
-      try {
-        k_->HandleFrame(self, std::move(body));
-      } catch (const std::exception& e) {
-        return Close(std::string("protocol error: ") + e.what());
-      }
-      if (state == TState::Open) ReadLoop();
-    });
-  }
-
-  // -- timers ----------------------------------------------------------------
-
-  void ArmTimer(int ms, const char* reason) {
-    std::uint64_t seq = ++timerSeq_;
-    timer_.expires_after(std::chrono::milliseconds(ms));
-    auto self = shared_from_this();
-    timer_.async_wait([this, self, seq, reason](error_code ec) {
-      if (ec || seq != timerSeq_) return;
-      Close(reason);
-    });
-  }
-
-  static std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-
-  void Watch() {
-    int tick = std::clamp(k_->s.FrameTimeout / 4, 1, 1000);
-    watchdog_.expires_after(std::chrono::milliseconds(tick));
-    auto self = shared_from_this();
-    watchdog_.async_wait([this, self](error_code ec) {
-      if (ec || state != TState::Open) return;
-      std::int64_t now = NowMs();
-      if (readStartedMs_ && now - readStartedMs_ > k_->s.FrameTimeout) return Close("stalled frame");
-      if (writeStartedMs_ && now - writeStartedMs_ > k_->s.FrameTimeout) return Close("write stalled");
-      Watch();
-    });
-  }
-
-  void DisarmTimer() {
-    ++timerSeq_;
-    timer_.cancel();
-  }
-
-  // -- writing ---------------------------------------------------------------
-
-  // Sends a frame from any thread. A plain connection with nothing queued
-  // writes at once from the calling thread, which saves a hand-over to the
-  // network thread per call; the rest queues for the network thread.
-  void Send(std::shared_ptr<TNetBytes> frame) {
-    std::unique_lock lk(writeMutex_);
-    if (writeClosed_) return;
-    std::size_t offset = 0;
-    if (!k_->tls && !writing_ && out_.empty()) {
-      ssize_t n = ::send(Socket().native_handle(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n == static_cast<ssize_t>(frame->size())) return;
-      if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        lk.unlock();
-        return PostClose("write failed");
-      }
-      if (n > 0) offset = static_cast<std::size_t>(n);
-    }
-    if (offset) frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
-    queued_ += frame->size();
-    out_.push_back(std::move(frame));
-    // A peer that reads nothing while we queue without bound is as good as gone.
-    if (queued_ > 4ull * k_->s.MaxFrameSize + (1u << 20)) {
-      lk.unlock();
-      return PostClose("peer does not read");
-    }
-    if (!writing_) {
-      writing_ = true;
-      auto self = shared_from_this();
-      asio::post(k_->io, [this, self] { WriteNext(); });
-    }
-  }
-
-  void SendFrame(TNetBytes frame) { Send(std::make_shared<TNetBytes>(std::move(frame))); }
-
-  void PostClose(const char* reason) {
-    auto self = shared_from_this();
-    asio::post(k_->io, [this, self, reason] { Close(reason); });
-  }
-
-  // Network thread: writes the queue's first frame.
-  void WriteNext() {
-    std::shared_ptr<TNetBytes> front;
-    {
-      std::lock_guard lk(writeMutex_);
-      if (writeClosed_) return;
-      if (out_.empty()) {
-        writing_ = false;
-      } else {
-        front = out_.front();
-      }
-    }
-    if (!front) {
-      if (closeAfterWrite_) Close(closeReason_);
-      return;
-    }
-    auto self = shared_from_this();
-    writeStartedMs_ = NowMs();
-    auto done = [this, self, front](error_code ec, std::size_t) {
-      writeStartedMs_ = 0;
-      if (ec) return Close("write failed");
-      {
-        std::lock_guard lk(writeMutex_);
-        queued_ -= front->size();
-        if (!out_.empty()) out_.pop_front();
-      }
-      WriteNext();
-    };
-    if (k_->tls)
-      asio::async_write(stream_, asio::buffer(*front), done);
-    else
-      asio::async_write(Socket(), asio::buffer(*front), done);
-  }
-
-  // Network thread: sends the frame, then closes.
-  void SendAndClose(TNetBytes frame, std::string reason) {
-    closeAfterWrite_ = true;
-    closeReason_ = std::move(reason);
-    SendFrame(std::move(frame));
-    bool pending;
-    {
-      std::lock_guard lk(writeMutex_);
-      pending = writing_;
-    }
-    if (!pending) return Close(closeReason_);
-    ArmTimer(1000, "closing");
-  }
-
-  // -- life ------------------------------------------------------------------
-
-  void Close(const std::string& reason) {
-    if (state == TState::Closed) return;
-    state = TState::Closed;
-    {
-      // No thread may write to the descriptor once it is closed (its number may be reused).
-      std::lock_guard lk(writeMutex_);
-      writeClosed_ = true;
-    }
-    closeReason_ = reason;
-    DisarmTimer();
-    watchdog_.cancel();
-    error_code ignored;
-    // A handed-over socket lives on in its duplicate: closing our descriptor is enough.
-    if (!handedOver) Socket().shutdown(tcp::socket::shutdown_both, ignored);
-    Socket().close(ignored);
-    k_->OnClosed(shared_from_this());
-  }
-
-  const std::string& CloseReason() const { return closeReason_; }
-
-  // -- accepting side ----------------------------------------------------------
-
-  void StartInbound() {
-    error_code ec;
-    auto ep = Socket().remote_endpoint(ec);
-    if (!ec) peerAddress = ep.address().to_string();
-    Socket().set_option(tcp::no_delay(true), ec);
-    ArmTimer(k_->s.HandshakeTimeout, "hello timed out");
-    Peek();
-  }
-
-  // Looks at the first bytes without taking them: the kernel's preface, a TLS
-  // handshake, or another protocol for the external-connection callback.
-  void Peek() {
-    auto self = shared_from_this();
-    Socket().async_wait(tcp::socket::wait_read, [this, self](error_code ec) {
-      if (state == TState::Closed) return;
-      if (ec) return Close("connection closed before hello");
-      std::array<char, kPrefaceSize> buf{};
-      std::size_t n = Socket().receive(asio::buffer(buf), tcp::socket::message_peek, ec);
-      if (ec || n == 0) return Close("connection closed before hello");
-      if (k_->tls && static_cast<std::uint8_t>(buf[0]) == 0x16) return StartServerTls();
-      if (std::memcmp(buf.data(), kPreface, n) != 0) return HandOver();
-      if (n < kPrefaceSize) {
-        // Part of the preface has arrived; look again shortly.
-        auto t = std::make_shared<asio::steady_timer>(k_->io, std::chrono::milliseconds(2));
-        t->async_wait([this, self, t](error_code) { Peek(); });
-        return;
-      }
-      if (k_->tls) return Close("plain connection refused: TLS is required");
-      Socket().receive(asio::buffer(buf), 0, ec);
-      if (ec) return Close("connection closed before hello");
-      ReadHello();
-    });
-  }
-
-  void HandOver() {
-    TNetKernel::TExtConnectCallback cb;
-    {
-      std::lock_guard lk(k_->mu);
-      cb = k_->ext;
-    }
-    if (!cb) return Close("not a kernel connection");
-    int fd = ::dup(Socket().native_handle());
-    handedOver = true;
-    Close("handed to the external-connection callback");
-    if (fd >= 0) {
-      try {
-        cb(fd);
-      } catch (...) {
-      }
-    }
-  }
-
-  void StartServerTls() {
-    auto self = shared_from_this();
-    stream_.async_handshake(ssl::stream_base::server, [this, self](error_code ec) {
-      if (ec) return Close("TLS handshake failed");
-      auto pre = std::make_shared<std::array<char, kPrefaceSize>>();
-      asio::async_read(stream_, asio::buffer(*pre), [this, self, pre](error_code ec2, std::size_t) {
-        if (ec2 || std::memcmp(pre->data(), kPreface, kPrefaceSize) != 0) return Close("bad preface");
-        ReadHello();
-      });
-    });
-  }
-
-  void ReadHello() {
-    auto self = shared_from_this();
-    ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
-      std::string name;
-      try {
-        TReader r(body);
-        if (r.U8() != static_cast<std::uint8_t>(TFrameKind::Hello)) throw ENetProtocolError("hello expected");
-        name = r.Name();
-        std::memcpy(clientNonce_.data(), r.Take(kNonceSize), kNonceSize);
-        r.ExpectEnd();
-      } catch (const ENetProtocolError& e) {
-        return Close(e.Message());
-      }
-      if (!ValidName(name)) return Refuse("bad station name");
-      credential_ = k_->s.PeerCredential ? k_->s.PeerCredential(name) : k_->s.Credential;
-      if (credential_.empty()) return Refuse("unknown station");
-      peerName = name;
-      peerUpper = Upper(name);
-      serverNonce_ = NewNonce();
-      TNetBytes f;
-      auto start = BeginFrame(f, TFrameKind::Challenge);
-      TWriter w(f);
-      w.ShortString(k_->s.StationName);
-      w.Bytes(serverNonce_.data(), kNonceSize);
-      FinishFrame(f, start);
-      SendFrame(std::move(f));
-      ReadAuth();
-    });
-  }
-
-  void ReadAuth() {
-    auto self = shared_from_this();
-    ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
-      try {
-        TReader r(body);
-        if (r.U8() != static_cast<std::uint8_t>(TFrameKind::Auth)) throw ENetProtocolError("auth expected");
-        const std::uint8_t* proof = r.Take(kProofSize);
-        r.ExpectEnd();
-        auto expected = MakeProof(credential_, 'C', clientNonce_, serverNonce_, peerName, k_->s.StationName);
-        if (!SameProof(expected, proof)) return Refuse("wrong credential");
-      } catch (const ENetProtocolError& e) {
-        return Close(e.Message());
-      }
-      auto proof = MakeProof(credential_, 'S', clientNonce_, serverNonce_, peerName, k_->s.StationName);
-      credential_.assign(credential_.size(), '\0');
-      TNetBytes f;
-      auto start = BeginFrame(f, TFrameKind::Welcome);
-      TWriter(f).Bytes(proof.data(), proof.size());
-      FinishFrame(f, start);
-      SendFrame(std::move(f));
-      Opened();
-    });
-  }
-
-  void Refuse(const std::string& reason) {
-    TNetBytes f;
-    auto start = BeginFrame(f, TFrameKind::Refused);
-    TWriter(f).ShortString(reason);
-    FinishFrame(f, start);
-    SendAndClose(std::move(f), "refused: " + reason);
-  }
-
-  // -- dialling side -----------------------------------------------------------
-
-  void StartOutbound(const std::string& upper, const std::string& host, const std::string& portText) {
-    peerUpper = upper;
-    peerName = upper;
-    ArmTimer(k_->s.HandshakeTimeout, "connect timed out");
-    auto self = shared_from_this();
-    auto resolver = std::make_shared<tcp::resolver>(k_->io);
-    resolver->async_resolve(host, portText, [this, self, resolver](error_code ec, tcp::resolver::results_type res) {
-      if (state == TState::Closed) return;
-      if (ec) return Close("can not resolve address");
-      asio::async_connect(Socket(), res, [this, self](error_code ec2, const tcp::endpoint& ep) {
-        if (state == TState::Closed) return;
-        if (ec2) return Close("connection refused");
-        peerAddress = ep.address().to_string();
-        error_code ignored;
-        Socket().set_option(tcp::no_delay(true), ignored);
-        if (!k_->tls) return SendHello();
-        stream_.async_handshake(ssl::stream_base::client, [this, self](error_code ec3) {
-          if (state == TState::Closed) return;
-          if (ec3) return Close("TLS handshake failed");
-          SendHello();
-        });
-      });
-    });
-  }
-
-  void SendHello() {
-    clientNonce_ = NewNonce();
-    TNetBytes f(kPreface, kPreface + kPrefaceSize);
-    auto start = BeginFrame(f, TFrameKind::Hello);
-    TWriter w(f);
-    w.ShortString(k_->s.StationName);
-    w.Bytes(clientNonce_.data(), kNonceSize);
-    FinishFrame(f, start);
-    SendFrame(std::move(f));
-    auto self = shared_from_this();
-    ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
-      try {
-        TReader r(body);
-        auto kind = static_cast<TFrameKind>(r.U8());
-        if (kind == TFrameKind::Refused) return Refused(r.ShortString());
-        if (kind != TFrameKind::Challenge) throw ENetProtocolError("challenge expected");
-        std::string name = r.Name();
-        std::memcpy(serverNonce_.data(), r.Take(kNonceSize), kNonceSize);
-        r.ExpectEnd();
-        if (Upper(name) != peerUpper) return Close("station answered as " + name);
-        peerName = name;
-      } catch (const ENetProtocolError& e) {
-        return Close(e.Message());
-      }
-      auto proof = MakeProof(k_->s.Credential, 'C', clientNonce_, serverNonce_, k_->s.StationName, peerName);
-      TNetBytes a;
-      auto st = BeginFrame(a, TFrameKind::Auth);
-      TWriter(a).Bytes(proof.data(), proof.size());
-      FinishFrame(a, st);
-      SendFrame(std::move(a));
-      ReadWelcome();
-    });
-  }
-
-  void ReadWelcome() {
-    auto self = shared_from_this();
-    ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
-      try {
-        TReader r(body);
-        auto kind = static_cast<TFrameKind>(r.U8());
-        if (kind == TFrameKind::Refused) return Refused(r.ShortString());
-        if (kind != TFrameKind::Welcome) throw ENetProtocolError("welcome expected");
-        const std::uint8_t* proof = r.Take(kProofSize);
-        r.ExpectEnd();
-        auto expected = MakeProof(k_->s.Credential, 'S', clientNonce_, serverNonce_, k_->s.StationName, peerName);
-        if (!SameProof(expected, proof)) return Refused("station " + peerName + " could not prove the credential");
-      } catch (const ENetProtocolError& e) {
-        return Close(e.Message());
-      }
-      Opened();
-    });
-  }
-
-  void Refused(const std::string& reason) {
-    closeCode = kNetErrRefused;
-    Close("refused: " + reason);
-  }
-
-  void Opened() {
-    DisarmTimer();
-    state = TState::Open;
-    Watch();
-    k_->OnAuthenticated(shared_from_this());
-    if (state == TState::Open) ReadLoop();
-  }
-
- private:
-  std::array<std::uint8_t, kHeaderSize> header_{};
-  std::size_t headerGot_ = 0;
-  std::uint64_t timerSeq_ = 0;
-  std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
-  std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began
-  std::deque<std::shared_ptr<TNetBytes>> out_;
-  std::size_t queued_ = 0;    // guarded by writeMutex_
-  bool writing_ = false;      // guarded by writeMutex_: the network thread owns the queue's head
-  bool writeClosed_ = false;  // guarded by writeMutex_
-  std::mutex writeMutex_;
-  bool closeAfterWrite_ = false;
-  std::string closeReason_;
-  TNonce clientNonce_{};
-  TNonce serverNonce_{};
-  std::string credential_;
-};
-
-std::exception_ptr ConnectionError(const std::string& server, const std::string& reason,
-                                   int code = kNetErrConnection) {
-  return std::make_exception_ptr(ENetError(code, "Connection to station " + server + " failed: " + reason));
+TNetBytes EncodeErrorInfo(const TNetErrorInfo& info) {
+  TNetBytes out;
+  TWriter w(out);
+  w.I32(info.Code);
+  w.LongString(info.Message);
+  std::size_t n = std::min(info.Stack.size(), kMaxErrorStack);
+  w.U8(static_cast<std::uint8_t>(n));
+  for (std::size_t i = 0; i < n; ++i) w.I32(info.Stack[i]);
+  w.LongBytes(info.Args.data(), info.Args.size());
+  return out;
 }
 
-TNetBytes EventFrame(TFrameKind kind, std::int32_t eventNo, const TNetBytes* data) {
-  TNetBytes f;
-  auto start = BeginFrame(f, kind);
-  TWriter w(f);
-  w.I32(eventNo);
-  if (data) w.Bytes(data->data(), data->size());
-  FinishFrame(f, start);
+std::shared_ptr<TNetBytes> ReplyFrame(std::uint32_t id, bool ok, const TNetBytes& payload) {
+  auto f = std::make_shared<TNetBytes>();
+  auto start = BeginFrame(*f, TFrameKind::Reply);
+  TWriter w(*f);
+  w.U32(id);
+  w.U8(ok ? kReplyOk : kReplyError);
+  w.Bytes(payload.data(), payload.size());
+  FinishFrame(*f, start);
   return f;
 }
 
+// Counts a call in flight on its connection until the job that serves it is
+// gone, run or dropped.
+struct TInFlight {
+  std::shared_ptr<TConnection> conn;
+  std::size_t bytes;
+  ~TInFlight() {
+    conn->callsInFlight.fetch_sub(1);
+    conn->bytesInFlight.fetch_sub(bytes);
+  }
+};
+
 }  // namespace
 
-// ---------------------------------------------------------------------------
-// Impl
+void TNetKernel::Impl::Log(const std::string& line) { ErrorKernel().OutStringToLog(0, line); }
 
 void TNetKernel::Impl::DoAccept() {
   acceptor->async_accept([this](error_code ec, tcp::socket socket) {
     if (stopping || !acceptor->is_open()) return;
     if (!ec) {
       auto conn = std::make_shared<TConnection>(this, std::move(socket), false);
+      const char* full = nullptr;
       {
         std::lock_guard lk(mu);
-        all.insert(conn);
+        if (static_cast<int>(all.size()) >= s.MaxConnections)
+          full = "too many connections";
+        else if (pendingHandshakes >= s.MaxPendingHandshakes)
+          full = "too many pending handshakes";
+        if (!full) {
+          all.insert(conn);
+          ++pendingHandshakes;
+          conn->countedHandshake = true;
+        }
       }
-      conn->StartInbound();
+      if (full) {
+        error_code ignored;
+        auto ep = conn->Socket().remote_endpoint(ignored);
+        Log("Station " + s.StationName + " turned away a connection from " + ep.address().to_string() + ": " + full);
+        conn->Socket().close(ignored);
+      } else {
+        conn->StartInbound();
+      }
     }
     DoAccept();
   });
@@ -811,6 +176,7 @@ void TNetKernel::Impl::OnAuthenticated(const TConnectionPtr& conn) {
   TConnectionPtr replaced;
   {
     std::lock_guard lk(mu);
+    if (std::exchange(conn->countedHandshake, false)) --pendingHandshakes;
     if (stopping) {
       conn->state = TConnection::TState::Handshake;
     } else {
@@ -841,7 +207,12 @@ void TNetKernel::Impl::OnClosed(const TConnectionPtr& conn) {
   {
     std::lock_guard lk(mu);
     all.erase(conn);
-    calls.swap(conn->calls);
+    if (std::exchange(conn->countedHandshake, false)) --pendingHandshakes;
+    {
+      std::lock_guard g(conn->callsMu);
+      calls.swap(conn->calls);
+      conn->callsClosed = true;
+    }
     auto d = dialing.find(conn->peerUpper);
     wasDialing = conn->outgoing_ && d != dialing.end() && d->second == conn;
     auto it = peers.find(conn->peerUpper);
@@ -926,16 +297,84 @@ void TNetKernel::Impl::DeliverLocal(std::int32_t eventNo, const std::string& ser
   }
 }
 
-void TNetKernel::Impl::RunJob(std::function<void()> job) {
-  TCallRunner r;
+int TNetKernel::Impl::AuthFailed(const std::string& address) {
+  std::lock_guard lk(mu);
+  // Addresses are forgotten wholesale rather than let a spray of them grow the map.
+  if (authFailures.size() > 10000) authFailures.clear();
+  int failures = ++authFailures[address];
+  if (failures < 2 || s.AuthFailureDelay <= 0) return 0;
+  // Doubles per failure, short of the hello's own time-out so the refusal still arrives.
+  long long delay = static_cast<long long>(s.AuthFailureDelay) << std::min(failures - 2, 16);
+  return static_cast<int>(std::min<long long>(delay, std::max(0, s.HandshakeTimeout / 2)));
+}
+
+void TNetKernel::Impl::AuthSucceeded(const std::string& address) {
+  std::lock_guard lk(mu);
+  authFailures.erase(address);
+}
+
+bool TNetKernel::Impl::HandOver(std::unique_ptr<TNetExtConnection> conn) {
+  TExtConnectCallback cb;
   {
     std::lock_guard lk(mu);
-    r = runner;
+    cb = ext;
   }
-  if (r)
-    r(std::move(job));
+  std::shared_ptr<const TCallRunner> r = runner.load();
+  if (!cb) return false;
+  // The callback may block on its connection for long: it runs off the
+  // network thread, and a callback that throws still closes the connection
+  // (the owner is destroyed as the exception leaves).
+  auto owned = std::make_shared<std::unique_ptr<TNetExtConnection>>(std::move(conn));
+  auto job = [cb = std::move(cb), owned] { cb(std::move(*owned)); };
+  try {
+    if (r && *r)
+      (*r)(std::move(job));
+    else
+      RunInPoolTask(std::move(job), "External connection");
+  } catch (const std::exception& e) {
+    Log("Station " + s.StationName + " could not hand over a connection: " + e.what());
+  }
+  return true;
+}
+
+void TNetKernel::Impl::RunJob(std::function<void()> job) {
+  std::shared_ptr<const TCallRunner> r = runner.load();
+  auto wrapped = [keep = weakSelf.lock(), job = std::move(job)] {
+    if (!keep->EnterJob()) return;
+    struct TLeave {
+      Impl& k;
+      ~TLeave() { k.LeaveJob(); }
+    } leave{*keep};
+    job();
+  };
+  if (r && *r)
+    (*r)(std::move(wrapped));
   else
-    pool.Run(std::move(job));
+    RunInPoolTask(std::move(wrapped), "Remote call");
+}
+
+bool TNetKernel::Impl::EnterJob() {
+  std::lock_guard lk(jobsMu);
+  if (draining) return false;
+  jobTasks.insert(GetTaskHandle());
+  return true;
+}
+
+void TNetKernel::Impl::LeaveJob() {
+  std::lock_guard lk(jobsMu);
+  jobTasks.erase(jobTasks.find(GetTaskHandle()));
+  jobsLeft.notify_all();
+}
+
+void TNetKernel::Impl::DrainJobs() {
+  const int self = GetTaskHandle();
+  std::unique_lock lk(jobsMu);
+  draining = true;
+  for (int task : jobTasks)
+    if (task >= 0 && task != self) TerminateEx(task);
+  // A job of this station that stops the station itself cannot wait for itself.
+  const std::size_t own = self >= 0 ? jobTasks.count(self) : 0;
+  jobsLeft.wait(lk, [&] { return jobTasks.size() <= own; });
 }
 
 TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, const std::string& function,
@@ -945,17 +384,15 @@ TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, const std::str
     explicit TCallerScope(const std::string& c) : saved(std::exchange(tCurrentCaller, c)) {}
     ~TCallerScope() { tCurrentCaller = std::move(saved); }
   } scope(caller);
-  TCallHandler h;
-  {
-    std::lock_guard lk(mu);
-    h = handler;
-  }
+  std::shared_ptr<const TCallHandler> h = handler.load();
   TNetErrorInfo info;
   try {
-    if (!h) throw ENetError(kNetErrUnknownFunction, "Function " + function + " is not registered");
-    TNetBytes result = h(function, args);
+    if (!h || !*h) throw ENetError(kNetErrUnknownFunction, "Function " + function + " is not registered");
+    TNetBytes result = (*h)(function, args);
     ok = true;
     return result;
+  } catch (const TTaskTerminate&) {
+    throw;  // the serving task was asked to end: it must end, not answer
   } catch (const ENetRemoteError& e) {
     info = e.Info;
   } catch (const ENetError& e) {
@@ -970,15 +407,7 @@ TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, const std::str
     info.Message = "Unknown exception";
   }
   ok = false;
-  TNetBytes out;
-  TWriter w(out);
-  w.I32(info.Code);
-  w.LongString(info.Message);
-  std::size_t n = std::min(info.Stack.size(), kMaxErrorStack);
-  w.U8(static_cast<std::uint8_t>(n));
-  for (std::size_t i = 0; i < n; ++i) w.I32(info.Stack[i]);
-  w.LongBytes(info.Args.data(), info.Args.size());
-  return out;
+  return EncodeErrorInfo(info);
 }
 
 namespace {
@@ -1007,20 +436,38 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       r.I32();  // the caller's time-out; the caller enforces it
       std::string function = r.Name();
       auto args = std::make_shared<TNetBytes>(r.Rest());
+      // One peer may not hold more than its share of calls and memory.
+      if (conn->callsInFlight.load() >= s.MaxCallsInFlight ||
+          conn->bytesInFlight.load() + args->size() > s.MaxBytesInFlight) {
+        std::string why = "Station " + s.StationName + " refused call " + function + " of station " +
+                          conn->peerName + ": too many calls in flight (" +
+                          std::to_string(conn->callsInFlight.load()) + ")";
+        Log(why);
+        if (!(flags & kCallNoReply)) {
+          TNetErrorInfo info;
+          info.Code = kNetErrBusy;
+          info.Message = why;
+          info.Stack = {kNetErrBusy};
+          conn->Send(ReplyFrame(id, false, EncodeErrorInfo(info)));
+        }
+        return;
+      }
+      if (auto q = quick.load(); q && q->count(Upper(function))) {
+        bool ok = false;
+        TNetBytes payload = RunHandler(conn->peerName, function, *args, ok);
+        if (!(flags & kCallNoReply)) conn->Send(ReplyFrame(id, ok, payload));
+        return;
+      }
+      conn->callsInFlight.fetch_add(1);
+      conn->bytesInFlight.fetch_add(args->size());
+      std::shared_ptr<TInFlight> inFlight(new TInFlight{conn, args->size()});
       std::weak_ptr<TConnection> weak = conn;
       std::string caller = conn->peerName;
-      RunJob([this, weak, id, flags, function, args, caller] {
+      RunJob([this, weak, id, flags, function, args, caller, inFlight] {
         bool ok = false;
         TNetBytes payload = RunHandler(caller, function, *args, ok);
         if (flags & kCallNoReply) return;
-        TNetBytes f;
-        auto start = BeginFrame(f, TFrameKind::Reply);
-        TWriter w(f);
-        w.U32(id);
-        w.U8(ok ? kReplyOk : kReplyError);
-        w.Bytes(payload.data(), payload.size());
-        FinishFrame(f, start);
-        if (auto c = weak.lock()) c->Send(std::make_shared<TNetBytes>(std::move(f)));
+        if (auto c = weak.lock()) c->Send(ReplyFrame(id, ok, payload));
       });
       return;
     }
@@ -1029,7 +476,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       std::uint8_t status = r.U8();
       std::shared_ptr<TPendingCall> call;
       {
-        std::lock_guard lk(mu);
+        std::lock_guard lk(conn->callsMu);
         auto it = conn->calls.find(id);
         if (it != conn->calls.end()) {
           call = it->second;
@@ -1061,6 +508,11 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
     case TFrameKind::Event:
     case TFrameKind::Fire: {
       std::int32_t no = r.I32();
+      if (IsKernelEvent(no)) {
+        Log("Station " + s.StationName + " refused kernel event " + std::to_string(no) + " sent by station " +
+            conn->peerName + " (" + conn->peerAddress + ")");
+        return;
+      }
       TNetBytes data = r.Rest();
       DeliverLocal(no, kind == TFrameKind::Event ? conn->peerUpper : self, conn->peerName, data);
       return;
@@ -1077,6 +529,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
 // TNetKernel
 
 TNetKernel::TNetKernel(TNetSettings settings) : d_(std::make_shared<Impl>(std::move(settings))) {
+  d_->weakSelf = d_;
   if (!ValidName(d_->s.StationName))
     throw ENetError(kNetErrUnknownStation, "Station name must have 1 to 31 printable characters");
 }
@@ -1086,6 +539,10 @@ TNetKernel::~TNetKernel() { Stop(); }
 void TNetKernel::Start() {
   if (d_->running) return;
   d_->stopping = false;
+  {
+    std::lock_guard lk(d_->jobsMu);
+    d_->draining = false;
+  }
   if (nettls::Enabled(d_->s)) {
     d_->serverTls = nettls::MakeContext(d_->s, true);
     d_->clientTls = nettls::MakeContext(d_->s, false);
@@ -1168,7 +625,7 @@ void TNetKernel::Stop() {
   });
   d_->work.reset();
   d_->ioThread.join();
-  d_->pool.Stop();
+  d_->DrainJobs();
   std::lock_guard lk(d_->mu);
   d_->peers.clear();
   d_->all.clear();
@@ -1190,13 +647,17 @@ void TNetKernel::SetServerAddress(const std::string& station, const std::string&
 }
 
 void TNetKernel::SetCallHandler(TCallHandler handler) {
-  std::lock_guard lk(d_->mu);
-  d_->handler = std::move(handler);
+  d_->handler.store(std::make_shared<const TCallHandler>(std::move(handler)));
 }
 
 void TNetKernel::SetCallRunner(TCallRunner runner) {
-  std::lock_guard lk(d_->mu);
-  d_->runner = std::move(runner);
+  d_->runner.store(std::make_shared<const TCallRunner>(std::move(runner)));
+}
+
+void TNetKernel::SetQuickFunctions(const std::vector<std::string>& functions) {
+  auto names = std::make_shared<std::set<std::string>>();
+  for (auto& f : functions) names->insert(Upper(f));
+  d_->quick.store(std::move(names));
 }
 
 void TNetKernel::SetExtConnectCallback(TExtConnectCallback callback) {
@@ -1256,33 +717,26 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
     // network thread connects first.
     std::lock_guard lk(d->mu);
     auto it = d->peers.find(upper);
-    if (it != d->peers.end()) {
-      open = it->second;
-      std::uint32_t id = open->nextCallId++;
-      if (id == 0) id = open->nextCallId++;
-      open->calls[id] = call;
-      *placed = {open, id};
-      PatchCallId(*frame, id);
-    }
+    if (it != d->peers.end()) open = it->second;
   }
-  if (open)
+  std::uint32_t openId = 0;
+  if (open && open->PlaceCall(call, openId)) {
+    *placed = {open, openId};
+    PatchCallId(*frame, openId);
     open->Send(frame);
-  else
+  } else
   asio::post(d->io, [d, upper, call, frame, placed] {
     d->GetConnection(upper, [d, call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
       if (err) return call->Finish({}, err);
       {
-        std::lock_guard lk(d->mu);
-        {
-          std::lock_guard g(call->m);
-          if (call->done) return;
-        }
-        std::uint32_t id = conn->nextCallId++;
-        if (id == 0) id = conn->nextCallId++;
-        conn->calls[id] = call;
-        *placed = {conn, id};
-        PatchCallId(*frame, id);
+        std::lock_guard g(call->m);
+        if (call->done) return;
       }
+      std::uint32_t id = 0;
+      if (!conn->PlaceCall(call, id))
+        return call->Finish({}, ConnectionError(conn->peerName, conn->CloseReason()));
+      *placed = {conn, id};
+      PatchCallId(*frame, id);
       conn->Send(frame);
     });
   });
@@ -1295,9 +749,11 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   if (!clock.WaitUntil(lk, call->cv, deadline, [&] { return call->done; })) {
     call->done = true;
     lk.unlock();
-    asio::post(d->io, [d, placed] {
-      std::lock_guard g(d->mu);
-      if (auto c = placed->first.lock()) c->calls.erase(placed->second);
+    asio::post(d->io, [placed] {
+      if (auto c = placed->first.lock()) {
+        std::lock_guard g(c->callsMu);
+        c->calls.erase(placed->second);
+      }
     });
     throw ENetError(kNetErrTimeout, "Remote call " + function + " to " + server + " timed out after " +
                                         std::to_string(timeoutMs) + " ms");

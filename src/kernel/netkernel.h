@@ -23,6 +23,7 @@ inline constexpr int kNetErrConnection = 219;        // could not connect, or th
 inline constexpr int kNetErrTimeout = 220;           // no answer within the call's time-out
 inline constexpr int kNetErrRefused = 221;           // the peer refused the hello
 inline constexpr int kNetErrUnknownFunction = 222;   // the server has no such function
+inline constexpr int kNetErrBusy = 223;              // the caller has too many calls or bytes in flight
 inline constexpr int kNetErrCallFailed = 232;        // wraps every failed remote call
 
 // Event numbers of the kernel's own events, delivered to listeners of this
@@ -75,12 +76,18 @@ struct TNetSettings {
   std::map<std::string, std::string> Servers;  // station name -> "host:port"
   std::string CertFile, KeyFile;     // both set: TLS for every connection
   std::string CAFile;                // certificates that peers' certificates must chain to
+  std::string KeyPassphrase;         // for an enciphered key file; never logged
   std::uint32_t MaxFrameSize = 64u << 20;
   int HandshakeTimeout = 10000;      // milliseconds for connect, TLS and hello
   int FrameTimeout = 30000;          // a started frame must complete within this
   int ReconnectDelay = 1000;         // first retry after a lost outgoing connection; 0 = none
   int ReconnectMaxDelay = 60000;
-  int MaxWorkers = 64;               // threads of the default call runner
+  // Limits that keep one peer from starving the others.
+  int MaxCallsInFlight = 32;                      // per connection; more are refused with kNetErrBusy
+  std::size_t MaxBytesInFlight = 256u << 20;      // argument bytes of a connection's unanswered calls
+  int MaxConnections = 1000;                      // open connections, all kinds
+  int MaxPendingHandshakes = 64;                  // accepted connections not yet authenticated
+  int AuthFailureDelay = 200;                     // ms; doubles with each further wrong credential from an address
 };
 
 // A new event block: 44-byte header (total size, sender name, event number,
@@ -88,17 +95,36 @@ struct TNetSettings {
 TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::int32_t handle,
                         const std::uint8_t* data, std::size_t size);
 
+// A connection on the station's port that speaks another protocol (after TLS
+// when the station uses it), handed over with the bytes already read.
+// Destroying it closes it. One thread at a time; a task gives up the baton
+// while it blocks in Read or Write.
+class TNetExtConnection {
+ public:
+  virtual ~TNetExtConnection() = default;
+  // Up to size bytes into data (first those read before the hand-over),
+  // waiting at most timeoutMs (-1: no limit); 0 at the end of the stream.
+  // Raises ENetError (kNetErrTimeout when nothing came in time).
+  virtual std::size_t Read(void* data, std::size_t size, int timeoutMs) = 0;
+  // Writes all of data; raises ENetError.
+  virtual void Write(const void* data, std::size_t size) = 0;
+  virtual bool Tls() const = 0;
+  virtual std::string PeerAddress() const = 0;
+};
+
 class TNetKernel {
  public:
   // Runs a remote function: answers its results or raises (ENetRemoteError to
   // send a failure with stack and arguments; any other exception sends its message).
   using TCallHandler = std::function<TNetBytes(const std::string& function, const TNetBytes& args)>;
-  // Runs an incoming call's job somewhere; the default runs it on a kernel worker thread.
+  // Runs an incoming call's job somewhere; the default runs it in a pooled
+  // worker task holding the baton (RunInPoolTask).
   using TCallRunner = std::function<void(std::function<void()> job)>;
   // Receives an event block; runs on the kernel's network thread and must not block.
   using TEventSink = std::function<void(std::int32_t eventNo, TNetBytes block)>;
-  // Takes over a connected socket whose first bytes are not the kernel's preface.
-  using TExtConnectCallback = std::function<void(int socketFd)>;
+  // Takes over a connection whose first bytes are not the kernel's preface;
+  // runs off the network thread (through the call runner).
+  using TExtConnectCallback = std::function<void(std::unique_ptr<TNetExtConnection> connection)>;
 
   explicit TNetKernel(TNetSettings settings);
   ~TNetKernel();
@@ -122,6 +148,10 @@ class TNetKernel {
   void SetCallHandler(TCallHandler handler);
   void SetCallRunner(TCallRunner runner);
   void SetExtConnectCallback(TExtConnectCallback callback);
+  // Functions whose handler is quick and needs no baton (no kernel waits, no
+  // state the tasks share): they run on the network thread itself, which
+  // saves the hand-over to a task per call. Names ignore ASCII case.
+  void SetQuickFunctions(const std::vector<std::string>& functions);
 
   // Calls function on server and waits at most timeoutMs (negative: no limit).
   // Raises ENetRemoteError for a remote failure and ENetError for the rest.

@@ -1,8 +1,10 @@
 #include "kernel/taskkernel.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -11,10 +13,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/task0notify.h"
 
 namespace vq {
 
@@ -57,10 +59,13 @@ struct Kernel {
   bool initFinal = false;
   int sleepTime = 0;
   std::vector<size_t> varSizes;
-  std::vector<std::thread> threads;
+  // Threads of ended tasks, joined by the next task that ends or starts, so
+  // no more than one ended thread waits for its join at a time.
+  std::vector<pthread_t> ended;
   std::condition_variable taskEnded;
   std::deque<std::shared_ptr<SynchroItem>> synchro;
   std::function<void()> synchroNotify;
+  std::function<void()> task0SignalNotify;
 };
 
 Kernel& K() {
@@ -149,12 +154,23 @@ bool WaitForKind(int32_t kind, TTaskSignal& signal, int32_t timeOut, bool ignore
   return false;
 }
 
+void JoinThreads(const std::vector<pthread_t>& threads) {
+  for (pthread_t th : threads) pthread_join(th, nullptr);
+}
+
 void FinishTask(const std::shared_ptr<TaskRec>& t) {
   Kernel& k = K();
-  std::lock_guard<std::mutex> lock(k.m);
-  k.tasks.erase(t->number);
-  if (k.owner == t.get()) ReleaseBaton(k);
-  k.taskEnded.notify_all();
+  std::vector<pthread_t> others;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    k.tasks.erase(t->number);
+    if (k.owner == t.get()) ReleaseBaton(k);
+    others.swap(k.ended);
+    k.ended.push_back(pthread_self());
+    k.taskEnded.notify_all();
+  }
+  // The others have passed this point already and end at once.
+  JoinThreads(others);
 }
 
 void TaskBody(std::shared_ptr<TaskRec> t, std::function<void()> proc) {
@@ -177,6 +193,30 @@ void TaskBody(std::shared_ptr<TaskRec> t, std::function<void()> proc) {
   tCurrent.reset();
 }
 
+struct TaskStart {
+  std::shared_ptr<TaskRec> task;
+  std::function<void()> proc;
+};
+
+void* TaskThreadMain(void* arg) {
+  std::unique_ptr<TaskStart> start(static_cast<TaskStart*>(arg));
+  TaskBody(std::move(start->task), std::move(start->proc));
+  return nullptr;
+}
+
+// The platform's default stack size for new threads.
+size_t DefaultStackSize() {
+  static const size_t size = [] {
+    pthread_attr_t attr;
+    size_t bytes = 0;
+    pthread_attr_init(&attr);
+    pthread_attr_getstacksize(&attr, &bytes);
+    pthread_attr_destroy(&attr);
+    return bytes;
+  }();
+  return size;
+}
+
 void CompleteSynchro(SynchroItem& item) {
   item.finished = true;
   if (item.waiter) item.waiter->cv.notify_all();
@@ -190,11 +230,36 @@ int NewTask(std::function<void()> proc, int stackSize, void* data, std::string_v
   auto t = std::make_shared<TaskRec>();
   t->comment = std::string(comment.substr(0, 255));
   t->data = data;
+  std::vector<pthread_t> ended;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    ended.swap(k.ended);
+  }
+  // Ended threads exit right after they leave the kernel.
+  JoinThreads(ended);
   std::lock_guard<std::mutex> lock(k.m);
   t->number = k.nextNumber++;
   k.tasks[t->number] = t;
-  k.threads.emplace_back(TaskBody, t, std::move(proc));
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  size_t stack = std::max(DefaultStackSize(), stackSize > 0 ? static_cast<size_t>(stackSize) : size_t{0});
+  int rc = pthread_attr_setstacksize(&attr, stack);
+  pthread_t thread;
+  auto start = std::make_unique<TaskStart>(TaskStart{t, std::move(proc)});
+  if (rc == 0) rc = pthread_create(&thread, &attr, TaskThreadMain, start.get());
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    k.tasks.erase(t->number);
+    throw ETaskKernelError("Can not start task \"" + t->comment + "\": " + std::strerror(rc));
+  }
+  start.release();
   return t->number;
+}
+
+void SetCurrentTaskComment(std::string_view comment) {
+  if (!tCurrent) return;
+  std::lock_guard<std::mutex> lock(K().m);
+  tCurrent->comment = std::string(comment.substr(0, 255));
 }
 
 int GetTaskHandle() { return tCurrent ? tCurrent->number : -1; }
@@ -213,11 +278,17 @@ bool GetTaskInfo(int task, TTaskInfo& info) {
 
 bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
   Kernel& k = K();
-  std::lock_guard<std::mutex> lock(k.m);
-  auto it = k.tasks.find(task);
-  if (it == k.tasks.end()) return false;
-  it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
-  it->second->cv.notify_all();
+  std::function<void()> notify;
+  {
+    std::lock_guard<std::mutex> lock(k.m);
+    auto it = k.tasks.find(task);
+    if (it == k.tasks.end()) return false;
+    it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
+    it->second->cv.notify_all();
+    // Task 0 may be blocked in its GUI loop rather than in a kernel wait.
+    if (task == 0) notify = k.task0SignalNotify;
+  }
+  if (notify) notify();
   return true;
 }
 
@@ -433,6 +504,11 @@ void SetSynchroNotify(std::function<void()> notify) {
   K().synchroNotify = std::move(notify);
 }
 
+void SetTask0SignalNotify(std::function<void()> notify) {
+  std::lock_guard<std::mutex> lock(K().m);
+  K().task0SignalNotify = std::move(notify);
+}
+
 bool IsInTrustedThread() {
   TaskRec* self = tCurrent.get();
   return self && K().owner.load(std::memory_order_acquire) == self;
@@ -480,7 +556,7 @@ void SetCurrentThreadAsNewTask0() {
 void ShutdownTaskKernel() {
   Kernel& k = K();
   std::shared_ptr<TaskRec> self = tCurrent;
-  std::vector<std::thread> threads;
+  std::vector<pthread_t> threads;
   {
     std::unique_lock<std::mutex> lock(k.m);
     k.initFinal = true;
@@ -494,9 +570,9 @@ void ShutdownTaskKernel() {
     k.synchro.clear();
     if (self && k.owner == self.get()) ReleaseBaton(k);
     k.taskEnded.wait(lock, [&] { return k.tasks.size() == (self && k.tasks.count(self->number) ? 1u : 0u); });
-    threads.swap(k.threads);
+    threads.swap(k.ended);
   }
-  for (auto& th : threads) th.join();
+  JoinThreads(threads);
   std::lock_guard<std::mutex> lock(k.m);
   if (self) k.tasks.erase(self->number);
   k.owner = nullptr;

@@ -52,9 +52,14 @@ inline constexpr int32_t kNeverSignalKind = 0x7FFFFFFF;
 inline constexpr int kTasksVersion = 122;
 
 // Starts a task running proc; it runs once it gets the baton. The comment is
-// cut to 255 characters. Returns the task number (>0). stackSize is accepted
-// for the callers' sake; tasks get the platform's default stack.
+// cut to 255 characters. Returns the task number (>0). stackSize (bytes) is a
+// minimum: smaller requests get the platform's default stack. The thread of
+// an ended task is joined soon after it ends. Raises ETaskKernelError when no
+// thread can be started.
 int NewTask(std::function<void()> proc, int stackSize, void* data, std::string_view comment);
+
+// Renames the calling task (cut to 255 characters); nothing outside a task.
+void SetCurrentTaskComment(std::string_view comment);
 
 // The calling task's number; -1 for a thread that is not a task.
 int GetTaskHandle();

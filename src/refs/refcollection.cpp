@@ -1,5 +1,6 @@
 #include "refs/refcollection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kernel/taskkernel.h"
@@ -13,6 +14,13 @@
 namespace vq {
 
 namespace {
+
+// Stamps are unique across collections, so a stamp seen on a freed
+// collection never matches a new one at the same address.
+uint64_t NextItemsStamp() {
+  static std::atomic<uint64_t> counter{0};
+  return ++counter;
+}
 
 tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
 tErrorDescr eIllegalName{448, 1, 0, 0, 1, 0, "Illegal name for collection: \"%s\", max length=%d"};
@@ -66,6 +74,7 @@ TReferentCollection::TReferentCollection(TClass itemClass, int32_t capacity, int
 }
 
 void TReferentCollection::Init() {
+  ItemsStamp = NextItemsStamp();
   FreeOnRelease = true;
   Duplicates = dupError;
   if (const TRefSynchronizerClass& make = DefaultSynchronizerClass()) Synchronizer = make(this);
@@ -79,6 +88,7 @@ TReferentCollection::~TReferentCollection() {
   inDestruction_ = true;
   const std::string itemClassName = GetItemClassName();
   ProcessErrorDescr(eTraceDestroy, {int32_t(RefNo), itemClassName});
+  while (!UsingClassifiers.empty()) RemoveUsingClassifier(UsingClassifiers.back());
   // Freed without Free(): the registry must not keep a dangling entry.
   Unregister(false);
   ObjectDestroied(this);
@@ -353,6 +363,7 @@ int TReferentCollection::Compare(const void* key1, const void* key2) {
 void TReferentCollection::AtInsert(int32_t index, void* p) {
   TFieldedSortCollection::AtInsert(index, p);
   auto* item = static_cast<TReferentItem*>(p);
+  ItemsStamp = NextItemsStamp();
   item->SetCollection(this);
   // A bulk fill or a load rebuilds the indexes once at its end.
   if (Indexes && Loaded && !Updating && !item->HasFlag(TReferentItem::rfEditing)) AddToIndexes(item);
@@ -364,6 +375,7 @@ void TReferentCollection::AtDelete(int32_t index) {
     if (Indexes) RemoveFromIndexes(item, true);
   }
   TFieldedSortCollection::AtDelete(index);
+  ItemsStamp = NextItemsStamp();
 }
 
 void TReferentCollection::EndUpdate(TObject* updater, int32_t removedCount) {
@@ -382,11 +394,22 @@ void TReferentCollection::FreeItem(void* p) {
     item->Free();
 }
 
+void TReferentCollection::RemoveUsingClassifier(TReferentCollection* classifier) {
+  if (std::find(UsingClassifiers.begin(), UsingClassifiers.end(), classifier) != UsingClassifiers.end())
+    classifier->RemoveLeafCollection(this);
+  std::erase(UsingClassifiers, classifier);
+}
+
+TReferentCollection* TReferentCollection::GetUsingClassifierAt(int32_t index) const {
+  return index >= 0 && index < UsingClassifierCount() ? UsingClassifiers[size_t(index)] : nullptr;
+}
+
 void TReferentCollection::FreeAll() {
   // The indexes must not keep pointers to freed items.
   if (Indexes)
     for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
   TFieldedSortCollection::FreeAll();
+  ItemsStamp = NextItemsStamp();
   if (EditingItems) EditingItems->Clear();
   if (RPCItems) RPCItems->Clear();
 }

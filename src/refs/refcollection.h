@@ -207,6 +207,13 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // registry; the object itself lives until its last release.
   void ReleaseStructures();
 
+  // --- classifiers that use the collection as a leaf collection
+  void AddUsingClassifier(TReferentCollection* classifier) { UsingClassifiers.push_back(classifier); }
+  // Tells a listed classifier to drop the collection, then forgets it.
+  void RemoveUsingClassifier(TReferentCollection* classifier);
+  TReferentCollection* GetUsingClassifierAt(int32_t index) const;
+  int32_t UsingClassifierCount() const { return static_cast<int32_t>(UsingClassifiers.size()); }
+
   void LockCollection() { EnterTaskCriticalSection(CollectionLock, -1, false, true); }
   void UnlockCollection() { LeaveTaskCriticalSection(CollectionLock); }
 
@@ -379,6 +386,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::unique_ptr<TLockItems> LockItems;
   std::vector<std::pair<std::string, std::unique_ptr<TLockList>>> OwnerLocks;
   std::vector<TVersionWaiter*> VersionWaiters;
+  // Changes whenever an item enters or leaves the collection, so lazily
+  // built indexes know when to rebuild; never the same in two collections.
+  uint64_t ItemsStamp = 0;
 
  protected:
   std::string Name;

@@ -55,22 +55,6 @@ std::string NewGUIDText() {
   return GUIDToString(g);
 }
 
-// Copies text by the rule of the item's name buffers.
-int32_t CopyNameToBuffer(const std::string& text, char* buffer, int32_t length) {
-  if (buffer == nullptr || length <= 0) return 0;
-  if (text.empty()) {
-    buffer[0] = '\0';
-    return 0;
-  }
-  const auto n = static_cast<int32_t>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
-  std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
-  if (n < length) {
-    buffer[n] = '\0';
-    return n + 1;
-  }
-  return n;
-}
-
 bool IsDateTimeType(const TTypeInfo* type) {
   for (const TTypeInfo* t = type; t != nullptr; t = t->Underlying)
     if (t == TypeInfo_TDateTime() || SameText(t->Name, "TDateTime")) return true;
@@ -307,6 +291,22 @@ const bool gResolverRegistered = [] {
 }();
 
 }  // namespace
+
+int32_t CopyStrToBuf(const std::string& text, char* buffer, int32_t length) {
+  if (buffer == nullptr || length <= 0) return 0;
+  if (text.empty()) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  const auto n = static_cast<int32_t>(std::min<std::size_t>(text.size(), static_cast<std::size_t>(length)));
+  std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
+  if (n < length) {
+    buffer[n] = '\0';
+    return n + 1;
+  }
+  return n;
+}
+
 
 VQ_BEGIN_CLASS(TReferentItem)
   VQ_PROP(ItemIdent, &TReferentItem::Ident, nullptr);
@@ -557,13 +557,13 @@ int TReferentItem::RefPropTypesOfClass(TClass cls, TRefPropTypes& types) {
 // --- IReferentItem
 
 int32_t TReferentItem::GetDisplayNameBuf(char* buffer, int32_t length) {
-  return CopyNameToBuffer(GetItemName(), buffer, length);
+  return CopyStrToBuf(GetItemName(), buffer, length);
 }
 
-int32_t TReferentItem::GetNameBuf(char* buffer, int32_t length) { return CopyNameToBuffer(GetName(), buffer, length); }
+int32_t TReferentItem::GetNameBuf(char* buffer, int32_t length) { return CopyStrToBuf(GetName(), buffer, length); }
 
 int32_t TReferentItem::GetAltNameBuf(char* buffer, int32_t length) {
-  return CopyNameToBuffer(GetAltName(), buffer, length);
+  return CopyStrToBuf(GetAltName(), buffer, length);
 }
 
 IPtr<IReferentCollection> TReferentItem::GetCollectionIntf() {

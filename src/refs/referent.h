@@ -31,6 +31,11 @@ inline Hook<bool()> AltDataLanguageActiveHook{[] { return false; }};
 // Failures of the reference model's own operations.
 VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
 
+// The buffer rule of the item's name reads: min(text length, length) bytes,
+// plus a zero when the text is shorter; answers the bytes copied, zero
+// included (0 for an empty text, which writes a single zero).
+int32_t CopyStrToBuf(const std::string& text, char* buffer, int32_t length);
+
 // The ident that marks no item, or the whole collection.
 inline constexpr int32_t IllegalIdent = INT32_MIN;
 

@@ -119,10 +119,12 @@ inline TRefCollectionIndex* IndexListAt(const TRefCollectionIndexList& list, int
 }
 
 // The index of a collection that knows the classifier its parent links point
-// into, for checking them after the classifier loaded.
+// into, for checking them after the classifier loaded. Its GUID is its own:
+// the child-collection helper's GUID names a different C++ interface, and one
+// GUID answered with two interface types would hand callers the wrong one.
 class IIndexWithClassifier : public virtual IInterface {
  public:
-  VQ_INTERFACE_GUID("{7255794D-E886-456E-8CB8-2E621FDA38EF}");
+  VQ_INTERFACE_GUID("{3FCC9C60-F8C7-4C01-88E9-54C8973F4CF8}");
   virtual TReferentCollection* GetClassifier() = 0;
   // The parent link of item: its ident (0: none) and the parent found for it.
   virtual int32_t GetParentLink(TReferentItem* item, TReferentItem*& parent) = 0;

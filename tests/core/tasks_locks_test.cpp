@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/log_capture.h"
 #include "core/tasks.h"
+#include "kernel/taskpool.h"
 #include "kernel/kernel_test_support.h"
 
 namespace vq::test {
@@ -235,6 +236,23 @@ TEST_F(TaskLocksTest, WorkElsewhereReRaisesItsExceptionInTheCaller) {
     EXPECT_EQ(e.Message(), "OVALISERR(321):independent failed");
   }
   EXPECT_TRUE(otherRan);
+}
+
+TEST_F(TaskLocksTest, TrustedCallsReuseTheirWorkerTasks) {
+  // Calls one after another from an OS thread: each needs a worker task, but
+  // the workers are reused instead of started per call.
+  std::atomic<int> trusted{0};
+  std::thread os([&] {
+    for (int i = 0; i < 2000; ++i)
+      RunInTrustedTask("worker", {}, [&](TTaskParams&) { trusted += IsTrustedThread() ? 1 : 0; });
+  });
+  {
+    TBatonRelease release;
+    os.join();
+  }
+  EXPECT_EQ(trusted.load(), 2000);
+  // A few idle workers stay; one may be on its way out.
+  EXPECT_LE(PoolTaskCount(), 8);
 }
 
 TEST_F(TaskLocksTest, WaitingForObjectsLetsTheOtherTasksRun) {

@@ -7,7 +7,10 @@
 #include <thread>
 
 #include "kernel/clock.h"
+#include "core/log_capture.h"
+#include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
 #include "net_support.h"
 
 namespace vq::test {
@@ -51,6 +54,8 @@ class NetStations : public ::testing::Test {
     if (function == "Throw") throw Exception("plain failure");
     if (function == "Block") {
       ++blocking_;
+      // Blocks outside the task kernel, so it lets the other calls' tasks run.
+      TBatonRelease release;
       std::unique_lock lk(blockMutex_);
       blockCv_.wait_for(lk, std::chrono::seconds(10), [&] { return released_; });
       return {};
@@ -243,6 +248,91 @@ TEST_F(NetStations, EventsTravelToListenersWithTheHeader) {
   EXPECT_EQ(atA.Size(), 0u);
 }
 
+TEST_F(NetStations, APeerCannotRaiseTheStationsOwnKernelEvents) {
+  TQueue<TReceivedEvent> atB;
+  std::vector<std::int32_t> handles;
+  for (std::int32_t no : {kNetEventStopped, kNetEventLost, kNetEventDropped, kNetEventConnected, 400})
+    handles.push_back(b_->Listen(no, "B", SinkTo(atB)));
+  for (std::int32_t no : {kNetEventStopped, kNetEventLost, kNetEventDropped, kNetEventConnected})
+    a_->FireEvent("B", no, TNetBytes(40, 1));
+  // Frames of one connection arrive in order: when 400 is in, the others were handled.
+  a_->FireEvent("B", 400, Bytes("ordinary"));
+  auto ev = atB.Pop();
+  ASSERT_TRUE(ev);
+  EXPECT_EQ(ev->EventNo, 400);
+  EXPECT_EQ(atB.Size(), 0u);
+  EXPECT_TRUE(b_->IsConnected("A"));
+  for (std::int32_t h : handles) b_->StopListen(h);
+}
+
+TEST_F(NetStations, HelloUnderTheAcceptingStationsOwnNameIsRefused) {
+  TNetKernel impostor(Station("b"));
+  impostor.SetServerAddress("X", Address(*b_));
+  impostor.Start();
+  try {
+    impostor.Call("X", "WhoCalls", {}, 3000);
+    ADD_FAILURE() << "B welcomed a station under its own name";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
+  }
+  EXPECT_EQ(a_->Call("B", "WhoCalls", {}, 5000), Bytes("A"));
+}
+
+TEST_F(NetStations, OneBusyPeerNeitherStarvesAnotherNorExceedsItsShare) {
+  // A sends far more waiting calls than its share; B takes its share only.
+  TNetSettings limited = Station("B");
+  limited.MaxCallsInFlight = 16;
+  RestartB(limited);
+  a_->Call("B", "Echo", {}, 5000);
+  for (int i = 0; i < 300; ++i) a_->CallNoWait("B", "Block", {});
+  while (blocking_ < 16) std::this_thread::yield();
+  try {
+    a_->Call("B", "Echo", {}, 5000);
+    ADD_FAILURE() << "A got more than its share";
+  } catch (const ENetRemoteError& e) {
+    EXPECT_EQ(e.Info.Code, kNetErrBusy) << e.Message();
+  }
+  // Another station is served at once all the same.
+  TNetKernel c(Station("C"));
+  c.SetServerAddress("B", Address(*b_));
+  c.Start();
+  EXPECT_EQ(c.Call("B", "Echo", Bytes("served"), 1000), Bytes("served"));
+  EXPECT_EQ(blocking_.load(), 16);
+}
+
+TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
+  auto log = std::make_shared<LogCapture>();
+  ErrorKernel().SetLogFileInterface(0, log);
+  TNetKernel intruder(Station("C", "guessed"));
+  intruder.SetServerAddress("B", Address(*b_));
+  intruder.Start();
+  EXPECT_THROW(intruder.Call("B", "Echo", {}, 3000), ENetError);
+  ErrorKernel().Reset();
+  EXPECT_EQ(log->Count("refused station C from 127.0.0.1: wrong credential"), 1);
+}
+
+TEST_F(NetStations, PendingHandshakesAreCapped) {
+  TNetSettings limited = Station("B");
+  limited.MaxPendingHandshakes = 2;
+  RestartB(limited);
+  a_->Call("B", "Echo", {}, 5000);
+  auto silent1 = std::make_unique<TRawSocket>(b_->Port());
+  auto silent2 = std::make_unique<TRawSocket>(b_->Port());
+  TRawSocket third(b_->Port());
+  EXPECT_TRUE(third.ClosedByPeer());
+  silent1.reset();
+  silent2.reset();
+  // The silent ones gone, stations get in again.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 5000), Bytes("in"));
+      break;
+    } catch (const ENetError&) {
+      ASSERT_LT(attempt, 100);
+    }
+  }
+}
+
 TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
   TQueue<TReceivedEvent> kernel;
   a_->Listen(kNetEventConnected, "A", SinkTo(kernel));
@@ -362,28 +452,65 @@ TEST_F(NetStations, MisbehavingPeersAreDroppedWithoutHarm) {
 
 TEST_F(NetStations, OtherProtocolsGoToTheExternalCallback) {
   TQueue<std::string> received;
-  b_->SetExtConnectCallback([&](int fd) {
-    std::thread([fd, &received] {
-      char buf[64];
-      std::string got;
-      while (got.size() < 14) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-      }
-      const char answer[] = "HTTP/1.0 200 OK\r\n\r\n";
-      (void)::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
-      ::close(fd);
-      received.Push(got);
-    }).detach();
-  });
+  b_->SetExtConnectCallback(AnswerRequests(received));
   TRawSocket http(b_->Port());
   http.Send("GET / HTTP/1.0\r\n\r\n");
   EXPECT_EQ(http.ReadAll(), "HTTP/1.0 200 OK\r\n\r\n");
-  auto got = received.Pop();
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->substr(0, 14), "GET / HTTP/1.0");
+  EXPECT_EQ(received.Pop(), "GET / HTTP/1.0\r\n\r\n");
+
+  // Bytes that start like the kernel's preface: the kernel waits for the rest
+  // before it decides, and hands over everything it read.
+  TRawSocket lookalike(b_->Port());
+  lookalike.Send("VQN");
+  lookalike.Send("X\r\n\r\n");
+  EXPECT_EQ(lookalike.ReadAll(), "HTTP/1.0 200 OK\r\n\r\n");
+  EXPECT_EQ(received.Pop(), "VQNX\r\n\r\n");
+
+  // A callback that throws still closes the connection.
+  TRawSocket failing(b_->Port());
+  failing.Send("FAIL\r\n\r\n");
+  EXPECT_TRUE(failing.ClosedByPeer());
+  EXPECT_EQ(received.Pop(), "FAIL\r\n\r\n");
   EXPECT_EQ(a_->Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
+}
+
+TEST(NetStationStop, StoppingWithACallInFlightEndsItsTaskAndTheKernelShutsDown) {
+  auto task0 = std::make_unique<TTask0Scope>();
+  TQueue<int> entered;
+  auto b = std::make_unique<TNetKernel>(Station("B"));
+  b->SetCallHandler([&](const std::string&, const TNetBytes&) -> TNetBytes {
+    entered.Push(GetTaskHandle());
+    TTaskSignal s;
+    WaitSignal(kNeverSignalKind, s, -1);
+    return Bytes("answered after the stop");
+  });
+  b->Start();
+  TNetKernel a(Station("A"));
+  a.SetServerAddress("B", Address(*b));
+  a.Start();
+  int code = 0;
+  std::thread caller([&] {
+    try {
+      a.Call("B", "Wait", {}, -1);
+    } catch (const ENetError& e) {
+      code = e.Code;
+    }
+  });
+  std::optional<int> serving;
+  {
+    TBatonRelease release;
+    serving = entered.Pop();
+  }
+  ASSERT_TRUE(serving);
+  b->Stop();
+  b.reset();
+  {
+    TBatonRelease release;
+    caller.join();
+  }
+  EXPECT_EQ(code, kNetErrConnection);
+  // Hangs when a worker swallowed its termination and waits for good.
+  task0.reset();
 }
 
 TEST(NetKernelSettings, StationNameMustBeShortAndPrintable) {

@@ -13,7 +13,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include "kernel/netframe.h"
 #include "kernel/netkernel.h"
@@ -25,47 +27,90 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A self-signed certificate and its key in a temporary folder.
-struct TCertFiles {
-  test::TTempFolder folder;
-  fs::path dir, cert, key;
+// An installation's certificate authority in a temporary folder, issuing RSA
+// station certificates (RSA keys would also allow suites without forward
+// secrecy, so the station's own choice of suites is what refuses them).
+class TTestAuthority {
+ public:
+  explicit TTestAuthority(const std::string& tag) : folder_("vq-net-" + tag), dir_(folder_.Path()) {
+    key_ = EVP_RSA_gen(2048);
+    cert_ = NewCertificate(tag + " authority", key_, nullptr);
+    Write(dir_ / "ca.crt", cert_, nullptr, "");
+  }
+  ~TTestAuthority() {
+    X509_free(cert_);
+    EVP_PKEY_free(key_);
+  }
 
-  explicit TCertFiles(const std::string& name) : folder("vq-net-" + name), dir(folder.Path()) {
-    cert = dir / "station.crt";
-    key = dir / "station.key";
-    EVP_PKEY* pkey = EVP_EC_gen("P-256");
+  // s with the files of a certificate issued to certName (the station's own
+  // name by default); the key is enciphered when passphrase is given.
+  TNetSettings Apply(TNetSettings s, std::string certName = "", const std::string& passphrase = "") {
+    if (certName.empty()) certName = s.StationName;
+    std::string stem = certName + (passphrase.empty() ? "" : "-enciphered");
+    fs::path cert = dir_ / (stem + ".crt"), key = dir_ / (stem + ".key");
+    if (!fs::exists(cert)) {
+      EVP_PKEY* pkey = EVP_RSA_gen(2048);
+      X509* x = NewCertificate(certName, pkey, this);
+      Write(cert, x, nullptr, "");
+      Write(key, nullptr, pkey, passphrase);
+      X509_free(x);
+      EVP_PKEY_free(pkey);
+    }
+    s.CertFile = cert.string();
+    s.KeyFile = key.string();
+    s.CAFile = (dir_ / "ca.crt").string();
+    return s;
+  }
+  std::string CAFile() const { return (dir_ / "ca.crt").string(); }
+
+ private:
+  X509* NewCertificate(const std::string& name, EVP_PKEY* pkey, const TTestAuthority* issuer) {
     X509* x = X509_new();
     X509_set_version(x, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+    ASN1_INTEGER_set(X509_get_serialNumber(x), ++serial_);
     X509_gmtime_adj(X509_getm_notBefore(x), -60);
     X509_gmtime_adj(X509_getm_notAfter(x), 3600);
     X509_set_pubkey(x, pkey);
     X509_NAME* subject = X509_get_subject_name(x);
     X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()),
                                -1, -1, 0);
-    X509_set_issuer_name(x, subject);
-    X509_sign(x, pkey, EVP_sha256());
-    FILE* f = std::fopen(cert.c_str(), "w");
-    PEM_write_X509(f, x);
+    X509_set_issuer_name(x, issuer ? X509_get_subject_name(issuer->cert_) : subject);
+    if (!issuer) {
+      X509V3_CTX v3;
+      X509V3_set_ctx_nodb(&v3);
+      X509V3_set_ctx(&v3, x, x, nullptr, nullptr, 0);
+      for (auto [nid, value] : {std::pair{NID_basic_constraints, "critical,CA:TRUE"},
+                                std::pair{NID_key_usage, "critical,keyCertSign,cRLSign"}}) {
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
+        X509_add_ext(x, ext, -1);
+        X509_EXTENSION_free(ext);
+      }
+    }
+    X509_sign(x, issuer ? issuer->key_ : pkey, EVP_sha256());
+    return x;
+  }
+  static void Write(const fs::path& path, X509* x, EVP_PKEY* pkey, const std::string& passphrase) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (x) PEM_write_X509(f, x);
+    if (pkey) {
+      auto* pass = reinterpret_cast<const unsigned char*>(passphrase.data());
+      PEM_write_PrivateKey(f, pkey, passphrase.empty() ? nullptr : EVP_aes_256_cbc(), pass,
+                           static_cast<int>(passphrase.size()), nullptr, nullptr);
+    }
     std::fclose(f);
-    f = std::fopen(key.c_str(), "w");
-    PEM_write_PrivateKey(f, pkey, nullptr, nullptr, 0, nullptr, nullptr);
-    std::fclose(f);
-    X509_free(x);
-    EVP_PKEY_free(pkey);
   }
 
-  TNetSettings Apply(TNetSettings s) const {
-    s.CertFile = cert.string();
-    s.KeyFile = key.string();
-    return s;
-  }
+  test::TTempFolder folder_;
+  fs::path dir_;
+  EVP_PKEY* key_ = nullptr;
+  X509* cert_ = nullptr;
+  long serial_ = 0;
 };
 
 TNetBytes Bytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
 
 TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
-  TCertFiles installation("installation");
+  TTestAuthority installation("installation");
   TNetKernel b(installation.Apply(Station("B")));
   b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
   b.Start();
@@ -75,7 +120,7 @@ TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
   EXPECT_EQ(a.Call("B", "Echo", Bytes("secret"), 5000), Bytes("secret"));
 
   // A plain station, and one whose certificate B does not trust.
-  TCertFiles stranger("stranger");
+  TTestAuthority stranger("stranger");
   TNetKernel plain(Station("P"));
   TNetKernel foreign(stranger.Apply(Station("F")));
   for (TNetKernel* k : {&plain, &foreign}) {
@@ -89,6 +134,116 @@ TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
     }
   }
   EXPECT_EQ(a.Call("B", "Echo", Bytes("still"), 5000), Bytes("still"));
+}
+
+void ExpectRefused(TNetKernel& caller, const std::string& server) {
+  try {
+    caller.Call(server, "Echo", {}, 5000);
+    ADD_FAILURE() << caller.StationName() << " got through to " << server;
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
+  }
+}
+
+TEST(NetTls, TheCertificateMustNameTheStation) {
+  TTestAuthority installation("names");
+  TNetKernel b(installation.Apply(Station("B")));
+  b.SetCallHandler([](const std::string&, const TNetBytes&) { return Bytes(TNetKernel::CurrentRPCFromServer()); });
+  b.Start();
+
+  // A's certificate, hello as C.
+  TNetKernel c(installation.Apply(Station("C"), "A"));
+  c.SetServerAddress("B", Address(b));
+  c.Start();
+  ExpectRefused(c, "B");
+  EXPECT_FALSE(b.IsConnected("C"));
+
+  // A server that says it is B but holds C's certificate.
+  TNetKernel fakeB(installation.Apply(Station("B"), "C"));
+  fakeB.Start();
+  TNetKernel a(installation.Apply(Station("A")));
+  a.SetServerAddress("B", Address(fakeB));
+  a.Start();
+  ExpectRefused(a, "B");
+
+  a.SetServerAddress("B", Address(b));
+  EXPECT_EQ(a.Call("B", "Who", {}, 5000), Bytes("A"));
+}
+
+TEST(NetTls, AnEncipheredKeyNeedsItsPassPhrase) {
+  TTestAuthority installation("passphrase");
+  TNetKernel locked(installation.Apply(Station("B"), "", "open sesame"));
+  try {
+    locked.Start();
+    ADD_FAILURE() << "started without the pass phrase";
+  } catch (const ENetError& e) {
+    EXPECT_NE(std::string(e.Message()).find("pass phrase"), std::string::npos) << e.Message();
+  }
+  TNetSettings s = installation.Apply(Station("B"), "", "open sesame");
+  s.KeyPassphrase = "open sesame";
+  TNetKernel b(s);
+  b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  b.Start();
+  TNetKernel a(installation.Apply(Station("A")));
+  a.SetServerAddress("B", Address(b));
+  a.Start();
+  EXPECT_EQ(a.Call("B", "Echo", Bytes("unlocked"), 5000), Bytes("unlocked"));
+}
+
+TEST(NetTls, SuitesWithoutForwardSecrecyAreRefused) {
+  TTestAuthority installation("suites");
+  TNetKernel b(installation.Apply(Station("B")));
+  b.Start();
+  TNetSettings a = installation.Apply(Station("A"));
+  struct TCase {
+    const char* suites;
+    bool accepted;
+  };
+  for (auto [suites, accepted] : {TCase{"AES128-GCM-SHA256:AES256-GCM-SHA384:AES128-SHA256", false},
+                                  TCase{"ECDHE-RSA-AES128-GCM-SHA256", true}}) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_security_level(ctx, 0);
+    SSL_CTX_set_cipher_list(ctx, suites);
+    SSL_CTX_use_certificate_chain_file(ctx, a.CertFile.c_str());
+    SSL_CTX_use_PrivateKey_file(ctx, a.KeyFile.c_str(), SSL_FILETYPE_PEM);
+    TRawSocket raw(b.Port());
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, raw.Fd());
+    EXPECT_EQ(SSL_connect(ssl) == 1, accepted) << suites;
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+  }
+}
+
+TEST(NetTls, OtherProtocolsInsideTlsGoToTheExternalCallback) {
+  TTestAuthority installation("handover");
+  TNetKernel b(installation.Apply(Station("B")));
+  b.SetCallHandler([](const std::string&, const TNetBytes& args) { return args; });
+  TQueue<std::string> received;
+  b.SetExtConnectCallback(AnswerRequests(received));
+  b.Start();
+  // A client without a certificate, as a browser would be.
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  TRawSocket raw(b.Port());
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, raw.Fd());
+  ASSERT_EQ(SSL_connect(ssl), 1);
+  const std::string request = "GET / HTTP/1.1\r\n\r\n";
+  SSL_write(ssl, request.data(), static_cast<int>(request.size()));
+  std::string answer;
+  char buf[256];
+  for (int n; (n = SSL_read(ssl, buf, sizeof buf)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+  EXPECT_EQ(answer, "HTTPS/1.0 200 OK\r\n\r\n");
+  EXPECT_EQ(received.Pop(), request);
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+
+  // The kernel's own stations still need their certificates.
+  TNetKernel a(installation.Apply(Station("A")));
+  a.SetServerAddress("B", Address(b));
+  a.Start();
+  EXPECT_EQ(a.Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
 }
 
 TEST(NetTls, MissingCertificateFilesStopTheStart) {

@@ -81,6 +81,24 @@ inline std::string ShortStringAt(const TNetBytes& b, std::size_t at) {
   return std::string(reinterpret_cast<const char*>(b.data() + at + 1), b.at(at));
 }
 
+// Answers a request that ends with an empty line; a request starting with
+// FAIL makes the callback throw instead.
+inline TNetKernel::TExtConnectCallback AnswerRequests(TQueue<std::string>& received) {
+  return [&received](std::unique_ptr<TNetExtConnection> c) {
+    std::string got;
+    char buf[64];
+    while (got.find("\r\n\r\n") == std::string::npos) {
+      std::size_t n = c->Read(buf, sizeof buf, 5000);
+      if (n == 0) break;
+      got.append(buf, n);
+    }
+    received.Push(got);
+    if (got.rfind("FAIL", 0) == 0) throw Exception("the callback failed");
+    const std::string answer = std::string(c->Tls() ? "HTTPS" : "HTTP") + "/1.0 200 OK\r\n\r\n";
+    c->Write(answer.data(), answer.size());
+  };
+}
+
 // A plain TCP socket to 127.0.0.1:port with a receive time-out.
 class TRawSocket {
  public:
@@ -98,6 +116,7 @@ class TRawSocket {
     if (fd_ >= 0) ::close(fd_);
   }
   bool Connected() const { return connected_; }
+  int Fd() const { return fd_; }
   void Send(const void* data, std::size_t n) { (void)::send(fd_, data, n, MSG_NOSIGNAL); }
   void Send(const std::string& s) { Send(s.data(), s.size()); }
   // True when the peer closed the connection (reads end or reset) before the time-out.

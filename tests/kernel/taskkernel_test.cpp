@@ -1,4 +1,9 @@
+#include <pthread.h>
+#include <sys/resource.h>
+
 #include <atomic>
+#include <climits>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +204,67 @@ TEST_F(TaskKernelTest, SynchroProcsRunOnTaskZeroAndCarryExceptionsBack) {
   EXPECT_EQ(ExecuteSynchroProcs(), 0);
   EXPECT_FALSE(ranCancelled);
   SetSynchroNotify(nullptr);
+}
+
+// A field of /proc/self/status ("Threads", "VmSize" in kB).
+long ProcStatus(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return -1;
+}
+
+TEST_F(TaskKernelTest, EndedTasksGiveBackTheirThreads) {
+  auto runShortTasks = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      NewTask([] { SendSignal(0, kDone, 0, 0); }, 0, nullptr, "short");
+      Expect(kDone);
+    }
+  };
+  runShortTasks(100);
+  const long threads = ProcStatus("Threads"), vm = ProcStatus("VmSize");
+  runShortTasks(10000);
+  // The last task or two may still be on their way out.
+  EXPECT_LE(ProcStatus("Threads"), threads + 2);
+  EXPECT_LE(ProcStatus("VmSize"), vm + 32 * 1024);
+}
+
+TEST_F(TaskKernelTest, StackSizeIsAMinimumAndAFailedStartRaisesTheKernelError) {
+  constexpr int kLarge = 64 << 20;
+  std::atomic<size_t> stack{0};
+  NewTask(
+      [&] {
+        pthread_attr_t attr;
+        size_t size = 0;
+        pthread_getattr_np(pthread_self(), &attr);
+        pthread_attr_getstacksize(&attr, &size);
+        pthread_attr_destroy(&attr);
+        stack = size;
+        SendSignal(0, kDone, 0, 0);
+      },
+      kLarge, nullptr, "large stack");
+  Expect(kDone);
+  EXPECT_GE(stack.load(), size_t(kLarge));
+
+  // No room for a 2 GB stack: the start fails with the kernel's own error.
+  rlimit saved{};
+  getrlimit(RLIMIT_AS, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(ProcStatus("VmSize") + 512 * 1024) * 1024;
+  setrlimit(RLIMIT_AS, &tight);
+  bool raised = false;
+  try {
+    NewTask([] {}, INT_MAX, nullptr, "too large");
+  } catch (const ETaskKernelError& e) {
+    raised = std::string(e.Message()).find("too large") != std::string::npos;
+  } catch (...) {
+  }
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(FindTaskByComment("too large"), -1);
+  NewTask([] { SendSignal(0, kDone, 0, 0); }, 0, nullptr, "after");
+  Expect(kDone);
 }
 
 TEST(ClockTest, ManualClockWakesSleepersWithoutRealTime) {

@@ -1,0 +1,637 @@
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+#include <openssl/ssl.h>
+
+#include "kernel/netkernel_p.h"
+#include "kernel/nettls_p.h"
+#include "kernel/taskkernel.h"
+
+namespace vq::netimpl {
+
+using namespace netframe;
+
+namespace {
+
+// What a read asks for at least, and what the buffer shrinks back to.
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kKeptBuffer = 256 * 1024;
+// First byte of a TLS handshake record.
+constexpr std::uint8_t kTlsHandshake = 0x16;
+
+using TNonce = std::array<std::uint8_t, kNonceSize>;
+using TProof = std::array<std::uint8_t, kProofSize>;
+
+TNonce NewNonce() {
+  TNonce n;
+  if (RAND_bytes(n.data(), static_cast<int>(n.size())) != 1)
+    throw ENetError(kNetErrConnection, "No random bytes for the hello");
+  return n;
+}
+
+TProof MakeProof(const std::string& credential, char side, const TNonce& client, const TNonce& server,
+                 const std::string& clientName, const std::string& serverName) {
+  auto p = HelloProof(credential, side, client.data(), server.data(), clientName, serverName);
+  TProof out{};
+  std::copy(p.begin(), p.end(), out.begin());
+  return out;
+}
+
+bool SameProof(const TProof& a, const std::uint8_t* b) { return CRYPTO_memcmp(a.data(), b, a.size()) == 0; }
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A connection of another protocol, owned by whoever the callback gives it
+// to. The kernel no longer touches its socket; the kernel's state stays alive
+// as long as the socket, which is registered with the kernel's I/O context.
+class TExtConnection final : public TNetExtConnection {
+ public:
+  TExtConnection(std::shared_ptr<TNetKernel::Impl> kernel, TConnectionPtr conn, bool tls, TNetBytes received)
+      : kernel_(std::move(kernel)), conn_(std::move(conn)), tls_(tls), received_(std::move(received)) {}
+  ~TExtConnection() override {
+    error_code ignored;
+    conn_->Socket().shutdown(tcp::socket::shutdown_both, ignored);
+    conn_->Socket().close(ignored);
+    conn_.reset();
+  }
+
+  std::size_t Read(void* data, std::size_t size, int timeoutMs) override {
+    if (size == 0) return 0;
+    if (taken_ < received_.size()) {
+      std::size_t n = std::min(size, received_.size() - taken_);
+      std::memcpy(data, received_.data() + taken_, n);
+      taken_ += n;
+      return n;
+    }
+    TBatonRelease release;
+    if (!(tls_ && SSL_pending(conn_->stream_.native_handle()) > 0)) {
+      pollfd p{conn_->Socket().native_handle(), POLLIN, 0};
+      int rc;
+      do rc = ::poll(&p, 1, timeoutMs);
+      while (rc < 0 && errno == EINTR);
+      if (rc == 0) throw ENetError(kNetErrTimeout, "No data from " + PeerAddress() + " in time");
+      if (rc < 0) throw ENetError(kNetErrConnection, std::string("Waiting for data failed: ") + std::strerror(errno));
+    }
+    error_code ec;
+    std::size_t n = tls_ ? conn_->stream_.read_some(asio::buffer(data, size), ec)
+                         : conn_->Socket().read_some(asio::buffer(data, size), ec);
+    if (ec == asio::error::eof || ec == ssl::error::stream_truncated) return 0;
+    if (ec) throw ENetError(kNetErrConnection, "Reading from " + PeerAddress() + " failed: " + ec.message());
+    return n;
+  }
+
+  void Write(const void* data, std::size_t size) override {
+    TBatonRelease release;
+    error_code ec;
+    if (tls_)
+      asio::write(conn_->stream_, asio::buffer(data, size), ec);
+    else
+      asio::write(conn_->Socket(), asio::buffer(data, size), ec);
+    if (ec) throw ENetError(kNetErrConnection, "Writing to " + PeerAddress() + " failed: " + ec.message());
+  }
+
+  bool Tls() const override { return tls_; }
+  std::string PeerAddress() const override { return conn_->peerAddress; }
+
+ private:
+  std::shared_ptr<TNetKernel::Impl> kernel_;
+  TConnectionPtr conn_;
+  bool tls_;
+  TNetBytes received_;
+  std::size_t taken_ = 0;
+};
+
+}  // namespace
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool ValidName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxNameLength) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+bool IsKernelEvent(std::int32_t no) {
+  return no == kNetEventStopped || no == kNetEventLost || no == kNetEventDropped || no == kNetEventConnected;
+}
+
+void PutName32(TNetBytes& b, std::size_t at, const std::string& name) {
+  std::string n = name.substr(0, kMaxNameLength);
+  b[at] = static_cast<std::uint8_t>(n.size());
+  std::memcpy(b.data() + at + 1, n.data(), n.size());
+}
+
+TNetBytes EventFrame(TFrameKind kind, std::int32_t eventNo, const TNetBytes* data) {
+  TNetBytes f;
+  auto start = BeginFrame(f, kind);
+  TWriter w(f);
+  w.I32(eventNo);
+  if (data) w.Bytes(data->data(), data->size());
+  FinishFrame(f, start);
+  return f;
+}
+
+std::exception_ptr ConnectionError(const std::string& server, const std::string& reason, int code) {
+  return std::make_exception_ptr(ENetError(code, "Connection to station " + server + " failed: " + reason));
+}
+
+TConnection::TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing)
+    : k_(k),
+      stream_(std::move(socket), k->ContextFor(!outgoing)),
+      timer_(k->io),
+      watchdog_(k->io),
+      outgoing_(outgoing) {}
+
+// -- reading -------------------------------------------------------------------
+
+template <class Handler>
+void TConnection::AsyncReadSome(asio::mutable_buffer b, Handler&& h) {
+  if (secured_)
+    stream_.async_read_some(b, std::forward<Handler>(h));
+  else
+    Socket().async_read_some(b, std::forward<Handler>(h));
+}
+
+bool TConnection::TakeFrame(std::uint32_t limit, TNetBytes& body) {
+  std::size_t have = rlen_ - rpos_;
+  if (have < kHeaderSize) return false;
+  const std::uint8_t* p = rbuf_.data() + rpos_;
+  std::uint32_t len = CheckedFrameLength(p, limit);
+  if (have < kHeaderSize + len) {
+    wanted_ = kHeaderSize + len;
+    return false;
+  }
+  body.assign(p + kHeaderSize, p + kHeaderSize + len);
+  rpos_ += kHeaderSize + len;
+  wanted_ = 0;
+  if (rpos_ == rlen_) rpos_ = rlen_ = 0;
+  return true;
+}
+
+void TConnection::ReadMore(std::function<void()> then) {
+  std::size_t have = rlen_ - rpos_;
+  if (rpos_ > 0 && rbuf_.size() - rlen_ < kReadChunk) {
+    std::memmove(rbuf_.data(), rbuf_.data() + rpos_, have);
+    rpos_ = 0;
+    rlen_ = have;
+  }
+  // A long frame's buffer grows with what has arrived of it, never to the
+  // declared length up front: a peer that only announces pins nothing.
+  std::size_t missing = wanted_ > have ? wanted_ - have : 0;
+  std::size_t room = std::max(kReadChunk, std::min(missing, have));
+  if (rbuf_.size() - rlen_ < room) rbuf_.resize(rlen_ + room);
+  auto self = shared_from_this();
+  AsyncReadSome(asio::buffer(rbuf_.data() + rlen_, rbuf_.size() - rlen_),
+                [this, self, then = std::move(then)](error_code ec, std::size_t n) {
+                  if (state == TState::Closed) return;
+                  if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
+                  if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
+                  rlen_ += n;
+                  then();
+                });
+}
+
+// Reads one frame body of at most limit bytes (the hello's frames).
+void TConnection::ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame) {
+  TNetBytes body;
+  try {
+    if (TakeFrame(limit, body)) return onFrame(std::move(body));
+  } catch (const ENetProtocolError& e) {
+    return Close(e.Message());
+  }
+  auto self = shared_from_this();
+  ReadMore([this, self, limit, onFrame = std::move(onFrame)]() mutable { ReadFrame(limit, std::move(onFrame)); });
+}
+
+// Handles every whole frame in the buffer, then reads on. A started frame must
+// complete within the frame time-out (see Watch).
+void TConnection::ReadLoop() {
+  bool took = false;
+  for (;;) {
+    TNetBytes body;
+    try {
+      if (!TakeFrame(k_->s.MaxFrameSize, body)) break;
+      took = true;
+      k_->HandleFrame(shared_from_this(), std::move(body));
+    } catch (const std::exception& e) {
+      return Close(std::string("protocol error: ") + e.what());
+    }
+    if (state != TState::Open) return;
+  }
+  if (rpos_ == rlen_) {
+    readStartedMs_ = 0;
+    if (rbuf_.size() > kKeptBuffer) TNetBytes(kReadChunk).swap(rbuf_);
+  } else if (took) {
+    readStartedMs_ = NowMs();
+  }
+  auto self = shared_from_this();
+  ReadMore([this, self] { ReadLoop(); });
+}
+
+// -- timers ----------------------------------------------------------------------
+
+void TConnection::ArmTimer(int ms, const char* reason) {
+  std::uint64_t seq = ++timerSeq_;
+  timer_.expires_after(std::chrono::milliseconds(ms));
+  auto self = shared_from_this();
+  timer_.async_wait([this, self, seq, reason](error_code ec) {
+    if (ec || seq != timerSeq_) return;
+    Close(reason);
+  });
+}
+
+void TConnection::Watch() {
+  int tick = std::clamp(k_->s.FrameTimeout / 4, 1, 1000);
+  watchdog_.expires_after(std::chrono::milliseconds(tick));
+  auto self = shared_from_this();
+  watchdog_.async_wait([this, self](error_code ec) {
+    if (ec || state != TState::Open) return;
+    std::int64_t now = NowMs();
+    if (readStartedMs_ && now - readStartedMs_ > k_->s.FrameTimeout) return Close("stalled frame");
+    if (writeStartedMs_ && now - writeStartedMs_ > k_->s.FrameTimeout) return Close("write stalled");
+    Watch();
+  });
+}
+
+void TConnection::DisarmTimer() {
+  ++timerSeq_;
+  timer_.cancel();
+}
+
+// -- writing -----------------------------------------------------------------------
+
+// A plain connection with nothing queued writes at once from the calling
+// thread, which saves a hand-over to the network thread per call; the rest
+// queues for the network thread.
+void TConnection::Send(std::shared_ptr<TNetBytes> frame) {
+  std::unique_lock lk(writeMutex_);
+  if (writeClosed_) return;
+  std::size_t offset = 0;
+  if (!k_->tls && !writing_ && out_.empty()) {
+    ssize_t n = ::send(Socket().native_handle(), frame->data(), frame->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n == static_cast<ssize_t>(frame->size())) return;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      lk.unlock();
+      return PostClose("write failed");
+    }
+    if (n > 0) offset = static_cast<std::size_t>(n);
+  }
+  if (offset)
+    frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
+  queued_ += frame->size();
+  out_.push_back(std::move(frame));
+  // A peer that reads nothing while we queue without bound is as good as gone.
+  if (queued_ > 4ull * k_->s.MaxFrameSize + (1u << 20)) {
+    lk.unlock();
+    return PostClose("peer does not read");
+  }
+  if (!writing_) {
+    writing_ = true;
+    auto self = shared_from_this();
+    asio::post(k_->io, [this, self] { WriteNext(); });
+  }
+}
+
+void TConnection::PostClose(const char* reason) {
+  auto self = shared_from_this();
+  asio::post(k_->io, [this, self, reason] { Close(reason); });
+}
+
+void TConnection::WriteNext() {
+  std::shared_ptr<TNetBytes> front;
+  {
+    std::lock_guard lk(writeMutex_);
+    if (writeClosed_) return;
+    if (out_.empty())
+      writing_ = false;
+    else
+      front = out_.front();
+  }
+  if (!front) {
+    if (closeAfterWrite_) Close(closeReason_);
+    return;
+  }
+  auto self = shared_from_this();
+  writeStartedMs_ = NowMs();
+  auto done = [this, self, front](error_code ec, std::size_t) {
+    writeStartedMs_ = 0;
+    if (ec) return Close("write failed");
+    {
+      std::lock_guard lk(writeMutex_);
+      queued_ -= front->size();
+      if (!out_.empty()) out_.pop_front();
+    }
+    WriteNext();
+  };
+  if (secured_)
+    asio::async_write(stream_, asio::buffer(*front), done);
+  else
+    asio::async_write(Socket(), asio::buffer(*front), done);
+}
+
+void TConnection::SendAndClose(TNetBytes frame, std::string reason) {
+  closeAfterWrite_ = true;
+  closeReason_ = std::move(reason);
+  SendFrame(std::move(frame));
+  bool pending;
+  {
+    std::lock_guard lk(writeMutex_);
+    pending = writing_;
+  }
+  if (!pending) return Close(closeReason_);
+  ArmTimer(1000, "closing");
+}
+
+// -- life --------------------------------------------------------------------------
+
+void TConnection::Close(const std::string& reason) {
+  if (state == TState::Closed) return;
+  state = TState::Closed;
+  {
+    // No thread may write to the descriptor once it is closed (its number may be reused).
+    std::lock_guard lk(writeMutex_);
+    writeClosed_ = true;
+  }
+  closeReason_ = reason;
+  DisarmTimer();
+  watchdog_.cancel();
+  if (!handedOver) {
+    error_code ignored;
+    Socket().shutdown(tcp::socket::shutdown_both, ignored);
+    Socket().close(ignored);
+  }
+  k_->OnClosed(shared_from_this());
+}
+
+// -- accepting side ------------------------------------------------------------------
+
+void TConnection::StartInbound() {
+  error_code ec;
+  auto ep = Socket().remote_endpoint(ec);
+  if (!ec) peerAddress = ep.address().to_string();
+  Socket().set_option(tcp::no_delay(true), ec);
+  ArmTimer(k_->s.HandshakeTimeout, "hello timed out");
+  if (!k_->tls) return DetectProtocol();
+  // A TLS client speaks first with a handshake record; one byte tells, and it
+  // stays in the socket for the handshake.
+  auto self = shared_from_this();
+  Socket().async_wait(tcp::socket::wait_read, [this, self](error_code ec2) {
+    if (state == TState::Closed) return;
+    if (ec2) return Close("connection closed before hello");
+    std::uint8_t first = 0;
+    std::size_t n = Socket().receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec2);
+    if (ec2 || n == 0) return Close("connection closed before hello");
+    if (first == kTlsHandshake) return StartServerTls();
+    DetectProtocol();
+  });
+}
+
+// Reads until the first bytes show whether the peer speaks the kernel's
+// protocol; the bytes read stay in the buffer for the hello or the hand-over.
+void TConnection::DetectProtocol() {
+  std::size_t have = rlen_ - rpos_;
+  if (have > 0 && std::memcmp(rbuf_.data() + rpos_, kPreface, std::min(have, kPrefaceSize)) != 0) return HandOver();
+  if (have < kPrefaceSize) {
+    auto self = shared_from_this();
+    return ReadMore([this, self] { DetectProtocol(); });
+  }
+  if (k_->tls && !secured_) return Close("plain connection refused: TLS is required");
+  rpos_ += kPrefaceSize;
+  if (rpos_ == rlen_) rpos_ = rlen_ = 0;
+  ReadHello();
+}
+
+void TConnection::HandOver() {
+  TNetBytes received(rbuf_.begin() + static_cast<std::ptrdiff_t>(rpos_),
+                     rbuf_.begin() + static_cast<std::ptrdiff_t>(rlen_));
+  auto self = shared_from_this();
+  auto ext = std::make_unique<TExtConnection>(k_->weakSelf.lock(), self, secured_, std::move(received));
+  handedOver = true;
+  Close("handed to the external-connection callback");
+  if (!k_->HandOver(std::move(ext))) k_->Log("Station " + k_->s.StationName + " dropped a connection from " +
+                                              peerAddress + ": not the kernel's protocol");
+}
+
+void TConnection::StartServerTls() {
+  auto self = shared_from_this();
+  stream_.async_handshake(ssl::stream_base::server, [this, self](error_code ec) {
+    if (state == TState::Closed) return;
+    if (ec) {
+      std::string reason = "TLS handshake failed: " + nettls::HandshakeFailure(stream_.native_handle(), ec);
+      k_->Log("Station " + k_->s.StationName + " refused a connection from " + peerAddress + ": " + reason);
+      return Close(reason);
+    }
+    secured_ = true;
+    DetectProtocol();
+  });
+}
+
+void TConnection::ReadHello() {
+  auto self = shared_from_this();
+  ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
+    std::string name;
+    try {
+      TReader r(body);
+      if (r.U8() != static_cast<std::uint8_t>(TFrameKind::Hello)) throw ENetProtocolError("hello expected");
+      name = r.Name();
+      std::memcpy(clientNonce_.data(), r.Take(kNonceSize), kNonceSize);
+      r.ExpectEnd();
+    } catch (const ENetProtocolError& e) {
+      return Close(e.Message());
+    }
+    if (!ValidName(name)) return Refuse("bad station name");
+    // A connection under this station's own name would make its calls look local.
+    if (Upper(name) == k_->self) {
+      k_->Log("Station " + k_->s.StationName + " refused a hello under its own name from " + peerAddress);
+      return Refuse("station name in use");
+    }
+    if (k_->tls && !nettls::CertificateNames(stream_.native_handle(), name)) {
+      k_->Log("Station " + k_->s.StationName + " refused station " + name + " from " + peerAddress +
+              (nettls::HasPeerCertificate(stream_.native_handle()) ? ": its certificate names another station"
+                                                                   : ": it presented no certificate"));
+      return Refuse("the certificate does not name station " + name);
+    }
+    credential_ = k_->s.PeerCredential ? k_->s.PeerCredential(name) : k_->s.Credential;
+    if (credential_.empty()) {
+      k_->Log("Station " + k_->s.StationName + " refused unknown station " + name + " from " + peerAddress);
+      return Refuse("unknown station");
+    }
+    peerName = name;
+    peerUpper = Upper(name);
+    serverNonce_ = NewNonce();
+    TNetBytes f;
+    auto start = BeginFrame(f, TFrameKind::Challenge);
+    TWriter w(f);
+    w.ShortString(k_->s.StationName);
+    w.Bytes(serverNonce_.data(), kNonceSize);
+    FinishFrame(f, start);
+    SendFrame(std::move(f));
+    ReadAuth();
+  });
+}
+
+void TConnection::ReadAuth() {
+  auto self = shared_from_this();
+  ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
+    try {
+      TReader r(body);
+      if (r.U8() != static_cast<std::uint8_t>(TFrameKind::Auth)) throw ENetProtocolError("auth expected");
+      const std::uint8_t* proof = r.Take(kProofSize);
+      r.ExpectEnd();
+      auto expected = MakeProof(credential_, 'C', clientNonce_, serverNonce_, peerName, k_->s.StationName);
+      if (!SameProof(expected, proof)) {
+        k_->Log("Station " + k_->s.StationName + " refused station " + peerName + " from " + peerAddress +
+                ": wrong credential");
+        // Repeated guesses from one address wait longer for their answer.
+        int delay = k_->AuthFailed(peerAddress);
+        if (delay <= 0) return Refuse("wrong credential");
+        auto t = std::make_shared<asio::steady_timer>(k_->io, std::chrono::milliseconds(delay));
+        t->async_wait([this, self, t](error_code) {
+          if (state != TState::Closed) Refuse("wrong credential");
+        });
+        return;
+      }
+    } catch (const ENetProtocolError& e) {
+      return Close(e.Message());
+    }
+    k_->AuthSucceeded(peerAddress);
+    auto proof = MakeProof(credential_, 'S', clientNonce_, serverNonce_, peerName, k_->s.StationName);
+    credential_.assign(credential_.size(), '\0');
+    TNetBytes f;
+    auto start = BeginFrame(f, TFrameKind::Welcome);
+    TWriter(f).Bytes(proof.data(), proof.size());
+    FinishFrame(f, start);
+    SendFrame(std::move(f));
+    Opened();
+  });
+}
+
+void TConnection::Refuse(const std::string& reason) {
+  TNetBytes f;
+  auto start = BeginFrame(f, TFrameKind::Refused);
+  TWriter(f).ShortString(reason);
+  FinishFrame(f, start);
+  SendAndClose(std::move(f), "refused: " + reason);
+}
+
+// -- dialling side -------------------------------------------------------------------
+
+void TConnection::StartOutbound(const std::string& upper, const std::string& host, const std::string& portText) {
+  peerUpper = upper;
+  peerName = upper;
+  ArmTimer(k_->s.HandshakeTimeout, "connect timed out");
+  auto self = shared_from_this();
+  auto resolver = std::make_shared<tcp::resolver>(k_->io);
+  resolver->async_resolve(host, portText, [this, self, resolver](error_code ec, tcp::resolver::results_type res) {
+    if (state == TState::Closed) return;
+    if (ec) return Close("can not resolve address");
+    asio::async_connect(Socket(), res, [this, self](error_code ec2, const tcp::endpoint& ep) {
+      if (state == TState::Closed) return;
+      if (ec2) return Close("connection refused");
+      peerAddress = ep.address().to_string();
+      error_code ignored;
+      Socket().set_option(tcp::no_delay(true), ignored);
+      if (!k_->tls) return SendHello();
+      stream_.async_handshake(ssl::stream_base::client, [this, self](error_code ec3) {
+        if (state == TState::Closed) return;
+        if (ec3) {
+          std::string reason = "TLS handshake failed: " + nettls::HandshakeFailure(stream_.native_handle(), ec3);
+          k_->Log("Station " + k_->s.StationName + " could not connect to station " + peerName + " at " +
+                  peerAddress + ": " + reason);
+          return Close(reason);
+        }
+        secured_ = true;
+        // The certificate must name the station dialled, not just any station of the installation.
+        if (!nettls::CertificateNames(stream_.native_handle(), peerName)) {
+          k_->Log("Station " + k_->s.StationName + " refused station " + peerName + " at " + peerAddress +
+                  ": its certificate names another station");
+          closeCode = kNetErrRefused;
+          return Close("the certificate of station " + peerName + " names another station");
+        }
+        SendHello();
+      });
+    });
+  });
+}
+
+void TConnection::SendHello() {
+  clientNonce_ = NewNonce();
+  TNetBytes f(kPreface, kPreface + kPrefaceSize);
+  auto start = BeginFrame(f, TFrameKind::Hello);
+  TWriter w(f);
+  w.ShortString(k_->s.StationName);
+  w.Bytes(clientNonce_.data(), kNonceSize);
+  FinishFrame(f, start);
+  SendFrame(std::move(f));
+  auto self = shared_from_this();
+  ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
+    try {
+      TReader r(body);
+      auto kind = static_cast<TFrameKind>(r.U8());
+      if (kind == TFrameKind::Refused) return Refused(r.ShortString());
+      if (kind != TFrameKind::Challenge) throw ENetProtocolError("challenge expected");
+      std::string name = r.Name();
+      std::memcpy(serverNonce_.data(), r.Take(kNonceSize), kNonceSize);
+      r.ExpectEnd();
+      if (Upper(name) != peerUpper) return Close("station answered as " + name);
+      peerName = name;
+    } catch (const ENetProtocolError& e) {
+      return Close(e.Message());
+    }
+    auto proof = MakeProof(k_->s.Credential, 'C', clientNonce_, serverNonce_, k_->s.StationName, peerName);
+    TNetBytes a;
+    auto st = BeginFrame(a, TFrameKind::Auth);
+    TWriter(a).Bytes(proof.data(), proof.size());
+    FinishFrame(a, st);
+    SendFrame(std::move(a));
+    ReadWelcome();
+  });
+}
+
+void TConnection::ReadWelcome() {
+  auto self = shared_from_this();
+  ReadFrame(kMaxHelloFrame, [this, self](TNetBytes body) {
+    try {
+      TReader r(body);
+      auto kind = static_cast<TFrameKind>(r.U8());
+      if (kind == TFrameKind::Refused) return Refused(r.ShortString());
+      if (kind != TFrameKind::Welcome) throw ENetProtocolError("welcome expected");
+      const std::uint8_t* proof = r.Take(kProofSize);
+      r.ExpectEnd();
+      auto expected = MakeProof(k_->s.Credential, 'S', clientNonce_, serverNonce_, k_->s.StationName, peerName);
+      if (!SameProof(expected, proof)) return Refused("station " + peerName + " could not prove the credential");
+    } catch (const ENetProtocolError& e) {
+      return Close(e.Message());
+    }
+    Opened();
+  });
+}
+
+void TConnection::Refused(const std::string& reason) {
+  closeCode = kNetErrRefused;
+  Close("refused: " + reason);
+}
+
+void TConnection::Opened() {
+  DisarmTimer();
+  state = TState::Open;
+  Watch();
+  k_->OnAuthenticated(shared_from_this());
+  if (state == TState::Open) ReadLoop();
+}
+
+}  // namespace vq::netimpl

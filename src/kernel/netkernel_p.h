@@ -1,0 +1,265 @@
+// The network kernel's inner parts (private to src/kernel): the shared state
+// of a station, one connection to a peer, and the helpers both use. All socket
+// I/O runs on the station's network thread; calls and replies cross threads
+// through the state's mutex and each connection's write queue.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+
+#include "kernel/netframe.h"
+#include "kernel/netkernel.h"
+
+namespace vq {
+
+namespace netimpl {
+
+namespace asio = boost::asio;
+namespace ssl = boost::asio::ssl;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+
+std::string Upper(std::string s);
+bool ValidName(const std::string& name);
+// Events only the kernel itself raises; a peer never may.
+bool IsKernelEvent(std::int32_t no);
+void PutName32(TNetBytes& b, std::size_t at, const std::string& name);
+TNetBytes EventFrame(netframe::TFrameKind kind, std::int32_t eventNo, const TNetBytes* data);
+std::exception_ptr ConnectionError(const std::string& server, const std::string& reason,
+                                   int code = kNetErrConnection);
+
+// One call waiting for its answer.
+struct TPendingCall {
+  std::mutex m;
+  std::condition_variable cv;
+  bool done = false;
+  TNetBytes result;
+  std::exception_ptr error;
+
+  void Finish(TNetBytes r, std::exception_ptr e) {
+    std::lock_guard lk(m);
+    if (done) return;
+    done = true;
+    result = std::move(r);
+    error = e;
+    cv.notify_all();
+  }
+};
+
+class TConnection;
+using TConnectionPtr = std::shared_ptr<TConnection>;
+using TConnectWaiter = std::function<void(TConnectionPtr, std::exception_ptr)>;
+
+}  // namespace netimpl
+
+struct TNetKernel::Impl {
+  using TConnectionPtr = netimpl::TConnectionPtr;
+  using TConnectWaiter = netimpl::TConnectWaiter;
+
+  explicit Impl(TNetSettings settings);
+
+  TNetSettings s;
+  std::string self;
+  netimpl::asio::io_context io;
+  std::optional<netimpl::asio::executor_work_guard<netimpl::asio::io_context::executor_type>> work;
+  std::thread ioThread;
+  std::unique_ptr<netimpl::tcp::acceptor> acceptor;
+  netimpl::ssl::context plainContext{netimpl::ssl::context::tls};
+  std::unique_ptr<netimpl::ssl::context> serverTls, clientTls;
+  bool tls = false;
+  std::atomic<std::uint16_t> port{0};
+  std::atomic<bool> running{false};
+  std::atomic<bool> stopping{false};
+
+  mutable std::mutex mu;
+  std::map<std::string, std::string> servers;
+  std::map<std::string, TConnectionPtr> peers;  // authenticated, by upper-case name
+  std::set<TConnectionPtr> all;
+  int pendingHandshakes = 0;                    // accepted connections not yet authenticated
+  std::map<std::string, int> authFailures;      // by peer address: wrong credentials in a row
+  std::map<std::string, TConnectionPtr> dialing;
+  std::map<std::string, std::vector<TConnectWaiter>> dialWaiters;
+  std::set<std::string> noReconnect;
+  std::map<std::string, int> reconnectDelay;
+  std::vector<std::shared_ptr<netimpl::asio::steady_timer>> reconnectTimers;
+  struct TSub {
+    std::int32_t eventNo;
+    std::string server;  // upper case
+    TEventSink sink;
+  };
+  std::map<std::int32_t, TSub> subs;
+  std::int32_t nextHandle = 1;
+  std::map<std::int32_t, std::set<std::string>> registrations;
+  std::map<std::string, std::int32_t> users;
+  std::function<bool(std::int32_t, std::int32_t)> securityCheck;
+  // Read per call without the station's mutex.
+  std::atomic<std::shared_ptr<const TCallHandler>> handler;
+  std::atomic<std::shared_ptr<const TCallRunner>> runner;
+  std::atomic<std::shared_ptr<const std::set<std::string>>> quick;  // upper-case function names
+  TExtConnectCallback ext;
+  std::weak_ptr<Impl> weakSelf;
+
+  std::mutex jobsMu;
+  std::condition_variable jobsLeft;
+  bool draining = false;        // guarded by jobsMu
+  std::multiset<int> jobTasks;  // guarded by jobsMu: tasks running a job (-1: not a task)
+
+  // A line in the main log about a peer's misbehaviour or refusal.
+  void Log(const std::string& line);
+
+  netimpl::ssl::context& ContextFor(bool server) {
+    return tls ? (server ? *serverTls : *clientTls) : plainContext;
+  }
+
+  void DoAccept();
+  void GetConnection(const std::string& upper, TConnectWaiter waiter);
+  void Dial(const std::string& upper);
+  void FinishDial(const std::string& upper, TConnectionPtr conn, std::exception_ptr error);
+  void OnAuthenticated(const TConnectionPtr& conn);
+  void OnClosed(const TConnectionPtr& conn);
+  void ScheduleReconnect(const std::string& upper);
+  void DeliverLocal(std::int32_t eventNo, const std::string& serverUpper, const std::string& sender,
+                    const TNetBytes& data);
+  // Counts a wrong credential from address and answers how long to hold the
+  // refusal back (ms): repeated guesses from one address get slower.
+  int AuthFailed(const std::string& address);
+  void AuthSucceeded(const std::string& address);
+  // Runs an incoming call's job through the runner. The job keeps the kernel's
+  // state alive, and it does not start once the station is stopping.
+  void RunJob(std::function<void()> job);
+  bool EnterJob();
+  void LeaveJob();
+  // Asks the tasks serving this station's calls to end and waits until every
+  // started job has left.
+  void DrainJobs();
+  // Gives a connection of another protocol to the external-connection
+  // callback, off the network thread; false when none is registered.
+  bool HandOver(std::unique_ptr<TNetExtConnection> conn);
+  void HandleFrame(const TConnectionPtr& conn, TNetBytes body);
+  TNetBytes RunHandler(const std::string& caller, const std::string& function, const TNetBytes& args,
+                       bool& ok);
+};
+
+namespace netimpl {
+
+// One TCP (or TLS) connection to a peer station. All its I/O runs on the
+// kernel's network thread, except Send, which any thread may call.
+class TConnection : public std::enable_shared_from_this<TConnection> {
+ public:
+  enum class TState { Handshake, Open, Closed };
+
+  TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing);
+
+  TNetKernel::Impl* k_;
+  ssl::stream<tcp::socket> stream_;
+  asio::steady_timer timer_;
+  // Checks a few times per frame time-out whether a started frame or write
+  // is overdue; cheaper than a timer per frame.
+  asio::steady_timer watchdog_;
+  bool outgoing_;
+  TState state = TState::Handshake;
+  std::string peerName;   // as the peer spelled it
+  std::string peerUpper;  // the key in the kernel's maps
+  std::string peerAddress;
+  // A connection's own calls have their own lock, so a call and its reply
+  // never wait for the station-wide mutex.
+  std::mutex callsMu;
+  std::uint32_t nextCallId = 1;                                  // guarded by callsMu
+  std::map<std::uint32_t, std::shared_ptr<TPendingCall>> calls;  // guarded by callsMu
+  bool callsClosed = false;                                      // guarded by callsMu
+
+  // Registers call and answers its id; false once the connection has closed.
+  bool PlaceCall(const std::shared_ptr<TPendingCall>& call, std::uint32_t& id) {
+    std::lock_guard lk(callsMu);
+    if (callsClosed) return false;
+    id = nextCallId++;
+    if (id == 0) id = nextCallId++;
+    calls[id] = call;
+    return true;
+  }
+  int closeCode = kNetErrConnection;                             // what a dialler's waiters are told
+  bool countedHandshake = false;  // guarded by k_->mu: counted in the pending handshakes
+  bool handedOver = false;        // the socket belongs to an external connection now
+  // Incoming calls accepted and not yet answered, and the bytes of their arguments.
+  std::atomic<int> callsInFlight{0};
+  std::atomic<std::size_t> bytesInFlight{0};
+
+  tcp::socket& Socket() { return stream_.next_layer(); }
+
+  // Sends a frame from any thread.
+  void Send(std::shared_ptr<TNetBytes> frame);
+  void SendFrame(TNetBytes frame) { Send(std::make_shared<TNetBytes>(std::move(frame))); }
+  void PostClose(const char* reason);
+  // Network thread: sends the frame, then closes.
+  void SendAndClose(TNetBytes frame, std::string reason);
+  void Close(const std::string& reason);
+  const std::string& CloseReason() const { return closeReason_; }
+
+  void StartInbound();
+  void StartOutbound(const std::string& upper, const std::string& host, const std::string& portText);
+
+ private:
+  template <class Handler>
+  void AsyncReadSome(asio::mutable_buffer b, Handler&& h);
+  // Takes one whole frame of at most limit bytes from the read buffer; false
+  // when more bytes are needed. Raises ENetProtocolError for a bad length.
+  bool TakeFrame(std::uint32_t limit, TNetBytes& body);
+  // Reads what the peer has sent into the read buffer, then runs then.
+  void ReadMore(std::function<void()> then);
+  void ReadFrame(std::uint32_t limit, std::function<void(TNetBytes)> onFrame);
+  void ReadLoop();
+  void ArmTimer(int ms, const char* reason);
+  void Watch();
+  void DisarmTimer();
+  void WriteNext();
+
+  void DetectProtocol();
+  void StartServerTls();
+  void HandOver();
+  void ReadHello();
+  void ReadAuth();
+  void Refuse(const std::string& reason);
+  void SendHello();
+  void ReadWelcome();
+  void Refused(const std::string& reason);
+  void Opened();
+
+  TNetBytes rbuf_;         // network thread: bytes read, not yet taken as frames
+  std::size_t rpos_ = 0;   // first byte not taken
+  std::size_t rlen_ = 0;   // end of the bytes read
+  std::size_t wanted_ = 0;  // size of the frame that is partly in the buffer
+  bool secured_ = false;   // the TLS handshake is done
+  std::uint64_t timerSeq_ = 0;
+  std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
+  std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began
+  std::deque<std::shared_ptr<TNetBytes>> out_;
+  std::size_t queued_ = 0;    // guarded by writeMutex_
+  bool writing_ = false;      // guarded by writeMutex_: the network thread owns the queue's head
+  bool writeClosed_ = false;  // guarded by writeMutex_
+  std::mutex writeMutex_;
+  bool closeAfterWrite_ = false;
+  std::string closeReason_;
+  std::array<std::uint8_t, netframe::kNonceSize> clientNonce_{};
+  std::array<std::uint8_t, netframe::kNonceSize> serverNonce_{};
+  std::string credential_;
+};
+
+}  // namespace netimpl
+}  // namespace vq

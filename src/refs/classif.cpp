@@ -1,0 +1,505 @@
+#include "refs/classif.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "core/errors.h"
+#include "refs/leafcollections.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "core/localize.h"
+#include "rtl/format.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eBadChildIdent{364, 1, 0, 0, 1, 0, "Bad child item identifier %d for parent %d in %s"};
+tErrorDescr eNewChildNotLeaf{450, 0, 0, 0, 1, 0,
+                             "Can not add new child (state=isNew) from %s to item %s(%d), parent is not LeafCollection"};
+tErrorDescr eGetUserNameFailed{4144, 0, 0, 0, 1, 0, "GetUserName for %s(%d) catched %s(%s)"};
+tErrorDescr eTraceAddChild{27, 0, 0, 0, 1, 0, "TClassifier.InternalRefAddChild - %d adding to %s(%d)"};
+tErrorDescr eTraceChildExists{21, 0, 0, 0, 1, 0,
+                              "TClassifier.InternalRefAddChild called from %s for already existing child %d at parent "
+                              "%d in %s. Skip adding and notifications."};
+tErrorDescr eTraceChildAbsent{33, 0, 0, 0, 1, 0,
+                              "TClassifier.InternalRefDelChild called from server \"%s\" for already absent child "
+                              "%d at parent %d in %s."};
+
+constexpr const char* kUnit = "STANDART/classif";
+
+TClassifier* ClassifierOf(const TReferentItem* node) {
+  return node ? ObjectAs<TClassifier>(node->GetCollection()) : nullptr;
+}
+
+// The parent field name of a node class, asked of one instance per class.
+std::string ParentFieldNameOf(TClass cls) {
+  static std::unordered_map<TClass, std::string> cache;
+  auto it = cache.find(cls);
+  if (it != cache.end()) return it->second;
+  std::string name = "PARENT";
+  if (cls != nullptr && cls->CanCreate()) {
+    std::unique_ptr<TObject> probe = cls->Create();
+    if (auto* node = ObjectAs<TClassifierItem>(probe.get())) name = node->GetParentFieldName();
+  }
+  cache.emplace(cls, name);
+  return name;
+}
+
+// Walks c and its descendants that are nodes of n's collection; true when n is met.
+bool MeetsNode(TReferentItem* c, TReferentItem* n, int depth) {
+  if (c == n) return true;
+  if (depth > 100000 || c->GetCollection() != n->GetCollection()) return false;
+  const int32_t count = GetChildCount(c);
+  for (int32_t i = 0; i < count; ++i) {
+    TReferentItem* child = GetChildItem(c, i);
+    if (child != nullptr && child->GetCollection() == n->GetCollection() && MeetsNode(child, n, depth + 1))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+VQ_BEGIN_CLASS(TClassifierItem)
+  VQ_PROP(AssignChildsOnServer, &TClassifierItem::GetAssignChildsOnServer, &TClassifierItem::SetAssignChildsOnServer)
+      .Stored<&TClassifierItem::IsAssignChildsOnServerStored>();
+  VQ_IMPLEMENTS(IClassifierItem);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TChildInfo)
+  VQ_PROP(IsLeaf, &TChildInfo::IsLeaf, &TChildInfo::IsLeaf);
+  VQ_PROP(ChildIdent, &TChildInfo::ChildIdent, &TChildInfo::ChildIdent);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(tChildCollection)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TClassifier)
+  VQ_PROP(LeafCollectionCount, &TClassifier::GetLeafCollectionCount, &TClassifier::SetLeafCollectionCount);
+  VQ_IMPLEMENTS(IClassifierCollection);
+VQ_END_CLASS
+
+// --- TClassifierItem
+
+TClassifier* TClassifierItem::GetClassifier() const { return ClassifierOf(this); }
+
+void TClassifierItem::BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
+  if (child == nullptr) AssertFailed("BeforeAddChild without child", kUnit, __LINE__);
+}
+
+void TClassifierItem::AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
+  if (child == nullptr) return;
+  TClassifier* classifier = GetClassifier();
+  if ((classifier && classifier->IsLoaded()) || origin != 0) child->PlacedUnderParent(this, origin);
+}
+
+void TClassifierItem::AddChild(TReferentItem* child, int32_t mode) {
+  if (child == nullptr) return;
+  TClassifier* classifier = GetClassifier();
+  const std::string classifierName = classifier ? classifier->GetNameText() : std::string();
+  if (child->GetIdent() < 0) RaiseRefError(eBadChildIdent, {child->GetIdent(), Ident, classifierName});
+  // TODO(#16): the node's and the child's edit checks (operations 3, 4 and
+  // 6) once items have their edit cycle.
+  if (mode == 0 && MeetsNode(child, this, 0))
+    throw Exception(Format("Can not add item %d as child of item %d, parent loop in collection %s!",
+                           {child->GetIdent(), Ident, classifierName}));
+  if (child->HasFlag(rfNew) && (mode & 1) != 0 && classifier &&
+      classifier->GetLeafCollections().IndexOf(child->GetCollection()) < 0)
+    ProcessErrorDescr(eNewChildNotLeaf, {child->GetCollectionName(), GetItemName(), Ident});
+  LinkChild(child);
+}
+
+void TClassifierItem::RemoveChild(TReferentItem* child, bool alreadyEditing) {
+  if (!ItemHasChild(this, child)) return;
+  UnlinkChild(child, alreadyEditing);
+}
+
+static IChildCollectionHelper* RequireHelper(TClassifier* classifier, TReferentItem* child) {
+  IChildCollectionHelper* helper = classifier ? GetHelperFor(classifier, child->GetCollection()) : nullptr;
+  if (helper == nullptr) {
+    const std::string childName = child->GetCollection() ? child->GetCollection()->GetDebugName() : "nil";
+    AssertFailed((classifier ? classifier->GetDebugName() : std::string("nil")) + " - " + childName, kUnit,
+                 __LINE__);
+  }
+  return helper;
+}
+
+void TClassifierItem::LinkChild(TReferentItem* child) { RequireHelper(GetClassifier(), child)->SetChildParent(this, child); }
+
+void TClassifierItem::UnlinkChild(TReferentItem* child, bool alreadyEditing) {
+  RequireHelper(GetClassifier(), child)->ClearChildParent(this, child, alreadyEditing);
+}
+
+void TClassifierItem::RemoveFromCollection() {
+  if (TClassifier* classifier = GetClassifier(); classifier && classifier->GetRoot() == this)
+    classifier->SetRoot(nullptr);
+  TRestrictedReferentItem::RemoveFromCollection();
+}
+
+bool TClassifierItem::HasChilds(std::string& collectionName) {
+  TClassifier* classifier = GetClassifier();
+  if (classifier == nullptr || GetChildCount(this) == 0) return false;
+  collectionName = classifier->GetNameText();
+  return true;
+}
+
+TReferentItem* TClassifierItem::GetChildIntf(int32_t index) { return GetChildItem(this, index); }
+int32_t TClassifierItem::GetChildCountIntf() { return GetChildCount(this); }
+bool TClassifierItem::IsLeafChild(TReferentItem* child) {
+  return child != nullptr && child->GetCollection() != GetCollection();
+}
+bool TClassifierItem::IsLeafChildAt(int32_t index) { return IsLeafChild(GetChildItem(this, index)); }
+bool TClassifierItem::HasChildIntf(TReferentItem* child) { return HasChild(this, child); }
+bool TClassifierItem::HasDescendantIntf(TReferentItem* child) { return HasDescendant(this, child); }
+
+// --- streamed children
+
+tChildCollection::tChildCollection() {
+  SetItemClass(TChildInfo::StaticClass());
+  Duplicates = dupError;
+}
+
+tChildCollection::~tChildCollection() { FreeAll(); }
+
+std::string tChildCollection::GetCollectionName() const {
+  if (Item == nullptr) return TSortCollection::GetCollectionName();
+  std::string name;
+  try {
+    name = Item->GetItemName();
+  } catch (const Exception& e) {
+    ProcessErrorDescr(eGetUserNameFailed, {Item->ClassName(), Item->GetIdent(), std::string(e.ClassName()),
+                                           std::string(e.what())});
+    name = Format("%s(%d)", {Item->ClassName(), Item->GetIdent()});
+  }
+  return Format(Translate("Childs of %s(%d) from %s"), {name, Item->GetItemCode(), Item->GetCollectionName()});
+}
+
+void tChildCollection::AtDelete(int32_t index) {
+  TClassifier* classifier = Item ? Item->GetClassifier() : nullptr;
+  AssertFailed(classifier ? classifier->GetDebugName() : std::string("nil"), kUnit, __LINE__);
+}
+
+// --- TClassifier
+
+TClassifier::TClassifier() { Init(); }
+
+TClassifier::TClassifier(TClass itemClass, int32_t capacity, int32_t delta)
+    : TReferentCollection(itemClass, capacity, delta) {
+  Init();
+}
+
+void TClassifier::Init() { LeafCollections = std::make_unique<TLeafCollections>(this); }
+
+TClassifier::~TClassifier() {
+  Root = nullptr;
+  FlatTreeHelper.reset();
+  for (auto it = Helpers.rbegin(); it != Helpers.rend(); ++it) (*it)->DetachClassifier();
+  Helpers.clear();
+  for (int32_t i = LeafCollections->Count() - 1; i >= 0; --i)
+    if (TReferentCollection* leaf = LeafCollections->GetCollection(i)) leaf->RemoveUsingClassifier(this);
+  LeafCollections->Clear();
+  OwnedHelpers.clear();
+}
+
+void TClassifier::SetRoot(TClassifierItem* node) {
+  if (node == Root) return;
+  Root = node;
+  if (FlatTree && OwnChildMode == 0) {
+    if (Root != nullptr)
+      FlatTreeHelper = std::make_unique<TFlatTreeClassifierHelper>(this, this);
+    else
+      FlatTreeHelper.reset();
+  }
+}
+
+void TClassifier::FindRoot() {
+  TIdentItem* item = FindItem(0);
+  if (item == nullptr && (OwnChildMode != 0 || FlatTree)) item = CreateItem(0);
+  SetRoot(ObjectAs<TClassifierItem>(item));
+}
+
+TClassifierItem* TClassifier::GetParentItem(TReferentItem* item) {
+  if (item == nullptr || item == Root) return nullptr;
+  TClass itemClass = item->ClassType();
+  bool held = ItemClass != nullptr && itemClass->InheritsFrom(ItemClass);
+  for (int32_t i = 0; !held && i < LeafCollections->Count(); ++i) {
+    TReferentCollection* leaf = LeafCollections->GetCollection(i);
+    held = leaf && leaf->GetItemClass() && itemClass->InheritsFrom(leaf->GetItemClass());
+  }
+  if (!held) return nullptr;
+  // The helper of the item's collection knows the one candidate; a helper of
+  // another kind is asked node by node, in ident order.
+  IChildCollectionHelper* helper = GetHelperFor(this, item->GetCollection());
+  if (helper == nullptr) return nullptr;
+  if (auto* byProperty = dynamic_cast<TChildReferentCollectionHelper*>(helper)) {
+    auto* node = ObjectAs<TClassifierItem>(FindItem(byProperty->GetParentIdent(item)));
+    return node && helper->IsChildOf(node, item) ? node : nullptr;
+  }
+  if (dynamic_cast<TFlatTreeClassifierHelper*>(helper) != nullptr) {
+    auto* node = ObjectAs<TClassifierItem>(FindItem(0));
+    return node && helper->IsChildOf(node, item) ? node : nullptr;
+  }
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    auto* node = ObjectAs<TClassifierItem>(GetItem(i));
+    if (node && helper->IsChildOf(node, item)) return node;
+  }
+  return nullptr;
+}
+
+void TClassifier::SetChildMode(uint8_t mode) {
+  OwnChildMode = mode;
+  if (mode != 2) return;
+  if (ItemClass == nullptr || !ItemClass->InheritsFrom(TClassifierItem::StaticClass()))
+    AssertFailed("SetChildMode: the item class is not a classifier item class", kUnit, __LINE__);
+  CreateOwnedHelper(ParentFieldNameOf(ItemClass), this);
+}
+
+const TPropInfo* TClassifier::GetParentPropInfo() {
+  if (ParentPropInfoKnown) return ParentPropInfoCache;
+  if (GetCount() > 0) {
+    auto* first = static_cast<TReferentItem*>(GetItem(0));
+    ParentPropInfoCache = first->ClassType()->FindProperty(ParentFieldNameOf(first->ClassType()));
+  } else if (ItemClass && ItemClass->InheritsFrom(TClassifierItem::StaticClass())) {
+    ParentPropInfoCache = ItemClass->FindProperty(ParentFieldNameOf(ItemClass));
+  } else {
+    return nullptr;
+  }
+  ParentPropInfoKnown = true;
+  return ParentPropInfoCache;
+}
+
+int32_t TClassifier::GetLeafCollectionCount() const { return LeafCollections->Count(); }
+
+TChildReferentCollectionHelper* TClassifier::CreateOwnedHelper(std::string_view propName,
+                                                               TReferentCollection* collection) {
+  auto helper = std::make_unique<TChildReferentCollectionHelper>(this, propName, collection);
+  TChildReferentCollectionHelper* raw = helper.get();
+  OwnedHelpers.push_back(std::move(helper));
+  return raw;
+}
+
+void TClassifier::FreeOwnedHelper(TCustomChildReferentCollectionHelper* helper) {
+  auto it = std::find_if(OwnedHelpers.begin(), OwnedHelpers.end(),
+                         [&](const std::unique_ptr<TCustomChildReferentCollectionHelper>& h) { return h.get() == helper; });
+  if (it != OwnedHelpers.end()) OwnedHelpers.erase(it);
+}
+
+void TClassifier::InternalRefAddChild(int32_t nodeIdent, const std::string& station, int32_t childIdent) {
+  auto* node = ObjectAs<TClassifierItem>(FindItem(nodeIdent));
+  if (node == nullptr) AssertFailed("InternalRefAddChild: no node", kUnit, __LINE__);
+  ProcessErrorDescr(eTraceAddChild, {childIdent, Name, nodeIdent});
+  if (FindChildByIdent(node, childIdent) == nullptr)
+    AssertFailed("InternalRefAddChild: child " + std::to_string(childIdent) + " is not under " +
+                     std::to_string(nodeIdent),
+                 kUnit, __LINE__);
+  ProcessErrorDescr(eTraceChildExists, {station, childIdent, nodeIdent, Name});
+}
+
+void TClassifier::InternalRefDelChild(int32_t nodeIdent, const std::string& station, int32_t childIdent) {
+  auto* node = ObjectAs<TClassifierItem>(FindItem(nodeIdent));
+  if (node == nullptr) AssertFailed("InternalRefDelChild: no node", kUnit, __LINE__);
+  if (TReferentItem* child = FindChildByIdent(node, childIdent))
+    node->UnlinkChild(child, false);
+  else
+    ProcessErrorDescr(eTraceChildAbsent, {station, childIdent, nodeIdent, Name});
+}
+
+void TClassifier::RemoveLeafCollection(TReferentCollection* collection) {
+  if (LeafCollections->Removing) return;
+  for (int32_t i = LeafCollections->Count() - 1; i >= 0; --i)
+    if (LeafCollections->GetCollection(i) == collection) LeafCollections->Delete(i);
+}
+
+void TClassifier::CheckExclusiveMode() {
+  TReferentCollection::CheckExclusiveMode();
+  SetRoot(nullptr);
+  for (auto it = Helpers.rbegin(); it != Helpers.rend(); ++it) (*it)->DetachClassifier();
+  Helpers.clear();
+}
+
+void TClassifier::FreeAll() {
+  SetRoot(nullptr);
+  TReferentCollection::FreeAll();
+}
+
+std::string TClassifier::GetDebugName() const {
+  std::string leaves;
+  for (int32_t i = 0; i < LeafCollections->Count(); ++i) {
+    if (i > 0) leaves += ", ";
+    if (TReferentCollection* leaf = LeafCollections->GetCollection(i)) leaves += leaf->GetDebugName();
+  }
+  return Format("%s {%s}", {TReferentCollection::GetDebugName(),
+                            LeafCollections->Count() == 0 ? std::string("no childs") : "Childs:" + leaves});
+}
+
+bool TClassifier::IsLeafItem(TReferentItem* item) { return item == nullptr || FindItem(item->GetIdent()) != item; }
+
+TClassifierItem* TClassifier::GetItemIntf(int32_t index) {
+  if (index < 0 || index >= GetCount()) return nullptr;
+  return ObjectAs<TClassifierItem>(GetItem(index));
+}
+
+int32_t TClassifier::GetItemCount() { return GetCount() - (Root != nullptr ? 1 : 0); }
+
+// --- module operations
+
+TClassifierItem* findParent4(int32_t refNo, TReferentItem* item) {
+  auto* classifier = ObjectAs<TClassifier>(GetCollectionByRefNo(refNo, true, false));
+  if (classifier == nullptr) AssertFailed("classif.findParent4: illegal 'Collection' parameter", kUnit, __LINE__);
+  return classifier->GetParentItem(item);
+}
+
+TClassifierItem* FindParentDeep(TClassifier* classifier, TReferentItem* item) {
+  if (classifier == nullptr) return nullptr;
+  TLeafCollections& leaves = classifier->GetLeafCollections();
+  for (int32_t i = 0; i < leaves.Count(); ++i)
+    if (auto* leaf = ObjectAs<TClassifier>(leaves.GetCollection(i)); leaf && leaf != classifier)
+      if (TClassifierItem* parent = FindParentDeep(leaf, item)) return parent;
+  return classifier->GetParentItem(item);
+}
+
+namespace {
+
+template <class ParentOf>
+void FillPath(TReferentItem* item, std::vector<TReferentItem*>& list, int32_t options, ParentOf parentOf) {
+  list.clear();
+  TReferentItem* current = (options & 2) != 0 ? item : (item ? parentOf(item) : nullptr);
+  while (current != nullptr && list.size() < 100000) {
+    list.insert(list.begin(), current);
+    current = parentOf(current);
+  }
+  if (!list.empty() && list.front()->GetIdent() == 0 && (options & 1) == 0) list.erase(list.begin());
+}
+
+}  // namespace
+
+void GetItemPath(TClassifier* classifier, TReferentItem* item, std::vector<TReferentItem*>& list, int32_t options) {
+  FillPath(item, list, options, [&](TReferentItem* i) -> TReferentItem* { return FindParentDeep(classifier, i); });
+}
+
+void GetItemPathByNumber(int32_t refNo, TReferentItem* item, std::vector<TReferentItem*>& list, int32_t options) {
+  FillPath(item, list, options, [&](TReferentItem* i) -> TReferentItem* { return findParent4(refNo, i); });
+}
+
+bool IsClassifierItem(TObject* object) { return ObjectAs<TClassifierItem>(object) != nullptr; }
+
+int32_t GetChildCount(TReferentItem* node) {
+  TClassifier* classifier = ClassifierOf(node);
+  if (classifier == nullptr) return 0;
+  int32_t count = 0;
+  for (IChildCollectionHelper* helper : classifier->GetHelpers()) count += helper->GetChildCount(node);
+  return count;
+}
+
+TReferentItem* GetChildItem(TReferentItem* node, int32_t index) {
+  TClassifier* classifier = ClassifierOf(node);
+  if (classifier == nullptr || index < 0) return nullptr;
+  for (IChildCollectionHelper* helper : classifier->GetHelpers()) {
+    const int32_t count = helper->GetChildCount(node);
+    if (index < count) return helper->GetChildAt(node, index);
+    index -= count;
+  }
+  return nullptr;
+}
+
+void ForEachChildItem(TReferentItem* node, void* data, TChildItemProc proc, void* self) {
+  const int32_t count = GetChildCount(node);
+  for (int32_t i = 0; i < count; ++i)
+    if (TReferentItem* child = GetChildItem(node, i)) proc(self, child, data);
+}
+
+void GetChildItemsList(TReferentItem* node, std::vector<TReferentItem*>& list) {
+  list.clear();
+  const int32_t count = GetChildCount(node);
+  for (int32_t i = 0; i < count; ++i)
+    if (TReferentItem* child = GetChildItem(node, i)) list.push_back(child);
+}
+
+TReferentItemsListPtr GetChildItemsIntf(TReferentItem* node) {
+  TReferentItemsListPtr result = TRefsItemsListTool::CreateList();
+  std::vector<TReferentItem*> children;
+  GetChildItemsList(node, children);
+  for (TReferentItem* child : children) result->Add(child);
+  return result;
+}
+
+void ForEachChild(TReferentItem* node, std::span<const TVarRec> args, TChildCallback callback, void* data) {
+  ForEachChildIn(node, args, {}, callback, data);
+}
+
+void ForEachChildIn(TReferentItem* node, std::span<const TVarRec> args,
+                    std::span<TReferentCollection* const> collections, TChildCallback callback, void* data) {
+  TClassifier* classifier = ClassifierOf(node);
+  if (classifier == nullptr) return;
+  // A copy: callbacks may add or drop helpers.
+  const std::vector<IChildCollectionHelper*> helpers = classifier->GetHelpers();
+  bool stop = false;
+  for (IChildCollectionHelper* helper : helpers) {
+    if (!collections.empty() &&
+        std::none_of(collections.begin(), collections.end(),
+                     [&](TReferentCollection* c) { return helper->IsOwnCollection(c); }))
+      continue;
+    helper->ForEachChild(node, args, stop, callback, data);
+    if (stop) break;
+  }
+}
+
+bool HasChild(TReferentItem* node, TReferentItem* child) {
+  TClassifier* classifier = ClassifierOf(node);
+  if (classifier == nullptr || child == nullptr) return false;
+  IChildCollectionHelper* helper = GetHelperFor(classifier, child->GetCollection());
+  return helper != nullptr && helper->IsChildOf(node, child);
+}
+
+bool ItemHasChild(TReferentItem* node, TReferentItem* child) { return node != nullptr && HasChild(node, child); }
+
+bool HasDescendant(TReferentItem* node, TReferentItem* child) {
+  if (HasChild(node, child)) return true;
+  const int32_t count = GetChildCount(node);
+  for (int32_t i = 0; i < count; ++i) {
+    TReferentItem* sub = GetChildItem(node, i);
+    if (sub != nullptr && sub != node && IsClassifierItem(sub) && HasDescendant(sub, child)) return true;
+  }
+  return false;
+}
+
+bool ItemsInDifferentCollections(TReferentItem* a, TReferentItem* b) {
+  return a != nullptr && b != nullptr && a->GetCollection() != b->GetCollection();
+}
+
+TReferentItem* FindChildByIdent(TReferentItem* node, int32_t ident) {
+  TClassifier* classifier = ClassifierOf(node);
+  if (classifier == nullptr) return nullptr;
+  TLeafCollections& leaves = classifier->GetLeafCollections();
+  for (int32_t i = 0; i < leaves.Count(); ++i) {
+    TReferentCollection* leaf = leaves.GetCollection(i);
+    auto* item = leaf ? static_cast<TReferentItem*>(leaf->FindItem(ident)) : nullptr;
+    if (item != nullptr && HasChild(node, item)) return item;
+  }
+  return nullptr;
+}
+
+IChildCollectionHelper* GetHelperFor(TClassifier* classifier, TReferentCollection* collection) {
+  if (classifier == nullptr || collection == nullptr) return nullptr;
+  for (IChildCollectionHelper* helper : classifier->GetHelpers())
+    if (helper->IsOwnCollection(collection)) return helper;
+  return nullptr;
+}
+
+TClassifierItem* GetClassifierRoot(TClassifier* classifier) { return classifier ? classifier->GetRoot() : nullptr; }
+
+void AddHelper(TClassifier* classifier, IChildCollectionHelper* helper, bool atFront) {
+  std::vector<IChildCollectionHelper*>& helpers = classifier->GetHelpers();
+  if (std::find(helpers.begin(), helpers.end(), helper) != helpers.end()) return;
+  if (atFront)
+    helpers.insert(helpers.begin(), helper);
+  else
+    helpers.push_back(helper);
+}
+
+void RemoveHelper(TClassifier* classifier, IChildCollectionHelper* helper) {
+  std::erase(classifier->GetHelpers(), helper);
+}
+
+}  // namespace vq

@@ -1,0 +1,147 @@
+// Item lists and their filters, placeholder and restricted items, item
+// filters and load conditions.
+#include "refs/referentitemslist.h"
+#include "refs/specialitems.h"
+#include "refs_fixture.h"
+#include "rtl/stringlist.h"
+
+namespace vq::test {
+namespace {
+
+using ItemsListTest = RefsFixture;
+
+class TRightsItem : public TRestrictedReferentItem {
+  VQ_OBJECT(TRightsItem, TRestrictedReferentItem)
+};
+
+VQ_BEGIN_CLASS(TRightsItem)
+  VQ_PROP(EditRight, &TRightsItem::EditRight, &TRightsItem::EditRight);
+VQ_END_CLASS
+
+TEST_F(ItemsListTest, FiltersKeepNilEntriesAndTheOrderOfSurvivors) {
+  TTestCollection* c = NewCollection("TAXES");
+  TTestItem* a = c->Add(1, "a");
+  auto* b = new TTestChildItem();
+  b->Create(2);
+  c->Insert(b);
+  TTestItem* d = c->Add(3, "d");
+  a->Code = 7;
+  d->Code = 7;
+
+  TReferentItemsListPtr list = TRefsItemsListTool::CollectionItems(12);
+  ASSERT_EQ(list->GetCount(), 3);
+  list->Add(nullptr);
+  TReferentItemsListPtr copy = TRefsItemsListTool::CopyList(list.Get());
+  copy->Delete(0);
+  EXPECT_EQ(list->GetCount(), 4) << "the source is untouched";
+
+  TRefsItemsListTool::FilterByClass(copy.Get(), TTestChildItem::StaticClass());
+  ASSERT_EQ(copy->GetCount(), 2);
+  EXPECT_EQ(copy->GetItem(0), b);
+  EXPECT_EQ(copy->GetItem(1), nullptr) << "nil entries stay";
+
+  TRefsItemsListTool::FilterByOrdinalProperty(list.Get(), "Code", 7);
+  ASSERT_EQ(list->GetCount(), 3);
+  EXPECT_EQ(list->GetItem(0), a);
+  EXPECT_EQ(list->GetItem(1), d);
+  try {
+    TRefsItemsListTool::FilterByOrdinalProperty(list.Get(), "Title", 0);
+    FAIL() << "a string property is not ordinal";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to find property 'Title' (classname: TTestItem)");
+  }
+  TRefsItemsListTool::FilterByFunction(
+      list.Get(), [](void*, TReferentItem*) { return false; }, nullptr);
+  EXPECT_EQ(list->GetCount(), 0);
+  TRefsItemsListTool::FilterByFunction(
+      list.Get(), [](void*, TReferentItem*) { return false; }, nullptr);
+  EXPECT_THROW(list->GetItem(0), EListError);
+
+  TReferentItemsListPtr names = TRefsItemsListTool::CollectionItems(12);
+  TStringList text;
+  ItemsListToNames(names.Get(), text);
+  EXPECT_EQ(text.Count(), 3);
+  EXPECT_EQ(text.Get(0), "a");
+  EXPECT_EQ(ClassListAt(names.Get(), 1), TTestChildItem::StaticClass());
+}
+
+TEST_F(ItemsListTest, FindByGUIDMatchesWithoutCaseAndActiveOnlyDropsUnusableItems) {
+  struct TUsable : TTestItem {
+    bool Usable = true;
+    bool IsUsable() override { return Usable; }
+    void SetGUID(const std::string& text) {
+      SetFlag(rfLoading, true);
+      SetGUIDString(text);
+      SetFlag(rfLoading, false);
+    }
+  };
+  TTestCollection* c = NewCollection("TAXES");
+  auto* item = new TUsable();
+  item->Create(4);
+  c->Insert(item);
+  item->SetGUID("{0F62775A-7F20-49F5-B368-8C2406955210}");
+  IPtr<IItemFilter> filter = MakeItemFilter<TFindByGUID>(false, {std::string("{0f62775a-7f20-49f5-b368-8c2406955210}")});
+  EXPECT_TRUE(filter->Accepts(item));
+  EXPECT_FALSE(filter->Accepts(nullptr));
+  EXPECT_EQ(FindItemWithFilterByRefNo(12, filter.Get()), item);
+  IPtr<IItemFilter> active = MakeItemFilter<TFindByGUID>(true, {std::string("{0F62775A-7F20-49F5-B368-8C2406955210}")});
+  item->Usable = false;
+  EXPECT_FALSE(active->Accepts(item)) << "Matches alone would say yes";
+  EXPECT_EQ(findItemWithFilter(c, active.Get()), nullptr);
+}
+
+TEST_F(ItemsListTest, LoadConditionsTakeStringsAndIntegersOnly) {
+  const std::string names[] = {"CODE", "NAME", "BIG"};
+  const TVarRec values[] = {TVarRec(5), TVarRec(std::string("Soup")), TVarRec(int64_t{1} << 40)};
+  IPtr<ILoadIf> load(new TLoadIf(names, values));
+  struct Loader : ILoadIfLoader {
+    std::vector<std::string> got;
+    void SetConditions(const TStrings& c) override {
+      for (int i = 0; i < c.Count(); ++i) got.push_back(c.Get(i));
+    }
+    void AddCondition(const std::string& text) override { got.push_back("+" + text); }
+    bool Execute() override { return true; }
+  } loader;
+  struct Translator : TInterfacedObject, ILoadIfTranslator {
+    std::string GetConditionText(const std::string& name) override { return "cond of " + name; }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+    int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
+    int32_t _Release() override { return TInterfacedObject::_Release(); }
+  };
+  load->SetTranslator("TAXES", IPtr<ILoadIfTranslator>(new Translator()));
+  EXPECT_TRUE(load->Apply(loader));
+  EXPECT_EQ(loader.got, (std::vector<std::string>{"CODE=5", "NAME=Soup", "BIG=1099511627776", "+cond of TAXES"}));
+
+  const TVarRec real[] = {TVarRec(1.5)};
+  try {
+    TLoadIf bad(std::span<const std::string>(names, 1), real);
+    FAIL() << "a float value was taken";
+  } catch (const EReferentError& e) {
+    EXPECT_EQ(std::string(e.what()), "TLoadIf.Create: unable to read data (data type: 3)");
+  }
+  EXPECT_THROW(TLoadIf(std::span<const std::string>(names, 2), std::span<const TVarRec>(values, 1)),
+               EAssertionFailed);
+}
+
+TEST_F(ItemsListTest, PlaceholdersNameTheirCollectionAndClass) {
+  TTestCollection* c = NewCollection("TAXES");
+  TCreatingReferentItem placeholder(c, TTestChildItem::StaticClass());
+  EXPECT_EQ(placeholder.GetOwnerCollection(), c);
+  EXPECT_EQ(placeholder.GetRealClass(), TTestChildItem::StaticClass());
+  EXPECT_EQ(c->GetCount(), 0);
+
+  int32_t seen = -1;
+  RestrictionHook.Set([&](TReferentItem*, int32_t right) { seen = right; });
+  TRestrictedReferentItem plain;
+  plain.EditRight = 9;
+  plain.AfterLoad();
+  EXPECT_EQ(seen, -1) << "the class does not publish EditRight";
+  TRightsItem guarded;
+  guarded.EditRight = 9;
+  guarded.AfterLoad();
+  EXPECT_EQ(seen, 9);
+  RestrictionHook.Reset();
+}
+
+}  // namespace
+}  // namespace vq::test

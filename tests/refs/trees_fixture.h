@@ -1,0 +1,94 @@
+// Item and collection classes for the tree and priority tests: nodes and
+// leaf items whose PARENT setter goes through the child helpers, and items
+// with a priority and a group.
+#pragma once
+
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/prioritycol.h"
+#include "refs_fixture.h"
+
+namespace vq::test {
+
+class TTreeNode : public TClassifierItem {
+  VQ_OBJECT(TTreeNode, TClassifierItem)
+
+ public:
+  int32_t GetParent() const { return Parent; }
+  void SetParent(int32_t value) { SetParentPropValue(this, "PARENT", Parent, value); }
+  int32_t Parent = 0;
+  int Placed = 0;
+  void PlacedUnderParent(TReferentItem*, int32_t) override { ++Placed; }
+};
+
+class TTreeLeaf : public TReferentItem {
+  VQ_OBJECT(TTreeLeaf, TReferentItem)
+
+ public:
+  int32_t GetParent() const { return Parent; }
+  void SetParent(int32_t value) { SetParentPropValue(this, "PARENT", Parent, value); }
+  int32_t Parent = 0;
+};
+
+// A leaf whose parent is a plain field: writes never reach the helper.
+class TFieldLeaf : public TReferentItem {
+  VQ_OBJECT(TFieldLeaf, TReferentItem)
+
+ public:
+  int32_t Parent = 0;
+};
+
+class TPrioItem : public TReferentItem {
+  VQ_OBJECT(TPrioItem, TReferentItem)
+
+ public:
+  int32_t Priority = 0;
+  int32_t Group = 0;
+};
+
+class TTreeClassifier : public TClassifier {
+  VQ_OBJECT(TTreeClassifier, TClassifier)
+
+ public:
+  TTreeClassifier() : TClassifier(TTreeNode::StaticClass(), 16, 16) {}
+  TTreeNode* Add(int32_t ident, int32_t parent = 0) {
+    auto* node = static_cast<TTreeNode*>(CreateItem(ident));
+    node->Parent = parent;
+    return node;
+  }
+};
+
+class TLeafCollection : public TReferentCollection {
+  VQ_OBJECT(TLeafCollection, TReferentCollection)
+
+ public:
+  TLeafCollection() : TReferentCollection(TTreeLeaf::StaticClass(), 16, 16) {}
+  TTreeLeaf* Add(int32_t ident, int32_t parent = 0) {
+    auto* leaf = static_cast<TTreeLeaf*>(CreateItem(ident));
+    leaf->Parent = parent;
+    return leaf;
+  }
+};
+
+class TPrioCollection : public TCustomPriorityCollection {
+  VQ_OBJECT(TPrioCollection, TCustomPriorityCollection)
+
+ public:
+  TPrioCollection() : TCustomPriorityCollection(TPrioItem::StaticClass(), 16, 16) {}
+  std::string ItemParentFieldName() const override { return Grouped ? "Group" : ""; }
+  bool Grouped = false;
+};
+
+class TreesFixture : public RefsFixture {
+ public:
+  template <class C>
+  C* Register(const std::string& name, bool loaded = true) {
+    auto fresh = std::make_unique<C>();
+    fresh->SetName(name);
+    C* c = fresh.release();
+    if (loaded) c->MarkLoaded();
+    return c;
+  }
+};
+
+}  // namespace vq::test

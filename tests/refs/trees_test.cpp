@@ -1,0 +1,274 @@
+// Classifier trees, child helpers, leaf collections and flat trees.
+#include <climits>
+
+#include "trees_fixture.h"
+
+namespace vq::test {
+namespace {
+
+using TreesTest = TreesFixture;
+
+// A classifier of own nodes in child mode 2: 0 (root) <- 1 <- 2 <- 3, and 4 under the root.
+TTreeClassifier* MakeTree(TreesFixture& f) {
+  auto* tree = f.Register<TTreeClassifier>("GROUPS");
+  tree->SetChildMode(2);
+  tree->FindRoot();
+  tree->Add(1, 0);
+  tree->Add(2, 1);
+  tree->Add(3, 2);
+  tree->Add(4, 0);
+  return tree;
+}
+
+TEST_F(TreesTest, OwnChildModeCreatesTheRootWithIdentZero) {
+  auto* tree = Register<TTreeClassifier>("GROUPS");
+  tree->SetChildMode(2);
+  ASSERT_EQ(tree->FindItem(0), nullptr);
+  tree->FindRoot();
+  ASSERT_NE(tree->GetRoot(), nullptr);
+  EXPECT_EQ(tree->GetRoot()->GetIdent(), 0);
+  EXPECT_EQ(tree->FindItem(0), tree->GetRoot());
+  tree->Add(7);
+  EXPECT_EQ(tree->GetItemCount(), 1) << "the root is not counted among the nodes";
+  EXPECT_FALSE(tree->IsLeafItem(tree->GetRoot()));
+  EXPECT_TRUE(tree->IsLeafItem(nullptr));
+
+  auto* plain = Register<TTreeClassifier>("PLAIN");
+  plain->FindRoot();
+  EXPECT_EQ(plain->GetRoot(), nullptr) << "mode 0 and not flat: no root is made";
+}
+
+TEST_F(TreesTest, ChildrenFollowTheParentProperty) {
+  TTreeClassifier* tree = MakeTree(*this);
+  auto* n1 = static_cast<TTreeNode*>(tree->FindItem(1));
+  auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
+  auto* n3 = static_cast<TTreeNode*>(tree->FindItem(3));
+  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  TClassifierItem* root = tree->GetRoot();
+  EXPECT_EQ(GetChildCount(root), 2);
+  EXPECT_EQ(GetChildItem(root, 0), n1);
+  EXPECT_EQ(GetChildItem(root, 1), n4);
+  EXPECT_EQ(GetChildItem(root, 2), nullptr) << "an index equal to the count answers none";
+  EXPECT_EQ(GetChildItem(root, -1), nullptr);
+  EXPECT_EQ(GetChildCount(n3), 0);
+  EXPECT_TRUE(HasDescendant(root, n3));
+  EXPECT_FALSE(HasDescendant(n4, n3));
+  EXPECT_EQ(tree->GetParentItem(n3), n2);
+  EXPECT_EQ(tree->GetParentItem(root), nullptr);
+
+  n4->SetParent(3);  // the index follows the property
+  EXPECT_EQ(GetChildCount(root), 1);
+  EXPECT_EQ(GetChildItem(n3, 0), n4);
+  EXPECT_EQ(n4->Placed, 1) << "a loaded classifier places the child";
+  EXPECT_TRUE(n3->HasChildIntf(n4));
+  std::string name;
+  EXPECT_TRUE(n3->HasChilds(name));
+  EXPECT_EQ(name, "GROUPS");
+
+  n4->SetParent(3);  // the same value again changes nothing
+  EXPECT_EQ(n4->Placed, 1);
+
+  std::vector<TReferentItem*> path;
+  GetItemPath(tree, n4, path, 0);
+  EXPECT_EQ(path, (std::vector<TReferentItem*>{n1, n2, n3}));
+  GetItemPath(tree, n1, path, 0);
+  EXPECT_TRUE(path.empty()) << "the root with ident 0 is dropped without option 1";
+  GetItemPath(tree, n1, path, 1);
+  EXPECT_EQ(path, (std::vector<TReferentItem*>{root}));
+  GetItemPath(tree, n4, path, 2);
+  EXPECT_EQ(path.back(), n4);
+}
+
+TEST_F(TreesTest, ParentLoopsAreRefusedAndLeaveTheTreeUnchanged) {
+  TTreeClassifier* tree = MakeTree(*this);
+  auto* n1 = static_cast<TTreeNode*>(tree->FindItem(1));
+  auto* n3 = static_cast<TTreeNode*>(tree->FindItem(3));
+  // Moving a group under its own grandchild.
+  try {
+    n3->AddChild(n1, 0);
+    FAIL() << "no parent-loop exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()), "Can not add item 1 as child of item 3, parent loop in collection GROUPS!");
+  }
+  EXPECT_EQ(n1->Parent, 0);
+  EXPECT_EQ(tree->GetParentItem(n1), tree->GetRoot());
+  // A node made its own parent through the property.
+  EXPECT_EQ(CodeOf([&] { n1->SetParent(1); }), 410);
+  EXPECT_EQ(n1->Parent, 0);
+  // While loading the same is only reported and the value dropped.
+  tree->MarkUnloaded();
+  n1->SetParent(1);
+  EXPECT_EQ(n1->Parent, 0);
+  EXPECT_EQ(log_->Count("464: Can't add item 1 as child of item 1, parent loop in collection"), 1);
+  tree->MarkLoaded();
+  // A legal move goes through AddChild.
+  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  n3->AddChild(n4, 0);
+  EXPECT_EQ(n4->Parent, 3);
+  n3->RemoveChild(n4, false);
+  EXPECT_EQ(n4->Parent, 0);
+  EXPECT_EQ(CodeOf([&] { n3->AddChild(tree->Add(-5), 0); }), 364);
+}
+
+TEST_F(TreesTest, ChildIndexesLeafCollectionsInHelperOrder) {
+  auto* tree = Register<TTreeClassifier>("MENU");
+  tree->SetChildMode(2);
+  tree->FindRoot();
+  TTreeNode* group = tree->Add(1, 0);
+  auto* dishes = Register<TLeafCollection>("DISHES");
+  auto* extras = Register<TLeafCollection>("EXTRAS");
+  tree->GetLeafCollections().AddCollection(dishes);
+  tree->GetLeafCollections().AddCollection(extras);
+  EXPECT_EQ(tree->GetLeafCollections().AddCollection(dishes), 0) << "added twice: one entry";
+  EXPECT_EQ(tree->GetLeafCollectionCount(), 2);
+  for (int i = 1; i <= 3; ++i) dishes->Add(i, 1);
+  dishes->Add(0, 1);  // idents 0 and below are never indexed
+  dishes->Add(-1, 1);
+  extras->Add(10, 1);
+  TTreeLeaf* second = extras->Add(11, 1);
+  EXPECT_EQ(GetChildCount(group), 5) << "own tree 0, dishes 3, extras 2";
+  EXPECT_EQ(GetChildItem(group, 4), second) << "index 4 is the second child of the second helper";
+  EXPECT_EQ(GetChildItem(group, 5), nullptr);
+  EXPECT_TRUE(group->IsLeafChildAt(0));
+  EXPECT_EQ(FindChildByIdent(group, 11), second);
+  EXPECT_EQ(tree->GetParentItem(second), group);
+  EXPECT_EQ(FindParentDeep(tree, second), group);
+
+  struct Walk {
+    int calls = 0;
+    static void Visit(void* data, TReferentItem*, TReferentItem*, bool& stop, std::span<const TVarRec>) {
+      auto* w = static_cast<Walk*>(data);
+      stop = ++w->calls == 2;
+    }
+  } walk;
+  ForEachChild(group, {}, &Walk::Visit, &walk);
+  EXPECT_EQ(walk.calls, 2) << "the walk stops right after the callback that sets stop";
+  TReferentCollection* only[] = {extras};
+  walk.calls = -10;
+  ForEachChildIn(group, {}, only, &Walk::Visit, &walk);
+  EXPECT_EQ(walk.calls, -8) << "only the two extras";
+
+  // A leaf item deleted from its collection leaves the index.
+  extras->DeleteAndFree(second);
+  EXPECT_EQ(GetChildCount(group), 4);
+
+  // Taking a leaf collection out unwires it.
+  tree->RemoveLeafCollection(extras);
+  EXPECT_EQ(tree->GetLeafCollectionCount(), 1);
+  EXPECT_EQ(extras->UsingClassifierCount(), 0);
+  EXPECT_EQ(GetHelperFor(tree, extras), nullptr);
+  EXPECT_EQ(GetChildCount(group), 3);
+  EXPECT_EQ(dishes->GetUsingClassifierAt(0), tree);
+}
+
+TEST_F(TreesTest, DestroyingALeafCollectionUnwiresItFromItsClassifier) {
+  auto* tree = Register<TTreeClassifier>("MENU");
+  auto* dishes = new TLeafCollection();
+  tree->GetLeafCollections().AddCollection(dishes);
+  EXPECT_NE(GetHelperFor(tree, dishes), nullptr);
+  delete dishes;
+  EXPECT_EQ(tree->GetLeafCollectionCount(), 0);
+  EXPECT_TRUE(tree->GetHelpers().empty());
+}
+
+TEST_F(TreesTest, LeafCollectionsAreFoundByNumberInEitherReferenceSet) {
+  auto* tree = Register<TTreeClassifier>("MENU");
+  auto* a = Register<TLeafCollection>("A");
+  auto* b = Register<TLeafCollection>("B");
+  a->RefNo = 7;
+  b->RefNo = 1005;
+  tree->GetLeafCollections().AddCollection(a);
+  tree->GetLeafCollections().AddCollection(b);
+  EXPECT_EQ(tree->GetLeafCollections().FindByRefNo(5), b);
+  EXPECT_EQ(tree->GetLeafCollections().FindByRefNo(7), a);
+  EXPECT_EQ(tree->GetLeafCollections().FindByRefNo(8), nullptr);
+  EXPECT_EQ(tree->GetDebugName().find("{Childs:"), tree->GetDebugName().find(" {") + 1);
+  a->RefNo = b->RefNo = 0;
+  auto* bare = Register<TTreeClassifier>("BARE");
+  EXPECT_NE(bare->GetDebugName().find("{no childs}"), std::string::npos);
+}
+
+TEST_F(TreesTest, FlatTreeMakesEveryItemAChildOfTheRoot) {
+  auto* tree = Register<TTreeClassifier>("FLAT");
+  tree->FlatTree = true;
+  for (int i = 1; i <= 3; ++i) tree->Add(i);
+  tree->FindRoot();  // creates item 0, which stands first in ident order
+  ASSERT_NE(tree->GetFlatTreeHelper(), nullptr);
+  TClassifierItem* root = tree->GetRoot();
+  EXPECT_EQ(tree->GetCount(), 4);
+  EXPECT_EQ(GetChildCount(root), 3);
+  EXPECT_EQ(GetChildItem(root, 0), tree->FindItem(1)) << "the root is skipped";
+  EXPECT_EQ(GetChildItem(root, 2), tree->FindItem(3));
+  EXPECT_EQ(GetChildItem(root, 3), nullptr);
+  auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
+  EXPECT_EQ(GetChildCount(n2), 0);
+  EXPECT_EQ(tree->GetParentItem(n2), root);
+  EXPECT_THROW(n2->AddChild(static_cast<TReferentItem*>(tree->FindItem(3)), 1), EAssertionFailed) << "only the root takes children";
+  EXPECT_THROW(root->RemoveChild(n2, false), EAssertionFailed) << "items of a flat tree cannot leave the root";
+  tree->SetRoot(nullptr);
+  EXPECT_EQ(tree->GetFlatTreeHelper(), nullptr);
+  EXPECT_TRUE(tree->GetHelpers().empty());
+}
+
+TEST_F(TreesTest, ChildHelperNeedsAParentPropertyWithASetterThatReachesIt) {
+  auto* tree = Register<TTreeClassifier>("MENU");
+  tree->LeafChildMode = 0;
+  auto* plain = Register<TLeafCollection>("PLAIN");
+  EXPECT_THROW(TChildReferentCollectionHelper(tree, "PARENT", plain), EAssertionFailed)
+      << "leaf child mode 0 takes no helper over another collection";
+  tree->LeafChildMode = 2;
+  EXPECT_THROW(TChildReferentCollectionHelper(tree, "NOSUCH", plain), EAssertionFailed);
+
+  struct TFieldCollection : TReferentCollection {
+    TFieldCollection() : TReferentCollection(TFieldLeaf::StaticClass(), 4, 4) {}
+  };
+  auto* fields = new TFieldCollection();
+  tree->FindRoot();
+  TTreeNode* group = tree->Add(1);
+  tree->GetLeafCollections().AddCollection(fields);
+  auto* leaf = static_cast<TFieldLeaf*>(fields->CreateItem(5));
+  try {
+    group->AddChild(leaf, 1);
+    FAIL() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(std::string(e.what()).find("No setter for PARENT in class TFieldLeaf"), std::string::npos);
+  }
+  delete fields;
+}
+
+TEST_F(TreesTest, ServerChildHandlersSkipPresentChildrenAndUnlinkOnDelete) {
+  auto* tree = Register<TTreeClassifier>("MENU");
+  tree->FindRoot();
+  tree->Add(1);
+  auto* dishes = Register<TLeafCollection>("DISHES");
+  tree->GetLeafCollections().AddCollection(dishes);
+  TTreeLeaf* dish = dishes->Add(5, 1);
+  tree->InternalRefAddChild(1, "STATION2", 5);
+  EXPECT_EQ(log_->Count("called from STATION2 for already existing child 5 at parent 1 in MENU"), 1);
+  EXPECT_THROW(tree->InternalRefAddChild(1, "STATION2", 6), EAssertionFailed);
+  EXPECT_THROW(tree->InternalRefDelChild(9, "STATION2", 5), EAssertionFailed);
+  tree->InternalRefDelChild(1, "STATION2", 5);
+  EXPECT_EQ(dish->Parent, 0);
+  tree->InternalRefDelChild(1, "STATION2", 5);
+  EXPECT_EQ(log_->Count("for already absent child 5 at parent 1 in MENU"), 1);
+}
+
+TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
+  TTreeClassifier* tree = MakeTree(*this);
+  tChildCollection list;
+  list.Item = static_cast<TClassifierItem*>(static_cast<TReferentItem*>(tree->FindItem(1)));
+  list.InsertSorted(new TChildInfo(true, 5));
+  list.InsertSorted(new TChildInfo(false, 5));
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(static_cast<TChildInfo*>(list.GetItem(0))->IsLeaf, false) << "own-tree keys sort first";
+  EXPECT_EQ(list.GetItem(0)->GetIdent(), static_cast<int32_t>(0x80000005u));
+  EXPECT_EQ(list.GetItem(1)->GetIdent(), 5);
+  auto duplicate = std::make_unique<TChildInfo>(true, 5);
+  EXPECT_THROW(list.InsertSorted(duplicate.get()), EListError) << "duplicates are refused";
+  EXPECT_EQ(list.GetCollectionName(), "Childs of Item 1(1) from GROUPS");
+  EXPECT_THROW(list.Delete(list.GetItem(1)), EAssertionFailed);
+  EXPECT_EQ(list.GetCount(), 2);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,188 @@
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <thread>
+
+#include "core/errors.h"
+#include "rtl/varrec.h"
+#include "ui/dialogs.h"
+#include "ui/messageform.h"
+#include "ui_fixture.h"
+
+namespace vq::uitest {
+namespace {
+
+// Answers every message form shown while it lives: records what the form
+// showed, then acts on it once the form runs its own loop.
+class FormAnswerer : public QObject {
+ public:
+  explicit FormAnswerer(std::function<void(TvqMessageForm&)> act) : act_(std::move(act)) {
+    qApp->installEventFilter(this);
+  }
+  ~FormAnswerer() override { qApp->removeEventFilter(this); }
+
+  int shown = 0;
+  QString caption, text;
+  int nestingWhileShown = -1;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      if (auto* form = qobject_cast<TvqMessageForm*>(object)) {
+        ++shown;
+        caption = form->WideCaption();
+        text = form->MessageText();
+        nestingWhileShown = ModalDialogNesting();
+        QPointer<TvqMessageForm> guard(form);
+        QTimer::singleShot(0, form, [this, guard] {
+          if (guard) act_(*guard);
+        });
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(TvqMessageForm&)> act_;
+};
+
+class DialogsTest : public GuiFixture {
+ protected:
+  ~DialogsTest() override {
+    SetErrorCaption("Error");
+    SetErrorNumberHook(nullptr);
+  }
+};
+
+TEST_F(DialogsTest, QueryFromAKernelTaskReturnsTheButtonClickedOnTheGuiThread) {
+  FormAnswerer answer([](TvqMessageForm& form) {
+    SaveScreenshot(form, "query_dialog");
+    form.Button(1)->click();
+  });
+  int result = -2;
+  RunInKernelTask(
+      [&] { result = QueryDlgEx("Save the changes?", mtConfirmation, {"&Yes", "&No", "Cancel"}, 0, 2); }, 0,
+      "asking task");
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(answer.shown, 1);
+  EXPECT_EQ(answer.caption, "Confirm");
+  EXPECT_EQ(answer.text, "Save the changes?");
+  EXPECT_EQ(answer.nestingWhileShown, 1);
+  EXPECT_EQ(ModalDialogNesting(), 0);
+}
+
+TEST_F(DialogsTest, QueryFromAPlainThreadWaitsForTheGuiThread) {
+  FormAnswerer answer([](TvqMessageForm& form) { form.Button(2)->click(); });
+  std::atomic<int> result{-2};
+  std::thread asker([&] {
+    result = QueryDlgExW(QString::fromUtf8("Überschreiben?"), mtWarning, {"A", "B", "C"}, -1, -1);
+    RunSynchroProc({}, false, nullptr, [&](TTaskParams&) { Quit(); });
+  });
+  RunLoopUntil([&] { return result != -2; });
+  asker.join();
+  EXPECT_EQ(result.load(), 2);
+  EXPECT_EQ(answer.text, QString::fromUtf8("Überschreiben?"));
+  EXPECT_EQ(answer.caption, "Warning");
+}
+
+TEST_F(DialogsTest, EscapeNeedsACancelButtonAndClosingAnswersMinusOne) {
+  bool visibleAfterEscape = false;
+  FormAnswerer answer([&](TvqMessageForm& form) {
+    QTest::keyClick(&form, Qt::Key_Escape);
+    visibleAfterEscape = form.isVisible();
+    form.close();
+  });
+  EXPECT_EQ(QueryDlgEx("Only one", mtInformation, {"OK"}, -1, -1), -1);
+  EXPECT_TRUE(visibleAfterEscape);
+
+  FormAnswerer withCancel([](TvqMessageForm& form) { QTest::keyClick(&form, Qt::Key_Escape); });
+  EXPECT_EQ(QueryDlgEx("Two", mtCustom, {"Go", "Stop"}, 0, 1), 1);
+}
+
+TEST_F(DialogsTest, CtrlCCopiesTheDialogAsText) {
+  std::string copied;
+  FormAnswerer answer([&](TvqMessageForm& form) {
+    QTest::keyClick(&form, Qt::Key_C, Qt::ControlModifier);
+    copied = QGuiApplication::clipboard()->text().toStdString();
+    form.Button(0)->click();
+  });
+  QueryDlgEx("Delete the item?", mtConfirmation, {"&Yes", "&No"}, 0, 1);
+  const std::string dashes = "---------------------------\r\n";
+  EXPECT_EQ(copied, dashes + "Confirm\r\n" + dashes + "Delete the item?\r\n" + dashes + "Yes   No   \r\n" + dashes);
+}
+
+TEST_F(DialogsTest, ErrorBoxCaptionCarriesTheHookNumber) {
+  SetErrorCaption("Tessary 7 Error");
+  int number = 5101;
+  SetErrorNumberHook([&](const Exception&) { return number; });
+  int answered = 0;
+  FormAnswerer answer([&](TvqMessageForm& form) {
+    if (answered++ == 0) SaveScreenshot(form, "error_box");
+    form.Button(0)->click();
+  });
+  auto error = std::make_exception_ptr(EConvertError("Version too old"));
+  EXPECT_EQ(ShowErrorMessage(nullptr, error, "", false), 0);
+  EXPECT_EQ(answer.caption, "Tessary 7 Error 5101");
+  EXPECT_EQ(answer.text, "Version too old");
+  EXPECT_EQ(answer.nestingWhileShown, 1);
+
+  number = -1;
+  EXPECT_EQ(ShowErrorMessage(nullptr, error, "See the log.", true), mrYes);
+  EXPECT_EQ(answer.caption, "Tessary 7 Error");
+  EXPECT_EQ(answer.text, "Version too old\r\n\r\nSee the log.");
+
+  SetErrorNumberHook(nullptr);
+  EXPECT_EQ(ErrorNumberOf(EConvertError("x")), -1);
+}
+
+TEST_F(DialogsTest, AbortIsSilentAndTextsFrameTheMessage) {
+  FormAnswerer answer([](TvqMessageForm& form) { form.Button(0)->click(); });
+  auto abort = std::make_exception_ptr(EAbort("Operation aborted"));
+  EXPECT_EQ(ShowErrorMessage(nullptr, abort, "", true), 0);
+  EXPECT_TRUE(ShowErrorWithTexts(nullptr, abort, "a", "b"));
+  EXPECT_EQ(answer.shown, 0);
+
+  EXPECT_TRUE(ShowErrorWithTexts(nullptr, std::make_exception_ptr(EConvertError("bad")), "Head", "Foot"));
+  EXPECT_EQ(answer.text, "Head\r\n\r\nbad\r\n\r\nFoot");
+
+  tErrorDescr descr{507, 1, 0, 0, 1, 0, "Passwords entered are not the same (%d).", 0};
+  ShowErrorFmt(descr, std::vector<TVarRec>{TVarRec(2)});
+  EXPECT_EQ(answer.caption, "Error 507");
+  EXPECT_EQ(answer.text, "Passwords entered are not the same (2).");
+}
+
+TEST(QueryDlgLayoutTest, DialogUnitsRoundAndAWideCaptionWidensEveryButton) {
+  struct {
+    int a, b, c, expected;
+  } cases[] = {{50, 7, 4, 88}, {14, 15, 8, 26}, {8, 5, 4, 10}, {10, 3, 4, 8}, {-10, 3, 4, -8}};
+  for (auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+
+  TQueryDlgMeasures m;
+  m.CharWidth = 8;
+  m.CharHeight = 16;
+  m.CaptionWidths = {20, 30};
+  m.TextWidth = 300;
+  m.TextHeight = 16;
+  m.HasIcon = true;
+  TQueryDlgLayout l = LayoutQueryDlg(m);
+  EXPECT_EQ(l.ButtonWidth, 100);
+  EXPECT_EQ(l.ButtonHeight, 28);
+  EXPECT_EQ(l.HorzMargin, 16);
+  EXPECT_EQ(l.TextLeft, 16 + 32 + 20);
+  EXPECT_EQ(l.ClientWidth, 300 + 32 + 20 + 2 * 16);
+  EXPECT_EQ(l.ClientHeight, 32 + 20 + 28 + 2 * 16) << "the text area is at least as high as the icon";
+
+  m.CaptionWidths = {20, 150, 30};
+  l = LayoutQueryDlg(m);
+  EXPECT_EQ(l.ButtonWidth, 158);
+  ASSERT_EQ(l.ButtonLefts.size(), 3u);
+  EXPECT_EQ(l.ButtonLefts[1] - l.ButtonLefts[0], 158 + 8);
+  const int group = 3 * 158 + 2 * 8;
+  EXPECT_EQ(l.ClientWidth, std::max(352, group) + 32);
+  EXPECT_EQ(l.ButtonLefts[0], (l.ClientWidth - group) / 2);
+}
+
+}  // namespace
+}  // namespace vq::uitest

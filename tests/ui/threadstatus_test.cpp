@@ -1,0 +1,53 @@
+#include "ui/threadstatus.h"
+#include "ui_fixture.h"
+
+namespace vq::uitest {
+namespace {
+
+TEST(PriceCalcTextTest, EachStateHasItsText) {
+  struct {
+    TPriceCalcState state;
+    const char* text;
+  } cases[] = {
+      {{0, 0, 0}, "Idle"},           {{1, 3, 0}, "Preparing"},          {{1, 0, 5}, "5 prepared"},
+      {{2, 1, 4}, "25.00% done 1/4"}, {{2, 3, 0}, "0.00% done 3/0"},    {{3, 0, 7}, "saving 7 values"},
+      {{4, 0, 0}, "In Commit"},      {{-1, 0, 0}, "Busy"},              {{9, 1, 1}, "Busy"},
+  };
+  for (auto& c : cases) EXPECT_EQ(PriceCalcText(c.state), c.text) << c.state.State;
+}
+
+using ThreadStatusTest = GuiFixture;
+
+TEST_F(ThreadStatusTest, AsksOnlyWhileVisibleAndShowsTheAnswer) {
+  std::atomic<int> asked{0};
+  auto query = [&] {
+    ++asked;
+    return TPriceCalcState{2, 1, 4};
+  };
+  {
+    TfmThreadStatus hidden(query);
+    hidden.Refresh();
+    EXPECT_EQ(asked.load(), 0);
+    EXPECT_EQ(hidden.Refreshes(), 0);
+  }
+  TfmThreadStatus* window = TfmThreadStatus::ShowThreadStatus(query);
+  RunLoopUntil([&] { return window->PriceCalcRowText() == "25.00% done 1/4"; });
+  EXPECT_GE(asked.load(), 1);
+  EXPECT_EQ(window->StatusText(), "");
+  SaveScreenshot(*window, "thread_status");
+  EXPECT_EQ(TfmThreadStatus::ShowThreadStatus(query), window) << "a second opening raises the first window";
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TfmThreadStatus::Current(), nullptr) << "closing frees the window";
+}
+
+TEST_F(ThreadStatusTest, AFailingQueryShowsBusy) {
+  TfmThreadStatus* window = TfmThreadStatus::ShowThreadStatus([]() -> TPriceCalcState { throw Exception("down"); });
+  RunLoopUntil([&] { return window->PriceCalcRowText() == "Busy"; });
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TfmThreadStatus::Current(), nullptr) << "closing frees the window";
+}
+
+}  // namespace
+}  // namespace vq::uitest

@@ -1,0 +1,79 @@
+// Shared fixture of the ui tests: the process's application object, the test
+// thread as task 0 with the GUI bridge installed, and helpers that run the
+// event loop until a condition holds and save screenshots.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
+#include "ui/guibridge.h"
+#include "ui/vqapplication.h"
+
+namespace vq::uitest {
+
+class GuiFixture : public ::testing::Test {
+ protected:
+  GuiFixture() {
+    EnsureApplication();
+    ErrorKernel().Reset();
+    task0_ = std::make_unique<TTask0Scope>();
+    InstallGuiBridge();
+  }
+  ~GuiFixture() override {
+    RemoveGuiBridge();
+    task0_.reset();
+    ErrorKernel().Reset();
+  }
+
+  // Runs the GUI loop until done() holds, checked after every wake-up the
+  // caller arranges through Quit(); fails after a generous guard time, which
+  // only a broken bridge ever reaches.
+  void RunLoopUntil(const std::function<bool()>& done, int guardMs = 20000) {
+    if (done()) return;
+    QEventLoop loop;
+    loop_ = &loop;
+    done_ = done;
+    bool guardFired = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      guardFired = true;
+      loop.quit();
+    });
+    guard.start(guardMs);
+    // Conditions that no Quit() call reports (an update a widget posted to
+    // itself) are looked at between events as well.
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (done()) loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    EnsureGuiBaton();
+    loop_ = nullptr;
+    EXPECT_FALSE(guardFired) << "the GUI loop was never woken for the awaited condition";
+  }
+  // Ends RunLoopUntil when its condition holds; call it on the GUI thread.
+  void Quit() {
+    if (loop_ && done_ && done_()) loop_->quit();
+  }
+
+  std::unique_ptr<TTask0Scope> task0_;
+  QEventLoop* loop_ = nullptr;
+  std::function<bool()> done_;
+};
+
+// Saves a picture of widget as screenshots/<name>.png in the test's build
+// folder, so people can look at the dialogs; true when written.
+bool SaveScreenshot(QWidget& widget, const std::string& name);
+
+}  // namespace vq::uitest
