@@ -1,0 +1,18 @@
+#include "domain/basetypes.h"
+
+namespace vq {
+
+std::string CutToChars(const std::string& text, std::size_t n) {
+  if (text.size() <= n) return text;  // n bytes hold at most n characters
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // A byte that does not continue a sequence starts a character.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == n) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+}  // namespace vq

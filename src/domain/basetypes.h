@@ -1,0 +1,41 @@
+// Value types shared by every domain item: record status, the 40-character
+// name type, sales options, preset levels and the small enumerations of the
+// base item classes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/stdtypes.h"
+#include "rtl/namedtype.h"
+#include "rtl/set.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+VQ_ENUM(TRecordStatus, rsDeleted, rsDraft, rsInactive, rsActive);
+
+// The first n characters (UTF-8 code points) of text.
+std::string CutToChars(const std::string& text, std::size_t n);
+
+// A name of at most 40 characters (Name and AltName of every named item): the
+// setters store a longer value cut to its first 40 characters.
+inline dynstr040 CutName(const dynstr040& value) { return dynstr040(CutToChars(value.Value(), 40)); }
+
+VQ_ENUM(TSalesOption, soCheckStart, soCheckEnd);
+VQ_SET(TSalesOptions, TSalesOption);
+
+VQ_TYPE(TAvailabilitySchedule, std::int32_t);
+
+VQ_ENUM(TCurrencyBanType, cbtUnknown, cbtCOT, cbtUOT, cbtDefaulterType);
+
+VQ_ENUM(TButtonStyle, bsPictureTop, bsPictureLeft, bsPictureRight, bsPictureBottom, bsPictureCenter, bsBothCenter,
+        bsBothLeft, bsBothRight);
+
+// Who delivered an item; a caller below the item's level may not change it.
+VQ_ENUM(TvqPresetMode, pmNone, pmReserved1, pmDealer, pmReserved2, pmOvalis);
+
+// Failures of the domain's own consistency checks.
+VQ_DECLARE_EXCEPTION(Evq7BasicError, Exception);
+
+}  // namespace vq

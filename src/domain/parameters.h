@@ -1,0 +1,99 @@
+// System parameters: the named settings of the whole restaurant system, each
+// with a type, a value, optional bounds and a guarding privilege (collection
+// 78, PARAMETERS). Writes are range-checked; switching on the name-unique and
+// alternative-name parameters first scans every collection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/errors.h"
+#include "core/stdtypes.h"
+#include "domain/access.h"
+#include "domain/nameditems.h"
+#include "refs/refcollection.h"
+
+namespace vq {
+
+extern tErrorDescr eParamBelowMin;       // 640
+extern tErrorDescr eParamAboveMax;       // 641
+extern tErrorDescr eNamesNotUnique;      // 646
+extern tErrorDescr eAltNamesEmpty;       // 5060
+
+inline constexpr int32_t kParametersRefNo = 78;
+inline constexpr int32_t kParamCheckItemNameUnique = 81;
+inline constexpr int32_t kParamAltNameNotEmpty = 93;
+inline constexpr int32_t kParamRestaurantPrefix = 108;
+
+VQ_ENUM(TParameterType, ptBoolean, ptInteger, ptString, ptAutoConfig, ptTime, ptRef, ptEnum);
+VQ_ENUM(TParameterFlag, pfAltLang, pfHideNoRight, pfPassword, pfServerSideOnly, pfWithTable, pfWithRestaurant,
+        pfWithGuestType);
+VQ_SET(TParameterFlags, TParameterFlag);
+VQ_SHORTSTRING(String25, 25);
+VQ_SHORTSTRING(String40, 40);
+
+class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
+  VQ_OBJECT(TParameter, TNameOnlyClassifierItem)
+
+ public:
+  using TNameOnlyClassifierItem::TNameOnlyClassifierItem;
+
+  // 640/641 outside MinValue..MaxValue (both 0: unbounded) while the
+  // collection is loaded; stored only when it differs.
+  void SetShortValue(int32_t value);
+  bool GetBoolValue() { return FShortValue != 0; }
+  // Switching parameters 81 and 93 on scans every collection first (646, 5060).
+  void SetBoolValue(bool value);
+  tIntTime GetTimeValue() { return tIntTime(FShortValue); }
+  void SetTimeValue(tIntTime value) { SetShortValue(value.Value()); }
+  int32_t GetShortValue() { return FShortValue; }
+  // pfWithTable, or WithOrder.
+  bool GetWithTable() { return FFlags.Contains(pfWithTable) || FWithOrder; }
+  bool GetHideNoRight() { return FFlags.Contains(pfHideNoRight); }
+  bool GetWithRestaurant() { return FFlags.Contains(pfWithRestaurant); }
+  // The name in the language asked for; the key name when that is empty.
+  std::string GetCaption(bool alternative) override;
+  // 14 hex with exceptions allowed, else 1C hex.
+  uint8_t GetPresetLockFlags(TvqPresetMode) override { return FExceptionAllowed ? 0x14 : 0x1C; }
+
+  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
+  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
+  int32_t _Release() override { return TReferentItem::_Release(); }
+
+  TParameterType FParType = ptBoolean;
+  bool FExceptionAllowed = false;
+  bool FWithOrder = false;
+  String25 FParameter;
+  int32_t FShortValue = 0;
+  dynstr255 FStringValue;
+  dynstr255 FAltStringValue;
+  int32_t FMinValue = 0;
+  int32_t FMaxValue = 0;
+  int32_t FAccessLevel = 0;
+  std::string FComment;
+  std::string FAltComment;
+  int32_t FRefType = 0;
+  String40 FEnumType;
+  TParameterFlags FFlags;
+  int32_t FEditRight = 0;
+
+ private:
+  void CheckRange(int32_t value);
+};
+
+class TParameters : public TReferentCollection {
+  VQ_OBJECT(TParameters, TReferentCollection)
+
+ public:
+  TParameters();
+};
+
+// The parameter of that ident (no waiting), or null.
+TParameter* GetParameter(int32_t ident);
+int32_t GetParameterShortValue(int32_t ident, int32_t fallback);
+std::string GetParameterStringValue(int32_t ident, const std::string& fallback);
+bool GetParamBool(int32_t ident, bool fallback);
+// Parameter 108 x 10,000 + code for a code below 10,000; -1 otherwise.
+int32_t GetRestaurantFullCode(int32_t code);
+
+}  // namespace vq

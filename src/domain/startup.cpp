@@ -1,0 +1,19 @@
+#include "domain/startup.h"
+
+#include "domain/access.h"
+#include "domain/domainenums.h"
+#include "domain/reftables.h"
+#include "localdb/startup.h"
+#include "refs/startup.h"
+
+namespace vq {
+
+void InitDomainModel() {
+  InitReferenceModel();
+  InitLocalDatabases();
+  InitReferenceTables();
+  InitAccessChecks();
+  RegisterDomainEnumerations();
+}
+
+}  // namespace vq

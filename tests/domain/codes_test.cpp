@@ -1,0 +1,114 @@
+// Code universes: the next-free search, child codes from the parent's code,
+// reserved codes, and the checks of SetCode.
+#include <gtest/gtest.h>
+
+#include "domain_fixture.h"
+
+namespace vq::test {
+namespace {
+
+TUsedCodes Codes(std::initializer_list<int32_t> values) {
+  TUsedCodes used;
+  for (int32_t v : values) used.emplace_back(v, nullptr);
+  return used;
+}
+
+TEST(FirstFreeCodeTest, Table) {
+  struct Case {
+    std::initializer_list<int32_t> used;
+    int32_t start;
+    int32_t preferred;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {{1, 2, 2, 3, 5}, 1, 1, 4},  {{1, 2, 2, 3, 5}, 1, 7, 7}, {{1, 2, 2, 3, 5}, 1, 5, 4},
+      {{}, 1, 1, 1},               {{3, 4}, 3, 1, 5},           {{1, 2, 2, 3, 5}, 4, 2, 4},
+      {{10, 11}, 10, 12, 12},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstFreeCode(Codes(c.used), c.start, c.preferred), c.expected) << c.start << "/" << c.preferred;
+}
+
+class CodesTest : public DomainFixture {};
+
+TEST_F(CodesTest, NextFreeCodeOverACollection) {
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  for (int32_t code : {1, 2, 2, 3, 5}) c->Add(code * 10 + c->GetCount(), "x", code, rsActive);
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 1, nullptr, ""), 4);
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 1, nullptr, "7"), 7);
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 0, nullptr, "x"), 4);
+  // A deleted item's code is free unless its universe keeps deleted codes.
+  c->Add(99, "gone", 4, rsDeleted);
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 1, nullptr, ""), 4);
+  CodeController().RegisterUniverse({30}, nullptr, "Code", true, "Code");
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 1, nullptr, ""), 6);
+}
+
+TEST_F(CodesTest, UniverseSharesCodesAcrossCollections) {
+  TTestNamedCollection* a = NewCollection(30, "THINGS");
+  TTestNamedCollection* b = NewCollection(31, "OTHERS");
+  a->Add(1, "a", 1, rsActive);
+  b->Add(1, "b", 2, rsActive);
+  TTestNamed* fresh = a->Add(2, "c", 3, rsActive);
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 1, nullptr, ""), 2);  // no universe yet
+  EXPECT_EQ(CodeOf([&] { fresh->SetCode(2); }), 0);
+  fresh->SetCode(3);
+  CodeController().RegisterUniverse({30, 31}, nullptr, "", false, "Code");
+  EXPECT_EQ(CodeController().NextFreeCode(30, "Code", 1, nullptr, ""), 4);
+  EXPECT_EQ(CodeOf([&] { fresh->SetCode(2); }), 462);
+  EXPECT_EQ(fresh->GetCode(), 3);
+  EXPECT_THROW(CodeController().RegisterUniverse({31}, nullptr, "", false, "CODE"), Evq7BasicError);
+  EXPECT_NO_THROW(CodeController().RegisterUniverse({31}, nullptr, "", false, "ExtCode"));
+}
+
+TEST_F(CodesTest, NewItemsMayShareACodeUntilOneIsStored) {
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  TTestNamed* first = c->Add(1, "a", 8, rsDraft, true);
+  TTestNamed* second = c->Add(2, "b", 1, rsDraft, true);
+  EXPECT_EQ(CodeOf([&] { second->SetCode(8); }), 0);
+  first->SetFlag(TReferentItem::rfNew, false);
+  EXPECT_EQ(CodeOf([&] { second->SetCode(9); second->SetCode(8); }), 462);
+}
+
+TEST_F(CodesTest, ChildCodesFollowTheParentsCode) {
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  TTestNamed* parent = c->Add(1, "p", 100, rsActive);
+  TTestNamed* child = c->Add(2, "c", 1000, rsDraft, true);
+  EXPECT_EQ(CodeController().ChildCode(30, parent, "", "Code", child), 110);
+  c->Add(3, "taken", 110, rsActive);
+  EXPECT_EQ(CodeController().ChildCode(30, parent, "", "Code", child), 120);
+  TTestNamed* big = c->Add(4, "big", 120000, rsActive);
+  EXPECT_EQ(CodeController().ChildCode(30, big, "", "Code", child), 121000);
+  // A parent coded 123 hands out plain next free codes from its own code
+  // (the child's own code is preferred when free).
+  EXPECT_EQ(CodeController().ChildCode(30, c->Add(7, "odd1", 123, rsActive), "", "Code", child), 1000);
+  child->FCode = 0;
+  EXPECT_EQ(CodeController().ChildCode(30, static_cast<TTestNamed*>(c->FindItemWait(7, true)), "", "Code", child), 124);
+  // All nine taken: the next free code from the parent's code.
+  TTestNamed* full = c->Add(6, "full", 10, rsActive);
+  for (int32_t d = 1; d <= 9; ++d) c->Add(20 + d, "x", 10 + d, rsActive);
+  EXPECT_EQ(CodeController().ChildCode(30, full, "", "Code", child), 20);
+}
+
+TEST_F(CodesTest, ReservedCodesAreConsecutive) {
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  c->Add(1, "a", 1, rsActive);
+  c->Add(2, "b", 3, rsActive);
+  EXPECT_EQ(CodeController().ReservedCode(30, "Code"), 2);
+  EXPECT_EQ(CodeController().ReservedCode(30, "Code"), 4);
+  EXPECT_EQ(CodeController().ReservedCode(30, "Code"), 5);
+  EXPECT_EQ(CodeController().ReservedCode(30, "ExtCode"), 1);
+  EXPECT_THROW(CodeController().ReservedCode(30, "Name"), Exception);
+}
+
+TEST_F(CodesTest, HighestCodeRefusesTheNextFree) {
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  c->Add(1, "a", 1, rsActive);
+  c->Add(2, "b", 2, rsActive);
+  TCodeUniverse* u = CodeController().RegisterUniverse({30}, nullptr, "", false, "Code");
+  u->HighCode = 2;
+  EXPECT_EQ(CodeOf([] { CodeController().NextFreeCode(30, "Code", 1, nullptr, ""); }), 5096);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,55 @@
+// Shared pieces of the domain tests: an item class with codes, a status and a
+// link, its collection, and a fixture that runs each test as task 0 with the
+// reference manager started and the code universes emptied.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/errors.h"
+#include "domain/codes.h"
+#include "domain/namedclassifier.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
+
+namespace vq::test {
+
+class TTestNamed : public TNamedClassifierItem {
+  VQ_OBJECT(TTestNamed, TNamedClassifierItem)
+
+ public:
+  using TNamedClassifierItem::TNamedClassifierItem;
+  int32_t LinkId = 0;  // the ident of an item of another collection
+};
+
+class TTestNamedCollection : public TReferentCollection {
+  VQ_OBJECT(TTestNamedCollection, TReferentCollection)
+
+ public:
+  TTestNamedCollection() : TReferentCollection(TTestNamed::StaticClass(), 16, 16) {}
+  // A stored item; new marks it not yet stored and in edit state.
+  TTestNamed* Add(int32_t ident, const std::string& name, int32_t code, TRecordStatus status, bool isNew = false);
+};
+
+// The code of the ProcessErrorException that f raises; 0 when none.
+inline int32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProcessErrorException& e) {
+    return e.Code;
+  }
+  return 0;
+}
+
+class DomainFixture : public KernelFixture {
+ protected:
+  DomainFixture();
+  ~DomainFixture() override;
+  // A registered, loaded collection of that fixed number.
+  TTestNamedCollection* NewCollection(int32_t refNo, const std::string& name);
+};
+
+}  // namespace vq::test
