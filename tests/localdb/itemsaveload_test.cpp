@@ -28,21 +28,6 @@ void Fill(TSqlTestItem* item, int seed) {
   item->Names->SetText("a\nb" + std::to_string(seed));
 }
 
-void ExpectSame(TSqlTestItem* a, TSqlTestItem* b) {
-  ASSERT_TRUE(a && b);
-  EXPECT_EQ(a->Code, b->Code);
-  EXPECT_EQ(a->Big, b->Big);
-  EXPECT_EQ(a->Price, b->Price);
-  EXPECT_EQ(a->Title, b->Title);
-  EXPECT_EQ(a->Short, b->Short);
-  EXPECT_EQ(a->Wide, b->Wide);
-  EXPECT_NEAR(a->When, b->When, 1.0 / 86400000.0);
-  EXPECT_EQ(a->Rate, b->Rate);
-  EXPECT_EQ(a->Kind, b->Kind);
-  EXPECT_EQ(a->Kinds, b->Kinds);
-  EXPECT_EQ(a->Names->Text(), b->Names->Text());
-}
-
 TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
   OpenDatabase();
   TSqlTestCollection* c = NewCollection();
@@ -64,7 +49,7 @@ TEST_F(SqlPersistTest, SaveInsertsThenUpdatesAndReloadGivesEqualItems) {
   other->MinIdent = 0;
   other->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
   ASSERT_TRUE(intf_->loadCollection(other, nullptr));
-  ExpectSame(item, other->Item(7));
+  ExpectSameItems(item, other->Item(7));
   delete other;
 
   // reloadItem puts back what the store holds.

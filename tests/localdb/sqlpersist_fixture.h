@@ -165,4 +165,21 @@ class SqlPersistTest : public KernelFixture {
   IPtr<IItemSaveLoadIntf> intf_;
 };
 
+// Every stored property of two test items is equal; date-times within
+// toleranceDays (the store keeps milliseconds).
+inline void ExpectSameItems(TSqlTestItem* a, TSqlTestItem* b, double toleranceDays = 1.0 / 86400000.0) {
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Code, b->Code);
+  EXPECT_EQ(a->Big, b->Big);
+  EXPECT_EQ(a->Price, b->Price);
+  EXPECT_EQ(a->Title, b->Title);
+  EXPECT_EQ(a->Short, b->Short);
+  EXPECT_EQ(a->Wide, b->Wide);
+  EXPECT_NEAR(a->When, b->When, toleranceDays);
+  EXPECT_EQ(a->Rate, b->Rate);
+  EXPECT_EQ(a->Kind, b->Kind);
+  EXPECT_EQ(a->Kinds, b->Kinds);
+  EXPECT_EQ(a->Names->Text(), b->Names->Text());
+}
+
 }  // namespace vq::test

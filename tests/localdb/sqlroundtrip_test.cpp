@@ -57,17 +57,7 @@ TEST_F(SqlPersistTest, RandomItemsRoundTrip) {
     TSqlTestItem* a = c->Item(id);
     TSqlTestItem* b = other->Item(id);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->Code, b->Code);
-    EXPECT_EQ(a->Big, b->Big);
-    EXPECT_EQ(a->Price, b->Price);
-    EXPECT_EQ(a->Title, b->Title);
-    EXPECT_EQ(a->Short, b->Short);
-    EXPECT_EQ(a->Wide, b->Wide);
-    EXPECT_NEAR(a->When, b->When, 0.6 / 86400000.0);
-    EXPECT_EQ(a->Rate, b->Rate);
-    EXPECT_EQ(a->Kind, b->Kind);
-    EXPECT_EQ(a->Kinds, b->Kinds);
-    EXPECT_EQ(a->Names->Text(), b->Names->Text());
+    ExpectSameItems(a, b, 0.6 / 86400000.0);
     // The single-row path reads the same values.
     b->Title = "?";
     intf_->reloadItem(b);
