@@ -8,11 +8,10 @@
 #include <string>
 
 #include "core/longset.h"
+#include "core/vqclass.h"
 #include "rtl/classes.h"
 
 namespace vq {
-
-VQ_SHORTSTRING(String50, 50);
 
 class TManUserInfo : public TPersistent {
   VQ_OBJECT(TManUserInfo, TPersistent)

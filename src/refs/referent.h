@@ -198,7 +198,8 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // "Name" for 0, "AltName" for 1, empty otherwise.
   virtual std::string GetKeyFieldName(int32_t index);
   virtual std::string GetKeyFieldText(int32_t index);
-  virtual bool IsProtected() { return false; }
+  // Whether the value of a property is a secret: writers and viewers mask it.
+  virtual bool IsProtected(std::string_view propName) { return false; }
   // The referring (collection, property) pairs from ReferringPropsHook.
   virtual bool GetReferringProps(TRefLinkInfos& infos);
   virtual bool HasReferringValue(int32_t a, int32_t b);
