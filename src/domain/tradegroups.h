@@ -11,6 +11,7 @@
 
 #include "domain/namedclassifier.h"
 #include "domain/tradeobjitem.h"
+#include "domain/tradeobjkinds.h"
 #include "refs/linktypes.h"
 
 namespace vq {

@@ -1,28 +1,28 @@
 #include "domain/tradeobjitem.h"
 
+#include "core/localize.h"
+#include "domain/enumcaptions.h"
 #include "refs/refregistry.h"
 
 namespace vq {
 
-TTradeObj GetTradeObjOf(const TObject* item) {
-  if (item == nullptr) return toNone;
-  const std::string& name = item->ClassName();
-  for (int k = toClassifGroup; k <= toModiScheme; ++k) {
-    const char* cls = TradeObjItemClassName(TTradeObj(k));
-    if (*cls != 0 && name == cls) return TTradeObj(k);
-  }
-  return toNone;
-}
-
-TReferentItem* FindTradeObjectItem(TTradeObj kind, int32_t ident) {
-  const int32_t refNo = TradeObjRefNo(kind);
-  TReferentCollection* c = refNo > 0 ? CollectionByRefNo(refNo) : nullptr;
-  return c ? static_cast<TReferentItem*>(c->FindItem(ident)) : nullptr;
-}
-
-std::string TTradeObjReferentItem::GetRefCollName() const {
+TReferentItem* TTradeObjReferentItem::GetTradeItem() {
   const int32_t refNo = TradeObjRefNo(FTradeObject);
-  return refNo > 0 ? RefCollectionNames()[std::size_t(refNo)] : std::string();
+  return refNo == 0 ? nullptr : FindItemByRefNo(refNo, FObjectSifr, false);
+}
+
+std::string TTradeObjReferentItem::GetCaption(bool alternative) {
+  TReferentItem* item = GetTradeItem();
+  if (item == nullptr) return Translate("Undefined Detail");
+  std::string caption;
+  if (ShowTradeObjectKind()) caption = GetEnumCaption(VQ_TYPEINFO(TTradeObj), FTradeObject, alternative) + ": ";
+  caption += item->GetCaption(alternative);
+  return caption.empty() ? Translate("Odd Detail") : caption;
+}
+
+std::string TTradeObjReferentItem::GetRefCollName() {
+  const int32_t refNo = TradeObjRefNo(FTradeObject);
+  return refNo == 0 ? std::string() : RefCollectionNames()[std::size_t(refNo)];
 }
 
 VQ_BEGIN_CLASS(TTradeObjReferentItem)
