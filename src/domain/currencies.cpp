@@ -1,6 +1,6 @@
 #include "domain/currencies.h"
 
-#include "domain/presetmode.h"
+#include "domain/editstate.h"
 #include "domain/restaurants.h"
 #include "refs/refregistry.h"
 

@@ -8,9 +8,11 @@
 #include "domain/manuser.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
-#include "domain/presetmode.h"
+#include "domain/editstate.h"
+#include "domain/presetrule.h"
 #include "domain/restaurants.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
 
 namespace vq {
 
@@ -266,7 +268,7 @@ bool TEmployee::CanRunOperation(int32_t operation) {
 std::string TEmployee::GetCardCode() {
   const std::string server = GetSynchronizer()->GetServerName();
   TRPCResults results;
-  if (!RPCExecVarRec(server, "RefGetEmployeeCardCode", {TVarRec(Ident)}, results.values, RefShortTimeout))
+  if (!RPCExecVarRec(server, "RefGetEmployeeCardCode", {TVarRec(Ident)}, results.values, static_cast<int32_t>(EffectiveShortTimeout())))
     throw EBaseReferentException(Format("Can not get card code of employee %d from %s", {Ident, server}));
   return results.values.empty() ? std::string() : RPCArgToStr(results.values[0]);
 }
@@ -285,7 +287,7 @@ void TEmployee::SendSecret(const char* function, const std::string& value) {
   TRPCResults results;
   // The value travels last, as the call's value list; no text built here names it.
   if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(RefSessionTextHook()), TVarRec(value)},
-                     results.values, RefShortTimeout))
+                     results.values, static_cast<int32_t>(EffectiveShortTimeout())))
     throw EBaseReferentException(Format("%s refused for employee %d by %s", {function, Ident, server}));
 }
 

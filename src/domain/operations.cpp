@@ -1,7 +1,8 @@
 #include "domain/operations.h"
 
 #include "core/localize.h"
-#include "domain/presetmode.h"
+#include "domain/editstate.h"
+#include "domain/presetrule.h"
 #include "refs/refregistry.h"
 
 namespace vq {

@@ -9,6 +9,8 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/halls.h"
+#include "domain/keyboards.h"
 #include "domain/namedclassifier.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
@@ -17,10 +19,8 @@
 namespace vq {
 
 inline constexpr int32_t kOperationClassesRefNo = 73;
-inline constexpr int32_t kOperationsRefNo = 74;
 inline constexpr int32_t kChangeableOrderTypesRefNo = 32;
 inline constexpr int32_t kUnchangeableOrderTypesRefNo = 44;
-inline constexpr int32_t kImageNodesRefNo = 43;
 // The operation class whose operations are dish-control operations.
 inline constexpr int32_t kDishControlOperationClass = 29;
 // The changeable order type every trade group holds; never a usage.

@@ -6,7 +6,8 @@
 
 #include "domain/currencies.h"
 #include "domain/parameters.h"
-#include "domain/presetmode.h"
+#include "domain/editstate.h"
+#include "domain/presetrule.h"
 #include "domain/reftables.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"

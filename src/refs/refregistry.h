@@ -65,10 +65,6 @@ std::array<TReferentCollection*, kRefNoCount>& RefCollectionTable();
 std::vector<TReferentCollection*>& SyncCollections();
 inline std::string StationName;
 inline bool IsRefServer = false;
-// The reference server the station logged in to, and the short remote-call
-// time-out in milliseconds (ini ShortTimeout); the login sets both.
-inline std::string RefServerName;
-inline int32_t RefShortTimeout = 20000;
 // Milliseconds: 0 collection load, 1 item in a remote call, 2 data version,
 // 3 exclusive mode.
 inline std::array<uint32_t, 4> RefWaitTimeouts = {120000, 30000, 10000, 60000};

@@ -14,6 +14,7 @@
 #include "domain/restaurants.h"
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
+#include "refs/refremote.h"
 
 namespace vq::test {
 namespace {

@@ -1,0 +1,13 @@
+#include "domain/editstate.h"
+
+#include "refs/refcollection.h"
+
+namespace vq {
+
+bool IsLiveItem(const TReferentItem* item) { return item && item->InLoadedCollection(); }
+
+bool IsEditedInteractively(const TReferentItem* item) {
+  return IsLiveItem(item) && !item->GetCollection()->NoValidation;
+}
+
+}  // namespace vq
