@@ -11,7 +11,7 @@
 #include "refs/netwriter.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
-#include "refs_fixture.h"
+#include "trees_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -79,7 +79,7 @@ Records Snapshot(const TMemoryDataProvider& p) {
   return r;
 }
 
-class TransactionsTest : public RefsFixture {
+class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
     FreeServerTransactions();
@@ -441,6 +441,92 @@ TEST_F(TransactionsTest, LargeCommitsLogTheirCountsPerCollection) {
   EXPECT_TRUE(CommitActions("S2", list));
   EXPECT_EQ(log_->Count("TRefSynchronizer.CommitActions for 1001 actions! \n1000 actions for BIG\n1 actions for SMALL"),
             1);
+}
+
+// Priority moves travel as actions; the server applies the move as it was
+// meant (right before the target) and a failure later in the commit puts the
+// item back where it stood.
+TEST_F(TransactionsTest, PriorityMovesAsActions) {
+  auto makePrio = [this](const std::string& name, bool synchronised, TJournalProvider** provider) {
+    auto* c = Register<TPrioCollection>(name, false);
+    c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
+    if (provider != nullptr) {
+      *provider = new TJournalProvider(name);
+      c->OwnsProvider = true;
+      c->OpenDataProvider(*provider);
+    }
+    for (int32_t i = 1; i <= 4; ++i) {
+      auto* item = static_cast<TPrioItem*>(c->CreateItem(i));
+      item->Priority = i * 10;
+      if (provider != nullptr) {
+        std::vector<int32_t> keys{i};
+        (*provider)->WriteItem(item, keys, TDataProvider::wmWrite);
+      }
+    }
+    c->MarkLoaded();
+    c->RebuildOrder();
+    if (synchronised) c->SyncMode = TReferentCollection::smEvents;
+    return c;
+  };
+  auto order = [](TPrioCollection* c) {
+    std::vector<int32_t> out;
+    for (TReferentItem* item : c->GetOrder().Items) out.push_back(item->GetIdent());
+    return out;
+  };
+  // Order of the stored records by their stored priority.
+  auto storedOrder = [](TJournalProvider* p) {
+    std::map<int64_t, int32_t> byPriority;
+    for (const auto& [ident, record] : p->Records()) byPriority[StrToInt64(record.Fields.at("Priority"))] = ident;
+    std::vector<int32_t> out;
+    for (const auto& [priority, ident] : byPriority) out.push_back(ident);
+    return out;
+  };
+
+  // The editing station records the move; without a transaction it moves at once.
+  TPrioCollection* client = makePrio("PRIOCLIENT", true, nullptr);
+  SetRefTransactionActive(true);
+  client->RequestMoveBefore(client->FindItemWait(4, false), client->FindItemWait(2, false));
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  ASSERT_EQ(m->Actions->GetCount(), 1);
+  EXPECT_EQ(m->Actions->At(0)->Operation, otMoveBeforePriorityItem);
+  EXPECT_EQ(m->Actions->At(0)->Parameter, "2");
+  EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4})) << "the server's event moves it";
+  SetRefTransactionActive(false);
+  client->RequestMoveBefore(client->FindItemWait(4, false), nullptr);
+  EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));
+  client->RequestMoveBefore(client->FindItemWait(1, false), nullptr);
+  EXPECT_EQ(order(client), (std::vector<int32_t>{2, 3, 4, 1}));
+
+  // The server: a move towards the front and one towards the back, then a
+  // write in another collection whose store fails.
+  struct Case {
+    int32_t item, target;
+    std::vector<int32_t> applied;
+  } cases[] = {{4, 2, {1, 4, 2, 3}}, {1, 4, {2, 3, 1, 4}}, {3, 1, {3, 1, 2, 4}}};
+  int serial = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.item);
+    const std::string name = "PRIOSERVER" + std::to_string(++serial);
+    TJournalProvider* p = nullptr;
+    TPrioCollection* c = makePrio(name, false, &p);
+    TJournalProvider* q = nullptr;
+    ServerCollection("OTHER" + std::to_string(serial), q, 1);
+    TActionCollection list;
+    auto* move = static_cast<TActionItem*>(list.CreateItem(list.NextIdent()));
+    move->ColName = name;
+    move->Operation = otMoveBeforePriorityItem;
+    move->ItemIdent = k.item;
+    move->Parameter = std::to_string(k.target);
+    AddWrite(list, "OTHER" + std::to_string(serial), 1, 5);
+    q->FailAt = 1;
+    EXPECT_THROW(CommitActions("S2", list), EBaseReferentException);
+    EXPECT_EQ(order(c), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(storedOrder(p), (std::vector<int32_t>{1, 2, 3, 4}));
+    q->FailAt = 0;
+    EXPECT_TRUE(CommitActions("S2", list));
+    EXPECT_EQ(order(c), k.applied);
+    EXPECT_EQ(storedOrder(p), k.applied);
+  }
 }
 
 }  // namespace
