@@ -1,6 +1,7 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/classinfos.h"
 #include "domain/domainenums.h"
 #include "domain/reftables.h"
 #include "localdb/startup.h"
@@ -13,6 +14,7 @@ void InitDomainModel() {
   InitLocalDatabases();
   InitReferenceTables();
   InitAccessChecks();
+  InitClassInfos();
   RegisterDomainEnumerations();
 }
 
