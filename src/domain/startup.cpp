@@ -3,6 +3,7 @@
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domainenums.h"
+#include "domain/halls.h"
 #include "domain/reftables.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
@@ -16,6 +17,7 @@ void InitDomainModel() {
   InitAccessChecks();
   InitClassInfos();
   RegisterDomainEnumerations();
+  StartHallUnit();
 }
 
 }  // namespace vq
