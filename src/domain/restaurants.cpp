@@ -161,7 +161,7 @@ void TVQ7Restaurant::SetLocationLong(TCoordinate value) {
 void TVQ7Restaurant::SetStatus(TRecordStatus value) {
   if (value == rsActive && FStatus != rsActive && IsLiveItem(this)) {
     // A purpose may be served by the restaurant or by its cash stations, not both.
-    if (TReferentCollection* cashes = CollectionByRefNo(kCashStationsRefNo)) {
+    if (TReferentCollection* cashes = CollectionByRefNo(kStationsRefNo)) {
       for (int32_t i = 0; i < cashes->GetCount(); ++i) {
         auto* cash = static_cast<TReferentItem*>(cashes->GetItem(i));
         if (!cash->IsUsable()) continue;

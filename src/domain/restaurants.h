@@ -12,6 +12,7 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/devices.h"
 #include "domain/halls.h"
 #include "domain/namedclassifier.h"
 #include "refs/dataprovider.h"
@@ -38,10 +39,7 @@ inline constexpr int32_t kTarifficationTypesRefNo = 144;
 inline constexpr int32_t kEntranceCardTypesRefNo = 150;
 inline constexpr int32_t kBusinessPeriodsRefNo = 168;
 inline constexpr int32_t kCellarbyConfigsRefNo = 169;
-inline constexpr int32_t kCashStationsRefNo = 71;
 
-VQ_ENUM(TDeviceType, dtPrinter, dtDrawer, dtTarif, dtInterface, dtDoser, dtCardVal, dtScales, dtPager, dtCustomer);
-VQ_SET(TDeviceTypes, TDeviceType);
 VQ_ENUM(TPrinterPurposeFlag, ppfRestOnly, ppfLogger);
 VQ_SET(TPrinterPurposeFlags, TPrinterPurposeFlag);
 VQ_ENUM(TTariffDetailFlag, tdReplaceName, tdSwitchOff);
