@@ -3,6 +3,7 @@
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domainenums.h"
+#include "domain/filters.h"
 #include "domain/halls.h"
 #include "domain/reftables.h"
 #include "localdb/startup.h"
@@ -18,6 +19,7 @@ void InitDomainModel() {
   InitClassInfos();
   RegisterDomainEnumerations();
   StartHallUnit();
+  InitUsageConditions();
 }
 
 }  // namespace vq

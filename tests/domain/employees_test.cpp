@@ -15,6 +15,7 @@
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
 #include "refs/refremote.h"
+#include "refs/synchronizer.h"
 
 namespace vq::test {
 namespace {
@@ -253,6 +254,13 @@ TEST_F(EmployeesTest, OrderTypeUsages) {
   EXPECT_TRUE(TUnchangeableOrderType::IsUsageCandidate(usual));
 }
 
+// A synchroniser whose server is the loopback station B.
+class TStationBSynchronizer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return "B"; }
+};
+
 // The reference server of these tests: B answers the employee functions.
 class EmployeeCallsTest : public EmployeesTest {
  protected:
@@ -260,8 +268,7 @@ class EmployeeCallsTest : public EmployeesTest {
     ErrorKernel().SetLogFileInterface(0, log_);
     StartStationPair(a_, b_);
     RefServerName = "B";
-    employees_->SetSynchronizer(std::make_unique<TRefSynchronizer>(employees_));
-    employees_->GetSynchronizerObject()->SetServerName("B");
+    employees_->SetSynchronizer(std::make_unique<TStationBSynchronizer>(employees_));
     employees_->SyncMode = TReferentCollection::smEvents;
   }
   ~EmployeeCallsTest() override {
