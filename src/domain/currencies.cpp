@@ -1,7 +1,9 @@
 #include "domain/currencies.h"
 
+#include "domain/cardreaders.h"
 #include "domain/editstate.h"
 #include "domain/restaurants.h"
+#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -30,12 +32,6 @@ constexpr int32_t kTaxPayTypesRefNo = 34;
 constexpr int32_t kDiscountsRefNo = 65;
 constexpr intptr_t kMarkupMode = 1;
 
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
-
 TReferentItem* AnyItemOf(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
   return c ? static_cast<TReferentItem*>(c->FindItem(ident)) : nullptr;
@@ -55,7 +51,7 @@ TCurrency* NationalCurrencyOfActiveRegion(const std::function<bool(TCurrency*)>&
   for (int32_t i = 0; regions && i < regions->GetCount(); ++i) {
     auto* region = ObjectAs<TVQ7RestaurantRegion>(static_cast<TObject*>(regions->GetItem(i)));
     if (!region || !region->IsUsable()) continue;
-    auto* national = ItemOf<TCurrency>(kCurrenciesRefNo, region->FNationalCurrency.Value());
+    auto* national = RefItemOf<TCurrency>(kCurrenciesRefNo, region->FNationalCurrency.Value());
     if (national && match(national)) return national;
   }
   return nullptr;
@@ -65,7 +61,7 @@ TCurrency* NationalCurrencyOfActiveRegion(const std::function<bool(TCurrency*)>&
 
 // --- currency types
 
-TCurrencyType* TCurrencyType::GetParentType() { return ItemOf<TCurrencyType>(kCurrencyTypesRefNo, FParent.Value()); }
+TCurrencyType* TCurrencyType::GetParentType() { return RefItemOf<TCurrencyType>(kCurrencyTypesRefNo, FParent.Value()); }
 
 void TCurrencyType::SetCurrencyFormat(TPayLineType value) {
   if (IsEditedInteractively(this) && (value == pltCash || value == pltOneDishOnly)) {
@@ -130,7 +126,14 @@ TCurrency::TCurrency(int32_t ident) : TNamedClassifierItem(ident), FLimitDishes(
 
 TCurrency::~TCurrency() = default;
 
-TCurrencyType* TCurrency::GetCurrencyType() { return ItemOf<TCurrencyType>(kCurrencyTypesRefNo, FParent.Value()); }
+int32_t TCurrency::GetMcrAlgorithm() {
+  TMcrAlgorithm* a = FindMcrAlgorithm(mtCurrency, Ident, false);
+  return a ? a->GetIdent() : 0;
+}
+
+void TCurrency::SetMcrAlgorithm(int32_t value) { BindMcrAlgorithm(mtCurrency, Ident, value); }
+
+TCurrencyType* TCurrency::GetCurrencyType() { return RefItemOf<TCurrencyType>(kCurrencyTypesRefNo, FParent.Value()); }
 
 TCustomNamedClassifierItem* TCurrency::GetMainParent() { return GetCurrencyType(); }
 
@@ -376,6 +379,7 @@ VQ_BEGIN_CLASS(TCurrency)
   VQ_PROP(AutoFillMode, &Self::FAutoFillMode, &Self::FAutoFillMode);
   VQ_PROP(AuthPurpose, &Self::FAuthPurpose, &Self::FAuthPurpose);
   VQ_PROP(MinimalAmount, &Self::FMinimalAmount, &Self::FMinimalAmount);
+  VQ_PROP(McrAlgorithm, &Self::GetMcrAlgorithm, &Self::SetMcrAlgorithm).Stored(false);
   VQ_PROP(NoRecalcForPaint, &Self::FNoRecalcForPaint, &Self::FNoRecalcForPaint).Stored(false);
   VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::SetFiscRegUnfiscType);
   VQ_PROP(FiscRegPayType1, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(1);

@@ -12,6 +12,7 @@
 #include "core/numeric.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/presetrule.h"
 #include "domain/currencybans.h"
 #include "domain/namedclassifier.h"
 #include "refs/linktypes.h"
@@ -87,9 +88,7 @@ class TRateClass : public TNamedClassifierItem, public IPresetItem {
   // currency of an active region uses the class.
   void SetRate(TRate value);
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return Ident == 1 ? 1 : 0; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TRate FRate{kRateOne};
   String3 FISOCode;
@@ -122,6 +121,9 @@ class TCurrency : public TNamedClassifierItem {
   TLongSet256* GetLimitDishes() const { return FLimitDishes.get(); }
   void SetLimitDishes(TLongSet256* value) { FLimitDishes->Assign(value); }
 
+  // The card-reader algorithm bound to the currency (0: none); writing rebinds.
+  int32_t GetMcrAlgorithm();
+  void SetMcrAlgorithm(int32_t value);
   TCurrencyType* GetCurrencyType();
   // The ident of the top currency type above the currency.
   int32_t GetHighLevelType();

@@ -4,9 +4,11 @@
 #include <cstdlib>
 
 #include "core/localize.h"
+#include "domain/cardreaders.h"
 #include "domain/currencies.h"
 #include "domain/enumcaptions.h"
 #include "domain/editstate.h"
+#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -55,21 +57,6 @@ tErrorDescr eCompositionCritical{5449, 1, 0, 0, 1, 0,
 namespace {
 
 
-template <class T>
-std::vector<T*> ItemsOf(int32_t refNo) {
-  std::vector<T*> list;
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  for (int32_t i = 0; c && i < c->GetCount(); ++i)
-    if (auto* item = ObjectAs<T>(static_cast<TObject*>(c->GetItem(i)))) list.push_back(item);
-  return list;
-}
-
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
-
 std::string FlagCaption(TDiscountFlag flag) { return Translate(GetEnumName(TypeInfo_TDiscountFlag(), flag)); }
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
@@ -99,7 +86,7 @@ bool DiscountSetsMatch(const std::vector<int32_t>& a, const std::vector<int32_t>
 
 // --- discount types
 
-TDiscountType* TDiscountType::GetParentType() { return ItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value()); }
+TDiscountType* TDiscountType::GetParentType() { return RefItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value()); }
 
 VQ_BEGIN_CLASS(TDiscountType)
   VQ_PROP(Parent, &Self::FParent, &Self::FParent);
@@ -121,17 +108,24 @@ void TDiscount::PutFlag(TDiscountFlag flag, bool on) {
     FFlags.Exclude(flag);
 }
 
-TCustomNamedClassifierItem* TDiscount::GetMainParent() { return ItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value()); }
+TCustomNamedClassifierItem* TDiscount::GetMainParent() { return RefItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value()); }
 
 std::vector<TDiscountDetail*> TDiscount::GetDetails() {
   std::vector<TDiscountDetail*> list;
-  for (TDiscountDetail* d : ItemsOf<TDiscountDetail>(kDiscountDetailsRefNo))
+  for (TDiscountDetail* d : RefItemsOf<TDiscountDetail>(kDiscountDetailsRefNo))
     if (d->FDiscount.Value() == Ident) list.push_back(d);
   return list;
 }
 
+int32_t TDiscount::GetMcrAlgorithm() {
+  TMcrAlgorithm* a = FindMcrAlgorithm(mtDiscount, Ident, false);
+  return a ? a->GetIdent() : 0;
+}
+
+void TDiscount::SetMcrAlgorithm(int32_t value) { BindMcrAlgorithm(mtDiscount, Ident, value); }
+
 void TDiscount::CheckTipCharge() {
-  for (TCurrency* c : ItemsOf<TCurrency>(kCurrenciesRefNo))
+  for (TCurrency* c : RefItemsOf<TCurrency>(kCurrenciesRefNo))
     if (c->GetStatus() == rsActive && c->FTipCharge == Ident)
       ProcessErrorDescr(eTipChargeMarkup, {GetCaption(false), c->GetCaption(false)});
 }
@@ -144,7 +138,7 @@ void TDiscount::SetDiscFlag(int32_t bit, bool on) {
     case dfCombineWithAnyDisc:
       if (interactive && IsMarkup()) return;
       if (on && !GetDiscFlag(flag)) {
-        for (TDiscountComposition* comp : ItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo))
+        for (TDiscountComposition* comp : RefItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo))
           for (int32_t slot = 1; slot <= kCompositionSlots; ++slot)
             if (comp->GetSlot(slot).Value() == Ident)
               ProcessErrorDescr(eExcludeFromComposition,
@@ -220,7 +214,7 @@ void TDiscount::SetChargeMenuItem(TLinkToVQ7MenuItemUsual value) {
 std::string TDiscount::GetTypePath() {
   if (HasFlag(rfNew)) return {};
   std::string path;
-  TDiscountType* type = ItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value());
+  TDiscountType* type = RefItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value());
   // The walk stops at a repeated type, so a broken chain cannot loop.
   std::vector<TDiscountType*> seen;
   while (type && type->GetIdent() != 0 && std::find(seen.begin(), seen.end(), type) == seen.end()) {
@@ -232,7 +226,7 @@ std::string TDiscount::GetTypePath() {
 }
 
 int32_t TDiscount::GetTaxDishType() {
-  TReferentItem* item = ItemOf<TReferentItem>(kMenuItemsRefNo, FChargeMenuItem.Value());
+  TReferentItem* item = RefItemOf<TReferentItem>(kMenuItemsRefNo, FChargeMenuItem.Value());
   intptr_t group = 0;
   return item && item->iGetOrdProperty("TaxDishType", group) ? int32_t(group) : 0;
 }
@@ -248,8 +242,16 @@ void TDiscount::Validate() {
   if (FStatus == rsActive && GetDiscFlag(dfUseMaxAmount) && FMaxAmount.Value() == 0)
     ProcessErrorDescr(eMaxAmountZero, {GetCaption(false)});
   if (!(IsMarkup() && FChargeMenuItem.Value() != 0 && FCountType == ctAmount)) {
-    for (TCurrency* c : ItemsOf<TCurrency>(kCurrenciesRefNo))
+    for (TCurrency* c : RefItemsOf<TCurrency>(kCurrenciesRefNo))
       if (c->FTipCharge == Ident) ProcessErrorDescr(eTipChargeMustCharge, {GetCaption(false), c->GetCaption(false)});
+  }
+  if (!GetDiscFlag(dfUnfiscalOperation)) return;
+  TReferentCollection* reasons = CollectionByRefNo(kDepositReasonsRefNo);
+  for (int32_t i = 0; reasons && i < reasons->GetCount(); ++i) {
+    auto* r = ObjectAs<TDepositCollectReason>(static_cast<TObject*>(reasons->GetItem(i)));
+    if (r && r->IsUsable() && r->IsFiscal() &&
+        (r->FUndistrMarkup.Value() == Ident || r->FLateDeleteMarkup.Value() == Ident))
+      ProcessErrorDescr(eFiscalReasonUnfiscal, {r->FCode, r->GetCaption(false), FCode, GetCaption(false)});
   }
 }
 
@@ -293,6 +295,7 @@ VQ_BEGIN_CLASS(TDiscount)
   VQ_PROP(Classification, &Self::FClassification, &Self::FClassification);
   VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
   VQ_PROP(MagnCardType, &Self::FMagnCardType, &Self::FMagnCardType);
+  VQ_PROP(McrAlgorithm, &Self::GetMcrAlgorithm, &Self::SetMcrAlgorithm).Stored(false);
   VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
   VQ_PROP(TransactionValue, &Self::FTransactionValue, &Self::FTransactionValue);
   VQ_PROP(DiscountDistrMode, &Self::FDiscountDistrMode, &Self::FDiscountDistrMode);
@@ -364,7 +367,7 @@ TDiscountDetail::TDiscountDetail(int32_t ident) : TReferentItem(ident), FScript(
 
 TDiscountDetail::~TDiscountDetail() = default;
 
-TDiscount* TDiscountDetail::GetDiscount() { return ItemOf<TDiscount>(kDiscountsRefNo, FDiscount.Value()); }
+TDiscount* TDiscountDetail::GetDiscount() { return RefItemOf<TDiscount>(kDiscountsRefNo, FDiscount.Value()); }
 
 void TDiscountDetail::SetAmount(TMoney value) {
   if (IsEditedInteractively(this)) {
@@ -488,7 +491,7 @@ void TDiscountComposition::SetSlot(int32_t slot, TLinkToDiscountInComposition va
     if (v != 0) {
       for (int32_t k = 1; k < slot; ++k)
         if (FSlots[k - 1] == 0) ProcessErrorDescr(eAssignSlotBefore, {k, slot, GetCaption(false)});
-      if (TDiscount* d = v == kAnyDiscount ? nullptr : ItemOf<TDiscount>(kDiscountsRefNo, v)) {
+      if (TDiscount* d = v == kAnyDiscount ? nullptr : RefItemOf<TDiscount>(kDiscountsRefNo, v)) {
         if (d->IsMarkup()) ProcessErrorDescrNoArgs(eMarkupInComposition);
         if (d->GetDiscFlag(dfCombineWithAnyDisc))
           ProcessErrorDescr(eCombinedInComposition, {d->GetCaption(false), FlagCaption(dfCombineWithAnyDisc)});
@@ -529,7 +532,7 @@ std::string TDiscountComposition::GetCaption(bool) {
     if (v == kAnyDiscount) {
       codes += Translate("Any");
     } else {
-      TDiscount* d = ItemOf<TDiscount>(kDiscountsRefNo, v);
+      TDiscount* d = RefItemOf<TDiscount>(kDiscountsRefNo, v);
       codes += std::to_string(d ? d->FCode : v);
     }
   }
@@ -541,7 +544,7 @@ std::string TDiscountComposition::MissingSubsets() {
   const std::size_t n = mine.size();
   if (n < 3) return {};
   std::vector<TDiscountComposition*> smaller;
-  for (TDiscountComposition* c : ItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo))
+  for (TDiscountComposition* c : RefItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo))
     if (c != this && c->GetDiscountCount() == static_cast<int32_t>(n - 1)) smaller.push_back(c);
   std::string list;
   for (std::size_t skip = 0; skip < n; ++skip) {
@@ -554,7 +557,7 @@ std::string TDiscountComposition::MissingSubsets() {
     std::string names;
     for (int32_t v : subset) {
       if (!names.empty()) names += ",";
-      TDiscount* d = v == kAnyDiscount ? nullptr : ItemOf<TDiscount>(kDiscountsRefNo, v);
+      TDiscount* d = v == kAnyDiscount ? nullptr : RefItemOf<TDiscount>(kDiscountsRefNo, v);
       names += d ? d->GetCaption(false) : (v == kAnyDiscount ? Translate("Any") : std::to_string(v));
     }
     if (!list.empty()) list += ", ";
@@ -575,7 +578,7 @@ void TDiscountComposition::Validate() {
       std::sort(k.rbegin(), k.rend());
       return k;
     };
-    for (TDiscountComposition* other : ItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo))
+    for (TDiscountComposition* other : RefItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo))
       if (other != this && key(other) == key(this))
         ProcessErrorDescr(eSameDiscountSet, {GetCaption(false), other->GetCaption(false)});
   }
@@ -594,7 +597,7 @@ void TDiscountComposition::CheckDelete() {
   const std::vector<int32_t> mine = GetDiscounts();
   const int32_t n = static_cast<int32_t>(mine.size());
   if (n <= 1 || n >= kCompositionSlots || HasFlag(rfNew) || !IsEditedInteractively(this)) return;
-  const auto all = ItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo);
+  const auto all = RefItemsOf<TDiscountComposition>(kDiscountCompositionsRefNo);
   for (TDiscountComposition* other : all)
     if (other != this && other->GetDiscountCount() == n && DiscountSetsMatch(mine, other->GetDiscounts())) return;
   for (TDiscountComposition* larger : all) {

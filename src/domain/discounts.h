@@ -110,6 +110,9 @@ class TDiscount : public TVisualSalesClassifierItem {
   // The fiscal group of the charge menu item, 0 without one.
   int32_t GetTaxDishType();
   std::vector<TDiscountDetail*> GetDetails();
+  // The card-reader algorithm bound to the discount (0: none); writing rebinds.
+  int32_t GetMcrAlgorithm();
+  void SetMcrAlgorithm(int32_t value);
   // Refused while an active currency uses the markup as its tip charge.
   void CheckTipCharge();
   // An undistributed markup is usable only with a charge menu item.

@@ -11,6 +11,7 @@
 #include "domain/editstate.h"
 #include "domain/presetrule.h"
 #include "domain/restaurants.h"
+#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 
@@ -25,12 +26,6 @@ tErrorDescr eRoleLinkChildMissing{4147, 0, 0, 0, 1, 0,
 tErrorDescr eRoleLinkNotFound{4151, 0, 0, 0, 1, 0, "Child Employee %d(%s) not found in %d(%s) to remove."};
 
 namespace {
-
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
 TEmployeeRoleItems* RoleLinks() { return ObjectAs<TEmployeeRoleItems>(CollectionByRefNo(kEmployeeRolesRefNo)); }
 
@@ -131,7 +126,7 @@ void TRole::SetExtBaseConf(TLinkToExtBaseConfig value) {
   FSQLPassword = TPasswordString();
 }
 
-TVQ7Restaurant* TRole::GetRestaurant() { return ItemOf<TVQ7Restaurant>(kRestaurantsRefNo, FRestaurant.Value()); }
+TVQ7Restaurant* TRole::GetRestaurant() { return RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, FRestaurant.Value()); }
 
 TCustomNamedClassifierItem* TRole::GetMainParent() { return GetRestaurant(); }
 
@@ -220,12 +215,12 @@ int32_t TEmployee::GetRoleCount() { return static_cast<int32_t>(GetRoleLinks().s
 TRole* TEmployee::GetRoleItem(int32_t offset) {
   std::vector<TReferentItem*> links = GetRoleLinks();
   if (offset < 0 || offset >= static_cast<int32_t>(links.size())) return nullptr;
-  return ItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(links[offset])->FParent.Value());
+  return RefItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(links[offset])->FParent.Value());
 }
 
 TRole* TEmployee::GetRoleForRestaurant(int32_t restaurant) {
   for (TReferentItem* link : GetRoleLinks()) {
-    TRole* role = ItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
+    TRole* role = RefItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
     if (role && role->FRestaurant.Value() == restaurant) return role;
   }
   return nullptr;
@@ -234,7 +229,7 @@ TRole* TEmployee::GetRoleForRestaurant(int32_t restaurant) {
 TRole* TEmployee::GetFirstActiveRole() {
   TRole* first = nullptr;
   for (TReferentItem* link : GetRoleLinks()) {
-    TRole* role = ItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
+    TRole* role = RefItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
     if (!role) continue;
     if (role->GetActiveHierarchy()) return role;
     if (!first) first = role;
@@ -318,7 +313,7 @@ void TEmployee::CheckEditKind(int32_t kind) {
 void TEmployee::CheckRestriction() {
   TRole* first = nullptr;
   for (TReferentItem* link : GetRoleLinks()) {
-    TRole* role = ItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
+    TRole* role = RefItemOf<TRole>(kRolesRefNo, static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
     if (!role) continue;
     if (!first) first = role;
     try {
@@ -363,7 +358,7 @@ TEmployee* TEmployees::FindEmployee(const std::string& code) {
     if (!RPCExecVarRec(RefServerName, "RefFindEmployee", {TVarRec::ShortString(cut)}, results.values, 3600000))
       return nullptr;
     if (results.values.empty()) return nullptr;
-    return ItemOf<TEmployee>(kEmployeesRefNo, static_cast<int32_t>(ResultInt(results.values[0])));
+    return RefItemOf<TEmployee>(kEmployeesRefNo, static_cast<int32_t>(ResultInt(results.values[0])));
   } catch (const Exception&) {
     return nullptr;
   } catch (const std::exception&) {
@@ -438,7 +433,7 @@ void AddEmployeeToRole(TRole* role, TEmployee* employee) {
   if (IsLiveItem(role) && role->FRestaurant.Value() != 0 && !(roles && roles->HasExternalSource())) {
     for (TEmployeeRoleItem* link : links->LinksOf(employee->GetIdent())) {
       if (link->FParent.Value() == role->GetIdent()) continue;
-      TRole* other = ItemOf<TRole>(kRolesRefNo, link->FParent.Value());
+      TRole* other = RefItemOf<TRole>(kRolesRefNo, link->FParent.Value());
       if (other && other->FRestaurant == role->FRestaurant) RemoveEmployeeFromRole(other, employee);
     }
   }

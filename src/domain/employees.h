@@ -15,6 +15,7 @@
 #include "core/longset.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/presetrule.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "refs/dataprovider.h"
@@ -65,9 +66,7 @@ class TRightGroup : public TNameOnlyClassifierItem, public IPresetItem {
   void SetPreset(TvqPresetMode value);
   // 75 hex (all but 08 hex) for a caller below the group's level.
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return caller < FOvalisPreset ? 0x75 : 0; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   int32_t FEditRight = 0;
   TvqPresetMode FOvalisPreset = pmNone;
@@ -152,9 +151,7 @@ class TRole : public TNamedClassifierItem, public IPresetItem {
   // need privilege 8 of the user.
   void CheckEditKind(int32_t kind);
 
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   int32_t FOLExtCode = 0;
   TLinkToRestaurant FRestaurant{0};
@@ -259,9 +256,7 @@ class TEmployee : public TNamedClassifierItem, public IPresetItem {
   void SetPassData(const std::string&) {}
   void SetFlags(TEmployeeFlags value) { FFlags = value; }
 
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   int32_t FOLExtCode = 0;
   TLargeImageFileName FLargeImagePath;

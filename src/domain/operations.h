@@ -9,6 +9,7 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/presetrule.h"
 #include "domain/halls.h"
 #include "domain/keyboards.h"
 #include "domain/namedclassifier.h"
@@ -41,9 +42,7 @@ class TVQ7OperationClass : public TNameOnlyClassifierItem, public IPresetItem {
  public:
   using TNameOnlyClassifierItem::TNameOnlyClassifierItem;
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return lfPresetLocks; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TLinkToOperationClass FParent{0};
 };
@@ -98,9 +97,7 @@ class TVQ7Operation : public TCustomNamedClassifierItem, public IPresetItem {
   // Dish-control operations are created as their own class.
   TClass GetRealClass() const override;
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return lfPresetLocks; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TLinkToOperationClass FParent{0};
   TOperationName FOpName;
@@ -159,9 +156,7 @@ class TChangeableOrderType : public TNamedClassifierItem, public IPresetItem {
     return caller < FOvalisPreset ? lfPresetLocks : 0x60;
   }
   TCurrencyBanType GetCurrencyBanType() const { return cbtCOT; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   int16_t FRightLvl = 0;
   TvqPresetMode FOvalisPreset = pmNone;

@@ -14,6 +14,7 @@
 
 #include "core/stdtypes.h"
 #include "domain/access.h"
+#include "domain/presetrule.h"
 #include "domain/visualitems.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -64,9 +65,7 @@ class TPeriod : public TCustomVisualNamedClassifierItem, public IPresetItem {
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return FOvalisPreset == pmOvalis ? lfPresetLocks : 0; }
   static int32_t ParentRefNo() { return kPeriodGroupsRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TLinkToPeriodGroup FParent{0};
   TvqPresetMode FOvalisPreset = pmNone;

@@ -10,6 +10,7 @@
 #include "domain/presetrule.h"
 #include "domain/reftables.h"
 #include "refs/childreferent.h"
+#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -21,12 +22,6 @@ tErrorDescr ePurposeDeviceTypes{5403, 1, 0, 0, 1, 0, "%s (%d): Printer purposes 
 tErrorDescr eDefaultTariffDetail{5404, 1, 0, 0, 1, 0, "Can not replace, remove or deactivate default tariff detail '%s'"};
 
 namespace {
-
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
 uint32_t WithBit(uint32_t bits, int32_t bit, bool on) { return on ? (bits | (1u << bit)) : (bits & ~(1u << bit)); }
 
@@ -144,7 +139,7 @@ TLinkToCurrency TVQ7Restaurant::GetBasicCurrency() {
 
 TLinkToCurrency TVQ7Restaurant::GetNationalCurrency() {
   if (Ident == 0) return TLinkToCurrency(0);
-  auto* region = ItemOf<TVQ7RestaurantRegion>(kRestaurantRegionsRefNo, FRegion.Value());
+  auto* region = RefItemOf<TVQ7RestaurantRegion>(kRestaurantRegionsRefNo, FRegion.Value());
   return region ? region->FNationalCurrency : TLinkToCurrency(0);
 }
 

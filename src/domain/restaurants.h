@@ -12,6 +12,7 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/presetrule.h"
 #include "domain/devices.h"
 #include "domain/halls.h"
 #include "domain/namedclassifier.h"
@@ -65,9 +66,7 @@ class TPrinterPurpose : public TCustomNamedClassifierItem, public IPresetItem {
   void SetPurposeFlag(int32_t bit, int32_t value);
   // The preset lock set without bit 6 above the caller's level.
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return caller < FOvalisPreset ? 0x3D : 0; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TvqPresetMode FOvalisPreset = pmNone;
   TPrinterPurposeFlags FFlags;
@@ -156,9 +155,7 @@ class TVQ7Restaurant : public TNamedClassifierItem, public IPresetItem {
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return Ident == 0 ? 9 : Ident == 2 ? 17 : 4; }
   // "137" + ident for the printer assignments, the ident for other data.
   std::string GetNotifierKey(bool printerAssigns) const;
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   int32_t FEditRight = 0;
   dynstr040 FOwner;
@@ -227,9 +224,7 @@ class TVQ7ColorScheme : public TNamedClassifierItem, public IPresetItem {
   void SetDetails(TVQ7ColorSchemeDetails* value) { FDetails->Assign(value); }
   void SetPreset(TvqPresetMode value);
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return caller < FOvalisPreset ? 0x3D : 0; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TvqPresetMode FOvalisPreset = pmNone;
   TGraphicStyleType FGraphStyle = st3d;

@@ -2,6 +2,7 @@
 
 #include "core/localize.h"
 #include "domain/editstate.h"
+#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
 
@@ -9,19 +10,6 @@ namespace vq {
 
 tErrorDescr eOneCardScript{5510, 1, 0, 0, 1, 0,
                            "Only one active script allowed for script type 'Other systems card processing'"};
-
-namespace {
-
-template <class T>
-std::vector<T*> ItemsOf(int32_t refNo) {
-  std::vector<T*> list;
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  for (int32_t i = 0; c && i < c->GetCount(); ++i)
-    if (auto* item = ObjectAs<T>(static_cast<TObject*>(c->GetItem(i)))) list.push_back(item);
-  return list;
-}
-
-}  // namespace
 
 // --- scripts
 
@@ -49,7 +37,7 @@ TCustomNamedClassifierItem* TVQ7PasScript::GetMainParent() {
 void TVQ7PasScript::SetStatus(TRecordStatus value) {
   if (value == rsActive && FStatus != rsActive && IsEditedInteractively(this) &&
       FParent.Value() == kCardProcessingScriptType) {
-    for (TVQ7PasScript* other : ItemsOf<TVQ7PasScript>(kScriptsRefNo))
+    for (TVQ7PasScript* other : RefItemsOf<TVQ7PasScript>(kScriptsRefNo))
       if (other != this && other->FParent.Value() == kCardProcessingScriptType && other->IsUsable())
         ProcessErrorDescrNoArgs(eOneCardScript);
   }
@@ -65,7 +53,7 @@ VQ_END_CLASS
 // --- employee groups
 
 bool EmployeeGroupHasMember(int32_t group, int32_t employee) {
-  for (TEmployeeGroupDetail* d : ItemsOf<TEmployeeGroupDetail>(kEmployeeGroupDetailsRefNo))
+  for (TEmployeeGroupDetail* d : RefItemsOf<TEmployeeGroupDetail>(kEmployeeGroupDetailsRefNo))
     if (d->FEmployeeGroup.Value() == group && d->FEmployee.Value() == employee) return true;
   return false;
 }
@@ -80,7 +68,7 @@ void SetEmployeeGroupMember(int32_t group, int32_t employee, bool member) {
     d->FEmployeeGroup = TLinkToEmployeeGroup(group);
     return;
   }
-  for (TEmployeeGroupDetail* d : ItemsOf<TEmployeeGroupDetail>(kEmployeeGroupDetailsRefNo))
+  for (TEmployeeGroupDetail* d : RefItemsOf<TEmployeeGroupDetail>(kEmployeeGroupDetailsRefNo))
     if (d->FEmployeeGroup.Value() == group && d->FEmployee.Value() == employee) details->DeleteAndFree(d);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "domain/access.h"
+#include "domain/presetrule.h"
 #include "domain/namedclassifier.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -53,9 +54,7 @@ class TVQ7PasScript : public TNamedClassifierItem, public IPresetItem {
   TCustomNamedClassifierItem* GetMainParent() override;
   // Script types without a status count as usable parents.
   bool IsEffectivelyActive() override { return true; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TLinkToPasScriptType FParent{0};
 

@@ -5,6 +5,7 @@
 #include "core/localize.h"
 #include "domain/currencies.h"
 #include "domain/editstate.h"
+#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
 
@@ -43,21 +44,6 @@ namespace {
 constexpr int32_t kCategoriesRefNo = 44;
 constexpr int32_t kOrderTypesRefNo = 32;
 
-template <class T>
-std::vector<T*> ItemsOf(int32_t refNo) {
-  std::vector<T*> list;
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  for (int32_t i = 0; c && i < c->GetCount(); ++i)
-    if (auto* item = ObjectAs<T>(static_cast<TObject*>(c->GetItem(i)))) list.push_back(item);
-  return list;
-}
-
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
-
 std::string FlagCaption(TTaxFlag flag) { return Translate(GetEnumName(TypeInfo_TTaxFlag(), flag)); }
 
 uint32_t WithBit(uint32_t bits, int32_t bit, bool on) { return on ? (bits | (1u << bit)) : (bits & ~(1u << bit)); }
@@ -81,7 +67,7 @@ void Neighbours(TVQ7Tax* tax, bool usableOnly, TVQ7Tax*& previous, TVQ7Tax*& nex
 }  // namespace
 
 std::vector<TVQ7Tax*> TaxesInOperatingOrder() {
-  std::vector<TVQ7Tax*> order = ItemsOf<TVQ7Tax>(kTaxesRefNo);
+  std::vector<TVQ7Tax*> order = RefItemsOf<TVQ7Tax>(kTaxesRefNo);
   std::stable_sort(order.begin(), order.end(), [](TVQ7Tax* a, TVQ7Tax* b) { return a->FPriority < b->FPriority; });
   return order;
 }
@@ -194,22 +180,22 @@ void TVQ7Tax::SetStatus(TRecordStatus value) {
 
 void TVQ7Tax::ValidateActivation() {
   int usable = 1;
-  for (TVQ7Tax* t : ItemsOf<TVQ7Tax>(kTaxesRefNo))
+  for (TVQ7Tax* t : RefItemsOf<TVQ7Tax>(kTaxesRefNo))
     if (t != this && t->IsUsable()) ++usable;
   if (usable > kMaxUsableTaxes) ProcessErrorDescr(eTooManyTaxes, {kMaxUsableTaxes});
-  for (TTaxDishRule* policy : ItemsOf<TTaxDishRule>(kTaxDishRulesRefNo)) {
+  for (TTaxDishRule* policy : RefItemsOf<TTaxDishRule>(kTaxDishRulesRefNo)) {
     if (policy->GetStatus() != rsActive) continue;
-    auto* rate = ItemOf<TTaxRateItem>(kTaxRatesRefNo, policy->GetRates()->GetValue(Ident));
+    auto* rate = RefItemOf<TTaxRateItem>(kTaxRatesRefNo, policy->GetRates()->GetValue(Ident));
     if (rate && rate->GetStatus() != rsActive)
       ProcessErrorDescr(eRateInPolicyInactive,
                         {rate->GetCaption(false), policy->GetGroupCaption(), policy->GetCaption(false)});
   }
   bool hasRate = false;
-  for (TTaxRateItem* rate : ItemsOf<TTaxRateItem>(kTaxRatesRefNo))
+  for (TTaxRateItem* rate : RefItemsOf<TTaxRateItem>(kTaxRatesRefNo))
     hasRate = hasRate || (rate->FTax.Value() == Ident && rate->GetStatus() == rsActive);
   if (!hasRate) ProcessErrorDescr(eNoActiveRate, {GetCaption(false)});
   if (GetTaxFlag(tfIgnoreOtherTaxes)) return;
-  for (TVQ7Tax* other : ItemsOf<TVQ7Tax>(kTaxesRefNo)) {
+  for (TVQ7Tax* other : RefItemsOf<TVQ7Tax>(kTaxesRefNo)) {
     if (other == this || !other->IsUsable()) continue;
     if (GetTaxFlag(tfAddToPrice) || other->GetTaxFlag(tfAddToPrice) || other->GetTaxFlag(tfIgnoreOtherTaxes)) continue;
     if (other->GetTaxFlag(tfIgnoreDiscounts) != GetTaxFlag(tfIgnoreDiscounts))
@@ -231,7 +217,7 @@ VQ_END_CLASS
 
 // --- tax rates
 
-TVQ7Tax* TTaxRateItem::GetTax() { return ItemOf<TVQ7Tax>(kTaxesRefNo, FTax.Value()); }
+TVQ7Tax* TTaxRateItem::GetTax() { return RefItemOf<TVQ7Tax>(kTaxesRefNo, FTax.Value()); }
 
 TCustomNamedClassifierItem* TTaxRateItem::GetMainParent() { return GetTax(); }
 
@@ -246,14 +232,14 @@ void TTaxRateItem::CheckLeavingActive() {
   TVQ7Tax* tax = GetTax();
   if (!tax || tax->GetStatus() != rsActive) return;
   bool other = false;
-  for (TTaxRateItem* rate : ItemsOf<TTaxRateItem>(kTaxRatesRefNo))
+  for (TTaxRateItem* rate : RefItemsOf<TTaxRateItem>(kTaxRatesRefNo))
     other = other || (rate != this && rate->FTax == FTax && rate->GetStatus() == rsActive);
   if (!other) ProcessErrorDescr(eNoActiveRate, {tax->GetCaption(false)});
-  for (TTaxDishRule* policy : ItemsOf<TTaxDishRule>(kTaxDishRulesRefNo))
+  for (TTaxDishRule* policy : RefItemsOf<TTaxDishRule>(kTaxDishRulesRefNo))
     if (policy->GetStatus() == rsActive && policy->GetRates()->GetValue(FTax.Value()) == Ident)
       ProcessErrorDescr(eRateUsedInPolicy, {GetCaption(false), policy->GetGroupCaption(), policy->GetCaption(false)});
   if (FTaxRate.Value() != 0) return;
-  for (TTaxPayRule* rule : ItemsOf<TTaxPayRule>(kTaxPayRulesRefNo))
+  for (TTaxPayRule* rule : RefItemsOf<TTaxPayRule>(kTaxPayRulesRefNo))
     if (rule->GetStatus() == rsActive && rule->GetUseRule(FTax.Value()) == urExcluded)
       ProcessErrorDescr(eExcludedNeedsZero, {rule->GetCaption(false), tax->GetCaption(false)});
 }
@@ -322,8 +308,8 @@ VQ_BEGIN_CLASS(TCustomTaxRatedItem)
 VQ_END_CLASS
 
 std::string TTaxAnyRule::GetCaption(bool alternative) {
-  TReferentItem* category = ItemOf<TReferentItem>(kCategoriesRefNo, FUOT.Value());
-  TReferentItem* type = ItemOf<TReferentItem>(kOrderTypesRefNo, FCOT.Value());
+  TReferentItem* category = RefItemOf<TReferentItem>(kCategoriesRefNo, FUOT.Value());
+  TReferentItem* type = RefItemOf<TReferentItem>(kOrderTypesRefNo, FCOT.Value());
   return "[" + (FUOT.Value() && category ? category->GetCaption(alternative) : Translate("ANY CATEGORY")) + ", " +
          (FCOT.Value() && type ? type->GetCaption(alternative) : Translate("ANY TYPE")) + "]";
 }
@@ -351,7 +337,7 @@ void TTaxDishType::SetDishFlag(int32_t bit, bool on) {
 void TTaxDishType::SetScript(TStringList* value) { FScript->Assign(value); }
 
 bool TTaxDishType::HasAnyPolicy() {
-  for (TTaxDishRule* policy : ItemsOf<TTaxDishRule>(kTaxDishRulesRefNo))
+  for (TTaxDishRule* policy : RefItemsOf<TTaxDishRule>(kTaxDishRulesRefNo))
     if (policy->FTaxDishType.Value() == Ident && policy->GetStatus() == rsActive && policy->FCOT.Value() == 0 &&
         policy->FUOT.Value() == 0)
       return true;
@@ -361,7 +347,7 @@ bool TTaxDishType::HasAnyPolicy() {
 void TTaxDishType::Validate() {
   inherited::Validate();
   if (!IsEditedInteractively(this) || !GetDishFlag(tdIsDefaultTaxDishType)) return;
-  for (TTaxDishType* other : ItemsOf<TTaxDishType>(kTaxDishTypesRefNo))
+  for (TTaxDishType* other : RefItemsOf<TTaxDishType>(kTaxDishTypesRefNo))
     if (other != this && other->GetStatus() == rsActive && other->GetDishFlag(tdIsDefaultTaxDishType))
       ProcessErrorDescr(eDefaultGroupTaken, {other->GetCaption(false)});
 }
@@ -392,7 +378,7 @@ VQ_BEGIN_CLASS(TTaxDishType)
   VQ_PROP(Script, &Self::GetScript, &Self::SetScript).Stored(false);
 VQ_END_CLASS
 
-TTaxDishType* TTaxDishRule::GetDishType() { return ItemOf<TTaxDishType>(kTaxDishTypesRefNo, FTaxDishType.Value()); }
+TTaxDishType* TTaxDishRule::GetDishType() { return RefItemOf<TTaxDishType>(kTaxDishTypesRefNo, FTaxDishType.Value()); }
 
 std::string TTaxDishRule::GetGroupCaption() {
   TTaxDishType* group = GetDishType();
@@ -407,9 +393,9 @@ void TTaxDishRule::Validate() {
 
 void TTaxDishRule::SetStatus(TRecordStatus value) {
   if (value == rsActive && FStatus != rsActive && IsLiveItem(this)) {
-    for (TVQ7Tax* tax : ItemsOf<TVQ7Tax>(kTaxesRefNo)) {
+    for (TVQ7Tax* tax : RefItemsOf<TVQ7Tax>(kTaxesRefNo)) {
       if (tax->GetStatus() != rsActive) continue;
-      auto* rate = ItemOf<TTaxRateItem>(kTaxRatesRefNo, GetRates()->GetValue(tax->GetIdent()));
+      auto* rate = RefItemOf<TTaxRateItem>(kTaxRatesRefNo, GetRates()->GetValue(tax->GetIdent()));
       if (rate && rate->GetStatus() != rsActive)
         ProcessErrorDescr(ePolicyRateInactive, {rate->GetCaption(false), tax->GetCaption(false)});
     }
@@ -441,15 +427,15 @@ VQ_BEGIN_CLASS(TTaxPayType)
 VQ_END_CLASS
 
 TCustomNamedClassifierItem* TTaxPayRule::GetMainParent() {
-  return ItemOf<TTaxPayType>(kTaxPayTypesRefNo, FTaxPayType.Value());
+  return RefItemOf<TTaxPayType>(kTaxPayTypesRefNo, FTaxPayType.Value());
 }
 
 void TTaxPayRule::SetStatus(TRecordStatus value) {
   if (value == rsActive && FStatus != rsActive && IsLiveItem(this)) {
-    for (TVQ7Tax* tax : ItemsOf<TVQ7Tax>(kTaxesRefNo)) {
+    for (TVQ7Tax* tax : RefItemsOf<TVQ7Tax>(kTaxesRefNo)) {
       if (GetUseRule(tax->GetIdent()) != urExcluded) continue;
       bool zero = false;
-      for (TTaxRateItem* rate : ItemsOf<TTaxRateItem>(kTaxRatesRefNo))
+      for (TTaxRateItem* rate : RefItemsOf<TTaxRateItem>(kTaxRatesRefNo))
         zero = zero || (rate->FTax.Value() == tax->GetIdent() && rate->IsUsable() && rate->FTaxRate.Value() == 0);
       if (!zero) ProcessErrorDescr(eExcludedNeedsZero, {GetCaption(false), tax->GetCaption(false)});
     }

@@ -1,0 +1,94 @@
+// Guest types and consumers, legal-entity texts, scheduled events and the
+// synchronisation state of cash groups.
+#include <gtest/gtest.h>
+
+#include "domain/employees.h"
+#include "domain/guests.h"
+#include "domain/smallcolls.h"
+#include "found_fixture.h"
+#include "rtl/stringlist.h"
+
+namespace vq::test {
+namespace {
+
+class PeripheryTest : public FoundFixture {
+ protected:
+  ~PeripheryTest() override { SetNowSource(nullptr); }
+};
+
+TEST_F(PeripheryTest, GuestTypeLimits) {
+  TGuestsType t;
+  t.SetName(dynstr040("Adults"));
+  EXPECT_EQ(CodeOf([&] { t.SetMinGuests(5); }), 0);
+  EXPECT_EQ(CodeOf([&] { t.SetMaxGuests(3); }), 4134);
+  EXPECT_EQ(t.FMaxGuests, 0);
+  EXPECT_EQ(CodeOf([&] { t.SetMaxGuests(8); }), 0);
+  EXPECT_EQ(CodeOf([&] { t.SetMinGuests(9); }), 4134);
+  EXPECT_EQ(t.FMinGuests, 5);
+  t.SetFlag(TReferentItem::rfLoading, true);
+  EXPECT_EQ(CodeOf([&] { t.SetMinGuests(9); }), 0);
+}
+
+TEST_F(PeripheryTest, LabelsKeepTenFieldsAndDropBlankLines) {
+  TStringList lines;
+  lines.Add("a,b,c,d,e,f,g,h,i,j,k,l");
+  lines.Add("   ");
+  lines.Add("x,y");
+  lines.Add("");
+  TGuestsType t;
+  t.SetLabels(&lines);
+  ASSERT_EQ(t.GetLabels()->Count(), 2);
+  EXPECT_EQ(t.GetLabels()->Get(0), "a,b,c,d,e,f,g,h,i,j");
+  EXPECT_EQ(t.GetLabels()->Get(1), "x,y");
+  EXPECT_EQ(CutLabelFields("1,2,3,4,5,6,7,8,9,10"), "1,2,3,4,5,6,7,8,9,10");
+  EXPECT_EQ(CutLabelFields("1,2,3,4,5,6,7,8,9,10,"), "1,2,3,4,5,6,7,8,9,10");
+}
+
+TEST_F(PeripheryTest, ConsumerTakesTheEmployeesNames) {
+  auto* employees = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+  Item<TEmployee>(employees, 4, [](TEmployee* e) {
+    e->SetName(dynstr040("Ann"));
+    e->SetAltName(dynstr040("Anna"));
+  });
+  auto* consumers = Register(NewGuestCollection(kConsumatorsRefNo), kConsumatorsRefNo, "CONSUMATORS");
+  auto* c = Item<TConsumator>(consumers, 1, [](TConsumator* x) { x->SetName(dynstr040("Staff")); });
+  EXPECT_EQ(c->FCPercent.Value(), 10000);
+  c->SetEmployee(9);
+  EXPECT_EQ(c->FName.Value(), "Staff");
+  c->SetEmployee(4);
+  EXPECT_EQ(c->FName.Value(), "Ann");
+  EXPECT_EQ(c->FAltName.Value(), "Anna");
+}
+
+TEST_F(PeripheryTest, EntityTextsAndEvents) {
+  TEntityDetailsRefItem d;
+  d.SetVatin(String40(std::string(50, '7')));
+  EXPECT_EQ(d.FVatin.Value(), std::string(40, '7'));
+  d.SetBIC(String12("1234567890123"));
+  EXPECT_EQ(d.FBIC.Value(), "123456789012");
+  TEventListRefItem e;
+  EXPECT_EQ(e.FRepeatCount, 5);
+}
+
+TEST_F(PeripheryTest, SyncStateWithinADay) {
+  const TDateTime now = EncodeDateTime(2026, 5, 2, 12, 0, 0, 0);
+  SetNowSource([now] { return now; });
+  TServerSyncData s;
+  s.FLastRefsSyncTime = now - (1.0 - 1.0 / 86400);
+  EXPECT_TRUE(s.GetRefsSyncOkayIn24());
+  s.FLastRefsSyncTime = now - 1.0;
+  EXPECT_FALSE(s.GetRefsSyncOkayIn24());
+  s.FSyncDataFlags.Include(dfSentToServer);
+  s.BeforePost();
+  EXPECT_FALSE(s.FSyncDataFlags.Contains(dfSentToServer));
+  auto* states = Register(NewSmallCollection(kServerSyncDatasRefNo), kServerSyncDatasRefNo, "SYNCDATAS");
+  Item<TServerSyncData>(states, 6, [](TServerSyncData* x) {
+    x->FObjectRefNo = 94;
+    x->FObjectIdent = 3;
+  });
+  EXPECT_EQ(GetServerSyncDataIdent(94, 3), 6);
+  EXPECT_EQ(GetServerSyncDataIdent(94, 4), 0);
+}
+
+}  // namespace
+}  // namespace vq::test
