@@ -24,7 +24,9 @@
 #include "shell/managerini.h"
 #include "shell/serverfuncs.h"
 #include "shell/shellhooks.h"
+#include "core/localize.h"
 #include "ui/dialogs.h"
+#include "ui/stdhooks.h"
 
 namespace vq {
 
@@ -382,6 +384,8 @@ void InitManagerHooks() {
   });
   TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
+  // Every resource string is read in the interface language.
+  ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
 }
 
 }  // namespace vq
