@@ -1,6 +1,7 @@
 #include "ui/propstore.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -429,44 +430,19 @@ std::string TvqCustomPropertiesStore::FormPath() const {
   return NamePrefix.empty() ? name : NamePrefix + "." + name;
 }
 
-void TvqCustomPropertiesStore::StoreEntry(TMemIniFile& ini, const TvqPropertiesStoreComponent& entry) {
+void TvqCustomPropertiesStore::WalkEntry(
+    const TvqPropertiesStoreComponent& entry,
+    const std::function<void(const std::string& childPath, TObject* child)>& onChild,
+    const std::function<void(const std::string& line, TObject* object, const TPropInfo* prop)>& onValue) const {
   if (!entry.Component()) return;
   const std::string path = EntryPath(entry);
-  const std::string section = path + ": " + kEntryClass;
-  std::string last, text;
-  for (const std::string& line : PropertyList(entry)) {
-    TObject* object = ResolvePath(entry.Component(), line, last);
-    if (!object) continue;
-    int index = 0;
-    if (ItemIndexOf(object, last, index)) {
-      TObject* item = static_cast<TCollection*>(object)->Items(index);
-      WriteChild(ini, path + "/" + line, item);
-      continue;
-    }
-    const TPropInfo* prop = object->ClassType()->FindProperty(last);
-    if (!prop) continue;
-    if (prop->Kind == tkClass && prop->HasGetter()) {
-      TObject* child = GetObjectProp(object, prop);
-      if (IsChildObject(child)) {
-        WriteChild(ini, path + "/" + line, child);
-        continue;
-      }
-    }
-    if (ValueText(object, prop, text)) ini.WriteString(section, line, text);
-  }
-}
-
-void TvqCustomPropertiesStore::RestoreEntry(TMemIniFile& ini, const TvqPropertiesStoreComponent& entry) {
-  if (!entry.Component()) return;
-  const std::string path = EntryPath(entry);
-  const std::string section = path + ": " + kEntryClass;
   std::string last;
   for (const std::string& line : PropertyList(entry)) {
     TObject* object = ResolvePath(entry.Component(), line, last);
     if (!object) continue;
     int index = 0;
     if (ItemIndexOf(object, last, index)) {
-      ReadChild(ini, path + "/" + line, static_cast<TCollection*>(object)->Items(index), Owner());
+      onChild(path + "/" + line, static_cast<TCollection*>(object)->Items(index));
       continue;
     }
     const TPropInfo* prop = object->ClassType()->FindProperty(last);
@@ -474,13 +450,32 @@ void TvqCustomPropertiesStore::RestoreEntry(TMemIniFile& ini, const TvqPropertie
     if (prop->Kind == tkClass && prop->HasGetter()) {
       TObject* child = GetObjectProp(object, prop);
       if (IsChildObject(child)) {
-        ReadChild(ini, path + "/" + line, child, Owner());
+        onChild(path + "/" + line, child);
         continue;
       }
     }
-    const StoredValue v = ReadValue(ini, section, line);
-    if (v.present) ApplyValue(object, prop, v, Owner());
+    onValue(line, object, prop);
   }
+}
+
+void TvqCustomPropertiesStore::StoreEntry(TMemIniFile& ini, const TvqPropertiesStoreComponent& entry) {
+  const std::string section = EntryPath(entry) + ": " + kEntryClass;
+  std::string text;
+  WalkEntry(
+      entry, [&](const std::string& childPath, TObject* child) { WriteChild(ini, childPath, child); },
+      [&](const std::string& line, TObject* object, const TPropInfo* prop) {
+        if (ValueText(object, prop, text)) ini.WriteString(section, line, text);
+      });
+}
+
+void TvqCustomPropertiesStore::RestoreEntry(TMemIniFile& ini, const TvqPropertiesStoreComponent& entry) {
+  const std::string section = EntryPath(entry) + ": " + kEntryClass;
+  WalkEntry(
+      entry, [&](const std::string& childPath, TObject* child) { ReadChild(ini, childPath, child, Owner()); },
+      [&](const std::string& line, TObject* object, const TPropInfo* prop) {
+        const StoredValue v = ReadValue(ini, section, line);
+        if (v.present) ApplyValue(object, prop, v, Owner());
+      });
 }
 
 void TvqCustomPropertiesStore::StorePlacement(TMemIniFile& ini) {
