@@ -18,6 +18,7 @@
 #include "domain/manuser.h"
 #include "kernel/netkernel.h"
 #include "refs/netreader.h"
+#include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
@@ -131,32 +132,6 @@ void ReadUserRecord(const TArrayOfConst& results, TManUserInfo& record) {
   record.Assign(&read);
 }
 
-std::vector<std::int64_t> VersionParts(std::string_view v) {
-  std::vector<std::int64_t> parts;
-  std::string part;
-  for (char c : std::string(v) + ".") {
-    if (c == '.') {
-      std::int64_t n = 0;
-      TryStrToInt64(Trim(part), n);
-      parts.push_back(n);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  return parts;
-}
-
-// -1, 0 or 1 comparing dotted versions part by part as numbers ("" is lowest).
-int CompareVersionStr(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) return a.empty() == b.empty() ? 0 : (a.empty() ? -1 : 1);
-  const auto pa = VersionParts(a), pb = VersionParts(b);
-  for (std::size_t i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-    const std::int64_t x = i < pa.size() ? pa[i] : 0, y = i < pb.size() ? pb[i] : 0;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return 0;
-}
 
 }  // namespace
 
