@@ -3,10 +3,24 @@
 #include <cstdio>
 
 #include "core/rpc.h"
+#include "refs/coldatacache.h"
 #include "refs/referent.h"
+#include "refs/regconnections.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+void TNETRefEventUserInfo::WriteItemData(TReferentItem* item, TStream& stream) {
+  std::vector<std::string> versions;
+  GetRegisteredConnects().CollectClientVersions(versions);
+  if (TCollectionDatasCache* cache = GetCollectionDatasCache())
+    cache->WriteItemForClients(item, stream, versions);
+  else
+    TRefEventUserInfo::WriteItemData(item, stream);
+}
+
+VQ_BEGIN_CLASS(TNETRefEventUserInfo)
+VQ_END_CLASS
 
 std::string BuildEventPayload(std::string_view collectionName, std::string_view recordBytes) {
   if (collectionName.size() > 255)

@@ -10,8 +10,19 @@
 #include <string_view>
 
 #include "kernel/netframe.h"
+#include "refs/eventrecord.h"
 
 namespace vq {
+
+// The event record of network synchronisers: item data are written by the
+// collection-data cache so that the program versions of the connected
+// clients (kinds 1, 2 and 5) can read them; without a cache as the base does.
+class TNETRefEventUserInfo : public TRefEventUserInfo {
+  VQ_OBJECT(TNETRefEventUserInfo, TRefEventUserInfo)
+
+ public:
+  void WriteItemData(TReferentItem* item, TStream& stream) override;
+};
 
 inline constexpr uint8_t kRefEventSignature = 0x5E;
 // Collection events use the numbers 200..999,999; the kernel's own are 2, 4 and 7.

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "kernel/net_support.h"
+#include "refs/coldatacache.h"
 #include "refs/eventstream.h"
 #include "refs/referent.h"
+#include "refs/refs_fixture.h"
+#include "refs/regconnections.h"
+#include "refs/netwriter.h"
 #include "rtl/streams.h"
 
 namespace vq::test {
@@ -52,6 +56,48 @@ TEST(EventStream, CollectionEventNumbers) {
   EXPECT_TRUE(IsCollectionEventNumber(200));
   EXPECT_TRUE(IsCollectionEventNumber(999999));
   EXPECT_FALSE(IsCollectionEventNumber(1000000));
+}
+
+// Records the client versions an item was written for.
+class TVersionsCache : public TNetStreamDatasCache {
+ public:
+  void WriteItemForClients(TReferentItem* item, TStream& stream, const std::vector<std::string>& versions) override {
+    Versions = versions;
+    TNetStreamDatasCache::WriteItemForClients(item, stream, versions);
+  }
+  std::vector<std::string> Versions{"not called"};
+};
+
+class NetEventRecord : public RefsFixture {
+ protected:
+  ~NetEventRecord() override {
+    FreeCollectionDatasCache();
+    FreeRegisteredConnects();
+  }
+};
+
+TEST_F(NetEventRecord, ItemDataAreWrittenForTheConnectedClientVersions) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  TTestItem* vat = taxes->Add(1, "VAT");
+  GetRegisteredConnects().Add({"CASH1", "7.6.3.0", 1});
+  GetRegisteredConnects().Add({"MAN1", "7.4.0.0", 3});
+  GetRegisteredConnects().Add({"WEB1", "7.5.0.0", 5});
+  TVersionsCache* cache = nullptr;
+  SetCollectionDatasCacheClass([&] {
+    auto c = std::make_unique<TVersionsCache>();
+    cache = c.get();
+    return c;
+  });
+  GetCollectionDatasCache();
+  TNETRefEventUserInfo record;
+  record.SetItemData(vat);
+  EXPECT_EQ(cache->Versions, (std::vector<std::string>{"7.6.3.0", "7.5.0.0"}));
+  EXPECT_EQ(record.GetDataString(), ObjectToNetString(vat));
+  // Without a cache the base writes the item.
+  FreeCollectionDatasCache();
+  TNETRefEventUserInfo plain;
+  plain.SetItemData(vat);
+  EXPECT_EQ(plain.GetDataString(), record.GetDataString());
 }
 
 }  // namespace
