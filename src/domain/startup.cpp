@@ -1,7 +1,9 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/classinfos.h"
 #include "domain/domainenums.h"
+#include "domain/halls.h"
 #include "domain/reftables.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
@@ -13,7 +15,9 @@ void InitDomainModel() {
   InitLocalDatabases();
   InitReferenceTables();
   InitAccessChecks();
+  InitClassInfos();
   RegisterDomainEnumerations();
+  StartHallUnit();
 }
 
 }  // namespace vq
