@@ -11,6 +11,7 @@
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
@@ -68,6 +69,8 @@ void TRefServApp::LoadCollection(const std::string& name, const std::string& cla
     throw EConvertError("Collection " + name + ": " + className + " is not a reference item class");
   auto* collection = new TReferentCollection(itemClass, 16, 16);
   collection->SetName(name);
+  // The server side of the collection: its events go to the subscribed clients.
+  collection->SetSynchronizer(std::make_unique<TNetSynchronizer>(collection));
   const std::string file = FileOf(name);
   uint32_t version = 0;
   if (std::filesystem::exists(file)) {
