@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,13 @@ struct TRefEventPayload {
 // signature: %x" for another first byte (also for an empty payload) and
 // EReadError for a name running past the block.
 TRefEventPayload ParseEventPayload(const TNetBytes& block);
+
+// The event record a block carries, of the record class of its collection's
+// synchroniser (TNETRefEventUserInfo for a network synchroniser). Raises as
+// ParseEventPayload, "Reference collection %s is not found." (405, after
+// waiting for the load) and 387 for a collection without synchroniser; a
+// record cut short raises EReadError. Collections of other synchronisers
+// read the base record.
+std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block);
 
 }  // namespace vq

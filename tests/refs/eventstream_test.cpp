@@ -5,6 +5,7 @@
 #include "kernel/net_support.h"
 #include "refs/coldatacache.h"
 #include "refs/eventstream.h"
+#include "refs/netsync.h"
 #include "refs/referent.h"
 #include "refs/refs_fixture.h"
 #include "refs/regconnections.h"
@@ -98,6 +99,25 @@ TEST_F(NetEventRecord, ItemDataAreWrittenForTheConnectedClientVersions) {
   TNETRefEventUserInfo plain;
   plain.SetItemData(vat);
   EXPECT_EQ(plain.GetDataString(), record.GetDataString());
+}
+
+TEST_F(NetEventRecord, RecordsAreReadInTheirCollectionsRecordClass) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  taxes->SetVersion(4);
+  EXPECT_EQ(CodeOf([&] { ReadSyncEvent(BuildEventBlock("NOSUCH", "", 300)); }), 405);
+  taxes->SetSynchronizer(std::make_unique<TNetSynchronizer>(taxes));
+  auto sent = TRefEventUserInfo::CreateEvent(TNETRefEventUserInfo::StaticClass(), taxes, seItemDeleted, "CASH1", 9, 0);
+  TBytesStream bytes;
+  sent->WriteToStream(bytes);
+  const std::string record(reinterpret_cast<const char*>(bytes.Bytes().data()), bytes.Size());
+  auto got = ReadSyncEvent(BuildEventBlock("TAXES", record, 300));
+  EXPECT_EQ(got->ClassType(), TNETRefEventUserInfo::StaticClass());
+  EXPECT_EQ(got->CollectionName, "TAXES");
+  EXPECT_EQ(got->EventType, seItemDeleted);
+  EXPECT_EQ(got->Source, "CASH1");
+  EXPECT_EQ(got->Ident, 9);
+  EXPECT_EQ(got->DataVersion, 4);
+  EXPECT_THROW(ReadSyncEvent(BuildEventBlock("TAXES", record.substr(0, 3), 300)), EReadError);
 }
 
 }  // namespace
