@@ -16,6 +16,7 @@
 
 #include "core/tasks.h"
 #include "refs/dataprovider.h"
+#include "refs/netreadnotify.h"
 #include "refs/referent.h"
 #include "refs/refnotify.h"
 
@@ -49,6 +50,9 @@ inline constexpr int32_t kVersionSignal = 16451;
 inline Hook<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> GeneratedPropsRegisterHook{
     [](int32_t, int32_t, int32_t) {}};
 inline Hook<void(int32_t refNo)> GeneratedPropsUnregisterHook{[](int32_t) {}};
+
+// Set when a load from the local sources failed; the loader reads it.
+inline bool ProviderLoadFailed = false;
 
 // The reading interface of a collection for other modules.
 class IReferentCollection : public virtual IInterface {
@@ -105,7 +109,7 @@ class TRefSynchronizer {
 // Makes the synchroniser of a new collection.
 using TRefSynchronizerClass = std::function<std::unique_ptr<TRefSynchronizer>(TReferentCollection*)>;
 
-class TReferentCollection : public TFieldedSortCollection, public IReferentCollection {
+class TReferentCollection : public TFieldedSortCollection, public IReferentCollection, public INetReadNotify {
   VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
 
  public:
@@ -178,6 +182,48 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void MarkLoaded();
   // Not loaded; the calling task becomes the loading task.
   void MarkUnloaded();
+
+  // --- loading (colload.cpp)
+  // The before-notification nCollectionLoaded; unless mode is 1 the
+  // collection is marked unloaded. 384 without a name.
+  virtual void BeginLoading(int mode);
+  // Version 1 for a fresh local load, SyncCollections, the loaded event, the
+  // secondary-order check, loaded, and the after-notification.
+  virtual void EndLoading(int mode);
+  // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
+  // becomes the loading task and every index is emptied.
+  void SetLoaded(bool loaded);
+  // From the local sources, in the brackets. A failure sets
+  // ProviderLoadFailed and is logged (354); with raise it is raised,
+  // otherwise what was read stays and a version of 1 goes back to 0.
+  void LoadFromProvider(bool raise);
+  virtual void InternalLoadFromProvider(bool wasLoaded);
+  // The ident of the provider's current record.
+  virtual int32_t GetProviderIdent();
+  // Lets other tasks run during a long load; 437 when the collection was
+  // taken out of the registry meanwhile.
+  void SafeIdle(bool force, const std::string& reason);
+  // The object reader's hooks.
+  bool BeforeItemChange(TIdentItem*& item, int change) override;
+  bool DetectsChanges(TNetReader& reader) override;
+  void ItemRead(TIdentItem* item, bool isNew, bool changed) override;
+  void ItemReadError(TIdentItem* item, bool isNew, bool& reraise) override;
+  // Removes an item the stream no longer holds, with its notifications.
+  void DeleteByIdent(int32_t ident) override;
+
+  // --- collection blobs and the local transaction brackets (collblobs.cpp)
+  int32_t GetBlobFieldCount() const;
+  // The reference server's side of a blob request: records of (ident,
+  // offset, flags, length, data) for the named blob from the start point
+  // on, bounded by maxSize and 5,000 ms once a record was written.
+  void WriteBlobParts(TStream& stream, const std::string& name, int32_t& nextOffset, int32_t& nextIdent, bool& more,
+                      int32_t maxSize, int32_t startOffset, int32_t startIdent);
+  // Stores the parts of a blob stream into the items that exist.
+  void ReadBlobParts(const std::string& name, TStream& stream, bool idle);
+  virtual void ForceCollectionWrite(int mode);
+  bool TryStartTransaction(int32_t timeOut, bool report, bool allowNested);
+  void CommitTransaction();
+  void RollbackTransaction();
 
   // --- overridable operations
   virtual bool CanCopyProperty(const TPropInfo* prop) { return true; }
