@@ -172,3 +172,98 @@ TEST_F(ItemBlobsTest, BlobStreamReadsWritesAndCuts) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+struct TRecordView {
+  int32_t ident, offset;
+  uint8_t flags;
+  std::string data;
+};
+
+std::vector<TRecordView> Records(const std::string& bytes) {
+  std::vector<TRecordView> out;
+  size_t at = 0;
+  auto i32 = [&] {
+    int32_t v = int32_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8 | uint8_t(bytes[at + 2]) << 16 |
+                        uint32_t(uint8_t(bytes[at + 3])) << 24);
+    at += 4;
+    return v;
+  };
+  while (at < bytes.size()) {
+    TRecordView r;
+    r.ident = i32();
+    r.offset = i32();
+    r.flags = uint8_t(bytes[at++]);
+    const int32_t n = i32();
+    r.data = bytes.substr(at, size_t(n));
+    at += size_t(n);
+    out.push_back(r);
+  }
+  return out;
+}
+
+TEST_F(ItemBlobsTest, BlobStreamsCarryManyItemsAndContinue) {
+  TPartsProvider* p = nullptr;
+  TTestCollection* c = NewBlobCollection(p);
+  c->Add(3, "item");
+  p->Records()[3];
+  static_cast<TTestItem*>(c->FindItem(1))->SetBlobString("Pic", std::string(10, 'a'));
+  static_cast<TTestItem*>(c->FindItem(2))->SetBlobString("Pic", std::string(50, 'b'));
+  static_cast<TTestItem*>(c->FindItem(3))->SetBlobString("Pic", "c");
+
+  // 40 bytes: item 1 whole; item 2's 50 bytes do not fit behind it.
+  TStringStream first;
+  int32_t nextOffset = -1, nextIdent = 0;
+  bool more = false;
+  c->WriteBlobParts(first, "Pic", nextOffset, nextIdent, more, 40, 0, IllegalIdent);
+  auto records = Records(first.DataString());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].ident, 1);
+  EXPECT_EQ(records[0].flags, 0x07);
+  EXPECT_TRUE(more);
+  EXPECT_EQ(nextIdent, 2);
+  EXPECT_EQ(nextOffset, 0);
+
+  // Item 2 comes first now: larger than the space, it still sends a part.
+  TStringStream second;
+  c->WriteBlobParts(second, "Pic", nextOffset, nextIdent, more, 40, nextOffset, nextIdent);
+  records = Records(second.DataString());
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].data, std::string(40, 'b'));
+  EXPECT_EQ(records[0].flags, 0x05);
+  EXPECT_TRUE(more);
+  EXPECT_EQ(nextIdent, 2);
+  EXPECT_EQ(nextOffset, 40);
+
+  TStringStream third;
+  c->WriteBlobParts(third, "Pic", nextOffset, nextIdent, more, 1000, nextOffset, nextIdent);
+  records = Records(third.DataString());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].offset, 40);
+  EXPECT_EQ(records[0].flags, 0x06) << "a continuation carries no start mark";
+  EXPECT_EQ(records[1].flags, 0x07);
+  EXPECT_FALSE(more);
+  EXPECT_EQ(nextIdent, IllegalIdent);
+
+  // A station stores them: an unknown ident is skipped, a cut stream ends quietly.
+  TPartsProvider* q = nullptr;
+  TTestCollection* d = NewBlobCollection(q, "COPY");
+  std::string bytes = first.DataString() + second.DataString() + third.DataString();
+  TStringStream in(bytes + std::string("\x02\x00", 2));
+  d->ReadBlobParts("Pic", in, false);
+  EXPECT_EQ(StoredBlob(q, 1), std::string(10, 'a'));
+  EXPECT_EQ(StoredBlob(q, 2), std::string(50, 'b'));
+  EXPECT_EQ(q->Records().count(3), 0u);
+
+  // A length beyond what the stream holds is refused before it is read.
+  std::string forged = first.DataString();
+  forged[9] = '\x7F';
+  forged[12] = '\x7F';
+  TStringStream bad(forged);
+  EXPECT_THROW(d->ReadBlobParts("Pic", bad, false), EReadError);
+}
+
+}  // namespace
+}  // namespace vq::test
