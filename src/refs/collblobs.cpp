@@ -9,6 +9,7 @@
 #include "refs/itemblobs.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/synchronizer.h"
 #include "refs/referrors.h"
 #include "rtl/stringlist.h"
 #include "rtl/streams.h"
@@ -20,6 +21,9 @@ namespace {
 
 tErrorDescr eTraceGetBlobPart{33, 0, 0, 0, 1, 0, "GetBlobPart %s %s(%s)"};
 tErrorDescr eTraceForceWrite{21, 0, 0, 0, 1, 0, "Force write collection %s"};
+tErrorDescr eTraceReceiving{21, 0, 0, 0, 1, 0, "Receiving blobs for collection %s from server %s"};
+tErrorDescr eTraceReceived{21, 0, 0, 0, 1, 0,
+                           "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
 
 // Record flags of the blob stream.
 constexpr uint8_t kStarted = 0x01;  // an item began at offset 0 in this stream
@@ -126,6 +130,42 @@ void TReferentCollection::ReadBlobParts(const std::string& name, TStream& stream
     if (item != nullptr && ident != 0) item->PutBlobPart(name, data, false, flags, offset, std::string(), true);
     if (idle) SafeIdle(false, "LoadBlobs");
   }
+}
+
+void TReferentCollection::ReceiveBlobs() {
+  if (!Synchronizer || !HasLocalSource() || GetBlobFieldCount() == 0) return;
+  ProcessErrorDescr(eTraceReceiving, {Name, GetRemoteServer()});
+  int64_t total = 0;
+  // The names are copied: storing parts may reopen the provider.
+  std::vector<std::string> names;
+  for (int i = 0; i < BlobFields->Count(); ++i) names.push_back(BlobFields->Get(i));
+  for (const std::string& name : names) {
+    const std::string field = GetFieldName(name);
+    int32_t ident = IllegalIdent;
+    int32_t offset = 0;
+    bool failed = false;
+    bool begun = false;
+    bool more = true;
+    while (more) {
+      std::string data;
+      bool noData = false;
+      Synchronizer->GetBlobs(name, data, noData, more, offset, ident);
+      total += int64_t(data.size());
+      if (noData) {
+        failed = true;
+        break;
+      }
+      if (!begun && Provider) {
+        Provider->BeginBlobLoad(field);
+        Provider->OpenBlob(name, this);
+      }
+      begun = true;
+      TStringStream stream(std::move(data));
+      ReadBlobParts(name, stream, true);
+    }
+    if (!failed && begun && Provider) Provider->EndBlobLoad(field);
+  }
+  ProcessErrorDescr(eTraceReceived, {Name, GetRemoteServer(), total});
 }
 
 void TReferentCollection::ForceCollectionWrite(int mode) {

@@ -9,12 +9,15 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/refindex.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/synchronizer.h"
+#include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/streams.h"
@@ -38,7 +41,18 @@ tErrorDescr eLoadError{436, 0, 0, 0, 1, 0, "Error loading item from server %s in
 tErrorDescr eCannotDelete{446, 0, 0, 0, 1, 0, "Can not delete item %d in collection %s (Internal error)."};
 tErrorDescr eCollectionGone{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
 
+tErrorDescr eServerLoad{398, 0, 0, 0, 1, 0, "Error loading collection %s from server %s"};
 tErrorDescr eTraceFromServer{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s(#%d), v%d, called from %s"};
+tErrorDescr eTraceServerOnly{24, 0, 0, 0, 1, 0, "LoadFromServerOnly %s(#%d) from server (caller=%s)"};
+tErrorDescr eTraceServerOnlyDone{24, 0, 0, 0, 1, 0, "LoadFromServerOnly finished for %s"};
+tErrorDescr eTraceInternalServer{33, 0, 0, 0, 1, 0, "InternalLoadFromServer %s(%s)"};
+tErrorDescr eTraceReceiving{21, 0, 0, 0, 1, 0,
+                            "TReferentCollection.InternalLoadFromServer %s(#%d): receiving from %s (local data version: %d)"};
+tErrorDescr eTraceReceived{21, 0, 0, 0, 1, 0,
+                           "TReferentCollection.InternalLoadFromServer %s(#%d) received %d bytes for v%d, processing..."};
+tErrorDescr eTraceServerLoaded{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer loaded %s"};
+tErrorDescr eTraceServerFinished{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer finished for %s(#%d)"};
+tErrorDescr eTraceDeferredBlob{33, 0, 0, 0, 1, 0, "TReferentCollection.RereadDeffered SetBlob %s(%s)"};
 tErrorDescr eTraceFromProvider{24, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d)"};
 tErrorDescr eTraceProviderDone{24, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) finished (%d items, v%d, %d msecs)"};
 tErrorDescr eTraceInternalProvider{24, 0, 0, 0, 1, 0, "InternalLoadFromProvider %s(#%d, v%d)"};
@@ -107,12 +121,166 @@ void TReferentCollection::EndLoading(int mode) {
   if (mode == 0 && DataVersion == 0 && (Provider == nullptr || Provider->IsRecordBased())) SetVersion(1);
   std::vector<TReferentCollection*>& sync = SyncCollections();
   if (std::find(sync.begin(), sync.end(), this) == sync.end()) sync.push_back(this);
-  // TODO(#15): with a synchroniser and mode not 3, the reference server
-  // announces seCollectionLoaded (SendCollectionEvent).
+  if (Synchronizer && mode != 3) SendCollectionEvent(seCollectionLoaded, std::string(), false);
   RebuildSecondaryOrders();
   SetLoaded(true);
   if (GeneratedProps) RegisterGeneratedProps();
   NotifyAfter(IllegalIdent, nullptr, 0, nullptr, uint8_t(mode), nCollectionLoaded);
+}
+
+// --- the server
+
+void TReferentCollection::LoadFromServer(bool force, const std::string& caller) {
+  TraceLoad(Format(eTraceFromServer.Format, {Name, int32_t(RefNo), int64_t(DataVersion), caller}));
+  if (!IsServerSynchronised() || SyncMode == smDBSync) {
+    LoadFromProvider(true);
+    return;
+  }
+  if (SyncPollingHook.IsSet() && GetVersionValue() > 0) {
+    const uint8_t mode = SyncMode;
+    bool switched = false;
+    SyncPollingHook(GetRemoteServer(), {this}, switched);
+    SetSyncMode(mode);
+    if (!switched && SyncMode != smEvents) return;
+    LoadedFromServer = false;
+  }
+  LoadFromServerOnly(force, caller, false);
+}
+
+void TReferentCollection::LoadFromServerOnly(bool force, const std::string& caller, bool forceRead) {
+  if (!IsServerSynchronised()) AssertFailed("Assertion failure", "STANDART/referent", 6078);
+  const bool wasLoaded = Loaded;
+  bool cleared = false;
+  TProtocolFrame frame("LoadFromServerOnly");
+  try {
+    if (DeferredSource != nullptr) {
+      RereadDeferred(DataVersion, force);
+      return;
+    }
+    if (!(force || (SyncMode == smEvents && !LoadedFromServer) || !Loaded)) return;
+    TraceLoad(Format(eTraceServerOnly.Format, {Name, int32_t(RefNo), caller}));
+    BeginLoading(1);
+    InternalLoadFromServer(cleared, forceRead);
+    LoadedFromServer = true;
+    TraceLoad(Format(eTraceServerOnlyDone.Format, {GetDebugName()}));
+    EndLoading(1);
+  } catch (const TTaskTerminate&) {
+    if (wasLoaded) SetLoaded(true);
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceInternalServer, {});
+    if (cleared) {
+      // The answer was being applied: what is left comes from the local sources.
+      ProcessErrorDescr(eServerLoad, {Name, GetRemoteServer()});
+      std::unique_ptr<TSavedErrorInfo> first = SaveErrorInfo();
+      try {
+        LoadFromProvider(true);
+      } catch (...) {
+      }
+      RestoreErrorInfo(std::move(first), false);
+      throw;
+    }
+    ProcessErrorDescr(eServerLoad, {Name, GetRemoteServer()});
+    if (wasLoaded) {
+      TraceLoad("Exception on InternalLoadFromServer, restore WasLoaded and raise");
+      SetLoaded(true);
+    } else {
+      TraceLoad("Exception on InternalLoadFromServer, was not loaded, raise");
+    }
+    throw;
+  }
+}
+
+void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
+  if (SyncMode != smEvents && SyncMode != smPolling) return;
+  if (!Loaded && HasLocalSource()) LoadFromProvider(false);
+  const bool hadVersion = Loaded && GetVersionValue() != 0;
+  TCollectionRequest request;
+  request.ClientVersion = InReloadSet(this) ? 0 : GetVersionValue();
+  request.LockTable = !TableLockOwner.empty() && SameText(TableLockOwner, StationName);
+  if (!request.LockTable && LockedCount > 0)
+    for (int32_t i = 0; i < GetCount(); ++i) {
+      auto* item = static_cast<TReferentItem*>(GetItem(i));
+      if (item->HasFlag(TReferentItem::rfLocked)) request.LockIdents.push_back(item->GetIdent());
+    }
+  request.OneItemIdent = OneItemIdent;
+  request.NotLatest = force;
+  cleared = false;
+  ProcessErrorDescr(eTraceReceiving, {Name, int32_t(RefNo), GetRemoteServer(), int64_t(DataVersion)});
+  TCollectionAnswer answer;
+  Synchronizer->GetCollection(request, answer);
+  ProcessErrorDescr(eTraceReceived, {Name, int32_t(RefNo), int32_t(answer.Data.size()), int64_t(answer.Version)});
+  if (ServerCollection && BlobFields && BlobFields->Count() == 0) BlobFields.reset();
+  cleared = true;
+  {
+    TLoadScope exclusive(this, "InternalLoadFromServer");
+    SetLoaded(false);
+    if (!answer.Data.empty()) {
+      const uint32_t noted = DataVersion;
+      LoadingFromServer = true;
+      try {
+        // The stream load brackets the provider's bulk update itself.
+        TStringStream stream(std::move(answer.Data));
+        LoadFromStream(stream, true);
+        ProcessErrorDescr(eTraceServerLoaded, {GetDebugName()});
+        if (IsRefServer) ReceiveBlobs();
+      } catch (const TTaskTerminate&) {
+        throw;
+      } catch (...) {
+        TraceCurrentException(eTraceInternalServer, {});
+        SetVersion(noted);
+        throw;
+      }
+    }
+    const uint32_t noted = DataVersion;
+    SetVersion(answer.Version);
+    if (hadVersion && DataVersion != noted) {
+      SendCollectionEvent(seCollectionModified, std::string(), false);
+      AnnouncedVersion = int32_t(GetVersionValue());
+    }
+  }
+  ReadOnly = answer.ReadOnly;
+  // TODO(#16): without an external source, when the server did not keep
+  // this station's locks, drop them (DropOwnLocks).
+  ProcessErrorDescr(eTraceServerFinished, {Name, int32_t(RefNo)});
+}
+
+// --- deferred collections
+
+TDeferredHolderItem* TReferentCollection::GetDeferredHolder() {
+  if (DeferredSource == nullptr) return nullptr;
+  for (int32_t i = 0; i < DeferredSource->GetCount(); ++i) {
+    auto* holder = dynamic_cast<TDeferredHolderItem*>(DeferredSource->GetItem(i));
+    if (holder != nullptr && SameText(holder->GetHeldCollectionName(), Name)) return holder;
+  }
+  auto* holder = dynamic_cast<TDeferredHolderItem*>(DeferredSource->CreateItem(RefNo));
+  if (holder != nullptr) holder->SetItemName(Name);
+  return holder;
+}
+
+void TReferentCollection::RereadDeferred(uint32_t, bool force) {
+  if (!IsServerSynchronised() || DeferredSource == nullptr) return;
+  TDeferredHolderItem* holder = GetDeferredHolder();
+  if (holder == nullptr) return;
+  TCollectionRequest request;
+  request.ClientVersion = force ? 0 : holder->GetDataVersion();
+  TCollectionAnswer answer;
+  Synchronizer->GetCollection(request, answer);
+  if (!answer.Data.empty()) {
+    holder->SetDataVersion(answer.Version);
+    holder->SetTimeStamp(Now());
+    try {
+      holder->SetData(answer.Data);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceDeferredBlob, {});
+      holder->SetDataVersion(0);
+    }
+    if (force) holder->SetChanged(true);
+    holder->SaveHolder();
+  }
+  if (auto* source = dynamic_cast<TReferentCollection*>(DeferredSource)) source->StepLocalVersion();
 }
 
 // --- the local sources

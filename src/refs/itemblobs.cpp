@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/synchronizer.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -33,6 +35,7 @@ tErrorDescr eStoreByIntf{403, 1, 0, 0, 1, 0,
                          "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
 tErrorDescr eStoreByProvider{403, 1, 0, 0, 1, 0,
                              "Can not store Blob %s in collection %s for item %s(%s) through provider"};
+tErrorDescr eEntryMissing{403, 1, 0, 0, 1, 0, "Can not store Blob in collection %s, entry is not found"};
 tErrorDescr eNewItemBlob{418, 1, 0, 0, 1, 0, "Can not store Blob of the new item before post."};
 tErrorDescr eBlobNotCopied{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
 tErrorDescr eTraceGetServBlob{33, 0, 0, 0, 1, 0, "GetServBLOB \"%s\" \"%s\" %s(%s)"};
@@ -121,10 +124,8 @@ std::string TReferentItem::GetBlobPropertyText(const std::string& name) const {
 
 int32_t TReferentItem::GetBlobSize(const std::string& name) {
   if (Collection == nullptr) return -1;
-  if (Collection->IsServerSynchronised() && !Collection->HasLocalSource()) {
-    // TODO(#15): the synchroniser's GetBlobSize (RefGetBlobSize).
-    throw EBaseReferentException("No server blob access for collection " + Collection->GetNameText());
-  }
+  if (Collection->IsServerSynchronised() && !Collection->HasLocalSource())
+    return int32_t(Collection->GetSynchronizerObject()->GetBlobSize(this, name));
   if (IsBlobField(Collection, name)) return ReadBlobFromTable(Collection->GetFieldName(name));
   if (IsBlobProperty(name)) return int32_t(GetBlobPropertyText(name).size());
   RaiseRefError(eNoBlobField, {name, Collection->GetNameText()});
@@ -135,15 +136,17 @@ bool TReferentItem::IsBlobName(const std::string& name) {
   return IsBlobProperty(name);
 }
 
-void TReferentItem::LoadBlob(TObject*, const std::string& name, std::string& part, intptr_t&, int32_t count,
+void TReferentItem::LoadBlob(TObject*, const std::string& name, std::string& part, intptr_t& handle, int32_t count,
                              int32_t offset, bool& more) {
   part.clear();
   more = false;
   if (Collection == nullptr || HasFlag(rfNew)) return;
   if (Collection->IsServerSynchronised() &&
       (!Collection->HasLocalSource() || (!Collection->HasExternalSource() && !IsBlobField(Collection, name)))) {
-    // TODO(#15): the synchroniser's ReadBlob (RefReadBlob).
-    throw EBaseReferentException("No server blob access for collection " + Collection->GetNameText());
+    int32_t serverHandle = int32_t(handle);
+    Collection->GetSynchronizerObject()->ReadBlob(std::string(), this, serverHandle, more, part, count, offset, name);
+    handle = serverHandle;
+    return;
   }
   if (Ident != 0) ReadBlobPart(name, more, part, count, offset);
 }
@@ -310,10 +313,8 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
   const std::string author = station.empty() ? StationName : station;
   const bool foreign = !SameText(author, StationName);
   if (Collection->IsServerSynchronised()) {
-    // TODO(#15): the synchroniser's WriteBlob (RefWriteBlob).
-    throw EBaseReferentException("No server blob access for collection " + Collection->GetNameText());
-  }
-  if (Ident != 0) {
+    Collection->GetSynchronizerObject()->WriteBlob(this, name, author, lockTaken, flags, offset, std::string(part));
+  } else if (Ident != 0) {
     ProcessErrorDescr(eTracePutPart, {Collection->GetNameText(), name, offset, int32_t(part.size()),
                                       int32_t((flags & bfLast) != 0)});
     // TODO(#16): LocalLockRecord(author, without waiting), 390 when refused,
@@ -418,10 +419,44 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
 
 // --- notifications
 
-void TReferentItem::SendBlobEvent(const std::string&, const std::string&, const std::string&) {
-  if (!IsRefServer || Collection == nullptr || !Collection->GetSynchronizerObject()) return;
-  // TODO(#15): a seItemBlobModified record of the synchroniser's record
-  // class, to GetEventClients (or the target) through SendEvent.
+void TReferentItem::SendBlobEvent(const std::string& name, const std::string& station, const std::string& target) {
+  if (!IsRefServer || Collection == nullptr) return;
+  TRefSynchronizer* sync = Collection->GetSynchronizerObject();
+  if (sync == nullptr) return;
+  auto event = TRefEventUserInfo::CreateBlobEvent(nullptr, Collection, station, Ident, name);
+  const std::string clients = target.empty() ? sync->GetEventClients(seItemBlobModified, Ident) : target;
+  sync->SendEvent(event.get(), clients, true);
+}
+
+void TReferentItem::FetchBlobFromServer(const std::string& name, const std::string& station, uint32_t version) {
+  if (Collection == nullptr || Ident == 0) return;
+  TRefSynchronizer* sync = Collection->GetSynchronizerObject();
+  if (sync == nullptr) return;
+  Collection->LockCollection();
+  struct Unlock {
+    TReferentCollection* c;
+    ~Unlock() { c->UnlockCollection(); }
+  } unlock{Collection};
+  if (Collection->HasRecordProvider()) {
+    std::vector<int32_t> keys;
+    Collection->GetProviderKey(this, keys);
+    if (!Collection->Provider->LocateKeys(keys)) RaiseRefError(eEntryMissing, {Collection->GetNameText()});
+  }
+  Collection->NotifyBefore(Ident, this, 0, nullptr, 1, nBlobChanged);
+  int32_t handle = -1;
+  int64_t offset = 0;
+  bool more = true;
+  std::string part;
+  while (more) {
+    sync->ReadBlob(std::string(), this, handle, more, part, -1, offset, name);
+    uint8_t flags = offset == 0 ? bfFirst : 0;
+    if (!more) flags |= bfLast | bfTruncate;
+    PutBlobPart(name, part, false, flags, int32_t(offset), station, false);
+    offset += int64_t(part.size());
+    if (part.empty()) break;
+  }
+  Collection->SetVersion(version);
+  Collection->NotifyAfter(Ident, this, 0, nullptr, 1, nBlobChanged);
 }
 
 void TReferentItem::BlobChanged(const std::string& name, const std::string& station, uint32_t version) {

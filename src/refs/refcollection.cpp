@@ -292,10 +292,6 @@ void TReferentCollection::MarkUnloaded() {
   LoadingTask = GetTaskHandle();
 }
 
-void TReferentCollection::LoadFromServer(bool, const std::string& reason) {
-  throw EBaseReferentException("No server load for collection " + Name + " (" + reason + ")");
-}
-
 void TReferentCollection::SetGeneratedProps(bool on) {
   if (on == GeneratedProps) return;
   GeneratedProps = on;

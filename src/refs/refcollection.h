@@ -31,6 +31,8 @@ class TSecondaryOrder;
 class TLockItems;
 class TLockList;
 class TSavedErrorInfo;
+class TDeferredHolderItem;
+class TRefEventUserInfo;
 class TActionItem;
 
 // A task waiting in WaitDataVersion.
@@ -137,13 +139,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetSynchronizer(std::unique_ptr<TRefSynchronizer> synchronizer);
   TRefSynchronizer* GetSynchronizerObject() const { return Synchronizer.get(); }
 
-  // --- load state (the loading itself is the loader's)
+  // --- load state (colload.cpp)
   bool IsLoaded() const { return Loaded; }
-  // Reloads the items from the server; the loading unit overrides it. The
-  // base has no server to load from and raises EBaseReferentException.
+  // The general (re)load: the local sources for a collection without a
+  // server or in mode 3; otherwise, after the polling hook, the server.
   virtual void LoadFromServer(bool reloadAll, const std::string& reason);
-  // Replaces the items by the collection read from stream in net object
-  // form; intoProvider is the loading unit's concern.
+  // Reads the collection from a net object stream, keeping the items in
+  // step by ident; intoProvider writes it through the provider in bulk.
+  // A failure restores the version and raises.
   virtual void LoadFromStream(TStream& stream, bool intoProvider);
   // Loaded, no loading task; the indexes are rebuilt.
   void MarkLoaded();
@@ -178,6 +181,27 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Removes an item the stream no longer holds, with its notifications.
   void DeleteByIdent(int32_t ident) override;
 
+  // The server load proper, in the brackets; a failure while the answer was
+  // applied reloads from the local sources, and the error is raised.
+  void LoadFromServerOnly(bool force, const std::string& caller, bool forceRead);
+  // One collection request and the application of its answer.
+  virtual void InternalLoadFromServer(bool& cleared, bool force);
+  // The item of DeferredSource that keeps this collection's data (made
+  // when missing), and the re-read through it.
+  TDeferredHolderItem* GetDeferredHolder();
+  void RereadDeferred(uint32_t version, bool force);
+
+  // --- announcing changes as events (applyevents.cpp)
+  // In the reference server: forwards a received event to the clients.
+  void AnnounceEvent(TRefEventUserInfo& event);
+  // In the reference server: a collection-wide event, to clients (empty:
+  // those the synchroniser names).
+  void SendCollectionEvent(uint8_t eventType, const std::string& clients, bool flag);
+  void SendItemModifiedEvent(int32_t ident, uint8_t eventType, TReferentItem* item, int32_t value,
+                             const std::string& clients, const std::string& source);
+  // An event fired at the server for an item (after a local version step).
+  void FireItemEvent(int32_t ident, uint8_t eventType, int32_t childIdent);
+
   // --- collection blobs and the local transaction brackets (collblobs.cpp)
   int32_t GetBlobFieldCount() const;
   // The reference server's side of a blob request: records of (ident,
@@ -187,6 +211,9 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
                       int32_t maxSize, int32_t startOffset, int32_t startIdent);
   // Stores the parts of a blob stream into the items that exist.
   void ReadBlobParts(const std::string& name, TStream& stream, bool idle);
+  // Reads every blob of the collection from the server (reference server,
+  // after a server load).
+  void ReceiveBlobs();
   virtual void ForceCollectionWrite(int mode);
   bool TryStartTransaction(int32_t timeOut, bool report, bool allowNested);
   void CommitTransaction();

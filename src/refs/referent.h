@@ -288,7 +288,12 @@ class TReferentItem : public TIntegerID, public IReferentItem {
                            const std::string& station, bool clear);
   virtual void WriteBLOBPartToTable(const std::string& field, std::string_view part, uint8_t flags, int32_t offset,
                                     bool clear);
+  // In the reference server: a seItemBlobModified event naming the blob.
   void SendBlobEvent(const std::string& name, const std::string& station, const std::string& target);
+  // Copies the blob from the server into the local store (a station that
+  // serves others), between the nBlobChanged notifications; 403 when the
+  // provider has no record for the item.
+  void FetchBlobFromServer(const std::string& name, const std::string& station, uint32_t version);
   // The notifications of a blob changed elsewhere.
   void BlobChanged(const std::string& name, const std::string& station, uint32_t version);
   void ApplyOtherInfoEvent(const std::string& info, uint32_t version);

@@ -178,3 +178,107 @@ TEST_F(ColLoadTest, LoadingBracketsNeedAName) {
 
 }  // namespace
 }  // namespace vq::test
+
+#include "refs/synchronizer.h"
+
+namespace vq::test {
+namespace {
+
+// A synchroniser whose server answers from a script.
+class TScriptedServer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return "SERVER1"; }
+  void SetServerName(const std::string&) override {}
+  void GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer) override {
+    ++Requests;
+    Asked = request.ClientVersion;
+    if (Fail) throw Exception("server gone");
+    answer = Answer;
+  }
+  TCollectionAnswer Answer;
+  int Requests = 0;
+  uint32_t Asked = 0;
+  bool Fail = false;
+};
+
+class ServerLoadTest : public ColLoadTest {
+ protected:
+  TTestCollection* NewServerCollection(TScriptedServer*& server, uint8_t mode) {
+    TTestCollection* c = NewCollection("SERVED", false);
+    auto owned = std::make_unique<TScriptedServer>(c);
+    server = owned.get();
+    c->SetSynchronizer(std::move(owned));
+    c->SyncMode = mode;
+    return c;
+  }
+  // The net form of a collection holding (ident, title) items.
+  std::string StreamOf(TTestCollection* c, const std::vector<std::pair<int32_t, std::string>>& items) {
+    std::vector<std::pair<int32_t, std::string>> kept = Items(c);
+    c->FreeAll();
+    for (const auto& [id, title] : items) c->Add(id, title);
+    std::string bytes = ObjectToNetString(c);
+    c->FreeAll();
+    for (const auto& [id, title] : kept) c->Add(id, title);
+    return bytes;
+  }
+};
+
+TEST_F(ServerLoadTest, TheSourceFollowsModeAndPollingHook) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smDBSync);
+  c->LoadFromServer(false, "test");
+  EXPECT_EQ(server->Requests, 0) << "mode 3 loads from its local sources";
+  EXPECT_TRUE(c->IsLoaded());
+
+  bool hookCalled = false;
+  SyncPollingHook.Set([&](const std::string& name, const std::vector<TReferentCollection*>& list, bool& on) {
+    hookCalled = name == "SERVER1" && list.size() == 1;
+    on = false;
+  });
+  c->SyncMode = TReferentCollection::smPolling;
+  c->SetVersion(5);
+  c->LoadFromServer(false, "test");
+  EXPECT_TRUE(hookCalled);
+  EXPECT_EQ(server->Requests, 0) << "polling, not switched: the collection is current";
+
+  c->SyncMode = TReferentCollection::smEvents;
+  server->Answer.Data = StreamOf(c, {{4, "four"}});
+  server->Answer.Version = 8;
+  server->Answer.ReadOnly = false;
+  c->LoadFromServer(false, "test");
+  SyncPollingHook.Reset();
+  EXPECT_EQ(server->Requests, 1);
+  EXPECT_EQ(server->Asked, 5u);
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{4, "four"}}));
+  EXPECT_EQ(c->DataVersion, 8u);
+  EXPECT_TRUE(c->LoadedFromServer);
+  EXPECT_FALSE(c->ReadOnly);
+}
+
+TEST_F(ServerLoadTest, AnEmptyAnswerKeepsItemsButTakesVersionAndState) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smEvents);
+  c->Add(1, "one");
+  c->MarkLoaded();
+  server->Answer.Version = 12;
+  server->Answer.ReadOnly = true;
+  c->LoadFromServer(true, "test");
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{1, "one"}}));
+  EXPECT_EQ(c->DataVersion, 12u);
+  EXPECT_TRUE(c->ReadOnly);
+  EXPECT_TRUE(c->IsLoaded());
+}
+
+TEST_F(ServerLoadTest, AFailedRequestRestoresTheLoadedStateAndRaises) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smEvents);
+  c->MarkLoaded();
+  server->Fail = true;
+  EXPECT_THROW(c->LoadFromServer(true, "test"), Exception);
+  EXPECT_TRUE(c->IsLoaded());
+  EXPECT_EQ(log_->Count("Error loading collection SERVED from server SERVER1"), 1);
+}
+
+}  // namespace
+}  // namespace vq::test
