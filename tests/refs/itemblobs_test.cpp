@@ -267,3 +267,82 @@ TEST_F(ItemBlobsTest, BlobStreamsCarryManyItemsAndContinue) {
 
 }  // namespace
 }  // namespace vq::test
+
+#include "fake_saveload.h"
+
+namespace vq::test {
+namespace {
+
+// A save/load interface that keeps whole blobs per item and blob name.
+class TBlobStore : public TFakeItemSaveLoad {
+ public:
+  bool loadBlob(TReferentItem* item, std::string_view name, std::string& data) override {
+    auto it = Blobs.find({item->GetIdent(), std::string(name)});
+    data = it == Blobs.end() ? std::string() : it->second;
+    return item->GetIdent() != 404;
+  }
+  bool storeBlob(TReferentItem* item, std::string_view name, const std::string& data) override {
+    ++Stores;
+    if (Refuse) return false;
+    Blobs[{item->GetIdent(), std::string(name)}] = data;
+    return true;
+  }
+  int32_t getBlobSize(TReferentItem* item, std::string_view name) override {
+    auto it = Blobs.find({item->GetIdent(), std::string(name)});
+    return it == Blobs.end() ? 0 : int32_t(it->second.size());
+  }
+  std::map<std::pair<int32_t, std::string>, std::string> Blobs;
+  int Stores = 0;
+  bool Refuse = false;
+};
+
+TEST_F(ItemBlobsTest, TheSaveLoadInterfaceTakesWholeValuesOnly) {
+  TTestCollection* c = NewCollection("STORED");
+  auto* store = new TBlobStore();
+  c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+  c->BlobFields = std::make_unique<TStringList>();
+  c->BlobFields->SetSorted(true);
+  c->BlobFields->Add("Pic");
+  TTestItem* item = c->Add(1, "one");
+
+  const std::string big(1048577, 'q');
+  item->SetBlobString("Pic", big);
+  EXPECT_EQ(store->Stores, 1) << "three parts, one stored value";
+  const std::pair<int32_t, std::string> key{1, "Pic"};
+  EXPECT_EQ(store->Blobs[key], big);
+  EXPECT_EQ(item->GetBlobSize("Pic"), 1048577);
+  EXPECT_EQ(item->GetBlobString("Pic"), big);
+
+  store->Refuse = true;
+  EXPECT_EQ(CodeOf([&] { item->SetBlobString("Pic", "x"); }), 403);
+  EXPECT_EQ(store->Blobs[key], big);
+
+  TTestItem* missing = c->Add(404, "no row");
+  std::string value;
+  EXPECT_FALSE(missing->GetServBLOB(nullptr, "Pic", value));
+
+  // A later part without its first one is an inconsistent sequence.
+  EXPECT_THROW(item->PutBlobPart("Pic", "tail", false, 2, 10, "", false), EReferentError);
+}
+
+TEST_F(ItemBlobsTest, VersionsComeFromTheInterfaceAndMustMatchTheProvider) {
+  TTestCollection* c = NewCollection("VERSIONED");
+  auto* store = new TBlobStore();
+  c->SetItemSaveLoad(IPtr<IInterface>(static_cast<IItemSaveLoadIntf*>(store)));
+  store->Versions["VERSIONED"] = 7;
+  EXPECT_EQ(c->GetVersionValue(), 7u);
+  c->SetVersion(9);
+  EXPECT_EQ(store->Versions["VERSIONED"], 9u) << "without a provider the interface keeps the version";
+
+  auto* provider = new TMemoryDataProvider();
+  c->OpenDataProvider(provider);
+  provider->SetVersion(10);
+  EXPECT_EQ(c->GetVersionValue(), 9u) << "two apart is tolerated";
+  provider->SetVersion(12);
+  EXPECT_EQ(CodeOf([&] { c->GetVersionValue(); }), 719);
+  provider->SetVersion(6);
+  EXPECT_EQ(CodeOf([&] { c->GetVersionValue(); }), 719);
+}
+
+}  // namespace
+}  // namespace vq::test
