@@ -20,6 +20,10 @@ inline constexpr int32_t kParamClassification = 103;
 extern tErrorDescr eDuplicateDishGroup;  // 381, logged
 extern tErrorDescr eBrokenDishGroup;     // 406, logged
 extern tErrorDescr eGroupingNeeded;      // 622
+extern tErrorDescr eGroupingUnmet;       // 620
+extern tErrorDescr eNotInClassification; // 621
+extern tErrorDescr eCategoryNotEmpty;    // 623
+extern tErrorDescr eOtherClassification; // 4131
 
 VQ_ENUM(TClassificatorGroupFlag, cgfGroupingRequired, cfUseInReports);
 VQ_SET(TClassificatorGroupFlags, TClassificatorGroupFlag);
@@ -42,7 +46,17 @@ class TClassificatorGroup : public TVisualNamedClassifierItem {
   // The classification of a category (itself for a classification).
   TClassificatorGroup* GetClassification();
   bool GetGroupingRequired() const { return FFlags.Contains(cgfGroupingRequired); }
+  // A live category ignores it; switching it on for a live classification
+  // first checks the usable menu items (620).
   void SetGroupingRequired(bool value);
+  // 620 when a usable menu item is in no active category of this classification.
+  void CheckRequiredGrouping();
+  // A classification that requires grouping checks it on activation.
+  void RefreshDerived() override;
+  // 623: a category holding menu items of a classification that requires grouping.
+  void ValidateDeactivation() override;
+  // A group goes only into its own classification (4131).
+  void BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) override;
   // Bit 1, or on a live item: the classification parameter 116 names.
   bool GetUseInReports() const;
   void SetUseInReports(bool value);
@@ -78,6 +92,12 @@ class TCategory : public TClassificatorGroup {
  public:
   using TClassificatorGroup::TClassificatorGroup;
 };
+
+// The menu item sits in an active category of the classification (dish-group links).
+bool InActiveCategoryOf(int32_t menuItem, TClassificatorGroup* classification);
+// 621 for every classification that requires grouping and holds the menu
+// item in none of its active categories.
+void CheckMenuItemGrouping(TReferentItem* menuItem);
 
 class TClassificatorGroups : public TClassifier {
   VQ_OBJECT(TClassificatorGroups, TClassifier)

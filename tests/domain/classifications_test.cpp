@@ -67,7 +67,7 @@ TEST_F(ClassificationsTest, ReportFlagDepartCodeAndGrouping) {
   EXPECT_EQ(CodeOf([&] { G(773)->SetDepartCode(99); }), 0);
   G(773)->SetGroupingRequired(true);
   EXPECT_FALSE(G(773)->GetGroupingRequired()) << "a live category ignores it";
-  G(768)->SetGroupingRequired(true);
+  G(768)->FFlags.Include(cgfGroupingRequired);  // as loaded
   EXPECT_TRUE(G(768)->GetGroupingRequired());
 
   TDishGroupItem link;
@@ -100,6 +100,29 @@ TEST_F(ClassificationsTest, DuplicateAndBrokenLinksAreDroppedAfterLoad) {
   for (int32_t i = 0; i < links->GetCount(); ++i) left.push_back(links->GetItem(i)->GetIdent());
   EXPECT_EQ(left, (std::vector<int32_t>{2, 3, 4}));
   EXPECT_EQ(links->LinksOf(1).size(), 2u);
+}
+
+TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCategory) {
+  RefCollectionNames()[kDishGroupsRefNo] = "DISHGROUPS";
+  auto* links = new TDishGroupItems;
+  links->SetName("DISHGROUPS");
+  auto* link = static_cast<TDishGroupItem*>(links->CreateItem(1));
+  link->FChild = TLinkToVQ7MenuItem(1);
+  link->FParent = TLinkToClassificatorGroup(773);
+  links->MarkLoaded();
+  EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 620) << "dish 2 is in no category";
+  EXPECT_FALSE(G(768)->GetGroupingRequired());
+  static_cast<TTestNamed*>(menu_->FindItem(2))->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 0) << "inactive dishes do not count";
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 0);
+  G(773)->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 621) << "its category is inactive";
+  EXPECT_EQ(CodeOf([&] { G(768)->RefreshDerived(); }), 620);
+  G(773)->FStatus = rsActive;
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 623) << "a category with dishes";
+  EXPECT_EQ(CodeOf([&] { G(775)->ValidateDeactivation(); }), 0);
+  EXPECT_EQ(CodeOf([&] { G(768)->BeforeAddChild(G(775), 0, false, 0); }), 0);
+  EXPECT_EQ(CodeOf([&] { G(1024)->BeforeAddChild(G(775), 0, false, 0); }), 4131);
 }
 
 }  // namespace
