@@ -26,6 +26,7 @@ tErrorDescr eCategoryNotEmpty{623, 1, 0, 0, 1, 0,
 tErrorDescr eOtherClassification{4131, 1, 0, 0, 1, 0,
                                  "Category %d(%s) can be only in classification %d(%s), and cannot be added into "
                                  "classification %d(%s)."};
+tErrorDescr eLinkToRemoveMissing{4150, 0, 0, 0, 1, 0, "Child MenuItem %d(%s) not found in %d(%s) to remove."};
 tErrorDescr eGroupingNeeded{622, 1, 0, 0, 1, 0,
                             "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
 
@@ -257,6 +258,63 @@ void TDishGroupItems::AfterLoaded() {
     DeleteAndFree(link);
   }
 }
+
+// --- the parent index
+
+TDishGroupParentIndex::TDishGroupParentIndex(TClassifier* groups, TDishGroupItems* links,
+                                             TReferentCollection* menuItems)
+    : TCustomChildReferentCollectionHelper(groups, links), links_(links), menu_(menuItems) {
+  links_->AddNotifyProc(false, NotifyMethod<&TDishGroupParentIndex::LinksChanged>(this));
+}
+
+TDishGroupParentIndex::~TDishGroupParentIndex() { links_->RemoveNotifyProcsOf(this); }
+
+int32_t TDishGroupParentIndex::GetParentIdent(TReferentItem* link) {
+  return static_cast<TDishGroupItem*>(link)->FParent.Value();
+}
+
+TReferentItem* TDishGroupParentIndex::ChildToItem(TReferentItem* link) {
+  return FindItem(menu_, static_cast<TDishGroupItem*>(link)->FChild.Value(), true);
+}
+
+TDishGroupItem* TDishGroupParentIndex::FindLink(int32_t group, int32_t menuItem) const {
+  for (TDishGroupItem* link : links_->LinksOf(menuItem))
+    if (link->FParent.Value() == group) return link;
+  return nullptr;
+}
+
+bool TDishGroupParentIndex::IsChildOf(TReferentItem* parent, TReferentItem* child) {
+  return parent && child && child->GetCollection() == menu_ && FindLink(parent->GetIdent(), child->GetIdent());
+}
+
+void TDishGroupParentIndex::SetChildParent(TReferentItem* parent, TReferentItem* child) {
+  auto* group = ObjectAs<TClassificatorGroup>(parent);
+  if (group == nullptr || child == nullptr) return;
+  // A classification holds the item through the tree alone.
+  if (group->IsClassification() || FindLink(group->GetIdent(), child->GetIdent())) return;
+  for (TDishGroupItem* other : links_->LinksOf(child->GetIdent()))
+    if ((other->FParent.Value() & ~0xFF) == (group->GetIdent() & ~0xFF)) links_->DeleteAndFree(other);
+  const int32_t count = links_->GetCount();
+  const int32_t ident = count ? links_->GetItem(count - 1)->GetIdent() + 1 : 1;
+  auto* link = static_cast<TDishGroupItem*>(links_->CreateItem(ident));
+  link->FChild = TLinkToVQ7MenuItem(child->GetIdent());
+  link->FParent = TLinkToClassificatorGroup(group->GetIdent());
+  Invalidate();
+}
+
+void TDishGroupParentIndex::ClearChildParent(TReferentItem* parent, TReferentItem* child, bool) {
+  if (parent == nullptr || child == nullptr) return;
+  if (TDishGroupItem* link = FindLink(parent->GetIdent(), child->GetIdent())) {
+    links_->DeleteAndFree(link);
+    Invalidate();
+    return;
+  }
+  ProcessErrorDescr(eLinkToRemoveMissing,
+                    {child->GetIdent(), child->GetItemName(), parent->GetIdent(), parent->GetItemName()});
+}
+
+VQ_BEGIN_CLASS(TDishGroupParentIndex)
+VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassificatorGroup)
   VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "domain/menuitems.h"
+#include "refs/childreferent.h"
+#include "refs/refnotify.h"
 
 namespace vq {
 
@@ -24,6 +26,7 @@ extern tErrorDescr eGroupingUnmet;       // 620
 extern tErrorDescr eNotInClassification; // 621
 extern tErrorDescr eCategoryNotEmpty;    // 623
 extern tErrorDescr eOtherClassification; // 4131
+extern tErrorDescr eLinkToRemoveMissing; // 4150, logged
 
 VQ_ENUM(TClassificatorGroupFlag, cgfGroupingRequired, cfUseInReports);
 VQ_SET(TClassificatorGroupFlags, TClassificatorGroupFlag);
@@ -135,6 +138,36 @@ class TDishGroupItems : public TReferentCollection {
   void AfterLoaded() override;
   // The links of a menu item.
   std::vector<TDishGroupItem*> LinksOf(int32_t menuItem) const;
+};
+
+// The parent index that shows menu items (collection 10) as children of
+// classification groups while the facts live in DISHGROUPS: its entries are
+// the links, keyed by (Parent, link), each handing out its menu item.
+class TDishGroupParentIndex : public TCustomChildReferentCollectionHelper {
+  VQ_OBJECT(TDishGroupParentIndex, TCustomChildReferentCollectionHelper)
+
+ public:
+  // Joins the helpers of groups; follows the changes of links.
+  TDishGroupParentIndex(TClassifier* groups, TDishGroupItems* links, TReferentCollection* menuItems);
+  ~TDishGroupParentIndex() override;
+
+  int32_t GetParentIdent(TReferentItem* link) override;
+  // The menu item of the link (raising when missing).
+  TReferentItem* ChildToItem(TReferentItem* link) override;
+  bool IsOwnCollection(TReferentCollection* collection) override { return collection == menu_; }
+  bool IsChildOf(TReferentItem* parent, TReferentItem* child) override;
+  // Into a classification: no link. Into a category: unless linked already,
+  // the item leaves the other categories of that classification and a new
+  // link is made.
+  void SetChildParent(TReferentItem* parent, TReferentItem* child) override;
+  // Deletes the link; a missing one is logged (4150).
+  void ClearChildParent(TReferentItem* parent, TReferentItem* child, bool alreadyEditing) override;
+  TDishGroupItem* FindLink(int32_t group, int32_t menuItem) const;
+
+ private:
+  void LinksChanged(const TNotifyArgs&) { Invalidate(); }
+  TDishGroupItems* links_;
+  TReferentCollection* menu_;
 };
 
 }  // namespace vq

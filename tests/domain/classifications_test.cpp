@@ -125,5 +125,35 @@ TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCatego
   EXPECT_EQ(CodeOf([&] { G(1024)->BeforeAddChild(G(775), 0, false, 0); }), 4131);
 }
 
+TEST_F(ClassificationsTest, TheParentIndexShowsDishesUnderTheirCategories) {
+  RefCollectionNames()[kDishGroupsRefNo] = "DISHGROUPS";
+  auto* links = new TDishGroupItems;
+  links->SetName("DISHGROUPS");
+  auto* link = static_cast<TDishGroupItem*>(links->CreateItem(1));
+  link->FChild = TLinkToVQ7MenuItem(1);
+  link->FParent = TLinkToClassificatorGroup(773);
+  links->MarkLoaded();
+  TDishGroupParentIndex index(groups_, links, menu_);
+  auto* soup = static_cast<TReferentItem*>(menu_->FindItem(1));
+  auto* salad = static_cast<TReferentItem*>(menu_->FindItem(2));
+  EXPECT_EQ(index.GetChildCount(G(773)), 1);
+  EXPECT_EQ(index.GetChildAt(G(773), 0), soup);
+  EXPECT_TRUE(index.IsChildOf(G(773), soup));
+  EXPECT_TRUE(index.IsOwnCollection(menu_));
+
+  // Moving the soup from category 5 to category 7 of classification 3 leaves one link there.
+  index.SetChildParent(G(775), soup);
+  EXPECT_FALSE(index.IsChildOf(G(773), soup));
+  EXPECT_TRUE(index.IsChildOf(G(775), soup));
+  EXPECT_EQ(links->LinksOf(1).size(), 1u);
+  EXPECT_EQ(index.GetChildCount(G(773)), 0);
+  index.SetChildParent(G(1024), soup);
+  EXPECT_EQ(links->LinksOf(1).size(), 1u) << "a classification holds it without a link";
+
+  index.ClearChildParent(G(775), soup, false);
+  EXPECT_EQ(links->LinksOf(1).size(), 0u);
+  EXPECT_EQ(CodeOf([&] { index.ClearChildParent(G(775), salad, false); }), 0) << "4150 is only logged";
+}
+
 }  // namespace
 }  // namespace vq::test
