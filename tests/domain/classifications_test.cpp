@@ -34,6 +34,17 @@ class ClassificationsTest : public DomainFixture {
     g->FStatus = rsActive;
     return g;
   }
+  // A loaded DISHGROUPS with one link: dish 1 in category 773.
+  TDishGroupItems* SoupInHotCategory() {
+    RefCollectionNames()[kDishGroupsRefNo] = "DISHGROUPS";
+    auto* links = new TDishGroupItems;
+    links->SetName("DISHGROUPS");
+    auto* link = static_cast<TDishGroupItem*>(links->CreateItem(1));
+    link->FChild = TLinkToVQ7MenuItem(1);
+    link->FParent = TLinkToClassificatorGroup(773);
+    links->MarkLoaded();
+    return links;
+  }
   TClassificatorGroup* G(int32_t ident) { return static_cast<TClassificatorGroup*>(groups_->FindItem(ident)); }
   TClassificatorGroups* groups_ = nullptr;
   TTestNamedCollection* menu_ = nullptr;
@@ -103,20 +114,15 @@ TEST_F(ClassificationsTest, DuplicateAndBrokenLinksAreDroppedAfterLoad) {
 }
 
 TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCategory) {
-  RefCollectionNames()[kDishGroupsRefNo] = "DISHGROUPS";
-  auto* links = new TDishGroupItems;
-  links->SetName("DISHGROUPS");
-  auto* link = static_cast<TDishGroupItem*>(links->CreateItem(1));
-  link->FChild = TLinkToVQ7MenuItem(1);
-  link->FParent = TLinkToClassificatorGroup(773);
-  links->MarkLoaded();
+  SoupInHotCategory();
   EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 620) << "dish 2 is in no category";
   EXPECT_FALSE(G(768)->GetGroupingRequired());
   static_cast<TTestNamed*>(menu_->FindItem(2))->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 0) << "inactive dishes do not count";
   EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 0);
   G(773)->FStatus = rsInactive;
-  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 621) << "its category is inactive";
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 621)
+      << "its category is inactive";
   EXPECT_EQ(CodeOf([&] { G(768)->RefreshDerived(); }), 620);
   G(773)->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 623) << "a category with dishes";
@@ -126,13 +132,7 @@ TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCatego
 }
 
 TEST_F(ClassificationsTest, TheParentIndexShowsDishesUnderTheirCategories) {
-  RefCollectionNames()[kDishGroupsRefNo] = "DISHGROUPS";
-  auto* links = new TDishGroupItems;
-  links->SetName("DISHGROUPS");
-  auto* link = static_cast<TDishGroupItem*>(links->CreateItem(1));
-  link->FChild = TLinkToVQ7MenuItem(1);
-  link->FParent = TLinkToClassificatorGroup(773);
-  links->MarkLoaded();
+  TDishGroupItems* links = SoupInHotCategory();
   TDishGroupParentIndex index(groups_, links, menu_);
   auto* soup = static_cast<TReferentItem*>(menu_->FindItem(1));
   auto* salad = static_cast<TReferentItem*>(menu_->FindItem(2));
