@@ -18,6 +18,7 @@
 #include "refs/dataprovider.h"
 #include "refs/referent.h"
 #include "refs/refnotify.h"
+#include "refs/synchronizer.h"
 
 namespace vq {
 
@@ -29,6 +30,7 @@ class TSecondaryOrder;
 class TLockItems;
 class TLockList;
 class TSavedErrorInfo;
+class TActionItem;
 
 // A task waiting in WaitDataVersion.
 struct TVersionWaiter {
@@ -69,41 +71,6 @@ class IReferentCollection : public virtual IInterface {
  protected:
   ~IReferentCollection() = default;
 };
-
-// A collection's link to the reference server. This base is never connected
-// and has no calling station; the synchroniser unit derives the real one and
-// installs it through DefaultSynchronizerClass.
-class TRefSynchronizer {
- public:
-  explicit TRefSynchronizer(TReferentCollection* collection) : Collection(collection) {}
-  virtual ~TRefSynchronizer() = default;
-  virtual std::string GetServerName() const { return serverName_; }
-  // Stores the name upper-cased.
-  virtual void SetServerName(const std::string& name);
-  virtual bool IsConnected() { return false; }
-  // The station that issued the remote call being served; empty outside one.
-  virtual std::string GetCallingStation() { return {}; }
-  // The collection closes down.
-  virtual void CollectionDestroying() {}
-  // Called once before the first collection of a synchronisation pass.
-  virtual void SynchronizationStarted() {}
-  // Ends a pass that reloaded collections: sets AllReferencesLoaded and
-  // traces it.
-  virtual void AllReferencesLoaded();
-  // The data version at which the local copy changed without a version step.
-  virtual void SetModifiedVersion(uint32_t version) { ModifiedVersion = version; }
-
-  uint32_t ModifiedVersion = 0;
-
- protected:
-  TReferentCollection* Collection;
-
- private:
-  std::string serverName_;
-};
-
-// Makes the synchroniser of a new collection.
-using TRefSynchronizerClass = std::function<std::unique_ptr<TRefSynchronizer>(TReferentCollection*)>;
 
 class TReferentCollection : public TFieldedSortCollection, public IReferentCollection {
   VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
@@ -327,6 +294,20 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual TReferentItem* FindItemWait(int32_t ident, bool waitExclusive);
   // Sleeps ms (0 yields); 437 when the collection was unregistered meanwhile.
   void PauseChecked(int32_t ms);
+
+  // --- the collection's part of a server transaction (refactions.cpp)
+  // The undo image of a write or delete action's item (the item in net
+  // form); other kinds raise EBaseReferentException naming the operation.
+  virtual void GetRollbackInfo(TActionItem* action, TReferentItem* item, std::string& data);
+  // The check phase of one action: records the undo image and prepares the
+  // item that a write will fill.
+  virtual void CheckActionItem(TActionItem* action, const std::string& station);
+  // The apply phase of one action.
+  virtual void CommitActionItem(TActionItem* action, const std::string& station);
+  // phase 1 undoes an applied action from its image; phase 0 closes an
+  // action that will not take effect (a created item goes). Failures are
+  // traced (33) and swallowed.
+  virtual void InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase);
 
   // --- data (the collection's fields, as the other units use them)
   bool FreeOnRelease = false;
