@@ -246,6 +246,7 @@ void TVQ7MenuItem::SetPortionWeight(TWeight value) {
 void TVQ7MenuItem::SetSaleObjectType(TSaleObjectType value) {
   if (value == FSaleObjectType) return;
   FSaleObjectType = value;
+  if (!IsLive()) return;
   if (value == sotTarifItem) FQntDecDigits = 3;
   if (value == sotComboMenuItem) FQntDecDigits = 0;
 }

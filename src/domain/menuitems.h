@@ -160,6 +160,7 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
   // A live item raises QntDecDigits to the weight's significant digits.
   void SetPortionWeight(TWeight value);
   TWeight GetPortionWeight() const { return FPortionWeight; }
+  // A live item takes QntDecDigits 3 for a tariff and 0 for a combo.
   void SetSaleObjectType(TSaleObjectType value);
   TSaleObjectType GetSaleObjectType() const { return FSaleObjectType; }
   // Negative values of a live item are stored as their absolute value.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "domain/access.h"
-#include "domain/devicetypes.h"
+#include "domain/devices.h"
 #include "domain/presetrule.h"
 #include "domain/visualitems.h"
 #include "refs/linktypes.h"

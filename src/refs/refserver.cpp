@@ -14,6 +14,7 @@
 #include "refs/coldatacache.h"
 #include "refs/refhandlers.h"
 #include "refs/regconnections.h"
+#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -236,7 +237,8 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
 
 void StopReferenceServer() {
   StopRequested = true;
-  // TODO(#15): wait until no server commit runs and close the transaction.
+  // A commit in flight ends before its collections close; the stop deactivates the transaction manager.
+  WaitServerCommitEnd();
   if (TAllReferences* all = AllReferences()) {
     for (int i = 0; i < all->Count() && AllReferences(); ++i) {
       try {
