@@ -12,6 +12,7 @@
 #include "refs/childreferent.h"
 #include "refs/itemsaveload.h"
 #include "refs/refindex.h"
+#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
@@ -51,11 +52,6 @@ constexpr uint32_t kHtmlColors[] = {
 };
 static_assert(std::size(kHtmlColors) == 140);
 
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
 // Takes the entry of ident out of an owned collection and frees it.
 void FreeIdent(TSortCollection* collection, int32_t ident) {

@@ -3,6 +3,7 @@
 #include "core/localize.h"
 #include "domain/filterusage.h"
 #include "refs/childreferent.h"
+#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -11,11 +12,6 @@ tErrorDescr ePrintingDevicesOnly{4135, 1, 0, 0, 1, 0, "%s (%d): Printer purposes
 
 namespace {
 
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
 // The fiscal-register bits a layout keeps in the low part of IntFiscRegFlags.
 constexpr uint32_t kFiscRegBits = 0x1FF;

@@ -6,6 +6,7 @@
 #include "domain/keyboards.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/childreferent.h"
+#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -23,19 +24,7 @@ constexpr int32_t kOpenPresetPage = 11048;
 // Groups of this selector type may hold sub-items even as presets.
 constexpr int32_t kOpenPresetSelectorType = 53;
 
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
-template <class T, class F>
-void ForEachItem(int32_t refNo, F f) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  if (c == nullptr) return;
-  for (int32_t i = 0; i < c->GetCount(); ++i)
-    if (T* item = ObjectAs<T>(static_cast<TObject*>(c->At(i)))) f(item);
-}
 
 uint32_t WithBit(uint32_t bits, int32_t bit, bool value) {
   return value ? bits | (1u << bit) : bits & ~(1u << bit);

@@ -7,6 +7,7 @@
 #include "domain/codespaces.h"
 #include "domain/halls.h"
 #include "domain/keyboards.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "rtl/stringlist.h"
 
@@ -17,22 +18,14 @@ class CodeSpacesTest : public DomainFixture {
  protected:
   CodeSpacesTest() {
     RegisterCodeSpaces();
-    plans_ = Register<THallPlans>(kHallPlansRefNo, "HALLPLANS");
-    tables_ = Register<Tvq7Tables>(kTablesRefNo, "TABLES");
+    plans_ = RegisterLoaded<THallPlans>(kHallPlansRefNo, "HALLPLANS");
+    tables_ = RegisterLoaded<Tvq7Tables>(kTablesRefNo, "TABLES");
     for (auto [ident, restaurant] : {std::pair{1, 100}, {2, 100}, {3, 200}})
       static_cast<THallPlan*>(plans_->CreateItem(ident))->FRestaurant = TLinkToRestaurant(restaurant);
   }
   ~CodeSpacesTest() override {
     ClearCheckedProperties();
     CheckedPropertyHook.Reset();
-  }
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
   }
   Tvq7Table* AddTable(int32_t ident, int32_t plan, int32_t code) {
     auto* t = static_cast<Tvq7Table*>(tables_->CreateItem(ident));

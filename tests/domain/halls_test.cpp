@@ -9,6 +9,7 @@
 #include "core/lzw.h"
 #include "domain/halls.h"
 #include "domain/parameters.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
@@ -30,9 +31,9 @@ class HallsTest : public DomainFixture {
     std::filesystem::create_directories(dir_);
     LocalDataFolderHook.Set([this] { return dir_.string(); });
     ResetSQLRWQueries();
-    plans_ = Register<THallPlans>(kHallPlansRefNo, "HALLPLANS");
-    tables_ = Register<Tvq7Tables>(kTablesRefNo, "TABLES");
-    positions_ = Register<TServingPositions>(kServingPositionsRefNo, "SERVINGPOSITIONS");
+    plans_ = RegisterLoaded<THallPlans>(kHallPlansRefNo, "HALLPLANS");
+    tables_ = RegisterLoaded<Tvq7Tables>(kTablesRefNo, "TABLES");
+    positions_ = RegisterLoaded<TServingPositions>(kServingPositionsRefNo, "SERVINGPOSITIONS");
     AddPlan(1, 100);
     AddPlan(2, 100);
     AddPlan(3, 200);
@@ -48,14 +49,6 @@ class HallsTest : public DomainFixture {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
-  }
   THallPlan* AddPlan(int32_t ident, int32_t restaurant) {
     auto* p = static_cast<THallPlan*>(plans_->CreateItem(ident));
     p->FRestaurant = TLinkToRestaurant(restaurant);

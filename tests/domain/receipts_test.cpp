@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/receipts.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -12,17 +13,9 @@ namespace {
 class ReceiptsTest : public DomainFixture {
  protected:
   ReceiptsTest() {
-    documents_ = Register<TVQ7Documents>(kDocumentsRefNo, "DOCUMENTS");
-    makets_ = Register<TMakets>(kMaketsRefNo, "MAKETS");
-    details_ = Register<TMaketSchemeDetails>(kMaketSchemeDetailsRefNo, "MAKETSCHEMEDETAILS");
-  }
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
+    documents_ = RegisterLoaded<TVQ7Documents>(kDocumentsRefNo, "DOCUMENTS");
+    makets_ = RegisterLoaded<TMakets>(kMaketsRefNo, "MAKETS");
+    details_ = RegisterLoaded<TMaketSchemeDetails>(kMaketSchemeDetailsRefNo, "MAKETSCHEMEDETAILS");
   }
   TMaket* AddMaket(int32_t ident, const std::string& name) {
     auto* m = static_cast<TMaket*>(makets_->CreateItem(ident));

@@ -5,6 +5,7 @@
 
 #include "domain/keyboards.h"
 #include "domain/selectors.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -13,25 +14,17 @@ namespace {
 class SelectorsTest : public DomainFixture {
  protected:
   SelectorsTest() {
-    nodes_ = Register<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
-    groups_ = Register<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
-    pages_ = Register<TSelectors>(kSelectorsRefNo, "SELECTORS");
-    details_ = Register<TSelectorDetails>(kSelectorDetailsRefNo, "SELECTORDETAILS");
-    keys_ = Register<TVQ7FunctionKeys>(kFunctionKeysRefNo, "FUNCTIONKEYS");
+    nodes_ = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
+    groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
+    pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
+    details_ = RegisterLoaded<TSelectorDetails>(kSelectorDetailsRefNo, "SELECTORDETAILS");
+    keys_ = RegisterLoaded<TVQ7FunctionKeys>(kFunctionKeysRefNo, "FUNCTIONKEYS");
     auto* node = static_cast<TSelectorHierarhy*>(nodes_->CreateItem(3));
     node->FSelectorType = TSelectorType(7);
     group_ = static_cast<TSelectorGroup*>(groups_->CreateItem(1));
     group_->FName = dynstr040("Bar");
     group_->FParent = TLinkToSelectorHierarhy(3);
     group_->InitNew();
-  }
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
   }
   TSelector* AddPage(int32_t ident, int32_t operation, int32_t parameter, int32_t pageNum) {
     auto* p = static_cast<TSelector*>(pages_->CreateItem(ident));
