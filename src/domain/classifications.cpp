@@ -5,6 +5,7 @@
 #include "domain/currencybans.h"
 #include "domain/finders.h"
 #include "domain/parameters.h"
+#include "domain/presetrule.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -67,6 +68,8 @@ void TClassificatorGroup::SetDepartCode(int32_t value) {
   if (value < 0 || value > 99) ProcessErrorDescr(eValueOutOfRange, {0, 99});
   FDepartCode = value;
 }
+
+void TClassificatorGroup::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 void TClassificatorGroup::SetParent(TLinkToClassificatorGroup value) {
   SetParentPropValue(this, "Parent", FParent, value.Value());
@@ -198,7 +201,7 @@ VQ_BEGIN_CLASS(TClassificatorGroup)
   VQ_PROP(GroupingRequired, &Self::GetGroupingRequired, &Self::SetGroupingRequired).Stored(false);
   VQ_PROP(UseInReports, &Self::GetUseInReports, &Self::SetUseInReports).Stored(false);
   VQ_PROP(EntityDetails, &Self::FEntityDetails, &Self::FEntityDetails);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
+  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TClassification)
 VQ_END_CLASS

@@ -54,6 +54,8 @@ class TClassificatorGroup : public TVisualNamedClassifierItem {
   void SetParent(TLinkToClassificatorGroup value);
   // The ident a new item takes under this classification (the next free
   // category number) or, called on the root, for a new classification.
+  // The shared preset rule (presetrule.h).
+  void SetOvalisPreset(TvqPresetMode value);
   static int32_t NewCategoryIdent(TReferentCollection* collection, int32_t classification);
 
   int32_t FParent = 0;

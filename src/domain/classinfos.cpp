@@ -33,15 +33,11 @@ bool Holds(const TStringList& list, const std::string& name) {
 // --- nested lists
 
 std::string THideItems::GetFieldName(std::string_view propName) const {
-  if (SameText(propName, "Ident")) return "ITEMIDENT";
-  if (SameText(propName, "Owner")) return "CLASSINFO";
-  return inherited::GetFieldName(propName);
+  return NestedListFieldName(propName, "ITEMIDENT", "CLASSINFO");
 }
 
 std::string TItemPropertyRestrictions::GetFieldName(std::string_view propName) const {
-  if (SameText(propName, "Ident")) return "PROPIDENT";
-  if (SameText(propName, "Owner")) return "CLASSINFO";
-  return inherited::GetFieldName(propName);
+  return NestedListFieldName(propName, "PROPIDENT", "CLASSINFO");
 }
 
 // --- class infos

@@ -13,6 +13,7 @@
 #include "core/vqclass.h"
 #include "domain/access.h"
 #include "domain/nameditems.h"
+#include "domain/presetrule.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 #include "refs/refnotify.h"
@@ -59,9 +60,7 @@ class TClassInfoGroup : public TNameOnlyClassifierItem, public IPresetItem {
   using TNameOnlyClassifierItem::TNameOnlyClassifierItem;
   // Neither deleted nor extended, whoever asks.
   uint8_t GetPresetLockFlags(TvqPresetMode) override { return lfPresetLocks; }
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 };
 
 class THideItem : public TIntegerID {
@@ -128,9 +127,7 @@ class TClassInfoItem : public TReferentItem, public IPresetItem {
   TItemPropertyRestrictions* GetPropRestricts() const { return restricts_.get(); }
   void SetPropRestricts(TItemPropertyRestrictions* value);
 
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  VQ_PRESET_ITEM_INTF
 
   TLinkToClassInfoGroup FGroup{0};
   String32 FNameOfClass;

@@ -27,15 +27,11 @@ constexpr TDeviceKind kKinds[] = {
 }  // namespace
 
 std::string TVQ7DeviceDetails::GetFieldName(std::string_view propName) const {
-  if (SameText(propName, "Ident")) return "CATEGORY";
-  if (SameText(propName, "Owner")) return "DEVICE";
-  return inherited::GetFieldName(propName);
+  return NestedListFieldName(propName, "CATEGORY", "DEVICE");
 }
 
 std::string TVQ7IntfDLLs::GetFieldName(std::string_view propName) const {
-  if (SameText(propName, "Ident")) return "CASHSERV";
-  if (SameText(propName, "Owner")) return "INTFINST";
-  return inherited::GetFieldName(propName);
+  return NestedListFieldName(propName, "CASHSERV", "INTFINST");
 }
 
 TVQ7Device::TVQ7Device() : TVQ7Device(0) {}
@@ -203,7 +199,7 @@ VQ_BEGIN_CLASS(TVQ7Device)
   VQ_PROP(HwRelink, &Self::FHwRelink, &Self::FHwRelink);
   VQ_PROP(UnfiscalPayXmlMode, &Self::FUnfiscalPayXmlMode, &Self::FUnfiscalPayXmlMode);
   VQ_PROP(FundsAccountingPlace, &Self::FFundsAccountingPlace, &Self::FFundsAccountingPlace);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
+  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
   VQ_PROP(Number, &Self::FNumber, &Self::FNumber);
   VQ_PROP(MinVersion, &Self::FMinVersion, &Self::FMinVersion);
   VQ_PROP(VQ7IntfDLLs, &Self::GetIntfDLLs, &Self::SetIntfDLLs);

@@ -14,6 +14,7 @@
 #include "core/vqclass.h"
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 
@@ -146,9 +147,8 @@ class TVQ7Device : public TNamedClassifierItem, public IPresetItem {
   TVQ7IntfDLLs* GetIntfDLLs() const { return intfDLLs_.get(); }
   // Copies the entries and recomputes the type bits.
   void SetIntfDLLs(TVQ7IntfDLLs* v);
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); }
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }
-  int32_t _Release() override { return TReferentItem::_Release(); }
+  void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
+  VQ_PRESET_ITEM_INTF
 
   TDeviceTypes FDeviceType;
   TDeviceFlags FFlags;

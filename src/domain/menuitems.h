@@ -312,6 +312,13 @@ class TCategListItems : public TClassifier {
   void CollectItemClasses(std::vector<TClass>& list) override;
 };
 
+// Has the reference server of the menu items import a menu from a file
+// into the category target: the file's text goes to "RefImportMenuFromFile"
+// with the target's ident (time-out one hour); the changes come back as
+// collection events. Nothing for no target; a failed call raises
+// EReferentException.
+void RefImportMenuFromFile(const std::string& fileName, TReferentItem* target);
+
 // The number of significant decimals of a 3-decimal weight (0..3).
 int WeightDigits(TWeight weight);
 

@@ -13,13 +13,7 @@ namespace {
 class ItemPathsTest : public DomainFixture {
  protected:
   ItemPathsTest() {
-    RefCollectionNames()[kRefLinksRefNo] = "REFLINKS";
-    auto* links = new TRefLinks;
-    links->SetName("REFLINKS");
-    auto* link = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(30, 0)));
-    link->SetTableNames("LinkId");
-    link->FLinkTable = 31;
-    links->MarkLoaded();
+    AddLinkOfThingsToTargets();
     things_ = NewCollection(30, "THINGS");
     targets_ = NewCollection(31, "TARGETS");
     TTestNamed* thing = things_->Add(1, "Thing", 11, rsActive);

@@ -11,6 +11,7 @@
 #include "refs/eventrecord.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
+#include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
@@ -222,6 +223,32 @@ TEST_F(TransactionsTest, NewItemActionAndMoveToEnd) {
   SetRefTransactionActive(false);
   EXPECT_FALSE(HasActionsForCollection(c));
   EXPECT_FALSE(m->AddAction(stored, otRefWriteRecord)) << "nothing is recorded outside a transaction";
+}
+
+TEST_F(TransactionsTest, ActionListTravelsWithItsPublishedFieldsOnly) {
+  TActionCollection list;
+  AddWrite(list, "TAXES", 7, 70);
+  AddDelete(list, "TAXES", 8);
+  TActionItem* first = list.At(0);
+  first->AutoUnlock = true;
+  first->NeedBeLocked = true;
+  first->New = true;
+  first->RollbackInfo = "image";
+  TActionCollection received;
+  ASSERT_TRUE(NetStringToObject(received, ObjectToNetString(&list)));
+  ASSERT_EQ(received.GetCount(), 2);
+  const TActionItem* a = received.At(0);
+  EXPECT_EQ(a->Ident, 1);
+  EXPECT_EQ(a->ColName, "TAXES");
+  EXPECT_EQ(a->Operation, otRefWriteRecord);
+  EXPECT_EQ(a->ItemIdent, 7);
+  EXPECT_TRUE(a->AutoUnlock);
+  EXPECT_TRUE(a->NeedBeLocked);
+  EXPECT_EQ(a->Parameter, first->Parameter);
+  EXPECT_FALSE(a->New) << "not sent";
+  EXPECT_EQ(a->RollbackInfo, "");
+  EXPECT_EQ(received.At(1)->Operation, otRefDeleteRecord);
+  EXPECT_NE(FindClass("TActionItem"), nullptr);
 }
 
 TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
