@@ -11,6 +11,7 @@
 #include "refs/eventrecord.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
+#include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
@@ -224,6 +225,32 @@ TEST_F(TransactionsTest, NewItemActionAndMoveToEnd) {
   EXPECT_FALSE(m->AddAction(stored, otRefWriteRecord)) << "nothing is recorded outside a transaction";
 }
 
+TEST_F(TransactionsTest, ActionListTravelsWithItsPublishedFieldsOnly) {
+  TActionCollection list;
+  AddWrite(list, "TAXES", 7, 70);
+  AddDelete(list, "TAXES", 8);
+  TActionItem* first = list.At(0);
+  first->AutoUnlock = true;
+  first->NeedBeLocked = true;
+  first->New = true;
+  first->RollbackInfo = "image";
+  TActionCollection received;
+  ASSERT_TRUE(NetStringToObject(received, ObjectToNetString(&list)));
+  ASSERT_EQ(received.GetCount(), 2);
+  const TActionItem* a = received.At(0);
+  EXPECT_EQ(a->Ident, 1);
+  EXPECT_EQ(a->ColName, "TAXES");
+  EXPECT_EQ(a->Operation, otRefWriteRecord);
+  EXPECT_EQ(a->ItemIdent, 7);
+  EXPECT_TRUE(a->AutoUnlock);
+  EXPECT_TRUE(a->NeedBeLocked);
+  EXPECT_EQ(a->Parameter, first->Parameter);
+  EXPECT_FALSE(a->New) << "not sent";
+  EXPECT_EQ(a->RollbackInfo, "");
+  EXPECT_EQ(received.At(1)->Operation, otRefDeleteRecord);
+  EXPECT_NE(FindClass("TActionItem"), nullptr);
+}
+
 TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   TCountingSynchronizer* sync = nullptr;
   TTestCollection* a = ClientCollection("A", sync);
@@ -236,6 +263,13 @@ TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   EXPECT_FALSE(m->AddAction(local->Add(1), otRefWriteRecord)) << "not server-synchronised";
   EXPECT_TRUE(m->AddAction(a->Add(1), otRefWriteRecord));
   EXPECT_THROW(m->AddAction(b->Add(1), otRefWriteRecord), EBaseReferentException);
+
+  // Once the list is committed, the next transaction may use another kind,
+  // even after the first collection went.
+  EXPECT_TRUE(m->Commit());
+  AllReferences()->FreeCollectionAt(AllReferences()->IndexOf("A"));
+  SetRefTransactionActive(true);
+  EXPECT_TRUE(m->AddAction(b->FindItemWait(1, false), otRefWriteRecord));
   SetRefTransactionActive(false);
 }
 
