@@ -296,6 +296,9 @@ void TReferentCollection::FinishUpdate() {
 // --- zap
 
 void TReferentCollection::ZapAll(uint8_t origin, const std::string& owner) {
+  // Taking the exclusive mode waits for edits to end; an item in edit state
+  // refuses the zap at once instead of after the whole wait.
+  if (EditingItems->Count() > 0) RaiseRefError(eZapEditing, {Name});
   EnterCollectionExclusive(true, "ZapAll", -2, false);
   ScopeExit leave([&] { LeaveCollectionExclusive(); });
   const bool locked = IsServerSynchronised() ? LockTable() : TryLockTable(owner);
