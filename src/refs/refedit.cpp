@@ -137,6 +137,7 @@ void TReferentItem::Reread(uint8_t origin) {
   }
   if (IPtr<IItemSaveLoadIntf> store = c->GetSaveLoadIntf()) {
     store->reloadItem(this);
+    SetFlag(rfStale, false);
   } else if (c->Provider != nullptr) {
     c->LockCollection();
     ScopeExit unlock([&] { c->UnlockCollection(); });
@@ -147,6 +148,7 @@ void TReferentItem::Reread(uint8_t origin) {
       ScopeExit loading([&] { SetFlag(rfLoading, wasLoading); });
       SetGUIDString("{00000000-0000-0000-0000-000000000000}");
       c->Provider->LoadItemFromRecord(this);
+      SetFlag(rfStale, false);
     }
   }
   SetEditState(false);
