@@ -32,6 +32,20 @@ VQ_ENUM(TCurrencyBanType, cbtUnknown, cbtCOT, cbtUOT, cbtDefaulterType);
 VQ_ENUM(TButtonStyle, bsPictureTop, bsPictureLeft, bsPictureRight, bsPictureBottom, bsPictureCenter, bsBothCenter,
         bsBothLeft, bsBothRight);
 
+// A picture index into the program's image lists.
+VQ_TYPE(TImageIndex, std::int32_t);
+
+// A colour of the visual items (RGB, or clNoColor). Kept in its own namespace
+// so that it does not clash with the plain colour of the GUI layer.
+namespace vcl {
+struct TColor final : ::vq::TNamedValue<TColor, std::int32_t> {
+  using TNamedValue::TNamedValue;
+};
+VQ_NAMED_RECORD_(TColor, ::vq::MakeNamedType("TColor", ::vq::TypeInfoOf<std::int32_t>()));
+}  // namespace vcl
+// The colour value that means "no colour set".
+inline constexpr std::int32_t clNoColor = 0x1FFFFFFF;
+
 // Who delivered an item; a caller below the item's level may not change it.
 VQ_ENUM(TvqPresetMode, pmNone, pmReserved1, pmDealer, pmReserved2, pmOvalis);
 

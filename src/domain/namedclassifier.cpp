@@ -1,19 +1,42 @@
 #include "core/errors.h"
 #include "domain/namedclassifier.h"
 
+#include <algorithm>
+#include <map>
+
+#include "core/localize.h"
 #include "domain/codes.h"
+#include "domain/parameters.h"
+#include "domain/prioritycollection.h"
+#include "domain/reftables.h"
 #include "domain/uniquename.h"
 #include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
 tErrorDescr eDeletePreset{513, 1, 0, 0, 1, 0, "Can not delete preset item '%s'."};
 tErrorDescr eDeactivateInUse{525, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item(s) reference it: %s."};
+tErrorDescr eAltNameEmpty{5059, 1, 0, 0, 1, 0, "Can not activate items '%s': Alt. Name property is empty"};
+tErrorDescr eInactiveLinks{608, 1, 0, 0, 1, 0,
+                           "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
+tErrorDescr eSameActiveName{644, 1, 0, 0, 1, 0,
+                            "Can not activate item '%s' (id=%d) from collection '%s': active item with same name "
+                            "already exists"};
+// Logged once, then ignored: a data fault must not stop the caller.
+tErrorDescr eCircularParent{4103, 0, 0, 0, 1, 0, "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
 
 namespace {
 
 constexpr uint8_t kLockNoDelete = 0x10;
+
+std::map<const TReferentCollection*, int>& PasteCounters() {
+  static std::map<const TReferentCollection*, int> counters;
+  return counters;
+}
 
 bool IsActiveNamedUsage(TReferentItem* item, void*) {
   auto* named = ObjectAs<TCustomNamedClassifierItem>(item);
@@ -72,6 +95,41 @@ void TCustomNamedClassifierItem::SetStatus(TRecordStatus value) {
 void TCustomNamedClassifierItem::CheckCodeUnique(bool itemDeleted) {
   CodeController().CheckCode(this, "Code", itemDeleted, FCode);
   CodeController().CheckCode(this, "ExtCode", itemDeleted, FExtCode);
+  if (!Collection || !GetParamBool(kParamCheckItemNameUnique, false) || !IsUsable()) return;
+  // The parameter demands unique active names whatever the collection says.
+  for (int32_t i = 0; i < Collection->GetCount(); ++i) {
+    auto* other = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(Collection->GetItem(i)));
+    if (other && other != this && other->GetStatus() == rsActive && SameText(other->FName.Value(), FName.Value()))
+      ProcessErrorDescr(eSameActiveName, {FName.Value(), Ident, GetCollectionName()});
+  }
+}
+
+void TCustomNamedClassifierItem::RefreshDerived() {
+  if (!IsStatusStored()) return;
+  if (InLoadedCollection() && FindItemProperty(ClassType(), "AltName") &&
+      GetParamBool(kParamAltNameNotEmpty, false) && FAltName.Value().empty())
+    ProcessErrorDescr(eAltNameEmpty, {FName.Value()});
+  if (!Collection) return;
+  TRefLinkInfos links;
+  CollectLinksFromCollection(Collection->GetRefID(), links);
+  std::vector<std::string> unusable;
+  for (const TRefLinkInfo& link : links) {
+    const TPropInfo* prop = FindItemProperty(ClassType(), link.PropName);
+    if (!prop || !prop->HasGetter() || !prop->HasSetter() || !IsOrdKind(prop->Kind)) continue;
+    const int64_t ident = GetOrdProp(this, prop);
+    if (ident <= 0) continue;
+    if (const TPropInfo* use = CheckedPropertyHook(ClassType(), prop->Name); use && GetOrdProp(this, use) == 0)
+      continue;
+    TReferentItem* linked = FindItemByRefNo(link.RefNo, int32_t(ident), false);
+    auto* named = ObjectAs<TCustomNamedClassifierItem>(linked);
+    if (!linked || (named && named->IsStatusStored() && named->GetStatus() != rsActive))
+      unusable.push_back(prop->Name);
+  }
+  if (unusable.empty()) return;
+  std::sort(unusable.begin(), unusable.end());
+  std::string list;
+  for (const std::string& name : unusable) list += (list.empty() ? "'" : ", '") + name + "'";
+  ProcessErrorDescr(eInactiveLinks, {list, Translate(GetClassCaption()), FName.Value()});
 }
 
 void TCustomNamedClassifierItem::CheckStationLinks(TRecordStatus& value) {
@@ -85,7 +143,36 @@ void TCustomNamedClassifierItem::CheckStationLinks(TRecordStatus& value) {
   }
 }
 
-void TCustomNamedClassifierItem::ValidateDeactivation() { ReportUsages(eDeactivateInUse, &IsActiveNamedUsage, nullptr); }
+void TCustomNamedClassifierItem::ValidateDeactivation() {
+  ReportUsages(eDeactivateInUse, &IsActiveNamedUsage, nullptr);
+  if (auto* priority = ObjectAs<TPriorityCollection>(Collection); priority && priority->IsDefaultItem(this))
+    priority->HandOverDefault(this, false);
+}
+
+TCustomNamedClassifierItem* TCustomNamedClassifierItem::GetMainParent() {
+  const int32_t parentRefNo = GetParentRefNo();
+  if (Ident == 0 || Collection == nullptr || parentRefNo == 0) return nullptr;
+  TReferentItem* parent = nullptr;
+  if (Collection->GetRefID() == parentRefNo) {
+    auto* classifier = ObjectAs<TClassifier>(Collection);
+    const TPropInfo* prop = classifier ? classifier->GetParentPropInfo() : nullptr;
+    if (prop == nullptr) return nullptr;
+    parent = static_cast<TReferentItem*>(Collection->FindItem(int32_t(GetOrdProp(this, prop))));
+  } else {
+    for (int32_t i = 0; i < Collection->UsingClassifierCount(); ++i) {
+      auto* classifier = ObjectAs<TClassifier>(Collection->GetUsingClassifierAt(i));
+      if (classifier == nullptr || classifier->GetRefID() != parentRefNo) continue;
+      if (IChildCollectionHelper* helper = GetHelperFor(classifier, Collection)) {
+        int32_t parentIdent = 0;
+        helper->GetParent(this, parentIdent, parent);
+        break;
+      }
+    }
+  }
+  if (parent == this)
+    ProcessErrorDescr(eCircularParent, {FName.Value(), Ident, GetCollectionName(), Collection->GetRefID()});
+  return ObjectAs<TCustomNamedClassifierItem>(parent);
+}
 
 int32_t TCustomNamedClassifierItem::GetMainParentIdent() {
   TCustomNamedClassifierItem* parent = GetMainParent();
@@ -94,7 +181,14 @@ int32_t TCustomNamedClassifierItem::GetMainParentIdent() {
 
 bool TCustomNamedClassifierItem::IsEffectivelyActive() {
   TCustomNamedClassifierItem* parent = GetMainParent();
-  return parent && parent != this && parent->IsUsable();
+  if (parent == nullptr || parent == this) return false;
+  const bool usable = parent->IsUsable();
+  auto* classifier = ObjectAs<TClassifier>(Collection);
+  if (classifier == nullptr) return usable;
+  // The root of the item's own classifier stands for "no parent".
+  TReferentItem* root = classifier->GetRoot();
+  if (Collection->GetRefID() == GetParentRefNo()) return usable || parent == root;
+  return usable && parent != root;
 }
 
 bool TCustomNamedClassifierItem::IsLinkUnusable(TCustomNamedClassifierItem* linked) {
@@ -116,6 +210,63 @@ bool TCustomNamedClassifierItem::IsUsable() {
 void TCustomNamedClassifierItem::Validate() {
   inherited::Validate();
   if (HasFlag(rfNew)) CheckCodeUnique(FStatus == rsDeleted);
+  if (FStatus == rsActive)
+    RefreshDerived();
+  else
+    ValidateDeactivation();
+}
+
+void TCustomNamedClassifierItem::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (SameText(prop->Name, "OvalisPreset")) {
+    SetOrdProp(this, prop, pmNone);
+    return;
+  }
+  if (!TPasteScope::IsPasting(Collection)) return inherited::AssignProperty(source, prop);
+  if (SameText(prop->Name, "Status")) {
+    FStatus = rsDraft;
+  } else if (SameText(prop->Name, "Code") || SameText(prop->Name, "ExtCode")) {
+    if (Collection->IsServerSynchronised() && IsRequiredProperty(this, prop->Name)) return;
+    SetOrdProp(this, prop,
+               CodeController().NextFreeCode(Collection->GetRefID(), prop->Name, 0, this, std::to_string(Ident)));
+  } else {
+    inherited::AssignProperty(source, prop);
+  }
+}
+
+void TCustomNamedClassifierItem::FillRequiredProps(TStrings& list) {
+  inherited::FillRequiredProps(list);
+  if (FindItemProperty(ClassType(), "Code")) list.Add("Code=?");
+  if (FindItemProperty(ClassType(), "ExtCode")) list.Add("ExtCode=?");
+}
+
+void TCustomNamedClassifierItem::ValidateProps(int32_t refNo, TStrings& list) {
+  inherited::ValidateProps(refNo, list);
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const std::string name = list.Names(i);
+    if (SameText(name, "Code") || SameText(name, "ExtCode"))
+      list.SetValueFromIndex(i, std::to_string(CodeController().ReservedCode(refNo, name)));
+  }
+}
+
+void TCustomNamedClassifierItem::SetEditState(bool editing) {
+  const bool entering = editing && !HasFlag(rfEditing) && HasFlag(rfNew) && Collection != nullptr;
+  inherited::SetEditState(editing);
+  if (!entering) return;
+  const int32_t refNo = Collection->GetRefID();
+  if (FindItemProperty(ClassType(), "Code")) FCode = CodeController().NextFreeCode(refNo, "Code", FCode, this, "");
+  if (FindItemProperty(ClassType(), "ExtCode"))
+    FExtCode = CodeController().NextFreeCode(refNo, "ExtCode", Ident, this, "");
+}
+
+TPasteScope::TPasteScope(TReferentCollection* collection) : collection_(collection) { ++PasteCounters()[collection]; }
+
+TPasteScope::~TPasteScope() {
+  auto& counters = PasteCounters();
+  if (auto it = counters.find(collection_); it != counters.end() && --it->second <= 0) counters.erase(it);
+}
+
+bool TPasteScope::IsPasting(const TReferentCollection* collection) {
+  return collection != nullptr && PasteCounters().count(collection) != 0;
 }
 
 VQ_BEGIN_CLASS(TCustomNamedClassifierItem)

@@ -17,6 +17,10 @@ class TCustomNamedClassifierItem;
 // Refusals of status changes.
 extern tErrorDescr eDeletePreset;       // 513
 extern tErrorDescr eDeactivateInUse;    // 525
+extern tErrorDescr eAltNameEmpty;       // 5059
+extern tErrorDescr eInactiveLinks;      // 608
+extern tErrorDescr eSameActiveName;     // 644
+extern tErrorDescr eCircularParent;     // 4103, logged only
 
 // Asked before every status change of an item of a server-synchronised
 // collection; may change the new status. Installed by the manager's
@@ -27,6 +31,11 @@ inline Hook<void(TCustomNamedClassifierItem*, TRecordStatus&)> StationItemsValid
 // Lock flags of a preset item for the logged-in user (10 hex: may not be
 // deleted or deactivated). Filled by the access checks' start-up routine.
 inline Hook<uint8_t(TObject*)> PresetLockFlagsHook{[](TObject*) -> uint8_t { return 0; }};
+
+// (item class, link property name) -> the Boolean property that switches the
+// link on, registered for the inspector's check boxes; null (the default): none.
+inline Hook<const TPropInfo*(TClass, const std::string&)> CheckedPropertyHook{
+    [](TClass, const std::string&) -> const TPropInfo* { return nullptr; }};
 
 class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
   VQ_OBJECT(TCustomNamedClassifierItem, TCustomNameOnlyClassifierItem)
@@ -46,22 +55,29 @@ class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
   // Draft, inactive, active or deleted; see the rules in the source.
   virtual void SetStatus(TRecordStatus value);
   TRecordStatus GetStatus() const { return FStatus; }
-  // The code checks of Code and ExtCode.
+  // The code checks of Code and ExtCode; with parameter 81 on, 644 for a
+  // usable item whose Name an other active item bears.
   virtual void CheckCodeUnique(bool itemDeleted);
   // The station validator, the deactivation checks and the preset lock
   // (513) for items of server-synchronised collections; may change value.
   virtual void CheckStationLinks(TRecordStatus& value);
-  // The activation checks of an item that is already stored.
-  virtual void RefreshDerived() {}
+  // The activation checks: 5059 for an empty AltName while parameter 93
+  // is on; 608 naming the link properties whose linked item is missing or
+  // not active in itself.
+  virtual void RefreshDerived();
   // 525 while active named classifier items refer to this one.
   virtual void ValidateDeactivation();
 
-  // The main parent, null when there is none. Main parents live in the
-  // collection numbered ParentRefNo; they are reached through classifier
-  // trees, which descendants bring in.
-  virtual TCustomNamedClassifierItem* GetMainParent() { return nullptr; }
+  // The main parent, null for ident 0, without collection or without
+  // ParentRefNo. In the collection numbered ParentRefNo itself the parent
+  // comes from the classifier's parent property; elsewhere from the child
+  // helper that links the item's collection under that classifier. An item
+  // that is its own parent is logged once (4103) and answered as it is.
+  virtual TCustomNamedClassifierItem* GetMainParent();
   int32_t GetMainParentIdent();
-  // True when the main parent is usable (the hierarchy part of IsUsable).
+  // The hierarchy part of IsUsable: the main parent is usable; with parents
+  // in the item's own classifier the root counts as usable, under another
+  // classifier the root never does.
   virtual bool IsEffectivelyActive();
   // Not usable, with the hierarchy check suppressed meanwhile: only the
   // linked item's own status counts.
@@ -77,8 +93,21 @@ class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
   bool GetActiveHierarchy() { return IsUsable(); }
   bool IsDeleted() override { return FStatus == rsDeleted; }
   bool IsActive(int32_t) override { return FStatus != rsDeleted; }
-  // The name-only checks, then the code checks of a new or changed item.
+  // The name-only checks, then the code checks of a new item, then the
+  // activation checks of an active item or the deactivation checks.
   void Validate() override;
+  // OvalisPreset is never copied (the target gets pmNone). While the
+  // collection pastes: Status is not copied (draft), nor are Code and
+  // ExtCode, which take the next free code preferring the ident unless the
+  // server fills them in as required properties.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
+  // "Code=?" and "ExtCode=?" for the published ones.
+  void FillRequiredProps(TStrings& list) override;
+  // Fills the "?" of Code and ExtCode entries with reserved codes.
+  void ValidateProps(int32_t refNo, TStrings& list) override;
+  // A new item entering edit state takes the next free Code from its
+  // current one and the next free ExtCode from its ident.
+  void SetEditState(bool editing) override;
 
   // Makes Name unique in the collection: only for a new item in edit state
   // of a loaded collection that is usable or when onlyUsable is clear.
@@ -97,6 +126,20 @@ class TNamedClassifierItem : public TCustomNamedClassifierItem {
 
  public:
   using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+};
+
+// Marks a collection as pasting items for its lifetime (nestable); copying
+// properties then follows the paste rules.
+class TPasteScope {
+ public:
+  explicit TPasteScope(TReferentCollection* collection);
+  ~TPasteScope();
+  TPasteScope(const TPasteScope&) = delete;
+  TPasteScope& operator=(const TPasteScope&) = delete;
+  static bool IsPasting(const TReferentCollection* collection);
+
+ private:
+  TReferentCollection* collection_;
 };
 
 // The collection's name-unique test: true when the collection does not

@@ -1,6 +1,8 @@
 // The named base items of the domain: TNamedItem (a reference item with a
-// name in two languages) and the name-only classifier items. Every write of
-// a name keeps at most 40 characters.
+// name in two languages), the classifier base TClassifierItemBase (a node of
+// the classifier trees) and the name-only classifier items. Both named
+// branches share one name handling (TItemNames); every write of a name keeps
+// at most 40 characters.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 
 #include "core/errors.h"
 #include "domain/basetypes.h"
+#include "refs/classif.h"
 #include "refs/referent.h"
 
 namespace vq {
@@ -15,22 +18,33 @@ namespace vq {
 // Refusal of a named item without a main-language name (533).
 extern tErrorDescr eEmptyName;
 
-// A reference item with Name and AltName and a source ident of its own.
-class TNamedItem : public TReferentItem {
-  VQ_OBJECT(TNamedItem, TReferentItem)
+// 533 when name is empty.
+void RefuseEmptyName(TReferentItem* item, const dynstr040& name);
 
+// Name, AltName and an always stored source ident over Base, a reference
+// item class. The item-name pair works on AltName while the alternative data
+// language is active; the caption answers AltName for the flag, else Name.
+template <class Base>
+class TItemNames : public Base {
  public:
-  using TReferentItem::TReferentItem;
+  using Base::Base;
   virtual void SetName(const dynstr040& value) { FName = CutName(value); }
   virtual void SetAltName(const dynstr040& value) { FAltName = CutName(value); }
   int32_t GetSourceIdent() const override { return FSourceIdent; }
   void SetSourceIdent(int32_t value) override { FSourceIdent = value; }
   bool IsSourceIdentStored() const override { return true; }
-  // The item-name pair works on AltName while the alternative data language is active.
-  void SetItemName(const std::string& name) override;
+  void SetItemName(const std::string& name) override {
+    if (AltDataLanguageActiveHook())
+      SetAltName(dynstr040(name));
+    else
+      SetName(dynstr040(name));
+  }
   std::string GetCaption(bool alternative) override { return (alternative ? FAltName : FName).Value(); }
   // The inherited checks, then 533 for an empty Name.
-  void Validate() override;
+  void Validate() override {
+    Base::Validate();
+    RefuseEmptyName(this, FName);
+  }
 
   dynstr040 FName;
   dynstr040 FAltName;
@@ -39,41 +53,38 @@ class TNamedItem : public TReferentItem {
   int32_t FSourceIdent = 0;
 };
 
-// The base of every classifier item of the domain. It descends from the
-// reference item until classifier trees are part of the reference model;
-// the tree-dependent rules (secondary keys, children) join it then.
-class TClassifierItemBase : public TReferentItem {
-  VQ_OBJECT(TClassifierItemBase, TReferentItem)
+// A reference item with Name and AltName and a source ident of its own.
+class TNamedItem : public TItemNames<TReferentItem> {
+  VQ_OBJECT(TNamedItem, TReferentItem)
 
  public:
-  using TReferentItem::TReferentItem;
+  using TItemNames<TReferentItem>::TItemNames;
+};
+
+// The base of every classifier item of the domain: a node of the classifier
+// trees.
+class TClassifierItemBase : public TClassifierItem {
+  VQ_OBJECT(TClassifierItemBase, TClassifierItem)
+
+ public:
+  using TClassifierItem::TClassifierItem;
 };
 
 // A classifier item with Name and AltName (published by descendants), its own
 // source ident and the flag that the server assigns its children.
-class TCustomNameOnlyClassifierItem : public TClassifierItemBase {
+class TCustomNameOnlyClassifierItem : public TItemNames<TClassifierItemBase> {
   VQ_OBJECT(TCustomNameOnlyClassifierItem, TClassifierItemBase)
 
  public:
-  using TClassifierItemBase::TClassifierItemBase;
-  virtual void SetName(const dynstr040& value) { FName = CutName(value); }
-  virtual void SetAltName(const dynstr040& value) { FAltName = CutName(value); }
-  int32_t GetSourceIdent() const override { return FSourceIdent; }
-  void SetSourceIdent(int32_t value) override { FSourceIdent = value; }
-  bool IsSourceIdentStored() const override { return true; }
-  void SetItemName(const std::string& name) override;
-  std::string GetCaption(bool alternative) override { return (alternative ? FAltName : FName).Value(); }
+  using TItemNames<TClassifierItemBase>::TItemNames;
   // The inherited debug name, " (", Name and ")".
   std::string GetDebugName() const override;
-  // The inherited checks, then 533 for an empty Name.
-  void Validate() override;
+  // Kept here; stored only while the item is new.
+  bool IsAssignChildsOnServerStored() const override { return HasFlag(rfNew); }
+  bool GetAssignChildsOnServer() const override { return FAssignChildsOnServer; }
+  void SetAssignChildsOnServer(bool value) override { FAssignChildsOnServer = value; }
 
-  dynstr040 FName;
-  dynstr040 FAltName;
   bool FAssignChildsOnServer = false;
-
- protected:
-  int32_t FSourceIdent = 0;
 };
 
 class TNameOnlyClassifierItem : public TCustomNameOnlyClassifierItem {

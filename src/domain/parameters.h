@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/stdtypes.h"
+#include "core/vqclass.h"
 #include "domain/access.h"
 #include "domain/nameditems.h"
 #include "refs/refcollection.h"
@@ -29,8 +30,6 @@ VQ_ENUM(TParameterType, ptBoolean, ptInteger, ptString, ptAutoConfig, ptTime, pt
 VQ_ENUM(TParameterFlag, pfAltLang, pfHideNoRight, pfPassword, pfServerSideOnly, pfWithTable, pfWithRestaurant,
         pfWithGuestType);
 VQ_SET(TParameterFlags, TParameterFlag);
-VQ_SHORTSTRING(String25, 25);
-VQ_SHORTSTRING(String40, 40);
 
 class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
   VQ_OBJECT(TParameter, TNameOnlyClassifierItem)

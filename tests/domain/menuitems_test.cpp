@@ -1,0 +1,226 @@
+// Menu items and categories: the option-bit rules, price mode and quantity
+// precision, tariff limits, barcodes, category paths and activation checks.
+#include <gtest/gtest.h>
+
+#include "domain/menuitems.h"
+#include "domain_fixture.h"
+#include "refs/leafcollections.h"
+
+namespace vq::test {
+namespace {
+
+class MenuTest : public DomainFixture {
+ protected:
+  MenuTest() {
+    RefCollectionNames()[kCategListRefNo] = "CATEGLIST";
+    RefCollectionNames()[kMenuItemsRefNo] = "MENUITEMS";
+    cats_ = new TCategListItems;
+    cats_->SetName("CATEGLIST");
+    menu_ = new TVQ7MenuItems;
+    menu_->SetName("MENUITEMS");
+    cats_->GetLeafCollections().AddCollection(menu_);
+    Category(0, 0, "Root");
+    Category(1, 0, "Food");
+    Category(2, 1, "Soups");
+    cats_->FindRoot();
+    item_ = static_cast<TVQ7MenuItem*>(menu_->CreateItem(100));
+    item_->FName = dynstr040("Borscht");
+    item_->SetParent(TLinkToCategListItem(2));
+    cats_->MarkLoaded();
+    menu_->MarkLoaded();
+  }
+  TCategListItem* Category(int32_t ident, int32_t parent, const std::string& name) {
+    auto* c = static_cast<TCategListItem*>(cats_->CreateItem(ident));
+    c->FParent = parent;
+    c->FName = dynstr040(name);
+    c->FStatus = rsActive;
+    return c;
+  }
+  uint32_t Bits() const { return item_->GetFlags().Bits(); }
+  void Load(const std::function<void()>& f) {
+    item_->SetFlag(TReferentItem::rfLoading, true);
+    f();
+    item_->SetFlag(TReferentItem::rfLoading, false);
+  }
+  TCategListItems* cats_ = nullptr;
+  TVQ7MenuItems* menu_ = nullptr;
+  TVQ7MenuItem* item_ = nullptr;
+};
+
+TEST_F(MenuTest, OptionBitsFollowTheirDependencies) {
+  item_->SetChangeQntOnce(true);
+  EXPECT_EQ(Bits(), (1u << miChangeQntOnce) | (1u << miALaCarteDish) | (1u << miDontPack));
+  EXPECT_EQ(CodeOf([&] { item_->SetUseRestControl(true); }), 5064);
+  EXPECT_FALSE(item_->GetUseRestControl());
+  EXPECT_EQ(CodeOf([&] { item_->SetFlags(TMenuItemOptions{miChangeQntOnce, miUseRestControl}); }), 5064);
+  Load([&] { item_->SetUseRestControl(true); });
+  EXPECT_TRUE(item_->GetUseRestControl() && item_->GetChangeQntOnce()) << "loading accepts both";
+
+  item_->FFlags = TMenuItemOptions{miUseScales};
+  item_->SetDontPack(true);
+  EXPECT_EQ(Bits(), (1u << miUseScales) | (1u << miDontPack) | (1u << miALaCarteDish));
+  item_->FFlags = TMenuItemOptions{miOpenPrice, miUseScales, miUsePortionWeight, miChangeQntOnce};
+  item_->SetOpenPrice(false);
+  EXPECT_EQ(Bits(), 0u) << "without bit 6, bits 1, 2 and 4 go too";
+  item_->SetOptionBit(20, true);
+  EXPECT_EQ(Bits(), 0u) << "bits above 15 are ignored";
+}
+
+TEST_F(MenuTest, PriceModeAndQuantityPrecision) {
+  struct Case {
+    TMIPriceMode mode;
+    uint32_t bits;
+  } cases[] = {
+      {pmPerPortion, (1u << 6) | (1u << 3) | (1u << 2)},
+      {pmPerDose, (1u << 6) | (1u << 3) | (1u << 2) | (1u << 8)},
+      {pmPerUnitOfWeight, (1u << 6) | (1u << 3)},
+      {pmPerPiece, 0},
+  };
+  for (const Case& c : cases) {
+    item_->SetPriceMode(c.mode);
+    EXPECT_EQ(Bits(), c.bits) << int(c.mode);
+    EXPECT_EQ(item_->GetPriceMode(), c.mode);
+  }
+  item_->FQntDecDigits = 0;
+  item_->SetPriceMode(pmPerUnitOfWeight);
+  EXPECT_EQ(item_->GetQntDecDigits(), 3);
+  item_->FQntDecDigits = 0;
+  item_->SetPriceMode(pmPerPiece);
+  EXPECT_EQ(item_->GetQntDecDigits(), 0) << "per piece leaves the precision";
+
+  item_->FQntDecDigits = 1;
+  item_->SetPortionWeight(TWeight(250));
+  EXPECT_EQ(item_->GetQntDecDigits(), 2);
+  EXPECT_EQ(CodeOf([&] { item_->SetQntDecDigits(4); }), 538);
+  item_->SetPriceMode(pmPerPortion);
+  item_->SetPortionWeight(TWeight(125));
+  item_->FQntDecDigits = 3;
+  EXPECT_EQ(CodeOf([&] { item_->SetQntDecDigits(1); }), 625);
+  EXPECT_EQ(item_->GetQntDecDigits(), 3);
+  item_->SetSaleObjectType(sotComboMenuItem);
+  EXPECT_EQ(item_->GetQntDecDigits(), 0);
+  item_->SetSaleObjectType(sotTarifItem);
+  EXPECT_EQ(item_->GetQntDecDigits(), 3);
+  EXPECT_EQ(item_->GetRealClass(), TVQ7MenuItemTarif::StaticClass());
+
+  item_->SetRoundTime(0);
+  EXPECT_EQ(item_->FRoundTime, 1);
+  item_->SetCookMins(-15);
+  EXPECT_EQ(item_->FCookMins, 15);
+  EXPECT_EQ(WeightDigits(TWeight(1000)), 0);
+  EXPECT_EQ(WeightDigits(TWeight(1500)), 1);
+}
+
+TEST_F(MenuTest, TariffLimitsRefuseContradictions) {
+  item_->SetMaximumTarifTime(tIntTime(60));
+  EXPECT_EQ(CodeOf([&] { item_->SetMinimumTarifTime(tIntTime(61)); }), 4134);
+  item_->SetMinimumTarifTime(tIntTime(30));
+  EXPECT_EQ(CodeOf([&] { item_->SetMaximumTarifTime(tIntTime(29)); }), 4134);
+  EXPECT_EQ(item_->FMaximumTarifTime.Value(), 60);
+  item_->SetMaxTarifAmount(TMoney(1000));
+  EXPECT_EQ(CodeOf([&] { item_->SetMinTarifAmount(TMoney(1001)); }), 4134);
+  item_->SetMinTarifAmount(TMoney(500));
+  EXPECT_EQ(CodeOf([&] { item_->SetMaxTarifAmount(TMoney(499)); }), 4134);
+  EXPECT_EQ(CodeOf([&] { item_->SetMaxTarifAmount(TMoney(0)); }), 0) << "0 means no maximum";
+  item_->FRateType = rtPerHour;
+  item_->FIgnoredTarifTime = tIntTime(5);
+  item_->SetRateType(rtOneTime);
+  EXPECT_EQ(item_->FMinimumTarifTime.Value() + item_->FMaximumTarifTime.Value() + item_->FIgnoredTarifTime.Value(), 0);
+}
+
+TEST_F(MenuTest, BarcodesTextRoundTrip) {
+  item_->SetBarCodesText("2:ab%3Bc;xyz");
+  ASSERT_EQ(item_->Barcodes.size(), 2u);
+  EXPECT_EQ(item_->Barcodes[0], (TMenuItemBarcode{"ab;c", 2000}));
+  EXPECT_EQ(item_->Barcodes[1], (TMenuItemBarcode{"xyz", 1000}));
+  EXPECT_EQ(item_->GetBarCodesText(), "2:ab%3Bc;xyz");
+  EXPECT_EQ(item_->GetBarCodes(), "[ab;c], [xyz]");
+  EXPECT_EQ(item_->GetBarcodesFullInfo(), "ab;c\t2.000\r\nxyz\t1.000");
+  EXPECT_EQ(ParseBarCodesText("a%253A;;1:"), (std::vector<TMenuItemBarcode>{{"a%3A", 1000}}))
+      << "%3A decodes before %25, so an escaped percent stays a literal text; empty codes are skipped";
+  item_->SetBarCodes("[ab;c], [xyz]");
+  EXPECT_EQ(item_->Barcodes.size(), 2u) << "the read text changes nothing";
+  item_->SetBarCodes("123");
+  EXPECT_EQ(item_->Barcodes.back(), (TMenuItemBarcode{"123", 1000}));
+}
+
+TEST_F(MenuTest, CategoryPathAndHighLevelGroups) {
+  EXPECT_EQ(item_->GetCategPath(), "Food\\Soups");
+  EXPECT_EQ(item_->GetHighLevelGroup1().Value(), 1);
+  EXPECT_EQ(item_->GetHighLevelGroup2().Value(), 2);
+  EXPECT_EQ(item_->GetHighLevelGroup3().Value(), 0) << "two categories below the root";
+  item_->SetParent(TLinkToCategListItem(1));
+  EXPECT_EQ(item_->GetCategPath(), "Food") << "moving clears the cache";
+  EXPECT_EQ(item_->GetMainParentIdent(), 1);
+}
+
+TEST_F(MenuTest, ActivationChecksByKind) {
+  RefCollectionNames()[kTaxDishTypesRefNo] = "TAXDISHTYPES";
+  TTestNamedCollection* fiscal = NewCollection(kTaxDishTypesRefNo, "TAXDISHTYPES");
+  fiscal->Add(1, "VAT", 1, rsInactive);
+  struct Case {
+    const char* what;
+    std::function<void(TVQ7MenuItem*)> setUp;
+    int32_t code;
+  } cases[] = {
+      {"no fiscal group", [](TVQ7MenuItem*) {}, 550},
+      {"inactive fiscal group", [](TVQ7MenuItem* m) { m->FTaxDishType = TLinkToTaxDishType(1); }, 550},
+      {"per portion without weight",
+       [&](TVQ7MenuItem* m) {
+         static_cast<TTestNamed*>(fiscal->FindItem(1))->FStatus = rsActive;
+         m->FTaxDishType = TLinkToTaxDishType(1);
+         m->SetPriceMode(pmPerPortion);
+       },
+       643},
+      {"a dish that passes", [](TVQ7MenuItem* m) { m->SetPortionWeight(TWeight(300)); }, 0},
+      {"tariff amounts",
+       [](TVQ7MenuItem* m) {
+         m->FSaleObjectType = sotTarifItem;
+         m->FMinTarifAmount = TMoney(500);
+         m->FMaxTarifAmount = TMoney(100);
+       },
+       5088},
+      {"tariff times",
+       [](TVQ7MenuItem* m) {
+         m->FMaxTarifAmount = TMoney(0);
+         m->FRateType = rtPerMinute;
+         m->FMinimumTarifTime = tIntTime(60);
+         m->FMaximumTarifTime = tIntTime(60);
+       },
+       5089},
+      {"no-charge above max",
+       [](TVQ7MenuItem* m) {
+         m->FMinimumTarifTime = tIntTime(0);
+         m->FIgnoredTarifTime = tIntTime(60);
+       },
+       5090},
+      {"no-charge above min",
+       [](TVQ7MenuItem* m) {
+         m->FMaximumTarifTime = tIntTime(0);
+         m->FMinimumTarifTime = tIntTime(30);
+       },
+       5091},
+      {"one-time tariffs skip the times", [](TVQ7MenuItem* m) { m->FRateType = rtOneTime; }, 0},
+      {"combo without scheme", [](TVQ7MenuItem* m) { m->FSaleObjectType = sotComboMenuItem; }, 7011},
+  };
+  for (const Case& c : cases) {
+    c.setUp(item_);
+    EXPECT_EQ(CodeOf([&] { item_->RefreshDerived(); }), c.code) << c.what;
+  }
+}
+
+TEST_F(MenuTest, NewItemsAndCategoriesTakeTheirKindFromTheClass) {
+  TVQ7MenuItemTarif tariff;
+  tariff.InitNew();
+  EXPECT_EQ(tariff.GetSaleObjectType(), sotTarifItem);
+  EXPECT_EQ(tariff.FItemKind.Value(), 4);
+  EXPECT_EQ(tariff.FGuestsDishRating.Value(), 300);
+  EXPECT_EQ(tariff.FRoundTime, 1);
+  TCategListItemTarif category;
+  category.InitNew();
+  EXPECT_EQ(category.FCategKind, 1);
+  EXPECT_EQ(category.GetRealClass(), TCategListItemTarif::StaticClass());
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,165 @@
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "refs/eventrecord.h"
+#include "refs/netreader.h"
+#include "refs_fixture.h"
+#include "rtl/streams.h"
+
+namespace vq::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+Bytes Written(const TRefEventUserInfo& record) {
+  TStringStream stream;
+  record.WriteToStream(stream);
+  const std::string& s = stream.DataString();
+  return Bytes(s.begin(), s.end());
+}
+
+std::unique_ptr<TRefEventUserInfo> ReadBack(const Bytes& bytes) {
+  TStringStream stream(Str(bytes));
+  auto record = std::make_unique<TRefEventUserInfo>();
+  record->ReadFromStream(stream);
+  return record;
+}
+
+// A record class of a synchroniser: the constructors still fill every field.
+class TMarkedEventInfo : public TRefEventUserInfo {
+  VQ_OBJECT(TMarkedEventInfo, TRefEventUserInfo)
+ public:
+  void Init(TReferentCollection* collection) override {
+    TRefEventUserInfo::Init(collection);
+    Marked = true;
+  }
+  bool Marked = false;
+};
+
+VQ_BEGIN_CLASS(TMarkedEventInfo)
+VQ_END_CLASS
+
+class EventRecordTest : public RefsFixture {};
+
+struct ByteCase {
+  const char* name;
+  uint8_t type;
+  int32_t ident;
+  int32_t child;
+  uint16_t procNo;
+  std::string data;
+  Bytes expected;
+};
+
+TEST_F(EventRecordTest, ByteFormRoundTripsWithItsConditionalFields) {
+  // Source "ST", version 0x01020304.
+  const Bytes head = {2, 'S', 'T'};
+  auto with = [&](uint8_t type, Bytes tail) {
+    Bytes b = head;
+    b.push_back(type);
+    for (uint8_t v : {0x04, 0x03, 0x02, 0x01}) b.push_back(v);
+    b.insert(b.end(), tail.begin(), tail.end());
+    return b;
+  };
+  const std::vector<ByteCase> cases = {
+      {"modified", seItemModified, 7, 0, 0, "", with(8, {7, 0, 0, 0})},
+      {"child added, child 0 not written", seItemChildAdded, 7, 0, 0, "", with(10, {7, 0, 0, 0})},
+      {"child deleted with child", seItemChildDeleted, 7, -2, 0, "", with(11, {7, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF})},
+      {"priority with child", sePriorityOrderChanged, 1, 9, 0, "", with(15, {1, 0, 0, 0, 9, 0, 0, 0})},
+      {"child ident ignored for other kinds", seItemDeleted, 3, 9, 0, "", with(9, {3, 0, 0, 0})},
+      {"run proc with data", seCollectionRunProc, 0, 0, 0x0102, "ab",
+       with(2, {0, 0, 0, 0, 0x02, 0x01, 2, 0, 0, 0, 'a', 'b'})},
+      {"run proc without data", seCollectionRunProc, 5, 0, 3, "", with(2, {5, 0, 0, 0, 3, 0})},
+      {"blob name as data", seItemBlobModified, 4, 0, 0, "Pic", with(13, {4, 0, 0, 0, 3, 0, 0, 0, 'P', 'i', 'c'})},
+  };
+  for (const ByteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRefEventUserInfo record;
+    record.Source = "ST";
+    record.EventType = c.type;
+    record.DataVersion = 0x01020304;
+    record.Ident = c.ident;
+    record.ChildIdent = c.child;
+    record.ProcNo = c.procNo;
+    record.SetData(c.data.data(), int32_t(c.data.size()));
+    ASSERT_EQ(Written(record), c.expected);
+    const auto owned = ReadBack(c.expected);
+    const TRefEventUserInfo& back = *owned;
+    EXPECT_EQ(back.Source, "ST");
+    EXPECT_EQ(back.EventType, c.type);
+    EXPECT_EQ(back.DataVersion, 0x01020304);
+    EXPECT_EQ(back.Ident, c.ident);
+    EXPECT_EQ(back.ChildIdent, IsChildEventType(c.type) ? c.child : 0);
+    EXPECT_EQ(back.ProcNo, c.procNo);
+    EXPECT_EQ(back.GetDataString(), c.data);
+    EXPECT_EQ(back.DataSize, int32_t(c.data.size()));
+    EXPECT_EQ(Written(back), c.expected);
+  }
+}
+
+TEST_F(EventRecordTest, ARecordEndingAfterTheVersionIsValidAndEmpty) {
+  const auto owned = ReadBack({0, seItemModified, 5, 0, 0, 0});
+  const TRefEventUserInfo& back = *owned;
+  EXPECT_EQ(back.EventType, seItemModified);
+  EXPECT_EQ(back.DataVersion, 5);
+  EXPECT_EQ(back.Ident, 0);
+  EXPECT_EQ(back.ChildIdent, 0);
+  EXPECT_EQ(back.DataSize, 0);
+}
+
+TEST_F(EventRecordTest, TruncatedOrOversizedRecordsAreRefused) {
+  const std::vector<std::pair<const char*, Bytes>> cases = {
+      {"source cut", {5, 'a', 'b'}},
+      {"version cut", {0, 8, 1, 2}},
+      {"ident cut", {0, 8, 1, 0, 0, 0, 7, 0}},
+      {"data shorter than its size", {0, 7, 1, 0, 0, 0, 7, 0, 0, 0, 4, 0, 0, 0, 'x', 'y'}},
+      // Two gigabytes announced in a record of twenty bytes: refused before
+      // any block is made.
+      {"huge size", {0, 7, 1, 0, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'x'}},
+      {"negative size", {0, 7, 1, 0, 0, 0, 7, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 'x'}},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(ReadBack(bytes), EReadError);
+  }
+}
+
+TEST_F(EventRecordTest, ConstructorsFillTheRecordFromTheCollection) {
+  TTestCollection* c = NewCollection("EVENTS");
+  c->SetVersion(41);
+  auto event = TRefEventUserInfo::CreateEvent(TMarkedEventInfo::StaticClass(), c, seItemChildAdded,
+                                              std::string(300, 'x'), 3, 4);
+  EXPECT_TRUE(static_cast<TMarkedEventInfo*>(event.get())->Marked);
+  EXPECT_EQ(event->CollectionName, "EVENTS");
+  EXPECT_EQ(event->DataVersion, 41);
+  EXPECT_EQ(event->Source, std::string(255, 'x'));
+  EXPECT_EQ(event->ChildIdent, 4);
+
+  auto blob = TRefEventUserInfo::CreateBlobEvent(nullptr, c, "S2", 3, "Picture");
+  EXPECT_EQ(blob->EventType, seItemBlobModified);
+  EXPECT_EQ(blob->GetDataString(), "Picture");
+
+  auto proc = TRefEventUserInfo::CreateProcEvent(nullptr, c, 7, "S2", 0, "abc", 0);
+  EXPECT_EQ(proc->ProcNo, 7);
+  EXPECT_EQ(proc->DataSize, 0);
+  EXPECT_THROW(TRefEventUserInfo::Create(TTestItem::StaticClass(), c), EClassError);
+}
+
+TEST_F(EventRecordTest, ItemDataCarriesEveryProperty) {
+  TTestCollection* c = NewCollection("EVENTS");
+  TTestItem* item = c->Add(5, "Five");
+  item->Code = 12;
+  auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModifiedWithProps, "S", 5, 0);
+  event->SetItemData(item);
+  ASSERT_GT(event->DataSize, 0);
+  TTestItem copy;
+  ASSERT_TRUE(NetStringToObject(copy, event->GetDataString()));
+  EXPECT_EQ(copy.Title, "Five");
+  EXPECT_EQ(copy.Code, 12);
+}
+
+}  // namespace
+}  // namespace vq::test
