@@ -1,0 +1,68 @@
+// vq7refserv <ini file>: runs the reference server until SIGTERM or SIGINT.
+// Prints "PORT <n>" on standard output once it listens.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "domain/startup.h"
+#include "kernel/taskkernel.h"
+#include "refservapp.h"
+#include "rtl/sysutils.h"
+
+namespace {
+
+// A stop request arrives on this descriptor; the signals themselves stay
+// blocked in every thread of the process.
+int BlockStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  return signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+bool StopRequested(int fd) {
+  signalfd_siginfo info;
+  return read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: vq7refserv <ini file>\n";
+    return 2;
+  }
+  const int stopFd = BlockStopSignals();
+  if (stopFd < 0) {
+    std::perror("signalfd");
+    return 1;
+  }
+  vq::TTask0Scope task0;
+  try {
+    vq::InitDomainModel();
+    vq::TRefServApp app(argv[1]);
+    app.Start();
+    std::cout << "PORT " << app.Port() << std::endl;
+    while (!StopRequested(stopFd)) {
+      // Task 0 waits in the kernel so that the server's tasks run, and runs
+      // the procedures they queue for it.
+      vq::TTaskSignal signal;
+      vq::WaitSignal(vq::kNeverSignalKind, signal, 100);
+      vq::ExecuteSynchroProcs();
+    }
+    app.Stop();
+  } catch (const vq::Exception& e) {
+    std::cerr << "vq7refserv: " << e.ClassName() << ": " << e.Message() << std::endl;
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "vq7refserv: " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,180 @@
+// A 100,000-item collection loaded by a client station from the reference
+// server (vq7refserv as a child process on loopback), beside reading the same
+// collection from a local net-stream file; and the server's collection data
+// answered from the collection-data cache beside written afresh.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "core/rpc.h"
+#include "domain/nameditems.h"
+#include "domain/startup.h"
+#include "kernel/taskkernel.h"
+#include "refs/coldatacache.h"
+#include "refs/netwriter.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/streams.h"
+
+extern char** environ;
+
+namespace vq {
+namespace {
+
+constexpr int kItems = 100000;
+constexpr int32_t kCachedRefNo = 12;
+
+std::string Bytes(TBytesStream& s) {
+  return std::string(reinterpret_cast<const char*>(s.Bytes().data()), static_cast<std::size_t>(s.Size()));
+}
+
+// Fills collection with kItems named items.
+void Fill(TReferentCollection* collection) {
+  for (int i = 1; i <= kItems; ++i) {
+    auto* item = static_cast<TNamedItem*>(collection->CreateItem(i));
+    item->FName = dynstr040("Good number " + std::to_string(i));
+  }
+}
+
+// Station B of this process, the server S as a child process serving GOODS,
+// and a server-side collection CACHED for the cache; made once and kept for
+// the life of the process.
+struct TBenchStations {
+  TBenchStations() {
+    task0 = std::make_unique<TTask0Scope>();
+    InitDomainModel();
+    folder = std::filesystem::temp_directory_path() / ("vq-bench-refserv-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "data");
+    RefCollectionNames()[kCachedRefNo] = "CACHED";
+    StartBaseReferenceManager(false, "B");
+    // The server's data file: version 3, then GOODS in net object form.
+    goods = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
+    goods->SetName("GOODS");
+    Fill(goods);
+    TBytesStream stream;
+    const uint8_t version[4] = {3, 0, 0, 0};
+    stream.WriteBuffer(version, 4);
+    WriteObjectToNetStream(goods, nullptr, stream, "*");
+    fileBytes = Bytes(stream).substr(4);
+    std::ofstream(folder / "data" / "GOODS.vqn", std::ios::binary) << Bytes(stream);
+    std::ofstream(folder / "s.ini") << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
+                                    << (folder / "data").string() << "\n[Collections]\nGOODS=TNamedItem\n";
+    StartServer();
+    TNetSettings b;
+    b.StationName = "B";
+    b.Credential = "bench";
+    b.Listen = false;
+    b.Servers["S"] = "127.0.0.1:" + port;
+    kernel = std::make_unique<TNetKernel>(b);
+    SetNetKernel(kernel.get());
+    kernel->Start();
+
+    cached = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
+    cached->SetName("CACHED");
+    Fill(cached);
+    cached->MarkLoaded();
+    SetCollectionDatasCacheClass([] { return std::make_unique<TNetStreamDatasCache>(); });
+  }
+
+  void StartServer() {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string program = VQ7REFSERV_PATH, ini = (folder / "s.ini").string();
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(ini.c_str()), nullptr};
+    if (posix_spawn(&server, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    if (line.rfind("PORT ", 0) != 0) std::abort();
+    port = line.substr(5);
+  }
+
+  std::unique_ptr<TTask0Scope> task0;
+  std::unique_ptr<TNetKernel> kernel;
+  std::filesystem::path folder;
+  std::string port, fileBytes;
+  pid_t server = -1;
+  TReferentCollection* goods = nullptr;
+  TReferentCollection* cached = nullptr;
+};
+
+TBenchStations* gStations = nullptr;
+
+TBenchStations& Stations() {
+  if (!gStations) gStations = new TBenchStations;
+  return *gStations;
+}
+
+// Ends the server child when the benchmarks are done; the stations of this
+// process run until its end.
+struct TStopServer {
+  ~TStopServer() {
+    if (!gStations) return;
+    kill(gStations->server, SIGTERM);
+    waitpid(gStations->server, nullptr, 0);
+    std::filesystem::remove_all(gStations->folder);
+  }
+} gStopServer;
+
+void BM_LoadFromServer(benchmark::State& state) {
+  TBenchStations& s = Stations();
+  TRefRemote remote("S", "GOODS", "B");
+  for (auto _ : state) {
+    TRefGetCollectionAnswer answer = remote.GetCollection({}, false);
+    TBytesStream stream(std::vector<uint8_t>(answer.Data.begin(), answer.Data.end()));
+    s.goods->LoadFromStream(stream, false);
+    if (s.goods->GetCount() != kItems) state.SkipWithError("short collection");
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_LoadFromServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadFromLocalFile(benchmark::State& state) {
+  TBenchStations& s = Stations();
+  const std::string file = (s.folder / "goods-local.vqn").string();
+  std::ofstream(file, std::ios::binary) << s.fileBytes;
+  for (auto _ : state) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TBytesStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    s.goods->LoadFromStream(stream, false);
+    if (s.goods->GetCount() != kItems) state.SkipWithError("short collection");
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_LoadFromLocalFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The server's side only: data answered from the cache (hit 1) or written
+// again after an invalidation (hit 0).
+void BM_CollectionData(benchmark::State& state) {
+  TBenchStations& s = Stations();
+  TCollectionDatasCache* cache = GetCollectionDatasCache();
+  std::string data;
+  uint32_t version = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 0) cache->Invalidate(s.cached);
+    cache->getCollectionData(s.cached, kWholeCollection, data, version, true, "", "B", "B");
+    if (data.size() < kItems) state.SkipWithError("no data");
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+}
+BENCHMARK(BM_CollectionData)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,47 @@
+#include "refs/eventstream.h"
+
+#include <cstdio>
+
+#include "core/rpc.h"
+#include "refs/referent.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+std::string BuildEventPayload(std::string_view collectionName, std::string_view recordBytes) {
+  if (collectionName.size() > 255)
+    throw ERangeError("Collection name of " + std::to_string(collectionName.size()) + " bytes in an event");
+  std::string payload;
+  payload.reserve(2 + collectionName.size() + recordBytes.size());
+  payload += static_cast<char>(kRefEventSignature);
+  payload += static_cast<char>(collectionName.size());
+  payload += collectionName;
+  payload += recordBytes;
+  return payload;
+}
+
+TNetBytes BuildEventBlock(std::string_view collectionName, std::string_view recordBytes, int32_t eventNumber) {
+  std::string payload = BuildEventPayload(collectionName, recordBytes);
+  if (payload.size() > 0xFFFFFFFFu - kNetEventHeaderSize)
+    throw ERangeError("Event payload of " + std::to_string(payload.size()) + " bytes");
+  return NewEventData(eventNumber, payload.size(), payload.data());
+}
+
+TRefEventPayload ParseEventPayload(const TNetBytes& block) {
+  std::size_t size = EventDataSize(block);
+  const std::uint8_t* p = block.data() + kNetEventHeaderSize;
+  uint8_t signature = size > 0 ? p[0] : 0;
+  if (size == 0 || signature != kRefEventSignature) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%X", signature);
+    throw EBaseReferentException(std::string("Illegal referent synchronization event signature: ") + hex);
+  }
+  if (size < 2 || p[1] > size - 2) throw EReadError("Stream read error");
+  TRefEventPayload out;
+  out.CollectionName.assign(reinterpret_cast<const char*>(p + 2), p[1]);
+  std::size_t at = 2u + p[1];
+  out.Record = std::string_view(reinterpret_cast<const char*>(p + at), size - at);
+  return out;
+}
+
+}  // namespace vq

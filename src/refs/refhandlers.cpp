@@ -1,0 +1,226 @@
+#include "refs/refhandlers.h"
+
+#include <memory>
+
+#include "core/errors.h"
+#include "core/rpc.h"
+#include "core/tasks.h"
+#include "core/varrecut.h"
+#include "kernel/clock.h"
+#include "kernel/libmanager.h"
+#include "refs/coldatacache.h"
+#include "refs/locklist.h"
+#include "refs/netwriter.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/refserver.h"
+#include "refs/regconnections.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
+tErrorDescr eLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
+
+constexpr int32_t kFunctionMask = 0xFFFC;
+
+const char* const kHandlerNames[] = {"RefLockTable",  "RefUnlockTable", "RefZapTable",    "RefLockRecord",
+                                     "RefUnLockRecord", "RefUnLockAll",  "RefReadRecord",  "RefGetCollection",
+                                     "RefGetBlobs",   "RefGetBlobSize", "RefReadBlob",    "RefWriteBlob",
+                                     "RefAssignBlobs", "RefDeleteRecord", "RefWriteRecord", "RefCommit",
+                                     "RefGenerator",  "RefRunReplProc", "RefAddChild",    "RefDeleteChild"};
+
+std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
+int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetConstArgInt(args, i, dflt); }
+bool BoolArg(const TArrayOfConst& args, int i, bool dflt = false) { return GetConstArgBool(args, i, dflt); }
+TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
+
+// The item written for a client in net object form with the collection's mask.
+std::string ItemData(TReferentCollection* collection, TReferentItem* item) {
+  TBytesStream stream;
+  WriteObjectToNetStream(item, nullptr, stream, collection->GetFileMask(0));
+  return std::string(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+}
+
+// Takes a record (or weak) lock of ident for station; wasFree: no record lock before.
+// TODO(#16): the item's TryLockLocal, which also counts the lock on the item.
+bool TryLock(TReferentCollection* c, int32_t ident, const std::string& station, bool weak, bool& wasFree) {
+  wasFree = false;
+  TLockList* list = c->GetOwnerLocks(station, true);
+  if (weak) return list->AddWeakLock(ident);
+  if (!c->TableLockOwner.empty()) return c->TableLockOwner == UpperCase(station);
+  return list->AddRecordLock(ident, wasFree);
+}
+
+void Unlock(TReferentCollection* c, int32_t ident, const std::string& station, int32_t mode) {
+  // TODO(#16): the item's UnlockLocal.
+  TLockList* list = c->GetOwnerLocks(station, false);
+  if (!list) return;
+  if (mode == 1)
+    list->UnlockWeak(ident);
+  else
+    list->UnlockRecord(ident);
+}
+
+// Grants the table to station unless another station holds a lock in it.
+// TODO(#16): the collection's TryLockTable and ClearTableLock.
+bool TryLockTable(TReferentCollection* c, const std::string& station) {
+  const std::string owner = UpperCase(station);
+  if (c->TableLockOwner.empty()) {
+    for (auto& [name, list] : c->OwnerLocks)
+      if (list->GetCount() > 0 && name != owner) return false;
+    c->TableLockOwner = owner;
+    c->AnnouncedVersion = static_cast<int32_t>(c->GetVersionValue());
+  }
+  return c->TableLockOwner == owner;
+}
+
+void RefLockTable(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 1);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->UpdateRight, station, c);
+  bool locked = TryLockTable(c, station);
+  results = {TVarRec(locked), Version(c->GetVersionValue())};
+}
+
+void RefUnlockTable(const TArrayOfConst& args, TArrayOfConst&) {
+  const std::string station = CallingStation(args, 1);
+  TReferentCollection* c = FindCollectionByName(Arg(args, 0), false, false);
+  if (c && c->TableLockOwner == UpperCase(station)) c->TableLockOwner.clear();
+}
+
+void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string name = Arg(args, 0);
+  const std::string station = CallingStation(args, 2);
+  if (!AllReferencesLoaded) {
+    TaskSleep(2000);
+    if (!AllReferencesLoaded) {
+      ProcessErrorDescr(eSynchronizingNow, {TVarRec(name), TVarRec(station)});
+      Disconnect(station);
+      return;
+    }
+  }
+  ClientStations().SetValues(station, station);
+  TReferentCollection* c = RequestedCollection(name, true);
+  CheckCollectionRight(c->ViewRight, station, c);
+  const uint32_t clientVersion = static_cast<uint32_t>(IntArg(args, 1));
+  const uint32_t expected = static_cast<uint32_t>(IntArg(args, 6));
+  const bool readOnly = c->IsServerSynchronised() || (c->UpdateRight != 0 && !CheckSecurity(c->UpdateRight, station));
+  // TODO(#18): subscribe the caller to the synchroniser's own event number.
+  const int32_t eventNumber = kNoSynchronizerEventNumber;
+  const std::string blobFields = c->BlobFields ? c->BlobFields->Text() : std::string();
+  const uint32_t current = c->GetVersionValue();
+  const uint32_t modified = c->Synchronizer ? c->Synchronizer->ModifiedVersion : 0;
+  const bool changed = current != clientVersion || (c->Synchronizer && modified == clientVersion) || clientVersion == 0;
+  if (changed && (expected == 0 || expected == current)) {
+    TCollectionDatasCache* cache = GetCollectionDatasCache();
+    if (!cache) throw EBaseReferentException("No collection-data cache serves " + name);
+    std::string data;
+    uint32_t version = 0;
+    cache->getCollectionData(c, IntArg(args, 5, kWholeCollection), data, version, !BoolArg(args, 9),
+                             GetRegisteredConnects().ConnectionVersionOf(station), station, ThisServer());
+    results = {TVarRec(readOnly), TVarRec(false), TVarRec(std::move(data)), Version(version), TVarRec(blobFields),
+               TVarRec(eventNumber), TVarRec(0)};
+    return;
+  }
+  bool locked = false;
+  if (!c->IsServerSynchronised()) {
+    if (BoolArg(args, 3)) {
+      locked = TryLockTable(c, station);
+    } else {
+      // TODO(#16): the collection's LockItemList, which also counts the items' locks.
+      locked = true;
+      std::vector<int32_t> taken;
+      for (int32_t ident : LockListToIdents(Arg(args, 4))) {
+        bool wasFree = false;
+        if (!FindItem(c, ident, false) || !TryLock(c, ident, station, false, wasFree)) {
+          locked = false;
+          break;
+        }
+        if (wasFree) taken.push_back(ident);
+      }
+      if (!locked)
+        for (int32_t ident : taken) Unlock(c, ident, station, 0);
+    }
+  }
+  results = {TVarRec(readOnly), TVarRec(locked), TVarRec(std::string()), Version(current), TVarRec(blobFields),
+             TVarRec(eventNumber), TVarRec(0)};
+}
+
+void RefReadRecord(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->ViewRight, station, c);
+  const int32_t ident = IntArg(args, 1);
+  TReferentItem* item = BoolArg(args, 4) ? FindItemOrFail(c, ident, false, 0) : FindItem(c, ident, true);
+  results = {TVarRec(ItemData(c, item))};
+  if (BoolArg(args, 3)) Unlock(c, ident, station, 0);
+}
+
+void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->UpdateRight, station, c);
+  const int32_t ident = IntArg(args, 1);
+  TReferentItem* item = FindItemOrFail(c, ident, false, 0);
+  const bool weak = IntArg(args, 3) == 1;
+  const int32_t wait = IntArg(args, 4);
+  const uint32_t start = GetTickCount();
+  bool wasFree = false;
+  bool locked = TryLock(c, ident, station, weak, wasFree);
+  while (!locked && wait > 0 && TickCountDiff(start, GetTickCount()) <= wait) {
+    c->PauseChecked(50);
+    if (FindItem(c, ident, false) != item)
+      RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
+    locked = TryLock(c, ident, station, weak, wasFree);
+  }
+  results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)};
+}
+
+void RefUnLockRecord(const TArrayOfConst& args, TArrayOfConst&) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = FindCollectionByName(Arg(args, 0), false, false);
+  if (c) Unlock(c, IntArg(args, 1), station, IntArg(args, 3));
+}
+
+void RefUnLockAll(const TArrayOfConst& args, TArrayOfConst&) {
+  const std::string station = CallingStation(args, 1);
+  if (TReferentCollection* c = FindCollectionByName(Arg(args, 0), false, false)) ReleaseCollectionLocks(c, station);
+}
+
+}  // namespace
+
+void RegisterRefHandlers() {
+  RegisterOwnServerFunction("RefLockTable", RefLockTable, kFunctionMask);
+  RegisterOwnServerFunction("RefUnlockTable", RefUnlockTable, kFunctionMask);
+  RegisterOwnServerFunction("RefGetCollection", RefGetCollection, kFunctionMask);
+  RegisterOwnServerFunction("RefReadRecord", RefReadRecord, kFunctionMask);
+  RegisterOwnServerFunction("RefLockRecord", RefLockRecord, kFunctionMask);
+  RegisterOwnServerFunction("RefUnLockRecord", RefUnLockRecord, kFunctionMask);
+  RegisterOwnServerFunction("RefUnLockAll", RefUnLockAll, kFunctionMask);
+}
+
+void UnregisterRefHandlers() {
+  for (const char* name : kHandlerNames) {
+    if (!FindServerFunction(name)) continue;
+    TServerFunction withdrawn;
+    withdrawn.Name = name;
+    withdrawn.Kind = 4;
+    withdrawn.AccessMask = kFunctionMask;
+    RegisterServerFunction(std::move(withdrawn));
+  }
+}
+
+void ReleaseCollectionLocks(TReferentCollection* collection, const std::string& station) {
+  // TODO(#16): the collection's ReleaseOwnerLocks, which also clears the
+  // table lock (announcing a changed version) and the items' lock marks.
+  if (collection->TableLockOwner == UpperCase(station)) collection->TableLockOwner.clear();
+  collection->FreeOwnerLocks(station);
+}
+
+}  // namespace vq

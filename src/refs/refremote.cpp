@@ -1,0 +1,364 @@
+#include "refs/refremote.h"
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+
+#include "core/varrecut.h"
+#include "refs/referent.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eZapFailed{391, 1, 0, 0, 1, 0, "Error deleting collection %s on server"};
+tErrorDescr eCommitBusy{483, 1, 0, 0, 1, 0,
+                        "Can not complete operation RefCommit. Server %s is probably busy. Try again later."};
+tErrorDescr eSyncRejected{355, 0, 0, 0, 1, 0, "Synchronization of %s rejected by server %s"};
+
+constexpr uint32_t kCommitTimeoutCap = 14400000;
+constexpr int32_t kBlobPart = 524288;
+
+int64_t IntAt(const TArrayOfConst& r, std::size_t i) { return VarRecInt64Value(r.at(i)); }
+bool BoolAt(const TArrayOfConst& r, std::size_t i) { return VarRecBoolValue(r.at(i)); }
+std::string StrAt(const TArrayOfConst& r, std::size_t i) { return VarRecToBinStr(r.at(i)); }
+
+// Versions travel as signed 32-bit integers.
+TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
+
+// Frees the owned values of a result list when it goes.
+struct TResults {
+  TArrayOfConst List;
+  ~TResults() { ClearRPCValues(List); }
+};
+
+}  // namespace
+
+uint32_t EffectiveShortTimeout() { return ShortTimeout < 1 ? 20000u : static_cast<uint32_t>(ShortTimeout); }
+
+TRefCommitTimeouts RefCommitTimeouts(std::size_t actions) {
+  const uint64_t t = EffectiveShortTimeout();
+  const uint64_t n = std::min<uint64_t>(actions, std::numeric_limits<uint32_t>::max() / t);
+  TRefCommitTimeouts r;
+  r.Call = static_cast<uint32_t>(std::min<uint64_t>(n * t, kCommitTimeoutCap));
+  r.Server = static_cast<uint32_t>(uint64_t{r.Call} * 4 / 5);
+  return r;
+}
+
+uint32_t RefLockRecordTimeout(uint32_t wait) {
+  uint64_t sum = uint64_t{wait} + EffectiveShortTimeout();
+  return sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                     : static_cast<uint32_t>(sum);
+}
+
+int32_t KernelTimeOut(uint32_t ms) {
+  return ms > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(ms);
+}
+
+int32_t BlobPartSize(const std::string& server) {
+  return IsConnectInfoFlagged(server) ? kBlobPart / 8 : kBlobPart;
+}
+
+std::string IdentsToLockList(const std::vector<int32_t>& idents) {
+  std::string out;
+  out.reserve(idents.size() * 4);
+  for (int32_t id : idents) {
+    auto u = static_cast<uint32_t>(id);
+    for (int b = 0; b < 4; ++b) out += static_cast<char>((u >> (8 * b)) & 0xFF);
+  }
+  return out;
+}
+
+std::vector<int32_t> LockListToIdents(const std::string& list) {
+  std::vector<int32_t> out;
+  out.reserve(list.size() / 4);
+  for (std::size_t i = 0; i + 4 <= list.size(); i += 4) {
+    uint32_t u = 0;
+    for (int b = 0; b < 4; ++b) u |= static_cast<uint32_t>(static_cast<unsigned char>(list[i + b])) << (8 * b);
+    out.push_back(static_cast<int32_t>(u));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+TRefRemote::TRefRemote(std::string server, std::string collection, std::string station)
+    : server_(std::move(server)), collection_(std::move(collection)), station_(std::move(station)) {}
+
+bool TRefRemote::Call(const char* function, const TArrayOfConst& args, TArrayOfConst& results, uint32_t timeOut) {
+  return RPCExecVarRec(server_, function, args, results, timeOut == 0 ? 0 : KernelTimeOut(timeOut));
+}
+
+void TRefRemote::Raise() { throw EReferentException(server_); }
+
+bool TRefRemote::LockTable(uint32_t& version) {
+  TResults r;
+  if (!Call("RefLockTable", {TVarRec(collection_), TVarRec(station_), TVarRec(ShortTimeout)}, r.List,
+            static_cast<uint32_t>(std::max(LongTimeout, 1))))
+    return false;
+  if (r.List.size() < 2) throw EBaseReferentException("RefLockTable of " + collection_ + " answered no data version");
+  version = static_cast<uint32_t>(IntAt(r.List, 1));
+  return BoolAt(r.List, 0);
+}
+
+void TRefRemote::UnLockTable() {
+  TResults r;
+  Call("RefUnLockTable", {TVarRec(collection_), TVarRec(station_)}, r.List, 0);
+}
+
+uint32_t TRefRemote::ZapTable() {
+  TResults r;
+  bool ok = Call("RefZapTable", {TVarRec(collection_), TVarRec(station_)}, r.List, EffectiveShortTimeout());
+  if (!ok || r.List.size() < 2 || !BoolAt(r.List, 0)) RaiseRefError(eZapFailed, {TVarRec(collection_)});
+  return static_cast<uint32_t>(IntAt(r.List, 1));
+}
+
+bool TRefRemote::LockRecord(int32_t ident, bool weak, uint32_t wait, bool& missing, uint32_t& version,
+                            bool& lockedNow) {
+  TResults r;
+  missing = false;
+  lockedNow = false;
+  bool ok = Call("RefLockRecord",
+                 {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(weak ? 1 : 0),
+                  TVarRec(static_cast<int32_t>(std::min<uint32_t>(wait, std::numeric_limits<int32_t>::max())))},
+                 r.List, RefLockRecordTimeout(wait));
+  bool locked = ok && !r.List.empty() && BoolAt(r.List, 0);
+  if (!ok) missing = GetRPCErrorCode() == kRefErrItemNotFound;
+  if (ok && r.List.size() > 1) version = static_cast<uint32_t>(IntAt(r.List, 1));
+  if (ok && r.List.size() > 2) lockedNow = BoolAt(r.List, 2);
+  return locked;
+}
+
+void TRefRemote::UnLockRecord(int32_t ident, int32_t mode) {
+  TResults r;
+  Call("RefUnLockRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(mode)}, r.List, 0);
+}
+
+void TRefRemote::UnLockAll() {
+  TResults r;
+  Call("RefUnLockAll", {TVarRec(collection_), TVarRec(station_)}, r.List, 0);
+}
+
+bool TRefRemote::ReadRecord(int32_t ident, bool unlockAfter, bool wait, std::string& itemData) {
+  TResults r;
+  if (!Call("RefReadRecord",
+            {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlockAfter), TVarRec(wait)}, r.List,
+            EffectiveShortTimeout()))
+    return false;
+  itemData = r.List.empty() ? std::string() : StrAt(r.List, 0);
+  return true;
+}
+
+TRefGetCollectionAnswer TRefRemote::GetCollection(const TRefGetCollectionArgs& a, bool acceptMissing) {
+  TResults r;
+  TRefGetCollectionAnswer answer;
+  bool ok = Call("RefGetCollection",
+                 {TVarRec(collection_), Version(a.ClientVersion), TVarRec(station_), TVarRec(a.LockTable),
+                  TVarRec(IdentsToLockList(a.LockIdents)), TVarRec(a.OneItemIdent), Version(a.ExpectedVersion),
+                  TVarRec(a.Subscribe), TVarRec(0), TVarRec(a.NotLatest)},
+                 r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
+  if (!ok) {
+    if (acceptMissing && GetRPCErrorCode() == kRefErrCollectionNotFound) return answer;
+    Raise();
+  }
+  const TArrayOfConst& v = r.List;
+  answer.Elements = v.size();
+  if (v.size() >= 1) answer.ReadOnly = BoolAt(v, 0);
+  if (v.size() >= 2) answer.Locked = BoolAt(v, 1);
+  if (v.size() >= 3) {
+    answer.Data = StrAt(v, 2);
+    if (v.size() >= 4) answer.Version = static_cast<uint32_t>(IntAt(v, 3));
+    if (v.size() >= 5) answer.BlobFields = StrAt(v, 4);
+    if (v.size() >= 6) answer.EventNumber = static_cast<int32_t>(IntAt(v, 5));
+  }
+  if (v.size() == 2 && !answer.Locked) {
+    answer.Rejected = true;
+    ProcessErrorDescr(eSyncRejected, {TVarRec(collection_), TVarRec(server_)});
+  }
+  return answer;
+}
+
+bool TRefRemote::GetBlobs(const std::string& blobName, int32_t& contA, int32_t& contB, std::string& data,
+                          bool& noData, bool& moreToCome) {
+  TResults r;
+  noData = false;
+  if (!Call("RefGetBlobs",
+            {TVarRec(collection_), TVarRec(blobName), TVarRec(station_), TVarRec(contA), TVarRec(BlobPartSize(server_)),
+             TVarRec(contB)},
+            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)))) {
+    if (GetRPCErrorCode() == kRefErrNoBlobData) {
+      noData = true;
+      return false;
+    }
+    Raise();
+  }
+  if (r.List.size() < 4) throw EBaseReferentException("RefGetBlobs of " + collection_ + " answered too little");
+  data = StrAt(r.List, 0);
+  moreToCome = !BoolAt(r.List, 1);
+  contA = static_cast<int32_t>(IntAt(r.List, 2));
+  contB = static_cast<int32_t>(IntAt(r.List, 3));
+  return true;
+}
+
+int32_t TRefRemote::GetBlobSize(int32_t ident, const std::string& blobName) {
+  TResults r;
+  if (!Call("RefGetBlobSize", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName)}, r.List,
+            EffectiveShortTimeout()))
+    Raise();
+  return static_cast<int32_t>(IntAt(r.List, 0));
+}
+
+void TRefRemote::ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length,
+                          int32_t& handle, bool& more, std::string& data) {
+  TResults r;
+  if (length == -1) length = BlobPartSize(server_);
+  if (!Call("RefReadBlob",
+            {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName), TVarRec(position),
+             TVarRec(length), TVarRec(LongTimeout / 2), TVarRec(handle)},
+            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1))))
+    Raise();
+  data = StrAt(r.List, 0);
+  more = r.List.size() > 1 && BoolAt(r.List, 1);
+  handle = r.List.size() > 2 ? static_cast<int32_t>(IntAt(r.List, 2)) : 0;
+}
+
+void TRefRemote::WriteBlob(int32_t ident, const std::string& blobName, const std::string& data, int32_t position,
+                           bool lastPart, bool thirdFlag, bool& lockedNow) {
+  TResults r;
+  if (!Call("RefWriteBlob",
+            {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName), TVarRec(data),
+             TVarRec(position), TVarRec(lastPart), TVarRec(lockedNow), TVarRec(thirdFlag)},
+            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1))))
+    Raise();
+  if (!r.List.empty()) lockedNow = BoolAt(r.List, 0);
+}
+
+bool TRefRemote::AssignBlobs(int32_t ident, int32_t sourceIdent) {
+  TResults r;
+  return Call("RefAssignBlobs", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(sourceIdent)},
+              r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
+}
+
+bool TRefRemote::DeleteRecord(int32_t ident, bool unlock) {
+  TResults r;
+  return Call("RefDeleteRecord", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(unlock)}, r.List,
+              EffectiveShortTimeout());
+}
+
+bool TRefRemote::WriteRecord(int32_t ident, const std::string& itemData, bool autoUnlock, bool needBeLocked,
+                             bool& lockLost) {
+  TResults r;
+  lockLost = false;
+  bool ok = Call("RefWriteRecord",
+                 {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(autoUnlock), TVarRec(needBeLocked),
+                  TVarRec(itemData)},
+                 r.List, EffectiveShortTimeout());
+  if (!ok) lockLost = GetRPCErrorCode() == kRefErrUnlockedByDisconnect;
+  return ok;
+}
+
+bool TRefRemote::Commit(const std::string& actionsData, std::size_t count, std::string& answered) {
+  if (count == 0) return true;
+  TRefCommitTimeouts t = RefCommitTimeouts(count);
+  TResults r;
+  if (!Call("RefCommit", {TVarRec(station_), TVarRec(static_cast<int32_t>(t.Server)), TVarRec(actionsData)}, r.List,
+            t.Call)) {
+    if (IsWaitTimeoutError(GetRPCErrorCode())) {
+      ProcessErrorDescr(eCommitBusy, {TVarRec(server_)});
+      return false;
+    }
+    Raise();
+  }
+  answered = r.List.empty() ? std::string() : StrAt(r.List, 0);
+  return true;
+}
+
+int32_t TRefRemote::Generator(std::string* listText) {
+  TResults r;
+  RPCExecChecked(server_, "RefGenerator", {TVarRec(collection_), TVarRec(listText ? *listText : std::string())},
+                 r.List, static_cast<int32_t>(EffectiveShortTimeout()));
+  if (r.List.empty()) throw EBaseReferentException("RefGenerator of " + collection_ + " answered no value");
+  if (listText && r.List.size() > 1) *listText = StrAt(r.List, 1);
+  return static_cast<int32_t>(IntAt(r.List, 0));
+}
+
+uint32_t TRefRemote::RunReplProc(int32_t procNo, int32_t ident, const std::string& data) {
+  TResults r;
+  if (!Call("RefRunReplProc", {TVarRec(collection_), TVarRec(station_), TVarRec(procNo), TVarRec(ident), TVarRec(data)},
+            r.List, static_cast<uint32_t>(std::max(LongTimeout, 1))))
+    Raise();
+  return static_cast<uint32_t>(IntAt(r.List, 0));
+}
+
+void TRefRemote::AddChild(int32_t ident, int32_t child) {
+  TResults r;
+  if (!Call("RefAddChild", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(child)}, r.List,
+            EffectiveShortTimeout()))
+    Raise();
+}
+
+void TRefRemote::DeleteChild(int32_t ident, int32_t child) {
+  TResults r;
+  Call("RefDeleteChild", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(child)}, r.List,
+       EffectiveShortTimeout());
+}
+
+// ---------------------------------------------------------------------------
+
+bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, const std::string& text,
+                       TArrayOfConst& values, int32_t timeOut) {
+  TArrayOfConst args{TVarRec(refNo), TVarRec(ident), TVarRec(text)};
+  args.insert(args.end(), values.begin(), values.end());
+  TResults r;
+  RPCExecChecked(server, "RPCRefSetCustProp", args, r.List, timeOut);
+  return !r.List.empty() && VarRecBoolValue(r.List[0]);
+}
+
+void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw EFOpenError("Cannot open file \"" + file + "\"");
+  const int32_t shortT = static_cast<int32_t>(EffectiveShortTimeout());
+  TResults r;
+  ScopeExit close([&] {
+    TResults ignored;
+    RPCExecVarRec(RefServerName, "RefFileOperation", {TVarRec(3)}, ignored.List, shortT);
+  });
+  RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(1), TVarRec(destination)}, r.List, shortT);
+  std::string part(static_cast<std::size_t>(BlobPartSize(server)), '\0');
+  while (in) {
+    in.read(part.data(), static_cast<std::streamsize>(part.size()));
+    std::streamsize n = in.gcount();
+    if (n <= 0) break;
+    RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(2), TVarRec(part.substr(0, static_cast<std::size_t>(n)))},
+                   r.List, std::max(LongTimeout, 1));
+  }
+  in.close();
+  close.Release();
+  RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(3)}, r.List, shortT);
+}
+
+void RPCGetDateTime(const std::string& server, int64_t& milliseconds, bool& hasBias, int32_t& bias) {
+  TResults r;
+  RPCExecChecked(server, "RPCGetDateTime", {}, r.List, static_cast<int32_t>(EffectiveShortTimeout()));
+  milliseconds = IntAt(r.List, 0);
+  hasBias = r.List.size() > 1;
+  bias = hasBias ? static_cast<int32_t>(IntAt(r.List, 1)) : 0;
+}
+
+std::string RPCUpLinkIPAddr(const std::string& server, int32_t hops) {
+  TResults r;
+  RPCExecChecked(server, "RPCUpLinkIPAddr", {TVarRec(hops)}, r.List, static_cast<int32_t>(EffectiveShortTimeout()));
+  return r.List.empty() ? std::string() : VarRecToStr(r.List[0]);
+}
+
+std::string RefGetCollectionsVersionList(const std::string& server, const std::string& list) {
+  TResults r;
+  RPCExecChecked(server, "refGetCollectionsVersionList", {TVarRec(list)}, r.List,
+                 static_cast<int32_t>(EffectiveShortTimeout()));
+  return r.List.empty() ? std::string() : VarRecToStr(r.List[0]);
+}
+
+}  // namespace vq

@@ -1,0 +1,293 @@
+#include "refs/refserver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/rpc.h"
+#include "core/tasks.h"
+#include "core/varrecut.h"
+#include "kernel/libmanager.h"
+#include "kernel/taskkernel.h"
+#include "refs/coldatacache.h"
+#include "refs/refhandlers.h"
+#include "refs/regconnections.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/datetime.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eOneServerPerName{431, 1, 0, 0, 1, 0, "Can not run more than one reference server with one network name"};
+tErrorDescr eIllegalServerName{449, 1, 0, 0, 1, 0, "Illegal name for server:\"%s\", max length=%d"};
+tErrorDescr eAlreadyStarted{435, 1, 0, 0, 1, 0, "Reference manager with name %s already started."};
+tErrorDescr eSignalFailed{408, 0, 0, 0, 1, 0, "Error processing signal in reference manager task:%s(%s)"};
+tErrorDescr eTraceSyncRetry{33, 0, 0, 0, 1, 0, "Synchronization with %s failed, next try in %d ms"};
+
+constexpr const char* kTaskComment = "Reference manager task ";
+constexpr int kMaxNameLength = 255;
+
+std::unique_ptr<TStringList> gClientStations;
+bool gReconnectEnabled = false;
+int32_t gRetryDelay = 0;
+
+// The short string at offset of an event block; empty when the block is short.
+std::string ShortStringAt(const TNetBytes& block, std::size_t offset) {
+  if (block.size() <= offset) return {};
+  std::size_t n = std::min<std::size_t>(block[offset], block.size() - offset - 1);
+  return std::string(reinterpret_cast<const char*>(block.data() + offset + 1), n);
+}
+
+// A station's connection was lost: its locks go, and the collections served
+// by it stop their synchronisation.
+void ConnectionLost(const std::string& station) {
+  if (ServerMode) {
+    TStringList& clients = ClientStations();
+    std::vector<std::string> names;
+    for (int i = 0; i < clients.Count(); ++i)
+      if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
+    if (names.empty()) names.push_back(station);
+    for (const auto& name : names) ReleaseStationLocks(name);
+  }
+  // TODO(#17): collections synchronised with station in server source mode
+  // count a disconnection and switch their synchronisation off.
+}
+
+// Connected to server: synchronise with it; a failure is retried after a
+// growing, capped delay with the same event block.
+void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& block, std::int32_t eventNo) {
+  if (!gReconnectEnabled) return;
+  if (SynchronizeWith(server, false, false, nullptr, nullptr)) {
+    gRetryDelay = ReconnectRetryDelay;
+    return;
+  }
+  if (gRetryDelay <= 0) gRetryDelay = ReconnectRetryDelay;
+  ProcessErrorDescr(eTraceSyncRetry, {TVarRec(server), TVarRec(gRetryDelay)});
+  TaskSleep(gRetryDelay);
+  gRetryDelay = NextReconnectDelay(gRetryDelay);
+  SendSignal(GetTaskHandle(), kNetEventSignalKind, reinterpret_cast<std::intptr_t>(block.release()), eventNo);
+}
+
+// The reference-manager task: one kernel signal at a time.
+void ManagerTaskLoop() {
+  for (;;) {
+    if (Terminated() || AllReferences() == nullptr) break;
+    TTaskSignal signal;
+    try {
+      TProtocolFrame frame("Reference manager task");
+      if (!GetSignalWithTimeOut(signal, -1)) continue;
+      if (signal.Kind == kReconnectSignalKind) {
+        if (signal.Param1 == 1) gReconnectEnabled = true;
+        continue;
+      }
+      if (signal.Kind != kNetEventSignalKind) continue;
+      std::unique_ptr<TNetBytes> block = TakeEventBlock(signal.Param1);
+      if (!block) continue;
+      std::int32_t eventNo = EventNumber(*block);
+      if (eventNo == kNetEventStopped) break;
+      if (eventNo == kNetEventLost) {
+        ConnectionLost(ShortStringAt(*block, 82));
+      } else if (eventNo == kNetEventConnected) {
+        ConnectedToServer(ShortStringAt(*block, 52), block, eventNo);
+      }
+      // TODO(#17): collection events (200..999,999) go to the event
+      // dispatcher once event records can be applied.
+    } catch (const TTaskTerminate&) {
+      StopListenTaskEvents(GetTaskHandle());
+      ManagerTask = -1;
+      throw;
+    } catch (const Exception& e) {
+      ProcessErrorDescr(eSignalFailed, {TVarRec(e.ClassName()), TVarRec(e.Message())});
+    } catch (const std::exception& e) {
+      ProcessErrorDescr(eSignalFailed, {TVarRec("std::exception"), TVarRec(e.what())});
+    }
+  }
+  StopListenTaskEvents(GetTaskHandle());
+  ManagerTask = -1;
+  StopReferenceServer();
+}
+
+// The functions every station answers, server mode or not.
+void RegisterCommonFunctions() {
+  RegisterOwnServerFunction(
+      "RPCGetDateTime",
+      [](const TArrayOfConst&, TArrayOfConst& results) {
+        TDateTime now = Now();
+        results.emplace_back(static_cast<long long>(std::llround(now.Value() * 86400000.0)));
+        std::time_t t = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&t, &local)) results.emplace_back(static_cast<int32_t>(-local.tm_gmtoff / 60));
+      },
+      100, 0x4000);
+  RegisterOwnServerFunction(
+      "RPCUpLinkIPAddr",
+      [](const TArrayOfConst& args, TArrayOfConst& results) {
+        int32_t hops = GetConstArgInt(args, 0, 1);
+        if (hops < 0) {
+          results.emplace_back("Negative values: unable to load info");
+        } else if (hops == 0) {
+          results.emplace_back("MYSELF: NOT IMPLEMENTED YET :(");
+        } else if (hops == 1) {
+          TNetKernel* k = NetKernel();
+          if (!k || !k->IsConnected(RefServerName)) {
+            results.emplace_back("Unable to load connection info");
+          } else {
+            std::string peer = k->PeerAddress(RefServerName);
+            results.emplace_back(peer.empty() ? std::string("Unable to get peername") : peer);
+          }
+        } else {
+          results.emplace_back(RPCUpLinkIPAddr(RefServerName, hops - 1));
+        }
+      },
+      100, 0x4000);
+  RegisterOwnServerFunction(
+      "refGetCollectionsVersionList",
+      [](const TArrayOfConst& args, TArrayOfConst& results) {
+        TStringList in, out;
+        in.SetCommaText(GetConstArgStr(args, 0, ""));
+        TCollectionDatasCache* cache = GetCollectionDatasCache();
+        std::string clientVersion = GetRegisteredConnects().ConnectionVersionOf(CurrentRPCFromServer());
+        for (int i = 0; i < in.Count(); ++i) {
+          const std::string entry = in.Get(i);
+          int32_t refNo = 0;
+          TReferentCollection* c = nullptr;
+          if (TryStrToInt(entry, refNo))
+            c = cache ? cache->GetCollectionByRefNo(refNo, clientVersion) : GetCollectionByRefNo(refNo, true, false);
+          else
+            c = FindCollectionByName(entry, true, false);
+          uint32_t version = c ? c->GetVersionValue() : static_cast<uint32_t>(kUnknownCollectionVersion);
+          out.Add(entry + "=" + std::to_string(version));
+        }
+        results.emplace_back(out.CommaText());
+      },
+      100, 0x4000);
+}
+
+}  // namespace
+
+int32_t NextReconnectDelay(int32_t delay) {
+  int64_t next = static_cast<int64_t>(delay) * 4 / 3;
+  return static_cast<int32_t>(std::min<int64_t>(next, std::max(ReconnectRetryMaxDelay, ReconnectRetryDelay)));
+}
+
+TStringList& ClientStations() {
+  if (!gClientStations) gClientStations = std::make_unique<TStringList>();
+  return *gClientStations;
+}
+
+void EnableReconnect() {
+  if (ManagerTask >= 0) SendSignal(ManagerTask, kReconnectSignalKind, 1, 0);
+}
+
+bool StartReferenceServer(bool serverMode, const std::string& name, bool enableReconnect) {
+  TProtocolFrame frame("StartReferenceServer");
+  if (serverMode) {
+    auto existing = FindServerFunction("RefLockTable");
+    if (existing && existing->Procedure) {
+      ProcessErrorDescrNoArgs(eOneServerPerName);
+      return false;
+    }
+  }
+  if (name.size() > kMaxNameLength) {
+    ProcessErrorDescr(eIllegalServerName, {TVarRec(name), TVarRec(kMaxNameLength)});
+    return false;
+  }
+  const std::string stationName = name.empty() ? ThisServer() : name;
+  if (FindTaskByComment(kTaskComment + stationName) >= 0) {
+    ProcessErrorDescr(eAlreadyStarted, {TVarRec(stationName)});
+    return false;
+  }
+  StartBaseReferenceManager(serverMode, stationName);
+  StationName = stationName;
+  ManagerTask = -1;
+  ServerMode = serverMode;
+  gReconnectEnabled = false;
+  gRetryDelay = ReconnectRetryDelay;
+  try {
+    RegisterExceptErrors({361, 386, 388, 389, 395, 396, 397, 401, 410, 419, 420, 432, 443, 449, 450, 455, 458, 459,
+                          483, 484});
+    // Only their log lines stop: the reports still raise through their descriptors.
+    IgnoreErrors({399, 414, 428, 439});
+    if (serverMode) RegisterRefHandlers();
+    RegisterCommonFunctions();
+    ManagerTask = NewTask(ManagerTaskLoop, 100000, nullptr, kTaskComment + stationName);
+    if (enableReconnect) SendSignal(ManagerTask, kReconnectSignalKind, 1, 0);
+    const std::string own = ThisServer();
+    for (std::int32_t eventNo : {kNetEventConnected, kNetEventLost, kNetEventStopped}) {
+      std::int32_t handle = 0;
+      if (own.empty() || !ListenEventSignal(eventNo, own, ManagerTask, handle)) {
+        StopReferenceServer();
+        return false;
+      }
+    }
+  } catch (...) {
+    StopReferenceServer();
+    throw;
+  }
+  return true;
+}
+
+void StopReferenceServer() {
+  StopRequested = true;
+  // TODO(#15): wait until no server commit runs and close the transaction.
+  if (TAllReferences* all = AllReferences()) {
+    for (int i = 0; i < all->Count() && AllReferences(); ++i) {
+      try {
+        all->GetCollection(i)->CheckExclusiveMode();
+      } catch (const Exception&) {
+        // Closing down goes on for the other collections.
+      }
+    }
+  }
+  if (ServerMode) {
+    if (FindServerFunction("RefLockTable")) UnregisterRefHandlers();
+  }
+  int task = ManagerTask;
+  if (task >= 0 && task != GetTaskHandle()) {
+    TerminateEx(task);
+    // The task ends at its next kernel call; let it run there.
+    for (int i = 0; i < 1000 && ManagerTask >= 0; ++i) TaskSleep(1);
+  }
+  ManagerTask = -1;
+  gClientStations.reset();
+  StopBaseReferenceManager();
+  StopRequested = false;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string CallingStation(const TArrayOfConst& args, int stationIndex) {
+  std::string caller = CurrentRPCFromServer();
+  if (caller.empty()) throw ENetError(kNetErrRefused, "Reference functions serve authenticated stations only");
+  if (stationIndex >= 0) {
+    std::string named = GetConstArgStr(args, stationIndex, "");
+    if (!SameText(named, caller))
+      throw ENetError(kNetErrRefused, "Station " + caller + " can not act as station " + named);
+  }
+  return caller;
+}
+
+void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection) {
+  if (right == 0 || CheckSecurity(right, station)) return;
+  throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) +
+                                      " for collection " + collection->GetNameText());
+}
+
+TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded) {
+  return FindCollectionByName(name, waitLoaded, true);
+}
+
+void ReleaseStationLocks(const std::string& station) {
+  TAllReferences* all = AllReferences();
+  if (!all) return;
+  for (int i = 0; i < all->Count(); ++i) ReleaseCollectionLocks(all->GetCollection(i), station);
+}
+
+}  // namespace vq

@@ -1,0 +1,59 @@
+// The reference manager's server half: it publishes the reference functions
+// under the station's network name and runs the reference-manager task,
+// which receives the network kernel's events (collection changes from the
+// server, lost and regained connections). Handlers run on the kernel's worker
+// tasks holding the baton; the caller is always the station its connection
+// authenticated, never a name taken from the arguments.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rtl/varrec.h"
+
+namespace vq {
+
+class TReferentCollection;
+class TStringList;
+
+// The Ref... functions are published.
+inline bool ServerMode = false;
+// The reference-manager task, -1 when none.
+inline int ManagerTask = -1;
+// Delays of the synchronisation retried after a reconnection: the first,
+// and the ceiling the 4/3 steps stop at.
+inline int32_t ReconnectRetryDelay = 1000;
+inline int32_t ReconnectRetryMaxDelay = 60000;
+
+// The task signal that enables (Param1 1) reconnect synchronisation.
+inline constexpr int32_t kReconnectSignalKind = 0x8000;
+
+// Starts the server half (serverMode: publish the Ref... functions) under
+// name (empty: the kernel's own name). True when the manager task got its
+// kernel subscriptions; 431, 449 and 435 refuse a second or bad start.
+bool StartReferenceServer(bool serverMode, const std::string& name, bool enableReconnect);
+// Stops it: collections closed, functions withdrawn, task ended, registry freed.
+void StopReferenceServer();
+// Lets connection events start a synchronisation with the server.
+void EnableReconnect();
+
+// The retry delay after delay: 4/3 of it, at most ReconnectRetryMaxDelay.
+int32_t NextReconnectDelay(int32_t delay);
+
+// Client reference-manager name = network name of the station it calls from.
+TStringList& ClientStations();
+
+// --- for the handlers (refhandlers.cpp) and their tests
+// The authenticated calling station. With a Station argument at index, it
+// must name that station (without case); otherwise, and for a call that did
+// not come over the network, the call is refused with the kernel's rights
+// error (221).
+std::string CallingStation(const TArrayOfConst& args, int stationIndex);
+// Refuses (221) when station lacks right (0: none needed) for collection.
+void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection);
+// The collection of a request; 405 for an unknown name. Nothing is created.
+TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded);
+// Releases every lock station holds in every registered collection.
+void ReleaseStationLocks(const std::string& station);
+
+}  // namespace vq

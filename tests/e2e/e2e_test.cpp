@@ -1,0 +1,195 @@
+// Two client stations and the reference server as separate processes on
+// loopback: the server S (vq7refserv) on an ephemeral port with a temporary
+// data folder, stations A and B of the test station program, driven line by
+// line over pipes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+#include <optional>
+
+#include "domain/nameditems.h"
+#include "refs/netwriter.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/streams.h"
+#include "support/tempfolder.h"
+
+extern char** environ;
+
+namespace vq::test {
+namespace {
+
+constexpr int kLineTimeoutMs = 20000;
+
+// A child process with its standard input and output on pipes.
+class TChild {
+ public:
+  TChild(const std::string& program, const std::string& argument) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    if (rc != 0) throw std::runtime_error("cannot start " + program);
+  }
+  ~TChild() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(toChild_);
+    close(fromChild_);
+  }
+
+  // The next line the child writes; nullopt when none comes in time.
+  std::optional<std::string> ReadLine(int timeoutMs = kLineTimeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      std::size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{fromChild_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      ssize_t n = read(fromChild_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  // Sends a command and answers the reply line ("" when none came).
+  std::string Ask(const std::string& command) {
+    std::string line = command + "\n";
+    if (write(toChild_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
+    return ReadLine().value_or("");
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // The exit status after the child ended (waits for it), -1 when killed.
+  int Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+  std::string buffer_;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SeedCollection();
+    StartServer();
+    a_ = StartStation("A");
+    b_ = StartStation("B");
+  }
+
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(folder_.File(name)) << text;
+  }
+
+  // The test collection in the server's data file: version 5, two items.
+  void SeedCollection() {
+    StartBaseReferenceManager(false, "E2E");
+    auto* c = new TReferentCollection(TNamedItem::StaticClass(), 16, 16);
+    c->SetName("TESTS");
+    for (int32_t ident : {1, 2}) {
+      auto* item = static_cast<TNamedItem*>(c->CreateItem(ident));
+      item->FName = dynstr040(ident == 1 ? "Soup" : "Bread");
+    }
+    TBytesStream stream;
+    const uint8_t version[4] = {5, 0, 0, 0};
+    stream.WriteBuffer(version, 4);
+    WriteObjectToNetStream(c, nullptr, stream, "*");
+    StopBaseReferenceManager();
+    std::filesystem::create_directories(folder_.File("data"));
+    std::ofstream(folder_.File("data/TESTS.vqn"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(stream.Bytes().data()), stream.Size());
+  }
+
+  void StartServer() {
+    WriteFile("s.ini", "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+                       "[RefServer]\nDataFolder=" + folder_.File("data") + "\nLogFile=" + folder_.File("s.log") +
+                           "\n[Collections]\nTESTS=TNamedItem\n");
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+    std::optional<std::string> line = server_->ReadLine();
+    ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
+    port_ = line->substr(5);
+  }
+
+  std::unique_ptr<TChild> StartStation(const std::string& name) {
+    WriteFile(name + ".ini", "[Network]\nStationName=" + name + "\nCredential=e2e-secret\nListen=0\n"
+                             "[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+    auto child = std::make_unique<TChild>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
+    EXPECT_EQ(child->ReadLine().value_or(""), "READY");
+    return child;
+  }
+
+  // Asks until the answer is expected (connection events travel on their own).
+  bool AnswersEventually(TChild& station, const std::string& command, const std::string& expected) {
+    for (int i = 0; i < 100; ++i) {
+      if (station.Ask(command) == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  TTempFolder folder_;
+  std::string port_;
+  std::unique_ptr<TChild> server_, a_, b_;
+};
+
+TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
+  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  EXPECT_EQ(b_->Ask("load TESTS"), "OK 5 2");
+  EXPECT_EQ(b_->Ask("print TESTS 2"), "OK Bread");
+  EXPECT_EQ(a_->Ask("lock TESTS 1"), "OK 1");
+  EXPECT_EQ(b_->Ask("lock TESTS 1"), "OK 0");
+  // An unknown collection is the server's error 405.
+  EXPECT_EQ(b_->Ask("load NOSUCH").rfind("ERR 405 ", 0), 0u);
+  // B naming A as the calling station is refused.
+  std::string forged = b_->Ask("lockas TESTS 2 A");
+  EXPECT_EQ(forged.rfind("ERR 221 ", 0), 0u) << forged;
+  // A dies: its lock goes with its connection.
+  a_->Signal(SIGKILL);
+  a_->Wait();
+  EXPECT_TRUE(AnswersEventually(*b_, "lock TESTS 1", "OK 1"));
+}
+
+TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsItsDataForTheNextStart) {
+  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  server_->Signal(SIGTERM);
+  EXPECT_EQ(server_->Wait(), 0);
+  StartServer();
+  auto c = StartStation("C");
+  EXPECT_EQ(c->Ask("load TESTS"), "OK 5 2");
+  EXPECT_EQ(c->Ask("print TESTS 1"), "OK Soup");
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,236 @@
+// The reference-manager server in this process (station S) answering the
+// loopback stations A and C: the calling station comes from the connection,
+// rights are checked per collection, locks go with a lost connection, and
+// the retry delay after a failed reconnection is capped.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/memstream.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "kernel/errorkernel.h"
+#include "kernel/libmanager.h"
+#include "kernel/net_support.h"
+#include "kernel/taskkernel.h"
+#include "refs/coldatacache.h"
+#include "refs/locklist.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/refs_fixture.h"
+#include "refs/refserver.h"
+#include "rtl/streams.h"
+
+namespace vq::test {
+namespace {
+
+// What a client station gets back: the results, or the remote code.
+struct TAnswer {
+  bool Ok = false;
+  int32_t Code = 0;
+  std::string Message;
+  TArrayOfConst Results;
+  std::vector<std::unique_ptr<TObject>> Objects;
+};
+
+class RefServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ErrorKernel().Reset();
+    task0_ = std::make_unique<TTask0Scope>();
+    RefCollectionNames().fill("");
+    RefCollectionNames()[12] = "TAXES";
+    server_ = std::make_unique<TNetKernel>(Station("S"));
+    SetNetKernel(server_.get());
+    server_->Start();
+    for (const char* name : {"A", "C"}) {
+      auto k = std::make_unique<TNetKernel>(Station(name));
+      k->SetServerAddress("S", Address(*server_));
+      k->Start();
+      clients_[name] = std::move(k);
+    }
+    SetCollectionDatasCacheClass([] { return std::make_unique<TNetStreamDatasCache>(); });
+    ASSERT_TRUE(StartReferenceServer(true, "", false));
+    AllReferencesLoaded = true;
+    taxes_ = new TTestCollection();
+    taxes_->SetName("TAXES");
+    taxes_->Add(1, "VAT");
+    taxes_->Add(2, "Sales");
+    taxes_->SetVersion(7);
+    taxes_->MarkLoaded();
+  }
+
+  void TearDown() override {
+    StopReferenceServer();
+    AllReferencesLoaded = false;
+    FreeCollectionDatasCache();
+    {
+      TBatonRelease release;
+      for (auto& [name, k] : clients_) k->Stop();
+      server_->Stop();
+    }
+    SetNetKernel(nullptr);
+    clients_.clear();
+    server_.reset();
+    ClearServerFunctions();
+    RefCollectionNames().fill("");
+    task0_.reset();
+    ErrorKernel().Reset();
+  }
+
+  // Calls function on S from the client station.
+  TAnswer Call(const std::string& client, const std::string& function, const TArrayOfConst& args) {
+    TBytesStream out;
+    WriteVarArray(out, args);
+    TAnswer a;
+    try {
+      TNetBytes answer;
+      {
+        TBatonRelease release;
+        answer = clients_.at(client)->Call("S", function,
+                                           TNetBytes(out.Bytes().begin(), out.Bytes().begin() + out.Size()), 5000);
+      }
+      tFixedMemStream in(answer.data(), static_cast<std::int64_t>(answer.size()));
+      a.Results = ReadVarArray(in, a.Objects, nullptr);
+      a.Ok = true;
+    } catch (const ENetRemoteError& e) {
+      a.Code = e.Info.Code;
+      a.Message = e.Info.Message;
+    } catch (const ENetError& e) {
+      a.Code = e.Code;
+      a.Message = e.Message();
+    }
+    return a;
+  }
+
+  TAnswer LockRecord(const std::string& client, const std::string& station, int32_t ident, int32_t wait = 0) {
+    return Call(client, "RefLockRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec(station), TVarRec(0), TVarRec(wait)});
+  }
+
+  // Polls (real time, bounded) until done answers true; the kernel delivers
+  // connection events on its own thread.
+  bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 500; ++i) {
+      if (done()) return true;
+      TaskSleep(10);
+    }
+    return done();
+  }
+
+  std::unique_ptr<TTask0Scope> task0_;
+  std::unique_ptr<TNetKernel> server_;
+  std::map<std::string, std::unique_ptr<TNetKernel>> clients_;
+  TTestCollection* taxes_ = nullptr;
+};
+
+TEST_F(RefServer, GetCollectionAnswersFullThenShort) {
+  TAnswer full = Call("A", "RefGetCollection",
+                      {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""), TVarRec(kWholeCollection),
+                       TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+  ASSERT_TRUE(full.Ok) << full.Message;
+  ASSERT_EQ(full.Results.size(), 7u);
+  EXPECT_FALSE(VarRecBoolValue(full.Results[0]));
+  EXPECT_FALSE(VarRecBoolValue(full.Results[1]));
+  EXPECT_EQ(VarRecInt64Value(full.Results[3]), 7);
+  EXPECT_EQ(VarRecInt64Value(full.Results[5]), kNoSynchronizerEventNumber);
+  // The data are the collection in net object form.
+  EXPECT_EQ(VarRecToBinStr(full.Results[2]), ObjectToNetString(taxes_));
+
+  // At the current version: a short answer without data.
+  TAnswer shortAnswer = Call("A", "RefGetCollection",
+                             {TVarRec("TAXES"), TVarRec(7), TVarRec("A"), TVarRec(false), TVarRec(""),
+                              TVarRec(kWholeCollection), TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+  ASSERT_TRUE(shortAnswer.Ok) << shortAnswer.Message;
+  EXPECT_EQ(VarRecToBinStr(shortAnswer.Results[2]), "");
+  EXPECT_EQ(VarRecInt64Value(shortAnswer.Results[3]), 7);
+}
+
+TEST_F(RefServer, UnknownCollectionIsAnErrorAndCreatesNothing) {
+  TAnswer a = Call("A", "RefGetCollection",
+                   {TVarRec("NOSUCH"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""), TVarRec(kWholeCollection),
+                    TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+  EXPECT_FALSE(a.Ok);
+  EXPECT_EQ(a.Code, kRefErrCollectionNotFound);
+  EXPECT_EQ(FindCollectionByName("NOSUCH", false, false), nullptr);
+}
+
+TEST_F(RefServer, StationArgumentMustNameTheCallingStation) {
+  TAnswer forged = LockRecord("C", "A", 1);
+  EXPECT_FALSE(forged.Ok);
+  EXPECT_EQ(forged.Code, kNetErrRefused);
+  EXPECT_NE(forged.Message.find("Station C can not act as station A"), std::string::npos) << forged.Message;
+  EXPECT_EQ(taxes_->GetOwnerLocks("A", false), nullptr);
+  // The name matches without regard to case.
+  TAnswer own = LockRecord("C", "c", 1);
+  ASSERT_TRUE(own.Ok) << own.Message;
+  EXPECT_TRUE(VarRecBoolValue(own.Results[0]));
+}
+
+TEST_F(RefServer, RecordLocksBelongToOneStationUntilItsConnectionIsLost) {
+  TAnswer a = LockRecord("A", "A", 1);
+  ASSERT_TRUE(a.Ok) << a.Message;
+  EXPECT_TRUE(VarRecBoolValue(a.Results[0]));
+  EXPECT_EQ(VarRecInt64Value(a.Results[1]), 7);
+  EXPECT_TRUE(VarRecBoolValue(a.Results[2]));  // taken by this call
+  TAnswer c = LockRecord("C", "C", 1);
+  ASSERT_TRUE(c.Ok) << c.Message;
+  EXPECT_FALSE(VarRecBoolValue(c.Results[0]));
+  // A missing item.
+  TAnswer missing = LockRecord("C", "C", 99);
+  EXPECT_EQ(missing.Code, kRefErrItemNotFound);
+  // A goes away: its locks are released.
+  {
+    TBatonRelease release;
+    clients_["A"]->Stop();
+  }
+  ASSERT_TRUE(Eventually([&] { return taxes_->GetOwnerLocks("A", false) == nullptr; }));
+  c = LockRecord("C", "C", 1);
+  ASSERT_TRUE(c.Ok) << c.Message;
+  EXPECT_TRUE(VarRecBoolValue(c.Results[0]));
+}
+
+TEST_F(RefServer, RightsAreCheckedForTheCallingStation) {
+  taxes_->ViewRight = 5;
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
+  TAnswer refused = Call("C", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("C"), TVarRec(false), TVarRec(true)});
+  EXPECT_EQ(refused.Code, kNetErrRefused);
+  TAnswer read = Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(true)});
+  ASSERT_TRUE(read.Ok) << read.Message;
+  TTestItem item;
+  ASSERT_TRUE(NetStringToObject(item, VarRecToBinStr(read.Results[0])));
+  EXPECT_EQ(item.Title, "VAT");
+}
+
+TEST_F(RefServer, VersionListAndServerTime) {
+  TAnswer a = Call("A", "refGetCollectionsVersionList", {TVarRec("TAXES,12,NOSUCH")});
+  ASSERT_TRUE(a.Ok) << a.Message;
+  EXPECT_EQ(VarRecToStr(a.Results[0]), "TAXES=7,12=7,NOSUCH=70504");
+  TAnswer t = Call("A", "RPCGetDateTime", {});
+  ASSERT_TRUE(t.Ok);
+  ASSERT_GE(t.Results.size(), 1u);
+  EXPECT_GT(VarRecInt64Value(t.Results[0]), 0);
+}
+
+TEST_F(RefServer, SecondStartAndUnauthenticatedCallsAreRefused) {
+  EXPECT_EQ(CodeOf([] { StartReferenceServer(true, "S2", false); }), 431);
+  // A handler run outside a remote call has no calling station.
+  EXPECT_THROW(CallingStation({TVarRec("A")}, 0), ENetError);
+}
+
+TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {
+  int32_t saved = ReconnectRetryMaxDelay;
+  ReconnectRetryMaxDelay = 60000;
+  std::vector<int32_t> delays{1000};
+  while (delays.size() < 20) delays.push_back(NextReconnectDelay(delays.back()));
+  EXPECT_EQ(delays[1], 1333);
+  EXPECT_EQ(delays[2], 1777);
+  EXPECT_EQ(delays.back(), 60000);
+  EXPECT_EQ(NextReconnectDelay(2000000000), 60000);  // no overflow on the way
+  ReconnectRetryMaxDelay = saved;
+}
+
+}  // namespace
+}  // namespace vq::test
