@@ -2,6 +2,7 @@
 
 #include "domain/access.h"
 #include "domain/domainenums.h"
+#include "domain/halls.h"
 #include "domain/reftables.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
@@ -14,6 +15,7 @@ void InitDomainModel() {
   InitReferenceTables();
   InitAccessChecks();
   RegisterDomainEnumerations();
+  StartHallUnit();
 }
 
 }  // namespace vq

@@ -13,6 +13,7 @@
 #include "refs/referrors.h"
 #include "refs/refindex.h"
 #include "refs/refregistry.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -59,6 +60,7 @@ std::string TReferentCollection::ExclusiveBusyText(bool take) {
       lines.Add(Format("%d items in editing mode (%s)", {EditingItems->Count(), EditingItems->CommaText()}));
     if (RPCItems && RPCItems->Count() > 0)
       lines.Add(Format("has %d records in RPC mode (%s)", {RPCItems->Count(), RPCItems->CommaText()}));
+    if (HasActionsForCollection(this)) lines.Add("has records in RefTransactionManager");
   }
   return lines.CommaText();
 }
@@ -92,7 +94,8 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
     ++ExclusiveWaitRounds;
     if (!IsExclusiveFree() || UpdateDepth > 0) return true;
     if (!take) return false;
-    return (EditingItems && EditingItems->Count() > 0) || (RPCItems && RPCItems->Count() > 0);
+    return (EditingItems && EditingItems->Count() > 0) || (RPCItems && RPCItems->Count() > 0) ||
+           HasActionsForCollection(this);
   };
   while (busy()) {
     const int64_t elapsed = clock.NowMs() - start;
@@ -160,8 +163,7 @@ bool TReferentCollection::TryLockTable(const std::string& owner) {
   const std::string upper = UpperCase(owner);
   if (TableLockOwner.empty()) {
     for (const auto& [station, list] : OwnerLocks)
-      for (int32_t i = 0; i < list->GetCount(); ++i)
-        if (static_cast<TLockItem*>(list->At(i))->Kind == TLockItem::lkRecord) return false;
+      if (list->GetCount() > 0) return false;
     TableLockOwner = upper;
     AnnouncedVersion = static_cast<int32_t>(GetVersionValue());
   }
@@ -304,10 +306,12 @@ void TReferentCollection::ZapAll(uint8_t origin, const std::string& owner) {
   const bool locked = IsServerSynchronised() ? LockTable() : TryLockTable(owner);
   if (!locked) RaiseRefError(eZapNoLock, {Name});
   ScopeExit unlock([&] { UnlockTable(); });
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
   for (int32_t i = 0; i < Count; ++i) {
     auto* item = static_cast<TReferentItem*>(At(i));
     NotifyBefore(item->GetIdent(), item, 0, nullptr, origin, nDeleted);
-    if (item->HasFlag(TReferentItem::rfEditing)) RaiseRefError(eZapEditing, {Name});
+    if (item->HasFlag(TReferentItem::rfEditing) || (manager && manager->Actions->FindAction(item, Name)))
+      RaiseRefError(eZapEditing, {Name});
     if (!IsServerSynchronised()) CheckCanDelete(item);
     std::string childCollection;
     if (item->HasChilds(childCollection))

@@ -163,10 +163,15 @@ void TMemoryDataProvider::EnumBlobNames(TStrings& names) {
   for (const std::string& n : blobNames_) names.Add(n);
 }
 
-void TMemoryDataProvider::Edit() { ++EditCount; }
+void TMemoryDataProvider::Edit() {
+  ++EditCount;
+  editing_ = current_ != records_.end();
+  if (editing_) editBackup_ = current_->second;
+}
 
 void TMemoryDataProvider::Post() {
   ++PostCount;
+  editing_ = false;
   if (pendingAppend_) {
     pendingAppend_ = false;
     current_ = records_.insert_or_assign(pendingKey_, std::move(pending_)).first;
@@ -176,6 +181,8 @@ void TMemoryDataProvider::Post() {
 void TMemoryDataProvider::Cancel() {
   ++CancelCount;
   pendingAppend_ = false;
+  if (editing_ && current_ != records_.end()) current_->second = std::move(editBackup_);
+  editing_ = false;
 }
 
 TMemoryDataProvider::TRecord& TMemoryDataProvider::CurrentRecord() {

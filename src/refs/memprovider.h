@@ -51,6 +51,7 @@ class TMemoryDataProvider : public TDataProvider {
   TRecordHandlerClass GetHandlerClass(TClass itemClass) override;
   void EnumBlobNames(TStrings& names) override;
   void GetName(std::string& name) override { name = name_; }
+  // Edit keeps the record as it was, so Cancel can restore it.
   void Edit() override;
   void Post() override;
   void Cancel() override;
@@ -73,6 +74,8 @@ class TMemoryDataProvider : public TDataProvider {
   std::map<int32_t, TRecord> records_;
   std::map<int32_t, TRecord>::iterator current_ = records_.end();
   bool pendingAppend_ = false;
+  bool editing_ = false;
+  TRecord editBackup_;
   int32_t pendingKey_ = 0;
   TRecord pending_;
 };

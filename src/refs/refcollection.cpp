@@ -32,7 +32,6 @@ tErrorDescr eTraceOpenProvider{33, 0, 0, 0, 1, 0, "OpenDataProvider %s(%s)"};
 tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
 tErrorDescr eTraceDestroy{4, 0, 0, 0, 1, 0, "Destroy collection #%d, ItemClassName=%s"};
 tErrorDescr eTraceInheritedDestroy{4, 0, 0, 0, 1, 0, "Inherited destroy #%d, ItemClassName=%s"};
-tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
 
 constexpr std::size_t kMaxNameLength = 255;
 
@@ -45,13 +44,6 @@ std::unique_ptr<TStringList> NewCaseInsensitiveSortedList() {
 }
 
 }  // namespace
-
-void TRefSynchronizer::SetServerName(const std::string& name) { serverName_ = UpperCase(name); }
-
-void TRefSynchronizer::AllReferencesLoaded() {
-  vq::AllReferencesLoaded = true;
-  ProcessErrorDescrNoArgs(eTraceAllLoaded);
-}
 
 VQ_BEGIN_CLASS(TReferentCollection)
   VQ_PROP(MaxIdent, &TReferentCollection::MaxIdent, &TReferentCollection::MaxIdent);

@@ -18,6 +18,7 @@
 #include "refs/dataprovider.h"
 #include "refs/referent.h"
 #include "refs/refnotify.h"
+#include "refs/synchronizer.h"
 
 namespace vq {
 
@@ -30,7 +31,7 @@ class TLockItems;
 class TLockList;
 class TSavedErrorInfo;
 class TStrings;
-class IItemSaveLoadIntf;
+class TActionItem;
 
 // A task waiting in WaitDataVersion.
 struct TVersionWaiter {
@@ -86,68 +87,6 @@ class IReferentCollection : public virtual IInterface {
   ~IReferentCollection() = default;
 };
 
-// A collection's link to the reference server. This base is never connected
-// and has no calling station; the synchroniser unit derives the real one and
-// installs it through DefaultSynchronizerClass.
-class TRefSynchronizer {
- public:
-  explicit TRefSynchronizer(TReferentCollection* collection) : Collection(collection) {}
-  virtual ~TRefSynchronizer() = default;
-  virtual std::string GetServerName() const { return serverName_; }
-  // Stores the name upper-cased.
-  virtual void SetServerName(const std::string& name);
-  virtual bool IsConnected() { return false; }
-  // The station that issued the remote call being served; empty outside one.
-  virtual std::string GetCallingStation() { return {}; }
-  // The collection closes down.
-  virtual void CollectionDestroying() {}
-  // Called once before the first collection of a synchronisation pass.
-  virtual void SynchronizationStarted() {}
-  // Ends a pass that reloaded collections: sets AllReferencesLoaded and
-  // traces it.
-  virtual void AllReferencesLoaded();
-  // The data version at which the local copy changed without a version step.
-  virtual void SetModifiedVersion(uint32_t version) { ModifiedVersion = version; }
-  // The table lock on the server; version: the data version it was taken at.
-  virtual bool LockTable(uint32_t& version) { return true; }
-  virtual void UnLockTable() {}
-  // Empties the collection on the server; false: nothing was done.
-  virtual bool ZapTable(uint32_t& version) { return false; }
-  // Whether events are kept for clients that poll.
-  virtual bool HasEventCache() { return false; }
-  // A new ident from the server for the required values; 0: none.
-  virtual int32_t Generator(TStrings* list) { return 0; }
-  // Whether station holds right; with raise a refusal raises.
-  virtual bool CheckRight(int32_t right, const std::string& station, bool raise) { return true; }
-  // Deletes the item on the server.
-  virtual bool DeleteRecord(TReferentItem* item, bool unlock) { return false; }
-  // Writes the item on the server; lockLost: the server no longer held its lock.
-  virtual bool WriteRecord(TReferentItem* item, bool autoUnlock, bool& lockLost, bool needBeLocked) {
-    lockLost = false;
-    return false;
-  }
-  // Reads the item from the server.
-  virtual bool ReadRecord(TReferentItem* item, int32_t ident, bool deleteIfMissing, bool unlockAfter) {
-    return false;
-  }
-  // Locks the item on the server; version: the data version it was taken at.
-  virtual bool LockRecord(TReferentItem* item, bool weak, bool& missing, uint32_t& version, uint32_t wait) {
-    return false;
-  }
-  virtual bool UnLockRecord(TReferentItem* item, int32_t mode) { return true; }
-
-  uint32_t ModifiedVersion = 0;
-
- protected:
-  TReferentCollection* Collection;
-
- private:
-  std::string serverName_;
-};
-
-// Makes the synchroniser of a new collection.
-using TRefSynchronizerClass = std::function<std::unique_ptr<TRefSynchronizer>(TReferentCollection*)>;
-
 class TReferentCollection : public TFieldedSortCollection, public IReferentCollection {
   VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
 
@@ -193,8 +132,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool HasRecordProvider() const { return Provider != nullptr && Provider->IsRecordBased(); }
   // ItemSaveLoad: the local database's save/load interface, bound by the loader.
   void SetItemSaveLoad(IPtr<IInterface> intf) { ItemSaveLoad = std::move(intf); }
-  // ItemSaveLoad as the save/load interface; empty without one.
-  IPtr<IItemSaveLoadIntf> GetSaveLoadIntf() const;
 
   // --- server
   bool IsServerSynchronised() const { return SyncMode != smNone && Synchronizer != nullptr; }
@@ -472,6 +409,20 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Empties the collection here: items go without their own notifications,
   // each with an after-notification nDeleted; the provider's data as well.
   virtual void ZapTable(uint8_t origin);
+
+  // --- the collection's part of a server transaction (refactions.cpp)
+  // The undo image of a write or delete action's item (the item in net
+  // form); other kinds raise EBaseReferentException naming the operation.
+  virtual void GetRollbackInfo(TActionItem* action, TReferentItem* item, std::string& data);
+  // The check phase of one action: records the undo image and prepares the
+  // item that a write will fill.
+  virtual void CheckActionItem(TActionItem* action, const std::string& station);
+  // The apply phase of one action.
+  virtual void CommitActionItem(TActionItem* action, const std::string& station);
+  // phase 1 undoes an applied action from its image; phase 0 closes an
+  // action that will not take effect (a created item goes). Failures are
+  // traced (33) and swallowed.
+  virtual void InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase);
 
   // --- data (the collection's fields, as the other units use them)
   bool FreeOnRelease = false;

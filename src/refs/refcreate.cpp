@@ -8,7 +8,9 @@
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/servertransactions.h"
 #include "refs/specialitems.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -57,12 +59,6 @@ void SetPropFromText(TObject* item, const TPropInfo* prop, const std::string& te
 
 }  // namespace
 
-IPtr<IItemSaveLoadIntf> TReferentCollection::GetSaveLoadIntf() const {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (ItemSaveLoad) Supports(ItemSaveLoad.Get(), intf);
-  return intf;
-}
-
 // --- creation
 
 TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClass) {
@@ -108,6 +104,7 @@ TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClas
       TraceCurrentException(eTraceSetProp, {});
     }
   }
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->AddAction(item, otRefWriteRecord);
   return item;
 }
 
@@ -121,7 +118,7 @@ int32_t TReferentCollection::GenerateIdent(TStrings* requiredValues, TReferentIt
       EnsureProviderOpen();
       do ident = Provider->GenerateNewIdent(this);
       while (ident != 0 && !IsUnique(ident));
-    } else if (IPtr<IItemSaveLoadIntf> store = GetSaveLoadIntf()) {
+    } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(this)) {
       do store->generateCollectionID(this, ident);
       while (ident != 0 && !IsUnique(ident));
     }
@@ -189,7 +186,8 @@ void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool n
     if (fromEvent) {
       locked = true;
     } else if (serverSync) {
-      if (item->HasFlag(TReferentItem::rfLocked) || TableLockOwner == UpperCase(StationName)) {
+      if (item->HasFlag(TReferentItem::rfLocked) || TableLockOwner == UpperCase(StationName) ||
+          IsRefTransactionActive()) {
         locked = true;
       } else if (!HasExternalSource()) {
         locked = tookLock = item->ServerLockRecord(false, 0, false);
@@ -204,11 +202,16 @@ void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool n
       item->UnlockRecord(0);
       item->UnlockLocal(author, 0);
     }
+    TRefTransactionManager* manager = GetRefTransactionManagerObject();
     if (!fromEvent) {
-      if (serverSync && !Synchronizer->DeleteRecord(item, locked)) {
+      // An action the transaction takes goes to the server with its commit.
+      const bool taken = manager != nullptr && manager->AddAction(item, otRefDeleteRecord);
+      if (!taken && serverSync && !Synchronizer->DeleteRecord(item, locked)) {
         if (tookLock) item->UncountLock();
         throw EBaseReferentException("The server refused to delete item " + std::to_string(ident) + " in " + Name);
       }
+    } else if (manager != nullptr) {
+      manager->AddAction(item, otRefLocalDeleteRecord);
     }
     if (SyncMode != smDBSync) {
       item->InternalDelete();
@@ -235,6 +238,7 @@ void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool n
   }
   RemoveFromIndexes(item, true);
   NotifyAfter(ident, item, 0, nullptr, origin, nDeleted);
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->MoveActionToEnd(item, Name);
   if (fromEvent && serverSync && version != 0) SetVersion(version);
   FreeItem(item);
 }

@@ -14,6 +14,8 @@
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
@@ -38,7 +40,27 @@ tErrorDescr eUnlockedByDisconnect{439, 1, 0, 0, 1, 0,
 tErrorDescr eTraceRereadInternal{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal %s(%s)"};
 tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
 
+tErrorDescr eLockInTransaction{366, 1, 0, 0, 1, 0,
+                               "Item %s in collection %s can not be locked (it is in open transaction)"};
+
 constexpr const char* kUnit = "STANDART/referent";
+
+// Only items of server-synchronised collections join a transaction.
+bool InTransaction(TReferentItem* item) {
+  return IsRefTransactionActive() && item->GetCollection() != nullptr &&
+         item->GetCollection()->IsServerSynchronised();
+}
+
+// The manager's AddAction when one exists; false otherwise.
+bool AddTransactionAction(TReferentItem* item, TOperationType operation) {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  return manager != nullptr && manager->AddAction(item, operation);
+}
+
+void RemoveTransactionActions(TReferentItem* item, const std::string& colName) {
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject())
+    manager->RemoveActions(item, colName, otAny);
+}
 
 // The refused write's exception, carrying the last reported error.
 [[noreturn]] void RaiseLastError(const std::string& fallback) {
@@ -64,18 +86,22 @@ void TReferentItem::Edit(int32_t mode) {
 
 void TReferentItem::BeginEdit() {
   Edit(0);
-  if (!IsEditing() && HasFlag(rfStale)) Reread(0);
-  if (IsEditing()) RaiseRefError(eAlreadyEditing, {ClassName(), GetItemName(), Ident});
+  const bool inTransaction = InTransaction(this);
+  if (!IsEditing() && (!inTransaction || IsRefTransactionRollingBack()) && HasFlag(rfStale)) Reread(0);
+  if (IsEditing() && !inTransaction) RaiseRefError(eAlreadyEditing, {ClassName(), GetItemName(), Ident});
   LockForEdit(0);
 }
 
 void TReferentItem::LockForEdit(uint8_t origin) {
-  if (Collection->LockOnEdit && !LockRecord(false, 0)) {
+  if (Collection->LockOnEdit && InTransaction(this)) {
+    CountLock();
+  } else if (Collection->LockOnEdit && !LockRecord(false, 0)) {
     const std::string owner = GetLockOwner(false);
     RaiseRefError(eLockedBy, {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner,
                               GetStationDisplayName(owner)});
   }
   Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nUpdated);
+  AddTransactionAction(this, otRefWriteRecord);
   Collection->RemoveFromIndexes(this, false);
   SetEditState(true);
 }
@@ -135,7 +161,7 @@ void TReferentItem::Reread(uint8_t origin) {
     }
     return;
   }
-  if (IPtr<IItemSaveLoadIntf> store = c->GetSaveLoadIntf()) {
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
     store->reloadItem(this);
     SetFlag(rfStale, false);
   } else if (c->Provider != nullptr) {
@@ -166,6 +192,7 @@ bool TReferentItem::RereadInternal(bool unlock) {
   bool ok = false;
   try {
     ok = c->GetSynchronizerObject()->ReadRecord(this, Ident, false, unlock);
+    if (ok && InTransaction(this)) RemoveTransactionActions(this, {});
     if (ok && unlock) UncountLock();
   } catch (const TTaskTerminate&) {
     throw;
@@ -194,6 +221,7 @@ bool TReferentItem::CancelEdit(const std::string& image) {
   SetFlag(rfStale, false);
   if (c && c->IsLoaded()) c->NotifyBefore(Ident, this, 0, nullptr, 1, nUpdated);
   NetStringToObject(*this, image);
+  if (InTransaction(this)) RemoveTransactionActions(this, {});
   if (c) {
     c->AddToIndexes(this);
     if (c->IsLoaded()) c->NotifyAfter(Ident, this, 0, nullptr, 1, nUpdated);
@@ -203,7 +231,7 @@ bool TReferentItem::CancelEdit(const std::string& image) {
 
 void TReferentItem::EndEdit(bool changed) {
   TReferentCollection* c = Collection;
-  if (c && changed && IsServerSource(c) && (c->HasRecordProvider() || c->GetSaveLoadIntf())) {
+  if (c && changed && IsServerSource(c) && (c->HasRecordProvider() || GetItemSaveLoadIntf(c))) {
     ItemWritten({});
     return;
   }
@@ -214,13 +242,20 @@ void TReferentItem::Delete(uint8_t origin, bool unchecked) {
   if (Collection == nullptr) return;
   if (!unchecked) Edit(2);
   IPtr<IReferentItem> self(this);
-  Collection->DeleteItem(this, origin, false, 0, unchecked, StationName);
+  TReferentCollection* c = Collection;
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  // An item created and deleted within one transaction leaves no action.
+  const bool localOnly = manager == nullptr ? unchecked
+                                            : unchecked || (manager->IsNewItemAction(this) && !manager->KeepsEveryAction());
+  const std::string colName = c->GetNameText();
+  c->DeleteItem(this, origin, false, 0, localOnly, StationName);
+  if (manager != nullptr && localOnly) manager->RemoveActions(this, colName, otAny);
 }
 
 void TReferentItem::InternalDelete() {
   TReferentCollection* c = Collection;
   if (c == nullptr) return;
-  if (IPtr<IItemSaveLoadIntf> store = c->GetSaveLoadIntf(); store && c->Provider == nullptr) {
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c); store && c->Provider == nullptr) {
     store->deleteItem(this);
     return;
   }
@@ -258,7 +293,7 @@ bool TReferentItem::LocateRecord(bool append, bool mustExist) {
 void TReferentItem::LogChange() {
   TReferentCollection* c = Collection;
   if (c == nullptr || Ident == 0) return;
-  IPtr<IItemSaveLoadIntf> store = c->GetSaveLoadIntf();
+  IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c);
   const bool replicated = c->SyncMode == TReferentCollection::smDBSync;
   auto write = [&] {
     if (store && c->Provider == nullptr && !replicated) store->saveItem(this);
@@ -305,6 +340,14 @@ bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool chec
   const bool tableMine = !c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName);
   if (serverSync && checkLock && !HasFlag(rfLocked) && !HasFlag(rfNew) && !tableMine)
     RaiseRefError(eUnlockedByDisconnect, {c->GetNameText()});
+  if (InTransaction(this)) {
+    c->AddToIndexes(this);
+    ItemWritten(station);
+    SetActionLockFlags(this, unlock, !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine));
+    if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->MoveActionToEnd(this, {});
+    if (unlock) UncountLock();
+    return true;
+  }
   if (serverSync) {
     bool lockLost = false;
     const bool holdsLock = !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine);
@@ -353,6 +396,7 @@ bool TReferentItem::LockRecord(bool wait, int32_t timeOut) {
 
 bool TReferentItem::ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck) {
   TReferentCollection* c = Collection;
+  if (InTransaction(this)) RaiseRefError(eLockInTransaction, {GetItemName(), c->GetNameText()});
   bool missing = false;
   uint32_t version = 0;
   if (!c->GetSynchronizerObject()->LockRecord(this, false, missing, version, static_cast<uint32_t>(timeOut)))
@@ -416,7 +460,10 @@ void TReferentItem::UnlockRecord(int32_t kind) {
   if (c == nullptr || c->HasExternalSource()) return;
   if (c->IsServerSynchronised()) {
     UncountLock();
-    c->GetSynchronizerObject()->UnLockRecord(this, kind);
+    if (InTransaction(this))
+      SetActionLockFlags(this, true, true);
+    else
+      c->GetSynchronizerObject()->UnLockRecord(this, kind);
     return;
   }
   UnlockLocal(StationName, kind);

@@ -7,6 +7,7 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "refs/referrors.h"
+#include "refs/transactions.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
@@ -189,6 +190,7 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
 
 void StopBaseReferenceManager() {
   ProcessErrorDescrNoArgs(eTraceStop);
+  if (GetRefTransactionManager() != nullptr) SetRefTransactionActive(false);
   if (!StopRequested) {
     StopRequested = true;
     if (!gAllReferences) {

@@ -39,6 +39,15 @@ TEST_F(RefCollectionTest, RemoteSourceNeedsAnEmptyCollection) {
   EXPECT_FALSE(c->IsServerSynchronised());
 
   TTestCollection* empty = NewCollection("EMPTY", false);
+  // The base synchroniser has no server to name: a network-like one keeps it.
+  struct Named : TRefSynchronizer {
+    using TRefSynchronizer::TRefSynchronizer;
+    std::string GetServerName() const override { return name; }
+    void SetServerName(const std::string& n) override { name = UpperCase(n); }
+    std::string name;
+  };
+  EXPECT_EQ(CodeOf([&] { empty->SetRemoteServer("refserver"); }), 370);
+  empty->SetSynchronizer(std::make_unique<Named>(empty));
   empty->SetRemoteServer("refserver");
   EXPECT_EQ(empty->GetRemoteServer(), "REFSERVER");
   empty->SetSyncMode(TReferentCollection::smEvents);

@@ -17,6 +17,9 @@ class TFakeSync : public TRefSynchronizer {
  public:
   using TRefSynchronizer::TRefSynchronizer;
   bool IsConnected() override { return connected; }
+  std::string GetServerName() const override { return server; }
+  void SetServerName(const std::string& name) override { server = UpperCase(name); }
+  std::string server;
   void SynchronizationStarted() override { ++started; }
   bool connected = true;
   int started = 0;

@@ -1,0 +1,18 @@
+#include "domain/presetrule.h"
+
+#include "domain/access.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+void WritePresetMode(TReferentItem* item, TvqPresetMode& field, TvqPresetMode value) {
+  if (value == field) return;
+  if (item != nullptr && item->InLoadedCollection()) {
+    if (value == pmOvalis) return;
+    CheckPrivilege(1);
+    PresetModeChangingHook(item);
+  }
+  field = value;
+}
+
+}  // namespace vq

@@ -1,0 +1,328 @@
+// The server side of a collection's actions: what the base synchroniser does
+// with a client's write or delete, and the collection's check, apply and undo
+// of one action of a server transaction.
+#include <memory>
+#include <vector>
+
+#include "core/errors.h"
+#include "refs/itemsaveload.h"
+#include "refs/locklist.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eOneItemMode{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
+tErrorDescr eLockedByOther{401, 1, 0, 0, 1, 0,
+                           "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
+tErrorDescr eNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
+tErrorDescr eBeingEdited{410, 1, 0, 0, 1, 0, "Error updating item %s in collection %s, item is being edited now"};
+tErrorDescr eDeleteEdited{420, 1, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
+// The check phase only logs it and goes on.
+tErrorDescr eDeleteEditedLogged{420, 0, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
+tErrorDescr eLockLost{439, 1, 0, 0, 1, 0,
+                      "Can not write record in collection %s, item was unlocked (due to disconnect)"};
+tErrorDescr eTraceWrite{33, 0, 0, 0, 1, 0, "InternalRefWriteRecord %s(%s)"};
+tErrorDescr eTraceWriteExecute{33, 0, 0, 0, 1, 0, "InternalRefWriteRecordExecute %s(%s)"};
+tErrorDescr eTraceDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
+tErrorDescr eTraceUnlock{33, 0, 0, 0, 1, 0, "UnlockRecordBy %s(%s)"};
+tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s(%s)"};
+
+// --- the local store of one item
+// TODO(#16): these become the item's LogChange, Reread and the collection's
+// DeleteItem once editing and deletion land.
+
+void StoreLocally(TReferentCollection* c, TReferentItem* item) {
+  if (c->Provider != nullptr) {
+    c->EnsureProviderOpen();
+    std::vector<int32_t> keys;
+    c->GetProviderKey(item, keys);
+    c->Provider->WriteItem(item, keys, TDataProvider::wmWrite);
+  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
+    store->saveItem(item);
+  }
+  c->AfterItemWritten(item);
+}
+
+void RemoveStored(TReferentCollection* c, TReferentItem* item) {
+  if (c->Provider != nullptr) {
+    c->EnsureProviderOpen();
+    std::vector<int32_t> keys;
+    c->GetProviderKey(item, keys);
+    if (c->Provider->LocateKeys(keys)) c->Provider->DeleteRecord();
+  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
+    store->deleteItem(item);
+  }
+}
+
+void ReloadStored(TReferentCollection* c, TReferentItem* item) {
+  if (c->Provider != nullptr) {
+    c->EnsureProviderOpen();
+    std::vector<int32_t> keys;
+    c->GetProviderKey(item, keys);
+    if (c->Provider->LocateKeys(keys)) c->Provider->LoadItemFromRecord(item);
+  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
+    store->reloadItem(item);
+  }
+}
+
+bool HoldsRecordLock(TReferentCollection* c, const std::string& station, int32_t ident) {
+  TLockList* locks = c->GetOwnerLocks(station, false);
+  return locks != nullptr && locks->IsRecordWriteLock(ident);
+}
+
+void UnlockFor(TReferentCollection* c, const std::string& station, int32_t ident) {
+  if (TLockList* locks = c->GetOwnerLocks(station, false)) locks->UnlockRecord(ident);
+}
+
+// The station holding the record lock of ident, empty when none.
+std::string LockOwner(TReferentCollection* c, int32_t ident) {
+  for (auto& [station, locks] : c->OwnerLocks)
+    if (locks && locks->IsRecordWriteLock(ident)) return station;
+  return {};
+}
+
+// The item's write on the server, on behalf of station: validated (unless
+// a failed server commit is restoring it), stored, back in the indexes.
+void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::string& station, bool unlock) {
+  const TRefServerTransactions* t = ServerTransactionsIfAny();
+  const bool restoring = t != nullptr && (t->State == TRefServerTransactions::tsCheckFailed ||
+                                          t->State == TRefServerTransactions::tsApplyFailed) &&
+                         IsItemInServerTransaction(item);
+  if (!c->NoValidation && !restoring) item->Validate();
+  StoreLocally(c, item);
+  c->AddToIndexes(item);
+  item->SetFlag(TReferentItem::rfStale, false);
+  c->StepLocalVersion();
+  // TODO(#17): the item-modified event to the clients (reference server only).
+  if (unlock) UnlockFor(c, station, item->GetIdent());
+}
+
+// The collection's delete on behalf of station (origin 1).
+void ServerDeleteItem(TReferentCollection* c, TReferentItem* item, const std::string& station) {
+  const int32_t ident = item->GetIdent();
+  const bool stored = !item->HasFlag(TReferentItem::rfNew);
+  c->NotifyBefore(ident, item, 0, nullptr, 1, nDeleted);
+  if (stored) RemoveStored(c, item);
+  UnlockFor(c, station, ident);
+  c->DeleteAndFree(item);
+  if (stored) c->StepLocalVersion();
+  c->NotifyAfter(ident, nullptr, 0, nullptr, 1, nDeleted);
+}
+
+}  // namespace
+
+// --- base synchroniser, server side
+
+void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string& station, bool unlock) {
+  TReferentCollection* c = Collection;
+  TReferentItem* item = FindItemOrFail(c, ident, false, 2);
+  if (item == nullptr) return;
+  if (item->HasFlag(TReferentItem::rfEditing)) {
+    c->NotifyBefore(ident, item, 0, nullptr, 3, nDeleted);
+    RaiseRefError(eDeleteEdited, {});
+  }
+  try {
+    ServerDeleteItem(c, item, station);
+  } catch (...) {
+    TraceCurrentException(eTraceDelete, {});
+    if (unlock) {
+      auto error = SaveErrorInfo();
+      try {
+        UnlockFor(c, station, ident);
+      } catch (...) {
+        TraceCurrentException(eTraceUnlock, {});
+      }
+      RestoreErrorInfo(std::move(error), false);
+    }
+    throw;
+  }
+}
+
+TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
+                                                         bool checkLock, bool) {
+  lockLost = false;
+  TReferentCollection* c = Collection;
+  TReferentItem* item = c->FindItemWait(ident, false);
+  // TODO(#16): a found item passes its edit check.
+  if (c->GetNameText().empty()) RaiseRefError(eNotFound, {c->GetNameText()});
+  const bool tableMine = !c->TableLockOwner.empty() && SameText(c->TableLockOwner, station);
+  bool lockedNow = false;
+  if (checkLock) {
+    if (item == nullptr || (!tableMine && !HoldsRecordLock(c, station, ident))) {
+      lockLost = true;
+      RaiseRefError(eLockLost, {c->GetNameText()});
+    }
+  } else if (item != nullptr) {
+    const bool tableOther = !c->TableLockOwner.empty() && !tableMine;
+    bool wasFree = false;
+    if (tableOther || !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree)) {
+      const std::string owner = tableOther ? c->TableLockOwner : LockOwner(c, ident);
+      RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
+    }
+    lockedNow = wasFree;
+  }
+  // A lock taken only to check the write goes again at once.
+  if (lockedNow) UnlockFor(c, station, ident);
+  if (item != nullptr && item->HasFlag(TReferentItem::rfEditing)) {
+    c->NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
+    RaiseRefError(eBeingEdited, {item->GetItemName(), c->GetNameText()});
+  }
+  if (item != nullptr && item->HasFlag(TReferentItem::rfNew))
+    AssertFailed("RefWriteRecordFO: New Item found.", "STANDART/netrsync", __LINE__);
+  if (item == nullptr && c->OneItemIdent != IllegalIdent && ident != c->OneItemIdent)
+    RaiseRefError(eOneItemMode, {c->GetNameText()});
+  c->NotifyBefore(ident, item, item != nullptr ? 1 : 0, nullptr, 1, item != nullptr ? nUpdated : nInserted);
+  if (item == nullptr) {
+    // TODO(#16): unless an update block is open, enter the exclusive mode
+    // "TRefSynchronizer.InternalRefWriteRecordFO" first.
+    item = static_cast<TReferentItem*>(c->CreateItem(ident));
+    item->SetFlag(TReferentItem::rfNew, true);
+  } else {
+    // The coming data may change indexed values.
+    c->RemoveFromIndexes(item, false);
+  }
+  return item;
+}
+
+void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident, uint8_t notifyKind, bool,
+                                              bool autoUnlock, const std::string& station) {
+  TReferentCollection* c = Collection;
+  const bool wasNew = item->HasFlag(TReferentItem::rfNew);
+  try {
+    TProtocolFrame frame("InternalRefWriteRecord");
+    ServerWriteItem(c, item, station, autoUnlock);
+  } catch (...) {
+    TraceCurrentException(eTraceWrite, {});
+    c->NotifyAfter(ident, item, 0, nullptr, 3, nUpdated);
+    item->SetFlag(TReferentItem::rfStale, false);
+    if (!wasNew && !c->IsServerSynchronised() && c->HasLocalSource()) {
+      try {
+        ReloadStored(c, item);
+      } catch (...) {
+      }
+    }
+    c->AddToIndexes(item);
+    throw;
+  }
+  c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
+  // TODO(#17): a new item copied from a source item takes its blobs.
+}
+
+// --- the collection's part of a server transaction
+
+void TReferentCollection::GetRollbackInfo(TActionItem* action, TReferentItem* item, std::string& data) {
+  if (action->Operation != otRefWriteRecord && action->Operation != otRefDeleteRecord)
+    throw EBaseReferentException("TReferentCollection.GetRollbackInfo: not supported operation " +
+                                 OperationTypeName(action->Operation));
+  ObjectToNetString(item, data);
+}
+
+void TReferentCollection::CheckActionItem(TActionItem* action, const std::string& station) {
+  TRefServerTransactions* transactions = ServerTransactionsIfAny();
+  if (transactions == nullptr) AssertFailed("CheckActionItem: no server transactions", "STANDART/referent", __LINE__);
+  switch (action->Operation) {
+    case otRefWriteRecord: {
+      if (TReferentItem* item = action->GetItem(this))
+        GetRollbackInfo(action, item, action->RollbackInfo);
+      else
+        action->New = true;
+      action->NeedBeLocked = action->NeedBeLocked && !action->New;
+      transactions->Processor->FindItemForWrite(this, station, action);
+      break;
+    }
+    case otRefDeleteRecord: {
+      Synchronizer->CheckRight(DeleteRight, station, true);
+      TReferentItem* item = transactions->Processor->FindItemForDelete(this, action);
+      action->NeedBeLocked = action->NeedBeLocked && item != nullptr;
+      if (item == nullptr) break;
+      if (item->HasFlag(TReferentItem::rfEditing)) {
+        NotifyBefore(action->ItemIdent, item, 0, nullptr, 3, nDeleted);
+        ProcessErrorDescrNoArgs(eDeleteEditedLogged);
+      }
+      GetRollbackInfo(action, item, action->RollbackInfo);
+      break;
+    }
+    case otMoveBeforePriorityItem:
+      Synchronizer->CheckRight(DeleteRight, station, true);
+      GetRollbackInfo(action, action->GetItem(this), action->RollbackInfo);
+      break;
+    default:
+      break;
+  }
+}
+
+void TReferentCollection::CommitActionItem(TActionItem* action, const std::string& station) {
+  if (action->Operation == otRefWriteRecord) {
+    if (ServerTransactionsIfAny() == nullptr)
+      AssertFailed("CommitActionItem: no server transactions", "STANDART/referent", __LINE__);
+    TReferentItem* item = action->GetItem(this);
+    if (item == nullptr) AssertFailed("CommitActionItem: no item for the action", "STANDART/referent", __LINE__);
+    IPtr<IReferentItem> hold(item);
+    action->ItemIdent = item->GetIdent();
+    try {
+      ReadActionParameter(action, station, item);
+      Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, action->ReadsItemData() ? 1 : 0,
+                                           action->NeedBeLocked, action->AutoUnlock, station);
+    } catch (...) {
+      TraceCurrentException(eTraceWriteExecute, {});
+      // TODO(#16): the item's Cancel, which re-reads an item left editing.
+      throw;
+    }
+  } else if (action->Operation == otRefDeleteRecord) {
+    TReferentItem* item = action->GetItem(this);
+    if (item == nullptr) return;
+    try {
+      ServerDeleteItem(this, item, station);
+    } catch (...) {
+      TraceCurrentException(eTraceDelete, {});
+      if (action->AutoUnlock) {
+        auto error = SaveErrorInfo();
+        try {
+          UnlockFor(this, station, action->ItemIdent);
+        } catch (...) {
+          TraceCurrentException(eTraceUnlock, {});
+        }
+        RestoreErrorInfo(std::move(error), false);
+      }
+      throw;
+    }
+  }
+}
+
+void TReferentCollection::InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase) {
+  try {
+    TReferentItem* item = action->GetItem(this);
+    if (phase == 1) {
+      const bool writeOrDelete = action->Operation == otRefWriteRecord || action->Operation == otRefDeleteRecord;
+      if (!writeOrDelete || action->RollbackInfo.empty()) return;
+      item = Synchronizer->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock, false, false);
+      IPtr<IReferentItem> hold(item);
+      if (action->NeedBeLocked) {
+        bool wasFree = false;
+        GetOwnerLocks(station, true)->AddRecordLock(action->ItemIdent, wasFree);
+      }
+      NetStringToObject(*item, action->RollbackInfo);
+      Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, 0, action->NeedBeLocked, false, station);
+    } else if (phase == 0) {
+      if (item != nullptr) {
+        // The check took the item out of the secondary orders for the coming data.
+        AddToIndexes(item);
+        NotifyAfter(item->GetIdent(), item, 0, nullptr, 3, nUpdated);
+      }
+      if (action->Operation == otRefWriteRecord && action->New)
+        Synchronizer->InternalRefDeleteRecord(action->ItemIdent, station, action->NeedUnlock);
+    }
+  } catch (...) {
+    TraceCurrentException(eTraceRollbackItem, {});
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,342 @@
+#include "refs/servertransactions.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <random>
+
+#include "core/errors.h"
+#include "kernel/clock.h"
+#include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
+#include "refs/childreferent.h"
+#include "refs/classif.h"
+#include "refs/itemsaveload.h"
+#include "refs/netreader.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refindex.h"
+#include "refs/refregistry.h"
+#include "refs/transactions.h"
+#include "rtl/classes.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
+tErrorDescr eTraceCheck{33, 0, 0, 0, 1, 0, "tsCommitCheck %s(%s)"};
+tErrorDescr eTraceExec{33, 0, 0, 0, 1, 0, "tsCommitExec exception %s(%s)"};
+tErrorDescr eTraceManyActions{33, 0, 0, 0, 1, 0, "TRefSynchronizer.CommitActions for %d actions! %s"};
+tErrorDescr eTraceVersions{24, 0, 0, 0, 1, 0, "RollbackDBTransaction: Collections to set version: %s"};
+tErrorDescr eTraceSetVersion{24, 0, 0, 0, 1, 0, "RollbackDBTransaction: Set collection %s version %d"};
+tErrorDescr eTraceStep{21, 0, 0, 0, 1, 0, "%s(%s %s %d)"};
+
+std::unique_ptr<TRefServerTransactions>& Instance() {
+  static std::unique_ptr<TRefServerTransactions> instance;
+  return instance;
+}
+
+// "CommitCheck(...)" and "Commit(...)" name the item's ident when it exists.
+void TraceCommitStep(const char* what, TActionItem* a) {
+  if (!ErrorKernel().NeedProcessForCode(21)) return;
+  int32_t ident = a->ItemIdent;
+  if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
+    if (auto* item = static_cast<TReferentItem*>(c->FindItem(a->ItemIdent))) ident = item->GetIdent();
+  ProcessErrorDescr(eTraceStep, {std::string(what), OperationTypeName(a->Operation), a->ColName, ident});
+}
+
+// The last member of the processor chain: the collections do the work.
+class TDefaultRefServerActionProcessor final : public TInterfacedObject, public IRefServerActionProcessor {
+  VQ_OBJECT(TDefaultRefServerActionProcessor, TInterfacedObject)
+
+ public:
+  void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
+    NetStringToObject(*item, action->Parameter);
+  }
+  TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
+                                  TActionItem* action) override {
+    return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock,
+                                                                          action->NeedBeLocked, action->AutoUnlock);
+  }
+  TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
+    return FindItemOrFail(collection, action->ItemIdent, false, 2);
+  }
+  void CheckAction(TActionItem* action, const std::string& station) override {
+    TReferentCollection* c = ActionCollection(action);
+    if (c->HasLocalSource() && !transactions_->HasJoined(c->GetNameText())) {
+      transactions_->JoinCollection(c);
+      const bool changesMembership =
+          (action->Operation == otRefWriteRecord && c->FindItem(action->ItemIdent) == nullptr) ||
+          action->Operation == otRefDeleteRecord;
+      if (changesMembership) JoinDependants(c);
+    }
+    c->CheckActionItem(action, station);
+  }
+  void CommitAction(TActionItem* action, const std::string& station) override {
+    ActionCollection(action)->CommitActionItem(action, station);
+  }
+  void Init(TRefServerTransactions* transactions, IRefServerActionProcessor* next) override {
+    transactions_ = transactions;
+    if (next != nullptr) AssertFailed("This class must be always last in chain", "STANDART/referent", __LINE__);
+  }
+  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+  int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
+  int32_t _Release() override { return TInterfacedObject::_Release(); }
+
+ private:
+  // A new or deleted item changes the trees over the collection: the
+  // classifiers that use it as a leaf collection or, without any, the
+  // classifiers its child indexes serve.
+  void JoinDependants(TReferentCollection* c) {
+    if (c->UsingClassifierCount() > 0) {
+      for (int32_t i = 0; i < c->UsingClassifierCount(); ++i) transactions_->JoinCollection(c->GetUsingClassifierAt(i));
+      return;
+    }
+    if (!c->Indexes) return;
+    for (int32_t i = 0; i < c->Indexes->Count(); ++i) {
+      IPtr<IChildCollectionHelper> helper;
+      if (!Supports(static_cast<TObject*>(c->Indexes->At(i)), helper)) continue;
+      if (TClassifier* classifier = helper->GetClassifierIntf())
+        transactions_->JoinCollection(classifier);
+    }
+  }
+
+  TRefServerTransactions* transactions_ = nullptr;
+};
+
+}  // namespace
+
+VQ_BEGIN_CLASS(TDefaultRefServerActionProcessor)
+  VQ_IMPLEMENTS(IRefServerActionProcessor);
+VQ_END_CLASS
+
+int32_t DefaultCommitRandom(int32_t bound) {
+  static std::mutex m;
+  static std::mt19937 random{std::random_device{}()};
+  std::lock_guard lock(m);
+  return bound > 0 ? int32_t(random() % uint32_t(bound)) : 0;
+}
+
+IPtr<IItemSaveLoadIntf> GetItemSaveLoadIntf(TReferentCollection* collection) {
+  IPtr<IItemSaveLoadIntf> intf;
+  if (collection != nullptr && collection->ItemSaveLoad) Supports(collection->ItemSaveLoad.Get(), intf);
+  return intf;
+}
+
+TReferentCollection* ActionCollection(TActionItem* action) {
+  TReferentCollection* c = FindCollectionByName(action->ColName, true, true);
+  if (c->GetSynchronizerObject() == nullptr) RaiseRefError(eNoSynchronizer, {action->ColName});
+  return c;
+}
+
+// --- TRefServerTransactions
+
+TRefServerTransactions::TRefServerTransactions() : Actions(std::make_unique<TActionCollection>()) {
+  InitTaskCriticalSection(Lock);
+  Processor = IPtr<IRefServerActionProcessor>(new TDefaultRefServerActionProcessor());
+  Processor->Init(this, nullptr);
+}
+
+TRefServerTransactions::~TRefServerTransactions() { DoneTaskCriticalSection(Lock, false); }
+
+bool TRefServerTransactions::HasJoined(const std::string& name) const {
+  return std::any_of(Collections.begin(), Collections.end(), [&](const std::string& n) { return SameText(n, name); });
+}
+
+void TRefServerTransactions::JoinCollection(TReferentCollection* collection) {
+  if (collection == nullptr || HasJoined(collection->GetNameText())) return;
+  // TODO(#16): enter the collection's exclusive mode with the reason
+  // "<Transaction in %s>" (the current task's name); EndDBTransactions leaves it.
+  Collections.push_back(collection->GetNameText());
+}
+
+void TRefServerTransactions::BeginDBTransactions() {
+  Collections.clear();
+  Providers.clear();
+  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+    IPtr<IItemSaveLoadIntf> p = GetItemSaveLoadIntf(ActionCollection(Actions->At(i)));
+    if (p && std::find(Providers.begin(), Providers.end(), p) == Providers.end()) Providers.push_back(p);
+  }
+  const uint32_t start = GetTickCount();
+  for (;;) {
+    const int32_t elapsed = TickCountDiff(start, GetTickCount());
+    const bool timedOut = elapsed >= 0 && elapsed >= DBTransactionWaitTimeout;
+    size_t begun = 0;
+    try {
+      while (begun < Providers.size() && Providers[begun]->TryStartTransaction(0, timedOut, true)) ++begun;
+    } catch (...) {
+      while (begun > 0) Providers[--begun]->rollbackTransaction();
+      Collections.clear();
+      Providers.clear();
+      throw;
+    }
+    if (begun == Providers.size()) return;
+    while (begun > 0) Providers[--begun]->rollbackTransaction();
+    TaskSleep(ServerCommitRandomHook(30));
+  }
+}
+
+void TRefServerTransactions::EndDBTransactions(bool success) {
+  ScopeExit clear([this] {
+    Providers.clear();
+    Collections.clear();
+  });
+  if (success) {
+    for (auto& p : Providers) p->commitTransaction();
+    // TODO(#16): each joined collection leaves its exclusive mode.
+    return;
+  }
+  for (auto& p : Providers) p->rollbackTransaction();
+  std::string names;
+  for (const std::string& n : Collections) names += (names.empty() ? "" : ",") + n;
+  ProcessErrorDescr(eTraceVersions, {names});
+  IPtr<IItemSaveLoadIntf> previous;
+  bool first = true;
+  for (const std::string& n : Collections) {
+    TReferentCollection* c = FindCollectionByName(n, false, false);
+    if (c == nullptr) continue;
+    IPtr<IItemSaveLoadIntf> p = GetItemSaveLoadIntf(c);
+    if (first || !(p == previous)) {
+      if (previous) previous->commitTransaction();
+      if (p) p->TryStartTransaction(-1, true, true);
+      previous = p;
+      first = false;
+    }
+    // The rolled-back store went back to its old version; the collection's
+    // own, which events may already carry, is written again.
+    c->SetVersion(c->DataVersion);
+    ProcessErrorDescr(eTraceSetVersion, {n, int64_t(c->DataVersion)});
+    // TODO(#16): the collection leaves its exclusive mode.
+  }
+  if (previous) previous->commitTransaction();
+}
+
+void TRefServerTransactions::RollbackActions(int32_t count, int mode) {
+  for (int32_t i = count - 1; i >= 0; --i) {
+    TActionItem* a = Actions->At(i);
+    if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
+      c->InternalRollbackActionItem(a, Station, mode);
+  }
+}
+
+bool TRefServerTransactions::Commit(const std::string& station, const TActionCollection& actions) {
+  if (StopRequested) Abort();
+  EnterTaskCriticalSection(Lock, -1, false, true);
+  Station = station;
+  CommitTask = GetTaskHandle();
+  Committing = true;
+  ScopeExit end([this] {
+    Committing = false;
+    State = tsIdle;
+    Station.clear();
+    Actions->FreeAll();
+    LeaveTaskCriticalSection(Lock);
+  });
+  Actions->CopyFrom(actions);
+  BeginDBTransactions();
+  int32_t checked = 0;
+  try {
+    for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+      TActionItem* a = Actions->At(i);
+      TraceCommitStep("CommitCheck", a);
+      State = tsChecking;
+      Processor->CheckAction(a, station);
+      ++checked;
+      if (StopRequested) Abort();
+    }
+  } catch (...) {
+    TraceCurrentException(eTraceCheck, {});
+    auto error = SaveErrorInfo();
+    State = tsCheckFailed;
+    RollbackActions(checked, 0);
+    EndDBTransactions(false);
+    RestoreErrorInfo(std::move(error), false);
+    throw;
+  }
+  int32_t applied = 0;
+  try {
+    for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+      TActionItem* a = Actions->At(i);
+      TraceCommitStep("Commit", a);
+      State = tsApplying;
+      Processor->CommitAction(a, station);
+      ++applied;
+    }
+  } catch (...) {
+    TraceCurrentException(eTraceExec, {});
+    auto error = SaveErrorInfo();
+    State = tsApplyFailed;
+    RollbackActions(applied, 1);
+    RollbackActions(Actions->GetCount(), 0);
+    EndDBTransactions(false);
+    RestoreErrorInfo(std::move(error), false);
+    throw;
+  }
+  EndDBTransactions(true);
+  return true;
+}
+
+// --- module functions
+
+TRefServerTransactions* ServerTransactions() {
+  if (!Instance()) Instance() = std::make_unique<TRefServerTransactions>();
+  return Instance().get();
+}
+
+TRefServerTransactions* ServerTransactionsIfAny() { return Instance().get(); }
+
+void FreeServerTransactions() { Instance().reset(); }
+
+bool CommitActions(const std::string& station, const TActionCollection& actions) {
+  if (actions.GetCount() > 1000) {
+    // Per collection name, in the order the names first appear.
+    std::vector<std::pair<std::string, int32_t>> counts;
+    for (int32_t i = 0; i < actions.GetCount(); ++i) {
+      const std::string& name = actions.At(i)->ColName;
+      auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& e) { return e.first == name; });
+      if (it == counts.end())
+        counts.emplace_back(name, 1);
+      else
+        ++it->second;
+    }
+    std::string text;
+    for (const auto& [name, n] : counts) text += "\n" + Format("%d actions for %s", {n, name});
+    ProcessErrorDescr(eTraceManyActions, {actions.GetCount(), text});
+  }
+  return ServerTransactions()->Commit(station, actions);
+}
+
+void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) {
+  if (!Instance()) AssertFailed("ReadActionParameter: no server transactions", "STANDART/referent", __LINE__);
+  Instance()->Processor->ReadActionParameter(action, station, item);
+}
+
+bool IsServerCommitRunning() { return Instance() && Instance()->Committing; }
+
+void WaitServerCommitEnd() {
+  while (IsServerCommitRunning()) TaskSleep(100);
+}
+
+bool ServerCommitAllowsTask() {
+  const TRefServerTransactions* t = Instance().get();
+  if (t == nullptr || !t->Committing) return true;
+  const bool undoing =
+      t->State == TRefServerTransactions::tsCheckFailed || t->State == TRefServerTransactions::tsApplyFailed;
+  return !(undoing && t->CommitTask == GetTaskHandle());
+}
+
+bool IsItemInServerTransaction(TReferentItem* item) {
+  const TRefServerTransactions* t = Instance().get();
+  if (t == nullptr || item == nullptr || !t->Committing) return false;
+  const std::string name = item->GetCollectionName();
+  for (int32_t i = 0; i < t->Actions->GetCount(); ++i) {
+    const TActionItem* a = t->Actions->At(i);
+    if (a->ItemIdent == item->GetIdent() && SameText(a->ColName, name)) return true;
+  }
+  return false;
+}
+
+}  // namespace vq

@@ -1,0 +1,116 @@
+// The server half of reference transactions: a client's action list is
+// applied as one transaction. Every action is checked first, then applied;
+// a failure undoes the applied actions last first from their rollback
+// images, closes all actions and rolls back the local database transactions
+// of the collections involved, so nothing of the failed commit remains.
+// Commits run one at a time (a task-aware section); each runs on the worker
+// task of the remote call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/tasks.h"
+#include "rtl/hook.h"
+#include "rtl/intf.h"
+
+namespace vq {
+
+class TActionItem;
+class TActionCollection;
+class TReferentCollection;
+class TReferentItem;
+class TRefServerTransactions;
+class IItemSaveLoadIntf;
+
+// The pause, in ms, before another round of refused database transactions:
+// a number in 0..bound-1. Tests install a predictable source.
+int32_t DefaultCommitRandom(int32_t bound);
+inline Hook<int32_t(int32_t bound)> ServerCommitRandomHook{&DefaultCommitRandom};
+// How long refused database transactions are retried before the providers
+// are asked with the time-out flag, in ms of the clock. The local-database
+// layer reads it too.
+inline int32_t DBTransactionWaitTimeout = 20000;
+
+// One link of the chain that does the per-action work of a server commit.
+class IRefServerActionProcessor : public virtual IInterface {
+ public:
+  VQ_INTERFACE_GUID("{2EC3D7C8-BB2B-44C2-88AE-6C8F7C6F0965}");
+  // Fills the item from the action's Parameter.
+  virtual void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) = 0;
+  // The item that will receive a write.
+  virtual TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
+                                          TActionItem* action) = 0;
+  // The item to delete, or null.
+  virtual TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) = 0;
+  virtual void CheckAction(TActionItem* action, const std::string& station) = 0;
+  virtual void CommitAction(TActionItem* action, const std::string& station) = 0;
+  // Binds the processor to its transactions and to the next of the chain.
+  virtual void Init(TRefServerTransactions* transactions, IRefServerActionProcessor* next) = 0;
+
+ protected:
+  ~IRefServerActionProcessor() = default;
+};
+
+class TRefServerTransactions {
+ public:
+  // States of a commit: 0 -> 1 -> 3 -> 0 on success, 1 -> 2 when a check
+  // fails, 3 -> 4 when applying fails.
+  enum : uint8_t { tsIdle = 0, tsChecking = 1, tsCheckFailed = 2, tsApplying = 3, tsApplyFailed = 4 };
+
+  TRefServerTransactions();
+  ~TRefServerTransactions();
+  TRefServerTransactions(const TRefServerTransactions&) = delete;
+  TRefServerTransactions& operator=(const TRefServerTransactions&) = delete;
+
+  // Applies actions for station, all or nothing: true, or the first failure
+  // raised again after everything was undone. Aborts silently (EAbort) while
+  // the reference manager stops.
+  bool Commit(const std::string& station, const TActionCollection& actions);
+  // Takes the collection into the running transaction once.
+  void JoinCollection(TReferentCollection* collection);
+  bool HasJoined(const std::string& name) const;
+
+  tTaskCriticalSection Lock;
+  std::unique_ptr<TActionCollection> Actions;
+  std::vector<std::string> Collections;
+  std::vector<IPtr<IItemSaveLoadIntf>> Providers;
+  uint8_t State = tsIdle;
+  int CommitTask = -1;
+  std::string Station;
+  bool Committing = false;
+  IPtr<IRefServerActionProcessor> Processor;
+
+ private:
+  void BeginDBTransactions();
+  void EndDBTransactions(bool success);
+  // mode 1 undoes applied actions, mode 0 closes actions that will not take effect.
+  void RollbackActions(int32_t count, int mode);
+};
+
+// The local database's save/load interface of a collection, or none.
+IPtr<IItemSaveLoadIntf> GetItemSaveLoadIntf(TReferentCollection* collection);
+// The collection an action names: 405 when unknown, 387 without synchroniser.
+TReferentCollection* ActionCollection(TActionItem* action);
+// The process's server transactions, made on first use.
+TRefServerTransactions* ServerTransactions();
+// The process's server transactions when they exist, else null.
+TRefServerTransactions* ServerTransactionsIfAny();
+// Drops the process's server transactions (tests).
+void FreeServerTransactions();
+// The server entry of a commit: above 1000 actions logs the count of
+// actions per collection (33), then commits.
+bool CommitActions(const std::string& station, const TActionCollection& actions);
+// Forwards to the processor chain; asserts that the transactions exist.
+void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item);
+bool IsServerCommitRunning();
+// Sleeps in 100 ms steps while a commit runs.
+void WaitServerCommitEnd();
+// False only for the committing task while its commit undoes a failure.
+bool ServerCommitAllowsTask();
+// A running commit holds an action of the item (collection name without case).
+bool IsItemInServerTransaction(TReferentItem* item);
+
+}  // namespace vq

@@ -1,0 +1,95 @@
+// The synchroniser's answers for a collection without a server. The
+// server-side steps (find-or-create, write, delete) live in refactions.cpp
+// with the rest of the server's action processing.
+#include "refs/synchronizer.h"
+
+#include <typeinfo>
+
+#include "core/errors.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/transactions.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eNoServer{370, 1, 0, 0, 1, 0, "Dummy synchronizer can not provide collection receiving"};
+tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
+
+}  // namespace
+
+void TRefSynchronizer::SetServerName(const std::string& name) {
+  if (!name.empty()) RaiseRefError(eNoServer, {});
+}
+
+void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool useCache) {
+  // TODO(#17): the level-21 "%s.SendEvent(...)" line, once the event record exists.
+  (void)event;
+  (void)target;
+  (void)useCache;
+}
+
+bool TRefSynchronizer::WriteRecord(TReferentItem*, bool, bool& lockLost, bool) {
+  lockLost = false;
+  return false;
+}
+
+bool TRefSynchronizer::ReadRecord(TReferentItem*, int32_t, bool, bool) { RaiseRefError(eNoServer, {}); }
+
+void TRefSynchronizer::GetCollection(const TCollectionRequest&, TCollectionAnswer& answer) {
+  answer.Data.clear();
+  answer.Version = 0;
+  RaiseRefError(eNoServer, {});
+}
+
+void TRefSynchronizer::ReadBlob(const std::string&, TReferentItem*, int32_t&, bool& more, std::string& data, int32_t,
+                                int64_t, const std::string&) {
+  more = false;
+  data.clear();
+}
+
+void TRefSynchronizer::GetBlobs(const std::string&, std::string& data, bool& noData, bool& moreToCome, int32_t&,
+                                int32_t&) {
+  data.clear();
+  noData = true;
+  moreToCome = false;
+}
+
+void TRefSynchronizer::AllReferencesLoaded() {
+  vq::AllReferencesLoaded = true;
+  ProcessErrorDescrNoArgs(eTraceAllLoaded);
+}
+
+bool TRefSynchronizer::LockRecord(TReferentItem*, bool, bool& missing, uint32_t&, uint32_t) {
+  missing = false;
+  return false;
+}
+
+std::string TRefSynchronizer::ServerNameOrDefault(const std::string& name) const {
+  if (!name.empty() || Collection == nullptr) return name;
+  return Collection->GetRemoteServer();
+}
+
+bool IsSameSynchronizer(const TRefSynchronizer* a, const TRefSynchronizer* b) {
+  if (a == b) return true;
+  if (a == nullptr || b == nullptr) return false;
+  return typeid(*a) == typeid(*b) && a->GetServerName() == b->GetServerName();
+}
+
+bool CommitIfAny(TRefSynchronizer* synchronizer, TActionCollection& actions) {
+  if (actions.GetCount() == 0 || synchronizer == nullptr) return true;
+  return synchronizer->Commit(actions);
+}
+
+void RefreshUsableItems(int32_t refNo) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) return;
+  for (int32_t i = 0; i < c->GetCount(); ++i) {
+    auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+    if (RefItemIsUsable(item)) item->AfterLoad();
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,399 @@
+#include "refs/transactions.h"
+
+#include <typeinfo>
+
+#include "core/errors.h"
+#include "kernel/errorkernel.h"
+#include "refs/netwriter.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
+tErrorDescr eTraceCommit{33, 0, 0, 0, 1, 0, "CommitActions %s(%s)"};
+tErrorDescr eTraceRollback{33, 0, 0, 0, 1, 0, "Rollback %s(%s)"};
+
+// Action traces run per action: build their text only when level 21 is logged.
+void TraceAction(const char* what, const TActionItem* a) {
+  if (!ErrorKernel().NeedProcessForCode(21)) return;
+  TraceTransaction(Format(std::string(what) + "(%s %s %d)", {OperationTypeName(a->Operation), a->ColName, a->ItemIdent}));
+}
+
+std::string CollectionNameOf(TReferentItem* item) {
+  TReferentCollection* c = item->GetCollection();
+  if (c == nullptr) return {};
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  TReferentCollection* owner = sync != nullptr && sync->GetCollection() != nullptr ? sync->GetCollection() : c;
+  return owner->GetNameText();
+}
+
+bool MatchesItem(const TActionItem* a, TReferentItem* item, const std::string& colName, const std::string& own) {
+  return a->ItemIdent == item->GetIdent() && (a->ColName == colName || (!own.empty() && a->ColName == own));
+}
+
+TReferentItem* ItemOf(TReferentCollection* c, int32_t ident) {
+  return c == nullptr ? nullptr : static_cast<TReferentItem*>(c->FindItem(ident));
+}
+
+// The item gives up its counted record lock: the commit released it on the server.
+void DropLocalLock(TReferentItem* item) {
+  if (!item->HasFlag(TReferentItem::rfLocked)) return;
+  item->SetFlag(TReferentItem::rfLocked, false);
+  if (TReferentCollection* c = item->GetCollection(); c != nullptr && c->LockedCount > 0) --c->LockedCount;
+}
+
+// Undo of a write on the editing station: a new item goes, a stored one is
+// read again from the server.
+// TODO(#16): becomes the item's Reread once editing lands.
+void RereadItem(TReferentCollection* c, TReferentItem* item) {
+  if (item->HasFlag(TReferentItem::rfNew)) {
+    const int32_t ident = item->GetIdent();
+    c->NotifyBefore(ident, item, 0, nullptr, 3, nDeleted);
+    item->SetEditState(false);
+    c->DeleteAndFree(item);
+    c->NotifyAfter(ident, nullptr, 0, nullptr, 3, nDeleted);
+    return;
+  }
+  const bool editing = item->HasFlag(TReferentItem::rfEditing);
+  item->SetEditState(false);
+  try {
+    c->GetSynchronizerObject()->ReadRecord(item, item->GetIdent(), false, c->LockOnEdit);
+  } catch (...) {
+    if (editing) item->SetEditState(true);
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string OperationTypeName(TOperationType operation) {
+  std::string name = GetEnumName(TypeInfo_TOperationType(), operation);
+  return name.empty() ? std::to_string(int(operation)) : name;
+}
+
+VQ_BEGIN_CLASS(TActionItem)
+  VQ_PROP(ColName, &TActionItem::ColName, &TActionItem::ColName);
+  VQ_PROP(DomainDataClass, &TActionItem::DomainDataClass, &TActionItem::DomainDataClass);
+  VQ_PROP(Operation, &TActionItem::Operation, &TActionItem::Operation);
+  VQ_PROP(Ident, &TActionItem::Ident, &TActionItem::Ident);
+  VQ_PROP(ItemIdent, &TActionItem::ItemIdent, &TActionItem::ItemIdent);
+  VQ_PROP(AutoUnlock, &TActionItem::AutoUnlock, &TActionItem::AutoUnlock);
+  VQ_PROP(NeedUnlock, &TActionItem::NeedUnlock, &TActionItem::NeedUnlock);
+  VQ_PROP(NeedBeLocked, &TActionItem::NeedBeLocked, &TActionItem::NeedBeLocked);
+  VQ_PROP(Parameter, &TActionItem::Parameter, &TActionItem::Parameter);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TActionCollection)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TRefTransactionManager)
+VQ_END_CLASS
+
+// --- TActionItem
+
+TReferentItem* TActionItem::GetItem(TReferentCollection* collection) {
+  if (collection == nullptr) {
+    collection = FindCollectionByName(ColName, true, true);
+  } else if (collection->GetNameText() != ColName) {
+    AssertFailed("TActionItem.GetItem: action of " + ColName + " asked in " + collection->GetNameText(),
+                 "STANDART/referent", __LINE__);
+  }
+  return ItemOf(collection, ItemIdent);
+}
+
+void TActionItem::CopyFrom(const TActionItem& other) {
+  ColName = other.ColName;
+  DomainDataClass = other.DomainDataClass;
+  Operation = other.Operation;
+  ItemIdent = other.ItemIdent;
+  AutoUnlock = other.AutoUnlock;
+  NeedUnlock = other.NeedUnlock;
+  NeedBeLocked = other.NeedBeLocked;
+  Parameter = other.Parameter;
+  New = other.New;
+}
+
+// --- TActionCollection
+
+TActionCollection::TActionCollection() {
+  SetDelta(5);
+  SetLimit(10);
+  ItemClass = TActionItem::StaticClass();
+  Duplicates = dupIgnore;
+}
+
+TActionCollection::~TActionCollection() = default;
+
+int32_t TActionCollection::NextIdent() {
+  if (Count == 0) counter_ = 0;
+  return ++counter_;
+}
+
+TActionItem* TActionCollection::At(int32_t index) const {
+  return index >= 0 && index < Count ? static_cast<TActionItem*>(TBCollection::At(index)) : nullptr;
+}
+
+TActionItem* TActionCollection::FindAction(TReferentItem* item, const std::string& colName) {
+  if (item == nullptr || Count == 0) return nullptr;
+  const std::string own = CollectionNameOf(item);
+  for (int32_t i = 0; i < Count; ++i)
+    if (TActionItem* a = At(i); MatchesItem(a, item, colName, own)) return a;
+  return nullptr;
+}
+
+void TActionCollection::CopyFrom(const TActionCollection& other) {
+  for (int32_t i = 0; i < other.Count; ++i) {
+    const TActionItem* from = other.At(i);
+    if (auto* to = static_cast<TActionItem*>(CreateItem(from->Ident))) to->CopyFrom(*from);
+  }
+}
+
+void TActionCollection::Remove(TActionItem* action) {
+  Delete(action);
+  action->Free();
+}
+
+// --- TRefTransactionManager
+
+TRefTransactionManager::TRefTransactionManager() : Actions(std::make_unique<TActionCollection>()) {}
+TRefTransactionManager::~TRefTransactionManager() = default;
+
+bool TRefTransactionManager::AcceptItem(TReferentItem* item) {
+  TReferentCollection* c = item->GetCollection();
+  if (c == nullptr || !c->IsServerSynchronised()) return false;
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  if (Synchronizer == nullptr)
+    Synchronizer = sync;
+  else if (!IsSameSynchronizer(Synchronizer, sync))
+    throw EBaseReferentException("Not supported synchronizer type in transaction manager");
+  return true;
+}
+
+bool TRefTransactionManager::IsNewItemAction(TReferentItem* item) {
+  if (item == nullptr) return false;
+  TActionItem* a = Actions->FindAction(item, CollectionNameOf(item));
+  return a != nullptr && a->New;
+}
+
+bool TRefTransactionManager::AddAction(TReferentItem* item, TOperationType operation, const std::string& parameter) {
+  if (!Active || item == nullptr || RollingBack) return false;
+  if (!AcceptItem(item)) return false;
+  auto action = std::make_unique<TActionItem>();
+  action->Ident = Actions->NextIdent();
+  action->ColName = CollectionNameOf(item);
+  action->Operation = operation;
+  action->ItemIdent = item->GetIdent();
+  action->Parameter = parameter;
+  bool result = true;
+  if (operation == otRefWriteRecord) {
+    action->New = item->HasFlag(TReferentItem::rfNew) || IsNewItemAction(item);
+    RemoveActions(item, action->ColName, action->New ? otAny : otRefWriteRecord);
+  } else if (operation == otRefDeleteRecord) {
+    // An item created in this transaction never reached the server.
+    result = !IsNewItemAction(item);
+    RemoveActions(item, action->ColName, otAny);
+  }
+  if (result) {
+    TraceAction("Action added", action.get());
+    // A list that the removals emptied restarts its counter: keep the order.
+    if (Actions->GetCount() > 0 && Actions->At(Actions->GetCount() - 1)->Ident >= action->Ident)
+      action->Ident = Actions->NextIdent();
+    if (Actions->InsertSorted(action.get()) >= 0) (void)action.release();
+  }
+  Active = true;
+  return result;
+}
+
+void TRefTransactionManager::RemoveActions(TReferentItem* item, const std::string& colName, TOperationType operation) {
+  const std::string own = CollectionNameOf(item);
+  for (int32_t i = Actions->GetCount() - 1; i >= 0; --i) {
+    TActionItem* a = Actions->At(i);
+    if (!MatchesItem(a, item, colName, own) || (operation != otAny && operation != a->Operation)) continue;
+    TraceAction("Action removed", a);
+    if (a->Operation == otRefLocalDeleteRecord) continue;
+    Actions->Remove(a);
+  }
+  Active = Actions->GetCount() > 0;
+}
+
+void TRefTransactionManager::MoveActionToEnd(TReferentItem* item, const std::string& colName) {
+  for (;;) {
+    TActionItem* a = Actions->FindAction(item, colName);
+    if (a == nullptr || a->Moved) return;
+    a->Moved = true;
+    const int32_t last = Actions->At(Actions->GetCount() - 1)->Ident;
+    if (a->Ident >= last) continue;
+    TraceAction("Action moved to end ", a);
+    // The key may change only outside the list.
+    Actions->Delete(a);
+    a->Ident = Actions->NextIdent();
+    if (a->Ident <= last) a->Ident = last + 1;
+    if (Actions->InsertSorted(a) < 0) a->Free();
+  }
+}
+
+void TRefTransactionManager::Prepare() {
+  for (int32_t i = Actions->GetCount() - 1; i >= 0; --i) {
+    TActionItem* a = Actions->At(i);
+    if (a->Operation != otRefWriteRecord) continue;
+    TReferentItem* item = a->GetItem();
+    if (item == nullptr) {
+      TraceLoad(Format("Action removed for otRefWriteRecord at commit(%s %s %d)",
+                       {OperationTypeName(a->Operation), a->ColName, a->ItemIdent}));
+      Actions->Remove(a);
+      continue;
+    }
+    ObjectToNetString(item, a->Parameter);
+  }
+  Active = Actions->GetCount() > 0;
+}
+
+bool TRefTransactionManager::Commit() {
+  Prepare();
+  if (Actions->GetCount() == 0) return true;
+  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+    TActionItem* a = Actions->At(i);
+    a->Marked = false;
+    TReferentCollection* c = FindCollectionByName(a->ColName, true, true);
+    TReferentItem* item = ItemOf(c, a->ItemIdent);
+    const bool deletes = a->Operation == otRefDeleteRecord || a->Operation == otRefLocalDeleteRecord;
+    if (item == nullptr) {
+      if (!deletes) AssertFailed("CommitActions: item of the action not found", "STANDART/referent", __LINE__);
+      continue;
+    }
+    if (!item->HasFlag(TReferentItem::rfInRPC)) continue;
+    // Another remote call uses the item: wait, then check the whole list again.
+    if (c->FindItemWait(a->ItemIdent, false) != item) RaiseRefError(eItemDeleted, {"CommitActions"});
+    i = -1;
+  }
+  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+    TActionItem* a = Actions->At(i);
+    TraceAction("Action commiting ", a);
+    TReferentItem* item = ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
+    if (item != nullptr && !item->HasFlag(TReferentItem::rfInRPC) && item->EnterRPCMode("Commit")) a->Marked = true;
+  }
+  bool result = true;
+  try {
+    result = CommitIfAny(Synchronizer, *Actions);
+  } catch (...) {
+    TraceCurrentException(eTraceCommit, {});
+    LastError = GetExceptionText();
+    PostProcess(false);
+    throw;
+  }
+  PostProcess(result);
+  return result;
+}
+
+void TRefTransactionManager::PostProcess(bool success) {
+  for (int32_t i = 0; i < Actions->GetCount(); ++i) {
+    TActionItem* a = Actions->At(i);
+    if (!a->Marked) continue;
+    if (TReferentItem* item = ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent))
+      item->LeaveRPCMode();
+    a->Marked = false;
+  }
+  for (int32_t i = 0; i < Actions->GetCount();) {
+    TActionItem* a = Actions->At(i);
+    TraceAction("Action postprocessing ", a);
+    if (a->Operation == otRefWriteRecord) {
+      // After a failure the list stays for Rollback: a vanished item is its concern.
+      TReferentItem* item = success ? a->GetItem() : ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
+      if (item == nullptr && success) RaiseRefError(eItemDeleted, {"CommitActions"});
+      if (item != nullptr) {
+        if (a->AutoUnlock || a->NeedUnlock) DropLocalLock(item);
+        item->SetFlag(TReferentItem::rfWritten, true);
+        item->SetEditState(false);
+      }
+    }
+    if (success)
+      Actions->Remove(a);
+    else
+      ++i;
+  }
+  Active = false;
+}
+
+bool TRefTransactionManager::Rollback() {
+  RollingBack = true;
+  ScopeExit end([this] {
+    Actions->FreeAll();
+    Active = false;
+    RollingBack = false;
+  });
+  for (int32_t i = Actions->GetCount() - 1; i >= 0; --i) {
+    TActionItem* a = Actions->At(i);
+    TraceAction("Action rollbacking ", a);
+    Actions->Delete(a);
+    ScopeExit freeAction([a] { a->Free(); });
+    try {
+      TReferentCollection* c = FindCollectionByName(a->ColName, true, true);
+      TReferentItem* item = ItemOf(c, a->ItemIdent);
+      if (a->Operation == otRefWriteRecord) {
+        if (item != nullptr) {
+          if (a->New) item->SetFlag(TReferentItem::rfNew, true);
+          RereadItem(c, item);
+        }
+      } else if (a->Operation == otRefDeleteRecord || a->Operation == otRefLocalDeleteRecord) {
+        if (!a->New) c->GetSynchronizerObject()->ReadRecord(nullptr, a->ItemIdent, false, false);
+      }
+    } catch (...) {
+      TraceCurrentException(eTraceRollback, {});
+    }
+  }
+  return true;
+}
+
+// --- module functions
+
+TRefTransactionManager* GetRefTransactionManagerObject() {
+  TAllReferences* registry = AllReferences();
+  if (registry == nullptr) return nullptr;
+  if (registry->GetTransactionManager() == nullptr)
+    registry->CreateTransactionManager(std::make_unique<TRefTransactionManager>());
+  return static_cast<TRefTransactionManager*>(registry->GetTransactionManager());
+}
+
+bool IsRefTransactionActive() {
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  return m != nullptr && m->Active;
+}
+
+void SetRefTransactionActive(bool active) {
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  if (m == nullptr) return;
+  m->Active = active;
+  if (active) return;
+  m->Actions->FreeAll();
+  m->Synchronizer = nullptr;
+}
+
+bool IsRefTransactionRollingBack() {
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  return m != nullptr && m->RollingBack;
+}
+
+void SetActionLockFlags(TReferentItem* item, bool autoUnlock, bool needBeLocked) {
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  if (m == nullptr || item == nullptr) return;
+  if (TActionItem* a = m->Actions->FindAction(item, CollectionNameOf(item))) {
+    a->AutoUnlock = autoUnlock;
+    a->NeedBeLocked = needBeLocked;
+  }
+}
+
+bool HasActionsForCollection(TReferentCollection* collection) {
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  if (m == nullptr || collection == nullptr) return false;
+  for (int32_t i = 0; i < m->Actions->GetCount(); ++i)
+    if (m->Actions->At(i)->ColName == collection->GetNameText()) return true;
+  return false;
+}
+
+}  // namespace vq

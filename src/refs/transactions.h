@@ -1,0 +1,150 @@
+// Reference transactions on the editing station: while a transaction is open
+// every write, delete and priority move of a server-synchronised item is
+// recorded as an action (TActionItem in a TActionCollection), merged with the
+// item's earlier actions as it comes. The one transaction manager of the
+// process (TRefTransactionManager, owned by the reference registry) commits
+// the list through the synchroniser in one call, post-processes the items
+// and rolls them back after a failure. Used from the editing task only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/sortcollection.h"
+
+namespace vq {
+
+class TReferentCollection;
+class TReferentItem;
+class TRefSynchronizer;
+
+VQ_ENUM(TOperationType, otAny, otNone, otRefWriteRecord, otRefDeleteRecord, otReserved1, otReserved2,
+        otMoveBeforePriorityItem, otRefLocalDeleteRecord, otXMLImportItem);
+// The value's name, its number for a value out of range.
+std::string OperationTypeName(TOperationType operation);
+
+// One recorded change. The published properties travel in the object stream.
+class TActionItem : public TIdentItem {
+  VQ_OBJECT(TActionItem, TIdentItem)
+
+ public:
+  TActionItem() = default;
+  int32_t GetIdent() const override { return Ident; }
+  void Create(int32_t ident) override { Ident = ident; }
+  // Empty unless set.
+  virtual std::string GetDescription() const { return Description; }
+  // The item of ItemIdent in collection or, when none is given, in the
+  // collection named ColName (waiting for its load, raising when unknown).
+  // A given collection of another name is an assertion failure.
+  TReferentItem* GetItem(TReferentCollection* collection = nullptr);
+  // The server takes the item's data from the action (always true here).
+  virtual bool ReadsItemData() const { return true; }
+  // Copies the travelling fields and New.
+  void CopyFrom(const TActionItem& other);
+
+  // --- published
+  std::string ColName;
+  std::string DomainDataClass;
+  TOperationType Operation = otNone;
+  // The action's key: its order number in the list. Change it only while
+  // the action is outside a collection.
+  int32_t Ident = 0;
+  int32_t ItemIdent = 0;
+  bool AutoUnlock = false;
+  bool NeedUnlock = false;
+  bool NeedBeLocked = false;
+  // A write: the item in net form (filled at commit); a move: the target
+  // ident in decimal.
+  std::string Parameter;
+
+  // --- not sent
+  // The item did not exist on the server before this transaction.
+  bool New = false;
+  std::string Description;
+  // Moved to the end once; the commit put the item in RPC mode.
+  bool Moved = false;
+  bool Marked = false;
+  // The server's undo image of the item (or, for a move, its old place).
+  std::string RollbackInfo;
+};
+
+// Actions in order of their Ident, duplicates ignored.
+class TActionCollection : public TSortCollection {
+  VQ_OBJECT(TActionCollection, TSortCollection)
+
+ public:
+  TActionCollection();
+  ~TActionCollection() override;
+  // 1 for the first action of an empty list, then counting on.
+  int32_t NextIdent();
+  // The action at index, null outside 0..Count-1.
+  TActionItem* At(int32_t index) const;
+  // The first action of the item in colName (or in the collection of the
+  // item's synchroniser); null for a null item or an empty list.
+  TActionItem* FindAction(TReferentItem* item, const std::string& colName);
+  // Appends copies of other's actions under their own idents.
+  void CopyFrom(const TActionCollection& other);
+  // Takes the action out of the list and frees it.
+  void Remove(TActionItem* action);
+
+ private:
+  int32_t counter_ = 1;
+};
+
+class TRefTransactionManager : public TObject {
+  VQ_OBJECT(TRefTransactionManager, TObject)
+
+ public:
+  TRefTransactionManager();
+  ~TRefTransactionManager() override;
+
+  // Only items of server-synchronised collections, all with synchronisers
+  // of one kind (EBaseReferentException "Not supported synchronizer type in
+  // transaction manager" otherwise); the first fixes Synchronizer.
+  virtual bool AcceptItem(TReferentItem* item);
+  // false: writes are merged and serialised late, at commit.
+  virtual bool KeepsEveryAction() const { return false; }
+  // The New flag of the item's action; false without one.
+  virtual bool IsNewItemAction(TReferentItem* item);
+
+  // Records an action while Active and not rolling back. A write replaces
+  // the item's earlier writes (all its actions when the item is new); a
+  // delete removes all the item's actions and records nothing for an item
+  // new in this transaction (false). Other kinds are appended.
+  bool AddAction(TReferentItem* item, TOperationType operation, const std::string& parameter = {});
+  // Takes out the item's actions of that kind (otAny: all), except local
+  // deletes, which stay. Active then tells whether actions remain.
+  void RemoveActions(TReferentItem* item, const std::string& colName, TOperationType operation);
+  // Moves the item's action behind all others, once per action.
+  void MoveActionToEnd(TReferentItem* item, const std::string& colName);
+  // Drops writes of vanished items, serialises the others, and sends the
+  // list in one synchroniser call (none for an empty list). A failure keeps
+  // the actions for Rollback, stores LastError and raises again.
+  bool Commit();
+  // Undoes the pending actions, last first, and empties the list. true.
+  bool Rollback();
+
+  bool Active = false;
+  std::unique_ptr<TActionCollection> Actions;
+  TRefSynchronizer* Synchronizer = nullptr;
+  bool RollingBack = false;
+  std::string LastError;
+
+ private:
+  void Prepare();
+  void PostProcess(bool success);
+};
+
+// The registry's manager, made on first use; null when the reference
+// manager is not started. Each module function below does nothing (or
+// answers false) then.
+TRefTransactionManager* GetRefTransactionManagerObject();
+bool IsRefTransactionActive();
+// Clearing also frees every pending action.
+void SetRefTransactionActive(bool active);
+bool IsRefTransactionRollingBack();
+void SetActionLockFlags(TReferentItem* item, bool autoUnlock, bool needBeLocked);
+bool HasActionsForCollection(TReferentCollection* collection);
+
+}  // namespace vq
