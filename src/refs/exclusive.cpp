@@ -73,6 +73,13 @@ void TReferentCollection::WakeExclusiveWaiters() {
   }
 }
 
+void WakeAllExclusiveWaiters() {
+  TAllReferences* registry = AllReferences();
+  if (registry == nullptr) return;
+  for (int i = 0; i < registry->Count(); ++i)
+    if (TReferentCollection* c = registry->GetCollection(i)) c->WakeExclusiveWaiters();
+}
+
 void TReferentCollection::EnterCollectionExclusive(bool take, const std::string& reason, int32_t timeOut,
                                                    bool forceEditsOut) {
   if (timeOut == -2) timeOut = static_cast<int32_t>(RefWaitTimeouts[3]);
@@ -298,9 +305,9 @@ void TReferentCollection::FinishUpdate() {
 // --- zap
 
 void TReferentCollection::ZapAll(uint8_t origin, const std::string& owner) {
-  // Taking the exclusive mode waits for edits to end; an item in edit state
-  // refuses the zap at once instead of after the whole wait.
-  if (EditingItems->Count() > 0) RaiseRefError(eZapEditing, {Name});
+  // Taking the exclusive mode waits for edits and transactions to end; an
+  // item in edit state or in a transaction refuses the zap at once instead.
+  if (EditingItems->Count() > 0 || HasActionsForCollection(this)) RaiseRefError(eZapEditing, {Name});
   EnterCollectionExclusive(true, "ZapAll", -2, false);
   ScopeExit leave([&] { LeaveCollectionExclusive(); });
   const bool locked = IsServerSynchronised() ? LockTable() : TryLockTable(owner);

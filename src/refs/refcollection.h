@@ -50,6 +50,10 @@ struct TExclusiveWaiter {
 // The task signal that tells exclusive-mode waiters to look again.
 inline constexpr int32_t kExclusiveSignal = 16452;
 
+// WakeExclusiveWaiters of every registered collection: for changes whose
+// collections are not known one by one (a transaction's actions going).
+void WakeAllExclusiveWaiters();
+
 // The task signal that ends a version wait: Param1 0 reached, 1 failed (then
 // Param2 owns a TSavedErrorInfo, or is 0).
 inline constexpr int32_t kVersionSignal = 16451;

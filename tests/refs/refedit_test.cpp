@@ -3,6 +3,8 @@
 #include "edit_fixture.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
+#include "refs/synchronizer.h"
+#include "refs/transactions.h"
 
 namespace vq::test {
 namespace {
@@ -199,6 +201,34 @@ TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
 
   taxes->DeletionForbidden = true;
   EXPECT_EQ(CodeOf([taxes] { taxes->Add(13)->Delete(0, false); }), 460);
+}
+
+TEST_F(RefEditTest, EditsInsideATransactionBecomeItsActions) {
+  TTestCollection* c = NewCollection("CLIENT");
+  c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
+  c->SyncMode = TReferentCollection::smEvents;
+  c->LockOnEdit = true;
+  TTestItem* item = c->Add(1, "One");
+  SetRefTransactionActive(true);
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  item->BeginEdit();
+  item->BeginEdit();  // allowed inside a transaction
+  EXPECT_TRUE(item->HasFlag(TReferentItem::rfLocked)) << "counted; the commit locks on the server";
+  EXPECT_EQ(CodeOf([item] { item->ServerLockRecord(false, 0, false); }), 366);
+  item->Post();
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_EQ(m->Actions->GetCount(), 1);
+  EXPECT_NE(c->ExclusiveBusyText(true).find("has records in RefTransactionManager"), std::string::npos);
+  EXPECT_EQ(CodeOf([c] { c->ZapAll(0, "STATION1"); }), 392);
+
+  // Created and deleted within the transaction: no action is left.
+  TReferentItem* fresh = c->CreateNewItem(5);
+  EXPECT_EQ(m->Actions->GetCount(), 2);
+  fresh->Delete(0, false);
+  EXPECT_EQ(c->FindItem(5), nullptr);
+  EXPECT_EQ(m->Actions->GetCount(), 1);
+  SetRefTransactionActive(false);
+  EXPECT_EQ(c->ExclusiveBusyText(true), "");
 }
 
 }  // namespace
