@@ -10,6 +10,7 @@
 #include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "domain/enumcaptions.h"
+#include "domain/modifiers.h"
 #include "domain/parameters.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
@@ -39,10 +40,7 @@ TReferentItem* FindIn(int32_t refNo, int32_t ident) {
   return ident > 0 ? FindItemByRefNo(refNo, ident, false) : nullptr;
 }
 
-bool IsOfClass(TReferentItem* item, const char* className) {
-  TClass cls = GetClass(className);
-  return item && cls && item->GetRealClass()->InheritsFrom(cls);
-}
+bool IsOfClass(TReferentItem* item, TClass cls) { return item && item->GetRealClass()->InheritsFrom(cls); }
 
 // The formulas of a price type: the items of collection 20 that name it.
 std::vector<TPriceFormula*> FormulasOf(int32_t priceType) {
@@ -306,10 +304,11 @@ void TCommonPriceValue::SetValue(TMoney value) {
   if (value.Value() != kNoPrice && InLoadedCollection()) {
     TReferentItem* object = nullptr;
     if (FSpecies == psDish || FSpecies == psModifier) {
-      const int32_t refNo = FSpecies == psDish ? 10 : 14;
+      const int32_t refNo = FSpecies == psDish ? kMenuItemsRefNo : kModifiersRefNo;
       object = FindIn(refNo, FObjectID.Value());
     }
-    const bool mayBeNegative = IsOfClass(object, "TModifierUsual") || IsOfClass(object, "TVQ7MenuItemCombo");
+    const bool mayBeNegative = IsOfClass(object, TModifierUsual::StaticClass()) ||
+                                IsOfClass(object, TVQ7MenuItemCombo::StaticClass());
     if (value.Value() < 0 && !mayBeNegative) value = TMoney(-value.Value());
     if (TPriceType* type = GetPriceTypeItem())
       value = TMoney(RoundMoneyToStepSigned(value.Value(), type->FRoundRule, rrMath));

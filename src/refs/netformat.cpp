@@ -1,6 +1,7 @@
 #include "refs/netformat.h"
 #include "rtl/unicode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -111,39 +112,53 @@ bool IsAsciiText(std::string_view s) {
 
 // ---- TNetDataWriter ----
 
+namespace {
+
+// Stores v little-endian at p and answers p + bytes. It always stores 8
+// bytes, so p needs 8 bytes of room: one unaligned store instead of a loop.
+inline char* PutLE(char* p, uint64_t v, int bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(v >> (8 * i));
+  }
+  return p + bytes;
+}
+
+}  // namespace
+
+// A fixed-size value goes into room checked once: a library copy per few
+// bytes cost more than the value itself.
+void TNetDataWriter::WriteTagged(TNetTag tag, uint64_t v, int bytes) {
+  char* p = Room(9);
+  *p = static_cast<char>(tag);
+  len_ = static_cast<size_t>(PutLE(p + 1, v, bytes) - out_->data());
+}
+
 void TNetDataWriter::WriteLE(uint64_t v, int bytes) {
-  char buf[8];
-  for (int i = 0; i < bytes; ++i) buf[i] = static_cast<char>(v >> (8 * i));
-  out_->append(buf, static_cast<size_t>(bytes));
+  len_ = static_cast<size_t>(PutLE(Room(8), v, bytes) - out_->data());
+}
+
+void TNetDataWriter::Grow(size_t n) {
+  // Doubling keeps the zero-filling of the spare room linear overall; a reused
+  // buffer is opened to its whole capacity at once.
+  out_->resize(std::max({len_ + n, 2 * out_->size() + 256, out_->capacity()}));
 }
 
 void TNetDataWriter::WriteInteger(int64_t v) {
-  if (v >= -128 && v <= 127) {
-    WriteTag(TNetTag::Int8);
-    WriteLE(static_cast<uint64_t>(v), 1);
-  } else if (v >= -32768 && v <= 32767) {
-    WriteTag(TNetTag::Int16);
-    WriteLE(static_cast<uint64_t>(v), 2);
-  } else if (v >= INT32_MIN && v <= INT32_MAX) {
-    WriteTag(TNetTag::Int32);
-    WriteLE(static_cast<uint64_t>(v), 4);
-  } else {
-    WriteTag(TNetTag::Int64);
-    WriteLE(static_cast<uint64_t>(v), 8);
-  }
+  const auto u = static_cast<uint64_t>(v);
+  if (v >= -128 && v <= 127) WriteTagged(TNetTag::Int8, u, 1);
+  else if (v >= -32768 && v <= 32767) WriteTagged(TNetTag::Int16, u, 2);
+  else if (v >= INT32_MIN && v <= INT32_MAX) WriteTagged(TNetTag::Int32, u, 4);
+  else WriteTagged(TNetTag::Int64, u, 8);
 }
 
 void TNetDataWriter::WriteAnsiString(std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX))
     throw ENetStreamError("String too long for the net stream");
-  if (bytes.size() < 256) {
-    WriteTag(TNetTag::String);
-    WriteByte(static_cast<uint8_t>(bytes.size()));
-  } else {
-    WriteTag(TNetTag::LongString);
-    WriteLE(bytes.size(), 4);
-  }
-  out_->append(bytes);
+  if (bytes.size() < 256) WriteTagged(TNetTag::String, bytes.size(), 1);
+  else WriteTagged(TNetTag::LongString, bytes.size(), 4);
+  WriteRaw(bytes.data(), bytes.size());
 }
 
 void TNetDataWriter::WriteString(std::string_view utf8) {
@@ -153,9 +168,8 @@ void TNetDataWriter::WriteString(std::string_view utf8) {
   }
   if (utf8.size() > static_cast<size_t>(INT32_MAX))
     throw ENetStreamError("String too long for the net stream");
-  WriteTag(TNetTag::Utf8String);
-  WriteLE(utf8.size(), 4);
-  out_->append(utf8);
+  WriteTagged(TNetTag::Utf8String, utf8.size(), 4);
+  WriteRaw(utf8.data(), utf8.size());
 }
 
 void TNetDataWriter::WriteWideString(std::string_view utf8) {
@@ -169,7 +183,7 @@ void TNetDataWriter::WriteWideString(std::string_view utf8) {
     } else {
       WriteTag(TNetTag::Utf8String);
       WriteLE(canonical.size(), 4);
-      out_->append(canonical);
+      WriteRaw(canonical.data(), canonical.size());
     }
     return;
   }
@@ -200,39 +214,35 @@ void TNetDataWriter::WriteIdent(std::string_view ident) {
 }
 
 void TNetDataWriter::WriteExtended(double v) {
-  uint8_t b[10];
-  DoubleToExtended(v, b);
-  WriteTag(TNetTag::Extended);
-  WriteRaw(b, 10);
+  uint8_t b[11];
+  b[0] = static_cast<uint8_t>(TNetTag::Extended);
+  DoubleToExtended(v, b + 1);
+  WriteRaw(b, 11);
 }
 
 void TNetDataWriter::WriteSingle(float v) {
-  WriteTag(TNetTag::Single);
-  WriteLE(std::bit_cast<uint32_t>(v), 4);
+  WriteTagged(TNetTag::Single, std::bit_cast<uint32_t>(v), 4);
 }
 
 void TNetDataWriter::WriteCurrency(int64_t scaled) {
-  WriteTag(TNetTag::Currency);
-  WriteLE(static_cast<uint64_t>(scaled), 8);
+  WriteTagged(TNetTag::Currency, static_cast<uint64_t>(scaled), 8);
 }
 
 void TNetDataWriter::WriteDate(double v) {
-  WriteTag(TNetTag::Date);
-  WriteLE(std::bit_cast<uint64_t>(v), 8);
+  WriteTagged(TNetTag::Date, std::bit_cast<uint64_t>(v), 8);
 }
 
 void TNetDataWriter::WriteBinary(std::string_view bytes) {
   if (bytes.size() > static_cast<size_t>(INT32_MAX))
     throw ENetStreamError("Binary value too long for the net stream");
-  WriteTag(TNetTag::Binary);
-  WriteLE(bytes.size(), 4);
-  out_->append(bytes);
+  WriteTagged(TNetTag::Binary, bytes.size(), 4);
+  WriteRaw(bytes.data(), bytes.size());
 }
 
 void TNetDataWriter::WriteShortName(std::string_view name) {
   if (name.size() > 255) throw ENetStreamError("Name longer than 255 bytes: " + std::string(name.substr(0, 64)));
   WriteByte(static_cast<uint8_t>(name.size()));
-  out_->append(name);
+  WriteRaw(name.data(), name.size());
 }
 
 // ---- TNetByteReader ----

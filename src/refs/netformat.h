@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -62,14 +63,40 @@ double NetMsToDateTime(int64_t ms);
 // True when every byte is below 128.
 bool IsAsciiText(std::string_view s);
 
-// Appends tagged values to a byte string (the data part of a net stream).
+// Appends tagged values to a byte string (the data part of a net stream). The
+// writer stores straight into the string's storage past the written end, so
+// the string holds exactly the written bytes only after Flush() and when the
+// writer is destroyed.
 class TNetDataWriter {
  public:
-  explicit TNetDataWriter(std::string& out) : out_(&out) {}
+  explicit TNetDataWriter(std::string& out) : out_(&out), len_(out.size()) {}
+  ~TNetDataWriter() { Flush(); }
+  TNetDataWriter(const TNetDataWriter&) = delete;
+  TNetDataWriter& operator=(const TNetDataWriter&) = delete;
 
-  void WriteTag(TNetTag tag) { out_->push_back(static_cast<char>(tag)); }
-  void WriteByte(uint8_t b) { out_->push_back(static_cast<char>(b)); }
-  void WriteRaw(const void* data, size_t n) { out_->append(static_cast<const char*>(data), n); }
+  // Cuts the string to the written bytes.
+  void Flush() {
+    if (out_->size() != len_) out_->resize(len_);
+  }
+  // Continues at the string's current end (after it was cleared or moved from).
+  void Restart() { len_ = out_->size(); }
+  size_t Size() const { return len_; }
+
+  void WriteTag(TNetTag tag) { WriteByte(static_cast<uint8_t>(tag)); }
+  void WriteByte(uint8_t b) {
+    *Room(1) = static_cast<char>(b);
+    ++len_;
+  }
+  void WriteRaw(const void* data, size_t n) {
+    char* p = Room(n);
+    // Names and short texts dominate: a plain loop beats a library call there.
+    if (n <= 16) {
+      for (size_t i = 0; i < n; ++i) p[i] = static_cast<const char*>(data)[i];
+    } else {
+      std::memcpy(p, data, n);
+    }
+    len_ += n;
+  }
   void WriteLE(uint64_t v, int bytes);
 
   // The smallest of int8, int16, int32; int64 outside the int32 range.
@@ -96,7 +123,15 @@ class TNetDataWriter {
   void WriteShortName(std::string_view name);
 
  private:
+  void WriteTagged(TNetTag tag, uint64_t v, int bytes);
+  char* Room(size_t n) {
+    if (out_->size() - len_ < n) Grow(n);
+    return out_->data() + len_;
+  }
+  void Grow(size_t n);
+
   std::string* out_;
+  size_t len_;
 };
 
 // Reads a contiguous byte range with bounds checks. Every failure raises

@@ -163,6 +163,7 @@ TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&ou
   // from one object to the next.
   dataBytes_ = std::move(out);
   dataBytes_.clear();
+  data_.Restart();
 }
 
 void TNetWriter::Init(std::string_view mask) {
@@ -188,6 +189,7 @@ void TNetWriter::AddFilter(std::shared_ptr<INetWriterFilter> filter) {
 void TNetWriter::Finish() {
   if (finished_) return;
   finished_ = true;
+  data_.Flush();
   if (outString_) {
     // The data part becomes the output: the size and structure go in front.
     uint8_t size[4];
@@ -195,6 +197,7 @@ void TNetWriter::Finish() {
     for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
     std::string& out = *outString_;
     out = std::move(dataBytes_);
+    data_.Restart();
     struc_.insert(0, reinterpret_cast<const char*>(size), 4);
     out.insert(0, struc_);
     return;
@@ -264,7 +267,7 @@ void TNetWriter::ClearPropLists() {
 
 // ---- structure ----
 
-void TNetWriter::WriteName(std::string_view name) {
+void TNetWriter::WriteName(std::string_view name, bool stable) {
   if (name.empty() || name.size() > 255)
     AssertFailed("Net stream name must have 1 to 255 bytes: " + std::string(name.substr(0, 64)), __FILE__,
                  __LINE__);
@@ -280,16 +283,28 @@ void TNetWriter::WriteName(std::string_view name) {
       const char length = static_cast<char>(name.size());
       struc_.insert(strucPos_, 1, length);
       struc_.insert(strucPos_ + 1, name);
+      verifiedNames_.clear();
     }
     strucPos_ += 1 + name.size();
     return;
   }
   // Later items are checked against the names of the first. The whole name is
   // compared: equal lengths alone would let a different layout pass unnoticed.
-  if (strucPos_ + 1 + name.size() > struc_.size() ||
-      static_cast<uint8_t>(struc_[strucPos_]) != name.size() ||
-      struc_.compare(strucPos_ + 1, name.size(), name) != 0)
-    AssertFailed("Net stream structure differs at property " + std::string(name), __FILE__, __LINE__);
+  const size_t pos = strucPos_;
+  if (stable && pos < verifiedNames_.size() && verifiedNames_[pos] == name.data() &&
+      static_cast<uint8_t>(struc_[pos]) == name.size()) {
+    strucPos_ += 1 + name.size();
+    return;
+  }
+  // A plain loop: names are a few bytes, and this runs for every property of
+  // every item after the first.
+  bool same = strucPos_ + 1 + name.size() <= struc_.size() && static_cast<uint8_t>(struc_[strucPos_]) == name.size();
+  for (size_t i = 0; same && i < name.size(); ++i) same = struc_[strucPos_ + 1 + i] == name[i];
+  if (!same) AssertFailed("Net stream structure differs at property " + std::string(name), __FILE__, __LINE__);
+  if (stable) {
+    if (verifiedNames_.size() <= pos) verifiedNames_.resize(struc_.size());
+    verifiedNames_[pos] = name.data();
+  }
   strucPos_ += 1 + name.size();
 }
 
@@ -309,6 +324,7 @@ void TNetWriter::EndList() {
   if (!AppendStructure) AssertFailed("Net stream structure: list end expected", __FILE__, __LINE__);
   const char end[2] = {0, static_cast<char>(Level)};
   struc_.insert(strucPos_, end, 2);
+  if (strucPos_ + 2 < struc_.size()) verifiedNames_.clear();
   strucPos_ += 2;
 }
 
@@ -436,16 +452,16 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
   const TTypeInfo* type = prop->PropType;
   switch (prop->Kind) {
     case tkInteger:
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       data_.WriteInteger(GetOrdProp(obj, prop));
       return;
     case tkInt64:
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       data_.WriteInteger(GetInt64Prop(obj, prop));
       return;
     case tkChar: {
       const int64_t v = GetOrdProp(obj, prop);
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (PlainMode && XmlReady) data_.WriteInteger(v);
       else data_.WriteAnsiString(std::string(1, static_cast<char>(v)));
       return;
@@ -457,12 +473,12 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
         if (!inRange) {
           throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
         }
-        WritePropName(prop->Name);
+        WritePropName(prop->Name, true);
         data_.WriteIdent(GetEnumName(type, v));
         return;
       }
       const TTypeFacts& facts = FactsOf(type);
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (!inRange) {
         LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
                                                         ", property " + obj->ClassName() + "." + prop->Name +
@@ -479,7 +495,7 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     }
     case tkSet: {
       const uint32_t bits = static_cast<uint32_t>(GetOrdProp(obj, prop));
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (!WritesIdents()) {
         data_.WriteInteger(static_cast<int32_t>(bits));
         return;
@@ -497,7 +513,7 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     }
     case tkFloat: {
       const double v = GetFloatProp(obj, prop);
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (type == TypeInfo_TDateTime()) {
         data_.WriteDateTimeMs(v);
       } else if (type == TypeInfo_TDTInterval() && PlainMode && XmlReady) {
@@ -511,14 +527,14 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     case tkLString: {
       // One buffer for every string: the value is copied once, into the data.
       GetStrProp(obj, prop, strBuffer_);
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       WriteStrValue(obj, prop, strBuffer_);
       return;
     }
     case tkWString: {
       std::string s;
       GetStrProp(obj, prop, s);
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (PlainMode && XmlReady) data_.WriteWideString(s);
       else data_.WriteAnsiString(NetTextToStream(obj, prop, s));
       return;
@@ -530,21 +546,21 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
       }
       const TMethod m = GetMethodProp(obj, prop);
       if (!m.Assigned()) {
-        WritePropName(prop->Name);
+        WritePropName(prop->Name, true);
         data_.WriteTag(TNetTag::Nil);
         return;
       }
       const TObject* root = MethodRoot ? MethodRoot : obj;
       const std::string name = root->MethodName(m.Code);
       if (name.empty()) return;  // not a published method of the root: not written
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       data_.WriteIdent(name);
       return;
     }
     case tkVariant: {
       Variant v;
       GetVariantProp(obj, prop, v);
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       WriteVariant(v);
       return;
     }
@@ -556,7 +572,7 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
 void TNetWriter::WriteObjectProp(TObject* obj, const TPropInfo* prop) {
   TObject* value = GetObjectProp(obj, prop);
   if (!value) {
-    WritePropName(prop->Name);
+    WritePropName(prop->Name, true);
     data_.WriteTag(TNetTag::Nil);
     return;
   }
@@ -582,17 +598,17 @@ void TNetWriter::WriteObjectProp(TObject* obj, const TPropInfo* prop) {
     if (auto* component = ObjectAs<TComponent>(value)) {
       WriteComponentProp(prop, component);
     } else if (auto* sc = ObjectAs<TSortCollection>(value)) {
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (!PlainMode) ++Level;
       WriteSortCollection(value, sc);
     } else if (auto* collection = ObjectAs<TCollection>(value)) {
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       if (!PlainMode) ++Level;
       WriteAll = (collection->Count() > 1 || WriteAll) && (!PlainMode || XmlReady);
       PropPrefix.clear();
       WriteCollection(collection);
     } else if (!PlainMode && IsInlineClass(value)) {
-      WritePropName(prop->Name);
+      WritePropName(prop->Name, true);
       PlainMode = true;
       PropPrefix.clear();
       data_.WriteTag(TNetTag::List);
@@ -773,11 +789,11 @@ void TNetWriter::WriteComponentProp(const TPropInfo* prop, TComponent* component
   if (Root) {
     const std::string reference = ComponentReference(component);
     if (reference.empty()) return;
-    WritePropName(prop->Name);
+    WritePropName(prop->Name, true);
     data_.WriteIdent(reference);
     return;
   }
-  WritePropName(prop->Name);
+  WritePropName(prop->Name, true);
   WriteComponentTree(component);
 }
 

@@ -140,7 +140,10 @@ class TNetWriter : public TWriter {
   // A variant by its type; an array variant raises EWriteError "Stream write error".
   void WriteVariant(const Variant& value) override;
   // Bytes of the data part written so far.
-  const std::string& DataBytes() const { return dataBytes_; }
+  const std::string& DataBytes() {
+    data_.Flush();
+    return dataBytes_;
+  }
 
   std::string PropPrefix;
   TObject* MethodRoot = nullptr;
@@ -155,8 +158,9 @@ class TNetWriter : public TWriter {
 
   // Writes a property name: inline in the plain form, into the structure
   // otherwise, with PropPrefix in front.
-  void WritePropName(std::string_view name) {
-    if (PropPrefix.empty()) return WriteName(name);
+  // stable: name lives as long as the writer (a property record's name).
+  void WritePropName(std::string_view name, bool stable = false) {
+    if (PropPrefix.empty()) return WriteName(name, stable);
     nameBuffer_.assign(PropPrefix).append(name);
     WriteName(nameBuffer_);
   }
@@ -178,8 +182,11 @@ class TNetWriter : public TWriter {
 
   void WriteRoot(TObject* obj);
   // Empties the data part of a writer without stream.
-  void ClearData() { dataBytes_.clear(); }
-  void WriteName(std::string_view name);
+  void ClearData() {
+    dataBytes_.clear();
+    data_.Restart();
+  }
+  void WriteName(std::string_view name, bool stable = false);
   void EndList();
   void SkipList();
   // The property list of a class under the current mask, built once per pass.
@@ -237,6 +244,9 @@ class TNetWriter : public TWriter {
   bool finished_ = false;
   bool wroteObject_ = false;
   std::string struc_;
+  // The stable name last found equal at each structure position: later items
+  // skip comparing it again. Positions hold while the structure only grows at its end.
+  std::vector<const char*> verifiedNames_;
   size_t strucPos_ = 0;
   std::shared_ptr<INetWriterFilter> filter_;
   TMaskPtr rootMask_;

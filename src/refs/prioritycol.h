@@ -139,6 +139,18 @@ class TCustomPriorityCollection : public TClassifier, public IPriorityCollection
   std::optional<int32_t> ServerMoveTarget(TReferentItem* item, int32_t targetIdent);
   // The rollback information of a move: the ident of the next item, "0" for none.
   std::string GetMoveRollbackInfo(TReferentItem* item);
+  // The move as the user asks for it (target null: to the end of the
+  // group): recorded as an action inside a transaction, otherwise run as the
+  // move procedure. Nothing for a target of another collection.
+  void RequestMoveBefore(TReferentItem* item, TReferentItem* target);
+
+  // --- moves inside server transactions (refactions.cpp)
+  // A move's image is its old place: GetMoveRollbackInfo.
+  void GetRollbackInfo(TActionItem* action, TReferentItem* item, std::string& data) override;
+  // A move is applied as the server's view of it (ServerMoveTarget).
+  void CommitActionItem(TActionItem* action, const std::string& station) override;
+  // Phase 1 of a move puts the item back before its old next item.
+  void InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase) override;
 
   // --- overrides
   // A new item of a loaded collection gets MaxPriority + 10 and its place.

@@ -9,6 +9,7 @@
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
+#include "refs/prioritycol.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -320,6 +321,63 @@ void TReferentCollection::InternalRollbackActionItem(TActionItem* action, const 
       if (action->Operation == otRefWriteRecord && action->New)
         Synchronizer->InternalRefDeleteRecord(action->ItemIdent, station, action->NeedUnlock);
     }
+  } catch (...) {
+    TraceCurrentException(eTraceRollbackItem, {});
+  }
+}
+
+// --- priority moves as actions
+
+namespace {
+
+int32_t IdentFromText(const std::string& text, int32_t none) {
+  return text.empty() ? none : static_cast<int32_t>(StrToInt64(text));
+}
+
+}  // namespace
+
+void TCustomPriorityCollection::RequestMoveBefore(TReferentItem* item, TReferentItem* target) {
+  if (item == nullptr || (target != nullptr && target->GetCollection() != this)) return;
+  const int32_t targetIdent = target != nullptr ? target->GetIdent() : IllegalIdent;
+  if (IsRefTransactionActive() &&
+      GetRefTransactionManagerObject()->AddAction(item, otMoveBeforePriorityItem, std::to_string(targetIdent)))
+    return;
+  // Not recorded (no transaction, or a collection without server): the move
+  // runs here.
+  // TODO(#17): through RunReplProc, so that it reaches every station.
+  ExecuteMoveProc(StationName, item->GetIdent(), targetIdent, true);
+}
+
+void TCustomPriorityCollection::GetRollbackInfo(TActionItem* action, TReferentItem* item, std::string& data) {
+  if (action->Operation != otMoveBeforePriorityItem) return TClassifier::GetRollbackInfo(action, item, data);
+  data = item != nullptr ? GetMoveRollbackInfo(item) : std::string();
+}
+
+void TCustomPriorityCollection::CommitActionItem(TActionItem* action, const std::string& station) {
+  if (action->Operation != otMoveBeforePriorityItem) return TClassifier::CommitActionItem(action, station);
+  const int32_t targetIdent = IdentFromText(action->Parameter, IllegalIdent);
+  TReferentItem* item = action->GetItem(this);
+  if (item == nullptr) return;
+  const std::optional<int32_t> target = ServerMoveTarget(item, targetIdent);
+  if (!target) return;
+  // TODO(#17): through RunReplProc, so that the clients receive the move.
+  ExecuteMoveProc(station, item->GetIdent(), *target, true);
+}
+
+void TCustomPriorityCollection::InternalRollbackActionItem(TActionItem* action, const std::string& station,
+                                                           int phase) {
+  if (action->Operation != otMoveBeforePriorityItem || phase != 1)
+    return TClassifier::InternalRollbackActionItem(action, station, phase);
+  if (action->RollbackInfo.empty()) return;
+  try {
+    TReferentItem* item = action->GetItem(this);
+    if (item == nullptr) return;
+    // Back before the old next item (0: to the end of the group). Taken as
+    // the server's view of a move, so that an item now standing before its
+    // old next item lands right before it, not after it.
+    const int32_t next = IdentFromText(action->RollbackInfo, 0);
+    const std::optional<int32_t> target = ServerMoveTarget(item, next == 0 ? IllegalIdent : next);
+    if (target) ExecuteMoveProc(station, item->GetIdent(), *target, true);
   } catch (...) {
     TraceCurrentException(eTraceRollbackItem, {});
   }

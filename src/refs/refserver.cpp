@@ -14,9 +14,12 @@
 #include "refs/coldatacache.h"
 #include "refs/refhandlers.h"
 #include "refs/regconnections.h"
+#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
 #include "rtl/datetime.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -125,7 +128,7 @@ void RegisterCommonFunctions() {
         std::tm local{};
         if (localtime_r(&t, &local)) results.emplace_back(static_cast<int32_t>(-local.tm_gmtoff / 60));
       },
-      100, 0x4000);
+      0x4000, 0);
   RegisterOwnServerFunction(
       "RPCUpLinkIPAddr",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
@@ -146,7 +149,7 @@ void RegisterCommonFunctions() {
           results.emplace_back(RPCUpLinkIPAddr(RefServerName, hops - 1));
         }
       },
-      100, 0x4000);
+      0x4000, 0);
   RegisterOwnServerFunction(
       "refGetCollectionsVersionList",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
@@ -167,7 +170,7 @@ void RegisterCommonFunctions() {
         }
         results.emplace_back(out.CommaText());
       },
-      100, 0x4000);
+      0x4000, 0);
 }
 
 }  // namespace
@@ -236,7 +239,8 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
 
 void StopReferenceServer() {
   StopRequested = true;
-  // TODO(#15): wait until no server commit runs and close the transaction.
+  // A commit in flight ends before its collections close; the stop deactivates the transaction manager.
+  WaitServerCommitEnd();
   if (TAllReferences* all = AllReferences()) {
     for (int i = 0; i < all->Count() && AllReferences(); ++i) {
       try {

@@ -20,8 +20,10 @@ std::string Bytes(std::initializer_list<int> b) {
 template <class F>
 std::string Written(F f) {
   std::string out;
-  TNetDataWriter w(out);
-  f(w);
+  {
+    TNetDataWriter w(out);
+    f(w);
+  }
   return out;
 }
 

@@ -2,16 +2,20 @@
 // base synchroniser's answers, and the server's two-phase processing with
 // undo over an in-memory provider.
 #include <map>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fake_saveload.h"
+#include "refs/eventrecord.h"
+#include "refs/locklist.h"
 #include "refs/memprovider.h"
+#include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
-#include "refs_fixture.h"
+#include "trees_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -79,7 +83,7 @@ Records Snapshot(const TMemoryDataProvider& p) {
   return r;
 }
 
-class TransactionsTest : public RefsFixture {
+class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
     FreeServerTransactions();
@@ -221,6 +225,32 @@ TEST_F(TransactionsTest, NewItemActionAndMoveToEnd) {
   EXPECT_FALSE(m->AddAction(stored, otRefWriteRecord)) << "nothing is recorded outside a transaction";
 }
 
+TEST_F(TransactionsTest, ActionListTravelsWithItsPublishedFieldsOnly) {
+  TActionCollection list;
+  AddWrite(list, "TAXES", 7, 70);
+  AddDelete(list, "TAXES", 8);
+  TActionItem* first = list.At(0);
+  first->AutoUnlock = true;
+  first->NeedBeLocked = true;
+  first->New = true;
+  first->RollbackInfo = "image";
+  TActionCollection received;
+  ASSERT_TRUE(NetStringToObject(received, ObjectToNetString(&list)));
+  ASSERT_EQ(received.GetCount(), 2);
+  const TActionItem* a = received.At(0);
+  EXPECT_EQ(a->Ident, 1);
+  EXPECT_EQ(a->ColName, "TAXES");
+  EXPECT_EQ(a->Operation, otRefWriteRecord);
+  EXPECT_EQ(a->ItemIdent, 7);
+  EXPECT_TRUE(a->AutoUnlock);
+  EXPECT_TRUE(a->NeedBeLocked);
+  EXPECT_EQ(a->Parameter, first->Parameter);
+  EXPECT_FALSE(a->New) << "not sent";
+  EXPECT_EQ(a->RollbackInfo, "");
+  EXPECT_EQ(received.At(1)->Operation, otRefDeleteRecord);
+  EXPECT_NE(FindClass("TActionItem"), nullptr);
+}
+
 TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   TCountingSynchronizer* sync = nullptr;
   TTestCollection* a = ClientCollection("A", sync);
@@ -339,12 +369,66 @@ TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {
   EXPECT_EQ(sync.Generator(nullptr), 0);
   EXPECT_FALSE(sync.HasEventCache());
 
+  auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModified, "S2", 7, 0);
+  sync.SendEvent(event.get(), "B", false);
+  EXPECT_EQ(log_->Count("TRefSynchronizer.SendEvent(seItemModified, PLAIN, 7, ChildIdent 0, TargetServer \"B\", "
+                        "DataVersion 0)"),
+            1);
+  EXPECT_EQ(sync.EventInfoClass(), TRefEventUserInfo::StaticClass());
+
   TRefSynchronizer other(c);
   EXPECT_TRUE(IsSameSynchronizer(&sync, &other));
   TCountingSynchronizer counting(c);
   EXPECT_FALSE(IsSameSynchronizer(&sync, &counting));
   EXPECT_TRUE(CommitIfAny(&counting, actions));
   EXPECT_EQ(counting.Commits, 0);
+}
+
+// The server-side steps of a client's write and delete refuse what the
+// item's state or another station's lock forbids, and change nothing then.
+TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 3);
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  bool wasFree = false;
+  ASSERT_TRUE(c->GetOwnerLocks("OTHER", true)->AddRecordLock(2, wasFree));
+  ASSERT_TRUE(c->GetOwnerLocks("S2", true)->AddRecordLock(3, wasFree));
+  Item(c, 1)->SetEditState(true);
+  struct Case {
+    const char* what;
+    int32_t ident;
+    bool checkLock;
+    int32_t code;
+    bool lockLost;
+  } cases[] = {
+      {"an item in edit", 1, false, 410, false},
+      {"another station's lock", 2, false, 401, false},
+      {"the lock was lost", 2, true, 439, true},
+      {"a missing item needs a lock too", 9, true, 439, true},
+      {"the station's own lock", 3, true, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    bool lockLost = !k.lockLost;
+    TReferentItem* item = nullptr;
+    EXPECT_EQ(CodeOf([&] { item = sync->InternalRefWriteRecordFO(k.ident, "S2", lockLost, k.checkLock, false); }),
+              k.code);
+    EXPECT_EQ(lockLost, k.lockLost);
+    if (k.code == 0) {
+      ASSERT_EQ(item, c->FindItem(k.ident));
+      c->AddToIndexes(item);
+    }
+  }
+  EXPECT_EQ(log_->Count("Can not update record of item item2 in collection SERVER, it is locked by station OTHER"), 1);
+  EXPECT_EQ(CodeOf([&] { sync->InternalRefDeleteRecord(1, "S2", false); }), 420);
+  EXPECT_NE(c->FindItem(1), nullptr);
+  EXPECT_EQ(CodeOf([&] { sync->InternalRefDeleteRecord(42, "S2", false); }), 0) << "a missing item: nothing";
+  EXPECT_TRUE(p->Journal.empty());
+  Item(c, 1)->SetEditState(false);
+  sync->InternalRefDeleteRecord(3, "S2", true);
+  EXPECT_EQ(c->FindItem(3), nullptr);
+  EXPECT_EQ(p->Journal, std::vector<std::string>{"delete 3"});
+  EXPECT_FALSE(c->GetOwnerLocks("S2", false)->IsRecordWriteLock(3)) << "the deleted item's lock goes with it";
 }
 
 TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {
@@ -441,6 +525,207 @@ TEST_F(TransactionsTest, LargeCommitsLogTheirCountsPerCollection) {
   EXPECT_TRUE(CommitActions("S2", list));
   EXPECT_EQ(log_->Count("TRefSynchronizer.CommitActions for 1001 actions! \n1000 actions for BIG\n1 actions for SMALL"),
             1);
+}
+
+// Priority moves travel as actions; the server applies the move as it was
+// meant (right before the target) and a failure later in the commit puts the
+// item back where it stood.
+TEST_F(TransactionsTest, PriorityMovesAsActions) {
+  auto makePrio = [this](const std::string& name, bool synchronised, TJournalProvider** provider) {
+    auto* c = Register<TPrioCollection>(name, false);
+    c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
+    if (provider != nullptr) {
+      *provider = new TJournalProvider(name);
+      c->OwnsProvider = true;
+      c->OpenDataProvider(*provider);
+    }
+    for (int32_t i = 1; i <= 4; ++i) {
+      auto* item = static_cast<TPrioItem*>(c->CreateItem(i));
+      item->Priority = i * 10;
+      if (provider != nullptr) {
+        std::vector<int32_t> keys{i};
+        (*provider)->WriteItem(item, keys, TDataProvider::wmWrite);
+      }
+    }
+    c->MarkLoaded();
+    c->RebuildOrder();
+    if (synchronised) c->SyncMode = TReferentCollection::smEvents;
+    return c;
+  };
+  auto order = [](TPrioCollection* c) {
+    std::vector<int32_t> out;
+    for (TReferentItem* item : c->GetOrder().Items) out.push_back(item->GetIdent());
+    return out;
+  };
+  // Order of the stored records by their stored priority.
+  auto storedOrder = [](TJournalProvider* p) {
+    std::map<int64_t, int32_t> byPriority;
+    for (const auto& [ident, record] : p->Records()) byPriority[StrToInt64(record.Fields.at("Priority"))] = ident;
+    std::vector<int32_t> out;
+    for (const auto& [priority, ident] : byPriority) out.push_back(ident);
+    return out;
+  };
+
+  // The editing station records the move; without a transaction it moves at once.
+  TPrioCollection* client = makePrio("PRIOCLIENT", true, nullptr);
+  SetRefTransactionActive(true);
+  client->RequestMoveBefore(client->FindItemWait(4, false), client->FindItemWait(2, false));
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  ASSERT_EQ(m->Actions->GetCount(), 1);
+  EXPECT_EQ(m->Actions->At(0)->Operation, otMoveBeforePriorityItem);
+  EXPECT_EQ(m->Actions->At(0)->Parameter, "2");
+  EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4})) << "the server's event moves it";
+  SetRefTransactionActive(false);
+  client->RequestMoveBefore(client->FindItemWait(4, false), nullptr);
+  EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));
+  client->RequestMoveBefore(client->FindItemWait(1, false), nullptr);
+  EXPECT_EQ(order(client), (std::vector<int32_t>{2, 3, 4, 1}));
+
+  // The server: a move towards the front and one towards the back, then a
+  // write in another collection whose store fails.
+  struct Case {
+    int32_t item, target;
+    std::vector<int32_t> applied;
+  } cases[] = {{4, 2, {1, 4, 2, 3}}, {1, 4, {2, 3, 1, 4}}, {3, 1, {3, 1, 2, 4}}};
+  int serial = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.item);
+    const std::string name = "PRIOSERVER" + std::to_string(++serial);
+    TJournalProvider* p = nullptr;
+    TPrioCollection* c = makePrio(name, false, &p);
+    TJournalProvider* q = nullptr;
+    ServerCollection("OTHER" + std::to_string(serial), q, 1);
+    TActionCollection list;
+    auto* move = static_cast<TActionItem*>(list.CreateItem(list.NextIdent()));
+    move->ColName = name;
+    move->Operation = otMoveBeforePriorityItem;
+    move->ItemIdent = k.item;
+    move->Parameter = std::to_string(k.target);
+    AddWrite(list, "OTHER" + std::to_string(serial), 1, 5);
+    q->FailAt = 1;
+    EXPECT_THROW(CommitActions("S2", list), EBaseReferentException);
+    EXPECT_EQ(order(c), (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(storedOrder(p), (std::vector<int32_t>{1, 2, 3, 4}));
+    q->FailAt = 0;
+    EXPECT_TRUE(CommitActions("S2", list));
+    EXPECT_EQ(order(c), k.applied);
+    EXPECT_EQ(storedOrder(p), k.applied);
+  }
+}
+
+// Random commits over a small collection (creates, writes, deletes) and a
+// small priority collection (moves): with a failure injected at a random
+// point (a refused check, or a store failing at a random write) every
+// provider and collection ends as it began; without one they end as
+// committing the actions one at a time leaves a twin of them.
+TEST_F(TransactionsTest, RandomCommitsAreAllOrNothing) {
+  std::mt19937 random(20261213);
+  auto pick = [&random](int n) { return int(random() % uint32_t(n)); };
+  auto makePrio = [this](const std::string& name, TJournalProvider*& p) {
+    auto* c = Register<TPrioCollection>(name, false);
+    c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
+    p = new TJournalProvider(name);
+    c->OwnsProvider = true;
+    c->OpenDataProvider(p);
+    for (int32_t i = 1; i <= 5; ++i) {
+      auto* item = static_cast<TPrioItem*>(c->CreateItem(i));
+      item->Priority = i * 10;
+      std::vector<int32_t> keys{i};
+      p->WriteItem(item, keys, TDataProvider::wmWrite);
+    }
+    c->MarkLoaded();
+    c->RebuildOrder();
+    return c;
+  };
+  auto order = [](TPrioCollection* c) {
+    std::vector<int32_t> out;
+    for (TReferentItem* item : c->GetOrder().Items) out.push_back(item->GetIdent());
+    return out;
+  };
+  auto values = [](TTestCollection* c) {
+    std::map<int32_t, std::string> out;
+    for (int32_t i = 0; i < c->GetCount(); ++i) {
+      auto* item = static_cast<TTestItem*>(c->GetItem(i));
+      out[item->GetIdent()] = std::to_string(item->Code) + "|" + item->Title;
+    }
+    return out;
+  };
+  auto renamed = [](const TActionItem* a, const std::string& plain, const std::string& prio, TActionCollection& to) {
+    auto* copy = static_cast<TActionItem*>(to.CreateItem(to.NextIdent()));
+    copy->CopyFrom(*a);
+    copy->ColName = a->Operation == otMoveBeforePriorityItem ? prio : plain;
+  };
+
+  int failures = 0, checkFailures = 0;
+  for (int round = 0; round < 120; ++round) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    const std::string r = std::to_string(round);
+    TJournalProvider *pa = nullptr, *pb = nullptr, *qa = nullptr, *qb = nullptr;
+    TTestCollection* a = ServerCollection("PA" + r, pa, 4);
+    TTestCollection* b = ServerCollection("PB" + r, pb, 4);
+    TPrioCollection* qA = makePrio("QA" + r, qa);
+    TPrioCollection* qB = makePrio("QB" + r, qb);
+    const Records beforeP = Snapshot(*pa);
+    const auto beforeValues = values(a);
+    const auto beforeOrder = order(qA);
+
+    // Every item at most once (the editing station merges an item's actions),
+    // moves between them.
+    TActionCollection list;
+    std::vector<int32_t> idents = {1, 2, 3, 4, 5, 6};
+    std::shuffle(idents.begin(), idents.end(), random);
+    const int n = 1 + pick(6);
+    int writes = 0;
+    std::vector<int32_t> written;
+    for (int i = 0; i < n; ++i) {
+      while (pick(3) == 0) {
+        auto* move = static_cast<TActionItem*>(list.CreateItem(list.NextIdent()));
+        move->ColName = "QA" + r;
+        move->Operation = otMoveBeforePriorityItem;
+        move->ItemIdent = 1 + pick(5);
+        const int32_t target = pick(6);  // 0: to the end
+        move->Parameter = std::to_string(target == 0 || target == move->ItemIdent ? IllegalIdent : target);
+      }
+      const int32_t ident = idents[size_t(i)];
+      if (ident <= 4 && pick(3) == 0) {
+        AddDelete(list, "PA" + r, ident);
+      } else {
+        AddWrite(list, "PA" + r, ident, 1 + pick(1000));
+        ++writes;
+        if (ident <= 4) written.push_back(ident);
+      }
+    }
+
+    const int failure = pick(3);  // 0 none, 1 a store fails, 2 a check refuses
+    TTestItem* edited = nullptr;
+    if (failure == 1 && writes > 0) pa->FailAt = 1 + pick(writes);
+    if (failure == 2 && !written.empty()) {
+      edited = Item(a, written[size_t(pick(int(written.size())))]);
+      edited->SetEditState(true);
+    }
+    if (pa->FailAt > 0 || edited != nullptr) {
+      ++failures;
+      if (edited != nullptr) ++checkFailures;
+      EXPECT_ANY_THROW(CommitActions("S2", list));
+      if (edited != nullptr) edited->SetEditState(false);
+      EXPECT_EQ(Snapshot(*pa), beforeP);
+      EXPECT_EQ(values(a), beforeValues);
+      EXPECT_EQ(order(qA), beforeOrder);
+      continue;
+    }
+    EXPECT_TRUE(CommitActions("S2", list));
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      TActionCollection one;
+      renamed(list.At(i), "PB" + r, "QB" + r, one);
+      EXPECT_TRUE(CommitActions("S2", one));
+    }
+    EXPECT_EQ(Snapshot(*pa), Snapshot(*pb));
+    EXPECT_EQ(values(a), values(b));
+    EXPECT_EQ(order(qA), order(qB));
+    EXPECT_EQ(Snapshot(*qa), Snapshot(*qb));
+  }
+  EXPECT_GT(failures, 20);
+  EXPECT_GT(checkFailures, 5);
 }
 
 }  // namespace

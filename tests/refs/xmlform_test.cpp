@@ -22,6 +22,10 @@ struct Plain {
     w.WriteTag(TNetTag::End);
     return *this;
   }
+  const std::string& Bytes() {
+    w.Flush();
+    return bytes;
+  }
 };
 
 pugi::xml_node Convert(pugi::xml_document& doc, const std::string& bytes, TXmlStreamKind kind,
@@ -52,7 +56,7 @@ TEST(XmlForm, SortedCollectionWithTwoItems) {
   }
   p.End();
   pugi::xml_document doc;
-  pugi::xml_node root = Convert(doc, p.bytes, TXmlStreamKind::Collection);
+  pugi::xml_node root = Convert(doc, p.Bytes(), TXmlStreamKind::Collection);
   EXPECT_EQ(Xml(root),
             "<Object ClassName=\"TDishList\" Caption=\"Menu\"><Items>"
             "<Item Ident=\"7\" Name=\"Soup\" Price=\"1.25\"/>"
@@ -72,7 +76,7 @@ TEST(XmlForm, ChildCollectionItemsBecomeChildElements) {
   p.End();
   p.End();
   pugi::xml_document doc;
-  EXPECT_EQ(Xml(Convert(doc, p.bytes, TXmlStreamKind::Collection)),
+  EXPECT_EQ(Xml(Convert(doc, p.Bytes(), TXmlStreamKind::Collection)),
             "<Object ClassName=\"TChildCollection\"><Child ChildIdent=\"5\" IsTerminal=\"1\"/>"
             "<Child ChildIdent=\"9\" IsTerminal=\"0\"/></Object>");
 }
@@ -96,7 +100,7 @@ TEST(XmlForm, LinkPropertiesBecomePropertyElements) {
   };
   for (const Case& c : cases) {
     pugi::xml_document doc;
-    EXPECT_EQ(Xml(Convert(doc, p.bytes, TXmlStreamKind::PropertyList, c.options)), c.xml);
+    EXPECT_EQ(Xml(Convert(doc, p.Bytes(), TXmlStreamKind::PropertyList, c.options)), c.xml);
   }
 }
 
@@ -108,7 +112,7 @@ TEST(XmlForm, BinaryIsBase64InEightyCharacterLines) {
   p.Name("Empty").w.WriteBinary("");
   p.End();
   pugi::xml_document doc;
-  pugi::xml_node root = Convert(doc, p.bytes, TXmlStreamKind::PropertyList);
+  pugi::xml_node root = Convert(doc, p.Bytes(), TXmlStreamKind::PropertyList);
   const std::string text = root.child("Picture").text().get();
   ASSERT_EQ(text.size(), 136u + 2u);
   EXPECT_EQ(text.substr(80, 2), "\r\n");
@@ -146,7 +150,7 @@ TEST(XmlForm, ScalarValuesByTag) {
   p.Name("1st").w.WriteInteger(1);
   p.End();
   pugi::xml_document doc;
-  EXPECT_EQ(Xml(Convert(doc, p.bytes, TXmlStreamKind::PropertyList)),
+  EXPECT_EQ(Xml(Convert(doc, p.Bytes(), TXmlStreamKind::PropertyList)),
             "<Object I=\"-70000\" Big=\"1099511627776\" E=\"2.5\" S=\"0.25\" D=\"1899-12-31T12:00:00\" T=\"true\" "
             "F=\"false\" Id=\"clRed\" N=\"nil\" U=\"Null\" W=\"\xD0\x9F\xD1\x80\" 1st=\"1\">"
             "<Font Size=\"9\" Style=\"[fsBold, fsItalic]\"/>"
@@ -157,7 +161,7 @@ TEST(XmlForm, ScalarValuesByTag) {
   Plain b;
   b.Name("T").w.WriteBoolean(true);
   b.End();
-  EXPECT_EQ(Xml(Convert(doc2, b.bytes, TXmlStreamKind::PropertyList, numeric)), "<Object T=\"1\"/>");
+  EXPECT_EQ(Xml(Convert(doc2, b.Bytes(), TXmlStreamKind::PropertyList, numeric)), "<Object T=\"1\"/>");
 }
 
 TEST(XmlForm, DatesAndNames) {
@@ -172,7 +176,7 @@ TEST(XmlForm, DatesAndNames) {
 
 TEST(XmlForm, ComponentTree) {
   Plain p;
-  p.bytes = "TPF0";
+  p.w.WriteRaw("TPF0", 4);
   p.w.WriteShortName("TForm1");
   p.w.WriteShortName("Form1");
   p.Name("Width").w.WriteInteger(100);
@@ -185,7 +189,7 @@ TEST(XmlForm, ComponentTree) {
   p.End();
   p.End();
   pugi::xml_document doc;
-  EXPECT_EQ(Xml(Convert(doc, p.bytes, TXmlStreamKind::ComponentTree)),
+  EXPECT_EQ(Xml(Convert(doc, p.Bytes(), TXmlStreamKind::ComponentTree)),
             "<Object ClassName=\"TForm1\" Name=\"Form1\" Width=\"100\"><Child ClassName=\"TButton\" "
             "Inherited=\"1\" Name=\"Ok\" Position=\"2\"/></Object>");
 }

@@ -1,0 +1,116 @@
+// A 1,000-action commit applied server-side over the in-memory provider
+// (check and apply phases, undo images, version steps), beside writing the
+// same items straight to the provider.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kernel/taskkernel.h"
+#include "refs/memprovider.h"
+#include "refs/netwriter.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
+
+namespace vq {
+namespace {
+
+class TBenchItem : public TReferentItem {
+  VQ_OBJECT(TBenchItem, TReferentItem)
+
+ public:
+  TBenchItem() = default;
+  explicit TBenchItem(int32_t ident) : TReferentItem(ident) {}
+  int32_t Code = 0;
+  std::string Title;
+  double Price = 0;
+  bool Active = false;
+};
+
+VQ_BEGIN_CLASS(TBenchItem)
+  VQ_PROP(Code, &TBenchItem::Code, &TBenchItem::Code);
+  VQ_PROP(Title, &TBenchItem::Title, &TBenchItem::Title);
+  VQ_PROP(Price, &TBenchItem::Price, &TBenchItem::Price);
+  VQ_PROP(Active, &TBenchItem::Active, &TBenchItem::Active);
+VQ_END_CLASS
+
+constexpr int kActions = 1000;
+
+// Two action lists that write every item with alternating values, so each
+// commit really changes the records.
+struct Server {
+  TTask0Scope task0;
+  TReferentCollection* collection = nullptr;
+  TMemoryDataProvider* provider = nullptr;
+  TActionCollection actions[2];
+
+  Server() {
+    StartBaseReferenceManager(true, "BENCH");
+    collection = new TReferentCollection(TBenchItem::StaticClass(), kActions, 256);
+    collection->SetName("BENCHITEMS");
+    collection->SetSynchronizer(std::make_unique<TRefSynchronizer>(collection));
+    provider = new TMemoryDataProvider("BENCHITEMS");
+    collection->OwnsProvider = true;
+    collection->OpenDataProvider(provider);
+    collection->MarkLoaded();
+    for (int i = 1; i <= kActions; ++i) {
+      auto* item = static_cast<TBenchItem*>(collection->CreateItem(i));
+      item->Code = i;
+      item->Title = "item " + std::to_string(i);
+      std::vector<int32_t> keys{i};
+      provider->WriteItem(item, keys, TDataProvider::wmWrite);
+      for (int v = 0; v < 2; ++v) {
+        auto* a = static_cast<TActionItem*>(actions[v].CreateItem(actions[v].NextIdent()));
+        a->ColName = "BENCHITEMS";
+        a->Operation = otRefWriteRecord;
+        a->ItemIdent = i;
+        TBenchItem image(i);
+        image.Code = i * (v + 2);
+        image.Title = "changed " + std::to_string(i * (v + 2));
+        image.Price = i * 0.5 + v;
+        image.Active = v == 1;
+        a->Parameter = ObjectToNetString(&image);
+      }
+    }
+  }
+};
+
+// Kept for the whole run: the task kernel and the registry outlive every benchmark.
+Server& Data() {
+  static Server* server = new Server();
+  return *server;
+}
+
+void BM_ServerCommit1000Writes(benchmark::State& state) {
+  Server& s = Data();
+  int v = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CommitActions("BENCHSTATION", s.actions[v]));
+    v ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * kActions);
+}
+BENCHMARK(BM_ServerCommit1000Writes)->Unit(benchmark::kMillisecond);
+
+void BM_StraightProviderWrites1000(benchmark::State& state) {
+  Server& s = Data();
+  std::vector<int32_t> keys(1);
+  int v = 0;
+  for (auto _ : state) {
+    for (int i = 1; i <= kActions; ++i) {
+      auto* item = static_cast<TBenchItem*>(s.collection->FindItem(i));
+      item->Code = i * (v + 2);
+      keys[0] = i;
+      s.provider->WriteItem(item, keys, TDataProvider::wmWrite);
+    }
+    v ^= 1;
+  }
+  state.SetItemsProcessed(state.iterations() * kActions);
+}
+BENCHMARK(BM_StraightProviderWrites1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vq
