@@ -17,6 +17,7 @@
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "shell/serverfuncs.h"
 
 namespace vq {
 
@@ -140,13 +141,13 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     gDataFolder = dataFolder;
     gSessions.clear();
   }
-  RegisterOwnServerFunction("RefDoUserLogin", DoUserLogin);
-  RegisterOwnServerFunction("RefGetManUserInfo",
+  RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
+  RegisterOwnServerFunction(kRefGetManUserInfo,
                             [](const TArrayOfConst&, TArrayOfConst& results) {
                               results.emplace_back(UserRecord(SessionUser()));
                             });
   // (ident) the user's file; (0, true) the default file every user reads.
-  RegisterOwnServerFunction("RefLoadManagerIniFile", [](const TArrayOfConst& args, TArrayOfConst& results) {
+  RegisterOwnServerFunction(kRefLoadManagerIniFile, [](const TArrayOfConst& args, TArrayOfConst& results) {
     if (args.size() > 1 && GetConstArgBool(args, 1, false)) {
       SessionUser();
       results.emplace_back(ReadAll(IniFileOf("dflt.ini")));
@@ -155,13 +156,13 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     const TServerUser user = CheckUserIdent(GetConstArgInt(args, 0, 0));
     results.emplace_back(ReadAll(IniFileOf("user" + std::to_string(GetConstArgInt(args, 0, user.Ident)) + ".ini")));
   });
-  RegisterOwnServerFunction("RefSaveManagerIniFile", [](const TArrayOfConst& args, TArrayOfConst&) {
+  RegisterOwnServerFunction(kRefSaveManagerIniFile, [](const TArrayOfConst& args, TArrayOfConst&) {
     const std::int32_t ident = GetConstArgInt(args, 0, 0);
     CheckUserIdent(ident);
     WriteAll(IniFileOf("user" + std::to_string(ident) + ".ini"), GetConstArgStr(args, 1, ""));
   });
   // (0) reads the shared templates file, (1, bytes) writes it.
-  RegisterOwnServerFunction("RefTemplatesFileOperation", [](const TArrayOfConst& args, TArrayOfConst& results) {
+  RegisterOwnServerFunction(kRefTemplatesFileOperation, [](const TArrayOfConst& args, TArrayOfConst& results) {
     SessionUser();
     if (GetConstArgInt(args, 0, 0) == 0)
       results.emplace_back(ReadAll(IniFileOf("tmpl.ini")));

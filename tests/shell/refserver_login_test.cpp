@@ -181,6 +181,11 @@ TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
   EXPECT_EQ(RefusedCode([&] { login("7.6.5.459", LoginDigest("Admin", "other")); }), 5102);
   EXPECT_EQ(RefusedCode([&] { login("7.6.2.99", LoginDigest("Admin", password_)); }), 5110);
   EXPECT_EQ(RefusedCode([&] { login("7.6.3.0", LoginDigest("Admin", password_)); }), 0);
+  // The server's log keeps neither the password nor its digests.
+  server_.reset();
+  const std::string log = ReadFile(temp_.File("demo/vq7refserv.log"));
+  EXPECT_EQ(log.find(password_), std::string::npos) << log;
+  EXPECT_EQ(log.find(LoginDigest("Admin", password_)), std::string::npos) << log;
 }
 
 }  // namespace
