@@ -1,5 +1,7 @@
 #include "domain/basetypes.h"
 
+#include "rtl/sysutils.h"
+
 namespace vq {
 
 std::string CutToChars(const std::string& text, std::size_t n) {
@@ -13,6 +15,12 @@ std::string CutToChars(const std::string& text, std::size_t n) {
     }
   }
   return text;
+}
+
+std::string NestedListFieldName(std::string_view propName, const char* keyField, const char* ownerField) {
+  if (SameText(propName, "Ident")) return keyField;
+  if (SameText(propName, "Owner")) return ownerField;
+  return std::string(propName);
 }
 
 }  // namespace vq

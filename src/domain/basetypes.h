@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/stdtypes.h"
 #include "rtl/namedtype.h"
@@ -48,6 +49,11 @@ inline constexpr std::int32_t clNoColor = 0x1FFFFFFF;
 
 // Who delivered an item; a caller below the item's level may not change it.
 VQ_ENUM(TvqPresetMode, pmNone, pmReserved1, pmDealer, pmReserved2, pmOvalis);
+
+// The field of a property of a nested list's element in its nested table:
+// the element's ident under keyField, its owner's ident under ownerField,
+// any other property under its own name.
+std::string NestedListFieldName(std::string_view propName, const char* keyField, const char* ownerField);
 
 // Failures of the domain's own consistency checks.
 VQ_DECLARE_EXCEPTION(Evq7BasicError, Exception);

@@ -2,8 +2,11 @@
 
 #include "domain/basetypes.h"
 #include "domain/enumcaptions.h"
+#include "domain/devices.h"
+#include "domain/imagelists.h"
 #include "domain/menuitems.h"
 #include "domain/parameters.h"
+#include "domain/prices.h"
 #include "domain/reftables.h"
 
 namespace vq {
@@ -42,17 +45,22 @@ const std::vector<TEnumRegistration>& Registrations() {
        {}},
       {TypeInfo_TButtonStyle, {}, {}},
       {TypeInfo_TParameterType, {}, {}},
-      {TypeInfo_TCurrencyBanType, {}, {}},
       {TypeInfo_TMoneyRoundRule, {}, {}},
+      {TypeInfo_TRoundRule, {}, {}},
       // Menu items.
-      {TypeInfo_TMenuItemOptions, {}, {}, true},
       {TypeInfo_TMIPriceMode, {}, {}},
-      {TypeInfo_TSaleObjectType, {}, {}},
       {TypeInfo_TComboJoinMode, {}, {}},
       {TypeInfo_TComboSplitMode, {}, {}},
       {TypeInfo_TMIAddLineMode, {}, {}},
       {TypeInfo_TRateType, {}, {}},
       {TypeInfo_TTariffRoundRule, {}, {}},
+      // Prices, devices and images.
+      {TypeInfo_TPriceSpecies, {}, {}},
+      {TypeInfo_TFormulaScope, {}, {}},
+      {TypeInfo_TPriceFormulaCalcType, {}, {}},
+      {TypeInfo_TDeviceType, {}, {}},
+      {TypeInfo_TUnfiscalPayXmlMode, {}, {}},
+      {TypeInfo_TSystemOrigin, {}, {}},
   };
   return table;
 }

@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "core/localize.h"
+#include "core/rpc.h"
+#include "refs/refremote.h"
+#include "rtl/streams.h"
+#include "domain/classifications.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
 #include "refs/refregistry.h"
@@ -88,6 +92,22 @@ std::string FormatBarCodesText(const std::vector<TMenuItemBarcode>& codes) {
   return text;
 }
 
+void RefImportMenuFromFile(const std::string& fileName, TReferentItem* target) {
+  if (target == nullptr) return;
+  TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+  std::string text(size_t(file.Size()), '\0');
+  if (!text.empty()) file.ReadBuffer(text.data(), int64_t(text.size()));
+  TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
+  TRefSynchronizer* sync = menu ? menu->GetSynchronizerObject() : nullptr;
+  const std::string server = sync ? sync->GetServerName() : RefServerName;
+  constexpr int32_t kImportTimeout = 3600000;
+  TArrayOfConst results;
+  const bool ok = RPCExecVarRec(server, "RefImportMenuFromFile", {TVarRec(target->GetIdent()), TVarRec(text)},
+                                results, kImportTimeout);
+  ClearRPCValues(results);
+  if (!ok) throw EReferentException(server);
+}
+
 int WeightDigits(TWeight weight) {
   int64_t v = weight.Value() % 1000;
   if (v < 0) v = -v;
@@ -105,9 +125,7 @@ int WeightDigits(TWeight weight) {
 TRecommendedMenuItems::TRecommendedMenuItems() : TFieldedSortCollection(TRecommendedMenuItem::StaticClass(), 4, 4) {}
 
 std::string TRecommendedMenuItems::GetFieldName(std::string_view propName) const {
-  if (SameText(propName, "Ident")) return "LINKWITH";
-  if (SameText(propName, "Owner")) return "MENUITEM";
-  return inherited::GetFieldName(propName);
+  return NestedListFieldName(propName, "LINKWITH", "MENUITEM");
 }
 
 // --- menu items
@@ -246,6 +264,7 @@ void TVQ7MenuItem::SetPortionWeight(TWeight value) {
 void TVQ7MenuItem::SetSaleObjectType(TSaleObjectType value) {
   if (value == FSaleObjectType) return;
   FSaleObjectType = value;
+  if (!IsLive()) return;
   if (value == sotTarifItem) FQntDecDigits = 3;
   if (value == sotComboMenuItem) FQntDecDigits = 0;
 }
@@ -359,6 +378,7 @@ void TVQ7MenuItem::RefreshDerived() {
   inherited::RefreshDerived();
   if (!IsLive()) return;
   const std::string name = FName.Value();
+  CheckMenuItemGrouping(this);
   if (FSaleObjectType != sotComboMenuItem) {
     auto* fiscal = ObjectAs<TCustomNamedClassifierItem>(FindOptional(kTaxDishTypesRefNo, FTaxDishType.Value()));
     TReferentItem* plain = FindOptional(kTaxDishTypesRefNo, FTaxDishType.Value());

@@ -160,6 +160,7 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
   // A live item raises QntDecDigits to the weight's significant digits.
   void SetPortionWeight(TWeight value);
   TWeight GetPortionWeight() const { return FPortionWeight; }
+  // A live item takes QntDecDigits 3 for a tariff and 0 for a combo.
   void SetSaleObjectType(TSaleObjectType value);
   TSaleObjectType GetSaleObjectType() const { return FSaleObjectType; }
   // Negative values of a live item are stored as their absolute value.
@@ -310,6 +311,13 @@ class TCategListItems : public TClassifier {
   TCategListItems();
   void CollectItemClasses(std::vector<TClass>& list) override;
 };
+
+// Has the reference server of the menu items import a menu from a file
+// into the category target: the file's text goes to "RefImportMenuFromFile"
+// with the target's ident (time-out one hour); the changes come back as
+// collection events. Nothing for no target; a failed call raises
+// EReferentException.
+void RefImportMenuFromFile(const std::string& fileName, TReferentItem* target);
 
 // The number of significant decimals of a 3-decimal weight (0..3).
 int WeightDigits(TWeight weight);

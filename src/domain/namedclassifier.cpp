@@ -70,19 +70,19 @@ void TCustomNamedClassifierItem::MakeNameUnique(bool onlyUsable) {
 
 void TCustomNamedClassifierItem::SetCode(int32_t value) {
   if (value == FCode) return;
-  if (!HasFlag(rfLoading)) CodeController().CheckCode(this, "Code", IsDeleted() && IsStatusStored(), value);
+  if (InLoadedCollection()) CodeController().CheckCode(this, "Code", IsDeleted() && IsStatusStored(), value);
   FCode = value;
 }
 
 void TCustomNamedClassifierItem::SetExtCode(int32_t value) {
   if (value == FExtCode) return;
-  if (!HasFlag(rfLoading)) CodeController().CheckCode(this, "ExtCode", IsDeleted() && IsStatusStored(), value);
+  if (InLoadedCollection()) CodeController().CheckCode(this, "ExtCode", IsDeleted() && IsStatusStored(), value);
   FExtCode = value;
 }
 
 void TCustomNamedClassifierItem::SetStatus(TRecordStatus value) {
   if (value == FStatus) return;
-  if (value == rsActive && Collection && !HasFlag(rfLoading)) {
+  if (value == rsActive && InLoadedCollection()) {
     // The code checks see the item as active; the old status comes back whatever they answer.
     RestoreOnExit<TRecordStatus> restore(FStatus, rsActive);
     CheckCodeUnique(false);

@@ -45,7 +45,9 @@ class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
 
   // Stores the name and makes it unique when the collection demands it.
   void SetName(const dynstr040& value) override;
-  // Equal values do nothing; otherwise, unless loading, CheckCode first.
+  // Equal values do nothing; otherwise, for an item of a loaded collection
+  // that is not being loaded itself, CheckCode first (a collection that is
+  // being filled from a stream is not loaded yet).
   virtual void SetCode(int32_t value);
   virtual int32_t GetCode() const { return FCode; }
   virtual void SetExtCode(int32_t value);

@@ -1,6 +1,7 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/classinfos.h"
 #include "domain/domainenums.h"
 #include "domain/halls.h"
 #include "domain/reftables.h"
@@ -14,6 +15,7 @@ void InitDomainModel() {
   InitLocalDatabases();
   InitReferenceTables();
   InitAccessChecks();
+  InitClassInfos();
   RegisterDomainEnumerations();
   StartHallUnit();
 }

@@ -10,9 +10,10 @@ namespace vq {
 
 namespace {
 
+// The bookkeeping columns of every table. PARENT is taken only in nested
+// tables; elsewhere it is the column of a Parent property like any other.
 bool Reserved(const std::string& name) {
-  return SameText(name, "SIFR") || SameText(name, "RECSTAMP") || SameText(name, "DBSTATUS") ||
-         SameText(name, "PARENT");
+  return SameText(name, "SIFR") || SameText(name, "RECSTAMP") || SameText(name, "DBSTATUS");
 }
 
 }  // namespace
@@ -40,8 +41,11 @@ std::string SchemaColumnType(const TPropInfo* prop) {
 std::string TableDDL(const TSchemaTable& table) {
   std::string ddl = "CREATE TABLE " + QuoteSQLName(table.TableName) + " ([SIFR] INT32 PRIMARY KEY";
   ddl += ", [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
-  if (table.Nested) ddl += ", [PARENT] INT32";
   std::vector<std::string> seen;
+  if (table.Nested) {
+    ddl += ", [PARENT] INT32";
+    seen.push_back("PARENT");
+  }
   auto taken = [&](const std::string& name) {
     for (const auto& s : seen)
       if (SameText(s, name)) return true;
@@ -56,7 +60,7 @@ std::string TableDDL(const TSchemaTable& table) {
     }
   }
   for (const auto& blob : table.BlobNames) {
-    if (taken(blob) || Reserved(blob)) continue;
+    if (taken(blob) || Reserved(blob) || SameText(blob, "PARENT")) continue;
     if (!IsPlainSQLName(blob)) throw ESQLRWException("Blob column name refused: " + blob);
     seen.push_back(blob);
     ddl += ", " + QuoteSQLName(blob) + " BLOB";

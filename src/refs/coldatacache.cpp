@@ -184,17 +184,26 @@ void TNetStreamDatasCache::WriteItemForClients(TReferentItem* item, TStream& str
   WriteObjectToNetStream(item, nullptr, stream, "*");
 }
 
-void TNetStreamDatasCache::GetBlobSize(TReferentItem* item, const std::string&, int64_t&, const std::string& blobName,
-                                       const std::string&, const std::string&) {
-  // TODO(#17): answer from the item's blob once item blobs exist.
-  throw EBaseReferentException("Blob " + blobName + " of " + item->GetDebugName() + " is not available");
+void TNetStreamDatasCache::GetBlobSize(TReferentItem* item, const std::string&, int64_t& size,
+                                       const std::string& blobName, const std::string&, const std::string&) {
+  size = item->GetBlobSize(blobName);
 }
 
-void TNetStreamDatasCache::GetBlobs(TReferentCollection* collection, const std::string&, int32_t&, int32_t&, bool&,
-                                    int32_t, int32_t, int32_t, const std::string& blobName, TStream&,
-                                    const std::string&, const std::string&) {
-  // TODO(#17): the collection's blob list once collection blobs exist.
-  throw EBaseReferentException("Blobs " + blobName + " of " + collection->GetNameText() + " are not available");
+void TNetStreamDatasCache::GetBlobs(TReferentCollection* collection, const std::string&, int32_t& outContB,
+                                    int32_t& outContA, bool& finished, int32_t partSize, int32_t contB, int32_t contA,
+                                    const std::string& blobName, TStream& stream, const std::string&,
+                                    const std::string&) {
+  // The continuation: B the offset inside the blob, A the item's ident.
+  // TODO(#16): inside the collection's exclusive mode
+  // ("TVQ7CollectionDatasCache.getCollectionBlobData").
+  collection->LockCollection();
+  struct Unlock {
+    TReferentCollection* c;
+    ~Unlock() { c->UnlockCollection(); }
+  } unlock{collection};
+  bool more = false;
+  collection->WriteBlobParts(stream, blobName, outContB, outContA, more, partSize, contB, contA);
+  finished = !more;
 }
 
 }  // namespace vq

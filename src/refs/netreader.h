@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "refs/netformat.h"
+#include "refs/netreadnotify.h"
 #include "rtl/classes.h"
 #include "rtl/filer.h"
 
@@ -23,18 +24,6 @@ class TIdentItem;
 class TNetReader;
 class Variant;
 class ITransportStream;
-
-// Implemented by sorted collections that follow a read item by item.
-class INetReadNotify {
- public:
-  virtual ~INetReadNotify() = default;
-  // True asks the reader to compare each existing item before and after.
-  virtual bool DetectsChanges(TNetReader& reader) { return false; }
-  // After an item was read; changed is true unless a comparison found no difference.
-  virtual void ItemRead(TIdentItem* item, bool isNew, bool changed) {}
-  // An item failed; clearing reraise skips that item and goes on.
-  virtual void ItemReadError(TIdentItem* item, bool isNew, bool& reraise) {}
-};
 
 class TNetReader : public TReader {
   VQ_OBJECT(TNetReader, TReader)

@@ -292,15 +292,6 @@ void TReferentCollection::MarkUnloaded() {
   LoadingTask = GetTaskHandle();
 }
 
-void TReferentCollection::LoadFromServer(bool, const std::string& reason) {
-  throw EBaseReferentException("No server load for collection " + Name + " (" + reason + ")");
-}
-
-void TReferentCollection::LoadFromStream(TStream& stream, bool) {
-  FreeAll();
-  ReadObjectFromNetStream(*this, nullptr, stream);
-}
-
 void TReferentCollection::SetGeneratedProps(bool on) {
   if (on == GeneratedProps) return;
   GeneratedProps = on;
@@ -368,11 +359,6 @@ void TReferentCollection::AtDelete(int32_t index) {
   }
   TFieldedSortCollection::AtDelete(index);
   ItemsStamp = NextItemsStamp();
-}
-
-void TReferentCollection::EndUpdate(TObject* updater, int32_t removedCount) {
-  TFieldedSortCollection::EndUpdate(updater, removedCount);
-  RebuildIndexes();
 }
 
 void TReferentCollection::FreeItem(void* p) {

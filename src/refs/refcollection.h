@@ -16,6 +16,7 @@
 
 #include "core/tasks.h"
 #include "refs/dataprovider.h"
+#include "refs/netreadnotify.h"
 #include "refs/referent.h"
 #include "refs/refnotify.h"
 #include "refs/synchronizer.h"
@@ -30,6 +31,8 @@ class TSecondaryOrder;
 class TLockItems;
 class TLockList;
 class TSavedErrorInfo;
+class TDeferredHolderItem;
+class TRefEventUserInfo;
 class TActionItem;
 
 // A task waiting in WaitDataVersion.
@@ -52,6 +55,9 @@ inline Hook<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> Gener
     [](int32_t, int32_t, int32_t) {}};
 inline Hook<void(int32_t refNo)> GeneratedPropsUnregisterHook{[](int32_t) {}};
 
+// Set when a load from the local sources failed; the loader reads it.
+inline bool ProviderLoadFailed = false;
+
 // The reading interface of a collection for other modules.
 class IReferentCollection : public virtual IInterface {
  public:
@@ -72,7 +78,7 @@ class IReferentCollection : public virtual IInterface {
   ~IReferentCollection() = default;
 };
 
-class TReferentCollection : public TFieldedSortCollection, public IReferentCollection {
+class TReferentCollection : public TFieldedSortCollection, public IReferentCollection, public INetReadNotify {
   VQ_OBJECT(TReferentCollection, TFieldedSortCollection)
 
  public:
@@ -133,18 +139,85 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void SetSynchronizer(std::unique_ptr<TRefSynchronizer> synchronizer);
   TRefSynchronizer* GetSynchronizerObject() const { return Synchronizer.get(); }
 
-  // --- load state (the loading itself is the loader's)
+  // --- load state (colload.cpp)
   bool IsLoaded() const { return Loaded; }
-  // Reloads the items from the server; the loading unit overrides it. The
-  // base has no server to load from and raises EBaseReferentException.
+  // The general (re)load: the local sources for a collection without a
+  // server or in mode 3; otherwise, after the polling hook, the server.
   virtual void LoadFromServer(bool reloadAll, const std::string& reason);
-  // Replaces the items by the collection read from stream in net object
-  // form; intoProvider is the loading unit's concern.
+  // Reads the collection from a net object stream, keeping the items in
+  // step by ident; intoProvider writes it through the provider in bulk.
+  // A failure restores the version and raises.
   virtual void LoadFromStream(TStream& stream, bool intoProvider);
   // Loaded, no loading task; the indexes are rebuilt.
   void MarkLoaded();
   // Not loaded; the calling task becomes the loading task.
   void MarkUnloaded();
+
+  // --- loading (colload.cpp)
+  // The before-notification nCollectionLoaded; unless mode is 1 the
+  // collection is marked unloaded. 384 without a name.
+  virtual void BeginLoading(int mode);
+  // Version 1 for a fresh local load, SyncCollections, the loaded event, the
+  // secondary-order check, loaded, and the after-notification.
+  virtual void EndLoading(int mode);
+  // Loaded: indexes rebuilt, no loading task. Unloaded: the calling task
+  // becomes the loading task and every index is emptied.
+  void SetLoaded(bool loaded);
+  // From the local sources, in the brackets. A failure sets
+  // ProviderLoadFailed and is logged (354); with raise it is raised,
+  // otherwise what was read stays and a version of 1 goes back to 0.
+  void LoadFromProvider(bool raise);
+  virtual void InternalLoadFromProvider(bool wasLoaded);
+  // The ident of the provider's current record.
+  virtual int32_t GetProviderIdent();
+  // Lets other tasks run during a long load; 437 when the collection was
+  // taken out of the registry meanwhile.
+  void SafeIdle(bool force, const std::string& reason);
+  // The object reader's hooks.
+  bool BeforeItemChange(TIdentItem*& item, int change) override;
+  bool DetectsChanges(TNetReader& reader) override;
+  void ItemRead(TIdentItem* item, bool isNew, bool changed) override;
+  void ItemReadError(TIdentItem* item, bool isNew, bool& reraise) override;
+  // Removes an item the stream no longer holds, with its notifications.
+  void DeleteByIdent(int32_t ident) override;
+
+  // The server load proper, in the brackets; a failure while the answer was
+  // applied reloads from the local sources, and the error is raised.
+  void LoadFromServerOnly(bool force, const std::string& caller, bool forceRead);
+  // One collection request and the application of its answer.
+  virtual void InternalLoadFromServer(bool& cleared, bool force);
+  // The item of DeferredSource that keeps this collection's data (made
+  // when missing), and the re-read through it.
+  TDeferredHolderItem* GetDeferredHolder();
+  void RereadDeferred(uint32_t version, bool force);
+
+  // --- announcing changes as events (applyevents.cpp)
+  // In the reference server: forwards a received event to the clients.
+  void AnnounceEvent(TRefEventUserInfo& event);
+  // In the reference server: a collection-wide event, to clients (empty:
+  // those the synchroniser names).
+  void SendCollectionEvent(uint8_t eventType, const std::string& clients, bool flag);
+  void SendItemModifiedEvent(int32_t ident, uint8_t eventType, TReferentItem* item, int32_t value,
+                             const std::string& clients, const std::string& source);
+  // An event fired at the server for an item (after a local version step).
+  void FireItemEvent(int32_t ident, uint8_t eventType, int32_t childIdent);
+
+  // --- collection blobs and the local transaction brackets (collblobs.cpp)
+  int32_t GetBlobFieldCount() const;
+  // The reference server's side of a blob request: records of (ident,
+  // offset, flags, length, data) for the named blob from the start point
+  // on, bounded by maxSize and 5,000 ms once a record was written.
+  void WriteBlobParts(TStream& stream, const std::string& name, int32_t& nextOffset, int32_t& nextIdent, bool& more,
+                      int32_t maxSize, int32_t startOffset, int32_t startIdent);
+  // Stores the parts of a blob stream into the items that exist.
+  void ReadBlobParts(const std::string& name, TStream& stream, bool idle);
+  // Reads every blob of the collection from the server (reference server,
+  // after a server load).
+  void ReceiveBlobs();
+  virtual void ForceCollectionWrite(int mode);
+  bool TryStartTransaction(int32_t timeOut, bool report, bool allowNested);
+  void CommitTransaction();
+  void RollbackTransaction();
 
   // --- overridable operations
   virtual bool CanCopyProperty(const TPropInfo* prop) { return true; }

@@ -22,6 +22,7 @@ class TReferentCollection;
 class IReferentCollection;
 class TRefSynchronizer;
 class TStrings;
+class TStream;
 struct tErrorDescr;
 
 // True while the alternative data language is active, so display names show
@@ -248,6 +249,72 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   // GetRefPropTypes of a class, asked of a fresh instance; none for a class
   // that is not a reference item class.
   static int RefPropTypesOfClass(TClass cls, TRefPropTypes& types);
+
+  // --- blobs (itemblobs.cpp): named values read and written on demand in
+  // parts of at most BlobPartSize bytes. A blob field is a name of the
+  // collection's BlobFields; a blob property an 8-bit string or string-list
+  // property of the item, read-only.
+  // Local collections answer from the field's store or the property's text;
+  // 394 for another name.
+  int32_t GetBlobSize(const std::string& name);
+  bool IsBlobName(const std::string& name);
+  // One part: count -1 reads the rest from offset; more tells whether data
+  // remain. Nothing without collection or for a new item.
+  virtual void LoadBlob(TObject* origin, const std::string& name, std::string& part, intptr_t& handle, int32_t count,
+                        int32_t offset, bool& more);
+  virtual void ReadBlobPart(const std::string& name, bool& more, std::string& part, int32_t count, int32_t offset);
+  // From the save/load interface when it holds the blobs, else the
+  // provider; 402 when the record is missing.
+  virtual void ReadBlobPartFromTable(const std::string& field, bool& more, std::string& part, int32_t count,
+                                     int32_t offset);
+  virtual int32_t ReadBlobFromTable(const std::string& field);
+  // The whole blob; a failed read raises.
+  void ReadWholeBlob(TObject* origin, const std::string& name, std::string& value);
+  // The whole blob; false with an empty value (traced 33) when a part
+  // failed, so callers can tell a failed read from an empty blob.
+  bool GetServBLOB(TObject* origin, const std::string& name, std::string& value);
+  std::string GetBlobString(const std::string& name);
+  void ReadBlobToStream(const std::string& name, TStream& stream);
+  virtual void SaveBlobToStream(const std::string& name, TStream& stream);
+  // Below BlobPartSize one part with flags 7, else through a stream.
+  void SetBlobString(const std::string& name, const std::string& value);
+  // Parts from position 0: flags 5 first, 2 added to the part that reaches
+  // the end; an empty stream writes one empty part with flags 7.
+  void WriteBlobFromStream(const std::string& name, TStream& stream, bool direct);
+  // The write of one part on behalf of station (empty: this station).
+  void PutBlob(const std::string& name, std::string_view part, const std::string& station, bool& lockTaken,
+               uint8_t flags, int32_t offset);
+  virtual void PutBlobPart(const std::string& name, std::string_view part, bool origin, uint8_t flags, int32_t offset,
+                           const std::string& station, bool clear);
+  virtual void WriteBLOBPartToTable(const std::string& field, std::string_view part, uint8_t flags, int32_t offset,
+                                    bool clear);
+  // In the reference server: a seItemBlobModified event naming the blob.
+  void SendBlobEvent(const std::string& name, const std::string& station, const std::string& target);
+  // Copies the blob from the server into the local store (a station that
+  // serves others), between the nBlobChanged notifications; 403 when the
+  // provider has no record for the item.
+  void FetchBlobFromServer(const std::string& name, const std::string& station, uint32_t version);
+  // The notifications of a blob changed elsewhere.
+  void BlobChanged(const std::string& name, const std::string& station, uint32_t version);
+  void ApplyOtherInfoEvent(const std::string& info, uint32_t version);
+  // Copies every blob field from source; a blob that cannot be read is
+  // logged (360) and not written.
+  void AssignBlobsFrom(TReferentItem* source, uint8_t origin, const std::string& station);
+  int32_t GetBlobSizeBuf(const std::string& name) { return GetBlobSize(name); }
+  // LoadBlob into a caller's buffer; answers the bytes copied.
+  int32_t ReadBlobPartBuf(const std::string& name, bool& more, int32_t offset, int32_t count, char* buffer);
+  // 418 for a new item; the edit check of a blob write.
+  void CheckBlobWrite();
+  bool IsBlobProperty(const std::string& name) const;
+  std::string GetBlobPropertyText(const std::string& name) const;
+
+ private:
+  // Collects parts for a store that takes whole values; true with value
+  // once the last part arrived.
+  bool BufferBlobPart(const std::string& field, std::string_view part, uint8_t flags, int32_t offset,
+                      std::string& value);
+
+ public:
 
   // --- IReferentItem
   int32_t GetDisplayNameBuf(char* buffer, int32_t length) override;

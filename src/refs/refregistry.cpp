@@ -484,7 +484,15 @@ namespace {
 // Collections every pass reloads while the outermost SynchronizeWith runs.
 std::vector<TReferentCollection*> gReloadSet;
 
+}  // namespace
+
 bool InReloadSet(TReferentCollection* c) { return std::find(gReloadSet.begin(), gReloadSet.end(), c) != gReloadSet.end(); }
+
+void AddToReloadSet(TReferentCollection* c) {
+  if (!InReloadSet(c)) gReloadSet.push_back(c);
+}
+
+namespace {
 
 // One pass over SyncCollections; false when it failed or was cut short.
 bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgressProc& progress,

@@ -72,6 +72,9 @@ inline bool AllReferencesLoaded = false;
 inline bool StopRequested = false;
 // Nesting depth of SynchronizeWith and the result of its last pass.
 inline int32_t InSynchronize = 0;
+// The collections the running SynchronizeWith reloads in full.
+bool InReloadSet(TReferentCollection* c);
+void AddToReloadSet(TReferentCollection* c);
 inline bool LastSyncResult = false;
 inline std::vector<std::string> ChangedBlobNames;
 // Most referring items FindUsages collects; 0 or less: no limit.

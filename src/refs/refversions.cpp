@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
+#include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -19,6 +20,9 @@ tErrorDescr eVersionTimedOut{407, 0, 0, 0, 1, 0,
                              "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
 tErrorDescr eSyncFailed{376, 1, 0, 0, 1, 0, "Synchronization failed for collection %s after \"%s\""};
 tErrorDescr eInRPCTimedOut{447, 1, 0, 0, 1, 0, "FindItemWait: isInRPC waiting timed out for item %d in %s."};
+tErrorDescr eVersionsApart{719, 1, 0, 0, 1, 0,
+                            "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                            "Provider(DataVersion %d)."};
 tErrorDescr eCollectionDeleted{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
@@ -28,15 +32,31 @@ constexpr uint32_t kAheadWindow = 100;
 
 uint32_t TReferentCollection::GetVersionValue() {
   if (Destroying || (Loaded && SyncMode == smDBSync)) return DataVersion;
+  IPtr<IItemSaveLoadIntf> intf;
+  if (ItemSaveLoad) Supports(ItemSaveLoad.Get(), intf);
+  if (intf) intf->GetVersion(this, DataVersion);
   if (Provider == nullptr) return DataVersion;
   EnsureProviderOpen();
-  DataVersion = Provider->GetVersion();
+  const uint32_t providerVersion = Provider->GetVersion();
+  if (!intf) {
+    DataVersion = providerVersion;
+    return DataVersion;
+  }
+  const uint32_t apart = providerVersion > DataVersion ? providerVersion - DataVersion : DataVersion - providerVersion;
+  if (apart >= 3) RaiseRefError(eVersionsApart, {Name, int64_t(DataVersion), int64_t(providerVersion)});
   return DataVersion;
 }
 
 void TReferentCollection::SetVersion(uint32_t version) {
   DataVersion = version;
-  if (!Destroying && Provider != nullptr) Provider->SetVersion(version);
+  if (!Destroying) {
+    if (Provider != nullptr) {
+      Provider->SetVersion(version);
+    } else if (SyncMode != smDBSync && ItemSaveLoad) {
+      IPtr<IItemSaveLoadIntf> intf;
+      if (Supports(ItemSaveLoad.Get(), intf)) intf->SetVersion(this, version);
+    }
+  }
   SignalVersionWaiters(true, true);
 }
 

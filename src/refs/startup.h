@@ -7,7 +7,8 @@ namespace vq {
 
 // Installs the object streams that error reports and remote calls use
 // (InitObjectStreams) and the reader of component streams held in object-
-// stream form. Idempotent; not safe while other threads run.
+// stream form, and registers the classes of action lists so remote calls can
+// carry them. Idempotent; not safe while other threads run.
 void InitReferenceModel();
 
 }  // namespace vq

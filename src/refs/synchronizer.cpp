@@ -6,6 +6,8 @@
 #include <typeinfo>
 
 #include "core/errors.h"
+#include "kernel/errorkernel.h"
+#include "refs/eventrecord.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -17,6 +19,8 @@ namespace {
 
 tErrorDescr eNoServer{370, 1, 0, 0, 1, 0, "Dummy synchronizer can not provide collection receiving"};
 tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
+tErrorDescr eTraceSendEvent{21, 0, 0, 0, 1, 0,
+                            "%s.SendEvent(%s, %s, %d, ChildIdent %d, TargetServer \"%s\", DataVersion %d)"};
 
 }  // namespace
 
@@ -24,12 +28,14 @@ void TRefSynchronizer::SetServerName(const std::string& name) {
   if (!name.empty()) RaiseRefError(eNoServer, {});
 }
 
-void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool useCache) {
-  // TODO(#17): the level-21 "%s.SendEvent(...)" line, once the event record exists.
-  (void)event;
-  (void)target;
-  (void)useCache;
+void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool) {
+  if (event == nullptr || !ErrorKernel().NeedProcessForCode(21) || SameText(event->CollectionName, "ACTIVITY")) return;
+  ProcessErrorDescr(eTraceSendEvent, {std::string(ClassName()), SynchroEventTypeName(event->EventType),
+                                      event->CollectionName, event->Ident, event->ChildIdent, target,
+                                      event->DataVersion});
 }
+
+TClass TRefSynchronizer::EventInfoClass() const { return TRefEventUserInfo::StaticClass(); }
 
 bool TRefSynchronizer::WriteRecord(TReferentItem*, bool, bool& lockLost, bool) {
   lockLost = false;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/forward.h"
 #include "rtl/varrec.h"
 
 namespace vq {
@@ -79,7 +80,8 @@ class TRefSynchronizer {
   // The collection closes down. Nothing.
   virtual void CollectionDestroying() {}
   // Sends an event to the listening clients (target: empty all, or a list
-  // of station names). Logs it (level 21).
+  // of station names). Logs it (level 21) unless it is of "ACTIVITY";
+  // overrides log through the base first.
   virtual void SendEvent(TRefEventUserInfo* event, const std::string& target, bool useCache);
   // Fires an event at the server. Nothing.
   virtual void FireEvent(TRefEventUserInfo* event) {}
@@ -160,6 +162,8 @@ class TRefSynchronizer {
   // that will receive the written record; see the .cpp for its refusals.
   virtual TReferentItem* InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
                                                   bool checkLock, bool autoUnlock);
+  // The class of this synchroniser's event records: TRefEventUserInfo.
+  virtual TClass EventInfoClass() const;
   // false.
   virtual bool HasEventCache() { return false; }
   virtual void Disconnect() {}

@@ -197,13 +197,7 @@ TEST_F(BaseItemsTest, RequiredPropertiesAskForCodesAndGetReservedOnes) {
 TEST_F(BaseItemsTest, ActivationNeedsActiveLinksAltNamesAndUniqueNames) {
   TTestNamedCollection* items = NewCollection(30, "THINGS");
   TTestNamedCollection* targets = NewCollection(31, "TARGETS");
-  RefCollectionNames()[kRefLinksRefNo] = "REFLINKS";
-  auto* links = new TRefLinks;
-  links->SetName("REFLINKS");
-  auto* link = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(30, 0)));
-  link->SetTableNames("LinkId");
-  link->FLinkTable = 31;
-  links->MarkLoaded();
+  AddLinkOfThingsToTargets();
   TTestNamed* target = targets->Add(1, "T", 1, rsInactive);
   TTestNamed* item = items->Add(1, "A", 1, rsActive);
   item->LinkId = 1;

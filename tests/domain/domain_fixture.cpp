@@ -1,5 +1,7 @@
 #include "domain_fixture.h"
 
+#include "domain/reftables.h"
+
 namespace vq {
 namespace test {
 
@@ -37,6 +39,16 @@ TTestNamedCollection* DomainFixture::NewCollection(int32_t refNo, const std::str
   TTestNamedCollection* c = fresh.release();
   c->MarkLoaded();
   return c;
+}
+
+void DomainFixture::AddLinkOfThingsToTargets() {
+  RefCollectionNames()[kRefLinksRefNo] = "REFLINKS";
+  auto* links = new TRefLinks;
+  links->SetName("REFLINKS");
+  auto* link = static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(30, 0)));
+  link->SetTableNames("LinkId");
+  link->FLinkTable = 31;
+  links->MarkLoaded();
 }
 
 VQ_BEGIN_CLASS(TTestNamed)

@@ -50,6 +50,9 @@ class DomainFixture : public KernelFixture {
   ~DomainFixture() override;
   // A registered, loaded collection of that fixed number.
   TTestNamedCollection* NewCollection(int32_t refNo, const std::string& name);
+  // A loaded link table (collection 1) whose one link says that LinkId of
+  // collection 30 points into collection 31.
+  void AddLinkOfThingsToTargets();
 };
 
 }  // namespace vq::test

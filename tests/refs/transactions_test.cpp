@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "fake_saveload.h"
+#include "refs/eventrecord.h"
+#include "refs/locklist.h"
 #include "refs/memprovider.h"
+#include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
@@ -222,6 +225,32 @@ TEST_F(TransactionsTest, NewItemActionAndMoveToEnd) {
   EXPECT_FALSE(m->AddAction(stored, otRefWriteRecord)) << "nothing is recorded outside a transaction";
 }
 
+TEST_F(TransactionsTest, ActionListTravelsWithItsPublishedFieldsOnly) {
+  TActionCollection list;
+  AddWrite(list, "TAXES", 7, 70);
+  AddDelete(list, "TAXES", 8);
+  TActionItem* first = list.At(0);
+  first->AutoUnlock = true;
+  first->NeedBeLocked = true;
+  first->New = true;
+  first->RollbackInfo = "image";
+  TActionCollection received;
+  ASSERT_TRUE(NetStringToObject(received, ObjectToNetString(&list)));
+  ASSERT_EQ(received.GetCount(), 2);
+  const TActionItem* a = received.At(0);
+  EXPECT_EQ(a->Ident, 1);
+  EXPECT_EQ(a->ColName, "TAXES");
+  EXPECT_EQ(a->Operation, otRefWriteRecord);
+  EXPECT_EQ(a->ItemIdent, 7);
+  EXPECT_TRUE(a->AutoUnlock);
+  EXPECT_TRUE(a->NeedBeLocked);
+  EXPECT_EQ(a->Parameter, first->Parameter);
+  EXPECT_FALSE(a->New) << "not sent";
+  EXPECT_EQ(a->RollbackInfo, "");
+  EXPECT_EQ(received.At(1)->Operation, otRefDeleteRecord);
+  EXPECT_NE(FindClass("TActionItem"), nullptr);
+}
+
 TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   TCountingSynchronizer* sync = nullptr;
   TTestCollection* a = ClientCollection("A", sync);
@@ -234,6 +263,13 @@ TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   EXPECT_FALSE(m->AddAction(local->Add(1), otRefWriteRecord)) << "not server-synchronised";
   EXPECT_TRUE(m->AddAction(a->Add(1), otRefWriteRecord));
   EXPECT_THROW(m->AddAction(b->Add(1), otRefWriteRecord), EBaseReferentException);
+
+  // Once the list is committed, the next transaction may use another kind,
+  // even after the first collection went.
+  EXPECT_TRUE(m->Commit());
+  AllReferences()->FreeCollectionAt(AllReferences()->IndexOf("A"));
+  SetRefTransactionActive(true);
+  EXPECT_TRUE(m->AddAction(b->FindItemWait(1, false), otRefWriteRecord));
   SetRefTransactionActive(false);
 }
 
@@ -340,12 +376,66 @@ TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {
   EXPECT_EQ(sync.Generator(nullptr), 0);
   EXPECT_FALSE(sync.HasEventCache());
 
+  auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModified, "S2", 7, 0);
+  sync.SendEvent(event.get(), "B", false);
+  EXPECT_EQ(log_->Count("TRefSynchronizer.SendEvent(seItemModified, PLAIN, 7, ChildIdent 0, TargetServer \"B\", "
+                        "DataVersion 0)"),
+            1);
+  EXPECT_EQ(sync.EventInfoClass(), TRefEventUserInfo::StaticClass());
+
   TRefSynchronizer other(c);
   EXPECT_TRUE(IsSameSynchronizer(&sync, &other));
   TCountingSynchronizer counting(c);
   EXPECT_FALSE(IsSameSynchronizer(&sync, &counting));
   EXPECT_TRUE(CommitIfAny(&counting, actions));
   EXPECT_EQ(counting.Commits, 0);
+}
+
+// The server-side steps of a client's write and delete refuse what the
+// item's state or another station's lock forbids, and change nothing then.
+TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 3);
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  bool wasFree = false;
+  ASSERT_TRUE(c->GetOwnerLocks("OTHER", true)->AddRecordLock(2, wasFree));
+  ASSERT_TRUE(c->GetOwnerLocks("S2", true)->AddRecordLock(3, wasFree));
+  Item(c, 1)->SetEditState(true);
+  struct Case {
+    const char* what;
+    int32_t ident;
+    bool checkLock;
+    int32_t code;
+    bool lockLost;
+  } cases[] = {
+      {"an item in edit", 1, false, 410, false},
+      {"another station's lock", 2, false, 401, false},
+      {"the lock was lost", 2, true, 439, true},
+      {"a missing item needs a lock too", 9, true, 439, true},
+      {"the station's own lock", 3, true, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    bool lockLost = !k.lockLost;
+    TReferentItem* item = nullptr;
+    EXPECT_EQ(CodeOf([&] { item = sync->InternalRefWriteRecordFO(k.ident, "S2", lockLost, k.checkLock, false); }),
+              k.code);
+    EXPECT_EQ(lockLost, k.lockLost);
+    if (k.code == 0) {
+      ASSERT_EQ(item, c->FindItem(k.ident));
+      c->AddToIndexes(item);
+    }
+  }
+  EXPECT_EQ(log_->Count("Can not update record of item item2 in collection SERVER, it is locked by station OTHER"), 1);
+  EXPECT_EQ(CodeOf([&] { sync->InternalRefDeleteRecord(1, "S2", false); }), 420);
+  EXPECT_NE(c->FindItem(1), nullptr);
+  EXPECT_EQ(CodeOf([&] { sync->InternalRefDeleteRecord(42, "S2", false); }), 0) << "a missing item: nothing";
+  EXPECT_TRUE(p->Journal.empty());
+  Item(c, 1)->SetEditState(false);
+  sync->InternalRefDeleteRecord(3, "S2", true);
+  EXPECT_EQ(c->FindItem(3), nullptr);
+  EXPECT_EQ(p->Journal, std::vector<std::string>{"delete 3"});
+  EXPECT_FALSE(c->GetOwnerLocks("S2", false)->IsRecordWriteLock(3)) << "the deleted item's lock goes with it";
 }
 
 TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {

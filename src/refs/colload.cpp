@@ -1,0 +1,587 @@
+// Loading a collection from its local sources (record provider, block
+// provider, save/load interface), from a net object stream, and the brackets
+// and object-reader hooks every load runs with.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "kernel/clock.h"
+#include "kernel/taskkernel.h"
+#include "refs/eventrecord.h"
+#include "refs/itemsaveload.h"
+#include "refs/netreader.h"
+#include "refs/refcollection.h"
+#include "refs/refindex.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/synchronizer.h"
+#include "rtl/datetime.h"
+#include "rtl/format.h"
+#include "rtl/stringlist.h"
+#include "rtl/streams.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eNoName{384, 1, 0, 0, 1, 0, "An attempt to load collection without name was executed"};
+tErrorDescr eIdentOutOfRange{454, 0, 0, 0, 1, 0,
+                             "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eDuplicateRecord{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
+tErrorDescr eProviderLoad{354, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) %s(%s)"};
+tErrorDescr eDeletedOnLoad{359, 0, 0, 0, 1, 0, "Collection %s: %d items deleted on loading"};
+tErrorDescr eUpdateWhileEditing{417, 0, 0, 0, 1, 0,
+                                "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eItemLoadError{436, 0, 0, 0, 1, 0,
+                           "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
+tErrorDescr eLoadError{436, 0, 0, 0, 1, 0, "Error loading item from server %s in collection %s, to rearaise=%d"};
+tErrorDescr eCannotDelete{446, 0, 0, 0, 1, 0, "Can not delete item %d in collection %s (Internal error)."};
+tErrorDescr eCollectionGone{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
+
+tErrorDescr eServerLoad{398, 0, 0, 0, 1, 0, "Error loading collection %s from server %s"};
+tErrorDescr eTraceFromServer{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s(#%d), v%d, called from %s"};
+tErrorDescr eTraceServerOnly{24, 0, 0, 0, 1, 0, "LoadFromServerOnly %s(#%d) from server (caller=%s)"};
+tErrorDescr eTraceServerOnlyDone{24, 0, 0, 0, 1, 0, "LoadFromServerOnly finished for %s"};
+tErrorDescr eTraceInternalServer{33, 0, 0, 0, 1, 0, "InternalLoadFromServer %s(%s)"};
+tErrorDescr eTraceReceiving{21, 0, 0, 0, 1, 0,
+                            "TReferentCollection.InternalLoadFromServer %s(#%d): receiving from %s (local data version: %d)"};
+tErrorDescr eTraceReceived{21, 0, 0, 0, 1, 0,
+                           "TReferentCollection.InternalLoadFromServer %s(#%d) received %d bytes for v%d, processing..."};
+tErrorDescr eTraceServerLoaded{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer loaded %s"};
+tErrorDescr eTraceServerFinished{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer finished for %s(#%d)"};
+tErrorDescr eTraceDeferredBlob{33, 0, 0, 0, 1, 0, "TReferentCollection.RereadDeffered SetBlob %s(%s)"};
+tErrorDescr eTraceFromProvider{24, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d)"};
+tErrorDescr eTraceProviderDone{24, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) finished (%d items, v%d, %d msecs)"};
+tErrorDescr eTraceInternalProvider{24, 0, 0, 0, 1, 0, "InternalLoadFromProvider %s(#%d, v%d)"};
+tErrorDescr eTraceInternalLoading{24, 0, 0, 0, 1, 0, "Internal loading collection %s"};
+tErrorDescr eTraceInternalDone{24, 0, 0, 0, 1, 0, "InternalLoadFromProvider finished for %s, WasLoaded=%s"};
+tErrorDescr eTraceLoadFromStream{33, 0, 0, 0, 1, 0, "LoadFromStream %s(%s)"};
+tErrorDescr eTraceColLoadFromStream{33, 0, 0, 0, 1, 0, "TReferentCollection.LoadFromStream %s(%s)"};
+tErrorDescr eTraceLoadingException{33, 0, 0, 0, 1, 0, "LoadingException %s(%s)"};
+tErrorDescr eTraceDeleteNotLoaded{33, 0, 0, 0, 1, 0, "DeleteNotLoadedItem %s(%s)"};
+
+constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
+
+// The item a reader hands over, as a reference item (null otherwise).
+TReferentItem* AsItem(TIdentItem* item) { return dynamic_cast<TReferentItem*>(item); }
+
+IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
+  IPtr<IItemSaveLoadIntf> intf;
+  if (c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
+  return intf;
+}
+
+// Whether an item may take values from a load or an event now.
+bool CanTakeChange(TReferentItem* item) {
+  // TODO(#15): nor while the item is part of an open transaction.
+  return !item->HasFlag(TReferentItem::rfEditing);
+}
+
+// Holds the collection against other loads and edits for a scope.
+// TODO(#16): the collection's exclusive mode with its reason.
+class TLoadScope {
+ public:
+  TLoadScope(TReferentCollection* c, const char*) : c_(c) { c_->LockCollection(); }
+  ~TLoadScope() { c_->UnlockCollection(); }
+
+ private:
+  TReferentCollection* c_;
+};
+
+}  // namespace
+
+// --- brackets
+
+void TReferentCollection::BeginLoading(int mode) {
+  if (Name.empty()) RaiseRefError(eNoName, {});
+  NotifyBefore(IllegalIdent, nullptr, 0, nullptr, uint8_t(mode), nCollectionLoaded);
+  if (mode != 1) SetLoaded(false);
+}
+
+void TReferentCollection::SetLoaded(bool loaded) {
+  if (loaded == Loaded) return;
+  if (loaded) {
+    Loaded = true;
+    RebuildIndexes();
+    LoadingTask = -1;
+    LoadingFromServer = false;
+    return;
+  }
+  Loaded = false;
+  if (LoadingTask == -1) LoadingTask = GetTaskHandle();
+  if (Indexes)
+    for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Clear();
+}
+
+void TReferentCollection::EndLoading(int mode) {
+  SetLoaded(false);
+  if (mode == 0 && DataVersion == 0 && (Provider == nullptr || Provider->IsRecordBased())) SetVersion(1);
+  std::vector<TReferentCollection*>& sync = SyncCollections();
+  if (std::find(sync.begin(), sync.end(), this) == sync.end()) sync.push_back(this);
+  if (Synchronizer && mode != 3) SendCollectionEvent(seCollectionLoaded, std::string(), false);
+  RebuildSecondaryOrders();
+  SetLoaded(true);
+  if (GeneratedProps) RegisterGeneratedProps();
+  NotifyAfter(IllegalIdent, nullptr, 0, nullptr, uint8_t(mode), nCollectionLoaded);
+}
+
+// --- the server
+
+void TReferentCollection::LoadFromServer(bool force, const std::string& caller) {
+  TraceLoad(Format(eTraceFromServer.Format, {Name, int32_t(RefNo), int64_t(DataVersion), caller}));
+  if (!IsServerSynchronised() || SyncMode == smDBSync) {
+    LoadFromProvider(true);
+    return;
+  }
+  if (SyncPollingHook.IsSet() && GetVersionValue() > 0) {
+    const uint8_t mode = SyncMode;
+    bool switched = false;
+    SyncPollingHook(GetRemoteServer(), {this}, switched);
+    SetSyncMode(mode);
+    if (!switched && SyncMode != smEvents) return;
+    LoadedFromServer = false;
+  }
+  LoadFromServerOnly(force, caller, false);
+}
+
+void TReferentCollection::LoadFromServerOnly(bool force, const std::string& caller, bool forceRead) {
+  if (!IsServerSynchronised()) AssertFailed("Assertion failure", "STANDART/referent", 6078);
+  const bool wasLoaded = Loaded;
+  bool cleared = false;
+  TProtocolFrame frame("LoadFromServerOnly");
+  try {
+    if (DeferredSource != nullptr) {
+      RereadDeferred(DataVersion, force);
+      return;
+    }
+    if (!(force || (SyncMode == smEvents && !LoadedFromServer) || !Loaded)) return;
+    TraceLoad(Format(eTraceServerOnly.Format, {Name, int32_t(RefNo), caller}));
+    BeginLoading(1);
+    InternalLoadFromServer(cleared, forceRead);
+    LoadedFromServer = true;
+    TraceLoad(Format(eTraceServerOnlyDone.Format, {GetDebugName()}));
+    EndLoading(1);
+  } catch (const TTaskTerminate&) {
+    if (wasLoaded) SetLoaded(true);
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceInternalServer, {});
+    if (cleared) {
+      // The answer was being applied: what is left comes from the local sources.
+      ProcessErrorDescr(eServerLoad, {Name, GetRemoteServer()});
+      std::unique_ptr<TSavedErrorInfo> first = SaveErrorInfo();
+      try {
+        LoadFromProvider(true);
+      } catch (...) {
+      }
+      RestoreErrorInfo(std::move(first), false);
+      throw;
+    }
+    ProcessErrorDescr(eServerLoad, {Name, GetRemoteServer()});
+    if (wasLoaded) {
+      TraceLoad("Exception on InternalLoadFromServer, restore WasLoaded and raise");
+      SetLoaded(true);
+    } else {
+      TraceLoad("Exception on InternalLoadFromServer, was not loaded, raise");
+    }
+    throw;
+  }
+}
+
+void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
+  if (SyncMode != smEvents && SyncMode != smPolling) return;
+  if (!Loaded && HasLocalSource()) LoadFromProvider(false);
+  const bool hadVersion = Loaded && GetVersionValue() != 0;
+  TCollectionRequest request;
+  request.ClientVersion = InReloadSet(this) ? 0 : GetVersionValue();
+  request.LockTable = !TableLockOwner.empty() && SameText(TableLockOwner, StationName);
+  if (!request.LockTable && LockedCount > 0)
+    for (int32_t i = 0; i < GetCount(); ++i) {
+      auto* item = static_cast<TReferentItem*>(GetItem(i));
+      if (item->HasFlag(TReferentItem::rfLocked)) request.LockIdents.push_back(item->GetIdent());
+    }
+  request.OneItemIdent = OneItemIdent;
+  request.NotLatest = force;
+  cleared = false;
+  ProcessErrorDescr(eTraceReceiving, {Name, int32_t(RefNo), GetRemoteServer(), int64_t(DataVersion)});
+  TCollectionAnswer answer;
+  Synchronizer->GetCollection(request, answer);
+  ProcessErrorDescr(eTraceReceived, {Name, int32_t(RefNo), int32_t(answer.Data.size()), int64_t(answer.Version)});
+  if (ServerCollection && BlobFields && BlobFields->Count() == 0) BlobFields.reset();
+  cleared = true;
+  {
+    TLoadScope exclusive(this, "InternalLoadFromServer");
+    SetLoaded(false);
+    if (!answer.Data.empty()) {
+      const uint32_t noted = DataVersion;
+      LoadingFromServer = true;
+      try {
+        // The stream load brackets the provider's bulk update itself.
+        TStringStream stream(std::move(answer.Data));
+        LoadFromStream(stream, true);
+        ProcessErrorDescr(eTraceServerLoaded, {GetDebugName()});
+        if (IsRefServer) ReceiveBlobs();
+      } catch (const TTaskTerminate&) {
+        throw;
+      } catch (...) {
+        TraceCurrentException(eTraceInternalServer, {});
+        SetVersion(noted);
+        throw;
+      }
+    }
+    const uint32_t noted = DataVersion;
+    SetVersion(answer.Version);
+    if (hadVersion && DataVersion != noted) {
+      SendCollectionEvent(seCollectionModified, std::string(), false);
+      AnnouncedVersion = int32_t(GetVersionValue());
+    }
+  }
+  ReadOnly = answer.ReadOnly;
+  // TODO(#16): without an external source, when the server did not keep
+  // this station's locks, drop them (DropOwnLocks).
+  ProcessErrorDescr(eTraceServerFinished, {Name, int32_t(RefNo)});
+}
+
+// --- deferred collections
+
+TDeferredHolderItem* TReferentCollection::GetDeferredHolder() {
+  if (DeferredSource == nullptr) return nullptr;
+  for (int32_t i = 0; i < DeferredSource->GetCount(); ++i) {
+    auto* holder = dynamic_cast<TDeferredHolderItem*>(DeferredSource->GetItem(i));
+    if (holder != nullptr && SameText(holder->GetHeldCollectionName(), Name)) return holder;
+  }
+  auto* holder = dynamic_cast<TDeferredHolderItem*>(DeferredSource->CreateItem(RefNo));
+  if (holder != nullptr) holder->SetItemName(Name);
+  return holder;
+}
+
+void TReferentCollection::RereadDeferred(uint32_t, bool force) {
+  if (!IsServerSynchronised() || DeferredSource == nullptr) return;
+  TDeferredHolderItem* holder = GetDeferredHolder();
+  if (holder == nullptr) return;
+  TCollectionRequest request;
+  request.ClientVersion = force ? 0 : holder->GetDataVersion();
+  TCollectionAnswer answer;
+  Synchronizer->GetCollection(request, answer);
+  if (!answer.Data.empty()) {
+    holder->SetDataVersion(answer.Version);
+    holder->SetTimeStamp(Now());
+    try {
+      holder->SetData(answer.Data);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceDeferredBlob, {});
+      holder->SetDataVersion(0);
+    }
+    if (force) holder->SetChanged(true);
+    holder->SaveHolder();
+  }
+  if (auto* source = dynamic_cast<TReferentCollection*>(DeferredSource)) source->StepLocalVersion();
+}
+
+// --- the local sources
+
+void TReferentCollection::LoadFromProvider(bool raise) {
+  const bool wasLoaded = Loaded;
+  TraceLoad(Format(eTraceFromProvider.Format, {Name, int32_t(RefNo)}));
+  const int64_t started = CurrentClock().NowMs();
+  BeginLoading(0);
+  DataVersion = DataVersion + 1;
+  int endMode = 0;
+  LoadingFromProvider = true;
+  try {
+    InternalLoadFromProvider(wasLoaded);
+    LoadingFromProvider = false;
+  } catch (const TTaskTerminate&) {
+    LoadingFromProvider = false;
+    throw;
+  } catch (...) {
+    LoadingFromProvider = false;
+    ProviderLoadFailed = true;
+    std::string cls = "Exception", message;
+    try {
+      throw;
+    } catch (const Exception& e) {
+      cls = e.ClassName();
+      message = e.Message();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    ProcessErrorDescr(eProviderLoad, {Name, int32_t(RefNo), cls, message});
+    if (raise) throw;
+    endMode = 3;
+    if (DataVersion == 1) DataVersion = 0;
+  }
+  EndLoading(endMode);
+  TraceLoad(Format(eTraceProviderDone.Format, {Name, int32_t(RefNo), GetCount(), int64_t(DataVersion),
+                                              int64_t(CurrentClock().NowMs() - started)}));
+}
+
+int32_t TReferentCollection::GetProviderIdent() {
+  std::vector<int32_t> keys;
+  Provider->GetRecordKeys(keys);
+  return keys.empty() ? 0 : keys.front();
+}
+
+void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
+  if (auto intf = SaveLoadOf(this))
+    if (intf->loadCollection(this, nullptr)) return;
+  if (Provider == nullptr) return;
+  EnsureProviderOpen();
+  TLoadScope exclusive(this, "InternalLoadFromProvider");
+  struct TSeen {
+    int32_t ident;
+    bool seen;
+  };
+  std::vector<TSeen> snapshot;
+  if (Provider->IsRecordBased()) {
+    if (!Provider->GetActive()) return;
+    snapshot.reserve(size_t(GetCount()));
+    for (int32_t i = 0; i < GetCount(); ++i) snapshot.push_back({GetItem(i)->GetIdent(), false});
+    TraceLoad(Format(eTraceInternalProvider.Format, {Name, int32_t(RefNo), int64_t(Provider->GetVersion())}));
+    int32_t previous = IllegalIdent;
+    bool more = Provider->First();
+    while (more) {
+      const int32_t ident = GetProviderIdent();
+      if (ident == 0 || ident == IllegalIdent) {
+        more = Provider->Next();
+        continue;
+      }
+      if (MaxIdent != 0 && (ident < MinIdent || ident > MaxIdent)) {
+        ProcessErrorDescr(eIdentOutOfRange, {ident, Name, MinIdent, MaxIdent});
+        more = Provider->Next();
+        continue;
+      }
+      TReferentItem* item = nullptr;
+      bool duplicate = false;
+      auto it = std::lower_bound(snapshot.begin(), snapshot.end(), ident,
+                                 [](const TSeen& s, int32_t id) { return s.ident < id; });
+      if (it != snapshot.end() && it->ident == ident && !it->seen) {
+        it->seen = true;
+        item = static_cast<TReferentItem*>(FindItem(ident));
+      }
+      if (item == nullptr) {
+        if (FindItem(ident) != nullptr) {
+          duplicate = true;
+        } else if (OneItemIdent == IllegalIdent || ident == OneItemIdent) {
+          item = static_cast<TReferentItem*>(CreateItem(ident));
+          LastIdent = std::max(LastIdent, ident);
+        }
+      }
+      if (duplicate) {
+        ProcessErrorDescr(eDuplicateRecord, {"TReferentCollection.InternalLoadFromProvider", ident, GetDebugName()});
+        if (ident == previous)
+          more = !Provider->DeleteRecord();
+        else
+          more = Provider->Next();
+      } else {
+        if (item != nullptr) {
+          item->SetFlag(TReferentItem::rfLoading, true);
+          try {
+            item->SetGUIDString(kEmptyGUID);
+            Provider->LoadItemFromRecord(item);
+          } catch (...) {
+            item->SetFlag(TReferentItem::rfLoading, false);
+            throw;
+          }
+          item->SetFlag(TReferentItem::rfLoading, false);
+        }
+        more = Provider->Next();
+      }
+      previous = ident;
+    }
+  } else {
+    SetLoaded(false);
+    std::string data;
+    if (Provider->GetCollectionData(data)) {
+      LoadingFromServer = false;
+      TraceLoad(Format(eTraceInternalLoading.Format, {Name}));
+      try {
+        TStringStream stream(std::move(data));
+        LoadFromStream(stream, false);
+      } catch (...) {
+        TraceCurrentException(eTraceLoadFromStream, {});
+        throw;
+      }
+    }
+  }
+  TraceLoad(Format(eTraceInternalDone.Format, {GetDebugName(), std::string(wasLoaded ? "True" : "False")}));
+  for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    if (it->seen) continue;
+    int32_t index;
+    if (!SearchIdent(it->ident, index)) continue;
+    TIdentItem* item = GetItem(index);
+    AtDelete(index);
+    FreeItem(item);
+  }
+  DataVersion = Provider->GetVersion();
+}
+
+void TReferentCollection::LoadFromStream(TStream& stream, bool intoProvider) {
+  const uint32_t noted = DataVersion;
+  try {
+    if (intoProvider && Provider != nullptr) {
+      EnsureProviderOpen();
+      const bool bulk = ProviderBulkWrite;
+      if (bulk) Provider->BeginUpdate();
+      try {
+        ReadObjectFromNetStream(*this, nullptr, stream);
+      } catch (...) {
+        if (bulk) Provider->EndUpdate();
+        throw;
+      }
+      if (bulk) Provider->EndUpdate();
+    } else if (auto intf = SaveLoadOf(this)) {
+      intf->BegLoading(0);
+      try {
+        ReadObjectFromNetStream(*this, nullptr, stream);
+      } catch (...) {
+        intf->EndLoading(0, 1);
+        throw;
+      }
+      intf->EndLoading(0, 0);
+    } else {
+      ReadObjectFromNetStream(*this, nullptr, stream);
+    }
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceColLoadFromStream, {});
+    SetVersion(noted);
+    throw;
+  }
+}
+
+// --- the object reader's hooks
+
+bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
+  auto* item = AsItem(identItem);
+  if (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {
+    item = FindItemWait(item->GetIdent(), true);
+    identItem = item;
+  }
+  if (item == nullptr || Name.empty()) return item != nullptr;
+  if (CanTakeChange(item)) {
+    if (change == 1) {
+      NotifyBefore(item->GetIdent(), item, 0, nullptr, 1, nDeleted);
+    } else if (change == 0) {
+      item->EnterRPCMode("LoadingCanModify");
+      item->SetFlag(TReferentItem::rfLoading, true);
+    }
+    return true;
+  }
+  item->SetFlag(TReferentItem::rfStale, true);
+  ProcessErrorDescr(eUpdateWhileEditing, {GetCollectionName(), item->GetCaption(false), item->GetCodeStr()});
+  NotifyBefore(item->GetIdent(), item, 0, nullptr, 2, change == 1 ? nDeleted : nUpdated);
+  return false;
+}
+
+bool TReferentCollection::DetectsChanges(TNetReader&) {
+  return HasRecordProvider() || static_cast<bool>(ItemSaveLoad);
+}
+
+void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool changed) {
+  auto* item = AsItem(identItem);
+  if (item == nullptr) return;
+  if (!Name.empty()) {
+    item->SetFlag(TReferentItem::rfLoading, false);
+    if (item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
+  }
+  if (isNew && InSynchronize > 0)
+    for (TReferentCollection* classifier : UsingClassifiers)
+      if (!InReloadSet(classifier) && CanReload(classifier)) AddToReloadSet(classifier);
+  // TODO(#16): a changed or new item ends its edit, written back when the
+  // collection is not loading from its provider or is in mode 3.
+  if (!(changed || item->HasFlag(TReferentItem::rfNew))) item->SetFlag(TReferentItem::rfStale, false);
+  SafeIdle(false, "ItemLoaded " + GetDebugName());
+}
+
+void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& reraise) {
+  auto* item = AsItem(identItem);
+  try {
+    try {
+      throw;
+    } catch (const ProcessErrorException& e) {
+      if (e.Code != 442 && e.Code != 447) reraise = false;
+    } catch (...) {
+    }
+    if (item != nullptr) {
+      if (item->HasFlag(TReferentItem::rfInRPC) && !Name.empty()) {
+        item->SetFlag(TReferentItem::rfLoading, false);
+        item->LeaveRPCMode();
+      }
+      if (SyncMode == smNone || SyncMode == smDBSync) {
+        // TODO(#16): the item re-reads itself (forced inside a batch update).
+      } else
+        ProcessErrorDescr(eItemLoadError, {item->GetCaption(false), item->GetCodeStr(), GetRemoteServer(),
+                                           GetCollectionName(), int32_t(reraise)});
+    } else {
+      ProcessErrorDescr(eLoadError, {GetRemoteServer(), GetCollectionName(), int32_t(reraise)});
+    }
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceLoadingException, {});
+  }
+}
+
+void TReferentCollection::DeleteByIdent(int32_t ident) {
+  int32_t index;
+  while (SearchIdent(ident, index)) {
+    TIdentItem* found = GetItem(index);
+    if (!BeforeItemChange(found, 1) || found == nullptr) break;
+    auto* item = static_cast<TReferentItem*>(found);
+    if (!SearchIdent(ident, index)) break;
+    const bool entered = item->EnterRPCMode("DeleteNotLoadedItem");
+    try {
+      TProtocolFrame frame("DeleteNotLoadedItem");
+      item->RemoveFromCollection();
+    } catch (const TTaskTerminate&) {
+      if (entered && item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceDeleteNotLoaded, {});
+      if (entered && item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
+      ProcessErrorDescr(eCannotDelete, {ident, GetCollectionName()});
+      throw;
+    }
+    RemoveFromIndexes(item, true);
+    NotifyAfter(ident, item, 0, nullptr, 1, nDeleted);
+    FreeItem(item);
+  }
+}
+
+void TReferentCollection::EndUpdate(TObject* updater, int32_t removedCount) {
+  TFieldedSortCollection::EndUpdate(updater, removedCount);
+  RebuildIndexes();
+  if (removedCount > 0) ProcessErrorDescr(eDeletedOnLoad, {Name, removedCount});
+}
+
+void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
+  if (!IsTrustedThread()) return;
+  if (!force && !TaskSwitchDue()) return;
+  const std::string name = Name;
+  if (!RPCItems) RPCItems = std::make_unique<TStringList>();
+  RPCItems->AddObject(Format("<SafeIdle for %s in %s>", {reason, GetTaskName(GetTaskHandle())}), this);
+  try {
+    if (force)
+      TaskYieldAfterSleep(true);
+    else
+      TaskYieldIfDue();
+  } catch (...) {
+    if (FindCollectionByName(name, false, false) == this) {
+      const int i = RPCItems->IndexOfObject(this);
+      if (i >= 0) RPCItems->Delete(i);
+    }
+    throw;
+  }
+  if (name.empty() || FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionGone, {name});
+  const int i = RPCItems->IndexOfObject(this);
+  if (i >= 0) RPCItems->Delete(i);
+}
+
+}  // namespace vq

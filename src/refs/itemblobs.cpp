@@ -1,0 +1,655 @@
+// The blob operations of a reference item: reading and sizing from the
+// local stores, the multi-part write protocol with its part flags, the
+// buffering for stores that take whole values only, and TRefBlobStream.
+#include "refs/itemblobs.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "core/errors.h"
+#include "refs/eventrecord.h"
+#include "refs/itemsaveload.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/synchronizer.h"
+#include "rtl/format.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TRefBlobStream)
+VQ_END_CLASS
+
+namespace {
+
+tErrorDescr eLockedByOther{390, 1, 0, 0, 1, 0,
+                           "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
+tErrorDescr eNoBlobField{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
+tErrorDescr eRecordMissing{402, 1, 0, 0, 1, 0,
+                           "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eStoreByIntf{403, 1, 0, 0, 1, 0,
+                         "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
+tErrorDescr eStoreByProvider{403, 1, 0, 0, 1, 0,
+                             "Can not store Blob %s in collection %s for item %s(%s) through provider"};
+tErrorDescr eEntryMissing{403, 1, 0, 0, 1, 0, "Can not store Blob in collection %s, entry is not found"};
+tErrorDescr eNewItemBlob{418, 1, 0, 0, 1, 0, "Can not store Blob of the new item before post."};
+tErrorDescr eBlobNotCopied{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
+tErrorDescr eTraceGetServBlob{33, 0, 0, 0, 1, 0, "GetServBLOB \"%s\" \"%s\" %s(%s)"};
+tErrorDescr eTraceBlobStreamClose{33, 0, 0, 0, 1, 0, "TRefBlobStream.Destroy %s(%s)"};
+tErrorDescr eTracePut{22, 0, 0, 0, 1, 0, "%s"};
+tErrorDescr eTracePutPart{22, 0, 0, 0, 1, 0, "PutBlobPart %s.%s (%d:%d, eof=%d)"};
+tErrorDescr eTraceWritePart{22, 0, 0, 0, 1, 0, "WriteBLOBPartToTable for %s.%s, id=%d, offset=%d, length=%d"};
+tErrorDescr eTraceProviderWrite{22, 0, 0, 0, 1, 0, "before DataProvider.WriteItemBlobPart for %s.%s"};
+
+void Trace22(const char* text) { ProcessErrorDescr(eTracePut, {std::string(text)}); }
+
+// Parts waiting for the last one, for stores that take whole values:
+// keyed by collection number, ident and field.
+std::map<std::string, std::string>& BlobBuffers() {
+  static std::map<std::string, std::string> buffers;
+  return buffers;
+}
+
+// Multi-part writes of local collections between their first and last
+// part, keyed by collection, station, blob name and ident.
+std::map<std::string, std::string>& BlobCacheFiles() {
+  static std::map<std::string, std::string> files;
+  return files;
+}
+
+IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
+  IPtr<IItemSaveLoadIntf> intf;
+  if (c != nullptr && c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
+  return intf;
+}
+
+// The save/load interface holds every blob field when there is no provider.
+bool InterfaceHoldsBlobs(TReferentCollection* c) { return c->Provider == nullptr && c->ItemSaveLoad; }
+
+bool IsBlobField(TReferentCollection* c, const std::string& name) {
+  int index;
+  return c != nullptr && c->BlobFields && c->BlobFields->Find(name, index);
+}
+
+// Cuts text to the part from offset of at most count bytes (-1: the rest).
+void CutPart(const std::string& text, int32_t count, int32_t offset, std::string& part, bool& more) {
+  const size_t start = size_t(std::max(offset, 0));
+  if (start >= text.size()) {
+    part.clear();
+    more = false;
+    return;
+  }
+  const size_t available = text.size() - start;
+  const size_t n = count < 0 ? available : std::min(available, size_t(count));
+  part.assign(text, start, n);
+  more = start + n < text.size();
+}
+
+// Places a part into the growing value at offset (a gap reads as zeros):
+// false for a negative offset.
+bool PlacePart(std::string& value, std::string_view part, uint8_t flags, int32_t offset) {
+  if (offset < 0) return false;
+  const size_t end = size_t(offset) + part.size();
+  if (end > value.size()) value.resize(end);
+  value.replace(size_t(offset), part.size(), part);
+  if (flags & bfTruncate) value.resize(end);
+  return true;
+}
+
+}  // namespace
+
+// --- reading and sizing
+
+bool TReferentItem::IsBlobProperty(const std::string& name) const {
+  const TPropInfo* prop = ClassType()->FindProperty(name);
+  if (prop == nullptr) return false;
+  if (prop->Kind == tkString || prop->Kind == tkLString) return true;
+  if (prop->Kind != tkClass) return false;
+  TClass cls = GetObjectPropClass(prop);
+  return cls != nullptr && cls->InheritsFrom(TStrings::StaticClass());
+}
+
+std::string TReferentItem::GetBlobPropertyText(const std::string& name) const {
+  const TPropInfo* prop = ClassType()->FindProperty(name);
+  if (prop->Kind == tkClass) {
+    auto* lines = dynamic_cast<TStrings*>(GetObjectProp(this, prop));
+    return lines ? lines->Text() : std::string();
+  }
+  return GetStrProp(this, prop);
+}
+
+int32_t TReferentItem::GetBlobSize(const std::string& name) {
+  if (Collection == nullptr) return -1;
+  if (Collection->IsServerSynchronised() && !Collection->HasLocalSource())
+    return int32_t(Collection->GetSynchronizerObject()->GetBlobSize(this, name));
+  if (IsBlobField(Collection, name)) return ReadBlobFromTable(Collection->GetFieldName(name));
+  if (IsBlobProperty(name)) return int32_t(GetBlobPropertyText(name).size());
+  RaiseRefError(eNoBlobField, {name, Collection->GetNameText()});
+}
+
+bool TReferentItem::IsBlobName(const std::string& name) {
+  if (Collection != nullptr && IsBlobField(Collection, name)) return GetBlobSize(name) != -1;
+  return IsBlobProperty(name);
+}
+
+void TReferentItem::LoadBlob(TObject*, const std::string& name, std::string& part, intptr_t& handle, int32_t count,
+                             int32_t offset, bool& more) {
+  part.clear();
+  more = false;
+  if (Collection == nullptr || HasFlag(rfNew)) return;
+  if (Collection->IsServerSynchronised() &&
+      (!Collection->HasLocalSource() || (!Collection->HasExternalSource() && !IsBlobField(Collection, name)))) {
+    int32_t serverHandle = int32_t(handle);
+    Collection->GetSynchronizerObject()->ReadBlob(std::string(), this, serverHandle, more, part, count, offset, name);
+    handle = serverHandle;
+    return;
+  }
+  if (Ident != 0) ReadBlobPart(name, more, part, count, offset);
+}
+
+void TReferentItem::ReadBlobPart(const std::string& name, bool& more, std::string& part, int32_t count,
+                                 int32_t offset) {
+  if (IsBlobField(Collection, name)) {
+    ReadBlobPartFromTable(Collection->GetFieldName(name), more, part, count, offset);
+  } else if (IsBlobProperty(name)) {
+    CutPart(GetBlobPropertyText(name), count, offset, part, more);
+  } else {
+    RaiseRefError(eNoBlobField, {name, GetCollectionName()});
+  }
+}
+
+void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, std::string& part, int32_t count,
+                                          int32_t offset) {
+  part.clear();
+  more = false;
+  if (Collection == nullptr) return;
+  if (InterfaceHoldsBlobs(Collection)) {
+    std::string whole;
+    if (auto intf = SaveLoadOf(Collection); intf && intf->loadBlob(this, field, whole)) {
+      CutPart(whole, count, offset, part, more);
+      return;
+    }
+    RaiseRefError(eRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+  }
+  if (Collection->Provider == nullptr) return;
+  Collection->LockCollection();
+  struct Unlock {
+    TReferentCollection* c;
+    ~Unlock() { c->UnlockCollection(); }
+  } unlock{Collection};
+  std::vector<int32_t> keys;
+  Collection->GetProviderKey(this, keys);
+  bool found = false;
+  Collection->Provider->ReadBlobPartFor(keys, part, found, count, offset, more, field);
+  if (!found) RaiseRefError(eRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+}
+
+int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
+  if (Collection == nullptr) return -1;
+  if (InterfaceHoldsBlobs(Collection)) {
+    if (auto intf = SaveLoadOf(Collection)) {
+      const int32_t size = intf->getBlobSize(this, field);
+      if (size != -1) return size;
+    }
+  }
+  if (Ident == 0) return 0;
+  if (Collection->Provider == nullptr) return -1;
+  std::vector<int32_t> keys;
+  Collection->GetProviderKey(this, keys);
+  bool found = false;
+  const int64_t size = Collection->Provider->GetBlobSizeFor(keys, found, field);
+  if (!found) RaiseRefError(eRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+  return int32_t(size);
+}
+
+void TReferentItem::ReadWholeBlob(TObject* origin, const std::string& name, std::string& value) {
+  value.clear();
+  std::string part;
+  intptr_t handle = -1;
+  bool more = true;
+  while (more) {
+    LoadBlob(origin, name, part, handle, -1, int32_t(value.size()), more);
+    value += part;
+  }
+}
+
+bool TReferentItem::GetServBLOB(TObject* origin, const std::string& name, std::string& value) {
+  try {
+    ReadWholeBlob(origin, name, value);
+    return true;
+  } catch (...) {
+    value.clear();
+    TraceCurrentException(eTraceGetServBlob, {GetCollectionName(), name});
+    return false;
+  }
+}
+
+std::string TReferentItem::GetBlobString(const std::string& name) {
+  std::string value;
+  GetServBLOB(nullptr, name, value);
+  return value;
+}
+
+int32_t TReferentItem::ReadBlobPartBuf(const std::string& name, bool& more, int32_t offset, int32_t count,
+                                       char* buffer) {
+  std::string part;
+  intptr_t handle = -1;
+  LoadBlob(nullptr, name, part, handle, count, offset, more);
+  const size_t n = std::min(part.size(), size_t(std::max(count, 0)));
+  std::copy_n(part.data(), n, buffer);
+  return int32_t(n);
+}
+
+void TReferentItem::ReadBlobToStream(const std::string& name, TStream& stream) {
+  std::string part;
+  intptr_t handle = -1;
+  int32_t offset = 0;
+  bool more = true;
+  while (more) {
+    LoadBlob(nullptr, name, part, handle, BlobPartSize, offset, more);
+    stream.WriteBuffer(part.data(), int64_t(part.size()));
+    offset += int32_t(part.size());
+    if (part.empty()) break;
+  }
+  stream.SetSize(stream.Position());
+}
+
+void TReferentItem::SaveBlobToStream(const std::string& name, TStream& stream) {
+  const std::string value = GetBlobString(name);
+  stream.WriteBuffer(value.data(), int64_t(value.size()));
+}
+
+// --- writing
+
+void TReferentItem::CheckBlobWrite() {
+  if (HasFlag(rfNew)) RaiseRefError(eNewItemBlob, {});
+  // TODO(#16): Edit(7), the edit check of a blob write.
+}
+
+void TReferentItem::SetBlobString(const std::string& name, const std::string& value) {
+  if (Ident == 0) return;
+  if (int64_t(value.size()) < BlobPartSize) {
+    bool lockTaken = false;
+    PutBlob(name, value, std::string(), lockTaken, bfWhole, 0);
+    return;
+  }
+  TStringStream stream(value);
+  WriteBlobFromStream(name, stream, false);
+}
+
+void TReferentItem::WriteBlobFromStream(const std::string& name, TStream& stream, bool direct) {
+  if (Collection == nullptr) return;
+  CheckBlobWrite();
+  const int64_t size = stream.Size();
+  stream.SetPosition(0);
+  uint8_t flags = bfFirst | bfTruncate;
+  int64_t offset = 0;
+  bool lockTaken = false;
+  std::string part;
+  for (;;) {
+    const int64_t n = std::min<int64_t>(BlobPartSize, size - offset);
+    part.resize(size_t(n));
+    if (n > 0) stream.ReadBuffer(part.data(), n);
+    if (offset + n >= size) flags |= bfLast;
+    if (direct)
+      PutBlobPart(name, part, true, flags, int32_t(offset), std::string(), false);
+    else
+      PutBlob(name, part, std::string(), lockTaken, flags, int32_t(offset));
+    offset += n;
+    if (flags & bfLast) break;
+    flags &= uint8_t(~bfFirst);
+  }
+}
+
+void TReferentItem::PutBlob(const std::string& name, std::string_view part, const std::string& station,
+                            bool& lockTaken, uint8_t flags, int32_t offset) {
+  Trace22("PutBlobPart: begin");
+  if (Collection == nullptr) return;
+  CheckBlobWrite();
+  const std::string author = station.empty() ? StationName : station;
+  const bool foreign = !SameText(author, StationName);
+  if (Collection->IsServerSynchronised()) {
+    Collection->GetSynchronizerObject()->WriteBlob(this, name, author, lockTaken, flags, offset, std::string(part));
+  } else if (Ident != 0) {
+    ProcessErrorDescr(eTracePutPart, {Collection->GetNameText(), name, offset, int32_t(part.size()),
+                                      int32_t((flags & bfLast) != 0)});
+    // TODO(#16): LocalLockRecord(author, without waiting), 390 when refused,
+    // and UnlockLocal(author, 0) at the end when this write took the lock.
+    (void)eLockedByOther;
+    if ((flags & (bfFirst | bfLast)) == (bfFirst | bfLast)) {
+      PutBlobPart(name, part, true, flags, offset, author, false);
+    } else {
+      const std::string key = Collection->GetNameText() + "\x01" + UpperCase(author) + "\x01" + UpperCase(name) +
+                              "\x01" + std::to_string(Ident);
+      auto& files = BlobCacheFiles();
+      auto it = files.find(key);
+      if (flags & bfFirst) {
+        it = files.insert_or_assign(key, std::string()).first;
+      } else if (it == files.end()) {
+        throw EReferentError(Format("TReferentItem.PutBlob: no blob cache for (%s)", {key}));
+      }
+      if (!PlacePart(it->second, part, flags, offset)) {
+        files.erase(it);
+        AssertFailed("PutBlob: cache position not reached", "STANDART/referent", 0);
+      }
+      if (flags & bfLast) {
+        TStringStream whole(std::move(it->second));
+        files.erase(it);
+        Trace22("PutBlobPart: before StreamToBlob");
+        WriteBlobFromStream(name, whole, true);
+        Trace22("PutBlobPart: after StreamToBlob");
+      }
+    }
+    Trace22("PutBlobPart: f.free");
+    lockTaken = false;
+    Trace22("PutBlobPart: exit");
+  }
+  if (flags & bfLast) {
+    SetChangedBlobNames({name});
+    Collection->NotifyAfter(Ident, this, 0, nullptr, foreign ? 1 : 0, nBlobChanged);
+  }
+}
+
+void TReferentItem::PutBlobPart(const std::string& name, std::string_view part, bool origin, uint8_t flags,
+                                int32_t offset, const std::string& station, bool clear) {
+  if (!IsBlobField(Collection, name)) RaiseRefError(eNoBlobField, {name, GetCollectionName()});
+  WriteBLOBPartToTable(Collection->GetFieldName(name), part, flags, offset, clear);
+  Trace22("ServerPutBLOBPart: after WriteBLOBPartToTable");
+  if (origin && (flags & bfLast)) SendBlobEvent(name, station, std::string());
+}
+
+bool TReferentItem::BufferBlobPart(const std::string& field, std::string_view part, uint8_t flags, int32_t offset,
+                                   std::string& value) {
+  if ((flags & (bfFirst | bfLast)) == (bfFirst | bfLast)) {
+    value.assign(part);
+    return true;
+  }
+  const std::string key = Format("%d-%d-%s", {int32_t(Collection->RefNo), Ident, field});
+  auto& buffers = BlobBuffers();
+  auto it = buffers.find(key);
+  if (flags & bfFirst) {
+    it = buffers.insert_or_assign(key, std::string()).first;
+  } else if (it == buffers.end()) {
+    throw EReferentError(Format("TReferentItem.findBlobCachedStream: unable to find cached blob data (%s)", {key}));
+  }
+  if (!PlacePart(it->second, part, flags, offset)) {
+    buffers.erase(it);
+    throw EReferentError(
+        Format("TReferentItem.isBlobDataBufferFull (%s): unable to lookup data position", {key}));
+  }
+  if (!(flags & bfLast)) return false;
+  value = std::move(it->second);
+  buffers.erase(it);
+  return true;
+}
+
+void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_view part, uint8_t flags,
+                                         int32_t offset, bool clear) {
+  ProcessErrorDescr(eTraceWritePart, {GetCollectionName(), field, Ident, offset, int32_t(part.size())});
+  if (InterfaceHoldsBlobs(Collection)) {
+    std::string value;
+    if (!BufferBlobPart(field, part, flags, offset, value)) return;
+    Trace22("IsBlobDataBufferFull");
+    Trace22("Try2SaveBlobWithIntf");
+    auto intf = SaveLoadOf(Collection);
+    if (!intf || !intf->storeBlob(this, field, value))
+      RaiseRefError(eStoreByIntf, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
+    return;
+  }
+  if (Collection->Provider != nullptr) {
+    Collection->LockCollection();
+    struct Unlock {
+      TReferentCollection* c;
+      ~Unlock() { c->UnlockCollection(); }
+    } unlock{Collection};
+    Collection->EnsureProviderOpen();
+    ProcessErrorDescr(eTraceProviderWrite, {Collection->GetNameText(), field});
+    std::vector<int32_t> keys;
+    Collection->GetProviderKey(this, keys);
+    (void)clear;  // the providers here replace a field from its first part
+    if (!Collection->Provider->WriteBlobPartFor(keys, flags, offset, part, field))
+      RaiseRefError(eStoreByProvider, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
+    Collection->Provider->MarkModified();
+  }
+}
+
+// --- notifications
+
+void TReferentItem::SendBlobEvent(const std::string& name, const std::string& station, const std::string& target) {
+  if (!IsRefServer || Collection == nullptr) return;
+  TRefSynchronizer* sync = Collection->GetSynchronizerObject();
+  if (sync == nullptr) return;
+  auto event = TRefEventUserInfo::CreateBlobEvent(nullptr, Collection, station, Ident, name);
+  const std::string clients = target.empty() ? sync->GetEventClients(seItemBlobModified, Ident) : target;
+  sync->SendEvent(event.get(), clients, true);
+}
+
+void TReferentItem::FetchBlobFromServer(const std::string& name, const std::string& station, uint32_t version) {
+  if (Collection == nullptr || Ident == 0) return;
+  TRefSynchronizer* sync = Collection->GetSynchronizerObject();
+  if (sync == nullptr) return;
+  Collection->LockCollection();
+  struct Unlock {
+    TReferentCollection* c;
+    ~Unlock() { c->UnlockCollection(); }
+  } unlock{Collection};
+  if (Collection->HasRecordProvider()) {
+    std::vector<int32_t> keys;
+    Collection->GetProviderKey(this, keys);
+    if (!Collection->Provider->LocateKeys(keys)) RaiseRefError(eEntryMissing, {Collection->GetNameText()});
+  }
+  Collection->NotifyBefore(Ident, this, 0, nullptr, 1, nBlobChanged);
+  int32_t handle = -1;
+  int64_t offset = 0;
+  bool more = true;
+  std::string part;
+  while (more) {
+    sync->ReadBlob(std::string(), this, handle, more, part, -1, offset, name);
+    uint8_t flags = offset == 0 ? bfFirst : 0;
+    if (!more) flags |= bfLast | bfTruncate;
+    PutBlobPart(name, part, false, flags, int32_t(offset), station, false);
+    offset += int64_t(part.size());
+    if (part.empty()) break;
+  }
+  Collection->SetVersion(version);
+  Collection->NotifyAfter(Ident, this, 0, nullptr, 1, nBlobChanged);
+}
+
+void TReferentItem::BlobChanged(const std::string& name, const std::string& station, uint32_t version) {
+  if (Collection == nullptr) return;
+  SetChangedBlobNames({name});
+  Collection->NotifyBefore(Ident, this, 0, nullptr, 1, nBlobChanged);
+  if (version != 0) Collection->SetVersion(version);
+  SendBlobEvent(name, station, std::string());
+  SetChangedBlobNames({name});
+  Collection->NotifyAfter(Ident, this, 0, nullptr, 1, nBlobChanged);
+}
+
+void TReferentItem::ApplyOtherInfoEvent(const std::string& info, uint32_t version) {
+  if (Collection == nullptr || Ident == 0) return;
+  Collection->NotifyBefore(Ident, this, 0, nullptr, 1, nOtherInfoChanged);
+  ApplyOtherInfo(info);
+  Collection->SetVersion(version);
+  Collection->NotifyAfter(Ident, this, 0, nullptr, 1, nOtherInfoChanged);
+}
+
+void TReferentItem::AssignBlobsFrom(TReferentItem* source, uint8_t origin, const std::string& station) {
+  if (Collection == nullptr || source == nullptr || Collection->IsServerSynchronised()) return;
+  SetAllBlobNamesChanged(Collection);
+  Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nBlobChanged);
+  if (!HasFlag(rfNew) && Ident != 0 && Collection->BlobFields) {
+    for (int i = 0; i < Collection->BlobFields->Count(); ++i) {
+      const std::string name = Collection->BlobFields->Get(i);
+      try {
+        // A value that could not be read is not written: the target keeps
+        // its own rather than losing it to an empty one.
+        std::string value;
+        source->ReadWholeBlob(nullptr, name, value);
+        bool lockTaken = false;
+        PutBlob(name, value, station, lockTaken, bfWhole, 0);
+      } catch (const Exception& e) {
+        ProcessErrorDescr(eBlobNotCopied, {std::string("AssignBlobs"), std::string(e.ClassName()), e.Message()});
+      }
+    }
+  }
+  SetAllBlobNamesChanged(Collection);
+  Collection->NotifyAfter(Ident, this, 0, nullptr, origin, nBlobChanged);
+}
+
+// --- TRefBlobStream
+
+TRefBlobStream::TRefBlobStream(TReferentItem* item, bool buffered, std::string blobName)
+    : item_(item), blobName_(std::move(blobName)), buffered_(buffered) {
+  if (item != nullptr) itemRef_ = IPtr<IInterface>(static_cast<IReferentItem*>(item));
+}
+
+TRefBlobStream::~TRefBlobStream() {
+  try {
+    Close();
+  } catch (...) {
+    TraceCurrentException(eTraceBlobStreamClose, {});
+  }
+}
+
+void TRefBlobStream::Close() {
+  if (closed_) return;
+  closed_ = true;
+  Flush(true);
+  if (lockTaken_) {
+    lockTaken_ = false;
+    // TODO(#16): the item's UnlockRecord(0).
+  }
+}
+
+int64_t TRefBlobStream::Size() {
+  if (buffered_ && bufferStart_ >= 0) return bufferStart_ + int64_t(buffer_.size());
+  if (size_ < 0 && item_ != nullptr) size_ = item_->GetBlobSizeBuf(blobName_);
+  return size_;
+}
+
+int64_t TRefBlobStream::Seek(int64_t offset, TSeekOrigin origin) {
+  int64_t target = offset;
+  if (origin == soCurrent) target = position_ + offset;
+  if (origin == soEnd) target = Size() + offset;
+  position_ = std::clamp<int64_t>(target, 0, std::max<int64_t>(Size(), 0));
+  return position_;
+}
+
+int64_t TRefBlobStream::ReadFromItem(char* buffer, int64_t count) {
+  int64_t done = 0;
+  bool more = true;
+  while (more && done < count && item_ != nullptr && item_->GetCollection() != nullptr) {
+    const int32_t n = int32_t(std::min<int64_t>(BlobPartSize, count - done));
+    const int32_t got = item_->ReadBlobPartBuf(blobName_, more, int32_t(position_ + done), n, buffer + done);
+    done += got;
+    if (got == 0) break;
+  }
+  position_ += done;
+  return done;
+}
+
+int64_t TRefBlobStream::Read(void* buffer, int64_t count) {
+  auto* out = static_cast<char*>(buffer);
+  if (count <= 0) return 0;
+  if (!(buffered_ && bufferStart_ >= 0 && position_ + count > bufferStart_)) return ReadFromItem(out, count);
+  int64_t total = 0;
+  if (position_ < bufferStart_) {
+    total = ReadFromItem(out, bufferStart_ - position_);
+    position_ = bufferStart_;
+  }
+  const int64_t at = position_ - bufferStart_;
+  const int64_t n = std::clamp<int64_t>(count - total, 0, std::max<int64_t>(int64_t(buffer_.size()) - at, 0));
+  if (n > 0) std::copy_n(buffer_.data() + at, n, out + total);
+  position_ += n;
+  return total + n;
+}
+
+void TRefBlobStream::WriteToItem(const char* data, int64_t count, int64_t offset, bool truncate, bool last) {
+  item_->CheckBlobWrite();
+  uint8_t flags = 0;
+  if (!started_) flags |= bfFirst;
+  if (truncate) flags |= bfTruncate;
+  started_ = true;
+  int64_t done = 0;
+  do {
+    const int64_t n = std::min<int64_t>(BlobPartSize, count - done);
+    uint8_t partFlags = flags;
+    if (last && done + n >= count) partFlags |= bfLast | bfTruncate;
+    bool taken = false;
+    item_->PutBlob(blobName_, std::string_view(data + done, size_t(n)), std::string(), taken, partFlags,
+                   int32_t(offset + done));
+    lockTaken_ = lockTaken_ || taken;
+    flags &= uint8_t(~bfFirst);
+    done += n;
+  } while (done < count);
+}
+
+void TRefBlobStream::Flush(bool final) {
+  if (item_ == nullptr) return;
+  if (bufferStart_ >= 0) {
+    WriteToItem(buffer_.data(), int64_t(buffer_.size()), bufferStart_, true, final);
+  } else if (final && started_) {
+    WriteToItem(nullptr, 0, position_, true, true);
+  }
+  bufferStart_ = -1;
+  buffer_.clear();
+}
+
+int64_t TRefBlobStream::Write(const void* data, int64_t count) {
+  const char* in = static_cast<const char*>(data);
+  if (count <= 0) return 0;
+  const bool intoBuffer =
+      buffered_ && (position_ + count >= Size() || (bufferStart_ >= 0 && position_ + count >= bufferStart_));
+  if (!intoBuffer) {
+    WriteToItem(in, count, position_, false, false);
+  } else if (count > BlobPartSize) {
+    if (bufferStart_ >= 0) Flush(false);
+    WriteToItem(in, count, position_, true, false);
+  } else {
+    if (bufferStart_ >= 0 && int64_t(buffer_.size()) + count > BlobPartSize) Flush(false);
+    if (bufferStart_ < 0) {
+      bufferStart_ = position_;
+      buffer_.assign(in, size_t(count));
+    } else if (position_ < bufferStart_) {
+      std::string fresh(in, size_t(count));
+      const int64_t oldEnd = bufferStart_ + int64_t(buffer_.size());
+      if (position_ + count < oldEnd) fresh.append(buffer_, size_t(position_ + count - bufferStart_));
+      buffer_ = std::move(fresh);
+      bufferStart_ = position_;
+    } else {
+      const size_t at = size_t(position_ - bufferStart_);
+      if (at + size_t(count) > buffer_.size()) buffer_.resize(at + size_t(count));
+      buffer_.replace(at, size_t(count), in, size_t(count));
+    }
+  }
+  position_ += count;
+  if (size_ >= 0 && position_ > size_) size_ = position_;
+  return count;
+}
+
+void TRefBlobStream::SetSize(int64_t newSize) {
+  if (newSize >= Size()) return;
+  if (buffered_) {
+    if (bufferStart_ >= 0 && bufferStart_ < newSize) {
+      buffer_.resize(size_t(std::min<int64_t>(int64_t(buffer_.size()), newSize - bufferStart_)));
+      Flush(false);
+    }
+    bufferStart_ = newSize;
+    buffer_.clear();
+  } else {
+    item_->CheckBlobWrite();
+    uint8_t flags = bfTruncate;
+    if (!started_) flags |= bfFirst;
+    started_ = true;
+    bool taken = false;
+    item_->PutBlob(blobName_, std::string_view(), std::string(), taken, flags, int32_t(newSize));
+    lockTaken_ = lockTaken_ || taken;
+  }
+  size_ = newSize;
+}
+
+}  // namespace vq

@@ -1,0 +1,124 @@
+// Class infos: lookup by class name, list merging, property logging, class
+// captions and unique names; history values.
+#include <gtest/gtest.h>
+
+#include "domain/classinfos.h"
+#include "domain_fixture.h"
+
+namespace vq::test {
+
+// A class whose name is longer than the 32 characters a class info keeps.
+class TAVeryLongClassNameThatExceedsThirtyTwo : public TNamedItem {
+  VQ_OBJECT(TAVeryLongClassNameThatExceedsThirtyTwo, TNamedItem)
+ public:
+  using TNamedItem::TNamedItem;
+};
+VQ_BEGIN_CLASS(TAVeryLongClassNameThatExceedsThirtyTwo)
+VQ_END_CLASS
+
+namespace {
+
+class ClassInfosTest : public DomainFixture {
+ protected:
+  ClassInfosTest() {
+    RefCollectionNames()[kClassInfosRefNo] = "CLASSINFOS";
+    infos_ = new TClassInfos;
+    infos_->SetName("CLASSINFOS");
+  }
+  TClassInfoItem* Info(int32_t ident, const std::string& className, const std::string& hidden) {
+    auto* info = static_cast<TClassInfoItem*>(infos_->CreateItem(ident));
+    info->SetNameOfClass(String32(className));
+    info->List(ciplHidden).SetText(hidden);
+    return info;
+  }
+  TClassInfos* infos_ = nullptr;
+};
+
+TEST_F(ClassInfosTest, FoundByTheUpperCasedClassName) {
+  TClassInfoItem* named = Info(30 * 256 + 1, "tTestNamed", "");
+  named->FUserName = dynstr040("Test thing");
+  named->FUserPlName = dynstr040("Test things");
+  Info(30 * 256 + 2, TAVeryLongClassNameThatExceedsThirtyTwo::StaticClass()->ClassName(), "");
+  infos_->MarkLoaded();
+  EXPECT_EQ(named->FNameOfClass.Value(), "TTESTNAMED");
+  EXPECT_EQ(FindClassInfo(TTestNamed::StaticClass()), named);
+  EXPECT_EQ(FindClassInfo(TAVeryLongClassNameThatExceedsThirtyTwo::StaticClass()), nullptr)
+      << "the stored name is cut to 32 characters, the lookup is not";
+  EXPECT_EQ(FindClassInfo(static_cast<TClass>(nullptr)), nullptr);
+  EXPECT_EQ(named->GetRefNo(), 30);
+  TTestNamed item;
+  EXPECT_EQ(item.GetClassCaption(), "Test thing");
+  std::string plural;
+  ClassCaptionPluralHook(TTestNamed::StaticClass(), plural);
+  EXPECT_EQ(plural, "Test things");
+  std::string other;
+  ClassCaptionHook(TNamedItem::StaticClass(), other);
+  EXPECT_EQ(other, "TNamedItem") << "without an info the class name";
+  TClassInfoItem bad(65536);
+  EXPECT_THROW(bad.GetRefNo(), ERangeError);
+}
+
+TEST_F(ClassInfosTest, ListsMergeTheGlobalCollectionAndConditionalInfosOnce) {
+  Info(kGlobalClassInfo, "", "Global");
+  Info(30 * 256, "", "Collection");
+  TClassInfoItem* mine = Info(30 * 256 + 1, "TTESTNAMED", "Own");
+  Info(30 * 256 + 2, "TOTHER", "Sibling");  // neither collection-level nor conditional
+  TClassInfoItem* conditional = Info(31 * 256 + 5, "TELSEWHERE", "Elsewhere");
+  conditional->FConditionParameter = 77;
+  TClassInfoItem* general = Info(7, "TANY", "Conditional");  // collection number 0
+  general->FConditionParameter = 78;
+  infos_->MarkLoaded();
+  ClassInfoConditionHook.Set([](int32_t parameter) { return parameter != 78; });
+  EXPECT_EQ(mine->GetPropList(ciplHidden).CommaText(), "Own,Global,Collection");
+  EXPECT_EQ(mine->GetPropList(ciplHidden).CommaText(), "Own,Global,Collection") << "merged once";
+  ClassInfoConditionHook.Set([](int32_t) { return true; });
+  EXPECT_EQ(mine->GetPropList(ciplReadOnly).Count(), 0);
+  TClassInfoItem* fresh = Info(30 * 256 + 3, "TNEW", "New");
+  EXPECT_EQ(fresh->GetPropList(ciplHidden).CommaText(), "New,Global,Conditional,Collection")
+      << "in collection order; item-class infos without a condition and other collections stay out";
+}
+
+TEST_F(ClassInfosTest, PropertyLoggingAndStandardEntries) {
+  TClassInfoItem* info = Info(30 * 256 + 1, "TTESTNAMED", "");
+  infos_->MarkLoaded();
+  info->SetPropertyLogged("Status", false);
+  info->SetPropertyLogged("PRICETYPES^12", false);
+  EXPECT_FALSE(info->IsPropertyLogged("Status"));
+  EXPECT_FALSE(info->IsPropertyLogged("PRICETYPES^3")) << "cut after the first ^";
+  EXPECT_TRUE(info->IsPropertyLogged("Comment"));
+  AddStandardLogging();
+  EXPECT_TRUE(info->IsPropertyLogged("Status")) << "the standard entries win";
+  EXPECT_FALSE(info->IsPropertyLogged("AssignChildsOnServer"));
+  info->SetPropertyLogged("PRICETYPES^", true);
+  EXPECT_TRUE(info->IsPropertyLogged("PRICETYPES^1"));
+}
+
+TEST_F(ClassInfosTest, CollectionInfosDemandUniqueNames) {
+  TClassInfoItem* collection = Info(20 * 256, "", "");
+  infos_->MarkLoaded();
+  EXPECT_FALSE(NamesUniqueHook(20));
+  collection->FNamesUnique = true;
+  EXPECT_TRUE(NamesUniqueHook(20));
+  EXPECT_EQ(CollectionInfo(20), collection);
+}
+
+TEST(HistoryTest, LogValuesReadTheirBytesInMemoryOrder) {
+  TLogValue v;
+  v.SetInteger(0x01020304);
+  EXPECT_EQ(v.FValue.size(), 4u);
+  EXPECT_EQ(v.AsInteger(), 0x01020304);
+  EXPECT_EQ(v.AsInt64(), 0x01020304) << "padded with zero bytes";
+  v.SetInt64(-2);
+  EXPECT_EQ(v.AsInt64(), -2);
+  v.FValue = "A";
+  EXPECT_EQ(v.AsInteger(), 65);
+  EXPECT_EQ(HistoryModeCaption(15), "Added As Child");
+  EXPECT_EQ(HistoryModeCaption(16), "");
+  EXPECT_TRUE(IsAsChildChangeMode(18));
+  THistoryEntry e;
+  e.SetProp(String32("PRICETYPES^12"));
+  EXPECT_EQ(e.FUserProp, "PRICETYPES^12");
+}
+
+}  // namespace
+}  // namespace vq::test

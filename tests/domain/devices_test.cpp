@@ -1,0 +1,117 @@
+// Devices: drivers present at their stations, activation and validation,
+// type bits from driver descriptions and interface DLLs.
+#include <gtest/gtest.h>
+
+#include "domain/devices.h"
+#include "domain_fixture.h"
+
+namespace vq::test {
+namespace {
+
+class DevicesTest : public DomainFixture {
+ protected:
+  DevicesTest() {
+    RefCollectionNames()[kDevicesRefNo] = "DEVICES";
+    devices_ = new TVQ7Devices;
+    devices_->SetName("DEVICES");
+    stations_ = NewCollection(kStationsRefNo, "CASHES");
+    stations_->Add(1, "Till 1", 1, rsActive);
+    printer_ = static_cast<TVQ7Device*>(devices_->CreateItem(10));
+    printer_->FDeviceType = TDeviceTypes{dtPrinter};
+    printer_->FName = dynstr040("Kitchen printer");
+    printer_->FModule = String12("prn.dll");
+    printer_->FModuleIdent = 5;
+    printer_->FModuleNum = 1;
+    printer_->FStation = TLinkToStation(1);
+    printer_->FCode = 10;
+    devices_->MarkLoaded();
+    StationModulesHook.Set([this](int32_t station, std::vector<TStationModule>& list) {
+      if (station != 1) return false;
+      list = modules_;
+      return true;
+    });
+  }
+  TVQ7Devices* devices_ = nullptr;
+  TTestNamedCollection* stations_ = nullptr;
+  TVQ7Device* printer_ = nullptr;
+  std::vector<TStationModule> modules_;
+};
+
+TEST_F(DevicesTest, APrinterNeedsItsDriverAtItsStation) {
+  EXPECT_FALSE(printer_->IsDriverPresent());
+  EXPECT_EQ(CodeOf([&] { printer_->RefreshDerived(); }), 471);
+  printer_->FStatus = rsActive;
+  printer_->Validate();
+  EXPECT_EQ(printer_->GetStatus(), rsInactive) << "switched off on its next validation";
+  modules_.push_back({"PRN.DLL", 5, 1, 0, 0});
+  EXPECT_TRUE(printer_->IsDriverPresent());
+  EXPECT_EQ(CodeOf([&] { printer_->RefreshDerived(); }), 0);
+  printer_->FStatus = rsActive;
+  EXPECT_TRUE(printer_->IsUsable());
+  static_cast<TTestNamed*>(stations_->FindItem(1))->FStatus = rsInactive;
+  EXPECT_FALSE(printer_->IsUsable()) << "an unusable station";
+  modules_[0].Number = 2;
+  EXPECT_FALSE(printer_->IsDriverPresent()) << "another instance number";
+}
+
+TEST_F(DevicesTest, SomeDevicesAlwaysHaveTheirDriver) {
+  struct Case {
+    TDeviceTypes types;
+    bool hwRelink;
+  } cases[] = {{TDeviceTypes{dtDrawer}, false}, {TDeviceTypes{dtInterface}, false}, {TDeviceTypes{dtPrinter}, true}};
+  for (const Case& c : cases) {
+    printer_->FDeviceType = c.types;
+    printer_->FHwRelink = c.hwRelink;
+    EXPECT_TRUE(printer_->IsDriverPresent()) << c.types.Bits();
+  }
+}
+
+TEST_F(DevicesTest, TypeBitsFollowTheDriverDescriptions) {
+  WorkModuleDescriptionHook.Set([](const std::string& file, int32_t ident, TWorkModuleDescription& d) {
+    if (file == "pager.dll") d = {0, 1230};
+    else if (file == "intf.dll" && ident == 3) d = {0x200 | 0x2000, 0};
+    else return false;
+    return true;
+  });
+  printer_->FDeviceType = TDeviceTypes{dtPrinter, dtCustomer};
+  printer_->FModule = String12("pager.dll");
+  printer_->SetModuleIdent(1);
+  EXPECT_TRUE(printer_->GetTypeBit(dtPager));
+  EXPECT_FALSE(printer_->GetTypeBit(dtCustomer));
+
+  NewCollection(kCashGroupsRefNo, "CASHGROUPS")->Add(4, "Group", 4, rsActive);
+  TVQ7Device* intf = printer_;
+  intf->FDeviceType = TDeviceTypes{dtInterface, dtTarif};
+  intf->SetIntfDLL(4, "intf.dll", 3, 1);
+  EXPECT_EQ(intf->FDeviceType, (TDeviceTypes{dtInterface, dtPrinter, dtCardVal})) << "tariff replaced, interface kept";
+  std::string file;
+  int32_t num = 0;
+  ASSERT_TRUE(intf->GetIntfDLL(4, file, num));
+  EXPECT_EQ(file, "intf.dll");
+  intf->FDefIntfDLL = "Intf.DLL";
+  EXPECT_EQ(devices_->FindInterfaceByDLL("INTF.dll"), intf);
+  intf->SetIntfDLL(4, "", 0, 0);
+  EXPECT_FALSE(intf->GetIntfDLL(4, file, num));
+  EXPECT_EQ(intf->FDeviceType, TDeviceTypes{dtInterface});
+}
+
+TEST_F(DevicesTest, NewDevicesTakeTheirKindAndPresetsAreNotCopied) {
+  TVQ7ScalesDev scales;
+  scales.InitNew();
+  EXPECT_TRUE(scales.GetIsScales());
+  EXPECT_FALSE(scales.GetIsPrinter() || scales.GetIsDrawer() || scales.GetIsInterface() || scales.GetIsTariff() ||
+               scales.GetIsDoser() || scales.GetIsCardVal());
+  EXPECT_EQ(scales.GetRealClass(), TVQ7ScalesDev::StaticClass());
+  printer_->FOvalisPreset = pmDealer;
+  TVQ7Device copy;
+  copy.FOvalisPreset = pmOvalis;
+  copy.Assign(printer_);
+  EXPECT_EQ(copy.FOvalisPreset, pmNone);
+  EXPECT_EQ(copy.FModule.Value(), "prn.dll");
+  EXPECT_EQ(printer_->GetPresetLockFlags(pmNone), 0x35);
+  EXPECT_EQ(printer_->GetPresetLockFlags(pmDealer), 0);
+  EXPECT_EQ(printer_->FMaxPayTextFormat.Value(), "%0:s: %1:s\r\n%2:s: %3:s");
+}
+
+}  // namespace
+}  // namespace vq::test

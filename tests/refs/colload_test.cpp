@@ -1,0 +1,284 @@
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "refs/netwriter.h"
+#include "refs/refcollection.h"
+#include "refs_fixture.h"
+#include "rtl/streams.h"
+
+namespace vq::test {
+namespace {
+
+// A record provider that serves a scripted list of (ident, title) rows in
+// the given order, repeated idents included.
+class TScriptedProvider : public TDataProvider {
+ public:
+  std::vector<std::pair<int32_t, std::string>> Rows;
+  size_t Pos = 0;
+  int Deletes = 0;
+  uint32_t Version = 9;
+
+  bool GetActive() override { return active_; }
+  void SetActive(bool active) override { active_ = active; }
+  uint32_t GetVersion() override { return Version; }
+  void SetVersion(uint32_t version) override { Version = version; }
+  void ReadBlobPart(TProviderKeys, std::string& data, bool& found, int64_t, int64_t, bool& more,
+                    std::string_view) override {
+    data.clear();
+    found = false;
+    more = false;
+  }
+  int64_t GetBlobSize(TProviderKeys, bool& found, std::string_view) override {
+    found = false;
+    return 0;
+  }
+  bool WriteBlobPart(TProviderKeys, int32_t, int64_t, std::string_view, std::string_view) override { return false; }
+  bool First() override {
+    Pos = 0;
+    return Pos < Rows.size();
+  }
+  bool Next() override { return ++Pos < Rows.size(); }
+  bool DeleteRecord() override {
+    ++Deletes;
+    Rows.erase(Rows.begin() + std::ptrdiff_t(Pos));
+    return Pos >= Rows.size();
+  }
+  void GetRecordKeys(std::vector<int32_t>& keys) override { keys.assign(1, Rows[Pos].first); }
+  TRecordHandlerClass GetHandlerClass(TClass) override {
+    return [](TDataProvider* p) { return std::make_unique<THandler>(p); };
+  }
+
+ private:
+  class THandler : public TRecordHandler {
+   public:
+    using TRecordHandler::TRecordHandler;
+    void StoreItem(TObject*, TDataProvider*) override {}
+    void LoadItem(TObject* item, TDataProvider* provider) override {
+      auto* p = static_cast<TScriptedProvider*>(provider);
+      const std::string& title = p->Rows[p->Pos].second;
+      if (title == "boom") throw Exception("bad record");
+      static_cast<TTestItem*>(item)->Title = title;
+    }
+    void Initialize(TClass, TDataProvider*, int32_t, const TFieldNameFunc&) override { KeyFields = {"Ident"}; }
+  };
+  bool active_ = false;
+};
+
+struct TChanges {
+  std::vector<TNotifyArgs> Seen;
+  void OnChange(const TNotifyArgs& args) { Seen.push_back(args); }
+  int Count(TNotifyChangeType type) const {
+    int n = 0;
+    for (const TNotifyArgs& a : Seen) n += a.ChangeType == type;
+    return n;
+  }
+};
+
+class ColLoadTest : public RefsFixture {
+ protected:
+  TTestCollection* NewProviderCollection(TScriptedProvider*& provider) {
+    TTestCollection* c = NewCollection("LOADED", false);
+    provider = new TScriptedProvider();
+    c->OpenDataProvider(provider);
+    return c;
+  }
+  static std::vector<std::pair<int32_t, std::string>> Items(TTestCollection* c) {
+    std::vector<std::pair<int32_t, std::string>> items;
+    for (int32_t i = 0; i < c->GetCount(); ++i) {
+      auto* item = static_cast<TTestItem*>(c->GetItem(i));
+      items.emplace_back(item->GetIdent(), item->Title);
+    }
+    return items;
+  }
+};
+
+TEST_F(ColLoadTest, ProviderLoadSkipsLogsAndDropsByTheRules) {
+  TScriptedProvider* p = nullptr;
+  TTestCollection* c = NewProviderCollection(p);
+  c->MaxIdent = 100;
+  c->Add(3, "old three");
+  c->Add(50, "vanished");
+  p->Rows = {{0, "zero"}, {3, "three"}, {3, "three again"}, {101, "out of range"}, {7, "seven"}, {7, "dup"}};
+  c->LoadFromProvider(true);
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{3, "three"}, {7, "seven"}}));
+  EXPECT_EQ(log_->Count("Item ident 101 is not valid for collection LOADED, because it is not in range [1..100]"), 1);
+  EXPECT_EQ(log_->Count("Item with id 3 already exists"), 1);
+  EXPECT_EQ(log_->Count("Item with id 7 already exists"), 1);
+  EXPECT_EQ(p->Deletes, 2) << "repeated records are deleted from the provider";
+  EXPECT_EQ(p->Rows.size(), 4u);
+  EXPECT_TRUE(c->IsLoaded());
+  EXPECT_EQ(c->LastIdent, 7);
+  EXPECT_EQ(c->DataVersion, 9u);
+
+  c->MaxIdent = 0;
+  p->Rows = {{101, "any ident"}};
+  c->LoadFromProvider(true);
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{101, "any ident"}}));
+}
+
+TEST_F(ColLoadTest, AFailedProviderLoadWithoutRaiseKeepsWhatWasRead) {
+  TScriptedProvider* p = nullptr;
+  TTestCollection* c = NewProviderCollection(p);
+  ProviderLoadFailed = false;
+  p->Version = 0;
+  p->Rows = {{1, "one"}, {2, "boom"}, {3, "three"}};
+  c->LoadFromProvider(false);
+  EXPECT_TRUE(ProviderLoadFailed);
+  EXPECT_TRUE(c->IsLoaded());
+  EXPECT_EQ(c->DataVersion, 0u);
+  EXPECT_EQ(c->GetCount(), 2) << "the item being read stays, as read so far";
+  EXPECT_EQ(log_->Count("LoadFromProvider LOADED(#0) Exception(bad record)"), 1);
+  ProviderLoadFailed = false;
+
+  EXPECT_THROW(c->LoadFromProvider(true), Exception);
+  EXPECT_TRUE(ProviderLoadFailed);
+  ProviderLoadFailed = false;
+}
+
+TEST_F(ColLoadTest, StreamLoadRemovesItemsTheStreamLacks) {
+  TTestCollection* c = NewCollection("TARGET");
+  c->Add(1, "one");
+  c->Add(2, "two");
+  const std::string bytes = ObjectToNetString(c);
+  TIdentItem* one = c->FindItem(1);
+  c->AtDelete(0);
+  c->FreeItem(one);
+  static_cast<TTestItem*>(c->FindItem(2))->Title = "old";
+  c->Add(9, "gone");
+  TChanges changes;
+  c->AddNotifyProc(false, NotifyMethod<&TChanges::OnChange>(&changes));
+  TStringStream stream(bytes);
+  c->LoadFromStream(stream, false);
+  c->RemoveNotifyProc(false, NotifyMethod<&TChanges::OnChange>(&changes));
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{1, "one"}, {2, "two"}}));
+  EXPECT_EQ(changes.Count(nDeleted), 1);
+  EXPECT_EQ(log_->Count("Collection TARGET: 1 items deleted on loading"), 1);
+}
+
+TEST_F(ColLoadTest, AnItemInEditKeepsItsValuesAndTurnsStale) {
+  TTestCollection* c = NewCollection("TARGET");
+  TTestItem* item = c->Add(1, "server");
+  const std::string bytes = ObjectToNetString(c);
+  item->Title = "mine";
+  item->SetEditState(true);
+  TStringStream stream(bytes);
+  c->LoadFromStream(stream, false);
+  EXPECT_EQ(item->Title, "mine");
+  EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
+  EXPECT_EQ(log_->Count("while item mine(1) was being updated"), 1);
+  item->SetEditState(false);
+}
+
+TEST_F(ColLoadTest, LoadingBracketsNeedAName) {
+  TTestCollection unnamed;
+  EXPECT_EQ(CodeOf([&] { unnamed.BeginLoading(0); }), 384);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+#include "refs/synchronizer.h"
+
+namespace vq::test {
+namespace {
+
+// A synchroniser whose server answers from a script.
+class TScriptedServer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return "SERVER1"; }
+  void SetServerName(const std::string&) override {}
+  void GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer) override {
+    ++Requests;
+    Asked = request.ClientVersion;
+    if (Fail) throw Exception("server gone");
+    answer = Answer;
+  }
+  TCollectionAnswer Answer;
+  int Requests = 0;
+  uint32_t Asked = 0;
+  bool Fail = false;
+};
+
+class ServerLoadTest : public ColLoadTest {
+ protected:
+  TTestCollection* NewServerCollection(TScriptedServer*& server, uint8_t mode) {
+    TTestCollection* c = NewCollection("SERVED", false);
+    auto owned = std::make_unique<TScriptedServer>(c);
+    server = owned.get();
+    c->SetSynchronizer(std::move(owned));
+    c->SyncMode = mode;
+    return c;
+  }
+  // The net form of a collection holding (ident, title) items.
+  std::string StreamOf(TTestCollection* c, const std::vector<std::pair<int32_t, std::string>>& items) {
+    std::vector<std::pair<int32_t, std::string>> kept = Items(c);
+    c->FreeAll();
+    for (const auto& [id, title] : items) c->Add(id, title);
+    std::string bytes = ObjectToNetString(c);
+    c->FreeAll();
+    for (const auto& [id, title] : kept) c->Add(id, title);
+    return bytes;
+  }
+};
+
+TEST_F(ServerLoadTest, TheSourceFollowsModeAndPollingHook) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smDBSync);
+  c->LoadFromServer(false, "test");
+  EXPECT_EQ(server->Requests, 0) << "mode 3 loads from its local sources";
+  EXPECT_TRUE(c->IsLoaded());
+
+  bool hookCalled = false;
+  SyncPollingHook.Set([&](const std::string& name, const std::vector<TReferentCollection*>& list, bool& on) {
+    hookCalled = name == "SERVER1" && list.size() == 1;
+    on = false;
+  });
+  c->SyncMode = TReferentCollection::smPolling;
+  c->SetVersion(5);
+  c->LoadFromServer(false, "test");
+  EXPECT_TRUE(hookCalled);
+  EXPECT_EQ(server->Requests, 0) << "polling, not switched: the collection is current";
+
+  c->SyncMode = TReferentCollection::smEvents;
+  server->Answer.Data = StreamOf(c, {{4, "four"}});
+  server->Answer.Version = 8;
+  server->Answer.ReadOnly = false;
+  c->LoadFromServer(false, "test");
+  SyncPollingHook.Reset();
+  EXPECT_EQ(server->Requests, 1);
+  EXPECT_EQ(server->Asked, 5u);
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{4, "four"}}));
+  EXPECT_EQ(c->DataVersion, 8u);
+  EXPECT_TRUE(c->LoadedFromServer);
+  EXPECT_FALSE(c->ReadOnly);
+}
+
+TEST_F(ServerLoadTest, AnEmptyAnswerKeepsItemsButTakesVersionAndState) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smEvents);
+  c->Add(1, "one");
+  c->MarkLoaded();
+  server->Answer.Version = 12;
+  server->Answer.ReadOnly = true;
+  c->LoadFromServer(true, "test");
+  EXPECT_EQ(Items(c), (std::vector<std::pair<int32_t, std::string>>{{1, "one"}}));
+  EXPECT_EQ(c->DataVersion, 12u);
+  EXPECT_TRUE(c->ReadOnly);
+  EXPECT_TRUE(c->IsLoaded());
+}
+
+TEST_F(ServerLoadTest, AFailedRequestRestoresTheLoadedStateAndRaises) {
+  TScriptedServer* server = nullptr;
+  TTestCollection* c = NewServerCollection(server, TReferentCollection::smEvents);
+  c->MarkLoaded();
+  server->Fail = true;
+  EXPECT_THROW(c->LoadFromServer(true, "test"), Exception);
+  EXPECT_TRUE(c->IsLoaded());
+  EXPECT_EQ(log_->Count("Error loading collection SERVED from server SERVER1"), 1);
+}
+
+}  // namespace
+}  // namespace vq::test
