@@ -10,6 +10,7 @@
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/prioritycol.h"
+#include "refs/eventrecord.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -34,6 +35,7 @@ tErrorDescr eTraceWrite{33, 0, 0, 0, 1, 0, "InternalRefWriteRecord %s(%s)"};
 tErrorDescr eTraceWriteExecute{33, 0, 0, 0, 1, 0, "InternalRefWriteRecordExecute %s(%s)"};
 tErrorDescr eTraceDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
 tErrorDescr eTraceUnlock{33, 0, 0, 0, 1, 0, "UnlockRecordBy %s(%s)"};
+tErrorDescr eTraceNewItemAssign{33, 0, 0, 0, 1, 0, "ne item assign %s(%s)"};
 tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s(%s)"};
 
 // --- the local store of one item
@@ -102,7 +104,7 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
   c->AddToIndexes(item);
   item->SetFlag(TReferentItem::rfStale, false);
   c->StepLocalVersion();
-  // TODO(#17): the item-modified event to the clients (reference server only).
+  if (IsRefServer) c->SendItemModifiedEvent(item->GetIdent(), seItemModifiedWithProps, item, 0, std::string(), station);
   if (unlock) UnlockFor(c, station, item->GetIdent());
 }
 
@@ -214,7 +216,16 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
     throw;
   }
   c->NotifyAfter(ident, item, 0, nullptr, notifyKind, wasNew ? nInserted : nUpdated);
-  // TODO(#17): a new item copied from a source item takes its blobs.
+  // A new item copied from another takes that item's blobs too.
+  if (wasNew && item->GetSourceIdent() != 0) {
+    if (auto* source = static_cast<TReferentItem*>(c->FindItem(item->GetSourceIdent()))) {
+      try {
+        item->AssignBlobsFrom(source, 1, station);
+      } catch (...) {
+        TraceCurrentException(eTraceNewItemAssign, {});
+      }
+    }
+  }
 }
 
 // --- the collection's part of a server transaction

@@ -168,7 +168,9 @@ bool TRefTransactionManager::AcceptItem(TReferentItem* item) {
   TReferentCollection* c = item->GetCollection();
   if (c == nullptr || !c->IsServerSynchronised()) return false;
   TRefSynchronizer* sync = c->GetSynchronizerObject();
-  if (Synchronizer == nullptr)
+  // An empty list starts over: the synchroniser of an earlier transaction
+  // may have gone with its collection.
+  if (Synchronizer == nullptr || Actions->GetCount() == 0)
     Synchronizer = sync;
   else if (!IsSameSynchronizer(Synchronizer, sync))
     throw EBaseReferentException("Not supported synchronizer type in transaction manager");
@@ -220,6 +222,7 @@ void TRefTransactionManager::RemoveActions(TReferentItem* item, const std::strin
     Actions->Remove(a);
   }
   Active = Actions->GetCount() > 0;
+  WakeAllExclusiveWaiters();
 }
 
 void TRefTransactionManager::MoveActionToEnd(TReferentItem* item, const std::string& colName) {
@@ -318,6 +321,7 @@ void TRefTransactionManager::PostProcess(bool success) {
       ++i;
   }
   Active = false;
+  WakeAllExclusiveWaiters();
 }
 
 bool TRefTransactionManager::Rollback() {
@@ -326,6 +330,7 @@ bool TRefTransactionManager::Rollback() {
     Actions->FreeAll();
     Active = false;
     RollingBack = false;
+    WakeAllExclusiveWaiters();
   });
   for (int32_t i = Actions->GetCount() - 1; i >= 0; --i) {
     TActionItem* a = Actions->At(i);
@@ -372,6 +377,7 @@ void SetRefTransactionActive(bool active) {
   if (active) return;
   m->Actions->FreeAll();
   m->Synchronizer = nullptr;
+  WakeAllExclusiveWaiters();
 }
 
 bool IsRefTransactionRollingBack() {

@@ -346,3 +346,32 @@ TEST_F(ItemBlobsTest, VersionsComeFromTheInterfaceAndMustMatchTheProvider) {
 
 }  // namespace
 }  // namespace vq::test
+
+#include "refs/transactions.h"
+
+namespace vq::test {
+namespace {
+
+TEST_F(ItemBlobsTest, RollbackInformationOnlyForWritesAndDeletes) {
+  TTestCollection* c = NewCollection("ROLLBACK");
+  TTestItem* item = c->Add(1, "one");
+  TActionItem action;
+  action.ColName = "ROLLBACK";
+  action.ItemIdent = 1;
+  std::string data;
+  action.Operation = otRefWriteRecord;
+  c->GetRollbackInfo(&action, item, data);
+  EXPECT_FALSE(data.empty());
+  action.Operation = otMoveBeforePriorityItem;
+  try {
+    c->GetRollbackInfo(&action, item, data);
+    ADD_FAILURE() << "a move has no rollback information here";
+  } catch (const EBaseReferentException& e) {
+    EXPECT_NE(e.Message().find("TReferentCollection.GetRollbackInfo: not supported operation otMoveBeforePriorityItem"),
+              std::string::npos)
+        << e.Message();
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
