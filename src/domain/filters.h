@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/employees.h"
+#include "domain/filtersinit.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "refs/linktypes.h"
@@ -123,7 +124,5 @@ class TFilters : public TReferentCollection {
 
 // Refuses deactivating an object that the default usage of its group names.
 void CheckDefaultUsage(TReferentItem* object);
-// Installs CheckDefaultUsage as the deactivation check of the filters.
-void InitUsageConditions();
 
 }  // namespace vq

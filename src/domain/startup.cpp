@@ -2,10 +2,13 @@
 
 #include "domain/access.h"
 #include "domain/classinfos.h"
+#include "domain/codes.h"
+#include "domain/codespaces.h"
 #include "domain/domainenums.h"
-#include "domain/filters.h"
+#include "domain/filtersinit.h"
 #include "domain/halls.h"
 #include "domain/reftables.h"
+#include "domain/stations.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
 
@@ -20,6 +23,11 @@ void InitDomainModel() {
   RegisterDomainEnumerations();
   StartHallUnit();
   InitUsageConditions();
+  StartCashStationUnit();
+  // A second start (tests restart the model) registers the code spaces anew.
+  CodeController().Clear();
+  RegisterCodeSpaces();
+  RegisterCheckedProperties();
 }
 
 }  // namespace vq
