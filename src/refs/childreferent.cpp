@@ -1,5 +1,7 @@
 #include "refs/childreferent.h"
 
+#include "rtl/scopeguard.h"
+
 #include <algorithm>
 
 #include "core/errors.h"
@@ -209,11 +211,16 @@ void TChildReferentCollectionHelper::ModifyProperty(TReferentItem* child, int32_
 
 void TChildReferentCollectionHelper::WriteParent(TReferentItem* child, int32_t value, bool direct) {
   SetterReached = false;
-  // TODO(#16): outside an edit, bring the child into edit, set, post and
-  // cancel once items have their edit cycle; until then the value is set
-  // directly in both cases.
-  (void)direct;
-  SetOrdProp(child, ParentPropInfo, value);
+  if (direct) {
+    SetOrdProp(child, ParentPropInfo, value);
+  } else {
+    // Outside an edit the change goes through the child's own edit cycle;
+    // the cancel ends an edit the post did not (a failed set or post).
+    child->BeginEdit();
+    ScopeExit cancel([&] { child->Cancel(); });
+    SetOrdProp(child, ParentPropInfo, value);
+    child->Post();
+  }
   if (!SetterReached)
     AssertFailed("No setter for " + ParentPropInfo->Name + " in class " + child->ClassName(), kUnit, __LINE__);
 }

@@ -99,11 +99,15 @@ void TClassifierItem::AddChild(TReferentItem* child, int32_t mode) {
   TClassifier* classifier = GetClassifier();
   const std::string classifierName = classifier ? classifier->GetNameText() : std::string();
   if (child->GetIdent() < 0) RaiseRefError(eBadChildIdent, {child->GetIdent(), Ident, classifierName});
-  // TODO(#16): the node's and the child's edit checks (operations 3, 4 and
-  // 6) once items have their edit cycle.
-  if (mode == 0 && MeetsNode(child, this, 0))
-    throw Exception(Format("Can not add item %d as child of item %d, parent loop in collection %s!",
-                           {child->GetIdent(), Ident, classifierName}));
+  if (mode != 0) {
+    Edit(3);
+    if (!child->HasFlag(rfNew)) child->Edit(6);
+  } else {
+    if (MeetsNode(child, this, 0))
+      throw Exception(Format("Can not add item %d as child of item %d, parent loop in collection %s!",
+                             {child->GetIdent(), Ident, classifierName}));
+    Edit(4);
+  }
   if (child->HasFlag(rfNew) && (mode & 1) != 0 && classifier &&
       classifier->GetLeafCollections().IndexOf(child->GetCollection()) < 0)
     ProcessErrorDescr(eNewChildNotLeaf, {child->GetCollectionName(), GetItemName(), Ident});
@@ -112,6 +116,7 @@ void TClassifierItem::AddChild(TReferentItem* child, int32_t mode) {
 
 void TClassifierItem::RemoveChild(TReferentItem* child, bool alreadyEditing) {
   if (!ItemHasChild(this, child)) return;
+  if (!alreadyEditing) Edit(5);
   UnlinkChild(child, alreadyEditing);
 }
 

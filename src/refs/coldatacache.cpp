@@ -6,6 +6,7 @@
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -113,13 +114,11 @@ void TCollectionDatasCache::getCollectionData(TReferentCollection* collection, i
   }
   TBytesStream stream;
   {
-    // TODO(#16): enter the collection's exclusive mode with the reason
-    // "TCollectionDatasCache.getCollectionData <server> -> <station> <key>"
-    // once it exists; until then the collection's own lock keeps writers out.
-    collection->LockCollection();
+    collection->EnterCollectionExclusive(
+        true, Format("TCollectionDatasCache.getCollectionData %s -> %s %s", {server, station, key}), -2, false);
     ScopeExit leave([&] {
       version = collection->GetVersionValue();
-      collection->UnlockCollection();
+      collection->LeaveCollectionExclusive();
     });
     try {
       TObject* object = collection;

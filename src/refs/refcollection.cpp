@@ -51,10 +51,10 @@ VQ_BEGIN_CLASS(TReferentCollection)
   VQ_PROP(Name, &TReferentCollection::Name, &TReferentCollection::SetName);
   VQ_PROP(XMLExport, &TReferentCollection::XMLExport, &TReferentCollection::XMLExport);
   VQ_PROP(XMLMask, &TReferentCollection::XMLMask, &TReferentCollection::XMLMask);
-  VQ_PROP(UpdateRight, &TReferentCollection::UpdateRight, &TReferentCollection::UpdateRight);
-  VQ_PROP(ChildRight, &TReferentCollection::ChildRight, &TReferentCollection::ChildRight);
-  VQ_PROP(DeleteRight, &TReferentCollection::DeleteRight, &TReferentCollection::DeleteRight);
-  VQ_PROP(ViewRight, &TReferentCollection::ViewRight, &TReferentCollection::ViewRight);
+  VQ_PROP(UpdateRight, &TReferentCollection::UpdateRight, &TReferentCollection::SetUpdateRight);
+  VQ_PROP(ChildRight, &TReferentCollection::ChildRight, &TReferentCollection::SetChildRight);
+  VQ_PROP(DeleteRight, &TReferentCollection::DeleteRight, &TReferentCollection::SetDeleteRight);
+  VQ_PROP(ViewRight, &TReferentCollection::ViewRight, &TReferentCollection::SetViewRight);
   VQ_IMPLEMENTS(IReferentCollection);
 VQ_END_CLASS
 
@@ -95,6 +95,7 @@ void TReferentCollection::ReleaseStructures() {
   Synchronizer.reset();
   // Waiters of a collection that goes must not wait for it any longer.
   SignalVersionWaiters(false, true);
+  WakeExclusiveWaiters();
   OwnerLocks.clear();
   FreeAll();
   Indexes.reset();
@@ -364,12 +365,27 @@ void TReferentCollection::AtDelete(int32_t index) {
 void TReferentCollection::FreeItem(void* p) {
   auto* item = static_cast<TReferentItem*>(p);
   if (item == nullptr) return;
+  if (Clearing || StopRequested) {
+    item->SetEditState(false);
+    if (item->RefCount() > 0) {
+      item->SetFlag(TReferentItem::rfFreeOnRelease, true);
+      if (item->GetCollection() == this) item->SetCollection(nullptr);
+    } else {
+      item->Free();
+    }
+    return;
+  }
+  const int32_t ident = item->GetIdent();
+  NotifyBefore(ident, item, 0, nullptr, 0, nItemDestroied);
+  if (item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
+  IPtr<IReferentItem> hold(item);
+  item->SetFlag(TReferentItem::rfFreeOnRelease, true);
   item->SetEditState(false);
-  item->SetCollection(nullptr);
-  if (item->RefCount() > 0)
-    item->SetFlag(TReferentItem::rfFreeOnRelease, true);
-  else
-    item->Free();
+  if (item->GetCollection() == this) {
+    if (IndexOf(item) >= 0) Delete(item);
+    item->SetCollection(nullptr);
+  }
+  NotifyAfter(ident, item, 0, nullptr, 0, nItemDestroied);
 }
 
 void TReferentCollection::RemoveUsingClassifier(TReferentCollection* classifier) {

@@ -33,6 +33,7 @@ class TLockList;
 class TSavedErrorInfo;
 class TDeferredHolderItem;
 class TRefEventUserInfo;
+class TStrings;
 class TActionItem;
 
 // A task waiting in WaitDataVersion.
@@ -42,6 +43,19 @@ struct TVersionWaiter {
   bool Reached = false;
   bool Failed = false;
 };
+
+// A task waiting in EnterCollectionExclusive; Woken once a signal is on its way.
+struct TExclusiveWaiter {
+  int Task = -1;
+  bool Woken = false;
+};
+
+// The task signal that tells exclusive-mode waiters to look again.
+inline constexpr int32_t kExclusiveSignal = 16452;
+
+// WakeExclusiveWaiters of every registered collection: for changes whose
+// collections are not known one by one (a transaction's actions going).
+void WakeAllExclusiveWaiters();
 
 // The task signal that ends a version wait: Param1 0 reached, 1 failed (then
 // Param2 owns a TSavedErrorInfo, or is 0).
@@ -57,6 +71,10 @@ inline Hook<void(int32_t refNo)> GeneratedPropsUnregisterHook{[](int32_t) {}};
 
 // Set when a load from the local sources failed; the loader reads it.
 inline bool ProviderLoadFailed = false;
+// (collection, flag): the collection event seCollectionModified that
+// AnnounceCollectionChange sends; installed by the events unit, by default
+// nothing is sent.
+inline Hook<void(TReferentCollection*, bool)> CollectionChangedHook{[](TReferentCollection*, bool) {}};
 
 // The reading interface of a collection for other modules.
 class IReferentCollection : public virtual IInterface {
@@ -264,7 +282,10 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void AtDelete(int32_t index) override;
   // Ends a bulk fill; the indexes are rebuilt.
   void EndUpdate(TObject* updater, int32_t removedCount) override;
-  // An item still referenced through its interface is freed on its last release.
+  // While clearing (zap, stop, destruction) at once; otherwise between the
+  // before- and after-notifications nItemDestroied, out of RPC mode and out
+  // of the collection. An item still referenced through its interface is
+  // freed on its last release.
   void FreeItem(void* item) override;
   void FreeAll() override;
   void BeforeDestruction() override;
@@ -368,6 +389,103 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // Sleeps ms (0 yields); 437 when the collection was unregistered meanwhile.
   void PauseChecked(int32_t ms);
 
+  // --- creation, deletion, one-item mode and rights (refcreate.cpp)
+  // A new item of itemClass (null: the item class) with ident (0: a
+  // generated one), in edit state and marked new; it enters the indexes
+  // and is announced by its first post. Waits for another task's exclusive
+  // mode unless a batch update is open. 380 in one-item mode; 454 and
+  // EBaseReferentException for an ident outside MinIdent..MaxIdent.
+  TReferentItem* CreateNewItem(int32_t ident, TClass itemClass = nullptr);
+  // From the server for a server-synchronised collection, otherwise local:
+  // the provider's or the save/load interface's generator (415 without
+  // either), or the next free ident of the range after LastIdent (453 when
+  // every ident of the range is taken).
+  virtual int32_t GenerateIdent(TStrings* requiredValues, TReferentItem* item);
+  virtual bool IsUnique(int32_t ident) { return FindItem(ident) == nullptr; }
+  // A new item copied from source (of any collection of a compatible class).
+  TReferentItem* PasteItem(TReferentItem* source, int32_t ident);
+  virtual void AssignPasted(TReferentItem* item, TReferentItem* source);
+  bool IsPasting() const { return PasteDepth > 0; }
+  // Deletes the item on behalf of author: rights, children (414), reference
+  // checks, lock (409), the server or the transaction, local storage,
+  // indexes, notifications, and frees it. A failure after the item left
+  // local storage writes it back. The trusted thread only.
+  virtual void DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                          const std::string& author);
+  // 460 when deletion is forbidden; descriptor 500 naming the items that
+  // refer to the item. Nothing for a new item.
+  virtual void CheckCanDelete(TReferentItem* item);
+  // The right an edit operation needs (0, 1, 6, 7, 9 and up: update; 2:
+  // delete; 3, 4, 5: child; 8: view).
+  virtual int32_t GetRight(int32_t operation, TReferentItem* item);
+  // 430 for the operations 0, 2, 4, 6 and 7 on a collection with an external
+  // source; then the domain's rights and edit checks.
+  virtual void CheckCanEdit(int32_t operation, TReferentItem* item);
+  // A changed right read from a stream of a local collection logs 476; the
+  // value is stored in any case.
+  void SetUpdateRight(int32_t value) { SetRight(UpdateRight, value); }
+  void SetChildRight(int32_t value) { SetRight(ChildRight, value); }
+  void SetDeleteRight(int32_t value) { SetRight(DeleteRight, value); }
+  void SetViewRight(int32_t value) { SetRight(ViewRight, value); }
+  // True unless names must be unique in this collection and another item
+  // than excluded (only usable ones with activeOnly) has the name.
+  bool IsNameUnique(const std::string& name, TReferentItem* excluded, bool activeOnly);
+  // The first item at or after from whose name equals name, without case.
+  TReferentItem* FindItemByName(const std::string& name, int32_t from);
+  // Sends seCollectionModified (CollectionChangedHook) and notes the version
+  // as announced.
+  void AnnounceCollectionChange(bool flag);
+
+  // --- exclusive mode, table locks, batch updates and zap (exclusive.cpp)
+  // Waits until the exclusive mode is free: no other task holds it, no batch
+  // update is open and, with take, no item is in edit state or in a remote
+  // call and no transaction holds actions of the collection; with take it is
+  // then entered (re-entrant for the holder). timeOut -2: RefWaitTimeouts[3];
+  // -1: no limit. After 10 s 363 is logged once; at the time-out 445 raises
+  // (a silent abort while the manager stops); 372 raises in no-switch mode.
+  // forceEditsOut moves items out of edit state (stale) once nothing else
+  // keeps the collection busy. A waiting task sleeps until the state changes.
+  void EnterCollectionExclusive(bool take, const std::string& reason, int32_t timeOut, bool forceEditsOut);
+  void LeaveCollectionExclusive();
+  // No task holds the exclusive mode, or the calling task does.
+  bool IsExclusiveFree();
+  // The comma text of what keeps the collection busy (for 363).
+  std::string ExclusiveBusyText(bool take);
+  // Tells the waiting tasks to look at the collection's state again; every
+  // change that may end a wait calls it.
+  void WakeExclusiveWaiters();
+  // The whole-table lock of this station (see TableLockOwner).
+  bool LockTable();
+  void UnlockTable();
+  // Reference server: grants the table to owner unless a station holds a
+  // record lock; true when owner holds it. False elsewhere.
+  bool TryLockTable(const std::string& owner);
+  void ClearTableLock();
+  // Reference server: drops owner's table lock and record locks.
+  void ReleaseOwnerLocks(const std::string& owner);
+  TLockList* GetLockList(const std::string& owner) { return GetOwnerLocks(owner, true); }
+  // Reference server: locks for owner every ident of the packed 4-byte
+  // list, or none (those newly locked here are unlocked again, last first).
+  bool LockItemList(const std::string& owner, std::string_view idents);
+  // After a new login: drops this station's table lock and record marks.
+  void DropOwnLocks(uint8_t origin);
+  // Opens a batch update (nested ones only count); false when the
+  // exclusive mode or the table lock is not had within timeOut (-2: the
+  // default), after 438 is logged.
+  bool BeginUpdate(int32_t timeOut);
+  // Closes one level; the last announces the collection and unlocks the table.
+  void FinishUpdate();
+  // A batch update is open (the sorted collection's IsUpdating is its bulk fill).
+  bool IsBatchUpdating() const { return UpdateDepth > 0; }
+  // Empties the collection everywhere: 393 when the table cannot be locked,
+  // 392 for an item in edit state or in a transaction, 414 for an item with
+  // children, and CheckCanDelete on local collections; a refusal leaves
+  // every item.
+  void ZapAll(uint8_t origin, const std::string& owner);
+  // Empties the collection here: items go without their own notifications,
+  // each with an after-notification nDeleted; the provider's data as well.
+  virtual void ZapTable(uint8_t origin);
+
   // --- the collection's part of a server transaction (refactions.cpp)
   // The undo image of a write or delete action's item (the item in net
   // form); other kinds raise EBaseReferentException naming the operation.
@@ -420,6 +538,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t LockedCount = 0;
   bool ReadOnly = false;
   bool LoadingFromServer = false;
+  // A server re-read failed: the next synchronisation reloads the collection.
+  bool ReloadNeeded = false;
   int32_t LoadingTask = -1;
   int16_t RefNo = 0;
   bool Destroying = false;
@@ -440,6 +560,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::unique_ptr<TLockItems> LockItems;
   std::vector<std::pair<std::string, std::unique_ptr<TLockList>>> OwnerLocks;
   std::vector<TVersionWaiter*> VersionWaiters;
+  // The exclusive mode, who holds it ("<reason>(at <task>)", kept after
+  // leaving), the tasks waiting for it, and how often waiters looked at the
+  // state (diagnostics: a sleeping waiter looks once per change).
+  tTaskCriticalSection ExclusiveLock;
+  std::string ExclusiveReason;
+  std::vector<TExclusiveWaiter*> ExclusiveWaiters;
+  uint64_t ExclusiveWaitRounds = 0;
+  int32_t PasteDepth = 0;
   // Changes whenever an item enters or leaves the collection, so lazily
   // built indexes know when to rebuild; never the same in two collections.
   uint64_t ItemsStamp = 0;
@@ -453,6 +581,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void Unregister(bool releaseReference);
   // Gives up the provider: restores or frees it and releases its handler.
   void ReleaseProvider();
+  void SetRight(int32_t& right, int32_t value);
 
   std::atomic<int32_t> refCount_{0};
   bool inDestruction_ = false;

@@ -388,19 +388,6 @@ std::string TReferentItem::GetGUIDStringIfStored() const {
   return GUIDString;
 }
 
-void TReferentItem::SetEditState(bool editing) {
-  if (editing == HasFlag(rfEditing)) return;
-  SetFlag(rfEditing, editing);
-  if (Collection == nullptr || !Collection->EditingItems) return;
-  TStringList& list = *Collection->EditingItems;
-  if (editing) {
-    list.AddObject(GetDebugName(), this);
-  } else {
-    const int i = list.IndexOfObject(this);
-    if (i >= 0) list.Delete(i);
-  }
-}
-
 std::string TReferentItem::GetItemName() {
   return GetNameWithFallback(AltDataLanguageActiveHook());
 }
@@ -481,6 +468,7 @@ void TReferentItem::LeaveRPCMode() {
   if (Collection != nullptr && Collection->RPCItems) {
     const int i = Collection->RPCItems->IndexOfObject(this);
     if (i >= 0) Collection->RPCItems->Delete(i);
+    Collection->WakeExclusiveWaiters();
   }
   if (!wasIn) ProcessErrorDescr(eExtraLeaveRPC, {GetDebugName()});
 }

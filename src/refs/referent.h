@@ -211,6 +211,65 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   virtual void AfterLoad() {}
   virtual void InitNew() {}
 
+  // --- editing, posting and locking (refedit.cpp)
+  // The edit check of mode (0 edit or post, 2 delete, 7 blob write): 424
+  // without collection, the collection's CheckCanEdit (skipped for a new
+  // item with mode 2), and 425 when the collection now holds another
+  // object under the ident.
+  virtual void Edit(int32_t mode);
+  // Starts an edit: the check, a re-read of a stale item, 427 when already
+  // editing outside a transaction, then LockForEdit.
+  void BeginEdit();
+  // With lock-on-edit the record lock (428 naming the holder when refused),
+  // then the before-notification, the transaction's write action, out of
+  // the secondary indexes and into edit state.
+  virtual void LockForEdit(uint8_t origin);
+  // Edit(0), then InternalPost(0).
+  void Post();
+  // Writes the item (EBaseReferentException when refused: the item stays
+  // editing and stale), leaves edit state and announces it.
+  virtual void InternalPost(uint8_t origin);
+  // Abandons an edit: the stored values come back; a new item is deleted.
+  void Cancel(uint8_t origin = 0);
+  virtual void Reread(uint8_t origin);
+  // Re-reads the item from the server; false when that failed (421).
+  virtual bool RereadInternal(bool unlock);
+  // Restores the published properties from a net-stream image.
+  virtual bool CancelEdit(const std::string& image);
+  // Ends an edit without a write.
+  virtual void EndEdit(bool changed);
+  // Deletes the item through its collection (Edit(2) unless unchecked).
+  void Delete(uint8_t origin, bool unchecked);
+  // Removes the item's stored record (save/load interface or provider).
+  virtual void InternalDelete();
+  // Positions the provider on the item's record: 423/377/412 as the
+  // arguments ask; false when not found and not asked to append.
+  virtual bool LocateRecord(bool append, bool mustExist);
+  // Stores the item's values locally (nothing for ident 0).
+  virtual void LogChange();
+  bool IsEditing() const { return HasFlag(rfEditing); }
+  // Validates and writes the item where its collection keeps its data.
+  bool WriteItem(const std::string& station, bool unlock, bool checkLock);
+  // After a write: stored locally, the collection's item-written step, no
+  // longer stale; the item-modified event on the server side.
+  void ItemWritten(const std::string& station);
+  // The record lock: counted at once when held; 411 for a new item of a
+  // server-synchronised collection; otherwise the server's or the local lock.
+  bool LockRecord(bool wait, int32_t timeOut);
+  bool ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck);
+  // TryLockLocal, then with timeOut retries every 50 ms until it passes.
+  bool LocalLockRecord(const std::string& station, bool& wasFree, int32_t timeOut, int32_t kind);
+  // Reference server only: the station's record (kind 0) or weak (1) lock.
+  bool TryLockLocal(const std::string& station, bool& wasFree, int32_t kind);
+  void UnlockRecord(int32_t kind);
+  bool UnlockLocal(const std::string& station, int32_t kind);
+  // The counted lock mark 0x0001 and the collection's LockedCount.
+  void CountLock();
+  void UncountLock();
+  // The station holding the record (or with weak, a weak) lock of a local
+  // collection; empty when none or server-synchronised.
+  std::string GetLockOwner(bool weak);
+
   // --- non-virtual services
   std::string GetName() { return GetCaption(false); }
   std::string GetAltName() { return GetCaption(true); }

@@ -48,17 +48,18 @@ std::string ItemData(TReferentCollection* collection, TReferentItem* item) {
 }
 
 // Takes a record (or weak) lock of ident for station; wasFree: no record lock before.
-// TODO(#16): the item's TryLockLocal, which also counts the lock on the item.
 bool TryLock(TReferentCollection* c, int32_t ident, const std::string& station, bool weak, bool& wasFree) {
   wasFree = false;
-  TLockList* list = c->GetOwnerLocks(station, true);
-  if (weak) return list->AddWeakLock(ident);
-  if (!c->TableLockOwner.empty()) return c->TableLockOwner == UpperCase(station);
-  return list->AddRecordLock(ident, wasFree);
+  auto* item = static_cast<TReferentItem*>(c->FindItem(ident));
+  return item != nullptr && item->TryLockLocal(station, wasFree, weak ? 1 : 0);
 }
 
 void Unlock(TReferentCollection* c, int32_t ident, const std::string& station, int32_t mode) {
-  // TODO(#16): the item's UnlockLocal.
+  if (auto* item = static_cast<TReferentItem*>(c->FindItem(ident))) {
+    item->UnlockLocal(station, mode);
+    return;
+  }
+  // The item went: only its entry in the station's list is left to drop.
   TLockList* list = c->GetOwnerLocks(station, false);
   if (!list) return;
   if (mode == 1)
@@ -67,31 +68,18 @@ void Unlock(TReferentCollection* c, int32_t ident, const std::string& station, i
     list->UnlockRecord(ident);
 }
 
-// Grants the table to station unless another station holds a lock in it.
-// TODO(#16): the collection's TryLockTable and ClearTableLock.
-bool TryLockTable(TReferentCollection* c, const std::string& station) {
-  const std::string owner = UpperCase(station);
-  if (c->TableLockOwner.empty()) {
-    for (auto& [name, list] : c->OwnerLocks)
-      if (list->GetCount() > 0 && name != owner) return false;
-    c->TableLockOwner = owner;
-    c->AnnouncedVersion = static_cast<int32_t>(c->GetVersionValue());
-  }
-  return c->TableLockOwner == owner;
-}
-
 void RefLockTable(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 1);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->UpdateRight, station, c);
-  bool locked = TryLockTable(c, station);
+  bool locked = c->TryLockTable(station);
   results = {TVarRec(locked), Version(c->GetVersionValue())};
 }
 
 void RefUnlockTable(const TArrayOfConst& args, TArrayOfConst&) {
   const std::string station = CallingStation(args, 1);
   TReferentCollection* c = FindCollectionByName(Arg(args, 0), false, false);
-  if (c && c->TableLockOwner == UpperCase(station)) c->TableLockOwner.clear();
+  if (c && c->TableLockOwner == UpperCase(station)) c->ClearTableLock();
 }
 
 void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
@@ -131,21 +119,9 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   bool locked = false;
   if (!c->IsServerSynchronised()) {
     if (BoolArg(args, 3)) {
-      locked = TryLockTable(c, station);
+      locked = c->TryLockTable(station);
     } else {
-      // TODO(#16): the collection's LockItemList, which also counts the items' locks.
-      locked = true;
-      std::vector<int32_t> taken;
-      for (int32_t ident : LockListToIdents(Arg(args, 4))) {
-        bool wasFree = false;
-        if (!FindItem(c, ident, false) || !TryLock(c, ident, station, false, wasFree)) {
-          locked = false;
-          break;
-        }
-        if (wasFree) taken.push_back(ident);
-      }
-      if (!locked)
-        for (int32_t ident : taken) Unlock(c, ident, station, 0);
+      locked = c->LockItemList(station, Arg(args, 4));
     }
   }
   results = {TVarRec(readOnly), TVarRec(locked), TVarRec(std::string()), Version(current), TVarRec(blobFields),
@@ -217,10 +193,7 @@ void UnregisterRefHandlers() {
 }
 
 void ReleaseCollectionLocks(TReferentCollection* collection, const std::string& station) {
-  // TODO(#16): the collection's ReleaseOwnerLocks, which also clears the
-  // table lock (announcing a changed version) and the items' lock marks.
-  if (collection->TableLockOwner == UpperCase(station)) collection->TableLockOwner.clear();
-  collection->FreeOwnerLocks(station);
+  collection->ReleaseOwnerLocks(station);
 }
 
 }  // namespace vq

@@ -138,8 +138,9 @@ void TReferentCollection::PauseChecked(int32_t ms) {
   if (!name.empty() && FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
 }
 
-TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool) {
+TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool waitExclusive) {
   if (Name.empty()) return nullptr;
+  if (waitExclusive) EnterCollectionExclusive(false, "TReferentCollection.FindItemWait", -2, false);
   auto* item = static_cast<TReferentItem*>(FindItem(ident));
   int64_t start = -1;
   while (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {

@@ -220,6 +220,7 @@ void TRefTransactionManager::RemoveActions(TReferentItem* item, const std::strin
     Actions->Remove(a);
   }
   Active = Actions->GetCount() > 0;
+  WakeAllExclusiveWaiters();
 }
 
 void TRefTransactionManager::MoveActionToEnd(TReferentItem* item, const std::string& colName) {
@@ -318,6 +319,7 @@ void TRefTransactionManager::PostProcess(bool success) {
       ++i;
   }
   Active = false;
+  WakeAllExclusiveWaiters();
 }
 
 bool TRefTransactionManager::Rollback() {
@@ -326,6 +328,7 @@ bool TRefTransactionManager::Rollback() {
     Actions->FreeAll();
     Active = false;
     RollingBack = false;
+    WakeAllExclusiveWaiters();
   });
   for (int32_t i = Actions->GetCount() - 1; i >= 0; --i) {
     TActionItem* a = Actions->At(i);
@@ -372,6 +375,7 @@ void SetRefTransactionActive(bool active) {
   if (active) return;
   m->Actions->FreeAll();
   m->Synchronizer = nullptr;
+  WakeAllExclusiveWaiters();
 }
 
 bool IsRefTransactionRollingBack() {

@@ -110,6 +110,40 @@ TEST_F(TreesTest, ParentLoopsAreRefusedAndLeaveTheTreeUnchanged) {
   EXPECT_EQ(CodeOf([&] { n3->AddChild(tree->Add(-5), 0); }), 364);
 }
 
+TEST_F(TreesTest, MovesRunThroughTheChildsEditCycleUnderTheEditChecks) {
+  TTreeClassifier* tree = MakeTree(*this);
+  tree->SetUpdateRight(10);
+  tree->SetChildRight(30);
+  auto* n1 = static_cast<TTreeNode*>(tree->FindItem(1));
+  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  std::vector<int32_t> rights;
+  RightsCheckHook.Set([&](TReferentCollection*, int32_t right) { rights.push_back(right); });
+  int posted = 0;
+  TRefNotifyProc proc;
+  proc.Code = [](void* counter, const TNotifyArgs& a) {
+    if (a.ChangeType == nUpdated && a.Ident == 4) ++*static_cast<int*>(counter);
+  };
+  proc.Object = &posted;
+  tree->AddNotifyProc(false, proc);
+
+  n1->AddChild(n4, 0);
+  EXPECT_EQ(n4->Parent, 1);
+  EXPECT_FALSE(n4->IsEditing());
+  EXPECT_EQ(posted, 1) << "the child was posted";
+  // The node's child check (4), then the child's edit and post (0).
+  EXPECT_EQ(rights, (std::vector<int32_t>{30, 10, 10}));
+
+  rights.clear();
+  n1->RemoveChild(n4, false);
+  EXPECT_EQ(n4->Parent, 0);
+  EXPECT_EQ(rights.front(), 30) << "removing a child is a child operation (5)";
+
+  tree->SetExternalSource(true);
+  EXPECT_EQ(CodeOf([&] { n1->AddChild(n4, 0); }), 430);
+  EXPECT_EQ(n4->Parent, 0);
+  tree->SetExternalSource(false);
+}
+
 TEST_F(TreesTest, ChildIndexesLeafCollectionsInHelperOrder) {
   auto* tree = Register<TTreeClassifier>("MENU");
   tree->SetChildMode(2);
@@ -223,6 +257,7 @@ TEST_F(TreesTest, ChildHelperNeedsAParentPropertyWithASetterThatReachesIt) {
     TFieldCollection() : TReferentCollection(TFieldLeaf::StaticClass(), 4, 4) {}
   };
   auto* fields = new TFieldCollection();
+  fields->SetName("FIELDS");  // an unnamed collection finds no item to edit
   tree->FindRoot();
   TTreeNode* group = tree->Add(1);
   tree->GetLeafCollections().AddCollection(fields);

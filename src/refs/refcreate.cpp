@@ -1,0 +1,299 @@
+// Creating and deleting reference items through their collection, one-item
+// mode, and the rights checks that guard every edit.
+#include <memory>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "refs/itemsaveload.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "refs/specialitems.h"
+#include "refs/transactions.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eOneItemCreate{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
+tErrorDescr eIdentOutOfRange{454, 0, 0, 0, 1, 0,
+                             "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eNoGenerator{415, 1, 0, 0, 1, 0, "Can not generate new SIFR without mirror table."};
+tErrorDescr eRangeFull{453, 1, 0, 0, 1, 0, "Can not generate ident for new item in %s. All values are in use."};
+tErrorDescr eOneItemDelete{379, 1, 0, 0, 1, 0, "Can not delete item, collection %s is in OneItem mode"};
+tErrorDescr eDeleteChilds{414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in %s (childs exist in %s)."};
+tErrorDescr eDeleteLocked{409, 1, 0, 0, 1, 0, "Error trying locally delete item (locked)."};
+tErrorDescr eDeleteInternal{446, 0, 0, 0, 1, 0, "Can not delete item %d in %s (Internal error)."};
+tErrorDescr eDeletionForbidden{460, 1, 0, 0, 1, 0, "Deletion in collection %s is forbidden"};
+tErrorDescr eReferenced{500, 1, 0, 0, 1, 0, "Can not delete %s '%s' while following item(s) reference it: %s."};
+tErrorDescr eReadOnly{430, 1, 0, 0, 1, 0, "Can not edit, collection %s is read only."};
+tErrorDescr ePrivileged{476, 0, 0, 0, 1, 0, "Privileged operation."};
+tErrorDescr eTraceSetProp{33, 0, 0, 0, 1, 0, "CreateNewItem setPropValue %s(%s)"};
+tErrorDescr eTraceAssignPasted{33, 0, 0, 0, 1, 0, "AssignPasted %s(%s)"};
+tErrorDescr eTraceDeleteFromParent{33, 0, 0, 0, 1, 0, "DeleteFromParent %s(%s)"};
+
+constexpr const char* kUnit = "STANDART/referent";
+
+// The edit operations a collection with an external source refuses.
+bool ChangesData(int32_t operation) {
+  return operation == 0 || operation == 2 || operation == 4 || operation == 6 || operation == 7;
+}
+
+// A required value given as text into a published property of any kind.
+void SetPropFromText(TObject* item, const TPropInfo* prop, const std::string& text) {
+  if (prop->Kind == tkEnumeration) {
+    int64_t number = 0;
+    SetOrdProp(item, prop, TryStrToInt64(text, number) ? number : EnumValueByName(prop->PropType, text));
+  } else if (prop->Family == TValueFamily::Ordinal) {
+    SetInt64Prop(item, prop, StrToInt64(text));
+  } else if (prop->Kind == tkFloat) {
+    SetFloatProp(item, prop, StrToFloat(text));
+  } else {
+    SetStrProp(item, prop, text);
+  }
+}
+
+}  // namespace
+
+// --- creation
+
+TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClass) {
+  if (ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass()))
+    AssertFailed("TReferentCollection.CreateNewItem: invalid item class", kUnit, 6736);
+  TClass cls = itemClass ? itemClass : ItemClass;
+  if (!cls->InheritsFrom(ItemClass))
+    AssertFailed("TReferentCollection.CreateNewItem: invalid domain data class", kUnit, 6742);
+  if (UpdateDepth <= 0) EnterCollectionExclusive(false, "TReferentCollection.CreateNewItem", -2, false);
+  {
+    TCreatingReferentItem probe(this, cls);
+    CheckCanEdit(0, &probe);
+  }
+  if (OneItemIdent != IllegalIdent) RaiseRefError(eOneItemCreate, {Name});
+  TStringList required;
+  if (ident == 0) {
+    if (std::unique_ptr<TObject> sample = cls->Create())
+      if (auto* item = ObjectAs<TReferentItem>(sample.get())) item->FillRequiredProps(required);
+    ident = GenerateIdent(&required, nullptr);
+  }
+  if (MaxIdent != 0 && (ident < MinIdent || ident > MaxIdent)) {
+    ProcessErrorDescr(eIdentOutOfRange, {ident, Name, MinIdent, MaxIdent});
+    throw EBaseReferentException(Format(eIdentOutOfRange.Format, {ident, Name, MinIdent, MaxIdent}));
+  }
+  NotifyBefore(ident, nullptr, 0, nullptr, 0, nInserted);
+  TReferentItem* item = nullptr;
+  {
+    RestoreOnExit itemClassScope(ItemClass, cls);
+    item = static_cast<TReferentItem*>(CreateItem(ident));
+  }
+  if (item == nullptr) throw EBaseReferentException("Can not create item " + std::to_string(ident) + " in " + Name);
+  item->SetFlag(TReferentItem::rfNew, true);
+  item->SetEditState(true);
+  // Indexed by its first post.
+  RemoveFromIndexes(item, true);
+  item->InitNew();
+  for (int i = 0; i < required.Count(); ++i) {
+    try {
+      const TPropInfo* prop = TReferentItem::FindItemProperty(item->GetRealClass(), required.Names(i));
+      if (prop == nullptr) throw EPropertyError("Unknown property " + required.Names(i));
+      SetPropFromText(item, prop, required.ValueFromIndex(i));
+    } catch (...) {
+      TraceCurrentException(eTraceSetProp, {});
+    }
+  }
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->AddAction(item, otRefWriteRecord);
+  return item;
+}
+
+int32_t TReferentCollection::GenerateIdent(TStrings* requiredValues, TReferentItem*) {
+  if (IsServerSynchronised()) {
+    return Synchronizer->Generator(requiredValues);
+  }
+  int32_t ident = IllegalIdent;
+  if (MaxIdent < 1) {
+    if (Provider != nullptr) {
+      EnsureProviderOpen();
+      do ident = Provider->GenerateNewIdent(this);
+      while (ident != 0 && !IsUnique(ident));
+    } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(this)) {
+      do store->generateCollectionID(this, ident);
+      while (ident != 0 && !IsUnique(ident));
+    }
+    // A generator that answers 0 has nothing to give.
+    if (ident == 0 || ident == IllegalIdent) RaiseRefError(eNoGenerator, {});
+  } else {
+    // Every ident of the range is tried at most once: LastIdent may lie
+    // outside the range, where the search would never come back to it.
+    const int64_t span = int64_t(MaxIdent) - int64_t(MinIdent) + 1;
+    int64_t candidate = LastIdent;
+    bool found = false;
+    for (int64_t tried = 0; tried < span && !found; ++tried) {
+      ++candidate;
+      if (candidate > MaxIdent || candidate < MinIdent) candidate = MinIdent;
+      found = IsUnique(static_cast<int32_t>(candidate));
+      if (!found && candidate == LastIdent) break;
+    }
+    if (!found) RaiseRefError(eRangeFull, {Name});
+    ident = LastIdent = static_cast<int32_t>(candidate);
+  }
+  if (requiredValues != nullptr && ItemClass != nullptr)
+    if (std::unique_ptr<TObject> sample = ItemClass->Create())
+      if (auto* item = ObjectAs<TReferentItem>(sample.get())) item->ValidateProps(RefNo, *requiredValues);
+  return ident;
+}
+
+TReferentItem* TReferentCollection::PasteItem(TReferentItem* source, int32_t ident) {
+  ++PasteDepth;
+  ScopeExit depth([&] { --PasteDepth; });
+  TReferentItem* item = CreateNewItem(ident, source->GetRealClass());
+  try {
+    AssignPasted(item, source);
+  } catch (...) {
+    TraceCurrentException(eTraceAssignPasted, {});
+    FreeItem(item);
+    throw;
+  }
+  return item;
+}
+
+void TReferentCollection::AssignPasted(TReferentItem* item, TReferentItem* source) { item->Assign(source); }
+
+// --- deletion
+
+void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version,
+                                     bool fromEvent, const std::string& author) {
+  if (!IsTrustedThread()) AssertFailed("Assertion failure", kUnit, 5692);
+  const int32_t ident = item->GetIdent();
+  if (OneItemIdent != IllegalIdent && ident == OneItemIdent) RaiseRefError(eOneItemDelete, {Name});
+  const bool serverSync = IsServerSynchronised();
+  const bool localEvent = fromEvent && LoadingFromProvider && SyncMode == smDBSync;
+  const bool isNew = item->HasFlag(TReferentItem::rfNew);
+  if (!isNew && Synchronizer && origin != 0 && !NoValidation &&
+      !Synchronizer->CheckRight(DeleteRight, author, false) && !localEvent)
+    throw EBaseReferentException("No right to delete items of collection " + Name + " for " + author);
+  std::string childCollection;
+  if (item->HasChilds(childCollection) && !localEvent)
+    RaiseRefError(eDeleteChilds, {item->GetItemName(), item->GetCodeStr(), Name, childCollection});
+  const uint32_t notedVersion = GetVersionValue();
+  if (!serverSync && !localEvent) CheckCanDelete(item);
+  bool removed = false;
+  if (!isNew) {
+    bool locked = false;
+    bool tookLock = false;
+    if (fromEvent) {
+      locked = true;
+    } else if (serverSync) {
+      if (item->HasFlag(TReferentItem::rfLocked) || TableLockOwner == UpperCase(StationName) ||
+          IsRefTransactionActive()) {
+        locked = true;
+      } else if (!HasExternalSource()) {
+        locked = tookLock = item->ServerLockRecord(false, 0, false);
+      }
+    } else {
+      bool wasFree = false;
+      locked = item->LocalLockRecord(author, wasFree, 0, 0);
+    }
+    if (!locked && !fromEvent) RaiseRefError(eDeleteLocked, {});
+    NotifyBefore(ident, item, 0, nullptr, origin, nDeleted);
+    if (!serverSync) {
+      item->UnlockRecord(0);
+      item->UnlockLocal(author, 0);
+    }
+    TRefTransactionManager* manager = GetRefTransactionManagerObject();
+    if (!fromEvent) {
+      // An action the transaction takes goes to the server with its commit.
+      const bool taken = manager != nullptr && manager->AddAction(item, otRefDeleteRecord);
+      if (!taken && serverSync && !Synchronizer->DeleteRecord(item, locked)) {
+        if (tookLock) item->UncountLock();
+        throw EBaseReferentException("The server refused to delete item " + std::to_string(ident) + " in " + Name);
+      }
+    } else if (manager != nullptr) {
+      manager->AddAction(item, otRefLocalDeleteRecord);
+    }
+    if (SyncMode != smDBSync) {
+      item->InternalDelete();
+      removed = true;
+    }
+  }
+  {
+    if (!noWait) EnterCollectionExclusive(false, "CheckDelete", -2, false);
+    const bool entered = item->EnterRPCMode("CheckDelete");
+    try {
+      TProtocolFrame frame("DeleteFromParent");
+      if (entered) item->LeaveRPCMode();
+    } catch (...) {
+      TraceCurrentException(eTraceDeleteFromParent, {});
+      ProcessErrorDescr(eDeleteInternal, {ident, Name});
+      if (removed && !HasExternalSource()) {
+        auto saved = SaveErrorInfo();
+        item->ItemWritten(StationName);
+        RestoreErrorInfo(std::move(saved), false);
+      }
+      SetVersion(notedVersion);
+      throw;
+    }
+  }
+  RemoveFromIndexes(item, true);
+  NotifyAfter(ident, item, 0, nullptr, origin, nDeleted);
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->MoveActionToEnd(item, Name);
+  if (fromEvent && serverSync && version != 0) SetVersion(version);
+  FreeItem(item);
+}
+
+void TReferentCollection::CheckCanDelete(TReferentItem* item) {
+  if (item == nullptr || item->HasFlag(TReferentItem::rfNew)) return;
+  if (DeletionForbidden) RaiseRefError(eDeletionForbidden, {Name});
+  item->ReportUsages(eReferenced);
+}
+
+// --- rights
+
+int32_t TReferentCollection::GetRight(int32_t operation, TReferentItem*) {
+  switch (operation) {
+    case 2:
+      return DeleteRight;
+    case 3:
+    case 4:
+    case 5:
+      return ChildRight;
+    case 8:
+      return ViewRight;
+    default:
+      return UpdateRight;
+  }
+}
+
+void TReferentCollection::CheckCanEdit(int32_t operation, TReferentItem* item) {
+  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
+  RightsCheckHook(this, GetRight(operation, item));
+  EditCheckHook(operation, item);
+}
+
+void TReferentCollection::SetRight(int32_t& right, int32_t value) {
+  if (right == value) return;
+  if (Updating && !IsServerSynchronised()) ProcessErrorDescrNoArgs(ePrivileged);
+  right = value;
+}
+
+bool TReferentCollection::IsNameUnique(const std::string& name, TReferentItem* excluded, bool activeOnly) {
+  if (!NamesUniqueHook(RefNo)) return true;
+  for (int32_t i = 0; i < Count; ++i) {
+    auto* item = static_cast<TReferentItem*>(At(i));
+    if (item == excluded || (activeOnly && !item->IsUsable())) continue;
+    if (SameText(item->GetItemName(), name)) return false;
+  }
+  return true;
+}
+
+TReferentItem* TReferentCollection::FindItemByName(const std::string& name, int32_t from) {
+  for (int32_t i = std::max(from, 0); i < Count; ++i) {
+    auto* item = static_cast<TReferentItem*>(At(i));
+    if (SameText(item->GetItemName(), name)) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace vq

@@ -1,0 +1,504 @@
+// The edit cycle of a reference item (check, lock, edit state, post or
+// cancel), where a post writes to, and the item's record locks.
+#include <exception>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/localize.h"
+#include "core/tasks.h"
+#include "kernel/clock.h"
+#include "kernel/errorkernel.h"
+#include "refs/itemsaveload.h"
+#include "refs/locklist.h"
+#include "refs/netreader.h"
+#include "refs/refcollection.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
+#include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eRereadFailed{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
+tErrorDescr eAppendIdentZero{377, 1, 0, 0, 1, 0, "Can not append record with id 0 to collection %s"};
+tErrorDescr eLockNew{411, 1, 0, 0, 1, 0, "Can not lock new item %s(%s) in collection %s"};
+tErrorDescr eRecordMissing{412, 1, 0, 0, 1, 0, "Can not find record %d in table of collection %s"};
+tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception during execution of RPC function RefReadRecord"};
+tErrorDescr eCannotAppend{423, 1, 0, 0, 1, 0, "Can not append record to collection %s"};
+tErrorDescr eNoCollection{424, 1, 0, 0, 1, 0, "Can not edit, collection was not defined"};
+tErrorDescr eItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
+tErrorDescr eAlreadyEditing{427, 1, 0, 0, 1, 0, "%s %s (ID = %d) is already editing now"};
+tErrorDescr eLockedBy{428, 1, 0, 0, 1, 0,
+                      "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
+tErrorDescr eLockDeleted{433, 0, 0, 0, 1, 0, "Can not lock item %s in collection %s (was deleted)"};
+tErrorDescr eUnlockedByDisconnect{439, 1, 0, 0, 1, 0,
+                                  "Can not write record in collection %s, item was unlocked (due to disconnect)"};
+tErrorDescr eTraceRereadInternal{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal %s(%s)"};
+tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
+
+tErrorDescr eLockInTransaction{366, 1, 0, 0, 1, 0,
+                               "Item %s in collection %s can not be locked (it is in open transaction)"};
+
+constexpr const char* kUnit = "STANDART/referent";
+
+// Only items of server-synchronised collections join a transaction.
+bool InTransaction(TReferentItem* item) {
+  return IsRefTransactionActive() && item->GetCollection() != nullptr &&
+         item->GetCollection()->IsServerSynchronised();
+}
+
+// The manager's AddAction when one exists; false otherwise.
+bool AddTransactionAction(TReferentItem* item, TOperationType operation) {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  return manager != nullptr && manager->AddAction(item, operation);
+}
+
+void RemoveTransactionActions(TReferentItem* item, const std::string& colName) {
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject())
+    manager->RemoveActions(item, colName, otAny);
+}
+
+// The refused write's exception, carrying the last reported error.
+[[noreturn]] void RaiseLastError(const std::string& fallback) {
+  std::string text = ErrorKernel().LastErrorMessage();
+  throw EBaseReferentException(text.empty() ? fallback : text);
+}
+
+bool IsServerSource(TReferentCollection* c) {
+  return c->IsServerSynchronised() &&
+         (c->SyncMode == TReferentCollection::smEvents || c->SyncMode == TReferentCollection::smPolling);
+}
+
+}  // namespace
+
+// --- the edit cycle
+
+void TReferentItem::Edit(int32_t mode) {
+  if (Collection == nullptr) RaiseRefError(eNoCollection, {});
+  if (!(mode == 2 && HasFlag(rfNew))) Collection->CheckCanEdit(mode, this);
+  if (mode != 2 && (!Collection->HasDataProvider() || (HasFlag(rfInRPC) && !HasFlag(rfLoading))))
+    if (Collection->FindItemWait(Ident, false) != this) RaiseRefError(eItemDeleted, {});
+}
+
+void TReferentItem::BeginEdit() {
+  Edit(0);
+  const bool inTransaction = InTransaction(this);
+  if (!IsEditing() && (!inTransaction || IsRefTransactionRollingBack()) && HasFlag(rfStale)) Reread(0);
+  if (IsEditing() && !inTransaction) RaiseRefError(eAlreadyEditing, {ClassName(), GetItemName(), Ident});
+  LockForEdit(0);
+}
+
+void TReferentItem::LockForEdit(uint8_t origin) {
+  if (Collection->LockOnEdit && InTransaction(this)) {
+    CountLock();
+  } else if (Collection->LockOnEdit && !LockRecord(false, 0)) {
+    const std::string owner = GetLockOwner(false);
+    RaiseRefError(eLockedBy, {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner,
+                              GetStationDisplayName(owner)});
+  }
+  Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nUpdated);
+  AddTransactionAction(this, otRefWriteRecord);
+  Collection->RemoveFromIndexes(this, false);
+  SetEditState(true);
+}
+
+void TReferentItem::Post() {
+  Edit(0);
+  InternalPost(0);
+}
+
+void TReferentItem::InternalPost(uint8_t origin) {
+  if (Collection == nullptr) {
+    SetEditState(false);
+    return;
+  }
+  const bool lockOnEdit = Collection->LockOnEdit;
+  if (!WriteItem(StationName, lockOnEdit, lockOnEdit))
+    RaiseLastError("Can not write item " + std::to_string(Ident) + " in collection " + GetCollectionName());
+  SetEditState(false);
+  Collection->NotifyAfter(Ident, this, 0, nullptr, origin, HasFlag(rfNew) ? nInserted : nUpdated);
+}
+
+void TReferentItem::Cancel(uint8_t origin) {
+  if (!IsEditing()) return;
+  if (std::current_exception()) {
+    // The error being raised survives the re-read's own reports.
+    auto saved = SaveErrorInfo();
+    ScopeExit restore([&] { RestoreErrorInfo(std::move(saved), false); });
+    Reread(origin);
+    return;
+  }
+  Reread(origin);
+}
+
+void TReferentItem::Reread(uint8_t origin) {
+  if (HasFlag(rfNew)) {
+    Delete(origin, Collection != nullptr && Collection->HasExternalSource());
+    return;
+  }
+  if (Collection == nullptr) {
+    SetEditState(false);
+    return;
+  }
+  TReferentCollection* c = Collection;
+  if (IsServerSource(c)) {
+    const bool wasEditing = IsEditing();
+    SetEditState(false);
+    try {
+      if (!RereadInternal(c->LockOnEdit)) {
+        c->ReloadNeeded = true;
+        RaiseLastError("Can not re-read item " + std::to_string(Ident) + " in collection " + c->GetNameText());
+      }
+    } catch (const std::exception& e) {
+      const auto* ex = dynamic_cast<const Exception*>(&e);
+      ProcessErrorDescr(eRereadFailed, {"Reread", ex ? ex->ClassName() : "Exception", e.what()});
+      if (wasEditing) SetEditState(true);
+      throw;
+    }
+    return;
+  }
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
+    store->reloadItem(this);
+    SetFlag(rfStale, false);
+  } else if (c->Provider != nullptr) {
+    c->LockCollection();
+    ScopeExit unlock([&] { c->UnlockCollection(); });
+    RestoreOnExit loadingFromProvider(c->LoadingFromProvider, true);
+    if (LocateRecord(false, true)) {
+      const bool wasLoading = HasFlag(rfLoading);
+      SetFlag(rfLoading, true);
+      ScopeExit loading([&] { SetFlag(rfLoading, wasLoading); });
+      SetGUIDString("{00000000-0000-0000-0000-000000000000}");
+      c->Provider->LoadItemFromRecord(this);
+      SetFlag(rfStale, false);
+    }
+  }
+  SetEditState(false);
+  // Back into the secondary orders the edit took it out of.
+  c->AddToIndexes(this);
+}
+
+bool TReferentItem::RereadInternal(bool unlock) {
+  TProtocolFrame frame("RereadInternal");
+  TReferentCollection* c = Collection;
+  c->RemoveFromIndexes(this, false);
+  const bool wasStale = HasFlag(rfStale);
+  SetFlag(rfStale, false);
+  if (!c->IsServerSynchronised()) AssertFailed("RereadInternal: Remote source must be true", kUnit, __LINE__);
+  bool ok = false;
+  try {
+    ok = c->GetSynchronizerObject()->ReadRecord(this, Ident, false, unlock);
+    if (ok && InTransaction(this)) RemoveTransactionActions(this, {});
+    if (ok && unlock) UncountLock();
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceRereadInternal, {});
+    if (unlock) {
+      try {
+        UnlockRecord(0);
+      } catch (...) {
+        TraceCurrentException(eTraceRereadUnlock, {});
+      }
+    }
+    ProcessErrorDescrNoArgs(eReadRecordFailed);
+    ok = false;
+  }
+  c->AddToIndexes(this);
+  if (ok && c->IsLoaded()) c->NotifyAfter(Ident, this, 0, nullptr, 1, nUpdated);
+  if (!ok && wasStale) SetFlag(rfStale, true);
+  return ok;
+}
+
+bool TReferentItem::CancelEdit(const std::string& image) {
+  TProtocolFrame frame("CancelEdit");
+  TReferentCollection* c = Collection;
+  if (c) c->RemoveFromIndexes(this, false);
+  SetFlag(rfStale, false);
+  if (c && c->IsLoaded()) c->NotifyBefore(Ident, this, 0, nullptr, 1, nUpdated);
+  NetStringToObject(*this, image);
+  if (InTransaction(this)) RemoveTransactionActions(this, {});
+  if (c) {
+    c->AddToIndexes(this);
+    if (c->IsLoaded()) c->NotifyAfter(Ident, this, 0, nullptr, 1, nUpdated);
+  }
+  return true;
+}
+
+void TReferentItem::EndEdit(bool changed) {
+  TReferentCollection* c = Collection;
+  if (c && changed && IsServerSource(c) && (c->HasRecordProvider() || GetItemSaveLoadIntf(c))) {
+    ItemWritten({});
+    return;
+  }
+  SetFlag(rfStale, false);
+}
+
+void TReferentItem::Delete(uint8_t origin, bool unchecked) {
+  if (Collection == nullptr) return;
+  if (!unchecked) Edit(2);
+  IPtr<IReferentItem> self(this);
+  TReferentCollection* c = Collection;
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  // An item created and deleted within one transaction leaves no action.
+  const bool localOnly = manager == nullptr ? unchecked
+                                            : unchecked || (manager->IsNewItemAction(this) && !manager->KeepsEveryAction());
+  const std::string colName = c->GetNameText();
+  c->DeleteItem(this, origin, false, 0, localOnly, StationName);
+  if (manager != nullptr && localOnly) manager->RemoveActions(this, colName, otAny);
+}
+
+void TReferentItem::InternalDelete() {
+  TReferentCollection* c = Collection;
+  if (c == nullptr) return;
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c); store && c->Provider == nullptr) {
+    store->deleteItem(this);
+    return;
+  }
+  if (c->Provider == nullptr) return;
+  if (!c->Provider->IsRecordBased()) {
+    c->Provider->MarkModified();
+    return;
+  }
+  c->LockCollection();
+  ScopeExit unlock([&] { c->UnlockCollection(); });
+  if (LocateRecord(false, false)) {
+    c->Provider->DeleteRecord();
+    c->Provider->MarkModified();
+  }
+}
+
+bool TReferentItem::LocateRecord(bool append, bool mustExist) {
+  TReferentCollection* c = Collection;
+  if (c == nullptr || c->Provider == nullptr) {
+    if (append) RaiseRefError(eCannotAppend, {GetCollectionName()});
+    return false;
+  }
+  std::vector<int32_t> keys;
+  c->GetProviderKey(this, keys);
+  if (Ident != 0 && c->Provider->Locate(this, keys)) return true;
+  if (append) {
+    if (Ident == 0) RaiseRefError(eAppendIdentZero, {c->GetNameText()});
+    c->Provider->AppendRecordFor(this, keys);
+    return true;
+  }
+  if (mustExist) RaiseRefError(eRecordMissing, {Ident, c->GetNameText()});
+  return false;
+}
+
+void TReferentItem::LogChange() {
+  TReferentCollection* c = Collection;
+  if (c == nullptr || Ident == 0) return;
+  IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c);
+  const bool replicated = c->SyncMode == TReferentCollection::smDBSync;
+  auto write = [&] {
+    if (store && c->Provider == nullptr && !replicated) store->saveItem(this);
+    if (c->Provider == nullptr) return;
+    if (c->Provider->IsRecordBased()) {
+      c->LockCollection();
+      ScopeExit unlock([&] { c->UnlockCollection(); });
+      std::vector<int32_t> keys;
+      c->GetProviderKey(this, keys);
+      c->Provider->WriteItem(this, keys, TDataProvider::wmWrite);
+    }
+    c->Provider->MarkModified();
+  };
+  if (!store || replicated) {
+    write();
+    return;
+  }
+  store->TryStartTransaction(-1, true, true);
+  ScopeFail rollback([&] { store->rollbackTransaction(); });
+  write();
+  store->commitTransaction();
+}
+
+void TReferentItem::SetEditState(bool editing) {
+  if (editing == HasFlag(rfEditing)) return;
+  if (editing && Collection != nullptr && !IsTrustedThread())
+    AssertFailed("SetEditState outside the trusted thread", kUnit, __LINE__);
+  SetFlag(rfEditing, editing);
+  if (Collection == nullptr || !Collection->EditingItems) return;
+  TStringList& list = *Collection->EditingItems;
+  if (editing) {
+    list.AddObject(GetDebugName(), this);
+    return;
+  }
+  const int i = list.IndexOfObject(this);
+  if (i >= 0) list.Delete(i);
+  Collection->WakeExclusiveWaiters();
+}
+
+bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool checkLock) {
+  TReferentCollection* c = Collection;
+  if (!c->NoValidation) Validate();
+  const bool serverSync = c->IsServerSynchronised();
+  const bool tableMine = !c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName);
+  if (serverSync && checkLock && !HasFlag(rfLocked) && !HasFlag(rfNew) && !tableMine)
+    RaiseRefError(eUnlockedByDisconnect, {c->GetNameText()});
+  if (InTransaction(this)) {
+    c->AddToIndexes(this);
+    ItemWritten(station);
+    SetActionLockFlags(this, unlock, !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine));
+    if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->MoveActionToEnd(this, {});
+    if (unlock) UncountLock();
+    return true;
+  }
+  if (serverSync) {
+    bool lockLost = false;
+    const bool holdsLock = !HasFlag(rfNew) && (HasFlag(rfLocked) || tableMine);
+    const bool ok = c->GetSynchronizerObject()->WriteRecord(this, unlock, lockLost, holdsLock);
+    if (ok) {
+      c->AddToIndexes(this);
+      if (unlock) UncountLock();
+      ItemWritten(station);
+      SetFlag(rfWritten, true);
+    } else {
+      SetFlag(rfStale, true);
+      if (lockLost) UncountLock();
+    }
+    return ok;
+  }
+  ItemWritten(station);
+  c->AddToIndexes(this);
+  if (unlock) UnlockLocal(station, 0);
+  return true;
+}
+
+void TReferentItem::ItemWritten(const std::string& station) {
+  TReferentCollection* c = Collection;
+  if (c == nullptr) return;
+  LogChange();
+  c->AfterItemWritten(this);
+  if (c->Destroying) c->StepLocalVersion();
+  SetFlag(rfStale, false);
+}
+
+// --- record locks
+
+bool TReferentItem::LockRecord(bool wait, int32_t timeOut) {
+  TReferentCollection* c = Collection;
+  if (c == nullptr || c->HasExternalSource()) return false;
+  if (c->IsServerSynchronised()) {
+    if (HasFlag(rfLocked) || (!c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName)))
+      return true;
+    if (HasFlag(rfNew)) RaiseRefError(eLockNew, {GetItemName(), GetCodeStr(), c->GetNameText()});
+    TProtocolFrame frame("LockRecord");
+    return ServerLockRecord(wait, timeOut, false);
+  }
+  bool wasFree = false;
+  return LocalLockRecord(StationName, wasFree, timeOut, wait ? 1 : 0);
+}
+
+bool TReferentItem::ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck) {
+  TReferentCollection* c = Collection;
+  if (InTransaction(this)) RaiseRefError(eLockInTransaction, {GetItemName(), c->GetNameText()});
+  bool missing = false;
+  uint32_t version = 0;
+  if (!c->GetSynchronizerObject()->LockRecord(this, false, missing, version, static_cast<uint32_t>(timeOut)))
+    return false;
+  CountLock();
+  // The edit must start from the values the server had when it granted the lock.
+  const int32_t ident = Ident;
+  bool reached = false;
+  try {
+    reached = c->WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeouts[2]), Translate("lock record"));
+  } catch (...) {
+    auto saved = SaveErrorInfo();
+    UnlockRecord(0);
+    RestoreErrorInfo(std::move(saved), false);
+    throw;
+  }
+  if (!reached) {
+    auto saved = SaveErrorInfo();
+    UnlockRecord(0);
+    RestoreErrorInfo(std::move(saved), false);
+    return false;
+  }
+  if (noRecheck) return true;
+  // An event may have replaced or unlocked the item during the wait.
+  if (c->FindItem(ident) != this) {
+    ProcessErrorDescr(eLockDeleted, {GetItemName(), c->GetNameText()});
+    return true;
+  }
+  if (!HasFlag(rfLocked)) return LockRecord(wait, timeOut);
+  return true;
+}
+
+bool TReferentItem::LocalLockRecord(const std::string& station, bool& wasFree, int32_t timeOut, int32_t kind) {
+  if (TryLockLocal(station, wasFree, kind)) return true;
+  if (timeOut == 0) return false;
+  Clock& clock = CurrentClock();
+  const int64_t start = clock.NowMs();
+  TReferentCollection* c = Collection;
+  for (;;) {
+    TaskSleep(50);
+    if (c == nullptr || c->FindItem(Ident) != this)
+      ProcessErrorDescr(eLockDeleted, {GetItemName(), c ? c->GetNameText() : std::string()});
+    if (TryLockLocal(station, wasFree, kind)) return true;
+    if (timeOut > 0 && clock.NowMs() - start > timeOut) return false;
+  }
+}
+
+bool TReferentItem::TryLockLocal(const std::string& station, bool& wasFree, int32_t kind) {
+  TReferentCollection* c = Collection;
+  if (!IsRefServer || c == nullptr) return false;
+  if (kind == 1) return c->GetOwnerLocks(station, true)->AddWeakLock(Ident);
+  if (kind != 0 || c->IsServerSynchronised()) return false;
+  if (!c->TableLockOwner.empty()) return c->TableLockOwner == UpperCase(station);
+  if (!c->GetOwnerLocks(station, true)->AddRecordLock(Ident, wasFree)) return false;
+  CountLock();
+  return true;
+}
+
+void TReferentItem::UnlockRecord(int32_t kind) {
+  TReferentCollection* c = Collection;
+  if (c == nullptr || c->HasExternalSource()) return;
+  if (c->IsServerSynchronised()) {
+    UncountLock();
+    if (InTransaction(this))
+      SetActionLockFlags(this, true, true);
+    else
+      c->GetSynchronizerObject()->UnLockRecord(this, kind);
+    return;
+  }
+  UnlockLocal(StationName, kind);
+}
+
+bool TReferentItem::UnlockLocal(const std::string& station, int32_t kind) {
+  TReferentCollection* c = Collection;
+  if (!IsRefServer || c == nullptr) return false;
+  TLockList* list = c->GetOwnerLocks(station, false);
+  if (kind == 1) return list != nullptr && list->UnlockWeak(Ident);
+  if (kind != 0 || c->IsServerSynchronised() || !HasFlag(rfLocked) || list == nullptr) return false;
+  if (!list->UnlockRecord(Ident)) return false;
+  UncountLock();
+  return true;
+}
+
+void TReferentItem::CountLock() {
+  if (HasFlag(rfLocked) || Collection == nullptr) return;
+  SetFlag(rfLocked, true);
+  ++Collection->LockedCount;
+}
+
+void TReferentItem::UncountLock() {
+  if (!HasFlag(rfLocked)) return;
+  SetFlag(rfLocked, false);
+  if (Collection != nullptr && Collection->LockedCount > 0) --Collection->LockedCount;
+}
+
+std::string TReferentItem::GetLockOwner(bool weak) {
+  TReferentCollection* c = Collection;
+  if (c == nullptr || c->IsServerSynchronised()) return {};
+  if (!weak && !c->TableLockOwner.empty()) return c->TableLockOwner;
+  for (const auto& [station, list] : c->OwnerLocks)
+    if (weak ? list->IsRecordWeakLock(Ident) : list->IsRecordWriteLock(Ident)) return station;
+  return {};
+}
+
+}  // namespace vq

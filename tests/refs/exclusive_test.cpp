@@ -1,0 +1,183 @@
+#include <cstring>
+#include <string>
+
+#include "edit_fixture.h"
+#include "refs/locklist.h"
+#include "refs/memprovider.h"
+
+namespace vq::test {
+namespace {
+
+class ExclusiveTest : public EditFixture {
+ protected:
+  // Until the other tasks all sit in waits with a deadline.
+  void UntilWaiting(int waiters) {
+    TBatonRelease release;
+    clock_.WaitForTimedWaiters(waiters);
+  }
+};
+
+TEST_F(ExclusiveTest, AWaiterSleepsWarnsOnceAfterTenSecondsAndTimesOut) {
+  TTestCollection* c = NewCollection("ZONES");
+  c->EnterCollectionExclusive(true, "holder", -2, false);
+  c->EnterCollectionExclusive(true, "again", -2, false);  // the holder is granted at once
+  EXPECT_TRUE(c->IsExclusiveFree()) << "free for its holder";
+  RunInTask("waiter", [c] { c->EnterCollectionExclusive(true, "test", -2, false); });
+
+  AdvanceWhenWaiting(1, 10001);
+  UntilWaiting(1);
+  EXPECT_EQ(log_->Count("has been going on for 10 seconds. Now it busy: \"is in exclusive mode (again(at"), 1)
+      ;
+  // A sleeping waiter does not look at the collection while other tasks run.
+  const uint64_t rounds = c->ExclusiveWaitRounds;
+  for (int i = 0; i < 200; ++i) TaskYield();
+  EXPECT_EQ(c->ExclusiveWaitRounds, rounds);
+
+  AdvanceWhenWaiting(1, 50000);
+  EXPECT_EQ(Expect(kDone).Param1, 445);
+  EXPECT_EQ(log_->Count("Waiting exclusive mode for collection ZONES for \"test\" timed out. Task=waiter"), 1);
+  EXPECT_EQ(log_->Count("has been going on for 10 seconds"), 1) << "warned once";
+  c->LeaveCollectionExclusive();
+  c->LeaveCollectionExclusive();
+}
+
+TEST_F(ExclusiveTest, LeavingWakesTheWaiterWhichTakesIt) {
+  TTestCollection* c = NewCollection("ZONES");
+  c->EnterCollectionExclusive(true, "holder", -2, false);
+  RunInTask("waiter", [c] {
+    c->EnterCollectionExclusive(true, "test", -2, false);
+    c->LeaveCollectionExclusive();
+  });
+  UntilWaiting(1);
+  EXPECT_EQ(log_->Count("timed out"), 0);
+  c->LeaveCollectionExclusive();
+  EXPECT_EQ(Expect(kDone).Param1, 0);
+  EXPECT_EQ(c->ExclusiveReason, "test(at waiter)");
+  EXPECT_TRUE(c->ExclusiveWaiters.empty());
+}
+
+TEST_F(ExclusiveTest, AnItemInEditBlocksTakingButNotWaiting) {
+  TTestCollection* c = NewCollection("ZONES");
+  TTestItem* item = c->Add(1);
+  item->SetEditState(true);
+  c->EnterCollectionExclusive(false, "look", -2, false);  // returns at once
+  RunInTask("taker", [c] {
+    c->EnterCollectionExclusive(true, "take", -2, false);
+    c->LeaveCollectionExclusive();
+  });
+  UntilWaiting(1);
+  EXPECT_NE(c->ExclusiveBusyText(true).find("1 items in editing mode"), std::string::npos);
+  EXPECT_EQ(c->ExclusiveBusyText(false), "") << "edits keep only those who take it";
+  item->SetEditState(false);
+  EXPECT_EQ(Expect(kDone).Param1, 0);
+
+  // Forcing edits out marks them stale and takes the mode at once.
+  item->SetEditState(true);
+  c->EnterCollectionExclusive(true, "Destroying", -2, true);
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
+  c->LeaveCollectionExclusive();
+}
+
+TEST_F(ExclusiveTest, NoSwitchModeRefusesToWait) {
+  TTestCollection* c = NewCollection("ZONES");
+  c->Add(1)->SetEditState(true);
+  SetNoSwitchMode(true);
+  const int32_t code = CodeOf([c] { c->EnterCollectionExclusive(true, "ns", -2, false); });
+  SetNoSwitchMode(false);
+  EXPECT_EQ(code, 372);
+}
+
+TEST_F(ExclusiveTest, FindItemWaitWaitsForTheExclusiveModeToBeFree) {
+  TTestCollection* c = NewCollection("ZONES");
+  c->Add(7);
+  c->EnterCollectionExclusive(true, "load", -2, false);
+  intptr_t found = 0;
+  NewTask([c, &found] {
+    found = reinterpret_cast<intptr_t>(c->FindItemWait(7, true));
+    SendSignal(0, kDone, 0, 0);
+  }, 0, nullptr, "finder");
+  UntilWaiting(1);
+  EXPECT_EQ(found, 0);
+  c->LeaveCollectionExclusive();
+  Expect(kDone);
+  EXPECT_EQ(found, reinterpret_cast<intptr_t>(c->FindItem(7)));
+}
+
+TEST_F(ExclusiveTest, NestedBatchUpdatesAnnounceAndUnlockOnlyAtTheLastFinish) {
+  TTestCollection* c = NewCollection("ZONES");
+  auto* provider = new TMemoryDataProvider("ZONES");
+  c->OpenDataProvider(provider);
+  int announced = 0;
+  CollectionChangedHook.Set([&](TReferentCollection*, bool) { ++announced; });
+  const uint32_t version = c->GetVersionValue();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(c->BeginUpdate(-2));
+  EXPECT_EQ(c->UpdateDepth, 3);
+  EXPECT_EQ(c->TableLockOwner, "STATION1");
+  EXPECT_TRUE(c->IsExclusiveFree()) << "the batch does not keep the exclusive mode";
+  c->FinishUpdate();
+  c->FinishUpdate();
+  EXPECT_EQ(announced, 0);
+  EXPECT_EQ(c->TableLockOwner, "STATION1");
+  c->FinishUpdate();
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(c->GetVersionValue(), version + 1);
+  EXPECT_EQ(c->TableLockOwner, "");
+  c->FinishUpdate();  // nothing open: nothing happens
+  EXPECT_EQ(announced, 1);
+}
+
+TEST_F(ExclusiveTest, TableLocksAndLockLists) {
+  TTestCollection* c = NewCollection("ZONES");
+  for (int32_t ident : {5, 6}) c->Add(ident);
+  bool wasFree = false;
+  ASSERT_TRUE(c->GetLockList("station2")->AddRecordLock(9, wasFree));
+  EXPECT_FALSE(c->TryLockTable("station3")) << "a record lock keeps the table";
+  c->FreeOwnerLocks("STATION2");
+  EXPECT_TRUE(c->TryLockTable("station3"));
+  EXPECT_FALSE(c->TryLockTable("station2"));
+  c->ClearTableLock();
+
+  // 5 and 6 are locked, 7 is missing: both are unlocked again.
+  std::string idents(12, '\0');
+  for (int i = 0; i < 3; ++i) idents[size_t(4 * i)] = char(5 + i);
+  EXPECT_FALSE(c->LockItemList("station2", idents));
+  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_FALSE(c->GetLockList("station2")->IsRecordWriteLock(5));
+  EXPECT_TRUE(c->LockItemList("station2", idents.substr(0, 8)));
+  EXPECT_EQ(c->LockedCount, 2);
+  c->ReleaseOwnerLocks("Station2");
+  EXPECT_EQ(c->LockedCount, 0);
+  EXPECT_EQ(c->GetOwnerLocks("STATION2", false), nullptr);
+}
+
+TEST_F(ExclusiveTest, ZapAllRefusesEditsAndChildrenThenEmptiesTheCollection) {
+  TTestCollection* c = NewCollection("ZONES");
+  auto* provider = new TMemoryDataProvider("ZONES");
+  c->OpenDataProvider(provider);
+  for (int32_t ident : {1, 2, 3}) c->Add(ident);
+  TNotifyJournal journal;
+  journal.Attach(c);
+
+  static_cast<TTestItem*>(c->At(1))->SetEditState(true);
+  EXPECT_EQ(CodeOf([c] { c->ZapAll(0, "STATION1"); }), 392);
+  EXPECT_EQ(c->GetCount(), 3);
+  EXPECT_EQ(c->TableLockOwner, "") << "the table lock is given back";
+  EXPECT_TRUE(c->IsExclusiveFree());
+  static_cast<TTestItem*>(c->At(1))->SetEditState(false);
+
+  static_cast<TTestItem*>(c->At(2))->Children = "SUBZONES";
+  EXPECT_EQ(CodeOf([c] { c->ZapAll(0, "STATION1"); }), 414);
+  EXPECT_EQ(c->GetCount(), 3);
+  static_cast<TTestItem*>(c->At(2))->Children.clear();
+
+  journal.Entries.clear();
+  c->ZapAll(0, "STATION1");
+  EXPECT_EQ(c->GetCount(), 0);
+  for (int ident : {1, 2, 3}) EXPECT_EQ(journal.Count("a2:" + std::to_string(ident)), 1);
+  EXPECT_EQ(journal.Count("b3:1") + journal.Count("a3:1"), 0) << "zapped items go without their own notices";
+  EXPECT_TRUE(provider->Records().empty());
+}
+
+}  // namespace
+}  // namespace vq::test
