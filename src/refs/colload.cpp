@@ -74,18 +74,13 @@ IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
   return intf;
 }
 
-// Whether an item may take values from a load or an event now.
-bool CanTakeChange(TReferentItem* item) {
-  // TODO(#15): nor while the item is part of an open transaction.
-  return !item->HasFlag(TReferentItem::rfEditing);
-}
-
-// Holds the collection against other loads and edits for a scope.
-// TODO(#16): the collection's exclusive mode with its reason.
+// The collection's exclusive mode for a scope (default time-out).
 class TLoadScope {
  public:
-  TLoadScope(TReferentCollection* c, const char*) : c_(c) { c_->LockCollection(); }
-  ~TLoadScope() { c_->UnlockCollection(); }
+  TLoadScope(TReferentCollection* c, const char* reason) : c_(c) {
+    c_->EnterCollectionExclusive(true, reason, -2, false);
+  }
+  ~TLoadScope() { c_->LeaveCollectionExclusive(); }
 
  private:
   TReferentCollection* c_;
@@ -234,14 +229,10 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
     }
     const uint32_t noted = DataVersion;
     SetVersion(answer.Version);
-    if (hadVersion && DataVersion != noted) {
-      SendCollectionEvent(seCollectionModified, std::string(), false);
-      AnnouncedVersion = int32_t(GetVersionValue());
-    }
+    if (hadVersion && DataVersion != noted) AnnounceCollectionChange(false);
   }
   ReadOnly = answer.ReadOnly;
-  // TODO(#16): without an external source, when the server did not keep
-  // this station's locks, drop them (DropOwnLocks).
+  if (!HasExternalSource() && !answer.Locked) DropOwnLocks(1);
   ProcessErrorDescr(eTraceServerFinished, {Name, int32_t(RefNo)});
 }
 
@@ -494,9 +485,10 @@ void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool chang
   if (isNew && InSynchronize > 0)
     for (TReferentCollection* classifier : UsingClassifiers)
       if (!InReloadSet(classifier) && CanReload(classifier)) AddToReloadSet(classifier);
-  // TODO(#16): a changed or new item ends its edit, written back when the
-  // collection is not loading from its provider or is in mode 3.
-  if (!(changed || item->HasFlag(TReferentItem::rfNew))) item->SetFlag(TReferentItem::rfStale, false);
+  if (changed || item->HasFlag(TReferentItem::rfNew))
+    item->EndEdit(!LoadingFromProvider || SyncMode == smDBSync);
+  else
+    item->SetFlag(TReferentItem::rfStale, false);
   SafeIdle(false, "ItemLoaded " + GetDebugName());
 }
 
@@ -514,9 +506,9 @@ void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& rerai
         item->SetFlag(TReferentItem::rfLoading, false);
         item->LeaveRPCMode();
       }
-      if (SyncMode == smNone || SyncMode == smDBSync) {
-        // TODO(#16): the item re-reads itself (forced inside a batch update).
-      } else
+      if (SyncMode == smNone || SyncMode == smDBSync)
+        item->Reread(1);
+      else
         ProcessErrorDescr(eItemLoadError, {item->GetCaption(false), item->GetCodeStr(), GetRemoteServer(),
                                            GetCollectionName(), int32_t(reraise)});
     } else {

@@ -267,7 +267,7 @@ void TReferentItem::SaveBlobToStream(const std::string& name, TStream& stream) {
 
 void TReferentItem::CheckBlobWrite() {
   if (HasFlag(rfNew)) RaiseRefError(eNewItemBlob, {});
-  // TODO(#16): Edit(7), the edit check of a blob write.
+  Edit(7);
 }
 
 void TReferentItem::SetBlobString(const std::string& name, const std::string& value) {
@@ -317,9 +317,23 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
   } else if (Ident != 0) {
     ProcessErrorDescr(eTracePutPart, {Collection->GetNameText(), name, offset, int32_t(part.size()),
                                       int32_t((flags & bfLast) != 0)});
-    // TODO(#16): LocalLockRecord(author, without waiting), 390 when refused,
-    // and UnlockLocal(author, 0) at the end when this write took the lock.
-    (void)eLockedByOther;
+    bool wasFree = false;
+    if (!LocalLockRecord(author, wasFree, 0, 0))
+      RaiseRefError(eLockedByOther, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+    lockTaken = wasFree;
+    struct Unlock {
+      TReferentItem* item;
+      const std::string& author;
+      bool& taken;
+      ~Unlock() {
+        if (!taken) return;
+        try {
+          item->UnlockLocal(author, 0);
+        } catch (...) {
+        }
+        taken = false;
+      }
+    } unlock{this, author, lockTaken};
     if ((flags & (bfFirst | bfLast)) == (bfFirst | bfLast)) {
       PutBlobPart(name, part, true, flags, offset, author, false);
     } else {
@@ -345,7 +359,6 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
       }
     }
     Trace22("PutBlobPart: f.free");
-    lockTaken = false;
     Trace22("PutBlobPart: exit");
   }
   if (flags & bfLast) {
@@ -521,7 +534,7 @@ void TRefBlobStream::Close() {
   Flush(true);
   if (lockTaken_) {
     lockTaken_ = false;
-    // TODO(#16): the item's UnlockRecord(0).
+    if (item_ != nullptr) item_->UnlockRecord(0);
   }
 }
 
