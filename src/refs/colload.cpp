@@ -13,6 +13,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs/refindex.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -67,12 +68,6 @@ constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
 
 // The item a reader hands over, as a reference item (null otherwise).
 TReferentItem* AsItem(TIdentItem* item) { return dynamic_cast<TReferentItem*>(item); }
-
-IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
-  return intf;
-}
 
 // The collection's exclusive mode for a scope (default time-out).
 class TLoadScope {
@@ -319,7 +314,7 @@ int32_t TReferentCollection::GetProviderIdent() {
 }
 
 void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
-  if (auto intf = SaveLoadOf(this))
+  if (auto intf = GetItemSaveLoadIntf(this))
     if (intf->loadCollection(this, nullptr)) return;
   if (Provider == nullptr) return;
   EnsureProviderOpen();
@@ -426,7 +421,7 @@ void TReferentCollection::LoadFromStream(TStream& stream, bool intoProvider) {
         throw;
       }
       if (bulk) Provider->EndUpdate();
-    } else if (auto intf = SaveLoadOf(this)) {
+    } else if (auto intf = GetItemSaveLoadIntf(this)) {
       intf->BegLoading(0);
       try {
         ReadObjectFromNetStream(*this, nullptr, stream);

@@ -11,6 +11,7 @@
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/synchronizer.h"
@@ -59,12 +60,6 @@ std::map<std::string, std::string>& BlobBuffers() {
 std::map<std::string, std::string>& BlobCacheFiles() {
   static std::map<std::string, std::string> files;
   return files;
-}
-
-IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (c != nullptr && c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
-  return intf;
 }
 
 // The save/load interface holds every blob field when there is no provider.
@@ -169,7 +164,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
   if (Collection == nullptr) return;
   if (InterfaceHoldsBlobs(Collection)) {
     std::string whole;
-    if (auto intf = SaveLoadOf(Collection); intf && intf->loadBlob(this, field, whole)) {
+    if (auto intf = GetItemSaveLoadIntf(Collection); intf && intf->loadBlob(this, field, whole)) {
       CutPart(whole, count, offset, part, more);
       return;
     }
@@ -191,7 +186,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
 int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
   if (Collection == nullptr) return -1;
   if (InterfaceHoldsBlobs(Collection)) {
-    if (auto intf = SaveLoadOf(Collection)) {
+    if (auto intf = GetItemSaveLoadIntf(Collection)) {
       const int32_t size = intf->getBlobSize(this, field);
       if (size != -1) return size;
     }
@@ -408,7 +403,7 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
     if (!BufferBlobPart(field, part, flags, offset, value)) return;
     Trace22("IsBlobDataBufferFull");
     Trace22("Try2SaveBlobWithIntf");
-    auto intf = SaveLoadOf(Collection);
+    auto intf = GetItemSaveLoadIntf(Collection);
     if (!intf || !intf->storeBlob(this, field, value))
       RaiseRefError(eStoreByIntf, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
     return;
