@@ -49,12 +49,15 @@ int main(int argc, char** argv) {
     vq::TRefServApp app(argv[1]);
     app.Start();
     std::cout << "PORT " << app.Port() << std::endl;
+    int ticks = 0;
     while (!StopRequested(stopFd)) {
       // Task 0 waits in the kernel so that the server's tasks run, and runs
-      // the procedures they queue for it.
+      // the procedures they queue for it; changed collections are written
+      // every few seconds, all of them at the stop.
       vq::TTaskSignal signal;
       vq::WaitSignal(vq::kNeverSignalKind, signal, 100);
       vq::ExecuteSynchroProcs();
+      if (++ticks % 50 == 0) app.SaveAll(true);
     }
     app.Stop();
   } catch (const vq::Exception& e) {

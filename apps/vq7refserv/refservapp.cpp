@@ -11,6 +11,7 @@
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
@@ -68,7 +69,8 @@ void TRefServApp::LoadCollection(const std::string& name, const std::string& cla
     throw EConvertError("Collection " + name + ": " + className + " is not a reference item class");
   auto* collection = new TReferentCollection(itemClass, 16, 16);
   collection->SetName(name);
-  collections_.push_back(collection);
+  // The server side of the collection: its events go to the subscribed clients.
+  collection->SetSynchronizer(std::make_unique<TNetSynchronizer>(collection));
   const std::string file = FileOf(name);
   uint32_t version = 0;
   if (std::filesystem::exists(file)) {
@@ -85,6 +87,8 @@ void TRefServApp::LoadCollection(const std::string& name, const std::string& cla
   }
   collection->SetVersion(version);
   collection->MarkLoaded();
+  collections_.push_back(collection);
+  savedVersions_.push_back(version);
   ProcessErrorDescr(eTraceLoaded, {TVarRec(name), TVarRec(collection->GetCount()), TVarRec(static_cast<int32_t>(version)),
                                    TVarRec(file)});
 }
@@ -109,10 +113,12 @@ void TRefServApp::Start() {
 
 int TRefServApp::Port() const { return kernel_->Port(); }
 
-void TRefServApp::SaveAll() {
-  for (TReferentCollection* c : collections_) {
-    TBytesStream stream;
+void TRefServApp::SaveAll(bool changedOnly) {
+  for (std::size_t n = 0; n < collections_.size(); ++n) {
+    TReferentCollection* c = collections_[n];
     uint32_t version = c->GetVersionValue();
+    if (changedOnly && version == savedVersions_[n]) continue;
+    TBytesStream stream;
     for (int i = 0; i < 4; ++i) {
       uint8_t b = static_cast<uint8_t>(version >> (8 * i));
       stream.WriteBuffer(&b, 1);
@@ -127,6 +133,7 @@ void TRefServApp::SaveAll() {
       if (!out) throw EWriteError("Cannot write " + temp);
     }
     std::filesystem::rename(temp, file);
+    savedVersions_[n] = version;
   }
 }
 
@@ -135,6 +142,7 @@ void TRefServApp::Stop() {
   started_ = false;
   SaveAll();
   collections_.clear();
+  savedVersions_.clear();
   StopReferenceServer();
   {
     TBatonRelease release;

@@ -30,8 +30,10 @@ class TRefServApp {
   void Start();
   // The port the station listens on.
   int Port() const;
-  // Writes every served collection to its file (a temporary file renamed over the old one).
-  void SaveAll();
+  // Writes every served collection to its file (a temporary file renamed
+  // over the old one); with changedOnly only those whose version moved
+  // since they were loaded or last written.
+  void SaveAll(bool changedOnly = false);
   // Saves, then stops the server and the station.
   void Stop();
 
@@ -43,6 +45,7 @@ class TRefServApp {
   TRefServAppSettings settings_;
   std::unique_ptr<TNetKernel> kernel_;
   std::vector<TReferentCollection*> collections_;
+  std::vector<uint32_t> savedVersions_;
   bool started_ = false;
 };
 

@@ -12,6 +12,7 @@
 #include "refs/childreferent.h"
 #include "refs/itemsaveload.h"
 #include "refs/refindex.h"
+#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
@@ -51,11 +52,6 @@ constexpr uint32_t kHtmlColors[] = {
 };
 static_assert(std::size(kHtmlColors) == 140);
 
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
 // Takes the entry of ident out of an owned collection and frees it.
 void FreeIdent(TSortCollection* collection, int32_t ident) {
@@ -108,13 +104,13 @@ bool THallPlanBytesBitmap::LoadFromFile(const std::string& path) {
 
 void TServingPosition::Create(int32_t ident) {
   inherited::Create(ident);
-  if (ident == 0) FColor = kColorNone;
+  if (ident == 0) FBColor = vcl::TColor(clNoColor);
 }
 
 void TServingPosition::InitNew() {
   inherited::InitNew();
   if (Ident != 0 && Collection != nullptr && Collection->IsLoaded())
-    FColor = HtmlColorTable()[std::size_t(HallRandomHook(int32_t(HtmlColorTable().size()) - 1))];
+    FBColor = vcl::TColor(HtmlColorTable()[std::size_t(HallRandomHook(int32_t(HtmlColorTable().size()) - 1))]);
 }
 
 TReferentItem* TServingPosition::GetRestaurantItem() const {
@@ -126,7 +122,7 @@ void TServingPosition::SetRestaurant(TLinkToRestaurant value) {
 }
 
 VQ_BEGIN_CLASS(TServingPosition)
-  VQ_PROP(VisualType_BColor, &Self::FColor, &Self::FColor);
+  VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
   VQ_PROP(Code, &Self::FCode, &Self::SetCode);
   VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
   VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
@@ -174,8 +170,11 @@ std::string TTableAttributesAssigns::GetFieldName(std::string_view propName) con
 VQ_BEGIN_CLASS(TTableAttributesAssigns)
 VQ_END_CLASS
 
-Tvq7Table::Tvq7Table() : FTableAttributes(new TTableAttributesAssigns) {}
-Tvq7Table::Tvq7Table(int32_t ident) : TCustomNamedClassifierItem(ident), FTableAttributes(new TTableAttributesAssigns) {}
+Tvq7Table::Tvq7Table() : FTableAttributes(new TTableAttributesAssigns) { FImage = TImageIndex(kNewTableImage); }
+Tvq7Table::Tvq7Table(int32_t ident)
+    : TCustomVisualNamedClassifierItem(ident), FTableAttributes(new TTableAttributesAssigns) {
+  FImage = TImageIndex(kNewTableImage);
+}
 Tvq7Table::~Tvq7Table() { delete FTableAttributes; }
 
 THallPlan* Tvq7Table::GetHallPlan() const { return ItemOf<THallPlan>(kHallPlansRefNo, FHall.Value()); }
@@ -290,10 +289,10 @@ VQ_BEGIN_CLASS(Tvq7Table)
   VQ_PROP(Name, &Self::FName, &Self::SetName);
   VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
   VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(VisualType_Image, &Self::FImage, &Self::FImage);
+  VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
   VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
   VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
-  VQ_PROP(VisualType_Flags, &Self::FButtonStyle, &Self::FButtonStyle);
+  VQ_PROP(VisualType_Flags, &Self::FVisualFlags, &Self::FVisualFlags);
   VQ_PROP(ServingPosition, &Self::FServingPosition, &Self::SetServingPosition);
   VQ_PROP(TableGroup, &Self::FTableGroup, &Self::SetTableGroup);
   VQ_PROP(Hall, &Self::FHall, &Self::SetHall);
@@ -371,7 +370,7 @@ VQ_BEGIN_CLASS(THallPlanItems)
 VQ_END_CLASS
 
 THallPlan::THallPlan() : FItems(new THallPlanItems) {}
-THallPlan::THallPlan(int32_t ident) : TNamedClassifierItem(ident), FItems(new THallPlanItems) {}
+THallPlan::THallPlan(int32_t ident) : TVisualNamedClassifierItem(ident), FItems(new THallPlanItems) {}
 THallPlan::~THallPlan() { delete FItems; }
 
 bool THallPlan::IsPictureBlob(std::string_view name) {
@@ -596,10 +595,10 @@ void THallPlanNotifier::UpdatePlanItems(const THallPlanEvent& event) {
     const bool update = event.ChangeType == nUpdated || event.ChangeType == nAddedAsChild;
     if (update && (otherPlan == nullptr || otherPlan == plan)) {
       if (item->FSynchronized && table != nullptr) {
-        item->FImageIndex = table->FImage;
+        item->FImageIndex = table->FImage.Value();
         item->FText = String40(table->FName.Value());
-        item->FFontColor = table->FTextColor;
-        item->FTextAlign = AlignFor(table->FButtonStyle);
+        item->FFontColor = table->FTextColor.Value();
+        item->FTextAlign = AlignFor(table->FVisualFlags);
       }
     } else if (event.ChangeType == nDeleted || (update && otherPlan != plan)) {
       FreeIdent(plan->GetItems(), event.Ident);
@@ -611,9 +610,9 @@ void THallPlanNotifier::OnBefore(const TNotifyArgs& args) {
   if (args.ChangeType != nUpdated || args.Item == nullptr) return;
   if (auto* table = ObjectAs<Tvq7Table>(args.Item)) {
     before_ = {table->GetIdent(), table->FTextColor, table->FImage, table->FName.Value(),
-               AlignFor(table->FButtonStyle)};
+               AlignFor(table->FVisualFlags)};
   } else if (auto* position = ObjectAs<TServingPosition>(args.Item)) {
-    colorBefore_ = position->FColor;
+    colorBefore_ = position->FBColor;
   } else if (auto* plan = ObjectAs<THallPlan>(args.Item)) {
     itemsBefore_ = std::make_unique<THallPlanItems>();
     itemsBefore_->Assign(plan->GetItems());
@@ -633,7 +632,7 @@ void THallPlanNotifier::OnAfter(const TNotifyArgs& args) {
       auto* table = ObjectAs<Tvq7Table>(args.Item);
       if (args.ChangeType == nUpdated && table) {
         const TTableLook now{table->GetIdent(), table->FTextColor, table->FImage, table->FName.Value(),
-                             AlignFor(table->FButtonStyle)};
+                             AlignFor(table->FVisualFlags)};
         if (now.Ident != before_.Ident || now.TextColor != before_.TextColor || now.Image != before_.Image ||
             now.Name != before_.Name || now.Align != before_.Align)
           AddEvent(e);
@@ -650,7 +649,7 @@ void THallPlanNotifier::OnAfter(const TNotifyArgs& args) {
     } else if (refNo == kServingPositionsRefNo) {
       e.ObjectKind = 2;
       auto* position = ObjectAs<TServingPosition>(args.Item);
-      if (args.ChangeType == nUpdated && position && position->FColor != colorBefore_) AddEvent(e);
+      if (args.ChangeType == nUpdated && position && position->FBColor != colorBefore_) AddEvent(e);
     } else if (refNo == kHallPlansRefNo) {
       auto* plan = ObjectAs<THallPlan>(args.Item);
       if (args.ChangeType == nUpdated && plan && !(itemsBefore_ && plan->GetItems()->SameAs(*itemsBefore_)))

@@ -16,6 +16,7 @@
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
 #include "domain/presetrule.h"
+#include "domain/visualitems.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 #include "refs/refnotify.h"
@@ -32,10 +33,8 @@ inline constexpr int32_t kTableAttributesRefNo = 171;
 // The Boolean parameter that makes a table's usability follow its serving position.
 inline constexpr int32_t kParamServingPositionRules = 10;
 
-// Colours as the screen stores them: 0x00BBGGRR.
-inline constexpr int32_t kColorNone = 0x1FFFFFFF;
-inline constexpr int32_t kColorWhite = 0xFFFFFF;
-inline constexpr int32_t kColorBlack = 0;
+// The picture of a new table.
+inline constexpr int32_t kNewTableImage = 41;
 
 extern tErrorDescr eNoTablePlaces;            // 470
 extern tErrorDescr eHallPlanBlobUnpack;       // 481 (logged)
@@ -82,11 +81,11 @@ class THallPlanBytesBitmap : public IHallPlanBitmap {
 inline Hook<std::shared_ptr<IHallPlanBitmap>()> NewHallPlanBitmapHook{
     [] { return std::shared_ptr<IHallPlanBitmap>(std::make_shared<THallPlanBytesBitmap>()); }};
 
-class TServingPosition : public TCustomNamedClassifierItem {
-  VQ_OBJECT(TServingPosition, TCustomNamedClassifierItem)
+class TServingPosition : public TCustomVisualNamedClassifierItem {
+  VQ_OBJECT(TServingPosition, TCustomVisualNamedClassifierItem)
 
  public:
-  using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+  using TCustomVisualNamedClassifierItem::TCustomVisualNamedClassifierItem;
   // Ident 0, the classifier root, has no colour.
   void Create(int32_t ident) override;
   // A position made in a loaded collection draws a colour from the table.
@@ -94,7 +93,6 @@ class TServingPosition : public TCustomNamedClassifierItem {
   TReferentItem* GetRestaurantItem() const;
   void SetRestaurant(TLinkToRestaurant value);
 
-  int32_t FColor = 0;
   int32_t FEditRight = 0;
   TLinkToRestaurant FRestaurant;
 };
@@ -109,11 +107,11 @@ class TServingPositions : public TReferentCollection {
   void AfterLoaded() override;
 };
 
-class TTableGroup : public TNamedClassifierItem {
-  VQ_OBJECT(TTableGroup, TNamedClassifierItem)
+class TTableGroup : public TVisualNamedClassifierItem {
+  VQ_OBJECT(TTableGroup, TVisualNamedClassifierItem)
 
  public:
-  using TNamedClassifierItem::TNamedClassifierItem;
+  using TVisualNamedClassifierItem::TVisualNamedClassifierItem;
   // 0..99, else 5069.
   void SetDepartCode(int32_t value);
   int32_t FDepartCode = 0;
@@ -145,8 +143,8 @@ class TTableAttributesAssigns : public TFieldedSortCollection {
 
 class THallPlan;
 
-class Tvq7Table : public TCustomNamedClassifierItem {
-  VQ_OBJECT(Tvq7Table, TCustomNamedClassifierItem)
+class Tvq7Table : public TCustomVisualNamedClassifierItem {
+  VQ_OBJECT(Tvq7Table, TCustomVisualNamedClassifierItem)
 
  public:
   Tvq7Table();
@@ -190,10 +188,6 @@ class Tvq7Table : public TCustomNamedClassifierItem {
   std::string GetCaption(bool) override { return FName.Value(); }
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
 
-  int32_t FImage = 41;
-  int32_t FBColor = kColorWhite;
-  int32_t FTextColor = kColorBlack;
-  TButtonStyle FButtonStyle = bsPictureTop;
   TLinkToServingPosition FServingPosition;
   TLinkToTableGroup FTableGroup;
   TLinkToHallPlan FHall;
@@ -260,8 +254,8 @@ class THallPlanItems : public TFieldedSortCollection {
   bool SameAs(const THallPlanItems& other) const;
 };
 
-class THallPlan : public TNamedClassifierItem, public IPresetItem {
-  VQ_OBJECT(THallPlan, TNamedClassifierItem)
+class THallPlan : public TVisualNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(THallPlan, TVisualNamedClassifierItem)
 
  public:
   THallPlan();
@@ -302,7 +296,7 @@ class THallPlan : public TNamedClassifierItem, public IPresetItem {
   int16_t FRightLvl = 0;
   TLinkToServingPosition FServingPosition;
   TLinkToRestaurant FRestaurant;
-  int32_t FTZColor = kColorNone;
+  vcl::TColor FTZColor{clNoColor};
   TLinkToMidServer FServedAtCashServer;
   THallPlanImageType FHPType = itUsual24;
   THallPlanLoadMode FLoadMode = lmRPCRequest;
@@ -370,7 +364,8 @@ class THallPlanNotifier {
 
   struct TTableLook {
     int32_t Ident = 0;
-    int32_t TextColor = 0, Image = 0;
+    vcl::TColor TextColor{0};
+    TImageIndex Image{0};
     std::string Name;
     THallItemTextAlign Align = htaCenter;
   };
@@ -381,7 +376,7 @@ class THallPlanNotifier {
   std::size_t position_ = 0;
   int32_t depth_ = 0;
   TTableLook before_;
-  int32_t colorBefore_ = 0;
+  vcl::TColor colorBefore_{0};
   std::unique_ptr<THallPlanItems> itemsBefore_;
 };
 

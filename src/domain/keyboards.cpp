@@ -24,6 +24,16 @@ VQ_END_CLASS
 
 // --- keys
 
+TKbdLayoutKey::TKbdLayoutKey() {
+  FBColor = vcl::TColor(0xFFFFFF);
+  FTextColor = vcl::TColor(0);
+}
+
+TKbdLayoutKey::TKbdLayoutKey(int32_t ident) : TCustomVisualNamedClassifierItem(ident) {
+  FBColor = vcl::TColor(0xFFFFFF);
+  FTextColor = vcl::TColor(0);
+}
+
 void TKbdLayoutKey::SetTradeObject(TTradeObj value) {
   if (value != FTradeObject) FObjectSifr = 0;
   FTradeObject = value;
@@ -53,7 +63,7 @@ VQ_BEGIN_CLASS(TKbdLayoutKey)
   VQ_PROP(VisualMode, &Self::FVisualMode, &Self::FVisualMode);
   VQ_PROP(Name, &Self::FName, &Self::SetName);
   VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(VisualType_Image, &Self::FImage, &Self::FImage);
+  VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
   VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
   VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
   VQ_PROP(UseOwnCaption, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnCaption).Stored(false);
@@ -153,7 +163,7 @@ VQ_BEGIN_CLASS(TVQ7FunctionKeyGroup)
 VQ_END_CLASS
 
 TVQ7FunctionKey::TVQ7FunctionKey() : FSlctTypes(new TLongSet256) {}
-TVQ7FunctionKey::TVQ7FunctionKey(int32_t ident) : TNamedClassifierItem(ident), FSlctTypes(new TLongSet256) {}
+TVQ7FunctionKey::TVQ7FunctionKey(int32_t ident) : TVisualNamedClassifierItem(ident), FSlctTypes(new TLongSet256) {}
 TVQ7FunctionKey::~TVQ7FunctionKey() { delete FSlctTypes; }
 
 void TVQ7FunctionKey::SetParent(TLinkToFunctionKeyGroup value) {

@@ -13,6 +13,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/presetrule.h"
 #include "domain/reftables.h"
+#include "domain/visualitems.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 
@@ -59,11 +60,13 @@ class TKBDType : public TNameOnlyClassifierItem, public IPresetItem {
   bool FKitchenKeyb = false;
 };
 
-class TKbdLayoutKey : public TCustomNamedClassifierItem, public IPresetItem {
-  VQ_OBJECT(TKbdLayoutKey, TCustomNamedClassifierItem)
+class TKbdLayoutKey : public TCustomVisualNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(TKbdLayoutKey, TCustomVisualNamedClassifierItem)
 
  public:
-  using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+  // A new key is white with black text.
+  TKbdLayoutKey();
+  explicit TKbdLayoutKey(int32_t ident);
   // Another kind clears the ident.
   void SetTradeObject(TTradeObj value);
   void SetAltTradeObject(TTradeObj value);
@@ -90,9 +93,6 @@ class TKbdLayoutKey : public TCustomNamedClassifierItem, public IPresetItem {
   TKdbLayoutKeyFlags FFlags;
   TvqPresetMode FOvalisPreset = pmNone;
   TKbdVisualMode FVisualMode = vmCaption;
-  int32_t FImage = 0;
-  int32_t FBColor = 0xFFFFFF;
-  int32_t FTextColor = 0;
 };
 
 class TKbdKeysCollection : public TFieldedSortCollection {
@@ -138,11 +138,11 @@ class TKbdLayout : public TNamedClassifierItem, public IPresetItem {
 
   TKbdLayoutFlags FFlags{kbdlUseMainChars, kbdlUseAltChars};
   TLinkToKbdType FKBDType;
-  int32_t FMainCharColor = kColorNavy;
-  int32_t FAltCharColor = kColorMaroon;
-  int32_t FBackCharColor = 0;
-  int32_t FDfltBackColor = 0xFFFFFF;
-  int32_t FDfltFontColor = 0;
+  vcl::TColor FMainCharColor{kColorNavy};
+  vcl::TColor FAltCharColor{kColorMaroon};
+  vcl::TColor FBackCharColor{0};
+  vcl::TColor FDfltBackColor{0xFFFFFF};
+  vcl::TColor FDfltFontColor{0};
   TvqPresetMode FOvalisPreset = pmNone;
 
  private:
@@ -165,8 +165,8 @@ class TVQ7FunctionKeyGroup : public TCustomNamedClassifierItem {
   TLinkToFunctionKeyGroup FParent;
 };
 
-class TVQ7FunctionKey : public TNamedClassifierItem, public IPresetItem {
-  VQ_OBJECT(TVQ7FunctionKey, TNamedClassifierItem)
+class TVQ7FunctionKey : public TVisualNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(TVQ7FunctionKey, TVisualNamedClassifierItem)
 
  public:
   TVQ7FunctionKey();

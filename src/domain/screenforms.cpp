@@ -8,6 +8,7 @@
 #include "domain/enumcaptions.h"
 #include "domain/resolutions.h"
 #include "refs/childreferent.h"
+#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 
@@ -29,18 +30,7 @@ namespace {
 // How many missing form names the refusal lists before "...".
 constexpr std::size_t kListedMissingForms = 5;
 
-template <class T>
-T* ItemOf(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
-}
 
-template <class T, class F>
-void ForEachItem(TReferentCollection* c, F f) {
-  if (c == nullptr) return;
-  for (int32_t i = 0; i < c->GetCount(); ++i)
-    if (T* item = ObjectAs<T>(static_cast<TObject*>(c->At(i)))) f(item);
-}
 
 // The forms every complete scheme covers.
 bool IsRequiredForm(const TVQ7Form* form) {
@@ -145,7 +135,7 @@ void TVQ7FormDetail::RefreshDerived() {
 std::vector<TFormScheme*> TVQ7FormDetail::UsingSchemes() {
   std::vector<TFormScheme*> schemes;
   if (!InLoadedCollection()) return schemes;
-  ForEachItem<TFormScheme>(CollectionByRefNo(kFormSchemesRefNo), [&](TFormScheme* s) {
+  ForEachItem<TFormScheme>(kFormSchemesRefNo, [&](TFormScheme* s) {
     if (s->GetStatus() == rsActive && s->HoldsInstance(Ident)) schemes.push_back(s);
   });
   return schemes;
@@ -255,7 +245,7 @@ bool TFormScheme::HoldsInstance(int32_t ident) const { return FDetails->FindItem
 
 bool TFormScheme::GetMissingForms(std::vector<std::string>* list) {
   std::vector<TVQ7Form*> missing;
-  ForEachItem<TVQ7Form>(CollectionByRefNo(kFormsRefNo), [&](TVQ7Form* f) {
+  ForEachItem<TVQ7Form>(kFormsRefNo, [&](TVQ7Form* f) {
     if (IsRequiredForm(f)) missing.push_back(f);
   });
   const int32_t count = FDetails->GetCount();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "domain/classifications.h"
 #include "domain/filterusage.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
@@ -48,6 +49,13 @@ void AppendRaw(std::string& key, const void* value, std::size_t size) {
 }
 
 }  // namespace
+
+void MenuItemDishGroups(TReferentItem* menuItem, std::vector<TReferentItem*>& groups) {
+  auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+  if (links == nullptr || menuItem == nullptr) return;
+  for (TDishGroupItem* link : links->LinksOf(menuItem->GetIdent()))
+    if (TClassificatorGroup* group = link->GetParentGroup()) groups.push_back(group);
+}
 
 // --- TTradeGroup
 

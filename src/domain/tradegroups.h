@@ -25,10 +25,9 @@ VQ_ENUM(TAffiliationType, gatNone, gatInherited, gatAdded, gatAddedJointly, gatR
         gatParentAdded, gatParentAddedInh, gatParentRemoved, gatParentRemovedInh);
 
 // (menu item, var groups): the classification groups the item's dish-group
-// links name, in link order. Filled by the unit of dish groups; by default a
-// menu item is in no group.
-inline Hook<void(TReferentItem*, std::vector<TReferentItem*>&)> MenuItemDishGroupsHook{
-    [](TReferentItem*, std::vector<TReferentItem*>&) {}};
+// links name, in link order. By default the links of DISHGROUPS.
+void MenuItemDishGroups(TReferentItem* menuItem, std::vector<TReferentItem*>& groups);
+inline Hook<void(TReferentItem*, std::vector<TReferentItem*>&)> MenuItemDishGroupsHook{MenuItemDishGroups};
 
 class TTradeGroup : public TNamedClassifierItem {
   VQ_OBJECT(TTradeGroup, TNamedClassifierItem)

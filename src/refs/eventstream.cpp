@@ -3,10 +3,28 @@
 #include <cstdio>
 
 #include "core/rpc.h"
+#include "core/memstream.h"
+#include "refs/coldatacache.h"
+#include "refs/netsync.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
 #include "refs/referent.h"
+#include "refs/regconnections.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+void TNETRefEventUserInfo::WriteItemData(TReferentItem* item, TStream& stream) {
+  std::vector<std::string> versions;
+  GetRegisteredConnects().CollectClientVersions(versions);
+  if (TCollectionDatasCache* cache = GetCollectionDatasCache())
+    cache->WriteItemForClients(item, stream, versions);
+  else
+    TRefEventUserInfo::WriteItemData(item, stream);
+}
+
+VQ_BEGIN_CLASS(TNETRefEventUserInfo)
+VQ_END_CLASS
 
 std::string BuildEventPayload(std::string_view collectionName, std::string_view recordBytes) {
   if (collectionName.size() > 255)
@@ -42,6 +60,18 @@ TRefEventPayload ParseEventPayload(const TNetBytes& block) {
   std::size_t at = 2u + p[1];
   out.Record = std::string_view(reinterpret_cast<const char*>(p + at), size - at);
   return out;
+}
+
+std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block) {
+  TRefEventPayload payload = ParseEventPayload(block);
+  TReferentCollection* collection = GetSynchronizedCollection(payload.CollectionName);
+  auto* net = dynamic_cast<TNetSynchronizer*>(collection->GetSynchronizerObject());
+  auto record = TRefEventUserInfo::NewOfClass(net ? net->EventInfoClass() : TRefEventUserInfo::StaticClass());
+  record->Init(collection);
+  // Only read: the fixed stream never writes to the block.
+  tFixedMemStream stream(const_cast<char*>(payload.Record.data()), static_cast<std::int64_t>(payload.Record.size()));
+  record->ReadFromStream(stream);
+  return record;
 }
 
 }  // namespace vq

@@ -6,12 +6,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "kernel/netframe.h"
+#include "refs/eventrecord.h"
 
 namespace vq {
+
+// The event record of network synchronisers: item data are written by the
+// collection-data cache so that the program versions of the connected
+// clients (kinds 1, 2 and 5) can read them; without a cache as the base does.
+class TNETRefEventUserInfo : public TRefEventUserInfo {
+  VQ_OBJECT(TNETRefEventUserInfo, TRefEventUserInfo)
+
+ public:
+  void WriteItemData(TReferentItem* item, TStream& stream) override;
+};
 
 inline constexpr uint8_t kRefEventSignature = 0x5E;
 // Collection events use the numbers 200..999,999; the kernel's own are 2, 4 and 7.
@@ -37,5 +49,13 @@ struct TRefEventPayload {
 // signature: %x" for another first byte (also for an empty payload) and
 // EReadError for a name running past the block.
 TRefEventPayload ParseEventPayload(const TNetBytes& block);
+
+// The event record a block carries, of the record class of its collection's
+// synchroniser (TNETRefEventUserInfo for a network synchroniser). Raises as
+// ParseEventPayload, "Reference collection %s is not found." (405, after
+// waiting for the load) and 387 for a collection without synchroniser; a
+// record cut short raises EReadError. Collections of other synchronisers
+// read the base record.
+std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block);
 
 }  // namespace vq

@@ -10,12 +10,17 @@
 #include "kernel/libmanager.h"
 #include "refs/coldatacache.h"
 #include "refs/locklist.h"
+#include "refs/netreader.h"
+#include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/refserver.h"
 #include "refs/regconnections.h"
+#include "refs/servertransactions.h"
+#include "refs/synchronizer.h"
+#include "refs/transactions.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -99,8 +104,9 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   const uint32_t clientVersion = static_cast<uint32_t>(IntArg(args, 1));
   const uint32_t expected = static_cast<uint32_t>(IntArg(args, 6));
   const bool readOnly = c->IsServerSynchronised() || (c->UpdateRight != 0 && !CheckSecurity(c->UpdateRight, station));
-  // TODO(#18): subscribe the caller to the synchroniser's own event number.
-  const int32_t eventNumber = kNoSynchronizerEventNumber;
+  auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+  if (BoolArg(args, 7) && sync) RegisterServerEvent(sync->OwnEventNumber, station);
+  const int32_t eventNumber = sync ? sync->OwnEventNumber : kNoSynchronizerEventNumber;
   const std::string blobFields = c->BlobFields ? c->BlobFields->Text() : std::string();
   const uint32_t current = c->GetVersionValue();
   const uint32_t modified = c->Synchronizer ? c->Synchronizer->ModifiedVersion : 0;
@@ -169,16 +175,57 @@ void RefUnLockAll(const TArrayOfConst& args, TArrayOfConst&) {
   if (TReferentCollection* c = FindCollectionByName(Arg(args, 0), false, false)) ReleaseCollectionLocks(c, station);
 }
 
+// The client's item data are read into the item the synchroniser finds or
+// makes for the write; only that item's class is ever filled.
+void RefWriteRecord(const TArrayOfConst& args, TArrayOfConst&) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  if (!sync) return;
+  CheckCollectionRight(c->UpdateRight, station, c);
+  const int32_t ident = IntArg(args, 1);
+  const bool autoUnlock = BoolArg(args, 3);
+  const bool needBeLocked = BoolArg(args, 4);
+  bool lockLost = false;
+  TReferentItem* item = sync->InternalRefWriteRecordFO(ident, station, lockLost, needBeLocked, autoUnlock);
+  if (!NetStringToObject(*item, Arg(args, 5))) throw EReadError("RefWriteRecord of " + c->GetNameText() + ": no item data");
+  sync->InternalRefWriteRecord(item, ident, 1, needBeLocked, autoUnlock, station);
+}
+
+void RefDeleteRecord(const TArrayOfConst& args, TArrayOfConst&) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  if (!sync) return;
+  CheckCollectionRight(c->DeleteRight, station, c);
+  sync->InternalRefDeleteRecord(IntArg(args, 1), station, BoolArg(args, 3, false));
+}
+
+// The action list is read into a TActionCollection of our own making and
+// answered as written after the server transaction. The client's lowered
+// wait time-out (second argument) is not applied: the shared time-outs stay
+// as they are for every other handler running meanwhile.
+void RefCommit(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 0);
+  TActionCollection actions;
+  if (!NetStringToObject(actions, Arg(args, 2))) throw EReadError("RefCommit: no action list");
+  CommitActions(station, actions);
+  results = {TVarRec(ObjectToNetString(&actions))};
+}
+
 }  // namespace
 
 void RegisterRefHandlers() {
-  RegisterOwnServerFunction("RefLockTable", RefLockTable, kFunctionMask);
-  RegisterOwnServerFunction("RefUnlockTable", RefUnlockTable, kFunctionMask);
-  RegisterOwnServerFunction("RefGetCollection", RefGetCollection, kFunctionMask);
-  RegisterOwnServerFunction("RefReadRecord", RefReadRecord, kFunctionMask);
-  RegisterOwnServerFunction("RefLockRecord", RefLockRecord, kFunctionMask);
-  RegisterOwnServerFunction("RefUnLockRecord", RefUnLockRecord, kFunctionMask);
-  RegisterOwnServerFunction("RefUnLockAll", RefUnLockAll, kFunctionMask);
+  RegisterOwnServerFunction("RefWriteRecord", RefWriteRecord, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefDeleteRecord", RefDeleteRecord, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefCommit", RefCommit, kFunctionMask, 2);
+  RegisterOwnServerFunction("RefLockTable", RefLockTable, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefUnlockTable", RefUnlockTable, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefGetCollection", RefGetCollection, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefReadRecord", RefReadRecord, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefLockRecord", RefLockRecord, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefUnLockRecord", RefUnLockRecord, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefUnLockAll", RefUnLockAll, kFunctionMask, 0);
 }
 
 void UnregisterRefHandlers() {

@@ -18,6 +18,8 @@
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/servertransactions.h"
+#include "refs/transactions.h"
 #include "rtl/datetime.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -126,7 +128,7 @@ void RegisterCommonFunctions() {
         std::tm local{};
         if (localtime_r(&t, &local)) results.emplace_back(static_cast<int32_t>(-local.tm_gmtoff / 60));
       },
-      100, 0x4000);
+      0x4000, 0);
   RegisterOwnServerFunction(
       "RPCUpLinkIPAddr",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
@@ -147,7 +149,7 @@ void RegisterCommonFunctions() {
           results.emplace_back(RPCUpLinkIPAddr(RefServerName, hops - 1));
         }
       },
-      100, 0x4000);
+      0x4000, 0);
   RegisterOwnServerFunction(
       "refGetCollectionsVersionList",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
@@ -168,7 +170,7 @@ void RegisterCommonFunctions() {
         }
         results.emplace_back(out.CommaText());
       },
-      100, 0x4000);
+      0x4000, 0);
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ bool TRefTransactionManager::AcceptItem(TReferentItem* item) {
   TReferentCollection* c = item->GetCollection();
   if (c == nullptr || !c->IsServerSynchronised()) return false;
   TRefSynchronizer* sync = c->GetSynchronizerObject();
-  if (Synchronizer == nullptr)
+  // An empty list starts over: the synchroniser of an earlier transaction
+  // may have gone with its collection.
+  if (Synchronizer == nullptr || Actions->GetCount() == 0)
     Synchronizer = sync;
   else if (!IsSameSynchronizer(Synchronizer, sync))
     throw EBaseReferentException("Not supported synchronizer type in transaction manager");

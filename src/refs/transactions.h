@@ -101,7 +101,8 @@ class TRefTransactionManager : public TObject {
 
   // Only items of server-synchronised collections, all with synchronisers
   // of one kind (EBaseReferentException "Not supported synchronizer type in
-  // transaction manager" otherwise); the first fixes Synchronizer.
+  // transaction manager" otherwise); the first item of an empty list fixes
+  // Synchronizer.
   virtual bool AcceptItem(TReferentItem* item);
   // false: writes are merged and serialised late, at commit.
   virtual bool KeepsEveryAction() const { return false; }

@@ -1,5 +1,9 @@
 #include "ui/graphics.h"
 
+#include <QFile>
+
+#include "rtl/sysutils.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -105,5 +109,20 @@ int IconColorDepthFor(int screenDepth, bool alphaIcons) {
 }
 
 int GetIconColorDepth() { return IconColorDepthFor(GetScreenColorDepth(), IsComCtl6()); }
+
+bool LoadBitmapFromResource(const std::string& name, QImage* bitmap, const std::string& type) {
+  if (!bitmap || name.empty() || name.find('/') != std::string::npos) return false;
+  const QString folder = SameText(type, "BITMAP") ? QStringLiteral("bitmaps") : QString::fromStdString(type).toLower();
+  for (const char* extension : {".bmp", ".png", ""}) {
+    const QString path = ":/" + folder + "/" + QString::fromStdString(name) + extension;
+    if (QFile::exists(path)) {
+      QImage image(path);
+      if (image.isNull()) return false;
+      *bitmap = image;
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace vq

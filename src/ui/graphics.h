@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class QImage;
 
@@ -50,6 +51,10 @@ int GetScreenColorDepth();
 bool IsComCtl6();
 // The screen depth, but 24 above 24 when icons cannot have alpha.
 int GetIconColorDepth();
+// Loads the program's own resource name of the type ("BITMAP": the built-in
+// bitmaps) into bitmap; false when bitmap is null or there is no such resource.
+bool LoadBitmapFromResource(const std::string& name, QImage* bitmap, const std::string& type = "BITMAP");
+
 // The rule behind GetIconColorDepth, for any screen depth.
 int IconColorDepthFor(int screenDepth, bool alphaIcons);
 

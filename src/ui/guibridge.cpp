@@ -70,16 +70,27 @@ void Reacquire() {
   if (s.released) s.released.reset();
 }
 
+std::atomic<bool>& TraceOn() {
+  static std::atomic<bool> on{false};
+  return on;
+}
+
+void Trace(const std::string& line) {
+  if (TraceOn().load(std::memory_order_relaxed)) ErrorKernel().OutStringToLog(3, line);
+}
+
 void OnAboutToBlock() {
   TBridgeState& s = State();
   if (s.released || GetNoSwitchMode()) return;
+  Trace("OnIdleProc start");
   int64_t now = CurrentClock().NowMs();
   if (now - s.lastLogCut >= kCutLogIntervalMs) {
     s.lastLogCut = now;
     ErrorKernel().CutErrorFileIfNeed();
   }
-  s.released.emplace();
   ++s.stats.Releases;
+  Trace("OnIdleProc end");
+  s.released.emplace();
 }
 
 void TakeSignals() {
@@ -100,9 +111,11 @@ void Wake() {
   s.wakePending.store(false, std::memory_order_release);
   if (!s.installed) return;
   Reacquire();
+  Trace("OnMessageProc start");
   ++s.stats.Wakeups;
   ExecuteSynchroProcs();
   TakeSignals();
+  Trace("OnMessageProc end. Msg=" + std::to_string(static_cast<int>(kWakeEvent)));
 }
 
 bool TBridgeObject::event(QEvent* e) {
@@ -173,6 +186,8 @@ void EnsureGuiBaton() { Reacquire(); }
 void SetGuiSignalHandler(std::function<void(const TTaskSignal&)> handler) {
   State().signalHandler = std::move(handler);
 }
+
+void SetGuiBridgeTrace(bool on) { TraceOn() = on; }
 
 TGuiBridgeStats GuiBridgeStats() { return State().stats; }
 

@@ -48,6 +48,11 @@ void RunInKernelTask(std::function<void()> proc, int pollInterval, std::string_v
 
 // Counts of the bridge's own work since it was installed, for tests and the
 // benchmark: loop wake-ups handled and baton hand-overs at blocking points.
+// The idle and message trace: "OnIdleProc start"/"OnIdleProc end" around each
+// hand-over before the loop sleeps, "OnMessageProc start"/"OnMessageProc end.
+// Msg=%d" around each wake-up, logged at level 3. Off unless debugging.
+void SetGuiBridgeTrace(bool on);
+
 struct TGuiBridgeStats {
   long Wakeups = 0;
   long Releases = 0;

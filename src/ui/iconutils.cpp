@@ -166,6 +166,31 @@ QImage CreateGrayscaleBitmap(int width, int height) {
   return grey;
 }
 
+namespace {
+TCopyBitmaps& CopyBitmapsSlot() {
+  static TCopyBitmaps bitmaps;
+  return bitmaps;
+}
+int& CopyBitmapsCount() {
+  static int count = 0;
+  return count;
+}
+}  // namespace
+
+TCopyBitmaps& InitCopyBitmaps(int width, int height) {
+  TCopyBitmaps& b = CopyBitmapsSlot();
+  if (b.Color.isNull() || b.Color.width() != width || b.Color.height() != height) {
+    b.Color = QImage(width, height, QImage::Format_ARGB32);
+    b.Grey = CreateGrayscaleBitmap(width, height);
+    if (b.Color.isNull()) Failed("InitCopyBitmaps.CreateCompatibleBitmap");
+    ++CopyBitmapsCount();
+  }
+  return b;
+}
+
+void FreeCopyBitmaps() { CopyBitmapsSlot() = TCopyBitmaps{}; }
+int CopyBitmapsMade() { return CopyBitmapsCount(); }
+
 bool TintIcon(QImage& icon, int level, int tintMode) {
   if (tintMode == 1) return true;
   if (tintMode != 2 && tintMode != 3) return false;
@@ -173,7 +198,9 @@ bool TintIcon(QImage& icon, int level, int tintMode) {
     Failed("TintIcon.GetIconInfo");
     return false;
   }
-  QImage out = icon.convertToFormat(QImage::Format_ARGB32);
+  // The colour copy bitmap of the icon's size is the work area.
+  QImage& out = InitCopyBitmaps(icon.width(), icon.height()).Color;
+  out = icon.convertToFormat(QImage::Format_ARGB32);
   const int alpha = 255 - level;
   // Over white: round(255 + alpha (c - 255) / 255), exact in integers.
   auto overWhite = [alpha](int c) { return (255 * 255 + alpha * (c - 255) + 127) / 255; };
@@ -186,7 +213,7 @@ bool TintIcon(QImage& icon, int level, int tintMode) {
       line[x] = qRgba(r, g, b, qAlpha(p));
     }
   }
-  icon = out;
+  icon = out.copy();
   return true;
 }
 

@@ -53,6 +53,18 @@ QImage CreateGrayscaleBitmap(int width, int height);
 // and mode 3 fades it: the icon's colours are laid with the constant alpha
 // 255 - level over white, and for mode 2 each pixel becomes the grey
 // round(mean(R, G, B)). The mask stays the icon's own.
+// The working bitmaps of tinting (a colour one and an 8-bit grey one), kept
+// for one size: made again when another size is asked for, released by
+// FreeCopyBitmaps once the image lists are filled.
+struct TCopyBitmaps {
+  QImage Color;
+  QImage Grey;
+};
+TCopyBitmaps& InitCopyBitmaps(int width, int height);
+void FreeCopyBitmaps();
+// How often the copy bitmaps were made since start (for tests).
+int CopyBitmapsMade();
+
 bool TintIcon(QImage& icon, int level, int tintMode);
 
 // Lays overlay over icon: its opaque pixels replace the icon's and become

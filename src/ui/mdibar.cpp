@@ -1,5 +1,8 @@
 #include "ui/mdibar.h"
 
+#include <QDragEnterEvent>
+#include <QTimer>
+
 #include <QEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -215,6 +218,12 @@ void TMDIBar::OnActivated(QMdiSubWindow* window) {
   if (window && !ButtonOf(window)) AddButton(window);
   QMdiSubWindow* previous = lastActive_;
   if (window == previous) return;
+  // A click inside another child: the owner may keep the active window.
+  if (window && previous && previous->isVisible() && !buttonActivating_ && !AskDeactivate(ButtonOf(window))) {
+    if (TMDIButton* pressed = ButtonOf(previous)) pressed->MayDeactivate = true;
+    area_->setActiveSubWindow(previous);
+    return;
+  }
   for (auto* b : buttons_) b->setChecked(b->Window() == window);
   for (size_t i = 0; i < menuActions_.size(); ++i) menuActions_[i]->setChecked(buttons_[i]->isChecked());
   lastActive_ = window;
@@ -297,8 +306,13 @@ bool TMDIBar::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-TMDIButton::TMDIButton(TMDIBar* bar, QMdiSubWindow* window) : QToolButton(bar), bar_(bar), window_(window) {
+TMDIButton::TMDIButton(TMDIBar* bar, QMdiSubWindow* window)
+    : QToolButton(bar), bar_(bar), window_(window), hoverTimer_(new QTimer(this)) {
   setCheckable(true);
+  setAcceptDrops(true);
+  hoverTimer_->setSingleShot(true);
+  hoverTimer_->setInterval(kHoverDelayMs);
+  connect(hoverTimer_, &QTimer::timeout, this, &TMDIButton::HoverTimerFired);
   setText(window->windowTitle());
   setToolTip(window->windowTitle());
   setFocusPolicy(Qt::NoFocus);
@@ -316,8 +330,41 @@ void TMDIButton::Activate() {
     window_->show();
   }
   if (window_->isMinimized()) window_->showNormal();
+  bar_->buttonActivating_ = true;
   bar_->area_->setActiveSubWindow(window_);
+  bar_->buttonActivating_ = false;
   window_->raise();
+}
+
+bool TMDIButton::HoverTimerActive() const { return hoverTimer_->isActive(); }
+
+void TMDIButton::HoverTimerFired() {
+  hoverTimer_->stop();
+  if (dragInside_ && window_) Activate();
+}
+
+void TMDIButton::dragEnterEvent(QDragEnterEvent* event) {
+  if (isChecked()) return QToolButton::dragEnterEvent(event);
+  event->acceptProposedAction();  // for hovering only; nothing is dropped here
+  dragInside_ = true;
+  TMDIButton* pressed = bar_->PressedButton();
+  if (!pressed || pressed->MayDeactivate) hoverTimer_->start();
+}
+
+void TMDIButton::dragMoveEvent(QDragMoveEvent* event) {
+  if (dragInside_) event->acceptProposedAction();
+}
+
+void TMDIButton::dragLeaveEvent(QDragLeaveEvent* event) {
+  dragInside_ = false;
+  hoverTimer_->stop();
+  QToolButton::dragLeaveEvent(event);
+}
+
+void TMDIButton::dropEvent(QDropEvent* event) {
+  dragInside_ = false;
+  hoverTimer_->stop();
+  event->ignore();
 }
 
 void TMDIButton::mousePressEvent(QMouseEvent* event) {

@@ -21,6 +21,8 @@ class QMenu;
 class QAction;
 class QScrollBar;
 
+class QTimer;
+
 namespace vq {
 
 // The width of the narrowest button slot besides ButtonSpace.
@@ -110,6 +112,9 @@ class TMDIBar : public QWidget {
   int minButtonHeight_ = 22;
   int maxButtonWidth_ = 140;
   QMdiSubWindow* lastActive_ = nullptr;
+  // Set while a button brings its window forward (it asked the owner already).
+  bool buttonActivating_ = false;
+  friend class TMDIButton;
 };
 
 class TMDIButton : public QToolButton {
@@ -123,14 +128,26 @@ class TMDIButton : public QToolButton {
 
   // The bar's click: asks the owner, then brings the window forward.
   void Activate();
+  // A drag hovering over a button that is not pressed starts a 500 ms timer
+  // (when the pressed window may be left); when it fires with the drag still
+  // over the button, the button's window comes to the front.
+  static constexpr int kHoverDelayMs = 500;
+  bool HoverTimerActive() const;
+  void HoverTimerFired();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   TMDIBar* bar_;
   QPointer<QMdiSubWindow> window_;
+  QTimer* hoverTimer_;
+  bool dragInside_ = false;
 };
 
 }  // namespace vq

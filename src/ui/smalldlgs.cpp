@@ -222,9 +222,13 @@ void TvqDropFilesListView::dragMoveEvent(QDragMoveEvent* event) {
 
 void TvqDropFilesListView::dropEvent(QDropEvent* event) {
   event->acceptProposedAction();
+  DropData(*event->mimeData());
+}
+
+void TvqDropFilesListView::DropData(const QMimeData& data) {
   if (!acceptDropFiles_ || !OnDropFiles) return;
   std::vector<std::string> files;
-  for (const QUrl& url : event->mimeData()->urls())
+  for (const QUrl& url : data.urls())
     if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
   if (!files.empty()) OnDropFiles(this, files);
 }

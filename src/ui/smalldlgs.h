@@ -17,6 +17,8 @@ class QGroupBox;
 class QPushButton;
 class QVBoxLayout;
 
+class QMimeData;
+
 namespace vq {
 
 class TObject;
@@ -82,6 +84,9 @@ class TvqDropFilesListView : public QListWidget {
   void SetAcceptDropFiles(bool accept);
   // The dropped files' paths in drop order.
   std::function<void(TvqDropFilesListView*, const std::vector<std::string>&)> OnDropFiles;
+  // What a drop of data does: its local files go to OnDropFiles (nothing
+  // while drops are refused or when it holds no local file).
+  void DropData(const QMimeData& data);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;

@@ -9,6 +9,7 @@
 #include "core/lzw.h"
 #include "domain/halls.h"
 #include "domain/parameters.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
@@ -30,9 +31,9 @@ class HallsTest : public DomainFixture {
     std::filesystem::create_directories(dir_);
     LocalDataFolderHook.Set([this] { return dir_.string(); });
     ResetSQLRWQueries();
-    plans_ = Register<THallPlans>(kHallPlansRefNo, "HALLPLANS");
-    tables_ = Register<Tvq7Tables>(kTablesRefNo, "TABLES");
-    positions_ = Register<TServingPositions>(kServingPositionsRefNo, "SERVINGPOSITIONS");
+    plans_ = RegisterLoaded<THallPlans>(kHallPlansRefNo, "HALLPLANS");
+    tables_ = RegisterLoaded<Tvq7Tables>(kTablesRefNo, "TABLES");
+    positions_ = RegisterLoaded<TServingPositions>(kServingPositionsRefNo, "SERVINGPOSITIONS");
     AddPlan(1, 100);
     AddPlan(2, 100);
     AddPlan(3, 200);
@@ -48,14 +49,6 @@ class HallsTest : public DomainFixture {
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
-  }
   THallPlan* AddPlan(int32_t ident, int32_t restaurant) {
     auto* p = static_cast<THallPlan*>(plans_->CreateItem(ident));
     p->FRestaurant = TLinkToRestaurant(restaurant);
@@ -190,22 +183,22 @@ TEST_F(HallsTest, RatedDevicesShareNoRaterAndLaneInARestaurant) {
 
 TEST_F(HallsTest, ServingPositionColours) {
   auto* root = static_cast<TServingPosition*>(positions_->CreateItem(0));
-  EXPECT_EQ(root->FColor, kColorNone);
+  EXPECT_EQ(root->FBColor.Value(), clNoColor);
   HallRandomHook.Set([](int32_t n) {
     EXPECT_EQ(n, 139);  // the last colour is never drawn
     return 138;
   });
   auto* fresh = static_cast<TServingPosition*>(positions_->CreateItem(1));
   fresh->InitNew();
-  EXPECT_EQ(fresh->FColor, HtmlColorTable()[138]);
+  EXPECT_EQ(fresh->FBColor.Value(), HtmlColorTable()[138]);
   EXPECT_EQ(HtmlColorTable()[0], 0xFFF8F0);  // AliceBlue as blue-green-red
   EXPECT_EQ(HtmlColorTable()[139], 0x32CD9A);  // YellowGreen
   // One read from storage keeps its colour.
   positions_->MarkUnloaded();
   auto* loaded = static_cast<TServingPosition*>(positions_->CreateItem(2));
-  loaded->FColor = 0x123456;
+  loaded->FBColor = vcl::TColor(0x123456);
   loaded->InitNew();
-  EXPECT_EQ(loaded->FColor, 0x123456);
+  EXPECT_EQ(loaded->FBColor.Value(), 0x123456);
 }
 
 TEST_F(HallsTest, PlanWithTwoHundredTablesRoundTripsThroughSQL) {
@@ -311,7 +304,7 @@ TEST_F(HallsTest, NotifierDeliversTableChangesToWindows) {
 
   tables_->NotifyBefore(5, table, 0, nullptr, 0, nUpdated);
   table->FName = dynstr040("Window");
-  table->FButtonStyle = bsPictureLeft;
+  table->FVisualFlags = bsPictureLeft;
   tables_->NotifyAfter(5, table, 0, nullptr, 0, nUpdated);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], std::make_pair(1, nUpdated));

@@ -42,13 +42,13 @@ TEST_F(KeyboardsTest, NewLayoutsAndKeysStartWithTheirDefaults) {
   EXPECT_TRUE(layout.GetLayoutFlag(kbdlUseMainChars));
   EXPECT_TRUE(layout.GetLayoutFlag(kbdlUseAltChars));
   EXPECT_FALSE(layout.GetLayoutFlag(kbdlUseBackColor));
-  EXPECT_EQ(layout.FMainCharColor, kColorNavy);
-  EXPECT_EQ(layout.FAltCharColor, kColorMaroon);
-  EXPECT_EQ(layout.FDfltBackColor, 0xFFFFFF);
-  EXPECT_EQ(layout.FDfltFontColor, 0);
+  EXPECT_EQ(layout.FMainCharColor.Value(), kColorNavy);
+  EXPECT_EQ(layout.FAltCharColor.Value(), kColorMaroon);
+  EXPECT_EQ(layout.FDfltBackColor.Value(), 0xFFFFFF);
+  EXPECT_EQ(layout.FDfltFontColor.Value(), 0);
   TKbdLayoutKey key;
-  EXPECT_EQ(key.FBColor, 0xFFFFFF);
-  EXPECT_EQ(key.FTextColor, 0);
+  EXPECT_EQ(key.FBColor.Value(), 0xFFFFFF);
+  EXPECT_EQ(key.FTextColor.Value(), 0);
   layout.SetLayoutFlag(9, true);  // above 7: ignored
   EXPECT_EQ(layout.FFlags.Bits(), 0x3u);
 }

@@ -9,6 +9,7 @@
 #include "domain/domaindialogs.h"
 #include "domain/resolutions.h"
 #include "domain/screenforms.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "rtl/sysutils.h"
 
@@ -19,10 +20,10 @@ class ScreenFormsTest : public DomainFixture {
  protected:
   ScreenFormsTest() {
     ResetSuitableResolutionFinder();
-    resolutions_ = Register<TDisplayResolutions>(kDisplayResolutionsRefNo, "DISPLAYRESOLUTIONS");
-    forms_ = Register<TVQ7Forms>(kFormsRefNo, "FORMS");
-    instances_ = Register<TVQ7FormDetails>(kFormDetailsRefNo, "FORMDETAILS");
-    schemes_ = Register<TFormSchemes>(kFormSchemesRefNo, "FORMSCHEMES");
+    resolutions_ = RegisterLoaded<TDisplayResolutions>(kDisplayResolutionsRefNo, "DISPLAYRESOLUTIONS");
+    forms_ = RegisterLoaded<TVQ7Forms>(kFormsRefNo, "FORMS");
+    instances_ = RegisterLoaded<TVQ7FormDetails>(kFormDetailsRefNo, "FORMDETAILS");
+    schemes_ = RegisterLoaded<TFormSchemes>(kFormSchemesRefNo, "FORMSCHEMES");
     AddResolution(1, 800, 600);
     AddResolution(2, 1024, 768);
     AddResolution(3, 1280, 1024);
@@ -36,14 +37,6 @@ class ScreenFormsTest : public DomainFixture {
     CheckFormCharsetsHook.Reset();
   }
 
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
-  }
   TDisplayResolution* AddResolution(int32_t ident, int32_t w, int32_t h) {
     auto* r = static_cast<TDisplayResolution*>(resolutions_->CreateItem(ident));
     r->FWidth = w;

@@ -2,6 +2,7 @@
 // affiliation of objects through details, categories and ancestor groups.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "domain/tradegroups.h"
 
@@ -47,8 +48,8 @@ namespace {
 class TradeGroupsTest : public DomainFixture {
  protected:
   TradeGroupsTest() {
-    groups_ = Register<TTradeGroups>(kTradeGroupsRefNo, "TRADEGROUPS");
-    details_ = Register<TTradeGroupDetails>(kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
+    groups_ = RegisterLoaded<TTradeGroups>(kTradeGroupsRefNo, "TRADEGROUPS");
+    details_ = RegisterLoaded<TTradeGroupDetails>(kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
     MenuItemDishGroupsHook.Set([](TReferentItem* item, std::vector<TReferentItem*>& list) {
       if (auto* dish = ObjectAs<TVQ7MenuItemUsual>(item)) list = dish->DishGroups;
     });
@@ -62,14 +63,6 @@ class TradeGroupsTest : public DomainFixture {
   }
   ~TradeGroupsTest() override { MenuItemDishGroupsHook.Reset(); }
 
-  template <class C>
-  C* Register(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
-  }
   TTradeGroup* AddGroup(int32_t ident, int32_t ancestor) {
     auto* g = static_cast<TTradeGroup*>(groups_->CreateItem(ident));
     g->FAncestor = TLinkToTradeGroup(ancestor);

@@ -175,20 +175,28 @@ TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
   // B naming A as the calling station is refused.
   std::string forged = b_->Ask("lockas TESTS 2 A");
   EXPECT_EQ(forged.rfind("ERR 221 ", 0), 0u) << forged;
+  // B cannot write the item A holds; A can, and B then reads A's value.
+  std::string refused = b_->Ask("edit TESTS 1 Broth");
+  EXPECT_NE(refused.find("locked by station A"), std::string::npos) << refused;
+  EXPECT_EQ(a_->Ask("edit TESTS 1 Broth"), "OK");
+  EXPECT_EQ(b_->Ask("print TESTS 1"), "OK Broth");
   // A dies: its lock goes with its connection.
   a_->Signal(SIGKILL);
   a_->Wait();
   EXPECT_TRUE(AnswersEventually(*b_, "lock TESTS 1", "OK 1"));
 }
 
-TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsItsDataForTheNextStart) {
+TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {
   EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  EXPECT_EQ(a_->Ask("edit TESTS 2 Rolls"), "OK");
   server_->Signal(SIGTERM);
   EXPECT_EQ(server_->Wait(), 0);
   StartServer();
   auto c = StartStation("C");
-  EXPECT_EQ(c->Ask("load TESTS"), "OK 5 2");
-  EXPECT_EQ(c->Ask("print TESTS 1"), "OK Soup");
+  std::string loaded = c->Ask("load TESTS");
+  EXPECT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
+  EXPECT_NE(loaded, "OK 5 2");  // the version moved with the commit
+  EXPECT_EQ(c->Ask("print TESTS 2"), "OK Rolls");
 }
 
 }  // namespace

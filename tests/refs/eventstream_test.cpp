@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "kernel/net_support.h"
+#include "refs/coldatacache.h"
 #include "refs/eventstream.h"
+#include "refs/netsync.h"
 #include "refs/referent.h"
+#include "refs/refs_fixture.h"
+#include "refs/regconnections.h"
+#include "refs/netwriter.h"
 #include "rtl/streams.h"
 
 namespace vq::test {
@@ -52,6 +57,67 @@ TEST(EventStream, CollectionEventNumbers) {
   EXPECT_TRUE(IsCollectionEventNumber(200));
   EXPECT_TRUE(IsCollectionEventNumber(999999));
   EXPECT_FALSE(IsCollectionEventNumber(1000000));
+}
+
+// Records the client versions an item was written for.
+class TVersionsCache : public TNetStreamDatasCache {
+ public:
+  void WriteItemForClients(TReferentItem* item, TStream& stream, const std::vector<std::string>& versions) override {
+    Versions = versions;
+    TNetStreamDatasCache::WriteItemForClients(item, stream, versions);
+  }
+  std::vector<std::string> Versions{"not called"};
+};
+
+class NetEventRecord : public RefsFixture {
+ protected:
+  ~NetEventRecord() override {
+    FreeCollectionDatasCache();
+    FreeRegisteredConnects();
+  }
+};
+
+TEST_F(NetEventRecord, ItemDataAreWrittenForTheConnectedClientVersions) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  TTestItem* vat = taxes->Add(1, "VAT");
+  GetRegisteredConnects().Add({"CASH1", "7.6.3.0", 1});
+  GetRegisteredConnects().Add({"MAN1", "7.4.0.0", 3});
+  GetRegisteredConnects().Add({"WEB1", "7.5.0.0", 5});
+  TVersionsCache* cache = nullptr;
+  SetCollectionDatasCacheClass([&] {
+    auto c = std::make_unique<TVersionsCache>();
+    cache = c.get();
+    return c;
+  });
+  GetCollectionDatasCache();
+  TNETRefEventUserInfo record;
+  record.SetItemData(vat);
+  EXPECT_EQ(cache->Versions, (std::vector<std::string>{"7.6.3.0", "7.5.0.0"}));
+  EXPECT_EQ(record.GetDataString(), ObjectToNetString(vat));
+  // Without a cache the base writes the item.
+  FreeCollectionDatasCache();
+  TNETRefEventUserInfo plain;
+  plain.SetItemData(vat);
+  EXPECT_EQ(plain.GetDataString(), record.GetDataString());
+}
+
+TEST_F(NetEventRecord, RecordsAreReadInTheirCollectionsRecordClass) {
+  TTestCollection* taxes = NewCollection("TAXES");
+  taxes->SetVersion(4);
+  EXPECT_EQ(CodeOf([&] { ReadSyncEvent(BuildEventBlock("NOSUCH", "", 300)); }), 405);
+  taxes->SetSynchronizer(std::make_unique<TNetSynchronizer>(taxes));
+  auto sent = TRefEventUserInfo::CreateEvent(TNETRefEventUserInfo::StaticClass(), taxes, seItemDeleted, "CASH1", 9, 0);
+  TBytesStream bytes;
+  sent->WriteToStream(bytes);
+  const std::string record(reinterpret_cast<const char*>(bytes.Bytes().data()), bytes.Size());
+  auto got = ReadSyncEvent(BuildEventBlock("TAXES", record, 300));
+  EXPECT_EQ(got->ClassType(), TNETRefEventUserInfo::StaticClass());
+  EXPECT_EQ(got->CollectionName, "TAXES");
+  EXPECT_EQ(got->EventType, seItemDeleted);
+  EXPECT_EQ(got->Source, "CASH1");
+  EXPECT_EQ(got->Ident, 9);
+  EXPECT_EQ(got->DataVersion, 4);
+  EXPECT_THROW(ReadSyncEvent(BuildEventBlock("TAXES", record.substr(0, 3), 300)), EReadError);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "refs/coldatacache.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
+#include "refs/netsync.h"
 #include "refs/netwriter.h"
+#include "refs/transactions.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/refs_fixture.h"
@@ -60,6 +62,7 @@ class RefServer : public ::testing::Test {
     taxes_->Add(2, "Sales");
     taxes_->SetVersion(7);
     taxes_->MarkLoaded();
+    taxes_->SetSynchronizer(std::make_unique<TNetSynchronizer>(taxes_));
   }
 
   void TearDown() override {
@@ -134,7 +137,8 @@ TEST_F(RefServer, GetCollectionAnswersFullThenShort) {
   EXPECT_FALSE(VarRecBoolValue(full.Results[0]));
   EXPECT_FALSE(VarRecBoolValue(full.Results[1]));
   EXPECT_EQ(VarRecInt64Value(full.Results[3]), 7);
-  EXPECT_EQ(VarRecInt64Value(full.Results[5]), kNoSynchronizerEventNumber);
+  EXPECT_EQ(VarRecInt64Value(full.Results[5]),
+            static_cast<TNetSynchronizer*>(taxes_->GetSynchronizerObject())->OwnEventNumber);
   // The data are the collection in net object form.
   EXPECT_EQ(VarRecToBinStr(full.Results[2]), ObjectToNetString(taxes_));
 
@@ -218,6 +222,23 @@ TEST_F(RefServer, SecondStartAndUnauthenticatedCallsAreRefused) {
   EXPECT_EQ(CodeOf([] { StartReferenceServer(true, "S2", false); }), 431);
   // A handler run outside a remote call has no calling station.
   EXPECT_THROW(CallingStation({TVarRec("A")}, 0), ENetError);
+}
+
+TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
+  TTestItem changed(2);
+  changed.Title = "Sales tax";
+  TActionCollection actions;
+  auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+  action->ColName = "TAXES";
+  action->ItemIdent = 2;
+  action->Operation = otRefWriteRecord;
+  action->Parameter = ObjectToNetString(&changed);
+  TAnswer forged = Call("C", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  EXPECT_EQ(forged.Code, kNetErrRefused);
+  TAnswer a = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  ASSERT_TRUE(a.Ok) << a.Message;
+  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(2))->Title, "Sales tax");
+  EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {

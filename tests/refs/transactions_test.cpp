@@ -263,6 +263,13 @@ TEST_F(TransactionsTest, ItemsOfOneKindOfSynchroniserOnly) {
   EXPECT_FALSE(m->AddAction(local->Add(1), otRefWriteRecord)) << "not server-synchronised";
   EXPECT_TRUE(m->AddAction(a->Add(1), otRefWriteRecord));
   EXPECT_THROW(m->AddAction(b->Add(1), otRefWriteRecord), EBaseReferentException);
+
+  // Once the list is committed, the next transaction may use another kind,
+  // even after the first collection went.
+  EXPECT_TRUE(m->Commit());
+  AllReferences()->FreeCollectionAt(AllReferences()->IndexOf("A"));
+  SetRefTransactionActive(true);
+  EXPECT_TRUE(m->AddAction(b->FindItemWait(1, false), otRefWriteRecord));
   SetRefTransactionActive(false);
 }
 

@@ -6,6 +6,7 @@
 //   lockas <collection> <ident> <station>   the same, naming another station
 //   unlock <collection> <ident>
 //   print <collection> <ident>        "OK <name>" as the server holds it
+//   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
 //   quit
 #include <iostream>
 #include <sstream>
@@ -17,7 +18,12 @@
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/netsync.h"
 #include "refs/refremote.h"
+#include "refs/refserver.h"
+#include "refs/synchronizer.h"
+#include "refs/transactions.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
@@ -36,17 +42,35 @@ std::string Run(const std::string& line, const std::string& station) {
   in >> command >> collection >> ident;
   TRefRemote remote("S", collection, station);
   if (command == "load") {
-    TRefGetCollectionAnswer answer = remote.GetCollection({}, false);
     TReferentCollection* local = FindCollectionByName(collection, false, false);
     if (!local) {
       local = new TReferentCollection(TNamedItem::StaticClass(), 16, 16);
       local->SetName(collection);
+      local->SetRemoteServer("S");
+      local->SetRemoteSource(true);
+      local->GetSynchronizerObject()->SetServerName("S");
     }
+    TCollectionRequest request;
+    request.Subscribe = true;
+    TCollectionAnswer answer;
+    local->GetSynchronizerObject()->GetCollection(request, answer);
     TBytesStream stream(std::vector<uint8_t>(answer.Data.begin(), answer.Data.end()));
     if (!answer.Data.empty()) local->LoadFromStream(stream, false);
     local->SetVersion(answer.Version);
     local->MarkLoaded();
     return "OK " + std::to_string(answer.Version) + " " + std::to_string(local->GetCount());
+  }
+  if (command == "edit") {
+    std::string name;
+    in >> name;
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    auto* item = static_cast<TNamedItem*>(FindItem(local, ident, true));
+    SetRefTransactionActive(true);
+    ScopeExit close([] { SetRefTransactionActive(false); });
+    item->FName = dynstr040(name);
+    TRefTransactionManager* manager = GetRefTransactionManagerObject();
+    manager->AddAction(item, otRefWriteRecord);
+    return manager->Commit() ? "OK" : "ERR 0 commit refused";
   }
   if (command == "lock" || command == "lockas") {
     std::string as;
@@ -86,7 +110,9 @@ int main(int argc, char** argv) {
   vq::TNetKernel kernel(vq::ReadNetSettings(ini));
   vq::SetNetKernel(&kernel);
   kernel.Start();
-  vq::StartBaseReferenceManager(false, kernel.StationName());
+  // Every station runs the server half too; its task receives the server's events.
+  vq::InstallNetSynchronizer();
+  if (!vq::StartReferenceServer(true, kernel.StationName(), false)) return 1;
   std::string line;
   std::cout << "READY" << std::endl;
   for (;;) {
@@ -113,6 +139,6 @@ int main(int argc, char** argv) {
     kernel.Stop();
   }
   vq::SetNetKernel(nullptr);
-  vq::StopBaseReferenceManager();
+  vq::StopReferenceServer();
   return 0;
 }

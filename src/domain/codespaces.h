@@ -1,0 +1,54 @@
+// The program's code spaces (which collections share the numbering of Code,
+// ExtCode and MagnCardType, with ranges and per-restaurant listings for
+// stations and tables) and the checked properties (optional values switched
+// on by a Boolean property shown as a check box).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TReferentItem;
+class TStrings;
+struct TPropInfo;
+
+inline constexpr int32_t kCashesRefNo = 71;
+
+// (cash station) -> the ident of the restaurant of its cash group, 0 when it
+// has none. Filled by the cash-station unit; by default stations have none.
+inline Hook<int32_t(TReferentItem*)> CashStationRestaurantHook{[](TReferentItem*) { return 0; }};
+// (cash station, restaurant) -> true when the station lives under one of that
+// restaurant's cash groups. Filled by the cash-station unit.
+inline Hook<bool(TReferentItem*, int32_t)> CashStationInRestaurantHook{[](TReferentItem*, int32_t) { return false; }};
+
+// Registers the code spaces with the code controller, in the program's order.
+void RegisterCodeSpaces();
+
+// The used codes of a listing routine as the code controller's list shows
+// them: "%.10d" of each code with its item as the entry's object.
+void ListCodes(const std::vector<std::pair<int32_t, TReferentItem*>>& used, TStrings& list);
+
+// A (class name, value property, check property) pair; the class and its
+// descendants show the value only while the check property is true.
+struct TCheckedProperty {
+  std::string ClassName;
+  std::string Property;
+  std::string CheckProperty;
+};
+// Registers a pair; a class that is already known must publish both
+// properties (else Exception "registerCheckedProperty: unable to find prop
+// with name '<name>' (<class>)").
+void registerCheckedProperty(const std::string& className, const std::string& property,
+                             const std::string& checkProperty);
+// The check property of (class or an ancestor, value property); null when none.
+const TPropInfo* FindCheckProperty(TClass cls, const std::string& property);
+// The program's pairs, in order, and the hook that answers them.
+void RegisterCheckedProperties();
+void ClearCheckedProperties();
+
+}  // namespace vq

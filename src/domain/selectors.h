@@ -1,0 +1,191 @@
+// Selectors: the hierarchy of selector types (26), selector groups (27),
+// selector pages (28) with their buttons (29), and the pairs of selector
+// type and trade-object kind (77). Pages number themselves per operation and
+// parameter, keep their form model in step with their group and offer the
+// function keys of their selector type by default.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/vqclass.h"
+#include "domain/access.h"
+#include "domain/presetrule.h"
+#include "domain/tradeobjitem.h"
+#include "domain/visualitems.h"
+#include "refs/linktypes.h"
+
+namespace vq {
+
+inline constexpr int32_t kSelectorHierarhiesRefNo = 26;
+inline constexpr int32_t kSelectorGroupsRefNo = 27;
+inline constexpr int32_t kSelectorsRefNo = 28;
+inline constexpr int32_t kSelectorDetailsRefNo = 29;
+inline constexpr int32_t kSelectorTypeVSTradeObjRefNo = 77;
+
+extern tErrorDescr eDefaultBehaviorWithButtons;  // 537
+extern tErrorDescr eDeactivatePageFirst;         // 586
+extern tErrorDescr eSelectorModelInvalid;        // 587
+
+VQ_ENUM(TSelectorFlag, sfAlphabet, sfButtonType, sfForm, sfDefaultBehavior, sfSortByCode);
+VQ_SET(TSelectorFlags, TSelectorFlag);
+VQ_ENUM(TSelectorDetailFlag, sdfPlacedOnForm);
+VQ_SET(TSelectorDetailFlags, TSelectorDetailFlag);
+
+class TSelectorHierarhy : public TNameOnlyClassifierItem, public IPresetItem {
+  VQ_OBJECT(TSelectorHierarhy, TNameOnlyClassifierItem)
+
+ public:
+  using TNameOnlyClassifierItem::TNameOnlyClassifierItem;
+  void SetParent(TLinkToSelectorHierarhy value);
+  uint8_t GetPresetLockFlags(TvqPresetMode) override { return FSelectorType.Value() != 0 ? 0x75 : 0x7D; }
+  VQ_PRESET_ITEM_INTF
+
+  TSelectorType FSelectorType{0};
+  TLinkToSelectorHierarhy FParent;
+};
+
+class TSelectorGroup : public TNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(TSelectorGroup, TNamedClassifierItem)
+
+ public:
+  using TNamedClassifierItem::TNamedClassifierItem;
+  static int32_t ParentRefNo() { return kSelectorHierarhiesRefNo; }
+  int32_t GetParentRefNo() const override { return ParentRefNo(); }
+
+  void InitNew() override;
+  void SetParent(TLinkToSelectorHierarhy value);
+  // The absolute value is stored; a live group first refuses (586) while
+  // an active page of it has its own form.
+  void SetFormWidth(int32_t value);
+  void SetFormHeight(int32_t value);
+  void SetOvalisPreset(TvqPresetMode value);
+  // The SelectorType of its hierarchy node, 0 without one.
+  int32_t GetSelectorType() const;
+  // The group's pages, in ident order.
+  std::vector<class TSelector*> GetPages() const;
+  uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;
+  VQ_PRESET_ITEM_INTF
+
+  TLinkToSelectorHierarhy FParent;
+  int32_t FEditRight = 0;
+  int32_t FDefaultSelector = 0;
+  int32_t FFormWidth = 0;
+  int32_t FFormHeight = 0;
+  TvqPresetMode FOvalisPreset = pmNone;
+
+ private:
+  void CheckModelChange();
+};
+
+class TSelectorDetail : public TTradeObjReferentItem {
+  VQ_OBJECT(TSelectorDetail, TTradeObjReferentItem)
+
+ public:
+  using TTradeObjReferentItem::TTradeObjReferentItem;
+  void SetSelector(TLinkToSelector value);
+  bool GetPlacedOnForm() const { return FFlags.Contains(sdfPlacedOnForm); }
+  void SetPlacedOnForm(bool value);
+
+  TSelectorDetailFlags FFlags;
+  int32_t FOrderNum = 0;
+  TLinkToSelector FSelector;
+};
+
+class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(TSelector, TVisualNamedClassifierItem)
+
+ public:
+  using TVisualNamedClassifierItem::TVisualNamedClassifierItem;
+  static int32_t ParentRefNo() { return kSelectorGroupsRefNo; }
+  int32_t GetParentRefNo() const override { return ParentRefNo(); }
+
+  void InitNew() override;
+  // The group that holds the page, null without one.
+  TSelectorGroup* GetGroup() const;
+  // The SelectorType of the hierarchy node of the page's group (0: none).
+  int32_t GetSelectorType() const;
+  void SetSelectorGroup(TLinkToSelectorGroup value);
+  // A new operation clears the parameter; both renumber the page.
+  void SetGoToOperation(int32_t value);
+  void SetRefParameter(int32_t value);
+  // sfForm newly set clears sfDefaultBehavior in the written value.
+  void SetFlags(TSelectorFlags value);
+  bool GetSelectorFlag(int32_t bit) const;
+  // sfDefaultBehavior on clears sfForm, and is refused (537) while the page
+  // has buttons; bits above 7 are ignored.
+  void SetSelectorFlag(int32_t bit, bool value);
+  void SetOvalisPreset(TvqPresetMode value);
+  std::string GetFormText() const;
+  // The page's buttons (SELECTORDETAILS items of this page), in ident order.
+  std::vector<TSelectorDetail*> GetDetails() const;
+  // The button of the item's kind and ident; null when none or when the
+  // item is no trade object.
+  TSelectorDetail* FindDetail(TReferentItem* item) const;
+  // FindDetail, else a new button for the item (null for no trade object).
+  TSelectorDetail* AddDetailFor(TReferentItem* item);
+  // Clears list, then a button for every function key offered on pages of
+  // the page's selector type.
+  void AddDefaultButtons(std::vector<TSelectorDetail*>& list);
+  // Class caption, the group's caption in quotes, ": " and the page's caption.
+  std::string GetFullName() override;
+  // 587 for a live page with its own form whose size differs from its group's.
+  void RefreshDerived() override;
+  uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;
+  VQ_PRESET_ITEM_INTF
+
+  TLinkToSelectorGroup FSelectorGroup;
+  int32_t FGoToOperation = 0;
+  int32_t FParameter = 0;
+  int32_t FPageNum = 0;
+  TvqPresetMode FOvalisPreset = pmNone;
+  int32_t FFormWidth = 0;
+  int32_t FFormHeight = 0;
+  TSelectorFlags FFlags;
+  TLargeImageFileNames FLargeImagePath;
+  bool FAutoTranslate = false;
+  int16_t FRightLvl = 0;
+
+ private:
+  void RenumberPage();
+};
+
+class TSelectorTypeVSTradeObj : public TReferentItem {
+  VQ_OBJECT(TSelectorTypeVSTradeObj, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  TSelectorType FSelectorType{0};
+  TTradeObj FTradeObj = toNone;
+};
+
+class TSelectorHierarhies : public TReferentCollection {
+  VQ_OBJECT(TSelectorHierarhies, TReferentCollection)
+
+ public:
+  TSelectorHierarhies();
+};
+
+class TSelectorGroups : public TReferentCollection {
+  VQ_OBJECT(TSelectorGroups, TReferentCollection)
+
+ public:
+  TSelectorGroups();
+};
+
+class TSelectors : public TReferentCollection {
+  VQ_OBJECT(TSelectors, TReferentCollection)
+
+ public:
+  TSelectors();
+};
+
+class TSelectorDetails : public TReferentCollection {
+  VQ_OBJECT(TSelectorDetails, TReferentCollection)
+
+ public:
+  TSelectorDetails();
+};
+
+}  // namespace vq

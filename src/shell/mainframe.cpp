@@ -1,0 +1,313 @@
+#include "shell/mainframe.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+
+#include "domain/access.h"
+#include "kernel/taskkernel.h"
+#include "refs/refregistry.h"
+#include "rtl/format.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "ui/debugconsole.h"
+#include "ui/dialogs.h"
+#include "ui/mdibar.h"
+#include "ui/mdiform.h"
+#include "ui/propstore.h"
+
+namespace vq {
+
+namespace {
+
+std::atomic<bool>& DisconnectedFlag() {
+  static std::atomic<bool> flag{false};
+  return flag;
+}
+
+class TConnectionStateEvent : public QEvent {
+ public:
+  explicit TConnectionStateEvent(bool connected)
+      : QEvent(static_cast<QEvent::Type>(QEvent::User + kMsgConnectionState)), Connected(connected) {}
+  bool Connected;
+};
+
+// "vq::TfmTaxes" shows as "TfmTaxes", as the class is named.
+std::string ClassNameOf(const QMetaObject& m) {
+  std::string name = m.className();
+  const std::size_t at = name.rfind("::");
+  return at == std::string::npos ? name : name.substr(at + 2);
+}
+
+// Items of the main menu that work without a connection.
+bool NeedsNoConnection(const std::string& name) {
+  return name == "bsConnect" || name == "bsiDev" || name == "bsiUser" || name == "bsiWindow" || name == "bsiHelp";
+}
+
+}  // namespace
+
+VQ_BEGIN_CLASS(TfmMainComponent)
+VQ_PROP(DoWarnChecks, &Self::FDoWarnChecks, &Self::FDoWarnChecks);
+VQ_PROP(ShowTradeGrp, &Self::FShowTradeGrp, &Self::FShowTradeGrp);
+VQ_PROP(RefDockingStyle, &Self::FRefDockingStyle, &Self::FRefDockingStyle);
+VQ_PROP(CurrentLangName, &Self::FCurrentLangName, &Self::FCurrentLangName);
+VQ_PROP(MenuDockingStyle, &Self::FMenuDockingStyle, &Self::FMenuDockingStyle);
+VQ_PROP(MenuLeft, &Self::FMenuLeft, &Self::FMenuLeft);
+VQ_PROP(MenuTop, &Self::FMenuTop, &Self::FMenuTop);
+VQ_PROP(MenuWidth, &Self::FMenuWidth, &Self::FMenuWidth);
+VQ_PROP(MenuHeight, &Self::FMenuHeight, &Self::FMenuHeight);
+VQ_END_CLASS
+
+bool TMainFrameModel::SetConnected(bool connected) {
+  if (connected == connected_) return false;
+  connected_ = connected;
+  return true;
+}
+
+bool TMainFrameModel::MenuItemEnabled(const std::string& itemName) const {
+  if (modalCount_ > 0) return false;
+  return NeedsNoConnection(itemName) || connected_;
+}
+
+bool ManagerDisconnected() { return DisconnectedFlag(); }
+void SetManagerDisconnected(bool value) { DisconnectedFlag() = value; }
+
+bool CollectionViewable(std::int32_t refNo) {
+  TReferentCollection* collection = CollectionByRefNo(refNo);
+  return collection && UserHasCollectionPrivilege(collection, 1);
+}
+
+bool MenuTagAllowed(std::uint32_t tag) {
+  if (tag == 0) return true;
+  const auto privilege = static_cast<std::int32_t>(tag >> 16);
+  const auto refNo = static_cast<std::int32_t>(tag & 0xFFFF);
+  return UserHasPrivilege(privilege) && CollectionViewableHook(refNo);
+}
+
+TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("fmMain");
+  setWindowTitle("Manager Station");
+  component_ = new TfmMainComponent(nullptr, this);
+  component_->SetName("fmMain");
+  component_->MdiFrame = true;
+  if (!TvqFormComponent::MainForm()) TvqFormComponent::SetMainForm(component_);
+  store_ = new TvqPropertiesStore(component_);
+  store_->SetName("Store");
+  store_->SetActive(false);
+  store_->SetStorageName(".\\user.ini");
+  store_->NamePrefix = "TfmMain";
+  store_->AddEntry(component_, {"RefDockingStyle", "CurrentLangName", "MenuDockingStyle", "MenuLeft", "MenuTop",
+                                "MenuWidth", "MenuHeight"});
+  AddStoredProperty("DoWarnChecks");
+  AddStoredProperty("ShowTradeGrp");
+
+  area_ = new QMdiArea(this);
+  setCentralWidget(area_);
+  bar_ = new TMDIBar(this);
+  status_ = new QLabel(this);
+  status_->setObjectName("sbMainPanel0");
+  statusBar()->addWidget(status_, 1);
+  statusBar()->setObjectName("sbMain");
+
+  QMenu* dev = AddMenu("bsiDev", "&Dev");
+  dev->addAction("&Ping", this, [this] { MessageDlgW(QString::fromStdString(Ping()), mtInformation, MsgButtons({mbOK})); });
+  QMenu* help = AddMenu("bsiHelp", "&Help");
+  help->addAction("&About...")->setObjectName("bbAbout");
+  QMenu* window = AddMenu("bsiWindow", "&Window");
+  window->addAction("&Cascade", area_, &QMdiArea::cascadeSubWindows)->setObjectName("aWinCascade");
+  window->addAction("&Tile Vertically", area_, &QMdiArea::tileSubWindows)->setObjectName("aWinTileVert");
+  window->addAction("&Minimize All", bar_, &TMDIBar::MinimizeAll)->setObjectName("aWinMinimizeAll");
+  window->addAction("Close &All", bar_, &TMDIBar::CloseAll)->setObjectName("aWinCloseAll");
+  bar_->SetWindowMenu(window);
+  bsConnect_ = menuBar()->addAction("Connected");
+  bsConnect_->setObjectName("bsConnect");
+  QMenu* user = AddMenu("bsiUser", "&User");
+  user->addAction("&Exit", this, &QWidget::close)->setObjectName("bbExit");
+  AddMenu("bsiLang", "&Language");
+  qApp->installEventFilter(this);
+}
+
+TfmMain::~TfmMain() {
+  qApp->removeEventFilter(this);
+  StopWatching();
+  if (TvqFormComponent::MainForm() == component_) TvqFormComponent::SetMainForm(nullptr);
+  component_->Free();
+}
+
+QMenu* TfmMain::AddMenu(const char* name, const char* caption) {
+  QMenu* menu = menuBar()->addMenu(caption);
+  menu->setObjectName(name);
+  menu->menuAction()->setObjectName(name);
+  return menu;
+}
+
+void TfmMain::AddStoredProperty(const std::string& name) {
+  for (int i = 0; i < store_->EntryCount(); ++i)
+    if (store_->Entry(i)->Component() == component_) {
+      store_->Entry(i)->Properties.push_back(name);
+      return;
+    }
+}
+
+void TfmMain::StartWatching(bool showStatusBar) {
+  model_.SetConnected(true);
+  SetManagerDisconnected(false);
+  statusBar()->setVisible(showStatusBar);
+  bsConnect_->setVisible(!showStatusBar);
+  ShowConnected();
+  stopping_ = false;
+  watcher_ = NewTask(
+      [this] {
+        for (;;) {
+          TTaskSignal signal;
+          WaitSignal(kNeverSignalKind, signal, kWatcherPeriodMs);
+          bool reachable;
+          {
+            TBatonRelease release;
+            reachable = ConnectionCheckHook();
+          }
+          // The baton is held again: the frame cannot be going away meanwhile.
+          if (stopping_ || Terminated()) return;
+          if (reachable == ManagerDisconnected()) {
+            SetManagerDisconnected(!reachable);
+            QCoreApplication::postEvent(this, new TConnectionStateEvent(reachable));
+          }
+        }
+      },
+      32764, nullptr, "ConnectionWatcher");
+  ApplyMenuRights();
+}
+
+void TfmMain::StopWatching() {
+  stopping_ = true;
+  if (watcher_) TerminateEx(watcher_);
+  watcher_ = 0;
+}
+
+bool TfmMain::event(QEvent* event) {
+  if (event->type() == static_cast<QEvent::Type>(QEvent::User + kMsgConnectionState)) {
+    if (model_.SetConnected(static_cast<TConnectionStateEvent*>(event)->Connected)) ShowConnected();
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void TfmMain::ShowConnected() {
+  const QString text = TranslateToWide(model_.StatusText());
+  status_->setText(text);
+  status_->setStyleSheet(model_.Connected() ? "" : "color: red;");
+  bsConnect_->setText(text);
+  bsConnect_->setProperty("imageIndex", model_.StatusImage());
+  UpdateMenuEnabling();
+}
+
+void TfmMain::UpdateMenuEnabling() {
+  for (QAction* a : menuBar()->actions()) a->setEnabled(model_.MenuItemEnabled(a->objectName().toStdString()));
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && w->isWindow() && w != this && w->windowModality() != Qt::NonModal) {
+      const bool shown = event->type() == QEvent::Show;
+      const int before = model_.ModalCount();
+      if (shown) model_.ModalBegin();
+      else model_.ModalEnd();
+      if ((shown && before == 0) || (!shown && model_.ModalCount() == 0)) UpdateMenuEnabling();
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMain::MergeMenu(QMenu* menu) {
+  const QList<QAction*> items = menuBar()->actions();
+  const int at = static_cast<int>(items.indexOf(bsConnect_));
+  if (at < 0) throw EAssertionFailed("bsConnect not found in Main Menu", __FILE__, __LINE__);
+  QAction* before = at + 1 < items.size() ? items[at + 1] : nullptr;
+  menuBar()->insertMenu(before, menu);
+}
+
+void TfmMain::ApplyMenuRights() {
+  const bool hide = HideDisabledMenuItemsHook();
+  std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+    for (QAction* a : menu->actions()) {
+      if (a->menu()) walk(a->menu());
+      const std::uint32_t tag = a->data().toUInt();
+      if (tag == 0) continue;
+      const bool allowed = MenuTagAllowed(tag);
+      a->setEnabled(allowed);
+      a->setVisible(allowed || !hide);
+    }
+  };
+  for (QAction* a : menuBar()->actions())
+    if (a->menu()) walk(a->menu());
+}
+
+QWidget* TfmMain::openMdiWindow(const QMetaObject& formClass, const std::function<QWidget*(QWidget*)>& create,
+                                int count) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible() && dialog->isModal()) dialog->reject();
+  const std::string frameClass = "TfmMain", formName = ClassNameOf(formClass);
+  TDebugBlock block("%s.openMdiWindow (%s)", {TVarRec(frameClass), TVarRec(formName)});
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  struct RestoreCursor {
+    ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+  } restore;
+  if (count == 0) count = kDefaultWindowLimit;
+  if (count >= 1) {
+    int found = 0;
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+      QWidget* form = sub->widget();
+      if (form && form->metaObject()->inherits(&formClass) && ++found == count) {
+        bar_->ShowForm(form);
+        return form;
+      }
+    }
+  }
+  QWidget* form = create(this);
+  form->setProperty("tag", static_cast<int>(area_->subWindowList().size()));
+  if (auto* mdi = dynamic_cast<TMdiForm*>(form)) mdi->WindowNumber = NextFreeWindowNumber(formClass);
+  {
+    TDebugBlock child("%s.openMdiWindow, fsMDIChild (%s)", {TVarRec(frameClass), TVarRec(formName)});
+    QMdiSubWindow* sub = area_->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+  }
+  return form;
+}
+
+int TfmMain::NextFreeWindowNumber(const QMetaObject& formClass) const {
+  for (int n = 1;; ++n) {
+    bool taken = false;
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+      auto* mdi = dynamic_cast<TMdiForm*>(sub->widget());
+      taken = taken || (mdi && mdi->metaObject() == &formClass && mdi->WindowNumber == n);
+    }
+    if (!taken) return n;
+  }
+}
+
+void TfmMain::FetchServerSettings() {
+  UserIniDownloadHook("user.ini");
+  DfltIniDownloadHook("dflt.ini");
+  TmplIniDownloadHook("tmpl.ini");
+}
+
+std::string TfmMain::Ping() const { return ConnectionCheckHook() ? "Ok" : "Error"; }
+
+void TfmMain::closeEvent(QCloseEvent* event) {
+  if (!ShellState().LoginSucceeded) return QMainWindow::closeEvent(event);
+  const std::string question =
+      Format("Do you really want to quit %s?", {TVarRec(QApplication::applicationName().toStdString())});
+  if (QueryDlgEx(question, mtConfirmation, {"&Yes", "&No"}, 0, 1) == 0)
+    QMainWindow::closeEvent(event);
+  else
+    event->ignore();
+}
+
+}  // namespace vq

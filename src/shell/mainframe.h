@@ -1,0 +1,152 @@
+// The main frame of the manager station: the MDI window that opens every
+// editor through openMdiWindow, shows the connection state to the reference
+// server (a kernel task pings it every 3 s on the current clock), and gives
+// its menu items by the user's rights. The frame's rules live in
+// TMainFrameModel; TfmMain shows them. GUI thread unless a member says otherwise.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "rtl/hook.h"
+#include "ui/formplacement.h"
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+
+namespace vq {
+
+class TMDIBar;
+class TvqPropertiesStore;
+
+// Message numbers, as Qt event types above QEvent::User.
+inline constexpr int kMsgConnectionState = 1025;
+
+inline constexpr int kWatcherPeriodMs = 3000;
+inline constexpr int kDefaultWindowLimit = 4;
+
+// The state and rules of the frame without any widget.
+class TMainFrameModel {
+ public:
+  // Applies a connection state; false when it did not change.
+  bool SetConnected(bool connected);
+  bool Connected() const { return connected_; }
+  std::string StatusText() const { return connected_ ? "Connected" : "Disconnected"; }
+  int StatusImage() const { return connected_ ? 13 : 14; }
+  // Modal forms open: the menu is disabled while any is.
+  void ModalBegin() { ++modalCount_; }
+  void ModalEnd() { modalCount_ = modalCount_ > 0 ? modalCount_ - 1 : 0; }
+  int ModalCount() const { return modalCount_; }
+  // Whether a main-menu item is enabled: nothing modal open, and connected
+  // unless it is one of the items that need no connection.
+  bool MenuItemEnabled(const std::string& itemName) const;
+
+ private:
+  bool connected_ = true;
+  int modalCount_ = 0;
+};
+
+// The disconnected flag the watcher and the server-stopped event set.
+bool ManagerDisconnected();
+void SetManagerDisconnected(bool value);
+
+// Whether the current user may use a menu item of that tag: tag 0 always;
+// else the privilege in the high 16 bits and the view privilege (access 1)
+// of the collection in the low 16 bits.
+bool MenuTagAllowed(std::uint32_t tag);
+// The collection-view question of MenuTagAllowed; the default asks the
+// collection's access rules (an unknown collection is not viewable).
+bool CollectionViewable(std::int32_t refNo);
+inline Hook<bool(std::int32_t refNo)> CollectionViewableHook{&CollectionViewable};
+// System parameter 84: a disabled item is hidden, not greyed.
+inline Hook<bool()> HideDisabledMenuItemsHook{[] { return false; }};
+
+// The frame's published properties, kept by its store under "TfmMain.fmMain".
+class TfmMainComponent : public TvqFormComponent {
+  VQ_OBJECT(TfmMainComponent, TvqFormComponent)
+
+ public:
+  using TvqFormComponent::TvqFormComponent;
+  bool FDoWarnChecks = true;
+  bool FShowTradeGrp = true;
+  std::int32_t FRefDockingStyle = 2;  // top
+  std::int32_t FMenuDockingStyle = 2;
+  std::string FCurrentLangName;
+  std::int32_t FMenuLeft = 0, FMenuTop = 0, FMenuWidth = 0, FMenuHeight = 0;
+};
+
+class TfmMain : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TfmMain(QWidget* parent = nullptr);
+  ~TfmMain() override;
+
+  TMainFrameModel& Model() { return model_; }
+  TfmMainComponent* FormComponent() const { return component_; }
+  TvqPropertiesStore* Store() const { return store_; }
+  QMdiArea* MdiArea() const { return area_; }
+  TMDIBar* MdiBar() const { return bar_; }
+  QLabel* StatusLabel() const { return status_; }
+  QAction* ConnectAction() const { return bsConnect_; }
+
+  // The first showing's work: connected state, the watcher task, the
+  // status bar's visibility, the menu rights.
+  void StartWatching(bool showStatusBar);
+  void StopWatching();
+  int WatcherTask() const { return watcher_; }
+
+  // Merges a reference-book menu after the "Connected" item; its actions
+  // carry their tags in data().
+  void MergeMenu(QMenu* menu);
+  // Enables and shows the merged items by the user's rights.
+  void ApplyMenuRights();
+  // Enables the main-menu items by the modal state and the connection.
+  void UpdateMenuEnabling();
+
+  // The one way to open an editor window: cancels modal dialogs; Count 0 is
+  // the window limit (4), below 1 no window is reused; otherwise the
+  // Count-th open child of the class is brought forward. create makes the
+  // form, parented by the frame.
+  QWidget* openMdiWindow(const QMetaObject& formClass, const std::function<QWidget*(QWidget*)>& create, int count);
+  template <class F>
+  F* openMdiWindow(int count) {
+    return static_cast<F*>(openMdiWindow(F::staticMetaObject, [](QWidget* owner) { return new F(owner); }, count));
+  }
+  // The smallest window number n >= 1 no open child of exactly that class carries.
+  int NextFreeWindowNumber(const QMetaObject& formClass) const;
+  // Calls the download hooks for user.ini, dflt.ini and tmpl.ini.
+  void FetchServerSettings();
+  // Appends a property name to the store entry of the frame itself.
+  void AddStoredProperty(const std::string& name);
+  // The Ping button's answer: "Ok" or "Error".
+  std::string Ping() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void ShowConnected();
+  QMenu* AddMenu(const char* name, const char* caption);
+
+  TMainFrameModel model_;
+  TfmMainComponent* component_;
+  TvqPropertiesStore* store_;
+  QMdiArea* area_;
+  TMDIBar* bar_;
+  QLabel* status_;
+  QAction* bsConnect_ = nullptr;
+  int watcher_ = 0;
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace vq

@@ -1,0 +1,366 @@
+#include "shell/managerhooks.h"
+
+#include <unistd.h>
+#include <pwd.h>
+
+#include <cctype>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "core/md5.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/manuser.h"
+#include "kernel/netkernel.h"
+#include "refs/netreader.h"
+#include "refs/versionstr.h"
+#include "rtl/format.h"
+#include "rtl/inifiles.h"
+#include "rtl/sysutils.h"
+#include "shell/managerini.h"
+#include "shell/serverfuncs.h"
+#include "shell/shellhooks.h"
+#include "core/localize.h"
+#include "ui/dialogs.h"
+#include "ui/stdhooks.h"
+
+namespace vq {
+
+tErrorDescr eIllegalServerVersion{5101, 1, 0, 0, 1, 0, "Illegal version %s of reference server, need %s or higher",
+                                  0};
+tErrorDescr eSameNetworkName{5109, 1, 0, 0, 1, 0, "Manager Station with same network name '%s' is already running",
+                             0};
+tErrorDescr eRPCInitError{493, 1, 0, 0, 1, 0, "Error initializing RPC system: %s", 0};
+tErrorDescr eManagerStationStarted{5104, 0, 0, 0, 1, 0,
+                                   "*** Manager Station %s started, ininame = %s, netname = %s ***", 3};
+
+namespace {
+
+std::unique_ptr<TNetKernel>& KernelSlot() {
+  static std::unique_ptr<TNetKernel> kernel;
+  return kernel;
+}
+
+std::set<std::string>& FailedDownloads() {
+  static std::set<std::string> files;
+  return files;
+}
+
+std::string Hex8(std::int64_t value) { return IntToHex(static_cast<std::uint32_t>(value), 8); }
+
+std::string Md5Hex(const std::string& text) {
+  TMD5Digest digest;
+  MD5OfString(text, digest);
+  return DigestToHex(digest);
+}
+
+// Replaces every occurrence of macro (without regard to case) by value.
+std::string ReplaceMacro(std::string text, std::string_view macro, const std::string& value) {
+  if (value.empty()) return text;
+  const std::string upperMacro = UpperCase(macro);
+  std::size_t at = 0;
+  while ((at = UpperCase(text).find(upperMacro, at)) != std::string::npos) {
+    text.replace(at, macro.size(), value);
+    at += value.size();
+  }
+  return text;
+}
+
+void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
+  std::error_code ec;
+  if (std::filesystem::exists(fileName, ec))
+    std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                 ec);
+  std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool ReadFileBytes(const std::string& fileName, std::string& bytes) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return true;
+}
+
+void Download(const std::string& server, const std::string& function, const TArrayOfConst& args,
+              const std::string& fileName) {
+  TArrayOfConst results;
+  bool ok = false;
+  std::string bytes;
+  try {
+    ok = RPCExecVarRec(server, function, args, results, kServerIniTimeout);
+    if (ok && !results.empty()) bytes = VarRecToStr(results[0]);
+  } catch (const Exception&) {
+    ok = false;
+  }
+  ClearRPCValues(results);
+  if (ok)
+    FailedDownloads().erase(fileName);
+  else
+    FailedDownloads().insert(fileName);
+  WriteFileBytes(fileName, bytes);
+}
+
+void Upload(const std::string& server, const std::string& function, TArrayOfConst args, const std::string& fileName,
+            bool skipEmpty) {
+  if (FailedDownloads().count(fileName)) return;
+  std::string bytes;
+  if (!std::filesystem::exists(fileName) || !ReadFileBytes(fileName, bytes)) return;
+  if (skipEmpty && bytes.empty()) return;
+  args.emplace_back(bytes);
+  try {
+    TArrayOfConst results;
+    RPCExecChecked(server, function, args, results, kServerIniTimeout);
+    ClearRPCValues(results);
+  } catch (...) {
+    ShellErrorHook(std::current_exception());
+  }
+}
+
+// The user record travels as the object stream's bytes of a TManUserInfo.
+void ReadUserRecord(const TArrayOfConst& results, TManUserInfo& record) {
+  if (results.empty()) return;
+  TManUserInfo read;
+  if (!NetStringToObject(read, VarRecToStr(results[0]))) throw EReadError("Invalid user record");
+  record.Assign(&read);
+}
+
+
+}  // namespace
+
+TShellState& ShellState() {
+  static TShellState state;
+  return state;
+}
+
+TClientNameValues CurrentClientNameValues() {
+  TClientNameValues v;
+  std::random_device device;
+  v.Random = IntToHex(std::uniform_int_distribution<std::int64_t>(0, 2147483646)(device), 8);
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  v.Time = Format("%.2d%.2d%.2d", {TVarRec(local.tm_hour), TVarRec(local.tm_min), TVarRec(local.tm_sec)});
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) == 0) v.ComputerName = host;
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  char buffer[4096];
+  if (::getpwuid_r(::geteuid(), &pw, buffer, sizeof buffer, &found) == 0 && found) v.UserName = pw.pw_name;
+  return v;
+}
+
+std::string ExpandClientName(std::string name, const TClientNameValues& values) {
+  name = ReplaceMacro(std::move(name), "%RANDOM%", values.Random);
+  name = ReplaceMacro(std::move(name), "%TIME%", values.Time);
+  name = ReplaceMacro(std::move(name), "%COMPUTERNAME%", values.ComputerName);
+  return ReplaceMacro(std::move(name), "%USERNAME%", values.UserName);
+}
+
+std::uint32_t PasswordTextHash(std::string_view text) {
+  // FNV-1a over the bytes; the reference server computes the same.
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string LoginCredential(const std::string& user, const std::string& password, bool allLoaded) {
+  if (SameText(user, "VQ7 WIN")) return "S-1-22-1-" + std::to_string(::geteuid());
+  if (SameText(user, "VQ7 WIN AUTH NAME")) return CurrentClientNameValues().UserName;
+  if (!allLoaded && user.size() >= 4 && SameText(user.substr(0, 4), "VQ7 "))
+    return std::to_string(PasswordTextHash(UpperCase(password)));
+  return password;
+}
+
+std::string LoginDigest(const std::string& user, const std::string& password) {
+  std::int64_t n = 0;
+  if (user.find("VQ7 ") != std::string::npos) {
+    std::string rest = user.size() > 4 ? user.substr(4) : "";
+    rest = rest.substr(0, rest.find(' '));
+    std::int32_t number = 0;
+    if (!TryStrToInt(rest, number)) number = -1;
+    n = 400000 + static_cast<std::int64_t>(number);
+  }
+  return Md5Hex(Hex8(n) + password);
+}
+
+std::string StoredPasswordDigest(std::int32_t ident, const std::string& password) {
+  return Md5Hex(Hex8(ident) + password);
+}
+
+void DoUserLogin(const std::string& server, const std::string& user, const std::string& password,
+                 TManUserInfo& record, std::int32_t shortTimeout) {
+  const TArrayOfConst args = {TVarRec(user),
+                              TVarRec(LoginCredential(user, password, ShellState().AllReferencesLoaded)),
+                              TVarRec(1),
+                              TVarRec(kManagerVersion),
+                              TVarRec(0),
+                              TVarRec(0),
+                              TVarRec(LoginDigest(user, password)),
+                              TVarRec(shortTimeout)};
+  TArrayOfConst results;
+  RPCExecChecked(server, kRefDoUserLogin, args, results, shortTimeout + kLoginExtraTimeout);
+  struct Clear {
+    TArrayOfConst& r;
+    ~Clear() { ClearRPCValues(r); }
+  } clear{results};
+  if (results.size() > 1) {
+    const std::string version = VarRecToStr(results[1]);
+    if (CompareVersionStr(version, kMinRefServerVersion) < 0) {
+      Disconnect(server);
+      ProcessErrorDescr(eIllegalServerVersion, {TVarRec(version), TVarRec(kMinRefServerVersion)});
+    }
+  }
+  ReadUserRecord(results, record);
+}
+
+void RefreshUserInfo(const std::string& server, TManUserInfo& record) {
+  TArrayOfConst results;
+  RPCExecChecked(server, kRefGetManUserInfo, {}, results, kUserInfoTimeout);
+  ReadUserRecord(results, record);
+  ClearRPCValues(results);
+}
+
+void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName) {
+  Download(server, kRefLoadManagerIniFile, {TVarRec(userIdent)}, fileName);
+}
+void DownloadDfltIni(const std::string& server, const std::string& fileName) {
+  Download(server, kRefLoadManagerIniFile, {TVarRec(0), TVarRec(true)}, fileName);
+}
+void DownloadTmplIni(const std::string& server, const std::string& fileName) {
+  Download(server, kRefTemplatesFileOperation, {TVarRec(0)}, fileName);
+}
+void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName) {
+  Upload(server, kRefSaveManagerIniFile, {TVarRec(userIdent)}, fileName, false);
+}
+void UploadTmplIni(const std::string& server, const std::string& fileName) {
+  Upload(server, kRefTemplatesFileOperation, {TVarRec(1)}, fileName, true);
+}
+void ClearFailedDownloads() { FailedDownloads().clear(); }
+
+void InitManagerNetKernel(const std::string& clientName, const std::string& iniFile) {
+  StopManagerNetKernel();
+  TNetSettings settings;
+  {
+    TMemIniFile ini(iniFile);
+    settings = ReadNetSettings(ini);
+  }
+  settings.StationName = clientName;
+  auto kernel = std::make_unique<TNetKernel>(settings);
+  try {
+    kernel->Start();
+  } catch (const Exception& e) {
+    ProcessErrorDescr(eRPCInitError, {TVarRec(e.Message())});
+  }
+  SetNetKernel(kernel.get());
+  KernelSlot() = std::move(kernel);
+  const std::string& server = ShellState().ServerName;
+  if (!server.empty() && settings.Servers.count(server)) {
+    try {
+      KernelSlot()->Connect(server, settings.HandshakeTimeout);
+    } catch (const ENetError& e) {
+      // The server refuses a second live station under one name.
+      if (e.Code == kNetErrRefused && e.Message().find("in use") != std::string::npos) {
+        StopManagerNetKernel();
+        ProcessErrorDescr(eSameNetworkName, {TVarRec(clientName)});
+      }
+    }
+  }
+  CreateManagerMutex(clientName);
+  ProcessErrorDescr(eManagerStationStarted, {TVarRec(kManagerVersion), TVarRec(iniFile), TVarRec(clientName)});
+}
+
+void StopManagerNetKernel() {
+  std::unique_ptr<TNetKernel> kernel = std::move(KernelSlot());
+  if (!kernel) return;
+  if (NetKernel() == kernel.get()) SetNetKernel(nullptr);
+  kernel->Stop();
+}
+
+TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
+
+bool RPCPing(const std::string& server) {
+  TNetKernel* kernel = NetKernel();
+  if (!kernel || server.empty()) return false;
+  if (kernel->IsConnected(server)) return true;
+  try {
+    kernel->Connect(server, 1000);
+    return true;
+  } catch (const ENetError&) {
+    return false;
+  }
+}
+
+std::string ErrorCodePropertyName(std::int32_t code) {
+  switch (code) {
+    case 501: case 530: case 533: return "Name";
+    case 502: case 503: case 558: case 559: return "NetName";
+    case 510: return "StartDate";
+    case 511: return "StartTime";
+    case 512: return "PriceType";
+    case 541: case 542: case 544: return "TaxDishType";
+    case 543: return "Status";
+    case 574: return "FactFormula";
+    case 575: return "FactSrcFact";
+    default: return "";
+  }
+}
+
+bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive) {
+  static const char* const kAlt[] = {"AltName",        "AltShortName", "AltComment",
+                                     "AltPortion",     "AltPropmt",    "AltDescription",
+                                     "AltDefName",     "SelectorPageAName", "AltStringValue"};
+  static const char* const kMain[] = {"Name",   "ShortName", "Comment",     "MainChar",
+                                      "AltChar", "Portion",  "Prompt",      "Description",
+                                      "DefName", "Labels",   "SelectorPageMName", "StringValue"};
+  for (const char* n : kAlt)
+    if (SameText(name, n)) return true;
+  if (!altLanguageActive) return false;
+  for (const char* n : kMain)
+    if (SameText(name, n)) return false;
+  return true;
+}
+
+void InitManagerHooks() {
+  SetErrorCaption(kManagerErrorCaption);
+  SetErrorNumberHook([](const Exception& e) -> int {
+    if (auto* rpc = dynamic_cast<const ERPCRunCdeclException*>(&e)) return rpc->InnerCode ? rpc->InnerCode : rpc->Code;
+    if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;
+    return -1;
+  });
+  CaptionSuffixHook.Set([] { return std::string(" ") + kManagerVersion; });
+  NetKernelInitHook.Set([](const std::string& client, const std::string& iniFile) {
+    ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
+    InitManagerNetKernel(ShellState().ClientName, iniFile);
+  });
+  ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) { LoadManagerIni(ini, ShellState().ServerName); });
+  LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
+    DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
+  });
+  ServerNamePublisherHook.Set([](const std::string& server) { ShellState().ServerName = server.substr(0, 31); });
+  ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
+  UserIniDownloadHook.Set([](const std::string& file) {
+    DownloadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file);
+  });
+  DfltIniDownloadHook.Set([](const std::string& file) { DownloadDfltIni(ShellState().ServerName, file); });
+  TmplIniDownloadHook.Set([](const std::string& file) { DownloadTmplIni(ShellState().ServerName, file); });
+  UserIniUploadHook.Set([](const std::string& file) {
+    UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file);
+  });
+  TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
+  ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
+  // Every resource string is read in the interface language.
+  ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
+}
+
+}  // namespace vq

@@ -1,0 +1,110 @@
+// The manager's answers to the framework's questions: the login on the
+// reference server (credential, digest, version check), the station's
+// network start with its client-name macros, the server-kept settings files,
+// and the small tables the editors ask. InitManagerHooks fills the hooks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+
+namespace vq {
+
+class TManUserInfo;
+class TNetKernel;
+
+inline constexpr const char* kManagerVersion = "7.6.5.459";
+inline constexpr const char* kMinRefServerVersion = "7.6.3.0";
+inline constexpr const char* kManagerErrorCaption = "Tessary 7 Error";
+inline constexpr const char* kManagerAppTitle = "Tessary 7 Manager Station";
+
+extern tErrorDescr eIllegalServerVersion;   // 5101
+extern tErrorDescr eSameNetworkName;        // 5109
+extern tErrorDescr eRPCInitError;           // 493
+extern tErrorDescr eManagerStationStarted;  // 5104, a log line
+
+// Program-wide values of the shell: the login form and the hooks set them.
+struct TShellState {
+  std::string IniFileName = "./vq7man.ini";
+  std::string StartFolder;
+  std::string ServerName;  // the reference server, at most 31 characters
+  std::string ClientName;  // this station's own network name
+  std::int32_t ShortTimeout = 20000;
+  std::int32_t LongTimeout = 200000;
+  bool ShowItemsAlways = false;
+  std::string BasePath;  // of the local databases, with a trailing separator
+  // The logged-in user's password and its stored digest, kept for the
+  // re-login; never written to a log, a trace or the console.
+  std::string UserName;
+  std::string UserPassword;
+  std::string PasswordDigest;
+  bool LoginSucceeded = false;
+  bool AllReferencesLoaded = false;
+};
+TShellState& ShellState();
+
+// What the client-name macros stand for; an empty value leaves its macro.
+struct TClientNameValues {
+  std::string Random;  // 8 hexadecimal digits
+  std::string Time;    // hhmmss
+  std::string ComputerName;
+  std::string UserName;
+};
+TClientNameValues CurrentClientNameValues();
+// Replaces %RANDOM%, %TIME%, %COMPUTERNAME% and %USERNAME% without regard to case.
+std::string ExpandClientName(std::string name, const TClientNameValues& values);
+
+// The 32-bit text hash whose decimal text is a "VQ7 " account's credential
+// before the references are loaded.
+std::uint32_t PasswordTextHash(std::string_view text);
+// The login's credential for user and password.
+std::string LoginCredential(const std::string& user, const std::string& password, bool allLoaded);
+// MD5 of N as 8 hexadecimal digits + password, N being 0, or 400,000 plus
+// the number after "VQ7 " (-1 when it is none).
+std::string LoginDigest(const std::string& user, const std::string& password);
+// MD5 of the user's ident as 8 hexadecimal digits + password.
+std::string StoredPasswordDigest(std::int32_t ident, const std::string& password);
+
+// "RefDoUserLogin" with its eight arguments on server; fills record from the
+// first result. A server below 7.6.3.0 is disconnected and 5101 raised; a
+// failed call raises the remote-call exception. The arguments never reach a trace.
+void DoUserLogin(const std::string& server, const std::string& user, const std::string& password,
+                 TManUserInfo& record, std::int32_t shortTimeout);
+// "RefGetManUserInfo": reads record again from the server.
+void RefreshUserInfo(const std::string& server, TManUserInfo& record);
+
+// Server-kept settings files, written to and read from fileName. A download
+// that fails writes an empty file and marks the file, so the upload at exit
+// does not wipe the user's server copy with it; an empty answer is a real
+// empty file. Uploads of missing files (and of an empty tmpl.ini) are skipped;
+// their failures go to ShellErrorHook.
+void DownloadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
+void DownloadDfltIni(const std::string& server, const std::string& fileName);
+void DownloadTmplIni(const std::string& server, const std::string& fileName);
+void UploadUserIni(const std::string& server, std::int32_t userIdent, const std::string& fileName);
+void UploadTmplIni(const std::string& server, const std::string& fileName);
+// Forgets the failed downloads (a new login).
+void ClearFailedDownloads();
+
+// Starts this station under clientName with the network settings of the ini
+// file, checks that the server does not already know the name (5109; other
+// start failures 493), takes the manager's lock file and logs 5104. The
+// station belongs to the shell until StopManagerNetKernel.
+void InitManagerNetKernel(const std::string& clientName, const std::string& iniFile);
+void StopManagerNetKernel();
+TNetKernel* ManagerNetKernel();
+// The server answers: connected, or connectable now.
+bool RPCPing(const std::string& server);
+
+// The property the reference editor focuses after an error of that code; empty for none.
+std::string ErrorCodePropertyName(std::int32_t code);
+// Whether a property is edited in the alternative dictionary's language.
+bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive);
+
+// Fills the framework's hooks with the manager's answers. Call once at start-up.
+void InitManagerHooks();
+
+}  // namespace vq

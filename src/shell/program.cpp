@@ -1,0 +1,104 @@
+#include "shell/program.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
+#include "shell/loginform.h"
+#include "shell/mainframe.h"
+#include "shell/managerhooks.h"
+#include "shell/managerini.h"
+#include "shell/shellhooks.h"
+#include "ui/propstore.h"
+
+namespace vq {
+
+namespace {
+bool& ExitModeFlag() {
+  static bool flag = false;
+  return flag;
+}
+tErrorDescr eUnknownException{10001, 0, 0, 0, 1, 0, "EUnkownException with message '%s'. GetLastError = %d.", 0};
+}  // namespace
+
+bool IsTerminateProcessForExit() { return ExitModeFlag(); }
+void SetTerminateProcessForExit(bool value) { ExitModeFlag() = value; }
+
+void TerminateOwnProcess(int exitCode) {
+  if (exitCode < 0) throw ERangeError("Range check error");
+  std::fflush(nullptr);
+  ::_exit(exitCode);
+}
+
+void ShutdownManagerStation(const std::function<void()>& destroyForms) {
+  for (TvqFormComponent* form : TvqFormComponent::AllForms()) {
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+      auto* store = ObjectAs<TvqCustomPropertiesStore>(form->Components(i));
+      if (!store) continue;
+      try {
+        std::error_code ec;
+        const std::string file = store->StorageName();
+        if (std::filesystem::exists(file, ec))
+          std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                       ec);
+        store->Store(false, false);
+        FlushSharedIniImage();
+      } catch (...) {
+      }
+    }
+  }
+  try {
+    if (destroyForms) destroyForms();
+  } catch (const std::exception& e) {
+    try {
+      ProcessErrorDescr(eUnknownException, {TVarRec(std::string(e.what())), TVarRec(errno)});
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  try {
+    if (ShellState().LoginSucceeded) {
+      UserIniUploadHook("user.ini");
+      TmplIniUploadHook("tmpl.ini");
+    }
+    ErrorKernel().SetLogFileInfo(TErrorKernel::kFatalLog, "", 0);
+    FinalShutdownHook();
+  } catch (...) {
+  }
+  {
+    TBatonRelease release;
+    StopManagerNetKernel();
+  }
+  TerminateAll(0);
+  ReleaseManagerMutex();
+}
+
+int RunManagerStation(int argc, char** argv) {
+  QApplication::setApplicationName(kManagerAppTitle);
+  std::vector<std::string> args(argv, argv + argc);
+  auto frame = std::make_unique<TfmMain>();
+  auto login = std::make_unique<TfmEnter>(args);
+  SetTerminateProcessForExit(login->CreatedOk() && login->Controller().Settings().TerminateProcessForExit);
+  RemoveDeadTrayIcons();
+  const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;
+  if (result == kLoginResultOk) {
+    frame->show();
+    frame->StartWatching(login->Controller().Settings().ShowStatusBar);
+    QApplication::exec();
+  }
+  ShutdownManagerStation([&] {
+    login.reset();
+    frame.reset();
+  });
+  if (IsTerminateProcessForExit()) TerminateOwnProcess(0);
+  return 0;
+}
+
+}  // namespace vq

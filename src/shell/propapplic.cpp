@@ -1,0 +1,534 @@
+#include "shell/propapplic.h"
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+
+#include "domain/access.h"
+#include "domain/namedclassifier.h"
+#include "domain/parameters.h"
+#include "refs/referent.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+namespace {
+
+using TRule = std::function<std::optional<bool>(const std::string& name, TObject* object)>;
+
+// -- reading items through their published properties --------------------------------------------
+
+const TPropInfo* Prop(TObject* o, std::string_view name) {
+  if (!o) return nullptr;
+  const TPropInfo* p = o->ClassType()->FindProperty(name);
+  return p && p->HasGetter() ? p : nullptr;
+}
+
+std::int64_t Int(TObject* o, std::string_view name) {
+  const TPropInfo* p = Prop(o, name);
+  if (!p) return 0;
+  switch (p->Family) {
+    case TValueFamily::Ordinal: return GetInt64Prop(o, p);
+    case TValueFamily::Float: return static_cast<std::int64_t>(GetFloatProp(o, p));
+    case TValueFamily::Object: return GetObjectProp(o, p) ? 1 : 0;
+    case TValueFamily::String: {
+      std::int64_t v = 0;
+      return TryStrToInt64(GetStrProp(o, p), v) ? v : 0;
+    }
+    default: return 0;
+  }
+}
+
+bool Bool(TObject* o, std::string_view name) { return Int(o, name) != 0; }
+
+std::string Str(TObject* o, std::string_view name) {
+  const TPropInfo* p = Prop(o, name);
+  if (!p) return "";
+  if (p->Family == TValueFamily::String) return GetStrProp(o, p);
+  if (p->Kind == tkEnumeration) return GetEnumName(p->PropType, GetOrdProp(o, p));
+  return p->Family == TValueFamily::Ordinal ? std::to_string(GetInt64Prop(o, p)) : "";
+}
+
+bool EnumIs(TObject* o, std::string_view name, std::string_view value) { return SameText(Str(o, name), value); }
+
+bool SetHas(TObject* o, std::string_view name, std::string_view element) {
+  const TPropInfo* p = Prop(o, name);
+  if (!p || p->Kind != tkSet) return false;
+  const int bit = GetEnumValue(GetSetElementType(p->PropType), element);
+  return bit >= 0 && ((static_cast<std::uint64_t>(GetOrdProp(o, p)) >> bit) & 1u) != 0;
+}
+
+bool Empty(TObject* o, std::string_view name) {
+  const TPropInfo* p = Prop(o, name);
+  if (!p) return true;
+  return p->Family == TValueFamily::String ? GetStrProp(o, p).empty() : Int(o, name) == 0;
+}
+
+bool ClassIs(TClass cls, std::string_view className) {
+  for (TClass c = cls; c; c = c->ClassParent())
+    if (c->ClassName() == className) return true;
+  return false;
+}
+bool IsA(TObject* o, std::string_view className) { return o && ClassIs(o->ClassType(), className); }
+
+std::int32_t IdentOf(TObject* o) {
+  auto* item = ObjectAs<TReferentItem>(o);
+  return item ? item->GetIdent() : 0;
+}
+
+bool NameIs(const std::string& name, std::initializer_list<const char*> names) {
+  for (const char* n : names)
+    if (SameText(name, n)) return true;
+  return false;
+}
+
+bool StartsText(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
+}
+
+// A link property of a collection: its name begins with the collection's name and "^".
+bool IsLinkOf(const std::string& name, std::string_view collection) {
+  return name.size() > collection.size() && StartsText(name, collection) && name[collection.size()] == '^';
+}
+
+bool ContainsText(const std::string& text, std::string_view part) {
+  return UpperCase(text).find(UpperCase(part)) != std::string::npos;
+}
+
+TObject* Rel(TObject* o, std::string_view relation) { return RuleRelatedItemHook(o, relation); }
+
+// "FiscRegPayType" + K (likewise "FiscRegTaxType" + K): K in 1..8 and K-1 in use;
+// without a number after the prefix nothing more is asked.
+bool PayTypeNumberInUse(const std::string& name, std::string_view prefix) {
+  const std::string rest = name.substr(prefix.size());
+  if (rest.empty()) return true;
+  std::int32_t k = 0;
+  if (!TryStrToInt(rest, k)) return true;
+  return k >= 1 && k <= 8 && FiscalPayTypeInUseHook(k - 1);
+}
+
+constexpr std::array<const char*, 7> kValueKindNames = {"BoolValue", "ShortValue", "StringValue", "",
+                                                        "TimeValue", "RefValue",   "EnumValue"};
+
+bool IsValueKindName(const std::string& name) {
+  for (const char* n : kValueKindNames)
+    if (*n && SameText(name, n)) return true;
+  return false;
+}
+
+bool ValueKindFits(const std::string& name, std::int64_t parType) {
+  return parType >= 0 && parType < 7 && SameText(name, kValueKindNames[static_cast<std::size_t>(parType)]);
+}
+
+// The price-type flag whose percentage a formula of that scope computes; empty for none.
+std::string ScopeFlag(const std::string& scope) {
+  if (SameText(scope, "fsConsumClassifier")) return "ptConsumPercent";
+  if (SameText(scope, "fsBonusClassifier")) return "ptBonusPercent";
+  if (SameText(scope, "fsModifier") || SameText(scope, "fsModiGroup")) return "ptModiPercent";
+  if (SameText(scope, "fsModifierCombo") || SameText(scope, "fsModiGroupCombo")) return "ptComboPercent";
+  if (SameText(scope, "fsLoLimitClassifier")) return "ptDishLimitPercent";
+  return "";
+}
+
+// -- the class rules, first matching class first ---------------------------------------------------
+
+std::optional<bool> ClassificatorGroupRule(const std::string& n, TObject* o) {
+  const std::int32_t ident = IdentOf(o), num = ident % 256;
+  if (IsLinkOf(n, "TRADEGROUPS") || NameIs(n, {"SortOrder", "EntityDetails"})) return num != 0;
+  if (NameIs(n, {"GroupingRequired", "EditRight", "UseInReports"})) return num == 0;
+  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == RuleParamIntHook(103);
+  return std::nullopt;
+}
+
+std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
+  TObject* ct = Rel(o, "CurrencyType");
+  const std::int64_t f = ct ? Int(ct, "CurrencyFormat") : -1;
+  if (NameIs(n, {"Discount", "TipCharge", "RestrictChangeOnThisInPay", "ExtraInfoNeeded", "RestrictThisInChange"})) {
+    if (!ct || f == 6) return false;
+    if (NameIs(n, {"RestrictChangeOnThisInPay", "RestrictThisInChange"})) return true;
+  }
+  if (NameIs(n, {"MaxPercent"})) return Int(o, "Discount") == 0 && !NationalCurrencyHook(o);
+  if (NameIs(n, {"Discount"})) return !RuleParamBoolHook(223, false) && Int(o, "MaxPercent") == 10000;
+  if (NameIs(n, {"DiscountAllDishes"})) return Int(o, "Discount") != 0 && Rel(o, "Discount") != nullptr;
+  if (NameIs(n, {"TipCharge"})) return Bool(o, "BasicCurrency") || Bool(o, "RestrictChangeOnThisInPay");
+  if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
+    return Int(o, "FiscRegUnfiscType") == 0 && (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
+  if (NameIs(n, {"MagnCardType"})) return ct && (f == 3 || f == 5);
+  if (NameIs(n, {"MInterface"})) return ct && f != 0;
+  if (NameIs(n, {"ExtraInfoWithKB", "ExtraInfoCaption"})) return Bool(o, "ExtraInfoNeeded");
+  if (NameIs(n, {"AuthorizeTerminal", "ForEncashment"})) return ct && f == 1;
+  if (NameIs(n, {"Format"})) return Bool(o, "ExtraInfoNeeded") && Bool(o, "ExtraInfoWithKB");
+  if (NameIs(n, {"InterfaceRequired", "FCPayTransaction", "FCSubAccount"})) return Int(o, "MInterface") != 0;
+  if (NameIs(n, {"ExtraInfoNeeded"})) return f != 0;
+  if (NameIs(n, {"AutoChange"})) return !Bool(o, "RestrictChangeOnThisInPay");
+  if (NameIs(n, {"Group"})) return !NationalCurrencyHook(o);
+  if (NameIs(n, {"PrepayReason"})) return Bool(o, "AllowPrepays");
+  if (NameIs(n, {"UseComboCategory"})) return Int(o, "Group") != 0 || (ct && f == 6);
+  if (NameIs(n, {"CalcAsDiscount"})) return !Bool(o, "BasicCurrency");
+  if (NameIs(n, {"ReserveFiscal"})) return Int(o, "FiscRegUnfiscType") != 0;
+  return std::nullopt;
+}
+
+std::optional<bool> CurrencyTypeRule(const std::string& n, TObject* o) {
+  if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
+    return Int(o, "FiscRegUnfiscType") == 0 && (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
+  return std::nullopt;
+}
+
+std::optional<bool> ServiceCheckRule(const std::string& n, TObject* o) {
+  const bool warning = SetHas(o, "Flags", "scQuantityWarning");
+  if (NameIs(n, {"RemindMaket", "VoidMaket", "WeightMaket", "PackBeforePrint"})) return !warning;
+  if (NameIs(n, {"BothPrintType"})) return Int(o, "Maket") != 0 && Int(o, "RemindMaket") != 0 && !warning;
+  if (NameIs(n, {"Common4Classif"})) return Int(o, "GroupSifr") != 0;
+  return std::nullopt;
+}
+
+std::optional<bool> DiscountRule(const std::string& n, TObject* o) {
+  if (NameIs(n, {"AllowMultiple"})) return Int(o, "CountType") == 0;
+  if (NameIs(n, {"ExcludeFromEarnings"}))
+    return EnumIs(o, "Mode", "dmMarkup") && Int(o, "ChargeMenuItem") != 0 && Bool(o, "UnfiscalOperation");
+  if (NameIs(n, {"MagnCardType", "IgnoreCardExpireDate"})) return Int(o, "McrAlgorithm") == 0;
+  if (NameIs(n, {"DiscountDistrMode", "SurplusDistrMode"}))
+    return EnumIs(o, "Mode", "dmDiscount") && RuleParamBoolHook(223, false);
+  return std::nullopt;
+}
+
+std::optional<bool> DiscountDetailRule(const std::string& n, TObject* o) {
+  TObject* d = Rel(o, "Discount");
+  const std::int64_t countType = d ? Int(d, "CountType") : -1;
+  if (NameIs(n, {"Category"})) return d && Int(d, "Classification") != 0;
+  if (NameIs(n, {"FromAmountEffectsExcess"})) return SetHas(o, "Flags", "ddfFromAmount") && countType == 1;
+  if (NameIs(n, {"FromQnt"})) return countType == 1;
+  if (NameIs(n, {"UseQntType"})) return countType == 1 && SetHas(o, "Flags", "ddfFromQnt");
+  if (NameIs(n, {"DPercent", "Amount"}))
+    return (countType == 0 && SameText(n, "Amount")) || (countType == 1 && SameText(n, "DPercent"));
+  return std::nullopt;
+}
+
+std::optional<bool> FormDetailRule(const std::string& n, TObject* o) {
+  if (!NameIs(n, {"TouchScreen"})) return std::nullopt;
+  TObject* form = Rel(o, "MainParent");
+  return IsA(form, "TVQ7Form") && Int(form, "FormType") == 1;
+}
+
+std::optional<bool> MaketRule(const std::string& n, TObject* o) {
+  TObject* doc = Rel(o, "Document");
+  const bool fiscal = Bool(doc, "IsFiscal"), report = Bool(doc, "IsReport");
+  if (NameIs(n, {"FiscRegFlags"})) return doc && fiscal && !Bool(o, "IsGraphMaket");
+  if (NameIs(n, {"Maket"})) return doc && !(fiscal && report);
+  if (NameIs(n, {"BuildOnRepServer"})) return doc && report && !fiscal;
+  return std::nullopt;
+}
+
+std::optional<bool> MaketSchemeRule(const std::string& n, TObject* o) {
+  if (n.size() >= 10 && SameText(std::string_view(n).substr(0, 10), "VisualType"))
+    return SetHas(o, "Flags", "msfDocumentViewGroup");
+  return std::nullopt;
+}
+
+std::optional<bool> MaketSchemeDetailRule(const std::string& n, TObject* o) {
+  TObject* doc = Rel(o, "Document");
+  const std::int32_t id = IdentOf(doc);
+  if (NameIs(n, {"RsrvPrinterPurpose"})) return !doc || Int(doc, "ParentDocument") != 31;
+  if (NameIs(n, {"NFMaket", "NFMainPrinterPurpose", "NFRsrvPrinterPurpose"})) return doc && id == 1;
+  if (NameIs(n, {"Maket2", "Maket3", "Maket4", "Maket5", "Maket6", "Maket7", "Maket8", "Maket9", "Maket10"}))
+    return doc && Bool(doc, "IsReport") && !Bool(doc, "IsFiscal");
+  if (NameIs(n, {"PackBeforePrint"})) return doc && (id == 1 || id == 2 || id == 27 || id == 9 || id == 20);
+  return std::nullopt;
+}
+
+std::optional<bool> EntranceCardTypeRule(const std::string& n, TObject*) {
+  if (NameIs(n, {"CheckWaiter", "GuestType", "Tariffication"})) return false;
+  return std::nullopt;
+}
+
+std::optional<bool> McrAlgorithmRule(const std::string& n, TObject* o) {
+  static const char* const kByType[] = {"McrScrpt", "DLLName", "Prefix", "ParseInterface", "MCRMask"};
+  for (int t = 0; t < 5; ++t)
+    if (SameText(n, kByType[t])) return Int(o, "AlgType") == t;
+  if (NameIs(n, {"FillEdit"})) {
+    const std::int64_t type = Int(o, "ObjType");
+    return type == 4 || type == 6 || (type == 2 && Int(o, "ObjID") != 0);
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> ParameterRule(const std::string& n, TObject* o) {
+  const std::int64_t type = Int(o, "ParType");
+  if (NameIs(n, {"EnumData"})) return type == 6 && IsGuidText(Str(o, "EnumType"));
+  if (NameIs(n, {"EnumValue"})) return type == 6 && !IsGuidText(Str(o, "EnumType"));
+  if (IsValueKindName(n)) return ValueKindFits(n, type);
+  if (NameIs(n, {"MinValue", "MaxValue"})) return type == 1;
+  if (NameIs(n, {"AltStringValue"})) return SetHas(o, "Flags", "pfAltLang") && type == 2;
+  return std::nullopt;
+}
+
+std::optional<bool> ParameterExceptionRule(const std::string& n, TObject* o) {
+  TObject* p = Rel(o, "Parameter");
+  const std::int64_t type = p ? Int(p, "ParType") : 0;
+  if (NameIs(n, {"EnumData"})) return type == 6 && IsGuidText(Str(p, "EnumType"));
+  if (NameIs(n, {"EnumValue"})) return type == 6 && !IsGuidText(Str(p, "EnumType"));
+  if (IsValueKindName(n)) return ValueKindFits(n, type);
+  if (NameIs(n, {"AltStringValue"})) return p && SetHas(p, "Flags", "pfAltLang") && type == 2;
+  return std::nullopt;
+}
+
+std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
+  for (int day = 0; day < 7; ++day)
+    if (SameText(n, DayOfWeekCaptionHook(day))) return SetHas(o, "DateFlags", "dfDayOfWeek");
+  if (NameIs(n, {"ExcludingPeriod", "ExcPeriod"})) return Bool(o, "ExcludingPeriod");
+  return std::nullopt;
+}
+
+std::optional<bool> PriceFormulaRule(const std::string& n, TObject* o) {
+  TObject* pt = Rel(o, "PriceType");
+  const std::string scope = Str(o, "Scope"), flag = ScopeFlag(scope);
+  const bool typeHasFlag = pt && !flag.empty() && SetHas(pt, "Flags", flag);
+  if (NameIs(n, {"ClearPrice"})) return typeHasFlag;
+  if (NameIs(n, {"DiscMarkup"}))
+    return !Bool(o, "ClearPrice") && pt && (SameText(scope, "fsConsumClassifier") || typeHasFlag);
+  return std::nullopt;
+}
+
+std::optional<bool> PriceTypeRule(const std::string& n, TObject* o) {
+  if (NameIs(n, {"ConsumPercent", "BonusPercent"})) return !Bool(o, "NotPrice");
+  if (NameIs(n, {"DefConsumPercent"})) return Bool(o, "ConsumPercent");
+  if (NameIs(n, {"DefBonusPercent"})) return Bool(o, "BonusPercent");
+  if (NameIs(n, {"DefComboPercent"})) return Bool(o, "ComboPercent");
+  if (NameIs(n, {"CBCellarby"})) {
+    TObject* config = Rel(o, "CellarbyConfig");
+    if (!config) return std::nullopt;
+    return Int(config, "CellarbyVersion") == 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> SelectorRule(const std::string& n, TObject* o) {
+  const bool takesItem = OperationCollectionHook(static_cast<std::int32_t>(Int(o, "GoToOperation"))) != 0;
+  if (NameIs(n, {"RefParameter"})) return takesItem;
+  if (NameIs(n, {"Parameter"})) return !takesItem;
+  return std::nullopt;
+}
+
+std::optional<bool> DeviceRule(const std::string& n, TObject* o) {
+  if (!NameIs(n, {"Module", "DevStation", "NonFiscalOnly"})) return std::nullopt;
+  const bool hasStation = Int(o, "Station") != 0;
+  if (SameText(n, "NonFiscalOnly")) return hasStation && DeviceNonFiscalConfigHook(o);
+  return hasStation;
+}
+
+std::optional<bool> KursRule(const std::string& n, TObject* o) {
+  if (NameIs(n, {"MinutesToNext"})) return !Bool(o, "Draft") && !Bool(o, "Manually");
+  if (NameIs(n, {"Format", "InputName"})) return Bool(o, "Manually");
+  return std::nullopt;
+}
+
+std::optional<bool> SelectorGroupRule(const std::string& n, TObject* o) {
+  if (!NameIs(n, {"DefaultSelector"})) return std::nullopt;
+  const std::int64_t type = Int(Rel(o, "MainParent"), "SelectorType");
+  return type != 3 && type != 17;
+}
+
+std::optional<bool> TableRule(const std::string& n, TObject* o) {
+  const std::int64_t kind = Int(o, "HallPlanItemKind");
+  if (kind == 0 && NameIs(n, {"LogDevice", "Tariff", "MaxDeviceTime", "OnOffInterval", "ShutDownOnLimitExceeded",
+                              "Lane", "UseDeviceAsTable"}))
+    return false;
+  if (kind == 1 && NameIs(n, {"ButtonNum", "PagerMsgNum", "TableUseKind"})) return false;
+  return std::nullopt;
+}
+
+std::optional<bool> OlapCubeRule(const std::string& n, TObject* o) {
+  const std::int64_t purpose = Int(o, "CubePurpose");
+  if (NameIs(n, {"ReferenceN"})) return purpose == 3;
+  if (NameIs(n, {"SQLQuery"})) return purpose != 1;
+  if (NameIs(n, {"Periodicity", "NextTime", "FixedHour", "WasError", "LastTime", "LastError", "RecalcTime"}))
+    return purpose == 0;
+  return std::nullopt;
+}
+
+std::optional<bool> TariffDetailRule(const std::string& n, TObject* o) {
+  if (!NameIs(n, {"TariffDetailMaxDuration"})) return std::nullopt;
+  return Int(Rel(o, "MainParent"), "RateType") != 0;
+}
+
+std::optional<bool> TaxRateItemRule(const std::string& n, TObject*) {
+  if (!StartsText(n, "FiscRegTaxType") || n.size() == 14) return std::nullopt;
+  return PayTypeNumberInUse(n, "FiscRegTaxType");
+}
+
+std::optional<bool> DepositCollectReasonRule(const std::string& n, TObject* o) {
+  const std::int64_t deposit = Int(o, "CardDeposit"), withdrawal = Int(o, "CardWithdrawal");
+  const bool fiscalCard = deposit == 2 || withdrawal == 2;
+  if (NameIs(n, {"TransactionCode"})) return deposit == 1 || withdrawal == 1 || (fiscalCard && Empty(o, "UndistrMarkup"));
+  if (NameIs(n, {"Format"})) return Bool(o, "InputName");
+  if (NameIs(n, {"UndistrMarkup"}))
+    return Bool(o, "Prepay") || Int(o, "CashIn") == 2 || Int(o, "CashOut") == 2 || fiscalCard;
+  if (NameIs(n, {"TransmitSpent"})) return fiscalCard;
+  if (NameIs(n, {"LateDeleteMarkup", "UseOfAdvanceCurrency"})) return Bool(o, "Prepay");
+  return std::nullopt;
+}
+
+std::optional<bool> OrderVoidRule(const std::string& n, TObject* o) {
+  if (NameIs(n, {"Format"})) return Bool(o, "InputName");
+  return std::nullopt;
+}
+
+std::optional<bool> EmployeeRule(const std::string& n, TObject* o) {
+  if (!NameIs(n, {"DefaultRestaurant", "DefaultRepsServer"})) return std::nullopt;
+  const std::vector<std::int32_t> parents = EmployeeRoleRestaurantsHook(o);
+  if (parents.empty()) return true;
+  for (std::int32_t parent : parents)
+    if (parent == 0 || parent == 2) return true;
+  return false;
+}
+
+std::optional<bool> GeneratedPropTypeRule(const std::string& n, TObject* o) {
+  const std::int64_t kind = Int(o, "VQPropKind");
+  if (NameIs(n, {"VQEnumLink"})) return kind == 4 || kind == 7;
+  if (NameIs(n, {"VQPropRefID"})) return kind == 5;
+  return std::nullopt;
+}
+
+struct TClassRule {
+  const char* ClassName;
+  std::optional<bool> (*Rule)(const std::string&, TObject*);
+};
+
+constexpr TClassRule kClassRules[] = {
+    {"TClassificatorGroup", ClassificatorGroupRule},
+    {"TCurrency", CurrencyRule},
+    {"TCurrencyType", CurrencyTypeRule},
+    {"TServiceCheck", ServiceCheckRule},
+    {"TDiscount", DiscountRule},
+    {"TDiscountDetail", DiscountDetailRule},
+    {"TVQ7FormDetail", FormDetailRule},
+    {"TMaket", MaketRule},
+    {"TMaketScheme", MaketSchemeRule},
+    {"TMaketSchemeDetail", MaketSchemeDetailRule},
+    {"TEntranceCardType", EntranceCardTypeRule},
+    {"TMcrAlgorithm", McrAlgorithmRule},
+    {"TParameter", ParameterRule},
+    {"TParameterException", ParameterExceptionRule},
+    {"TPeriodDetail", PeriodDetailRule},
+    {"TPriceFormula", PriceFormulaRule},
+    {"TPriceType", PriceTypeRule},
+    {"TSelector", SelectorRule},
+    {"TVQ7Device", DeviceRule},
+    {"TKurs", KursRule},
+    {"TSelectorGroup", SelectorGroupRule},
+    {"Tvq7Table", TableRule},
+    {"Tvq7OlapCube", OlapCubeRule},
+    {"TTariffDetail", TariffDetailRule},
+    {"TTaxRateItem", TaxRateItemRule},
+    {"TDepositCollectReason", DepositCollectReasonRule},
+    {"TOrderVoid", OrderVoidRule},
+    {"TEmployee", EmployeeRule},
+    {"TGeneratedPropType", GeneratedPropTypeRule},
+};
+
+}  // namespace
+
+bool IsGuidText(std::string_view text) {
+  if (text.size() != 38 || text.front() != '{' || text.back() != '}') return false;
+  for (std::size_t i = 1; i < 37; ++i) {
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    const char c = text[i];
+    if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool IsUserAttributeApplicable(const std::string& name, TObject* object) {
+  const std::size_t at = UpperCase(name).find("USERATTRIBUTE");
+  if (at == std::string::npos || at + 13 == name.size()) return true;
+  std::int32_t k = 0;
+  if (!TryStrToInt(name.substr(at + 13), k)) return true;
+  std::int32_t param = 0;
+  if (IsA(object, "TGuestsType")) param = 179;
+  else if (IsA(object, "TEmployee")) param = 180;
+  else if (IsA(object, "TUnchangeableOrderType")) param = 181;
+  else if (IsA(object, "Tvq7Table")) param = 182;
+  else return false;
+  std::int64_t largest = 0;
+  for (const std::string& text : ParameterValueTextsHook(param)) {
+    std::int64_t v = 0;
+    if (TryStrToInt64(Trim(text), v) && v > largest) largest = v;
+  }
+  return largest >= k;
+}
+
+bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
+  auto* item = ObjectAs<TReferentItem>(object);
+  if (!item) return true;
+  if (SameText(name, "LargeImagePath") && RuleParamStringHook(241).empty()) return false;
+  const TClass cls = item->GetRealClass();
+  const bool priceTypeHidden = IsLinkOf(name, "PRICETYPES") && (ContainsText(name, "Consummation") ||
+                                                                 ContainsText(name, "Bonus") ||
+                                                                 ContainsText(name, "LoLimit"));
+  if (ClassIs(cls, "TVQ7MenuItemCombo")) return !IsLinkOf(name, "DEVICES") && !priceTypeHidden;
+  if (ClassIs(cls, "TVQ7MenuItemUsual")) {
+    const std::int64_t mode = Int(object, "PriceMode");
+    if (NameIs(name, {"ChangeQntOnce", "TaraWeight"})) return mode != 0 && mode != 3;
+    if (NameIs(name, {"ConfirmQnt", "AddLineMode"})) return mode != 3;
+    if (NameIs(name, {"PortionWeight", "OneFreeQuantity"})) return mode != 0;
+    if (priceTypeHidden) return false;
+    if (IsLinkOf(name, "DEVICES")) return mode == 3;
+    return true;
+  }
+  if (ClassIs(cls, "TVQ7MenuItemTarif")) {
+    if (IsLinkOf(name, "PRICETYPES") || IsLinkOf(name, "TRADEGROUPS") || IsLinkOf(name, "DEVICES")) return false;
+    if (Int(object, "RateType") == 0 && NameIs(name, {"MaximumTarifTime", "MinimumTarifTime", "IgnoredTarifTime"}))
+      return false;
+  }
+  return true;
+}
+
+bool IsPropertyApplicable(const std::string& name, TObject* object) {
+  bool answer = true;
+  if (SameText(name, "OvalisPreset")) answer = UserHasPrivilege(1) || (IsPresetProtected(object) & 0x01) != 0;
+  if (auto* item = ObjectAs<TReferentItem>(object); item && item->GetIdent() == 0) return false;
+  if (!object) return false;
+  for (const TClassRule& rule : kClassRules) {
+    if (!IsA(object, rule.ClassName)) continue;
+    if (const std::optional<bool> decided = rule.Rule(name, object)) answer = *decided;
+    break;
+  }
+  if (answer) answer = IsUserAttributeApplicable(name, object);
+  if (answer) answer = IsMenuItemPropertyApplicable(name, object);
+  return answer;
+}
+
+// -- defaults of the hooks ------------------------------------------------------------------------------
+
+TObject* DefaultRelatedItem(TObject* item, std::string_view relation) {
+  if (relation == "MainParent")
+    if (auto* named = ObjectAs<TCustomNamedClassifierItem>(item)) return named->GetMainParent();
+  return nullptr;
+}
+
+bool DefaultRuleParamBool(std::int32_t ident, bool fallback) { return GetParamBool(ident, fallback); }
+std::int32_t DefaultRuleParamInt(std::int32_t ident) { return GetParameterShortValue(ident, 0); }
+std::string DefaultRuleParamString(std::int32_t ident) { return GetParameterStringValue(ident, ""); }
+
+std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident) {
+  TParameter* p = GetParameter(ident);
+  if (!p) return {};
+  if (p->FParType == ptString) {
+    std::vector<std::string> texts{p->FStringValue.Value()};
+    if (p->FFlags.Contains(pfAltLang)) {
+      texts.push_back(p->FAltStringValue.Value());
+      texts.push_back(std::to_string(p->FShortValue));
+    }
+    return texts;
+  }
+  return {std::to_string(p->FShortValue)};
+}
+
+std::string DefaultDayOfWeekCaption(int day) {
+  static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+  return day >= 0 && day < 7 ? kDays[day] : "";
+}
+
+}  // namespace vq

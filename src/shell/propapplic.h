@@ -1,0 +1,66 @@
+// Which published properties of an item the object inspector shows: the
+// manager's rules of which settings make sense together. The rules only hide
+// rows, never change an item. They read items through their published
+// properties, so every domain class that publishes the named properties
+// takes part; what they need of other items comes through the hooks below,
+// which the domain fills at start-up.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TObject;
+
+// The inspector's question: true shows the row of property name of object.
+bool IsPropertyApplicable(const std::string& name, TObject* object);
+// "UserAttribute" + K applies while the class's parameter counts at least K.
+bool IsUserAttributeApplicable(const std::string& name, TObject* object);
+bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object);
+// 38 characters, "{" first, "-" at 10, 15, 20 and 25, "}" last, and a GUID.
+bool IsGuidText(std::string_view text);
+
+// The item another one refers to, by relation: "CurrencyType" (of a
+// currency), "Discount" (of a discount detail), "Document" (of a layout, and
+// of the layout a layout-scheme detail names), "PriceType" (of a price
+// formula), "Parameter" (of a parameter exception), "MainParent" (of a named
+// classifier item), "Station" (of a device), "CellarbyConfig" (of a price
+// type), "ChargeMenuItem" and "McrAlgorithm" (of a discount). Null when none.
+TObject* DefaultRelatedItem(TObject* item, std::string_view relation);
+inline Hook<TObject*(TObject* item, std::string_view relation)> RuleRelatedItemHook{&DefaultRelatedItem};
+// System parameters as the rules read them.
+bool DefaultRuleParamBool(std::int32_t ident, bool fallback);
+inline Hook<bool(std::int32_t ident, bool fallback)> RuleParamBoolHook{&DefaultRuleParamBool};
+std::int32_t DefaultRuleParamInt(std::int32_t ident);
+inline Hook<std::int32_t(std::int32_t ident)> RuleParamIntHook{&DefaultRuleParamInt};
+std::string DefaultRuleParamString(std::int32_t ident);
+inline Hook<std::string(std::int32_t ident)> RuleParamStringHook{&DefaultRuleParamString};
+// The texts of a parameter's value and of its active exception entries
+// (string parameters: string, and with pfAltLang also alternative string and
+// number; others: the number). Empty for a missing parameter.
+std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident);
+inline Hook<std::vector<std::string>(std::int32_t ident)> ParameterValueTextsHook{&DefaultParameterValueTexts};
+// Whether a currency is the national currency of an active restaurant region.
+inline Hook<bool(TObject* currency)> NationalCurrencyHook{[](TObject*) { return false; }};
+// Whether some station's fiscal module uses that pay-type number.
+inline Hook<bool(std::int32_t payType)> FiscalPayTypeInUseHook{[](std::int32_t) { return false; }};
+// The collection an operation's parameter refers to (0: it takes none).
+inline Hook<std::int32_t(std::int32_t operation)> OperationCollectionHook{[](std::int32_t) { return 0; }};
+// The caption of a day of the week (0 Sunday .. 6 Saturday) in the data language.
+std::string DefaultDayOfWeekCaption(int day);
+inline Hook<std::string(int day)> DayOfWeekCaptionHook{&DefaultDayOfWeekCaption};
+// A device's station runs a module configuration for it that is non-fiscal
+// (code 1200, or a parent configuration with code 1191).
+inline Hook<bool(TObject* device)> DeviceNonFiscalConfigHook{[](TObject*) { return false; }};
+// Per role of an employee, in order: the ident of the role's parent in the
+// restaurant classifier, 0 when it has none.
+inline Hook<std::vector<std::int32_t>(TObject* employee)> EmployeeRoleRestaurantsHook{
+    [](TObject*) { return std::vector<std::int32_t>{}; }};
+
+}  // namespace vq

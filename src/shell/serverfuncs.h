@@ -1,0 +1,55 @@
+// The reference server's remote functions that the manager station calls,
+// with the time-outs and fixed argument values the callers use. The server
+// side lives in vq7refserv; this is the client's one list of names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vq {
+
+inline constexpr const char* kRefDoUserLogin = "RefDoUserLogin";
+inline constexpr const char* kRefGetManUserInfo = "RefGetManUserInfo";
+inline constexpr const char* kRefLoadManagerIniFile = "RefLoadManagerIniFile";
+inline constexpr const char* kRefSaveManagerIniFile = "RefSaveManagerIniFile";
+inline constexpr const char* kRefTemplatesFileOperation = "RefTemplatesFileOperation";
+inline constexpr const char* kRefSetEmpPassword = "RefSetEmpPassword";
+inline constexpr const char* kRefCanLoadCollection = "RefCanLoadCollection";
+inline constexpr const char* kRefCanLoadCollectionStrName = "RefCanLoadCollectionStrName";
+inline constexpr const char* kRefGetEventsFrom = "RefGetEventsFrom";
+inline constexpr const char* kRPCGetManVersions = "RPCGetManVersions";
+inline constexpr const char* kRPCGetPriceCalcQueueSize = "RPCGetPriceCalcQueueSize";
+inline constexpr const char* kRefRecalcAllPrices = "RefRecalcAllPrices";
+inline constexpr const char* kRefRecalcCubes = "RefRecalcCubes";
+inline constexpr const char* kRefSwitchMidServers = "RefSwitchMidServers";
+inline constexpr const char* kRPCSetEmployeeRest = "RPCSetEmployeeRest";
+inline constexpr const char* kRefGetItemHistory = "RefGetItemHistory";
+inline constexpr const char* kRefExportQDB2SQL = "RefExportQDB2SQL";
+inline constexpr const char* kRefFileOperation = "RefFileOperation";
+inline constexpr const char* kRPCRefGetPrefix = "RPCRefGet";  // + book name
+inline constexpr const char* kRPCRefGetSalesData = "RPCRefGetSalesData";
+inline constexpr const char* kRefImportCB4CostType = "RefImportCB4CostType";
+inline constexpr const char* kRefImportCB5CostType = "RefImportCB5CostType";
+inline constexpr const char* kRefImportCB5GetDepartList = "RefImportCB5GetDepartList";
+inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
+
+// Every fixed name above, for the server's registration checks.
+inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {
+    kRefDoUserLogin, kRefGetManUserInfo, kRefLoadManagerIniFile, kRefSaveManagerIniFile,
+    kRefTemplatesFileOperation, kRefSetEmpPassword, kRefCanLoadCollection, kRefCanLoadCollectionStrName,
+    kRefGetEventsFrom, kRPCGetManVersions, kRPCGetPriceCalcQueueSize, kRefRecalcAllPrices, kRefRecalcCubes,
+    kRefSwitchMidServers, kRPCSetEmployeeRest, kRefGetItemHistory, kRefExportQDB2SQL, kRefFileOperation,
+    kRPCRefGetSalesData, kRefImportCB4CostType, kRefImportCB5CostType, kRefImportCB5GetDepartList,
+    kRefBackupRestore};
+
+// Calls whose arguments a trace must never show (passwords, digests, keys).
+bool IsSecretCall(std::string_view function);
+
+// Time-outs of the manager's calls, in milliseconds.
+inline constexpr std::int32_t kLoginExtraTimeout = 5000;  // added to ShortTimeout
+inline constexpr std::int32_t kServerIniTimeout = 300000;
+inline constexpr std::int32_t kUserInfoTimeout = 300000;
+inline constexpr std::int32_t kSetPasswordTimeout = 300000;
+
+}  // namespace vq

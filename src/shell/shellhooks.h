@@ -1,0 +1,46 @@
+// The questions the login form, the main frame and the program body ask the
+// manager: hooks with do-nothing defaults, filled by InitManagerHooks
+// (managerhooks.h) at start-up, or by a test.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TCustomIniFile;
+class TManUserInfo;
+
+// (step, count) of a long load; answers false to stop.
+using TProgressProc = std::function<bool(int step, int count)>;
+
+inline Hook<std::string()> CaptionSuffixHook{[] { return std::string(); }};
+inline Hook<void(const std::string& clientName, const std::string& iniFile)> NetKernelInitHook{
+    [](const std::string&, const std::string&) {}};
+inline Hook<void(const TCustomIniFile& ini)> ManagerIniLoaderHook{[](const TCustomIniFile&) {}};
+// Raises when the server refuses the user.
+inline Hook<void(const std::string& user, const std::string& password, TManUserInfo& record)> LoginHook{
+    [](const std::string&, const std::string&, TManUserInfo&) {}};
+inline Hook<void(const std::string& server)> ServerNamePublisherHook{[](const std::string&) {}};
+inline Hook<void()> LocalDBPreparedHook{[] {}};
+inline Hook<void(const TProgressProc& progress)> ReferenceLoaderHook{[](const TProgressProc&) {}};
+inline Hook<void(const TProgressProc& progress)> SyncAfterLoginHook{[](const TProgressProc&) {}};
+inline Hook<void()> PreparationHook{[] {}};
+// The connection watcher's and the Ping button's question; true while reachable.
+inline Hook<bool()> ConnectionCheckHook{[] { return true; }};
+// Server-kept settings files (user.ini, dflt.ini, tmpl.ini) in the current folder.
+inline Hook<void(const std::string& fileName)> UserIniDownloadHook{[](const std::string&) {}};
+inline Hook<void(const std::string& fileName)> DfltIniDownloadHook{[](const std::string&) {}};
+inline Hook<void(const std::string& fileName)> TmplIniDownloadHook{[](const std::string&) {}};
+inline Hook<void(const std::string& fileName)> UserIniUploadHook{[](const std::string&) {}};
+inline Hook<void(const std::string& fileName)> TmplIniUploadHook{[](const std::string&) {}};
+// The last step of the shutdown (closing the collections).
+inline Hook<void()> FinalShutdownHook{[] {}};
+// Failures the shell shows to the user (an error box in the program).
+inline Hook<void(std::exception_ptr error)> ShellErrorHook{[](std::exception_ptr) {}};
+
+}  // namespace vq

@@ -1,0 +1,145 @@
+// Selector pages: the flag rules, page numbering per operation and
+// parameter, the form model size shared with the group, buttons for trade
+// objects and the function keys a selector type offers.
+#include <gtest/gtest.h>
+
+#include "domain/keyboards.h"
+#include "domain/selectors.h"
+#include "collection_fixture.h"
+#include "domain_fixture.h"
+
+namespace vq::test {
+namespace {
+
+class SelectorsTest : public DomainFixture {
+ protected:
+  SelectorsTest() {
+    nodes_ = RegisterLoaded<TSelectorHierarhies>(kSelectorHierarhiesRefNo, "SELECTORHIERARHIES");
+    groups_ = RegisterLoaded<TSelectorGroups>(kSelectorGroupsRefNo, "SELECTORGROUPS");
+    pages_ = RegisterLoaded<TSelectors>(kSelectorsRefNo, "SELECTORS");
+    details_ = RegisterLoaded<TSelectorDetails>(kSelectorDetailsRefNo, "SELECTORDETAILS");
+    keys_ = RegisterLoaded<TVQ7FunctionKeys>(kFunctionKeysRefNo, "FUNCTIONKEYS");
+    auto* node = static_cast<TSelectorHierarhy*>(nodes_->CreateItem(3));
+    node->FSelectorType = TSelectorType(7);
+    group_ = static_cast<TSelectorGroup*>(groups_->CreateItem(1));
+    group_->FName = dynstr040("Bar");
+    group_->FParent = TLinkToSelectorHierarhy(3);
+    group_->InitNew();
+  }
+  TSelector* AddPage(int32_t ident, int32_t operation, int32_t parameter, int32_t pageNum) {
+    auto* p = static_cast<TSelector*>(pages_->CreateItem(ident));
+    p->FName = dynstr040("Page " + std::to_string(ident));
+    p->FSelectorGroup = TLinkToSelectorGroup(1);
+    p->FGoToOperation = operation;
+    p->FParameter = parameter;
+    p->FPageNum = pageNum;
+    return p;
+  }
+
+  TSelectorHierarhies* nodes_ = nullptr;
+  TSelectorGroups* groups_ = nullptr;
+  TSelectors* pages_ = nullptr;
+  TSelectorDetails* details_ = nullptr;
+  TVQ7FunctionKeys* keys_ = nullptr;
+  TSelectorGroup* group_ = nullptr;
+};
+
+TEST_F(SelectorsTest, PagesNumberThemselvesPerOperationAndParameter) {
+  AddPage(1, 400, 5, 0);
+  AddPage(2, 400, 5, 2);
+  AddPage(3, 400, 6, 7);
+  TSelector* fresh = AddPage(4, 0, 0, 0);
+  fresh->SetGoToOperation(400);
+  EXPECT_EQ(fresh->FParameter, 0);
+  EXPECT_EQ(fresh->FPageNum, 0);
+  fresh->SetRefParameter(5);
+  EXPECT_EQ(fresh->FParameter, 5);
+  EXPECT_EQ(fresh->FPageNum, 3);
+  fresh->SetGoToOperation(401);  // clears the parameter
+  EXPECT_EQ(fresh->FParameter, 0);
+  EXPECT_EQ(fresh->FPageNum, 0);
+}
+
+TEST_F(SelectorsTest, FlagRules) {
+  TSelector* page = AddPage(1, 400, 5, 0);
+  page->SetSelectorFlag(sfForm, true);
+  page->SetSelectorFlag(sfDefaultBehavior, true);
+  EXPECT_EQ(page->FFlags, (TSelectorFlags{sfDefaultBehavior}));
+  page->SetFlags({sfForm, sfDefaultBehavior});
+  EXPECT_EQ(page->FFlags, (TSelectorFlags{sfForm}));
+  page->SetFlags({sfForm, sfDefaultBehavior, sfAlphabet});  // sfForm was already there
+  EXPECT_EQ(page->FFlags, (TSelectorFlags{sfForm, sfDefaultBehavior, sfAlphabet}));
+  page->SetSelectorFlag(12, true);
+  EXPECT_EQ(page->FFlags.Bits(), 0xDu);
+
+  page->FFlags = {};
+  TVQ7FunctionKey* key = static_cast<TVQ7FunctionKey*>(keys_->CreateItem(9));
+  ASSERT_NE(page->AddDetailFor(key), nullptr);
+  EXPECT_EQ(CodeOf([&] { page->SetSelectorFlag(sfDefaultBehavior, true); }), 537);
+  EXPECT_FALSE(page->FFlags.Contains(sfDefaultBehavior));
+}
+
+TEST_F(SelectorsTest, FormModelFollowsTheGroup) {
+  EXPECT_EQ(group_->FFormWidth, 100);
+  TSelector* page = AddPage(1, 400, 5, 0);
+  page->InitNew();
+  EXPECT_EQ(page->FFormWidth, -1);
+  page->FFlags = {sfForm};
+  page->FStatus = rsActive;
+  EXPECT_EQ(CodeOf([&] { page->RefreshDerived(); }), 587);
+  page->FFormWidth = 100;
+  page->FFormHeight = 100;
+  EXPECT_EQ(CodeOf([&] { page->RefreshDerived(); }), 0);
+  EXPECT_EQ(CodeOf([&] { group_->SetFormWidth(120); }), 586);
+  EXPECT_EQ(group_->FFormWidth, 100);
+  page->FStatus = rsInactive;
+  group_->SetFormHeight(-80);
+  EXPECT_EQ(group_->FFormHeight, 80);
+}
+
+TEST_F(SelectorsTest, ButtonsAndDefaultButtons) {
+  TSelector* page = AddPage(1, 400, 5, 0);
+  EXPECT_EQ(page->GetSelectorType(), 7);
+  auto* offered = static_cast<TVQ7FunctionKey*>(keys_->CreateItem(20));
+  offered->GetSlctTypes()->Include(7);
+  auto* other = static_cast<TVQ7FunctionKey*>(keys_->CreateItem(21));
+  other->GetSlctTypes()->Include(8);
+  auto* both = static_cast<TVQ7FunctionKey*>(keys_->CreateItem(22));
+  both->GetSlctTypes()->Include(7);
+  both->GetSlctTypes()->Include(8);
+
+  std::vector<TSelectorDetail*> list{nullptr};
+  page->AddDefaultButtons(list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->FObjectSifr, 20);
+  EXPECT_EQ(list[1]->FObjectSifr, 22);
+  EXPECT_EQ(list[0]->FTradeObject, toFuncKey);
+  EXPECT_EQ(list[0]->FSelector.Value(), 1);
+  // Again: the same buttons, none added.
+  page->AddDefaultButtons(list);
+  EXPECT_EQ(details_->GetCount(), 2);
+  EXPECT_EQ(page->FindDetail(other), nullptr);
+  TSelectorGroup notATradeObject;
+  EXPECT_EQ(page->AddDetailFor(&notATradeObject), nullptr);
+  EXPECT_EQ(page->GetFullName().substr(page->GetFullName().find('"')), "\"Bar\": Page 1");
+}
+
+TEST_F(SelectorsTest, PresetLocks) {
+  TSelector* page = AddPage(1, 400, 5, 0);
+  page->FOvalisPreset = pmDealer;
+  EXPECT_EQ(page->GetPresetLockFlags(pmNone), 0x3D);
+  EXPECT_EQ(page->GetPresetLockFlags(pmDealer), 0);
+  page->FFlags = {sfDefaultBehavior};
+  EXPECT_EQ(page->GetPresetLockFlags(pmOvalis), 0x08);
+  TSelector* open = AddPage(11048, 400, 5, 1);
+  open->FOvalisPreset = pmOvalis;
+  EXPECT_EQ(open->GetPresetLockFlags(pmDealer), 0x35);
+  group_->FOvalisPreset = pmDealer;
+  EXPECT_EQ(group_->GetPresetLockFlags(pmDealer), 0x60);
+  EXPECT_EQ(group_->GetPresetLockFlags(pmNone), 0x7D);
+  static_cast<TSelectorHierarhy*>(nodes_->FindItem(3))->FSelectorType = TSelectorType(53);
+  EXPECT_EQ(group_->GetPresetLockFlags(pmNone), 0x75);
+}
+
+}  // namespace
+}  // namespace vq::test

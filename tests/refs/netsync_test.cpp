@@ -1,0 +1,177 @@
+// The network synchroniser of a collection of this station (A) against the
+// scripted fake server S: server name and event numbers, the remote call per
+// operation, items in remote-call mode while their call runs, and the events
+// this station sends to its clients.
+#include <gtest/gtest.h>
+
+#include "core/rpc.h"
+#include "kernel/errorkernel.h"
+#include "kernel/net_support.h"
+#include "kernel/taskkernel.h"
+#include "refs/eventstream.h"
+#include "refs/fake_refserver.h"
+#include "refs/netsync.h"
+#include "refs/netwriter.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/refs_fixture.h"
+#include "refs/transactions.h"
+
+namespace vq::test {
+namespace {
+
+class NetSynchronizer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ErrorKernel().Reset();
+    task0_ = std::make_unique<TTask0Scope>();
+    server_ = std::make_unique<TFakeRefServer>();
+    client_ = std::make_unique<TNetKernel>(Station("A"));
+    client_->SetServerAddress("S", Address(server_->Kernel()));
+    client_->Start();
+    SetNetKernel(client_.get());
+    RefCollectionNames().fill("");
+    StartBaseReferenceManager(false, "A");
+    StationName = "A";
+    SetNextEventNumber(200);
+    goods_ = new TTestCollection();
+    goods_->SetName("GOODS");
+    goods_->Add(7, "Soup");
+    goods_->MarkLoaded();
+    sync_ = new TNetSynchronizer(goods_);
+    goods_->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(sync_));
+    sync_->SetServerName("s");
+  }
+  void TearDown() override {
+    StopBaseReferenceManager();
+    StationName.clear();
+    {
+      TBatonRelease release;
+      client_->Stop();
+    }
+    SetNetKernel(nullptr);
+    server_.reset();
+    client_.reset();
+    task0_.reset();
+    ErrorKernel().Reset();
+  }
+
+  std::vector<std::string> LastArgs() {
+    auto calls = server_->Calls();
+    return calls.empty() ? std::vector<std::string>{} : calls.back().Args;
+  }
+
+  std::unique_ptr<TTask0Scope> task0_;
+  std::unique_ptr<TFakeRefServer> server_;
+  std::unique_ptr<TNetKernel> client_;
+  TTestCollection* goods_ = nullptr;
+  TNetSynchronizer* sync_ = nullptr;
+};
+
+TEST_F(NetSynchronizer, ServerNameIsCutAndUpperCased) {
+  EXPECT_EQ(sync_->GetServerName(), "S");
+  sync_->SetServerName(std::string(40, 'r'));
+  EXPECT_EQ(sync_->GetServerName(), std::string(31, 'R'));
+}
+
+TEST_F(NetSynchronizer, OwnEventNumbersAreUniqueAndWrap) {
+  EXPECT_EQ(sync_->OwnEventNumber, 200);
+  auto* other = new TTestCollection();
+  other->SetName("TAXES");
+  auto* second = new TNetSynchronizer(other);
+  other->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(second));
+  EXPECT_EQ(second->OwnEventNumber, 201);
+  SetNextEventNumber(999999);
+  EXPECT_EQ(NextEventNumber(), 999999);
+  EXPECT_EQ(NextEventNumber(), 202);  // 200 and 201 are taken
+}
+
+TEST_F(NetSynchronizer, GetCollectionOfAMissingCollection) {
+  server_->Script("RefGetCollection", {{}, kRefErrCollectionNotFound});
+  TCollectionAnswer answer;
+  answer.Version = 9;
+  EXPECT_THROW(sync_->GetCollection({}, answer), EReferentException);
+  sync_->AcceptMissingCollection = true;
+  sync_->GetCollection({}, answer);
+  EXPECT_TRUE(answer.ReadOnly);
+  EXPECT_TRUE(answer.Locked);
+  EXPECT_EQ(answer.Data, "");
+  EXPECT_EQ(answer.Version, 0u);
+}
+
+TEST_F(NetSynchronizer, RecordCallsRunWithTheItemInRemoteCallMode) {
+  auto* soup = static_cast<TReferentItem*>(goods_->FindItem(7));
+  server_->Script("RefLockRecord", {{TVarRec(true), TVarRec(12), TVarRec(true)}});
+  bool missing = true;
+  uint32_t version = 0;
+  EXPECT_TRUE(sync_->LockRecord(soup, false, missing, version, 0));
+  EXPECT_EQ(version, 12u);
+  EXPECT_EQ(LastArgs(), (std::vector<std::string>{"'GOODS'", "7", "'A'", "0", "0"}));
+  EXPECT_EQ(soup->GetFlags() & TReferentItem::rfInRPC, 0);  // left again
+  for (int32_t code : {406, 447}) {
+    server_->Script("RefLockRecord", {{}, code});
+    EXPECT_FALSE(sync_->LockRecord(soup, false, missing, version, 0));
+    EXPECT_EQ(missing, code == 406);
+  }
+  // The written item travels as a net string.
+  bool lockLost = true;
+  EXPECT_TRUE(sync_->WriteRecord(soup, true, lockLost, true));
+  EXPECT_FALSE(lockLost);
+  EXPECT_EQ(LastArgs().back(), "'" + ObjectToNetString(soup) + "'");
+}
+
+TEST_F(NetSynchronizer, CommitSendsTheActionListAndReadsTheAnswer) {
+  TActionCollection actions;
+  auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+  action->ColName = "GOODS";
+  action->ItemIdent = 7;
+  action->Operation = otRefWriteRecord;
+  TActionCollection written;
+  written.CopyFrom(actions);
+  static_cast<TActionItem*>(written.At(0))->Parameter = "from the server";
+  server_->Script("RefCommit", {{TVarRec(ObjectToNetString(&written))}});
+  const std::string sent = ObjectToNetString(&actions);
+  EXPECT_TRUE(sync_->Commit(actions));
+  EXPECT_EQ(LastArgs()[2], "'" + sent + "'");
+  EXPECT_EQ(static_cast<TActionItem*>(actions.At(0))->Parameter, "from the server");
+}
+
+TEST_F(NetSynchronizer, EventsGoToTheClientsOfTheOwnEventNumber) {
+  // S listens to A's events for GOODS.
+  server_->Kernel().SetServerAddress("A", Address(*client_));
+  TQueue<TReceivedEvent> received;
+  int32_t handle = 0;
+  {
+    TBatonRelease release;
+    handle = server_->Kernel().Listen(sync_->OwnEventNumber, "A", SinkTo(received));
+    // A call after it makes sure the subscription reached A.
+    try {
+      server_->Kernel().Call("A", "NoSuchFunction", TNetBytes{0, 0, 0, 0}, 5000);
+    } catch (const ENetError&) {
+    }
+  }
+  auto event = TRefEventUserInfo::CreateEvent(sync_->EventInfoClass(), goods_, seItemDeleted, "A", 7, 0);
+  sync_->SendEvent(event.get(), "**NOBODY**", false);
+  sync_->SendEvent(event.get(), "", false);
+  std::optional<TReceivedEvent> got;
+  {
+    TBatonRelease release;
+    got = received.Pop();
+  }
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->EventNo, sync_->OwnEventNumber);
+  TRefEventPayload payload = ParseEventPayload(got->Block);
+  EXPECT_EQ(payload.CollectionName, "GOODS");
+  TBytesStream expected;
+  event->WriteToStream(expected);
+  EXPECT_EQ(payload.Record, std::string_view(reinterpret_cast<const char*>(expected.Bytes().data()), expected.Size()));
+  {
+    TBatonRelease release;
+    EXPECT_FALSE(received.Pop(200));  // the "**NOBODY**" send sent nothing
+    // The collection's destruction sends an event too: not into the gone queue.
+    server_->Kernel().StopListen(handle);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,288 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+
+#include "domain/access.h"
+#include "kernel/clock.h"
+#include "shell/debugconsole.h"
+#include "shell/loginform.h"
+#include "shell/mainframe.h"
+#include "shell/shellhooks.h"
+#include "shell_fixture.h"
+#include "ui/mdiform.h"
+#include "ui/propstore.h"
+
+namespace vq::shelltest {
+
+class TfmTestEditor : public TMdiForm {
+  Q_OBJECT
+ public:
+  using TMdiForm::TMdiForm;
+};
+class TfmOtherEditor : public TMdiForm {
+  Q_OBJECT
+ public:
+  using TMdiForm::TMdiForm;
+};
+
+namespace {
+
+class FrameTest : public ShellFixture {
+ protected:
+  FrameTest() {
+    SetStoreBaseFolder(temp_.Path());
+    ini_ = temp_.File("vq7man.ini");
+    std::ofstream(ini_) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\n";
+    LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
+      DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
+    });
+    ServerNamePublisherHook.Set([](const std::string& server) { ShellState().ServerName = server; });
+    ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
+    ShellErrorHook.Set([this](std::exception_ptr e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& x) {
+        errors_.push_back(x.what());
+      }
+    });
+  }
+  ~FrameTest() override {
+    FlushSharedIniImage();
+    CurrentManUser().FIdent = 0;
+  }
+  // Lets the watcher reach its next wait, then moves the clock one period on.
+  void NextWatcherPeriod() {
+    {
+      TBatonRelease release;
+      clock_.WaitForTimedWaiters(1);
+    }
+    clock_.Advance(kWatcherPeriodMs);
+  }
+
+  ManualClock clock_;
+  ScopedClock scoped_{clock_};
+  std::string ini_;
+  std::vector<std::string> errors_;
+};
+
+TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
+  int loadedMax = 0, loadedValue = 0;
+  TfmEnter* form = nullptr;
+  ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
+    for (int step = 1; step <= 130; ++step)
+      if (!progress(step, 130)) return;
+    loadedMax = form->ProgressBar()->maximum();
+    loadedValue = form->ProgressBar()->value();
+  });
+  TfmEnter login({"vq7man", ini_});
+  form = &login;
+  ASSERT_TRUE(login.CreatedOk());
+  EXPECT_EQ(login.windowTitle().toStdString(), "Login Tessary 7 Manager Station");
+  login.show();
+  EXPECT_FALSE(login.OkButton()->isEnabled());
+  QTest::keyClicks(login.AccountEdit(), "Alice");
+  QTest::keyClicks(login.PasswordEdit(), "s3cr3t");
+  EXPECT_TRUE(login.OkButton()->isEnabled());
+  uitest::SaveScreenshot(login, "login_dialog");
+  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+  EXPECT_EQ(login.result(), kLoginResultOk) << (errors_.empty() ? "" : errors_.front());
+  EXPECT_EQ(loadedMax, 130);
+  EXPECT_EQ(loadedValue, 130) << "the progress reached 100%";
+  EXPECT_TRUE(ShellState().LoginSucceeded);
+  EXPECT_EQ(CurrentManUser().FIdent, 1007);
+  EXPECT_EQ(ShellState().PasswordDigest, StoredPasswordDigest(1007, "s3cr3t"));
+  {
+    std::lock_guard<std::mutex> lock(server_->m);
+    ASSERT_EQ(server_->loginArgs.size(), 8u);
+    EXPECT_EQ(VarRecToStr(server_->loginArgs[0]), "Alice");
+    EXPECT_EQ(VarRecToStr(server_->loginArgs[6]), LoginDigest("Alice", "s3cr3t"));
+  }
+  EXPECT_EQ(AllLog().find("s3cr3t"), std::string::npos);
+
+  TfmMain frame;
+  frame.resize(800, 600);
+  frame.show();
+  frame.StartWatching(true);
+  EXPECT_EQ(frame.StatusLabel()->text().toStdString(), "Connected");
+  uitest::SaveScreenshot(frame, "main_frame");
+
+  StopServer();
+  RunLoopUntil([&] { return !manager_->IsConnected(kServer); });
+  NextWatcherPeriod();
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Disconnected"; });
+  EXPECT_FALSE(frame.Model().Connected());
+  EXPECT_TRUE(ManagerDisconnected());
+  EXPECT_FALSE(frame.menuBar()->findChild<QMenu*>("bsiLang")->menuAction()->isEnabled());
+  EXPECT_TRUE(frame.menuBar()->findChild<QMenu*>("bsiHelp")->menuAction()->isEnabled());
+  uitest::SaveScreenshot(frame, "main_frame_disconnected");
+
+  StartServer();
+  NextWatcherPeriod();
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
+  EXPECT_TRUE(frame.menuBar()->findChild<QMenu*>("bsiLang")->menuAction()->isEnabled());
+  frame.StopWatching();
+}
+
+TEST_F(FrameTest, AFailedLoginKeepsTheFormOpenAndExitDuringTheLoadAborts) {
+  server_->refuseLogin = true;
+  TfmEnter* form = nullptr;
+  ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
+    for (int step = 1; step <= 10; ++step) {
+      if (step == 4) QTest::mouseClick(form->ExitButton(), Qt::LeftButton);
+      if (!progress(step, 10)) return;
+    }
+  });
+  TfmEnter login({"vq7man", temp_.File("missing.ini")});
+  form = &login;
+  EXPECT_EQ(login.Controller().IniFileName(), "./vq7man.ini") << "a missing ini falls back";
+  login.show();
+  login.AccountEdit()->setText("Alice");
+  login.PasswordEdit()->setText("wrong");
+  login.LoginOk();
+  EXPECT_FALSE(login.isHidden() && login.result() != 0);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_NE(errors_[0].find("Wrong password for user Alice"), std::string::npos);
+  EXPECT_FALSE(ShellState().LoginSucceeded);
+
+  server_->refuseLogin = false;
+  login.LoginOk();
+  EXPECT_EQ(login.result(), kLoginResultAbort);
+  EXPECT_TRUE(ShellState().LoginSucceeded) << "the login itself had succeeded";
+}
+
+TEST_F(FrameTest, AutoLoginWaitsForTheImageListsAndTheServerListKeepsTheTypedOneFirst) {
+  std::ofstream(ini_, std::ios::app) << "AutoLogin=1\nCustomServers=1\n[CustomSettings]\nCustomServer00=OTHER\n";
+  TfmEnter login({"vq7man", ini_});
+  EXPECT_FALSE(login.AccountEdit()->isEnabled());
+  EXPECT_FALSE(login.PasswordEdit()->isEnabled());
+  EXPECT_TRUE(login.Controller().OkEnabled()) << "auto login needs no password";
+  ASSERT_FALSE(login.ServerBox()->isHidden());
+  login.ServerBox()->setCurrentText(kServer);
+  login.Controller().SetReady(false);
+  QCoreApplication::sendEvent(&login, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1025)));
+  EXPECT_EQ(login.result(), kLoginResultOk);
+  TMemIniFile ini(ini_);
+  EXPECT_EQ(ini.ReadString("CustomSettings", "CustomServer00", ""), kServer);
+  EXPECT_EQ(ini.ReadString("CustomSettings", "CustomServer01", ""), "OTHER");
+}
+
+TEST_F(FrameTest, MenuItemsFollowTheUsersRightsAndModalForms) {
+  PrivilegeHook.Set([](std::int32_t n) { return n == 5; });
+  CollectionViewableHook.Set([](std::int32_t refNo) { return refNo == 19; });
+  TfmMain frame;
+  auto* refs = new QMenu("References", &frame);
+  QAction* allowed = refs->addAction("Price types");
+  allowed->setData((5u << 16) | 19);
+  QAction* noPrivilege = refs->addAction("Taxes");
+  noPrivilege->setData((6u << 16) | 19);
+  QAction* noView = refs->addAction("Menu");
+  noView->setData((5u << 16) | 20);
+  QAction* free = refs->addAction("About references");
+  frame.MergeMenu(refs);
+  const auto actions = frame.menuBar()->actions();
+  EXPECT_EQ(actions.indexOf(refs->menuAction()), actions.indexOf(frame.ConnectAction()) + 1);
+  frame.ApplyMenuRights();
+  EXPECT_TRUE(allowed->isEnabled());
+  EXPECT_FALSE(noPrivilege->isEnabled());
+  EXPECT_FALSE(noView->isEnabled());
+  EXPECT_TRUE(noView->isVisible());
+  EXPECT_TRUE(free->isEnabled());
+  HideDisabledMenuItemsHook.Set([] { return true; });
+  frame.ApplyMenuRights();
+  EXPECT_FALSE(noView->isVisible());
+  EXPECT_TRUE(allowed->isVisible());
+
+  frame.show();
+  QDialog modal(&frame);
+  modal.setModal(true);
+  modal.show();
+  for (QAction* a : frame.menuBar()->actions()) EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+  modal.hide();
+  EXPECT_TRUE(frame.menuBar()->findChild<QMenu*>("bsiHelp")->menuAction()->isEnabled());
+}
+
+TEST_F(FrameTest, OpenMdiWindowReusesByCountAndTracesItsBlocks) {
+  TfmMain frame;
+  frame.show();
+  TfmViewDebugConsole console(nullptr, [] { return std::string("12:00:00"); });
+  QDialog modal(&frame);
+  modal.setModal(true);
+  modal.show();
+  auto* first = frame.openMdiWindow<TfmTestEditor>(1);
+  EXPECT_FALSE(modal.isVisible()) << "opening an editor cancels the modal dialog";
+  EXPECT_EQ(modal.result(), QDialog::Rejected);
+  EXPECT_EQ(frame.openMdiWindow<TfmTestEditor>(1), first);
+  EXPECT_EQ(first->WindowNumber, 1);
+  std::vector<TfmTestEditor*> opened{first};
+  for (int i = 0; i < 3; ++i) opened.push_back(frame.openMdiWindow<TfmTestEditor>(0));
+  EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 4);
+  EXPECT_NE(opened[3], opened[2]);
+  EXPECT_EQ(opened[3]->WindowNumber, 4);
+  EXPECT_EQ(frame.openMdiWindow<TfmTestEditor>(0), opened[3]) << "the fourth is reused";
+  EXPECT_NE(frame.openMdiWindow<TfmOtherEditor>(1), nullptr);
+  EXPECT_NE(frame.openMdiWindow<TfmTestEditor>(-1), opened[0]) << "below 1 always opens";
+  EXPECT_EQ(frame.MdiArea()->subWindowList().size(), 6);
+
+  const auto& lines = console.Log().Lines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "[12:00:00] -> TfmMain.openMdiWindow (TfmTestEditor)");
+  EXPECT_EQ(lines[1], "[12:00:00]  -> TfmMain.openMdiWindow, fsMDIChild (TfmTestEditor)");
+  EXPECT_EQ(lines[2], "[12:00:00]  <- TfmMain.openMdiWindow, fsMDIChild (TfmTestEditor) (0.00 s)");
+  EXPECT_EQ(lines[3], "[12:00:00] <- TfmMain.openMdiWindow (TfmTestEditor) (0.00 s)");
+  EXPECT_EQ(console.Memo()->toPlainText().count('\n') + 1, static_cast<int>(lines.size()));
+  uitest::SaveScreenshot(frame, "main_frame_editors");
+}
+
+class DebugConsoleTest : public uitest::GuiFixture {};
+
+TEST_F(DebugConsoleTest, BlocksIndentTimeAndStopAtTheLimit) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TDebugConsoleLog log([] { return std::string("09:30:00"); });
+  log.logDebugDone();
+  EXPECT_TRUE(log.Lines().empty()) << "closing without a block writes nothing";
+  log.logDebugInit("%s.openMdiWindow (%s)", {TVarRec("TfmMain"), TVarRec("TfmTaxes")});
+  log.logDebug("value %d", {TVarRec(7)});
+  clock.Advance(1250);
+  log.logDebugDone();
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"[09:30:00] -> TfmMain.openMdiWindow (TfmTaxes)",
+                                                   "[09:30:00] value 7",
+                                                   "[09:30:00] <- TfmMain.openMdiWindow (TfmTaxes) (1.25 s)"}));
+  for (int i = 0; i < TDebugConsoleLog::kMaxBlocks; ++i) log.logDebugInit("b", {});
+  try {
+    log.logDebugInit("b", {});
+    ADD_FAILURE() << "no assertion";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find("TfmViewDebugConsole.logDebugInit: unable to process more than 1024 call"),
+              std::string::npos);
+  }
+  EXPECT_EQ(log.OpenBlocks(), TDebugConsoleLog::kMaxBlocks);
+}
+
+TEST_F(DebugConsoleTest, AClosedConsoleWritesNowhere) {
+  {
+    TfmViewDebugConsole console;
+    EXPECT_EQ(&DebugConsole(), &console.Log());
+    TDebugBlock block("x", {});
+    EXPECT_EQ(console.Log().OpenBlocks(), 1);
+  }
+  EXPECT_NO_THROW({
+    TDebugBlock block("after %s", {TVarRec("close")});
+    DebugConsole().logDebug("y", {});
+  });
+}
+
+}  // namespace
+}  // namespace vq::shelltest
+
+#include "frame_test.moc"

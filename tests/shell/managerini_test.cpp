@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "kernel/errorkernel.h"
+#include "rtl/inifiles.h"
+#include "shell/managerini.h"
+#include "support/tempfolder.h"
+
+namespace vq {
+namespace {
+
+class ManagerIniTest : public ::testing::Test {
+ protected:
+  ManagerIniTest() { ErrorKernel().Reset(); }
+  ~ManagerIniTest() override {
+    ReleaseManagerMutex();
+    SetStationLockFolder("");
+    ErrorKernel().Reset();
+  }
+  TMemIniFile& Ini(const std::string& text) {
+    const std::string file = temp_.File("vq7man.ini");
+    std::ofstream(file, std::ios::trunc) << text;
+    ini_ = std::make_unique<TMemIniFile>(file);
+    return *ini_;
+  }
+  test::TTempFolder temp_{"vqshellini"};
+  std::unique_ptr<TMemIniFile> ini_;
+};
+
+TEST_F(ManagerIniTest, ConfigOverridesRefEditExceptTheKeysThatReadTheOtherWay) {
+  const TLoginSettings defaults = ReadLoginSettings(Ini(""), "restored");
+  EXPECT_EQ(defaults.Server, "VQ7SRV");
+  EXPECT_EQ(defaults.Client, "DefaultRefEditor");
+  EXPECT_EQ(defaults.ShortTimeout, 20000);
+  EXPECT_EQ(defaults.LongTimeout, 200000);
+  EXPECT_EQ(defaults.UserName, "restored");
+  EXPECT_TRUE(defaults.TerminateProcessForExit);
+  EXPECT_TRUE(defaults.ManualPriceSave);
+  EXPECT_EQ(defaults.ErrorLogSize, 10485760);
+  EXPECT_EQ(defaults.StackFile, "vq7man.stk");
+
+  const TLoginSettings s = ReadLoginSettings(Ini("[REFEDIT]\nServer=A\nShortTimeout=100\nErrorLogSize=5\n"
+                                                 "MaxArchiveLogs=7\nStackFile=r.stk\nLongTimeout=9\n"
+                                                 "ManualPriceSave=0\nAutoLogin=1\n"
+                                                 "[Config]\nServer=B\nShortTimeout=200\nErrorLogSize=6\n"
+                                                 "StackFile=c.stk\nLongTimeout=10\nManualPriceSave=1\n"
+                                                 "UserName=cfg\n"),
+                                             "restored");
+  EXPECT_EQ(s.Server, "B");
+  EXPECT_EQ(s.ShortTimeout, 200);
+  EXPECT_EQ(s.ErrorLogSize, 5) << "REFEDIT wins for the log size";
+  EXPECT_EQ(s.MaxArchiveLogs, 7);
+  EXPECT_EQ(s.StackFile, "r.stk") << "REFEDIT only";
+  EXPECT_EQ(s.LongTimeout, 9) << "REFEDIT only";
+  EXPECT_FALSE(s.ManualPriceSave) << "REFEDIT only";
+  EXPECT_TRUE(s.AutoLogin);
+  EXPECT_EQ(s.UserName, "cfg");
+}
+
+TEST_F(ManagerIniTest, LoaderKeepsTheCubeFolderPartAndAppliesDebugMessages) {
+  const std::string cubes = temp_.Path() + "\\Cubes\\Buffer";
+  const TManagerIniSettings s =
+      LoadManagerIni(Ini("[REFEDIT]\nCubeBufferPath=" + cubes + "\nCacheDataPath=cache\nDebugMessages=12, -34,x,0\n"),
+                     "SRV");
+  EXPECT_EQ(s.CubeBufferPath, temp_.Path() + "/Cubes/") << "the last name is lost without a trailing separator";
+  EXPECT_TRUE(std::filesystem::is_directory(temp_.Path() + "/Cubes"));
+  EXPECT_EQ(s.CacheDataPath, "cache/SRV/");
+  EXPECT_TRUE(s.ExecSQLRepOnServ);
+  EXPECT_FALSE(ErrorKernel().NeedProcessForCode(34));
+  EXPECT_TRUE(ErrorKernel().NeedProcessForCode(12));
+
+  std::ofstream(temp_.File("file")) << "x";
+  try {
+    LoadManagerIni(Ini("[REFEDIT]\nCubeBufferPath=" + temp_.File("file") + "/sub/\n"), "SRV");
+    ADD_FAILURE() << "no 703";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.Code, 703);
+  }
+}
+
+TEST_F(ManagerIniTest, CustomServerListKeepsElevenWithTheTypedOneFirst) {
+  TMemIniFile& ini = Ini("[CustomSettings]\nCustomServer00=S1\nCustomServer01=\nCustomServer02=s1\nCustomServer0a=S10\n"
+                         "CustomServer0b=S11\n");
+  EXPECT_EQ(ReadCustomServers(ini), (std::vector<std::string>{"S1", "S10"}));
+  std::vector<std::string> many;
+  for (int i = 0; i < 12; ++i) many.push_back("N" + std::to_string(i));
+  SaveCustomServers(ini, many, "Typed");
+  EXPECT_EQ(ini.ReadString("CustomSettings", "CustomServer00", ""), "Typed");
+  EXPECT_EQ(ini.ReadString("CustomSettings", "CustomServer01", ""), "N0");
+  EXPECT_EQ(ini.ReadString("CustomSettings", "CustomServer0a", ""), "N9");
+  EXPECT_EQ(ReadCustomServers(ini).size(), 11u);
+  SaveCustomServers(ini, {"A", "B"}, "B");
+  EXPECT_EQ(ini.ReadString("CustomSettings", "CustomServer00", ""), "A") << "a listed server keeps its place";
+}
+
+TEST_F(ManagerIniTest, LockFilesTellWhetherAStationRuns) {
+  SetStationLockFolder(temp_.File("locks"));
+  EXPECT_EQ(StationLockPath(4, "MAN/../x"), temp_.File("locks") + "/VQ7MANAGER_MAN_.._x.lock");
+  EXPECT_EQ(StationLockPath(0, "A"), "");
+  EXPECT_EQ(StationLockPath(4, ""), "");
+  EXPECT_FALSE(IsStationRunning(kStationKindManager, "MAN1"));
+  EXPECT_FALSE(CreateManagerMutex(""));
+  EXPECT_TRUE(CreateManagerMutex("MAN1"));
+  EXPECT_TRUE(IsStationRunning(kStationKindManager, "MAN1"));
+  EXPECT_FALSE(IsStationRunning(kStationKindRefServer, "MAN1"));
+  ReleaseManagerMutex();
+  EXPECT_FALSE(IsStationRunning(kStationKindManager, "MAN1"));
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+
+#include "domain/access.h"
+#include "domain/parameters.h"
+#include "refs/referent.h"
+#include "shell/propapplic.h"
+
+namespace vq::rulestest {
+
+// Fixture items named as the domain's classes, publishing the properties the
+// rules read; the real classes take part the same way.
+VQ_ENUM(TFixCountType, ctAmount, ctPercent);
+VQ_ENUM(TFixDiscountMode, dmDiscount, dmMarkup);
+VQ_ENUM(TFixDetailFlag, ddfFromAmount, ddfFromQnt);
+VQ_SET(TFixDetailFlags, TFixDetailFlag);
+VQ_ENUM(TFixScope, fsNone, fsClassifier, fsConsumClassifier, fsBonusClassifier, fsModifier);
+VQ_ENUM(TFixPriceTypeFlag, ptConsumPercent, ptBonusPercent, ptModiPercent, ptComboPercent, ptDishLimitPercent);
+VQ_SET(TFixPriceTypeFlags, TFixPriceTypeFlag);
+
+class TCurrencyType : public TReferentItem {
+  VQ_OBJECT(TCurrencyType, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  std::int32_t FCurrencyFormat = 0;
+  std::int32_t FFiscRegUnfiscType = 0;
+};
+class TCurrency : public TReferentItem {
+  VQ_OBJECT(TCurrency, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  std::int32_t FDiscount = 0, FMaxPercent = 0, FFiscRegUnfiscType = 0, FMInterface = 0, FGroup = 0;
+  bool FBasicCurrency = false, FRestrictChangeOnThisInPay = false, FExtraInfoNeeded = false, FExtraInfoWithKB = false;
+};
+class TDiscount : public TReferentItem {
+  VQ_OBJECT(TDiscount, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  TFixCountType FCountType = ctAmount;
+  TFixDiscountMode FMode = dmDiscount;
+  std::int32_t FChargeMenuItem = 0, FMcrAlgorithm = 0, FClassification = 0;
+  bool FUnfiscalOperation = false;
+};
+class TDiscountDetail : public TReferentItem {
+  VQ_OBJECT(TDiscountDetail, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  TFixDetailFlags FFlags;
+};
+class TPriceType : public TReferentItem {
+  VQ_OBJECT(TPriceType, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  TFixPriceTypeFlags FFlags;
+  bool FNotPrice = false;
+};
+class TPriceFormula : public TReferentItem {
+  VQ_OBJECT(TPriceFormula, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  TFixScope FScope = fsNone;
+  bool FClearPrice = false;
+};
+class Tvq7Table : public TReferentItem {
+  VQ_OBJECT(Tvq7Table, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  std::int32_t FHallPlanItemKind = 0;
+};
+class TMcrAlgorithm : public TReferentItem {
+  VQ_OBJECT(TMcrAlgorithm, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+  std::int32_t FAlgType = 0, FObjType = 0, FObjID = 0;
+};
+class TOtherItem : public TReferentItem {
+  VQ_OBJECT(TOtherItem, TReferentItem)
+ public:
+  using TReferentItem::TReferentItem;
+};
+
+VQ_BEGIN_CLASS(TCurrencyType)
+VQ_PROP(CurrencyFormat, &Self::FCurrencyFormat, &Self::FCurrencyFormat);
+VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::FFiscRegUnfiscType);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TCurrency)
+VQ_PROP(Discount, &Self::FDiscount, &Self::FDiscount);
+VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::FMaxPercent);
+VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::FFiscRegUnfiscType);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(Group, &Self::FGroup, &Self::FGroup);
+VQ_PROP(BasicCurrency, &Self::FBasicCurrency, &Self::FBasicCurrency);
+VQ_PROP(RestrictChangeOnThisInPay, &Self::FRestrictChangeOnThisInPay, &Self::FRestrictChangeOnThisInPay);
+VQ_PROP(ExtraInfoNeeded, &Self::FExtraInfoNeeded, &Self::FExtraInfoNeeded);
+VQ_PROP(ExtraInfoWithKB, &Self::FExtraInfoWithKB, &Self::FExtraInfoWithKB);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDiscount)
+VQ_PROP(CountType, &Self::FCountType, &Self::FCountType);
+VQ_PROP(Mode, &Self::FMode, &Self::FMode);
+VQ_PROP(ChargeMenuItem, &Self::FChargeMenuItem, &Self::FChargeMenuItem);
+VQ_PROP(McrAlgorithm, &Self::FMcrAlgorithm, &Self::FMcrAlgorithm);
+VQ_PROP(Classification, &Self::FClassification, &Self::FClassification);
+VQ_PROP(UnfiscalOperation, &Self::FUnfiscalOperation, &Self::FUnfiscalOperation);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDiscountDetail)
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TPriceType)
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(NotPrice, &Self::FNotPrice, &Self::FNotPrice);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TPriceFormula)
+VQ_PROP(Scope, &Self::FScope, &Self::FScope);
+VQ_PROP(ClearPrice, &Self::FClearPrice, &Self::FClearPrice);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(Tvq7Table)
+VQ_PROP(HallPlanItemKind, &Self::FHallPlanItemKind, &Self::FHallPlanItemKind);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TMcrAlgorithm)
+VQ_PROP(AlgType, &Self::FAlgType, &Self::FAlgType);
+VQ_PROP(ObjType, &Self::FObjType, &Self::FObjType);
+VQ_PROP(ObjID, &Self::FObjID, &Self::FObjID);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TOtherItem)
+VQ_END_CLASS
+
+namespace {
+
+class PropertyRulesTest : public ::testing::Test {
+ protected:
+  PropertyRulesTest() {
+    RuleRelatedItemHook.Set([this](TObject* item, std::string_view relation) -> TObject* {
+      auto it = related_.find({item, std::string(relation)});
+      return it == related_.end() ? nullptr : it->second;
+    });
+    FiscalPayTypeInUseHook.Set([this](std::int32_t n) { return n == payTypeInUse_; });
+    ParameterValueTextsHook.Set([this](std::int32_t ident) { return paramTexts_[ident]; });
+    PrivilegeHook.Set([this](std::int32_t n) { return n != 1 || privilege1_; });
+    RuleParamBoolHook.Set([](std::int32_t, bool fallback) { return fallback; });
+    RuleParamStringHook.Set([](std::int32_t) { return std::string(); });
+  }
+  template <class T>
+  T* Item(std::int32_t ident) {
+    auto owned = std::make_unique<T>(ident);
+    T* raw = owned.get();
+    items_.push_back(std::move(owned));
+    return raw;
+  }
+  void Relate(TObject* item, const char* relation, TObject* other) { related_[{item, relation}] = other; }
+
+  std::vector<std::unique_ptr<TReferentItem>> items_;
+  std::map<std::pair<TObject*, std::string>, TObject*> related_;
+  std::map<std::int32_t, std::vector<std::string>> paramTexts_;
+  std::int32_t payTypeInUse_ = -1;
+  bool privilege1_ = false;
+};
+
+struct Case {
+  TObject* object;
+  const char* name;
+  bool shown;
+};
+
+void ExpectCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(IsPropertyApplicable(c.name, c.object), c.shown)
+        << c.name << " of " << (c.object ? c.object->ClassName() : "nil");
+}
+
+TEST_F(PropertyRulesTest, PresetIdentZeroAndNil) {
+  auto* other = Item<TOtherItem>(5);
+  auto* zero = Item<TOtherItem>(0);
+  ExpectCases({{other, "OvalisPreset", false}, {other, "Name", true}, {zero, "Name", false},
+               {zero, "OvalisPreset", false}, {nullptr, "Name", false}});
+  privilege1_ = true;
+  ExpectCases({{other, "OvalisPreset", true}, {zero, "OvalisPreset", false}});
+}
+
+TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
+  auto* type = Item<TCurrencyType>(1);
+  auto* cash = Item<TCurrency>(10);
+  auto* typeless = Item<TCurrency>(11);
+  Relate(cash, "CurrencyType", type);
+  payTypeInUse_ = 2;
+  type->FCurrencyFormat = 1;  // credit card
+  cash->FMaxPercent = 10000;
+  ExpectCases({
+      {cash, "FiscRegPayType3", true},  {cash, "FiscRegPayType2", false}, {cash, "FiscRegPayType0", false},
+      {cash, "FiscRegPayType9", false}, {cash, "FISCDEVPARAMS^Port", true},
+      {cash, "Discount", true},         {cash, "MaxPercent", true},       {cash, "AuthorizeTerminal", true},
+      {cash, "MagnCardType", false},    {cash, "ExtraInfoNeeded", true},  {cash, "RestrictThisInChange", true},
+      {cash, "TipCharge", false},       {cash, "Format", false},          {cash, "AutoChange", true},
+      {cash, "CalcAsDiscount", true},   {cash, "ReserveFiscal", false},   {cash, "Name", true},
+      {typeless, "RestrictThisInChange", false}, {typeless, "Discount", false}, {typeless, "MInterface", false},
+  });
+  cash->FFiscRegUnfiscType = 1;
+  cash->FBasicCurrency = true;
+  cash->FExtraInfoNeeded = cash->FExtraInfoWithKB = true;
+  cash->FDiscount = 3;
+  type->FCurrencyFormat = 6;  // one dish only
+  ExpectCases({{cash, "FiscRegPayType3", false}, {cash, "ReserveFiscal", true}, {cash, "TipCharge", false},
+               {cash, "Format", true}, {cash, "MaxPercent", false}, {cash, "UseComboCategory", true},
+               {cash, "DiscountAllDishes", false}, {cash, "CalcAsDiscount", false}});
+  auto* type2 = Item<TCurrencyType>(2);
+  type2->FFiscRegUnfiscType = 0;
+  ExpectCases({{type2, "FiscRegPayType3", true}, {type2, "FiscRegPayType1", false}});
+}
+
+TEST_F(PropertyRulesTest, DiscountDetailsShowTheValueFieldOfTheirDiscount) {
+  auto* percent = Item<TDiscount>(1);
+  percent->FCountType = ctPercent;
+  auto* amount = Item<TDiscount>(2);
+  auto* ofPercent = Item<TDiscountDetail>(11);
+  auto* ofAmount = Item<TDiscountDetail>(12);
+  auto* orphan = Item<TDiscountDetail>(13);
+  Relate(ofPercent, "Discount", percent);
+  Relate(ofAmount, "Discount", amount);
+  ofPercent->FFlags = {ddfFromQnt};
+  ExpectCases({{ofPercent, "DPercent", true}, {ofPercent, "Amount", false}, {ofAmount, "DPercent", false},
+               {ofAmount, "Amount", true}, {orphan, "DPercent", false}, {orphan, "Amount", false},
+               {ofPercent, "UseQntType", true}, {ofPercent, "FromAmountEffectsExcess", false},
+               {ofAmount, "FromQnt", false}, {orphan, "Category", false},
+               {amount, "AllowMultiple", true}, {percent, "AllowMultiple", false},
+               {amount, "ExcludeFromEarnings", false}, {amount, "MagnCardType", true},
+               {amount, "DiscountDistrMode", false}});
+  amount->FMode = dmMarkup;
+  amount->FChargeMenuItem = 7;
+  amount->FUnfiscalOperation = true;
+  amount->FMcrAlgorithm = 1;
+  ExpectCases({{amount, "ExcludeFromEarnings", true}, {amount, "IgnoreCardExpireDate", false}});
+}
+
+TEST_F(PropertyRulesTest, PriceFormulasAndPriceTypes) {
+  auto* type = Item<TPriceType>(1);
+  type->FFlags = {ptConsumPercent};
+  auto* classifier = Item<TPriceFormula>(2);
+  classifier->FScope = fsClassifier;
+  auto* consum = Item<TPriceFormula>(3);
+  consum->FScope = fsConsumClassifier;
+  auto* bonus = Item<TPriceFormula>(4);
+  bonus->FScope = fsBonusClassifier;
+  for (TObject* f : {static_cast<TObject*>(classifier), static_cast<TObject*>(consum), static_cast<TObject*>(bonus)})
+    Relate(f, "PriceType", type);
+  ExpectCases({{classifier, "ClearPrice", false}, {classifier, "DiscMarkup", false},
+               {consum, "ClearPrice", true}, {consum, "DiscMarkup", true},
+               {bonus, "ClearPrice", false}, {bonus, "DiscMarkup", false},
+               {type, "ConsumPercent", true}, {type, "CBCellarby", true}});
+  consum->FClearPrice = true;
+  type->FNotPrice = true;
+  ExpectCases({{consum, "DiscMarkup", false}, {type, "BonusPercent", false}});
+}
+
+TEST_F(PropertyRulesTest, ParametersShowTheirOwnValueKindAndEnumSource) {
+  TParameters params;
+  auto* enumGuid = static_cast<TParameter*>(params.CreateItem(1));
+  enumGuid->FParType = ptEnum;
+  enumGuid->FEnumType = String40("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}");
+  auto* enumPlain = static_cast<TParameter*>(params.CreateItem(2));
+  enumPlain->FParType = ptEnum;
+  enumPlain->FEnumType = String40("B7F909EE-AE7B-40F7-B71A-5718EF155C3C");
+  auto* text = static_cast<TParameter*>(params.CreateItem(3));
+  text->FParType = ptString;
+  text->FFlags = {pfAltLang};
+  ExpectCases({{enumGuid, "EnumData", true}, {enumGuid, "EnumValue", false}, {enumPlain, "EnumData", false},
+               {enumPlain, "EnumValue", true}, {enumGuid, "BoolValue", false}, {text, "StringValue", true},
+               {text, "ShortValue", false}, {text, "AltStringValue", true}, {text, "MinValue", false},
+               {text, "Comment", true}});
+  EXPECT_TRUE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}"));
+  EXPECT_FALSE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3G}"));
+  EXPECT_FALSE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C"));
+}
+
+TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
+  auto* table = Item<Tvq7Table>(1);
+  auto* rated = Item<Tvq7Table>(2);
+  rated->FHallPlanItemKind = 1;
+  auto* other = Item<TOtherItem>(3);
+  paramTexts_[182] = {"2"};
+  ExpectCases({{table, "UserAttribute3", false}, {table, "UserAttribute2", true}, {table, "UserAttribute", true},
+               {other, "UserAttribute1", false}, {table, "Lane", false}, {rated, "Lane", true},
+               {rated, "PagerMsgNum", false}, {table, "PagerMsgNum", true}});
+  paramTexts_[182] = {"1", "x", "3"};  // an active exception entry holds 3
+  ExpectCases({{table, "UserAttribute3", true}});
+
+  auto* mcr = Item<TMcrAlgorithm>(4);
+  mcr->FAlgType = 2;
+  mcr->FObjType = 2;
+  ExpectCases({{mcr, "Prefix", true}, {mcr, "DLLName", false}, {mcr, "FillEdit", false}});
+  mcr->FObjID = 9;
+  ExpectCases({{mcr, "FillEdit", true}});
+}
+
+}  // namespace
+}  // namespace vq::rulestest
