@@ -31,9 +31,9 @@ class TSecondaryOrder;
 class TLockItems;
 class TLockList;
 class TSavedErrorInfo;
+class TStrings;
 class TDeferredHolderItem;
 class TRefEventUserInfo;
-class TStrings;
 class TActionItem;
 
 // A task waiting in WaitDataVersion.
@@ -69,12 +69,12 @@ inline Hook<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> Gener
     [](int32_t, int32_t, int32_t) {}};
 inline Hook<void(int32_t refNo)> GeneratedPropsUnregisterHook{[](int32_t) {}};
 
-// Set when a load from the local sources failed; the loader reads it.
-inline bool ProviderLoadFailed = false;
 // (collection, flag): the collection event seCollectionModified that
 // AnnounceCollectionChange sends; installed by the events unit, by default
 // nothing is sent.
 inline Hook<void(TReferentCollection*, bool)> CollectionChangedHook{[](TReferentCollection*, bool) {}};
+// Set when a load from the local sources failed; the loader reads it.
+inline bool ProviderLoadFailed = false;
 
 // The reading interface of a collection for other modules.
 class IReferentCollection : public virtual IInterface {
