@@ -1,5 +1,6 @@
 // vq7refserv <ini file>: runs the reference server until SIGTERM or SIGINT.
 // Prints "PORT <n>" on standard output once it listens.
+// vq7refserv --init-demo <folder>: creates a demo data folder (see initdemo.h).
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -9,6 +10,7 @@
 #include <iostream>
 
 #include "domain/startup.h"
+#include "initdemo.h"
 #include "kernel/taskkernel.h"
 #include "refservapp.h"
 #include "rtl/sysutils.h"
@@ -34,8 +36,17 @@ bool StopRequested(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--init-demo") {
+    try {
+      vq::InitDemoFolder(argv[2], std::cout);
+    } catch (const std::exception& e) {
+      std::cerr << "vq7refserv: " << e.what() << std::endl;
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::cerr << "usage: vq7refserv <ini file>\n";
+    std::cerr << "usage: vq7refserv <ini file>\n       vq7refserv --init-demo <folder>\n";
     return 2;
   }
   const int stopFd = BlockStopSignals();

@@ -1,5 +1,7 @@
 #include "refservapp.h"
 
+#include "refservlogin.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,7 @@ void TRefServApp::Start() {
   if (!StartReferenceServer(true, kernel_->StationName(), false))
     throw Exception("The reference server did not start as " + kernel_->StationName());
   started_ = true;
+  RegisterLoginFunctions(settings_.DataFolder);
   for (const auto& [name, className] : settings_.Collections) LoadCollection(name, className);
   AllReferencesLoaded = true;
 }
@@ -140,6 +143,7 @@ void TRefServApp::SaveAll(bool changedOnly) {
 void TRefServApp::Stop() {
   if (!started_) return;
   started_ = false;
+  ClearLoginSessions();
   SaveAll();
   collections_.clear();
   savedVersions_.clear();

@@ -14,6 +14,19 @@ namespace vq {
 
 tErrorDescr eDuplicateDishGroup{381, 0, 0, 0, 1, 0, "Item %d (%d,%d) in collection %s is duplicate."};
 tErrorDescr eBrokenDishGroup{406, 0, 0, 0, 1, 0, "Item %d in collection %s is not found."};
+tErrorDescr eGroupingUnmet{620, 1, 0, 0, 1, 0,
+                           "Classification '%s' can not support required grouping while there are active Menu Items "
+                           "(e.g. '%s') which are not assigned to any active Category of the Classification."};
+tErrorDescr eNotInClassification{621, 1, 0, 0, 1, 0,
+                                 "Assign active Category in Classification '%s' to Menu Item '%s'. It is required of "
+                                 "all active Menu Items in the Classification."};
+tErrorDescr eCategoryNotEmpty{623, 1, 0, 0, 1, 0,
+                              "Category '%s' can not be deactivated while it contains any Menu Items, since grouping "
+                              "is required in Classification '%s'."};
+tErrorDescr eOtherClassification{4131, 1, 0, 0, 1, 0,
+                                 "Category %d(%s) can be only in classification %d(%s), and cannot be added into "
+                                 "classification %d(%s)."};
+tErrorDescr eLinkToRemoveMissing{4150, 0, 0, 0, 1, 0, "Child MenuItem %d(%s) not found in %d(%s) to remove."};
 tErrorDescr eGroupingNeeded{622, 1, 0, 0, 1, 0,
                             "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
 
@@ -48,7 +61,64 @@ TClassificatorGroup* TClassificatorGroup::GetClassification() {
 
 void TClassificatorGroup::SetGroupingRequired(bool value) {
   if (InLoadedCollection() && !IsClassification()) return;
+  if (value && !GetGroupingRequired() && InLoadedCollection()) CheckRequiredGrouping();
   value ? FFlags.Include(cgfGroupingRequired) : FFlags.Exclude(cgfGroupingRequired);
+}
+
+void TClassificatorGroup::CheckRequiredGrouping() {
+  TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
+  for (int32_t i = 0; menu && i < menu->GetCount(); ++i) {
+    auto* item = static_cast<TReferentItem*>(menu->GetItem(i));
+    if (item->IsUsable() && !InActiveCategoryOf(item->GetIdent(), this))
+      ProcessErrorDescr(eGroupingUnmet, {FName.Value(), item->GetItemName()});
+  }
+}
+
+void TClassificatorGroup::RefreshDerived() {
+  inherited::RefreshDerived();
+  if (InLoadedCollection() && IsClassification() && GetGroupingRequired()) CheckRequiredGrouping();
+}
+
+void TClassificatorGroup::ValidateDeactivation() {
+  inherited::ValidateDeactivation();
+  if (!InLoadedCollection() || IsClassification()) return;
+  TClassificatorGroup* classification = GetClassification();
+  if (classification == nullptr || !classification->GetGroupingRequired()) return;
+  auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+  for (int32_t i = 0; links && i < links->GetCount(); ++i)
+    if (static_cast<TDishGroupItem*>(links->GetItem(i))->FParent.Value() == Ident)
+      ProcessErrorDescr(eCategoryNotEmpty, {FName.Value(), classification->FName.Value()});
+}
+
+void TClassificatorGroup::BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
+  inherited::BeforeAddChild(child, kind, isLeaf, origin);
+  auto* group = ObjectAs<TClassificatorGroup>(child);
+  if (group == nullptr || Ident == 0 || (group->Ident & ~0xFF) == Ident) return;
+  TClassificatorGroup* own = group->GetClassification();
+  ProcessErrorDescr(eOtherClassification, {group->Ident, group->FName.Value(), group->Ident & ~0xFF,
+                                           own ? own->FName.Value() : std::string(), Ident, FName.Value()});
+}
+
+bool InActiveCategoryOf(int32_t menuItem, TClassificatorGroup* classification) {
+  auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+  if (links == nullptr || classification == nullptr) return false;
+  for (TDishGroupItem* link : links->LinksOf(menuItem)) {
+    const int32_t parent = link->FParent.Value();
+    if ((parent & ~0xFF) != classification->GetIdent() || (parent & 0xFF) == 0) continue;
+    auto* category = ObjectAs<TClassificatorGroup>(FindIn(kClassificatorGroupsRefNo, parent));
+    if (category && category->GetStatus() == rsActive) return true;
+  }
+  return false;
+}
+
+void CheckMenuItemGrouping(TReferentItem* menuItem) {
+  TReferentCollection* groups = CollectionByRefNo(kClassificatorGroupsRefNo);
+  for (int32_t i = 0; groups && i < groups->GetCount(); ++i) {
+    auto* g = ObjectAs<TClassificatorGroup>(static_cast<TObject*>(groups->GetItem(i)));
+    if (g && g->GetIdent() != 0 && g->IsClassification() && g->GetGroupingRequired() &&
+        !InActiveCategoryOf(menuItem->GetIdent(), g))
+      ProcessErrorDescr(eNotInClassification, {g->FName.Value(), menuItem->GetItemName()});
+  }
 }
 
 bool TClassificatorGroup::GetUseInReports() const {
@@ -188,6 +258,63 @@ void TDishGroupItems::AfterLoaded() {
     DeleteAndFree(link);
   }
 }
+
+// --- the parent index
+
+TDishGroupParentIndex::TDishGroupParentIndex(TClassifier* groups, TDishGroupItems* links,
+                                             TReferentCollection* menuItems)
+    : TCustomChildReferentCollectionHelper(groups, links), links_(links), menu_(menuItems) {
+  links_->AddNotifyProc(false, NotifyMethod<&TDishGroupParentIndex::LinksChanged>(this));
+}
+
+TDishGroupParentIndex::~TDishGroupParentIndex() { links_->RemoveNotifyProcsOf(this); }
+
+int32_t TDishGroupParentIndex::GetParentIdent(TReferentItem* link) {
+  return static_cast<TDishGroupItem*>(link)->FParent.Value();
+}
+
+TReferentItem* TDishGroupParentIndex::ChildToItem(TReferentItem* link) {
+  return FindItem(menu_, static_cast<TDishGroupItem*>(link)->FChild.Value(), true);
+}
+
+TDishGroupItem* TDishGroupParentIndex::FindLink(int32_t group, int32_t menuItem) const {
+  for (TDishGroupItem* link : links_->LinksOf(menuItem))
+    if (link->FParent.Value() == group) return link;
+  return nullptr;
+}
+
+bool TDishGroupParentIndex::IsChildOf(TReferentItem* parent, TReferentItem* child) {
+  return parent && child && child->GetCollection() == menu_ && FindLink(parent->GetIdent(), child->GetIdent());
+}
+
+void TDishGroupParentIndex::SetChildParent(TReferentItem* parent, TReferentItem* child) {
+  auto* group = ObjectAs<TClassificatorGroup>(parent);
+  if (group == nullptr || child == nullptr) return;
+  // A classification holds the item through the tree alone.
+  if (group->IsClassification() || FindLink(group->GetIdent(), child->GetIdent())) return;
+  for (TDishGroupItem* other : links_->LinksOf(child->GetIdent()))
+    if ((other->FParent.Value() & ~0xFF) == (group->GetIdent() & ~0xFF)) links_->DeleteAndFree(other);
+  const int32_t count = links_->GetCount();
+  const int32_t ident = count ? links_->GetItem(count - 1)->GetIdent() + 1 : 1;
+  auto* link = static_cast<TDishGroupItem*>(links_->CreateItem(ident));
+  link->FChild = TLinkToVQ7MenuItem(child->GetIdent());
+  link->FParent = TLinkToClassificatorGroup(group->GetIdent());
+  Invalidate();
+}
+
+void TDishGroupParentIndex::ClearChildParent(TReferentItem* parent, TReferentItem* child, bool) {
+  if (parent == nullptr || child == nullptr) return;
+  if (TDishGroupItem* link = FindLink(parent->GetIdent(), child->GetIdent())) {
+    links_->DeleteAndFree(link);
+    Invalidate();
+    return;
+  }
+  ProcessErrorDescr(eLinkToRemoveMissing,
+                    {child->GetIdent(), child->GetItemName(), parent->GetIdent(), parent->GetItemName()});
+}
+
+VQ_BEGIN_CLASS(TDishGroupParentIndex)
+VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassificatorGroup)
   VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "domain/menuitems.h"
+#include "refs/childreferent.h"
+#include "refs/refnotify.h"
 
 namespace vq {
 
@@ -20,6 +22,11 @@ inline constexpr int32_t kParamClassification = 103;
 extern tErrorDescr eDuplicateDishGroup;  // 381, logged
 extern tErrorDescr eBrokenDishGroup;     // 406, logged
 extern tErrorDescr eGroupingNeeded;      // 622
+extern tErrorDescr eGroupingUnmet;       // 620
+extern tErrorDescr eNotInClassification; // 621
+extern tErrorDescr eCategoryNotEmpty;    // 623
+extern tErrorDescr eOtherClassification; // 4131
+extern tErrorDescr eLinkToRemoveMissing; // 4150, logged
 
 VQ_ENUM(TClassificatorGroupFlag, cgfGroupingRequired, cfUseInReports);
 VQ_SET(TClassificatorGroupFlags, TClassificatorGroupFlag);
@@ -42,7 +49,17 @@ class TClassificatorGroup : public TVisualNamedClassifierItem {
   // The classification of a category (itself for a classification).
   TClassificatorGroup* GetClassification();
   bool GetGroupingRequired() const { return FFlags.Contains(cgfGroupingRequired); }
+  // A live category ignores it; switching it on for a live classification
+  // first checks the usable menu items (620).
   void SetGroupingRequired(bool value);
+  // 620 when a usable menu item is in no active category of this classification.
+  void CheckRequiredGrouping();
+  // A classification that requires grouping checks it on activation.
+  void RefreshDerived() override;
+  // 623: a category holding menu items of a classification that requires grouping.
+  void ValidateDeactivation() override;
+  // A group goes only into its own classification (4131).
+  void BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) override;
   // Bit 1, or on a live item: the classification parameter 116 names.
   bool GetUseInReports() const;
   void SetUseInReports(bool value);
@@ -78,6 +95,12 @@ class TCategory : public TClassificatorGroup {
  public:
   using TClassificatorGroup::TClassificatorGroup;
 };
+
+// The menu item sits in an active category of the classification (dish-group links).
+bool InActiveCategoryOf(int32_t menuItem, TClassificatorGroup* classification);
+// 621 for every classification that requires grouping and holds the menu
+// item in none of its active categories.
+void CheckMenuItemGrouping(TReferentItem* menuItem);
 
 class TClassificatorGroups : public TClassifier {
   VQ_OBJECT(TClassificatorGroups, TClassifier)
@@ -115,6 +138,36 @@ class TDishGroupItems : public TReferentCollection {
   void AfterLoaded() override;
   // The links of a menu item.
   std::vector<TDishGroupItem*> LinksOf(int32_t menuItem) const;
+};
+
+// The parent index that shows menu items (collection 10) as children of
+// classification groups while the facts live in DISHGROUPS: its entries are
+// the links, keyed by (Parent, link), each handing out its menu item.
+class TDishGroupParentIndex : public TCustomChildReferentCollectionHelper {
+  VQ_OBJECT(TDishGroupParentIndex, TCustomChildReferentCollectionHelper)
+
+ public:
+  // Joins the helpers of groups; follows the changes of links.
+  TDishGroupParentIndex(TClassifier* groups, TDishGroupItems* links, TReferentCollection* menuItems);
+  ~TDishGroupParentIndex() override;
+
+  int32_t GetParentIdent(TReferentItem* link) override;
+  // The menu item of the link (raising when missing).
+  TReferentItem* ChildToItem(TReferentItem* link) override;
+  bool IsOwnCollection(TReferentCollection* collection) override { return collection == menu_; }
+  bool IsChildOf(TReferentItem* parent, TReferentItem* child) override;
+  // Into a classification: no link. Into a category: unless linked already,
+  // the item leaves the other categories of that classification and a new
+  // link is made.
+  void SetChildParent(TReferentItem* parent, TReferentItem* child) override;
+  // Deletes the link; a missing one is logged (4150).
+  void ClearChildParent(TReferentItem* parent, TReferentItem* child, bool alreadyEditing) override;
+  TDishGroupItem* FindLink(int32_t group, int32_t menuItem) const;
+
+ private:
+  void LinksChanged(const TNotifyArgs&) { Invalidate(); }
+  TDishGroupItems* links_;
+  TReferentCollection* menu_;
 };
 
 }  // namespace vq

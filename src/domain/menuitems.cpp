@@ -6,6 +6,7 @@
 #include "core/rpc.h"
 #include "refs/refremote.h"
 #include "rtl/streams.h"
+#include "domain/classifications.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
 #include "refs/refregistry.h"
@@ -377,6 +378,7 @@ void TVQ7MenuItem::RefreshDerived() {
   inherited::RefreshDerived();
   if (!IsLive()) return;
   const std::string name = FName.Value();
+  CheckMenuItemGrouping(this);
   if (FSaleObjectType != sotComboMenuItem) {
     auto* fiscal = ObjectAs<TCustomNamedClassifierItem>(FindOptional(kTaxDishTypesRefNo, FTaxDishType.Value()));
     TReferentItem* plain = FindOptional(kTaxDishTypesRefNo, FTaxDishType.Value());

@@ -22,6 +22,13 @@ tErrorDescr eSuccessorAsParent{4140, 1, 0, 0, 1, 0,
 tErrorDescr eParentLoop{4141, 1, 0, 0, 1, 0, "Parent price type (%d %s) leads to a loop"};
 tErrorDescr ePrimeCostParent{4142, 1, 0, 0, 1, 0,
                              "Price Type '%s' was set as a Prime Cost and can't have a Parent Price Type"};
+tErrorDescr eFormulaUsesType{589, 1, 0, 0, 1, 0,
+                             "Can not deactivate '%s' while Price Formula '%s' of Price Type '%s' references it."};
+tErrorDescr eCellarbyNotPrice{615, 1, 0, 0, 1, 0,
+                              "Price Type that is not a Price can not be assigned as a Price for Cellarby 4 data."};
+tErrorDescr eCellarbyTwice{616, 1, 0, 0, 1, 0, "Price Type '%s' is already assigned as a Price for Cellarby 4 data."};
+tErrorDescr eInactiveTypeInFormula{5100, 1, 0, 0, 1, 0,
+                                   "Can not activate Price Type '%s': inactive Price Type '%s' used in Price Formula '%s'"};
 tErrorDescr eRecursiveFormulas{4153, 1, 0, 0, 1, 0, "Recursive overflow in attempt to calculate prices for Price Type = %d"};
 
 namespace {
@@ -124,6 +131,14 @@ TPriceType* TPriceType::GetParent() const {
 
 void TPriceType::Validate() {
   inherited::Validate();
+  if (GetFlagBit(ptCellarbyPrice)) {
+    if (GetFlagBit(ptNotPrice)) ProcessErrorDescr(eCellarbyNotPrice, {});
+    for (int32_t i = 0; Collection && i < Collection->GetCount(); ++i) {
+      auto* other = ObjectAs<TPriceType>(static_cast<TObject*>(Collection->GetItem(i)));
+      if (other && other != this && other->GetFlagBit(ptCellarbyPrice))
+        ProcessErrorDescr(eCellarbyTwice, {other->FName.Value()});
+    }
+  }
   if (FParentPriceType.Value() == 0) return;
   if (GetParameterShortValue(kParamPrimeCostType, 0) == Ident) ProcessErrorDescr(ePrimeCostParent, {FName.Value()});
   int levels = 0;
@@ -134,6 +149,54 @@ void TPriceType::Validate() {
     }
     if (++levels > kMaxParentLevels) ProcessErrorDescr(eParentLoop, {FParentPriceType.Value(), GetParent()->FName.Value()});
   }
+}
+
+namespace {
+
+const std::vector<int> kPriceKinds = {psDish, psConsumation, psBonus};
+
+// Another active item of the collection bears the name (644).
+void RefuseActiveNameClash(TPriceType* type, const std::string& name) {
+  TReferentCollection* c = type->GetCollection();
+  for (int32_t i = 0; c && i < c->GetCount(); ++i) {
+    auto* other = ObjectAs<TPriceType>(static_cast<TObject*>(c->GetItem(i)));
+    if (other && other != type && other->GetStatus() == rsActive && SameText(other->FName.Value(), name))
+      ProcessErrorDescr(eSameActiveName, {name, type->GetIdent(), type->GetCollectionName()});
+  }
+}
+
+}  // namespace
+
+void TPriceType::SetName(const dynstr040& value) {
+  if (InLoadedCollection() && FStatus == rsActive && !SameText(value.Value(), FName.Value()))
+    RefuseActiveNameClash(this, CutName(value).Value());
+  inherited::SetName(value);
+}
+
+void TPriceType::RefreshDerived() {
+  if (InLoadedCollection()) {
+    RefuseActiveNameClash(this, FName.Value());
+    TReferentCollection* types = GetCollection();
+    for (int32_t i = 0; i < types->GetCount(); ++i) {
+      auto* other = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i)));
+      if (other == nullptr || other == this || other->GetStatus() == rsActive) continue;
+      if (TPriceFormula* f = FindFormulaReferring(other->GetIdent(), kPriceKinds, psNone))
+        ProcessErrorDescr(eInactiveTypeInFormula, {FName.Value(), other->FName.Value(), f->GetCaption(false)});
+    }
+    CheckPriceTypeRecursion(this, nullptr, "");
+  }
+  inherited::RefreshDerived();
+}
+
+void TPriceType::ValidateDeactivation() {
+  TReferentCollection* types = InLoadedCollection() ? GetCollection() : nullptr;
+  for (int32_t i = 0; types && i < types->GetCount(); ++i) {
+    auto* other = ObjectAs<TPriceType>(static_cast<TObject*>(types->GetItem(i)));
+    if (other == nullptr || other == this || other->GetStatus() != rsActive) continue;
+    if (TPriceFormula* f = other->FindFormulaReferring(Ident, kPriceKinds, psNone))
+      ProcessErrorDescr(eFormulaUsesType, {FName.Value(), f->GetCaption(false), other->FName.Value()});
+  }
+  inherited::ValidateDeactivation();
 }
 
 TPriceFormula* TPriceType::FindFormulaReferring(int32_t ident, const std::vector<int>& kinds, TPriceSpecies species) {

@@ -33,6 +33,10 @@ extern tErrorDescr eSuccessorAsParent;  // 4140
 extern tErrorDescr eParentLoop;         // 4141
 extern tErrorDescr ePrimeCostParent;    // 4142
 extern tErrorDescr eRecursiveFormulas;  // 4153
+extern tErrorDescr eFormulaUsesType;    // 589
+extern tErrorDescr eCellarbyNotPrice;   // 615
+extern tErrorDescr eCellarbyTwice;      // 616
+extern tErrorDescr eInactiveTypeInFormula;  // 5100
 
 VQ_ENUM(TPriceSpecies, psNone, psDish, psConsumation, psBonus, psModifier, psModifierCombo, psLoLimit);
 VQ_ENUM(TPriceTypeFlag, ptUseFormulas, ptModiPercent, ptConsumPercent, ptBonusPercent, ptNotPrice, ptCellarbyPrice,
@@ -74,8 +78,17 @@ class TPriceType : public TNamedClassifierItem {
   // A usual type starts with Flags CC hex and both default percents 100.00.
   void InitNew() override;
   // 4142 for a prime-cost type with a parent; 4140 when the parent chain
-  // leads back to this type; 4141 beyond 254 levels.
+  // leads back to this type; 4141 beyond 254 levels; 615 and 616 for the
+  // warehouse price flag.
   void Validate() override;
+  // 644 for a name another active type bears; 5100 when a script formula of
+  // this type refers (P, U, B) to an inactive type; the formula recursion
+  // check; then the inherited checks.
+  void RefreshDerived() override;
+  // 589 while a script formula of another active type refers to this one.
+  void ValidateDeactivation() override;
+  // Renaming an active type of a loaded collection checks the name (644).
+  void SetName(const dynstr040& value) override;
   // The parent price type, null when none or missing.
   TPriceType* GetParent() const;
   void SetParentPriceType(TLinkToPriceTypeUsual value) { FParentPriceType = value; }

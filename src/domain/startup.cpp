@@ -2,9 +2,12 @@
 
 #include "domain/access.h"
 #include "domain/classinfos.h"
+#include "domain/codes.h"
+#include "domain/codespaces.h"
 #include "domain/domainenums.h"
 #include "domain/halls.h"
 #include "domain/reftables.h"
+#include "domain/stations.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
 
@@ -18,6 +21,11 @@ void InitDomainModel() {
   InitClassInfos();
   RegisterDomainEnumerations();
   StartHallUnit();
+  StartCashStationUnit();
+  // A second start (tests restart the model) registers the code spaces anew.
+  CodeController().Clear();
+  RegisterCodeSpaces();
+  RegisterCheckedProperties();
 }
 
 }  // namespace vq

@@ -63,30 +63,42 @@ class tVarRecStorage : public IVarRecStorage {
       if (strcasecmp(names_[i].c_str(), name.c_str()) == 0) return static_cast<int>(i);
     return -1;
   }
-  const TArrayOfConst& Row(int index) const override {
+  std::span<const TVarRec> Row(int index) const override {
     CheckRow(index);
-    return rows_[index];
+    return {Cell(index, 0), names_.size()};
   }
   int Count() const override { return count_; }
   int AddRow() override {
-    if (count_ >= static_cast<int>(rows_.size())) rows_.resize(count_ + count_ / 3 + 1);
-    rows_[count_].assign(names_.size(), TVarRec(nullptr));
+    // Rows live in blocks that never move: a loaded table costs one
+    // allocation per block, not per row, and growing copies nothing.
+    if (count_ % kBlockRows == 0) {
+      auto& block = blocks_.emplace_back();
+      block.reserve(kBlockRows * names_.size());
+    }
+    auto& block = blocks_.back();
+    for (size_t c = 0; c < names_.size(); ++c) block.emplace_back(nullptr);
     return count_++;
   }
   void DeleteRow(int) override { AssertFailed("not implemented", __FILE__, __LINE__); }
-  void SetValue(int row, int column, const TVarRec& value) override {
+  void SetValue(int row, int column, TVarRec value) override {
     CheckRow(row);
     if (column < 0 || column >= static_cast<int>(names_.size()))
       throw EVQDBIntfError("Range check error (column " + std::to_string(column) + ")");
-    rows_[row][column] = value;
+    *Cell(row, column) = std::move(value);
   }
 
  private:
   void CheckRow(int index) const {
     if (index < 0 || index >= count_) throw EVQDBIntfError("Range check error (row " + std::to_string(index) + ")");
   }
+  static constexpr int kBlockRows = 256;
+  TVarRec* Cell(int row, int column) const {
+    auto& block = blocks_[static_cast<size_t>(row / kBlockRows)];
+    return const_cast<TVarRec*>(block.data()) + static_cast<size_t>(row % kBlockRows) * names_.size() +
+           static_cast<size_t>(column);
+  }
   std::vector<std::string> names_;
-  std::vector<TArrayOfConst> rows_;
+  std::vector<std::vector<TVarRec>> blocks_;
   int count_ = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,14 +75,14 @@ class IVarRecStorage {
   // Column index by name, case-insensitive; -1 when absent.
   virtual int ColumnIndex(const std::string& name) const = 0;
   // The row; an index outside 0..Count-1 raises ERangeError-like EVQDBIntfError.
-  virtual const TArrayOfConst& Row(int index) const = 0;
+  virtual std::span<const TVarRec> Row(int index) const = 0;
   virtual int Count() const = 0;
   // Appends a row of nil values and returns its index.
   virtual int AddRow() = 0;
   // Reserved; raises EAssertionFailed "not implemented".
   virtual void DeleteRow(int index) = 0;
   // Copies one element into a cell; indexes outside the ranges raise.
-  virtual void SetValue(int row, int column, const TVarRec& value) = 0;
+  virtual void SetValue(int row, int column, TVarRec value) = 0;
 };
 using IVarRecStoragePtr = std::shared_ptr<IVarRecStorage>;
 

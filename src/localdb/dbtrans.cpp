@@ -12,7 +12,11 @@
 
 namespace vq {
 
-std::uint32_t CurrentThreadID() { return static_cast<std::uint32_t>(::syscall(SYS_gettid)); }
+// Asked several times per saved item: the kernel is asked once per thread.
+std::uint32_t CurrentThreadID() {
+  thread_local const auto id = static_cast<std::uint32_t>(::syscall(SYS_gettid));
+  return id;
+}
 
 namespace {
 

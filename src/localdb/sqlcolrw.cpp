@@ -263,7 +263,7 @@ void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage
     if (prop && Settable(prop) && !(prop->StoredIsConstant() && !prop->StoredConst)) map.push_back({prop, col});
   }
   for (int r = 0; r < rows.Count(); ++r) {
-    const TArrayOfConst& row = rows.Row(r);
+    const std::span<const TVarRec> row = rows.Row(r);
     int32_t ident = 0;
     IdentFromStorage(c, row[idColumn], ident);
     bool existed = false;

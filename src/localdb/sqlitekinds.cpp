@@ -517,7 +517,7 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
       } else {
         v = TVarRec(null ? std::string() : ColumnValue(*stmt, c, def).AsString());
       }
-      storage->SetValue(row, c, v);
+      storage->SetValue(row, c, std::move(v));
     }
   }
   CheckStep(db, rc, sql);

@@ -8,6 +8,7 @@
 #include "core/varrecut.h"
 #include "kernel/clock.h"
 #include "kernel/libmanager.h"
+#include "refs/classif.h"
 #include "refs/coldatacache.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
@@ -213,9 +214,29 @@ void RefCommit(const TArrayOfConst& args, TArrayOfConst& results) {
   results = {TVarRec(ObjectToNetString(&actions))};
 }
 
+// Adds (add) or removes a child link of an item of a classifier on behalf of
+// the station; the station needs the collection's child right.
+void ChildLink(const TArrayOfConst& args, bool add) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = FindCollectionByName(Arg(args, 0), true, false);
+  if (!c) return;
+  CheckCollectionRight(c->ChildRight, station, c);
+  auto* classifier = dynamic_cast<TClassifier*>(c);
+  if (!classifier) return;
+  if (add)
+    classifier->InternalRefAddChild(IntArg(args, 1), station, IntArg(args, 3));
+  else
+    classifier->InternalRefDelChild(IntArg(args, 1), station, IntArg(args, 3));
+}
+
+void RefAddChild(const TArrayOfConst& args, TArrayOfConst&) { ChildLink(args, true); }
+void RefDeleteChild(const TArrayOfConst& args, TArrayOfConst&) { ChildLink(args, false); }
+
 }  // namespace
 
 void RegisterRefHandlers() {
+  RegisterOwnServerFunction("RefAddChild", RefAddChild, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefDeleteChild", RefDeleteChild, kFunctionMask, 0);
   RegisterOwnServerFunction("RefWriteRecord", RefWriteRecord, kFunctionMask, 0);
   RegisterOwnServerFunction("RefDeleteRecord", RefDeleteRecord, kFunctionMask, 0);
   RegisterOwnServerFunction("RefCommit", RefCommit, kFunctionMask, 2);

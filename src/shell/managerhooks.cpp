@@ -12,7 +12,6 @@
 #include <set>
 #include <sstream>
 
-#include "core/md5.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
@@ -49,14 +48,6 @@ std::unique_ptr<TNetKernel>& KernelSlot() {
 std::set<std::string>& FailedDownloads() {
   static std::set<std::string> files;
   return files;
-}
-
-std::string Hex8(std::int64_t value) { return IntToHex(static_cast<std::uint32_t>(value), 8); }
-
-std::string Md5Hex(const std::string& text) {
-  TMD5Digest digest;
-  MD5OfString(text, digest);
-  return DigestToHex(digest);
 }
 
 // Replaces every occurrence of macro (without regard to case) by value.
@@ -164,38 +155,12 @@ std::string ExpandClientName(std::string name, const TClientNameValues& values) 
   return ReplaceMacro(std::move(name), "%USERNAME%", values.UserName);
 }
 
-std::uint32_t PasswordTextHash(std::string_view text) {
-  // FNV-1a over the bytes; the reference server computes the same.
-  std::uint32_t hash = 2166136261u;
-  for (unsigned char c : text) {
-    hash ^= c;
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
 std::string LoginCredential(const std::string& user, const std::string& password, bool allLoaded) {
   if (SameText(user, "VQ7 WIN")) return "S-1-22-1-" + std::to_string(::geteuid());
   if (SameText(user, "VQ7 WIN AUTH NAME")) return CurrentClientNameValues().UserName;
   if (!allLoaded && user.size() >= 4 && SameText(user.substr(0, 4), "VQ7 "))
     return std::to_string(PasswordTextHash(UpperCase(password)));
   return password;
-}
-
-std::string LoginDigest(const std::string& user, const std::string& password) {
-  std::int64_t n = 0;
-  if (user.find("VQ7 ") != std::string::npos) {
-    std::string rest = user.size() > 4 ? user.substr(4) : "";
-    rest = rest.substr(0, rest.find(' '));
-    std::int32_t number = 0;
-    if (!TryStrToInt(rest, number)) number = -1;
-    n = 400000 + static_cast<std::int64_t>(number);
-  }
-  return Md5Hex(Hex8(n) + password);
-}
-
-std::string StoredPasswordDigest(std::int32_t ident, const std::string& password) {
-  return Md5Hex(Hex8(ident) + password);
 }
 
 void DoUserLogin(const std::string& server, const std::string& user, const std::string& password,

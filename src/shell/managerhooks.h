@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "refs/logindigest.h"
 
 namespace vq {
 
@@ -57,16 +58,8 @@ TClientNameValues CurrentClientNameValues();
 // Replaces %RANDOM%, %TIME%, %COMPUTERNAME% and %USERNAME% without regard to case.
 std::string ExpandClientName(std::string name, const TClientNameValues& values);
 
-// The 32-bit text hash whose decimal text is a "VQ7 " account's credential
-// before the references are loaded.
-std::uint32_t PasswordTextHash(std::string_view text);
 // The login's credential for user and password.
 std::string LoginCredential(const std::string& user, const std::string& password, bool allLoaded);
-// MD5 of N as 8 hexadecimal digits + password, N being 0, or 400,000 plus
-// the number after "VQ7 " (-1 when it is none).
-std::string LoginDigest(const std::string& user, const std::string& password);
-// MD5 of the user's ident as 8 hexadecimal digits + password.
-std::string StoredPasswordDigest(std::int32_t ident, const std::string& password);
 
 // "RefDoUserLogin" with its eight arguments on server; fills record from the
 // first result. A server below 7.6.3.0 is disconnected and 5101 raised; a

@@ -34,6 +34,17 @@ class ClassificationsTest : public DomainFixture {
     g->FStatus = rsActive;
     return g;
   }
+  // A loaded DISHGROUPS with one link: dish 1 in category 773.
+  TDishGroupItems* SoupInHotCategory() {
+    RefCollectionNames()[kDishGroupsRefNo] = "DISHGROUPS";
+    auto* links = new TDishGroupItems;
+    links->SetName("DISHGROUPS");
+    auto* link = static_cast<TDishGroupItem*>(links->CreateItem(1));
+    link->FChild = TLinkToVQ7MenuItem(1);
+    link->FParent = TLinkToClassificatorGroup(773);
+    links->MarkLoaded();
+    return links;
+  }
   TClassificatorGroup* G(int32_t ident) { return static_cast<TClassificatorGroup*>(groups_->FindItem(ident)); }
   TClassificatorGroups* groups_ = nullptr;
   TTestNamedCollection* menu_ = nullptr;
@@ -67,7 +78,7 @@ TEST_F(ClassificationsTest, ReportFlagDepartCodeAndGrouping) {
   EXPECT_EQ(CodeOf([&] { G(773)->SetDepartCode(99); }), 0);
   G(773)->SetGroupingRequired(true);
   EXPECT_FALSE(G(773)->GetGroupingRequired()) << "a live category ignores it";
-  G(768)->SetGroupingRequired(true);
+  G(768)->FFlags.Include(cgfGroupingRequired);  // as loaded
   EXPECT_TRUE(G(768)->GetGroupingRequired());
 
   TDishGroupItem link;
@@ -100,6 +111,48 @@ TEST_F(ClassificationsTest, DuplicateAndBrokenLinksAreDroppedAfterLoad) {
   for (int32_t i = 0; i < links->GetCount(); ++i) left.push_back(links->GetItem(i)->GetIdent());
   EXPECT_EQ(left, (std::vector<int32_t>{2, 3, 4}));
   EXPECT_EQ(links->LinksOf(1).size(), 2u);
+}
+
+TEST_F(ClassificationsTest, RequiredGroupingNeedsEveryActiveDishInAnActiveCategory) {
+  SoupInHotCategory();
+  EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 620) << "dish 2 is in no category";
+  EXPECT_FALSE(G(768)->GetGroupingRequired());
+  static_cast<TTestNamed*>(menu_->FindItem(2))->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { G(768)->SetGroupingRequired(true); }), 0) << "inactive dishes do not count";
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 0);
+  G(773)->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { CheckMenuItemGrouping(static_cast<TReferentItem*>(menu_->FindItem(1))); }), 621)
+      << "its category is inactive";
+  EXPECT_EQ(CodeOf([&] { G(768)->RefreshDerived(); }), 620);
+  G(773)->FStatus = rsActive;
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 623) << "a category with dishes";
+  EXPECT_EQ(CodeOf([&] { G(775)->ValidateDeactivation(); }), 0);
+  EXPECT_EQ(CodeOf([&] { G(768)->BeforeAddChild(G(775), 0, false, 0); }), 0);
+  EXPECT_EQ(CodeOf([&] { G(1024)->BeforeAddChild(G(775), 0, false, 0); }), 4131);
+}
+
+TEST_F(ClassificationsTest, TheParentIndexShowsDishesUnderTheirCategories) {
+  TDishGroupItems* links = SoupInHotCategory();
+  TDishGroupParentIndex index(groups_, links, menu_);
+  auto* soup = static_cast<TReferentItem*>(menu_->FindItem(1));
+  auto* salad = static_cast<TReferentItem*>(menu_->FindItem(2));
+  EXPECT_EQ(index.GetChildCount(G(773)), 1);
+  EXPECT_EQ(index.GetChildAt(G(773), 0), soup);
+  EXPECT_TRUE(index.IsChildOf(G(773), soup));
+  EXPECT_TRUE(index.IsOwnCollection(menu_));
+
+  // Moving the soup from category 5 to category 7 of classification 3 leaves one link there.
+  index.SetChildParent(G(775), soup);
+  EXPECT_FALSE(index.IsChildOf(G(773), soup));
+  EXPECT_TRUE(index.IsChildOf(G(775), soup));
+  EXPECT_EQ(links->LinksOf(1).size(), 1u);
+  EXPECT_EQ(index.GetChildCount(G(773)), 0);
+  index.SetChildParent(G(1024), soup);
+  EXPECT_EQ(links->LinksOf(1).size(), 1u) << "a classification holds it without a link";
+
+  index.ClearChildParent(G(775), soup, false);
+  EXPECT_EQ(links->LinksOf(1).size(), 0u);
+  EXPECT_EQ(CodeOf([&] { index.ClearChildParent(G(775), salad, false); }), 0) << "4150 is only logged";
 }
 
 }  // namespace

@@ -141,6 +141,33 @@ TEST_F(PricesTest, RecursionAndParentChainsAreRefused) {
   EXPECT_EQ(CodeOf([&] { T(1)->Validate(); }), 4142);
 }
 
+TEST_F(PricesTest, ActivationAndDeactivationSeeWholeFormulaReferences) {
+  Formula(1, 2, "P12 * 1.1");
+  T(12)->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { T(2)->RefreshDerived(); }), 5100) << "P12 names the inactive type 12";
+  T(1)->FStatus = rsInactive;
+  T(12)->FStatus = rsActive;
+  EXPECT_EQ(CodeOf([&] { T(2)->RefreshDerived(); }), 0) << "P12 is not a reference to the inactive type 1";
+  EXPECT_EQ(CodeOf([&] { T(12)->ValidateDeactivation(); }), 589);
+  EXPECT_EQ(CodeOf([&] { T(1)->ValidateDeactivation(); }), 0);
+  T(2)->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { T(12)->ValidateDeactivation(); }), 0) << "only active types hold it";
+
+  T(1)->FStatus = rsActive;
+  T(1)->FName = dynstr040("T2");
+  T(2)->FStatus = rsActive;
+  EXPECT_EQ(CodeOf([&] { T(1)->RefreshDerived(); }), 644);
+  EXPECT_EQ(CodeOf([&] { T(12)->SetName(dynstr040("t2")); }), 644);
+  EXPECT_EQ(T(12)->FName.Value(), "T12");
+
+  T(1)->FName = dynstr040("T1");
+  T(1)->FFlags = TPriceTypeFlags{ptCellarbyPrice, ptNotPrice};
+  EXPECT_EQ(CodeOf([&] { T(1)->Validate(); }), 615);
+  T(1)->FFlags = TPriceTypeFlags{ptCellarbyPrice};
+  T(2)->FFlags = TPriceTypeFlags{ptCellarbyPrice};
+  EXPECT_EQ(CodeOf([&] { T(1)->Validate(); }), 616);
+}
+
 TEST_F(PricesTest, FormulaKindsCaptionsAndDefaults) {
   TPriceFormula* f = Formula(1, 1, "");
   f->SetCalcType(pfctConsts);

@@ -19,6 +19,7 @@
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/transactions.h"
+#include "refs/trees_fixture.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/refs_fixture.h"
@@ -239,6 +240,29 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   ASSERT_TRUE(a.Ok) << a.Message;
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(2))->Title, "Sales tax");
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
+}
+
+TEST_F(RefServer, ChildLinksNeedTheChildRight) {
+  auto* menu = new TTreeClassifier();
+  menu->SetName("MENU");
+  menu->Add(1);
+  menu->MarkLoaded();
+  auto* dishes = new TLeafCollection();
+  dishes->SetName("DISHES");
+  menu->GetLeafCollections().AddCollection(dishes);
+  TTreeLeaf* dish = dishes->Add(5, 1);
+  dishes->MarkLoaded();
+  menu->ChildRight = 9;
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 9); });
+  TAnswer refused = Call("C", "RefDeleteChild", {TVarRec("MENU"), TVarRec(1), TVarRec("C"), TVarRec(5)});
+  EXPECT_EQ(refused.Code, kNetErrRefused);
+  EXPECT_EQ(dish->Parent, 1);
+  TAnswer done = Call("A", "RefDeleteChild", {TVarRec("MENU"), TVarRec(1), TVarRec("A"), TVarRec(5)});
+  ASSERT_TRUE(done.Ok) << done.Message;
+  EXPECT_EQ(dish->Parent, 0);
+  // An unknown collection is no error: there is nothing to link.
+  EXPECT_TRUE(Call("A", "RefAddChild", {TVarRec("NOSUCH"), TVarRec(1), TVarRec("A"), TVarRec(5)}).Ok);
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {

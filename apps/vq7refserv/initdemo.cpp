@@ -1,0 +1,60 @@
+#include "initdemo.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+
+#include "core/errors.h"
+#include "refservlogin.h"
+
+namespace vq {
+
+namespace {
+
+std::string RandomText(std::size_t length) {
+  static const char kChars[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789";
+  std::random_device device;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) text += kChars[pick(device)];
+  return text;
+}
+
+void OwnerOnly(const std::filesystem::path& file) {
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace);
+}
+
+}  // namespace
+
+void InitDemoFolder(const std::string& folder, std::ostream& out) {
+  const std::filesystem::path root = std::filesystem::absolute(folder);
+  const std::filesystem::path ini = root / "vq7refserv.ini";
+  if (std::filesystem::exists(ini)) throw EWriteError(ini.string() + " exists already");
+  const std::filesystem::path data = root / "data";
+  std::filesystem::create_directories(data);
+  std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+  {
+    // The station credential is a secret of the installation: the file is the owner's only.
+    std::ofstream file(ini, std::ios::trunc);
+    file << "[Network]\nStationName=" << kDemoServerName << "\nCredential=" << RandomText(32)
+         << "\nListenAddress=127.0.0.1\nListenPort=0\n"
+         << "[RefServer]\nDataFolder=" << data.string() << "\nLogFile=" << (root / "vq7refserv.log").string()
+         << "\n[Collections]\n";
+    file.flush();
+    if (!file) throw EWriteError("Cannot write " + ini.string());
+  }
+  OwnerOnly(ini);
+  const std::string password = RandomText(12);
+  WriteServerUser(data.string(), 1, kDemoAdminName, password, true);
+  OwnerOnly(data / kUsersFileName);
+  out << "Created " << ini.string() << "\n"
+      << "Administrator: " << kDemoAdminName << "\n"
+      << "Password: " << password << "\n"
+      << "The password is shown only now; the server keeps its digest." << std::endl;
+}
+
+}  // namespace vq

@@ -1,0 +1,192 @@
+// The manager's login against the real reference server: vq7refserv
+// --init-demo makes a data folder in a temporary folder, vq7refserv runs on
+// it as a child process on loopback, and the shell's own calls log in with
+// the password the demo printed.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "refs/logindigest.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/serverfuncs.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+extern char** environ;
+
+namespace vq::shelltest {
+namespace {
+
+constexpr const char* kDemoServer = "VQ7SRV";
+
+// vq7refserv on the demo folder, its standard output on a pipe; killed at the end.
+class TServerProcess {
+ public:
+  explicit TServerProcess(const std::string& ini) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = VQ7REFSERV_PATH;
+    std::vector<char*> argv{program.data(), const_cast<char*>(ini.c_str()), nullptr};
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_ = fdopen(out[0], "r");
+    if (rc != 0) throw std::runtime_error("cannot start vq7refserv");
+  }
+  ~TServerProcess() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    if (output_) fclose(output_);
+  }
+  // The first line the server writes ("PORT <n>").
+  std::string FirstLine() {
+    char line[256] = {};
+    if (!fgets(line, sizeof line, output_)) return "";
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+};
+
+class RefServerLogin : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "'").c_str(), "r");
+    ASSERT_NE(init, nullptr);
+    char line[256];
+    while (fgets(line, sizeof line, init)) initOutput_ += line;
+    ASSERT_EQ(pclose(init), 0) << initOutput_;
+    const std::size_t at = initOutput_.find("Password: ");
+    ASSERT_NE(at, std::string::npos) << initOutput_;
+    password_ = initOutput_.substr(at + 10, initOutput_.find('\n', at) - at - 10);
+
+    server_ = std::make_unique<TServerProcess>(demo + "/vq7refserv.ini");
+    const std::string first = server_->FirstLine();
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile ini(demo + "/vq7refserv.ini");
+    credential_ = ini.ReadString("Network", "Credential", "");
+    manager_ = std::make_unique<TNetKernel>(test::Station("MAN1", credential_));
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+  }
+  void TearDown() override {
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  // The inner error code of a refused call.
+  static int RefusedCode(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ERPCRunCdeclException& e) {
+      return e.InnerCode ? e.InnerCode : e.Code;
+    } catch (const Exception&) {
+      return -2;
+    }
+    return 0;
+  }
+
+  std::string ReadFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  test::TTempFolder temp_{"vqrefsrvlogin"};
+  std::string initOutput_, password_, credential_;
+  std::unique_ptr<TServerProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+};
+
+TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheServer) {
+  // The password is printed once and kept only as its digest.
+  const std::string users = ReadFile(temp_.File("demo/data/users.ini"));
+  EXPECT_EQ(users.find(password_), std::string::npos);
+  EXPECT_NE(users.find(StoredPasswordDigest(1, password_)), std::string::npos) << users;
+  EXPECT_EQ(ReadFile(temp_.File("demo/vq7refserv.ini")).find(password_), std::string::npos);
+
+  // Nothing is served before the login.
+  TManUserInfo record;
+  EXPECT_NE(RefusedCode([&] { RefreshUserInfo(kDemoServer, record); }), 0);
+
+  DoUserLogin(kDemoServer, "admin", password_, record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
+  EXPECT_EQ(record.FName, "Admin");
+  EXPECT_TRUE(record.GetPrivileges()->Contains(5));
+  TManUserInfo again;
+  RefreshUserInfo(kDemoServer, again);
+  EXPECT_EQ(again.FIdent, 1);
+
+  // user.ini and tmpl.ini go up at exit and come back at the next login; a
+  // file never written comes back empty.
+  const std::string user = temp_.File("user.ini"), tmpl = temp_.File("tmpl.ini"), dflt = temp_.File("dflt.ini");
+  std::ofstream(user) << "[REFEDIT]\nLastForm=Menu\n";
+  std::ofstream(tmpl) << "[Templates]\nA=1\n";
+  UploadUserIni(kDemoServer, 1, user);
+  UploadTmplIni(kDemoServer, tmpl);
+  std::filesystem::remove(user);
+  std::filesystem::remove(tmpl);
+  DownloadUserIni(kDemoServer, 1, user);
+  DownloadTmplIni(kDemoServer, tmpl);
+  DownloadDfltIni(kDemoServer, dflt);
+  EXPECT_EQ(ReadFile(user), "[REFEDIT]\nLastForm=Menu\n");
+  EXPECT_EQ(ReadFile(tmpl), "[Templates]\nA=1\n");
+  EXPECT_TRUE(std::filesystem::exists(dflt));
+  EXPECT_EQ(ReadFile(dflt), "");
+}
+
+TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
+  TManUserInfo record;
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_ + "x", record, 20000); }), 5102);
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Nobody", password_, record, 20000); }), 5102);
+  EXPECT_EQ(record.FIdent, 0);
+  // A digest that does not match the credential is refused as well.
+  auto login = [&](const std::string& version, const std::string& digest) {
+    TArrayOfConst results;
+    RPCExecChecked(kDemoServer, kRefDoUserLogin,
+                   {TVarRec("Admin"), TVarRec(password_), TVarRec(1), TVarRec(version), TVarRec(0), TVarRec(0),
+                    TVarRec(digest), TVarRec(20000)},
+                   results, 25000);
+    ClearRPCValues(results);
+  };
+  EXPECT_EQ(RefusedCode([&] { login("7.6.5.459", LoginDigest("Admin", "other")); }), 5102);
+  EXPECT_EQ(RefusedCode([&] { login("7.6.2.99", LoginDigest("Admin", password_)); }), 5110);
+  EXPECT_EQ(RefusedCode([&] { login("7.6.3.0", LoginDigest("Admin", password_)); }), 0);
+  // The server's log keeps neither the password nor its digests.
+  server_.reset();
+  const std::string log = ReadFile(temp_.File("demo/vq7refserv.log"));
+  EXPECT_EQ(log.find(password_), std::string::npos) << log;
+  EXPECT_EQ(log.find(LoginDigest("Admin", password_)), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vq::shelltest
