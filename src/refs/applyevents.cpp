@@ -1,15 +1,329 @@
-// The operations by which a collection announces its changes as server
-// events, and the application of the events it receives.
+// The application of the server events a collection receives, and the
+// operations by which a collection announces its changes as events.
 #include <memory>
 #include <string>
 
 #include "core/errors.h"
+#include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
 #include "refs/eventrecord.h"
+#include "refs/locklist.h"
 #include "refs/refcollection.h"
+#include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/synchronizer.h"
+#include "refs/transactions.h"
+#include "rtl/format.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
+
+namespace {
+
+tErrorDescr eTraceProcessEvent{21, 0, 0, 0, 1, 0, "ProcessEvent(%s, %s, %s, ident=%d%s, data version=%d)"};
+tErrorDescr eTraceIgnored{21, 0, 0, 0, 1, 0, "Collection %s. ProcessEvent(%s, %s, ident=%d%s) IGNORED. Data version=%d"};
+tErrorDescr eTraceIsSended{21, 0, 0, 0, 1, 0, "Item %s(id=%d) isSended in collection %s"};
+tErrorDescr eTraceModified{21, 0, 0, 0, 1, 0, "%s process seItemModified* %s(%d)%s"};
+tErrorDescr eTraceNewItem{21, 0, 0, 0, 1, 0, "New Item %d in collection %s"};
+tErrorDescr eTraceVersionChanged{21, 0, 0, 0, 1, 0, "%s - data version changed from %d to %d"};
+tErrorDescr eTraceRunProc{33, 0, 0, 0, 1, 0, "seCollectionRunProc %s(%s)"};
+tErrorDescr eTraceCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
+tErrorDescr eTraceReadRecord{421, 0, 0, 0, 1, 0, "RPC function RefReadRecord: %s(%s)"};
+tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception %s(%s) during execution of RPC function RefReadRecord"};
+tErrorDescr eUpdateWhileEditing{417, 0, 0, 0, 1, 0,
+                                "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eDeleteWhileEditing{416, 0, 0, 0, 1, 0,
+                                "Deletion notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eVersionAlready{347, 0, 0, 0, 1, 0, "Collection %s: data version %d received, but version is %d already"};
+tErrorDescr eDaemonError{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
+
+// The GUID of the classifier-item interface, whose main parent the trace names.
+constexpr TGUID kClassifierItemGUID = TGUID::Parse("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}");
+
+bool FromThisStation(const TRefEventUserInfo& event) { return SameText(event.Source, StationName); }
+
+std::string ChildText(const TRefEventUserInfo& event) {
+  return IsChildEventType(event.EventType) ? Format(", child=%d", {event.ChildIdent}) : std::string();
+}
+
+// The class and message of the exception being handled.
+std::pair<std::string, std::string> CurrentException() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return {e.ClassName(), e.Message()};
+  } catch (const std::exception& e) {
+    return {"Exception", e.what()};
+  } catch (...) {
+    return {"Exception", ""};
+  }
+}
+
+}  // namespace
+
+bool TReferentCollection::CanTakeChange(TReferentItem* item) {
+  if (item->IsEditing()) return false;
+  if (!IsRefTransactionActive()) return true;
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (manager == nullptr || !manager->Actions) return true;
+  for (int32_t i = 0; i < manager->Actions->GetCount(); ++i) {
+    const TActionItem* action = manager->Actions->At(i);
+    if (action->ItemIdent == item->GetIdent() && SameText(action->ColName, Name)) return false;
+  }
+  return true;
+}
+
+void TReferentCollection::ProcessEvent(const std::string& server, TRefEventUserInfo& event) {
+  if (IsServerSynchronised() && SameText(GetRemoteServer(), server)) {
+    ProcessErrorDescr(eTraceProcessEvent, {server, Name, SynchroEventTypeName(event.EventType), event.Ident,
+                                           ChildText(event), event.DataVersion});
+    ProcessSyncEvent(server, event);
+    return;
+  }
+  ProcessErrorDescr(eTraceIgnored, {Name, server, SynchroEventTypeName(event.EventType), event.Ident,
+                                    std::string(), event.DataVersion});
+}
+
+void TReferentCollection::ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) {
+  if (GetVersionValue() == 0 && IsServerSynchronised() && !Synchronizer->IsConnected()) return;
+  const uint32_t version = uint32_t(event.DataVersion);
+  if (DeferredSource != nullptr) {
+    switch (event.EventType) {
+      case seCollectionLoaded:
+      case seCollectionRunProc:
+      case seCollectionModified:
+      case seItemModifiedWithProps:
+      case seItemModified:
+      case seItemDeleted:
+        RereadDeferred(version, false);
+        return;
+      default: break;
+    }
+  }
+  switch (event.EventType) {
+    case seCollectionLoaded: LoadFromServer(true, "process seCollectionLoaded"); break;
+    case seCollectionModified: LoadFromServer(true, "process seCollectionModified"); break;
+    case seCollectionDestroied: NotifyAfter(0, nullptr, 0, nullptr, 1, nCollectionDestroied); break;
+    case seCollectionRunProc:
+      try {
+        ExecuteReplProc(event.Source, event.ProcNo);
+        SetVersion(version);
+        AnnounceEvent(event);
+      } catch (const TTaskTerminate&) {
+        throw;
+      } catch (...) {
+        TraceCurrentException(eTraceRunProc, {});
+        SignalVersionWaiters(false, true);
+      }
+      break;
+    case seItemModifiedWithProps:
+    case seItemModified: ApplyItemModified(event); break;
+    case seItemDeleted: ApplyItemDeleted(event); break;
+    case seItemBlobModified: ApplyBlobModified(server, event); break;
+    case seItemOtherModified: ApplyOtherModified(event); break;
+    case seNOP:
+      SetVersion(version);
+      AnnounceEvent(event);
+      break;
+    default: break;
+  }
+}
+
+void TReferentCollection::ApplyItemModified(TRefEventUserInfo& event) {
+  const int32_t ident = event.Ident;
+  const uint32_t version = uint32_t(event.DataVersion);
+  const bool withProps = event.EventType == seItemModifiedWithProps;
+  bool ok = true;
+  bool wasStale = false;
+  TReferentItem* item = FindItemWait(ident, true);
+  if (item != nullptr && item->HasFlag(TReferentItem::rfWritten) && !withProps) {
+    ProcessErrorDescr(eTraceIsSended, {item->GetCaption(false), ident, Name});
+    NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
+    if (FromThisStation(event)) item->SetFlag(TReferentItem::rfWritten, false);
+  } else if (item != nullptr) {
+    wasStale = item->HasFlag(TReferentItem::rfStale);
+    if (CanTakeChange(item)) {
+      if (ErrorKernel().NeedProcessForCode(21)) {
+        std::string mainParent;
+        if (IInterface* classifierItem = nullptr; Supports(static_cast<TObject*>(item), kClassifierItemGUID,
+                                                           reinterpret_cast<void**>(&classifierItem))) {
+          classifierItem->_Release();
+          intptr_t parent = 0;
+          if (item->iGetOrdProperty("MainParent", parent)) mainParent = Format(", MainParent=%d", {int64_t(parent)});
+        }
+        ProcessErrorDescr(eTraceModified, {Name, item->GetCaption(false), ident, mainParent});
+      }
+      ok = withProps ? item->CancelEdit(event.GetDataString()) : item->RereadInternal(false);
+      if (FromThisStation(event)) item->SetFlag(TReferentItem::rfWritten, false);
+    } else {
+      item->SetFlag(TReferentItem::rfStale, true);
+      ProcessErrorDescr(eUpdateWhileEditing, {GetCollectionName(), item->GetCaption(false), item->GetCodeStr()});
+      NotifyBefore(ident, item, 0, nullptr, 2, nUpdated);
+    }
+  } else {
+    ProcessErrorDescr(eTraceNewItem, {ident, Name});
+    if (Name.empty()) return;
+    if (OneItemIdent == IllegalIdent || OneItemIdent == ident)
+      ok = withProps ? ReadNewItemWithProps(ident, event.GetDataString()) : ReadNewItem(ident);
+  }
+  if (ok) {
+    ProcessErrorDescr(eTraceVersionChanged, {Name, int64_t(GetVersionValue()), int64_t(version)});
+    if (GetVersionValue() == version) {
+      ProcessErrorDescr(eVersionAlready, {Name, int64_t(version), int64_t(GetVersionValue())});
+      SetVersion(version - 1);
+    }
+    SetVersion(version);
+    if (!withProps) {
+      AnnounceEvent(event);
+    } else if (IsRefServer && Synchronizer) {
+      if (item == nullptr) item = FindItemWait(ident, true);
+      if (item != nullptr) SendItemModifiedEvent(ident, seItemModifiedWithProps, item, 0, std::string(), event.Source);
+    }
+    return;
+  }
+  if (item == nullptr) item = FindItemWait(ident, true);
+  if (!wasStale && item != nullptr && Synchronizer) {
+    item->SetFlag(TReferentItem::rfStale, true);
+    Synchronizer->FireEvent(&event);
+  } else {
+    SignalVersionWaiters(false, true);
+  }
+}
+
+bool TReferentCollection::ReadNewItem(int32_t ident) {
+  if (!IsServerSynchronised() || DeferredSource != nullptr) return true;
+  try {
+    if (!Synchronizer->ReadRecord(nullptr, ident, false, false)) return false;
+    auto* item = static_cast<TReferentItem*>(FindItem(ident));
+    if (item == nullptr) return false;
+    if (Loaded) NotifyAfter(ident, item, 0, nullptr, 1, nInserted);
+    AddToIndexes(item);
+    return true;
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceReadRecord, {});
+    return false;
+  }
+}
+
+bool TReferentCollection::ReadNewItemWithProps(int32_t ident, const std::string& data) {
+  if (!IsServerSynchronised()) return true;
+  try {
+    if (Loaded) NotifyBefore(ident, nullptr, 0, nullptr, 1, nInserted);
+    auto* item = static_cast<TReferentItem*>(CreateItem(ident));
+    if (item == nullptr) return false;
+    if (Loaded) item->SetFlag(TReferentItem::rfNew, true);
+    if (!item->CancelEdit(data)) return false;
+    item = static_cast<TReferentItem*>(FindItem(ident));
+    if (item == nullptr) return false;
+    if (Loaded) NotifyAfter(ident, item, 0, nullptr, 1, nInserted);
+    AddToIndexes(item);
+    return true;
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    auto [cls, message] = CurrentException();
+    ProcessErrorDescr(eReadRecordFailed, {cls, message});
+    return false;
+  }
+}
+
+void TReferentCollection::ApplyItemDeleted(TRefEventUserInfo& event) {
+  const int32_t ident = event.Ident;
+  const uint32_t version = uint32_t(event.DataVersion);
+  TReferentItem* item = FindItemWait(ident, true);
+  SignalVersionWaiters(true, false);
+  if (item == nullptr) {
+    NotifyBefore(ident, nullptr, 0, nullptr, 2, nDeleted);
+    SetVersion(version);
+    AnnounceEvent(event);
+  } else if (CanTakeChange(item)) {
+    try {
+      DeleteItem(item, 1, false, version, true, event.Source);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceCheckDelete, {});
+      SignalVersionWaiters(false, true);
+    }
+  } else {
+    item->SetFlag(TReferentItem::rfStale, true);
+    ProcessErrorDescr(eDeleteWhileEditing, {GetCollectionName(), item->GetCaption(false), item->GetCodeStr()});
+    NotifyBefore(ident, item, 0, nullptr, 2, nDeleted);
+    AnnounceEvent(event);
+  }
+}
+
+void TReferentCollection::ApplyBlobModified(const std::string& server, TRefEventUserInfo& event) {
+  const uint32_t version = uint32_t(event.DataVersion);
+  if (OneItemIdent != IllegalIdent && event.Ident != OneItemIdent) {
+    SetVersion(version);
+    return;
+  }
+  auto* item = static_cast<TReferentItem*>(FindItem(event.Ident));
+  bool notify = item != nullptr && !FromThisStation(event);
+  const std::string blobName = event.GetDataString();
+  if (IsRefServer && HasLocalSource() && IsServerSynchronised() && notify) {
+    TLockList* locks = nullptr;
+    bool taken = false;
+    try {
+      int index;
+      if (BlobFields && BlobFields->Find(blobName, index)) {
+        locks = GetOwnerLocks(server, true);
+        bool wasFree = false;
+        while (!locks->AddRecordLock(event.Ident, wasFree)) PauseChecked(20);
+        taken = wasFree;
+        item = static_cast<TReferentItem*>(FindItem(event.Ident));
+        if (item != nullptr) item->FetchBlobFromServer(blobName, event.Source, version);
+      }
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      auto [cls, message] = CurrentException();
+      ProcessErrorDescr(eDaemonError, {std::string("InternalProcessEvent: seItemBlobModified"), cls, message});
+    }
+    if (taken) locks->UnlockRecord(event.Ident);
+    notify = false;
+  }
+  if (notify) {
+    SetChangedBlobNames({blobName});
+    NotifyAfter(event.Ident, item, 0, nullptr, 1, nBlobChanged);
+  }
+  SetVersion(version);
+  AnnounceEvent(event);
+}
+
+void TReferentCollection::ApplyOtherModified(TRefEventUserInfo& event) {
+  const uint32_t version = uint32_t(event.DataVersion);
+  if (OneItemIdent != IllegalIdent && event.Ident != OneItemIdent) {
+    SetVersion(version);
+    return;
+  }
+  auto* item = static_cast<TReferentItem*>(FindItem(event.Ident));
+  bool notify = item != nullptr && !FromThisStation(event);
+  bool ok = true;
+  if (IsRefServer && Provider != nullptr && IsServerSynchronised() && notify) {
+    try {
+      item->ApplyOtherInfoEvent(event.Source, version);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      auto [cls, message] = CurrentException();
+      ProcessErrorDescr(eDaemonError, {std::string("InternalProcessEvent: seItemOtherModified"), cls, message});
+      ok = false;
+    }
+    notify = false;
+  }
+  if (notify) NotifyAfter(event.Ident, item, 0, nullptr, 1, nOtherInfoChanged);
+  if (ok) {
+    SetVersion(version);
+    AnnounceEvent(event);
+  } else {
+    SignalVersionWaiters(false, true);
+  }
+}
 
 // --- announcing
 
@@ -42,12 +356,15 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
   } leave{item, entered};
   auto event = TRefEventUserInfo::CreateEvent(nullptr, this, eventType, source, ident, 0);
   std::string target = clients;
-  // TODO(#16): while a batch update is open nobody is told ("**NOBODY**")
-  // and AnnouncedVersion follows the version: the batch announces the
+  // While a batch update is open nobody is told: the batch announces the
   // collection instead.
-  if (target.empty()) target = Synchronizer->GetEventClients(eventType, ident);
+  if (IsBatchUpdating())
+    target = "**NOBODY**";
+  else if (target.empty())
+    target = Synchronizer->GetEventClients(eventType, ident);
   if (eventType == seItemModifiedWithProps && item != nullptr) event->SetItemData(item);
   Synchronizer->SendEvent(event.get(), target, true);
+  if (IsBatchUpdating()) AnnouncedVersion = int32_t(GetVersionValue());
 }
 
 void TReferentCollection::FireItemEvent(int32_t ident, uint8_t eventType, int32_t childIdent) {

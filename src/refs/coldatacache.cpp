@@ -193,13 +193,11 @@ void TNetStreamDatasCache::GetBlobs(TReferentCollection* collection, const std::
                                     const std::string& blobName, TStream& stream, const std::string&,
                                     const std::string&) {
   // The continuation: B the offset inside the blob, A the item's ident.
-  // TODO(#16): inside the collection's exclusive mode
-  // ("TVQ7CollectionDatasCache.getCollectionBlobData").
-  collection->LockCollection();
-  struct Unlock {
+  collection->EnterCollectionExclusive(true, "TVQ7CollectionDatasCache.getCollectionBlobData", -2, false);
+  struct Leave {
     TReferentCollection* c;
-    ~Unlock() { c->UnlockCollection(); }
-  } unlock{collection};
+    ~Leave() { c->LeaveCollectionExclusive(); }
+  } leave{collection};
   bool more = false;
   collection->WriteBlobParts(stream, blobName, outContB, outContA, more, partSize, contB, contA);
   finished = !more;

@@ -9,6 +9,7 @@
 #include "refs/itemblobs.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs/synchronizer.h"
 #include "refs/referrors.h"
 #include "rtl/stringlist.h"
@@ -181,19 +182,16 @@ void TReferentCollection::ForceCollectionWrite(int mode) {
 bool TReferentCollection::TryStartTransaction(int32_t timeOut, bool report, bool allowNested) {
   // TODO(#15): inside the reference server, the server transactions' lock
   // for the duration of the call (false when it times out).
-  IPtr<IItemSaveLoadIntf> intf;
-  if (ItemSaveLoad && Supports(ItemSaveLoad.Get(), intf)) return intf->TryStartTransaction(timeOut, report, allowNested);
+  if (auto intf = GetItemSaveLoadIntf(this)) return intf->TryStartTransaction(timeOut, report, allowNested);
   return true;
 }
 
 void TReferentCollection::CommitTransaction() {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (ItemSaveLoad && Supports(ItemSaveLoad.Get(), intf)) intf->commitTransaction();
+  if (auto intf = GetItemSaveLoadIntf(this)) intf->commitTransaction();
 }
 
 void TReferentCollection::RollbackTransaction() {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (ItemSaveLoad && Supports(ItemSaveLoad.Get(), intf)) intf->rollbackTransaction();
+  if (auto intf = GetItemSaveLoadIntf(this)) intf->rollbackTransaction();
 }
 
 }  // namespace vq

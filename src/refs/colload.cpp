@@ -13,6 +13,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs/refindex.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -68,24 +69,13 @@ constexpr const char* kEmptyGUID = "{00000000-0000-0000-0000-000000000000}";
 // The item a reader hands over, as a reference item (null otherwise).
 TReferentItem* AsItem(TIdentItem* item) { return dynamic_cast<TReferentItem*>(item); }
 
-IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
-  return intf;
-}
-
-// Whether an item may take values from a load or an event now.
-bool CanTakeChange(TReferentItem* item) {
-  // TODO(#15): nor while the item is part of an open transaction.
-  return !item->HasFlag(TReferentItem::rfEditing);
-}
-
-// Holds the collection against other loads and edits for a scope.
-// TODO(#16): the collection's exclusive mode with its reason.
+// The collection's exclusive mode for a scope (default time-out).
 class TLoadScope {
  public:
-  TLoadScope(TReferentCollection* c, const char*) : c_(c) { c_->LockCollection(); }
-  ~TLoadScope() { c_->UnlockCollection(); }
+  TLoadScope(TReferentCollection* c, const char* reason) : c_(c) {
+    c_->EnterCollectionExclusive(true, reason, -2, false);
+  }
+  ~TLoadScope() { c_->LeaveCollectionExclusive(); }
 
  private:
   TReferentCollection* c_;
@@ -234,14 +224,10 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
     }
     const uint32_t noted = DataVersion;
     SetVersion(answer.Version);
-    if (hadVersion && DataVersion != noted) {
-      SendCollectionEvent(seCollectionModified, std::string(), false);
-      AnnouncedVersion = int32_t(GetVersionValue());
-    }
+    if (hadVersion && DataVersion != noted) AnnounceCollectionChange(false);
   }
   ReadOnly = answer.ReadOnly;
-  // TODO(#16): without an external source, when the server did not keep
-  // this station's locks, drop them (DropOwnLocks).
+  if (!HasExternalSource() && !answer.Locked) DropOwnLocks(1);
   ProcessErrorDescr(eTraceServerFinished, {Name, int32_t(RefNo)});
 }
 
@@ -328,7 +314,7 @@ int32_t TReferentCollection::GetProviderIdent() {
 }
 
 void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
-  if (auto intf = SaveLoadOf(this))
+  if (auto intf = GetItemSaveLoadIntf(this))
     if (intf->loadCollection(this, nullptr)) return;
   if (Provider == nullptr) return;
   EnsureProviderOpen();
@@ -435,7 +421,7 @@ void TReferentCollection::LoadFromStream(TStream& stream, bool intoProvider) {
         throw;
       }
       if (bulk) Provider->EndUpdate();
-    } else if (auto intf = SaveLoadOf(this)) {
+    } else if (auto intf = GetItemSaveLoadIntf(this)) {
       intf->BegLoading(0);
       try {
         ReadObjectFromNetStream(*this, nullptr, stream);
@@ -494,9 +480,10 @@ void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool chang
   if (isNew && InSynchronize > 0)
     for (TReferentCollection* classifier : UsingClassifiers)
       if (!InReloadSet(classifier) && CanReload(classifier)) AddToReloadSet(classifier);
-  // TODO(#16): a changed or new item ends its edit, written back when the
-  // collection is not loading from its provider or is in mode 3.
-  if (!(changed || item->HasFlag(TReferentItem::rfNew))) item->SetFlag(TReferentItem::rfStale, false);
+  if (changed || item->HasFlag(TReferentItem::rfNew))
+    item->EndEdit(!LoadingFromProvider || SyncMode == smDBSync);
+  else
+    item->SetFlag(TReferentItem::rfStale, false);
   SafeIdle(false, "ItemLoaded " + GetDebugName());
 }
 
@@ -514,9 +501,9 @@ void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& rerai
         item->SetFlag(TReferentItem::rfLoading, false);
         item->LeaveRPCMode();
       }
-      if (SyncMode == smNone || SyncMode == smDBSync) {
-        // TODO(#16): the item re-reads itself (forced inside a batch update).
-      } else
+      if (SyncMode == smNone || SyncMode == smDBSync)
+        item->Reread(1);
+      else
         ProcessErrorDescr(eItemLoadError, {item->GetCaption(false), item->GetCodeStr(), GetRemoteServer(),
                                            GetCollectionName(), int32_t(reraise)});
     } else {

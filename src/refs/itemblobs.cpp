@@ -11,6 +11,7 @@
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/synchronizer.h"
@@ -59,12 +60,6 @@ std::map<std::string, std::string>& BlobBuffers() {
 std::map<std::string, std::string>& BlobCacheFiles() {
   static std::map<std::string, std::string> files;
   return files;
-}
-
-IPtr<IItemSaveLoadIntf> SaveLoadOf(TReferentCollection* c) {
-  IPtr<IItemSaveLoadIntf> intf;
-  if (c != nullptr && c->ItemSaveLoad) Supports(c->ItemSaveLoad.Get(), intf);
-  return intf;
 }
 
 // The save/load interface holds every blob field when there is no provider.
@@ -169,7 +164,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
   if (Collection == nullptr) return;
   if (InterfaceHoldsBlobs(Collection)) {
     std::string whole;
-    if (auto intf = SaveLoadOf(Collection); intf && intf->loadBlob(this, field, whole)) {
+    if (auto intf = GetItemSaveLoadIntf(Collection); intf && intf->loadBlob(this, field, whole)) {
       CutPart(whole, count, offset, part, more);
       return;
     }
@@ -191,7 +186,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
 int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
   if (Collection == nullptr) return -1;
   if (InterfaceHoldsBlobs(Collection)) {
-    if (auto intf = SaveLoadOf(Collection)) {
+    if (auto intf = GetItemSaveLoadIntf(Collection)) {
       const int32_t size = intf->getBlobSize(this, field);
       if (size != -1) return size;
     }
@@ -267,7 +262,7 @@ void TReferentItem::SaveBlobToStream(const std::string& name, TStream& stream) {
 
 void TReferentItem::CheckBlobWrite() {
   if (HasFlag(rfNew)) RaiseRefError(eNewItemBlob, {});
-  // TODO(#16): Edit(7), the edit check of a blob write.
+  Edit(7);
 }
 
 void TReferentItem::SetBlobString(const std::string& name, const std::string& value) {
@@ -317,9 +312,23 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
   } else if (Ident != 0) {
     ProcessErrorDescr(eTracePutPart, {Collection->GetNameText(), name, offset, int32_t(part.size()),
                                       int32_t((flags & bfLast) != 0)});
-    // TODO(#16): LocalLockRecord(author, without waiting), 390 when refused,
-    // and UnlockLocal(author, 0) at the end when this write took the lock.
-    (void)eLockedByOther;
+    bool wasFree = false;
+    if (!LocalLockRecord(author, wasFree, 0, 0))
+      RaiseRefError(eLockedByOther, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+    lockTaken = wasFree;
+    struct Unlock {
+      TReferentItem* item;
+      const std::string& author;
+      bool& taken;
+      ~Unlock() {
+        if (!taken) return;
+        try {
+          item->UnlockLocal(author, 0);
+        } catch (...) {
+        }
+        taken = false;
+      }
+    } unlock{this, author, lockTaken};
     if ((flags & (bfFirst | bfLast)) == (bfFirst | bfLast)) {
       PutBlobPart(name, part, true, flags, offset, author, false);
     } else {
@@ -345,7 +354,6 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
       }
     }
     Trace22("PutBlobPart: f.free");
-    lockTaken = false;
     Trace22("PutBlobPart: exit");
   }
   if (flags & bfLast) {
@@ -395,7 +403,7 @@ void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_v
     if (!BufferBlobPart(field, part, flags, offset, value)) return;
     Trace22("IsBlobDataBufferFull");
     Trace22("Try2SaveBlobWithIntf");
-    auto intf = SaveLoadOf(Collection);
+    auto intf = GetItemSaveLoadIntf(Collection);
     if (!intf || !intf->storeBlob(this, field, value))
       RaiseRefError(eStoreByIntf, {field, Collection->GetNameText(), GetItemName(), GetCodeStr()});
     return;
@@ -521,7 +529,7 @@ void TRefBlobStream::Close() {
   Flush(true);
   if (lockTaken_) {
     lockTaken_ = false;
-    // TODO(#16): the item's UnlockRecord(0).
+    if (item_ != nullptr) item_->UnlockRecord(0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "core/rpc.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/eventrecord.h"
 #include "refs/eventstream.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
@@ -151,7 +152,10 @@ bool TNetSynchronizer::ReadRecord(TReferentItem* item, int32_t ident, bool delet
                         [&] { return Remote().ReadRecord(item->GetIdent(), unlockAfter, true, data); });
     if (!ok) {
       if (GetRPCErrorCode() == kRefErrItemNotFound && deleteIfMissing) {
-        // TODO(#17): apply a local seItemDeleted event for the ident.
+        // The server no longer has the item: it goes here as if deleted there.
+        auto event = TRefEventUserInfo::CreateEvent(nullptr, Collection, seItemDeleted, StationName,
+                                                    item->GetIdent(), 0);
+        Collection->ProcessSyncEvent(GetServerName(), *event);
         return true;
       }
       throw EReferentException(ServerName);

@@ -209,7 +209,16 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   TDeferredHolderItem* GetDeferredHolder();
   void RereadDeferred(uint32_t version, bool force);
 
-  // --- announcing changes as events (applyevents.cpp)
+  // --- server events (applyevents.cpp)
+  // Applies an event of server (compared without case); an event of another
+  // server is traced as ignored.
+  void ProcessEvent(const std::string& server, TRefEventUserInfo& event);
+  virtual void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event);
+  // Not in edit state and without actions in an open transaction.
+  bool CanTakeChange(TReferentItem* item);
+  // A new item of an event, read from the server, or made from the data.
+  bool ReadNewItem(int32_t ident);
+  bool ReadNewItemWithProps(int32_t ident, const std::string& data);
   // In the reference server: forwards a received event to the clients.
   void AnnounceEvent(TRefEventUserInfo& event);
   // In the reference server: a collection-wide event, to clients (empty:
@@ -219,6 +228,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
                              const std::string& clients, const std::string& source);
   // An event fired at the server for an item (after a local version step).
   void FireItemEvent(int32_t ident, uint8_t eventType, int32_t childIdent);
+
+ private:
+  void ApplyItemModified(TRefEventUserInfo& event);
+  void ApplyItemDeleted(TRefEventUserInfo& event);
+  void ApplyBlobModified(const std::string& server, TRefEventUserInfo& event);
+  void ApplyOtherModified(TRefEventUserInfo& event);
+
+ public:
 
   // --- collection blobs and the local transaction brackets (collblobs.cpp)
   int32_t GetBlobFieldCount() const;

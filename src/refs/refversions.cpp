@@ -6,6 +6,7 @@
 #include "kernel/clock.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
@@ -32,8 +33,7 @@ constexpr uint32_t kAheadWindow = 100;
 
 uint32_t TReferentCollection::GetVersionValue() {
   if (Destroying || (Loaded && SyncMode == smDBSync)) return DataVersion;
-  IPtr<IItemSaveLoadIntf> intf;
-  if (ItemSaveLoad) Supports(ItemSaveLoad.Get(), intf);
+  IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(this);
   if (intf) intf->GetVersion(this, DataVersion);
   if (Provider == nullptr) return DataVersion;
   EnsureProviderOpen();
@@ -52,9 +52,8 @@ void TReferentCollection::SetVersion(uint32_t version) {
   if (!Destroying) {
     if (Provider != nullptr) {
       Provider->SetVersion(version);
-    } else if (SyncMode != smDBSync && ItemSaveLoad) {
-      IPtr<IItemSaveLoadIntf> intf;
-      if (Supports(ItemSaveLoad.Get(), intf)) intf->SetVersion(this, version);
+    } else if (SyncMode != smDBSync) {
+      if (auto intf = GetItemSaveLoadIntf(this)) intf->SetVersion(this, version);
     }
   }
   SignalVersionWaiters(true, true);

@@ -34,8 +34,12 @@ class TPartsProvider : public TMemoryDataProvider {
   int64_t ReadLimit = 0;
 };
 
+// Local blob writes lock the record for the writing station, which only the
+// reference server process (every station runs one) does.
 class ItemBlobsTest : public RefsFixture {
  protected:
+  ItemBlobsTest() { IsRefServer = true; }
+  ~ItemBlobsTest() override { IsRefServer = false; }
   // A collection over a provider that knows the blob "Pic", with items 1 and 2.
   TTestCollection* NewBlobCollection(TPartsProvider*& provider, const std::string& name = "BLOBS") {
     TTestCollection* c = NewCollection(name);

@@ -1,0 +1,185 @@
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "refs/eventrecord.h"
+#include "refs/synchronizer.h"
+#include "refs_fixture.h"
+
+namespace vq::test {
+namespace {
+
+// A connected server whose item reads and fired events are counted.
+class TEventServer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return "SERVER1"; }
+  void SetServerName(const std::string&) override {}
+  bool IsConnected() override { return true; }
+  bool ReadRecord(TReferentItem* item, int32_t ident, bool, bool) override {
+    ++Reads;
+    if (item == nullptr) {
+      auto* fresh = static_cast<TTestItem*>(GetCollection()->CreateItem(ident));
+      fresh->Title = "read";
+    }
+    return true;
+  }
+  void FireEvent(TRefEventUserInfo*) override { ++Fired; }
+  int Reads = 0;
+  int Fired = 0;
+};
+
+struct TSeen {
+  std::vector<std::pair<uint8_t, TNotifyChangeType>> Calls;  // (origin, kind)
+  void OnChange(const TNotifyArgs& a) { Calls.emplace_back(a.Origin, a.ChangeType); }
+};
+
+class ApplyEventsTest : public RefsFixture {
+ protected:
+  ApplyEventsTest() : savedStation_(StationName) { StationName = "STATION1"; }
+  ~ApplyEventsTest() override { StationName = savedStation_; }
+
+ private:
+  std::string savedStation_;
+};
+
+struct EventCase {
+  const char* name;
+  std::function<void(TTestCollection*)> arrange;
+  uint8_t type;
+  int32_t ident;
+  std::string source;
+  int32_t version;  // of the event; the collection stands at 10
+  std::function<void(TTestCollection*, TEventServer*, TSeen&, LogCapture&)> check;
+};
+
+TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
+  const std::string self = "STATION1";
+  const std::vector<EventCase> cases = {
+      {"sent item, own event: no re-read, bit cleared",
+       [](TTestCollection* c) { c->Add(1, "mine")->SetFlag(TReferentItem::rfWritten, true); }, seItemModified, 1,
+       self, 11,
+       [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
+         EXPECT_EQ(s->Reads, 0);
+         EXPECT_FALSE(static_cast<TTestItem*>(c->FindItem(1))->HasFlag(TReferentItem::rfWritten));
+         EXPECT_EQ(c->DataVersion, 11u);
+       }},
+      {"sent item, other's event: no re-read, bit kept",
+       [](TTestCollection* c) { c->Add(1, "mine")->SetFlag(TReferentItem::rfWritten, true); }, seItemModified, 1,
+       "STATION2", 11,
+       [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
+         EXPECT_EQ(s->Reads, 0);
+         EXPECT_TRUE(static_cast<TTestItem*>(c->FindItem(1))->HasFlag(TReferentItem::rfWritten));
+       }},
+      {"modified item is re-read", [](TTestCollection* c) { c->Add(1, "old"); }, seItemModified, 1, "STATION2", 11,
+       [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
+         EXPECT_EQ(s->Reads, 1);
+         EXPECT_EQ(c->DataVersion, 11u);
+       }},
+      {"equal version logged, stepped back and forth", [](TTestCollection* c) { c->Add(1, "old"); }, seItemModified, 1,
+       "STATION2", 10,
+       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture& log) {
+         EXPECT_EQ(log.Count("Collection EVENTS: data version 10 received, but version is 10 already"), 1);
+         EXPECT_EQ(c->DataVersion, 10u);
+       }},
+      {"edited item: stale, 417", [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemModified,
+       1, "STATION2", 11,
+       [](TTestCollection* c, TEventServer* s, TSeen& seen, LogCapture& log) {
+         auto* item = static_cast<TTestItem*>(c->FindItem(1));
+         EXPECT_EQ(s->Reads, 0);
+         EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
+         EXPECT_EQ(log.Count("Update notification received in collection"), 1);
+         EXPECT_EQ(seen.Calls.front(), std::make_pair(uint8_t(2), nUpdated));
+         item->SetEditState(false);
+       }},
+      {"new item read from the server", [](TTestCollection*) {}, seItemModified, 5, "STATION2", 11,
+       [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
+         EXPECT_EQ(s->Reads, 1);
+         ASSERT_NE(c->FindItem(5), nullptr);
+         EXPECT_EQ(static_cast<TTestItem*>(c->FindItem(5))->Title, "read");
+       }},
+      {"delete of an edited item: kept, stale, 416, version kept",
+       [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemDeleted, 1, "STATION2", 11,
+       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture& log) {
+         auto* item = static_cast<TTestItem*>(c->FindItem(1));
+         ASSERT_NE(item, nullptr);
+         EXPECT_TRUE(item->HasFlag(TReferentItem::rfStale));
+         EXPECT_EQ(log.Count("Deletion notification received in collection"), 1);
+         EXPECT_EQ(c->DataVersion, 10u);
+         item->SetEditState(false);
+       }},
+      {"delete of a free item removes it", [](TTestCollection* c) { c->Add(1, "gone"); }, seItemDeleted, 1, "STATION2",
+       11,
+       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture&) { EXPECT_EQ(c->FindItem(1), nullptr); }},
+      {"delete of an unknown ident: notified, version taken", [](TTestCollection*) {}, seItemDeleted, 3, "STATION2",
+       11,
+       [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
+         ASSERT_FALSE(seen.Calls.empty());
+         EXPECT_EQ(seen.Calls.front(), std::make_pair(uint8_t(2), nDeleted));
+         EXPECT_EQ(c->DataVersion, 11u);
+       }},
+      {"one-item mode, blob of another ident: version only",
+       [](TTestCollection* c) {
+         c->Add(1, "one");
+         c->Add(2, "two");
+         c->OneItemIdent = 1;
+       },
+       seItemBlobModified, 2, "STATION2", 11,
+       [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
+         EXPECT_TRUE(seen.Calls.empty());
+         EXPECT_EQ(c->DataVersion, 11u);
+       }},
+      {"blob of another station notifies", [](TTestCollection* c) { c->Add(2, "two"); }, seItemBlobModified, 2,
+       "STATION2", 11,
+       [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
+         ASSERT_EQ(seen.Calls.size(), 1u);
+         EXPECT_EQ(seen.Calls[0], std::make_pair(uint8_t(1), nBlobChanged));
+         EXPECT_EQ(c->DataVersion, 11u);
+       }},
+      {"no-op takes the version", [](TTestCollection*) {}, seNOP, 0, "STATION2", 11,
+       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture&) { EXPECT_EQ(c->DataVersion, 11u); }},
+  };
+  for (const EventCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    auto* c = new TTestCollection();
+    c->SetName("EVENTS");
+    auto owned = std::make_unique<TEventServer>(c);
+    TEventServer* server = owned.get();
+    c->SetSynchronizer(std::move(owned));
+    c->SyncMode = TReferentCollection::smEvents;
+    row.arrange(c);
+    c->MarkLoaded();
+    c->SetVersion(10);
+    TSeen seen;
+    c->AddNotifyProc(true, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->AddNotifyProc(false, NotifyMethod<&TSeen::OnChange>(&seen));
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, c, row.type, row.source, row.ident, 0);
+    event->DataVersion = row.version;
+    if (row.type == seItemBlobModified) event->SetData("Pic", 3);
+    c->ProcessEvent("server1", *event);
+    row.check(c, server, seen, *log_);
+    c->RemoveNotifyProc(true, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->RemoveNotifyProc(false, NotifyMethod<&TSeen::OnChange>(&seen));
+    c->SetName("");
+    c->Free();
+  }
+}
+
+TEST_F(ApplyEventsTest, EventsOfAnotherServerAreIgnored) {
+  auto* c = NewCollection("EVENTS");
+  auto owned = std::make_unique<TEventServer>(c);
+  TEventServer* server = owned.get();
+  c->SetSynchronizer(std::move(owned));
+  c->SyncMode = TReferentCollection::smEvents;
+  c->Add(1, "one");
+  c->SetVersion(10);
+  auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModified, "STATION2", 1, 0);
+  event->DataVersion = 11;
+  c->ProcessEvent("SERVER2", *event);
+  EXPECT_EQ(server->Reads, 0);
+  EXPECT_EQ(c->DataVersion, 10u);
+}
+
+}  // namespace
+}  // namespace vq::test
