@@ -15,14 +15,13 @@
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
 #include "domain/presetrule.h"
+#include "domain/stations.h"  // the station collections' numbers
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 
 namespace vq {
 
 inline constexpr int32_t kDevicesRefNo = 70;
-inline constexpr int32_t kStationsRefNo = 71;
-inline constexpr int32_t kCashGroupsRefNo = 94;
 
 extern tErrorDescr eNoDriver;  // 471
 
