@@ -40,7 +40,6 @@ tErrorDescr eItemLoadError{436, 0, 0, 0, 1, 0,
                            "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
 tErrorDescr eLoadError{436, 0, 0, 0, 1, 0, "Error loading item from server %s in collection %s, to rearaise=%d"};
 tErrorDescr eCannotDelete{446, 0, 0, 0, 1, 0, "Can not delete item %d in collection %s (Internal error)."};
-tErrorDescr eCollectionGone{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
 
 tErrorDescr eServerLoad{398, 0, 0, 0, 1, 0, "Error loading collection %s from server %s"};
 tErrorDescr eTraceFromServer{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s(#%d), v%d, called from %s"};
@@ -566,7 +565,7 @@ void TReferentCollection::SafeIdle(bool force, const std::string& reason) {
     }
     throw;
   }
-  if (name.empty() || FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionGone, {name});
+  if (name.empty() || FindCollectionByName(name, false, false) != this) RaiseRefError(eCollectionDeleted, {name});
   const int i = RPCItems->IndexOfObject(this);
   if (i >= 0) RPCItems->Delete(i);
 }

@@ -28,7 +28,6 @@ tErrorDescr eExclusiveWaiting{363, 0, 0, 0, 1, 0,
                               "Now it busy: %s. Task=%s"};
 tErrorDescr eExclusiveNoSwitch{372, 1, 0, 0, 1, 0,
                                "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
-tErrorDescr eCollectionDeleted{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
 tErrorDescr eLockTableTimeout{438, 0, 0, 0, 1, 0, "Lock table %s timeout."};
 tErrorDescr eZapNoLock{393, 1, 0, 0, 1, 0, "Can not lock table to zap collection %s"};
 tErrorDescr eZapEditing{392, 1, 0, 0, 1, 0, "Can not zap collection %s, some items are being edited"};

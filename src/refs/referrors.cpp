@@ -7,6 +7,8 @@
 
 namespace vq {
 
+tErrorDescr eCollectionDeleted{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
+
 void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args) {
   const std::span<const TVarRec> list(args.begin(), args.size());
   ProcessErrorDescr(descr, list);

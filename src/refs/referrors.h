@@ -10,6 +10,9 @@
 
 namespace vq {
 
+// 437: the collection was unregistered while a task waited on it or loaded it.
+extern tErrorDescr eCollectionDeleted;
+
 // ProcessErrorDescr for a raising descriptor; never returns. Should the report
 // not raise (a report hook may veto it), ProcessErrorException is thrown here.
 [[noreturn]] void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args);

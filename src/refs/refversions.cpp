@@ -24,7 +24,6 @@ tErrorDescr eInRPCTimedOut{447, 1, 0, 0, 1, 0, "FindItemWait: isInRPC waiting ti
 tErrorDescr eVersionsApart{719, 1, 0, 0, 1, 0,
                             "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
                             "Provider(DataVersion %d)."};
-tErrorDescr eCollectionDeleted{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;
