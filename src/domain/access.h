@@ -26,6 +26,8 @@ extern tErrorDescr ePresetNoChildren;    // 516
 // The collection that holds privilege items and the one of object rights.
 inline constexpr int32_t kPrivilegesRefNo = 93;
 inline constexpr int32_t kObjectRightsRefNo = 130;
+// Restaurants: the unit of every per-restaurant right.
+inline constexpr int32_t kRestaurantsRefNo = 137;
 
 // Lock flags of an item.
 inline constexpr uint8_t lfLocked = 0x01;

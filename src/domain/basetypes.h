@@ -58,4 +58,7 @@ std::string NestedListFieldName(std::string_view propName, const char* keyField,
 // Failures of the domain's own consistency checks.
 VQ_DECLARE_EXCEPTION(Evq7BasicError, Exception);
 
+// Colour depth of a screen form or of a filter's preview.
+VQ_ENUM(TColorDepth, cdBlackWhite, cd16Colors, cd256colors, cdHicolor, cdTrueColor);
+
 }  // namespace vq

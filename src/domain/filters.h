@@ -36,7 +36,6 @@ VQ_ENUM(TFilterFlag, ffChOrder, ffUnchOrder, ffEmployee, ffPeriod, ffStation, ff
         ffColors, ffLang, ffGuestType, ffTableGroup, ffHall, ffEmployeeGroup, ffBrigade, ffRestaurant, ffBegDate,
         ffEndDate, ffDefaulter, ffCashGroup, ffConception, ffRestRegion, ffFranchise, ffKurs);
 VQ_SET(TFilterFlags, TFilterFlag);
-VQ_ENUM(TColorDepth, cdBlackWhite, cd16Colors, cd256colors, cdHicolor, cdTrueColor);
 
 // What a kind of usage points at.
 struct TFilterKindInfo {

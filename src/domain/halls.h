@@ -14,6 +14,7 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/imagelists.h"
 #include "domain/namedclassifier.h"
 #include "domain/presetrule.h"
 #include "domain/visualitems.h"
@@ -27,7 +28,6 @@ inline constexpr int32_t kTableGroupsRefNo = 54;
 inline constexpr int32_t kTablesRefNo = 55;
 inline constexpr int32_t kHallPlansRefNo = 56;
 inline constexpr int32_t kServingPositionsRefNo = 59;
-inline constexpr int32_t kImageNodesRefNo = 43;
 inline constexpr int32_t kTableAttributesRefNo = 171;
 
 // The Boolean parameter that makes a table's usability follow its serving position.

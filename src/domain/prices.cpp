@@ -467,6 +467,20 @@ VQ_BEGIN_CLASS(TPriceType)
   VQ_PROP(CBSettingsLink, &Self::FCBSettingsLink, &Self::FCBSettingsLink);
   VQ_PROP(CBCommodityGroup, &Self::FCBCommodityGroup, &Self::FCBCommodityGroup);
   VQ_PROP(CBCellarby, &Self::FCBCellarby, &Self::FCBCellarby);
+  VQ_PROP(ModiPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptModiPercent).Stored(false);
+  VQ_PROP(ConsumPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptConsumPercent).Stored(false);
+  VQ_PROP(BonusPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptBonusPercent).Stored(false);
+  VQ_PROP(NotPrice, &Self::GetFlagView, &Self::SetFlagView).Index(ptNotPrice).Stored(false);
+  VQ_PROP(CellarbyPrice, &Self::GetFlagView, &Self::SetFlagView).Index(ptCellarbyPrice).Stored(false);
+  VQ_PROP(ComboPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptComboPercent).Stored(false);
+  VQ_PROP(LoLimitPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptDishLimitPercent).Stored(false);
+  VQ_PROP(DenyManualInput, &Self::GetFlagView, &Self::SetFlagView).Index(ptDenyManualInput).Stored(false);
+  VQ_PROP(SpecialCalcMode, &Self::GetFlagView, &Self::SetFlagView).Index(ptSpecialCalcMode).Stored(false);
+  VQ_PROP(Add2ReportsData, &Self::GetFlagView, &Self::SetFlagView).Index(ptAdd2ReportsData).Stored(false);
+  VQ_PROP(LocalDataValues, &Self::GetFlagView, &Self::SetFlagView).Index(ptLocalDataValues).Stored(false);
+  VQ_PROP(UseDefBonusPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefBonusPercent).Stored(false);
+  VQ_PROP(UseDefConsumPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefConsumPercent).Stored(false);
+  VQ_PROP(UseDefComboPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefComboPercent).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceTypeUsual)

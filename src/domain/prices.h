@@ -97,6 +97,9 @@ class TPriceType : public TNamedClassifierItem {
   class TPriceFormula* FindFormulaReferring(int32_t ident, const std::vector<int>& kinds, TPriceSpecies species);
   bool GetFlagBit(TPriceTypeFlag flag) const;
   void SetFlagBit(TPriceTypeFlag flag, bool on);
+  // The Boolean views of Flags (index = the flag's bit).
+  bool GetFlagView(int32_t bit) const { return GetFlagBit(TPriceTypeFlag(bit)); }
+  void SetFlagView(int32_t bit, bool on) { SetFlagBit(TPriceTypeFlag(bit), on); }
 
   int32_t FEditRight = 0;
   TPriceTypeFlags FFlags;

@@ -19,7 +19,6 @@ inline constexpr int32_t kMaketSchemesRefNo = 46;
 inline constexpr int32_t kMaketSchemeDetailsRefNo = 47;
 inline constexpr int32_t kServiceSchemesRefNo = 48;
 inline constexpr int32_t kDocumentsRefNo = 72;
-inline constexpr int32_t kRestaurantsRefNo = 137;
 // Documents added under this one are customer-relations documents.
 inline constexpr int32_t kCRMDocumentIdent = 100;
 

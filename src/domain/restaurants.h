@@ -32,7 +32,6 @@ extern tErrorDescr eDefaultTariffDetail;       // 5404
 inline constexpr int32_t kColorSchemesRefNo = 133;
 inline constexpr int32_t kColorMappingsRefNo = 134;
 inline constexpr int32_t kRestaurantRegionsRefNo = 135;
-inline constexpr int32_t kRestaurantsRefNo = 137;
 inline constexpr int32_t kRestaurantConceptsRefNo = 136;
 inline constexpr int32_t kPrinterPurposesRefNo = 138;
 inline constexpr int32_t kTariffDetailsRefNo = 140;

@@ -36,7 +36,6 @@ VQ_ENUM(TVQ7FormType, ftUnknown, ftForm, ftCheckFormat, ftOrderFormat, ftDishRes
         ftBanquetFormat, ftCouponBtnFormat, ftLargeBanquetFormat, ftReserveChartFormat);
 VQ_ENUM(TFormFlag, ffScaleToLarge, ffReserved, ffAutoTranslate, ffFormReserved);
 VQ_SET(TFormFlags, TFormFlag);
-VQ_ENUM(TColorDepth, cdBlackWhite, cd16Colors, cd256colors, cdHicolor, cdTrueColor);
 VQ_ENUM(TFormLang, flAuto, flMain, flAlt);
 
 // (instance, replace): whether the instance's design holds components whose

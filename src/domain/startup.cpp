@@ -4,6 +4,7 @@
 #include "domain/classinfos.h"
 #include "domain/codes.h"
 #include "domain/codespaces.h"
+#include "domain/domainclasses.h"
 #include "domain/domainenums.h"
 #include "domain/filtersinit.h"
 #include "domain/halls.h"
@@ -17,6 +18,7 @@ namespace vq {
 void InitDomainModel() {
   InitReferenceModel();
   InitLocalDatabases();
+  RegisterDomainClasses();
   InitReferenceTables();
   InitAccessChecks();
   InitClassInfos();

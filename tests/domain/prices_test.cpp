@@ -189,5 +189,25 @@ TEST_F(PricesTest, FormulaKindsCaptionsAndDefaults) {
   EXPECT_EQ(fresh.FDefBonusPercent.Value(), 10000);
 }
 
+// The Boolean views are bits of Flags, not stored of their own; a cost type
+// shows only the bits that mean something for costs.
+TEST_F(PricesTest, FlagViewsAreBitsOfFlags) {
+  TPriceType type;
+  TClass cls = TPriceType::StaticClass();
+  const TPropInfo* useDefCombo = cls->FindProperty("UseDefComboPercent");
+  const TPropInfo* loLimit = cls->FindProperty("LoLimitPercent");
+  const TPropInfo* local = cls->FindProperty("LocalDataValues");
+  ASSERT_TRUE(useDefCombo && loLimit && local);
+  EXPECT_FALSE(IsStoredProp(&type, useDefCombo));
+  SetOrdProp(&type, useDefCombo, 1);
+  SetOrdProp(&type, loLimit, 1);
+  SetOrdProp(&type, local, 1);
+  EXPECT_EQ(type.FFlags.Bits(), (1u << 9) | (1u << 10) | (1u << 14));
+  type.FPriceTypeType = pttCosts;
+  EXPECT_EQ(GetOrdProp(&type, useDefCombo), 0);
+  EXPECT_EQ(GetOrdProp(&type, loLimit), 0);
+  EXPECT_EQ(GetOrdProp(&type, local), 1);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -3,7 +3,10 @@
 
 #include <set>
 
+#include "domain/domainclasses.h"
 #include "domain/reftables.h"
+#include "domain/menuitems.h"
+#include "rtl/object.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -34,6 +37,18 @@ TEST(RefTableNamesTest, NamedAndEmptyNumbers) {
   EXPECT_EQ(named, 171);
   EXPECT_EQ(RefTableNamesCount(), 171);
   RefCollectionNames().fill("");
+}
+
+// Tables that name classes (the trade-object kinds, the loader's creation
+// table) find every domain class by name once the model has started.
+TEST(DomainClassesTest, FoundByNameWithoutCase) {
+  RegisterDomainClasses();  // a second call changes nothing
+  EXPECT_EQ(FindClass("TVQ7MenuItem"), TVQ7MenuItem::StaticClass());
+  EXPECT_EQ(FindClass("tvq7menuitems"), TVQ7MenuItems::StaticClass());
+  for (int kind = 1; kind < 28; ++kind) {
+    const char* name = TradeObjItemClassName(TTradeObj(kind));
+    if (*name) EXPECT_NE(GetClass(name), nullptr) << name;
+  }
 }
 
 TEST(TradeObjTest, KindsMapToCollectionsAndParents) {

@@ -1,0 +1,359 @@
+#include "domain/domainclasses.h"
+
+#include "domain/bandedrights.h"
+#include "domain/cardreaders.h"
+#include "domain/classifications.h"
+#include "domain/classinfos.h"
+#include "domain/currencies.h"
+#include "domain/currencybans.h"
+#include "domain/devices.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/filters.h"
+#include "domain/guests.h"
+#include "domain/halls.h"
+#include "domain/imagelists.h"
+#include "domain/keyboards.h"
+#include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
+#include "domain/namedclassifier.h"
+#include "domain/nameditems.h"
+#include "domain/operations.h"
+#include "domain/parameters.h"
+#include "domain/periods.h"
+#include "domain/prices.h"
+#include "domain/prioritycollection.h"
+#include "domain/receipts.h"
+#include "domain/reftables.h"
+#include "domain/resolutions.h"
+#include "domain/restaurants.h"
+#include "domain/screenforms.h"
+#include "domain/scripts.h"
+#include "domain/selectors.h"
+#include "domain/smallcolls.h"
+#include "domain/stations.h"
+#include "domain/taxes.h"
+#include "domain/tradegroups.h"
+#include "domain/tradeobjitem.h"
+#include "domain/visualitems.h"
+#include "rtl/object.h"
+
+namespace vq {
+
+void RegisterDomainClasses() {
+  // By name, for the tables that create collections and items from class
+  // names (the reference loader, object streams naming an item's class).
+  RegisterClasses({
+      // bandedrights.h
+      TPropRight::StaticClass(),
+      TBandRight::StaticClass(),
+      TPropRights::StaticClass(),
+      TBandRights::StaticClass(),
+      TBandedPropsRights::StaticClass(),
+      TBandedPropsRightsCollection::StaticClass(),
+      // cardreaders.h
+      TMcrAlgorithm::StaticClass(),
+      TInpDevType::StaticClass(),
+      TKurs::StaticClass(),
+      TOrderVoid::StaticClass(),
+      TDepositCollectReason::StaticClass(),
+      TWarnGroup::StaticClass(),
+      // classifications.h
+      TClassificatorGroup::StaticClass(),
+      TClassification::StaticClass(),
+      TCategory::StaticClass(),
+      TClassificatorGroups::StaticClass(),
+      TDishGroupItem::StaticClass(),
+      TDishGroupItems::StaticClass(),
+      TDishGroupParentIndex::StaticClass(),
+      // classinfos.h
+      TClassInfoGroup::StaticClass(),
+      THideItem::StaticClass(),
+      THideItems::StaticClass(),
+      TItemPropertyRestriction::StaticClass(),
+      TItemPropertyRestrictions::StaticClass(),
+      TClassInfoItem::StaticClass(),
+      TClassInfos::StaticClass(),
+      TLogValue::StaticClass(),
+      THistoryEntry::StaticClass(),
+      THistoryEntries::StaticClass(),
+      THistoryItem::StaticClass(),
+      TItemHistory::StaticClass(),
+      // currencies.h
+      TCurrencyType::StaticClass(),
+      TRateClass::StaticClass(),
+      TCurrency::StaticClass(),
+      TCurrencyFaceValue::StaticClass(),
+      TDefaulterType::StaticClass(),
+      // currencybans.h
+      TCurrencyBan::StaticClass(),
+      TCurrencyBans::StaticClass(),
+      TCustomCurrenciesBannedItem::StaticClass(),
+      TCurrenciesBannedItems::StaticClass(),
+      // devices.h
+      TVQ7DeviceDetail::StaticClass(),
+      TVQ7DeviceDetails::StaticClass(),
+      TVQ7IntfDLL::StaticClass(),
+      TVQ7IntfDLLs::StaticClass(),
+      TVQ7Device::StaticClass(),
+      TVQ7Devices::StaticClass(),
+      TVQ7Interface::StaticClass(),
+      TVQ7CashDrawer::StaticClass(),
+      TVQ7PrinterDev::StaticClass(),
+      TVQ7RaterDev::StaticClass(),
+      TVQ7DoserDev::StaticClass(),
+      TVQ7ScalesDev::StaticClass(),
+      // discounts.h
+      TDiscountType::StaticClass(),
+      TDiscount::StaticClass(),
+      TDiscountUsual::StaticClass(),
+      TDiscountMarkup::StaticClass(),
+      TDiscountUndistributedMarkup::StaticClass(),
+      TDiscountPayment::StaticClass(),
+      TDiscountDetail::StaticClass(),
+      TDiscountComposition::StaticClass(),
+      TBonusType::StaticClass(),
+      // employees.h
+      TRightGroup::StaticClass(),
+      TRight::StaticClass(),
+      TRights::StaticClass(),
+      TRoleReportingServer::StaticClass(),
+      TRoleReportingServers::StaticClass(),
+      TRole::StaticClass(),
+      TRoles::StaticClass(),
+      TBrigade::StaticClass(),
+      TBrigades::StaticClass(),
+      TEmployee::StaticClass(),
+      TEmployees::StaticClass(),
+      TEmployeeRoleItem::StaticClass(),
+      TEmployeeRoleItems::StaticClass(),
+      // filters.h
+      TFilter::StaticClass(),
+      TFilters::StaticClass(),
+      // guests.h
+      TGuestsType::StaticClass(),
+      TConsumType::StaticClass(),
+      TConsumator::StaticClass(),
+      // halls.h
+      TServingPosition::StaticClass(),
+      TServingPositions::StaticClass(),
+      TTableGroup::StaticClass(),
+      TTableGroups::StaticClass(),
+      TTableAttributeAssign::StaticClass(),
+      TTableAttributesAssigns::StaticClass(),
+      Tvq7Table::StaticClass(),
+      Tvq7Tables::StaticClass(),
+      THallPlanItem::StaticClass(),
+      THallPlanItems::StaticClass(),
+      THallPlan::StaticClass(),
+      THallPlans::StaticClass(),
+      // imagelists.h
+      TVQ7ImageList::StaticClass(),
+      TImageNode::StaticClass(),
+      TVQ7ImageLists::StaticClass(),
+      TImageNodes::StaticClass(),
+      // keyboards.h
+      TKBDType::StaticClass(),
+      TKbdLayoutKey::StaticClass(),
+      TKbdKeysCollection::StaticClass(),
+      TKbdLayout::StaticClass(),
+      TKbdLayouts::StaticClass(),
+      TVQ7FunctionKeyGroup::StaticClass(),
+      TVQ7FunctionKey::StaticClass(),
+      TVQ7FunctionKeys::StaticClass(),
+      // manuser.h
+      TManUserInfo::StaticClass(),
+      // menuitems.h
+      TSelectorLinkedItem::StaticClass(),
+      TTaxDishTypedItem::StaticClass(),
+      TRecommendedMenuItem::StaticClass(),
+      TRecommendedMenuItems::StaticClass(),
+      TVQ7MenuItem::StaticClass(),
+      TVQ7MenuItemUsual::StaticClass(),
+      TVQ7MenuItemTarif::StaticClass(),
+      TVQ7MenuItemCombo::StaticClass(),
+      TVQ7MenuItems::StaticClass(),
+      TCategListItem::StaticClass(),
+      TCategListItemUsual::StaticClass(),
+      TCategListItemTarif::StaticClass(),
+      TCategListItems::StaticClass(),
+      // modifiers.h
+      TModifier::StaticClass(),
+      TModifierUsual::StaticClass(),
+      TModifierCombo::StaticClass(),
+      tModifiers::StaticClass(),
+      TModiGroup::StaticClass(),
+      TModiGroupUsual::StaticClass(),
+      TModiGroupCombo::StaticClass(),
+      TModiGroupUsualContainer::StaticClass(),
+      TModiGroupComboContainer::StaticClass(),
+      TModiGroups::StaticClass(),
+      TModiScheme::StaticClass(),
+      TModiSchemeUsual::StaticClass(),
+      TModiSchemeCombo::StaticClass(),
+      TModiSchemeUsualContainer::StaticClass(),
+      TModiSchemeComboContainer::StaticClass(),
+      TModiSchemes::StaticClass(),
+      TModiSchemeDetail::StaticClass(),
+      TModiSchemeDetailUsual::StaticClass(),
+      TModiSchemeDetailCombo::StaticClass(),
+      TModiSchemeDetails::StaticClass(),
+      // namedclassifier.h
+      TCustomNamedClassifierItem::StaticClass(),
+      TNamedClassifierItem::StaticClass(),
+      // nameditems.h
+      TNamedItem::StaticClass(),
+      TClassifierItemBase::StaticClass(),
+      TCustomNameOnlyClassifierItem::StaticClass(),
+      TNameOnlyClassifierItem::StaticClass(),
+      // operations.h
+      TVQ7OperationClass::StaticClass(),
+      TVQ7OperationDetail::StaticClass(),
+      TVQ7OperationDetails::StaticClass(),
+      TVQ7Operation::StaticClass(),
+      TVQ7OperationDishControl::StaticClass(),
+      TVQ7OperationClasses::StaticClass(),
+      TVQ7Operations::StaticClass(),
+      TChangeableOrderType::StaticClass(),
+      TCOTUsage::StaticClass(),
+      TCOTUsageCollection::StaticClass(),
+      TUnchangeableOrderType::StaticClass(),
+      TChangeableOrderTypes::StaticClass(),
+      TUnchangeableOrderTypes::StaticClass(),
+      // parameters.h
+      TParameter::StaticClass(),
+      TParameters::StaticClass(),
+      // periods.h
+      TPeriod::StaticClass(),
+      TPeriodDetail::StaticClass(),
+      // prices.h
+      TPriceType::StaticClass(),
+      TPriceTypeUsual::StaticClass(),
+      TPriceTypeCosts::StaticClass(),
+      TPriceTypes::StaticClass(),
+      TPriceFormula::StaticClass(),
+      TPriceFormulaManual::StaticClass(),
+      TPriceFormulaDoCalc::StaticClass(),
+      TPriceFormulaConsts::StaticClass(),
+      TPriceFormulas::StaticClass(),
+      TPriceConstantType::StaticClass(),
+      TPriceConstant::StaticClass(),
+      TCommonPriceValue::StaticClass(),
+      TPrice::StaticClass(),
+      TPriceUsual::StaticClass(),
+      TPriceCosts::StaticClass(),
+      TPrices::StaticClass(),
+      // prioritycollection.h
+      TPriorityCollection::StaticClass(),
+      // receipts.h
+      TVQ7Document::StaticClass(),
+      TVQ7Documents::StaticClass(),
+      TMaket::StaticClass(),
+      TMaketText::StaticClass(),
+      TMaketGraph::StaticClass(),
+      TMakets::StaticClass(),
+      TMaketScheme::StaticClass(),
+      TMaketSchemes::StaticClass(),
+      TMaketSchemeDetail::StaticClass(),
+      TMaketSchemeDetails::StaticClass(),
+      TServiceScheme::StaticClass(),
+      TServiceSchemes::StaticClass(),
+      // reftables.h
+      TRefLink::StaticClass(),
+      TRefLinks::StaticClass(),
+      // resolutions.h
+      TDisplayResolution::StaticClass(),
+      TDisplayResolutions::StaticClass(),
+      // restaurants.h
+      TPrinterPurpose::StaticClass(),
+      TPrinterAssign::StaticClass(),
+      TPrinterAssignForRestaurant::StaticClass(),
+      TPrinterAssignForCash::StaticClass(),
+      TPrinterAssigns::StaticClass(),
+      TVQ7RestaurantRegion::StaticClass(),
+      TVQ7RestaurantConcept::StaticClass(),
+      TVQ7Restaurant::StaticClass(),
+      TVQ7Restaurants::StaticClass(),
+      TVQ7ColorMapping::StaticClass(),
+      TVQ7ColorSchemeDetail::StaticClass(),
+      TVQ7ColorSchemeDetails::StaticClass(),
+      TVQ7ColorScheme::StaticClass(),
+      TVQ7ColorSchemes::StaticClass(),
+      TTariffDetail::StaticClass(),
+      TTariffDetails::StaticClass(),
+      TTarifficationType::StaticClass(),
+      TEntranceCardType::StaticClass(),
+      TTableAttribute::StaticClass(),
+      TBusinessPeriod::StaticClass(),
+      TCellarbyConfig::StaticClass(),
+      // screenforms.h
+      TVQ7Form::StaticClass(),
+      TVQ7Forms::StaticClass(),
+      TVQ7FormDetail::StaticClass(),
+      TVQ7NotesStore::StaticClass(),
+      TVQ7FormDetails::StaticClass(),
+      TFormSchemeDetail::StaticClass(),
+      TFormSchemeDetails::StaticClass(),
+      TFormScheme::StaticClass(),
+      TFormSchemes::StaticClass(),
+      TFormSchemeChild::StaticClass(),
+      TFormSchemeChilds::StaticClass(),
+      // scripts.h
+      TVQ7PasScriptType::StaticClass(),
+      TVQ7PasScript::StaticClass(),
+      TEmployeeGroup::StaticClass(),
+      TEmployeeGroupDetail::StaticClass(),
+      TAnyItemLink::StaticClass(),
+      TAnyItemLinks::StaticClass(),
+      // selectors.h
+      TSelectorHierarhy::StaticClass(),
+      TSelectorGroup::StaticClass(),
+      TSelectorDetail::StaticClass(),
+      TSelector::StaticClass(),
+      TSelectorTypeVSTradeObj::StaticClass(),
+      TSelectorHierarhies::StaticClass(),
+      TSelectorGroups::StaticClass(),
+      TSelectors::StaticClass(),
+      TSelectorDetails::StaticClass(),
+      // smallcolls.h
+      TLinkedSystemsType::StaticClass(),
+      TLinkedSystemsConf::StaticClass(),
+      TRestaurantFranchise::StaticClass(),
+      TDeliveryZone::StaticClass(),
+      TFiscDevZRKey::StaticClass(),
+      TEntityRefItem::StaticClass(),
+      TEntityDetailsRefItem::StaticClass(),
+      TEventListRefItem::StaticClass(),
+      TServerSyncData::StaticClass(),
+      // stations.h
+      TCashGroup::StaticClass(),
+      TCashGroups::StaticClass(),
+      TCashStation::StaticClass(),
+      TCashesList::StaticClass(),
+      // taxes.h
+      TVQ7Tax::StaticClass(),
+      TTaxRateItem::StaticClass(),
+      TTaxRateField::StaticClass(),
+      TTaxRateFields::StaticClass(),
+      TCustomTaxRatedItem::StaticClass(),
+      TTaxAnyRule::StaticClass(),
+      TTaxDishType::StaticClass(),
+      TTaxDishRule::StaticClass(),
+      TTaxPayType::StaticClass(),
+      TTaxPayRule::StaticClass(),
+      // tradegroups.h
+      TTradeGroup::StaticClass(),
+      TTradeGroups::StaticClass(),
+      TTradeGroupDetail::StaticClass(),
+      TTradeGroupDetails::StaticClass(),
+      // tradeobjitem.h
+      TTradeObjReferentItem::StaticClass(),
+      // visualitems.h
+      TCustomVisualNamedClassifierItem::StaticClass(),
+      TVisualNamedClassifierItem::StaticClass(),
+      TVisualSalesClassifierItem::StaticClass(),
+  });
+}
+
+}  // namespace vq
