@@ -1,0 +1,27 @@
+// The database kind of a configuration selects the local-database driver.
+#include <gtest/gtest.h>
+
+#include "localdb/sqlitekinds.h"
+#include "refload/dbkinds.h"
+
+namespace vq::test {
+namespace {
+
+TEST(DatabaseKindTest, KindsSelectDriversWithoutCase) {
+  EXPECT_EQ(GetDatabaseDriverClass("SQLiteCMN"), &TvqdbSQLiteCMN::Class());
+  EXPECT_EQ(GetDatabaseDriverClass("sqlitecmn"), &TvqdbSQLiteCMN::Class());
+  EXPECT_EQ(GetDatabaseDriverClass(kDefaultDataBaseKind), &TvqdbSQLiteCMN::Class());
+  EXPECT_EQ(GetDatabaseDriverClass("SQLITEENC"), &TvqdbSQLiteENC::Class());
+  for (const char* bad : {"SQLite", "", "ABSviaSQL", "SQLiteOvalis"}) {
+    try {
+      GetDatabaseDriverClass(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EBaseKindError& e) {
+      if (std::string(bad) == "SQLite" || !*bad)
+        EXPECT_EQ(e.Message(), std::string("Unknown database kind: ") + bad);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
