@@ -14,9 +14,12 @@
 
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "domain/access.h"
 #include "domain/manuser.h"
+#include "domain/namedclassifier.h"
 #include "kernel/netkernel.h"
 #include "refs/netreader.h"
+#include "refs/refregistry.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
@@ -326,6 +329,11 @@ void InitManagerHooks() {
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   // Every resource string is read in the interface language.
   ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
+  // Bringing a deleted station item back needs privilege 115.
+  StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
+    if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
+  });
+  FinalShutdownHook.Set([] { StopBaseReferenceManager(); });
 }
 
 }  // namespace vq
