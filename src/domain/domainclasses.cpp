@@ -3,6 +3,7 @@
 
 #include "domain/bandedrights.h"
 #include "domain/cardreaders.h"
+#include "domain/cashconfig.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
@@ -46,6 +47,7 @@
 #include "domain/tradegroups.h"
 #include "domain/tradeobjitem.h"
 #include "domain/visualitems.h"
+#include "domain/workmodules.h"
 #include "rtl/object.h"
 
 namespace vq {
@@ -362,6 +364,21 @@ void RegisterDomainClasses() {
       TCustomVisualNamedClassifierItem::StaticClass(),
       TVisualNamedClassifierItem::StaticClass(),
       TVisualSalesClassifierItem::StaticClass(),
+      // cashconfig.h
+      TAssignList::StaticClass(),
+      TCashParamValue::StaticClass(),
+      TCashParamList::StaticClass(),
+      TCashConfig::StaticClass(),
+      TCashConfList::StaticClass(),
+      // workmodules.h
+      TSetIntegerID::StaticClass(),
+      TWModParValue::StaticClass(),
+      TWModParValueList::StaticClass(),
+      TWModParameter::StaticClass(),
+      TWModParamList::StaticClass(),
+      TWModDescript::StaticClass(),
+      TWModDescList::StaticClass(),
+      TWModDescCloneList::StaticClass(),
   });
   // Collections the reference loader creates beside the ones above.
   RegisterClasses({
