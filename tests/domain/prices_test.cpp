@@ -3,6 +3,7 @@
 // recursion refusals.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
 #include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
@@ -83,15 +84,6 @@ class PricesTest : public DomainFixture {
   TPriceTypes* types_ = nullptr;
   TPriceFormulas* formulas_ = nullptr;
   TPrices* prices_ = nullptr;
-  // A loaded collection of class C under its number.
-  template <class C>
-  C* Local(int32_t refNo, const char* name) {
-    RefCollectionNames()[std::size_t(refNo)] = name;
-    auto* c = new C;
-    c->SetName(name);
-    c->MarkLoaded();
-    return c;
-  }
   TVQ7MenuItems* dishes_ = nullptr;
   TVQ7MenuItem* dish_ = nullptr;
 };
@@ -244,7 +236,7 @@ TEST_F(PricesTest, PriceInfoFillsTheSlotsOfEverySpecies) {
 }
 
 TEST_F(PricesTest, LocalOverridesOnlyForTypesThatAllowThem) {
-  auto* local = Local<TLocalPricesColl>(kLocalPricesRefNo, "LOCALPRICES");
+  auto* local = RegisterLoaded<TLocalPricesColl>(kLocalPricesRefNo, "LOCALPRICES");
   auto* localPrice = static_cast<TLocalPricesItem*>(local->CreateItem(1));
   localPrice->FPriceType = TLinkToPriceType(2);
   localPrice->FObjectID = TLinkToSomeItem(100);
@@ -263,7 +255,7 @@ TEST_F(PricesTest, LocalDataValuesLiveInPriceValues) {
   // Local collections delete their items on the station itself.
   IsRefServer = true;
   ScopeExit restore([] { IsRefServer = false; });
-  auto* values = Local<TPriceValues>(kPriceValuesRefNo, "PRICEVALUES");
+  auto* values = RegisterLoaded<TPriceValues>(kPriceValuesRefNo, "PRICEVALUES");
   auto* price = static_cast<TPrice*>(prices_->FindItem(1));
   T(1)->FFlags = TPriceTypeFlags{ptLocalDataValues};
   EXPECT_EQ(price->GetValue().Value(), kNoPrice) << "nothing in collection 174 yet";
