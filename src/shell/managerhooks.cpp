@@ -19,6 +19,7 @@
 #include "domain/namedclassifier.h"
 #include "kernel/netkernel.h"
 #include "refs/netreader.h"
+#include "refload/refloader.h"
 #include "refs/refregistry.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
@@ -334,6 +335,24 @@ void InitManagerHooks() {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
   FinalShutdownHook.Set([] { StopBaseReferenceManager(); });
+  // The reference collections: created once the local databases are
+  // prepared, loaded with the login's progress bar, then checked.
+  LocalDBPreparedHook.Set([] {
+    TRefLoaderState& loader = RefLoader();
+    loader.CollFileCache = ManagerIniSettings().CollFileCache;
+    loader.LockOnEdit = ShellState().LockOnEdit;
+    loader.CommandLine = ShellState().CommandLine;
+    CreateReferencesOnce(ShellState().ServerName, !loader.CollFileCache);
+    GetRefTransactionManager();
+  });
+  ReferenceLoaderHook.Set([](const TProgressProc& progress) {
+    LoadReferences(LoaderSwitch("SaveCollectionsToXML"),
+                   [&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+    ShellState().AllReferencesLoaded = AllReferencesLoaded;
+  });
+  SyncAfterLoginHook.Set([](const TProgressProc& progress) {
+    SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+  });
 }
 
 }  // namespace vq
