@@ -9,6 +9,7 @@
 #include "core/rpc.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
+#include "domain/collnotify.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include "kernel/errorkernel.h"
@@ -187,6 +188,7 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
 TRefLoaderState& RefLoader() { return Data().State; }
 
 void ResetReferenceLoader() {
+  FreeCollChangesNotificator();
   FreeParentIndexes();
   Data().State = TRefLoaderState();
   for (auto& row : Data().SelectorTradeObj) row.fill(false);
@@ -286,7 +288,10 @@ int CreateReferencesEx(const TRefCreationOptions& options) {
   const std::span<const TRefCreationEntry> table = options.Table.empty() ? RefCreationTable() : options.Table;
   int skipped = 0;
   CreateFromTable(table, options.Remote, skipped);
-  if (!IsExchangeMode()) BuildParentIndexes(table);
+  if (!IsExchangeMode()) {
+    BuildParentIndexes(table);
+    CreateCollChangesNotificator();
+  }
   return skipped;
 }
 
@@ -464,6 +469,10 @@ void AfterLoadReferences() {
   if (CollectionByRefNo(kClassInfosRefNo) != nullptr) AddStandardLogging();
   NotifyAllCollectionsLoaded();
   AnnounceLoadEnd();
+  if (TVQ7CollChangesNotificator* notificator = CollChangesNotificator())
+    notificator->Refresh();
+  else
+    ApplyAllSystemParameters();
 }
 
 void SyncAfterLogin(const TRefLoadProgress& progress) {

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include "loader_classes.h"
 #include "loader_fixture.h"
@@ -215,6 +216,19 @@ TEST_F(LoadReferencesTest, AFailingCollectionStopsTheLoadUnlessSkipped) {
   EXPECT_NO_THROW(LoadReferences(false, nullptr));
   EXPECT_EQ(Counting("EVENTSLOGS")->Loads, 1);
   EXPECT_EQ(Counting("REFTABLES")->Loads, 2);
+}
+
+TEST_F(LoadReferencesTest, ALocalClassifierRootIsCalledAll) {
+  auto* groups = static_cast<TClassifier*>(
+      CreateCollection(TClassifier::StaticClass(), TNameOnlyClassifierItem::StaticClass(), "", 11, false));
+  groups->CreateItem(0);
+  groups->FindRoot();
+  ASSERT_NE(groups->GetRoot(), nullptr);
+  LoadCollection("PERIODGROUPS");
+  auto* root = dynamic_cast<TNameOnlyClassifierItem*>(groups->GetRoot());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->FName.Value(), "All");
+  EXPECT_EQ(root->FAltName.Value(), "All");
 }
 
 TEST_F(LoadReferencesTest, TradeObjectZeroAllowsEveryKindButZero) {
