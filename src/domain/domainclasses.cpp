@@ -23,6 +23,7 @@
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -413,6 +414,11 @@ void RegisterDomainClasses() {
       TGeneratedPropTypes::StaticClass(),
       TGeneratedPropData::StaticClass(),
       TGeneratedPropDatas::StaticClass(),
+      // olapfields.h
+      Tvq7OlapCubeField::StaticClass(),
+      Tvq7OlapCubeFields::StaticClass(),
+      TCheckTableField::StaticClass(),
+      TCheckTableFields::StaticClass(),
       // olapitems.h
       Tvq7OlapCubeScheme::StaticClass(),
       Tvq7OlapCubeSchemes::StaticClass(),
