@@ -251,6 +251,8 @@ void RegisterDomainClasses() {
       TPriceFormulas::StaticClass(),
       TPriceConstantType::StaticClass(),
       TPriceConstant::StaticClass(),
+      TPriceConstantTypes::StaticClass(),
+      TPriceConstants::StaticClass(),
       TCommonPriceValue::StaticClass(),
       TPrice::StaticClass(),
       TPriceUsual::StaticClass(),
@@ -436,6 +438,8 @@ void RegisterDomainClasses() {
       TCheckTables::StaticClass(),
       TCubeDialect::StaticClass(),
       TCubeDialects::StaticClass(),
+      Tvq7CashReportDetail::StaticClass(),
+      Tvq7CashReportDetails::StaticClass(),
       // pricevalues.h
       TPriceValueItem::StaticClass(),
       TPriceValues::StaticClass(),

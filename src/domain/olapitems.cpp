@@ -5,6 +5,7 @@
 
 #include "core/localize.h"
 #include "refs/childreferent.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -243,6 +244,30 @@ std::string TCheckTables::GetFieldName(std::string_view propName) const {
 }
 
 VQ_BEGIN_CLASS(TCheckTables)
+VQ_END_CLASS
+
+// --- cash report details
+
+void Tvq7CashReportDetail::SetDocument(TLinkToDocument value) {
+  SetParentPropValue(this, "Document", FDocument, value.Value());
+}
+
+std::string Tvq7CashReportDetail::GetCaption(bool alternative) {
+  if (TReferentItem* cube = FindItemByRefNo(kOlapCubesRefNo, FOlapCube, false)) return cube->GetCaption(alternative);
+  return inherited::GetCaption(alternative);
+}
+
+VQ_BEGIN_CLASS(Tvq7CashReportDetail)
+  VQ_PROP(Document, &Self::GetDocument, &Self::SetDocument);
+  VQ_PROP(OlapCube, &Self::FOlapCube, &Self::FOlapCube);
+  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+  VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
+
+Tvq7CashReportDetails::Tvq7CashReportDetails() : TReferentCollection(Tvq7CashReportDetail::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(Tvq7CashReportDetails)
 VQ_END_CLASS
 
 // --- cube dialects

@@ -30,6 +30,7 @@ inline constexpr int32_t kOlapCubesRefNo = 124;
 inline constexpr int32_t kOlapReportsRefNo = 125;
 inline constexpr int32_t kOlapReportGroupsRefNo = 126;
 inline constexpr int32_t kRefExtendedFieldsRefNo = 127;
+inline constexpr int32_t kCashReportDetailsRefNo = 128;
 inline constexpr int32_t kOlapCubeStatusesRefNo = 153;
 inline constexpr int32_t kCubeDialectsRefNo = 181;
 
@@ -264,6 +265,33 @@ class TCheckTables : public TReferentCollection {
   TCheckTables();
   // The tables' fields are stored as "CheckTableFields".
   std::string GetFieldName(std::string_view propName) const override;
+};
+
+// Binds a document (collection 72) to the cube that reports it.
+class Tvq7CashReportDetail : public TReferentItem, public IPresetItem {
+  VQ_OBJECT(Tvq7CashReportDetail, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  TLinkToDocument GetDocument() const { return TLinkToDocument(FDocument); }
+  void SetDocument(TLinkToDocument value);
+  void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
+  // The cube's caption when the cube exists, else the plain item's.
+  std::string GetCaption(bool alternative) override;
+  // The default set without bit 6 below the detail's level.
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, 61); }
+  VQ_PRESET_ITEM_INTF
+
+  int32_t FDocument = 0;
+  int32_t FOlapCube = 0;
+  TvqPresetMode FOvalisPreset = pmNone;
+};
+
+class Tvq7CashReportDetails : public TReferentCollection {
+  VQ_OBJECT(Tvq7CashReportDetails, TReferentCollection)
+
+ public:
+  Tvq7CashReportDetails();
 };
 
 // A cube supports a base dialect while an item (Cube, Dialect) exists.

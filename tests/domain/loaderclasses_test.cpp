@@ -50,6 +50,9 @@ TEST(LoaderClassesTest, CreationPairsAreFoundByNameAndMade) {
       {"Tvq7OLAPCubeStatuses", "Tvq7OLAPCubeStatus"},
       {"TCheckTables", "TCheckTable"},
       {"TCubeDialects", "TCubeDialect"},
+      {"Tvq7CashReportDetails", "Tvq7CashReportDetail"},
+      {"TPriceConstantTypes", "TPriceConstantType"},
+      {"TPriceConstants", "TPriceConstant"},
       {"TDeviceDataLookUpItems", "TDeviceDataLookUpItem"},
       {"TGeneratedPropGroups", "TGeneratedPropGroup"},
       {"TGeneratedPropTypes", "TGeneratedPropType"},
@@ -265,7 +268,15 @@ TEST(OlapItemsTest, KeysAndViews) {
   cube.SetAutoFieldsOnCategory(true);
   EXPECT_TRUE(cube.FFlags.Contains(cfAutoFieldsOnCategory));
   Tvq7OlapCubeScheme scheme;
-  EXPECT_EQ(scheme.GetPresetLockFlags(pmOvalis), 117);
+  EXPECT_EQ(scheme.GetPresetLockFlags(pmOvalis), 117) << "always locked";
+  Tvq7OlapReport report;
+  report.FOvalisPreset = pmDealer;
+  EXPECT_EQ(report.GetPresetLockFlags(pmNone), 13);
+  EXPECT_EQ(report.GetPresetLockFlags(pmOvalis), 0);
+  Tvq7CashReportDetail detail;
+  detail.FOvalisPreset = pmDealer;
+  EXPECT_EQ(detail.GetPresetLockFlags(pmNone), 61);
+  EXPECT_EQ(detail.GetPresetLockFlags(pmDealer), 0);
 
   TCubeDialects dialects;
   auto* d = static_cast<TCubeDialect*>(dialects.CreateItem(1));
