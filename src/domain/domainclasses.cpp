@@ -13,6 +13,7 @@
 #include "domain/filters.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
+#include "domain/hardware.h"
 #include "domain/imagelists.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
@@ -333,6 +334,8 @@ void RegisterDomainClasses() {
       TCashGroups::StaticClass(),
       TCashStation::StaticClass(),
       TCashesList::StaticClass(),
+      TCashGroupUsual::StaticClass(),
+      TCashGroupReserve::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),
@@ -370,6 +373,12 @@ void RegisterDomainClasses() {
       TWModDescript::StaticClass(),
       TWModDescList::StaticClass(),
       TWModDescCloneList::StaticClass(),
+      // hardware.h
+      TDeviceDriver::StaticClass(),
+      TFiscTypeProp::StaticClass(),
+      TFiscTypeProps::StaticClass(),
+      TFiscDevParams::StaticClass(),
+      TFiscDevParamsCol::StaticClass(),
   });
 }
 
