@@ -12,6 +12,7 @@
 #include "domain/discounts.h"
 #include "domain/dosing.h"
 #include "domain/employees.h"
+#include "domain/eventlogs.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/guests.h"
@@ -465,6 +466,9 @@ void RegisterDomainClasses() {
       // servicechecks.h
       TServiceCheck::StaticClass(),
       TServiceChecks::StaticClass(),
+      // eventlogs.h
+      TEventLogData::StaticClass(),
+      TEventLogDatas::StaticClass(),
   });
 }
 
