@@ -12,10 +12,12 @@
 #include "domain/discounts.h"
 #include "domain/dosing.h"
 #include "domain/employees.h"
+#include "domain/eventlogs.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
+#include "domain/hardware.h"
 #include "domain/imagelists.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
@@ -345,6 +347,8 @@ void RegisterDomainClasses() {
       TCashGroups::StaticClass(),
       TCashStation::StaticClass(),
       TCashesList::StaticClass(),
+      TCashGroupUsual::StaticClass(),
+      TCashGroupReserve::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),
@@ -382,6 +386,12 @@ void RegisterDomainClasses() {
       TWModDescript::StaticClass(),
       TWModDescList::StaticClass(),
       TWModDescCloneList::StaticClass(),
+      // hardware.h
+      TDeviceDriver::StaticClass(),
+      TFiscTypeProp::StaticClass(),
+      TFiscTypeProps::StaticClass(),
+      TFiscDevParams::StaticClass(),
+      TFiscDevParamsCol::StaticClass(),
   });
   // Collections the reference loader creates beside the ones above.
   RegisterClasses({
@@ -466,6 +476,9 @@ void RegisterDomainClasses() {
       // servicechecks.h
       TServiceCheck::StaticClass(),
       TServiceChecks::StaticClass(),
+      // eventlogs.h
+      TEventLogData::StaticClass(),
+      TEventLogDatas::StaticClass(),
   });
 }
 
