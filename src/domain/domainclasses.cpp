@@ -11,12 +11,14 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/dosing.h"
+#include "domain/employeeroleindex.h"
 #include "domain/employees.h"
 #include "domain/eventlogs.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
+#include "domain/hardware.h"
 #include "domain/imagelists.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
@@ -24,6 +26,7 @@
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -251,6 +254,8 @@ void RegisterDomainClasses() {
       TPriceFormulas::StaticClass(),
       TPriceConstantType::StaticClass(),
       TPriceConstant::StaticClass(),
+      TPriceConstantTypes::StaticClass(),
+      TPriceConstants::StaticClass(),
       TCommonPriceValue::StaticClass(),
       TPrice::StaticClass(),
       TPriceUsual::StaticClass(),
@@ -343,6 +348,8 @@ void RegisterDomainClasses() {
       TCashGroups::StaticClass(),
       TCashStation::StaticClass(),
       TCashesList::StaticClass(),
+      TCashGroupUsual::StaticClass(),
+      TCashGroupReserve::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),
@@ -380,6 +387,12 @@ void RegisterDomainClasses() {
       TWModDescript::StaticClass(),
       TWModDescList::StaticClass(),
       TWModDescCloneList::StaticClass(),
+      // hardware.h
+      TDeviceDriver::StaticClass(),
+      TFiscTypeProp::StaticClass(),
+      TFiscTypeProps::StaticClass(),
+      TFiscDevParams::StaticClass(),
+      TFiscDevParamsCol::StaticClass(),
   });
   // Collections the reference loader creates beside the ones above.
   RegisterClasses({
@@ -414,6 +427,11 @@ void RegisterDomainClasses() {
       TGeneratedPropTypes::StaticClass(),
       TGeneratedPropData::StaticClass(),
       TGeneratedPropDatas::StaticClass(),
+      // olapfields.h
+      Tvq7OlapCubeField::StaticClass(),
+      Tvq7OlapCubeFields::StaticClass(),
+      TCheckTableField::StaticClass(),
+      TCheckTableFields::StaticClass(),
       // olapitems.h
       Tvq7OlapCubeScheme::StaticClass(),
       Tvq7OlapCubeSchemes::StaticClass(),
@@ -431,6 +449,8 @@ void RegisterDomainClasses() {
       TCheckTables::StaticClass(),
       TCubeDialect::StaticClass(),
       TCubeDialects::StaticClass(),
+      Tvq7CashReportDetail::StaticClass(),
+      Tvq7CashReportDetails::StaticClass(),
       // pricevalues.h
       TPriceValueItem::StaticClass(),
       TPriceValues::StaticClass(),
@@ -460,6 +480,8 @@ void RegisterDomainClasses() {
       // eventlogs.h
       TEventLogData::StaticClass(),
       TEventLogDatas::StaticClass(),
+      // employeeroleindex.h
+      TEmployeeRoleParentIndex::StaticClass(),
   });
 }
 
