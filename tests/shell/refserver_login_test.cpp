@@ -4,6 +4,12 @@
 // the password the demo printed.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,12 +22,21 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
+#include "kernel/clock.h"
 #include "kernel/net_support.h"
+#include "refload/refloader.h"
+#include "refload/reftable.h"
 #include "refs/logindigest.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/inifiles.h"
+#include "shell/loginform.h"
+#include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/serverfuncs.h"
+#include "shell/shellhooks.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 extern char** environ;
@@ -81,9 +96,11 @@ class RefServerLogin : public uitest::GuiFixture {
     ASSERT_NE(at, std::string::npos) << initOutput_;
     password_ = initOutput_.substr(at + 10, initOutput_.find('\n', at) - at - 10);
 
+    demo_ = demo;
     server_ = std::make_unique<TServerProcess>(demo + "/vq7refserv.ini");
     const std::string first = server_->FirstLine();
     ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
     TMemIniFile ini(demo + "/vq7refserv.ini");
     credential_ = ini.ReadString("Network", "Credential", "");
     manager_ = std::make_unique<TNetKernel>(test::Station("MAN1", credential_));
@@ -122,7 +139,18 @@ class RefServerLogin : public uitest::GuiFixture {
   }
 
   test::TTempFolder temp_{"vqrefsrvlogin"};
-  std::string initOutput_, password_, credential_;
+  // Starts the server again on the port it had.
+  void RestartServer() {
+    {
+      TMemIniFile ini(demo_ + "/vq7refserv.ini");
+      ini.WriteString("Network", "ListenPort", port_);
+      ini.UpdateFile();
+    }
+    server_ = std::make_unique<TServerProcess>(demo_ + "/vq7refserv.ini");
+    ASSERT_EQ(server_->FirstLine(), "PORT " + port_);
+  }
+
+  std::string initOutput_, password_, credential_, demo_, port_;
   std::unique_ptr<TServerProcess> server_;
   std::unique_ptr<TNetKernel> manager_;
 };
@@ -186,6 +214,119 @@ TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
   const std::string log = ReadFile(temp_.File("demo/vq7refserv.log"));
   EXPECT_EQ(log.find(password_), std::string::npos) << log;
   EXPECT_EQ(log.find(LoginDigest("Admin", password_)), std::string::npos) << log;
+}
+
+// The login's hooks create every collection of the creation table, bound to
+// the server, and load them all with the progress reaching the count.
+TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServer) {
+  InitManagerHooks();
+  ShellState().ServerName = kDemoServer;
+  TManUserInfo record;
+  LoginHook("Admin", password_, record);
+  ASSERT_EQ(record.FIdent, 1);
+  struct Cleanup {
+    ~Cleanup() {
+      StopBaseReferenceManager();
+      ResetReferenceLoader();
+    }
+  } cleanup;
+  LocalDBPreparedHook();
+  int lastStep = 0, lastCount = 0;
+  ReferenceLoaderHook([&](int step, int count) {
+    EXPECT_EQ(step, lastStep + 1);
+    lastStep = step;
+    lastCount = count;
+    return true;
+  });
+  EXPECT_EQ(lastCount, static_cast<int>(RefLoadOrder().size()));
+  EXPECT_EQ(lastStep, lastCount) << "the progress reached 100%";
+  int created = 0;
+  for (const TRefCreationEntry& row : RefCreationTable()) {
+    if (row.IsLeafOnly()) continue;
+    TReferentCollection* c = CollectionByRefNo(row.RefNo);
+    if (!c) {
+      ADD_FAILURE() << row.TableName << " (" << row.RefNo << ") was not created";
+      continue;
+    }
+    ++created;
+    EXPECT_EQ(c->GetNameText(), row.TableName);
+    ASSERT_NE(c->GetSynchronizerObject(), nullptr) << row.TableName;
+    EXPECT_EQ(c->GetSynchronizerObject()->GetServerName(), kDemoServer) << row.TableName;
+  }
+  EXPECT_EQ(created, RefCreationCollectionCount());
+  EXPECT_TRUE(ShellState().AllReferencesLoaded);
+}
+
+// What a manager does first, through the windows: types the password into
+// the login dialog, watches every collection load, and works in the main
+// frame, which follows the server going away and coming back.
+TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheServer) {
+  InitManagerHooks();
+  NetKernelInitHook.Set([](const std::string&, const std::string&) {});  // the fixture's station is the manager's
+  std::vector<std::string> errors;
+  ShellErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      FlushSharedIniImage();
+      StopBaseReferenceManager();
+      ResetReferenceLoader();
+      CurrentManUser().FIdent = 0;
+    }
+  } cleanup;
+  SetStoreBaseFolder(temp_.Path());
+  const std::string ini = temp_.File("vq7man.ini");
+  std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer << "\nClient=MAN1\nUserName=Admin\n";
+
+  TfmEnter login({"vq7man", ini});
+  ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
+  int loadedMax = 0, loadedValue = 0;
+  PreparationHook.Set([&] {
+    loadedMax = login.ProgressBar()->maximum();
+    loadedValue = login.ProgressBar()->value();
+  });
+  login.show();
+  login.AccountEdit()->setText("");
+  QTest::keyClicks(login.AccountEdit(), "Admin");
+  QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
+  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(login.result(), kLoginResultOk) << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(loadedMax, static_cast<int>(RefLoadOrder().size()));
+  EXPECT_EQ(loadedValue, loadedMax) << "the progress reached 100%";
+  EXPECT_TRUE(AllReferencesLoaded);
+  EXPECT_NE(CollectionByRefNo(10), nullptr) << "MENUITEMS";
+  EXPECT_EQ(CurrentManUser().FIdent, 1);
+
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto nextWatcherPeriod = [&] {
+    {
+      TBatonRelease release;
+      clock.WaitForTimedWaiters(1);
+    }
+    clock.Advance(kWatcherPeriodMs);
+  };
+  TfmMain frame;
+  frame.resize(900, 600);
+  frame.show();
+  frame.StartWatching(true);
+  EXPECT_EQ(frame.StatusLabel()->text().toStdString(), "Connected");
+  uitest::SaveScreenshot(frame, "main_frame_loaded");
+
+  server_.reset();
+  RunLoopUntil([&] { return !manager_->IsConnected(kDemoServer); });
+  nextWatcherPeriod();
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Disconnected"; });
+
+  RestartServer();
+  nextWatcherPeriod();
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
+  frame.StopWatching();
 }
 
 }  // namespace
