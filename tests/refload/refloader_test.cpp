@@ -12,6 +12,8 @@
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include "loader_classes.h"
+#include "localdb/refsbase.h"
+#include "localdb/sqlitekinds.h"
 #include "loader_fixture.h"
 #include "refload/reftable.h"
 #include "refs/classif.h"
@@ -177,6 +179,23 @@ TEST_F(CreateReferencesTest, RepeatedCallsAndTheServerSide) {
   // Allowed again, the same collections stay.
   CreateSmall(false, "", crAllowRepeat);
   EXPECT_EQ(Named("TAXES"), taxes);
+}
+
+TEST_F(CreateReferencesTest, TheReferencesBaseServesAllButTheNeverBoundNumbers) {
+  RegisterSQLiteKinds();
+  TRefsBaseIntf::Reset();
+  TRefsBaseIntf::SetDBIntfClass(&TvqdbSQLiteCMN::Class());
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  CreateSmall(false, "");
+  IInterface* base = TRefsBaseIntf::ItemSaveLoad().Get();
+  // A classifier binds its leaves first.
+  BindToReferencesBase(Named("TAXES"));
+  EXPECT_EQ(Named("TAXES")->ItemSaveLoad.Get(), base);
+  EXPECT_EQ(Named("TAXRATES")->ItemSaveLoad.Get(), base);
+  // The global shifts (230) never read the references base.
+  BindToReferencesBase(Named("GLOBALSHIFTS"));
+  EXPECT_EQ(Named("GLOBALSHIFTS")->ItemSaveLoad.Get(), nullptr);
+  TRefsBaseIntf::Reset();
 }
 
 TEST_F(CreateReferencesTest, NoReferenceManagerIs492) {
