@@ -13,7 +13,9 @@
 #include "domain/selectors.h"
 #include "loader_classes.h"
 #include "localdb/refsbase.h"
+#include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
+#include "support/tempfolder.h"
 #include "loader_fixture.h"
 #include "refload/reftable.h"
 #include "refs/classif.h"
@@ -240,6 +242,42 @@ TEST_F(LoadReferencesTest, LoadsInOrderWithProgressAndLogLines) {
   EXPECT_EQ(Counting("DEVICES")->Loads, 2);
   EXPECT_TRUE(Named("TAXES")->IsLoaded());
   EXPECT_TRUE(vq::AllReferencesLoaded);
+}
+
+TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBase) {
+  // The reference server's recipe over a real SQLite references base.
+  static constexpr TRefCreationEntry kDevices[] = {
+      {70, "DEVICES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
+  TTempFolder folder;
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  driver.createVQDataBase(folder.File("refs.db"), "");
+  driver.OpenDBAlias(folder.File("refs.db"), "", TRefsBaseIntf::GetAlias());
+  TSchemaTable devices;
+  devices.TableName = "DEVICES";
+  devices.ItemClass = TLoaderLeaf::StaticClass();
+  devices.RefNo = 70;
+  CreateSchema(driver, TRefsBaseIntf::GetAlias(), {devices}, "vq7.abs", 806050010);
+  TRefsBaseIntf::Reset();
+  TRefsBaseIntf::SetDBIntfClass(&driver);
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  TRefCreationOptions options;
+  options.Remote = false;
+  options.Table = kDevices;
+  CreateReferencesEx(options);
+  TReferentCollection* c = Named("DEVICES");
+  BindToReferencesBase(c);
+  for (int32_t ident : {3, 9}) {
+    auto* item = static_cast<TLoaderLeaf*>(c->CreateItem(ident));
+    item->FNode = ident * 10;
+    TRefsBaseIntf::ItemSaveLoad()->saveItem(item);
+  }
+  c->FreeAll();
+  LoadReferences(false, nullptr);
+  EXPECT_TRUE(c->IsLoaded());
+  ASSERT_EQ(c->GetCount(), 2);
+  EXPECT_EQ(static_cast<TLoaderLeaf*>(c->FindItem(9))->FNode, 90);
+  TRefsBaseIntf::Reset();
+  driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
 }
 
 TEST_F(LoadReferencesTest, ContinueFalseStopsAfterTheFirstCollection) {
