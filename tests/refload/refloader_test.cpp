@@ -11,7 +11,10 @@
 #include "domain/employees.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
+#include <pugixml.hpp>
+
 #include "loader_classes.h"
+#include "refload/colxml.h"
 #include "localdb/refsbase.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
@@ -256,6 +259,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   devices.TableName = "DEVICES";
   devices.ItemClass = TLoaderLeaf::StaticClass();
   devices.RefNo = 70;
+  devices.BlobNames = {"PICTURE"};
   CreateSchema(driver, TRefsBaseIntf::GetAlias(), {devices}, "vq7.abs", 806050010);
   TRefsBaseIntf::Reset();
   TRefsBaseIntf::SetDBIntfClass(&driver);
@@ -276,6 +280,28 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   EXPECT_TRUE(c->IsLoaded());
   ASSERT_EQ(c->GetCount(), 2);
   EXPECT_EQ(static_cast<TLoaderLeaf*>(c->FindItem(9))->FNode, 90);
+  // The XML answer carries the blob in base64 under the item.
+  ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(static_cast<TReferentItem*>(c->FindItem(9)), "PICTURE",
+                                                       std::string("\x01\x02\x03", 3)));
+  c->XMLExport = true;
+  pugi::xml_document request;
+  request.load_string("<VQ7CMD CMD=\"GetRefData\" RefName=\"DEVICES\" WithBlobsData=\"1\"/>");
+  pugi::xml_document answer;
+  pugi::xml_node result = answer.append_child("CommandResult");
+  GetRefData(request.child("VQ7CMD"), result);
+  pugi::xml_node ref = result.child("VQ7Reference");
+  EXPECT_EQ(std::string(ref.attribute("BlobNames").value()), "PICTURE");
+  EXPECT_EQ(ref.attribute("DataVersion").as_uint(), c->GetVersionValue());
+  int written = 0;
+  for (pugi::xml_node item : ref.child("Items").children("Item")) {
+    ++written;
+    const std::string blob = item.child("BlobData").child("PICTURE").text().get();
+    EXPECT_EQ(blob, item.attribute("Ident").as_int() == 9 ? "AQID" : "") << item.attribute("Ident").value();
+  }
+  EXPECT_EQ(written, 2);
+  // A collection not offered to XML is not found.
+  c->XMLExport = false;
+  EXPECT_EQ(CodeOf([&] { GetRefData(request.child("VQ7CMD"), result); }), 405);
   TRefsBaseIntf::Reset();
   driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
 }
