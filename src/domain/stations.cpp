@@ -474,6 +474,7 @@ VQ_BEGIN_CLASS(TCashesList)
 VQ_END_CLASS
 
 void StartCashStationUnit() {
+  RegisterExceptErrors({3001, 3013});
   FindWorkModuleHook.Set([](const std::string& file, int32_t ident) {
     TWModDescript* d = GetWorkModDescList(true)->FindModule(file, ident);
     return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;
