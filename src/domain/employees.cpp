@@ -167,7 +167,7 @@ VQ_BEGIN_CLASS(TRole)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TRoles::TRoles() : TReferentCollection(TRole::StaticClass(), 64, 64) {}
+TRoles::TRoles() : TClassifier(TRole::StaticClass(), 64, 64) {}
 
 std::string TRoles::GetFieldName(std::string_view propName) const {
   if (propName == "ReportServs") return "RoleRepsServs";

@@ -171,8 +171,8 @@ class TRole : public TNamedClassifierItem, public IPresetItem {
 };
 
 // "RoleRepsServs" for ReportServs.
-class TRoles : public TReferentCollection {
-  VQ_OBJECT(TRoles, TReferentCollection)
+class TRoles : public TClassifier {
+  VQ_OBJECT(TRoles, TClassifier)
 
  public:
   TRoles();

@@ -132,7 +132,7 @@ VQ_BEGIN_CLASS(TServingPosition)
   VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
 VQ_END_CLASS
 
-TServingPositions::TServingPositions() : TReferentCollection(TServingPosition::StaticClass(), 16, 16) {}
+TServingPositions::TServingPositions() : TClassifier(TServingPosition::StaticClass(), 16, 16) {}
 TServingPositions::~TServingPositions() { LeaveHallPlanNotifier(this); }
 void TServingPositions::AfterLoaded() { JoinHallPlanNotifier(this); }
 
@@ -148,7 +148,7 @@ VQ_BEGIN_CLASS(TTableGroup)
   VQ_PROP(DepartCode, &Self::FDepartCode, &Self::SetDepartCode);
 VQ_END_CLASS
 
-TTableGroups::TTableGroups() : TReferentCollection(TTableGroup::StaticClass(), 16, 16) {}
+TTableGroups::TTableGroups() : TClassifier(TTableGroup::StaticClass(), 16, 16) {}
 
 VQ_BEGIN_CLASS(TTableGroups)
 VQ_END_CLASS
@@ -477,7 +477,7 @@ VQ_BEGIN_CLASS(THallPlan)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-THallPlans::THallPlans() : TReferentCollection(THallPlan::StaticClass(), 16, 16) {
+THallPlans::THallPlans() : TClassifier(THallPlan::StaticClass(), 16, 16) {
   if (const std::string folder = LocalDataFolderHook(); !folder.empty()) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(folder) / "HPData", ignored);

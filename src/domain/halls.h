@@ -97,8 +97,8 @@ class TServingPosition : public TCustomVisualNamedClassifierItem {
   TLinkToRestaurant FRestaurant;
 };
 
-class TServingPositions : public TReferentCollection {
-  VQ_OBJECT(TServingPositions, TReferentCollection)
+class TServingPositions : public TClassifier {
+  VQ_OBJECT(TServingPositions, TClassifier)
 
  public:
   TServingPositions();
@@ -117,8 +117,8 @@ class TTableGroup : public TVisualNamedClassifierItem {
   int32_t FDepartCode = 0;
 };
 
-class TTableGroups : public TReferentCollection {
-  VQ_OBJECT(TTableGroups, TReferentCollection)
+class TTableGroups : public TClassifier {
+  VQ_OBJECT(TTableGroups, TClassifier)
 
  public:
   TTableGroups();
@@ -307,8 +307,8 @@ class THallPlan : public TVisualNamedClassifierItem, public IPresetItem {
   bool reloadPicture_ = true;
 };
 
-class THallPlans : public TReferentCollection {
-  VQ_OBJECT(THallPlans, TReferentCollection)
+class THallPlans : public TClassifier {
+  VQ_OBJECT(THallPlans, TClassifier)
 
  public:
   // Makes the "HPData" folder when the local data folder is known.

@@ -16,7 +16,7 @@ VQ_BEGIN_CLASS(TVQ7OperationClass)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TVQ7OperationClasses::TVQ7OperationClasses() : TReferentCollection(TVQ7OperationClass::StaticClass(), 32, 32) {}
+TVQ7OperationClasses::TVQ7OperationClasses() : TClassifier(TVQ7OperationClass::StaticClass(), 32, 32) {}
 
 VQ_BEGIN_CLASS(TVQ7OperationClasses)
 VQ_END_CLASS

@@ -129,8 +129,8 @@ class TVQ7OperationDishControl : public TVQ7Operation {
   using TVQ7Operation::TVQ7Operation;
 };
 
-class TVQ7OperationClasses : public TReferentCollection {
-  VQ_OBJECT(TVQ7OperationClasses, TReferentCollection)
+class TVQ7OperationClasses : public TClassifier {
+  VQ_OBJECT(TVQ7OperationClasses, TClassifier)
 
  public:
   TVQ7OperationClasses();

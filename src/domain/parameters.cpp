@@ -110,7 +110,7 @@ VQ_BEGIN_CLASS(TParameter)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TParameters::TParameters() : TReferentCollection(TParameter::StaticClass(), 256, 64) {}
+TParameters::TParameters() : TClassifier(TParameter::StaticClass(), 256, 64) {}
 
 VQ_BEGIN_CLASS(TParameters)
 VQ_END_CLASS

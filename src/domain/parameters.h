@@ -80,8 +80,8 @@ class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
   void CheckRange(int32_t value);
 };
 
-class TParameters : public TReferentCollection {
-  VQ_OBJECT(TParameters, TReferentCollection)
+class TParameters : public TClassifier {
+  VQ_OBJECT(TParameters, TClassifier)
 
  public:
   TParameters();

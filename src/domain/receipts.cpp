@@ -287,7 +287,7 @@ VQ_BEGIN_CLASS(TServiceScheme)
   VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
 VQ_END_CLASS
 
-TServiceSchemes::TServiceSchemes() : TReferentCollection(TServiceScheme::StaticClass(), 16, 16) {}
+TServiceSchemes::TServiceSchemes() : TClassifier(TServiceScheme::StaticClass(), 16, 16) {}
 
 VQ_BEGIN_CLASS(TServiceSchemes)
 VQ_END_CLASS

@@ -221,8 +221,8 @@ class TServiceScheme : public TNamedClassifierItem {
   TLinkToRestaurant FRestaurant;
 };
 
-class TServiceSchemes : public TReferentCollection {
-  VQ_OBJECT(TServiceSchemes, TReferentCollection)
+class TServiceSchemes : public TClassifier {
+  VQ_OBJECT(TServiceSchemes, TClassifier)
 
  public:
   TServiceSchemes();

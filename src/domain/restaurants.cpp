@@ -205,7 +205,7 @@ VQ_BEGIN_CLASS(TVQ7Restaurant)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TVQ7Restaurants::TVQ7Restaurants() : TReferentCollection(TVQ7Restaurant::StaticClass(), 16, 16) {}
+TVQ7Restaurants::TVQ7Restaurants() : TClassifier(TVQ7Restaurant::StaticClass(), 16, 16) {}
 
 VQ_BEGIN_CLASS(TVQ7Restaurants)
 VQ_END_CLASS

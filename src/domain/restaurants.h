@@ -177,8 +177,8 @@ class TVQ7Restaurant : public TNamedClassifierItem, public IPresetItem {
   std::unique_ptr<TPrinterAssigns> FPrinterAssigns;
 };
 
-class TVQ7Restaurants : public TReferentCollection {
-  VQ_OBJECT(TVQ7Restaurants, TReferentCollection)
+class TVQ7Restaurants : public TClassifier {
+  VQ_OBJECT(TVQ7Restaurants, TClassifier)
 
  public:
   TVQ7Restaurants();

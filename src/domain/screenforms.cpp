@@ -59,7 +59,7 @@ VQ_BEGIN_CLASS(TVQ7Form)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TVQ7Forms::TVQ7Forms() : TReferentCollection(TVQ7Form::StaticClass(), 32, 32) {}
+TVQ7Forms::TVQ7Forms() : TClassifier(TVQ7Form::StaticClass(), 32, 32) {}
 
 VQ_BEGIN_CLASS(TVQ7Forms)
 VQ_END_CLASS
@@ -293,7 +293,7 @@ VQ_BEGIN_CLASS(TFormScheme)
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TFormSchemes::TFormSchemes() : TReferentCollection(TFormScheme::StaticClass(), 16, 16) {}
+TFormSchemes::TFormSchemes() : TClassifier(TFormScheme::StaticClass(), 16, 16) {}
 
 VQ_BEGIN_CLASS(TFormSchemes)
 VQ_END_CLASS

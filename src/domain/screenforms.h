@@ -60,8 +60,8 @@ class TVQ7Form : public TNameOnlyClassifierItem, public IPresetItem {
   TLinkToFormClass FParent;
 };
 
-class TVQ7Forms : public TReferentCollection {
-  VQ_OBJECT(TVQ7Forms, TReferentCollection)
+class TVQ7Forms : public TClassifier {
+  VQ_OBJECT(TVQ7Forms, TClassifier)
 
  public:
   TVQ7Forms();
@@ -202,8 +202,8 @@ class TFormScheme : public TNamedClassifierItem, public IPresetItem {
   TFormSchemeDetails* FDetails;
 };
 
-class TFormSchemes : public TReferentCollection {
-  VQ_OBJECT(TFormSchemes, TReferentCollection)
+class TFormSchemes : public TClassifier {
+  VQ_OBJECT(TFormSchemes, TClassifier)
 
  public:
   TFormSchemes();

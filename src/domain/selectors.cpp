@@ -270,8 +270,8 @@ VQ_BEGIN_CLASS(TSelectorTypeVSTradeObj)
 VQ_END_CLASS
 
 TSelectorHierarhies::TSelectorHierarhies() : TReferentCollection(TSelectorHierarhy::StaticClass(), 16, 16) {}
-TSelectorGroups::TSelectorGroups() : TReferentCollection(TSelectorGroup::StaticClass(), 16, 16) {}
-TSelectors::TSelectors() : TReferentCollection(TSelector::StaticClass(), 64, 64) {}
+TSelectorGroups::TSelectorGroups() : TClassifier(TSelectorGroup::StaticClass(), 16, 16) {}
+TSelectors::TSelectors() : TClassifier(TSelector::StaticClass(), 64, 64) {}
 TSelectorDetails::TSelectorDetails() : TReferentCollection(TSelectorDetail::StaticClass(), 256, 256) {}
 
 VQ_BEGIN_CLASS(TSelectorHierarhies)

@@ -167,15 +167,15 @@ class TSelectorHierarhies : public TReferentCollection {
   TSelectorHierarhies();
 };
 
-class TSelectorGroups : public TReferentCollection {
-  VQ_OBJECT(TSelectorGroups, TReferentCollection)
+class TSelectorGroups : public TClassifier {
+  VQ_OBJECT(TSelectorGroups, TClassifier)
 
  public:
   TSelectorGroups();
 };
 
-class TSelectors : public TReferentCollection {
-  VQ_OBJECT(TSelectors, TReferentCollection)
+class TSelectors : public TClassifier {
+  VQ_OBJECT(TSelectors, TClassifier)
 
  public:
   TSelectors();

@@ -5,7 +5,7 @@ namespace vq {
 VQ_BEGIN_CLASS(TVQ7SelectorType)
 VQ_END_CLASS
 
-TVQ7SelectorTypes::TVQ7SelectorTypes() : TReferentCollection(TVQ7SelectorType::StaticClass(), 16, 16) {
+TVQ7SelectorTypes::TVQ7SelectorTypes() : TClassifier(TVQ7SelectorType::StaticClass(), 16, 16) {
   MaxIdent = kMaxSelectorType;
 }
 

@@ -19,8 +19,8 @@ class TVQ7SelectorType : public TNameOnlyClassifierItem {
   using TNameOnlyClassifierItem::TNameOnlyClassifierItem;
 };
 
-class TVQ7SelectorTypes : public TReferentCollection {
-  VQ_OBJECT(TVQ7SelectorTypes, TReferentCollection)
+class TVQ7SelectorTypes : public TClassifier {
+  VQ_OBJECT(TVQ7SelectorTypes, TClassifier)
 
  public:
   TVQ7SelectorTypes();

@@ -178,7 +178,7 @@ VQ_BEGIN_CLASS(TTradeGroup)
   VQ_PROP(Ancestor, &Self::FAncestor, &Self::SetAncestor);
 VQ_END_CLASS
 
-TTradeGroups::TTradeGroups() : TReferentCollection(TTradeGroup::StaticClass(), 64, 64) {}
+TTradeGroups::TTradeGroups() : TClassifier(TTradeGroup::StaticClass(), 64, 64) {}
 
 VQ_BEGIN_CLASS(TTradeGroups)
 VQ_END_CLASS

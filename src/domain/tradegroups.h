@@ -59,8 +59,8 @@ class TTradeGroup : public TNamedClassifierItem {
   TLinkToTradeGroup FAncestor;
 };
 
-class TTradeGroups : public TReferentCollection {
-  VQ_OBJECT(TTradeGroups, TReferentCollection)
+class TTradeGroups : public TClassifier {
+  VQ_OBJECT(TTradeGroups, TClassifier)
 
  public:
   TTradeGroups();

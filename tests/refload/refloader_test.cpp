@@ -85,10 +85,8 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
     EXPECT_TRUE(c->ServerCollection);
     if (e.Flags & cfEmptyBlobNames) EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
-    if (TClass registered = GetClass(e.CollectionClass);
-        registered != nullptr && registered->InheritsFrom(TReferentCollection::StaticClass()) &&
-        (!e.HasClassifierSettings() || registered->InheritsFrom(TClassifier::StaticClass())))
-      EXPECT_EQ(c->ClassType(), registered);
+    // A domain collection class is used as it is: none falls back.
+    if (TClass registered = GetClass(e.CollectionClass); registered != nullptr) EXPECT_EQ(c->ClassType(), registered);
     if (e.HasClassifierSettings() || RefCreationHasLeaves(e.RefNo)) {
       auto* classifier = dynamic_cast<TClassifier*>(c);
       ASSERT_NE(classifier, nullptr);
@@ -100,6 +98,7 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     }
   }
   EXPECT_EQ(skipped, expectedSkipped);
+  EXPECT_EQ(log_->Count("is not a classifier class"), 0);
   // Every leaf row hangs its collection under its parent, when both exist.
   for (const TRefCreationEntry& e : RefCreationTable()) {
     if (e.Parent == 0) continue;
