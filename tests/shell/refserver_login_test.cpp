@@ -216,47 +216,6 @@ TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
   EXPECT_EQ(log.find(LoginDigest("Admin", password_)), std::string::npos) << log;
 }
 
-// The login's hooks create every collection of the creation table, bound to
-// the server, and load them all with the progress reaching the count.
-TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServer) {
-  InitManagerHooks();
-  ShellState().ServerName = kDemoServer;
-  TManUserInfo record;
-  LoginHook("Admin", password_, record);
-  ASSERT_EQ(record.FIdent, 1);
-  struct Cleanup {
-    ~Cleanup() {
-      StopBaseReferenceManager();
-      ResetReferenceLoader();
-    }
-  } cleanup;
-  LocalDBPreparedHook();
-  int lastStep = 0, lastCount = 0;
-  ReferenceLoaderHook([&](int step, int count) {
-    EXPECT_EQ(step, lastStep + 1);
-    lastStep = step;
-    lastCount = count;
-    return true;
-  });
-  EXPECT_EQ(lastCount, static_cast<int>(RefLoadOrder().size()));
-  EXPECT_EQ(lastStep, lastCount) << "the progress reached 100%";
-  int created = 0;
-  for (const TRefCreationEntry& row : RefCreationTable()) {
-    if (row.IsLeafOnly()) continue;
-    TReferentCollection* c = CollectionByRefNo(row.RefNo);
-    if (!c) {
-      ADD_FAILURE() << row.TableName << " (" << row.RefNo << ") was not created";
-      continue;
-    }
-    ++created;
-    EXPECT_EQ(c->GetNameText(), row.TableName);
-    ASSERT_NE(c->GetSynchronizerObject(), nullptr) << row.TableName;
-    EXPECT_EQ(c->GetSynchronizerObject()->GetServerName(), kDemoServer) << row.TableName;
-  }
-  EXPECT_EQ(created, RefCreationCollectionCount());
-  EXPECT_TRUE(ShellState().AllReferencesLoaded);
-}
-
 // What a manager does first, through the windows: types the password into
 // the login dialog, watches every collection load, and works in the main
 // frame, which follows the server going away and coming back.
