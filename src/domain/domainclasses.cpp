@@ -1,7 +1,10 @@
 #include "domain/domainclasses.h"
 
+#include "domain/availability.h"
+#include "domain/awards.h"
 #include "domain/bandedrights.h"
 #include "domain/cardreaders.h"
+#include "domain/checklists.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
@@ -9,6 +12,7 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
@@ -26,11 +30,13 @@
 #include "domain/prioritycollection.h"
 #include "domain/receipts.h"
 #include "domain/reftables.h"
+#include "domain/reportitems.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
 #include "domain/screenforms.h"
 #include "domain/scripts.h"
 #include "domain/selectors.h"
+#include "domain/shifts.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
 #include "domain/taxes.h"
@@ -45,6 +51,31 @@ void RegisterDomainClasses() {
   // By name, for the tables that create collections and items from class
   // names (the reference loader, object streams naming an item's class).
   RegisterClasses({
+      // availability.h
+      TAvailabilityScheduleItemCommon::StaticClass(),
+      TAvailabilityScheduleItemGlobal::StaticClass(),
+      TAvailabilityScheduleItemLocals::StaticClass(),
+      TAvailabilityScheduleCollCommon::StaticClass(),
+      TAvailabilityScheduleCollGlobal::StaticClass(),
+      TAvailabilityScheduleCollLocals::StaticClass(),
+      // awards.h
+      TAwardPenaltyGroup::StaticClass(),
+      TAwardPenaltyGroups::StaticClass(),
+      TAwardsPenaltiesType::StaticClass(),
+      TEmployeeAwardType::StaticClass(),
+      TEmployeePenaltyType::StaticClass(),
+      TFixedAwardType::StaticClass(),
+      TManualAwardType::StaticClass(),
+      TReceiptSumAwardType::StaticClass(),
+      TReceiptDishesQntAwardType::StaticClass(),
+      TWorkTimeAwardType::StaticClass(),
+      TWorkTimeShiftAwardType::StaticClass(),
+      TFixedPenaltyType::StaticClass(),
+      TManualPenaltyType::StaticClass(),
+      TLatenessPenaltyType::StaticClass(),
+      TWorkTimePenaltyType::StaticClass(),
+      TReceiptCountAwardType::StaticClass(),
+      TAwardsPenaltiesTypes::StaticClass(),
       // bandedrights.h
       TPropRight::StaticClass(),
       TBandRight::StaticClass(),
@@ -59,6 +90,18 @@ void RegisterDomainClasses() {
       TOrderVoid::StaticClass(),
       TDepositCollectReason::StaticClass(),
       TWarnGroup::StaticClass(),
+      // checklists.h
+      TCheckListType::StaticClass(),
+      TCustomCheckListRefItem::StaticClass(),
+      TCheckListRefItem::StaticClass(),
+      TCheckListRefItems::StaticClass(),
+      TCustomCheckListItemRefItem::StaticClass(),
+      TCheckListItemRefItem::StaticClass(),
+      TCheckListItemRefItems::StaticClass(),
+      TFundsAccountingPlace::StaticClass(),
+      TFundsAccountingPlaces::StaticClass(),
+      TPeriodGroup::StaticClass(),
+      TPeriodGroups::StaticClass(),
       // classifications.h
       TClassificatorGroup::StaticClass(),
       TClassification::StaticClass(),
@@ -128,6 +171,21 @@ void RegisterDomainClasses() {
       TEmployees::StaticClass(),
       TEmployeeRoleItem::StaticClass(),
       TEmployeeRoleItems::StaticClass(),
+      // extbases.h
+      TExtBaseUpgrade::StaticClass(),
+      TExtBaseUpgrades::StaticClass(),
+      TExtBaseConfig::StaticClass(),
+      TExtBaseConfigs::StaticClass(),
+      TBaseDialect::StaticClass(),
+      TBaseDialects::StaticClass(),
+      TVQReportServer::StaticClass(),
+      TVQReportServers::StaticClass(),
+      TVQReportServerCashServ::StaticClass(),
+      TVQReportServerCashServs::StaticClass(),
+      TVQReportServerSyncItem::StaticClass(),
+      TVQReportServerSyncItems::StaticClass(),
+      TCashServDataStatus::StaticClass(),
+      TCashServDataStatuses::StaticClass(),
       // filters.h
       TFilter::StaticClass(),
       TFilters::StaticClass(),
@@ -262,6 +320,14 @@ void RegisterDomainClasses() {
       // reftables.h
       TRefLink::StaticClass(),
       TRefLinks::StaticClass(),
+      // reportitems.h
+      TScheduledReport::StaticClass(),
+      TScheduledReports::StaticClass(),
+      TScheduledReportRecipient::StaticClass(),
+      TScheduledReportRecipients::StaticClass(),
+      TOlapCubeFieldDetail::StaticClass(),
+      TDocumentMaketSchemeLink::StaticClass(),
+      TDocumentMaketSchemeLinks::StaticClass(),
       // resolutions.h
       TDisplayResolution::StaticClass(),
       TDisplayResolutions::StaticClass(),
@@ -316,6 +382,11 @@ void RegisterDomainClasses() {
       TSelectorGroups::StaticClass(),
       TSelectors::StaticClass(),
       TSelectorDetails::StaticClass(),
+      // shifts.h
+      TGlobalShift::StaticClass(),
+      TGlobalShifts::StaticClass(),
+      TGlobalShiftStat::StaticClass(),
+      TGlobalShiftStats::StaticClass(),
       // smallcolls.h
       TLinkedSystemsType::StaticClass(),
       TLinkedSystemsConf::StaticClass(),

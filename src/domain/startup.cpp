@@ -1,6 +1,7 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/availability.h"
 #include "domain/classinfos.h"
 #include "domain/codes.h"
 #include "domain/codespaces.h"
@@ -30,6 +31,7 @@ void InitDomainModel() {
   CodeController().Clear();
   RegisterCodeSpaces();
   RegisterCheckedProperties();
+  InitAvailabilitySchedules();
 }
 
 }  // namespace vq
