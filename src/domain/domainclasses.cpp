@@ -1,5 +1,6 @@
 #include "domain/domainclasses.h"
 
+#include "domain/aliases.h"
 #include "domain/availability.h"
 #include "domain/awards.h"
 #include "domain/bandedrights.h"
@@ -12,6 +13,7 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/enumregistry.h"
 #include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/guests.h"
@@ -25,6 +27,7 @@
 #include "domain/nameditems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
+#include "domain/paramexceptions.h"
 #include "domain/periods.h"
 #include "domain/prices.h"
 #include "domain/prioritycollection.h"
@@ -51,6 +54,10 @@ void RegisterDomainClasses() {
   // By name, for the tables that create collections and items from class
   // names (the reference loader, object streams naming an item's class).
   RegisterClasses({
+      // aliases.h
+      TAliasLanguage::StaticClass(),
+      TAlias::StaticClass(),
+      TAliases::StaticClass(),
       // availability.h
       TAvailabilityScheduleItemCommon::StaticClass(),
       TAvailabilityScheduleItemGlobal::StaticClass(),
@@ -171,6 +178,11 @@ void RegisterDomainClasses() {
       TEmployees::StaticClass(),
       TEmployeeRoleItem::StaticClass(),
       TEmployeeRoleItems::StaticClass(),
+      // enumregistry.h
+      TEnumTypeInfo::StaticClass(),
+      TEnumTypeInfos::StaticClass(),
+      TEnumDataInfo::StaticClass(),
+      TEnumDataInfos::StaticClass(),
       // extbases.h
       TExtBaseUpgrade::StaticClass(),
       TExtBaseUpgrades::StaticClass(),
@@ -193,6 +205,7 @@ void RegisterDomainClasses() {
       TGuestsType::StaticClass(),
       TConsumType::StaticClass(),
       TConsumator::StaticClass(),
+      TGuestsTypes::StaticClass(),
       // halls.h
       TServingPosition::StaticClass(),
       TServingPositions::StaticClass(),
@@ -282,6 +295,11 @@ void RegisterDomainClasses() {
       // parameters.h
       TParameter::StaticClass(),
       TParameters::StaticClass(),
+      // paramexceptions.h
+      TParameterHierarhy::StaticClass(),
+      TParameterHierarhies::StaticClass(),
+      TParameterException::StaticClass(),
+      TParameterExceptions::StaticClass(),
       // periods.h
       TPeriod::StaticClass(),
       TPeriodDetail::StaticClass(),

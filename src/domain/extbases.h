@@ -15,6 +15,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/newitem.h"
 #include "domain/presetrule.h"
+#include "domain/syncflags.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -37,9 +38,6 @@ VQ_SET(TReportServerFlags, TReportServerFlag);
 VQ_ENUM(TCubeSourceType, cstPRM, cstQDBviaDsk, cstSQL, cstQDBviaMem, cstSQLPivra);
 VQ_ENUM(TQueryLogLevel, llNone, llAll, llErroneous);
 VQ_ENUM(TQDBMineType, umtUsual, umtLight, umtUltra, umtShfts);
-VQ_ENUM(TSyncStatesFlag, ssfAutoSelfUpdate, ssfSyncReferences, ssfWorkModulesDBs, ssfSendShiftsData,
-        ssfSendOnLineData, ssfMonitorConnect);
-VQ_SET(TSyncStatesFlags, TSyncStatesFlag);
 
 // --- external database configurations
 

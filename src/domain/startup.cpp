@@ -1,6 +1,7 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/aliases.h"
 #include "domain/availability.h"
 #include "domain/classinfos.h"
 #include "domain/codes.h"
@@ -32,6 +33,7 @@ void InitDomainModel() {
   RegisterCodeSpaces();
   RegisterCheckedProperties();
   InitAvailabilitySchedules();
+  InitUsageFilter();
 }
 
 }  // namespace vq

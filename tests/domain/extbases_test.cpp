@@ -388,7 +388,7 @@ namespace vq::test {
 namespace {
 
 // The reference loader creates collections and items by class name.
-TEST(ReportingClassesTest, RegisteredByNameAndCreatable) {
+TEST(DomainClassNamesTest, RegisteredByNameAndCreatable) {
   for (const char* name :
        {"TExtBaseConfigs", "TExtBaseConfig", "TBaseDialects", "TBaseDialect", "TVQReportServers", "TVQReportServer",
         "TVQReportServerCashServs", "TVQReportServerCashServ", "TVQReportServerSyncItems", "TVQReportServerSyncItem",
@@ -399,7 +399,9 @@ TEST(ReportingClassesTest, RegisteredByNameAndCreatable) {
         "TCheckListItemRefItems", "TCheckListItemRefItem", "TCheckListType", "TAwardsPenaltiesTypes",
         "TAwardsPenaltiesType", "TFundsAccountingPlaces", "TFundsAccountingPlace", "TAwardPenaltyGroups",
         "TAwardPenaltyGroup", "TCheckListRefItems", "TCheckListRefItem", "TAvailabilityScheduleCollGlobal",
-        "TAvailabilityScheduleItemGlobal"}) {
+        "TAvailabilityScheduleItemGlobal", "TAliasLanguage", "TAliases", "TAlias", "TGuestsTypes",
+        "TParameterHierarhies", "TParameterHierarhy", "TParameters", "TParameterExceptions", "TParameterException",
+        "TEnumTypeInfos", "TEnumTypeInfo", "TEnumDataInfos", "TEnumDataInfo"}) {
     TClass cls = GetClass(name);
     ASSERT_NE(cls, nullptr) << name;
     EXPECT_TRUE(cls->CanCreate()) << name;
