@@ -14,6 +14,7 @@
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
 #include "domain/newitem.h"
+#include "domain/olapitems.h"
 #include "domain/presetrule.h"
 #include "domain/syncflags.h"
 #include "refs/dataprovider.h"
@@ -35,7 +36,6 @@ inline constexpr int32_t kBaseDialectsRefNo = 179;
 VQ_ENUM(TReportServerFlag, rsfNoRestFilter, rsfShowInactiveCashGroups, rsfDeprecatedLightWeightMode,
         rsfDoNotExportRefsToSQL, rsfDeprecatedUseZavArarToBuildReports, rsfGatherAllRestaurantsData);
 VQ_SET(TReportServerFlags, TReportServerFlag);
-VQ_ENUM(TCubeSourceType, cstPRM, cstQDBviaDsk, cstSQL, cstQDBviaMem, cstSQLPivra);
 VQ_ENUM(TQueryLogLevel, llNone, llAll, llErroneous);
 VQ_ENUM(TQDBMineType, umtUsual, umtLight, umtUltra, umtShfts);
 

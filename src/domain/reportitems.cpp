@@ -1,6 +1,7 @@
 #include "domain/reportitems.h"
 
 #include "core/localize.h"
+#include "domain/extbases.h"
 #include "domain/itemsof.h"
 #include "domain/newitem.h"
 #include "domain/receipts.h"
@@ -8,19 +9,10 @@
 
 namespace vq {
 
-namespace {
-
-constexpr int32_t kCubesRefNo = 124;
-constexpr int32_t kReportsRefNo = 125;
-constexpr int32_t kReportServersNo = 152;
-constexpr int32_t kCubeStatusesNo = 153;
-
-}  // namespace
-
 // --- scheduled reports
 
 std::string TScheduledReport::GetCaption(bool alternative) {
-  if (auto* report = RefItemOf<TReferentItem>(kReportsRefNo, FScheduledReport.Value()))
+  if (auto* report = RefItemOf<TReferentItem>(kOlapReportsRefNo, FScheduledReport.Value()))
     return report->GetCaption(alternative);
   return Translate("Report not specified");
 }
@@ -28,9 +20,9 @@ std::string TScheduledReport::GetCaption(bool alternative) {
 int TScheduledReport::GetRefPropTypes(TRefPropTypes& types) const {
   inherited::GetRefPropTypes(types);
   TRefPropType status;
-  status.RefNo = kReportServersNo;
+  status.RefNo = kReportServersRefNo;
   status.TypeInfo = TypeInfoOf<TLinkToOLAPCubeStatus>();
-  status.ValuesRefNo = kCubeStatusesNo;
+  status.ValuesRefNo = kOlapCubeStatusesRefNo;
   types.push_back(status);
   return static_cast<int>(types.size());
 }
@@ -67,7 +59,7 @@ VQ_END_CLASS
 // --- cube field details
 
 std::string TOlapCubeFieldDetail::GetCaption(bool alternative) {
-  TReferentCollection* cubes = CollectionByRefNo(kCubesRefNo);
+  TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
   const uint32_t version = cubes ? cubes->GetVersion() : 0;
   if (!cached_ || version != cachedVersion_ || cachedCube_ != FCube.Value() || cachedField_ != FFldIdent) {
     cachedNames_ = OlapCubeFieldNamesHook(FCube.Value(), FFldIdent);

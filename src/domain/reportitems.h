@@ -12,7 +12,7 @@
 #include "core/vqclass.h"
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
-#include "domain/olaptypes.h"
+#include "domain/olapitems.h"
 #include "domain/scripts.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -27,6 +27,10 @@ inline constexpr int32_t kScheduledReportsRefNo = 175;
 inline constexpr int32_t kScheduledReportRecipientsRefNo = 176;
 
 VQ_ENUM(TReportCalculatePeriod, cpPeriodByReport, cpCurrentPeriod, cpLastClosedPeriod);
+VQ_ENUM(TFieldFilterMode, ffmNone, ffmFilter, ffmFilterAndData);
+VQ_ENUM(TFieldFlag, tfChangeable, tfReserved01, tfIgnored, tfCalcBeforeGroup, tfReserved04, tfCubePropFilter,
+        tfNoMappings);
+VQ_SET(TFieldFlags, TFieldFlag);
 
 // (cube ident, field ident) -> the field's user name and alternative user
 // name when the cube's field list holds the field. Filled by the cube layer;
@@ -93,7 +97,7 @@ class TOlapCubeFieldDetail : public TCustomNamedClassifierItem {
   // The cube field's user name when the cube knows the field, else the base
   // caption; the lookup is kept until the cubes' data version changes.
   std::string GetCaption(bool alternative) override;
-  static int32_t ParentRefNo() { return 124; }
+  static int32_t ParentRefNo() { return kOlapCubesRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
 
   TLinkToVQ7OlapCube FCube{0};

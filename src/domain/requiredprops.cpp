@@ -9,6 +9,7 @@
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "rtl/sysutils.h"
 
@@ -38,12 +39,6 @@ TClassificatorGroup* RequiringClassification(int32_t ident) {
 
 bool IsNameRule(std::string_view name) {
   return SameText(name, "Name") || (SameText(name, "AltName") && GetParamBool(kParamAltNameNotEmpty, false));
-}
-
-// The value of an ordinal property of the item as its enumeration name.
-std::string EnumPropName(TReferentItem* item, std::string_view prop) {
-  const TPropInfo* info = item->ClassType()->FindProperty(prop);
-  return info ? GetEnumProp(item, info) : std::string();
 }
 
 }  // namespace
@@ -76,12 +71,9 @@ bool IsItemPropertyRequired(TReferentItem* item, std::string_view name) {
     return SameText(name, "Tariff") && table->IsRated();
   if (auto* reason = ObjectAs<TDepositCollectReason>(static_cast<TObject*>(item)))
     return SameText(name, "UndistrMarkup") && (reason->GetReasonFlag(dcrPrepay) || reason->IsFiscal());
-  // OLAP cubes are known by class name: their classes live with the reporting stand-ins.
-  if (TClass cube = GetClass("Tvq7OlapCube"); cube && Inherits(item->ClassType(), cube)) {
-    const std::string purpose = EnumPropName(item, "CubePurpose");
-    return (SameText(name, "SysName") && purpose == "caCashReportData") ||
-           (SameText(name, "ReferenceN") && purpose == "caReferencesData");
-  }
+  if (auto* cube = ObjectAs<Tvq7OlapCube>(static_cast<TObject*>(item)))
+    return (SameText(name, "SysName") && cube->FCubePurpose == caCashReportData) ||
+           (SameText(name, "ReferenceN") && cube->FCubePurpose == caReferencesData);
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "domain/halls.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
+#include "domain/olapitems.h"
 #include "domain/parameters.h"
 #include "domain/periods.h"
 #include "domain/requiredprops.h"
@@ -253,6 +254,14 @@ TEST_F(RequiredPropsTest, ItemRules) {
   reason.FFlags.Exclude(dcrPrepay);
   reason.FCashIn = nyfFiscal;
   EXPECT_TRUE(IsItemPropertyRequired(&reason, "UndistrMarkup"));
+
+  Tvq7OlapCube cube;
+  cube.FCubePurpose = caCashReportData;
+  EXPECT_TRUE(IsItemPropertyRequired(&cube, "SysName"));
+  EXPECT_FALSE(IsItemPropertyRequired(&cube, "ReferenceN"));
+  cube.FCubePurpose = caReferencesData;
+  EXPECT_FALSE(IsItemPropertyRequired(&cube, "SysName"));
+  EXPECT_TRUE(IsItemPropertyRequired(&cube, "ReferenceN"));
 
   EXPECT_TRUE(IsItemPropertyRequired(&table, "Name"));
   EXPECT_FALSE(IsItemPropertyRequired(&table, "AltName"));
