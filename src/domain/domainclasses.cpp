@@ -15,13 +15,16 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/dosing.h"
+#include "domain/employeeroleindex.h"
 #include "domain/employees.h"
 #include "domain/enumregistry.h"
+#include "domain/eventlogs.h"
 #include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
+#include "domain/hardware.h"
 #include "domain/imagelists.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
@@ -29,6 +32,7 @@
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -326,6 +330,8 @@ void RegisterDomainClasses() {
       TPriceFormulas::StaticClass(),
       TPriceConstantType::StaticClass(),
       TPriceConstant::StaticClass(),
+      TPriceConstantTypes::StaticClass(),
+      TPriceConstants::StaticClass(),
       TCommonPriceValue::StaticClass(),
       TPrice::StaticClass(),
       TPriceUsual::StaticClass(),
@@ -431,6 +437,8 @@ void RegisterDomainClasses() {
       TCashGroups::StaticClass(),
       TCashStation::StaticClass(),
       TCashesList::StaticClass(),
+      TCashGroupUsual::StaticClass(),
+      TCashGroupReserve::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),
@@ -468,6 +476,12 @@ void RegisterDomainClasses() {
       TWModDescript::StaticClass(),
       TWModDescList::StaticClass(),
       TWModDescCloneList::StaticClass(),
+      // hardware.h
+      TDeviceDriver::StaticClass(),
+      TFiscTypeProp::StaticClass(),
+      TFiscTypeProps::StaticClass(),
+      TFiscDevParams::StaticClass(),
+      TFiscDevParamsCol::StaticClass(),
   });
   // Collections the reference loader creates beside the ones above.
   RegisterClasses({
@@ -502,6 +516,11 @@ void RegisterDomainClasses() {
       TGeneratedPropTypes::StaticClass(),
       TGeneratedPropData::StaticClass(),
       TGeneratedPropDatas::StaticClass(),
+      // olapfields.h
+      Tvq7OlapCubeField::StaticClass(),
+      Tvq7OlapCubeFields::StaticClass(),
+      TCheckTableField::StaticClass(),
+      TCheckTableFields::StaticClass(),
       // olapitems.h
       Tvq7OlapCubeScheme::StaticClass(),
       Tvq7OlapCubeSchemes::StaticClass(),
@@ -519,6 +538,8 @@ void RegisterDomainClasses() {
       TCheckTables::StaticClass(),
       TCubeDialect::StaticClass(),
       TCubeDialects::StaticClass(),
+      Tvq7CashReportDetail::StaticClass(),
+      Tvq7CashReportDetails::StaticClass(),
       // pricevalues.h
       TPriceValueItem::StaticClass(),
       TPriceValues::StaticClass(),
@@ -545,6 +566,11 @@ void RegisterDomainClasses() {
       // servicechecks.h
       TServiceCheck::StaticClass(),
       TServiceChecks::StaticClass(),
+      // eventlogs.h
+      TEventLogData::StaticClass(),
+      TEventLogDatas::StaticClass(),
+      // employeeroleindex.h
+      TEmployeeRoleParentIndex::StaticClass(),
   });
 }
 

@@ -16,7 +16,7 @@
 #include "domain/newitem.h"
 #include "domain/olapitems.h"
 #include "domain/presetrule.h"
-#include "domain/syncflags.h"
+#include "domain/stations.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"

@@ -12,6 +12,7 @@
 #include "core/vqclass.h"
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/scripts.h"
 #include "refs/linktypes.h"
@@ -27,10 +28,6 @@ inline constexpr int32_t kScheduledReportsRefNo = 175;
 inline constexpr int32_t kScheduledReportRecipientsRefNo = 176;
 
 VQ_ENUM(TReportCalculatePeriod, cpPeriodByReport, cpCurrentPeriod, cpLastClosedPeriod);
-VQ_ENUM(TFieldFilterMode, ffmNone, ffmFilter, ffmFilterAndData);
-VQ_ENUM(TFieldFlag, tfChangeable, tfReserved01, tfIgnored, tfCalcBeforeGroup, tfReserved04, tfCubePropFilter,
-        tfNoMappings);
-VQ_SET(TFieldFlags, TFieldFlag);
 
 // (cube ident, field ident) -> the field's user name and alternative user
 // name when the cube's field list holds the field. Filled by the cube layer;

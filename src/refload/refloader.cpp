@@ -9,6 +9,9 @@
 #include "core/rpc.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
+#include "domain/collnotify.h"
+#include "domain/employeeroleindex.h"
+#include "domain/employees.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include "kernel/errorkernel.h"
@@ -16,7 +19,9 @@
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
 #include "refload/colxml.h"
+#include "refload/pollevents.h"
 #include "refload/reftable.h"
+#include "refload/staticrefs.h"
 #include "refload/sqltemplates.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -26,6 +31,7 @@
 #include "refs/refremote.h"
 #include "refs/refserver.h"
 #include "rtl/object.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
@@ -58,9 +64,11 @@ constexpr int32_t kSelectorTradeObjRefNo = 77;
 struct TLoaderData {
   TRefLoaderState State;
   std::array<std::array<bool, kTradeObjCount>, kSelectorTypeCount> SelectorTradeObj{};
-  // The parent indexes: helpers of the classifiers they join, owned here.
-  // Each remembers the collection whose notifications it follows.
-  std::vector<std::pair<std::unique_ptr<TObject>, std::string>> ParentIndexes;
+  // The parent indexes: helpers of the classifiers they join, owned here,
+  // with the collection whose notifications each follows. Plain pointers:
+  // at the end of the process the collections may be gone before this
+  // state, and an index must then not touch them.
+  std::vector<std::pair<TObject*, std::string>> ParentIndexes;
 };
 
 TLoaderData& Data() {
@@ -118,8 +126,7 @@ void FreeParentIndexes() {
   for (auto& [index, followed] : Data().ParentIndexes) {
     // An index whose collections went with the registry is left alone: its
     // classifier already let go of it, and its links are gone.
-    if (AllReferences() == nullptr || FindCollectionByName(followed, false, false) == nullptr)
-      (void)index.release();
+    if (AllReferences() != nullptr && FindCollectionByName(followed, false, false) != nullptr) delete index;
   }
   Data().ParentIndexes.clear();
 }
@@ -137,12 +144,17 @@ void BuildParentIndexes(std::span<const TRefCreationEntry> table) {
         ProcessErrorDescr(eTraceNoParentIndex, {std::string("TDishGroupParentIndex"), links->GetNameText()});
         continue;
       }
-      Data().ParentIndexes.emplace_back(std::make_unique<TDishGroupParentIndex>(groups, dishLinks, menu),
-                                        links->GetNameText());
+      Data().ParentIndexes.emplace_back(new TDishGroupParentIndex(groups, dishLinks, menu), links->GetNameText());
     } else {
-      // The employee-role index joins roles and their employees through the
-      // role links; the domain does not provide it yet.
-      ProcessErrorDescr(eTraceNoParentIndex, {std::string("TEmployeeRoleParentIndex"), links->GetNameText()});
+      auto* roles = dynamic_cast<TClassifier*>(CreatedCollection(kRolesRefNo));
+      auto* roleLinks = dynamic_cast<TEmployeeRoleItems*>(links);
+      TReferentCollection* employees = CreatedCollection(kEmployeesRefNo);
+      if (roles == nullptr || roleLinks == nullptr || employees == nullptr) {
+        ProcessErrorDescr(eTraceNoParentIndex, {std::string("TEmployeeRoleParentIndex"), links->GetNameText()});
+        continue;
+      }
+      Data().ParentIndexes.emplace_back(new TEmployeeRoleParentIndex(roles, roleLinks, employees),
+                                        links->GetNameText());
     }
   }
 }
@@ -165,7 +177,7 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
     TReferentCollection* c =
         CreateCollection(ResolveCollectionClass(e, needsClassifier), itemClass, e.DataName, e.RefNo, remote);
     if (remote && (e.Flags & cfSourceMode1) && !IsExchangeMode()) c->SetSyncMode(TReferentCollection::smEvents);
-    if (e.Flags & cfEmptyBlobNames) c->GetBlobFieldCount();
+    if ((e.Flags & cfEmptyBlobNames) && !c->BlobFields) c->BlobFields = std::make_unique<TStringList>();
     try {
       if (auto* classifier = dynamic_cast<TClassifier*>(c)) ApplyClassifierSettings(classifier, e);
       if (e.Parent != 0) AddLeaf(CreatedCollection(e.Parent), c);
@@ -184,10 +196,12 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
 TRefLoaderState& RefLoader() { return Data().State; }
 
 void ResetReferenceLoader() {
+  FreeCollChangesNotificator();
   FreeParentIndexes();
   Data().State = TRefLoaderState();
   for (auto& row : Data().SelectorTradeObj) row.fill(false);
   StandardSynchronizers();
+  ResetEventsPolling();
 }
 
 bool LoaderSwitch(std::string_view name) {
@@ -246,7 +260,11 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetSyncMode(RefLoader().SourceMode);
     }
     c->ServerCollection = true;
-  } else {
+  } else if (!IsExchangeMode()) {
+    // The server half of a collection: its network synchroniser sends the
+    // collection's events to the subscribed clients.
+    if (dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject()) == nullptr)
+      c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
     c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
   }
   c->SetGeneratedProps(true);
@@ -278,7 +296,10 @@ int CreateReferencesEx(const TRefCreationOptions& options) {
   const std::span<const TRefCreationEntry> table = options.Table.empty() ? RefCreationTable() : options.Table;
   int skipped = 0;
   CreateFromTable(table, options.Remote, skipped);
-  if (!IsExchangeMode()) BuildParentIndexes(table);
+  if (!IsExchangeMode()) {
+    BuildParentIndexes(table);
+    CreateCollChangesNotificator();
+  }
   return skipped;
 }
 
@@ -377,6 +398,20 @@ void SetRootCaptions(TReferentCollection* c) {
   root->SetAltName(dynstr040(TranslateByDataLanguageDictionary("All", true)));
 }
 
+// The end of loading goes out through a network synchroniser (user event
+// 199 with this station's name); without one the flag is set here.
+void AnnounceLoadEnd() {
+  TNetSynchronizer* announcer = nullptr;
+  if (TAllReferences* registry = AllReferences())
+    for (int i = 0; i < registry->Count() && announcer == nullptr; ++i)
+      if (TReferentCollection* c = registry->GetCollection(i))
+        announcer = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+  if (announcer != nullptr)
+    announcer->AllReferencesLoaded();
+  else
+    vq::AllReferencesLoaded = true;
+}
+
 }  // namespace
 
 void LoadCollection(const std::string& tableName) {
@@ -441,15 +476,22 @@ void AfterLoadReferences() {
   }
   if (CollectionByRefNo(kClassInfosRefNo) != nullptr) AddStandardLogging();
   NotifyAllCollectionsLoaded();
-  TNetSynchronizer* announcer = nullptr;
-  if (TAllReferences* registry = AllReferences())
-    for (int i = 0; i < registry->Count() && announcer == nullptr; ++i)
-      if (TReferentCollection* c = registry->GetCollection(i))
-        announcer = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
-  if (announcer != nullptr)
-    announcer->AllReferencesLoaded();
+  AnnounceLoadEnd();
+  if (TVQ7CollChangesNotificator* notificator = CollChangesNotificator())
+    notificator->Refresh();
   else
-    vq::AllReferencesLoaded = true;
+    ApplyAllSystemParameters();
+}
+
+void SyncAfterLogin(const TRefLoadProgress& progress) {
+  if (RefLoader().SourceMode == TReferentCollection::smEvents && RefLoader().CollFileCache) {
+    TSyncProgressProc proc;
+    if (progress) proc = [&](void*, int position, int total, bool& go) { progress(position, total, go); };
+    SynchronizeWith(RefServerName, true, false, proc, nullptr);
+    AnnounceLoadEnd();
+  }
+  EnableReconnect();
+  CheckStaticRefProperties();
 }
 
 bool SelectorTradeObjAllowed(int selectorType, int tradeObj) {
