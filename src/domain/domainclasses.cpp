@@ -56,6 +56,7 @@
 #include "domain/shifts.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
+#include "domain/syncmenus.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
 #include "domain/tradeobjitem.h"
@@ -318,6 +319,8 @@ void RegisterDomainClasses() {
       // periods.h
       TPeriod::StaticClass(),
       TPeriodDetail::StaticClass(),
+      TPeriods::StaticClass(),
+      TPeriodDetails::StaticClass(),
       // prices.h
       TPriceType::StaticClass(),
       TPriceTypeUsual::StaticClass(),
@@ -432,6 +435,15 @@ void RegisterDomainClasses() {
       TEntityDetailsRefItem::StaticClass(),
       TEventListRefItem::StaticClass(),
       TServerSyncData::StaticClass(),
+      TLinkedSystemsTypes::StaticClass(),
+      TLinkedSystemsConfs::StaticClass(),
+      TRestaurantFranchises::StaticClass(),
+      TDeliveryZones::StaticClass(),
+      TFiscDevZRKeys::StaticClass(),
+      TEntityRefItems::StaticClass(),
+      TEntityDetailsRefItems::StaticClass(),
+      TEventListRefItems::StaticClass(),
+      TServerSyncDatas::StaticClass(),
       // stations.h
       TCashGroup::StaticClass(),
       TCashGroups::StaticClass(),
@@ -439,6 +451,12 @@ void RegisterDomainClasses() {
       TCashesList::StaticClass(),
       TCashGroupUsual::StaticClass(),
       TCashGroupReserve::StaticClass(),
+      // syncmenus.h
+      TSyncCollItemBase::StaticClass(),
+      TSyncMenuDataItem::StaticClass(),
+      TSyncModeDataItem::StaticClass(),
+      TSyncModeDataColl::StaticClass(),
+      TSyncMenuDataColl::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),

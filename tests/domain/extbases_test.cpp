@@ -401,7 +401,10 @@ TEST(DomainClassNamesTest, RegisteredByNameAndCreatable) {
         "TAwardPenaltyGroup", "TCheckListRefItems", "TCheckListRefItem", "TAvailabilityScheduleCollGlobal",
         "TAvailabilityScheduleItemGlobal", "TAliasLanguage", "TAliases", "TAlias", "TGuestsTypes",
         "TParameterHierarhies", "TParameterHierarhy", "TParameters", "TParameterExceptions", "TParameterException",
-        "TEnumTypeInfos", "TEnumTypeInfo", "TEnumDataInfos", "TEnumDataInfo"}) {
+        "TEnumTypeInfos", "TEnumTypeInfo", "TEnumDataInfos", "TEnumDataInfo", "TPeriods", "TPeriodDetails",
+        "TLinkedSystemsTypes", "TLinkedSystemsConfs", "TRestaurantFranchises", "TDeliveryZones", "TFiscDevZRKeys",
+        "TEntityRefItems", "TEntityDetailsRefItems", "TEventListRefItems", "TServerSyncDatas", "TSyncMenuDataColl",
+        "TSyncModeDataColl"}) {
     TClass cls = GetClass(name);
     ASSERT_NE(cls, nullptr) << name;
     EXPECT_TRUE(cls->CanCreate()) << name;
