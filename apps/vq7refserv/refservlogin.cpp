@@ -33,6 +33,9 @@ struct TServerUser {
   std::string Name;
   std::int32_t Role = 0;
   bool Admin = false;
+  // The connection the login came on: the session ends with it, so a station
+  // that reconnects (or another process under its name) logs in again.
+  std::uint64_t Connection = 0;
 };
 
 std::mutex gMutex;
@@ -75,6 +78,10 @@ TServerUser SessionUser() {
   const std::string caller = Caller();
   std::lock_guard<std::mutex> lock(gMutex);
   auto it = gSessions.find(caller);
+  if (it != gSessions.end() && it->second.Connection != CurrentRPCConnection()) {
+    gSessions.erase(it);
+    it = gSessions.end();
+  }
   if (it == gSessions.end()) throw ENetError(kNetErrRefused, "Station " + caller + " has not logged in");
   return it->second;
 }
@@ -122,6 +129,7 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
     if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
         !SameText(LoginDigest(name, credential), digest))
       break;
+    user.Connection = CurrentRPCConnection();
     {
       std::lock_guard<std::mutex> lock(gMutex);
       gSessions[caller] = user;
