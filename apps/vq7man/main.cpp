@@ -2,6 +2,7 @@
 // reference and domain models, the manager's hooks, then the program body.
 #include "domain/startup.h"
 #include "kernel/taskkernel.h"
+#include "refload/startup.h"
 #include "shell/managerhooks.h"
 #include "shell/program.h"
 #include "ui/guibridge.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   vq::TTask0Scope task0;
   vq::InstallGuiBridge();
   vq::InitDomainModel();
+  vq::InitReferenceLoader();
   vq::InitManagerHooks();
   const int code = vq::RunManagerStation(argc, argv);
   vq::RemoveGuiBridge();

@@ -1,9 +1,14 @@
 #include "domain/startup.h"
+#include "refload/startup.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
-// The shell stands on the domain model (which starts the reference model).
-void StartTestProgram() { InitDomainModel(); }
+// The shell stands on the domain model (which starts the reference model)
+// and the reference loader, as the program does.
+void StartTestProgram() {
+  InitDomainModel();
+  InitReferenceLoader();
+}
 
 }  // namespace vq::test
