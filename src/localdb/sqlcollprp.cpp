@@ -44,20 +44,6 @@ class StreamingScope {
   TSortCollection* c_;
 };
 
-class LoadingScope {
- public:
-  explicit LoadingScope(TReferentItem* item) : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
-    item_->SetFlag(TReferentItem::rfLoading, true);
-  }
-  ~LoadingScope() { item_->SetFlag(TReferentItem::rfLoading, was_); }
-  LoadingScope(const LoadingScope&) = delete;
-  LoadingScope& operator=(const LoadingScope&) = delete;
-
- private:
-  TReferentItem* item_;
-  bool was_;
-};
-
 // The stored name a collection maps a name to, upper-cased; empty when the
 // collection leaves it unmapped.
 std::string MappedName(const TFieldedSortCollection* c, const char* name) {
@@ -73,16 +59,6 @@ std::string Join(const std::vector<std::string>& parts, const char* sep) {
     out += parts[i];
   }
   return out;
-}
-
-template <class F>
-void ForEachItem(TObject* target, F&& f) {
-  if (auto* c = ObjectAs<TReferentCollection>(target)) {
-    for (int32_t i = 0; i < c->GetCount(); ++i)
-      if (auto* item = ObjectAs<TReferentItem>(c->GetItem(i))) f(item);
-  } else if (auto* item = ObjectAs<TReferentItem>(target)) {
-    f(item);
-  }
 }
 
 }  // namespace
@@ -191,7 +167,7 @@ void TSQLSortCollectionProp::LoadItem(const TdbLink& link, TReferentItem* item) 
     return it->second;
   }();
   if (props.empty()) return;
-  LoadingScope loading(item);
+  TItemLoadingScope loading(item);
   IRefsChangeLogger* logger = logger_.Get();
   for (const TPropInfo* prop : props) {
     auto* elements = ObjectAs<TFieldedSortCollection>(GetObjectProp(item, prop));
@@ -244,11 +220,11 @@ void TSQLSortCollectionProp::SaveItem(const TdbLink& link, TReferentItem* item) 
 }
 
 void TSQLSortCollectionProp::loadItemProps(const TdbLink& link, TObject* target) {
-  ForEachItem(target, [&](TReferentItem* item) { LoadItem(link, item); });
+  ForEachTargetItem(target, [&](TReferentItem* item) { LoadItem(link, item); });
 }
 
 void TSQLSortCollectionProp::saveItemProps(const TdbLink& link, TObject* target) {
-  ForEachItem(target, [&](TReferentItem* item) { SaveItem(link, item); });
+  ForEachTargetItem(target, [&](TReferentItem* item) { SaveItem(link, item); });
 }
 
 void TSQLSortCollectionProp::describeTables(TReferentCollection* collection, const TExtraTablesVisitor& visitor) {

@@ -55,6 +55,23 @@ class IExtraPropsSaveLoad : public virtual IInterface {
 };
 using ISQLItemPropsStorePtr = IPtr<IExtraPropsSaveLoad>;
 
+// Sets an item's loading flag for a scope and puts the old state back.
+class TItemLoadingScope {
+ public:
+  explicit TItemLoadingScope(TReferentItem* item);
+  ~TItemLoadingScope();
+  TItemLoadingScope(const TItemLoadingScope&) = delete;
+  TItemLoadingScope& operator=(const TItemLoadingScope&) = delete;
+
+ private:
+  TReferentItem* item_;
+  bool was_;
+};
+
+// The items a store's load or save target stands for: every item of a
+// reference collection, or the one reference item; nothing for any other object.
+void ForEachTargetItem(TObject* target, const std::function<void(TReferentItem*)>& f);
+
 // Slot 0: collection-valued properties; slot 1: custom properties.
 inline constexpr int kCollectionPropsSlot = 0;
 inline constexpr int kCustomPropsSlot = 1;

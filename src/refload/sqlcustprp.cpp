@@ -53,31 +53,6 @@ constexpr const char* kOperationInsert =
 constexpr const char* kOperationProps[] = {"Name",       "AltName",    "Flags",    "Description",
                                            "AltDescription", "Comment", "AltComment", "UsrFlags"};
 
-class LoadingScope {
- public:
-  explicit LoadingScope(TReferentItem* item) : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
-    item_->SetFlag(TReferentItem::rfLoading, true);
-  }
-  ~LoadingScope() { item_->SetFlag(TReferentItem::rfLoading, was_); }
-  LoadingScope(const LoadingScope&) = delete;
-  LoadingScope& operator=(const LoadingScope&) = delete;
-
- private:
-  TReferentItem* item_;
-  bool was_;
-};
-
-template <class F>
-void ForEachItem(TObject* target, F&& f) {
-  if (auto* c = ObjectAs<TReferentCollection>(target)) {
-    if (!TSQLCustomPropertyData::Serves(c->GetItemClass())) return;
-    for (int32_t i = 0; i < c->GetCount(); ++i)
-      if (auto* item = ObjectAs<TReferentItem>(c->GetItem(i))) f(item);
-  } else if (auto* item = ObjectAs<TReferentItem>(target)) {
-    f(item);
-  }
-}
-
 // Marks the owner's rows deleted, then stores each value in a marked row
 // (lowest ROWID first) or, when none is left, in a new one.
 void SaveListReusingRows(const TdbLink& link, const char* mark, const char* reuse, const char* insert,
@@ -182,7 +157,7 @@ void TSQLCustomPropertyData::saveOperationUserData(const TdbLink& link, TVQ7Oper
 
 void TSQLCustomPropertyData::LoadItem(const TdbLink& link, TReferentItem* item) {
   if (!Serves(item->ClassType())) return;
-  LoadingScope loading(item);
+  TItemLoadingScope loading(item);
   if (auto* info = ObjectAs<TClassInfoItem>(item))
     loadClassInfoLogProps(link, info);
   else if (auto* type = ObjectAs<TGuestsType>(item))
@@ -193,7 +168,7 @@ void TSQLCustomPropertyData::LoadItem(const TdbLink& link, TReferentItem* item) 
 
 void TSQLCustomPropertyData::SaveItem(const TdbLink& link, TReferentItem* item) {
   if (!Serves(item->ClassType())) return;
-  LoadingScope loading(item);
+  TItemLoadingScope loading(item);
   if (auto* info = ObjectAs<TClassInfoItem>(item))
     saveClassInfoLogProps(link, info);
   else if (auto* type = ObjectAs<TGuestsType>(item))
@@ -203,11 +178,13 @@ void TSQLCustomPropertyData::SaveItem(const TdbLink& link, TReferentItem* item) 
 }
 
 void TSQLCustomPropertyData::loadItemProps(const TdbLink& link, TObject* target) {
-  ForEachItem(target, [&](TReferentItem* item) { LoadItem(link, item); });
+  if (auto* c = ObjectAs<TReferentCollection>(target); c && !Serves(c->GetItemClass())) return;
+  ForEachTargetItem(target, [&](TReferentItem* item) { LoadItem(link, item); });
 }
 
 void TSQLCustomPropertyData::saveItemProps(const TdbLink& link, TObject* target) {
-  ForEachItem(target, [&](TReferentItem* item) { SaveItem(link, item); });
+  if (auto* c = ObjectAs<TReferentCollection>(target); c && !Serves(c->GetItemClass())) return;
+  ForEachTargetItem(target, [&](TReferentItem* item) { SaveItem(link, item); });
 }
 
 void TSQLCustomPropertyData::describeTables(TReferentCollection* collection, const TExtraTablesVisitor& visitor) {
