@@ -57,21 +57,6 @@ class CollectionGuard {
   TReferentCollection* c_;
 };
 
-// Sets and clears the item's loading flag.
-class LoadingFlag {
- public:
-  explicit LoadingFlag(TReferentItem* item) : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
-    item_->SetFlag(TReferentItem::rfLoading, true);
-  }
-  ~LoadingFlag() { item_->SetFlag(TReferentItem::rfLoading, was_); }
-  LoadingFlag(const LoadingFlag&) = delete;
-  LoadingFlag& operator=(const LoadingFlag&) = delete;
-
- private:
-  TReferentItem* item_;
-  bool was_;
-};
-
 bool Settable(const TPropInfo* prop) { return prop->HasSetter() || prop->Kind == tkClass; }
 
 void SetPropFromField(TObject* object, const TPropInfo* prop, const TField& field) {
@@ -269,7 +254,7 @@ void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage
     bool existed = false;
     TReferentItem* item = ItemForIdent(c, ident, existed, &state);
     if (item) {
-      LoadingFlag loading(item);
+      TItemLoadingScope loading(item);
       item->SetGUIDString(kZeroGUID);
       for (const auto& e : map) {
         try {
@@ -351,6 +336,22 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
 
 }  // namespace
 
+TItemLoadingScope::TItemLoadingScope(TReferentItem* item)
+    : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
+  item_->SetFlag(TReferentItem::rfLoading, true);
+}
+
+TItemLoadingScope::~TItemLoadingScope() { item_->SetFlag(TReferentItem::rfLoading, was_); }
+
+void ForEachTargetItem(TObject* target, const std::function<void(TReferentItem*)>& f) {
+  if (auto* c = ObjectAs<TReferentCollection>(target)) {
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* item = ObjectAs<TReferentItem>(c->GetItem(i))) f(item);
+  } else if (auto* item = ObjectAs<TReferentItem>(target)) {
+    f(item);
+  }
+}
+
 void SetSQLItemPropsStore(int slot, ISQLItemPropsStorePtr store) {
   if (slot < 0 || slot >= kItemPropsSlots) AssertFailed("SetSQLItemPropsStore", __FILE__, __LINE__);
   std::lock_guard<std::mutex> g(StoreSlots().lock);
@@ -389,7 +390,7 @@ bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* 
 
 void TSQLCollectionRW::loadItemFromDataSet(const TdbLink& link, TReferentItem* item, IRefsChangeLogger* logger,
                                            const TSQLColumnMap& map, TDataSet& data) {
-  LoadingFlag loading(item);
+  TItemLoadingScope loading(item);
   item->SetGUIDString(kZeroGUID);
   if (logger) logger->ItemLoadStarts(item, item->HasFlag(TReferentItem::rfNew) ? "New " : "");
   struct EndGuard {
