@@ -35,8 +35,13 @@ class TDemoBuilder {
   T* Named(int32_t refNo, int32_t ident, const std::string& name) {
     T* item = New<T>(refNo, ident);
     item->SetName(dynstr040(name));
-    item->SetStatus(rsActive);
     return item;
+  }
+  // Active once every field is set: activation runs the class's checks.
+  template <class T>
+  void PostActive(T* item) {
+    item->SetStatus(rsActive);
+    Post(item);
   }
   void Post(TReferentItem* item) {
     item->Post();
@@ -77,47 +82,88 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   for (int32_t i = 0; i < 2040; ++i) CurrentManUser().GetRights()->Include(i);
 
   TDemoBuilder b;
-  // Money: two currency types, a national currency and a card.
-  b.Post(b.Named<TCurrencyType>(kCurrencyTypesRefNo, 1, "Cash"));
-  b.Post(b.Named<TCurrencyType>(kCurrencyTypesRefNo, 2, "Cards"));
-  auto* euro = b.Named<TCurrency>(kCurrenciesRefNo, 1, "Euro");
-  euro->FParent = TLinkToCurrencyType(1);
-  b.Post(euro);
-  auto* card = b.Named<TCurrency>(kCurrenciesRefNo, 2, "Credit card");
-  card->FParent = TLinkToCurrencyType(2);
-  b.Post(card);
-
-  // Taxes and the dish kinds they apply to.
-  const char* const taxes[2] = {"VAT 20%", "Service tax 5%"};
+  // A tax becomes active once it has an active rate.
+  const char* const taxes[2] = {"VAT", "Service tax"};
+  const int32_t rates[2] = {2000, 500};
   for (int32_t t = 1; t <= 2; ++t) {
-    auto* tax = b.Named<TVQ7Tax>(kTaxesRefNo, t, taxes[t - 1]);
+    auto* tax = b.New<TVQ7Tax>(kTaxesRefNo, t);
+    tax->SetName(dynstr040(taxes[t - 1]));
     tax->FPriority = t;
     b.Post(tax);
+    auto* rate = b.New<TTaxRateItem>(kTaxRatesRefNo, t);
+    rate->SetName(dynstr040(std::to_string(rates[t - 1] / 100) + "%"));
+    rate->FTax = TLinkToTax(t);
+    rate->SetTaxRate(TPercent(rates[t - 1]));
+    rate->SetStatus(rsActive);
+    b.Post(rate);
+    tax->SetStatus(rsActive);
+    b.Post(tax);
   }
-  b.Post(b.Named<TTaxDishType>(kTaxDishTypesRefNo, 1, "Food"));
-  b.Post(b.Named<TTaxDishType>(kTaxDishTypesRefNo, 2, "Beverages"));
+  // Fiscal groups, each active once it has its policy for any order type and
+  // category: food with VAT, beverages with VAT and the service tax.
+  const char* const groups[2] = {"Food", "Beverages"};
+  for (int32_t g = 1; g <= 2; ++g) {
+    auto* group = b.New<TTaxDishType>(kTaxDishTypesRefNo, g);
+    group->SetName(dynstr040(groups[g - 1]));
+    b.Post(group);
+    auto* policy = b.New<TTaxDishRule>(kTaxDishRulesRefNo, g);
+    policy->SetName(dynstr040(std::string(groups[g - 1]) + " policy"));
+    policy->FTaxDishType = TLinkToTaxDishType(g);
+    for (int32_t t = 1; t <= g; ++t) policy->GetRates()->SetValue(t, t);
+    policy->SetStatus(rsActive);
+    b.Post(policy);
+    group->SetStatus(rsActive);
+    b.Post(group);
+  }
 
-  // Discounts: a discount and a markup.
-  auto* discount = b.Named<TDiscount>(kDiscountsRefNo, 1, "Happy hour");
-  discount->FMode = dmDiscount;
-  discount->FCountType = ctPercent;
-  b.Post(discount);
-  auto* markup = b.Named<TDiscount>(kDiscountsRefNo, 2, "Service charge");
-  markup->FMode = dmMarkup;
-  markup->FCountType = ctPercent;
-  b.Post(markup);
+  // Money: an exemption every payment uses, two currency types, a national
+  // currency and a card.
+  b.PostActive(b.Named<TTaxPayType>(kTaxPayTypesRefNo, 1, "No exemption"));
+  auto* rate = b.Named<TRateClass>(kRateClassesRefNo, 1, "National");
+  rate->FISOCode = String3("EUR");
+  b.PostActive(rate);
+  b.PostActive(b.Named<TCurrencyType>(kCurrencyTypesRefNo, 1, "Cash"));
+  b.PostActive(b.Named<TCurrencyType>(kCurrencyTypesRefNo, 2, "Cards"));
+  auto* euro = b.Named<TCurrency>(kCurrenciesRefNo, 1, "Euro");
+  euro->FParent = TLinkToCurrencyType(1);
+  euro->FTaxPayType = 1;
+  b.PostActive(euro);
+  auto* card = b.Named<TCurrency>(kCurrenciesRefNo, 2, "Credit card");
+  card->FParent = TLinkToCurrencyType(2);
+  card->FTaxPayType = 1;
+  b.PostActive(card);
 
-  // Restaurants, two halls each, tables numbered per restaurant.
+  // Taxes and the dish kinds they apply to.
+  // Discounts: a discount and a markup, each active once it has its detail.
+  const char* const discounts[2] = {"Happy hour", "Service charge"};
+  for (int32_t d = 1; d <= 2; ++d) {
+    auto* discount = b.Named<TDiscount>(kDiscountsRefNo, d, discounts[d - 1]);
+    discount->FMode = d == 1 ? dmDiscount : dmMarkup;
+    discount->FCountType = ctPercent;
+    b.Post(discount);
+    auto* detail = b.New<TDiscountDetail>(kDiscountDetailsRefNo, d);
+    detail->FDiscount = TLinkToDiscount(d);
+    detail->FDPercent = TPercent(d == 1 ? 1000 : 500);
+    b.Post(detail);
+    b.PostActive(discount);
+  }
+
+  // A region whose national currency is the euro; its restaurants, two
+  // halls each, tables numbered per restaurant.
+  auto* region = b.Named<TVQ7RestaurantRegion>(kRestaurantRegionsRefNo, 1, "Old Town");
+  region->FNationalCurrency = TLinkToCurrency(1);
+  b.PostActive(region);
   for (int32_t r = 1; r <= 2; ++r) {
     auto* restaurant = b.Named<TVQ7Restaurant>(kRestaurantsRefNo, r, kRestaurants[r - 1]);
+    restaurant->FRegion = TLinkToRestaurantRegion(1);
     restaurant->FBasicCurrency = TLinkToCurrency(1);
-    b.Post(restaurant);
+    b.PostActive(restaurant);
     for (int32_t h = 1; h <= 2; ++h) {
       const int32_t hall = (r - 1) * 2 + h;
       auto* plan = b.Named<THallPlan>(kHallPlansRefNo, hall, std::string(h == 1 ? "Main hall" : "Terrace") +
                                                                   " " + std::to_string(r));
       plan->SetRestaurant(TLinkToRestaurant(r));
-      b.Post(plan);
+      b.PostActive(plan);
       for (int32_t t = 1; t <= kDemoTablesPerHall; ++t) {
         const int32_t number = h * 100 + t;
         auto* table = b.New<Tvq7Table>(kTablesRefNo, (hall - 1) * kDemoTablesPerHall + t);
@@ -132,10 +178,10 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   }
 
   // The menu: categories, dishes, modifier groups and modifiers, prices.
-  b.Post(b.Named<TPriceType>(kPriceTypesRefNo, 1, "Main prices"));
+  b.PostActive(b.Named<TPriceType>(kPriceTypesRefNo, 1, "Main prices"));
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     auto* category = b.Named<TCategListItem>(kCategListRefNo, c, kCategories[c - 1]);
-    b.Post(category);
+    b.PostActive(category);
   }
   int32_t dish = 0;
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
@@ -144,7 +190,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
       auto* item = b.Named<TVQ7MenuItem>(kMenuItemsRefNo, dish, std::string(kCategories[c - 1]) + " #" + std::to_string(n));
       item->FParent = c;
       item->FTaxDishType = TLinkToTaxDishType(c == kDemoCategories ? 2 : 1);
-      b.Post(item);
+      b.PostActive(item);
       auto* price = b.New<TCommonPriceValue>(kPricesRefNo, dish);
       price->FPriceType = TLinkToPriceType(1);
       price->FObjectID = TLinkToSomeItem(dish);
@@ -156,12 +202,12 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   }
   int32_t modifier = 0;
   for (int32_t g = 1; g <= 4; ++g) {
-    b.Post(b.Named<TModiGroup>(kModiGroupsRefNo, g, kModiGroups[g - 1]));
+    b.PostActive(b.Named<TModiGroup>(kModiGroupsRefNo, g, kModiGroups[g - 1]));
     for (const char* name : kModifiers[g - 1]) {
       auto* m = b.Named<TModifier>(kModifiersRefNo, ++modifier, name);
       m->SetParent(TLinkToModiGroup(g));
       m->FSortNum = modifier * 10;
-      b.Post(m);
+      b.PostActive(m);
     }
   }
 
@@ -172,20 +218,20 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     admins->SetRestaurant(TLinkToRestaurant(r));
     for (int32_t i = 0; i < 256; ++i) admins->GetPrivileges()->Include(i);
     for (int32_t i = 0; i < 2040; ++i) admins->GetRights()->Include(i);
-    b.Post(admins);
+    b.PostActive(admins);
     auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
     waiters->SetRestaurant(TLinkToRestaurant(r));
-    b.Post(waiters);
+    b.PostActive(waiters);
   }
   auto* admin = b.Named<TEmployee>(kEmployeesRefNo, adminIdent, adminName);
   admin->FDefaultRestaurant = TLinkToRestaurant(1);
-  b.Post(admin);
+  b.PostActive(admin);
   b.AddToRole(11, admin);
   const char* const waiters[4] = {"Anna", "Ben", "Clara", "David"};
   for (int32_t w = 0; w < 4; ++w) {
     auto* e = b.Named<TEmployee>(kEmployeesRefNo, 100 + w, waiters[w]);
     e->FDefaultRestaurant = TLinkToRestaurant(1 + w % 2);
-    b.Post(e);
+    b.PostActive(e);
     b.AddToRole((1 + w % 2) * 10 + 2, e);
   }
   return b.counts;

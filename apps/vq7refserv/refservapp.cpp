@@ -115,6 +115,11 @@ void TRefServApp::Start() {
   database_->EnsureTables();
   info_.CreatedTables = database_->CreatedTables();
   LoadReferences(false, {});
+  // The load order names the classifiers; their leaf collections, which
+  // clients ask for one by one, are the server's to load as well.
+  TAllReferences* created = AllReferences();
+  for (int i = 0; created != nullptr && i < created->Count(); ++i)
+    if (!created->GetCollection(i)->Loaded) LoadCollection(created->GetCollection(i)->GetNameText());
   for (const auto& [name, className] : settings_.Collections) LoadFileCollection(name, className);
   AllReferencesLoaded = true;
   TAllReferences* all = AllReferences();

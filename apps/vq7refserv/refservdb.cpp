@@ -8,10 +8,12 @@
 #include "localdb/dataset.h"
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
+#include "localdb/sqlcollprp.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
 #include "refload/sqltemplates.h"
+#include "refs/dataprovider.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
@@ -88,6 +90,46 @@ std::set<std::string> ColumnsOf(const std::string& table) {
   return names;
 }
 
+// A collection-valued property's table: one row per element, keyed by the
+// element's ident and its owner's, named as the collections map them.
+struct TNestedTable {
+  std::string Table;
+  std::string Ddl;
+};
+
+// The item class's properties whose values are fielded collections, with
+// the tables their elements go to.
+std::vector<std::pair<std::string, TNestedTable>> NestedTablesOf(TReferentCollection* c) {
+  std::vector<std::pair<std::string, TNestedTable>> out;
+  const TClass itemClass = c->GetItemClass();
+  if (!itemClass->CanCreate()) return out;
+  const std::unique_ptr<TObject> sample = itemClass->Create();
+  for (const TPropInfo* prop : TSQLSortCollectionProp::CollectionProperties(itemClass)) {
+    auto* elements = ObjectAs<TFieldedSortCollection>(GetObjectProp(sample.get(), prop));
+    if (elements == nullptr) continue;
+    TNestedTable t;
+    t.Table = UpperCase(c->GetFieldName(prop->Name));
+    const std::string key = UpperCase(elements->GetFieldName("$Imposible$"));
+    const std::string parent = UpperCase(elements->GetFieldName("$PRNTFIELD$"));
+    const std::string parentRef = UpperCase(elements->GetFieldName("$PRNTREFNO$"));
+    std::set<std::string> seen{key, parent, "RECSTAMP", "DBSTATUS"};
+    t.Ddl = "CREATE TABLE IF NOT EXISTS " + QuoteSQLName(t.Table) + " (" + QuoteSQLName(key) + " INT32, " +
+            QuoteSQLName(parent) + " INT32, [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
+    if (parentRef != "$PRNTREFNO$" && seen.insert(parentRef).second) t.Ddl += ", " + QuoteSQLName(parentRef) + " INT32";
+    if (TClass elementClass = elements->GetItemClass()) {
+      for (const TPropInfo* p : elementClass->Properties()) {
+        const std::string type = SchemaColumnType(p);
+        const std::string column = UpperCase(elements->GetFieldName(p->Name));
+        if (type.empty() || !IsPlainSQLName(column) || !seen.insert(column).second) continue;
+        t.Ddl += ", " + QuoteSQLName(column) + " " + type;
+      }
+    }
+    t.Ddl += ")";
+    out.emplace_back(prop->Name, std::move(t));
+  }
+  return out;
+}
+
 }  // namespace
 
 TRefServDatabase::~TRefServDatabase() { Close(); }
@@ -106,6 +148,7 @@ void TRefServDatabase::EnsureTables() {
   std::vector<TSchemaTable> missing;
   std::set<std::string> planned;
   std::map<std::string, std::vector<std::string>> extraColumns;
+  std::vector<std::string> nestedDdl;
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
@@ -117,12 +160,18 @@ void TRefServDatabase::EnsureTables() {
     if (special) t.TableName = special->Table;
     if (existing.count(t.TableName) || !planned.insert(t.TableName).second) continue;
     if (special) extraColumns[special->Table] = special->Columns;
+    for (auto& [prop, nested] : NestedTablesOf(c)) {
+      t.SkipProperties.push_back(prop);
+      if (!existing.count(nested.Table) && planned.insert(nested.Table).second) nestedDdl.push_back(nested.Ddl);
+    }
     t.RefNo = c->GetRefID();
     t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
     missing.push_back(std::move(t));
   }
   if (missing.empty()) return;
   CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
+  for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  created_ += static_cast<int>(nestedDdl.size());
   // The key columns the special tables' statements name beside the properties.
   for (const auto& [table, columns] : extraColumns) {
     std::set<std::string> have = ColumnsOf(table);

@@ -55,6 +55,9 @@ std::string TableDDL(const TSchemaTable& table) {
     for (const TPropInfo* prop : table.ItemClass->Properties()) {
       const std::string type = SchemaColumnType(prop);
       if (type.empty() || taken(prop->Name)) continue;
+      bool skipped = false;
+      for (const auto& s : table.SkipProperties) skipped = skipped || SameText(s, prop->Name);
+      if (skipped) continue;
       seen.push_back(prop->Name);
       ddl += ", " + QuoteSQLName(prop->Name) + " " + type;
     }

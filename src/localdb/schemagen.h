@@ -26,6 +26,8 @@ struct TSchemaTable {
   std::vector<std::string> BlobNames;
   // A nested collection's table: rows carry their owner's ident in PARENT.
   bool Nested = false;
+  // Properties that get no column: those kept in tables of their own.
+  std::vector<std::string> SkipProperties;
   // The collection number and its generator (REFTABLES); 0: none.
   std::int32_t RefNo = 0;
   std::int32_t Generator = 0;

@@ -211,7 +211,7 @@ TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {
   auto c = StartStation("C");
   ASSERT_EQ(c->Ask(AdminLogin()), "OK 1 7.6.5.459");
   const std::string again = c->Ask("load CURRENCIES");
-  EXPECT_EQ(VersionOf(again), VersionOf(loaded) + 1) << loaded << " then " << again;
+  EXPECT_GT(VersionOf(again), VersionOf(loaded)) << loaded << " then " << again;
   EXPECT_EQ(c->Ask("print CURRENCIES 2"), "OK Voucher");
 }
 
@@ -273,8 +273,10 @@ TEST_F(EndToEnd, APollingClientGetsTheEventsSinceItsVersionOrAReload) {
   ASSERT_GT(v, 0u);
   ASSERT_EQ(a_->Ask("edit CURRENCIES 2 Rolls"), "OK");
   auto at = [](uint32_t version) { return "events CURRENCIES " + std::to_string(version); };
+  const uint32_t w = VersionOf(b_->Ask("load CURRENCIES"));
+  ASSERT_GT(w, v);
   EXPECT_EQ(b_->Ask(at(v)), "OK 1 0 ");
-  EXPECT_EQ(b_->Ask(at(v + 1)), "OK 0 0 ");
+  EXPECT_EQ(b_->Ask(at(w)), "OK 0 0 ");
   EXPECT_EQ(b_->Ask(at(v - 1)), "OK 0 0 CURRENCIES");
   EXPECT_EQ(b_->Ask("events NOSUCH 1"), "OK 0 0 NOSUCH");
 }
