@@ -147,7 +147,11 @@ void TRefServDatabase::EnsureTables() {
   const std::set<std::string> existing = ExistingTables();
   std::vector<TSchemaTable> missing;
   std::set<std::string> planned;
-  std::map<std::string, std::vector<std::string>> extraColumns;
+  // Every table's columns beside those its DDL made: the key columns of the
+  // special tables, and in a table that existed already (a bookkeeping
+  // table of the same name, an older database) the stamps and properties
+  // it lacks.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> columns;
   std::vector<std::string> nestedDdl;
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
@@ -158,31 +162,41 @@ void TRefServDatabase::EnsureTables() {
     if (t.ItemClass == nullptr || t.TableName.empty()) continue;
     std::optional<TTemplateTable> special = TemplateTableOf(t.ItemClass);
     if (special) t.TableName = special->Table;
-    if (existing.count(t.TableName) || !planned.insert(t.TableName).second) continue;
-    if (special) extraColumns[special->Table] = special->Columns;
+    if (!planned.insert(t.TableName).second) continue;
+    if (special)
+      for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
     for (auto& [prop, nested] : NestedTablesOf(c)) {
       t.SkipProperties.push_back(prop);
       if (!existing.count(nested.Table) && planned.insert(nested.Table).second) nestedDdl.push_back(nested.Ddl);
+    }
+    if (existing.count(t.TableName)) {
+      auto& wanted = columns[t.TableName];
+      wanted.emplace_back("RECSTAMP", "CHARACTER(38)");
+      wanted.emplace_back("DBSTATUS", "INT32");
+      for (const TPropInfo* prop : t.ItemClass->Properties()) {
+        const std::string type = SchemaColumnType(prop);
+        bool skipped = false;
+        for (const auto& name : t.SkipProperties) skipped = skipped || SameText(name, prop->Name);
+        if (!type.empty() && !skipped) wanted.emplace_back(UpperCase(prop->Name), type);
+      }
+      continue;
     }
     t.RefNo = c->GetRefID();
     t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
     missing.push_back(std::move(t));
   }
-  if (missing.empty()) return;
-  CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
+  if (!missing.empty())
+    CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
   for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
-  created_ += static_cast<int>(nestedDdl.size());
-  // The key columns the special tables' statements name beside the properties.
-  for (const auto& [table, columns] : extraColumns) {
+  created_ += static_cast<int>(missing.size() + nestedDdl.size());
+  for (const auto& [table, wanted] : columns) {
     std::set<std::string> have = ColumnsOf(table);
-    for (const std::string& column : columns)
+    for (const auto& [column, type] : wanted)
       if (have.insert(column).second)
         Driver().executeCommand(TRefsBaseIntf::GetAlias(),
-                                "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " +
-                                    ExtraColumnType(column),
+                                "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type,
                                 {});
   }
-  created_ += static_cast<int>(missing.size());
 }
 
 void TRefServDatabase::Close() {

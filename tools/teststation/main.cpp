@@ -27,11 +27,11 @@
 #include "core/rpc.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
+#include "refload/collversions.h"
 #include "refload/refloader.h"
 #include "refs/netwriter.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
-#include "refs/collversions.h"
 #include "refs/logindigest.h"
 #include "domain/nameditems.h"
 #include "domain/startup.h"
@@ -176,9 +176,11 @@ std::string Run(const std::string& line, const std::string& station) {
   }
   if (command == "events") {
     TCollVersions versions;
-    versions.Add(collection, uint32_t(ident));
+    auto* held = static_cast<TCollVersionItem*>(versions.CreateItem(0));
+    held->FRefName = collection;
+    held->FVersion = uint32_t(ident);
     TArrayOfConst results;
-    if (std::string failed = Call("RefGetEventsFrom", {TVarRec(versions.ToNetString())}, results); !failed.empty())
+    if (std::string failed = Call("RefGetEventsFrom", {TVarRec(versions.AsNetString())}, results); !failed.empty())
       return failed;
     if (results.size() < 3) return "ERR 0 short answer";
     std::string reload = VarRecToStr(results[2]);
