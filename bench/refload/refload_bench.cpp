@@ -200,6 +200,24 @@ BENCHMARK(BM_LoadAllFromLocalCopy)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // --- the stages alone
 
+// Empty collections of the server's clients, as the manager creates them.
+void FreshClientCollections() {
+  FreeReferences();
+  TRefCreationOptions options;
+  options.ServerName = kServer;
+  RefServerName = kServer;
+  CreateReferencesEx(options);
+}
+
+// The fetched stream read into its collection; null when there is none.
+TReferentCollection* ReadInto(const TFetched& f) {
+  TReferentCollection* c = FindCollectionByName(f.Name, false, false);
+  if (c == nullptr || f.Data.empty()) return nullptr;
+  TBytesStream stream(std::vector<uint8_t>(f.Data.begin(), f.Data.end()));
+  c->LoadFromStream(stream, false);
+  return c;
+}
+
 std::vector<TFetched> FetchAll() {
   std::vector<TFetched> fetched;
   for (const std::string& name : BuildLoadOrder()) {
@@ -214,11 +232,7 @@ std::vector<TFetched> FetchAll() {
 // Calls: every collection's data fetched from the server, not read.
 void BM_StageCalls(benchmark::State& state) {
   Setup();
-  FreeReferences();
-  TRefCreationOptions options;
-  options.ServerName = kServer;
-  RefServerName = kServer;
-  CreateReferencesEx(options);
+  FreshClientCollections();
   std::size_t bytes = 0;
   for (auto _ : state) {
     bytes = 0;
@@ -235,17 +249,9 @@ void BM_StageStreamReading(benchmark::State& state) {
   const std::vector<TFetched> fetched = FetchAll();
   for (auto _ : state) {
     state.PauseTiming();
-    FreeReferences();
-    TRefCreationOptions options;
-    options.ServerName = kServer;
-    CreateReferencesEx(options);
+    FreshClientCollections();
     state.ResumeTiming();
-    for (const TFetched& f : fetched) {
-      TReferentCollection* c = FindCollectionByName(f.Name, false, false);
-      if (c == nullptr || f.Data.empty()) continue;
-      TBytesStream stream(std::vector<uint8_t>(f.Data.begin(), f.Data.end()));
-      c->LoadFromStream(stream, false);
-    }
+    for (const TFetched& f : fetched) ReadInto(f);
   }
   Report(state);
 }
@@ -257,15 +263,10 @@ void BM_StageCollectionInserts(benchmark::State& state) {
   Setup();
   std::vector<std::pair<std::string, std::vector<int32_t>>> idents;
   {
-    FreeReferences();
-    TRefCreationOptions options;
-    options.ServerName = kServer;
-    CreateReferencesEx(options);
+    FreshClientCollections();
     for (const TFetched& f : FetchAll()) {
-      TReferentCollection* c = FindCollectionByName(f.Name, false, false);
-      if (c == nullptr || f.Data.empty()) continue;
-      TBytesStream stream(std::vector<uint8_t>(f.Data.begin(), f.Data.end()));
-      c->LoadFromStream(stream, false);
+      TReferentCollection* c = ReadInto(f);
+      if (c == nullptr) continue;
       std::vector<int32_t> list;
       for (int32_t i = 0; i < c->GetCount(); ++i) list.push_back(c->GetItem(i)->GetIdent());
       idents.emplace_back(f.Name, std::move(list));
@@ -273,10 +274,7 @@ void BM_StageCollectionInserts(benchmark::State& state) {
   }
   for (auto _ : state) {
     state.PauseTiming();
-    FreeReferences();
-    TRefCreationOptions options;
-    options.ServerName = kServer;
-    CreateReferencesEx(options);
+    FreshClientCollections();
     state.ResumeTiming();
     for (const auto& [name, list] : idents) {
       TReferentCollection* c = FindCollectionByName(name, false, false);
