@@ -11,6 +11,7 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/dosing.h"
+#include "domain/employeeroleindex.h"
 #include "domain/employees.h"
 #include "domain/eventlogs.h"
 #include "domain/filters.h"
@@ -25,6 +26,7 @@
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -252,6 +254,8 @@ void RegisterDomainClasses() {
       TPriceFormulas::StaticClass(),
       TPriceConstantType::StaticClass(),
       TPriceConstant::StaticClass(),
+      TPriceConstantTypes::StaticClass(),
+      TPriceConstants::StaticClass(),
       TCommonPriceValue::StaticClass(),
       TPrice::StaticClass(),
       TPriceUsual::StaticClass(),
@@ -423,6 +427,11 @@ void RegisterDomainClasses() {
       TGeneratedPropTypes::StaticClass(),
       TGeneratedPropData::StaticClass(),
       TGeneratedPropDatas::StaticClass(),
+      // olapfields.h
+      Tvq7OlapCubeField::StaticClass(),
+      Tvq7OlapCubeFields::StaticClass(),
+      TCheckTableField::StaticClass(),
+      TCheckTableFields::StaticClass(),
       // olapitems.h
       Tvq7OlapCubeScheme::StaticClass(),
       Tvq7OlapCubeSchemes::StaticClass(),
@@ -440,6 +449,8 @@ void RegisterDomainClasses() {
       TCheckTables::StaticClass(),
       TCubeDialect::StaticClass(),
       TCubeDialects::StaticClass(),
+      Tvq7CashReportDetail::StaticClass(),
+      Tvq7CashReportDetails::StaticClass(),
       // pricevalues.h
       TPriceValueItem::StaticClass(),
       TPriceValues::StaticClass(),
@@ -469,6 +480,8 @@ void RegisterDomainClasses() {
       // eventlogs.h
       TEventLogData::StaticClass(),
       TEventLogDatas::StaticClass(),
+      // employeeroleindex.h
+      TEmployeeRoleParentIndex::StaticClass(),
   });
 }
 

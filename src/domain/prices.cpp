@@ -370,6 +370,14 @@ void CheckPriceTypeRecursion(TPriceType* root, TPriceFormula* formula, const std
 
 // --- constants
 
+TPriceConstantTypes::TPriceConstantTypes() : TClassifier(TPriceConstantType::StaticClass(), 16, 16) {}
+
+void TPriceConstant::SetParent(TLinkToPriceConstantType value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
+
+TPriceConstants::TPriceConstants() : TReferentCollection(TPriceConstant::StaticClass(), 32, 32) {}
+
 std::string TPriceConstant::GetCaption(bool alternative) {
   std::string name = alternative && !FAltName.Value().empty() ? FAltName.Value() : FName.Value();
   return name + " " + FixedToStr(FValue.Value(), 2, false, rr1Cent);
@@ -774,8 +782,14 @@ VQ_BEGIN_CLASS(TPriceConstantType)
   VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
+VQ_BEGIN_CLASS(TPriceConstantTypes)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TPriceConstants)
+VQ_END_CLASS
+
 VQ_BEGIN_CLASS(TPriceConstant)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
   VQ_PROP(Code, &Self::FCode, &Self::SetCode);
   VQ_PROP(Name, &Self::FName, &Self::SetName);
   VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);

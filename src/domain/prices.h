@@ -227,11 +227,23 @@ class TPriceConstantType : public TCustomNamedClassifierItem {
   int32_t FEditRight = 0;
 };
 
+// Collection 167; the constants (18) hang under their types.
+class TPriceConstantTypes : public TClassifier {
+  VQ_OBJECT(TPriceConstantTypes, TClassifier)
+ public:
+  TPriceConstantTypes();
+};
+
 class TPriceConstant : public TCustomNamedClassifierItem {
   VQ_OBJECT(TPriceConstant, TCustomNamedClassifierItem)
 
  public:
   using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+  static int32_t ParentRefNo() { return kPriceConstantTypesRefNo; }
+  int32_t GetParentRefNo() const override { return ParentRefNo(); }
+  TLinkToPriceConstantType GetParent() const { return TLinkToPriceConstantType(FParent); }
+  // Written through the index that serves "Parent".
+  void SetParent(TLinkToPriceConstantType value);
   // "C" and the ident.
   std::string GetScriptConstName() const { return FormulaVarName(Ident, 4); }
   // The name and the value with two decimals.
@@ -239,6 +251,13 @@ class TPriceConstant : public TCustomNamedClassifierItem {
   int32_t FParent = 0;
   int32_t FEditRight = 0;
   TMoney FValue{0};
+};
+
+// Collection 18, a flat list.
+class TPriceConstants : public TReferentCollection {
+  VQ_OBJECT(TPriceConstants, TReferentCollection)
+ public:
+  TPriceConstants();
 };
 
 // One stored price.
