@@ -58,6 +58,7 @@ void ConnectionLost(const std::string& station) {
       if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
     if (names.empty()) names.push_back(station);
     for (const auto& name : names) ReleaseStationLocks(name);
+    StationConnectionLostHook(station);
   }
   // TODO(#17): collections synchronised with station in server source mode
   // count a disconnection and switch their synchronisation off.

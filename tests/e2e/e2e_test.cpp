@@ -104,6 +104,8 @@ class EndToEnd : public ::testing::Test {
   // The demo folder, made once: its printed password is the administrator's.
   static void SetUpTestSuite() {
     demo_ = new TTempFolder("vqe2edemo");
+    initOutput_.clear();
+    password_.clear();
     FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo_->File("demo") + "' 2>&1").c_str(), "r");
     if (init == nullptr) return;
     char line[512];
@@ -194,10 +196,13 @@ TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
   EXPECT_NE(refused.find("locked by station A"), std::string::npos) << refused;
   EXPECT_EQ(a_->Ask("edit CURRENCIES 1 Dollar"), "OK");
   EXPECT_EQ(b_->Ask("print CURRENCIES 1"), "OK Dollar");
-  // A dies: its lock goes with its connection.
+  // A dies: its lock goes with its connection, and so does its login.
   a_->Signal(SIGKILL);
   a_->Wait();
   EXPECT_TRUE(AnswersEventually(*b_, "lock CURRENCIES 1", "OK 1"));
+  auto again = StartStation("A");
+  const std::string forgotten = again->Ask("call RPCGetManVersions");
+  EXPECT_EQ(forgotten.rfind("ERR 221 ", 0), 0u) << forgotten;
 }
 
 TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {
