@@ -8,12 +8,10 @@
 #include "localdb/dataset.h"
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
-#include "localdb/sqlcollprp.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
 #include "refload/sqltemplates.h"
-#include "refs/dataprovider.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
@@ -90,46 +88,6 @@ std::set<std::string> ColumnsOf(const std::string& table) {
   return names;
 }
 
-// A collection-valued property's table: one row per element, keyed by the
-// element's ident and its owner's, named as the collections map them.
-struct TNestedTable {
-  std::string Table;
-  std::string Ddl;
-};
-
-// The item class's properties whose values are fielded collections, with
-// the tables their elements go to.
-std::vector<std::pair<std::string, TNestedTable>> NestedTablesOf(TReferentCollection* c) {
-  std::vector<std::pair<std::string, TNestedTable>> out;
-  const TClass itemClass = c->GetItemClass();
-  if (!itemClass->CanCreate()) return out;
-  const std::unique_ptr<TObject> sample = itemClass->Create();
-  for (const TPropInfo* prop : TSQLSortCollectionProp::CollectionProperties(itemClass)) {
-    auto* elements = ObjectAs<TFieldedSortCollection>(GetObjectProp(sample.get(), prop));
-    if (elements == nullptr) continue;
-    TNestedTable t;
-    t.Table = UpperCase(c->GetFieldName(prop->Name));
-    const std::string key = UpperCase(elements->GetFieldName("$Imposible$"));
-    const std::string parent = UpperCase(elements->GetFieldName("$PRNTFIELD$"));
-    const std::string parentRef = UpperCase(elements->GetFieldName("$PRNTREFNO$"));
-    std::set<std::string> seen{key, parent, "RECSTAMP", "DBSTATUS"};
-    t.Ddl = "CREATE TABLE IF NOT EXISTS " + QuoteSQLName(t.Table) + " (" + QuoteSQLName(key) + " INT32, " +
-            QuoteSQLName(parent) + " INT32, [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
-    if (parentRef != "$PRNTREFNO$" && seen.insert(parentRef).second) t.Ddl += ", " + QuoteSQLName(parentRef) + " INT32";
-    if (TClass elementClass = elements->GetItemClass()) {
-      for (const TPropInfo* p : elementClass->Properties()) {
-        const std::string type = SchemaColumnType(p);
-        const std::string column = UpperCase(elements->GetFieldName(p->Name));
-        if (type.empty() || !IsPlainSQLName(column) || !seen.insert(column).second) continue;
-        t.Ddl += ", " + QuoteSQLName(column) + " " + type;
-      }
-    }
-    t.Ddl += ")";
-    out.emplace_back(prop->Name, std::move(t));
-  }
-  return out;
-}
-
 }  // namespace
 
 TRefServDatabase::~TRefServDatabase() { Close(); }
@@ -165,11 +123,13 @@ void TRefServDatabase::EnsureTables() {
     if (!planned.insert(t.TableName).second) continue;
     if (special)
       for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
-    for (auto& [prop, nested] : NestedTablesOf(c)) {
-      t.SkipProperties.push_back(prop);
-      if (!existing.count(nested.Table) && planned.insert(nested.Table).second) nestedDdl.push_back(nested.Ddl);
-    }
     if (existing.count(t.TableName)) {
+      // CreateSchema makes the nested tables of new tables; these are an
+      // existing table's.
+      for (const TNestedSchemaTable& nested : NestedTables(c)) {
+        t.SkipProperties.push_back(nested.Property);
+        if (!existing.count(nested.TableName) && planned.insert(nested.TableName).second) nestedDdl.push_back(nested.DDL);
+      }
       auto& wanted = columns[t.TableName];
       wanted.emplace_back("RECSTAMP", "CHARACTER(38)");
       wanted.emplace_back("DBSTATUS", "INT32");
@@ -181,6 +141,7 @@ void TRefServDatabase::EnsureTables() {
       }
       continue;
     }
+    t.Collection = c;
     t.RefNo = c->GetRefID();
     t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
     missing.push_back(std::move(t));
