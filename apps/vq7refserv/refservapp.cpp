@@ -1,5 +1,6 @@
 #include "refservapp.h"
 
+#include "refservfuncs.h"
 #include "refservlogin.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/eventjournal.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
@@ -45,6 +47,8 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   TMemIniFile ini(iniFile);
   settings_.DataFolder = ini.ReadString("RefServer", "DataFolder", settings_.DataFolder);
   settings_.LogFile = ini.ReadString("RefServer", "LogFile", settings_.LogFile);
+  settings_.MainDataDict = ini.ReadString("RefServer", "MainDataDict", "");
+  settings_.AltDataDict = ini.ReadString("RefServer", "AltDataDict", "");
   TStringList names;
   ini.ReadSection("Collections", names);
   for (int i = 0; i < names.Count(); ++i) {
@@ -72,7 +76,7 @@ void TRefServApp::LoadCollection(const std::string& name, const std::string& cla
   auto* collection = new TReferentCollection(itemClass, 16, 16);
   collection->SetName(name);
   // The server side of the collection: its events go to the subscribed clients.
-  collection->SetSynchronizer(std::make_unique<TNetSynchronizer>(collection));
+  collection->SetSynchronizer(std::make_unique<TJournaledNetSynchronizer>(collection));
   const std::string file = FileOf(name);
   uint32_t version = 0;
   if (std::filesystem::exists(file)) {
@@ -89,6 +93,7 @@ void TRefServApp::LoadCollection(const std::string& name, const std::string& cla
   }
   collection->SetVersion(version);
   collection->MarkLoaded();
+  journal_->Start(name, version);
   collections_.push_back(collection);
   savedVersions_.push_back(version);
   ProcessErrorDescr(eTraceLoaded, {TVarRec(name), TVarRec(collection->GetCount()), TVarRec(static_cast<int32_t>(version)),
@@ -110,6 +115,12 @@ void TRefServApp::Start() {
     throw Exception("The reference server did not start as " + kernel_->StationName());
   started_ = true;
   RegisterLoginFunctions(settings_.DataFolder);
+  journal_ = std::make_unique<TServerEventJournal>();
+  SetActiveEventJournal(journal_.get());
+  TRefServFuncSettings funcs;
+  funcs.MainDataDict = settings_.MainDataDict;
+  funcs.AltDataDict = settings_.AltDataDict;
+  RegisterCatalogueFunctions(funcs, journal_.get());
   for (const auto& [name, className] : settings_.Collections) LoadCollection(name, className);
   AllReferencesLoaded = true;
 }
@@ -148,6 +159,8 @@ void TRefServApp::Stop() {
   collections_.clear();
   savedVersions_.clear();
   StopReferenceServer();
+  SetActiveEventJournal(nullptr);
+  journal_.reset();
   {
     TBatonRelease release;
     kernel_->Stop();

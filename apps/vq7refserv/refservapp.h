@@ -12,12 +12,14 @@ namespace vq {
 
 class TNetKernel;
 class TReferentCollection;
+class TServerEventJournal;
 
 // Settings of the [RefServer] section and the [Collections] list
 // (collection name = item class name).
 struct TRefServAppSettings {
   std::string DataFolder = ".";
   std::string LogFile;
+  std::string MainDataDict, AltDataDict;
   std::vector<std::pair<std::string, std::string>> Collections;
 };
 
@@ -44,6 +46,7 @@ class TRefServApp {
   std::string iniFile_;
   TRefServAppSettings settings_;
   std::unique_ptr<TNetKernel> kernel_;
+  std::unique_ptr<TServerEventJournal> journal_;
   std::vector<TReferentCollection*> collections_;
   std::vector<uint32_t> savedVersions_;
   bool started_ = false;

@@ -9,6 +9,9 @@
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "domain/access.h"
+#include "domain/employees.h"
+#include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "kernel/netkernel.h"
 #include "refs/logindigest.h"
@@ -25,15 +28,10 @@ namespace vq {
 // tell which names exist.
 tErrorDescr eLoginRefused{5102, 1, 0, 0, 1, 0, "Wrong user name or password for user %s", 0};
 tErrorDescr eClientTooOld{5110, 1, 0, 0, 1, 0, "Manager Station version %s is too old, need %s or higher", 0};
+tErrorDescr eNoPrivilege{610, 1, 0, 0, 1, 0, "User %s should have the privilege %d to perform this operation.", 0};
+tErrorDescr eEmptyPassword{5111, 1, 0, 0, 1, 0, "The new password of user %s is empty", 0};
 
 namespace {
-
-struct TServerUser {
-  std::int32_t Ident = 0;
-  std::string Name;
-  std::int32_t Role = 0;
-  bool Admin = false;
-};
 
 std::mutex gMutex;
 std::string gDataFolder;
@@ -70,15 +68,6 @@ std::string Caller() {
   return UpperCase(caller);
 }
 
-// The user logged in on the calling station.
-TServerUser SessionUser() {
-  const std::string caller = Caller();
-  std::lock_guard<std::mutex> lock(gMutex);
-  auto it = gSessions.find(caller);
-  if (it == gSessions.end()) throw ENetError(kNetErrRefused, "Station " + caller + " has not logged in");
-  return it->second;
-}
-
 // A user's own settings file; another user's only for an administrator.
 TServerUser CheckUserIdent(std::int32_t ident) {
   TServerUser user = SessionUser();
@@ -87,13 +76,46 @@ TServerUser CheckUserIdent(std::int32_t ident) {
   return user;
 }
 
+// The users.ini section of the named user; empty when none.
+std::string SectionOf(TMemIniFile& ini, const std::string& name) {
+  TStringList sections;
+  ini.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i)
+    if (SameText(ini.ReadString(sections.Get(i), "Name", ""), name)) return sections.Get(i);
+  return {};
+}
+
+TServerUser ReadUser(TMemIniFile& ini, const std::string& section) {
+  TServerUser user;
+  user.Ident = ini.ReadInteger(section, "Ident", 0);
+  user.Name = ini.ReadString(section, "Name", "");
+  user.Role = ini.ReadInteger(section, "Role", 0);
+  user.Admin = ini.ReadBool(section, "Admin", false);
+  return user;
+}
+
+// The role that grants the user's privileges: the employee's of the same
+// ident when the server holds employees, else the role users.ini names.
+TRole* RoleOf(const TServerUser& user) {
+  if (auto* employee = RefItemOf<TEmployee>(kEmployeesRefNo, user.Ident)) return employee->GetRole();
+  return RefItemOf<TRole>(kRolesRefNo, user.Role);
+}
+
+bool UserHasPrivilege(const TServerUser& user, std::int32_t privilege) {
+  if (privilege == 0 || user.Admin) return true;
+  TRole* role = RoleOf(user);
+  return role != nullptr && role->GetPrivileges()->Contains(privilege);
+}
+
+bool UserHasRight(const TServerUser& user, std::int32_t right) {
+  if (right == 0 || user.Admin) return true;
+  TRole* role = RoleOf(user);
+  return role != nullptr && role->GetRights()->Contains(right);
+}
+
 std::string UserRecord(const TServerUser& user) {
   TManUserInfo info;
-  info.FIdent = user.Ident;
-  info.FName = user.Name;
-  info.FRole = user.Role;
-  if (user.Admin)
-    for (int32_t i = 0; i < 256; ++i) info.GetPrivileges()->Include(i);
+  FillUserInfo(user, info);
   return ObjectToNetString(&info);
 }
 
@@ -105,35 +127,90 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string digest = GetConstArgStr(args, 6, "");
   if (CompareVersionStr(version, kMinManagerVersion) < 0)
     ProcessErrorDescr(eClientTooOld, {TVarRec(version), TVarRec(kMinManagerVersion)});
-  TMemIniFile ini(UsersFile(gDataFolder));
-  TStringList sections;
-  ini.ReadSections(sections);
-  for (int i = 0; i < sections.Count(); ++i) {
-    const std::string section = sections.Get(i);
-    if (!SameText(ini.ReadString(section, "Name", ""), name)) continue;
-    TServerUser user;
-    user.Ident = ini.ReadInteger(section, "Ident", 0);
-    user.Name = ini.ReadString(section, "Name", "");
-    user.Role = ini.ReadInteger(section, "Role", 0);
-    user.Admin = ini.ReadBool(section, "Admin", false);
-    const std::string stored = ini.ReadString(section, "Digest", "");
-    // The digest proves the credential arrived as sent; the stored digest
-    // proves the password.
-    if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
-        !SameText(LoginDigest(name, credential), digest))
-      break;
-    {
-      std::lock_guard<std::mutex> lock(gMutex);
-      gSessions[caller] = user;
+  TServerUser user;
+  std::string stored;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    TMemIniFile ini(UsersFile(gDataFolder));
+    const std::string section = SectionOf(ini, name);
+    if (!section.empty()) {
+      user = ReadUser(ini, section);
+      stored = ini.ReadString(section, "Digest", "");
     }
-    results.emplace_back(UserRecord(user));
-    results.emplace_back(std::string(kRefServerVersion));
-    return;
   }
-  ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+  // The digest proves the credential arrived as sent; the stored digest
+  // proves the password.
+  if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
+      !SameText(LoginDigest(name, credential), digest))
+    ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSessions[caller] = user;
+  }
+  if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(caller, user.Ident);
+  results.emplace_back(UserRecord(user));
+  results.emplace_back(std::string(kRefServerVersion));
+}
+
+// (current password, new password): the session user's own password; the
+// current one must prove the change. Neither is ever logged.
+void SetEmpPassword(const TArrayOfConst& args, TArrayOfConst&) {
+  const TServerUser user = SessionUser();
+  const std::string current = GetConstArgStr(args, 0, "");
+  const std::string fresh = GetConstArgStr(args, 1, "");
+  std::lock_guard<std::mutex> lock(gMutex);
+  TMemIniFile ini(UsersFile(gDataFolder));
+  const std::string section = SectionOf(ini, user.Name);
+  if (section.empty() || !SameText(ini.ReadString(section, "Digest", ""), StoredPasswordDigest(user.Ident, current)))
+    ProcessErrorDescr(eLoginRefused, {TVarRec(user.Name)});
+  if (fresh.empty()) ProcessErrorDescr(eEmptyPassword, {TVarRec(user.Name)});
+  ini.WriteString(section, "Digest", StoredPasswordDigest(user.Ident, fresh));
+  ini.UpdateFile();
+}
+
+// The station kernel's check of a right for a station's user.
+bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
+  if (right == 0) return true;
+  std::lock_guard<std::mutex> lock(gMutex);
+  for (const auto& [station, user] : gSessions)
+    if (user.Ident == userIdent) return UserHasRight(user, right);
+  return false;
 }
 
 }  // namespace
+
+TServerUser SessionUser() {
+  const std::string caller = Caller();
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto it = gSessions.find(caller);
+  if (it == gSessions.end()) throw ENetError(kNetErrRefused, "Station " + caller + " has not logged in");
+  return it->second;
+}
+
+void FillUserInfo(const TServerUser& user, TManUserInfo& info) {
+  info.FIdent = user.Ident;
+  info.FName = user.Name;
+  info.FRole = user.Role;
+  if (user.Admin) {
+    for (int32_t i = 0; i < 256; ++i) info.GetPrivileges()->Include(i);
+    for (int32_t i = 0; i < 2040; ++i) info.GetRights()->Include(i);
+    return;
+  }
+  if (TRole* role = RoleOf(user)) {
+    info.FRole = role->GetIdent();
+    info.SetPrivileges(role->GetPrivileges());
+    info.SetRights(role->GetRights());
+    info.SetReports(role->GetReports());
+  }
+}
+
+TServerUser CheckSessionPrivilege(std::int32_t privilege) {
+  TServerUser user = SessionUser();
+  if (!UserHasPrivilege(user, privilege)) ProcessErrorDescr(eNoPrivilege, {TVarRec(user.Name), TVarRec(privilege)});
+  return user;
+}
+
+bool SessionUserHasRight(std::int32_t right) { return UserHasRight(SessionUser(), right); }
 
 void RegisterLoginFunctions(const std::string& dataFolder) {
   {
@@ -141,7 +218,9 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     gDataFolder = dataFolder;
     gSessions.clear();
   }
+  if (TNetKernel* kernel = NetKernel()) kernel->SetSecurityCheck(StationUserHasRight);
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
+  RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
   RegisterOwnServerFunction(kRefGetManUserInfo,
                             [](const TArrayOfConst&, TArrayOfConst& results) {
                               results.emplace_back(UserRecord(SessionUser()));

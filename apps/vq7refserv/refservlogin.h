@@ -1,9 +1,12 @@
 // The login and the server-kept manager settings of the reference server:
 // "RefDoUserLogin" checks the client's version and the password against the
 // digest kept in the data folder's users.ini, and binds the user to the
-// calling station; "RefGetManUserInfo", "RefLoadManagerIniFile",
-// "RefSaveManagerIniFile" and "RefTemplatesFileOperation" serve only a
-// station whose user logged in.
+// calling station; "RefGetManUserInfo", "RefSetEmpPassword",
+// "RefLoadManagerIniFile", "RefSaveManagerIniFile" and
+// "RefTemplatesFileOperation" serve only a station whose user logged in.
+// A user's privileges and rights are those of the role of the employee of
+// the same ident (an administrator holds all); they are read on each check,
+// so a role edited meanwhile counts at once.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +14,35 @@
 
 namespace vq {
 
+class TManUserInfo;
+
 inline constexpr const char* kRefServerVersion = "7.6.5.459";
 inline constexpr const char* kMinManagerVersion = "7.6.3.0";
 inline constexpr const char* kUsersFileName = "users.ini";
 
+struct TServerUser {
+  std::int32_t Ident = 0;
+  std::string Name;
+  std::int32_t Role = 0;
+  bool Admin = false;
+};
+
 // Registers the functions above over dataFolder (users.ini and the manini
-// folder of settings files). Sessions start empty.
+// folder of settings files), and the station kernel's rights check. Sessions
+// start empty.
 void RegisterLoginFunctions(const std::string& dataFolder);
 // Forgets the logged-in stations.
 void ClearLoginSessions();
+
+// The user logged in on the station whose call is being served; a call
+// from a station without a login is refused with the kernel's rights error.
+TServerUser SessionUser();
+// The session user's record with the privileges and rights granted.
+void FillUserInfo(const TServerUser& user, TManUserInfo& info);
+// Refuses (610) unless the session user holds privilege (0: any logged-in user).
+TServerUser CheckSessionPrivilege(std::int32_t privilege);
+// Whether the session user holds the right (0: always).
+bool SessionUserHasRight(std::int32_t right);
 
 // Adds (or replaces) a user in dataFolder's users.ini with the digest of
 // password; the password itself is not kept.

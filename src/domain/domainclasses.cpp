@@ -1,15 +1,19 @@
+#include "domain/devicelookup.h"
 #include "domain/domainclasses.h"
 
 #include "domain/bandedrights.h"
 #include "domain/cardreaders.h"
+#include "domain/cashconfig.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
 #include "domain/currencybans.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
+#include "domain/dosing.h"
 #include "domain/employees.h"
 #include "domain/filters.h"
+#include "domain/generatedprops.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
 #include "domain/imagelists.h"
@@ -19,24 +23,31 @@
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
 #include "domain/periods.h"
 #include "domain/prices.h"
+#include "domain/pricevalues.h"
 #include "domain/prioritycollection.h"
+#include "domain/privileges.h"
 #include "domain/receipts.h"
+#include "domain/reftablelist.h"
 #include "domain/reftables.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
 #include "domain/screenforms.h"
 #include "domain/scripts.h"
 #include "domain/selectors.h"
+#include "domain/selectortypes.h"
+#include "domain/servicechecks.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
 #include "domain/tradeobjitem.h"
 #include "domain/visualitems.h"
+#include "domain/workmodules.h"
 #include "rtl/object.h"
 
 namespace vq {
@@ -353,6 +364,98 @@ void RegisterDomainClasses() {
       TCustomVisualNamedClassifierItem::StaticClass(),
       TVisualNamedClassifierItem::StaticClass(),
       TVisualSalesClassifierItem::StaticClass(),
+      // cashconfig.h
+      TAssignList::StaticClass(),
+      TCashParamValue::StaticClass(),
+      TCashParamList::StaticClass(),
+      TCashConfig::StaticClass(),
+      TCashConfList::StaticClass(),
+      // workmodules.h
+      TSetIntegerID::StaticClass(),
+      TWModParValue::StaticClass(),
+      TWModParValueList::StaticClass(),
+      TWModParameter::StaticClass(),
+      TWModParamList::StaticClass(),
+      TWModDescript::StaticClass(),
+      TWModDescList::StaticClass(),
+      TWModDescCloneList::StaticClass(),
+  });
+  // Collections the reference loader creates beside the ones above.
+  RegisterClasses({
+      // devicelookup.h
+      TDeviceDataLookUpItem::StaticClass(),
+      TDeviceDataBefSubsts::StaticClass(),
+      TDeviceDataAftSubsts::StaticClass(),
+      TDeviceDataBlockList::StaticClass(),
+      TDeviceDataAftSubstMenuItem::StaticClass(),
+      TDeviceDataAftSubstCurrency::StaticClass(),
+      TDeviceDataAftSubstEmployee::StaticClass(),
+      TDeviceDataAftSubstDiscount::StaticClass(),
+      TDeviceDataAftSubstEntranceCardType::StaticClass(),
+      TDeviceDataAftSubstFunctionKey::StaticClass(),
+      TDeviceDataAftSubstInterface::StaticClass(),
+      TDeviceDataAftSubstChangeableOrderType::StaticClass(),
+      TDeviceDataRIBarCode::StaticClass(),
+      TDeviceDataLookUpItems::StaticClass(),
+      // dosing.h
+      TDosingDeviceAssignItem::StaticClass(),
+      TDosingDeviceAssigns::StaticClass(),
+      TDosingDevice::StaticClass(),
+      TDosingDevices::StaticClass(),
+      // generatedprops.h
+      TGeneratedPropGroup::StaticClass(),
+      TGeneratedPropGroups::StaticClass(),
+      TGeneratedPropTypeClassInfo::StaticClass(),
+      TGeneratedPropTypeClassInfos::StaticClass(),
+      TGeneratedPropType::StaticClass(),
+      TRefGeneratedPropType::StaticClass(),
+      TOrderGeneratedPropType::StaticClass(),
+      TGeneratedPropTypes::StaticClass(),
+      TGeneratedPropData::StaticClass(),
+      TGeneratedPropDatas::StaticClass(),
+      // olapitems.h
+      Tvq7OlapCubeScheme::StaticClass(),
+      Tvq7OlapCubeSchemes::StaticClass(),
+      Tvq7OlapCube::StaticClass(),
+      Tvq7OlapCubes::StaticClass(),
+      Tvq7OlapReport::StaticClass(),
+      Tvq7OlapReports::StaticClass(),
+      Tvq7OlapReportGroup::StaticClass(),
+      Tvq7OlapReportGroups::StaticClass(),
+      TRefExtendedField::StaticClass(),
+      TRefExtendedFields::StaticClass(),
+      Tvq7OLAPCubeStatus::StaticClass(),
+      Tvq7OLAPCubeStatuses::StaticClass(),
+      TCheckTable::StaticClass(),
+      TCheckTables::StaticClass(),
+      TCubeDialect::StaticClass(),
+      TCubeDialects::StaticClass(),
+      // pricevalues.h
+      TPriceValueItem::StaticClass(),
+      TPriceValues::StaticClass(),
+      TLocalPricesItem::StaticClass(),
+      TLocalPricesColl::StaticClass(),
+      TCustomLocalRestsItem::StaticClass(),
+      TLocalRestsItem::StaticClass(),
+      TLocalRestsColl::StaticClass(),
+      // privileges.h
+      TPrivilegeGroup::StaticClass(),
+      TPrivilegeGroups::StaticClass(),
+      TPrivilegeDetail::StaticClass(),
+      TPrivilegeDetails::StaticClass(),
+      TPrivilege::StaticClass(),
+      TPrivileges::StaticClass(),
+      Tvq7AccessObjectRight::StaticClass(),
+      Tvq7AccessObjectRights::StaticClass(),
+      // reftablelist.h
+      TRefTable::StaticClass(),
+      TRefTables::StaticClass(),
+      // selectortypes.h
+      TVQ7SelectorType::StaticClass(),
+      TVQ7SelectorTypes::StaticClass(),
+      // servicechecks.h
+      TServiceCheck::StaticClass(),
+      TServiceChecks::StaticClass(),
   });
 }
 

@@ -80,6 +80,10 @@ void CheckNetNameUnique(const std::string& name, TCustomNamedClassifierItem* ite
 
 // --- cash groups
 
+TCashGroup::TCashGroup() : ConfigList(std::make_unique<TCashConfList>()) {}
+TCashGroup::TCashGroup(int32_t ident) : TCustomNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
+TCashGroup::~TCashGroup() = default;
+
 void TCashGroup::SetNetName(const std::string& value) {
   const std::string name = NormalizeNetName(value, true);
   if (!HasFlag(rfLoading)) CheckNetNameUnique(name, this);
@@ -113,6 +117,8 @@ VQ_BEGIN_CLASS(TCashGroup)
   VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
   VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
   VQ_PROP(ParentCashGroup, &Self::FParentCashGroup, &Self::FParentCashGroup);
+  VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
+  VQ_IMPLEMENTS(ICashConfigHolder);
 VQ_END_CLASS
 
 TCashGroups::TCashGroups() : TReferentCollection(TCashGroup::StaticClass(), 16, 16) {}
@@ -131,6 +137,10 @@ VQ_BEGIN_CLASS(TCashGroups)
 VQ_END_CLASS
 
 // --- cash stations
+
+TCashStation::TCashStation() : ConfigList(std::make_unique<TCashConfList>()) {}
+TCashStation::TCashStation(int32_t ident) : TNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
+TCashStation::~TCashStation() = default;
 
 bool TCashStation::IsLive() const { return IsLiveItem(this); }
 
@@ -176,8 +186,8 @@ void TCashStation::Validate() {
 }
 
 bool TCashStation::HasModuleClass(int32_t modClass) const {
-  for (const TCashConfig& config : ConfigList)
-    if (config.ModClass == modClass) return true;
+  for (int32_t i = 0; ConfigList && i < ConfigList->GetCount(); ++i)
+    if (ConfigList->Config(i)->FModClass == modClass) return true;
   return false;
 }
 
@@ -190,10 +200,11 @@ bool TCashStation::IsModuleCompatible(TOSType osType, const TWorkModuleInfo& mod
 
 bool TCashStation::CheckDrivers(TOSType osType, bool raise) {
   if (FStatus != rsActive) return true;
-  for (const TCashConfig& config : ConfigList) {
-    const std::optional<TWorkModuleInfo> module = FindWorkModuleHook(config.FileName, config.ModIdent);
+  for (int32_t i = 0; ConfigList && i < ConfigList->GetCount(); ++i) {
+    const TCashConfig& config = *ConfigList->Config(i);
+    const std::optional<TWorkModuleInfo> module = FindWorkModuleHook(config.FFileName, config.FModIdent);
     if (!module) {
-      if (raise) ProcessErrorDescr(eUnknownDevice, {FName.Value(), config.FileName});
+      if (raise) ProcessErrorDescr(eUnknownDevice, {FName.Value(), config.FFileName});
       return false;
     }
     if (!IsModuleCompatible(osType, *module)) {
@@ -214,6 +225,8 @@ VQ_BEGIN_CLASS(TCashStation)
   VQ_PROP(STType, &Self::FSTType, &Self::FSTType);
   VQ_PROP(ReserveCashGroupID, &Self::FReserveCashGroupID, &Self::FReserveCashGroupID);
   VQ_PROP(CashGroup, &Self::FCashGroup, &Self::FCashGroup);
+  VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
+  VQ_IMPLEMENTS(ICashConfigHolder);
 VQ_END_CLASS
 
 TCashesList::TCashesList() : TReferentCollection(TCashStation::StaticClass(), 16, 16) {}

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "domain/cashconfig.h"
 #include "domain/namedclassifier.h"
 #include "refs/linktypes.h"
 #include "rtl/hook.h"
@@ -45,26 +47,28 @@ struct TWorkModuleInfo {
 inline Hook<std::optional<TWorkModuleInfo>(const std::string&, int32_t)> FindWorkModuleHook{
     [](const std::string&, int32_t) { return std::optional<TWorkModuleInfo>(); }};
 
-// One module instance installed on a station or cash server.
-struct TCashConfig {
-  std::string FileName;
-  int32_t ModIdent = 0;
-  int32_t Number = 0;
-  std::string HostName;
-  int32_t HostNum = 0;
-  int32_t ModClass = 0;
-  int32_t Flags = 0;
-};
-using TCashConfList = std::vector<TCashConfig>;
-
 // A net name as stored: trimmed (when trim), upper-cased, at most 31 characters.
 std::string NormalizeNetName(std::string_view name, bool trim);
 
-class TCashGroup : public TCustomNamedClassifierItem {
+// The counted-interface members of an item class that implements
+// ICashConfigHolder: the item's own counting answers.
+#define VQ_CASH_CONFIG_HOLDER_INTF                                                           \
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {                           \
+    return TReferentItem::QueryInterface(iid, obj);                                         \
+  }                                                                                          \
+  int32_t _AddRef() override { return TReferentItem::_AddRef(); }                           \
+  int32_t _Release() override { return TReferentItem::_Release(); }                         \
+  TCashConfList* GetConfigList() override { return ConfigList.get(); }
+
+class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder {
   VQ_OBJECT(TCashGroup, TCustomNamedClassifierItem)
 
  public:
-  using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+  TCashGroup();
+  explicit TCashGroup(int32_t ident);
+  ~TCashGroup() override;
+  int32_t GetConfigHolderKind() override { return kCashGroupConfigKind; }
+  VQ_CASH_CONFIG_HOLDER_INTF
   // Trimmed and upper-cased; unique (CheckNetNameUnique) unless loading; an
   // unnamed group takes it as its name.
   void SetNetName(const std::string& value);
@@ -79,7 +83,7 @@ class TCashGroup : public TCustomNamedClassifierItem {
   std::string FNetName;
   TLinkToRestaurant FRestaurant;
   TLinkToMidServer FParentCashGroup;
-  TCashConfList ConfigList;
+  std::unique_ptr<TCashConfList> ConfigList;
 };
 
 class TCashGroups : public TReferentCollection {
@@ -92,11 +96,15 @@ class TCashGroups : public TReferentCollection {
   TCashGroup* FindByNetName(const std::string& name, bool includeInactive);
 };
 
-class TCashStation : public TNamedClassifierItem {
+class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   VQ_OBJECT(TCashStation, TNamedClassifierItem)
 
  public:
-  using TNamedClassifierItem::TNamedClassifierItem;
+  TCashStation();
+  explicit TCashStation(int32_t ident);
+  ~TCashStation() override;
+  int32_t GetConfigHolderKind() override { return kCashStationConfigKind; }
+  VQ_CASH_CONFIG_HOLDER_INTF
   // Upper-cased; unique (CheckNetNameUnique) unless loading or outside a collection.
   void SetNetName(const std::string& value);
   // Live stations: clamped to 1..255, and a net name that is empty or the
@@ -125,7 +133,7 @@ class TCashStation : public TNamedClassifierItem {
   TLinkToMidServer FReserveCashGroupID;
   TOSType FOSType = ostWindows;
   TSTType FSTType = sttCash;
-  TCashConfList ConfigList;
+  std::unique_ptr<TCashConfList> ConfigList;
 
  private:
   bool IsLive() const;

@@ -299,8 +299,13 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
     switch (prop->Kind) {
       case tkInteger:
         if (t == TNetTag::Ident) throw EReadError("Invalid integer ident " + data_.ReadShortString("ident"));
-        if (!IsIntegerTag(t) || t == TNetTag::Int64) InvalidValue();
-        SetOrdProp(obj, prop, data_.ReadIntegerPayload(t));
+        // A 32-bit unsigned value past the signed range is written as Int64.
+        if (!IsIntegerTag(t) || (t == TNetTag::Int64 && type->OrdType != otULong)) InvalidValue();
+        {
+          const int64_t value = data_.ReadIntegerPayload(t);
+          if (t == TNetTag::Int64 && (value < 0 || value > int64_t(UINT32_MAX))) InvalidValue();
+          SetOrdProp(obj, prop, value);
+        }
         return;
       case tkInt64:
         if (!IsIntegerTag(t)) InvalidValue();

@@ -49,11 +49,6 @@ class StationsTest : public DomainFixture {
     s->FStatus = status;
     return s;
   }
-  static TCashConfig Config(const std::string& file) {
-    TCashConfig config;
-    config.FileName = file;
-    return config;
-  }
   TCashStation* Station(int32_t ident) { return static_cast<TCashStation*>(stations_->FindItem(ident)); }
   TCashGroup* Group(int32_t ident) { return static_cast<TCashGroup*>(groups_->FindItem(ident)); }
 
@@ -168,7 +163,7 @@ TEST_F(StationsTest, TheDriverCheckNeedsKnownModulesForTheOperatingSystem) {
   const Case cases[] = {
       {ostWindows, sttCash, {"WIN.DLL", "BOTH.DRV"}, 0},
       {ostWindows, sttCash, {"WIN.DLL", "DOS.DRV"}, 5062},
-      {ostWindows, sttCash, {"NOSUCH.DLL", "DOS.DRV"}, 5076},  // the first failure wins
+      {ostWindows, sttCash, {"DOS.DRV", "AAA.DLL"}, 5076},  // the first failure in list order wins
       {ostDOS, sttCash, {"DOS.DRV", "WIN.DLL"}, 0},
       {ostDOS, sttCash, {"DOSONLY.DRV"}, 5062},
       {ostWindows, sttPocket, {"VIDEO.DLL", "POCKET.DLL"}, 0},  // whatever the OS
@@ -179,14 +174,15 @@ TEST_F(StationsTest, TheDriverCheckNeedsKnownModulesForTheOperatingSystem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.files));
     s->FSTType = c.type;
-    s->ConfigList.clear();
-    for (const char* file : c.files) s->ConfigList.push_back(Config(file));
+    s->ConfigList->FreeAll();
+    for (const char* file : c.files) s->ConfigList->Add(file, 0, 0);
     EXPECT_EQ(CodeOf([&] { s->CheckDrivers(c.os, true); }), c.error);
     EXPECT_EQ(s->CheckDrivers(c.os, false), c.error == 0);
   }
   // A station that is not active passes.
   s->FStatus = rsInactive;
-  s->ConfigList = {Config("NOSUCH.DLL")};
+  s->ConfigList->FreeAll();
+  s->ConfigList->Add("NOSUCH.DLL", 0, 0);
   EXPECT_TRUE(s->CheckDrivers(ostWindows, true));
   // The message names the station and the module.
   s->FStatus = rsActive;

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <fstream>
 #include <optional>
 
 #include "domain/nameditems.h"
+#include "refs/logindigest.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -104,6 +106,7 @@ class EndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     SeedCollection();
+    SeedUsers();
     StartServer();
     a_ = StartStation("A");
     b_ = StartStation("B");
@@ -130,6 +133,13 @@ class EndToEnd : public ::testing::Test {
     std::filesystem::create_directories(folder_.File("data"));
     std::ofstream(folder_.File("data/TESTS.vqn"), std::ios::binary)
         .write(reinterpret_cast<const char*>(stream.Bytes().data()), stream.Size());
+  }
+
+  // An administrator and a clerk whose role grants nothing.
+  void SeedUsers() {
+    WriteFile("data/users.ini", "[User1]\nIdent=1\nName=Admin\nAdmin=1\nDigest=" +
+                                    StoredPasswordDigest(1, "adm-pass") + "\n[User7]\nIdent=7\nName=Clerk\nDigest=" +
+                                    StoredPasswordDigest(7, "clerk-pass") + "\n");
   }
 
   void StartServer() {
@@ -197,6 +207,79 @@ TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {
   EXPECT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
   EXPECT_NE(loaded, "OK 5 2");  // the version moved with the commit
   EXPECT_EQ(c->Ask("print TESTS 2"), "OK Rolls");
+}
+
+TEST_F(EndToEnd, LoginRefusesAWrongPasswordAnUnknownUserAndAnOldClient) {
+  struct Case {
+    const char* command;
+    const char* answer;
+  } cases[] = {
+      {"login Admin wrong-pass", "ERR 5102 "},
+      {"login Nobody adm-pass", "ERR 5102 "},
+      {"login Admin adm-pass 7.6.2.99", "ERR 5110 "},
+      {"login admin adm-pass 7.6.3.0", "OK 1 7.6.5.459"},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = a_->Ask(c.command);
+    EXPECT_EQ(answer.substr(0, std::strlen(c.answer)), c.answer) << c.command << ": " << answer;
+  }
+}
+
+TEST_F(EndToEnd, ServerFunctionsServeLoggedInUsersWithinTheirPrivileges) {
+  // Nothing is answered before a login.
+  EXPECT_EQ(a_->Ask("call RefCanLoadCollectionStrName TESTS").rfind("ERR 221 ", 0), 0u);
+  EXPECT_EQ(a_->Ask("call RPCGetManVersions").rfind("ERR 221 ", 0), 0u);
+  ASSERT_EQ(a_->Ask("login Admin adm-pass"), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask("login Clerk clerk-pass"), "OK 7 7.6.5.459");
+  struct Case {
+    TChild* station;
+    const char* command;
+    const char* answer;
+  } cases[] = {
+      {a_.get(), "call RefCanLoadCollectionStrName TESTS", "OK 1"},
+      {a_.get(), "call RefCanLoadCollectionStrName NOSUCH", "ERR 405 "},
+      {a_.get(), "call RefCanLoadCollection 250", "ERR 405 "},
+      {a_.get(), "call GetLangFiles", "OK |||"},
+      {a_.get(), "call RPCGetManVersions", "OK 7.6.5.459|"},
+      {a_.get(), "call RPCGetPriceCalcQueueSize", "OK 0|0|0"},
+      // Commands whose subsystem the server lacks refuse once the privilege passes.
+      {a_.get(), "call RefBackupRestore 0 25 x", "ERR 5112 "},
+      {a_.get(), "call RefRecalcCubes", "ERR 5112 "},
+      {b_.get(), "call RefBackupRestore 0 25 x", "ERR 610 "},
+      {b_.get(), "call RefExportQDB2SQL 1 u p VQ7 1", "ERR 610 "},
+      {b_.get(), "call RefRecalcCubes", "ERR 610 "},
+      {b_.get(), "call RefCanLoadCollectionStrName TESTS", "OK 1"},
+      // A user's own settings only.
+      {b_.get(), "call RefLoadManagerIniFile 1", "ERR 221 "},
+      {b_.get(), "call RefLoadManagerIniFile 7", "OK "},
+  };
+  for (const Case& c : cases) {
+    const std::string answer = c.station->Ask(c.command);
+    EXPECT_EQ(answer.substr(0, std::strlen(c.answer)), c.answer) << c.command << ": " << answer;
+  }
+}
+
+TEST_F(EndToEnd, APollingClientGetsTheEventsSinceItsVersionOrAReload) {
+  ASSERT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  ASSERT_EQ(a_->Ask("edit TESTS 2 Rolls"), "OK");
+  ASSERT_EQ(b_->Ask("login Clerk clerk-pass"), "OK 7 7.6.5.459");
+  EXPECT_EQ(b_->Ask("events TESTS 5"), "OK 1 0 ");
+  EXPECT_EQ(b_->Ask("events TESTS 6"), "OK 0 0 ");
+  EXPECT_EQ(b_->Ask("events TESTS 4"), "OK 0 0 TESTS");
+  EXPECT_EQ(b_->Ask("events NOSUCH 1"), "OK 0 0 NOSUCH");
+}
+
+TEST_F(EndToEnd, OwnPasswordChangeNeedsTheCurrentPassword) {
+  ASSERT_EQ(a_->Ask("login Clerk clerk-pass"), "OK 7 7.6.5.459");
+  EXPECT_EQ(a_->Ask("call RefSetEmpPassword wrong-pass new-pass").rfind("ERR 5102 ", 0), 0u);
+  EXPECT_EQ(a_->Ask("call RefSetEmpPassword clerk-pass new-pass"), "OK ");
+  EXPECT_EQ(b_->Ask("login Clerk clerk-pass").rfind("ERR 5102 ", 0), 0u);
+  EXPECT_EQ(b_->Ask("login Clerk new-pass"), "OK 7 7.6.5.459");
+  // Neither password reaches the server's log.
+  std::ifstream log(folder_.File("s.log"));
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("new-pass"), std::string::npos);
+  EXPECT_EQ(text.find("clerk-pass"), std::string::npos);
 }
 
 }  // namespace

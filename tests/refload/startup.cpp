@@ -1,9 +1,13 @@
 #include "domain/startup.h"
+#include "loader_classes.h"
 #include "support/test_main.h"
 
 namespace vq::test {
 
 // The loader stands on the domain model (which starts the reference model).
-void StartTestProgram() { InitDomainModel(); }
+void StartTestProgram() {
+  InitDomainModel();
+  RegisterLoaderTestClasses();
+}
 
 }  // namespace vq::test

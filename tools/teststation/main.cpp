@@ -7,11 +7,22 @@
 //   unlock <collection> <ident>
 //   print <collection> <ident>        "OK <name>" as the server holds it
 //   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
+//   login <user> <password> [version] "RefDoUserLogin": "OK <user ident> <server version>"
+//   call <function> [arguments]       a server function; arguments that read as integers
+//                                     go as integers: "OK <results joined by |>"
+//   events <collection> <version>     "RefGetEventsFrom" for one collection:
+//                                     "OK <events> <more 0/1> <reload names joined by ,>"
 //   quit
+// The server's name is [Test] Server of the ini file (default S).
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
 #include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/manuser.h"
+#include "refs/collversions.h"
+#include "refs/logindigest.h"
 #include "domain/nameditems.h"
 #include "domain/startup.h"
 #include "kernel/taskkernel.h"
@@ -31,24 +42,108 @@
 namespace vq {
 namespace {
 
+std::string gServer = "S";
+
 std::string Failure() {
   return "ERR " + std::to_string(GetRPCErrorCode()) + " " + ErrorKernel().ErrorInfo().LastMessage;
 }
+
+std::vector<std::string> Words(std::istringstream& in) {
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+TVarRec Argument(const std::string& word) {
+  char* end = nullptr;
+  const long long value = std::strtoll(word.c_str(), &end, 10);
+  if (!word.empty() && *end == 0 && value >= INT32_MIN && value <= INT32_MAX) return TVarRec(int32_t(value));
+  return TVarRec(word);
+}
+
+std::string Call(const std::string& function, const TArrayOfConst& args, TArrayOfConst& results) {
+  if (!RPCExecVarRec(gServer, function, args, results, 20000)) return Failure();
+  return {};
+}
+
+// The number of event blocks, each read through its own length; -1 when a
+// length does not fit.
+int CountEvents(const std::string& events) {
+  int count = 0;
+  for (std::size_t at = 0; at < events.size(); ++count) {
+    uint32_t length = 0;
+    if (events.size() - at < 4) return -1;
+    std::memcpy(&length, events.data() + at, 4);
+    if (length < 4 || length > events.size() - at) return -1;
+    at += length;
+  }
+  return count;
+}
+
 
 std::string Run(const std::string& line, const std::string& station) {
   std::istringstream in(line);
   std::string command, collection;
   int32_t ident = 0;
   in >> command >> collection >> ident;
-  TRefRemote remote("S", collection, station);
+  TRefRemote remote(gServer, collection, station);
+  if (command == "login") {
+    std::istringstream words(line);
+    std::string skip, user, password, version = "7.6.5.459";
+    words >> skip >> user >> password >> version;
+    TArrayOfConst args = {TVarRec(user), TVarRec(password), TVarRec(1), TVarRec(version), TVarRec(0),
+                          TVarRec(0), TVarRec(LoginDigest(user, password)), TVarRec(20000)};
+    TArrayOfConst results;
+    if (std::string failed = Call("RefDoUserLogin", args, results); !failed.empty()) return failed;
+    TManUserInfo info;
+    const bool read = results.size() > 1 && NetStringToObject(info, VarRecToStr(results[0]));
+    const std::string serverVersion = results.size() > 1 ? VarRecToStr(results[1]) : "";
+    ClearRPCValues(results);
+    if (!read) return "ERR 0 unreadable user record";
+    return "OK " + std::to_string(info.FIdent) + " " + serverVersion;
+  }
+  if (command == "call") {
+    std::istringstream words(line);
+    std::string skip, function;
+    words >> skip >> function;
+    TArrayOfConst args;
+    for (const std::string& w : Words(words)) args.push_back(Argument(w));
+    TArrayOfConst results;
+    if (std::string failed = Call(function, args, results); !failed.empty()) return failed;
+    std::string answer = "OK ";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+      const TVarRec& r = results[i];
+      answer += i ? "|" : "";
+      if (r.VType == vtBoolean) answer += GetConstArgBool(results, int(i), false) ? "1" : "0";
+      else if (r.VType == vtInteger) answer += std::to_string(GetConstArgInt(results, int(i), 0));
+      else answer += VarRecToStr(r);
+    }
+    ClearRPCValues(results);
+    return answer;
+  }
+  if (command == "events") {
+    TCollVersions versions;
+    versions.Add(collection, uint32_t(ident));
+    TArrayOfConst results;
+    if (std::string failed = Call("RefGetEventsFrom", {TVarRec(versions.ToNetString())}, results); !failed.empty())
+      return failed;
+    if (results.size() < 3) return "ERR 0 short answer";
+    std::string reload = VarRecToStr(results[2]);
+    for (std::size_t at; (at = reload.find("\r\n")) != std::string::npos;) reload.replace(at, 2, ",");
+    if (!reload.empty() && reload.back() == ',') reload.pop_back();
+    const std::string answer = "OK " + std::to_string(CountEvents(VarRecToStr(results[0]))) + " " +
+                               (GetConstArgBool(results, 1, false) ? "1" : "0") + " " + reload;
+    ClearRPCValues(results);
+    return answer;
+  }
   if (command == "load") {
     TReferentCollection* local = FindCollectionByName(collection, false, false);
     if (!local) {
       local = new TReferentCollection(TNamedItem::StaticClass(), 16, 16);
       local->SetName(collection);
-      local->SetRemoteServer("S");
+      local->SetRemoteServer(gServer);
       local->SetRemoteSource(true);
-      local->GetSynchronizerObject()->SetServerName("S");
+      local->GetSynchronizerObject()->SetServerName(gServer);
     }
     TCollectionRequest request;
     request.Subscribe = true;
@@ -75,7 +170,7 @@ std::string Run(const std::string& line, const std::string& station) {
   if (command == "lock" || command == "lockas") {
     std::string as;
     in >> as;
-    TRefRemote named("S", collection, command == "lockas" ? as : station);
+    TRefRemote named(gServer, collection, command == "lockas" ? as : station);
     bool missing = false, lockedNow = false;
     uint32_t version = 0;
     bool locked = named.LockRecord(ident, false, 0, missing, version, lockedNow);
@@ -107,6 +202,7 @@ int main(int argc, char** argv) {
   vq::TTask0Scope task0;
   vq::InitDomainModel();
   vq::TMemIniFile ini(argv[1]);
+  vq::gServer = ini.ReadString("Test", "Server", "S");
   vq::TNetKernel kernel(vq::ReadNetSettings(ini));
   vq::SetNetKernel(&kernel);
   kernel.Start();

@@ -1,0 +1,156 @@
+#include "refservfuncs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/errors.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/employees.h"
+#include "domain/itemsof.h"
+#include "domain/restaurants.h"
+#include "kernel/netkernel.h"
+#include "refs/collversions.h"
+#include "refs/eventjournal.h"
+#include "refs/eventrecord.h"
+#include "refs/itemsaveload.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "refservlogin.h"
+#include "rtl/sysutils.h"
+#include "shell/serverfuncs.h"
+
+namespace vq {
+
+tErrorDescr eNotAvailable{5112, 1, 0, 0, 1, 0, "%s is not available on this reference server: it has no %s", 0};
+tErrorDescr eCollectionUnknown{405, 1, 0, 0, 1, 0, "Reference collection %s is not found.", 0};
+tErrorDescr eNoViewRight{221, 1, 0, 0, 1, 0, "User %s has no right to read collection %s", 0};
+tErrorDescr eNoEmployee{5113, 1, 0, 0, 1, 0, "%s: there is no %s %d", 0};
+tErrorDescr eNoUpdateRight{221, 1, 0, 0, 1, 0, "User %s has no right to change collection %s", 0};
+tErrorDescr eBadRequest{5114, 1, 0, 0, 1, 0, "%s: the request can not be read", 0};
+
+namespace {
+
+std::string ReadFileText(const std::string& file) {
+  if (file.empty()) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  if (in) s << in.rdbuf();
+  return s.str();
+}
+
+// A served collection the session user may read; 405 for an unknown one.
+void CheckCanLoad(TReferentCollection* collection, const std::string& name) {
+  const TServerUser user = SessionUser();
+  if (collection == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(name)});
+  if (!SessionUserHasRight(collection->ViewRight))
+    ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetNameText())});
+}
+
+void RegisterRefusal(const std::string& name, std::int32_t privilege, const char* missing) {
+  RegisterOwnServerFunction(name, [name, privilege, missing](const TArrayOfConst&, TArrayOfConst&) {
+    CheckSessionPrivilege(privilege);
+    ProcessErrorDescr(eNotAvailable, {TVarRec(name), TVarRec(std::string(missing))});
+  });
+}
+
+// (employee ident, restaurant ident): the employee's default restaurant, for
+// the user's own employee or with the right to change employees.
+void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
+  const TServerUser user = SessionUser();
+  const std::int32_t ident = GetConstArgInt(args, 0, 0);
+  const std::int32_t restaurant = GetConstArgInt(args, 1, 0);
+  TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo);
+  auto* employee = RefItemOf<TEmployee>(kEmployeesRefNo, ident);
+  if (employee == nullptr) ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("employee"), ident});
+  if (RefItemOf<TReferentItem>(kRestaurantsRefNo, restaurant) == nullptr)
+    ProcessErrorDescr(eNoEmployee, {TVarRec(kRPCSetEmployeeRest), TVarRec("restaurant"), restaurant});
+  if (ident != user.Ident && !SessionUserHasRight(employees->UpdateRight))
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(employees->GetNameText())});
+  if (employee->FDefaultRestaurant.Value() == restaurant) return;
+  employee->FDefaultRestaurant = TLinkToRestaurant(restaurant);
+  if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(employees)) store->saveItem(employee);
+  employees->StepLocalVersion();
+  employees->SendItemModifiedEvent(ident, seItemModifiedWithProps, employee, 0, std::string(),
+                                   CurrentRPCFromServer());
+}
+
+}  // namespace
+
+void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEventJournal* journal) {
+  RegisterOwnServerFunction(kRefCanLoadCollection, [](const TArrayOfConst& args, TArrayOfConst& results) {
+    const std::int32_t refNo = GetConstArgInt(args, 0, 0);
+    CheckCanLoad(refNo == 0 ? nullptr : CollectionByRefNo(refNo), "#" + std::to_string(refNo));
+    results.emplace_back(true);
+  });
+  RegisterOwnServerFunction(kRefCanLoadCollectionStrName, [](const TArrayOfConst& args, TArrayOfConst& results) {
+    const std::string name = GetConstArgStr(args, 0, "");
+    CheckCanLoad(name.empty() ? nullptr : FindCollectionByName(name, false, false), name);
+    results.emplace_back(true);
+  });
+  // (versions) -> [events, more, reload names]; collections the user may not
+  // read are named for a reload, whose load the server then refuses.
+  RegisterOwnServerFunction(kRefGetEventsFrom, [journal](const TArrayOfConst& args, TArrayOfConst& results) {
+    SessionUser();
+    TCollVersions versions;
+    bool read = false;
+    try {
+      read = versions.FromNetString(GetConstArgStr(args, 0, ""));
+    } catch (const Exception&) {
+      read = false;
+    }
+    if (!read) ProcessErrorDescr(eBadRequest, {TVarRec(kRefGetEventsFrom)});
+    TEventsAnswer answer = journal->EventsSince(versions, [](const std::string& name) -> std::optional<uint32_t> {
+      TReferentCollection* c = FindCollectionByName(name, false, false);
+      if (c == nullptr || !c->Loaded || !SessionUserHasRight(c->ViewRight)) return std::nullopt;
+      return c->GetVersionValue();
+    });
+    results.emplace_back(std::move(answer.Events));
+    results.emplace_back(answer.More);
+    results.emplace_back(std::move(answer.Reload));
+  });
+  RegisterOwnServerFunction("GetLangFiles", [settings](const TArrayOfConst&, TArrayOfConst& results) {
+    SessionUser();
+    results.emplace_back(ReadFileText(settings.MainDataDict));
+    results.emplace_back(ReadFileText(settings.AltDataDict));
+    results.emplace_back(std::filesystem::path(settings.MainDataDict).filename().string());
+    results.emplace_back(std::filesystem::path(settings.AltDataDict).filename().string());
+  });
+  // 0 server, 1 references DB, 2 checks DB, 3 dealer presets DB, 4 modules
+  // (path and version lines), 5 cube library.
+  RegisterOwnServerFunction(kRPCGetManVersions, [settings](const TArrayOfConst&, TArrayOfConst& results) {
+    SessionUser();
+    results.emplace_back(std::string(kRefServerVersion));
+    results.emplace_back(settings.DatabaseText.empty() ? std::string("N/A") : settings.DatabaseText);
+    results.emplace_back(std::string("N/A"));
+    results.emplace_back(std::string("N/A"));
+    results.emplace_back(std::string());
+    results.emplace_back(std::string("N/A"));
+  });
+  // No price calculation queue exists here: state 0, nothing waiting.
+  RegisterOwnServerFunction(kRPCGetPriceCalcQueueSize, [](const TArrayOfConst&, TArrayOfConst& results) {
+    SessionUser();
+    results.emplace_back(int32_t(0));
+    results.emplace_back(int32_t(0));
+    results.emplace_back(int32_t(0));
+  });
+  RegisterOwnServerFunction(kRPCSetEmployeeRest, SetEmployeeRest);
+  RegisterRefusal(kRefRecalcAllPrices, 0, "price calculation");
+  RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
+  RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");
+  RegisterRefusal(kRefGetItemHistory, 0, "item history");
+  RegisterRefusal(kRefExportQDB2SQL, kPrivExports, "database export");
+  RegisterRefusal(kRefFileOperation, kPrivExports, "database export");
+  RegisterRefusal(kRPCRefGetSalesData, kPrivExports, "sales data");
+  for (const char* book : {"ExpendsBook", "COTsBook", "UOTsBook", "MenuGroupsBook", "ModiGroupsBook", "MenuBook"}) {
+    RegisterRefusal(std::string(kRPCRefGetPrefix) + book, kPrivExports, "sales data");
+  }
+  RegisterRefusal(kRefImportCB4CostType, kPrivCostImport, "accounting exchange");
+  RegisterRefusal(kRefImportCB5CostType, kPrivCostImport, "accounting exchange");
+  RegisterRefusal(kRefImportCB5GetDepartList, kPrivCostImport, "accounting exchange");
+  RegisterRefusal(kRefBackupRestore, kPrivBackupRestore, "backup and restore");
+}
+
+}  // namespace vq

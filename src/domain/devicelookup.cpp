@@ -1,0 +1,86 @@
+#include "domain/devicelookup.h"
+
+#include <charconv>
+
+#include "domain/editstate.h"
+
+namespace vq {
+
+TClass TDeviceDataLookUpItem::GetRealClass() const {
+  switch (FSubstitudeMode) {
+    case lsmBefProcess: return TDeviceDataBefSubsts::StaticClass();
+    case lsmAftProcess:
+      return FFlags.Contains(lsfMenuItemBarCodes) ? TDeviceDataRIBarCode::StaticClass()
+                                                  : TDeviceDataAftSubsts::StaticClass();
+    case lsmBlockList: return TDeviceDataBlockList::StaticClass();
+    default: return TDeviceDataLookUpItem::StaticClass();
+  }
+}
+
+void TDeviceDataLookUpItem::InitNew() {
+  inherited::InitNew();
+  ApplyClassDefaults();
+}
+
+TWeight TDeviceDataLookUpItem::GetBarCodeQntCoef() const {
+  if (!FFlags.Contains(lsfMenuItemBarCodes) || !IsLiveItem(this)) return TWeight(0);
+  int64_t value = 0;
+  const char* end = FDecodedData.data() + FDecodedData.size();
+  auto [at, ec] = std::from_chars(FDecodedData.data(), end, value);
+  return TWeight(ec == std::errc() && at == end ? value : 0);
+}
+
+void TDeviceDataLookUpItem::SetBarCodeQntCoef(TWeight value) {
+  if (FFlags.Contains(lsfMenuItemBarCodes) && IsLiveItem(this)) FDecodedData = std::to_string(value.Value());
+}
+
+VQ_BEGIN_CLASS(TDeviceDataLookUpItem)
+  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+  VQ_PROP(RAWInputData, &Self::FRAWInputData, &Self::FRAWInputData);
+  VQ_PROP(SubstitudeMode, &Self::FSubstitudeMode, &Self::FSubstitudeMode);
+  VQ_PROP(DecodedData, &Self::FDecodedData, &Self::FDecodedData);
+  VQ_PROP(ObjRefNo, &Self::FObjRefNo, &Self::FObjRefNo);
+  VQ_PROP(ObjIdent, &Self::FObjIdent, &Self::FObjIdent);
+  VQ_PROP(BarCodeQntCoef, &Self::GetBarCodeQntCoef, &Self::SetBarCodeQntCoef);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TDeviceDataBefSubsts)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubsts)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataBlockList)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstMenuItem)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstCurrency)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstEmployee)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstDiscount)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstEntranceCardType)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstFunctionKey)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstInterface)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataAftSubstChangeableOrderType)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TDeviceDataRIBarCode)
+VQ_END_CLASS
+
+TDeviceDataLookUpItems::TDeviceDataLookUpItems()
+    : TReferentCollection(TDeviceDataLookUpItem::StaticClass(), 64, 64) {}
+
+void TDeviceDataLookUpItems::CollectItemClasses(std::vector<TClass>& list) {
+  list.push_back(TDeviceDataLookUpItem::StaticClass());
+  list.push_back(TDeviceDataBefSubsts::StaticClass());
+  list.push_back(TDeviceDataAftSubsts::StaticClass());
+  list.push_back(TDeviceDataRIBarCode::StaticClass());
+  list.push_back(TDeviceDataBlockList::StaticClass());
+}
+
+VQ_BEGIN_CLASS(TDeviceDataLookUpItems)
+VQ_END_CLASS
+
+}  // namespace vq

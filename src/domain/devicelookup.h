@@ -1,0 +1,84 @@
+// Device-data look-up items (collection 161): rules that block, replace or
+// decode what card readers and scanners deliver, and the bar codes of menu
+// items. The item's real class follows from its mode and flags; the
+// descendants of TDeviceDataAftSubsts only preset the target collection.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/vqclass.h"
+#include "refs/refcollection.h"
+
+namespace vq {
+
+inline constexpr int32_t kDeviceDataLookUpItemsRefNo = 161;
+
+VQ_ENUM(TLookUpSubstitudeMode, lsmNone, lsmBefProcess, lsmAftProcess, lsmBlockList);
+VQ_ENUM(TLookUpSubstitudeFlag, lsfMenuItemBarCodes);
+VQ_SET(TLookUpSubstitudeFlags, TLookUpSubstitudeFlag);
+
+class TDeviceDataLookUpItem : public TReferentItem {
+  VQ_OBJECT(TDeviceDataLookUpItem, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  TClass GetRealClass() const override;
+  // A new item takes its class's mode, flag and target collection.
+  void InitNew() override;
+  std::string GetCaption(bool) override { return FRAWInputData; }
+  // For a bar code of a live item: DecodedData as a number (0 when it is
+  // none); otherwise 0, and writes are ignored.
+  TWeight GetBarCodeQntCoef() const;
+  void SetBarCodeQntCoef(TWeight value);
+
+  TLookUpSubstitudeFlags FFlags;
+  std::string FRAWInputData;
+  TLookUpSubstitudeMode FSubstitudeMode = lsmNone;
+  std::string FDecodedData;
+  int16_t FObjRefNo = 0;
+  int32_t FObjIdent = 0;
+
+ protected:
+  // The defaults of a new item of this class.
+  virtual void ApplyClassDefaults() {}
+};
+
+#define VQ_LOOKUP_CLASS(Name, Parent, Defaults)       \
+  class Name : public Parent {                        \
+    VQ_OBJECT(Name, Parent)                           \
+   public:                                            \
+    using Parent::Parent;                             \
+                                                      \
+   protected:                                         \
+    void ApplyClassDefaults() override { Defaults; } \
+  }
+
+VQ_LOOKUP_CLASS(TDeviceDataBefSubsts, TDeviceDataLookUpItem, FSubstitudeMode = lsmBefProcess);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubsts, TDeviceDataLookUpItem, FSubstitudeMode = lsmAftProcess);
+VQ_LOOKUP_CLASS(TDeviceDataBlockList, TDeviceDataLookUpItem, FSubstitudeMode = lsmBlockList);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstMenuItem, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 10);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstCurrency, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 52);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstEmployee, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 63);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstDiscount, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 65);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstEntranceCardType, TDeviceDataAftSubsts,
+                FSubstitudeMode = lsmAftProcess; FObjRefNo = 150);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstFunctionKey, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 25);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstInterface, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 70);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstChangeableOrderType, TDeviceDataAftSubsts,
+                FSubstitudeMode = lsmAftProcess; FObjRefNo = 32);
+VQ_LOOKUP_CLASS(TDeviceDataRIBarCode, TDeviceDataAftSubstMenuItem,
+                FSubstitudeMode = lsmAftProcess; FFlags.Include(lsfMenuItemBarCodes); FObjRefNo = 10;
+                FDecodedData = "1000");
+
+#undef VQ_LOOKUP_CLASS
+
+class TDeviceDataLookUpItems : public TReferentCollection {
+  VQ_OBJECT(TDeviceDataLookUpItems, TReferentCollection)
+
+ public:
+  TDeviceDataLookUpItems();
+  void CollectItemClasses(std::vector<TClass>& list) override;
+};
+
+}  // namespace vq

@@ -1,0 +1,247 @@
+#include "domain/olapitems.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "core/localize.h"
+#include "refs/childreferent.h"
+#include "rtl/format.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+void AppendLittleEndian(std::string& key, int32_t value) {
+  char bytes[4];
+  std::memcpy(bytes, &value, 4);
+  key.append(bytes, 4);
+}
+
+}  // namespace
+
+VQ_BEGIN_CLASS(Tvq7OlapCubeScheme)
+  VQ_PROP(RootTable, &Self::FRootTable, &Self::FRootTable);
+  VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
+
+Tvq7OlapCubeSchemes::Tvq7OlapCubeSchemes() : TClassifier(Tvq7OlapCubeScheme::StaticClass(), 16, 16) {}
+
+VQ_BEGIN_CLASS(Tvq7OlapCubeSchemes)
+VQ_END_CLASS
+
+// --- cubes
+
+void Tvq7OlapCube::SetScheme(TLinkToOlapCubeScheme value) { SetParentPropValue(this, "Scheme", FScheme, value.Value()); }
+
+void Tvq7OlapCube::SetAutoFieldsOnCategory(bool on) {
+  if (on)
+    FFlags.Include(cfAutoFieldsOnCategory);
+  else
+    FFlags.Exclude(cfAutoFieldsOnCategory);
+}
+
+VQ_BEGIN_CLASS(Tvq7OlapCube)
+  VQ_PROP(Scheme, &Self::GetScheme, &Self::SetScheme);
+  VQ_PROP(AutoFieldsOnCategory, &Self::GetAutoFieldsOnCategory, &Self::SetAutoFieldsOnCategory).Stored(false);
+  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+  VQ_PROP(Periodicity, &Self::FPeriodicity, &Self::FPeriodicity);
+  VQ_PROP(FixedHour, &Self::FFixedHour, &Self::FFixedHour);
+  VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
+  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+  VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::FCubePurpose);
+  VQ_PROP(SourceType, &Self::FSourceType, &Self::FSourceType);
+  VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::FReferenceN);
+  VQ_PROP(AlterNames, &Self::FAlterNames, &Self::FAlterNames);
+  VQ_PROP(SQLQueryFormat, &Self::FSQLQueryFormat, &Self::FSQLQueryFormat);
+  VQ_PROP(ShowChecksForm, &Self::FShowChecksForm, &Self::FShowChecksForm);
+  VQ_PROP(PluginConfigType, &Self::FPluginConfigType, &Self::FPluginConfigType);
+  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+  VQ_PROP(SQLQuery, &Self::GetSQLPlaceholder, &Self::IgnoreText).Stored(false);
+  VQ_PROP(SQLScript, &Self::GetSQLPlaceholder, &Self::IgnoreText).Stored(false);
+  VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
+
+Tvq7OlapCubes::Tvq7OlapCubes() : TClassifier(Tvq7OlapCube::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(Tvq7OlapCubes)
+VQ_END_CLASS
+
+// --- reports
+
+void Tvq7OlapReport::SetCube(TLinkToVQ7OlapCube value) { SetParentPropValue(this, "Cube", FCube, value.Value()); }
+
+void Tvq7OlapReport::SetRepGroup(TLinkToOLAPReportGroup value) {
+  SetParentPropValue(this, "RepGroup", FRepGroup, value.Value());
+}
+
+void Tvq7OlapReport::SetReportFlag(int32_t bit, bool on) {
+  const uint32_t mask = 1u << bit;
+  FFlags = Tvq7OlapReportFlags::FromBits(on ? FFlags.Bits() | mask : FFlags.Bits() & ~mask);
+}
+
+std::string Tvq7OlapReport::GetRepLayout() const { return Translate("(Layout)"); }
+
+VQ_BEGIN_CLASS(Tvq7OlapReport)
+  VQ_PROP(Cube, &Self::GetCube, &Self::SetCube);
+  VQ_PROP(ReportTitle, &Self::FReportTitle, &Self::FReportTitle);
+  VQ_PROP(AltReportTitle, &Self::FAltReportTitle, &Self::FAltReportTitle);
+  VQ_PROP(RepAuthor, &Self::FRepAuthor, &Self::FRepAuthor);
+  VQ_PROP(RepUpdated, &Self::FRepUpdated, &Self::FRepUpdated);
+  VQ_PROP(RepGroup, &Self::GetRepGroup, &Self::SetRepGroup);
+  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+  VQ_PROP(BeginGroup, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfBeginGroup).Stored(false);
+  VQ_PROP(AutoTranslate, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfAutoTranslate).Stored(false);
+  VQ_PROP(NoMenuLink, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfNoMenuLink).Stored(false);
+  VQ_PROP(WEBReport, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfWEBReport).Stored(false);
+  VQ_PROP(RepLayout, &Self::GetRepLayout, &Self::IgnoreText).Stored(false);
+  VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
+
+Tvq7OlapReports::Tvq7OlapReports() : TReferentCollection(Tvq7OlapReport::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(Tvq7OlapReports)
+VQ_END_CLASS
+
+void Tvq7OlapReportGroup::SetRepGroup(TLinkToOLAPReportGroup value) {
+  SetParentPropValue(this, "RepGroup", FRepGroup, value.Value());
+}
+
+VQ_BEGIN_CLASS(Tvq7OlapReportGroup)
+  VQ_PROP(editRight, &Self::FeditRight, &Self::FeditRight);
+  VQ_PROP(RepGroup, &Self::GetRepGroup, &Self::SetRepGroup);
+VQ_END_CLASS
+
+Tvq7OlapReportGroups::Tvq7OlapReportGroups() : TClassifier(Tvq7OlapReportGroup::StaticClass(), 16, 16) {
+  ParentFieldName = "RepGroup";
+}
+
+VQ_BEGIN_CLASS(Tvq7OlapReportGroups)
+VQ_END_CLASS
+
+// --- extended fields
+
+void TRefExtendedField::GetSecondaryKey(int32_t orderType, std::string& key) {
+  if (orderType != 0) return inherited::GetSecondaryKey(orderType, key);
+  key = FFieldName.substr(0, 255);
+  AppendLittleEndian(key, FScheme);
+  AppendLittleEndian(key, FRefID);
+}
+
+VQ_BEGIN_CLASS(TRefExtendedField)
+  VQ_PROP(Scheme, &Self::FScheme, &Self::FScheme);
+  VQ_PROP(RefID, &Self::FRefID, &Self::FRefID);
+  VQ_PROP(FieldName, &Self::FFieldName, &Self::FFieldName);
+  VQ_PROP(Message, &Self::FMessage, &Self::FMessage);
+  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_END_CLASS
+
+TRefExtendedFields::TRefExtendedFields() : TReferentCollection(TRefExtendedField::StaticClass(), 32, 32) {
+  SetSecondaryOrderCount(1);
+}
+
+VQ_BEGIN_CLASS(TRefExtendedFields)
+VQ_END_CLASS
+
+// --- cube statuses
+
+void Tvq7OLAPCubeStatus::GetSecondaryKey(int32_t orderType, std::string& key) {
+  if (orderType != 0)
+    throw Exception(Format("Tvq7OLAPCubeStatus.GetSecondaryKey: unknown OrderIndex = %d", {orderType}));
+  key.clear();
+  AppendLittleEndian(key, FRepsServerID.Value());
+  AppendLittleEndian(key, FrefNo);
+  AppendLittleEndian(key, FobjID.Value());
+}
+
+VQ_BEGIN_CLASS(Tvq7OLAPCubeStatus)
+  VQ_PROP(RepsServerID, &Self::FRepsServerID, &Self::FRepsServerID);
+  VQ_PROP(refNo, &Self::FrefNo, &Self::FrefNo);
+  VQ_PROP(objID, &Self::FobjID, &Self::FobjID);
+  VQ_PROP(LastTime, &Self::FLastTime, &Self::FLastTime);
+  VQ_PROP(LastTryTime, &Self::FLastTryTime, &Self::FLastTryTime);
+  VQ_PROP(LastStopTime, &Self::FLastStopTime, &Self::FLastStopTime);
+  VQ_PROP(WasError, &Self::FWasError, &Self::FWasError);
+  VQ_PROP(DataVer, &Self::FDataVer, &Self::SetDataVer);
+  VQ_PROP(LastError, &Self::FLastError, &Self::FLastError);
+  VQ_PROP(RecalcTime, &Self::FRecalcTime, &Self::FRecalcTime);
+  VQ_PROP(Immediatly, &Self::FImmediatly, &Self::FImmediatly);
+  VQ_PROP(NextTime, &Self::GetNextTime, &Self::IgnoreTime).Stored(false);
+  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_END_CLASS
+
+Tvq7OLAPCubeStatuses::Tvq7OLAPCubeStatuses() : TReferentCollection(Tvq7OLAPCubeStatus::StaticClass(), 64, 64) {
+  MaxIdent = INT32_MAX;
+  SetSecondaryOrderCount(1);
+}
+
+Tvq7OLAPCubeStatus* Tvq7OLAPCubeStatuses::FindStatus(int32_t server, int32_t refNo, int32_t object) {
+  std::string key;
+  AppendLittleEndian(key, server);
+  AppendLittleEndian(key, refNo);
+  AppendLittleEndian(key, object);
+  return ObjectAs<Tvq7OLAPCubeStatus>(FindBySecondaryKey(key, 0, INT32_MIN));
+}
+
+VQ_BEGIN_CLASS(Tvq7OLAPCubeStatuses)
+VQ_END_CLASS
+
+// --- check tables
+
+std::string TCheckTable::GetPrimaryKey() const {
+  std::string text;
+  for (const std::string& column : primaryKey_) text += (text.empty() ? "" : ",") + column;
+  return text;
+}
+
+void TCheckTable::SetPrimaryKey(const std::string& value) {
+  primaryKey_.clear();
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t comma = value.find(',', start);
+    if (comma == std::string::npos) comma = value.size();
+    std::string part = Trim(value.substr(start, comma - start));
+    if (!part.empty()) primaryKey_.push_back(part);
+    start = comma + 1;
+  }
+}
+
+std::string TCheckTable::GetCaption(bool) {
+  return FName.empty() ? FTableName.Value() : Translate(FName);
+}
+
+VQ_BEGIN_CLASS(TCheckTable)
+  VQ_PROP(Name, &Self::FName, &Self::FName);
+  VQ_PROP(BaseAlias, &Self::FBaseAlias, &Self::FBaseAlias);
+  VQ_PROP(TableName, &Self::FTableName, &Self::FTableName);
+  VQ_PROP(PrimaryKey, &Self::GetPrimaryKey, &Self::SetPrimaryKey);
+  VQ_PROP(DataBaseKeys, &Self::FDataBaseKeys, &Self::FDataBaseKeys);
+VQ_END_CLASS
+
+TCheckTables::TCheckTables() : TReferentCollection(TCheckTable::StaticClass(), 16, 16) {}
+
+VQ_BEGIN_CLASS(TCheckTables)
+VQ_END_CLASS
+
+// --- cube dialects
+
+VQ_BEGIN_CLASS(TCubeDialect)
+  VQ_PROP(Cube, &Self::FCube, &Self::FCube);
+  VQ_PROP(Dialect, &Self::FDialect, &Self::FDialect);
+VQ_END_CLASS
+
+TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { MaxIdent = 32767; }
+
+TCubeDialect* TCubeDialects::Find(int32_t cube, int32_t dialect) const {
+  for (int32_t i = 0; i < GetCount(); ++i) {
+    auto* d = static_cast<TCubeDialect*>(GetItem(i));
+    if (d->FCube == cube && d->FDialect == dialect) return d;
+  }
+  return nullptr;
+}
+
+VQ_BEGIN_CLASS(TCubeDialects)
+VQ_END_CLASS
+
+}  // namespace vq

@@ -1,0 +1,269 @@
+// The reporting side's reference items as far as the reference loader and
+// the domain need them: cube schemes (123), cubes (124), reports (125),
+// report groups (126), extended fields (127), cube build statuses (153),
+// check tables (122) and cube dialects (181). They hold their published
+// properties; building, querying and showing cubes belongs to reporting.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/stdtypes.h"
+#include "core/vqclass.h"
+#include "domain/access.h"
+#include "domain/namedclassifier.h"
+#include "domain/nameditems.h"
+#include "domain/presetrule.h"
+#include "refs/classif.h"
+#include "refs/linktypes.h"
+#include "rtl/datetime.h"
+
+namespace vq {
+
+inline constexpr int32_t kCheckTablesRefNo = 122;
+inline constexpr int32_t kOlapCubeSchemesRefNo = 123;
+inline constexpr int32_t kOlapCubesRefNo = 124;
+inline constexpr int32_t kOlapReportsRefNo = 125;
+inline constexpr int32_t kOlapReportGroupsRefNo = 126;
+inline constexpr int32_t kRefExtendedFieldsRefNo = 127;
+inline constexpr int32_t kOlapCubeStatusesRefNo = 153;
+inline constexpr int32_t kCubeDialectsRefNo = 181;
+
+VQ_ENUM(TOlapCubeFlag, cfNoAutoMapping, cfSysNameForModifiers, cfAutoFieldsOnCategory);
+VQ_SET(TOlapCubeFlags, TOlapCubeFlag);
+VQ_ENUM(TOlapCubePeriodicity, cpNever, cpHour, cp2Hours, cpHalfDay, cpDay, cpWeek, cpMonth, cpSunday, cpMonday,
+        cpTuesday, cpWednesday, cpThursday, cpFriday, cpSaturday, cpMonthFirstDay, cpQuarterFirstDay,
+        cpYearFirstDay, cpNewData, cpOnDemand);
+VQ_ENUM(TOlapCubePurpose, caReportData, caCashReportData, caCellarbyData, caReferencesData);
+VQ_ENUM(TCubeSourceType, cstPRM, cstQDBviaDsk, cstSQL, cstQDBviaMem, cstSQLPivra);
+VQ_ENUM(TOlapCubeImmediateRebuild, irDefault, irChangeNextTime, irLeaveNextTime, irManual);
+VQ_ENUM(Tvq7OlapReportFlag, rfBeginGroup, rfAutoTranslate, rfNoMenuLink, rfWEBReport);
+VQ_SET(Tvq7OlapReportFlags, Tvq7OlapReportFlag);
+
+// A group of cubes; always locked against preset edits.
+class Tvq7OlapCubeScheme : public TNameOnlyClassifierItem, public IPresetItem {
+  VQ_OBJECT(Tvq7OlapCubeScheme, TNameOnlyClassifierItem)
+
+ public:
+  using TNameOnlyClassifierItem::TNameOnlyClassifierItem;
+  uint8_t GetPresetLockFlags(TvqPresetMode) override { return 117; }
+  VQ_PRESET_ITEM_INTF
+
+  int32_t FRootTable = 0;
+};
+
+class Tvq7OlapCubeSchemes : public TClassifier {
+  VQ_OBJECT(Tvq7OlapCubeSchemes, TClassifier)
+
+ public:
+  Tvq7OlapCubeSchemes();
+};
+
+// A cube definition. Its fields and SQL texts are the reporting side's.
+class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(Tvq7OlapCube, TNamedClassifierItem)
+
+ public:
+  using TNamedClassifierItem::TNamedClassifierItem;
+  static int32_t ParentRefNo() { return kOlapCubeSchemesRefNo; }
+  int32_t GetParentRefNo() const override { return ParentRefNo(); }
+  TLinkToOlapCubeScheme GetScheme() const { return TLinkToOlapCubeScheme(FScheme); }
+  void SetScheme(TLinkToOlapCubeScheme value);
+  bool GetAutoFieldsOnCategory() const { return FFlags.Contains(cfAutoFieldsOnCategory); }
+  void SetAutoFieldsOnCategory(bool on);
+  void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
+  // The SQL texts live in blobs; the inspector entries read a placeholder.
+  std::string GetSQLPlaceholder() const { return "NO SQL"; }
+  void IgnoreText(const std::string&) {}
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks); }
+  VQ_PRESET_ITEM_INTF
+
+  int32_t FScheme = 0;
+  TOlapCubeFlags FFlags;
+  TOlapCubePeriodicity FPeriodicity = cpDay;
+  uint8_t FFixedHour = 255;
+  std::string FSysName;
+  TvqPresetMode FOvalisPreset = pmNone;
+  TOlapCubePurpose FCubePurpose = caReportData;
+  TCubeSourceType FSourceType = cstPRM;
+  int32_t FReferenceN = 0;
+  bool FAlterNames = false;
+  TEditableLongString FSQLQueryFormat;
+  uint8_t FShowChecksForm = 0;
+  TLinkToPluginConfigType FPluginConfigType{0};
+  int32_t FEditRight = 0;
+};
+
+class Tvq7OlapCubes : public TClassifier {
+  VQ_OBJECT(Tvq7OlapCubes, TClassifier)
+
+ public:
+  Tvq7OlapCubes();
+};
+
+class Tvq7OlapReport : public TNamedClassifierItem, public IPresetItem {
+  VQ_OBJECT(Tvq7OlapReport, TNamedClassifierItem)
+
+ public:
+  using TNamedClassifierItem::TNamedClassifierItem;
+  TLinkToVQ7OlapCube GetCube() const { return TLinkToVQ7OlapCube(FCube); }
+  void SetCube(TLinkToVQ7OlapCube value);
+  TLinkToOLAPReportGroup GetRepGroup() const { return TLinkToOLAPReportGroup(FRepGroup); }
+  void SetRepGroup(TLinkToOLAPReportGroup value);
+  void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
+  bool GetReportFlag(int32_t bit) const { return (FFlags.Bits() >> bit) & 1u; }
+  void SetReportFlag(int32_t bit, bool on);
+  // The inspector entry of the layout blob.
+  std::string GetRepLayout() const;
+  void IgnoreText(const std::string&) {}
+  // The default set without bits 4 to 6 below the report's level.
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, 13); }
+  VQ_PRESET_ITEM_INTF
+
+  int32_t FCube = 0;
+  String100 FReportTitle;
+  String100 FAltReportTitle;
+  TLinkToEmployee FRepAuthor{0};
+  TDateTime FRepUpdated{};
+  int32_t FRepGroup = 0;
+  TvqPresetMode FOvalisPreset = pmNone;
+  Tvq7OlapReportFlags FFlags;
+};
+
+class Tvq7OlapReports : public TReferentCollection {
+  VQ_OBJECT(Tvq7OlapReports, TReferentCollection)
+
+ public:
+  Tvq7OlapReports();
+};
+
+class Tvq7OlapReportGroup : public TNamedClassifierItem {
+  VQ_OBJECT(Tvq7OlapReportGroup, TNamedClassifierItem)
+
+ public:
+  using TNamedClassifierItem::TNamedClassifierItem;
+  TLinkToOLAPReportGroup GetRepGroup() const { return TLinkToOLAPReportGroup(FRepGroup); }
+  void SetRepGroup(TLinkToOLAPReportGroup value);
+
+  int32_t FeditRight = 0;
+  int32_t FRepGroup = 0;
+};
+
+class Tvq7OlapReportGroups : public TClassifier {
+  VQ_OBJECT(Tvq7OlapReportGroups, TClassifier)
+
+ public:
+  Tvq7OlapReportGroups();
+};
+
+// An extended field of a reference collection; secondary key: FieldName (at
+// most 255 bytes), then Scheme and RefID as 4 bytes little-endian each.
+class TRefExtendedField : public TReferentItem {
+  VQ_OBJECT(TRefExtendedField, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
+
+  int32_t FScheme = 0;
+  uint8_t FRefID = 0;
+  std::string FFieldName;
+  std::string FMessage;
+};
+
+class TRefExtendedFields : public TReferentCollection {
+  VQ_OBJECT(TRefExtendedFields, TReferentCollection)
+
+ public:
+  TRefExtendedFields();
+};
+
+// The build state of one object on one report server; secondary key:
+// RepsServerID, refNo and objID as 4 bytes little-endian each.
+class Tvq7OLAPCubeStatus : public TReferentItem {
+  VQ_OBJECT(Tvq7OLAPCubeStatus, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  // Writing 0 stores 1.
+  void SetDataVer(uint32_t value) { FDataVer = value == 0 ? 1 : value; }
+  // The next build comes from the reporting side's schedule; until that is
+  // here the last attempt stands in.
+  TDateTime GetNextTime() const { return FLastTryTime; }
+  void IgnoreTime(TDateTime) {}
+  // Any order other than 0 raises.
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
+
+  TLinkToReportsServer FRepsServerID{0};
+  int32_t FrefNo = 0;
+  TLinkToSomeItem FobjID{0};
+  TDateTime FLastTime{};
+  TDateTime FLastTryTime{};
+  TDateTime FLastStopTime{};
+  bool FWasError = false;
+  uint32_t FDataVer = 0;
+  dynstr255 FLastError;
+  std::string FRecalcTime;
+  TOlapCubeImmediateRebuild FImmediatly = irDefault;
+};
+
+class Tvq7OLAPCubeStatuses : public TReferentCollection {
+  VQ_OBJECT(Tvq7OLAPCubeStatuses, TReferentCollection)
+
+ public:
+  Tvq7OLAPCubeStatuses();
+  // The status of (server, collection, object); null when none.
+  Tvq7OLAPCubeStatus* FindStatus(int32_t server, int32_t refNo, int32_t object);
+};
+
+// A table of the cash-station data that cubes may draw on.
+class TCheckTable : public TReferentItem {
+  VQ_OBJECT(TCheckTable, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  // The key columns joined by "," without blanks.
+  std::string GetPrimaryKey() const;
+  // Split at ",", every part trimmed, empty parts dropped.
+  void SetPrimaryKey(const std::string& value);
+  // Name, or TableName when Name is empty.
+  std::string GetCaption(bool alternative) override;
+
+  std::string FName;
+  String32 FBaseAlias;
+  String32 FTableName;
+  bool FDataBaseKeys = false;
+
+ private:
+  std::vector<std::string> primaryKey_;
+};
+
+class TCheckTables : public TReferentCollection {
+  VQ_OBJECT(TCheckTables, TReferentCollection)
+
+ public:
+  TCheckTables();
+};
+
+// A cube supports a base dialect while an item (Cube, Dialect) exists.
+class TCubeDialect : public TReferentItem {
+  VQ_OBJECT(TCubeDialect, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  int32_t FCube = 0;
+  int32_t FDialect = 0;
+};
+
+class TCubeDialects : public TReferentCollection {
+  VQ_OBJECT(TCubeDialects, TReferentCollection)
+
+ public:
+  TCubeDialects();
+  // The first item with both values; null when none.
+  TCubeDialect* Find(int32_t cube, int32_t dialect) const;
+};
+
+}  // namespace vq

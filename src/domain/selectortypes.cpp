@@ -1,0 +1,15 @@
+#include "domain/selectortypes.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TVQ7SelectorType)
+VQ_END_CLASS
+
+TVQ7SelectorTypes::TVQ7SelectorTypes() : TReferentCollection(TVQ7SelectorType::StaticClass(), 16, 16) {
+  MaxIdent = kMaxSelectorType;
+}
+
+VQ_BEGIN_CLASS(TVQ7SelectorTypes)
+VQ_END_CLASS
+
+}  // namespace vq

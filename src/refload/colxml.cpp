@@ -1,0 +1,174 @@
+#include "refload/colxml.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "kernel/taskkernel.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/xmlform.h"
+#include "refs/xmlwriter.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+tErrorDescr eXMLRefNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
+
+namespace {
+
+tErrorDescr eTraceExporting{33, 0, 0, 0, 1, 0, "Exporting to XML collection \"%s\""};
+tErrorDescr eTraceSaveFailed{33, 0, 0, 0, 1, 0, "SaveColToXML %s failed: %s(%s)"};
+tErrorDescr eTraceExportStarted{33, 0, 0, 0, 1, 0,
+                                "/SaveCollectionsToXML command line parameter found. Export started"};
+tErrorDescr eTraceExportFailed{33, 0, 0, 0, 1, 0, "SaveColToXML at LoadReferences %s failed: %s(%s)"};
+tErrorDescr eTraceExportFinished{33, 0, 0, 0, 1, 0, "SaveCollectionsToXML finished."};
+
+constexpr const char* kExportFolder = "col_xml";
+
+bool BoolAttribute(const pugi::xml_node& node, const char* name) {
+  const std::string value = node.attribute(name).value();
+  return value == "1" || SameText(value, "true");
+}
+
+// A name holding a space or a comma goes in double quotes.
+std::string BlobNamesText(const TStringList& names) {
+  std::string text;
+  for (int i = 0; i < names.Count(); ++i) {
+    std::string name = names.Get(i);
+    if (name.find_first_of(" ,") != std::string::npos) name = "\"" + name + "\"";
+    if (i > 0) text += ',';
+    text += name;
+  }
+  return text;
+}
+
+std::string Base64NoBreaks(const std::string& bytes) {
+  std::string text = Base64Lines(bytes);
+  std::erase(text, '\r');
+  std::erase(text, '\n');
+  return text;
+}
+
+TReferentItem* ItemOfElement(TReferentCollection* c, const pugi::xml_node& element) {
+  const pugi::xml_attribute ident = element.attribute("Ident");
+  if (!ident) return nullptr;
+  return static_cast<TReferentItem*>(c->FindItem(ident.as_int()));
+}
+
+// Secrets never leave the station in an export.
+void DropProtected(TReferentCollection* c, pugi::xml_node& items) {
+  for (pugi::xml_node element : items.children("Item")) {
+    TReferentItem* item = ItemOfElement(c, element);
+    if (item == nullptr) continue;
+    for (const TPropInfo* prop : item->ClassType()->Properties()) {
+      if (!item->IsProtected(prop->Name)) continue;
+      element.remove_attribute(prop->Name.c_str());
+      while (pugi::xml_node child = element.child(prop->Name.c_str())) element.remove_child(child);
+    }
+  }
+}
+
+void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
+  if (c->GetBlobFieldCount() == 0) return;
+  for (pugi::xml_node element : items.children("Item")) {
+    TReferentItem* item = ItemOfElement(c, element);
+    if (item == nullptr) continue;
+    pugi::xml_node blobs = element.append_child("BlobData");
+    for (int i = 0; i < c->BlobFields->Count(); ++i) {
+      const std::string name = c->BlobFields->Get(i);
+      std::string value;
+      if (!item->GetServBLOB(nullptr, name, value) || value.empty()) continue;
+      blobs.append_child(XmlSafeName(name).c_str()).text().set(Base64NoBreaks(value).c_str());
+    }
+  }
+}
+
+}  // namespace
+
+void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
+  const std::string name = command.attribute("RefName").value();
+  TReferentCollection* c = FindCollectionByName(name, true, true);
+  if (!c->XMLExport) RaiseRefError(eXMLRefNotFound, {name});
+  pugi::xml_node ref = result.append_child("VQ7Reference");
+  if (c->GetBlobFieldCount() > 0) ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->BlobFields).c_str());
+  std::string mask = c->XMLMask;
+  if (mask.empty() || mask == "*") {
+    const pugi::xml_attribute propMask = command.attribute("PropMask");
+    mask = propMask ? propMask.value() : "*";
+  }
+  ref.append_attribute("DataVersion").set_value(static_cast<unsigned long long>(c->GetVersionValue()));
+  TXMLWriter writer(mask);
+  writer.WriteObjectToXML(c, ref);
+  pugi::xml_node items = ref.child("Items");
+  DropProtected(c, items);
+  if (BoolAttribute(command, "WithBlobsData")) WriteBlobsData(c, items);
+}
+
+std::string ColXMLFileName(const std::string& collectionName) {
+  return std::string(kExportFolder) + "/col_" + collectionName + ".xml";
+}
+
+void SaveColToXML(TReferentCollection* c) {
+  const std::string name = c->GetNameText();
+  try {
+    c->XMLExport = true;
+    c->XMLMask = "*";
+    ProcessErrorDescr(eTraceExporting, {name});
+    if (auto* classifier = dynamic_cast<TClassifier*>(c)) {
+      TLeafCollections& leaves = classifier->GetLeafCollections();
+      for (int32_t i = 0; i < leaves.Count(); ++i)
+        if (leaves.GetCollection(i) != c) SaveColToXML(leaves.GetCollection(i));
+    }
+    // Collection names become file names: only plain ones do.
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char ch) {
+          return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+        }))
+      throw EConvertError("Collection name \"" + name + "\" cannot name an export file");
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "utf-8";
+    pugi::xml_node commandResult = document.append_child("VQ7QueryResult").append_child("CommandResult");
+    auto save = [&] {
+      std::filesystem::create_directories(kExportFolder);
+      if (!document.save_file(ColXMLFileName(name).c_str(), "  ", pugi::format_default, pugi::encoding_utf8))
+        throw EFCreateError("Cannot write " + ColXMLFileName(name));
+    };
+    try {
+      const std::string requestText =
+          "<?xml version=\"1.0\" encoding=\"utf-8\"?><VQ7Query><VQ7CMD CMD=\"GetRefData\" RefName=\"" + name +
+          "\" WithBlobsData=\"1\"/></VQ7Query>";
+      pugi::xml_document request;
+      request.load_string(requestText.c_str());
+      GetRefData(request.child("VQ7Query").child("VQ7CMD"), commandResult);
+    } catch (...) {
+      save();
+      throw;
+    }
+    save();
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    TraceCurrentException(eTraceSaveFailed, {name});
+  }
+}
+
+void ExportCollectionsToXML(const std::vector<std::string>& names) {
+  ProcessErrorDescrNoArgs(eTraceExportStarted);
+  for (const std::string& name : names) {
+    try {
+      SaveColToXML(FindCollectionByName(name, true, true));
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceExportFailed, {name});
+    }
+  }
+  ProcessErrorDescrNoArgs(eTraceExportFinished);
+}
+
+}  // namespace vq

@@ -1,0 +1,461 @@
+#include "refload/refloader.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "core/dictcharsets.h"
+#include "core/fileutils.h"
+#include "core/rpc.h"
+#include "domain/classifications.h"
+#include "domain/classinfos.h"
+#include "domain/nameditems.h"
+#include "domain/selectors.h"
+#include "kernel/errorkernel.h"
+#include "kernel/taskkernel.h"
+#include "localdb/localdatas.h"
+#include "localdb/refsbase.h"
+#include "refload/colxml.h"
+#include "refload/reftable.h"
+#include "refload/sqltemplates.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/netsync.h"
+#include "refs/refregistry.h"
+#include "refs/referrors.h"
+#include "refs/refremote.h"
+#include "refs/refserver.h"
+#include "rtl/object.h"
+
+namespace vq {
+
+tErrorDescr eRefManagerNotStarted{492, 1, 0, 0, 1, 0, "Error starting Reference manager."};
+tErrorDescr eFreeXMLCollection{5025, 0, 0, 0, 1, 0, "Error free xmlCollection"};
+tErrorDescr eStaticRefNoLink{5102, 0, 0, 0, 1, 0,
+                             "Static reference property '%s' of class '%s' has no record in RefLinks table"};
+tErrorDescr eClassNoClassInfo{5103, 0, 0, 0, 1, 0, "Class '%s' has no corresponding record in ClassInfos table"};
+tErrorDescr eStaticRefOtherNumber{
+    5107, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has different collection numbers (%d and %d)"};
+tErrorDescr eItemClassNotRegistered{5190, 0, 0, 0, 1, 0,
+                                    "Collection %s(#%d) is not created: its item class %s is not registered"};
+
+namespace {
+
+tErrorDescr eTraceLoadStarted{33, 0, 0, 0, 1, 0, "LoadReferences started (%d collections)"};
+tErrorDescr eTraceLoadFinished{33, 0, 0, 0, 1, 0, "LoadReferences finished."};
+tErrorDescr eTraceLoadError{33, 0, 0, 0, 1, 0, "LoadCollection %s error %s(%s)"};
+tErrorDescr eTraceProviderFailed{33, 0, 0, 0, 1, 0, "LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceCanLoadFailed{33, 0, 0, 0, 1, 0, "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceNotClassifier{33, 0, 0, 0, 1, 0,
+                                "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
+tErrorDescr eTraceWiringFailed{33, 0, 0, 0, 1, 0, "CreateReferences: setting up %s failed: %s(%s)"};
+tErrorDescr eTraceNoParentIndex{33, 0, 0, 0, 1, 0, "CreateReferences: %s is not available, %s has no parent index"};
+
+constexpr int32_t kExchangeMode = 1000;
+constexpr int32_t kCanLoadTimeout = 300000;
+constexpr int32_t kSelectorTradeObjRefNo = 77;
+
+struct TLoaderData {
+  TRefLoaderState State;
+  std::array<std::array<bool, kTradeObjCount>, kSelectorTypeCount> SelectorTradeObj{};
+  // The parent indexes: helpers of the classifiers they join, owned here.
+  // Each remembers the collection whose notifications it follows.
+  std::vector<std::pair<std::unique_ptr<TObject>, std::string>> ParentIndexes;
+};
+
+TLoaderData& Data() {
+  static TLoaderData data;
+  return data;
+}
+
+bool IsExchangeMode() { return RefLoader().CollectionMode == kExchangeMode; }
+
+void StandardSynchronizers() {
+  DefaultSynchronizerClass() = [](TReferentCollection* c) { return std::make_unique<TRefSynchronizer>(c); };
+}
+
+// The classes the table names: unknown collection classes fall back to the
+// generic class of their kind while the domain does not have them all yet.
+TClass ResolveCollectionClass(const TRefCreationEntry& e, bool needsClassifier) {
+  std::string_view name = e.CollectionClass;
+  if (name == "TClassifier") return TClassifier::StaticClass();
+  if (name == "TReferentCollection" && !needsClassifier) return TReferentCollection::StaticClass();
+  TClass cls = GetClass(name);
+  if (cls == nullptr || !cls->InheritsFrom(TReferentCollection::StaticClass()))
+    return needsClassifier ? TClassifier::StaticClass() : TReferentCollection::StaticClass();
+  if (needsClassifier && !cls->InheritsFrom(TClassifier::StaticClass())) {
+    ProcessErrorDescr(eTraceNotClassifier, {std::string(name), std::string(e.TableName)});
+    return TClassifier::StaticClass();
+  }
+  return cls;
+}
+
+TClass ResolveItemClass(const TRefCreationEntry& e) {
+  TClass cls = GetClass(e.ItemClass);
+  return cls != nullptr && cls->InheritsFrom(TReferentItem::StaticClass()) ? cls : nullptr;
+}
+
+void ApplyClassifierSettings(TClassifier* classifier, const TRefCreationEntry& e) {
+  if (e.ParentPropName != nullptr) classifier->ParentFieldName = e.ParentPropName;
+  if (e.LeafLinkMode != kUnset) classifier->LeafChildMode = uint8_t(e.LeafLinkMode);
+  if (e.HierarchyFlags != kUnset) classifier->Options = uint8_t(e.HierarchyFlags);
+  if (e.FlatTree) classifier->FlatTree = true;
+  if (e.ChildMode != kUnset) classifier->SetChildMode(uint8_t(e.ChildMode));
+}
+
+TReferentCollection* CreatedCollection(int32_t refNo) {
+  return FindCollectionByName(GetTableNameByRefNo(refNo, std::string()), false, false);
+}
+
+void AddLeaf(TReferentCollection* parent, TReferentCollection* leaf) {
+  auto* classifier = dynamic_cast<TClassifier*>(parent);
+  if (classifier == nullptr || leaf == nullptr) return;
+  if (classifier->GetLeafCollections().IndexOf(leaf) >= 0) return;
+  classifier->GetLeafCollections().AddCollection(leaf);
+}
+
+void FreeParentIndexes() {
+  for (auto& [index, followed] : Data().ParentIndexes) {
+    // An index whose collections went with the registry is left alone: its
+    // classifier already let go of it, and its links are gone.
+    if (AllReferences() == nullptr || FindCollectionByName(followed, false, false) == nullptr)
+      (void)index.release();
+  }
+  Data().ParentIndexes.clear();
+}
+
+void BuildParentIndexes(std::span<const TRefCreationEntry> table) {
+  for (const TRefCreationEntry& e : table) {
+    if (e.ParentIndex == piNone || e.IsLeafOnly()) continue;
+    TReferentCollection* links = CreatedCollection(e.RefNo);
+    if (links == nullptr) continue;
+    if (e.ParentIndex == piDishGroups) {
+      auto* groups = dynamic_cast<TClassifier*>(CreatedCollection(kClassificatorGroupsRefNo));
+      auto* dishLinks = dynamic_cast<TDishGroupItems*>(links);
+      TReferentCollection* menu = CreatedCollection(kMenuItemsRefNo);
+      if (groups == nullptr || dishLinks == nullptr || menu == nullptr) {
+        ProcessErrorDescr(eTraceNoParentIndex, {std::string("TDishGroupParentIndex"), links->GetNameText()});
+        continue;
+      }
+      Data().ParentIndexes.emplace_back(std::make_unique<TDishGroupParentIndex>(groups, dishLinks, menu),
+                                        links->GetNameText());
+    } else {
+      // The employee-role index joins roles and their employees through the
+      // role links; the domain does not provide it yet.
+      ProcessErrorDescr(eTraceNoParentIndex, {std::string("TEmployeeRoleParentIndex"), links->GetNameText()});
+    }
+  }
+}
+
+void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int& skipped) {
+  for (const TRefCreationEntry& e : table) {
+    if (IsExchangeMode() && (e.Flags & cfNotInExchange)) continue;
+    if (e.IsLeafOnly()) {
+      AddLeaf(CreatedCollection(e.Parent), CreatedCollection(e.RefNo));
+      continue;
+    }
+    TClass itemClass = ResolveItemClass(e);
+    if (itemClass == nullptr) {
+      ProcessErrorDescr(eItemClassNotRegistered, {GetTableNameByRefNo(e.RefNo, e.TableName), int32_t(e.RefNo),
+                                                  std::string(e.ItemClass)});
+      ++skipped;
+      continue;
+    }
+    const bool needsClassifier = e.HasClassifierSettings() || RefCreationHasLeaves(e.RefNo, table);
+    TReferentCollection* c =
+        CreateCollection(ResolveCollectionClass(e, needsClassifier), itemClass, e.DataName, e.RefNo, remote);
+    if (remote && (e.Flags & cfSourceMode1) && !IsExchangeMode()) c->SetSyncMode(TReferentCollection::smEvents);
+    if (e.Flags & cfEmptyBlobNames) c->GetBlobFieldCount();
+    try {
+      if (auto* classifier = dynamic_cast<TClassifier*>(c)) ApplyClassifierSettings(classifier, e);
+      if (e.Parent != 0) AddLeaf(CreatedCollection(e.Parent), c);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      // A classifier that cannot be wired (an item class without the parent
+      // property the table names) stays a plain collection of its kind.
+      TraceCurrentException(eTraceWiringFailed, {c->GetNameText()});
+    }
+  }
+}
+
+}  // namespace
+
+TRefLoaderState& RefLoader() { return Data().State; }
+
+void ResetReferenceLoader() {
+  FreeParentIndexes();
+  Data().State = TRefLoaderState();
+  for (auto& row : Data().SelectorTradeObj) row.fill(false);
+  StandardSynchronizers();
+}
+
+bool LoaderSwitch(std::string_view name) {
+  for (const std::string& arg : RefLoader().CommandLine)
+    if (arg.size() == name.size() + 1 && (arg[0] == '-' || arg[0] == '/') &&
+        SameText(std::string_view(arg).substr(1), name))
+      return true;
+  return false;
+}
+
+std::string GetTableNameByRefNo(int32_t refNo, const std::string& defaultName) {
+  std::string name = refNo > 0 && refNo < kRefNoCount ? RefCollectionNames()[std::size_t(refNo)] : std::string();
+  if (name.empty()) name = defaultName;
+  return IsExchangeMode() ? "xml" + name : name;
+}
+
+// --- creation
+
+TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, const std::string& dataName,
+                                      int32_t refNo, bool remote) {
+  const std::string name = GetTableNameByRefNo(refNo, dataName);
+  TAllReferences* registry = AllReferences();
+  TReferentCollection* c = nullptr;
+  std::unique_ptr<TReferentCollection> fresh;
+  if (const int index = registry != nullptr ? registry->IndexOf(name) : -1; index >= 0) {
+    TReferentCollection* existing = registry->GetCollection(index);
+    if (existing->InheritsFrom(collectionClass)) {
+      if (existing->GetItemClass() == itemClass) return existing;
+      c = existing;
+    } else {
+      registry->FreeCollectionAt(index);
+    }
+  }
+  if (c == nullptr) {
+    std::unique_ptr<TObject> made = collectionClass->Create();
+    fresh.reset(static_cast<TReferentCollection*>(made.release()));
+    c = fresh.get();
+  }
+  c->OpenProviderAtOnce = true;
+  c->SetItemClass(itemClass);
+  if (IsExchangeMode())
+    c->SetSynchronizer(nullptr);
+  else if (!c->GetSynchronizerObject())
+    c->SetSynchronizer(DefaultSynchronizerClass()(c));
+  c->SetName(name);
+  (void)fresh.release();  // the registry holds it now
+  c->SetTableName(dataName.empty() ? name : dataName);
+  if (remote) {
+    if (IsExchangeMode()) {
+      // No synchroniser: the exchange set only takes the mode of a server
+      // collection, it never talks to the server.
+      c->SyncMode = TReferentCollection::smEvents;
+    } else {
+      c->SetRemoteSource(true);
+      c->SetRemoteServer(RefServerName);
+      c->SetSyncMode(RefLoader().SourceMode);
+    }
+    c->ServerCollection = true;
+  } else {
+    c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
+  }
+  c->SetGeneratedProps(true);
+  c->LockOnEdit = RefLoader().LockOnEdit;
+  if (auto* net = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject())) net->AcceptMissingCollection = true;
+  if (IsExchangeMode()) c->RefNo = int16_t(kExchangeMode + refNo);
+  return c;
+}
+
+int CreateReferencesEx(const TRefCreationOptions& options) {
+  TRefLoaderState& state = RefLoader();
+  if (state.Created && !(options.Flags & crAllowRepeat))
+    AssertFailed("CreateReferences: can not call references initialization more than once", "vq7load", 459);
+  state.Created = true;
+  InstallNetSynchronizer();
+  state.TempFolder = GetTempDir().substr(0, 255);
+  if (AllReferences() == nullptr) {
+    bool started = false;
+    try {
+      started = StartReferenceServer(false, std::string(), false);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (const Exception&) {
+      started = false;
+    }
+    if (!started) RaiseRefError(eRefManagerNotStarted, {});
+  }
+  if (!options.ServerName.empty()) RefServerName = options.ServerName;
+  const std::span<const TRefCreationEntry> table = options.Table.empty() ? RefCreationTable() : options.Table;
+  int skipped = 0;
+  CreateFromTable(table, options.Remote, skipped);
+  if (!IsExchangeMode()) BuildParentIndexes(table);
+  return skipped;
+}
+
+int CreateReferences(const std::string& serverName, uint8_t flags) {
+  TRefCreationOptions options;
+  options.ServerName = serverName;
+  options.Flags = flags;
+  return CreateReferencesEx(options);
+}
+
+int CreateReferencesOnce(const std::string& serverName, bool noFileCache) {
+  return CreateReferences(serverName, noFileCache ? crNoFileCache : 0);
+}
+
+// --- loading
+
+std::vector<std::string> BuildLoadOrder() {
+  std::vector<std::string> names;
+  for (const TRefLoadStep& step : RefLoadOrder())
+    if (!(IsExchangeMode() && step.NotInExchange))
+      names.push_back(RefCollectionNames()[std::size_t(step.RefNo)]);
+  return names;
+}
+
+void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
+  const std::vector<std::string> names = BuildLoadOrder();
+  const int count = static_cast<int>(names.size());
+  ProcessErrorDescr(eTraceLoadStarted, {count});
+  RegisterLoaderSQLTemplates();
+  for (int i = 0; i < count; ++i) {
+    try {
+      LoadCollection(names[std::size_t(i)]);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      if (!LoaderSwitch("SkipLoaderErrors")) {
+        TraceCurrentException(eTraceLoadError, {names[std::size_t(i)]});
+        for (const std::string& frame : ErrorKernel().ProtocolStack()) WriteToLog(0, frame);
+        throw;
+      }
+    }
+    if (progress) {
+      bool go = true;
+      progress(i + 1, count, go);
+      if (!go) {
+        ProcessErrorDescrNoArgs(eTraceLoadFinished);
+        return;
+      }
+    }
+  }
+  if (TAllReferences* registry = AllReferences()) {
+    std::vector<TReferentCollection*> fromProvider;
+    for (int i = 0; i < registry->Count(); ++i)
+      if (TReferentCollection* c = registry->GetCollection(i); c && c->SyncMode == TReferentCollection::smDBSync)
+        fromProvider.push_back(c);
+    for (TReferentCollection* c : fromProvider) c->LoadFromProvider(true);
+  }
+  ProcessErrorDescrNoArgs(eTraceLoadFinished);
+  if (exportToXML) ExportCollectionsToXML(names);
+  if (RefLoader().CollectionMode == 0) AfterLoadReferences();
+}
+
+namespace {
+
+// Asks the reference server whether the collection may be loaded: a refusal
+// other than "no such collection" (405) stops the load; the rest is logged.
+void AskCanLoad(TReferentCollection* c) {
+  TArrayOfConst results;
+  try {
+    if (c->GetRefID() != 0)
+      RPCExecChecked(RefServerName, "RefCanLoadCollection", {TVarRec(int32_t(c->GetRefID()))}, results,
+                     kCanLoadTimeout);
+    else
+      RPCExecChecked(RefServerName, "RefCanLoadCollectionStrName", {TVarRec(c->GetNameText())}, results,
+                     kCanLoadTimeout);
+  } catch (const ERPCRunCdeclException& e) {
+    ClearRPCValues(results);
+    if (e.InnerCode != kRefErrCollectionNotFound) throw;
+    TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    ClearRPCValues(results);
+    TraceCurrentException(eTraceCanLoadFailed, {c->GetNameText()});
+  }
+  ClearRPCValues(results);
+}
+
+void SetRootCaptions(TReferentCollection* c) {
+  if (c->SyncMode != TReferentCollection::smNone && c->SyncMode != TReferentCollection::smDBSync) return;
+  auto* classifier = dynamic_cast<TClassifier*>(c);
+  if (classifier == nullptr) return;
+  auto* root = dynamic_cast<TCustomNameOnlyClassifierItem*>(classifier->GetRoot());
+  if (root == nullptr) return;
+  root->SetName(dynstr040(TranslateByDataLanguageDictionary("All", false)));
+  root->SetAltName(dynstr040(TranslateByDataLanguageDictionary("All", true)));
+}
+
+}  // namespace
+
+void LoadCollection(const std::string& tableName) {
+  const std::string name = IsExchangeMode() ? "xml" + tableName : tableName;
+  TReferentCollection* c = AllReferences() ? FindCollectionByName(name, false, false) : nullptr;
+  if (c == nullptr) return;
+  if (!IsExchangeMode()) BindToReferencesBase(c);
+  if (RefLoader().CollFileCache) {
+    try {
+      c->LoadFromProvider(RefLoader().SourceMode == TReferentCollection::smDBSync);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      if (c->SyncMode == TReferentCollection::smDBSync) throw;
+      TraceCurrentException(eTraceProviderFailed, {c->GetNameText()});
+    }
+  } else {
+    // A collection without a server (the reference server's own) has no one to ask.
+    if (c->IsServerSynchronised()) AskCanLoad(c);
+    c->LoadFromServer(false, "vq7load.LoadCollection");
+  }
+  SetRootCaptions(c);
+}
+
+void BindToReferencesBase(TReferentCollection* c) {
+  if (c == nullptr) return;
+  if (auto* classifier = dynamic_cast<TClassifier*>(c)) {
+    TLeafCollections& leaves = classifier->GetLeafCollections();
+    for (int32_t i = 0; i < leaves.Count(); ++i)
+      if (leaves.GetCollection(i) != c) BindToReferencesBase(leaves.GetCollection(i));
+  }
+  const int32_t refNo = c->GetRefID();
+  static constexpr int32_t kLocalData[] = {60, 81, 82, 153, 170, 174};
+  static constexpr int32_t kNeverBound[] = {153, 154, 163, 172, 199, 200, 230};
+  if (std::find(std::begin(kLocalData), std::end(kLocalData), refNo) != std::end(kLocalData)) {
+    if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(local.Get()));
+    return;
+  }
+  if (c->HasDataProvider() || c->ItemSaveLoad) return;
+  if (std::find(std::begin(kNeverBound), std::end(kNeverBound), refNo) != std::end(kNeverBound)) return;
+  if (TRefsBaseIntf::HasItemSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(TRefsBaseIntf::ItemSaveLoad().Get()));
+}
+
+void AfterLoadReferences() {
+  if (!RefLoader().CollFileCache) {
+    for (auto& row : Data().SelectorTradeObj) row.fill(false);
+    if (TReferentCollection* c = CollectionByRefNo(kSelectorTradeObjRefNo)) {
+      for (int32_t i = 0; i < c->GetCount(); ++i) {
+        auto* item = ObjectAs<TSelectorTypeVSTradeObj>(static_cast<TObject*>(c->GetItem(i)));
+        if (item == nullptr) continue;
+        const int type = item->FSelectorType.Value();
+        const int trade = static_cast<int>(item->FTradeObj);
+        if (type < 0 || type >= kSelectorTypeCount || trade < 0 || trade >= kTradeObjCount) continue;
+        if (trade != 0) {
+          Data().SelectorTradeObj[std::size_t(type)][std::size_t(trade)] = true;
+        } else {
+          // Trade object 0 stands for every kind.
+          for (int k = 1; k < kTradeObjCount; ++k) Data().SelectorTradeObj[std::size_t(type)][std::size_t(k)] = true;
+        }
+      }
+    }
+  }
+  if (CollectionByRefNo(kClassInfosRefNo) != nullptr) AddStandardLogging();
+  NotifyAllCollectionsLoaded();
+  TNetSynchronizer* announcer = nullptr;
+  if (TAllReferences* registry = AllReferences())
+    for (int i = 0; i < registry->Count() && announcer == nullptr; ++i)
+      if (TReferentCollection* c = registry->GetCollection(i))
+        announcer = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+  if (announcer != nullptr)
+    announcer->AllReferencesLoaded();
+  else
+    vq::AllReferencesLoaded = true;
+}
+
+bool SelectorTradeObjAllowed(int selectorType, int tradeObj) {
+  if (selectorType < 0 || selectorType >= kSelectorTypeCount || tradeObj < 0 || tradeObj >= kTradeObjCount)
+    return false;
+  return Data().SelectorTradeObj[std::size_t(selectorType)][std::size_t(tradeObj)];
+}
+
+}  // namespace vq

@@ -1,0 +1,56 @@
+// The fixture of the loader tests: task 0 on a manual clock, the reference
+// manager started as station STATION1 with the domain's number-to-name
+// table, the log captured, and the loader's state, the SQL templates and the
+// reference server's name put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/errors.h"
+#include "core/log_capture.h"
+#include "kernel/kernel_test_support.h"
+#include "localdb/sqlrwqueries.h"
+#include "refload/refloader.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+
+namespace vq::test {
+
+// The code of the ProcessErrorException that f raises; 0 when none.
+inline int32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const ProcessErrorException& e) {
+    return e.Code;
+  }
+  return 0;
+}
+
+class LoaderFixture : public KernelFixture {
+ protected:
+  LoaderFixture() : log_(std::make_shared<LogCapture>()) {
+    ErrorKernel().SetLogFileInterface(0, log_);
+    savedServer_ = RefServerName;
+    ResetReferenceLoader();
+    ResetSQLRWQueries();
+    StartBaseReferenceManager(false, "STATION1");
+    StationName = "STATION1";
+  }
+  ~LoaderFixture() override {
+    ResetReferenceLoader();
+    StopBaseReferenceManager();
+    ResetSQLRWQueries();
+    RefServerName = savedServer_;
+    StationName.clear();
+    vq::AllReferencesLoaded = false;
+  }
+
+  std::shared_ptr<LogCapture> log_;
+  std::string savedServer_;
+};
+
+}  // namespace vq::test

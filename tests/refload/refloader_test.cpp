@@ -1,0 +1,240 @@
+// Creating the collections from the creation table and loading them in the
+// load order.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "domain/selectors.h"
+#include "loader_classes.h"
+#include "loader_fixture.h"
+#include "refload/reftable.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/netsync.h"
+#include "rtl/object.h"
+
+namespace vq::test {
+namespace {
+
+TReferentCollection* Named(const std::string& name) { return FindCollectionByName(name, false, false); }
+
+// A small table over real fixed numbers with the test's classes: an unknown
+// collection class with classifier settings, its leaf, an unknown item class,
+// a source-mode-1 row and the collections the load tests count.
+constexpr TRefCreationEntry kSmall[] = {
+    {102, "REFTABLES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {199, "EVENTSLOGS", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr,
+     cfNotInExchange, piNone},
+    {70, "DEVICES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {33, "TAXES", "TNoSuchTaxesClass", "TLoaderNode", "", 0, 2, 2, 3, true, "Node", 0, piNone},
+    {36, "TAXRATES", "TNoSuchRatesClass", "TLoaderLeaf", "", 33, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {9, "KURSES", "TLoaderCounting", "TNoSuchItemClass", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {230, "GLOBALSHIFTS", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr,
+     cfSourceMode1, piNone},
+    {71, "CASHES", "TLoaderCounting", "TLoaderLeaf", "Cashes", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {77, "SELECTORTYPEVSTRADEOBJ", "TReferentCollection", "TSelectorTypeVSTradeObj", "", 0, kUnset, kUnset, kUnset,
+     false, nullptr, 0, piNone},
+};
+
+class CreateReferencesTest : public LoaderFixture {
+ protected:
+  int CreateSmall(bool remote, const std::string& server = "REFSRV", uint8_t flags = 0) {
+    TRefCreationOptions options;
+    options.ServerName = server;
+    options.Flags = flags;
+    options.Remote = remote;
+    options.Table = kSmall;
+    return CreateReferencesEx(options);
+  }
+};
+
+TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTableSays) {
+  const int skipped = CreateReferences("REFSRV", 0);
+  int expectedSkipped = 0;
+  for (const TRefCreationEntry& e : RefCreationTable()) {
+    if (e.IsLeafOnly()) continue;
+    SCOPED_TRACE(e.TableName);
+    TReferentCollection* c = Named(e.TableName);
+    TClass itemClass = GetClass(e.ItemClass);
+    if (itemClass == nullptr) {
+      ++expectedSkipped;
+      EXPECT_EQ(c, nullptr);
+      EXPECT_EQ(log_->Count(std::string("Collection ") + e.TableName + "(#"), 1);
+      continue;
+    }
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetRefID(), e.RefNo);
+    EXPECT_EQ(c->GetItemClass(), itemClass);
+    EXPECT_EQ(c->TableName, *e.DataName ? e.DataName : e.TableName);
+    EXPECT_TRUE(c->IsServerSynchronised());
+    EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
+    EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
+    EXPECT_TRUE(c->ServerCollection);
+    if (TClass registered = GetClass(e.CollectionClass);
+        registered != nullptr && registered->InheritsFrom(TReferentCollection::StaticClass()) &&
+        (!e.HasClassifierSettings() || registered->InheritsFrom(TClassifier::StaticClass())))
+      EXPECT_EQ(c->ClassType(), registered);
+    if (e.HasClassifierSettings() || RefCreationHasLeaves(e.RefNo)) {
+      auto* classifier = dynamic_cast<TClassifier*>(c);
+      ASSERT_NE(classifier, nullptr);
+      if (e.ChildMode != kUnset) EXPECT_EQ(classifier->OwnChildMode, e.ChildMode);
+      if (e.LeafLinkMode != kUnset) EXPECT_EQ(classifier->LeafChildMode, e.LeafLinkMode);
+      if (e.HierarchyFlags != kUnset) EXPECT_EQ(classifier->Options, e.HierarchyFlags);
+      if (e.FlatTree) EXPECT_TRUE(classifier->FlatTree);
+      if (e.ParentPropName) EXPECT_EQ(classifier->ParentFieldName, e.ParentPropName);
+    }
+  }
+  EXPECT_EQ(skipped, expectedSkipped);
+  // Every leaf row hangs its collection under its parent, when both exist.
+  for (const TRefCreationEntry& e : RefCreationTable()) {
+    if (e.Parent == 0) continue;
+    auto* parent = dynamic_cast<TClassifier*>(CollectionByRefNo(e.Parent));
+    TReferentCollection* leaf = CollectionByRefNo(e.RefNo);
+    if (parent == nullptr || leaf == nullptr) continue;
+    EXPECT_GE(parent->GetLeafCollections().IndexOf(leaf), 0) << e.TableName << " under " << parent->GetNameText();
+  }
+  auto* hallPlans = dynamic_cast<TClassifier*>(CollectionByRefNo(59));
+  if (hallPlans != nullptr && CollectionByRefNo(55) && CollectionByRefNo(56)) {
+    ASSERT_EQ(hallPlans->GetLeafCollections().Count(), 2);
+    EXPECT_EQ(hallPlans->GetLeafCollections().GetCollection(0), CollectionByRefNo(55));
+  }
+}
+
+TEST_F(CreateReferencesTest, UnknownClassesFallBackOrAreReportedAndLeftOut) {
+  RefLoader().SourceMode = TReferentCollection::smDBSync;
+  RefLoader().LockOnEdit = true;
+  EXPECT_EQ(CreateSmall(true), 1);
+  EXPECT_EQ(Named("KURSES"), nullptr);
+  EXPECT_EQ(log_->Count("Collection KURSES(#9) is not created: its item class TNoSuchItemClass is not registered"), 1);
+  // With classifier settings: a classifier; without: a plain collection.
+  TReferentCollection* taxes = Named("TAXES");
+  ASSERT_NE(taxes, nullptr);
+  EXPECT_EQ(taxes->ClassType(), TClassifier::StaticClass());
+  TReferentCollection* rates = Named("TAXRATES");
+  ASSERT_NE(rates, nullptr);
+  EXPECT_EQ(rates->ClassType(), TReferentCollection::StaticClass());
+  auto* classifier = static_cast<TClassifier*>(taxes);
+  EXPECT_EQ(classifier->GetLeafCollections().IndexOf(rates), 0);
+  EXPECT_EQ(classifier->OwnChildMode, 2);
+  EXPECT_EQ(classifier->ParentFieldName, "Node");
+  EXPECT_TRUE(classifier->FlatTree);
+  // The global source mode, except where the table says 1.
+  EXPECT_EQ(taxes->SyncMode, TReferentCollection::smDBSync);
+  EXPECT_EQ(Named("GLOBALSHIFTS")->SyncMode, TReferentCollection::smEvents);
+  EXPECT_TRUE(taxes->LockOnEdit);
+  EXPECT_EQ(Named("CASHES")->TableName, "Cashes");
+  auto* net = dynamic_cast<TNetSynchronizer*>(taxes->GetSynchronizerObject());
+  ASSERT_NE(net, nullptr);
+  EXPECT_TRUE(net->AcceptMissingCollection);
+  EXPECT_EQ(RefServerName, "REFSRV");
+}
+
+TEST_F(CreateReferencesTest, RepeatedCallsAndTheServerSide) {
+  CreateSmall(false, "");
+  TReferentCollection* taxes = Named("TAXES");
+  ASSERT_NE(taxes, nullptr);
+  // The reference server's own collections: no server binding, its own name.
+  EXPECT_FALSE(taxes->IsServerSynchronised());
+  EXPECT_EQ(taxes->GetRemoteServer(), "STATION1");
+  try {
+    CreateSmall(false, "");
+    ADD_FAILURE() << "a second creation passed";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find("CreateReferences: can not call references initialization more than once"),
+              std::string::npos);
+  }
+  // Allowed again, the same collections stay.
+  CreateSmall(false, "", crAllowRepeat);
+  EXPECT_EQ(Named("TAXES"), taxes);
+}
+
+TEST_F(CreateReferencesTest, NoReferenceManagerIs492) {
+  StopBaseReferenceManager();
+  // The failed start winds its task down in timed pauses.
+  std::atomic<bool> done = false;
+  std::thread ticker([&] {
+    while (!done) {
+      clock_.Advance(10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_EQ(CodeOf([] { CreateReferences("", 0); }), 492);
+  done = true;
+  ticker.join();
+  if (AllReferences() == nullptr) StartBaseReferenceManager(false, "STATION1");
+}
+
+class LoadReferencesTest : public CreateReferencesTest {
+ protected:
+  LoadReferencesTest() {
+    CreateSmall(false, "");
+    TLoaderCounting::SkipRealLoad = false;
+  }
+  ~LoadReferencesTest() override { TLoaderCounting::SkipRealLoad = false; }
+  TLoaderCounting* Counting(const std::string& name) { return dynamic_cast<TLoaderCounting*>(Named(name)); }
+};
+
+TEST_F(LoadReferencesTest, LoadsInOrderWithProgressAndLogLines) {
+  std::vector<int> steps;
+  int total = 0;
+  LoadReferences(false, [&](int done, int count, bool&) {
+    steps.push_back(done);
+    total = count;
+  });
+  EXPECT_EQ(total, 109);
+  ASSERT_EQ(steps.size(), 109u);
+  EXPECT_EQ(steps.back(), 109);
+  EXPECT_EQ(log_->Count("LoadReferences started (109 collections)"), 1);
+  EXPECT_EQ(log_->Count("LoadReferences finished."), 1);
+  EXPECT_EQ(Counting("REFTABLES")->Loads, 1);
+  EXPECT_EQ(Counting("DEVICES")->Loads, 2);
+  EXPECT_TRUE(Named("TAXES")->IsLoaded());
+  EXPECT_TRUE(vq::AllReferencesLoaded);
+}
+
+TEST_F(LoadReferencesTest, ContinueFalseStopsAfterTheFirstCollection) {
+  LoadReferences(false, [&](int, int, bool& go) { go = false; });
+  EXPECT_EQ(Counting("REFTABLES")->Loads, 1);
+  EXPECT_EQ(Counting("EVENTSLOGS")->Loads, 0);
+  EXPECT_EQ(log_->Count("LoadReferences finished."), 1);
+  EXPECT_FALSE(vq::AllReferencesLoaded);
+}
+
+TEST_F(LoadReferencesTest, AFailingCollectionStopsTheLoadUnlessSkipped) {
+  Counting("REFTABLES")->Fail = true;
+  EXPECT_THROW(LoadReferences(false, nullptr), EConvertError);
+  EXPECT_EQ(log_->Count("LoadCollection REFTABLES error EConvertError(broken REFTABLES)"), 1);
+  EXPECT_EQ(Counting("EVENTSLOGS")->Loads, 0);
+  RefLoader().CommandLine = {"vq7man.ini", "/skiploadererrors"};
+  EXPECT_NO_THROW(LoadReferences(false, nullptr));
+  EXPECT_EQ(Counting("EVENTSLOGS")->Loads, 1);
+  EXPECT_EQ(Counting("REFTABLES")->Loads, 2);
+}
+
+TEST_F(LoadReferencesTest, TradeObjectZeroAllowsEveryKindButZero) {
+  TReferentCollection* links = Named("SELECTORTYPEVSTRADEOBJ");
+  ASSERT_NE(links, nullptr);
+  auto add = [&](int32_t ident, int type, int trade) {
+    auto* item = static_cast<TSelectorTypeVSTradeObj*>(links->CreateItem(ident));
+    item->FSelectorType = TSelectorType(uint8_t(type));
+    item->FTradeObj = static_cast<TTradeObj>(trade);
+  };
+  add(1, 5, 0);
+  add(2, 6, 3);
+  add(3, 255, 27);
+  AfterLoadReferences();
+  EXPECT_FALSE(SelectorTradeObjAllowed(5, 0));
+  for (int k = 1; k < kTradeObjCount; ++k) EXPECT_TRUE(SelectorTradeObjAllowed(5, k)) << k;
+  EXPECT_TRUE(SelectorTradeObjAllowed(6, 3));
+  EXPECT_FALSE(SelectorTradeObjAllowed(6, 4));
+  EXPECT_TRUE(SelectorTradeObjAllowed(255, 27));
+  EXPECT_FALSE(SelectorTradeObjAllowed(7, 1));
+  EXPECT_FALSE(SelectorTradeObjAllowed(5, 28));
+}
+
+}  // namespace
+}  // namespace vq::test
