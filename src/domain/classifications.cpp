@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/currencies.h"
 #include "domain/currencybans.h"
+#include "domain/devices.h"
+#include "domain/discounts.h"
+#include "domain/editstate.h"
 #include "domain/finders.h"
 #include "domain/parameters.h"
 #include "domain/presetrule.h"
+#include "domain/prices.h"
+#include "domain/servicechecks.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -27,6 +35,10 @@ tErrorDescr eOtherClassification{4131, 1, 0, 0, 1, 0,
                                  "Category %d(%s) can be only in classification %d(%s), and cannot be added into "
                                  "classification %d(%s)."};
 tErrorDescr eLinkToRemoveMissing{4150, 0, 0, 0, 1, 0, "Child MenuItem %d(%s) not found in %d(%s) to remove."};
+tErrorDescr eGroupingRemove{647, 1, 0, 0, 1, 0,
+                            "Can not remove item '%s' from classification '%s' (grouping required): only move actions "
+                            "within classification are allowed."};
+tErrorDescr eCategoryReferenced{5093, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item reference it: %s '%s'"};
 tErrorDescr eGroupingNeeded{622, 1, 0, 0, 1, 0,
                             "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
 
@@ -39,6 +51,48 @@ TReferentItem* FindIn(int32_t refNo, int32_t ident) {
 void AppendBigEndian(std::string& key, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v) ^ 0x80000000u;
   for (int shift = 24; shift >= 0; shift -= 8) key += char((u >> shift) & 0xFF);
+}
+
+template <class T>
+T* ItemAt(TReferentCollection* c, int32_t i) {
+  return ObjectAs<T>(static_cast<TObject*>(c->GetItem(i)));
+}
+
+// The first item, not deleted, that still refers to the category, in the
+// order price formulas, currencies, service checks, devices, discount details.
+TReferentItem* FindCategoryReferrer(TClassificatorGroup* category) {
+  const int32_t ident = category->GetIdent();
+  const int32_t classification = ident & ~0xFF;
+  const int32_t num = category->GetNumInGroup();
+  if (TReferentCollection* c = CollectionByRefNo(kPriceFormulasRefNo))
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* f = ItemAt<TPriceFormula>(c, i); f && f->FFilter == ident &&
+          (f->FScope == fsClassifier || f->FScope == fsConsumClassifier || f->FScope == fsBonusClassifier))
+        return f;
+  if (TReferentCollection* c = CollectionByRefNo(kCurrenciesRefNo))
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* cur = ItemAt<TCurrency>(c, i);
+          cur && !IsItemDeleted(cur) && cur->FGroup == classification && cur->GetLimitDishes()->Contains(num))
+        return cur;
+  if (TReferentCollection* c = CollectionByRefNo(kServiceChecksRefNo))
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* sc = ItemAt<TServiceCheck>(c, i);
+          sc && !IsItemDeleted(sc) && sc->FGroupSifr == classification && sc->GetPrintGroups()->Contains(num))
+        return sc;
+  if (TReferentCollection* c = CollectionByRefNo(kDevicesRefNo))
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* d = ItemAt<TVQ7Device>(c, i); d && !IsItemDeleted(d) && d->FLPClassification == classification &&
+                                              d->GetDetails()->IndexOfIdent(ident) >= 0)
+        return d;
+  if (TReferentCollection* c = CollectionByRefNo(kDiscountDetailsRefNo))
+    for (int32_t i = 0; i < c->GetCount(); ++i) {
+      auto* detail = ItemAt<TDiscountDetail>(c, i);
+      TDiscount* discount = detail ? detail->GetDiscount() : nullptr;
+      if (discount && !IsItemDeleted(discount) && discount->FClassification == classification &&
+          detail->FCategory == ident)
+        return detail;
+    }
+  return nullptr;
 }
 
 }  // namespace
@@ -83,11 +137,24 @@ void TClassificatorGroup::ValidateDeactivation() {
   inherited::ValidateDeactivation();
   if (!InLoadedCollection() || IsClassification()) return;
   TClassificatorGroup* classification = GetClassification();
-  if (classification == nullptr || !classification->GetGroupingRequired()) return;
-  auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
-  for (int32_t i = 0; links && i < links->GetCount(); ++i)
-    if (static_cast<TDishGroupItem*>(links->GetItem(i))->FParent.Value() == Ident)
-      ProcessErrorDescr(eCategoryNotEmpty, {FName.Value(), classification->FName.Value()});
+  if (classification && classification->GetGroupingRequired()) {
+    auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+    for (int32_t i = 0; links && i < links->GetCount(); ++i)
+      if (static_cast<TDishGroupItem*>(links->GetItem(i))->FParent.Value() == Ident)
+        ProcessErrorDescr(eCategoryNotEmpty, {FName.Value(), classification->FName.Value()});
+  }
+  if (TReferentItem* referrer = FindCategoryReferrer(this))
+    ProcessErrorDescr(eCategoryReferenced, {Translate(GetClassCaption()), FName.Value(),
+                                            Translate(referrer->GetClassCaption()), referrer->GetItemName()});
+}
+
+void TClassificatorGroup::RemoveChild(TReferentItem* child, bool alreadyEditing) {
+  if (child && IsLiveItem(this) && !IsClassification() && HasChildIntf(child)) {
+    TClassificatorGroup* classification = GetClassification();
+    if (classification && classification->GetGroupingRequired())
+      ProcessErrorDescr(eGroupingRemove, {child->GetItemName(), classification->FName.Value()});
+  }
+  inherited::RemoveChild(child, alreadyEditing);
 }
 
 void TClassificatorGroup::BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {

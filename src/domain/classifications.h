@@ -27,6 +27,8 @@ extern tErrorDescr eNotInClassification; // 621
 extern tErrorDescr eCategoryNotEmpty;    // 623
 extern tErrorDescr eOtherClassification; // 4131
 extern tErrorDescr eLinkToRemoveMissing; // 4150, logged
+extern tErrorDescr eGroupingRemove;      // 647
+extern tErrorDescr eCategoryReferenced;  // 5093
 
 VQ_ENUM(TClassificatorGroupFlag, cgfGroupingRequired, cfUseInReports);
 VQ_SET(TClassificatorGroupFlags, TClassificatorGroupFlag);
@@ -56,8 +58,13 @@ class TClassificatorGroup : public TVisualNamedClassifierItem {
   void CheckRequiredGrouping();
   // A classification that requires grouping checks it on activation.
   void RefreshDerived() override;
-  // 623: a category holding menu items of a classification that requires grouping.
+  // 623: a category holding menu items of a classification that requires
+  // grouping; 5093 while a formula, currency, service check, device or
+  // discount detail still refers to the category.
   void ValidateDeactivation() override;
+  // 647: a live category of a classification that requires grouping lets
+  // go of an item only by a move to another category of that classification.
+  void RemoveChild(TReferentItem* child, bool alreadyEditing) override;
   // A group goes only into its own classification (4131).
   void BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) override;
   // Bit 1, or on a live item: the classification parameter 116 names.

@@ -12,10 +12,12 @@
 #include "domain/discounts.h"
 #include "domain/dosing.h"
 #include "domain/employees.h"
+#include "domain/eventlogs.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/guests.h"
 #include "domain/halls.h"
+#include "domain/hardware.h"
 #include "domain/imagelists.h"
 #include "domain/keyboards.h"
 #include "domain/manuser.h"
@@ -23,6 +25,7 @@
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -250,6 +253,8 @@ void RegisterDomainClasses() {
       TPriceFormulas::StaticClass(),
       TPriceConstantType::StaticClass(),
       TPriceConstant::StaticClass(),
+      TPriceConstantTypes::StaticClass(),
+      TPriceConstants::StaticClass(),
       TCommonPriceValue::StaticClass(),
       TPrice::StaticClass(),
       TPriceUsual::StaticClass(),
@@ -342,6 +347,8 @@ void RegisterDomainClasses() {
       TCashGroups::StaticClass(),
       TCashStation::StaticClass(),
       TCashesList::StaticClass(),
+      TCashGroupUsual::StaticClass(),
+      TCashGroupReserve::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),
@@ -379,6 +386,12 @@ void RegisterDomainClasses() {
       TWModDescript::StaticClass(),
       TWModDescList::StaticClass(),
       TWModDescCloneList::StaticClass(),
+      // hardware.h
+      TDeviceDriver::StaticClass(),
+      TFiscTypeProp::StaticClass(),
+      TFiscTypeProps::StaticClass(),
+      TFiscDevParams::StaticClass(),
+      TFiscDevParamsCol::StaticClass(),
   });
   // Collections the reference loader creates beside the ones above.
   RegisterClasses({
@@ -413,6 +426,11 @@ void RegisterDomainClasses() {
       TGeneratedPropTypes::StaticClass(),
       TGeneratedPropData::StaticClass(),
       TGeneratedPropDatas::StaticClass(),
+      // olapfields.h
+      Tvq7OlapCubeField::StaticClass(),
+      Tvq7OlapCubeFields::StaticClass(),
+      TCheckTableField::StaticClass(),
+      TCheckTableFields::StaticClass(),
       // olapitems.h
       Tvq7OlapCubeScheme::StaticClass(),
       Tvq7OlapCubeSchemes::StaticClass(),
@@ -430,6 +448,8 @@ void RegisterDomainClasses() {
       TCheckTables::StaticClass(),
       TCubeDialect::StaticClass(),
       TCubeDialects::StaticClass(),
+      Tvq7CashReportDetail::StaticClass(),
+      Tvq7CashReportDetails::StaticClass(),
       // pricevalues.h
       TPriceValueItem::StaticClass(),
       TPriceValues::StaticClass(),
@@ -456,6 +476,9 @@ void RegisterDomainClasses() {
       // servicechecks.h
       TServiceCheck::StaticClass(),
       TServiceChecks::StaticClass(),
+      // eventlogs.h
+      TEventLogData::StaticClass(),
+      TEventLogDatas::StaticClass(),
   });
 }
 

@@ -7,6 +7,7 @@
 #include "refs/refremote.h"
 #include "rtl/streams.h"
 #include "domain/classifications.h"
+#include "domain/itemprops.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
 #include "refs/refregistry.h"
@@ -420,6 +421,12 @@ VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TRecommendedMenuItems)
 VQ_END_CLASS
+
+int TVQ7MenuItem::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  AppendMenuItemRefProps(types);
+  return static_cast<int>(types.size());
+}
 
 VQ_BEGIN_CLASS(TVQ7MenuItem)
   VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);

@@ -197,6 +197,9 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
   std::string GetBarcodesFullInfo() const;
   void SetBarcodesFullInfo(const std::string&) {}
 
+  // The doser, trade-group, category and price rows (itemprops.h).
+  int GetRefPropTypes(TRefPropTypes& types) const override;
+
   TRecommendedMenuItems* GetRecommendedMenuItems() const { return recommended_.get(); }
   void SetRecommendedMenuItems(TRecommendedMenuItems* value);
 

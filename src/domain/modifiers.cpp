@@ -1,6 +1,7 @@
 #include "domain/modifiers.h"
 
 #include "core/localize.h"
+#include "domain/itemprops.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -226,6 +227,12 @@ void TModiSchemeDetails::CollectItemClasses(std::vector<TClass>& list) {
 }
 
 // --- registrations
+
+int TModifier::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  AppendModifierRefProps(types);
+  return static_cast<int>(types.size());
+}
 
 VQ_BEGIN_CLASS(TModifier)
   VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);

@@ -50,6 +50,8 @@ class TModifier : public TVisualSalesClassifierItem {
   // 4108: a modifier of a combo group needs its Dish.
   void RefreshDerived() override;
   bool IsCombo() const;
+  // The price row per price type, then the trade-group rows (itemprops.h).
+  int GetRefPropTypes(TRefPropTypes& types) const override;
 
   TLinkToModiGroup GetParent() const { return TLinkToModiGroup(FParent); }
   void SetParent(TLinkToModiGroup value);

@@ -5,6 +5,7 @@
 
 #include "core/localize.h"
 #include "refs/childreferent.h"
+#include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -32,6 +33,11 @@ VQ_END_CLASS
 
 // --- cubes
 
+Tvq7OlapCube::Tvq7OlapCube() : Tvq7OlapCube(0) {}
+Tvq7OlapCube::Tvq7OlapCube(int32_t ident)
+    : TNamedClassifierItem(ident), FFields(std::make_unique<Tvq7OlapCubeFields>()) {}
+Tvq7OlapCube::~Tvq7OlapCube() = default;
+
 void Tvq7OlapCube::SetScheme(TLinkToOlapCubeScheme value) { SetParentPropValue(this, "Scheme", FScheme, value.Value()); }
 
 void Tvq7OlapCube::SetAutoFieldsOnCategory(bool on) {
@@ -47,6 +53,7 @@ VQ_BEGIN_CLASS(Tvq7OlapCube)
   VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
   VQ_PROP(Periodicity, &Self::FPeriodicity, &Self::FPeriodicity);
   VQ_PROP(FixedHour, &Self::FFixedHour, &Self::FFixedHour);
+  VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
   VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
   VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
   VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::FCubePurpose);
@@ -63,6 +70,11 @@ VQ_BEGIN_CLASS(Tvq7OlapCube)
 VQ_END_CLASS
 
 Tvq7OlapCubes::Tvq7OlapCubes() : TClassifier(Tvq7OlapCube::StaticClass(), 32, 32) {}
+
+std::string Tvq7OlapCubes::GetFieldName(std::string_view propName) const {
+  if (propName == "Fields") return "OlapCubeFields";
+  return inherited::GetFieldName(propName);
+}
 
 VQ_BEGIN_CLASS(Tvq7OlapCubes)
 VQ_END_CLASS
@@ -189,6 +201,10 @@ VQ_END_CLASS
 
 // --- check tables
 
+TCheckTable::TCheckTable() : TCheckTable(0) {}
+TCheckTable::TCheckTable(int32_t ident) : TReferentItem(ident), FFields(std::make_unique<TCheckTableFields>()) {}
+TCheckTable::~TCheckTable() = default;
+
 std::string TCheckTable::GetPrimaryKey() const {
   std::string text;
   for (const std::string& column : primaryKey_) text += (text.empty() ? "" : ",") + column;
@@ -215,13 +231,43 @@ VQ_BEGIN_CLASS(TCheckTable)
   VQ_PROP(Name, &Self::FName, &Self::FName);
   VQ_PROP(BaseAlias, &Self::FBaseAlias, &Self::FBaseAlias);
   VQ_PROP(TableName, &Self::FTableName, &Self::FTableName);
+  VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
   VQ_PROP(PrimaryKey, &Self::GetPrimaryKey, &Self::SetPrimaryKey);
   VQ_PROP(DataBaseKeys, &Self::FDataBaseKeys, &Self::FDataBaseKeys);
 VQ_END_CLASS
 
 TCheckTables::TCheckTables() : TReferentCollection(TCheckTable::StaticClass(), 16, 16) {}
 
+std::string TCheckTables::GetFieldName(std::string_view propName) const {
+  if (propName == "Fields") return "CheckTableFields";
+  return inherited::GetFieldName(propName);
+}
+
 VQ_BEGIN_CLASS(TCheckTables)
+VQ_END_CLASS
+
+// --- cash report details
+
+void Tvq7CashReportDetail::SetDocument(TLinkToDocument value) {
+  SetParentPropValue(this, "Document", FDocument, value.Value());
+}
+
+std::string Tvq7CashReportDetail::GetCaption(bool alternative) {
+  if (TReferentItem* cube = FindItemByRefNo(kOlapCubesRefNo, FOlapCube, false)) return cube->GetCaption(alternative);
+  return inherited::GetCaption(alternative);
+}
+
+VQ_BEGIN_CLASS(Tvq7CashReportDetail)
+  VQ_PROP(Document, &Self::GetDocument, &Self::SetDocument);
+  VQ_PROP(OlapCube, &Self::FOlapCube, &Self::FOlapCube);
+  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+  VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
+
+Tvq7CashReportDetails::Tvq7CashReportDetails() : TReferentCollection(Tvq7CashReportDetail::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(Tvq7CashReportDetails)
 VQ_END_CLASS
 
 // --- cube dialects

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/olapfields.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
 #include "domain/presetrule.h"
@@ -28,6 +30,7 @@ inline constexpr int32_t kOlapCubesRefNo = 124;
 inline constexpr int32_t kOlapReportsRefNo = 125;
 inline constexpr int32_t kOlapReportGroupsRefNo = 126;
 inline constexpr int32_t kRefExtendedFieldsRefNo = 127;
+inline constexpr int32_t kCashReportDetailsRefNo = 128;
 inline constexpr int32_t kOlapCubeStatusesRefNo = 153;
 inline constexpr int32_t kCubeDialectsRefNo = 181;
 
@@ -66,7 +69,6 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   VQ_OBJECT(Tvq7OlapCube, TNamedClassifierItem)
 
  public:
-  using TNamedClassifierItem::TNamedClassifierItem;
   static int32_t ParentRefNo() { return kOlapCubeSchemesRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
   TLinkToOlapCubeScheme GetScheme() const { return TLinkToOlapCubeScheme(FScheme); }
@@ -79,6 +81,12 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   void IgnoreText(const std::string&) {}
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks); }
   VQ_PRESET_ITEM_INTF
+  Tvq7OlapCube();
+  explicit Tvq7OlapCube(int32_t ident);
+  ~Tvq7OlapCube() override;
+  Tvq7OlapCubeFields* GetFields() const { return FFields.get(); }
+  // Copies the given fields into the cube's own list.
+  void SetFields(Tvq7OlapCubeFields* value) { FFields->Assign(value); }
 
   int32_t FScheme = 0;
   TOlapCubeFlags FFlags;
@@ -94,6 +102,9 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   uint8_t FShowChecksForm = 0;
   TLinkToPluginConfigType FPluginConfigType{0};
   int32_t FEditRight = 0;
+
+ private:
+  std::unique_ptr<Tvq7OlapCubeFields> FFields;
 };
 
 class Tvq7OlapCubes : public TClassifier {
@@ -101,6 +112,8 @@ class Tvq7OlapCubes : public TClassifier {
 
  public:
   Tvq7OlapCubes();
+  // The cubes' fields are stored as "OlapCubeFields".
+  std::string GetFieldName(std::string_view propName) const override;
 };
 
 class Tvq7OlapReport : public TNamedClassifierItem, public IPresetItem {
@@ -223,7 +236,11 @@ class TCheckTable : public TReferentItem {
   VQ_OBJECT(TCheckTable, TReferentItem)
 
  public:
-  using TReferentItem::TReferentItem;
+  TCheckTable();
+  explicit TCheckTable(int32_t ident);
+  ~TCheckTable() override;
+  TCheckTableFields* GetFields() const { return FFields.get(); }
+  void SetFields(TCheckTableFields* value) { FFields->Assign(value); }
   // The key columns joined by "," without blanks.
   std::string GetPrimaryKey() const;
   // Split at ",", every part trimmed, empty parts dropped.
@@ -238,6 +255,7 @@ class TCheckTable : public TReferentItem {
 
  private:
   std::vector<std::string> primaryKey_;
+  std::unique_ptr<TCheckTableFields> FFields;
 };
 
 class TCheckTables : public TReferentCollection {
@@ -245,6 +263,35 @@ class TCheckTables : public TReferentCollection {
 
  public:
   TCheckTables();
+  // The tables' fields are stored as "CheckTableFields".
+  std::string GetFieldName(std::string_view propName) const override;
+};
+
+// Binds a document (collection 72) to the cube that reports it.
+class Tvq7CashReportDetail : public TReferentItem, public IPresetItem {
+  VQ_OBJECT(Tvq7CashReportDetail, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  TLinkToDocument GetDocument() const { return TLinkToDocument(FDocument); }
+  void SetDocument(TLinkToDocument value);
+  void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
+  // The cube's caption when the cube exists, else the plain item's.
+  std::string GetCaption(bool alternative) override;
+  // The default set without bit 6 below the detail's level.
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, 61); }
+  VQ_PRESET_ITEM_INTF
+
+  int32_t FDocument = 0;
+  int32_t FOlapCube = 0;
+  TvqPresetMode FOvalisPreset = pmNone;
+};
+
+class Tvq7CashReportDetails : public TReferentCollection {
+  VQ_OBJECT(Tvq7CashReportDetails, TReferentCollection)
+
+ public:
+  Tvq7CashReportDetails();
 };
 
 // A cube supports a base dialect while an item (Cube, Dialect) exists.

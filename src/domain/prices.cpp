@@ -1,17 +1,21 @@
 #include "domain/prices.h"
 
+#include <atomic>
 #include <cctype>
-#include <cstring>
-#include <functional>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "domain/enumcaptions.h"
+#include "domain/itemedit.h"
 #include "domain/modifiers.h"
 #include "domain/parameters.h"
+#include "domain/pricevalues.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
@@ -30,6 +34,7 @@ tErrorDescr eCellarbyTwice{616, 1, 0, 0, 1, 0, "Price Type '%s' is already assig
 tErrorDescr eInactiveTypeInFormula{5100, 1, 0, 0, 1, 0,
                                    "Can not activate Price Type '%s': inactive Price Type '%s' used in Price Formula '%s'"};
 tErrorDescr eRecursiveFormulas{4153, 1, 0, 0, 1, 0, "Recursive overflow in attempt to calculate prices for Price Type = %d"};
+tErrorDescr ePriceCalcException{4101, 0, 0, 0, 1, 10, "Price Type '%s' calculation exception: %s"};
 
 namespace {
 
@@ -60,7 +65,36 @@ std::vector<TPriceFormula*> FormulasOf(int32_t priceType) {
   return list;
 }
 
+std::atomic<bool>& PriceCalcFlag() {
+  static std::atomic<bool> on = [] {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    return !HasNoPriceCalcsSwitch(args);
+  }();
+  return on;
+}
+
 }  // namespace
+
+// --- price calculation switch
+
+bool PriceCalculationsOn() { return PriceCalcFlag(); }
+void SetPriceCalculationsOn(bool on) { PriceCalcFlag() = on; }
+
+bool HasNoPriceCalcsSwitch(std::span<const std::string> args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 1 && (a[0] == '-' || a[0] == '/') && SameText(std::string_view(a).substr(1), "noPriceCalcs"))
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string>& PriceCalcErrors() {
+  static std::vector<std::string> errors;
+  return errors;
+}
 
 // --- formula variables
 
@@ -336,6 +370,14 @@ void CheckPriceTypeRecursion(TPriceType* root, TPriceFormula* formula, const std
 
 // --- constants
 
+TPriceConstantTypes::TPriceConstantTypes() : TClassifier(TPriceConstantType::StaticClass(), 16, 16) {}
+
+void TPriceConstant::SetParent(TLinkToPriceConstantType value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
+
+TPriceConstants::TPriceConstants() : TReferentCollection(TPriceConstant::StaticClass(), 32, 32) {}
+
 std::string TPriceConstant::GetCaption(bool alternative) {
   std::string name = alternative && !FAltName.Value().empty() ? FAltName.Value() : FName.Value();
   return name + " " + FixedToStr(FValue.Value(), 2, false, rr1Cent);
@@ -347,19 +389,37 @@ TPriceType* TCommonPriceValue::GetPriceTypeItem() const {
   return ObjectAs<TPriceType>(FindIn(kPriceTypesRefNo, FPriceType.Value()));
 }
 
+namespace {
+
+// The flag of a price type that makes prices of a species percents; -1: none.
+int PercentFlagOf(TPriceSpecies species) {
+  static constexpr int kPercentFlag[] = {-1, -1, ptConsumPercent, ptBonusPercent, ptModiPercent, ptComboPercent,
+                                         ptDishLimitPercent};
+  return kPercentFlag[species];
+}
+
+}  // namespace
+
 TPriceModifiers TCommonPriceValue::GetModifiers() const {
   TPriceType* type = GetPriceTypeItem();
   if (type == nullptr) return {};
-  static constexpr int kPercentFlag[] = {-1, -1, ptConsumPercent, ptBonusPercent, ptModiPercent, ptComboPercent,
-                                         ptDishLimitPercent};
   TPriceModifiers result;
-  const int flag = kPercentFlag[FSpecies];
+  const int flag = PercentFlagOf(FSpecies);
   if (flag >= 0 && type->FFlags.Contains(TPriceTypeFlag(flag))) {
     result.Include(pmPercent);
     result = result + (FModifiers * TPriceModifiers{pmClearPrice, pmDiscountMarkup});
   }
   if (FSpecies == psConsumation && FModifiers.Contains(pmDiscountMarkup)) result.Include(pmDiscountMarkup);
   return result;
+}
+
+TMoney TCommonPriceValue::GetValue() const {
+  if (!ClassType()->InheritsFrom(TPrice::StaticClass())) return FValue;
+  TPriceType* type = GetPriceTypeItem();
+  TReferentCollection* values = CollectionByRefNo(kPriceValuesRefNo);
+  if (type == nullptr || values == nullptr || !type->FFlags.Contains(ptLocalDataValues)) return FValue;
+  auto* local = ObjectAs<TPriceValueItem>(static_cast<TObject*>(values->FindItem(Ident)));
+  return local ? local->FPriceValue : TMoney(kNoPrice);
 }
 
 void TCommonPriceValue::SetValue(TMoney value) {
@@ -384,7 +444,62 @@ void TCommonPriceValue::GetSecondaryKey(int32_t orderType, std::string& key) {
   key = PriceKey(FPriceType.Value(), FObjectID.Value(), FSpecies);
 }
 
+TClass TPrice::GetRealClass() const {
+  TPriceType* type = GetPriceTypeItem();
+  if (type == nullptr) return TPrice::StaticClass();
+  return type->FPriceTypeType == pttCosts ? TPriceCosts::StaticClass() : TPriceUsual::StaticClass();
+}
+
+void TPrice::StoreValue(TMoney value) {
+  TPriceType* type = GetPriceTypeItem();
+  TReferentCollection* values = CollectionByRefNo(kPriceValuesRefNo);
+  if (type == nullptr || values == nullptr || !type->FFlags.Contains(ptLocalDataValues)) {
+    if (value != FValue) EditAndPost(this, [&] { SetValue(value); });
+    return;
+  }
+  auto* local = ObjectAs<TPriceValueItem>(static_cast<TObject*>(values->FindItem(Ident)));
+  if (local == nullptr) {
+    if (value.Value() == kNoPrice) return;
+    local = static_cast<TPriceValueItem*>(values->CreateNewItem(Ident));
+    ScopeFail cancel([local] { local->Cancel(); });
+    local->FPriceValue = value;
+    local->Post();
+  } else if (value.Value() == kNoPrice) {
+    local->Delete(0, false);
+  } else if (local->FPriceValue != value) {
+    EditAndPost(local, [&] { local->FPriceValue = value; });
+  }
+}
+
 TPrices::TPrices() : TReferentCollection(TPriceUsual::StaticClass(), 256, 256) { SetSecondaryOrderCount(1); }
+
+void TPrices::AddToIndexes(TReferentItem* item) {
+  inherited::AddToIndexes(item);
+  if (item) outOfIndex_.erase(item->GetIdent());
+}
+
+void TPrices::RemoveFromIndexes(TReferentItem* item, bool all) {
+  inherited::RemoveFromIndexes(item, all);
+  if (item) outOfIndex_[item->GetIdent()] = item;
+}
+
+void TPrices::RebuildIndexes() {
+  inherited::RebuildIndexes();
+  outOfIndex_.clear();
+}
+
+TCommonPriceValue* TPrices::FindOutOfIndex(const std::string& key) {
+  for (auto it = outOfIndex_.begin(); it != outOfIndex_.end();) {
+    if (FindItem(it->first) != it->second) {  // freed or replaced meanwhile
+      it = outOfIndex_.erase(it);
+      continue;
+    }
+    auto* price = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(it->second));
+    if (price && PriceKey(price->FPriceType.Value(), price->FObjectID.Value(), price->FSpecies) == key) return price;
+    ++it;
+  }
+  return nullptr;
+}
 
 void TPrices::CollectItemClasses(std::vector<TClass>& list) {
   list.push_back(TPriceUsual::StaticClass());
@@ -414,42 +529,188 @@ TCommonPriceValue* FindInheritedPrice(TPriceType* type, int32_t object, TPriceSp
 
 namespace {
 
-bool Present(TCommonPriceValue* v) { return v && v->FValue.Value() != kNoPrice; }
+bool Present(TCommonPriceValue* v) { return v && v->GetValue().Value() != kNoPrice; }
+
+// The slot of a species and the flag bits its value's modifiers map to:
+// percent, clear-price and discount-markup (0: none).
+struct TSlotBits {
+  TMoney TObjectPriceInfo::*Slot;
+  uint16_t Percent, ClearPrice, DiscMarkup;
+};
+
+TSlotBits SlotOf(TPriceSpecies species) {
+  switch (species) {
+    case psConsumation:
+      return {&TObjectPriceInfo::ConsumPrice, opiConsumPercent, opiConsumClearPrice, opiConsumDiscMarkup};
+    case psBonus: return {&TObjectPriceInfo::BonusPrice, opiBonusPercent, opiBonusClearPrice, opiBonusDiscMarkup};
+    case psLoLimit: return {&TObjectPriceInfo::LoLimit, opiLoLimitPercent, 0, 0};
+    default: return {&TObjectPriceInfo::DishPrice, opiDishPercent, 0, opiDishDiscMarkup};
+  }
+}
+
+// The stored, overriding or inherited value of the slot; null when none.
+TCommonPriceValue* SlotValue(TReferentItem* item, TPriceType* type, TPriceSpecies species) {
+  TCommonPriceValue* v = FindPriceValue(item->GetIdent(), type->GetIdent(), species);
+  if (!Present(v) && type->FAllowOverridings)
+    if (TCommonPriceValue* local = FindLocalPrice(item->GetIdent(), type->GetIdent(), species)) v = local;
+  if (!Present(v) && type->GetParent()) v = FindInheritedPrice(type->GetParent(), item->GetIdent(), species);
+  return Present(v) ? v : nullptr;
+}
+
+// Puts v into the slot of species with its modifier bits; presentBits are
+// the bits that mark the slot filled.
+void FillSlot(TCommonPriceValue* v, TPriceSpecies species, uint16_t presentBits, TObjectPriceInfo& info) {
+  const TSlotBits bits = SlotOf(species);
+  info.*bits.Slot = v->GetValue();
+  info.Flags |= presentBits;
+  const TPriceModifiers m = v->GetModifiers();
+  if (m.Contains(pmPercent)) info.Flags |= bits.Percent;
+  if (m.Contains(pmClearPrice)) info.Flags |= bits.ClearPrice;
+  if (m.Contains(pmDiscountMarkup)) info.Flags |= bits.DiscMarkup;
+}
 
 }  // namespace
+
+TClass PriceSpeciesItemClass(TPriceSpecies species) {
+  switch (species) {
+    case psDish:
+    case psConsumation:
+    case psBonus: return TVQ7MenuItem::StaticClass();
+    case psModifier: return TModifierUsual::StaticClass();
+    case psModifierCombo: return TModifierCombo::StaticClass();
+    case psLoLimit: return TVQ7MenuItemUsual::StaticClass();
+    default: return nullptr;
+  }
+}
+
+bool IsObjectOfSpecies(TReferentItem* item, TPriceSpecies species) {
+  TClass cls = PriceSpeciesItemClass(species);
+  return item && cls && item->GetRealClass()->InheritsFrom(cls);
+}
+
+bool IsPercentPrice(TPriceType* type, TPriceSpecies species) {
+  const int flag = PercentFlagOf(species);
+  return type && flag >= 0 && type->FFlags.Contains(TPriceTypeFlag(flag));
+}
+
+void GetObjectPriceSlot(TReferentItem* item, TPriceType* type, TPriceSpecies species, TObjectPriceInfo& info) {
+  if (type == nullptr || type->GetIdent() == 0 || !IsObjectOfSpecies(item, species)) return;
+  if (TCommonPriceValue* v = SlotValue(item, type, species))
+    FillSlot(v, species, species == psLoLimit ? opiDishPresent | opiLoLimitPresent : opiDishPresent, info);
+}
+
+void GetObjectPriceInfo(TReferentItem* item, TPriceType* type, TObjectPriceInfo& info) {
+  info = TObjectPriceInfo{};
+  if (item == nullptr || type == nullptr || type->GetIdent() == 0) return;
+  for (int s = psNone; s <= psLoLimit; ++s) {
+    const auto species = TPriceSpecies(s);
+    if (!IsObjectOfSpecies(item, species)) continue;
+    TCommonPriceValue* v = SlotValue(item, type, species);
+    if (v == nullptr) continue;
+    const bool dishSlot = SlotOf(species).Slot == &TObjectPriceInfo::DishPrice;
+    FillSlot(v, species, dishSlot ? opiDishPresent : species == psLoLimit ? opiLoLimitPresent : 0, info);
+  }
+}
 
 int64_t GetObjectPrice(TReferentItem* item, TPriceType* type, TPriceSpecies species, int64_t defaultValue) {
   if (item == nullptr) AssertFailed("vq7price.GetObjectPrice: item parameter is null", "prices.cpp", __LINE__);
   intptr_t dish = 0;
   if (item->iGetOrdProperty("Dish", dish) && dish > 0) {
-    if (TReferentItem* dishItem = FindIn(10, int32_t(dish))) defaultValue = GetObjectPrice(dishItem, type, psDish, defaultValue);
+    if (TReferentItem* dishItem = FindIn(kMenuItemsRefNo, int32_t(dish)))
+      defaultValue = GetObjectPrice(dishItem, type, psDish, defaultValue);
   }
-  if (type == nullptr) return defaultValue;
-  TCommonPriceValue* v = FindPriceValue(item->GetIdent(), type->GetIdent(), species);
-  if (!Present(v) && type->FAllowOverridings) v = nullptr;  // local overrides live in collection 82
-  if (!Present(v) && type->GetParent()) v = FindInheritedPrice(type->GetParent(), item->GetIdent(), species);
-  return Present(v) ? v->FValue.Value() : defaultValue;
+  TObjectPriceInfo info;
+  GetObjectPriceSlot(item, type, species, info);
+  if (species == psLoLimit && (info.Flags & opiLoLimitPresent)) return info.LoLimit.Value();
+  if (!(info.Flags & opiDishPresent)) return defaultValue;
+  if (species == psConsumation) return info.ConsumPrice.Value();
+  if (species == psBonus) return info.BonusPrice.Value();
+  return info.DishPrice.Value();
+}
+
+int64_t GetDefaultPrice(TPriceType* type, TReferentItem* object, TPriceSpecies species) {
+  if (type == nullptr || type->FPriceTypeType == pttCosts) return kNoPrice;
+  if (TPriceType* parent = type->GetParent()) {
+    TCommonPriceValue* v = object ? FindInheritedPrice(parent, object->GetIdent(), species) : nullptr;
+    return v ? v->GetValue().Value() : kNoPrice;
+  }
+  const auto flags = [type](TPriceTypeFlag a, TPriceTypeFlag b) { return type->FFlags.Contains(a) && type->FFlags.Contains(b); };
+  switch (species) {
+    case psDish:
+      return IsOfClass(object, TVQ7MenuItemUsual::StaticClass()) || IsOfClass(object, TVQ7MenuItemCombo::StaticClass())
+                 ? kNoPrice
+                 : 0;
+    case psConsumation:
+      return flags(ptConsumPercent, ptUseDefConsumPercent) ? type->FDefConsumPercent.Value() : 0;
+    case psBonus: return flags(ptBonusPercent, ptUseDefBonusPercent) ? type->FDefBonusPercent.Value() : 0;
+    case psModifierCombo:
+      return flags(ptComboPercent, ptUseDefComboPercent) ? type->FDefComboPercent.Value() : kNoPrice;
+    default: return 0;
+  }
+}
+
+TCommonPriceValue* CreatePriceValue(TReferentItem* object, TPriceType* type, TPriceSpecies species) {
+  auto* prices = ObjectAs<TPrices>(CollectionByRefNo(kPricesRefNo));
+  if (prices == nullptr || object == nullptr || type == nullptr) return nullptr;
+  if (PriceCalculationsOn())
+    if (TCommonPriceValue* waiting = prices->FindOutOfIndex(PriceKey(type->GetIdent(), object->GetIdent(), species)))
+      return waiting;
+  TCommonPriceValue* price = nullptr;
+  try {
+    TClass cls = type->FPriceTypeType == pttCosts ? TPriceCosts::StaticClass() : TPriceUsual::StaticClass();
+    price = static_cast<TCommonPriceValue*>(prices->CreateNewItem(0, cls));
+    price->FObjectID = TLinkToSomeItem(object->GetIdent());
+    price->FSpecies = species;
+    price->FPriceType = TLinkToPriceType(type->GetIdent());
+    price->FValue = TMoney(GetDefaultPrice(type, object, species));
+    price->Post();
+    return price;
+  } catch (const Exception& e) {
+    ProcessErrorDescr(ePriceCalcException, {type->GetCaption(false), e.Message()});
+    PriceCalcErrors().push_back(e.Message());
+    if (price) price->Cancel();
+    return nullptr;
+  }
 }
 
 void SetObjectPrice(TReferentItem* item, TPriceType* type, TPriceSpecies species, int64_t value) {
   if (item == nullptr) AssertFailed("vq7price.SetObjectPrice: can not set price value to nil item", "prices.cpp", __LINE__);
-  if (type == nullptr) return;
+  if (type == nullptr || type->GetIdent() == 0) return;
   TCommonPriceValue* own = FindPriceValue(item->GetIdent(), type->GetIdent(), species);
   if (own == nullptr) {
     TCommonPriceValue* inherited = FindInheritedPrice(type->GetParent(), item->GetIdent(), species);
-    if (inherited && inherited->FValue.Value() == value) return;
-    if (item->HasFlag(TReferentItem::rfNew)) return;
-    TReferentCollection* prices = CollectionByRefNo(kPricesRefNo);
-    if (prices == nullptr) return;
-    int32_t ident = prices->GetCount() ? static_cast<TReferentItem*>(prices->GetItem(prices->GetCount() - 1))->GetIdent() + 1 : 1;
-    own = static_cast<TCommonPriceValue*>(prices->CreateItem(ident));
-    own->FObjectID = TLinkToSomeItem(item->GetIdent());
-    own->FSpecies = species;
-    own->FPriceType = TLinkToPriceType(type->GetIdent());
-    prices->RemoveFromIndexes(own, false);
-    prices->AddToIndexes(own);
+    if (inherited && inherited->GetValue().Value() == value &&
+        inherited->GetModifiers().Contains(pmPercent) == IsPercentPrice(type, species))
+      return;
+    if (!PriceCalculationsOn() && item->HasFlag(TReferentItem::rfNew)) return;
+    own = CreatePriceValue(item, type, species);
+    if (own == nullptr) return;
   }
-  own->SetValue(TMoney(value));
+  try {
+    EditAndPost(own, [&] { own->SetValue(TMoney(value)); });
+  } catch (const Exception&) {
+    // The editor keeps the old value; the failure was reported where it arose.
+  }
+}
+
+int DeleteDuplicatePrices(TCommonPriceValue* price) {
+  TReferentCollection* prices = price ? price->GetCollection() : nullptr;
+  if (prices == nullptr) return 0;
+  const std::string key = PriceKey(price->FPriceType.Value(), price->FObjectID.Value(), price->FSpecies);
+  // A secondary order holds one item per key, so the others are looked for
+  // in the whole collection, with the price itself out of the way.
+  prices->RemoveFromIndexes(price, false);
+  ScopeExit putBack([&] { prices->AddToIndexes(price); });
+  std::vector<int32_t> duplicates;
+  for (int32_t i = 0; i < prices->GetCount(); ++i) {
+    auto* other = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(prices->GetItem(i)));
+    if (other && other != price &&
+        PriceKey(other->FPriceType.Value(), other->FObjectID.Value(), other->FSpecies) == key)
+      duplicates.push_back(other->GetIdent());
+  }
+  for (int32_t ident : duplicates)
+    if (auto* other = static_cast<TReferentItem*>(prices->FindItem(ident))) other->Delete(0, false);
+  return static_cast<int>(duplicates.size());
 }
 
 // --- registrations
@@ -521,8 +782,14 @@ VQ_BEGIN_CLASS(TPriceConstantType)
   VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
+VQ_BEGIN_CLASS(TPriceConstantTypes)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TPriceConstants)
+VQ_END_CLASS
+
 VQ_BEGIN_CLASS(TPriceConstant)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
   VQ_PROP(Code, &Self::FCode, &Self::SetCode);
   VQ_PROP(Name, &Self::FName, &Self::SetName);
   VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
@@ -538,6 +805,7 @@ VQ_BEGIN_CLASS(TCommonPriceValue)
   VQ_PROP(PriceType, &Self::FPriceType, &Self::FPriceType);
   VQ_PROP(Modifiers, &Self::GetModifiers, &Self::SetModifiers);
   VQ_PROP(Value, &Self::GetValue, &Self::SetValue);
+  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPrice)

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,7 @@ extern tErrorDescr eFormulaUsesType;    // 589
 extern tErrorDescr eCellarbyNotPrice;   // 615
 extern tErrorDescr eCellarbyTwice;      // 616
 extern tErrorDescr eInactiveTypeInFormula;  // 5100
+extern tErrorDescr ePriceCalcException;      // 4101, logged at most ten times
 
 VQ_ENUM(TPriceSpecies, psNone, psDish, psConsumation, psBonus, psModifier, psModifierCombo, psLoLimit);
 VQ_ENUM(TPriceTypeFlag, ptUseFormulas, ptModiPercent, ptConsumPercent, ptBonusPercent, ptNotPrice, ptCellarbyPrice,
@@ -51,6 +54,15 @@ VQ_SET(TFormulaFlags, TFormulaFlag);
 VQ_ENUM(TPriceFormulaCalcType, pfctScript, pfctConsts, pfctManual);
 VQ_ENUM(TPriceModifier, pmPercent, pmClearPrice, pmDiscountMarkup, pmEmptyPriceModif);
 VQ_SET(TPriceModifiers, TPriceModifier);
+
+// --- price calculation switch
+// Price calculation runs unless the command line holds "noPriceCalcs" after
+// "-" or "/" (any case); read once, on first use.
+bool PriceCalculationsOn();
+void SetPriceCalculationsOn(bool on);
+bool HasNoPriceCalcsSwitch(std::span<const std::string> args);
+// The messages of failed price writes of this run, for the price processor.
+std::vector<std::string>& PriceCalcErrors();
 
 // --- formula variables
 // The script letter of a variable kind (0..6: N P U B C X L); "N" outside.
@@ -72,8 +84,8 @@ class TPriceType : public TNamedClassifierItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
-  static int32_t ParentRefNo() { return kPriceTypesRefNo; }
-  int32_t GetParentRefNo() const override { return ParentRefNo(); }
+  // Price types are a flat list (their parent type is an inheritance link,
+  // not a place in a tree), so an active type is usable by itself.
   TClass GetRealClass() const override;
   // A usual type starts with Flags CC hex and both default percents 100.00.
   void InitNew() override;
@@ -215,11 +227,23 @@ class TPriceConstantType : public TCustomNamedClassifierItem {
   int32_t FEditRight = 0;
 };
 
+// Collection 167; the constants (18) hang under their types.
+class TPriceConstantTypes : public TClassifier {
+  VQ_OBJECT(TPriceConstantTypes, TClassifier)
+ public:
+  TPriceConstantTypes();
+};
+
 class TPriceConstant : public TCustomNamedClassifierItem {
   VQ_OBJECT(TPriceConstant, TCustomNamedClassifierItem)
 
  public:
   using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+  static int32_t ParentRefNo() { return kPriceConstantTypesRefNo; }
+  int32_t GetParentRefNo() const override { return ParentRefNo(); }
+  TLinkToPriceConstantType GetParent() const { return TLinkToPriceConstantType(FParent); }
+  // Written through the index that serves "Parent".
+  void SetParent(TLinkToPriceConstantType value);
   // "C" and the ident.
   std::string GetScriptConstName() const { return FormulaVarName(Ident, 4); }
   // The name and the value with two decimals.
@@ -227,6 +251,13 @@ class TPriceConstant : public TCustomNamedClassifierItem {
   int32_t FParent = 0;
   int32_t FEditRight = 0;
   TMoney FValue{0};
+};
+
+// Collection 18, a flat list.
+class TPriceConstants : public TReferentCollection {
+  VQ_OBJECT(TPriceConstants, TReferentCollection)
+ public:
+  TPriceConstants();
 };
 
 // One stored price.
@@ -245,7 +276,10 @@ class TCommonPriceValue : public TReferentItem {
   // become positive except for dish and modifier prices of usual modifiers
   // and combos; then the type's money rounding applies.
   void SetValue(TMoney value);
-  TMoney GetValue() const { return FValue; }
+  // A price of a type with local data values reads its value from
+  // collection 174 (no-price when there is none there); otherwise the
+  // stored value.
+  TMoney GetValue() const;
   // Price type, object and species in 9 bytes.
   void GetSecondaryKey(int32_t orderType, std::string& key) override;
 
@@ -260,6 +294,14 @@ class TPrice : public TCommonPriceValue {
   VQ_OBJECT(TPrice, TCommonPriceValue)
  public:
   using TCommonPriceValue::TCommonPriceValue;
+  // TPriceCosts under a cost type, TPriceUsual under a usual one, TPrice
+  // while the type is missing.
+  TClass GetRealClass() const override;
+  // What price editors call: for a type with local data values the item of
+  // collection 174 with this ident is created, deleted (no-price) or changed
+  // instead; otherwise a different value is edited into the price and
+  // posted. A failed post cancels the edit and passes the error on.
+  void StoreValue(TMoney value);
 };
 class TPriceUsual : public TPrice {
   VQ_OBJECT(TPriceUsual, TPrice)
@@ -272,14 +314,49 @@ class TPriceCosts : public TPrice {
   using TPrice::TPrice;
 };
 
-// Collection 21 with the secondary order (price type, object, species).
+// Collection 21 with the secondary order (price type, object, species). It
+// keeps the items that are out of its indexes (taken out for a change, or
+// new and not posted yet) so that a price being calculated is found again.
 class TPrices : public TReferentCollection {
   VQ_OBJECT(TPrices, TReferentCollection)
 
  public:
   TPrices();
   void CollectItemClasses(std::vector<TClass>& list) override;
+  void AddToIndexes(TReferentItem* item) override;
+  void RemoveFromIndexes(TReferentItem* item, bool all) override;
+  void RebuildIndexes() override;
+  // An item out of the indexes with that key, still in the collection; null when none.
+  TCommonPriceValue* FindOutOfIndex(const std::string& key);
+  int32_t OutOfIndexCount() const { return static_cast<int32_t>(outOfIndex_.size()); }
+
+ private:
+  // Kept by ident and checked against the collection before use, so an item
+  // freed meanwhile is never touched.
+  std::map<int32_t, TReferentItem*> outOfIndex_;
 };
+
+// The prices of one object under one price type as the order model takes
+// them; bits of Flags below.
+struct TObjectPriceInfo {
+  int64_t Reserved = 0;
+  uint16_t Flags = 0;
+  TMoney DishPrice{0};
+  TMoney ConsumPrice{0};
+  TMoney BonusPrice{0};
+  TMoney LoLimit{0};
+};
+inline constexpr uint16_t opiDishPercent = 1 << 0;
+inline constexpr uint16_t opiConsumPercent = 1 << 1;
+inline constexpr uint16_t opiBonusPercent = 1 << 2;
+inline constexpr uint16_t opiConsumClearPrice = 1 << 3;
+inline constexpr uint16_t opiBonusClearPrice = 1 << 4;
+inline constexpr uint16_t opiDishDiscMarkup = 1 << 5;
+inline constexpr uint16_t opiConsumDiscMarkup = 1 << 6;
+inline constexpr uint16_t opiBonusDiscMarkup = 1 << 7;
+inline constexpr uint16_t opiDishPresent = 1 << 8;
+inline constexpr uint16_t opiLoLimitPercent = 1 << 9;
+inline constexpr uint16_t opiLoLimitPresent = 1 << 10;
 
 // --- lookups and writes
 std::string PriceKey(int32_t priceType, int32_t object, TPriceSpecies species);
@@ -290,7 +367,29 @@ TCommonPriceValue* FindInheritedPrice(TPriceType* type, int32_t object, TPriceSp
 // Dish defaults to the dish's price; otherwise defaultValue.
 int64_t GetObjectPrice(TReferentItem* item, TPriceType* type, TPriceSpecies species, int64_t defaultValue);
 // Stores value for the object: nothing when it equals the inherited value
-// and there is no own value; otherwise a price is made or changed.
+// and there is no own value; otherwise a price is made (while calculation is
+// on or the object is stored) and the value edited in and posted. A failed
+// post cancels the edit and is not passed on.
 void SetObjectPrice(TReferentItem* item, TPriceType* type, TPriceSpecies species, int64_t value);
+// The item class whose objects have prices of a species (null for psNone);
+// whether an object is of a species; whether a type's prices of a species
+// are percents.
+TClass PriceSpeciesItemClass(TPriceSpecies species);
+bool IsObjectOfSpecies(TReferentItem* item, TPriceSpecies species);
+bool IsPercentPrice(TPriceType* type, TPriceSpecies species);
+// Fills the slot of one species: the stored value, a local override for a
+// type that allows overridings, then the inherited value.
+void GetObjectPriceSlot(TReferentItem* item, TPriceType* type, TPriceSpecies species, TObjectPriceInfo& info);
+// Every species of the object in turn, the record cleared first.
+void GetObjectPriceInfo(TReferentItem* item, TPriceType* type, TObjectPriceInfo& info);
+// The value a new price starts with.
+int64_t GetDefaultPrice(TPriceType* type, TReferentItem* object, TPriceSpecies species);
+// While calculation is on, a price of that key waiting out of the indexes;
+// otherwise a new posted price with the default value. A failure is logged
+// (4101), kept in PriceCalcErrors, the new item cancelled, and null answered.
+TCommonPriceValue* CreatePriceValue(TReferentItem* object, TPriceType* type, TPriceSpecies species);
+// Deletes every other price of the collection with the key of price;
+// answers their number.
+int DeleteDuplicatePrices(TCommonPriceValue* price);
 
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include "domain/halls.h"
 #include "domain/reftables.h"
 #include "domain/stations.h"
+#include "domain/workmodules.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
 
@@ -26,6 +27,7 @@ void InitDomainModel() {
   StartHallUnit();
   InitUsageConditions();
   StartCashStationUnit();
+  StartWorkModuleUnit();
   // A second start (tests restart the model) registers the code spaces anew.
   CodeController().Clear();
   RegisterCodeSpaces();

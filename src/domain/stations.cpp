@@ -2,8 +2,15 @@
 
 #include <algorithm>
 
+#include "core/localize.h"
 #include "domain/codespaces.h"
+#include "domain/devices.h"
+#include "domain/domaindialogs.h"
+#include "domain/enumcaptions.h"
 #include "domain/itemlookup.h"
+#include "domain/resolutions.h"
+#include "domain/restaurants.h"
+#include "domain/workmodules.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
 
@@ -19,6 +26,12 @@ tErrorDescr eUnknownDevice{5076, 1, 0, 0, 1, 0,
                            "Can not activate cash station '%s': unknown devices present in cash configuration (%s)"};
 tErrorDescr eDriverOSMismatch{5062, 1, 0, 0, 1, 0,
                               "Can not activate cash station '%s': driver '%s' operating system mistmach"};
+tErrorDescr ePurposeOfRestaurant{5085, 1, 0, 0, 1, 0,
+                                 "Can not activate cash station '%s', printer purpose '%s' already assigned to restaurant"};
+tErrorDescr eNoVideoDriver{504, 1, 0, 0, 1, 0, "Video-driver is absent."};
+tErrorDescr ePocketModuleMissing{7012, 1, 0, 0, 1, 0, "DevudEru.dll is missing (required for '%s' station mode)"};
+tErrorDescr ePocketResolution{7013, 1, 0, 0, 1, 0,
+                              "Cash Station resolution '%s' is not allowed for '%s' station mode"};
 
 namespace {
 
@@ -41,6 +54,19 @@ std::string StatusNetName(const std::string& netName, TRecordStatus oldStatus, T
 bool IsLiveItem(const TReferentItem* item) {
   return item->InLoadedCollection() && !item->HasFlag(TReferentItem::rfLoading);
 }
+
+constexpr int32_t kResolutionsRefNo = 160;
+constexpr int32_t kVideoDriverClass = 1100;
+constexpr int32_t kRemoteScreenClass = 1101;
+
+// The net name a pasted copy gets.
+std::string CopyNetName(const std::string& source, const char* suffix) {
+  std::string name = source + suffix;
+  if (name.size() > kNetNameLength) name.resize(kNetNameLength);
+  return name;
+}
+
+bool IsPort(int32_t value, int32_t low) { return value >= low && value <= 65535; }
 
 }  // namespace
 
@@ -84,6 +110,62 @@ TCashGroup::TCashGroup() : ConfigList(std::make_unique<TCashConfList>()) {}
 TCashGroup::TCashGroup(int32_t ident) : TCustomNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
 TCashGroup::~TCashGroup() = default;
 
+TClass TCashGroup::GetRealClass() const {
+  if (Ident == 0) return TCashGroup::StaticClass();
+  return IsReserve() ? TCashGroupReserve::StaticClass() : TCashGroupUsual::StaticClass();
+}
+
+void TCashGroup::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (Collection != nullptr && TPasteScope::IsPasting(Collection)) {
+    auto* other = ObjectAs<TCashGroup>(static_cast<TObject*>(source));
+    if (other && prop->Name == "NetName") {
+      FNetName = CopyNetName(other->FNetName, IsReserve() ? "_reserve" : "_copy");
+      return;
+    }
+    if (prop->Name == "ParentCashGroup" && IsReserve()) return;
+  }
+  inherited::AssignProperty(source, prop);
+}
+
+TVQ7Restaurant* TCashGroup::GetRestaurant() { return ItemOf<TVQ7Restaurant>(kRestaurantsRefNo, FRestaurant.Value()); }
+
+TCashGroup* TCashGroup::GetParentCashGroup() const {
+  if (!IsReserve()) return nullptr;
+  TReferentCollection* groups = GetCollectionByRefNo(kCashGroupsRefNo, true, false);
+  return groups ? ObjectAs<TCashGroup>(static_cast<TObject*>(groups->FindItem(FParentCashGroup.Value()))) : nullptr;
+}
+
+bool TCashGroup::GetSyncFlag(int32_t index) const {
+  return index >= 0 && index <= 7 && ((FSyncStatesFlags.Bits() >> index) & 1u) != 0;
+}
+
+void TCashGroup::SetSyncFlag(int32_t index, bool value) {
+  if (index < 0 || GetSyncFlag(index) == value) return;
+  if (index <= 7) {
+    const uint32_t bit = 1u << index;
+    FSyncStatesFlags = TSyncStatesFlags::FromBits(value ? FSyncStatesFlags.Bits() | bit : FSyncStatesFlags.Bits() & ~bit);
+  }
+  switch (index) {
+    case ssfAutoSelfUpdate: SetSyncFlag(ssfWorkModulesDBs, value); break;
+    case ssfWorkModulesDBs: SetSyncFlag(ssfAutoSelfUpdate, value); break;
+    case ssfSendShiftsData: SetSyncFlag(ssfSendOnLineData, value); break;
+    case ssfSendOnLineData: SetSyncFlag(ssfSendShiftsData, value); break;
+    default: break;
+  }
+}
+
+void TCashGroup::SetFTPDataPort(THTTPPort value) {
+  if (IsPort(value.Value(), 0)) FFTPDataPort = value;
+}
+
+void TCashGroup::SetFTPInfoPort(TFTPPort value) {
+  if (IsPort(value.Value(), -1)) FFTPInfoPort = value;
+}
+
+void TCashGroup::SetHTTPServPort(THTTPPort value) {
+  if (IsPort(value.Value(), 0)) FHTTPServPort = value;
+}
+
 void TCashGroup::SetNetName(const std::string& value) {
   const std::string name = NormalizeNetName(value, true);
   if (!HasFlag(rfLoading)) CheckNetNameUnique(name, this);
@@ -116,12 +198,61 @@ VQ_BEGIN_CLASS(TCashGroup)
   VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
   VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
   VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
-  VQ_PROP(ParentCashGroup, &Self::FParentCashGroup, &Self::FParentCashGroup);
+  VQ_PROP(OnLine, &Self::FOnLine, &Self::FOnLine).Default(true);
   VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
+  VQ_PROP(NeedBackup, &Self::FNeedBackup, &Self::FNeedBackup);
+  VQ_PROP(BackupPath, &Self::FBackupPath, &Self::FBackupPath);
+  VQ_PROP(BackupCopiesQnt, &Self::FBackupCopiesQnt, &Self::SetBackupCopiesQnt);
+  VQ_PROP(BackupShiftQnt, &Self::FBackupShiftQnt, &Self::FBackupShiftQnt);
+  VQ_PROP(BackupTimeOut, &Self::FBackupTimeOut, &Self::SetBackupTimeOut);
+  VQ_PROP(BackupTransactionQnt, &Self::FBackupTransactionQnt, &Self::SetBackupTransactionQnt);
+  VQ_PROP(FTPGetAvail, &Self::FFTPGetAvail, &Self::FFTPGetAvail);
+  VQ_PROP(FTPBindAddr, &Self::FFTPBindAddr, &Self::FFTPBindAddr);
+  VQ_PROP(FTPDataPort, &Self::FFTPDataPort, &Self::SetFTPDataPort);
+  VQ_PROP(FTPInfoPort, &Self::FFTPInfoPort, &Self::SetFTPInfoPort);
+  VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
+  VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
+  VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);
+  VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
+  VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
+  VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
+  VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
+  VQ_PROP(OnLineDataExportPeriod, &Self::FOnLineDataExportPeriod, &Self::FOnLineDataExportPeriod);
+  VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags);
+  VQ_PROP(AutoSelfUpdate, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(0).Stored(false);
+  VQ_PROP(SyncReferences, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(1).Stored(false);
+  VQ_PROP(WorkModulesDBs, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(2).Stored(false);
+  VQ_PROP(SendShiftsData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(3).Stored(false);
+  VQ_PROP(SendOnLineData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(4).Stored(false);
+  VQ_PROP(MonitorConnect, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(5).Stored(false);
+  VQ_PROP(PrintLogPath, &Self::FPrintLogPath, &Self::FPrintLogPath);
+  VQ_PROP(TimeSyncNetName, &Self::FTimeSyncNetName, &Self::FTimeSyncNetName);
+  VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
+  VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
+  VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
+  VQ_PROP(ServerSyncData, &Self::GetServerSyncData, nullptr).Stored(false);
+  VQ_PROP(ParentCashGroup, &Self::FParentCashGroup, &Self::FParentCashGroup);
+  VQ_PROP(AllowConnectTo, &Self::FAllowConnectTo, &Self::FAllowConnectTo);
+  VQ_PROP(DestURLs, &Self::FDestURLs, &Self::FDestURLs);
+  VQ_PROP(HttpNotifyLogFile, &Self::FHttpNotifyLogFile, &Self::FHttpNotifyLogFile);
+  VQ_PROP(HttpNotifyLogLevel, &Self::FHttpNotifyLogLevel, &Self::FHttpNotifyLogLevel);
   VQ_IMPLEMENTS(ICashConfigHolder);
+  VQ_IMPLEMENTS(IPresetItem);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCashGroupUsual)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TCashGroupReserve)
 VQ_END_CLASS
 
 TCashGroups::TCashGroups() : TReferentCollection(TCashGroup::StaticClass(), 16, 16) {}
+
+void TCashGroups::CollectItemClasses(std::vector<TClass>& list) {
+  list.push_back(TCashGroup::StaticClass());
+  list.push_back(TCashGroupUsual::StaticClass());
+  list.push_back(TCashGroupReserve::StaticClass());
+}
 
 TCashGroup* TCashGroups::FindByNetName(const std::string& name, bool includeInactive) {
   const std::string key = NormalizeNetName(name, true);
@@ -138,9 +269,94 @@ VQ_END_CLASS
 
 // --- cash stations
 
-TCashStation::TCashStation() : ConfigList(std::make_unique<TCashConfList>()) {}
-TCashStation::TCashStation(int32_t ident) : TNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
+TCashStation::TCashStation() : TCashStation(0) {}
+
+TCashStation::TCashStation(int32_t ident)
+    : TNamedClassifierItem(ident),
+      ConfigList(std::make_unique<TCashConfList>()),
+      FRights(std::make_unique<TLongSet2040>()),
+      FPrinterAssigns(std::make_unique<TPrinterAssigns>(TPrinterAssignForCash::StaticClass())) {
+  // A new station holds every right.
+  FRights->SetAll();
+}
+
 TCashStation::~TCashStation() = default;
+
+void TCashStation::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (Collection != nullptr && TPasteScope::IsPasting(Collection) && prop->Name == "NetName")
+    if (auto* other = ObjectAs<TCashStation>(static_cast<TObject*>(source))) {
+      FNetName = CopyNetName(other->FNetName, "_copy");
+      return;
+    }
+  inherited::AssignProperty(source, prop);
+}
+
+void TCashStation::SetOSType(TOSType value) {
+  if (IsLive() && value != FOSType && !CheckDrivers(value, false)) {
+    if (!ConfirmYesNoHook(Format(Translate("Selected OS type mistmatches installed device drivers, cash station "
+                                           "'%s' will be deactivated. Do you want to continue?"),
+                                 {FName.Value()})))
+      Abort();
+    SetStatus(rsInactive);
+  }
+  FOSType = value;
+}
+
+void TCashStation::SetResolution(TLinkToDisplayResolution value) {
+  FResolution = value;
+  if (IsLive() && (value.Value() == 5 || value.Value() == 6) && (FColors == cdBlackWhite || FColors == cd16Colors))
+    FColors = cd256colors;
+}
+
+void TCashStation::SetColors(TColorDepth value) {
+  FColors = value;
+  if (IsLive() && (value == cdBlackWhite || value == cd16Colors) &&
+      (FResolution.Value() == 5 || FResolution.Value() == 6))
+    FResolution = TLinkToDisplayResolution(4);
+}
+
+bool TCashStation::GetAutoSelfUpdate() const {
+  return FSyncStatesFlags.Contains(ssfAutoSelfUpdate) && FSyncStatesFlags.Contains(ssfWorkModulesDBs);
+}
+
+void TCashStation::SetAutoSelfUpdate(bool value) {
+  FSyncStatesFlags = value ? TSyncStatesFlags{ssfAutoSelfUpdate, ssfWorkModulesDBs} : TSyncStatesFlags{};
+}
+
+void TCashStation::SetHTTPServPort(THTTPPort value) {
+  if (IsPort(value.Value(), 0)) FHTTPServPort = value;
+}
+
+void TCashStation::SetPrinterAssigns(TPrinterAssigns* value) { FPrinterAssigns->Assign(value); }
+
+int32_t TCashStation::GetPrinterForPurpose(int32_t purpose) {
+  if (purpose == 7) return 107;
+  if (const int32_t own = FPrinterAssigns->GetPrinter(purpose); own != 0) return own;
+  TCashGroup* group = GetCashGroup();
+  TVQ7Restaurant* restaurant = group ? group->GetRestaurant() : nullptr;
+  return restaurant ? restaurant->GetPrinterAssigns()->GetPrinter(purpose) : 0;
+}
+
+void TCashStation::RefreshDerived() {
+  inherited::RefreshDerived();
+  if (FStatus != rsActive) return;
+  TCashGroup* group = GetCashGroup();
+  TVQ7Restaurant* restaurant = group ? group->GetRestaurant() : nullptr;
+  if (restaurant) {
+    ForEachItem<TCustomNamedClassifierItem>(kPrinterPurposesRefNo, [&](TCustomNamedClassifierItem* purpose) {
+      if (FPrinterAssigns->FindItem(purpose->GetIdent()) == nullptr) return;
+      if (restaurant->GetPrinterAssigns()->GetPrinter(purpose->GetIdent()) != 0)
+        ProcessErrorDescr(ePurposeOfRestaurant, {FName.Value(), purpose->FName.Value()});
+    });
+  }
+  if (FSTType != sttWinPrint && !HasModuleClass(kVideoDriverClass)) ProcessErrorDescrNoArgs(eNoVideoDriver);
+  if (FSTType != sttPocket) return;
+  const std::string mode = GetEnumCaption(TypeInfo_TSTType(), sttPocket);
+  if (!HasModuleClass(kRemoteScreenClass)) ProcessErrorDescr(ePocketModuleMissing, {mode});
+  if (auto* resolution = ItemOf<TDisplayResolution>(kResolutionsRefNo, FResolution.Value()))
+    if (resolution->FWidth >= 800 || resolution->FHeight >= 800)
+      ProcessErrorDescr(ePocketResolution, {resolution->FName.Value(), mode});
+}
 
 bool TCashStation::IsLive() const { return IsLiveItem(this); }
 
@@ -221,11 +437,34 @@ VQ_BEGIN_CLASS(TCashStation)
   VQ_PROP(Code, &Self::FCode, &Self::SetCode);
   VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
   VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
-  VQ_PROP(OSType, &Self::FOSType, &Self::FOSType);
-  VQ_PROP(STType, &Self::FSTType, &Self::FSTType);
-  VQ_PROP(ReserveCashGroupID, &Self::FReserveCashGroupID, &Self::FReserveCashGroupID);
-  VQ_PROP(CashGroup, &Self::FCashGroup, &Self::FCashGroup);
+  VQ_PROP(Resolution, &Self::FResolution, &Self::SetResolution);
+  VQ_PROP(Colors, &Self::FColors, &Self::SetColors);
   VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
+  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+  VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
+  VQ_PROP(OSType, &Self::FOSType, &Self::SetOSType);
+  VQ_PROP(STType, &Self::FSTType, &Self::FSTType);
+  VQ_PROP(DefHallPlanID, &Self::FDefHallPlanID, &Self::FDefHallPlanID);
+  VQ_PROP(FileManagerPath, &Self::FFileManagerPath, &Self::FFileManagerPath);
+  VQ_PROP(WaitDataSended, &Self::FWaitDataSended, &Self::FWaitDataSended);
+  VQ_PROP(AfterShiftClosure, &Self::FAfterShiftClosure, &Self::FAfterShiftClosure);
+  VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags);
+  VQ_PROP(DataSendTimeout, &Self::FDataSendTimeout, &Self::FDataSendTimeout);
+  VQ_PROP(ReserveCashGroupID, &Self::FReserveCashGroupID, &Self::FReserveCashGroupID);
+  VQ_PROP(AutoSelfUpdate, &Self::GetAutoSelfUpdate, &Self::SetAutoSelfUpdate).Stored(false);
+  VQ_PROP(GraphicParameters, &Self::FGraphicParameters, &Self::FGraphicParameters);
+  VQ_PROP(PrinterAssigns, &Self::GetPrinterAssigns, &Self::SetPrinterAssigns);
+  VQ_PROP(CashGroup, &Self::FCashGroup, &Self::FCashGroup);
+  VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
+  VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
+  VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);
+  VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
+  VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
+  VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
+  VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
+  VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
+  VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
+  VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
   VQ_IMPLEMENTS(ICashConfigHolder);
 VQ_END_CLASS
 
@@ -235,6 +474,22 @@ VQ_BEGIN_CLASS(TCashesList)
 VQ_END_CLASS
 
 void StartCashStationUnit() {
+  FindWorkModuleHook.Set([](const std::string& file, int32_t ident) {
+    TWModDescript* d = GetWorkModDescList(true)->FindModule(file, ident);
+    return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;
+  });
+  StationModulesHook.Set([](int32_t ident, std::vector<TStationModule>& out) {
+    auto* station = ItemOf<TCashStation>(kStationsRefNo, ident);
+    if (station == nullptr) return false;
+    out.clear();
+    TCashConfList& list = *station->ConfigList;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      const TCashConfig* c = list.Config(i);
+      const TCashConfig* host = list.FindHost(c);
+      out.push_back({c->FFileName, c->FModIdent, c->FNumber, c->FModClass, host ? host->FModClass : 0});
+    }
+    return true;
+  });
   CashStationRestaurantHook.Set([](TReferentItem* item) {
     auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item));
     TCashGroup* group = station ? station->GetCashGroup() : nullptr;

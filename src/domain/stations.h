@@ -5,12 +5,18 @@
 // station's module configurations. Used on the GUI task.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/longset.h"
+#include "core/stdtypes.h"
+#include "core/vqclass.h"
+#include "domain/access.h"
+#include "domain/basetypes.h"
 #include "domain/cashconfig.h"
 #include "domain/namedclassifier.h"
 #include "refs/linktypes.h"
@@ -32,9 +38,27 @@ extern tErrorDescr eStationNameEmpty;     // 501
 extern tErrorDescr eGroupNetNameEmpty;    // 558
 extern tErrorDescr eUnknownDevice;        // 5076
 extern tErrorDescr eDriverOSMismatch;     // 5062
+extern tErrorDescr ePurposeOfRestaurant;  // 5085
+extern tErrorDescr eNoVideoDriver;        // 504
+extern tErrorDescr ePocketModuleMissing;  // 7012
+extern tErrorDescr ePocketResolution;     // 7013
 
 VQ_ENUM(TOSType, ostDOS, ostWindows);
 VQ_ENUM(TSTType, sttCash, sttWinPrint, sttPocket, sttCrippledDelivery);
+VQ_ENUM(TSyncStatesFlag, ssfAutoSelfUpdate, ssfSyncReferences, ssfWorkModulesDBs, ssfSendShiftsData,
+        ssfSendOnLineData, ssfMonitorConnect);
+VQ_SET(TSyncStatesFlags, TSyncStatesFlag);
+VQ_ENUM(TONLogLevel, nllErrors, nllXmlAndErrors, nllMax);
+VQ_ENUM(tAfterShiftClosure, ascContinue, ascReboot, ascShutdown, ascReserved1, ascReserved2, ascQuitToOS);
+VQ_ENUM(TGraphicParameter, gpHideMouse, gpNoMouse, gpFastGraph);
+VQ_SET(TGraphicParameters, TGraphicParameter);
+
+class TPrinterAssigns;
+class TVQ7Restaurant;
+
+// The ident of the synchronisation-state item of a cash group, 0 when none;
+// filled by the unit that keeps those items.
+inline Hook<int32_t(int32_t)> CashGroupServerSyncDataHook{[](int32_t) { return 0; }};
 
 // What the driver check reads of a work module's descriptor.
 struct TWorkModuleInfo {
@@ -60,7 +84,7 @@ std::string NormalizeNetName(std::string_view name, bool trim);
   int32_t _Release() override { return TReferentItem::_Release(); }                         \
   TCashConfList* GetConfigList() override { return ConfigList.get(); }
 
-class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder {
+class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder, public IPresetItem {
   VQ_OBJECT(TCashGroup, TCustomNamedClassifierItem)
 
  public:
@@ -68,7 +92,31 @@ class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder {
   explicit TCashGroup(int32_t ident);
   ~TCashGroup() override;
   int32_t GetConfigHolderKind() override { return kCashGroupConfigKind; }
+  uint8_t GetPresetLockFlags(TvqPresetMode) override { return 0x04; }
   VQ_CASH_CONFIG_HOLDER_INTF
+  // TCashGroupReserve with a ParentCashGroup, else TCashGroupUsual; the
+  // item with ident 0 stays a TCashGroup.
+  TClass GetRealClass() const override;
+  // A pasted copy's net name gets "_copy" ("_reserve" for a reserve
+  // group); a ParentCashGroup already set is not overwritten by a copy.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
+  // The group's restaurant; null when missing.
+  TVQ7Restaurant* GetRestaurant();
+  // The main group of a reserve group, waiting for the load; null when none.
+  TCashGroup* GetParentCashGroup() const;
+  // Bit index of SyncStatesFlags; above 7 reads false and changes nothing.
+  // Setting pairs ssfAutoSelfUpdate with ssfWorkModulesDBs and
+  // ssfSendShiftsData with ssfSendOnLineData.
+  bool GetSyncFlag(int32_t index) const;
+  void SetSyncFlag(int32_t index, bool value);
+  // Out-of-range writes are ignored (ports) or raised to the minimum.
+  void SetBackupCopiesQnt(int32_t value) { FBackupCopiesQnt = std::max(value, 1); }
+  void SetBackupTimeOut(int32_t value) { FBackupTimeOut = std::max(value, 1); }
+  void SetBackupTransactionQnt(int32_t value) { FBackupTransactionQnt = std::max(value, 0); }
+  void SetFTPDataPort(THTTPPort value);
+  void SetFTPInfoPort(TFTPPort value);
+  void SetHTTPServPort(THTTPPort value);
+  TLinkToServerSyncData GetServerSyncData() const { return TLinkToServerSyncData(CashGroupServerSyncDataHook(Ident)); }
   // Trimmed and upper-cased; unique (CheckNetNameUnique) unless loading; an
   // unnamed group takes it as its name.
   void SetNetName(const std::string& value);
@@ -84,6 +132,49 @@ class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder {
   TLinkToRestaurant FRestaurant;
   TLinkToMidServer FParentCashGroup;
   std::unique_ptr<TCashConfList> ConfigList;
+  bool FOnLine = true;
+  bool FNeedBackup = true;
+  std::string FBackupPath;
+  int32_t FBackupCopiesQnt = 100;
+  int32_t FBackupShiftQnt = 100;
+  int32_t FBackupTimeOut = 1560;
+  int32_t FBackupTransactionQnt = 100;
+  bool FFTPGetAvail = true;
+  std::string FFTPBindAddr;
+  THTTPPort FFTPDataPort{20};
+  TFTPPort FFTPInfoPort{21};
+  THTTPPort FHTTPServPort{80};
+  std::string FHTTPBindAddr;
+  bool FHTTPGetAvail = true;
+  bool FHTTPLogQuery = false;
+  std::string FHTTPLogPath;
+  std::string FHTTPNoLogginQueries;
+  int32_t FHTTPLogFiles = 0;
+  tIntTime FOnLineDataExportPeriod{180000};
+  TSyncStatesFlags FSyncStatesFlags = TSyncStatesFlags::FromBits(0x1F);
+  std::string FPrintLogPath = "PRTLOGS";
+  SNString FTimeSyncNetName;
+  TLinkToAccessObjectRight FHTTPWebPrivilege{0};
+  TLinkToAccessObjectRight FHTTPAPIPrivilege{0};
+  TLinkToAccessObjectRight FHTTPXMLPrivilege{0};
+  SNString FAllowConnectTo;
+  std::string FDestURLs;
+  std::string FHttpNotifyLogFile;
+  TONLogLevel FHttpNotifyLogLevel = nllErrors;
+};
+
+class TCashGroupUsual : public TCashGroup {
+  VQ_OBJECT(TCashGroupUsual, TCashGroup)
+
+ public:
+  using TCashGroup::TCashGroup;
+};
+
+class TCashGroupReserve : public TCashGroup {
+  VQ_OBJECT(TCashGroupReserve, TCashGroup)
+
+ public:
+  using TCashGroup::TCashGroup;
 };
 
 class TCashGroups : public TReferentCollection {
@@ -91,6 +182,8 @@ class TCashGroups : public TReferentCollection {
 
  public:
   TCashGroups();
+  // TCashGroupUsual and TCashGroupReserve besides TCashGroup.
+  void CollectItemClasses(std::vector<TClass>& list) override;
   // The first group, in collection order, with that net name (without case)
   // that is active in its hierarchy unless includeInactive.
   TCashGroup* FindByNetName(const std::string& name, bool includeInactive);
@@ -105,6 +198,29 @@ class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   ~TCashStation() override;
   int32_t GetConfigHolderKind() override { return kCashStationConfigKind; }
   VQ_CASH_CONFIG_HOLDER_INTF
+  // A pasted copy's net name gets "_copy".
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
+  // Live stations: a new value whose drivers fail the check asks first; No
+  // aborts silently, Yes deactivates the station.
+  void SetOSType(TOSType value);
+  // Live stations: resolutions 5 and 6 need at least 256 colours.
+  void SetResolution(TLinkToDisplayResolution value);
+  void SetColors(TColorDepth value);
+  // Both ssfAutoSelfUpdate and ssfWorkModulesDBs; writing sets exactly
+  // those two, or empties the set.
+  bool GetAutoSelfUpdate() const;
+  void SetAutoSelfUpdate(bool value);
+  void SetHTTPServPort(THTTPPort value);
+  TLongSet2040* GetRights() const { return FRights.get(); }
+  void SetRights(TLongSet2040* value) { FRights->Assign(value); }
+  TPrinterAssigns* GetPrinterAssigns() const { return FPrinterAssigns.get(); }
+  void SetPrinterAssigns(TPrinterAssigns* value);
+  // Purpose 7: device 107; else the station's own assignment, else its
+  // restaurant's, else 0.
+  int32_t GetPrinterForPurpose(int32_t purpose);
+  // The inherited activation checks, then printer purposes (5085), the
+  // video driver (504) and the pocket mode's module (7012) and resolution (7013).
+  void RefreshDerived() override;
   // Upper-cased; unique (CheckNetNameUnique) unless loading or outside a collection.
   void SetNetName(const std::string& value);
   // Live stations: clamped to 1..255, and a net name that is empty or the
@@ -134,9 +250,31 @@ class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   TOSType FOSType = ostWindows;
   TSTType FSTType = sttCash;
   std::unique_ptr<TCashConfList> ConfigList;
+  TLinkToDisplayResolution FResolution{5};
+  TColorDepth FColors = cdTrueColor;
+  int16_t FRightLvl = 0;
+  int32_t FDefHallPlanID = 0;
+  std::string FFileManagerPath;
+  bool FWaitDataSended = false;
+  tAfterShiftClosure FAfterShiftClosure = ascContinue;
+  TSyncStatesFlags FSyncStatesFlags = TSyncStatesFlags::FromBits(0x1F);
+  int32_t FDataSendTimeout = 0;
+  TGraphicParameters FGraphicParameters = TGraphicParameters::FromBits(1);
+  THTTPPort FHTTPServPort{0};
+  std::string FHTTPBindAddr;
+  std::string FHTTPLogPath;
+  std::string FHTTPNoLogginQueries;
+  bool FHTTPGetAvail = false;
+  bool FHTTPLogQuery = false;
+  int32_t FHTTPLogFiles = 0;
+  TLinkToAccessObjectRight FHTTPWebPrivilege{0};
+  TLinkToAccessObjectRight FHTTPAPIPrivilege{0};
+  TLinkToAccessObjectRight FHTTPXMLPrivilege{0};
 
  private:
   bool IsLive() const;
+  std::unique_ptr<TLongSet2040> FRights;
+  std::unique_ptr<TPrinterAssigns> FPrinterAssigns;
 };
 
 class TCashesList : public TReferentCollection {
@@ -155,7 +293,11 @@ TCashStation* FindStationByNetName(TReferentCollection* collection, const std::s
 // unusable item.
 void CheckNetNameUnique(const std::string& name, TCustomNamedClassifierItem* item);
 
-// Fills the code-space hooks that list station codes per restaurant.
+// The cash-server ident new mid-server entities get by default: always -1.
+inline int32_t GetMidServerIdent() { return -1; }
+
+// Fills the code-space hooks that list station codes per restaurant and the
+// hooks through which devices and the driver check read stations' modules.
 void StartCashStationUnit();
 
 }  // namespace vq

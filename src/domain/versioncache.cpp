@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <span>
 
+#include "core/errors.h"
 #include "core/sortcollection.h"
+#include "core/tasks.h"
+#include "domain/domainsync.h"
+#include "domain/namedclassifier.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/versionstr.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 
@@ -44,6 +55,193 @@ int32_t TCollDataDependencies::listCollDataDependents(int32_t refNo, TIntValuesL
   const auto it = dependents_.find(refNo);
   if (it == dependents_.end()) return 0 + list.GetCount();
   return ListFrom(dependents_, refNo, list);
+}
+
+// --- the old discount dialect
+
+namespace {
+
+tErrorDescr eWritingCustomData{33, 0, 0, 0, 1, 0, "CollectionCache -> classname: %s, writing custom data (clientVersion: %s)"};
+tErrorDescr eMakingCustomData{33, 0, 0, 0, 1, 0, "Collection %s, making custom data for %s"};
+tErrorDescr eNoDependencyList{7257, 0, 0, 0, 1, 0,
+                              "Unable to save collection %s (%d) data with filter: no dependency list data"};
+
+constexpr int32_t kCheckListTypesRefNo = 177;
+constexpr int32_t kReportingServersRefNo = 152;
+constexpr int32_t kCashGroupsNo = 94;
+
+int32_t ClassIndexByName(TClass cls, const char* first, const char* second) {
+  for (TClass c = cls; c != nullptr; c = c->ClassParent()) {
+    if (c->ClassName() == first) return 0;
+    if (c->ClassName() == second) return 1;
+  }
+  return -1;
+}
+
+bool IsBelow(const std::string& version, const char* threshold) {
+  return !version.empty() && CompareVersionStr(version, threshold) < 0;
+}
+
+std::vector<const TPropInfo*> WithoutTaxDishType(TClass cls) {
+  auto props = cls->Properties();
+  std::vector<const TPropInfo*> list(props.begin(), props.end());
+  if (ClassIndexByName(cls, "", "TDiscount") == 1)
+    std::erase_if(list, [](const TPropInfo* p) { return p && p->Name == "TaxDishType"; });
+  return list;
+}
+
+}  // namespace
+
+int32_t CustomDataCollectionIndex(TClass cls) { return ClassIndexByName(cls, "Tvq7CashReportDetails", "TDiscountsClassifier"); }
+int32_t CustomDataItemIndex(TClass cls) { return ClassIndexByName(cls, "Tvq7CashReportDetail", "TDiscount"); }
+
+TOldChargeNetWriter::TOldChargeNetWriter(TStream& stream, std::string_view mask) : TNetWriter(stream, mask) {
+  LeaveOutTaxDishType();
+}
+
+TOldChargeNetWriter::TOldChargeNetWriter(std::string& out, std::string_view mask) : TNetWriter(out, mask) {
+  LeaveOutTaxDishType();
+}
+
+void TOldChargeNetWriter::LeaveOutTaxDishType() { PropListBuilder = WithoutTaxDishType; }
+
+// --- the cache
+
+TVQ7CollectionDatasCache::TVQ7CollectionDatasCache() {
+  ListB->Add(std::to_string(kCashGroupsNo));
+  ListB->Add("71");
+}
+
+TVQ7CollectionDatasCache::~TVQ7CollectionDatasCache() = default;
+
+void TVQ7CollectionDatasCache::GetCacheKey(const std::string& clientVersion, TReferentCollection* collection,
+                                           std::string& key) {
+  key = "LatestVersion";
+  if (clientVersion.empty()) return;
+  if (collection && InListB(collection)) {
+    key.clear();
+    return;
+  }
+  if (IsBelow(clientVersion, kFlatClassifVersion)) {
+    key = "WithChildCollection";
+    if (collection && CustomDataCollectionIndex(collection->ClassType()) >= 0) key.clear();
+  }
+}
+
+TReferentCollection* TVQ7CollectionDatasCache::GetCollectionByRefNo(int32_t refNo, const std::string& clientVersion) {
+  if (refNo == kCheckListTypesRefNo && IsBelow(clientVersion, kCheckListTypesVersion)) return nullptr;
+  return TNetStreamDatasCache::GetCollectionByRefNo(refNo, clientVersion);
+}
+
+void TVQ7CollectionDatasCache::RebuildStationMap() {
+  std::string versions;
+  for (int32_t refNo : {kReportingServersRefNo, kCashGroupsNo}) {
+    TReferentCollection* c = CollectionByRefNo(refNo);
+    versions += std::to_string(refNo) + "=" + std::to_string(c ? c->GetVersionValue() : 0) + "\n";
+  }
+  if (built_ && versions == versions_) return;
+  stations_.clear();
+  for (int32_t refNo : {kReportingServersRefNo, kCashGroupsNo}) {
+    TReferentCollection* c = CollectionByRefNo(refNo);
+    const char* netNameProp = refNo == kCashGroupsNo ? "NetName" : "NetworkName";
+    for (int32_t i = 0; c && i < c->GetCount(); ++i) {
+      auto* item = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->At(i)));
+      if (item == nullptr || !item->GetActiveHierarchy()) continue;
+      const TPropInfo* prop = item->ClassType()->FindProperty(netNameProp);
+      const std::string name = prop ? UpperCase(GetStrProp(item, prop)) : std::string();
+      if (!name.empty()) stations_.emplace(name, std::make_pair(refNo, item->GetIdent()));
+    }
+  }
+  versions_ = versions;
+  built_ = true;
+}
+
+int32_t TVQ7CollectionDatasCache::StationFilterValue(const std::string& station) {
+  RebuildStationMap();
+  const auto it = stations_.find(UpperCase(station));
+  if (it == stations_.end()) return 0;
+  TReferentCollection* c = CollectionByRefNo(it->second.first);
+  auto* item = c ? ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->FindItem(it->second.second)))
+                 : nullptr;
+  if (item == nullptr) return 0;
+  if (it->second.first == kCashGroupsNo) {
+    const TPropInfo* restaurant = item->ClassType()->FindProperty("Restaurant");
+    const int32_t value = restaurant ? int32_t(GetOrdProp(item, restaurant)) : 0;
+    return value != 0 ? value : item->GetMainParentIdent();
+  }
+  const TPropInfo* prop = item->ClassType()->FindProperty("HandlesRestaurants");
+  return prop ? int32_t(GetOrdProp(item, prop)) : 0;
+}
+
+std::shared_ptr<INetWriterFilter> TVQ7CollectionDatasCache::MakeStationFilter(const std::string& server,
+                                                                              const std::string& station,
+                                                                              const std::string& cacheKey,
+                                                                              TReferentCollection* collection) {
+  if (collection == nullptr) return nullptr;
+  bool filtered = InListA(collection) || InListB(collection);
+  if (auto* classifier = ObjectAs<TClassifier>(static_cast<TObject*>(collection)))
+    for (int32_t i = 0; !filtered && i < classifier->GetLeafCollections().Count(); ++i) {
+      TReferentCollection* leaf = classifier->GetLeafCollections().GetCollection(i);
+      filtered = InListA(leaf) || InListB(leaf);
+    }
+  if (!filtered) return nullptr;
+  const int32_t restaurant = StationFilterValue(station);
+  if (!TCollDataDependencies().Contains(collection->GetRefNo())) {
+    ProcessErrorDescr(eNoDependencyList, {TVarRec(collection->GetNameText()), TVarRec(collection->GetRefNo())});
+    return nullptr;
+  }
+  return MakeSkipSomeItemsWriter(station, cacheKey, restaurant, collection, ListA.get(), ListB.get());
+}
+
+void TVQ7CollectionDatasCache::WriteCollectionData(const std::string& server, const std::string& station,
+                                                   TStream& stream, const std::string& mask, TObject* object,
+                                                   const std::string& clientVersion) {
+  RunInIndependentThread({}, [&](TTaskParams&) {
+    auto* collection = ObjectAs<TReferentCollection>(object);
+    if (collection == nullptr)
+      if (auto* item = ObjectAs<TReferentItem>(object)) collection = item->GetCollection();
+    std::shared_ptr<INetWriterFilter> filter = MakeStationFilter(server, station, mask, collection);
+    const bool old = IsBelow(clientVersion, kFlatClassifVersion);
+    const int32_t custom = old && object ? CustomDataCollectionIndex(object->ClassType()) : -1;
+    if (custom >= 0)
+      ProcessErrorDescr(eWritingCustomData, {TVarRec(object->ClassName()), TVarRec(clientVersion)});
+    std::unique_ptr<TNetWriter> writer;
+    if (custom == 1 && CompareVersionStr(clientVersion, kOldChargeVersion) <= 0)
+      writer = std::make_unique<TOldChargeNetWriter>(stream, mask);
+    else
+      writer = std::make_unique<TNetWriter>(stream, mask);
+    if (filter) writer->AddFilter(filter);
+    if (old) writer->ItemProvider = std::make_shared<TVQ7NotFlatClassifNetWriter>();
+    writer->WriteObject(object);
+    writer->Finish();
+  });
+}
+
+void TVQ7CollectionDatasCache::WriteItemForClients(TReferentItem* item, TStream& stream,
+                                                   const std::vector<std::string>& clientVersions) {
+  std::vector<std::string> versions = clientVersions;
+  versions.emplace_back(kFlatClassifVersion);
+  std::string lowest;
+  minimalVersion(versions, lowest);
+  const bool old = CompareVersionStr(lowest, kFlatClassifVersion) < 0;
+  const int32_t custom = old && item ? CustomDataItemIndex(item->ClassType()) : -1;
+  std::unique_ptr<TNetWriter> writer;
+  if (custom >= 0) {
+    ProcessErrorDescr(eMakingCustomData,
+                      {TVarRec(item->GetCollection() ? item->GetCollection()->GetNameText() : std::string()),
+                       TVarRec(lowest)});
+  }
+  if (custom == 1 && CompareVersionStr(lowest, kOldChargeVersion) <= 0)
+    writer = std::make_unique<TOldChargeNetWriter>(stream, "*");
+  else
+    writer = std::make_unique<TNetWriter>(stream, "*");
+  if (old) writer->ItemProvider = std::make_shared<TVQ7NotFlatClassifNetWriter>();
+  writer->WriteObject(item);
+  writer->Finish();
+}
+
+void InstallVQ7CollectionDatasCache() {
+  SetCollectionDatasCacheClass([] { return std::make_unique<TVQ7CollectionDatasCache>(); });
 }
 
 }  // namespace vq

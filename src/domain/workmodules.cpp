@@ -5,6 +5,7 @@
 
 #include "core/eventmanager.h"
 #include "core/rpc.h"
+#include "domain/devices.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
@@ -352,7 +353,8 @@ VQ_END_CLASS
 
 TWModDescList* GetWorkModDescList(bool load) {
   TWModDescList& list = TheList();
-  if (list.GetCount() > 0 || !load) return &list;
+  // Without a reference server there is nobody to ask.
+  if (list.GetCount() > 0 || !load || RefServerName.empty()) return &list;
   TArrayOfConst results;
   ScopeExit clear([&] { ClearRPCValues(results); });
   RPCExecChecked(RefServerName, "AGetWorkModDescList", {}, results, int32_t(EffectiveShortTimeout()),
@@ -403,6 +405,16 @@ void InitWorkModClient() {
     stations->AddNotifyProc(false, proc);
   }
   ListenServerState();
+}
+
+void StartWorkModuleUnit() {
+  WorkModuleDescriptionHook.Set([](const std::string& file, int32_t ident, TWorkModuleDescription& out) {
+    TWModDescript* d = GetWorkModDescList(false)->FindModule(file, ident);
+    if (d == nullptr) return false;
+    out.Flags = uint32_t(d->FFlags);
+    out.ModuleClass = d->FAClass;
+    return true;
+  });
 }
 
 void DoneWorkModClient() {

@@ -16,7 +16,9 @@
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
 #include "refload/colxml.h"
+#include "refload/pollevents.h"
 #include "refload/reftable.h"
+#include "refload/staticrefs.h"
 #include "refload/sqltemplates.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -26,6 +28,7 @@
 #include "refs/refremote.h"
 #include "refs/refserver.h"
 #include "rtl/object.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
@@ -165,7 +168,7 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
     TReferentCollection* c =
         CreateCollection(ResolveCollectionClass(e, needsClassifier), itemClass, e.DataName, e.RefNo, remote);
     if (remote && (e.Flags & cfSourceMode1) && !IsExchangeMode()) c->SetSyncMode(TReferentCollection::smEvents);
-    if (e.Flags & cfEmptyBlobNames) c->GetBlobFieldCount();
+    if ((e.Flags & cfEmptyBlobNames) && !c->BlobFields) c->BlobFields = std::make_unique<TStringList>();
     try {
       if (auto* classifier = dynamic_cast<TClassifier*>(c)) ApplyClassifierSettings(classifier, e);
       if (e.Parent != 0) AddLeaf(CreatedCollection(e.Parent), c);
@@ -188,6 +191,7 @@ void ResetReferenceLoader() {
   Data().State = TRefLoaderState();
   for (auto& row : Data().SelectorTradeObj) row.fill(false);
   StandardSynchronizers();
+  ResetEventsPolling();
 }
 
 bool LoaderSwitch(std::string_view name) {
@@ -246,7 +250,11 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetSyncMode(RefLoader().SourceMode);
     }
     c->ServerCollection = true;
-  } else {
+  } else if (!IsExchangeMode()) {
+    // The server half of a collection: its network synchroniser sends the
+    // collection's events to the subscribed clients.
+    if (dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject()) == nullptr)
+      c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
     c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
   }
   c->SetGeneratedProps(true);
@@ -377,6 +385,20 @@ void SetRootCaptions(TReferentCollection* c) {
   root->SetAltName(dynstr040(TranslateByDataLanguageDictionary("All", true)));
 }
 
+// The end of loading goes out through a network synchroniser (user event
+// 199 with this station's name); without one the flag is set here.
+void AnnounceLoadEnd() {
+  TNetSynchronizer* announcer = nullptr;
+  if (TAllReferences* registry = AllReferences())
+    for (int i = 0; i < registry->Count() && announcer == nullptr; ++i)
+      if (TReferentCollection* c = registry->GetCollection(i))
+        announcer = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+  if (announcer != nullptr)
+    announcer->AllReferencesLoaded();
+  else
+    vq::AllReferencesLoaded = true;
+}
+
 }  // namespace
 
 void LoadCollection(const std::string& tableName) {
@@ -441,15 +463,18 @@ void AfterLoadReferences() {
   }
   if (CollectionByRefNo(kClassInfosRefNo) != nullptr) AddStandardLogging();
   NotifyAllCollectionsLoaded();
-  TNetSynchronizer* announcer = nullptr;
-  if (TAllReferences* registry = AllReferences())
-    for (int i = 0; i < registry->Count() && announcer == nullptr; ++i)
-      if (TReferentCollection* c = registry->GetCollection(i))
-        announcer = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
-  if (announcer != nullptr)
-    announcer->AllReferencesLoaded();
-  else
-    vq::AllReferencesLoaded = true;
+  AnnounceLoadEnd();
+}
+
+void SyncAfterLogin(const TRefLoadProgress& progress) {
+  if (RefLoader().SourceMode == TReferentCollection::smEvents && RefLoader().CollFileCache) {
+    TSyncProgressProc proc;
+    if (progress) proc = [&](void*, int position, int total, bool& go) { progress(position, total, go); };
+    SynchronizeWith(RefServerName, true, false, proc, nullptr);
+    AnnounceLoadEnd();
+  }
+  EnableReconnect();
+  CheckStaticRefProperties();
 }
 
 bool SelectorTradeObjAllowed(int selectorType, int tradeObj) {

@@ -122,11 +122,11 @@ void LoadCollection(const std::string& name);
 // collections first).
 void BindToReferencesBase(TReferentCollection* collection);
 void AfterLoadReferences();
-// The synchronisation hook of the login: synchronises in file-cache mode,
-// then checks the static reference properties (5102, 5103, 5107).
+// The synchronisation hook of the login: in file-cache mode with the server
+// as source, synchronises with the reference server and announces the end of
+// loading; then lets the reference manager reconnect and checks the static
+// reference properties (staticrefs.h).
 void SyncAfterLogin(const TRefLoadProgress& progress);
-// The check of step 3 of SyncAfterLogin on its own.
-void CheckStaticRefProperties();
 
 // --- selector types against trade objects
 inline constexpr int kSelectorTypeCount = 256;

@@ -3,8 +3,11 @@
 // broken placements after a load.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
 #include "domain/classifications.h"
 #include "domain/parameters.h"
+#include "domain/prices.h"
+#include "domain/servicechecks.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -22,6 +25,7 @@ class ClassificationsTest : public DomainFixture {
     Group(773, 768, "Hot");
     Group(775, 768, "Cold");
     Group(1024, 0, "Reports");
+    Group(1029, 1024, "Lunch");
     groups_->MarkLoaded();
     menu_ = NewCollection(kMenuItemsRefNo, "MENUITEMS");
     menu_->Add(1, "Soup", 1, rsActive);
@@ -153,6 +157,42 @@ TEST_F(ClassificationsTest, TheParentIndexShowsDishesUnderTheirCategories) {
   index.ClearChildParent(G(775), soup, false);
   EXPECT_EQ(links->LinksOf(1).size(), 0u);
   EXPECT_EQ(CodeOf([&] { index.ClearChildParent(G(775), salad, false); }), 0) << "4150 is only logged";
+}
+
+TEST_F(ClassificationsTest, RequiredGroupingAllowsOnlyMovesWithinTheClassification) {
+  TDishGroupItems* links = SoupInHotCategory();
+  TDishGroupParentIndex index(groups_, links, menu_);
+  auto* soup = static_cast<TReferentItem*>(menu_->FindItem(1));
+  G(768)->FFlags.Include(cgfGroupingRequired);
+  EXPECT_EQ(CodeOf([&] { G(773)->RemoveChild(soup, true); }), 647);
+  EXPECT_TRUE(index.IsChildOf(G(773), soup)) << "refused: the soup stays";
+  index.SetChildParent(G(775), soup);
+  EXPECT_TRUE(index.IsChildOf(G(775), soup)) << "a move within the classification";
+  EXPECT_EQ(links->LinksOf(1).size(), 1u);
+  G(768)->FFlags.Exclude(cgfGroupingRequired);
+  EXPECT_EQ(CodeOf([&] { G(775)->RemoveChild(soup, true); }), 0);
+  EXPECT_FALSE(index.IsChildOf(G(775), soup));
+}
+
+TEST_F(ClassificationsTest, ACategoryStillReferredToStaysActive) {
+  auto* formulas = RegisterLoaded<TPriceFormulas>(kPriceFormulasRefNo, "PRICEFORMULAS");
+  auto* formula = static_cast<TPriceFormula*>(formulas->CreateItem(1));
+  formula->FScope = fsModifier;
+  formula->FFilter = 773;
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 0) << "a modifier scope names no category";
+  formula->FScope = fsBonusClassifier;
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 5093);
+  formula->FFilter = 775;
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 0);
+
+  auto* checks = RegisterLoaded<TServiceChecks>(kServiceChecksRefNo, "SERVICECHECKS");
+  auto* check = static_cast<TServiceCheck*>(checks->CreateItem(1));
+  check->FGroupSifr = 768;
+  check->GetPrintGroups()->Include(5);
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 5093) << "printed groups hold number 5";
+  EXPECT_EQ(CodeOf([&] { G(1029)->ValidateDeactivation(); }), 0) << "number 5 of another classification";
+  check->FStatus = rsDeleted;
+  EXPECT_EQ(CodeOf([&] { G(773)->ValidateDeactivation(); }), 0) << "deleted items do not count";
 }
 
 }  // namespace

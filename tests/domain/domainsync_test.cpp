@@ -4,16 +4,47 @@
 
 #include <string>
 
+#include "rtl/stringlist.h"
+
 #include "core/log_capture.h"
 #include "domain/domainsync.h"
 #include "domain/employees.h"
+#include "domain/restaurants.h"
 #include "domain/screenforms.h"
 #include "kernel/errorkernel.h"
 #include "refs/eventrecord.h"
+#include "refs/classif.h"
 #include "refs/regconnections.h"
+#include "collection_fixture.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
+
+// A report server as the restaurant filter reads it.
+class TTestReportServer : public TReferentItem {
+  VQ_OBJECT(TTestReportServer, TReferentItem)
+
+ public:
+  using TReferentItem::TReferentItem;
+  int32_t FHandlesRestaurants = 0;
+  std::string FNetworkName;
+};
+
+class TTestReportServers : public TReferentCollection {
+  VQ_OBJECT(TTestReportServers, TReferentCollection)
+
+ public:
+  TTestReportServers() : TReferentCollection(TTestReportServer::StaticClass(), 4, 4) {}
+};
+
+VQ_BEGIN_CLASS(TTestReportServer)
+  VQ_PROP(HandlesRestaurants, &Self::FHandlesRestaurants, &Self::FHandlesRestaurants);
+  VQ_PROP(NetworkName, &Self::FNetworkName, &Self::FNetworkName);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TTestReportServers)
+VQ_END_CLASS
+
 namespace {
 
 class DomainSyncTest : public DomainFixture {
@@ -80,6 +111,103 @@ TEST_F(DomainSyncTest, InstallingMakesEveryNewCollectionUseTheDomainSynchroniser
   ASSERT_NE(c->GetSynchronizerObject(), nullptr);
   EXPECT_STREQ(c->GetSynchronizerObject()->ClassName(), "TVQ7Synchronizer");
   EXPECT_NE(dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject()), nullptr);
+}
+
+class SkipWriterTest : public DomainSyncTest {
+ protected:
+  SkipWriterTest() {
+    auto* restaurants = RegisterLoaded<TVQ7Restaurants>(kRestaurantsRefNo, "RESTAURANTS");
+    for (int32_t r : {2, 5, 7}) restaurants->CreateItem(r);
+    servers_ = RegisterLoaded<TTestReportServers>(152, "REPORTINGSERVERS");
+    AddServer(1, 9, "MAIN");  // server 1 serves everybody
+    AddServer(2, 5, "");
+    AddServer(3, 2, "");
+    AddServer(4, 0, "");
+    AddServer(5, 7, "FRONT7");
+    AddServer(6, 8, "");
+    roleLinks_ = RegisterLoaded<TEmployeeRoleItems>(kEmployeeRolesRefNo, "EMPLOYEEROLES");
+    auto* link = static_cast<TEmployeeRoleItem*>(roleLinks_->CreateItem(1));
+    link->FParent = TLinkToRoleItem(77);
+    things_ = NewCollection(30, "THINGS");
+    things_->Add(1, "kept", 1, rsActive);
+    things_->Add(2, "gone", 2, rsDeleted);
+  }
+  void AddServer(int32_t ident, int32_t restaurant, const std::string& name) {
+    auto* s = static_cast<TTestReportServer*>(servers_->CreateItem(ident));
+    s->FHandlesRestaurants = restaurant;
+    s->FNetworkName = name;
+  }
+  // Whether the filter writes item of collection.
+  static bool Writes(TVQ7SkipSomeItemsCollNetWriter& filter, TReferentCollection* c, int32_t ident) {
+    std::string out;
+    TNetWriter writer(out, "*");
+    bool accept = true;
+    filter.Filter(writer, c, accept, c->FindItem(ident));
+    return accept;
+  }
+  TTestReportServers* servers_ = nullptr;
+  TEmployeeRoleItems* roleLinks_ = nullptr;
+  TTestNamedCollection* things_ = nullptr;
+};
+
+TEST_F(SkipWriterTest, ReportServersOfOtherRestaurantsAreLeftOut) {
+  TVQ7SkipSomeItemsCollNetWriter filter("front7", 7, servers_, {}, {152});
+  const std::pair<int32_t, bool> cases[] = {{1, true},  {2, false}, {3, true},
+                                            {4, true},  {5, true},  {6, false}};
+  for (const auto& [ident, written] : cases) EXPECT_EQ(Writes(filter, servers_, ident), written) << ident;
+  // The restaurant and the all-restaurants item are always allowed.
+  EXPECT_TRUE(filter.IsAllowed(137, 7));
+  EXPECT_TRUE(filter.IsAllowed(137, 2));
+  EXPECT_FALSE(filter.IsAllowed(137, 5));
+
+  // Restaurant 2 and no restaurant write everything.
+  for (int32_t restaurant : {0, 2}) {
+    TVQ7SkipSomeItemsCollNetWriter all("x", restaurant, servers_, {}, {152});
+    for (const auto& [ident, written] : cases) EXPECT_TRUE(Writes(all, servers_, ident)) << restaurant << "/" << ident;
+  }
+}
+
+TEST_F(SkipWriterTest, EmployeeRolesFollowTheirRoleAndDeletedItemsCanBeLeftOut) {
+  TVQ7SkipSomeItemsCollNetWriter byRole("x", 7, roleLinks_, {30}, {kEmployeeRolesRefNo});
+  EXPECT_FALSE(Writes(byRole, roleLinks_, 1));  // role 77 is not allowed for restaurant 7
+  TVQ7SkipSomeItemsCollNetWriter anyRestaurant("x", 2, roleLinks_, {30}, {kEmployeeRolesRefNo});
+  EXPECT_TRUE(Writes(anyRestaurant, roleLinks_, 1));
+  // Deleted items of the chosen collections go whatever the restaurant.
+  TVQ7SkipSomeItemsCollNetWriter deleted("x", 0, things_, {30}, {});
+  EXPECT_TRUE(Writes(deleted, things_, 1));
+  EXPECT_FALSE(Writes(deleted, things_, 2));
+  TVQ7SkipSomeItemsCollNetWriter notChosen("x", 0, things_, {}, {});
+  EXPECT_TRUE(Writes(notChosen, things_, 2));
+}
+
+TEST_F(SkipWriterTest, ListsNameCollectionsByNumberOrName) {
+  TStringList deleted, bound;
+  deleted.Add("THINGS");
+  bound.Add("152");
+  auto filter = MakeSkipSomeItemsWriter("front7", "key", 7, servers_, &deleted, &bound);
+  std::string out;
+  TNetWriter writer(out, "*");
+  bool accept = true;
+  filter->Filter(writer, things_, accept, things_->FindItem(2));
+  EXPECT_FALSE(accept);
+  accept = true;
+  filter->Filter(writer, servers_, accept, servers_->FindItem(6));
+  EXPECT_FALSE(accept);
+  // A name no collection has fails the lookup.
+  bound.Add("NOSUCHTABLE");
+  EXPECT_ANY_THROW(MakeSkipSomeItemsWriter("x", "key", 7, servers_, &deleted, &bound));
+}
+
+TEST_F(DomainSyncTest, TheFlatProviderListsClassifierChildrenAsOneList) {
+  TVQ7NotFlatClassifNetWriter provider;
+  tChildCollection* children = provider.ChildCollection(tChildCollection::StaticClass());
+  EXPECT_EQ(provider.ChildCollection(tChildCollection::StaticClass()), children);
+  EXPECT_THROW(provider.ChildCollection(TSortCollection::StaticClass()), EAssertionFailed);
+  // Any other collection is read as it is.
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  c->Add(4, "four", 4, rsActive);
+  EXPECT_EQ(provider.GetItemCount(c), 1);
+  EXPECT_EQ(provider.GetItem(c, 0), c->FindItem(4));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "domain/domainclasses.h"
 #include "domain/dosing.h"
 #include "domain/generatedprops.h"
+#include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/privileges.h"
 #include "domain/receipts.h"
@@ -49,6 +50,9 @@ TEST(LoaderClassesTest, CreationPairsAreFoundByNameAndMade) {
       {"Tvq7OLAPCubeStatuses", "Tvq7OLAPCubeStatus"},
       {"TCheckTables", "TCheckTable"},
       {"TCubeDialects", "TCubeDialect"},
+      {"Tvq7CashReportDetails", "Tvq7CashReportDetail"},
+      {"TPriceConstantTypes", "TPriceConstantType"},
+      {"TPriceConstants", "TPriceConstant"},
       {"TDeviceDataLookUpItems", "TDeviceDataLookUpItem"},
       {"TGeneratedPropGroups", "TGeneratedPropGroup"},
       {"TGeneratedPropTypes", "TGeneratedPropType"},
@@ -264,7 +268,15 @@ TEST(OlapItemsTest, KeysAndViews) {
   cube.SetAutoFieldsOnCategory(true);
   EXPECT_TRUE(cube.FFlags.Contains(cfAutoFieldsOnCategory));
   Tvq7OlapCubeScheme scheme;
-  EXPECT_EQ(scheme.GetPresetLockFlags(pmOvalis), 117);
+  EXPECT_EQ(scheme.GetPresetLockFlags(pmOvalis), 117) << "always locked";
+  Tvq7OlapReport report;
+  report.FOvalisPreset = pmDealer;
+  EXPECT_EQ(report.GetPresetLockFlags(pmNone), 13);
+  EXPECT_EQ(report.GetPresetLockFlags(pmOvalis), 0);
+  Tvq7CashReportDetail detail;
+  detail.FOvalisPreset = pmDealer;
+  EXPECT_EQ(detail.GetPresetLockFlags(pmNone), 61);
+  EXPECT_EQ(detail.GetPresetLockFlags(pmDealer), 0);
 
   TCubeDialects dialects;
   auto* d = static_cast<TCubeDialect*>(dialects.CreateItem(1));
@@ -272,6 +284,61 @@ TEST(OlapItemsTest, KeysAndViews) {
   d->FDialect = 2;
   EXPECT_EQ(dialects.Find(5, 2), d);
   EXPECT_EQ(dialects.Find(5, 3), nullptr);
+}
+
+TEST(OlapFieldsTest, CubeFieldsKeepTheirCounterNamesAndViews) {
+  Tvq7OlapCube cube;
+  Tvq7OlapCubeFields* fields = cube.GetFields();
+  EXPECT_EQ(fields->FCountID, 1);
+  auto* field = static_cast<Tvq7OlapCubeField*>(fields->CreateItem(12));
+  EXPECT_EQ(fields->FCountID, 12) << "a larger ident raises the counter";
+  fields->CreateItem(3);
+  EXPECT_EQ(fields->FCountID, 12);
+  EXPECT_EQ(fields->NextIdent(), 13);
+  EXPECT_EQ(fields->FindByIdent(12), field);
+  EXPECT_EQ(fields->GetFieldName("Ident"), "SIFR");
+  EXPECT_EQ(fields->GetFieldName("Owner"), "REPORT");
+  Tvq7OlapCubes cubes;
+  EXPECT_EQ(cubes.GetFieldName("Fields"), "OlapCubeFields");
+
+  EXPECT_EQ(field->GetSysFieldName().Value(), "F0000000C");
+  EXPECT_EQ(field->GetUserName(), "F0000000C") << "the caption follows the system name";
+  field->SetSysFieldName(String40("net sum"));
+  EXPECT_EQ(field->GetSysFieldName().Value(), "NETSUM");
+  EXPECT_EQ(field->FUserName.Value(), "netsum") << "a caption that followed the name follows it again";
+  field->FUserName = String255("Net");
+  field->SetSysFieldName(String40("total"));
+  EXPECT_EQ(field->FUserName.Value(), "Net") << "a caption of its own stays";
+
+  const struct {
+    double in, out;
+  } scales[] = {{0, 0.0001}, {-2, 0.0001}, {0.5, 0.5}, {1, 1}, {3, 1}};
+  for (const auto& c : scales) {
+    field->SetFactScale(c.in);
+    EXPECT_DOUBLE_EQ(field->FFactScale, c.out) << c.in;
+  }
+  field->SetCalculationType(fcmCondition);
+  EXPECT_TRUE(field->GetFieldFlagView(tfCalcBeforeGroup));
+  field->SetCalculationType(fcmAggregate);
+  EXPECT_FALSE(field->GetFieldFlagView(tfCalcBeforeGroup));
+  field->SetFieldFlagView(tfCalcBeforeGroup, true);
+  EXPECT_FALSE(field->GetFieldFlagView(tfCalcBeforeGroup)) << "an aggregate never takes it";
+
+  field->FFltMinValue = int64_t(1) << 40;
+  EXPECT_EQ(field->GetFltMinPercent().Value(), 0) << "beyond 32 bits";
+  field->SetFltBoolean(true);
+  EXPECT_EQ(field->FFltMinValue, 1);
+  EXPECT_EQ(field->FFltMaxValue, 1);
+
+  TCheckTable table;
+  auto* column = static_cast<TCheckTableField*>(table.GetFields()->CreateItem(1));
+  column->FFieldName = String32("SUMMA");
+  EXPECT_EQ(column->GetName().Value(), "SUMMA");
+  column->FName = dynstr040("Sum");
+  EXPECT_EQ(column->GetName().Value(), "Sum");
+  EXPECT_EQ(table.GetFields()->GetFieldName("Ident"), "NUMINTABLE");
+  TCheckTables tables;
+  EXPECT_EQ(tables.GetFieldName("Fields"), "CheckTableFields");
 }
 
 TEST(GeneratedPropsTest, ValueKeyAndDisplayName) {

@@ -167,7 +167,11 @@ TEST_F(ModifiersTest, ModifierPricesMaySinkBelowZeroAndFallBackToTheDish) {
   own->FSpecies = psModifier;
   types->MarkLoaded();
   prices->MarkLoaded();
-  NewCollection(kMenuItemsRefNo, "MENUITEMS")->Add(5, "Fries", 5, rsActive);
+  RefCollectionNames()[kMenuItemsRefNo] = "MENUITEMS";
+  auto* menu = new TVQ7MenuItems;  // prices of species psDish belong to menu items
+  menu->SetName("MENUITEMS");
+  static_cast<TVQ7MenuItem*>(menu->CreateItem(5))->FName = dynstr040("Fries");
+  menu->MarkLoaded();
   own->SetValue(TMoney(-500));
   EXPECT_EQ(own->GetValue().Value(), -500) << "a usual modifier's price keeps its sign";
   own->FValue = TMoney(kNoPrice);

@@ -3,9 +3,13 @@
 // recursion refusals.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
+#include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
+#include "domain/pricevalues.h"
 #include "domain_fixture.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -39,9 +43,15 @@ class PricesTest : public DomainFixture {
     formulas_->SetName("PRICEFORMULAS");
     prices_ = new TPrices;
     prices_->SetName("PRICES");
+    prices_->MaxIdent = 1 << 30;  // a local collection draws its own idents
     for (int32_t i : {1, 2, 12}) Type(i);
-    dishes_ = NewCollection(10, "MENUITEMS");
-    dish_ = dishes_->Add(100, "Soup", 1, rsActive);
+    RefCollectionNames()[kMenuItemsRefNo] = "MENUITEMS";
+    dishes_ = new TVQ7MenuItems;
+    dishes_->SetName("MENUITEMS");
+    dish_ = static_cast<TVQ7MenuItem*>(dishes_->CreateItem(100));
+    dish_->FName = dynstr040("Soup");
+    dish_->FStatus = rsActive;
+    dishes_->MarkLoaded();
     AddPrice(1, 1, 100, psDish, 1250);
     types_->MarkLoaded();
     formulas_->MarkLoaded();
@@ -61,6 +71,8 @@ class PricesTest : public DomainFixture {
     p->FObjectID = TLinkToSomeItem(object);
     p->FSpecies = species;
     p->FValue = TMoney(value);
+    prices_->RemoveFromIndexes(p, false);  // re-keyed with its values
+    prices_->AddToIndexes(p);
   }
   TPriceFormula* Formula(int32_t ident, int32_t type, const std::string& text) {
     auto* f = static_cast<TPriceFormula*>(formulas_->CreateItem(ident));
@@ -72,8 +84,8 @@ class PricesTest : public DomainFixture {
   TPriceTypes* types_ = nullptr;
   TPriceFormulas* formulas_ = nullptr;
   TPrices* prices_ = nullptr;
-  TTestNamedCollection* dishes_ = nullptr;
-  TTestNamed* dish_ = nullptr;
+  TVQ7MenuItems* dishes_ = nullptr;
+  TVQ7MenuItem* dish_ = nullptr;
 };
 
 TEST_F(PricesTest, InheritedPriceAndLocalOverride) {
@@ -187,6 +199,166 @@ TEST_F(PricesTest, FormulaKindsCaptionsAndDefaults) {
   fresh.InitNew();
   EXPECT_EQ(fresh.FFlags.Bits(), 0xCCu);
   EXPECT_EQ(fresh.FDefBonusPercent.Value(), 10000);
+}
+
+TEST(PriceCalcSwitchTest, NoPriceCalcsAfterDashOrSlashInAnyCase) {
+  using Args = std::vector<std::string>;
+  EXPECT_TRUE(HasNoPriceCalcsSwitch(Args{"vq7man", "-noPriceCalcs"}));
+  EXPECT_TRUE(HasNoPriceCalcsSwitch(Args{"vq7man", "x.ini", "/NOPRICECALCS"}));
+  EXPECT_FALSE(HasNoPriceCalcsSwitch(Args{"vq7man", "noPriceCalcs"}));
+  EXPECT_FALSE(HasNoPriceCalcsSwitch(Args{"-noPriceCalcs"})) << "the program name is no switch";
+  EXPECT_FALSE(HasNoPriceCalcsSwitch(Args{"vq7man", "-noPriceCalcsX"}));
+}
+
+TEST_F(PricesTest, PriceInfoFillsTheSlotsOfEverySpecies) {
+  T(1)->FFlags = TPriceTypeFlags{ptConsumPercent};
+  AddPrice(2, 1, 100, psConsumation, 500);
+  static_cast<TCommonPriceValue*>(prices_->FindItem(2))->FModifiers = TPriceModifiers{pmClearPrice};
+  AddPrice(3, 1, 100, psBonus, 300);
+  AddPrice(4, 1, 100, psLoLimit, 1000);
+  TObjectPriceInfo info;
+  info.Reserved = 99;
+  GetObjectPriceInfo(dish_, T(1), info);
+  EXPECT_EQ(info.Reserved, 0) << "cleared first";
+  EXPECT_EQ(info.DishPrice.Value(), 1250);
+  EXPECT_EQ(info.ConsumPrice.Value(), 500);
+  EXPECT_EQ(info.BonusPrice.Value(), 300);
+  EXPECT_EQ(info.LoLimit.Value(), 1000);
+  EXPECT_EQ(info.Flags, opiDishPresent | opiLoLimitPresent | opiConsumPercent | opiConsumClearPrice);
+
+  EXPECT_EQ(GetObjectPrice(dish_, T(1), psConsumation, -1), 500);
+  EXPECT_EQ(GetObjectPrice(dish_, T(1), psLoLimit, -1), 1000);
+  EXPECT_EQ(GetObjectPrice(dish_, T(1), psModifier, -1), -1) << "a dish has no modifier price";
+  TObjectPriceInfo slot;
+  GetObjectPriceSlot(dish_, T(1), psBonus, slot);
+  EXPECT_EQ(slot.Flags, opiDishPresent) << "a single slot marks itself present";
+  EXPECT_EQ(slot.BonusPrice.Value(), 300);
+}
+
+TEST_F(PricesTest, LocalOverridesOnlyForTypesThatAllowThem) {
+  auto* local = RegisterLoaded<TLocalPricesColl>(kLocalPricesRefNo, "LOCALPRICES");
+  auto* localPrice = static_cast<TLocalPricesItem*>(local->CreateItem(1));
+  localPrice->FPriceType = TLinkToPriceType(2);
+  localPrice->FObjectID = TLinkToSomeItem(100);
+  localPrice->FSpecies = psDish;
+  localPrice->FValue = TMoney(900);
+  local->RebuildIndexes();
+  T(2)->FParentPriceType = TLinkToPriceTypeUsual(1);
+  EXPECT_EQ(GetObjectPrice(dish_, T(2), psDish, -1), 1250) << "inherited while overrides are not allowed";
+  T(2)->FAllowOverridings = true;
+  EXPECT_EQ(GetObjectPrice(dish_, T(2), psDish, -1), 900) << "the local override comes before the parent";
+  AddPrice(5, 2, 100, psDish, 1100);
+  EXPECT_EQ(GetObjectPrice(dish_, T(2), psDish, -1), 1100) << "a stored value comes first";
+}
+
+TEST_F(PricesTest, LocalDataValuesLiveInPriceValues) {
+  // Local collections delete their items on the station itself.
+  IsRefServer = true;
+  ScopeExit restore([] { IsRefServer = false; });
+  auto* values = RegisterLoaded<TPriceValues>(kPriceValuesRefNo, "PRICEVALUES");
+  auto* price = static_cast<TPrice*>(prices_->FindItem(1));
+  T(1)->FFlags = TPriceTypeFlags{ptLocalDataValues};
+  EXPECT_EQ(price->GetValue().Value(), kNoPrice) << "nothing in collection 174 yet";
+  price->StoreValue(TMoney(777));
+  auto* local = static_cast<TPriceValueItem*>(values->FindItem(1));
+  ASSERT_NE(local, nullptr) << "created under the price's ident";
+  EXPECT_EQ(local->FPriceValue.Value(), 777);
+  EXPECT_EQ(price->GetValue().Value(), 777);
+  EXPECT_EQ(price->FValue.Value(), 1250) << "the shared price is untouched";
+  price->StoreValue(TMoney(780));
+  EXPECT_EQ(price->GetValue().Value(), 780);
+  price->StoreValue(TMoney(kNoPrice));
+  EXPECT_EQ(values->FindItem(1), nullptr) << "no-price deletes the local value";
+  EXPECT_EQ(price->GetValue().Value(), kNoPrice);
+
+  T(1)->FFlags = TPriceTypeFlags{};
+  price->StoreValue(TMoney(1300));
+  EXPECT_EQ(price->GetValue().Value(), 1300);
+  EXPECT_FALSE(price->IsEditing());
+}
+
+TEST_F(PricesTest, NewPricesReuseWaitingItemsOnlyWhileCalculating) {
+  ASSERT_TRUE(PriceCalculationsOn());
+  ScopeExit restore([] { SetPriceCalculationsOn(true); });
+  auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
+  price->BeginEdit();  // out of the indexes while it changes
+  EXPECT_EQ(prices_->OutOfIndexCount(), 1);
+  EXPECT_EQ(CreatePriceValue(dish_, T(1), psDish), price);
+  const int32_t before = prices_->GetCount();
+  SetPriceCalculationsOn(false);
+  TCommonPriceValue* fresh = CreatePriceValue(dish_, T(1), psDish);
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, price);
+  EXPECT_EQ(prices_->GetCount(), before + 1);
+  EXPECT_EQ(fresh->GetValue().Value(), kNoPrice) << "a usual dish starts without a price";
+  EXPECT_EQ(fresh->GetRealClass(), TPriceUsual::StaticClass());
+  price->Cancel();
+
+  // Without calculation a new menu item gets no price.
+  auto* newDish = static_cast<TVQ7MenuItem*>(dishes_->CreateItem(101));
+  newDish->SetFlag(TReferentItem::rfNew, true);
+  const int32_t count = prices_->GetCount();
+  SetObjectPrice(newDish, T(2), psDish, 700);
+  EXPECT_EQ(prices_->GetCount(), count);
+  SetPriceCalculationsOn(true);
+  SetObjectPrice(newDish, T(2), psDish, 700);
+  EXPECT_EQ(prices_->GetCount(), count + 1);
+  EXPECT_EQ(GetObjectPrice(newDish, T(2), psDish, -1), 700);
+}
+
+TEST_F(PricesTest, AFailedNewPriceIsLoggedNotRaised) {
+  prices_->MaxIdent = 0;  // no generator: creating fails
+  const size_t errors = PriceCalcErrors().size();
+  const int32_t before = prices_->GetCount();
+  EXPECT_EQ(CreatePriceValue(dish_, T(2), psDish), nullptr);
+  EXPECT_EQ(prices_->GetCount(), before);
+  EXPECT_EQ(PriceCalcErrors().size(), errors + 1);
+  PriceCalcErrors().resize(errors);
+  SetObjectPrice(dish_, T(2), psDish, 900);  // nothing to write into, nothing raised
+  EXPECT_EQ(prices_->GetCount(), before);
+}
+
+TEST_F(PricesTest, DuplicatesOfAPriceAreDeleted) {
+  IsRefServer = true;  // the items are deleted locally
+  ScopeExit restore([] { IsRefServer = false; });
+  AddPrice(50, 1, 100, psDish, 1300);
+  AddPrice(51, 1, 100, psDish, 1400);
+  AddPrice(52, 1, 100, psBonus, 10);
+  auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
+  EXPECT_EQ(DeleteDuplicatePrices(price), 2);
+  EXPECT_EQ(prices_->FindItem(50), nullptr);
+  EXPECT_EQ(prices_->FindItem(51), nullptr);
+  EXPECT_NE(prices_->FindItem(52), nullptr) << "another key";
+  EXPECT_EQ(FindPriceValue(100, 1, psDish), price) << "back in the indexes";
+  EXPECT_EQ(DeleteDuplicatePrices(price), 0);
+}
+
+TEST_F(PricesTest, DefaultPrices) {
+  TPriceType* type = T(12);
+  EXPECT_EQ(GetDefaultPrice(nullptr, dish_, psDish), kNoPrice);
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psDish), kNoPrice) << "a usual dish";
+  auto* tariff = static_cast<TVQ7MenuItem*>(dishes_->CreateItem(102));
+  tariff->FSaleObjectType = sotTarifItem;
+  EXPECT_EQ(GetDefaultPrice(type, tariff, psDish), 0);
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psConsumation), 0);
+  type->FFlags = TPriceTypeFlags{ptConsumPercent, ptUseDefConsumPercent, ptBonusPercent};
+  type->FDefConsumPercent = TPercent(8000);
+  type->FDefBonusPercent = TPercent(500);
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psConsumation), 8000);
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psBonus), 0) << "the default bonus is not switched on";
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psModifierCombo), kNoPrice);
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psModifier), 0);
+  type->FParentPriceType = TLinkToPriceTypeUsual(1);
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psDish), 1250) << "the inherited value";
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psBonus), kNoPrice) << "nothing to inherit";
+  type->FPriceTypeType = pttCosts;
+  EXPECT_EQ(GetDefaultPrice(type, dish_, psDish), kNoPrice);
+  auto* price = static_cast<TPrice*>(prices_->FindItem(1));
+  EXPECT_EQ(price->GetRealClass(), TPriceUsual::StaticClass());
+  T(1)->FPriceTypeType = pttCosts;
+  EXPECT_EQ(price->GetRealClass(), TPriceCosts::StaticClass());
+  price->FPriceType = TLinkToPriceType(77);
+  EXPECT_EQ(price->GetRealClass(), TPrice::StaticClass());
 }
 
 // The Boolean views are bits of Flags, not stored of their own; a cost type

@@ -7,6 +7,9 @@
 #include <map>
 
 #include "domain/codespaces.h"
+#include "domain/domaindialogs.h"
+#include "domain/resolutions.h"
+#include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "collection_fixture.h"
 #include "domain_fixture.h"
@@ -205,6 +208,171 @@ TEST_F(StationsTest, StationsListTheRestaurantOfTheirCashGroup) {
   EXPECT_EQ(groups_->FindByNetName(" srv2", false), Group(2));
   EXPECT_EQ(groups_->FindByNetName("OLDSRV", false), nullptr);
   EXPECT_EQ(groups_->FindByNetName("OLDSRV", true), Group(3));
+}
+
+TEST_F(StationsTest, SyncFlagsOfAGroupComeInPairs) {
+  TCashGroup* g = Group(1);
+  EXPECT_EQ(g->FSyncStatesFlags.Bits(), 0x1Fu);
+  g->SetSyncFlag(ssfWorkModulesDBs, false);  // takes AutoSelfUpdate along
+  EXPECT_FALSE(g->GetSyncFlag(ssfAutoSelfUpdate));
+  EXPECT_EQ(g->FSyncStatesFlags.Bits(), 0x1Au);
+  g->SetSyncFlag(ssfSendOnLineData, false);
+  EXPECT_FALSE(g->GetSyncFlag(ssfSendShiftsData));
+  g->SetSyncFlag(ssfSendOnLineData, true);  // sets SendShiftsData too
+  EXPECT_TRUE(g->GetSyncFlag(ssfSendShiftsData));
+  g->SetSyncFlag(ssfMonitorConnect, true);  // no partner
+  EXPECT_EQ(g->FSyncStatesFlags.Bits(), 0x3Au);
+  g->SetSyncFlag(9, true);
+  EXPECT_FALSE(g->GetSyncFlag(9));
+  EXPECT_EQ(g->FSyncStatesFlags.Bits(), 0x3Au);
+  // The published Boolean views read and write the same bits.
+  const TPropInfo* prop = TCashGroup::StaticClass()->FindProperty("AutoSelfUpdate");
+  ASSERT_NE(prop, nullptr);
+  SetOrdProp(g, prop, 1);
+  EXPECT_TRUE(g->GetSyncFlag(ssfWorkModulesDBs));
+
+  // A station's AutoSelfUpdate means both bits; writing it sets or empties the set.
+  TCashStation* s = Station(10);
+  EXPECT_TRUE(s->GetAutoSelfUpdate());
+  s->SetAutoSelfUpdate(false);
+  EXPECT_EQ(s->FSyncStatesFlags.Bits(), 0u);
+  s->SetAutoSelfUpdate(true);
+  EXPECT_EQ(s->FSyncStatesFlags.Bits(), 0x5u);
+}
+
+TEST_F(StationsTest, PortsAndCountsKeepTheirRanges) {
+  TCashGroup* g = Group(1);
+  struct Case {
+    void (TCashGroup::*set)(int32_t);
+    int32_t value;
+    int32_t TCashGroup::*field;
+    int32_t stored;
+  };
+  const Case counts[] = {
+      {&TCashGroup::SetBackupCopiesQnt, 0, &TCashGroup::FBackupCopiesQnt, 1},
+      {&TCashGroup::SetBackupTimeOut, -5, &TCashGroup::FBackupTimeOut, 1},
+      {&TCashGroup::SetBackupTransactionQnt, -1, &TCashGroup::FBackupTransactionQnt, 0},
+      {&TCashGroup::SetBackupTransactionQnt, 7, &TCashGroup::FBackupTransactionQnt, 7},
+  };
+  for (const Case& c : counts) {
+    (g->*c.set)(c.value);
+    EXPECT_EQ(g->*c.field, c.stored) << c.value;
+  }
+  g->SetFTPInfoPort(TFTPPort(-1));
+  EXPECT_EQ(g->FFTPInfoPort.Value(), -1);
+  g->SetFTPDataPort(THTTPPort(-1));
+  EXPECT_EQ(g->FFTPDataPort.Value(), 20);
+  g->SetHTTPServPort(THTTPPort(65536));
+  EXPECT_EQ(g->FHTTPServPort.Value(), 80);
+  g->SetHTTPServPort(THTTPPort(8080));
+  EXPECT_EQ(g->FHTTPServPort.Value(), 8080);
+  Station(10)->SetHTTPServPort(THTTPPort(70000));
+  EXPECT_EQ(Station(10)->FHTTPServPort.Value(), 0);
+}
+
+TEST_F(StationsTest, ReserveGroupsCopiesAndTheRealClass) {
+  TCashGroup* g = Group(2);
+  EXPECT_EQ(g->GetRealClass(), TCashGroupUsual::StaticClass());
+  g->FParentCashGroup = TLinkToMidServer(1);
+  EXPECT_EQ(g->GetRealClass(), TCashGroupReserve::StaticClass());
+  EXPECT_EQ(g->GetParentCashGroup(), Group(1));
+  auto* root = static_cast<TCashGroup*>(groups_->CreateItem(0));
+  EXPECT_EQ(root->GetRealClass(), TCashGroup::StaticClass());
+  std::vector<TClass> classes;
+  groups_->CollectItemClasses(classes);
+  EXPECT_EQ(classes.size(), 3u);
+
+  // Pasted copies free the network identifiers of their sources.
+  TPasteScope paste(groups_);
+  auto* copy = static_cast<TCashGroup*>(groups_->CreateItem(40));
+  copy->FParentCashGroup = TLinkToMidServer(3);
+  copy->Assign(g);
+  EXPECT_EQ(copy->FNetName, "SRV2_reserve");
+  EXPECT_EQ(copy->FParentCashGroup.Value(), 3);  // a reserve group keeps its own main group
+  auto* plain = static_cast<TCashGroup*>(groups_->CreateItem(41));
+  plain->Assign(Group(1));
+  EXPECT_EQ(plain->FNetName, "SRV1_copy");
+  TPasteScope pasteStations(stations_);
+  TCashStation* long_ = Station(11);
+  long_->FNetName = std::string(29, 'N');
+  auto* stationCopy = static_cast<TCashStation*>(stations_->CreateItem(42));
+  stationCopy->Assign(long_);
+  EXPECT_EQ(stationCopy->FNetName, std::string(29, 'N') + "_c");
+}
+
+TEST_F(StationsTest, ChangingTheOperatingSystemAsksBeforeDeactivating) {
+  std::vector<std::string> asked;
+  bool answer = false;
+  ConfirmYesNoHook.Set([&](const std::string& q) {
+    asked.push_back(q);
+    return answer;
+  });
+  FindWorkModuleHook.Set([](const std::string&, int32_t) { return std::optional(TWorkModuleInfo{"Win", 0x180, 1200}); });
+  TCashStation* s = Station(10);
+  s->ConfigList->Add("WIN.DLL", 0, 0);
+  EXPECT_THROW(s->SetOSType(ostDOS), EAbort);  // No: nothing changes
+  EXPECT_EQ(s->FOSType, ostWindows);
+  EXPECT_EQ(s->FStatus, rsActive);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("'Station 10' will be deactivated"), std::string::npos) << asked[0];
+  answer = true;
+  s->SetOSType(ostDOS);
+  EXPECT_EQ(s->FOSType, ostDOS);
+  EXPECT_EQ(s->FStatus, rsInactive);
+  // The drivers pass: no question.
+  s->SetOSType(ostWindows);
+  EXPECT_EQ(asked.size(), 2u);
+  ConfirmYesNoHook.Reset();
+}
+
+TEST_F(StationsTest, ColoursAndResolutionFollowEachOther) {
+  TCashStation* s = Station(10);
+  s->SetColors(cd16Colors);
+  EXPECT_EQ(s->FResolution.Value(), 4);  // 5 needs at least 256 colours
+  s->SetResolution(TLinkToDisplayResolution(6));
+  EXPECT_EQ(s->FColors, cd256colors);
+  s->SetColors(cdTrueColor);
+  s->SetResolution(TLinkToDisplayResolution(5));
+  EXPECT_EQ(s->FColors, cdTrueColor);
+}
+
+TEST_F(StationsTest, PrinterPurposesAndActivationChecks) {
+  auto* restaurants = RegisterLoaded<TVQ7Restaurants>(kRestaurantsRefNo, "RESTAURANTS");
+  auto* restaurant = static_cast<TVQ7Restaurant*>(restaurants->CreateItem(100));
+  restaurant->GetPrinterAssigns()->SetPrinter(3, 300);
+  TCashStation* s = Station(10);
+  EXPECT_EQ(s->GetPrinterForPurpose(7), 107);  // whatever is assigned
+  EXPECT_EQ(s->GetPrinterForPurpose(3), 300);  // the restaurant's
+  EXPECT_EQ(s->GetPrinterForPurpose(4), 0);
+  s->GetPrinterAssigns()->SetPrinter(3, 55);
+  EXPECT_EQ(s->GetPrinterForPurpose(3), 55);
+
+  RefCollectionNames()[kPrinterPurposesRefNo] = "PRINTERPURPOSES";
+  auto* purposes = new TReferentCollection(TPrinterPurpose::StaticClass(), 16, 16);
+  purposes->SetName("PRINTERPURPOSES");
+  purposes->MarkLoaded();
+  auto* purpose = static_cast<TPrinterPurpose*>(purposes->CreateItem(3));
+  purpose->FName = dynstr040("Kitchen");
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 5085);
+  s->GetPrinterAssigns()->SetPrinter(3, 0);
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 504);  // no video driver
+  s->ConfigList->Add("VIDEO.DLL", 0, 0)->FModClass = 1100;
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 0);
+  s->FSTType = sttPocket;
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 7012);
+  s->ConfigList->Add("DEVUDERU.DLL", 0, 0)->FModClass = 1101;
+  auto* resolutions = RegisterLoaded<TDisplayResolutions>(160, "DISPLAYRESOLUTIONS");
+  auto* big = static_cast<TDisplayResolution*>(resolutions->CreateItem(5));
+  big->FWidth = 1024;
+  big->FHeight = 768;
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 7013);
+  big->FWidth = 640;
+  big->FHeight = 480;
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 0);
+  // A station that is not active is not checked.
+  s->ConfigList->FreeAll();
+  s->FStatus = rsInactive;
+  EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 0);
 }
 
 }  // namespace

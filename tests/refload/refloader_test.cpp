@@ -16,6 +16,7 @@
 #include "refs/leafcollections.h"
 #include "refs/netsync.h"
 #include "rtl/object.h"
+#include "rtl/stringlist.h"
 
 namespace vq::test {
 namespace {
@@ -74,6 +75,7 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
     EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
     EXPECT_TRUE(c->ServerCollection);
+    if (e.Flags & cfEmptyBlobNames) EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
     if (TClass registered = GetClass(e.CollectionClass);
         registered != nullptr && registered->InheritsFrom(TReferentCollection::StaticClass()) &&
         (!e.HasClassifierSettings() || registered->InheritsFrom(TClassifier::StaticClass())))

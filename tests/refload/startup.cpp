@@ -1,5 +1,6 @@
 #include "domain/startup.h"
 #include "loader_classes.h"
+#include "refload/startup.h"
 #include "support/test_main.h"
 
 namespace vq::test {
@@ -7,6 +8,7 @@ namespace vq::test {
 // The loader stands on the domain model (which starts the reference model).
 void StartTestProgram() {
   InitDomainModel();
+  InitReferenceLoader();
   RegisterLoaderTestClasses();
 }
 

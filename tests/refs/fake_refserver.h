@@ -53,6 +53,11 @@ class TFakeRefServer {
     std::lock_guard lk(m_);
     script_[Upper(function)] = std::move(answer);
   }
+  // Answers the calls of function from answers in turn; the last one repeats.
+  void ScriptSequence(const std::string& function, std::vector<TAnswer> answers) {
+    std::lock_guard lk(m_);
+    sequences_[Upper(function)] = std::move(answers);
+  }
   std::vector<TRecordedCall> Calls() {
     std::lock_guard lk(m_);
     return calls_;
@@ -95,6 +100,11 @@ class TFakeRefServer {
       calls_.push_back(call);
       auto it = script_.find(Upper(function));
       if (it != script_.end()) answer = it->second;
+      auto seq = sequences_.find(Upper(function));
+      if (seq != sequences_.end() && !seq->second.empty()) {
+        answer = seq->second.front();
+        if (seq->second.size() > 1) seq->second.erase(seq->second.begin());
+      }
     }
     if (answer.FailCode != 0) {
       TNetErrorInfo info;
@@ -111,6 +121,7 @@ class TFakeRefServer {
   TNetKernel kernel_;
   std::mutex m_;
   std::map<std::string, TAnswer> script_;
+  std::map<std::string, std::vector<TAnswer>> sequences_;
   std::vector<TRecordedCall> calls_;
 };
 

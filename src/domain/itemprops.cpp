@@ -1,0 +1,196 @@
+#include "domain/itemprops.h"
+
+#include "domain/access.h"
+#include "domain/classifications.h"
+#include "domain/collnotify.h"
+#include "domain/devices.h"
+#include "domain/dosing.h"
+#include "domain/itemedit.h"
+#include "domain/tradeobjkinds.h"
+#include "refs/refregistry.h"
+
+namespace vq {
+
+namespace {
+
+TReferentItem* ItemOf(const TObject* object) { return ObjectAs<TReferentItem>(const_cast<TObject*>(object)); }
+
+TPriceType* PriceTypeOf(const TPropInfo* prop) {
+  return ObjectAs<TPriceType>(FindItemByRefNo(kPriceTypesRefNo, prop->Index, false));
+}
+
+template <TPriceSpecies Species>
+int64_t GetPrice(const TObject* object, const TPropInfo* prop) {
+  TReferentItem* item = ItemOf(object);
+  return item ? GetObjectPrice(item, PriceTypeOf(prop), Species, kNoPrice) : kNoPrice;
+}
+
+template <TPriceSpecies Species>
+void SetPrice(TObject* object, const TPropInfo* prop, int64_t value) {
+  if (TReferentItem* item = ItemOf(object)) SetObjectPrice(item, PriceTypeOf(prop), Species, value);
+}
+
+// A modifier's own species follows its real class.
+int64_t GetModifierPrice(const TObject* object, const TPropInfo* prop) {
+  TReferentItem* item = ItemOf(object);
+  if (item == nullptr) return kNoPrice;
+  const TPriceSpecies species = IsObjectOfSpecies(item, psModifierCombo) ? psModifierCombo : psModifier;
+  return GetObjectPrice(item, PriceTypeOf(prop), species, kNoPrice);
+}
+
+void SetModifierPrice(TObject* object, const TPropInfo* prop, int64_t value) {
+  TReferentItem* item = ItemOf(object);
+  if (item == nullptr) return;
+  const TPriceSpecies species = IsObjectOfSpecies(item, psModifierCombo) ? psModifierCombo : psModifier;
+  SetObjectPrice(item, PriceTypeOf(prop), species, value);
+}
+
+bool IsPriceTypeCandidate(TReferentItem* candidate) { return IsItemAccessible(candidate); }
+
+template <TPriceSpecies Species>
+bool IsSwitchedPriceTypeCandidate(TClass, TReferentItem* candidate) {
+  auto* type = ObjectAs<TPriceType>(candidate);
+  if (!IsItemAccessible(candidate) || !PriceSpeciesOffered(Species)) return false;
+  return Species == psLoLimit || (type && !type->GetFlagBit(ptNotPrice));
+}
+
+template <class T>
+TRefPropType Entry(uint16_t refNo, uint16_t valuesRefNo, TOrdGetter getter, TOrdSetter setter,
+                   bool (*filter)(TClass, TReferentItem*), std::string suffix = {}) {
+  TRefPropType type;
+  type.RefNo = refNo;
+  type.TypeInfo = TypeInfoOf<T>();
+  type.Getter = reinterpret_cast<TPropThunk>(getter);
+  type.Setter = reinterpret_cast<TPropThunk>(setter);
+  type.ItemFilter = filter;
+  type.ValuesRefNo = valuesRefNo;
+  type.NameSuffix = std::move(suffix);
+  return type;
+}
+
+TRefPropType TradeGroupEntry() {
+  return Entry<TAffiliationType>(
+      kTradeGroupsRefNo, kTradeGroupDetailsRefNo,
+      [](const TObject* o, const TPropInfo* p) -> int64_t {
+        TReferentItem* item = ItemOf(o);
+        return item ? GetTradeGroupAffiliation(item, p->Index) : gatNone;
+      },
+      [](TObject* o, const TPropInfo* p, int64_t v) {
+        if (TReferentItem* item = ItemOf(o)) SetTradeGroupAffiliation(item, p->Index, TAffiliationType(v));
+      },
+      [](TClass, TReferentItem* c) { return IsItemAccessible(c); });
+}
+
+}  // namespace
+
+bool PriceSpeciesOffered(TPriceSpecies species) {
+  TVQ7CollChangesNotificator* notificator = CollChangesNotificator();
+  if (notificator == nullptr) return true;
+  switch (species) {
+    case psLoLimit: return notificator->PriceRuleSwitch(1);
+    case psBonus: return notificator->PriceRuleSwitch(2);
+    case psConsumation: return notificator->PriceRuleSwitch(3);
+    default: return true;
+  }
+}
+
+void SetTradeGroupAffiliation(TReferentItem* item, int32_t groupIdent, TAffiliationType value) {
+  auto* details = ObjectAs<TTradeGroupDetails>(CollectionByRefNo(kTradeGroupDetailsRefNo));
+  if (item == nullptr || details == nullptr) return;
+  const TTradeObj kind = GetTradeObjOf(item);
+  if (TTradeGroupDetail* atRoot = details->FindDetail(kind, item->GetIdent(), 0)) atRoot->Delete(0, false);
+  TTradeGroupDetail* detail = details->FindDetail(kind, item->GetIdent(), groupIdent);
+  if (value == gatNone) {
+    if (detail) detail->Delete(0, false);
+    return;
+  }
+  const TTradeGroupDetailFlag flag = value == gatAdded ? gdfAdd : value == gatRemoved ? gdfRemove : gdfUndefined;
+  if (detail) {
+    if (detail->FFlag != flag) EditAndPost(detail, [&] { detail->FFlag = flag; });
+    return;
+  }
+  detail = static_cast<TTradeGroupDetail*>(details->CreateNewItem(0));
+  ScopeFail cancel([detail] { detail->Cancel(); });
+  detail->FTradeObject = kind;
+  detail->FObjectSifr = item->GetIdent();
+  detail->FFlag = flag;
+  detail->SetParent(TLinkToTradeGroup(groupIdent));
+  detail->Post();
+}
+
+int32_t GetCategoryAffiliation(TReferentItem* menuItem, int32_t classification) {
+  auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
+  if (menuItem == nullptr || links == nullptr || FindItemByRefNo(kClassificatorGroupsRefNo, classification, false) == nullptr)
+    return 0;
+  for (TDishGroupItem* link : links->LinksOf(menuItem->GetIdent())) {
+    const int32_t parent = link->FParent.Value();
+    if ((parent & ~0xFF) == classification && (parent & 0xFF) != 0) return parent;
+  }
+  return 0;
+}
+
+void SetCategoryAffiliation(TReferentItem* menuItem, int32_t classification, int32_t category) {
+  if (menuItem == nullptr || (category != 0 && (category & ~0xFF) != classification)) return;
+  const int32_t current = GetCategoryAffiliation(menuItem, classification);
+  if (current == category) return;
+  if (category == 0) {
+    if (auto* from = ObjectAs<TClassifierItem>(FindItemByRefNo(kClassificatorGroupsRefNo, current, false)))
+      from->RemoveChild(menuItem, false);
+    return;
+  }
+  // Placing the item into a category takes it out of the others of the
+  // classification: a move, which required grouping allows.
+  if (auto* to = ObjectAs<TClassifierItem>(FindItemByRefNo(kClassificatorGroupsRefNo, category, false)))
+    to->AddChild(menuItem, 1);
+}
+
+int32_t GetDosingAssign(TReferentItem* menuItem, int32_t device) {
+  TDosingDevice* doser = menuItem ? FindDoserOfMenuItem(device, menuItem->GetIdent()) : nullptr;
+  return doser ? doser->GetIdent() : 0;
+}
+
+void SetDosingAssign(TReferentItem* menuItem, int32_t device, int32_t doser) {
+  if (menuItem == nullptr) return;
+  TDosingDevice* current = FindDoserOfMenuItem(device, menuItem->GetIdent());
+  if (current && current->GetIdent() == doser) return;
+  if (current) current->RemoveMenuItem(menuItem->GetIdent());
+  if (auto* next = ObjectAs<TDosingDevice>(FindItemByRefNo(kDosingDevicesRefNo, doser, false)))
+    next->AddMenuItem(menuItem->GetIdent());
+}
+
+void AppendMenuItemRefProps(TRefPropTypes& types) {
+  types.push_back(Entry<TDosingDeviceAssign>(
+      kDevicesRefNo, kDosingDevicesRefNo,
+      [](const TObject* o, const TPropInfo* p) -> int64_t { return GetDosingAssign(ItemOf(o), p->Index); },
+      [](TObject* o, const TPropInfo* p, int64_t v) { SetDosingAssign(ItemOf(o), p->Index, int32_t(v)); },
+      [](TClass, TReferentItem* c) {
+        auto* device = ObjectAs<TVQ7Device>(c);
+        return device && device->GetIsDoser();
+      }));
+  types.push_back(TradeGroupEntry());
+  types.push_back(Entry<TCategoryAffiliation>(
+      kClassificatorGroupsRefNo, 0,
+      [](const TObject* o, const TPropInfo* p) -> int64_t { return GetCategoryAffiliation(ItemOf(o), p->Index); },
+      [](TObject* o, const TPropInfo* p, int64_t v) { SetCategoryAffiliation(ItemOf(o), p->Index, int32_t(v)); },
+      [](TClass, TReferentItem* c) {
+        auto* group = ObjectAs<TClassificatorGroup>(c);
+        return group && group->IsClassification() && IsItemAccessible(c);
+      }));
+  types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psLoLimit>, &SetPrice<psLoLimit>,
+                                     &IsSwitchedPriceTypeCandidate<psLoLimit>, "(LoLimit)"));
+  types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psBonus>, &SetPrice<psBonus>,
+                                     &IsSwitchedPriceTypeCandidate<psBonus>, "(Bonus)"));
+  types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psConsumation>,
+                                     &SetPrice<psConsumation>, &IsSwitchedPriceTypeCandidate<psConsumation>,
+                                     "(Consummation)"));
+  types.push_back(Entry<TPriceValueMain>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psDish>, &SetPrice<psDish>,
+                                         [](TClass, TReferentItem* c) { return IsPriceTypeCandidate(c); }));
+}
+
+void AppendModifierRefProps(TRefPropTypes& types) {
+  types.push_back(Entry<TPriceValueMain>(kPriceTypesRefNo, kPricesRefNo, &GetModifierPrice, &SetModifierPrice,
+                                         [](TClass, TReferentItem* c) { return IsPriceTypeCandidate(c); }));
+  types.push_back(TradeGroupEntry());
+}
+
+}  // namespace vq

@@ -1,0 +1,44 @@
+// The reference-property entries (one inspector row per linked item) that
+// menu items and modifiers show: their prices per price type, their
+// membership in each trade group, their category per classification and
+// the doser that pours a menu item, read and written through the rules of
+// prices, trade groups, dish groups and dosers.
+#pragma once
+
+#include <cstdint>
+
+#include "domain/prices.h"
+#include "domain/tradegroups.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+// Whether the inspector offers prices of a species: bonus, consumation and
+// lower-limit prices follow the notificator's switches of parameters 248,
+// 249 and 250 (on while there is no notificator).
+bool PriceSpeciesOffered(TPriceSpecies species);
+
+// The write side of the trade-group entry: the item's details under the
+// root group go first; then the detail in the group is created or changed
+// (gatAdded: gdfAdd, gatRemoved: gdfRemove, any other non-zero value:
+// gdfUndefined) and posted, or deleted for gatNone. A failed post cancels
+// the edit and passes the error on.
+void SetTradeGroupAffiliation(TReferentItem* item, int32_t groupIdent, TAffiliationType value);
+
+// The category of the classification that holds the menu item; 0 when the
+// classification is missing or holds the item directly.
+int32_t GetCategoryAffiliation(TReferentItem* menuItem, int32_t classification);
+// Moves the menu item into that category of the classification, or out of
+// its category when 0.
+void SetCategoryAffiliation(TReferentItem* menuItem, int32_t classification, int32_t category);
+
+// The doser below device that pours the menu item (0: none); writing takes
+// the item from that doser and gives it to the doser written.
+int32_t GetDosingAssign(TReferentItem* menuItem, int32_t device);
+void SetDosingAssign(TReferentItem* menuItem, int32_t device, int32_t doser);
+
+// The entries in the order the classes show them.
+void AppendMenuItemRefProps(TRefPropTypes& types);
+void AppendModifierRefProps(TRefPropTypes& types);
+
+}  // namespace vq

@@ -1,0 +1,195 @@
+#include "refload/pollevents.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
+#include "refload/collversions.h"
+#include "refs/eventrecord.h"
+#include "refs/eventstream.h"
+#include "refs/netsync.h"
+#include "refs/referent.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+tErrorDescr ePollingFailed{6001, 0, 0, 0, 1, 0, "Exception while %s %s(%s)"};
+
+namespace {
+
+tErrorDescr eTracePollStarted{24, 0, 0, 0, 1, 0, " * GetAndApplyEvents started * "};
+tErrorDescr eTracePollFinished{24, 0, 0, 0, 1, 0, " * GetAndApplyEvents finished * "};
+tErrorDescr eTracePollFatal{24, 0, 0, 0, 1, 0, " * GetAndApplyEvents finished with fatal error * "};
+tErrorDescr eTraceApplyStarted{24, 0, 0, 0, 1, 0, "ApplyEvents started with %d bytes of events"};
+tErrorDescr eTraceApplyFinished{24, 0, 0, 0, 1, 0, "ApplyEvents finished with %d from %d bytes (%d events) processed"};
+tErrorDescr eTraceNeedReload{24, 0, 0, 0, 1, 0, "Need full reload of %d collections"};
+tErrorDescr eTraceFullyLoaded{33, 0, 0, 0, 1, 0, " fully loaded %s"};
+
+// The server keeps no event cache.
+constexpr int32_t kNoEventCacheCodes[] = {216, 462};
+constexpr std::size_t kMaxServerNameLength = 255;
+
+bool gPollingFatal = false;
+// A collection event applied while polling may load its collection again,
+// which offers it to the hook once more.
+bool gPolling = false;
+
+// One polled event block: skipped when its collection is not here or not
+// newer than the collection; applied by the collection otherwise.
+void DispatchPolledEvent(const TNetBytes& block, const std::string& serverName) {
+  const TRefEventPayload payload = ParseEventPayload(block);
+  TReferentCollection* c = FindCollectionByName(payload.CollectionName, false, false);
+  if (c == nullptr) return;
+  // A collection that is not loaded has nothing to bring up to date; its
+  // own load is what the caller is doing, so waiting for it would never end.
+  if (!c->IsLoaded()) throw EBaseReferentException("Polled event for " + c->GetNameText() + ", which is not loaded");
+  std::unique_ptr<TRefEventUserInfo> event = ReadSyncEvent(block);
+  if (dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject()) != nullptr &&
+      static_cast<uint32_t>(event->DataVersion) <= c->DataVersion)
+    return;
+  // Blocks kept in the server's event cache may carry no sender: they are
+  // the polled server's own.
+  const std::string sender = EventSender(block);
+  c->ProcessSyncEvent(sender.empty() ? serverName : sender, *event);
+}
+
+uint32_t RecordLength(std::string_view events, std::size_t position) {
+  uint32_t length = 0;
+  for (int i = 0; i < 4; ++i)
+    length |= static_cast<uint32_t>(static_cast<unsigned char>(events[position + std::size_t(i)])) << (8 * i);
+  return length;
+}
+
+}  // namespace
+
+void ApplyEvents(std::string_view events, const std::string& serverName) {
+  ProcessErrorDescr(eTraceApplyStarted, {int32_t(events.size())});
+  std::size_t position = 0;
+  int32_t count = 0;
+  struct TFinishLine {
+    std::size_t& Position;
+    std::string_view Events;
+    int32_t& Count;
+    ~TFinishLine() {
+      ProcessErrorDescr(eTraceApplyFinished, {int32_t(Position), int32_t(Events.size()), Count});
+    }
+  } finish{position, events, count};
+  while (position < events.size()) {
+    // The length comes from the network: one that cannot advance, or runs
+    // past the end, would loop or read beyond the answer.
+    if (events.size() - position < 4) throw ERangeError("Event record cut short at byte " + std::to_string(position));
+    const uint32_t length = RecordLength(events, position);
+    if (length < 4 || length > events.size() - position)
+      throw ERangeError("Event record length " + std::to_string(length) + " at byte " + std::to_string(position) +
+                        " does not fit the " + std::to_string(events.size()) + " bytes");
+    TNetBytes block(reinterpret_cast<const uint8_t*>(events.data()) + position,
+                    reinterpret_cast<const uint8_t*>(events.data()) + position + length);
+    DispatchPolledEvent(block, serverName);
+    position += length;
+    ++count;
+  }
+}
+
+void LoadBadCollections(const std::string& names, const std::string& serverName,
+                        const std::vector<TReferentCollection*>& collections) {
+  TStringList lines;
+  lines.SetText(names);
+  ProcessErrorDescr(eTraceNeedReload, {int32_t(lines.Count())});
+  for (TReferentCollection* c : collections) {
+    if (lines.Count() == 0) break;
+    const int line = lines.IndexOf(c->GetNameText());
+    if (c->IsServerSynchronised()) {
+      c->SetRemoteServer(serverName);
+      c->LoadFromServerOnly(line >= 0, "GetAndApplyEvents:LoadBadCollections", false);
+    }
+    if (line >= 0) {
+      ProcessErrorDescr(eTraceFullyLoaded, {c->GetNameText()});
+      lines.Delete(line);
+    }
+  }
+}
+
+void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferentCollection*>& collections,
+                       bool& fatal) {
+  ProcessErrorDescrNoArgs(eTracePollStarted);
+  fatal = false;
+  const std::string server = serverName.substr(0, std::min(serverName.size(), kMaxServerNameLength));
+  TArrayOfConst answer;
+  struct TReleaseAnswer {
+    TArrayOfConst& Answer;
+    ~TReleaseAnswer() { ClearRPCValues(Answer); }
+  } release{answer};
+  bool shortAnswer = false;
+  for (bool more = true; more && !fatal;) {
+    more = false;
+    TCollVersions versions;
+    for (TReferentCollection* c : collections) {
+      c->SetSyncMode(TReferentCollection::smPolling);
+      versions.Add(c);
+    }
+    ClearRPCValues(answer);
+    try {
+      RPCExecChecked(server, "RefGetEventsFrom", {TVarRec(versions.AsNetString())}, answer, 2 * LongTimeout);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (const ERPCRunCdeclException& e) {
+      if (std::find(std::begin(kNoEventCacheCodes), std::end(kNoEventCacheCodes), e.InnerCode) !=
+          std::end(kNoEventCacheCodes))
+        fatal = true;
+      TraceCurrentException(ePollingFailed,
+                            {"trying to use polling by call RPCExecWArgsVarRecE(" + server + ", RefGetEventsFrom)"});
+      break;
+    } catch (...) {
+      TraceCurrentException(ePollingFailed,
+                            {"trying to use polling by call RPCExecWArgsVarRecE(" + server + ", RefGetEventsFrom)"});
+      break;
+    }
+    if (answer.size() < 3) {
+      shortAnswer = true;
+      break;
+    }
+    const std::string reload = VarRecToStr(answer[2]);
+    if (!reload.empty()) LoadBadCollections(reload, server, collections);
+    try {
+      ApplyEvents(VarRecToStr(answer[0]), server);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(ePollingFailed, {"ApplyEvents"});
+      // The collections load in full now; polling on would only fetch the
+      // same events again.
+      fatal = true;
+    }
+    more = answer[1].VType == vtBoolean && answer[1].VBoolean();
+  }
+  ProcessErrorDescrNoArgs(fatal ? eTracePollFatal : eTracePollFinished);
+  if (shortAnswer) throw ERangeError("RefGetEventsFrom answered " + std::to_string(answer.size()) + " values");
+}
+
+void InstallEventsPolling() {
+  SyncPollingHook.Set([](const std::string& server, const std::vector<TReferentCollection*>& collections,
+                         bool& fatal) {
+    if (gPollingFatal || gPolling) {
+      fatal = true;
+      return;
+    }
+    gPolling = true;
+    struct TPollingScope {
+      ~TPollingScope() { gPolling = false; }
+    } scope;
+    GetAndApplyEvents(server, collections, fatal);
+    if (fatal) gPollingFatal = true;
+  });
+}
+
+bool PollingFailedFatally() { return gPollingFatal; }
+
+void ResetEventsPolling() { gPollingFatal = false; }
+
+}  // namespace vq

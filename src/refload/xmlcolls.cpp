@@ -1,0 +1,83 @@
+// The exchange collections of the reference editor's XML exchange: a second
+// set of every collection under the prefix "xml", numbered 1000 + n, without
+// synchroniser, created, loaded, marked and freed around each exchange.
+#include <string>
+#include <vector>
+
+#include "kernel/taskkernel.h"
+#include "refload/refloader.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
+
+namespace vq {
+namespace {
+
+constexpr int32_t kExchangeMode = 1000;
+
+// The collection mode is the exchange mode for the scope's life.
+struct TExchangeModeScope {
+  TExchangeModeScope() { RefLoader().CollectionMode = kExchangeMode; }
+  ~TExchangeModeScope() { RefLoader().CollectionMode = 0; }
+};
+
+std::vector<TReferentCollection*> ExchangeCollections() {
+  std::vector<TReferentCollection*> list;
+  if (TAllReferences* registry = AllReferences())
+    for (int i = 0; i < registry->Count(); ++i)
+      if (TReferentCollection* c = registry->GetCollection(i); IsXMLCollection(c)) list.push_back(c);
+  return list;
+}
+
+}  // namespace
+
+bool IsXMLCollection(const TReferentCollection* c) { return c != nullptr && c->GetNameText().starts_with("xml"); }
+
+void CreateXMLCollections() {
+  if (RefLoader().XMLCollectionsCreated) return;
+  {
+    TExchangeModeScope mode;
+    CreateReferences(std::string(), crAllowRepeat | crExchange);
+  }
+  RefLoader().XMLCollectionsCreated = true;
+}
+
+void LoadXMLCollections() {
+  TExchangeModeScope mode;
+  LoadReferences(false, nullptr);
+}
+
+void MarkXMLCollectionsExternal() {
+  try {
+    for (TReferentCollection* c : ExchangeCollections()) c->SetExternalSource(true);
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    ProcessErrorDescrNoArgs(eFreeXMLCollection);
+  }
+}
+
+void FreeXMLCollections() {
+  if (!RefLoader().XMLCollectionsCreated) return;
+  try {
+    const std::vector<TReferentCollection*> list = ExchangeCollections();
+    for (TReferentCollection* c : list) c->CheckExclusiveMode();
+    for (TReferentCollection* c : list) {
+      try {
+        TAllReferences* registry = AllReferences();
+        const int index = registry != nullptr ? registry->IndexOf(c->GetNameText()) : -1;
+        if (index >= 0) registry->FreeCollectionAt(index);
+      } catch (const TTaskTerminate&) {
+        throw;
+      } catch (...) {
+        // One collection that cannot go keeps the others from staying.
+      }
+    }
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    ProcessErrorDescrNoArgs(eFreeXMLCollection);
+  }
+  RefLoader().XMLCollectionsCreated = false;
+}
+
+}  // namespace vq
