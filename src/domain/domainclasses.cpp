@@ -11,6 +11,7 @@
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/dosing.h"
+#include "domain/employeeroleindex.h"
 #include "domain/employees.h"
 #include "domain/eventlogs.h"
 #include "domain/filters.h"
@@ -479,6 +480,8 @@ void RegisterDomainClasses() {
       // eventlogs.h
       TEventLogData::StaticClass(),
       TEventLogDatas::StaticClass(),
+      // employeeroleindex.h
+      TEmployeeRoleParentIndex::StaticClass(),
   });
 }
 

@@ -9,6 +9,9 @@
 #include "core/rpc.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
+#include "domain/collnotify.h"
+#include "domain/employeeroleindex.h"
+#include "domain/employees.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include "kernel/errorkernel.h"
@@ -61,9 +64,11 @@ constexpr int32_t kSelectorTradeObjRefNo = 77;
 struct TLoaderData {
   TRefLoaderState State;
   std::array<std::array<bool, kTradeObjCount>, kSelectorTypeCount> SelectorTradeObj{};
-  // The parent indexes: helpers of the classifiers they join, owned here.
-  // Each remembers the collection whose notifications it follows.
-  std::vector<std::pair<std::unique_ptr<TObject>, std::string>> ParentIndexes;
+  // The parent indexes: helpers of the classifiers they join, owned here,
+  // with the collection whose notifications each follows. Plain pointers:
+  // at the end of the process the collections may be gone before this
+  // state, and an index must then not touch them.
+  std::vector<std::pair<TObject*, std::string>> ParentIndexes;
 };
 
 TLoaderData& Data() {
@@ -121,8 +126,7 @@ void FreeParentIndexes() {
   for (auto& [index, followed] : Data().ParentIndexes) {
     // An index whose collections went with the registry is left alone: its
     // classifier already let go of it, and its links are gone.
-    if (AllReferences() == nullptr || FindCollectionByName(followed, false, false) == nullptr)
-      (void)index.release();
+    if (AllReferences() != nullptr && FindCollectionByName(followed, false, false) != nullptr) delete index;
   }
   Data().ParentIndexes.clear();
 }
@@ -140,12 +144,17 @@ void BuildParentIndexes(std::span<const TRefCreationEntry> table) {
         ProcessErrorDescr(eTraceNoParentIndex, {std::string("TDishGroupParentIndex"), links->GetNameText()});
         continue;
       }
-      Data().ParentIndexes.emplace_back(std::make_unique<TDishGroupParentIndex>(groups, dishLinks, menu),
-                                        links->GetNameText());
+      Data().ParentIndexes.emplace_back(new TDishGroupParentIndex(groups, dishLinks, menu), links->GetNameText());
     } else {
-      // The employee-role index joins roles and their employees through the
-      // role links; the domain does not provide it yet.
-      ProcessErrorDescr(eTraceNoParentIndex, {std::string("TEmployeeRoleParentIndex"), links->GetNameText()});
+      auto* roles = dynamic_cast<TClassifier*>(CreatedCollection(kRolesRefNo));
+      auto* roleLinks = dynamic_cast<TEmployeeRoleItems*>(links);
+      TReferentCollection* employees = CreatedCollection(kEmployeesRefNo);
+      if (roles == nullptr || roleLinks == nullptr || employees == nullptr) {
+        ProcessErrorDescr(eTraceNoParentIndex, {std::string("TEmployeeRoleParentIndex"), links->GetNameText()});
+        continue;
+      }
+      Data().ParentIndexes.emplace_back(new TEmployeeRoleParentIndex(roles, roleLinks, employees),
+                                        links->GetNameText());
     }
   }
 }
@@ -187,6 +196,7 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
 TRefLoaderState& RefLoader() { return Data().State; }
 
 void ResetReferenceLoader() {
+  FreeCollChangesNotificator();
   FreeParentIndexes();
   Data().State = TRefLoaderState();
   for (auto& row : Data().SelectorTradeObj) row.fill(false);
@@ -286,7 +296,10 @@ int CreateReferencesEx(const TRefCreationOptions& options) {
   const std::span<const TRefCreationEntry> table = options.Table.empty() ? RefCreationTable() : options.Table;
   int skipped = 0;
   CreateFromTable(table, options.Remote, skipped);
-  if (!IsExchangeMode()) BuildParentIndexes(table);
+  if (!IsExchangeMode()) {
+    BuildParentIndexes(table);
+    CreateCollChangesNotificator();
+  }
   return skipped;
 }
 
@@ -464,6 +477,10 @@ void AfterLoadReferences() {
   if (CollectionByRefNo(kClassInfosRefNo) != nullptr) AddStandardLogging();
   NotifyAllCollectionsLoaded();
   AnnounceLoadEnd();
+  if (TVQ7CollChangesNotificator* notificator = CollChangesNotificator())
+    notificator->Refresh();
+  else
+    ApplyAllSystemParameters();
 }
 
 void SyncAfterLogin(const TRefLoadProgress& progress) {

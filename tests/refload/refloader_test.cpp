@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "domain/employees.h"
+#include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include "loader_classes.h"
 #include "loader_fixture.h"
@@ -104,6 +106,29 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     ASSERT_EQ(hallPlans->GetLeafCollections().Count(), 2);
     EXPECT_EQ(hallPlans->GetLeafCollections().GetCollection(0), CollectionByRefNo(55));
   }
+}
+
+TEST_F(CreateReferencesTest, RolesShowTheirEmployeesThroughTheLinkIndex) {
+  CreateReferences("REFSRV", 0);
+  EXPECT_EQ(log_->Count("is not available"), 0);
+  auto* roles = dynamic_cast<TClassifier*>(CollectionByRefNo(kRolesRefNo));
+  auto* links = dynamic_cast<TEmployeeRoleItems*>(CollectionByRefNo(kEmployeeRolesRefNo));
+  TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo);
+  ASSERT_TRUE(roles && links && employees);
+  auto* role = static_cast<TReferentItem*>(roles->CreateItem(5));
+  auto* other = static_cast<TReferentItem*>(roles->CreateItem(6));
+  auto* employee = static_cast<TReferentItem*>(employees->CreateItem(7));
+  auto* link = static_cast<TEmployeeRoleItem*>(links->CreateItem(1));
+  link->FParent = TLinkToRoleItem(5);
+  link->FChild = TLinkToEmployee(7);
+  roles->MarkLoaded();
+  links->MarkLoaded();
+  employees->MarkLoaded();
+  EXPECT_EQ(GetChildCount(role), 1);
+  EXPECT_EQ(GetChildItem(role, 0), employee);
+  EXPECT_TRUE(HasChild(role, employee));
+  EXPECT_FALSE(HasChild(other, employee));
+  EXPECT_EQ(GetChildCount(other), 0);
 }
 
 TEST_F(CreateReferencesTest, UnknownClassesFallBackOrAreReportedAndLeftOut) {
@@ -215,6 +240,19 @@ TEST_F(LoadReferencesTest, AFailingCollectionStopsTheLoadUnlessSkipped) {
   EXPECT_NO_THROW(LoadReferences(false, nullptr));
   EXPECT_EQ(Counting("EVENTSLOGS")->Loads, 1);
   EXPECT_EQ(Counting("REFTABLES")->Loads, 2);
+}
+
+TEST_F(LoadReferencesTest, ALocalClassifierRootIsCalledAll) {
+  auto* groups = static_cast<TClassifier*>(
+      CreateCollection(TClassifier::StaticClass(), TNameOnlyClassifierItem::StaticClass(), "", 11, false));
+  groups->CreateItem(0);
+  groups->FindRoot();
+  ASSERT_NE(groups->GetRoot(), nullptr);
+  LoadCollection("PERIODGROUPS");
+  auto* root = dynamic_cast<TNameOnlyClassifierItem*>(groups->GetRoot());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->FName.Value(), "All");
+  EXPECT_EQ(root->FAltName.Value(), "All");
 }
 
 TEST_F(LoadReferencesTest, TradeObjectZeroAllowsEveryKindButZero) {
