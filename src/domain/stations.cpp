@@ -246,7 +246,7 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TCashGroupReserve)
 VQ_END_CLASS
 
-TCashGroups::TCashGroups() : TReferentCollection(TCashGroup::StaticClass(), 16, 16) {}
+TCashGroups::TCashGroups() : TClassifier(TCashGroup::StaticClass(), 16, 16) {}
 
 void TCashGroups::CollectItemClasses(std::vector<TClass>& list) {
   list.push_back(TCashGroup::StaticClass());
@@ -468,12 +468,13 @@ VQ_BEGIN_CLASS(TCashStation)
   VQ_IMPLEMENTS(ICashConfigHolder);
 VQ_END_CLASS
 
-TCashesList::TCashesList() : TReferentCollection(TCashStation::StaticClass(), 16, 16) {}
+TCashesList::TCashesList() : TClassifier(TCashStation::StaticClass(), 16, 16) {}
 
 VQ_BEGIN_CLASS(TCashesList)
 VQ_END_CLASS
 
 void StartCashStationUnit() {
+  RegisterExceptErrors({3001, 3013});
   FindWorkModuleHook.Set([](const std::string& file, int32_t ident) {
     TWModDescript* d = GetWorkModDescList(true)->FindModule(file, ident);
     return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;

@@ -19,6 +19,7 @@
 #include "domain/basetypes.h"
 #include "domain/cashconfig.h"
 #include "domain/namedclassifier.h"
+#include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "rtl/hook.h"
 
@@ -177,8 +178,9 @@ class TCashGroupReserve : public TCashGroup {
   using TCashGroup::TCashGroup;
 };
 
-class TCashGroups : public TReferentCollection {
-  VQ_OBJECT(TCashGroups, TReferentCollection)
+// A classifier: stations hang under their cash groups.
+class TCashGroups : public TClassifier {
+  VQ_OBJECT(TCashGroups, TClassifier)
 
  public:
   TCashGroups();
@@ -277,8 +279,8 @@ class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   std::unique_ptr<TPrinterAssigns> FPrinterAssigns;
 };
 
-class TCashesList : public TReferentCollection {
-  VQ_OBJECT(TCashesList, TReferentCollection)
+class TCashesList : public TClassifier {
+  VQ_OBJECT(TCashesList, TClassifier)
 
  public:
   TCashesList();

@@ -159,13 +159,15 @@ const TSQLSortCollectionProp::TPrepared& TSQLSortCollectionProp::loadItemCustomP
   return entry;
 }
 
+std::vector<const TPropInfo*> TSQLSortCollectionProp::PropsOf(TClass itemClass) {
+  std::lock_guard<std::mutex> g(lock_);
+  auto it = classProps_.find(itemClass);
+  if (it == classProps_.end()) it = classProps_.emplace(itemClass, CollectionProperties(itemClass)).first;
+  return it->second;
+}
+
 void TSQLSortCollectionProp::LoadItem(const TdbLink& link, TReferentItem* item) {
-  const std::vector<const TPropInfo*> props = [&] {
-    std::lock_guard<std::mutex> g(lock_);
-    auto it = classProps_.find(item->ClassType());
-    if (it == classProps_.end()) it = classProps_.emplace(item->ClassType(), CollectionProperties(item->ClassType())).first;
-    return it->second;
-  }();
+  const std::vector<const TPropInfo*> props = PropsOf(item->ClassType());
   if (props.empty()) return;
   TItemLoadingScope loading(item);
   IRefsChangeLogger* logger = logger_.Get();
@@ -196,12 +198,7 @@ void TSQLSortCollectionProp::LoadItem(const TdbLink& link, TReferentItem* item) 
 }
 
 void TSQLSortCollectionProp::SaveItem(const TdbLink& link, TReferentItem* item) {
-  const std::vector<const TPropInfo*> props = [&] {
-    std::lock_guard<std::mutex> g(lock_);
-    auto it = classProps_.find(item->ClassType());
-    if (it == classProps_.end()) it = classProps_.emplace(item->ClassType(), CollectionProperties(item->ClassType())).first;
-    return it->second;
-  }();
+  const std::vector<const TPropInfo*> props = PropsOf(item->ClassType());
   if (props.empty()) return;
   const std::string stamp = link.GetActualTranGUID();
   const std::vector<std::string> names{"PARENT", "SIFR", "RECSTAMP"};

@@ -52,6 +52,8 @@ class TSQLSortCollectionProp : public TInterfacedObject, public IExtraPropsSaveL
   // ownerIdent) before their first use.
   const TPrepared& loadItemCustomProps(const TdbLink& link, TReferentItem* item, TFieldedSortCollection* elements,
                                        const TPropInfo* prop);
+  // CollectionProperties, kept per class.
+  std::vector<const TPropInfo*> PropsOf(TClass itemClass);
   void LoadItem(const TdbLink& link, TReferentItem* item);
   void SaveItem(const TdbLink& link, TReferentItem* item);
 

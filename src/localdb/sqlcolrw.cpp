@@ -289,31 +289,10 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
     ConditionCollector filter;
     if (condition) condition->Apply(filter);
 
-    // Probe: no row, but every column of the table with its type.
-    TStringList sql;
-    const std::vector<std::string> all{"*"};
-    queries.getSelectQueryText(cls, &all, sql, true, nullptr);
-    sql.Add("and 1=0");
     const uint32_t started = GetTickCount();
-    TFieldDefs columns;
-    {
-      auto probe = link.OpenQuery(sql, {});
-      columns = probe->FieldDefs();
-    }
-    const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(cls, columns);
-    for (const auto& col : columns) {
-      if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
-      if (!c->BlobFields) {
-        c->BlobFields = std::make_unique<TStringList>();
-        c->BlobFields->SetCaseSensitive(false);
-        c->BlobFields->SetDuplicates(dupIgnore);
-        c->BlobFields->SetSorted(true);
-      }
-      c->BlobFields->Add(col.Name);
-    }
-    queries.prepareQueries(cls, props, columns);
+    TSQLCollectionRW::probeAndPrepare(link, c);
 
-    sql.Clear();
+    TStringList sql;
     queries.getSelectQueryText(cls, nullptr, sql, false, condition ? &filter.Lines : nullptr);
     LoadState state;
     state.bulk = true;
@@ -362,6 +341,32 @@ ISQLItemPropsStorePtr GetSQLItemPropsStore(int slot) {
   if (slot < 0 || slot >= kItemPropsSlots) return nullptr;
   std::lock_guard<std::mutex> g(StoreSlots().lock);
   return StoreSlots().stores[slot];
+}
+
+void TSQLCollectionRW::probeAndPrepare(const TdbLink& link, TReferentCollection* collection) {
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const TClass cls = collection->GetItemClass();
+  TStringList sql;
+  const std::vector<std::string> all{"*"};
+  queries.getSelectQueryText(cls, &all, sql, true, nullptr);
+  sql.Add("and 1=0");
+  TFieldDefs columns;
+  {
+    auto probe = link.OpenQuery(sql, {});
+    columns = probe->FieldDefs();
+  }
+  const TSQLPropMap props = storedPropertyMap(cls, columns);
+  for (const auto& col : columns) {
+    if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
+    if (!collection->BlobFields) {
+      collection->BlobFields = std::make_unique<TStringList>();
+      collection->BlobFields->SetCaseSensitive(false);
+      collection->BlobFields->SetDuplicates(dupIgnore);
+      collection->BlobFields->SetSorted(true);
+    }
+    collection->BlobFields->Add(col.Name);
+  }
+  queries.prepareQueries(cls, props, columns);
 }
 
 void TSQLCollectionRW::ensureTemplates(TReferentCollection* collection, bool withRecordStamps) {

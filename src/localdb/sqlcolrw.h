@@ -110,6 +110,10 @@ class TSQLCollectionRW {
   // The stored properties (with a setter, or of a class type) that have a
   // column of the same name.
   static TSQLPropMap storedPropertyMap(TClass itemClass, const TFieldDefs& columns);
+  // Runs the column probe of the collection's table (no row, every column
+  // with its type), adds the blob columns that are no property to the
+  // collection's blob names and prepares the item class's statements.
+  static void probeAndPrepare(const TdbLink& link, TReferentCollection* collection);
   // Registers the default templates of the collection's table when its item
   // class has none.
   static void ensureTemplates(TReferentCollection* collection, bool withRecordStamps);

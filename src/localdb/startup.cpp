@@ -1,7 +1,6 @@
 #include "localdb/startup.h"
 
 #include "localdb/propconv.h"
-#include "localdb/sqlcollprp.h"
 #include "localdb/sqlitekinds.h"
 
 namespace vq {
@@ -9,7 +8,6 @@ namespace vq {
 void InitLocalDatabases() {
   RegisterSQLiteKinds();
   TPropConv::RegisterStandardHandlers();
-  InstallSQLCollectionPropsStore();
 }
 
 }  // namespace vq

@@ -5,9 +5,9 @@
 
 namespace vq {
 
-// Registers the SQLite database kinds ("sql", "sqle") by format name, the
-// bit-set and string-list column converters, and the store of
-// collection-valued properties. Idempotent; not safe while other threads run.
+// Registers the SQLite database kinds ("sql", "sqle") by format name and the
+// bit-set and string-list column converters. Idempotent; not safe while other
+// threads run.
 void InitLocalDatabases();
 
 }  // namespace vq

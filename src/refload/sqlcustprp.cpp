@@ -1,9 +1,13 @@
 #include "refload/sqlcustprp.h"
 
 #include "core/errors.h"
+#include "domain/cashconfig.h"
 #include "domain/classinfos.h"
 #include "domain/guests.h"
 #include "domain/operations.h"
+#include "domain/stations.h"
+#include "localdb/itemsaveloadsql.h"
+#include "localdb/sqlrwqueries.h"
 #include "localdb/dbintf.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
@@ -81,10 +85,58 @@ void SaveListReusingRows(const TdbLink& link, const char* mark, const char* reus
   }
 }
 
+// The values of a statement's parameters, each given by name.
+TArrayOfConst ByName(const TdbLink& link, const TStrings& sql,
+                     std::initializer_list<std::pair<const char*, TVarRec>> values) {
+  TStringList names;
+  link.QueryParamNames(sql, names);
+  TArrayOfConst out;
+  for (int i = 0; i < names.Count(); ++i) {
+    const std::string name = names.Get(i);
+    const TVarRec* found = nullptr;
+    for (const auto& [n, v] : values)
+      if (SameText(n, name)) found = &v;
+    if (!found) throw ESQLCustPrpException(Format("No parameters data (name: %S)", {name}));
+    out.push_back(*found);
+  }
+  return out;
+}
+
+// The collection number that keys a cash item's configuration rows.
+int32_t ConfigRefNo(TReferentItem* item) { return ObjectAs<TCashGroup>(item) ? kCashGroupsRefNo : kStationsRefNo; }
+
+// The configuration list of a cash item; the operation's name is the error
+// of an item without the configuration-owner interface.
+TCashConfList* ConfigListChecked(TReferentItem* item, const char* operation) {
+  IPtr<ICashConfigHolder> holder;
+  if (!Supports(static_cast<TObject*>(item), holder)) throw ESQLCustPrpException(operation);
+  return holder->GetConfigList();
+}
+
+// The statements of a configuration class, prepared from the table's columns
+// (the probe runs with no row matching).
+void PrepareConfigQueries(const TdbLink& link, TObject* sample) { TdbObjectSaveLoad::prepareObjectQueries(link, sample); }
+
+// The sorted collection's bulk-fill flag for a scope.
+class ListUpdating : private TSortCollection {
+ public:
+  explicit ListUpdating(TSortCollection* c) : c_(c) { c_->*(&ListUpdating::Updating) = true; }
+  ~ListUpdating() {
+    if (c_->IsUpdating()) c_->EndUpdate(nullptr, 0);
+  }
+  ListUpdating(const ListUpdating&) = delete;
+  ListUpdating& operator=(const ListUpdating&) = delete;
+
+ private:
+  TSortCollection* c_;
+};
+
 }  // namespace
 
 bool TSQLCustomPropertyData::Serves(TClass itemClass) {
-  return itemClass && (itemClass->InheritsFrom(TClassInfoItem::StaticClass()) ||
+  return itemClass && (itemClass->InheritsFrom(TCashGroup::StaticClass()) ||
+                       itemClass->InheritsFrom(TCashStation::StaticClass()) ||
+                       itemClass->InheritsFrom(TClassInfoItem::StaticClass()) ||
                        itemClass->InheritsFrom(TGuestsType::StaticClass()) ||
                        itemClass->InheritsFrom(TVQ7Operation::StaticClass()));
 }
@@ -155,10 +207,110 @@ void TSQLCustomPropertyData::saveOperationUserData(const TdbLink& link, TVQ7Oper
     throw ESQLCustPrpException("Unable to save operation");
 }
 
+void TSQLCustomPropertyData::loadItemCashConfigPrp(const TdbLink& link, TReferentItem* item) {
+  TCashConfList* list = ConfigListChecked(item, "TSQLCustomPropertyData.loadItemCashConfigPrp");
+  if (!list) return;
+  IRefsChangeLogger* logger = Logger();
+  const int32_t refNo = ConfigRefNo(item);
+  {
+    ListUpdating updating(list);
+    list->FreeAll();
+    if (logger) logger->ItemLoadStarts(list, "Full reload of CashConfig");
+    TCashConfig sample;
+    PrepareConfigQueries(link, &sample);
+    TStringList sql;
+    GetSQLRWQueries().getSelectQueryText(TCashConfig::StaticClass(), nullptr, sql, false, nullptr);
+    auto ds = link.OpenQuery(sql, ByName(link, sql, {{"CUSTOMID", TVarRec(refNo)}, {"SIFR", TVarRec(item->GetIdent())}}));
+    const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(TCashConfig::StaticClass(), *ds);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      TCashConfig* entry = list->Add(ds->FieldByName("FILENAME").AsString(), 0, ds->FieldByName("NUMBER").AsInteger());
+      TSQLCollectionRW::loadObjectFromDataSet(entry, logger, "CashConfig", map, *ds);
+    }
+  }
+  if (logger) logger->ItemLoadEnds(list);
+}
+
+void TSQLCustomPropertyData::loadItemCashParamsPrp(const TdbLink& link, TReferentItem* item) {
+  TCashConfList* list = ConfigListChecked(item, "TSQLCustomPropertyData.loadItemCashParamsPrp");
+  if (!list) return;
+  IRefsChangeLogger* logger = Logger();
+  const int32_t refNo = ConfigRefNo(item);
+  {
+    ListUpdating updating(list);
+    TCashParamValue sample;
+    PrepareConfigQueries(link, &sample);
+    if (logger) logger->ItemLoadStarts(list, "Full update of Config item parameters");
+    TStringList sql;
+    GetSQLRWQueries().getSelectQueryText(TCashParamValue::StaticClass(), nullptr, sql, false, nullptr);
+    auto ds = link.OpenQuery(sql, ByName(link, sql, {{"CUSTOMID", TVarRec(refNo)}, {"SIFR", TVarRec(item->GetIdent())}}));
+    const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(TCashParamValue::StaticClass(), *ds);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+      const std::string fileName = ds->FieldByName("FILENAME").AsString();
+      const int32_t number = ds->FieldByName("NUMBER").AsInteger();
+      const int32_t parNum = ds->FieldByName("PARNUM").AsInteger();
+      // Rows of a configuration that is no longer listed are skipped.
+      TCashConfig* entry = list->FindByFileName(fileName, number);
+      if (!entry) continue;
+      TCashParamValue* value = entry->GetParams()->Obtain(parNum);
+      if (!value) continue;
+      TSQLCollectionRW::loadObjectFromDataSet(value, logger, Format("%s#%d: Config param %d", {fileName, number + 1, parNum}),
+                                              map, *ds);
+    }
+  }
+  if (logger) logger->ItemLoadEnds(list);
+}
+
+void TSQLCustomPropertyData::saveItemCashConfig(const TdbLink& link, TReferentItem* item) {
+  TCashConfList* list = ConfigListChecked(item, "TSQLCustomPropertyData.saveItemPrpCashConfig");
+  ConfigListChecked(item, "TSQLCustomPropertyData.saveItemPrpCashParams");
+  if (!list) return;
+  const TVarRec ident(item->GetIdent()), refNo(ConfigRefNo(item));
+  const TVarRec stamp(link.GetActualTranGUID());
+  // Entries: every row of the item is marked deleted, then reused or added.
+  {
+    TCashConfig sample;
+    const std::vector<std::string> names{"SIFR", "CUSTOMID"};
+    const TVarRec values[] = {ident, refNo};
+    TdbObjectSaveLoad::deletedbObject(link, &sample, names, values);
+  }
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    TCashConfig* entry = list->Config(i);
+    const std::vector<std::string> names{"SIFR", "CUSTOMID", "RECSTAMP", "FILENAME_KEY", "MODIDENT_KEY", "NUMBER_KEY"};
+    const TVarRec values[] = {ident, refNo, stamp, TVarRec(entry->FFileName), TVarRec(entry->FModIdent),
+                              TVarRec(entry->FNumber)};
+    TdbObjectSaveLoad::savedbObject(link, entry, names, values);
+  }
+  // Parameters the same way.
+  {
+    TCashParamValue sample;
+    const std::vector<std::string> names{"SIFR", "CUSTOMID"};
+    const TVarRec values[] = {ident, refNo};
+    TdbObjectSaveLoad::deletedbObject(link, &sample, names, values);
+  }
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    TCashConfig* entry = list->Config(i);
+    TCashParamList* params = entry->GetParams();
+    for (int32_t p = 0; p < params->GetCount(); ++p) {
+      TIdentItem* value = params->GetItem(p);
+      const std::vector<std::string> names{"SIFR", "RECSTAMP", "CUSTOMID", "FILENAME_KEY", "NUMBER_KEY", "PARNUM_KEY"};
+      const TVarRec values[] = {ident, stamp, refNo, TVarRec(entry->FFileName), TVarRec(entry->FNumber),
+                                TVarRec(value->GetIdent())};
+      TdbObjectSaveLoad::savedbObject(link, value, names, values);
+    }
+  }
+}
+
 void TSQLCustomPropertyData::LoadItem(const TdbLink& link, TReferentItem* item) {
   if (!Serves(item->ClassType())) return;
   TItemLoadingScope loading(item);
-  if (auto* info = ObjectAs<TClassInfoItem>(item))
+  if (ObjectAs<TCashGroup>(item) || ObjectAs<TCashStation>(item)) {
+    try {
+      loadItemCashConfigPrp(link, item);
+      loadItemCashParamsPrp(link, item);
+    } catch (const ESQLCustPrpException& e) {
+      throw ESQLCustPrpException(std::string("TSQLCustomPropertyData.loadItemCashConfigPrp: ") + e.what());
+    }
+  } else if (auto* info = ObjectAs<TClassInfoItem>(item))
     loadClassInfoLogProps(link, info);
   else if (auto* type = ObjectAs<TGuestsType>(item))
     loadGuestsTypeLabels(link, type);
@@ -169,7 +321,9 @@ void TSQLCustomPropertyData::LoadItem(const TdbLink& link, TReferentItem* item) 
 void TSQLCustomPropertyData::SaveItem(const TdbLink& link, TReferentItem* item) {
   if (!Serves(item->ClassType())) return;
   TItemLoadingScope loading(item);
-  if (auto* info = ObjectAs<TClassInfoItem>(item))
+  if (ObjectAs<TCashGroup>(item) || ObjectAs<TCashStation>(item))
+    saveItemCashConfig(link, item);
+  else if (auto* info = ObjectAs<TClassInfoItem>(item))
     saveClassInfoLogProps(link, info);
   else if (auto* type = ObjectAs<TGuestsType>(item))
     saveGuestsTypeLabels(link, type);
@@ -190,7 +344,12 @@ void TSQLCustomPropertyData::saveItemProps(const TdbLink& link, TObject* target)
 void TSQLCustomPropertyData::describeTables(TReferentCollection* collection, const TExtraTablesVisitor& visitor) {
   if (!collection || !collection->GetItemClass()) return;
   const TClass cls = collection->GetItemClass();
-  if (cls->InheritsFrom(TClassInfoItem::StaticClass()))
+  const bool group = cls->InheritsFrom(TCashGroup::StaticClass());
+  if (group || cls->InheritsFrom(TCashStation::StaticClass())) {
+    const int32_t refNo = group ? kCashGroupsRefNo : kStationsRefNo;
+    visitor({"CASHCONFIG", refNo, "REFN", "CASH"});
+    visitor({"CASHPARAMS", refNo, "REFN", "CASH"});
+  } else if (cls->InheritsFrom(TClassInfoItem::StaticClass()))
     visitor({"CLASSINFOLOGPROPS", std::nullopt, "", "CLASSINFO"});
   else if (cls->InheritsFrom(TGuestsType::StaticClass()))
     visitor({"GUESTSTYPELABELS", std::nullopt, "", "GUESTSTYPE"});

@@ -38,6 +38,9 @@ class TSQLCustomPropertyData : public TInterfacedObject, public IExtraPropsSaveL
  private:
   void LoadItem(const TdbLink& link, TReferentItem* item);
   void SaveItem(const TdbLink& link, TReferentItem* item);
+  void loadItemCashConfigPrp(const TdbLink& link, TReferentItem* item);
+  void loadItemCashParamsPrp(const TdbLink& link, TReferentItem* item);
+  void saveItemCashConfig(const TdbLink& link, TReferentItem* item);
   void loadClassInfoLogProps(const TdbLink& link, TClassInfoItem* info);
   void saveClassInfoLogProps(const TdbLink& link, TClassInfoItem* info);
   void loadGuestsTypeLabels(const TdbLink& link, TGuestsType* type);

@@ -46,6 +46,8 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.ShortTimeout = settings_.ShortTimeout;
     state.LongTimeout = settings_.LongTimeout;
     state.ShowItemsAlways = settings_.ShowItemsAlways;
+    state.LockOnEdit = settings_.LockOnEdit;
+    state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});
     if (settings_.CustomServers) {

@@ -14,9 +14,13 @@
 
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "domain/access.h"
 #include "domain/manuser.h"
+#include "domain/namedclassifier.h"
 #include "kernel/netkernel.h"
 #include "refs/netreader.h"
+#include "refload/refloader.h"
+#include "refs/refregistry.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
@@ -326,6 +330,29 @@ void InitManagerHooks() {
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   // Every resource string is read in the interface language.
   ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
+  // Bringing a deleted station item back needs privilege 115.
+  StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
+    if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
+  });
+  FinalShutdownHook.Set([] { StopBaseReferenceManager(); });
+  // The reference collections: created once the local databases are
+  // prepared, loaded with the login's progress bar, then checked.
+  LocalDBPreparedHook.Set([] {
+    TRefLoaderState& loader = RefLoader();
+    loader.CollFileCache = ManagerIniSettings().CollFileCache;
+    loader.LockOnEdit = ShellState().LockOnEdit;
+    loader.CommandLine = ShellState().CommandLine;
+    CreateReferencesOnce(ShellState().ServerName, !loader.CollFileCache);
+    GetRefTransactionManager();
+  });
+  ReferenceLoaderHook.Set([](const TProgressProc& progress) {
+    LoadReferences(LoaderSwitch("SaveCollectionsToXML"),
+                   [&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+    ShellState().AllReferencesLoaded = AllReferencesLoaded;
+  });
+  SyncAfterLoginHook.Set([](const TProgressProc& progress) {
+    SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
+  });
 }
 
 }  // namespace vq

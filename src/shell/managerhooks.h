@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "refs/logindigest.h"
@@ -36,6 +37,9 @@ struct TShellState {
   std::int32_t ShortTimeout = 20000;
   std::int32_t LongTimeout = 200000;
   bool ShowItemsAlways = false;
+  bool LockOnEdit = false;
+  // The program's arguments (the loader's switches SkipLoaderErrors and SaveCollectionsToXML).
+  std::vector<std::string> CommandLine;
   std::string BasePath;  // of the local databases, with a trailing separator
   // The logged-in user's password and its stored digest, kept for the
   // re-login; never written to a log, a trace or the console.

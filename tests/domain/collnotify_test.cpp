@@ -7,6 +7,7 @@
 #include "core/charsets.h"
 #include "core/log_capture.h"
 #include "domain/collnotify.h"
+#include "domain/filters.h"
 #include "domain/parameters.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
@@ -149,6 +150,25 @@ TEST_F(CollNotifyTest, LockOnEditChangesOnlyCollectionsThatDiffer) {
   EXPECT_TRUE(groups_->LockOnEdit);
   EXPECT_TRUE(params_->LockOnEdit);
   EXPECT_TRUE(stations_->LockOnEdit);
+}
+
+TEST_F(CollNotifyTest, AChangedUsageOutdatesTheCollectionsThatDependOnItsTarget) {
+  auto* filters = RegisterLoaded<TFilters>(kFiltersRefNo, "FILTERS");
+  auto* filter = static_cast<TFilter*>(filters->CreateItem(1));
+  filter->FFilterType = ftPriceType;  // applies to price types (19); prices (21) depend on them
+  auto* other = static_cast<TFilter*>(filters->CreateItem(2));
+  other->FFilterType = ftKbdLayouts;
+  TTestNamedCollection* prices = NewCollection(21, "PRICES");
+  TTestNamedCollection* details = NewCollection(7, "TRADEGROUPDETAILS");
+  const uint32_t pricesBefore = prices->GetVersionValue();
+  const uint32_t detailsBefore = details->GetVersionValue();
+  TVQ7CollChangesNotificator* n = CreateCollChangesNotificator();
+  n->FilterChanged(1);
+  EXPECT_EQ(prices->GetVersionValue(), pricesBefore + 1);
+  EXPECT_EQ(details->GetVersionValue(), detailsBefore);
+  n->FilterChanged(2);
+  n->FilterChanged(99);
+  EXPECT_EQ(prices->GetVersionValue(), pricesBefore + 1);
 }
 
 }  // namespace

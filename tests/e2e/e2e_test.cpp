@@ -158,6 +158,15 @@ class EndToEnd : public ::testing::Test {
     return loaded.rfind("OK ", 0) == 0 ? uint32_t(std::stoul(loaded.substr(3))) : 0;
   }
 
+  // Asks until the answer starts with expected.
+  bool AnswersEventuallyWith(TChild& station, const std::string& command, const std::string& expected) {
+    for (int i = 0; i < 100; ++i) {
+      if (station.Ask(command).rfind(expected, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   // Asks until the answer is expected (connection events travel on their own).
   bool AnswersEventually(TChild& station, const std::string& command, const std::string& expected) {
     for (int i = 0; i < 100; ++i) {
@@ -203,6 +212,41 @@ TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
   auto again = StartStation("A");
   const std::string forgotten = again->Ask("call RPCGetManVersions");
   EXPECT_EQ(forgotten.rfind("ERR 221 ", 0), 0u) << forgotten;
+}
+
+TEST_F(EndToEnd, AnotherStationsCommitReachesTheLoadedCopyAsAnEvent) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const uint32_t v = VersionOf(a_->Ask("load CURRENCIES"));
+  ASSERT_GT(v, 0u);
+  EXPECT_EQ(VersionOf(b_->Ask("load CURRENCIES")), v);
+  EXPECT_EQ(b_->Ask("show CURRENCIES 1"), "OK Euro " + std::to_string(v));
+  EXPECT_EQ(a_->Ask("edit CURRENCIES 1 Broth"), "OK");
+  // B asks nothing of the server: only the event can bring the new value
+  // and the server's new data version into B's own copy.
+  EXPECT_TRUE(AnswersEventuallyWith(*b_, "show CURRENCIES 1", "OK Broth "));
+  const std::string onB = b_->Ask("show CURRENCIES 1");
+  EXPECT_NE(onB, "OK Broth " + std::to_string(v)) << "the version must move with the event";
+  EXPECT_EQ(b_->Ask("show CURRENCIES 2"), "OK Credit card" + onB.substr(8));
+  // And back the other way.
+  EXPECT_EQ(b_->Ask("edit CURRENCIES 2 Rolls"), "OK");
+  EXPECT_TRUE(AnswersEventuallyWith(*a_, "show CURRENCIES 2", "OK Rolls "));
+}
+
+TEST_F(EndToEnd, ASecondStationUnderALiveNameIsRefusedUntilTheFirstIsGone) {
+  EXPECT_EQ(a_->Ask("connect"), "OK");
+  auto twin = StartStation("A");
+  std::string refused = twin->Ask("connect");
+  EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("station name in use"), std::string::npos) << refused;
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const std::string loaded = a_->Ask("load CURRENCIES");
+  EXPECT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
+  a_->Signal(SIGKILL);
+  a_->Wait();
+  EXPECT_TRUE(AnswersEventually(*twin, "connect", "OK"));
+  ASSERT_EQ(twin->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  EXPECT_EQ(twin->Ask("load CURRENCIES"), loaded);
 }
 
 TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {

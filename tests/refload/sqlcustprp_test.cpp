@@ -3,12 +3,16 @@
 // insert, and the tables each class describes.
 #include <gtest/gtest.h>
 
+#include "domain/cashconfig.h"
 #include "domain/classinfos.h"
 #include "domain/guests.h"
 #include "domain/operations.h"
+#include "domain/stations.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
+#include "localdb/sqlrwqueries.h"
+#include "refload/sqltemplates.h"
 #include "refload/sqlcustprp.h"
 #include "support/tempfolder.h"
 
@@ -21,6 +25,8 @@ class SqlCustPropTest : public ::testing::Test {
  protected:
   SqlCustPropTest() {
     RegisterSQLiteKinds();
+    ResetSQLRWQueries();
+    RegisterLoaderSQLTemplates();
     previous_ = InstallSQLCustomPropsStore();
     store_ = GetSQLItemPropsStore(kCustomPropsSlot);
     const std::string file = (std::filesystem::path(dir_.Path()) / "ref.db").string();
@@ -34,7 +40,12 @@ class SqlCustPropTest : public ::testing::Test {
           "DBSTATUS INT32)",
           "CREATE TABLE OPERATIONSUSERDATA (SIFR INT32, NAME CHARACTER(60), ALTNAME CHARACTER(60), FLAGS INT32, "
           "DESCRIPTION CHARACTER(4000), ALTDESCRIPTION CHARACTER(4000), COMMENT CHARACTER(100), "
-          "ALTCOMMENT CHARACTER(100), USRFLAGS INT32, RECSTAMP CHARACTER(38), DBSTATUS INT32)"})
+          "ALTCOMMENT CHARACTER(100), USRFLAGS INT32, RECSTAMP CHARACTER(38), DBSTATUS INT32)",
+          "CREATE TABLE CASHCONFIG (REFN INT32, CASH INT32, FILENAME CHARACTER(64), MODIDENT INT32, NUMBER INT32, "
+          "HOSTNAME CHARACTER(64), HOSTNUM INT32, MODCLASS INT32, FLAGS INT32, RECSTAMP CHARACTER(38), "
+          "DBSTATUS INT32)",
+          "CREATE TABLE CASHPARAMS (REFN INT32, CASH INT32, FILENAME CHARACTER(64), NUMBER INT32, PARNUM INT32, "
+          "VALINT INT32, VALSTR CHARACTER(255), VALBLB BLOB, RECSTAMP CHARACTER(38), DBSTATUS INT32)"})
       Driver().executeCommand(kAlias, ddl, {});
     intf_ = IPtr<IItemSaveLoadIntf>(impl_ = new TItemSaveLoadIntf(&Driver(), true, nullptr, kAlias));
   }
@@ -42,6 +53,7 @@ class SqlCustPropTest : public ::testing::Test {
     intf_.Reset();
     Driver().CloseDBAlias(kAlias);
     SetSQLItemPropsStore(kCustomPropsSlot, previous_);
+    ResetSQLRWQueries();
   }
 
   static const TVQDBIntf& Driver() { return TvqdbSQLiteCMN::Class(); }
@@ -169,6 +181,68 @@ TEST_F(SqlCustPropTest, OperationIsInsertedFirstThenUpdatedAndReadBack) {
   EXPECT_EQ(unsaved.FDescription, "own");
 }
 
+TCashConfig* AddConfig(TCashConfList* list, const char* file, int32_t number,
+                       std::initializer_list<std::pair<int32_t, int32_t>> params) {
+  TCashConfig* config = list->Add(file, 40 + number, number);
+  config->FHostName = "HOST";
+  config->FFlags = 3;
+  for (const auto& [ident, value] : params) config->GetParams()->Obtain(ident)->FValInt = value;
+  return config;
+}
+
+// "FILE#NUMBER:param=value,..." per configuration, in list order.
+std::string Describe(TCashConfList* list) {
+  std::string out;
+  for (int32_t i = 0; i < list->GetCount(); ++i) {
+    TCashConfig* c = list->Config(i);
+    out += c->FFileName + "#" + std::to_string(c->FNumber) + "/" + std::to_string(c->FModIdent) + "/" + c->FHostName +
+           ":";
+    for (int32_t p = 0; p < c->GetParams()->GetCount(); ++p) {
+      auto* v = static_cast<TCashParamValue*>(c->GetParams()->GetItem(p));
+      out += std::to_string(v->GetIdent()) + "=" + std::to_string(v->FValInt) + v->FValStr + ",";
+    }
+    out += " ";
+  }
+  return out;
+}
+
+TEST_F(SqlCustPropTest, CashConfigurationsAndParametersPerOwnerKind) {
+  TCashStation station(5);
+  AddConfig(station.GetConfigList(), "PRINT.DLL", 0, {{1, 10}, {2, 20}});
+  AddConfig(station.GetConfigList(), "SCALE.DLL", 1, {{3, 30}});
+  Save(&station);
+  // A cash group of the same ident keeps its rows under its own collection number.
+  TCashGroup group(5);
+  AddConfig(group.GetConfigList(), "GROUP.DLL", 0, {{1, 1}});
+  Save(&group);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHCONFIG WHERE REFN = 71 AND CASH = 5"), 2);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE REFN = 71 AND CASH = 5"), 3);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE REFN = 94 AND CASH = 5"), 1);
+
+  // One configuration and one parameter fewer: rows are reused, the rest marked.
+  station.GetConfigList()->FreeAll();
+  AddConfig(station.GetConfigList(), "PRINT.DLL", 0, {{1, 11}});
+  Save(&station);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHCONFIG WHERE REFN = 71"), 2);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHCONFIG WHERE REFN = 71 AND DBSTATUS = -1"), 1);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE REFN = 71 AND IFNULL(DBSTATUS, 0) <> -1"), 1);
+  // A parameter row of a configuration the station does not list is ignored.
+  Driver().executeCommand(kAlias,
+                          "INSERT INTO CASHPARAMS (REFN, CASH, FILENAME, NUMBER, PARNUM, VALINT, DBSTATUS) "
+                          "VALUES (71, 5, 'GONE.DLL', 0, 9, 99, 0)",
+                          {});
+
+  TCashStation loaded(5);
+  AddConfig(loaded.GetConfigList(), "STALE.DLL", 3, {});
+  Load(&loaded);
+  EXPECT_EQ(Describe(loaded.GetConfigList()), Describe(station.GetConfigList()));
+  EXPECT_EQ(Describe(loaded.GetConfigList()), "PRINT.DLL#0/40/HOST:1=11, ");
+  EXPECT_FALSE(loaded.GetConfigList()->IsUpdating());
+  TCashGroup loadedGroup(5);
+  Load(&loadedGroup);
+  EXPECT_EQ(Describe(loadedGroup.GetConfigList()), "GROUP.DLL#0/40/HOST:1=1, ");
+}
+
 TEST_F(SqlCustPropTest, DescribesTheTablesOfEachServedClassOnly) {
   struct Case {
     TReferentCollection* collection;
@@ -178,12 +252,16 @@ TEST_F(SqlCustPropTest, DescribesTheTablesOfEachServedClassOnly) {
   TVQ7Operations operations;
   TReferentCollection guests(TGuestsType::StaticClass(), 4, 4);
   TReferentCollection plain(TReferentItem::StaticClass(), 4, 4);
-  for (const Case& c : {Case{&infos, "CLASSINFOLOGPROPS//CLASSINFO"}, Case{&operations, "OPERATIONSUSERDATA//SIFR"},
-                        Case{&guests, "GUESTSTYPELABELS//GUESTSTYPE"}, Case{&plain, ""}}) {
+  TCashGroups groups;
+  TCashesList stations;
+  for (const Case& c : {Case{&infos, "CLASSINFOLOGPROPS//CLASSINFO;"}, Case{&operations, "OPERATIONSUSERDATA//SIFR;"},
+                        Case{&guests, "GUESTSTYPELABELS//GUESTSTYPE;"}, Case{&plain, ""},
+                        Case{&groups, "CASHCONFIG/REFN=94/CASH;CASHPARAMS/REFN=94/CASH;"},
+                        Case{&stations, "CASHCONFIG/REFN=71/CASH;CASHPARAMS/REFN=71/CASH;"}}) {
     std::string seen;
     store_->describeTables(c.collection, [&](const TExtraTableInfo& t) {
-      EXPECT_FALSE(t.KeyValue.has_value());
-      seen += t.Table + "/" + t.KeyColumn + "/" + t.LinkColumn;
+      seen += t.Table + "/" + t.KeyColumn + (t.KeyValue ? "=" + std::to_string(*t.KeyValue) : "") + "/" +
+              t.LinkColumn + ";";
     });
     EXPECT_EQ(seen, c.expected);
   }

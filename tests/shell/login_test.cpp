@@ -1,7 +1,11 @@
+#include <set>
 #include <fstream>
 #include <sstream>
 
 #include "core/md5.h"
+#include "domain/access.h"
+#include "domain/nameditems.h"
+#include "domain/namedclassifier.h"
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
 
@@ -163,6 +167,20 @@ TEST_F(LoginCallTest, ServerIniFilesComeDownAndGoBackWithoutWipingTheServerCopy)
   std::filesystem::remove(tmpl);
   UploadTmplIni(kServer, tmpl);  // missing: not sent
   EXPECT_EQ(server_->uploads, 1);
+}
+
+TEST(ManagerHooks, ADeletedStationItemComesBackOnlyWithPrivilege115) {
+  InitManagerHooks();
+  std::set<int32_t> held;
+  PrivilegeHook.Set([&](int32_t n) { return held.count(n) == 1; });
+  TNamedClassifierItem item;
+  TRecordStatus target = rsActive;
+  item.FStatus = rsActive;
+  EXPECT_NO_THROW(StationItemsValidatorHook(&item, target));
+  item.FStatus = rsDeleted;
+  EXPECT_THROW(StationItemsValidatorHook(&item, target), ProcessErrorException);
+  held.insert(115);
+  EXPECT_NO_THROW(StationItemsValidatorHook(&item, target));
 }
 
 TEST(ManagerTables, ErrorCodesNameTheirPropertyAndAltLanguageNamesFollowTheSwitch) {
