@@ -11,12 +11,15 @@
 
 #include "core/fixedfmt.h"
 #include "core/localize.h"
+#include "domain/editstate.h"
 #include "domain/enumcaptions.h"
+#include "domain/filters.h"
 #include "domain/itemedit.h"
 #include "domain/modifiers.h"
 #include "domain/parameters.h"
 #include "domain/pricevalues.h"
 #include "refs/refregistry.h"
+#include "rtl/format.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -160,11 +163,36 @@ void TPriceType::SetFlagBit(TPriceTypeFlag flag, bool on) {
 }
 
 TPriceType* TPriceType::GetParent() const {
-  return ObjectAs<TPriceType>(FindIn(kPriceTypesRefNo, FParentPriceType.Value()));
+  auto* parent = ObjectAs<TPriceType>(FindIn(kPriceTypesRefNo, FParentPriceType.Value()));
+  if (parent == this)
+    AssertFailed(Format("TPriceType: ParentPriceTypeItem = Self, \"%s\" (%d)", {FName.Value(), Ident}), "prices.cpp",
+                 __LINE__);
+  return parent;
+}
+
+void TPriceType::SetFlagView(int32_t bit, bool on) {
+  const TPriceTypeFlags old = FFlags;
+  SetFlagBit(TPriceTypeFlag(bit), on);
+  if (bit != ptNotPrice || !on || old.Contains(ptNotPrice) || !IsLiveItem(this)) return;
+  ScopeFail restore([&] { FFlags = old; });
+  RemoveFromFilters();
+}
+
+void TPriceType::RemoveFromFilters() {
+  TReferentCollection* filters = CollectionByRefNo(kFiltersRefNo);
+  if (filters == nullptr) return;
+  std::vector<int32_t> usages;
+  for (int32_t i = 0; i < filters->GetCount(); ++i) {
+    auto* f = ObjectAs<TFilter>(static_cast<TObject*>(filters->GetItem(i)));
+    if (f && f->FFilterType == ftPriceType && f->FMObject == Ident) usages.push_back(f->GetIdent());
+  }
+  for (int32_t ident : usages)
+    if (auto* f = static_cast<TReferentItem*>(filters->FindItem(ident))) f->Delete(0, false);
 }
 
 void TPriceType::Validate() {
   inherited::Validate();
+  if (GetFlagBit(ptNotPrice) && IsLiveItem(this)) RemoveFromFilters();
   if (GetFlagBit(ptCellarbyPrice)) {
     if (GetFlagBit(ptNotPrice)) ProcessErrorDescr(eCellarbyNotPrice, {});
     for (int32_t i = 0; Collection && i < Collection->GetCount(); ++i) {
@@ -231,6 +259,7 @@ void TPriceType::ValidateDeactivation() {
       ProcessErrorDescr(eFormulaUsesType, {FName.Value(), f->GetCaption(false), other->FName.Value()});
   }
   inherited::ValidateDeactivation();
+  if (IsLiveItem(this)) RemoveFromFilters();
 }
 
 TPriceFormula* TPriceType::FindFormulaReferring(int32_t ident, const std::vector<int>& kinds, TPriceSpecies species) {

@@ -97,11 +97,15 @@ class TPriceType : public TNamedClassifierItem {
   // this type refers (P, U, B) to an inactive type; the formula recursion
   // check; then the inherited checks.
   void RefreshDerived() override;
-  // 589 while a script formula of another active type refers to this one.
+  // 589 while a script formula of another active type refers to this one;
+  // then the type leaves the usage conditions.
   void ValidateDeactivation() override;
+  // The usage conditions (collection 79) that apply this type are deleted.
+  void RemoveFromFilters();
   // Renaming an active type of a loaded collection checks the name (644).
   void SetName(const dynstr040& value) override;
-  // The parent price type, null when none or missing.
+  // The parent price type, null when none or missing; a type named as its
+  // own parent fails an assertion.
   TPriceType* GetParent() const;
   void SetParentPriceType(TLinkToPriceTypeUsual value) { FParentPriceType = value; }
   // The first script formula of this type (of species, unless psNone) whose
@@ -111,7 +115,9 @@ class TPriceType : public TNamedClassifierItem {
   void SetFlagBit(TPriceTypeFlag flag, bool on);
   // The Boolean views of Flags (index = the flag's bit).
   bool GetFlagView(int32_t bit) const { return GetFlagBit(TPriceTypeFlag(bit)); }
-  void SetFlagView(int32_t bit, bool on) { SetFlagBit(TPriceTypeFlag(bit), on); }
+  // NotPrice switched on for a live type also removes it from the usage
+  // conditions; a failure there restores the flags.
+  void SetFlagView(int32_t bit, bool on);
 
   int32_t FEditRight = 0;
   TPriceTypeFlags FFlags;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
+#include "domain/filters.h"
 #include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
@@ -359,6 +360,29 @@ TEST_F(PricesTest, DefaultPrices) {
   EXPECT_EQ(price->GetRealClass(), TPriceCosts::StaticClass());
   price->FPriceType = TLinkToPriceType(77);
   EXPECT_EQ(price->GetRealClass(), TPrice::StaticClass());
+}
+
+TEST_F(PricesTest, APriceTypeThatIsNoPriceLeavesTheUsageConditions) {
+  IsRefServer = true;  // the usages are deleted locally
+  ScopeExit restore([] { IsRefServer = false; });
+  auto* filters = RegisterLoaded<TFilters>(kFiltersRefNo, "FILTERS");
+  for (int32_t ident : {1, 2, 3}) {
+    auto* f = static_cast<TFilter*>(filters->CreateItem(ident));
+    f->FFilterType = ident == 3 ? ftDiscount : ftPriceType;
+    f->FMObject = ident == 2 ? 12 : 1;
+  }
+  const TPropInfo* notPrice = TPriceType::StaticClass()->FindProperty("NotPrice");
+  ASSERT_NE(notPrice, nullptr);
+  SetOrdProp(T(1), notPrice, 1);
+  EXPECT_TRUE(T(1)->GetFlagBit(ptNotPrice));
+  EXPECT_EQ(filters->FindItem(1), nullptr) << "the usage of type 1 goes";
+  EXPECT_NE(filters->FindItem(2), nullptr) << "another type's usage stays";
+  EXPECT_NE(filters->FindItem(3), nullptr) << "object 1 of another kind stays";
+  T(12)->ValidateDeactivation();
+  EXPECT_EQ(filters->FindItem(2), nullptr) << "a deactivated type goes as well";
+
+  T(2)->FParentPriceType = TLinkToPriceTypeUsual(2);
+  EXPECT_THROW(T(2)->GetParent(), EAssertionFailed);
 }
 
 // The Boolean views are bits of Flags, not stored of their own; a cost type
