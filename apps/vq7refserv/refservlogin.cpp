@@ -143,6 +143,7 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
       !SameText(LoginDigest(name, credential), digest))
     ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+  user.Connection = CurrentRPCConnection();
   {
     std::lock_guard<std::mutex> lock(gMutex);
     gSessions[caller] = user;
@@ -183,6 +184,12 @@ TServerUser SessionUser() {
   const std::string caller = Caller();
   std::lock_guard<std::mutex> lock(gMutex);
   auto it = gSessions.find(caller);
+  // A session ends with the connection its login came on: a station that
+  // reconnects, or another process under its name, logs in again.
+  if (it != gSessions.end() && it->second.Connection != CurrentRPCConnection()) {
+    gSessions.erase(it);
+    it = gSessions.end();
+  }
   if (it == gSessions.end()) throw ENetError(kNetErrRefused, "Station " + caller + " has not logged in");
   return it->second;
 }

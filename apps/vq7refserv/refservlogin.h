@@ -25,6 +25,8 @@ struct TServerUser {
   std::string Name;
   std::int32_t Role = 0;
   bool Admin = false;
+  // The connection of the login (TNetKernel::CurrentRPCConnection).
+  std::uint64_t Connection = 0;
 };
 
 // Registers the functions above over dataFolder (users.ini and the manini

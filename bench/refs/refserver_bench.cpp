@@ -1,7 +1,9 @@
 // A 100,000-item collection loaded by a client station from the reference
 // server (vq7refserv as a child process on loopback), beside reading the same
-// collection from a local net-stream file; and the server's collection data
-// answered from the collection-data cache beside written afresh.
+// collection from a local net-stream file; the server's collection data
+// answered from the collection-data cache beside written afresh; and changes
+// committed by station A reaching station B as events, beside B applying the
+// same event without the network.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -16,14 +18,21 @@
 #include <fstream>
 #include <memory>
 
+#include "core/errors.h"
 #include "core/rpc.h"
 #include "domain/nameditems.h"
 #include "domain/startup.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/eventrecord.h"
+#include "refs/eventstream.h"
+#include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/refserver.h"
+#include "refs/synchronizer.h"
+#include "refs/transactions.h"
 #include "rtl/streams.h"
 
 extern char** environ;
@@ -56,34 +65,59 @@ struct TBenchStations {
     folder = std::filesystem::temp_directory_path() / ("vq-bench-refserv-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "data");
     RefCollectionNames()[kCachedRefNo] = "CACHED";
+    // The server's data files (version 3, then the collection in net object
+    // form), written under a reference manager of their own.
     StartBaseReferenceManager(false, "B");
-    // The server's data file: version 3, then GOODS in net object form.
+    {
+      auto* file = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
+      file->SetName("GOODS");
+      Fill(file);
+      fileBytes = DataFile("GOODS", file).substr(4);
+      auto* tickFile = new TReferentCollection(TNamedItem::StaticClass(), 4, 4);
+      tickFile->SetName("TICKS");
+      static_cast<TNamedItem*>(tickFile->CreateItem(1))->FName = dynstr040("start");
+      DataFile("TICKS", tickFile);
+    }
+    StopBaseReferenceManager();
+    std::ofstream(folder / "s.ini") << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
+                                    << (folder / "data").string()
+                                    << "\n[Collections]\nGOODS=TNamedItem\nTICKS=TNamedItem\n";
+    StartServer();
+    kernel = Station("B");
+    SetNetKernel(kernel.get());
+    // B runs the reference manager with its task, which receives the events.
+    InstallNetSynchronizer();
+    if (!StartReferenceServer(true, "B", false)) std::abort();
+    AllReferencesLoaded = true;
     goods = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
     goods->SetName("GOODS");
     Fill(goods);
-    TBytesStream stream;
-    const uint8_t version[4] = {3, 0, 0, 0};
-    stream.WriteBuffer(version, 4);
-    WriteObjectToNetStream(goods, nullptr, stream, "*");
-    fileBytes = Bytes(stream).substr(4);
-    std::ofstream(folder / "data" / "GOODS.vqn", std::ios::binary) << Bytes(stream);
-    std::ofstream(folder / "s.ini") << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
-                                    << (folder / "data").string() << "\n[Collections]\nGOODS=TNamedItem\n";
-    StartServer();
-    TNetSettings b;
-    b.StationName = "B";
-    b.Credential = "bench";
-    b.Listen = false;
-    b.Servers["S"] = "127.0.0.1:" + port;
-    kernel = std::make_unique<TNetKernel>(b);
-    SetNetKernel(kernel.get());
-    kernel->Start();
-
     cached = new TReferentCollection(TNamedItem::StaticClass(), kItems, 1024);
     cached->SetName("CACHED");
     Fill(cached);
     cached->MarkLoaded();
     SetCollectionDatasCacheClass([] { return std::make_unique<TNetStreamDatasCache>(); });
+  }
+
+  // Writes the data file of collection; answers its bytes.
+  std::string DataFile(const std::string& name, TReferentCollection* collection) {
+    TBytesStream stream;
+    const uint8_t version[4] = {3, 0, 0, 0};
+    stream.WriteBuffer(version, 4);
+    WriteObjectToNetStream(collection, nullptr, stream, "*");
+    std::ofstream(folder / "data" / (name + ".vqn"), std::ios::binary) << Bytes(stream);
+    return Bytes(stream);
+  }
+
+  std::unique_ptr<TNetKernel> Station(const std::string& name) {
+    TNetSettings settings;
+    settings.StationName = name;
+    settings.Credential = "bench";
+    settings.Listen = false;
+    settings.Servers["S"] = "127.0.0.1:" + port;
+    auto k = std::make_unique<TNetKernel>(settings);
+    k->Start();
+    return k;
   }
 
   void StartServer() {
@@ -106,7 +140,8 @@ struct TBenchStations {
   }
 
   std::unique_ptr<TTask0Scope> task0;
-  std::unique_ptr<TNetKernel> kernel;
+  std::unique_ptr<TNetKernel> kernel, stationA;
+  TReferentCollection* ticks = nullptr;  // B's copy of the server's TICKS
   std::filesystem::path folder;
   std::string port, fileBytes;
   pid_t server = -1;
@@ -175,6 +210,85 @@ void BM_CollectionData(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kItems);
 }
 BENCHMARK(BM_CollectionData)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// B loads TICKS from S and subscribes to its events; A is a second station
+// of this process that only commits.
+TReferentCollection* Ticks(TBenchStations& s) {
+  if (s.ticks) return s.ticks;
+  auto* c = new TReferentCollection(TNamedItem::StaticClass(), 4, 4);
+  c->SetName("TICKS");
+  c->SetRemoteServer("S");
+  c->SetRemoteSource(true);
+  TCollectionRequest request;
+  request.Subscribe = true;
+  TCollectionAnswer answer;
+  c->GetSynchronizerObject()->GetCollection(request, answer);
+  TBytesStream stream(std::vector<uint8_t>(answer.Data.begin(), answer.Data.end()));
+  c->LoadFromStream(stream, false);
+  c->SetVersion(answer.Version);
+  c->MarkLoaded();
+  s.stationA = s.Station("A");
+  s.ticks = c;
+  return c;
+}
+
+// A commits a new name of TICKS item 1; B's manager task applies the event.
+// Each iteration ends when B's copy holds the new data version.
+void BM_EventFromCommitOnAToB(benchmark::State& state) {
+  TBenchStations& s = Stations();
+  TReferentCollection* ticks = Ticks(s);
+  int serial = 0;
+  for (auto _ : state) {
+    TNamedItem image;
+    image.SetIdent(1);
+    image.FName = dynstr040("tick " + std::to_string(++serial));
+    TActionCollection actions;
+    auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+    action->ColName = "TICKS";
+    action->ItemIdent = 1;
+    action->Operation = otRefWriteRecord;
+    action->Parameter = ObjectToNetString(&image);
+    const TArrayOfConst args{TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))};
+    TBytesStream out;
+    WriteVarArray(out, args);
+    const uint32_t expected = ticks->GetVersionValue() + 1;
+    {
+      TBatonRelease release;
+      s.stationA->Call("S", "RefCommit", TNetBytes(out.Bytes().begin(), out.Bytes().begin() + out.Size()), 20000);
+    }
+    if (!ticks->WaitDataVersion(expected, 20000, "bench")) state.SkipWithError("no event");
+  }
+  if (static_cast<TNamedItem*>(ticks->FindItem(1))->FName.Value() != "tick " + std::to_string(serial))
+    state.SkipWithError("B missed the last value");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventFromCommitOnAToB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The baseline: B applies the same kind of event handed to it directly, as
+// its manager task does once the block arrived.
+void BM_EventAppliedWithoutNetwork(benchmark::State& state) {
+  TBenchStations& s = Stations();
+  TReferentCollection* ticks = Ticks(s);
+  auto* sync = static_cast<TNetSynchronizer*>(ticks->GetSynchronizerObject());
+  TNamedItem image;
+  image.SetIdent(1);
+  int serial = 0;
+  for (auto _ : state) {
+    image.FName = dynstr040("local " + std::to_string(++serial));
+    auto event = TRefEventUserInfo::CreateEvent(TNETRefEventUserInfo::StaticClass(), ticks, seItemModifiedWithProps,
+                                                "A", 1, 0);
+    event->SetItemData(&image);
+    event->DataVersion = static_cast<int32_t>(ticks->GetVersionValue() + 1);
+    TBytesStream bytes;
+    event->WriteToStream(bytes);
+    TNetBytes block = BuildEventBlock("TICKS", Bytes(bytes), sync->ServerEventNumber);
+    block[4] = 1;
+    block[5] = 'S';
+    if (!DispatchSyncEvent(block, false)) state.SkipWithError("not applied");
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventAppliedWithoutNetwork)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vq

@@ -226,6 +226,8 @@ std::string ThisServer() {
 
 std::string CurrentRPCFromServer() { return TNetKernel::CurrentRPCFromServer(); }
 
+std::uint64_t CurrentRPCConnection() { return TNetKernel::CurrentRPCConnection(); }
+
 bool IsConnected(const std::string& station) {
   TNetKernel* k = gKernel;
   return k && k->IsConnected(station);

@@ -45,6 +45,8 @@ void BindNetKernel(TNetKernel& kernel);
 std::string ThisServer();
 // The authenticated station whose call is being served; empty when none.
 std::string CurrentRPCFromServer();
+// The connection the current call came on (unique in the process), 0 for none.
+std::uint64_t CurrentRPCConnection();
 
 // The process station's connection state and security check; false without a station.
 bool IsConnected(const std::string& station);

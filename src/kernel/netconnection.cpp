@@ -1,7 +1,10 @@
 #include <poll.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -24,6 +27,23 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 constexpr std::size_t kKeptBuffer = 256 * 1024;
 // First byte of a TLS handshake record.
 constexpr std::uint8_t kTlsHandshake = 0x16;
+
+std::uint64_t NextConnectionSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1);
+}
+
+// An accepted station whose host vanished without closing its end would hold
+// its name until the next write; keep-alive probes close such a connection
+// within about a minute of silence.
+void KeepAlive(tcp::socket& socket) {
+  const int fd = socket.native_handle();
+  int on = 1, idle = 30, interval = 10, count = 3;
+  ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+}
 
 using TNonce = std::array<std::uint8_t, kNonceSize>;
 using TProof = std::array<std::uint8_t, kProofSize>;
@@ -154,7 +174,22 @@ TConnection::TConnection(TNetKernel::Impl* k, tcp::socket socket, bool outgoing)
       stream_(std::move(socket), k->ContextFor(!outgoing)),
       timer_(k->io),
       watchdog_(k->io),
-      outgoing_(outgoing) {}
+      outgoing_(outgoing),
+      serial(NextConnectionSerial()) {}
+
+bool TConnection::PeerAlive() {
+  if (state != TState::Open) return false;
+  const int fd = Socket().native_handle();
+  pollfd p{fd, POLLIN | POLLRDHUP, 0};
+  if (::poll(&p, 1, 0) < 0) return false;
+  if (p.revents & (POLLERR | POLLHUP | POLLRDHUP | POLLNVAL)) return false;
+  if (p.revents & POLLIN) {
+    char c;
+    // Zero bytes ready to read means the peer has closed its end.
+    if (::recv(fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0) return false;
+  }
+  return true;
+}
 
 // -- reading -------------------------------------------------------------------
 
@@ -509,6 +544,11 @@ void TConnection::ReadAuth() {
       return Close(e.Message());
     }
     k_->AuthSucceeded(peerAddress);
+    if (k_->NameHeldByLiveStation(shared_from_this())) {
+      k_->Log("Station " + k_->s.StationName + " refused station " + peerName + " from " + peerAddress +
+              ": a live connection holds that name");
+      return Refuse("station name in use");
+    }
     auto proof = MakeProof(credential_, 'S', clientNonce_, serverNonce_, peerName, k_->s.StationName);
     credential_.assign(credential_.size(), '\0');
     TNetBytes f;
@@ -628,6 +668,7 @@ void TConnection::Refused(const std::string& reason) {
 
 void TConnection::Opened() {
   DisarmTimer();
+  KeepAlive(Socket());
   state = TState::Open;
   Watch();
   k_->OnAuthenticated(shared_from_this());

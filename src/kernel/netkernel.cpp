@@ -21,6 +21,7 @@ using namespace netframe;
 namespace {
 
 thread_local std::string tCurrentCaller;
+thread_local std::uint64_t tCurrentConnection = 0;
 
 }  // namespace
 
@@ -172,6 +173,21 @@ void TNetKernel::Impl::FinishDial(const std::string& upper, TConnectionPtr conn,
   for (auto& w : waiters) w(error ? nullptr : conn, error);
 }
 
+bool TNetKernel::Impl::NameHeldByLiveStation(const TConnectionPtr& conn) {
+  TConnectionPtr held;
+  {
+    std::lock_guard lk(mu);
+    auto it = peers.find(conn->peerUpper);
+    // A connection this station dialled gives way: both stations dialling
+    // each other at once must not lock each other out.
+    if (it == peers.end() || it->second == conn || it->second->outgoing_) return false;
+    held = it->second;
+  }
+  if (held->PeerAlive()) return true;
+  held->Close("dropped: its station connected again");
+  return false;
+}
+
 void TNetKernel::Impl::OnAuthenticated(const TConnectionPtr& conn) {
   TConnectionPtr replaced;
   {
@@ -190,7 +206,8 @@ void TNetKernel::Impl::OnAuthenticated(const TConnectionPtr& conn) {
     }
   }
   if (stopping) return conn->Close("the station is stopping");
-  // A station that connects again replaces its old connection.
+  // Only a dropped or dialled connection is replaced: a live station keeps
+  // its name (NameHeldByLiveStation refused the newcomer before this).
   if (replaced) replaced->Close("replaced by a new connection");
   if (conn->outgoing_) {
     FinishDial(conn->peerUpper, conn, nullptr);
@@ -377,13 +394,18 @@ void TNetKernel::Impl::DrainJobs() {
   jobsLeft.wait(lk, [&] { return jobTasks.size() <= own; });
 }
 
-TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, const std::string& function,
-                                       const TNetBytes& args, bool& ok) {
+TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, std::uint64_t connection,
+                                       const std::string& function, const TNetBytes& args, bool& ok) {
   struct TCallerScope {
     std::string saved;
-    explicit TCallerScope(const std::string& c) : saved(std::exchange(tCurrentCaller, c)) {}
-    ~TCallerScope() { tCurrentCaller = std::move(saved); }
-  } scope(caller);
+    std::uint64_t savedConnection;
+    TCallerScope(const std::string& c, std::uint64_t conn)
+        : saved(std::exchange(tCurrentCaller, c)), savedConnection(std::exchange(tCurrentConnection, conn)) {}
+    ~TCallerScope() {
+      tCurrentCaller = std::move(saved);
+      tCurrentConnection = savedConnection;
+    }
+  } scope(caller, connection);
   std::shared_ptr<const TCallHandler> h = handler.load();
   TNetErrorInfo info;
   try {
@@ -454,7 +476,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       }
       if (auto q = quick.load(); q && q->count(Upper(function))) {
         bool ok = false;
-        TNetBytes payload = RunHandler(conn->peerName, function, *args, ok);
+        TNetBytes payload = RunHandler(conn->peerName, conn->serial, function, *args, ok);
         if (!(flags & kCallNoReply)) conn->Send(ReplyFrame(id, ok, payload));
         return;
       }
@@ -463,9 +485,10 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       std::shared_ptr<TInFlight> inFlight(new TInFlight{conn, args->size()});
       std::weak_ptr<TConnection> weak = conn;
       std::string caller = conn->peerName;
-      RunJob([this, weak, id, flags, function, args, caller, inFlight] {
+      const std::uint64_t serial = conn->serial;
+      RunJob([this, weak, id, flags, function, args, caller, serial, inFlight] {
         bool ok = false;
-        TNetBytes payload = RunHandler(caller, function, *args, ok);
+        TNetBytes payload = RunHandler(caller, serial, function, *args, ok);
         if (flags & kCallNoReply) return;
         if (auto c = weak.lock()) c->Send(ReplyFrame(id, ok, payload));
       });
@@ -667,6 +690,8 @@ void TNetKernel::SetExtConnectCallback(TExtConnectCallback callback) {
 
 std::string TNetKernel::CurrentRPCFromServer() { return tCurrentCaller; }
 
+std::uint64_t TNetKernel::CurrentRPCConnection() { return tCurrentConnection; }
+
 namespace {
 
 void CheckFunctionName(const std::string& function) {
@@ -700,7 +725,7 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
   std::string upper = Upper(server);
   if (upper == d_->self) {
     bool ok = false;
-    TNetBytes payload = d_->RunHandler(d_->s.StationName, function, args, ok);
+    TNetBytes payload = d_->RunHandler(d_->s.StationName, 0, function, args, ok);
     if (ok) return payload;
     TReader r(payload);
     throw ENetRemoteError(d_->s.StationName, ReadErrorInfo(r));
@@ -771,7 +796,7 @@ void TNetKernel::CallNoWait(const std::string& server, const std::string& functi
     Impl* d = d_.get();
     d->RunJob([d, function, a] {
       bool ok;
-      d->RunHandler(d->s.StationName, function, *a, ok);
+      d->RunHandler(d->s.StationName, 0, function, *a, ok);
     });
     return;
   }

@@ -161,6 +161,9 @@ class TNetKernel {
   void CallNoWait(const std::string& server, const std::string& function, const TNetBytes& args);
   // The authenticated station whose call the current thread is serving, empty when none.
   static std::string CurrentRPCFromServer();
+  // The connection that call came on: unique in the process, so a session
+  // bound to it ends with it; 0 when none (a local call).
+  static std::uint64_t CurrentRPCConnection();
 
   // Subscribes sink to event eventNo of server (this station's own name for
   // kernel events and events fired at it). tellServer asks the server to send

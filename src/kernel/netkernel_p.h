@@ -153,8 +153,13 @@ struct TNetKernel::Impl {
   // callback, off the network thread; false when none is registered.
   bool HandOver(std::unique_ptr<TNetExtConnection> conn);
   void HandleFrame(const TConnectionPtr& conn, TNetBytes body);
-  TNetBytes RunHandler(const std::string& caller, const std::string& function, const TNetBytes& args,
-                       bool& ok);
+  // connection: the serial of the connection the call came on, 0 for a local call.
+  TNetBytes RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
+                       const TNetBytes& args, bool& ok);
+  // Whether conn, newly authenticated, must be refused because its name is
+  // held by another live incoming connection. A held connection found dead
+  // (its peer gone) is closed here, so that conn may take its place.
+  bool NameHeldByLiveStation(const TConnectionPtr& conn);
 };
 
 namespace netimpl {
@@ -174,6 +179,8 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   // is overdue; cheaper than a timer per frame.
   asio::steady_timer watchdog_;
   bool outgoing_;
+  // Unique in the process: tells a connection from a later one of the same station.
+  const std::uint64_t serial;
   TState state = TState::Handshake;
   std::string peerName;   // as the peer spelled it
   std::string peerUpper;  // the key in the kernel's maps
@@ -202,6 +209,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   std::atomic<std::size_t> bytesInFlight{0};
 
   tcp::socket& Socket() { return stream_.next_layer(); }
+  // Network thread: open, and its socket shows neither an error nor the
+  // peer's end of the stream.
+  bool PeerAlive();
 
   // Sends a frame from any thread.
   void Send(std::shared_ptr<TNetBytes> frame);

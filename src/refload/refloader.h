@@ -99,6 +99,13 @@ struct TRefCreationOptions {
 // TReferentCollection. A second call without crAllowRepeat fails the
 // assertion "CreateReferences: can not call references initialization more
 // than once"; 492 when the reference manager cannot be started.
+//
+// The reference server's recipe: StartReferenceServer(true, own name), open
+// the references base (TRefsBaseIntf: driver class and CreateItemSaveLoad),
+// then CreateReferencesEx with Remote = false (each collection gets a network
+// synchroniser named after this station, so its changes go out as events)
+// and LoadReferences(false, nullptr): every collection then reads from the
+// references base, and none asks another server.
 int CreateReferencesEx(const TRefCreationOptions& options);
 int CreateReferences(const std::string& serverName, uint8_t flags);
 // The manager's entry: noFileCache turns into crNoFileCache.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "core/localize.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/eventrecord.h"
@@ -107,7 +108,7 @@ void TReferentCollection::ProcessSyncEvent(const std::string& server, TRefEventU
     case seCollectionDestroied: NotifyAfter(0, nullptr, 0, nullptr, 1, nCollectionDestroied); break;
     case seCollectionRunProc:
       try {
-        ExecuteReplProc(event.Source, event.ProcNo);
+        ExecuteReplProc(event.Source, event.ProcNo, true, event.Ident, event.GetDataString());
         SetVersion(version);
         AnnounceEvent(event);
       } catch (const TTaskTerminate&) {
@@ -323,6 +324,27 @@ void TReferentCollection::ApplyOtherModified(TRefEventUserInfo& event) {
   } else {
     SignalVersionWaiters(false, true);
   }
+}
+
+// --- replication procedures
+
+void TReferentCollection::RunReplProc(int32_t procNo, int32_t ident, const std::string& data) {
+  if (IsServerSynchronised()) {
+    uint32_t version = 0;
+    Synchronizer->RunReplProc(procNo, ident, version, data);
+    WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeout(2)),
+                    Format(Translate("replication procedure %d"), {procNo}));
+    return;
+  }
+  if (HasExternalSource()) return;
+  ExecuteReplProcLocal(StationName, procNo, ident, data);
+}
+
+void TReferentCollection::ExecuteReplProcLocal(const std::string& source, int32_t procNo, int32_t ident,
+                                               const std::string& data) {
+  ExecuteReplProc(source, procNo, false, ident, data);
+  StepLocalVersion();
+  if (IsRefServer && Synchronizer) Synchronizer->SendProcEvent(source, procNo, ident, data);
 }
 
 // --- announcing

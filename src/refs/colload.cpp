@@ -136,6 +136,20 @@ void TReferentCollection::LoadFromServer(bool force, const std::string& caller) 
   LoadFromServerOnly(force, caller, false);
 }
 
+bool TReferentCollection::SwitchSync(bool on) {
+  if (!IsServerSynchronised()) return false;
+  if (LoadedFromServer == on) return true;
+  if (on) {
+    LoadFromServer(false, "switchSync(true)");
+    return true;
+  }
+  for (int32_t i = 0; i < GetCount(); ++i)
+    if (auto* item = static_cast<TReferentItem*>(At(i))) item->SetFlag(TReferentItem::rfWritten, false);
+  LoadedFromServer = false;
+  Synchronizer->StopListening();
+  return true;
+}
+
 void TReferentCollection::LoadFromServerOnly(bool force, const std::string& caller, bool forceRead) {
   if (!IsServerSynchronised()) AssertFailed("Assertion failure", "STANDART/referent", 6078);
   const bool wasLoaded = Loaded;

@@ -8,6 +8,7 @@
 #include "refs/netsync.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/regconnections.h"
 #include "rtl/sysutils.h"
@@ -72,6 +73,24 @@ std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block) {
   tFixedMemStream stream(const_cast<char*>(payload.Record.data()), static_cast<std::int64_t>(payload.Record.size()));
   record->ReadFromStream(stream);
   return record;
+}
+
+bool DispatchSyncEvent(const TNetBytes& block, bool polled) {
+  const std::string name = ParseEventPayload(block).CollectionName;
+  if (FindCollectionByName(name, false, false) == nullptr) return false;
+  std::unique_ptr<TRefEventUserInfo> record = ReadSyncEvent(block);
+  // The wait for the load may have seen the collection go.
+  TReferentCollection* collection = FindCollectionByName(name, false, false);
+  if (collection == nullptr || !collection->IsLoaded()) return false;
+  auto* net = dynamic_cast<TNetSynchronizer*>(collection->GetSynchronizerObject());
+  if (net == nullptr) return false;
+  if (polled) {
+    if (static_cast<uint32_t>(record->DataVersion) <= collection->GetVersionValue()) return false;
+  } else if (EventNumber(block) != net->ServerEventNumber) {
+    return false;
+  }
+  collection->ProcessEvent(EventSender(block), *record);
+  return true;
 }
 
 }  // namespace vq

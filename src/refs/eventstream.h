@@ -58,4 +58,13 @@ TRefEventPayload ParseEventPayload(const TNetBytes& block);
 // read the base record.
 std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block);
 
+// Reads one event block and lets its collection apply it (ProcessEvent with
+// the block's sender). An event for an unregistered collection is dropped
+// silently; a collection still loading is waited for, at most
+// RefWaitTimeouts[0] (then the wait's error raises and the event is dropped:
+// the load brings current data). A signalled event (polled false) counts
+// only under the collection's ServerEventNumber; a polled one only when its
+// data version is above the collection's. Answers whether it was applied.
+bool DispatchSyncEvent(const TNetBytes& block, bool polled);
+
 }  // namespace vq

@@ -80,8 +80,8 @@ void WakeAllExclusiveWaiters() {
 }
 
 void TReferentCollection::EnterCollectionExclusive(bool take, const std::string& reason, int32_t timeOut,
-                                                   bool forceEditsOut) {
-  if (timeOut == -2) timeOut = static_cast<int32_t>(RefWaitTimeouts[3]);
+                                                   bool forceEditsOut, bool waitForItems) {
+  if (timeOut == -2) timeOut = static_cast<int32_t>(RefWaitTimeout(3));
   Clock& clock = CurrentClock();
   const int64_t start = clock.NowMs();
   bool warned = false;
@@ -99,7 +99,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
   auto busy = [&] {
     ++ExclusiveWaitRounds;
     if (!IsExclusiveFree() || UpdateDepth > 0) return true;
-    if (!take) return false;
+    if (!take || !waitForItems) return false;
     return (EditingItems && EditingItems->Count() > 0) || (RPCItems && RPCItems->Count() > 0) ||
            HasActionsForCollection(this);
   };
@@ -182,7 +182,7 @@ bool TReferentCollection::LockTable() {
   if (TableLockOwner == UpperCase(StationName)) return true;
   uint32_t version = 0;
   if (!Synchronizer->LockTable(version)) return false;
-  if (!WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeouts[2]), Translate("lock table"))) return false;
+  if (!WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeout(2)), Translate("lock table"))) return false;
   TableLockOwner = UpperCase(StationName);
   return true;
 }
@@ -264,7 +264,7 @@ bool TReferentCollection::BeginUpdate(int32_t timeOut) {
     return true;
   }
   TProtocolFrame frame("BeginUpdate");
-  if (timeOut == -2) timeOut = static_cast<int32_t>(RefWaitTimeouts[3]);
+  if (timeOut == -2) timeOut = static_cast<int32_t>(RefWaitTimeout(3));
   const int64_t start = CurrentClock().NowMs();
   try {
     EnterCollectionExclusive(true, "BeginUpdate", timeOut, false);
@@ -327,7 +327,7 @@ void TReferentCollection::ZapAll(uint8_t origin, const std::string& owner) {
     uint32_t version = 0;
     if (!Synchronizer->ZapTable(version)) return;
     ZapTable(origin);
-    WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeouts[2]), Translate("zap table"));
+    WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeout(2)), Translate("zap table"));
     return;
   }
   ZapTable(origin);

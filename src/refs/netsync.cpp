@@ -87,8 +87,7 @@ template <class F>
 auto TNetSynchronizer::ItemBound(TReferentItem* item, const char* function, F call) {
   if (GetNoSwitchMode()) AssertFailed("TNetSynchronizer.RPCWArgsVarRecOnServ in no-switch mode", __FILE__, __LINE__);
   const int32_t ident = item->GetIdent();
-  // TODO(#16): also wait while another task holds the collection's exclusive mode.
-  if (item->GetFlags() & TReferentItem::rfInRPC) {
+  if ((item->GetFlags() & TReferentItem::rfInRPC) || !Collection->IsExclusiveFree()) {
     TReferentItem* found = Collection->FindItemWait(ident, true);
     if (found != item) RaiseRefError(eItemDeleted, {TVarRec(function)});
   }
@@ -222,9 +221,10 @@ void TNetSynchronizer::GetCollection(const TCollectionRequest& request, TCollect
   }
 }
 
-void TNetSynchronizer::SendProcEvent(int32_t procNo, int32_t ident, const std::string& data) {
+void TNetSynchronizer::SendProcEvent(const std::string& source, int32_t procNo, int32_t ident,
+                                     const std::string& data) {
   auto event = TRefEventUserInfo::CreateProcEvent(EventInfoClass(), Collection, static_cast<uint16_t>(procNo),
-                                                  StationName, ident, data.data(), static_cast<int32_t>(data.size()));
+                                                  source, ident, data.data(), static_cast<int32_t>(data.size()));
   SendEvent(event.get(), "", false);
 }
 

@@ -37,7 +37,7 @@ class TNetSynchronizer : public TRefSynchronizer {
   bool DeleteRecord(TReferentItem* item, bool unlock) override;
   void StopListening() override;
   void GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer) override;
-  void SendProcEvent(int32_t procNo, int32_t ident, const std::string& data) override;
+  void SendProcEvent(const std::string& source, int32_t procNo, int32_t ident, const std::string& data) override;
   void ReadBlob(const std::string& server, TReferentItem* item, int32_t& handle, bool& more, std::string& data,
                 int32_t length, int64_t position, const std::string& blobName) override;
   bool AssignBlobs(TReferentItem* item, int32_t sourceIdent) override;

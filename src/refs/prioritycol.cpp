@@ -1,6 +1,7 @@
 #include "refs/prioritycol.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/errors.h"
 #include "refs/referrors.h"
@@ -410,10 +411,30 @@ void TCustomPriorityCollection::ExecuteMoveProc(const std::string& sourceStation
   TReferentItem* target = targetIdent == IllegalIdent ? nullptr : FindItemWait(targetIdent, false);
   if (item != nullptr && target != nullptr && !SameGroup(item, target))
     RaiseRefError(eDifferentGroups, {item->GetItemName(), target->GetItemName()});
-  // TODO(#14): the before- and after-notifications of nPriorityOrderChanged
-  // (origin: from another station; 3 when the move fails).
-  (void)sourceStation;
-  MoveBeforeItem(item, target, local);
+  const uint8_t origin = SameText(sourceStation, StationName) ? 0 : 1;
+  NotifyBefore(itemIdent, item, targetIdent, target, origin, nPriorityOrderChanged);
+  try {
+    MoveBeforeItem(item, target, local);
+  } catch (...) {
+    NotifyAfter(itemIdent, item, targetIdent, target, 3, nPriorityOrderChanged);
+    throw;
+  }
+  NotifyAfter(itemIdent, item, targetIdent, target, origin, nPriorityOrderChanged);
+}
+
+void TCustomPriorityCollection::ExecuteReplProc(const std::string& source, int32_t procNo, bool fromEvent,
+                                                int32_t ident, const std::string& data) {
+  TClassifier::ExecuteReplProc(source, procNo, fromEvent, ident, data);
+  if (procNo != kMoveProc) return;
+  int32_t target = IllegalIdent;
+  if (data.size() >= 4) std::memcpy(&target, data.data(), 4);
+  ExecuteMoveProc(source, ident, target, !fromEvent);
+}
+
+std::string TCustomPriorityCollection::MoveProcData(int32_t targetIdent) {
+  std::string data(4, '\0');
+  std::memcpy(data.data(), &targetIdent, 4);
+  return data;
 }
 
 std::optional<int32_t> TCustomPriorityCollection::ServerMoveTarget(TReferentItem* item, int32_t targetIdent) {

@@ -131,7 +131,16 @@ class TCustomPriorityCollection : public TClassifier, public IPriorityCollection
   // The move procedure as every station runs it: finds the item and the
   // target (IllegalIdent: none); items of different groups raise 515.
   // local: the procedure runs on the station that asked for it.
+  // Between the before- and after-notifications nPriorityOrderChanged
+  // (origin 1 for a move another station asked for, 3 after a failed move).
   void ExecuteMoveProc(const std::string& sourceStation, int32_t itemIdent, int32_t targetIdent, bool local);
+  // Replication procedure kMoveProc: the item ident, the target ident as 4
+  // little-endian bytes (IllegalIdent: to the end of the group).
+  void ExecuteReplProc(const std::string& source, int32_t procNo, bool fromEvent, int32_t ident,
+                       const std::string& data) override;
+  static constexpr int32_t kMoveProc = 1;
+  // The data of a move procedure.
+  static std::string MoveProcData(int32_t targetIdent);
   // The server's view of a recorded move: the target ident to send, or
   // none when nothing is to be done (no item, or the item already stands
   // right before the target). An item standing before its target is moved

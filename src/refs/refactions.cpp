@@ -354,9 +354,8 @@ void TCustomPriorityCollection::RequestMoveBefore(TReferentItem* item, TReferent
       GetRefTransactionManagerObject()->AddAction(item, otMoveBeforePriorityItem, std::to_string(targetIdent)))
     return;
   // Not recorded (no transaction, or a collection without server): the move
-  // runs here.
-  // TODO(#17): through RunReplProc, so that it reaches every station.
-  ExecuteMoveProc(StationName, item->GetIdent(), targetIdent, true);
+  // procedure runs on every station.
+  RunReplProc(kMoveProc, item->GetIdent(), MoveProcData(targetIdent));
 }
 
 void TCustomPriorityCollection::GetRollbackInfo(TActionItem* action, TReferentItem* item, std::string& data) {
@@ -371,8 +370,8 @@ void TCustomPriorityCollection::CommitActionItem(TActionItem* action, const std:
   if (item == nullptr) return;
   const std::optional<int32_t> target = ServerMoveTarget(item, targetIdent);
   if (!target) return;
-  // TODO(#17): through RunReplProc, so that the clients receive the move.
-  ExecuteMoveProc(station, item->GetIdent(), *target, true);
+  // Here and, through the procedure's event, on every client.
+  ExecuteReplProcLocal(station, kMoveProc, item->GetIdent(), MoveProcData(*target));
 }
 
 void TCustomPriorityCollection::InternalRollbackActionItem(TActionItem* action, const std::string& station,
@@ -388,7 +387,7 @@ void TCustomPriorityCollection::InternalRollbackActionItem(TActionItem* action, 
     // old next item lands right before it, not after it.
     const int32_t next = IdentFromText(action->RollbackInfo, 0);
     const std::optional<int32_t> target = ServerMoveTarget(item, next == 0 ? IllegalIdent : next);
-    if (target) ExecuteMoveProc(station, item->GetIdent(), *target, true);
+    if (target) ExecuteReplProcLocal(station, kMoveProc, item->GetIdent(), MoveProcData(*target));
   } catch (...) {
     TraceCurrentException(eTraceRollbackItem, {});
   }

@@ -208,6 +208,12 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // when missing), and the re-read through it.
   TDeferredHolderItem* GetDeferredHolder();
   void RereadDeferred(uint32_t version, bool force);
+  // Server-synchronised collections only (false otherwise): on loads from
+  // the server unless already loaded from it; off clears every sent mark
+  // and stops listening to the server's events.
+  bool SwitchSync(bool on);
+  // Connections to the collection's server lost while it was synchronised.
+  uint32_t DisconnectCount = 0;
 
   // --- server events (applyevents.cpp)
   // Applies an event of server (compared without case); an event of another
@@ -263,7 +269,19 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual void SendChildModifiedEvent(TReferentItem* item, TReferentItem* child) {}
   virtual void RemoveLeafCollection(TReferentCollection* collection) {}
   virtual void ItemHook(intptr_t value, intptr_t a, intptr_t b) {}
-  virtual void ExecuteReplProc(const std::string& source, int32_t procNo) {}
+  // Runs replication procedure procNo here, for source (the station that
+  // asked for it); fromEvent: it arrived as the server's event rather than
+  // running on the station that asked. Empty in this class.
+  virtual void ExecuteReplProc(const std::string& source, int32_t procNo, bool fromEvent, int32_t ident,
+                               const std::string& data) {}
+  // Runs procedure procNo on every station: a server-synchronised
+  // collection has its server run it (which tells every station, this one
+  // included) and waits for the version it answered; a collection of its
+  // own runs it locally. Nothing for a collection with an external source.
+  void RunReplProc(int32_t procNo, int32_t ident, const std::string& data);
+  // The procedure here, a version step, and (reference server) the event
+  // that makes every client run it too.
+  void ExecuteReplProcLocal(const std::string& source, int32_t procNo, int32_t ident, const std::string& data);
   // One key: the item's ident.
   virtual void GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys);
   virtual void CollectItemClasses(std::vector<TClass>& list) { list.push_back(ItemClass); }
@@ -462,7 +480,11 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // (a silent abort while the manager stops); 372 raises in no-switch mode.
   // forceEditsOut moves items out of edit state (stale) once nothing else
   // keeps the collection busy. A waiting task sleeps until the state changes.
-  void EnterCollectionExclusive(bool take, const std::string& reason, int32_t timeOut, bool forceEditsOut);
+  // waitForItems false: a taker waits only for other tasks' exclusive mode
+  // and batch updates, not for items in edit, in a remote call or pending in
+  // a transaction (a server commit refuses those itself, at once).
+  void EnterCollectionExclusive(bool take, const std::string& reason, int32_t timeOut, bool forceEditsOut,
+                                bool waitForItems = true);
   void LeaveCollectionExclusive();
   // No task holds the exclusive mode, or the calling task does.
   bool IsExclusiveFree();

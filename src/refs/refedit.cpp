@@ -406,7 +406,7 @@ bool TReferentItem::ServerLockRecord(bool wait, int32_t timeOut, bool noRecheck)
   const int32_t ident = Ident;
   bool reached = false;
   try {
-    reached = c->WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeouts[2]), Translate("lock record"));
+    reached = c->WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeout(2)), Translate("lock record"));
   } catch (...) {
     auto saved = SaveErrorInfo();
     UnlockRecord(0);

@@ -1,6 +1,8 @@
 #include "refs/refhandlers.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/rpc.h"
@@ -22,6 +24,7 @@
 #include "refs/servertransactions.h"
 #include "refs/synchronizer.h"
 #include "refs/transactions.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -32,8 +35,11 @@ namespace {
 
 tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
 tErrorDescr eLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
 constexpr int32_t kFunctionMask = 0xFFFC;
+// The largest part of blob data one answer carries.
+constexpr int32_t kMaxBlobPart = 524288;
 
 const char* const kHandlerNames[] = {"RefLockTable",  "RefUnlockTable", "RefZapTable",    "RefLockRecord",
                                      "RefUnLockRecord", "RefUnLockAll",  "RefReadRecord",  "RefGetCollection",
@@ -203,15 +209,153 @@ void RefDeleteRecord(const TArrayOfConst& args, TArrayOfConst&) {
 }
 
 // The action list is read into a TActionCollection of our own making and
-// answered as written after the server transaction. The client's lowered
-// wait time-out (second argument) is not applied: the shared time-outs stay
-// as they are for every other handler running meanwhile.
+// answered as written after the server transaction. The client's time-out
+// (second argument) lowers the waits of this handler's task only: handlers
+// of other callers running meanwhile keep the shared time-outs.
 void RefCommit(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 0);
   TActionCollection actions;
   if (!NetStringToObject(actions, Arg(args, 2))) throw EReadError("RefCommit: no action list");
+  std::optional<TTaskWaitLimit> limit;
+  if (args.size() > 1 && IntArg(args, 1) > 0) limit.emplace(static_cast<uint32_t>(IntArg(args, 1)));
   CommitActions(station, actions);
   results = {TVarRec(ObjectToNetString(&actions))};
+}
+
+void RefZapTable(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 1);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->DeleteRight, station, c);
+  c->ZapAll(1, station);
+  results = {TVarRec(true), Version(c->GetVersionValue())};
+}
+
+// The next ident of the collection's generator; the optional list holds the
+// values a new item must carry (lines), and comes back as the generator left it.
+void RefGenerator(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, -1);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), false);
+  CheckCollectionRight(c->UpdateRight, station, c);
+  TStringList list;
+  list.SetText(Arg(args, 1));
+  const int32_t value = c->GenerateIdent(&list, nullptr);
+  results = {TVarRec(value), TVarRec(list.Text())};
+}
+
+// Runs a replication procedure here and, through its event, on every client.
+// It reorders or rewrites data for every station, so it needs the update right.
+void RefRunReplProc(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 1);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->UpdateRight, station, c);
+  c->EnterCollectionExclusive(true, "RefRunReplProc", -2, false);
+  ScopeExit leave([c] { c->LeaveCollectionExclusive(); });
+  c->ExecuteReplProcLocal(station, IntArg(args, 2), IntArg(args, 3), Arg(args, 4));
+  results = {Version(c->GetVersionValue())};
+}
+
+// The collection's blob list from the continuation point on (A the item
+// ident, B the offset in its blob), at most one part of data.
+void RefGetBlobs(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  ClientStations().SetValues(station, station);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->ViewRight, station, c);
+  const std::string blobName = Arg(args, 1);
+  const int32_t contA = IntArg(args, 3);
+  const int32_t partSize = std::clamp<int32_t>(IntArg(args, 4, kMaxBlobPart), 1, kMaxBlobPart);
+  const int32_t contB = IntArg(args, 5);
+  TBytesStream stream;
+  int32_t nextA = contA, nextB = contB;
+  bool finished = true;
+  if (TCollectionDatasCache* cache = GetCollectionDatasCache()) {
+    cache->GetBlobs(c, ThisServer(), nextB, nextA, finished, partSize, contB, contA, blobName, stream,
+                    GetRegisteredConnects().ConnectionVersionOf(station), station);
+  } else {
+    bool more = false;
+    c->WriteBlobParts(stream, blobName, nextB, nextA, more, partSize, contB, contA);
+    finished = !more;
+  }
+  std::string data(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+  results = {TVarRec(std::move(data)), TVarRec(finished), TVarRec(nextA), TVarRec(nextB)};
+}
+
+// The size of one blob of an item. The view right guards it as it guards the blob.
+void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->ViewRight, station, c);
+  TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
+  const std::string blobName = Arg(args, 3);
+  int64_t size = 0;
+  if (TCollectionDatasCache* cache = GetCollectionDatasCache())
+    cache->GetBlobSize(item, ThisServer(), size, blobName, GetRegisteredConnects().ConnectionVersionOf(station),
+                       station);
+  else
+    size = item->GetBlobSize(blobName);
+  results = {TVarRec(static_cast<int32_t>(size))};
+}
+
+// The whole blob, or one part of it read straight from the item's store. No
+// stream is kept between calls, so the client's handle is answered as 0 and
+// a later part is read by its position alone.
+void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->ViewRight, station, c);
+  TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
+  const std::string blobName = Arg(args, 3);
+  try {
+    const bool located = args.size() >= 6;
+    const int32_t position = located ? IntArg(args, 4) : 0;
+    const int32_t length = located ? IntArg(args, 5) : -1;
+    if (!located || (position == 0 && (length == -1 || length >= item->GetBlobSize(blobName)))) {
+      std::string value;
+      item->ReadWholeBlob(nullptr, blobName, value);
+      results = {TVarRec(std::move(value)), TVarRec(false), TVarRec(0)};
+      return;
+    }
+    if (position < 0 || length < 0) throw ERangeError("RefReadBlob: position " + std::to_string(position) +
+                                                      ", length " + std::to_string(length));
+    bool more = false;
+    std::string part;
+    item->ReadBlobPart(blobName, more, part, std::min(length, kMaxBlobPart), position);
+    results = {TVarRec(std::move(part)), TVarRec(more), TVarRec(0)};
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (const Exception&) {
+    RaiseRefError(eReadBlobFailed, {TVarRec(c->GetNameText()), TVarRec(item->GetIdent()),
+                                    TVarRec(item->GetItemCode()), TVarRec(blobName)});
+  }
+}
+
+// One part of a blob written on behalf of the station; a missing item ends
+// the call without an answer.
+void RefWriteBlob(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->UpdateRight, station, c);
+  TReferentItem* item = c->FindItemWait(IntArg(args, 1), true);
+  if (item == nullptr) return;
+  const int32_t position = IntArg(args, 5);
+  const bool first = args.size() < 6 || position == 0;
+  const bool last = args.size() < 7 || BoolArg(args, 6);
+  const bool truncate = args.size() < 9 || BoolArg(args, 8);
+  bool lockedNow = first ? false : BoolArg(args, 7, true);
+  const uint8_t flags = static_cast<uint8_t>((first ? 1 : 0) | (last ? 2 : 0) | (truncate ? 4 : 0));
+  const std::string data = Arg(args, 4);
+  item->PutBlob(Arg(args, 3), data, station, lockedNow, flags, position);
+  results = {TVarRec(lockedNow)};
+}
+
+// The item takes every blob of the source item.
+void RefAssignBlobs(const TArrayOfConst& args, TArrayOfConst&) {
+  const std::string station = CallingStation(args, 2);
+  TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
+  CheckCollectionRight(c->UpdateRight, station, c);
+  auto* item = static_cast<TReferentItem*>(c->FindItem(IntArg(args, 1)));
+  auto* source = static_cast<TReferentItem*>(c->FindItem(IntArg(args, 3)));
+  if (item != nullptr && source != nullptr) item->AssignBlobsFrom(source, 1, station);
 }
 
 // Adds (add) or removes a child link of an item of a classifier on behalf of
@@ -235,6 +379,14 @@ void RefDeleteChild(const TArrayOfConst& args, TArrayOfConst&) { ChildLink(args,
 }  // namespace
 
 void RegisterRefHandlers() {
+  RegisterOwnServerFunction("RefZapTable", RefZapTable, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefGenerator", RefGenerator, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefRunReplProc", RefRunReplProc, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefGetBlobs", RefGetBlobs, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefGetBlobSize", RefGetBlobSize, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefReadBlob", RefReadBlob, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefWriteBlob", RefWriteBlob, kFunctionMask, 0);
+  RegisterOwnServerFunction("RefAssignBlobs", RefAssignBlobs, kFunctionMask, 0);
   RegisterOwnServerFunction("RefAddChild", RefAddChild, kFunctionMask, 0);
   RegisterOwnServerFunction("RefDeleteChild", RefDeleteChild, kFunctionMask, 0);
   RegisterOwnServerFunction("RefWriteRecord", RefWriteRecord, kFunctionMask, 0);

@@ -61,7 +61,7 @@ void WaitStep() {
 }
 
 bool LoadWaitExpired(uint32_t start) {
-  return static_cast<uint32_t>(TickCountDiff(start, GetTickCount())) > RefWaitTimeouts[0];
+  return static_cast<uint32_t>(TickCountDiff(start, GetTickCount())) > RefWaitTimeout(0);
 }
 
 bool IsDisconnectedServerCollection(TReferentCollection* c) {
@@ -445,6 +445,21 @@ void LowerWaitTimeouts(TRefWaitTimeouts& saved, uint32_t limit) {
 }
 
 void RestoreWaitTimeouts(const TRefWaitTimeouts& saved) { RefWaitTimeouts = saved; }
+
+namespace {
+// A task is one OS thread, so the task's own limit is the thread's.
+thread_local uint32_t tTaskWaitLimit = UINT32_MAX;
+}  // namespace
+
+uint32_t RefWaitTimeout(int index) {
+  return std::min(RefWaitTimeouts[static_cast<std::size_t>(index)], tTaskWaitLimit);
+}
+
+TTaskWaitLimit::TTaskWaitLimit(uint32_t limit) : saved_(tTaskWaitLimit) {
+  tTaskWaitLimit = std::min(saved_, limit);
+}
+
+TTaskWaitLimit::~TTaskWaitLimit() { tTaskWaitLimit = saved_; }
 
 bool IsWaitTimeoutError(int32_t code) { return code == 407 || code == 440 || code == 445 || code == 447; }
 

@@ -188,6 +188,22 @@ using TRefWaitTimeouts = std::array<uint32_t, 4>;
 // Saves the four time-outs and lowers those above limit to limit.
 void LowerWaitTimeouts(TRefWaitTimeouts& saved, uint32_t limit);
 void RestoreWaitTimeouts(const TRefWaitTimeouts& saved);
+// Wait time-out index as the calling task sees it: RefWaitTimeouts[index],
+// at most the limit of an open TTaskWaitLimit of this task.
+uint32_t RefWaitTimeout(int index);
+// Lowers every wait time-out to limit for the task that opens it, until it
+// closes; other tasks (other callers' handlers) keep theirs. Nests: the
+// lowest open limit holds.
+class TTaskWaitLimit {
+ public:
+  explicit TTaskWaitLimit(uint32_t limit);
+  ~TTaskWaitLimit();
+  TTaskWaitLimit(const TTaskWaitLimit&) = delete;
+  TTaskWaitLimit& operator=(const TTaskWaitLimit&) = delete;
+
+ private:
+  uint32_t saved_;
+};
 // 407, 440, 445 and 447.
 bool IsWaitTimeoutError(int32_t code);
 

@@ -12,6 +12,7 @@
 #include "kernel/libmanager.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/eventstream.h"
 #include "refs/refhandlers.h"
 #include "refs/regconnections.h"
 #include "refs/servertransactions.h"
@@ -59,8 +60,15 @@ void ConnectionLost(const std::string& station) {
     if (names.empty()) names.push_back(station);
     for (const auto& name : names) ReleaseStationLocks(name);
   }
-  // TODO(#17): collections synchronised with station in server source mode
-  // count a disconnection and switch their synchronisation off.
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    if (!c->IsServerSynchronised() || c->SyncMode != TReferentCollection::smEvents) continue;
+    if (!SameText(c->GetRemoteServer(), station)) continue;
+    ++c->DisconnectCount;
+    c->SwitchSync(false);
+    all = AllReferences();
+  }
 }
 
 // Connected to server: synchronise with it; a failure is retried after a
@@ -99,9 +107,9 @@ void ManagerTaskLoop() {
         ConnectionLost(ShortStringAt(*block, 82));
       } else if (eventNo == kNetEventConnected) {
         ConnectedToServer(ShortStringAt(*block, 52), block, eventNo);
+      } else if (IsCollectionEventNumber(eventNo)) {
+        DispatchSyncEvent(*block, false);
       }
-      // TODO(#17): collection events (200..999,999) go to the event
-      // dispatcher once event records can be applied.
     } catch (const TTaskTerminate&) {
       StopListenTaskEvents(GetTaskHandle());
       ManagerTask = -1;

@@ -144,7 +144,7 @@ TReferentItem* TReferentCollection::FindItemWait(int32_t ident, bool waitExclusi
   while (item != nullptr && item->HasFlag(TReferentItem::rfInRPC)) {
     if (start < 0) start = CurrentClock().NowMs();
     PauseChecked(20);
-    if (CurrentClock().NowMs() - start > int64_t(RefWaitTimeouts[1]))
+    if (CurrentClock().NowMs() - start > int64_t(RefWaitTimeout(1)))
       RaiseRefError(eInRPCTimedOut, {ident, GetCollectionName()});
     item = Name.empty() ? nullptr : static_cast<TReferentItem*>(FindItem(ident));
   }

@@ -146,11 +146,27 @@ bool TRefServerTransactions::HasJoined(const std::string& name) const {
   return std::any_of(Collections.begin(), Collections.end(), [&](const std::string& n) { return SameText(n, name); });
 }
 
+// A joined collection is held in exclusive mode until the transaction ends,
+// so that no other task loads, zaps or batch-updates it between the check
+// and the apply phase. The join waits (at most the task's exclusive-mode
+// time-out, which RefCommit lowers to the client's time-out) only for
+// another task's exclusive mode or an open batch update. It does not wait
+// for items being edited or pending elsewhere: such an item is refused by
+// the check phase at once (410, 420 logged), whereas waiting for every edit
+// of the collection to end would turn that refusal into a wait of up to a
+// minute, holding the commit lock, for a conflict the client can only be
+// told about.
 void TRefServerTransactions::JoinCollection(TReferentCollection* collection) {
   if (collection == nullptr || HasJoined(collection->GetNameText())) return;
-  // TODO(#16): enter the collection's exclusive mode with the reason
-  // "<Transaction in %s>" (the current task's name); EndDBTransactions leaves it.
+  collection->EnterCollectionExclusive(true, Format("<Transaction in %s>", {GetTaskName(GetTaskHandle())}), -2, false,
+                                       false);
   Collections.push_back(collection->GetNameText());
+}
+
+void TRefServerTransactions::LeaveJoinedCollections() {
+  for (const std::string& n : Collections)
+    if (TReferentCollection* c = FindCollectionByName(n, false, false)) c->LeaveCollectionExclusive();
+  Collections.clear();
 }
 
 void TRefServerTransactions::BeginDBTransactions() {
@@ -180,13 +196,13 @@ void TRefServerTransactions::BeginDBTransactions() {
 }
 
 void TRefServerTransactions::EndDBTransactions(bool success) {
+  // Whatever fails below, no joined collection stays in exclusive mode.
   ScopeExit clear([this] {
     Providers.clear();
-    Collections.clear();
+    LeaveJoinedCollections();
   });
   if (success) {
     for (auto& p : Providers) p->commitTransaction();
-    // TODO(#16): each joined collection leaves its exclusive mode.
     return;
   }
   for (auto& p : Providers) p->rollbackTransaction();
@@ -209,7 +225,6 @@ void TRefServerTransactions::EndDBTransactions(bool success) {
     // own, which events may already carry, is written again.
     c->SetVersion(c->DataVersion);
     ProcessErrorDescr(eTraceSetVersion, {n, int64_t(c->DataVersion)});
-    // TODO(#16): the collection leaves its exclusive mode.
   }
   if (previous) previous->commitTransaction();
 }

@@ -69,9 +69,12 @@ class TRefServerTransactions {
   // raised again after everything was undone. Aborts silently (EAbort) while
   // the reference manager stops.
   bool Commit(const std::string& station, const TActionCollection& actions);
-  // Takes the collection into the running transaction once.
+  // Takes the collection into the running transaction once, in exclusive
+  // mode (445 when another task keeps it past the wait time-out).
   void JoinCollection(TReferentCollection* collection);
   bool HasJoined(const std::string& name) const;
+  // Every joined collection leaves its exclusive mode; none stays joined.
+  void LeaveJoinedCollections();
 
   tTaskCriticalSection Lock;
   std::unique_ptr<TActionCollection> Actions;

@@ -100,8 +100,8 @@ class TRefSynchronizer {
   virtual void StopListening() {}
   // The collection's data from the server. Version 0, then fails with 370.
   virtual void GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer);
-  // Sends a run-procedure event to every client. Nothing.
-  virtual void SendProcEvent(int32_t procNo, int32_t ident, const std::string& data) {}
+  // Sends a run-procedure event (source: the station that asked for it) to every client. Nothing.
+  virtual void SendProcEvent(const std::string& source, int32_t procNo, int32_t ident, const std::string& data) {}
   // Reads a part of a blob from server (empty: the collection's). Nothing
   // read: empty data, no more.
   virtual void ReadBlob(const std::string& server, TReferentItem* item, int32_t& handle, bool& more,

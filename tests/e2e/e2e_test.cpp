@@ -160,6 +160,15 @@ class EndToEnd : public ::testing::Test {
     return child;
   }
 
+  // Asks until the answer starts with expected.
+  bool AnswersEventuallyWith(TChild& station, const std::string& command, const std::string& expected) {
+    for (int i = 0; i < 100; ++i) {
+      if (station.Ask(command).rfind(expected, 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
   // Asks until the answer is expected (connection events travel on their own).
   bool AnswersEventually(TChild& station, const std::string& command, const std::string& expected) {
     for (int i = 0; i < 100; ++i) {
@@ -194,6 +203,35 @@ TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
   a_->Signal(SIGKILL);
   a_->Wait();
   EXPECT_TRUE(AnswersEventually(*b_, "lock TESTS 1", "OK 1"));
+}
+
+TEST_F(EndToEnd, AnotherStationsCommitReachesTheLoadedCopyAsAnEvent) {
+  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  EXPECT_EQ(b_->Ask("load TESTS"), "OK 5 2");
+  EXPECT_EQ(b_->Ask("show TESTS 1"), "OK Soup 5");
+  EXPECT_EQ(a_->Ask("edit TESTS 1 Broth"), "OK");
+  // B asks nothing of the server: only the event can bring the new value
+  // and the server's new data version into B's own copy.
+  EXPECT_TRUE(AnswersEventuallyWith(*b_, "show TESTS 1", "OK Broth "));
+  const std::string onB = b_->Ask("show TESTS 1");
+  EXPECT_NE(onB, "OK Broth 5") << "the version must move with the event";
+  EXPECT_EQ(b_->Ask("show TESTS 2"), "OK Bread" + onB.substr(8));
+  // And back the other way.
+  EXPECT_EQ(b_->Ask("edit TESTS 2 Rolls"), "OK");
+  EXPECT_TRUE(AnswersEventuallyWith(*a_, "show TESTS 2", "OK Rolls "));
+}
+
+TEST_F(EndToEnd, ASecondStationUnderALiveNameIsRefusedUntilTheFirstIsGone) {
+  EXPECT_EQ(a_->Ask("connect"), "OK");
+  auto twin = StartStation("A");
+  std::string refused = twin->Ask("connect");
+  EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("station name in use"), std::string::npos) << refused;
+  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  a_->Signal(SIGKILL);
+  a_->Wait();
+  EXPECT_TRUE(AnswersEventually(*twin, "connect", "OK"));
+  EXPECT_EQ(twin->Ask("load TESTS"), "OK 5 2");
 }
 
 TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {

@@ -43,6 +43,7 @@ class NetStations : public ::testing::Test {
   TNetBytes Serve(const std::string& function, const TNetBytes& args) {
     if (function == "Echo") return args;
     if (function == "WhoCalls") return Bytes(TNetKernel::CurrentRPCFromServer());
+    if (function == "Connection") return Bytes(std::to_string(TNetKernel::CurrentRPCConnection()));
     if (function == "Fail") {
       TNetErrorInfo info;
       info.Code = 405;
@@ -276,6 +277,37 @@ TEST_F(NetStations, HelloUnderTheAcceptingStationsOwnNameIsRefused) {
     EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
   }
   EXPECT_EQ(a_->Call("B", "WhoCalls", {}, 5000), Bytes("A"));
+}
+
+TEST_F(NetStations, ALiveStationKeepsItsNameAndAGoneOneGivesItUp) {
+  const TNetBytes first = a_->Call("B", "Connection", {}, 5000);
+  EXPECT_NE(Text(first), "0");
+  EXPECT_EQ(TNetKernel::CurrentRPCConnection(), 0u);
+  // A second process under A's name, while A is connected.
+  TNetKernel twin(Station("A"));
+  twin.SetServerAddress("B", Address(*b_));
+  twin.Start();
+  try {
+    twin.Call("B", "WhoCalls", {}, 3000);
+    ADD_FAILURE() << "B let a second station take A's name";
+  } catch (const ENetError& e) {
+    EXPECT_EQ(e.Code, kNetErrRefused) << e.Message();
+    EXPECT_NE(e.Message().find("station name in use"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(a_->Call("B", "Connection", {}, 5000), first);
+  // A goes: the name is free, and the twin's calls come on a new connection.
+  a_.reset();
+  TNetBytes second;
+  for (int i = 0; i < 200 && second.empty(); ++i) {
+    try {
+      second = twin.Call("B", "Connection", {}, 3000);
+    } catch (const ENetError&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_FALSE(second.empty());
+  EXPECT_NE(second, first);
+  EXPECT_EQ(Text(twin.Call("B", "WhoCalls", {}, 3000)), "A");
 }
 
 TEST_F(NetStations, OneBusyPeerNeitherStarvesAnotherNorExceedsItsShare) {

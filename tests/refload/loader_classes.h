@@ -43,8 +43,13 @@ class TLoaderCounting : public TReferentCollection {
     }
     TReferentCollection::LoadFromServer(reloadAll, reason);
   }
+  void InternalLoadFromProvider(bool wasLoaded) override {
+    if (FailProvider) throw EConvertError("no cache");
+    TReferentCollection::InternalLoadFromProvider(wasLoaded);
+  }
   int Loads = 0;
   bool Fail = false;
+  bool FailProvider = false;
   // Shared by every instance: the test's server does not serve collections.
   static inline bool SkipRealLoad = false;
 };

@@ -11,7 +11,14 @@
 #include "domain/employees.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
+#include <pugixml.hpp>
+
 #include "loader_classes.h"
+#include "refload/colxml.h"
+#include "localdb/refsbase.h"
+#include "localdb/schemagen.h"
+#include "localdb/sqlitekinds.h"
+#include "support/tempfolder.h"
 #include "loader_fixture.h"
 #include "refload/reftable.h"
 #include "refs/classif.h"
@@ -179,6 +186,23 @@ TEST_F(CreateReferencesTest, RepeatedCallsAndTheServerSide) {
   EXPECT_EQ(Named("TAXES"), taxes);
 }
 
+TEST_F(CreateReferencesTest, TheReferencesBaseServesAllButTheNeverBoundNumbers) {
+  RegisterSQLiteKinds();
+  TRefsBaseIntf::Reset();
+  TRefsBaseIntf::SetDBIntfClass(&TvqdbSQLiteCMN::Class());
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  CreateSmall(false, "");
+  IInterface* base = TRefsBaseIntf::ItemSaveLoad().Get();
+  // A classifier binds its leaves first.
+  BindToReferencesBase(Named("TAXES"));
+  EXPECT_EQ(Named("TAXES")->ItemSaveLoad.Get(), base);
+  EXPECT_EQ(Named("TAXRATES")->ItemSaveLoad.Get(), base);
+  // The global shifts (230) never read the references base.
+  BindToReferencesBase(Named("GLOBALSHIFTS"));
+  EXPECT_EQ(Named("GLOBALSHIFTS")->ItemSaveLoad.Get(), nullptr);
+  TRefsBaseIntf::Reset();
+}
+
 TEST_F(CreateReferencesTest, NoReferenceManagerIs492) {
   StopBaseReferenceManager();
   // The failed start winds its task down in timed pauses.
@@ -221,6 +245,65 @@ TEST_F(LoadReferencesTest, LoadsInOrderWithProgressAndLogLines) {
   EXPECT_EQ(Counting("DEVICES")->Loads, 2);
   EXPECT_TRUE(Named("TAXES")->IsLoaded());
   EXPECT_TRUE(vq::AllReferencesLoaded);
+}
+
+TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBase) {
+  // The reference server's recipe over a real SQLite references base.
+  static constexpr TRefCreationEntry kDevices[] = {
+      {70, "DEVICES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
+  TTempFolder folder;
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  driver.createVQDataBase(folder.File("refs.db"), "");
+  driver.OpenDBAlias(folder.File("refs.db"), "", TRefsBaseIntf::GetAlias());
+  TSchemaTable devices;
+  devices.TableName = "DEVICES";
+  devices.ItemClass = TLoaderLeaf::StaticClass();
+  devices.RefNo = 70;
+  devices.BlobNames = {"PICTURE"};
+  CreateSchema(driver, TRefsBaseIntf::GetAlias(), {devices}, "vq7.abs", 806050010);
+  TRefsBaseIntf::Reset();
+  TRefsBaseIntf::SetDBIntfClass(&driver);
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  TRefCreationOptions options;
+  options.Remote = false;
+  options.Table = kDevices;
+  CreateReferencesEx(options);
+  TReferentCollection* c = Named("DEVICES");
+  BindToReferencesBase(c);
+  for (int32_t ident : {3, 9}) {
+    auto* item = static_cast<TLoaderLeaf*>(c->CreateItem(ident));
+    item->FNode = ident * 10;
+    TRefsBaseIntf::ItemSaveLoad()->saveItem(item);
+  }
+  c->FreeAll();
+  LoadReferences(false, nullptr);
+  EXPECT_TRUE(c->IsLoaded());
+  ASSERT_EQ(c->GetCount(), 2);
+  EXPECT_EQ(static_cast<TLoaderLeaf*>(c->FindItem(9))->FNode, 90);
+  // The XML answer carries the blob in base64 under the item.
+  ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(static_cast<TReferentItem*>(c->FindItem(9)), "PICTURE",
+                                                       std::string("\x01\x02\x03", 3)));
+  c->XMLExport = true;
+  pugi::xml_document request;
+  request.load_string("<VQ7CMD CMD=\"GetRefData\" RefName=\"DEVICES\" WithBlobsData=\"1\"/>");
+  pugi::xml_document answer;
+  pugi::xml_node result = answer.append_child("CommandResult");
+  GetRefData(request.child("VQ7CMD"), result);
+  pugi::xml_node ref = result.child("VQ7Reference");
+  EXPECT_EQ(std::string(ref.attribute("BlobNames").value()), "PICTURE");
+  EXPECT_EQ(ref.attribute("DataVersion").as_uint(), c->GetVersionValue());
+  int written = 0;
+  for (pugi::xml_node item : ref.child("Items").children("Item")) {
+    ++written;
+    const std::string blob = item.child("BlobData").child("PICTURE").text().get();
+    EXPECT_EQ(blob, item.attribute("Ident").as_int() == 9 ? "AQID" : "") << item.attribute("Ident").value();
+  }
+  EXPECT_EQ(written, 2);
+  // A collection not offered to XML is not found.
+  c->XMLExport = false;
+  EXPECT_EQ(CodeOf([&] { GetRefData(request.child("VQ7CMD"), result); }), 405);
+  TRefsBaseIntf::Reset();
+  driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
 }
 
 TEST_F(LoadReferencesTest, ContinueFalseStopsAfterTheFirstCollection) {

@@ -120,5 +120,47 @@ TEST_F(NetEventRecord, RecordsAreReadInTheirCollectionsRecordClass) {
   EXPECT_THROW(ReadSyncEvent(BuildEventBlock("TAXES", record.substr(0, 3), 300)), EReadError);
 }
 
+TEST_F(NetEventRecord, DispatchAppliesOnlyTheEventsItsCollectionListensTo) {
+  TTestCollection* taxes = NewCollection("TAXES", false);
+  auto sync = std::make_unique<TNetSynchronizer>(taxes);
+  sync->SetServerName("S");
+  sync->ServerEventNumber = 300;
+  taxes->SetSynchronizer(std::move(sync));
+  taxes->SyncMode = TReferentCollection::smEvents;
+  taxes->SetVersion(4);
+  taxes->MarkLoaded();
+  // A seNOP only moves the data version, which shows whether it was applied.
+  auto block = [&](const std::string& name, int32_t eventNo, int32_t version, char sender) {
+    auto e = TRefEventUserInfo::CreateEvent(TNETRefEventUserInfo::StaticClass(), taxes, seNOP, "CASH1", 0, 0);
+    e->DataVersion = version;
+    TBytesStream bytes;
+    e->WriteToStream(bytes);
+    TNetBytes b = BuildEventBlock(name, std::string(reinterpret_cast<const char*>(bytes.Bytes().data()), bytes.Size()),
+                                  eventNo);
+    b[4] = 1;
+    b[5] = static_cast<uint8_t>(sender);
+    return b;
+  };
+  struct Row {
+    const char* what;
+    TNetBytes block;
+    bool polled;
+    bool dispatched;
+    uint32_t version;
+  } rows[] = {
+      {"unregistered collection: dropped silently", block("NOSUCH", 300, 9, 'S'), false, false, 4},
+      {"another event number", block("TAXES", 301, 9, 'S'), false, false, 4},
+      {"signalled under the server's number", block("TAXES", 300, 6, 'S'), false, true, 6},
+      {"polled at the same version", block("TAXES", 999, 6, 'S'), true, false, 6},
+      {"polled at a higher version", block("TAXES", 999, 7, 'S'), true, true, 7},
+      {"another server's event reaches the collection, which ignores it", block("TAXES", 300, 8, 'T'), false, true,
+       7},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(DispatchSyncEvent(row.block, row.polled), row.dispatched) << row.what;
+    EXPECT_EQ(taxes->GetVersionValue(), row.version) << row.what;
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

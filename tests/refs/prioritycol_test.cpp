@@ -121,6 +121,46 @@ TEST_F(PriorityTest, GroupsBoundNavigationAndMoves) {
   EXPECT_THROW(flat->GroupRange(1, first, last), EAssertionFailed) << "no parent property";
 }
 
+TEST_F(PriorityTest, MovesAreAnnouncedBeforeAndAfterWithTheirOrigin) {
+  std::vector<std::string> seen;
+  auto proc = [&seen](bool before) {
+    TRefNotifyProc p;
+    p.Code = before ? +[](void* o, const TNotifyArgs& a) {
+      if (a.ChangeType == nPriorityOrderChanged)
+        static_cast<std::vector<std::string>*>(o)->push_back("before " + std::to_string(a.Ident) + ">" +
+                                                            std::to_string(a.Value) + " " + std::to_string(a.Origin));
+    }
+                    : +[](void* o, const TNotifyArgs& a) {
+      if (a.ChangeType == nPriorityOrderChanged)
+        static_cast<std::vector<std::string>*>(o)->push_back("after " + std::to_string(a.Ident) + ">" +
+                                                            std::to_string(a.Value) + " " + std::to_string(a.Origin));
+    };
+    p.Object = &seen;
+    return p;
+  };
+  TPrioCollection* c = MakePrio(*this, {10, 20, 30});
+  c->AddNotifyProc(true, proc(true));
+  c->AddNotifyProc(false, proc(false));
+  // Another station's move, as its event brings it.
+  c->ExecuteReplProc("OTHER", TCustomPriorityCollection::kMoveProc, true, 3,
+                     TCustomPriorityCollection::MoveProcData(1));
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{3, 1, 2}));
+  // This station's own move; another procedure number does nothing.
+  c->ExecuteReplProc(StationName, TCustomPriorityCollection::kMoveProc, false, 3,
+                     TCustomPriorityCollection::MoveProcData(IllegalIdent));
+  c->ExecuteReplProc(StationName, 2, false, 1, TCustomPriorityCollection::MoveProcData(IllegalIdent));
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"before 3>1 1", "after 3>1 1", "before 3>-2147483648 0",
+                                             "after 3>-2147483648 0"}));
+  // A move that fails (no priority left at the end) is announced with origin 3.
+  seen.clear();
+  TPrioCollection* full = MakePrio(*this, {10, 2147483640});
+  full->AddNotifyProc(true, proc(true));
+  full->AddNotifyProc(false, proc(false));
+  EXPECT_ANY_THROW(full->ExecuteMoveProc(StationName, 1, IllegalIdent, true));
+  EXPECT_EQ(seen, (std::vector<std::string>{"before 1>-2147483648 0", "after 1>-2147483648 3"}));
+}
+
 TEST_F(PriorityTest, TheServerMovesAnItemBeforeItsTargetOrLeavesItWhereItIs) {
   TPrioCollection* c = MakePrio(*this, {10, 20, 30, 40});
   // Item 1 stands two places before 3: it is sent before 2, which ends right before 3.

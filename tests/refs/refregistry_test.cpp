@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,40 @@ TEST_F(RefRegistryTest, WaitByNumberEndsWhenTheCollectionLoadsAndTimesOutUnderLo
   // The waiter sees the collection loaded after its current step, if any.
   EXPECT_EQ(ExpectAdvancing(kDone, 50).Param1, reinterpret_cast<intptr_t>(taxes));
   RestoreWaitTimeouts(saved);
+}
+
+TEST_F(RefRegistryTest, ATasksWaitLimitShortensOnlyItsOwnWaits) {
+  TTestCollection* taxes = NewCollection("TAXES", false);
+  auto waiter = [](bool limited) {
+    return [limited] {
+      std::optional<TTaskWaitLimit> limit;
+      if (limited) limit.emplace(200);
+      intptr_t code = 0;
+      try {
+        FindCollectionByName("TAXES", true, true);
+      } catch (const ProcessErrorException& e) {
+        code = e.Code;
+      }
+      SendSignal(0, limited ? kDone : kDone + 1, code, 0);
+    };
+  };
+  NewTask(waiter(true), 0, nullptr, "limited");
+  NewTask(waiter(false), 0, nullptr, "plain");
+  for (int i = 0; i < 5; ++i) AdvanceWhenWaiting(2, 50);
+  EXPECT_EQ(Expect(kDone).Param1, 440);
+  // The other task still waits with the shared time-out, and gets the collection.
+  taxes->MarkLoaded();
+  EXPECT_EQ(ExpectAdvancing(kDone + 1, 50).Param1, 0);
+  {
+    TTaskWaitLimit outer(5000);
+    {
+      TTaskWaitLimit higher(9000);
+      EXPECT_EQ(RefWaitTimeout(0), 5000u);
+    }
+    TTaskWaitLimit lower(100);
+    EXPECT_EQ(RefWaitTimeout(3), 100u);
+  }
+  EXPECT_EQ(RefWaitTimeout(0), RefWaitTimeouts[0]);
 }
 
 TEST_F(RefRegistryTest, LoaderTaskWaitingForItsOwnCollectionFailsTheAssertionAtOnce) {

@@ -14,6 +14,8 @@
 #include "kernel/net_support.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/eventstream.h"
+#include "refs/prioritycol.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/netsync.h"
@@ -196,6 +198,35 @@ TEST_F(RefServer, RecordLocksBelongToOneStationUntilItsConnectionIsLost) {
   EXPECT_TRUE(VarRecBoolValue(c.Results[0]));
 }
 
+TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
+  // S is itself the client of A for MENU, and of C for HALLS.
+  auto served = [](const std::string& name, const std::string& server) {
+    auto* c = new TTestCollection();
+    c->SetName(name);
+    auto sync = std::make_unique<TNetSynchronizer>(c);
+    sync->SetServerName(server);
+    c->SetSynchronizer(std::move(sync));
+    c->SyncMode = TReferentCollection::smEvents;
+    c->LoadedFromServer = true;
+    c->MarkLoaded();
+    return c;
+  };
+  TTestCollection* menu = served("MENU", "A");
+  TTestCollection* halls = served("HALLS", "C");
+  ASSERT_TRUE(LockRecord("A", "A", 1).Ok);
+  ASSERT_TRUE(LockRecord("C", "C", 2).Ok);
+  {
+    TBatonRelease release;
+    clients_["A"]->Stop();
+  }
+  ASSERT_TRUE(Eventually([&] { return menu->DisconnectCount == 1; }));
+  EXPECT_FALSE(menu->LoadedFromServer);
+  EXPECT_TRUE(menu->HasExternalSource());
+  EXPECT_EQ(halls->DisconnectCount, 0u);
+  EXPECT_TRUE(halls->LoadedFromServer);
+  EXPECT_NE(taxes_->GetOwnerLocks("C", false), nullptr);
+}
+
 TEST_F(RefServer, RightsAreCheckedForTheCallingStation) {
   taxes_->ViewRight = 5;
   server_->SetStationUserId("C", 2);
@@ -263,6 +294,113 @@ TEST_F(RefServer, ChildLinksNeedTheChildRight) {
   EXPECT_EQ(dish->Parent, 0);
   // An unknown collection is no error: there is nothing to link.
   EXPECT_TRUE(Call("A", "RefAddChild", {TVarRec("NOSUCH"), TVarRec(1), TVarRec("A"), TVarRec(5)}).Ok);
+}
+
+TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });
+  taxes_->UpdateRight = 4;
+  taxes_->DeleteRight = 6;
+  taxes_->MaxIdent = 100;  // idents from a range: no generator table needed
+  EXPECT_EQ(Call("C", "RefGenerator", {TVarRec("TAXES"), TVarRec("")}).Code, kNetErrRefused);
+  TAnswer generated = Call("A", "RefGenerator", {TVarRec("TAXES"), TVarRec("")});
+  ASSERT_TRUE(generated.Ok) << generated.Message;
+  const int64_t ident = VarRecInt64Value(generated.Results[0]);
+  EXPECT_GT(ident, 0);
+  EXPECT_EQ(taxes_->FindItem(static_cast<int32_t>(ident)), nullptr) << "a free ident";
+  EXPECT_EQ(Call("A", "RefGenerator", {TVarRec("NOSUCH"), TVarRec("")}).Code, kRefErrCollectionNotFound);
+
+  // The move procedure of a priority collection, run for A.
+  auto* prio = new TPrioCollection();
+  prio->SetName("PRIO");
+  for (int32_t i = 1; i <= 3; ++i) static_cast<TPrioItem*>(prio->CreateItem(i))->Priority = i * 10;
+  prio->MarkLoaded();
+  prio->RebuildOrder();
+  prio->SetSynchronizer(std::make_unique<TNetSynchronizer>(prio));
+  prio->UpdateRight = 4;
+  const uint32_t before = prio->GetVersionValue();
+  const TArrayOfConst move{TVarRec("PRIO"), TVarRec("C"), TVarRec(TCustomPriorityCollection::kMoveProc),
+                           TVarRec(3), TVarRec(TCustomPriorityCollection::MoveProcData(1))};
+  EXPECT_EQ(Call("C", "RefRunReplProc", move).Code, kNetErrRefused);
+  // A listens to PRIO: the procedure reaches it as an event to run too.
+  TQueue<TReceivedEvent> events;
+  int32_t listening = 0;
+  {
+    TBatonRelease release;
+    listening = clients_["A"]->Listen(static_cast<TNetSynchronizer*>(prio->GetSynchronizerObject())->OwnEventNumber,
+                                      "S", SinkTo(events), true);
+  }
+  TArrayOfConst byA = move;
+  byA[1] = TVarRec("A");
+  TAnswer moved = Call("A", "RefRunReplProc", byA);
+  ASSERT_TRUE(moved.Ok) << moved.Message;
+  std::optional<TReceivedEvent> event;
+  {
+    TBatonRelease release;
+    event = events.Pop();
+    clients_["A"]->StopListen(listening);
+  }
+  ASSERT_TRUE(event.has_value());
+  auto record = ReadSyncEvent(event->Block);
+  EXPECT_EQ(record->EventType, seCollectionRunProc);
+  EXPECT_EQ(record->Source, "A");
+  EXPECT_EQ(record->ProcNo, TCustomPriorityCollection::kMoveProc);
+  EXPECT_EQ(record->Ident, 3);
+  EXPECT_EQ(record->GetDataString(), TCustomPriorityCollection::MoveProcData(1));
+  std::vector<int32_t> order;
+  for (TReferentItem* item : prio->GetOrder().Items) order.push_back(item->GetIdent());
+  EXPECT_EQ(order, (std::vector<int32_t>{3, 1, 2}));
+  EXPECT_EQ(prio->GetVersionValue(), before + 1);
+  EXPECT_EQ(VarRecInt64Value(moved.Results[0]), prio->GetVersionValue());
+
+  // The zap needs the delete right and empties the collection.
+  EXPECT_EQ(Call("C", "RefZapTable", {TVarRec("TAXES"), TVarRec("C")}).Code, kNetErrRefused);
+  EXPECT_EQ(taxes_->GetCount(), 2);
+  TAnswer zapped = Call("A", "RefZapTable", {TVarRec("TAXES"), TVarRec("A")});
+  ASSERT_TRUE(zapped.Ok) << zapped.Message;
+  EXPECT_TRUE(VarRecBoolValue(zapped.Results[0]));
+  EXPECT_EQ(taxes_->GetCount(), 0);
+}
+
+TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
+  struct Row {
+    const char* what;
+    TArrayOfConst args;
+    std::string data;
+    bool more;
+  } rows[] = {
+      {"whole without position", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title")}, "Sales", false},
+      {"whole from 0 with -1",
+       {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title"), TVarRec(0), TVarRec(-1), TVarRec(0), TVarRec(-1)},
+       "Sales",
+       false},
+      {"a part in the middle",
+       {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title"), TVarRec(1), TVarRec(2), TVarRec(0), TVarRec(-1)},
+       "al",
+       true},
+      {"the last part",
+       {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title"), TVarRec(3), TVarRec(9), TVarRec(0), TVarRec(-1)},
+       "es",
+       false},
+  };
+  for (const Row& row : rows) {
+    TAnswer a = Call("A", "RefReadBlob", row.args);
+    ASSERT_TRUE(a.Ok) << row.what << ": " << a.Message;
+    EXPECT_EQ(VarRecToBinStr(a.Results[0]), row.data) << row.what;
+    EXPECT_EQ(VarRecBoolValue(a.Results[1]), row.more) << row.what;
+  }
+  TAnswer size = Call("A", "RefGetBlobSize", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title")});
+  ASSERT_TRUE(size.Ok) << size.Message;
+  EXPECT_EQ(VarRecInt64Value(size.Results[0]), 5);
+  TAnswer failed = Call("A", "RefReadBlob", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("NoSuchBlob")});
+  EXPECT_EQ(failed.Code, 358) << failed.Message;
+  EXPECT_EQ(Call("A", "RefReadBlob", {TVarRec("TAXES"), TVarRec(9), TVarRec("A"), TVarRec("Title")}).Code,
+            kRefErrItemNotFound);
+  taxes_->ViewRight = 5;
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
+  EXPECT_EQ(Call("C", "RefGetBlobSize", {TVarRec("TAXES"), TVarRec(2), TVarRec("C"), TVarRec("Title")}).Code,
+            kNetErrRefused);
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {

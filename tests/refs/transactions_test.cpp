@@ -457,6 +457,52 @@ TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {
   EXPECT_EQ(log_->Count("tsCommitCheck "), 1);
 }
 
+// The commit holds its collections exclusively: it waits (bounded) while
+// another task holds one, and leaves them all however it ends.
+TEST_F(TransactionsTest, CommitJoinsItsCollectionsExclusivelyAndLeavesThem) {
+  constexpr int32_t kHeld = 101, kRelease = 102, kProbe = 103;
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 2);
+  auto freeForOthers = [&] {
+    NewTask([c] { SendSignal(0, kProbe, c->IsExclusiveFree() ? 1 : 0, 0); }, 0, nullptr, "probe");
+    return Expect(kProbe).Param1 == 1;
+  };
+  const int holder = NewTask(
+      [c] {
+        c->EnterCollectionExclusive(true, "holder", -1, false);
+        SendSignal(0, kHeld, 0, 0);
+        TTaskSignal s;
+        TaskWaitSignal(kRelease, s, -1);
+        c->LeaveCollectionExclusive();
+        SendSignal(0, kHeld, 1, 0);
+      },
+      0, nullptr, "holder");
+  Expect(kHeld);
+  TActionCollection list;
+  AddWrite(list, "SERVER", 1, 111);
+  NewTask(
+      [&list] {
+        TTaskWaitLimit limit(200);
+        SendSignal(0, kDone, CodeOf([&] { CommitActions("STATION2", list); }), 0);
+      },
+      0, nullptr, "committer");
+  AdvanceWhenWaiting(1, 250);
+  EXPECT_EQ(Expect(kDone).Param1, 445);
+  EXPECT_EQ(Item(c, 1)->Code, 10);
+  SendSignal(holder, kRelease, 0, 0);
+  EXPECT_EQ(Expect(kHeld).Param1, 1);
+  EXPECT_TRUE(CommitActions("STATION2", list));
+  EXPECT_EQ(Item(c, 1)->Code, 111);
+  EXPECT_TRUE(freeForOthers()) << "after success";
+  // A refused check (an item in edit) answers at once and leaves it too.
+  Item(c, 2)->SetEditState(true);
+  TActionCollection refused;
+  AddWrite(refused, "SERVER", 2, 222);
+  EXPECT_EQ(CodeOf([&] { CommitActions("STATION2", refused); }), 410);
+  EXPECT_TRUE(freeForOthers()) << "after failure";
+  Item(c, 2)->SetEditState(false);
+}
+
 TEST_F(TransactionsTest, ServerApplyFailureUndoesTheAppliedActionsLastFirst) {
   TJournalProvider* p = nullptr;
   TTestCollection* c = ServerCollection("SERVER", p, 3);
@@ -583,10 +629,18 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
   EXPECT_EQ(m->Actions->At(0)->Parameter, "2");
   EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4})) << "the server's event moves it";
   SetRefTransactionActive(false);
+  // Without one, a synchronised collection has its server run the move
+  // procedure (this synchroniser runs nothing, so nothing moves here); a
+  // collection of its own moves at once and steps its version.
+  client->RequestMoveBefore(client->FindItemWait(1, false), nullptr);
+  EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));
+  client->SyncMode = TReferentCollection::smNone;
+  const uint32_t before = client->GetVersionValue();
   client->RequestMoveBefore(client->FindItemWait(4, false), nullptr);
   EXPECT_EQ(order(client), (std::vector<int32_t>{1, 2, 3, 4}));
   client->RequestMoveBefore(client->FindItemWait(1, false), nullptr);
   EXPECT_EQ(order(client), (std::vector<int32_t>{2, 3, 4, 1}));
+  EXPECT_EQ(client->GetVersionValue(), before + 2);
 
   // The server: a move towards the front and one towards the back, then a
   // write in another collection whose store fails.

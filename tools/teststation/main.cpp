@@ -6,7 +6,9 @@
 //   lockas <collection> <ident> <station>   the same, naming another station
 //   unlock <collection> <ident>
 //   print <collection> <ident>        "OK <name>" as the server holds it
+//   show <collection> <ident>         "OK <name> <version>" as this station holds it
 //   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
+//   connect                           "OK" once connected to the server, else the refusal
 //   login <user> <password> [version] "RefDoUserLogin": "OK <user ident> <server version>"
 //   call <function> [arguments]       a server function; arguments that read as integers
 //                                     go as integers: "OK <results joined by |>"
@@ -180,6 +182,20 @@ std::string Run(const std::string& line, const std::string& station) {
   if (command == "unlock") {
     remote.UnLockRecord(ident, 0);
     return "OK";
+  }
+  if (command == "connect") {
+    try {
+      NetKernel()->Connect(gServer, 3000);
+    } catch (const ENetError& e) {
+      return "ERR " + std::to_string(e.Code) + " " + e.Message();
+    }
+    return "OK";
+  }
+  if (command == "show") {
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    auto* item = static_cast<TNamedItem*>(FindItem(local, ident, false));
+    if (!item) return "ERR 406 no item " + std::to_string(ident);
+    return "OK " + item->FName.Value() + " " + std::to_string(local->GetVersionValue());
   }
   if (command == "print") {
     std::string data;
