@@ -1,9 +1,13 @@
 #include "domain/devicelookup.h"
 #include "domain/domainclasses.h"
 
+#include "domain/aliases.h"
+#include "domain/availability.h"
+#include "domain/awards.h"
 #include "domain/bandedrights.h"
 #include "domain/cardreaders.h"
 #include "domain/cashconfig.h"
+#include "domain/checklists.h"
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
@@ -13,7 +17,9 @@
 #include "domain/dosing.h"
 #include "domain/employeeroleindex.h"
 #include "domain/employees.h"
+#include "domain/enumregistry.h"
 #include "domain/eventlogs.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/guests.h"
@@ -30,6 +36,7 @@
 #include "domain/olapitems.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
+#include "domain/paramexceptions.h"
 #include "domain/periods.h"
 #include "domain/prices.h"
 #include "domain/pricevalues.h"
@@ -38,6 +45,7 @@
 #include "domain/receipts.h"
 #include "domain/reftablelist.h"
 #include "domain/reftables.h"
+#include "domain/reportitems.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
 #include "domain/screenforms.h"
@@ -45,8 +53,10 @@
 #include "domain/selectors.h"
 #include "domain/selectortypes.h"
 #include "domain/servicechecks.h"
+#include "domain/shifts.h"
 #include "domain/smallcolls.h"
 #include "domain/stations.h"
+#include "domain/syncmenus.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
 #include "domain/tradeobjitem.h"
@@ -60,6 +70,35 @@ void RegisterDomainClasses() {
   // By name, for the tables that create collections and items from class
   // names (the reference loader, object streams naming an item's class).
   RegisterClasses({
+      // aliases.h
+      TAliasLanguage::StaticClass(),
+      TAlias::StaticClass(),
+      TAliases::StaticClass(),
+      // availability.h
+      TAvailabilityScheduleItemCommon::StaticClass(),
+      TAvailabilityScheduleItemGlobal::StaticClass(),
+      TAvailabilityScheduleItemLocals::StaticClass(),
+      TAvailabilityScheduleCollCommon::StaticClass(),
+      TAvailabilityScheduleCollGlobal::StaticClass(),
+      TAvailabilityScheduleCollLocals::StaticClass(),
+      // awards.h
+      TAwardPenaltyGroup::StaticClass(),
+      TAwardPenaltyGroups::StaticClass(),
+      TAwardsPenaltiesType::StaticClass(),
+      TEmployeeAwardType::StaticClass(),
+      TEmployeePenaltyType::StaticClass(),
+      TFixedAwardType::StaticClass(),
+      TManualAwardType::StaticClass(),
+      TReceiptSumAwardType::StaticClass(),
+      TReceiptDishesQntAwardType::StaticClass(),
+      TWorkTimeAwardType::StaticClass(),
+      TWorkTimeShiftAwardType::StaticClass(),
+      TFixedPenaltyType::StaticClass(),
+      TManualPenaltyType::StaticClass(),
+      TLatenessPenaltyType::StaticClass(),
+      TWorkTimePenaltyType::StaticClass(),
+      TReceiptCountAwardType::StaticClass(),
+      TAwardsPenaltiesTypes::StaticClass(),
       // bandedrights.h
       TPropRight::StaticClass(),
       TBandRight::StaticClass(),
@@ -74,6 +113,18 @@ void RegisterDomainClasses() {
       TOrderVoid::StaticClass(),
       TDepositCollectReason::StaticClass(),
       TWarnGroup::StaticClass(),
+      // checklists.h
+      TCheckListType::StaticClass(),
+      TCustomCheckListRefItem::StaticClass(),
+      TCheckListRefItem::StaticClass(),
+      TCheckListRefItems::StaticClass(),
+      TCustomCheckListItemRefItem::StaticClass(),
+      TCheckListItemRefItem::StaticClass(),
+      TCheckListItemRefItems::StaticClass(),
+      TFundsAccountingPlace::StaticClass(),
+      TFundsAccountingPlaces::StaticClass(),
+      TPeriodGroup::StaticClass(),
+      TPeriodGroups::StaticClass(),
       // classifications.h
       TClassificatorGroup::StaticClass(),
       TClassification::StaticClass(),
@@ -143,6 +194,26 @@ void RegisterDomainClasses() {
       TEmployees::StaticClass(),
       TEmployeeRoleItem::StaticClass(),
       TEmployeeRoleItems::StaticClass(),
+      // enumregistry.h
+      TEnumTypeInfo::StaticClass(),
+      TEnumTypeInfos::StaticClass(),
+      TEnumDataInfo::StaticClass(),
+      TEnumDataInfos::StaticClass(),
+      // extbases.h
+      TExtBaseUpgrade::StaticClass(),
+      TExtBaseUpgrades::StaticClass(),
+      TExtBaseConfig::StaticClass(),
+      TExtBaseConfigs::StaticClass(),
+      TBaseDialect::StaticClass(),
+      TBaseDialects::StaticClass(),
+      TVQReportServer::StaticClass(),
+      TVQReportServers::StaticClass(),
+      TVQReportServerCashServ::StaticClass(),
+      TVQReportServerCashServs::StaticClass(),
+      TVQReportServerSyncItem::StaticClass(),
+      TVQReportServerSyncItems::StaticClass(),
+      TCashServDataStatus::StaticClass(),
+      TCashServDataStatuses::StaticClass(),
       // filters.h
       TFilter::StaticClass(),
       TFilters::StaticClass(),
@@ -150,6 +221,7 @@ void RegisterDomainClasses() {
       TGuestsType::StaticClass(),
       TConsumType::StaticClass(),
       TConsumator::StaticClass(),
+      TGuestsTypes::StaticClass(),
       // halls.h
       TServingPosition::StaticClass(),
       TServingPositions::StaticClass(),
@@ -239,9 +311,16 @@ void RegisterDomainClasses() {
       // parameters.h
       TParameter::StaticClass(),
       TParameters::StaticClass(),
+      // paramexceptions.h
+      TParameterHierarhy::StaticClass(),
+      TParameterHierarhies::StaticClass(),
+      TParameterException::StaticClass(),
+      TParameterExceptions::StaticClass(),
       // periods.h
       TPeriod::StaticClass(),
       TPeriodDetail::StaticClass(),
+      TPeriods::StaticClass(),
+      TPeriodDetails::StaticClass(),
       // prices.h
       TPriceType::StaticClass(),
       TPriceTypeUsual::StaticClass(),
@@ -279,6 +358,14 @@ void RegisterDomainClasses() {
       // reftables.h
       TRefLink::StaticClass(),
       TRefLinks::StaticClass(),
+      // reportitems.h
+      TScheduledReport::StaticClass(),
+      TScheduledReports::StaticClass(),
+      TScheduledReportRecipient::StaticClass(),
+      TScheduledReportRecipients::StaticClass(),
+      TOlapCubeFieldDetail::StaticClass(),
+      TDocumentMaketSchemeLink::StaticClass(),
+      TDocumentMaketSchemeLinks::StaticClass(),
       // resolutions.h
       TDisplayResolution::StaticClass(),
       TDisplayResolutions::StaticClass(),
@@ -333,6 +420,11 @@ void RegisterDomainClasses() {
       TSelectorGroups::StaticClass(),
       TSelectors::StaticClass(),
       TSelectorDetails::StaticClass(),
+      // shifts.h
+      TGlobalShift::StaticClass(),
+      TGlobalShifts::StaticClass(),
+      TGlobalShiftStat::StaticClass(),
+      TGlobalShiftStats::StaticClass(),
       // smallcolls.h
       TLinkedSystemsType::StaticClass(),
       TLinkedSystemsConf::StaticClass(),
@@ -343,6 +435,15 @@ void RegisterDomainClasses() {
       TEntityDetailsRefItem::StaticClass(),
       TEventListRefItem::StaticClass(),
       TServerSyncData::StaticClass(),
+      TLinkedSystemsTypes::StaticClass(),
+      TLinkedSystemsConfs::StaticClass(),
+      TRestaurantFranchises::StaticClass(),
+      TDeliveryZones::StaticClass(),
+      TFiscDevZRKeys::StaticClass(),
+      TEntityRefItems::StaticClass(),
+      TEntityDetailsRefItems::StaticClass(),
+      TEventListRefItems::StaticClass(),
+      TServerSyncDatas::StaticClass(),
       // stations.h
       TCashGroup::StaticClass(),
       TCashGroups::StaticClass(),
@@ -350,6 +451,12 @@ void RegisterDomainClasses() {
       TCashesList::StaticClass(),
       TCashGroupUsual::StaticClass(),
       TCashGroupReserve::StaticClass(),
+      // syncmenus.h
+      TSyncCollItemBase::StaticClass(),
+      TSyncMenuDataItem::StaticClass(),
+      TSyncModeDataItem::StaticClass(),
+      TSyncModeDataColl::StaticClass(),
+      TSyncMenuDataColl::StaticClass(),
       // taxes.h
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),

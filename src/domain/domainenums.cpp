@@ -1,13 +1,17 @@
 #include "domain/domainenums.h"
 
+#include "domain/awards.h"
 #include "domain/basetypes.h"
+#include "domain/checklists.h"
 #include "domain/enumcaptions.h"
+#include "domain/extbases.h"
 #include "domain/devices.h"
 #include "domain/imagelists.h"
 #include "domain/menuitems.h"
 #include "domain/parameters.h"
 #include "domain/prices.h"
 #include "domain/reftables.h"
+#include "domain/reportitems.h"
 
 namespace vq {
 
@@ -61,6 +65,21 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TDeviceType, {}, {}},
       {TypeInfo_TUnfiscalPayXmlMode, {}, {}},
       {TypeInfo_TSystemOrigin, {}, {}},
+      // Reporting, awards and check lists.
+      {TypeInfo_TCubeSourceType, {}, {}},
+      {TypeInfo_TQDBMineType, {}, {}},
+      {TypeInfo_TReportCalculatePeriod, {}, {}},
+      {TypeInfo_TAwardPenaltyMeasureUnit, {}, {}},
+      {TypeInfo_TAwardPenaltyCalcRule, {}, {}},
+      {TypeInfo_TAwardCalcInterval, {}, {}},
+      {TypeInfo_TSyncStatesFlag,
+       {"Automatic updates", "References", "Modules database", "Closed shifts data", "Online sales data",
+        "Monitor connection"},
+       {}},
+      {TypeInfo_TOlapCubePeriodicity, {}, {}},
+      {TypeInfo_TFieldFilterMode, {}, {}},
+      {TypeInfo_TCheckListEvents, {}, {}, true},
+      {TypeInfo_TCheckListHolderEvents, {}, {}, true},
   };
   return table;
 }

@@ -99,9 +99,14 @@ VQ_BEGIN_CLASS(TConsumator)
   VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
 VQ_END_CLASS
 
+TGuestsTypes::TGuestsTypes() : TReferentCollection(TGuestsType::StaticClass(), 8, 8) {}
+
+VQ_BEGIN_CLASS(TGuestsTypes)
+VQ_END_CLASS
+
 TReferentCollection* NewGuestCollection(int32_t refNo) {
   switch (refNo) {
-    case kGuestTypesRefNo: return new TReferentCollection(TGuestsType::StaticClass(), 8, 8);
+    case kGuestTypesRefNo: return new TGuestsTypes();
     case kConsumTypesRefNo: return new TReferentCollection(TConsumType::StaticClass(), 8, 8);
     case kConsumatorsRefNo: return new TReferentCollection(TConsumator::StaticClass(), 16, 16);
     default: return nullptr;

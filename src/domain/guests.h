@@ -85,6 +85,13 @@ class TConsumator : public TVisualNamedClassifierItem {
   int16_t FRightLvl = 0;
 };
 
+class TGuestsTypes : public TReferentCollection {
+  VQ_OBJECT(TGuestsTypes, TReferentCollection)
+
+ public:
+  TGuestsTypes();
+};
+
 TReferentCollection* NewGuestCollection(int32_t refNo);
 
 }  // namespace vq

@@ -8,7 +8,9 @@ namespace vq {
 tErrorDescr eEmptyName{533, 1, 0, 0, 1, 0, "Can not save named item (ident=%d) with empty name in collection %s."};
 
 void RefuseEmptyName(TReferentItem* item, const dynstr040& name) {
-  if (name.Value().empty()) ProcessErrorDescr(eEmptyName, {item->GetIdent(), item->GetCollectionName()});
+  // A class that publishes no Name gives users no way to fill one in.
+  if (name.Value().empty() && TReferentItem::FindItemProperty(item->ClassType(), "Name"))
+    ProcessErrorDescr(eEmptyName, {item->GetIdent(), item->GetCollectionName()});
 }
 
 VQ_BEGIN_CLASS(TNamedItem)

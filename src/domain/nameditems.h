@@ -18,7 +18,7 @@ namespace vq {
 // Refusal of a named item without a main-language name (533).
 extern tErrorDescr eEmptyName;
 
-// 533 when name is empty.
+// 533 when name is empty and the item's class publishes Name.
 void RefuseEmptyName(TReferentItem* item, const dynstr040& name);
 
 // Name, AltName and an always stored source ident over Base, a reference

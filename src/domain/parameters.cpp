@@ -2,6 +2,7 @@
 
 #include "core/localize.h"
 #include "domain/namedclassifier.h"
+#include "refs/childreferent.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
 
@@ -87,6 +88,7 @@ VQ_BEGIN_CLASS(TParameter)
   VQ_PROP(ParType, &Self::FParType, &Self::FParType);
   VQ_PROP(ExceptionAllowed, &Self::FExceptionAllowed, &Self::FExceptionAllowed);
   VQ_PROP(WithOrder, &Self::FWithOrder, &Self::FWithOrder);
+  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
   VQ_PROP(Parameter, &Self::FParameter, &Self::FParameter);
   VQ_PROP(ShortValue, &Self::FShortValue, &Self::SetShortValue);
   VQ_PROP(StringValue, &Self::FStringValue, &Self::FStringValue);
@@ -104,13 +106,21 @@ VQ_BEGIN_CLASS(TParameter)
   VQ_PROP(TimeValue, &Self::GetTimeValue, &Self::SetTimeValue).Stored(false);
   VQ_PROP(RefValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
   VQ_PROP(EnumValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
+  VQ_PROP(EnumData, &Self::GetEnumData, &Self::SetEnumData).Stored(false);
   VQ_PROP(WithTable, &Self::GetWithTable, nullptr).Stored(false);
   VQ_PROP(HideNoRight, &Self::GetHideNoRight, nullptr).Stored(false);
   VQ_PROP(WithRestaurant, &Self::GetWithRestaurant, nullptr).Stored(false);
   VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-TParameters::TParameters() : TReferentCollection(TParameter::StaticClass(), 256, 64) {}
+void TParameter::SetParent(TLinkToParameterHierarhy value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
+
+TParameters::TParameters() : TClassifier(TParameter::StaticClass(), 256, 64) {}
+
+void TParameters::CheckCanEdit(int32_t operation, TReferentItem* item) {
+  inherited::CheckCanEdit(operation, item);
+  if (auto* p = ObjectAs<TParameter>(static_cast<TObject*>(item))) CheckPrivilege(p->FAccessLevel);
+}
 
 VQ_BEGIN_CLASS(TParameters)
 VQ_END_CLASS

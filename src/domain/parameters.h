@@ -12,6 +12,8 @@
 #include "core/vqclass.h"
 #include "domain/access.h"
 #include "domain/nameditems.h"
+#include "refs/classif.h"
+#include "refs/linktypes.h"
 #include "refs/refcollection.h"
 
 namespace vq {
@@ -50,6 +52,11 @@ class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
   bool GetWithTable() { return FFlags.Contains(pfWithTable) || FWithOrder; }
   bool GetHideNoRight() { return FFlags.Contains(pfHideNoRight); }
   bool GetWithRestaurant() { return FFlags.Contains(pfWithRestaurant); }
+  // The parameter group, through the index that serves "Parent".
+  TLinkToParameterHierarhy GetParent() const { return TLinkToParameterHierarhy(FParent); }
+  void SetParent(TLinkToParameterHierarhy value);
+  TLinkToEnumPropValues GetEnumData() { return TLinkToEnumPropValues(FShortValue); }
+  void SetEnumData(TLinkToEnumPropValues value) { SetShortValue(value.Value()); }
   // The name in the language asked for; the key name when that is empty.
   std::string GetCaption(bool alternative) override;
   // 14 hex with exceptions allowed, else 1C hex.
@@ -75,16 +82,20 @@ class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
   String40 FEnumType;
   TParameterFlags FFlags;
   int32_t FEditRight = 0;
+  int32_t FParent = 0;
 
  private:
   void CheckRange(int32_t value);
 };
 
-class TParameters : public TReferentCollection {
-  VQ_OBJECT(TParameters, TReferentCollection)
+// A classifier: the parameter exceptions (89) are its leaf children.
+class TParameters : public TClassifier {
+  VQ_OBJECT(TParameters, TClassifier)
 
  public:
   TParameters();
+  // After the inherited check, the privilege the parameter's AccessLevel names.
+  void CheckCanEdit(int32_t operation, TReferentItem* item) override;
 };
 
 // The parameter of that ident (no waiting), or null.

@@ -408,14 +408,20 @@ VQ_BEGIN_CLASS(TPeriodDetail)
   VQ_PROP(ExcludingPeriod, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfExcPeriod).Stored(false);
 VQ_END_CLASS
 
+TPeriods::TPeriods() : TClassifier(TPeriod::StaticClass(), 16, 16) { MaxIdent = 32767; }
+
+VQ_BEGIN_CLASS(TPeriods)
+VQ_END_CLASS
+
+TPeriodDetails::TPeriodDetails() : TReferentCollection(TPeriodDetail::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(TPeriodDetails)
+VQ_END_CLASS
+
 TReferentCollection* NewPeriodCollection(int32_t refNo) {
   switch (refNo) {
-    case kPeriodsRefNo: {
-      auto* c = new TReferentCollection(TPeriod::StaticClass(), 16, 16);
-      c->MaxIdent = 32767;
-      return c;
-    }
-    case kPeriodDetailsRefNo: return new TReferentCollection(TPeriodDetail::StaticClass(), 32, 32);
+    case kPeriodsRefNo: return new TPeriods();
+    case kPeriodDetailsRefNo: return new TPeriodDetails();
     default: return nullptr;
   }
 }

@@ -122,6 +122,21 @@ class TPeriodDetail : public TCustomVisualNamedClassifierItem {
 // The date order of a short date format: the first of D, E/Y and M.
 TDateOrder DateOrderOf(const std::string& format);
 // The collection of one of this unit's fixed numbers.
+// Periods (2): a classifier, the details (3) are its leaf children.
+class TPeriods : public TClassifier {
+  VQ_OBJECT(TPeriods, TClassifier)
+
+ public:
+  TPeriods();
+};
+
+class TPeriodDetails : public TReferentCollection {
+  VQ_OBJECT(TPeriodDetails, TReferentCollection)
+
+ public:
+  TPeriodDetails();
+};
+
 TReferentCollection* NewPeriodCollection(int32_t refNo);
 
 }  // namespace vq

@@ -98,7 +98,9 @@ VQ_BEGIN_CLASS(TAnyItemLink)
   VQ_PROP(Parent, &Self::FParent, &Self::FParent);
 VQ_END_CLASS
 
-TAnyItemLinks::TAnyItemLinks() : TClassifier(TAnyItemLink::StaticClass(), 16, 16) { MaxIdent = INT32_MAX; }
+TAnyItemLinks::TAnyItemLinks() : TAnyItemLinks(TAnyItemLink::StaticClass()) {}
+
+TAnyItemLinks::TAnyItemLinks(TClass itemClass) : TClassifier(itemClass, 16, 16) { MaxIdent = INT32_MAX; }
 
 TAnyItemLink* TAnyItemLinks::AddLink(TReferentItem* item) {
   if (!item) return nullptr;

@@ -107,6 +107,8 @@ class TAnyItemLinks : public TClassifier {
 
  public:
   TAnyItemLinks();
+  // A collection of links of a descendant class.
+  explicit TAnyItemLinks(TClass itemClass);
   // A new link to item (its collection number and ident).
   TAnyItemLink* AddLink(TReferentItem* item);
   void AddLinks(const std::vector<TReferentItem*>& items);

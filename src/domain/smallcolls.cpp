@@ -95,21 +95,38 @@ int32_t GetServerSyncDataIdent(int32_t refNo, int32_t ident) {
   return 0;
 }
 
+#define VQ_SMALL_COLLECTION_IMPL(Class, Base, Item) \
+  Class::Class() : Base(Item::StaticClass(), 8, 8) {} \
+  VQ_BEGIN_CLASS(Class)                               \
+  VQ_END_CLASS
+
+VQ_SMALL_COLLECTION_IMPL(TLinkedSystemsTypes, TClassifier, TLinkedSystemsType)
+VQ_SMALL_COLLECTION_IMPL(TLinkedSystemsConfs, TReferentCollection, TLinkedSystemsConf)
+VQ_SMALL_COLLECTION_IMPL(TRestaurantFranchises, TReferentCollection, TRestaurantFranchise)
+VQ_SMALL_COLLECTION_IMPL(TDeliveryZones, TReferentCollection, TDeliveryZone)
+VQ_SMALL_COLLECTION_IMPL(TFiscDevZRKeys, TReferentCollection, TFiscDevZRKey)
+VQ_SMALL_COLLECTION_IMPL(TEntityRefItems, TClassifier, TEntityRefItem)
+VQ_SMALL_COLLECTION_IMPL(TEntityDetailsRefItems, TReferentCollection, TEntityDetailsRefItem)
+VQ_SMALL_COLLECTION_IMPL(TEventListRefItems, TReferentCollection, TEventListRefItem)
+
+TServerSyncDatas::TServerSyncDatas() : TReferentCollection(TServerSyncData::StaticClass(), 8, 8) { MaxIdent = INT32_MAX; }
+
+VQ_BEGIN_CLASS(TServerSyncDatas)
+VQ_END_CLASS
+
+#undef VQ_SMALL_COLLECTION_IMPL
+
 TReferentCollection* NewSmallCollection(int32_t refNo) {
   switch (refNo) {
-    case kFiscDevZRKeysRefNo: return new TReferentCollection(TFiscDevZRKey::StaticClass(), 8, 8);
-    case kDeliveryZonesRefNo: return new TReferentCollection(TDeliveryZone::StaticClass(), 8, 8);
-    case kEntitiesRefNo: return new TReferentCollection(TEntityRefItem::StaticClass(), 8, 8);
-    case kEntityDetailsRefNo: return new TReferentCollection(TEntityDetailsRefItem::StaticClass(), 8, 8);
-    case kEventListRefNo: return new TReferentCollection(TEventListRefItem::StaticClass(), 8, 8);
-    case kServerSyncDatasRefNo: {
-      auto* c = new TReferentCollection(TServerSyncData::StaticClass(), 8, 8);
-      c->MaxIdent = INT32_MAX;
-      return c;
-    }
-    case kRestaurantFranchisesRefNo: return new TReferentCollection(TRestaurantFranchise::StaticClass(), 8, 8);
-    case kLinkedSystemsTypesRefNo: return new TReferentCollection(TLinkedSystemsType::StaticClass(), 8, 8);
-    case kLinkedSystemsConfsRefNo: return new TReferentCollection(TLinkedSystemsConf::StaticClass(), 8, 8);
+    case kFiscDevZRKeysRefNo: return new TFiscDevZRKeys();
+    case kDeliveryZonesRefNo: return new TDeliveryZones();
+    case kEntitiesRefNo: return new TEntityRefItems();
+    case kEntityDetailsRefNo: return new TEntityDetailsRefItems();
+    case kEventListRefNo: return new TEventListRefItems();
+    case kServerSyncDatasRefNo: return new TServerSyncDatas();
+    case kRestaurantFranchisesRefNo: return new TRestaurantFranchises();
+    case kLinkedSystemsTypesRefNo: return new TLinkedSystemsTypes();
+    case kLinkedSystemsConfsRefNo: return new TLinkedSystemsConfs();
     default: return nullptr;
   }
 }

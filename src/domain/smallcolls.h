@@ -11,6 +11,7 @@
 #include "domain/access.h"
 #include "domain/presetrule.h"
 #include "domain/namedclassifier.h"
+#include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "rtl/datetime.h"
@@ -146,6 +147,27 @@ class TServerSyncData : public TReferentItem {
   TDateTime FLastRefsSyncTime{0};
   TDateTime FLastRefsDuration{0};
 };
+
+// The collection classes of the small lists, by the names the loader uses.
+#define VQ_SMALL_COLLECTION(Class, Base)   \
+  class Class : public Base {              \
+    VQ_OBJECT(Class, Base)                 \
+                                           \
+   public:                                 \
+    Class();                               \
+  }
+
+VQ_SMALL_COLLECTION(TLinkedSystemsTypes, TClassifier);
+VQ_SMALL_COLLECTION(TLinkedSystemsConfs, TReferentCollection);
+VQ_SMALL_COLLECTION(TRestaurantFranchises, TReferentCollection);
+VQ_SMALL_COLLECTION(TDeliveryZones, TReferentCollection);
+VQ_SMALL_COLLECTION(TFiscDevZRKeys, TReferentCollection);
+VQ_SMALL_COLLECTION(TEntityRefItems, TClassifier);
+VQ_SMALL_COLLECTION(TEntityDetailsRefItems, TReferentCollection);
+VQ_SMALL_COLLECTION(TEventListRefItems, TReferentCollection);
+VQ_SMALL_COLLECTION(TServerSyncDatas, TReferentCollection);
+
+#undef VQ_SMALL_COLLECTION
 
 // The ident of the synchronisation state of an object (0 when missing).
 int32_t GetServerSyncDataIdent(int32_t refNo, int32_t ident);

@@ -1,6 +1,8 @@
 #include "domain/startup.h"
 
 #include "domain/access.h"
+#include "domain/aliases.h"
+#include "domain/availability.h"
 #include "domain/classinfos.h"
 #include "domain/codes.h"
 #include "domain/codespaces.h"
@@ -32,6 +34,8 @@ void InitDomainModel() {
   CodeController().Clear();
   RegisterCodeSpaces();
   RegisterCheckedProperties();
+  InitAvailabilitySchedules();
+  InitUsageFilter();
 }
 
 }  // namespace vq
