@@ -143,8 +143,7 @@ void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::
   for (const auto& given : tables) {
     TSchemaTable t = given;
     std::vector<TNestedSchemaTable> nested;
-    if (t.ItemClass && !t.Nested)
-      nested = NestedTables(t.Collection ? t.Collection : FindCollectionForItemClass(t.ItemClass));
+    if (t.ItemClass && !t.Nested && t.Collection) nested = NestedTables(t.Collection);
     for (const auto& n : nested) t.SkipProperties.push_back(n.Property);
     driver.executeCommand(alias, TableDDL(t), {});
     for (const auto& n : nested) driver.executeCommand(alias, n.DDL, {});

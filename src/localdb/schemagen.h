@@ -29,8 +29,8 @@ struct TSchemaTable {
   bool Nested = false;
   // Properties that get no column: those kept in tables of their own.
   std::vector<std::string> SkipProperties;
-  // The collection whose table this is; null: the registered collection of
-  // the item class, if any.
+  // The collection whose table this is (null: none known), for the tables of
+  // its collection-valued properties.
   TReferentCollection* Collection = nullptr;
   // The collection number and its generator (REFTABLES); 0: none.
   std::int32_t RefNo = 0;
@@ -55,8 +55,8 @@ std::vector<TNestedSchemaTable> NestedTables(TReferentCollection* collection);
 std::vector<std::string> BookkeepingDDL();
 // Creates the bookkeeping and the given tables in an open database, seeds
 // generator 1, REFTABLES, TRANDBSTRUCT and the structure version of baseName.
-// A table whose item class has a registered collection gets the tables of
-// its collection-valued properties too, and no column for them.
+// A table given its collection gets the tables of its collection-valued
+// properties too, and no column for them.
 void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::vector<TSchemaTable>& tables,
                   const std::string& baseName, std::int32_t structureVersion);
 
