@@ -8,7 +8,10 @@
 #include <random>
 
 #include "core/errors.h"
+#include "demodata.h"
+#include "refservapp.h"
 #include "refservlogin.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -40,10 +43,10 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
   {
     // The station credential is a secret of the installation: the file is the owner's only.
     std::ofstream file(ini, std::ios::trunc);
+    // Paths relative to the ini file's folder: the folder may be moved or copied whole.
     file << "[Network]\nStationName=" << kDemoServerName << "\nCredential=" << RandomText(32)
          << "\nListenAddress=127.0.0.1\nListenPort=0\n"
-         << "[RefServer]\nDataFolder=" << data.string() << "\nLogFile=" << (root / "vq7refserv.log").string()
-         << "\n[Collections]\n";
+         << "[RefServer]\nDataFolder=data\nLogFile=vq7refserv.log\n";
     file.flush();
     if (!file) throw EWriteError("Cannot write " + ini.string());
   }
@@ -51,7 +54,16 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
   const std::string password = RandomText(12);
   WriteServerUser(data.string(), 1, kDemoAdminName, password, true);
   OwnerOnly(data / kUsersFileName);
-  out << "Created " << ini.string() << "\n"
+  TDemoDataCounts counts;
+  {
+    // The reference data: the server itself, started on the new folder,
+    // makes every collection and fills them.
+    TRefServApp app(ini.string());
+    app.Start();
+    ScopeExit stop([&] { app.Stop(); });
+    counts = BuildDemoData(1, kDemoAdminName);
+  }
+  out << "Created " << ini.string() << " with " << counts.Items << " items (" << counts.Dishes << " dishes)\n"
       << "Administrator: " << kDemoAdminName << "\n"
       << "Password: " << password << "\n"
       << "The password is shown only now; the server keeps its digest." << std::endl;

@@ -37,8 +37,13 @@ bool StopRequested(int fd) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
+    vq::TTask0Scope task0;
     try {
+      vq::InitDomainModel();
       vq::InitDemoFolder(argv[2], std::cout);
+    } catch (const vq::Exception& e) {
+      std::cerr << "vq7refserv: " << e.ClassName() << ": " << e.Message() << std::endl;
+      return 1;
     } catch (const std::exception& e) {
       std::cerr << "vq7refserv: " << e.what() << std::endl;
       return 1;
@@ -63,12 +68,13 @@ int main(int argc, char** argv) {
     int ticks = 0;
     while (!StopRequested(stopFd)) {
       // Task 0 waits in the kernel so that the server's tasks run, and runs
-      // the procedures they queue for it; changed collections are written
-      // every few seconds, all of them at the stop.
+      // the procedures they queue for it. Commits are in the database
+      // already; file-kept collections are written every few seconds and at
+      // the stop.
       vq::TTaskSignal signal;
       vq::WaitSignal(vq::kNeverSignalKind, signal, 100);
       vq::ExecuteSynchroProcs();
-      if (++ticks % 50 == 0) app.SaveAll(true);
+      if (++ticks % 50 == 0) app.SaveFiles(true);
     }
     app.Stop();
   } catch (const vq::Exception& e) {

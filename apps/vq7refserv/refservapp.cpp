@@ -1,33 +1,35 @@
 #include "refservapp.h"
 
-#include "refservfuncs.h"
-#include "refservlogin.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 
 #include "core/errors.h"
 #include "core/rpc.h"
-#include "domain/nameditems.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "refload/refloader.h"
 #include "refs/coldatacache.h"
 #include "refs/eventjournal.h"
 #include "refs/netsync.h"
-#include "refs/netwriter.h"
+#include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/netwriter.h"
 #include "refs/refserver.h"
+#include "refservdb.h"
+#include "refservfuncs.h"
+#include "refservlogin.h"
 #include "rtl/inifiles.h"
-#include "rtl/object.h"
-#include "rtl/streams.h"
 #include "rtl/stringlist.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
 namespace {
+
+tErrorDescr eTraceServing{33, 0, 0, 0, 1, 0, "Reference server %s serves %d collections, %d items, from %s"};
 
 tErrorDescr eTraceLoaded{33, 0, 0, 0, 1, 0, "Collection %s: %d items at version %d from %s"};
 
@@ -41,14 +43,39 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
+std::string Resolve(const std::filesystem::path& base, const std::string& path) {
+  if (path.empty()) return path;
+  std::filesystem::path p(path);
+  return (p.is_absolute() ? p : base / p).lexically_normal().string();
+}
+
+// The server's collections send their events through the journal.
+void JournalEveryCollection(TServerEventJournal& journal) {
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+    if (sync != nullptr && dynamic_cast<TJournaledNetSynchronizer*>(sync) == nullptr) {
+      auto journaled = std::make_unique<TJournaledNetSynchronizer>(c);
+      journaled->AcceptMissingCollection = sync->AcceptMissingCollection;
+      journaled->SetServerName(sync->GetServerName());
+      c->SetSynchronizer(std::move(journaled));
+    }
+  }
+}
+
 }  // namespace
 
 TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   TMemIniFile ini(iniFile);
-  settings_.DataFolder = ini.ReadString("RefServer", "DataFolder", settings_.DataFolder);
-  settings_.LogFile = ini.ReadString("RefServer", "LogFile", settings_.LogFile);
-  settings_.MainDataDict = ini.ReadString("RefServer", "MainDataDict", "");
-  settings_.AltDataDict = ini.ReadString("RefServer", "AltDataDict", "");
+  const std::filesystem::path base = std::filesystem::absolute(iniFile).parent_path();
+  settings_.DataFolder = Resolve(base, ini.ReadString("RefServer", "DataFolder", settings_.DataFolder));
+  settings_.LogFile = Resolve(base, ini.ReadString("RefServer", "LogFile", settings_.LogFile));
+  settings_.Database = Resolve(base, ini.ReadString("RefServer", "Database", ""));
+  if (settings_.Database.empty())
+    settings_.Database = (std::filesystem::path(settings_.DataFolder) / kRefServDatabaseName).string();
+  settings_.MainDataDict = Resolve(base, ini.ReadString("RefServer", "MainDataDict", ""));
+  settings_.AltDataDict = Resolve(base, ini.ReadString("RefServer", "AltDataDict", ""));
   TStringList names;
   ini.ReadSection("Collections", names);
   for (int i = 0; i < names.Count(); ++i) {
@@ -65,14 +92,66 @@ TRefServApp::~TRefServApp() {
   if (started_) Stop();
 }
 
+void TRefServApp::Start() {
+  if (!settings_.LogFile.empty()) {
+    ErrorKernel().SetLogFileInfo(0, settings_.LogFile, kLogSize);
+    ErrorKernel().SetLogFileInfo(TErrorKernel::kFatalLog, settings_.LogFile + ".fatal", kLogSize);
+  }
+  std::filesystem::create_directories(settings_.DataFolder);
+  SetNetKernel(kernel_.get());
+  kernel_->Start();
+  SetCollectionDatasCacheClass([] { return std::make_unique<TNetStreamDatasCache>(); });
+  database_ = std::make_unique<TRefServDatabase>(settings_.Database);
+  database_->Open();
+  if (!StartReferenceServer(true, kernel_->StationName(), false))
+    throw Exception("The reference server did not start as " + kernel_->StationName());
+  started_ = true;
+  TRefCreationOptions options;
+  options.ServerName = kernel_->StationName();
+  options.Remote = false;
+  CreateReferencesEx(options);
+  journal_ = std::make_unique<TServerEventJournal>();
+  JournalEveryCollection(*journal_);
+  database_->EnsureTables();
+  info_.CreatedTables = database_->CreatedTables();
+  LoadReferences(false, {});
+  // The load order names the classifiers; their leaf collections, which
+  // clients ask for one by one, are the server's to load as well.
+  TAllReferences* created = AllReferences();
+  for (int i = 0; created != nullptr && i < created->Count(); ++i)
+    if (!created->GetCollection(i)->Loaded) LoadCollection(created->GetCollection(i)->GetNameText());
+  for (const auto& [name, className] : settings_.Collections) LoadFileCollection(name, className);
+  AllReferencesLoaded = true;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    journal_->Start(c->GetNameText(), c->GetVersionValue());
+    ++info_.Collections;
+    info_.Items += c->GetCount();
+  }
+  SetActiveEventJournal(journal_.get());
+  RegisterLoginFunctions(settings_.DataFolder);
+  TRefServFuncSettings funcs;
+  funcs.MainDataDict = settings_.MainDataDict;
+  funcs.AltDataDict = settings_.AltDataDict;
+  funcs.DatabaseText = RefServDatabaseText(settings_.Database);
+  RegisterCatalogueFunctions(funcs, journal_.get());
+  ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections),
+                                    TVarRec(info_.Items), TVarRec(settings_.Database)});
+}
+
+int TRefServApp::Port() const { return kernel_->Port(); }
+
 std::string TRefServApp::FileOf(const std::string& name) const {
   return (std::filesystem::path(settings_.DataFolder) / (name + ".vqn")).string();
 }
 
-void TRefServApp::LoadCollection(const std::string& name, const std::string& className) {
+void TRefServApp::LoadFileCollection(const std::string& name, const std::string& className) {
   TClass itemClass = FindClass(className);
   if (!itemClass || !itemClass->InheritsFrom(TReferentItem::StaticClass()))
     throw EConvertError("Collection " + name + ": " + className + " is not a reference item class");
+  if (FindCollectionByName(name, false, false) != nullptr)
+    throw EConvertError("Collection " + name + " of [Collections] is a collection of the domain");
   auto* collection = new TReferentCollection(itemClass, 16, 16);
   collection->SetName(name);
   // The server side of the collection: its events go to the subscribed clients.
@@ -93,43 +172,15 @@ void TRefServApp::LoadCollection(const std::string& name, const std::string& cla
   }
   collection->SetVersion(version);
   collection->MarkLoaded();
-  journal_->Start(name, version);
-  collections_.push_back(collection);
+  fileCollections_.push_back(collection);
   savedVersions_.push_back(version);
   ProcessErrorDescr(eTraceLoaded, {TVarRec(name), TVarRec(collection->GetCount()), TVarRec(static_cast<int32_t>(version)),
                                    TVarRec(file)});
 }
 
-void TRefServApp::Start() {
-  // The item classes the ini may name.
-  RegisterClasses({TNamedItem::StaticClass()});
-  if (!settings_.LogFile.empty()) {
-    ErrorKernel().SetLogFileInfo(0, settings_.LogFile, kLogSize);
-    ErrorKernel().SetLogFileInfo(TErrorKernel::kFatalLog, settings_.LogFile + ".fatal", kLogSize);
-  }
-  std::filesystem::create_directories(settings_.DataFolder);
-  SetNetKernel(kernel_.get());
-  kernel_->Start();
-  SetCollectionDatasCacheClass([] { return std::make_unique<TNetStreamDatasCache>(); });
-  if (!StartReferenceServer(true, kernel_->StationName(), false))
-    throw Exception("The reference server did not start as " + kernel_->StationName());
-  started_ = true;
-  RegisterLoginFunctions(settings_.DataFolder);
-  journal_ = std::make_unique<TServerEventJournal>();
-  SetActiveEventJournal(journal_.get());
-  TRefServFuncSettings funcs;
-  funcs.MainDataDict = settings_.MainDataDict;
-  funcs.AltDataDict = settings_.AltDataDict;
-  RegisterCatalogueFunctions(funcs, journal_.get());
-  for (const auto& [name, className] : settings_.Collections) LoadCollection(name, className);
-  AllReferencesLoaded = true;
-}
-
-int TRefServApp::Port() const { return kernel_->Port(); }
-
-void TRefServApp::SaveAll(bool changedOnly) {
-  for (std::size_t n = 0; n < collections_.size(); ++n) {
-    TReferentCollection* c = collections_[n];
+void TRefServApp::SaveFiles(bool changedOnly) {
+  for (std::size_t n = 0; n < fileCollections_.size(); ++n) {
+    TReferentCollection* c = fileCollections_[n];
     uint32_t version = c->GetVersionValue();
     if (changedOnly && version == savedVersions_[n]) continue;
     TBytesStream stream;
@@ -155,12 +206,14 @@ void TRefServApp::Stop() {
   if (!started_) return;
   started_ = false;
   ClearLoginSessions();
-  SaveAll();
-  collections_.clear();
+  SaveFiles();
+  fileCollections_.clear();
   savedVersions_.clear();
   StopReferenceServer();
+  ResetReferenceLoader();
   SetActiveEventJournal(nullptr);
   journal_.reset();
+  if (database_) database_->Close();
   {
     TBatonRelease release;
     kernel_->Stop();

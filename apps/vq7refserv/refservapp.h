@@ -1,7 +1,8 @@
 // The reference server program: reads its ini file, starts the station and
-// the reference-manager server over the collections the ini names, keeps
-// each collection in a net-stream file of its data folder, and stops on
-// request, saving what was committed.
+// the reference-manager server, creates every reference collection of the
+// domain as the server's own and serves them from its SQLite references
+// database, where each commit is written at once; stops on request. Further
+// collections the ini names are kept as net-stream files.
 #pragma once
 
 #include <memory>
@@ -12,15 +13,27 @@ namespace vq {
 
 class TNetKernel;
 class TReferentCollection;
+class TRefServDatabase;
 class TServerEventJournal;
 
-// Settings of the [RefServer] section and the [Collections] list
-// (collection name = item class name).
+// Settings of the [RefServer] section. Relative paths count from the ini
+// file's folder.
 struct TRefServAppSettings {
   std::string DataFolder = ".";
   std::string LogFile;
+  // The references database; default vq7.sqlite in the data folder.
+  std::string Database;
   std::string MainDataDict, AltDataDict;
+  // [Collections]: further collections (name = item class name) kept as
+  // net-stream files of the data folder, beside the domain's.
   std::vector<std::pair<std::string, std::string>> Collections;
+};
+
+// Counts of the start, for the log and the benchmark.
+struct TRefServLoadInfo {
+  int Collections = 0;
+  int Items = 0;
+  int CreatedTables = 0;
 };
 
 class TRefServApp {
@@ -32,22 +45,27 @@ class TRefServApp {
   void Start();
   // The port the station listens on.
   int Port() const;
-  // Writes every served collection to its file (a temporary file renamed
-  // over the old one); with changedOnly only those whose version moved
-  // since they were loaded or last written.
-  void SaveAll(bool changedOnly = false);
-  // Saves, then stops the server and the station.
+  const TRefServAppSettings& Settings() const { return settings_; }
+  const TRefServLoadInfo& LoadInfo() const { return info_; }
+  // Writes every file-kept collection (a temporary file renamed over the
+  // old one); with changedOnly only those whose version moved since they
+  // were loaded or last written.
+  void SaveFiles(bool changedOnly = false);
+  // Saves the file-kept collections, stops the server and the station and
+  // closes the database.
   void Stop();
 
  private:
-  void LoadCollection(const std::string& name, const std::string& className);
+  void LoadFileCollection(const std::string& name, const std::string& className);
   std::string FileOf(const std::string& name) const;
 
   std::string iniFile_;
   TRefServAppSettings settings_;
+  TRefServLoadInfo info_;
   std::unique_ptr<TNetKernel> kernel_;
+  std::unique_ptr<TRefServDatabase> database_;
   std::unique_ptr<TServerEventJournal> journal_;
-  std::vector<TReferentCollection*> collections_;
+  std::vector<TReferentCollection*> fileCollections_;
   std::vector<uint32_t> savedVersions_;
   bool started_ = false;
 };

@@ -11,7 +11,8 @@
 #include "domain/itemsof.h"
 #include "domain/restaurants.h"
 #include "kernel/netkernel.h"
-#include "refs/collversions.h"
+#include "refload/collversions.h"
+#include "refs/netreader.h"
 #include "refs/eventjournal.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
@@ -94,14 +95,16 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   // read are named for a reload, whose load the server then refuses.
   RegisterOwnServerFunction(kRefGetEventsFrom, [journal](const TArrayOfConst& args, TArrayOfConst& results) {
     SessionUser();
-    TCollVersions versions;
+    TCollVersions request;
     bool read = false;
     try {
-      read = versions.FromNetString(GetConstArgStr(args, 0, ""));
+      read = NetStringToObject(request, GetConstArgStr(args, 0, ""));
     } catch (const Exception&) {
       read = false;
     }
     if (!read) ProcessErrorDescr(eBadRequest, {TVarRec(kRefGetEventsFrom)});
+    std::vector<TCollVersion> versions;
+    for (int32_t i = 0; i < request.GetCount(); ++i) versions.push_back({request.At(i)->FRefName, request.At(i)->FVersion});
     TEventsAnswer answer = journal->EventsSince(versions, [](const std::string& name) -> std::optional<uint32_t> {
       TReferentCollection* c = FindCollectionByName(name, false, false);
       if (c == nullptr || !c->Loaded || !SessionUserHasRight(c->ViewRight)) return std::nullopt;

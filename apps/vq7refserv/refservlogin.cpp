@@ -16,6 +16,7 @@
 #include "kernel/netkernel.h"
 #include "refs/logindigest.h"
 #include "refs/netwriter.h"
+#include "refs/refserver.h"
 #include "refs/versionstr.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
@@ -226,6 +227,14 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     gSessions.clear();
   }
   if (TNetKernel* kernel = NetKernel()) kernel->SetSecurityCheck(StationUserHasRight);
+  // A login lasts as long as the connection it came over.
+  StationConnectionLostHook.Set([](const std::string& station) {
+    {
+      std::lock_guard<std::mutex> lock(gMutex);
+      gSessions.erase(UpperCase(station));
+    }
+    if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(station, 0);
+  });
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
   RegisterOwnServerFunction(kRefGetManUserInfo,
@@ -258,6 +267,7 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
 }
 
 void ClearLoginSessions() {
+  StationConnectionLostHook.Reset();
   std::lock_guard<std::mutex> lock(gMutex);
   gSessions.clear();
 }

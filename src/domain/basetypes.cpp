@@ -18,8 +18,8 @@ std::string CutToChars(const std::string& text, std::size_t n) {
 }
 
 std::string NestedListFieldName(std::string_view propName, const char* keyField, const char* ownerField) {
-  if (SameText(propName, "Ident")) return keyField;
-  if (SameText(propName, "Owner")) return ownerField;
+  if (SameText(propName, "Ident") || propName == "$Imposible$") return keyField;
+  if (SameText(propName, "Owner") || propName == "$PRNTFIELD$") return ownerField;
   return std::string(propName);
 }
 

@@ -51,8 +51,9 @@ inline constexpr std::int32_t clNoColor = 0x1FFFFFFF;
 VQ_ENUM(TvqPresetMode, pmNone, pmReserved1, pmDealer, pmReserved2, pmOvalis);
 
 // The field of a property of a nested list's element in its nested table:
-// the element's ident under keyField, its owner's ident under ownerField,
-// any other property under its own name.
+// the element's ident under keyField, its owner's ident under ownerField
+// (also when asked by the pseudo-names "$Imposible$" and "$PRNTFIELD$" of the
+// SQL store of nested collections), any other property under its own name.
 std::string NestedListFieldName(std::string_view propName, const char* keyField, const char* ownerField);
 
 // Failures of the domain's own consistency checks.

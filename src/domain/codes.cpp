@@ -166,6 +166,11 @@ int32_t TCodeController::ChildCode(int32_t refNo, TCustomNamedClassifierItem* pa
                       preferred.empty() && named ? std::to_string(named->GetCode()) : preferred);
 }
 
+void TCodeController::SetPropertyLimit(const std::string& propName, int32_t highCode) {
+  for (auto& u : universes_)
+    if (SameText(u->PropName, propName)) u->HighCode = highCode < 1 ? INT32_MAX : highCode;
+}
+
 int32_t TCodeController::ReservedCode(int32_t refNo, const std::string& propName) {
   int32_t key;
   if (SameText(propName, "Code")) {

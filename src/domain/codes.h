@@ -67,6 +67,8 @@ class TCodeController {
   // Consecutive codes for required-property lists of Code or ExtCode, even
   // before any item is stored.
   int32_t ReservedCode(int32_t refNo, const std::string& propName);
+  // The highest code of every universe of propName; below 1: no limit.
+  void SetPropertyLimit(const std::string& propName, int32_t highCode);
   void Clear();
 
  private:

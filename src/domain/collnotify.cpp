@@ -6,6 +6,7 @@
 #include "core/charsets.h"
 #include "core/errors.h"
 #include "domain/cashconfig.h"
+#include "domain/codes.h"
 #include "domain/filters.h"
 #include "domain/parameters.h"
 #include "domain/versioncache.h"
@@ -32,8 +33,10 @@ constexpr int32_t kFiscalModuleClasses[] = {1190, 1191, 1200, 2120};
 constexpr const char* kUniversalFiscalDriver = "UniFR.DLL";
 constexpr int32_t kUniversalDriverTypeParam = 2;
 
-std::unique_ptr<TVQ7CollChangesNotificator>& Slot() {
-  static std::unique_ptr<TVQ7CollChangesNotificator> slot;
+// A plain pointer: freed by FreeCollChangesNotificator, never by the exit
+// handlers, which may run after the collections' registry is gone.
+TVQ7CollChangesNotificator*& Slot() {
+  static TVQ7CollChangesNotificator* slot = nullptr;
   return slot;
 }
 
@@ -107,7 +110,10 @@ void TVQ7CollChangesNotificator::Refresh() {
 
 void TVQ7CollChangesNotificator::ApplySystemParameters(int32_t ident) {
   TParamFollowingSettings& s = ParamFollowingSettings();
-  if (Applies(ident, 160)) s.ExtCodeLimit = GetParameterShortValue(160, -1);
+  if (Applies(ident, 160)) {
+    s.ExtCodeLimit = GetParameterShortValue(160, -1);
+    CodeController().SetPropertyLimit("ExtCode", s.ExtCodeLimit);
+  }
   ApplyLanguageParameters(ident);
   if (Applies(ident, 236)) SetLockOnEdit(GetParamBool(236, false));
   if (Applies(ident, 248) || Applies(ident, 249) || Applies(ident, 250)) {
@@ -252,14 +258,17 @@ void TVQ7CollChangesNotificator::OnIgnored(const TNotifyArgs&) {}
 
 // --- the process's instance
 
-TVQ7CollChangesNotificator* CollChangesNotificator() { return Slot().get(); }
+TVQ7CollChangesNotificator* CollChangesNotificator() { return Slot(); }
 
 TVQ7CollChangesNotificator* CreateCollChangesNotificator() {
-  if (!Slot()) Slot() = std::make_unique<TVQ7CollChangesNotificator>();
-  return Slot().get();
+  if (!Slot()) Slot() = new TVQ7CollChangesNotificator();
+  return Slot();
 }
 
-void FreeCollChangesNotificator() { Slot().reset(); }
+void FreeCollChangesNotificator() {
+  delete Slot();
+  Slot() = nullptr;
+}
 
 void ApplyAllSystemParameters() {
   if (TVQ7CollChangesNotificator* notificator = CollChangesNotificator()) {

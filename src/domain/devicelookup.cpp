@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "domain/editstate.h"
+#include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -82,5 +84,29 @@ void TDeviceDataLookUpItems::CollectItemClasses(std::vector<TClass>& list) {
 
 VQ_BEGIN_CLASS(TDeviceDataLookUpItems)
 VQ_END_CLASS
+
+bool FindLookUpItems(TClass cls, int16_t refNo, int32_t ident, std::vector<TDeviceDataLookUpItem*>& list) {
+  TReferentCollection* items = CollectionByRefNo(kDeviceDataLookUpItemsRefNo);
+  for (int32_t i = 0; items && i < items->GetCount(); ++i) {
+    auto* item = ObjectAs<TDeviceDataLookUpItem>(static_cast<TObject*>(items->GetItem(i)));
+    if (item && item->GetRealClass()->InheritsFrom(cls) && item->FObjRefNo == refNo && item->FObjIdent == ident)
+      list.push_back(item);
+  }
+  return !list.empty();
+}
+
+TDeviceDataLookUpItem* CreateBarCodeItem(int16_t refNo, int32_t ident, const std::string& decoded,
+                                         const std::string& raw) {
+  TReferentCollection* items = CollectionByRefNo(kDeviceDataLookUpItemsRefNo);
+  if (items == nullptr) return nullptr;
+  auto* item = static_cast<TDeviceDataLookUpItem*>(items->CreateNewItem(0, TDeviceDataRIBarCode::StaticClass()));
+  ScopeFail cancel([item] { item->Cancel(); });
+  item->FRAWInputData = raw;
+  item->FObjRefNo = refNo;
+  item->FObjIdent = ident;
+  item->FDecodedData = decoded;
+  item->Post();
+  return item;
+}
 
 }  // namespace vq

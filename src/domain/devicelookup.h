@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/vqclass.h"
 #include "refs/refcollection.h"
@@ -80,5 +81,15 @@ class TDeviceDataLookUpItems : public TReferentCollection {
   TDeviceDataLookUpItems();
   void CollectItemClasses(std::vector<TClass>& list) override;
 };
+
+// Appends every item of collection 161, in collection order, whose real
+// class is cls or derives from it and that names (refNo, ident); true when
+// the list is not empty afterwards.
+bool FindLookUpItems(TClass cls, int16_t refNo, int32_t ident, std::vector<TDeviceDataLookUpItem*>& list);
+// A new posted bar code of (refNo, ident) with that decoded data (the
+// quantity coefficient) and raw input; a failed post cancels the item and
+// passes the error on. Null while collection 161 is missing.
+TDeviceDataLookUpItem* CreateBarCodeItem(int16_t refNo, int32_t ident, const std::string& decoded,
+                                         const std::string& raw);
 
 }  // namespace vq

@@ -332,6 +332,10 @@ void Tvq7Tables::SecondaryOrderDuplicateError(TSecondaryOrder*, const std::strin
 
 Tvq7Tables::~Tvq7Tables() { LeaveHallPlanNotifier(this); }
 void Tvq7Tables::AfterLoaded() { JoinHallPlanNotifier(this); }
+std::string Tvq7Tables::GetFieldName(std::string_view propName) const {
+  if (SameText(propName, "TableAttributes")) return "TableAttributesAssigns";
+  return TReferentCollection::GetFieldName(propName);
+}
 
 VQ_BEGIN_CLASS(Tvq7Tables)
 VQ_END_CLASS

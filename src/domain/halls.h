@@ -219,6 +219,9 @@ class Tvq7Tables : public TReferentCollection {
   ~Tvq7Tables() override;
   // Joins the hall-plan notifier.
   void AfterLoaded() override;
+  // "TableAttributesAssigns" for TableAttributes: the attributes collection
+  // owns the table of that name.
+  std::string GetFieldName(std::string_view propName) const override;
   // 4121 with the two devices' captions.
   void SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string& key, TReferentItem* found,
                                     TReferentItem* item) override;

@@ -1,5 +1,7 @@
 #include "domain/menuitems.h"
 
+#include <charconv>
+
 #include <cstdio>
 
 #include "core/localize.h"
@@ -7,6 +9,7 @@
 #include "refs/refremote.h"
 #include "rtl/streams.h"
 #include "domain/classifications.h"
+#include "domain/devicelookup.h"
 #include "domain/itemprops.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
@@ -345,24 +348,63 @@ void TVQ7MenuItem::SetModiScheme(TLinkToModiSchemeUsual value) {
   FModiScheme = value.Value();
 }
 
+namespace {
+
+bool BarcodesInLookUpItems() { return CollectionByRefNo(kDeviceDataLookUpItemsRefNo) != nullptr; }
+
+void AddBarcode(TVQ7MenuItem* item, const TMenuItemBarcode& code) {
+  if (BarcodesInLookUpItems())
+    CreateBarCodeItem(kMenuItemsRefNo, item->GetIdent(), std::to_string(code.Coefficient), code.Code);
+  else
+    item->Barcodes.push_back(code);
+}
+
+}  // namespace
+
+std::vector<TMenuItemBarcode> TVQ7MenuItem::GetBarcodeList() const {
+  if (!BarcodesInLookUpItems()) return Barcodes;
+  std::vector<TDeviceDataLookUpItem*> items;
+  FindLookUpItems(TDeviceDataRIBarCode::StaticClass(), kMenuItemsRefNo, Ident, items);
+  std::vector<TMenuItemBarcode> codes;
+  for (TDeviceDataLookUpItem* b : items) {
+    int32_t coefficient = 0;
+    const char* end = b->FDecodedData.data() + b->FDecodedData.size();
+    auto [at, ec] = std::from_chars(b->FDecodedData.data(), end, coefficient);
+    codes.push_back({b->FRAWInputData, ec == std::errc() && at == end ? coefficient : 0});
+  }
+  return codes;
+}
+
 std::string TVQ7MenuItem::GetBarCodes() const {
   std::string text;
-  for (const TMenuItemBarcode& b : Barcodes) text += (text.empty() ? "[" : ", [") + b.Code + "]";
+  for (const TMenuItemBarcode& b : GetBarcodeList()) text += (text.empty() ? "[" : ", [") + b.Code + "]";
   return text;
 }
 
 void TVQ7MenuItem::SetBarCodes(const std::string& value) {
   std::string plain;
-  for (const TMenuItemBarcode& b : Barcodes) plain += (plain.empty() ? "" : ", ") + b.Code;
+  for (const TMenuItemBarcode& b : GetBarcodeList()) plain += (plain.empty() ? "" : ", ") + b.Code;
   // The text as read (each code bracketed) changes nothing either, so an
   // editor that writes back what it showed adds no barcode.
   if (value == plain || value == "[" + plain + "]" || value == GetBarCodes()) return;
-  Barcodes.push_back({value, 1000});
+  AddBarcode(this, {value, 1000});
+}
+
+void TVQ7MenuItem::SetBarCodesText(const std::string& value) {
+  const std::vector<TMenuItemBarcode> codes = ParseBarCodesText(value);
+  if (!BarcodesInLookUpItems()) {
+    Barcodes = codes;
+    return;
+  }
+  std::vector<TDeviceDataLookUpItem*> old;
+  FindLookUpItems(TDeviceDataRIBarCode::StaticClass(), kMenuItemsRefNo, Ident, old);
+  for (TDeviceDataLookUpItem* b : old) b->Delete(0, false);
+  for (const TMenuItemBarcode& code : codes) AddBarcode(this, code);
 }
 
 std::string TVQ7MenuItem::GetBarcodesFullInfo() const {
   std::string text;
-  for (const TMenuItemBarcode& b : Barcodes) {
+  for (const TMenuItemBarcode& b : GetBarcodeList()) {
     if (!text.empty()) text += "\r\n";
     char number[32];
     std::snprintf(number, sizeof number, "%d.%03d", b.Coefficient / 1000, std::abs(b.Coefficient % 1000));

@@ -187,12 +187,15 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
   TLinkToModiSchemeCombo GetComboScheme() const { return TLinkToModiSchemeCombo(FModiScheme); }
   void SetComboScheme(TLinkToModiSchemeCombo value) { SetModiScheme(TLinkToModiSchemeUsual(value.Value())); }
 
-  // --- barcodes (kept with the item)
+  // --- barcodes: the bar-code items of collection 161 that name the item;
+  // while that collection is missing they are kept with the item.
+  std::vector<TMenuItemBarcode> GetBarcodeList() const;
   std::string GetBarCodes() const;
   // A text other than the codes (joined bare, bracketed, or as read) adds it as a code.
   void SetBarCodes(const std::string& value);
-  std::string GetBarCodesText() const { return FormatBarCodesText(Barcodes); }
-  void SetBarCodesText(const std::string& value) { Barcodes = ParseBarCodesText(value); }
+  std::string GetBarCodesText() const { return FormatBarCodesText(GetBarcodeList()); }
+  // The item's barcodes are replaced by those of the text.
+  void SetBarCodesText(const std::string& value);
   // "code\tcoefficient" with three decimals, lines joined by CR LF.
   std::string GetBarcodesFullInfo() const;
   void SetBarcodesFullInfo(const std::string&) {}

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,9 +51,12 @@ std::string Upper(std::string s) {
   return s;
 }
 
+// Cells are kept lean (a kind and a number; texts in their own list) and a
+// row is made into elements only when it is read: a loaded table of n rows
+// and c columns costs n * c small cells, not n * c full elements.
 class tVarRecStorage : public IVarRecStorage {
  public:
-  explicit tVarRecStorage(const std::vector<std::string>& names) {
+  explicit tVarRecStorage(const std::vector<std::string>& names) : columns_(names.size()) {
     for (const auto& n : names) names_.push_back(Upper(n));
   }
   std::string ColumnName(int index) const override {
@@ -65,41 +69,99 @@ class tVarRecStorage : public IVarRecStorage {
   }
   std::span<const TVarRec> Row(int index) const override {
     CheckRow(index);
-    return {Cell(index, 0), names_.size()};
+    if (scratchRow_ != index) {
+      scratch_.resize(columns_);
+      for (size_t c = 0; c < columns_; ++c) scratch_[c] = Element(cells_[static_cast<size_t>(index) * columns_ + c]);
+      scratchRow_ = index;
+    }
+    return {scratch_.data(), columns_};
   }
   int Count() const override { return count_; }
   int AddRow() override {
-    // Rows live in blocks that never move: a loaded table costs one
-    // allocation per block, not per row, and growing copies nothing.
-    if (count_ % kBlockRows == 0) {
-      auto& block = blocks_.emplace_back();
-      block.reserve(kBlockRows * names_.size());
-    }
-    auto& block = blocks_.back();
-    for (size_t c = 0; c < names_.size(); ++c) block.emplace_back(nullptr);
+    cells_.resize(cells_.size() + columns_);
     return count_++;
   }
   void DeleteRow(int) override { AssertFailed("not implemented", __FILE__, __LINE__); }
   void SetValue(int row, int column, TVarRec value) override {
-    CheckRow(row);
-    if (column < 0 || column >= static_cast<int>(names_.size()))
-      throw EVQDBIntfError("Range check error (column " + std::to_string(column) + ")");
-    *Cell(row, column) = std::move(value);
+    TCell& cell = At(row, column);
+    switch (value.VType) {
+      case vtInteger: cell = {kInteger, value.VInteger()}; break;
+      case vtInt64: cell = {kInt64, value.VInt64()}; break;
+      case vtExtended: cell = {kFloat, 0, value.VExtended()}; break;
+      case vtAnsiString:
+        cell = {kText, static_cast<int64_t>(texts_.size())};
+        texts_.push_back(value.VString());
+        break;
+      case vtPointer:
+        if (!value.VPointer()) {
+          cell = {kNil};
+          break;
+        }
+        [[fallthrough]];
+      default:
+        cell = {kOther, static_cast<int64_t>(others_.size())};
+        others_.push_back(std::move(value));
+    }
+    Touched(row);
+  }
+  void SetInteger(int row, int column, std::int32_t value) override {
+    At(row, column) = {kInteger, value};
+    Touched(row);
+  }
+  void SetInt64(int row, int column, std::int64_t value) override {
+    At(row, column) = {kInt64, value};
+    Touched(row);
+  }
+  void SetFloat(int row, int column, double value) override {
+    At(row, column) = {kFloat, 0, value};
+    Touched(row);
+  }
+  void SetText(int row, int column, std::string value) override {
+    At(row, column) = {kText, static_cast<int64_t>(texts_.size())};
+    texts_.push_back(std::move(value));
+    Touched(row);
   }
 
  private:
+  enum : std::uint8_t { kNil, kInteger, kInt64, kFloat, kText, kOther };
+  struct TCell {
+    std::uint8_t Kind = kNil;
+    std::int64_t Number = 0;  // the integer, or the index of the text or element
+    long double Float = 0;
+  };
+
   void CheckRow(int index) const {
     if (index < 0 || index >= count_) throw EVQDBIntfError("Range check error (row " + std::to_string(index) + ")");
   }
-  static constexpr int kBlockRows = 256;
-  TVarRec* Cell(int row, int column) const {
-    auto& block = blocks_[static_cast<size_t>(row / kBlockRows)];
-    return const_cast<TVarRec*>(block.data()) + static_cast<size_t>(row % kBlockRows) * names_.size() +
-           static_cast<size_t>(column);
+  TCell& At(int row, int column) {
+    CheckRow(row);
+    if (column < 0 || column >= static_cast<int>(columns_))
+      throw EVQDBIntfError("Range check error (column " + std::to_string(column) + ")");
+    return cells_[static_cast<size_t>(row) * columns_ + static_cast<size_t>(column)];
   }
+  void Touched(int row) {
+    if (row == scratchRow_) scratchRow_ = -1;
+  }
+  TVarRec Element(const TCell& cell) const {
+    switch (cell.Kind) {
+      case kInteger: return TVarRec(static_cast<std::int32_t>(cell.Number));
+      case kInt64: return TVarRec(static_cast<long long>(cell.Number));
+      case kFloat: return TVarRec(cell.Float);
+      case kText: return TVarRec(texts_[static_cast<size_t>(cell.Number)]);
+      case kOther: return others_[static_cast<size_t>(cell.Number)];
+      default: return TVarRec(nullptr);
+    }
+  }
+
   std::vector<std::string> names_;
-  std::vector<std::vector<TVarRec>> blocks_;
+  size_t columns_;
+  // Deques grow without moving what they hold.
+  std::deque<TCell> cells_;
+  std::deque<std::string> texts_;
+  std::deque<TVarRec> others_;
   int count_ = 0;
+  mutable std::vector<TVarRec> scratch_;
+  mutable int scratchRow_ = -1;
 };
 
 struct Registries {

@@ -75,6 +75,7 @@ class IVarRecStorage {
   // Column index by name, case-insensitive; -1 when absent.
   virtual int ColumnIndex(const std::string& name) const = 0;
   // The row; an index outside 0..Count-1 raises ERangeError-like EVQDBIntfError.
+  // The span stays valid until the next call of Row (one reader at a time).
   virtual std::span<const TVarRec> Row(int index) const = 0;
   virtual int Count() const = 0;
   // Appends a row of nil values and returns its index.
@@ -83,6 +84,13 @@ class IVarRecStorage {
   virtual void DeleteRow(int index) = 0;
   // Copies one element into a cell; indexes outside the ranges raise.
   virtual void SetValue(int row, int column, TVarRec value) = 0;
+  // The same for the kinds a query result fills, without an element between.
+  virtual void SetInteger(int row, int column, std::int32_t value) { SetValue(row, column, TVarRec(value)); }
+  virtual void SetInt64(int row, int column, std::int64_t value) {
+    SetValue(row, column, TVarRec(static_cast<long long>(value)));
+  }
+  virtual void SetFloat(int row, int column, double value) { SetValue(row, column, TVarRec(value)); }
+  virtual void SetText(int row, int column, std::string value) { SetValue(row, column, TVarRec(std::move(value))); }
 };
 using IVarRecStoragePtr = std::shared_ptr<IVarRecStorage>;
 

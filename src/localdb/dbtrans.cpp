@@ -187,15 +187,53 @@ void TTransactionManager::Commit() {
   if (rolledBack_)
     throw ETransactionException(Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" +
                                 lastCaller_ + ")");
+  if (depth_ == 1) {
+    // Deferred work runs first; when it fails the transaction stays open
+    // for the caller's rollback.
+    std::vector<std::function<void(bool)>> actions;
+    actions.swap(deferred_);
+    for (size_t i = 0; i < actions.size(); ++i) {
+      try {
+        actions[i](true);
+      } catch (...) {
+        for (size_t j = i + 1; j < actions.size(); ++j) deferred_.push_back(std::move(actions[j]));
+        throw;
+      }
+    }
+  }
   lastCaller_.clear();
   if (depth_ == 1) driver_->InternalCommit(alias_);
   EndLevel();
+}
+
+void TTransactionManager::DeferUntilEnd(std::function<void(bool committed)> action) {
+  {
+    std::lock_guard<std::recursive_mutex> g(state_);
+    if (depth_ > 0 && !rolledBack_) {
+      deferred_.push_back(std::move(action));
+      return;
+    }
+  }
+  action(true);
+}
+
+void TTransactionManager::CancelDeferred() {
+  std::vector<std::function<void(bool)>> actions;
+  actions.swap(deferred_);
+  for (auto& action : actions) {
+    try {
+      action(false);
+    } catch (...) {
+      // A rollback must not fail on its clean-up.
+    }
+  }
 }
 
 void TTransactionManager::Rollback() {
   std::lock_guard<std::recursive_mutex> g(state_);
   if (!rolledBack_) {
     StartedCheck();
+    CancelDeferred();
     driver_->InternalRollback(alias_);
   }
   rolledBack_ = true;

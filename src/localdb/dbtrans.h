@@ -6,9 +6,11 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "localdb/dbintf.h"
 
@@ -52,6 +54,12 @@ class IDBTransactionManager {
   virtual TTransactionMutex& GetMutex() = 0;
   // "<no transaction>" at depth 0, else "Driver(alias) from caller".
   virtual std::string GetDescription() = 0;
+  // Work that belongs to the running transaction but may wait for its end:
+  // action(true) runs just before the outermost commit (inside the
+  // transaction; a failure stops the commit), action(false) when the
+  // transaction is rolled back. Without a running transaction action(true)
+  // runs at once. Called on the thread that owns the transaction.
+  virtual void DeferUntilEnd(std::function<void(bool committed)> action) = 0;
 };
 
 class TTransactionManager : public IDBTransactionManager {
@@ -66,6 +74,7 @@ class TTransactionManager : public IDBTransactionManager {
   void CheckDriverClass(TVQDBIntfClass driver) override;
   TTransactionMutex& GetMutex() override { return mutex_; }
   std::string GetDescription() override;
+  void DeferUntilEnd(std::function<void(bool committed)> action) override;
 
   // How long a start waits for a mutex held without a running transaction.
   static constexpr std::int64_t kWaitMs = 2000;
@@ -75,6 +84,7 @@ class TTransactionManager : public IDBTransactionManager {
   void StateCheck(bool expected);
   void StartedCheck();
   void EndLevel();
+  void CancelDeferred();
 
   TVQDBIntfClass driver_;
   std::string alias_;
@@ -84,6 +94,7 @@ class TTransactionManager : public IDBTransactionManager {
   std::uint32_t ownerThread_ = 0;
   int depth_ = 0;
   bool rolledBack_ = false;
+  std::vector<std::function<void(bool)>> deferred_;
 };
 
 // Starts a level on construction and rolls it back on destruction unless

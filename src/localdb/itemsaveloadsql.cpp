@@ -87,22 +87,16 @@ int IndexOfName(std::span<const std::string> names, const std::string& name) {
   return -1;
 }
 
-// Statement parameter names, remembered per statement text, with the
-// property each name reads for a class (null: a given value).
-struct TParamEntry {
-  TStringList Names;
-  std::map<TClass, std::vector<const TPropInfo*>> Props;
-};
-
+// Statement parameter names, remembered per statement text.
 class ParamNameCache {
  public:
-  TParamEntry& Entry(const TdbLink& link, const TStrings& sql) {
+  const TStringList& Names(const TdbLink& link, const TStrings& sql) {
     const std::string key = JoinSQLLines(sql);
     std::lock_guard<std::mutex> g(lock_);
     auto it = cache_.find(key);
     if (it != cache_.end()) return *it->second;
-    auto entry = std::make_shared<TParamEntry>();
-    link.QueryParamNames(sql, entry->Names);
+    auto entry = std::make_shared<TStringList>();
+    link.QueryParamNames(sql, *entry);
     // Entries stay alive while in use: old ones are kept until the process ends.
     if (cache_.size() > 512) {
       for (auto& e : cache_) retired_.push_back(std::move(e.second));
@@ -110,23 +104,11 @@ class ParamNameCache {
     }
     return *cache_.emplace(key, std::move(entry)).first->second;
   }
-  const TStringList& Names(const TdbLink& link, const TStrings& sql) { return Entry(link, sql).Names; }
-  const std::vector<const TPropInfo*>& Props(TParamEntry& entry, TClass cls) {
-    std::lock_guard<std::mutex> g(lock_);
-    auto it = entry.Props.find(cls);
-    if (it != entry.Props.end()) return it->second;
-    std::vector<const TPropInfo*> props;
-    for (int i = 0; i < entry.Names.Count(); ++i) {
-      const TPropInfo* prop = cls->FindProperty(entry.Names.Get(i));
-      props.push_back(prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass) ? prop : nullptr);
-    }
-    return entry.Props.emplace(cls, std::move(props)).first->second;
-  }
 
  private:
   std::mutex lock_;
-  std::unordered_map<std::string, std::shared_ptr<TParamEntry>> cache_;
-  std::vector<std::shared_ptr<TParamEntry>> retired_;
+  std::unordered_map<std::string, std::shared_ptr<TStringList>> cache_;
+  std::vector<std::shared_ptr<TStringList>> retired_;
 };
 
 ParamNameCache& ParamNames() {
@@ -187,28 +169,6 @@ class SaveScope {
   TItemSaveLoadIntf& intf_;
   bool done_ = false;
 };
-
-// fillParams with the statement's cached property plan.
-TArrayOfConst FillFromPlan(TObject* object, TParamEntry& entry, std::span<const std::string> names,
-                           std::span<const TVarRec> values, std::vector<IBlobValuePtr>& keep) {
-  const auto& props = ParamNames().Props(entry, object->ClassType());
-  TArrayOfConst out;
-  out.reserve(props.size());
-  for (size_t i = 0; i < props.size(); ++i) {
-    const TPropInfo* prop = props[i];
-    if (prop && IndexOfName(names, prop->Name) < 0) {
-      out.push_back(PropParam(object, prop, keep));
-      continue;
-    }
-    const std::string name = entry.Names.Get(static_cast<int>(i));
-    const int given = IndexOfName(names, name);
-    if (given < 0 || given >= static_cast<int>(values.size()))
-      throw EItemsSQLSaveLoadException(
-          Format("No parameters data (name: %S, type: %S)", {name, object->ClassName()}));
-    out.push_back(values[given]);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -289,9 +249,112 @@ void TdbObjectSaveLoad::deletedbObject(const TdbLink& link, TObject* object, std
 
 // ------------------------------------------------------------------ the interface
 
+// Where a statement parameter's value comes from: the item's property, or
+// the given value of that index (0 SIFR, 1 RECSTAMP); neither is an error
+// raised when the statement is filled.
+struct TParamSource {
+  const TPropInfo* Prop = nullptr;
+  int Given = -1;
+  std::string Name;
+};
+
+struct TItemSaveLoadIntf::TSavePlan {
+  std::uint64_t Generation = 0;
+  TStringList Update, Insert;
+  std::vector<TParamSource> UpdateParams, InsertParams;
+};
+
+struct TItemSaveLoadIntf::TVersionCounts {
+  std::mutex Lock;
+  std::map<std::string, int64_t> Counts;
+  bool Armed = false;
+};
+
+namespace {
+
+std::vector<TParamSource> PlanParams(const TdbLink& link, TClass cls, const TStrings& sql, bool stamps) {
+  TStringList names;
+  link.QueryParamNames(sql, names);
+  std::vector<TParamSource> out;
+  out.reserve(names.Count());
+  for (int i = 0; i < names.Count(); ++i) {
+    TParamSource source;
+    source.Name = names.Get(i);
+    if (SameText(source.Name, "SIFR"))
+      source.Given = 0;
+    else if (stamps && SameText(source.Name, "RECSTAMP"))
+      source.Given = 1;
+    const TPropInfo* prop = cls->FindProperty(source.Name);
+    if (source.Given < 0 && prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass))
+      source.Prop = prop;
+    out.push_back(std::move(source));
+  }
+  return out;
+}
+
+TArrayOfConst FillPlanned(TObject* object, const std::vector<TParamSource>& sources, std::span<const TVarRec> given,
+                          std::vector<IBlobValuePtr>& keep) {
+  TArrayOfConst out;
+  out.reserve(sources.size());
+  for (const TParamSource& source : sources) {
+    if (source.Prop) {
+      out.push_back(PropParam(object, source.Prop, keep));
+      continue;
+    }
+    if (source.Given < 0 || source.Given >= static_cast<int>(given.size()))
+      throw EItemsSQLSaveLoadException(
+          Format("No parameters data (name: %S, type: %S)", {source.Name, object->ClassName()}));
+    out.push_back(given[source.Given]);
+  }
+  return out;
+}
+
+// Adds n to the table's version (a table without a row starts from 0).
+void AddToVersion(const TdbLink& link, const std::string& versionTable, const std::string& nameColumn,
+                  const std::string& versionColumn, const std::string& table, int64_t n) {
+  try {
+    const int changed = link.ExecuteCommand(
+        SQLLines("UPDATE " + QuoteSQLName(versionTable) + " SET " + QuoteSQLName(versionColumn) + " = IFNULL(" +
+                 QuoteSQLName(versionColumn) + ", 0) + :Count WHERE UPPER(" + QuoteSQLName(nameColumn) +
+                 ") = :TableName"),
+        {TVarRec(static_cast<long long>(n)), TVarRec(table)});
+    if (changed == 0)
+      link.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable) + " (" + QuoteSQLName(versionColumn) +
+                                   ", " + QuoteSQLName(nameColumn) + ") VALUES (:NewVersion, :TableName)"),
+                          {TVarRec(static_cast<long long>(n)), TVarRec(table)});
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eSetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
+    throw;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const TItemSaveLoadIntf::TSavePlan> TItemSaveLoadIntf::SavePlan(TReferentCollection* collection) {
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const TClass cls = collection->GetItemClass();
+  {
+    std::lock_guard<std::mutex> g(planLock_);
+    auto it = savePlans_.find(cls);
+    if (it != savePlans_.end() && it->second->Generation == queries.generation()) return it->second;
+  }
+  EnsurePrepared(collection);
+  auto plan = std::make_shared<TSavePlan>();
+  plan->Generation = queries.generation();
+  queries.getUpdateInsertQueries(cls, plan->Update, plan->Insert);
+  plan->UpdateParams = PlanParams(link_, cls, plan->Update, useRecordStamps_);
+  if (!plan->UpdateParams.empty()) plan->InsertParams = PlanParams(link_, cls, plan->Insert, useRecordStamps_);
+  std::lock_guard<std::mutex> g(planLock_);
+  savePlans_[cls] = plan;
+  return plan;
+}
+
 TItemSaveLoadIntf::TItemSaveLoadIntf(TVQDBIntfClass driver, bool keepVersions, IDBItemFilterPtr itemFilter,
                                      std::string alias)
-    : keepVersions_(keepVersions), link_(driver, std::move(alias)), itemFilter_(std::move(itemFilter)) {}
+    : versionCounts_(std::make_shared<TVersionCounts>()),
+      keepVersions_(keepVersions),
+      link_(driver, std::move(alias)),
+      itemFilter_(std::move(itemFilter)) {}
 
 TItemSaveLoadIntf::~TItemSaveLoadIntf() = default;
 
@@ -302,32 +365,9 @@ void TItemSaveLoadIntf::SetVersionTable(std::string table, std::string nameColum
 }
 
 void TItemSaveLoadIntf::EnsurePrepared(TReferentCollection* collection) {
-  const TClass cls = collection->GetItemClass();
-  IdbSQLRWQueries& queries = GetSQLRWQueries();
-  TFieldDefs known;
-  if (queries.hasPreparedQueries(cls) && queries.tableColumns(cls, known)) return;
+  if (GetSQLRWQueries().isPrepared(collection->GetItemClass())) return;
   TSQLCollectionRW::ensureTemplates(collection, useRecordStamps_);
-  TStringList sql;
-  const std::vector<std::string> all{"*"};
-  queries.getSelectQueryText(cls, &all, sql, true, nullptr);
-  sql.Add("and 1=0");
-  TFieldDefs columns;
-  {
-    auto probe = link_.OpenQuery(sql, {});
-    columns = probe->FieldDefs();
-  }
-  const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(cls, columns);
-  for (const auto& col : columns) {
-    if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
-    if (!collection->BlobFields) {
-      collection->BlobFields = std::make_unique<TStringList>();
-      collection->BlobFields->SetCaseSensitive(false);
-      collection->BlobFields->SetDuplicates(dupIgnore);
-      collection->BlobFields->SetSorted(true);
-    }
-    collection->BlobFields->Add(col.Name);
-  }
-  queries.prepareQueries(cls, props, columns);
+  TSQLCollectionRW::probeAndPrepare(link_, collection);
 }
 
 std::string TItemSaveLoadIntf::CheckedBlobName(TReferentCollection* collection, std::string_view blobName) {
@@ -509,6 +549,9 @@ void TItemSaveLoadIntf::GetVersion(TReferentCollection* collection, uint32_t& ve
       ds->First();
       version = static_cast<uint32_t>(ds->FieldByName(versionColumn_).AsLargeInt());
     }
+    std::lock_guard<std::mutex> g(versionCounts_->Lock);
+    auto pending = versionCounts_->Counts.find(table);
+    if (pending != versionCounts_->Counts.end()) version += static_cast<uint32_t>(pending->second);
   } catch (const std::exception& e) {
     ProcessErrorDescr(eGetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
     throw;
@@ -518,6 +561,11 @@ void TItemSaveLoadIntf::GetVersion(TReferentCollection* collection, uint32_t& ve
 void TItemSaveLoadIntf::SetVersion(TReferentCollection* collection, uint32_t version) {
   if (!keepVersions_) return;
   const std::string table = UpperCase(collection->GetTableName());
+  {
+    // The value set replaces what the transaction counted so far.
+    std::lock_guard<std::mutex> g(versionCounts_->Lock);
+    versionCounts_->Counts.erase(table);
+  }
   try {
     const TArrayOfConst params{TVarRec(static_cast<long long>(version)), TVarRec(table)};
     const int changed = link_.ExecuteCommand(
@@ -536,25 +584,31 @@ void TItemSaveLoadIntf::SetVersion(TReferentCollection* collection, uint32_t ver
 }
 
 void TItemSaveLoadIntf::CountVersionUp(TReferentCollection* collection) {
-  // GetVersion and SetVersion(version + 1) in one cached statement: a table
-  // without a row gets version 1.
+  // GetVersion and SetVersion(version + 1), gathered per table and written
+  // once when the transaction commits: a bulk save of n items adds n in one
+  // statement. Until then GetVersion counts the pending increments in.
   if (!keepVersions_) return;
   const std::string table = UpperCase(collection->GetTableName());
-  try {
-    const int changed = link_.ExecuteCommand(
-        SQLLines("UPDATE " + QuoteSQLName(versionTable_) + " SET " + QuoteSQLName(versionColumn_) + " = IFNULL(" +
-                 QuoteSQLName(versionColumn_) + ", 0) + 1 WHERE UPPER(" + QuoteSQLName(nameColumn_) +
-                 ") = :TableName"),
-        {table});
-    if (changed == 0)
-      link_.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable_) + " (" +
-                                    QuoteSQLName(versionColumn_) + ", " + QuoteSQLName(nameColumn_) +
-                                    ") VALUES (:NewVersion, :TableName)"),
-                           {TVarRec(1), TVarRec(table)});
-  } catch (const std::exception& e) {
-    ProcessErrorDescr(eSetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
-    throw;
+  bool arm = false;
+  {
+    std::lock_guard<std::mutex> g(versionCounts_->Lock);
+    ++versionCounts_->Counts[table];
+    arm = !versionCounts_->Armed;
+    versionCounts_->Armed = true;
   }
+  if (!arm) return;
+  link_.TransactionManager()->DeferUntilEnd(
+      [counts = versionCounts_, link = link_, versionTable = versionTable_, nameColumn = nameColumn_,
+       versionColumn = versionColumn_](bool committed) {
+        std::map<std::string, int64_t> taken;
+        {
+          std::lock_guard<std::mutex> g(counts->Lock);
+          taken.swap(counts->Counts);
+          counts->Armed = false;
+        }
+        if (!committed) return;
+        for (const auto& [name, n] : taken) AddToVersion(link, versionTable, nameColumn, versionColumn, name, n);
+      });
 }
 
 void TItemSaveLoadIntf::BegLoading(int32_t) {
@@ -667,22 +721,15 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
 void TItemSaveLoadIntf::saveItem(TReferentItem* item) {
   TReferentCollection* c = CollectionOf(item);
   if (!c || item->GetIdent() == 0) return;
-  EnsurePrepared(c);
-  TStringList update, insert;
-  GetSQLRWQueries().getUpdateInsertQueries(c->GetItemClass(), update, insert);
-  TParamEntry& updateParams = ParamNames().Entry(link_, update);
-  if (updateParams.Names.Count() == 0) return;
+  const std::shared_ptr<const TSavePlan> plan = SavePlan(c);
+  if (plan->UpdateParams.empty()) return;
   SaveScope scope(*this);
-  std::vector<std::string> names{"SIFR"};
-  std::vector<TVarRec> values{TVarRec(item->GetIdent())};
-  if (useRecordStamps_) {
-    names.push_back("RECSTAMP");
-    values.emplace_back(link_.GetActualTranGUID());
-  }
+  const TVarRec given[2] = {TVarRec(item->GetIdent()),
+                            useRecordStamps_ ? TVarRec(link_.GetActualTranGUID()) : TVarRec()};
+  const std::span<const TVarRec> values(given, useRecordStamps_ ? 2 : 1);
   std::vector<IBlobValuePtr> keep;
-  int changed = link_.ExecuteCommand(update, FillFromPlan(item, updateParams, names, values, keep));
-  if (changed == 0)
-    link_.ExecuteCommand(insert, FillFromPlan(item, ParamNames().Entry(link_, insert), names, values, keep));
+  const int changed = link_.ExecuteCommand(plan->Update, FillPlanned(item, plan->UpdateParams, values, keep));
+  if (changed == 0) link_.ExecuteCommand(plan->Insert, FillPlanned(item, plan->InsertParams, values, keep));
   for (int slot = 0; slot < kItemPropsSlots; ++slot)
     if (auto store = GetSQLItemPropsStore(slot)) store->saveItemProps(link_, item);
   if (!c->IsServerSynchronised()) CountVersionUp(c);

@@ -94,6 +94,17 @@ class TItemSaveLoadIntf : public TInterfacedObject, public IItemSaveLoadIntf {
   void CountVersionUp(TReferentCollection* collection);
 
  private:
+  struct TSavePlan;
+  struct TVersionCounts;
+  // The class's save statements with the source of every parameter, kept
+  // while the statement store is unchanged.
+  std::shared_ptr<const TSavePlan> SavePlan(TReferentCollection* collection);
+
+  std::mutex planLock_;
+  std::map<TClass, std::shared_ptr<const TSavePlan>> savePlans_;
+  // Data-version increments of the running transaction, written once per
+  // table when it commits.
+  std::shared_ptr<TVersionCounts> versionCounts_;
   std::mutex generatorLock_;
   std::map<int64_t, int64_t> generatorCache_;
   bool keepVersions_;

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/longset.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
@@ -14,6 +15,10 @@ namespace vq {
 
 VQ_BEGIN_CLASS(TObjectSaveLoadIntf)
   VQ_IMPLEMENTS(IObjectSaveLoadIntf);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TSaveLoadIntf4LongSets)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TSaveLoadIntf4TStrings)
 VQ_END_CLASS
 
 namespace {
@@ -226,6 +231,44 @@ void TPropConv::UnregisterHandler(const IPtr<IObjectSaveLoadIntf>& handler) {
       list.erase(it);
       return;
     }
+}
+
+// Both converters raise the same texts on an object of a foreign class.
+TSaveLoadIntf4LongSets::TSaveLoadIntf4LongSets() : TObjectSaveLoadIntf(TLongSet::StaticClass()) {}
+
+void TSaveLoadIntf4LongSets::Load(const std::string& text, TObject* object) {
+  auto* set = dynamic_cast<TLongSet*>(object);
+  if (!set) AssertFailed("TSaveLoadIntf4LongSets.stringToObject: object is :(", __FILE__, __LINE__);
+  set->SetAsString(text);
+}
+
+void TSaveLoadIntf4LongSets::Save(TObject* object, std::string& text) {
+  auto* set = dynamic_cast<TLongSet*>(object);
+  if (!set) AssertFailed("TSaveLoadIntf4LongSets.objectToString: object is :(", __FILE__, __LINE__);
+  text = set->GetAsString();
+}
+
+TSaveLoadIntf4TStrings::TSaveLoadIntf4TStrings() : TObjectSaveLoadIntf(TStrings::StaticClass()) {}
+
+void TSaveLoadIntf4TStrings::Load(const std::string& text, TObject* object) {
+  auto* list = dynamic_cast<TStrings*>(object);
+  if (!list) AssertFailed("TSaveLoadIntf4LongSets.stringToObject: object is :(", __FILE__, __LINE__);
+  list->SetText(text);
+}
+
+void TSaveLoadIntf4TStrings::Save(TObject* object, std::string& text) {
+  auto* list = dynamic_cast<TStrings*>(object);
+  if (!list) AssertFailed("TSaveLoadIntf4LongSets.objectToString: object is :(", __FILE__, __LINE__);
+  text = list->Text();
+}
+
+void TPropConv::RegisterStandardHandlers() {
+  static const IPtr<IObjectSaveLoadIntf> sets(new TSaveLoadIntf4LongSets());
+  static const IPtr<IObjectSaveLoadIntf> lists(new TSaveLoadIntf4TStrings());
+  UnregisterHandler(sets);
+  UnregisterHandler(lists);
+  RegisterHandler(sets);
+  RegisterHandler(lists);
 }
 
 void TPropConv::RegisterIntegerIdents(const TTypeInfo* type,

@@ -44,6 +44,26 @@ class TObjectSaveLoadIntf : public TInterfacedObject, public IObjectSaveLoadIntf
   TClass handled_ = nullptr;
 };
 
+// Bit sets as their raw bytes in one column.
+class TSaveLoadIntf4LongSets : public TObjectSaveLoadIntf {
+  VQ_OBJECT(TSaveLoadIntf4LongSets, TObjectSaveLoadIntf)
+
+ public:
+  TSaveLoadIntf4LongSets();
+  void Load(const std::string& text, TObject* object) override;
+  void Save(TObject* object, std::string& text) override;
+};
+
+// String lists as their text, one line per string.
+class TSaveLoadIntf4TStrings : public TObjectSaveLoadIntf {
+  VQ_OBJECT(TSaveLoadIntf4TStrings, TObjectSaveLoadIntf)
+
+ public:
+  TSaveLoadIntf4TStrings();
+  void Load(const std::string& text, TObject* object) override;
+  void Save(TObject* object, std::string& text) override;
+};
+
 class TPropConv {
  public:
   static void FromString(TObject* instance, const TPropInfo* prop, const std::string& text);
@@ -59,6 +79,8 @@ class TPropConv {
   static void UnregisterHandler(const IPtr<IObjectSaveLoadIntf>& handler);
   // The identifier names of an integer type (colour names and the like):
   // from-string accepts them beside numbers, to-string prefers them.
+  // Registers the bit-set and string-list converters once (idempotent).
+  static void RegisterStandardHandlers();
   static void RegisterIntegerIdents(const TTypeInfo* type, std::vector<std::pair<std::string, std::int64_t>> idents);
 };
 

@@ -2,7 +2,11 @@
 
 #include "localdb/dbintf.h"
 #include "localdb/propconv.h"
+#include "localdb/sqlcollprp.h"
 #include "localdb/sqlrwqueries.h"
+#include "refs/dataprovider.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/typinfo.h"
 
@@ -55,6 +59,9 @@ std::string TableDDL(const TSchemaTable& table) {
     for (const TPropInfo* prop : table.ItemClass->Properties()) {
       const std::string type = SchemaColumnType(prop);
       if (type.empty() || taken(prop->Name)) continue;
+      bool skipped = false;
+      for (const auto& s : table.SkipProperties) skipped = skipped || SameText(s, prop->Name);
+      if (skipped) continue;
       seen.push_back(prop->Name);
       ddl += ", " + QuoteSQLName(prop->Name) + " " + type;
     }
@@ -67,6 +74,48 @@ std::string TableDDL(const TSchemaTable& table) {
   }
   ddl += ")";
   return ddl;
+}
+
+std::vector<TNestedSchemaTable> NestedTables(TReferentCollection* collection) {
+  std::vector<TNestedSchemaTable> out;
+  const TClass itemClass = collection ? collection->GetItemClass() : nullptr;
+  if (!itemClass || !itemClass->CanCreate()) return out;
+  const std::unique_ptr<TObject> sample = itemClass->Create();
+  for (const TPropInfo* prop : TSQLSortCollectionProp::CollectionProperties(itemClass)) {
+    auto* elements = ObjectAs<TFieldedSortCollection>(GetObjectProp(sample.get(), prop));
+    if (elements == nullptr) continue;
+    TNestedSchemaTable t;
+    t.Property = prop->Name;
+    t.TableName = UpperCase(collection->GetFieldName(prop->Name));
+    // The pseudo-names the element collections map their key and owner to.
+    const std::string key = UpperCase(elements->GetFieldName("$Imposible$"));
+    const std::string parent = UpperCase(elements->GetFieldName("$PRNTFIELD$"));
+    const std::string parentRef = UpperCase(elements->GetFieldName("$PRNTREFNO$"));
+    std::vector<std::string> seen{key, parent, "RECSTAMP", "DBSTATUS"};
+    auto taken = [&](const std::string& name) {
+      for (const auto& s : seen)
+        if (SameText(s, name)) return true;
+      return false;
+    };
+    t.DDL = "CREATE TABLE IF NOT EXISTS " + QuoteSQLName(t.TableName) + " (" + QuoteSQLName(key) + " INT32, " +
+            QuoteSQLName(parent) + " INT32, [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32";
+    if (parentRef != "$PRNTREFNO$" && !taken(parentRef)) {
+      seen.push_back(parentRef);
+      t.DDL += ", " + QuoteSQLName(parentRef) + " INT32";
+    }
+    if (TClass elementClass = elements->GetItemClass()) {
+      for (const TPropInfo* p : elementClass->Properties()) {
+        const std::string type = SchemaColumnType(p);
+        const std::string column = UpperCase(elements->GetFieldName(p->Name));
+        if (type.empty() || !IsPlainSQLName(column) || taken(column)) continue;
+        seen.push_back(column);
+        t.DDL += ", " + QuoteSQLName(column) + " " + type;
+      }
+    }
+    t.DDL += ")";
+    out.push_back(std::move(t));
+  }
+  return out;
 }
 
 std::vector<std::string> BookkeepingDDL() {
@@ -91,8 +140,13 @@ void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::
   for (const auto& ddl : BookkeepingDDL()) driver.executeCommand(alias, ddl, {});
   driver.executeCommand(alias, "INSERT OR IGNORE INTO [GENERATORS] ([SIFR], [VALUE]) VALUES (1, 0)", {});
   std::int64_t code = 1;
-  for (const auto& t : tables) {
+  for (const auto& given : tables) {
+    TSchemaTable t = given;
+    std::vector<TNestedSchemaTable> nested;
+    if (t.ItemClass && !t.Nested && t.Collection) nested = NestedTables(t.Collection);
+    for (const auto& n : nested) t.SkipProperties.push_back(n.Property);
     driver.executeCommand(alias, TableDDL(t), {});
+    for (const auto& n : nested) driver.executeCommand(alias, n.DDL, {});
     driver.executeCommand(alias,
                           "INSERT INTO [TRANDBSTRUCT] ([STRUCTVERS], [TABLESCODE], [TABLESNAME]) VALUES (:V, :C, :N)",
                           {structureVersion, static_cast<long long>(code++), UpperCase(t.TableName)});

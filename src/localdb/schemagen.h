@@ -16,6 +16,7 @@
 
 namespace vq {
 
+class TReferentCollection;
 class TVQDBIntf;
 struct TPropInfo;
 
@@ -26,6 +27,11 @@ struct TSchemaTable {
   std::vector<std::string> BlobNames;
   // A nested collection's table: rows carry their owner's ident in PARENT.
   bool Nested = false;
+  // Properties that get no column: those kept in tables of their own.
+  std::vector<std::string> SkipProperties;
+  // The collection whose table this is (null: none known), for the tables of
+  // its collection-valued properties.
+  TReferentCollection* Collection = nullptr;
   // The collection number and its generator (REFTABLES); 0: none.
   std::int32_t RefNo = 0;
   std::int32_t Generator = 0;
@@ -36,10 +42,21 @@ struct TSchemaTable {
 std::string SchemaColumnType(const TPropInfo* prop);
 // "CREATE TABLE [name] (...)" of one table.
 std::string TableDDL(const TSchemaTable& table);
+// The table of a collection-valued property (a fielded collection kept one
+// row per element): named and keyed as the collections map them.
+struct TNestedSchemaTable {
+  std::string Property;
+  std::string TableName;
+  std::string DDL;  // CREATE TABLE IF NOT EXISTS
+};
+// The tables of the collection-valued properties of the collection's items.
+std::vector<TNestedSchemaTable> NestedTables(TReferentCollection* collection);
 // The bookkeeping tables of the journal and the save/load interfaces.
 std::vector<std::string> BookkeepingDDL();
 // Creates the bookkeeping and the given tables in an open database, seeds
 // generator 1, REFTABLES, TRANDBSTRUCT and the structure version of baseName.
+// A table given its collection gets the tables of its collection-valued
+// properties too, and no column for them.
 void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::vector<TSchemaTable>& tables,
                   const std::string& baseName, std::int32_t structureVersion);
 

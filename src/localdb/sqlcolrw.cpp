@@ -57,21 +57,6 @@ class CollectionGuard {
   TReferentCollection* c_;
 };
 
-// Sets and clears the item's loading flag.
-class LoadingFlag {
- public:
-  explicit LoadingFlag(TReferentItem* item) : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
-    item_->SetFlag(TReferentItem::rfLoading, true);
-  }
-  ~LoadingFlag() { item_->SetFlag(TReferentItem::rfLoading, was_); }
-  LoadingFlag(const LoadingFlag&) = delete;
-  LoadingFlag& operator=(const LoadingFlag&) = delete;
-
- private:
-  TReferentItem* item_;
-  bool was_;
-};
-
 bool Settable(const TPropInfo* prop) { return prop->HasSetter() || prop->Kind == tkClass; }
 
 void SetPropFromField(TObject* object, const TPropInfo* prop, const TField& field) {
@@ -269,7 +254,7 @@ void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage
     bool existed = false;
     TReferentItem* item = ItemForIdent(c, ident, existed, &state);
     if (item) {
-      LoadingFlag loading(item);
+      TItemLoadingScope loading(item);
       item->SetGUIDString(kZeroGUID);
       for (const auto& e : map) {
         try {
@@ -304,31 +289,10 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
     ConditionCollector filter;
     if (condition) condition->Apply(filter);
 
-    // Probe: no row, but every column of the table with its type.
-    TStringList sql;
-    const std::vector<std::string> all{"*"};
-    queries.getSelectQueryText(cls, &all, sql, true, nullptr);
-    sql.Add("and 1=0");
     const uint32_t started = GetTickCount();
-    TFieldDefs columns;
-    {
-      auto probe = link.OpenQuery(sql, {});
-      columns = probe->FieldDefs();
-    }
-    const TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(cls, columns);
-    for (const auto& col : columns) {
-      if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
-      if (!c->BlobFields) {
-        c->BlobFields = std::make_unique<TStringList>();
-        c->BlobFields->SetCaseSensitive(false);
-        c->BlobFields->SetDuplicates(dupIgnore);
-        c->BlobFields->SetSorted(true);
-      }
-      c->BlobFields->Add(col.Name);
-    }
-    queries.prepareQueries(cls, props, columns);
+    TSQLCollectionRW::probeAndPrepare(link, c);
 
-    sql.Clear();
+    TStringList sql;
     queries.getSelectQueryText(cls, nullptr, sql, false, condition ? &filter.Lines : nullptr);
     LoadState state;
     state.bulk = true;
@@ -351,6 +315,22 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
 
 }  // namespace
 
+TItemLoadingScope::TItemLoadingScope(TReferentItem* item)
+    : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
+  item_->SetFlag(TReferentItem::rfLoading, true);
+}
+
+TItemLoadingScope::~TItemLoadingScope() { item_->SetFlag(TReferentItem::rfLoading, was_); }
+
+void ForEachTargetItem(TObject* target, const std::function<void(TReferentItem*)>& f) {
+  if (auto* c = ObjectAs<TReferentCollection>(target)) {
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* item = ObjectAs<TReferentItem>(c->GetItem(i))) f(item);
+  } else if (auto* item = ObjectAs<TReferentItem>(target)) {
+    f(item);
+  }
+}
+
 void SetSQLItemPropsStore(int slot, ISQLItemPropsStorePtr store) {
   if (slot < 0 || slot >= kItemPropsSlots) AssertFailed("SetSQLItemPropsStore", __FILE__, __LINE__);
   std::lock_guard<std::mutex> g(StoreSlots().lock);
@@ -361,6 +341,32 @@ ISQLItemPropsStorePtr GetSQLItemPropsStore(int slot) {
   if (slot < 0 || slot >= kItemPropsSlots) return nullptr;
   std::lock_guard<std::mutex> g(StoreSlots().lock);
   return StoreSlots().stores[slot];
+}
+
+void TSQLCollectionRW::probeAndPrepare(const TdbLink& link, TReferentCollection* collection) {
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const TClass cls = collection->GetItemClass();
+  TStringList sql;
+  const std::vector<std::string> all{"*"};
+  queries.getSelectQueryText(cls, &all, sql, true, nullptr);
+  sql.Add("and 1=0");
+  TFieldDefs columns;
+  {
+    auto probe = link.OpenQuery(sql, {});
+    columns = probe->FieldDefs();
+  }
+  const TSQLPropMap props = storedPropertyMap(cls, columns);
+  for (const auto& col : columns) {
+    if (col.DataType != TFieldType::ftBlob || props.count(UpperCase(col.Name))) continue;
+    if (!collection->BlobFields) {
+      collection->BlobFields = std::make_unique<TStringList>();
+      collection->BlobFields->SetCaseSensitive(false);
+      collection->BlobFields->SetDuplicates(dupIgnore);
+      collection->BlobFields->SetSorted(true);
+    }
+    collection->BlobFields->Add(col.Name);
+  }
+  queries.prepareQueries(cls, props, columns);
 }
 
 void TSQLCollectionRW::ensureTemplates(TReferentCollection* collection, bool withRecordStamps) {
@@ -389,7 +395,7 @@ bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* 
 
 void TSQLCollectionRW::loadItemFromDataSet(const TdbLink& link, TReferentItem* item, IRefsChangeLogger* logger,
                                            const TSQLColumnMap& map, TDataSet& data) {
-  LoadingFlag loading(item);
+  TItemLoadingScope loading(item);
   item->SetGUIDString(kZeroGUID);
   if (logger) logger->ItemLoadStarts(item, item->HasFlag(TReferentItem::rfNew) ? "New " : "");
   struct EndGuard {

@@ -501,23 +501,39 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
     int row = storage->AddRow();
     for (int c = 0; c < columns; ++c) {
       const TFieldDef& def = defs[c];
-      bool null = stmt->ColumnType(c) == SQLITE_NULL;
-      TVarRec v;
+      const int type = stmt->ColumnType(c);
+      const bool null = type == SQLITE_NULL;
       if (IsIntegerField(def.DataType)) {
-        Variant read = null ? Variant::Null() : ColumnValue(*stmt, c, def);
-        if (def.DataType == TFieldType::ftLargeint)
-          v = TVarRec(static_cast<long long>(read.IsNull() ? 0 : read.AsInt64()));
+        // A stored integer is read as it is; other storage goes the checked way.
+        const bool large = def.DataType == TFieldType::ftLargeint;
+        std::int64_t value = 0;
+        if (type == SQLITE_INTEGER) {
+          value = stmt->ColumnInt64(c);
+          if (!large && (value < INT32_MIN || value > INT32_MAX)) ColumnValue(*stmt, c, def);  // raises
+        } else if (!null) {
+          const Variant read = ColumnValue(*stmt, c, def);
+          value = read.IsNull() ? 0 : (large ? read.AsInt64() : read.AsInteger());
+        }
+        if (large)
+          storage->SetInt64(row, c, value);
         else
-          v = TVarRec(read.IsNull() ? 0 : read.AsInteger());
-      } else if (def.DataType == TFieldType::ftFloat || def.DataType == TFieldType::ftDate ||
-                 def.DataType == TFieldType::ftTime || def.DataType == TFieldType::ftDateTime) {
-        v = TVarRec(null ? 0.0 : ColumnValue(*stmt, c, def).AsDouble());
+          storage->SetInteger(row, c, static_cast<std::int32_t>(value));
+      } else if (def.DataType == TFieldType::ftFloat) {
+        storage->SetFloat(row, c, null ? 0.0 : stmt->ColumnDouble(c));
+      } else if (def.DataType == TFieldType::ftDate || def.DataType == TFieldType::ftTime ||
+                 def.DataType == TFieldType::ftDateTime) {
+        storage->SetFloat(row, c, null ? 0.0 : ColumnValue(*stmt, c, def).AsDouble());
       } else if (def.DataType == TFieldType::ftWideString) {
-        v = TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(*stmt, c, def).AsString()));
+        storage->SetValue(row, c, TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(*stmt, c, def).AsString())));
+      } else if (null) {
+        storage->SetText(row, c, std::string());
+      } else if (type == SQLITE_BLOB && (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftBytes ||
+                                         def.DataType == TFieldType::ftBlob)) {
+        const char* p = static_cast<const char*>(stmt->ColumnBlob(c));
+        storage->SetText(row, c, std::string(p ? p : "", static_cast<size_t>(stmt->ColumnBytes(c))));
       } else {
-        v = TVarRec(null ? std::string() : ColumnValue(*stmt, c, def).AsString());
+        storage->SetText(row, c, ColumnValue(*stmt, c, def).AsString());
       }
-      storage->SetValue(row, c, std::move(v));
     }
   }
   CheckStep(db, rc, sql);

@@ -168,9 +168,9 @@ void TSQLite3Statement::CheckLive() const {
 
 void TSQLite3Statement::BindBlob(int index, const void* data, std::int64_t size) {
   CheckLive();
-  owner_->Check(sqlite3_bind_blob64(stmt_, index, data ? data : "", static_cast<sqlite3_uint64>(size),
-                                    SQLITE_TRANSIENT),
-                "BindBlob " + std::to_string(index) + " (" + std::to_string(size) + " b)");
+  const int rc = sqlite3_bind_blob64(stmt_, index, data ? data : "", static_cast<sqlite3_uint64>(size), SQLITE_TRANSIENT);
+  // The message is built only for a failure: binding is on every save's path.
+  if (rc != SQLITE_OK) owner_->Check(rc, "BindBlob " + std::to_string(index) + " (" + std::to_string(size) + " b)");
 }
 
 void TSQLite3Statement::BindDouble(int index, double value) {

@@ -142,6 +142,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     if (entry.hasCommon && !sameQueries(entry.common, m))
       throw ESQLRWException(Format("TdbSQLRWQueries.dbSetComnQueries4Class: dupe sqlQueries data (class: %s)",
                                    {cls->ClassName()}));
+    if (!entry.hasCommon) ++generation_;
     entry.common = std::move(m);
     entry.hasCommon = true;
   }
@@ -150,6 +151,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     std::lock_guard<std::mutex> g(lock_);
     auto& entry = classes_[cls->ClassName()];
     for (const auto& n : names) entry.reserved.push_back(n);
+    ++generation_;
   }
 
   bool hasPreparedQueries(TClass cls) override {
@@ -169,6 +171,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     for (const auto& c : columns)
       if (properties.count(UpperCase(c.Name))) kept.push_back(c);
     std::lock_guard<std::mutex> g(lock_);
+    ++generation_;
     auto& entry = classes_[cls->ClassName()];
     for (const char* reserved : kReserved) {
       for (auto it = kept.begin(); it != kept.end(); ++it) {
@@ -269,7 +272,16 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
   void Reset() {
     std::lock_guard<std::mutex> g(lock_);
     classes_.clear();
+    ++generation_;
   }
+
+  bool isPrepared(TClass cls) override {
+    std::lock_guard<std::mutex> g(lock_);
+    auto* e = Find(cls);
+    return e && e->hasPrepared && e->hasColumns;
+  }
+
+  std::uint64_t generation() override { return generation_.load(std::memory_order_acquire); }
 
   bool tableColumns(TClass cls, TFieldDefs& columns) override {
     std::lock_guard<std::mutex> g(lock_);
@@ -321,6 +333,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
 
   std::mutex lock_;
   std::map<std::string, Entry> classes_;
+  std::atomic<std::uint64_t> generation_{1};
 };
 
 }  // namespace

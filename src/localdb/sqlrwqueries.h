@@ -6,6 +6,8 @@
 // concurrent use (one lock).
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -64,6 +66,11 @@ class IdbSQLRWQueries {
                                   bool includeDeleted, const TStrings* filter) = 0;
   // The columns of the class's table seen by the last prepareQueries.
   virtual bool tableColumns(TClass cls, TFieldDefs& columns) = 0;
+  // Prepared statements and the table's columns are known for the class.
+  virtual bool isPrepared(TClass cls) = 0;
+  // Changes whenever any class's texts or statements change (or the store is
+  // reset), so callers may keep what they derived from them meanwhile.
+  virtual std::uint64_t generation() = 0;
 };
 
 // The one store of the process.

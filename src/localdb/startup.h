@@ -5,8 +5,9 @@
 
 namespace vq {
 
-// Registers the SQLite database kinds ("sql", "sqle") by format name.
-// Idempotent; not safe while other threads run.
+// Registers the SQLite database kinds ("sql", "sqle") by format name and the
+// bit-set and string-list column converters. Idempotent; not safe while other
+// threads run.
 void InitLocalDatabases();
 
 }  // namespace vq

@@ -1,9 +1,14 @@
 #include "refload/startup.h"
 
+#include "localdb/sqlcollprp.h"
 #include "refload/pollevents.h"
 
 namespace vq {
 
-void InitReferenceLoader() { InstallEventsPolling(); }
+void InitReferenceLoader() {
+  InstallEventsPolling();
+  // Collection-valued properties load and save with their owning items.
+  InstallSQLCollectionPropsStore();
+}
 
 }  // namespace vq

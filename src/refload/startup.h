@@ -5,7 +5,8 @@
 namespace vq {
 
 // Installs the catch-up polling of change events in the reference model's
-// polling hook. Idempotent.
+// polling hook and the SQL store of collection-valued properties.
+// Idempotent.
 void InitReferenceLoader();
 
 }  // namespace vq

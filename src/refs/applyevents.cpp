@@ -363,7 +363,7 @@ void TReferentCollection::SendCollectionEvent(uint8_t eventType, const std::stri
   Synchronizer->SendEvent(event.get(), target, flag);
 }
 
-void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType, TReferentItem* item, int32_t,
+void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType, TReferentItem* item, int32_t value,
                                                 const std::string& clients, const std::string& source) {
   if (!Synchronizer) return;
   if (eventType == seItemModifiedWithProps && !Synchronizer->CanSendItemProps(item)) eventType = seItemModified;
@@ -376,7 +376,7 @@ void TReferentCollection::SendItemModifiedEvent(int32_t ident, uint8_t eventType
       if (on) item->LeaveRPCMode();
     }
   } leave{item, entered};
-  auto event = TRefEventUserInfo::CreateEvent(nullptr, this, eventType, source, ident, 0);
+  auto event = TRefEventUserInfo::CreateEvent(nullptr, this, eventType, source, ident, value);
   std::string target = clients;
   // While a batch update is open nobody is told: the batch announces the
   // collection instead.

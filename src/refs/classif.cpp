@@ -5,6 +5,8 @@
 
 #include "core/errors.h"
 #include "refs/leafcollections.h"
+#include "refs/synchronizer.h"
+#include "refs/eventrecord.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "core/localize.h"
@@ -25,6 +27,10 @@ tErrorDescr eTraceChildExists{21, 0, 0, 0, 1, 0,
 tErrorDescr eTraceChildAbsent{33, 0, 0, 0, 1, 0,
                               "TClassifier.InternalRefDelChild called from server \"%s\" for already absent child "
                               "%d at parent %d in %s."};
+
+tErrorDescr eTraceAfterAddChild{21, 0, 0, 0, 1, 0, "TClassifierItem.AfterAddChild"};
+tErrorDescr eTracePostChildAdded{27, 0, 0, 0, 1, 0, "TClassifierItem.PostChildAdded"};
+tErrorDescr eTracePostChildDeleted{21, 0, 0, 0, 1, 0, "TClassifierItem.PostChildDeleted"};
 
 constexpr const char* kUnit = "STANDART/classif";
 
@@ -84,15 +90,75 @@ VQ_END_CLASS
 
 TClassifier* TClassifierItem::GetClassifier() const { return ClassifierOf(this); }
 
+// The tree's notifications carry (child ident, child, node ident, node, origin).
 void TClassifierItem::BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
   if (child == nullptr) AssertFailed("BeforeAddChild without child", kUnit, __LINE__);
+  const auto o = static_cast<uint8_t>(origin);
+  if (isLeaf && InLoadedCollection())
+    if (TReferentCollection* own = child->GetCollection())
+      own->NotifyBefore(child->GetIdent(), child, Ident, this, o, nAddedAsChild);
+  TClassifier* classifier = GetClassifier();
+  if (classifier && classifier->IsLoaded())
+    classifier->NotifyBefore(child->GetIdent(), child, Ident, this, o, static_cast<TNotifyChangeType>(kind));
 }
 
 void TClassifierItem::AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
   if (child == nullptr) return;
   TClassifier* classifier = GetClassifier();
-  if ((classifier && classifier->IsLoaded()) || origin != 0) child->PlacedUnderParent(this, origin);
+  const bool loaded = classifier && classifier->IsLoaded();
+  const auto o = static_cast<uint8_t>(origin);
+  if ((loaded || origin != 0) && isLeaf)
+    if (TReferentCollection* own = child->GetCollection())
+      own->NotifyAfter(child->GetIdent(), child, Ident, this, o, nAddedAsChild);
+  if (loaded) classifier->NotifyAfter(child->GetIdent(), child, Ident, this, o, static_cast<TNotifyChangeType>(kind));
+  if (loaded || origin != 0) child->PlacedUnderParent(this, origin);
+  if (ChildEventDue(child, origin)) {
+    ProcessErrorDescrNoArgs(eTraceAfterAddChild);
+    PostChildAdded(child);
+  }
 }
+
+void TClassifierItem::BeforeRemoveChild(TReferentItem* child, int32_t kind, int32_t origin) {
+  TClassifier* classifier = GetClassifier();
+  if (child != nullptr && classifier && classifier->IsLoaded())
+    classifier->NotifyBefore(child->GetIdent(), child, Ident, this, static_cast<uint8_t>(origin),
+                             static_cast<TNotifyChangeType>(kind));
+}
+
+void TClassifierItem::AfterRemoveChild(TReferentItem* child, int32_t kind, int32_t origin) {
+  if (child == nullptr) return;
+  TClassifier* classifier = GetClassifier();
+  if (classifier && classifier->IsLoaded())
+    classifier->NotifyAfter(child->GetIdent(), child, Ident, this, static_cast<uint8_t>(origin),
+                            static_cast<TNotifyChangeType>(kind));
+  if (ChildEventDue(child, origin)) PostChildDeleted(child);
+}
+
+bool TClassifierItem::ChildEventDue(TReferentItem* child, int32_t origin) const {
+  TClassifier* classifier = GetClassifier();
+  if (classifier == nullptr) return false;
+  return (origin == 0 || !classifier->IsServerSynchronised()) && AllReferencesLoaded && !child->HasFlag(rfNew);
+}
+
+int32_t TClassifierItem::ChildEventValue(TReferentItem* child) const {
+  const auto ident = static_cast<uint32_t>(child->GetIdent());
+  return static_cast<int32_t>(child->GetCollection() == GetCollection() ? (ident | 0x80000000u) : ident);
+}
+
+void TClassifierItem::PostChildEvent(TReferentItem* child, uint8_t eventType) {
+  TClassifier* classifier = GetClassifier();
+  // A server-synchronised station gets these events from its server.
+  if (classifier == nullptr || classifier->GetSynchronizerObject() == nullptr ||
+      classifier->IsServerSynchronised() || !classifier->IsLoaded())
+    return;
+  ProcessErrorDescrNoArgs(eventType == seItemChildAdded ? eTracePostChildAdded : eTracePostChildDeleted);
+  classifier->StepLocalVersion();
+  classifier->SendItemModifiedEvent(Ident, eventType, this, ChildEventValue(child), std::string(), StationName);
+}
+
+void TClassifierItem::PostChildAdded(TReferentItem* child) { PostChildEvent(child, seItemChildAdded); }
+
+void TClassifierItem::PostChildDeleted(TReferentItem* child) { PostChildEvent(child, seItemChildDeleted); }
 
 void TClassifierItem::AddChild(TReferentItem* child, int32_t mode) {
   if (child == nullptr) return;
@@ -308,6 +374,24 @@ void TClassifier::InternalRefDelChild(int32_t nodeIdent, const std::string& stat
     node->UnlinkChild(child, false);
   else
     ProcessErrorDescr(eTraceChildAbsent, {station, childIdent, nodeIdent, Name});
+}
+
+void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) {
+  switch (event.EventType) {
+    case seItemChildAdded:
+    case seItemChildDeleted:
+      if (DeferredSource != nullptr) {
+        RereadDeferred(static_cast<uint32_t>(event.DataVersion), false);
+        return;
+      }
+      SetVersion(static_cast<uint32_t>(event.DataVersion));
+      if (Synchronizer) Synchronizer->SendEvent(&event, Synchronizer->GetEventClients(event.EventType, event.Ident), false);
+      return;
+    case seItemChildsChanged:
+      AssertFailed("Not implemented", kUnit, __LINE__);
+    default:
+      TReferentCollection::ProcessSyncEvent(server, event);
+  }
 }
 
 void TClassifier::RemoveLeafCollection(TReferentCollection* collection) {

@@ -63,8 +63,16 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   // came from outside (origin not 0).
   virtual void BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin);
   virtual void AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin);
-  virtual void BeforeRemoveChild(TReferentItem* child, int32_t kind, int32_t origin) {}
-  virtual void AfterRemoveChild(TReferentItem* child, int32_t kind, int32_t origin) {}
+  // Around a removal: the classifier's notifications of kind; afterwards
+  // the child-deleted event as for an addition.
+  virtual void BeforeRemoveChild(TReferentItem* child, int32_t kind, int32_t origin);
+  virtual void AfterRemoveChild(TReferentItem* child, int32_t kind, int32_t origin);
+  // The tree's change events (seItemChildAdded, seItemChildDeleted) for this
+  // node and child: only from a loaded classifier with a synchroniser that
+  // is not server-synchronised; the classifier steps its version first. The
+  // event's child value has bit 31 set for a child of the node's own collection.
+  void PostChildAdded(TReferentItem* child);
+  void PostChildDeleted(TReferentItem* child);
   // Puts child under this node: 364 for a negative child ident; mode 0
   // checks for a parent loop (Exception "Can not add item %d as child of
   // item %d, parent loop in collection %s!"); a new child from a collection
@@ -97,6 +105,13 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   // missing helper fails the assertion with the two debug names.
   void LinkChild(TReferentItem* child);
   void UnlinkChild(TReferentItem* child, bool alreadyEditing);
+
+ private:
+  // A change event is due after every reference is loaded, for a child that
+  // is not new, unless a server-synchronised classifier got it from outside.
+  bool ChildEventDue(TReferentItem* child, int32_t origin) const;
+  int32_t ChildEventValue(TReferentItem* child) const;
+  void PostChildEvent(TReferentItem* child, uint8_t eventType);
 };
 
 // One streamed child of a node: its ident and whether it belongs to a leaf
@@ -195,6 +210,10 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   void InternalRefDelChild(int32_t nodeIdent, const std::string& station, int32_t childIdent);
 
   // --- overrides
+  // seItemChildAdded and seItemChildDeleted move the data version (a
+  // deferred copy is read again instead) and go on to this station's
+  // clients; seItemChildsChanged fails the assertion "Not implemented".
+  void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) override;
   void RemoveLeafCollection(TReferentCollection* collection) override;
   // After the base: the root is unset, every helper detached (last first).
   void CheckExclusiveMode() override;

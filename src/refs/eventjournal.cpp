@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "refs/collversions.h"
 #include "refs/eventrecord.h"
 #include "refs/eventstream.h"
 #include "refs/refcollection.h"
@@ -52,15 +51,14 @@ void TServerEventJournal::Record(const std::string& collection, uint32_t version
 }
 
 TEventsAnswer TServerEventJournal::EventsSince(
-    const TCollVersions& versions,
+    const std::vector<TCollVersion>& versions,
     const std::function<std::optional<uint32_t>(const std::string&)>& liveVersion) const {
   TEventsAnswer answer;
   auto reload = [&](const std::string& name) { answer.Reload += name + "\r\n"; };
   std::lock_guard<std::mutex> lock(mutex_);
-  for (int i = 0; i < versions.Count(); ++i) {
-    const TCollVersionItem* item = versions.Item(i);
-    const std::string& name = item->FRefName;
-    const uint32_t since = item->FVersion;
+  for (const TCollVersion& held : versions) {
+    const std::string& name = held.Name;
+    const uint32_t since = held.Version;
     const std::optional<uint32_t> live = liveVersion(name);
     auto it = logs_.find(UpperCase(name));
     if (!live || it == logs_.end()) {

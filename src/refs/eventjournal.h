@@ -15,13 +15,18 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kernel/netframe.h"
 #include "refs/netsync.h"
 
 namespace vq {
 
-class TCollVersions;
+// A client's collection and the data version it holds.
+struct TCollVersion {
+  std::string Name;
+  uint32_t Version = 0;
+};
 
 struct TEventsAnswer {
   std::string Events;  // event blocks one after the other
@@ -44,7 +49,7 @@ class TServerEventJournal {
   void Record(const std::string& collection, uint32_t version, uint8_t eventType, TNetBytes block);
   // The answer for a client's versions; liveVersion gives a collection's
   // current data version, nullopt when the server does not serve it.
-  TEventsAnswer EventsSince(const TCollVersions& versions,
+  TEventsAnswer EventsSince(const std::vector<TCollVersion>& versions,
                             const std::function<std::optional<uint32_t>(const std::string&)>& liveVersion) const;
   void Clear();
 

@@ -59,6 +59,7 @@ void ConnectionLost(const std::string& station) {
       if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
     if (names.empty()) names.push_back(station);
     for (const auto& name : names) ReleaseStationLocks(name);
+    StationConnectionLostHook(station);
   }
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {

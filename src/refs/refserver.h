@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rtl/hook.h"
 #include "rtl/varrec.h"
 
 namespace vq {
@@ -24,6 +25,10 @@ inline int ManagerTask = -1;
 // and the ceiling the 4/3 steps stop at.
 inline int32_t ReconnectRetryDelay = 1000;
 inline int32_t ReconnectRetryMaxDelay = 60000;
+
+// Told the name of a station whose connection was lost, after its locks
+// went (server mode): what the program bound to the connection ends too.
+inline Hook<void(const std::string& station)> StationConnectionLostHook{[](const std::string&) {}};
 
 // The task signal that enables (Param1 1) reconnect synchronisation.
 inline constexpr int32_t kReconnectSignalKind = 0x8000;

@@ -6,6 +6,7 @@
 #include "collection_fixture.h"
 #include "core/charsets.h"
 #include "core/log_capture.h"
+#include "domain/codes.h"
 #include "domain/collnotify.h"
 #include "domain/filters.h"
 #include "domain/parameters.h"
@@ -84,7 +85,10 @@ TEST_F(CollNotifyTest, SystemParametersSetTheSettingsOthersRead) {
   Param(250, 0);
   Param(241, 0, "\\\\images");
   Param(274, 1);
+  Param(160, 500);
+  TCodeUniverse* universe = CodeController().RegisterUniverse({30}, nullptr, "things", false, "ExtCode");
   n->ApplySystemParameters(-1);
+  EXPECT_EQ(universe->HighCode, 500);
   const TParamFollowingSettings& s = ParamFollowingSettings();
   EXPECT_EQ(s.EnabledPriceCalcKinds, 0x7F & ~(1 << 3) & ~(1 << 6));
   EXPECT_FALSE(n->PriceRuleSwitch(1));
@@ -100,6 +104,9 @@ TEST_F(CollNotifyTest, SystemParametersSetTheSettingsOthersRead) {
   EXPECT_TRUE(s.PriceCalcSwitchedOff);
   n->ApplySystemParameters(10);
   EXPECT_EQ(posted, 2);
+  Param(160, -1);
+  n->ApplySystemParameters(160);
+  EXPECT_EQ(universe->HighCode, INT32_MAX);
   PostCommonDataMessageHook.Reset();
 }
 
@@ -169,6 +176,17 @@ TEST_F(CollNotifyTest, AChangedUsageOutdatesTheCollectionsThatDependOnItsTarget)
   n->FilterChanged(2);
   n->FilterChanged(99);
   EXPECT_EQ(prices->GetVersionValue(), pricesBefore + 1);
+}
+
+TEST_F(CollNotifyTest, HandlersFollowTheWatchedCollectionsUntilTheNotificatorGoes) {
+  CreateCollChangesNotificator();
+  Param(83, 177);
+  params_->NotifyAfter(83, static_cast<TReferentItem*>(params_->FindItem(83)), 0, nullptr, 0, nUpdated);
+  EXPECT_EQ(DataLanguageSettings().AltCharset, 177);
+  FreeCollChangesNotificator();
+  Param(83, 178);
+  params_->NotifyAfter(83, nullptr, 0, nullptr, 0, nUpdated);
+  EXPECT_EQ(DataLanguageSettings().AltCharset, 177);
 }
 
 }  // namespace

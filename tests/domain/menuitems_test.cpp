@@ -2,9 +2,12 @@
 // precision, tariff limits, barcodes, category paths and activation checks.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
+#include "domain/devicelookup.h"
 #include "domain/menuitems.h"
 #include "domain_fixture.h"
 #include "refs/leafcollections.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -126,6 +129,34 @@ TEST_F(MenuTest, TariffLimitsRefuseContradictions) {
   item_->FIgnoredTarifTime = tIntTime(5);
   item_->SetRateType(rtOneTime);
   EXPECT_EQ(item_->FMinimumTarifTime.Value() + item_->FMaximumTarifTime.Value() + item_->FIgnoredTarifTime.Value(), 0);
+}
+
+// With the look-up collection present the barcodes are its bar-code items.
+TEST_F(MenuTest, BarcodesLiveInTheLookUpItems) {
+  IsRefServer = true;  // items are deleted locally here
+  ScopeExit restore([] { IsRefServer = false; });
+  auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
+  lookups->MaxIdent = 1 << 30;
+  auto* other = static_cast<TDeviceDataLookUpItem*>(lookups->CreateItem(900));
+  other->FSubstitudeMode = lsmAftProcess;  // a substitution naming the item is no barcode
+  other->FObjRefNo = kMenuItemsRefNo;
+  other->FObjIdent = 100;
+  other->FRAWInputData = "card";
+  item_->SetBarCodesText("2:ab%3Bc;xyz");
+  EXPECT_TRUE(item_->Barcodes.empty()) << "nothing kept with the item";
+  std::vector<TDeviceDataLookUpItem*> codes;
+  ASSERT_TRUE(FindLookUpItems(TDeviceDataRIBarCode::StaticClass(), kMenuItemsRefNo, 100, codes));
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[0]->FRAWInputData, "ab;c");
+  EXPECT_EQ(codes[0]->FDecodedData, "2000");
+  EXPECT_EQ(item_->GetBarCodesText(), "2:ab%3Bc;xyz");
+  EXPECT_EQ(item_->GetBarcodesFullInfo(), "ab;c\t2.000\r\nxyz\t1.000");
+  item_->SetBarCodes("[ab;c], [xyz]");
+  item_->SetBarCodes("123");
+  EXPECT_EQ(item_->GetBarCodes(), "[ab;c], [xyz], [123]");
+  item_->SetBarCodesText("9");
+  EXPECT_EQ(item_->GetBarCodesText(), "9") << "the old codes go";
+  EXPECT_NE(lookups->FindItem(900), nullptr) << "other look-up items stay";
 }
 
 TEST_F(MenuTest, BarcodesTextRoundTrip) {

@@ -1,7 +1,8 @@
 // Two client stations and the reference server as separate processes on
-// loopback: the server S (vq7refserv) on an ephemeral port with a temporary
-// data folder, stations A and B of the test station program, driven line by
-// line over pipes.
+// loopback: the server S (vq7refserv) on an ephemeral port over a copy of the
+// demo data folder that "vq7refserv --init-demo" made once for the suite,
+// stations A and B of the test station program, driven line by line over
+// pipes.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,13 +18,9 @@
 #include <thread>
 #include <fstream>
 #include <optional>
+#include <sstream>
 
-#include "domain/nameditems.h"
 #include "refs/logindigest.h"
-#include "refs/netwriter.h"
-#include "refs/refcollection.h"
-#include "refs/refregistry.h"
-#include "rtl/streams.h"
 #include "support/tempfolder.h"
 
 extern char** environ;
@@ -104,9 +101,30 @@ class TChild {
 
 class EndToEnd : public ::testing::Test {
  protected:
+  // The demo folder, made once: its printed password is the administrator's.
+  static void SetUpTestSuite() {
+    demo_ = new TTempFolder("vqe2edemo");
+    initOutput_.clear();
+    password_.clear();
+    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo_->File("demo") + "' 2>&1").c_str(), "r");
+    if (init == nullptr) return;
+    char line[512];
+    while (fgets(line, sizeof line, init)) initOutput_ += line;
+    if (pclose(init) != 0) return;
+    const std::size_t at = initOutput_.find("Password: ");
+    if (at != std::string::npos) password_ = initOutput_.substr(at + 10, initOutput_.find('\n', at) - at - 10);
+  }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+
   void SetUp() override {
-    SeedCollection();
-    SeedUsers();
+    ASSERT_FALSE(password_.empty()) << initOutput_;
+    std::filesystem::copy(demo_->File("demo/data"), folder_.File("data"), std::filesystem::copy_options::recursive);
+    // A waiter, whose role grants no privilege, may log in too.
+    std::ofstream(folder_.File("data/users.ini"), std::ios::app)
+        << "[User100]\nIdent=100\nName=Anna\nDigest=" << StoredPasswordDigest(100, "clerk-pass") << "\n";
     StartServer();
     a_ = StartStation("A");
     b_ = StartStation("B");
@@ -116,38 +134,11 @@ class EndToEnd : public ::testing::Test {
     std::ofstream(folder_.File(name)) << text;
   }
 
-  // The test collection in the server's data file: version 5, two items.
-  void SeedCollection() {
-    StartBaseReferenceManager(false, "E2E");
-    auto* c = new TReferentCollection(TNamedItem::StaticClass(), 16, 16);
-    c->SetName("TESTS");
-    for (int32_t ident : {1, 2}) {
-      auto* item = static_cast<TNamedItem*>(c->CreateItem(ident));
-      item->FName = dynstr040(ident == 1 ? "Soup" : "Bread");
-    }
-    TBytesStream stream;
-    const uint8_t version[4] = {5, 0, 0, 0};
-    stream.WriteBuffer(version, 4);
-    WriteObjectToNetStream(c, nullptr, stream, "*");
-    StopBaseReferenceManager();
-    std::filesystem::create_directories(folder_.File("data"));
-    std::ofstream(folder_.File("data/TESTS.vqn"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(stream.Bytes().data()), stream.Size());
-  }
-
-  // An administrator and a clerk whose role grants nothing.
-  void SeedUsers() {
-    WriteFile("data/users.ini", "[User1]\nIdent=1\nName=Admin\nAdmin=1\nDigest=" +
-                                    StoredPasswordDigest(1, "adm-pass") + "\n[User7]\nIdent=7\nName=Clerk\nDigest=" +
-                                    StoredPasswordDigest(7, "clerk-pass") + "\n");
-  }
-
   void StartServer() {
     WriteFile("s.ini", "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-                       "[RefServer]\nDataFolder=" + folder_.File("data") + "\nLogFile=" + folder_.File("s.log") +
-                           "\n[Collections]\nTESTS=TNamedItem\n");
+                       "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
     server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
-    std::optional<std::string> line = server_->ReadLine();
+    std::optional<std::string> line = server_->ReadLine(60000);
     ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
     port_ = line->substr(5);
   }
@@ -158,6 +149,13 @@ class EndToEnd : public ::testing::Test {
     auto child = std::make_unique<TChild>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(child->ReadLine().value_or(""), "READY");
     return child;
+  }
+
+  std::string AdminLogin() { return "login Admin " + password_; }
+
+  // "OK <version> <count>" split.
+  static uint32_t VersionOf(const std::string& loaded) {
+    return loaded.rfind("OK ", 0) == 0 ? uint32_t(std::stoul(loaded.substr(3))) : 0;
   }
 
   // Asks until the answer starts with expected.
@@ -178,47 +176,61 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
+  static TTempFolder* demo_;
+  static std::string initOutput_, password_;
   TTempFolder folder_;
   std::string port_;
   std::unique_ptr<TChild> server_, a_, b_;
 };
 
+TTempFolder* EndToEnd::demo_ = nullptr;
+std::string EndToEnd::initOutput_, EndToEnd::password_;
+
 TEST_F(EndToEnd, StationsLoadLockAndLoseTheirLocksWithTheirConnection) {
-  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
-  EXPECT_EQ(b_->Ask("load TESTS"), "OK 5 2");
-  EXPECT_EQ(b_->Ask("print TESTS 2"), "OK Bread");
-  EXPECT_EQ(a_->Ask("lock TESTS 1"), "OK 1");
-  EXPECT_EQ(b_->Ask("lock TESTS 1"), "OK 0");
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const std::string loaded = a_->Ask("load CURRENCIES");
+  EXPECT_EQ(loaded.substr(loaded.rfind(' ')), " 2") << loaded;
+  EXPECT_EQ(b_->Ask("load CURRENCIES"), loaded);
+  EXPECT_EQ(b_->Ask("print CURRENCIES 2"), "OK Credit card");
+  EXPECT_EQ(a_->Ask("lock CURRENCIES 1"), "OK 1");
+  EXPECT_EQ(b_->Ask("lock CURRENCIES 1"), "OK 0");
   // An unknown collection is the server's error 405.
   EXPECT_EQ(b_->Ask("load NOSUCH").rfind("ERR 405 ", 0), 0u);
   // B naming A as the calling station is refused.
-  std::string forged = b_->Ask("lockas TESTS 2 A");
+  std::string forged = b_->Ask("lockas CURRENCIES 2 A");
   EXPECT_EQ(forged.rfind("ERR 221 ", 0), 0u) << forged;
   // B cannot write the item A holds; A can, and B then reads A's value.
-  std::string refused = b_->Ask("edit TESTS 1 Broth");
+  std::string refused = b_->Ask("edit CURRENCIES 1 Dollar");
   EXPECT_NE(refused.find("locked by station A"), std::string::npos) << refused;
-  EXPECT_EQ(a_->Ask("edit TESTS 1 Broth"), "OK");
-  EXPECT_EQ(b_->Ask("print TESTS 1"), "OK Broth");
-  // A dies: its lock goes with its connection.
+  EXPECT_EQ(a_->Ask("edit CURRENCIES 1 Dollar"), "OK");
+  EXPECT_EQ(b_->Ask("print CURRENCIES 1"), "OK Dollar");
+  // A dies: its lock goes with its connection, and so does its login.
   a_->Signal(SIGKILL);
   a_->Wait();
-  EXPECT_TRUE(AnswersEventually(*b_, "lock TESTS 1", "OK 1"));
+  EXPECT_TRUE(AnswersEventually(*b_, "lock CURRENCIES 1", "OK 1"));
+  auto again = StartStation("A");
+  const std::string forgotten = again->Ask("call RPCGetManVersions");
+  EXPECT_EQ(forgotten.rfind("ERR 221 ", 0), 0u) << forgotten;
 }
 
 TEST_F(EndToEnd, AnotherStationsCommitReachesTheLoadedCopyAsAnEvent) {
-  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
-  EXPECT_EQ(b_->Ask("load TESTS"), "OK 5 2");
-  EXPECT_EQ(b_->Ask("show TESTS 1"), "OK Soup 5");
-  EXPECT_EQ(a_->Ask("edit TESTS 1 Broth"), "OK");
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const uint32_t v = VersionOf(a_->Ask("load CURRENCIES"));
+  ASSERT_GT(v, 0u);
+  EXPECT_EQ(VersionOf(b_->Ask("load CURRENCIES")), v);
+  EXPECT_EQ(b_->Ask("show CURRENCIES 1"), "OK Euro " + std::to_string(v));
+  EXPECT_EQ(a_->Ask("edit CURRENCIES 1 Broth"), "OK");
   // B asks nothing of the server: only the event can bring the new value
   // and the server's new data version into B's own copy.
-  EXPECT_TRUE(AnswersEventuallyWith(*b_, "show TESTS 1", "OK Broth "));
-  const std::string onB = b_->Ask("show TESTS 1");
-  EXPECT_NE(onB, "OK Broth 5") << "the version must move with the event";
-  EXPECT_EQ(b_->Ask("show TESTS 2"), "OK Bread" + onB.substr(8));
+  EXPECT_TRUE(AnswersEventuallyWith(*b_, "show CURRENCIES 1", "OK Broth "));
+  const std::string onB = b_->Ask("show CURRENCIES 1");
+  EXPECT_NE(onB, "OK Broth " + std::to_string(v)) << "the version must move with the event";
+  EXPECT_EQ(b_->Ask("show CURRENCIES 2"), "OK Credit card" + onB.substr(8));
   // And back the other way.
-  EXPECT_EQ(b_->Ask("edit TESTS 2 Rolls"), "OK");
-  EXPECT_TRUE(AnswersEventuallyWith(*a_, "show TESTS 2", "OK Rolls "));
+  EXPECT_EQ(b_->Ask("edit CURRENCIES 2 Rolls"), "OK");
+  EXPECT_TRUE(AnswersEventuallyWith(*a_, "show CURRENCIES 2", "OK Rolls "));
 }
 
 TEST_F(EndToEnd, ASecondStationUnderALiveNameIsRefusedUntilTheFirstIsGone) {
@@ -227,69 +239,75 @@ TEST_F(EndToEnd, ASecondStationUnderALiveNameIsRefusedUntilTheFirstIsGone) {
   std::string refused = twin->Ask("connect");
   EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
   EXPECT_NE(refused.find("station name in use"), std::string::npos) << refused;
-  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const std::string loaded = a_->Ask("load CURRENCIES");
+  EXPECT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
   a_->Signal(SIGKILL);
   a_->Wait();
   EXPECT_TRUE(AnswersEventually(*twin, "connect", "OK"));
-  EXPECT_EQ(twin->Ask("load TESTS"), "OK 5 2");
+  ASSERT_EQ(twin->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  EXPECT_EQ(twin->Ask("load CURRENCIES"), loaded);
 }
 
 TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {
-  EXPECT_EQ(a_->Ask("load TESTS"), "OK 5 2");
-  EXPECT_EQ(a_->Ask("edit TESTS 2 Rolls"), "OK");
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const std::string loaded = a_->Ask("load CURRENCIES");
+  ASSERT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
+  EXPECT_EQ(a_->Ask("edit CURRENCIES 2 Voucher"), "OK");
   server_->Signal(SIGTERM);
   EXPECT_EQ(server_->Wait(), 0);
   StartServer();
   auto c = StartStation("C");
-  std::string loaded = c->Ask("load TESTS");
-  EXPECT_EQ(loaded.rfind("OK ", 0), 0u) << loaded;
-  EXPECT_NE(loaded, "OK 5 2");  // the version moved with the commit
-  EXPECT_EQ(c->Ask("print TESTS 2"), "OK Rolls");
+  ASSERT_EQ(c->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const std::string again = c->Ask("load CURRENCIES");
+  EXPECT_GT(VersionOf(again), VersionOf(loaded)) << loaded << " then " << again;
+  EXPECT_EQ(c->Ask("print CURRENCIES 2"), "OK Voucher");
 }
 
 TEST_F(EndToEnd, LoginRefusesAWrongPasswordAnUnknownUserAndAnOldClient) {
-  struct Case {
-    const char* command;
-    const char* answer;
-  } cases[] = {
+  const std::string cases[][2] = {
       {"login Admin wrong-pass", "ERR 5102 "},
-      {"login Nobody adm-pass", "ERR 5102 "},
-      {"login Admin adm-pass 7.6.2.99", "ERR 5110 "},
-      {"login admin adm-pass 7.6.3.0", "OK 1 7.6.5.459"},
+      {"login Nobody " + password_, "ERR 5102 "},
+      {"login Admin " + password_ + " 7.6.2.99", "ERR 5110 "},
+      {"login admin " + password_ + " 7.6.3.0", "OK 1 7.6.5.459"},
   };
-  for (const Case& c : cases) {
-    const std::string answer = a_->Ask(c.command);
-    EXPECT_EQ(answer.substr(0, std::strlen(c.answer)), c.answer) << c.command << ": " << answer;
+  for (const auto& [command, expected] : cases) {
+    const std::string answer = a_->Ask(command);
+    EXPECT_EQ(answer.substr(0, expected.size()), expected) << command << ": " << answer;
   }
 }
 
 TEST_F(EndToEnd, ServerFunctionsServeLoggedInUsersWithinTheirPrivileges) {
   // Nothing is answered before a login.
-  EXPECT_EQ(a_->Ask("call RefCanLoadCollectionStrName TESTS").rfind("ERR 221 ", 0), 0u);
+  EXPECT_EQ(a_->Ask("call RefCanLoadCollectionStrName CURRENCIES").rfind("ERR 221 ", 0), 0u);
   EXPECT_EQ(a_->Ask("call RPCGetManVersions").rfind("ERR 221 ", 0), 0u);
-  ASSERT_EQ(a_->Ask("login Admin adm-pass"), "OK 1 7.6.5.459");
-  ASSERT_EQ(b_->Ask("login Clerk clerk-pass"), "OK 7 7.6.5.459");
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
   struct Case {
     TChild* station;
     const char* command;
     const char* answer;
   } cases[] = {
-      {a_.get(), "call RefCanLoadCollectionStrName TESTS", "OK 1"},
+      {a_.get(), "call RefCanLoadCollectionStrName CURRENCIES", "OK 1"},
+      {a_.get(), "call RefCanLoadCollection 52", "OK 1"},
       {a_.get(), "call RefCanLoadCollectionStrName NOSUCH", "ERR 405 "},
       {a_.get(), "call RefCanLoadCollection 250", "ERR 405 "},
       {a_.get(), "call GetLangFiles", "OK |||"},
-      {a_.get(), "call RPCGetManVersions", "OK 7.6.5.459|"},
+      {a_.get(), "call RPCGetManVersions", "OK 7.6.5.459|SQLite vq7.sqlite"},
       {a_.get(), "call RPCGetPriceCalcQueueSize", "OK 0|0|0"},
+      // The employee's default restaurant: the own one, an existing restaurant.
+      {a_.get(), "call RPCSetEmployeeRest 1 2", "OK "},
+      {a_.get(), "call RPCSetEmployeeRest 1 9", "ERR 5113 "},
+      {b_.get(), "call RPCSetEmployeeRest 100 2", "OK "},
       // Commands whose subsystem the server lacks refuse once the privilege passes.
       {a_.get(), "call RefBackupRestore 0 25 x", "ERR 5112 "},
       {a_.get(), "call RefRecalcCubes", "ERR 5112 "},
       {b_.get(), "call RefBackupRestore 0 25 x", "ERR 610 "},
       {b_.get(), "call RefExportQDB2SQL 1 u p VQ7 1", "ERR 610 "},
       {b_.get(), "call RefRecalcCubes", "ERR 610 "},
-      {b_.get(), "call RefCanLoadCollectionStrName TESTS", "OK 1"},
       // A user's own settings only.
       {b_.get(), "call RefLoadManagerIniFile 1", "ERR 221 "},
-      {b_.get(), "call RefLoadManagerIniFile 7", "OK "},
+      {b_.get(), "call RefLoadManagerIniFile 100", "OK "},
   };
   for (const Case& c : cases) {
     const std::string answer = c.station->Ask(c.command);
@@ -298,26 +316,49 @@ TEST_F(EndToEnd, ServerFunctionsServeLoggedInUsersWithinTheirPrivileges) {
 }
 
 TEST_F(EndToEnd, APollingClientGetsTheEventsSinceItsVersionOrAReload) {
-  ASSERT_EQ(a_->Ask("load TESTS"), "OK 5 2");
-  ASSERT_EQ(a_->Ask("edit TESTS 2 Rolls"), "OK");
-  ASSERT_EQ(b_->Ask("login Clerk clerk-pass"), "OK 7 7.6.5.459");
-  EXPECT_EQ(b_->Ask("events TESTS 5"), "OK 1 0 ");
-  EXPECT_EQ(b_->Ask("events TESTS 6"), "OK 0 0 ");
-  EXPECT_EQ(b_->Ask("events TESTS 4"), "OK 0 0 TESTS");
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const uint32_t v = VersionOf(a_->Ask("load CURRENCIES"));
+  ASSERT_GT(v, 0u);
+  ASSERT_EQ(a_->Ask("edit CURRENCIES 2 Rolls"), "OK");
+  auto at = [](uint32_t version) { return "events CURRENCIES " + std::to_string(version); };
+  const uint32_t w = VersionOf(b_->Ask("load CURRENCIES"));
+  ASSERT_GT(w, v);
+  EXPECT_EQ(b_->Ask(at(v)), "OK 1 0 ");
+  EXPECT_EQ(b_->Ask(at(w)), "OK 0 0 ");
+  EXPECT_EQ(b_->Ask(at(v - 1)), "OK 0 0 CURRENCIES");
   EXPECT_EQ(b_->Ask("events NOSUCH 1"), "OK 0 0 NOSUCH");
 }
 
 TEST_F(EndToEnd, OwnPasswordChangeNeedsTheCurrentPassword) {
-  ASSERT_EQ(a_->Ask("login Clerk clerk-pass"), "OK 7 7.6.5.459");
+  ASSERT_EQ(a_->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
   EXPECT_EQ(a_->Ask("call RefSetEmpPassword wrong-pass new-pass").rfind("ERR 5102 ", 0), 0u);
   EXPECT_EQ(a_->Ask("call RefSetEmpPassword clerk-pass new-pass"), "OK ");
-  EXPECT_EQ(b_->Ask("login Clerk clerk-pass").rfind("ERR 5102 ", 0), 0u);
-  EXPECT_EQ(b_->Ask("login Clerk new-pass"), "OK 7 7.6.5.459");
+  EXPECT_EQ(b_->Ask("login Anna clerk-pass").rfind("ERR 5102 ", 0), 0u);
+  EXPECT_EQ(b_->Ask("login Anna new-pass"), "OK 100 7.6.5.459");
   // Neither password reaches the server's log.
   std::ifstream log(folder_.File("s.log"));
   const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find("new-pass"), std::string::npos);
   EXPECT_EQ(text.find("clerk-pass"), std::string::npos);
+}
+
+TEST_F(EndToEnd, AManagerLoadsEveryCollectionAfterItsLoginAsALocalCopyHoldsThem) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  const std::string remote = a_->Ask("loadall");
+  ASSERT_EQ(remote.rfind("OK ", 0), 0u) << remote;
+  std::istringstream words(remote.substr(3));
+  int collections = 0, items = 0;
+  words >> collections >> items;
+  EXPECT_GE(collections, 100) << remote;
+  EXPECT_GE(items, 300) << remote;
+  // The menu, a leaf collection of the categories, is served as a collection of its own.
+  const std::string menu = a_->Ask("load MENUITEMS");
+  EXPECT_EQ(menu.substr(menu.rfind(' ')), " 320") << menu;
+  // The same data from a copy of the references database.
+  std::filesystem::copy(demo_->File("demo/data"), folder_.File("copy"), std::filesystem::copy_options::recursive);
+  auto local = StartStation("L");
+  EXPECT_EQ(local->Ask("loadlocal " + folder_.File("copy/vq7.sqlite")), remote);
 }
 
 }  // namespace

@@ -77,6 +77,48 @@ TEST_F(TransactionTest, InnerRollbackForcesTheOuterToRollBack) {
   tm->Commit();
 }
 
+TEST_F(TransactionTest, DeferredWorkRunsAtTheOuterCommitOrLearnsOfTheRollback) {
+  std::vector<std::string> seen;
+  auto note = [&](const char* name) {
+    return [this, &seen, name](bool committed) {
+      seen.push_back(std::string(name) + (committed ? "+" : "-"));
+      // Committed work still runs inside the transaction: nothing is committed yet.
+      if (committed) {
+        EXPECT_EQ(CommittedRows(), 0);
+      }
+    };
+  };
+  tm->DeferUntilEnd(note("now"));  // no transaction: at once
+  EXPECT_EQ(seen, (std::vector<std::string>{"now+"}));
+  tm->StartTransaction(true, "outer");
+  drv->executeCommand("tr", "INSERT INTO T VALUES (1)", {});
+  tm->StartTransaction(true, "inner");
+  tm->DeferUntilEnd(note("a"));
+  tm->Commit();
+  EXPECT_EQ(seen.size(), 1u);
+  tm->DeferUntilEnd(note("b"));
+  tm->Commit();
+  EXPECT_EQ(seen, (std::vector<std::string>{"now+", "a+", "b+"}));
+  EXPECT_EQ(CommittedRows(), 1);
+
+  tm->StartTransaction(true, "again");
+  tm->DeferUntilEnd(note("c"));
+  tm->Rollback();
+  EXPECT_EQ(seen.back(), "c-");
+  // A failing action stops the commit; the caller rolls back.
+  tm->StartTransaction(true, "failing");
+  drv->executeCommand("tr", "INSERT INTO T VALUES (2)", {});
+  tm->DeferUntilEnd([](bool committed) {
+    if (committed) throw Exception("refused");
+  });
+  tm->DeferUntilEnd(note("d"));
+  EXPECT_THROW(tm->Commit(), Exception);
+  EXPECT_EQ(tm->TransactionCount(), 1);
+  tm->Rollback();
+  EXPECT_EQ(seen.back(), "d-");
+  EXPECT_EQ(CommittedRows(), 1);
+}
+
 TEST_F(TransactionTest, StateErrors) {
   try {
     tm->Commit();

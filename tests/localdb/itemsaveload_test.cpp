@@ -320,6 +320,48 @@ TEST_F(SqlPersistTest, BulkLoadingBracketsOneTransactionAndJob) {
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 1);
 }
 
+TEST_F(SqlPersistTest, BulkSavesCountTheDataVersionOncePerItemWrittenAtCommit) {
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  uint32_t version = 99;
+  intf_->GetVersion(c, version);
+  EXPECT_EQ(version, 0u);
+  auto stored = [&] { return Scalar("SELECT TABLEVERS FROM UPDATEVERSIONS WHERE TABLENAME = 'SQLTESTITEMS'"); };
+  intf_->BegLoading(0);
+  for (int i = 1; i <= 3; ++i) {
+    Fill(c->Add(i), i);
+    intf_->saveItem(c->Item(i));
+  }
+  // Inside the transaction the version already counts every save.
+  intf_->GetVersion(c, version);
+  EXPECT_EQ(version, 3u);
+  intf_->EndLoading(0, 0);
+  EXPECT_EQ(stored(), 3);
+  intf_->GetVersion(c, version);
+  EXPECT_EQ(version, 3u);
+
+  // A rolled-back bulk save leaves the version as it was.
+  intf_->BegLoading(0);
+  intf_->saveItem(c->Item(1));
+  intf_->saveItem(c->Item(2));
+  intf_->EndLoading(0, 1);
+  EXPECT_EQ(stored(), 3);
+  intf_->GetVersion(c, version);
+  EXPECT_EQ(version, 3u);
+
+  // A version set inside the transaction replaces what was counted so far.
+  intf_->BegLoading(0);
+  intf_->saveItem(c->Item(1));
+  intf_->SetVersion(c, 10);
+  intf_->saveItem(c->Item(2));
+  intf_->EndLoading(0, 0);
+  EXPECT_EQ(stored(), 11);
+
+  // A single save outside a bulk transaction counts at once.
+  intf_->saveItem(c->Item(3));
+  EXPECT_EQ(stored(), 12);
+}
+
 TEST_F(SqlPersistTest, IsAliasComparesWithoutCase) {
   OpenDatabase();
   EXPECT_TRUE(intf_->isAlias("VQ7TEST"));

@@ -27,6 +27,19 @@ TEST(LinkPath, ElementsAndTrimming) {
   EXPECT_EQ(TrimLinkPath(""), "");
 }
 
+// Holds an object of a class no converter supports.
+class TConvHolder : public TObject {
+  VQ_OBJECT(TConvHolder, TObject)
+ public:
+  TSortCollection* GetHeld() const { return held_.get(); }
+
+ private:
+  std::unique_ptr<TSortCollection> held_ = std::make_unique<TSortCollection>();
+};
+VQ_BEGIN_CLASS(TConvHolder)
+  VQ_PROP(Held, &Self::GetHeld, nullptr);
+VQ_END_CLASS
+
 TEST(PropConv, ConversionsByPropertyKind) {
   TSqlTestItem item;
   const TClass cls = item.ClassType();
@@ -51,8 +64,10 @@ TEST(PropConv, ConversionsByPropertyKind) {
   TPropConv::FromVarRec(&item, prop("Big"), TVarRec(static_cast<long long>(1) << 40));
   EXPECT_EQ(item.Big, 1LL << 40);
   EXPECT_THROW(TPropConv::FromVarRec(&item, prop("Big"), TVarRec(true)), EAssertionFailed);
-  // Object properties need a handler for the held object's class.
-  EXPECT_THROW(TPropConv::ToString(&item, prop("Names")), Exception);
+  // Object properties need a handler for the held object's class; string
+  // lists and bit sets have theirs from start-up.
+  TConvHolder holder;
+  EXPECT_THROW(TPropConv::ToString(&holder, holder.ClassType()->FindProperty("Held")), Exception);
   IPtr<IObjectSaveLoadIntf> handler(new TStringsSaveLoad());
   TPropConv::RegisterHandler(handler);
   TPropConv::FromString(&item, prop("Names"), "x\ny\n");

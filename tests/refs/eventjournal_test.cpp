@@ -1,12 +1,11 @@
-// The server's event journal behind "RefGetEventsFrom": the request list as
-// a net object string, events since a version as length-prefixed blocks,
-// and the reload list whenever the events since a version are not all kept.
+// The server's event journal behind "RefGetEventsFrom": events since a
+// version as length-prefixed blocks, and the reload list whenever the events
+// since a version are not all kept.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "kernel/netkernel.h"
-#include "refs/collversions.h"
 #include "refs/eventjournal.h"
 #include "refs/eventrecord.h"
 #include "refs/eventstream.h"
@@ -46,8 +45,8 @@ class EventJournal : public ::testing::Test {
   }
 
   TEventsAnswer Ask(std::initializer_list<std::pair<std::string, uint32_t>> held) {
-    TCollVersions versions;
-    for (auto& [name, version] : held) versions.Add(name, version);
+    std::vector<TCollVersion> versions;
+    for (auto& [name, version] : held) versions.push_back({name, version});
     return journal_.EventsSince(versions, [this](const std::string& name) -> std::optional<uint32_t> {
       auto it = live_.find(UpperCase(name));
       if (it == live_.end()) return std::nullopt;
@@ -58,20 +57,6 @@ class EventJournal : public ::testing::Test {
   TServerEventJournal journal_;
   std::map<std::string, uint32_t> live_{{"TAXES", 8}, {"MENU", 3}};
 };
-
-TEST(CollVersions, TravelAsNetObjectString) {
-  TCollVersions sent;
-  sent.Add("TAXES", 7);
-  sent.Add("MENUITEMS", 0xFFFFFFF0u);
-  TCollVersions got;
-  got.Add("STALE", 1);
-  ASSERT_TRUE(got.FromNetString(sent.ToNetString()));
-  ASSERT_EQ(got.Count(), 2);
-  EXPECT_EQ(got.Item(0)->FRefName, "TAXES");
-  EXPECT_EQ(got.Item(0)->FVersion, 7u);
-  EXPECT_EQ(got.Item(1)->FRefName, "MENUITEMS");
-  EXPECT_EQ(got.Item(1)->FVersion, 0xFFFFFFF0u);
-}
 
 TEST_F(EventJournal, AnswersTheEventsSinceAVersionOrNamesTheCollectionForReload) {
   struct Case {
@@ -117,16 +102,15 @@ TEST(EventJournalLimits, ALongAnswerIsCutAtAVersionBoundaryAndContinuesOnTheNext
   // Version 2 comes with two events; a cut between them would lose one.
   for (uint32_t v : {1u, 2u, 2u, 3u}) journal.Record("TAXES", v, seItemModified, Block("TAXES", v));
   auto live = [](const std::string&) -> std::optional<uint32_t> { return 3u; };
-  TCollVersions held;
-  held.Add("TAXES", 0);
+  std::vector<TCollVersion> held{{"TAXES", 0}};
   TEventsAnswer first = journal.EventsSince(held, live);
   EXPECT_TRUE(first.More);
   EXPECT_EQ(VersionsOf(first.Events), (std::vector<int>{1}));
-  held.Item(0)->FVersion = 1;
+  held[0].Version = 1;
   TEventsAnswer second = journal.EventsSince(held, live);
   EXPECT_EQ(VersionsOf(second.Events), (std::vector<int>{2, 2}));
   EXPECT_TRUE(second.More);
-  held.Item(0)->FVersion = 2;
+  held[0].Version = 2;
   TEventsAnswer third = journal.EventsSince(held, live);
   EXPECT_EQ(VersionsOf(third.Events), (std::vector<int>{3}));
   EXPECT_FALSE(third.More);

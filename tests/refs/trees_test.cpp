@@ -1,6 +1,9 @@
 // Classifier trees, child helpers, leaf collections and flat trees.
 #include <climits>
 
+#include "refs/eventrecord.h"
+#include "refs/synchronizer.h"
+#include "rtl/scopeguard.h"
 #include "trees_fixture.h"
 
 namespace vq::test {
@@ -18,6 +21,67 @@ TTreeClassifier* MakeTree(TreesFixture& f) {
   tree->Add(3, 2);
   tree->Add(4, 0);
   return tree;
+}
+
+// Keeps the events the classifier asks it to send: type, node > child value.
+class TSentEvents : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  void SendEvent(TRefEventUserInfo* event, const std::string&, bool) override {
+    Sent.push_back(std::to_string(event->EventType) + ":" + std::to_string(event->Ident) + ">" +
+                   std::to_string(event->ChildIdent));
+  }
+  std::vector<std::string> Sent;
+};
+
+TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
+  TTreeClassifier* tree = MakeTree(*this);
+  auto owned = std::make_unique<TSentEvents>(tree);
+  TSentEvents* sync = owned.get();
+  tree->SetSynchronizer(std::move(owned));
+  std::vector<std::string> seen;
+  auto proc = [&seen](bool before) {
+    TRefNotifyProc p;
+    p.Code = before ? +[](void* o, const TNotifyArgs& a) {
+      if (a.ChangeType == nTreeChildAdded || a.ChangeType == nTreeChildRemoved)
+        static_cast<std::vector<std::string>*>(o)->push_back(
+            std::string("before ") + (a.ChangeType == nTreeChildAdded ? "add " : "remove ") +
+            std::to_string(a.Ident) + " at " + std::to_string(a.Value));
+    }
+                    : +[](void* o, const TNotifyArgs& a) {
+      if (a.ChangeType == nTreeChildAdded || a.ChangeType == nTreeChildRemoved)
+        static_cast<std::vector<std::string>*>(o)->push_back(
+            std::string("after ") + (a.ChangeType == nTreeChildAdded ? "add " : "remove ") +
+            std::to_string(a.Ident) + " at " + std::to_string(a.Value));
+    };
+    p.Object = &seen;
+    return p;
+  };
+  tree->AddNotifyProc(true, proc(true));
+  tree->AddNotifyProc(false, proc(false));
+  auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
+  const bool wasLoaded = AllReferencesLoaded;
+  ScopeExit reset([wasLoaded] { AllReferencesLoaded = wasLoaded; });
+
+  // Before every reference is loaded: notified, but no events.
+  AllReferencesLoaded = false;
+  n4->SetParent(3);
+  EXPECT_EQ(seen, (std::vector<std::string>{"before add 4 at 3", "before remove 4 at 0", "after remove 4 at 0",
+                                             "after add 4 at 3"}));
+  EXPECT_TRUE(sync->Sent.empty());
+
+  AllReferencesLoaded = true;
+  const uint32_t version = tree->GetVersionValue();
+  n4->SetParent(1);
+  // Child deleted at 3, then added at 1; bit 31 marks a child of the tree itself.
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"11:3>-2147483644", "10:1>-2147483644"}));
+  EXPECT_EQ(tree->GetVersionValue(), version + 2);
+  // A server-synchronised tree gets these events from its server.
+  sync->Sent.clear();
+  tree->SyncMode = TReferentCollection::smEvents;
+  n4->SetParent(2);
+  EXPECT_TRUE(sync->Sent.empty());
+  tree->SyncMode = TReferentCollection::smNone;
 }
 
 TEST_F(TreesTest, OwnChildModeCreatesTheRootWithIdentZero) {

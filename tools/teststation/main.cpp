@@ -14,16 +14,26 @@
 //                                     go as integers: "OK <results joined by |>"
 //   events <collection> <version>     "RefGetEventsFrom" for one collection:
 //                                     "OK <events> <more 0/1> <reload names joined by ,>"
+//   loadall                           every collection of the domain from the server, as the
+//                                     manager loads them after its login:
+//                                     "OK <collections> <items> <digest of their contents>"
+//   loadlocal <database file>         the same from a local copy of the references database
 //   quit
 // The server's name is [Test] Server of the ini file (default S).
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 
+#include "core/md5.h"
 #include "core/rpc.h"
+#include "localdb/refsbase.h"
+#include "localdb/sqlitekinds.h"
+#include "refload/collversions.h"
+#include "refload/refloader.h"
+#include "refs/netwriter.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
-#include "refs/collversions.h"
 #include "refs/logindigest.h"
 #include "domain/nameditems.h"
 #include "domain/startup.h"
@@ -66,6 +76,49 @@ TVarRec Argument(const std::string& word) {
 std::string Call(const std::string& function, const TArrayOfConst& args, TArrayOfConst& results) {
   if (!RPCExecVarRec(gServer, function, args, results, 20000)) return Failure();
   return {};
+}
+
+// The item class the loader gives a collection of that name; named items otherwise.
+TClass ItemClassOf(const std::string& name) {
+  for (const TRefCreationEntry& e : RefCreationTable())
+    if (!e.IsLeafOnly() && e.ItemClass != nullptr && SameText(e.TableName, name))
+      if (TClass found = FindClass(e.ItemClass)) return found;
+  return TNamedItem::StaticClass();
+}
+
+// The registered collections' names and item streams in name order, as one
+// digest, with their counts.
+std::string CollectionsDigest(int& collections, int& items) {
+  std::vector<TReferentCollection*> list;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) list.push_back(all->GetCollection(i));
+  std::sort(list.begin(), list.end(),
+            [](TReferentCollection* a, TReferentCollection* b) { return a->GetNameText() < b->GetNameText(); });
+  std::string text;
+  collections = static_cast<int>(list.size());
+  items = 0;
+  for (TReferentCollection* c : list) {
+    text += c->GetNameText() + "\n";
+    for (int32_t i = 0; i < c->GetCount(); ++i) {
+      text += ObjectToNetString(c->GetItem(i));
+      ++items;
+    }
+  }
+  TMD5Digest digest;
+  MD5OfString(text, digest);
+  return DigestToHex(digest);
+}
+
+std::string LoadAll(bool remote) {
+  TRefCreationOptions options;
+  options.ServerName = gServer;
+  options.Remote = remote;
+  RefServerName = gServer;
+  CreateReferencesEx(options);
+  LoadReferences(false, {});
+  int collections = 0, items = 0;
+  const std::string digest = CollectionsDigest(collections, items);
+  return "OK " + std::to_string(collections) + " " + std::to_string(items) + " " + digest;
 }
 
 // The number of event blocks, each read through its own length; -1 when a
@@ -125,9 +178,11 @@ std::string Run(const std::string& line, const std::string& station) {
   }
   if (command == "events") {
     TCollVersions versions;
-    versions.Add(collection, uint32_t(ident));
+    auto* held = static_cast<TCollVersionItem*>(versions.CreateItem(0));
+    held->FRefName = collection;
+    held->FVersion = uint32_t(ident);
     TArrayOfConst results;
-    if (std::string failed = Call("RefGetEventsFrom", {TVarRec(versions.ToNetString())}, results); !failed.empty())
+    if (std::string failed = Call("RefGetEventsFrom", {TVarRec(versions.AsNetString())}, results); !failed.empty())
       return failed;
     if (results.size() < 3) return "ERR 0 short answer";
     std::string reload = VarRecToStr(results[2]);
@@ -138,10 +193,19 @@ std::string Run(const std::string& line, const std::string& station) {
     ClearRPCValues(results);
     return answer;
   }
+  if (command == "loadall") return LoadAll(true);
+  if (command == "loadlocal") {
+    // collection holds the file name here.
+    const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+    driver.OpenDBAlias(collection, "", TRefsBaseIntf::GetAlias());
+    TRefsBaseIntf::SetDBIntfClass(&driver);
+    TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+    return LoadAll(false);
+  }
   if (command == "load") {
     TReferentCollection* local = FindCollectionByName(collection, false, false);
     if (!local) {
-      local = new TReferentCollection(TNamedItem::StaticClass(), 16, 16);
+      local = new TReferentCollection(ItemClassOf(collection), 16, 16);
       local->SetName(collection);
       local->SetRemoteServer(gServer);
       local->SetRemoteSource(true);
@@ -161,10 +225,10 @@ std::string Run(const std::string& line, const std::string& station) {
     std::string name;
     in >> name;
     TReferentCollection* local = FindCollectionByName(collection, false, true);
-    auto* item = static_cast<TNamedItem*>(FindItem(local, ident, true));
+    TReferentItem* item = FindItem(local, ident, true);
     SetRefTransactionActive(true);
     ScopeExit close([] { SetRefTransactionActive(false); });
-    item->FName = dynstr040(name);
+    SetStrProp(item, item->ClassType()->FindProperty("Name"), name);
     TRefTransactionManager* manager = GetRefTransactionManagerObject();
     manager->AddAction(item, otRefWriteRecord);
     return manager->Commit() ? "OK" : "ERR 0 commit refused";
@@ -193,16 +257,18 @@ std::string Run(const std::string& line, const std::string& station) {
   }
   if (command == "show") {
     TReferentCollection* local = FindCollectionByName(collection, false, true);
-    auto* item = static_cast<TNamedItem*>(FindItem(local, ident, false));
+    TReferentItem* item = FindItem(local, ident, false);
     if (!item) return "ERR 406 no item " + std::to_string(ident);
-    return "OK " + item->FName.Value() + " " + std::to_string(local->GetVersionValue());
+    return "OK " + GetStrProp(item, item->ClassType()->FindProperty("Name")) + " " +
+           std::to_string(local->GetVersionValue());
   }
   if (command == "print") {
     std::string data;
     if (!remote.ReadRecord(ident, false, true, data)) return Failure();
-    TNamedItem item;
-    if (!NetStringToObject(item, data)) return "ERR 0 unreadable item";
-    return "OK " + item.FName.Value();
+    TReferentCollection* local = FindCollectionByName(collection, false, false);
+    std::unique_ptr<TObject> item = (local ? local->GetItemClass() : ItemClassOf(collection))->Create();
+    if (!NetStringToObject(*item, data)) return "ERR 0 unreadable item";
+    return "OK " + GetStrProp(item.get(), item->ClassType()->FindProperty("Name"));
   }
   return "ERR 0 unknown command " + command;
 }

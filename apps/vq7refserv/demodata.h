@@ -1,0 +1,29 @@
+// The demo reference data of a new server: a small restaurant chain (two
+// restaurants with halls and tables, a menu of a few hundred dishes in
+// categories with modifiers and prices, taxes, currencies, discounts, roles
+// and employees), made through the domain classes: every item is created,
+// filled and posted as an editor would, so each class's rules check it and
+// it is stored in the served collections' database.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vq {
+
+struct TDemoDataCounts {
+  int Items = 0;
+  int Dishes = 0;
+};
+
+// The sizes of the demo.
+inline constexpr int kDemoCategories = 8;
+inline constexpr int kDemoDishesPerCategory = 40;
+inline constexpr int kDemoTablesPerHall = 10;
+
+// Fills the registered, loaded, empty collections; adminIdent is the
+// employee the server's administrator logs in as, adminName its name.
+// Raises on the first item a rule refuses.
+TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminName);
+
+}  // namespace vq

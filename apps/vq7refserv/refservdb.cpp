@@ -1,0 +1,175 @@
+#include "refservdb.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "localdb/dataset.h"
+#include "localdb/localdatas.h"
+#include "localdb/refsbase.h"
+#include "localdb/schemagen.h"
+#include "localdb/sqlitekinds.h"
+#include "localdb/sqlrwqueries.h"
+#include "refload/sqltemplates.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+const TVQDBIntf& Driver() { return TvqdbSQLiteCMN::Class(); }
+
+// Generators from 10,000 on hand out the table's highest ident + 1.
+constexpr std::int32_t kTableGenerators = 10000;
+
+std::set<std::string> ExistingTables() {
+  std::set<std::string> names;
+  auto rows = Driver().executeQuery(TRefsBaseIntf::GetAlias(), "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
+  for (rows->First(); !rows->Eof(); rows->Next()) names.insert(UpperCase(rows->Fields(0).AsString()));
+  return names;
+}
+
+// The table an item class's loader template reads, and the key columns it
+// writes beside the properties: the table the class's collection needs.
+struct TTemplateTable {
+  std::string Table;
+  std::vector<std::string> Columns;
+};
+
+std::string Unbracket(std::string name) {
+  while (!name.empty() && (name.front() == ' ' || name.front() == '[')) name.erase(0, 1);
+  while (!name.empty() && (name.back() == ' ' || name.back() == ']')) name.pop_back();
+  return name;
+}
+
+// The names of a comma-separated list, placeholders and expressions left out.
+void AddListNames(const std::string& list, std::vector<std::string>& out) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(',', start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = Unbracket(list.substr(start, end - start));
+    if (!name.empty() && IsPlainSQLName(name)) out.push_back(UpperCase(name));
+    start = end + 1;
+  }
+}
+
+std::optional<TTemplateTable> TemplateTableOf(TClass itemClass) {
+  for (const TLoaderSQLTemplate& t : LoaderSQLTemplates()) {
+    TClass cls = GetClass(t.ItemClass);
+    if (cls == nullptr || !itemClass->InheritsFrom(cls)) continue;
+    TTemplateTable out;
+    const std::string select = t.Select, insert = t.Insert;
+    const std::size_t from = select.find("FROM [");
+    if (from == std::string::npos) return std::nullopt;
+    out.Table = UpperCase(select.substr(from + 6, select.find(']', from) - from - 6));
+    AddListNames(select.substr(6, from - 6), out.Columns);
+    const std::size_t open = insert.find('('), close = insert.find(')');
+    if (open != std::string::npos && close != std::string::npos) AddListNames(insert.substr(open + 1, close - open - 1), out.Columns);
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::string ExtraColumnType(const std::string& name) {
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, "BLB") == 0) return "BLOB";
+  if (name == "FILENAME" || (name.size() > 3 && name.compare(name.size() - 3, 3, "STR") == 0)) return "CHARACTER(4000)";
+  if (name == "RECSTAMP") return "CHARACTER(38)";
+  return "INT32";
+}
+
+std::set<std::string> ColumnsOf(const std::string& table) {
+  std::set<std::string> names;
+  auto rows = Driver().executeQuery(TRefsBaseIntf::GetAlias(), "PRAGMA table_info(" + QuoteSQLName(table) + ")", {});
+  for (rows->First(); !rows->Eof(); rows->Next()) names.insert(UpperCase(rows->FieldByName("name").AsString()));
+  return names;
+}
+
+}  // namespace
+
+TRefServDatabase::~TRefServDatabase() { Close(); }
+
+void TRefServDatabase::Open() {
+  if (!std::filesystem::exists(file_)) Driver().createVQDataBase(file_, "");
+  Driver().OpenDBAlias(file_, "", TRefsBaseIntf::GetAlias());
+  open_ = true;
+  for (const auto& ddl : BookkeepingDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  TRefsBaseIntf::SetDBIntfClass(&Driver());
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+}
+
+void TRefServDatabase::EnsureTables() {
+  const std::set<std::string> existing = ExistingTables();
+  std::vector<TSchemaTable> missing;
+  std::set<std::string> planned;
+  // Every table's columns beside those its DDL made: the key columns of the
+  // special tables, and in a table that existed already (a bookkeeping
+  // table of the same name, an older database) the stamps and properties
+  // it lacks.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> columns;
+  std::vector<std::string> nestedDdl;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    TSchemaTable t;
+    t.TableName = UpperCase(c->GetTableName());
+    t.ItemClass = c->GetItemClass();
+    if (t.ItemClass == nullptr || t.TableName.empty()) continue;
+    std::optional<TTemplateTable> special = TemplateTableOf(t.ItemClass);
+    if (special) t.TableName = special->Table;
+    if (!planned.insert(t.TableName).second) continue;
+    if (special)
+      for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
+    if (existing.count(t.TableName)) {
+      // CreateSchema makes the nested tables of new tables; these are an
+      // existing table's.
+      for (const TNestedSchemaTable& nested : NestedTables(c)) {
+        t.SkipProperties.push_back(nested.Property);
+        if (!existing.count(nested.TableName) && planned.insert(nested.TableName).second) nestedDdl.push_back(nested.DDL);
+      }
+      auto& wanted = columns[t.TableName];
+      wanted.emplace_back("RECSTAMP", "CHARACTER(38)");
+      wanted.emplace_back("DBSTATUS", "INT32");
+      for (const TPropInfo* prop : t.ItemClass->Properties()) {
+        const std::string type = SchemaColumnType(prop);
+        bool skipped = false;
+        for (const auto& name : t.SkipProperties) skipped = skipped || SameText(name, prop->Name);
+        if (!type.empty() && !skipped) wanted.emplace_back(UpperCase(prop->Name), type);
+      }
+      continue;
+    }
+    t.Collection = c;
+    t.RefNo = c->GetRefID();
+    t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
+    missing.push_back(std::move(t));
+  }
+  if (!missing.empty())
+    CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
+  for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  created_ += static_cast<int>(missing.size() + nestedDdl.size());
+  for (const auto& [table, wanted] : columns) {
+    std::set<std::string> have = ColumnsOf(table);
+    for (const auto& [column, type] : wanted)
+      if (have.insert(column).second)
+        Driver().executeCommand(TRefsBaseIntf::GetAlias(),
+                                "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type,
+                                {});
+  }
+}
+
+void TRefServDatabase::Close() {
+  if (!open_) return;
+  open_ = false;
+  TRefsBaseIntf::Reset();
+  Driver().CloseDBAlias(TRefsBaseIntf::GetAlias());
+}
+
+std::string RefServDatabaseText(const std::string& file) {
+  return "SQLite " + std::filesystem::path(file).filename().string() + ", structure " +
+         std::to_string(kLocalDataStructureVersion);
+}
+
+}  // namespace vq

@@ -1,0 +1,316 @@
+// The manager's load of the whole demo database after its login: from
+// vq7refserv on loopback (a child process over a demo folder that
+// "vq7refserv --init-demo" makes) beside the same data read from a local copy
+// of the references database; and the stages of a load on their own: the
+// remote calls that fetch every collection, reading their streams into
+// collections, inserting items into collections, and the SQL reads alone.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/startup.h"
+#include "kernel/taskkernel.h"
+#include "localdb/dataset.h"
+#include "localdb/refsbase.h"
+#include "localdb/sqlitekinds.h"
+#include "refload/refloader.h"
+#include "refs/logindigest.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/refserver.h"
+#include "rtl/inifiles.h"
+#include "rtl/streams.h"
+
+extern char** environ;
+
+namespace vq {
+namespace {
+
+constexpr const char* kServer = "VQ7SRV";
+
+struct TFetched {
+  std::string Name;
+  std::string Data;
+};
+
+// The demo folder, the server child on it, this process's station logged
+// in as the administrator, and the collections' streams fetched once.
+struct TBenchSetup {
+  TBenchSetup() {
+    task0 = std::make_unique<TTask0Scope>();
+    InitDomainModel();
+    folder = std::filesystem::temp_directory_path() / ("vq-bench-refload-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string demo = (folder / "demo").string();
+    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "'").c_str(), "r");
+    std::string output;
+    char line[512];
+    while (init && fgets(line, sizeof line, init)) output += line;
+    if (!init || pclose(init) != 0) Fail("--init-demo failed: " + output);
+    const std::size_t at = output.find("Password: ");
+    if (at == std::string::npos) Fail("no password in: " + output);
+    password = output.substr(at + 10, output.find('\n', at) - at - 10);
+    std::filesystem::copy(folder / "demo" / "data" / "vq7.sqlite", folder / "copy.sqlite");
+    StartServer(demo + "/vq7refserv.ini");
+    TMemIniFile ini(demo + "/vq7refserv.ini");
+    TNetSettings b;
+    b.StationName = "BENCH";
+    b.Credential = ini.ReadString("Network", "Credential", "");
+    b.Listen = false;
+    b.Servers[kServer] = "127.0.0.1:" + port;
+    kernel = std::make_unique<TNetKernel>(b);
+    SetNetKernel(kernel.get());
+    kernel->Start();
+    Login();
+  }
+
+  [[noreturn]] static void Fail(const std::string& why) {
+    std::fprintf(stderr, "bench_refload: %s\n", why.c_str());
+    std::abort();
+  }
+
+  void StartServer(const std::string& ini) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const std::string program = VQ7REFSERV_PATH;
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(ini.c_str()), nullptr};
+    if (posix_spawn(&server, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string first;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') first += c;
+    close(out[0]);
+    if (first.rfind("PORT ", 0) != 0) Fail("the server did not start: " + first);
+    port = first.substr(5);
+  }
+
+  void Login() {
+    TArrayOfConst results;
+    RPCExecChecked(kServer, "RefDoUserLogin",
+                   {TVarRec("Admin"), TVarRec(password), TVarRec(1), TVarRec("7.6.5.459"), TVarRec(0), TVarRec(0),
+                    TVarRec(LoginDigest("Admin", password)), TVarRec(20000)},
+                   results, 25000);
+    ClearRPCValues(results);
+  }
+
+  std::unique_ptr<TTask0Scope> task0;
+  std::unique_ptr<TNetKernel> kernel;
+  std::filesystem::path folder;
+  std::string password, port;
+  pid_t server = -1;
+};
+
+TBenchSetup* gSetup = nullptr;
+
+TBenchSetup& Setup() {
+  if (!gSetup) gSetup = new TBenchSetup;
+  return *gSetup;
+}
+
+struct TStopServer {
+  ~TStopServer() {
+    if (!gSetup) return;
+    kill(gSetup->server, SIGTERM);
+    waitpid(gSetup->server, nullptr, 0);
+    std::filesystem::remove_all(gSetup->folder);
+  }
+} gStopServer;
+
+// The registered collections and their items.
+void Count(int& collections, int& items) {
+  collections = items = 0;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i, ++collections) items += all->GetCollection(i)->GetCount();
+}
+
+// Back to no collections, the references base closed.
+void FreeReferences() {
+  StopReferenceServer();
+  ResetReferenceLoader();
+  TRefsBaseIntf::Reset();
+  TvqdbSQLiteCMN::Class().CloseDBAlias(TRefsBaseIntf::GetAlias());
+}
+
+void Report(benchmark::State& state) {
+  int collections = 0, items = 0;
+  Count(collections, items);
+  state.counters["collections"] = collections;
+  state.counters["items"] = items;
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+// The manager's path: the collections created as the server's clients and
+// loaded in the load order, each asked for with "RefCanLoadCollection" first.
+void BM_LoadAllFromServer(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreeReferences();
+    state.ResumeTiming();
+    TRefCreationOptions options;
+    options.ServerName = kServer;
+    RefServerName = kServer;
+    CreateReferencesEx(options);
+    LoadReferences(false, {});
+  }
+  Report(state);
+}
+BENCHMARK(BM_LoadAllFromServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void OpenCopy() {
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  driver.OpenDBAlias((Setup().folder / "copy.sqlite").string(), "", TRefsBaseIntf::GetAlias());
+  TRefsBaseIntf::SetDBIntfClass(&driver);
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+}
+
+// The same collections loaded from a local copy of the references database.
+void BM_LoadAllFromLocalCopy(benchmark::State& state) {
+  Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreeReferences();
+    OpenCopy();
+    state.ResumeTiming();
+    TRefCreationOptions options;
+    options.ServerName = "BENCH";
+    options.Remote = false;
+    CreateReferencesEx(options);
+    LoadReferences(false, {});
+  }
+  Report(state);
+}
+BENCHMARK(BM_LoadAllFromLocalCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// --- the stages alone
+
+// Empty collections of the server's clients, as the manager creates them.
+void FreshClientCollections() {
+  FreeReferences();
+  TRefCreationOptions options;
+  options.ServerName = kServer;
+  RefServerName = kServer;
+  CreateReferencesEx(options);
+}
+
+// The fetched stream read into its collection; null when there is none.
+TReferentCollection* ReadInto(const TFetched& f) {
+  TReferentCollection* c = FindCollectionByName(f.Name, false, false);
+  if (c == nullptr || f.Data.empty()) return nullptr;
+  TBytesStream stream(std::vector<uint8_t>(f.Data.begin(), f.Data.end()));
+  c->LoadFromStream(stream, false);
+  return c;
+}
+
+std::vector<TFetched> FetchAll() {
+  std::vector<TFetched> fetched;
+  for (const std::string& name : BuildLoadOrder()) {
+    if (name.empty()) continue;
+    TRefRemote remote(kServer, name, "BENCH");
+    TRefGetCollectionAnswer answer = remote.GetCollection({}, true);
+    fetched.push_back({name, std::move(answer.Data)});
+  }
+  return fetched;
+}
+
+// Calls: every collection's data fetched from the server, not read.
+void BM_StageCalls(benchmark::State& state) {
+  Setup();
+  FreshClientCollections();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const TFetched& f : FetchAll()) bytes += f.Data.size();
+  }
+  state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_StageCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Stream reading: the fetched streams read into the empty collections
+// (inserts included).
+void BM_StageStreamReading(benchmark::State& state) {
+  Setup();
+  const std::vector<TFetched> fetched = FetchAll();
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshClientCollections();
+    state.ResumeTiming();
+    for (const TFetched& f : fetched) ReadInto(f);
+  }
+  Report(state);
+}
+BENCHMARK(BM_StageStreamReading)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Collection inserts: as many items of each collection's class created in
+// its empty collection, nothing read.
+void BM_StageCollectionInserts(benchmark::State& state) {
+  Setup();
+  std::vector<std::pair<std::string, std::vector<int32_t>>> idents;
+  {
+    FreshClientCollections();
+    for (const TFetched& f : FetchAll()) {
+      TReferentCollection* c = ReadInto(f);
+      if (c == nullptr) continue;
+      std::vector<int32_t> list;
+      for (int32_t i = 0; i < c->GetCount(); ++i) list.push_back(c->GetItem(i)->GetIdent());
+      idents.emplace_back(f.Name, std::move(list));
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    FreshClientCollections();
+    state.ResumeTiming();
+    for (const auto& [name, list] : idents) {
+      TReferentCollection* c = FindCollectionByName(name, false, false);
+      for (int32_t ident : list) c->CreateItem(ident);
+    }
+  }
+  Report(state);
+}
+BENCHMARK(BM_StageCollectionInserts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// SQL: every table of the local copy read row by row, no items made.
+void BM_StageSQL(benchmark::State& state) {
+  Setup();
+  FreeReferences();
+  OpenCopy();
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  std::vector<std::string> tables;
+  {
+    auto rows = driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
+    for (rows->First(); !rows->Eof(); rows->Next()) tables.push_back(rows->Fields(0).AsString());
+  }
+  int64_t rowsRead = 0;
+  for (auto _ : state) {
+    rowsRead = 0;
+    for (const std::string& table : tables) {
+      auto rows = driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT * FROM [" + table + "]", {});
+      for (rows->First(); !rows->Eof(); rows->Next()) {
+        for (int i = 0; i < rows->FieldCount(); ++i) benchmark::DoNotOptimize(rows->Fields(i).IsNull());
+        ++rowsRead;
+      }
+    }
+  }
+  state.counters["tables"] = double(tables.size());
+  state.counters["rows"] = double(rowsRead);
+}
+BENCHMARK(BM_StageSQL)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+}  // namespace vq
