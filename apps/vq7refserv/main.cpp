@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "domain/startup.h"
@@ -33,22 +34,28 @@ bool StopRequested(int fd) {
   return read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
 }
 
+// Runs body, printing what escapes it; 1 then, else body's answer.
+int ReportingFailures(const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const vq::Exception& e) {
+    std::cerr << "vq7refserv: " << e.ClassName() << ": " << e.Message() << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "vq7refserv: " << e.what() << std::endl;
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
     vq::TTask0Scope task0;
-    try {
+    return ReportingFailures([&] {
       vq::InitDomainModel();
       vq::InitDemoFolder(argv[2], std::cout);
-    } catch (const vq::Exception& e) {
-      std::cerr << "vq7refserv: " << e.ClassName() << ": " << e.Message() << std::endl;
-      return 1;
-    } catch (const std::exception& e) {
-      std::cerr << "vq7refserv: " << e.what() << std::endl;
-      return 1;
-    }
-    return 0;
+      return 0;
+    });
   }
   if (argc != 2) {
     std::cerr << "usage: vq7refserv <ini file>\n       vq7refserv --init-demo <folder>\n";
@@ -60,7 +67,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   vq::TTask0Scope task0;
-  try {
+  return ReportingFailures([&] {
     vq::InitDomainModel();
     vq::TRefServApp app(argv[1]);
     app.Start();
@@ -77,12 +84,6 @@ int main(int argc, char** argv) {
       if (++ticks % 50 == 0) app.SaveFiles(true);
     }
     app.Stop();
-  } catch (const vq::Exception& e) {
-    std::cerr << "vq7refserv: " << e.ClassName() << ": " << e.Message() << std::endl;
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "vq7refserv: " << e.what() << std::endl;
-    return 1;
-  }
-  return 0;
+    return 0;
+  });
 }
