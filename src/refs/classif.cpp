@@ -400,6 +400,42 @@ void TClassifier::RemoveLeafCollection(TReferentCollection* collection) {
     if (LeafCollections->GetCollection(i) == collection) LeafCollections->Delete(i);
 }
 
+void TClassifier::InternalLoadFromProvider(bool wasLoaded) {
+  for (int32_t i = 0; i < LeafCollections->Count(); ++i) {
+    TReferentCollection* leaf = LeafCollections->GetCollection(i);
+    if (leaf != nullptr && leaf != this && !(leaf->IsLoaded() && leaf->GetVersionValue() != 0))
+      leaf->LoadFromProvider(true);
+  }
+  if (!HasLocalSource()) return;
+  TReferentCollection::InternalLoadFromProvider(wasLoaded);
+  FindRoot();
+}
+
+void TClassifier::InternalLoadFromServer(bool& cleared, bool force) {
+  for (int32_t i = 0; i < LeafCollections->Count(); ++i) {
+    TReferentCollection* leaf = LeafCollections->GetCollection(i);
+    if (leaf != nullptr && leaf != this && !leaf->LoadedFromServer)
+      leaf->LoadFromServer(false, "InternalLoadFromServer: load leaf collection");
+  }
+  TReferentCollection::InternalLoadFromServer(cleared, force);
+  if (Root == nullptr) SetRoot(ObjectAs<TClassifierItem>(FindItem(0)));
+}
+
+void TClassifier::EndLoading(int mode) {
+  TReferentCollection::EndLoading(mode);
+  for (int32_t i = 0; i < LeafCollections->Count(); ++i) {
+    TReferentCollection* leaf = LeafCollections->GetCollection(i);
+    if (leaf == nullptr || leaf == this) continue;
+    if (!leaf->IsLoaded()) {
+      // A failed load leaves its leaves as they are; it is reported already.
+      if (mode == 3) continue;
+      AssertFailed("EndLoading: leaf collection " + leaf->GetNameText() + " of " + Name + " is not loaded", kUnit,
+                   __LINE__);
+    }
+    leaf->CheckParentLinks(this);
+  }
+}
+
 void TClassifier::CheckExclusiveMode() {
   TReferentCollection::CheckExclusiveMode();
   SetRoot(nullptr);

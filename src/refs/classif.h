@@ -215,6 +215,15 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   // clients; seItemChildsChanged fails the assertion "Not implemented".
   void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) override;
   void RemoveLeafCollection(TReferentCollection* collection) override;
+  // Loading: the leaf collections load first (those not loaded yet), so that
+  // a classifier loads the leaves no one loads on their own; then the
+  // classifier's own items and its root (item 0).
+  void InternalLoadFromProvider(bool wasLoaded) override;
+  void InternalLoadFromServer(bool& cleared, bool force) override;
+  // After the base: every leaf collection must be loaded (EAssertionFailed;
+  // not after a failed load, mode 3) and logs its items whose parent names
+  // no node of this classifier.
+  void EndLoading(int mode) override;
   // After the base: the root is unset, every helper detached (last first).
   void CheckExclusiveMode() override;
   // The root is cleared first.

@@ -22,10 +22,12 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
+#include "domain/workmodules.h"
 #include "kernel/clock.h"
 #include "kernel/net_support.h"
 #include "refload/refloader.h"
 #include "refload/reftable.h"
+#include "refs/classif.h"
 #include "refs/logindigest.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -213,6 +215,7 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   ASSERT_EQ(record.FIdent, 1);
   struct Cleanup {
     ~Cleanup() {
+      DoneWorkModClient();
       StopBaseReferenceManager();
       ResetReferenceLoader();
     }
@@ -242,6 +245,29 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   }
   EXPECT_EQ(created, RefCreationCollectionCount());
   EXPECT_TRUE(ShellState().AllReferencesLoaded);
+  // Leaf collections outside the load order arrive with their classifier:
+  // the demo's dishes, the tables under their halls, the employees.
+  for (const TRefCreationEntry& row : RefCreationTable())
+    if (row.Parent != 0) EXPECT_TRUE(CollectionByRefNo(row.RefNo)->IsLoaded()) << row.TableName;
+  const struct {
+    int16_t RefNo;
+    int32_t Items;
+  } kDemoLeaves[] = {{10, 320}, {55, 40}};
+  for (const auto& leaf : kDemoLeaves) {
+    TReferentCollection* c = CollectionByRefNo(leaf.RefNo);
+    ASSERT_NE(c, nullptr) << leaf.RefNo;
+    int32_t items = 0;  // a tree's root (ident 0) is no demo item
+    for (int32_t i = 0; i < c->GetCount(); ++i) items += c->GetItem(i)->GetIdent() != 0;
+    EXPECT_EQ(items, leaf.Items) << c->GetNameText();
+  }
+  // A dish hangs under its category in the categories' tree.
+  auto* categories = dynamic_cast<TClassifier*>(CollectionByRefNo(13));
+  ASSERT_NE(categories, nullptr);
+  auto* dish = static_cast<TReferentItem*>(CollectionByRefNo(10)->FindItem(1));
+  ASSERT_NE(dish, nullptr);
+  TClassifierItem* category = categories->GetParentItem(dish);
+  ASSERT_NE(category, nullptr);
+  EXPECT_EQ(category->GetIdent(), 1);
 }
 
 // What a manager does first, through the windows: types the password into
@@ -261,6 +287,7 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   struct Cleanup {
     ~Cleanup() {
       FlushSharedIniImage();
+      DoneWorkModClient();
       StopBaseReferenceManager();
       ResetReferenceLoader();
       CurrentManUser().FIdent = 0;
