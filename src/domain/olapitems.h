@@ -157,6 +157,8 @@ class Tvq7OlapReportGroup : public TNamedClassifierItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
+  // Groups hang under one another through RepGroup.
+  std::string GetParentFieldName() const override { return "RepGroup"; }
   TLinkToOLAPReportGroup GetRepGroup() const { return TLinkToOLAPReportGroup(FRepGroup); }
   void SetRepGroup(TLinkToOLAPReportGroup value);
 

@@ -44,6 +44,8 @@ class TVQ7Document : public TNamedClassifierItem, public IPresetItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
+  // Documents hang under one another through Document.
+  std::string GetParentFieldName() const override { return "Document"; }
   // A new document is an active report fed by "TReportDataSource".
   void InitNew() override;
   // A document in edit put under the customer-relations document stops

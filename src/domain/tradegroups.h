@@ -36,6 +36,8 @@ class TTradeGroup : public TNamedClassifierItem {
   using TNamedClassifierItem::TNamedClassifierItem;
   static int32_t ParentRefNo() { return kTradeGroupsRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
+  // Groups hang under one another through Ancestor; details use Parent.
+  std::string GetParentFieldName() const override { return "Ancestor"; }
 
   // The All switches: bit is a TTradeObj value; the companion kind follows
   // the bit (dishes with categories, modifiers with modifier groups ...).
