@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "domain/startup.h"
+#include "refload/startup.h"
 #include "initdemo.h"
 #include "kernel/taskkernel.h"
 #include "refservapp.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {
       vq::InitDomainModel();
+      vq::InitReferenceLoader();
       vq::InitDemoFolder(argv[2], std::cout);
       return 0;
     });
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
   vq::TTask0Scope task0;
   return ReportingFailures([&] {
     vq::InitDomainModel();
+    vq::InitReferenceLoader();
     vq::TRefServApp app(argv[1]);
     app.Start();
     std::cout << "PORT " << app.Port() << std::endl;

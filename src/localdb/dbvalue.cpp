@@ -73,11 +73,37 @@ std::string VarRecText(const TVarRec& value) {
   }
 }
 
+namespace {
+
+std::vector<std::string>& MaskedTexts() {
+  thread_local std::vector<std::string> texts;
+  return texts;
+}
+
+}  // namespace
+
+TMaskedParamScope::TMaskedParamScope(std::vector<std::string> secrets) : count_(0) {
+  for (std::string& secret : secrets)
+    if (!secret.empty()) {
+      MaskedTexts().push_back(std::move(secret));
+      ++count_;
+    }
+}
+
+TMaskedParamScope::~TMaskedParamScope() { MaskedTexts().resize(MaskedTexts().size() - count_); }
+
+bool IsMaskedParamText(std::string_view text) {
+  for (const std::string& secret : MaskedTexts())
+    if (secret == text) return true;
+  return false;
+}
+
 std::string VarRecArrayToText(const TArrayOfConst& values) {
   std::string out;
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) out += ", ";
-    out += VarRecText(values[i]);
+    std::string text = VarRecText(values[i]);
+    out += IsMaskedParamText(text) ? kMaskedParamText : text;
   }
   return out;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "rtl/classes.h"
 #include "rtl/intf.h"
@@ -62,7 +64,24 @@ int VarRecKindGroup(const TVarRec& value);
 // shortest form, a blob's bytes).
 std::string VarRecText(const TVarRec& value);
 
-// The elements' texts joined with ", ".
+// The elements' texts joined with ", "; a masked value shows as "******".
 std::string VarRecArrayToText(const TArrayOfConst& values);
+
+// While a scope lives, texts of parameters built on this thread (error
+// messages, logged statements) show "******" in place of a string value
+// equal to one of the given secrets. Scopes nest; empty secrets are ignored.
+class TMaskedParamScope {
+ public:
+  explicit TMaskedParamScope(std::vector<std::string> secrets);
+  ~TMaskedParamScope();
+  TMaskedParamScope(const TMaskedParamScope&) = delete;
+  TMaskedParamScope& operator=(const TMaskedParamScope&) = delete;
+
+ private:
+  std::size_t count_;
+};
+// True when a scope of this thread masks text.
+bool IsMaskedParamText(std::string_view text);
+inline constexpr const char* kMaskedParamText = "******";
 
 }  // namespace vq

@@ -117,6 +117,7 @@ ParamNameCache& ParamNames() {
 }
 
 std::string QuotedParamText(const TVarRec& v) {
+  if (IsMaskedParamText(VarRecText(v))) return kMaskedParamText;
   switch (v.VType) {
     case vtString:
     case vtPChar:

@@ -142,6 +142,7 @@ void ResetPropGroups() {
   s.Prepared = false;
   s.Groups.clear();
   s.ByClass.clear();
+  CustPropsChanged();
 }
 
 }  // namespace vq

@@ -6,7 +6,11 @@
 #include "domain/guests.h"
 #include "domain/operations.h"
 #include "domain/stations.h"
+#include "domain/workmodules.h"
+#include "localdb/dbvalue.h"
 #include "localdb/itemsaveloadsql.h"
+#include "localdb/schemagen.h"
+#include "rtl/sysutils.h"
 #include "localdb/sqlrwqueries.h"
 #include "localdb/dbintf.h"
 #include "refs/itemsaveload.h"
@@ -260,6 +264,25 @@ void TSQLCustomPropertyData::loadItemCashParamsPrp(const TdbLink& link, TReferen
   if (logger) logger->ItemLoadEnds(list);
 }
 
+namespace {
+
+// The values of an entry's password parameters (named "#PS#..." in its
+// module's description): stored as they are, never shown in error texts.
+std::vector<std::string> SecretParamValues(TCashConfig* entry) {
+  std::vector<std::string> secrets;
+  TWModDescript* module = GetWorkModDescList(false)->FindModule(entry->FFileName, entry->FModIdent);
+  if (module == nullptr) return secrets;
+  TCashParamList* params = entry->GetParams();
+  for (int32_t p = 0; p < params->GetCount(); ++p) {
+    auto* value = static_cast<TCashParamValue*>(params->GetItem(p));
+    TWModParameter* described = module->GetParams()->FindParam(value->GetIdent());
+    if (described != nullptr && described->IsPassword()) secrets.push_back(value->FValStr);
+  }
+  return secrets;
+}
+
+}  // namespace
+
 void TSQLCustomPropertyData::saveItemCashConfig(const TdbLink& link, TReferentItem* item) {
   TCashConfList* list = ConfigListChecked(item, "TSQLCustomPropertyData.saveItemPrpCashConfig");
   ConfigListChecked(item, "TSQLCustomPropertyData.saveItemPrpCashParams");
@@ -290,6 +313,7 @@ void TSQLCustomPropertyData::saveItemCashConfig(const TdbLink& link, TReferentIt
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     TCashConfig* entry = list->Config(i);
     TCashParamList* params = entry->GetParams();
+    const TMaskedParamScope masked(SecretParamValues(entry));
     for (int32_t p = 0; p < params->GetCount(); ++p) {
       TIdentItem* value = params->GetItem(p);
       const std::vector<std::string> names{"SIFR", "RECSTAMP", "CUSTOMID", "FILENAME_KEY", "NUMBER_KEY", "PARNUM_KEY"};
@@ -365,6 +389,40 @@ IPtr<IRefsChangeLogger> TSQLCustomPropertyData::getChangeLogger() {
 void TSQLCustomPropertyData::setChangeLogger(IPtr<IRefsChangeLogger> logger) {
   std::lock_guard<std::mutex> g(lock_);
   logger_ = std::move(logger);
+}
+
+namespace {
+
+// The columns of the stored properties of cls ("[NAME] TYPE, ..."); a
+// property without a column (the parameter list of an entry) is left out.
+std::string PropertyColumns(TClass cls) {
+  std::string columns;
+  for (const TPropInfo* prop : cls->Properties()) {
+    const std::string type = SchemaColumnType(prop);
+    if (type.empty() || prop->Kind == tkClass) continue;
+    columns += QuoteSQLName(UpperCase(prop->Name)) + " " + type + ", ";
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::vector<std::string> CustomPropertyTablesDDL() {
+  return {
+      "CREATE TABLE IF NOT EXISTS [CASHCONFIG] (" + PropertyColumns(TCashConfig::StaticClass()) +
+          "[REFN] INT32, [CASH] INT32, [RECSTAMP] CHARACTER(38), [DBSTATUS] INT32)",
+      "CREATE TABLE IF NOT EXISTS [CASHPARAMS] (" + PropertyColumns(TCashParamValue::StaticClass()) +
+          "[REFN] INT32, [CASH] INT32, [FILENAME] CHARACTER(4000), [NUMBER] INT32, [PARNUM] INT32, "
+          "[RECSTAMP] CHARACTER(38), [DBSTATUS] INT32)",
+      "CREATE TABLE IF NOT EXISTS [CLASSINFOLOGPROPS] ([CLASSINFO] INT32, [PROPNAME] CHARACTER(255), "
+      "[RECSTAMP] CHARACTER(38), [DBSTATUS] INT32)",
+      "CREATE TABLE IF NOT EXISTS [GUESTSTYPELABELS] ([GUESTSTYPE] INT32, [LABELS] CHARACTER(4000), "
+      "[RECSTAMP] CHARACTER(38), [DBSTATUS] INT32)",
+      "CREATE TABLE IF NOT EXISTS [OPERATIONSUSERDATA] ([SIFR] INT32, [NAME] CHARACTER(255), "
+      "[ALTNAME] CHARACTER(255), [FLAGS] INT32, [DESCRIPTION] CHARACTER(4000), [ALTDESCRIPTION] CHARACTER(4000), "
+      "[COMMENT] CHARACTER(4000), [ALTCOMMENT] CHARACTER(4000), [USRFLAGS] INT32, [RECSTAMP] CHARACTER(38), "
+      "[DBSTATUS] INT32)",
+  };
 }
 
 IPtr<IExtraPropsSaveLoad> InstallSQLCustomPropsStore() {

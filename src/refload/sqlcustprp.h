@@ -9,6 +9,8 @@
 #pragma once
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "localdb/sqlcolrw.h"
 #include "rtl/classes.h"
@@ -52,6 +54,11 @@ class TSQLCustomPropertyData : public TInterfacedObject, public IExtraPropsSaveL
   std::mutex lock_;
   IPtr<IRefsChangeLogger> logger_;
 };
+
+// "CREATE TABLE IF NOT EXISTS" of the store's five tables (CASHCONFIG,
+// CASHPARAMS, CLASSINFOLOGPROPS, GUESTSTYPELABELS, OPERATIONSUSERDATA), for
+// the schema of a references database.
+std::vector<std::string> CustomPropertyTablesDDL();
 
 // Places the store into the custom-properties slot of the SQL item
 // save/load (idempotent); the previous occupant is answered.

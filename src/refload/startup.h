@@ -5,8 +5,8 @@
 namespace vq {
 
 // Installs the catch-up polling of change events in the reference model's
-// polling hook and the SQL store of collection-valued properties.
-// Idempotent.
+// polling hook, the SQL stores of collection-valued and custom properties,
+// and the grouped-properties enumerator of reference items. Idempotent.
 void InitReferenceLoader();
 
 }  // namespace vq

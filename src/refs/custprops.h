@@ -115,5 +115,8 @@ inline std::atomic<std::uint64_t> CustPropsGenerationCounter{1};
 inline std::uint64_t CustPropsGeneration() {
   return detail::CustPropsGenerationCounter.load(std::memory_order_acquire);
 }
+// An enumerator whose answers changed (it read new settings) says so here:
+// what callers cached is then enumerated again.
+inline void CustPropsChanged() { ++detail::CustPropsGenerationCounter; }
 
 }  // namespace vq

@@ -8,6 +8,7 @@
 #include "domain/guests.h"
 #include "domain/operations.h"
 #include "domain/stations.h"
+#include "domain/workmodules.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
@@ -241,6 +242,46 @@ TEST_F(SqlCustPropTest, CashConfigurationsAndParametersPerOwnerKind) {
   TCashGroup loadedGroup(5);
   Load(&loadedGroup);
   EXPECT_EQ(Describe(loadedGroup.GetConfigList()), "GROUP.DLL#0/40/HOST:1=1, ");
+}
+
+// A password parameter ("#PS#" in the module's description) is stored as it
+// is, but a failing save does not show it in its error text.
+TEST_F(SqlCustPropTest, PasswordParametersAreStoredButMaskedInErrorTexts) {
+  auto* module = new TWModDescript;
+  module->FFileName = "PAY.DLL";
+  module->FModIdent = 40;
+  static_cast<TWModParameter*>(module->GetParams()->CreateItem(1))->FParName = "#PS#Password";
+  static_cast<TWModParameter*>(module->GetParams()->CreateItem(2))->FParName = "Terminal";
+  GetWorkModDescList(false)->AddSorted(module);
+  struct Cleanup {
+    ~Cleanup() { DoneWorkModClient(); }
+  } cleanup;
+  TCashStation station(6);
+  TCashConfig* config = AddConfig(station.GetConfigList(), "PAY.DLL", 0, {});
+  config->GetParams()->Obtain(1)->FValStr = "s3cret-pin";
+  config->GetParams()->Obtain(2)->FValStr = "T-17";
+  Save(&station);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE CASH = 6 AND CAST(VALSTR AS TEXT) = 's3cret-pin'"), 1);
+
+  // The parameter rows cannot be written: the error names the values bound.
+  Driver().executeCommand(kAlias,
+                          "CREATE TRIGGER NOPARAMS BEFORE INSERT ON CASHPARAMS BEGIN SELECT RAISE(ABORT, 'refused'); "
+                          "END",
+                          {});
+  TCashStation other(7);
+  TCashConfig* again = AddConfig(other.GetConfigList(), "PAY.DLL", 0, {});
+  again->GetParams()->Obtain(1)->FValStr = "s3cret-pin";
+  again->GetParams()->Obtain(2)->FValStr = "T-17";
+  std::string message;
+  try {
+    Save(&other);
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  ASSERT_NE(message.find("refused"), std::string::npos) << message;
+  EXPECT_EQ(message.find("s3cret-pin"), std::string::npos) << message;
+  EXPECT_NE(message.find("******"), std::string::npos) << message;
+  EXPECT_NE(message.find(", PAY.DLL, "), std::string::npos) << message;
 }
 
 TEST_F(SqlCustPropTest, DescribesTheTablesOfEachServedClassOnly) {
