@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/rpc.h"
+#include "domain/domainsync.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -50,13 +51,25 @@ std::string Resolve(const std::filesystem::path& base, const std::string& path) 
 }
 
 // The server's collections send their events through the journal.
-void JournalEveryCollection(TServerEventJournal& journal) {
+// The domain's server synchroniser (events voided for older stations) whose
+// sent events also go into the journal.
+class TJournaledVQ7Synchronizer : public TVQ7Synchronizer {
+ public:
+  using TVQ7Synchronizer::TVQ7Synchronizer;
+  const char* ClassName() const override { return "TJournaledVQ7Synchronizer"; }
+  void SendEvent(TRefEventUserInfo* event, const std::string& target, bool useCache) override {
+    TVQ7Synchronizer::SendEvent(event, target, useCache);
+    JournalSentEvent(event, target, OwnEventNumber);
+  }
+};
+
+void JournalEveryCollection(TServerEventJournal&) {
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
     auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
-    if (sync != nullptr && dynamic_cast<TJournaledNetSynchronizer*>(sync) == nullptr) {
-      auto journaled = std::make_unique<TJournaledNetSynchronizer>(c);
+    if (sync != nullptr && dynamic_cast<TJournaledVQ7Synchronizer*>(sync) == nullptr) {
+      auto journaled = std::make_unique<TJournaledVQ7Synchronizer>(c);
       journaled->AcceptMissingCollection = sync->AcceptMissingCollection;
       journaled->SetServerName(sync->GetServerName());
       c->SetSynchronizer(std::move(journaled));
@@ -100,7 +113,6 @@ void TRefServApp::Start() {
   std::filesystem::create_directories(settings_.DataFolder);
   SetNetKernel(kernel_.get());
   kernel_->Start();
-  SetCollectionDatasCacheClass([] { return std::make_unique<TNetStreamDatasCache>(); });
   database_ = std::make_unique<TRefServDatabase>(settings_.Database);
   database_->Open();
   if (!StartReferenceServer(true, kernel_->StationName(), false))

@@ -12,6 +12,7 @@
 #include "domain/halls.h"
 #include "domain/reftables.h"
 #include "domain/stations.h"
+#include "domain/versioncache.h"
 #include "domain/workmodules.h"
 #include "localdb/startup.h"
 #include "refs/startup.h"
@@ -36,6 +37,8 @@ void InitDomainModel() {
   RegisterCheckedProperties();
   InitAvailabilitySchedules();
   InitUsageFilter();
+  // The collection-data cache always exists, as the stations' versions need it.
+  InstallVQ7CollectionDatasCache();
 }
 
 }  // namespace vq

@@ -4,7 +4,9 @@
 
 #include "core/localize.h"
 #include "domain/codespaces.h"
+#include "domain/access.h"
 #include "domain/devices.h"
+#include "domain/extbases.h"
 #include "domain/domaindialogs.h"
 #include "domain/enumcaptions.h"
 #include "domain/itemlookup.h"
@@ -184,6 +186,30 @@ void TCashGroup::CheckCodeUnique(bool itemDeleted) {
   if (!HasFlag(rfLoading)) CheckNetNameUnique(FNetName, this);
 }
 
+namespace {
+
+TReferentItem* ReferentOf(const TObject* object) { return ObjectAs<TReferentItem>(const_cast<TObject*>(object)); }
+
+}  // namespace
+
+int TCashGroup::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType status;
+  status.RefNo = kReportServersRefNo;
+  status.ValuesRefNo = kCashServDataStatusesRefNo;
+  status.TypeInfo = TypeInfoOf<TLinkToCashServDataStatus>();
+  status.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* object, const TPropInfo* prop) -> int64_t {
+    TReferentItem* group = ReferentOf(object);
+    auto* statuses = ObjectAs<TCashServDataStatuses>(CollectionByRefNo(kCashServDataStatusesRefNo));
+    if (group == nullptr || statuses == nullptr) return 0;
+    TCashServDataStatus* found = statuses->FindStatus(prop->Index, group->GetIdent(), false);
+    return found ? found->GetIdent() : 0;
+  });
+  status.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
+  types.push_back(status);
+  return static_cast<int>(types.size());
+}
+
 void TCashGroup::Validate() {
   if (IsLiveItem(this)) {
     if (FNetName.empty()) ProcessErrorDescrNoArgs(eGroupNetNameEmpty);
@@ -328,6 +354,20 @@ void TCashStation::SetHTTPServPort(THTTPPort value) {
 }
 
 void TCashStation::SetPrinterAssigns(TPrinterAssigns* value) { FPrinterAssigns->Assign(value); }
+
+int TCashStation::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType assign;
+  assign.RefNo = kPrinterPurposesRefNo;
+  assign.TypeInfo = TypeInfoOf<TPrinterAssignProp>();
+  assign.Getter = reinterpret_cast<TPropThunk>(+[](const TObject*, const TPropInfo*) -> int64_t { return 0; });
+  assign.Setter = reinterpret_cast<TPropThunk>(+[](TObject*, const TPropInfo*, int64_t) {});
+  assign.ItemFilter = [](TClass, TReferentItem* purpose) {
+    return purpose->GetIdent() != 6 && purpose->GetIdent() != 7 && IsItemAccessible(purpose);
+  };
+  types.push_back(assign);
+  return static_cast<int>(types.size());
+}
 
 int32_t TCashStation::GetPrinterForPurpose(int32_t purpose) {
   if (purpose == 7) return 107;

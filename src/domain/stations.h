@@ -128,6 +128,9 @@ class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder, 
   // 558 for an empty net name, 614 for a blank in it, then uniqueness.
   void Validate() override;
   bool IsReserve() const { return FParentCashGroup.Value() != 0; }
+  // One read-only link per reporting server: the ident of this group's data
+  // status kept for that server (CASHSERVDATASTATUSES), 0 when none.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
 
   std::string FNetName;
   TLinkToRestaurant FRestaurant;
@@ -225,6 +228,9 @@ class TCashStation : public TNamedClassifierItem, public ICashConfigHolder {
   void RefreshDerived() override;
   // Upper-cased; unique (CheckNetNameUnique) unless loading or outside a collection.
   void SetNetName(const std::string& value);
+  // One printer-assignment link per accessible printer purpose but 6 and 7;
+  // its editor works on PrinterAssigns, the item answers 0 and ignores writes.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   // Live stations: clamped to 1..255, and a net name that is empty or the
   // default one of the old code follows the new code (unless another
   // station carries it); a new station without a cash group ignores it.

@@ -40,23 +40,15 @@ bool gPollingFatal = false;
 // which offers it to the hook once more.
 bool gPolling = false;
 
-// One polled event block: skipped when its collection is not here or not
-// newer than the collection; applied by the collection otherwise.
+// One polled event block, applied through the shared dispatcher. A
+// collection that is not loaded has nothing to bring up to date; its own
+// load is what the caller is doing, so waiting for it would never end.
 void DispatchPolledEvent(const TNetBytes& block, const std::string& serverName) {
   const TRefEventPayload payload = ParseEventPayload(block);
   TReferentCollection* c = FindCollectionByName(payload.CollectionName, false, false);
   if (c == nullptr) return;
-  // A collection that is not loaded has nothing to bring up to date; its
-  // own load is what the caller is doing, so waiting for it would never end.
   if (!c->IsLoaded()) throw EBaseReferentException("Polled event for " + c->GetNameText() + ", which is not loaded");
-  std::unique_ptr<TRefEventUserInfo> event = ReadSyncEvent(block);
-  if (dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject()) != nullptr &&
-      static_cast<uint32_t>(event->DataVersion) <= c->DataVersion)
-    return;
-  // Blocks kept in the server's event cache may carry no sender: they are
-  // the polled server's own.
-  const std::string sender = EventSender(block);
-  c->ProcessSyncEvent(sender.empty() ? serverName : sender, *event);
+  DispatchSyncEvent(block, true, serverName);
 }
 
 uint32_t RecordLength(std::string_view events, std::size_t position) {

@@ -10,6 +10,7 @@
 #include "domain/classifications.h"
 #include "domain/classinfos.h"
 #include "domain/collnotify.h"
+#include "domain/domainsync.h"
 #include "domain/employeeroleindex.h"
 #include "domain/employees.h"
 #include "domain/nameditems.h"
@@ -20,6 +21,7 @@
 #include "localdb/refsbase.h"
 #include "refload/colxml.h"
 #include "refload/pollevents.h"
+#include "refload/propgroups.h"
 #include "refload/reftable.h"
 #include "refload/staticrefs.h"
 #include "refload/sqltemplates.h"
@@ -279,7 +281,8 @@ int CreateReferencesEx(const TRefCreationOptions& options) {
   if (state.Created && !(options.Flags & crAllowRepeat))
     AssertFailed("CreateReferences: can not call references initialization more than once", "vq7load", 459);
   state.Created = true;
-  InstallNetSynchronizer();
+  // Server collections made from here on get the domain's synchroniser.
+  InstallVQ7Synchronizer();
   state.TempFolder = GetTempDir().substr(0, 255);
   if (AllReferences() == nullptr) {
     bool started = false;
@@ -476,6 +479,10 @@ void AfterLoadReferences() {
   }
   if (CollectionByRefNo(kClassInfosRefNo) != nullptr) AddStandardLogging();
   NotifyAllCollectionsLoaded();
+  // The groups come from a system parameter: read them again now that the
+  // parameters are loaded (an earlier enumeration read an empty list).
+  ResetPropGroups();
+  TPropsAsGroupPropEnumerator::Prepare();
   AnnounceLoadEnd();
   if (TVQ7CollChangesNotificator* notificator = CollChangesNotificator())
     notificator->Refresh();

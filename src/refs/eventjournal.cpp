@@ -102,6 +102,10 @@ void SetActiveEventJournal(TServerEventJournal* journal) { gJournal.store(journa
 
 void TJournaledNetSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool useCache) {
   TNetSynchronizer::SendEvent(event, target, useCache);
+  JournalSentEvent(event, target, OwnEventNumber);
+}
+
+void JournalSentEvent(TRefEventUserInfo* event, const std::string& target, int32_t eventNumber) {
   TServerEventJournal* journal = ActiveEventJournal();
   // Events meant for one station only are not part of the collection's history.
   if (journal == nullptr || !target.empty()) return;
@@ -109,7 +113,7 @@ void TJournaledNetSynchronizer::SendEvent(TRefEventUserInfo* event, const std::s
   event->WriteToStream(stream);
   const std::string record(reinterpret_cast<const char*>(stream.Bytes().data()), std::size_t(stream.Size()));
   journal->Record(event->CollectionName, uint32_t(event->DataVersion), event->EventType,
-                  BuildEventBlock(event->CollectionName, record, OwnEventNumber));
+                  BuildEventBlock(event->CollectionName, record, eventNumber));
 }
 
 void InstallJournaledNetSynchronizer() {

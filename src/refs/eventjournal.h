@@ -72,6 +72,11 @@ class TServerEventJournal {
 TServerEventJournal* ActiveEventJournal();
 void SetActiveEventJournal(TServerEventJournal* journal);
 
+// Puts an event a server synchroniser sent (with its own event number) into
+// the active journal (none: nothing); events meant for one station (target)
+// are left out.
+void JournalSentEvent(TRefEventUserInfo* event, const std::string& target, int32_t eventNumber);
+
 // The network synchroniser of a server that keeps its events: every event
 // it sends to its clients also goes into the active journal.
 class TJournaledNetSynchronizer : public TNetSynchronizer {

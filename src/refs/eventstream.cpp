@@ -75,7 +75,7 @@ std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block) {
   return record;
 }
 
-bool DispatchSyncEvent(const TNetBytes& block, bool polled) {
+bool DispatchSyncEvent(const TNetBytes& block, bool polled, const std::string& defaultSender) {
   const std::string name = ParseEventPayload(block).CollectionName;
   if (FindCollectionByName(name, false, false) == nullptr) return false;
   std::unique_ptr<TRefEventUserInfo> record = ReadSyncEvent(block);
@@ -89,7 +89,8 @@ bool DispatchSyncEvent(const TNetBytes& block, bool polled) {
   } else if (EventNumber(block) != net->ServerEventNumber) {
     return false;
   }
-  collection->ProcessEvent(EventSender(block), *record);
+  const std::string sender = EventSender(block);
+  collection->ProcessEvent(sender.empty() ? defaultSender : sender, *record);
   return true;
 }
 

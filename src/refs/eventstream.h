@@ -64,7 +64,9 @@ std::unique_ptr<TRefEventUserInfo> ReadSyncEvent(const TNetBytes& block);
 // RefWaitTimeouts[0] (then the wait's error raises and the event is dropped:
 // the load brings current data). A signalled event (polled false) counts
 // only under the collection's ServerEventNumber; a polled one only when its
-// data version is above the collection's. Answers whether it was applied.
-bool DispatchSyncEvent(const TNetBytes& block, bool polled);
+// data version is above the collection's. A block without sender comes from
+// defaultSender (a polled server's own cached events). Answers whether it
+// was applied.
+bool DispatchSyncEvent(const TNetBytes& block, bool polled, const std::string& defaultSender = std::string());
 
 }  // namespace vq

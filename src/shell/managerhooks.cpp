@@ -17,6 +17,7 @@
 #include "domain/access.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/workmodules.h"
 #include "kernel/netkernel.h"
 #include "refs/netreader.h"
 #include "refload/refloader.h"
@@ -334,7 +335,10 @@ void InitManagerHooks() {
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
-  FinalShutdownHook.Set([] { StopBaseReferenceManager(); });
+  FinalShutdownHook.Set([] {
+    DoneWorkModClient();
+    StopBaseReferenceManager();
+  });
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {
@@ -344,6 +348,7 @@ void InitManagerHooks() {
     loader.CommandLine = ShellState().CommandLine;
     CreateReferencesOnce(ShellState().ServerName, !loader.CollFileCache);
     GetRefTransactionManager();
+    InitWorkModClient();
   });
   ReferenceLoaderHook.Set([](const TProgressProc& progress) {
     LoadReferences(LoaderSwitch("SaveCollectionsToXML"),

@@ -8,9 +8,11 @@
 
 #include "domain/codespaces.h"
 #include "domain/domaindialogs.h"
+#include "domain/extbases.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
 #include "domain/stations.h"
+#include "refs/classprops.h"
 #include "collection_fixture.h"
 #include "domain_fixture.h"
 
@@ -373,6 +375,52 @@ TEST_F(StationsTest, PrinterPurposesAndActivationChecks) {
   s->ConfigList->FreeAll();
   s->FStatus = rsInactive;
   EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 0);
+}
+
+// A station offers a printer-assignment link per usable printer purpose but
+// 6 and 7 (edited through PrinterAssigns); a cash group a read-only link per
+// reporting server, valued with its data status for that server.
+TEST_F(StationsTest, PseudoLinksOfStationsAndGroups) {
+  RefCollectionNames()[kPrinterPurposesRefNo] = "PRINTERPURPOSES";
+  auto* purposes = new TReferentCollection(TPrinterPurpose::StaticClass(), 16, 16);
+  purposes->SetName("PRINTERPURPOSES");
+  for (int32_t ident : {3, 4, 6, 7}) {
+    auto* purpose = static_cast<TPrinterPurpose*>(purposes->CreateItem(ident));
+    purpose->FName = dynstr040("Purpose " + std::to_string(ident));
+    purpose->FStatus = ident == 4 ? rsInactive : rsActive;
+  }
+  purposes->MarkLoaded();
+  auto* servers = RegisterLoaded<TVQReportServers>(kReportServersRefNo, "REPORTINGSERVERS");
+  for (int32_t ident : {4, 5}) servers->CreateItem(ident);
+  auto* statuses = RegisterLoaded<TCashServDataStatuses>(kCashServDataStatusesRefNo, "CASHSERVDATASTATUSES");
+  auto* status = static_cast<TCashServDataStatus*>(statuses->CreateItem(70));
+  status->FReportServerID = TLinkToReportsServer(4);
+  status->FCashGroupID = TLinkToMidServer(1);
+
+  // (linked collection, linked ident) -> the pseudo property of the class.
+  auto links = [](TClass cls, int32_t refNo) {
+    TPropInfoList all;
+    GetRefPropsPropInfos(cls, all, 0, true);
+    std::map<int32_t, const TPropInfo*> out;
+    for (const TPropInfo* p : all)
+      if (p->NameIndex == refNo) out[p->Index] = p;
+    return out;
+  };
+  const auto printers = links(TCashStation::StaticClass(), kPrinterPurposesRefNo);
+  ASSERT_EQ(printers.size(), 1u);
+  ASSERT_EQ(printers.begin()->first, 3);
+  const TPropInfo* printer = printers.begin()->second;
+  SetOrdProp(Station(10), printer, 9);
+  EXPECT_EQ(GetOrdProp(Station(10), printer), 0);
+  EXPECT_EQ(Station(10)->GetPrinterForPurpose(3), 0);
+
+  const auto perServer = links(Group(1)->ClassType(), kReportServersRefNo);
+  ASSERT_EQ(perServer.size(), 2u);
+  EXPECT_EQ(GetOrdProp(Group(1), perServer.at(4)), 70);
+  EXPECT_EQ(GetOrdProp(Group(1), perServer.at(5)), 0);
+  EXPECT_EQ(GetOrdProp(Group(2), perServer.at(4)), 0);
+  SetOrdProp(Group(1), perServer.at(4), 99);
+  EXPECT_EQ(GetOrdProp(Group(1), perServer.at(4)), 70);
 }
 
 }  // namespace

@@ -4,17 +4,24 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "domain/domainsync.h"
 #include "domain/employees.h"
+#include "domain/guests.h"
+#include "domain/olapitems.h"
+#include "domain/receipts.h"
+#include "domain/tradegroups.h"
 #include "domain/nameditems.h"
 #include "domain/selectors.h"
 #include <pugixml.hpp>
 
 #include "loader_classes.h"
 #include "refload/colxml.h"
+#include "refload/sqlcustprp.h"
 #include "localdb/refsbase.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
@@ -84,6 +91,7 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
     EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
     EXPECT_TRUE(c->ServerCollection);
+    EXPECT_NE(dynamic_cast<TVQ7Synchronizer*>(c->GetSynchronizerObject()), nullptr);
     if (e.Flags & cfEmptyBlobNames) EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
     // A domain collection class is used as it is: none falls back.
     if (TClass registered = GetClass(e.CollectionClass); registered != nullptr) EXPECT_EQ(c->ClassType(), registered);
@@ -111,6 +119,49 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
   if (hallPlans != nullptr && CollectionByRefNo(55) && CollectionByRefNo(56)) {
     ASSERT_EQ(hallPlans->GetLeafCollections().Count(), 2);
     EXPECT_EQ(hallPlans->GetLeafCollections().GetCollection(0), CollectionByRefNo(55));
+  }
+}
+
+// Trade groups, documents and report groups name the parent of their own
+// items otherwise than their leaves do: both trees are wired.
+TEST_F(CreateReferencesTest, OwnTreesAndLeafLinksFollowTheirOwnParentProperties) {
+  CreateReferences("REFSRV", 0);
+  EXPECT_EQ(log_->Count("CreateReferences: setting up"), 0);
+  struct Case {
+    int16_t RefNo, LeafRefNo;
+    const char* OwnParent;
+    std::function<void(TReferentItem* group, int32_t parent)> SetGroupParent;
+    std::function<void(TReferentItem* leaf, int32_t parent)> SetLeafParent;
+  };
+  const Case cases[] = {
+      {kTradeGroupsRefNo, kTradeGroupDetailsRefNo, "Ancestor",
+       [](TReferentItem* g, int32_t p) { static_cast<TTradeGroup*>(g)->FAncestor = TLinkToTradeGroup(p); },
+       [](TReferentItem* l, int32_t p) { static_cast<TTradeGroupDetail*>(l)->FParent = TLinkToTradeGroup(p); }},
+      {72, 45, "Document",
+       [](TReferentItem* g, int32_t p) { static_cast<TVQ7Document*>(g)->FDocument = TLinkToDocument(p); },
+       [](TReferentItem* l, int32_t p) { static_cast<TMaket*>(l)->FDocument = TLinkToDocument(p); }},
+      {126, 125, "RepGroup",
+       [](TReferentItem* g, int32_t p) { static_cast<Tvq7OlapReportGroup*>(g)->FRepGroup = p; },
+       [](TReferentItem* l, int32_t p) { static_cast<Tvq7OlapReport*>(l)->FRepGroup = p; }},
+  };
+  for (const Case& c : cases) {
+    auto* tree = dynamic_cast<TClassifier*>(CollectionByRefNo(c.RefNo));
+    TReferentCollection* leaves = CollectionByRefNo(c.LeafRefNo);
+    ASSERT_TRUE(tree && leaves) << c.RefNo;
+    SCOPED_TRACE(tree->GetNameText());
+    ASSERT_NE(tree->GetParentPropInfo(), nullptr);
+    EXPECT_TRUE(SameText(tree->GetParentPropInfo()->Name, c.OwnParent));
+    auto* top = static_cast<TReferentItem*>(tree->CreateItem(1));
+    auto* sub = static_cast<TReferentItem*>(tree->CreateItem(2));
+    c.SetGroupParent(sub, 1);
+    auto* leaf = static_cast<TReferentItem*>(leaves->CreateItem(3));
+    c.SetLeafParent(leaf, 2);
+    leaves->MarkLoaded();
+    tree->MarkLoaded();
+    EXPECT_EQ(tree->GetParentItem(sub), top);
+    EXPECT_EQ(tree->GetParentItem(leaf), sub);
+    EXPECT_TRUE(HasChild(top, sub));
+    EXPECT_FALSE(HasChild(top, leaf));
   }
 }
 
@@ -303,6 +354,56 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   EXPECT_EQ(CodeOf([&] { GetRefData(request.child("VQ7CMD"), result); }), 405);
   TRefsBaseIntf::Reset();
   driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
+}
+
+// Data some items keep outside their own rows (here the labels of guest
+// types) travel through the store the start-up installs, in the tables the
+// schema gets.
+TEST_F(CreateReferencesTest, GuestLabelsSaveAndLoadThroughTheReferencesBase) {
+  static constexpr TRefCreationEntry kGuests[] = {
+      {57, "GUESTTYPES", "TGuestsTypes", "TGuestsType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
+  TTempFolder folder;
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  driver.createVQDataBase(folder.File("refs.db"), "");
+  driver.OpenDBAlias(folder.File("refs.db"), "", TRefsBaseIntf::GetAlias());
+  struct Close {
+    const TVQDBIntf& Driver;
+    ~Close() {
+      TRefsBaseIntf::Reset();
+      Driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
+    }
+  } close{driver};
+  TSchemaTable guestTable;
+  guestTable.TableName = GetTableNameByRefNo(57, "GUESTTYPES");
+  guestTable.ItemClass = TGuestsType::StaticClass();
+  guestTable.RefNo = 57;
+  CreateSchema(driver, TRefsBaseIntf::GetAlias(), {guestTable}, "vq7.abs", 806050010);
+  // Twice: a database that has the tables keeps them.
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& ddl : CustomPropertyTablesDDL()) driver.executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  TRefsBaseIntf::Reset();
+  TRefsBaseIntf::SetDBIntfClass(&driver);
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  TRefCreationOptions options;
+  options.Remote = false;
+  options.Table = kGuests;
+  CreateReferencesEx(options);
+  TReferentCollection* guests = CollectionByRefNo(57);
+  ASSERT_NE(guests, nullptr);
+  BindToReferencesBase(guests);
+  auto* guest = static_cast<TGuestsType*>(guests->CreateItem(4));
+  guest->GetLabels()->Add("VIP");
+  guest->GetLabels()->Add("Regular");
+  TRefsBaseIntf::ItemSaveLoad()->saveItem(guest);
+  guests->FreeAll();
+
+  LoadCollection(guests->GetNameText());
+  auto* loaded = dynamic_cast<TGuestsType*>(guests->FindItem(4));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->GetLabels()->CommaText(), "VIP,Regular");
+  auto rows = driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT COUNT(*) FROM [GUESTSTYPELABELS] WHERE [GUESTSTYPE] = 4", {});
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsInteger(), 2);
 }
 
 TEST_F(LoadReferencesTest, ContinueFalseStopsAfterTheFirstCollection) {
