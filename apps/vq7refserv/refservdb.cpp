@@ -151,7 +151,8 @@ void TRefServDatabase::EnsureTables() {
     CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
   for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
   // The tables of the data some items keep outside their own rows.
-  for (const std::string& ddl : CustomPropertyTablesDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  for (const std::string& ddl : CustomPropertyTablesDDL())
+    Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
   created_ += static_cast<int>(missing.size() + nestedDdl.size());
   for (const auto& [table, wanted] : columns) {
     std::set<std::string> have = ColumnsOf(table);

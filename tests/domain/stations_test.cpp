@@ -397,13 +397,14 @@ TEST_F(StationsTest, PseudoLinksOfStationsAndGroups) {
   status->FReportServerID = TLinkToReportsServer(4);
   status->FCashGroupID = TLinkToMidServer(1);
 
-  // (linked collection, linked ident) -> the pseudo property of the class.
+  // linked ident -> the pseudo property of the class over collection refNo
+  // (the collection's own entry, ident 0, left out).
   auto links = [](TClass cls, int32_t refNo) {
     TPropInfoList all;
     GetRefPropsPropInfos(cls, all, 0, true);
     std::map<int32_t, const TPropInfo*> out;
     for (const TPropInfo* p : all)
-      if (p->NameIndex == refNo) out[p->Index] = p;
+      if (p->NameIndex == refNo && p->Index != 0) out[p->Index] = p;
     return out;
   };
   const auto printers = links(TCashStation::StaticClass(), kPrinterPurposesRefNo);

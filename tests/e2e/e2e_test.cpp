@@ -352,9 +352,10 @@ TEST_F(EndToEnd, AManagerLoadsEveryCollectionAfterItsLoginAsALocalCopyHoldsThem)
   words >> collections >> items;
   EXPECT_GE(collections, 100) << remote;
   EXPECT_GE(items, 300) << remote;
-  // The menu, a leaf collection of the categories, is served as a collection of its own.
+  // The menu, a leaf collection of the categories, is served as a collection
+  // of its own: the dishes and the tree's root.
   const std::string menu = a_->Ask("load MENUITEMS");
-  EXPECT_EQ(menu.substr(menu.rfind(' ')), " 320") << menu;
+  EXPECT_EQ(menu.substr(menu.rfind(' ')), " 321") << menu;
   // The same data from a copy of the references database.
   std::filesystem::copy(demo_->File("demo/data"), folder_.File("copy"), std::filesystem::copy_options::recursive);
   auto local = StartStation("L");

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,37 @@ namespace vq::test {
 namespace {
 
 TReferentCollection* Named(const std::string& name) { return FindCollectionByName(name, false, false); }
+
+// A SQLite references base in a temporary folder with the given tables,
+// installed as the references base until the end of the scope.
+class TTestReferencesBase {
+ public:
+  explicit TTestReferencesBase(const std::vector<TSchemaTable>& tables) {
+    driver_.createVQDataBase(folder_.File("refs.db"), "");
+    driver_.OpenDBAlias(folder_.File("refs.db"), "", TRefsBaseIntf::GetAlias());
+    CreateSchema(driver_, TRefsBaseIntf::GetAlias(), tables, "vq7.abs", 806050010);
+    TRefsBaseIntf::Reset();
+    TRefsBaseIntf::SetDBIntfClass(&driver_);
+    TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+  }
+  ~TTestReferencesBase() {
+    TRefsBaseIntf::Reset();
+    driver_.CloseDBAlias(TRefsBaseIntf::GetAlias());
+  }
+  const TVQDBIntf& Driver() const { return driver_; }
+
+ private:
+  TTempFolder folder_;
+  const TVQDBIntf& driver_ = TvqdbSQLiteCMN::Class();
+};
+
+// The reference server's collections of table (Remote = false).
+void CreateServerSide(std::span<const TRefCreationEntry> table) {
+  TRefCreationOptions options;
+  options.Remote = false;
+  options.Table = table;
+  CreateReferencesEx(options);
+}
 
 // A small table over real fixed numbers with the test's classes: an unknown
 // collection class with classifier settings, its leaf, an unknown item class,
@@ -301,23 +333,13 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   // The reference server's recipe over a real SQLite references base.
   static constexpr TRefCreationEntry kDevices[] = {
       {70, "DEVICES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
-  TTempFolder folder;
-  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
-  driver.createVQDataBase(folder.File("refs.db"), "");
-  driver.OpenDBAlias(folder.File("refs.db"), "", TRefsBaseIntf::GetAlias());
   TSchemaTable devices;
   devices.TableName = "DEVICES";
   devices.ItemClass = TLoaderLeaf::StaticClass();
   devices.RefNo = 70;
   devices.BlobNames = {"PICTURE"};
-  CreateSchema(driver, TRefsBaseIntf::GetAlias(), {devices}, "vq7.abs", 806050010);
-  TRefsBaseIntf::Reset();
-  TRefsBaseIntf::SetDBIntfClass(&driver);
-  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
-  TRefCreationOptions options;
-  options.Remote = false;
-  options.Table = kDevices;
-  CreateReferencesEx(options);
+  TTestReferencesBase base({devices});
+  CreateServerSide(kDevices);
   TReferentCollection* c = Named("DEVICES");
   BindToReferencesBase(c);
   for (int32_t ident : {3, 9}) {
@@ -352,8 +374,6 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   // A collection not offered to XML is not found.
   c->XMLExport = false;
   EXPECT_EQ(CodeOf([&] { GetRefData(request.child("VQ7CMD"), result); }), 405);
-  TRefsBaseIntf::Reset();
-  driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
 }
 
 // Data some items keep outside their own rows (here the labels of guest
@@ -362,32 +382,16 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
 TEST_F(CreateReferencesTest, GuestLabelsSaveAndLoadThroughTheReferencesBase) {
   static constexpr TRefCreationEntry kGuests[] = {
       {57, "GUESTTYPES", "TGuestsTypes", "TGuestsType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
-  TTempFolder folder;
-  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
-  driver.createVQDataBase(folder.File("refs.db"), "");
-  driver.OpenDBAlias(folder.File("refs.db"), "", TRefsBaseIntf::GetAlias());
-  struct Close {
-    const TVQDBIntf& Driver;
-    ~Close() {
-      TRefsBaseIntf::Reset();
-      Driver.CloseDBAlias(TRefsBaseIntf::GetAlias());
-    }
-  } close{driver};
   TSchemaTable guestTable;
   guestTable.TableName = GetTableNameByRefNo(57, "GUESTTYPES");
   guestTable.ItemClass = TGuestsType::StaticClass();
   guestTable.RefNo = 57;
-  CreateSchema(driver, TRefsBaseIntf::GetAlias(), {guestTable}, "vq7.abs", 806050010);
+  TTestReferencesBase base({guestTable});
+  const TVQDBIntf& driver = base.Driver();
   // Twice: a database that has the tables keeps them.
   for (int round = 0; round < 2; ++round)
     for (const std::string& ddl : CustomPropertyTablesDDL()) driver.executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
-  TRefsBaseIntf::Reset();
-  TRefsBaseIntf::SetDBIntfClass(&driver);
-  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
-  TRefCreationOptions options;
-  options.Remote = false;
-  options.Table = kGuests;
-  CreateReferencesEx(options);
+  CreateServerSide(kGuests);
   TReferentCollection* guests = CollectionByRefNo(57);
   ASSERT_NE(guests, nullptr);
   BindToReferencesBase(guests);
@@ -401,7 +405,8 @@ TEST_F(CreateReferencesTest, GuestLabelsSaveAndLoadThroughTheReferencesBase) {
   auto* loaded = dynamic_cast<TGuestsType*>(guests->FindItem(4));
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetLabels()->CommaText(), "VIP,Regular");
-  auto rows = driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT COUNT(*) FROM [GUESTSTYPELABELS] WHERE [GUESTSTYPE] = 4", {});
+  auto rows =
+      driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT COUNT(*) FROM [GUESTSTYPELABELS] WHERE [GUESTSTYPE] = 4", {});
   rows->First();
   EXPECT_EQ(rows->Fields(0).AsInteger(), 2);
 }

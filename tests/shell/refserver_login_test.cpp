@@ -268,6 +268,13 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   TClassifierItem* category = categories->GetParentItem(dish);
   ASSERT_NE(category, nullptr);
   EXPECT_EQ(category->GetIdent(), 1);
+  // The work-module client started with the collections: a changed station
+  // is posted to every form.
+  std::vector<std::pair<int32_t, int32_t>> posted;
+  PostToAllFormsHook.Set([&](int32_t message, int32_t ident) { posted.emplace_back(message, ident); });
+  CollectionByRefNo(71)->NotifyAfter(3, nullptr, 0, nullptr, 0, nUpdated);
+  PostToAllFormsHook.Reset();
+  EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{kCashStationChanged, 3}}));
 }
 
 // What a manager does first, through the windows: types the password into

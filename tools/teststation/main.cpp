@@ -31,6 +31,7 @@
 #include "localdb/sqlitekinds.h"
 #include "refload/collversions.h"
 #include "refload/refloader.h"
+#include "refload/startup.h"
 #include "refs/netwriter.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
@@ -283,6 +284,8 @@ int main(int argc, char** argv) {
   }
   vq::TTask0Scope task0;
   vq::InitDomainModel();
+  // The stores and polling the manager installs at its start.
+  vq::InitReferenceLoader();
   vq::TMemIniFile ini(argv[1]);
   vq::gServer = ini.ReadString("Test", "Server", "S");
   vq::TNetKernel kernel(vq::ReadNetSettings(ini));
