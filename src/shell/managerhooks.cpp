@@ -21,6 +21,7 @@
 #include "refs/netreader.h"
 #include "refload/refloader.h"
 #include "refs/refregistry.h"
+#include "refs/refserver.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
@@ -334,7 +335,9 @@ void InitManagerHooks() {
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
-  FinalShutdownHook.Set([] { StopBaseReferenceManager(); });
+  // The reference-manager task may be resynchronising after a reconnection:
+  // it ends before the collections it walks are closed.
+  FinalShutdownHook.Set([] { StopReferenceServer(); });
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {
