@@ -335,9 +335,7 @@ void InitManagerHooks() {
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
-  // The reference-manager task may be resynchronising after a reconnection:
-  // it ends before the collections it walks are closed.
-  FinalShutdownHook.Set([] { StopReferenceServer(); });
+  FinalShutdownHook.Set([] { ShutdownReferences(); });
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {
