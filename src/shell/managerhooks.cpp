@@ -26,6 +26,7 @@
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "shell/editoranswers.h"
 #include "shell/managerini.h"
 #include "shell/serverfuncs.h"
 #include "shell/shellhooks.h"
@@ -336,6 +337,8 @@ void InitManagerHooks() {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
   FinalShutdownHook.Set([] { ShutdownReferences(); });
+  InstallEditorAnswers();
+  PreparationHook.Set(&PrepareManagerAfterLoad);
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {

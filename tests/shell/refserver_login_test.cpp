@@ -30,6 +30,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/inifiles.h"
+#include "shell/editoranswers.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -189,6 +190,14 @@ TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheSe
   EXPECT_EQ(ReadFile(tmpl), "[Templates]\nA=1\n");
   EXPECT_TRUE(std::filesystem::exists(dflt));
   EXPECT_EQ(ReadFile(dflt), "");
+
+  // The password dialog's call: proven by the current password, it changes
+  // the user's own; the next login takes the new one only.
+  EXPECT_THROW(SetEmployeePasswordOnServer(kDemoServer, "not-the-password", "n3w-Secret"), EBaseReferentException);
+  SetEmployeePasswordOnServer(kDemoServer, password_, "n3w-Secret");
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "admin", password_, record, 20000); }), 5102);
+  DoUserLogin(kDemoServer, "admin", "n3w-Secret", record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
 }
 
 TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
