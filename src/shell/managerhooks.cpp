@@ -26,6 +26,7 @@
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
 #include "shell/serverfuncs.h"
@@ -339,6 +340,7 @@ void InitManagerHooks() {
   FinalShutdownHook.Set([] { ShutdownReferences(); });
   InstallEditorAnswers();
   PreparationHook.Set(&PrepareManagerAfterLoad);
+  LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {

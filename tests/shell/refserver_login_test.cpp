@@ -299,6 +299,9 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
     loadedValue = login.ProgressBar()->value();
   });
   login.show();
+  // The image lists load on a task of their own; the login waits for them.
+  RunLoopUntil([&] { return login.Controller().Ready(); });
+  ASSERT_TRUE(login.Controller().Ready());
   login.AccountEdit()->setText("");
   QTest::keyClicks(login.AccountEdit(), "Admin");
   QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
