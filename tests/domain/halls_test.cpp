@@ -8,6 +8,7 @@
 
 #include "core/lzw.h"
 #include "domain/halls.h"
+#include "domain/manuser.h"
 #include "domain/parameters.h"
 #include "collection_fixture.h"
 #include "domain_fixture.h"
@@ -15,6 +16,7 @@
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -179,6 +181,22 @@ TEST_F(HallsTest, RatedDevicesShareNoRaterAndLaneInARestaurant) {
   std::string key;
   elsewhere->GetSecondaryKey(0, key);
   EXPECT_EQ(key, std::string("\xC8\0\0\0\x03\0\0\0\x01\0\0\0", 12));
+}
+
+TEST_F(HallsTest, EveryEditOfARatedDeviceNeedsItsPrivilege) {
+  ScopeExit resetUser([] {
+    TManUserInfo empty;
+    CurrentManUser().Assign(&empty);
+  });
+  Tvq7Table* plain = AddTable(1, "T1", 1);
+  Tvq7Table* rated = AddTable(2, "R2", 1);
+  rated->FHallPlanItemKind = pikRated;
+  for (int32_t kind : {0, 2, 7}) {
+    EXPECT_EQ(CodeOf([&] { rated->Edit(kind); }), 610) << kind;
+    EXPECT_EQ(CodeOf([&] { plain->Edit(kind); }), 0) << kind;
+  }
+  CurrentManUser().GetPrivileges()->Include(kRatedDeviceRight);
+  EXPECT_EQ(CodeOf([&] { rated->Edit(0); }), 0);
 }
 
 TEST_F(HallsTest, ServingPositionColours) {
