@@ -139,6 +139,8 @@ void RegisterDomainClasses() {
       THideItems::StaticClass(),
       TItemPropertyRestriction::StaticClass(),
       TItemPropertyRestrictions::StaticClass(),
+      TSQLProp::StaticClass(),
+      TSQLProps::StaticClass(),
       TClassInfoItem::StaticClass(),
       TClassInfos::StaticClass(),
       TLogValue::StaticClass(),

@@ -495,6 +495,11 @@ THallPlans::THallPlans() : TClassifier(THallPlan::StaticClass(), 16, 16) {
 THallPlans::~THallPlans() { LeaveHallPlanNotifier(this); }
 void THallPlans::AfterLoaded() { JoinHallPlanNotifier(this); }
 
+std::string THallPlans::GetFieldName(std::string_view propName) const {
+  if (propName == "Items") return "HallPlanItems";
+  return inherited::GetFieldName(propName);
+}
+
 VQ_BEGIN_CLASS(THallPlans)
 VQ_END_CLASS
 

@@ -324,10 +324,15 @@ class THallPlans : public TClassifier {
   ~THallPlans() override;
   // Joins the hall-plan notifier.
   void AfterLoaded() override;
+  // "HallPlanItems" for Items: the table the collection-property store keeps
+  // the items in, one row per table.
+  std::string GetFieldName(std::string_view propName) const override;
 };
 
-// Stores hall-plan items as text, one line of comma text per item, while
-// they live in their owner's row.
+// Stores hall-plan items as text, one line of comma text per item, in a
+// plans table that has an Items column (older databases, tables made
+// without their collection); elsewhere the collection-property store keeps
+// them in "HallPlanItems".
 void RegisterHallPlanItemsSaveLoad();
 
 // --- notifier
