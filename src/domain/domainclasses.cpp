@@ -463,6 +463,8 @@ void RegisterDomainClasses() {
       TVQ7Tax::StaticClass(),
       TTaxRateItem::StaticClass(),
       TTaxRateField::StaticClass(),
+      TTaxDishRateField::StaticClass(),
+      TTaxPayRateField::StaticClass(),
       TTaxRateFields::StaticClass(),
       TCustomTaxRatedItem::StaticClass(),
       TTaxAnyRule::StaticClass(),

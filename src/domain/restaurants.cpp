@@ -78,6 +78,8 @@ TPrinterAssigns::TPrinterAssigns(TClass itemClass) : TFieldedSortCollection(item
 std::string TPrinterAssigns::GetFieldName(std::string_view propName) const {
   if (propName == "$Imposible$") return "PURPOSE";
   if (propName == "$PRNTFIELD$") return "OBJID";
+  // Restaurants and cash stations share the table.
+  if (propName == "$PRNTREFNO$") return "REFNO";
   return TFieldedSortCollection::GetFieldName(propName);
 }
 
