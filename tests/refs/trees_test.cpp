@@ -1,4 +1,5 @@
 // Classifier trees, child helpers, leaf collections and flat trees.
+#include <algorithm>
 #include <climits>
 
 #include "refs/eventrecord.h"
@@ -82,6 +83,189 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   n4->SetParent(2);
   EXPECT_TRUE(sync->Sent.empty());
   tree->SyncMode = TReferentCollection::smNone;
+}
+
+// Records "<before|after> <kind> <ident> at <value>" for the kinds asked, on
+// every collection it is attached to; leaves them when it goes.
+class TNotifyLog {
+ public:
+  explicit TNotifyLog(std::vector<TNotifyChangeType> kinds) : kinds_(std::move(kinds)) {}
+  ~TNotifyLog() {
+    for (TReferentCollection* c : attached_) c->RemoveNotifyProcsOf(this);
+  }
+  void Attach(TReferentCollection* c) {
+    TRefNotifyProc before, after;
+    before.Code = [](void* self, const TNotifyArgs& a) { static_cast<TNotifyLog*>(self)->Record("before", a); };
+    after.Code = [](void* self, const TNotifyArgs& a) { static_cast<TNotifyLog*>(self)->Record("after", a); };
+    before.Object = after.Object = this;
+    c->AddNotifyProc(true, before);
+    c->AddNotifyProc(false, after);
+    attached_.push_back(c);
+  }
+  std::vector<std::string> Lines;
+
+ private:
+  void Record(const char* when, const TNotifyArgs& a) {
+    if (std::find(kinds_.begin(), kinds_.end(), a.ChangeType) == kinds_.end()) return;
+    Lines.push_back(std::string(when) + " " + a.Collection->GetNameText() + " " + std::to_string(a.ChangeType) +
+                    " " + std::to_string(a.Ident) + " at " + std::to_string(a.Value));
+  }
+  std::vector<TNotifyChangeType> kinds_;
+  std::vector<TReferentCollection*> attached_;
+};
+
+// A menu tree: root 0, group 1 under it, and the DISHES leaf collection.
+struct TMenu {
+  TTreeClassifier* Tree;
+  TLeafCollection* Dishes;
+  TTreeNode* Group;
+};
+
+TMenu MakeMenu(TreesFixture& f) {
+  auto* tree = f.Register<TTreeClassifier>("MENU");
+  tree->SetChildMode(2);
+  tree->FindRoot();
+  TTreeNode* group = tree->Add(1, 0);
+  auto* dishes = f.Register<TLeafCollection>("DISHES");
+  tree->GetLeafCollections().AddCollection(dishes);
+  return {tree, dishes, group};
+}
+
+TEST_F(TreesTest, RemovingALeafWithTwoParentsAnnouncesEachLinkAroundTheRemoval) {
+  TMenu menu = MakeMenu(*this);
+  // A flat-tree helper over the dishes makes every dish a child of the root
+  // too, so a dish under group 1 has two parents.
+  TFlatTreeClassifierHelper flat(menu.Dishes, menu.Tree);
+  TTreeLeaf* dish = menu.Dishes->Add(5, 1);
+  menu.Dishes->Add(6, 1);
+  auto owned = std::make_unique<TSentEvents>(menu.Tree);
+  TSentEvents* sync = owned.get();
+  menu.Tree->SetSynchronizer(std::move(owned));
+  ASSERT_EQ(menu.Tree->NodesHavingChild(dish),
+            (std::vector<TClassifierItem*>{menu.Tree->GetRoot(), menu.Group}));
+  TNotifyLog log({nLeafChildRemoved});
+  log.Attach(menu.Tree);
+  const uint32_t version = menu.Tree->GetVersionValue();
+
+  dish->Delete(0, true);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"before MENU 11 5 at 0", "before MENU 11 5 at 1",
+                                                  "after MENU 11 5 at 1", "after MENU 11 5 at 0"}))
+      << "once per parent, the links released last first";
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"11:1>5", "11:0>5"}));
+  EXPECT_EQ(menu.Tree->GetVersionValue(), version + 2);
+
+  // A server-synchronised tree still announces, but its events come from the server.
+  log.Lines.clear();
+  sync->Sent.clear();
+  menu.Tree->SyncMode = TReferentCollection::smEvents;
+  static_cast<TTreeLeaf*>(menu.Dishes->FindItem(6))->Delete(0, true);
+  menu.Tree->SyncMode = TReferentCollection::smNone;
+  EXPECT_EQ(log.Lines.size(), 4u);
+  EXPECT_TRUE(sync->Sent.empty());
+}
+
+TEST_F(TreesTest, ChildrenHearOfChangesToTheirNodeButNotToTheRoot) {
+  TMenu menu = MakeMenu(*this);
+  menu.Tree->Add(2, 1);
+  menu.Dishes->Add(5, 1);
+  menu.Dishes->Add(6, 0);
+  TNotifyLog log({nParentChanged});
+  log.Attach(menu.Tree);
+  log.Attach(menu.Dishes);
+
+  struct Case {
+    TNotifyChangeType change;
+    uint8_t origin;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {nUpdated, 0, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
+      {nBlobChanged, 1, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
+      // A change from a server's replay (origin 2) is announced before only.
+      {nUpdated, 2, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1"}},
+      // A deletion has nothing to announce afterwards.
+      {nDeleted, 0, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1"}},
+  };
+  for (const Case& c : cases) {
+    log.Lines.clear();
+    menu.Tree->NotifyBefore(1, menu.Group, 0, nullptr, c.origin, c.change);
+    menu.Tree->NotifyAfter(1, menu.Group, 0, nullptr, c.origin, c.change);
+    EXPECT_EQ(log.Lines, c.expected) << "change " << int(c.change) << " origin " << int(c.origin);
+  }
+  log.Lines.clear();
+  TClassifierItem* root = menu.Tree->GetRoot();
+  menu.Tree->NotifyBefore(0, root, 0, nullptr, 0, nUpdated);
+  menu.Tree->NotifyAfter(0, root, 0, nullptr, 0, nUpdated);
+  EXPECT_TRUE(log.Lines.empty()) << "the root's children are not told";
+
+  // A real edit of the group goes the same way.
+  menu.Group->BeginEdit();
+  menu.Group->Post();
+  EXPECT_EQ(log.Lines.size(), 4u);
+}
+
+TEST_F(TreesTest, AnInsertedItemIsAnnouncedAsAChildOfItsNodesOnce) {
+  TMenu menu = MakeMenu(*this);
+  auto owned = std::make_unique<TSentEvents>(menu.Tree);
+  TSentEvents* sync = owned.get();
+  menu.Tree->SetSynchronizer(std::move(owned));
+  const bool wasLoaded = AllReferencesLoaded;
+  ScopeExit reset([wasLoaded] { AllReferencesLoaded = wasLoaded; });
+  AllReferencesLoaded = true;
+
+  // A new dish linked while new sends no child event; posting it does, once.
+  auto* dish = static_cast<TTreeLeaf*>(menu.Dishes->CreateNewItem(30));
+  ASSERT_NE(dish, nullptr);
+  menu.Group->AddChild(dish, 1);
+  EXPECT_TRUE(sync->Sent.empty()) << "no event for a new child";
+  dish->Post();
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>30"}));
+
+  // A new group of the tree itself: the event value marks the own tree.
+  sync->Sent.clear();
+  auto* group = static_cast<TTreeNode*>(menu.Tree->CreateNewItem(20));
+  ASSERT_NE(group, nullptr);
+  menu.Group->AddChild(group, 0);
+  group->Post();
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>" + std::to_string(int32_t(0x80000000u | 20))}));
+
+  // Inserted by the server's replay (origin 1): a server-synchronised tree
+  // leaves the event to the server.
+  sync->Sent.clear();
+  menu.Tree->SyncMode = TReferentCollection::smEvents;
+  TTreeLeaf* replayed = menu.Dishes->Add(40, 1);
+  menu.Dishes->NotifyAfter(40, replayed, 0, nullptr, 1, nInserted);
+  EXPECT_TRUE(sync->Sent.empty());
+  menu.Tree->SyncMode = TReferentCollection::smNone;
+  menu.Dishes->NotifyAfter(40, replayed, 0, nullptr, 1, nInserted);
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>40"}));
+}
+
+TEST_F(TreesTest, AFlatTreeTakesAnInsertedItemThatNoNodeHoldsUnderItsRoot) {
+  auto* tree = Register<TTreeClassifier>("FLAT");
+  tree->FlatTree = true;
+  tree->LeafChildMode = 2;
+  tree->FindRoot();
+  auto* extras = Register<TLeafCollection>("EXTRAS");
+  tree->GetLeafCollections().AddCollection(extras);
+  TNotifyLog log({nLeafChildAdded});
+  log.Attach(tree);
+
+  // Without option bit 1 a leaf item stays where it is.
+  TTreeLeaf* loose = extras->Add(7, 99);
+  extras->NotifyAfter(7, loose, 0, nullptr, 0, nInserted);
+  EXPECT_EQ(loose->Parent, 99);
+  EXPECT_TRUE(log.Lines.empty());
+
+  tree->Options = 2;
+  extras->NotifyAfter(7, loose, 0, nullptr, 0, nInserted);
+  EXPECT_EQ(loose->Parent, 0) << "linked under the root";
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"before FLAT 9 7 at 0", "after FLAT 9 7 at 0"}));
+
+  // Held by a node already: left there.
+  log.Lines.clear();
+  extras->NotifyAfter(7, loose, 0, nullptr, 0, nInserted);
+  EXPECT_TRUE(log.Lines.empty());
 }
 
 TEST_F(TreesTest, OwnChildModeCreatesTheRootWithIdentZero) {
