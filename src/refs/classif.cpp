@@ -5,12 +5,15 @@
 
 #include "core/errors.h"
 #include "refs/leafcollections.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
 #include "refs/synchronizer.h"
 #include "refs/eventrecord.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "core/localize.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -239,6 +242,55 @@ bool TClassifierItem::HasDescendantIntf(TReferentItem* child) { return HasDescen
 
 // --- streamed children
 
+namespace {
+
+// The children writer a writer offers: its own, or its item provider's.
+IChildsWriter* ChildsWriterOf(TFiler& filer) {
+  if (auto* own = dynamic_cast<IChildsWriter*>(&filer)) return own;
+  if (auto* net = ObjectAs<TNetWriter>(&filer)) return dynamic_cast<IChildsWriter*>(net->ItemProvider.get());
+  return nullptr;
+}
+
+}  // namespace
+
+void TClassifierItem::DefineProperties(TFiler& filer) {
+  TRestrictedReferentItem::DefineProperties(filer);
+  const bool reading = ObjectAs<TReader>(&filer) != nullptr;
+  if (!reading) {
+    TReferentCollection* collection = GetCollection();
+    if (collection == nullptr || !collection->IsStreaming() || ChildsWriterOf(filer) == nullptr) return;
+  }
+  filer.DefineProperty("Childs", MethodOf<&TClassifierItem::ReadChilds>(this),
+                       MethodOf<&TClassifierItem::WriteChilds>(this), true);
+}
+
+void TClassifierItem::WriteChilds(TWriter& writer) {
+  IChildsWriter* childsWriter = ChildsWriterOf(writer);
+  if (childsWriter == nullptr) AssertFailed("WriteChilds: the writer writes no children", kUnit, __LINE__);
+  tChildCollection* list = childsWriter->ChildCollection(tChildCollection::StaticClass());
+  if (list == nullptr) AssertFailed("WriteChilds: no child list", kUnit, __LINE__);
+  list->Item = this;
+  ScopeExit unbind([list] { list->Item = nullptr; });
+  childsWriter->WriteChilds(writer, list);
+}
+
+void TClassifierItem::ReadChilds(TReader& reader) {
+  TClassifier* classifier = GetClassifier();
+  auto* net = ObjectAs<TNetReader>(&reader);
+  if (classifier == nullptr || net == nullptr || reader.NextValue() != TValueType::vaCollection) {
+    reader.SkipValue();
+    return;
+  }
+  // The entries of the node read before are dropped first: the reader keeps
+  // a list's entries by ident and would delete the others one by one, which
+  // the list refuses.
+  tChildCollection& list = classifier->GetChildList();
+  list.FreeAll();
+  list.Item = this;
+  ScopeExit unbind([&list] { list.Item = nullptr; });
+  net->ReadSortCollectionValue(list);
+}
+
 tChildCollection::tChildCollection() {
   SetItemClass(TChildInfo::StaticClass());
   Duplicates = dupError;
@@ -274,6 +326,15 @@ TClassifier::TClassifier(TClass itemClass, int32_t capacity, int32_t delta)
 }
 
 void TClassifier::Init() { LeafCollections = std::make_unique<TLeafCollections>(this); }
+
+tChildCollection& TClassifier::GetChildList() {
+  if (!ChildList) {
+    ChildList = std::make_unique<tChildCollection>();
+    ChildList->SetDelta(20);
+    ChildList->SetLimit(10);
+  }
+  return *ChildList;
+}
 
 TClassifier::~TClassifier() {
   Root = nullptr;

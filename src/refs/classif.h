@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "refs/childreferent.h"
+#include "refs/childswriter.h"
 #include "refs/refcollection.h"
 #include "refs/referentitemslist.h"
 #include "refs/specialitems.h"
@@ -108,7 +109,14 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   void LinkChild(TReferentItem* child);
   void UnlinkChild(TReferentItem* child, bool alreadyEditing);
 
+  // The pseudo-property "Childs": a reader always takes it; a writer writes
+  // it while the node's collection is being streamed and the writer offers
+  // a children writer (IChildsWriter).
+  void DefineProperties(TFiler& filer) override;
+
  private:
+  void ReadChilds(TReader& reader);
+  void WriteChilds(TWriter& writer);
   // A change event is due after every reference is loaded, for a child that
   // is not new, unless a server-synchronised classifier got it from outside.
   bool ChildEventDue(TReferentItem* child, int32_t origin) const;
@@ -135,6 +143,11 @@ class TChildInfo : public TIdentItem {
  public:
   TChildInfo() = default;
   TChildInfo(bool isLeaf, int32_t ident) : IsLeaf(isLeaf), ChildIdent(ident) {}
+  // Made by key (a stream's item ident): bit 31 marks a child of the own tree.
+  void Create(int32_t ident) override {
+    IsLeaf = ident >= 0;
+    ChildIdent = static_cast<int32_t>(static_cast<uint32_t>(ident) & 0x7FFFFFFFu);
+  }
   int32_t GetIdent() const override {
     return IsLeaf ? ChildIdent : static_cast<int32_t>(static_cast<uint32_t>(ChildIdent) | 0x80000000u);
   }
@@ -213,6 +226,9 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   // Frees an owned helper (after taking it out of the helper list).
   void FreeOwnedHelper(TCustomChildReferentCollectionHelper* helper);
   TFlatTreeClassifierHelper* GetFlatTreeHelper() const { return FlatTreeHelper.get(); }
+  // The list "Childs" is read into (made on first use): it holds the
+  // children of the node read last until the next node's are read.
+  tChildCollection& GetChildList();
 
   // --- server-side child handlers
   // The node must exist (EAssertionFailed). A child already under it is
@@ -292,6 +308,7 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   const TPropInfo* ParentPropInfoCache = nullptr;
   bool ParentPropInfoKnown = false;
   std::vector<TRefItemLink> PendingLinks;
+  std::unique_ptr<tChildCollection> ChildList;
 };
 
 // --- module operations of the tree

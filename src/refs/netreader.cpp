@@ -485,6 +485,11 @@ void TNetReader::ReadCollection(TCollection* collection) {
   }
 }
 
+void TNetReader::ReadSortCollectionValue(TSortCollection& collection) {
+  data_.ExpectTag(TNetTag::Collection, "sorted collection");
+  ReadSortCollection(&collection, &collection);
+}
+
 void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
   Enter();
   const bool duplicates = collection->Duplicates == TSortCollection::dupAccept;

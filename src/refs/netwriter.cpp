@@ -650,6 +650,8 @@ void TNetWriter::WriteCollection(TCollection* collection) {
   mask_ = savedMask;
 }
 
+void TNetWriter::WriteSortCollectionValue(TSortCollection* collection) { WriteSortCollection(collection, collection); }
+
 void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) {
   const std::string savedPrefix = PropPrefix;
   const bool savedWriteAll = WriteAll;
@@ -680,6 +682,9 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
       WriteAll = !((count <= 1 && !WriteAll) || (PlainMode && !XmlReady));
       if (!PlainMode && !AppendStructure && AtListEnd(itemList)) AppendStructure = true;
       TClass itemClass = nullptr;
+      // Items may ask whether their collection is being streamed.
+      collection->BeginStreaming();
+      ScopeExit endStreaming([&] { collection->EndStreaming(); });
       for (int32_t i = 0; i < count; ++i) {
         TIdentItem* item = ItemProvider ? ItemProvider->GetItem(collection, i) : collection->GetItem(i);
         if (!item) continue;

@@ -3,6 +3,8 @@
 #include <climits>
 
 #include "refs/eventrecord.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
 #include "refs/synchronizer.h"
 #include "rtl/scopeguard.h"
 #include "trees_fixture.h"
@@ -551,6 +553,88 @@ TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
   EXPECT_EQ(list.GetCollectionName(), "Childs of Item 1(1) from GROUPS");
   EXPECT_THROW(list.Delete(list.GetItem(1)), EAssertionFailed);
   EXPECT_EQ(list.GetCount(), 2);
+}
+
+
+// The children writer a writer filter supplies: a node's child list is
+// counted and listed through the tree.
+class TChildsProvider : public ISortColProvider, public IChildsWriter {
+ public:
+  int32_t GetItemCount(TSortCollection* c) override {
+    auto* list = ObjectAs<tChildCollection>(static_cast<TObject*>(c));
+    return list && list->Item ? GetChildCount(list->Item) : c->GetCount();
+  }
+  TIdentItem* GetItem(TSortCollection* c, int32_t index) override {
+    auto* list = ObjectAs<tChildCollection>(static_cast<TObject*>(c));
+    if (list == nullptr || list->Item == nullptr) return c->GetItem(index);
+    TReferentItem* child = GetChildItem(list->Item, index);
+    info_.IsLeaf = child->GetCollection() != list->Item->GetCollection();
+    info_.ChildIdent = child->GetIdent();
+    return &info_;
+  }
+  tChildCollection* ChildCollection(TClass) override { return &list_; }
+  void WriteChilds(TWriter& writer, tChildCollection* list) override {
+    static_cast<TNetWriter&>(writer).WriteSortCollectionValue(list);
+  }
+
+ private:
+  TChildInfo info_;
+  tChildCollection list_;
+};
+
+std::string WriteNet(TObject* obj, std::shared_ptr<ISortColProvider> provider) {
+  std::string bytes;
+  TNetWriter writer(bytes, "*");
+  writer.ItemProvider = std::move(provider);
+  writer.WriteObject(obj);
+  writer.Finish();
+  return bytes;
+}
+
+// Root 0; group 9 under it holding group 4 and the dishes 5 and 6.
+TMenu MakeStreamedMenu(TreesFixture& f, const std::string& name) {
+  auto* tree = f.Register<TTreeClassifier>(name);
+  tree->SetChildMode(2);
+  tree->FindRoot();
+  TTreeNode* group = tree->Add(9, 0);
+  tree->Add(4, 9);
+  auto* dishes = f.Register<TLeafCollection>(name + "_DISHES");
+  tree->GetLeafCollections().AddCollection(dishes);
+  dishes->Add(5, 9);
+  dishes->Add(6, 9);
+  return {tree, dishes, group};
+}
+
+TEST_F(TreesTest, NodesCarryTheirChildrenWhenTheirClassifierIsStreamedWithAChildrenWriter) {
+  TMenu menu = MakeStreamedMenu(*this, "MENU");
+  auto provider = std::make_shared<TChildsProvider>();
+  const std::string withChilds = WriteNet(menu.Tree, provider);
+  const std::string name = std::string("\x06") + "Childs";  // as the structure names it
+  EXPECT_NE(withChilds.find(name), std::string::npos);
+  EXPECT_EQ(WriteNet(menu.Tree, nullptr).find(name), std::string::npos) << "no children writer: no list";
+  EXPECT_EQ(WriteNet(menu.Group, provider).find(name), std::string::npos)
+      << "a node written on its own: its collection is not being streamed";
+  menu.Tree->SetName("ORIGINAL");  // the stream renames the copy to MENU
+
+  // Read back: the tree arrives whole, and the child list holds the
+  // children of the node read last (group 9), own-tree entries first.
+  TMenu copy = MakeStreamedMenu(*this, "COPY");
+  copy.Tree->FreeAll();
+  ASSERT_TRUE(NetStringToObject(*copy.Tree, withChilds));
+  ASSERT_EQ(copy.Tree->GetCount(), 3);
+  EXPECT_EQ(static_cast<TTreeNode*>(copy.Tree->FindItem(4))->Parent, 9);
+  tChildCollection& list = copy.Tree->GetChildList();
+  EXPECT_EQ(list.Item, nullptr) << "unbound after reading";
+  std::vector<std::string> children;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    auto* info = static_cast<TChildInfo*>(list.GetItem(i));
+    children.push_back((info->IsLeaf ? "leaf " : "own ") + std::to_string(info->ChildIdent));
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"own 4", "leaf 5", "leaf 6"}));
+
+  // Reading again replaces the list (the same entries are not duplicates).
+  ASSERT_TRUE(NetStringToObject(*copy.Tree, withChilds));
+  EXPECT_EQ(copy.Tree->GetChildList().GetCount(), 3);
 }
 
 }  // namespace
