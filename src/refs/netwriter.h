@@ -217,6 +217,12 @@ class TNetWriter : public TWriter {
   void WriteObjectProp(TObject* obj, const TPropInfo* prop);
   void WriteCollection(TCollection* collection);
   void WriteKeyedItem(TObject* obj, TIdentItem* item);
+  struct TItemLists;
+  // An item whose class is not the collection's item class: its class name,
+  // then the item against the list of its class.
+  void WriteItemOfOtherClass(TItemLists& lists, TIdentItem* item);
+  // Behind the item list: the block of the other classes' lists.
+  void CloseItemLists(TItemLists& lists);
   // "TPF0", then root and its children (GetChildren) depth first.
   void WriteComponentTree(TComponent* root);
   void WriteComponent(TComponent* component);
