@@ -288,6 +288,13 @@ TIdentItem* TSortCollection::CreateItem(int32_t ident) {
   return item;
 }
 
+TIdentItem* TSortCollection::CreateItemOfClass(int32_t ident, TClass cls) {
+  if (ItemClass == nullptr || cls == nullptr || !cls->InheritsFrom(ItemClass))
+    throw EInvalidCast((cls ? cls->ClassName() : std::string("nil")) + " is not an item class of " + ClassName());
+  RestoreOnExit itemClassScope(ItemClass, cls);
+  return CreateItem(ident);
+}
+
 int32_t TSortCollection::SlotOf(const TIdentItem* item) {
   int32_t index;
   if (!Search(item, index)) return -1;

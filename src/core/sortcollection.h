@@ -116,6 +116,9 @@ class TSortCollection : public TBCollection {
   // or when a duplicate is ignored. A refused duplicate frees the item and
   // raises EListError.
   virtual TIdentItem* CreateItem(int32_t ident);
+  // CreateItem making an item of cls, which must descend from the item class
+  // (EInvalidCast otherwise).
+  TIdentItem* CreateItemOfClass(int32_t ident, TClass cls);
   // Unlinks this very item without freeing it.
   void Delete(TIdentItem* item);
   // Removes every item with item's key, frees the others and then item.

@@ -143,19 +143,23 @@ class TDumper {
     if (indent > kMaxDepth) s_.Fail("collections nested too deeply");
     Line(indent, "own");
     List(level, indent + 1);
-    const size_t itemList = s_.Position();
-    int items = 0;
+    TNetItemLists lists(s_, level);
     while (d_.PeekTag() != TNetTag::End) {
+      std::string className;
+      if (d_.PeekTag() == TNetTag::Ident) {
+        d_.ReadTag();
+        className = d_.ReadShortString("item class");
+      }
       std::string head = "item";
       if (d_.NextIsInteger()) head += " " + std::to_string(d_.ReadInteger());
+      if (!className.empty()) head += " of class " + className;
       d_.ExpectTag(TNetTag::List, "collection item");
       Line(indent, head);
-      s_.SetPosition(itemList);
+      lists.Enter(className);
       List(level, indent + 1);
-      ++items;
     }
     d_.ReadTag();
-    if (items == 0) s_.SkipToListEnd(level);
+    lists.Leave();
     Line(indent - 1, "End");
   }
 

@@ -473,11 +473,87 @@ void TNetStructReader::ExpectListEnd(uint8_t level, const char* context) {
 
 void TNetStructReader::SkipToListEnd(uint8_t level) {
   for (;;) {
+    if (AtClassLists()) {
+      SkipClassLists();
+      continue;
+    }
     const Entry e = ReadEntry();
     if (e.isEnd && e.level == level) return;
     if (e.isEnd && e.level < level)
       Fail("list end of level " + std::to_string(e.level) + " inside a list of level " + std::to_string(level));
   }
+}
+
+bool TNetStructReader::AtClassLists() const {
+  return Remaining() >= 2 && Current()[0] == 0 && Current()[1] == 0;
+}
+
+std::vector<TNetStructReader::ClassList> TNetStructReader::ReadClassLists(uint8_t level) {
+  Skip(2, "class lists");
+  const size_t size = ReadCount(1, "class lists size");
+  const size_t end = Position() + size;
+  std::vector<ClassList> lists;
+  while (Position() < end) {
+    const Entry e = ReadEntry();
+    if (e.isEnd) Fail("class name expected in the class lists");
+    ClassList list{e.name, Position(), 0};
+    SkipToListEnd(level);
+    list.end = Position();
+    if (list.end > end) Fail("a class list runs past its block");
+    lists.push_back(list);
+  }
+  if (lists.empty()) Fail("an empty block of class lists");
+  return lists;
+}
+
+void TNetStructReader::SkipClassLists() {
+  Skip(2, "class lists");
+  const size_t size = ReadCount(1, "class lists size");
+  Skip(size, "class lists");
+}
+
+std::string TNetStructReader::ClassListsHead(size_t size) {
+  std::string head(6, '\0');
+  for (int i = 0; i < 4; ++i) head[2 + size_t(i)] = static_cast<char>(static_cast<uint32_t>(size) >> (8 * i));
+  return head;
+}
+
+// ---- TNetItemLists ----
+
+size_t TNetItemLists::Enter(std::string_view className) {
+  if (className.empty()) {
+    s_.SetPosition(itemList_);
+    itemListRead_ = true;
+    return itemList_;
+  }
+  itemListRead_ = false;
+  if (!loaded_) {
+    s_.SetPosition(itemList_);
+    s_.SkipToListEnd(level_);
+    if (!s_.AtClassLists()) s_.Fail("no structure list for items of class " + std::string(className));
+    classes_ = s_.ReadClassLists(level_);
+    end_ = s_.Position();
+    loaded_ = true;
+  }
+  for (const TNetStructReader::ClassList& list : classes_) {
+    if (list.name != className) continue;
+    s_.SetPosition(list.start);
+    return list.start;
+  }
+  s_.Fail("no structure list for items of class " + std::string(className));
+}
+
+void TNetItemLists::Leave() {
+  if (loaded_) {
+    s_.SetPosition(end_);
+    return;
+  }
+  // Behind the item list already when its last item was read.
+  if (!itemListRead_) {
+    s_.SetPosition(itemList_);
+    s_.SkipToListEnd(level_);
+  }
+  if (s_.AtClassLists()) s_.SkipClassLists();
 }
 
 }  // namespace vq

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rtl/sysutils.h"
 
@@ -214,8 +215,51 @@ class TNetStructReader : public TNetByteReader {
   Entry ReadEntry();
   // Raises unless the next entry is a list end of `level`.
   void ExpectListEnd(uint8_t level, const char* context);
-  // Passes over name entries and deeper lists up to and including the list end of `level`.
+  // Passes over name entries, deeper lists and class-list blocks up to and
+  // including the list end of `level`.
   void SkipToListEnd(uint8_t level);
+
+  // A sorted collection whose items are not all of its item class keeps the
+  // name lists of the other classes behind its item list, in one block: a
+  // list end of level 0 (which no list has), the byte count of the rest
+  // (int32), then per class its name entry and its list.
+  struct ClassList {
+    std::string_view name;
+    size_t start = 0;  // the list's first entry
+    size_t end = 0;    // behind its list end
+  };
+  // True when such a block starts at the position.
+  bool AtClassLists() const;
+  // Reads the block at the position, each list checked to end at `level`;
+  // the position is left behind the block.
+  std::vector<ClassList> ReadClassLists(uint8_t level);
+  // Passes over the block at the position.
+  void SkipClassLists();
+  // The two opening bytes and the count of a block of `size` bytes.
+  static std::string ClassListsHead(size_t size);
+};
+
+// The structure lists of one sorted collection's items while its data part
+// is read: the item list, and the class-list block behind it, found when the
+// first item of another class comes.
+class TNetItemLists {
+ public:
+  // s stands at the item list of a collection of `level`.
+  TNetItemLists(TNetStructReader& s, uint8_t level) : s_(s), level_(level), itemList_(s.Position()) {}
+  // Places s at the list of an item of className (empty: the item class)
+  // and answers that list's start; an unknown class raises ENetStreamError.
+  size_t Enter(std::string_view className);
+  // After the collection's end tag: s behind every list of the collection.
+  void Leave();
+
+ private:
+  TNetStructReader& s_;
+  uint8_t level_;
+  size_t itemList_;
+  bool itemListRead_ = false;  // the last item read used the item list
+  bool loaded_ = false;
+  std::vector<TNetStructReader::ClassList> classes_;
+  size_t end_ = 0;
 };
 
 }  // namespace vq

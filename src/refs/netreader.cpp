@@ -485,6 +485,37 @@ void TNetReader::ReadCollection(TCollection* collection) {
   }
 }
 
+void TNetReader::ReadSortCollectionValue(TSortCollection& collection) {
+  data_.ExpectTag(TNetTag::Collection, "sorted collection");
+  ReadSortCollection(&collection, &collection);
+}
+
+namespace {
+
+// The classes items of a stream name, looked up once per collection read.
+// Only a registered class that descends from the collection's item class and
+// can be created is made; any other name gives an item of the item class.
+class TItemClasses {
+ public:
+  TClass Find(TSortCollection* collection, const std::string& name) {
+    for (const auto& [known, cls] : found_)
+      if (known == name) return cls;
+    TClass cls = GetClass(name);
+    const TClass itemClass = collection->GetItemClass();
+    if (!cls || !itemClass || !cls->InheritsFrom(itemClass) || !cls->CanCreate()) {
+      LogNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
+      cls = nullptr;
+    }
+    found_.emplace_back(name, cls);
+    return cls;
+  }
+
+ private:
+  std::vector<std::pair<std::string, TClass>> found_;
+};
+
+}  // namespace
+
 void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
   Enter();
   const bool duplicates = collection->Duplicates == TSortCollection::dupAccept;
@@ -508,10 +539,17 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
       collection->EndUpdate(this, removed);
     });
     ReadPropertyList(obj, nullptr);
-    const size_t itemList = struc_.Position();
+    TNetItemLists lists(struc_, Level);
+    // One position cache per item list; items of other classes are few.
     TPositionCache cache;
-    int items = 0;
+    std::vector<std::pair<std::string, TPositionCache>> otherCaches;
+    TItemClasses classes;
     while (data_.PeekTag() != TNetTag::End) {
+      std::string className;
+      if (data_.PeekTag() == TNetTag::Ident) {
+        data_.ReadTag();
+        className = data_.ReadShortString("item class");
+      }
       const int64_t wide = data_.ReadInteger();
       if (wide < INT32_MIN || wide > INT32_MAX) data_.Fail("item ident out of range");
       const int32_t ident = static_cast<int32_t>(wide);
@@ -527,7 +565,8 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
           }
         }
         if (!item) {
-          item = collection->CreateItem(ident);
+          TClass cls = className.empty() ? nullptr : classes.Find(collection, className);
+          item = cls ? collection->CreateItemOfClass(ident, cls) : collection->CreateItem(ident);
           isNew = item != nullptr;
         }
       } catch (const Exception& e) {
@@ -537,12 +576,22 @@ void TNetReader::ReadSortCollection(TObject* obj, TSortCollection* collection) {
         throw;
       }
       data_.ExpectTag(TNetTag::List, "collection item");
-      if (!PlainMode) struc_.SetPosition(itemList);
-      ReadItemNotified(collection, item, isNew, PlainMode ? nullptr : &cache, itemList);
-      ++items;
+      if (PlainMode) {
+        ReadItemNotified(collection, item, isNew, nullptr, 0);
+        continue;
+      }
+      const size_t list = lists.Enter(className);
+      TPositionCache* listCache = &cache;
+      if (!className.empty()) {
+        auto c = std::find_if(otherCaches.begin(), otherCaches.end(),
+                              [&](const auto& entry) { return entry.first == className; });
+        if (c == otherCaches.end()) c = otherCaches.insert(otherCaches.end(), {className, {}});
+        listCache = &c->second;
+      }
+      ReadItemNotified(collection, item, isNew, listCache, list);
     }
     data_.ReadTag();
-    if (items == 0 && !PlainMode) struc_.SkipToListEnd(Level);
+    if (!PlainMode) lists.Leave();
     if (!duplicates) {
       for (auto it = idents.rbegin(); it != idents.rend(); ++it) {
         if (it->seen) continue;
@@ -761,17 +810,20 @@ void TNetReader::SkipCollection() {
   }
   Enter();
   SkipPropertyList();
-  const size_t itemList = struc_.Position();
-  int items = 0;
+  TNetItemLists lists(struc_, Level);
   while (data_.PeekTag() != TNetTag::End) {
+    std::string className;
+    if (data_.PeekTag() == TNetTag::Ident) {
+      data_.ReadTag();
+      className = data_.ReadShortString("item class");
+    }
     if (data_.NextIsInteger()) data_.ReadInteger();
     data_.ExpectTag(TNetTag::List, "collection item");
-    struc_.SetPosition(itemList);
+    lists.Enter(className);
     SkipPropertyList();
-    ++items;
   }
   data_.ReadTag();
-  if (items == 0) struc_.SkipToListEnd(Level);
+  lists.Leave();
   Leave();
 }
 

@@ -410,12 +410,6 @@ const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
   return it->second;
 }
 
-bool TNetWriter::PropIsStored(const TObject*, const TPropInfo* prop) const {
-  if (XmlReady) return true;
-  if (prop->StoredProc) return true;  // a stored method is not evaluated
-  return prop->StoredConst;
-}
-
 // ---- properties ----
 
 void TNetWriter::WriteProperties(TObject* obj) {
@@ -430,16 +424,88 @@ void TNetWriter::WriteProperties(TObject* obj) {
 
 void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
   if (!PropIsStored(obj, prop)) return;
-  if (!WriteAll && prop->Kind != tkClass && IsDefaultPropValue(obj, prop)) return;
-  try {
-    WritePropertyValue(obj, prop);
-  } catch (const ProcessErrorException&) {
-    throw;
-  } catch (const EAssertionFailed&) {
-    throw;
-  } catch (const Exception&) {
-    RaiseNetError(TNetErrorCode::PropertyWriting, "Property " + obj->ClassName() + "." + prop->Name + " writing");
+  auto guarded = [&](auto&& write) {
+    try {
+      write();
+    } catch (const ProcessErrorException&) {
+      throw;
+    } catch (const EAssertionFailed&) {
+      throw;
+    } catch (const Exception&) {
+      RaiseNetError(TNetErrorCode::PropertyWriting, "Property " + obj->ClassName() + "." + prop->Name + " writing");
+    }
+  };
+  // The common kinds are written here without a second dispatch, and read
+  // their value once. Without WriteAll the default check reads it outside
+  // the guard (a failing getter is not a writing error); with WriteAll the
+  // read is part of the write.
+  const bool skipDefaults = !WriteAll;
+  switch (prop->Kind) {
+    case tkInteger: {
+      int64_t v = 0;
+      if (skipDefaults) {
+        v = GetOrdProp(obj, prop);
+        if (prop->HasDefault() && v == prop->Default) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) v = GetOrdProp(obj, prop);
+        WritePropName(prop->Name, true);
+        data_.WriteInteger(v);
+      });
+    }
+    case tkInt64: {
+      int64_t v = 0;
+      if (skipDefaults) {
+        v = GetInt64Prop(obj, prop);
+        if (v == 0) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) v = GetInt64Prop(obj, prop);
+        WritePropName(prop->Name, true);
+        data_.WriteInteger(v);
+      });
+    }
+    case tkFloat: {
+      const bool dateTime = prop->PropType == TypeInfo_TDateTime();
+      if (!dateTime && prop->PropType == TypeInfo_TDTInterval()) break;
+      double v = 0;
+      if (skipDefaults) {
+        v = GetFloatProp(obj, prop);
+        if (v == 0.0) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) v = GetFloatProp(obj, prop);
+        WritePropName(prop->Name, true);
+        if (dateTime)
+          data_.WriteDateTimeMs(v);
+        else
+          data_.WriteExtended(v);
+      });
+    }
+    case tkEnumeration: {
+      int64_t v = 0;
+      if (skipDefaults) {
+        v = GetOrdProp(obj, prop);
+        if (prop->HasDefault() && v == prop->Default) return;
+      }
+      return guarded([&] { WriteEnumValue(obj, prop, skipDefaults ? v : GetOrdProp(obj, prop)); });
+    }
+    case tkString:
+    case tkLString:
+      // One buffer for every string: the value is copied once, into the data.
+      if (skipDefaults) {
+        GetStrProp(obj, prop, strBuffer_);
+        if (strBuffer_.empty()) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) GetStrProp(obj, prop, strBuffer_);
+        WritePropName(prop->Name, true);
+        WriteStrValue(obj, prop, strBuffer_);
+      });
+    default: break;
   }
+  if (skipDefaults && prop->Kind != tkClass && IsDefaultPropValue(obj, prop)) return;
+  guarded([&] { WritePropertyValue(obj, prop); });
 }
 
 void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
@@ -466,33 +532,7 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
       else data_.WriteAnsiString(std::string(1, static_cast<char>(v)));
       return;
     }
-    case tkEnumeration: {
-      const int64_t v = GetOrdProp(obj, prop);
-      const bool inRange = v >= type->MinValue && v <= type->MaxValue;
-      if (WritesIdents()) {
-        if (!inRange) {
-          throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
-        }
-        WritePropName(prop->Name, true);
-        data_.WriteIdent(GetEnumName(type, v));
-        return;
-      }
-      const TTypeFacts& facts = FactsOf(type);
-      WritePropName(prop->Name, true);
-      if (!inRange) {
-        LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
-                                                        ", property " + obj->ClassName() + "." + prop->Name +
-                                                        " writing");
-        data_.WriteInteger(v);
-      } else if (v == facts.trueValue) {
-        data_.WriteTag(TNetTag::True);
-      } else if (v == facts.falseValue) {
-        data_.WriteTag(TNetTag::False);
-      } else {
-        data_.WriteInteger(v);
-      }
-      return;
-    }
+    case tkEnumeration: WriteEnumValue(obj, prop, GetOrdProp(obj, prop)); return;
     case tkSet: {
       const uint32_t bits = static_cast<uint32_t>(GetOrdProp(obj, prop));
       WritePropName(prop->Name, true);
@@ -566,6 +606,33 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     }
     case tkClass: WriteObjectProp(obj, prop); return;
     default: return;
+  }
+}
+
+void TNetWriter::WriteEnumValue(TObject* obj, const TPropInfo* prop, int64_t v) {
+  const TTypeInfo* type = prop->PropType;
+  const bool inRange = v >= type->MinValue && v <= type->MaxValue;
+  if (WritesIdents()) {
+    if (!inRange) {
+      throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
+    }
+    WritePropName(prop->Name, true);
+    data_.WriteIdent(GetEnumName(type, v));
+    return;
+  }
+  const TTypeFacts& facts = FactsOf(type);
+  WritePropName(prop->Name, true);
+  if (!inRange) {
+    LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
+                                                    ", property " + obj->ClassName() + "." + prop->Name +
+                                                    " writing");
+    data_.WriteInteger(v);
+  } else if (v == facts.trueValue) {
+    data_.WriteTag(TNetTag::True);
+  } else if (v == facts.falseValue) {
+    data_.WriteTag(TNetTag::False);
+  } else {
+    data_.WriteInteger(v);
   }
 }
 
@@ -650,6 +717,24 @@ void TNetWriter::WriteCollection(TCollection* collection) {
   mask_ = savedMask;
 }
 
+void TNetWriter::WriteSortCollectionValue(TSortCollection* collection) { WriteSortCollection(collection, collection); }
+
+// The lists of one sorted collection write in the structured form: where
+// its item list is, and the lists of items of other classes.
+struct TNetWriter::TItemLists {
+  struct TOther {
+    std::string name;
+    std::string bytes;  // the list, without the class name
+    bool append = true;
+  };
+  size_t itemList = 0;
+  bool itemListBuilt = false;  // complete in the structure (from an earlier write or this one)
+  size_t itemListEnd = 0;      // behind it, once an item of the item class was written
+  bool wroteOwn = false;
+  bool blockTaken = false;  // an earlier write's block was taken out of the structure
+  std::vector<TOther> others;
+};
+
 void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) {
   const std::string savedPrefix = PropPrefix;
   const bool savedWriteAll = WriteAll;
@@ -673,13 +758,21 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
     WriteProperties(obj);
     EndList();
     mask_ = ItemsMaskOf(mask_);
-    const size_t itemList = strucPos_;
+    TItemLists lists;
+    lists.itemList = strucPos_;
+    lists.itemListBuilt = !PlainMode && !AppendStructure;
+    bool listAppend = AppendStructure;
     const int32_t count = ItemProvider ? ItemProvider->GetItemCount(collection) : collection->GetCount();
-    int written = 0;
     if (count > 0 && !SelectsNothing(mask_)) {
       WriteAll = !((count <= 1 && !WriteAll) || (PlainMode && !XmlReady));
-      if (!PlainMode && !AppendStructure && AtListEnd(itemList)) AppendStructure = true;
-      TClass itemClass = nullptr;
+      if (!PlainMode && !AppendStructure && AtListEnd(lists.itemList)) listAppend = true;
+      // The item list holds the names of the item class (of the first item
+      // when the collection has none); items of other classes name their
+      // class and have lists of their own.
+      TClass itemClass = collection->GetItemClass();
+      // Items may ask whether their collection is being streamed.
+      collection->BeginStreaming();
+      ScopeExit endStreaming([&] { collection->EndStreaming(); });
       for (int32_t i = 0; i < count; ++i) {
         TIdentItem* item = ItemProvider ? ItemProvider->GetItem(collection, i) : collection->GetItem(i);
         if (!item) continue;
@@ -687,35 +780,116 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
         if (filter_) filter_->Filter(*this, collection, accept, item);
         if (!accept) continue;
         TObject* itemObj = item;
-        if (!itemClass) {
-          itemClass = itemObj->ClassType();
-        } else if (itemObj->ClassType() != itemClass) {
-          LogNetError(TNetErrorCode::SameTypeItems, "tSortCollection items must be of the same type.");
-          continue;
-        }
+        if (!itemClass) itemClass = itemObj->ClassType();
         try {
-          if (!PlainMode) strucPos_ = itemList;
-          data_.WriteInteger(item->GetIdent());
-          data_.WriteTag(TNetTag::List);
-          WriteProperties(itemObj);
-          EndList();
+          // The plain form names every value inline: items of any class share it.
+          if (PlainMode || itemObj->ClassType() == itemClass) {
+            if (!PlainMode) strucPos_ = lists.itemList;
+            AppendStructure = listAppend;
+            data_.WriteInteger(item->GetIdent());
+            data_.WriteTag(TNetTag::List);
+            WriteProperties(itemObj);
+            EndList();
+            listAppend = PlainMode;
+            lists.itemListEnd = strucPos_;
+            lists.itemListBuilt = true;
+            lists.wroteOwn = true;
+          } else {
+            WriteItemOfOtherClass(lists, item);
+          }
         } catch (const EAssertionFailed&) {
           throw;
         } catch (const Exception& e) {
           RaiseNetError(TNetErrorCode::SortColWriting,
                         "Sort collection " + obj->ClassName() + " writing error: " + e.Message());
         }
-        AppendStructure = PlainMode;
-        ++written;
       }
     }
-    if (written == 0) {
-      strucPos_ = PlainMode ? strucPos_ : itemList;
+    if (PlainMode) {
+      // Nothing to close: the plain form has no structure.
+    } else if (lists.wroteOwn) {
+      strucPos_ = lists.itemListEnd;
+    } else {
+      // No item of the item class: its list is empty (or kept as an earlier write left it).
+      strucPos_ = lists.itemList;
+      AppendStructure = listAppend;
       SkipList();
     }
+    if (!PlainMode) CloseItemLists(lists);
     data_.WriteTag(TNetTag::End);
     if (Level != entryLevel) throw EWriteError("Sort collection writing error. Level changed.");
   }
+}
+
+void TNetWriter::WriteItemOfOtherClass(TItemLists& lists, TIdentItem* item) {
+  if (!lists.blockTaken) {
+    lists.blockTaken = true;
+    // A collection written before at this place (the same property of an
+    // earlier item) may have left lists of other classes: they are checked
+    // and extended like the item list, and put back when the write closes.
+    if (lists.itemListBuilt) {
+      TNetStructReader s(struc_.data(), struc_.size());
+      s.SetPosition(lists.itemList);
+      s.SkipToListEnd(Level);
+      const size_t blockStart = s.Position();
+      if (s.AtClassLists()) {
+        for (const TNetStructReader::ClassList& list : s.ReadClassLists(Level))
+          lists.others.push_back({std::string(list.name), struc_.substr(list.start, list.end - list.start), false});
+        struc_.erase(blockStart, s.Position() - blockStart);
+        verifiedNames_.clear();
+      }
+    }
+  }
+  const std::string& name = item->ClassName();
+  auto other = std::find_if(lists.others.begin(), lists.others.end(),
+                            [&](const TItemLists::TOther& o) { return o.name == name; });
+  if (other == lists.others.end()) {
+    lists.others.push_back({name, {}, true});
+    other = lists.others.end() - 1;
+  }
+  data_.WriteTag(TNetTag::Ident);
+  data_.WriteShortName(name);
+  data_.WriteInteger(item->GetIdent());
+  data_.WriteTag(TNetTag::List);
+  // The class's list stands in for the structure while its item is written.
+  const size_t savedPos = strucPos_;
+  struc_.swap(other->bytes);
+  verifiedNames_.clear();
+  strucPos_ = 0;
+  AppendStructure = other->append;
+  {
+    ScopeExit back([&] {
+      struc_.swap(other->bytes);
+      verifiedNames_.clear();
+      strucPos_ = savedPos;
+    });
+    WriteProperties(item);
+    EndList();
+  }
+  other->append = false;
+}
+
+void TNetWriter::CloseItemLists(TItemLists& lists) {
+  if (lists.others.empty()) {
+    // An earlier write's block stays as it is.
+    if (strucPos_ + 2 <= struc_.size() && struc_[strucPos_] == 0 && struc_[strucPos_ + 1] == 0) {
+      TNetStructReader s(struc_.data(), struc_.size());
+      s.SetPosition(strucPos_);
+      s.SkipClassLists();
+      strucPos_ = s.Position();
+    }
+    return;
+  }
+  std::string body;
+  for (const TItemLists::TOther& other : lists.others) {
+    body.push_back(static_cast<char>(other.name.size()));
+    body += other.name;
+    body += other.bytes;
+  }
+  const std::string block = TNetStructReader::ClassListsHead(body.size()) + body;
+  if (strucPos_ != struc_.size()) verifiedNames_.clear();
+  struc_.insert(strucPos_, block);
+  strucPos_ += block.size();
 }
 
 void TNetWriter::WriteKeyedItem(TObject* obj, TIdentItem* item) {

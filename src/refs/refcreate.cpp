@@ -84,11 +84,7 @@ TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClas
     throw EBaseReferentException(Format(eIdentOutOfRange.Format, {ident, Name, MinIdent, MaxIdent}));
   }
   NotifyBefore(ident, nullptr, 0, nullptr, 0, nInserted);
-  TReferentItem* item = nullptr;
-  {
-    RestoreOnExit itemClassScope(ItemClass, cls);
-    item = static_cast<TReferentItem*>(CreateItem(ident));
-  }
+  auto* item = static_cast<TReferentItem*>(CreateItemOfClass(ident, cls));
   if (item == nullptr) throw EBaseReferentException("Can not create item " + std::to_string(ident) + " in " + Name);
   item->SetFlag(TReferentItem::rfNew, true);
   item->SetEditState(true);

@@ -24,6 +24,18 @@ VQ_PROP(Code, &TBar::Code, &TBar::Code);
 VQ_PROP(Note, &TBar::Note, &TBar::Note);
 VQ_END_CLASS
 
+VQ_BEGIN_CLASS(TBarPlus)
+VQ_PROP(Extra, &TBarPlus::Extra, &TBarPlus::Extra);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TBarTagged)
+VQ_PROP(Tag, &TBarTagged::Tag, &TBarTagged::Tag);
+VQ_PROP(Parts, &TBarTagged::Parts, nullptr);
+VQ_END_CLASS
+
+TBarTagged::TBarTagged(int32_t ident) : TBar(ident), Parts(new TBarList) {}
+TBarTagged::~TBarTagged() { delete Parts; }
+
 VQ_BEGIN_CLASS(TBarV1)
 VQ_PROP(Code, &TBarV1::Code, &TBarV1::Code);
 VQ_END_CLASS

@@ -42,6 +42,23 @@ class TBar : public TIntegerID {
   std::string Note;
 };
 
+// Items of further classes that a TBarList holds beside plain TBars.
+class TBarPlus : public TBar {
+  VQ_OBJECT(TBarPlus, TBar)
+ public:
+  using TBar::TBar;
+  int32_t Extra = 0;
+};
+class TBarList;
+class TBarTagged : public TBar {
+  VQ_OBJECT(TBarTagged, TBar)
+ public:
+  explicit TBarTagged(int32_t ident = 0);
+  ~TBarTagged() override;
+  std::string Tag;
+  TBarList* Parts;  // a nested collection that only this class has
+};
+
 class TBarV1 : public TIntegerID {
   VQ_OBJECT(TBarV1, TIntegerID)
  public:

@@ -313,16 +313,170 @@ TEST(NetStreamWriter, CollectionMasksAndFilters) {
   EXPECT_EQ(s.DataString(), Write(&empty));
 }
 
-TEST(NetStreamWriter, ItemOfAnotherClassIsLeftOut) {
+TEST(NetStreamWriter, AnItemOfAnUnrelatedClassArrivesAsAnItemOfTheItemClass) {
   TBarList list;
   list.Add(1, 10);
   list.Add(2, 20);
   list.SetItemClass(TBarV1::StaticClass());
-  list.CreateItem(3);
+  static_cast<TBarV1*>(list.CreateItem(3))->Code = 30;
+  list.SetItemClass(TBar::StaticClass());
+  RegisterClass(TBarV1::StaticClass());
   TBarList back;
   ASSERT_TRUE(NetStringToObject(back, Write(&list)));
-  EXPECT_EQ(back.GetCount(), 2);
-  EXPECT_EQ(back.Bar(3), nullptr);
+  ASSERT_EQ(back.GetCount(), 3);
+  // TBarV1 does not descend from TBar: the reader makes a TBar and fills
+  // what the names share.
+  ASSERT_NE(back.Bar(3), nullptr);
+  EXPECT_EQ(back.Bar(3)->ClassType(), TBar::StaticClass());
+  EXPECT_EQ(back.Bar(3)->Code, 30);
+}
+
+// A list whose items are of three classes, one of them holding a nested
+// list of two classes.
+void FillMixed(TBarList& list) {
+  list.Caption = "mixed";
+  list.Add(1, 10, "a");
+  static_cast<TBarPlus*>(list.CreateItemOfClass(2, TBarPlus::StaticClass()))->Extra = 7;
+  auto* tagged = static_cast<TBarTagged*>(list.CreateItemOfClass(3, TBarTagged::StaticClass()));
+  tagged->Code = 30;
+  tagged->Tag = "t3";
+  tagged->Parts->Add(31, 310);
+  static_cast<TBarPlus*>(tagged->Parts->CreateItemOfClass(32, TBarPlus::StaticClass()))->Extra = 320;
+  list.Add(4, 40, "d");
+  auto* plus = static_cast<TBarPlus*>(list.CreateItemOfClass(5, TBarPlus::StaticClass()));
+  plus->Code = 50;
+  plus->Extra = 9;
+}
+
+struct TExpectedBar {
+  int32_t ident;
+  TClass cls;
+  int32_t code;
+  int32_t extra;  // TBarPlus
+  std::string tag;  // TBarTagged
+};
+
+void ExpectBars(TBarList& list, const std::vector<TExpectedBar>& expected, const std::string& where) {
+  ASSERT_EQ(list.GetCount(), static_cast<int32_t>(expected.size())) << where;
+  for (const TExpectedBar& e : expected) {
+    TBar* bar = list.Bar(e.ident);
+    ASSERT_NE(bar, nullptr) << where << " item " << e.ident;
+    EXPECT_EQ(bar->ClassType(), e.cls) << where << " item " << e.ident;
+    EXPECT_EQ(bar->Code, e.code) << where << " item " << e.ident;
+    if (auto* plus = dynamic_cast<TBarPlus*>(bar)) EXPECT_EQ(plus->Extra, e.extra) << where << " item " << e.ident;
+    if (auto* tagged = dynamic_cast<TBarTagged*>(bar)) EXPECT_EQ(tagged->Tag, e.tag) << where << " item " << e.ident;
+  }
+}
+
+TEST(NetStreamSortedCollection, ItemsOfSeveralClassesArriveWithTheirClassesAndProperties) {
+  RegisterClasses({TBarPlus::StaticClass(), TBarTagged::StaticClass()});
+  TBarList list;
+  FillMixed(list);
+  const std::string bytes = Write(&list);
+  // Names are written once per class: more items of the classes leave the
+  // structure as it was.
+  auto strucSize = [](const std::string& b) { return static_cast<uint8_t>(b[0]) | static_cast<uint8_t>(b[1]) << 8; };
+  {
+    TBarList more;
+    FillMixed(more);
+    more.CreateItemOfClass(6, TBarPlus::StaticClass());
+    more.CreateItemOfClass(7, TBarTagged::StaticClass());
+    more.Add(8, 80);
+    EXPECT_EQ(strucSize(Write(&more)), strucSize(bytes));
+  }
+  const std::string dump = NetStreamToText(bytes.data(), bytes.size());
+  EXPECT_NE(dump.find("  item 2 of class TBarPlus\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("      item 32 of class TBarPlus\n        Code = Int8 0\n        Note = String ''\n"
+                      "        Extra = Int16 320\n"),
+            std::string::npos)
+      << dump;
+
+  const std::vector<TExpectedBar> expected = {{1, TBar::StaticClass(), 10, 0, ""},
+                                              {2, TBarPlus::StaticClass(), 0, 7, ""},
+                                              {3, TBarTagged::StaticClass(), 30, 0, "t3"},
+                                              {4, TBar::StaticClass(), 40, 0, ""},
+                                              {5, TBarPlus::StaticClass(), 50, 9, ""}};
+  TBarList back;
+  ASSERT_TRUE(NetStringToObject(back, bytes));
+  EXPECT_EQ(back.Caption, "mixed");
+  ExpectBars(back, expected, "fresh");
+  ExpectBars(*static_cast<TBarTagged*>(back.Bar(3))->Parts,
+             {{31, TBar::StaticClass(), 310, 0, ""}, {32, TBarPlus::StaticClass(), 0, 320, ""}}, "nested");
+  EXPECT_EQ(back.Bar(4)->Note, "d");
+  EXPECT_EQ(Write(&back), bytes);
+
+  // Read again over a list that holds some of the idents: items are kept by
+  // ident (even one of another class, which others may point at), the
+  // missing ones made with their class, the surplus removed.
+  TBarList target;
+  TBar* two = target.Add(2, -2);
+  target.Add(6, 60);
+  static_cast<TBarPlus*>(target.CreateItemOfClass(5, TBarPlus::StaticClass()))->Extra = -5;
+  ASSERT_TRUE(NetStringToObject(target, bytes));
+  EXPECT_EQ(target.Bar(2), two);
+  EXPECT_EQ(two->Code, 0);
+  EXPECT_EQ(target.Removed, 1);
+  EXPECT_EQ(target.Bar(6), nullptr);
+  EXPECT_EQ(target.Bar(3)->ClassType(), TBarTagged::StaticClass());
+  EXPECT_EQ(static_cast<TBarPlus*>(target.Bar(5))->Extra, 9);
+}
+
+TEST(NetStreamSortedCollection, NestedListsWithClassesInAnyOrderAndMixRoundTrip) {
+  RegisterClasses({TBarPlus::StaticClass(), TBarTagged::StaticClass()});
+  // The Subs of successive orders meet the classes in different orders and
+  // mixes, so later writes check and extend the lists an earlier one left.
+  TOrderList orders;
+  auto order = [&](int32_t ident) { return static_cast<TOrder*>(orders.CreateItem(ident)); };
+  auto plus = [](TBarList* l, int32_t ident, int32_t extra) {
+    static_cast<TBarPlus*>(l->CreateItemOfClass(ident, TBarPlus::StaticClass()))->Extra = extra;
+  };
+  auto tagged = [](TBarList* l, int32_t ident, std::string tag) {
+    auto* t = static_cast<TBarTagged*>(l->CreateItemOfClass(ident, TBarTagged::StaticClass()));
+    t->Tag = std::move(tag);
+    return t;
+  };
+  order(1);
+  TOrder* o2 = order(2);
+  plus(tagged(o2->Subs, 10, "ten")->Parts, 100, 1000);
+  o2->Subs->Add(11, 110);
+  plus(order(3)->Subs, 12, 120);
+  TOrder* o4 = order(4);
+  o4->Subs->Add(13, 130);
+  plus(o4->Subs, 14, 140);
+  TBarTagged* t15 = tagged(o4->Subs, 15, "fifteen");
+  t15->Parts->Add(150, 1500);
+  tagged(t15->Parts, 151, "deep");
+  order(5)->Subs->Add(16, 160);
+  const std::string bytes = Write(&orders);
+  EXPECT_NO_THROW(NetStreamToText(bytes.data(), bytes.size()));
+
+  TOrderList back;
+  ASSERT_TRUE(NetStringToObject(back, bytes));
+  ASSERT_EQ(back.GetCount(), 5);
+  const TClass bar = TBar::StaticClass(), barPlus = TBarPlus::StaticClass(), barTagged = TBarTagged::StaticClass();
+  ExpectBars(*back.Order(1)->Subs, {}, "order 1");
+  ExpectBars(*back.Order(2)->Subs, {{10, barTagged, 0, 0, "ten"}, {11, bar, 110, 0, ""}}, "order 2");
+  ExpectBars(*static_cast<TBarTagged*>(back.Order(2)->Subs->Bar(10))->Parts, {{100, barPlus, 0, 1000, ""}},
+             "order 2 parts");
+  ExpectBars(*back.Order(3)->Subs, {{12, barPlus, 0, 120, ""}}, "order 3");
+  ExpectBars(*back.Order(4)->Subs, {{13, bar, 130, 0, ""}, {14, barPlus, 0, 140, ""}, {15, barTagged, 0, 0, "fifteen"}},
+             "order 4");
+  ExpectBars(*static_cast<TBarTagged*>(back.Order(4)->Subs->Bar(15))->Parts,
+             {{150, bar, 1500, 0, ""}, {151, barTagged, 0, 0, "deep"}}, "order 4 parts");
+  ExpectBars(*back.Order(5)->Subs, {{16, bar, 160, 0, ""}}, "order 5");
+  EXPECT_EQ(Write(&back), bytes);
+}
+
+TEST(NetStreamBytes, SortedCollectionOfOneClassKeepsItsForm) {
+  // Stored streams and older peers read this form: one shared item list,
+  // items as ident, list tag and values.
+  TBarList list;
+  list.Caption = "m";
+  list.Add(1, 10, "a");
+  list.Add(2, 20, "b");
+  EXPECT_EQ(Write(&list), Bytes({0x1F, 0, 0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7, 'C', 'a', 'p', 't',
+                                 'i', 'o', 'n', 0, 1, 4, 'C', 'o', 'd', 'e', 4, 'N', 'o', 't', 'e', 0, 1, 0x0E, 6, 1,
+                                 'm', 2, 1, 1, 2, 10, 6, 1, 'a', 2, 2, 1, 2, 20, 6, 1, 'b', 0}));
 }
 
 TEST(NetStreamFraming, SizeIsPatchedWhenNoValueIsWritten) {
@@ -401,12 +555,19 @@ TEST(NetStreamReader, EveryTruncationRaisesAStreamError) {
   TStyled s;
   s.Blob = "blob";
   s.Tags = {"t"};
+  RegisterClasses({TBarPlus::StaticClass(), TBarTagged::StaticClass()});
+  TBarList mixed;
+  FillMixed(mixed);
   TOrderList intoOrders;
   TStyled intoStyled;
   TFoo intoFoo;
   TBar intoBar;
-  const std::pair<std::string, TObject*> cases[] = {
-      {Write(&orders), &intoOrders}, {Write(&s), &intoStyled}, {kFooBytes, &intoFoo}, {kBarBytes, &intoBar}};
+  TBarList intoMixed;
+  const std::pair<std::string, TObject*> cases[] = {{Write(&orders), &intoOrders},
+                                                    {Write(&s), &intoStyled},
+                                                    {kFooBytes, &intoFoo},
+                                                    {kBarBytes, &intoBar},
+                                                    {Write(&mixed), &intoMixed}};
   for (const auto& [full, target] : cases) {
     for (size_t n = 0; n < full.size(); ++n)
       EXPECT_THROW(NetStringToObject(*target, full.substr(0, n)), EReadError) << n << " of " << full.size();
@@ -438,6 +599,20 @@ TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
       EXPECT_NE(e.Message().find(c.message), std::string::npos) << c.what << ": " << e.Message();
     }
     EXPECT_EQ(foo.Code, 1) << c.what;
+  }
+  // An item naming a class the structure has no list for.
+  TBarList one;
+  one.Add(1, 10);
+  std::string named = Write(&one);
+  const size_t firstItem = named.size() - 8;  // ident, list tag, two values, end tag
+  ASSERT_EQ(named.substr(firstItem, 3), Bytes({2, 1, 1}));
+  named.insert(firstItem, Bytes({7, 8, 'T', 'B', 'a', 'r', 'P', 'l', 'u', 's'}));
+  TBarList into;
+  try {
+    NetStringToObject(into, named);
+    ADD_FAILURE();
+  } catch (const ENetStreamError& e) {
+    EXPECT_NE(e.Message().find("no structure list for items of class TBarPlus"), std::string::npos) << e.Message();
   }
   // A value of the wrong kind is error 340 naming the property.
   TFoo foo;

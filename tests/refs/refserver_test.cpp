@@ -26,6 +26,7 @@
 #include "refs/refremote.h"
 #include "refs/refs_fixture.h"
 #include "refs/refserver.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
 namespace vq::test {
@@ -152,6 +153,31 @@ TEST_F(RefServer, GetCollectionAnswersFullThenShort) {
   ASSERT_TRUE(shortAnswer.Ok) << shortAnswer.Message;
   EXPECT_EQ(VarRecToBinStr(shortAnswer.Results[2]), "");
   EXPECT_EQ(VarRecInt64Value(shortAnswer.Results[3]), 7);
+}
+
+TEST_F(RefServer, ItemsOfEveryClassReachTheStation) {
+  RegisterClass(TTestChildItem::StaticClass());
+  auto* child = static_cast<TTestItem*>(taxes_->CreateItemOfClass(3, TTestChildItem::StaticClass()));
+  child->Title = "Reduced";
+  child->Code = 33;
+  taxes_->Add(4, "Luxury");
+  TAnswer full = Call("A", "RefGetCollection",
+                      {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""), TVarRec(kWholeCollection),
+                       TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+  ASSERT_TRUE(full.Ok) << full.Message;
+  // A bare sorted collection receives them: a second collection named
+  // TAXES cannot exist beside the server's.
+  TSortCollection received;
+  received.SetItemClass(TTestItem::StaticClass());
+  ScopeExit freeItems([&] { received.FreeAll(); });
+  ASSERT_TRUE(NetStringToObject(received, VarRecToBinStr(full.Results[2])));
+  ASSERT_EQ(received.GetCount(), 4);
+  for (int32_t ident : {1, 2, 4}) EXPECT_EQ(received.FindItem(ident)->ClassType(), TTestItem::StaticClass()) << ident;
+  auto* got = static_cast<TTestItem*>(received.FindItem(3));
+  EXPECT_EQ(got->ClassType(), TTestChildItem::StaticClass());
+  EXPECT_EQ(got->Title, "Reduced");
+  EXPECT_EQ(got->Code, 33);
+  EXPECT_EQ(static_cast<TTestItem*>(received.FindItem(4))->Title, "Luxury");
 }
 
 TEST_F(RefServer, UnknownCollectionIsAnErrorAndCreatesNothing) {

@@ -30,6 +30,21 @@ TEST(XmlWriter, TwoItemSortedCollection) {
             "<Item Ident=\"2\" Code=\"20\" Note=\"b\"/></Items></List>");
 }
 
+TEST(XmlWriter, ItemsOfAnotherClassAreExportedWithTheirOwnProperties) {
+  TBarList list;
+  list.Caption = "Menu";
+  list.Add(1, 10, "a");
+  auto* plus = static_cast<TBarPlus*>(list.CreateItemOfClass(2, TBarPlus::StaticClass()));
+  plus->Code = 20;
+  plus->Extra = 5;
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("List");
+  WriteObjectToXML(&list, root);
+  EXPECT_EQ(Xml(root),
+            "<List ClassName=\"TBarList\" Caption=\"Menu\"><Items><Item Ident=\"1\" Code=\"10\" Note=\"a\"/>"
+            "<Item Ident=\"2\" Code=\"20\" Note=\"\" Extra=\"5\"/></Items></List>");
+}
+
 TEST(XmlWriter, ValuesSubObjectsBinaryAndDates) {
   TStyled s;
   s.Code = 3;
