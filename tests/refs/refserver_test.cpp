@@ -17,6 +17,7 @@
 #include "refs/eventstream.h"
 #include "refs/prioritycol.h"
 #include "refs/locklist.h"
+#include "refs/memprovider.h"
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
@@ -427,6 +428,109 @@ TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
   EXPECT_EQ(Call("C", "RefGetBlobSize", {TVarRec("TAXES"), TVarRec(2), TVarRec("C"), TVarRec("Title")}).Code,
             kNetErrRefused);
+}
+
+// A collection over a memory provider that keeps the blob "Pic", items 1..3.
+TTestCollection* NewPictures(const std::string& name, TMemoryDataProvider*& provider) {
+  auto* c = new TTestCollection();
+  c->SetName(name);
+  provider = new TMemoryDataProvider();
+  provider->AddBlobName("Pic");
+  c->OwnsProvider = true;
+  c->OpenDataProvider(provider);
+  for (int32_t id : {1, 2, 3}) {
+    c->Add(id, "picture");
+    provider->Records()[id];
+  }
+  c->MarkLoaded();
+  return c;
+}
+
+TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
+  TMemoryDataProvider* provider = nullptr;
+  TTestCollection* pics = NewPictures("PICS", provider);
+  pics->SetSynchronizer(std::make_unique<TNetSynchronizer>(pics));
+  pics->UpdateRight = 4;
+  pics->ViewRight = 5;
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });
+  auto stored = [&](int32_t ident) { return provider->Records()[ident].Blobs["Pic"]; };
+  auto write = [&](const std::string& client, const std::string& station, int32_t ident, const std::string& blob,
+                   const std::string& data, int32_t position, bool last) {
+    return Call(client, "RefWriteBlob",
+                {TVarRec("PICS"), TVarRec(ident), TVarRec(station), TVarRec(blob), TVarRec(data), TVarRec(position),
+                 TVarRec(last), TVarRec(false), TVarRec(true)});
+  };
+
+  // Writes: whole, in two parts, and the refusals.
+  struct WriteRow {
+    const char* what;
+    const char* client;
+    const char* station;
+    int32_t ident;
+    const char* blob;
+    const char* data;
+    int32_t position;
+    bool last;
+    int32_t code;  // 0: answered
+  } writes[] = {
+      {"no update right", "C", "C", 1, "Pic", "refused", 0, true, kNetErrRefused},
+      {"another station named", "A", "C", 1, "Pic", "forged", 0, true, kNetErrRefused},
+      {"an unknown blob", "A", "A", 1, "NoSuchPic", "x", 0, true, kRefErrNoBlobData},
+      {"whole", "A", "A", 1, "Pic", "whole", 0, true, 0},
+      {"first part", "A", "A", 2, "Pic", "abc", 0, false, 0},
+      {"last part", "A", "A", 2, "Pic", "def", 3, true, 0},
+      {"a missing item: no answer", "A", "A", 9, "Pic", "lost", 0, true, 0},
+  };
+  for (const WriteRow& row : writes) {
+    TAnswer a = write(row.client, row.station, row.ident, row.blob, row.data, row.position, row.last);
+    EXPECT_EQ(a.Code, row.code) << row.what << ": " << a.Message;
+  }
+  EXPECT_EQ(stored(1), "whole");
+  EXPECT_EQ(stored(2), "abcdef");
+  EXPECT_EQ(pics->FindItem(9), nullptr);
+  // A later part whose start this station never sent is refused, and the
+  // stored value stays.
+  EXPECT_FALSE(write("A", "A", 2, "Pic", "ghi", 6, true).Ok);
+  EXPECT_EQ(stored(2), "abcdef");
+  // The blob write released the record lock it took.
+  EXPECT_EQ(LockRecord("C", "C", 2).Code, 0);
+
+  // Item 3 takes item 1's blobs: only for a station with the update right.
+  EXPECT_EQ(Call("C", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("C"), TVarRec(1)}).Code,
+            kNetErrRefused);
+  EXPECT_EQ(stored(3), "");
+  ASSERT_TRUE(Call("A", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("A"), TVarRec(1)}).Ok);
+  EXPECT_EQ(stored(3), "whole");
+  // A missing source or target changes nothing.
+  EXPECT_TRUE(Call("A", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("A"), TVarRec(9)}).Ok);
+  EXPECT_EQ(stored(3), "whole");
+  EXPECT_EQ(Call("A", "RefAssignBlobs", {TVarRec("NOSUCH"), TVarRec(3), TVarRec("A"), TVarRec(1)}).Code,
+            kRefErrCollectionNotFound);
+
+  // The blob list in answers of at most 4 bytes, continued until finished,
+  // stored by a copy of the collection as a station stores it.
+  auto list = [&](const std::string& client, int32_t contA, int32_t contB) {
+    return Call(client, "RefGetBlobs",
+                {TVarRec("PICS"), TVarRec("Pic"), TVarRec(client), TVarRec(contA), TVarRec(4), TVarRec(contB)});
+  };
+  EXPECT_EQ(list("C", IllegalIdent, 0).Code, kNetErrRefused);
+  TMemoryDataProvider* copyProvider = nullptr;
+  TTestCollection* copy = NewPictures("PICSCOPY", copyProvider);
+  int32_t contA = IllegalIdent, contB = 0;
+  int calls = 0;
+  for (bool finished = false; !finished && calls < 20; ++calls) {
+    TAnswer a = list("A", contA, contB);
+    ASSERT_TRUE(a.Ok) << a.Message;
+    TStringStream part(VarRecToBinStr(a.Results[0]));
+    copy->ReadBlobParts("Pic", part, false);
+    finished = VarRecBoolValue(a.Results[1]);
+    contA = static_cast<int32_t>(VarRecInt64Value(a.Results[2]));
+    contB = static_cast<int32_t>(VarRecInt64Value(a.Results[3]));
+  }
+  EXPECT_EQ(calls, 6);  // two parts of at most 4 bytes for each of the three blobs
+  for (int32_t ident : {1, 2, 3})
+    EXPECT_EQ(copyProvider->Records()[ident].Blobs["Pic"], stored(ident)) << ident;
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {
