@@ -342,6 +342,25 @@ TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastF
                                              "Action rollbacking (otRefWriteRecord CLIENT 1)"}));
 }
 
+TEST_F(TransactionsTest, RollbackRereadsAnItemEditedWithLockOnEditAndDropsItsCountedLock) {
+  TCountingSynchronizer* sync = nullptr;
+  TTestCollection* c = ClientCollection("LOCKING", sync);
+  c->LockOnEdit = true;
+  TTestItem* item = c->Add(1);
+  SetRefTransactionActive(true);
+  item->BeginEdit();
+  item->Code = 99;
+  ASSERT_TRUE(item->HasFlag(TReferentItem::rfLocked));
+  ASSERT_EQ(c->LockedCount, 1);
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  ASSERT_EQ(m->Actions->GetCount(), 1);
+  EXPECT_TRUE(m->Rollback());
+  EXPECT_EQ(sync->Reads, (std::vector<int32_t>{1}));
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "the server read released the lock";
+  EXPECT_EQ(c->LockedCount, 0);
+}
+
 TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {
   TTestCollection* c = NewCollection("PLAIN");
   TRefSynchronizer sync(c);
