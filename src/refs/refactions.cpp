@@ -184,8 +184,9 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
     RaiseRefError(eOneItemMode, {c->GetNameText()});
   c->NotifyBefore(ident, item, item != nullptr ? 1 : 0, nullptr, 1, item != nullptr ? nUpdated : nInserted);
   if (item == nullptr) {
-    // TODO(#16): unless an update block is open, enter the exclusive mode
-    // "TRefSynchronizer.InternalRefWriteRecordFO" first.
+    // A new item joins only while no other task holds the collection
+    // exclusively (an open update block is this task's own).
+    if (c->UpdateDepth <= 0) c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
     item = static_cast<TReferentItem*>(c->CreateItem(ident));
     item->SetFlag(TReferentItem::rfNew, true);
   } else {

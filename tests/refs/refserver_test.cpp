@@ -300,6 +300,32 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
+TEST_F(RefServer, ANewItemsWriteWaitsForAnotherTasksExclusiveModeAnExistingOnesDoesNot) {
+  const auto saved = RefWaitTimeouts;
+  ScopeExit restore([&] { RefWaitTimeouts = saved; });
+  RefWaitTimeouts[3] = 300;
+  auto write = [&](int32_t ident, const std::string& title) {
+    TTestItem image(ident);
+    image.Title = title;
+    return Call("A", "RefWriteRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false),
+                                        TVarRec(false), TVarRec(ObjectToNetString(&image))});
+  };
+  taxes_->EnterCollectionExclusive(true, "a batch of this task", -1, false);
+  {
+    ScopeExit leave([&] { taxes_->LeaveCollectionExclusive(); });
+    TAnswer waited = write(9, "New");
+    EXPECT_EQ(waited.Code, 445) << waited.Message;
+    EXPECT_EQ(taxes_->FindItem(9), nullptr);
+    TAnswer existing = write(1, "VAT 2");
+    ASSERT_TRUE(existing.Ok) << existing.Message;
+    EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
+  }
+  TAnswer made = write(9, "New");
+  ASSERT_TRUE(made.Ok) << made.Message;
+  ASSERT_NE(taxes_->FindItem(9), nullptr);
+  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
+}
+
 TEST_F(RefServer, ChildLinksNeedTheChildRight) {
   auto* menu = new TTreeClassifier();
   menu->SetName("MENU");
