@@ -39,8 +39,10 @@ tErrorDescr eTraceNewItemAssign{33, 0, 0, 0, 1, 0, "ne item assign %s(%s)"};
 tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s(%s)"};
 
 // --- the local store of one item
-// TODO(#16): these become the item's LogChange, Reread and the collection's
-// DeleteItem once editing and deletion land.
+// The server's write stores the item without a save/load transaction of its
+// own: a server commit runs inside one already, and a nested level per item
+// would cost the save path for nothing.
+// TODO(#16): the delete becomes the collection's DeleteItem.
 
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   if (c->Provider != nullptr) {
@@ -62,17 +64,6 @@ void RemoveStored(TReferentCollection* c, TReferentItem* item) {
     if (c->Provider->LocateKeys(keys)) c->Provider->DeleteRecord();
   } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
     store->deleteItem(item);
-  }
-}
-
-void ReloadStored(TReferentCollection* c, TReferentItem* item) {
-  if (c->Provider != nullptr) {
-    c->EnsureProviderOpen();
-    std::vector<int32_t> keys;
-    c->GetProviderKey(item, keys);
-    if (c->Provider->LocateKeys(keys)) c->Provider->LoadItemFromRecord(item);
-  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
-    store->reloadItem(item);
   }
 }
 
@@ -209,7 +200,7 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
     item->SetFlag(TReferentItem::rfStale, false);
     if (!wasNew && !c->IsServerSynchronised() && c->HasLocalSource()) {
       try {
-        ReloadStored(c, item);
+        item->Reread(0);
       } catch (...) {
       }
     }
@@ -286,7 +277,14 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
                                            action->NeedBeLocked, action->AutoUnlock, station);
     } catch (...) {
       TraceCurrentException(eTraceWriteExecute, {});
-      // TODO(#16): the item's Cancel, which re-reads an item left editing.
+      // An item left editing takes its stored values back; the first error stays the one raised.
+      if (item->GetCollection() != nullptr) {
+        try {
+          item->Cancel(0);
+        } catch (...) {
+          TraceCurrentException(eTraceWriteExecute, {});
+        }
+      }
       throw;
     }
   } else if (action->Operation == otRefDeleteRecord) {

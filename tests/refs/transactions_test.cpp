@@ -457,6 +457,23 @@ TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
   EXPECT_FALSE(c->GetOwnerLocks("S2", false)->IsRecordWriteLock(3)) << "the deleted item's lock goes with it";
 }
 
+TEST_F(TransactionsTest, AFailedServerWriteGivesTheItemItsStoredValuesBack) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 2);
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  bool lockLost = false;
+  TReferentItem* item = sync->InternalRefWriteRecordFO(2, "S2", lockLost, false, false);
+  ASSERT_EQ(item, Item(c, 2));
+  Item(c, 2)->Code = 77;  // the client's data, read into the item
+  Item(c, 2)->Title = "client";
+  p->FailAt = p->Posts + 1;
+  EXPECT_THROW(sync->InternalRefWriteRecord(item, 2, 1, false, false, "S2"), EBaseReferentException);
+  EXPECT_EQ(Item(c, 2)->Code, 20);
+  EXPECT_EQ(Item(c, 2)->Title, "item2");
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_FALSE(item->HasFlag(TReferentItem::rfStale));
+}
+
 TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {
   TJournalProvider* p = nullptr;
   TTestCollection* c = ServerCollection("SERVER", p, 3);
