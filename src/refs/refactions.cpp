@@ -42,7 +42,6 @@ tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s
 // The server's write stores the item without a save/load transaction of its
 // own: a server commit runs inside one already, and a nested level per item
 // would cost the save path for nothing.
-// TODO(#16): the delete becomes the collection's DeleteItem.
 
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   if (c->Provider != nullptr) {
@@ -54,17 +53,6 @@ void StoreLocally(TReferentCollection* c, TReferentItem* item) {
     store->saveItem(item);
   }
   c->AfterItemWritten(item);
-}
-
-void RemoveStored(TReferentCollection* c, TReferentItem* item) {
-  if (c->Provider != nullptr) {
-    c->EnsureProviderOpen();
-    std::vector<int32_t> keys;
-    c->GetProviderKey(item, keys);
-    if (c->Provider->LocateKeys(keys)) c->Provider->DeleteRecord();
-  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
-    store->deleteItem(item);
-  }
 }
 
 bool HoldsRecordLock(TReferentCollection* c, const std::string& station, int32_t ident) {
@@ -99,16 +87,10 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
   if (unlock) UnlockFor(c, station, item->GetIdent());
 }
 
-// The collection's delete on behalf of station (origin 1).
+// The collection's delete on behalf of station (origin 1), with its checks:
+// children, items referring to it, another station's lock.
 void ServerDeleteItem(TReferentCollection* c, TReferentItem* item, const std::string& station) {
-  const int32_t ident = item->GetIdent();
-  const bool stored = !item->HasFlag(TReferentItem::rfNew);
-  c->NotifyBefore(ident, item, 0, nullptr, 1, nDeleted);
-  if (stored) RemoveStored(c, item);
-  UnlockFor(c, station, ident);
-  c->DeleteAndFree(item);
-  if (stored) c->StepLocalVersion();
-  c->NotifyAfter(ident, nullptr, 0, nullptr, 1, nDeleted);
+  c->DeleteItem(item, 1, false, 0, false, station);
 }
 
 }  // namespace

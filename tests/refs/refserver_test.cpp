@@ -326,6 +326,62 @@ TEST_F(RefServer, ANewItemsWriteWaitsForAnotherTasksExclusiveModeAnExistingOnesD
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
 }
 
+TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
+  taxes_->Add(3, "Zero")->Children = "RATES";
+  taxes_->Add(4, "Old");
+  taxes_->Add(5, "Held");
+  bool wasFree = false;
+  ASSERT_TRUE(taxes_->GetOwnerLocks("C", true)->AddRecordLock(5, wasFree));
+  auto remove = [&](int32_t ident) {
+    return Call("A", "RefDeleteRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false)});
+  };
+  struct Row {
+    const char* what;
+    int32_t ident;
+    bool forbidden;
+    int32_t code;
+  } rows[] = {
+      {"an item with children", 3, false, 414},
+      {"an item another station holds", 5, false, 409},
+      {"deletion forbidden in the collection", 4, true, 460},
+  };
+  const uint32_t before = taxes_->GetVersionValue();
+  for (const Row& row : rows) {
+    taxes_->DeletionForbidden = row.forbidden;
+    TAnswer a = remove(row.ident);
+    EXPECT_EQ(a.Code, row.code) << row.what << ": " << a.Message;
+    EXPECT_NE(taxes_->FindItem(row.ident), nullptr) << row.what;
+  }
+  taxes_->DeletionForbidden = false;
+  EXPECT_EQ(taxes_->GetVersionValue(), before);
+  EXPECT_TRUE(remove(9).Ok) << "a missing item is no error";
+
+  // A listens: the delete reaches it as an event with the new data version.
+  TQueue<TReceivedEvent> events;
+  int32_t listening = 0;
+  {
+    TBatonRelease release;
+    listening = clients_["A"]->Listen(static_cast<TNetSynchronizer*>(taxes_->GetSynchronizerObject())->OwnEventNumber,
+                                      "S", SinkTo(events), true);
+  }
+  TAnswer done = remove(4);
+  ASSERT_TRUE(done.Ok) << done.Message;
+  EXPECT_EQ(taxes_->FindItem(4), nullptr);
+  EXPECT_EQ(taxes_->GetVersionValue(), before + 1);
+  std::optional<TReceivedEvent> event;
+  {
+    TBatonRelease release;
+    event = events.Pop();
+    clients_["A"]->StopListen(listening);
+  }
+  ASSERT_TRUE(event.has_value());
+  auto record = ReadSyncEvent(event->Block);
+  EXPECT_EQ(record->EventType, seItemDeleted);
+  EXPECT_EQ(record->Ident, 4);
+  EXPECT_EQ(record->Source, "A");
+  EXPECT_EQ(static_cast<uint32_t>(record->DataVersion), before + 1);
+}
+
 TEST_F(RefServer, ChildLinksNeedTheChildRight) {
   auto* menu = new TTreeClassifier();
   menu->SetName("MENU");

@@ -86,6 +86,7 @@ Records Snapshot(const TMemoryDataProvider& p) {
 class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
+    IsRefServer = false;
     FreeServerTransactions();
     ServerCommitRandomHook.Reset();
     DBTransactionWaitTimeout = 20000;
@@ -99,8 +100,10 @@ class TransactionsTest : public TreesFixture {
     c->SyncMode = TReferentCollection::smEvents;
     return c;
   }
-  // The server's collection over a provider holding items 1..n (code 10*i).
+  // The server's collection over a provider holding items 1..n (code 10*i);
+  // the test runs as the reference server process, which keeps the locks.
   TTestCollection* ServerCollection(const std::string& name, TJournalProvider*& provider, int n) {
+    IsRefServer = true;
     TTestCollection* c = NewCollection(name);
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     provider = new TJournalProvider(name);
