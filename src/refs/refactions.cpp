@@ -127,7 +127,10 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = c->FindItemWait(ident, false);
-  // TODO(#16): a found item passes its edit check.
+  // A found item passes the collection's part of its edit check. The rights
+  // part is the calling station's, checked for it by the network
+  // synchroniser: the server process's own user holds no privileges.
+  if (item != nullptr) c->CheckReadOnly(0);
   if (c->GetNameText().empty()) RaiseRefError(eNotFound, {c->GetNameText()});
   const bool tableMine = !c->TableLockOwner.empty() && SameText(c->TableLockOwner, station);
   bool lockedNow = false;

@@ -275,9 +275,13 @@ int32_t TReferentCollection::GetRight(int32_t operation, TReferentItem*) {
 }
 
 void TReferentCollection::CheckCanEdit(int32_t operation, TReferentItem* item) {
-  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
+  CheckReadOnly(operation);
   RightsCheckHook(this, GetRight(operation, item));
   EditCheckHook(operation, item);
+}
+
+void TReferentCollection::CheckReadOnly(int32_t operation) {
+  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
 }
 
 void TReferentCollection::SetRight(int32_t& right, int32_t value) {

@@ -300,7 +300,7 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
-TEST_F(RefServer, ANewItemsWriteWaitsForAnotherTasksExclusiveModeAnExistingOnesDoesNot) {
+TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespectReadOnly) {
   const auto saved = RefWaitTimeouts;
   ScopeExit restore([&] { RefWaitTimeouts = saved; });
   RefWaitTimeouts[3] = 300;
@@ -324,6 +324,12 @@ TEST_F(RefServer, ANewItemsWriteWaitsForAnotherTasksExclusiveModeAnExistingOnesD
   ASSERT_TRUE(made.Ok) << made.Message;
   ASSERT_NE(taxes_->FindItem(9), nullptr);
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
+
+  // A collection with an external source keeps its items as they are.
+  taxes_->ReadOnly = true;
+  ScopeExit writable([&] { taxes_->ReadOnly = false; });
+  EXPECT_EQ(write(1, "VAT 3").Code, 430);
+  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
 }
 
 TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
