@@ -127,6 +127,29 @@ class RefServer : public ::testing::Test {
     return done();
   }
 
+  // Client listens to the events of collection c on S until TakeEvent.
+  struct TListening {
+    std::string client;
+    int32_t handle = 0;
+    TQueue<TReceivedEvent> events;
+  };
+  void Listen(TListening& l, const std::string& client, TReferentCollection* c) {
+    TBatonRelease release;
+    l.client = client;
+    l.handle = clients_[client]->Listen(static_cast<TNetSynchronizer*>(c->GetSynchronizerObject())->OwnEventNumber,
+                                        "S", SinkTo(l.events), true);
+  }
+  // The first event the listening brought, which then ends; null when none came.
+  std::unique_ptr<TRefEventUserInfo> TakeEvent(TListening& l) {
+    std::optional<TReceivedEvent> event;
+    {
+      TBatonRelease release;
+      event = l.events.Pop();
+      clients_[l.client]->StopListen(l.handle);
+    }
+    return event ? ReadSyncEvent(event->Block) : nullptr;
+  }
+
   std::unique_ptr<TTask0Scope> task0_;
   std::unique_ptr<TNetKernel> server_;
   std::map<std::string, std::unique_ptr<TNetKernel>> clients_;
@@ -363,25 +386,14 @@ TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
   EXPECT_TRUE(remove(9).Ok) << "a missing item is no error";
 
   // A listens: the delete reaches it as an event with the new data version.
-  TQueue<TReceivedEvent> events;
-  int32_t listening = 0;
-  {
-    TBatonRelease release;
-    listening = clients_["A"]->Listen(static_cast<TNetSynchronizer*>(taxes_->GetSynchronizerObject())->OwnEventNumber,
-                                      "S", SinkTo(events), true);
-  }
+  TListening listening;
+  Listen(listening, "A", taxes_);
   TAnswer done = remove(4);
   ASSERT_TRUE(done.Ok) << done.Message;
   EXPECT_EQ(taxes_->FindItem(4), nullptr);
   EXPECT_EQ(taxes_->GetVersionValue(), before + 1);
-  std::optional<TReceivedEvent> event;
-  {
-    TBatonRelease release;
-    event = events.Pop();
-    clients_["A"]->StopListen(listening);
-  }
-  ASSERT_TRUE(event.has_value());
-  auto record = ReadSyncEvent(event->Block);
+  auto record = TakeEvent(listening);
+  ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->EventType, seItemDeleted);
   EXPECT_EQ(record->Ident, 4);
   EXPECT_EQ(record->Source, "A");
@@ -438,25 +450,14 @@ TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
                            TVarRec(3), TVarRec(TCustomPriorityCollection::MoveProcData(1))};
   EXPECT_EQ(Call("C", "RefRunReplProc", move).Code, kNetErrRefused);
   // A listens to PRIO: the procedure reaches it as an event to run too.
-  TQueue<TReceivedEvent> events;
-  int32_t listening = 0;
-  {
-    TBatonRelease release;
-    listening = clients_["A"]->Listen(static_cast<TNetSynchronizer*>(prio->GetSynchronizerObject())->OwnEventNumber,
-                                      "S", SinkTo(events), true);
-  }
+  TListening listening;
+  Listen(listening, "A", prio);
   TArrayOfConst byA = move;
   byA[1] = TVarRec("A");
   TAnswer moved = Call("A", "RefRunReplProc", byA);
   ASSERT_TRUE(moved.Ok) << moved.Message;
-  std::optional<TReceivedEvent> event;
-  {
-    TBatonRelease release;
-    event = events.Pop();
-    clients_["A"]->StopListen(listening);
-  }
-  ASSERT_TRUE(event.has_value());
-  auto record = ReadSyncEvent(event->Block);
+  auto record = TakeEvent(listening);
+  ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->EventType, seCollectionRunProc);
   EXPECT_EQ(record->Source, "A");
   EXPECT_EQ(record->ProcNo, TCustomPriorityCollection::kMoveProc);
