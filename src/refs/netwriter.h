@@ -175,7 +175,11 @@ class TNetWriter : public TWriter {
   virtual void WriteProperties(TObject* obj);
   virtual bool MatchesMask(std::string_view upperName, std::string_view className) const;
   virtual bool WritesIdents() const { return PlainMode; }
-  virtual bool PropIsStored(const TObject* instance, const TPropInfo* prop) const;
+  // Stored as the class declares it (a stored method is not evaluated); every
+  // property when the stream is XML-ready.
+  bool PropIsStored(const TObject*, const TPropInfo* prop) const {
+    return XmlReady || prop->StoredProc || prop->StoredConst;
+  }
   virtual bool AcceptsReadOnly() const { return XmlReady; }
   virtual void WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
   virtual void WriteSortCollection(TObject* obj, TSortCollection* collection);
@@ -208,6 +212,8 @@ class TNetWriter : public TWriter {
   void Init(std::string_view mask);
   void WriteProperty(TObject* obj, const TPropInfo* prop);
   void WritePropertyValue(TObject* obj, const TPropInfo* prop);
+  // An enumeration's value v: an ident, a boolean tag or the number.
+  void WriteEnumValue(TObject* obj, const TPropInfo* prop, int64_t v);
   void WriteObjectProp(TObject* obj, const TPropInfo* prop);
   void WriteCollection(TCollection* collection);
   void WriteKeyedItem(TObject* obj, TIdentItem* item);

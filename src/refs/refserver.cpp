@@ -15,7 +15,6 @@
 #include "refs/eventstream.h"
 #include "refs/refhandlers.h"
 #include "refs/regconnections.h"
-#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -272,6 +271,11 @@ void StopReferenceServer() {
   gClientStations.reset();
   StopBaseReferenceManager();
   StopRequested = false;
+}
+
+void ShutdownReferences() {
+  StopReferenceServer();
+  FreeServerTransactions();
 }
 
 // ---------------------------------------------------------------------------

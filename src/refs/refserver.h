@@ -39,6 +39,10 @@ inline constexpr int32_t kReconnectSignalKind = 0x8000;
 bool StartReferenceServer(bool serverMode, const std::string& name, bool enableReconnect);
 // Stops it: collections closed, functions withdrawn, task ended, registry freed.
 void StopReferenceServer();
+// The program's final shutdown: the reference-manager task ends first (a
+// resynchronisation it runs walks the collections), then the collections
+// close and the server transactions and transaction manager go.
+void ShutdownReferences();
 // Lets connection events start a synchronisation with the server.
 void EnableReconnect();
 

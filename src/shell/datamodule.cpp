@@ -1,10 +1,16 @@
 #include "shell/datamodule.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cstdlib>
 
+#include "core/tasks.h"
+#include "kernel/taskkernel.h"
 #include "rtl/object.h"
+#include "shell/loginform.h"
 #include "rtl/sysutils.h"
 #include "ui/iconutils.h"
 #include "ui/messageform.h"
@@ -146,6 +152,44 @@ TvqStyle& TdmCommon::GetStyle(int kind, std::int32_t charset) {
   copy.Charset = charset;
   Styles.push_back(copy);
   return Styles.back();
+}
+
+namespace {
+// Message 1025 to the login form: the image lists are ready.
+constexpr auto kImagesLoadedEvent = static_cast<QEvent::Type>(QEvent::User + 1025);
+// How long the loading task keeps the baton before it lets others run (ms).
+constexpr int64_t kImageLoadSlice = 60;
+}  // namespace
+
+TdmCommon& CommonData() {
+  static TdmCommon module;
+  return module;
+}
+
+void StartImageListLoading(TfmEnter& form) {
+  form.Controller().SetReady(false);
+  QPointer<TfmEnter> target(&form);
+  NewTask(
+      [target] {
+        // Other tasks (the GUI among them) keep running while the icons load.
+        SetStyledImagesProgressHook([](int) {
+          if (GetTimeFromSwitch() > kImageLoadSlice) TaskSleep(0);
+        });
+        try {
+          CommonData().LoadImageLists();
+        } catch (...) {
+          // A login without pictures beats no login.
+        }
+        SetStyledImagesProgressHook(nullptr);
+        QMetaObject::invokeMethod(
+            qApp,
+            [target] {
+              QEvent loaded(kImagesLoadedEvent);
+              if (target) QCoreApplication::sendEvent(target.data(), &loaded);
+            },
+            Qt::QueuedConnection);
+      },
+      32764, nullptr, "LoadImageListData");
 }
 
 }  // namespace vq

@@ -18,6 +18,7 @@
 namespace vq {
 
 class TClassInfo;
+class TfmEnter;
 using TClass = const TClassInfo*;
 
 // A style of the repository: tag 100 + kind marks the kind it serves
@@ -82,5 +83,12 @@ class TdmCommon {
   // (centred), then applies the style.
   QImage Fitted(const QImage& picture, const TvqImageList& list, int style) const;
 };
+
+// The program's one common data module, made on first use.
+TdmCommon& CommonData();
+// Fills CommonData's image lists on the kernel task "LoadImageListData",
+// yielding to other tasks as it goes, then tells form (message 1025) unless
+// the form is gone by then. The form is not ready for a login until then.
+void StartImageListLoading(TfmEnter& form);
 
 }  // namespace vq

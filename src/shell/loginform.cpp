@@ -257,6 +257,7 @@ TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent)
   if (createdOk_ && !controller_.Settings().UserName.empty())
     meAcnt_->setText(QString::fromStdString(controller_.Settings().UserName));
   if (!meAcnt_->text().isEmpty() && mePass_->isEnabled()) mePass_->setFocus();
+  LoginFormConstructedHook(*this);
   UpdateOk();
 }
 

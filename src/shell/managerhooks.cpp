@@ -21,10 +21,13 @@
 #include "refs/netreader.h"
 #include "refload/refloader.h"
 #include "refs/refregistry.h"
+#include "refs/refserver.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "shell/datamodule.h"
+#include "shell/editoranswers.h"
 #include "shell/managerini.h"
 #include "shell/serverfuncs.h"
 #include "shell/shellhooks.h"
@@ -334,7 +337,10 @@ void InitManagerHooks() {
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
-  FinalShutdownHook.Set([] { StopBaseReferenceManager(); });
+  FinalShutdownHook.Set([] { ShutdownReferences(); });
+  InstallEditorAnswers();
+  PreparationHook.Set(&PrepareManagerAfterLoad);
+  LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are
   // prepared, loaded with the login's progress bar, then checked.
   LocalDBPreparedHook.Set([] {

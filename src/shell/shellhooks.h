@@ -14,6 +14,7 @@ namespace vq {
 
 class TCustomIniFile;
 class TManUserInfo;
+class TfmEnter;
 
 // (step, count) of a long load; answers false to stop.
 using TProgressProc = std::function<bool(int step, int count)>;
@@ -30,6 +31,8 @@ inline Hook<void()> LocalDBPreparedHook{[] {}};
 inline Hook<void(const TProgressProc& progress)> ReferenceLoaderHook{[](const TProgressProc&) {}};
 inline Hook<void(const TProgressProc& progress)> SyncAfterLoginHook{[](const TProgressProc&) {}};
 inline Hook<void()> PreparationHook{[] {}};
+// The login form is built: the manager loads the image lists meanwhile.
+inline Hook<void(TfmEnter& form)> LoginFormConstructedHook{[](TfmEnter&) {}};
 // The connection watcher's and the Ping button's question; true while reachable.
 inline Hook<bool()> ConnectionCheckHook{[] { return true; }};
 // Server-kept settings files (user.ini, dflt.ini, tmpl.ini) in the current folder.

@@ -30,6 +30,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/inifiles.h"
+#include "shell/editoranswers.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -96,13 +97,15 @@ class RefServerLogin : public uitest::GuiFixture {
     ASSERT_NE(at, std::string::npos) << initOutput_;
     password_ = initOutput_.substr(at + 10, initOutput_.find('\n', at) - at - 10);
 
-    server_ = std::make_unique<TServerProcess>(demo + "/vq7refserv.ini");
+    serverIni_ = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TServerProcess>(serverIni_);
     const std::string first = server_->FirstLine();
     ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
-    TMemIniFile ini(demo + "/vq7refserv.ini");
+    port_ = first.substr(5);
+    TMemIniFile ini(serverIni_);
     credential_ = ini.ReadString("Network", "Credential", "");
     manager_ = std::make_unique<TNetKernel>(test::Station("MAN1", credential_));
-    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + port_);
     manager_->Start();
     SetNetKernel(manager_.get());
     ClearFailedDownloads();
@@ -115,6 +118,16 @@ class RefServerLogin : public uitest::GuiFixture {
     SetNetKernel(nullptr);
     ClearFailedDownloads();
     server_.reset();
+  }
+
+  // Starts the server again on the port it had, as a restarted server with a
+  // fixed port would come back.
+  void RestartServer() {
+    TMemIniFile ini(serverIni_);
+    ini.WriteString("Network", "ListenPort", port_);
+    ini.UpdateFile();
+    server_ = std::make_unique<TServerProcess>(serverIni_);
+    ASSERT_EQ(server_->FirstLine(), "PORT " + port_);
   }
 
   // The inner error code of a refused call.
@@ -137,7 +150,7 @@ class RefServerLogin : public uitest::GuiFixture {
   }
 
   test::TTempFolder temp_{"vqrefsrvlogin"};
-  std::string initOutput_, password_, credential_;
+  std::string initOutput_, password_, credential_, serverIni_, port_;
   std::unique_ptr<TServerProcess> server_;
   std::unique_ptr<TNetKernel> manager_;
 };
@@ -177,6 +190,14 @@ TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheSe
   EXPECT_EQ(ReadFile(tmpl), "[Templates]\nA=1\n");
   EXPECT_TRUE(std::filesystem::exists(dflt));
   EXPECT_EQ(ReadFile(dflt), "");
+
+  // The password dialog's call: proven by the current password, it changes
+  // the user's own; the next login takes the new one only.
+  EXPECT_THROW(SetEmployeePasswordOnServer(kDemoServer, "not-the-password", "n3w-Secret"), EBaseReferentException);
+  SetEmployeePasswordOnServer(kDemoServer, password_, "n3w-Secret");
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "admin", password_, record, 20000); }), 5102);
+  DoUserLogin(kDemoServer, "admin", "n3w-Secret", record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
 }
 
 TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
@@ -213,7 +234,7 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   ASSERT_EQ(record.FIdent, 1);
   struct Cleanup {
     ~Cleanup() {
-      StopBaseReferenceManager();
+      FinalShutdownHook();
       ResetReferenceLoader();
     }
   } cleanup;
@@ -261,7 +282,7 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   struct Cleanup {
     ~Cleanup() {
       FlushSharedIniImage();
-      StopBaseReferenceManager();
+      FinalShutdownHook();
       ResetReferenceLoader();
       CurrentManUser().FIdent = 0;
     }
@@ -278,6 +299,9 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
     loadedValue = login.ProgressBar()->value();
   });
   login.show();
+  // The image lists load on a task of their own; the login waits for them.
+  RunLoopUntil([&] { return login.Controller().Ready(); });
+  ASSERT_TRUE(login.Controller().Ready());
   login.AccountEdit()->setText("");
   QTest::keyClicks(login.AccountEdit(), "Admin");
   QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
@@ -305,13 +329,33 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   EXPECT_EQ(frame.StatusLabel()->text().toStdString(), "Connected");
   uitest::SaveScreenshot(frame, "main_frame_loaded");
 
+  std::vector<TReferentCollection*> followers;
+  for (int i = 0; i < AllReferences()->Count(); ++i) {
+    TReferentCollection* c = AllReferences()->GetCollection(i);
+    if (c->SyncMode == TReferentCollection::smEvents && c->LoadedFromServer) followers.push_back(c);
+  }
+  ASSERT_GT(followers.size(), 100u);
   server_.reset();
   RunLoopUntil([&] { return !manager_->IsConnected(kDemoServer); });
   nextWatcherPeriod();
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Disconnected"; });
-  // Coming back is shown by the frame test against the scripted server: here
-  // the reconnection starts a resynchronisation on the reference manager's
-  // task that closing the collections at the end of the test must not race.
+  // The collections that followed the server's events stop until it is back.
+  auto following = [&](const std::vector<TReferentCollection*>& collections) {
+    int count = 0;
+    for (TReferentCollection* c : collections) count += c->LoadedFromServer ? 1 : 0;
+    return count;
+  };
+  RunLoopUntil([&] { return following(followers) == 0; });
+  EXPECT_EQ(following(followers), 0);
+
+  // The server comes back on the same port; the reconnection resynchronises
+  // the collections on the reference manager's task, which the shutdown at
+  // the end of the test must stop before closing them.
+  RestartServer();
+  nextWatcherPeriod();
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
+  RunLoopUntil([&] { return following(followers) == int(followers.size()); });
+  EXPECT_EQ(following(followers), int(followers.size())) << "every collection follows the server again";
   frame.StopWatching();
 }
 

@@ -1,0 +1,305 @@
+#include "shell/editoranswers.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/access.h"
+#include "domain/classinfos.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/extbases.h"
+#include "domain/manuser.h"
+#include "domain/namedclassifier.h"
+#include "domain/paramexceptions.h"
+#include "domain/parameters.h"
+#include "domain/reftables.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/format.h"
+#include "rtl/stringlist.h"
+#include "shell/managerhooks.h"
+#include "shell/propapplic.h"
+#include "shell/propread.h"
+#include "shell/serverfuncs.h"
+#include "ui/dialogs.h"
+#include "ui/editorhooks.h"
+
+namespace vq {
+
+using namespace propread;
+
+namespace {
+
+tErrorDescr eNoLinkInfo{7036, 1, 0, 0, 1, 0,
+                        "Link property \"%s\": no link info in refLinks (no skip info in skipList)", 1};
+
+constexpr std::int32_t kFullRightsRole = 100008;
+constexpr std::int32_t kHiddenEmployee = 9001;
+constexpr std::int32_t kWarehouseCube = 2;
+constexpr std::int32_t kParamShowCloseOperations = 285;
+constexpr std::int32_t kParamDesignerFont = 158;
+constexpr std::int32_t kParamLinkChecks = 33;
+constexpr std::int32_t kParamRightsVisibility = 132;
+constexpr std::int32_t kPasswordTimeout = 300000;
+// How deep the visibility walk follows roles and main parents: the data may loop.
+constexpr int kMaxVisibilityDepth = 16;
+
+bool gRightsBasedVisibility = false;
+
+TClassInfoItem* InfoOf(TObject* object) { return FindClassInfo(object); }
+
+bool ListHolds(const TStringList& list, std::string_view name) { return list.IndexOf(name) >= 0; }
+
+// The hidden-items list of the class the item reports (a discount: its
+// kind's class) holds 0 (every item) or its ident.
+bool HiddenByClassInfo(TReferentItem* item) {
+  TClassInfoItem* info = FindClassInfo(item->GetRealClass());
+  THideItems* hidden = info ? info->GetHideItems() : nullptr;
+  if (!hidden) return false;
+  for (int i = 0; i < hidden->GetCount(); ++i) {
+    auto* entry = static_cast<THideItem*>(hidden->At(i));
+    if (entry && (entry->GetIdent() == 0 || entry->GetIdent() == item->GetIdent())) return true;
+  }
+  return false;
+}
+
+// A parameter whose second flag is set is offered only with its access level as a privilege.
+bool ParameterAllowed(TObject* parameter) {
+  auto* p = ObjectAs<TParameter>(parameter);
+  return !p || !p->GetHideNoRight() || UserHasPrivilege(p->FAccessLevel);
+}
+
+bool Allowed(TObject* item, int depth);
+
+bool AllowedByRights(TReferentItem* item, int depth) {
+  if (Prop(item, "EditRight") && !UserHasRight(static_cast<std::int32_t>(Int(item, "EditRight")))) return false;
+  if (auto* employee = ObjectAs<TEmployee>(item)) {
+    const int roles = employee->GetRoleCount();
+    bool any = roles == 0;
+    for (int i = 0; i < roles && !any; ++i) {
+      TRole* role = employee->GetRoleItem(i);
+      any = role && Allowed(role, depth + 1);
+    }
+    if (!any) return false;
+  }
+  if (auto* named = ObjectAs<TCustomNamedClassifierItem>(item)) {
+    TCustomNamedClassifierItem* parent = named->GetMainParent();
+    if (parent && parent != named && !Allowed(parent, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool AllowedByClassRules(TReferentItem* item) {
+  const std::int32_t ident = item->GetIdent();
+  if (IsA(item, "TEmployee")) return ident != kHiddenEmployee;
+  if (IsA(item, "Tvq7OlapCube")) return Int(item, "CubePurpose") != kWarehouseCube;
+  if (auto* role = ObjectAs<TRole>(item)) return !role->GetPrivileges()->Contains(1) || UserHasPrivilege(1);
+  if (IsA(item, "TParameter")) return ParameterAllowed(item);
+  if (auto* exception = ObjectAs<TParameterException>(item))
+    return ParameterAllowed(GetParameter(static_cast<std::int32_t>(Int(exception, "Parameter"))));
+  if (auto* detail = ObjectAs<TDiscountDetail>(item)) {
+    TObject* discount = RuleRelatedItemHook(detail, "Discount");
+    return !discount || IsItemAllowed(discount);
+  }
+  if (IsA(item, "TVQ7Device")) return ident < 2 || ident > 5;
+  const bool closeOperationsShown = RuleParamBoolHook(kParamShowCloseOperations, false);
+  if (IsA(item, "TVQ7Operation")) return closeOperationsShown || (ident != 833 && ident != 834);
+  if (IsA(item, "TVQ7FunctionKey")) {
+    const std::int64_t operation = Int(item, "Operation");
+    return closeOperationsShown || (operation != 833 && operation != 834);
+  }
+  return true;
+}
+
+bool Allowed(TObject* object, int depth) {
+  if (ShellState().ShowItemsAlways) return true;
+  auto* item = ObjectAs<TReferentItem>(object);
+  if (!item) return true;
+  if (HiddenByClassInfo(item)) return false;
+  if (gRightsBasedVisibility && depth < kMaxVisibilityDepth && !AllowedByRights(item, depth)) return false;
+  return AllowedByClassRules(item);
+}
+
+// The discount kinds' images: by a discount's mode, and by its detail's discount's mode.
+constexpr const char* kDiscountImages[2][2] = {{"TDISCOUNT", "TMARKUP"}, {"TDISCOUNTDETAIL", "TMARKUPDETAIL"}};
+
+std::string DiscountImage(TObject* discount, int part) {
+  return kDiscountImages[part][EnumIs(discount, "Mode", "dmMarkup") ? 1 : 0];
+}
+
+}  // namespace
+
+std::string ClassDefaultProperty(TObject* object) {
+  TClassInfoItem* info = InfoOf(object);
+  return info ? info->FDefaultProp.Value() : std::string();
+}
+
+std::string ClassFocusProperty(TObject* object) {
+  TClassInfoItem* info = InfoOf(object);
+  return info ? info->FFocusOnProp.Value() : std::string();
+}
+
+std::vector<std::string> HiddenProperties(TObject* object, bool reportOnly) {
+  std::vector<std::string> names;
+  if (TClassInfoItem* info = InfoOf(object)) {
+    for (int index : {int(ciplHidden), reportOnly ? int(ciplRepOnly) : -1}) {
+      if (index < 0) continue;
+      const TStringList& list = info->GetPropList(index);
+      for (int i = 0; i < list.Count(); ++i) names.push_back(list[i]);
+    }
+  }
+  if (CurrentManUser().FRole != kFullRightsRole) {
+    names.emplace_back("ItemIdent");
+    names.emplace_back("GUIDString");
+  }
+  return names;
+}
+
+bool IsEnglishEditedProperty(TObject* object, const std::string& name) {
+  TClassInfoItem* info = InfoOf(object);
+  return info && ListHolds(info->GetPropList(ciplEngPref), name);
+}
+
+bool IsSpecialEditProperty(TObject* object, const std::string& name) {
+  TClassInfoItem* info = InfoOf(object);
+  if (!info) return false;
+  const std::string base = name.substr(0, name.find('^'));
+  const TStringList& list = info->GetPropList(ciplSpecEdit);
+  if ((ListHolds(list, base) || ListHolds(list, "*")) && !ListHolds(list, "!" + base)) return true;
+  return StartsText(name, "viewpropsgroups_");
+}
+
+void SetRightsBasedVisibility(bool on) { gRightsBasedVisibility = on; }
+bool RightsBasedVisibility() { return gRightsBasedVisibility; }
+
+bool IsItemAllowed(TObject* item) { return Allowed(item, 0); }
+
+std::string ItemImageName(TObject* item) {
+  if (!item) return "";
+  if (IsA(item, "TModiGroup") && Bool(item, "CommonModifier")) return item->ClassName() + "COMMON";
+  if (IsA(item, "TDiscount")) return DiscountImage(item, 0);
+  if (IsA(item, "TDiscountDetail")) {
+    TObject* discount = RuleRelatedItemHook(item, "Discount");
+    return discount ? DiscountImage(discount, 1) : kDiscountImages[1][0];
+  }
+  if (IsA(item, "TMaketScheme") && SetHas(item, "Flags", "msfDocumentViewGroup")) return "TDOCUMENTVIEWGROUP";
+  if (IsA(item, "TServiceCheck") && SetHas(item, "Flags", "scQuantityWarning")) return "TSERVICECHECKQNTWARN";
+  if (IsA(item, "TCashStation") && IdentOf(item) == 0) return "TCASHSTATIONUNDEFINED";
+  if (IsA(item, "Tvq7Table") && EnumIs(item, "HallPlanItemKind", "pikRated")) return "TVQ7RATEDDEVICE";
+  if (auto* info = ObjectAs<TClassInfoItem>(item)) {
+    const std::string className = info->FNameOfClass.Value();
+    if (TClass described = FindClass(className)) {
+      const std::string caption = SharedTypeCaption(described);
+      if (!caption.empty()) return caption;
+    }
+    return className;
+  }
+  return "";
+}
+
+std::string SharedTypeCaption(TClass cls) {
+  return cls && (ClassIs(cls, "TDiscount") || ClassIs(cls, "TDiscountDetail")) ? "TDISCOUNTMARKUP" : "";
+}
+
+void SetEmployeePasswordOnServer(const std::string& server, const std::string& code, const std::string& password) {
+  TArrayOfConst results;
+  const bool ok = RPCExecVarRec(server, kRefSetEmpPassword, {TVarRec(code), TVarRec(password)}, results, kPasswordTimeout);
+  ClearRPCValues(results);
+  if (!ok) throw EBaseReferentException(Format("%s refused by %s", {kRefSetEmpPassword, server}));
+}
+
+std::string ReceiptDesignerDefaultFont() {
+  std::string font = RuleParamStringHook(kParamDesignerFont);
+  if (font.empty()) font = "Courier New";
+  return font.substr(0, 256);
+}
+
+bool HasReportServerWithSQLBase() {
+  TReferentCollection* servers = GetCollectionByRefNo(kReportServersRefNo, false, false);
+  for (int i = 0; servers != nullptr && i < servers->GetCount(); ++i) {
+    auto* server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->At(i)));
+    if (server && server->FExtBaseConf.Value() != 0 && IsItemUsable(server)) return true;
+  }
+  return false;
+}
+
+void PrepareManagerAfterLoad() {
+  if (!HasReportServerWithSQLBase())
+    QueryDlgEx("Can not find active report server with link to SQL database: cubes building and reports will not be "
+               "available. Please, contact your dealer for further assistance.",
+               mtWarning, {"&OK"}, 0, 0);
+  SetRightsBasedVisibility(RuleParamBoolHook(kParamRightsVisibility, false));
+}
+
+// --- link lists
+
+TLinkPropCallBack::TLinkPropCallBack() : exempt_(std::make_unique<TStringList>()) {
+  exempt_->SetCaseSensitive(true);
+  exempt_->Add("10.MENUITEMS.AvailabilitySchedule");
+  exempt_->Add("10.MENUITEMS.ItemKind");
+}
+
+TLinkPropCallBack::~TLinkPropCallBack() = default;
+
+int TLinkPropCallBack::LinkMark(TObject* owner, TObject* item) {
+  if (!IsA(owner, "TCashStation") || !IsA(item, "TVQ7Device")) return 0;
+  const bool first = SetHas(item, "Flags", "dflDrawerLogAll");
+  return first && Int(item, "Station") == IdentOf(owner) ? 2 : 0;
+}
+
+void TLinkPropCallBack::CheckLinkListing(TObject* object, const std::string& name) {
+  if (!active_) return;
+  if (!asked_) {
+    asked_ = true;
+    active_ = RuleParamStringHook(kParamLinkChecks).find("7036") != std::string::npos;
+    if (!active_) return;
+  }
+  auto* item = ObjectAs<TReferentItem>(object);
+  TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+  if (!collection) return;
+  const std::int32_t refNo = collection->GetRefID();
+  auto* links = ObjectAs<TRefLinks>(GetCollectionByRefNo(kRefLinksRefNo, false, false));
+  if (links && links->FindLink(refNo, name)) return;
+  const std::string key = Format("%d.%s.%s", {refNo, collection->GetNameText(), name});
+  if (exempt_->IndexOf(key) >= 0) return;
+  ProcessErrorDescr(eNoLinkInfo, {TVarRec(key)});
+}
+
+namespace {
+std::unique_ptr<TLinkPropCallBack>& CallBackSlot() {
+  static std::unique_ptr<TLinkPropCallBack> slot;
+  return slot;
+}
+}  // namespace
+
+TLinkPropCallBack& LinkPropCallBack() {
+  if (!CallBackSlot()) CallBackSlot() = std::make_unique<TLinkPropCallBack>();
+  return *CallBackSlot();
+}
+
+void ResetLinkPropCallBack() { CallBackSlot().reset(); }
+
+void InstallEditorAnswers() {
+  PeriodsCollectionHook.Set([] { return std::int32_t(11); });
+  ErrorPropertyHook.Set(&ErrorCodePropertyName);
+  DefaultPropertyHook.Set(&ClassDefaultProperty);
+  FocusPropertyHook.Set(&ClassFocusProperty);
+  HiddenPropertiesHook.Set(&HiddenProperties);
+  EnglishEditedPropertyHook.Set(&IsEnglishEditedProperty);
+  SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
+  AltLanguagePropertyHook.Set([](const std::string& name) { return IsAltLanguageProperty(name, AltDataLanguageActiveHook()); });
+  ItemAllowedHook.Set(&IsItemAllowed);
+  ItemImageNameHook.Set(&ItemImageName);
+  TypeCaptionHook.Set(&SharedTypeCaption);
+  EmployeePasswordSetterHook.Set([](const std::string& code, const std::string& password) {
+    SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
+  });
+  LinkMarkHook.Set([](TObject* owner, TObject* item) { return LinkPropCallBack().LinkMark(owner, item); });
+  LinkListingCheckHook.Set(
+      [](TObject* object, const std::string& name) { LinkPropCallBack().CheckLinkListing(object, name); });
+  DesignerDefaultFontHook.Set(&ReceiptDesignerDefaultFont);
+}
+
+}  // namespace vq

@@ -1,0 +1,295 @@
+// The manager's answers to the editors' questions about items, over the
+// domain's own classes: which items lists offer, tree images, what class
+// infos say about properties, the link lists' mark and missing-link check.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/errors.h"
+#include "domain/access.h"
+#include "domain/classinfos.h"
+#include "domain/discounts.h"
+#include "domain/devices.h"
+#include "domain/employees.h"
+#include "domain/extbases.h"
+#include "domain/halls.h"
+#include "domain/manuser.h"
+#include "domain/modifiers.h"
+#include "domain/olapitems.h"
+#include "domain/operations.h"
+#include "domain/parameters.h"
+#include "domain/receipts.h"
+#include "domain/reftables.h"
+#include "domain/servicechecks.h"
+#include "domain/stations.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
+#include "rtl/hook.h"
+#include "shell/editoranswers.h"
+#include "shell/managerhooks.h"
+#include "shell/propapplic.h"
+#include "ui/editorhooks.h"
+
+namespace vq::shelltest {
+namespace {
+
+class EditorAnswersTest : public test::KernelFixture {
+ protected:
+  EditorAnswersTest() {
+    RefCollectionNames().fill("");
+    StartBaseReferenceManager(false, "STATION1");
+    RefCollectionNames()[kClassInfosRefNo] = "CLASSINFOS";
+    infos_ = new TClassInfos;
+    infos_->SetName("CLASSINFOS");
+    PrivilegeHook.Set([this](std::int32_t n) { return privileges_.count(n) > 0; });
+    RightHook.Set([this](std::int32_t n) { return rights_.count(n) > 0; });
+    RuleParamBoolHook.Set([this](std::int32_t id, bool fallback) {
+      auto it = params_.find(id);
+      return it == params_.end() ? fallback : it->second == "1";
+    });
+    RuleParamStringHook.Set([this](std::int32_t id) {
+      auto it = params_.find(id);
+      return it == params_.end() ? std::string() : it->second;
+    });
+    RuleRelatedItemHook.Set([this](TObject* item, std::string_view relation) -> TObject* {
+      return relation == "Discount" && item == &detail_ ? &discount_ : nullptr;
+    });
+  }
+  ~EditorAnswersTest() override {
+    ResetHooks();
+    ResetLinkPropCallBack();
+    SetRightsBasedVisibility(false);
+    ShellState().ShowItemsAlways = false;
+    CurrentManUser().FRole = 0;
+    StopBaseReferenceManager();
+    RefCollectionNames().fill("");
+  }
+  TClassInfoItem* Info(std::int32_t ident, const std::string& className) {
+    auto* info = static_cast<TClassInfoItem*>(infos_->CreateItem(ident));
+    info->SetNameOfClass(String32(className));
+    return info;
+  }
+
+  TClassInfos* infos_ = nullptr;
+  std::set<std::int32_t> privileges_, rights_;
+  std::map<std::int32_t, std::string> params_;
+  TDiscount discount_{12};
+  TDiscountDetail detail_{40};
+};
+
+TEST_F(EditorAnswersTest, ListsOfferItemsByClassRulesClassInfosAndRights) {
+  // Discounts report the class of their kind.
+  Info(65 * 256 + 1, "TDISCOUNTUSUAL")->GetHideItems()->CreateItem(12);
+  infos_->MarkLoaded();
+  infos_->RebuildIndexes();
+  TEmployee hiddenEmployee(9001), employee(5);
+  Tvq7OlapCube warehouseCube(1), reportCube(2);
+  warehouseCube.FCubePurpose = caCellarbyData;
+  TRole admin(3), cashier(4);
+  admin.GetPrivileges()->Include(1);
+  TParameter guarded(70), plain(71);
+  guarded.FFlags.Include(pfHideNoRight);
+  guarded.FAccessLevel = 40;
+  plain.FAccessLevel = 40;
+  TVQ7Device builtIn(3), device(7);
+  TVQ7Operation closing(833), other(800);
+  TDiscount otherDiscount(13);
+  TMaketScheme restricted(9);
+  restricted.FEditRight = 77;
+
+  struct Case {
+    const char* what;
+    TObject* item;
+    bool allowed;
+  };
+  auto check = [](std::initializer_list<Case> cases, const char* when) {
+    for (const Case& c : cases) EXPECT_EQ(IsItemAllowed(c.item), c.allowed) << c.what << " " << when;
+  };
+  check({{"employee 9001", &hiddenEmployee, false},
+         {"another employee", &employee, true},
+         {"warehouse cube", &warehouseCube, false},
+         {"report cube", &reportCube, true},
+         {"role with privilege 1", &admin, false},
+         {"role without it", &cashier, true},
+         {"parameter guarded by level 40", &guarded, false},
+         {"parameter without the flag", &plain, true},
+         {"device 3", &builtIn, false},
+         {"device 7", &device, true},
+         {"operation 833", &closing, false},
+         {"operation 800", &other, true},
+         {"discount hidden by its class info", &discount_, false},
+         {"its detail follows it", &detail_, false},
+         {"another discount", &otherDiscount, true},
+         {"an item with an edit right, rights not asked", &restricted, true}},
+        "for a user without privileges");
+
+  privileges_ = {1, 40};
+  params_[285] = "1";
+  SetRightsBasedVisibility(true);
+  check({{"role with privilege 1", &admin, true},
+         {"parameter guarded by level 40", &guarded, true},
+         {"operation 833 with parameter 285", &closing, true},
+         {"an item whose edit right the user lacks", &restricted, false}},
+        "for a privileged user with rights-based visibility");
+  rights_ = {77};
+  EXPECT_TRUE(IsItemAllowed(&restricted));
+
+  ShellState().ShowItemsAlways = true;
+  check({{"employee 9001", &hiddenEmployee, true}, {"discount", &discount_, true}}, "with ShowItemsAlways");
+}
+
+TEST_F(EditorAnswersTest, ClassInfosAnswerForPropertiesOfTheirClass) {
+  TClassInfoItem* info = Info(65 * 256 + 1, "TDISCOUNT");
+  info->FDefaultProp = String32("Mode");
+  info->FFocusOnProp = String32("Name");
+  info->List(ciplHidden).SetText("Script");
+  info->List(ciplRepOnly).SetText("Classification");
+  info->List(ciplEngPref).SetText("Comment");
+  info->List(ciplSpecEdit).SetText("*\n!Name");
+  Info(66 * 256 + 1, "TDISCOUNTDETAIL")->List(ciplSpecEdit).SetText("Discount");
+  infos_->MarkLoaded();
+  infos_->RebuildIndexes();
+  TEmployee noInfo(5);
+
+  EXPECT_EQ(ClassDefaultProperty(&discount_), "Mode");
+  EXPECT_EQ(ClassFocusProperty(&discount_), "Name");
+  EXPECT_EQ(ClassDefaultProperty(&noInfo), "");
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(HiddenProperties(&discount_, false), (Names{"Script", "ItemIdent", "GUIDString"}));
+  EXPECT_EQ(HiddenProperties(&discount_, true), (Names{"Script", "Classification", "ItemIdent", "GUIDString"}));
+  CurrentManUser().FRole = 100008;
+  EXPECT_EQ(HiddenProperties(&noInfo, false), Names{}) << "role 100008 sees idents and GUIDs";
+
+  EXPECT_TRUE(IsEnglishEditedProperty(&discount_, "Comment"));
+  EXPECT_FALSE(IsEnglishEditedProperty(&noInfo, "Comment"));
+  struct Case {
+    TObject* object;
+    const char* name;
+    bool special;
+  };
+  for (const Case& c : {Case{&discount_, "Script", true}, Case{&discount_, "Name", false},
+                        Case{&detail_, "Discount^Name", true}, Case{&detail_, "Flags", false},
+                        Case{&detail_, "ViewPropsGroups_Main", true}, Case{&noInfo, "ViewPropsGroups_Main", false}})
+    EXPECT_EQ(IsSpecialEditProperty(c.object, c.name), c.special) << c.name;
+}
+
+TEST_F(EditorAnswersTest, ImagesFollowTheStateThatChangesAnItemsPicture) {
+  TModiGroupUsual common(1), usual(2);
+  common.SetCommonModifier(true);
+  TDiscount markup(14);
+  markup.FMode = dmMarkup;
+  TMaketScheme viewGroup(3), scheme(4);
+  viewGroup.FFlags.Include(msfDocumentViewGroup);
+  TServiceCheck warning(5);
+  warning.FFlags.Include(scQuantityWarning);
+  TCashStation undefined(0), station(6);
+  Tvq7Table rated(7), table(8);
+  rated.FHallPlanItemKind = pikRated;
+  TClassInfoItem discountInfo(65 * 256 + 1), employeeInfo(63 * 256 + 1);
+  discountInfo.SetNameOfClass(String32("TDiscount"));
+  employeeInfo.SetNameOfClass(String32("TEmployee"));
+
+  const std::pair<TObject*, std::string> cases[] = {
+      {&common, "TModiGroupUsualCOMMON"},  {&usual, ""},
+      {&discount_, "TDISCOUNT"},           {&markup, "TMARKUP"},
+      {&detail_, "TDISCOUNTDETAIL"},       {&viewGroup, "TDOCUMENTVIEWGROUP"},
+      {&scheme, ""},                       {&warning, "TSERVICECHECKQNTWARN"},
+      {&undefined, "TCASHSTATIONUNDEFINED"}, {&station, ""},
+      {&rated, "TVQ7RATEDDEVICE"},         {&table, ""},
+      {&discountInfo, "TDISCOUNTMARKUP"},  {&employeeInfo, "TEMPLOYEE"}};
+  for (const auto& [item, image] : cases) EXPECT_EQ(ItemImageName(item), image) << item->ClassName();
+  discount_.FMode = dmMarkup;
+  EXPECT_EQ(ItemImageName(&detail_), "TMARKUPDETAIL") << "a detail follows its discount's mode";
+  EXPECT_EQ(SharedTypeCaption(TDiscountDetail::StaticClass()), "TDISCOUNTMARKUP");
+  EXPECT_EQ(SharedTypeCaption(TEmployee::StaticClass()), "");
+}
+
+TEST_F(EditorAnswersTest, TheMissingLinkCheckRunsOnlyWhenParameter33AsksForIt) {
+  RefCollectionNames()[kRefLinksRefNo] = "REFLINKS";
+  auto* links = new TRefLinks;
+  links->SetName("REFLINKS");
+  static_cast<TRefLink*>(links->CreateItem(MakeRefLinkIdent(65, 0)))->SetTableNames("ChargeMenuItem");
+  links->MarkLoaded();
+  RefCollectionNames()[65] = "DISCOUNTS";
+  auto* discounts = new TReferentCollection(TDiscount::StaticClass(), 4, 4);
+  discounts->SetName("DISCOUNTS");
+  auto* discount = static_cast<TReferentItem*>(discounts->CreateItem(1));
+  RefCollectionNames()[10] = "MENUITEMS";
+  auto* menu = new TReferentCollection(TEmployee::StaticClass(), 4, 4);  // any item class will do
+  menu->SetName("MENUITEMS");
+  auto* menuItem = static_cast<TReferentItem*>(menu->CreateItem(1));
+  auto codeOf = [](const std::function<void()>& f) {
+    try {
+      f();
+    } catch (const ProcessErrorException& e) {
+      return e.Code;
+    }
+    return 0;
+  };
+
+  params_[33] = "7001,7036";
+  TLinkPropCallBack& check = LinkPropCallBack();
+  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(discount, "ChargeMenuItem"); }), 0) << "a known link";
+  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(discount, "McrAlgorithm"); }), 7036);
+  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(menuItem, "ItemKind"); }), 0) << "an exempt key";
+  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(menuItem, "Category"); }), 7036);
+
+  ResetLinkPropCallBack();
+  params_[33] = "7001";
+  EXPECT_EQ(codeOf([&] { LinkPropCallBack().CheckLinkListing(discount, "McrAlgorithm"); }), 0);
+  params_[33] = "7036";
+  EXPECT_EQ(codeOf([&] { LinkPropCallBack().CheckLinkListing(discount, "McrAlgorithm"); }), 0)
+      << "the parameter is read once; the check stays off";
+  EXPECT_FALSE(LinkPropCallBack().Active());
+}
+
+TEST_F(EditorAnswersTest, LinkMarksTheDevicesOfTheStationWithTheirFirstFlag) {
+  TCashStation station(6);
+  TVQ7Device own(20), foreign(21), plain(22);
+  own.FStation = TLinkToStation(6);
+  own.FFlags.Include(dflDrawerLogAll);
+  foreign.FStation = TLinkToStation(7);
+  foreign.FFlags.Include(dflDrawerLogAll);
+  plain.FStation = TLinkToStation(6);
+  TLinkPropCallBack marks;
+  EXPECT_EQ(marks.LinkMark(&station, &own), 2);
+  EXPECT_EQ(marks.LinkMark(&station, &foreign), 0);
+  EXPECT_EQ(marks.LinkMark(&station, &plain), 0);
+  EXPECT_EQ(marks.LinkMark(&own, &station), 0);
+}
+
+TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationReadsTheRightsSwitch) {
+  InstallEditorAnswers();
+  EXPECT_EQ(PeriodsCollectionHook(), 11);
+  EXPECT_EQ(ErrorPropertyHook(543), "Status");
+  EXPECT_EQ(TypeCaptionHook(TDiscount::StaticClass()), "TDISCOUNTMARKUP");
+  EXPECT_TRUE(AltLanguagePropertyHook("AltName"));
+  EXPECT_EQ(DesignerDefaultFontHook(), "Courier New");
+  params_[158] = "Consolas";
+  EXPECT_EQ(DesignerDefaultFontHook(), "Consolas");
+  TEmployee hidden(9001);
+  EXPECT_FALSE(ItemAllowedHook(&hidden));
+
+  // A usable report server linked to an SQL database: no warning to answer.
+  RefCollectionNames()[kReportServersRefNo] = "REPORTINGSERVERS";
+  auto* servers = new TReferentCollection(TVQReportServer::StaticClass(), 4, 4);
+  servers->SetName("REPORTINGSERVERS");
+  auto* server = static_cast<TVQReportServer*>(servers->CreateItem(1));
+  servers->MarkLoaded();
+  EXPECT_FALSE(HasReportServerWithSQLBase());
+  server->FExtBaseConf = TLinkToExtBaseConfig(3);
+  server->SetStatus(rsInactive);
+  EXPECT_FALSE(HasReportServerWithSQLBase()) << "an inactive server builds nothing";
+  server->SetStatus(rsActive);
+  EXPECT_TRUE(HasReportServerWithSQLBase());
+  params_[132] = "1";
+  PrepareManagerAfterLoad();
+  EXPECT_TRUE(RightsBasedVisibility());
+}
+
+}  // namespace
+}  // namespace vq::shelltest
