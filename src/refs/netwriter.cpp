@@ -728,6 +728,8 @@ void TNetWriter::WriteCollection(TCollection* collection) {
   mask_ = savedMask;
 }
 
+void TNetWriter::WriteSortCollectionValue(TSortCollection* collection) { WriteSortCollection(collection, collection); }
+
 // The lists of one sorted collection write in the structured form: where
 // its item list is, and the lists of items of other classes.
 struct TNetWriter::TItemLists {
@@ -779,6 +781,9 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
       // when the collection has none); items of other classes name their
       // class and have lists of their own.
       TClass itemClass = collection->GetItemClass();
+      // Items may ask whether their collection is being streamed.
+      collection->BeginStreaming();
+      ScopeExit endStreaming([&] { collection->EndStreaming(); });
       for (int32_t i = 0; i < count; ++i) {
         TIdentItem* item = ItemProvider ? ItemProvider->GetItem(collection, i) : collection->GetItem(i);
         if (!item) continue;

@@ -116,6 +116,9 @@ class TNetWriter : public TWriter {
 
   // Puts filter in front of the chain.
   void AddFilter(std::shared_ptr<INetWriterFilter> filter);
+  // Writes collection as the value of the property being written (a
+  // defined property's value), as a collection-typed property's is.
+  void WriteSortCollectionValue(TSortCollection* collection);
 
   void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData, bool hasData) override;
   void DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc writeData,
