@@ -169,6 +169,7 @@ struct Plain {
 
 void BM_BareSQLite(benchmark::State& state) {
   int64_t loaded = 0;
+  double saveMs = 0, loadMs = 0;
   for (auto _ : state) {
     const std::string file = TempFile("vq_barebench");
     sqlite3* db = nullptr;
@@ -183,6 +184,7 @@ void BM_BareSQLite(benchmark::State& state) {
     sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &ins, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     vq::TBenchItem item;
     for (int r = 1; r <= kItems; ++r) {
@@ -200,6 +202,7 @@ void BM_BareSQLite(benchmark::State& state) {
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_finalize(ins);
+    const auto t1 = std::chrono::steady_clock::now();
     sqlite3_stmt* sel = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM T", -1, &sel, nullptr);
     std::vector<Plain> rows;
@@ -217,9 +220,14 @@ void BM_BareSQLite(benchmark::State& state) {
     }
     sqlite3_finalize(sel);
     loaded = static_cast<int64_t>(rows.size());
+    const auto t2 = std::chrono::steady_clock::now();
+    saveMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    loadMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     sqlite3_close(db);
   }
   state.counters["items"] = static_cast<double>(loaded);
+  state.counters["save_ms"] = saveMs / static_cast<double>(state.iterations());
+  state.counters["load_ms"] = loadMs / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * kItems * 2);
 }
 BENCHMARK(BM_BareSQLite)->Unit(benchmark::kMillisecond)->Iterations(2);

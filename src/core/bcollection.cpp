@@ -93,8 +93,18 @@ void TBCollection::SetLimit(int32_t n) {
   if (n < Count) n = Count;
   if (n > MaxLimit) n = MaxLimit;
   if (n == Limit) return;
-  Items.resize(size_t(n), nullptr);
-  Items.shrink_to_fit();
+  if (size_t(n) > Items.capacity()) {
+    // One exact allocation and one copy: a resize first would grow the
+    // storage its own way and shrinking it would copy everything again.
+    std::vector<void*> grown;
+    grown.reserve(size_t(n));
+    grown.assign(Items.begin(), Items.end());
+    grown.resize(size_t(n), nullptr);
+    Items.swap(grown);
+  } else {
+    Items.resize(size_t(n), nullptr);
+    Items.shrink_to_fit();
+  }
   Limit = n;
 }
 

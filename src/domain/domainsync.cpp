@@ -351,4 +351,10 @@ tChildCollection* TVQ7NotFlatClassifNetWriter::ChildCollection(TClass cls) {
   return children_.get();
 }
 
+void TVQ7NotFlatClassifNetWriter::WriteChilds(TWriter& writer, tChildCollection* list) {
+  auto* net = ObjectAs<TNetWriter>(&writer);
+  if (net == nullptr) throw EAssertionFailed("", __FILE__, __LINE__);
+  net->WriteSortCollectionValue(list);
+}
+
 }  // namespace vq

@@ -11,15 +11,16 @@
 #include <memory>
 #include <string>
 
+#include "refs/childswriter.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 
 namespace vq {
 
 class TIntValuesList;
-class TStrings;
 class TChildInfo;
 class tChildCollection;
+class TStrings;
 
 // The oldest station version that reads every event as it is.
 inline constexpr const char* kFullEventsVersion = "7.4.21.145";
@@ -88,8 +89,9 @@ std::shared_ptr<INetWriterFilter> MakeSkipSomeItemsWriter(const std::string& cli
                                                           const TStrings* restaurantColls);
 
 // Presents the children of a classifier item as one list, for stations
-// older than "7.06.03.000".
-class TVQ7NotFlatClassifNetWriter : public ISortColProvider {
+// older than "7.06.03.000"; as a writer's item provider it is also the
+// writer's children writer, so classifier nodes carry "Childs".
+class TVQ7NotFlatClassifNetWriter : public ISortColProvider, public IChildsWriter {
  public:
   TVQ7NotFlatClassifNetWriter();
   ~TVQ7NotFlatClassifNetWriter() override;
@@ -97,7 +99,10 @@ class TVQ7NotFlatClassifNetWriter : public ISortColProvider {
   TIdentItem* GetItem(TSortCollection* collection, int32_t index) override;
   // The provider's one child collection; cls must descend from
   // tChildCollection (EAssertionFailed otherwise).
-  tChildCollection* ChildCollection(TClass cls);
+  tChildCollection* ChildCollection(TClass cls) override;
+  // The writer must be a TNetWriter (EAssertionFailed otherwise); it writes
+  // the list as the value of the property being written.
+  void WriteChilds(TWriter& writer, tChildCollection* list) override;
 
  private:
   std::unique_ptr<TChildInfo> info_;

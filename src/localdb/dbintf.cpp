@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,25 @@ TStringList SQLLines(std::string_view text) {
   return lines;
 }
 
+TArrayOfConst ToArrayOfConst(std::span<const TdbParam> params, std::vector<IBlobValuePtr>& keep) {
+  TArrayOfConst out;
+  out.reserve(params.size());
+  for (const TdbParam& p : params) {
+    switch (p.Kind) {
+      case TdbParam::pkInteger: out.emplace_back(static_cast<std::int32_t>(p.Int)); break;
+      case TdbParam::pkInt64: out.emplace_back(static_cast<long long>(p.Int)); break;
+      case TdbParam::pkFloat: out.emplace_back(p.Float); break;
+      case TdbParam::pkText: out.emplace_back(p.Bytes); break;
+      case TdbParam::pkBlob:
+        keep.push_back(MakeBlobValue(std::string(p.Bytes)));
+        out.push_back(BlobParam(keep.back()));
+        break;
+      default: out.emplace_back(nullptr);
+    }
+  }
+  return out;
+}
+
 IVQDatabaseConfigPtr MakeDatabaseConfig(std::string fileName, std::string password, std::string baseName,
                                         std::int32_t tag) {
   return std::make_shared<TVQDatabaseConfig>(std::move(fileName), std::move(password), std::move(baseName), tag);
@@ -51,12 +71,14 @@ std::string Upper(std::string s) {
   return s;
 }
 
-// Cells are kept lean (a kind and a number; texts in their own list) and a
-// row is made into elements only when it is read: a loaded table of n rows
-// and c columns costs n * c small cells, not n * c full elements.
+// Cells are kept lean (a kind and a number or a borrowed text) and a row is
+// made into elements only when it is read: a loaded table of n rows and c
+// columns costs n * c cells of 16 bytes in large blocks, and its texts sit
+// side by side in large blocks of bytes. Nothing moves once written.
 class tVarRecStorage : public IVarRecStorage {
  public:
-  explicit tVarRecStorage(const std::vector<std::string>& names) : columns_(names.size()) {
+  explicit tVarRecStorage(const std::vector<std::string>& names)
+      : columns_(names.size()), rowsPerBlock_(std::max<size_t>(1, kCellsPerBlock / std::max<size_t>(1, names.size()))) {
     for (const auto& n : names) names_.push_back(Upper(n));
   }
   std::string ColumnName(int index) const override {
@@ -71,73 +93,132 @@ class tVarRecStorage : public IVarRecStorage {
     CheckRow(index);
     if (scratchRow_ != index) {
       scratch_.resize(columns_);
-      for (size_t c = 0; c < columns_; ++c) scratch_[c] = Element(cells_[static_cast<size_t>(index) * columns_ + c]);
+      const TCell* cells = RowCells(index);
+      for (size_t c = 0; c < columns_; ++c) scratch_[c] = Element(cells[c]);
       scratchRow_ = index;
     }
     return {scratch_.data(), columns_};
   }
+  bool ReadCell(int row, int column, TdbParam& value) const override {
+    CheckRow(row);
+    if (column < 0 || column >= static_cast<int>(columns_)) return false;
+    const TCell& cell = RowCells(row)[column];
+    switch (cell.Kind) {
+      case kInteger: value = TdbParam::Integer(static_cast<std::int32_t>(cell.Number)); return true;
+      case kInt64: value = TdbParam::Int64(cell.Number); return true;
+      case kFloat: value = TdbParam::Double(cell.Float); return true;
+      case kText: value = TdbParam::Text(std::string_view(cell.Text, cell.Length)); return true;
+      default: return false;
+    }
+  }
   int Count() const override { return count_; }
   int AddRow() override {
-    cells_.resize(cells_.size() + columns_);
+    const size_t slot = static_cast<size_t>(count_) % rowsPerBlock_;
+    if (slot == 0) blocks_.push_back(std::make_unique_for_overwrite<TCell[]>(rowsPerBlock_ * columns_));
+    TCell* cells = blocks_.back().get() + slot * columns_;
+    for (size_t c = 0; c < columns_; ++c) cells[c].Kind = kNil;
     return count_++;
   }
   void DeleteRow(int) override { AssertFailed("not implemented", __FILE__, __LINE__); }
   void SetValue(int row, int column, TVarRec value) override {
     TCell& cell = At(row, column);
     switch (value.VType) {
-      case vtInteger: cell = {kInteger, value.VInteger()}; break;
-      case vtInt64: cell = {kInt64, value.VInt64()}; break;
-      case vtExtended: cell = {kFloat, 0, value.VExtended()}; break;
-      case vtAnsiString:
-        cell = {kText, static_cast<int64_t>(texts_.size())};
-        texts_.push_back(value.VString());
+      case vtInteger: SetNumber(cell, kInteger, value.VInteger()); break;
+      case vtInt64: SetNumber(cell, kInt64, value.VInt64()); break;
+      case vtExtended: {
+        const long double v = value.VExtended();
+        if (static_cast<long double>(static_cast<double>(v)) == v) {
+          cell.Kind = kFloat;
+          cell.Float = static_cast<double>(v);
+        } else {
+          SetOther(cell, std::move(value));
+        }
         break;
+      }
+      case vtAnsiString: SetBytesOf(cell, value.VString()); break;
       case vtPointer:
         if (!value.VPointer()) {
-          cell = {kNil};
+          cell.Kind = kNil;
           break;
         }
         [[fallthrough]];
-      default:
-        cell = {kOther, static_cast<int64_t>(others_.size())};
-        others_.push_back(std::move(value));
+      default: SetOther(cell, std::move(value));
     }
     Touched(row);
   }
   void SetInteger(int row, int column, std::int32_t value) override {
-    At(row, column) = {kInteger, value};
+    SetNumber(At(row, column), kInteger, value);
     Touched(row);
   }
   void SetInt64(int row, int column, std::int64_t value) override {
-    At(row, column) = {kInt64, value};
+    SetNumber(At(row, column), kInt64, value);
     Touched(row);
   }
   void SetFloat(int row, int column, double value) override {
-    At(row, column) = {kFloat, 0, value};
+    TCell& cell = At(row, column);
+    cell.Kind = kFloat;
+    cell.Float = value;
     Touched(row);
   }
-  void SetText(int row, int column, std::string value) override {
-    At(row, column) = {kText, static_cast<int64_t>(texts_.size())};
-    texts_.push_back(std::move(value));
+  void SetText(int row, int column, std::string value) override { SetBytes(row, column, value); }
+  void SetBytes(int row, int column, std::string_view value) override {
+    SetBytesOf(At(row, column), value);
     Touched(row);
   }
 
  private:
   enum : std::uint8_t { kNil, kInteger, kInt64, kFloat, kText, kOther };
   struct TCell {
-    std::uint8_t Kind = kNil;
-    std::int64_t Number = 0;  // the integer, or the index of the text or element
-    long double Float = 0;
+    std::uint8_t Kind;
+    std::uint32_t Length;  // of a text
+    union {
+      std::int64_t Number;  // the integer, or the index of the element
+      double Float;
+      const char* Text;
+    };
   };
+  static constexpr size_t kCellsPerBlock = 16384;
+  static constexpr size_t kTextBlock = 256 * 1024;
 
   void CheckRow(int index) const {
     if (index < 0 || index >= count_) throw EVQDBIntfError("Range check error (row " + std::to_string(index) + ")");
+  }
+  const TCell* RowCells(int row) const {
+    const size_t r = static_cast<size_t>(row);
+    return blocks_[r / rowsPerBlock_].get() + (r % rowsPerBlock_) * columns_;
   }
   TCell& At(int row, int column) {
     CheckRow(row);
     if (column < 0 || column >= static_cast<int>(columns_))
       throw EVQDBIntfError("Range check error (column " + std::to_string(column) + ")");
-    return cells_[static_cast<size_t>(row) * columns_ + static_cast<size_t>(column)];
+    return const_cast<TCell*>(RowCells(row))[column];
+  }
+  static void SetNumber(TCell& cell, std::uint8_t kind, std::int64_t value) {
+    cell.Kind = kind;
+    cell.Number = value;
+  }
+  void SetOther(TCell& cell, TVarRec value) {
+    cell.Kind = kOther;
+    cell.Number = static_cast<std::int64_t>(others_.size());
+    others_.push_back(std::move(value));
+  }
+  void SetBytesOf(TCell& cell, std::string_view bytes) {
+    if (bytes.size() > UINT32_MAX) {
+      SetOther(cell, TVarRec(bytes));
+      return;
+    }
+    if (bytes.size() > textLeft_) {
+      const size_t size = std::max(kTextBlock, bytes.size());
+      texts_.push_back(std::make_unique_for_overwrite<char[]>(size));
+      textNext_ = texts_.back().get();
+      textLeft_ = size;
+    }
+    if (!bytes.empty()) std::memcpy(textNext_, bytes.data(), bytes.size());
+    cell.Kind = kText;
+    cell.Length = static_cast<std::uint32_t>(bytes.size());
+    cell.Text = textNext_;
+    textNext_ += bytes.size();
+    textLeft_ -= bytes.size();
   }
   void Touched(int row) {
     if (row == scratchRow_) scratchRow_ = -1;
@@ -146,8 +227,8 @@ class tVarRecStorage : public IVarRecStorage {
     switch (cell.Kind) {
       case kInteger: return TVarRec(static_cast<std::int32_t>(cell.Number));
       case kInt64: return TVarRec(static_cast<long long>(cell.Number));
-      case kFloat: return TVarRec(cell.Float);
-      case kText: return TVarRec(texts_[static_cast<size_t>(cell.Number)]);
+      case kFloat: return TVarRec(static_cast<long double>(cell.Float));
+      case kText: return TVarRec(std::string_view(cell.Text, cell.Length));
       case kOther: return others_[static_cast<size_t>(cell.Number)];
       default: return TVarRec(nullptr);
     }
@@ -155,9 +236,11 @@ class tVarRecStorage : public IVarRecStorage {
 
   std::vector<std::string> names_;
   size_t columns_;
-  // Deques grow without moving what they hold.
-  std::deque<TCell> cells_;
-  std::deque<std::string> texts_;
+  size_t rowsPerBlock_;
+  std::vector<std::unique_ptr<TCell[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> texts_;
+  char* textNext_ = nullptr;
+  size_t textLeft_ = 0;
   std::deque<TVarRec> others_;
   int count_ = 0;
   mutable std::vector<TVarRec> scratch_;
@@ -197,6 +280,12 @@ void TVQDBIntf::Abstract(const char* operation) const {
 int TVQDBIntf::executeCommand(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeCommand");
 }
+int TVQDBIntf::executeBoundCommand(const std::string& alias, const std::string& sql,
+                                   std::span<const TdbParam> params, bool) const {
+  std::vector<IBlobValuePtr> keep;
+  return executeCommand(alias, SQLLines(sql), ToArrayOfConst(params, keep));
+}
+
 int TVQDBIntf::getQueryParamNames(const std::string&, const TStrings&, TStrings&) const {
   Abstract("getQueryParamNames");
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "localdb/dataset.h"
@@ -37,6 +38,27 @@ using IDBTransactionManagerPtr = std::shared_ptr<IDBTransactionManager>;
 std::string JoinSQLLines(const TStrings& lines);
 // A one-statement list: the text split at its line breaks.
 TStringList SQLLines(std::string_view text);
+
+// One statement parameter in the lean form a save binds: a kind and a value,
+// with text and blob bytes borrowed (they must outlive the call that binds
+// them). No counted wrapper, no owned copy.
+struct TdbParam {
+  enum TKind : std::uint8_t { pkNull, pkInteger, pkInt64, pkFloat, pkText, pkBlob };
+  TKind Kind = pkNull;
+  std::int64_t Int = 0;
+  double Float = 0;
+  std::string_view Bytes;
+
+  static TdbParam Integer(std::int32_t v) { return {pkInteger, v, 0, {}}; }
+  static TdbParam Int64(std::int64_t v) { return {pkInt64, v, 0, {}}; }
+  static TdbParam Double(double v) { return {pkFloat, 0, v, {}}; }
+  static TdbParam Text(std::string_view v) { return {pkText, 0, 0, v}; }
+  static TdbParam Blob(std::string_view v) { return {pkBlob, 0, 0, v}; }
+};
+
+// The parameters as argument-list elements (texts as strings, blobs as blob
+// values kept in keep).
+TArrayOfConst ToArrayOfConst(std::span<const TdbParam> params, std::vector<IBlobValuePtr>& keep);
 
 // What a driver needs to open a database. Immutable.
 class IVQDatabaseConfig {
@@ -91,6 +113,12 @@ class IVarRecStorage {
   }
   virtual void SetFloat(int row, int column, double value) { SetValue(row, column, TVarRec(value)); }
   virtual void SetText(int row, int column, std::string value) { SetValue(row, column, TVarRec(std::move(value))); }
+  // A text cell from bytes the caller keeps (the storage copies them).
+  virtual void SetBytes(int row, int column, std::string_view value) { SetText(row, column, std::string(value)); }
+  // The cell as a lean value when it is an integer, an Int64, a float or a
+  // text (the text borrowed from the storage while it lives); false for any
+  // other cell, which Row gives as an element. Indexes as for Row.
+  virtual bool ReadCell(int, int, TdbParam&) const { return false; }
 };
 using IVarRecStoragePtr = std::shared_ptr<IVarRecStorage>;
 
@@ -168,6 +196,13 @@ class TVQDBIntf {
   // --- Virtual class operations, in their fixed order ---
   // Runs one statement; the rows it changed.
   virtual int executeCommand(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const;
+  // The same for a statement given as one joined text with lean parameters.
+  // keyConflictIsNoChange: a statement refused by a primary-key or unique
+  // constraint changes nothing and answers 0 instead of raising (an insert
+  // then falls back to an update). The base converts and calls
+  // executeCommand, which raises on a conflict.
+  virtual int executeBoundCommand(const std::string& alias, const std::string& sql, std::span<const TdbParam> params,
+                                  bool keyConflictIsNoChange) const;
   // Fills names with the statement's parameter names; their count.
   virtual int getQueryParamNames(const std::string& alias, const TStrings& sql, TStrings& names) const;
   virtual void openVQDataBase(const std::string& alias, const IVQDatabaseConfigPtr& config) const;

@@ -46,6 +46,15 @@ int TdbLink::ExecuteCommand(const TStrings& sql, const TArrayOfConst& params) co
   }
 }
 
+int TdbLink::ExecuteBound(const std::string& sql, std::span<const TdbParam> params,
+                          bool keyConflictIsNoChange) const {
+  try {
+    return driver_->executeBoundCommand(alias_, sql, params, keyConflictIsNoChange);
+  } catch (const std::exception& e) {
+    Rethrow(e);
+  }
+}
+
 int TdbLink::QueryParamNames(const TStrings& sql, TStrings& names) const {
   names.Clear();
   return driver_->getQueryParamNames(alias_, sql, names);

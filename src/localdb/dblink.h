@@ -33,6 +33,9 @@ class TdbLink {
   int ExecuteScript(const TStrings& sql, const TArrayOfConst& params) const;
   // Runs one statement; the rows it changed.
   int ExecuteCommand(const TStrings& sql, const TArrayOfConst& params) const;
+  // Runs one statement given as one joined text with lean parameters; see
+  // TVQDBIntf::executeBoundCommand for keyConflictIsNoChange.
+  int ExecuteBound(const std::string& sql, std::span<const TdbParam> params, bool keyConflictIsNoChange = false) const;
   // Clears names, then fills it with the statement's parameter names; their count.
   int QueryParamNames(const TStrings& sql, TStrings& names) const;
   // The rows in memory, or nullptr when the driver keeps no row store.

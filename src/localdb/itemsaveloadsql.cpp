@@ -251,17 +251,26 @@ void TdbObjectSaveLoad::deletedbObject(const TdbLink& link, TObject* object, std
 
 // Where a statement parameter's value comes from: the item's property, or
 // the given value of that index (0 SIFR, 1 RECSTAMP); neither is an error
-// raised when the statement is filled.
+// raised when the statement is filled. Read decides, once per plan, how the
+// property's value is taken.
 struct TParamSource {
+  enum TRead : std::uint8_t { rdGiven, rdOrdinal, rdFloat, rdText, rdWideText, rdInt64, rdObject, rdOther };
   const TPropInfo* Prop = nullptr;
   int Given = -1;
+  TRead Read = rdGiven;
   std::string Name;
 };
 
 struct TItemSaveLoadIntf::TSavePlan {
   std::uint64_t Generation = 0;
-  TStringList Update, Insert;
-  std::vector<TParamSource> UpdateParams, InsertParams;
+  std::string Update, Insert;
+  // Every distinct parameter once; the statements' parameters by position
+  // as indexes into it, so an item's values are read once for both.
+  std::vector<TParamSource> Sources;
+  std::vector<int> UpdateParams, InsertParams;
+  // The table the statements write when they are the default ones (then the
+  // highest stored ident tells a new item); empty for custom statements.
+  std::string IdentTable;
 };
 
 struct TItemSaveLoadIntf::TVersionCounts {
@@ -270,43 +279,143 @@ struct TItemSaveLoadIntf::TVersionCounts {
   bool Armed = false;
 };
 
+struct TItemSaveLoadIntf::THighestIdents {
+  std::mutex Lock;
+  std::map<std::string, int64_t> Highest;
+  bool Armed = false;
+};
+
 namespace {
 
-std::vector<TParamSource> PlanParams(const TdbLink& link, TClass cls, const TStrings& sql, bool stamps) {
+TParamSource::TRead ReadOf(const TPropInfo* prop) {
+  switch (prop->Kind) {
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
+    case tkEnumeration:
+    case tkSet: return TParamSource::rdOrdinal;
+    case tkFloat: return TParamSource::rdFloat;
+    case tkString:
+    case tkLString: return TParamSource::rdText;
+    case tkWString: return TParamSource::rdWideText;
+    case tkInt64: return TParamSource::rdInt64;
+    case tkClass: return TParamSource::rdObject;
+    default: return TParamSource::rdOther;
+  }
+}
+
+// Adds the statement's parameters to the plan's sources; their indexes.
+std::vector<int> PlanParams(const TdbLink& link, TClass cls, const TStrings& sql, bool stamps,
+                            std::vector<TParamSource>& sources) {
   TStringList names;
   link.QueryParamNames(sql, names);
-  std::vector<TParamSource> out;
+  std::vector<int> out;
   out.reserve(names.Count());
   for (int i = 0; i < names.Count(); ++i) {
-    TParamSource source;
-    source.Name = names.Get(i);
-    if (SameText(source.Name, "SIFR"))
-      source.Given = 0;
-    else if (stamps && SameText(source.Name, "RECSTAMP"))
-      source.Given = 1;
-    const TPropInfo* prop = cls->FindProperty(source.Name);
-    if (source.Given < 0 && prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass))
-      source.Prop = prop;
-    out.push_back(std::move(source));
+    const std::string& name = names.Get(i);
+    int index = -1;
+    for (size_t k = 0; k < sources.size() && index < 0; ++k)
+      if (SameText(sources[k].Name, name)) index = static_cast<int>(k);
+    if (index < 0) {
+      TParamSource source;
+      source.Name = name;
+      if (SameText(source.Name, "SIFR"))
+        source.Given = 0;
+      else if (stamps && SameText(source.Name, "RECSTAMP"))
+        source.Given = 1;
+      const TPropInfo* prop = cls->FindProperty(source.Name);
+      if (source.Given < 0 && prop && IsStored(prop) && (prop->HasSetter() || prop->Kind == tkClass)) {
+        source.Prop = prop;
+        source.Read = ReadOf(prop);
+      }
+      index = static_cast<int>(sources.size());
+      sources.push_back(std::move(source));
+    }
+    out.push_back(index);
   }
   return out;
 }
 
-TArrayOfConst FillPlanned(TObject* object, const std::vector<TParamSource>& sources, std::span<const TVarRec> given,
-                          std::vector<IBlobValuePtr>& keep) {
-  TArrayOfConst out;
-  out.reserve(sources.size());
-  for (const TParamSource& source : sources) {
-    if (source.Prop) {
-      out.push_back(PropParam(object, source.Prop, keep));
-      continue;
+// One save's values: a lean parameter per source, texts kept in their own
+// buffers. Reused by the saves of one thread (a save inside a save takes
+// another).
+struct TSaveScratch {
+  std::vector<TdbParam> Values, Params;
+  std::vector<std::string> Texts;
+};
+
+class ScratchLease {
+ public:
+  ScratchLease() {
+    if (Pool().empty()) {
+      scratch_ = std::make_unique<TSaveScratch>();
+    } else {
+      scratch_ = std::move(Pool().back());
+      Pool().pop_back();
     }
-    if (source.Given < 0 || source.Given >= static_cast<int>(given.size()))
+  }
+  ~ScratchLease() { Pool().push_back(std::move(scratch_)); }
+  ScratchLease(const ScratchLease&) = delete;
+  ScratchLease& operator=(const ScratchLease&) = delete;
+  TSaveScratch& operator*() const { return *scratch_; }
+
+ private:
+  static std::vector<std::unique_ptr<TSaveScratch>>& Pool() {
+    thread_local std::vector<std::unique_ptr<TSaveScratch>> pool;
+    return pool;
+  }
+  std::unique_ptr<TSaveScratch> scratch_;
+};
+
+// Reads every property source of the plan from the object.
+void ReadValues(TObject* object, const std::vector<TParamSource>& sources, std::span<const TdbParam> given,
+                TSaveScratch& scratch) {
+  scratch.Values.resize(sources.size());
+  if (scratch.Texts.size() < sources.size()) scratch.Texts.resize(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const TParamSource& source = sources[i];
+    TdbParam& value = scratch.Values[i];
+    std::string& text = scratch.Texts[i];
+    switch (source.Read) {
+      case TParamSource::rdGiven:
+        // A missing value raises when a statement asks for it.
+        value = source.Given >= 0 && source.Given < static_cast<int>(given.size()) ? given[source.Given] : TdbParam{};
+        break;
+      case TParamSource::rdOrdinal:
+        value = TdbParam::Integer(static_cast<int32_t>(GetOrdProp(object, source.Prop)));
+        break;
+      case TParamSource::rdFloat: value = TdbParam::Double(GetFloatProp(object, source.Prop)); break;
+      case TParamSource::rdText:
+        // Texts of any length go in as blobs.
+        GetStrProp(object, source.Prop, text);
+        value = TdbParam::Blob(text);
+        break;
+      case TParamSource::rdWideText:
+        text = WideToUtf8(GetWideStrProp(object, source.Prop));
+        value = TdbParam::Text(text);
+        break;
+      case TParamSource::rdInt64: value = TdbParam::Int64(GetInt64Prop(object, source.Prop)); break;
+      case TParamSource::rdObject:
+        text = TPropConv::ToString(object, source.Prop);
+        value = TdbParam::Blob(text);
+        break;
+      default: AssertFailed("TItemSaveLoadIntf.saveItem", __FILE__, __LINE__);
+    }
+  }
+}
+
+// The statement's parameters in its order.
+std::span<const TdbParam> StatementParams(TObject* object, const std::vector<TParamSource>& sources,
+                                          const std::vector<int>& indexes, size_t givenCount, TSaveScratch& scratch) {
+  scratch.Params.clear();
+  for (int index : indexes) {
+    const TParamSource& source = sources[index];
+    if (!source.Prop && (source.Given < 0 || source.Given >= static_cast<int>(givenCount)))
       throw EItemsSQLSaveLoadException(
           Format("No parameters data (name: %S, type: %S)", {source.Name, object->ClassName()}));
-    out.push_back(given[source.Given]);
+    scratch.Params.push_back(scratch.Values[index]);
   }
-  return out;
+  return scratch.Params;
 }
 
 // Adds n to the table's version (a table without a row starts from 0).
@@ -341,17 +450,66 @@ std::shared_ptr<const TItemSaveLoadIntf::TSavePlan> TItemSaveLoadIntf::SavePlan(
   EnsurePrepared(collection);
   auto plan = std::make_shared<TSavePlan>();
   plan->Generation = queries.generation();
-  queries.getUpdateInsertQueries(cls, plan->Update, plan->Insert);
-  plan->UpdateParams = PlanParams(link_, cls, plan->Update, useRecordStamps_);
-  if (!plan->UpdateParams.empty()) plan->InsertParams = PlanParams(link_, cls, plan->Insert, useRecordStamps_);
+  TStringList update, insert;
+  queries.getUpdateInsertQueries(cls, update, insert);
+  plan->Update = JoinSQLLines(update);
+  plan->Insert = JoinSQLLines(insert);
+  plan->UpdateParams = PlanParams(link_, cls, update, useRecordStamps_, plan->Sources);
+  if (!plan->UpdateParams.empty()) {
+    plan->InsertParams = PlanParams(link_, cls, insert, useRecordStamps_, plan->Sources);
+    TSQLStatementMap common;
+    const TSQLStatementMap standard = DefaultSQLQueries(collection->GetTableName(), useRecordStamps_);
+    if (queries.getComnQueries(cls, common) && common.Insert == standard.Insert && common.Update == standard.Update)
+      plan->IdentTable = collection->GetTableName();
+  }
   std::lock_guard<std::mutex> g(planLock_);
   savePlans_[cls] = plan;
   return plan;
 }
 
+bool TItemSaveLoadIntf::LikelyNew(const TSavePlan& plan, int32_t ident) {
+  // Only inside an outer transaction: it holds the database, so the highest
+  // ident read once stays true but for this object's own writes, and a
+  // single save keeps its one statement.
+  if (plan.IdentTable.empty() || link_.TransactionManager()->TransactionCount() < 2) return false;
+  {
+    std::lock_guard<std::mutex> g(highestIdents_->Lock);
+    auto it = highestIdents_->Highest.find(plan.IdentTable);
+    if (it != highestIdents_->Highest.end()) return ident > it->second;
+  }
+  auto ds = link_.OpenQuery(SQLLines("SELECT MAX([SIFR]) FROM " + QuoteSQLName(plan.IdentTable)), {});
+  int64_t highest = INT64_MIN;
+  if (!ds->IsEmpty()) {
+    ds->First();
+    if (!ds->Fields(0).IsNull()) highest = ds->Fields(0).AsLargeInt();
+  }
+  bool arm = false;
+  {
+    std::lock_guard<std::mutex> g(highestIdents_->Lock);
+    highestIdents_->Highest[plan.IdentTable] = highest;
+    arm = !highestIdents_->Armed;
+    highestIdents_->Armed = true;
+  }
+  if (arm)
+    link_.TransactionManager()->DeferUntilEnd([known = highestIdents_](bool) {
+      std::lock_guard<std::mutex> g(known->Lock);
+      known->Highest.clear();
+      known->Armed = false;
+    });
+  return ident > highest;
+}
+
+void TItemSaveLoadIntf::NoteStored(const TSavePlan& plan, int32_t ident) {
+  if (plan.IdentTable.empty()) return;
+  std::lock_guard<std::mutex> g(highestIdents_->Lock);
+  auto it = highestIdents_->Highest.find(plan.IdentTable);
+  if (it != highestIdents_->Highest.end() && ident > it->second) it->second = ident;
+}
+
 TItemSaveLoadIntf::TItemSaveLoadIntf(TVQDBIntfClass driver, bool keepVersions, IDBItemFilterPtr itemFilter,
                                      std::string alias)
     : versionCounts_(std::make_shared<TVersionCounts>()),
+      highestIdents_(std::make_shared<THighestIdents>()),
       keepVersions_(keepVersions),
       link_(driver, std::move(alias)),
       itemFilter_(std::move(itemFilter)) {}
@@ -724,12 +882,31 @@ void TItemSaveLoadIntf::saveItem(TReferentItem* item) {
   const std::shared_ptr<const TSavePlan> plan = SavePlan(c);
   if (plan->UpdateParams.empty()) return;
   SaveScope scope(*this);
-  const TVarRec given[2] = {TVarRec(item->GetIdent()),
-                            useRecordStamps_ ? TVarRec(link_.GetActualTranGUID()) : TVarRec()};
-  const std::span<const TVarRec> values(given, useRecordStamps_ ? 2 : 1);
-  std::vector<IBlobValuePtr> keep;
-  const int changed = link_.ExecuteCommand(plan->Update, FillPlanned(item, plan->UpdateParams, values, keep));
-  if (changed == 0) link_.ExecuteCommand(plan->Insert, FillPlanned(item, plan->InsertParams, values, keep));
+  const int32_t ident = item->GetIdent();
+  const std::string stamp = useRecordStamps_ ? link_.GetActualTranGUID() : std::string();
+  const TdbParam given[2] = {TdbParam::Integer(ident), TdbParam::Text(stamp)};
+  const size_t givenCount = useRecordStamps_ ? 2 : 1;
+  ScratchLease lease;
+  TSaveScratch& scratch = *lease;
+  ReadValues(item, plan->Sources, std::span<const TdbParam>(given, givenCount), scratch);
+  auto update = [&] {
+    return link_.ExecuteBound(plan->Update,
+                              StatementParams(item, plan->Sources, plan->UpdateParams, givenCount, scratch));
+  };
+  auto insert = [&](bool keyConflictIsNoChange) {
+    return link_.ExecuteBound(plan->Insert,
+                              StatementParams(item, plan->Sources, plan->InsertParams, givenCount, scratch),
+                              keyConflictIsNoChange);
+  };
+  // Update, and insert when no row was there. An item above the highest
+  // stored ident is inserted straight away; should a row hold its ident
+  // after all, the refused insert falls back to the update.
+  if (LikelyNew(*plan, ident)) {
+    if (insert(true) == 0 && update() == 0) insert(false);
+  } else if (update() == 0) {
+    insert(false);
+  }
+  NoteStored(*plan, ident);
   for (int slot = 0; slot < kItemPropsSlots; ++slot)
     if (auto store = GetSQLItemPropsStore(slot)) store->saveItemProps(link_, item);
   if (!c->IsServerSynchronised()) CountVersionUp(c);

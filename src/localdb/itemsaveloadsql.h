@@ -96,15 +96,23 @@ class TItemSaveLoadIntf : public TInterfacedObject, public IItemSaveLoadIntf {
  private:
   struct TSavePlan;
   struct TVersionCounts;
+  struct THighestIdents;
   // The class's save statements with the source of every parameter, kept
   // while the statement store is unchanged.
   std::shared_ptr<const TSavePlan> SavePlan(TReferentCollection* collection);
+  // Whether the ident lies above every ident stored in the plan's table
+  // (known only for default statements inside an outer transaction).
+  bool LikelyNew(const TSavePlan& plan, int32_t ident);
+  // Keeps the highest stored ident of the running transaction up to date.
+  void NoteStored(const TSavePlan& plan, int32_t ident);
 
   std::mutex planLock_;
   std::map<TClass, std::shared_ptr<const TSavePlan>> savePlans_;
   // Data-version increments of the running transaction, written once per
   // table when it commits.
   std::shared_ptr<TVersionCounts> versionCounts_;
+  // The highest stored ident per table, read once per outer transaction.
+  std::shared_ptr<THighestIdents> highestIdents_;
   std::mutex generatorLock_;
   std::map<int64_t, int64_t> generatorCache_;
   bool keepVersions_;

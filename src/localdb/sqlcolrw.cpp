@@ -247,10 +247,21 @@ void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage
     const TPropInfo* prop = c->GetItemClass()->FindProperty(name);
     if (prop && Settable(prop) && !(prop->StoredIsConstant() && !prop->StoredConst)) map.push_back({prop, col});
   }
+  std::string text;
   for (int r = 0; r < rows.Count(); ++r) {
-    const std::span<const TVarRec> row = rows.Row(r);
+    // Cells the storage gives lean are set without an element between; any
+    // other cell goes through the row's elements, made once when first needed.
+    std::span<const TVarRec> row;
+    auto element = [&](int column) -> const TVarRec& {
+      if (row.empty()) row = rows.Row(r);
+      return row[column];
+    };
     int32_t ident = 0;
-    IdentFromStorage(c, row[idColumn], ident);
+    TdbParam cell;
+    if (rows.ReadCell(r, idColumn, cell) && cell.Kind == TdbParam::pkInteger)
+      ident = static_cast<int32_t>(cell.Int);
+    else
+      IdentFromStorage(c, element(idColumn), ident);
     bool existed = false;
     TReferentItem* item = ItemForIdent(c, ident, existed, &state);
     if (item) {
@@ -258,7 +269,19 @@ void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage
       item->SetGUIDString(kZeroGUID);
       for (const auto& e : map) {
         try {
-          TPropConv::FromVarRec(item, e.prop, row[e.column]);
+          if (!rows.ReadCell(r, e.column, cell)) {
+            TPropConv::FromVarRec(item, e.prop, element(e.column));
+            continue;
+          }
+          // The same conversions as FromVarRec for the element of this cell.
+          switch (cell.Kind) {
+            case TdbParam::pkText:
+              text.assign(cell.Bytes);
+              TPropConv::FromString(item, e.prop, text);
+              break;
+            case TdbParam::pkFloat: TPropConv::FromFloat(item, e.prop, cell.Float); break;
+            default: TPropConv::FromInt64(item, e.prop, cell.Int);
+          }
         } catch (const std::exception& ex) {
           RaisePropLoad(item, e.prop, ex);
         }

@@ -19,9 +19,47 @@ namespace vq {
 
 // ---------------------------------------------------------------- date-time
 
+namespace {
+
+// Writes value as exactly width digits (the caller checks the range).
+char* PutDigits(char* out, int value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return out + width;
+}
+
+}  // namespace
+
 std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly, bool timeOnly) {
   int y, m, d, hh, nn, ss, zzz;
   DecodeDateTime(dateTime, y, m, d, hh, nn, ss, zzz);
+  const bool plain = y >= 0 && y <= 9999 && m >= 0 && m <= 99 && d >= 0 && d <= 99 && hh >= 0 && hh <= 99 &&
+                     nn >= 0 && nn <= 99 && ss >= 0 && ss <= 99 && zzz >= 0 && zzz <= 999;
+  if (plain) {
+    // Every save of a date column runs through here: digits by hand, no format parsing.
+    char buf[32];
+    char* p = buf;
+    if (!timeOnly) {
+      p = PutDigits(p, y, 4);
+      *p++ = '-';
+      p = PutDigits(p, m, 2);
+      *p++ = '-';
+      p = PutDigits(p, d, 2);
+      if (!dateOnly) *p++ = 'T';
+    }
+    if (timeOnly || !dateOnly) {
+      p = PutDigits(p, hh, 2);
+      *p++ = ':';
+      p = PutDigits(p, nn, 2);
+      *p++ = ':';
+      p = PutDigits(p, ss, 2);
+      *p++ = '.';
+      p = PutDigits(p, zzz, 3);
+    }
+    return std::string(buf, p);
+  }
   char buf[64];
   if (dateOnly)
     std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2d", y, m, d);
@@ -32,7 +70,7 @@ std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly, bool timeOnl
   return buf;
 }
 
-TDateTime SQLiteTextToDateTime(const std::string& text) {
+TDateTime SQLiteTextToDateTime(std::string_view text) {
   size_t pos = 0;
   bool ended = false;
   auto read = [&](char sep) -> int {
@@ -57,8 +95,9 @@ TDateTime SQLiteTextToDateTime(const std::string& text) {
   }
   int h = read(':'), mi = read(':'), s = read('.'), ms = read('-');
   TDateTime date, time;
-  if (y != 0 && !TryEncodeDate(y, mo, d, date)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
-  if (!TryEncodeTime(h, mi, s, ms, time)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
+  if (y != 0 && !TryEncodeDate(y, mo, d, date))
+    throw EvqSQLLiteError("Invalid date-time text '" + std::string(text) + "'");
+  if (!TryEncodeTime(h, mi, s, ms, time)) throw EvqSQLLiteError("Invalid date-time text '" + std::string(text) + "'");
   return TDateTime(date.Value() + time.Value());
 }
 

@@ -27,9 +27,15 @@ TSQLiteOpenSettings& Settings() {
 // ---- SQL functions registered on every connection
 
 bool ArgAsDateTime(sqlite3_context* ctx, sqlite3_value* arg, double& out) {
-  if (sqlite3_value_type(arg) == SQLITE_NULL) {
+  const int type = sqlite3_value_type(arg);
+  if (type == SQLITE_NULL) {
     sqlite3_result_null(ctx);
     return false;
+  }
+  if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
+    // A bound number is taken as it is, not through its text.
+    out = sqlite3_value_double(arg);
+    return true;
   }
   const char* text = reinterpret_cast<const char*>(sqlite3_value_text(arg));
   size_t len = text ? std::strlen(text) : 0;
@@ -153,6 +159,13 @@ Variant IntegerFromText(const TSQLite3Statement& stmt, int col, const TFieldDef&
                                                 : Variant(static_cast<std::int32_t>(v));
 }
 
+// The column's text as SQLite keeps it, valid until the next step.
+std::string_view ColumnView(const TSQLite3Statement& stmt, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.Handle(), col));
+  return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt.Handle(), col)))
+              : std::string_view();
+}
+
 // The value of a non-NULL column for a field of the given definition.
 Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
   int storage = stmt.ColumnType(col);
@@ -188,7 +201,7 @@ Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def
     case TFieldType::ftDateTime:
       // A number is already a date-time; texts are parsed.
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant::FromDate(stmt.ColumnDouble(col));
-      return Variant::FromDate(SQLiteTextToDateTime(stmt.ColumnText(col)).Value());
+      return Variant::FromDate(SQLiteTextToDateTime(ColumnView(stmt, col)).Value());
     default:
       throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported field " + def.Name + " type " +
                              std::to_string(static_cast<int>(def.DataType)) + " (" + stmt.ColumnText(col) + ")");
@@ -208,9 +221,9 @@ void CheckStep(TSQLite3Database& db, int rc, const std::string& context) {
 
 // The exception raised when a statement fails on an alias.
 [[noreturn]] void RaiseStatementError(int rc, const Exception& e, const std::string& alias, const std::string& sql,
-                                      const TArrayOfConst& params) {
+                                      const std::string& paramsText) {
   throw EvqdbIOintf("Unable (" + std::to_string(rc) + ", " + e.ClassName() + ": " + e.Message() +
-                    ") to execute queries on DB " + alias + ":\r\n" + sql + "\r\n" + VarRecArrayToText(params));
+                    ") to execute queries on DB " + alias + ":\r\n" + sql + "\r\n" + paramsText);
 }
 
 // The alias's statement for sql from its cache (prepared and cached on first
@@ -311,9 +324,20 @@ void TvqdbSQLiteCMN::openVQDataBase(const std::string& alias, const IVQDatabaseC
   TvqdbSQLite::openVQDataBase(alias, config);
 }
 
-int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lines,
-                                   const TArrayOfConst& params) const {
-  const std::string sql = JoinSQLLines(lines);
+namespace {
+
+bool IsKeyConflict(sqlite3* h, int rc) {
+  if ((rc & 0xFF) != SQLITE_CONSTRAINT) return false;
+  const int ext = sqlite3_extended_errcode(h);
+  return ext == SQLITE_CONSTRAINT_PRIMARYKEY || ext == SQLITE_CONSTRAINT_UNIQUE;
+}
+
+// Runs one statement of the alias (prepared once, then from the cache): bind
+// fills its parameters, describe gives their text for an error. Returns the
+// rows changed; a key conflict answers 0 when tolerated.
+template <class Bind, class Describe>
+int RunStatement(const std::string& alias, const std::string& sql, size_t paramCount, bool keyConflictIsNoChange,
+                 Bind&& bind, Describe&& describe) {
   TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
   std::lock_guard<std::recursive_mutex> g(info->Lock);
   if (!info->Connection) GetOpenBaseInfo(alias);
@@ -323,7 +347,7 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lin
   if (!stmt) {
     fresh = db.Prepare(sql);
     stmt = fresh.get();
-  } else if (params.size() < static_cast<size_t>(stmt->BindParameterCount())) {
+  } else if (paramCount < static_cast<size_t>(stmt->BindParameterCount())) {
     // Parameters not rebound below must not keep the previous call's values.
     stmt->ClearBindings();
   }
@@ -331,14 +355,21 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lin
     TSQLite3Statement* s;
     ~Resetter() { s->Reset(); }
   } resetter{stmt};
-  BindParams(*stmt, params);
+  bind(*stmt);
   sqlite3* h = db.Handle();
   sqlite3_int64 before = sqlite3_total_changes64(h);
   int rc = stmt->Step();
+  if (keyConflictIsNoChange && IsKeyConflict(h, rc)) {
+    if (fresh) {
+      stmt->Reset();
+      info->AddStatement(sql, std::move(fresh));
+    }
+    return 0;
+  }
   try {
     CheckStep(db, rc, sql);
   } catch (const ESQLite3Error& e) {
-    RaiseStatementError(rc, e, alias, sql, params);
+    RaiseStatementError(rc, e, alias, sql, describe());
   }
   // sqlite3_changes keeps the count of the last statement that changed rows.
   int changed = sqlite3_total_changes64(h) == before ? 0 : sqlite3_changes(h);
@@ -347,6 +378,53 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lin
     info->AddStatement(sql, std::move(fresh));
   }
   return changed;
+}
+
+// Binds lean parameters; texts and blobs are bound without a copy: they stay
+// alive for the statement's one step, and every later use rebinds or clears.
+void BindLean(TSQLite3Statement& stmt, std::span<const TdbParam> params) {
+  sqlite3_stmt* s = stmt.Handle();
+  for (size_t i = 0; i < params.size(); ++i) {
+    const TdbParam& p = params[i];
+    const int index = static_cast<int>(i) + 1;
+    int rc;
+    switch (p.Kind) {
+      case TdbParam::pkInteger:
+      case TdbParam::pkInt64: rc = sqlite3_bind_int64(s, index, p.Int); break;
+      case TdbParam::pkFloat: rc = sqlite3_bind_double(s, index, p.Float); break;
+      case TdbParam::pkText:
+        rc = sqlite3_bind_text64(s, index, p.Bytes.data() ? p.Bytes.data() : "", p.Bytes.size(), SQLITE_STATIC,
+                                 SQLITE_UTF8);
+        break;
+      case TdbParam::pkBlob:
+        rc = sqlite3_bind_blob64(s, index, p.Bytes.data() ? p.Bytes.data() : "", p.Bytes.size(), SQLITE_STATIC);
+        break;
+      default: rc = sqlite3_bind_null(s, index);
+    }
+    if (rc != SQLITE_OK) [[unlikely]]
+      throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: binding param " + std::to_string(i) + " failed (" +
+                             std::to_string(rc) + ")");
+  }
+}
+
+}  // namespace
+
+int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lines,
+                                   const TArrayOfConst& params) const {
+  const std::string sql = JoinSQLLines(lines);
+  return RunStatement(
+      alias, sql, params.size(), false, [&](TSQLite3Statement& stmt) { BindParams(stmt, params); },
+      [&] { return VarRecArrayToText(params); });
+}
+
+int TvqdbSQLiteCMN::executeBoundCommand(const std::string& alias, const std::string& sql,
+                                        std::span<const TdbParam> params, bool keyConflictIsNoChange) const {
+  return RunStatement(
+      alias, sql, params.size(), keyConflictIsNoChange, [&](TSQLite3Statement& stmt) { BindLean(stmt, params); },
+      [&] {
+        std::vector<IBlobValuePtr> keep;
+        return VarRecArrayToText(ToArrayOfConst(params, keep));
+      });
 }
 
 int TvqdbSQLiteCMN::getQueryParamNames(const std::string& alias, const TStrings& lines, TStrings& names) const {
@@ -526,11 +604,14 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
       } else if (def.DataType == TFieldType::ftWideString) {
         storage->SetValue(row, c, TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(*stmt, c, def).AsString())));
       } else if (null) {
-        storage->SetText(row, c, std::string());
-      } else if (type == SQLITE_BLOB && (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftBytes ||
-                                         def.DataType == TFieldType::ftBlob)) {
-        const char* p = static_cast<const char*>(stmt->ColumnBlob(c));
-        storage->SetText(row, c, std::string(p ? p : "", static_cast<size_t>(stmt->ColumnBytes(c))));
+        storage->SetBytes(row, c, std::string_view());
+      } else if ((type == SQLITE_BLOB || type == SQLITE_TEXT) &&
+                 (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftBytes ||
+                  def.DataType == TFieldType::ftBlob)) {
+        // The bytes as stored, copied once into the storage.
+        const char* p = static_cast<const char*>(type == SQLITE_BLOB ? stmt->ColumnBlob(c)
+                                                                     : sqlite3_column_text(stmt->Handle(), c));
+        storage->SetBytes(row, c, std::string_view(p ? p : "", static_cast<size_t>(stmt->ColumnBytes(c))));
       } else {
         storage->SetText(row, c, ColumnValue(*stmt, c, def).AsString());
       }

@@ -39,6 +39,8 @@ class TvqdbSQLiteCMN : public TvqdbSQLite {
   // Runs one statement (statements stay prepared, ten per alias) and returns
   // the rows it changed, 0 for a statement that changes nothing.
   int executeCommand(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const override;
+  int executeBoundCommand(const std::string& alias, const std::string& sql, std::span<const TdbParam> params,
+                          bool keyConflictIsNoChange) const override;
   int getQueryParamNames(const std::string& alias, const TStrings& sql, TStrings& names) const override;
   // Connects, registers the SQL functions and the update hook, sets the
   // pragmas, then runs the common open; a failure leaves no usable record.

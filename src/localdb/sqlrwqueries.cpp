@@ -215,6 +215,14 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     for (const auto& l : e->common.Update) target.Add(l);
   }
 
+  bool getComnQueries(TClass cls, TSQLStatementMap& target) override {
+    std::lock_guard<std::mutex> g(lock_);
+    auto* e = Find(cls);
+    if (!e || !e->hasCommon) return false;
+    target = e->common;
+    return true;
+  }
+
   void getUpdateInsertQueries(TClass cls, TStrings& update, TStrings& insert) override {
     std::lock_guard<std::mutex> g(lock_);
     auto* e = Find(cls);

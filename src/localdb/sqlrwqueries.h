@@ -54,6 +54,8 @@ class IdbSQLRWQueries {
   // SIFR and RECSTAMP among them raise unless allowed for the class.
   virtual void prepareQueries(TClass cls, const TSQLPropMap& properties, const TFieldDefs& columns) = 0;
   virtual void getComnUpdateQuery(TClass cls, TStrings& target) = 0;
+  // The class's four templates; false when it has none.
+  virtual bool getComnQueries(TClass cls, TSQLStatementMap& target) = 0;
   virtual void getUpdateInsertQueries(TClass cls, TStrings& update, TStrings& insert) = 0;
   virtual void getDeleteQuery(TClass cls, TStrings& out) = 0;
   // columns null: the prepared UPDATE; else one "[name] = :name" per column

@@ -5,12 +5,15 @@
 
 #include "core/errors.h"
 #include "refs/leafcollections.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
 #include "refs/synchronizer.h"
 #include "refs/eventrecord.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "core/localize.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -31,6 +34,7 @@ tErrorDescr eTraceChildAbsent{33, 0, 0, 0, 1, 0,
 tErrorDescr eTraceAfterAddChild{21, 0, 0, 0, 1, 0, "TClassifierItem.AfterAddChild"};
 tErrorDescr eTracePostChildAdded{27, 0, 0, 0, 1, 0, "TClassifierItem.PostChildAdded"};
 tErrorDescr eTracePostChildDeleted{21, 0, 0, 0, 1, 0, "TClassifierItem.PostChildDeleted"};
+tErrorDescr eTraceInsertedParentInfo{27, 0, 0, 0, 1, 0, "ProcessInsertedParentInfo"};
 
 constexpr const char* kUnit = "STANDART/classif";
 
@@ -140,12 +144,13 @@ bool TClassifierItem::ChildEventDue(TReferentItem* child, int32_t origin) const 
   return (origin == 0 || !classifier->IsServerSynchronised()) && AllReferencesLoaded && !child->HasFlag(rfNew);
 }
 
-int32_t TClassifierItem::ChildEventValue(TReferentItem* child) const {
-  const auto ident = static_cast<uint32_t>(child->GetIdent());
-  return static_cast<int32_t>(child->GetCollection() == GetCollection() ? (ident | 0x80000000u) : ident);
+int32_t TClassifierItem::ChildEventValue(int32_t childIdent, const TReferentCollection* childCollection) const {
+  const auto ident = static_cast<uint32_t>(childIdent);
+  return static_cast<int32_t>(childCollection == GetCollection() ? (ident | 0x80000000u) : ident);
 }
 
-void TClassifierItem::PostChildEvent(TReferentItem* child, uint8_t eventType) {
+void TClassifierItem::PostChildEvent(int32_t childIdent, const TReferentCollection* childCollection,
+                                     uint8_t eventType) {
   TClassifier* classifier = GetClassifier();
   // A server-synchronised station gets these events from its server.
   if (classifier == nullptr || classifier->GetSynchronizerObject() == nullptr ||
@@ -153,12 +158,21 @@ void TClassifierItem::PostChildEvent(TReferentItem* child, uint8_t eventType) {
     return;
   ProcessErrorDescrNoArgs(eventType == seItemChildAdded ? eTracePostChildAdded : eTracePostChildDeleted);
   classifier->StepLocalVersion();
-  classifier->SendItemModifiedEvent(Ident, eventType, this, ChildEventValue(child), std::string(), StationName);
+  classifier->SendItemModifiedEvent(Ident, eventType, this, ChildEventValue(childIdent, childCollection),
+                                    std::string(), StationName);
 }
 
-void TClassifierItem::PostChildAdded(TReferentItem* child) { PostChildEvent(child, seItemChildAdded); }
+void TClassifierItem::PostChildAdded(TReferentItem* child) {
+  PostChildEvent(child->GetIdent(), child->GetCollection(), seItemChildAdded);
+}
 
-void TClassifierItem::PostChildDeleted(TReferentItem* child) { PostChildEvent(child, seItemChildDeleted); }
+void TClassifierItem::PostChildDeleted(TReferentItem* child) {
+  PostChildEvent(child->GetIdent(), child->GetCollection(), seItemChildDeleted);
+}
+
+void TClassifierItem::PostChildDeleted(int32_t childIdent, const TReferentCollection* childCollection) {
+  PostChildEvent(childIdent, childCollection, seItemChildDeleted);
+}
 
 void TClassifierItem::AddChild(TReferentItem* child, int32_t mode) {
   if (child == nullptr) return;
@@ -203,8 +217,10 @@ void TClassifierItem::UnlinkChild(TReferentItem* child, bool alreadyEditing) {
 }
 
 void TClassifierItem::RemoveFromCollection() {
-  if (TClassifier* classifier = GetClassifier(); classifier && classifier->GetRoot() == this)
-    classifier->SetRoot(nullptr);
+  if (TClassifier* classifier = GetClassifier()) {
+    if (classifier->GetRoot() == this) classifier->SetRoot(nullptr);
+    classifier->DropPendingLinks(this);
+  }
   TRestrictedReferentItem::RemoveFromCollection();
 }
 
@@ -225,6 +241,55 @@ bool TClassifierItem::HasChildIntf(TReferentItem* child) { return HasChild(this,
 bool TClassifierItem::HasDescendantIntf(TReferentItem* child) { return HasDescendant(this, child); }
 
 // --- streamed children
+
+namespace {
+
+// The children writer a writer offers: its own, or its item provider's.
+IChildsWriter* ChildsWriterOf(TFiler& filer) {
+  if (auto* own = dynamic_cast<IChildsWriter*>(&filer)) return own;
+  if (auto* net = ObjectAs<TNetWriter>(&filer)) return dynamic_cast<IChildsWriter*>(net->ItemProvider.get());
+  return nullptr;
+}
+
+}  // namespace
+
+void TClassifierItem::DefineProperties(TFiler& filer) {
+  TRestrictedReferentItem::DefineProperties(filer);
+  const bool reading = ObjectAs<TReader>(&filer) != nullptr;
+  if (!reading) {
+    TReferentCollection* collection = GetCollection();
+    if (collection == nullptr || !collection->IsStreaming() || ChildsWriterOf(filer) == nullptr) return;
+  }
+  filer.DefineProperty("Childs", MethodOf<&TClassifierItem::ReadChilds>(this),
+                       MethodOf<&TClassifierItem::WriteChilds>(this), true);
+}
+
+void TClassifierItem::WriteChilds(TWriter& writer) {
+  IChildsWriter* childsWriter = ChildsWriterOf(writer);
+  if (childsWriter == nullptr) AssertFailed("WriteChilds: the writer writes no children", kUnit, __LINE__);
+  tChildCollection* list = childsWriter->ChildCollection(tChildCollection::StaticClass());
+  if (list == nullptr) AssertFailed("WriteChilds: no child list", kUnit, __LINE__);
+  list->Item = this;
+  ScopeExit unbind([list] { list->Item = nullptr; });
+  childsWriter->WriteChilds(writer, list);
+}
+
+void TClassifierItem::ReadChilds(TReader& reader) {
+  TClassifier* classifier = GetClassifier();
+  auto* net = ObjectAs<TNetReader>(&reader);
+  if (classifier == nullptr || net == nullptr || reader.NextValue() != TValueType::vaCollection) {
+    reader.SkipValue();
+    return;
+  }
+  // The entries of the node read before are dropped first: the reader keeps
+  // a list's entries by ident and would delete the others one by one, which
+  // the list refuses.
+  tChildCollection& list = classifier->GetChildList();
+  list.FreeAll();
+  list.Item = this;
+  ScopeExit unbind([&list] { list.Item = nullptr; });
+  net->ReadSortCollectionValue(list);
+}
 
 tChildCollection::tChildCollection() {
   SetItemClass(TChildInfo::StaticClass());
@@ -261,6 +326,15 @@ TClassifier::TClassifier(TClass itemClass, int32_t capacity, int32_t delta)
 }
 
 void TClassifier::Init() { LeafCollections = std::make_unique<TLeafCollections>(this); }
+
+tChildCollection& TClassifier::GetChildList() {
+  if (!ChildList) {
+    ChildList = std::make_unique<tChildCollection>();
+    ChildList->SetDelta(20);
+    ChildList->SetLimit(10);
+  }
+  return *ChildList;
+}
 
 TClassifier::~TClassifier() {
   Root = nullptr;
@@ -400,6 +474,144 @@ void TClassifier::RemoveLeafCollection(TReferentCollection* collection) {
     if (LeafCollections->GetCollection(i) == collection) LeafCollections->Delete(i);
 }
 
+// --- notifications
+
+std::vector<TClassifierItem*> TClassifier::NodesHavingChild(TReferentItem* item) {
+  std::vector<TClassifierItem*> nodes;
+  TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+  if (collection == nullptr) return nodes;
+  auto consider = [&](IChildCollectionHelper* helper, TIdentItem* candidate) {
+    auto* node = ObjectAs<TClassifierItem>(candidate);
+    if (node != nullptr && node != item && helper->IsChildOf(node, item) &&
+        std::find(nodes.begin(), nodes.end(), node) == nodes.end())
+      nodes.push_back(node);
+  };
+  for (IChildCollectionHelper* helper : Helpers) {
+    if (!helper->IsOwnCollection(collection)) continue;
+    // A helper that knows the item's parent names the one candidate; any
+    // other kind is asked node by node.
+    if (auto* byProperty = dynamic_cast<TChildReferentCollectionHelper*>(helper)) {
+      consider(helper, FindItem(byProperty->GetParentIdent(item)));
+    } else if (dynamic_cast<TFlatTreeClassifierHelper*>(helper) != nullptr) {
+      consider(helper, FindItem(0));
+    } else {
+      for (int32_t i = 0; i < GetCount(); ++i) consider(helper, GetItem(i));
+    }
+  }
+  std::sort(nodes.begin(), nodes.end(),
+            [](const TClassifierItem* a, const TClassifierItem* b) { return a->GetIdent() < b->GetIdent(); });
+  return nodes;
+}
+
+void TClassifier::NotifyChildrenOfNode(bool before, TReferentItem* node, uint8_t origin) {
+  if (node == nullptr || node == Root || FindItem(node->GetIdent()) != node) return;
+  std::vector<TReferentItem*> children;
+  GetChildItemsList(node, children);
+  for (TReferentItem* child : children) {
+    TReferentCollection* own = child->GetCollection();
+    if (own == nullptr) continue;
+    if (before)
+      own->NotifyBefore(child->GetIdent(), child, node->GetIdent(), node, origin, nParentChanged);
+    else
+      own->NotifyAfter(child->GetIdent(), child, node->GetIdent(), node, origin, nParentChanged);
+  }
+}
+
+void TClassifier::RememberLeafLinks(TReferentItem* item, uint8_t origin) {
+  if (item == nullptr) return;
+  for (TClassifierItem* node : NodesHavingChild(item)) {
+    const bool known = std::any_of(PendingLinks.begin(), PendingLinks.end(), [&](const TRefItemLink& l) {
+      return l.Node == node && l.Child == item;
+    });
+    // A removal refused after its before-step (a zap that fails) leaves its
+    // links behind; the next attempt must not announce them twice.
+    if (!known) PendingLinks.push_back({node, item, item->GetCollection(), item->GetIdent()});
+    NotifyBefore(item->GetIdent(), item, node->GetIdent(), node, origin, nLeafChildRemoved);
+  }
+}
+
+void TClassifier::ReleaseLeafLinks(int32_t ident, TReferentItem* item, uint8_t origin) {
+  // The item may be gone (null): links match by ident, and by collection
+  // when the item is still given.
+  const TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+  std::vector<TRefItemLink> links;
+  for (size_t i = PendingLinks.size(); i-- > 0;) {
+    const TRefItemLink& link = PendingLinks[i];
+    if (link.ChildIdent != ident || (collection != nullptr && link.ChildCollection != collection)) continue;
+    links.push_back(link);
+    PendingLinks.erase(PendingLinks.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  if (origin > 1) return;
+  for (const TRefItemLink& link : links) {
+    NotifyAfter(ident, item, link.Node->GetIdent(), link.Node, origin, nLeafChildRemoved);
+    link.Node->PostChildDeleted(ident, link.ChildCollection);
+  }
+}
+
+void TClassifier::DropPendingLinks(const TClassifierItem* node) {
+  std::erase_if(PendingLinks, [node](const TRefItemLink& l) { return l.Node == node; });
+}
+
+void TClassifier::ProcessInsertedItem(TReferentItem* item, uint8_t origin, TNotifyChangeType changeType) {
+  if (item == nullptr || item == Root) return;
+  const bool serverSynchronised = IsServerSynchronised();
+  const bool attachToRoot = FlatTree && Root != nullptr &&
+                            !(serverSynchronised && (changeType != nInserted || origin != 0)) &&
+                            (item->GetCollection() == this || (Options & 2) != 0);
+  const uint8_t firstOnlyBit = changeType == nLeafAdded ? 2 : 1;
+  bool held = false;
+  if (origin == 0 || (origin == 1 && !serverSynchronised)) {
+    for (TClassifierItem* node : NodesHavingChild(item)) {
+      held = true;
+      if (!serverSynchronised) {
+        ProcessErrorDescrNoArgs(eTraceInsertedParentInfo);
+        node->PostChildAdded(item);
+      }
+      if ((Options & firstOnlyBit) != 0) break;
+    }
+  } else if (attachToRoot) {
+    held = !NodesHavingChild(item).empty();
+  }
+  // Only through a helper that serves the item: the item is in its
+  // collection already, so a failing assertion here would help nobody.
+  if (attachToRoot && !held && GetHelperFor(this, item->GetCollection()) != nullptr) Root->LinkChild(item);
+}
+
+void TClassifier::NotifyBefore(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
+                               uint8_t origin, TNotifyChangeType changeType) {
+  TReferentCollection::NotifyBefore(ident, item, value, other, origin, changeType);
+  switch (changeType) {
+    case nUpdated:
+    case nDeleted:
+    case nBlobChanged:
+      NotifyChildrenOfNode(true, item, origin);
+      break;
+    case nLeafRemoved:
+      RememberLeafLinks(item, origin);
+      break;
+    default:
+      break;
+  }
+}
+
+void TClassifier::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
+                              uint8_t origin, TNotifyChangeType changeType) {
+  switch (changeType) {
+    case nUpdated:
+    case nBlobChanged:
+      if (origin <= 1) NotifyChildrenOfNode(false, item, origin);
+      break;
+    case nLeafRemoved:
+      ReleaseLeafLinks(ident, item, origin);
+      break;
+    default:
+      break;
+  }
+  TReferentCollection::NotifyAfter(ident, item, value, other, origin, changeType);
+  if ((changeType == nLeafAdded && origin <= 1) || (changeType == nInserted && origin == 0))
+    ProcessInsertedItem(item, origin, changeType);
+}
+
 void TClassifier::CheckExclusiveMode() {
   TReferentCollection::CheckExclusiveMode();
   SetRoot(nullptr);
@@ -409,6 +621,7 @@ void TClassifier::CheckExclusiveMode() {
 
 void TClassifier::FreeAll() {
   SetRoot(nullptr);
+  PendingLinks.clear();
   TReferentCollection::FreeAll();
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "refs/childreferent.h"
+#include "refs/childswriter.h"
 #include "refs/refcollection.h"
 #include "refs/referentitemslist.h"
 #include "refs/specialitems.h"
@@ -73,6 +74,8 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   // event's child value has bit 31 set for a child of the node's own collection.
   void PostChildAdded(TReferentItem* child);
   void PostChildDeleted(TReferentItem* child);
+  // The same for a child that may be gone already, known by ident and collection.
+  void PostChildDeleted(int32_t childIdent, const TReferentCollection* childCollection);
   // Puts child under this node: 364 for a negative child ident; mode 0
   // checks for a parent loop (Exception "Can not add item %d as child of
   // item %d, parent loop in collection %s!"); a new child from a collection
@@ -106,12 +109,29 @@ class TClassifierItem : public TRestrictedReferentItem, public IClassifierItem {
   void LinkChild(TReferentItem* child);
   void UnlinkChild(TReferentItem* child, bool alreadyEditing);
 
+  // The pseudo-property "Childs": a reader always takes it; a writer writes
+  // it while the node's collection is being streamed and the writer offers
+  // a children writer (IChildsWriter).
+  void DefineProperties(TFiler& filer) override;
+
  private:
+  void ReadChilds(TReader& reader);
+  void WriteChilds(TWriter& writer);
   // A change event is due after every reference is loaded, for a child that
   // is not new, unless a server-synchronised classifier got it from outside.
   bool ChildEventDue(TReferentItem* child, int32_t origin) const;
-  int32_t ChildEventValue(TReferentItem* child) const;
-  void PostChildEvent(TReferentItem* child, uint8_t eventType);
+  int32_t ChildEventValue(int32_t childIdent, const TReferentCollection* childCollection) const;
+  void PostChildEvent(int32_t childIdent, const TReferentCollection* childCollection, uint8_t eventType);
+};
+
+// A child link remembered between the before- and after-notification of a
+// leaf item's removal. The child is matched by collection and ident, so the
+// after-step never reads an item that is gone.
+struct TRefItemLink {
+  TClassifierItem* Node = nullptr;
+  TReferentItem* Child = nullptr;
+  const TReferentCollection* ChildCollection = nullptr;
+  int32_t ChildIdent = 0;
 };
 
 // One streamed child of a node: its ident and whether it belongs to a leaf
@@ -123,6 +143,11 @@ class TChildInfo : public TIdentItem {
  public:
   TChildInfo() = default;
   TChildInfo(bool isLeaf, int32_t ident) : IsLeaf(isLeaf), ChildIdent(ident) {}
+  // Made by key (a stream's item ident): bit 31 marks a child of the own tree.
+  void Create(int32_t ident) override {
+    IsLeaf = ident >= 0;
+    ChildIdent = static_cast<int32_t>(static_cast<uint32_t>(ident) & 0x7FFFFFFFu);
+  }
   int32_t GetIdent() const override {
     return IsLeaf ? ChildIdent : static_cast<int32_t>(static_cast<uint32_t>(ChildIdent) | 0x80000000u);
   }
@@ -201,6 +226,9 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   // Frees an owned helper (after taking it out of the helper list).
   void FreeOwnedHelper(TCustomChildReferentCollectionHelper* helper);
   TFlatTreeClassifierHelper* GetFlatTreeHelper() const { return FlatTreeHelper.get(); }
+  // The list "Childs" is read into (made on first use): it holds the
+  // children of the node read last until the next node's are read.
+  tChildCollection& GetChildList();
 
   // --- server-side child handlers
   // The node must exist (EAssertionFailed). A child already under it is
@@ -215,6 +243,26 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   // clients; seItemChildsChanged fails the assertion "Not implemented".
   void ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) override;
   void RemoveLeafCollection(TReferentCollection* collection) override;
+  // The tree's part of the change notifications (after the base): before a
+  // node other than the root is updated, deleted or gets a new blob, each of
+  // its children is told nParentChanged in its own collection; before a leaf
+  // item goes (nLeafRemoved), the classifier announces nLeafChildRemoved once
+  // per node that holds it, and remembers those links.
+  void NotifyBefore(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                    TNotifyChangeType changeType) override;
+  // Before the base: nParentChanged to the children after a node's update or
+  // blob change, and, after a leaf item went, nLeafChildRemoved and the
+  // child-deleted event per remembered link (last first). After the base, for
+  // an added leaf item or an inserted own item: the inserted-item step (the
+  // child-added events of the nodes holding it; in a flat tree an item no
+  // node holds is linked under the root).
+  void NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                   TNotifyChangeType changeType) override;
+  // The nodes that hold item as a child, in ident order (through every
+  // helper serving the item's collection).
+  std::vector<TClassifierItem*> NodesHavingChild(TReferentItem* item);
+  // Forgets the remembered removal links of node (a node leaving the tree).
+  void DropPendingLinks(const TClassifierItem* node);
   // After the base: the root is unset, every helper detached (last first).
   void CheckExclusiveMode() override;
   // The root is cleared first.
@@ -243,6 +291,12 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
 
  private:
   void Init();
+  // nParentChanged to every child of node, in the child's own collection.
+  void NotifyChildrenOfNode(bool before, TReferentItem* node, uint8_t origin);
+  void RememberLeafLinks(TReferentItem* item, uint8_t origin);
+  void ReleaseLeafLinks(int32_t ident, TReferentItem* item, uint8_t origin);
+  // Child events of an inserted (own) or added (leaf) item; see NotifyAfter.
+  void ProcessInsertedItem(TReferentItem* item, uint8_t origin, TNotifyChangeType changeType);
   // Reading a collection's properties from a stream writes it: ignored.
   void SetLeafCollectionCount(int32_t) {}
 
@@ -253,6 +307,8 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   std::vector<std::unique_ptr<TCustomChildReferentCollectionHelper>> OwnedHelpers;
   const TPropInfo* ParentPropInfoCache = nullptr;
   bool ParentPropInfoKnown = false;
+  std::vector<TRefItemLink> PendingLinks;
+  std::unique_ptr<tChildCollection> ChildList;
 };
 
 // --- module operations of the tree

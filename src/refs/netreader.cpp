@@ -485,6 +485,11 @@ void TNetReader::ReadCollection(TCollection* collection) {
   }
 }
 
+void TNetReader::ReadSortCollectionValue(TSortCollection& collection) {
+  data_.ExpectTag(TNetTag::Collection, "sorted collection");
+  ReadSortCollection(&collection, &collection);
+}
+
 namespace {
 
 // The classes items of a stream name, looked up once per collection read.

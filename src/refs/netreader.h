@@ -47,6 +47,9 @@ class TNetReader : public TReader {
   // otherwise); component references are resolved by name at the end and
   // every component read gets Loaded. A failing child is freed again.
   void ReadComponentTree(TComponent& root);
+  // Reads a sorted collection given as a value (a defined property's): the
+  // collection tag, its own properties and its items, kept by ident.
+  void ReadSortCollectionValue(TSortCollection& collection);
   // Data bytes consumed so far.
   size_t DataPosition() const { return data_.Position(); }
 

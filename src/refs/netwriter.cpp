@@ -160,9 +160,19 @@ TNetWriter::TNetWriter(TPlain mode) {
 TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&out) {
   Init(mask);
   // The data part grows in the caller's buffer, which keeps its capacity
-  // from one object to the next.
+  // from one object to the next. A buffer that held a stream before most
+  // likely gets one of the same kind: its header's length stays free in
+  // front of the data, so that Finish puts the header there without moving
+  // the data.
+  size_t gap = 0;
+  if (out.size() >= 4) {
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<uint8_t>(out[i])) << (8 * i);
+    if (n <= kMaxKeptHeader && n <= out.size() - 4) gap = 4 + n;
+  }
   dataBytes_ = std::move(out);
-  dataBytes_.clear();
+  dataBytes_.assign(gap, '\0');
+  dataGap_ = gap;
   data_.Restart();
 }
 
@@ -191,7 +201,8 @@ void TNetWriter::Finish() {
   finished_ = true;
   data_.Flush();
   if (outString_) {
-    // The data part becomes the output: the size and structure go in front.
+    // The data part becomes the output: the size and structure go in front,
+    // into the room kept for them (the data moves only when it differs).
     uint8_t size[4];
     const uint32_t n = static_cast<uint32_t>(struc_.size());
     for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
@@ -199,7 +210,7 @@ void TNetWriter::Finish() {
     out = std::move(dataBytes_);
     data_.Restart();
     struc_.insert(0, reinterpret_cast<const char*>(size), 4);
-    out.insert(0, struc_);
+    out.replace(0, dataGap_, struc_);
     return;
   }
   if (!stream_) return;
@@ -410,12 +421,6 @@ const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
   return it->second;
 }
 
-bool TNetWriter::PropIsStored(const TObject*, const TPropInfo* prop) const {
-  if (XmlReady) return true;
-  if (prop->StoredProc) return true;  // a stored method is not evaluated
-  return prop->StoredConst;
-}
-
 // ---- properties ----
 
 void TNetWriter::WriteProperties(TObject* obj) {
@@ -430,16 +435,88 @@ void TNetWriter::WriteProperties(TObject* obj) {
 
 void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
   if (!PropIsStored(obj, prop)) return;
-  if (!WriteAll && prop->Kind != tkClass && IsDefaultPropValue(obj, prop)) return;
-  try {
-    WritePropertyValue(obj, prop);
-  } catch (const ProcessErrorException&) {
-    throw;
-  } catch (const EAssertionFailed&) {
-    throw;
-  } catch (const Exception&) {
-    RaiseNetError(TNetErrorCode::PropertyWriting, "Property " + obj->ClassName() + "." + prop->Name + " writing");
+  auto guarded = [&](auto&& write) {
+    try {
+      write();
+    } catch (const ProcessErrorException&) {
+      throw;
+    } catch (const EAssertionFailed&) {
+      throw;
+    } catch (const Exception&) {
+      RaiseNetError(TNetErrorCode::PropertyWriting, "Property " + obj->ClassName() + "." + prop->Name + " writing");
+    }
+  };
+  // The common kinds are written here without a second dispatch, and read
+  // their value once. Without WriteAll the default check reads it outside
+  // the guard (a failing getter is not a writing error); with WriteAll the
+  // read is part of the write.
+  const bool skipDefaults = !WriteAll;
+  switch (prop->Kind) {
+    case tkInteger: {
+      int64_t v = 0;
+      if (skipDefaults) {
+        v = GetOrdProp(obj, prop);
+        if (prop->HasDefault() && v == prop->Default) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) v = GetOrdProp(obj, prop);
+        WritePropName(prop->Name, true);
+        data_.WriteInteger(v);
+      });
+    }
+    case tkInt64: {
+      int64_t v = 0;
+      if (skipDefaults) {
+        v = GetInt64Prop(obj, prop);
+        if (v == 0) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) v = GetInt64Prop(obj, prop);
+        WritePropName(prop->Name, true);
+        data_.WriteInteger(v);
+      });
+    }
+    case tkFloat: {
+      const bool dateTime = prop->PropType == TypeInfo_TDateTime();
+      if (!dateTime && prop->PropType == TypeInfo_TDTInterval()) break;
+      double v = 0;
+      if (skipDefaults) {
+        v = GetFloatProp(obj, prop);
+        if (v == 0.0) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) v = GetFloatProp(obj, prop);
+        WritePropName(prop->Name, true);
+        if (dateTime)
+          data_.WriteDateTimeMs(v);
+        else
+          data_.WriteExtended(v);
+      });
+    }
+    case tkEnumeration: {
+      int64_t v = 0;
+      if (skipDefaults) {
+        v = GetOrdProp(obj, prop);
+        if (prop->HasDefault() && v == prop->Default) return;
+      }
+      return guarded([&] { WriteEnumValue(obj, prop, skipDefaults ? v : GetOrdProp(obj, prop)); });
+    }
+    case tkString:
+    case tkLString:
+      // One buffer for every string: the value is copied once, into the data.
+      if (skipDefaults) {
+        GetStrProp(obj, prop, strBuffer_);
+        if (strBuffer_.empty()) return;
+      }
+      return guarded([&] {
+        if (!skipDefaults) GetStrProp(obj, prop, strBuffer_);
+        WritePropName(prop->Name, true);
+        WriteStrValue(obj, prop, strBuffer_);
+      });
+    default: break;
   }
+  if (skipDefaults && prop->Kind != tkClass && IsDefaultPropValue(obj, prop)) return;
+  guarded([&] { WritePropertyValue(obj, prop); });
 }
 
 void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
@@ -466,33 +543,7 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
       else data_.WriteAnsiString(std::string(1, static_cast<char>(v)));
       return;
     }
-    case tkEnumeration: {
-      const int64_t v = GetOrdProp(obj, prop);
-      const bool inRange = v >= type->MinValue && v <= type->MaxValue;
-      if (WritesIdents()) {
-        if (!inRange) {
-          throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
-        }
-        WritePropName(prop->Name, true);
-        data_.WriteIdent(GetEnumName(type, v));
-        return;
-      }
-      const TTypeFacts& facts = FactsOf(type);
-      WritePropName(prop->Name, true);
-      if (!inRange) {
-        LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
-                                                        ", property " + obj->ClassName() + "." + prop->Name +
-                                                        " writing");
-        data_.WriteInteger(v);
-      } else if (v == facts.trueValue) {
-        data_.WriteTag(TNetTag::True);
-      } else if (v == facts.falseValue) {
-        data_.WriteTag(TNetTag::False);
-      } else {
-        data_.WriteInteger(v);
-      }
-      return;
-    }
+    case tkEnumeration: WriteEnumValue(obj, prop, GetOrdProp(obj, prop)); return;
     case tkSet: {
       const uint32_t bits = static_cast<uint32_t>(GetOrdProp(obj, prop));
       WritePropName(prop->Name, true);
@@ -566,6 +617,33 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     }
     case tkClass: WriteObjectProp(obj, prop); return;
     default: return;
+  }
+}
+
+void TNetWriter::WriteEnumValue(TObject* obj, const TPropInfo* prop, int64_t v) {
+  const TTypeInfo* type = prop->PropType;
+  const bool inRange = v >= type->MinValue && v <= type->MaxValue;
+  if (WritesIdents()) {
+    if (!inRange) {
+      throw EWriteError("Bad value " + std::to_string(v) + " for enumeration type " + type->Name);
+    }
+    WritePropName(prop->Name, true);
+    data_.WriteIdent(GetEnumName(type, v));
+    return;
+  }
+  const TTypeFacts& facts = FactsOf(type);
+  WritePropName(prop->Name, true);
+  if (!inRange) {
+    LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
+                                                    ", property " + obj->ClassName() + "." + prop->Name +
+                                                    " writing");
+    data_.WriteInteger(v);
+  } else if (v == facts.trueValue) {
+    data_.WriteTag(TNetTag::True);
+  } else if (v == facts.falseValue) {
+    data_.WriteTag(TNetTag::False);
+  } else {
+    data_.WriteInteger(v);
   }
 }
 
@@ -650,6 +728,8 @@ void TNetWriter::WriteCollection(TCollection* collection) {
   mask_ = savedMask;
 }
 
+void TNetWriter::WriteSortCollectionValue(TSortCollection* collection) { WriteSortCollection(collection, collection); }
+
 // The lists of one sorted collection write in the structured form: where
 // its item list is, and the lists of items of other classes.
 struct TNetWriter::TItemLists {
@@ -701,6 +781,9 @@ void TNetWriter::WriteSortCollection(TObject* obj, TSortCollection* collection) 
       // when the collection has none); items of other classes name their
       // class and have lists of their own.
       TClass itemClass = collection->GetItemClass();
+      // Items may ask whether their collection is being streamed.
+      collection->BeginStreaming();
+      ScopeExit endStreaming([&] { collection->EndStreaming(); });
       for (int32_t i = 0; i < count; ++i) {
         TIdentItem* item = ItemProvider ? ItemProvider->GetItem(collection, i) : collection->GetItem(i);
         if (!item) continue;

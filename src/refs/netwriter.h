@@ -116,6 +116,9 @@ class TNetWriter : public TWriter {
 
   // Puts filter in front of the chain.
   void AddFilter(std::shared_ptr<INetWriterFilter> filter);
+  // Writes collection as the value of the property being written (a
+  // defined property's value), as a collection-typed property's is.
+  void WriteSortCollectionValue(TSortCollection* collection);
 
   void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData, bool hasData) override;
   void DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc writeData,
@@ -175,7 +178,11 @@ class TNetWriter : public TWriter {
   virtual void WriteProperties(TObject* obj);
   virtual bool MatchesMask(std::string_view upperName, std::string_view className) const;
   virtual bool WritesIdents() const { return PlainMode; }
-  virtual bool PropIsStored(const TObject* instance, const TPropInfo* prop) const;
+  // Stored as the class declares it (a stored method is not evaluated); every
+  // property when the stream is XML-ready.
+  bool PropIsStored(const TObject*, const TPropInfo* prop) const {
+    return XmlReady || prop->StoredProc || prop->StoredConst;
+  }
   virtual bool AcceptsReadOnly() const { return XmlReady; }
   virtual void WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8);
   virtual void WriteSortCollection(TObject* obj, TSortCollection* collection);
@@ -208,6 +215,8 @@ class TNetWriter : public TWriter {
   void Init(std::string_view mask);
   void WriteProperty(TObject* obj, const TPropInfo* prop);
   void WritePropertyValue(TObject* obj, const TPropInfo* prop);
+  // An enumeration's value v: an ident, a boolean tag or the number.
+  void WriteEnumValue(TObject* obj, const TPropInfo* prop, int64_t v);
   void WriteObjectProp(TObject* obj, const TPropInfo* prop);
   void WriteCollection(TCollection* collection);
   void WriteKeyedItem(TObject* obj, TIdentItem* item);
@@ -236,6 +245,9 @@ class TNetWriter : public TWriter {
   TStream* stream_ = nullptr;
   TStream* dataStream_ = nullptr;
   std::string* outString_ = nullptr;
+  // Bytes kept free in front of the data for the header (string form).
+  size_t dataGap_ = 0;
+  static constexpr uint32_t kMaxKeptHeader = 65536;
   std::string nameBuffer_;
   std::string strBuffer_;
   int rootDepth_ = 0;

@@ -177,6 +177,55 @@ TEST(VarRecStorage, ColumnsRowsAndGrowth) {
   EXPECT_THROW(st->DeleteRow(0), EAssertionFailed);
 }
 
+TEST(VarRecStorage, CellsReadLeanAndAsElementsAcrossBlocks) {
+  // Enough rows of 3 columns to span several blocks of cells and of text bytes.
+  auto st = MakeVarRecStorage({"I", "T", "X"});
+  const int rows = 20000;
+  const std::string big(300 * 1024, 'b');
+  for (int r = 0; r < rows; ++r) {
+    st->AddRow();
+    st->SetInteger(r, 0, r);
+    st->SetBytes(r, 1, r == 7 ? std::string_view(big) : std::string_view("t" + std::to_string(r)));
+  }
+  TdbParam cell;
+  for (int r : {0, 5461, 5462, 19999}) {
+    ASSERT_TRUE(st->ReadCell(r, 0, cell));
+    EXPECT_EQ(cell.Kind, TdbParam::pkInteger);
+    EXPECT_EQ(cell.Int, r);
+    ASSERT_TRUE(st->ReadCell(r, 1, cell));
+    EXPECT_EQ(cell.Kind, TdbParam::pkText);
+    EXPECT_EQ(cell.Bytes, "t" + std::to_string(r));
+    EXPECT_EQ(st->Row(r)[1].VString(), "t" + std::to_string(r));
+    // An untouched cell is nil: no lean value, a nil pointer as element.
+    EXPECT_FALSE(st->ReadCell(r, 2, cell));
+    EXPECT_EQ(st->Row(r)[2].VType, vtPointer);
+  }
+  EXPECT_EQ(st->Row(7)[1].VString(), big);
+
+  // Each kind written as an element reads back as the same element.
+  const long double notADouble = 1.0L / 3.0L;
+  const std::string withNul("x\0y", 3);
+  struct Case {
+    TVarRec value;
+    bool lean;
+  } cases[] = {
+      {TVarRec(-5), true},         {TVarRec(1LL << 40), true}, {TVarRec(2.5), true},
+      {TVarRec(withNul), true},    {TVarRec(notADouble), false}, {TVarRec(std::u16string(u"w")), false},
+      {TVarRec(true), false},
+  };
+  for (const auto& c : cases) {
+    st->SetValue(3, 2, c.value);
+    const TVarRec& back = st->Row(3)[2];
+    EXPECT_EQ(back.VType, c.value.VType) << VarRecText(c.value);
+    EXPECT_EQ(VarRecText(back), VarRecText(c.value));
+    EXPECT_EQ(st->ReadCell(3, 2, cell), c.lean) << VarRecText(c.value);
+  }
+  st->SetValue(3, 2, TVarRec(notADouble));
+  EXPECT_EQ(st->Row(3)[2].VExtended(), notADouble) << "extended precision is kept";
+  EXPECT_THROW(st->ReadCell(rows, 0, cell), EVQDBIntfError);
+  EXPECT_FALSE(st->ReadCell(0, 3, cell));
+}
+
 TEST(QueryParams, ToParamsCollection) {
   TParams params(5);
   TVQDBIntf::queryParamToParamsCollection({"a", 5, 2.5, nullptr, std::u16string(u"w")}, params);

@@ -362,6 +362,73 @@ TEST_F(SqlPersistTest, BulkSavesCountTheDataVersionOncePerItemWrittenAtCommit) {
   EXPECT_EQ(stored(), 12);
 }
 
+TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
+  // Inside a bulk transaction items above the highest stored ident are
+  // inserted straight away; every other case must still end in one live row
+  // holding the last values saved.
+  OpenDatabase();
+  TSqlTestCollection* c = NewCollection();
+  for (int id : {5, 10}) {
+    Fill(c->Add(id), id);
+    intf_->saveItem(c->Item(id));
+  }
+  ASSERT_EQ(intf_->deleteItem(c->Item(10)), 1);
+  // A second interface on the same alias writes into the same transaction
+  // behind the first one's back.
+  IPtr<IItemSaveLoadIntf> other(new TItemSaveLoadIntf(&Driver(), true, nullptr, kRefAlias));
+  TSqlTestCollection* mirror = new TSqlTestCollection();
+  mirror->FreeOnRelease = false;
+  mirror->MinIdent = 0;
+  mirror->SetItemSaveLoad(IPtr<IInterface>(other.Get()));
+
+  struct Step {
+    int ident;
+    const char* title;
+    bool byOther;
+  } steps[] = {
+      {3, "below the highest, new", false},
+      {5, "stored before", false},
+      {10, "marked deleted", false},
+      {11, "above the highest", false},
+      {12, "above the highest", false},
+      {12, "saved twice", false},
+      {13, "written by the other", true},
+      {13, "then by this one", false},
+  };
+  intf_->BegLoading(0);
+  for (const Step& step : steps) {
+    TSqlTestCollection* target = step.byOther ? mirror : c;
+    TSqlTestItem* item = target->Item(step.ident) ? target->Item(step.ident) : target->Add(step.ident);
+    Fill(item, step.ident);
+    item->Title = step.title;
+    (step.byOther ? other : intf_)->saveItem(item);
+  }
+  intf_->EndLoading(0, 0);
+
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS"), 6);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS WHERE IFNULL(DBSTATUS, 0) <> 0"), 0);
+  TSqlTestCollection* reread = new TSqlTestCollection();
+  reread->FreeOnRelease = false;
+  reread->MinIdent = 0;
+  ASSERT_TRUE(intf_->loadCollection(reread, nullptr));
+  for (int id : {3, 5, 10, 11, 12, 13}) ExpectSameItems(c->Item(id), reread->Item(id));
+  EXPECT_EQ(reread->Item(13)->Title, "then by this one");
+  EXPECT_EQ(reread->Item(12)->Title, "saved twice");
+
+  // A rolled-back bulk save forgets what it had inserted: the ident is new again.
+  intf_->BegLoading(0);
+  Fill(c->Add(20), 20);
+  intf_->saveItem(c->Item(20));
+  intf_->EndLoading(0, 1);
+  intf_->BegLoading(0);
+  c->Item(20)->Title = "after the rollback";
+  intf_->saveItem(c->Item(20));
+  intf_->EndLoading(0, 0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SQLTESTITEMS WHERE SIFR = 20"), 1);
+  delete reread;
+  delete mirror;
+}
+
 TEST_F(SqlPersistTest, IsAliasComparesWithoutCase) {
   OpenDatabase();
   EXPECT_TRUE(intf_->isAlias("VQ7TEST"));

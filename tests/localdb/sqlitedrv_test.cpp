@@ -228,6 +228,66 @@ TEST_F(DriverTest, ResultConversionsOnBothPaths) {
   EXPECT_THROW(drv->executeQueryToStorage("drv", "SELECT I FROM T", {}), EvqdbSQLiteError);
 }
 
+TEST_F(DriverTest, LeanParametersBindAsTheirElementsDo) {
+  // Each lean parameter must store what its argument-list element stores:
+  // the same storage class and the same bytes.
+  drv->executeCommand("drv", "CREATE TABLE P (K INT32 PRIMARY KEY, V)", {});
+  const std::string withNul("a\0b", 3);
+  IBlobValuePtr blob = MakeBlobValue(withNul), emptyBlob = MakeBlobValue("");
+  struct Case {
+    TdbParam lean;
+    TVarRec element;
+  } cases[] = {
+      {TdbParam::Integer(-7), TVarRec(-7)},
+      {TdbParam::Int64(5000000000LL), TVarRec(5000000000LL)},
+      {TdbParam::Double(0.1), TVarRec(0.1)},
+      {TdbParam::Text("0012"), TVarRec("0012")},
+      {TdbParam::Text(""), TVarRec("")},
+      {TdbParam::Blob(withNul), BlobParam(blob)},
+      {TdbParam::Blob(""), BlobParam(emptyBlob)},
+      {TdbParam{}, TVarRec(nullptr)},
+  };
+  const std::string insert = "INSERT INTO P VALUES (?, ?)";
+  int key = 0;
+  for (const auto& c : cases) {
+    const int lean = ++key, element = ++key;
+    const TdbParam params[2] = {TdbParam::Integer(lean), c.lean};
+    EXPECT_EQ(drv->executeBoundCommand("drv", insert, params, false), 1);
+    drv->executeCommand("drv", insert, {element, c.element});
+    auto st = drv->executeQueryToStorage("drv", "SELECT TYPEOF(V), HEX(V) FROM P WHERE K = ? OR K = ? ORDER BY K",
+                                         {lean, element});
+    ASSERT_EQ(st->Count(), 2);
+    EXPECT_EQ(VarRecText(st->Row(0)[0]), VarRecText(st->Row(1)[0])) << "case " << lean;
+    EXPECT_EQ(VarRecText(st->Row(0)[1]), VarRecText(st->Row(1)[1])) << "case " << lean;
+  }
+  // The base class converts to elements: the same rows through it.
+  std::vector<IBlobValuePtr> keep;
+  const TdbParam mixed[3] = {TdbParam::Text("t"), TdbParam::Blob(withNul), TdbParam::Int64(9)};
+  const TArrayOfConst converted = ToArrayOfConst(mixed, keep);
+  ASSERT_EQ(converted.size(), 3u);
+  EXPECT_EQ(converted[0].VString(), "t");
+  EXPECT_EQ(VarRecBlob(converted[1])->AsString(), withNul);
+  EXPECT_EQ(converted[2].VInt64(), 9);
+}
+
+TEST_F(DriverTest, KeyConflictIsNoChangeOnlyWhenAsked) {
+  drv->executeCommand("drv", "CREATE TABLE P (K INT32 PRIMARY KEY, U UNIQUE, N NOT NULL)", {});
+  const std::string insert = "INSERT INTO P VALUES (?, ?, ?)";
+  auto row = [](int k, int u, bool nullN) {
+    return std::vector<TdbParam>{TdbParam::Integer(k), TdbParam::Integer(u), nullN ? TdbParam{} : TdbParam::Integer(1)};
+  };
+  EXPECT_EQ(drv->executeBoundCommand("drv", insert, row(1, 1, false), true), 1);
+  // The key and a unique column: no change when tolerated, an error otherwise.
+  EXPECT_EQ(drv->executeBoundCommand("drv", insert, row(1, 2, false), true), 0);
+  EXPECT_EQ(drv->executeBoundCommand("drv", insert, row(2, 1, false), true), 0);
+  EXPECT_THROW(drv->executeBoundCommand("drv", insert, row(1, 2, false), false), EvqdbIOintf);
+  // Other constraints always raise.
+  EXPECT_THROW(drv->executeBoundCommand("drv", insert, row(3, 3, true), true), EvqdbIOintf);
+  // The cached statement runs on after a tolerated conflict.
+  EXPECT_EQ(drv->executeBoundCommand("drv", insert, row(4, 4, false), true), 1);
+  EXPECT_EQ(test::AsInt(drv->executeQueryToStorage("drv", "SELECT COUNT(*) FROM P", {})->Row(0)[0]), 2);
+}
+
 TEST_F(DriverTest, ModifyingStatementThroughAQueryIsNotRun) {
   drv->executeCommand("drv", "CREATE TABLE T (X)", {});
   EXPECT_EQ(drv->executeQuery("drv", "INSERT INTO T VALUES (?)", {1}), nullptr);

@@ -1,7 +1,10 @@
 // Classifier trees, child helpers, leaf collections and flat trees.
+#include <algorithm>
 #include <climits>
 
 #include "refs/eventrecord.h"
+#include "refs/netreader.h"
+#include "refs/netwriter.h"
 #include "refs/synchronizer.h"
 #include "rtl/scopeguard.h"
 #include "trees_fixture.h"
@@ -82,6 +85,189 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   n4->SetParent(2);
   EXPECT_TRUE(sync->Sent.empty());
   tree->SyncMode = TReferentCollection::smNone;
+}
+
+// Records "<before|after> <kind> <ident> at <value>" for the kinds asked, on
+// every collection it is attached to; leaves them when it goes.
+class TNotifyLog {
+ public:
+  explicit TNotifyLog(std::vector<TNotifyChangeType> kinds) : kinds_(std::move(kinds)) {}
+  ~TNotifyLog() {
+    for (TReferentCollection* c : attached_) c->RemoveNotifyProcsOf(this);
+  }
+  void Attach(TReferentCollection* c) {
+    TRefNotifyProc before, after;
+    before.Code = [](void* self, const TNotifyArgs& a) { static_cast<TNotifyLog*>(self)->Record("before", a); };
+    after.Code = [](void* self, const TNotifyArgs& a) { static_cast<TNotifyLog*>(self)->Record("after", a); };
+    before.Object = after.Object = this;
+    c->AddNotifyProc(true, before);
+    c->AddNotifyProc(false, after);
+    attached_.push_back(c);
+  }
+  std::vector<std::string> Lines;
+
+ private:
+  void Record(const char* when, const TNotifyArgs& a) {
+    if (std::find(kinds_.begin(), kinds_.end(), a.ChangeType) == kinds_.end()) return;
+    Lines.push_back(std::string(when) + " " + a.Collection->GetNameText() + " " + std::to_string(a.ChangeType) +
+                    " " + std::to_string(a.Ident) + " at " + std::to_string(a.Value));
+  }
+  std::vector<TNotifyChangeType> kinds_;
+  std::vector<TReferentCollection*> attached_;
+};
+
+// A menu tree: root 0, group 1 under it, and the DISHES leaf collection.
+struct TMenu {
+  TTreeClassifier* Tree;
+  TLeafCollection* Dishes;
+  TTreeNode* Group;
+};
+
+TMenu MakeMenu(TreesFixture& f) {
+  auto* tree = f.Register<TTreeClassifier>("MENU");
+  tree->SetChildMode(2);
+  tree->FindRoot();
+  TTreeNode* group = tree->Add(1, 0);
+  auto* dishes = f.Register<TLeafCollection>("DISHES");
+  tree->GetLeafCollections().AddCollection(dishes);
+  return {tree, dishes, group};
+}
+
+TEST_F(TreesTest, RemovingALeafWithTwoParentsAnnouncesEachLinkAroundTheRemoval) {
+  TMenu menu = MakeMenu(*this);
+  // A flat-tree helper over the dishes makes every dish a child of the root
+  // too, so a dish under group 1 has two parents.
+  TFlatTreeClassifierHelper flat(menu.Dishes, menu.Tree);
+  TTreeLeaf* dish = menu.Dishes->Add(5, 1);
+  menu.Dishes->Add(6, 1);
+  auto owned = std::make_unique<TSentEvents>(menu.Tree);
+  TSentEvents* sync = owned.get();
+  menu.Tree->SetSynchronizer(std::move(owned));
+  ASSERT_EQ(menu.Tree->NodesHavingChild(dish),
+            (std::vector<TClassifierItem*>{menu.Tree->GetRoot(), menu.Group}));
+  TNotifyLog log({nLeafChildRemoved});
+  log.Attach(menu.Tree);
+  const uint32_t version = menu.Tree->GetVersionValue();
+
+  dish->Delete(0, true);
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"before MENU 11 5 at 0", "before MENU 11 5 at 1",
+                                                  "after MENU 11 5 at 1", "after MENU 11 5 at 0"}))
+      << "once per parent, the links released last first";
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"11:1>5", "11:0>5"}));
+  EXPECT_EQ(menu.Tree->GetVersionValue(), version + 2);
+
+  // A server-synchronised tree still announces, but its events come from the server.
+  log.Lines.clear();
+  sync->Sent.clear();
+  menu.Tree->SyncMode = TReferentCollection::smEvents;
+  static_cast<TTreeLeaf*>(menu.Dishes->FindItem(6))->Delete(0, true);
+  menu.Tree->SyncMode = TReferentCollection::smNone;
+  EXPECT_EQ(log.Lines.size(), 4u);
+  EXPECT_TRUE(sync->Sent.empty());
+}
+
+TEST_F(TreesTest, ChildrenHearOfChangesToTheirNodeButNotToTheRoot) {
+  TMenu menu = MakeMenu(*this);
+  menu.Tree->Add(2, 1);
+  menu.Dishes->Add(5, 1);
+  menu.Dishes->Add(6, 0);
+  TNotifyLog log({nParentChanged});
+  log.Attach(menu.Tree);
+  log.Attach(menu.Dishes);
+
+  struct Case {
+    TNotifyChangeType change;
+    uint8_t origin;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {nUpdated, 0, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
+      {nBlobChanged, 1, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
+      // A change from a server's replay (origin 2) is announced before only.
+      {nUpdated, 2, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1"}},
+      // A deletion has nothing to announce afterwards.
+      {nDeleted, 0, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1"}},
+  };
+  for (const Case& c : cases) {
+    log.Lines.clear();
+    menu.Tree->NotifyBefore(1, menu.Group, 0, nullptr, c.origin, c.change);
+    menu.Tree->NotifyAfter(1, menu.Group, 0, nullptr, c.origin, c.change);
+    EXPECT_EQ(log.Lines, c.expected) << "change " << int(c.change) << " origin " << int(c.origin);
+  }
+  log.Lines.clear();
+  TClassifierItem* root = menu.Tree->GetRoot();
+  menu.Tree->NotifyBefore(0, root, 0, nullptr, 0, nUpdated);
+  menu.Tree->NotifyAfter(0, root, 0, nullptr, 0, nUpdated);
+  EXPECT_TRUE(log.Lines.empty()) << "the root's children are not told";
+
+  // A real edit of the group goes the same way.
+  menu.Group->BeginEdit();
+  menu.Group->Post();
+  EXPECT_EQ(log.Lines.size(), 4u);
+}
+
+TEST_F(TreesTest, AnInsertedItemIsAnnouncedAsAChildOfItsNodesOnce) {
+  TMenu menu = MakeMenu(*this);
+  auto owned = std::make_unique<TSentEvents>(menu.Tree);
+  TSentEvents* sync = owned.get();
+  menu.Tree->SetSynchronizer(std::move(owned));
+  const bool wasLoaded = AllReferencesLoaded;
+  ScopeExit reset([wasLoaded] { AllReferencesLoaded = wasLoaded; });
+  AllReferencesLoaded = true;
+
+  // A new dish linked while new sends no child event; posting it does, once.
+  auto* dish = static_cast<TTreeLeaf*>(menu.Dishes->CreateNewItem(30));
+  ASSERT_NE(dish, nullptr);
+  menu.Group->AddChild(dish, 1);
+  EXPECT_TRUE(sync->Sent.empty()) << "no event for a new child";
+  dish->Post();
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>30"}));
+
+  // A new group of the tree itself: the event value marks the own tree.
+  sync->Sent.clear();
+  auto* group = static_cast<TTreeNode*>(menu.Tree->CreateNewItem(20));
+  ASSERT_NE(group, nullptr);
+  menu.Group->AddChild(group, 0);
+  group->Post();
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>" + std::to_string(int32_t(0x80000000u | 20))}));
+
+  // Inserted by the server's replay (origin 1): a server-synchronised tree
+  // leaves the event to the server.
+  sync->Sent.clear();
+  menu.Tree->SyncMode = TReferentCollection::smEvents;
+  TTreeLeaf* replayed = menu.Dishes->Add(40, 1);
+  menu.Dishes->NotifyAfter(40, replayed, 0, nullptr, 1, nInserted);
+  EXPECT_TRUE(sync->Sent.empty());
+  menu.Tree->SyncMode = TReferentCollection::smNone;
+  menu.Dishes->NotifyAfter(40, replayed, 0, nullptr, 1, nInserted);
+  EXPECT_EQ(sync->Sent, (std::vector<std::string>{"10:1>40"}));
+}
+
+TEST_F(TreesTest, AFlatTreeTakesAnInsertedItemThatNoNodeHoldsUnderItsRoot) {
+  auto* tree = Register<TTreeClassifier>("FLAT");
+  tree->FlatTree = true;
+  tree->LeafChildMode = 2;
+  tree->FindRoot();
+  auto* extras = Register<TLeafCollection>("EXTRAS");
+  tree->GetLeafCollections().AddCollection(extras);
+  TNotifyLog log({nLeafChildAdded});
+  log.Attach(tree);
+
+  // Without option bit 1 a leaf item stays where it is.
+  TTreeLeaf* loose = extras->Add(7, 99);
+  extras->NotifyAfter(7, loose, 0, nullptr, 0, nInserted);
+  EXPECT_EQ(loose->Parent, 99);
+  EXPECT_TRUE(log.Lines.empty());
+
+  tree->Options = 2;
+  extras->NotifyAfter(7, loose, 0, nullptr, 0, nInserted);
+  EXPECT_EQ(loose->Parent, 0) << "linked under the root";
+  EXPECT_EQ(log.Lines, (std::vector<std::string>{"before FLAT 9 7 at 0", "after FLAT 9 7 at 0"}));
+
+  // Held by a node already: left there.
+  log.Lines.clear();
+  extras->NotifyAfter(7, loose, 0, nullptr, 0, nInserted);
+  EXPECT_TRUE(log.Lines.empty());
 }
 
 TEST_F(TreesTest, OwnChildModeCreatesTheRootWithIdentZero) {
@@ -367,6 +553,88 @@ TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
   EXPECT_EQ(list.GetCollectionName(), "Childs of Item 1(1) from GROUPS");
   EXPECT_THROW(list.Delete(list.GetItem(1)), EAssertionFailed);
   EXPECT_EQ(list.GetCount(), 2);
+}
+
+
+// The children writer a writer filter supplies: a node's child list is
+// counted and listed through the tree.
+class TChildsProvider : public ISortColProvider, public IChildsWriter {
+ public:
+  int32_t GetItemCount(TSortCollection* c) override {
+    auto* list = ObjectAs<tChildCollection>(static_cast<TObject*>(c));
+    return list && list->Item ? GetChildCount(list->Item) : c->GetCount();
+  }
+  TIdentItem* GetItem(TSortCollection* c, int32_t index) override {
+    auto* list = ObjectAs<tChildCollection>(static_cast<TObject*>(c));
+    if (list == nullptr || list->Item == nullptr) return c->GetItem(index);
+    TReferentItem* child = GetChildItem(list->Item, index);
+    info_.IsLeaf = child->GetCollection() != list->Item->GetCollection();
+    info_.ChildIdent = child->GetIdent();
+    return &info_;
+  }
+  tChildCollection* ChildCollection(TClass) override { return &list_; }
+  void WriteChilds(TWriter& writer, tChildCollection* list) override {
+    static_cast<TNetWriter&>(writer).WriteSortCollectionValue(list);
+  }
+
+ private:
+  TChildInfo info_;
+  tChildCollection list_;
+};
+
+std::string WriteNet(TObject* obj, std::shared_ptr<ISortColProvider> provider) {
+  std::string bytes;
+  TNetWriter writer(bytes, "*");
+  writer.ItemProvider = std::move(provider);
+  writer.WriteObject(obj);
+  writer.Finish();
+  return bytes;
+}
+
+// Root 0; group 9 under it holding group 4 and the dishes 5 and 6.
+TMenu MakeStreamedMenu(TreesFixture& f, const std::string& name) {
+  auto* tree = f.Register<TTreeClassifier>(name);
+  tree->SetChildMode(2);
+  tree->FindRoot();
+  TTreeNode* group = tree->Add(9, 0);
+  tree->Add(4, 9);
+  auto* dishes = f.Register<TLeafCollection>(name + "_DISHES");
+  tree->GetLeafCollections().AddCollection(dishes);
+  dishes->Add(5, 9);
+  dishes->Add(6, 9);
+  return {tree, dishes, group};
+}
+
+TEST_F(TreesTest, NodesCarryTheirChildrenWhenTheirClassifierIsStreamedWithAChildrenWriter) {
+  TMenu menu = MakeStreamedMenu(*this, "MENU");
+  auto provider = std::make_shared<TChildsProvider>();
+  const std::string withChilds = WriteNet(menu.Tree, provider);
+  const std::string name = std::string("\x06") + "Childs";  // as the structure names it
+  EXPECT_NE(withChilds.find(name), std::string::npos);
+  EXPECT_EQ(WriteNet(menu.Tree, nullptr).find(name), std::string::npos) << "no children writer: no list";
+  EXPECT_EQ(WriteNet(menu.Group, provider).find(name), std::string::npos)
+      << "a node written on its own: its collection is not being streamed";
+  menu.Tree->SetName("ORIGINAL");  // the stream renames the copy to MENU
+
+  // Read back: the tree arrives whole, and the child list holds the
+  // children of the node read last (group 9), own-tree entries first.
+  TMenu copy = MakeStreamedMenu(*this, "COPY");
+  copy.Tree->FreeAll();
+  ASSERT_TRUE(NetStringToObject(*copy.Tree, withChilds));
+  ASSERT_EQ(copy.Tree->GetCount(), 3);
+  EXPECT_EQ(static_cast<TTreeNode*>(copy.Tree->FindItem(4))->Parent, 9);
+  tChildCollection& list = copy.Tree->GetChildList();
+  EXPECT_EQ(list.Item, nullptr) << "unbound after reading";
+  std::vector<std::string> children;
+  for (int32_t i = 0; i < list.GetCount(); ++i) {
+    auto* info = static_cast<TChildInfo*>(list.GetItem(i));
+    children.push_back((info->IsLeaf ? "leaf " : "own ") + std::to_string(info->ChildIdent));
+  }
+  EXPECT_EQ(children, (std::vector<std::string>{"own 4", "leaf 5", "leaf 6"}));
+
+  // Reading again replaces the list (the same entries are not duplicates).
+  ASSERT_TRUE(NetStringToObject(*copy.Tree, withChilds));
+  EXPECT_EQ(copy.Tree->GetChildList().GetCount(), 3);
 }
 
 }  // namespace
