@@ -20,6 +20,7 @@
 #include "localdb/schemagen.h"
 #include "localdb/sqlitedrv.h"
 #include "localdb/sqlitekinds.h"
+#include "refload/sqlcustprp.h"
 #include "refload/sqltemplates.h"
 #include "refs/classif.h"
 #include "refs/netreader.h"
@@ -263,6 +264,10 @@ TEST_F(WorldTest, SavedToSQLAndLoadedBackEqual) {
     tables.push_back(t);
   }
   CreateSchema(driver, kAlias, tables, "vq7.abs", 806050010);
+  // The custom-property store of the start-up keeps some items' data in
+  // tables of its own, written through the loader's statements.
+  RegisterLoaderSQLTemplates();
+  for (const std::string& ddl : CustomPropertyTablesDDL()) driver.executeCommand(kAlias, ddl, {});
   IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, kAlias));
   for (TReferentCollection* c : stored)
     for (int32_t i = 0; i < c->GetCount(); ++i) {
