@@ -10,6 +10,7 @@
 #include "domain/employees.h"
 #include "domain/itemsof.h"
 #include "domain/restaurants.h"
+#include "domain/selectors.h"
 #include "kernel/netkernel.h"
 #include "refload/collversions.h"
 #include "refs/netreader.h"
@@ -78,6 +79,22 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
                                    CurrentRPCFromServer());
 }
 
+// (page ident, control idents, form text): the selector designer's save of a
+// page, for users who may change selector pages.
+void SaveSelectorForm(const TArrayOfConst& args, TArrayOfConst&) {
+  const TServerUser user = SessionUser();
+  TReferentCollection* pages = CollectionByRefNo(kSelectorsRefNo);
+  if (pages == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(std::string("SELECTORS"))});
+  if (!SessionUserHasRight(pages->UpdateRight))
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(pages->GetNameText())});
+  const std::int32_t ident = GetConstArgInt(args, 0, 0);
+  auto* page = RefItemOf<TSelector>(kSelectorsRefNo, ident);
+  if (page == nullptr) ProcessErrorDescr(eNoEmployee, {TVarRec(kRefSaveSelectorForm), TVarRec("selector page"), ident});
+  const std::optional<std::vector<std::int32_t>> controls = UnpackControlIdents(GetConstArgStr(args, 1, ""));
+  if (!controls) ProcessErrorDescr(eBadRequest, {TVarRec(kRefSaveSelectorForm)});
+  StoreSelectorForm(page, *controls, GetConstArgStr(args, 2, ""));
+}
+
 }  // namespace
 
 void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEventJournal* journal) {
@@ -140,6 +157,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
     results.emplace_back(int32_t(0));
   });
   RegisterOwnServerFunction(kRPCSetEmployeeRest, SetEmployeeRest);
+  RegisterOwnServerFunction(kRefSaveSelectorForm, SaveSelectorForm);
   RegisterRefusal(kRefRecalcAllPrices, 0, "price calculation");
   RegisterRefusal(kRefRecalcCubes, kPrivCubes, "cube calculation");
   RegisterRefusal(kRefSwitchMidServers, 0, "mid servers");

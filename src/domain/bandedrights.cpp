@@ -1,5 +1,6 @@
 #include "domain/bandedrights.h"
 
+#include "domain/basetypes.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
 
@@ -19,6 +20,10 @@ VQ_END_CLASS
 TPropRights::TPropRights() : TPropRights(TPropRight::StaticClass()) {}
 
 TPropRights::TPropRights(TClass itemClass) { SetItemClass(itemClass); }
+
+std::string TPropRights::GetFieldName(std::string_view propName) const {
+  return NestedListFieldName(propName, "IDENT", "BANDEDPROPSRIGHT");
+}
 
 TPropRight* TPropRights::NewRight(const std::string& name) {
   auto* right = static_cast<TPropRight*>(CreateItem(++highest_));
@@ -56,6 +61,12 @@ VQ_END_CLASS
 
 TBandedPropsRightsCollection::TBandedPropsRightsCollection()
     : TReferentCollection(TBandedPropsRights::StaticClass(), 16, 16) {}
+
+std::string TBandedPropsRightsCollection::GetFieldName(std::string_view propName) const {
+  if (propName == "Props") return "PropRights";
+  if (propName == "Bands") return "BandRights";
+  return inherited::GetFieldName(propName);
+}
 
 TBandedPropsRights* TBandedPropsRightsCollection::GetRights(int32_t index) const {
   return index >= 0 && index < GetCount() ? static_cast<TBandedPropsRights*>(GetItem(index)) : nullptr;

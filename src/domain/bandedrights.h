@@ -54,6 +54,8 @@ class TPropRights : public TFieldedSortCollection {
   // The first entry of that name (without case); null when none.
   TPropRight* FindByName(const std::string& name) const;
   TPropRight* Right(int32_t index) const { return static_cast<TPropRight*>(GetItem(index)); }
+  // IDENT for the key, BANDEDPROPSRIGHT for the owner.
+  std::string GetFieldName(std::string_view propName) const override;
 
  private:
   int32_t highest_ = 1000000;
@@ -104,6 +106,8 @@ class TBandedPropsRightsCollection : public TReferentCollection {
 
  public:
   TBandedPropsRightsCollection();
+  // "PropRights" for Props, "BandRights" for Bands.
+  std::string GetFieldName(std::string_view propName) const override;
   TBandedPropsRights* GetRights(int32_t index) const;
   // The first layer of exactly (classInfo, role); null when none.
   TBandedPropsRights* FindRights(int32_t classInfo, int32_t role) const;

@@ -40,6 +40,17 @@ std::string TItemPropertyRestrictions::GetFieldName(std::string_view propName) c
   return NestedListFieldName(propName, "PROPIDENT", "CLASSINFO");
 }
 
+std::string TSQLProps::GetFieldName(std::string_view propName) const {
+  return NestedListFieldName(propName, "EXTBASECONF", "CLASSINFO");
+}
+
+TSQLProp::TSQLProp(int32_t ident) : TIntegerID(ident), help_(std::make_unique<TStringList>()) {}
+TSQLProp::~TSQLProp() = default;
+
+void TSQLProp::SetSQLPropHelp(TStringList* value) {
+  if (value != help_.get()) help_->Assign(value);
+}
+
 // --- class infos
 
 TClassInfoItem::TClassInfoItem() : TClassInfoItem(0) {}
@@ -47,7 +58,8 @@ TClassInfoItem::TClassInfoItem() : TClassInfoItem(0) {}
 TClassInfoItem::TClassInfoItem(int32_t ident)
     : TReferentItem(ident),
       hideItems_(std::make_unique<THideItems>()),
-      restricts_(std::make_unique<TItemPropertyRestrictions>()) {
+      restricts_(std::make_unique<TItemPropertyRestrictions>()),
+      sqlProps_(std::make_unique<TSQLProps>()) {
   for (auto& list : lists_) list = std::make_unique<TStringList>();
   for (int sorted : {ciplHideLogVals, ciplReq, ciplLog}) lists_[sorted]->SetSorted(true);
 }
@@ -108,7 +120,18 @@ void TClassInfoItem::SetPropRestricts(TItemPropertyRestrictions* value) {
   if (value != restricts_.get()) restricts_->Assign(value);
 }
 
+void TClassInfoItem::SetSQLProps(TSQLProps* value) {
+  if (value != sqlProps_.get()) sqlProps_->Assign(value);
+}
+
 TClassInfos::TClassInfos() : TReferentCollection(TClassInfoItem::StaticClass(), 256, 256) {}
+
+std::string TClassInfos::GetFieldName(std::string_view propName) const {
+  if (propName == "HideItems") return "ClassInfoHideItems";
+  if (propName == "PropRestricts") return "ClassInfoPropRestricts";
+  if (propName == "SQLProps") return "ClassInfoSQLProps";
+  return inherited::GetFieldName(propName);
+}
 
 TClassInfoItem* FindClassInfo(TClass cls) {
   TClassInfos* infos = cls ? ClassInfosCollection() : nullptr;
@@ -254,6 +277,11 @@ VQ_BEGIN_CLASS(TItemPropertyRestriction)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TItemPropertyRestrictions)
 VQ_END_CLASS
+VQ_BEGIN_CLASS(TSQLProp)
+  VQ_PROP(SQLPropHelp, &Self::GetSQLPropHelp, &Self::SetSQLPropHelp);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TSQLProps)
+VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassInfoItem)
   VQ_PROP(Group, &Self::FGroup, &Self::FGroup);
@@ -278,6 +306,7 @@ VQ_BEGIN_CLASS(TClassInfoItem)
   VQ_PROP(ciMaskLogProps, &Self::GetListText<ciplMaskLog>, &Self::SetListText<ciplMaskLog>);
   VQ_PROP(HideItems, &Self::GetHideItems, &Self::SetHideItems);
   VQ_PROP(PropRestricts, &Self::GetPropRestricts, &Self::SetPropRestricts);
+  VQ_PROP(SQLProps, &Self::GetSQLProps, &Self::SetSQLProps);
   VQ_PROP(ConditionParameter, &Self::FConditionParameter, &Self::FConditionParameter);
   VQ_PROP(ciLogProps, &Self::GetListText<ciplLog>, &Self::SetListText<ciplLog>);
   VQ_IMPLEMENTS(IPresetItem);

@@ -95,6 +95,27 @@ class TItemPropertyRestrictions : public TFieldedSortCollection {
   std::string GetFieldName(std::string_view propName) const override;
 };
 
+// The SQL help of one external base configuration (the ident is the
+// configuration's) for the class.
+class TSQLProp : public TIntegerID {
+  VQ_OBJECT(TSQLProp, TIntegerID)
+ public:
+  explicit TSQLProp(int32_t ident = 0);
+  ~TSQLProp() override;
+  TStringList* GetSQLPropHelp() const { return help_.get(); }
+  void SetSQLPropHelp(TStringList* value);
+
+ private:
+  std::unique_ptr<TStringList> help_;
+};
+
+class TSQLProps : public TFieldedSortCollection {
+  VQ_OBJECT(TSQLProps, TFieldedSortCollection)
+ public:
+  TSQLProps() : TFieldedSortCollection(TSQLProp::StaticClass(), 4, 4) {}
+  std::string GetFieldName(std::string_view propName) const override;
+};
+
 // A class info. (The runtime's class record already bears the name
 // TClassInfo, so the domain's item class is TClassInfoItem.)
 class TClassInfoItem : public TReferentItem, public IPresetItem {
@@ -126,6 +147,8 @@ class TClassInfoItem : public TReferentItem, public IPresetItem {
   void SetHideItems(THideItems* value);
   TItemPropertyRestrictions* GetPropRestricts() const { return restricts_.get(); }
   void SetPropRestricts(TItemPropertyRestrictions* value);
+  TSQLProps* GetSQLProps() const { return sqlProps_.get(); }
+  void SetSQLProps(TSQLProps* value);
 
   VQ_PRESET_ITEM_INTF
 
@@ -153,6 +176,7 @@ class TClassInfoItem : public TReferentItem, public IPresetItem {
   std::unique_ptr<TStringList> lists_[kClassInfoListCount];
   std::unique_ptr<THideItems> hideItems_;
   std::unique_ptr<TItemPropertyRestrictions> restricts_;
+  std::unique_ptr<TSQLProps> sqlProps_;
   bool merged_[kClassInfoListCount] = {};
 
   friend struct TClassInfoRegistration;
@@ -163,6 +187,9 @@ class TClassInfos : public TReferentCollection {
   VQ_OBJECT(TClassInfos, TReferentCollection)
  public:
   TClassInfos();
+  // The tables of the nested lists: "ClassInfoHideItems",
+  // "ClassInfoPropRestricts" and "ClassInfoSQLProps".
+  std::string GetFieldName(std::string_view propName) const override;
 };
 
 // The info whose ciNameOfClass is the class name upper-cased; null for nil,

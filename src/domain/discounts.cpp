@@ -7,6 +7,7 @@
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
 #include "domain/enumcaptions.h"
+#include "domain/filters.h"
 #include "domain/editstate.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
@@ -53,6 +54,8 @@ tErrorDescr eCompositionUnreachable{5448, 1, 0, 0, 1, 0,
                                     "create following Compositions of %d Discounts: %s."};
 tErrorDescr eCompositionCritical{5449, 1, 0, 0, 1, 0,
                                  "Can not delete %s '%s' while it is critical for %s '%s' to function properly."};
+tErrorDescr eAppliedAutomatically{5450, 1, 0, 0, 1, 0,
+                                  "Discount '%s' is utilized with Application Rule '%s' in Usage Conditions."};
 
 namespace {
 
@@ -149,6 +152,14 @@ void TDiscount::SetDiscFlag(int32_t bit, bool on) {
     case dfOnDish:
     case dfActCharges:
       if (on && interactive && FChargeMenuItem.Value() != 0) return;
+      break;
+    case dfManualEnterMode:
+      // A discount entered by hand cannot also be applied automatically.
+      if (on)
+        if (auto* filters = ObjectAs<TFilters>(CollectionByRefNo(kFiltersRefNo)))
+          for (TFilter* usage : filters->Group(Ident, ftDiscount))
+            if (usage->FMObject == kApplyAutomatically)
+              ProcessErrorDescr(eAppliedAutomatically, {GetCaption(false), Translate("Use automatically")});
       break;
     case dfAllowMultiple:
       if (on) {

@@ -44,6 +44,10 @@ extern tErrorDescr eSameDiscountSet;          // 5446
 extern tErrorDescr eManyAnyDiscounts;         // 5447
 extern tErrorDescr eCompositionUnreachable;   // 5448
 extern tErrorDescr eCompositionCritical;      // 5449
+extern tErrorDescr eAppliedAutomatically;     // 5450
+
+// The application rule of usage conditions that applies a discount by itself.
+inline constexpr int32_t kApplyAutomatically = 3;
 
 inline constexpr int32_t kBonusTypesRefNo = 58;
 inline constexpr int32_t kDiscountTypesRefNo = 64;

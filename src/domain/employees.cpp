@@ -11,6 +11,7 @@
 #include "domain/editstate.h"
 #include "domain/presetrule.h"
 #include "domain/restaurants.h"
+#include "domain/scripts.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -146,7 +147,7 @@ void TRole::Assign(TPersistent* source) {
 }
 
 void TRole::CheckEditKind(int32_t kind) {
-  if ((kind == 3 || kind == 4) && IsLiveItem(this) && FPrivileges->Contains(8)) CheckPrivilege(8);
+  if (kind >= 3 && kind <= 5 && IsLiveItem(this) && FPrivileges->Contains(8)) CheckPrivilege(8);
 }
 
 VQ_BEGIN_CLASS(TRole)
@@ -172,6 +173,11 @@ TRoles::TRoles() : TClassifier(TRole::StaticClass(), 64, 64) {}
 std::string TRoles::GetFieldName(std::string_view propName) const {
   if (propName == "ReportServs") return "RoleRepsServs";
   return TReferentCollection::GetFieldName(propName);
+}
+
+void TRoles::CheckCanEdit(int32_t operation, TReferentItem* item) {
+  inherited::CheckCanEdit(operation, item);
+  if (auto* role = ObjectAs<TRole>(static_cast<TObject*>(item))) role->CheckEditKind(operation);
 }
 
 VQ_BEGIN_CLASS(TRoles)
@@ -325,6 +331,25 @@ void TEmployee::CheckRestriction() {
   if (first) CheckObjectRight(first, first->FEditRight);
 }
 
+int TEmployee::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  TRefPropType membership;
+  membership.RefNo = kEmployeeGroupsRefNo;
+  membership.ValuesRefNo = kEmployeeGroupDetailsRefNo;
+  membership.TypeInfo = TypeInfoOf<bool>();
+  membership.ItemFilter = [](TClass, TReferentItem* candidate) { return IsItemAccessible(candidate); };
+  membership.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* o, const TPropInfo* p) -> int64_t {
+    auto* employee = ObjectAs<TEmployee>(const_cast<TObject*>(o));
+    return employee && FindItemByRefNo(kEmployeeGroupsRefNo, p->Index, false) != nullptr &&
+           EmployeeGroupHasMember(p->Index, employee->GetIdent());
+  });
+  membership.Setter = reinterpret_cast<TPropThunk>(+[](TObject* o, const TPropInfo* p, int64_t value) {
+    if (auto* employee = ObjectAs<TEmployee>(o)) SetEmployeeGroupMember(p->Index, employee->GetIdent(), value != 0);
+  });
+  types.push_back(membership);
+  return static_cast<int>(types.size());
+}
+
 std::string TEmployee::GetLoginInfo() const { return Translate("[Password / Card Code]"); }
 
 VQ_BEGIN_CLASS(TEmployee)
@@ -350,6 +375,15 @@ VQ_BEGIN_CLASS(TEmployee)
 VQ_END_CLASS
 
 TEmployees::TEmployees() : TReferentCollection(TEmployee::StaticClass(), 64, 64) {}
+
+void TEmployees::CheckCanEdit(int32_t operation, TReferentItem* item) {
+  inherited::CheckCanEdit(operation, item);
+  auto* employee = ObjectAs<TEmployee>(static_cast<TObject*>(item));
+  if (!employee) return;
+  employee->CheckEditKind(operation);
+  // A view changes nothing; every other kind needs the edit right of a role.
+  if (operation != 8 && IsLiveItem(employee)) employee->CheckRestriction();
+}
 
 TEmployee* TEmployees::FindEmployee(const std::string& code) {
   try {

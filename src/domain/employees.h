@@ -147,8 +147,8 @@ class TRole : public TNamedClassifierItem, public IPresetItem {
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
   // From another role while live and new: CreateBasis names the source.
   void Assign(TPersistent* source) override;
-  // Kinds 3 and 4 (membership changes) of a live role holding privilege 8
-  // need privilege 8 of the user.
+  // Membership changes (kinds 3 to 5: a child added as a node or a leaf, or
+  // removed) of a live role holding privilege 8 need privilege 8 of the user.
   void CheckEditKind(int32_t kind);
 
   VQ_PRESET_ITEM_INTF
@@ -177,6 +177,8 @@ class TRoles : public TClassifier {
  public:
   TRoles();
   std::string GetFieldName(std::string_view propName) const override;
+  // The inherited checks, then the role's own (TRole::CheckEditKind).
+  void CheckCanEdit(int32_t operation, TReferentItem* item) override;
 };
 
 class TBrigade : public TNamedClassifierItem {
@@ -247,6 +249,9 @@ class TEmployee : public TNamedClassifierItem, public IPresetItem {
   // Passes when the edit right of any linked role passes, tried in link
   // order; otherwise the first role's refusal is raised. No links: passes.
   void CheckRestriction();
+  // One Boolean entry per employee group (131, details in 132): whether the
+  // employee is a member; writing adds or deletes the joining detail.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
 
   std::string GetLoginInfo() const;
   void SetLoginInfo(const std::string&) {}
@@ -283,6 +288,9 @@ class TEmployees : public TReferentCollection {
 
  public:
   TEmployees();
+  // The inherited checks; then, for a live employee, its privilege guards
+  // (TEmployee::CheckEditKind) and, for changes, its restriction check.
+  void CheckCanEdit(int32_t operation, TReferentItem* item) override;
   // Asks the reference server ("RefFindEmployee") for the employee of a
   // code cut to 50 characters; null on any failure or an unknown ident.
   static TEmployee* FindEmployee(const std::string& code);

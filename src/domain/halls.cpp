@@ -332,6 +332,10 @@ void Tvq7Tables::SecondaryOrderDuplicateError(TSecondaryOrder*, const std::strin
 
 Tvq7Tables::~Tvq7Tables() { LeaveHallPlanNotifier(this); }
 void Tvq7Tables::AfterLoaded() { JoinHallPlanNotifier(this); }
+int32_t Tvq7Tables::GetRight(int32_t operation, TReferentItem* item) {
+  auto* table = ObjectAs<Tvq7Table>(static_cast<TObject*>(item));
+  return table && table->IsRated() ? kRatedDeviceRight : inherited::GetRight(operation, item);
+}
 std::string Tvq7Tables::GetFieldName(std::string_view propName) const {
   if (SameText(propName, "TableAttributes")) return "TableAttributesAssigns";
   return TReferentCollection::GetFieldName(propName);
@@ -490,6 +494,11 @@ THallPlans::THallPlans() : TClassifier(THallPlan::StaticClass(), 16, 16) {
 
 THallPlans::~THallPlans() { LeaveHallPlanNotifier(this); }
 void THallPlans::AfterLoaded() { JoinHallPlanNotifier(this); }
+
+std::string THallPlans::GetFieldName(std::string_view propName) const {
+  if (propName == "Items") return "HallPlanItems";
+  return inherited::GetFieldName(propName);
+}
 
 VQ_BEGIN_CLASS(THallPlans)
 VQ_END_CLASS

@@ -35,6 +35,8 @@ inline constexpr int32_t kParamServingPositionRules = 10;
 
 // The picture of a new table.
 inline constexpr int32_t kNewTableImage = 41;
+// The privilege every edit of a rated device needs.
+inline constexpr int32_t kRatedDeviceRight = 91;
 
 extern tErrorDescr eNoTablePlaces;            // 470
 extern tErrorDescr eHallPlanBlobUnpack;       // 481 (logged)
@@ -222,6 +224,9 @@ class Tvq7Tables : public TReferentCollection {
   // "TableAttributesAssigns" for TableAttributes: the attributes collection
   // owns the table of that name.
   std::string GetFieldName(std::string_view propName) const override;
+  // Every edit of a rated device needs privilege 91; other tables the
+  // collection's rights.
+  int32_t GetRight(int32_t operation, TReferentItem* item) override;
   // 4121 with the two devices' captions.
   void SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string& key, TReferentItem* found,
                                     TReferentItem* item) override;
@@ -319,10 +324,15 @@ class THallPlans : public TClassifier {
   ~THallPlans() override;
   // Joins the hall-plan notifier.
   void AfterLoaded() override;
+  // "HallPlanItems" for Items: the table the collection-property store keeps
+  // the items in, one row per table.
+  std::string GetFieldName(std::string_view propName) const override;
 };
 
-// Stores hall-plan items as text, one line of comma text per item, while
-// they live in their owner's row.
+// Stores hall-plan items as text, one line of comma text per item, in a
+// plans table that has an Items column (older databases, tables made
+// without their collection); elsewhere the collection-property store keeps
+// them in "HallPlanItems".
 void RegisterHallPlanItemsSaveLoad();
 
 // --- notifier

@@ -146,6 +146,11 @@ VQ_END_CLASS
 
 TKbdLayouts::TKbdLayouts() : TReferentCollection(TKbdLayout::StaticClass(), 16, 16) {}
 
+std::string TKbdLayouts::GetFieldName(std::string_view propName) const {
+  if (propName == "Keys") return "KBDLayoutKeys";
+  return inherited::GetFieldName(propName);
+}
+
 VQ_BEGIN_CLASS(TKbdLayouts)
 VQ_END_CLASS
 

@@ -154,6 +154,8 @@ class TKbdLayouts : public TReferentCollection {
 
  public:
   TKbdLayouts();
+  // "KBDLayoutKeys" for Keys.
+  std::string GetFieldName(std::string_view propName) const override;
 };
 
 class TVQ7FunctionKeyGroup : public TCustomNamedClassifierItem {

@@ -173,6 +173,12 @@ std::string TCheckTableFields::GetFieldName(std::string_view propName) const {
   return NestedListFieldName(propName, "NUMINTABLE", "TABLE");
 }
 
+TIdentItem* TCheckTableFields::CreateItem(int32_t ident) {
+  TIdentItem* item = inherited::CreateItem(ident);
+  if (auto* field = ObjectAs<TCheckTableField>(item); field && Owner) field->FTable = Owner->GetIdent();
+  return item;
+}
+
 VQ_BEGIN_CLASS(TCheckTableFields)
 VQ_END_CLASS
 

@@ -19,6 +19,8 @@
 
 namespace vq {
 
+class TReferentItem;
+
 VQ_ENUM(tdDimAxis, daNone, daFact, daVertDim, daHorDim, daOutDim);
 VQ_ENUM(TFieldFlag, tfChangeable, tfReserved01, tfIgnored, tfCalcBeforeGroup, tfReserved04, tfCubePropFilter,
         tfNoMappings);
@@ -173,6 +175,12 @@ class TCheckTableFields : public TFieldedSortCollection {
   TCheckTableFields();
   // "NUMINTABLE" for the item key, "TABLE" for the owner.
   std::string GetFieldName(std::string_view propName) const override;
+  // A field made in the fields of a table takes the table's ident: the owner
+  // column is not read back into the field.
+  TIdentItem* CreateItem(int32_t ident) override;
+
+  // The table that owns these fields; null for a loose list.
+  TReferentItem* Owner = nullptr;
 };
 
 }  // namespace vq

@@ -202,7 +202,9 @@ VQ_END_CLASS
 // --- check tables
 
 TCheckTable::TCheckTable() : TCheckTable(0) {}
-TCheckTable::TCheckTable(int32_t ident) : TReferentItem(ident), FFields(std::make_unique<TCheckTableFields>()) {}
+TCheckTable::TCheckTable(int32_t ident) : TReferentItem(ident), FFields(std::make_unique<TCheckTableFields>()) {
+  FFields->Owner = this;
+}
 TCheckTable::~TCheckTable() = default;
 
 std::string TCheckTable::GetPrimaryKey() const {

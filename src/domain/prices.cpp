@@ -1,6 +1,8 @@
 #include "domain/prices.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +21,10 @@
 #include "domain/parameters.h"
 #include "domain/pricevalues.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/transactions.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -248,6 +253,13 @@ void TPriceType::RefreshDerived() {
     CheckPriceTypeRecursion(this, nullptr, "");
   }
   inherited::RefreshDerived();
+}
+
+void TPriceType::InternalPost(uint8_t origin) {
+  const int32_t saved = ShortTimeout;
+  ScopeExit restore([saved] { ShortTimeout = saved; });
+  ShortTimeout = static_cast<int32_t>(std::min<int64_t>(int64_t(EffectiveShortTimeout()) * 10, INT32_MAX));
+  inherited::InternalPost(origin);
 }
 
 void TPriceType::ValidateDeactivation() {
@@ -517,6 +529,16 @@ void TPrices::RebuildIndexes() {
   outOfIndex_.clear();
 }
 
+void TPrices::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                          TNotifyChangeType changeType) {
+  inherited::NotifyAfter(ident, item, value, other, origin, changeType);
+  if (changeType != nUpdated || origin != 0 || !IsLoaded() || !IsRefTransactionActive()) return;
+  auto* price = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(item));
+  if (price == nullptr || price == TPriceProcessorWrite::Current()) return;
+  if (price->FPriceType.Value() == 0 || price->FObjectID.Value() == 0) return;
+  RecalcObjectPricesHook(price->FObjectID.Value(), PriceSpeciesRefNo(price->FSpecies));
+}
+
 TCommonPriceValue* TPrices::FindOutOfIndex(const std::string& key) {
   for (auto it = outOfIndex_.begin(); it != outOfIndex_.end();) {
     if (FindItem(it->first) != it->second) {  // freed or replaced meanwhile
@@ -611,6 +633,28 @@ TClass PriceSpeciesItemClass(TPriceSpecies species) {
     default: return nullptr;
   }
 }
+
+int32_t PriceSpeciesRefNo(TPriceSpecies species) {
+  switch (species) {
+    case psDish:
+    case psConsumation:
+    case psBonus:
+    case psLoLimit: return kMenuItemsRefNo;
+    case psModifier:
+    case psModifierCombo: return kModifiersRefNo;
+    default: return 0;
+  }
+}
+
+namespace {
+TCommonPriceValue* gProcessorWrite = nullptr;
+}  // namespace
+
+TPriceProcessorWrite::TPriceProcessorWrite(TCommonPriceValue* price) : previous_(gProcessorWrite) {
+  gProcessorWrite = price;
+}
+TPriceProcessorWrite::~TPriceProcessorWrite() { gProcessorWrite = previous_; }
+TCommonPriceValue* TPriceProcessorWrite::Current() { return gProcessorWrite; }
 
 bool IsObjectOfSpecies(TReferentItem* item, TPriceSpecies species) {
   TClass cls = PriceSpeciesItemClass(species);

@@ -18,6 +18,7 @@
 #include "domain/prioritycollection.h"
 #include "domain/visualitems.h"
 #include "refs/linktypes.h"
+#include "rtl/hook.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -118,6 +119,9 @@ class TPriceType : public TNamedClassifierItem {
   // NotPrice switched on for a live type also removes it from the usage
   // conditions; a failure there restores the flags.
   void SetFlagView(int32_t bit, bool on);
+  // Posting runs with ten times the reference server's short time-out (the
+  // server checks every formula); the time-out is restored afterwards.
+  void InternalPost(uint8_t origin) override;
 
   int32_t FEditRight = 0;
   TPriceTypeFlags FFlags;
@@ -335,6 +339,11 @@ class TPrices : public TReferentCollection {
   // An item out of the indexes with that key, still in the collection; null when none.
   TCommonPriceValue* FindOutOfIndex(const std::string& key);
   int32_t OutOfIndexCount() const { return static_cast<int32_t>(outOfIndex_.size()); }
+  // A local update of a price inside an open reference transaction, other
+  // than the price processor's own write and with type and object set,
+  // recalculates the prices of its object (RecalcObjectPricesHook).
+  void NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                   TNotifyChangeType changeType) override;
 
  private:
   // Kept by ident and checked against the collection before use, so an item
@@ -381,6 +390,27 @@ void SetObjectPrice(TReferentItem* item, TPriceType* type, TPriceSpecies species
 // whether an object is of a species; whether a type's prices of a species
 // are percents.
 TClass PriceSpeciesItemClass(TPriceSpecies species);
+// The collection of the objects that carry prices of a species; 0 for none.
+int32_t PriceSpeciesRefNo(TPriceSpecies species);
+
+// (object ident, its collection number): recalculates the prices of the
+// object; the price calculation fills it, by default nothing happens.
+inline Hook<void(int32_t, int32_t)> RecalcObjectPricesHook{[](int32_t, int32_t) {}};
+
+// Marks a price as the price processor's own write for the scope's life, so
+// its change notification starts no recalculation. One task writes prices.
+class TPriceProcessorWrite {
+ public:
+  explicit TPriceProcessorWrite(TCommonPriceValue* price);
+  ~TPriceProcessorWrite();
+  TPriceProcessorWrite(const TPriceProcessorWrite&) = delete;
+  TPriceProcessorWrite& operator=(const TPriceProcessorWrite&) = delete;
+  // The price being written, null while none.
+  static TCommonPriceValue* Current();
+
+ private:
+  TCommonPriceValue* previous_;
+};
 bool IsObjectOfSpecies(TReferentItem* item, TPriceSpecies species);
 bool IsPercentPrice(TPriceType* type, TPriceSpecies species);
 // Fills the slot of one species: the stored value, a local override for a

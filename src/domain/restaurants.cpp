@@ -9,6 +9,7 @@
 #include "domain/editstate.h"
 #include "domain/presetrule.h"
 #include "domain/reftables.h"
+#include "domain/stations.h"
 #include "refs/childreferent.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
@@ -77,6 +78,8 @@ TPrinterAssigns::TPrinterAssigns(TClass itemClass) : TFieldedSortCollection(item
 std::string TPrinterAssigns::GetFieldName(std::string_view propName) const {
   if (propName == "$Imposible$") return "PURPOSE";
   if (propName == "$PRNTFIELD$") return "OBJID";
+  // Restaurants and cash stations share the table.
+  if (propName == "$PRNTREFNO$") return "REFNO";
   return TFieldedSortCollection::GetFieldName(propName);
 }
 
@@ -156,20 +159,14 @@ void TVQ7Restaurant::SetLocationLong(TCoordinate value) {
 void TVQ7Restaurant::SetStatus(TRecordStatus value) {
   if (value == rsActive && FStatus != rsActive && IsLiveItem(this)) {
     // A purpose may be served by the restaurant or by its cash stations, not both.
-    if (TReferentCollection* cashes = CollectionByRefNo(kStationsRefNo)) {
-      for (int32_t i = 0; i < cashes->GetCount(); ++i) {
-        auto* cash = static_cast<TReferentItem*>(cashes->GetItem(i));
-        if (!cash->IsUsable()) continue;
-        intptr_t restaurant = 0;
-        if (!cash->iGetOrdProperty("Restaurant", restaurant) || restaurant != Ident) continue;
-        const TPropInfo* prop = TReferentItem::FindItemProperty(cash->ClassType(), "PrinterAssigns");
-        auto* assigns = prop ? ObjectAs<TPrinterAssigns>(GetObjectProp(cash, prop)) : nullptr;
-        for (int32_t k = 0; assigns && k < FPrinterAssigns->GetCount(); ++k) {
-          int32_t purpose = FPrinterAssigns->GetItem(k)->GetIdent();
-          if (assigns->FindItem(purpose))
-            ProcessErrorDescr(ePurposeAssignedToCash,
-                              {GetCaption(false), GetRefItemCaption(kPrinterPurposesRefNo, purpose, false)});
-        }
+    for (TCashStation* cash : RefItemsOf<TCashStation>(kStationsRefNo)) {
+      TCashGroup* group = cash->GetCashGroup();
+      if (!group || !group->IsUsable() || group->FRestaurant.Value() != Ident) continue;
+      for (int32_t k = 0; k < FPrinterAssigns->GetCount(); ++k) {
+        const int32_t purpose = FPrinterAssigns->GetItem(k)->GetIdent();
+        if (cash->GetPrinterAssigns()->FindItem(purpose))
+          ProcessErrorDescr(ePurposeAssignedToCash,
+                            {GetCaption(false), GetRefItemCaption(kPrinterPurposesRefNo, purpose, false)});
       }
     }
     if (GetNationalCurrency().Value() == 0) ProcessErrorDescrNoArgs(eNoNationalCurrency);

@@ -295,6 +295,11 @@ VQ_END_CLASS
 
 TFormSchemes::TFormSchemes() : TClassifier(TFormScheme::StaticClass(), 16, 16) {}
 
+std::string TFormSchemes::GetFieldName(std::string_view propName) const {
+  if (propName == "Details") return "FormSchemeDetails";
+  return inherited::GetFieldName(propName);
+}
+
 VQ_BEGIN_CLASS(TFormSchemes)
 VQ_END_CLASS
 

@@ -207,6 +207,8 @@ class TFormSchemes : public TClassifier {
 
  public:
   TFormSchemes();
+  // "FormSchemeDetails" for Details.
+  std::string GetFieldName(std::string_view propName) const override;
 };
 
 class TFormSchemeChild : public TReferentItem {

@@ -4,6 +4,7 @@
 #include "domain/editstate.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -62,14 +63,15 @@ void SetEmployeeGroupMember(int32_t group, int32_t employee, bool member) {
   TReferentCollection* details = CollectionByRefNo(kEmployeeGroupDetailsRefNo);
   if (!details || EmployeeGroupHasMember(group, employee) == member) return;
   if (member) {
-    const int32_t ident = details->GetCount() ? details->GetItem(details->GetCount() - 1)->GetIdent() + 1 : 1;
-    auto* d = static_cast<TEmployeeGroupDetail*>(details->CreateItem(ident));
+    auto* d = static_cast<TEmployeeGroupDetail*>(details->CreateNewItem(0));
+    ScopeFail cancel([d] { d->Cancel(); });
     d->FEmployee = TLinkToEmployee(employee);
     d->FEmployeeGroup = TLinkToEmployeeGroup(group);
+    d->Post();
     return;
   }
   for (TEmployeeGroupDetail* d : RefItemsOf<TEmployeeGroupDetail>(kEmployeeGroupDetailsRefNo))
-    if (d->FEmployeeGroup.Value() == group && d->FEmployee.Value() == employee) details->DeleteAndFree(d);
+    if (d->FEmployeeGroup.Value() == group && d->FEmployee.Value() == employee) d->Delete(0, false);
 }
 
 bool TEmployeeGroup::HasMember(int32_t employee) { return EmployeeGroupHasMember(Ident, employee); }

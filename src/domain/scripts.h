@@ -83,8 +83,8 @@ class TEmployeeGroupDetail : public TClassifierItemBase {
 
 // (group, employee) membership through the details of collection 132.
 bool EmployeeGroupHasMember(int32_t group, int32_t employee);
-// Adds (member true) or removes the detail joining the employee to the
-// group; nothing when the membership is already so.
+// Adds (member true: a new detail, posted) or deletes the detail joining the
+// employee to the group; nothing when the membership is already so.
 void SetEmployeeGroupMember(int32_t group, int32_t employee, bool member);
 
 class TAnyItemLink : public TClassifierItemBase {

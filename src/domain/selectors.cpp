@@ -6,8 +6,15 @@
 #include "domain/keyboards.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/childreferent.h"
+#include "domain/itemedit.h"
 #include "domain/itemlookup.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/synchronizer.h"
+#include "core/rpc.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 
 namespace vq {
 
@@ -60,6 +67,16 @@ std::vector<TSelector*> TSelectorGroup::GetPages() const {
     if (page->FSelectorGroup.Value() == Ident) pages.push_back(page);
   });
   return pages;
+}
+
+void TSelectorGroup::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (prop->Name == "DefaultSelector") return;
+  inherited::AssignProperty(source, prop);
+}
+
+void TSelectorGroup::Assign(TPersistent* source) {
+  inherited::Assign(source);
+  if (ObjectAs<TSelectorGroup>(source)) FDefaultSelector = 0;
 }
 
 void TSelectorGroup::CheckModelChange() {
@@ -185,6 +202,34 @@ void TSelector::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOv
 
 std::string TSelector::GetFormText() const { return Translate("[Layout]"); }
 
+std::string TSelector::GetLayoutText() {
+  if (!formCache_) {
+    TStringStream stream;
+    ReadBlobToStream("Form", stream);
+    formCache_ = stream.DataString();
+  }
+  return *formCache_;
+}
+
+void TSelector::SaveForm(const std::vector<int32_t>& controls, const std::string& formText) {
+  TRefSynchronizer* synchronizer = Collection ? GetSynchronizer() : nullptr;
+  if (synchronizer == nullptr)
+    throw EBaseReferentException(Format("%s: selector page %d has no reference server", {kRefSaveSelectorForm, Ident}));
+  const std::string server = synchronizer->GetServerName();
+  TArrayOfConst results;
+  ScopeExit freeResults([&] { ClearRPCValues(results); });
+  const bool done =
+      RPCExecVarRec(server, kRefSaveSelectorForm, {TVarRec(Ident), TVarRec(PackControlIdents(controls)), TVarRec(formText)},
+                    results, static_cast<int32_t>(EffectiveShortTimeout()));
+  DropFormCache();
+  if (!done) throw EBaseReferentException(Format("%s refused for selector page %d by %s", {kRefSaveSelectorForm, Ident, server}));
+}
+
+void TSelector::EndEdit(bool changed) {
+  inherited::EndEdit(changed);
+  DropFormCache();
+}
+
 std::vector<TSelectorDetail*> TSelector::GetDetails() const {
   std::vector<TSelectorDetail*> details;
   ForEachItem<TSelectorDetail>(kSelectorDetailsRefNo, [&](TSelectorDetail* d) {
@@ -237,6 +282,11 @@ void TSelector::RefreshDerived() {
     ProcessErrorDescr(eSelectorModelInvalid, {GetCaption(false)});
 }
 
+void TSelector::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (prop->Name == "SelectorGroup") return;
+  inherited::AssignProperty(source, prop);
+}
+
 uint8_t TSelector::GetPresetLockFlags(TvqPresetMode callerLevel) {
   if (callerLevel >= FOvalisPreset) return FFlags.Contains(sfDefaultBehavior) ? 0x08 : 0;
   return Ident == kOpenPresetPage ? (0x7D & 0xB7) : (0x7D & 0xBF);
@@ -272,6 +322,13 @@ VQ_END_CLASS
 TSelectorHierarhies::TSelectorHierarhies() : TReferentCollection(TSelectorHierarhy::StaticClass(), 16, 16) {}
 TSelectorGroups::TSelectorGroups() : TClassifier(TSelectorGroup::StaticClass(), 16, 16) {}
 TSelectors::TSelectors() : TClassifier(TSelector::StaticClass(), 64, 64) {}
+
+void TSelectors::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                             TNotifyChangeType changeType) {
+  if (changeType == nBlobChanged)
+    if (auto* page = ObjectAs<TSelector>(static_cast<TObject*>(item))) page->DropFormCache();
+  inherited::NotifyAfter(ident, item, value, other, origin, changeType);
+}
 TSelectorDetails::TSelectorDetails() : TReferentCollection(TSelectorDetail::StaticClass(), 256, 256) {}
 
 VQ_BEGIN_CLASS(TSelectorHierarhies)
@@ -282,5 +339,37 @@ VQ_BEGIN_CLASS(TSelectors)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TSelectorDetails)
 VQ_END_CLASS
+
+std::string PackControlIdents(const std::vector<int32_t>& idents) {
+  std::string text;
+  text.reserve(idents.size() * 4);
+  for (int32_t ident : idents) {
+    const auto v = static_cast<uint32_t>(ident);
+    for (int shift = 0; shift < 32; shift += 8) text.push_back(static_cast<char>((v >> shift) & 0xFF));
+  }
+  return text;
+}
+
+std::optional<std::vector<int32_t>> UnpackControlIdents(const std::string& text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::vector<int32_t> idents;
+  idents.reserve(text.size() / 4);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    uint32_t v = 0;
+    for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<uint8_t>(text[i + size_t(k)]);
+    idents.push_back(static_cast<int32_t>(v));
+  }
+  return idents;
+}
+
+void StoreSelectorForm(TSelector* page, const std::vector<int32_t>& controls, const std::string& formText) {
+  TStringStream stream(formText);
+  page->WriteBlobFromStream("Form", stream, false);
+  page->DropFormCache();
+  for (TSelectorDetail* detail : page->GetDetails()) {
+    const bool placed = std::find(controls.begin(), controls.end(), detail->GetIdent()) != controls.end();
+    if (detail->GetPlacedOnForm() != placed) EditAndPost(detail, [&] { detail->SetPlacedOnForm(placed); });
+  }
+}
 
 }  // namespace vq

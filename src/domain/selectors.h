@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ inline constexpr int32_t kSelectorGroupsRefNo = 27;
 inline constexpr int32_t kSelectorsRefNo = 28;
 inline constexpr int32_t kSelectorDetailsRefNo = 29;
 inline constexpr int32_t kSelectorTypeVSTradeObjRefNo = 77;
+
+// The reference server's function that stores a page's form and the buttons
+// placed on it.
+inline constexpr const char* kRefSaveSelectorForm = "RefSaveSelectorForm";
 
 extern tErrorDescr eDefaultBehaviorWithButtons;  // 537
 extern tErrorDescr eDeactivatePageFirst;         // 586
@@ -65,6 +70,10 @@ class TSelectorGroup : public TNamedClassifierItem, public IPresetItem {
   int32_t GetSelectorType() const;
   // The group's pages, in ident order.
   std::vector<class TSelector*> GetPages() const;
+  // DefaultSelector names a page of the source group: it is never copied.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
+  // Taking another group's contents leaves the target without a default page.
+  void Assign(TPersistent* source) override;
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;
   VQ_PRESET_ITEM_INTF
 
@@ -118,6 +127,16 @@ class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
   void SetSelectorFlag(int32_t bit, bool value);
   void SetOvalisPreset(TvqPresetMode value);
   std::string GetFormText() const;
+  // The text of the page's "Form" blob, read once and kept until the page
+  // ends an edit, its blob changes or its form is saved.
+  std::string GetLayoutText();
+  void DropFormCache() { formCache_.reset(); }
+  // Sends the form text and the idents of the buttons placed on it, in
+  // control order, to the reference server through the collection's
+  // synchroniser; a refused call (or none possible) raises
+  // EBaseReferentException. The cached form is dropped afterwards.
+  void SaveForm(const std::vector<int32_t>& controls, const std::string& formText);
+  void EndEdit(bool changed) override;
   // The page's buttons (SELECTORDETAILS items of this page), in ident order.
   std::vector<TSelectorDetail*> GetDetails() const;
   // The button of the item's kind and ident; null when none or when the
@@ -132,6 +151,8 @@ class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
   std::string GetFullName() override;
   // 587 for a live page with its own form whose size differs from its group's.
   void RefreshDerived() override;
+  // A copy stays out of the source's group until it is placed.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;
   VQ_PRESET_ITEM_INTF
 
@@ -149,6 +170,7 @@ class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
 
  private:
   void RenumberPage();
+  std::optional<std::string> formCache_;
 };
 
 class TSelectorTypeVSTradeObj : public TReferentItem {
@@ -179,6 +201,9 @@ class TSelectors : public TClassifier {
 
  public:
   TSelectors();
+  // A page whose blob changed forgets its cached form.
+  void NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                   TNotifyChangeType changeType) override;
 };
 
 class TSelectorDetails : public TReferentCollection {
@@ -187,5 +212,15 @@ class TSelectorDetails : public TReferentCollection {
  public:
   TSelectorDetails();
 };
+
+// Control idents as one text of consecutive 32-bit integers (low byte
+// first), and back; a text whose length is no multiple of 4 gives nullopt.
+std::string PackControlIdents(const std::vector<int32_t>& idents);
+std::optional<std::vector<int32_t>> UnpackControlIdents(const std::string& text);
+
+// The reference server's side of a saved form: the page's "Form" blob takes
+// the text, and exactly the page's buttons named in controls are marked as
+// placed on the form (each changed button edited and posted).
+void StoreSelectorForm(TSelector* page, const std::vector<int32_t>& controls, const std::string& formText);
 
 }  // namespace vq

@@ -270,14 +270,20 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TTaxRateField)
   VQ_PROP(TaxRate, &Self::FTaxRate, &Self::FTaxRate);
 VQ_END_CLASS
+VQ_BEGIN_CLASS(TTaxDishRateField)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTaxPayRateField)
+VQ_END_CLASS
 
-TTaxRateFields::TTaxRateFields() : TFieldedSortCollection(TTaxRateField::StaticClass(), 8, 8) {
+TTaxRateFields::TTaxRateFields(TClass fieldClass) : TFieldedSortCollection(fieldClass, 8, 8) {
   Duplicates = dupIgnore;
 }
 
 std::string TTaxRateFields::GetFieldName(std::string_view propName) const {
   if (propName == "$Imposible$") return "TAX";
   if (propName == "$PRNTFIELD$") return "TAXRULE";
+  // Fiscal policies and exemption rules share the table and their idents.
+  if (propName == "$PRNTREFNO$") return "REFNO";
   return TFieldedSortCollection::GetFieldName(propName);
 }
 
@@ -297,8 +303,10 @@ VQ_END_CLASS
 
 TCustomTaxRatedItem::TCustomTaxRatedItem() : TCustomTaxRatedItem(0) {}
 
-TCustomTaxRatedItem::TCustomTaxRatedItem(int32_t ident)
-    : TCustomNamedClassifierItem(ident), FRates(std::make_unique<TTaxRateFields>()) {}
+TCustomTaxRatedItem::TCustomTaxRatedItem(int32_t ident) : TCustomTaxRatedItem(ident, TTaxRateField::StaticClass()) {}
+
+TCustomTaxRatedItem::TCustomTaxRatedItem(int32_t ident, TClass fieldClass)
+    : TCustomNamedClassifierItem(ident), FRates(std::make_unique<TTaxRateFields>(fieldClass)) {}
 
 TCustomTaxRatedItem::~TCustomTaxRatedItem() = default;
 

@@ -120,12 +120,30 @@ class TTaxRateField : public TIntegerID {
   int32_t FTaxRate = 0;
 };
 
-// Stored in "TaxRateFields": TAX (entry key), TAXRULE (owner).
+// The entries of fiscal policies and of exemption rules: a class each, so
+// the rows of the two kinds of rule, which share their table, are read and
+// written by statements of their own.
+class TTaxDishRateField : public TTaxRateField {
+  VQ_OBJECT(TTaxDishRateField, TTaxRateField)
+
+ public:
+  using TTaxRateField::TTaxRateField;
+};
+
+class TTaxPayRateField : public TTaxRateField {
+  VQ_OBJECT(TTaxPayRateField, TTaxRateField)
+
+ public:
+  using TTaxRateField::TTaxRateField;
+};
+
+// Stored in "TaxRateFields": TAX (entry key), TAXRULE (owner) and REFNO (the
+// owner's collection).
 class TTaxRateFields : public TFieldedSortCollection {
   VQ_OBJECT(TTaxRateFields, TFieldedSortCollection)
 
  public:
-  TTaxRateFields();
+  explicit TTaxRateFields(TClass fieldClass = TTaxRateField::StaticClass());
   std::string GetFieldName(std::string_view propName) const override;
   // The value for a tax; 0 without an entry. Writing creates the entry.
   int32_t GetValue(int32_t tax);
@@ -144,6 +162,9 @@ class TCustomTaxRatedItem : public TCustomNamedClassifierItem {
 
   int32_t FPriority = 0;
 
+ protected:
+  TCustomTaxRatedItem(int32_t ident, TClass fieldClass);
+
  private:
   std::unique_ptr<TTaxRateFields> FRates;
 };
@@ -153,6 +174,7 @@ class TTaxAnyRule : public TCustomTaxRatedItem {
 
  public:
   using TCustomTaxRatedItem::TCustomTaxRatedItem;
+  TTaxAnyRule(int32_t ident, TClass fieldClass) : TCustomTaxRatedItem(ident, fieldClass) {}
   // "[" category or "ANY CATEGORY" ", " order type or "ANY TYPE" "]".
   std::string GetCaption(bool alternative) override;
 
@@ -188,7 +210,8 @@ class TTaxDishRule : public TTaxAnyRule {
   VQ_OBJECT(TTaxDishRule, TTaxAnyRule)
 
  public:
-  using TTaxAnyRule::TTaxAnyRule;
+  TTaxDishRule() : TTaxDishRule(0) {}
+  explicit TTaxDishRule(int32_t ident) : TTaxAnyRule(ident, TTaxDishRateField::StaticClass()) {}
   TTaxDishType* GetDishType();
   // The group's caption or "<Unknown>".
   std::string GetGroupCaption();
@@ -217,7 +240,8 @@ class TTaxPayRule : public TTaxAnyRule {
   VQ_OBJECT(TTaxPayRule, TTaxAnyRule)
 
  public:
-  using TTaxAnyRule::TTaxAnyRule;
+  TTaxPayRule() : TTaxPayRule(0) {}
+  explicit TTaxPayRule(int32_t ident) : TTaxAnyRule(ident, TTaxPayRateField::StaticClass()) {}
   TTaxUseRule GetUseRule(int32_t tax) { return GetRates()->GetValue(tax) == urExcluded ? urExcluded : urIncluded; }
   void SetUseRule(int32_t tax, TTaxUseRule rule) { GetRates()->SetValue(tax, rule); }
   // Every excluded tax needs a usable rate of value 0.

@@ -70,7 +70,7 @@ std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly, bool timeOnl
   return buf;
 }
 
-TDateTime SQLiteTextToDateTime(const std::string& text) {
+TDateTime SQLiteTextToDateTime(std::string_view text) {
   size_t pos = 0;
   bool ended = false;
   auto read = [&](char sep) -> int {
@@ -95,8 +95,9 @@ TDateTime SQLiteTextToDateTime(const std::string& text) {
   }
   int h = read(':'), mi = read(':'), s = read('.'), ms = read('-');
   TDateTime date, time;
-  if (y != 0 && !TryEncodeDate(y, mo, d, date)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
-  if (!TryEncodeTime(h, mi, s, ms, time)) throw EvqSQLLiteError("Invalid date-time text '" + text + "'");
+  if (y != 0 && !TryEncodeDate(y, mo, d, date))
+    throw EvqSQLLiteError("Invalid date-time text '" + std::string(text) + "'");
+  if (!TryEncodeTime(h, mi, s, ms, time)) throw EvqSQLLiteError("Invalid date-time text '" + std::string(text) + "'");
   return TDateTime(date.Value() + time.Value());
 }
 

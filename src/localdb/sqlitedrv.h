@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "localdb/dataset.h"
 #include "localdb/dbintf.h"
@@ -65,7 +66,7 @@ std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly = false, bool
 // Reads a date, a date with "T" and a time, or a time alone ("HH:NN:SS.ZZZ",
 // giving a time on day 0); an impossible date or time raises EvqSQLLiteError.
 // The journal reads its "now" from the runtime's Now.
-TDateTime SQLiteTextToDateTime(const std::string& text);
+TDateTime SQLiteTextToDateTime(std::string_view text);
 
 // A new GUID in its 38-character braced form.
 std::string CreateGUIDString();

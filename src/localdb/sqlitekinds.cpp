@@ -159,6 +159,13 @@ Variant IntegerFromText(const TSQLite3Statement& stmt, int col, const TFieldDef&
                                                 : Variant(static_cast<std::int32_t>(v));
 }
 
+// The column's text as SQLite keeps it, valid until the next step.
+std::string_view ColumnView(const TSQLite3Statement& stmt, int col) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.Handle(), col));
+  return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(stmt.Handle(), col)))
+              : std::string_view();
+}
+
 // The value of a non-NULL column for a field of the given definition.
 Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
   int storage = stmt.ColumnType(col);
@@ -194,7 +201,7 @@ Variant ColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def
     case TFieldType::ftDateTime:
       // A number is already a date-time; texts are parsed.
       if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) return Variant::FromDate(stmt.ColumnDouble(col));
-      return Variant::FromDate(SQLiteTextToDateTime(stmt.ColumnText(col)).Value());
+      return Variant::FromDate(SQLiteTextToDateTime(ColumnView(stmt, col)).Value());
     default:
       throw EvqdbSQLiteError("TvqdbSQLite.loadStatement2Data: unsupported field " + def.Name + " type " +
                              std::to_string(static_cast<int>(def.DataType)) + " (" + stmt.ColumnText(col) + ")");

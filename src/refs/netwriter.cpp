@@ -160,9 +160,19 @@ TNetWriter::TNetWriter(TPlain mode) {
 TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&out) {
   Init(mask);
   // The data part grows in the caller's buffer, which keeps its capacity
-  // from one object to the next.
+  // from one object to the next. A buffer that held a stream before most
+  // likely gets one of the same kind: its header's length stays free in
+  // front of the data, so that Finish puts the header there without moving
+  // the data.
+  size_t gap = 0;
+  if (out.size() >= 4) {
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i) n |= static_cast<uint32_t>(static_cast<uint8_t>(out[i])) << (8 * i);
+    if (n <= kMaxKeptHeader && n <= out.size() - 4) gap = 4 + n;
+  }
   dataBytes_ = std::move(out);
-  dataBytes_.clear();
+  dataBytes_.assign(gap, '\0');
+  dataGap_ = gap;
   data_.Restart();
 }
 
@@ -191,7 +201,8 @@ void TNetWriter::Finish() {
   finished_ = true;
   data_.Flush();
   if (outString_) {
-    // The data part becomes the output: the size and structure go in front.
+    // The data part becomes the output: the size and structure go in front,
+    // into the room kept for them (the data moves only when it differs).
     uint8_t size[4];
     const uint32_t n = static_cast<uint32_t>(struc_.size());
     for (int i = 0; i < 4; ++i) size[i] = static_cast<uint8_t>(n >> (8 * i));
@@ -199,7 +210,7 @@ void TNetWriter::Finish() {
     out = std::move(dataBytes_);
     data_.Restart();
     struc_.insert(0, reinterpret_cast<const char*>(size), 4);
-    out.insert(0, struc_);
+    out.replace(0, dataGap_, struc_);
     return;
   }
   if (!stream_) return;

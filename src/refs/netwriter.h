@@ -245,6 +245,9 @@ class TNetWriter : public TWriter {
   TStream* stream_ = nullptr;
   TStream* dataStream_ = nullptr;
   std::string* outString_ = nullptr;
+  // Bytes kept free in front of the data for the header (string form).
+  size_t dataGap_ = 0;
+  static constexpr uint32_t kMaxKeptHeader = 65536;
   std::string nameBuffer_;
   std::string strBuffer_;
   int rootDepth_ = 0;

@@ -39,8 +39,9 @@ tErrorDescr eTraceNewItemAssign{33, 0, 0, 0, 1, 0, "ne item assign %s(%s)"};
 tErrorDescr eTraceRollbackItem{33, 0, 0, 0, 1, 0, "InternalRollbackActionItem %s(%s)"};
 
 // --- the local store of one item
-// TODO(#16): these become the item's LogChange, Reread and the collection's
-// DeleteItem once editing and deletion land.
+// The server's write stores the item without a save/load transaction of its
+// own: a server commit runs inside one already, and a nested level per item
+// would cost the save path for nothing.
 
 void StoreLocally(TReferentCollection* c, TReferentItem* item) {
   if (c->Provider != nullptr) {
@@ -52,28 +53,6 @@ void StoreLocally(TReferentCollection* c, TReferentItem* item) {
     store->saveItem(item);
   }
   c->AfterItemWritten(item);
-}
-
-void RemoveStored(TReferentCollection* c, TReferentItem* item) {
-  if (c->Provider != nullptr) {
-    c->EnsureProviderOpen();
-    std::vector<int32_t> keys;
-    c->GetProviderKey(item, keys);
-    if (c->Provider->LocateKeys(keys)) c->Provider->DeleteRecord();
-  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
-    store->deleteItem(item);
-  }
-}
-
-void ReloadStored(TReferentCollection* c, TReferentItem* item) {
-  if (c->Provider != nullptr) {
-    c->EnsureProviderOpen();
-    std::vector<int32_t> keys;
-    c->GetProviderKey(item, keys);
-    if (c->Provider->LocateKeys(keys)) c->Provider->LoadItemFromRecord(item);
-  } else if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(c)) {
-    store->reloadItem(item);
-  }
 }
 
 bool HoldsRecordLock(TReferentCollection* c, const std::string& station, int32_t ident) {
@@ -108,16 +87,10 @@ void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::str
   if (unlock) UnlockFor(c, station, item->GetIdent());
 }
 
-// The collection's delete on behalf of station (origin 1).
+// The collection's delete on behalf of station (origin 1), with its checks:
+// children, items referring to it, another station's lock.
 void ServerDeleteItem(TReferentCollection* c, TReferentItem* item, const std::string& station) {
-  const int32_t ident = item->GetIdent();
-  const bool stored = !item->HasFlag(TReferentItem::rfNew);
-  c->NotifyBefore(ident, item, 0, nullptr, 1, nDeleted);
-  if (stored) RemoveStored(c, item);
-  UnlockFor(c, station, ident);
-  c->DeleteAndFree(item);
-  if (stored) c->StepLocalVersion();
-  c->NotifyAfter(ident, nullptr, 0, nullptr, 1, nDeleted);
+  c->DeleteItem(item, 1, false, 0, false, station);
 }
 
 }  // namespace
@@ -154,7 +127,10 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = c->FindItemWait(ident, false);
-  // TODO(#16): a found item passes its edit check.
+  // A found item passes the collection's part of its edit check. The rights
+  // part is the calling station's, checked for it by the network
+  // synchroniser: the server process's own user holds no privileges.
+  if (item != nullptr) c->CheckReadOnly(0);
   if (c->GetNameText().empty()) RaiseRefError(eNotFound, {c->GetNameText()});
   const bool tableMine = !c->TableLockOwner.empty() && SameText(c->TableLockOwner, station);
   bool lockedNow = false;
@@ -184,8 +160,9 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
     RaiseRefError(eOneItemMode, {c->GetNameText()});
   c->NotifyBefore(ident, item, item != nullptr ? 1 : 0, nullptr, 1, item != nullptr ? nUpdated : nInserted);
   if (item == nullptr) {
-    // TODO(#16): unless an update block is open, enter the exclusive mode
-    // "TRefSynchronizer.InternalRefWriteRecordFO" first.
+    // A new item joins only while no other task holds the collection
+    // exclusively (an open update block is this task's own).
+    if (c->UpdateDepth <= 0) c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
     item = static_cast<TReferentItem*>(c->CreateItem(ident));
     item->SetFlag(TReferentItem::rfNew, true);
   } else {
@@ -208,7 +185,7 @@ void TRefSynchronizer::InternalRefWriteRecord(TReferentItem* item, int32_t ident
     item->SetFlag(TReferentItem::rfStale, false);
     if (!wasNew && !c->IsServerSynchronised() && c->HasLocalSource()) {
       try {
-        ReloadStored(c, item);
+        item->Reread(0);
       } catch (...) {
       }
     }
@@ -285,7 +262,14 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
                                            action->NeedBeLocked, action->AutoUnlock, station);
     } catch (...) {
       TraceCurrentException(eTraceWriteExecute, {});
-      // TODO(#16): the item's Cancel, which re-reads an item left editing.
+      // An item left editing takes its stored values back; the first error stays the one raised.
+      if (item->GetCollection() != nullptr) {
+        try {
+          item->Cancel(0);
+        } catch (...) {
+          TraceCurrentException(eTraceWriteExecute, {});
+        }
+      }
       throw;
     }
   } else if (action->Operation == otRefDeleteRecord) {

@@ -453,9 +453,10 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // The right an edit operation needs (0, 1, 6, 7, 9 and up: update; 2:
   // delete; 3, 4, 5: child; 8: view).
   virtual int32_t GetRight(int32_t operation, TReferentItem* item);
-  // 430 for the operations 0, 2, 4, 6 and 7 on a collection with an external
-  // source; then the domain's rights and edit checks.
+  // CheckReadOnly, then the domain's rights and edit checks.
   virtual void CheckCanEdit(int32_t operation, TReferentItem* item);
+  // 430 for the operations 0, 2, 4, 6 and 7 on a collection with an external source.
+  void CheckReadOnly(int32_t operation);
   // A changed right read from a stream of a local collection logs 476; the
   // value is stored in any case.
   void SetUpdateRight(int32_t value) { SetRight(UpdateRight, value); }

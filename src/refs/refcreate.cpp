@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/tasks.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
@@ -176,6 +177,8 @@ void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool n
   const uint32_t notedVersion = GetVersionValue();
   if (!serverSync && !localEvent) CheckCanDelete(item);
   bool removed = false;
+  bool announce = false;
+  std::string clients;
   if (!isNew) {
     bool locked = false;
     bool tookLock = false;
@@ -213,6 +216,8 @@ void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool n
       item->InternalDelete();
       removed = true;
     }
+    if ((fromEvent && serverSync) || !serverSync) announce = Synchronizer != nullptr;
+    if (announce) clients = Synchronizer->GetEventClients(seItemDeleted, ident);
   }
   {
     if (!noWait) EnterCollectionExclusive(false, "CheckDelete", -2, false);
@@ -236,6 +241,13 @@ void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool n
   NotifyAfter(ident, item, 0, nullptr, origin, nDeleted);
   if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->MoveActionToEnd(item, Name);
   if (fromEvent && serverSync && version != 0) SetVersion(version);
+  // The server side of a reference collection moves its data on, and the
+  // reference server tells the stations, the new version with the event.
+  if (announce && !serverSync && !fromEvent) {
+    StepLocalVersion();
+    if (IsRefServer && !(IsBatchUpdating() && !Synchronizer->HasEventCache()))
+      SendItemModifiedEvent(ident, seItemDeleted, nullptr, 0, clients, author);
+  }
   FreeItem(item);
 }
 
@@ -263,9 +275,13 @@ int32_t TReferentCollection::GetRight(int32_t operation, TReferentItem*) {
 }
 
 void TReferentCollection::CheckCanEdit(int32_t operation, TReferentItem* item) {
-  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
+  CheckReadOnly(operation);
   RightsCheckHook(this, GetRight(operation, item));
   EditCheckHook(operation, item);
+}
+
+void TReferentCollection::CheckReadOnly(int32_t operation) {
+  if (HasExternalSource() && ChangesData(operation)) RaiseRefError(eReadOnly, {Name});
 }
 
 void TReferentCollection::SetRight(int32_t& right, int32_t value) {

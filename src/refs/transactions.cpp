@@ -48,28 +48,6 @@ void DropLocalLock(TReferentItem* item) {
   if (TReferentCollection* c = item->GetCollection(); c != nullptr && c->LockedCount > 0) --c->LockedCount;
 }
 
-// Undo of a write on the editing station: a new item goes, a stored one is
-// read again from the server.
-// TODO(#16): becomes the item's Reread once editing lands.
-void RereadItem(TReferentCollection* c, TReferentItem* item) {
-  if (item->HasFlag(TReferentItem::rfNew)) {
-    const int32_t ident = item->GetIdent();
-    c->NotifyBefore(ident, item, 0, nullptr, 3, nDeleted);
-    item->SetEditState(false);
-    c->DeleteAndFree(item);
-    c->NotifyAfter(ident, nullptr, 0, nullptr, 3, nDeleted);
-    return;
-  }
-  const bool editing = item->HasFlag(TReferentItem::rfEditing);
-  item->SetEditState(false);
-  try {
-    c->GetSynchronizerObject()->ReadRecord(item, item->GetIdent(), false, c->LockOnEdit);
-  } catch (...) {
-    if (editing) item->SetEditState(true);
-    throw;
-  }
-}
-
 }  // namespace
 
 std::string OperationTypeName(TOperationType operation) {
@@ -343,7 +321,8 @@ bool TRefTransactionManager::Rollback() {
       if (a->Operation == otRefWriteRecord) {
         if (item != nullptr) {
           if (a->New) item->SetFlag(TReferentItem::rfNew, true);
-          RereadItem(c, item);
+          // A new item goes; a stored one takes its stored values again.
+          item->Reread(0);
         }
       } else if (a->Operation == otRefDeleteRecord || a->Operation == otRefLocalDeleteRecord) {
         if (!a->New) c->GetSynchronizerObject()->ReadRecord(nullptr, a->ItemIdent, false, false);

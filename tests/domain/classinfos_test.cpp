@@ -102,6 +102,44 @@ TEST_F(ClassInfosTest, CollectionInfosDemandUniqueNames) {
   EXPECT_EQ(CollectionInfo(20), collection);
 }
 
+TEST_F(ClassInfosTest, NestedListsAreOwnedCopiedAndKeptInTheirTables) {
+  TClassInfoItem* source = Info(10 * 256, "TVQ7MENUITEM", "");
+  auto* help = static_cast<TSQLProp*>(source->GetSQLProps()->CreateItem(3));
+  help->GetSQLPropHelp()->Add("SELECT NAME FROM MENU");
+  source->GetHideItems()->CreateItem(77);
+  TClassInfoItem copy;
+  copy.Assign(source);
+  auto* copied = static_cast<TSQLProp*>(copy.GetSQLProps()->FindItem(3));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, help);
+  EXPECT_EQ(copied->GetSQLPropHelp()->Text(), help->GetSQLPropHelp()->Text());
+  help->GetSQLPropHelp()->Add("ORDER BY NAME");
+  EXPECT_EQ(copied->GetSQLPropHelp()->Count(), 1) << "the copy owns its own lines";
+  EXPECT_NE(copy.GetHideItems()->FindItem(77), nullptr);
+
+  // Published after PropRestricts.
+  const auto& props = TClassInfoItem::StaticClass()->Properties();
+  auto at = [&](const char* name) {
+    for (size_t i = 0; i < props.size(); ++i)
+      if (props[i]->Name == name) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_GE(at("SQLProps"), 0);
+  EXPECT_EQ(at("SQLProps"), at("PropRestricts") + 1);
+
+  // The tables and their key and owner columns.
+  struct Case {
+    const char* property;
+    const char* table;
+  };
+  const Case cases[] = {{"HideItems", "ClassInfoHideItems"},
+                        {"PropRestricts", "ClassInfoPropRestricts"},
+                        {"SQLProps", "ClassInfoSQLProps"}};
+  for (const Case& c : cases) EXPECT_EQ(infos_->GetFieldName(c.property), c.table) << c.property;
+  EXPECT_EQ(TSQLProps().GetFieldName("$Imposible$"), "EXTBASECONF");
+  EXPECT_EQ(TSQLProps().GetFieldName("$PRNTFIELD$"), "CLASSINFO");
+}
+
 TEST(HistoryTest, LogValuesReadTheirBytesInMemoryOrder) {
   TLogValue v;
   v.SetInteger(0x01020304);

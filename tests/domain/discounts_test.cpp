@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/discounts.h"
+#include "domain/filters.h"
 #include "found_fixture.h"
 
 namespace vq::test {
@@ -111,6 +112,35 @@ TEST_F(DiscountsTest, FlagCouplingTable) {
   m->SetDiscFlag(dfOnDish, true);
   EXPECT_FALSE(m->GetDiscFlag(dfOnDish));
   EXPECT_THROW(d->SetChargeMenuItem(TLinkToVQ7MenuItemUsual(5)), EAssertionFailed);
+}
+
+TEST_F(DiscountsTest, ManualEntryRefusesAnAutomaticUsage) {
+  auto* filters = Register(new TFilters(), kFiltersRefNo, "FILTERS");
+  auto usage = [&](int32_t ident, int32_t discount, TFilterType kind, int32_t rule) {
+    Item<TFilter>(filters, ident, [&](TFilter* f) {
+      f->FParentObject = discount;
+      f->FFilterType = kind;
+      f->FMObject = rule;
+      f->FPriority = ident;
+    });
+  };
+  TDiscountUsual* d = Discount(20, "Manual");
+  usage(1, 20, ftDiscount, 2);                     // another application rule
+  usage(2, 21, ftDiscount, kApplyAutomatically);   // another discount
+  usage(3, 20, ftParameter, kApplyAutomatically);  // another kind of usage
+  EXPECT_EQ(CodeOf([&] { d->SetDiscFlag(dfManualEnterMode, true); }), 0);
+  EXPECT_TRUE(d->GetDiscFlag(dfManualEnterMode));
+  d->SetDiscFlag(dfManualEnterMode, false);
+  usage(4, 20, ftDiscount, kApplyAutomatically);
+  EXPECT_EQ(CodeOf([&] { d->SetDiscFlag(dfManualEnterMode, true); }), 5450);
+  EXPECT_FALSE(d->GetDiscFlag(dfManualEnterMode));
+  // The published flag goes the same way; turning it off is always allowed.
+  const TPropInfo* prop = TDiscount::StaticClass()->FindProperty("ManualEnterMode");
+  ASSERT_NE(prop, nullptr);
+  EXPECT_EQ(CodeOf([&] { SetOrdProp(d, prop, 1); }), 5450);
+  d->FFlags.Include(dfManualEnterMode);
+  EXPECT_EQ(CodeOf([&] { SetOrdProp(d, prop, 0); }), 0);
+  EXPECT_FALSE(d->GetDiscFlag(dfManualEnterMode));
 }
 
 TEST_F(DiscountsTest, DetailSigns) {

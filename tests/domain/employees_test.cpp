@@ -3,19 +3,24 @@
 // passwords answered by a loopback station.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
 #include "core/log_capture.h"
 #include "core/rpc_support.h"
+#include "domain/employeeroleindex.h"
 #include "domain/employees.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
+#include "domain/scripts.h"
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
+#include "refs/classprops.h"
 #include "refs/refremote.h"
 #include "refs/synchronizer.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -145,6 +150,99 @@ TEST_F(EmployeesTest, PrivilegesOneAndEightGuardMembers) {
   CurrentManUser().GetPrivileges()->Clear();
   e->SetFlag(TReferentItem::rfLoading, true);
   EXPECT_EQ(CodeOf([&] { e->CheckEditKind(0); }), 0);
+}
+
+TEST_F(EmployeesTest, TheEditPathRunsTheGuardsOfRolesAndMembers) {
+  TRole* guarded = Role(5, 1);
+  guarded->GetPrivileges()->Include(8);
+  TEmployee* e = Employee(1);
+  TEmployeeRoleParentIndex index(roles_, links_, employees_);
+  // Membership of a role holding privilege 8 changes only for holders of 8.
+  EXPECT_EQ(CodeOf([&] { guarded->AddChild(e, 1); }), 610);
+  EXPECT_TRUE(RolesOf(e).empty());
+  Grant({8});
+  guarded->AddChild(e, 1);
+  EXPECT_EQ(RolesOf(e), (std::vector<int32_t>{5}));
+  CurrentManUser().GetPrivileges()->Clear();
+  EXPECT_EQ(CodeOf([&] { guarded->RemoveChild(e, false); }), 610);
+  EXPECT_EQ(RolesOf(e), (std::vector<int32_t>{5}));
+  // Posting, deleting and attaching a member of that role need it as well.
+  for (int32_t kind : {0, 2, 6}) EXPECT_EQ(CodeOf([&] { e->Edit(kind); }), 610) << kind;
+  Grant({8});
+  EXPECT_EQ(CodeOf([&] { e->Edit(0); }), 0);
+  guarded->RemoveChild(e, false);
+  EXPECT_TRUE(RolesOf(e).empty());
+}
+
+TEST_F(EmployeesTest, AnEmployeePassesTheEditRightOfAnyOfItsRoles) {
+  TRole* first = Role(3, 1);
+  TRole* second = Role(6, 2);
+  first->FEditRight = 50;
+  second->FEditRight = 60;
+  TEmployee* e = Employee(1);
+  TEmployee* loner = Employee(2);
+  AddEmployeeToRole(first, e);
+  AddEmployeeToRole(second, e);
+  struct Case {
+    std::vector<int32_t> held;
+    TEmployee* employee;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {{}, e, 611},        // neither role's right: the first role's refusal
+      {{60}, e, 0},        // the second role's right is enough
+      {{50}, e, 0},        // the first one's as well
+      {{}, loner, 0},      // no roles: nothing to refuse
+  };
+  for (const Case& c : cases) {
+    CurrentManUser().GetReports()->Clear();
+    for (int32_t right : c.held) CurrentManUser().GetReports()->Include(right);
+    EXPECT_EQ(CodeOf([&] { c.employee->Edit(0); }), c.error) << c.employee->GetIdent() << "/" << c.held.size();
+  }
+  // Viewing is not an edit.
+  CurrentManUser().GetReports()->Clear();
+  EXPECT_EQ(CodeOf([&] { employees_->CheckCanEdit(8, e); }), 0);
+}
+
+TEST_F(EmployeesTest, EmployeeGroupRowsReadAndWriteMemberships) {
+  TReferentCollection* groups = Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
+  TReferentCollection* details =
+      Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
+  details->MaxIdent = 1 << 20;
+  // Local deletes take a local record lock, which only the reference server keeps.
+  const bool wasServer = IsRefServer;
+  IsRefServer = true;
+  ScopeExit restoreServer([wasServer] { IsRefServer = wasServer; });
+  auto* waiters = Item<TEmployeeGroup>(groups, 4, [](TEmployeeGroup* g) { g->SetName(dynstr040("Waiters")); g->FStatus = rsActive; });
+  TEmployee* e = Employee(1);
+  TEmployee* other = Employee(2);
+  TRefPropTypes types;
+  e->GetRefPropTypes(types);
+  auto entry = std::find_if(types.begin(), types.end(), [](const TRefPropType& t) { return t.RefNo == kEmployeeGroupsRefNo; });
+  ASSERT_NE(entry, types.end());
+  EXPECT_EQ(entry->ValuesRefNo, kEmployeeGroupDetailsRefNo);
+  EXPECT_EQ(entry->TypeInfo, TypeInfoOf<bool>());
+  EXPECT_TRUE(entry->ItemFilter(TEmployee::StaticClass(), waiters));
+  const TPropInfo* row = MakeRefPropInfo(TEmployee::StaticClass(), &*entry, waiters, "EMPLOYEEGROUPS");
+  EXPECT_EQ(GetOrdProp(e, row), 0);
+  SetOrdProp(e, row, 1);
+  SetOrdProp(e, row, 1);  // already a member: nothing more
+  ASSERT_EQ(details->GetCount(), 1);
+  EXPECT_EQ(GetOrdProp(e, row), 1);
+  EXPECT_EQ(GetOrdProp(other, row), 0);
+  EXPECT_TRUE(waiters->HasMember(1));
+  SetOrdProp(other, row, 0);  // not a member: nothing to delete
+  EXPECT_EQ(details->GetCount(), 1);
+  SetOrdProp(e, row, 0);
+  EXPECT_EQ(GetOrdProp(e, row), 0);
+  EXPECT_EQ(details->GetCount(), 0);
+  // A group that no longer exists reads false even with a detail naming it.
+  SetOrdProp(e, row, 1);
+  groups->DeleteAndFree(waiters);
+  EXPECT_EQ(GetOrdProp(e, row), 0);
+  // An inactive group is not offered.
+  auto* closed = Item<TEmployeeGroup>(groups, 5, [](TEmployeeGroup* g) { g->FStatus = rsInactive; });
+  EXPECT_FALSE(entry->ItemFilter(TEmployee::StaticClass(), closed));
 }
 
 TEST_F(EmployeesTest, PresetRuleOfRoles) {

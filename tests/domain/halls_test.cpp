@@ -8,13 +8,16 @@
 
 #include "core/lzw.h"
 #include "domain/halls.h"
+#include "domain/manuser.h"
 #include "domain/parameters.h"
 #include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
+#include "localdb/sqlcollprp.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -40,6 +43,7 @@ class HallsTest : public DomainFixture {
   }
   ~HallsTest() override {
     intf_.Reset();
+    if (storeInstalled_) SetSQLItemPropsStore(kCollectionPropsSlot, previousStore_);
     TvqdbSQLiteCMN::Class().CloseDBAlias(kAlias);
     ResetSQLRWQueries();
     LocalDataFolderHook.Reset();
@@ -63,8 +67,10 @@ class HallsTest : public DomainFixture {
     t->FStatus = status;
     return t;
   }
-  // A reference database with the hall-plan table, bound to the plans.
-  void OpenDatabase() {
+  // A reference database with the hall-plan table, bound to the plans; with
+  // nested, the table is made for its collection, so the items get a table
+  // of their own and the collection-property store keeps them there.
+  void OpenDatabase(bool nested = false) {
     const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
     const std::string file = (dir_ / "ref.db").string();
     driver.createVQDataBase(file, "");
@@ -75,6 +81,12 @@ class HallsTest : public DomainFixture {
     plans.BlobNames = {"DFM", "HALLPLANIMAGE24", "ORDIMG04", "ORDIMG24", "SERVIMG"};
     plans.RefNo = kHallPlansRefNo;
     plans.Generator = 10056;
+    if (nested) {
+      plans.Collection = plans_;
+      previousStore_ = GetSQLItemPropsStore(kCollectionPropsSlot);
+      InstallSQLCollectionPropsStore();
+      storeInstalled_ = true;
+    }
     CreateSchema(driver, kAlias, {plans}, "vq7.abs", 806050010);
     intf_ = IPtr<IItemSaveLoadIntf>(new TItemSaveLoadIntf(&driver, true, nullptr, kAlias));
     plans_->SetItemSaveLoad(IPtr<IInterface>(intf_.Get()));
@@ -85,6 +97,8 @@ class HallsTest : public DomainFixture {
   Tvq7Tables* tables_ = nullptr;
   TServingPositions* positions_ = nullptr;
   IPtr<IItemSaveLoadIntf> intf_;
+  ISQLItemPropsStorePtr previousStore_;
+  bool storeInstalled_ = false;
 };
 
 TEST_F(HallsTest, TableNamesAreUniquePerRestaurantWithoutCase) {
@@ -181,6 +195,22 @@ TEST_F(HallsTest, RatedDevicesShareNoRaterAndLaneInARestaurant) {
   EXPECT_EQ(key, std::string("\xC8\0\0\0\x03\0\0\0\x01\0\0\0", 12));
 }
 
+TEST_F(HallsTest, EveryEditOfARatedDeviceNeedsItsPrivilege) {
+  ScopeExit resetUser([] {
+    TManUserInfo empty;
+    CurrentManUser().Assign(&empty);
+  });
+  Tvq7Table* plain = AddTable(1, "T1", 1);
+  Tvq7Table* rated = AddTable(2, "R2", 1);
+  rated->FHallPlanItemKind = pikRated;
+  for (int32_t kind : {0, 2, 7}) {
+    EXPECT_EQ(CodeOf([&] { rated->Edit(kind); }), 610) << kind;
+    EXPECT_EQ(CodeOf([&] { plain->Edit(kind); }), 0) << kind;
+  }
+  CurrentManUser().GetPrivileges()->Include(kRatedDeviceRight);
+  EXPECT_EQ(CodeOf([&] { rated->Edit(0); }), 0);
+}
+
 TEST_F(HallsTest, ServingPositionColours) {
   auto* root = static_cast<TServingPosition*>(positions_->CreateItem(0));
   EXPECT_EQ(root->FBColor.Value(), clNoColor);
@@ -201,9 +231,10 @@ TEST_F(HallsTest, ServingPositionColours) {
   EXPECT_EQ(loaded->FBColor.Value(), 0x123456);
 }
 
-TEST_F(HallsTest, PlanWithTwoHundredTablesRoundTripsThroughSQL) {
-  OpenDatabase();
-  THallPlan* plan = static_cast<THallPlan*>(plans_->FindItem(1));
+// Saves a plan of 200 tables with its form and packed picture and loads the
+// collection back from the database opened before.
+void RoundTripTwoHundredTables(THallPlans* plans, IItemSaveLoadIntf* intf) {
+  THallPlan* plan = static_cast<THallPlan*>(plans->FindItem(1));
   plan->FName = dynstr040("Main hall");
   plan->FHPType = itOrdnl24;
   std::string dfm = "object HallPlan\r\n";
@@ -223,13 +254,13 @@ TEST_F(HallsTest, PlanWithTwoHundredTablesRoundTripsThroughSQL) {
   std::string picture;
   for (int32_t i = 0; i < 40000; ++i) picture += char((i / 97) % 7);
 
-  intf_->saveItem(plan);
+  intf->saveItem(plan);
   ASSERT_TRUE(plan->WriteBlob("DFM", dfm));
   ASSERT_TRUE(plan->WriteBlob("ORDIMG24", picture));
 
   // The picture is stored packed, the form text as it is.
   std::string stored;
-  ASSERT_TRUE(intf_->loadBlob(plan, "ORDIMG24", stored));
+  ASSERT_TRUE(intf->loadBlob(plan, "ORDIMG24", stored));
   EXPECT_LT(stored.size(), picture.size());
   std::string unpacked;
   EXPECT_EQ(LZWDecompressBytes(stored, unpacked), kLZWOk);
@@ -238,9 +269,9 @@ TEST_F(HallsTest, PlanWithTwoHundredTablesRoundTripsThroughSQL) {
   // The collection reads the plan back from the database.
   THallPlanItems expected;
   expected.Assign(plan->GetItems());
-  plans_->FreeAll();
-  ASSERT_TRUE(intf_->loadCollection(plans_, nullptr));
-  auto* again = static_cast<THallPlan*>(plans_->FindItem(1));
+  plans->FreeAll();
+  ASSERT_TRUE(intf->loadCollection(plans, nullptr));
+  auto* again = static_cast<THallPlan*>(plans->FindItem(1));
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->FName.Value(), "Main hall");
   EXPECT_EQ(again->FHPType, itOrdnl24);
@@ -254,6 +285,23 @@ TEST_F(HallsTest, PlanWithTwoHundredTablesRoundTripsThroughSQL) {
   auto bitmap = std::dynamic_pointer_cast<THallPlanBytesBitmap>(again->GetPicture());
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(bitmap->Bytes, picture);
+}
+
+TEST_F(HallsTest, PlanWithTwoHundredTablesRoundTripsThroughSQL) {
+  OpenDatabase();
+  RoundTripTwoHundredTables(plans_, intf_.Get());
+}
+
+TEST_F(HallsTest, PlanItemsRoundTripThroughTheirOwnTable) {
+  OpenDatabase(true);
+  RoundTripTwoHundredTables(plans_, intf_.Get());
+  // One row per table in "HallPlanItems"; the plans table has no items column.
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  auto rows = driver.executeQuery(kAlias, "SELECT COUNT(*) FROM [HALLPLANITEMS] WHERE [HALLPLAN] = 1 AND IFNULL([DBSTATUS], 0) <> -1", {});
+  ASSERT_FALSE(rows->IsEmpty());
+  EXPECT_EQ(rows->Fields(0).AsInteger(), 200);
+  auto columns = driver.executeQuery(kAlias, "SELECT COUNT(*) FROM pragma_table_info('HALLPLANS') WHERE UPPER(name) = 'ITEMS'", {});
+  EXPECT_EQ(columns->Fields(0).AsInteger(), 0);
 }
 
 TEST_F(HallsTest, PictureInFileModeGoesThroughTheHPDataFolder) {

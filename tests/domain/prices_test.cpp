@@ -3,13 +3,20 @@
 // recursion refusals.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "collection_fixture.h"
 #include "domain/filters.h"
 #include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/parameters.h"
+#include "domain/itemedit.h"
 #include "domain/prices.h"
 #include "domain/pricevalues.h"
 #include "domain_fixture.h"
+#include "refs/refremote.h"
+#include "refs/transactions.h"
 #include "rtl/scopeguard.h"
 
 namespace vq::test {
@@ -387,6 +394,64 @@ TEST_F(PricesTest, APriceTypeThatIsNoPriceLeavesTheUsageConditions) {
 
 // The Boolean views are bits of Flags, not stored of their own; a cost type
 // shows only the bits that mean something for costs.
+TEST_F(PricesTest, APriceTypeIsPostedWithTenTimesTheShortTimeOut) {
+  const int32_t saved = ShortTimeout;
+  ScopeExit restore([saved] { ShortTimeout = saved; });
+  static int32_t seen = 0;
+  TRefNotifyProc watch;
+  watch.Code = [](void*, const TNotifyArgs& args) {
+    if (args.ChangeType == nUpdated) seen = ShortTimeout;
+  };
+  watch.Object = &seen;
+  types_->AddNotifyProc(false, watch);
+  ScopeExit unwatch([&] { types_->RemoveNotifyProcsOf(&seen); });
+  struct Case {
+    int32_t configured;
+    int32_t whilePosting;
+  };
+  const Case cases[] = {{3000, 30000}, {0, 200000}};  // 0: the default of 20,000 ms
+  for (const Case& c : cases) {
+    ShortTimeout = c.configured;
+    seen = -1;
+    EditAndPost(T(2), [&] { T(2)->FCode = c.configured + 1; });
+    EXPECT_EQ(seen, c.whilePosting) << c.configured;
+    EXPECT_EQ(ShortTimeout, c.configured) << c.configured;
+  }
+}
+
+TEST_F(PricesTest, ALocalPriceUpdateInsideATransactionRecalculatesItsObject) {
+  static std::vector<std::pair<int32_t, int32_t>> calls;
+  calls.clear();
+  RecalcObjectPricesHook.Set([](int32_t object, int32_t refNo) { calls.emplace_back(object, refNo); });
+  ScopeExit reset([] {
+    RecalcObjectPricesHook.Reset();
+    SetRefTransactionActive(false);
+  });
+  auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
+  AddPrice(2, 0, 100, psDish, 500);       // no price type
+  AddPrice(3, 1, 7, psModifier, 500);     // a modifier's price
+  auto* untyped = static_cast<TCommonPriceValue*>(prices_->FindItem(2));
+  auto* modifier = static_cast<TCommonPriceValue*>(prices_->FindItem(3));
+  auto notify = [&](TCommonPriceValue* p, uint8_t origin, TNotifyChangeType change) {
+    prices_->NotifyAfter(p->GetIdent(), p, 0, nullptr, origin, change);
+  };
+  notify(price, 0, nUpdated);
+  EXPECT_TRUE(calls.empty()) << "outside a transaction";
+  SetRefTransactionActive(true);
+  ASSERT_TRUE(IsRefTransactionActive());
+  notify(price, 1, nUpdated);   // a change from the server
+  notify(price, 0, nInserted);  // not an update
+  notify(untyped, 0, nUpdated);
+  {
+    TPriceProcessorWrite own(price);
+    notify(price, 0, nUpdated);
+  }
+  EXPECT_TRUE(calls.empty());
+  notify(price, 0, nUpdated);
+  notify(modifier, 0, nUpdated);
+  EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{100, kMenuItemsRefNo}, {7, kModifiersRefNo}}));
+}
+
 TEST_F(PricesTest, FlagViewsAreBitsOfFlags) {
   TPriceType type;
   TClass cls = TPriceType::StaticClass();

@@ -9,11 +9,14 @@ namespace {
 
 class ScriptsTest : public FoundFixture {
  protected:
-  ScriptsTest() {
+  // Local deletes take a local record lock, which only the reference server keeps.
+  ScriptsTest() : wasServer_(IsRefServer) {
+    IsRefServer = true;
     scripts_ = Register(NewScriptCollection(kScriptsRefNo), kScriptsRefNo, "SCRIPTS");
     groups_ = Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
     details_ = Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo,
                         "EMPLOYEEGROUPDETAILS");
+    details_->MaxIdent = 1 << 20;  // new details take the next free ident
   }
   TVQ7PasScript* Script(int32_t ident, int32_t type) {
     return Item<TVQ7PasScript>(scripts_, ident, [&](TVQ7PasScript* s) {
@@ -22,7 +25,9 @@ class ScriptsTest : public FoundFixture {
       s->FParent = TLinkToPasScriptType(type);
     });
   }
+  ~ScriptsTest() override { IsRefServer = wasServer_; }
   TReferentCollection *scripts_, *groups_, *details_;
+  bool wasServer_;
 };
 
 TEST_F(ScriptsTest, OneUsableCardProcessingScript) {

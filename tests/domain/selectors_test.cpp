@@ -3,8 +3,12 @@
 // objects and the function keys a selector type offers.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "domain/keyboards.h"
 #include "domain/selectors.h"
+#include "core/rpc_support.h"
+#include "refs/synchronizer.h"
 #include "collection_fixture.h"
 #include "domain_fixture.h"
 
@@ -124,6 +128,28 @@ TEST_F(SelectorsTest, ButtonsAndDefaultButtons) {
   EXPECT_EQ(page->GetFullName().substr(page->GetFullName().find('"')), "\"Bar\": Page 1");
 }
 
+TEST_F(SelectorsTest, CopiesLeaveTheGroupTheDefaultPageAndThePresetBehind) {
+  TSelector* page = AddPage(1, 400, 5, 2);
+  page->FOvalisPreset = pmDealer;
+  page->FFormWidth = 300;
+  TSelector copy;
+  copy.Assign(page);
+  EXPECT_EQ(copy.FSelectorGroup.Value(), 0);
+  EXPECT_EQ(copy.FOvalisPreset, pmNone);
+  EXPECT_EQ(copy.FGoToOperation, 400);
+  EXPECT_EQ(copy.FFormWidth, 300);
+
+  group_->FDefaultSelector = 1;
+  group_->FOvalisPreset = pmDealer;
+  group_->FFormWidth = 640;
+  TSelectorGroup target;
+  target.FDefaultSelector = 9;
+  target.Assign(group_);
+  EXPECT_EQ(target.FDefaultSelector, 0);
+  EXPECT_EQ(target.FOvalisPreset, pmNone);
+  EXPECT_EQ(target.FFormWidth, 640);
+}
+
 TEST_F(SelectorsTest, PresetLocks) {
   TSelector* page = AddPage(1, 400, 5, 0);
   page->FOvalisPreset = pmDealer;
@@ -139,6 +165,54 @@ TEST_F(SelectorsTest, PresetLocks) {
   EXPECT_EQ(group_->GetPresetLockFlags(pmNone), 0x7D);
   static_cast<TSelectorHierarhy*>(nodes_->FindItem(3))->FSelectorType = TSelectorType(53);
   EXPECT_EQ(group_->GetPresetLockFlags(pmNone), 0x75);
+}
+
+TEST(SelectorFormIdents, PackAsConsecutiveLowByteFirstIntegers) {
+  const std::vector<int32_t> idents{1, 0x01020304, -2, 0};
+  const std::string packed = PackControlIdents(idents);
+  EXPECT_EQ(packed, std::string("\x01\0\0\0\x04\x03\x02\x01\xFE\xFF\xFF\xFF\0\0\0\0", 16));
+  EXPECT_EQ(UnpackControlIdents(packed), idents);
+  EXPECT_EQ(UnpackControlIdents(""), std::vector<int32_t>{});
+  EXPECT_EQ(UnpackControlIdents("abcde"), std::nullopt);
+}
+
+// A synchroniser whose server is the loopback station B.
+class TStationBSynchronizer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return "B"; }
+};
+
+class SelectorFormTest : public SelectorsTest {
+ protected:
+  SelectorFormTest() {
+    StartStationPair(a_, b_);
+    pages_->SetSynchronizer(std::make_unique<TStationBSynchronizer>(pages_));
+  }
+  ~SelectorFormTest() override { StopStationPair(*a_, *b_); }
+  std::unique_ptr<TNetKernel> a_, b_;
+};
+
+TEST_F(SelectorFormTest, SaveFormSendsThePageItsButtonsAndTheText) {
+  static int32_t page = 0;
+  static std::optional<std::vector<int32_t>> controls;
+  static std::string text;
+  RegisterOwnServerFunction(kRefSaveSelectorForm, [](const TArrayOfConst& args, TArrayOfConst&) {
+    page = args.at(0).VInteger();
+    controls = UnpackControlIdents(RPCArgToStr(args.at(1)));
+    text = RPCArgToStr(args.at(2));
+  });
+  TSelector* p = AddPage(5, 400, 5, 0);
+  const std::string form = "object Page\r\n  object B1: THallButton\r\n  end\r\nend\r\n";
+  p->SaveForm({12, 7, 300}, form);
+  EXPECT_EQ(page, 5);
+  EXPECT_EQ(controls, (std::vector<int32_t>{12, 7, 300}));
+  EXPECT_EQ(text, form);
+  RegisterOwnServerFunction(kRefSaveSelectorForm, [](const TArrayOfConst&, TArrayOfConst&) { throw Exception("refused"); });
+  EXPECT_THROW(p->SaveForm({}, form), EBaseReferentException);
+  // A page outside any served collection has nowhere to send its form.
+  TSelector loose;
+  EXPECT_THROW(loose.SaveForm({}, form), EBaseReferentException);
 }
 
 }  // namespace

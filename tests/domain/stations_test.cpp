@@ -375,5 +375,31 @@ TEST_F(StationsTest, PrinterPurposesAndActivationChecks) {
   EXPECT_EQ(CodeOf([&] { s->RefreshDerived(); }), 0);
 }
 
+TEST_F(StationsTest, ARestaurantServesNoPurposeItsCashStationsServe) {
+  auto* restaurants = RegisterLoaded<TVQ7Restaurants>(kRestaurantsRefNo, "RESTAURANTS");
+  auto* restaurant = static_cast<TVQ7Restaurant*>(restaurants->CreateItem(100));
+  restaurant->FName = dynstr040("Main");
+  restaurant->GetPrinterAssigns()->SetPrinter(3, 300);
+  AddStation(13, "CASH3", 3, 53);  // in the inactive group of the same restaurant
+  struct Case {
+    int32_t station;
+    int32_t purpose;
+    int32_t error;  // 5401: the printer check passed, the next one (national currency) refused
+  };
+  const Case cases[] = {
+      {10, 3, 5402},  // a station of a usable group of the restaurant
+      {10, 4, 5401},  // another purpose
+      {11, 3, 5401},  // a station of another restaurant
+      {13, 3, 5401},  // a station of an unusable group
+  };
+  for (const Case& c : cases) {
+    for (int32_t ident : {10, 11, 13}) Station(ident)->GetPrinterAssigns()->FreeAll();
+    Station(c.station)->GetPrinterAssigns()->SetPrinter(c.purpose, 55);
+    restaurant->FStatus = rsInactive;
+    EXPECT_EQ(CodeOf([&] { restaurant->SetStatus(rsActive); }), c.error) << c.station << "/" << c.purpose;
+    EXPECT_EQ(restaurant->FStatus, rsInactive);
+  }
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -264,6 +264,28 @@ TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {
   EXPECT_EQ(c->Ask("print CURRENCIES 2"), "OK Voucher");
 }
 
+TEST_F(EndToEnd, ALoginLastsAsLongAsTheConnectionItCameOver) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  EXPECT_EQ(a_->Ask("call RPCGetManVersions").rfind("OK ", 0), 0u);
+  // The same process under the same name, over a new connection, must log in again.
+  // Until the server has seen the old connection go, the new one may be
+  // refused under the taken name; it is never served as logged in.
+  EXPECT_EQ(a_->Ask("disconnect"), "OK");
+  std::string answer;
+  for (int i = 0; i < 100 && answer.rfind("ERR 221 ", 0) != 0; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = a_->Ask("call RPCGetManVersions");
+    ASSERT_NE(answer.rfind("OK", 0), 0u) << "served without a login on the new connection";
+  }
+  EXPECT_EQ(answer.rfind("ERR 221 ", 0), 0u) << answer;
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  EXPECT_EQ(a_->Ask("call RPCGetManVersions").rfind("OK ", 0), 0u);
+  // Another station's login is not touched by A's new connection.
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  EXPECT_EQ(a_->Ask("disconnect"), "OK");
+  EXPECT_EQ(b_->Ask("call RPCGetManVersions").rfind("OK ", 0), 0u);
+}
+
 TEST_F(EndToEnd, LoginRefusesAWrongPasswordAnUnknownUserAndAnOldClient) {
   const std::string cases[][2] = {
       {"login Admin wrong-pass", "ERR 5102 "},

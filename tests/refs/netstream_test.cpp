@@ -495,6 +495,40 @@ TEST(NetStreamFraming, SizeIsPatchedWhenNoValueIsWritten) {
   EXPECT_EQ(s.Position(), s.Size());
 }
 
+TEST(NetStreamFraming, AReusedStringBufferGivesTheBytesOfAFreshOne) {
+  // The string form keeps the previous stream's header room free in front of
+  // the data: whatever the buffer held, the result must not depend on it.
+  TBarList list;
+  list.Caption = "m";
+  list.Add(1, 10, "a");
+  list.Add(2, 20, "b");
+  TFoo foo;
+  foo.Code = 3;
+  foo.Name = "a name";
+  TBarList empty;
+  struct Case {
+    const char* what;
+    TObject* object;
+  } cases[] = {
+      {"the list", &list},  {"the list again", &list}, {"a smaller header", &foo},
+      {"a larger header", &list}, {"no items", &empty},  {"the list once more", &list},
+  };
+  std::string buffer;
+  for (const auto& c : cases) {
+    ObjectToNetString(c.object, buffer);
+    EXPECT_EQ(buffer, Write(c.object)) << c.what;
+  }
+  // Foreign bytes: a header length beyond the buffer, a plausible small one,
+  // one far too large to be a header, and fewer bytes than a length.
+  const std::string foreign[] = {Bytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 2}), Bytes({2, 0, 0, 0, 'x', 'y', 'z', 'w'}),
+                                 Bytes({0, 0, 2, 0}) + std::string(200000, 'q'), Bytes({5})};
+  for (const std::string& before : foreign) {
+    buffer = before;
+    ObjectToNetString(&list, buffer);
+    EXPECT_EQ(buffer, Write(&list)) << before.size() << " bytes before";
+  }
+}
+
 TEST(NetStreamFraming, TwoStreamForm) {
   TBarList list;
   list.Add(7, 70, "seven");

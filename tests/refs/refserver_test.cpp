@@ -17,6 +17,7 @@
 #include "refs/eventstream.h"
 #include "refs/prioritycol.h"
 #include "refs/locklist.h"
+#include "refs/memprovider.h"
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
@@ -124,6 +125,29 @@ class RefServer : public ::testing::Test {
       TaskSleep(10);
     }
     return done();
+  }
+
+  // Client listens to the events of collection c on S until TakeEvent.
+  struct TListening {
+    std::string client;
+    int32_t handle = 0;
+    TQueue<TReceivedEvent> events;
+  };
+  void Listen(TListening& l, const std::string& client, TReferentCollection* c) {
+    TBatonRelease release;
+    l.client = client;
+    l.handle = clients_[client]->Listen(static_cast<TNetSynchronizer*>(c->GetSynchronizerObject())->OwnEventNumber,
+                                        "S", SinkTo(l.events), true);
+  }
+  // The first event the listening brought, which then ends; null when none came.
+  std::unique_ptr<TRefEventUserInfo> TakeEvent(TListening& l) {
+    std::optional<TReceivedEvent> event;
+    {
+      TBatonRelease release;
+      event = l.events.Pop();
+      clients_[l.client]->StopListen(l.handle);
+    }
+    return event ? ReadSyncEvent(event->Block) : nullptr;
   }
 
   std::unique_ptr<TTask0Scope> task0_;
@@ -299,6 +323,83 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
+TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespectReadOnly) {
+  const auto saved = RefWaitTimeouts;
+  ScopeExit restore([&] { RefWaitTimeouts = saved; });
+  RefWaitTimeouts[3] = 300;
+  auto write = [&](int32_t ident, const std::string& title) {
+    TTestItem image(ident);
+    image.Title = title;
+    return Call("A", "RefWriteRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false),
+                                        TVarRec(false), TVarRec(ObjectToNetString(&image))});
+  };
+  taxes_->EnterCollectionExclusive(true, "a batch of this task", -1, false);
+  {
+    ScopeExit leave([&] { taxes_->LeaveCollectionExclusive(); });
+    TAnswer waited = write(9, "New");
+    EXPECT_EQ(waited.Code, 445) << waited.Message;
+    EXPECT_EQ(taxes_->FindItem(9), nullptr);
+    TAnswer existing = write(1, "VAT 2");
+    ASSERT_TRUE(existing.Ok) << existing.Message;
+    EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
+  }
+  TAnswer made = write(9, "New");
+  ASSERT_TRUE(made.Ok) << made.Message;
+  ASSERT_NE(taxes_->FindItem(9), nullptr);
+  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(9))->Title, "New");
+
+  // A collection with an external source keeps its items as they are.
+  taxes_->ReadOnly = true;
+  ScopeExit writable([&] { taxes_->ReadOnly = false; });
+  EXPECT_EQ(write(1, "VAT 3").Code, 430);
+  EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(1))->Title, "VAT 2");
+}
+
+TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
+  taxes_->Add(3, "Zero")->Children = "RATES";
+  taxes_->Add(4, "Old");
+  taxes_->Add(5, "Held");
+  bool wasFree = false;
+  ASSERT_TRUE(taxes_->GetOwnerLocks("C", true)->AddRecordLock(5, wasFree));
+  auto remove = [&](int32_t ident) {
+    return Call("A", "RefDeleteRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false)});
+  };
+  struct Row {
+    const char* what;
+    int32_t ident;
+    bool forbidden;
+    int32_t code;
+  } rows[] = {
+      {"an item with children", 3, false, 414},
+      {"an item another station holds", 5, false, 409},
+      {"deletion forbidden in the collection", 4, true, 460},
+  };
+  const uint32_t before = taxes_->GetVersionValue();
+  for (const Row& row : rows) {
+    taxes_->DeletionForbidden = row.forbidden;
+    TAnswer a = remove(row.ident);
+    EXPECT_EQ(a.Code, row.code) << row.what << ": " << a.Message;
+    EXPECT_NE(taxes_->FindItem(row.ident), nullptr) << row.what;
+  }
+  taxes_->DeletionForbidden = false;
+  EXPECT_EQ(taxes_->GetVersionValue(), before);
+  EXPECT_TRUE(remove(9).Ok) << "a missing item is no error";
+
+  // A listens: the delete reaches it as an event with the new data version.
+  TListening listening;
+  Listen(listening, "A", taxes_);
+  TAnswer done = remove(4);
+  ASSERT_TRUE(done.Ok) << done.Message;
+  EXPECT_EQ(taxes_->FindItem(4), nullptr);
+  EXPECT_EQ(taxes_->GetVersionValue(), before + 1);
+  auto record = TakeEvent(listening);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->EventType, seItemDeleted);
+  EXPECT_EQ(record->Ident, 4);
+  EXPECT_EQ(record->Source, "A");
+  EXPECT_EQ(static_cast<uint32_t>(record->DataVersion), before + 1);
+}
+
 TEST_F(RefServer, ChildLinksNeedTheChildRight) {
   auto* menu = new TTreeClassifier();
   menu->SetName("MENU");
@@ -349,25 +450,14 @@ TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
                            TVarRec(3), TVarRec(TCustomPriorityCollection::MoveProcData(1))};
   EXPECT_EQ(Call("C", "RefRunReplProc", move).Code, kNetErrRefused);
   // A listens to PRIO: the procedure reaches it as an event to run too.
-  TQueue<TReceivedEvent> events;
-  int32_t listening = 0;
-  {
-    TBatonRelease release;
-    listening = clients_["A"]->Listen(static_cast<TNetSynchronizer*>(prio->GetSynchronizerObject())->OwnEventNumber,
-                                      "S", SinkTo(events), true);
-  }
+  TListening listening;
+  Listen(listening, "A", prio);
   TArrayOfConst byA = move;
   byA[1] = TVarRec("A");
   TAnswer moved = Call("A", "RefRunReplProc", byA);
   ASSERT_TRUE(moved.Ok) << moved.Message;
-  std::optional<TReceivedEvent> event;
-  {
-    TBatonRelease release;
-    event = events.Pop();
-    clients_["A"]->StopListen(listening);
-  }
-  ASSERT_TRUE(event.has_value());
-  auto record = ReadSyncEvent(event->Block);
+  auto record = TakeEvent(listening);
+  ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->EventType, seCollectionRunProc);
   EXPECT_EQ(record->Source, "A");
   EXPECT_EQ(record->ProcNo, TCustomPriorityCollection::kMoveProc);
@@ -427,6 +517,109 @@ TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
   EXPECT_EQ(Call("C", "RefGetBlobSize", {TVarRec("TAXES"), TVarRec(2), TVarRec("C"), TVarRec("Title")}).Code,
             kNetErrRefused);
+}
+
+// A collection over a memory provider that keeps the blob "Pic", items 1..3.
+TTestCollection* NewPictures(const std::string& name, TMemoryDataProvider*& provider) {
+  auto* c = new TTestCollection();
+  c->SetName(name);
+  provider = new TMemoryDataProvider();
+  provider->AddBlobName("Pic");
+  c->OwnsProvider = true;
+  c->OpenDataProvider(provider);
+  for (int32_t id : {1, 2, 3}) {
+    c->Add(id, "picture");
+    provider->Records()[id];
+  }
+  c->MarkLoaded();
+  return c;
+}
+
+TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
+  TMemoryDataProvider* provider = nullptr;
+  TTestCollection* pics = NewPictures("PICS", provider);
+  pics->SetSynchronizer(std::make_unique<TNetSynchronizer>(pics));
+  pics->UpdateRight = 4;
+  pics->ViewRight = 5;
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t) { return user != 2; });
+  auto stored = [&](int32_t ident) { return provider->Records()[ident].Blobs["Pic"]; };
+  auto write = [&](const std::string& client, const std::string& station, int32_t ident, const std::string& blob,
+                   const std::string& data, int32_t position, bool last) {
+    return Call(client, "RefWriteBlob",
+                {TVarRec("PICS"), TVarRec(ident), TVarRec(station), TVarRec(blob), TVarRec(data), TVarRec(position),
+                 TVarRec(last), TVarRec(false), TVarRec(true)});
+  };
+
+  // Writes: whole, in two parts, and the refusals.
+  struct WriteRow {
+    const char* what;
+    const char* client;
+    const char* station;
+    int32_t ident;
+    const char* blob;
+    const char* data;
+    int32_t position;
+    bool last;
+    int32_t code;  // 0: answered
+  } writes[] = {
+      {"no update right", "C", "C", 1, "Pic", "refused", 0, true, kNetErrRefused},
+      {"another station named", "A", "C", 1, "Pic", "forged", 0, true, kNetErrRefused},
+      {"an unknown blob", "A", "A", 1, "NoSuchPic", "x", 0, true, kRefErrNoBlobData},
+      {"whole", "A", "A", 1, "Pic", "whole", 0, true, 0},
+      {"first part", "A", "A", 2, "Pic", "abc", 0, false, 0},
+      {"last part", "A", "A", 2, "Pic", "def", 3, true, 0},
+      {"a missing item: no answer", "A", "A", 9, "Pic", "lost", 0, true, 0},
+  };
+  for (const WriteRow& row : writes) {
+    TAnswer a = write(row.client, row.station, row.ident, row.blob, row.data, row.position, row.last);
+    EXPECT_EQ(a.Code, row.code) << row.what << ": " << a.Message;
+  }
+  EXPECT_EQ(stored(1), "whole");
+  EXPECT_EQ(stored(2), "abcdef");
+  EXPECT_EQ(pics->FindItem(9), nullptr);
+  // A later part whose start this station never sent is refused, and the
+  // stored value stays.
+  EXPECT_FALSE(write("A", "A", 2, "Pic", "ghi", 6, true).Ok);
+  EXPECT_EQ(stored(2), "abcdef");
+  // The blob write released the record lock it took.
+  EXPECT_EQ(LockRecord("C", "C", 2).Code, 0);
+
+  // Item 3 takes item 1's blobs: only for a station with the update right.
+  EXPECT_EQ(Call("C", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("C"), TVarRec(1)}).Code,
+            kNetErrRefused);
+  EXPECT_EQ(stored(3), "");
+  ASSERT_TRUE(Call("A", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("A"), TVarRec(1)}).Ok);
+  EXPECT_EQ(stored(3), "whole");
+  // A missing source or target changes nothing.
+  EXPECT_TRUE(Call("A", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("A"), TVarRec(9)}).Ok);
+  EXPECT_EQ(stored(3), "whole");
+  EXPECT_EQ(Call("A", "RefAssignBlobs", {TVarRec("NOSUCH"), TVarRec(3), TVarRec("A"), TVarRec(1)}).Code,
+            kRefErrCollectionNotFound);
+
+  // The blob list in answers of at most 4 bytes, continued until finished,
+  // stored by a copy of the collection as a station stores it.
+  auto list = [&](const std::string& client, int32_t contA, int32_t contB) {
+    return Call(client, "RefGetBlobs",
+                {TVarRec("PICS"), TVarRec("Pic"), TVarRec(client), TVarRec(contA), TVarRec(4), TVarRec(contB)});
+  };
+  EXPECT_EQ(list("C", IllegalIdent, 0).Code, kNetErrRefused);
+  TMemoryDataProvider* copyProvider = nullptr;
+  TTestCollection* copy = NewPictures("PICSCOPY", copyProvider);
+  int32_t contA = IllegalIdent, contB = 0;
+  int calls = 0;
+  for (bool finished = false; !finished && calls < 20; ++calls) {
+    TAnswer a = list("A", contA, contB);
+    ASSERT_TRUE(a.Ok) << a.Message;
+    TStringStream part(VarRecToBinStr(a.Results[0]));
+    copy->ReadBlobParts("Pic", part, false);
+    finished = VarRecBoolValue(a.Results[1]);
+    contA = static_cast<int32_t>(VarRecInt64Value(a.Results[2]));
+    contB = static_cast<int32_t>(VarRecInt64Value(a.Results[3]));
+  }
+  EXPECT_EQ(calls, 6);  // two parts of at most 4 bytes for each of the three blobs
+  for (int32_t ident : {1, 2, 3})
+    EXPECT_EQ(copyProvider->Records()[ident].Blobs["Pic"], stored(ident)) << ident;
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {

@@ -86,6 +86,7 @@ Records Snapshot(const TMemoryDataProvider& p) {
 class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
+    IsRefServer = false;
     FreeServerTransactions();
     ServerCommitRandomHook.Reset();
     DBTransactionWaitTimeout = 20000;
@@ -99,8 +100,10 @@ class TransactionsTest : public TreesFixture {
     c->SyncMode = TReferentCollection::smEvents;
     return c;
   }
-  // The server's collection over a provider holding items 1..n (code 10*i).
+  // The server's collection over a provider holding items 1..n (code 10*i);
+  // the test runs as the reference server process, which keeps the locks.
   TTestCollection* ServerCollection(const std::string& name, TJournalProvider*& provider, int n) {
+    IsRefServer = true;
     TTestCollection* c = NewCollection(name);
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     provider = new TJournalProvider(name);
@@ -342,6 +345,25 @@ TEST_F(TransactionsTest, FailedCommitKeepsTheActionsUntilRollbackUndoesThemLastF
                                              "Action rollbacking (otRefWriteRecord CLIENT 1)"}));
 }
 
+TEST_F(TransactionsTest, RollbackRereadsAnItemEditedWithLockOnEditAndDropsItsCountedLock) {
+  TCountingSynchronizer* sync = nullptr;
+  TTestCollection* c = ClientCollection("LOCKING", sync);
+  c->LockOnEdit = true;
+  TTestItem* item = c->Add(1);
+  SetRefTransactionActive(true);
+  item->BeginEdit();
+  item->Code = 99;
+  ASSERT_TRUE(item->HasFlag(TReferentItem::rfLocked));
+  ASSERT_EQ(c->LockedCount, 1);
+  TRefTransactionManager* m = GetRefTransactionManagerObject();
+  ASSERT_EQ(m->Actions->GetCount(), 1);
+  EXPECT_TRUE(m->Rollback());
+  EXPECT_EQ(sync->Reads, (std::vector<int32_t>{1}));
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_FALSE(item->HasFlag(TReferentItem::rfLocked)) << "the server read released the lock";
+  EXPECT_EQ(c->LockedCount, 0);
+}
+
 TEST_F(TransactionsTest, BaseSynchroniserHasNoServer) {
   TTestCollection* c = NewCollection("PLAIN");
   TRefSynchronizer sync(c);
@@ -436,6 +458,23 @@ TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
   EXPECT_EQ(c->FindItem(3), nullptr);
   EXPECT_EQ(p->Journal, std::vector<std::string>{"delete 3"});
   EXPECT_FALSE(c->GetOwnerLocks("S2", false)->IsRecordWriteLock(3)) << "the deleted item's lock goes with it";
+}
+
+TEST_F(TransactionsTest, AFailedServerWriteGivesTheItemItsStoredValuesBack) {
+  TJournalProvider* p = nullptr;
+  TTestCollection* c = ServerCollection("SERVER", p, 2);
+  TRefSynchronizer* sync = c->GetSynchronizerObject();
+  bool lockLost = false;
+  TReferentItem* item = sync->InternalRefWriteRecordFO(2, "S2", lockLost, false, false);
+  ASSERT_EQ(item, Item(c, 2));
+  Item(c, 2)->Code = 77;  // the client's data, read into the item
+  Item(c, 2)->Title = "client";
+  p->FailAt = p->Posts + 1;
+  EXPECT_THROW(sync->InternalRefWriteRecord(item, 2, 1, false, false, "S2"), EBaseReferentException);
+  EXPECT_EQ(Item(c, 2)->Code, 20);
+  EXPECT_EQ(Item(c, 2)->Title, "item2");
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_FALSE(item->HasFlag(TReferentItem::rfStale));
 }
 
 TEST_F(TransactionsTest, ServerCheckFailureChangesNothing) {

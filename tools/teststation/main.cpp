@@ -9,6 +9,7 @@
 //   show <collection> <ident>         "OK <name> <version>" as this station holds it
 //   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
 //   connect                           "OK" once connected to the server, else the refusal
+//   disconnect                        drops the connection; the next call makes a new one
 //   login <user> <password> [version] "RefDoUserLogin": "OK <user ident> <server version>"
 //   call <function> [arguments]       a server function; arguments that read as integers
 //                                     go as integers: "OK <results joined by |>"
@@ -289,6 +290,10 @@ std::string Run(const std::string& line, const std::string& station) {
     } catch (const ENetError& e) {
       return "ERR " + std::to_string(e.Code) + " " + e.Message();
     }
+    return "OK";
+  }
+  if (command == "disconnect") {
+    NetKernel()->Disconnect(gServer);
     return "OK";
   }
   if (command == "show") {
