@@ -8,6 +8,7 @@
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/eventrecord.h"
+#include "refs/netreader.h"
 #include "refs/locklist.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
@@ -213,7 +214,9 @@ bool TReferentCollection::ReadNewItemWithProps(int32_t ident, const std::string&
   if (!IsServerSynchronised()) return true;
   try {
     if (Loaded) NotifyBefore(ident, nullptr, 0, nullptr, 1, nInserted);
-    auto* item = static_cast<TReferentItem*>(CreateItem(ident));
+    // The item is made of the class its values name, as the collection's own streams do.
+    TClass cls = NetStreamItemClass(this, data);
+    auto* item = static_cast<TReferentItem*>(cls ? CreateItemOfClass(ident, cls) : CreateItem(ident));
     if (item == nullptr) return false;
     if (Loaded) item->SetFlag(TReferentItem::rfNew, true);
     if (!item->CancelEdit(data)) return false;

@@ -492,20 +492,24 @@ void TNetReader::ReadSortCollectionValue(TSortCollection& collection) {
 
 namespace {
 
-// The classes items of a stream name, looked up once per collection read.
 // Only a registered class that descends from the collection's item class and
-// can be created is made; any other name gives an item of the item class.
+// can be created is made for an item a stream names; any other name gives an
+// item of the item class.
+TClass FittingItemClass(TSortCollection* collection, std::string_view name) {
+  TClass cls = GetClass(name);
+  const TClass itemClass = collection->GetItemClass();
+  if (cls && itemClass && cls->InheritsFrom(itemClass) && cls->CanCreate()) return cls;
+  LogNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + std::string(name));
+  return nullptr;
+}
+
+// The classes items of a stream name, looked up once per collection read.
 class TItemClasses {
  public:
   TClass Find(TSortCollection* collection, const std::string& name) {
     for (const auto& [known, cls] : found_)
       if (known == name) return cls;
-    TClass cls = GetClass(name);
-    const TClass itemClass = collection->GetItemClass();
-    if (!cls || !itemClass || !cls->InheritsFrom(itemClass) || !cls->CanCreate()) {
-      LogNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
-      cls = nullptr;
-    }
+    TClass cls = FittingItemClass(collection, name);
     found_.emplace_back(name, cls);
     return cls;
   }
@@ -936,6 +940,16 @@ bool NetStringToObject(TObject& obj, const std::string& bytes) {
     r.ReadInto(obj);
     return true;
   });
+}
+
+TClass NetStreamItemClass(TSortCollection* collection, const std::string& bytes) {
+  TNetByteReader head(bytes.data(), bytes.size());
+  const int32_t strucSize = head.ReadI32("StrucSize");
+  if (strucSize < 1) return nullptr;
+  head.Need(static_cast<size_t>(strucSize), "structure part");
+  TNetStructReader struc(bytes.data() + 4, static_cast<size_t>(strucSize));
+  const TNetStructReader::Entry e = struc.ReadEntry();
+  return e.isEnd ? nullptr : FittingItemClass(collection, e.name);
 }
 
 }  // namespace vq

@@ -287,6 +287,7 @@ void InstallEditorAnswers() {
   DefaultPropertyHook.Set(&ClassDefaultProperty);
   FocusPropertyHook.Set(&ClassFocusProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
+  PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   EnglishEditedPropertyHook.Set(&IsEnglishEditedProperty);
   SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
   AltLanguagePropertyHook.Set([](const std::string& name) { return IsAltLanguageProperty(name, AltDataLanguageActiveHook()); });

@@ -25,6 +25,9 @@ inline Hook<std::string(TObject* object)> FocusPropertyHook{[](TObject*) { retur
 // those only reports show.
 inline Hook<std::vector<std::string>(TObject* object, bool reportOnly)> HiddenPropertiesHook{
     [](TObject*, bool) { return std::vector<std::string>(); }};
+// Whether the inspector shows the property's row for the object.
+inline Hook<bool(TObject* object, const std::string& name)> PropertyShownHook{
+    [](TObject*, const std::string&) { return true; }};
 // Whether the property is always edited in English.
 inline Hook<bool(TObject* object, const std::string& name)> EnglishEditedPropertyHook{
     [](TObject*, const std::string&) { return false; }};

@@ -337,7 +337,10 @@ TvqCustomPropertiesStore::~TvqCustomPropertiesStore() {
     FlushSharedIniImage();
   } catch (...) {
   }
-  if (hooksOwner_) HookingStores().erase(Owner());
+  if (hookedOwner_) {
+    auto& stores = HookingStores();
+    if (auto it = stores.find(hookedOwner_); it != stores.end() && it->second == this) stores.erase(it);
+  }
   delete components_;
 }
 
@@ -388,7 +391,7 @@ void TvqCustomPropertiesStore::Loaded() {
   auto& stores = HookingStores();
   if (stores.count(Owner())) return;
   stores[Owner()] = this;
-  hooksOwner_ = true;
+  hookedOwner_ = Owner();
 }
 
 void TvqCustomPropertiesStore::OwnerCreated(TComponent* owner) {

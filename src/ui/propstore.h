@@ -147,7 +147,9 @@ class TvqCustomPropertiesStore : public TComponent {
   bool active_ = true;
   std::string storageName_;
   TCollection* components_;
-  bool hooksOwner_ = false;
+  // The owner this store restores and saves for; kept because the owner
+  // may already have let go of the store when it is destroyed.
+  const TComponent* hookedOwner_ = nullptr;
 };
 
 class TvqPropertiesStore : public TvqCustomPropertiesStore {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "refs/eventrecord.h"
+#include "refs/netwriter.h"
 #include "refs/synchronizer.h"
 #include "refs_fixture.h"
 
@@ -164,6 +165,41 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
     c->SetName("");
     c->Free();
   }
+}
+
+TEST_F(ApplyEventsTest, ANewItemWithItsValuesIsMadeOfTheClassTheyName) {
+  RegisterClass(TTestChildItem::StaticClass());
+  auto* c = NewCollection("EVENTS");
+  c->SetSynchronizer(std::make_unique<TEventServer>(c));
+  c->SyncMode = TReferentCollection::smEvents;
+  c->MarkLoaded();
+  c->SetVersion(10);
+  struct Row {
+    int32_t ident;
+    TClass sent;
+    TClass made;
+  } rows[] = {
+      {5, TTestChildItem::StaticClass(), TTestChildItem::StaticClass()},
+      {6, TTestItem::StaticClass(), TTestItem::StaticClass()},
+  };
+  int32_t version = 10;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.ident);
+    std::unique_ptr<TObject> made = row.sent->Create();
+    auto* image = static_cast<TTestItem*>(made.get());
+    image->Create(row.ident);
+    image->Title = "sent";
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModifiedWithProps, "STATION2", row.ident, 0);
+    event->DataVersion = ++version;
+    const std::string values = ObjectToNetString(image);
+    event->SetData(values.data(), static_cast<int32_t>(values.size()));
+    c->ProcessEvent("server1", *event);
+    TIdentItem* item = c->FindItem(row.ident);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ClassType(), row.made);
+  }
+  EXPECT_EQ(static_cast<TTestItem*>(c->FindItem(5))->Title, "sent");
+  EXPECT_EQ(c->DataVersion, 12u);
 }
 
 TEST_F(ApplyEventsTest, EventsOfAnotherServerAreIgnored) {

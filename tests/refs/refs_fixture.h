@@ -93,6 +93,7 @@ class RefsFixture : public KernelFixture {
   }
   ~RefsFixture() override {
     StopBaseReferenceManager();
+    AllReferencesLoaded = false;  // a synchronisation pass sets it
     RefCollectionNames().fill("");
     RefWaitTimeouts = saved_;
   }

@@ -268,6 +268,9 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   EXPECT_EQ(ErrorPropertyHook(543), "Status");
   EXPECT_EQ(TypeCaptionHook(TDiscount::StaticClass()), "TDISCOUNTMARKUP");
   EXPECT_TRUE(AltLanguagePropertyHook("AltName"));
+  TCashStation station(6);
+  EXPECT_TRUE(PropertyShownHook(&station, "Name"));
+  EXPECT_FALSE(PropertyShownHook(&station, "UserAttribute3")) << "no user attributes are configured";
   EXPECT_EQ(DesignerDefaultFontHook(), "Courier New");
   params_[158] = "Consolas";
   EXPECT_EQ(DesignerDefaultFontHook(), "Consolas");

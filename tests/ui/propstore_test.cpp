@@ -305,5 +305,38 @@ TEST_F(PropStoreTest, StorageNamesAndTheFirstStoreOfAFormHooksItsCreation) {
   EXPECT_EQ(insp_->FCaption, "Saved");
 }
 
+// A form freed with its store leaves nothing behind for its address: the
+// next form there (the allocator hands the same block out again) gets its
+// own store restored, not the freed one.
+TEST_F(PropStoreTest, AFormFreedWithItsStoreLeavesNoStoreForTheNextFormAtItsPlace) {
+  store_->Loaded();
+  QWidget window;
+  window.show();
+  // A store of no form made first in each round takes the block the last
+  // round's store left, so a store kept for a freed form would be this one.
+  std::vector<std::unique_ptr<TvqPropertiesStore>> spacers;
+  for (int round = 0; round < 3; ++round) {
+    auto* form = new TvqFormComponent(nullptr, &window);
+    spacers.push_back(std::make_unique<TvqPropertiesStore>(nullptr));
+    form->SetName("fmAgain");
+    auto* insp = new TStoreTestInspector(form);
+    insp->SetName("oiInsp");
+    auto* store = new TvqPropertiesStore(form);
+    store->SetName("Store");
+    const std::string file = "again" + std::to_string(round) + ".ini";
+    store->SetStorageName(".\\" + file);
+    store->AddEntry(insp, {"Caption"});
+    store->Loaded();
+    insp->FCaption = "Round " + std::to_string(round);
+    TvqCustomPropertiesStore::OwnerDestroying(form);
+    FlushSharedIniImage();
+    EXPECT_TRUE(std::filesystem::exists(temp_.File(file))) << "round " << round << " saved through its own store";
+    insp->FCaption = "Changed";
+    TvqCustomPropertiesStore::OwnerCreated(form);
+    EXPECT_EQ(insp->FCaption, "Round " + std::to_string(round));
+    form->Free();
+  }
+}
+
 }  // namespace
 }  // namespace vq
