@@ -2,11 +2,32 @@
 
 #include <charconv>
 
+#include <algorithm>
+
+#include "domain/access.h"
 #include "domain/editstate.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
+
+namespace {
+
+constexpr int32_t kLookUpOrders = 4;
+constexpr int32_t kBarCodeOrder = 3;
+
+// The order that holds the items of exactly that class; -1 for none.
+int32_t OrderOfClass(TClass cls) {
+  const TClass classes[kLookUpOrders] = {TDeviceDataBefSubsts::StaticClass(), TDeviceDataAftSubsts::StaticClass(),
+                                         TDeviceDataBlockList::StaticClass(), TDeviceDataRIBarCode::StaticClass()};
+  for (int32_t i = 0; i < kLookUpOrders; ++i)
+    if (cls == classes[i]) return i;
+  return -1;
+}
+
+std::string LookUpKey(const std::string& raw) { return raw.substr(0, std::min<size_t>(raw.size(), 255)); }
+
+}  // namespace
 
 TClass TDeviceDataLookUpItem::GetRealClass() const {
   switch (FSubstitudeMode) {
@@ -34,6 +55,18 @@ TWeight TDeviceDataLookUpItem::GetBarCodeQntCoef() const {
 
 void TDeviceDataLookUpItem::SetBarCodeQntCoef(TWeight value) {
   if (FFlags.Contains(lsfMenuItemBarCodes) && IsLiveItem(this)) FDecodedData = std::to_string(value.Value());
+}
+
+bool TDeviceDataLookUpItem::IsActive(int32_t orderType) {
+  if (orderType < 0 || orderType >= kLookUpOrders) return inherited::IsActive(orderType);
+  if (OrderOfClass(GetRealClass()) != orderType || FRAWInputData.empty()) return false;
+  if (orderType != kBarCodeOrder) return true;
+  return IsItemUsable(FindItemByRefNo(FObjRefNo, FObjIdent, false));
+}
+
+void TDeviceDataLookUpItem::GetSecondaryKey(int32_t orderType, std::string& key) {
+  if (orderType < 0 || orderType >= kLookUpOrders) return inherited::GetSecondaryKey(orderType, key);
+  key = LookUpKey(FRAWInputData);
 }
 
 VQ_BEGIN_CLASS(TDeviceDataLookUpItem)
@@ -72,7 +105,20 @@ VQ_BEGIN_CLASS(TDeviceDataRIBarCode)
 VQ_END_CLASS
 
 TDeviceDataLookUpItems::TDeviceDataLookUpItems()
-    : TReferentCollection(TDeviceDataLookUpItem::StaticClass(), 64, 64) {}
+    : TReferentCollection(TDeviceDataLookUpItem::StaticClass(), 64, 64) {
+  SetSecondaryOrderCount(kLookUpOrders);
+  SetSecondaryOrderNames({"TDeviceDataBefSubsts.RAWInputData", "TDeviceDataAftSubsts.RAWInputData",
+                          "TDeviceDataBlockList.RAWInputData", "TDeviceDataRIBarCode.RAWInputData"});
+}
+
+TDeviceDataLookUpItem* FindLookUpItemByInput(TClass cls, const std::string& raw) {
+  const int32_t order = OrderOfClass(cls);
+  if (order < 0) return nullptr;
+  TReferentCollection* lookups = GetCollectionByRefNo(kDeviceDataLookUpItemsRefNo, true, false);
+  if (lookups == nullptr) return nullptr;
+  return ObjectAs<TDeviceDataLookUpItem>(
+      static_cast<TObject*>(lookups->FindBySecondaryKey(LookUpKey(raw), order, IllegalIdent)));
+}
 
 void TDeviceDataLookUpItems::CollectItemClasses(std::vector<TClass>& list) {
   list.push_back(TDeviceDataLookUpItem::StaticClass());

@@ -32,6 +32,12 @@ class TDeviceDataLookUpItem : public TReferentItem {
   // none); otherwise 0, and writes are ignored.
   TWeight GetBarCodeQntCoef() const;
   void SetBarCodeQntCoef(TWeight value);
+  // Orders 0 to 3 (before substitutions, after substitutions, block list,
+  // bar codes) hold the items of their class that have input data; a bar
+  // code only while the item it names exists and is usable.
+  bool IsActive(int32_t orderType) override;
+  // RAWInputData, at most 255 characters, in the four orders.
+  void GetSecondaryKey(int32_t orderType, std::string& key) override;
 
   TLookUpSubstitudeFlags FFlags;
   std::string FRAWInputData;
@@ -81,6 +87,12 @@ class TDeviceDataLookUpItems : public TReferentCollection {
   TDeviceDataLookUpItems();
   void CollectItemClasses(std::vector<TClass>& list) override;
 };
+
+// The item of exactly that class (TDeviceDataBefSubsts, TDeviceDataAftSubsts,
+// TDeviceDataBlockList or TDeviceDataRIBarCode) whose input data is raw
+// (compared as at most 255 characters); null for any other class, without
+// collection 161 or when none matches.
+TDeviceDataLookUpItem* FindLookUpItemByInput(TClass cls, const std::string& raw);
 
 // Appends every item of collection 161, in collection order, whose real
 // class is cls or derives from it and that names (refNo, ident); true when

@@ -10,6 +10,7 @@
 #include "rtl/streams.h"
 #include "domain/classifications.h"
 #include "domain/devicelookup.h"
+#include "rtl/scopeguard.h"
 #include "domain/itemprops.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
@@ -388,6 +389,23 @@ void TVQ7MenuItem::SetBarCodes(const std::string& value) {
   // editor that writes back what it showed adds no barcode.
   if (value == plain || value == "[" + plain + "]" || value == GetBarCodes()) return;
   AddBarcode(this, {value, 1000});
+}
+
+void TVQ7MenuItem::SetStatus(TRecordStatus value) {
+  const TRecordStatus old = FStatus;
+  inherited::SetStatus(value);
+  const bool active = FStatus == rsActive;
+  if (HasFlag(rfLoading) || (old == rsActive) == active || !BarcodesInLookUpItems()) return;
+  ScopeFail restore([&] { FStatus = old; });
+  TReferentCollection* lookups = CollectionByRefNo(kDeviceDataLookUpItemsRefNo);
+  std::vector<TDeviceDataLookUpItem*> codes;
+  FindLookUpItems(TDeviceDataRIBarCode::StaticClass(), kMenuItemsRefNo, Ident, codes);
+  for (TDeviceDataLookUpItem* code : codes) {
+    if (active)
+      lookups->AddToIndexes(code);
+    else
+      lookups->RemoveFromIndexes(code, false);
+  }
 }
 
 void TVQ7MenuItem::SetBarCodesText(const std::string& value) {

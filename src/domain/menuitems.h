@@ -116,6 +116,10 @@ class TVQ7MenuItem : public TTaxDishTypedItem {
   void InitNew() override;
   // The kind's activation checks after the inherited ones.
   void RefreshDerived() override;
+  // Outside loading, a change between active and not active takes the
+  // item's bar codes into the look-up index or out of it; when that fails the
+  // old status comes back and the error passes on.
+  void SetStatus(TRecordStatus value) override;
   bool IsLive() const { return InLoadedCollection(); }
 
   // --- parent and path

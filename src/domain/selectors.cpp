@@ -3,7 +3,18 @@
 #include <algorithm>
 
 #include "core/localize.h"
+#include "domain/access.h"
+#include "domain/cardreaders.h"
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/guests.h"
 #include "domain/keyboards.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
+#include "domain/receipts.h"
+#include "domain/reportitems.h"
+#include "refs/classif.h"
+#include "rtl/sysutils.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/childreferent.h"
 #include "domain/itemedit.h"
@@ -339,6 +350,82 @@ VQ_BEGIN_CLASS(TSelectors)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TSelectorDetails)
 VQ_END_CLASS
+
+namespace {
+
+// The collection of the item an operation takes as its parameter; 0: none.
+int32_t ParameterCollectionOf(int32_t operation) {
+  switch (operation) {
+    case 400: return kCategListRefNo;
+    case 401: return kModiGroupsRefNo;
+    case 402: return kConsumTypesRefNo;
+    case 403:
+    case 423: return kDiscountTypesRefNo;
+    case 405: return kSelectorHierarhiesRefNo;
+    case 406: return kCurrencyTypesRefNo;
+    case 419: return kOrderVoidsRefNo;
+    case 929: return kDocumentMaketSchemeLinksRefNo;
+    case 939: return kModiSchemesRefNo;
+    default: return 0;
+  }
+}
+
+struct TFillEntry {
+  std::string Caption;
+  TReferentItem* Item;
+};
+
+// The children of node that stand for trade objects, into list; scheme
+// nodes are walked through (document 0: any layout).
+void CollectFillEntries(TReferentItem* node, bool throughGroups, int32_t document, std::vector<TFillEntry>& list,
+                        int depth) {
+  IPtr<IClassifierItem> tree;
+  if (node == nullptr || depth > 64 || !Supports(node, tree)) return;
+  for (int32_t i = 0; i < tree->GetChildCountIntf(); ++i) {
+    TReferentItem* child = tree->GetChildIntf(i);
+    if (child == nullptr || !IsItemUsable(child)) continue;
+    if (throughGroups && child->GetCollection() == node->GetCollection()) {
+      CollectFillEntries(child, throughGroups, document, list, depth + 1);
+      continue;
+    }
+    TReferentItem* standsFor = child;
+    if (auto* entry = ObjectAs<TModiSchemeDetail>(static_cast<TObject*>(child)))
+      standsFor = FindItemByRefNo(kModiGroupsRefNo, entry->FModiGroup, false);
+    else if (auto* detail = ObjectAs<TMaketSchemeDetail>(static_cast<TObject*>(child))) {
+      TMaket* layout = detail->GetMaketItem();
+      if (document != 0 && (layout == nullptr || layout->FDocument.Value() != document)) continue;
+      standsFor = layout;
+    }
+    if (standsFor == nullptr || !IsItemUsable(standsFor) || GetTradeObjOf(standsFor) == toNone) continue;
+    list.push_back({standsFor->GetCaption(false), standsFor});
+  }
+}
+
+}  // namespace
+
+bool TSelector::FillFromOperation(bool force) {
+  const int32_t refNo = ParameterCollectionOf(FGoToOperation);
+  if (refNo == 0 || (FParameter == 0 && !force)) return false;
+  TReferentItem* item = FindItemByRefNo(refNo, FParameter, false);
+  if (item == nullptr) return false;
+  std::vector<TFillEntry> list;
+  int32_t document = 0;
+  if (auto* link = ObjectAs<TDocumentMaketSchemeLink>(static_cast<TObject*>(item))) {
+    document = link->FDocumentItem.Value();
+    item = FindItemByRefNo(kMaketSchemesRefNo, link->FMaketScheme.Value(), false);
+  }
+  const bool throughGroups = ObjectAs<TMaketScheme>(static_cast<TObject*>(item)) != nullptr ||
+                             ObjectAs<TModiScheme>(static_cast<TObject*>(item)) != nullptr;
+  CollectFillEntries(item, throughGroups, document, list, 0);
+  if (TSelectorGroup* group = GetGroup())
+    for (TSelector* page : group->GetPages())
+      if (page != this && page->FGoToOperation == FGoToOperation && page->FParameter == FParameter)
+        list.push_back({page->GetCaption(false), page});
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TFillEntry& a, const TFillEntry& b) { return CompareText(a.Caption, b.Caption) < 0; });
+  for (const TFillEntry& entry : list) AddDetailFor(entry.Item);
+  return true;
+}
 
 std::string PackControlIdents(const std::vector<int32_t>& idents) {
   std::string text;

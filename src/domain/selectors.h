@@ -147,6 +147,14 @@ class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
   // Clears list, then a button for every function key offered on pages of
   // the page's selector type.
   void AddDefaultButtons(std::vector<TSelectorDetail*>& list);
+  // Buttons for the usable trade objects below the operation's parameter
+  // item (the root when forced without one; layout and modifier schemes
+  // walked through their sub-schemes, a modifier-scheme entry standing for
+  // its modifier group, a document's scheme link for the layouts of that
+  // document) and for the group's other pages of the same operation and
+  // parameter, in caption order. False for an operation without a parameter
+  // collection, a missing item, or no parameter unless forced.
+  bool FillFromOperation(bool force);
   // Class caption, the group's caption in quotes, ": " and the page's caption.
   std::string GetFullName() override;
   // 587 for a live page with its own form whose size differs from its group's.

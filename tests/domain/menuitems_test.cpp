@@ -159,6 +159,40 @@ TEST_F(MenuTest, BarcodesLiveInTheLookUpItems) {
   EXPECT_NE(lookups->FindItem(900), nullptr) << "other look-up items stay";
 }
 
+TEST_F(MenuTest, BarcodesLeaveAndJoinTheIndexWithTheirItem) {
+  IsRefServer = true;  // items are deleted locally here
+  ScopeExit restore([] { IsRefServer = false; });
+  auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
+  lookups->MaxIdent = 1 << 30;
+  RefCollectionNames()[kTaxDishTypesRefNo] = "TAXDISHTYPES";
+  NewCollection(kTaxDishTypesRefNo, "TAXDISHTYPES")->Add(1, "VAT", 1, rsActive);
+  Load([&] {
+    item_->FTaxDishType = TLinkToTaxDishType(1);
+    item_->FCode = 5;
+    item_->FExtCode = 5;
+    item_->FStatus = rsActive;
+  });
+  auto* blocked = static_cast<TDeviceDataLookUpItem*>(lookups->CreateItem(900));
+  blocked->FSubstitudeMode = lsmBlockList;
+  blocked->FRAWInputData = "4711";
+  lookups->AddToIndexes(blocked);
+  item_->SetBarCodesText("4711;0815");
+  auto found = [](TClass cls, const char* code) { return FindLookUpItemByInput(cls, code); };
+  const TClass barcode = TDeviceDataRIBarCode::StaticClass();
+  ASSERT_NE(found(barcode, "4711"), nullptr);
+  EXPECT_EQ(found(barcode, "4711")->FObjIdent, 100);
+  EXPECT_EQ(found(TDeviceDataBlockList::StaticClass(), "4711"), blocked) << "each kind has its own order";
+  EXPECT_EQ(found(TDeviceDataAftSubsts::StaticClass(), "4711"), nullptr);
+  EXPECT_EQ(found(TVQ7MenuItem::StaticClass(), "4711"), nullptr) << "no order for other classes";
+  item_->SetStatus(rsInactive);
+  EXPECT_EQ(found(barcode, "4711"), nullptr);
+  EXPECT_EQ(found(barcode, "0815"), nullptr);
+  EXPECT_EQ(found(TDeviceDataBlockList::StaticClass(), "4711"), blocked);
+  item_->SetStatus(rsActive);
+  EXPECT_NE(found(barcode, "4711"), nullptr);
+  EXPECT_NE(found(barcode, "0815"), nullptr);
+}
+
 TEST_F(MenuTest, BarcodesTextRoundTrip) {
   item_->SetBarCodesText("2:ab%3Bc;xyz");
   ASSERT_EQ(item_->Barcodes.size(), 2u);

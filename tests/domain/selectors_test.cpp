@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "domain/keyboards.h"
+#include "domain/menuitems.h"
+#include "refs/leafcollections.h"
 #include "domain/selectors.h"
 #include "core/rpc_support.h"
 #include "refs/synchronizer.h"
@@ -148,6 +150,61 @@ TEST_F(SelectorsTest, CopiesLeaveTheGroupTheDefaultPageAndThePresetBehind) {
   EXPECT_EQ(target.FDefaultSelector, 0);
   EXPECT_EQ(target.FOvalisPreset, pmNone);
   EXPECT_EQ(target.FFormWidth, 640);
+}
+
+TEST_F(SelectorsTest, FillFromOperationAddsTheItemsBelowTheParameterInCaptionOrder) {
+  RefCollectionNames()[kCategListRefNo] = "CATEGLIST";
+  RefCollectionNames()[kMenuItemsRefNo] = "MENUITEMS";
+  auto* cats = RegisterLoaded<TCategListItems>(kCategListRefNo, "CATEGLIST");
+  auto* menu = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
+  cats->GetLeafCollections().AddCollection(menu);
+  auto category = [&](int32_t ident, int32_t parent, const char* name, TRecordStatus status) {
+    auto* c = static_cast<TCategListItem*>(cats->CreateItem(ident));
+    c->FParent = parent;
+    c->FName = dynstr040(name);
+    c->FStatus = status;
+  };
+  auto dish = [&](int32_t ident, int32_t parent, const char* name, TRecordStatus status) {
+    auto* d = new TVQ7MenuItemUsual(ident);
+    ASSERT_TRUE(menu->Insert(d));
+    d->FParent = parent;
+    d->FName = dynstr040(name);
+    d->FStatus = status;
+  };
+  category(0, 0, "Root", rsActive);
+  category(1, 0, "Food", rsActive);
+  category(2, 1, "soups", rsActive);
+  category(3, 1, "Closed", rsInactive);
+  cats->FindRoot();
+  dish(100, 1, "Borscht", rsActive);
+  dish(101, 1, "apple pie", rsActive);
+  dish(102, 1, "Gone", rsInactive);
+  dish(103, 2, "Inside soups", rsActive);  // not a child of Food itself
+  TSelector* page = AddPage(1, 400, 1, 0);
+  AddPage(2, 400, 1, 1)->FName = dynstr040("Desserts page");
+  AddPage(3, 400, 2, 0);  // another parameter
+
+  ASSERT_TRUE(page->FillFromOperation(false));
+  std::vector<std::pair<int, int32_t>> buttons;
+  for (TSelectorDetail* d : page->GetDetails()) buttons.emplace_back(int(d->FTradeObject), d->FObjectSifr);
+  const std::vector<std::pair<int, int32_t>> expected{
+      {toDish, 101}, {toDish, 100}, {toSelector, 2}, {toCategList, 2}};  // apple pie, Borscht, Desserts page, soups
+  EXPECT_EQ(buttons, expected);
+
+  struct Case {
+    int32_t operation, parameter;
+    bool force, filled;
+  };
+  const Case cases[] = {{999, 1, true, false},   // no parameter collection
+                        {400, 0, false, false},  // no parameter
+                        {400, 77, true, false},  // a missing item
+                        {400, 0, true, true}};   // forced: the root
+  for (const Case& c : cases) {
+    TSelector* p = AddPage(10, c.operation, c.parameter, 0);
+    EXPECT_EQ(p->FillFromOperation(c.force), c.filled) << c.operation << "/" << c.parameter;
+    if (c.filled) EXPECT_FALSE(p->GetDetails().empty());
+    pages_->DeleteAndFree(p);
+  }
 }
 
 TEST_F(SelectorsTest, PresetLocks) {
