@@ -1,6 +1,7 @@
 #include "kernel/netkernel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -72,15 +73,19 @@ std::shared_ptr<TNetBytes> ReplyFrame(std::uint32_t id, bool ok, const TNetBytes
   return f;
 }
 
-// Counts a call in flight on its connection until the job that serves it is
-// gone, run or dropped.
+// Counts a call in flight on its connection until it is answered, or until
+// the job that serves it is gone unrun. A call stops counting before its
+// reply leaves, so a peer that has its answer may call again at once.
 struct TInFlight {
   std::shared_ptr<TConnection> conn;
   std::size_t bytes;
-  ~TInFlight() {
+  std::atomic<bool> released{false};
+  void Release() {
+    if (released.exchange(true)) return;
     conn->callsInFlight.fetch_sub(1);
     conn->bytesInFlight.fetch_sub(bytes);
   }
+  ~TInFlight() { Release(); }
 };
 
 }  // namespace
@@ -489,6 +494,7 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       RunJob([this, weak, id, flags, function, args, caller, serial, inFlight] {
         bool ok = false;
         TNetBytes payload = RunHandler(caller, serial, function, *args, ok);
+        inFlight->Release();
         if (flags & kCallNoReply) return;
         if (auto c = weak.lock()) c->Send(ReplyFrame(id, ok, payload));
       });

@@ -384,5 +384,29 @@ TEST_F(EndToEnd, AManagerLoadsEveryCollectionAfterItsLoginAsALocalCopyHoldsThem)
   EXPECT_EQ(local->Ask("loadlocal " + folder_.File("copy/vq7.sqlite")), remote);
 }
 
+TEST_F(EndToEnd, AMoveInATreeOnOneStationReachesTheOthersTree) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  // The modifiers, a leaf collection of the modifier groups, are served as a
+  // collection of their own.
+  for (TChild* station : {a_.get(), b_.get()}) {
+    ASSERT_EQ(station->Ask("loadall").rfind("OK ", 0), 0u);
+    ASSERT_EQ(station->Ask("load MODIFIERS").substr(station->Ask("load MODIFIERS").rfind(' ')), " 24");
+  }
+  // Modifier 6 ("Blue") stands in the first of the modifier groups, six to a group.
+  ASSERT_EQ(b_->Ask("parent MODIFIERS 6"), "OK 1");
+  ASSERT_EQ(b_->Ask("children MODIGROUPS 2"), "OK 6");
+  EXPECT_EQ(a_->Ask("move MODIGROUPS 2 MODIFIERS 6"), "OK");
+  EXPECT_EQ(a_->Ask("parent MODIFIERS 6"), "OK 2");
+  // B asks nothing of the server: the change reaches its tree as an event.
+  EXPECT_TRUE(AnswersEventually(*b_, "parent MODIFIERS 6", "OK 2"));
+  EXPECT_EQ(b_->Ask("children MODIGROUPS 2"), "OK 7");
+  EXPECT_EQ(b_->Ask("children MODIGROUPS 1"), "OK 5");
+  EXPECT_EQ(b_->Ask("print MODIFIERS 6"), "OK Blue");
+  // A move under its own descendant is refused and changes nothing.
+  const std::string loop = a_->Ask("move MODIGROUPS 2 MODIGROUPS 2");
+  EXPECT_EQ(loop.rfind("ERR ", 0), 0u) << loop;
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -332,6 +332,24 @@ TEST_F(NetStations, OneBusyPeerNeitherStarvesAnotherNorExceedsItsShare) {
   EXPECT_EQ(blocking_.load(), 16);
 }
 
+TEST_F(NetStations, AnAnsweredCallNoLongerCountsAgainstItsPeersShare) {
+  // With a share of one call, a peer that has its answer may call again at
+  // once: the call stops counting before its reply leaves.
+  TNetSettings single = Station("B");
+  single.MaxCallsInFlight = 1;
+  RestartB(single);
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    try {
+      a_->Call("B", "Echo", Bytes("x"), 5000);
+    } catch (const ENetRemoteError& e) {
+      EXPECT_EQ(e.Info.Code, kNetErrBusy);
+      ++refused;
+    }
+  }
+  EXPECT_EQ(refused, 0);
+}
+
 TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
   auto log = std::make_shared<LogCapture>();
   ErrorKernel().SetLogFileInterface(0, log);

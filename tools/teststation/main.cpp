@@ -19,6 +19,11 @@
 //                                     manager loads them after its login:
 //                                     "OK <collections> <items> <digest of their contents>"
 //   loadlocal <database file>         the same from a local copy of the references database
+//   move <classifier> <node> <collection> <ident>
+//                                     puts the item under the node in a committed transaction
+//   parent <collection> <ident>       "OK <parent ident>" in the first classifier (its own, then
+//                                     those it is a leaf collection of) that holds the item (-1: none)
+//   children <classifier> <ident>     "OK <number of children of the node>"
 //   quit
 // The server's name is [Test] Server of the ini file (default S).
 #include <algorithm>
@@ -43,6 +48,7 @@
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/classif.h"
 #include "refs/netsync.h"
 #include "refs/refremote.h"
 #include "refs/refserver.h"
@@ -220,6 +226,7 @@ std::string Run(const std::string& line, const std::string& station) {
     TBytesStream stream(std::vector<uint8_t>(answer.Data.begin(), answer.Data.end()));
     if (!answer.Data.empty()) local->LoadFromStream(stream, false);
     local->SetVersion(answer.Version);
+    local->SetExternalSource(answer.ReadOnly);
     local->MarkLoaded();
     return "OK " + std::to_string(answer.Version) + " " + std::to_string(local->GetCount());
   }
@@ -234,6 +241,35 @@ std::string Run(const std::string& line, const std::string& station) {
     TRefTransactionManager* manager = GetRefTransactionManagerObject();
     manager->AddAction(item, otRefWriteRecord);
     return manager->Commit() ? "OK" : "ERR 0 commit refused";
+  }
+  if (command == "move") {
+    std::string childCollection;
+    int32_t childIdent = 0;
+    in >> childCollection >> childIdent;
+    auto* node = ObjectAs<TClassifierItem>(FindItem(FindCollectionByName(collection, false, true), ident, true));
+    if (node == nullptr) return "ERR 0 not a classifier item";
+    TReferentCollection* children = FindCollectionByName(childCollection, false, true);
+    TReferentItem* child = FindItem(children, childIdent, true);
+    SetRefTransactionActive(true);
+    ScopeExit close([] { SetRefTransactionActive(false); });
+    node->AddChild(child, children == node->GetCollection() ? 0 : 1);
+    return GetRefTransactionManagerObject()->Commit() ? "OK" : "ERR 0 commit refused";
+  }
+  if (command == "parent") {
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    TReferentItem* item = FindItem(local, ident, true);
+    std::vector<TClassifier*> classifiers;
+    if (auto* own = ObjectAs<TClassifier>(local)) classifiers.push_back(own);
+    for (int32_t i = 0; i < local->UsingClassifierCount(); ++i)
+      if (auto* using_ = ObjectAs<TClassifier>(local->GetUsingClassifierAt(i))) classifiers.push_back(using_);
+    for (TClassifier* classifier : classifiers) {
+      if (TClassifierItem* parent = classifier->GetParentItem(item)) return "OK " + std::to_string(parent->GetIdent());
+    }
+    return "OK -1";
+  }
+  if (command == "children") {
+    TReferentItem* node = FindItem(FindCollectionByName(collection, false, true), ident, true);
+    return "OK " + std::to_string(GetChildCount(node));
   }
   if (command == "lock" || command == "lockas") {
     std::string as;
