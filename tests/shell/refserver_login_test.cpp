@@ -265,10 +265,15 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   }
   EXPECT_EQ(created, RefCreationCollectionCount());
   EXPECT_TRUE(ShellState().AllReferencesLoaded);
-  // Leaf collections outside the load order arrive with their classifier:
-  // the demo's dishes and the tables under their halls.
-  for (const TRefCreationEntry& row : RefCreationTable())
-    if (row.Parent != 0) EXPECT_TRUE(CollectionByRefNo(row.RefNo)->IsLoaded()) << row.TableName;
+  // Every collection is loaded from the server but the two shift
+  // collections, which the load order leaves out; leaf collections outside
+  // it arrive with their classifier: the demo's dishes and the tables under
+  // their halls.
+  for (const TRefCreationEntry& row : RefCreationTable()) {
+    if (row.Flags & cfSourceMode1) continue;
+    if (TReferentCollection* c = CollectionByRefNo(row.RefNo))
+      EXPECT_TRUE(c->IsLoaded() && c->LoadedFromServer) << row.TableName;
+  }
   const struct {
     int16_t RefNo;
     int32_t Items;
