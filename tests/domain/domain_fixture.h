@@ -14,6 +14,7 @@
 #include "domain/namedclassifier.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 
@@ -33,16 +34,6 @@ class TTestNamedCollection : public TReferentCollection {
   // A stored item; new marks it not yet stored and in edit state.
   TTestNamed* Add(int32_t ident, const std::string& name, int32_t code, TRecordStatus status, bool isNew = false);
 };
-
-// The code of the ProcessErrorException that f raises; 0 when none.
-inline int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProcessErrorException& e) {
-    return e.Code;
-  }
-  return 0;
-}
 
 class DomainFixture : public KernelFixture {
  protected:

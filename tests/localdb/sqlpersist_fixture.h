@@ -23,6 +23,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 
@@ -71,16 +72,6 @@ class TStringsSaveLoad : public TObjectSaveLoadIntf {
   void Load(const std::string& text, TObject* object) override { static_cast<TStrings*>(object)->SetText(text); }
   void Save(TObject* object, std::string& text) override { text = static_cast<TStrings*>(object)->Text(); }
 };
-
-// The code of the ProcessErrorException that f raises; 0 when none.
-inline int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProcessErrorException& e) {
-    return e.Code;
-  }
-  return 0;
-}
 
 inline constexpr const char* kTestTable = "SQLTESTITEMS";
 inline constexpr int kTestRefNo = 200;

@@ -17,18 +17,9 @@
 #include "refload/refloader.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
-
-// The code of the ProcessErrorException that f raises; 0 when none.
-inline int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProcessErrorException& e) {
-    return e.Code;
-  }
-  return 0;
-}
 
 class LoaderFixture : public KernelFixture {
  protected:

@@ -16,6 +16,7 @@
 #include "core/tasks.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 
@@ -70,16 +71,6 @@ class TTestCollection : public TReferentCollection {
   std::vector<std::string>* Journal = nullptr;
   std::string Tag;
 };
-
-// The code of the ProcessErrorException that f raises; 0 when none.
-inline int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProcessErrorException& e) {
-    return e.Code;
-  }
-  return 0;
-}
 
 class RefsFixture : public KernelFixture {
  protected:

@@ -32,6 +32,7 @@
 #include "shell/editoranswers.h"
 #include "shell/managerhooks.h"
 #include "shell/propapplic.h"
+#include "support/errorcode.h"
 #include "ui/editorhooks.h"
 
 namespace vq::shelltest {
@@ -222,27 +223,19 @@ TEST_F(EditorAnswersTest, TheMissingLinkCheckRunsOnlyWhenParameter33AsksForIt) {
   auto* menu = new TReferentCollection(TEmployee::StaticClass(), 4, 4);  // any item class will do
   menu->SetName("MENUITEMS");
   auto* menuItem = static_cast<TReferentItem*>(menu->CreateItem(1));
-  auto codeOf = [](const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const ProcessErrorException& e) {
-      return e.Code;
-    }
-    return 0;
-  };
 
   params_[33] = "7001,7036";
   TLinkPropCallBack& check = LinkPropCallBack();
-  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(discount, "ChargeMenuItem"); }), 0) << "a known link";
-  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(discount, "McrAlgorithm"); }), 7036);
-  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(menuItem, "ItemKind"); }), 0) << "an exempt key";
-  EXPECT_EQ(codeOf([&] { check.CheckLinkListing(menuItem, "Category"); }), 7036);
+  EXPECT_EQ(test::CodeOf([&] { check.CheckLinkListing(discount, "ChargeMenuItem"); }), 0) << "a known link";
+  EXPECT_EQ(test::CodeOf([&] { check.CheckLinkListing(discount, "McrAlgorithm"); }), 7036);
+  EXPECT_EQ(test::CodeOf([&] { check.CheckLinkListing(menuItem, "ItemKind"); }), 0) << "an exempt key";
+  EXPECT_EQ(test::CodeOf([&] { check.CheckLinkListing(menuItem, "Category"); }), 7036);
 
   ResetLinkPropCallBack();
   params_[33] = "7001";
-  EXPECT_EQ(codeOf([&] { LinkPropCallBack().CheckLinkListing(discount, "McrAlgorithm"); }), 0);
+  EXPECT_EQ(test::CodeOf([&] { LinkPropCallBack().CheckLinkListing(discount, "McrAlgorithm"); }), 0);
   params_[33] = "7036";
-  EXPECT_EQ(codeOf([&] { LinkPropCallBack().CheckLinkListing(discount, "McrAlgorithm"); }), 0)
+  EXPECT_EQ(test::CodeOf([&] { LinkPropCallBack().CheckLinkListing(discount, "McrAlgorithm"); }), 0)
       << "the parameter is read once; the check stays off";
   EXPECT_FALSE(LinkPropCallBack().Active());
 }
