@@ -255,7 +255,7 @@ class TCachedStatement {
 // from a per-column buffer until the next step.
 class TResultRow final : public IdbRowReader {
  public:
-  explicit TResultRow(TSQLite3Statement& stmt) : stmt_(stmt), defs_(ResultFieldDefs(stmt)), texts_(defs_.size()), types_(defs_.size(), kUnread) {
+  explicit TResultRow(TSQLite3Statement& stmt) : stmt_(stmt), defs_(ResultFieldDefs(stmt)), texts_(defs_.size()), values_(defs_.size()), types_(defs_.size(), kUnread) {
     for (const auto& d : defs_) {
       names_.push_back(d.Name);
       for (char& ch : names_.back()) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -298,7 +298,7 @@ class TResultRow final : public IdbRowReader {
       const bool large = def.DataType == TFieldType::ftLargeint;
       std::int64_t v = 0;
       if (type == SQLITE_INTEGER) {
-        v = stmt_.ColumnInt64(c);
+        v = sqlite3_value_int64(values_[static_cast<size_t>(c)]);
         if (!large && (v < INT32_MIN || v > INT32_MAX)) ColumnValue(stmt_, c, def);  // raises
       } else if (!null) {
         const Variant read = ColumnValue(stmt_, c, def);
@@ -308,14 +308,16 @@ class TResultRow final : public IdbRowReader {
       return true;
     }
     switch (def.DataType) {
-      case TFieldType::ftFloat: value = TdbParam::Double(null ? 0.0 : stmt_.ColumnDouble(c)); return true;
+      case TFieldType::ftFloat:
+        value = TdbParam::Double(null ? 0.0 : sqlite3_value_double(values_[static_cast<size_t>(c)]));
+        return true;
       case TFieldType::ftDate:
       case TFieldType::ftTime:
       case TFieldType::ftDateTime:
         // A number is already a date-time; texts are parsed.
         value = TdbParam::Double(null ? 0.0
                                  : type == SQLITE_INTEGER || type == SQLITE_FLOAT
-                                     ? stmt_.ColumnDouble(c)
+                                     ? sqlite3_value_double(values_[static_cast<size_t>(c)])
                                      : SQLiteTextToDateTime(ColumnView(stmt_, c)).Value());
         return true;
       case TFieldType::ftWideString: return false;
@@ -325,12 +327,15 @@ class TResultRow final : public IdbRowReader {
       value = TdbParam::Text({});
     } else if (type == SQLITE_BLOB) {
       // The bytes as stored.
-      const char* p = static_cast<const char*>(stmt_.ColumnBlob(c));
-      value = TdbParam::Text(std::string_view(p ? p : "", static_cast<size_t>(stmt_.ColumnBytes(c))));
+      sqlite3_value* cell = values_[static_cast<size_t>(c)];
+      const char* p = static_cast<const char*>(sqlite3_value_blob(cell));
+      value = TdbParam::Text(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(cell))));
     } else if (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftBytes ||
                def.DataType == TFieldType::ftBlob) {
       // Stored text as it is; a number as its text.
-      value = TdbParam::Text(ColumnView(stmt_, c));
+      sqlite3_value* cell = values_[static_cast<size_t>(c)];
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+      value = TdbParam::Text(p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(cell))) : std::string_view());
     } else {
       std::string& text = texts_[static_cast<size_t>(c)];
       text = ColumnValue(stmt_, c, def).AsString();
@@ -357,18 +362,24 @@ class TResultRow final : public IdbRowReader {
 
  private:
   static constexpr int kUnread = -1;
-  // The storage class as the step left it: asked once per row, before a
-  // conversion of the cell could change the answer.
+  // The cell's value and storage class as the step left them, taken once per
+  // row (before a conversion of the cell could change the class). The values
+  // are read without the engine's own lock: the alias's lock, held for the
+  // whole read, keeps every other user of the connection out.
   int ColumnType(int c) const {
-    int& type = types_[static_cast<size_t>(c)];
-    if (type == kUnread) type = stmt_.ColumnType(c);
-    return type;
+    const auto i = static_cast<size_t>(c);
+    if (types_[i] == kUnread) {
+      values_[i] = sqlite3_column_value(stmt_.Handle(), c);
+      types_[i] = sqlite3_value_type(values_[i]);
+    }
+    return types_[i];
   }
 
   TSQLite3Statement& stmt_;
   TFieldDefs defs_;
   std::vector<std::string> names_;
   mutable std::vector<std::string> texts_;
+  mutable std::vector<sqlite3_value*> values_;
   mutable std::vector<int> types_;
   int rc_ = SQLITE_DONE;
 };
