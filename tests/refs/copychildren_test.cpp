@@ -5,6 +5,8 @@
 
 #include "refs/copychildren.h"
 #include "refs/domainhooks.h"
+#include "refs/synchronizer.h"
+#include "refs/transactions.h"
 #include "trees_fixture.h"
 
 namespace vq::test {
@@ -142,6 +144,55 @@ TEST_F(CopyChildrenTest, AFailureHalfWayLeavesNothingBehind) {
   }
   // Afterwards a copy still succeeds.
   EXPECT_NE(CopyItemWithChildren(group_, Children(), Steps()), nullptr);
+  EXPECT_EQ(dishes_->GetCount(), 6);
+}
+
+// Hands out idents as the server would and counts the commits it is sent.
+class TServerLike : public TRefSynchronizer {
+ public:
+  TServerLike(TReferentCollection* c, int32_t& next) : TRefSynchronizer(c), next_(next) {}
+  int32_t Generator(TStrings*) override { return ++next_; }
+  bool Commit(TActionCollection& actions) override {
+    Sent.push_back(actions.GetCount());
+    if (Fail) throw EBaseReferentException("server refused");
+    return true;
+  }
+  bool Fail = false;
+  std::vector<int32_t> Sent;
+
+ private:
+  int32_t& next_;
+};
+
+TEST_F(CopyChildrenTest, OnAServerEveryCopyGoesInOneTransactionOrNone) {
+  IsRefServer = false;
+  int32_t next = 500;
+  std::vector<TServerLike*> syncs;
+  for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{tree_, dishes_}) {
+    auto sync = std::make_unique<TServerLike>(c, next);
+    syncs.push_back(sync.get());
+    c->SetSynchronizer(std::move(sync));
+    c->SyncMode = TReferentCollection::smEvents;
+  }
+  const std::set<int32_t> nodesBefore = Idents(tree_);
+  const std::set<int32_t> dishesBefore = Idents(dishes_);
+  // A refused commit takes every copy back.
+  syncs[0]->Fail = syncs[1]->Fail = true;
+  EXPECT_THROW(CopyItemWithChildren(group_, Children(), Steps()), Exception);
+  EXPECT_FALSE(IsRefTransactionActive());
+  EXPECT_EQ(Idents(tree_), nodesBefore);
+  EXPECT_EQ(Idents(dishes_), dishesBefore);
+
+  syncs[0]->Fail = syncs[1]->Fail = false;
+  syncs[0]->Sent.clear();
+  syncs[1]->Sent.clear();
+  TReferentItem* copy = CopyItemWithChildren(group_, Children(), Steps());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(IsRefTransactionActive());
+  // One commit carried the group, its two dishes, its subgroup and that one's dish.
+  std::vector<int32_t> sent = syncs[0]->Sent;
+  sent.insert(sent.end(), syncs[1]->Sent.begin(), syncs[1]->Sent.end());
+  EXPECT_EQ(sent, std::vector<int32_t>{5});
   EXPECT_EQ(dishes_->GetCount(), 6);
 }
 
