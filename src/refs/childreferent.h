@@ -121,7 +121,7 @@ class TCustomChildReferentCollectionHelper : public TRefCollectionIndex, public 
 
  protected:
   // The parent value follows every write, so an edited child keeps its place.
-  bool KeepsEditedItems() const override { return true; }
+  bool KeysFollowItems() const override { return true; }
   // Moves child from its entry under oldParent to one under newParent.
   void Rekey(TReferentItem* child, int32_t oldParent, int32_t newParent);
   // Rebuilds when the entries may not be current.

@@ -161,7 +161,7 @@ void TRefCollectionIndex::Rebuild() {
   entries.reserve(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     auto* item = static_cast<TReferentItem*>(Collection->At(i));
-    if (item == nullptr || (item->HasFlag(TReferentItem::rfEditing) && !KeepsEditedItems()) || !AcceptsItem(item))
+    if (item == nullptr || (item->HasFlag(TReferentItem::rfEditing) && !KeysFollowItems()) || !AcceptsItem(item))
       continue;
     std::string key;
     GetItemKey(item, key);
@@ -197,9 +197,9 @@ void TRefCollectionIndex::Clear() {
 }
 
 int32_t TRefCollectionIndex::PositionOf(TReferentItem* item) {
-  if (item == nullptr) return -1;
+  if (item == nullptr || Count == 0) return -1;
   TCollectionLock guard(Collection);
-  if (AcceptsItem(item)) {
+  if (KeysFollowItems() && AcceptsItem(item)) {
     std::string key;
     GetItemKey(item, key);
     int32_t position;
@@ -219,6 +219,11 @@ bool TRefCollectionIndex::RemoveItem(TReferentItem* item) {
 void TRefCollectionIndex::Place(TReferentItem* item) {
   if (item == nullptr) return;
   TCollectionLock guard(Collection);
+  if (!KeysFollowItems()) {
+    // The collection took the item out before its key could change.
+    if (IndexOf(item) < 0) InsertSorted(item);
+    return;
+  }
   if (!AcceptsItem(item)) {
     if (const int32_t i = IndexOf(item); i >= 0) AtDelete(i);
     return;

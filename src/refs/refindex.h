@@ -46,11 +46,12 @@ class TRefCollectionIndex : public TBCollection {
   void AtDelete(int32_t index) override;
 
   // Refills from the collection: every accepted item not in edit state
-  // (unless KeepsEditedItems), sorted by key. Equal keys are left for
+  // (unless KeysFollowItems), sorted by key. Equal keys are left for
   // CheckOrder to report.
   virtual void Rebuild();
-  // Puts the item at the key it has now: taken out of a stale position,
-  // inserted when missing, dropped when no longer accepted.
+  // Inserts the item when missing. Where KeysFollowItems, also takes it out
+  // of a stale position (a value written behind the index) or drops it when
+  // no longer accepted.
   virtual void Place(TReferentItem* item);
   virtual bool AcceptsItem(TReferentItem* item) { return true; }
   virtual void GetItemKey(TReferentItem* item, std::string& key) = 0;
@@ -74,14 +75,17 @@ class TRefCollectionIndex : public TBCollection {
   void Clear();
   // Takes the item out; false when it was not there.
   bool RemoveItem(TReferentItem* item);
-  // The item's position: looked up by its key, by pointer when it is not
-  // there (its key changed behind the index); -1 when absent.
+  // The item's position, -1 when absent: by pointer, or first by its key
+  // where KeysFollowItems.
   int32_t PositionOf(TReferentItem* item);
 
  protected:
-  // True for an index whose keys stay valid while an item is edited (it
-  // follows its property through ModifyProperty): Rebuild keeps those items.
-  virtual bool KeepsEditedItems() const { return false; }
+  // True for an index whose keys follow every change of an item (through
+  // ModifyProperty) and are cheap and safe to compute at any time: an item
+  // is looked up at its key and keeps its place while edited, so Rebuild
+  // takes edited items too. Other indexes only compute keys of items being
+  // inserted (a key may need data an item being freed no longer has).
+  virtual bool KeysFollowItems() const { return false; }
   // Registers with collection without handing it the ownership; the
   // collection forgets the index when it goes first (Collection := null).
   void RegisterUnowned(TReferentCollection* collection);
