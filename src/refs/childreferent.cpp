@@ -29,6 +29,7 @@ TClassifierItem* NodeOf(TClassifier* classifier, int32_t ident) {
 
 VQ_BEGIN_CLASS(TCustomChildReferentCollectionHelper)
   VQ_IMPLEMENTS(IChildCollectionHelper);
+  VQ_IMPLEMENTS(IIndexWithClassifier);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TChildReferentCollectionHelper)
@@ -55,6 +56,14 @@ int32_t TCustomChildReferentCollectionHelper::QueryInterface(const TGUID& iid, v
 TReferentItem* TCustomChildReferentCollectionHelper::FindItem(TReferentCollection* collection, int32_t ident,
                                                               bool raise) {
   return vq::FindItem(collection, ident, raise);
+}
+
+TReferentCollection* TCustomChildReferentCollectionHelper::GetClassifier() { return Classifier; }
+
+int32_t TCustomChildReferentCollectionHelper::GetParentLink(TReferentItem* item, TReferentItem*& parent) {
+  int32_t ident = 0;
+  GetParent(item, ident, parent);
+  return ident;
 }
 
 bool TCustomChildReferentCollectionHelper::AcceptsItem(TReferentItem* item) {

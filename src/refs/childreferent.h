@@ -69,7 +69,9 @@ constexpr uint64_t MakePriorityKey(int32_t a, int32_t b) {
 // the parent property's writes reach it through ModifyProperty. While the
 // collection loads or fills in bulk, and after Invalidate, the next query
 // rebuilds it instead.
-class TCustomChildReferentCollectionHelper : public TRefCollectionIndex, public IChildCollectionHelper {
+class TCustomChildReferentCollectionHelper : public TRefCollectionIndex,
+                                             public IChildCollectionHelper,
+                                             public IIndexWithClassifier {
   VQ_OBJECT(TCustomChildReferentCollectionHelper, TRefCollectionIndex)
 
  public:
@@ -109,6 +111,11 @@ class TCustomChildReferentCollectionHelper : public TRefCollectionIndex, public 
     parentIdent = 0;
     parent = nullptr;
   }
+
+  // --- IIndexWithClassifier: the collection checks the parent links
+  // through it once the classifier loaded.
+  TReferentCollection* GetClassifier() override;
+  int32_t GetParentLink(TReferentItem* item, TReferentItem*& parent) override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
   int32_t _AddRef() override { return 1; }

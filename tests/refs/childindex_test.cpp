@@ -270,5 +270,21 @@ TEST_F(ChildIndexTest, APlainParentFieldPostedInAnEditIsPlacedByThePost) {
   delete fields;
 }
 
+TEST_F(ChildIndexTest, AClassifierThatLoadedReportsLeafItemsWhoseParentIsMissing) {
+  auto* tree = Register<TTreeClassifier>("MENU", false);
+  auto* dishes = Register<TLeafCollection>("DISHES");
+  tree->GetLeafCollections().AddCollection(dishes);
+  tree->CreateItem(0);
+  tree->Add(1, 0);
+  dishes->Add(5, 1);
+  dishes->Add(6, 0);
+  dishes->Add(7, 9);
+  tree->EndLoading(0);
+  EXPECT_EQ(log_->Count("441: Illegal parent ID"), 1);
+  EXPECT_EQ(log_->Count("Illegal parent ID 9 (" + tree->GetCollectionName() + ") for child ID 7 (" +
+                        dishes->GetCollectionName() + "). Parent not found."),
+            1);
+}
+
 }  // namespace
 }  // namespace vq::test
