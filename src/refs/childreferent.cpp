@@ -90,13 +90,18 @@ bool TCustomChildReferentCollectionHelper::NeedsRebuild() const {
 
 void TCustomChildReferentCollectionHelper::Rebuild() {
   if (Collection == nullptr) {
-    Clear();
+    TRefCollectionIndex::Clear();
     stale_ = false;
     return;
   }
   TRefCollectionIndex::Rebuild();
   stale_ = false;
   builtStamp_ = Collection->ItemsStamp;
+}
+
+void TCustomChildReferentCollectionHelper::Clear() {
+  TRefCollectionIndex::Clear();
+  stale_ = true;
 }
 
 void TCustomChildReferentCollectionHelper::EnsureIndex() {

@@ -97,6 +97,9 @@ class TCustomChildReferentCollectionHelper : public TRefCollectionIndex,
 
   void Rebuild() override;
   void Place(TReferentItem* item) override;
+  // Emptied by the collection (a reload starts, its items go): the next
+  // query takes the items the collection has then.
+  void Clear() override;
 
   // --- IChildCollectionHelper
   int32_t GetChildCount(TReferentItem* parent) override;

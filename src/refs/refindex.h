@@ -72,7 +72,7 @@ class TRefCollectionIndex : public TBCollection {
   // Logs 400 for every entry whose key equals its predecessor's.
   void CheckOrder();
   // Drops every entry.
-  void Clear();
+  virtual void Clear();
   // Takes the item out; false when it was not there.
   bool RemoveItem(TReferentItem* item);
   // The item's position, -1 when absent: by pointer, or first by its key

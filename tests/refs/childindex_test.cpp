@@ -200,12 +200,14 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
          GetRefTransactionManagerObject()->Rollback();
        }},
       {"a reload with a dish gone, one new and one moved", [&] {
-         dishes->MarkUnloaded();
+         dishes->RebuildIndexes();  // no item came or went since the last build
+         dishes->SetLoaded(false);
+         EXPECT_EQ(Listed(tree, leafHelper), Expected(tree, dishes)) << "a reload just started";
          dishes->DeleteAndFree(dish(11));
          dishes->Add(30, 2);
          dish(14)->Parent = 3;
          EXPECT_EQ(Listed(tree, leafHelper), Expected(tree, dishes)) << "queried while loading";
-         dishes->MarkLoaded();
+         dishes->SetLoaded(true);
        }},
   };
   for (const Step& step : steps) {
