@@ -89,6 +89,7 @@ bool TCustomChildReferentCollectionHelper::NeedsRebuild() const {
 }
 
 void TCustomChildReferentCollectionHelper::Rebuild() {
+  pending_.clear();
   if (Collection == nullptr) {
     TRefCollectionIndex::Clear();
     stale_ = false;
@@ -101,16 +102,37 @@ void TCustomChildReferentCollectionHelper::Rebuild() {
 
 void TCustomChildReferentCollectionHelper::Clear() {
   TRefCollectionIndex::Clear();
+  pending_.clear();
   stale_ = true;
 }
 
 void TCustomChildReferentCollectionHelper::EnsureIndex() {
-  if (NeedsRebuild()) Rebuild();
+  if (NeedsRebuild()) {
+    Rebuild();
+    return;
+  }
+  if (pending_.empty()) return;
+  const std::vector<TReferentItem*> pending = std::move(pending_);
+  pending_.clear();
+  for (TReferentItem* item : pending) TRefCollectionIndex::Place(item);
 }
 
 void TCustomChildReferentCollectionHelper::Place(TReferentItem* item) {
   // A rebuild due anyway takes the item as it is then.
-  if (!NeedsRebuild()) TRefCollectionIndex::Place(item);
+  if (item == nullptr || NeedsRebuild()) return;
+  if (std::find(pending_.begin(), pending_.end(), item) != pending_.end()) return;
+  // Past a share of the entries, one rebuild costs less than placing each.
+  if (pending_.size() > 64 + size_t(Count) / 8) {
+    Invalidate();
+    pending_.clear();
+    return;
+  }
+  pending_.push_back(item);
+}
+
+bool TCustomChildReferentCollectionHelper::RemoveItem(TReferentItem* item) {
+  std::erase(pending_, item);
+  return TRefCollectionIndex::RemoveItem(item);
 }
 
 void TCustomChildReferentCollectionHelper::ParentRange(int32_t parentIdent, int32_t& first, int32_t& last) {

@@ -68,7 +68,7 @@ constexpr uint64_t MakePriorityKey(int32_t a, int32_t b) {
 // collection keeps it in step as items enter, leave, are posted or re-read;
 // the parent property's writes reach it through ModifyProperty. While the
 // collection loads or fills in bulk, and after Invalidate, the next query
-// rebuilds it instead.
+// rebuilds it instead. Run on the thread that owns the collection.
 class TCustomChildReferentCollectionHelper : public TRefCollectionIndex,
                                              public IChildCollectionHelper,
                                              public IIndexWithClassifier {
@@ -96,7 +96,10 @@ class TCustomChildReferentCollectionHelper : public TRefCollectionIndex,
   void Invalidate() { stale_ = true; }
 
   void Rebuild() override;
+  // Keyed on the next query: an item arriving in the collection may have
+  // its parent field set right after (as loaders and copies do).
   void Place(TReferentItem* item) override;
+  bool RemoveItem(TReferentItem* item) override;
   // Emptied by the collection (a reload starts, its items go): the next
   // query takes the items the collection has then.
   void Clear() override;
@@ -148,6 +151,8 @@ class TCustomChildReferentCollectionHelper : public TRefCollectionIndex,
 
   bool stale_ = true;
   uint64_t builtStamp_ = 0;
+  // Items to place before the next query.
+  std::vector<TReferentItem*> pending_;
 };
 
 // The helper that reads the parent from a named published integer property,

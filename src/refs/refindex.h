@@ -74,7 +74,7 @@ class TRefCollectionIndex : public TBCollection {
   // Drops every entry.
   virtual void Clear();
   // Takes the item out; false when it was not there.
-  bool RemoveItem(TReferentItem* item);
+  virtual bool RemoveItem(TReferentItem* item);
   // The item's position, -1 when absent: by pointer, or first by its key
   // where KeysFollowItems.
   int32_t PositionOf(TReferentItem* item);

@@ -175,6 +175,8 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
          fresh->Post();
        }},
       {"a new dish posted under the root", [&] { dishes->CreateNewItem(21, nullptr)->Post(); }},
+      {"a dish arriving with its parent written right after, as a copy does",
+       [&] { static_cast<TTreeLeaf*>(dishes->CreateItem(23))->Parent = 3; }},
       {"a dish moved by its new node", [&] { node(3)->AddChild(dish(10), 0); }},
       {"a dish moved by its edit cycle", [&] {
          dish(11)->BeginEdit();
