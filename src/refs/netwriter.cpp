@@ -304,7 +304,7 @@ void TNetWriter::WriteName(std::string_view name, bool stable) {
       const char length = static_cast<char>(name.size());
       struc_.insert(strucPos_, 1, length);
       struc_.insert(strucPos_ + 1, name);
-      verifiedNames_.clear();
+      StructureEdited();
     }
     strucPos_ += 1 + name.size();
     return;
@@ -345,7 +345,7 @@ void TNetWriter::EndList() {
   if (!AppendStructure) AssertFailed("Net stream structure: list end expected", __FILE__, __LINE__);
   const char end[2] = {0, static_cast<char>(Level)};
   struc_.insert(strucPos_, end, 2);
-  if (strucPos_ + 2 < struc_.size()) verifiedNames_.clear();
+  if (strucPos_ + 2 < struc_.size()) StructureEdited();
   strucPos_ += 2;
 }
 
@@ -461,7 +461,8 @@ void TNetWriter::WriteProperties(TObject* obj) {
 // runs of plain values, whose names stand together in the structure and are
 // appended or checked as one block, with their getters called directly; and
 // single properties of other kinds (objects, collections, methods, sets...),
-// which take the general way.
+// which take the general way. Within a run, neighbours of one kind form a
+// group that one call writes.
 struct TNetWriter::TWritePlan {
   enum class TOp : uint8_t { Integer, Int64, Float, DateTime, Enum, String, General };
   struct TStep {
@@ -472,12 +473,64 @@ struct TNetWriter::TWritePlan {
     int64_t minValue = 0, maxValue = 0;
     int64_t falseValue = INT64_MIN, trueValue = INT64_MIN;
   };
+  // Writes steps i..end-1; i tells a failure where it happened.
+  using TWrite = void (*)(TNetWriter& writer, TObject* obj, const TStep* steps, size_t& i, size_t end);
+  struct TGroup {
+    TWrite write = nullptr;
+    size_t end = 0;
+  };
   struct TRun {
     std::string names;  // empty for a property of the general way
     size_t begin = 0, end = 0;
+    std::vector<TGroup> groups;
+    // Where the names were last found in the structure, and its edit count then.
+    mutable size_t foundAt = SIZE_MAX;
+    mutable uint64_t foundEdits = 0;
   };
   std::vector<TStep> steps;
   std::vector<TRun> runs;
+
+  template <void (*WriteOne)(TNetWriter&, TObject*, const TStep&)>
+  static void WriteGroup(TNetWriter& w, TObject* obj, const TStep* steps, size_t& i, size_t end) {
+    for (; i < end; ++i) WriteOne(w, obj, steps[i]);
+  }
+
+  static void WriteOrdinal(TNetWriter& w, TObject* obj, const TStep& step) {
+    w.data_.WriteInteger(reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteFloat(TNetWriter& w, TObject* obj, const TStep& step) {
+    w.data_.WriteExtended(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteDateTime(TNetWriter& w, TObject* obj, const TStep& step) {
+    w.data_.WriteDateTimeMs(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteEnum(TNetWriter& w, TObject* obj, const TStep& step) {
+    const int64_t v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
+    const bool isTrue = v == step.trueValue;
+    // Booleans: one test that does not depend on the value.
+    if ((isTrue | (v == step.falseValue)) && v >= step.minValue && v <= step.maxValue) {
+      w.data_.WriteTag(isTrue ? TNetTag::True : TNetTag::False);
+    } else {
+      if (v < step.minValue || v > step.maxValue) LogBadEnum(obj, step.prop, v);
+      w.data_.WriteInteger(v);
+    }
+  }
+  static void WriteString(TNetWriter& w, TObject* obj, const TStep& step) {
+    reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, w.strBuffer_);
+    w.WriteStrValue(obj, step.prop, w.strBuffer_);
+  }
+  static TWrite WriteOf(TOp op) {
+    switch (op) {
+      case TOp::Integer:
+      case TOp::Int64: return &WriteGroup<&WriteOrdinal>;
+      case TOp::Float: return &WriteGroup<&WriteFloat>;
+      case TOp::DateTime: return &WriteGroup<&WriteDateTime>;
+      case TOp::Enum: return &WriteGroup<&WriteEnum>;
+      case TOp::String: return &WriteGroup<&WriteString>;
+      case TOp::General: return nullptr;
+    }
+    return nullptr;
+  }
 };
 
 std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClassEntry& entry) {
@@ -520,75 +573,53 @@ std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClass
     const size_t index = plan->steps.size();
     plan->steps.push_back(step);
     if (step.op == TOp::General || plan->runs.empty() || plan->runs.back().names.empty())
-      plan->runs.push_back({{}, index, index});
+      plan->runs.push_back({{}, index, index, {}, SIZE_MAX, 0});
     TWritePlan::TRun& run = plan->runs.back();
     ++run.end;
     if (step.op != TOp::General) {
       run.names.push_back(static_cast<char>(p->Name.size()));
       run.names.append(p->Name);
+      const TWritePlan::TWrite write = TWritePlan::WriteOf(step.op);
+      if (run.groups.empty() || run.groups.back().write != write) run.groups.push_back({write, index});
+      run.groups.back().end = index + 1;
     }
   }
   return plan;
 }
 
-bool TNetWriter::PlaceNames(std::string_view names) {
+bool TNetWriter::PlaceNames(std::string_view names, size_t& foundAt, uint64_t& foundEdits) {
   if (AppendStructure) {
     if (strucPos_ == struc_.size()) {
       struc_.append(names);
     } else {
       struc_.insert(strucPos_, names);
-      verifiedNames_.clear();
+      StructureEdited();
     }
     strucPos_ += names.size();
     return true;
   }
-  if (struc_.size() - strucPos_ < names.size() || std::memcmp(struc_.data() + strucPos_, names.data(), names.size()) != 0)
-    return false;
+  if (foundAt != strucPos_ || foundEdits != strucEdits_) {
+    if (struc_.size() - strucPos_ < names.size() ||
+        std::memcmp(struc_.data() + strucPos_, names.data(), names.size()) != 0)
+      return false;
+    foundAt = strucPos_;
+    foundEdits = strucEdits_;
+  }
   strucPos_ += names.size();
   return true;
 }
 
 void TNetWriter::WritePlanned(TObject* obj, const TWritePlan& plan) {
-  using TOp = TWritePlan::TOp;
   for (const TWritePlan::TRun& run : plan.runs) {
     // The general way writes and checks name by name, and raises where the
     // structure differs.
-    if (run.names.empty() || !PlaceNames(run.names)) {
+    if (run.names.empty() || !PlaceNames(run.names, run.foundAt, run.foundEdits)) {
       for (size_t i = run.begin; i < run.end; ++i) WriteProperty(obj, plan.steps[i].prop);
       continue;
     }
     size_t i = run.begin;
     try {
-      for (; i < run.end; ++i) {
-        const TWritePlan::TStep& step = plan.steps[i];
-        switch (step.op) {
-          case TOp::Integer:
-          case TOp::Int64: data_.WriteInteger(reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop)); break;
-          case TOp::Float: data_.WriteExtended(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop)); break;
-          case TOp::DateTime:
-            data_.WriteDateTimeMs(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
-            break;
-          case TOp::Enum: {
-            const int64_t v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
-            if (v < step.minValue || v > step.maxValue) {
-              LogBadEnum(obj, step.prop, v);
-              data_.WriteInteger(v);
-            } else if (v == step.trueValue) {
-              data_.WriteTag(TNetTag::True);
-            } else if (v == step.falseValue) {
-              data_.WriteTag(TNetTag::False);
-            } else {
-              data_.WriteInteger(v);
-            }
-            break;
-          }
-          case TOp::String:
-            reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, strBuffer_);
-            WriteStrValue(obj, step.prop, strBuffer_);
-            break;
-          case TOp::General: break;
-        }
-      }
+      for (const TWritePlan::TGroup& group : run.groups) group.write(*this, obj, plan.steps.data(), i, group.end);
     } catch (const ProcessErrorException&) {
       throw;
     } catch (const EAssertionFailed&) {
@@ -688,7 +719,7 @@ void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
 
 void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
   // ASCII under the default conversion goes straight into the data part.
-  if (!gHasToStream.load(std::memory_order_relaxed) && IsAsciiText(utf8)) return data_.WriteAnsiString(utf8);
+  if (!gHasToStream.load(std::memory_order_relaxed) && data_.WriteAsciiText(utf8)) return;
   data_.WriteAnsiString(NetTextToStream(instance, prop, utf8));
 }
 
@@ -1012,7 +1043,7 @@ void TNetWriter::WriteItemOfOtherClass(TItemLists& lists, TIdentItem* item) {
         for (const TNetStructReader::ClassList& list : s.ReadClassLists(Level))
           lists.others.push_back({std::string(list.name), struc_.substr(list.start, list.end - list.start), false});
         struc_.erase(blockStart, s.Position() - blockStart);
-        verifiedNames_.clear();
+        StructureEdited();
       }
     }
   }
@@ -1030,13 +1061,13 @@ void TNetWriter::WriteItemOfOtherClass(TItemLists& lists, TIdentItem* item) {
   // The class's list stands in for the structure while its item is written.
   const size_t savedPos = strucPos_;
   struc_.swap(other->bytes);
-  verifiedNames_.clear();
+  StructureEdited();
   strucPos_ = 0;
   AppendStructure = other->append;
   {
     ScopeExit back([&] {
       struc_.swap(other->bytes);
-      verifiedNames_.clear();
+      StructureEdited();
       strucPos_ = savedPos;
     });
     WriteProperties(item);
@@ -1063,7 +1094,7 @@ void TNetWriter::CloseItemLists(TItemLists& lists) {
     body += other.bytes;
   }
   const std::string block = TNetStructReader::ClassListsHead(body.size()) + body;
-  if (strucPos_ != struc_.size()) verifiedNames_.clear();
+  if (strucPos_ != struc_.size()) StructureEdited();
   struc_.insert(strucPos_, block);
   strucPos_ += block.size();
 }

@@ -233,7 +233,9 @@ class TNetWriter : public TWriter {
   void WritePlanned(TObject* obj, const TWritePlan& plan);
   // Appends names (length-prefixed, as the structure holds them) or checks
   // that the structure holds them here; false when it holds something else.
-  bool PlaceNames(std::string_view names);
+  // foundAt and foundEdits remember the last place found, to skip the
+  // comparison while the structure there is unchanged.
+  bool PlaceNames(std::string_view names, size_t& foundAt, uint64_t& foundEdits);
   void WriteProperty(TObject* obj, const TPropInfo* prop);
   void WritePropertyValue(TObject* obj, const TPropInfo* prop);
   // An enumeration's value v: an ident, a boolean tag or the number.
@@ -286,6 +288,13 @@ class TNetWriter : public TWriter {
   // The stable name last found equal at each structure position: later items
   // skip comparing it again. Positions hold while the structure only grows at its end.
   std::vector<const char*> verifiedNames_;
+  // Counts changes to bytes already in the structure (not appends at its
+  // end): a range found equal stays equal while the count stands.
+  uint64_t strucEdits_ = 0;
+  void StructureEdited() {
+    verifiedNames_.clear();
+    ++strucEdits_;
+  }
   size_t strucPos_ = 0;
   std::shared_ptr<INetWriterFilter> filter_;
   TMaskPtr rootMask_;
