@@ -119,6 +119,9 @@ void TRefServDatabase::EnsureTables() {
     t.TableName = UpperCase(c->GetTableName());
     t.ItemClass = c->GetItemClass();
     if (t.ItemClass == nullptr || t.TableName.empty()) continue;
+    // Objects without a column form (the stations' configurations) are kept
+    // by stores of their own; a column for them would fail every row save.
+    t.SkipProperties = PropertiesWithoutColumnForm(t.ItemClass);
     std::optional<TTemplateTable> special = TemplateTableOf(t.ItemClass);
     if (special) t.TableName = special->Table;
     if (!planned.insert(t.TableName).second) continue;
