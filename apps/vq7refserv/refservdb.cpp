@@ -112,6 +112,8 @@ void TRefServDatabase::EnsureTables() {
   // it lacks.
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> columns;
   std::vector<std::string> nestedDdl;
+  // Columns an older build made for objects without a column form.
+  std::map<std::string, std::vector<std::string>> stale;
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
@@ -128,6 +130,7 @@ void TRefServDatabase::EnsureTables() {
     if (special)
       for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
     if (existing.count(t.TableName)) {
+      stale[t.TableName] = t.SkipProperties;
       // CreateSchema makes the nested tables of new tables; these are an
       // existing table's.
       for (const TNestedSchemaTable& nested : NestedTables(c)) {
@@ -164,6 +167,13 @@ void TRefServDatabase::EnsureTables() {
         Driver().executeCommand(TRefsBaseIntf::GetAlias(),
                                 "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type,
                                 {});
+  }
+  for (const auto& [table, names] : stale) {
+    const std::set<std::string> have = ColumnsOf(table);
+    for (const std::string& name : names)
+      if (have.count(UpperCase(name)))
+        Driver().executeCommand(TRefsBaseIntf::GetAlias(),
+                                "ALTER TABLE " + QuoteSQLName(table) + " DROP COLUMN " + QuoteSQLName(name), {});
   }
 }
 

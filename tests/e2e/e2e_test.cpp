@@ -447,8 +447,11 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
     static_cast<TWModParameter*>(module.GetParams()->CreateItem(2))->FParName = "Terminal";
     std::filesystem::create_directories(folder_.File("data/modules"));
     module.SaveToFile(folder_.File("data/modules/pay.wmd"));
-    // Parameter rows are reused: neither an insert nor an update may write parameter 1.
-    ExecuteOnDatabase({"CREATE TRIGGER NOINSERT BEFORE INSERT ON CASHPARAMS WHEN NEW.PARNUM = 1 "
+    // Parameter rows are reused: neither an insert nor an update may write
+    // parameter 1. The stations' table of an older database had a column for
+    // the configurations, on which every save of a station failed.
+    ExecuteOnDatabase({"ALTER TABLE CASHES ADD COLUMN [ConfigList] BLOB",
+                       "CREATE TRIGGER NOINSERT BEFORE INSERT ON CASHPARAMS WHEN NEW.PARNUM = 1 "
                        "BEGIN SELECT RAISE(ABORT, 'parameter refused'); END",
                        "CREATE TRIGGER NOUPDATE BEFORE UPDATE ON CASHPARAMS WHEN NEW.PARNUM = 1 "
                        "BEGIN SELECT RAISE(ABORT, 'parameter refused'); END"});
