@@ -306,7 +306,8 @@ TReferentCollection* RequestedCollection(const std::string& name, bool waitLoade
 TClass WrittenItemClass(TReferentCollection* collection, const std::string& data) {
   const TClass itemClass = collection->GetItemClass();
   const std::string name = data.empty() ? std::string() : NetStreamClassName(data);
-  if (name.empty()) return itemClass;
+  // The collection's own item class needs no registration.
+  if (name.empty() || (itemClass != nullptr && name == itemClass->ClassName())) return itemClass;
   const TClass cls = GetClass(name);
   if (cls == nullptr || itemClass == nullptr || !cls->InheritsFrom(itemClass) || !cls->CanCreate())
     RaiseNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);

@@ -67,7 +67,7 @@ TReferentCollection* RequestedCollection(const std::string& name, bool waitLoade
 void ReleaseStationLocks(const std::string& station);
 // The class of a new item whose data a client writes: the class the data
 // name when it is registered, can be created and descends from the
-// collection's item class; the item class for data that name none. Any
+// collection's item class; the item class for data that name it or none. Any
 // other class refuses the write (335).
 TClass WrittenItemClass(TReferentCollection* collection, const std::string& data);
 
