@@ -1,10 +1,12 @@
 #include "refservdb.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "domain/blobnames.h"
 #include "localdb/dataset.h"
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
@@ -129,8 +131,11 @@ void TRefServDatabase::EnsureTables() {
     if (!planned.insert(t.TableName).second) continue;
     if (special)
       for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
+    t.BlobNames = WholeBlobNames(c->GetRefID());
     if (existing.count(t.TableName)) {
-      stale[t.TableName] = t.SkipProperties;
+      for (const std::string& name : t.SkipProperties)
+        if (std::none_of(t.BlobNames.begin(), t.BlobNames.end(), [&](const std::string& b) { return SameText(b, name); }))
+          stale[t.TableName].push_back(name);
       // CreateSchema makes the nested tables of new tables; these are an
       // existing table's.
       for (const TNestedSchemaTable& nested : NestedTables(c)) {
@@ -140,6 +145,7 @@ void TRefServDatabase::EnsureTables() {
       auto& wanted = columns[t.TableName];
       wanted.emplace_back("RECSTAMP", "CHARACTER(38)");
       wanted.emplace_back("DBSTATUS", "INT32");
+      for (const std::string& blob : t.BlobNames) wanted.emplace_back(UpperCase(blob), "BLOB");
       for (const TPropInfo* prop : t.ItemClass->Properties()) {
         const std::string type = SchemaColumnType(prop);
         bool skipped = false;
