@@ -505,6 +505,17 @@ bool TCustomPriorityCollection::CanCopyProperty(const TPropInfo* prop) {
   return TClassifier::CanCopyProperty(prop);
 }
 
+void TCustomPriorityCollection::RebuildIndexes() {
+  TClassifier::RebuildIndexes();
+  // Empty until loaded: a load rebuilds it once at its end.
+  if (IsLoaded()) RebuildOrder();
+}
+
+void TCustomPriorityCollection::AddToIndexes(TReferentItem* item) {
+  if (IsLoaded()) InsertIntoOrder(item);
+  TClassifier::AddToIndexes(item);
+}
+
 void TCustomPriorityCollection::AfterItemWritten(TReferentItem* item) {
   TClassifier::AfterItemWritten(item);
   if (item != nullptr && GetPriorityPropInfo() != nullptr) SetPriority(item, PriorityOf(item), true);

@@ -173,6 +173,11 @@ class TCustomPriorityCollection : public TClassifier, public IPriorityCollection
   bool CanCopyProperty(const TPropInfo* prop) override;
   // Writes the item's priority through once more.
   void AfterItemWritten(TReferentItem* item) override;
+  // The order follows the indexes: rebuilt with them (so a loaded
+  // collection stands in priority order), and an item going back into them
+  // after an edit takes the place its key now gives.
+  void RebuildIndexes() override;
+  void AddToIndexes(TReferentItem* item) override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override { return TClassifier::QueryInterface(iid, obj); }
   int32_t _AddRef() override { return TClassifier::_AddRef(); }
