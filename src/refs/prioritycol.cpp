@@ -512,7 +512,10 @@ void TCustomPriorityCollection::RebuildIndexes() {
 }
 
 void TCustomPriorityCollection::AddToIndexes(TReferentItem* item) {
-  if (IsLoaded()) InsertIntoOrder(item);
+  // Reposition rather than a key search: an item back from an edit still
+  // stands where its old key put it, so the order around it is not sorted
+  // by its new key.
+  if (IsLoaded()) Reposition(item);
   TClassifier::AddToIndexes(item);
 }
 
