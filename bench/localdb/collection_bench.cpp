@@ -78,9 +78,13 @@ constexpr int kItems = 100000;
 constexpr const char* kTable = "BENCHITEMS";
 constexpr int kRefNo = 201;
 
+void RemoveDatabase(const std::string& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
+}
+
 std::string TempFile(const char* name) {
   auto p = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()) + ".db");
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(p.string() + suffix);
+  RemoveDatabase(p.string());
   return p.string();
 }
 
@@ -151,6 +155,7 @@ void BM_CollectionLayer(benchmark::State& state) {
     }
     intf.Reset();
     drv.CloseDBAlias("colbench");
+    RemoveDatabase(file);
   }
   state.counters["items"] = static_cast<double>(loaded);
   state.counters["save_ms"] = saveMs / static_cast<double>(state.iterations());
@@ -224,6 +229,7 @@ void BM_BareSQLite(benchmark::State& state) {
     saveMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
     loadMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
     sqlite3_close(db);
+    RemoveDatabase(file);
   }
   state.counters["items"] = static_cast<double>(loaded);
   state.counters["save_ms"] = saveMs / static_cast<double>(state.iterations());

@@ -346,6 +346,10 @@ std::unique_ptr<TDataSet> TVQDBIntf::executeQuery(const std::string&, const TStr
 IVarRecStoragePtr TVQDBIntf::executeQueryToStorage(const std::string&, const TStrings&, const TArrayOfConst&) const {
   return nullptr;
 }
+bool TVQDBIntf::executeQueryRows(const std::string&, const TStrings&, const TArrayOfConst&, IdbRowSink&,
+                                 IVarRecStoragePtr&) const {
+  Abstract("executeQueryRows");
+}
 int TVQDBIntf::executeWrite(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeWrite");
 }

@@ -124,6 +124,32 @@ using IVarRecStoragePtr = std::shared_ptr<IVarRecStorage>;
 
 IVarRecStoragePtr MakeVarRecStorage(const std::vector<std::string>& columnNames);
 
+// One result row while the statement stands on it: its cells as a row store
+// gives them. Texts are borrowed until the next row.
+class IdbRowReader {
+ public:
+  // As IVarRecStorage::ReadCell; false for a cell of any other kind.
+  virtual bool ReadCell(int column, TdbParam& value) const = 0;
+  // The cell as an element (every kind).
+  virtual TVarRec Element(int column) const = 0;
+
+ protected:
+  ~IdbRowReader() = default;
+};
+
+// Takes a query's rows one at a time as the statement steps them, so that no
+// row is kept once it was used.
+class IdbRowSink {
+ public:
+  // The result's column names, upper-cased as a row store keeps them; before any row.
+  virtual void Columns(const std::vector<std::string>& names) = 0;
+  // False stops the stepping: the rows not yet given then come back as a row store.
+  virtual bool Row(const IdbRowReader& row) = 0;
+
+ protected:
+  ~IdbRowSink() = default;
+};
+
 // Receives row changes; receivers form a chain and each passes a
 // notification on to its next receiver.
 class IVQDBNotify {
@@ -236,6 +262,12 @@ class TVQDBIntf {
                                                  const TArrayOfConst& params) const;
   virtual IVarRecStoragePtr executeQueryToStorage(const std::string& alias, const TStrings& sql,
                                                   const TArrayOfConst& params) const;
+  // The rows handed to sink while they are stepped, with the statement's
+  // alias held for the whole read (the sink may run other statements on it,
+  // but must not wait for other tasks). False for a statement without result
+  // columns. When the sink stops, rest gets the rows not yet given, else null.
+  virtual bool executeQueryRows(const std::string& alias, const TStrings& sql, const TArrayOfConst& params,
+                                IdbRowSink& sink, IVarRecStoragePtr& rest) const;
   virtual int executeWrite(const std::string& alias, const TStrings& sql, const TArrayOfConst& params) const;
   // Fills names (cleared first) with the schema's table names.
   virtual void findTablesList(const std::string& alias, const std::string& schema, TStrings& names) const;

@@ -1,5 +1,7 @@
 #include "localdb/dblink.h"
 
+#include <exception>
+
 #include "localdb/sqlitedrv.h"
 #include "rtl/format.h"
 
@@ -67,6 +69,65 @@ IVarRecStoragePtr TdbLink::QueryToStorage(const TStrings& sql, const TArrayOfCon
     return nullptr;  // the driver keeps no row store: the caller reads a data set
   } catch (const std::exception& e) {
     Rethrow(e);
+  }
+}
+
+bool TdbLink::QueryRows(const TStrings& sql, const TArrayOfConst& params, IdbRowSink& sink,
+                        IVarRecStoragePtr& rest) const {
+  // The reader's failures are the driver's; the sink's own go through as they are.
+  struct Reader final : IdbRowReader {
+    const TdbLink* link;
+    const IdbRowReader* row = nullptr;
+    bool ReadCell(int column, TdbParam& value) const override {
+      try {
+        return row->ReadCell(column, value);
+      } catch (const std::exception& e) {
+        link->Rethrow(e);
+      }
+    }
+    TVarRec Element(int column) const override {
+      try {
+        return row->Element(column);
+      } catch (const std::exception& e) {
+        link->Rethrow(e);
+      }
+    }
+  };
+  struct Sink final : IdbRowSink {
+    IdbRowSink* outer;
+    Reader reader;
+    std::exception_ptr failure;
+    void Columns(const std::vector<std::string>& names) override {
+      try {
+        outer->Columns(names);
+      } catch (...) {
+        failure = std::current_exception();
+        throw;
+      }
+    }
+    bool Row(const IdbRowReader& row) override {
+      reader.row = &row;
+      try {
+        return outer->Row(reader);
+      } catch (...) {
+        failure = std::current_exception();
+        throw;
+      }
+    }
+  } adapter;
+  adapter.outer = &sink;
+  adapter.reader.link = this;
+  try {
+    return driver_->executeQueryRows(alias_, sql, params, adapter, rest);
+  } catch (...) {
+    if (adapter.failure) std::rethrow_exception(adapter.failure);
+    try {
+      throw;
+    } catch (const EVQDBAbstractError&) {
+      return false;  // the driver keeps rows only as a whole
+    } catch (const std::exception& e) {
+      Rethrow(e);
+    }
   }
 }
 

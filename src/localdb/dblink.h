@@ -40,6 +40,12 @@ class TdbLink {
   int QueryParamNames(const TStrings& sql, TStrings& names) const;
   // The rows in memory, or nullptr when the driver keeps no row store.
   IVarRecStoragePtr QueryToStorage(const TStrings& sql, const TArrayOfConst& params) const;
+  // The rows handed to sink as they are stepped (see
+  // TVQDBIntf::executeQueryRows); false when the driver does not step rows
+  // to a sink or the statement has no result columns. A failure of the sink
+  // propagates as it is; a driver's, including one in reading a cell, as
+  // EDBLinkException.
+  bool QueryRows(const TStrings& sql, const TArrayOfConst& params, IdbRowSink& sink, IVarRecStoragePtr& rest) const;
   // The identifier of the alias's running data transaction; a read-only
   // alias (or a driver without journal) raises "Alias %s is read only".
   std::string GetActualTranGUID() const;

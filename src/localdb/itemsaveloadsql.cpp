@@ -978,7 +978,8 @@ bool TItemSaveLoadIntf::TryStartTransaction(int32_t timeoutMs, bool raiseOnTimeo
     return false;
   }
   try {
-    manager->StartTransaction(allowNested, "TItemSaveLoadIntf.TryStartTransaction");
+    static const std::string caller = "TItemSaveLoadIntf.TryStartTransaction";  // every item save passes here
+    manager->StartTransaction(allowNested, caller);
   } catch (...) {
     mutex.Unlock();
     throw;

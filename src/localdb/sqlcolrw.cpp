@@ -201,96 +201,160 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
                          {c->ClassName(), int(c->GetRefID())}));
 }
 
-bool IdentFromStorage(TReferentCollection* c, const TVarRec& v, int32_t& ident) {
-  auto fail = [&](const std::string& message) {
-    throw Exception(Format("TSQLCollectionRW.loadItemFromData: unable to get ID, %s, collectionClass: %s, "
-                           "collectionID: %d",
-                           {message, c->ClassName(), int(c->GetRefID())}));
-  };
+[[noreturn]] void NoIdent(TReferentCollection* c, const std::string& message) {
+  throw Exception(Format("TSQLCollectionRW.loadItemFromData: unable to get ID, %s, collectionClass: %s, "
+                         "collectionID: %d",
+                         {message, c->ClassName(), int(c->GetRefID())}));
+}
+
+int32_t IdentFromText(TReferentCollection* c, std::string_view text) {
+  int64_t n = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() || n < INT32_MIN ||
+      n > INT32_MAX)
+    NoIdent(c, "'" + std::string(text) + "' is not a valid integer value");
+  return static_cast<int32_t>(n);
+}
+
+int32_t IdentFromStorage(TReferentCollection* c, const TVarRec& v) {
   switch (v.VType) {
     case vtString:
     case vtPChar:
-    case vtAnsiString:
+    case vtAnsiString: return IdentFromText(c, v.VString());
     case vtWideString:
-    case vtPWideChar: {
-      const std::string text = v.VType == vtWideString || v.VType == vtPWideChar ? WideToUtf8(v.VWideString())
-                                                                                  : v.VString();
-      int64_t n = 0;
-      auto res = std::from_chars(text.data(), text.data() + text.size(), n);
-      if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() || n < INT32_MIN ||
-          n > INT32_MAX)
-        fail("'" + text + "' is not a valid integer value");
-      ident = static_cast<int32_t>(n);
-      return true;
-    }
-    case vtInteger: ident = v.VInteger(); return true;
+    case vtPWideChar: return IdentFromText(c, WideToUtf8(v.VWideString()));
+    case vtInteger: return v.VInteger();
     case vtInt64:
-      if (v.VInt64() < INT32_MIN || v.VInt64() > INT32_MAX) fail("Range check error");
-      ident = static_cast<int32_t>(v.VInt64());
-      return true;
+      if (v.VInt64() < INT32_MIN || v.VInt64() > INT32_MAX) NoIdent(c, "Range check error");
+      return static_cast<int32_t>(v.VInt64());
     default: NoIdent(c);
   }
 }
 
-void LoadFromStorage(const TdbLink& link, TReferentCollection* c, IVarRecStorage& rows, LoadState& state) {
-  state.where = "TSQLCollectionRW.makeItemFromDataStorage";
-  const int idColumn = rows.ColumnIndex("DATABASEITEMID");
-  if (idColumn < 0) NoIdent(c);
+std::vector<std::string> StorageColumns(const IVarRecStorage& rows) {
+  std::vector<std::string> names;
+  for (std::string name = rows.ColumnName(0); !name.empty(); name = rows.ColumnName(static_cast<int>(names.size())))
+    names.push_back(std::move(name));
+  return names;
+}
+
+// A row of a row store read as the statement's rows are.
+class StorageRow final : public IdbRowReader {
+ public:
+  StorageRow(const IVarRecStorage& rows, int index) : rows_(rows), index_(index) {}
+  bool ReadCell(int column, TdbParam& value) const override { return rows_.ReadCell(index_, column, value); }
+  TVarRec Element(int column) const override { return rows_.Row(index_)[static_cast<size_t>(column)]; }
+
+ private:
+  const IVarRecStorage& rows_;
+  int index_;
+};
+
+// Makes or refreshes one item per row, from rows as they are stepped or from
+// a row store. Rows are counted across both so that the task yields after
+// every hundredth row when due; a yield never happens while the statement
+// holds its alias: the streamed read stops and the rest comes as a row store.
+class RowLoader final : public IdbRowSink {
+ public:
+  RowLoader(const TdbLink& link, TReferentCollection* c, LoadState& state) : link_(link), c_(c), state_(state) {
+    state_.where = "TSQLCollectionRW.makeItemFromDataStorage";
+  }
+  int Rows() const { return rows_; }
+
+  void Columns(const std::vector<std::string>& names) override {
+    idColumn_ = -1;
+    map_.clear();
+    unmapped_.clear();
+    const TClass cls = c_->GetItemClass();
+    for (int col = 0; col < static_cast<int>(names.size()); ++col) {
+      const std::string& name = names[static_cast<size_t>(col)];
+      if (idColumn_ < 0 && SameText(name, "DATABASEITEMID")) idColumn_ = col;
+      const TPropInfo* prop = cls->FindProperty(name);
+      if (prop && Settable(prop) && !(prop->StoredIsConstant() && !prop->StoredConst))
+        map_.push_back({prop, col});
+      else if (col != idColumn_)
+        unmapped_.push_back(col);
+    }
+    if (idColumn_ < 0) NoIdent(c_);
+  }
+
+  bool Row(const IdbRowReader& row) override {
+    Load(row);
+    return !(rows_++ % 100 == 0 && TaskSwitchDue());
+  }
+
+  // The rows of a row store from first on, yielding as the Part's loader does.
+  void LoadStored(const IVarRecStorage& rows, int first) {
+    for (int r = first; r < rows.Count(); ++r) {
+      Load(StorageRow(rows, r));
+      if (rows_++ % 100 == 0) TaskYieldIfDue();
+    }
+  }
+
+ private:
   struct Entry {
     const TPropInfo* prop;
     int column;
   };
-  std::vector<Entry> map;
-  for (int col = 0;; ++col) {
-    const std::string name = rows.ColumnName(col);
-    if (name.empty()) break;
-    const TPropInfo* prop = c->GetItemClass()->FindProperty(name);
-    if (prop && Settable(prop) && !(prop->StoredIsConstant() && !prop->StoredConst)) map.push_back({prop, col});
-  }
-  std::string text;
-  for (int r = 0; r < rows.Count(); ++r) {
-    // Cells the storage gives lean are set without an element between; any
-    // other cell goes through the row's elements, made once when first needed.
-    std::span<const TVarRec> row;
-    auto element = [&](int column) -> const TVarRec& {
-      if (row.empty()) row = rows.Row(r);
-      return row[column];
-    };
+
+  void Load(const IdbRowReader& row) {
+    // The ident column has no declared type: it comes as text.
     int32_t ident = 0;
     TdbParam cell;
-    if (rows.ReadCell(r, idColumn, cell) && cell.Kind == TdbParam::pkInteger)
+    if (!row.ReadCell(idColumn_, cell))
+      ident = IdentFromStorage(c_, row.Element(idColumn_));
+    else if (cell.Kind == TdbParam::pkText)
+      ident = IdentFromText(c_, cell.Bytes);
+    else if (cell.Kind == TdbParam::pkInteger)
       ident = static_cast<int32_t>(cell.Int);
     else
-      IdentFromStorage(c, element(idColumn), ident);
+      ident = IdentFromStorage(c_, row.Element(idColumn_));
+    // Cells no property takes are still read: a value the driver refuses
+    // fails the load wherever it stands.
+    for (int col : unmapped_)
+      if (!row.ReadCell(col, cell)) row.Element(col);
     bool existed = false;
-    TReferentItem* item = ItemForIdent(c, ident, existed, &state);
-    if (item) {
-      TItemLoadingScope loading(item);
-      item->SetGUIDString(kZeroGUID);
-      for (const auto& e : map) {
+    TReferentItem* item = ItemForIdent(c_, ident, existed, &state_);
+    if (!item) return;
+    TItemLoadingScope loading(item);
+    // The text is set only when it differs: a reloaded item keeps its own.
+    if (item->GetGUIDString() != kZeroGUID) item->SetGUIDString(kZeroGUID);
+    for (const auto& e : map_) {
+      if (!row.ReadCell(e.column, cell)) {
+        const TVarRec element = row.Element(e.column);
         try {
-          if (!rows.ReadCell(r, e.column, cell)) {
-            TPropConv::FromVarRec(item, e.prop, element(e.column));
-            continue;
-          }
-          // The same conversions as FromVarRec for the element of this cell.
-          switch (cell.Kind) {
-            case TdbParam::pkText:
-              text.assign(cell.Bytes);
-              TPropConv::FromString(item, e.prop, text);
-              break;
-            case TdbParam::pkFloat: TPropConv::FromFloat(item, e.prop, cell.Float); break;
-            default: TPropConv::FromInt64(item, e.prop, cell.Int);
-          }
+          TPropConv::FromVarRec(item, e.prop, element);
         } catch (const std::exception& ex) {
           RaisePropLoad(item, e.prop, ex);
         }
+        continue;
       }
-      RunExtensionStores(link, item, nullptr);
+      try {
+        // The same conversions as FromVarRec for the element of this cell.
+        switch (cell.Kind) {
+          case TdbParam::pkText:
+            text_.assign(cell.Bytes);
+            TPropConv::FromString(item, e.prop, text_);
+            break;
+          case TdbParam::pkFloat: TPropConv::FromFloat(item, e.prop, cell.Float); break;
+          default: TPropConv::FromInt64(item, e.prop, cell.Int);
+        }
+      } catch (const std::exception& ex) {
+        RaisePropLoad(item, e.prop, ex);
+      }
     }
-    if (r % 100 == 0) TaskYieldIfDue();
+    RunExtensionStores(link_, item, nullptr);
   }
-}
+
+  const TdbLink& link_;
+  TReferentCollection* c_;
+  LoadState& state_;
+  int idColumn_ = -1;
+  std::vector<Entry> map_;
+  std::vector<int> unmapped_;
+  std::string text_;
+  int rows_ = 0;
+};
 
 void LoadFromDataSet(const TdbLink& link, TReferentCollection* c, TDataSet& data, LoadState& state) {
   const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(c->GetItemClass(), data);
@@ -320,9 +384,21 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
     LoadState state;
     state.bulk = true;
     for (int i = 0; i < c->GetCount(); ++i) state.remaining.insert(c->GetItem(i)->GetIdent());
-    if (IVarRecStoragePtr rows = link.QueryToStorage(sql, filter.Params)) {
+    RowLoader loader(link, c, state);
+    IVarRecStoragePtr rest;
+    if (link.QueryRows(sql, filter.Params, loader, rest)) {
+      // Items are built as the rows are stepped: the count is known at the end.
+      const int streamed = loader.Rows();
+      if (rest) {
+        TaskYieldIfDue();
+        loader.LoadStored(*rest, 0);
+      }
+      ProcessErrorDescr(eLoadTiming, {streamed + (rest ? rest->Count() : 0),
+                                      static_cast<int64_t>(GetTickCount() - started)});
+    } else if (IVarRecStoragePtr rows = link.QueryToStorage(sql, filter.Params)) {
       ProcessErrorDescr(eLoadTiming, {rows->Count(), static_cast<int64_t>(GetTickCount() - started)});
-      LoadFromStorage(link, c, *rows, state);
+      loader.Columns(StorageColumns(*rows));
+      loader.LoadStored(*rows, 0);
     } else {
       auto data = link.OpenQuery(sql, filter.Params);
       ProcessErrorDescr(eLoadTiming, {data->RecordCount(), static_cast<int64_t>(GetTickCount() - started)});

@@ -257,6 +257,21 @@ TSQLite3Statement* TSQLiteBaseInfo::AddStatement(const std::string& sql, std::un
   return raw;
 }
 
+std::unique_ptr<TSQLite3Statement> TSQLiteBaseInfo::TakeStatement(const std::string& sql) {
+  auto it = cache_.find(sql);
+  if (it == cache_.end()) return Connection->Prepare(sql);
+  std::unique_ptr<TSQLite3Statement> stmt = std::move(it->second);
+  cache_.erase(it);
+  cacheOrder_.erase(std::find(cacheOrder_.begin(), cacheOrder_.end(), sql));
+  return stmt;
+}
+
+void TSQLiteBaseInfo::ReturnStatement(const std::string& sql, std::unique_ptr<TSQLite3Statement> stmt,
+                                      const TSQLite3Database* preparedOn) {
+  if (Connection.get() != preparedOn || cache_.count(sql)) return;
+  AddStatement(sql, std::move(stmt));
+}
+
 void TSQLiteBaseInfo::InstallUpdateHook() { sqlite3_update_hook(Connection->Handle(), &UpdateHook, this); }
 
 void TSQLiteBaseInfo::RowChanged(const char* schema, const char* table, int kind, std::int64_t rowId) {

@@ -61,6 +61,14 @@ class TSQLiteBaseInfo : public IDBChecker,
   // Caches a newly prepared statement; the oldest beyond ten is freed.
   TSQLite3Statement* AddStatement(const std::string& sql, std::unique_ptr<TSQLite3Statement> stmt);
   int CachedStatementCount() const { return static_cast<int>(cache_.size()); }
+  // The statement for sql taken out of the cache (prepared when none is
+  // cached) for a read that runs other statements while it steps, which
+  // could otherwise push it out of the cache or reset it.
+  std::unique_ptr<TSQLite3Statement> TakeStatement(const std::string& sql);
+  // Caches a taken statement again, unless another one for sql took its place
+  // or the connection it was prepared on is gone.
+  void ReturnStatement(const std::string& sql, std::unique_ptr<TSQLite3Statement> stmt,
+                       const TSQLite3Database* preparedOn);
   // Loads the journal of data transactions from TRANSACTIONS.
   void LoadJournal();
   // Called by the update hook.

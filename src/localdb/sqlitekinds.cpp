@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -246,6 +247,141 @@ class TCachedStatement {
 
  private:
   TSQLite3Statement* stmt_;
+};
+
+// The current row of a result: each cell read on demand in the form a row
+// store keeps it (integers checked against their column's width, dates as
+// numbers, wide strings as elements), texts borrowed from the statement or
+// from a per-column buffer until the next step.
+class TResultRow final : public IdbRowReader {
+ public:
+  explicit TResultRow(TSQLite3Statement& stmt) : stmt_(stmt), defs_(ResultFieldDefs(stmt)), texts_(defs_.size()), values_(defs_.size()), types_(defs_.size(), kUnread) {
+    for (const auto& d : defs_) {
+      names_.push_back(d.Name);
+      for (char& ch : names_.back()) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+  }
+  const std::vector<std::string>& Names() const { return names_; }
+  bool Step() {
+    rc_ = stmt_.Step();
+    std::fill(types_.begin(), types_.end(), kUnread);
+    return rc_ == SQLITE_ROW;
+  }
+  int LastStep() const { return rc_; }
+  // Stores the rows from the next step to the end.
+  void StoreRest(IVarRecStorage& storage) {
+    const int columns = static_cast<int>(defs_.size());
+    TdbParam cell;
+    while (Step()) {
+      const int row = storage.AddRow();
+      for (int c = 0; c < columns; ++c) {
+        if (!ReadCell(c, cell)) {
+          storage.SetValue(row, c, Element(c));
+          continue;
+        }
+        switch (cell.Kind) {
+          case TdbParam::pkInteger: storage.SetInteger(row, c, static_cast<std::int32_t>(cell.Int)); break;
+          case TdbParam::pkInt64: storage.SetInt64(row, c, cell.Int); break;
+          case TdbParam::pkFloat: storage.SetFloat(row, c, cell.Float); break;
+          default: storage.SetBytes(row, c, cell.Bytes);
+        }
+      }
+    }
+  }
+
+  bool ReadCell(int c, TdbParam& value) const override {
+    const TFieldDef& def = defs_[static_cast<size_t>(c)];
+    const int type = ColumnType(c);
+    const bool null = type == SQLITE_NULL;
+    if (IsIntegerField(def.DataType)) {
+      // A stored integer is read as it is; other storage goes the checked way.
+      const bool large = def.DataType == TFieldType::ftLargeint;
+      std::int64_t v = 0;
+      if (type == SQLITE_INTEGER) {
+        v = sqlite3_value_int64(values_[static_cast<size_t>(c)]);
+        if (!large && (v < INT32_MIN || v > INT32_MAX)) ColumnValue(stmt_, c, def);  // raises
+      } else if (!null) {
+        const Variant read = ColumnValue(stmt_, c, def);
+        v = read.IsNull() ? 0 : (large ? read.AsInt64() : read.AsInteger());
+      }
+      value = large ? TdbParam::Int64(v) : TdbParam::Integer(static_cast<std::int32_t>(v));
+      return true;
+    }
+    switch (def.DataType) {
+      case TFieldType::ftFloat:
+        value = TdbParam::Double(null ? 0.0 : sqlite3_value_double(values_[static_cast<size_t>(c)]));
+        return true;
+      case TFieldType::ftDate:
+      case TFieldType::ftTime:
+      case TFieldType::ftDateTime:
+        // A number is already a date-time; texts are parsed.
+        value = TdbParam::Double(null ? 0.0
+                                 : type == SQLITE_INTEGER || type == SQLITE_FLOAT
+                                     ? sqlite3_value_double(values_[static_cast<size_t>(c)])
+                                     : SQLiteTextToDateTime(ColumnView(stmt_, c)).Value());
+        return true;
+      case TFieldType::ftWideString: return false;
+      default: break;
+    }
+    if (null) {
+      value = TdbParam::Text({});
+    } else if (type == SQLITE_BLOB) {
+      // The bytes as stored.
+      sqlite3_value* cell = values_[static_cast<size_t>(c)];
+      const char* p = static_cast<const char*>(sqlite3_value_blob(cell));
+      value = TdbParam::Text(std::string_view(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(cell))));
+    } else if (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftBytes ||
+               def.DataType == TFieldType::ftBlob) {
+      // Stored text as it is; a number as its text.
+      sqlite3_value* cell = values_[static_cast<size_t>(c)];
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+      value = TdbParam::Text(p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(cell))) : std::string_view());
+    } else {
+      std::string& text = texts_[static_cast<size_t>(c)];
+      text = ColumnValue(stmt_, c, def).AsString();
+      value = TdbParam::Text(text);
+    }
+    return true;
+  }
+
+  TVarRec Element(int c) const override {
+    const TFieldDef& def = defs_[static_cast<size_t>(c)];
+    if (def.DataType == TFieldType::ftWideString) {
+      const bool null = ColumnType(c) == SQLITE_NULL;
+      return TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(stmt_, c, def).AsString()));
+    }
+    TdbParam cell;
+    ReadCell(c, cell);
+    switch (cell.Kind) {
+      case TdbParam::pkInteger: return TVarRec(static_cast<std::int32_t>(cell.Int));
+      case TdbParam::pkInt64: return TVarRec(static_cast<long long>(cell.Int));
+      case TdbParam::pkFloat: return TVarRec(static_cast<long double>(cell.Float));
+      default: return TVarRec(cell.Bytes);
+    }
+  }
+
+ private:
+  static constexpr int kUnread = -1;
+  // The cell's value and storage class as the step left them, taken once per
+  // row (before a conversion of the cell could change the class). The values
+  // are read without the engine's own lock: the alias's lock, held for the
+  // whole read, keeps every other user of the connection out.
+  int ColumnType(int c) const {
+    const auto i = static_cast<size_t>(c);
+    if (types_[i] == kUnread) {
+      values_[i] = sqlite3_column_value(stmt_.Handle(), c);
+      types_[i] = sqlite3_value_type(values_[i]);
+    }
+    return types_[i];
+  }
+
+  TSQLite3Statement& stmt_;
+  TFieldDefs defs_;
+  std::vector<std::string> names_;
+  mutable std::vector<std::string> texts_;
+  mutable std::vector<sqlite3_value*> values_;
+  mutable std::vector<int> types_;
+  int rc_ = SQLITE_DONE;
 };
 
 }  // namespace
@@ -568,57 +704,41 @@ IVarRecStoragePtr TvqdbSQLiteCMN::executeQueryToStorage(const std::string& alias
   TSQLite3Database& db = *info->Connection;
   TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
-  int columns = stmt->ColumnCount();
-  if (columns == 0) return nullptr;
-  TFieldDefs defs = ResultFieldDefs(*stmt);
-  std::vector<std::string> names;
-  for (const auto& d : defs) names.push_back(d.Name);
-  IVarRecStoragePtr storage = MakeVarRecStorage(names);
-  int rc;
-  while ((rc = stmt->Step()) == SQLITE_ROW) {
-    int row = storage->AddRow();
-    for (int c = 0; c < columns; ++c) {
-      const TFieldDef& def = defs[c];
-      const int type = stmt->ColumnType(c);
-      const bool null = type == SQLITE_NULL;
-      if (IsIntegerField(def.DataType)) {
-        // A stored integer is read as it is; other storage goes the checked way.
-        const bool large = def.DataType == TFieldType::ftLargeint;
-        std::int64_t value = 0;
-        if (type == SQLITE_INTEGER) {
-          value = stmt->ColumnInt64(c);
-          if (!large && (value < INT32_MIN || value > INT32_MAX)) ColumnValue(*stmt, c, def);  // raises
-        } else if (!null) {
-          const Variant read = ColumnValue(*stmt, c, def);
-          value = read.IsNull() ? 0 : (large ? read.AsInt64() : read.AsInteger());
-        }
-        if (large)
-          storage->SetInt64(row, c, value);
-        else
-          storage->SetInteger(row, c, static_cast<std::int32_t>(value));
-      } else if (def.DataType == TFieldType::ftFloat) {
-        storage->SetFloat(row, c, null ? 0.0 : stmt->ColumnDouble(c));
-      } else if (def.DataType == TFieldType::ftDate || def.DataType == TFieldType::ftTime ||
-                 def.DataType == TFieldType::ftDateTime) {
-        storage->SetFloat(row, c, null ? 0.0 : ColumnValue(*stmt, c, def).AsDouble());
-      } else if (def.DataType == TFieldType::ftWideString) {
-        storage->SetValue(row, c, TVarRec(Utf8ToWide(null ? std::string() : ColumnValue(*stmt, c, def).AsString())));
-      } else if (null) {
-        storage->SetBytes(row, c, std::string_view());
-      } else if ((type == SQLITE_BLOB || type == SQLITE_TEXT) &&
-                 (def.DataType == TFieldType::ftString || def.DataType == TFieldType::ftBytes ||
-                  def.DataType == TFieldType::ftBlob)) {
-        // The bytes as stored, copied once into the storage.
-        const char* p = static_cast<const char*>(type == SQLITE_BLOB ? stmt->ColumnBlob(c)
-                                                                     : sqlite3_column_text(stmt->Handle(), c));
-        storage->SetBytes(row, c, std::string_view(p ? p : "", static_cast<size_t>(stmt->ColumnBytes(c))));
-      } else {
-        storage->SetText(row, c, ColumnValue(*stmt, c, def).AsString());
-      }
-    }
-  }
-  CheckStep(db, rc, sql);
+  if (stmt->ColumnCount() == 0) return nullptr;
+  TResultRow row(*stmt);
+  IVarRecStoragePtr storage = MakeVarRecStorage(row.Names());
+  row.StoreRest(*storage);
+  CheckStep(db, row.LastStep(), sql);
   return storage;
+}
+
+bool TvqdbSQLiteCMN::executeQueryRows(const std::string& alias, const TStrings& lines, const TArrayOfConst& params,
+                                      IdbRowSink& sink, IVarRecStoragePtr& rest) const {
+  rest.reset();
+  const std::string sql = JoinSQLLines(lines);
+  TSQLiteBaseInfoPtr info = GetOpenBaseInfo(alias);
+  std::lock_guard<std::recursive_mutex> g(info->Lock);
+  if (!info->Connection) GetOpenBaseInfo(alias);
+  TSQLite3Database& db = *info->Connection;
+  // The sink may run statements of its own meanwhile: this one is kept apart.
+  std::unique_ptr<TSQLite3Statement> stmt = info->TakeStatement(sql);
+  ScopeExit giveBack([&] {
+    stmt->Reset();
+    info->ReturnStatement(sql, std::move(stmt), &db);
+  });
+  if (params.size() < static_cast<size_t>(stmt->BindParameterCount())) stmt->ClearBindings();
+  BindParams(*stmt, params);
+  if (stmt->ColumnCount() == 0) return false;
+  TResultRow row(*stmt);
+  sink.Columns(row.Names());
+  while (row.Step()) {
+    if (sink.Row(row)) continue;
+    rest = MakeVarRecStorage(row.Names());
+    row.StoreRest(*rest);
+    break;
+  }
+  CheckStep(db, row.LastStep(), sql);
+  return true;
 }
 
 }  // namespace vq

@@ -524,4 +524,14 @@ void TCustomPriorityCollection::AfterItemWritten(TReferentItem* item) {
   if (item != nullptr && GetPriorityPropInfo() != nullptr) SetPriority(item, PriorityOf(item), true);
 }
 
+void TCustomPriorityCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
+                                            uint8_t origin, TNotifyChangeType changeType) {
+  TClassifier::NotifyAfter(ident, item, value, other, origin, changeType);
+  if (item == nullptr) return;
+  if (changeType == nInserted && Order.IndexOf(item) < 0)
+    InsertIntoOrder(item);
+  else if (changeType == nAddedAsChild)
+    Reposition(item);
+}
+
 }  // namespace vq

@@ -178,6 +178,11 @@ class TCustomPriorityCollection : public TClassifier, public IPriorityCollection
   // after an edit takes the place its key now gives.
   void RebuildIndexes() override;
   void AddToIndexes(TReferentItem* item) override;
+  // After the base: an inserted item the order lacks goes into it, and an
+  // item a tree node took as a child moves to its new group's place (its
+  // parent changed without passing through the indexes).
+  void NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                   TNotifyChangeType changeType) override;
 
   int32_t QueryInterface(const TGUID& iid, void** obj) override { return TClassifier::QueryInterface(iid, obj); }
   int32_t _AddRef() override { return TClassifier::_AddRef(); }

@@ -2,13 +2,19 @@
 // deletion marks, duplicates, ident ranges, generators, versions and blobs.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <thread>
 
+#include "core/tasks.h"
+#include "kernel/taskkernel.h"
 #include "localdb/dbtrans.h"
 #include "localdb/localdatas.h"
 #include "localdb/sqlcolrw.h"
+#include "localdb/sqlitedrv_p.h"
 #include "localdb/sqlrwqueries.h"
 #include "refs/specialitems.h"
+#include "rtl/scopeguard.h"
 #include "sqlpersist_fixture.h"
 
 namespace vq::test {
@@ -142,6 +148,93 @@ TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped
   c->MaxIdent = 0;
   ASSERT_TRUE(intf_->loadCollection(c, nullptr));
   EXPECT_NE(c->Item(25), nullptr);
+}
+
+// A store of values kept outside the row that only watches each item the
+// load hands it.
+class TWatchingStore : public TInterfacedObject, public IExtraPropsSaveLoad {
+  VQ_OBJECT(TWatchingStore, TInterfacedObject)
+
+ public:
+  std::function<void(TReferentItem*)> OnLoad;
+  void loadItemProps(const TdbLink&, TObject* target) override { ForEachTargetItem(target, OnLoad); }
+  void saveItemProps(const TdbLink&, TObject*) override {}
+  void describeTables(TReferentCollection*, const TExtraTablesVisitor&) override {}
+  IPtr<IRefsChangeLogger> getChangeLogger() override { return nullptr; }
+  void setChangeLogger(IPtr<IRefsChangeLogger>) override {}
+};
+
+VQ_BEGIN_CLASS(TWatchingStore)
+  VQ_IMPLEMENTS(IExtraPropsSaveLoad);
+VQ_END_CLASS
+
+// Whether another thread finds the alias's database taken.
+bool DatabaseTakenElsewhere() {
+  TSQLiteBaseInfoPtr info = FindBaseInfo(kRefAlias);
+  bool taken = false;
+  std::thread probe([&] {
+    taken = !info->Lock.try_lock();
+    if (!taken) info->Lock.unlock();
+  });
+  probe.join();
+  return taken;
+}
+
+TEST_F(SqlPersistTest, ALoadDueForATaskSwitchYieldsWithTheDatabaseFreeAndLoadsEveryRow) {
+  OpenDatabase();
+  constexpr int kRows = 250;
+  Driver().executeCommand(kRefAlias,
+                          "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < 250) "
+                          "INSERT INTO SQLTESTITEMS (SIFR, CODE, TITLE) SELECT I, I * 3, 'T' || I FROM N",
+                          {});
+  const ISQLItemPropsStorePtr previous = GetSQLItemPropsStore(kCustomPropsSlot);
+  IPtr<TWatchingStore> store(new TWatchingStore());
+  SetSQLItemPropsStore(kCustomPropsSlot, ISQLItemPropsStorePtr(store.Get()));
+  ScopeExit restore([&] { SetSQLItemPropsStore(kCustomPropsSlot, previous); });
+
+  int loads = 0;
+  TSqlTestCollection* c = nullptr;
+  // moveAt: the item at which the clock passes the task-switch interval (0: never).
+  for (int moveAt : {0, 50}) {
+    SCOPED_TRACE("clock moved at " + std::to_string(moveAt));
+    int loaded = 0;
+    std::map<int32_t, int64_t> sinceSwitch;
+    std::map<int32_t, bool> taken;
+    store->OnLoad = [&](TReferentItem* item) {
+      ++loaded;
+      // The item is complete, and the store may read the database meanwhile.
+      const int32_t ident = item->GetIdent();
+      EXPECT_EQ(static_cast<TSqlTestItem*>(item)->Code, ident * 3);
+      EXPECT_EQ(Scalar("SELECT CODE FROM SQLTESTITEMS WHERE SIFR = ?", {ident}), ident * 3);
+      if (ident == 50 || ident == 102) taken[ident] = DatabaseTakenElsewhere();
+      if (ident == 101 || ident == 102) sinceSwitch[ident] = GetTimeFromSwitch();
+      if (ident == moveAt) clock_.Advance(TaskSwitchInterval + 40);
+    };
+    // The second load refreshes the items the first one made.
+    if (!c)
+      c = NewCollection();
+    else
+      ASSERT_TRUE(intf_->loadCollection(c, nullptr));
+    EXPECT_EQ(loaded, kRows);
+    ASSERT_EQ(c->GetCount(), kRows);
+    for (int i = 1; i <= kRows; ++i) {
+      ASSERT_NE(c->Item(i), nullptr) << i;
+      EXPECT_EQ(c->Item(i)->Code, i * 3);
+      EXPECT_EQ(c->Item(i)->Title, "T" + std::to_string(i));
+    }
+    EXPECT_EQ(log_->Count("Query data loading 250 records"), ++loads);
+    // Rows are made into items while the read holds the database.
+    EXPECT_TRUE(taken[50]);
+    if (moveAt) {
+      // Due after item 50, the load switched after the hundredth row that
+      // followed, and went on from rows it had read, with the database free.
+      EXPECT_GE(sinceSwitch[101], TaskSwitchInterval);
+      EXPECT_EQ(sinceSwitch[102], 0);
+      EXPECT_FALSE(taken[102]);
+    } else {
+      EXPECT_TRUE(taken[102]);
+    }
+  }
 }
 
 TEST_F(SqlPersistTest, GeneratorsCountUpAndRollBack) {

@@ -228,6 +228,100 @@ TEST_F(DriverTest, ResultConversionsOnBothPaths) {
   EXPECT_THROW(drv->executeQueryToStorage("drv", "SELECT I FROM T", {}), EvqdbSQLiteError);
 }
 
+// A cell as text with its kind, however it was read.
+std::string CellText(const TVarRec& v) { return std::to_string(v.VType) + ":" + VarRecText(v); }
+
+// Keeps each row it is given as read cell by cell (lean reads, elements for
+// the rest), stops after a number of rows and meanwhile runs statements of
+// its own on the same alias, the read's own text among them.
+class RecordingSink final : public IdbRowSink {
+ public:
+  RecordingSink(const TVQDBIntf* drv, int stopAfter, bool ownStatements = true)
+      : drv_(drv), stopAfter_(stopAfter), ownStatements_(ownStatements) {}
+  std::vector<std::string> names;
+  std::vector<std::vector<std::string>> rows;
+
+  void Columns(const std::vector<std::string>& n) override { names = n; }
+  bool Row(const IdbRowReader& row) override {
+    std::vector<std::string> cells;
+    for (size_t c = 0; c < names.size(); ++c) {
+      TdbParam cell;
+      if (!row.ReadCell(static_cast<int>(c), cell)) {
+        cells.push_back(CellText(row.Element(static_cast<int>(c))));
+        continue;
+      }
+      // The lean value must be what the element says.
+      const TVarRec element = row.Element(static_cast<int>(c));
+      switch (cell.Kind) {
+        case TdbParam::pkInteger: EXPECT_EQ(element.VInteger(), cell.Int); break;
+        case TdbParam::pkInt64: EXPECT_EQ(element.VInt64(), cell.Int); break;
+        case TdbParam::pkFloat: EXPECT_EQ(element.VExtended(), cell.Float); break;
+        default: EXPECT_EQ(element.VString(), cell.Bytes);
+      }
+      cells.push_back(CellText(element));
+    }
+    rows.push_back(std::move(cells));
+    if (ownStatements_) {
+      for (int i = 0; i < 12; ++i) drv_->executeQueryToStorage("drv", "SELECT " + std::to_string(i), {});
+      drv_->executeQueryToStorage("drv", "SELECT * FROM T ORDER BY K", {});
+    }
+    return static_cast<int>(rows.size()) != stopAfter_;
+  }
+
+ private:
+  const TVQDBIntf* drv_;
+  int stopAfter_;
+  bool ownStatements_;
+};
+
+TEST_F(DriverTest, RowsSteppedToASinkAreTheRowStoresRows) {
+  drv->executeCommand("drv",
+                      "CREATE TABLE T (K INT32, L INT64, F FLOAT, D DATETIME, S CHARACTER(5), W " +
+                          SQLiteDeclTypeForField(TFieldType::ftWideString, 5) + ", B BLOB, N)",
+                      {});
+  IBlobValuePtr blob = MakeBlobValue(std::string("a\0b", 3));
+  drv->executeCommand("drv", "INSERT INTO T VALUES (1, 5000000000, 1.5, 45351.5, '0012', 'w', ?, 7)",
+                      {BlobParam(blob)});
+  drv->executeCommand("drv", "INSERT INTO T VALUES ('2', '40', NULL, '2024-02-29T12:00:00.000', 12, NULL, NULL, NULL)",
+                      {});
+  drv->executeCommand("drv", "INSERT INTO T VALUES (3.0, NULL, 2, NULL, NULL, 'xyz', 'text', 'n')", {});
+  drv->executeCommand("drv", "INSERT INTO T VALUES (4, 4, 4, 4, 4.5, 4, 4, 4.5)", {});
+  const std::string sql = "SELECT * FROM T ORDER BY K";
+  auto stored = drv->executeQueryToStorage("drv", sql, {});
+  ASSERT_EQ(stored->Count(), 4);
+
+  for (int stopAfter : {0, 1, 3, 4}) {
+    SCOPED_TRACE("stop after " + std::to_string(stopAfter));
+    RecordingSink sink(drv, stopAfter);
+    IVarRecStoragePtr rest;
+    ASSERT_TRUE(drv->executeQueryRows("drv", SQLLines(sql), {}, sink, rest));
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(sink.names[static_cast<size_t>(c)], stored->ColumnName(c));
+    const int given = stopAfter == 0 ? 4 : stopAfter;
+    ASSERT_EQ(static_cast<int>(sink.rows.size()), given);
+    // A stop at the last row leaves an empty rest; no stop leaves none.
+    ASSERT_EQ(rest != nullptr, stopAfter != 0);
+    if (rest) EXPECT_EQ(rest->Count(), 4 - given);
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 8; ++c) {
+        const std::string expected = CellText(stored->Row(r)[static_cast<size_t>(c)]);
+        const std::string got = r < given ? sink.rows[static_cast<size_t>(r)][static_cast<size_t>(c)]
+                                          : CellText(rest->Row(r - given)[static_cast<size_t>(c)]);
+        EXPECT_EQ(got, expected) << "row " << r << " column " << c;
+      }
+    }
+  }
+  // A statement without result columns gives no rows.
+  RecordingSink none(drv, 0);
+  IVarRecStoragePtr rest;
+  EXPECT_FALSE(drv->executeQueryRows("drv", SQLLines("UPDATE T SET K = K"), {}, none, rest));
+  EXPECT_TRUE(none.rows.empty());
+  // A value the driver refuses fails the read at its row.
+  drv->executeCommand("drv", "UPDATE T SET K = 12.5 WHERE K = 3", {});
+  RecordingSink failing(drv, 0, false);
+  EXPECT_THROW(drv->executeQueryRows("drv", SQLLines(sql), {}, failing, rest), EvqdbSQLiteError);
+  EXPECT_EQ(failing.rows.size(), 3u);
+}
+
 TEST_F(DriverTest, LeanParametersBindAsTheirElementsDo) {
   // Each lean parameter must store what its argument-list element stores:
   // the same storage class and the same bytes.

@@ -121,6 +121,26 @@ TEST_F(PriorityTest, GroupsBoundNavigationAndMoves) {
   EXPECT_THROW(flat->GroupRange(1, first, last), EAssertionFailed) << "no parent property";
 }
 
+// A tree node taking an item as its child sets the item's parent without
+// passing through the indexes; the after-notification must move it into its
+// new group, and an inserted item the order lacks must join it.
+TEST_F(PriorityTest, AnItemTakenAsAChildMovesToItsNewGroupsPlace) {
+  TPrioCollection* c = MakePrio(*this, {10, 20, 5}, {1, 1, 2});
+  Item(c, 2)->Group = 2;
+  c->NotifyAfter(2, Item(c, 2), 2, nullptr, 0, nAddedAsChild);
+  std::vector<TReferentItem*> items;
+  c->GetGroupItemsList(2, items);
+  EXPECT_EQ(items, (std::vector<TReferentItem*>{Item(c, 3), Item(c, 2)}));
+  c->GetGroupItemsList(1, items);
+  EXPECT_EQ(items, (std::vector<TReferentItem*>{Item(c, 1)}));
+  EXPECT_EQ(c->GetNextIdent(Item(c, 3)), 2);
+
+  c->RemoveFromOrder(Item(c, 1));
+  c->NotifyAfter(1, Item(c, 1), 0, nullptr, 0, nInserted);
+  c->NotifyAfter(1, Item(c, 1), 0, nullptr, 0, nInserted);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{1, 3, 2})) << "inserted once, in its place";
+}
+
 TEST_F(PriorityTest, MovesAreAnnouncedBeforeAndAfterWithTheirOrigin) {
   std::vector<std::string> seen;
   auto proc = [&seen](bool before) {
