@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "domain/blobnames.h"
 #include "localdb/dataset.h"
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
@@ -124,6 +125,7 @@ void TRefServDatabase::EnsureTables() {
     if (!planned.insert(t.TableName).second) continue;
     if (special)
       for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
+    t.BlobNames = WholeBlobNames(c->GetRefID());
     if (existing.count(t.TableName)) {
       // CreateSchema makes the nested tables of new tables; these are an
       // existing table's.
@@ -134,6 +136,7 @@ void TRefServDatabase::EnsureTables() {
       auto& wanted = columns[t.TableName];
       wanted.emplace_back("RECSTAMP", "CHARACTER(38)");
       wanted.emplace_back("DBSTATUS", "INT32");
+      for (const std::string& blob : t.BlobNames) wanted.emplace_back(UpperCase(blob), "BLOB");
       for (const TPropInfo* prop : t.ItemClass->Properties()) {
         const std::string type = SchemaColumnType(prop);
         bool skipped = false;

@@ -1,5 +1,7 @@
 #include "domain/accessors.h"
 
+#include "core/vqclass.h"
+#include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/currencybans.h"
 #include "domain/discounts.h"
@@ -18,6 +20,7 @@
 #include "domain/selectortypes.h"
 #include "domain/taxes.h"
 #include "domain/tradeobjkinds.h"
+#include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -53,8 +56,41 @@ int32_t GetItemKindNumber(const TReferentItem* item) {
 
 TAffiliationType ItemInTradeGroup(TReferentItem* item, int32_t group) { return GetTradeGroupAffiliation(item, group); }
 
+void SetItemTradeGroupFlag(TReferentItem* item, int32_t group, int32_t value) {
+  auto* groups = ObjectAs<TTradeGroups>(CollectionByRefNo(kTradeGroupsRefNo));
+  auto* details = ObjectAs<TTradeGroupDetails>(CollectionByRefNo(kTradeGroupDetailsRefNo));
+  auto* tradeGroup = groups ? ObjectAs<TTradeGroup>(groups->FindItem(group)) : nullptr;
+  if (item == nullptr || tradeGroup == nullptr || details == nullptr) return;
+  const TTradeObj kind = TTradeObj(GetItemClassTableIndex(item));
+  const int32_t ident = item->GetIdent();
+  const int32_t mainGroup = groups->GetRoot() ? groups->GetRoot()->GetIdent() : 0;
+  if (mainGroup != group)
+    if (TTradeGroupDetail* inMain = details->FindDetail(kind, ident, mainGroup)) inMain->Delete(0, false);
+
+  TTradeGroupDetail* detail = details->FindDetail(kind, ident, group);
+  // Writing "none" must not leave an earlier add or remove in force.
+  if (value == gatNone) {
+    if (detail) detail->Delete(0, false);
+    return;
+  }
+  const TTradeGroupDetailFlag flag = value == gatAdded ? gdfAdd : value == gatRemoved ? gdfRemove : gdfUndefined;
+  if (detail) {
+    if (detail->FFlag != flag) EditAndPost(detail, [&] { detail->FFlag = flag; });
+    return;
+  }
+  if (flag == gdfUndefined) return;
+  detail = static_cast<TTradeGroupDetail*>(details->CreateNewItem(0));
+  ScopeFail cancel([detail] { detail->Cancel(); });
+  detail->FTradeObject = kind;
+  detail->FObjectSifr = ident;
+  detail->FFlag = flag;
+  detail->SetParent(TLinkToTradeGroup(group));
+  detail->Post();
+}
+
 bool EmployeeInGroup(const TReferentItem* employee, int32_t group) {
-  return employee != nullptr && EmployeeGroupHasMember(group, employee->GetIdent());
+  return employee != nullptr && FindItemByRefNo(kEmployeeGroupsRefNo, group, false) != nullptr &&
+         EmployeeGroupHasMember(group, employee->GetIdent());
 }
 
 void SetEmployeeInGroup(const TReferentItem* employee, int32_t group, bool include) {
@@ -128,6 +164,45 @@ TTaxDishRule* FindFiscalPolicy(int32_t uot, int32_t cot, int32_t group) {
   ProcessErrorDescr(eNoFiscalPolicy, {fiscalGroup ? fiscalGroup->GetCaption(false) : std::string(),
                                       fiscalGroup ? fiscalGroup->GetCode() : group});
   return nullptr;
+}
+
+namespace {
+
+TReferentItem* ItemOf(const TObject* object) { return ObjectAs<TReferentItem>(const_cast<TObject*>(object)); }
+
+template <class T>
+TRefPropType AccessorEntry(uint16_t refNo, uint16_t valuesRefNo, TOrdGetter getter, TOrdSetter setter) {
+  TRefPropType type;
+  type.RefNo = refNo;
+  type.ValuesRefNo = valuesRefNo;
+  type.TypeInfo = TypeInfoOf<T>();
+  type.Getter = reinterpret_cast<TPropThunk>(getter);
+  type.Setter = reinterpret_cast<TPropThunk>(setter);
+  type.ItemFilter = [](TClass, TReferentItem* candidate) { return IsItemAccessible(candidate); };
+  return type;
+}
+
+}  // namespace
+
+TRefPropType TradeGroupMembershipEntry() {
+  return AccessorEntry<TAffiliationType>(
+      kTradeGroupsRefNo, kTradeGroupDetailsRefNo,
+      [](const TObject* o, const TPropInfo* p) -> int64_t { return ItemInTradeGroup(ItemOf(o), p->Index); },
+      [](TObject* o, const TPropInfo* p, int64_t v) { SetItemTradeGroupFlag(ItemOf(o), p->Index, int32_t(v)); });
+}
+
+TRefPropType EmployeeGroupMembershipEntry() {
+  return AccessorEntry<bool>(
+      kEmployeeGroupsRefNo, kEmployeeGroupDetailsRefNo,
+      [](const TObject* o, const TPropInfo* p) -> int64_t { return EmployeeInGroup(ItemOf(o), p->Index); },
+      [](TObject* o, const TPropInfo* p, int64_t v) { SetEmployeeInGroup(ItemOf(o), p->Index, v != 0); });
+}
+
+TRefPropType FiscalTypeEntry() {
+  return AccessorEntry<TFiscalDeviceType>(
+      kFiscDevParamsRefNo, kFiscDevParamsRefNo,
+      [](const TObject* o, const TPropInfo* p) -> int64_t { return GetFiscalType(ItemOf(o), p->Index); },
+      [](TObject* o, const TPropInfo* p, int64_t v) { SetFiscalType(ItemOf(o), p->Index, int32_t(v)); });
 }
 
 }  // namespace vq

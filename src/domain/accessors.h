@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "domain/tradegroups.h"
+#include "refs/referent.h"
 
 namespace vq {
 
@@ -28,6 +29,13 @@ int32_t GetItemKindNumber(const TReferentItem* item);
 // The item's affiliation with the trade group; gatNone without the group,
 // the item or the trade groups.
 TAffiliationType ItemInTradeGroup(TReferentItem* item, int32_t group);
+// Records the item in the trade group: its details in the classifier's main
+// group go first; then its detail in the group gets the flag of value
+// (gatAdded: gdfAdd, gatRemoved: gdfRemove, other: gdfUndefined), a new
+// detail only for gatAdded or gatRemoved. gatNone deletes the item's detail
+// in the group, so the item falls back to what the layers decide. A failed
+// post cancels the detail and is passed on. Nothing without group or item.
+void SetItemTradeGroupFlag(TReferentItem* item, int32_t group, int32_t value);
 // Whether the employee group holds the employee, and the change of it.
 bool EmployeeInGroup(const TReferentItem* employee, int32_t group);
 void SetEmployeeInGroup(const TReferentItem* employee, int32_t group, bool include);
@@ -47,5 +55,13 @@ void SetFiscalType(const TReferentItem* item, int32_t device, int32_t value);
 // The last active fiscal policy of the fiscal group whose order types are 0
 // or the given ones; 3102 naming the group when none matches.
 TTaxDishRule* FindFiscalPolicy(int32_t uot, int32_t cot, int32_t group);
+
+// The reference-property entries through which item classes show these
+// accessors, one pseudo property per accessible linked item: membership per
+// trade group (6, kept in 7), per employee group (131, kept in 132) and the
+// fiscal type per fiscal device type (142).
+TRefPropType TradeGroupMembershipEntry();
+TRefPropType EmployeeGroupMembershipEntry();
+TRefPropType FiscalTypeEntry();
 
 }  // namespace vq

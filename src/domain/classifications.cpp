@@ -4,6 +4,7 @@
 
 #include "core/localize.h"
 #include "domain/access.h"
+#include "domain/accessors.h"
 #include "domain/currencies.h"
 #include "domain/currencybans.h"
 #include "domain/devices.h"
@@ -410,5 +411,11 @@ VQ_BEGIN_CLASS(TDishGroupItem)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TDishGroupItems)
 VQ_END_CLASS
+
+int TClassificatorGroup::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(TradeGroupMembershipEntry());
+  return static_cast<int>(types.size());
+}
 
 }  // namespace vq

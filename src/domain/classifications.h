@@ -38,6 +38,8 @@ class TClassificatorGroup : public TVisualNamedClassifierItem {
 
  public:
   using TVisualNamedClassifierItem::TVisualNamedClassifierItem;
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   static int32_t ParentRefNo() { return kClassificatorGroupsRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
   // TCategory for NumInGroup not 0, else TClassification.

@@ -1,5 +1,6 @@
 #include "domain/currencies.h"
 
+#include "domain/accessors.h"
 #include "domain/cardreaders.h"
 #include "domain/editstate.h"
 #include "domain/restaurants.h"
@@ -449,6 +450,20 @@ TReferentCollection* NewCurrencyCollection(int32_t refNo) {
     case kFaceValuesRefNo: return new TReferentCollection(TCurrencyFaceValue::StaticClass(), 16, 16);
     default: return nullptr;
   }
+}
+
+int TCurrencyType::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(FiscalTypeEntry());
+  types.push_back(TradeGroupMembershipEntry());
+  return static_cast<int>(types.size());
+}
+
+int TCurrency::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(FiscalTypeEntry());
+  types.push_back(TradeGroupMembershipEntry());
+  return static_cast<int>(types.size());
 }
 
 }  // namespace vq

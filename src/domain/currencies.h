@@ -61,6 +61,8 @@ class TCurrencyType : public TNamedClassifierItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   // Interactively refused for pltCash and pltOneDishOnly while a child
   // currency needs extra info; then every child currency follows the format.
   void SetCurrencyFormat(TPayLineType value);
@@ -98,6 +100,8 @@ class TCurrency : public TNamedClassifierItem {
   VQ_OBJECT(TCurrency, TNamedClassifierItem)
 
  public:
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   TCurrency();
   explicit TCurrency(int32_t ident);
   ~TCurrency() override;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/localize.h"
+#include "domain/accessors.h"
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
 #include "domain/enumcaptions.h"
@@ -666,6 +667,18 @@ TReferentCollection* NewDiscountCollection(int32_t refNo) {
     case kDiscountCompositionsRefNo: return new TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16);
     default: return nullptr;
   }
+}
+
+int TDiscountType::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(TradeGroupMembershipEntry());
+  return static_cast<int>(types.size());
+}
+
+int TDiscount::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(TradeGroupMembershipEntry());
+  return static_cast<int>(types.size());
 }
 
 }  // namespace vq

@@ -83,6 +83,8 @@ class TDiscountType : public TSelectorLinkedItem {
 
  public:
   using TSelectorLinkedItem::TSelectorLinkedItem;
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   TDiscountType* GetParentType();
 
   TLinkToDiscountType FParent{0};
@@ -93,6 +95,8 @@ class TDiscount : public TVisualSalesClassifierItem {
   VQ_OBJECT(TDiscount, TVisualSalesClassifierItem)
 
  public:
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   TDiscount();
   explicit TDiscount(int32_t ident);
   ~TDiscount() override;

@@ -12,6 +12,27 @@
 #include "domain/prices.h"
 #include "domain/reftables.h"
 #include "domain/reportitems.h"
+#include "core/intflib.h"
+#include "domain/cardreaders.h"
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/filters.h"
+#include "domain/generatedprops.h"
+#include "domain/halls.h"
+#include "domain/keyboards.h"
+#include "domain/olapfields.h"
+#include "domain/olapitems.h"
+#include "domain/operations.h"
+#include "domain/periods.h"
+#include "domain/receipts.h"
+#include "domain/restaurants.h"
+#include "domain/screenforms.h"
+#include "domain/servicechecks.h"
+#include "domain/stationenums.h"
+#include "domain/stations.h"
+#include "domain/taxes.h"
+#include "domain/tradegroups.h"
 
 namespace vq {
 
@@ -80,6 +101,72 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TFieldFilterMode, {}, {}},
       {TypeInfo_TCheckListEvents, {}, {}, true},
       {TypeInfo_TCheckListHolderEvents, {}, {}, true},
+      // The other published types, in the order of their registration.
+      {TypeInfo_TDBLang, {}, {}},
+      {TypeInfo_TOperationOption, {"** Reserved **", "Sum Up", "Decrease Next", "First Non-Zero", "Highest Possible"}, {}},
+      {TypeInfo_TOperationExtraConfirmation, {}, {}},
+      {TypeInfo_TColorDepth, {}, {}},
+      {TypeInfo_tPagerType, {}, {}},
+      {TypeInfo_TFormulaRef, {}, {}},
+      {TypeInfo_TUseQntType, {}, {}},
+      {TypeInfo_TVQ7FormType, {}, {}},
+      {TypeInfo_TAffiliationType, {}, {}},
+      {TypeInfo_TDiscountMode, {}, {}},
+      {TypeInfo_TTaxUseRule, {}, {}},
+      {TypeInfo_TFilterType, {"None", "Order Categories", "Trade Groups", "** Reserved **", "Service Schemes", "** Reserved **", "Keyboard Layouts", "Selectors", "Cash Drawers", "Printing Schemes", "** Reserved **", "Discounts", "Parameter Exceptions", "** Reserved **", "Form Schemese", "Color Schemes", "Price Types", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "Courses", "Check Lists", "Plugins Configurations"}, {}},
+      {TypeInfo_TMcrObjectType, {}, {}},
+      {TypeInfo_TMcrType, {}, {}},
+      {TypeInfo_TPayLineType, {}, {}},
+      {TypeInfo_TAuType, {}, {}},
+      {TypeInfo_TDrawItemState, {}, {}},
+      {TypeInfo_TChargeLocalization, {}, {}},
+      {TypeInfo_TCountType, {}, {}},
+      {TypeInfo_TChargeSource, {}, {}},
+      {TypeInfo_TSessionType, {}, {}},
+      {TypeInfo_TInputType, {}, {}},
+      {TypeInfo_tBankTransactionType, {}, {}},
+      {TypeInfo_TKDSDishState, {"", "Sent", "Started", "Ready", "Offtake", "Start collecting", "Finish collected", "Start parking", "End parking"}, {}},
+      {TypeInfo_TAutoFillMode, {}, {}},
+      {TypeInfo_TNoYesFiscal, {}, {}},
+      {TypeInfo_TGeneratedPropGroupKind, {}, {}},
+      {TypeInfo_tSCBothPrintType, {}, {}},
+      {TypeInfo_TFiscRegUnfiscType, {}, {}},
+      {TypeInfo_TCalcPercentType, {}, {}},
+      {TypeInfo_TEntranceCardMode, {}, {}},
+      {TypeInfo_THallPlanLoadMode, {}, {}},
+      {TypeInfo_TTableUseKind, {}, {}},
+      {TypeInfo_TFormLang, {}, {}},
+      {TypeInfo_TOSType, {"DOS", "Windows"}, {}},
+      {TypeInfo_TSTType, {"Cash Station", "Print Station", "####Pocket Station", "Crippled version (delivery)"}, {}},
+      {TypeInfo_TMoneyDistributionMode, {}, {}},
+      {TypeInfo_TLookUpTableMode, {}, {}},
+      {TypeInfo_TFieldCalculationMode, {}, {}},
+      {TypeInfo_tAfterShiftClosure, {"Continue", "Reboot", "Shutdown", "####Rsrvd 1", "####Rsrvd 2", "Quit to OS"}, {}},
+      {TypeInfo_TGraphicStyleType, {}, {}},
+      {TypeInfo_TCellarbyVersion, {}, {}},
+      {TypeInfo_TBrowserKind, {}, {}},
+      {TypeInfo_TONLogLevel, {"errors only", "input xmls and errors", "max log"}, {}},
+      {TypeInfo_TVQ7DaysOfWeek, {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}, {}, true},
+      {TypeInfo_TDateFlags, {}, {}, true},
+      {TypeInfo_TVQ7OperationSysFlags, {}, {}, true},
+      {TypeInfo_tFiscRegPrintFlags, {"Summary Only", "Separate Discounts", "Print Taxes", "Print Change", "Print Dish With Price 0", "Use Alt Names", "Advance", "TRAINING", "Print voided dishes"}, {}, true},
+      {TypeInfo_TGraphicParameters, {"Hide mouse cursor", "Don`t use mouse/touchscreen", "Simple graphic mode"}, {}, true},
+      {TypeInfo_TTaxFlags, {}, {}, true},
+      {TypeInfo_TKbdVisualMode, {}, {}},
+      {TypeInfo_TextHorAlign, {}, {}},
+      {TypeInfo_TextVerAlign, {}, {}},
+      {TypeInfo_TMapItemTextAlign, {}, {}},
+      {TypeInfo_TSortType, {}, {}},
+      {TypeInfo_tdDimAxis, {}, {}},
+      {TypeInfo_tdFactAggrModifier, {}, {}},
+      {TypeInfo_tdDimModifier, {}, {}},
+      {TypeInfo_tdFactAggrID, {}, {}},
+      {TypeInfo_TOlapCubePurpose, {}, {}},
+      {TypeInfo_TFieldDateFilterMode, {}, {}},
+      {TypeInfo_TQueryLoggingType, {}, {}},
+      {TypeInfo_TCB4CostType, {"LIFO", "FIFO", "AVG"},
+       {"{DB8CF47C-D671-4014-B98D-021418FF6ABC}", "{75ADD3B4-A3A4-4458-9CF0-73209B9F187E}",
+        "{434808A7-2468-4C20-8389-B2E16B082A92}"}},
   };
   return table;
 }

@@ -5,6 +5,7 @@
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "rtl/format.h"
+#include "domain/accessors.h"
 #include "domain/manuser.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
@@ -333,20 +334,7 @@ void TEmployee::CheckRestriction() {
 
 int TEmployee::GetRefPropTypes(TRefPropTypes& types) const {
   inherited::GetRefPropTypes(types);
-  TRefPropType membership;
-  membership.RefNo = kEmployeeGroupsRefNo;
-  membership.ValuesRefNo = kEmployeeGroupDetailsRefNo;
-  membership.TypeInfo = TypeInfoOf<bool>();
-  membership.ItemFilter = [](TClass, TReferentItem* candidate) { return IsItemAccessible(candidate); };
-  membership.Getter = reinterpret_cast<TPropThunk>(+[](const TObject* o, const TPropInfo* p) -> int64_t {
-    auto* employee = ObjectAs<TEmployee>(const_cast<TObject*>(o));
-    return employee && FindItemByRefNo(kEmployeeGroupsRefNo, p->Index, false) != nullptr &&
-           EmployeeGroupHasMember(p->Index, employee->GetIdent());
-  });
-  membership.Setter = reinterpret_cast<TPropThunk>(+[](TObject* o, const TPropInfo* p, int64_t value) {
-    if (auto* employee = ObjectAs<TEmployee>(o)) SetEmployeeGroupMember(p->Index, employee->GetIdent(), value != 0);
-  });
-  types.push_back(membership);
+  types.push_back(EmployeeGroupMembershipEntry());
   return static_cast<int>(types.size());
 }
 

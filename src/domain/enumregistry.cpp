@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/vqclass.h"
+#include "domain/accessors.h"
 #include "domain/editstate.h"
 #include "refs/childreferent.h"
 
@@ -56,11 +57,7 @@ void TEnumDataInfo::SetStatus(TRecordStatus value) {
 
 int TEnumDataInfo::GetRefPropTypes(TRefPropTypes& types) const {
   inherited::GetRefPropTypes(types);
-  TRefPropType device;
-  device.RefNo = kFiscalDeviceParamsRefNo;
-  device.TypeInfo = TypeInfoOf<TFiscalDeviceType>();
-  device.ValuesRefNo = kFiscalDeviceParamsRefNo;
-  types.push_back(device);
+  types.push_back(FiscalTypeEntry());
   return static_cast<int>(types.size());
 }
 

@@ -1,6 +1,7 @@
 #include "domain/itemprops.h"
 
 #include "domain/access.h"
+#include "domain/accessors.h"
 #include "domain/classifications.h"
 #include "domain/collnotify.h"
 #include "domain/devices.h"
@@ -68,19 +69,6 @@ TRefPropType Entry(uint16_t refNo, uint16_t valuesRefNo, TOrdGetter getter, TOrd
   return type;
 }
 
-TRefPropType TradeGroupEntry() {
-  return Entry<TAffiliationType>(
-      kTradeGroupsRefNo, kTradeGroupDetailsRefNo,
-      [](const TObject* o, const TPropInfo* p) -> int64_t {
-        TReferentItem* item = ItemOf(o);
-        return item ? GetTradeGroupAffiliation(item, p->Index) : gatNone;
-      },
-      [](TObject* o, const TPropInfo* p, int64_t v) {
-        if (TReferentItem* item = ItemOf(o)) SetTradeGroupAffiliation(item, p->Index, TAffiliationType(v));
-      },
-      [](TClass, TReferentItem* c) { return IsItemAccessible(c); });
-}
-
 }  // namespace
 
 bool PriceSpeciesOffered(TPriceSpecies species) {
@@ -95,27 +83,7 @@ bool PriceSpeciesOffered(TPriceSpecies species) {
 }
 
 void SetTradeGroupAffiliation(TReferentItem* item, int32_t groupIdent, TAffiliationType value) {
-  auto* details = ObjectAs<TTradeGroupDetails>(CollectionByRefNo(kTradeGroupDetailsRefNo));
-  if (item == nullptr || details == nullptr) return;
-  const TTradeObj kind = GetTradeObjOf(item);
-  if (TTradeGroupDetail* atRoot = details->FindDetail(kind, item->GetIdent(), 0)) atRoot->Delete(0, false);
-  TTradeGroupDetail* detail = details->FindDetail(kind, item->GetIdent(), groupIdent);
-  if (value == gatNone) {
-    if (detail) detail->Delete(0, false);
-    return;
-  }
-  const TTradeGroupDetailFlag flag = value == gatAdded ? gdfAdd : value == gatRemoved ? gdfRemove : gdfUndefined;
-  if (detail) {
-    if (detail->FFlag != flag) EditAndPost(detail, [&] { detail->FFlag = flag; });
-    return;
-  }
-  detail = static_cast<TTradeGroupDetail*>(details->CreateNewItem(0));
-  ScopeFail cancel([detail] { detail->Cancel(); });
-  detail->FTradeObject = kind;
-  detail->FObjectSifr = item->GetIdent();
-  detail->FFlag = flag;
-  detail->SetParent(TLinkToTradeGroup(groupIdent));
-  detail->Post();
+  SetItemTradeGroupFlag(item, groupIdent, value);
 }
 
 int32_t GetCategoryAffiliation(TReferentItem* menuItem, int32_t classification) {
@@ -167,7 +135,7 @@ void AppendMenuItemRefProps(TRefPropTypes& types) {
         auto* device = ObjectAs<TVQ7Device>(c);
         return device && device->GetIsDoser();
       }));
-  types.push_back(TradeGroupEntry());
+  types.push_back(TradeGroupMembershipEntry());
   types.push_back(Entry<TCategoryAffiliation>(
       kClassificatorGroupsRefNo, 0,
       [](const TObject* o, const TPropInfo* p) -> int64_t { return GetCategoryAffiliation(ItemOf(o), p->Index); },
@@ -190,7 +158,7 @@ void AppendMenuItemRefProps(TRefPropTypes& types) {
 void AppendModifierRefProps(TRefPropTypes& types) {
   types.push_back(Entry<TPriceValueMain>(kPriceTypesRefNo, kPricesRefNo, &GetModifierPrice, &SetModifierPrice,
                                          [](TClass, TReferentItem* c) { return IsPriceTypeCandidate(c); }));
-  types.push_back(TradeGroupEntry());
+  types.push_back(TradeGroupMembershipEntry());
 }
 
 }  // namespace vq

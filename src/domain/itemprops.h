@@ -18,11 +18,7 @@ namespace vq {
 // 249 and 250 (on while there is no notificator).
 bool PriceSpeciesOffered(TPriceSpecies species);
 
-// The write side of the trade-group entry: the item's details under the
-// root group go first; then the detail in the group is created or changed
-// (gatAdded: gdfAdd, gatRemoved: gdfRemove, any other non-zero value:
-// gdfUndefined) and posted, or deleted for gatNone. A failed post cancels
-// the edit and passes the error on.
+// The write side of the trade-group entry: SetItemTradeGroupFlag.
 void SetTradeGroupAffiliation(TReferentItem* item, int32_t groupIdent, TAffiliationType value);
 
 // The category of the classification that holds the menu item; 0 when the

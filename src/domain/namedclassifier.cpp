@@ -266,7 +266,8 @@ TPasteScope::~TPasteScope() {
 }
 
 bool TPasteScope::IsPasting(const TReferentCollection* collection) {
-  return collection != nullptr && PasteCounters().count(collection) != 0;
+  // The collection's own paste (PasteItem) counts as well.
+  return collection != nullptr && (collection->IsPasting() || PasteCounters().count(collection) != 0);
 }
 
 VQ_BEGIN_CLASS(TCustomNamedClassifierItem)

@@ -1,6 +1,7 @@
 #include "domain/operations.h"
 
 #include "core/localize.h"
+#include "domain/accessors.h"
 #include "domain/editstate.h"
 #include "domain/presetrule.h"
 #include "refs/refregistry.h"
@@ -229,5 +230,11 @@ TUnchangeableOrderTypes::TUnchangeableOrderTypes()
 
 VQ_BEGIN_CLASS(TUnchangeableOrderTypes)
 VQ_END_CLASS
+
+int TChangeableOrderType::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(TradeGroupMembershipEntry());
+  return static_cast<int>(types.size());
+}
 
 }  // namespace vq

@@ -150,6 +150,8 @@ class TChangeableOrderType : public TNamedClassifierItem, public IPresetItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   void SetPreset(TvqPresetMode value);
   // The full set below the type's preset level, else 60 hex.
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override {

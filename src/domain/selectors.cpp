@@ -1,6 +1,7 @@
 #include "domain/selectors.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/localize.h"
 #include "domain/access.h"
@@ -14,6 +15,7 @@
 #include "domain/receipts.h"
 #include "domain/reportitems.h"
 #include "refs/classif.h"
+#include "refs/copychildren.h"
 #include "rtl/sysutils.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/childreferent.h"
@@ -457,6 +459,48 @@ void StoreSelectorForm(TSelector* page, const std::vector<int32_t>& controls, co
     const bool placed = std::find(controls.begin(), controls.end(), detail->GetIdent()) != controls.end();
     if (detail->GetPlacedOnForm() != placed) EditAndPost(detail, [&] { detail->SetPlacedOnForm(placed); });
   }
+}
+
+// --- copies
+
+TSelectorGroup* TSelectorGroup::CopyWithPages() {
+  std::vector<TReferentItem*> pages;
+  for (TSelector* page : GetPages()) pages.push_back(page);
+  // Pages are copied before any button, so every button finds the copy of
+  // the page it leads to.
+  std::unordered_map<int32_t, int32_t> pageCopies;
+  TCopyWithChildren steps;
+  steps.ChildrenOf = [](TReferentItem* source) {
+    std::vector<TReferentItem*> buttons;
+    if (auto* page = ObjectAs<TSelector>(source))
+      for (TSelectorDetail* d : page->GetDetails()) buttons.push_back(d);
+    return buttons;
+  };
+  steps.Adjust = [&](TReferentItem* copy, TReferentItem* source) {
+    if (ObjectAs<TSelector>(source)) pageCopies[source->GetIdent()] = copy->GetIdent();
+    auto* button = ObjectAs<TSelectorDetail>(copy);
+    if (button == nullptr || button->FTradeObject != toSelector) return;
+    if (auto it = pageCopies.find(button->FObjectSifr); it != pageCopies.end()) button->FObjectSifr = it->second;
+  };
+  const int32_t defaultPage = FDefaultSelector;
+  steps.Complete = [&](TReferentItem* copy) {
+    auto it = pageCopies.find(defaultPage);
+    if (it == pageCopies.end()) return;
+    auto* group = static_cast<TSelectorGroup*>(copy);
+    EditAndPost(group, [&] { group->FDefaultSelector = it->second; });
+  };
+  return static_cast<TSelectorGroup*>(CopyItemWithChildren(this, pages, steps));
+}
+
+TSelector* TSelector::CopyWithButtons() {
+  std::vector<TReferentItem*> buttons;
+  for (TSelectorDetail* d : GetDetails())
+    if (d->FTradeObject != toSelector) buttons.push_back(d);
+  TCopyWithChildren steps;
+  steps.Adjust = [this](TReferentItem* copy, TReferentItem* source) {
+    if (source == this) static_cast<TSelector*>(copy)->SetSelectorGroup(FSelectorGroup);
+  };
+  return static_cast<TSelector*>(CopyItemWithChildren(this, buttons, steps));
 }
 
 }  // namespace vq

@@ -75,6 +75,11 @@ class TSelectorGroup : public TNamedClassifierItem, public IPresetItem {
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
   // Taking another group's contents leaves the target without a default page.
   void Assign(TPersistent* source) override;
+  // A copy of the group with copies of its pages and their buttons, in one
+  // step that leaves nothing behind when it fails: buttons that lead to a
+  // page of the group lead to that page's copy, and so does the copy's
+  // DefaultSelector.
+  TSelectorGroup* CopyWithPages();
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;
   VQ_PRESET_ITEM_INTF
 
@@ -160,6 +165,9 @@ class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
   std::string GetFullName() override;
   // 587 for a live page with its own form whose size differs from its group's.
   void RefreshDerived() override;
+  // A copy of the page with copies of its buttons, placed in the page's
+  // group; buttons that lead to other pages stay behind.
+  TSelector* CopyWithButtons();
   // A copy stays out of the source's group until it is placed.
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;

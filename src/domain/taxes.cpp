@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/localize.h"
+#include "domain/accessors.h"
 #include "domain/currencies.h"
 #include "domain/editstate.h"
 #include "domain/itemsof.h"
@@ -488,6 +489,12 @@ TReferentCollection* NewTaxCollection(int32_t refNo) {
     case kTaxPayRulesRefNo: return new TTaxPayRules();
     default: return nullptr;
   }
+}
+
+int TTaxRateItem::GetRefPropTypes(TRefPropTypes& types) const {
+  inherited::GetRefPropTypes(types);
+  types.push_back(FiscalTypeEntry());
+  return static_cast<int>(types.size());
 }
 
 }  // namespace vq

@@ -92,6 +92,8 @@ class TTaxRateItem : public TCustomNamedClassifierItem {
 
  public:
   using TCustomNamedClassifierItem::TCustomNamedClassifierItem;
+  // Its pseudo properties: see domain/accessors.h.
+  int GetRefPropTypes(TRefPropTypes& types) const override;
   // Refused on an active or deleted rate already stored, edited interactively.
   void SetTaxRate(TPercent value);
   // A deleted rate comes back active; an active rate may only be deleted.

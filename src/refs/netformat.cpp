@@ -105,9 +105,28 @@ int64_t DateTimeToNetMs(double value) {
 double NetMsToDateTime(int64_t ms) { return static_cast<double>(ms) / kNetMsPerDay; }
 
 bool IsAsciiText(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  // Eight bytes at a time, the tail by loads that overlap what was read:
+  // every string value of a stream passes here.
+  const char* p = s.data();
+  const size_t n = s.size();
+  uint64_t high = 0;
+  if (n >= 8) {
+    uint64_t w;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      high |= w;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    high |= w;
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    high = a | b;
+  } else {
+    for (size_t i = 0; i < n; ++i) high |= static_cast<unsigned char>(p[i]);
+  }
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 // ---- TNetDataWriter ----
@@ -159,6 +178,41 @@ void TNetDataWriter::WriteAnsiString(std::string_view bytes) {
   if (bytes.size() < 256) WriteTagged(TNetTag::String, bytes.size(), 1);
   else WriteTagged(TNetTag::LongString, bytes.size(), 4);
   WriteRaw(bytes.data(), bytes.size());
+}
+
+bool TNetDataWriter::WriteAsciiText(std::string_view text) {
+  const size_t n = text.size();
+  if (n >= 256) {
+    if (!IsAsciiText(text)) return false;
+    WriteAnsiString(text);
+    return true;
+  }
+  // Copied into the room first, counted only when every byte was ASCII.
+  char* p = Room(n + 2);
+  const char* s = text.data();
+  char* d = p + 2;
+  uint64_t high = 0;
+  if (n >= 8) {
+    uint64_t w;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&w, s + i, 8);
+      std::memcpy(d + i, &w, 8);
+      high |= w;
+    }
+    std::memcpy(&w, s + n - 8, 8);
+    std::memcpy(d + n - 8, &w, 8);
+    high |= w;
+  } else {
+    for (size_t i = 0; i < n; ++i) {
+      d[i] = s[i];
+      high |= static_cast<unsigned char>(s[i]);
+    }
+  }
+  if (high & 0x8080808080808080ull) return false;
+  p[0] = static_cast<char>(TNetTag::String);
+  p[1] = static_cast<char>(n);
+  len_ += n + 2;
+  return true;
 }
 
 void TNetDataWriter::WriteString(std::string_view utf8) {

@@ -104,6 +104,9 @@ class TNetDataWriter {
   void WriteInteger(int64_t v);
   // Bytes as they are: tag 6 below 256 bytes, else tag 12.
   void WriteAnsiString(std::string_view bytes);
+  // text as WriteAnsiString when it is pure ASCII (checked while copying);
+  // false, with nothing written, otherwise.
+  bool WriteAsciiText(std::string_view text);
   // Internal text through the general string writer: pure ASCII as 6/12, else UTF-8 (tag 20).
   void WriteString(std::string_view utf8);
   // Wide text (given as UTF-8): UTF-8 tag 20 when shorter than twice its UTF-16

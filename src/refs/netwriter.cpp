@@ -3,8 +3,10 @@
 #include "rtl/sysutils.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "core/sortcollection.h"
@@ -28,6 +30,8 @@ TNetTextCodec& Codec() {
   static TNetTextCodec codec;
   return codec;
 }
+// Whether a conversion to the stream is installed: read for every string value.
+std::atomic<bool> gHasToStream{false};
 
 std::string UpperAscii(std::string_view s) {
   std::string r(s);
@@ -64,6 +68,11 @@ bool IsWritableKind(TTypeKind kind) {
 
 bool SelectsNothing(const TMask* mask) { return mask && mask->IsEmpty() && !mask->Inverted; }
 
+void LogBadEnum(const TObject* obj, const TPropInfo* prop, int64_t v) {
+  LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + prop->PropType->Name + " value " + std::to_string(v) +
+                                                  ", property " + obj->ClassName() + "." + prop->Name + " writing");
+}
+
 std::string IntervalText(double value) {
   const bool neg = value < 0;
   double a = std::fabs(value);
@@ -86,6 +95,7 @@ std::string IntervalText(double value) {
 
 void SetNetTextCodec(TNetTextCodec codec) {
   std::lock_guard<std::mutex> lock(gCodecMutex);
+  gHasToStream.store(static_cast<bool>(codec.ToStream), std::memory_order_relaxed);
   Codec() = std::move(codec);
 }
 
@@ -270,10 +280,10 @@ void TNetWriter::WriteRoot(TObject* obj) {
 }
 
 void TNetWriter::ClearPropLists() {
-  propLists_.clear();
+  entries_.clear();
   lastClass_ = nullptr;
   lastMask_ = nullptr;
-  lastList_ = nullptr;
+  lastEntry_ = nullptr;
 }
 
 // ---- structure ----
@@ -294,7 +304,7 @@ void TNetWriter::WriteName(std::string_view name, bool stable) {
       const char length = static_cast<char>(name.size());
       struc_.insert(strucPos_, 1, length);
       struc_.insert(strucPos_ + 1, name);
-      verifiedNames_.clear();
+      StructureEdited();
     }
     strucPos_ += 1 + name.size();
     return;
@@ -335,7 +345,7 @@ void TNetWriter::EndList() {
   if (!AppendStructure) AssertFailed("Net stream structure: list end expected", __FILE__, __LINE__);
   const char end[2] = {0, static_cast<char>(Level)};
   struc_.insert(strucPos_, end, 2);
-  if (strucPos_ + 2 < struc_.size()) verifiedNames_.clear();
+  if (strucPos_ + 2 < struc_.size()) StructureEdited();
   strucPos_ += 2;
 }
 
@@ -372,14 +382,21 @@ const TMask* TNetWriter::ItemsMaskOf(const TMask* mask) {
   return it->second.get();
 }
 
-const std::vector<const TPropInfo*>& TNetWriter::PropList(TClass cls) {
-  if (cls == lastClass_ && mask_ == lastMask_ && lastList_) return *lastList_;
+const std::vector<const TPropInfo*>& TNetWriter::PropList(TClass cls) { return EntryOf(cls).props; }
+
+TNetWriter::TClassEntry& TNetWriter::EntryOf(TClass cls) {
+  if (cls == lastClass_ && mask_ == lastMask_ && lastEntry_) return *lastEntry_;
   auto key = std::make_pair(cls, mask_);
-  auto it = propLists_.find(key);
-  if (it == propLists_.end()) it = propLists_.emplace(key, BuildPropList(cls)).first;
+  auto it = entries_.find(key);
+  if (it == entries_.end()) {
+    TClassEntry entry;
+    entry.props = BuildPropList(cls);
+    entry.persistent = cls->InheritsFrom(TPersistent::StaticClass());
+    it = entries_.emplace(key, std::move(entry)).first;
+  }
   lastClass_ = cls;
   lastMask_ = mask_;
-  lastList_ = &it->second;
+  lastEntry_ = &it->second;
   return it->second;
 }
 
@@ -424,12 +441,193 @@ const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
 // ---- properties ----
 
 void TNetWriter::WriteProperties(TObject* obj) {
-  // By reference: lists stay in place until the root object is written.
-  const std::vector<const TPropInfo*>& list = PropList(obj->ClassType());
-  for (const TPropInfo* p : list) WriteProperty(obj, p);
-  if (auto* persistent = ObjectAs<TPersistent>(obj)) {
+  // By reference: entries stay in place until the root object is written.
+  TClassEntry& entry = EntryOf(obj->ClassType());
+  if (PlanApplies()) {
+    if (!entry.plan) entry.plan = BuildPlan(entry);
+    WritePlanned(obj, *entry.plan);
+  } else {
+    for (const TPropInfo* p : entry.props) WriteProperty(obj, p);
+  }
+  if (entry.persistent) {
     RestoreOnExit keep(defining_, obj);
-    persistent->DefineProperties(*this);
+    static_cast<TPersistent*>(obj)->DefineProperties(*this);
+  }
+}
+
+// ---- the per-class plan ----
+
+// The properties of a class in the structured form, found once per pass:
+// runs of plain values, whose names stand together in the structure and are
+// appended or checked as one block, with their getters called directly; and
+// single properties of other kinds (objects, collections, methods, sets...),
+// which take the general way. Within a run, neighbours of one kind form a
+// group that one call writes.
+struct TNetWriter::TWritePlan {
+  enum class TOp : uint8_t { Integer, Int64, Float, DateTime, Enum, String, General };
+  struct TStep {
+    const TPropInfo* prop = nullptr;
+    TPropThunk getter = nullptr;
+    TOp op = TOp::General;
+    // Enumerations: the range and the ordinals written as boolean tags.
+    int64_t minValue = 0, maxValue = 0;
+    int64_t falseValue = INT64_MIN, trueValue = INT64_MIN;
+  };
+  // Writes steps i..end-1; i tells a failure where it happened.
+  using TWrite = void (*)(TNetWriter& writer, TObject* obj, const TStep* steps, size_t& i, size_t end);
+  struct TGroup {
+    TWrite write = nullptr;
+    size_t end = 0;
+  };
+  struct TRun {
+    std::string names;  // empty for a property of the general way
+    size_t begin = 0, end = 0;
+    std::vector<TGroup> groups;
+    // Where the names were last found in the structure, and its edit count then.
+    mutable size_t foundAt = SIZE_MAX;
+    mutable uint64_t foundEdits = 0;
+  };
+  std::vector<TStep> steps;
+  std::vector<TRun> runs;
+
+  template <void (*WriteOne)(TNetWriter&, TObject*, const TStep&)>
+  static void WriteGroup(TNetWriter& w, TObject* obj, const TStep* steps, size_t& i, size_t end) {
+    for (; i < end; ++i) WriteOne(w, obj, steps[i]);
+  }
+
+  static void WriteOrdinal(TNetWriter& w, TObject* obj, const TStep& step) {
+    w.data_.WriteInteger(reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteFloat(TNetWriter& w, TObject* obj, const TStep& step) {
+    w.data_.WriteExtended(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteDateTime(TNetWriter& w, TObject* obj, const TStep& step) {
+    w.data_.WriteDateTimeMs(reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop));
+  }
+  static void WriteEnum(TNetWriter& w, TObject* obj, const TStep& step) {
+    const int64_t v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
+    const bool isTrue = v == step.trueValue;
+    // Booleans: one test that does not depend on the value.
+    if ((isTrue | (v == step.falseValue)) && v >= step.minValue && v <= step.maxValue) {
+      w.data_.WriteTag(isTrue ? TNetTag::True : TNetTag::False);
+    } else {
+      if (v < step.minValue || v > step.maxValue) LogBadEnum(obj, step.prop, v);
+      w.data_.WriteInteger(v);
+    }
+  }
+  static void WriteString(TNetWriter& w, TObject* obj, const TStep& step) {
+    reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, w.strBuffer_);
+    w.WriteStrValue(obj, step.prop, w.strBuffer_);
+  }
+  static TWrite WriteOf(TOp op) {
+    switch (op) {
+      case TOp::Integer:
+      case TOp::Int64: return &WriteGroup<&WriteOrdinal>;
+      case TOp::Float: return &WriteGroup<&WriteFloat>;
+      case TOp::DateTime: return &WriteGroup<&WriteDateTime>;
+      case TOp::Enum: return &WriteGroup<&WriteEnum>;
+      case TOp::String: return &WriteGroup<&WriteString>;
+      case TOp::General: return nullptr;
+    }
+    return nullptr;
+  }
+};
+
+std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClassEntry& entry) {
+  using TOp = TWritePlan::TOp;
+  auto plan = std::make_shared<TWritePlan>();
+  for (const TPropInfo* p : entry.props) {
+    // Not stored by the class: the general way leaves it out too.
+    if (!PropIsStored(nullptr, p)) continue;
+    TWritePlan::TStep step;
+    step.prop = p;
+    step.getter = p->Getter;
+    const bool nameFits = !p->Name.empty() && p->Name.size() <= 255;
+    switch (p->Kind) {
+      case tkInteger: step.op = TOp::Integer; break;
+      case tkInt64:
+        if (p->Family == TValueFamily::Ordinal) step.op = TOp::Int64;
+        break;
+      case tkFloat:
+        if (p->Family != TValueFamily::Float) break;
+        if (p->PropType == TypeInfo_TDateTime()) step.op = TOp::DateTime;
+        else if (p->PropType != TypeInfo_TDTInterval()) step.op = TOp::Float;
+        break;
+      case tkEnumeration: {
+        step.op = TOp::Enum;
+        const TTypeFacts& facts = FactsOf(p->PropType);
+        step.minValue = p->PropType->MinValue;
+        step.maxValue = p->PropType->MaxValue;
+        step.falseValue = facts.falseValue;
+        step.trueValue = facts.trueValue;
+        break;
+      }
+      case tkString:
+      case tkLString:
+        if (p->Family == TValueFamily::String) step.op = TOp::String;
+        break;
+      default: break;
+    }
+    // A bad name or accessor raises on the general way, where it is reported.
+    if (!step.getter || !nameFits) step.op = TOp::General;
+    const size_t index = plan->steps.size();
+    plan->steps.push_back(step);
+    if (step.op == TOp::General || plan->runs.empty() || plan->runs.back().names.empty())
+      plan->runs.push_back({{}, index, index, {}, SIZE_MAX, 0});
+    TWritePlan::TRun& run = plan->runs.back();
+    ++run.end;
+    if (step.op != TOp::General) {
+      run.names.push_back(static_cast<char>(p->Name.size()));
+      run.names.append(p->Name);
+      const TWritePlan::TWrite write = TWritePlan::WriteOf(step.op);
+      if (run.groups.empty() || run.groups.back().write != write) run.groups.push_back({write, index});
+      run.groups.back().end = index + 1;
+    }
+  }
+  return plan;
+}
+
+bool TNetWriter::PlaceNames(std::string_view names, size_t& foundAt, uint64_t& foundEdits) {
+  if (AppendStructure) {
+    if (strucPos_ == struc_.size()) {
+      struc_.append(names);
+    } else {
+      struc_.insert(strucPos_, names);
+      StructureEdited();
+    }
+    strucPos_ += names.size();
+    return true;
+  }
+  if (foundAt != strucPos_ || foundEdits != strucEdits_) {
+    if (struc_.size() - strucPos_ < names.size() ||
+        std::memcmp(struc_.data() + strucPos_, names.data(), names.size()) != 0)
+      return false;
+    foundAt = strucPos_;
+    foundEdits = strucEdits_;
+  }
+  strucPos_ += names.size();
+  return true;
+}
+
+void TNetWriter::WritePlanned(TObject* obj, const TWritePlan& plan) {
+  for (const TWritePlan::TRun& run : plan.runs) {
+    // The general way writes and checks name by name, and raises where the
+    // structure differs.
+    if (run.names.empty() || !PlaceNames(run.names, run.foundAt, run.foundEdits)) {
+      for (size_t i = run.begin; i < run.end; ++i) WriteProperty(obj, plan.steps[i].prop);
+      continue;
+    }
+    size_t i = run.begin;
+    try {
+      for (const TWritePlan::TGroup& group : run.groups) group.write(*this, obj, plan.steps.data(), i, group.end);
+    } catch (const ProcessErrorException&) {
+      throw;
+    } catch (const EAssertionFailed&) {
+      throw;
+    } catch (const Exception&) {
+      RaiseNetError(TNetErrorCode::PropertyWriting,
+                    "Property " + obj->ClassName() + "." + plan.steps[i].prop->Name + " writing");
+    }
   }
 }
 
@@ -521,7 +719,7 @@ void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
 
 void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
   // ASCII under the default conversion goes straight into the data part.
-  if (!Codec().ToStream && IsAsciiText(utf8)) return data_.WriteAnsiString(utf8);
+  if (!gHasToStream.load(std::memory_order_relaxed) && data_.WriteAsciiText(utf8)) return;
   data_.WriteAnsiString(NetTextToStream(instance, prop, utf8));
 }
 
@@ -634,9 +832,7 @@ void TNetWriter::WriteEnumValue(TObject* obj, const TPropInfo* prop, int64_t v) 
   const TTypeFacts& facts = FactsOf(type);
   WritePropName(prop->Name, true);
   if (!inRange) {
-    LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + type->Name + " value " + std::to_string(v) +
-                                                    ", property " + obj->ClassName() + "." + prop->Name +
-                                                    " writing");
+    LogBadEnum(obj, prop, v);
     data_.WriteInteger(v);
   } else if (v == facts.trueValue) {
     data_.WriteTag(TNetTag::True);
@@ -847,7 +1043,7 @@ void TNetWriter::WriteItemOfOtherClass(TItemLists& lists, TIdentItem* item) {
         for (const TNetStructReader::ClassList& list : s.ReadClassLists(Level))
           lists.others.push_back({std::string(list.name), struc_.substr(list.start, list.end - list.start), false});
         struc_.erase(blockStart, s.Position() - blockStart);
-        verifiedNames_.clear();
+        StructureEdited();
       }
     }
   }
@@ -865,13 +1061,13 @@ void TNetWriter::WriteItemOfOtherClass(TItemLists& lists, TIdentItem* item) {
   // The class's list stands in for the structure while its item is written.
   const size_t savedPos = strucPos_;
   struc_.swap(other->bytes);
-  verifiedNames_.clear();
+  StructureEdited();
   strucPos_ = 0;
   AppendStructure = other->append;
   {
     ScopeExit back([&] {
       struc_.swap(other->bytes);
-      verifiedNames_.clear();
+      StructureEdited();
       strucPos_ = savedPos;
     });
     WriteProperties(item);
@@ -898,7 +1094,7 @@ void TNetWriter::CloseItemLists(TItemLists& lists) {
     body += other.bytes;
   }
   const std::string block = TNetStructReader::ClassListsHead(body.size()) + body;
-  if (strucPos_ != struc_.size()) verifiedNames_.clear();
+  if (strucPos_ != struc_.size()) StructureEdited();
   struc_.insert(strucPos_, block);
   strucPos_ += block.size();
 }

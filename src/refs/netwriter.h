@@ -171,6 +171,9 @@ class TNetWriter : public TWriter {
  protected:
   // Plain XML-ready writers write variant strings as wide strings.
   bool VariantStringsWide = false;
+  // Off: every property of every item goes the general way, name by name
+  // (for a writer that must see each property).
+  bool UsePlans = true;
   std::string dataBytes_;
   TNetDataWriter data_{dataBytes_};
 
@@ -213,6 +216,26 @@ class TNetWriter : public TWriter {
 
  private:
   void Init(std::string_view mask);
+  // What the writer keeps per class and mask for one pass: the property list
+  // and, made at the first item written in the structured form, the plan.
+  struct TWritePlan;
+  struct TClassEntry {
+    std::vector<const TPropInfo*> props;
+    bool persistent = false;
+    std::shared_ptr<const TWritePlan> plan;
+  };
+  TClassEntry& EntryOf(TClass cls);
+  std::shared_ptr<const TWritePlan> BuildPlan(const TClassEntry& entry);
+  // Whether items go by the plan now: structured, every value written, no prefix.
+  bool PlanApplies() const {
+    return UsePlans && !PlainMode && !XmlReady && WriteAll && PropPrefix.empty() && !WritesIdents();
+  }
+  void WritePlanned(TObject* obj, const TWritePlan& plan);
+  // Appends names (length-prefixed, as the structure holds them) or checks
+  // that the structure holds them here; false when it holds something else.
+  // foundAt and foundEdits remember the last place found, to skip the
+  // comparison while the structure there is unchanged.
+  bool PlaceNames(std::string_view names, size_t& foundAt, uint64_t& foundEdits);
   void WriteProperty(TObject* obj, const TPropInfo* prop);
   void WritePropertyValue(TObject* obj, const TPropInfo* prop);
   // An enumeration's value v: an ident, a boolean tag or the number.
@@ -251,10 +274,10 @@ class TNetWriter : public TWriter {
   std::string nameBuffer_;
   std::string strBuffer_;
   int rootDepth_ = 0;
-  // The property list used last, so items of one class find it at once.
+  // The entry used last, so items of one class find it at once.
   TClass lastClass_ = nullptr;
   const TMask* lastMask_ = nullptr;
-  const std::vector<const TPropInfo*>* lastList_ = nullptr;
+  TClassEntry* lastEntry_ = nullptr;
   const TTypeInfo* lastType_ = nullptr;
   const TTypeFacts* lastFacts_ = nullptr;
   std::map<const TTypeInfo*, TTypeFacts> typeFacts_;
@@ -265,13 +288,20 @@ class TNetWriter : public TWriter {
   // The stable name last found equal at each structure position: later items
   // skip comparing it again. Positions hold while the structure only grows at its end.
   std::vector<const char*> verifiedNames_;
+  // Counts changes to bytes already in the structure (not appends at its
+  // end): a range found equal stays equal while the count stands.
+  uint64_t strucEdits_ = 0;
+  void StructureEdited() {
+    verifiedNames_.clear();
+    ++strucEdits_;
+  }
   size_t strucPos_ = 0;
   std::shared_ptr<INetWriterFilter> filter_;
   TMaskPtr rootMask_;
   const TMask* mask_ = nullptr;
   std::map<std::pair<const TMask*, std::string>, TMaskPtr> subMasks_;
   std::map<const TMask*, TMaskPtr> itemsMasks_;
-  std::map<std::pair<TClass, const TMask*>, std::vector<const TPropInfo*>> propLists_;
+  std::map<std::pair<TClass, const TMask*>, TClassEntry> entries_;
 };
 
 // Writes obj with mask into dataStream in the single-stream form, or into the

@@ -6,15 +6,22 @@
 #include <memory>
 
 #include "domain/accessors.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/enumregistry.h"
 #include "domain/hardware.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/operations.h"
 #include "domain/prices.h"
+#include "domain/scripts.h"
 #include "domain/taxes.h"
+#include "domain/tradegroups.h"
+#include "domain/tradeobjkinds.h"
 #include "found_fixture.h"
+#include "refs/classprops.h"
 #include "refs/refregistry.h"
 
 namespace vq::test {
@@ -109,6 +116,136 @@ TEST_F(AccessorsTest, FiscalPolicyIsTheLastMatchingActiveRule) {
     EXPECT_EQ(found->GetIdent(), c.found) << c.uot << "/" << c.cot << "/" << c.group;
   }
   EXPECT_EQ(CodeOf([] { FindFiscalPolicy(1, 1, 8); }), 3102);
+}
+
+class TradeGroupFlagTest : public AccessorsTest {
+ protected:
+  TradeGroupFlagTest() {
+    groups_ = Register(new TTradeGroups(), kTradeGroupsRefNo, "TRADEGROUPS");
+    details_ = Register(new TTradeGroupDetails(), kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
+    details_->MaxIdent = 1 << 20;
+    for (int32_t ident : {0, 5}) Item<TTradeGroup>(groups_, ident, [](TTradeGroup* g) { g->FStatus = rsActive; });
+    groups_->FindRoot();
+  }
+  void AddDetail(int32_t object, int32_t group, TTradeGroupDetailFlag flag) {
+    Item<TTradeGroupDetail>(details_, ++lastDetail_, [&](TTradeGroupDetail* d) {
+      d->FTradeObject = toCurrency;
+      d->FObjectSifr = object;
+      d->FParent = TLinkToTradeGroup(group);
+      d->FFlag = flag;
+    });
+    details_->RebuildIndexes();
+  }
+  TTradeGroups* groups_ = nullptr;
+  TTradeGroupDetails* details_ = nullptr;
+  int32_t lastDetail_ = 100;
+};
+
+TEST_F(TradeGroupFlagTest, TheDetailFollowsTheValueWritten) {
+  constexpr int kNone = -1;  // no detail
+  struct Case {
+    int before;  // the currency's detail in group 5
+    bool inMainGroup;
+    TAffiliationType value;
+    int after;
+  };
+  const Case cases[] = {
+      {kNone, true, gatNone, kNone},  // nothing stored, the main group's detail still goes
+      {kNone, false, gatRemoved, gdfRemove},
+      {kNone, false, gatAdded, gdfAdd},
+      {kNone, false, gatAddedJointly, kNone},
+      {gdfAdd, false, gatRemoved, gdfRemove},
+      {gdfAdd, false, gatInherited, gdfUndefined},
+      {gdfAdd, true, gatAdded, gdfAdd},
+      // Writing "none" withdraws an earlier add or remove rather than
+      // leaving it in force.
+      {gdfRemove, false, gatNone, kNone},
+      {gdfAdd, false, gatNone, kNone},
+  };
+  int32_t ident = 10;
+  for (const Case& c : cases) {
+    ++ident;
+    auto* cash = Item<TCurrency>(currencies_, ident, [](TCurrency*) {});
+    if (c.before != kNone) AddDetail(ident, 5, TTradeGroupDetailFlag(c.before));
+    if (c.inMainGroup) AddDetail(ident, 0, gdfAdd);
+    SetItemTradeGroupFlag(cash, 5, c.value);
+    TTradeGroupDetail* detail = details_->FindDetail(toCurrency, ident, 5);
+    const std::string what = "before " + std::to_string(c.before) + ", value " + std::to_string(c.value);
+    EXPECT_EQ(details_->FindDetail(toCurrency, ident, 0), nullptr) << what;
+    if (c.after == kNone) {
+      EXPECT_EQ(detail, nullptr) << what;
+      continue;
+    }
+    ASSERT_NE(detail, nullptr) << what;
+    EXPECT_EQ(detail->FFlag, c.after) << what;
+    EXPECT_FALSE(detail->IsEditing()) << what;
+  }
+  // Without the group nothing changes, not even in the main group.
+  auto* cash = Item<TCurrency>(currencies_, 50, [](TCurrency*) {});
+  AddDetail(50, 0, gdfAdd);
+  SetItemTradeGroupFlag(cash, 77, gatAdded);
+  EXPECT_NE(details_->FindDetail(toCurrency, 50, 0), nullptr);
+  EXPECT_EQ(details_->FindDetail(toCurrency, 50, 77), nullptr);
+}
+
+TEST_F(TradeGroupFlagTest, ItemClassesShowTheAccessorsAsRows) {
+  struct Case {
+    std::unique_ptr<TReferentItem> item;
+    std::vector<uint16_t> lastRows;
+  };
+  Case cases[] = {
+      {std::make_unique<TCurrency>(), {kFiscDevParamsRefNo, kTradeGroupsRefNo}},
+      {std::make_unique<TCurrencyType>(), {kFiscDevParamsRefNo, kTradeGroupsRefNo}},
+      {std::make_unique<TTaxRateItem>(), {kFiscDevParamsRefNo}},
+      {std::make_unique<TEnumDataInfo>(), {kFiscDevParamsRefNo}},
+      {std::make_unique<TDiscountUsual>(), {kTradeGroupsRefNo}},
+      {std::make_unique<TDiscountType>(), {kTradeGroupsRefNo}},
+      {std::make_unique<TClassificatorGroup>(), {kTradeGroupsRefNo}},
+      {std::make_unique<TChangeableOrderType>(), {kTradeGroupsRefNo}},
+      {std::make_unique<TEmployee>(), {kEmployeeGroupsRefNo}},
+  };
+  for (const Case& c : cases) {
+    TRefPropTypes rows;
+    c.item->GetRefPropTypes(rows);
+    ASSERT_GE(rows.size(), c.lastRows.size()) << c.item->ClassName();
+    for (size_t i = 0; i < c.lastRows.size(); ++i) {
+      const TRefPropType& row = rows[rows.size() - c.lastRows.size() + i];
+      EXPECT_EQ(row.RefNo, c.lastRows[i]) << c.item->ClassName();
+      EXPECT_NE(row.Getter, nullptr) << c.item->ClassName();
+      EXPECT_NE(row.Setter, nullptr) << c.item->ClassName();
+    }
+  }
+
+  // A currency's rows read and write through the accessors.
+  auto* device = Item<TFiscDevParams>(devices_, 1, [](TFiscDevParams*) {});
+  auto* cash = Item<TCurrency>(currencies_, 7, [](TCurrency*) {});
+  TRefPropTypes rows;
+  cash->GetRefPropTypes(rows);
+  const TRefPropType& fiscal = rows[rows.size() - 2];
+  const TRefPropType& membership = rows.back();
+  const TPropInfo* fiscalRow = MakeRefPropInfo(TCurrency::StaticClass(), &fiscal, device, "FISCDEVPARAMS");
+  SetOrdProp(cash, fiscalRow, 4);
+  EXPECT_EQ(GetFiscalType(cash, 1), 4);
+  EXPECT_EQ(GetOrdProp(cash, fiscalRow), 4);
+  auto* group = static_cast<TTradeGroup*>(groups_->FindItem(5));
+  const TPropInfo* groupRow = MakeRefPropInfo(TCurrency::StaticClass(), &membership, group, "TRADEGROUPS");
+  SetOrdProp(cash, groupRow, gatRemoved);
+  EXPECT_EQ(GetOrdProp(cash, groupRow), gatRemoved);
+  ASSERT_NE(details_->FindDetail(toCurrency, 7, 5), nullptr);
+  EXPECT_TRUE(membership.ItemFilter(TCurrency::StaticClass(), group));
+  group->FStatus = rsInactive;
+  EXPECT_FALSE(membership.ItemFilter(TCurrency::StaticClass(), group)) << "only accessible groups";
+}
+
+// A pasted discount is an instance of its real class; membership written for
+// it must read back.
+TEST_F(TradeGroupFlagTest, ADiscountOfItsRealClassKeepsItsMembership) {
+  TReferentCollection* discounts = Register(NewDiscountCollection(kDiscountsRefNo), kDiscountsRefNo, "DISCOUNTS");
+  auto* markup = static_cast<TReferentItem*>(discounts->CreateItemOfClass(3, TDiscountMarkup::StaticClass()));
+  EXPECT_EQ(GetTradeObjOf(markup), toDiscount);
+  SetItemTradeGroupFlag(markup, 5, gatAdded);
+  ASSERT_NE(details_->FindDetail(toDiscount, 3, 5), nullptr);
+  EXPECT_EQ(ItemInTradeGroup(markup, 5), gatAdded);
 }
 
 }  // namespace

@@ -6,7 +6,13 @@
 #include "domain/basetypes.h"
 #include "domain/domainenums.h"
 #include "domain/enumcaptions.h"
+#include "domain/filters.h"
+#include "domain/periods.h"
+#include "domain/receipts.h"
 #include "domain/reftables.h"
+#include "domain/stationenums.h"
+#include "domain/stations.h"
+#include "domain/tradegroups.h"
 #include "rtl/sysutils.h"
 
 namespace vq::test {
@@ -89,6 +95,57 @@ TEST(DomainEnumerationsTest, BaseItemEnumerations) {
   EXPECT_EQ(GetEnumCaption(TypeInfoOf<bool>(), 1, false), "Yes");
   EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TButtonStyle), bsBothLeft, false), "bsBothLeft");
   EXPECT_EQ(FindEnumTypeInfo("TRECORDSTATUS"), status);
+}
+
+// Every published enumeration is registered with one caption per value, so
+// a type declared with more or fewer values than it shows fails here.
+TEST(DomainEnumerationsTest, EveryPublishedTypeIsRegisteredWithItsValues) {
+  RegisterDomainEnumerations();
+  const std::pair<const char*, int64_t> types[] = {
+      {"TRecordStatus", 4}, {"TButtonStyle", 8}, {"TTradeObj", 28}, {"TMoneyRoundRule", 11}, {"TRoundRule", 6},
+      {"TParameterType", 7}, {"TDBLang", 2}, {"TOperationOption", 5}, {"TOperationExtraConfirmation", 4},
+      {"TColorDepth", 5}, {"TDeviceType", 9}, {"tPagerType", 3}, {"TFormulaScope", 9}, {"TPriceSpecies", 7},
+      {"TFormulaRef", 7}, {"TSystemOrigin", 4}, {"TUseQntType", 4}, {"TVQ7FormType", 21}, {"TAffiliationType", 11},
+      {"TDiscountMode", 2}, {"TTaxUseRule", 2}, {"TFilterType", 29}, {"TMcrObjectType", 14}, {"TMcrType", 5},
+      {"TPayLineType", 8}, {"TAuType", 5}, {"TDrawItemState", 8}, {"TChargeLocalization", 6}, {"TCountType", 2},
+      {"TChargeSource", 17}, {"TSessionType", 7}, {"TInputType", 8}, {"tBankTransactionType", 6},
+      {"TKDSDishState", 9}, {"TTariffRoundRule", 3}, {"TComboJoinMode", 3}, {"TComboSplitMode", 3},
+      {"TMIAddLineMode", 3}, {"TAutoFillMode", 4}, {"TNoYesFiscal", 3}, {"TGeneratedPropGroupKind", 2},
+      {"TMIPriceMode", 4}, {"TRateType", 3}, {"tSCBothPrintType", 3}, {"TFiscRegUnfiscType", 5},
+      {"TCalcPercentType", 2}, {"TEntranceCardMode", 3}, {"THallPlanLoadMode", 4}, {"TTableUseKind", 3},
+      {"TFormLang", 3}, {"TvqPresetMode", 5}, {"TOSType", 2}, {"TSTType", 4}, {"TCubeSourceType", 5},
+      {"TMoneyDistributionMode", 2}, {"TLookUpTableMode", 4}, {"TFieldCalculationMode", 8}, {"TQDBMineType", 4},
+      {"TReportCalculatePeriod", 3}, {"TAwardPenaltyMeasureUnit", 2}, {"TAwardPenaltyCalcRule", 9},
+      {"TAwardCalcInterval", 3}, {"tAfterShiftClosure", 6}, {"TPriceFormulaCalcType", 3}, {"TSyncStatesFlag", 6},
+      {"TGraphicStyleType", 3}, {"TUnfiscalPayXmlMode", 2}, {"TCellarbyVersion", 2}, {"TBrowserKind", 3},
+      {"TONLogLevel", 3}, {"TKbdVisualMode", 2}, {"TextHorAlign", 3}, {"TextVerAlign", 3}, {"TMapItemTextAlign", 5},
+      {"TSortType", 4}, {"tdDimAxis", 5}, {"tdFactAggrModifier", 13}, {"tdDimModifier", 14}, {"tdFactAggrID", 5},
+      {"TOlapCubePeriodicity", 19}, {"TOlapCubePurpose", 4}, {"TFieldFilterMode", 3}, {"TFieldDateFilterMode", 6},
+      {"TQueryLoggingType", 3}, {"TCB4CostType", 3}};
+  for (const auto& [name, count] : types) {
+    const TTypeInfo* type = FindEnumTypeInfo(name);
+    ASSERT_TRUE(SameText(type->Name, name)) << name << " is not registered";
+    EXPECT_EQ(type->MaxValue + 1, count) << name;
+    std::string caption;
+    EXPECT_TRUE(GetRegisteredCaption(type, count - 1, caption)) << name;
+  }
+  // Sets register their element type's captions.
+  const TTypeInfo* days = VQ_TYPEINFO(TVQ7DaysOfWeek)->CompType;
+  EXPECT_EQ(GetEnumCaption(days, 0, false), "Sunday");
+  EXPECT_EQ(GetEnumCaption(days, 6, false), "Saturday");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TGraphicParameters)->CompType, 2, false), "Simple graphic mode");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(tFiscRegPrintFlags)->CompType, 8, false), "Print voided dishes");
+  // Captions the table fixes.
+  const TTypeInfo* filters = VQ_TYPEINFO(TFilterType);
+  for (int64_t reserved : {3, 5, 10, 13, 17, 25}) EXPECT_EQ(GetEnumCaption(filters, reserved, false), kReservedCaption) << reserved;
+  EXPECT_EQ(GetEnumCaption(filters, 26, false), "Courses");
+  EXPECT_EQ(GetEnumCaption(filters, 28, false), "Plugins Configurations");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TKDSDishState), kdsNone, false), "");
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TKDSDishState), kdsOut, false), "Offtake");
+  EXPECT_TRUE(IsEnumValueHidden(VQ_TYPEINFO(tAfterShiftClosure), 3));
+  EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(tAfterShiftClosure), 5, false), "Quit to OS");
+  EXPECT_EQ(GetEnumValueGUID(VQ_TYPEINFO(TCB4CostType), ctAVG), TGUID::Parse("{434808A7-2468-4C20-8389-B2E16B082A92}"));
+  EXPECT_EQ(GetEnumValueGUID(VQ_TYPEINFO(TAffiliationType), gatAdded), DerivedEnumGUID("TAffiliationType", gatAdded));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
@@ -11,6 +12,7 @@
 #include "domain/selectors.h"
 #include "core/rpc_support.h"
 #include "refs/synchronizer.h"
+#include "refs/domainhooks.h"
 #include "collection_fixture.h"
 #include "domain_fixture.h"
 
@@ -270,6 +272,98 @@ TEST_F(SelectorFormTest, SaveFormSendsThePageItsButtonsAndTheText) {
   // A page outside any served collection has nowhere to send its form.
   TSelector loose;
   EXPECT_THROW(loose.SaveForm({}, form), EBaseReferentException);
+}
+
+// Groups hold pages and pages hold buttons as they do once loaded.
+class SelectorCopyTest : public SelectorsTest {
+ protected:
+  SelectorCopyTest() : wasServer_(IsRefServer) {
+    // Withdrawing a posted copy deletes it locally, which takes a local
+    // record lock that only the reference server keeps.
+    IsRefServer = true;
+    for (auto [tree, leaves, link] : {std::tuple<TClassifier*, TReferentCollection*, const char*>{groups_, pages_, "SelectorGroup"},
+                                      {pages_, details_, "Selector"}}) {
+      tree->ParentFieldName = link;
+      tree->LeafChildMode = 2;
+      tree->GetLeafCollections().AddCollection(leaves);
+    }
+    for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{groups_, pages_, details_}) c->MaxIdent = 1000;
+    group_->FCode = 1;
+  }
+  TSelector* AddCodedPage(int32_t ident, int32_t operation, int32_t parameter) {
+    TSelector* page = AddPage(ident, operation, parameter, 0);
+    page->FCode = ident;
+    return page;
+  }
+  ~SelectorCopyTest() override { IsRefServer = wasServer_; }
+  TSelectorDetail* AddButton(int32_t ident, int32_t page, TTradeObj kind, int32_t target) {
+    auto* d = static_cast<TSelectorDetail*>(details_->CreateItem(ident));
+    d->FSelector = TLinkToSelector(page);
+    d->FTradeObject = kind;
+    d->FObjectSifr = target;
+    return d;
+  }
+  // (kind, target) of the page's buttons in ident order.
+  static std::vector<std::pair<int32_t, int32_t>> Buttons(TSelector* page) {
+    std::vector<std::pair<int32_t, int32_t>> result;
+    for (TSelectorDetail* d : page->GetDetails()) result.emplace_back(d->FTradeObject, d->FObjectSifr);
+    return result;
+  }
+  bool wasServer_;
+};
+
+TEST_F(SelectorCopyTest, AGroupCopiedWithItsPagesLinksItsCopiesToEachOther) {
+  TSelector* first = AddCodedPage(1, 400, 5);
+  TSelector* second = AddCodedPage(2, 401, 6);
+  AddButton(1, 1, toSelector, 2);
+  AddButton(2, 1, toSelector, 99);  // a page of another group
+  AddButton(3, 1, toFuncKey, 20);
+  AddButton(4, 2, toSelector, 1);
+  group_->FDefaultSelector = 2;
+  group_->FOvalisPreset = pmDealer;
+
+  TSelectorGroup* copy = group_->CopyWithPages();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, group_);
+  EXPECT_FALSE(copy->IsEditing());
+  EXPECT_EQ(copy->FOvalisPreset, pmNone);
+  const std::vector<TSelector*> copies = copy->GetPages();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[0]->FGoToOperation, 400);
+  EXPECT_EQ(copies[1]->FGoToOperation, 401);
+  const int32_t firstCopy = copies[0]->GetIdent(), secondCopy = copies[1]->GetIdent();
+  EXPECT_EQ(copy->FDefaultSelector, secondCopy);
+  using Buttons_ = std::vector<std::pair<int32_t, int32_t>>;
+  EXPECT_EQ(Buttons(copies[0]), (Buttons_{{toSelector, secondCopy}, {toSelector, 99}, {toFuncKey, 20}}));
+  EXPECT_EQ(Buttons(copies[1]), (Buttons_{{toSelector, firstCopy}}));
+  // The originals keep their links.
+  EXPECT_EQ(group_->FDefaultSelector, 2);
+  EXPECT_EQ(Buttons(first), (Buttons_{{toSelector, 2}, {toSelector, 99}, {toFuncKey, 20}}));
+  EXPECT_EQ(Buttons(second), (Buttons_{{toSelector, 1}}));
+
+  // A page copied on its own leaves its buttons to other pages behind.
+  TSelector* alone = first->CopyWithButtons();
+  ASSERT_NE(alone, nullptr);
+  EXPECT_EQ(alone->FSelectorGroup.Value(), 1);
+  EXPECT_EQ(Buttons(alone), (Buttons_{{toFuncKey, 20}}));
+}
+
+TEST_F(SelectorCopyTest, AGroupCopyThatFailsLeavesNothingBehind) {
+  AddCodedPage(1, 400, 5);
+  AddCodedPage(2, 401, 6);
+  AddButton(1, 1, toSelector, 2);
+  AddButton(2, 2, toFuncKey, 20);
+  group_->FDefaultSelector = 2;
+  // Buttons may not be written: the group and its pages are copied by then.
+  RightsCheckHook.Set([this](TReferentCollection* c, int32_t) {
+    if (c == details_) throw Exception("no right");
+  });
+  EXPECT_THROW(group_->CopyWithPages(), Exception);
+  RightsCheckHook.Reset();
+  EXPECT_EQ(groups_->GetCount(), 1);
+  EXPECT_EQ(pages_->GetCount(), 2);
+  EXPECT_EQ(details_->GetCount(), 2);
+  EXPECT_EQ(group_->GetPages().size(), 2u);
 }
 
 }  // namespace

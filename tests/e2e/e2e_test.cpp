@@ -408,5 +408,40 @@ TEST_F(EndToEnd, AMoveInATreeOnOneStationReachesTheOthersTree) {
   EXPECT_EQ(loop.rfind("ERR ", 0), 0u) << loop;
 }
 
+TEST_F(EndToEnd, ASelectorFormSavedOnOneStationIsWhatTheOtherReads) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(b_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(a_->Ask("loadall").rfind("OK ", 0), 0u);
+  auto created = [&](const std::string& command) {
+    const std::string answer = a_->Ask(command);
+    EXPECT_EQ(answer.rfind("OK ", 0), 0u) << command << ": " << answer;
+    return answer.size() > 3 ? answer.substr(3) : std::string("0");
+  };
+  const std::string group = created("newitem SELECTORGROUPS");
+  const std::string page = created("newitem SELECTORS SelectorGroup " + group);
+  const std::string kept = created("newitem SELECTORDETAILS Selector " + page);
+  const std::string placed = created("newitem SELECTORDETAILS Selector " + page);
+  ASSERT_EQ(a_->Ask("saveform SELECTORS " + page + " <form>v1</form> " + placed), "OK");
+
+  // The server stored the form and marked the button placed on it.
+  ASSERT_EQ(b_->Ask("loadall").rfind("OK ", 0), 0u);
+  EXPECT_EQ(b_->Ask("form SELECTORS " + page), "OK <form>v1</form>");
+  EXPECT_EQ(b_->Ask("print SELECTORDETAILS " + placed + " Flags"), "OK 1");
+  EXPECT_EQ(b_->Ask("print SELECTORDETAILS " + kept + " Flags"), "OK 0");
+  // A second save moves the mark.
+  ASSERT_EQ(b_->Ask("saveform SELECTORS " + page + " <form>v2</form> " + kept), "OK");
+  EXPECT_EQ(a_->Ask("form SELECTORS " + page), "OK <form>v2</form>");
+  EXPECT_EQ(a_->Ask("print SELECTORDETAILS " + placed + " Flags"), "OK 0");
+  EXPECT_EQ(a_->Ask("print SELECTORDETAILS " + kept + " Flags"), "OK 1");
+
+  // Refusals: an unknown page, idents that are no whole number of 32-bit
+  // values, and a station that has not logged in.
+  EXPECT_EQ(a_->Ask("call RefSaveSelectorForm 99999 abcd x").rfind("ERR 5113 ", 0), 0u);
+  EXPECT_EQ(a_->Ask("call RefSaveSelectorForm " + page + " abc x").rfind("ERR 5114 ", 0), 0u);
+  auto stranger = StartStation("C");
+  EXPECT_EQ(stranger->Ask("call RefSaveSelectorForm " + page + " abcd x").rfind("ERR 221 ", 0), 0u);
+  EXPECT_EQ(b_->Ask("form SELECTORS " + page), "OK <form>v2</form>") << "the refusals changed nothing";
+}
+
 }  // namespace
 }  // namespace vq::test

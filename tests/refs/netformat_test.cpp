@@ -113,6 +113,36 @@ TEST(NetFormatString, TextAndWideTextFollowTheChoiceRules) {
             Bytes({18, 1, 0, 0, 0, 0x1F, 0x04}));
 }
 
+TEST(NetFormatString, AsciiTextIsFoundWhereverAByteAbove127Stands) {
+  // Lengths around the word size and the tag limit, a high byte at every
+  // place (the checks read several bytes at once, the tail overlapping).
+  for (size_t n : {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 255, 256, 300}) {
+    const std::string ascii(n, 'a');
+    EXPECT_TRUE(IsAsciiText(ascii)) << n;
+    const std::string asAnsi = Written([&](TNetDataWriter& w) {
+      w.WriteByte(1);
+      w.WriteAnsiString(ascii);
+    });
+    EXPECT_EQ(Written([&](TNetDataWriter& w) {
+                w.WriteByte(1);
+                EXPECT_TRUE(w.WriteAsciiText(ascii)) << n;
+              }),
+              asAnsi)
+        << n;
+    for (size_t at = 0; at < n; ++at) {
+      std::string text = ascii;
+      text[at] = '\x80';
+      EXPECT_FALSE(IsAsciiText(text)) << n << " at " << at;
+      const std::string written = Written([&](TNetDataWriter& w) {
+        w.WriteByte(1);
+        EXPECT_FALSE(w.WriteAsciiText(text)) << n << " at " << at;
+      });
+      // The bytes copied before the check failed are not kept.
+      EXPECT_EQ(written, "\x01") << n << " at " << at;
+    }
+  }
+}
+
 TEST(NetFormatIdent, ReservedNamesBecomeTheirTags) {
   struct Case {
     const char* ident;

@@ -77,6 +77,43 @@ VQ_PROP(Ratio, &TStyled::Ratio, &TStyled::Ratio);
 VQ_PROP(Big, &TStyled::Big, &TStyled::Big);
 VQ_END_CLASS
 
+VQ_BEGIN_CLASS(TLoose)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TKinds)
+VQ_PROP(Code, &TKinds::Code, &TKinds::Code);
+VQ_PROP(Big, &TKinds::Big, &TKinds::Big);
+VQ_PROP(Name, &TKinds::Name, &TKinds::Name);
+VQ_PROP(Font, &TKinds::Font, nullptr);
+VQ_PROP(Ratio, &TKinds::Ratio, &TKinds::Ratio);
+VQ_PROP_T(When, TypeInfo_TDateTime(), &TKinds::When, &TKinds::When);
+VQ_PROP(Span, &TKinds::Span, &TKinds::Span);
+VQ_PROP(Active, &TKinds::Active, &TKinds::Active);
+VQ_PROP(Op, &TKinds::Op, &TKinds::Op);
+VQ_PROP(Hidden, &TKinds::Hidden, &TKinds::Hidden).Stored(false);
+VQ_PROP(Loose, &TKinds::Loose, &TKinds::Loose);
+VQ_PROP(Tail, &TKinds::Tail, &TKinds::Tail);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TKindsPlus)
+VQ_PROP(Extra, &TKindsPlus::Extra, &TKindsPlus::Extra);
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TKindsList)
+VQ_END_CLASS
+
+TKinds::TKinds(int32_t ident) : TIntegerID(ident), Font(new TFontObj) {}
+TKinds::~TKinds() { delete Font; }
+
+TKindsList::TKindsList() {
+  ItemClass = TKinds::StaticClass();
+  Duplicates = dupError;
+}
+
+TKinds* TKindsList::Add(int32_t ident, TClass cls) {
+  return static_cast<TKinds*>(cls ? CreateItemOfClass(ident, cls) : CreateItem(ident));
+}
+
 TBarList::TBarList() {
   ItemClass = TBar::StaticClass();
   Duplicates = dupError;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/sortcollection.h"
+#include "core/stdtypes.h"
 #include "refs/netreader.h"
 #include "rtl/classes.h"
 #include "rtl/streams.h"
@@ -151,6 +152,48 @@ class TStyled : public TAutoCreatePersistent {
   int64_t Big = 0;
   std::string Blob;               // defined binary property "Data"
   std::vector<std::string> Tags;  // defined list property "Tags"
+};
+
+// An object that is not persistent: a property holding one writes nothing.
+class TLoose : public TObject {
+  VQ_OBJECT(TLoose, TObject)
+};
+
+// Values of the kinds the writer takes directly, between kinds it does not
+// (a sub-object, an interval, a plain object), and one property not stored.
+class TKinds : public TIntegerID {
+  VQ_OBJECT(TKinds, TIntegerID)
+ public:
+  explicit TKinds(int32_t ident = 0);
+  ~TKinds() override;
+  int32_t Code = 0;
+  int64_t Big = 0;
+  std::string Name;
+  TFontObj* Font;
+  double Ratio = 0;
+  double When = 0;  // TDateTime
+  TDTInterval Span;
+  bool Active = false;
+  TOperation Op = opInsert;
+  int32_t Hidden = 0;  // not stored
+  TLoose* Loose = nullptr;
+  std::string Tail;
+};
+
+// TKinds with one more property: its names begin with those of TKinds.
+class TKindsPlus : public TKinds {
+  VQ_OBJECT(TKindsPlus, TKinds)
+ public:
+  using TKinds::TKinds;
+  int32_t Extra = 0;
+};
+
+class TKindsList : public TSortCollection {
+  VQ_OBJECT(TKindsList, TSortCollection)
+ public:
+  TKindsList();
+  ~TKindsList() override { FreeAll(); }
+  TKinds* Add(int32_t ident, TClass cls = nullptr);
 };
 
 }  // namespace vq::test

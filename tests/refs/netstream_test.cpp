@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
+#include <memory>
 #include <random>
 
 #include "netobjects.h"
@@ -421,11 +423,9 @@ TEST(NetStreamSortedCollection, ItemsOfSeveralClassesArriveWithTheirClassesAndPr
   EXPECT_EQ(static_cast<TBarPlus*>(target.Bar(5))->Extra, 9);
 }
 
-TEST(NetStreamSortedCollection, NestedListsWithClassesInAnyOrderAndMixRoundTrip) {
-  RegisterClasses({TBarPlus::StaticClass(), TBarTagged::StaticClass()});
-  // The Subs of successive orders meet the classes in different orders and
-  // mixes, so later writes check and extend the lists an earlier one left.
-  TOrderList orders;
+// The Subs of successive orders meet the classes in different orders and
+// mixes, so later writes check and extend the lists an earlier one left.
+void FillOrders(TOrderList& orders) {
   auto order = [&](int32_t ident) { return static_cast<TOrder*>(orders.CreateItem(ident)); };
   auto plus = [](TBarList* l, int32_t ident, int32_t extra) {
     static_cast<TBarPlus*>(l->CreateItemOfClass(ident, TBarPlus::StaticClass()))->Extra = extra;
@@ -447,6 +447,12 @@ TEST(NetStreamSortedCollection, NestedListsWithClassesInAnyOrderAndMixRoundTrip)
   t15->Parts->Add(150, 1500);
   tagged(t15->Parts, 151, "deep");
   order(5)->Subs->Add(16, 160);
+}
+
+TEST(NetStreamSortedCollection, NestedListsWithClassesInAnyOrderAndMixRoundTrip) {
+  RegisterClasses({TBarPlus::StaticClass(), TBarTagged::StaticClass()});
+  TOrderList orders;
+  FillOrders(orders);
   const std::string bytes = Write(&orders);
   EXPECT_NO_THROW(NetStreamToText(bytes.data(), bytes.size()));
 
@@ -465,6 +471,123 @@ TEST(NetStreamSortedCollection, NestedListsWithClassesInAnyOrderAndMixRoundTrip)
              {{150, bar, 1500, 0, ""}, {151, barTagged, 0, 0, "deep"}}, "order 4 parts");
   ExpectBars(*back.Order(5)->Subs, {{16, bar, 160, 0, ""}}, "order 5");
   EXPECT_EQ(Write(&back), bytes);
+}
+
+// Writes every property of every item the general way, name by name.
+class TGeneralWayWriter : public TNetWriter {
+ public:
+  explicit TGeneralWayWriter(TStream& stream) : TNetWriter(stream, "*") { UsePlans = false; }
+};
+
+void FillKinds(TKindsList& list, const std::vector<TClass>& classes) {
+  int32_t ident = 0;
+  for (TClass cls : classes) {
+    ++ident;
+    TKinds* k = list.Add(ident, cls);
+    k->Code = ident * 1000 - 5000;
+    k->Big = int64_t{ident} << 40;
+    k->Name = ident % 2 ? "caf\xC3\xA9 " + std::to_string(ident) : std::string(300, 'n');
+    k->Font->Size = ident;
+    k->Ratio = 1.0 / ident;
+    k->When = 46000.5 + ident;
+    k->Span = TDTInterval(ident / 24.0);
+    k->Active = ident % 3 == 0;
+    // Out of the enumeration's range: written as its number.
+    k->Op = static_cast<TOperation>(ident % 4);
+    k->Hidden = ident;
+    k->Tail = std::to_string(ident);
+    if (auto* plus = dynamic_cast<TKindsPlus*>(k)) plus->Extra = -ident;
+  }
+}
+
+TEST(NetStreamWriter, ItemsByTheClassPlanGiveTheBytesOfTheGeneralWay) {
+  RegisterClasses({TBarPlus::StaticClass(), TBarTagged::StaticClass(), TKindsPlus::StaticClass()});
+  const TClass kinds = TKinds::StaticClass(), plus = TKindsPlus::StaticClass();
+  struct TCase {
+    const char* name;
+    std::function<void(TNetWriter&)> write;  // one or more objects into one writer
+  };
+  TKindsList oneClass, alternating, plusFirst;
+  FillKinds(oneClass, {kinds, kinds, kinds, kinds});
+  FillKinds(alternating, {kinds, plus, kinds, plus, plus, kinds});
+  FillKinds(plusFirst, {plus, kinds, plus});
+  TBarList mixed;
+  FillMixed(mixed);
+  TOrderList orders;
+  FillOrders(orders);
+  TStyled styled;
+  styled.Name = "s";
+  styled.Tags = {"x"};
+  const std::vector<TCase> cases = {
+      {"one class", [&](TNetWriter& w) { w.WriteObject(&oneClass); }},
+      {"two classes alternating", [&](TNetWriter& w) { w.WriteObject(&alternating); }},
+      {"the item class after another", [&](TNetWriter& w) { w.WriteObject(&plusFirst); }},
+      {"three classes and a nested list", [&](TNetWriter& w) { w.WriteObject(&mixed); }},
+      {"nested lists in different orders", [&](TNetWriter& w) { w.WriteObject(&orders); }},
+      {"an object with a sub-object and defined properties", [&](TNetWriter& w) { w.WriteObject(&styled); }},
+      {"two lists in one writer", [&](TNetWriter& w) {
+         w.WriteObject(&alternating);
+         w.WriteObject(&oneClass);
+       }},
+  };
+  for (const TCase& c : cases) {
+    TStringStream planned, general;
+    {
+      TNetWriter w(planned, "*");
+      c.write(w);
+      w.Finish();
+    }
+    {
+      TGeneralWayWriter w(general);
+      c.write(w);
+      w.Finish();
+    }
+    EXPECT_EQ(planned.DataString(), general.DataString()) << c.name;
+  }
+  // And what the plan wrote reads back with every value.
+  TKindsList back;
+  ASSERT_TRUE(NetStringToObject(back, ObjectToNetString(&alternating)));
+  ASSERT_EQ(back.GetCount(), 6);
+  for (int32_t ident = 1; ident <= 6; ++ident) {
+    auto* k = static_cast<TKinds*>(back.FindItem(ident));
+    auto* source = static_cast<TKinds*>(alternating.FindItem(ident));
+    ASSERT_NE(k, nullptr) << ident;
+    EXPECT_EQ(k->ClassType(), source->ClassType()) << ident;
+    EXPECT_EQ(k->Code, source->Code) << ident;
+    EXPECT_EQ(k->Big, source->Big) << ident;
+    EXPECT_EQ(k->Name, source->Name) << ident;
+    EXPECT_EQ(k->Font->Size, source->Font->Size) << ident;
+    EXPECT_EQ(k->Ratio, source->Ratio) << ident;
+    EXPECT_NEAR(k->When, source->When, 1e-9) << ident;
+    EXPECT_NEAR(k->Span.Value(), source->Span.Value(), 1e-9) << ident;
+    EXPECT_EQ(k->Active, source->Active) << ident;
+    EXPECT_EQ(k->Op, source->Op) << ident;
+    EXPECT_EQ(k->Hidden, 0) << ident;
+    EXPECT_EQ(k->Tail, source->Tail) << ident;
+    if (auto* p = dynamic_cast<TKindsPlus*>(k)) EXPECT_EQ(p->Extra, -ident);
+  }
+}
+
+TEST(NetStreamWriter, AnItemWhoseLayoutDiffersFromTheFirstRaisesAtTheProperty) {
+  // A plain object writes nothing where nil writes its name: the names of
+  // the second item move, and the writer must not take them for the first's.
+  TKindsList list;
+  FillKinds(list, {TKinds::StaticClass(), TKinds::StaticClass()});
+  TLoose loose;
+  static_cast<TKinds*>(list.FindItem(2))->Loose = &loose;
+  for (bool plans : {true, false}) {
+    TStringStream s;
+    std::unique_ptr<TNetWriter> w;
+    if (plans) w = std::make_unique<TNetWriter>(s, "*");
+    else w = std::make_unique<TGeneralWayWriter>(s);
+    try {
+      w->WriteObject(&list);
+      ADD_FAILURE() << "no error, plans " << plans;
+    } catch (const EAssertionFailed& e) {
+      EXPECT_NE(e.Message().find("structure differs at property Tail"), std::string::npos)
+          << e.Message() << ", plans " << plans;
+    }
+  }
 }
 
 TEST(NetStreamBytes, SortedCollectionOfOneClassKeepsItsForm) {

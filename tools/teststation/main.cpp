@@ -5,7 +5,8 @@
 //   lock <collection> <ident>         "OK 1" locked, "OK 0" refused
 //   lockas <collection> <ident> <station>   the same, naming another station
 //   unlock <collection> <ident>
-//   print <collection> <ident>        "OK <name>" as the server holds it
+//   print <collection> <ident> [<property>]
+//                                     "OK <value>" of Name (or the property) as the server holds it
 //   show <collection> <ident>         "OK <name> <version>" as this station holds it
 //   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
 //   connect                           "OK" once connected to the server, else the refusal
@@ -24,6 +25,13 @@
 //   parent <collection> <ident>       "OK <parent ident>" in the first classifier (its own, then
 //                                     those it is a leaf collection of) that holds the item (-1: none)
 //   children <classifier> <ident>     "OK <number of children of the node>"
+//   newitem <collection> [<property> <integer>]
+//                                     a new item of the loaded collection, named after it,
+//                                     the integer property set, posted in a committed transaction:
+//                                     "OK <ident>"
+//   saveform <page> <text> [<button idents>]
+//                                     saves the selector page's form with those buttons on it
+//   form <page>                       "OK <form text>" of the selector page, read anew
 //   quit
 // The server's name is [Test] Server of the ini file (default S).
 #include <algorithm>
@@ -43,6 +51,7 @@
 #include "domain/manuser.h"
 #include "refs/logindigest.h"
 #include "domain/nameditems.h"
+#include "domain/selectors.h"
 #include "domain/startup.h"
 #include "kernel/taskkernel.h"
 #include "refs/netreader.h"
@@ -267,6 +276,42 @@ std::string Run(const std::string& line, const std::string& station) {
     }
     return "OK -1";
   }
+  if (command == "newitem") {
+    // The property name stands where other commands have an ident.
+    std::istringstream args(line);
+    std::string skip, property;
+    int32_t value = 0;
+    args >> skip >> skip >> property >> value;
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    SetRefTransactionActive(true);
+    ScopeExit close([] { SetRefTransactionActive(false); });
+    TReferentItem* item = local->CreateNewItem(0);
+    if (const TPropInfo* name = item->ClassType()->FindProperty("Name"))
+      SetStrProp(item, name, collection + " " + std::to_string(item->GetIdent()));
+    if (!property.empty()) SetOrdProp(item, item->ClassType()->FindProperty(property), value);
+    item->Post();
+    if (!GetRefTransactionManagerObject()->Commit()) return "ERR 0 commit refused";
+    return "OK " + std::to_string(item->GetIdent());
+  }
+  if (command == "saveform" || command == "form") {
+    auto* page = ObjectAs<TSelector>(FindItem(FindCollectionByName(collection, false, true), ident, true));
+    if (page == nullptr) return "ERR 0 not a selector page";
+    if (command == "form") {
+      page->DropFormCache();
+      return "OK " + page->GetLayoutText();
+    }
+    std::string text;
+    in >> text;
+    std::vector<int32_t> controls;
+    for (int32_t control = 0; in >> control;) controls.push_back(control);
+    try {
+      page->SaveForm(controls, text);
+    } catch (const Exception&) {
+      // The server's refusal, with its code.
+      return Failure();
+    }
+    return "OK";
+  }
   if (command == "children") {
     TReferentItem* node = FindItem(FindCollectionByName(collection, false, true), ident, true);
     return "OK " + std::to_string(GetChildCount(node));
@@ -310,7 +355,12 @@ std::string Run(const std::string& line, const std::string& station) {
     TReferentCollection* local = FindCollectionByName(collection, false, false);
     std::unique_ptr<TObject> item = (local ? local->GetItemClass() : ItemClassOf(collection))->Create();
     if (!NetStringToObject(*item, data)) return "ERR 0 unreadable item";
-    return "OK " + GetStrProp(item.get(), item->ClassType()->FindProperty("Name"));
+    std::string property = "Name";
+    in >> property;
+    const TPropInfo* prop = item->ClassType()->FindProperty(property);
+    if (prop == nullptr) return "ERR 0 no property " + property;
+    if (IsOrdKind(prop->Kind)) return "OK " + std::to_string(GetOrdProp(item.get(), prop));
+    return "OK " + GetStrProp(item.get(), prop);
   }
   return "ERR 0 unknown command " + command;
 }

@@ -1,0 +1,200 @@
+// Copying a tree node together with its children.
+#include <functional>
+#include <map>
+#include <set>
+
+#include "refs/copychildren.h"
+#include "refs/domainhooks.h"
+#include "refs/synchronizer.h"
+#include "refs/transactions.h"
+#include "trees_fixture.h"
+
+namespace vq::test {
+namespace {
+
+// A menu tree: group 1 under the root with dishes 10 and 11 and subgroup 2,
+// which holds dish 12.
+class CopyChildrenTest : public TreesFixture {
+ protected:
+  CopyChildrenTest() : wasServer_(IsRefServer) {
+    // Withdrawing a posted copy deletes it locally, which takes a local
+    // record lock that only the reference server keeps.
+    IsRefServer = true;
+    tree_ = Register<TTreeClassifier>("MENU");
+    tree_->SetChildMode(2);
+    tree_->MaxIdent = 1000;
+    tree_->FindRoot();
+    group_ = tree_->Add(1, 0);
+    tree_->Add(2, 1);
+    dishes_ = Register<TLeafCollection>("DISHES");
+    dishes_->MaxIdent = 1000;
+    tree_->GetLeafCollections().AddCollection(dishes_);
+    dishes_->Add(10, 1);
+    dishes_->Add(11, 1);
+    dishes_->Add(12, 2);
+  }
+  ~CopyChildrenTest() override { IsRefServer = wasServer_; }
+
+  std::vector<TReferentItem*> Children() { return {Find(dishes_, 10), Find(dishes_, 11), Find(tree_, 2)}; }
+  // The dishes of subgroup 2 go with its copy.
+  TCopyWithChildren Steps() {
+    TCopyWithChildren steps;
+    steps.ChildrenOf = [this](TReferentItem* source) {
+      return source->GetIdent() == 2 ? std::vector<TReferentItem*>{Find(dishes_, 12)} : std::vector<TReferentItem*>{};
+    };
+    return steps;
+  }
+  static TReferentItem* Find(TReferentCollection* c, int32_t ident) {
+    return static_cast<TReferentItem*>(c->FindItem(ident));
+  }
+  static std::set<int32_t> Idents(TReferentCollection* c) {
+    std::set<int32_t> idents;
+    for (int32_t i = 0; i < c->GetCount(); ++i) idents.insert(static_cast<TReferentItem*>(c->GetItem(i))->GetIdent());
+    return idents;
+  }
+  static int32_t ParentOf(TReferentItem* item) {
+    if (auto* leaf = ObjectAs<TTreeLeaf>(item)) return leaf->Parent;
+    return static_cast<TTreeNode*>(item)->Parent;
+  }
+
+  bool wasServer_;
+  TTreeClassifier* tree_ = nullptr;
+  TTreeNode* group_ = nullptr;
+  TLeafCollection* dishes_ = nullptr;
+};
+
+TEST_F(CopyChildrenTest, ChildrenHangUnderTheCopyOfTheirParent) {
+  std::vector<int32_t> order;                // source idents as their copies were made
+  std::map<int32_t, TReferentItem*> copyOf;  // source ident -> copy
+  TReferentItem* completed = nullptr;
+  TCopyWithChildren steps = Steps();
+  steps.Adjust = [&](TReferentItem* copy, TReferentItem* source) {
+    EXPECT_TRUE(copy->IsEditing());
+    order.push_back(source->GetIdent());
+    copyOf[source->GetIdent()] = copy;
+  };
+  steps.Complete = [&](TReferentItem* copy) {
+    EXPECT_EQ(copyOf.size(), 5u) << "every copy is made first";
+    completed = copy;
+  };
+  TReferentItem* copy = CopyItemWithChildren(group_, Children(), steps);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(completed, copy);
+  EXPECT_EQ(order, (std::vector<int32_t>{1, 10, 11, 2, 12})) << "the parent first, then level by level";
+  EXPECT_EQ(copyOf[1], copy);
+  EXPECT_EQ(ParentOf(copy), 0) << "beside the source";
+
+  const std::map<int32_t, int32_t> parentSource = {{10, 1}, {11, 1}, {2, 1}, {12, 2}};
+  for (const auto& [source, parent] : parentSource) {
+    TReferentItem* c = copyOf[source];
+    ASSERT_NE(c, nullptr) << source;
+    EXPECT_NE(c->GetIdent(), source);
+    EXPECT_FALSE(c->IsEditing()) << source;
+    EXPECT_EQ(Find(c->GetCollection(), c->GetIdent()), c) << source;
+    EXPECT_EQ(ParentOf(c), copyOf[parent]->GetIdent()) << source;
+  }
+  // The sources stay where they were.
+  for (const auto& [source, parent] : parentSource) {
+    TReferentItem* s = source >= 10 ? Find(dishes_, source) : Find(tree_, source);
+    EXPECT_EQ(ParentOf(s), parent) << source;
+  }
+  EXPECT_EQ(dishes_->GetCount(), 6);
+}
+
+TEST_F(CopyChildrenTest, AFailureHalfWayLeavesNothingBehind) {
+  int adjustCalls = 0;
+  struct Case {
+    const char* what;
+    std::function<void(TCopyWithChildren&)> arrange;
+  };
+  const Case cases[] = {
+      {"the second child's copy fails before its post",
+       [&](TCopyWithChildren& steps) {
+         steps.Adjust = [&](TReferentItem*, TReferentItem*) {
+           if (++adjustCalls == 3) throw Exception("refused");
+         };
+       }},
+      {"no right to add dishes",
+       [&](TCopyWithChildren&) {
+         RightsCheckHook.Set([this](TReferentCollection* c, int32_t) {
+           if (c == dishes_) throw Exception("no right");
+         });
+       }},
+      {"the last step fails after every post",
+       [](TCopyWithChildren& steps) { steps.Complete = [](TReferentItem*) { throw Exception("refused"); }; }},
+      {"a grandchild fails",
+       [&](TCopyWithChildren& steps) {
+         steps.Adjust = [](TReferentItem*, TReferentItem* source) {
+           if (source->GetIdent() == 12) throw Exception("refused");
+         };
+       }},
+  };
+  const std::set<int32_t> nodesBefore = Idents(tree_);
+  const std::set<int32_t> dishesBefore = Idents(dishes_);
+  for (const Case& c : cases) {
+    adjustCalls = 0;
+    TCopyWithChildren steps = Steps();
+    c.arrange(steps);
+    EXPECT_THROW(CopyItemWithChildren(group_, Children(), steps), Exception) << c.what;
+    RightsCheckHook.Reset();
+    EXPECT_EQ(Idents(tree_), nodesBefore) << c.what;
+    EXPECT_EQ(Idents(dishes_), dishesBefore) << c.what;
+    EXPECT_EQ(ParentOf(Find(dishes_, 10)), 1) << c.what;
+    EXPECT_EQ(ParentOf(Find(dishes_, 12)), 2) << c.what;
+  }
+  // Afterwards a copy still succeeds.
+  EXPECT_NE(CopyItemWithChildren(group_, Children(), Steps()), nullptr);
+  EXPECT_EQ(dishes_->GetCount(), 6);
+}
+
+// Hands out idents as the server would and counts the commits it is sent.
+class TServerLike : public TRefSynchronizer {
+ public:
+  TServerLike(TReferentCollection* c, int32_t& next) : TRefSynchronizer(c), next_(next) {}
+  int32_t Generator(TStrings*) override { return ++next_; }
+  bool Commit(TActionCollection& actions) override {
+    Sent.push_back(actions.GetCount());
+    if (Fail) throw EBaseReferentException("server refused");
+    return true;
+  }
+  bool Fail = false;
+  std::vector<int32_t> Sent;
+
+ private:
+  int32_t& next_;
+};
+
+TEST_F(CopyChildrenTest, OnAServerEveryCopyGoesInOneTransactionOrNone) {
+  IsRefServer = false;
+  int32_t next = 500;
+  std::vector<TServerLike*> syncs;
+  for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{tree_, dishes_}) {
+    auto sync = std::make_unique<TServerLike>(c, next);
+    syncs.push_back(sync.get());
+    c->SetSynchronizer(std::move(sync));
+    c->SyncMode = TReferentCollection::smEvents;
+  }
+  const std::set<int32_t> nodesBefore = Idents(tree_);
+  const std::set<int32_t> dishesBefore = Idents(dishes_);
+  // A refused commit takes every copy back.
+  syncs[0]->Fail = syncs[1]->Fail = true;
+  EXPECT_THROW(CopyItemWithChildren(group_, Children(), Steps()), Exception);
+  EXPECT_FALSE(IsRefTransactionActive());
+  EXPECT_EQ(Idents(tree_), nodesBefore);
+  EXPECT_EQ(Idents(dishes_), dishesBefore);
+
+  syncs[0]->Fail = syncs[1]->Fail = false;
+  syncs[0]->Sent.clear();
+  syncs[1]->Sent.clear();
+  TReferentItem* copy = CopyItemWithChildren(group_, Children(), Steps());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(IsRefTransactionActive());
+  // One commit carried the group, its two dishes, its subgroup and that one's dish.
+  std::vector<int32_t> sent = syncs[0]->Sent;
+  sent.insert(sent.end(), syncs[1]->Sent.begin(), syncs[1]->Sent.end());
+  EXPECT_EQ(sent, std::vector<int32_t>{5});
+  EXPECT_EQ(dishes_->GetCount(), 6);
+}
+
+}  // namespace
+}  // namespace vq::test
