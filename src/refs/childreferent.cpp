@@ -8,6 +8,7 @@
 #include "refs/classif.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
+#include "refs/refregistry.h"
 
 namespace vq {
 
@@ -28,6 +29,7 @@ TClassifierItem* NodeOf(TClassifier* classifier, int32_t ident) {
 
 VQ_BEGIN_CLASS(TCustomChildReferentCollectionHelper)
   VQ_IMPLEMENTS(IChildCollectionHelper);
+  VQ_IMPLEMENTS(IIndexWithClassifier);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TChildReferentCollectionHelper)
@@ -37,7 +39,9 @@ VQ_END_CLASS
 
 TCustomChildReferentCollectionHelper::TCustomChildReferentCollectionHelper(TClassifier* classifier,
                                                                            TReferentCollection* collection)
-    : Classifier(classifier), Collection(collection) {
+    : TRefCollectionIndex(nullptr), Classifier(classifier) {
+  // Built by the first query: the keys come from the concrete class.
+  RegisterUnowned(collection);
   if (Classifier) AddHelper(Classifier, this, false);
 }
 
@@ -49,63 +53,126 @@ int32_t TCustomChildReferentCollectionHelper::QueryInterface(const TGUID& iid, v
   return GetInterface(iid, obj) ? S_OK : E_NOINTERFACE;
 }
 
+TReferentItem* TCustomChildReferentCollectionHelper::FindItem(TReferentCollection* collection, int32_t ident,
+                                                              bool raise) {
+  return vq::FindItem(collection, ident, raise);
+}
+
+TReferentCollection* TCustomChildReferentCollectionHelper::GetClassifier() { return Classifier; }
+
+int32_t TCustomChildReferentCollectionHelper::GetParentLink(TReferentItem* item, TReferentItem*& parent) {
+  int32_t ident = 0;
+  GetParent(item, ident, parent);
+  return ident;
+}
+
 bool TCustomChildReferentCollectionHelper::AcceptsItem(TReferentItem* item) {
   return item != nullptr && item->GetIdent() > 0;
 }
 
-void TCustomChildReferentCollectionHelper::EnsureIndex() {
-  if (builtStamp_ == Collection->ItemsStamp) return;
-  entries_.clear();
-  entries_.reserve(static_cast<size_t>(Collection->GetCount()));
-  for (int32_t i = 0; i < Collection->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(Collection->GetItem(i));
-    if (AcceptsItem(item)) entries_.push_back({MakePriorityKey(GetParentIdent(item), item->GetIdent()), item});
+std::string TCustomChildReferentCollectionHelper::ChildKey(int32_t parentIdent, int32_t childIdent) {
+  const uint64_t v = MakePriorityKey(parentIdent, childIdent);
+  std::string key(8, '\0');
+  for (int i = 0; i < 8; ++i) key[size_t(i)] = static_cast<char>(v >> (56 - 8 * i));
+  return key;
+}
+
+void TCustomChildReferentCollectionHelper::GetItemKey(TReferentItem* item, std::string& key) {
+  key = ChildKey(GetParentIdent(item), item->GetIdent());
+}
+
+bool TCustomChildReferentCollectionHelper::NeedsRebuild() const {
+  if (stale_) return true;
+  if (Collection == nullptr) return false;
+  // Items entering a loading or bulk-filling collection reach no index.
+  return (!Collection->IsLoaded() || Collection->IsUpdating()) && builtStamp_ != Collection->ItemsStamp;
+}
+
+void TCustomChildReferentCollectionHelper::Rebuild() {
+  pending_.clear();
+  if (Collection == nullptr) {
+    TRefCollectionIndex::Clear();
+    stale_ = false;
+    return;
   }
-  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.Key < b.Key; });
+  TRefCollectionIndex::Rebuild();
+  stale_ = false;
   builtStamp_ = Collection->ItemsStamp;
 }
 
-void TCustomChildReferentCollectionHelper::ParentRange(int32_t parentIdent, size_t& first, size_t& last) {
+void TCustomChildReferentCollectionHelper::Clear() {
+  TRefCollectionIndex::Clear();
+  pending_.clear();
+  stale_ = true;
+}
+
+void TCustomChildReferentCollectionHelper::EnsureIndex() {
+  if (NeedsRebuild()) {
+    Rebuild();
+    return;
+  }
+  if (pending_.empty()) return;
+  const std::vector<TReferentItem*> pending = std::move(pending_);
+  pending_.clear();
+  for (TReferentItem* item : pending) TRefCollectionIndex::Place(item);
+}
+
+void TCustomChildReferentCollectionHelper::Place(TReferentItem* item) {
+  // A rebuild due anyway takes the item as it is then.
+  if (item == nullptr || NeedsRebuild()) return;
+  if (std::find(pending_.begin(), pending_.end(), item) != pending_.end()) return;
+  // Past a share of the entries, one rebuild costs less than placing each.
+  if (pending_.size() > 64 + size_t(Count) / 8) {
+    Invalidate();
+    pending_.clear();
+    return;
+  }
+  pending_.push_back(item);
+}
+
+bool TCustomChildReferentCollectionHelper::RemoveItem(TReferentItem* item) {
+  std::erase(pending_, item);
+  return TRefCollectionIndex::RemoveItem(item);
+}
+
+void TCustomChildReferentCollectionHelper::ParentRange(int32_t parentIdent, int32_t& first, int32_t& last) {
   EnsureIndex();
-  const uint64_t low = MakePriorityKey(parentIdent, INT32_MIN);
-  const uint64_t high = low | 0xFFFFFFFFu;
-  auto byKey = [](const Entry& e, uint64_t k) { return e.Key < k; };
-  first = static_cast<size_t>(std::lower_bound(entries_.begin(), entries_.end(), low, byKey) - entries_.begin());
-  last = static_cast<size_t>(
-      std::upper_bound(entries_.begin(), entries_.end(), high, [](uint64_t k, const Entry& e) { return k < e.Key; }) -
-      entries_.begin());
+  Find(ChildKey(parentIdent, INT32_MIN), first);
+  if (parentIdent == INT32_MAX) {
+    last = Count;
+    return;
+  }
+  Find(ChildKey(parentIdent + 1, INT32_MIN), last);
 }
 
 bool TCustomChildReferentCollectionHelper::FindFirstChild(int32_t parentIdent, int32_t& position) {
-  size_t first = 0, last = 0;
-  ParentRange(parentIdent, first, last);
-  position = static_cast<int32_t>(first);
-  return first < last;
+  int32_t last = 0;
+  ParentRange(parentIdent, position, last);
+  return position < last;
 }
 
 int32_t TCustomChildReferentCollectionHelper::GetChildCount(TReferentItem* parent) {
   if (parent == nullptr) return 0;
-  size_t first = 0, last = 0;
+  int32_t first = 0, last = 0;
   ParentRange(parent->GetIdent(), first, last);
-  return static_cast<int32_t>(last - first);
+  return last - first;
 }
 
 TReferentItem* TCustomChildReferentCollectionHelper::GetChildAt(TReferentItem* parent, int32_t index) {
   if (parent == nullptr || index < 0) return nullptr;
-  size_t first = 0, last = 0;
+  int32_t first = 0, last = 0;
   ParentRange(parent->GetIdent(), first, last);
-  const size_t at = first + static_cast<size_t>(index);
-  return at < last ? ChildToItem(entries_[at].Item) : nullptr;
+  return index < last - first ? ChildToItem(ItemAt(first + index)) : nullptr;
 }
 
 void TCustomChildReferentCollectionHelper::ForEachChild(TReferentItem* parent, std::span<const TVarRec> args,
                                                         bool& stop, TChildCallback callback, void* data) {
   if (parent == nullptr || callback == nullptr) return;
-  size_t first = 0, last = 0;
+  int32_t first = 0, last = 0;
   ParentRange(parent->GetIdent(), first, last);
   std::vector<TReferentItem*> children;
-  children.reserve(last - first);
-  for (size_t i = first; i < last; ++i) children.push_back(ChildToItem(entries_[i].Item));
+  children.reserve(size_t(last - first));
+  for (int32_t i = first; i < last; ++i) children.push_back(ChildToItem(ItemAt(i)));
   for (TReferentItem* child : children) {
     callback(data, parent, child, stop, args);
     if (stop) break;
@@ -115,28 +182,25 @@ void TCustomChildReferentCollectionHelper::ForEachChild(TReferentItem* parent, s
 bool TCustomChildReferentCollectionHelper::IsChildOf(TReferentItem* parent, TReferentItem* child) {
   if (parent == nullptr || child == nullptr) return false;
   EnsureIndex();
-  const uint64_t key = MakePriorityKey(parent->GetIdent(), child->GetIdent());
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [](const Entry& e, uint64_t k) { return e.Key < k; });
-  return it != entries_.end() && it->Key == key;
+  int32_t position;
+  return Find(ChildKey(parent->GetIdent(), child->GetIdent()), position);
 }
 
 void TCustomChildReferentCollectionHelper::Rekey(TReferentItem* child, int32_t oldParent, int32_t newParent) {
-  if (builtStamp_ != Collection->ItemsStamp) return;  // rebuilt on the next query anyway
-  if (!AcceptsItem(child)) return;
-  const uint64_t oldKey = MakePriorityKey(oldParent, child->GetIdent());
-  auto byKey = [](const Entry& e, uint64_t k) { return e.Key < k; };
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), oldKey, byKey);
-  while (it != entries_.end() && it->Key == oldKey && it->Item != child) ++it;
-  if (it == entries_.end() || it->Item != child) {
-    Invalidate();  // not where it should be: let the next query rebuild
+  if (NeedsRebuild() || !AcceptsItem(child)) return;
+  int32_t position;
+  if (Find(ChildKey(oldParent, child->GetIdent()), position) && ItemAt(position) == child) {
+    AtDelete(position);
+  } else if (const int32_t at = IndexOf(child); at >= 0) {
+    AtDelete(at);  // under a value written behind the index
+  }
+  std::string key = ChildKey(newParent, child->GetIdent());
+  if (Find(key, position) && ItemAt(position) != child) {
+    // Another item under the same key cannot be: the index is not current.
+    Invalidate();
     return;
   }
-  entries_.erase(it);
-  const uint64_t newKey = MakePriorityKey(newParent, child->GetIdent());
-  entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), newKey,
-                                   [](uint64_t k, const Entry& e) { return k < e.Key; }),
-                  {newKey, child});
+  InsertSorted(child);
 }
 
 // --- TChildReferentCollectionHelper
@@ -166,7 +230,7 @@ int32_t TChildReferentCollectionHelper::GetParentIdent(TReferentItem* item) {
   return static_cast<int32_t>(GetOrdProp(item, ParentPropInfo));
 }
 
-bool TChildReferentCollectionHelper::ServesProperty(std::string_view name) const {
+bool TChildReferentCollectionHelper::ServesProperty(std::string_view name) {
   return ParentPropInfo->Name == name;
 }
 
@@ -186,14 +250,14 @@ void TChildReferentCollectionHelper::ModifyProperty(TReferentItem* child, int32_
   const int32_t oldValue = stored;
   TClassifierItem* oldParent = NodeOf(Classifier, oldValue);
   TClassifierItem* newParent = NodeOf(Classifier, newValue);
-  const bool loaded = Collection->IsLoaded();
+  const bool loaded = Collection != nullptr && Collection->IsLoaded();
+  const std::string colName = Collection ? Collection->GetCollectionName() : std::string();
   if (newParent != nullptr && static_cast<TReferentItem*>(newParent) == child) {
-    if (loaded)
-      RaiseRefError(eParentLoop, {child->GetIdent(), newValue, Collection->GetCollectionName()});
-    ProcessErrorDescr(eParentLoopLoading, {child->GetIdent(), newValue, Collection->GetCollectionName()});
+    if (loaded) RaiseRefError(eParentLoop, {child->GetIdent(), newValue, colName});
+    ProcessErrorDescr(eParentLoopLoading, {child->GetIdent(), newValue, colName});
     return;
   }
-  const int32_t origin = loaded ? 0 : (Collection->LoadingFromServer ? 1 : 0);
+  const int32_t origin = loaded ? 0 : (Collection && Collection->LoadingFromServer ? 1 : 0);
   const int32_t added = IsLeafHelper ? nLeafChildAdded : nTreeChildAdded;
   const int32_t removed = IsLeafHelper ? nLeafChildRemoved : nTreeChildRemoved;
   if (newParent) newParent->BeforeAddChild(child, added, IsLeafHelper, origin);
@@ -244,26 +308,16 @@ void TChildReferentCollectionHelper::ClearChildParent(TReferentItem* parent, TRe
 
 void SetParentPropValue(TReferentItem* item, std::string_view propName, int32_t& stored, int32_t value) {
   TReferentCollection* collection = item ? item->GetCollection() : nullptr;
-  std::vector<TChildReferentCollectionHelper*> serving;
-  auto collect = [&](TReferentCollection* c) {
-    auto* classifier = ObjectAs<TClassifier>(c);
-    if (classifier == nullptr) return;
-    for (IChildCollectionHelper* h : classifier->GetHelpers()) {
-      auto* helper = dynamic_cast<TChildReferentCollectionHelper*>(h);
-      if (helper && helper->GetCollection() == collection && helper->ServesProperty(propName) &&
-          std::find(serving.begin(), serving.end(), helper) == serving.end())
-        serving.push_back(helper);
-    }
-  };
-  if (collection) {
-    collect(collection);
-    for (int32_t i = 0; i < collection->UsingClassifierCount(); ++i) collect(collection->GetUsingClassifierAt(i));
-  }
+  std::vector<TRefCollectionIndex*> serving;
+  if (collection && collection->Indexes)
+    for (int32_t i = 0; i < collection->Indexes->Count(); ++i)
+      if (TRefCollectionIndex* index = collection->Indexes->At(i); index->ServesProperty(propName))
+        serving.push_back(index);
   if (serving.empty()) {
     stored = value;
     return;
   }
-  // Each helper sees the old value, so each re-keys its own index; the
+  // Each index sees the old value, so each re-keys its own entry; the
   // first one writes the item's field.
   const int32_t old = stored;
   for (size_t i = 0; i < serving.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "refs/refindex.h"
 #include "refs/refnotify.h"
 #include "rtl/classes.h"
 #include "rtl/varrec.h"
@@ -60,29 +61,48 @@ constexpr uint64_t MakePriorityKey(int32_t a, int32_t b) {
   return (uint64_t{SortableInt(a)} << 32) | SortableInt(b);
 }
 
-// An index over one child collection keyed by (parent ident, child ident).
-// Only items with an ident above 0 are indexed. The index follows changes
-// of the parent property through ModifyProperty and is rebuilt when items
-// enter or leave the collection.
-class TCustomChildReferentCollectionHelper : public TObject, public IChildCollectionHelper {
-  VQ_OBJECT(TCustomChildReferentCollectionHelper, TObject)
+// An index over one child collection keyed by (parent ident, child ident):
+// 8 bytes, S(parent) then S(child), most significant byte first. Only items
+// with an ident above 0 are indexed. It is one of the collection's indexes
+// (not owned by it: the classifier or the caller owns the helper), so the
+// collection keeps it in step as items enter, leave, are posted or re-read;
+// the parent property's writes reach it through ModifyProperty. While the
+// collection loads or fills in bulk, and after Invalidate, the next query
+// rebuilds it instead. Run on the thread that owns the collection.
+class TCustomChildReferentCollectionHelper : public TRefCollectionIndex,
+                                             public IChildCollectionHelper,
+                                             public IIndexWithClassifier {
+  VQ_OBJECT(TCustomChildReferentCollectionHelper, TRefCollectionIndex)
 
  public:
-  // Appends the helper to the classifier's helper list.
+  // Registers with the collection's indexes and appends the helper to the
+  // classifier's helper list.
   TCustomChildReferentCollectionHelper(TClassifier* classifier, TReferentCollection* collection);
   // Leaves the classifier's helper list when still attached.
   ~TCustomChildReferentCollectionHelper() override;
 
-  TReferentCollection* GetCollection() const { return Collection; }
   // The parent ident an item is indexed under.
   virtual int32_t GetParentIdent(TReferentItem* item) = 0;
-  virtual bool AcceptsItem(TReferentItem* item);
+  bool AcceptsItem(TReferentItem* item) override;
+  // S(parent ident) + S(child ident).
+  void GetItemKey(TReferentItem* item, std::string& key) override;
+  static std::string ChildKey(int32_t parentIdent, int32_t childIdent);
   // Maps an index entry to the child handed out; the entry itself here.
   virtual TReferentItem* ChildToItem(TReferentItem* entry) { return entry; }
   // Lower-bound position of the parent's first child; found when one exists.
   bool FindFirstChild(int32_t parentIdent, int32_t& position);
-  // Forgets the index; the next query rebuilds it.
-  void Invalidate() { builtStamp_ = kStale; }
+  // For parent values the index cannot see change (plain fields): the next
+  // query rebuilds the index.
+  void Invalidate() { stale_ = true; }
+
+  void Rebuild() override;
+  // Keyed on the next query: an item arriving in the collection may have
+  // its parent field set right after (as loaders and copies do).
+  void Place(TReferentItem* item) override;
+  bool RemoveItem(TReferentItem* item) override;
+  // Emptied by the collection (a reload starts, its items go): the next
+  // query takes the items the collection has then.
+  void Clear() override;
 
   // --- IChildCollectionHelper
   int32_t GetChildCount(TReferentItem* parent) override;
@@ -98,29 +118,41 @@ class TCustomChildReferentCollectionHelper : public TObject, public IChildCollec
     parent = nullptr;
   }
 
+  // --- IIndexWithClassifier: the collection checks the parent links
+  // through it once the classifier loaded.
+  TReferentCollection* GetClassifier() override;
+  int32_t GetParentLink(TReferentItem* item, TReferentItem*& parent) override;
+
   int32_t QueryInterface(const TGUID& iid, void** obj) override;
   int32_t _AddRef() override { return 1; }
   int32_t _Release() override { return 1; }
 
+  // The index's search by key, and the registry's item lookup that its name
+  // would otherwise hide from descendants (which map entries to items).
+  using TRefCollectionIndex::FindItem;
+  static TReferentItem* FindItem(TReferentCollection* collection, int32_t ident, bool raise);
+
  protected:
+  // The parent value follows every write, so an edited child keeps its place.
+  bool KeysFollowItems() const override { return true; }
   // Moves child from its entry under oldParent to one under newParent.
   void Rekey(TReferentItem* child, int32_t oldParent, int32_t newParent);
+  // Rebuilds when the entries may not be current.
+  void EnsureIndex();
 
   TClassifier* Classifier;
-  TReferentCollection* Collection;
 
  private:
-  struct Entry {
-    uint64_t Key;
-    TReferentItem* Item;
-  };
-  static constexpr uint64_t kStale = ~uint64_t{0};
-  void EnsureIndex();
+  // True when the entries may not match the collection: after Invalidate,
+  // or while the collection loads or fills in bulk and its items changed.
+  bool NeedsRebuild() const;
   // [first, last) of the parent's entries.
-  void ParentRange(int32_t parentIdent, size_t& first, size_t& last);
+  void ParentRange(int32_t parentIdent, int32_t& first, int32_t& last);
 
-  std::vector<Entry> entries_;
-  uint64_t builtStamp_ = kStale;
+  bool stale_ = true;
+  uint64_t builtStamp_ = 0;
+  // Items to place before the next query.
+  std::vector<TReferentItem*> pending_;
 };
 
 // The helper that reads the parent from a named published integer property,
@@ -137,16 +169,16 @@ class TChildReferentCollectionHelper : public TCustomChildReferentCollectionHelp
                                  TReferentCollection* collection);
 
   // The class name, ", childs of " and the classifier's name.
-  std::string GetName() const;
+  std::string GetName() const override;
   int32_t GetParentIdent(TReferentItem* item) override;
   // Case-sensitive: the parent property's own name.
-  bool ServesProperty(std::string_view name) const;
+  bool ServesProperty(std::string_view name) override;
   // The parent property of child is written from stored to newValue.
   // Raises 410 when the child would become its own parent in a loaded
   // collection (reports 464 and keeps the value while loading); otherwise
   // sends the tree's before-hooks, stores the value, re-keys the child and,
   // in a loaded classifier, sends the after-hooks.
-  void ModifyProperty(TReferentItem* child, int32_t& stored, int32_t newValue);
+  void ModifyProperty(TReferentItem* child, int32_t& stored, int32_t newValue) override;
 
   void GetParent(TReferentItem* child, int32_t& parentIdent, TReferentItem*& parent) override;
   // The child's parent property equals the parent's ident.
@@ -169,10 +201,10 @@ class TChildReferentCollectionHelper : public TCustomChildReferentCollectionHelp
 };
 
 // The parent setter of a child item: routes the write of the property
-// propName through every child helper serving the item's collection (its
-// own classifier's and those of the classifiers that use it as a leaf), or
-// stores it directly when none does. Item classes call it from the setter
-// of their parent property.
+// propName through every index of the item's collection that serves it
+// (the child helpers of its own classifier and of the classifiers that use
+// it as a leaf), or stores it directly when none does. Item classes call it
+// from the setter of their parent property.
 void SetParentPropValue(TReferentItem* item, std::string_view propName, int32_t& stored, int32_t value);
 
 }  // namespace vq

@@ -49,7 +49,17 @@ TRefCollectionIndex::TRefCollectionIndex(TReferentCollection* collection)
   }
 }
 
-TRefCollectionIndex::~TRefCollectionIndex() = default;
+TRefCollectionIndex::~TRefCollectionIndex() {
+  if (!ownedByCollection_ && Collection != nullptr && Collection->Indexes) Collection->Indexes->Remove(this);
+}
+
+void TRefCollectionIndex::RegisterUnowned(TReferentCollection* collection) {
+  Collection = collection;
+  ownedByCollection_ = false;
+  if (Collection == nullptr) return;
+  SetLimit(std::max<int32_t>(Collection->GetCount(), 128));
+  Collection->AddIndex(this);
+}
 
 int TRefCollectionIndex::CompareKeys(std::string_view key1, std::string_view key2) {
   const size_t n = std::min(key1.size(), key2.size());
@@ -151,7 +161,8 @@ void TRefCollectionIndex::Rebuild() {
   entries.reserve(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     auto* item = static_cast<TReferentItem*>(Collection->At(i));
-    if (item == nullptr || item->HasFlag(TReferentItem::rfEditing) || !AcceptsItem(item)) continue;
+    if (item == nullptr || (item->HasFlag(TReferentItem::rfEditing) && !KeysFollowItems()) || !AcceptsItem(item))
+      continue;
     std::string key;
     GetItemKey(item, key);
     entries.emplace_back(std::move(key), item);
@@ -185,12 +196,44 @@ void TRefCollectionIndex::Clear() {
   keys_.clear();
 }
 
+int32_t TRefCollectionIndex::PositionOf(TReferentItem* item) {
+  if (item == nullptr || Count == 0) return -1;
+  TCollectionLock guard(Collection);
+  if (KeysFollowItems() && AcceptsItem(item)) {
+    std::string key;
+    GetItemKey(item, key);
+    int32_t position;
+    if (Find(key, position) && ItemAt(position) == item) return position;
+  }
+  return IndexOf(item);
+}
+
 bool TRefCollectionIndex::RemoveItem(TReferentItem* item) {
   TCollectionLock guard(Collection);
-  const int32_t i = IndexOf(item);
+  const int32_t i = PositionOf(item);
   if (i < 0) return false;
   AtDelete(i);
   return true;
+}
+
+void TRefCollectionIndex::Place(TReferentItem* item) {
+  if (item == nullptr) return;
+  TCollectionLock guard(Collection);
+  if (!KeysFollowItems()) {
+    // The collection took the item out before its key could change.
+    if (IndexOf(item) < 0) InsertSorted(item);
+    return;
+  }
+  if (!AcceptsItem(item)) {
+    if (const int32_t i = IndexOf(item); i >= 0) AtDelete(i);
+    return;
+  }
+  std::string key;
+  GetItemKey(item, key);
+  int32_t position;
+  if (Find(key, position) && ItemAt(position) == item) return;
+  if (const int32_t i = IndexOf(item); i >= 0) AtDelete(i);
+  InsertSorted(item);
 }
 
 // --- TSecondaryOrder
@@ -218,14 +261,25 @@ std::string TSecondaryOrder::GetName() const {
 // --- TRefCollectionIndexList
 
 TRefCollectionIndexList::~TRefCollectionIndexList() {
-  for (auto it = list_.rbegin(); it != list_.rend(); ++it) delete *it;
+  const std::vector<TRefCollectionIndex*> list = std::move(list_);
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if ((*it)->ownedByCollection_)
+      delete *it;
+    else
+      (*it)->Collection = nullptr;
+  }
 }
 
 void TRefCollectionIndexList::FreeAt(int32_t position) {
   if (position < 0 || position >= Count()) return;
   TRefCollectionIndex* index = list_[size_t(position)];
   list_.erase(list_.begin() + position);
-  delete index;
+  if (index->ownedByCollection_)
+    delete index;
+  else
+    index->Collection = nullptr;
 }
+
+void TRefCollectionIndexList::Remove(TRefCollectionIndex* index) { std::erase(list_, index); }
 
 }  // namespace vq

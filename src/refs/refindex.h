@@ -22,12 +22,14 @@ class TReferentItem;
 
 class TRefCollectionIndex : public TBCollection {
   VQ_OBJECT(TRefCollectionIndex, TBCollection)
+  friend class TRefCollectionIndexList;
 
  public:
   // Registers itself with the collection, which then owns it. Keys come from
   // the concrete class, so its constructor ends with Rebuild when the
   // collection is already loaded (as TSecondaryOrder's does).
   explicit TRefCollectionIndex(TReferentCollection* collection);
+  // An index the collection does not own leaves the collection's list here.
   ~TRefCollectionIndex() override;
 
   // -1, 0 or 1: byte order over the common length, then the shorter first.
@@ -43,9 +45,14 @@ class TRefCollectionIndex : public TBCollection {
   void AtInsert(int32_t index, void* item) override;
   void AtDelete(int32_t index) override;
 
-  // Refills from the collection: every accepted item not in edit state,
-  // sorted by key. Equal keys are left for CheckOrder to report.
+  // Refills from the collection: every accepted item not in edit state
+  // (unless KeysFollowItems), sorted by key. Equal keys are left for
+  // CheckOrder to report.
   virtual void Rebuild();
+  // Inserts the item when missing. Where KeysFollowItems, also takes it out
+  // of a stale position (a value written behind the index) or drops it when
+  // no longer accepted.
+  virtual void Place(TReferentItem* item);
   virtual bool AcceptsItem(TReferentItem* item) { return true; }
   virtual void GetItemKey(TReferentItem* item, std::string& key) = 0;
   virtual std::string GetName() const;
@@ -65,11 +72,24 @@ class TRefCollectionIndex : public TBCollection {
   // Logs 400 for every entry whose key equals its predecessor's.
   void CheckOrder();
   // Drops every entry.
-  void Clear();
-  // Takes the item out (pointer search); false when it was not there.
-  bool RemoveItem(TReferentItem* item);
+  virtual void Clear();
+  // Takes the item out; false when it was not there.
+  virtual bool RemoveItem(TReferentItem* item);
+  // The item's position, -1 when absent: by pointer, or first by its key
+  // where KeysFollowItems.
+  int32_t PositionOf(TReferentItem* item);
 
  protected:
+  // True for an index whose keys follow every change of an item (through
+  // ModifyProperty) and are cheap and safe to compute at any time: an item
+  // is looked up at its key and keeps its place while edited, so Rebuild
+  // takes edited items too. Other indexes only compute keys of items being
+  // inserted (a key may need data an item being freed no longer has).
+  virtual bool KeysFollowItems() const { return false; }
+  // Registers with collection without handing it the ownership; the
+  // collection forgets the index when it goes first (Collection := null).
+  void RegisterUnowned(TReferentCollection* collection);
+
   TReferentCollection* Collection;
 
  private:
@@ -78,6 +98,7 @@ class TRefCollectionIndex : public TBCollection {
   // but the one sought.
   std::vector<std::string> keys_;
   std::string pendingKey_;
+  bool ownedByCollection_ = true;
 };
 
 class TSecondaryOrder : public TRefCollectionIndex {
@@ -94,7 +115,9 @@ class TSecondaryOrder : public TRefCollectionIndex {
   std::string OrderName;
 };
 
-// The collection's indexes, in the order they were added; owned.
+// The collection's indexes, in the order they were added. Owned, but for
+// those registered unowned (child helpers, owned by their classifiers),
+// which are only told that the collection goes.
 class TRefCollectionIndexList {
  public:
   TRefCollectionIndexList() = default;
@@ -107,8 +130,10 @@ class TRefCollectionIndexList {
     return position >= 0 && position < Count() ? list_[size_t(position)] : nullptr;
   }
   void Add(TRefCollectionIndex* index) { list_.push_back(index); }
-  // Frees the index at position and drops it.
+  // Frees the index at position (when owned) and drops it.
   void FreeAt(int32_t position);
+  // Drops the index without freeing it.
+  void Remove(TRefCollectionIndex* index);
 
  private:
   std::vector<TRefCollectionIndex*> list_;

@@ -68,10 +68,7 @@ TRefCollectionIndex* TReferentCollection::GetIndexForProperty(TReferentCollectio
 
 void TReferentCollection::AddToIndexes(TReferentItem* item) {
   if (!Indexes || item == nullptr) return;
-  for (int32_t i = 0; i < Indexes->Count(); ++i) {
-    TRefCollectionIndex* index = Indexes->At(i);
-    if (index->IndexOf(item) < 0) index->InsertSorted(item);
-  }
+  for (int32_t i = 0; i < Indexes->Count(); ++i) Indexes->At(i)->Place(item);
 }
 
 void TReferentCollection::RemoveFromIndexes(TReferentItem* item, bool all) {

@@ -54,6 +54,7 @@ class TTreeClassifier : public TClassifier {
   TTreeNode* Add(int32_t ident, int32_t parent = 0) {
     auto* node = static_cast<TTreeNode*>(CreateItem(ident));
     node->Parent = parent;
+    AddToIndexes(node);  // arrives with its parent, as a loaded item does
     return node;
   }
 };
@@ -66,6 +67,7 @@ class TLeafCollection : public TReferentCollection {
   TTreeLeaf* Add(int32_t ident, int32_t parent = 0) {
     auto* leaf = static_cast<TTreeLeaf*>(CreateItem(ident));
     leaf->Parent = parent;
+    AddToIndexes(leaf);
     return leaf;
   }
 };
