@@ -365,8 +365,12 @@ void ExpectBars(TBarList& list, const std::vector<TExpectedBar>& expected, const
     ASSERT_NE(bar, nullptr) << where << " item " << e.ident;
     EXPECT_EQ(bar->ClassType(), e.cls) << where << " item " << e.ident;
     EXPECT_EQ(bar->Code, e.code) << where << " item " << e.ident;
-    if (auto* plus = dynamic_cast<TBarPlus*>(bar)) EXPECT_EQ(plus->Extra, e.extra) << where << " item " << e.ident;
-    if (auto* tagged = dynamic_cast<TBarTagged*>(bar)) EXPECT_EQ(tagged->Tag, e.tag) << where << " item " << e.ident;
+    if (auto* plus = dynamic_cast<TBarPlus*>(bar)) {
+      EXPECT_EQ(plus->Extra, e.extra) << where << " item " << e.ident;
+    }
+    if (auto* tagged = dynamic_cast<TBarTagged*>(bar)) {
+      EXPECT_EQ(tagged->Tag, e.tag) << where << " item " << e.ident;
+    }
   }
 }
 
@@ -494,6 +498,8 @@ void FillKinds(TKindsList& list, const std::vector<TClass>& classes) {
     k->Active = ident % 3 == 0;
     // Out of the enumeration's range: written as its number.
     k->Op = static_cast<TOperation>(ident % 4);
+    k->Verdict = static_cast<TKindsVerdict>(ident % 4);
+    k->Flip = static_cast<TKindsFlip>(ident % 2);
     k->Hidden = ident;
     k->Tail = std::to_string(ident);
     if (auto* plus = dynamic_cast<TKindsPlus*>(k)) plus->Extra = -ident;
@@ -562,6 +568,8 @@ TEST(NetStreamWriter, ItemsByTheClassPlanGiveTheBytesOfTheGeneralWay) {
     EXPECT_NEAR(k->Span.Value(), source->Span.Value(), 1e-9) << ident;
     EXPECT_EQ(k->Active, source->Active) << ident;
     EXPECT_EQ(k->Op, source->Op) << ident;
+    EXPECT_EQ(k->Verdict, source->Verdict) << ident;
+    EXPECT_EQ(k->Flip, source->Flip) << ident;
     EXPECT_EQ(k->Hidden, 0) << ident;
     EXPECT_EQ(k->Tail, source->Tail) << ident;
     if (auto* p = dynamic_cast<TKindsPlus*>(k)) EXPECT_EQ(p->Extra, -ident);
