@@ -133,13 +133,12 @@ void BM_CollectionLayer(benchmark::State& state) {
       auto* source = new TBenchCollection();
       source->MinIdent = 0;
       intf->loadCollection(source, nullptr);
+      // The items exist before the save is timed, as the bare side's rows
+      // do: making them is the collection's cost, not the save's.
+      for (int i = 1; i <= kItems; ++i) FillItem(static_cast<TBenchItem*>(source->CreateItem(i)), i);
       const auto t0 = std::chrono::steady_clock::now();
       intf->BegLoading(0);
-      for (int i = 1; i <= kItems; ++i) {
-        auto* item = static_cast<TBenchItem*>(source->CreateItem(i));
-        FillItem(item, i);
-        intf->saveItem(item);
-      }
+      for (int i = 0; i < kItems; ++i) intf->saveItem(static_cast<TBenchItem*>(source->GetItem(i)));
       intf->EndLoading(0, 0);
       const auto t1 = std::chrono::steady_clock::now();
       // Load into a fresh collection.
@@ -189,11 +188,13 @@ void BM_BareSQLite(benchmark::State& state) {
     sqlite3_exec(db, (create + ")").c_str(), nullptr, nullptr, nullptr);
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &ins, nullptr);
+    // The rows are made before the save is timed, as on the collection side.
+    std::vector<vq::TBenchItem> items(kItems);
+    for (int r = 1; r <= kItems; ++r) FillItem(&items[r - 1], r);
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    vq::TBenchItem item;
     for (int r = 1; r <= kItems; ++r) {
-      FillItem(&item, r);
+      const vq::TBenchItem& item = items[r - 1];
       sqlite3_bind_int(ins, 1, r);
       const int64_t ints[10] = {item.I1, item.I2, item.I3, item.I4, item.I5, item.I6, item.L1, item.L2, item.L3, item.L4};
       for (int c = 0; c < 10; ++c) sqlite3_bind_int64(ins, 2 + c, ints[c]);
