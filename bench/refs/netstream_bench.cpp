@@ -1,6 +1,7 @@
 // The object writer and reader on a 100,000-item sorted collection of 20
 // mixed properties, side by side with a hand-written serializer that produces
-// and parses the same bytes without reflection. Writers reuse their output
+// and parses the same bytes without reflection, and with the writer taking
+// the general way for every property (no per-class plan). Writers reuse their output
 // buffer across repetitions, every figure runs at least a second, and the
 // minor page faults per repetition are reported beside the time.
 #include <benchmark/benchmark.h>
@@ -198,6 +199,37 @@ void BM_WriteReflective(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
 }
 BENCHMARK(BM_WriteReflective)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The writer without its per-class plans: every property of every item by
+// the general way, its name checked against the structure one by one.
+class TGeneralWayWriter : public TNetWriter {
+ public:
+  explicit TGeneralWayWriter(std::string& out) : TNetWriter(out, "*") { UsePlans = false; }
+};
+
+void WriteGeneralWay(TObject* obj, std::string& out) {
+  TGeneralWayWriter w(out);
+  w.WriteObject(obj);
+  w.Finish();
+}
+
+void BM_WriteGeneralWay(benchmark::State& state) {
+  TBenchList& list = const_cast<TBenchList&>(Source());
+  std::string out;
+  WriteGeneralWay(&list, out);
+  if (out != ObjectToNetString(&list)) {
+    state.SkipWithError("the general way does not produce the writer's bytes");
+    return;
+  }
+  FaultCounter faults(state);
+  for (auto _ : state) {
+    WriteGeneralWay(&list, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kItems);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_WriteGeneralWay)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_WriteHand(benchmark::State& state) {
   const TBenchList& list = Source();

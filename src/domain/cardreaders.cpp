@@ -255,13 +255,25 @@ VQ_BEGIN_CLASS(TWarnGroup)
   VQ_PROP(WarnDesc, &Self::FWarnDesc, &Self::FWarnDesc);
 VQ_END_CLASS
 
+TKurses::TKurses() : TPriorityCollection(TKurs::StaticClass(), 8, 8) {}
+
+VQ_BEGIN_CLASS(TKurses)
+VQ_END_CLASS
+
+TMcrAlgorithms::TMcrAlgorithms() : TReferentCollection(TMcrAlgorithm::StaticClass(), 16, 16) {
+  SetSecondaryOrderNames({"ObjType, ObjID, Ident"});
+}
+
+VQ_BEGIN_CLASS(TMcrAlgorithms)
+VQ_END_CLASS
+
 TReferentCollection* NewCardReaderCollection(int32_t refNo) {
   switch (refNo) {
-    case kKursesRefNo: return new TReferentCollection(TKurs::StaticClass(), 8, 8);
+    case kKursesRefNo: return new TKurses();
     case kOrderVoidsRefNo: return new TReferentCollection(TOrderVoid::StaticClass(), 8, 8);
-    case kMcrAlgorithmsRefNo: return new TReferentCollection(TMcrAlgorithm::StaticClass(), 16, 16);
+    case kMcrAlgorithmsRefNo: return new TMcrAlgorithms();
     case kInpDevTypesRefNo: return new TReferentCollection(TInpDevType::StaticClass(), 8, 8);
-    case kWarnGroupsRefNo: return new TReferentCollection(TWarnGroup::StaticClass(), 8, 8);
+    case kWarnGroupsRefNo: return new TClassifier(TWarnGroup::StaticClass(), 8, 8);
     case kDepositReasonsRefNo: return new TReferentCollection(TDepositCollectReason::StaticClass(), 8, 8);
     default: return nullptr;
   }

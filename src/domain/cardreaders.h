@@ -13,6 +13,7 @@
 #include "domain/access.h"
 #include "domain/menuitems.h"
 #include "domain/presetrule.h"
+#include "domain/prioritycollection.h"
 #include "domain/visualitems.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -186,6 +187,25 @@ class TWarnGroup : public TCustomNameOnlyClassifierItem {
   std::string FWarnDesc;
 };
 
+// Collection 9: the courses in SortNum order, the first one the default.
+class TKurses : public TPriorityCollection {
+  VQ_OBJECT(TKurses, TPriorityCollection)
+
+ public:
+  TKurses();
+  std::string PriorityProperty() const override { return "SortNum"; }
+};
+
+// Collection 98, with the secondary order by bound object (ObjType, ObjID,
+// ident) that the station's card lookup walks.
+class TMcrAlgorithms : public TReferentCollection {
+  VQ_OBJECT(TMcrAlgorithms, TReferentCollection)
+
+ public:
+  TMcrAlgorithms();
+};
+
+// The collections of this unit as the loader makes them; null for another number.
 TReferentCollection* NewCardReaderCollection(int32_t refNo);
 
 }  // namespace vq

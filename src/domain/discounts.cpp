@@ -648,13 +648,23 @@ VQ_BEGIN_CLASS(TBonusType)
   VQ_PROP(IgnoreDiscounted, &Self::FIgnoreDiscounted, &Self::FIgnoreDiscounted);
 VQ_END_CLASS
 
+TDiscountsClassifier::TDiscountsClassifier() : TClassifier(TDiscount::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(TDiscountsClassifier)
+VQ_END_CLASS
+
+TDiscountDetails::TDiscountDetails() : TPriorityCollection(TDiscountDetail::StaticClass(), 32, 32) {}
+
+VQ_BEGIN_CLASS(TDiscountDetails)
+VQ_END_CLASS
+
 TReferentCollection* NewDiscountCollection(int32_t refNo) {
   switch (refNo) {
     case kBonusTypesRefNo: return new TReferentCollection(TBonusType::StaticClass(), 8, 8);
     case kDiscountTypesRefNo: return new TReferentCollection(TDiscountType::StaticClass(), 8, 8);
-    case kDiscountsRefNo: return new TReferentCollection(TDiscount::StaticClass(), 32, 32);
-    case kDiscountDetailsRefNo: return new TReferentCollection(TDiscountDetail::StaticClass(), 32, 32);
-    case kDiscountCompositionsRefNo: return new TReferentCollection(TDiscountComposition::StaticClass(), 16, 16);
+    case kDiscountsRefNo: return new TDiscountsClassifier();
+    case kDiscountDetailsRefNo: return new TDiscountDetails();
+    case kDiscountCompositionsRefNo: return new TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16);
     default: return nullptr;
   }
 }

@@ -13,6 +13,7 @@
 #include "core/numeric.h"
 #include "core/vqclass.h"
 #include "domain/menuitems.h"
+#include "domain/prioritycollection.h"
 #include "domain/visualitems.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -292,7 +293,25 @@ class TBonusType : public TNamedClassifierItem {
 // Whether two discount lists of one size match in any order, -1 on either
 // side matching any discount.
 bool DiscountSetsMatch(const std::vector<int32_t>& a, const std::vector<int32_t>& b);
-// The collection of one of this unit's fixed numbers.
+// Collection 65. Its class name marks the discounts for the per-version
+// cache (old clients read them without TaxDishType).
+class TDiscountsClassifier : public TClassifier {
+  VQ_OBJECT(TDiscountsClassifier, TClassifier)
+
+ public:
+  TDiscountsClassifier();
+};
+
+// Collection 66: each discount's details in Priority order.
+class TDiscountDetails : public TPriorityCollection {
+  VQ_OBJECT(TDiscountDetails, TPriorityCollection)
+
+ public:
+  TDiscountDetails();
+  std::string ItemParentFieldName() const override { return "Discount"; }
+};
+
+// The collection of one of this unit's fixed numbers, as the loader makes it.
 TReferentCollection* NewDiscountCollection(int32_t refNo);
 
 }  // namespace vq

@@ -113,6 +113,8 @@ void RegisterDomainClasses() {
       TOrderVoid::StaticClass(),
       TDepositCollectReason::StaticClass(),
       TWarnGroup::StaticClass(),
+      TKurses::StaticClass(),
+      TMcrAlgorithms::StaticClass(),
       // checklists.h
       TCheckListType::StaticClass(),
       TCustomCheckListRefItem::StaticClass(),
@@ -182,6 +184,8 @@ void RegisterDomainClasses() {
       TDiscountDetail::StaticClass(),
       TDiscountComposition::StaticClass(),
       TBonusType::StaticClass(),
+      TDiscountsClassifier::StaticClass(),
+      TDiscountDetails::StaticClass(),
       // employees.h
       TRightGroup::StaticClass(),
       TRight::StaticClass(),
@@ -472,6 +476,9 @@ void RegisterDomainClasses() {
       TTaxDishRule::StaticClass(),
       TTaxPayType::StaticClass(),
       TTaxPayRule::StaticClass(),
+      TVQ7Taxes::StaticClass(),
+      TTaxDishRules::StaticClass(),
+      TTaxPayRules::StaticClass(),
       // tradegroups.h
       TTradeGroup::StaticClass(),
       TTradeGroups::StaticClass(),

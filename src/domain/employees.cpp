@@ -199,7 +199,7 @@ VQ_BEGIN_CLASS(TBrigade)
   VQ_PROP(Reserved, &Self::GetReserved, &Self::SetReserved).Stored(false);
 VQ_END_CLASS
 
-TBrigades::TBrigades() : TReferentCollection(TBrigade::StaticClass(), 16, 16) {}
+TBrigades::TBrigades() : TClassifier(TBrigade::StaticClass(), 16, 16) {}
 
 VQ_BEGIN_CLASS(TBrigades)
 VQ_END_CLASS

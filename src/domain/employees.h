@@ -194,8 +194,8 @@ class TBrigade : public TNamedClassifierItem {
   int32_t FEditRight = 0;
 };
 
-class TBrigades : public TReferentCollection {
-  VQ_OBJECT(TBrigades, TReferentCollection)
+class TBrigades : public TClassifier {
+  VQ_OBJECT(TBrigades, TClassifier)
 
  public:
   TBrigades();

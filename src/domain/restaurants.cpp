@@ -314,7 +314,7 @@ VQ_BEGIN_CLASS(TTariffDetail)
   VQ_PROP(TarifMenuItem, &Self::FTarifMenuItem, &Self::FTarifMenuItem);
 VQ_END_CLASS
 
-TTariffDetails::TTariffDetails() : TReferentCollection(TTariffDetail::StaticClass(), 32, 32) {}
+TTariffDetails::TTariffDetails() : TPriorityCollection(TTariffDetail::StaticClass(), 32, 32) {}
 
 std::vector<TTariffDetail*> TTariffDetails::DetailsOf(int32_t menuItem) const {
   std::vector<TTariffDetail*> list;
@@ -378,7 +378,7 @@ TReferentCollection* NewRestaurantCollection(int32_t refNo) {
     case kTariffDetailsRefNo: return new TTariffDetails();
     case kTarifficationTypesRefNo: return new TReferentCollection(TTarifficationType::StaticClass(), 8, 8);
     case kEntranceCardTypesRefNo: return new TReferentCollection(TEntranceCardType::StaticClass(), 8, 8);
-    case kBusinessPeriodsRefNo: return new TReferentCollection(TBusinessPeriod::StaticClass(), 8, 8);
+    case kBusinessPeriodsRefNo: return new TClassifier(TBusinessPeriod::StaticClass(), 8, 8);
     case kCellarbyConfigsRefNo: return new TReferentCollection(TCellarbyConfig::StaticClass(), 4, 4);
     case kTableAttributesRefNo: return new TReferentCollection(TTableAttribute::StaticClass(), 8, 8);
     default: return nullptr;

@@ -16,6 +16,7 @@
 #include "domain/devices.h"
 #include "domain/halls.h"
 #include "domain/namedclassifier.h"
+#include "domain/prioritycollection.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -278,11 +279,13 @@ class TTariffDetail : public TNamedClassifierItem {
   TLinkToVQ7MenuItem FTarifMenuItem{0};
 };
 
-class TTariffDetails : public TReferentCollection {
-  VQ_OBJECT(TTariffDetails, TReferentCollection)
+// Collection 140: each tariffed menu item's details in Priority order.
+class TTariffDetails : public TPriorityCollection {
+  VQ_OBJECT(TTariffDetails, TPriorityCollection)
 
  public:
   TTariffDetails();
+  std::string ItemParentFieldName() const override { return "TarifMenuItem"; }
   // The details of a menu item in priority order.
   std::vector<TTariffDetail*> DetailsOf(int32_t menuItem) const;
 };

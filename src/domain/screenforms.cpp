@@ -184,7 +184,7 @@ std::string TVQ7NotesStore::GetCaption(bool alternative) {
 VQ_BEGIN_CLASS(TVQ7NotesStore)
 VQ_END_CLASS
 
-TVQ7FormDetails::TVQ7FormDetails() : TReferentCollection(TVQ7FormDetail::StaticClass(), 64, 64) {}
+TVQ7FormDetails::TVQ7FormDetails() : TClassifier(TVQ7FormDetail::StaticClass(), 64, 64) {}
 
 void TVQ7FormDetails::CollectItemClasses(std::vector<TClass>& list) {
   list.push_back(TVQ7FormDetail::StaticClass());

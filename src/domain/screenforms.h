@@ -134,8 +134,8 @@ class TVQ7NotesStore : public TVQ7FormDetail {
   std::string GetCaption(bool alternative) override;
 };
 
-class TVQ7FormDetails : public TReferentCollection {
-  VQ_OBJECT(TVQ7FormDetails, TReferentCollection)
+class TVQ7FormDetails : public TClassifier {
+  VQ_OBJECT(TVQ7FormDetails, TClassifier)
 
  public:
   TVQ7FormDetails();

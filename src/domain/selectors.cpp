@@ -342,7 +342,7 @@ void TSelectors::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, 
     if (auto* page = ObjectAs<TSelector>(static_cast<TObject*>(item))) page->DropFormCache();
   inherited::NotifyAfter(ident, item, value, other, origin, changeType);
 }
-TSelectorDetails::TSelectorDetails() : TReferentCollection(TSelectorDetail::StaticClass(), 256, 256) {}
+TSelectorDetails::TSelectorDetails() : TPriorityCollection(TSelectorDetail::StaticClass(), 256, 256) {}
 
 VQ_BEGIN_CLASS(TSelectorHierarhies)
 VQ_END_CLASS

@@ -13,6 +13,7 @@
 #include "core/vqclass.h"
 #include "domain/access.h"
 #include "domain/presetrule.h"
+#include "domain/prioritycollection.h"
 #include "domain/tradeobjitem.h"
 #include "domain/visualitems.h"
 #include "refs/linktypes.h"
@@ -226,11 +227,14 @@ class TSelectors : public TClassifier {
                    TNotifyChangeType changeType) override;
 };
 
-class TSelectorDetails : public TReferentCollection {
-  VQ_OBJECT(TSelectorDetails, TReferentCollection)
+// Collection 29: each page's buttons in OrderNum order.
+class TSelectorDetails : public TPriorityCollection {
+  VQ_OBJECT(TSelectorDetails, TPriorityCollection)
 
  public:
   TSelectorDetails();
+  std::string ItemParentFieldName() const override { return "Selector"; }
+  std::string PriorityProperty() const override { return "OrderNum"; }
 };
 
 // Control idents as one text of consecutive 32-bit integers (low byte

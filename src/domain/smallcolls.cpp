@@ -106,8 +106,8 @@ VQ_SMALL_COLLECTION_IMPL(TRestaurantFranchises, TReferentCollection, TRestaurant
 VQ_SMALL_COLLECTION_IMPL(TDeliveryZones, TReferentCollection, TDeliveryZone)
 VQ_SMALL_COLLECTION_IMPL(TFiscDevZRKeys, TReferentCollection, TFiscDevZRKey)
 VQ_SMALL_COLLECTION_IMPL(TEntityRefItems, TClassifier, TEntityRefItem)
-VQ_SMALL_COLLECTION_IMPL(TEntityDetailsRefItems, TReferentCollection, TEntityDetailsRefItem)
-VQ_SMALL_COLLECTION_IMPL(TEventListRefItems, TReferentCollection, TEventListRefItem)
+VQ_SMALL_COLLECTION_IMPL(TEntityDetailsRefItems, TClassifier, TEntityDetailsRefItem)
+VQ_SMALL_COLLECTION_IMPL(TEventListRefItems, TClassifier, TEventListRefItem)
 
 TServerSyncDatas::TServerSyncDatas() : TReferentCollection(TServerSyncData::StaticClass(), 8, 8) { MaxIdent = INT32_MAX; }
 

@@ -163,8 +163,8 @@ VQ_SMALL_COLLECTION(TRestaurantFranchises, TReferentCollection);
 VQ_SMALL_COLLECTION(TDeliveryZones, TReferentCollection);
 VQ_SMALL_COLLECTION(TFiscDevZRKeys, TReferentCollection);
 VQ_SMALL_COLLECTION(TEntityRefItems, TClassifier);
-VQ_SMALL_COLLECTION(TEntityDetailsRefItems, TReferentCollection);
-VQ_SMALL_COLLECTION(TEventListRefItems, TReferentCollection);
+VQ_SMALL_COLLECTION(TEntityDetailsRefItems, TClassifier);
+VQ_SMALL_COLLECTION(TEventListRefItems, TClassifier);
 VQ_SMALL_COLLECTION(TServerSyncDatas, TReferentCollection);
 
 #undef VQ_SMALL_COLLECTION

@@ -8,6 +8,7 @@
 #include "domain/editstate.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -161,6 +162,7 @@ void TVQ7Tax::SetPriority(int32_t value) {
   const int32_t old = FPriority;
   FPriority = value;
   if (!IsLiveItem(this)) return;
+  if (auto* taxes = ObjectAs<TVQ7Taxes>(Collection); taxes && taxes->CreatingItem()) return;
   try {
     CheckOperatingOrder();
   } catch (...) {
@@ -457,18 +459,34 @@ VQ_BEGIN_CLASS(TTaxPayRule)
   VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
 VQ_END_CLASS
 
+TVQ7Taxes::TVQ7Taxes() : TPriorityCollection(TVQ7Tax::StaticClass(), 8, 8) { MaxIdent = 32767; }
+
+TIdentItem* TVQ7Taxes::CreateItem(int32_t ident) {
+  RestoreOnExit<bool> creating(creating_, true);
+  return inherited::CreateItem(ident);
+}
+
+VQ_BEGIN_CLASS(TVQ7Taxes)
+VQ_END_CLASS
+
+TTaxDishRules::TTaxDishRules() : TPriorityCollection(TTaxDishRule::StaticClass(), 16, 16) {}
+
+VQ_BEGIN_CLASS(TTaxDishRules)
+VQ_END_CLASS
+
+TTaxPayRules::TTaxPayRules() : TPriorityCollection(TTaxPayRule::StaticClass(), 16, 16) {}
+
+VQ_BEGIN_CLASS(TTaxPayRules)
+VQ_END_CLASS
+
 TReferentCollection* NewTaxCollection(int32_t refNo) {
   switch (refNo) {
-    case kTaxesRefNo: {
-      auto* c = new TReferentCollection(TVQ7Tax::StaticClass(), 8, 8);
-      c->MaxIdent = 32767;
-      return c;
-    }
+    case kTaxesRefNo: return new TVQ7Taxes();
     case kTaxPayTypesRefNo: return new TReferentCollection(TTaxPayType::StaticClass(), 8, 8);
-    case kTaxDishTypesRefNo: return new TReferentCollection(TTaxDishType::StaticClass(), 8, 8);
+    case kTaxDishTypesRefNo: return new TPriorityCollection(TTaxDishType::StaticClass(), 8, 8);
     case kTaxRatesRefNo: return new TReferentCollection(TTaxRateItem::StaticClass(), 16, 16);
-    case kTaxDishRulesRefNo: return new TReferentCollection(TTaxDishRule::StaticClass(), 16, 16);
-    case kTaxPayRulesRefNo: return new TReferentCollection(TTaxPayRule::StaticClass(), 16, 16);
+    case kTaxDishRulesRefNo: return new TTaxDishRules();
+    case kTaxPayRulesRefNo: return new TTaxPayRules();
     default: return nullptr;
   }
 }

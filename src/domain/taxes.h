@@ -13,6 +13,7 @@
 #include "core/vqclass.h"
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
+#include "domain/prioritycollection.h"
 #include "domain/restaurants.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
@@ -256,9 +257,42 @@ class TTaxPayRule : public TTaxAnyRule {
   TLinkToEnumPropValues FPaymentMethod{0};
 };
 
+// Collection 33: the taxes in Priority order; new idents stay at most 32767.
+class TVQ7Taxes : public TPriorityCollection {
+  VQ_OBJECT(TVQ7Taxes, TPriorityCollection)
+
+ public:
+  TVQ7Taxes();
+  // A new tax takes the end of the order without the operating-order
+  // check: it is not moved there, and its flags are not set yet.
+  TIdentItem* CreateItem(int32_t ident) override;
+  bool CreatingItem() const { return creating_; }
+
+ private:
+  bool creating_ = false;
+};
+
+// Collection 37: each fiscal group's policies in Priority order.
+class TTaxDishRules : public TPriorityCollection {
+  VQ_OBJECT(TTaxDishRules, TPriorityCollection)
+
+ public:
+  TTaxDishRules();
+  std::string ItemParentFieldName() const override { return "TaxDishType"; }
+};
+
+// Collection 38: each exemption's rules in Priority order.
+class TTaxPayRules : public TPriorityCollection {
+  VQ_OBJECT(TTaxPayRules, TPriorityCollection)
+
+ public:
+  TTaxPayRules();
+  std::string ItemParentFieldName() const override { return "TaxPayType"; }
+};
+
 // The taxes in operating order (priority, then ident).
 std::vector<TVQ7Tax*> TaxesInOperatingOrder();
-// The collection of one of this unit's fixed numbers.
+// The collection of one of this unit's fixed numbers, as the loader makes it.
 TReferentCollection* NewTaxCollection(int32_t refNo);
 
 }  // namespace vq

@@ -1,11 +1,15 @@
 #include "domain/tradeobjkinds.h"
 
+#include "domain/accessors.h"
 #include "refs/refregistry.h"
 
 namespace vq {
 
 TTradeObj GetTradeObjOf(const TObject* item) {
   if (item == nullptr) return toNone;
+  // Items answer by their real class, as the trade-group accessors do.
+  if (auto* referent = ObjectAs<TReferentItem>(const_cast<TObject*>(item)))
+    return TTradeObj(GetItemClassTableIndex(referent));
   const std::string& name = item->ClassName();
   for (int k = toClassifGroup; k <= toModiScheme; ++k) {
     const char* cls = TradeObjItemClassName(TTradeObj(k));

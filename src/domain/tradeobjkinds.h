@@ -11,8 +11,9 @@ namespace vq {
 class TObject;
 class TReferentItem;
 
-// The kind whose item class is the item's own class; toNone for null and
-// for items that are not trade objects.
+// The kind whose item class is the item's real class (GetItemClassTableIndex:
+// every discount kind counts as a discount); toNone for null and for items
+// that are not trade objects.
 TTradeObj GetTradeObjOf(const TObject* item);
 
 // The item of that kind and ident in the kind's collection, without waiting;

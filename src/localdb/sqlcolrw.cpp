@@ -1,5 +1,6 @@
 #include "localdb/sqlcolrw.h"
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <unordered_set>
@@ -276,6 +277,9 @@ class RowLoader final : public IdbRowSink {
         unmapped_.push_back(col);
     }
     if (idColumn_ < 0) NoIdent(c_);
+    // A row that sets the text itself makes the reset to the empty GUID moot.
+    static const TPropInfo* const guid = TReferentItem::StaticClass()->FindProperty("GUIDString");
+    resetGUID_ = std::none_of(map_.begin(), map_.end(), [](const Entry& e) { return e.prop == guid; });
   }
 
   bool Row(const IdbRowReader& row) override {
@@ -318,7 +322,7 @@ class RowLoader final : public IdbRowSink {
     if (!item) return;
     TItemLoadingScope loading(item);
     // The text is set only when it differs: a reloaded item keeps its own.
-    if (item->GetGUIDString() != kZeroGUID) item->SetGUIDString(kZeroGUID);
+    if (resetGUID_ && item->GetGUIDString() != kZeroGUID) item->SetGUIDString(kZeroGUID);
     for (const auto& e : map_) {
       if (!row.ReadCell(e.column, cell)) {
         const TVarRec element = row.Element(e.column);
@@ -352,6 +356,7 @@ class RowLoader final : public IdbRowSink {
   int idColumn_ = -1;
   std::vector<Entry> map_;
   std::vector<int> unmapped_;
+  bool resetGUID_ = true;
   std::string text_;
   int rows_ = 0;
 };

@@ -255,7 +255,15 @@ class TCachedStatement {
 // from a per-column buffer until the next step.
 class TResultRow final : public IdbRowReader {
  public:
-  explicit TResultRow(TSQLite3Statement& stmt) : stmt_(stmt), defs_(ResultFieldDefs(stmt)), texts_(defs_.size()), values_(defs_.size()), types_(defs_.size(), kUnread) {
+  // Takes the first step before the columns are described: a statement
+  // prepared before a change of the table is prepared again by it.
+  explicit TResultRow(TSQLite3Statement& stmt)
+      : stmt_(stmt),
+        rc_(stmt.Step()),
+        defs_(ResultFieldDefs(stmt)),
+        texts_(defs_.size()),
+        values_(defs_.size()),
+        types_(defs_.size(), kUnread) {
     for (const auto& d : defs_) {
       names_.push_back(d.Name);
       for (char& ch : names_.back()) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -263,7 +271,8 @@ class TResultRow final : public IdbRowReader {
   }
   const std::vector<std::string>& Names() const { return names_; }
   bool Step() {
-    rc_ = stmt_.Step();
+    if (!firstPending_) rc_ = stmt_.Step();
+    firstPending_ = false;
     std::fill(types_.begin(), types_.end(), kUnread);
     return rc_ == SQLITE_ROW;
   }
@@ -376,12 +385,13 @@ class TResultRow final : public IdbRowReader {
   }
 
   TSQLite3Statement& stmt_;
+  int rc_;
+  bool firstPending_ = true;
   TFieldDefs defs_;
   std::vector<std::string> names_;
   mutable std::vector<std::string> texts_;
   mutable std::vector<sqlite3_value*> values_;
   mutable std::vector<int> types_;
-  int rc_ = SQLITE_DONE;
 };
 
 }  // namespace
@@ -676,13 +686,15 @@ std::unique_ptr<TDataSet> TvqdbSQLiteCMN::executeQuery(const std::string& alias,
   TCachedStatement stmt(*info, sql, params.size());
   BindParams(*stmt, params);
   if (stmt->ColumnCount() == 0) return nullptr;
+  // The first step comes before the columns are described: a statement
+  // prepared before a change of the table is prepared again by it.
+  int rc = stmt->Step();
   auto ds = std::make_unique<TDataSet>("SomeUniqueName");
   ds->FieldDefs() = ResultFieldDefs(*stmt);
   ds->Open();
   const TFieldDefs& defs = ds->FieldDefs();
   const int columns = static_cast<int>(defs.size());
-  int rc;
-  while ((rc = stmt->Step()) == SQLITE_ROW) {
+  for (; rc == SQLITE_ROW; rc = stmt->Step()) {
     // Values are made in each field's own kind and moved into the record.
     Variant* record = ds->AppendLoaded();
     for (int c = 0; c < columns; ++c) {

@@ -8,14 +8,16 @@ namespace {
 
 // Creation order. Item and collection classes that the domain names
 // differently from their table carry the registered name (TClassInfoItem:
-// the class record type of the runtime already holds TClassInfo).
+// the class record type of the runtime already holds TClassInfo). A
+// collection whose shape a generic class gives in full (a classifier, a
+// priority order by "Priority" without groups) names that class.
 // Columns: number, table, collection class, item class, data name, parent
 // classifier, ChildMode, LeafLinkMode, HierarchyFlags, FlatTree,
 // ParentPropName, flags, parent index.
 constexpr TRefCreationEntry kCreation[] = {
     {230, "GLOBALSHIFTS", "TGlobalShifts", "TGlobalShift", "", 0, kUnset, kUnset, kUnset, false, nullptr, cfSourceMode1, piNone},
     {154, "GLOBALSHIFTSTATS", "TGlobalShiftStats", "TGlobalShiftStat", "", 0, kUnset, kUnset, kUnset, false, nullptr, cfSourceMode1, piNone},
-    {168, "BUSINESSPERIODS", "TBusinessPeriods", "TBusinessPeriod", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {168, "BUSINESSPERIODS", "TClassifier", "TBusinessPeriod", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {169, "CELLARBYCONFIGS", "TCellarbyConfigs", "TCellarbyConfig", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {39, "GENERATEDPROPGROUPS", "TGeneratedPropGroups", "TGeneratedPropGroup", "", 0, 2, 2, 3, true, nullptr, 0, piNone},
     {164, "GENERATEDPROPTYPES", "TGeneratedPropTypes", "TGeneratedPropType", "", 39, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
@@ -78,7 +80,7 @@ constexpr TRefCreationEntry kCreation[] = {
     {32, "CHANGEABLEORDERTYPES", "TChangeableOrderTypes", "TChangeableOrderType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {33, "TAXES", "TVQ7Taxes", "TVQ7Tax", "", 0, 0, 2, 3, false, "Tax", 0, piNone},
     {36, "TAXRATES", "TTaxRateItems", "TTaxRateItem", "", 33, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
-    {35, "TAXDISHTYPES", "TTaxDishTypes", "TTaxDishType", "", 0, 0, 2, 3, false, "TaxDishType", 0, piNone},
+    {35, "TAXDISHTYPES", "TPriorityCollection", "TTaxDishType", "", 0, 0, 2, 3, false, "TaxDishType", 0, piNone},
     {37, "TAXDISHRULES", "TTaxDishRules", "TTaxDishRule", "", 35, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {34, "TAXPAYTYPES", "TTaxPayTypes", "TTaxPayType", "", 0, 0, 2, 3, false, "TaxPayType", 0, piNone},
     {38, "TAXPAYRULES", "TTaxPayRules", "TTaxPayRule", "", 34, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
@@ -131,7 +133,7 @@ constexpr TRefCreationEntry kCreation[] = {
     {64, "DISCOUNTTYPES", "TClassifier", "TDiscountType", "", 0, 2, 2, 3, false, nullptr, 0, piNone},
     {65, "DISCOUNTS", "TDiscountsClassifier", "TDiscount", "", 64, 0, 2, 3, false, "Discount", 0, piNone},
     {66, "DISCOUNTDETAILS", "TDiscountDetails", "TDiscountDetail", "", 65, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
-    {67, "DISCOUNTCOMPOSITIONS", "TDiscountCompositions", "TDiscountComposition", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {67, "DISCOUNTCOMPOSITIONS", "TPriorityCollection", "TDiscountComposition", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {58, "BONUSTYPES", "TBonusTypes", "TBonusType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {68, "CONSUMTYPES", "TClassifier", "TConsumType", "", 0, 2, 2, 3, true, nullptr, 0, piNone},
     {69, "CONSUMATORS", "TReferentCollection", "TConsumator", "", 68, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
@@ -168,7 +170,7 @@ constexpr TRefCreationEntry kCreation[] = {
     {126, "OLAPREPORTGROUPS", "Tvq7OlapReportGroups", "Tvq7OlapReportGroup", "", 0, 2, 2, 3, true, "RepGroup", 0, piNone},
     {125, "OLAPREPORTS", nullptr, nullptr, "", 126, kUnset, kUnset, kUnset, false, nullptr, cfLeafOnly, piNone},
     {127, "OLAPCUBEEXTENDEDFIELDS", "TRefExtendedFields", "TRefExtendedField", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
-    {141, "WARNGROUPS", "TWarnGroups", "TWarnGroup", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {141, "WARNGROUPS", "TClassifier", "TWarnGroup", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {130, "OLAPREPORTRIGHTS", "Tvq7AccessObjectRights", "Tvq7AccessObjectRight", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {122, "CHECKTABLES", "TCheckTables", "TCheckTable", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {172, "SYNCDATAS", "TServerSyncDatas", "TServerSyncData", "", 0, kUnset, kUnset, kUnset, false, nullptr, cfNotInExchange, piNone},

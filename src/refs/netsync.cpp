@@ -355,9 +355,9 @@ bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfCon
 }
 
 TReferentItem* TNetSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                          bool checkLock, bool autoUnlock) {
+                                                          bool checkLock, bool autoUnlock, TClass newItemClass) {
   CheckRight(Collection->UpdateRight, station, true);
-  return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock);
+  return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock, newItemClass);
 }
 
 void TNetSynchronizer::Disconnect() {

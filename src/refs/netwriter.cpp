@@ -472,6 +472,7 @@ struct TNetWriter::TWritePlan {
     // Enumerations: the range and the ordinals written as boolean tags.
     int64_t minValue = 0, maxValue = 0;
     int64_t falseValue = INT64_MIN, trueValue = INT64_MIN;
+    bool trueAfterFalse = false;
   };
   // Writes steps i..end-1; i tells a failure where it happened.
   using TWrite = void (*)(TNetWriter& writer, TObject* obj, const TStep* steps, size_t& i, size_t end);
@@ -506,14 +507,18 @@ struct TNetWriter::TWritePlan {
   }
   static void WriteEnum(TNetWriter& w, TObject* obj, const TStep& step) {
     const int64_t v = reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop);
-    const bool isTrue = v == step.trueValue;
-    // Booleans: one test that does not depend on the value.
-    if ((isTrue | (v == step.falseValue)) && v >= step.minValue && v <= step.maxValue) {
-      w.data_.WriteTag(isTrue ? TNetTag::True : TNetTag::False);
-    } else {
-      if (v < step.minValue || v > step.maxValue) LogBadEnum(obj, step.prop, v);
-      w.data_.WriteInteger(v);
+    // Booleans (True right after False): one test whatever the value, and
+    // the tag computed; both ordinals lie in the range.
+    const uint64_t fromFalse = static_cast<uint64_t>(v) - static_cast<uint64_t>(step.falseValue);
+    if (step.trueAfterFalse && fromFalse <= 1) {
+      w.data_.WriteTag(static_cast<TNetTag>(static_cast<uint8_t>(TNetTag::False) + fromFalse));
+      return;
     }
+    const bool inRange = v >= step.minValue && v <= step.maxValue;
+    if (!inRange) LogBadEnum(obj, step.prop, v);
+    if (inRange && v == step.trueValue) w.data_.WriteTag(TNetTag::True);
+    else if (inRange && v == step.falseValue) w.data_.WriteTag(TNetTag::False);
+    else w.data_.WriteInteger(v);
   }
   static void WriteString(TNetWriter& w, TObject* obj, const TStep& step) {
     reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, w.strBuffer_);
@@ -560,6 +565,7 @@ std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClass
         step.maxValue = p->PropType->MaxValue;
         step.falseValue = facts.falseValue;
         step.trueValue = facts.trueValue;
+        step.trueAfterFalse = facts.falseValue != INT64_MIN && facts.trueValue == facts.falseValue + 1;
         break;
       }
       case tkString:

@@ -505,6 +505,20 @@ bool TCustomPriorityCollection::CanCopyProperty(const TPropInfo* prop) {
   return TClassifier::CanCopyProperty(prop);
 }
 
+void TCustomPriorityCollection::RebuildIndexes() {
+  TClassifier::RebuildIndexes();
+  // Empty until loaded: a load rebuilds it once at its end.
+  if (IsLoaded()) RebuildOrder();
+}
+
+void TCustomPriorityCollection::AddToIndexes(TReferentItem* item) {
+  // Reposition rather than a key search: an item back from an edit still
+  // stands where its old key put it, so the order around it is not sorted
+  // by its new key.
+  if (IsLoaded()) Reposition(item);
+  TClassifier::AddToIndexes(item);
+}
+
 void TCustomPriorityCollection::AfterItemWritten(TReferentItem* item) {
   TClassifier::AfterItemWritten(item);
   if (item != nullptr && GetPriorityPropInfo() != nullptr) SetPriority(item, PriorityOf(item), true);

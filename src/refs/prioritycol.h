@@ -173,6 +173,11 @@ class TCustomPriorityCollection : public TClassifier, public IPriorityCollection
   bool CanCopyProperty(const TPropInfo* prop) override;
   // Writes the item's priority through once more.
   void AfterItemWritten(TReferentItem* item) override;
+  // The order follows the indexes: rebuilt with them (so a loaded
+  // collection stands in priority order), and an item going back into them
+  // after an edit takes the place its key now gives.
+  void RebuildIndexes() override;
+  void AddToIndexes(TReferentItem* item) override;
   // After the base: an inserted item the order lacks goes into it, and an
   // item a tree node took as a child moves to its new group's place (its
   // parent changed without passing through the indexes).

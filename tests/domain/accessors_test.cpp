@@ -19,6 +19,7 @@
 #include "domain/scripts.h"
 #include "domain/taxes.h"
 #include "domain/tradegroups.h"
+#include "domain/tradeobjkinds.h"
 #include "found_fixture.h"
 #include "refs/classprops.h"
 #include "refs/refregistry.h"
@@ -234,6 +235,17 @@ TEST_F(TradeGroupFlagTest, ItemClassesShowTheAccessorsAsRows) {
   EXPECT_TRUE(membership.ItemFilter(TCurrency::StaticClass(), group));
   group->FStatus = rsInactive;
   EXPECT_FALSE(membership.ItemFilter(TCurrency::StaticClass(), group)) << "only accessible groups";
+}
+
+// A pasted discount is an instance of its real class; membership written for
+// it must read back.
+TEST_F(TradeGroupFlagTest, ADiscountOfItsRealClassKeepsItsMembership) {
+  TReferentCollection* discounts = Register(NewDiscountCollection(kDiscountsRefNo), kDiscountsRefNo, "DISCOUNTS");
+  auto* markup = static_cast<TReferentItem*>(discounts->CreateItemOfClass(3, TDiscountMarkup::StaticClass()));
+  EXPECT_EQ(GetTradeObjOf(markup), toDiscount);
+  SetItemTradeGroupFlag(markup, 5, gatAdded);
+  ASSERT_NE(details_->FindDetail(toDiscount, 3, 5), nullptr);
+  EXPECT_EQ(ItemInTradeGroup(markup, 5), gatAdded);
 }
 
 }  // namespace

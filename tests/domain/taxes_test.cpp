@@ -97,6 +97,32 @@ TEST_F(TaxesTest, OperatingOrderBetweenNeighbours) {
   EXPECT_EQ(CodeOf([&] { b->SetTaxFlag(tfIgnoreOtherTaxes, false); }), 5473);
 }
 
+// The taxes are a priority collection: a new tax joins the end of the order
+// whatever its neighbour's flags, and a move is checked at its new place.
+TEST_F(TaxesTest, NewTaxJoinsTheEndAndAMoveIsCheckedAtItsNewPlace) {
+  TVQ7Tax* a = Tax(1, 10, rsActive);
+  TVQ7Tax* b = Tax(2, 20, rsActive);
+  a->FFlags.Include(tfAddToPrice);
+  b->FFlags.Include(tfAddToPrice);
+  auto* order = dynamic_cast<TVQ7Taxes*>(taxes_);
+  ASSERT_NE(order, nullptr);
+  order->RebuildOrder();
+  TVQ7Tax* c = nullptr;
+  EXPECT_EQ(CodeOf([&] { c = static_cast<TVQ7Tax*>(taxes_->CreateItem(3)); }), 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->FPriority, 30);
+  EXPECT_EQ(order->GetNextItem(b), c);
+  // Off after an on: refused between a and b, and c keeps its place.
+  EXPECT_EQ(CodeOf([&] { order->MoveBeforeItem(c, b, false); }), 5471);
+  EXPECT_EQ(c->FPriority, 30);
+  EXPECT_EQ(order->GetNextItem(b), c);
+  // On at the front is allowed.
+  c->FFlags.Include(tfAddToPrice);
+  EXPECT_EQ(CodeOf([&] { order->MoveBeforeItem(c, a, false); }), 0);
+  EXPECT_EQ(order->GetNextItem(c), a);
+  EXPECT_LT(c->FPriority, a->FPriority);
+}
+
 TEST_F(TaxesTest, FlagPairings) {
   TVQ7Tax* t = Tax(1, 1);
   t->FFlags = TTaxFlags{tfPercentFromTotal};

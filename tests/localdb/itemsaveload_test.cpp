@@ -150,6 +150,23 @@ TEST_F(SqlPersistTest, DuplicateRowIsLoggedAndIgnoredAndOutOfRangeIdentIsSkipped
   EXPECT_NE(c->Item(25), nullptr);
 }
 
+TEST_F(SqlPersistTest, LoadedItemsTakeTheGUIDOfTheirRowOrTheEmptyOne) {
+  OpenDatabase();
+  Driver().executeCommand(kRefAlias,
+                          "INSERT INTO SQLTESTITEMS (SIFR, CODE, GUIDSTRING) VALUES "
+                          "(1, 1, '{0a1b2c3d-0000-4000-8000-00000000abcd}'), (2, 2, NULL)",
+                          {});
+  TSqlTestCollection* c = NewCollection();
+  EXPECT_EQ(c->Item(1)->GetGUIDString(), "{0A1B2C3D-0000-4000-8000-00000000ABCD}");
+  EXPECT_EQ(c->Item(2)->GetGUIDString(), "");
+  // Without the column every item gets the empty GUID, a reloaded one too;
+  // the load learns the table's columns anew, not from its earlier statements.
+  Driver().executeCommand(kRefAlias, "ALTER TABLE SQLTESTITEMS DROP COLUMN GUIDSTRING", {});
+  Driver().executeCommand(kRefAlias, "INSERT INTO SQLTESTITEMS (SIFR, CODE) VALUES (3, 3)", {});
+  ASSERT_TRUE(intf_->loadCollection(c, nullptr));
+  for (int32_t ident : {1, 2, 3}) EXPECT_EQ(c->Item(ident)->GetGUIDString(), "{00000000-0000-0000-0000-000000000000}");
+}
+
 // A store of values kept outside the row that only watches each item the
 // load hands it.
 class TWatchingStore : public TInterfacedObject, public IExtraPropsSaveLoad {

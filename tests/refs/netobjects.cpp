@@ -90,6 +90,8 @@ VQ_PROP_T(When, TypeInfo_TDateTime(), &TKinds::When, &TKinds::When);
 VQ_PROP(Span, &TKinds::Span, &TKinds::Span);
 VQ_PROP(Active, &TKinds::Active, &TKinds::Active);
 VQ_PROP(Op, &TKinds::Op, &TKinds::Op);
+VQ_PROP(Verdict, &TKinds::Verdict, &TKinds::Verdict);
+VQ_PROP(Flip, &TKinds::Flip, &TKinds::Flip);
 VQ_PROP(Hidden, &TKinds::Hidden, &TKinds::Hidden).Stored(false);
 VQ_PROP(Loose, &TKinds::Loose, &TKinds::Loose);
 VQ_PROP(Tail, &TKinds::Tail, &TKinds::Tail);

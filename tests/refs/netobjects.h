@@ -154,6 +154,10 @@ class TStyled : public TAutoCreatePersistent {
   std::vector<std::string> Tags;  // defined list property "Tags"
 };
 
+// Enumerations whose values named False and True stand elsewhere than 0 and 1.
+VQ_ENUM(TKindsVerdict, Unsure, False, True);
+VQ_ENUM(TKindsFlip, tRUE, fALSE);
+
 // An object that is not persistent: a property holding one writes nothing.
 class TLoose : public TObject {
   VQ_OBJECT(TLoose, TObject)
@@ -175,6 +179,8 @@ class TKinds : public TIntegerID {
   TDTInterval Span;
   bool Active = false;
   TOperation Op = opInsert;
+  TKindsVerdict Verdict = Unsure;
+  TKindsFlip Flip = tRUE;
   int32_t Hidden = 0;  // not stored
   TLoose* Loose = nullptr;
   std::string Tail;

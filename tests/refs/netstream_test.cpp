@@ -498,6 +498,8 @@ void FillKinds(TKindsList& list, const std::vector<TClass>& classes) {
     k->Active = ident % 3 == 0;
     // Out of the enumeration's range: written as its number.
     k->Op = static_cast<TOperation>(ident % 4);
+    k->Verdict = static_cast<TKindsVerdict>(ident % 4);
+    k->Flip = static_cast<TKindsFlip>(ident % 2);
     k->Hidden = ident;
     k->Tail = std::to_string(ident);
     if (auto* plus = dynamic_cast<TKindsPlus*>(k)) plus->Extra = -ident;
@@ -566,6 +568,8 @@ TEST(NetStreamWriter, ItemsByTheClassPlanGiveTheBytesOfTheGeneralWay) {
     EXPECT_NEAR(k->Span.Value(), source->Span.Value(), 1e-9) << ident;
     EXPECT_EQ(k->Active, source->Active) << ident;
     EXPECT_EQ(k->Op, source->Op) << ident;
+    EXPECT_EQ(k->Verdict, source->Verdict) << ident;
+    EXPECT_EQ(k->Flip, source->Flip) << ident;
     EXPECT_EQ(k->Hidden, 0) << ident;
     EXPECT_EQ(k->Tail, source->Tail) << ident;
     if (auto* p = dynamic_cast<TKindsPlus*>(k)) EXPECT_EQ(p->Extra, -ident);

@@ -209,5 +209,33 @@ TEST_F(PriorityTest, EqualKeysAreReportedAndTheLaterItemGoesAfter) {
   EXPECT_EQ(Idents(c), (std::vector<int32_t>{2}));
 }
 
+// The order is empty until the load ends, then stands in priority order;
+// an item leaving the indexes for an edit keeps its place, and coming back
+// it takes the place its new key gives.
+TEST_F(PriorityTest, TheOrderFollowsTheLoadAndTheEditBracket) {
+  static int serial = 0;
+  auto* c = Register<TPrioCollection>("PRIOLOAD" + std::to_string(++serial), false);
+  c->Grouped = true;
+  const int32_t rows[][2] = {{30, 1}, {10, 2}, {20, 1}, {5, 1}};
+  int32_t ident = 1;
+  for (const auto& [priority, group] : rows) {
+    auto* item = static_cast<TPrioItem*>(c->CreateItem(ident++));
+    item->Priority = priority;
+    item->Group = group;
+  }
+  EXPECT_EQ(c->GetOrder().Count(), 0);
+  c->MarkLoaded();
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{4, 3, 1, 2}));
+  TPrioItem* edited = Item(c, 4);
+  c->RemoveFromIndexes(edited, false);
+  edited->Priority = 40;
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{4, 3, 1, 2}));
+  c->AddToIndexes(edited);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{3, 1, 4, 2}));
+  edited->Group = 2;
+  c->AddToIndexes(edited);
+  EXPECT_EQ(Idents(c), (std::vector<int32_t>{3, 1, 2, 4}));
+}
+
 }  // namespace
 }  // namespace vq::test
