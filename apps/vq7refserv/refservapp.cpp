@@ -21,6 +21,7 @@
 #include "refservdb.h"
 #include "refservfuncs.h"
 #include "refservlogin.h"
+#include "refservmodules.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 #include "rtl/streams.h"
@@ -89,6 +90,9 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
     settings_.Database = (std::filesystem::path(settings_.DataFolder) / kRefServDatabaseName).string();
   settings_.MainDataDict = Resolve(base, ini.ReadString("RefServer", "MainDataDict", ""));
   settings_.AltDataDict = Resolve(base, ini.ReadString("RefServer", "AltDataDict", ""));
+  settings_.ModulesFolder = Resolve(base, ini.ReadString("RefServer", "ModulesFolder", ""));
+  if (settings_.ModulesFolder.empty())
+    settings_.ModulesFolder = (std::filesystem::path(settings_.DataFolder) / "modules").string();
   TStringList names;
   ini.ReadSection("Collections", names);
   for (int i = 0; i < names.Count(); ++i) {
@@ -125,6 +129,9 @@ void TRefServApp::Start() {
   journal_ = std::make_unique<TServerEventJournal>();
   JournalEveryCollection(*journal_);
   database_->EnsureTables();
+  // Before any client can write: the cash-parameter store masks the
+  // values the descriptions call secret in its error texts.
+  info_.WorkModules = LoadWorkModules(settings_.ModulesFolder);
   info_.CreatedTables = database_->CreatedTables();
   LoadReferences(false, {});
   // The load order names the classifiers; their leaf collections, which
@@ -148,6 +155,7 @@ void TRefServApp::Start() {
   funcs.AltDataDict = settings_.AltDataDict;
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
   RegisterCatalogueFunctions(funcs, journal_.get());
+  RegisterWorkModuleFunctions();
   ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections),
                                     TVarRec(info_.Items), TVarRec(settings_.Database)});
 }
@@ -232,6 +240,7 @@ void TRefServApp::Stop() {
   }
   SetNetKernel(nullptr);
   FreeCollectionDatasCache();
+  UnloadWorkModules();
 }
 
 }  // namespace vq

@@ -24,6 +24,9 @@ struct TRefServAppSettings {
   // The references database; default vq7.sqlite in the data folder.
   std::string Database;
   std::string MainDataDict, AltDataDict;
+  // The work-module descriptions (refservmodules.h); default "modules" in
+  // the data folder.
+  std::string ModulesFolder;
   // [Collections]: further collections (name = item class name) kept as
   // net-stream files of the data folder, beside the domain's.
   std::vector<std::pair<std::string, std::string>> Collections;
@@ -34,6 +37,7 @@ struct TRefServLoadInfo {
   int Collections = 0;
   int Items = 0;
   int CreatedTables = 0;
+  int WorkModules = 0;
 };
 
 class TRefServApp {

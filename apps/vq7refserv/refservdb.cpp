@@ -1,5 +1,6 @@
 #include "refservdb.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -113,6 +114,8 @@ void TRefServDatabase::EnsureTables() {
   // it lacks.
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> columns;
   std::vector<std::string> nestedDdl;
+  // Columns an older build made for objects without a column form.
+  std::map<std::string, std::vector<std::string>> stale;
   TAllReferences* all = AllReferences();
   for (int i = 0; all != nullptr && i < all->Count(); ++i) {
     TReferentCollection* c = all->GetCollection(i);
@@ -120,6 +123,9 @@ void TRefServDatabase::EnsureTables() {
     t.TableName = UpperCase(c->GetTableName());
     t.ItemClass = c->GetItemClass();
     if (t.ItemClass == nullptr || t.TableName.empty()) continue;
+    // Objects without a column form (the stations' configurations) are kept
+    // by stores of their own; a column for them would fail every row save.
+    t.SkipProperties = PropertiesWithoutColumnForm(t.ItemClass);
     std::optional<TTemplateTable> special = TemplateTableOf(t.ItemClass);
     if (special) t.TableName = special->Table;
     if (!planned.insert(t.TableName).second) continue;
@@ -127,6 +133,9 @@ void TRefServDatabase::EnsureTables() {
       for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
     t.BlobNames = WholeBlobNames(c->GetRefID());
     if (existing.count(t.TableName)) {
+      for (const std::string& name : t.SkipProperties)
+        if (std::none_of(t.BlobNames.begin(), t.BlobNames.end(), [&](const std::string& b) { return SameText(b, name); }))
+          stale[t.TableName].push_back(name);
       // CreateSchema makes the nested tables of new tables; these are an
       // existing table's.
       for (const TNestedSchemaTable& nested : NestedTables(c)) {
@@ -164,6 +173,13 @@ void TRefServDatabase::EnsureTables() {
         Driver().executeCommand(TRefsBaseIntf::GetAlias(),
                                 "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type,
                                 {});
+  }
+  for (const auto& [table, names] : stale) {
+    const std::set<std::string> have = ColumnsOf(table);
+    for (const std::string& name : names)
+      if (have.count(UpperCase(name)))
+        Driver().executeCommand(TRefsBaseIntf::GetAlias(),
+                                "ALTER TABLE " + QuoteSQLName(table) + " DROP COLUMN " + QuoteSQLName(name), {});
   }
 }
 

@@ -94,16 +94,19 @@ void TBCollection::SetLimit(int32_t n) {
   if (n > MaxLimit) n = MaxLimit;
   if (n == Limit) return;
   if (size_t(n) > Items.capacity()) {
-    // One exact allocation and one copy: a resize first would grow the
-    // storage its own way and shrinking it would copy everything again.
+    // The limit grows by a fixed delta; the storage under it grows at least
+    // by half, so filling a large collection copies its slots a few times
+    // instead of once per delta.
     std::vector<void*> grown;
-    grown.reserve(size_t(n));
+    grown.reserve(std::max(size_t(n), std::min(size_t(MaxLimit), Items.capacity() + Items.capacity() / 2)));
     grown.assign(Items.begin(), Items.end());
     grown.resize(size_t(n), nullptr);
     Items.swap(grown);
+  } else if (n < Limit) {
+    Items.resize(size_t(n));
+    Items.shrink_to_fit();
   } else {
     Items.resize(size_t(n), nullptr);
-    Items.shrink_to_fit();
   }
   Limit = n;
 }

@@ -49,11 +49,6 @@ std::string StrProp(TObject* item, std::string_view name) {
   return prop ? GetStrProp(item, prop) : std::string();
 }
 
-void AddRow(TIntValuesList& list, int32_t a, int32_t b) {
-  const int32_t row[2] = {a, b};
-  list.AddValues(row);
-}
-
 bool Contains1(TIntValuesList& list, int32_t value) {
   const int32_t row[1] = {value};
   return list.Contains(row);

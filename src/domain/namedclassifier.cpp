@@ -6,6 +6,7 @@
 
 #include "core/localize.h"
 #include "domain/codes.h"
+#include "refs/copychildren.h"
 #include "domain/parameters.h"
 #include "domain/prioritycollection.h"
 #include "domain/reftables.h"
@@ -253,9 +254,41 @@ void TCustomNamedClassifierItem::SetEditState(bool editing) {
   inherited::SetEditState(editing);
   if (!entering) return;
   const int32_t refNo = Collection->GetRefID();
-  if (FindItemProperty(ClassType(), "Code")) FCode = CodeController().NextFreeCode(refNo, "Code", FCode, this, "");
+  // From the bottom of the universe, preferring the current code (the
+  // ident for ExtCode): a taken preference falls into the first gap.
+  if (FindItemProperty(ClassType(), "Code"))
+    FCode = CodeController().NextFreeCode(refNo, "Code", 0, this, std::to_string(FCode));
   if (FindItemProperty(ClassType(), "ExtCode"))
-    FExtCode = CodeController().NextFreeCode(refNo, "ExtCode", Ident, this, "");
+    FExtCode = CodeController().NextFreeCode(refNo, "ExtCode", 0, this, std::to_string(Ident));
+}
+
+TCustomNamedClassifierItem* TCustomNamedClassifierItem::CopyWithChildren(const std::vector<TReferentItem*>& children) {
+  return ObjectAs<TCustomNamedClassifierItem>(CopyItemWithChildren(this, children));
+}
+
+void TCustomNamedClassifierItem::AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
+  inherited::AfterAddChild(child, kind, isLeaf, origin);
+  auto* named = ObjectAs<TCustomNamedClassifierItem>(child);
+  if (named == nullptr || !named->HasFlag(rfNew) || !named->InLoadedCollection()) return;
+  if (!FindItemProperty(named->ClassType(), "Code")) return;
+  const int32_t refNo = named->GetCollection()->GetRefID();
+  const bool hierarchical = HierarchicalCodeHook(named->ClassType()) && FindItemProperty(ClassType(), "Code") &&
+                            Collection != nullptr && named->GetParentRefNo() == Collection->GetRefID();
+  const int32_t code = hierarchical ? CodeController().ChildCode(refNo, this, "", "Code", named)
+                                    : CodeController().NextFreeCode(refNo, "Code", 0, named,
+                                                                    std::to_string(named->GetCode()));
+  if (named->HasFlag(rfEditing)) {
+    named->SetCode(code);
+    return;
+  }
+  named->BeginEdit();
+  try {
+    named->SetCode(code);
+    named->Post();
+  } catch (...) {
+    named->Cancel();
+    throw;
+  }
 }
 
 TPasteScope::TPasteScope(TReferentCollection* collection) : collection_(collection) { ++PasteCounters()[collection]; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "domain/nameditems.h"
 
@@ -27,6 +28,11 @@ extern tErrorDescr eCircularParent;     // 4103, logged only
 // start-up routine; by default it leaves the status as it is.
 inline Hook<void(TCustomNamedClassifierItem*, TRecordStatus&)> StationItemsValidatorHook{
     [](TCustomNamedClassifierItem*, TRecordStatus&) {}};
+
+// Whether new children of an item class take codes derived from their
+// parent's code. Installed by the manager's start-up routine (the class
+// infos' ciParentPowCode); by default no class does.
+inline Hook<bool(TClass)> HierarchicalCodeHook{[](TClass) { return false; }};
 
 // Lock flags of a preset item for the logged-in user (10 hex: may not be
 // deleted or deactivated). Filled by the access checks' start-up routine.
@@ -110,6 +116,16 @@ class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
   // A new item entering edit state takes the next free Code from its
   // current one and the next free ExtCode from its ident.
   void SetEditState(bool editing) override;
+  // A new child placed under this node (not while it is loaded) is
+  // renumbered: from this node's code when its class takes hierarchical
+  // codes and this node's collection holds its main parents, else the next
+  // free code preferring its own. The child is edited for the change when
+  // it is not already.
+  void AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) override;
+  // A copy of this item with copies of the given children under it, in one
+  // step that leaves nothing behind when it fails (CopyItemWithChildren).
+  // Classes whose children point at one another redirect them to the copies.
+  virtual TCustomNamedClassifierItem* CopyWithChildren(const std::vector<TReferentItem*>& children);
 
   // Makes Name unique in the collection: only for a new item in edit state
   // of a loaded collection that is usable or when onlyUsable is clear.

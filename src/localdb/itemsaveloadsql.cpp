@@ -964,6 +964,9 @@ bool TItemSaveLoadIntf::TryStartTransaction(int32_t timeoutMs, bool raiseOnTimeo
       if (taken || (timeoutMs >= 0 && GetTickCount() - start >= static_cast<uint32_t>(timeoutMs))) break;
       TaskYield();
     }
+  } else if (mutex.TryLock()) {
+    // Free or already ours (every save inside an outer transaction): no wait to arrange.
+    taken = true;
   } else if (timeoutMs < 0) {
     mutex.Lock();
     taken = true;

@@ -1,5 +1,7 @@
 #include "localdb/schemagen.h"
 
+#include <memory>
+
 #include "localdb/dbintf.h"
 #include "localdb/propconv.h"
 #include "localdb/sqlcollprp.h"
@@ -165,6 +167,22 @@ void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::
                           "VALUES (:N, :V, :M, 0)",
                           {baseName, structureVersion, structureVersion});
   }
+}
+
+std::vector<std::string> PropertiesWithoutColumnForm(TClass itemClass) {
+  std::vector<std::string> names;
+  if (itemClass == nullptr || !itemClass->CanCreate()) return names;
+  const std::unique_ptr<TObject> sample = itemClass->Create();
+  for (const TPropInfo* p : itemClass->Properties()) {
+    if (p->Kind != tkClass || SchemaColumnType(p).empty()) continue;
+    if (ObjectAs<TFieldedSortCollection>(GetObjectProp(sample.get(), p))) continue;
+    try {
+      TPropConv::ToString(sample.get(), p);
+    } catch (const std::exception&) {
+      names.push_back(p->Name);
+    }
+  }
+  return names;
 }
 
 }  // namespace vq

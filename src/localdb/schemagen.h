@@ -59,5 +59,11 @@ std::vector<std::string> BookkeepingDDL();
 // properties too, and no column for them.
 void CreateSchema(const TVQDBIntf& driver, const std::string& alias, const std::vector<TSchemaTable>& tables,
                   const std::string& baseName, std::int32_t structureVersion);
+// The object-valued properties of an item class that no column can hold:
+// neither a collection-valued property nor an object the property
+// converter reads and writes as a value (their data, if any, are kept by a
+// store of their own). Give them as SkipProperties: a row save fails on such
+// a column.
+std::vector<std::string> PropertiesWithoutColumnForm(TClass itemClass);
 
 }  // namespace vq

@@ -210,7 +210,7 @@ std::unique_ptr<TRefPropCache> BuildCache(TClass cls, bool applyFilters) {
     }
     std::stable_sort(items.begin(), items.end(),
                      [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
-    TRefPropCache::Family family{collection->GetNameText() + "^", type.NameSuffix, {}};
+    TRefPropCache::Family family{collection->GetNameText() + "^", type.NameSuffix, 0, {}, {}};
     auto add = [&](const TPropInfo* p) {
       cache->Props.push_back(p);
       const std::string canonical = family.Prefix + std::to_string(p->Index) + family.Suffix;

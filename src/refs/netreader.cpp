@@ -942,14 +942,19 @@ bool NetStringToObject(TObject& obj, const std::string& bytes) {
   });
 }
 
-TClass NetStreamItemClass(TSortCollection* collection, const std::string& bytes) {
+std::string NetStreamClassName(const std::string& bytes) {
   TNetByteReader head(bytes.data(), bytes.size());
   const int32_t strucSize = head.ReadI32("StrucSize");
-  if (strucSize < 1) return nullptr;
+  if (strucSize < 1) return {};
   head.Need(static_cast<size_t>(strucSize), "structure part");
   TNetStructReader struc(bytes.data() + 4, static_cast<size_t>(strucSize));
   const TNetStructReader::Entry e = struc.ReadEntry();
-  return e.isEnd ? nullptr : FittingItemClass(collection, e.name);
+  return e.isEnd ? std::string() : std::string(e.name);
+}
+
+TClass NetStreamItemClass(TSortCollection* collection, const std::string& bytes) {
+  const std::string name = NetStreamClassName(bytes);
+  return name.empty() ? nullptr : FittingItemClass(collection, name);
 }
 
 }  // namespace vq

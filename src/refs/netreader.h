@@ -137,6 +137,10 @@ std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* d
 bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTransport, ITransportStream* dataTransport);
 // ReadObjectFromNetStream over the bytes of a single-stream object.
 bool NetStringToObject(TObject& obj, const std::string& bytes);
+// The class name single-stream bytes of an object begin with; empty for
+// bytes in the plain form. Raises ENetStreamError for bytes too short for
+// their structure.
+std::string NetStreamClassName(const std::string& bytes);
 // The class that the single-stream bytes of an item name, when it is
 // registered, descends from collection's item class and can be created;
 // null otherwise (logged 335), so the item class serves. Raises

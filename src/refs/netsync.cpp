@@ -26,8 +26,6 @@ namespace vq {
 namespace {
 
 tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
-tErrorDescr eTraceSendEvent{21, 0, 0, 0, 1, 0,
-                            "%s.SendEvent(%s, %s, %d, ChildIdent %d, TargetServer \"%s\", DataVersion %d)"};
 
 constexpr int32_t kFirstOwnEvent = 200;
 constexpr int32_t kLastOwnEvent = 999999;
@@ -357,9 +355,9 @@ bool TNetSynchronizer::CallRemote(TRemoteCallRequest& request, const TArrayOfCon
 }
 
 TReferentItem* TNetSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                          bool checkLock, bool autoUnlock) {
+                                                          bool checkLock, bool autoUnlock, TClass newItemClass) {
   CheckRight(Collection->UpdateRight, station, true);
-  return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock);
+  return TRefSynchronizer::InternalRefWriteRecordFO(ident, station, lockLost, checkLock, autoUnlock, newItemClass);
 }
 
 void TNetSynchronizer::Disconnect() {

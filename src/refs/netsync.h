@@ -64,7 +64,7 @@ class TNetSynchronizer : public TRefSynchronizer {
   int32_t Generator(TStrings* list) override;
   bool CallRemote(TRemoteCallRequest& request, const TArrayOfConst& args, TArrayOfConst& results) override;
   TReferentItem* InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost, bool checkLock,
-                                          bool autoUnlock) override;
+                                          bool autoUnlock, TClass newItemClass = nullptr) override;
   void Disconnect() override;
 
   // The record class of this synchroniser's events.

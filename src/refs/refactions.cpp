@@ -14,6 +14,7 @@
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/refserver.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
 
@@ -123,7 +124,7 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
 }
 
 TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                         bool checkLock, bool) {
+                                                         bool checkLock, bool, TClass newItemClass) {
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = c->FindItemWait(ident, false);
@@ -163,7 +164,8 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
     // A new item joins only while no other task holds the collection
     // exclusively (an open update block is this task's own).
     if (c->UpdateDepth <= 0) c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
-    item = static_cast<TReferentItem*>(c->CreateItem(ident));
+    const bool ownClass = newItemClass == nullptr || newItemClass == c->GetItemClass();
+    item = static_cast<TReferentItem*>(ownClass ? c->CreateItem(ident) : c->CreateItemOfClass(ident, newItemClass));
     item->SetFlag(TReferentItem::rfNew, true);
   } else {
     // The coming data may change indexed values.
@@ -299,7 +301,10 @@ void TReferentCollection::InternalRollbackActionItem(TActionItem* action, const 
     if (phase == 1) {
       const bool writeOrDelete = action->Operation == otRefWriteRecord || action->Operation == otRefDeleteRecord;
       if (!writeOrDelete || action->RollbackInfo.empty()) return;
-      item = Synchronizer->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock, false, false);
+      // An item gone meanwhile comes back of the class it had.
+      TClass oldClass = FindItem(action->ItemIdent) == nullptr ? WrittenItemClass(this, action->RollbackInfo) : nullptr;
+      item = Synchronizer->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock, false, false,
+                                                    oldClass);
       IPtr<IReferentItem> hold(item);
       if (action->NeedBeLocked) {
         bool wasFree = false;

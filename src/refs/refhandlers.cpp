@@ -183,7 +183,8 @@ void RefUnLockAll(const TArrayOfConst& args, TArrayOfConst&) {
 }
 
 // The client's item data are read into the item the synchroniser finds or
-// makes for the write; only that item's class is ever filled.
+// makes for the write (a new one of the class the data name); only that
+// item's class is ever filled.
 void RefWriteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
@@ -194,8 +195,10 @@ void RefWriteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   const bool autoUnlock = BoolArg(args, 3);
   const bool needBeLocked = BoolArg(args, 4);
   bool lockLost = false;
-  TReferentItem* item = sync->InternalRefWriteRecordFO(ident, station, lockLost, needBeLocked, autoUnlock);
-  if (!NetStringToObject(*item, Arg(args, 5))) throw EReadError("RefWriteRecord of " + c->GetNameText() + ": no item data");
+  const std::string data = Arg(args, 5);
+  TClass newItemClass = c->FindItem(ident) == nullptr ? WrittenItemClass(c, data) : nullptr;
+  TReferentItem* item = sync->InternalRefWriteRecordFO(ident, station, lockLost, needBeLocked, autoUnlock, newItemClass);
+  if (!NetStringToObject(*item, data)) throw EReadError("RefWriteRecord of " + c->GetNameText() + ": no item data");
   sync->InternalRefWriteRecord(item, ident, 1, needBeLocked, autoUnlock, station);
 }
 

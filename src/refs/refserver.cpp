@@ -13,6 +13,8 @@
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
 #include "refs/eventstream.h"
+#include "refs/neterrors.h"
+#include "refs/netreader.h"
 #include "refs/refhandlers.h"
 #include "refs/regconnections.h"
 #include "refs/referrors.h"
@@ -299,6 +301,17 @@ void CheckCollectionRight(int32_t right, const std::string& station, TReferentCo
 
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded) {
   return FindCollectionByName(name, waitLoaded, true);
+}
+
+TClass WrittenItemClass(TReferentCollection* collection, const std::string& data) {
+  const TClass itemClass = collection->GetItemClass();
+  const std::string name = data.empty() ? std::string() : NetStreamClassName(data);
+  // The collection's own item class needs no registration.
+  if (name.empty() || (itemClass != nullptr && name == itemClass->ClassName())) return itemClass;
+  const TClass cls = GetClass(name);
+  if (cls == nullptr || itemClass == nullptr || !cls->InheritsFrom(itemClass) || !cls->CanCreate())
+    RaiseNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
+  return cls;
 }
 
 void ReleaseStationLocks(const std::string& station) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rtl/forward.h"
 #include "rtl/hook.h"
 #include "rtl/varrec.h"
 
@@ -64,5 +65,10 @@ void CheckCollectionRight(int32_t right, const std::string& station, TReferentCo
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded);
 // Releases every lock station holds in every registered collection.
 void ReleaseStationLocks(const std::string& station);
+// The class of a new item whose data a client writes: the class the data
+// name when it is registered, can be created and descends from the
+// collection's item class; the item class for data that name it or none. Any
+// other class refuses the write (335).
+TClass WrittenItemClass(TReferentCollection* collection, const std::string& data);
 
 }  // namespace vq

@@ -16,6 +16,7 @@
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refindex.h"
+#include "refs/refserver.h"
 #include "refs/refregistry.h"
 #include "refs/transactions.h"
 #include "rtl/classes.h"
@@ -58,8 +59,13 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   }
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                   TActionItem* action) override {
+    // A new item is made of the class the client's data name.
+    TClass newItemClass = collection->FindItem(action->ItemIdent) == nullptr
+                              ? WrittenItemClass(collection, action->Parameter)
+                              : nullptr;
     return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock,
-                                                                          action->NeedBeLocked, action->AutoUnlock);
+                                                                          action->NeedBeLocked, action->AutoUnlock,
+                                                                          newItemClass);
   }
   TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
     return FindItemOrFail(collection, action->ItemIdent, false, 2);

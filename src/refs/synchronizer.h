@@ -159,9 +159,11 @@ class TRefSynchronizer {
   // Server side of a client's delete: see the .cpp.
   virtual void InternalRefDeleteRecord(int32_t ident, const std::string& station, bool unlock);
   // Server side of a client's write: finds (or creates, marked new) the item
-  // that will receive the written record; see the .cpp for its refusals.
+  // that will receive the written record; see the .cpp for its refusals. A
+  // new item is made of newItemClass (a class of the collection's items;
+  // null: the item class).
   virtual TReferentItem* InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                  bool checkLock, bool autoUnlock);
+                                                  bool checkLock, bool autoUnlock, TClass newItemClass = nullptr);
   // The class of this synchroniser's event records: TRefEventUserInfo.
   virtual TClass EventInfoClass() const;
   // false.

@@ -66,12 +66,24 @@ TNowSource& NowSource() {
 TDateTime SystemNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
-         EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59),
-                    static_cast<int>(ts.tv_nsec / 1000000))
-             .Value();
+  // The zone conversion is the dear part and only changes with the second:
+  // each thread converts a second once (record stamps read the clock per row).
+  struct Second {
+    time_t At = -1;
+    TDateTime Day;
+    int Hour = 0, Minute = 0, Sec = 0;
+  };
+  thread_local Second last;
+  if (ts.tv_sec != last.At) {
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    last.Day = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    last.Hour = local.tm_hour;
+    last.Minute = local.tm_min;
+    last.Sec = std::min(local.tm_sec, 59);
+    last.At = ts.tv_sec;
+  }
+  return last.Day + EncodeTime(last.Hour, last.Minute, last.Sec, static_cast<int>(ts.tv_nsec / 1000000)).Value();
 }
 
 }  // namespace
@@ -160,8 +172,9 @@ TDateTime IncMonth(TDateTime value, int months) {
 TDateTime Now() {
   TNowSource source;
   {
+    // Only a set source is copied: the system clock is the usual case.
     std::lock_guard lock(NowMutex());
-    source = NowSource();
+    if (NowSource()) source = NowSource();
   }
   return source ? source() : SystemNow();
 }

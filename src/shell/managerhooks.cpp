@@ -15,6 +15,7 @@
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/access.h"
+#include "domain/classinfos.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/workmodules.h"
@@ -338,6 +339,7 @@ void InitManagerHooks() {
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
+  HierarchicalCodeHook.Set(&ClassHasParentPowCode);
   FinalShutdownHook.Set([] {
     DoneWorkModClient();
     ShutdownReferences();

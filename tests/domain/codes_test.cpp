@@ -2,6 +2,8 @@
 // reserved codes, and the checks of SetCode.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
+#include "domain/tradegroups.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -88,6 +90,55 @@ TEST_F(CodesTest, ChildCodesFollowTheParentsCode) {
   TTestNamed* full = c->Add(6, "full", 10, rsActive);
   for (int32_t d = 1; d <= 9; ++d) c->Add(20 + d, "x", 10 + d, rsActive);
   EXPECT_EQ(CodeController().ChildCode(30, full, "", "Code", child), 20);
+}
+
+TEST_F(CodesTest, ANewItemEnteringEditFallsIntoTheFirstGapWhenItsCodeIsTaken) {
+  TTestNamedCollection* c = NewCollection(30, "THINGS");
+  c->Add(1, "a", 1, rsActive)->FExtCode = 3;
+  c->Add(2, "b", 5, rsActive);
+  TTestNamed* fresh = c->Add(3, "c", 5, rsDraft, true);
+  EXPECT_EQ(fresh->GetCode(), 2);
+  EXPECT_EQ(fresh->FExtCode, 1) << "its ident 3 is a taken external code";
+  TTestNamed* free = c->Add(4, "d", 9, rsDraft, true);
+  EXPECT_EQ(free->GetCode(), 9);
+  EXPECT_EQ(free->FExtCode, 4);
+}
+
+// A new group placed under another takes its code from the parent's code
+// when the class asks for hierarchical codes; stored groups keep theirs.
+TEST_F(CodesTest, ANewChildTakesItsCodeFromItsParent) {
+  auto* groups = RegisterLoaded<TTradeGroups>(kTradeGroupsRefNo, "TRADEGROUPS");
+  groups->SetChildMode(2);  // the own tree through its helper, as the loader sets it
+  auto add = [&](int32_t ident, int32_t code, bool isNew) {
+    auto* g = static_cast<TTradeGroup*>(groups->CreateItem(ident));
+    g->SetFlag(TReferentItem::rfLoading, true);
+    g->SetCode(code);
+    g->SetFlag(TReferentItem::rfLoading, false);
+    if (isNew) {
+      g->SetFlag(TReferentItem::rfNew, true);
+      g->SetEditState(true);
+    }
+    return g;
+  };
+  TTradeGroup* parent = add(1, 100, false);
+  HierarchicalCodeHook.Set([](TClass cls) { return cls == TTradeGroup::StaticClass(); });
+  TTradeGroup* first = add(2, 7, true);
+  first->SetAncestor(TLinkToTradeGroup(1));
+  EXPECT_EQ(first->GetCode(), 110);
+  TTradeGroup* second = add(3, 8, true);
+  second->SetAncestor(TLinkToTradeGroup(1));
+  EXPECT_EQ(second->GetCode(), 120);
+  TTradeGroup* stored = add(4, 50, false);
+  stored->BeginEdit();
+  stored->SetAncestor(TLinkToTradeGroup(1));
+  EXPECT_EQ(stored->GetCode(), 50);
+  stored->Cancel();
+
+  HierarchicalCodeHook.Reset();
+  TTradeGroup* plain = add(5, 9, true);
+  plain->SetAncestor(TLinkToTradeGroup(1));
+  EXPECT_EQ(plain->GetCode(), 9) << "without hierarchical codes its own free code stays";
+  EXPECT_EQ(parent->GetCode(), 100);
 }
 
 TEST_F(CodesTest, ReservedCodesAreConsecutive) {

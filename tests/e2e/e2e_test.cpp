@@ -15,11 +15,15 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "domain/workmodules.h"
+#include "localdb/sqlitedrv.h"
+#include "localdb/sqlitekinds.h"
 #include "refs/logindigest.h"
 #include "support/tempfolder.h"
 
@@ -152,6 +156,29 @@ class EndToEnd : public ::testing::Test {
   }
 
   std::string AdminLogin() { return "login Admin " + password_; }
+
+  // Stops the server (SIGTERM, committed data kept) and starts it again;
+  // the stations then need a login of their own again.
+  void RestartServer(const std::function<void()>& whileStopped = nullptr) {
+    server_->Signal(SIGTERM);
+    ASSERT_EQ(server_->Wait(), 0);
+    if (whileStopped) whileStopped();
+    StartServer();
+  }
+
+  // Runs statements on the server's references database (server stopped).
+  void ExecuteOnDatabase(std::initializer_list<const char*> statements) {
+    RegisterSQLiteKinds();
+    const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+    driver.OpenDBAlias(folder_.File("data/vq7.sqlite"), "", "e2edirect");
+    for (const char* sql : statements) driver.executeCommand("e2edirect", sql, {});
+    driver.CloseDBAlias("e2edirect");
+  }
+
+  std::string ServerLog() {
+    std::ifstream log(folder_.File("s.log"));
+    return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  }
 
   // "OK <version> <count>" split.
   static uint32_t VersionOf(const std::string& loaded) {
@@ -406,6 +433,80 @@ TEST_F(EndToEnd, AMoveInATreeOnOneStationReachesTheOthersTree) {
   // A move under its own descendant is refused and changes nothing.
   const std::string loop = a_->Ask("move MODIGROUPS 2 MODIGROUPS 2");
   EXPECT_EQ(loop.rfind("ERR ", 0), 0u) << loop;
+}
+
+// The server's own save of a cash station: a parameter its module's
+// description calls a password is kept, but a failing save shows it masked,
+// in the answer and in the server's log.
+TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
+  RestartServer([&] {
+    TWModDescript module;
+    module.FFileName = "PAY.DLL";
+    module.FModIdent = 40;
+    static_cast<TWModParameter*>(module.GetParams()->CreateItem(1))->FParName = "#PS#Password";
+    static_cast<TWModParameter*>(module.GetParams()->CreateItem(2))->FParName = "Terminal";
+    std::filesystem::create_directories(folder_.File("data/modules"));
+    module.SaveToFile(folder_.File("data/modules/pay.wmd"));
+    // Parameter rows are reused: neither an insert nor an update may write
+    // parameter 1. The stations' table of an older database had a column for
+    // the configurations, on which every save of a station failed.
+    ExecuteOnDatabase({"ALTER TABLE CASHES ADD COLUMN [ConfigList] BLOB",
+                       "CREATE TRIGGER NOINSERT BEFORE INSERT ON CASHPARAMS WHEN NEW.PARNUM = 1 "
+                       "BEGIN SELECT RAISE(ABORT, 'parameter refused'); END",
+                       "CREATE TRIGGER NOUPDATE BEFORE UPDATE ON CASHPARAMS WHEN NEW.PARNUM = 1 "
+                       "BEGIN SELECT RAISE(ABORT, 'parameter refused'); END"});
+  });
+  auto c = StartStation("C");
+  const std::string anonymous = c->Ask("modules");
+  EXPECT_EQ(anonymous.rfind("ERR 221 ", 0), 0u) << anonymous;
+  ASSERT_EQ(c->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(c->Ask("load CASHGROUPS").rfind("OK ", 0), 0u);
+  ASSERT_EQ(c->Ask("load CASHES").rfind("OK ", 0), 0u);
+  ASSERT_EQ(c->Ask("new CASHES 5 TCashStation Till5"), "OK");
+  // Another parameter of the module saves and reads back as it is.
+  EXPECT_EQ(c->Ask("param CASHES 5 PAY.DLL 40 2 T-17"), "OK");
+  const std::string refused = c->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin");
+  ASSERT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("parameter refused"), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("s3cret-pin"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("******"), std::string::npos) << refused;
+  EXPECT_EQ(ServerLog().find("s3cret-pin"), std::string::npos);
+  // The logged-in client gets the descriptions the server keeps.
+  EXPECT_EQ(c->Ask("modules"), "OK 1 PAY.DLL");
+}
+
+// A description that cannot be read would leave its secrets unknown: the
+// server does not start over it.
+TEST_F(EndToEnd, AnUnreadableModuleDescriptionStopsTheServersStart) {
+  server_->Signal(SIGTERM);
+  ASSERT_EQ(server_->Wait(), 0);
+  std::filesystem::create_directories(folder_.File("data/modules"));
+  WriteFile("data/modules/broken.wmd", "not a description");
+  server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+  EXPECT_EQ(server_->ReadLine(60000), std::nullopt);
+  EXPECT_EQ(server_->Wait(), 1);
+}
+
+// A new item of a subclass of the collection's item class stays of that
+// class on the server; its list of contained operations is kept in SQL and
+// comes back after the server's restart.
+TEST_F(EndToEnd, OperationsKeepTheirClassAndContainedOperationsThroughTheServer) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(a_->Ask("load OPERATIONCLASSES").rfind("OK ", 0), 0u);
+  ASSERT_EQ(a_->Ask("load OPERATIONS").rfind("OK ", 0), 0u);
+  ASSERT_EQ(a_->Ask("new OPERATIONS 5 TVQ7Operation Split"), "OK");
+  ASSERT_EQ(a_->Ask("new OPERATIONS 6 TVQ7OperationDishControl Fire"), "OK");
+  EXPECT_EQ(a_->Ask("classof OPERATIONS 5"), "OK TVQ7Operation");
+  EXPECT_EQ(a_->Ask("classof OPERATIONS 6"), "OK TVQ7OperationDishControl");
+  for (const char* entry : {"entry OPERATIONS 5 Details 7", "entry OPERATIONS 5 Details 9",
+                            "entry OPERATIONS 6 Details 8"})
+    ASSERT_EQ(a_->Ask(entry), "OK") << entry;
+  RestartServer();
+  auto c = StartStation("C");
+  ASSERT_EQ(c->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(c->Ask("load OPERATIONS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(c->Ask("entries OPERATIONS 5 Details"), "OK 7,9");
+  EXPECT_EQ(c->Ask("entries OPERATIONS 6 Details"), "OK 8");
 }
 
 TEST_F(EndToEnd, ASelectorFormSavedOnOneStationIsWhatTheOtherReads) {

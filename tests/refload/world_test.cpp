@@ -141,23 +141,6 @@ std::string Snapshot(TObject* object) {
   return out.str();
 }
 
-// The object properties that have no text form for a column (the station
-// configuration lists, which a store of their own keeps) and are no nested list.
-std::vector<std::string> WithoutColumnForm(TClass itemClass) {
-  std::vector<std::string> names;
-  if (!itemClass->CanCreate()) return names;
-  const std::unique_ptr<TObject> sample = itemClass->Create();
-  for (const TPropInfo* p : itemClass->Properties()) {
-    if (p->Kind != tkClass || ObjectAs<TFieldedSortCollection>(GetObjectProp(sample.get(), p))) continue;
-    try {
-      TPropConv::ToString(sample.get(), p);
-    } catch (const std::exception&) {
-      names.push_back(p->Name);
-    }
-  }
-  return names;
-}
-
 bool HasLoaderTemplate(TClass itemClass) {
   for (const TLoaderSQLTemplate& t : LoaderSQLTemplates())
     if (TClass cls = GetClass(t.ItemClass); cls && itemClass->InheritsFrom(cls)) return true;
@@ -260,7 +243,7 @@ TEST_F(WorldTest, SavedToSQLAndLoadedBackEqual) {
     t.Collection = c;
     t.RefNo = c->GetRefID();
     t.Generator = ++generator;
-    t.SkipProperties = WithoutColumnForm(t.ItemClass);
+    t.SkipProperties = PropertiesWithoutColumnForm(t.ItemClass);
     tables.push_back(t);
   }
   CreateSchema(driver, kAlias, tables, "vq7.abs", 806050010);

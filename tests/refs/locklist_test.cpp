@@ -83,7 +83,9 @@ TEST_F(LockListTest, ScenariosKeepStationAndCollectionListsInStep) {
       if (op == "isweak") result = list->IsRecordWeakLock(s.ident);
       if (op == "iswrite") result = list->IsRecordWriteLock(s.ident);
       EXPECT_EQ(result, s.result);
-      if (s.wasFree >= 0) EXPECT_EQ(wasFree, s.wasFree == 1);
+      if (s.wasFree >= 0) {
+        EXPECT_EQ(wasFree, s.wasFree == 1);
+      }
       TLockItem* all = c->LockItems->Find(s.ident);
       if (s.kind < 0) {
         EXPECT_EQ(all, nullptr);

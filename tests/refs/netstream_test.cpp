@@ -365,8 +365,12 @@ void ExpectBars(TBarList& list, const std::vector<TExpectedBar>& expected, const
     ASSERT_NE(bar, nullptr) << where << " item " << e.ident;
     EXPECT_EQ(bar->ClassType(), e.cls) << where << " item " << e.ident;
     EXPECT_EQ(bar->Code, e.code) << where << " item " << e.ident;
-    if (auto* plus = dynamic_cast<TBarPlus*>(bar)) EXPECT_EQ(plus->Extra, e.extra) << where << " item " << e.ident;
-    if (auto* tagged = dynamic_cast<TBarTagged*>(bar)) EXPECT_EQ(tagged->Tag, e.tag) << where << " item " << e.ident;
+    if (auto* plus = dynamic_cast<TBarPlus*>(bar)) {
+      EXPECT_EQ(plus->Extra, e.extra) << where << " item " << e.ident;
+    }
+    if (auto* tagged = dynamic_cast<TBarTagged*>(bar)) {
+      EXPECT_EQ(tagged->Tag, e.tag) << where << " item " << e.ident;
+    }
   }
 }
 

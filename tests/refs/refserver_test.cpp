@@ -4,6 +4,7 @@
 // the retry delay after a failed reconnection is capped.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "core/memstream.h"
@@ -321,6 +322,52 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   ASSERT_TRUE(a.Ok) << a.Message;
   EXPECT_EQ(static_cast<TTestItem*>(taxes_->FindItem(2))->Title, "Sales tax");
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
+}
+
+// A client's new item is made of the class its data name, on both write
+// paths; a class outside the collection's item classes refuses the write
+// and makes nothing.
+TEST_F(RefServer, NewItemsAreMadeOfTheClassTheClientWrote) {
+  RegisterClass(TTestChildItem::StaticClass());
+  auto writeRecord = [&](int32_t ident, const std::string& data) {
+    return Call("A", "RefWriteRecord",
+                {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false), TVarRec(false), TVarRec(data)});
+  };
+  auto commit = [&](int32_t ident, const std::string& data) {
+    TActionCollection actions;
+    auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+    action->ColName = "TAXES";
+    action->ItemIdent = ident;
+    action->Operation = otRefWriteRecord;
+    action->Parameter = data;
+    return Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+  };
+  struct Path {
+    const char* name;
+    std::function<TAnswer(int32_t, const std::string&)> write;
+    int32_t base;
+  };
+  for (const Path& path : {Path{"RefWriteRecord", writeRecord, 10}, Path{"RefCommit", commit, 20}}) {
+    SCOPED_TRACE(path.name);
+    TTestChildItem child;
+    child.Create(path.base + 1);
+    child.Title = "Reduced";
+    TAnswer made = path.write(path.base + 1, ObjectToNetString(&child));
+    ASSERT_TRUE(made.Ok) << made.Message;
+    auto* got = static_cast<TTestItem*>(taxes_->FindItem(path.base + 1));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->ClassType(), TTestChildItem::StaticClass());
+    EXPECT_EQ(got->Title, "Reduced");
+
+    TTestItem plain(path.base + 2);
+    ASSERT_TRUE(path.write(path.base + 2, ObjectToNetString(&plain)).Ok);
+    EXPECT_EQ(taxes_->FindItem(path.base + 2)->ClassType(), TTestItem::StaticClass());
+
+    TIntegerID foreign(path.base + 3);
+    TAnswer refused = path.write(path.base + 3, ObjectToNetString(&foreign));
+    EXPECT_EQ(refused.Code, 335) << refused.Message;
+    EXPECT_EQ(taxes_->FindItem(path.base + 3), nullptr);
+  }
 }
 
 TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespectReadOnly) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
+#include <thread>
 
 namespace vq::test {
 namespace {
@@ -51,6 +54,35 @@ TEST_F(DateTimeTest, LeapDays) {
 TEST_F(DateTimeTest, ClockComesFromTheInjectedSource) {
   EXPECT_EQ(Date(), EncodeDate(2024, 5, 17));
   EXPECT_DOUBLE_EQ(Time().Value(), EncodeTime(10, 30, 0, 0).Value());
+}
+
+// The system clock converts each second to local time once per thread; every
+// read must still equal the direct conversion of an instant around it.
+TEST(SystemClock, EqualsTheLocalCalendarOfItsInstant) {
+  SetNowSource(nullptr);
+  auto direct = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
+           EncodeTime(local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), static_cast<int>(ts.tv_nsec / 1000000))
+               .Value();
+  };
+  auto check = [&](int& faults) {
+    for (int i = 0; i < 20000; ++i) {
+      const double before = direct().Value();
+      const double now = Now().Value();
+      const double after = direct().Value();
+      if (now < before || now > after) ++faults;
+    }
+  };
+  int here = 0, other = 0;
+  check(here);
+  std::thread t([&] { check(other); });
+  t.join();
+  EXPECT_EQ(here, 0);
+  EXPECT_EQ(other, 0);
 }
 
 TEST_F(DateTimeTest, FormatDateTimeSpecifiers) {

@@ -25,6 +25,19 @@
 //   parent <collection> <ident>       "OK <parent ident>" in the first classifier (its own, then
 //                                     those it is a leaf collection of) that holds the item (-1: none)
 //   children <classifier> <ident>     "OK <number of children of the node>"
+//   new <collection> <ident> <class> <name>
+//                                     a new item of that class (its code: the ident) in a
+//                                     committed transaction
+//   classof <collection> <ident>      "OK <class>" of the item as the server holds it
+//   entry <collection> <ident> <property> <entry ident>
+//                                     adds an entry to the item's list property, committed
+//   entries <collection> <ident> <property>
+//                                     "OK <entry idents joined by ,>" as the server holds them
+//   param <collection> <ident> <module file> <module ident> <parameter> <text>
+//                                     the item's first configuration of that module (added when
+//                                     missing) gets the parameter's text, committed
+//   modules                           the work-module descriptions from the server, as the
+//                                     manager fetches them: "OK <count> <file names joined by ,>"
 //   newitem <collection> [<property> <integer>]
 //                                     a new item of the loaded collection, named after it,
 //                                     the integer property set, posted in a committed transaction:
@@ -40,6 +53,8 @@
 #include <sstream>
 
 #include "core/md5.h"
+#include "domain/cashconfig.h"
+#include "domain/workmodules.h"
 #include "core/rpc.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
@@ -152,6 +167,41 @@ int CountEvents(const std::string& events) {
   return count;
 }
 
+
+// Commits item as written by this station.
+std::string CommitWrite(TReferentItem* item) {
+  SetRefTransactionActive(true);
+  ScopeExit close([] { SetRefTransactionActive(false); });
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  manager->AddAction(item, otRefWriteRecord);
+  return manager->Commit() ? "OK" : "ERR 0 commit refused";
+}
+
+// The item as the server holds it, read into a fresh object of the class
+// its record names; null with answer set when it cannot be read.
+std::unique_ptr<TObject> ServerCopy(TRefRemote& remote, const std::string& collection, int32_t ident,
+                                    std::string& answer) {
+  std::string data;
+  if (!remote.ReadRecord(ident, false, true, data)) {
+    answer = Failure();
+    return nullptr;
+  }
+  TReferentCollection* local = FindCollectionByName(collection, false, false);
+  TClass cls = local ? NetStreamItemClass(local, data) : nullptr;
+  std::unique_ptr<TObject> item = (cls ? cls : local ? local->GetItemClass() : ItemClassOf(collection))->Create();
+  if (!NetStringToObject(*item, data)) {
+    answer = "ERR 0 unreadable item";
+    return nullptr;
+  }
+  return item;
+}
+
+// The fielded list an item publishes under name; null when it has none.
+TFieldedSortCollection* ListProperty(TObject* item, const std::string& name) {
+  const TPropInfo* prop = item->ClassType()->FindProperty(name);
+  if (prop == nullptr || prop->Kind != tkClass) return nullptr;
+  return ObjectAs<TFieldedSortCollection>(GetObjectProp(item, prop));
+}
 
 std::string Run(const std::string& line, const std::string& station) {
   std::istringstream in(line);
@@ -362,6 +412,64 @@ std::string Run(const std::string& line, const std::string& station) {
     if (IsOrdKind(prop->Kind)) return "OK " + std::to_string(GetOrdProp(item.get(), prop));
     return "OK " + GetStrProp(item.get(), prop);
   }
+  if (command == "new") {
+    std::string className, name;
+    in >> className >> name;
+    TReferentCollection* local = FindCollectionByName(collection, false, true);
+    TClass cls = FindClass(className);
+    if (!cls) return "ERR 0 unknown class " + className;
+    auto* item = static_cast<TReferentItem*>(local->CreateItemOfClass(ident, cls));
+    item->SetFlag(TReferentItem::rfNew, true);
+    SetStrProp(item, item->ClassType()->FindProperty("Name"), name);
+    if (const TPropInfo* code = item->ClassType()->FindProperty("Code"); code && code->HasSetter())
+      SetInt64Prop(item, code, ident);
+    return CommitWrite(item);
+  }
+  if (command == "classof") {
+    std::string answer;
+    std::unique_ptr<TObject> item = ServerCopy(remote, collection, ident, answer);
+    return item ? "OK " + std::string(item->ClassName()) : answer;
+  }
+  if (command == "entry") {
+    std::string property;
+    int32_t entry = 0;
+    in >> property >> entry;
+    TReferentItem* item = FindItem(FindCollectionByName(collection, false, true), ident, true);
+    TFieldedSortCollection* list = ListProperty(item, property);
+    if (list == nullptr) return "ERR 0 no list property " + property;
+    list->CreateItem(entry);
+    return CommitWrite(item);
+  }
+  if (command == "entries") {
+    std::string property, answer;
+    in >> property;
+    std::unique_ptr<TObject> item = ServerCopy(remote, collection, ident, answer);
+    if (!item) return answer;
+    TFieldedSortCollection* list = ListProperty(item.get(), property);
+    if (list == nullptr) return "ERR 0 no list property " + property;
+    answer = "OK ";
+    for (int32_t i = 0; i < list->GetCount(); ++i) answer += (i ? "," : "") + std::to_string(list->GetItem(i)->GetIdent());
+    return answer;
+  }
+  if (command == "param") {
+    std::string file, text;
+    int32_t module = 0, parameter = 0;
+    in >> file >> module >> parameter >> text;
+    TReferentItem* item = FindItem(FindCollectionByName(collection, false, true), ident, true);
+    TCashConfList* configs = ConfigListOf(item);
+    if (configs == nullptr) return "ERR 0 no configurations";
+    TCashConfig* config = configs->FindByFileName(file, 0);
+    if (config == nullptr) config = configs->Add(file, module, 0);
+    config->GetParams()->Obtain(parameter)->FValStr = text;
+    return CommitWrite(item);
+  }
+  if (command == "modules") {
+    RefServerName = gServer;
+    TWModDescList* list = GetWorkModDescList(true);
+    std::string answer = "OK " + std::to_string(list->GetCount()) + " ";
+    for (int32_t i = 0; i < list->GetCount(); ++i) answer += (i ? "," : "") + list->Descript(i)->FFileName;
+    return answer;
+  }
   return "ERR 0 unknown command " + command;
 }
 
@@ -404,6 +512,9 @@ int main(int argc, char** argv) {
     } catch (const vq::Exception& e) {
       answer = "ERR 0 " + e.Message();
     }
+    // One line per answer: a multi-line message is joined.
+    for (char& ch : answer)
+      if (ch == '\r' || ch == '\n') ch = ' ';
     std::cout << answer << std::endl;
   }
   {

@@ -1,0 +1,25 @@
+// The work-module descriptions this server keeps: one descriptor file per
+// module (the descriptor in net object form, as TWModDescript::SaveToFile
+// writes it, named *.wmd) in the modules folder. They are read at the start
+// into the process-wide descriptor list, where the cash-parameter store
+// learns which parameter values are secrets, and served to the logged-in
+// clients ("AGetWorkModDescList").
+#pragma once
+
+#include <string>
+
+namespace vq {
+
+inline constexpr const char* kWorkModuleFileExt = ".wmd";
+
+// Fills the process-wide list from the folder's descriptor files, in name
+// order; a missing folder holds none. A file that cannot be read stops the
+// start (EReadError naming it): its secrets would otherwise show in clear.
+// Answers the number of descriptors read.
+int LoadWorkModules(const std::string& folder);
+// Registers "AGetWorkModDescList".
+void RegisterWorkModuleFunctions();
+// Empties the list (the stop).
+void UnloadWorkModules();
+
+}  // namespace vq
