@@ -443,9 +443,9 @@ VQ_END_CLASS
 
 TReferentCollection* NewCurrencyCollection(int32_t refNo) {
   switch (refNo) {
-    case kCurrencyTypesRefNo: return new TReferentCollection(TCurrencyType::StaticClass(), 16, 16);
+    case kCurrencyTypesRefNo: return new TClassifier(TCurrencyType::StaticClass(), 16, 16);
     case kRateClassesRefNo: return new TReferentCollection(TRateClass::StaticClass(), 8, 8);
-    case kCurrenciesRefNo: return new TReferentCollection(TCurrency::StaticClass(), 16, 16);
+    case kCurrenciesRefNo: return new TClassifier(TCurrency::StaticClass(), 16, 16);
     case kDefaulterTypesRefNo: return new TReferentCollection(TDefaulterType::StaticClass(), 8, 8);
     case kFaceValuesRefNo: return new TReferentCollection(TCurrencyFaceValue::StaticClass(), 16, 16);
     default: return nullptr;

@@ -661,7 +661,7 @@ VQ_END_CLASS
 TReferentCollection* NewDiscountCollection(int32_t refNo) {
   switch (refNo) {
     case kBonusTypesRefNo: return new TReferentCollection(TBonusType::StaticClass(), 8, 8);
-    case kDiscountTypesRefNo: return new TReferentCollection(TDiscountType::StaticClass(), 8, 8);
+    case kDiscountTypesRefNo: return new TClassifier(TDiscountType::StaticClass(), 8, 8);
     case kDiscountsRefNo: return new TDiscountsClassifier();
     case kDiscountDetailsRefNo: return new TDiscountDetails();
     case kDiscountCompositionsRefNo: return new TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16);

@@ -107,7 +107,7 @@ VQ_END_CLASS
 TReferentCollection* NewGuestCollection(int32_t refNo) {
   switch (refNo) {
     case kGuestTypesRefNo: return new TGuestsTypes();
-    case kConsumTypesRefNo: return new TReferentCollection(TConsumType::StaticClass(), 8, 8);
+    case kConsumTypesRefNo: return new TClassifier(TConsumType::StaticClass(), 8, 8);
     case kConsumatorsRefNo: return new TReferentCollection(TConsumator::StaticClass(), 16, 16);
     default: return nullptr;
   }

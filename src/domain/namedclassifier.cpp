@@ -6,6 +6,7 @@
 
 #include "core/localize.h"
 #include "domain/codes.h"
+#include "refs/copychildren.h"
 #include "domain/parameters.h"
 #include "domain/prioritycollection.h"
 #include "domain/reftables.h"
@@ -259,6 +260,10 @@ void TCustomNamedClassifierItem::SetEditState(bool editing) {
     FCode = CodeController().NextFreeCode(refNo, "Code", 0, this, std::to_string(FCode));
   if (FindItemProperty(ClassType(), "ExtCode"))
     FExtCode = CodeController().NextFreeCode(refNo, "ExtCode", 0, this, std::to_string(Ident));
+}
+
+TCustomNamedClassifierItem* TCustomNamedClassifierItem::CopyWithChildren(const std::vector<TReferentItem*>& children) {
+  return ObjectAs<TCustomNamedClassifierItem>(CopyItemWithChildren(this, children));
 }
 
 void TCustomNamedClassifierItem::AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {

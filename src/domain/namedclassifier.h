@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "domain/nameditems.h"
 
@@ -121,6 +122,10 @@ class TCustomNamedClassifierItem : public TCustomNameOnlyClassifierItem {
   // free code preferring its own. The child is edited for the change when
   // it is not already.
   void AfterAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) override;
+  // A copy of this item with copies of the given children under it, in one
+  // step that leaves nothing behind when it fails (CopyItemWithChildren).
+  // Classes whose children point at one another redirect them to the copies.
+  virtual TCustomNamedClassifierItem* CopyWithChildren(const std::vector<TReferentItem*>& children);
 
   // Makes Name unique in the collection: only for a new item in edit state
   // of a loaded collection that is usable or when onlyUsable is clear.

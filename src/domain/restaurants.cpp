@@ -370,7 +370,7 @@ VQ_END_CLASS
 TReferentCollection* NewRestaurantCollection(int32_t refNo) {
   switch (refNo) {
     case kColorSchemesRefNo: return new TVQ7ColorSchemes();
-    case kColorMappingsRefNo: return new TReferentCollection(TVQ7ColorMapping::StaticClass(), 16, 16);
+    case kColorMappingsRefNo: return new TClassifier(TVQ7ColorMapping::StaticClass(), 16, 16);
     case kRestaurantRegionsRefNo: return new TReferentCollection(TVQ7RestaurantRegion::StaticClass(), 8, 8);
     case kRestaurantConceptsRefNo: return new TReferentCollection(TVQ7RestaurantConcept::StaticClass(), 8, 8);
     case kRestaurantsRefNo: return new TVQ7Restaurants();

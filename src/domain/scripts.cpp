@@ -143,10 +143,10 @@ VQ_END_CLASS
 
 TReferentCollection* NewScriptCollection(int32_t refNo) {
   switch (refNo) {
-    case kEmployeeGroupsRefNo: return new TReferentCollection(TEmployeeGroup::StaticClass(), 8, 8);
+    case kEmployeeGroupsRefNo: return new TClassifier(TEmployeeGroup::StaticClass(), 8, 8);
     case kEmployeeGroupDetailsRefNo: return new TReferentCollection(TEmployeeGroupDetail::StaticClass(), 16, 16);
     case kScriptsRefNo: return new TReferentCollection(TVQ7PasScript::StaticClass(), 16, 16);
-    case kScriptTypesRefNo: return new TReferentCollection(TVQ7PasScriptType::StaticClass(), 8, 8);
+    case kScriptTypesRefNo: return new TClassifier(TVQ7PasScriptType::StaticClass(), 8, 8);
     default: return nullptr;
   }
 }

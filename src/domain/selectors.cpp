@@ -466,6 +466,10 @@ void StoreSelectorForm(TSelector* page, const std::vector<int32_t>& controls, co
 TSelectorGroup* TSelectorGroup::CopyWithPages() {
   std::vector<TReferentItem*> pages;
   for (TSelector* page : GetPages()) pages.push_back(page);
+  return static_cast<TSelectorGroup*>(CopyWithChildren(pages));
+}
+
+TCustomNamedClassifierItem* TSelectorGroup::CopyWithChildren(const std::vector<TReferentItem*>& pages) {
   // Pages are copied before any button, so every button finds the copy of
   // the page it leads to.
   std::unordered_map<int32_t, int32_t> pageCopies;
@@ -496,6 +500,10 @@ TSelector* TSelector::CopyWithButtons() {
   std::vector<TReferentItem*> buttons;
   for (TSelectorDetail* d : GetDetails())
     if (d->FTradeObject != toSelector) buttons.push_back(d);
+  return static_cast<TSelector*>(CopyWithChildren(buttons));
+}
+
+TCustomNamedClassifierItem* TSelector::CopyWithChildren(const std::vector<TReferentItem*>& buttons) {
   TCopyWithChildren steps;
   steps.Adjust = [this](TReferentItem* copy, TReferentItem* source) {
     if (source == this) static_cast<TSelector*>(copy)->SetSelectorGroup(FSelectorGroup);

@@ -80,6 +80,8 @@ class TSelectorGroup : public TNamedClassifierItem, public IPresetItem {
   // page of the group lead to that page's copy, and so does the copy's
   // DefaultSelector.
   TSelectorGroup* CopyWithPages();
+  // The copy of the group with copies of the given pages and their buttons.
+  TCustomNamedClassifierItem* CopyWithChildren(const std::vector<TReferentItem*>& pages) override;
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;
   VQ_PRESET_ITEM_INTF
 
@@ -168,6 +170,8 @@ class TSelector : public TVisualNamedClassifierItem, public IPresetItem {
   // A copy of the page with copies of its buttons, placed in the page's
   // group; buttons that lead to other pages stay behind.
   TSelector* CopyWithButtons();
+  // The copy of the page with copies of the given buttons.
+  TCustomNamedClassifierItem* CopyWithChildren(const std::vector<TReferentItem*>& buttons) override;
   // A copy stays out of the source's group until it is placed.
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
   uint8_t GetPresetLockFlags(TvqPresetMode callerLevel) override;

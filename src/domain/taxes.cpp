@@ -482,7 +482,7 @@ VQ_END_CLASS
 TReferentCollection* NewTaxCollection(int32_t refNo) {
   switch (refNo) {
     case kTaxesRefNo: return new TVQ7Taxes();
-    case kTaxPayTypesRefNo: return new TReferentCollection(TTaxPayType::StaticClass(), 8, 8);
+    case kTaxPayTypesRefNo: return new TClassifier(TTaxPayType::StaticClass(), 8, 8);
     case kTaxDishTypesRefNo: return new TPriorityCollection(TTaxDishType::StaticClass(), 8, 8);
     case kTaxRatesRefNo: return new TReferentCollection(TTaxRateItem::StaticClass(), 16, 16);
     case kTaxDishRulesRefNo: return new TTaxDishRules();

@@ -346,6 +346,15 @@ TEST_F(SelectorCopyTest, AGroupCopiedWithItsPagesLinksItsCopiesToEachOther) {
   ASSERT_NE(alone, nullptr);
   EXPECT_EQ(alone->FSelectorGroup.Value(), 1);
   EXPECT_EQ(Buttons(alone), (Buttons_{{toFuncKey, 20}}));
+
+  // Through the base class, with the pages the caller chose: only the second
+  // page is copied, and its button still leads to the uncopied first page.
+  TCustomNamedClassifierItem* base = group_;
+  auto* partial = ObjectAs<TSelectorGroup>(base->CopyWithChildren({second}));
+  ASSERT_NE(partial, nullptr);
+  ASSERT_EQ(partial->GetPages().size(), 1u);
+  EXPECT_EQ(Buttons(partial->GetPages()[0]), (Buttons_{{toSelector, 1}}));
+  EXPECT_EQ(partial->FDefaultSelector, partial->GetPages()[0]->GetIdent());
 }
 
 TEST_F(SelectorCopyTest, AGroupCopyThatFailsLeavesNothingBehind) {

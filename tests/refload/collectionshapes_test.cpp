@@ -11,9 +11,19 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "domain/cardreaders.h"
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/guests.h"
+#include "domain/periods.h"
 #include "domain/prioritycollection.h"
+#include "domain/restaurants.h"
+#include "domain/scripts.h"
 #include "domain/selectors.h"
+#include "domain/smallcolls.h"
+#include "domain/taxes.h"
 #include "loader_fixture.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -237,6 +247,28 @@ TEST_F(CollectionShapesTest, EveryTableCollectionHasItsShape) {
       EXPECT_GE(parent->GetLeafCollections().IndexOf(c), 0) << "under " << parent->GetNameText();
     }
   }
+}
+
+// The domain's own factories, which the domain's tests build their
+// collections with, make the class the loader makes for the number.
+TEST_F(CollectionShapesTest, TheDomainFactoriesMakeTheLoadersClasses) {
+  using TFactory = TReferentCollection* (*)(int32_t);
+  const TFactory factories[] = {NewCardReaderCollection, NewCurrencyCollection, NewDiscountCollection,
+                                NewGuestCollection,      NewPeriodCollection,   NewRestaurantCollection,
+                                NewScriptCollection,     NewSmallCollection,    NewTaxCollection};
+  int made = 0;
+  for (TFactory factory : factories) {
+    for (int16_t refNo = 1; refNo < 256; ++refNo) {
+      std::unique_ptr<TReferentCollection> own(factory(refNo));
+      if (!own) continue;
+      ++made;
+      TReferentCollection* loaded = CollectionByRefNo(refNo);
+      ASSERT_NE(loaded, nullptr) << refNo;
+      EXPECT_EQ(own->ClassName(), loaded->ClassName()) << loaded->GetNameText();
+      EXPECT_EQ(own->GetItemClass(), loaded->GetItemClass()) << loaded->GetNameText();
+    }
+  }
+  EXPECT_GT(made, 40);
 }
 
 // Courses stand in SortNum order once loaded; a moved course takes a place
