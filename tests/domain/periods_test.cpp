@@ -73,7 +73,7 @@ TEST_F(PeriodsTest, IntervalTable) {
 
   TPeriod* lunchless = Period(3);
   Window(3, 3, 0, 24);
-  TPeriod* lunch = Period(4);
+  Period(4);
   Window(4, 4, 12, 13);
   Excluding(5, 3, 4);
   EXPECT_EQ(Hours(lunchless), (HourList{{0, 12}, {13, 24}}));

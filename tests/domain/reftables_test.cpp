@@ -47,7 +47,9 @@ TEST(DomainClassesTest, FoundByNameWithoutCase) {
   EXPECT_EQ(FindClass("tvq7menuitems"), TVQ7MenuItems::StaticClass());
   for (int kind = 1; kind < 28; ++kind) {
     const char* name = TradeObjItemClassName(TTradeObj(kind));
-    if (*name) EXPECT_NE(GetClass(name), nullptr) << name;
+    if (*name) {
+      EXPECT_NE(GetClass(name), nullptr) << name;
+    }
   }
 }
 

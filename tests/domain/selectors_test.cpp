@@ -204,7 +204,9 @@ TEST_F(SelectorsTest, FillFromOperationAddsTheItemsBelowTheParameterInCaptionOrd
   for (const Case& c : cases) {
     TSelector* p = AddPage(10, c.operation, c.parameter, 0);
     EXPECT_EQ(p->FillFromOperation(c.force), c.filled) << c.operation << "/" << c.parameter;
-    if (c.filled) EXPECT_FALSE(p->GetDetails().empty());
+    if (c.filled) {
+      EXPECT_FALSE(p->GetDetails().empty());
+    }
     pages_->DeleteAndFree(p);
   }
 }

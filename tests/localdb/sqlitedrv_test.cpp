@@ -300,7 +300,9 @@ TEST_F(DriverTest, RowsSteppedToASinkAreTheRowStoresRows) {
     ASSERT_EQ(static_cast<int>(sink.rows.size()), given);
     // A stop at the last row leaves an empty rest; no stop leaves none.
     ASSERT_EQ(rest != nullptr, stopAfter != 0);
-    if (rest) EXPECT_EQ(rest->Count(), 4 - given);
+    if (rest) {
+      EXPECT_EQ(rest->Count(), 4 - given);
+    }
     for (int r = 0; r < 4; ++r) {
       for (int c = 0; c < 8; ++c) {
         const std::string expected = CellText(stored->Row(r)[static_cast<size_t>(c)]);

@@ -232,15 +232,21 @@ TEST_F(CollectionShapesTest, EveryTableCollectionHasItsShape) {
         EXPECT_EQ(priority->ItemParentFieldName(), s.GroupProp);
         // Both name published properties of the item class.
         EXPECT_NE(priority->GetPriorityPropInfo(), nullptr);
-        if (*s.GroupProp) EXPECT_NE(priority->GetParentPropInfoOfOrder(), nullptr);
+        if (*s.GroupProp) {
+          EXPECT_NE(priority->GetParentPropInfoOfOrder(), nullptr);
+        }
         break;
     }
-    if (s.SecondaryOrders > 0) EXPECT_EQ(c->GetSecondaryOrderCount(), s.SecondaryOrders);
+    if (s.SecondaryOrders > 0) {
+      EXPECT_EQ(c->GetSecondaryOrderCount(), s.SecondaryOrders);
+    }
     if (s.FirstOrderName) {
       ASSERT_NE(c->GetSecondaryOrder(0), nullptr);
       EXPECT_EQ(c->GetSecondaryOrder(0)->OrderName, s.FirstOrderName);
     }
-    if (s.MaxIdent != 0) EXPECT_EQ(c->MaxIdent, s.MaxIdent);
+    if (s.MaxIdent != 0) {
+      EXPECT_EQ(c->MaxIdent, s.MaxIdent);
+    }
     if (s.Under != 0) {
       auto* parent = dynamic_cast<TClassifier*>(CollectionByRefNo(s.Under));
       ASSERT_NE(parent, nullptr) << s.Under;

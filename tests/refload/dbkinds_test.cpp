@@ -17,8 +17,9 @@ TEST(DatabaseKindTest, KindsSelectDriversWithoutCase) {
       GetDatabaseDriverClass(bad);
       ADD_FAILURE() << bad;
     } catch (const EBaseKindError& e) {
-      if (std::string(bad) == "SQLite" || !*bad)
+      if (std::string(bad) == "SQLite" || !*bad) {
         EXPECT_EQ(e.Message(), std::string("Unknown database kind: ") + bad);
+      }
     }
   }
 }

@@ -124,17 +124,31 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
     EXPECT_TRUE(c->ServerCollection);
     EXPECT_NE(dynamic_cast<TVQ7Synchronizer*>(c->GetSynchronizerObject()), nullptr);
-    if (e.Flags & cfEmptyBlobNames) EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
+    if (e.Flags & cfEmptyBlobNames) {
+      EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
+    }
     // A domain collection class is used as it is: none falls back.
-    if (TClass registered = GetClass(e.CollectionClass); registered != nullptr) EXPECT_EQ(c->ClassType(), registered);
+    if (TClass registered = GetClass(e.CollectionClass); registered != nullptr) {
+      EXPECT_EQ(c->ClassType(), registered);
+    }
     if (e.HasClassifierSettings() || RefCreationHasLeaves(e.RefNo)) {
       auto* classifier = dynamic_cast<TClassifier*>(c);
       ASSERT_NE(classifier, nullptr);
-      if (e.ChildMode != kUnset) EXPECT_EQ(classifier->OwnChildMode, e.ChildMode);
-      if (e.LeafLinkMode != kUnset) EXPECT_EQ(classifier->LeafChildMode, e.LeafLinkMode);
-      if (e.HierarchyFlags != kUnset) EXPECT_EQ(classifier->Options, e.HierarchyFlags);
-      if (e.FlatTree) EXPECT_TRUE(classifier->FlatTree);
-      if (e.ParentPropName) EXPECT_EQ(classifier->ParentFieldName, e.ParentPropName);
+      if (e.ChildMode != kUnset) {
+        EXPECT_EQ(classifier->OwnChildMode, e.ChildMode);
+      }
+      if (e.LeafLinkMode != kUnset) {
+        EXPECT_EQ(classifier->LeafChildMode, e.LeafLinkMode);
+      }
+      if (e.HierarchyFlags != kUnset) {
+        EXPECT_EQ(classifier->Options, e.HierarchyFlags);
+      }
+      if (e.FlatTree) {
+        EXPECT_TRUE(classifier->FlatTree);
+      }
+      if (e.ParentPropName) {
+        EXPECT_EQ(classifier->ParentFieldName, e.ParentPropName);
+      }
     }
   }
   EXPECT_EQ(skipped, expectedSkipped);

@@ -21,7 +21,9 @@ TEST(RefCreationTableTest, CountsAndRowsAgreeWithTheNumberTable) {
     SCOPED_TRACE(e.TableName);
     // Every row names its number as the domain does.
     EXPECT_EQ(RefCollectionNames()[std::size_t(e.RefNo)], e.TableName);
-    if (e.Parent != 0) EXPECT_TRUE(created.count(e.Parent)) << "a parent is created before its leaves";
+    if (e.Parent != 0) {
+      EXPECT_TRUE(created.count(e.Parent)) << "a parent is created before its leaves";
+    }
     if (e.IsLeafOnly()) {
       EXPECT_TRUE(created.count(e.RefNo)) << "an added leaf exists already";
       EXPECT_EQ(e.CollectionClass, nullptr);
@@ -84,7 +86,9 @@ TEST(RefLoadOrderTest, CountsAndDevicesTwice) {
   EXPECT_EQ(order.back().RefNo, 129);
   std::set<int16_t> seen;
   for (const TRefLoadStep& s : order)
-    if (s.RefNo != 70) EXPECT_TRUE(seen.insert(s.RefNo).second) << s.RefNo;
+    if (s.RefNo != 70) {
+      EXPECT_TRUE(seen.insert(s.RefNo).second) << s.RefNo;
+    }
 }
 
 }  // namespace

@@ -52,13 +52,16 @@ TEST_F(ExchangeCollectionsTest, CreateLoadMarkFree) {
   // The working set is untouched; the exchange classifiers hold exchange leaves.
   EXPECT_EQ(Named("MENUITEMS"), menu);
   EXPECT_FALSE(IsXMLCollection(menu));
-  if (auto* groups = dynamic_cast<TClassifier*>(Named("xmlCLASSIFICATORGROUPS")); groups && Named("xmlMENUITEMS"))
+  if (auto* groups = dynamic_cast<TClassifier*>(Named("xmlCLASSIFICATORGROUPS")); groups && Named("xmlMENUITEMS")) {
     EXPECT_GE(groups->GetLeafCollections().IndexOf(Named("xmlMENUITEMS")), 0);
+  }
   LoadXMLCollections();
   EXPECT_EQ(RefLoader().CollectionMode, 0);
   EXPECT_EQ(log_->Count("LoadReferences started (104 collections)"), 1);
   MarkXMLCollectionsExternal();
-  if (TReferentCollection* x = Named("xmlMENUITEMS")) EXPECT_TRUE(x->HasExternalSource());
+  if (TReferentCollection* x = Named("xmlMENUITEMS")) {
+    EXPECT_TRUE(x->HasExternalSource());
+  }
   FreeXMLCollections();
   EXPECT_FALSE(RefLoader().XMLCollectionsCreated);
   EXPECT_EQ(Named("xmlMENUITEMS"), nullptr);

@@ -572,7 +572,9 @@ TEST(NetStreamWriter, ItemsByTheClassPlanGiveTheBytesOfTheGeneralWay) {
     EXPECT_EQ(k->Flip, source->Flip) << ident;
     EXPECT_EQ(k->Hidden, 0) << ident;
     EXPECT_EQ(k->Tail, source->Tail) << ident;
-    if (auto* p = dynamic_cast<TKindsPlus*>(k)) EXPECT_EQ(p->Extra, -ident);
+    if (auto* p = dynamic_cast<TKindsPlus*>(k)) {
+      EXPECT_EQ(p->Extra, -ident);
+    }
   }
 }
 

@@ -271,8 +271,9 @@ TEST_F(RefServerLogin, AfterTheLoginEveryCollectionIsCreatedAndLoadedFromTheServ
   // their halls.
   for (const TRefCreationEntry& row : RefCreationTable()) {
     if (row.Flags & cfSourceMode1) continue;
-    if (TReferentCollection* c = CollectionByRefNo(row.RefNo))
+    if (TReferentCollection* c = CollectionByRefNo(row.RefNo)) {
       EXPECT_TRUE(c->IsLoaded() && c->LoadedFromServer) << row.TableName;
+    }
   }
   const struct {
     int16_t RefNo;

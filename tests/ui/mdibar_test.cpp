@@ -29,8 +29,12 @@ TEST(MDIBarLayoutTest, RowsScrollBarAndWidthsFollowTheSlotRule) {
     EXPECT_EQ(l.ButtonWidth, c.buttonWidth);
     EXPECT_EQ(l.ScrollMax, std::max(0, c.rows - 1));
     ASSERT_EQ(l.Places.size(), size_t(c.n));
-    if (c.n > 1 && c.perRow > 1) EXPECT_EQ(l.Places[1].X - l.Places[0].X, c.buttonWidth + 4);
-    if (c.n > 0) EXPECT_EQ(l.Places.back().Row, c.rows - 1);
+    if (c.n > 1 && c.perRow > 1) {
+      EXPECT_EQ(l.Places[1].X - l.Places[0].X, c.buttonWidth + 4);
+    }
+    if (c.n > 0) {
+      EXPECT_EQ(l.Places.back().Row, c.rows - 1);
+    }
   }
 }
 
