@@ -60,7 +60,7 @@ class TDemoBuilder {
   TDemoDataCounts counts;
 };
 
-const char* const kCategories[kDemoCategories] = {"Starters", "Soups", "Salads", "Grill",
+const char* const kCategories[kDemoCategories] = {"Starters", "Soups", "Salads",   "Grill",
                                                   "Pasta",    "Fish",  "Desserts", "Drinks"};
 const char* const kRestaurants[2] = {"Riverside Bistro", "Hilltop Grill"};
 const char* const kModiGroups[4] = {"Doneness", "Sides", "Sauces", "Temperature"};
@@ -160,8 +160,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     b.PostActive(restaurant);
     for (int32_t h = 1; h <= 2; ++h) {
       const int32_t hall = (r - 1) * 2 + h;
-      auto* plan = b.Named<THallPlan>(kHallPlansRefNo, hall, std::string(h == 1 ? "Main hall" : "Terrace") +
-                                                                  " " + std::to_string(r));
+      auto* plan = b.Named<THallPlan>(kHallPlansRefNo, hall,
+                                      std::string(h == 1 ? "Main hall" : "Terrace") + " " + std::to_string(r));
       plan->SetRestaurant(TLinkToRestaurant(r));
       b.PostActive(plan);
       for (int32_t t = 1; t <= kDemoTablesPerHall; ++t) {
@@ -187,7 +187,8 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     for (int32_t n = 1; n <= kDemoDishesPerCategory; ++n) {
       ++dish;
-      auto* item = b.Named<TVQ7MenuItem>(kMenuItemsRefNo, dish, std::string(kCategories[c - 1]) + " #" + std::to_string(n));
+      auto* item =
+          b.Named<TVQ7MenuItem>(kMenuItemsRefNo, dish, std::string(kCategories[c - 1]) + " #" + std::to_string(n));
       item->FParent = c;
       item->FTaxDishType = TLinkToTaxDishType(c == kDemoCategories ? 2 : 1);
       b.PostActive(item);

@@ -11,9 +11,9 @@
 #include <iostream>
 
 #include "domain/startup.h"
-#include "refload/startup.h"
 #include "initdemo.h"
 #include "kernel/taskkernel.h"
+#include "refload/startup.h"
 #include "refservapp.h"
 #include "rtl/sysutils.h"
 

@@ -14,17 +14,17 @@
 #include "refs/coldatacache.h"
 #include "refs/eventjournal.h"
 #include "refs/netsync.h"
+#include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
-#include "refs/netwriter.h"
 #include "refs/refserver.h"
 #include "refservdb.h"
 #include "refservfuncs.h"
 #include "refservlogin.h"
 #include "refservmodules.h"
 #include "rtl/inifiles.h"
-#include "rtl/stringlist.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -156,8 +156,8 @@ void TRefServApp::Start() {
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
   RegisterCatalogueFunctions(funcs, journal_.get());
   RegisterWorkModuleFunctions();
-  ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections),
-                                    TVarRec(info_.Items), TVarRec(settings_.Database)});
+  ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
+                                    TVarRec(settings_.Database)});
 }
 
 int TRefServApp::Port() const { return kernel_->Port(); }
@@ -194,8 +194,8 @@ void TRefServApp::LoadFileCollection(const std::string& name, const std::string&
   collection->MarkLoaded();
   fileCollections_.push_back(collection);
   savedVersions_.push_back(version);
-  ProcessErrorDescr(eTraceLoaded, {TVarRec(name), TVarRec(collection->GetCount()), TVarRec(static_cast<int32_t>(version)),
-                                   TVarRec(file)});
+  ProcessErrorDescr(eTraceLoaded, {TVarRec(name), TVarRec(collection->GetCount()),
+                                   TVarRec(static_cast<int32_t>(version)), TVarRec(file)});
 }
 
 void TRefServApp::SaveFiles(bool changedOnly) {

@@ -30,7 +30,8 @@ constexpr std::int32_t kTableGenerators = 10000;
 
 std::set<std::string> ExistingTables() {
   std::set<std::string> names;
-  auto rows = Driver().executeQuery(TRefsBaseIntf::GetAlias(), "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
+  auto rows =
+      Driver().executeQuery(TRefsBaseIntf::GetAlias(), "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
   for (rows->First(); !rows->Eof(); rows->Next()) names.insert(UpperCase(rows->Fields(0).AsString()));
   return names;
 }
@@ -71,7 +72,8 @@ std::optional<TTemplateTable> TemplateTableOf(TClass itemClass) {
     out.Table = UpperCase(select.substr(from + 6, select.find(']', from) - from - 6));
     AddListNames(select.substr(6, from - 6), out.Columns);
     const std::size_t open = insert.find('('), close = insert.find(')');
-    if (open != std::string::npos && close != std::string::npos) AddListNames(insert.substr(open + 1, close - open - 1), out.Columns);
+    if (open != std::string::npos && close != std::string::npos)
+      AddListNames(insert.substr(open + 1, close - open - 1), out.Columns);
     return out;
   }
   return std::nullopt;
@@ -130,17 +132,20 @@ void TRefServDatabase::EnsureTables() {
     if (special) t.TableName = special->Table;
     if (!planned.insert(t.TableName).second) continue;
     if (special)
-      for (const std::string& column : special->Columns) columns[t.TableName].emplace_back(column, ExtraColumnType(column));
+      for (const std::string& column : special->Columns)
+        columns[t.TableName].emplace_back(column, ExtraColumnType(column));
     t.BlobNames = WholeBlobNames(c->GetRefID());
     if (existing.count(t.TableName)) {
       for (const std::string& name : t.SkipProperties)
-        if (std::none_of(t.BlobNames.begin(), t.BlobNames.end(), [&](const std::string& b) { return SameText(b, name); }))
+        if (std::none_of(t.BlobNames.begin(), t.BlobNames.end(),
+                         [&](const std::string& b) { return SameText(b, name); }))
           stale[t.TableName].push_back(name);
       // CreateSchema makes the nested tables of new tables; these are an
       // existing table's.
       for (const TNestedSchemaTable& nested : NestedTables(c)) {
         t.SkipProperties.push_back(nested.Property);
-        if (!existing.count(nested.TableName) && planned.insert(nested.TableName).second) nestedDdl.push_back(nested.DDL);
+        if (!existing.count(nested.TableName) && planned.insert(nested.TableName).second)
+          nestedDdl.push_back(nested.DDL);
       }
       auto& wanted = columns[t.TableName];
       wanted.emplace_back("RECSTAMP", "CHARACTER(38)");
@@ -163,16 +168,15 @@ void TRefServDatabase::EnsureTables() {
     CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
   for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
   // The tables of the data some items keep outside their own rows.
-  for (const std::string& ddl : CustomPropertyTablesDDL())
-    Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  for (const std::string& ddl : CustomPropertyTablesDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
   created_ += static_cast<int>(missing.size() + nestedDdl.size());
   for (const auto& [table, wanted] : columns) {
     std::set<std::string> have = ColumnsOf(table);
     for (const auto& [column, type] : wanted)
       if (have.insert(column).second)
-        Driver().executeCommand(TRefsBaseIntf::GetAlias(),
-                                "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type,
-                                {});
+        Driver().executeCommand(
+            TRefsBaseIntf::GetAlias(),
+            "ALTER TABLE " + QuoteSQLName(table) + " ADD COLUMN " + QuoteSQLName(column) + " " + type, {});
   }
   for (const auto& [table, names] : stale) {
     const std::set<std::string> have = ColumnsOf(table);

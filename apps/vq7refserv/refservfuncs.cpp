@@ -13,10 +13,10 @@
 #include "domain/selectors.h"
 #include "kernel/netkernel.h"
 #include "refload/collversions.h"
-#include "refs/netreader.h"
 #include "refs/eventjournal.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
+#include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/servertransactions.h"
@@ -75,8 +75,7 @@ void SetEmployeeRest(const TArrayOfConst& args, TArrayOfConst&) {
   employee->FDefaultRestaurant = TLinkToRestaurant(restaurant);
   if (IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(employees)) store->saveItem(employee);
   employees->StepLocalVersion();
-  employees->SendItemModifiedEvent(ident, seItemModifiedWithProps, employee, 0, std::string(),
-                                   CurrentRPCFromServer());
+  employees->SendItemModifiedEvent(ident, seItemModifiedWithProps, employee, 0, std::string(), CurrentRPCFromServer());
 }
 
 // (page ident, control idents, form text): the selector designer's save of a
@@ -121,7 +120,8 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
     }
     if (!read) ProcessErrorDescr(eBadRequest, {TVarRec(kRefGetEventsFrom)});
     std::vector<TCollVersion> versions;
-    for (int32_t i = 0; i < request.GetCount(); ++i) versions.push_back({request.At(i)->FRefName, request.At(i)->FVersion});
+    for (int32_t i = 0; i < request.GetCount(); ++i)
+      versions.push_back({request.At(i)->FRefName, request.At(i)->FVersion});
     TEventsAnswer answer = journal->EventsSince(versions, [](const std::string& name) -> std::optional<uint32_t> {
       TReferentCollection* c = FindCollectionByName(name, false, false);
       if (c == nullptr || !c->Loaded || !SessionUserHasRight(c->ViewRight)) return std::nullopt;

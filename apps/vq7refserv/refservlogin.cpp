@@ -237,10 +237,9 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   });
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
-  RegisterOwnServerFunction(kRefGetManUserInfo,
-                            [](const TArrayOfConst&, TArrayOfConst& results) {
-                              results.emplace_back(UserRecord(SessionUser()));
-                            });
+  RegisterOwnServerFunction(kRefGetManUserInfo, [](const TArrayOfConst&, TArrayOfConst& results) {
+    results.emplace_back(UserRecord(SessionUser()));
+  });
   // (ident) the user's file; (0, true) the default file every user reads.
   RegisterOwnServerFunction(kRefLoadManagerIniFile, [](const TArrayOfConst& args, TArrayOfConst& results) {
     if (args.size() > 1 && GetConstArgBool(args, 1, false)) {

@@ -69,7 +69,8 @@ void BM_ZlibLevel1Unpack(benchmark::State& state) {
   const std::string& data = Sample();
   std::string packed(compressBound(data.size()), '\0');
   uLongf size = packed.size();
-  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(), 1);
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size(),
+            1);
   std::string out(data.size(), '\0');
   for (auto _ : state) {
     uLongf outSize = out.size();

@@ -37,26 +37,26 @@ class TBenchItem : public TReferentItem {
 };
 
 VQ_BEGIN_CLASS(TBenchItem)
-  VQ_PROP(I1, &TBenchItem::I1, &TBenchItem::I1);
-  VQ_PROP(I2, &TBenchItem::I2, &TBenchItem::I2);
-  VQ_PROP(I3, &TBenchItem::I3, &TBenchItem::I3);
-  VQ_PROP(I4, &TBenchItem::I4, &TBenchItem::I4);
-  VQ_PROP(I5, &TBenchItem::I5, &TBenchItem::I5);
-  VQ_PROP(I6, &TBenchItem::I6, &TBenchItem::I6);
-  VQ_PROP(L1, &TBenchItem::L1, &TBenchItem::L1);
-  VQ_PROP(L2, &TBenchItem::L2, &TBenchItem::L2);
-  VQ_PROP(L3, &TBenchItem::L3, &TBenchItem::L3);
-  VQ_PROP(L4, &TBenchItem::L4, &TBenchItem::L4);
-  VQ_PROP(S1, &TBenchItem::S1, &TBenchItem::S1);
-  VQ_PROP(S2, &TBenchItem::S2, &TBenchItem::S2);
-  VQ_PROP(S3, &TBenchItem::S3, &TBenchItem::S3);
-  VQ_PROP(S4, &TBenchItem::S4, &TBenchItem::S4);
-  VQ_PROP(S5, &TBenchItem::S5, &TBenchItem::S5);
-  VQ_PROP(F1, &TBenchItem::F1, &TBenchItem::F1);
-  VQ_PROP(F2, &TBenchItem::F2, &TBenchItem::F2);
-  VQ_PROP(F3, &TBenchItem::F3, &TBenchItem::F3);
-  VQ_PROP_T(When, VQ_TYPEINFO(TDateTime), &TBenchItem::When, &TBenchItem::When);
-  VQ_PROP(Flag, &TBenchItem::Flag, &TBenchItem::Flag);
+VQ_PROP(I1, &TBenchItem::I1, &TBenchItem::I1);
+VQ_PROP(I2, &TBenchItem::I2, &TBenchItem::I2);
+VQ_PROP(I3, &TBenchItem::I3, &TBenchItem::I3);
+VQ_PROP(I4, &TBenchItem::I4, &TBenchItem::I4);
+VQ_PROP(I5, &TBenchItem::I5, &TBenchItem::I5);
+VQ_PROP(I6, &TBenchItem::I6, &TBenchItem::I6);
+VQ_PROP(L1, &TBenchItem::L1, &TBenchItem::L1);
+VQ_PROP(L2, &TBenchItem::L2, &TBenchItem::L2);
+VQ_PROP(L3, &TBenchItem::L3, &TBenchItem::L3);
+VQ_PROP(L4, &TBenchItem::L4, &TBenchItem::L4);
+VQ_PROP(S1, &TBenchItem::S1, &TBenchItem::S1);
+VQ_PROP(S2, &TBenchItem::S2, &TBenchItem::S2);
+VQ_PROP(S3, &TBenchItem::S3, &TBenchItem::S3);
+VQ_PROP(S4, &TBenchItem::S4, &TBenchItem::S4);
+VQ_PROP(S5, &TBenchItem::S5, &TBenchItem::S5);
+VQ_PROP(F1, &TBenchItem::F1, &TBenchItem::F1);
+VQ_PROP(F2, &TBenchItem::F2, &TBenchItem::F2);
+VQ_PROP(F3, &TBenchItem::F3, &TBenchItem::F3);
+VQ_PROP_T(When, VQ_TYPEINFO(TDateTime), &TBenchItem::When, &TBenchItem::When);
+VQ_PROP(Flag, &TBenchItem::Flag, &TBenchItem::Flag);
 VQ_END_CLASS
 
 class TBenchCollection : public TReferentCollection {
@@ -196,7 +196,8 @@ void BM_BareSQLite(benchmark::State& state) {
     for (int r = 1; r <= kItems; ++r) {
       const vq::TBenchItem& item = items[r - 1];
       sqlite3_bind_int(ins, 1, r);
-      const int64_t ints[10] = {item.I1, item.I2, item.I3, item.I4, item.I5, item.I6, item.L1, item.L2, item.L3, item.L4};
+      const int64_t ints[10] = {item.I1, item.I2, item.I3, item.I4, item.I5,
+                                item.I6, item.L1, item.L2, item.L3, item.L4};
       for (int c = 0; c < 10; ++c) sqlite3_bind_int64(ins, 2 + c, ints[c]);
       const std::string* texts[5] = {&item.S1, &item.S2, &item.S3, &item.S4, &item.S5};
       for (int c = 0; c < 5; ++c)

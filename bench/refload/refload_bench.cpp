@@ -293,7 +293,8 @@ void BM_StageSQL(benchmark::State& state) {
   const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
   std::vector<std::string> tables;
   {
-    auto rows = driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
+    auto rows =
+        driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
     for (rows->First(); !rows->Eof(); rows->Next()) tables.push_back(rows->Fields(0).AsString());
   }
   int64_t rowsRead = 0;

@@ -42,7 +42,7 @@ VQ_BEGIN_CLASS(TBenchNode)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TBenchLeaf)
-  VQ_PROP(PARENT, &TBenchLeaf::GetParent, &TBenchLeaf::SetParent);
+VQ_PROP(PARENT, &TBenchLeaf::GetParent, &TBenchLeaf::SetParent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TBenchTree)

@@ -44,8 +44,8 @@ VQ_BEGIN_CLASS(TBenchTax)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TBenchRated)
-  VQ_PROP(Code, &TBenchRated::Code, &TBenchRated::Code);
-  VQ_PROP(Title, &TBenchRated::Title, &TBenchRated::Title);
+VQ_PROP(Code, &TBenchRated::Code, &TBenchRated::Code);
+VQ_PROP(Title, &TBenchRated::Title, &TBenchRated::Title);
 VQ_END_CLASS
 
 // The registry with a loaded 1,000-item "TAXES" collection, made once.
@@ -62,10 +62,9 @@ void EnsureTaxes() {
   (void)ready;
 }
 
-constexpr std::string_view kReferenceNames[] = {"TAXES^500", "taxes^17", "TAXES^999", "TAXES^1",
-                                                "TAXES^310", "Taxes^250", "TAXES^8",  "TAXES^744"};
-constexpr std::string_view kPublishedNames[] = {"Code", "title", "CODE", "Title",
-                                                "code", "TITLE", "Code", "Title"};
+constexpr std::string_view kReferenceNames[] = {"TAXES^500", "taxes^17",  "TAXES^999", "TAXES^1",
+                                                "TAXES^310", "Taxes^250", "TAXES^8",   "TAXES^744"};
+constexpr std::string_view kPublishedNames[] = {"Code", "title", "CODE", "Title", "code", "TITLE", "Code", "Title"};
 
 template <const std::string_view (&Names)[8]>
 void LookUp(benchmark::State& state) {

@@ -44,26 +44,26 @@ class TLoadItem : public TReferentItem {
 };
 
 VQ_BEGIN_CLASS(TLoadItem)
-  VQ_PROP(I0, &TLoadItem::I0, &TLoadItem::I0);
-  VQ_PROP(I1, &TLoadItem::I1, &TLoadItem::I1);
-  VQ_PROP(I2, &TLoadItem::I2, &TLoadItem::I2);
-  VQ_PROP(I3, &TLoadItem::I3, &TLoadItem::I3);
-  VQ_PROP(I4, &TLoadItem::I4, &TLoadItem::I4);
-  VQ_PROP(I5, &TLoadItem::I5, &TLoadItem::I5);
-  VQ_PROP(I6, &TLoadItem::I6, &TLoadItem::I6);
-  VQ_PROP(I7, &TLoadItem::I7, &TLoadItem::I7);
-  VQ_PROP(I8, &TLoadItem::I8, &TLoadItem::I8);
-  VQ_PROP(I9, &TLoadItem::I9, &TLoadItem::I9);
-  VQ_PROP(S0, &TLoadItem::S0, &TLoadItem::S0);
-  VQ_PROP(S1, &TLoadItem::S1, &TLoadItem::S1);
-  VQ_PROP(S2, &TLoadItem::S2, &TLoadItem::S2);
-  VQ_PROP(S3, &TLoadItem::S3, &TLoadItem::S3);
-  VQ_PROP(S4, &TLoadItem::S4, &TLoadItem::S4);
-  VQ_PROP(F0, &TLoadItem::F0, &TLoadItem::F0);
-  VQ_PROP(F1, &TLoadItem::F1, &TLoadItem::F1);
-  VQ_PROP(F2, &TLoadItem::F2, &TLoadItem::F2);
-  VQ_PROP(F3, &TLoadItem::F3, &TLoadItem::F3);
-  VQ_PROP(F4, &TLoadItem::F4, &TLoadItem::F4);
+VQ_PROP(I0, &TLoadItem::I0, &TLoadItem::I0);
+VQ_PROP(I1, &TLoadItem::I1, &TLoadItem::I1);
+VQ_PROP(I2, &TLoadItem::I2, &TLoadItem::I2);
+VQ_PROP(I3, &TLoadItem::I3, &TLoadItem::I3);
+VQ_PROP(I4, &TLoadItem::I4, &TLoadItem::I4);
+VQ_PROP(I5, &TLoadItem::I5, &TLoadItem::I5);
+VQ_PROP(I6, &TLoadItem::I6, &TLoadItem::I6);
+VQ_PROP(I7, &TLoadItem::I7, &TLoadItem::I7);
+VQ_PROP(I8, &TLoadItem::I8, &TLoadItem::I8);
+VQ_PROP(I9, &TLoadItem::I9, &TLoadItem::I9);
+VQ_PROP(S0, &TLoadItem::S0, &TLoadItem::S0);
+VQ_PROP(S1, &TLoadItem::S1, &TLoadItem::S1);
+VQ_PROP(S2, &TLoadItem::S2, &TLoadItem::S2);
+VQ_PROP(S3, &TLoadItem::S3, &TLoadItem::S3);
+VQ_PROP(S4, &TLoadItem::S4, &TLoadItem::S4);
+VQ_PROP(F0, &TLoadItem::F0, &TLoadItem::F0);
+VQ_PROP(F1, &TLoadItem::F1, &TLoadItem::F1);
+VQ_PROP(F2, &TLoadItem::F2, &TLoadItem::F2);
+VQ_PROP(F3, &TLoadItem::F3, &TLoadItem::F3);
+VQ_PROP(F4, &TLoadItem::F4, &TLoadItem::F4);
 VQ_END_CLASS
 
 constexpr int32_t kItems = 100000;

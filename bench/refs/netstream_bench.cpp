@@ -102,7 +102,7 @@ const TBenchList& Source() {
   return *list;
 }
 
-const char* const kNames[] = {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "S1", "S2",
+const char* const kNames[] = {"I1", "I2", "I3", "I4", "I5", "I6", "I7", "I8", "S1",  "S2",
                               "S3", "S4", "D1", "D2", "D3", "B1", "B2", "L1", "When"};
 
 // The same bytes as the object writer, field by field, into out.

@@ -30,7 +30,7 @@ void AddProps(TClassBuilder<TWideItem>& b, std::integer_sequence<int, I...>) {
 }
 
 VQ_BEGIN_CLASS(TWideItem)
-  AddProps(b, std::make_integer_sequence<int, 50>{});
+AddProps(b, std::make_integer_sequence<int, 50>{});
 VQ_END_CLASS
 
 constexpr int kItems = 1000;

@@ -79,9 +79,9 @@ struct TBenchStations {
       DataFile("TICKS", tickFile);
     }
     StopBaseReferenceManager();
-    std::ofstream(folder / "s.ini") << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
-                                    << (folder / "data").string()
-                                    << "\n[Collections]\nGOODS=TNamedItem\nTICKS=TNamedItem\n";
+    std::ofstream(folder / "s.ini")
+        << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
+        << (folder / "data").string() << "\n[Collections]\nGOODS=TNamedItem\nTICKS=TNamedItem\n";
     StartServer();
     kernel = Station("B");
     SetNetKernel(kernel.get());
@@ -275,8 +275,8 @@ void BM_EventAppliedWithoutNetwork(benchmark::State& state) {
   int serial = 0;
   for (auto _ : state) {
     image.FName = dynstr040("local " + std::to_string(++serial));
-    auto event = TRefEventUserInfo::CreateEvent(TNETRefEventUserInfo::StaticClass(), ticks, seItemModifiedWithProps,
-                                                "A", 1, 0);
+    auto event =
+        TRefEventUserInfo::CreateEvent(TNETRefEventUserInfo::StaticClass(), ticks, seItemModifiedWithProps, "A", 1, 0);
     event->SetItemData(&image);
     event->DataVersion = static_cast<int32_t>(ticks->GetVersionValue() + 1);
     TBytesStream bytes;

@@ -31,10 +31,10 @@ class TBenchItem : public TReferentItem {
 };
 
 VQ_BEGIN_CLASS(TBenchItem)
-  VQ_PROP(Code, &TBenchItem::Code, &TBenchItem::Code);
-  VQ_PROP(Title, &TBenchItem::Title, &TBenchItem::Title);
-  VQ_PROP(Price, &TBenchItem::Price, &TBenchItem::Price);
-  VQ_PROP(Active, &TBenchItem::Active, &TBenchItem::Active);
+VQ_PROP(Code, &TBenchItem::Code, &TBenchItem::Code);
+VQ_PROP(Title, &TBenchItem::Title, &TBenchItem::Title);
+VQ_PROP(Price, &TBenchItem::Price, &TBenchItem::Price);
+VQ_PROP(Active, &TBenchItem::Active, &TBenchItem::Active);
 VQ_END_CLASS
 
 constexpr int kActions = 1000;

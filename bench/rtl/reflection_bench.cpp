@@ -42,8 +42,8 @@ class TBenchItem : public TPersistent {
 };
 
 VQ_BEGIN_CLASS(TBenchItem)
-  VQ_PROP(Code, &TBenchItem::Code, &TBenchItem::SetCode).Default(0);
-  VQ_PROP(Name, &TBenchItem::Name, &TBenchItem::SetName);
+VQ_PROP(Code, &TBenchItem::Code, &TBenchItem::SetCode).Default(0);
+VQ_PROP(Name, &TBenchItem::Name, &TBenchItem::SetName);
 VQ_END_CLASS
 
 namespace {
@@ -52,8 +52,8 @@ namespace {
 const std::string kName = "a reference item name of forty characters";
 
 void CountAllocations(benchmark::State& state, long before) {
-  state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocations.load() - before),
-                                                benchmark::Counter::kAvgIterations);
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocations.load() - before), benchmark::Counter::kAvgIterations);
 }
 
 void BM_Int_DirectInline(benchmark::State& state) {

@@ -23,8 +23,14 @@ uint32_t Primary(uint32_t langId) { return langId & 0x3FF; }
 
 bool IsLatinScript(uint32_t langId) {
   switch (Primary(langId)) {
-    case 9: case 33: case 52: case 53: case 65: return true;
-    default: return false;
+    case 9:
+    case 33:
+    case 52:
+    case 53:
+    case 65:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -36,8 +42,11 @@ int CodePageOf(int charset) {
 // Multi-byte code pages go through iconv; undecodable bytes give U+FFFD,
 // unmappable units the code page's '?'.
 std::u16string MultiByteToWide(int codePage, std::string_view s) {
-  return Utf8ToWide(AnsiCharsetToUtf8(s, codePage == 932 ? 128 : codePage == 936 ? 134 : codePage == 949 ? 129
-                                                               : codePage == 950 ? 136 : 130));
+  return Utf8ToWide(AnsiCharsetToUtf8(s, codePage == 932   ? 128
+                                         : codePage == 936 ? 134
+                                         : codePage == 949 ? 129
+                                         : codePage == 950 ? 136
+                                                           : 130));
 }
 
 std::u16string CodePageToWide(int codePage, std::string_view s) {
@@ -53,7 +62,11 @@ std::string WideToCodePage(int codePage, std::u16string_view w) {
   if (codePage == 65001) return WideToUtf8(w);
   const SingleByteTable* t = SingleByteCodePage(codePage);
   if (!t) {
-    const int charset = codePage == 932 ? 128 : codePage == 936 ? 134 : codePage == 949 ? 129 : codePage == 950 ? 136 : 130;
+    const int charset = codePage == 932   ? 128
+                        : codePage == 936 ? 134
+                        : codePage == 949 ? 129
+                        : codePage == 950 ? 136
+                                          : 130;
     return Utf8ToAnsiCharset(WideToUtf8(w), charset);
   }
   std::string s(w.size(), '\0');
@@ -74,10 +87,14 @@ int64_t CharsetToCodePage(int charset) {
 
 int LanguageToConverterMode(uint32_t langId) {
   switch (Primary(langId)) {
-    case 0x37: return kModeGeorgian;
-    case 0x2B: return kModeArmenian;
-    case 0x50: return kModeMongolian;
-    default: return kModeCodePage;
+    case 0x37:
+      return kModeGeorgian;
+    case 0x2B:
+      return kModeArmenian;
+    case 0x50:
+      return kModeMongolian;
+    default:
+      return kModeCodePage;
   }
 }
 
@@ -89,10 +106,14 @@ std::u16string CharsetStrToWide(int charset, int mode, std::string_view s) {
   }
   if (charset == kCharsetKhmer) return KhmerToWide(s);
   switch (mode) {
-    case kModeGeorgian: return GeorgianToWide(s);
-    case kModeArmenian: return ArmenianToWide(s);
-    case kModeMongolian: return MongolianToWide(s);
-    default: break;
+    case kModeGeorgian:
+      return GeorgianToWide(s);
+    case kModeArmenian:
+      return ArmenianToWide(s);
+    case kModeMongolian:
+      return MongolianToWide(s);
+    default:
+      break;
   }
   if (mode == kModeVietSingle && charset == kCharsetVietnamese) return CodePageToWide(1258, VietSingleToCp1258(s));
   return CodePageToWide(CodePageOf(charset), s);
@@ -102,11 +123,17 @@ std::string WideToCharsetStr(int charset, int mode, std::u16string_view w) {
   if (charset == kCharsetUtf8) return WideToUtf8(w);
   if (charset == kCharsetKhmer) return WideToKhmer(w);
   switch (mode) {
-    case kModeGeorgian: return WideToGeorgian(w);
-    case kModeArmenian: return WideToArmenian(w);
-    case kModeMongolian: return WideToMongolian(w);
-    case kModeCodePage: case kModeVietSingle: break;
-    default: return {};
+    case kModeGeorgian:
+      return WideToGeorgian(w);
+    case kModeArmenian:
+      return WideToArmenian(w);
+    case kModeMongolian:
+      return WideToMongolian(w);
+    case kModeCodePage:
+    case kModeVietSingle:
+      break;
+    default:
+      return {};
   }
   if (charset == kCharsetVietnamese) {
     std::string cp = WideToVietCp1258(w);

@@ -16,7 +16,8 @@ namespace {
 std::unique_ptr<SingleByteTable> Build(int codePage) {
   const std::string name = "CP" + std::to_string(codePage);
   iconv_t cd = iconv_open("UTF-16LE", name.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw ECharsetError("Code page " + std::to_string(codePage) + " is not supported");
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    throw ECharsetError("Code page " + std::to_string(codePage) + " is not supported");
   auto t = std::make_unique<SingleByteTable>();
   t->CodePage = codePage;
   t->FromWide.assign(65536, -1);
@@ -46,8 +47,15 @@ std::unique_ptr<SingleByteTable> Build(int codePage) {
 const SingleByteTable* SingleByteCodePage(int codePage) {
   if (codePage == 0) codePage = SystemCodePage();
   switch (codePage) {
-    case 932: case 936: case 949: case 950: case 1361: case 65001: return nullptr;
-    default: break;
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1361:
+    case 65001:
+      return nullptr;
+    default:
+      break;
   }
   static std::mutex mutex;
   static std::map<int, std::unique_ptr<SingleByteTable>> tables;

@@ -8,8 +8,8 @@
 #include "core/componentstream.h"
 #include "core/tasks.h"
 #include "core/utf8.h"
-#include "rtl/stringlist.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/unicode.h"
 #include "rtl/variant.h"
 
@@ -71,7 +71,8 @@ tStdFormReader::tStdFormReader(std::string_view data, int64_t base, TStringList*
     : data_(data), base_(base), methodNames_(methodNames), handlers_(handlers) {}
 
 void tStdFormReader::Need(size_t n) const {
-  if (data_.size() - pos_ < n) throw EComponentStreamError("Stream read error at offset " + std::to_string(Position()), Position());
+  if (data_.size() - pos_ < n)
+    throw EComponentStreamError("Stream read error at offset " + std::to_string(Position()), Position());
 }
 void tStdFormReader::Invalid(const char* what) const {
   throw EComponentStreamError(std::string(what) + " at offset " + std::to_string(Position()), Position());
@@ -104,11 +105,20 @@ TValueType tStdFormReader::NextValue() const { return static_cast<TValueType>(Pe
 
 int64_t tStdFormReader::ReadInteger() {
   switch (Peek()) {
-    case 2: ++pos_; return Fixed<int8_t>();
-    case 3: ++pos_; return Fixed<int16_t>();
-    case 4: ++pos_; return Fixed<int32_t>();
-    case 19: ++pos_; return Fixed<int64_t>();
-    default: throw EPropertySkipped("Invalid property value");
+    case 2:
+      ++pos_;
+      return Fixed<int8_t>();
+    case 3:
+      ++pos_;
+      return Fixed<int16_t>();
+    case 4:
+      ++pos_;
+      return Fixed<int32_t>();
+    case 19:
+      ++pos_;
+      return Fixed<int64_t>();
+    default:
+      throw EPropertySkipped("Invalid property value");
   }
 }
 
@@ -121,15 +131,22 @@ bool tStdFormReader::ReadBoolean() {
 
 std::string tStdFormReader::ReadAnsiString() {
   switch (Peek()) {
-    case 6: ++pos_; return ShortString();
-    case 12: ++pos_; return std::string(Bytes(Fixed<uint32_t>()));
-    default: throw EPropertySkipped("Invalid property value");
+    case 6:
+      ++pos_;
+      return ShortString();
+    case 12:
+      ++pos_;
+      return std::string(Bytes(Fixed<uint32_t>()));
+    default:
+      throw EPropertySkipped("Invalid property value");
   }
 }
 
 std::string tStdFormReader::ReadString() {
   switch (Peek()) {
-    case 6: case 12: return AnsiCharsetToUtf8(ReadAnsiString(), 1);
+    case 6:
+    case 12:
+      return AnsiCharsetToUtf8(ReadAnsiString(), 1);
     case 18: {
       ++pos_;
       const uint32_t count = Fixed<uint32_t>();
@@ -139,8 +156,11 @@ std::string tStdFormReader::ReadString() {
       pos_ += size_t(count) * 2;
       return WideToUtf8(w);
     }
-    case 20: ++pos_; return std::string(Bytes(Fixed<uint32_t>()));
-    default: throw EPropertySkipped("Invalid property value");
+    case 20:
+      ++pos_;
+      return std::string(Bytes(Fixed<uint32_t>()));
+    default:
+      throw EPropertySkipped("Invalid property value");
   }
 }
 
@@ -154,12 +174,19 @@ std::string tStdFormReader::ReadBinaryString() {
 
 std::string tStdFormReader::ReadIdent() {
   switch (Byte()) {
-    case 7: return ShortString();
-    case 8: return "False";
-    case 9: return "True";
-    case 13: return "nil";
-    case 0: return "Null";
-    default: --pos_; throw EPropertySkipped("Invalid property value");
+    case 7:
+      return ShortString();
+    case 8:
+      return "False";
+    case 9:
+      return "True";
+    case 13:
+      return "nil";
+    case 0:
+      return "Null";
+    default:
+      --pos_;
+      throw EPropertySkipped("Invalid property value");
   }
 }
 
@@ -173,10 +200,17 @@ double tStdFormReader::ReadFloat() {
       pos_ += 10;
       return static_cast<double>(v);
     }
-    case 15: ++pos_; return Fixed<float>();
-    case 16: ++pos_; return static_cast<double>(Fixed<int64_t>()) / 10000.0;
-    case 17: ++pos_; return Fixed<double>();
-    default: return static_cast<double>(ReadInteger());
+    case 15:
+      ++pos_;
+      return Fixed<float>();
+    case 16:
+      ++pos_;
+      return static_cast<double>(Fixed<int64_t>()) / 10000.0;
+    case 17:
+      ++pos_;
+      return Fixed<double>();
+    default:
+      return static_cast<double>(ReadInteger());
   }
 }
 
@@ -191,13 +225,30 @@ void tStdFormReader::ReadListEnd() {
 
 Variant tStdFormReader::ReadVariant() {
   switch (Peek()) {
-    case 0: ++pos_; return Variant();
-    case 8: case 9: return Variant(ReadBoolean());
-    case 2: case 3: case 4: return Variant(static_cast<int>(ReadInteger()));
-    case 19: return Variant(static_cast<long>(ReadInteger()));
-    case 5: case 15: case 16: case 17: return Variant(ReadFloat());
-    case 6: case 12: case 18: case 20: return Variant(ReadString());
-    default: throw EPropertySkipped("Invalid property value");
+    case 0:
+      ++pos_;
+      return Variant();
+    case 8:
+    case 9:
+      return Variant(ReadBoolean());
+    case 2:
+    case 3:
+    case 4:
+      return Variant(static_cast<int>(ReadInteger()));
+    case 19:
+      return Variant(static_cast<long>(ReadInteger()));
+    case 5:
+    case 15:
+    case 16:
+    case 17:
+      return Variant(ReadFloat());
+    case 6:
+    case 12:
+    case 18:
+    case 20:
+      return Variant(ReadString());
+    default:
+      throw EPropertySkipped("Invalid property value");
   }
 }
 
@@ -209,22 +260,51 @@ void tStdFormReader::SkipValue() {
   } leave{depth_};
   const uint8_t tag = Byte();
   switch (tag) {
-    case 0: case 8: case 9: case 13: break;
-    case 1: while (Peek() != 0) SkipValue(); Byte(); break;
-    case 2: Bytes(1); break;
-    case 3: Bytes(2); break;
-    case 4: case 15: Bytes(4); break;
-    case 5: Bytes(10); break;
-    case 16: case 17: case 19: Bytes(8); break;
-    case 6: case 7: Bytes(Byte()); break;
-    case 10: case 12: case 20: Bytes(Fixed<uint32_t>()); break;
+    case 0:
+    case 8:
+    case 9:
+    case 13:
+      break;
+    case 1:
+      while (Peek() != 0) SkipValue();
+      Byte();
+      break;
+    case 2:
+      Bytes(1);
+      break;
+    case 3:
+      Bytes(2);
+      break;
+    case 4:
+    case 15:
+      Bytes(4);
+      break;
+    case 5:
+      Bytes(10);
+      break;
+    case 16:
+    case 17:
+    case 19:
+      Bytes(8);
+      break;
+    case 6:
+    case 7:
+      Bytes(Byte());
+      break;
+    case 10:
+    case 12:
+    case 20:
+      Bytes(Fixed<uint32_t>());
+      break;
     case 18: {
       const uint32_t n = Fixed<uint32_t>();
       Need(size_t(n) * 2);
       pos_ += size_t(n) * 2;
       break;
     }
-    case 11: while (Byte() != 0) --pos_, Bytes(Byte()); break;
+    case 11:
+      while (Byte() != 0) --pos_, Bytes(Byte());
+      break;
     case 14:
       while (Peek() != 0) {
         if (Peek() >= 2 && Peek() <= 4) SkipValue();
@@ -234,7 +314,9 @@ void tStdFormReader::SkipValue() {
       }
       Byte();
       break;
-    default: --pos_; Invalid(("Invalid value tag " + std::to_string(tag)).c_str());
+    default:
+      --pos_;
+      Invalid(("Invalid value tag " + std::to_string(tag)).c_str());
   }
 }
 
@@ -263,14 +345,16 @@ void* tStdFormReader::FindMethod(TComponent* root, const std::string& methodName
     return reinterpret_cast<void*>(static_cast<intptr_t>(index) + 1);
   }
   if (!handlers_ || !root) return nullptr;
-  const bool named = std::any_of(handlers_->begin(), handlers_->end(),
-                                 [&](const std::string& h) { return SameText(h, methodName); });
+  const bool named =
+      std::any_of(handlers_->begin(), handlers_->end(), [&](const std::string& h) { return SameText(h, methodName); });
   return named ? root->MethodAddress(methodName) : nullptr;
 }
 
 void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
   switch (prop->Kind) {
-    case tkInteger: case tkChar: case tkWChar:
+    case tkInteger:
+    case tkChar:
+    case tkWChar:
       if (prop->Kind != tkInteger && NextValue() == TValueType::vaString) {
         const std::string s = ReadAnsiString();
         SetOrdProp(obj, prop, s.empty() ? 0 : static_cast<uint8_t>(s[0]));
@@ -278,7 +362,9 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
         SetOrdProp(obj, prop, ReadInteger());
       }
       return;
-    case tkInt64: SetInt64Prop(obj, prop, ReadInteger()); return;
+    case tkInt64:
+      SetInt64Prop(obj, prop, ReadInteger());
+      return;
     case tkEnumeration: {
       const std::string ident = ReadIdent();
       const int v = GetEnumValue(prop->PropType, ident);
@@ -300,9 +386,17 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
       SetOrdProp(obj, prop, bits);
       return;
     }
-    case tkFloat: SetFloatProp(obj, prop, ReadFloat()); return;
-    case tkString: case tkLString: case tkWString: SetStrProp(obj, prop, ReadString()); return;
-    case tkVariant: SetVariantProp(obj, prop, ReadVariant()); return;
+    case tkFloat:
+      SetFloatProp(obj, prop, ReadFloat());
+      return;
+    case tkString:
+    case tkLString:
+    case tkWString:
+      SetStrProp(obj, prop, ReadString());
+      return;
+    case tkVariant:
+      SetVariantProp(obj, prop, ReadVariant());
+      return;
     case tkMethod: {
       if (Peek() == 13) {
         ++pos_;
@@ -315,8 +409,10 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
       if (m.Code && !methodNames_) {
         // Only a handler of the event's own signature may be bound.
         const TMethodInfo* info = root_->ClassType()->FindMethodByCode(m.Code);
-        if (!info || info->Signature != prop->PropType->Signature) m.Code = nullptr;
-        else m.Data = static_cast<TObject*>(root_);
+        if (!info || info->Signature != prop->PropType->Signature)
+          m.Code = nullptr;
+        else
+          m.Data = static_cast<TObject*>(root_);
       }
       SetMethodProp(obj, prop, m);
       return;
@@ -344,7 +440,8 @@ void tStdFormReader::ReadPropValue(TPersistent* obj, const TPropInfo* prop) {
       }
       throw EPropertySkipped("Invalid property value");
     }
-    default: throw EPropertySkipped("Invalid property value");
+    default:
+      throw EPropertySkipped("Invalid property value");
   }
 }
 
@@ -574,8 +671,8 @@ void LoadComponentFromString(TComponent* component, const std::string& text, int
   LoadComponentFromStream(component, stream, flags, eventList, handlers);
 }
 
-void LoadStoredFormFromString(TComponent* form, const std::string& text, tEventList* eventList,
-                              int64_t& errorPosition, const std::vector<std::string>* handlers) {
+void LoadStoredFormFromString(TComponent* form, const std::string& text, tEventList* eventList, int64_t& errorPosition,
+                              const std::vector<std::string>* handlers) {
   errorPosition = -1;
   if (text.empty()) return;
   TStringStream stream(text);
@@ -677,10 +774,14 @@ class tStdFormWriter : public TWriter {
     Put<double>(v);
   }
   void WriteIdent(std::string_view ident) override {
-    if (ident == "False") Tag(8);
-    else if (ident == "True") Tag(9);
-    else if (ident == "nil") Tag(13);
-    else if (ident == "Null") Tag(0);
+    if (ident == "False")
+      Tag(8);
+    else if (ident == "True")
+      Tag(9);
+    else if (ident == "nil")
+      Tag(13);
+    else if (ident == "Null")
+      Tag(0);
     else {
       Tag(7);
       Short(ident);
@@ -689,8 +790,10 @@ class tStdFormWriter : public TWriter {
   void WriteListBegin() override { Tag(1); }
   void WriteListEnd() override { Tag(0); }
   void WriteVariant(const Variant& value) override {
-    if (value.IsEmpty() || value.IsNull()) WriteIdent("Null");
-    else WriteString(value.AsString());
+    if (value.IsEmpty() || value.IsNull())
+      WriteIdent("Null");
+    else
+      WriteString(value.AsString());
   }
   void DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData, bool hasData) override {
     if (!hasData || !writeData) return;
@@ -712,7 +815,8 @@ class tStdFormWriter : public TWriter {
     out_.append(reinterpret_cast<const char*>(&v), sizeof(T));
   }
   void Short(std::string_view s) {
-    if (s.size() > 255) throw EComponentStreamError("Name longer than 255 characters: " + std::string(s.substr(0, 32)), -1);
+    if (s.size() > 255)
+      throw EComponentStreamError("Name longer than 255 characters: " + std::string(s.substr(0, 32)), -1);
     out_ += static_cast<char>(s.size());
     out_ += s;
   }
@@ -782,7 +886,9 @@ class tStdFormWriter : public TWriter {
 
   void WriteValue(TPersistent* obj, const TPropInfo* p) {
     switch (p->Kind) {
-      case tkEnumeration: WriteIdent(GetEnumName(p->PropType, GetOrdProp(obj, p))); return;
+      case tkEnumeration:
+        WriteIdent(GetEnumName(p->PropType, GetOrdProp(obj, p)));
+        return;
       case tkSet: {
         const auto bits = static_cast<uint32_t>(GetOrdProp(obj, p));
         const TTypeInfo* element = GetSetElementType(p->PropType);
@@ -792,19 +898,35 @@ class tStdFormWriter : public TWriter {
         Tag(0);
         return;
       }
-      case tkInteger: case tkChar: case tkWChar: case tkInt64: WriteInteger(GetInt64Prop(obj, p)); return;
+      case tkInteger:
+      case tkChar:
+      case tkWChar:
+      case tkInt64:
+        WriteInteger(GetInt64Prop(obj, p));
+        return;
       case tkFloat: {
         const double v = GetFloatProp(obj, p);
         const std::string& type = p->PropType->Name;
-        if (p->PropType->FloatType == ftSingle) WriteSingle(static_cast<float>(v));
-        else if (p->PropType->FloatType == ftCurr) WriteCurrency(std::llround(v * 10000.0));
-        else if (type == "TDateTime" || type == "TDate" || type == "TTime") WriteDate(v);
-        else WriteFloat(v);
+        if (p->PropType->FloatType == ftSingle)
+          WriteSingle(static_cast<float>(v));
+        else if (p->PropType->FloatType == ftCurr)
+          WriteCurrency(std::llround(v * 10000.0));
+        else if (type == "TDateTime" || type == "TDate" || type == "TTime")
+          WriteDate(v);
+        else
+          WriteFloat(v);
         return;
       }
-      case tkString: case tkLString: case tkWString: WriteString(GetStrProp(obj, p)); return;
-      case tkVariant: WriteVariant(GetVariantProp(obj, p)); return;
-      default: WriteIdent("Null");
+      case tkString:
+      case tkLString:
+      case tkWString:
+        WriteString(GetStrProp(obj, p));
+        return;
+      case tkVariant:
+        WriteVariant(GetVariantProp(obj, p));
+        return;
+      default:
+        WriteIdent("Null");
     }
   }
 

@@ -137,8 +137,8 @@ void LoadComponentFromString(TComponent* component, const std::string& text, int
                              const std::vector<std::string>* handlers = nullptr);
 // errorPosition := -1, or the stream position at which loading failed (the
 // failure then passes on).
-void LoadStoredFormFromString(TComponent* form, const std::string& text, tEventList* eventList,
-                              int64_t& errorPosition, const std::vector<std::string>* handlers = nullptr);
+void LoadStoredFormFromString(TComponent* form, const std::string& text, tEventList* eventList, int64_t& errorPosition,
+                              const std::vector<std::string>* handlers = nullptr);
 // Reads a binary stream at its position into root; with an event list the
 // handler names are collected there and every event left empty.
 void ReadComponentFromStream(TStream& stream, TComponent* root, bool useNetReader, tEventList* eventList,

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -76,11 +76,16 @@ class BinaryToText {
 
   int64_t ReadTaggedInteger(uint8_t tag) {
     switch (tag) {
-      case 2: return Fixed<int8_t>();
-      case 3: return Fixed<int16_t>();
-      case 4: return Fixed<int32_t>();
-      case 19: return Fixed<int64_t>();
-      default: Fail("Invalid property value", Offset() - 1);
+      case 2:
+        return Fixed<int8_t>();
+      case 3:
+        return Fixed<int16_t>();
+      case 4:
+        return Fixed<int32_t>();
+      case 19:
+        return Fixed<int64_t>();
+      default:
+        Fail("Invalid property value", Offset() - 1);
     }
   }
 
@@ -137,7 +142,9 @@ class BinaryToText {
     const size_t tagAt = pos_;
     const uint8_t tag = Byte();
     switch (tag) {
-      case 0: out_ += "Null"; break;
+      case 0:
+        out_ += "Null";
+        break;
       case 1:
         out_ += '(';
         ++level_;
@@ -149,7 +156,12 @@ class BinaryToText {
         --level_;
         out_ += ')';
         break;
-      case 2: case 3: case 4: case 19: out_ += std::to_string(ReadTaggedInteger(tag)); break;
+      case 2:
+      case 3:
+      case 4:
+      case 19:
+        out_ += std::to_string(ReadTaggedInteger(tag));
+        break;
       case 5: {
         Need(10);
         long double v = 0;
@@ -158,11 +170,21 @@ class BinaryToText {
         out_ += ExtendedToComponentText(v);
         break;
       }
-      case 6: WriteString(ShortString()); break;
-      case 7: out_ += ShortString(); break;
-      case 8: out_ += "False"; break;
-      case 9: out_ += "True"; break;
-      case 10: ConvertBinary(); break;
+      case 6:
+        WriteString(ShortString());
+        break;
+      case 7:
+        out_ += ShortString();
+        break;
+      case 8:
+        out_ += "False";
+        break;
+      case 9:
+        out_ += "True";
+        break;
+      case 10:
+        ConvertBinary();
+        break;
       case 11: {
         out_ += '[';
         bool first = true;
@@ -176,12 +198,24 @@ class BinaryToText {
         out_ += ']';
         break;
       }
-      case 12: WriteString(Bytes(Fixed<uint32_t>())); break;
-      case 13: out_ += "nil"; break;
-      case 14: ConvertCollection(); break;
-      case 15: out_ += GeneralFloat(Fixed<float>()) + "s"; break;
-      case 16: out_ += GeneralFloat(static_cast<double>(Fixed<int64_t>())) + "c"; break;
-      case 17: out_ += GeneralFloat(Fixed<double>()) + "d"; break;
+      case 12:
+        WriteString(Bytes(Fixed<uint32_t>()));
+        break;
+      case 13:
+        out_ += "nil";
+        break;
+      case 14:
+        ConvertCollection();
+        break;
+      case 15:
+        out_ += GeneralFloat(Fixed<float>()) + "s";
+        break;
+      case 16:
+        out_ += GeneralFloat(static_cast<double>(Fixed<int64_t>())) + "c";
+        break;
+      case 17:
+        out_ += GeneralFloat(Fixed<double>()) + "d";
+        break;
       case 18: {
         const uint32_t count = Fixed<uint32_t>();
         if (count > (data_.size() - pos_) / 2) Fail("Stream read error", Offset());
@@ -191,7 +225,9 @@ class BinaryToText {
         WriteWide(w);
         break;
       }
-      case 20: WriteWide(Utf8ToWide(Bytes(Fixed<uint32_t>()))); break;
+      case 20:
+        WriteWide(Utf8ToWide(Bytes(Fixed<uint32_t>())));
+        break;
       default:
         Fail("Error reading " + objectName_ + "." + propName_ + ": " + std::to_string(tag),
              base_ + static_cast<int64_t>(tagAt));
@@ -385,8 +421,9 @@ class TextToBinary {
       if (value_.empty() || value_.size() > 16) Error("hexadecimal number expected");
       intValue_ = static_cast<int64_t>(std::stoull(value_, nullptr, 16));
       tok_ = Tok::Integer;
-    } else if (std::isdigit(static_cast<unsigned char>(c)) || ((c == '-' || c == '+') && pos_ + 1 < text_.size() &&
-                                                               std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               ((c == '-' || c == '+') && pos_ + 1 < text_.size() &&
+                std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
       ReadNumber();
     } else {
       value_ = std::string(1, c);
@@ -537,9 +574,12 @@ class TextToBinary {
   void ConvertObject() {
     Nest nest(*this);
     uint8_t flags = 0;
-    if (IsIdent("inherited")) flags = 1;
-    else if (IsIdent("inline")) flags = 4;
-    else if (!IsIdent("object")) Error("'object' expected");
+    if (IsIdent("inherited"))
+      flags = 1;
+    else if (IsIdent("inline"))
+      flags = 4;
+    else if (!IsIdent("object"))
+      Error("'object' expected");
     Next();
     std::string name, className = TakeIdent("class name");
     if (IsSymbol(':')) {
@@ -578,24 +618,37 @@ class TextToBinary {
   void ConvertValue() {
     Nest nest(*this);
     switch (tok_) {
-      case Tok::Integer: PutInteger(intValue_); Next(); return;
-      case Tok::Float: ConvertFloat(); return;
-      case Tok::String: ConvertString(); return;
+      case Tok::Integer:
+        PutInteger(intValue_);
+        Next();
+        return;
+      case Tok::Float:
+        ConvertFloat();
+        return;
+      case Tok::String:
+        ConvertString();
+        return;
       case Tok::Ident: {
         const std::string id = value_;
         Next();
-        if (id == "False") out_ += '\x08';
-        else if (id == "True") out_ += '\x09';
-        else if (id == "nil") out_ += '\x0D';
-        else if (id == "Null") out_ += '\x00';
+        if (id == "False")
+          out_ += '\x08';
+        else if (id == "True")
+          out_ += '\x09';
+        else if (id == "nil")
+          out_ += '\x0D';
+        else if (id == "Null")
+          out_ += '\x00';
         else {
           out_ += '\x07';
           PutShort(id);
         }
         return;
       }
-      case Tok::Symbol: break;
-      case Tok::End: Error("value expected");
+      case Tok::Symbol:
+        break;
+      case Tok::End:
+        Error("value expected");
     }
     const char c = value_[0];
     if (c == '[') {
@@ -603,8 +656,10 @@ class TextToBinary {
       out_ += '\x0B';
       while (!IsSymbol(']')) {
         PutShort(TakeIdent("set element"));
-        if (IsSymbol(',')) Next();
-        else if (!IsSymbol(']')) Error("']' expected");
+        if (IsSymbol(','))
+          Next();
+        else if (!IsSymbol(']'))
+          Error("']' expected");
       }
       out_ += '\0';
       Next();
@@ -647,14 +702,20 @@ class TextToBinary {
     const long double v = std::strtold(value_.c_str(), &end);
     if (end != value_.c_str() + value_.size() || errno == ERANGE) Error("invalid number " + value_);
     switch (suffix_) {
-      case 's': out_ += '\x0F'; Put<float>(static_cast<float>(v)); break;
+      case 's':
+        out_ += '\x0F';
+        Put<float>(static_cast<float>(v));
+        break;
       case 'c': {
         if (!(std::fabs(v) < 9.2e18L)) Error("currency out of range");
         out_ += '\x10';
         Put<int64_t>(std::llround(static_cast<double>(v)));
         break;
       }
-      case 'd': out_ += '\x11'; Put<double>(static_cast<double>(v)); break;
+      case 'd':
+        out_ += '\x11';
+        Put<double>(static_cast<double>(v));
+        break;
       default: {
         char ext[16] = {};
         std::memcpy(ext, &v, 10);

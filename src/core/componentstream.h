@@ -21,14 +21,13 @@ class TStream;
 // Offset holds the stream position of the failure, or -1 for text.
 class EComponentStreamError : public Exception {
  public:
-  EComponentStreamError(const std::string& message, int64_t offset)
-      : Exception(message), Offset(offset) {}
+  EComponentStreamError(const std::string& message, int64_t offset) : Exception(message), Offset(offset) {}
   const char* ClassName() const noexcept override { return "EComponentStreamError"; }
   int64_t Offset;
 };
 
 // Results of DetectComponentStreamFormat.
-inline constexpr int kComponentStreamOther = 0;   // neither form: the program's object stream
+inline constexpr int kComponentStreamOther = 0;  // neither form: the program's object stream
 inline constexpr int kComponentStreamBinary = 1;
 inline constexpr int kComponentStreamText = 2;
 

@@ -103,8 +103,9 @@ std::string DictionaryTextOfCharset(int32_t charset, uint32_t keyboardId, std::u
 }
 
 void InstallDictionaryTextConversion() {
-  DictList().ConvertTextHook = [](int32_t charset, uint32_t keyboardId, std::u16string_view text,
-                                  std::string& result) { result = DictionaryTextOfCharset(charset, keyboardId, text); };
+  DictList().ConvertTextHook = [](int32_t charset, uint32_t keyboardId, std::u16string_view text, std::string& result) {
+    result = DictionaryTextOfCharset(charset, keyboardId, text);
+  };
 }
 
 std::string LocaleNameToLanguageId(std::string_view localeName) {

@@ -1,11 +1,11 @@
 #include "core/errors.h"
 
+#include <strings.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
@@ -89,8 +89,8 @@ void ReportErrorInfo(TNewErrorInfo& rec, std::span<const TVarRec> args, Mode mod
   TErrorKernel& kernel = ErrorKernel();
   bool need = kernel.NeedProcessForCode(rec.Code);
   if (rec.FullMessage.empty() && (need || mode != Mode::NeverRaise))
-    rec.FullMessage = Cut(args.empty() ? rec.MessageFormat : FormatErrorText(rec.Code, rec.MessageFormat, args),
-                          kFullText);
+    rec.FullMessage =
+        Cut(args.empty() ? rec.MessageFormat : FormatErrorText(rec.Code, rec.MessageFormat, args), kFullText);
   bool raise = false;
   if (TErrorReportHook hook = Guarded(gHook)) {
     try {
@@ -224,8 +224,15 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
     std::function<void(TStream&, TObject*)> writeObject;
     if (kind == vtObject && v.VObject()) writeObject = Guarded(gStreaming).WriteObject;
     switch (kind) {
-      case vtInteger: case vtBoolean: case vtChar: case vtExtended: case vtString:
-      case vtPChar: case vtAnsiString: case vtCurrency: case vtInt64:
+      case vtInteger:
+      case vtBoolean:
+      case vtChar:
+      case vtExtended:
+      case vtString:
+      case vtPChar:
+      case vtAnsiString:
+      case vtCurrency:
+      case vtInt64:
         break;
       case vtObject:
         if (!v.VObject() || writeObject) break;
@@ -236,9 +243,15 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
     }
     stream.WriteBuffer(&kind, 1);
     switch (kind) {
-      case vtInteger: Put<int32_t>(stream, v.VInteger()); break;
-      case vtBoolean: Put<uint8_t>(stream, v.VBoolean() ? 1 : 0); break;
-      case vtChar: Put<uint8_t>(stream, static_cast<uint8_t>(v.VChar())); break;
+      case vtInteger:
+        Put<int32_t>(stream, v.VInteger());
+        break;
+      case vtBoolean:
+        Put<uint8_t>(stream, v.VBoolean() ? 1 : 0);
+        break;
+      case vtChar:
+        Put<uint8_t>(stream, static_cast<uint8_t>(v.VChar()));
+        break;
       case vtExtended: {
         uint8_t bytes[10];
         PutExtended(v.VExtended(), bytes);
@@ -252,9 +265,16 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
         stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
         break;
       }
-      case vtPChar: case vtAnsiString: PutText32(stream, v.VString()); break;
-      case vtCurrency: Put<int64_t>(stream, v.VCurrency().Value); break;
-      case vtInt64: Put<int64_t>(stream, v.VInt64()); break;
+      case vtPChar:
+      case vtAnsiString:
+        PutText32(stream, v.VString());
+        break;
+      case vtCurrency:
+        Put<int64_t>(stream, v.VCurrency().Value);
+        break;
+      case vtInt64:
+        Put<int64_t>(stream, v.VInt64());
+        break;
       case vtObject:
         // The nil form needs no class and no object stream.
         if (writeObject)
@@ -266,8 +286,7 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args) {
   }
 }
 
-TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>>& objects,
-                           TClass expectedObjects) {
+TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>>& objects, TClass expectedObjects) {
   int32_t count = Get<int32_t>(stream);
   // Every element takes at least two bytes.
   if (count < 0 || count > (stream.Size() - stream.Position()) / 2) throw EReadError("Stream read error");
@@ -276,20 +295,36 @@ TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>
   for (int32_t i = 0; i < count; ++i) {
     uint8_t kind = Get<uint8_t>(stream);
     switch (kind) {
-      case vtInteger: values.emplace_back(Get<int32_t>(stream)); break;
-      case vtBoolean: values.emplace_back(Get<uint8_t>(stream) != 0); break;
-      case vtChar: values.emplace_back(static_cast<char>(Get<uint8_t>(stream))); break;
+      case vtInteger:
+        values.emplace_back(Get<int32_t>(stream));
+        break;
+      case vtBoolean:
+        values.emplace_back(Get<uint8_t>(stream) != 0);
+        break;
+      case vtChar:
+        values.emplace_back(static_cast<char>(Get<uint8_t>(stream)));
+        break;
       case vtExtended: {
         uint8_t bytes[10];
         stream.ReadBuffer(bytes, 10);
         values.emplace_back(GetExtended(bytes));
         break;
       }
-      case vtString: values.push_back(TVarRec::ShortString(ReadChars(stream, Get<uint8_t>(stream)))); break;
-      case vtPChar: values.push_back(TVarRec::PChar(ReadChars(stream, Get<int32_t>(stream)))); break;
-      case vtAnsiString: values.emplace_back(ReadChars(stream, Get<int32_t>(stream))); break;
-      case vtCurrency: values.emplace_back(Currency{Get<int64_t>(stream)}); break;
-      case vtInt64: values.emplace_back(static_cast<long long>(Get<int64_t>(stream))); break;
+      case vtString:
+        values.push_back(TVarRec::ShortString(ReadChars(stream, Get<uint8_t>(stream))));
+        break;
+      case vtPChar:
+        values.push_back(TVarRec::PChar(ReadChars(stream, Get<int32_t>(stream))));
+        break;
+      case vtAnsiString:
+        values.emplace_back(ReadChars(stream, Get<int32_t>(stream)));
+        break;
+      case vtCurrency:
+        values.emplace_back(Currency{Get<int64_t>(stream)});
+        break;
+      case vtInt64:
+        values.emplace_back(static_cast<long long>(Get<int64_t>(stream)));
+        break;
       case vtObject: {
         // A structure size below 1 is the nil object.
         if (Get<int32_t>(stream) < 1) {
@@ -466,13 +501,10 @@ void ProcessErrorDescr(tErrorDescr& descr, std::span<const TVarRec> args) {
 }
 
 void ProcessErrorDescr(tErrorDescr& descr, std::initializer_list<TVarRec> args) {
-  ProcessErrorCore(descr, std::span<const TVarRec>(args.begin(), args.size()), nullptr,
-                   __builtin_return_address(0));
+  ProcessErrorCore(descr, std::span<const TVarRec>(args.begin(), args.size()), nullptr, __builtin_return_address(0));
 }
 
-void ProcessErrorDescrNoArgs(tErrorDescr& descr) {
-  ProcessErrorCore(descr, {}, nullptr, __builtin_return_address(0));
-}
+void ProcessErrorDescrNoArgs(tErrorDescr& descr) { ProcessErrorCore(descr, {}, nullptr, __builtin_return_address(0)); }
 
 void ProcessErrorWithStorage(tErrorDescr& descr, std::span<const TVarRec> args,
                              std::unique_ptr<tVarRecsStorage> storage) {

@@ -80,8 +80,7 @@ void WriteVarArray(TStream& stream, std::span<const TVarRec> args);
 // expectedObjects, and are appended to objects, which must outlive the
 // result. A non-nil object where expectedObjects is null reports 335, an
 // unknown kind (or an object without the object streaming) 331; both raise.
-TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>>& objects,
-                           TClass expectedObjects);
+TArrayOfConst ReadVarArray(TStream& stream, std::vector<std::unique_ptr<TObject>>& objects, TClass expectedObjects);
 
 // How objects travel inside "VarArray" values (error arguments and remote
 // calls alike), installed by the object-stream layer at start-up. Without it,

@@ -83,7 +83,8 @@ void Dispatch(std::int32_t eventNo, const TNetBytes& block) {
       reg->Pending.push_back(copy);
     }
     std::weak_ptr<tEventCallBack> weak = reg;
-    RunSynchroMethod({}, false, [weak, copy](TTaskParams&) { DeliverEvent(weak, copy); }, reg.get());
+    RunSynchroMethod(
+        {}, false, [weak, copy](TTaskParams&) { DeliverEvent(weak, copy); }, reg.get());
   }
 }
 

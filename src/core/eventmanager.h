@@ -31,8 +31,7 @@ class tEventCallBack {
 // Subscribes the event manager (started when needed) to event eventNo of
 // serverName on behalf of owner. The result is the kernel's: false when the
 // server cannot be reached, and nothing is registered then.
-bool ListenNetEvent(std::int32_t eventNo, const std::string& serverName, const void* owner,
-                    TNetEventCallback callback);
+bool ListenNetEvent(std::int32_t eventNo, const std::string& serverName, const void* owner, TNetEventCallback callback);
 
 // Drops every registration of owner (last to first), then stops the manager
 // when none remain. Installed as the stop-listening hook while the manager runs.

@@ -126,8 +126,7 @@ void TEventsSheduler::RemoveEvent(const std::string& name) {
   std::shared_ptr<TSheduledEvent> removed;
   {
     std::lock_guard lock(lock_);
-    auto it = std::find_if(events_.begin(), events_.end(),
-                           [&](const auto& e) { return SameText(e->Name, name); });
+    auto it = std::find_if(events_.begin(), events_.end(), [&](const auto& e) { return SameText(e->Name, name); });
     if (it != events_.end()) {
       removed = *it;
       events_.erase(it);
@@ -242,8 +241,10 @@ void TEventsSheduler::Run() {
     if (!event) continue;
     // Counted before the fire, so whoever the fire tells sees the count.
     const TDateTime now = SchedulerNow();
-    if (DaysToMs(now - lastFireTime_) > 1000) quickFires_.store(0);
-    else quickFires_.fetch_add(1);
+    if (DaysToMs(now - lastFireTime_) > 1000)
+      quickFires_.store(0);
+    else
+      quickFires_.fetch_add(1);
     lastFireTime_ = now;
     try {
       FireEvent(event);

@@ -267,13 +267,11 @@ bool DeleteFileChecked(const std::string& fileName, bool quiet) {
   RaiseLastOSErrorFmt<EvqFileUtError>(Format("Can not delete file %s due to error %%s", {fileName}));
 }
 
-bool ReplaceFileChecked(const std::string& target, const std::string& source, const std::string& backup,
-                        bool useCopy) {
+bool ReplaceFileChecked(const std::string& target, const std::string& source, const std::string& backup, bool useCopy) {
   auto fail = [](const char* what, const std::string& name) {
     int code = errno;
-    throw EvqFileUtError("Can not " + std::string(what) + " file " + name + " due to error with code " +
-                             std::to_string(code),
-                         code);
+    throw EvqFileUtError(
+        "Can not " + std::string(what) + " file " + name + " due to error with code " + std::to_string(code), code);
   };
   if (!backup.empty() && Exists(backup)) {
     if (::unlink(backup.c_str()) != 0) fail("delete", backup);

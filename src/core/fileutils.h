@@ -17,30 +17,29 @@ namespace vq {
 // the failure came from the system, else 0.
 class EvqFileUtError : public Exception {
  public:
-  EvqFileUtError(std::string message, int errorCode = 0)
-      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  EvqFileUtError(std::string message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
   const char* ClassName() const noexcept override { return "EvqFileUtError"; }
   int ErrorCode;
 };
 
 // Walk flags.
-inline constexpr uint8_t wfRecursive = 1;    // descend into subfolders
+inline constexpr uint8_t wfRecursive = 1;      // descend into subfolders
 inline constexpr uint8_t wfReportFolders = 2;  // report folders too
-inline constexpr uint8_t wfWithSize = 4;     // list entries carry the file size
+inline constexpr uint8_t wfWithSize = 4;       // list entries carry the file size
 
 // Copy flags.
-inline constexpr uint8_t cfOwnThread = 1;     // copy in a separate OS thread
-inline constexpr uint8_t cfFailIfExists = 2;  // fail when the destination exists
+inline constexpr uint8_t cfOwnThread = 1;        // copy in a separate OS thread
+inline constexpr uint8_t cfFailIfExists = 2;     // fail when the destination exists
 inline constexpr uint8_t cfThroughWorkFile = 4;  // copy to a work file beside the destination, then rename
 
 // One entry as a walk reports it.
 struct TFileSearchRec {
-  std::string Name;      // without folder
+  std::string Name;  // without folder
   int64_t Size = 0;
-  uint32_t Attr = 0;     // the system's mode bits
-  int64_t Time = 0;      // last write, seconds since 1970
+  uint32_t Attr = 0;  // the system's mode bits
+  int64_t Time = 0;   // last write, seconds since 1970
   bool IsFolder = false;
-  uint8_t WalkFlags = 0; // the flags of the walk that found it
+  uint8_t WalkFlags = 0;  // the flags of the walk that found it
 };
 
 // A listed entry: full path and, with wfWithSize, the size cut to 32 bits.
@@ -74,8 +73,7 @@ bool DeleteFileChecked(const std::string& fileName, bool quiet);
 // beside the target replaces it. Raises EvqFileUtError "Can not delete file
 // %s due to error with code %d" / "Can not rename file %s due to error with
 // code %d". Returns true.
-bool ReplaceFileChecked(const std::string& target, const std::string& source,
-                        const std::string& backup, bool useCopy);
+bool ReplaceFileChecked(const std::string& target, const std::string& source, const std::string& backup, bool useCopy);
 
 // Copies source to destination as the copy flags say; false with errno set on
 // failure, never an exception. With cfOwnThread the copy runs in its own OS
@@ -103,7 +101,6 @@ void SetProgramTempFolder(std::string folder);
 // three characters of prefix, exclusively and readable by the owner only, in
 // folder (or the program's temporary folder, or GetTempDir) plus subFolder
 // (created when missing). Returns its full name; raises EvqFileUtError.
-std::string CreateTempFileName(const std::string& folder, const std::string& subFolder,
-                               const std::string& prefix);
+std::string CreateTempFileName(const std::string& folder, const std::string& subFolder, const std::string& prefix);
 
 }  // namespace vq

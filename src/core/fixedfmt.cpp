@@ -265,7 +265,9 @@ int64_t ConvertSumByRatesReverse(int64_t amount, int64_t rateA, int64_t rateB, T
   return ConvertSumByRates(amount, rateB, rateA, rule);
 }
 
-int64_t MoneyByRate(int64_t amount, int64_t rate, TRoundRule rule) { return ConvertSumByRates(amount, rate, 10000, rule); }
+int64_t MoneyByRate(int64_t amount, int64_t rate, TRoundRule rule) {
+  return ConvertSumByRates(amount, rate, 10000, rule);
+}
 
 int64_t ConvertSumByRatesToStep(int64_t amount, int64_t rateFrom, int64_t rateTo, TRoundRule rule,
                                 TMoneyRoundRule moneyRule) {

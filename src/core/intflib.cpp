@@ -9,7 +9,7 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(tInterfaceCommon)
-  VQ_IMPLEMENTS(iVQ7CommonInterface);
+VQ_IMPLEMENTS(iVQ7CommonInterface);
 VQ_END_CLASS
 
 namespace {
@@ -85,14 +85,29 @@ const char* tInterfaceCommon::Text(int index) {
 void tInterfaceCommon::GetInfo(int32_t kind, char*& buffer) {
   std::string text;
   switch (kind) {
-    case -7: text = std::to_string(Data); break;
-    case -6: text = Text3(); break;
-    case -5: text = Flag() ? "1" : "0"; break;
-    case -4: text = GetOwnModuleName(); break;
-    case -3: text = std::to_string(Number1()); break;
-    case -2: text = Text2(); break;
-    case -1: text = std::to_string(Number2()); break;
-    default: return;
+    case -7:
+      text = std::to_string(Data);
+      break;
+    case -6:
+      text = Text3();
+      break;
+    case -5:
+      text = Flag() ? "1" : "0";
+      break;
+    case -4:
+      text = GetOwnModuleName();
+      break;
+    case -3:
+      text = std::to_string(Number1());
+      break;
+    case -2:
+      text = Text2();
+      break;
+    case -1:
+      text = std::to_string(Number2());
+      break;
+    default:
+      return;
   }
   iInterfaceAllocator* allocator = Mod().allocator;
   if (text.empty() || !allocator) return;

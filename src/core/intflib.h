@@ -14,15 +14,15 @@
 
 namespace vq {
 
-VQ_ENUM(tInterfaceEventOption, ioDishByGroup, ioModifierByGroup, ioConsumatorByGroup, ioDiscountByGroup,
-        ioBonusByGroup, ioCurrencyByGroup, ioOrderTypeByGroup, ioChooseReserved1, ioChooseReserved2,
-        ioChooseReserved3, ioChooseReserved4, ioChooseReserved5, ioChooseReserved6, ioDontShowCardInfo, ioReserved2,
-        ioReserved3, ioReserved4, ioReserved5, ioReserved6, ioReserved7, ioReserved8, ioReserved9, ioReserved10,
-        ioReserved11, ioReserved12);
+VQ_ENUM(tInterfaceEventOption, ioDishByGroup, ioModifierByGroup, ioConsumatorByGroup, ioDiscountByGroup, ioBonusByGroup,
+        ioCurrencyByGroup, ioOrderTypeByGroup, ioChooseReserved1, ioChooseReserved2, ioChooseReserved3,
+        ioChooseReserved4, ioChooseReserved5, ioChooseReserved6, ioDontShowCardInfo, ioReserved2, ioReserved3,
+        ioReserved4, ioReserved5, ioReserved6, ioReserved7, ioReserved8, ioReserved9, ioReserved10, ioReserved11,
+        ioReserved12);
 VQ_SET(tInterfaceEventOptions, tInterfaceEventOption);
 VQ_ENUM(TAuType, atError, atAuto, atVoice, atTerminal, atErrorVoicePossible);
-VQ_ENUM(tTransactionStatus, tsNoTransaction, tsCanceled, tsCreated, tsAuthorizing, tsAuthorized, tsConfirmed,
-        tsVoided, tsDayClosed);
+VQ_ENUM(tTransactionStatus, tsNoTransaction, tsCanceled, tsCreated, tsAuthorizing, tsAuthorized, tsConfirmed, tsVoided,
+        tsDayClosed);
 VQ_ENUM(tBankTransactionType, bttUnknown, bttPay, bttEncashment, bttTip, bttReserved, bttDiscount);
 
 // The version record the first operation fills.
@@ -103,7 +103,9 @@ class tInterfaceCommon : public TInterfacedObject, public iVQ7CommonInterface {
   void GetInfo(int32_t kind, char*& buffer) override;
   int32_t Call2b(int32_t, int32_t) override { return 2; }
 
-  std::int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return TInterfacedObject::QueryInterface(iid, obj);
+  }
   std::int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
   std::int32_t _Release() override { return TInterfacedObject::_Release(); }
 

@@ -36,18 +36,31 @@ const char* const kLatinLower = "1234567890-=qwertyuiop()asdfghjkl:'.zxcvbnm|?,"
 
 RowSource SourceOf(int32_t code) {
   switch (code) {
-    case kSymbols: return {nullptr, "1234567890-=!@#$%^&*()_+;:'\"\\|,./?`~{}[]<>°±©™", nullptr, 1251};
-    case 2: return {"BUL", "1234567890-=УЕИШЩКСДЗЦЧ\"ЬЯАОЖГТНВМ.,ЮЙЪЭФХПРЛБ", nullptr, 1251};
-    case 14: return {"HUN", "123456789ÖÜÓQWERTZUIOPŐÚASDFGHJKLÉÁŰYXCVBNMÍ/,", nullptr, 1250};
-    case 21: return {"Alt", "!@#$%^&*[]_+  Ę     Ó {}ĄŚ      Ł:'/ŻŹĆ  Ń <>?", nullptr, 1250};
-    case 25: case 35: return {"RUS", "1234567890-=ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭ.ЯЧСМИТЬБЮ,", nullptr, 1251};
-    case 34: return {"UKR", "1234567890-=ЙЦУКЕНГШЩЗХЇФІВАПРОЛДЖЄ.ЯЧСМИТЬБЮ,", nullptr, 1251};
-    case 38: return {"Alt", "!@#$%^&*[]_+  Ē   ŪĪ  {}ĀŠ  Ģ  ĶĻ:'/Ž Č  Ņ <>?", nullptr, 1257};
-    case 39: return {"LIT", "ĄČĘĖĮŠŲŪŽ0-=QWERTYUIOP()ASDFGHJKL;\"/ZXCVBNM,.?", nullptr, 1257};
-    case kVietnamese: return {"VIT", kLatinUpper, kLatinLower, 1252};
-    case 47: return {"MKD", "1234567890-=ЉЊЕРТЅУИОПШЃАСДФГХЈКЛЧЌЖЗЏЦВБНМ,./", nullptr, 1251};
-    case 80: return {"MNG", "-\"$:._,%?ЕЩ=ФЦУЖЭНГШҮЗКЪЙЫБӨЕАХРОЛДПЯЧЁСМИТЬВЮ!", nullptr, 0};
-    default: return {"ENG", kLatinUpper, kLatinLower, 1252};
+    case kSymbols:
+      return {nullptr, "1234567890-=!@#$%^&*()_+;:'\"\\|,./?`~{}[]<>°±©™", nullptr, 1251};
+    case 2:
+      return {"BUL", "1234567890-=УЕИШЩКСДЗЦЧ\"ЬЯАОЖГТНВМ.,ЮЙЪЭФХПРЛБ", nullptr, 1251};
+    case 14:
+      return {"HUN", "123456789ÖÜÓQWERTZUIOPŐÚASDFGHJKLÉÁŰYXCVBNMÍ/,", nullptr, 1250};
+    case 21:
+      return {"Alt", "!@#$%^&*[]_+  Ę     Ó {}ĄŚ      Ł:'/ŻŹĆ  Ń <>?", nullptr, 1250};
+    case 25:
+    case 35:
+      return {"RUS", "1234567890-=ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭ.ЯЧСМИТЬБЮ,", nullptr, 1251};
+    case 34:
+      return {"UKR", "1234567890-=ЙЦУКЕНГШЩЗХЇФІВАПРОЛДЖЄ.ЯЧСМИТЬБЮ,", nullptr, 1251};
+    case 38:
+      return {"Alt", "!@#$%^&*[]_+  Ē   ŪĪ  {}ĀŠ  Ģ  ĶĻ:'/Ž Č  Ņ <>?", nullptr, 1257};
+    case 39:
+      return {"LIT", "ĄČĘĖĮŠŲŪŽ0-=QWERTYUIOP()ASDFGHJKL;\"/ZXCVBNM,.?", nullptr, 1257};
+    case kVietnamese:
+      return {"VIT", kLatinUpper, kLatinLower, 1252};
+    case 47:
+      return {"MKD", "1234567890-=ЉЊЕРТЅУИОПШЃАСДФГХЈКЛЧЌЖЗЏЦВБНМ,./", nullptr, 1251};
+    case 80:
+      return {"MNG", "-\"$:._,%?ЕЩ=ФЦУЖЭНГШҮЗКЪЙЫБӨЕАХРОЛДПЯЧЁСМИТЬВЮ!", nullptr, 0};
+    default:
+      return {"ENG", kLatinUpper, kLatinLower, 1252};
   }
 }
 
@@ -127,7 +140,8 @@ void tKeybLayout::SetRow(int32_t code, const std::string& row) {
 
 std::string tKeybLayout::KeyText(int position) const {
   if (KeyTexts && KeyTexts->Count() >= position && position >= 1) return KeyTexts->Strings(position - 1);
-  if (position >= 1 && position <= static_cast<int>(Row.size())) return Row.substr(static_cast<size_t>(position - 1), 1);
+  if (position >= 1 && position <= static_cast<int>(Row.size()))
+    return Row.substr(static_cast<size_t>(position - 1), 1);
   return {};
 }
 
@@ -167,8 +181,10 @@ void tVQ7KeyboardState::SetSecondLanguage(int32_t code) {
 
 void tVQ7KeyboardState::GetLayoutCaptions(tKeybLayout* layout, std::string& firstCaption, int& kind,
                                           std::string& secondCaption) {
-  if (SecondLanguage == 21 || SecondLanguage == 38) kind = 2;
-  else if (SecondLanguage == kVietnamese) kind = 1;
+  if (SecondLanguage == 21 || SecondLanguage == 38)
+    kind = 2;
+  else if (SecondLanguage == kVietnamese)
+    kind = 1;
   if (kind == 2) SetFirstActive(true);
   std::string caption;
   GetKeyChars(layout, caption);
@@ -188,17 +204,38 @@ char tVQ7KeyboardState::KeyToChar(int vk) {
     return "*+|-./"[vk - 106];
   } else {
     switch (vk) {
-      case 186: ref = ';'; break;
-      case 187: ref = '='; break;
-      case 188: ref = ','; break;
-      case 189: ref = '-'; break;
-      case 190: ref = '.'; break;
-      case 191: ref = '?'; break;
-      case 219: ref = '('; break;
-      case 220: ref = '/'; break;
-      case 221: ref = ')'; break;
-      case 222: ref = '"'; break;
-      default: return 0;
+      case 186:
+        ref = ';';
+        break;
+      case 187:
+        ref = '=';
+        break;
+      case 188:
+        ref = ',';
+        break;
+      case 189:
+        ref = '-';
+        break;
+      case 190:
+        ref = '.';
+        break;
+      case 191:
+        ref = '?';
+        break;
+      case 219:
+        ref = '(';
+        break;
+      case 220:
+        ref = '/';
+        break;
+      case 221:
+        ref = ')';
+        break;
+      case 222:
+        ref = '"';
+        break;
+      default:
+        return 0;
     }
   }
   const size_t found = KeyboardReferenceRow().find(ref);

@@ -3,8 +3,8 @@
 #include "rtl/scopeguard.h"
 #include "rtl/unicode.h"
 
-#include <pugixml.hpp>
 #include <unistd.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -131,7 +131,8 @@ void SetFontCharset(TObject* object, int32_t charset) {
   if (!fontProp || fontProp->Family != TValueFamily::Object) return;
   TObject* font = GetObjectProp(object, fontProp);
   if (!font) return;
-  if (const TPropInfo* charsetProp = font->ClassType()->FindProperty("Charset"); charsetProp && IsOrdKind(charsetProp->Kind))
+  if (const TPropInfo* charsetProp = font->ClassType()->FindProperty("Charset");
+      charsetProp && IsOrdKind(charsetProp->Kind))
     SetOrdProp(font, charsetProp, charset);
 }
 
@@ -714,8 +715,7 @@ void TDictList::SaveUntranslated() {
   {
     std::lock_guard lock(lock_);
     if (dictionaries_.empty()) return;
-    auto rus = std::find_if(dictionaries_.begin(), dictionaries_.end(),
-                            [](const auto& d) { return d->Ext == ".RUS"; });
+    auto rus = std::find_if(dictionaries_.begin(), dictionaries_.end(), [](const auto& d) { return d->Ext == ".RUS"; });
     const bool ownFile = rus != dictionaries_.end();
     const TDictionary& base = ownFile ? **rus : *dictionaries_.front();
     // The base's translations go in first: a text collected as untranslated
@@ -786,28 +786,23 @@ struct LocaleNames {
 
 // The ISO names the system gives for its locale ids, by language id.
 constexpr LocaleNames kLocales[] = {
-    {0x0401, "ar", "SA"}, {0x0402, "bg", "BG"}, {0x0403, "ca", "ES"}, {0x0404, "zh", "TW"},
-    {0x0405, "cs", "CZ"}, {0x0406, "da", "DK"}, {0x0407, "de", "DE"}, {0x0408, "el", "GR"},
-    {0x0409, "en", "US"}, {0x040A, "es", "ES"}, {0x040B, "fi", "FI"}, {0x040C, "fr", "FR"},
-    {0x040D, "he", "IL"}, {0x040E, "hu", "HU"}, {0x040F, "is", "IS"}, {0x0410, "it", "IT"},
-    {0x0411, "ja", "JP"}, {0x0412, "ko", "KR"}, {0x0413, "nl", "NL"}, {0x0414, "nb", "NO"},
-    {0x0415, "pl", "PL"}, {0x0416, "pt", "BR"}, {0x0418, "ro", "RO"}, {0x0419, "ru", "RU"},
-    {0x041A, "hr", "HR"}, {0x041B, "sk", "SK"}, {0x041C, "sq", "AL"}, {0x041D, "sv", "SE"},
-    {0x041E, "th", "TH"}, {0x041F, "tr", "TR"}, {0x0420, "ur", "PK"}, {0x0421, "id", "ID"},
-    {0x0422, "uk", "UA"}, {0x0423, "be", "BY"}, {0x0424, "sl", "SI"}, {0x0425, "et", "EE"},
-    {0x0426, "lv", "LV"}, {0x0427, "lt", "LT"}, {0x0428, "tg", "TJ"}, {0x0429, "fa", "IR"},
-    {0x042A, "vi", "VN"}, {0x042B, "hy", "AM"}, {0x042C, "az", "AZ"}, {0x042D, "eu", "ES"},
-    {0x042F, "mk", "MK"}, {0x0436, "af", "ZA"}, {0x0437, "ka", "GE"}, {0x0438, "fo", "FO"},
-    {0x0439, "hi", "IN"}, {0x043A, "mt", "MT"}, {0x043E, "ms", "MY"}, {0x043F, "kk", "KZ"},
-    {0x0440, "ky", "KG"}, {0x0441, "sw", "KE"}, {0x0442, "tk", "TM"}, {0x0443, "uz", "UZ"},
-    {0x0444, "tt", "RU"}, {0x0450, "mn", "MN"}, {0x0456, "gl", "ES"}, {0x0804, "zh", "CN"},
-    {0x0807, "de", "CH"}, {0x0809, "en", "GB"}, {0x080A, "es", "MX"}, {0x080C, "fr", "BE"},
-    {0x0810, "it", "CH"}, {0x0813, "nl", "BE"}, {0x0814, "nn", "NO"}, {0x0816, "pt", "PT"},
-    {0x0818, "ro", "MD"}, {0x0819, "ru", "MD"}, {0x081D, "sv", "FI"}, {0x082C, "az", "AZ"},
-    {0x0843, "uz", "UZ"}, {0x0C04, "zh", "HK"}, {0x0C07, "de", "AT"}, {0x0C09, "en", "AU"},
-    {0x0C0A, "es", "ES"}, {0x0C0C, "fr", "CA"}, {0x1004, "zh", "SG"}, {0x1007, "de", "LU"},
-    {0x1009, "en", "CA"}, {0x100C, "fr", "CH"}, {0x1407, "de", "LI"}, {0x1409, "en", "NZ"},
-    {0x1809, "en", "IE"},
+    {0x0401, "ar", "SA"}, {0x0402, "bg", "BG"}, {0x0403, "ca", "ES"}, {0x0404, "zh", "TW"}, {0x0405, "cs", "CZ"},
+    {0x0406, "da", "DK"}, {0x0407, "de", "DE"}, {0x0408, "el", "GR"}, {0x0409, "en", "US"}, {0x040A, "es", "ES"},
+    {0x040B, "fi", "FI"}, {0x040C, "fr", "FR"}, {0x040D, "he", "IL"}, {0x040E, "hu", "HU"}, {0x040F, "is", "IS"},
+    {0x0410, "it", "IT"}, {0x0411, "ja", "JP"}, {0x0412, "ko", "KR"}, {0x0413, "nl", "NL"}, {0x0414, "nb", "NO"},
+    {0x0415, "pl", "PL"}, {0x0416, "pt", "BR"}, {0x0418, "ro", "RO"}, {0x0419, "ru", "RU"}, {0x041A, "hr", "HR"},
+    {0x041B, "sk", "SK"}, {0x041C, "sq", "AL"}, {0x041D, "sv", "SE"}, {0x041E, "th", "TH"}, {0x041F, "tr", "TR"},
+    {0x0420, "ur", "PK"}, {0x0421, "id", "ID"}, {0x0422, "uk", "UA"}, {0x0423, "be", "BY"}, {0x0424, "sl", "SI"},
+    {0x0425, "et", "EE"}, {0x0426, "lv", "LV"}, {0x0427, "lt", "LT"}, {0x0428, "tg", "TJ"}, {0x0429, "fa", "IR"},
+    {0x042A, "vi", "VN"}, {0x042B, "hy", "AM"}, {0x042C, "az", "AZ"}, {0x042D, "eu", "ES"}, {0x042F, "mk", "MK"},
+    {0x0436, "af", "ZA"}, {0x0437, "ka", "GE"}, {0x0438, "fo", "FO"}, {0x0439, "hi", "IN"}, {0x043A, "mt", "MT"},
+    {0x043E, "ms", "MY"}, {0x043F, "kk", "KZ"}, {0x0440, "ky", "KG"}, {0x0441, "sw", "KE"}, {0x0442, "tk", "TM"},
+    {0x0443, "uz", "UZ"}, {0x0444, "tt", "RU"}, {0x0450, "mn", "MN"}, {0x0456, "gl", "ES"}, {0x0804, "zh", "CN"},
+    {0x0807, "de", "CH"}, {0x0809, "en", "GB"}, {0x080A, "es", "MX"}, {0x080C, "fr", "BE"}, {0x0810, "it", "CH"},
+    {0x0813, "nl", "BE"}, {0x0814, "nn", "NO"}, {0x0816, "pt", "PT"}, {0x0818, "ro", "MD"}, {0x0819, "ru", "MD"},
+    {0x081D, "sv", "FI"}, {0x082C, "az", "AZ"}, {0x0843, "uz", "UZ"}, {0x0C04, "zh", "HK"}, {0x0C07, "de", "AT"},
+    {0x0C09, "en", "AU"}, {0x0C0A, "es", "ES"}, {0x0C0C, "fr", "CA"}, {0x1004, "zh", "SG"}, {0x1007, "de", "LU"},
+    {0x1009, "en", "CA"}, {0x100C, "fr", "CH"}, {0x1407, "de", "LI"}, {0x1409, "en", "NZ"}, {0x1809, "en", "IE"},
 };
 
 }  // namespace
@@ -815,8 +810,8 @@ constexpr LocaleNames kLocales[] = {
 std::string LcidToLanguageTag(std::string_view hexLocaleId) {
   std::string_view text = TrimView(hexLocaleId);
   uint32_t lcid = 0;
-  bool valid = !text.empty() && text.size() <= 8 &&
-               text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  bool valid =
+      !text.empty() && text.size() <= 8 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
   if (valid) lcid = static_cast<uint32_t>(std::stoul(std::string(text), nullptr, 16));
   for (const LocaleNames& locale : kLocales)
     if (valid && locale.id == (lcid & 0xFFFF)) return std::string(locale.language) + "-" + locale.country;

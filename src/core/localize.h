@@ -197,8 +197,7 @@ class TDictList {
   void TranslateLines(WalkContext& walk, TStrings& lines, const std::string& keyPrefix);
   // The source value of key (remembering current when new) and its
   // translation; false when the text is not to be set.
-  bool PrepareText(const std::string& key, const std::string& current, std::string& source,
-                   std::string& translated);
+  bool PrepareText(const std::string& key, const std::string& current, std::string& source, std::string& translated);
   void MarkSourceUsed(const std::string& key);
   bool IsNotTranslated(const std::string& classDotProperty) const;
 

@@ -23,8 +23,7 @@ void TLongSet::Changed() {
 }
 
 void TLongSet::CheckIndex(int32_t index) const {
-  if (index < 0 || index >= GetByteSize() * 8)
-    throw eSetException("Illegal Bit index for set class " + ClassName());
+  if (index < 0 || index >= GetByteSize() * 8) throw eSetException("Illegal Bit index for set class " + ClassName());
 }
 
 bool TLongSet::GetBit(int32_t index) const {
@@ -107,8 +106,7 @@ void TLongSet::WriteData(TWriter& writer) { writer.WriteBinaryString(GetAsString
 std::string GetEnumNameChecked(const TTypeInfo* type, int64_t value, bool raiseOnBad) {
   const bool plain = type == TypeInfoOf<bool>() || type->Kind == tkChar || type->Kind == tkWChar || type->MinValue < 0;
   if (plain || (value >= type->MinValue && value <= type->MaxValue)) return GetEnumName(type, value);
-  if (raiseOnBad)
-    throw eEnumException("Bad value " + std::to_string(value) + " for enumeration type " + type->Name);
+  if (raiseOnBad) throw eEnumException("Bad value " + std::to_string(value) + " for enumeration type " + type->Name);
   return "* Bad value " + std::to_string(value) + " *";
 }
 
@@ -127,9 +125,7 @@ VQ_END_CLASS
 
 int TCompareList::CompareStrings(std::string_view a, std::string_view b) const { return CompareStr(a, b); }
 
-int tCompareListInsensitive::CompareStrings(std::string_view a, std::string_view b) const {
-  return CompareText(a, b);
-}
+int tCompareListInsensitive::CompareStrings(std::string_view a, std::string_view b) const { return CompareText(a, b); }
 
 int TCompareList::IndexOfName(std::string_view name) const {
   if (!Sorted()) return TStringList::IndexOfName(name);

@@ -154,12 +154,12 @@ void* tHeapMemStream::Realloc(std::int64_t& n) {
     std::int64_t avail, occupied;
     MemoryFigures(avail, occupied);
     const struct mallinfo2 heap = mallinfo2();
-    const std::string figures = ", AvailVirtual=" + std::to_string(avail) + ", VirtualOccupied=" +
-                                std::to_string(occupied) + ", Heap Allocated=" + std::to_string(heap.uordblks) +
+    const std::string figures = ", AvailVirtual=" + std::to_string(avail) +
+                                ", VirtualOccupied=" + std::to_string(occupied) +
+                                ", Heap Allocated=" + std::to_string(heap.uordblks) +
                                 ", Heap AddrSpace=" + std::to_string(heap.arena + heap.hblkhd);
     const std::string error = "Error=\"Out of memory\"";
-    if (c == 0)
-      throw EReallocException("tHeapMemStream memory alloc (" + std::to_string(n) + ") " + error + figures);
+    if (c == 0) throw EReallocException("tHeapMemStream memory alloc (" + std::to_string(n) + ") " + error + figures);
     throw EReallocException("tHeapMemStream memory realloc (from " + std::to_string(c) + " to " + std::to_string(n) +
                             ") " + error + figures);
   }
@@ -209,7 +209,6 @@ TCacheStream::~TCacheStream() {
     // A destructor cannot report; callers that care flush first.
   }
 }
-
 
 std::int64_t TCacheStream::FileSeek(int origin, std::int64_t offset) {
   const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;

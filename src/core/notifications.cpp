@@ -21,8 +21,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr errNotifyFailed{2343, 1, 0, 0, 0, 0,
-                            "TSysNotification.Notify exception: %s (name=%s, kind=%d, RoutingKey=%s"};
+tErrorDescr errNotifyFailed{
+    2343, 1, 0, 0, 0, 0, "TSysNotification.Notify exception: %s (name=%s, kind=%d, RoutingKey=%s"};
 
 struct Listeners {
   std::recursive_mutex lock;
@@ -157,7 +157,8 @@ void DoneSysNotifications() {
 
 bool TTestSupp::ParseTestMode(const std::vector<std::string>& params) {
   for (const auto& p : params)
-    if (p.size() > 1 && (p[0] == '-' || p[0] == '/') && SameText(std::string_view(p).substr(1), "testMode")) return true;
+    if (p.size() > 1 && (p[0] == '-' || p[0] == '/') && SameText(std::string_view(p).substr(1), "testMode"))
+      return true;
   return false;
 }
 
@@ -193,7 +194,8 @@ void SendTestMessage(int32_t code, const std::string& message) {
   if (code != 43 && !ErrorKernel().NeedProcessForCode(code)) return;
   try {
     static TestSink sink;
-    sink.Send(TTestSupp::TestPort(), LogTimestamp(TTimestampLayout::TestHarness) + " " + std::to_string(code) + ": " + message + "\n");
+    sink.Send(TTestSupp::TestPort(),
+              LogTimestamp(TTimestampLayout::TestHarness) + " " + std::to_string(code) + ": " + message + "\n");
   } catch (...) {
   }
 }

@@ -126,9 +126,7 @@ void AddNum(TNumeric& num, const TNumeric& other) {
   num.Value = CheckedAdd(num.Value, RescaleValue(num, other.Decimals, other.Value));
 }
 
-void AssignNum(TNumeric& num, const TNumeric& other) {
-  num.Value = RescaleValue(num, other.Decimals, other.Value);
-}
+void AssignNum(TNumeric& num, const TNumeric& other) { num.Value = RescaleValue(num, other.Decimals, other.Value); }
 
 void MulNum(TNumeric& num, const TNumeric& other) {
   const int a = num.Decimals;

@@ -118,11 +118,17 @@ void TQueuedWriteFile::WaitForSpace() {
   spaceEvent_.wait(lock, [this] { return spaceSet_ || failed_.load(); });
 }
 
-int32_t TQueuedWriteFile::Read(void*, int32_t) { AssertFailed("Can not read from TQueuedWriteFile stream", __FILE__, __LINE__); }
+int32_t TQueuedWriteFile::Read(void*, int32_t) {
+  AssertFailed("Can not read from TQueuedWriteFile stream", __FILE__, __LINE__);
+}
 
-int64_t TQueuedWriteFile::Seek(int64_t, int) { AssertFailed("Can not seek in TQueuedWriteFile stream", __FILE__, __LINE__); }
+int64_t TQueuedWriteFile::Seek(int64_t, int) {
+  AssertFailed("Can not seek in TQueuedWriteFile stream", __FILE__, __LINE__);
+}
 
-void TQueuedWriteFile::SetSize(int64_t) { AssertFailed("Can not set size for TQueuedWriteFile stream", __FILE__, __LINE__); }
+void TQueuedWriteFile::SetSize(int64_t) {
+  AssertFailed("Can not set size for TQueuedWriteFile stream", __FILE__, __LINE__);
+}
 
 void TQueuedWriteFile::CloseFile() {
   if (fd_ >= 0) ::close(fd_);

@@ -62,9 +62,9 @@ class TQueuedWriteFile {
   mutable std::mutex queueLock_;  // ring indexes, events, error text
   std::mutex writerLock_;         // one caller of Write at a time
   std::condition_variable dataEvent_;
-  bool dataSignalled_ = false;    // automatic reset by the thread
+  bool dataSignalled_ = false;  // automatic reset by the thread
   std::condition_variable spaceEvent_;
-  bool spaceSet_ = true;          // manual reset
+  bool spaceSet_ = true;  // manual reset
   std::vector<char> ring_;
   uint8_t flags_;
   std::atomic<bool> failed_{false};
@@ -76,7 +76,7 @@ class TQueuedWriteFile {
   int32_t archiveCount_;
   bool stop_ = false;
   std::thread thread_;
-  int fd_ = -1;          // owned by whoever flushes
+  int fd_ = -1;  // owned by whoever flushes
   int64_t fileSize_ = 0;
 };
 

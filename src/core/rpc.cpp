@@ -123,8 +123,8 @@ TNetBytes ServeCall(TNetKernel& kernel, const std::string& function, const TNetB
                     "Function " + function + " is not registered on station " + kernel.StationName());
   std::string caller = TNetKernel::CurrentRPCFromServer();
   if (fn->Right != 0 && !kernel.CheckSecurity(fn->Right, caller))
-    throw ENetError(kNetErrRefused, "Station " + caller + " has no right " + std::to_string(fn->Right) +
-                                        " for " + fn->Name);
+    throw ENetError(kNetErrRefused,
+                    "Station " + caller + " has no right " + std::to_string(fn->Right) + " for " + fn->Name);
   ErrorKernel().ErrorInfo().ErrorStack.clear();
   TProtocolFrame frame("RPC " + fn->Name + " from " + caller);
   try {
@@ -209,7 +209,8 @@ TNetSettings ReadNetSettings(const TCustomIniFile& ini) {
 void BindNetKernel(TNetKernel& kernel) {
   RegisterRaisingCodes();
   TNetKernel* k = &kernel;
-  kernel.SetCallHandler([k](const std::string& function, const TNetBytes& args) { return ServeCall(*k, function, args); });
+  kernel.SetCallHandler(
+      [k](const std::string& function, const TNetBytes& args) { return ServeCall(*k, function, args); });
 }
 
 void SetNetKernel(TNetKernel* kernel) {
@@ -341,8 +342,7 @@ bool RPCExecVarRec(const std::string& server, const std::string& function, const
 void RPCExecChecked(const std::string& server, const std::string& function, const TArrayOfConst& args,
                     TArrayOfConst& results, std::int32_t timeOut, TClass resultObjects) {
   TProtocolFrame frame("RPCExecChecked " + function + " in " + server);
-  if (!RPCExecVarRec(server, function, args, results, timeOut, resultObjects))
-    throw ERPCRunCdeclException(server);
+  if (!RPCExecVarRec(server, function, args, results, timeOut, resultObjects)) throw ERPCRunCdeclException(server);
 }
 
 void RPCExecNoWait(const std::string& server, const std::string& function, const TArrayOfConst& args) {

@@ -85,8 +85,8 @@ std::string GUIDToStr(const TGUID& g) {
 }
 
 TGUID StrToGUIDChecked(std::string_view text) {
-  if (text.size() != 38 || text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' ||
-      text[24] != '-' || text[37] != '}')
+  if (text.size() != 38 || text[0] != '{' || text[9] != '-' || text[14] != '-' || text[19] != '-' || text[24] != '-' ||
+      text[37] != '}')
     throw Exception("Unable to make guid from string (" + std::string(text) + ")");
   TGUID g;
   g.D1 = HexPiece(text, 1, 8);

@@ -259,7 +259,8 @@ void RemoveDuplicatePointers(std::vector<void*>& list) {
     if (std::find(list.begin(), list.begin() + i, list[i]) != list.begin() + i) list.erase(list.begin() + i);
 }
 
-TMetaList::TMetaList(TCompare compare, TOnDelete onDelete) : Compare(std::move(compare)), OnDelete(std::move(onDelete)) {}
+TMetaList::TMetaList(TCompare compare, TOnDelete onDelete)
+    : Compare(std::move(compare)), OnDelete(std::move(onDelete)) {}
 
 TMetaList::~TMetaList() { Clear(); }
 
@@ -325,8 +326,7 @@ bool CharsetValueToIdent(int32_t value, std::string& ident) {
 
 void FillCharsetNames(TStrings& list) {
   list.Clear();
-  for (const auto& e : kCharsets)
-    list.AddObject(e.name, reinterpret_cast<TObject*>(static_cast<intptr_t>(e.value)));
+  for (const auto& e : kCharsets) list.AddObject(e.name, reinterpret_cast<TObject*>(static_cast<intptr_t>(e.value)));
 }
 
 TNotationConverter::TNotationConverter(std::string alphabet, int32_t maxDigits)
@@ -356,7 +356,8 @@ int64_t TNotationConverter::convertFrom(std::string_view text) const {
 }
 
 std::string TNotationConverter::convertInto(int64_t value) const {
-  if (value < 0) AssertFailed("TNotationConverter.convertInto: negative values are not supported", kNotationUnit, __LINE__);
+  if (value < 0)
+    AssertFailed("TNotationConverter.convertInto: negative values are not supported", kNotationUnit, __LINE__);
   std::string out;
   do {
     out.insert(out.begin(), valuePartToSymbol(static_cast<int32_t>(value % Base)));

@@ -8,8 +8,8 @@
 #include "rtl/filer.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
-#include "rtl/variant.h"
 #include "rtl/sysutils.h"
+#include "rtl/variant.h"
 
 namespace vq {
 namespace {

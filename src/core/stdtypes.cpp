@@ -54,7 +54,7 @@ std::int64_t TTransportStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 void TTransportStream::SetSize(std::int64_t newSize) { stream_->SetSize(RangeCheckInt32(newSize)); }
 
 VQ_BEGIN_CLASS(TTempStream)
-  VQ_IMPLEMENTS(ITempStream);
+VQ_IMPLEMENTS(ITempStream);
 VQ_END_CLASS
 
 TTempStream::TTempStream(std::unique_ptr<TStream> stream, std::int64_t size) : stream_(std::move(stream)) {

@@ -161,9 +161,7 @@ inline int CompareIntDesc(int32_t a, int32_t b) { return a > b ? -1 : (a < b ? 1
 inline int SignOfInt64(int64_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 inline bool Int64InRange(int64_t v, int64_t lo, int64_t hi) { return lo <= v && v <= hi; }
 inline int32_t IfThenInt(bool cond, int32_t a, int32_t b) { return cond ? a : b; }
-inline std::string IfThenStr(bool cond, std::string_view a, std::string_view b) {
-  return std::string(cond ? a : b);
-}
+inline std::string IfThenStr(bool cond, std::string_view a, std::string_view b) { return std::string(cond ? a : b); }
 
 // One of the 140 web colour values (BGR, as colours are stored), at random.
 int32_t RandomNamedColor();

@@ -19,19 +19,23 @@ constexpr int32_t kYieldKind = 5;
 constexpr int32_t kTurnKind = 7;
 constexpr int32_t kIndependentDoneKind = 9;
 
-tErrorDescr gSectionWaiting{2, 0, 0, 0, 1, 0,
-                             "Critical section waiting. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
+tErrorDescr gSectionWaiting{
+    2, 0, 0, 0, 1, 0, "Critical section waiting. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
 tErrorDescr gQueueOverflow{136, 0, 0, 0, 1, 0, "Critical section queue overflow. Current task \"%s\"(%d)", 0};
-tErrorDescr gTimeOutByThread{137, 0, 0, 0, 1, 0, "Critical section waiting time-out. Locked by intependent thread.",
-                             0};
-tErrorDescr gTimeOutByTask{137, 0, 0, 0, 1, 0,
+tErrorDescr gTimeOutByThread{137, 0, 0, 0, 1, 0, "Critical section waiting time-out. Locked by intependent thread.", 0};
+tErrorDescr gTimeOutByTask{137,
+                           0,
+                           0,
+                           0,
+                           1,
+                           0,
                            "Critical section waiting time-out. Locked by task \"%s\"(%d). Waiting task \"%s\"(%d), "
                            "initially locked by %s, task stack printed",
                            0};
 tErrorDescr gNoSwitch{140, 0, 0, 0, 1, 0, "Try to switch tasks in \"NoSwitch\" mode.", 0};
 tErrorDescr gSynchroFailed{147, 0, 0, 0, 1, 0, "Error running synchro proc from other thread", 0};
-tErrorDescr gSectionDestroyed{148, 0, 0, 0, 1, 0,
-                              "Critical section destroied by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
+tErrorDescr gSectionDestroyed{
+    148, 0, 0, 0, 1, 0, "Critical section destroied by task \"%s\"(%d). Waiting task \"%s\"(%d)", 0};
 tErrorDescr gVersionTooLow{154, 1, 0, 0, 1, 0, "Version of thread32.dll too low, %d needed", 0};
 tErrorDescr gIndependentFailed{155, 0, 0, 0, 1, 0, "Error running IndependentProc from trusted thread %s", 0};
 
@@ -101,8 +105,7 @@ tTaskCriticalSection::tTaskCriticalSection() = default;
 tTaskCriticalSection::~tTaskCriticalSection() = default;
 
 void CheckTaskSwitchAllowed() {
-  if (GetNoSwitchMode() && !IsInitializeFinalize())
-    Report(gNoSwitch, {});
+  if (GetNoSwitchMode() && !IsInitializeFinalize()) Report(gNoSwitch, {});
 }
 
 bool TaskWaitSignal(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
@@ -154,9 +157,7 @@ void TaskYieldAfterSleep(bool sleepFirst) {
   TaskYield();
 }
 
-bool TaskSwitchDue() {
-  return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode();
-}
+bool TaskSwitchDue() { return GetTimeFromSwitch() >= TaskSwitchInterval && IsTrustedThread() && !GetNoSwitchMode(); }
 
 void TaskYieldIfDue() {
   if (TaskSwitchDue()) TaskYield();
@@ -262,10 +263,12 @@ void TrustedTaskBody(const std::shared_ptr<TrustedRequest>& req) {
 void StartTrustedTask(const std::string& name, const std::shared_ptr<TrustedRequest>& req) {
   CheckTasksVersion(122);
   auto job = std::make_shared<TrustedJob>(req);
-  RunInPoolTask([job] {
-    auto r = std::move(job->req);
-    TrustedTaskBody(r);
-  }, name.substr(0, 255));
+  RunInPoolTask(
+      [job] {
+        auto r = std::move(job->req);
+        TrustedTaskBody(r);
+      },
+      name.substr(0, 255));
 }
 
 }  // namespace
@@ -359,8 +362,7 @@ bool EnterMutexMode(tTaskCriticalSection& cs, TSectionMutex& mutex, int32_t time
     ok = mutex.Acquire(timeOut);
   }
   if (!ok) {
-    if (raiseOnTimeOut)
-      Report(gTimeOutByThread, {});
+    if (raiseOnTimeOut) Report(gTimeOutByThread, {});
     return false;
   }
   std::lock_guard<std::mutex> lock(cs.Guard);
@@ -568,8 +570,7 @@ bool tReadersWriterCriticalSection::TryEnterAsWriter(int32_t timeOut, bool raise
 }
 
 bool tReadersWriterCriticalSection::EnterAsWriter() {
-  if (!IsTrustedThread())
-    throw TTasksException("tReadersWriterCriticalSection.EnterAsWriter for trusted task only!");
+  if (!IsTrustedThread()) throw TTasksException("tReadersWriterCriticalSection.EnterAsWriter for trusted task only!");
   while (!TryEnterAsWriter(500, false)) TaskYield();
   return true;
 }

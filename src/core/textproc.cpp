@@ -65,15 +65,21 @@ bool IsVowel(char16_t c) { return Vowels()[c].Row >= 0; }
 bool IsModifiedVowel(char16_t c) {
   const int r = Vowels()[c].Row;
   switch (r / 2) {
-    case 1: case 2: case 4: case 7: case 8: case 10: return true;
-    default: return false;
+    case 1:
+    case 2:
+    case 4:
+    case 7:
+    case 8:
+    case 10:
+      return true;
+    default:
+      return false;
   }
 }
 bool InFamily(char16_t c, char base) {
   const int r = Vowels()[c].Row;
   if (r < 0) return false;
-  return kVowels[r][0] == static_cast<char16_t>(base) ||
-         kVowels[r][0] == static_cast<char16_t>(base - 'a' + 'A');
+  return kVowels[r][0] == static_cast<char16_t>(base) || kVowels[r][0] == static_cast<char16_t>(base - 'a' + 'A');
 }
 char16_t Lower(char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; }
 bool IsOneOf(char16_t c, const char* set) {
@@ -88,12 +94,18 @@ bool IsFinalConsonant(char16_t c) { return IsOneOf(c, "cghmnpt"); }
 
 int ToneOfKey(char16_t key) {
   switch (Lower(key)) {
-    case 'f': return kGrave;
-    case 's': return kAcute;
-    case 'r': return kHook;
-    case 'x': return kTilde;
-    case 'j': return kDot;
-    default: return kNone;
+    case 'f':
+      return kGrave;
+    case 's':
+      return kAcute;
+    case 'r':
+      return kHook;
+    case 'x':
+      return kTilde;
+    case 'j':
+      return kDot;
+    default:
+      return kNone;
   }
 }
 
@@ -152,9 +164,12 @@ void tVietnamTextProcessor::ProcessLast(std::u16string& w, bool sequential) {
   Current = w.back();
   if (sequential) {
     Work = w.substr(0, w.size() - 1);
-    if (IsModifierKey(Current)) ApplyModifier();
-    else if (IsToneKey(Current)) ApplyTone();
-    else Work += Current;
+    if (IsModifierKey(Current))
+      ApplyModifier();
+    else if (IsToneKey(Current))
+      ApplyTone();
+    else
+      Work += Current;
     H3 = H2;
     H2 = H1;
     w = Work;
@@ -180,41 +195,79 @@ void tVietnamTextProcessor::ApplyModifier() {
   const char16_t p = H1;
   char16_t letter = 0;
   switch (key) {
-    case u'a': if (p == u'a') letter = u'\u00E2'; break;
-    case u'A': if (p == u'A') letter = u'\u00C2'; break;
-    case u'd': if (p == u'd') letter = u'\u0111'; break;
-    case u'D': if (p == u'D') letter = u'\u0110'; break;
-    case u'e': if (p == u'e') letter = u'\u00EA'; break;
-    case u'E': if (p == u'E') letter = u'\u00CA'; break;
-    case u'o': if (p == u'o') letter = u'\u00F4'; break;
-    case u'O': if (p == u'O') letter = u'\u00D4'; break;
-    case u'w': case u'W':
+    case u'a':
+      if (p == u'a') letter = u'\u00E2';
+      break;
+    case u'A':
+      if (p == u'A') letter = u'\u00C2';
+      break;
+    case u'd':
+      if (p == u'd') letter = u'\u0111';
+      break;
+    case u'D':
+      if (p == u'D') letter = u'\u0110';
+      break;
+    case u'e':
+      if (p == u'e') letter = u'\u00EA';
+      break;
+    case u'E':
+      if (p == u'E') letter = u'\u00CA';
+      break;
+    case u'o':
+      if (p == u'o') letter = u'\u00F4';
+      break;
+    case u'O':
+      if (p == u'O') letter = u'\u00D4';
+      break;
+    case u'w':
+    case u'W':
       switch (p) {
-        case u'A': letter = u'\u0102'; break;
-        case u'a': letter = u'\u0103'; break;
-        case u'o': letter = u'\u01A1'; break;
-        case u'O': letter = u'\u01A0'; break;
-        case u'u': letter = u'\u01B0'; break;
-        case u'U': letter = u'\u01AF'; break;
-        case u'\u01B0': letter = u'w'; break;
-        case u'\u01AF': letter = u'W'; break;
+        case u'A':
+          letter = u'\u0102';
+          break;
+        case u'a':
+          letter = u'\u0103';
+          break;
+        case u'o':
+          letter = u'\u01A1';
+          break;
+        case u'O':
+          letter = u'\u01A0';
+          break;
+        case u'u':
+          letter = u'\u01B0';
+          break;
+        case u'U':
+          letter = u'\u01AF';
+          break;
+        case u'\u01B0':
+          letter = u'w';
+          break;
+        case u'\u01AF':
+          letter = u'W';
+          break;
         default:
           Current = u'\u01B0';
           Work += Current;
           return;
       }
       break;
-    default: break;
+    default:
+      break;
   }
-  if (letter) Replace(1, letter);
-  else Work += key;
+  if (letter)
+    Replace(1, letter);
+  else
+    Work += key;
 }
 
 void tVietnamTextProcessor::ApplyTone() {
   if (IsFinalConsonant(H1)) {
     if (IsOneOf(H2, "nc")) {
-      if (IsVowel(H3)) ToneAt(H3, 3);
-      else Work += Current;
+      if (IsVowel(H3))
+        ToneAt(H3, 3);
+      else
+        Work += Current;
     } else if (IsVowel(H2)) {
       ToneAt(H2, 2);
     } else {
@@ -223,11 +276,13 @@ void tVietnamTextProcessor::ApplyTone() {
   } else if (IsModifiedVowel(H1)) {
     ToneAt(H1, 1);
   } else if (IsVowel(H1)) {
-    if ((IsOneOf(H2, "u") && IsOneOf(H3, "q")) || (IsOneOf(H2, "i") && IsOneOf(H3, "g"))) ToneAt(H1, 1);
-    else if ((IsOneOf(H2, "o") && (InFamily(H1, 'a') || InFamily(H1, 'e'))) || (IsOneOf(H2, "u") && InFamily(H1, 'y')) ||
-             !IsVowel(H2))
+    if ((IsOneOf(H2, "u") && IsOneOf(H3, "q")) || (IsOneOf(H2, "i") && IsOneOf(H3, "g")))
       ToneAt(H1, 1);
-    else ToneAt(H2, 2);
+    else if ((IsOneOf(H2, "o") && (InFamily(H1, 'a') || InFamily(H1, 'e'))) ||
+             (IsOneOf(H2, "u") && InFamily(H1, 'y')) || !IsVowel(H2))
+      ToneAt(H1, 1);
+    else
+      ToneAt(H2, 2);
   } else {
     Work += Current;
   }

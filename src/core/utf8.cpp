@@ -79,12 +79,27 @@ std::atomic<int> systemCodePage{1251};
 std::string IconvName(int codePage) {
   if (codePage == 0) codePage = systemCodePage.load();
   switch (codePage) {
-    case 1361: return "JOHAB";
-    case 10000: return "MACINTOSH";
-    case 65001: return "UTF-8";
-    case 437: case 874: case 932: case 936: case 949: case 950:
-    case 1250: case 1251: case 1252: case 1253: case 1254:
-    case 1255: case 1256: case 1257: case 1258:
+    case 1361:
+      return "JOHAB";
+    case 10000:
+      return "MACINTOSH";
+    case 65001:
+      return "UTF-8";
+    case 437:
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
       return "CP" + std::to_string(codePage);
     default:
       throw ECharsetError("Code page " + std::to_string(codePage) + " is not supported");
@@ -149,8 +164,7 @@ std::u16string LeToWide(std::string_view s) {
   std::u16string w;
   w.reserve(s.size() / 2);
   for (size_t i = 0; i + 1 < s.size(); i += 2)
-    w.push_back(static_cast<char16_t>(static_cast<unsigned char>(s[i]) |
-                                      (static_cast<unsigned char>(s[i + 1]) << 8)));
+    w.push_back(static_cast<char16_t>(static_cast<unsigned char>(s[i]) | (static_cast<unsigned char>(s[i + 1]) << 8)));
   return w;
 }
 
@@ -207,24 +221,42 @@ bool IsValidUtf8(std::string_view s) { return Decode(s).has_value(); }
 
 int WinCharsetToCodePage(int charset) {
   switch (charset) {
-    case 0: return 1252;
-    case 1: return 0;
-    case 2: return 42;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
+    case 0:
+      return 1252;
+    case 1:
+      return 0;
+    case 2:
+      return 42;
+    case 77:
+      return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 130:
+      return 1361;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
     default:
       throw ECharsetError("The character set " + std::to_string(charset) + " is unknown");
   }
@@ -242,9 +274,10 @@ std::string Utf8ToAnsiCharset(std::string_view text, int charset) {
   std::string le = WideToLe(*w);
   return conv.Run(le, "?", [](const char* p, size_t left) -> size_t {
     // A valid pair is one character: skip both units.
-    auto unit = [p](int k) { return static_cast<unsigned char>(p[2 * k]) | (static_cast<unsigned char>(p[2 * k + 1]) << 8); };
-    if (left >= 4 && unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(1) >= 0xDC00 && unit(1) <= 0xDFFF)
-      return 4;
+    auto unit = [p](int k) {
+      return static_cast<unsigned char>(p[2 * k]) | (static_cast<unsigned char>(p[2 * k + 1]) << 8);
+    };
+    if (left >= 4 && unit(0) >= 0xD800 && unit(0) <= 0xDBFF && unit(1) >= 0xDC00 && unit(1) <= 0xDFFF) return 4;
     return 2;
   });
 }

@@ -278,7 +278,9 @@ void FreeConstArray(TArrayOfConst& list) {
   list.clear();
 }
 
-TArrayOfClass MakeArrayOfClass(std::span<const TClass> classes) { return TArrayOfClass(classes.begin(), classes.end()); }
+TArrayOfClass MakeArrayOfClass(std::span<const TClass> classes) {
+  return TArrayOfClass(classes.begin(), classes.end());
+}
 
 std::string VarRecToDisplayStr(const TVarRec& v) {
   switch (VarRecKind(v)) {

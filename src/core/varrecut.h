@@ -20,11 +20,11 @@ using TArrayOfClass = std::vector<TClass>;
 
 // Groups of element kinds.
 enum TVarRecKind : uint8_t {
-  vrkOther = 0,      // boolean, char, currency, variant
-  vrkString = 1,     // short string, C string, string
-  vrkWide = 2,       // wide char, wide C string, wide string
-  vrkInteger = 3,    // integer, Int64
-  vrkFloat = 4,      // extended
+  vrkOther = 0,    // boolean, char, currency, variant
+  vrkString = 1,   // short string, C string, string
+  vrkWide = 2,     // wide char, wide C string, wide string
+  vrkInteger = 3,  // integer, Int64
+  vrkFloat = 4,    // extended
   vrkClass = 5,
   vrkObject = 6,
   vrkInterface = 7,

@@ -1,5 +1,5 @@
-#include "core/errors.h"
 #include "domain/access.h"
+#include "core/errors.h"
 
 #include <map>
 #include <memory>
@@ -14,8 +14,10 @@
 namespace vq {
 
 tErrorDescr ePrivilegeLacking{610, 1, 0, 0, 1, 0, "You should have the right '%s' to perform this operation."};
-tErrorDescr eObjectRightLacking{611, 1, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
-tErrorDescr eObjectRightMissing{4167, 0, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
+tErrorDescr eObjectRightLacking{
+    611, 1, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
+tErrorDescr eObjectRightMissing{
+    4167, 0, 0, 0, 1, 0, "You should have the object right '%s' to edit %s '%s' and it`s childs"};
 tErrorDescr ePresetNoChildren{516, 1, 0, 0, 1, 0, "Can not add new child items to the preset item '%s'."};
 
 namespace {
@@ -70,7 +72,7 @@ void CheckObjectRight(TReferentItem* item, int32_t number) {
 void CheckCollectionAccess(int32_t editKind, TReferentItem* item) {
   TReferentCollection* c = item ? item->GetCollection() : nullptr;
   if (!c) return;
-  int32_t privilege = editKind == ekDelete                                        ? c->DeleteRight
+  int32_t privilege = editKind == ekDelete                                      ? c->DeleteRight
                       : editKind >= ekAddTreeChild && editKind <= ekRemoveChild ? c->ChildRight
                       : editKind == ekView                                      ? c->ViewRight
                                                                                 : c->UpdateRight;

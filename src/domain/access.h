@@ -18,7 +18,7 @@ class TObject;
 class TReferentItem;
 class TReferentCollection;
 
-extern tErrorDescr ePrivilegeLacking;   // 610
+extern tErrorDescr ePrivilegeLacking;    // 610
 extern tErrorDescr eObjectRightLacking;  // 611
 extern tErrorDescr eObjectRightMissing;  // 4167
 extern tErrorDescr ePresetNoChildren;    // 516

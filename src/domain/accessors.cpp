@@ -41,14 +41,19 @@ int32_t GetItemClassTableIndex(const TReferentItem* item) {
 int32_t GetItemKindNumber(const TReferentItem* item) {
   if (item == nullptr) return 0;
   const TClass cls = item->GetRealClass();
-  const std::pair<TClass, int32_t> kinds[] = {
-      {TUnchangeableOrderType::StaticClass(), 1}, {TTradeGroup::StaticClass(), 2},
-      {TServiceScheme::StaticClass(), 4},         {TKbdLayout::StaticClass(), 6},
-      {TKBDType::StaticClass(), 6},               {TSelectorGroup::StaticClass(), 7},
-      {TVQ7SelectorType::StaticClass(), 7},       {TMaketScheme::StaticClass(), 9},
-      {TDiscount::StaticClass(), 11},             {TParameter::StaticClass(), 12},
-      {TFormScheme::StaticClass(), 14},           {TVQ7ColorScheme::StaticClass(), 15},
-      {TPriceType::StaticClass(), 16}};
+  const std::pair<TClass, int32_t> kinds[] = {{TUnchangeableOrderType::StaticClass(), 1},
+                                              {TTradeGroup::StaticClass(), 2},
+                                              {TServiceScheme::StaticClass(), 4},
+                                              {TKbdLayout::StaticClass(), 6},
+                                              {TKBDType::StaticClass(), 6},
+                                              {TSelectorGroup::StaticClass(), 7},
+                                              {TVQ7SelectorType::StaticClass(), 7},
+                                              {TMaketScheme::StaticClass(), 9},
+                                              {TDiscount::StaticClass(), 11},
+                                              {TParameter::StaticClass(), 12},
+                                              {TFormScheme::StaticClass(), 14},
+                                              {TVQ7ColorScheme::StaticClass(), 15},
+                                              {TPriceType::StaticClass(), 16}};
   for (const auto& [kind, number] : kinds)
     if (cls->InheritsFrom(kind)) return number;
   return 0;
@@ -157,7 +162,8 @@ TTaxDishRule* FindFiscalPolicy(int32_t uot, int32_t cot, int32_t group) {
   for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
     TTaxDishRule* rule = *it;
     if (rule->FTaxDishType.Value() != group || rule->GetStatus() != rsActive) continue;
-    if ((rule->FUOT.Value() == 0 || rule->FUOT.Value() == uot) && (rule->FCOT.Value() == 0 || rule->FCOT.Value() == cot))
+    if ((rule->FUOT.Value() == 0 || rule->FUOT.Value() == uot) &&
+        (rule->FCOT.Value() == 0 || rule->FCOT.Value() == cot))
       return rule;
   }
   auto* fiscalGroup = RefItemOf<TTaxDishType>(kTaxDishTypesRefNo, group);

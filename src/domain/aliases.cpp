@@ -11,9 +11,9 @@ namespace vq {
 std::string TAliasLanguage::GetCaption(bool) { return FName.Value() + " (" + FLangRes.Value() + ")"; }
 
 VQ_BEGIN_CLASS(TAliasLanguage)
-  VQ_PROP(Name, &Self::FName, &Self::FName);
-  VQ_PROP(LangRes, &Self::FLangRes, &Self::FLangRes);
-  VQ_PROP(LangRes2, &Self::FLangRes2, &Self::FLangRes2);
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_PROP(LangRes, &Self::FLangRes, &Self::FLangRes);
+VQ_PROP(LangRes2, &Self::FLangRes2, &Self::FLangRes2);
 VQ_END_CLASS
 
 std::string AliasKey(int32_t language, int32_t classRef) {
@@ -37,9 +37,9 @@ void TAlias::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 VQ_BEGIN_CLASS(TAlias)
-  VQ_PROP(Language, &Self::GetLanguage, &Self::SetLanguage);
-  VQ_PROP(ClassRef, &Self::FClassRef, &Self::FClassRef);
-  VQ_PROP(AliasText, &Self::GetAliasText, &Self::SetAliasText);
+VQ_PROP(Language, &Self::GetLanguage, &Self::SetLanguage);
+VQ_PROP(ClassRef, &Self::FClassRef, &Self::FClassRef);
+VQ_PROP(AliasText, &Self::GetAliasText, &Self::SetAliasText);
 VQ_END_CLASS
 
 TAliases::TAliases() : TReferentCollection(TAlias::StaticClass(), 16, 16) {
@@ -49,8 +49,8 @@ TAliases::TAliases() : TReferentCollection(TAlias::StaticClass(), 16, 16) {
 
 TAlias* TAliases::FindAlias(int32_t language, int32_t classRef) {
   if (!IsLoaded()) return nullptr;
-  return ObjectAs<TAlias>(static_cast<TObject*>(
-      FindBySecondaryKey(AliasKey(language & 0xFFFF, classRef & 0xFFFF), 0, INT32_MIN)));
+  return ObjectAs<TAlias>(
+      static_cast<TObject*>(FindBySecondaryKey(AliasKey(language & 0xFFFF, classRef & 0xFFFF), 0, INT32_MIN)));
 }
 
 TAlias* TAliases::GetAliasesFor(int32_t language, int32_t classRef) {

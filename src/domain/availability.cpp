@@ -42,12 +42,12 @@ void TAvailabilityScheduleItemCommon::GetSecondaryKey(int32_t orderType, std::st
 }
 
 VQ_BEGIN_CLASS(TAvailabilityScheduleItemCommon)
-  VQ_PROP(SalePntKind, &Self::FSalePntKind, &Self::FSalePntKind);
-  VQ_PROP(SalePointID, &Self::FSalePointID, &Self::FSalePointID);
-  VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
-  VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
-  VQ_PROP(AvailPeriod, &Self::FAvailPeriod, &Self::FAvailPeriod);
-  VQ_PROP(TaxGroup, &Self::FTaxGroup, &Self::FTaxGroup);
+VQ_PROP(SalePntKind, &Self::FSalePntKind, &Self::FSalePntKind);
+VQ_PROP(SalePointID, &Self::FSalePointID, &Self::FSalePointID);
+VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
+VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
+VQ_PROP(AvailPeriod, &Self::FAvailPeriod, &Self::FAvailPeriod);
+VQ_PROP(TaxGroup, &Self::FTaxGroup, &Self::FTaxGroup);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TAvailabilityScheduleItemGlobal)

@@ -11,11 +11,11 @@ uint8_t TAwardPenaltyGroup::GetPresetLockFlags(TvqPresetMode caller) {
 }
 
 VQ_BEGIN_CLASS(TAwardPenaltyGroup)
-  VQ_PROP(itemsKind, &Self::FitemsKind, &Self::FitemsKind);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(editRight, &Self::FeditRight, &Self::FeditRight);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(itemsKind, &Self::FitemsKind, &Self::FitemsKind);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(editRight, &Self::FeditRight, &Self::FeditRight);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TAwardPenaltyGroups::TAwardPenaltyGroups() : TClassifier(TAwardPenaltyGroup::StaticClass(), 16, 16) {}
@@ -26,22 +26,35 @@ VQ_END_CLASS
 TClass TAwardsPenaltiesType::GetRealClass() const {
   if (FAPKind == apkAward) {
     switch (FCalcRule) {
-      case apcrFixed: return TFixedAwardType::StaticClass();
-      case apcrManual: return TManualAwardType::StaticClass();
-      case apcrReceiptSum: return TReceiptSumAwardType::StaticClass();
-      case apcrReceiptDishesQnt: return TReceiptDishesQntAwardType::StaticClass();
-      case apcrWorkTime: return TWorkTimeAwardType::StaticClass();
-      case apcrWorkTimeShift: return TWorkTimeShiftAwardType::StaticClass();
-      case apcrReceiptCount: return TReceiptCountAwardType::StaticClass();
-      default: break;
+      case apcrFixed:
+        return TFixedAwardType::StaticClass();
+      case apcrManual:
+        return TManualAwardType::StaticClass();
+      case apcrReceiptSum:
+        return TReceiptSumAwardType::StaticClass();
+      case apcrReceiptDishesQnt:
+        return TReceiptDishesQntAwardType::StaticClass();
+      case apcrWorkTime:
+        return TWorkTimeAwardType::StaticClass();
+      case apcrWorkTimeShift:
+        return TWorkTimeShiftAwardType::StaticClass();
+      case apcrReceiptCount:
+        return TReceiptCountAwardType::StaticClass();
+      default:
+        break;
     }
   } else {
     switch (FCalcRule) {
-      case apcrFixed: return TFixedPenaltyType::StaticClass();
-      case apcrManual: return TManualPenaltyType::StaticClass();
-      case apcrLateness: return TLatenessPenaltyType::StaticClass();
-      case apcrWorkTime: return TWorkTimePenaltyType::StaticClass();
-      default: break;
+      case apcrFixed:
+        return TFixedPenaltyType::StaticClass();
+      case apcrManual:
+        return TManualPenaltyType::StaticClass();
+      case apcrLateness:
+        return TLatenessPenaltyType::StaticClass();
+      case apcrWorkTime:
+        return TWorkTimePenaltyType::StaticClass();
+      default:
+        break;
     }
   }
   return TAwardsPenaltiesType::StaticClass();
@@ -50,8 +63,7 @@ TClass TAwardsPenaltiesType::GetRealClass() const {
 void TAwardsPenaltiesType::SetCalcRule(TAwardPenaltyCalcRule value) {
   if (value == FCalcRule) return;
   FCalcRule = value;
-  const bool countsObjects =
-      value == apcrReceiptSum || value == apcrReceiptDishesQnt || value == apcrReceiptCount;
+  const bool countsObjects = value == apcrReceiptSum || value == apcrReceiptDishesQnt || value == apcrReceiptCount;
   if (!countsObjects && IsEditedInteractively(this)) SetobjectKind(TLinkToClassInfo(0));
 }
 
@@ -76,29 +88,29 @@ void TAwardsPenaltiesType::SetParent(TLinkToAwardPenaltyGroup value) {
 }
 
 VQ_BEGIN_CLASS(TAwardsPenaltiesType)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(APKind, &Self::FAPKind, &Self::FAPKind);
-  VQ_PROP(CalcRule, &Self::FCalcRule, &Self::SetCalcRule);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(UseLimitExcees, &Self::GetAPFlag, &Self::SetAPFlag).Index(apfUseLimitExcees).Stored(false);
-  VQ_PROP(IgnoreDiscounts, &Self::GetAPFlag, &Self::SetAPFlag).Index(apfIgnoreDiscounts).Stored(false);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(ValueRatio, &Self::FValueRatio, &Self::FValueRatio);
-  VQ_PROP(MeasureUnit, &Self::FMeasureUnit, &Self::FMeasureUnit);
-  VQ_PROP(APMaxValue, &Self::FAPMaxValue, &Self::FAPMaxValue);
-  VQ_PROP(APMinLimit, &Self::FAPMinLimit, &Self::FAPMinLimit);
-  VQ_PROP(APMaxLimit, &Self::FAPMaxLimit, &Self::FAPMaxLimit);
-  VQ_PROP(APMinTimeLimit, &Self::FAPMinTimeLimit, &Self::FAPMinTimeLimit);
-  VQ_PROP(APMaxTimeLimit, &Self::FAPMaxTimeLimit, &Self::FAPMaxTimeLimit);
-  VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
-  VQ_PROP(CalcInterval, &Self::FCalcInterval, &Self::FCalcInterval);
-  VQ_PROP(RestrictManual, &Self::FRestrictManual, &Self::FRestrictManual);
-  VQ_PROP(ShowOnOrderForm, &Self::FShowOnOrderForm, &Self::FShowOnOrderForm);
-  VQ_PROP(ShowProgressBar, &Self::FShowProgressBar, &Self::FShowProgressBar).Default(true);
-  VQ_PROP(objectKind, &Self::FobjectKind, &Self::SetobjectKind);
-  VQ_PROP(objectID1, &Self::FobjectID1, &Self::FobjectID1);
-  VQ_PROP(objectID2, &Self::FobjectID2, &Self::FobjectID2);
-  VQ_PROP(objectID3, &Self::FobjectID3, &Self::FobjectID3);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(APKind, &Self::FAPKind, &Self::FAPKind);
+VQ_PROP(CalcRule, &Self::FCalcRule, &Self::SetCalcRule);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(UseLimitExcees, &Self::GetAPFlag, &Self::SetAPFlag).Index(apfUseLimitExcees).Stored(false);
+VQ_PROP(IgnoreDiscounts, &Self::GetAPFlag, &Self::SetAPFlag).Index(apfIgnoreDiscounts).Stored(false);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(ValueRatio, &Self::FValueRatio, &Self::FValueRatio);
+VQ_PROP(MeasureUnit, &Self::FMeasureUnit, &Self::FMeasureUnit);
+VQ_PROP(APMaxValue, &Self::FAPMaxValue, &Self::FAPMaxValue);
+VQ_PROP(APMinLimit, &Self::FAPMinLimit, &Self::FAPMinLimit);
+VQ_PROP(APMaxLimit, &Self::FAPMaxLimit, &Self::FAPMaxLimit);
+VQ_PROP(APMinTimeLimit, &Self::FAPMinTimeLimit, &Self::FAPMinTimeLimit);
+VQ_PROP(APMaxTimeLimit, &Self::FAPMaxTimeLimit, &Self::FAPMaxTimeLimit);
+VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
+VQ_PROP(CalcInterval, &Self::FCalcInterval, &Self::FCalcInterval);
+VQ_PROP(RestrictManual, &Self::FRestrictManual, &Self::FRestrictManual);
+VQ_PROP(ShowOnOrderForm, &Self::FShowOnOrderForm, &Self::FShowOnOrderForm);
+VQ_PROP(ShowProgressBar, &Self::FShowProgressBar, &Self::FShowProgressBar).Default(true);
+VQ_PROP(objectKind, &Self::FobjectKind, &Self::SetobjectKind);
+VQ_PROP(objectID1, &Self::FobjectID1, &Self::FobjectID1);
+VQ_PROP(objectID2, &Self::FobjectID2, &Self::FobjectID2);
+VQ_PROP(objectID3, &Self::FobjectID3, &Self::FobjectID3);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TEmployeeAwardType)
@@ -131,12 +143,11 @@ VQ_END_CLASS
 TAwardsPenaltiesTypes::TAwardsPenaltiesTypes() : TReferentCollection(TAwardsPenaltiesType::StaticClass(), 16, 16) {}
 
 void TAwardsPenaltiesTypes::CollectItemClasses(std::vector<TClass>& list) {
-  for (TClass c : {TFixedAwardType::StaticClass(), TManualAwardType::StaticClass(),
-                   TReceiptSumAwardType::StaticClass(), TReceiptDishesQntAwardType::StaticClass(),
-                   TWorkTimeAwardType::StaticClass(), TWorkTimeShiftAwardType::StaticClass(),
-                   TFixedPenaltyType::StaticClass(), TManualPenaltyType::StaticClass(),
-                   TLatenessPenaltyType::StaticClass(), TWorkTimePenaltyType::StaticClass(),
-                   TReceiptCountAwardType::StaticClass()})
+  for (TClass c : {TFixedAwardType::StaticClass(), TManualAwardType::StaticClass(), TReceiptSumAwardType::StaticClass(),
+                   TReceiptDishesQntAwardType::StaticClass(), TWorkTimeAwardType::StaticClass(),
+                   TWorkTimeShiftAwardType::StaticClass(), TFixedPenaltyType::StaticClass(),
+                   TManualPenaltyType::StaticClass(), TLatenessPenaltyType::StaticClass(),
+                   TWorkTimePenaltyType::StaticClass(), TReceiptCountAwardType::StaticClass()})
     list.push_back(c);
 }
 

@@ -20,8 +20,8 @@ inline constexpr int32_t kAwardsPenaltiesTypesRefNo = 178;
 inline constexpr int32_t kAwardPenaltyGroupsRefNo = 185;
 
 VQ_ENUM(TAwardPenaltyKind, apkAward, apkPenalty);
-VQ_ENUM(TAwardPenaltyCalcRule, apcrFixed, apcrManual, apcrReceiptSum, apcrReceiptDishesQnt, apcrLateness,
-        apcrReserved6, apcrWorkTime, apcrWorkTimeShift, apcrReceiptCount);
+VQ_ENUM(TAwardPenaltyCalcRule, apcrFixed, apcrManual, apcrReceiptSum, apcrReceiptDishesQnt, apcrLateness, apcrReserved6,
+        apcrWorkTime, apcrWorkTimeShift, apcrReceiptCount);
 VQ_ENUM(TAwardPenaltyFlag, apfUseLimitExcees, apfIgnoreDiscounts);
 VQ_SET(TAwardPenaltyFlags, TAwardPenaltyFlag);
 VQ_ENUM(TAwardPenaltyMeasureUnit, apmuMoney, apmuHours);
@@ -109,11 +109,11 @@ class TEmployeePenaltyType : public TAwardsPenaltiesType {
 };
 
 // One class per (kind, rule): a new item takes its class's rule.
-#define VQ_AWARD_KIND(Class, Base, Rule)                              \
-  class Class : public Base {                                         \
-    VQ_OBJECT(Class, Base)                                            \
-                                                                      \
-   public:                                                            \
+#define VQ_AWARD_KIND(Class, Base, Rule)                                  \
+  class Class : public Base {                                             \
+    VQ_OBJECT(Class, Base)                                                \
+                                                                          \
+   public:                                                                \
     explicit Class(int32_t ident = 0) : Base(ident) { FCalcRule = Rule; } \
   }
 

@@ -7,14 +7,14 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TPropRight)
-  VQ_PROP(Name, &Self::FName, &Self::FName);
-  VQ_PROP(Included, &Self::FIncluded, &Self::FIncluded);
-  VQ_PROP(Excluded, &Self::FExcluded, &Self::FExcluded);
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_PROP(Included, &Self::FIncluded, &Self::FIncluded);
+VQ_PROP(Excluded, &Self::FExcluded, &Self::FExcluded);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TBandRight)
-  VQ_PROP(Behavior, &Self::FBehavior, &Self::FBehavior);
-  VQ_PROP(Changed, &Self::FChanged, &Self::FChanged);
+VQ_PROP(Behavior, &Self::FBehavior, &Self::FBehavior);
+VQ_PROP(Changed, &Self::FChanged, &Self::FChanged);
 VQ_END_CLASS
 
 TPropRights::TPropRights() : TPropRights(TPropRight::StaticClass()) {}
@@ -53,10 +53,10 @@ TBandedPropsRights::TBandedPropsRights(int32_t ident)
 TBandedPropsRights::~TBandedPropsRights() = default;
 
 VQ_BEGIN_CLASS(TBandedPropsRights)
-  VQ_PROP(UserClass, &Self::FUserClass, &Self::FUserClass);
-  VQ_PROP(UserRole, &Self::FUserRole, &Self::FUserRole);
-  VQ_PROP(Props, &Self::GetProps, &Self::SetProps);
-  VQ_PROP(Bands, &Self::GetBands, &Self::SetBands);
+VQ_PROP(UserClass, &Self::FUserClass, &Self::FUserClass);
+VQ_PROP(UserRole, &Self::FUserRole, &Self::FUserRole);
+VQ_PROP(Props, &Self::GetProps, &Self::SetProps);
+VQ_PROP(Bands, &Self::GetBands, &Self::SetBands);
 VQ_END_CLASS
 
 TBandedPropsRightsCollection::TBandedPropsRightsCollection()

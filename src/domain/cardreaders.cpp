@@ -10,14 +10,14 @@
 
 namespace vq {
 
-tErrorDescr eChangeMcrFirst{5530, 1, 0, 0, 1, 0,
-                            "Change MCR Algorithm of '%s' prior to type modification of Algorithm '%s'."};
-tErrorDescr eFiscalDepositNeedsMarkup{5531, 1, 0, 0, 1, 0,
-                                      "If Card Deposit Reason is Fiskal, then Makrup must be specified."};
-tErrorDescr ePrepayNeedsCurrency{5532, 1, 0, 0, 1, 0,
-                                 "If Reason for prepay, then currency for use of advance must be specified"};
-tErrorDescr eFiscalReasonUnfiscal{5533, 1, 0, 0, 1, 0,
-                                  "Fiscal Card Deposit Reason (%d: %s) can not use unfiscal Markup (%d: %s)"};
+tErrorDescr eChangeMcrFirst{
+    5530, 1, 0, 0, 1, 0, "Change MCR Algorithm of '%s' prior to type modification of Algorithm '%s'."};
+tErrorDescr eFiscalDepositNeedsMarkup{
+    5531, 1, 0, 0, 1, 0, "If Card Deposit Reason is Fiskal, then Makrup must be specified."};
+tErrorDescr ePrepayNeedsCurrency{
+    5532, 1, 0, 0, 1, 0, "If Reason for prepay, then currency for use of advance must be specified"};
+tErrorDescr eFiscalReasonUnfiscal{
+    5533, 1, 0, 0, 1, 0, "Fiscal Card Deposit Reason (%d: %s) can not use unfiscal Markup (%d: %s)"};
 
 namespace {
 
@@ -32,19 +32,30 @@ TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
 
 int32_t McrObjectRefNo(TMcrObjectType type) {
   switch (type) {
-    case mtCurrency: return 52;
-    case mtEmployee: return 63;
-    case mtDiscount: return 65;
-    case mtEntrance: return 150;
-    case mtFunctionKey: return 26;
-    case mtInterface: return 70;
+    case mtCurrency:
+      return 52;
+    case mtEmployee:
+      return 63;
+    case mtDiscount:
+      return 65;
+    case mtEntrance:
+      return 150;
+    case mtFunctionKey:
+      return 26;
+    case mtInterface:
+      return 70;
     case mtMenuItem:
     case mtMenuItemBarCode:
-    case mtMenuItemCode: return 10;
-    case mtDishControl: return 74;
-    case mtCOT: return 32;
-    case mtModifier: return 15;
-    default: return 0;
+    case mtMenuItemCode:
+      return 10;
+    case mtDishControl:
+      return 74;
+    case mtCOT:
+      return 32;
+    case mtModifier:
+      return 15;
+    default:
+      return 0;
   }
 }
 
@@ -87,27 +98,27 @@ void TMcrAlgorithm::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 VQ_BEGIN_CLASS(TMcrAlgorithm)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(DefName, &Self::FName, &Self::SetName);
-  VQ_PROP(AltDefName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(ObjType, &Self::FObjType, &Self::SetObjType);
-  VQ_PROP(ObjID, &Self::FObjID, &Self::FObjID);
-  VQ_PROP(AlgType, &Self::FAlgType, &Self::SetAlgType);
-  VQ_PROP(ParseInterface, &Self::FParseInterface, &Self::FParseInterface);
-  VQ_PROP(McrScrpt, &Self::GetMcrScrpt, &Self::SetMcrScrpt);
-  VQ_PROP(McrDevTypes, &Self::GetMcrDevTypes, &Self::SetMcrDevTypes);
-  VQ_PROP(Prefix, &Self::FPrefix, &Self::FPrefix);
-  VQ_PROP(DLLName, &Self::FDLLName, &Self::FDLLName);
-  VQ_PROP(MCRMask, &Self::FMCRMask, &Self::FMCRMask);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(LinkedScript, &Self::FLinkedScript, &Self::FLinkedScript);
-  VQ_PROP(LookUpTableMode, &Self::FLookUpTableMode, &Self::FLookUpTableMode);
-  VQ_PROP(MCRDeviceIdent, &Self::FMCRDeviceIdent, &Self::FMCRDeviceIdent);
-  VQ_PROP(onlyLonely, &Self::FonlyLonely, &Self::FonlyLonely);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(DefName, &Self::FName, &Self::SetName);
+VQ_PROP(AltDefName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(ObjType, &Self::FObjType, &Self::SetObjType);
+VQ_PROP(ObjID, &Self::FObjID, &Self::FObjID);
+VQ_PROP(AlgType, &Self::FAlgType, &Self::SetAlgType);
+VQ_PROP(ParseInterface, &Self::FParseInterface, &Self::FParseInterface);
+VQ_PROP(McrScrpt, &Self::GetMcrScrpt, &Self::SetMcrScrpt);
+VQ_PROP(McrDevTypes, &Self::GetMcrDevTypes, &Self::SetMcrDevTypes);
+VQ_PROP(Prefix, &Self::FPrefix, &Self::FPrefix);
+VQ_PROP(DLLName, &Self::FDLLName, &Self::FDLLName);
+VQ_PROP(MCRMask, &Self::FMCRMask, &Self::FMCRMask);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(LinkedScript, &Self::FLinkedScript, &Self::FLinkedScript);
+VQ_PROP(LookUpTableMode, &Self::FLookUpTableMode, &Self::FLookUpTableMode);
+VQ_PROP(MCRDeviceIdent, &Self::FMCRDeviceIdent, &Self::FMCRDeviceIdent);
+VQ_PROP(onlyLonely, &Self::FonlyLonely, &Self::FonlyLonely);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TMcrAlgorithm* FindMcrAlgorithm(TMcrObjectType type, int32_t object, bool activeOnly) {
@@ -129,9 +140,9 @@ void BindMcrAlgorithm(TMcrObjectType type, int32_t object, int32_t newAlgorithm)
 }
 
 VQ_BEGIN_CLASS(TInpDevType)
-  VQ_PROP(DeviceSignal, &Self::FDeviceSignal, &Self::FDeviceSignal);
-  VQ_PROP(ModuleClass, &Self::FModuleClass, &Self::FModuleClass);
-  VQ_PROP(DeviceSignalConst, &Self::FDeviceSignalConst, &Self::FDeviceSignalConst);
+VQ_PROP(DeviceSignal, &Self::FDeviceSignal, &Self::FDeviceSignal);
+VQ_PROP(ModuleClass, &Self::FModuleClass, &Self::FModuleClass);
+VQ_PROP(DeviceSignalConst, &Self::FDeviceSignalConst, &Self::FDeviceSignalConst);
 VQ_END_CLASS
 
 // --- courses
@@ -145,17 +156,17 @@ void TKurs::SetKursFlag(int32_t bit, bool on) {
 }
 
 VQ_BEGIN_CLASS(TKurs)
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);
-  VQ_PROP(MinutesToNext, &Self::FMinutesToNext, &Self::FMinutesToNext);
-  VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Manually, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfManually).Stored(false);
-  VQ_PROP(AllowTimes, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfAllowTimes).Stored(false);
-  VQ_PROP(Draft, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfDraft).Stored(false);
-  VQ_PROP(InputName, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfInputName).Stored(false);
-  VQ_PROP(DelayCooking, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfDelayCooking).Stored(false);
-  VQ_PROP(TimeShift, &Self::FTimeShift, &Self::FTimeShift);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);
+VQ_PROP(MinutesToNext, &Self::FMinutesToNext, &Self::FMinutesToNext);
+VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Manually, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfManually).Stored(false);
+VQ_PROP(AllowTimes, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfAllowTimes).Stored(false);
+VQ_PROP(Draft, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfDraft).Stored(false);
+VQ_PROP(InputName, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfInputName).Stored(false);
+VQ_PROP(DelayCooking, &Self::GetKursFlag, &Self::SetKursFlag).Index(kfDelayCooking).Stored(false);
+VQ_PROP(TimeShift, &Self::FTimeShift, &Self::FTimeShift);
 VQ_END_CLASS
 
 // --- void reasons
@@ -169,22 +180,22 @@ void TOrderVoid::SetVoidFlag(int32_t bit, bool on) {
 }
 
 VQ_BEGIN_CLASS(TOrderVoid)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(WriteOffOnStore, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfWriteOffOnStore).Stored(false);
-  VQ_PROP(ImplOnCheckVoid, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnCheckVoid).Stored(false);
-  VQ_PROP(ImplOnCheckUndo, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnCheckUndo).Stored(false);
-  VQ_PROP(InputName, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfInputName).Stored(false);
-  VQ_PROP(ImplOnDishVoid, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnDishVoid).Stored(false);
-  VQ_PROP(ImplOnComboComp, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnComboComp).Stored(false);
-  VQ_PROP(NeedServPrint, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfNeedServPrint).Stored(false);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-  VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
-  VQ_PROP(ImplOnUnprintedDish, &Self::FImplOnUnprintedDish, &Self::FImplOnUnprintedDish);
-  VQ_PROP(ImplOnPrintedDish, &Self::FImplOnPrintedDish, &Self::FImplOnPrintedDish);
-  VQ_PROP(ImplOnDishReturn, &Self::FImplOnDishReturn, &Self::FImplOnDishReturn);
-  VQ_PROP(ImplOnAddDishInStopList, &Self::FImplOnAddDishInStopList, &Self::FImplOnAddDishInStopList);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(WriteOffOnStore, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfWriteOffOnStore).Stored(false);
+VQ_PROP(ImplOnCheckVoid, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnCheckVoid).Stored(false);
+VQ_PROP(ImplOnCheckUndo, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnCheckUndo).Stored(false);
+VQ_PROP(InputName, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfInputName).Stored(false);
+VQ_PROP(ImplOnDishVoid, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnDishVoid).Stored(false);
+VQ_PROP(ImplOnComboComp, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfImplOnComboComp).Stored(false);
+VQ_PROP(NeedServPrint, &Self::GetVoidFlag, &Self::SetVoidFlag).Index(ovfNeedServPrint).Stored(false);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
+VQ_PROP(ImplOnUnprintedDish, &Self::FImplOnUnprintedDish, &Self::FImplOnUnprintedDish);
+VQ_PROP(ImplOnPrintedDish, &Self::FImplOnPrintedDish, &Self::FImplOnPrintedDish);
+VQ_PROP(ImplOnDishReturn, &Self::FImplOnDishReturn, &Self::FImplOnDishReturn);
+VQ_PROP(ImplOnAddDishInStopList, &Self::FImplOnAddDishInStopList, &Self::FImplOnAddDishInStopList);
 VQ_END_CLASS
 
 // --- deposit and collection reasons
@@ -229,30 +240,30 @@ void TDepositCollectReason::Validate() {
 }
 
 VQ_BEGIN_CLASS(TDepositCollectReason)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(InputName, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrInputName).Stored(false);
-  VQ_PROP(Prepay, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrPrepay).Stored(false);
-  VQ_PROP(TransmitSpent, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrTransmitSpent).Stored(false);
-  VQ_PROP(RequiresEmployee, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrRequiresEmployee).Stored(false);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(CashIn, &Self::FCashIn, &Self::FCashIn);
-  VQ_PROP(CashOut, &Self::FCashOut, &Self::FCashOut);
-  VQ_PROP(CardDeposit, &Self::FCardDeposit, &Self::FCardDeposit);
-  VQ_PROP(CardWithdrawal, &Self::FCardWithdrawal, &Self::FCardWithdrawal);
-  VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
-  VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
-  VQ_PROP(UndistrMarkup, &Self::FUndistrMarkup, &Self::SetUndistrMarkup);
-  VQ_PROP(LateDeleteMarkup, &Self::FLateDeleteMarkup, &Self::FLateDeleteMarkup);
-  VQ_PROP(COT, &Self::FCOT, &Self::FCOT);
-  VQ_PROP(AccountingPlace, &Self::FAccountingPlace, &Self::FAccountingPlace);
-  VQ_PROP(UseOfAdvanceCurrency, &Self::FUseOfAdvanceCurrency, &Self::FUseOfAdvanceCurrency);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(InputName, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrInputName).Stored(false);
+VQ_PROP(Prepay, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrPrepay).Stored(false);
+VQ_PROP(TransmitSpent, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrTransmitSpent).Stored(false);
+VQ_PROP(RequiresEmployee, &Self::GetReasonFlag, &Self::SetReasonFlag).Index(dcrRequiresEmployee).Stored(false);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(CashIn, &Self::FCashIn, &Self::FCashIn);
+VQ_PROP(CashOut, &Self::FCashOut, &Self::FCashOut);
+VQ_PROP(CardDeposit, &Self::FCardDeposit, &Self::FCardDeposit);
+VQ_PROP(CardWithdrawal, &Self::FCardWithdrawal, &Self::FCardWithdrawal);
+VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
+VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
+VQ_PROP(UndistrMarkup, &Self::FUndistrMarkup, &Self::SetUndistrMarkup);
+VQ_PROP(LateDeleteMarkup, &Self::FLateDeleteMarkup, &Self::FLateDeleteMarkup);
+VQ_PROP(COT, &Self::FCOT, &Self::FCOT);
+VQ_PROP(AccountingPlace, &Self::FAccountingPlace, &Self::FAccountingPlace);
+VQ_PROP(UseOfAdvanceCurrency, &Self::FUseOfAdvanceCurrency, &Self::FUseOfAdvanceCurrency);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TWarnGroup)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(WarnSIFR, &Self::GetWarnSIFR, nullptr);
-  VQ_PROP(WarnDesc, &Self::FWarnDesc, &Self::FWarnDesc);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(WarnSIFR, &Self::GetWarnSIFR, nullptr);
+VQ_PROP(WarnDesc, &Self::FWarnDesc, &Self::FWarnDesc);
 VQ_END_CLASS
 
 TKurses::TKurses() : TPriorityCollection(TKurs::StaticClass(), 8, 8) {}
@@ -269,13 +280,20 @@ VQ_END_CLASS
 
 TReferentCollection* NewCardReaderCollection(int32_t refNo) {
   switch (refNo) {
-    case kKursesRefNo: return new TKurses();
-    case kOrderVoidsRefNo: return new TReferentCollection(TOrderVoid::StaticClass(), 8, 8);
-    case kMcrAlgorithmsRefNo: return new TMcrAlgorithms();
-    case kInpDevTypesRefNo: return new TReferentCollection(TInpDevType::StaticClass(), 8, 8);
-    case kWarnGroupsRefNo: return new TClassifier(TWarnGroup::StaticClass(), 8, 8);
-    case kDepositReasonsRefNo: return new TReferentCollection(TDepositCollectReason::StaticClass(), 8, 8);
-    default: return nullptr;
+    case kKursesRefNo:
+      return new TKurses();
+    case kOrderVoidsRefNo:
+      return new TReferentCollection(TOrderVoid::StaticClass(), 8, 8);
+    case kMcrAlgorithmsRefNo:
+      return new TMcrAlgorithms();
+    case kInpDevTypesRefNo:
+      return new TReferentCollection(TInpDevType::StaticClass(), 8, 8);
+    case kWarnGroupsRefNo:
+      return new TClassifier(TWarnGroup::StaticClass(), 8, 8);
+    case kDepositReasonsRefNo:
+      return new TReferentCollection(TDepositCollectReason::StaticClass(), 8, 8);
+    default:
+      return nullptr;
   }
 }
 

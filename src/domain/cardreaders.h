@@ -22,10 +22,10 @@ namespace vq {
 
 class TStringList;
 
-extern tErrorDescr eChangeMcrFirst;           // 5530
-extern tErrorDescr eFiscalDepositNeedsMarkup; // 5531
-extern tErrorDescr ePrepayNeedsCurrency;      // 5532
-extern tErrorDescr eFiscalReasonUnfiscal;     // 5533
+extern tErrorDescr eChangeMcrFirst;            // 5530
+extern tErrorDescr eFiscalDepositNeedsMarkup;  // 5531
+extern tErrorDescr ePrepayNeedsCurrency;       // 5532
+extern tErrorDescr eFiscalReasonUnfiscal;      // 5533
 
 inline constexpr int32_t kOrderVoidsRefNo = 90;
 inline constexpr int32_t kMcrAlgorithmsRefNo = 98;
@@ -40,8 +40,8 @@ VQ_ENUM(TLookUpTableMode, ltmNone, ltmBefProcess, ltmAftProcess, ltmBlockList);
 VQ_ENUM(TMcrAlgorithmFlag, mfFillEditByPArameter);
 VQ_SET(TMcrAlgorithmFlags, TMcrAlgorithmFlag);
 VQ_ENUM(TNoYesFiscal, nyfNo, nyfYes, nyfFiscal);
-VQ_ENUM(TDepositCollectReasonFlag, dcrInputName, dcrReserved1, dcrReserved2, dcrReserved3, dcrPrepay,
-        dcrTransmitSpent, dcrRequiresEmployee);
+VQ_ENUM(TDepositCollectReasonFlag, dcrInputName, dcrReserved1, dcrReserved2, dcrReserved3, dcrPrepay, dcrTransmitSpent,
+        dcrRequiresEmployee);
 VQ_SET(TDepositCollectReasonFlags, TDepositCollectReasonFlag);
 VQ_ENUM(TOrderVoidFlag, ovfWriteOffOnStore, ovfImplOnCheckVoid, ovfImplOnCheckUndo, ovfInputName, ovfImplOnDishVoid,
         ovfImplOnComboComp, ovfNeedServPrint);

@@ -54,9 +54,9 @@ VQ_END_CLASS
 // --- parameter values
 
 VQ_BEGIN_CLASS(TCashParamValue)
-  VQ_PROP(ValInt, &Self::FValInt, &Self::FValInt);
-  VQ_PROP(ValStr, &Self::FValStr, &Self::FValStr);
-  VQ_PROP(ValBlb, &Self::FValBlb, &Self::FValBlb);
+VQ_PROP(ValInt, &Self::FValInt, &Self::FValInt);
+VQ_PROP(ValStr, &Self::FValStr, &Self::FValStr);
+VQ_PROP(ValBlb, &Self::FValBlb, &Self::FValBlb);
 VQ_END_CLASS
 
 TCashParamList::TCashParamList() : TAssignList(TCashParamValue::StaticClass(), 0, 4) {}
@@ -81,14 +81,14 @@ TCashConfig::TCashConfig() : FParams(new TCashParamList) {}
 TCashConfig::~TCashConfig() { FParams->Free(); }
 
 VQ_BEGIN_CLASS(TCashConfig)
-  VQ_PROP(FileName, &Self::FFileName, &Self::FFileName);
-  VQ_PROP(ModIdent, &Self::FModIdent, &Self::FModIdent);
-  VQ_PROP(Number, &Self::FNumber, &Self::FNumber);
-  VQ_PROP(HostName, &Self::FHostName, &Self::FHostName);
-  VQ_PROP(HostNum, &Self::FHostNum, &Self::FHostNum);
-  VQ_PROP(ModClass, &Self::FModClass, &Self::FModClass);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Params, &Self::GetParams, &Self::SetParams);
+VQ_PROP(FileName, &Self::FFileName, &Self::FFileName);
+VQ_PROP(ModIdent, &Self::FModIdent, &Self::FModIdent);
+VQ_PROP(Number, &Self::FNumber, &Self::FNumber);
+VQ_PROP(HostName, &Self::FHostName, &Self::FHostName);
+VQ_PROP(HostNum, &Self::FHostNum, &Self::FHostNum);
+VQ_PROP(ModClass, &Self::FModClass, &Self::FModClass);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Params, &Self::GetParams, &Self::SetParams);
 VQ_END_CLASS
 
 TCashConfList::TCashConfList() : TAssignList(TCashConfig::StaticClass(), 8, 8) {}

@@ -23,25 +23,51 @@ namespace vq {
 
 tErrorDescr eDuplicateDishGroup{381, 0, 0, 0, 1, 0, "Item %d (%d,%d) in collection %s is duplicate."};
 tErrorDescr eBrokenDishGroup{406, 0, 0, 0, 1, 0, "Item %d in collection %s is not found."};
-tErrorDescr eGroupingUnmet{620, 1, 0, 0, 1, 0,
+tErrorDescr eGroupingUnmet{620,
+                           1,
+                           0,
+                           0,
+                           1,
+                           0,
                            "Classification '%s' can not support required grouping while there are active Menu Items "
                            "(e.g. '%s') which are not assigned to any active Category of the Classification."};
-tErrorDescr eNotInClassification{621, 1, 0, 0, 1, 0,
+tErrorDescr eNotInClassification{621,
+                                 1,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
                                  "Assign active Category in Classification '%s' to Menu Item '%s'. It is required of "
                                  "all active Menu Items in the Classification."};
-tErrorDescr eCategoryNotEmpty{623, 1, 0, 0, 1, 0,
+tErrorDescr eCategoryNotEmpty{623,
+                              1,
+                              0,
+                              0,
+                              1,
+                              0,
                               "Category '%s' can not be deactivated while it contains any Menu Items, since grouping "
                               "is required in Classification '%s'."};
-tErrorDescr eOtherClassification{4131, 1, 0, 0, 1, 0,
+tErrorDescr eOtherClassification{4131,
+                                 1,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
                                  "Category %d(%s) can be only in classification %d(%s), and cannot be added into "
                                  "classification %d(%s)."};
 tErrorDescr eLinkToRemoveMissing{4150, 0, 0, 0, 1, 0, "Child MenuItem %d(%s) not found in %d(%s) to remove."};
-tErrorDescr eGroupingRemove{647, 1, 0, 0, 1, 0,
+tErrorDescr eGroupingRemove{647,
+                            1,
+                            0,
+                            0,
+                            1,
+                            0,
                             "Can not remove item '%s' from classification '%s' (grouping required): only move actions "
                             "within classification are allowed."};
-tErrorDescr eCategoryReferenced{5093, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item reference it: %s '%s'"};
-tErrorDescr eGroupingNeeded{622, 1, 0, 0, 1, 0,
-                            "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
+tErrorDescr eCategoryReferenced{
+    5093, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item reference it: %s '%s'"};
+tErrorDescr eGroupingNeeded{
+    622, 1, 0, 0, 1, 0, "Active Menu Item '%s' should be assigned to active Category in Classification '%s'."};
 
 namespace {
 
@@ -67,7 +93,8 @@ TReferentItem* FindCategoryReferrer(TClassificatorGroup* category) {
   const int32_t num = category->GetNumInGroup();
   if (TReferentCollection* c = CollectionByRefNo(kPriceFormulasRefNo))
     for (int32_t i = 0; i < c->GetCount(); ++i)
-      if (auto* f = ItemAt<TPriceFormula>(c, i); f && f->FFilter == ident &&
+      if (auto* f = ItemAt<TPriceFormula>(c, i);
+          f && f->FFilter == ident &&
           (f->FScope == fsClassifier || f->FScope == fsConsumClassifier || f->FScope == fsBonusClassifier))
         return f;
   if (TReferentCollection* c = CollectionByRefNo(kCurrenciesRefNo))
@@ -82,8 +109,8 @@ TReferentItem* FindCategoryReferrer(TClassificatorGroup* category) {
         return sc;
   if (TReferentCollection* c = CollectionByRefNo(kDevicesRefNo))
     for (int32_t i = 0; i < c->GetCount(); ++i)
-      if (auto* d = ItemAt<TVQ7Device>(c, i); d && !IsItemDeleted(d) && d->FLPClassification == classification &&
-                                              d->GetDetails()->IndexOfIdent(ident) >= 0)
+      if (auto* d = ItemAt<TVQ7Device>(c, i);
+          d && !IsItemDeleted(d) && d->FLPClassification == classification && d->GetDetails()->IndexOfIdent(ident) >= 0)
         return d;
   if (TReferentCollection* c = CollectionByRefNo(kDiscountDetailsRefNo))
     for (int32_t i = 0; i < c->GetCount(); ++i) {
@@ -224,8 +251,8 @@ int32_t TClassificatorGroup::NewCategoryIdent(TReferentCollection* collection, i
     return n * 256;
   }
   const int32_t last = 0;
-  const int32_t n =
-      NextNumInGroup(last, [&](int32_t num) { return num == 0 || collection->FindItem(classification + num) != nullptr; });
+  const int32_t n = NextNumInGroup(
+      last, [&](int32_t num) { return num == 0 || collection->FindItem(classification + num) != nullptr; });
   if (n < 0) ProcessErrorDescr(eAllNumbersUsed, {});
   return classification + n;
 }
@@ -243,9 +270,9 @@ void TClassificatorGroups::CollectItemClasses(std::vector<TClass>& list) {
 // --- dish-group links
 
 TClassificatorGroup* TDishGroupItem::GetParentGroup() const {
-  return FParent.Value() == 0 ? nullptr
-                              : ObjectAs<TClassificatorGroup>(
-                                    FindItemByRefNo(kClassificatorGroupsRefNo, FParent.Value(), true));
+  return FParent.Value() == 0
+             ? nullptr
+             : ObjectAs<TClassificatorGroup>(FindItemByRefNo(kClassificatorGroupsRefNo, FParent.Value(), true));
 }
 
 TReferentItem* TDishGroupItem::GetChildItem() const {
@@ -262,7 +289,8 @@ void TDishGroupItem::Validate() {
   TClassificatorGroup* examined = group;
   if (!group->IsClassification()) {
     if (group->GetStatus() == rsActive) return;
-    examined = ObjectAs<TClassificatorGroup>(FindItemByRefNo(kClassificatorGroupsRefNo, group->GetIdent() & ~0xFF, true));
+    examined =
+        ObjectAs<TClassificatorGroup>(FindItemByRefNo(kClassificatorGroupsRefNo, group->GetIdent() & ~0xFF, true));
   }
   if (examined && examined->GetGroupingRequired())
     ProcessErrorDescr(eGroupingNeeded, {child->GetItemName(), group->GetItemName()});
@@ -385,18 +413,18 @@ VQ_BEGIN_CLASS(TDishGroupParentIndex)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassificatorGroup)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Sifr, &Self::GetSifr, &Self::SetSifr);
-  VQ_PROP(NumInGroup, &Self::GetNumInGroup, nullptr).Stored(true);
-  VQ_PROP(SortOrder, &Self::FSortOrder, &Self::FSortOrder);
-  VQ_PROP(DepartCode, &Self::FDepartCode, &Self::SetDepartCode);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(ModiScheme, &Self::FModiScheme, &Self::FModiScheme);
-  VQ_PROP(GroupingRequired, &Self::GetGroupingRequired, &Self::SetGroupingRequired).Stored(false);
-  VQ_PROP(UseInReports, &Self::GetUseInReports, &Self::SetUseInReports).Stored(false);
-  VQ_PROP(EntityDetails, &Self::FEntityDetails, &Self::FEntityDetails);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Sifr, &Self::GetSifr, &Self::SetSifr);
+VQ_PROP(NumInGroup, &Self::GetNumInGroup, nullptr).Stored(true);
+VQ_PROP(SortOrder, &Self::FSortOrder, &Self::FSortOrder);
+VQ_PROP(DepartCode, &Self::FDepartCode, &Self::SetDepartCode);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(ModiScheme, &Self::FModiScheme, &Self::FModiScheme);
+VQ_PROP(GroupingRequired, &Self::GetGroupingRequired, &Self::SetGroupingRequired).Stored(false);
+VQ_PROP(UseInReports, &Self::GetUseInReports, &Self::SetUseInReports).Stored(false);
+VQ_PROP(EntityDetails, &Self::FEntityDetails, &Self::FEntityDetails);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TClassification)
 VQ_END_CLASS
@@ -406,8 +434,8 @@ VQ_BEGIN_CLASS(TClassificatorGroups)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TDishGroupItem)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(Child, &Self::FChild, &Self::FChild);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Child, &Self::FChild, &Self::FChild);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TDishGroupItems)
 VQ_END_CLASS

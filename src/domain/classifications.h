@@ -19,16 +19,16 @@ inline constexpr int32_t kDishGroupsRefNo = 202;
 inline constexpr int32_t kParamReportsClassification = 116;
 inline constexpr int32_t kParamClassification = 103;
 
-extern tErrorDescr eDuplicateDishGroup;  // 381, logged
-extern tErrorDescr eBrokenDishGroup;     // 406, logged
-extern tErrorDescr eGroupingNeeded;      // 622
-extern tErrorDescr eGroupingUnmet;       // 620
-extern tErrorDescr eNotInClassification; // 621
-extern tErrorDescr eCategoryNotEmpty;    // 623
-extern tErrorDescr eOtherClassification; // 4131
-extern tErrorDescr eLinkToRemoveMissing; // 4150, logged
-extern tErrorDescr eGroupingRemove;      // 647
-extern tErrorDescr eCategoryReferenced;  // 5093
+extern tErrorDescr eDuplicateDishGroup;   // 381, logged
+extern tErrorDescr eBrokenDishGroup;      // 406, logged
+extern tErrorDescr eGroupingNeeded;       // 622
+extern tErrorDescr eGroupingUnmet;        // 620
+extern tErrorDescr eNotInClassification;  // 621
+extern tErrorDescr eCategoryNotEmpty;     // 623
+extern tErrorDescr eOtherClassification;  // 4131
+extern tErrorDescr eLinkToRemoveMissing;  // 4150, logged
+extern tErrorDescr eGroupingRemove;       // 647
+extern tErrorDescr eCategoryReferenced;   // 5093
 
 VQ_ENUM(TClassificatorGroupFlag, cgfGroupingRequired, cfUseInReports);
 VQ_SET(TClassificatorGroupFlags, TClassificatorGroupFlag);

@@ -223,28 +223,46 @@ THistoryItem::THistoryItem(int32_t ident) : TReferentItem(ident), entries_(std::
 THistoryItem::~THistoryItem() = default;
 
 std::string HistoryModeCaption(int mode) {
-  static const char* const kCaptions[] = {
-      "Inserted",         "Updated",           "Deleted",
-      "Item Destroied",   "Blob Changed",      "Other Info Changed",
-      "Unlocked On Login", "Parent Changed",   "Tree Child Added",
-      "Leaf Child Added", "Tree Child Removed", "Leaf Child Removed",
-      "Collection Loaded", "Collection Destroied", "Priority Changed",
-      "Added As Child",   "",                  "",
-      "Deleted From Parent", "",               ""};
+  static const char* const kCaptions[] = {"Inserted",
+                                          "Updated",
+                                          "Deleted",
+                                          "Item Destroied",
+                                          "Blob Changed",
+                                          "Other Info Changed",
+                                          "Unlocked On Login",
+                                          "Parent Changed",
+                                          "Tree Child Added",
+                                          "Leaf Child Added",
+                                          "Tree Child Removed",
+                                          "Leaf Child Removed",
+                                          "Collection Loaded",
+                                          "Collection Destroied",
+                                          "Priority Changed",
+                                          "Added As Child",
+                                          "",
+                                          "",
+                                          "Deleted From Parent",
+                                          "",
+                                          ""};
   return mode >= 0 && mode < int(std::size(kCaptions)) ? kCaptions[mode] : std::string();
 }
 
 void THistoryItem::GetSecondaryKey(int32_t orderType, std::string& key) {
   const std::string when = FloatToStr(FWhen.Value());
   switch (orderType) {
-    case 0: key = when; return;
+    case 0:
+      key = when;
+      return;
     case 1: {
       TReferentItem* user = FUser ? FindItemByRefNo(63, FUser, false) : nullptr;
       key = (user ? user->GetCaption(false) : std::string()) + when;
       return;
     }
-    case 2: key = HistoryModeCaption(FMode) + when; return;
-    default: inherited::GetSecondaryKey(orderType, key);
+    case 2:
+      key = HistoryModeCaption(FMode) + when;
+      return;
+    default:
+      inherited::GetSecondaryKey(orderType, key);
   }
 }
 
@@ -261,80 +279,80 @@ void TItemHistory::Assign(TPersistent* source) {
 // --- registrations
 
 VQ_BEGIN_CLASS(TClassInfoGroup)
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(THideItem)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(THideItems)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TItemPropertyRestriction)
-  VQ_PROP(UsageFlags, &Self::FUsageFlags, &Self::FUsageFlags);
-  VQ_PROP(ItemIdent, &Self::FItemIdent, &Self::FItemIdent);
-  VQ_PROP(PropertyName, &Self::FPropertyName, &Self::FPropertyName);
-  VQ_PROP(MinPropValue, &Self::FMinPropValue, &Self::FMinPropValue);
-  VQ_PROP(MaxPropValue, &Self::FMaxPropValue, &Self::FMaxPropValue);
-  VQ_PROP(PropsWarning, &Self::FPropsWarning, &Self::FPropsWarning);
+VQ_PROP(UsageFlags, &Self::FUsageFlags, &Self::FUsageFlags);
+VQ_PROP(ItemIdent, &Self::FItemIdent, &Self::FItemIdent);
+VQ_PROP(PropertyName, &Self::FPropertyName, &Self::FPropertyName);
+VQ_PROP(MinPropValue, &Self::FMinPropValue, &Self::FMinPropValue);
+VQ_PROP(MaxPropValue, &Self::FMaxPropValue, &Self::FMaxPropValue);
+VQ_PROP(PropsWarning, &Self::FPropsWarning, &Self::FPropsWarning);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TItemPropertyRestrictions)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TSQLProp)
-  VQ_PROP(SQLPropHelp, &Self::GetSQLPropHelp, &Self::SetSQLPropHelp);
+VQ_PROP(SQLPropHelp, &Self::GetSQLPropHelp, &Self::SetSQLPropHelp);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TSQLProps)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassInfoItem)
-  VQ_PROP(Group, &Self::FGroup, &Self::FGroup);
-  VQ_PROP(ciNameOfClass, &Self::FNameOfClass, &Self::SetNameOfClass);
-  VQ_PROP(ciUserName, &Self::FUserName, &Self::FUserName);
-  VQ_PROP(ciUserPlName, &Self::FUserPlName, &Self::FUserPlName);
-  VQ_PROP(ciDefaultProp, &Self::FDefaultProp, &Self::FDefaultProp);
-  VQ_PROP(ciFocusOnProp, &Self::FFocusOnProp, &Self::FFocusOnProp);
-  VQ_PROP(ciNamesUnique, &Self::FNamesUnique, &Self::FNamesUnique);
-  VQ_PROP(ciParentPowCode, &Self::FParentPowCode, &Self::FParentPowCode);
-  VQ_PROP(ciUpdateRight, &Self::FUpdateRight, &Self::FUpdateRight);
-  VQ_PROP(ciOptions, &Self::FOptions, &Self::FOptions);
-  VQ_PROP(ciHiddenProps, &Self::GetListText<ciplHidden>, &Self::SetListText<ciplHidden>);
-  VQ_PROP(ciRepOnlyProps, &Self::GetListText<ciplRepOnly>, &Self::SetListText<ciplRepOnly>);
-  VQ_PROP(ciEngPrefProps, &Self::GetListText<ciplEngPref>, &Self::SetListText<ciplEngPref>);
-  VQ_PROP(ciSpecEditProps, &Self::GetListText<ciplSpecEdit>, &Self::SetListText<ciplSpecEdit>);
-  VQ_PROP(ciCompLogProps, &Self::GetListText<ciplCompLog>, &Self::SetListText<ciplCompLog>);
-  VQ_PROP(ciReadOnlyProps, &Self::GetListText<ciplReadOnly>, &Self::SetListText<ciplReadOnly>);
-  VQ_PROP(ciHideLogVals, &Self::GetListText<ciplHideLogVals>, &Self::SetListText<ciplHideLogVals>);
-  VQ_PROP(ciReqProps, &Self::GetListText<ciplReq>, &Self::SetListText<ciplReq>);
-  VQ_PROP(ciDontCheckProps, &Self::GetListText<ciplDontCheck>, &Self::SetListText<ciplDontCheck>);
-  VQ_PROP(ciMaskLogProps, &Self::GetListText<ciplMaskLog>, &Self::SetListText<ciplMaskLog>);
-  VQ_PROP(HideItems, &Self::GetHideItems, &Self::SetHideItems);
-  VQ_PROP(PropRestricts, &Self::GetPropRestricts, &Self::SetPropRestricts);
-  VQ_PROP(SQLProps, &Self::GetSQLProps, &Self::SetSQLProps);
-  VQ_PROP(ConditionParameter, &Self::FConditionParameter, &Self::FConditionParameter);
-  VQ_PROP(ciLogProps, &Self::GetListText<ciplLog>, &Self::SetListText<ciplLog>);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Group, &Self::FGroup, &Self::FGroup);
+VQ_PROP(ciNameOfClass, &Self::FNameOfClass, &Self::SetNameOfClass);
+VQ_PROP(ciUserName, &Self::FUserName, &Self::FUserName);
+VQ_PROP(ciUserPlName, &Self::FUserPlName, &Self::FUserPlName);
+VQ_PROP(ciDefaultProp, &Self::FDefaultProp, &Self::FDefaultProp);
+VQ_PROP(ciFocusOnProp, &Self::FFocusOnProp, &Self::FFocusOnProp);
+VQ_PROP(ciNamesUnique, &Self::FNamesUnique, &Self::FNamesUnique);
+VQ_PROP(ciParentPowCode, &Self::FParentPowCode, &Self::FParentPowCode);
+VQ_PROP(ciUpdateRight, &Self::FUpdateRight, &Self::FUpdateRight);
+VQ_PROP(ciOptions, &Self::FOptions, &Self::FOptions);
+VQ_PROP(ciHiddenProps, &Self::GetListText<ciplHidden>, &Self::SetListText<ciplHidden>);
+VQ_PROP(ciRepOnlyProps, &Self::GetListText<ciplRepOnly>, &Self::SetListText<ciplRepOnly>);
+VQ_PROP(ciEngPrefProps, &Self::GetListText<ciplEngPref>, &Self::SetListText<ciplEngPref>);
+VQ_PROP(ciSpecEditProps, &Self::GetListText<ciplSpecEdit>, &Self::SetListText<ciplSpecEdit>);
+VQ_PROP(ciCompLogProps, &Self::GetListText<ciplCompLog>, &Self::SetListText<ciplCompLog>);
+VQ_PROP(ciReadOnlyProps, &Self::GetListText<ciplReadOnly>, &Self::SetListText<ciplReadOnly>);
+VQ_PROP(ciHideLogVals, &Self::GetListText<ciplHideLogVals>, &Self::SetListText<ciplHideLogVals>);
+VQ_PROP(ciReqProps, &Self::GetListText<ciplReq>, &Self::SetListText<ciplReq>);
+VQ_PROP(ciDontCheckProps, &Self::GetListText<ciplDontCheck>, &Self::SetListText<ciplDontCheck>);
+VQ_PROP(ciMaskLogProps, &Self::GetListText<ciplMaskLog>, &Self::SetListText<ciplMaskLog>);
+VQ_PROP(HideItems, &Self::GetHideItems, &Self::SetHideItems);
+VQ_PROP(PropRestricts, &Self::GetPropRestricts, &Self::SetPropRestricts);
+VQ_PROP(SQLProps, &Self::GetSQLProps, &Self::SetSQLProps);
+VQ_PROP(ConditionParameter, &Self::FConditionParameter, &Self::FConditionParameter);
+VQ_PROP(ciLogProps, &Self::GetListText<ciplLog>, &Self::SetListText<ciplLog>);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TClassInfos)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLogValue)
-  VQ_PROP(Value, &Self::FValue, &Self::FValue);
+VQ_PROP(Value, &Self::FValue, &Self::FValue);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(THistoryEntry)
-  VQ_PROP(LogPartType, &Self::FLogPartType, &Self::FLogPartType);
-  VQ_PROP(Prop, &Self::FProp, &Self::SetProp);
-  VQ_PROP(Value1, &Self::GetValue1, &Self::SetValue1);
-  VQ_PROP(Value2, &Self::GetValue2, &Self::SetValue2);
-  VQ_PROP(UserProp, &Self::FUserProp, &Self::FUserProp);
+VQ_PROP(LogPartType, &Self::FLogPartType, &Self::FLogPartType);
+VQ_PROP(Prop, &Self::FProp, &Self::SetProp);
+VQ_PROP(Value1, &Self::GetValue1, &Self::SetValue1);
+VQ_PROP(Value2, &Self::GetValue2, &Self::SetValue2);
+VQ_PROP(UserProp, &Self::FUserProp, &Self::FUserProp);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(THistoryEntries)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(THistoryItem)
-  VQ_PROP(Mode, &Self::FMode, &Self::FMode);
-  VQ_PROP(User, &Self::FUser, &Self::FUser);
-  VQ_PROP(When, &Self::FWhen, &Self::FWhen);
-  VQ_PROP(Entries, &Self::GetEntries, &Self::SetEntries);
+VQ_PROP(Mode, &Self::FMode, &Self::FMode);
+VQ_PROP(User, &Self::FUser, &Self::FUser);
+VQ_PROP(When, &Self::FWhen, &Self::FWhen);
+VQ_PROP(Entries, &Self::GetEntries, &Self::SetEntries);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TItemHistory)
-  VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
-  VQ_PROP(Updated, &Self::FUpdated, &Self::FUpdated);
+VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
+VQ_PROP(Updated, &Self::FUpdated, &Self::FUpdated);
 VQ_END_CLASS
 
 }  // namespace vq

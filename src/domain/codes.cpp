@@ -134,8 +134,8 @@ int32_t TCodeController::NextFreeCode(int32_t refNo, const std::string& propName
   TCodeUniverse* u = FindUniverse(refNo, propName);
   if (start == 0) start = 1;
   if (u && u->LowCode != -1 && start < u->LowCode) start = u->LowCode;
-  int32_t code = FirstFreeCode(UsedCodes(refNo, propName, start, INT32_MAX, leaveOut), start,
-                               ParseDecimal(preferred, 1));
+  int32_t code =
+      FirstFreeCode(UsedCodes(refNo, propName, start, INT32_MAX, leaveOut), start, ParseDecimal(preferred, 1));
   // The highest code is applied here, so a full universe is refused rather
   // than handing out a code its items may not bear.
   if (u && code > u->HighCode) ProcessErrorDescr(eCodeExceeded, {propName, u->HighCode});

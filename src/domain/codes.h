@@ -52,7 +52,8 @@ class TCodeController {
   TCodeUniverse* FindUniverse(int32_t refNo, const std::string& propName) const;
   // The codes lo..hi of the universe of (refNo, propName) (refNo alone when
   // none), leaving out the item; sorted by code.
-  TUsedCodes UsedCodes(int32_t refNo, const std::string& propName, int32_t lo, int32_t hi, TReferentItem* leaveOut) const;
+  TUsedCodes UsedCodes(int32_t refNo, const std::string& propName, int32_t lo, int32_t hi,
+                       TReferentItem* leaveOut) const;
   // 491 for a code below 1, 462 when a stored item of the universe bears it.
   // Deleted items are checked only where the universe keeps deleted codes.
   void CheckCode(TCustomNamedClassifierItem* item, const std::string& propName, bool deleted, int32_t code) const;

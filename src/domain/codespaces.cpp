@@ -47,9 +47,8 @@ void FillRestaurantCashes(int32_t refNo, const std::string& propName, int32_t hi
                           TReferentItem* item) {
   if (refNo != kCashesRefNo) AssertFailed("fillRestaurantCashes: illegal reference parameter", __FILE__, __LINE__);
   const int32_t restaurant = item ? CashStationRestaurantHook(item) : 0;
-  CollectCodes(refNo, propName, hi, lo, used, [&](TReferentItem* other) {
-    return restaurant == 0 || CashStationInRestaurantHook(other, restaurant);
-  });
+  CollectCodes(refNo, propName, hi, lo, used,
+               [&](TReferentItem* other) { return restaurant == 0 || CashStationInRestaurantHook(other, restaurant); });
 }
 
 std::vector<TCheckedProperty>& CheckedProperties() {
@@ -69,7 +68,8 @@ void RegisterCodeSpaces() {
   TCodeUniverse* dosers = cc.RegisterUniverse({145}, nullptr, code, false, "Code");
   dosers->LowCode = 1;
   dosers->HighCode = 32767;
-  for (int32_t refNo : {10, 65, 13, 32, 52, 14, 15, 90, 44}) cc.RegisterUniverse({refNo}, nullptr, ext, true, "ExtCode");
+  for (int32_t refNo : {10, 65, 13, 32, 52, 14, 15, 90, 44})
+    cc.RegisterUniverse({refNo}, nullptr, ext, true, "ExtCode");
   cc.RegisterUniverse({52}, nullptr, card, false, "MagnCardType");
   cc.RegisterUniverse({65}, nullptr, card, false, "MagnCardType");
   cc.RegisterUniverse({kCashesRefNo}, FillRestaurantCashes, code, false, "Code");

@@ -29,14 +29,14 @@ inline Hook<void()> ClassInfosChangedHook{[] {}};
 
 // Settings of other units that follow system parameters; their owners read them.
 struct TParamFollowingSettings {
-  int32_t ExtCodeLimit = -1;                  // 160: limit of the "ExtCode" code entries
-  uint8_t EnabledPriceCalcKinds = 0x7F;       // 248..250: bits of kinds 0..6
-  bool MenuCodeReadOnly = false;              // 295 false: "Code" of menu items and discounts
-  bool ExtCodeReadOnly = true;                // 318 false: "ExtCode" of menu items, discounts, categories
-  bool RefEditorFormsFlag = false;            // 132
+  int32_t ExtCodeLimit = -1;                   // 160: limit of the "ExtCode" code entries
+  uint8_t EnabledPriceCalcKinds = 0x7F;        // 248..250: bits of kinds 0..6
+  bool MenuCodeReadOnly = false;               // 295 false: "Code" of menu items and discounts
+  bool ExtCodeReadOnly = true;                 // 318 false: "ExtCode" of menu items, discounts, categories
+  bool RefEditorFormsFlag = false;             // 132
   std::array<std::string, 3> CashScreenFonts;  // 200, 201, 202
-  int32_t MainFrameSetting = 4;               // 237
-  bool PriceCalcSwitchedOff = false;          // 274: once on, stays on
+  int32_t MainFrameSetting = 4;                // 237
+  bool PriceCalcSwitchedOff = false;           // 274: once on, stays on
   std::string MemoFontName = "MS Sans Serif";  // 297
 };
 

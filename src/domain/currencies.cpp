@@ -3,8 +3,8 @@
 #include "domain/accessors.h"
 #include "domain/cardreaders.h"
 #include "domain/editstate.h"
-#include "domain/restaurants.h"
 #include "domain/itemsof.h"
+#include "domain/restaurants.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -14,16 +14,16 @@ tErrorDescr ePrepayRestricted{5411, 1, 0, 0, 1, 0, "Prepayment currency must not
 tErrorDescr eDishLimitedNational{5412, 1, 0, 0, 1, 0, "Can not use Dish Limited Currency %s as National."};
 tErrorDescr eNoRateClass{5413, 1, 0, 0, 1, 0, "No rate class for this currency"};
 tErrorDescr eNationalRate{5414, 1, 0, 0, 1, 0, "National Currency '%s' should use national Rate Class with rate 1.0."};
-tErrorDescr ePayMethodExtraInfo{5415, 1, 0, 0, 1, 0,
-                                "Can not change pay method of currency type '%s': currency '%s' has 'Extra info' flag"};
+tErrorDescr ePayMethodExtraInfo{
+    5415, 1, 0, 0, 1, 0, "Can not change pay method of currency type '%s': currency '%s' has 'Extra info' flag"};
 tErrorDescr eBasicAlreadySet{5416, 1, 0, 0, 1, 0, "Currency '%s' is already set as basic."};
-tErrorDescr eFiscalUnderUnfiscal{5417, 1, 0, 0, 1, 0,
-                                 "Can not save fiscal currency '%s': currency type '%s' is not fiscal"};
+tErrorDescr eFiscalUnderUnfiscal{
+    5417, 1, 0, 0, 1, 0, "Can not save fiscal currency '%s': currency type '%s' is not fiscal"};
 tErrorDescr eNoTaxExemption{5418, 1, 0, 0, 1, 0, "Choose active Tax Exemption to activate Currency '%s'."};
-tErrorDescr eNoTipMarkup{5419, 1, 0, 0, 1, 0,
-                         "Can not activate Currency '%s' with Tip Charge enabled and no active Markup assigned."};
-tErrorDescr eDiscountOrCalcAs{5420, 1, 0, 0, 1, 0,
-                              "Only one property allowed to be set: 'Discount' or 'Calc As Discount'"};
+tErrorDescr eNoTipMarkup{
+    5419, 1, 0, 0, 1, 0, "Can not activate Currency '%s' with Tip Charge enabled and no active Markup assigned."};
+tErrorDescr eDiscountOrCalcAs{
+    5420, 1, 0, 0, 1, 0, "Only one property allowed to be set: 'Discount' or 'Calc As Discount'"};
 tErrorDescr eNationalMaxPercent{5421, 1, 0, 0, 1, 0, "Can not use currency %s with filled maximal percent as national"};
 tErrorDescr eFaceValueEmpty{5422, 1, 0, 0, 1, 0, "Specify value for currency face-value '%s'"};
 
@@ -93,30 +93,29 @@ void TCurrencyType::InitNew() {
 }
 
 VQ_BEGIN_CLASS(TCurrencyType)
-  VQ_PROP(CurrencyFormat, &Self::FCurrencyFormat, &Self::SetCurrencyFormat);
-  VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::SetFiscRegUnfiscType);
-  VQ_PROP(FiscRegPayType1, &Self::FFiscRegPayType1, &Self::FFiscRegPayType1);
-  VQ_PROP(FiscRegPayType2, &Self::FFiscRegPayType2, &Self::FFiscRegPayType2);
-  VQ_PROP(FiscRegPayType3, &Self::FFiscRegPayType3, &Self::FFiscRegPayType3);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(CurrencyFormat, &Self::FCurrencyFormat, &Self::SetCurrencyFormat);
+VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::SetFiscRegUnfiscType);
+VQ_PROP(FiscRegPayType1, &Self::FFiscRegPayType1, &Self::FFiscRegPayType1);
+VQ_PROP(FiscRegPayType2, &Self::FFiscRegPayType2, &Self::FFiscRegPayType2);
+VQ_PROP(FiscRegPayType3, &Self::FFiscRegPayType3, &Self::FFiscRegPayType3);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
 // --- rate classes
 
 void TRateClass::SetRate(TRate value) {
   if (IsEditedInteractively(this) && value.Value() != kRateOne) {
-    if (TCurrency* national =
-            NationalCurrencyOfActiveRegion([this](TCurrency* c) { return c->FRateClass == Ident; }))
+    if (TCurrency* national = NationalCurrencyOfActiveRegion([this](TCurrency* c) { return c->FRateClass == Ident; }))
       ProcessErrorDescr(eNationalRate, {national->GetCaption(false)});
   }
   FRate = value;
 }
 
 VQ_BEGIN_CLASS(TRateClass)
-  VQ_PROP(Rate, &Self::FRate, &Self::SetRate);
-  VQ_PROP(ISOCode, &Self::FISOCode, &Self::FISOCode);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Rate, &Self::FRate, &Self::SetRate);
+VQ_PROP(ISOCode, &Self::FISOCode, &Self::FISOCode);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 // --- currencies
@@ -184,26 +183,38 @@ void TCurrency::SetCurrFlag(int32_t bit, bool on) {
   const bool interactive = IsEditedInteractively(this);
   if (on) {
     switch (flag) {
-      case cfExtraInfoWithKB: PutFlag(cfAuthorizeTerminal, false); break;
-      case cfAuthorizeTerminal: PutFlag(cfExtraInfoWithKB, false); break;
+      case cfExtraInfoWithKB:
+        PutFlag(cfAuthorizeTerminal, false);
+        break;
+      case cfAuthorizeTerminal:
+        PutFlag(cfExtraInfoWithKB, false);
+        break;
       case cfReserveFiscal:
         if (interactive && FFiscRegUnfiscType == fruFiscal)
           ProcessErrorDescr(eFiscalReservation, {GetCaption(false), FCode});
         break;
-      case cfRestrictChangeOnThisInPay: PutFlag(cfAutoChange, false); break;
-      case cfAutoChange: PutFlag(cfRestrictChangeOnThisInPay, false); break;
+      case cfRestrictChangeOnThisInPay:
+        PutFlag(cfAutoChange, false);
+        break;
+      case cfAutoChange:
+        PutFlag(cfRestrictChangeOnThisInPay, false);
+        break;
       case cfBasicCurr:
         SetDiscount(0);
         PutFlag(cfDontRoundChange, false);
         break;
-      case cfRestrictPrepay: break;
-      default: break;
+      case cfRestrictPrepay:
+        break;
+      default:
+        break;
     }
     PutFlag(flag, true);
     return;
   }
   switch (flag) {
-    case cfExtraInfoNeeded: PutFlag(cfExtraInfoWithKB, false); break;
+    case cfExtraInfoNeeded:
+      PutFlag(cfExtraInfoWithKB, false);
+      break;
     case cfRestrictChangeOnThisInPay:
       FLimitDishes->Clear();
       FTipCharge = 0;
@@ -212,11 +223,14 @@ void TCurrency::SetCurrFlag(int32_t bit, bool on) {
       // A dish-limited currency of a non-cash type keeps its restriction.
       if (interactive && FGroup != 0 && !TypeIs(pltCash)) return;
       break;
-    case cfRestrictThisInChange: FCalcAsDiscount = TLinkToDiscountPayment(0); break;
+    case cfRestrictThisInChange:
+      FCalcAsDiscount = TLinkToDiscountPayment(0);
+      break;
     case cfRestrictPrepay:
       if (interactive && FGroup != 0) ProcessErrorDescrNoArgs(ePrepayRestricted);
       break;
-    default: break;
+    default:
+      break;
   }
   PutFlag(flag, false);
 }
@@ -322,8 +336,7 @@ void TCurrency::ValidateActivation() {
     if (type && type->FFiscRegUnfiscType != fruFiscal)
       ProcessErrorDescr(eFiscalUnderUnfiscal, {GetCaption(false), type->GetCaption(false)});
   }
-  if (!IsItemUsable(AnyItemOf(kTaxPayTypesRefNo, FTaxPayType)))
-    ProcessErrorDescr(eNoTaxExemption, {GetCaption(false)});
+  if (!IsItemUsable(AnyItemOf(kTaxPayTypesRefNo, FTaxPayType))) ProcessErrorDescr(eNoTaxExemption, {GetCaption(false)});
   if (FTipCharge != 0) {
     TReferentItem* markup = AnyItemOf(kDiscountsRefNo, FTipCharge);
     intptr_t mode = 0;
@@ -362,59 +375,59 @@ void TCurrency::InitNew() {
 }
 
 VQ_BEGIN_CLASS(TCurrency)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(HighLevelType, &Self::GetHighLevelType, nullptr).Stored(false);
-  VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
-  VQ_PROP(RoundMethod, &Self::FRoundMethod, &Self::FRoundMethod);
-  VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
-  VQ_PROP(RateClass, &Self::FRateClass, &Self::SetRateClass);
-  VQ_PROP(Group, &Self::FGroup, &Self::SetGroup);
-  VQ_PROP(LimitDishes, &Self::GetLimitDishes, &Self::SetLimitDishes);
-  VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::SetMInterface);
-  VQ_PROP(Discount, &Self::FDiscount, &Self::SetDiscount);
-  VQ_PROP(TaxPayType, &Self::FTaxPayType, &Self::FTaxPayType);
-  VQ_PROP(TipCharge, &Self::FTipCharge, &Self::FTipCharge);
-  VQ_PROP(UseBonusPercent, &Self::FUseBonusPercent, &Self::FUseBonusPercent);
-  VQ_PROP(AutoFillMode, &Self::FAutoFillMode, &Self::FAutoFillMode);
-  VQ_PROP(AuthPurpose, &Self::FAuthPurpose, &Self::FAuthPurpose);
-  VQ_PROP(MinimalAmount, &Self::FMinimalAmount, &Self::FMinimalAmount);
-  VQ_PROP(McrAlgorithm, &Self::GetMcrAlgorithm, &Self::SetMcrAlgorithm).Stored(false);
-  VQ_PROP(NoRecalcForPaint, &Self::FNoRecalcForPaint, &Self::FNoRecalcForPaint).Stored(false);
-  VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::SetFiscRegUnfiscType);
-  VQ_PROP(FiscRegPayType1, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(1);
-  VQ_PROP(FiscRegPayType2, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(2);
-  VQ_PROP(FiscRegPayType3, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(3);
-  VQ_PROP(ExtraInfoCaption, &Self::FExtraInfoCaption, &Self::FExtraInfoCaption);
-  VQ_PROP(MagnCardType, &Self::FMagnCardType, &Self::FMagnCardType);
-  VQ_PROP(FCPayTransaction, &Self::FFCPayTransaction, &Self::FFCPayTransaction);
-  VQ_PROP(FCSubAccount, &Self::FFCSubAccount, &Self::FFCSubAccount);
-  VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::SetMaxPercent);
-  VQ_PROP(ForEncashment, &Self::FForEncashment, &Self::FForEncashment);
-  VQ_PROP(CalcAsDiscount, &Self::FCalcAsDiscount, &Self::SetCalcAsDiscount);
-  VQ_PROP(UseForReturn, &Self::FUseForReturn, &Self::FUseForReturn);
-  VQ_PROP(ShowInReports, &Self::FShowInReports, &Self::FShowInReports);
-  VQ_PROP(PrepayReason, &Self::FPrepayReason, &Self::FPrepayReason);
-  VQ_PROP(CalcPercentFrom, &Self::FCalcPercentFrom, &Self::FCalcPercentFrom);
-  VQ_PROP(RestrictRecept, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfRestrictRecept).Stored(false);
-  VQ_PROP(PrintInPrecheck, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfPrintInPrecheck).Stored(false);
-  VQ_PROP(ExtraInfoNeeded, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfExtraInfoNeeded).Stored(false);
-  VQ_PROP(ExtraInfoWithKB, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfExtraInfoWithKB).Stored(false);
-  VQ_PROP(ReserveFiscal, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfReserveFiscal).Stored(false);
-  VQ_PROP(OpenBox, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfOpenBox).Stored(false);
-  VQ_PROP(AuthorizeTerminal, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfAuthorizeTerminal).Stored(false);
-  VQ_PROP(DiscountAllDishes, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfDiscountAllDishes).Stored(false);
-  VQ_PROP(RestrictChangeOnThisInPay, &Self::GetCurrFlag, &Self::SetCurrFlag)
-      .Index(cfRestrictChangeOnThisInPay)
-      .Stored(false);
-  VQ_PROP(RestrictThisInChange, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfRestrictThisInChange).Stored(false);
-  VQ_PROP(BasicCurrency, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfBasicCurr).Stored(false);
-  VQ_PROP(IgnoreInQLSSales, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfIgnoreInQLSSales).Stored(false);
-  VQ_PROP(AutoChange, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfAutoChange).Stored(false);
-  VQ_PROP(DontRoundChange, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfDontRoundChange).Stored(false);
-  VQ_PROP(UseComboCategory, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfUseComboCategory).Stored(false);
-  VQ_PROP(AllowPrepays, &Self::GetAllowPrepays, &Self::SetAllowPrepays).Stored(false);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(HighLevelType, &Self::GetHighLevelType, nullptr).Stored(false);
+VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
+VQ_PROP(RoundMethod, &Self::FRoundMethod, &Self::FRoundMethod);
+VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
+VQ_PROP(RateClass, &Self::FRateClass, &Self::SetRateClass);
+VQ_PROP(Group, &Self::FGroup, &Self::SetGroup);
+VQ_PROP(LimitDishes, &Self::GetLimitDishes, &Self::SetLimitDishes);
+VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::SetMInterface);
+VQ_PROP(Discount, &Self::FDiscount, &Self::SetDiscount);
+VQ_PROP(TaxPayType, &Self::FTaxPayType, &Self::FTaxPayType);
+VQ_PROP(TipCharge, &Self::FTipCharge, &Self::FTipCharge);
+VQ_PROP(UseBonusPercent, &Self::FUseBonusPercent, &Self::FUseBonusPercent);
+VQ_PROP(AutoFillMode, &Self::FAutoFillMode, &Self::FAutoFillMode);
+VQ_PROP(AuthPurpose, &Self::FAuthPurpose, &Self::FAuthPurpose);
+VQ_PROP(MinimalAmount, &Self::FMinimalAmount, &Self::FMinimalAmount);
+VQ_PROP(McrAlgorithm, &Self::GetMcrAlgorithm, &Self::SetMcrAlgorithm).Stored(false);
+VQ_PROP(NoRecalcForPaint, &Self::FNoRecalcForPaint, &Self::FNoRecalcForPaint).Stored(false);
+VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::SetFiscRegUnfiscType);
+VQ_PROP(FiscRegPayType1, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(1);
+VQ_PROP(FiscRegPayType2, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(2);
+VQ_PROP(FiscRegPayType3, &Self::GetFiscRegPayType, &Self::SetFiscRegPayType).Index(3);
+VQ_PROP(ExtraInfoCaption, &Self::FExtraInfoCaption, &Self::FExtraInfoCaption);
+VQ_PROP(MagnCardType, &Self::FMagnCardType, &Self::FMagnCardType);
+VQ_PROP(FCPayTransaction, &Self::FFCPayTransaction, &Self::FFCPayTransaction);
+VQ_PROP(FCSubAccount, &Self::FFCSubAccount, &Self::FFCSubAccount);
+VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::SetMaxPercent);
+VQ_PROP(ForEncashment, &Self::FForEncashment, &Self::FForEncashment);
+VQ_PROP(CalcAsDiscount, &Self::FCalcAsDiscount, &Self::SetCalcAsDiscount);
+VQ_PROP(UseForReturn, &Self::FUseForReturn, &Self::FUseForReturn);
+VQ_PROP(ShowInReports, &Self::FShowInReports, &Self::FShowInReports);
+VQ_PROP(PrepayReason, &Self::FPrepayReason, &Self::FPrepayReason);
+VQ_PROP(CalcPercentFrom, &Self::FCalcPercentFrom, &Self::FCalcPercentFrom);
+VQ_PROP(RestrictRecept, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfRestrictRecept).Stored(false);
+VQ_PROP(PrintInPrecheck, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfPrintInPrecheck).Stored(false);
+VQ_PROP(ExtraInfoNeeded, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfExtraInfoNeeded).Stored(false);
+VQ_PROP(ExtraInfoWithKB, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfExtraInfoWithKB).Stored(false);
+VQ_PROP(ReserveFiscal, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfReserveFiscal).Stored(false);
+VQ_PROP(OpenBox, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfOpenBox).Stored(false);
+VQ_PROP(AuthorizeTerminal, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfAuthorizeTerminal).Stored(false);
+VQ_PROP(DiscountAllDishes, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfDiscountAllDishes).Stored(false);
+VQ_PROP(RestrictChangeOnThisInPay, &Self::GetCurrFlag, &Self::SetCurrFlag)
+    .Index(cfRestrictChangeOnThisInPay)
+    .Stored(false);
+VQ_PROP(RestrictThisInChange, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfRestrictThisInChange).Stored(false);
+VQ_PROP(BasicCurrency, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfBasicCurr).Stored(false);
+VQ_PROP(IgnoreInQLSSales, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfIgnoreInQLSSales).Stored(false);
+VQ_PROP(AutoChange, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfAutoChange).Stored(false);
+VQ_PROP(DontRoundChange, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfDontRoundChange).Stored(false);
+VQ_PROP(UseComboCategory, &Self::GetCurrFlag, &Self::SetCurrFlag).Index(cfUseComboCategory).Stored(false);
+VQ_PROP(AllowPrepays, &Self::GetAllowPrepays, &Self::SetAllowPrepays).Stored(false);
 VQ_END_CLASS
 
 // --- face values and defaulter types
@@ -426,8 +439,8 @@ void TCurrencyFaceValue::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TCurrencyFaceValue)
-  VQ_PROP(FaceValue, &Self::FFaceValue, &Self::FFaceValue);
-  VQ_PROP(Currency, &Self::FCurrency, &Self::FCurrency);
+VQ_PROP(FaceValue, &Self::FFaceValue, &Self::FFaceValue);
+VQ_PROP(Currency, &Self::FCurrency, &Self::FCurrency);
 VQ_END_CLASS
 
 void TDefaulterType::SetDefaulterFlag(int32_t bit, bool on) {
@@ -436,19 +449,25 @@ void TDefaulterType::SetDefaulterFlag(int32_t bit, bool on) {
 }
 
 VQ_BEGIN_CLASS(TDefaulterType)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(RestrictDeposit, &Self::GetDefaulterFlag, &Self::SetDefaulterFlag).Index(0).Stored(false);
-  VQ_PROP(RestrictCreateOrder, &Self::GetDefaulterFlag, &Self::SetDefaulterFlag).Index(1).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(RestrictDeposit, &Self::GetDefaulterFlag, &Self::SetDefaulterFlag).Index(0).Stored(false);
+VQ_PROP(RestrictCreateOrder, &Self::GetDefaulterFlag, &Self::SetDefaulterFlag).Index(1).Stored(false);
 VQ_END_CLASS
 
 TReferentCollection* NewCurrencyCollection(int32_t refNo) {
   switch (refNo) {
-    case kCurrencyTypesRefNo: return new TClassifier(TCurrencyType::StaticClass(), 16, 16);
-    case kRateClassesRefNo: return new TReferentCollection(TRateClass::StaticClass(), 8, 8);
-    case kCurrenciesRefNo: return new TClassifier(TCurrency::StaticClass(), 16, 16);
-    case kDefaulterTypesRefNo: return new TReferentCollection(TDefaulterType::StaticClass(), 8, 8);
-    case kFaceValuesRefNo: return new TReferentCollection(TCurrencyFaceValue::StaticClass(), 16, 16);
-    default: return nullptr;
+    case kCurrencyTypesRefNo:
+      return new TClassifier(TCurrencyType::StaticClass(), 16, 16);
+    case kRateClassesRefNo:
+      return new TReferentCollection(TRateClass::StaticClass(), 8, 8);
+    case kCurrenciesRefNo:
+      return new TClassifier(TCurrency::StaticClass(), 16, 16);
+    case kDefaulterTypesRefNo:
+      return new TReferentCollection(TDefaulterType::StaticClass(), 8, 8);
+    case kFaceValuesRefNo:
+      return new TReferentCollection(TCurrencyFaceValue::StaticClass(), 16, 16);
+    default:
+      return nullptr;
   }
 }
 

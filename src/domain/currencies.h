@@ -12,28 +12,28 @@
 #include "core/numeric.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
-#include "domain/presetrule.h"
 #include "domain/currencybans.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 
 namespace vq {
 
 // Refusals of this unit; codes 5410..5429 are its own.
-extern tErrorDescr eFiscalReservation;       // 5410
-extern tErrorDescr ePrepayRestricted;        // 5411
-extern tErrorDescr eDishLimitedNational;     // 5412
-extern tErrorDescr eNoRateClass;             // 5413
-extern tErrorDescr eNationalRate;            // 5414
-extern tErrorDescr ePayMethodExtraInfo;      // 5415
-extern tErrorDescr eBasicAlreadySet;         // 5416
-extern tErrorDescr eFiscalUnderUnfiscal;     // 5417
-extern tErrorDescr eNoTaxExemption;          // 5418
-extern tErrorDescr eNoTipMarkup;             // 5419
-extern tErrorDescr eDiscountOrCalcAs;        // 5420
-extern tErrorDescr eNationalMaxPercent;      // 5421
-extern tErrorDescr eFaceValueEmpty;          // 5422
+extern tErrorDescr eFiscalReservation;    // 5410
+extern tErrorDescr ePrepayRestricted;     // 5411
+extern tErrorDescr eDishLimitedNational;  // 5412
+extern tErrorDescr eNoRateClass;          // 5413
+extern tErrorDescr eNationalRate;         // 5414
+extern tErrorDescr ePayMethodExtraInfo;   // 5415
+extern tErrorDescr eBasicAlreadySet;      // 5416
+extern tErrorDescr eFiscalUnderUnfiscal;  // 5417
+extern tErrorDescr eNoTaxExemption;       // 5418
+extern tErrorDescr eNoTipMarkup;          // 5419
+extern tErrorDescr eDiscountOrCalcAs;     // 5420
+extern tErrorDescr eNationalMaxPercent;   // 5421
+extern tErrorDescr eFaceValueEmpty;       // 5422
 
 inline constexpr int32_t kCurrencyTypesRefNo = 50;
 inline constexpr int32_t kRateClassesRefNo = 51;
@@ -47,11 +47,11 @@ VQ_ENUM(TPayLineType, pltCash, pltCrCard, pltHotel, pltPayCard, pltCashExclude, 
 VQ_ENUM(TFiscRegUnfiscType, fruFiscal, fruNoReceipt, fruFiscalDiscount, fruSummary, fruPrintDiscount);
 VQ_ENUM(TAutoFillMode, afmNone, afmTotal, afmTotalWithConfirm, afmOnePay);
 VQ_ENUM(TCalcPercentType, cpFullOrder, cpOnlyAvliblePart);
-VQ_ENUM(TCurrencyFlag, cfReserved0, cfNationalCurr, cfRestrictRecept, cfPrintInPrecheck, cfExtraInfoNeeded,
-        cfReserved5, cfExtraInfoWithKB, cfReserveFiscal, cfReserved8, cfOpenBox, cfReserved09, cfAuthorizeTerminal,
-        cfReserved12, cfDiscountAllDishes, cfReserved14, cfUseCurrencyLimitation, cfRestrictChangeOnThisInPay,
-        cfRestrictThisInChange, cfReserved1, cfDeprecatedIgnoreBonuses, cfBasicCurr, cfIgnoreInQLSSales,
-        cfReserved20, cfAutoChange, cfDontRoundChange, cfUseComboCategory, cfRestrictPrepay);
+VQ_ENUM(TCurrencyFlag, cfReserved0, cfNationalCurr, cfRestrictRecept, cfPrintInPrecheck, cfExtraInfoNeeded, cfReserved5,
+        cfExtraInfoWithKB, cfReserveFiscal, cfReserved8, cfOpenBox, cfReserved09, cfAuthorizeTerminal, cfReserved12,
+        cfDiscountAllDishes, cfReserved14, cfUseCurrencyLimitation, cfRestrictChangeOnThisInPay, cfRestrictThisInChange,
+        cfReserved1, cfDeprecatedIgnoreBonuses, cfBasicCurr, cfIgnoreInQLSSales, cfReserved20, cfAutoChange,
+        cfDontRoundChange, cfUseComboCategory, cfRestrictPrepay);
 VQ_SET(TCurrencyFlags, TCurrencyFlag);
 VQ_ENUM(TDefaulterTypeFlag, dftRestrictDeposit, dftRestrictCreateOrder);
 VQ_SET(TDefaulterTypeFlags, TDefaulterTypeFlag);

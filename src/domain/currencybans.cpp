@@ -7,8 +7,8 @@ namespace vq {
 tErrorDescr eValueOutOfRange{5069, 1, 0, 0, 1, 0, "Property value must be between %d and %d"};
 
 VQ_BEGIN_CLASS(TCurrencyBan)
-  VQ_PROP(BanType, &Self::FBanType, &Self::FBanType);
-  VQ_PROP(ItemIdent, &Self::FItemIdent, &Self::FItemIdent);
+VQ_PROP(BanType, &Self::FBanType, &Self::FBanType);
+VQ_PROP(ItemIdent, &Self::FItemIdent, &Self::FItemIdent);
 VQ_END_CLASS
 
 TCurrencyBans::TCurrencyBans() : TFieldedSortCollection(TCurrencyBan::StaticClass(), 2, 2) {}
@@ -31,7 +31,9 @@ void TCustomCurrenciesBannedItem::SetBans(TCurrencyBans* value) {
   if (value != bans_.get()) bans_->Assign(value);
 }
 
-bool TCustomCurrenciesBannedItem::GetCurrencyAllowed(int32_t currency) const { return bans_->Find(currency) == nullptr; }
+bool TCustomCurrenciesBannedItem::GetCurrencyAllowed(int32_t currency) const {
+  return bans_->Find(currency) == nullptr;
+}
 
 void TCustomCurrenciesBannedItem::SetCurrencyAllowed(int32_t currency, bool allowed) {
   TCurrencyBan* ban = bans_->Find(currency);
@@ -51,7 +53,7 @@ void TCustomCurrenciesBannedItem::SetDepartCode(int32_t value) {
 }
 
 VQ_BEGIN_CLASS(TCustomCurrenciesBannedItem)
-  VQ_PROP(Bans, &Self::GetBans, &Self::SetBans);
+VQ_PROP(Bans, &Self::GetBans, &Self::SetBans);
 VQ_END_CLASS
 
 std::string TCurrenciesBannedItems::NestedTableName(std::string_view propName) {

@@ -31,12 +31,15 @@ std::string LookUpKey(const std::string& raw) { return raw.substr(0, std::min<si
 
 TClass TDeviceDataLookUpItem::GetRealClass() const {
   switch (FSubstitudeMode) {
-    case lsmBefProcess: return TDeviceDataBefSubsts::StaticClass();
+    case lsmBefProcess:
+      return TDeviceDataBefSubsts::StaticClass();
     case lsmAftProcess:
       return FFlags.Contains(lsfMenuItemBarCodes) ? TDeviceDataRIBarCode::StaticClass()
                                                   : TDeviceDataAftSubsts::StaticClass();
-    case lsmBlockList: return TDeviceDataBlockList::StaticClass();
-    default: return TDeviceDataLookUpItem::StaticClass();
+    case lsmBlockList:
+      return TDeviceDataBlockList::StaticClass();
+    default:
+      return TDeviceDataLookUpItem::StaticClass();
   }
 }
 
@@ -70,13 +73,13 @@ void TDeviceDataLookUpItem::GetSecondaryKey(int32_t orderType, std::string& key)
 }
 
 VQ_BEGIN_CLASS(TDeviceDataLookUpItem)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(RAWInputData, &Self::FRAWInputData, &Self::FRAWInputData);
-  VQ_PROP(SubstitudeMode, &Self::FSubstitudeMode, &Self::FSubstitudeMode);
-  VQ_PROP(DecodedData, &Self::FDecodedData, &Self::FDecodedData);
-  VQ_PROP(ObjRefNo, &Self::FObjRefNo, &Self::FObjRefNo);
-  VQ_PROP(ObjIdent, &Self::FObjIdent, &Self::FObjIdent);
-  VQ_PROP(BarCodeQntCoef, &Self::GetBarCodeQntCoef, &Self::SetBarCodeQntCoef);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(RAWInputData, &Self::FRAWInputData, &Self::FRAWInputData);
+VQ_PROP(SubstitudeMode, &Self::FSubstitudeMode, &Self::FSubstitudeMode);
+VQ_PROP(DecodedData, &Self::FDecodedData, &Self::FDecodedData);
+VQ_PROP(ObjRefNo, &Self::FObjRefNo, &Self::FObjRefNo);
+VQ_PROP(ObjIdent, &Self::FObjIdent, &Self::FObjIdent);
+VQ_PROP(BarCodeQntCoef, &Self::GetBarCodeQntCoef, &Self::SetBarCodeQntCoef);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TDeviceDataBefSubsts)
@@ -104,8 +107,7 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TDeviceDataRIBarCode)
 VQ_END_CLASS
 
-TDeviceDataLookUpItems::TDeviceDataLookUpItems()
-    : TReferentCollection(TDeviceDataLookUpItem::StaticClass(), 64, 64) {
+TDeviceDataLookUpItems::TDeviceDataLookUpItems() : TReferentCollection(TDeviceDataLookUpItem::StaticClass(), 64, 64) {
   SetSecondaryOrderCount(kLookUpOrders);
   SetSecondaryOrderNames({"TDeviceDataBefSubsts.RAWInputData", "TDeviceDataAftSubsts.RAWInputData",
                           "TDeviceDataBlockList.RAWInputData", "TDeviceDataRIBarCode.RAWInputData"});

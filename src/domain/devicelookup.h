@@ -51,13 +51,13 @@ class TDeviceDataLookUpItem : public TReferentItem {
   virtual void ApplyClassDefaults() {}
 };
 
-#define VQ_LOOKUP_CLASS(Name, Parent, Defaults)       \
-  class Name : public Parent {                        \
-    VQ_OBJECT(Name, Parent)                           \
-   public:                                            \
-    using Parent::Parent;                             \
-                                                      \
-   protected:                                         \
+#define VQ_LOOKUP_CLASS(Name, Parent, Defaults)      \
+  class Name : public Parent {                       \
+    VQ_OBJECT(Name, Parent)                          \
+   public:                                           \
+    using Parent::Parent;                            \
+                                                     \
+   protected:                                        \
     void ApplyClassDefaults() override { Defaults; } \
   }
 
@@ -68,15 +68,14 @@ VQ_LOOKUP_CLASS(TDeviceDataAftSubstMenuItem, TDeviceDataAftSubsts, FSubstitudeMo
 VQ_LOOKUP_CLASS(TDeviceDataAftSubstCurrency, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 52);
 VQ_LOOKUP_CLASS(TDeviceDataAftSubstEmployee, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 63);
 VQ_LOOKUP_CLASS(TDeviceDataAftSubstDiscount, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 65);
-VQ_LOOKUP_CLASS(TDeviceDataAftSubstEntranceCardType, TDeviceDataAftSubsts,
-                FSubstitudeMode = lsmAftProcess; FObjRefNo = 150);
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstEntranceCardType, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess;
+                FObjRefNo = 150);
 VQ_LOOKUP_CLASS(TDeviceDataAftSubstFunctionKey, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 25);
 VQ_LOOKUP_CLASS(TDeviceDataAftSubstInterface, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess; FObjRefNo = 70);
-VQ_LOOKUP_CLASS(TDeviceDataAftSubstChangeableOrderType, TDeviceDataAftSubsts,
-                FSubstitudeMode = lsmAftProcess; FObjRefNo = 32);
-VQ_LOOKUP_CLASS(TDeviceDataRIBarCode, TDeviceDataAftSubstMenuItem,
-                FSubstitudeMode = lsmAftProcess; FFlags.Include(lsfMenuItemBarCodes); FObjRefNo = 10;
-                FDecodedData = "1000");
+VQ_LOOKUP_CLASS(TDeviceDataAftSubstChangeableOrderType, TDeviceDataAftSubsts, FSubstitudeMode = lsmAftProcess;
+                FObjRefNo = 32);
+VQ_LOOKUP_CLASS(TDeviceDataRIBarCode, TDeviceDataAftSubstMenuItem, FSubstitudeMode = lsmAftProcess;
+                FFlags.Include(lsfMenuItemBarCodes); FObjRefNo = 10; FDecodedData = "1000");
 
 #undef VQ_LOOKUP_CLASS
 

@@ -19,9 +19,9 @@ struct TDeviceKind {
   TDeviceType Bit;
 };
 constexpr TDeviceKind kKinds[] = {
-    {TVQ7DoserDev::StaticClass, dtDoser},     {TVQ7Interface::StaticClass, dtInterface},
-    {TVQ7CashDrawer::StaticClass, dtDrawer},  {TVQ7PrinterDev::StaticClass, dtPrinter},
-    {TVQ7RaterDev::StaticClass, dtTarif},     {TVQ7ScalesDev::StaticClass, dtScales},
+    {TVQ7DoserDev::StaticClass, dtDoser},    {TVQ7Interface::StaticClass, dtInterface},
+    {TVQ7CashDrawer::StaticClass, dtDrawer}, {TVQ7PrinterDev::StaticClass, dtPrinter},
+    {TVQ7RaterDev::StaticClass, dtTarif},    {TVQ7ScalesDev::StaticClass, dtScales},
 };
 
 }  // namespace
@@ -170,58 +170,58 @@ TVQ7Device* TVQ7Devices::FindInterfaceByDLL(const std::string& name) const {
 }
 
 VQ_BEGIN_CLASS(TVQ7DeviceDetail)
-  VQ_PROP(DeviceID, &Self::FDeviceID, &Self::FDeviceID);
+VQ_PROP(DeviceID, &Self::FDeviceID, &Self::FDeviceID);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TVQ7DeviceDetails)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TVQ7IntfDLL)
-  VQ_PROP(LinkServ, &Self::FLinkServ, &Self::FLinkServ);
-  VQ_PROP(IntfFile, &Self::FIntfFile, &Self::FIntfFile);
-  VQ_PROP(FileNum, &Self::FFileNum, &Self::FFileNum);
-  VQ_PROP(ModIdent, &Self::FModIdent, &Self::FModIdent);
+VQ_PROP(LinkServ, &Self::FLinkServ, &Self::FLinkServ);
+VQ_PROP(IntfFile, &Self::FIntfFile, &Self::FIntfFile);
+VQ_PROP(FileNum, &Self::FFileNum, &Self::FFileNum);
+VQ_PROP(ModIdent, &Self::FModIdent, &Self::FModIdent);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TVQ7IntfDLLs)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7Device)
-  VQ_PROP(DeviceType, &Self::FDeviceType, &Self::FDeviceType);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Module, &Self::FModule, &Self::FModule);
-  VQ_PROP(ModuleIdent, &Self::FModuleIdent, &Self::SetModuleIdent);
-  VQ_PROP(ModuleNum, &Self::FModuleNum, &Self::FModuleNum);
-  VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
-  VQ_PROP(LPClassification, &Self::FLPClassification, &Self::FLPClassification);
-  VQ_PROP(AutoServPosition, &Self::FAutoServPosition, &Self::FAutoServPosition);
-  VQ_PROP(LogAll, &Self::GetLogAll, &Self::SetLogAll).Stored(false);
-  VQ_PROP(ConfReg, &Self::GetConfReg, &Self::SetConfReg).Stored(false);
-  VQ_PROP(OrderXML, &Self::GetOrderXML, &Self::SetOrderXML).Stored(false);
-  VQ_PROP(FiscalTest, &Self::GetFiscalTest, &Self::SetFiscalTest).Stored(false);
-  VQ_PROP(HwRelink, &Self::FHwRelink, &Self::FHwRelink);
-  VQ_PROP(UnfiscalPayXmlMode, &Self::FUnfiscalPayXmlMode, &Self::FUnfiscalPayXmlMode);
-  VQ_PROP(FundsAccountingPlace, &Self::FFundsAccountingPlace, &Self::FFundsAccountingPlace);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(Number, &Self::FNumber, &Self::FNumber);
-  VQ_PROP(MinVersion, &Self::FMinVersion, &Self::FMinVersion);
-  VQ_PROP(VQ7IntfDLLs, &Self::GetIntfDLLs, &Self::SetIntfDLLs);
-  VQ_PROP(Station, &Self::FStation, &Self::FStation);
-  VQ_PROP(DefIntfDLL, &Self::FDefIntfDLL, &Self::FDefIntfDLL);
-  VQ_PROP(MaxPayTextFormat, &Self::FMaxPayTextFormat, &Self::FMaxPayTextFormat);
-  VQ_PROP(CscLinkIniName, &Self::FCscLinkIniName, &Self::FCscLinkIniName);
-  VQ_PROP(CscLinkLogin, &Self::FCscLinkLogin, &Self::FCscLinkLogin);
-  VQ_PROP(CscLinkPassword, &Self::FCscLinkPassword, &Self::FCscLinkPassword);
-  VQ_PROP(CurrenciesOrder, &Self::FCurrenciesOrder, &Self::FCurrenciesOrder);
-  VQ_PROP(DishXMLAttrs, &Self::FDishXMLAttrs, &Self::FDishXMLAttrs);
-  VQ_PROP(ReceiptXMLScript, &Self::FReceiptXMLScript, &Self::FReceiptXMLScript);
-  VQ_PROP(isPrinter, &Self::GetIsPrinter, nullptr).Stored(false);
-  VQ_PROP(isDrawer, &Self::GetIsDrawer, nullptr).Stored(false);
-  VQ_PROP(isInterface, &Self::GetIsInterface, nullptr).Stored(false);
-  VQ_PROP(isTariff, &Self::GetIsTariff, nullptr).Stored(false);
-  VQ_PROP(isDoser, &Self::GetIsDoser, nullptr).Stored(false);
-  VQ_PROP(isCardVal, &Self::GetIsCardVal, nullptr).Stored(false);
-  VQ_PROP(isScales, &Self::GetIsScales, nullptr).Stored(false);
-  VQ_PROP(NonFiscalOnly, &Self::FNonFiscalOnly, &Self::FNonFiscalOnly);
-  VQ_PROP(AlwaysCloseShift, &Self::FAlwaysCloseShift, &Self::FAlwaysCloseShift);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(DeviceType, &Self::FDeviceType, &Self::FDeviceType);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Module, &Self::FModule, &Self::FModule);
+VQ_PROP(ModuleIdent, &Self::FModuleIdent, &Self::SetModuleIdent);
+VQ_PROP(ModuleNum, &Self::FModuleNum, &Self::FModuleNum);
+VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
+VQ_PROP(LPClassification, &Self::FLPClassification, &Self::FLPClassification);
+VQ_PROP(AutoServPosition, &Self::FAutoServPosition, &Self::FAutoServPosition);
+VQ_PROP(LogAll, &Self::GetLogAll, &Self::SetLogAll).Stored(false);
+VQ_PROP(ConfReg, &Self::GetConfReg, &Self::SetConfReg).Stored(false);
+VQ_PROP(OrderXML, &Self::GetOrderXML, &Self::SetOrderXML).Stored(false);
+VQ_PROP(FiscalTest, &Self::GetFiscalTest, &Self::SetFiscalTest).Stored(false);
+VQ_PROP(HwRelink, &Self::FHwRelink, &Self::FHwRelink);
+VQ_PROP(UnfiscalPayXmlMode, &Self::FUnfiscalPayXmlMode, &Self::FUnfiscalPayXmlMode);
+VQ_PROP(FundsAccountingPlace, &Self::FFundsAccountingPlace, &Self::FFundsAccountingPlace);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Number, &Self::FNumber, &Self::FNumber);
+VQ_PROP(MinVersion, &Self::FMinVersion, &Self::FMinVersion);
+VQ_PROP(VQ7IntfDLLs, &Self::GetIntfDLLs, &Self::SetIntfDLLs);
+VQ_PROP(Station, &Self::FStation, &Self::FStation);
+VQ_PROP(DefIntfDLL, &Self::FDefIntfDLL, &Self::FDefIntfDLL);
+VQ_PROP(MaxPayTextFormat, &Self::FMaxPayTextFormat, &Self::FMaxPayTextFormat);
+VQ_PROP(CscLinkIniName, &Self::FCscLinkIniName, &Self::FCscLinkIniName);
+VQ_PROP(CscLinkLogin, &Self::FCscLinkLogin, &Self::FCscLinkLogin);
+VQ_PROP(CscLinkPassword, &Self::FCscLinkPassword, &Self::FCscLinkPassword);
+VQ_PROP(CurrenciesOrder, &Self::FCurrenciesOrder, &Self::FCurrenciesOrder);
+VQ_PROP(DishXMLAttrs, &Self::FDishXMLAttrs, &Self::FDishXMLAttrs);
+VQ_PROP(ReceiptXMLScript, &Self::FReceiptXMLScript, &Self::FReceiptXMLScript);
+VQ_PROP(isPrinter, &Self::GetIsPrinter, nullptr).Stored(false);
+VQ_PROP(isDrawer, &Self::GetIsDrawer, nullptr).Stored(false);
+VQ_PROP(isInterface, &Self::GetIsInterface, nullptr).Stored(false);
+VQ_PROP(isTariff, &Self::GetIsTariff, nullptr).Stored(false);
+VQ_PROP(isDoser, &Self::GetIsDoser, nullptr).Stored(false);
+VQ_PROP(isCardVal, &Self::GetIsCardVal, nullptr).Stored(false);
+VQ_PROP(isScales, &Self::GetIsScales, nullptr).Stored(false);
+VQ_PROP(NonFiscalOnly, &Self::FNonFiscalOnly, &Self::FNonFiscalOnly);
+VQ_PROP(AlwaysCloseShift, &Self::FAlwaysCloseShift, &Self::FAlwaysCloseShift);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7Interface)

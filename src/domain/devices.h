@@ -179,11 +179,11 @@ class TVQ7Device : public TNamedClassifierItem, public IPresetItem {
   std::unique_ptr<TVQ7IntfDLLs> intfDLLs_;
 };
 
-#define VQ_DEVICE_CLASS(Name)                  \
-  class Name : public TVQ7Device {             \
-    VQ_OBJECT(Name, TVQ7Device)                \
-   public:                                     \
-    using TVQ7Device::TVQ7Device;              \
+#define VQ_DEVICE_CLASS(Name)      \
+  class Name : public TVQ7Device { \
+    VQ_OBJECT(Name, TVQ7Device)    \
+   public:                         \
+    using TVQ7Device::TVQ7Device;  \
   }
 VQ_DEVICE_CLASS(TVQ7Interface);
 VQ_DEVICE_CLASS(TVQ7CashDrawer);

@@ -7,21 +7,21 @@
 #include "domain/accessors.h"
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
+#include "domain/editstate.h"
 #include "domain/enumcaptions.h"
 #include "domain/filters.h"
-#include "domain/editstate.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
-#include "rtl/sysutils.h"
 #include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
-tErrorDescr eRemoveDetailsFirst{5430, 1, 0, 0, 1, 0,
-                                "Remove all Details before changing Discount/Markup mode of '%s'."};
-tErrorDescr eTipChargeMarkup{5431, 1, 0, 0, 1, 0,
-                             "Can not deactivate Markup '%s' while active Currency '%s' uses it as a Tip Charge."};
+tErrorDescr eRemoveDetailsFirst{
+    5430, 1, 0, 0, 1, 0, "Remove all Details before changing Discount/Markup mode of '%s'."};
+tErrorDescr eTipChargeMarkup{
+    5431, 1, 0, 0, 1, 0, "Can not deactivate Markup '%s' while active Currency '%s' uses it as a Tip Charge."};
 tErrorDescr eExcludeFromComposition{5432, 1, 0, 0, 1, 0, "Exclude Discount '%s' from Composition '%s' to set '%s'."};
 tErrorDescr eDetailPercentAbove100{5433, 1, 0, 0, 1, 0, "Percent Value can not be larger then 100%."};
 tErrorDescr eAssignSlotBefore{5434, 1, 0, 0, 1, 0, "Assign Discount %d before Discount %d in Composition '%s'."};
@@ -29,37 +29,65 @@ tErrorDescr eRemoveSlotBefore{5435, 1, 0, 0, 1, 0, "Remove Discount %d before Di
 tErrorDescr eMarkupInComposition{5436, 1, 0, 0, 1, 0, "Markups are restricted in Compositions."};
 tErrorDescr eCombinedInComposition{5437, 1, 0, 0, 1, 0, "Can not enter Discount '%s' with '%s' on into Composition."};
 tErrorDescr eMaxAmountZero{
-    5438, 1, 0, 0, 1, 0,
+    5438,
+    1,
+    0,
+    0,
+    1,
+    0,
     "To use Max Amount of active Discount '%s' correctly its's value should be greater then zero."};
-tErrorDescr eTipChargeMustCharge{5439, 1, 0, 0, 1, 0,
+tErrorDescr eTipChargeMustCharge{5439,
+                                 1,
+                                 0,
+                                 0,
+                                 1,
+                                 0,
                                  "Markup '%s' is used as a Tip Charge with Currency '%s' and thus should charge "
                                  "ammount and utilize some Fiscal Group."};
-tErrorDescr eCreateDetailsFirst{5440, 1, 0, 0, 1, 0,
+tErrorDescr eCreateDetailsFirst{5440,
+                                1,
+                                0,
+                                0,
+                                1,
+                                0,
                                 "Create Details of '%s' before activation, since can not activate Discount or "
                                 "Distributable Markup without Details."};
 tErrorDescr eChooseArea{
-    5441, 1, 0, 0, 1, 0,
+    5441,
+    1,
+    0,
+    0,
+    1,
+    0,
     "Choose Discount(Markup) '%s' area of application (dish, order or seat) before its activation."};
 tErrorDescr eNoChargeMenuItem{5442, 1, 0, 0, 1, 0, "Can not activate '%s': 'Charge menu item' property is empty"};
 tErrorDescr eExcessWithOnlyOne{
-    5443, 1, 0, 0, 1, 0,
-    "Can not use \"Effects Excess\" flag and Quantity mode \"Only one N-th\" simultaneously"};
-tErrorDescr eLastDetail{5444, 1, 0, 0, 1, 0,
+    5443, 1, 0, 0, 1, 0, "Can not use \"Effects Excess\" flag and Quantity mode \"Only one N-th\" simultaneously"};
+tErrorDescr eLastDetail{5444,
+                        1,
+                        0,
+                        0,
+                        1,
+                        0,
                         "Can not delete Detail '%s' of the Discount/Markup '%s' since active Discounts and Markups "
                         "should have at least one Detail"};
 tErrorDescr eSameDiscountTwice{5445, 1, 0, 0, 1, 0, "Discounts %d and %d in Composition '%s' can not be the same."};
 tErrorDescr eSameDiscountSet{5446, 1, 0, 0, 1, 0, "Discount Compositions '%s' and '%s' have the same Discounts set."};
 tErrorDescr eManyAnyDiscounts{5447, 1, 0, 0, 1, 0, "Can not use more than one 'Any Discount' with this operation"};
-tErrorDescr eCompositionUnreachable{5448, 1, 0, 0, 1, 0,
+tErrorDescr eCompositionUnreachable{5448,
+                                    1,
+                                    0,
+                                    0,
+                                    1,
+                                    0,
                                     "To make Discount Composition '%s' of %d Discounts accessible it is necessary to "
                                     "create following Compositions of %d Discounts: %s."};
-tErrorDescr eCompositionCritical{5449, 1, 0, 0, 1, 0,
-                                 "Can not delete %s '%s' while it is critical for %s '%s' to function properly."};
-tErrorDescr eAppliedAutomatically{5450, 1, 0, 0, 1, 0,
-                                  "Discount '%s' is utilized with Application Rule '%s' in Usage Conditions."};
+tErrorDescr eCompositionCritical{
+    5449, 1, 0, 0, 1, 0, "Can not delete %s '%s' while it is critical for %s '%s' to function properly."};
+tErrorDescr eAppliedAutomatically{
+    5450, 1, 0, 0, 1, 0, "Discount '%s' is utilized with Application Rule '%s' in Usage Conditions."};
 
 namespace {
-
 
 std::string FlagCaption(TDiscountFlag flag) { return Translate(GetEnumName(TypeInfo_TDiscountFlag(), flag)); }
 
@@ -93,8 +121,8 @@ bool DiscountSetsMatch(const std::vector<int32_t>& a, const std::vector<int32_t>
 TDiscountType* TDiscountType::GetParentType() { return RefItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value()); }
 
 VQ_BEGIN_CLASS(TDiscountType)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
 // --- discounts
@@ -112,7 +140,9 @@ void TDiscount::PutFlag(TDiscountFlag flag, bool on) {
     FFlags.Exclude(flag);
 }
 
-TCustomNamedClassifierItem* TDiscount::GetMainParent() { return RefItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value()); }
+TCustomNamedClassifierItem* TDiscount::GetMainParent() {
+  return RefItemOf<TDiscountType>(kDiscountTypesRefNo, FParent.Value());
+}
 
 std::vector<TDiscountDetail*> TDiscount::GetDetails() {
   std::vector<TDiscountDetail*> list;
@@ -169,7 +199,8 @@ void TDiscount::SetDiscFlag(int32_t bit, bool on) {
         PutFlag(dfUseMaxPercent, false);
       }
       break;
-    default: break;
+    default:
+      break;
   }
   PutFlag(flag, on);
 }
@@ -186,7 +217,8 @@ void TDiscount::SetMode(TDiscountMode value) {
     if (value == dmMarkup) SetDiscFlag(dfCombineWithAnyDisc, true);
     if (FMode == dmMarkup) CheckTipCharge();
     if (!GetDetails().empty()) ProcessErrorDescr(eRemoveDetailsFirst, {GetCaption(false)});
-    if (value == dmDiscount && FCode > 99) InformationBoxHook(Translate("QLS does not support discount codes greater than 99"));
+    if (value == dmDiscount && FCode > 99)
+      InformationBoxHook(Translate("QLS does not support discount codes greater than 99"));
     FChargeMenuItem = TLinkToVQ7MenuItemUsual(0);
   }
   FMode = value;
@@ -286,55 +318,59 @@ void TDiscount::ValidateActivation() {
 
 TClass TDiscount::GetRealClass() const {
   switch (FDiscountObjectType) {
-    case dotMarkup: return TDiscountMarkup::StaticClass();
-    case dotUndistrMarkup: return TDiscountUndistributedMarkup::StaticClass();
-    case dotPayAsDiscount: return TDiscountPayment::StaticClass();
-    default: return TDiscountUsual::StaticClass();
+    case dotMarkup:
+      return TDiscountMarkup::StaticClass();
+    case dotUndistrMarkup:
+      return TDiscountUndistributedMarkup::StaticClass();
+    case dotPayAsDiscount:
+      return TDiscountPayment::StaticClass();
+    default:
+      return TDiscountUsual::StaticClass();
   }
 }
 
 VQ_BEGIN_CLASS(TDiscount)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(TypePath, &Self::GetTypePath, nullptr).Stored(false);
-  VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
-  VQ_PROP(Mode, &Self::FMode, &Self::SetMode);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-  VQ_PROP(Script, &Self::FScript, &Self::FScript).Stored(false);
-  VQ_PROP(MaxAmount, &Self::FMaxAmount, &Self::FMaxAmount);
-  VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::FMaxPercent);
-  VQ_PROP(CountType, &Self::FCountType, &Self::SetCountType);
-  VQ_PROP(Classification, &Self::FClassification, &Self::FClassification);
-  VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
-  VQ_PROP(MagnCardType, &Self::FMagnCardType, &Self::FMagnCardType);
-  VQ_PROP(McrAlgorithm, &Self::GetMcrAlgorithm, &Self::SetMcrAlgorithm).Stored(false);
-  VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
-  VQ_PROP(TransactionValue, &Self::FTransactionValue, &Self::FTransactionValue);
-  VQ_PROP(DiscountDistrMode, &Self::FDiscountDistrMode, &Self::FDiscountDistrMode);
-  VQ_PROP(SurplusDistrMode, &Self::FSurplusDistrMode, &Self::SetSurplusDistrMode);
-  VQ_PROP(MinOrderRest, &Self::FMinOrderRest, &Self::FMinOrderRest);
-  VQ_PROP(DiscountObjectType, &Self::FDiscountObjectType, &Self::FDiscountObjectType);
-  VQ_PROP(fiscalOutside, &Self::FfiscalOutside, &Self::FfiscalOutside);
-  VQ_PROP(ChargeMenuItem, &Self::FChargeMenuItem, &Self::SetChargeMenuItem);
-  VQ_PROP(TaxDishType, &Self::GetTaxDishType, nullptr).Stored(false);
-  VQ_PROP(OnDish, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfOnDish).Stored(false);
-  VQ_PROP(OnSeat, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfOnSeat).Stored(false);
-  VQ_PROP(CountPlacesSeparately, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfCountPlacesSeparately).Stored(false);
-  VQ_PROP(ActCharges, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfActCharges).Stored(false);
-  VQ_PROP(ManualEnterMode, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfManualEnterMode).Stored(false);
-  VQ_PROP(ExcludeFromEarnings, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfExcludeFromEarnings).Stored(false);
-  VQ_PROP(PrintZeroValue, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfPrintZeroValue).Stored(false);
-  VQ_PROP(CombineWithAnyDisc, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfCombineWithAnyDisc).Stored(false);
-  VQ_PROP(UnfiscalOperation, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfUnfiscalOperation).Stored(false);
-  VQ_PROP(OnOrder, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfOnOrder).Stored(false);
-  VQ_PROP(ProhibitHand, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfProhibitHand).Stored(false);
-  VQ_PROP(UseMaxAmount, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfUseMaxAmount).Stored(false);
-  VQ_PROP(UseMaxPercent, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfUseMaxPercent).Stored(false);
-  VQ_PROP(AllTaxesIncluded, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfAllTaxesIncluded).Stored(false);
-  VQ_PROP(IgnoreCardExpireDate, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfIgnoreCardExpireDate).Stored(false);
-  VQ_PROP(NeedMan, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfNeedMan).Stored(false);
-  VQ_PROP(AllowMultiple, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfAllowMultiple).Stored(false);
-  VQ_PROP(ZeroAct, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfZeroAct).Stored(false);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(TypePath, &Self::GetTypePath, nullptr).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
+VQ_PROP(Mode, &Self::FMode, &Self::SetMode);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(Script, &Self::FScript, &Self::FScript).Stored(false);
+VQ_PROP(MaxAmount, &Self::FMaxAmount, &Self::FMaxAmount);
+VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::FMaxPercent);
+VQ_PROP(CountType, &Self::FCountType, &Self::SetCountType);
+VQ_PROP(Classification, &Self::FClassification, &Self::FClassification);
+VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
+VQ_PROP(MagnCardType, &Self::FMagnCardType, &Self::FMagnCardType);
+VQ_PROP(McrAlgorithm, &Self::GetMcrAlgorithm, &Self::SetMcrAlgorithm).Stored(false);
+VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
+VQ_PROP(TransactionValue, &Self::FTransactionValue, &Self::FTransactionValue);
+VQ_PROP(DiscountDistrMode, &Self::FDiscountDistrMode, &Self::FDiscountDistrMode);
+VQ_PROP(SurplusDistrMode, &Self::FSurplusDistrMode, &Self::SetSurplusDistrMode);
+VQ_PROP(MinOrderRest, &Self::FMinOrderRest, &Self::FMinOrderRest);
+VQ_PROP(DiscountObjectType, &Self::FDiscountObjectType, &Self::FDiscountObjectType);
+VQ_PROP(fiscalOutside, &Self::FfiscalOutside, &Self::FfiscalOutside);
+VQ_PROP(ChargeMenuItem, &Self::FChargeMenuItem, &Self::SetChargeMenuItem);
+VQ_PROP(TaxDishType, &Self::GetTaxDishType, nullptr).Stored(false);
+VQ_PROP(OnDish, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfOnDish).Stored(false);
+VQ_PROP(OnSeat, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfOnSeat).Stored(false);
+VQ_PROP(CountPlacesSeparately, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfCountPlacesSeparately).Stored(false);
+VQ_PROP(ActCharges, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfActCharges).Stored(false);
+VQ_PROP(ManualEnterMode, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfManualEnterMode).Stored(false);
+VQ_PROP(ExcludeFromEarnings, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfExcludeFromEarnings).Stored(false);
+VQ_PROP(PrintZeroValue, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfPrintZeroValue).Stored(false);
+VQ_PROP(CombineWithAnyDisc, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfCombineWithAnyDisc).Stored(false);
+VQ_PROP(UnfiscalOperation, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfUnfiscalOperation).Stored(false);
+VQ_PROP(OnOrder, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfOnOrder).Stored(false);
+VQ_PROP(ProhibitHand, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfProhibitHand).Stored(false);
+VQ_PROP(UseMaxAmount, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfUseMaxAmount).Stored(false);
+VQ_PROP(UseMaxPercent, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfUseMaxPercent).Stored(false);
+VQ_PROP(AllTaxesIncluded, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfAllTaxesIncluded).Stored(false);
+VQ_PROP(IgnoreCardExpireDate, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfIgnoreCardExpireDate).Stored(false);
+VQ_PROP(NeedMan, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfNeedMan).Stored(false);
+VQ_PROP(AllowMultiple, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfAllowMultiple).Stored(false);
+VQ_PROP(ZeroAct, &Self::GetDiscFlag, &Self::SetDiscFlag).Index(dfZeroAct).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TDiscountUsual)
@@ -435,8 +471,7 @@ std::string TDiscountDetail::GetCaption(bool alternative) {
   const bool percent = d->FCountType == ctPercent;
   const int64_t value = percent ? FDPercent.Value() : FAmount.Value();
   std::string text = Hundredths(Abs64(value)) + (percent ? " %" : "");
-  if (value != 0)
-    text += " (" + GetEnumCaption(TypeInfo_TDiscountMode(), value < 0 ? dmDiscount : dmMarkup) + ")";
+  if (value != 0) text += " (" + GetEnumCaption(TypeInfo_TDiscountMode(), value < 0 ? dmDiscount : dmMarkup) + ")";
   return text;
 }
 
@@ -453,34 +488,34 @@ void TDiscountDetail::CheckDelete() {
 }
 
 VQ_BEGIN_CLASS(TDiscountDetail)
-  VQ_PROP(Discount, &Self::FDiscount, &Self::SetDiscountLink);
-  VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
-  VQ_PROP(FromQnt, &Self::FFromQnt, &Self::FFromQnt);
-  VQ_PROP(UseQntType, &Self::FUseQntType, &Self::FUseQntType);
-  VQ_PROP(FromAmount, &Self::FFromAmount, &Self::FFromAmount);
-  VQ_PROP(FromGuest, &Self::FFromGuest, &Self::FFromGuest);
-  VQ_PROP(ToGuest, &Self::FToGuest, &Self::FToGuest);
-  VQ_PROP(GuestType, &Self::FGuestType, &Self::FGuestType);
-  VQ_PROP(Category, &Self::FCategory, &Self::SetCategory);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(UseFromQnt, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfFromQnt).Stored(false);
-  VQ_PROP(UseFromAmount, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfFromAmount).Stored(false);
-  VQ_PROP(FromAmountEffectsExcess, &Self::GetDetailFlag, &Self::SetDetailFlag)
-      .Index(ddfFromAmountEffectsExcess)
-      .Stored(false);
-  VQ_PROP(UseFromGuest, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfFromGuest).Stored(false);
-  VQ_PROP(UseToGuest, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfToGuest).Stored(false);
-  VQ_PROP(Amount, &Self::FAmount, &Self::SetAmount);
-  VQ_PROP(DPercent, &Self::FDPercent, &Self::SetDPercent);
-  VQ_PROP(SwitchToPrice, &Self::FSwitchToPrice, &Self::FSwitchToPrice);
-  VQ_PROP(Script, &Self::GetScript, &Self::SetScript);
-  VQ_PROP(BonusType, &Self::FBonusType, &Self::FBonusType);
-  VQ_PROP(BonusPercentVal, &Self::FBonusPercentVal, &Self::FBonusPercentVal);
-  VQ_PROP(DetailRestaurant, &Self::FDetailRestaurant, &Self::FDetailRestaurant);
-  VQ_PROP(DetailConcept, &Self::FDetailConcept, &Self::FDetailConcept);
-  VQ_PROP(DetailRegion, &Self::FDetailRegion, &Self::FDetailRegion);
-  VQ_PROP(DetailFranchise, &Self::FDetailFranchise, &Self::FDetailFranchise);
-  VQ_PROP(UOT, &Self::FUOT, &Self::FUOT);
+VQ_PROP(Discount, &Self::FDiscount, &Self::SetDiscountLink);
+VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
+VQ_PROP(FromQnt, &Self::FFromQnt, &Self::FFromQnt);
+VQ_PROP(UseQntType, &Self::FUseQntType, &Self::FUseQntType);
+VQ_PROP(FromAmount, &Self::FFromAmount, &Self::FFromAmount);
+VQ_PROP(FromGuest, &Self::FFromGuest, &Self::FFromGuest);
+VQ_PROP(ToGuest, &Self::FToGuest, &Self::FToGuest);
+VQ_PROP(GuestType, &Self::FGuestType, &Self::FGuestType);
+VQ_PROP(Category, &Self::FCategory, &Self::SetCategory);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(UseFromQnt, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfFromQnt).Stored(false);
+VQ_PROP(UseFromAmount, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfFromAmount).Stored(false);
+VQ_PROP(FromAmountEffectsExcess, &Self::GetDetailFlag, &Self::SetDetailFlag)
+    .Index(ddfFromAmountEffectsExcess)
+    .Stored(false);
+VQ_PROP(UseFromGuest, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfFromGuest).Stored(false);
+VQ_PROP(UseToGuest, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(ddfToGuest).Stored(false);
+VQ_PROP(Amount, &Self::FAmount, &Self::SetAmount);
+VQ_PROP(DPercent, &Self::FDPercent, &Self::SetDPercent);
+VQ_PROP(SwitchToPrice, &Self::FSwitchToPrice, &Self::FSwitchToPrice);
+VQ_PROP(Script, &Self::GetScript, &Self::SetScript);
+VQ_PROP(BonusType, &Self::FBonusType, &Self::FBonusType);
+VQ_PROP(BonusPercentVal, &Self::FBonusPercentVal, &Self::FBonusPercentVal);
+VQ_PROP(DetailRestaurant, &Self::FDetailRestaurant, &Self::FDetailRestaurant);
+VQ_PROP(DetailConcept, &Self::FDetailConcept, &Self::FDetailConcept);
+VQ_PROP(DetailRegion, &Self::FDetailRegion, &Self::FDetailRegion);
+VQ_PROP(DetailFranchise, &Self::FDetailFranchise, &Self::FDetailFranchise);
+VQ_PROP(UOT, &Self::FUOT, &Self::FUOT);
 VQ_END_CLASS
 
 // --- compositions
@@ -628,24 +663,24 @@ void TDiscountComposition::CheckDelete() {
 }
 
 VQ_BEGIN_CLASS(TDiscountComposition)
-  VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
-  VQ_PROP(Discount1, &Self::GetSlot, &Self::SetSlot).Index(1);
-  VQ_PROP(Discount2, &Self::GetSlot, &Self::SetSlot).Index(2);
-  VQ_PROP(Discount3, &Self::GetSlot, &Self::SetSlot).Index(3);
-  VQ_PROP(Discount4, &Self::GetSlot, &Self::SetSlot).Index(4);
-  VQ_PROP(Discount5, &Self::GetSlot, &Self::SetSlot).Index(5);
-  VQ_PROP(Discount6, &Self::GetSlot, &Self::SetSlot).Index(6);
-  VQ_PROP(Discount7, &Self::GetSlot, &Self::SetSlot).Index(7);
-  VQ_PROP(DiscOp, &Self::FDiscOp, &Self::FDiscOp);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(UseMaxPercent, &Self::GetUseMaxPercent, &Self::SetUseMaxPercent).Stored(false);
-  VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::FMaxPercent);
-  VQ_PROP(Script, &Self::GetScript, &Self::SetScript);
+VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
+VQ_PROP(Discount1, &Self::GetSlot, &Self::SetSlot).Index(1);
+VQ_PROP(Discount2, &Self::GetSlot, &Self::SetSlot).Index(2);
+VQ_PROP(Discount3, &Self::GetSlot, &Self::SetSlot).Index(3);
+VQ_PROP(Discount4, &Self::GetSlot, &Self::SetSlot).Index(4);
+VQ_PROP(Discount5, &Self::GetSlot, &Self::SetSlot).Index(5);
+VQ_PROP(Discount6, &Self::GetSlot, &Self::SetSlot).Index(6);
+VQ_PROP(Discount7, &Self::GetSlot, &Self::SetSlot).Index(7);
+VQ_PROP(DiscOp, &Self::FDiscOp, &Self::FDiscOp);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(UseMaxPercent, &Self::GetUseMaxPercent, &Self::SetUseMaxPercent).Stored(false);
+VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::FMaxPercent);
+VQ_PROP(Script, &Self::GetScript, &Self::SetScript);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TBonusType)
-  VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
-  VQ_PROP(IgnoreDiscounted, &Self::FIgnoreDiscounted, &Self::FIgnoreDiscounted);
+VQ_PROP(TransactionCode, &Self::FTransactionCode, &Self::FTransactionCode);
+VQ_PROP(IgnoreDiscounted, &Self::FIgnoreDiscounted, &Self::FIgnoreDiscounted);
 VQ_END_CLASS
 
 TDiscountsClassifier::TDiscountsClassifier() : TClassifier(TDiscount::StaticClass(), 32, 32) {}
@@ -660,12 +695,18 @@ VQ_END_CLASS
 
 TReferentCollection* NewDiscountCollection(int32_t refNo) {
   switch (refNo) {
-    case kBonusTypesRefNo: return new TReferentCollection(TBonusType::StaticClass(), 8, 8);
-    case kDiscountTypesRefNo: return new TClassifier(TDiscountType::StaticClass(), 8, 8);
-    case kDiscountsRefNo: return new TDiscountsClassifier();
-    case kDiscountDetailsRefNo: return new TDiscountDetails();
-    case kDiscountCompositionsRefNo: return new TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16);
-    default: return nullptr;
+    case kBonusTypesRefNo:
+      return new TReferentCollection(TBonusType::StaticClass(), 8, 8);
+    case kDiscountTypesRefNo:
+      return new TClassifier(TDiscountType::StaticClass(), 8, 8);
+    case kDiscountsRefNo:
+      return new TDiscountsClassifier();
+    case kDiscountDetailsRefNo:
+      return new TDiscountDetails();
+    case kDiscountCompositionsRefNo:
+      return new TPriorityCollection(TDiscountComposition::StaticClass(), 16, 16);
+    default:
+      return nullptr;
   }
 }
 

@@ -25,27 +25,27 @@ class TDiscountDetail;
 class TDiscountComposition;
 
 // Refusals of this unit; codes 5430..5469 are their own.
-extern tErrorDescr eRemoveDetailsFirst;       // 5430
-extern tErrorDescr eTipChargeMarkup;          // 5431
-extern tErrorDescr eExcludeFromComposition;   // 5432
-extern tErrorDescr eDetailPercentAbove100;    // 5433
-extern tErrorDescr eAssignSlotBefore;         // 5434
-extern tErrorDescr eRemoveSlotBefore;         // 5435
-extern tErrorDescr eMarkupInComposition;      // 5436
-extern tErrorDescr eCombinedInComposition;    // 5437
-extern tErrorDescr eMaxAmountZero;            // 5438
-extern tErrorDescr eTipChargeMustCharge;      // 5439
-extern tErrorDescr eCreateDetailsFirst;       // 5440
-extern tErrorDescr eChooseArea;               // 5441
-extern tErrorDescr eNoChargeMenuItem;         // 5442
-extern tErrorDescr eExcessWithOnlyOne;        // 5443
-extern tErrorDescr eLastDetail;               // 5444
-extern tErrorDescr eSameDiscountTwice;        // 5445
-extern tErrorDescr eSameDiscountSet;          // 5446
-extern tErrorDescr eManyAnyDiscounts;         // 5447
-extern tErrorDescr eCompositionUnreachable;   // 5448
-extern tErrorDescr eCompositionCritical;      // 5449
-extern tErrorDescr eAppliedAutomatically;     // 5450
+extern tErrorDescr eRemoveDetailsFirst;      // 5430
+extern tErrorDescr eTipChargeMarkup;         // 5431
+extern tErrorDescr eExcludeFromComposition;  // 5432
+extern tErrorDescr eDetailPercentAbove100;   // 5433
+extern tErrorDescr eAssignSlotBefore;        // 5434
+extern tErrorDescr eRemoveSlotBefore;        // 5435
+extern tErrorDescr eMarkupInComposition;     // 5436
+extern tErrorDescr eCombinedInComposition;   // 5437
+extern tErrorDescr eMaxAmountZero;           // 5438
+extern tErrorDescr eTipChargeMustCharge;     // 5439
+extern tErrorDescr eCreateDetailsFirst;      // 5440
+extern tErrorDescr eChooseArea;              // 5441
+extern tErrorDescr eNoChargeMenuItem;        // 5442
+extern tErrorDescr eExcessWithOnlyOne;       // 5443
+extern tErrorDescr eLastDetail;              // 5444
+extern tErrorDescr eSameDiscountTwice;       // 5445
+extern tErrorDescr eSameDiscountSet;         // 5446
+extern tErrorDescr eManyAnyDiscounts;        // 5447
+extern tErrorDescr eCompositionUnreachable;  // 5448
+extern tErrorDescr eCompositionCritical;     // 5449
+extern tErrorDescr eAppliedAutomatically;    // 5450
 
 // The application rule of usage conditions that applies a discount by itself.
 inline constexpr int32_t kApplyAutomatically = 3;

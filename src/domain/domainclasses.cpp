@@ -1,5 +1,5 @@
-#include "domain/devicelookup.h"
 #include "domain/domainclasses.h"
+#include "domain/devicelookup.h"
 
 #include "domain/aliases.h"
 #include "domain/availability.h"

@@ -1,31 +1,31 @@
 #include "domain/domainenums.h"
 
+#include "core/intflib.h"
 #include "domain/awards.h"
 #include "domain/basetypes.h"
-#include "domain/checklists.h"
-#include "domain/enumcaptions.h"
-#include "domain/extbases.h"
-#include "domain/devices.h"
-#include "domain/imagelists.h"
-#include "domain/menuitems.h"
-#include "domain/parameters.h"
-#include "domain/prices.h"
-#include "domain/reftables.h"
-#include "domain/reportitems.h"
-#include "core/intflib.h"
 #include "domain/cardreaders.h"
+#include "domain/checklists.h"
 #include "domain/currencies.h"
+#include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/enumcaptions.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/generatedprops.h"
 #include "domain/halls.h"
+#include "domain/imagelists.h"
 #include "domain/keyboards.h"
+#include "domain/menuitems.h"
 #include "domain/olapfields.h"
 #include "domain/olapitems.h"
 #include "domain/operations.h"
+#include "domain/parameters.h"
 #include "domain/periods.h"
+#include "domain/prices.h"
 #include "domain/receipts.h"
+#include "domain/reftables.h"
+#include "domain/reportitems.h"
 #include "domain/restaurants.h"
 #include "domain/screenforms.h"
 #include "domain/servicechecks.h"
@@ -53,7 +53,8 @@ const TTypeInfo* BooleanType() { return TypeInfoOf<bool>(); }
 
 const std::vector<TEnumRegistration>& Registrations() {
   static const std::vector<TEnumRegistration> table = {
-      {BooleanType, {"No", "Yes"},
+      {BooleanType,
+       {"No", "Yes"},
        {"{9300658F-EB71-4D95-BC5D-E08F37190A0F}", "{5F0E6DD3-13C9-4525-B7D9-10EAAEB311ED}"}},
       {TypeInfo_TRecordStatus,
        {"####Deleted", "####First Draft", "Inactive", "Active"},
@@ -63,10 +64,34 @@ const std::vector<TEnumRegistration>& Registrations() {
        {"Not a preset", "####Rsrvd 1", "Dealer preset", "####Rsrvd 2", "####System preset"},
        {}},
       {TypeInfo_TTradeObj,
-       {"None", "Category", "Modifier Group", "Modifier", "Menu Item", "Consumation", "Bonus", "Selector Page",
-        "Table", "Hall Plan", "Function Key", "Order Category", "Order Type", "Currency Type", "Currency",
-        "Document View", "Guest Type", "Discount/Markup Type", "Discount/Markup", "Order Void", "Menu Group",
-        "Employee", "Course", "Combo Group", "Combo Menu Item", "Tariff", "Combo Item", "Combo Scheme"},
+       {"None",
+        "Category",
+        "Modifier Group",
+        "Modifier",
+        "Menu Item",
+        "Consumation",
+        "Bonus",
+        "Selector Page",
+        "Table",
+        "Hall Plan",
+        "Function Key",
+        "Order Category",
+        "Order Type",
+        "Currency Type",
+        "Currency",
+        "Document View",
+        "Guest Type",
+        "Discount/Markup Type",
+        "Discount/Markup",
+        "Order Void",
+        "Menu Group",
+        "Employee",
+        "Course",
+        "Combo Group",
+        "Combo Menu Item",
+        "Tariff",
+        "Combo Item",
+        "Combo Scheme"},
        {}},
       {TypeInfo_TButtonStyle, {}, {}},
       {TypeInfo_TParameterType, {}, {}},
@@ -103,7 +128,9 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TCheckListHolderEvents, {}, {}, true},
       // The other published types, in the order of their registration.
       {TypeInfo_TDBLang, {}, {}},
-      {TypeInfo_TOperationOption, {"** Reserved **", "Sum Up", "Decrease Next", "First Non-Zero", "Highest Possible"}, {}},
+      {TypeInfo_TOperationOption,
+       {"** Reserved **", "Sum Up", "Decrease Next", "First Non-Zero", "Highest Possible"},
+       {}},
       {TypeInfo_TOperationExtraConfirmation, {}, {}},
       {TypeInfo_TColorDepth, {}, {}},
       {TypeInfo_tPagerType, {}, {}},
@@ -113,7 +140,37 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TAffiliationType, {}, {}},
       {TypeInfo_TDiscountMode, {}, {}},
       {TypeInfo_TTaxUseRule, {}, {}},
-      {TypeInfo_TFilterType, {"None", "Order Categories", "Trade Groups", "** Reserved **", "Service Schemes", "** Reserved **", "Keyboard Layouts", "Selectors", "Cash Drawers", "Printing Schemes", "** Reserved **", "Discounts", "Parameter Exceptions", "** Reserved **", "Form Schemese", "Color Schemes", "Price Types", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "** Reserved **", "Courses", "Check Lists", "Plugins Configurations"}, {}},
+      {TypeInfo_TFilterType,
+       {"None",
+        "Order Categories",
+        "Trade Groups",
+        "** Reserved **",
+        "Service Schemes",
+        "** Reserved **",
+        "Keyboard Layouts",
+        "Selectors",
+        "Cash Drawers",
+        "Printing Schemes",
+        "** Reserved **",
+        "Discounts",
+        "Parameter Exceptions",
+        "** Reserved **",
+        "Form Schemese",
+        "Color Schemes",
+        "Price Types",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "** Reserved **",
+        "Courses",
+        "Check Lists",
+        "Plugins Configurations"},
+       {}},
       {TypeInfo_TMcrObjectType, {}, {}},
       {TypeInfo_TMcrType, {}, {}},
       {TypeInfo_TPayLineType, {}, {}},
@@ -125,7 +182,10 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TSessionType, {}, {}},
       {TypeInfo_TInputType, {}, {}},
       {TypeInfo_tBankTransactionType, {}, {}},
-      {TypeInfo_TKDSDishState, {"", "Sent", "Started", "Ready", "Offtake", "Start collecting", "Finish collected", "Start parking", "End parking"}, {}},
+      {TypeInfo_TKDSDishState,
+       {"", "Sent", "Started", "Ready", "Offtake", "Start collecting", "Finish collected", "Start parking",
+        "End parking"},
+       {}},
       {TypeInfo_TAutoFillMode, {}, {}},
       {TypeInfo_TNoYesFiscal, {}, {}},
       {TypeInfo_TGeneratedPropGroupKind, {}, {}},
@@ -146,11 +206,21 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TCellarbyVersion, {}, {}},
       {TypeInfo_TBrowserKind, {}, {}},
       {TypeInfo_TONLogLevel, {"errors only", "input xmls and errors", "max log"}, {}},
-      {TypeInfo_TVQ7DaysOfWeek, {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}, {}, true},
+      {TypeInfo_TVQ7DaysOfWeek,
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"},
+       {},
+       true},
       {TypeInfo_TDateFlags, {}, {}, true},
       {TypeInfo_TVQ7OperationSysFlags, {}, {}, true},
-      {TypeInfo_tFiscRegPrintFlags, {"Summary Only", "Separate Discounts", "Print Taxes", "Print Change", "Print Dish With Price 0", "Use Alt Names", "Advance", "TRAINING", "Print voided dishes"}, {}, true},
-      {TypeInfo_TGraphicParameters, {"Hide mouse cursor", "Don`t use mouse/touchscreen", "Simple graphic mode"}, {}, true},
+      {TypeInfo_tFiscRegPrintFlags,
+       {"Summary Only", "Separate Discounts", "Print Taxes", "Print Change", "Print Dish With Price 0", "Use Alt Names",
+        "Advance", "TRAINING", "Print voided dishes"},
+       {},
+       true},
+      {TypeInfo_TGraphicParameters,
+       {"Hide mouse cursor", "Don`t use mouse/touchscreen", "Simple graphic mode"},
+       {},
+       true},
       {TypeInfo_TTaxFlags, {}, {}, true},
       {TypeInfo_TKbdVisualMode, {}, {}},
       {TypeInfo_TextHorAlign, {}, {}},
@@ -164,7 +234,8 @@ const std::vector<TEnumRegistration>& Registrations() {
       {TypeInfo_TOlapCubePurpose, {}, {}},
       {TypeInfo_TFieldDateFilterMode, {}, {}},
       {TypeInfo_TQueryLoggingType, {}, {}},
-      {TypeInfo_TCB4CostType, {"LIFO", "FIFO", "AVG"},
+      {TypeInfo_TCB4CostType,
+       {"LIFO", "FIFO", "AVG"},
        {"{DB8CF47C-D671-4014-B98D-021418FF6ABC}", "{75ADD3B4-A3A4-4458-9CF0-73209B9F187E}",
         "{434808A7-2468-4C20-8389-B2E16B082A92}"}},
   };

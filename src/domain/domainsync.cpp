@@ -14,8 +14,8 @@
 #include "refs/refregistry.h"
 #include "refs/regconnections.h"
 #include "refs/versionstr.h"
-#include "rtl/sysutils.h"
 #include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
@@ -178,7 +178,8 @@ void TVQ7SkipSomeItemsCollNetWriter::ComputeAllowedItems() {
     }
   };
   std::vector<TReferentCollection*> roots;
-  for (int32_t i = 0; i < restaurantColls_->GetCount(); ++i) roots.push_back(CollectionByRefNo(restaurantColls_->GetValue(0, i)));
+  for (int32_t i = 0; i < restaurantColls_->GetCount(); ++i)
+    roots.push_back(CollectionByRefNo(restaurantColls_->GetValue(0, i)));
   for (size_t i = 0; i < roots.size(); ++i) {
     TReferentCollection* c = roots[i];
     if (c == nullptr) continue;
@@ -337,7 +338,8 @@ TIdentItem* TVQ7NotFlatClassifNetWriter::GetItem(TSortCollection* collection, in
 }
 
 tChildCollection* TVQ7NotFlatClassifNetWriter::ChildCollection(TClass cls) {
-  if (cls == nullptr || !cls->InheritsFrom(tChildCollection::StaticClass())) throw EAssertionFailed("", __FILE__, __LINE__);
+  if (cls == nullptr || !cls->InheritsFrom(tChildCollection::StaticClass()))
+    throw EAssertionFailed("", __FILE__, __LINE__);
   if (!children_) {
     children_ = std::make_unique<tChildCollection>();
     children_->SetLimit(1);

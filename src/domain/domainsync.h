@@ -58,8 +58,7 @@ class TVQ7SkipSomeItemsCollNetWriter : public TChainNetWriterFilterClass {
   // deletedColls, restaurantColls: reference numbers; collection: the one
   // being written (a classifier brings its leaf collections along).
   TVQ7SkipSomeItemsCollNetWriter(std::string clientName, int32_t restaurant, TReferentCollection* collection,
-                                 const std::vector<int32_t>& deletedColls,
-                                 const std::vector<int32_t>& restaurantColls);
+                                 const std::vector<int32_t>& deletedColls, const std::vector<int32_t>& restaurantColls);
   ~TVQ7SkipSomeItemsCollNetWriter() override;
 
   void Filter(TNetWriter& writer, TSortCollection* collection, bool& accept, TIdentItem* item) override;

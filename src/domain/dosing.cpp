@@ -51,9 +51,9 @@ void TDosingDevice::RemoveMenuItem(int32_t menuItem) {
 }
 
 VQ_BEGIN_CLASS(TDosingDevice)
-  VQ_PROP(IntfItem, &Self::GetIntfItem, &Self::SetIntfItem);
-  VQ_PROP(Code, &Self::GetDoserCode, &Self::SetDoserCode);
-  VQ_PROP(DosingDeviceAssigns, &Self::GetDosingDeviceAssigns, &Self::SetDosingDeviceAssigns);
+VQ_PROP(IntfItem, &Self::GetIntfItem, &Self::SetIntfItem);
+VQ_PROP(Code, &Self::GetDoserCode, &Self::SetDoserCode);
+VQ_PROP(DosingDeviceAssigns, &Self::GetDosingDeviceAssigns, &Self::SetDosingDeviceAssigns);
 VQ_END_CLASS
 
 TDosingDevices::TDosingDevices() : TReferentCollection(TDosingDevice::StaticClass(), 16, 16) {}

@@ -4,27 +4,27 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
-#include "rtl/format.h"
 #include "domain/accessors.h"
+#include "domain/editstate.h"
+#include "domain/itemsof.h"
 #include "domain/manuser.h"
 #include "domain/operations.h"
 #include "domain/parameters.h"
-#include "domain/editstate.h"
 #include "domain/presetrule.h"
 #include "domain/restaurants.h"
 #include "domain/scripts.h"
-#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "rtl/format.h"
 
 namespace vq {
 
 tErrorDescr eUnknownOperation{466, 1, 0, 0, 1, 0, "Unknown operation ID %d"};
 tErrorDescr eLinkTargetMissing{99, 0, 0, 0, 1, 0, "Item %d in collection %s is not found."};
-tErrorDescr eRoleLinkParentMissing{4146, 0, 0, 0, 1, 0,
-                                   "Parent role %d not found for EmployeeRoleItem %d with employee %d."};
-tErrorDescr eRoleLinkChildMissing{4147, 0, 0, 0, 1, 0,
-                                  "Child employee %d not found for EmployeeRoleItem %d with role %d(%s)."};
+tErrorDescr eRoleLinkParentMissing{
+    4146, 0, 0, 0, 1, 0, "Parent role %d not found for EmployeeRoleItem %d with employee %d."};
+tErrorDescr eRoleLinkChildMissing{
+    4147, 0, 0, 0, 1, 0, "Child employee %d not found for EmployeeRoleItem %d with role %d(%s)."};
 tErrorDescr eRoleLinkNotFound{4151, 0, 0, 0, 1, 0, "Child Employee %d(%s) not found in %d(%s) to remove."};
 
 namespace {
@@ -50,16 +50,16 @@ struct TRPCResults {
 void TRightGroup::SetPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 VQ_BEGIN_CLASS(TRightGroup)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TRight)
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(RightsGroup, &Self::FRightsGroup, &Self::FRightsGroup);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(RightsGroup, &Self::FRightsGroup, &Self::FRightsGroup);
 VQ_END_CLASS
 
 TRights::TRights() : TReferentCollection(TRight::StaticClass(), 256, 256) { MaxIdent = kHighestRightIdent; }
@@ -72,8 +72,7 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TRoleReportingServer)
 VQ_END_CLASS
 
-TRoleReportingServers::TRoleReportingServers()
-    : TFieldedSortCollection(TRoleReportingServer::StaticClass(), 10, 10) {
+TRoleReportingServers::TRoleReportingServers() : TFieldedSortCollection(TRoleReportingServer::StaticClass(), 10, 10) {
   Duplicates = dupIgnore;
 }
 
@@ -152,21 +151,21 @@ void TRole::CheckEditKind(int32_t kind) {
 }
 
 VQ_BEGIN_CLASS(TRole)
-  VQ_PROP(OLExtCode, &Self::FOLExtCode, &Self::FOLExtCode);
-  VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
-  VQ_PROP(CreateBasis, &Self::FCreateBasis, &Self::FCreateBasis);
-  VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
-  VQ_PROP(OpRights, &Self::GetOpRights, &Self::SetOpRights);
-  VQ_PROP(Privileges, &Self::GetPrivileges, &Self::SetPrivileges);
-  VQ_PROP(Reports, &Self::GetReports, &Self::SetReports);
-  VQ_PROP(ReportServs, &Self::GetReportServs, &Self::SetReportServs);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
-  VQ_PROP(ExtBaseConf, &Self::FExtBaseConf, &Self::SetExtBaseConf);
-  VQ_PROP(SQLUserName, &Self::FSQLUserName, &Self::FSQLUserName);
-  VQ_PROP(SQLPassword, &Self::FSQLPassword, &Self::FSQLPassword);
-  VQ_PROP(SQLSettings, &Self::GetSQLSettings, &Self::SetSQLSettings).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(OLExtCode, &Self::FOLExtCode, &Self::FOLExtCode);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
+VQ_PROP(CreateBasis, &Self::FCreateBasis, &Self::FCreateBasis);
+VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
+VQ_PROP(OpRights, &Self::GetOpRights, &Self::SetOpRights);
+VQ_PROP(Privileges, &Self::GetPrivileges, &Self::SetPrivileges);
+VQ_PROP(Reports, &Self::GetReports, &Self::SetReports);
+VQ_PROP(ReportServs, &Self::GetReportServs, &Self::SetReportServs);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
+VQ_PROP(ExtBaseConf, &Self::FExtBaseConf, &Self::SetExtBaseConf);
+VQ_PROP(SQLUserName, &Self::FSQLUserName, &Self::FSQLUserName);
+VQ_PROP(SQLPassword, &Self::FSQLPassword, &Self::FSQLPassword);
+VQ_PROP(SQLSettings, &Self::GetSQLSettings, &Self::SetSQLSettings).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TRoles::TRoles() : TClassifier(TRole::StaticClass(), 64, 64) {}
@@ -194,9 +193,9 @@ void TBrigade::SetReserved(bool on) {
 }
 
 VQ_BEGIN_CLASS(TBrigade)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Reserved, &Self::GetReserved, &Self::SetReserved).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Reserved, &Self::GetReserved, &Self::SetReserved).Stored(false);
 VQ_END_CLASS
 
 TBrigades::TBrigades() : TClassifier(TBrigade::StaticClass(), 16, 16) {}
@@ -270,7 +269,8 @@ bool TEmployee::CanRunOperation(int32_t operation) {
 std::string TEmployee::GetCardCode() {
   const std::string server = GetSynchronizer()->GetServerName();
   TRPCResults results;
-  if (!RPCExecVarRec(server, "RefGetEmployeeCardCode", {TVarRec(Ident)}, results.values, static_cast<int32_t>(EffectiveShortTimeout())))
+  if (!RPCExecVarRec(server, "RefGetEmployeeCardCode", {TVarRec(Ident)}, results.values,
+                     static_cast<int32_t>(EffectiveShortTimeout())))
     throw EBaseReferentException(Format("Can not get card code of employee %d from %s", {Ident, server}));
   return results.values.empty() ? std::string() : RPCArgToStr(results.values[0]);
 }
@@ -288,8 +288,8 @@ void TEmployee::SendSecret(const char* function, const std::string& value) {
   const std::string server = GetSynchronizer()->GetServerName();
   TRPCResults results;
   // The value travels last, as the call's value list; no text built here names it.
-  if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(RefSessionTextHook()), TVarRec(value)},
-                     results.values, static_cast<int32_t>(EffectiveShortTimeout())))
+  if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(RefSessionTextHook()), TVarRec(value)}, results.values,
+                     static_cast<int32_t>(EffectiveShortTimeout())))
     throw EBaseReferentException(Format("%s refused for employee %d by %s", {function, Ident, server}));
 }
 
@@ -341,25 +341,25 @@ int TEmployee::GetRefPropTypes(TRefPropTypes& types) const {
 std::string TEmployee::GetLoginInfo() const { return Translate("[Password / Card Code]"); }
 
 VQ_BEGIN_CLASS(TEmployee)
-  VQ_PROP(LoginInfo, &Self::GetLoginInfo, &Self::SetLoginInfo).Stored(false);
-  VQ_PROP(OLExtCode, &Self::FOLExtCode, &Self::FOLExtCode);
-  VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
-  VQ_PROP(EmployeeEMail, &Self::FEmployeeEMail, &Self::FEmployeeEMail);
-  VQ_PROP(PagerCode, &Self::FPagerCode, &Self::FPagerCode);
-  VQ_PROP(PagerType, &Self::FPagerType, &Self::FPagerType);
-  VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
-  VQ_PROP(DBLang, &Self::FDBLang, &Self::FDBLang);
-  VQ_PROP(Brigade, &Self::FBrigade, &Self::FBrigade);
-  VQ_PROP(DefServPosition, &Self::FDefServPosition, &Self::FDefServPosition);
-  VQ_PROP(DefaultRestaurant, &Self::FDefaultRestaurant, &Self::FDefaultRestaurant);
-  VQ_PROP(AuthUserName, &Self::FAuthUserName, &Self::FAuthUserName);
-  VQ_PROP(OfficialName, &Self::FOfficialName, &Self::FOfficialName);
-  VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
-  VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
-  VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
-  VQ_PROP(DBAltLang, &Self::GetDBAltLang, &Self::SetDBAltLang).Stored(false);
-  VQ_PROP(PassData, &Self::GetPassData, &Self::SetPassData);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(LoginInfo, &Self::GetLoginInfo, &Self::SetLoginInfo).Stored(false);
+VQ_PROP(OLExtCode, &Self::FOLExtCode, &Self::FOLExtCode);
+VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
+VQ_PROP(EmployeeEMail, &Self::FEmployeeEMail, &Self::FEmployeeEMail);
+VQ_PROP(PagerCode, &Self::FPagerCode, &Self::FPagerCode);
+VQ_PROP(PagerType, &Self::FPagerType, &Self::FPagerType);
+VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
+VQ_PROP(DBLang, &Self::FDBLang, &Self::FDBLang);
+VQ_PROP(Brigade, &Self::FBrigade, &Self::FBrigade);
+VQ_PROP(DefServPosition, &Self::FDefServPosition, &Self::FDefServPosition);
+VQ_PROP(DefaultRestaurant, &Self::FDefaultRestaurant, &Self::FDefaultRestaurant);
+VQ_PROP(AuthUserName, &Self::FAuthUserName, &Self::FAuthUserName);
+VQ_PROP(OfficialName, &Self::FOfficialName, &Self::FOfficialName);
+VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
+VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
+VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
+VQ_PROP(DBAltLang, &Self::GetDBAltLang, &Self::SetDBAltLang).Stored(false);
+VQ_PROP(PassData, &Self::GetPassData, &Self::SetPassData);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TEmployees::TEmployees() : TReferentCollection(TEmployee::StaticClass(), 64, 64) {}
@@ -394,8 +394,8 @@ VQ_END_CLASS
 // --- role links
 
 VQ_BEGIN_CLASS(TEmployeeRoleItem)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(Child, &Self::FChild, &Self::FChild);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Child, &Self::FChild, &Self::FChild);
 VQ_END_CLASS
 
 TEmployeeRoleItems::TEmployeeRoleItems() : TReferentCollection(TEmployeeRoleItem::StaticClass(), 64, 64) {}
@@ -414,9 +414,8 @@ std::vector<TEmployeeRoleItem*> TEmployeeRoleItems::LinksOf(int32_t employee) co
     auto* link = static_cast<TEmployeeRoleItem*>(GetItem(i));
     if (link->FChild.Value() == employee) links.push_back(link);
   }
-  std::stable_sort(links.begin(), links.end(), [](TEmployeeRoleItem* a, TEmployeeRoleItem* b) {
-    return a->FParent.Value() < b->FParent.Value();
-  });
+  std::stable_sort(links.begin(), links.end(),
+                   [](TEmployeeRoleItem* a, TEmployeeRoleItem* b) { return a->FParent.Value() < b->FParent.Value(); });
   return links;
 }
 
@@ -426,8 +425,8 @@ void TEmployeeRoleItems::AfterLoaded() {
   for (int32_t i = GetCount() - 1; i >= 0; --i) {
     auto* link = static_cast<TEmployeeRoleItem*>(GetItem(i));
     const bool hasRole = roles && roles->FindItem(link->FParent.Value());
-    auto* employee = employees ? ObjectAs<TEmployee>(static_cast<TObject*>(employees->FindItem(link->FChild.Value())))
-                               : nullptr;
+    auto* employee =
+        employees ? ObjectAs<TEmployee>(static_cast<TObject*>(employees->FindItem(link->FChild.Value()))) : nullptr;
     if (hasRole && employee) {
       if (link->FParent.Value() == kDealerRole) employee->FFlags.Include(efDealerEmployee);
       continue;

@@ -15,8 +15,8 @@
 #include "core/longset.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
-#include "domain/presetrule.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "domain/restaurants.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
@@ -26,11 +26,11 @@ namespace vq {
 
 class TEmployee;
 
-extern tErrorDescr eUnknownOperation;        // 466
-extern tErrorDescr eLinkTargetMissing;       // 99
-extern tErrorDescr eRoleLinkParentMissing;   // 4146
-extern tErrorDescr eRoleLinkChildMissing;    // 4147
-extern tErrorDescr eRoleLinkNotFound;        // 4151
+extern tErrorDescr eUnknownOperation;       // 466
+extern tErrorDescr eLinkTargetMissing;      // 99
+extern tErrorDescr eRoleLinkParentMissing;  // 4146
+extern tErrorDescr eRoleLinkChildMissing;   // 4147
+extern tErrorDescr eRoleLinkNotFound;       // 4151
 
 inline constexpr int32_t kRightGroupsRefNo = 4;
 inline constexpr int32_t kRightsRefNo = 5;

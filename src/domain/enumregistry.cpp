@@ -15,9 +15,7 @@ constexpr int32_t kFiscalDeviceParamsRefNo = 142;
 
 }  // namespace
 
-void TEnumTypeInfo::SetParent(TLinkToEnumTypeInfo value) {
-  SetParentPropValue(this, "Parent", FParent, value.Value());
-}
+void TEnumTypeInfo::SetParent(TLinkToEnumTypeInfo value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
 
 uint8_t TEnumTypeInfo::GetPresetLockFlags(TvqPresetMode) {
   // The walk stops at a type met before, so a cycle of parents ends.
@@ -34,10 +32,10 @@ uint8_t TEnumTypeInfo::GetPresetLockFlags(TvqPresetMode) {
 }
 
 VQ_BEGIN_CLASS(TEnumTypeInfo)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(UseFRIndex, &Self::FUseFRIndex, &Self::FUseFRIndex);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(UseFRIndex, &Self::FUseFRIndex, &Self::FUseFRIndex);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TEnumTypeInfos::TEnumTypeInfos() : TClassifier(TEnumTypeInfo::StaticClass(), 16, 16) {}
@@ -45,9 +43,7 @@ TEnumTypeInfos::TEnumTypeInfos() : TClassifier(TEnumTypeInfo::StaticClass(), 16,
 VQ_BEGIN_CLASS(TEnumTypeInfos)
 VQ_END_CLASS
 
-void TEnumDataInfo::SetParent(TLinkToEnumTypeInfo value) {
-  SetParentPropValue(this, "Parent", FParent, value.Value());
-}
+void TEnumDataInfo::SetParent(TLinkToEnumTypeInfo value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
 
 void TEnumDataInfo::SetStatus(TRecordStatus value) {
   if (value != rsInactive || value == FStatus) return inherited::SetStatus(value);
@@ -62,10 +58,10 @@ int TEnumDataInfo::GetRefPropTypes(TRefPropTypes& types) const {
 }
 
 VQ_BEGIN_CLASS(TEnumDataInfo)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(enumValue, &Self::FenumValue, &Self::FenumValue);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(enumValue, &Self::FenumValue, &Self::FenumValue);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TEnumDataInfos::TEnumDataInfos() : TReferentCollection(TEnumDataInfo::StaticClass(), 64, 64) {}

@@ -54,7 +54,9 @@ class TEnumDataInfo : public TNamedClassifierItem, public IPresetItem {
   void SetParent(TLinkToEnumTypeInfo value);
   void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
   // 7D hex for a caller below the value's preset level.
-  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks); }
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override {
+    return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks);
+  }
   // Deactivating runs only the deactivation checks.
   void SetStatus(TRecordStatus value) override;
   // One pseudo link per fiscal device type (142): the device's number for

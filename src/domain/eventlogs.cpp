@@ -13,12 +13,12 @@ TEventLogDatas::TEventLogDatas() : TReferentCollection(TEventLogData::StaticClas
 }
 
 VQ_BEGIN_CLASS(TEventLogData)
-  VQ_PROP(EventID, &Self::FEventID, &Self::FEventID);
-  VQ_PROP(EventsExitCode, &Self::FEventsExitCode, &Self::FEventsExitCode);
-  VQ_PROP(EventsDataText, &Self::FEventsDataText, &Self::FEventsDataText);
-  VQ_PROP(EventLink, &Self::FEventLink, &Self::FEventLink);
-  VQ_PROP(EventDateTime, &Self::FEventDateTime, &Self::FEventDateTime);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(EventID, &Self::FEventID, &Self::FEventID);
+VQ_PROP(EventsExitCode, &Self::FEventsExitCode, &Self::FEventsExitCode);
+VQ_PROP(EventsDataText, &Self::FEventsDataText, &Self::FEventsDataText);
+VQ_PROP(EventLink, &Self::FEventLink, &Self::FEventLink);
+VQ_PROP(EventDateTime, &Self::FEventDateTime, &Self::FEventDateTime);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TEventLogDatas)

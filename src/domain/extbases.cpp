@@ -16,8 +16,8 @@ namespace vq {
 namespace {
 
 // Logged only: the receipt time is corrected and the caller goes on.
-tErrorDescr eFutureDataReceipt{0, 0, 0, 0, 1, 0,
-                               "midserver %s new data receipt date and time is higher than system date time"};
+tErrorDescr eFutureDataReceipt{
+    0, 0, 0, 0, 1, 0, "midserver %s new data receipt date and time is higher than system date time"};
 
 }  // namespace
 
@@ -32,9 +32,9 @@ std::string TExtBaseUpgrades::GetFieldName(std::string_view propName) const {
 }
 
 VQ_BEGIN_CLASS(TExtBaseUpgrade)
-  VQ_PROP(DBAlias, &Self::FDBAlias, &Self::FDBAlias);
-  VQ_PROP(SQLData, &Self::FSQLData, &Self::FSQLData);
-  VQ_PROP(StepNum, &Self::FStepNum, &Self::FStepNum);
+VQ_PROP(DBAlias, &Self::FDBAlias, &Self::FDBAlias);
+VQ_PROP(SQLData, &Self::FSQLData, &Self::FSQLData);
+VQ_PROP(StepNum, &Self::FStepNum, &Self::FStepNum);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TExtBaseUpgrades)
@@ -111,60 +111,60 @@ void TExtBaseConfig::AssignProperty(TPersistent* source, const TPropInfo* prop) 
 }
 
 VQ_BEGIN_CLASS(TExtBaseConfig)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(BasedOnConf, &Self::FBasedOnConf, &Self::SetBasedOnConf);
-  VQ_PROP(BaseParams, &Self::FBaseParams, &Self::FBaseParams);
-  VQ_PROP(BaseDialect, &Self::GetBaseDialect, &Self::FBaseDialect);
-  VQ_PROP(SQLTimeout, &Self::FSQLTimeout, &Self::FSQLTimeout);
-  VQ_PROP(FieldNameSZ, &Self::FFieldNameSZ, &Self::FFieldNameSZ);
-  VQ_PROP(FastCopyDataSize, &Self::FFastCopyDataSize, &Self::FFastCopyDataSize).Default(100000);
-  VQ_PROP(UpcaseNames, &Self::FUpcaseNames, &Self::FUpcaseNames);
-  VQ_PROP(ForbidInt64, &Self::FForbidInt64, &Self::FForbidInt64);
-  VQ_PROP(UseAsyncSQL, &Self::FUseAsyncSQL, &Self::FUseAsyncSQL).Default(true);
-  VQ_PROP(ExtBaseUpgrades, &Self::GetExtBaseUpgrades, &Self::SetExtBaseUpgrades);
-  VQ_PROP(BCPPath, &Self::FBCPPath, &Self::FBCPPath);
-  VQ_PROP(LowImportData, &Self::GetLowImportData, &Self::SetLowImportData);
-  VQ_PROP(DBSQLClass, &Self::GetText, &Self::SetText).Index(ebtDBSQLClass);
-  VQ_PROP(BatchDelim, &Self::GetText, &Self::SetText).Index(ebtBatchDelim);
-  VQ_PROP(SQLTypeMap, &Self::GetText, &Self::SetText).Index(ebtSQLTypeMap);
-  VQ_PROP(SQLDatePartKind, &Self::GetText, &Self::SetText).Index(ebtSQLDatePartKind);
-  VQ_PROP(SQLValueMap, &Self::GetText, &Self::SetText).Index(ebtSQLValueMap);
-  VQ_PROP(SQLMaxSizes, &Self::GetText, &Self::SetText).Index(ebtSQLMaxSizes);
-  VQ_PROP(DateTimeFMT, &Self::GetText, &Self::SetText).Index(ebtDateTimeFMT);
-  VQ_PROP(SQLRefDBScript, &Self::GetText, &Self::SetText).Index(ebtSQLRefDBScript);
-  VQ_PROP(SQLLogDBScript, &Self::GetText, &Self::SetText).Index(ebtSQLLogDBScript);
-  VQ_PROP(SQLDBScript, &Self::GetText, &Self::SetText).Index(ebtSQLDBScript);
-  VQ_PROP(QualifierCH, &Self::FQualifierCH, &Self::FQualifierCH);
-  VQ_PROP(SQLConnInit, &Self::GetText, &Self::SetText).Index(ebtSQLConnInit);
-  VQ_PROP(ServerRoles, &Self::GetText, &Self::SetText).Index(ebtServerRoles);
-  VQ_PROP(DataBaseRoles, &Self::GetText, &Self::SetText).Index(ebtDataBaseRoles);
-  VQ_PROP(SQLCubeDataFormat, &Self::GetText, &Self::SetText).Index(ebtSQLCubeDataFormat);
-  VQ_PROP(SQLRepsDataFormat, &Self::GetText, &Self::SetText).Index(ebtSQLRepsDataFormat);
-  VQ_PROP(SQLTimeConversion, &Self::FSQLTimeConversion, &Self::FSQLTimeConversion);
-  VQ_PROP(SQLTimeWithoutSec, &Self::FSQLTimeWithoutSec, &Self::FSQLTimeWithoutSec);
-  VQ_PROP(SQLCaseConversion, &Self::FSQLCaseConversion, &Self::FSQLCaseConversion);
-  VQ_PROP(AnySQLConnInit, &Self::GetAnyText, nullptr).Index(ebtSQLConnInit).Stored(false);
-  VQ_PROP(AnyDBSQLClass, &Self::GetAnyText, nullptr).Index(ebtDBSQLClass).Stored(false);
-  VQ_PROP(AnyBatchDelim, &Self::GetAnyText, nullptr).Index(ebtBatchDelim).Stored(false);
-  VQ_PROP(AnyDateTimeFMT, &Self::GetAnyText, nullptr).Index(ebtDateTimeFMT).Stored(false);
-  VQ_PROP(AnySQLRefDBScript, &Self::GetAnyText, nullptr).Index(ebtSQLRefDBScript).Stored(false);
-  VQ_PROP(AnySQLLogDBScript, &Self::GetAnyText, nullptr).Index(ebtSQLLogDBScript).Stored(false);
-  VQ_PROP(AnySQLDBScript, &Self::GetAnyText, nullptr).Index(ebtSQLDBScript).Stored(false);
-  VQ_PROP(AnySQLTypeMap, &Self::GetAnyText, nullptr).Index(ebtSQLTypeMap).Stored(false);
-  VQ_PROP(AnySQLDatePartKind, &Self::GetAnyText, nullptr).Index(ebtSQLDatePartKind).Stored(false);
-  VQ_PROP(AnySQLValueMap, &Self::GetAnyText, nullptr).Index(ebtSQLValueMap).Stored(false);
-  VQ_PROP(AnyDataBaseRoles, &Self::GetAnyText, nullptr).Index(ebtDataBaseRoles).Stored(false);
-  VQ_PROP(AnyServerRoles, &Self::GetAnyText, nullptr).Index(ebtServerRoles).Stored(false);
-  VQ_PROP(AnySQLMaxSizes, &Self::GetAnyText, nullptr).Index(ebtSQLMaxSizes).Stored(false);
-  VQ_PROP(AnySQLCubeDataFormat, &Self::GetAnyText, nullptr).Index(ebtSQLCubeDataFormat).Stored(false);
-  VQ_PROP(AnySQLRepsDataFormat, &Self::GetAnyText, nullptr).Index(ebtSQLRepsDataFormat).Stored(false);
-  VQ_PROP(AnyLowImportData, &Self::GetAnyLowImportData, nullptr).Stored(false);
-  VQ_PROP(AnyExtUpgrades, &Self::GetAnyExtUpgrades, nullptr).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(BasedOnConf, &Self::FBasedOnConf, &Self::SetBasedOnConf);
+VQ_PROP(BaseParams, &Self::FBaseParams, &Self::FBaseParams);
+VQ_PROP(BaseDialect, &Self::GetBaseDialect, &Self::FBaseDialect);
+VQ_PROP(SQLTimeout, &Self::FSQLTimeout, &Self::FSQLTimeout);
+VQ_PROP(FieldNameSZ, &Self::FFieldNameSZ, &Self::FFieldNameSZ);
+VQ_PROP(FastCopyDataSize, &Self::FFastCopyDataSize, &Self::FFastCopyDataSize).Default(100000);
+VQ_PROP(UpcaseNames, &Self::FUpcaseNames, &Self::FUpcaseNames);
+VQ_PROP(ForbidInt64, &Self::FForbidInt64, &Self::FForbidInt64);
+VQ_PROP(UseAsyncSQL, &Self::FUseAsyncSQL, &Self::FUseAsyncSQL).Default(true);
+VQ_PROP(ExtBaseUpgrades, &Self::GetExtBaseUpgrades, &Self::SetExtBaseUpgrades);
+VQ_PROP(BCPPath, &Self::FBCPPath, &Self::FBCPPath);
+VQ_PROP(LowImportData, &Self::GetLowImportData, &Self::SetLowImportData);
+VQ_PROP(DBSQLClass, &Self::GetText, &Self::SetText).Index(ebtDBSQLClass);
+VQ_PROP(BatchDelim, &Self::GetText, &Self::SetText).Index(ebtBatchDelim);
+VQ_PROP(SQLTypeMap, &Self::GetText, &Self::SetText).Index(ebtSQLTypeMap);
+VQ_PROP(SQLDatePartKind, &Self::GetText, &Self::SetText).Index(ebtSQLDatePartKind);
+VQ_PROP(SQLValueMap, &Self::GetText, &Self::SetText).Index(ebtSQLValueMap);
+VQ_PROP(SQLMaxSizes, &Self::GetText, &Self::SetText).Index(ebtSQLMaxSizes);
+VQ_PROP(DateTimeFMT, &Self::GetText, &Self::SetText).Index(ebtDateTimeFMT);
+VQ_PROP(SQLRefDBScript, &Self::GetText, &Self::SetText).Index(ebtSQLRefDBScript);
+VQ_PROP(SQLLogDBScript, &Self::GetText, &Self::SetText).Index(ebtSQLLogDBScript);
+VQ_PROP(SQLDBScript, &Self::GetText, &Self::SetText).Index(ebtSQLDBScript);
+VQ_PROP(QualifierCH, &Self::FQualifierCH, &Self::FQualifierCH);
+VQ_PROP(SQLConnInit, &Self::GetText, &Self::SetText).Index(ebtSQLConnInit);
+VQ_PROP(ServerRoles, &Self::GetText, &Self::SetText).Index(ebtServerRoles);
+VQ_PROP(DataBaseRoles, &Self::GetText, &Self::SetText).Index(ebtDataBaseRoles);
+VQ_PROP(SQLCubeDataFormat, &Self::GetText, &Self::SetText).Index(ebtSQLCubeDataFormat);
+VQ_PROP(SQLRepsDataFormat, &Self::GetText, &Self::SetText).Index(ebtSQLRepsDataFormat);
+VQ_PROP(SQLTimeConversion, &Self::FSQLTimeConversion, &Self::FSQLTimeConversion);
+VQ_PROP(SQLTimeWithoutSec, &Self::FSQLTimeWithoutSec, &Self::FSQLTimeWithoutSec);
+VQ_PROP(SQLCaseConversion, &Self::FSQLCaseConversion, &Self::FSQLCaseConversion);
+VQ_PROP(AnySQLConnInit, &Self::GetAnyText, nullptr).Index(ebtSQLConnInit).Stored(false);
+VQ_PROP(AnyDBSQLClass, &Self::GetAnyText, nullptr).Index(ebtDBSQLClass).Stored(false);
+VQ_PROP(AnyBatchDelim, &Self::GetAnyText, nullptr).Index(ebtBatchDelim).Stored(false);
+VQ_PROP(AnyDateTimeFMT, &Self::GetAnyText, nullptr).Index(ebtDateTimeFMT).Stored(false);
+VQ_PROP(AnySQLRefDBScript, &Self::GetAnyText, nullptr).Index(ebtSQLRefDBScript).Stored(false);
+VQ_PROP(AnySQLLogDBScript, &Self::GetAnyText, nullptr).Index(ebtSQLLogDBScript).Stored(false);
+VQ_PROP(AnySQLDBScript, &Self::GetAnyText, nullptr).Index(ebtSQLDBScript).Stored(false);
+VQ_PROP(AnySQLTypeMap, &Self::GetAnyText, nullptr).Index(ebtSQLTypeMap).Stored(false);
+VQ_PROP(AnySQLDatePartKind, &Self::GetAnyText, nullptr).Index(ebtSQLDatePartKind).Stored(false);
+VQ_PROP(AnySQLValueMap, &Self::GetAnyText, nullptr).Index(ebtSQLValueMap).Stored(false);
+VQ_PROP(AnyDataBaseRoles, &Self::GetAnyText, nullptr).Index(ebtDataBaseRoles).Stored(false);
+VQ_PROP(AnyServerRoles, &Self::GetAnyText, nullptr).Index(ebtServerRoles).Stored(false);
+VQ_PROP(AnySQLMaxSizes, &Self::GetAnyText, nullptr).Index(ebtSQLMaxSizes).Stored(false);
+VQ_PROP(AnySQLCubeDataFormat, &Self::GetAnyText, nullptr).Index(ebtSQLCubeDataFormat).Stored(false);
+VQ_PROP(AnySQLRepsDataFormat, &Self::GetAnyText, nullptr).Index(ebtSQLRepsDataFormat).Stored(false);
+VQ_PROP(AnyLowImportData, &Self::GetAnyLowImportData, nullptr).Stored(false);
+VQ_PROP(AnyExtUpgrades, &Self::GetAnyExtUpgrades, nullptr).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TExtBaseConfigs::TExtBaseConfigs() : TReferentCollection(TExtBaseConfig::StaticClass(), 8, 8) {}
@@ -177,16 +177,16 @@ TBaseDialectTexts TBaseDialect::GetDialectTexts() const {
 }
 
 VQ_BEGIN_CLASS(TBaseDialect)
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(SQLTimeConversion, &Self::FSQLTimeConversion, &Self::FSQLTimeConversion);
-  VQ_PROP(SQLTimeWithoutSec, &Self::FSQLTimeWithoutSec, &Self::FSQLTimeWithoutSec);
-  VQ_PROP(SQLCaseConversion, &Self::FSQLCaseConversion, &Self::FSQLCaseConversion);
-  VQ_PROP(SQLPreProcDef, &Self::FSQLPreProcDef, &Self::FSQLPreProcDef);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(SQLTimeConversion, &Self::FSQLTimeConversion, &Self::FSQLTimeConversion);
+VQ_PROP(SQLTimeWithoutSec, &Self::FSQLTimeWithoutSec, &Self::FSQLTimeWithoutSec);
+VQ_PROP(SQLCaseConversion, &Self::FSQLCaseConversion, &Self::FSQLCaseConversion);
+VQ_PROP(SQLPreProcDef, &Self::FSQLPreProcDef, &Self::FSQLPreProcDef);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TBaseDialects::TBaseDialects() : TReferentCollection(TBaseDialect::StaticClass(), 8, 8) {}
@@ -233,8 +233,8 @@ void TVQReportServer::SetItemsRights(TLongSet2040* value) {
 }
 
 bool TVQReportServer::IsProtected(std::string_view propName) {
-  return SameText(propName, "ExtBasePass") || SameText(propName, "LogBasePass") ||
-         SameText(propName, "XMLCryptKey") || inherited::IsProtected(propName);
+  return SameText(propName, "ExtBasePass") || SameText(propName, "LogBasePass") || SameText(propName, "XMLCryptKey") ||
+         inherited::IsProtected(propName);
 }
 
 namespace {
@@ -282,12 +282,14 @@ void TVQReportServer::SetRestaurantDataBan(int32_t restaurant, bool value) {
 }
 
 bool TVQReportServer::GetFTPSync(int32_t refNo, int32_t ident) {
-  auto* items = ObjectAs<TVQReportServerSyncItems>(static_cast<TObject*>(CollectionByRefNo(kReportServerSyncItemsRefNo)));
+  auto* items =
+      ObjectAs<TVQReportServerSyncItems>(static_cast<TObject*>(CollectionByRefNo(kReportServerSyncItemsRefNo)));
   return items && items->FindSyncItem(Ident, refNo, ident);
 }
 
 void TVQReportServer::SetFTPSync(int32_t refNo, int32_t ident, bool value) {
-  auto* items = ObjectAs<TVQReportServerSyncItems>(static_cast<TObject*>(CollectionByRefNo(kReportServerSyncItemsRefNo)));
+  auto* items =
+      ObjectAs<TVQReportServerSyncItems>(static_cast<TObject*>(CollectionByRefNo(kReportServerSyncItemsRefNo)));
   if (!items) return;
   TVQReportServerSyncItem* item = items->FindSyncItem(Ident, refNo, ident);
   if (value && !item) {
@@ -320,78 +322,75 @@ int TVQReportServer::GetRefPropTypes(TRefPropTypes& types) const {
 }
 
 VQ_BEGIN_CLASS(TVQReportServer)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(Flags, &Self::GetServerFlags, &Self::SetServerFlags);
-  VQ_PROP(showInactiveCashGroups, &Self::GetServerFlag, &Self::SetServerFlag)
-      .Index(rsfShowInactiveCashGroups)
-      .Stored(false);
-  VQ_PROP(DoNotExportRefsToSQL, &Self::GetServerFlag, &Self::SetServerFlag).Index(rsfDoNotExportRefsToSQL).Stored(false);
-  VQ_PROP(GatherAllRestaurantsData, &Self::GetServerFlag, &Self::SetServerFlag)
-      .Index(rsfGatherAllRestaurantsData)
-      .Stored(false);
-  VQ_PROP(NetworkName, &Self::FNetworkName, &Self::FNetworkName);
-  VQ_PROP(CubeBuilder, &Self::FCubeBuilder, &Self::FCubeBuilder).Default(true);
-  VQ_PROP(MineTimeOut, &Self::FMineTimeOut, &Self::FMineTimeOut).Default(tIntTime(1800000));
-  VQ_PROP(DataSyncher, &Self::FDataSyncher, &Self::FDataSyncher).Default(true);
-  VQ_PROP(CubesSource, &Self::FCubesSource, &Self::SetCubesSource).Default(cstSQL);
-  VQ_PROP(ItemsRights, &Self::GetItemsRights, &Self::SetItemsRights);
-  VQ_PROP(ExtBaseConf, &Self::FExtBaseConf, &Self::FExtBaseConf);
-  VQ_PROP(LogBaseConf, &Self::FLogBaseConf, &Self::FLogBaseConf);
-  VQ_PROP(ExtBaseName, &Self::FExtBaseName, &Self::FExtBaseName);
-  VQ_PROP(LogBaseName, &Self::FLogBaseName, &Self::FLogBaseName);
-  VQ_PROP(ExtBasePass, &Self::FExtBasePass, &Self::FExtBasePass);
-  VQ_PROP(LogBasePass, &Self::FLogBasePass, &Self::FLogBasePass);
-  VQ_PROP(LoggingType, &Self::FLoggingType, &Self::FLoggingType);
-  VQ_PROP(CubeTimeout, &Self::FCubeTimeout, &Self::FCubeTimeout);
-  VQ_PROP(FTPGetAvail, &Self::FFTPGetAvail, &Self::FFTPGetAvail).Default(true);
-  VQ_PROP(FTPBindAddr, &Self::FFTPBindAddr, &Self::FFTPBindAddr);
-  VQ_PROP(FTPDataPort, &Self::FFTPDataPort, &Self::SetFTPDataPort).Default(THTTPPort(20));
-  VQ_PROP(FTPInfoPort, &Self::FFTPInfoPort, &Self::SetFTPInfoPort).Default(TFTPPort(21));
-  VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail).Default(true);
-  VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
-  VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort).Default(THTTPPort(80));
-  VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
-  VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
-  VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
-  VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
-  VQ_PROP(XMLServPort, &Self::FXMLServPort, &Self::SetXMLServPort);
-  VQ_PROP(XMLCryptKey, &Self::FXMLCryptKey, &Self::FXMLCryptKey);
-  VQ_PROP(XMLFilesPath, &Self::FXMLFilesPath, &Self::FXMLFilesPath);
-  VQ_PROP(XMLDebugPath, &Self::FXMLDebugPath, &Self::FXMLDebugPath);
-  VQ_PROP(WebRepsPort, &Self::FWebRepsPort, &Self::SetWebRepsPort);
-  VQ_PROP(WebRepsPath, &Self::FWebRepsPath, &Self::FWebRepsPath);
-  VQ_PROP(FastReportServerPath, &Self::FFastReportServerPath, &Self::FFastReportServerPath);
-  VQ_PROP(ExecuteData, &Self::FExecuteData, &Self::FExecuteData);
-  VQ_PROP(QDBMineType, &Self::FQDBMineType, &Self::FQDBMineType);
-  VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags)
-      .Default(TSyncStatesFlags{ssfAutoSelfUpdate, ssfSyncReferences, ssfWorkModulesDBs, ssfSendShiftsData,
-                                ssfSendOnLineData});
-  VQ_PROP(AutoSelfUpdate, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfAutoSelfUpdate).Stored(false);
-  VQ_PROP(SyncReferences, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfSyncReferences).Stored(false);
-  VQ_PROP(WorkModulesDBs, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfWorkModulesDBs).Stored(false);
-  VQ_PROP(SendShiftsData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfSendShiftsData).Stored(false);
-  VQ_PROP(SendOnLineData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfSendOnLineData).Stored(false);
-  VQ_PROP(HandlesRestaurants, &Self::FHandlesRestaurants, &Self::FHandlesRestaurants);
-  VQ_PROP(OnLineMaxFilesProcess, &Self::FOnLineMaxFilesProcess, &Self::FOnLineMaxFilesProcess).Default(250);
-  VQ_PROP(OnLineDataExportPeriod, &Self::FOnLineDataExportPeriod, &Self::FOnLineDataExportPeriod)
-      .Default(tIntTime(300000));
-  VQ_PROP(OnlineDataTransferPeriod, &Self::FOnlineDataTransferPeriod, &Self::FOnlineDataTransferPeriod)
-      .Default(tIntTime(300000));
-  VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
-  VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
-  VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
-  VQ_PROP(AllowConnectTo, &Self::FAllowConnectTo, &Self::FAllowConnectTo);
-  VQ_PROP(ShiftsMonitoringInterval, &Self::FShiftsMonitoringInterval, &Self::FShiftsMonitoringInterval).Default(28);
-  VQ_PROP(ShiftsMonitoringFrequency, &Self::FShiftsMonitoringFrequency, &Self::FShiftsMonitoringFrequency)
-      .Default(20);
-  VQ_PROP(ShiftsMonitoringRetryDelay, &Self::FShiftsMonitoringRetryDelay, &Self::FShiftsMonitoringRetryDelay)
-      .Default(24);
-  VQ_PROP(ShiftsMonitoringRetryLimit, &Self::FShiftsMonitoringRetryLimit, &Self::FShiftsMonitoringRetryLimit)
-      .Default(10);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Flags, &Self::GetServerFlags, &Self::SetServerFlags);
+VQ_PROP(showInactiveCashGroups, &Self::GetServerFlag, &Self::SetServerFlag)
+    .Index(rsfShowInactiveCashGroups)
+    .Stored(false);
+VQ_PROP(DoNotExportRefsToSQL, &Self::GetServerFlag, &Self::SetServerFlag).Index(rsfDoNotExportRefsToSQL).Stored(false);
+VQ_PROP(GatherAllRestaurantsData, &Self::GetServerFlag, &Self::SetServerFlag)
+    .Index(rsfGatherAllRestaurantsData)
+    .Stored(false);
+VQ_PROP(NetworkName, &Self::FNetworkName, &Self::FNetworkName);
+VQ_PROP(CubeBuilder, &Self::FCubeBuilder, &Self::FCubeBuilder).Default(true);
+VQ_PROP(MineTimeOut, &Self::FMineTimeOut, &Self::FMineTimeOut).Default(tIntTime(1800000));
+VQ_PROP(DataSyncher, &Self::FDataSyncher, &Self::FDataSyncher).Default(true);
+VQ_PROP(CubesSource, &Self::FCubesSource, &Self::SetCubesSource).Default(cstSQL);
+VQ_PROP(ItemsRights, &Self::GetItemsRights, &Self::SetItemsRights);
+VQ_PROP(ExtBaseConf, &Self::FExtBaseConf, &Self::FExtBaseConf);
+VQ_PROP(LogBaseConf, &Self::FLogBaseConf, &Self::FLogBaseConf);
+VQ_PROP(ExtBaseName, &Self::FExtBaseName, &Self::FExtBaseName);
+VQ_PROP(LogBaseName, &Self::FLogBaseName, &Self::FLogBaseName);
+VQ_PROP(ExtBasePass, &Self::FExtBasePass, &Self::FExtBasePass);
+VQ_PROP(LogBasePass, &Self::FLogBasePass, &Self::FLogBasePass);
+VQ_PROP(LoggingType, &Self::FLoggingType, &Self::FLoggingType);
+VQ_PROP(CubeTimeout, &Self::FCubeTimeout, &Self::FCubeTimeout);
+VQ_PROP(FTPGetAvail, &Self::FFTPGetAvail, &Self::FFTPGetAvail).Default(true);
+VQ_PROP(FTPBindAddr, &Self::FFTPBindAddr, &Self::FFTPBindAddr);
+VQ_PROP(FTPDataPort, &Self::FFTPDataPort, &Self::SetFTPDataPort).Default(THTTPPort(20));
+VQ_PROP(FTPInfoPort, &Self::FFTPInfoPort, &Self::SetFTPInfoPort).Default(TFTPPort(21));
+VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail).Default(true);
+VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
+VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort).Default(THTTPPort(80));
+VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
+VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
+VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
+VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
+VQ_PROP(XMLServPort, &Self::FXMLServPort, &Self::SetXMLServPort);
+VQ_PROP(XMLCryptKey, &Self::FXMLCryptKey, &Self::FXMLCryptKey);
+VQ_PROP(XMLFilesPath, &Self::FXMLFilesPath, &Self::FXMLFilesPath);
+VQ_PROP(XMLDebugPath, &Self::FXMLDebugPath, &Self::FXMLDebugPath);
+VQ_PROP(WebRepsPort, &Self::FWebRepsPort, &Self::SetWebRepsPort);
+VQ_PROP(WebRepsPath, &Self::FWebRepsPath, &Self::FWebRepsPath);
+VQ_PROP(FastReportServerPath, &Self::FFastReportServerPath, &Self::FFastReportServerPath);
+VQ_PROP(ExecuteData, &Self::FExecuteData, &Self::FExecuteData);
+VQ_PROP(QDBMineType, &Self::FQDBMineType, &Self::FQDBMineType);
+VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags)
+    .Default(TSyncStatesFlags{ssfAutoSelfUpdate, ssfSyncReferences, ssfWorkModulesDBs, ssfSendShiftsData,
+                              ssfSendOnLineData});
+VQ_PROP(AutoSelfUpdate, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfAutoSelfUpdate).Stored(false);
+VQ_PROP(SyncReferences, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfSyncReferences).Stored(false);
+VQ_PROP(WorkModulesDBs, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfWorkModulesDBs).Stored(false);
+VQ_PROP(SendShiftsData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfSendShiftsData).Stored(false);
+VQ_PROP(SendOnLineData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(ssfSendOnLineData).Stored(false);
+VQ_PROP(HandlesRestaurants, &Self::FHandlesRestaurants, &Self::FHandlesRestaurants);
+VQ_PROP(OnLineMaxFilesProcess, &Self::FOnLineMaxFilesProcess, &Self::FOnLineMaxFilesProcess).Default(250);
+VQ_PROP(OnLineDataExportPeriod, &Self::FOnLineDataExportPeriod, &Self::FOnLineDataExportPeriod)
+    .Default(tIntTime(300000));
+VQ_PROP(OnlineDataTransferPeriod, &Self::FOnlineDataTransferPeriod, &Self::FOnlineDataTransferPeriod)
+    .Default(tIntTime(300000));
+VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
+VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
+VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
+VQ_PROP(AllowConnectTo, &Self::FAllowConnectTo, &Self::FAllowConnectTo);
+VQ_PROP(ShiftsMonitoringInterval, &Self::FShiftsMonitoringInterval, &Self::FShiftsMonitoringInterval).Default(28);
+VQ_PROP(ShiftsMonitoringFrequency, &Self::FShiftsMonitoringFrequency, &Self::FShiftsMonitoringFrequency).Default(20);
+VQ_PROP(ShiftsMonitoringRetryDelay, &Self::FShiftsMonitoringRetryDelay, &Self::FShiftsMonitoringRetryDelay).Default(24);
+VQ_PROP(ShiftsMonitoringRetryLimit, &Self::FShiftsMonitoringRetryLimit, &Self::FShiftsMonitoringRetryLimit).Default(10);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQReportServers::TVQReportServers() : TReferentCollection(TVQReportServer::StaticClass(), 8, 8) {
@@ -407,10 +406,10 @@ VQ_BEGIN_CLASS(TVQReportServers)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQReportServerCashServ)
-  VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
-  VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
-  VQ_PROP(ServerIdent, &Self::FServerIdent, &Self::FServerIdent);
-  VQ_PROP(ExtBaseName, &Self::FExtBaseName, &Self::FExtBaseName);
+VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
+VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
+VQ_PROP(ServerIdent, &Self::FServerIdent, &Self::FServerIdent);
+VQ_PROP(ExtBaseName, &Self::FExtBaseName, &Self::FExtBaseName);
 VQ_END_CLASS
 
 TVQReportServerCashServs::TVQReportServerCashServs()
@@ -449,9 +448,9 @@ VQ_BEGIN_CLASS(TVQReportServerCashServs)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQReportServerSyncItem)
-  VQ_PROP(ReportServer, &Self::FReportServer, &Self::FReportServer);
-  VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
-  VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
+VQ_PROP(ReportServer, &Self::FReportServer, &Self::FReportServer);
+VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
+VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
 VQ_END_CLASS
 
 TVQReportServerSyncItems::TVQReportServerSyncItems()
@@ -475,8 +474,7 @@ void TCashServDataStatus::SetLastDataReceived(TDateTime value) {
     const TDateTime now = Now();
     if (value.Value() > now.Value()) {
       auto* group = RefItemOf<TReferentItem>(kCashGroupsRefNo, FCashGroupID.Value());
-      ProcessErrorDescr(eFutureDataReceipt,
-                        {group ? group->GetCaption(false) : std::to_string(FCashGroupID.Value())});
+      ProcessErrorDescr(eFutureDataReceipt, {group ? group->GetCaption(false) : std::to_string(FCashGroupID.Value())});
       value = now;
     }
   }
@@ -484,12 +482,12 @@ void TCashServDataStatus::SetLastDataReceived(TDateTime value) {
 }
 
 VQ_BEGIN_CLASS(TCashServDataStatus)
-  VQ_PROP(ReportServerID, &Self::FReportServerID, &Self::FReportServerID);
-  VQ_PROP(CashGroupID, &Self::FCashGroupID, &Self::FCashGroupID);
-  VQ_PROP(LastDataReceived, &Self::FLastDataReceived, &Self::SetLastDataReceived);
-  VQ_PROP(MinLastShiftDate, &Self::FMinLastShiftDate, &Self::FMinLastShiftDate);
-  VQ_PROP(LastGlobalShift, &Self::FLastGlobalShift, &Self::FLastGlobalShift);
-  VQ_PROP(Locked, &Self::FLocked, &Self::FLocked);
+VQ_PROP(ReportServerID, &Self::FReportServerID, &Self::FReportServerID);
+VQ_PROP(CashGroupID, &Self::FCashGroupID, &Self::FCashGroupID);
+VQ_PROP(LastDataReceived, &Self::FLastDataReceived, &Self::SetLastDataReceived);
+VQ_PROP(MinLastShiftDate, &Self::FMinLastShiftDate, &Self::FMinLastShiftDate);
+VQ_PROP(LastGlobalShift, &Self::FLastGlobalShift, &Self::FLastGlobalShift);
+VQ_PROP(Locked, &Self::FLocked, &Self::FLocked);
 VQ_END_CLASS
 
 TCashServDataStatuses::TCashServDataStatuses() : TReferentCollection(TCashServDataStatus::StaticClass(), 16, 16) {

@@ -17,44 +17,43 @@
 namespace vq {
 
 tErrorDescr eIllegalUsageObject{5520, 0, 0, 0, 1, 0, "Illegal item id (%d) for collection '%s'. Usage of %s."};
-tErrorDescr eActivateDefaultObject{5521, 1, 0, 0, 1, 0,
-                                   "Activate '%s' before assigning as The %s Default Usage Condition object."};
+tErrorDescr eActivateDefaultObject{
+    5521, 1, 0, 0, 1, 0, "Activate '%s' before assigning as The %s Default Usage Condition object."};
 tErrorDescr eConditionsOnDefault{5522, 1, 0, 0, 1, 0, "Can not set usage conditions for default item."};
 tErrorDescr eDeleteDefaultUsage{5523, 1, 0, 0, 1, 0, "Can not delete default usage"};
 
 namespace {
 
-
 const TFilterKindInfo kKinds[] = {
-    {0, 0, true, false},      // ftNone
-    {44, 0, true, true},      // ftUOT
-    {6, 0, true, true},       // ftTradeGroup
-    {23, 22, false, false},   // ftStickyNotes
-    {48, 0, true, true},      // ftServiceScheme
-    {70, 0, true, false},     // ftCashDoser
-    {30, 76, true, true},     // ftKbdLayouts
-    {27, 83, true, false},    // ftSelectorGroup
-    {70, 71, false, false},   // ftCashDrawer
-    {46, 0, true, true},      // ftMaketScheme
-    {168, 0, true, false},    // ftBusinessPeriod
-    {143, 65, false, false},  // ftDiscount
-    {89, 78, false, false},   // ftParameter
-    {143, 178, false, false}, // ftAwardPenaltyType
-    {31, 0, true, true},      // ftFormScheme
-    {133, 0, true, true},     // ftColorScheme
-    {19, 0, true, true},      // ftPriceType
-    {0, 0, true, false},      // ftReserved9
-    {0, 0, true, false},      // ftReserved10
-    {0, 0, true, false},      // ftReserved11
-    {0, 0, true, false},      // ftReserved12
-    {0, 0, true, false},      // ftReserved13
-    {0, 0, true, false},      // ftReserved14
-    {0, 0, true, false},      // ftReserved15
-    {0, 0, true, false},      // ftReserved16
-    {0, 0, true, false},      // ftReserved17
-    {9, 0, false, false},     // ftKurs
-    {143, 195, false, false}, // ftCheckList
-    {197, 196, false, false}, // ftLinkedSystemsTyp
+    {0, 0, true, false},       // ftNone
+    {44, 0, true, true},       // ftUOT
+    {6, 0, true, true},        // ftTradeGroup
+    {23, 22, false, false},    // ftStickyNotes
+    {48, 0, true, true},       // ftServiceScheme
+    {70, 0, true, false},      // ftCashDoser
+    {30, 76, true, true},      // ftKbdLayouts
+    {27, 83, true, false},     // ftSelectorGroup
+    {70, 71, false, false},    // ftCashDrawer
+    {46, 0, true, true},       // ftMaketScheme
+    {168, 0, true, false},     // ftBusinessPeriod
+    {143, 65, false, false},   // ftDiscount
+    {89, 78, false, false},    // ftParameter
+    {143, 178, false, false},  // ftAwardPenaltyType
+    {31, 0, true, true},       // ftFormScheme
+    {133, 0, true, true},      // ftColorScheme
+    {19, 0, true, true},       // ftPriceType
+    {0, 0, true, false},       // ftReserved9
+    {0, 0, true, false},       // ftReserved10
+    {0, 0, true, false},       // ftReserved11
+    {0, 0, true, false},       // ftReserved12
+    {0, 0, true, false},       // ftReserved13
+    {0, 0, true, false},       // ftReserved14
+    {0, 0, true, false},       // ftReserved15
+    {0, 0, true, false},       // ftReserved16
+    {0, 0, true, false},       // ftReserved17
+    {9, 0, false, false},      // ftKurs
+    {143, 195, false, false},  // ftCheckList
+    {197, 196, false, false},  // ftLinkedSystemsTyp
 };
 
 std::string KindCaption(TFilterType kind) { return GetEnumCaption(TypeInfo_TFilterType(), kind); }
@@ -85,12 +84,11 @@ const TFilterKindInfo& FilterKindInfo(TFilterType kind) {
 bool TFilter::HasConditions() const {
   if (GetConditionFlag(ffColors) || GetConditionFlag(ffLang)) return true;
   if (FFilterStartAT.Value() != 0 || FFilterStopAT.Value() != 0) return true;
-  const int32_t values[] = {FFilterCOT.Value(),      FFilterUOT.Value(),        FFilterEmployee,
-                            FFilterPeriod,           FFilterStation,            FFilterTradeGroup,
-                            FFilterRole,             FFilterTable,              FFilterGuestType,
-                            FFilterTableGroup,       FFilterHallPlan,           FFilterEmployeeGroup,
-                            FFilterBrigade.Value(),  FFilterRestaurant.Value(), FFilterDefaulter,
-                            FFilterConcept.Value(),  FFilterRegion.Value(),     FFilterFranchise.Value()};
+  const int32_t values[] = {FFilterCOT.Value(),     FFilterUOT.Value(),        FFilterEmployee,  FFilterPeriod,
+                            FFilterStation,         FFilterTradeGroup,         FFilterRole,      FFilterTable,
+                            FFilterGuestType,       FFilterTableGroup,         FFilterHallPlan,  FFilterEmployeeGroup,
+                            FFilterBrigade.Value(), FFilterRestaurant.Value(), FFilterDefaulter, FFilterConcept.Value(),
+                            FFilterRegion.Value(),  FFilterFranchise.Value()};
   return std::any_of(std::begin(values), std::end(values), [](int32_t v) { return v != 0; });
 }
 
@@ -197,38 +195,38 @@ void TFilter::ConfirmStore() {
 }
 
 VQ_BEGIN_CLASS(TFilter)
-  VQ_PROP(FilterType, &Self::FFilterType, &Self::FFilterType);
-  VQ_PROP(ParentObject, &Self::FParentObject, &Self::FParentObject);
-  VQ_PROP(MObject, &Self::FMObject, &Self::FMObject);
-  VQ_PROP(Priority, &Self::FPriority, &Self::SetPriority);
-  VQ_PROP(Filter_Name, &Self::GetName, nullptr).Stored(false);
-  VQ_PROP(Filter_Flags, &Self::FFilterFlags, &Self::SetFilterFlags);
-  VQ_PROP(Filter_Lang, &Self::FFilterLang, &Self::FFilterLang);
-  VQ_PROP(Filter_Colors, &Self::FFilterColors, &Self::FFilterColors);
-  VQ_PROP(UseFilter_Colors, &Self::GetConditionFlag, &Self::SetConditionFlag).Index(ffColors).Stored(false);
-  VQ_PROP(UseFilter_Lang, &Self::GetConditionFlag, &Self::SetConditionFlag).Index(ffLang).Stored(false);
-  VQ_PROP(Filter_COT, &Self::FFilterCOT, &Self::FFilterCOT);
-  VQ_PROP(Filter_UOT, &Self::FFilterUOT, &Self::FFilterUOT);
-  VQ_PROP(Filter_Employee, &Self::FFilterEmployee, &Self::SetFilterEmployee);
-  VQ_PROP(Filter_Period, &Self::FFilterPeriod, &Self::FFilterPeriod);
-  VQ_PROP(Filter_Station, &Self::FFilterStation, &Self::FFilterStation);
-  VQ_PROP(Filter_Table, &Self::FFilterTable, &Self::SetFilterTable);
-  VQ_PROP(Filter_TradeGroup, &Self::FFilterTradeGroup, &Self::FFilterTradeGroup);
-  VQ_PROP(Filter_Defaulter, &Self::FFilterDefaulter, &Self::FFilterDefaulter);
-  VQ_PROP(Filter_Role, &Self::FFilterRole, &Self::FFilterRole);
-  VQ_PROP(Filter_GuestType, &Self::FFilterGuestType, &Self::FFilterGuestType);
-  VQ_PROP(Filter_TableGroup, &Self::FFilterTableGroup, &Self::FFilterTableGroup);
-  VQ_PROP(Filter_HallPlan, &Self::FFilterHallPlan, &Self::FFilterHallPlan);
-  VQ_PROP(Filter_EmployeeGroup, &Self::FFilterEmployeeGroup, &Self::FFilterEmployeeGroup);
-  VQ_PROP(Filter_Brigade, &Self::FFilterBrigade, &Self::FFilterBrigade);
-  VQ_PROP(Filter_Restaurant, &Self::FFilterRestaurant, &Self::FFilterRestaurant);
-  VQ_PROP(Filter_CashGroup, &Self::FFilterCashGroup, &Self::FFilterCashGroup);
-  VQ_PROP(Filter_Concept, &Self::FFilterConcept, &Self::FFilterConcept);
-  VQ_PROP(Filter_Region, &Self::FFilterRegion, &Self::FFilterRegion);
-  VQ_PROP(Filter_Franchise, &Self::FFilterFranchise, &Self::FFilterFranchise);
-  VQ_PROP(Filter_Kurs, &Self::FFilterKurs, &Self::FFilterKurs);
-  VQ_PROP(Filter_StartAT, &Self::FFilterStartAT, &Self::FFilterStartAT);
-  VQ_PROP(Filter_StopAT, &Self::FFilterStopAT, &Self::FFilterStopAT);
+VQ_PROP(FilterType, &Self::FFilterType, &Self::FFilterType);
+VQ_PROP(ParentObject, &Self::FParentObject, &Self::FParentObject);
+VQ_PROP(MObject, &Self::FMObject, &Self::FMObject);
+VQ_PROP(Priority, &Self::FPriority, &Self::SetPriority);
+VQ_PROP(Filter_Name, &Self::GetName, nullptr).Stored(false);
+VQ_PROP(Filter_Flags, &Self::FFilterFlags, &Self::SetFilterFlags);
+VQ_PROP(Filter_Lang, &Self::FFilterLang, &Self::FFilterLang);
+VQ_PROP(Filter_Colors, &Self::FFilterColors, &Self::FFilterColors);
+VQ_PROP(UseFilter_Colors, &Self::GetConditionFlag, &Self::SetConditionFlag).Index(ffColors).Stored(false);
+VQ_PROP(UseFilter_Lang, &Self::GetConditionFlag, &Self::SetConditionFlag).Index(ffLang).Stored(false);
+VQ_PROP(Filter_COT, &Self::FFilterCOT, &Self::FFilterCOT);
+VQ_PROP(Filter_UOT, &Self::FFilterUOT, &Self::FFilterUOT);
+VQ_PROP(Filter_Employee, &Self::FFilterEmployee, &Self::SetFilterEmployee);
+VQ_PROP(Filter_Period, &Self::FFilterPeriod, &Self::FFilterPeriod);
+VQ_PROP(Filter_Station, &Self::FFilterStation, &Self::FFilterStation);
+VQ_PROP(Filter_Table, &Self::FFilterTable, &Self::SetFilterTable);
+VQ_PROP(Filter_TradeGroup, &Self::FFilterTradeGroup, &Self::FFilterTradeGroup);
+VQ_PROP(Filter_Defaulter, &Self::FFilterDefaulter, &Self::FFilterDefaulter);
+VQ_PROP(Filter_Role, &Self::FFilterRole, &Self::FFilterRole);
+VQ_PROP(Filter_GuestType, &Self::FFilterGuestType, &Self::FFilterGuestType);
+VQ_PROP(Filter_TableGroup, &Self::FFilterTableGroup, &Self::FFilterTableGroup);
+VQ_PROP(Filter_HallPlan, &Self::FFilterHallPlan, &Self::FFilterHallPlan);
+VQ_PROP(Filter_EmployeeGroup, &Self::FFilterEmployeeGroup, &Self::FFilterEmployeeGroup);
+VQ_PROP(Filter_Brigade, &Self::FFilterBrigade, &Self::FFilterBrigade);
+VQ_PROP(Filter_Restaurant, &Self::FFilterRestaurant, &Self::FFilterRestaurant);
+VQ_PROP(Filter_CashGroup, &Self::FFilterCashGroup, &Self::FFilterCashGroup);
+VQ_PROP(Filter_Concept, &Self::FFilterConcept, &Self::FFilterConcept);
+VQ_PROP(Filter_Region, &Self::FFilterRegion, &Self::FFilterRegion);
+VQ_PROP(Filter_Franchise, &Self::FFilterFranchise, &Self::FFilterFranchise);
+VQ_PROP(Filter_Kurs, &Self::FFilterKurs, &Self::FFilterKurs);
+VQ_PROP(Filter_StartAT, &Self::FFilterStartAT, &Self::FFilterStartAT);
+VQ_PROP(Filter_StopAT, &Self::FFilterStopAT, &Self::FFilterStopAT);
 VQ_END_CLASS
 
 TFilters::TFilters() : TReferentCollection(TFilter::StaticClass(), 64, 64) {}
@@ -287,6 +285,8 @@ void CheckDefaultUsage(TReferentItem* object) {
   }
 }
 
-void InitUsageConditions() { FilterUsageCheckHook.Set([](TReferentItem* item) { CheckDefaultUsage(item); }); }
+void InitUsageConditions() {
+  FilterUsageCheckHook.Set([](TReferentItem* item) { CheckDefaultUsage(item); });
+}
 
 }  // namespace vq

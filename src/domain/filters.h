@@ -20,21 +20,20 @@
 
 namespace vq {
 
-extern tErrorDescr eIllegalUsageObject;   // 5520 (logged)
+extern tErrorDescr eIllegalUsageObject;     // 5520 (logged)
 extern tErrorDescr eActivateDefaultObject;  // 5521
-extern tErrorDescr eConditionsOnDefault;  // 5522
-extern tErrorDescr eDeleteDefaultUsage;   // 5523
+extern tErrorDescr eConditionsOnDefault;    // 5522
+extern tErrorDescr eDeleteDefaultUsage;     // 5523
 
 inline constexpr int32_t kFiltersRefNo = 79;
 
 VQ_ENUM(TFilterType, ftNone, ftUOT, ftTradeGroup, ftStickyNotes, ftServiceScheme, ftCashDoser, ftKbdLayouts,
         ftSelectorGroup, ftCashDrawer, ftMaketScheme, ftBusinessPeriod, ftDiscount, ftParameter, ftAwardPenaltyType,
-        ftFormScheme, ftColorScheme, ftPriceType, ftReserved9, ftReserved10, ftReserved11, ftReserved12,
-        ftReserved13, ftReserved14, ftReserved15, ftReserved16, ftReserved17, ftKurs, ftCheckList,
-        ftLinkedSystemsTyp);
-VQ_ENUM(TFilterFlag, ffChOrder, ffUnchOrder, ffEmployee, ffPeriod, ffStation, ffTradeGroup, ffRole, ffTable,
-        ffColors, ffLang, ffGuestType, ffTableGroup, ffHall, ffEmployeeGroup, ffBrigade, ffRestaurant, ffBegDate,
-        ffEndDate, ffDefaulter, ffCashGroup, ffConception, ffRestRegion, ffFranchise, ffKurs);
+        ftFormScheme, ftColorScheme, ftPriceType, ftReserved9, ftReserved10, ftReserved11, ftReserved12, ftReserved13,
+        ftReserved14, ftReserved15, ftReserved16, ftReserved17, ftKurs, ftCheckList, ftLinkedSystemsTyp);
+VQ_ENUM(TFilterFlag, ffChOrder, ffUnchOrder, ffEmployee, ffPeriod, ffStation, ffTradeGroup, ffRole, ffTable, ffColors,
+        ffLang, ffGuestType, ffTableGroup, ffHall, ffEmployeeGroup, ffBrigade, ffRestaurant, ffBegDate, ffEndDate,
+        ffDefaulter, ffCashGroup, ffConception, ffRestRegion, ffFranchise, ffKurs);
 VQ_SET(TFilterFlags, TFilterFlag);
 
 // What a kind of usage points at.

@@ -27,9 +27,9 @@ TReferentItem* TItemFinder::FindByOrdPropExcept(int32_t refNo, const std::string
   TReferentCollection* c = GetCollectionByRefNo(refNo, true, true);
   const TPropInfo* prop = c->GetItemClass() ? c->GetItemClass()->FindProperty(propName) : nullptr;
   if (!prop)
-    throw EAssertionFailed(Format("TItemFinder.prepareFinder: class %s has no property '%s'",
-                                  {c->GetItemClassName(), propName}),
-                           __FILE__, __LINE__);
+    throw EAssertionFailed(
+        Format("TItemFinder.prepareFinder: class %s has no property '%s'", {c->GetItemClassName(), propName}), __FILE__,
+        __LINE__);
   if (!c->IsLoaded())
     throw EAssertionFailed(Format("TItemFinder.prepareFinder: referent collection '%d' is not loaded", {refNo}),
                            __FILE__, __LINE__);
@@ -48,9 +48,9 @@ TReferentItem* FindItemByStrProp(int32_t refNo, const std::string& propName, con
   if (!c) return nullptr;
   const TPropInfo* prop = c->GetItemClass() ? TReferentItem::FindItemProperty(c->GetItemClass(), propName) : nullptr;
   if (!prop)
-    throw EAssertionFailed(Format("vq7func.FindItemByStrProp: class %s has no property '%s'",
-                                  {c->GetItemClassName(), propName}),
-                           __FILE__, __LINE__);
+    throw EAssertionFailed(
+        Format("vq7func.FindItemByStrProp: class %s has no property '%s'", {c->GetItemClassName(), propName}), __FILE__,
+        __LINE__);
   if (!c->IsLoaded()) return nullptr;
   for (int32_t i = 0; i < c->GetCount(); ++i) {
     TReferentItem* item = At(c, i);
@@ -100,8 +100,7 @@ TReferentItem* FindItemByName(int32_t refNo, const std::string& name, bool alsoA
   TReferentCollection* c = GetCollectionByRefNo(refNo, true, true);
   for (int32_t i = 0; i < c->GetCount(); ++i) {
     TReferentItem* item = At(c, i);
-    if (SameText(item->GetCaption(false), name) || (alsoAltName && SameText(item->GetCaption(true), name)))
-      return item;
+    if (SameText(item->GetCaption(false), name) || (alsoAltName && SameText(item->GetCaption(true), name))) return item;
   }
   return nullptr;
 }

@@ -12,9 +12,9 @@ void TGeneratedPropGroup::SetParent(TLinkToGeneratedPropGroup value) {
 }
 
 VQ_BEGIN_CLASS(TGeneratedPropGroup)
-  VQ_PROP(GroupKind, &Self::FGroupKind, &Self::FGroupKind);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(GroupKind, &Self::FGroupKind, &Self::FGroupKind);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_END_CLASS
 
 TGeneratedPropGroups::TGeneratedPropGroups() : TClassifier(TGeneratedPropGroup::StaticClass(), 16, 16) {
@@ -60,24 +60,24 @@ dynstr020 TGeneratedPropType::GetVQPropName() const {
 }
 
 VQ_BEGIN_CLASS(TGeneratedPropType)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(ClassInfos, &Self::GetClassInfos, &Self::SetClassInfos);
-  VQ_PROP(VQPropName, &Self::GetVQPropName, &Self::FVQPropName);
-  VQ_PROP(VQPropComm, &Self::FVQPropComm, &Self::FVQPropComm);
-  VQ_PROP(VQPropKind, &Self::FVQPropKind, &Self::FVQPropKind);
-  VQ_PROP(VQTypeName, &Self::FVQTypeName, &Self::FVQTypeName);
-  VQ_PROP(VQEnumLink, &Self::FVQEnumLink, &Self::FVQEnumLink);
-  VQ_PROP(VQPropRefID, &Self::FVQPropRefID, &Self::FVQPropRefID);
-  VQ_PROP(ShowOnForm, &Self::FShowOnForm, &Self::FShowOnForm);
-  VQ_PROP(ShowOnSearchForm, &Self::FShowOnSearchForm, &Self::FShowOnSearchForm);
-  VQ_PROP(AllowChangesAfterBill, &Self::FAllowChangesAfterBill, &Self::FAllowChangesAfterBill);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(StringMask, &Self::FStringMask, &Self::FStringMask);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(ClassInfos, &Self::GetClassInfos, &Self::SetClassInfos);
+VQ_PROP(VQPropName, &Self::GetVQPropName, &Self::FVQPropName);
+VQ_PROP(VQPropComm, &Self::FVQPropComm, &Self::FVQPropComm);
+VQ_PROP(VQPropKind, &Self::FVQPropKind, &Self::FVQPropKind);
+VQ_PROP(VQTypeName, &Self::FVQTypeName, &Self::FVQTypeName);
+VQ_PROP(VQEnumLink, &Self::FVQEnumLink, &Self::FVQEnumLink);
+VQ_PROP(VQPropRefID, &Self::FVQPropRefID, &Self::FVQPropRefID);
+VQ_PROP(ShowOnForm, &Self::FShowOnForm, &Self::FShowOnForm);
+VQ_PROP(ShowOnSearchForm, &Self::FShowOnSearchForm, &Self::FShowOnSearchForm);
+VQ_PROP(AllowChangesAfterBill, &Self::FAllowChangesAfterBill, &Self::FAllowChangesAfterBill);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(StringMask, &Self::FStringMask, &Self::FStringMask);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TRefGeneratedPropType)
@@ -114,11 +114,11 @@ void TGeneratedPropData::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 VQ_BEGIN_CLASS(TGeneratedPropData)
-  VQ_PROP(VQTypeIdent, &Self::FVQTypeIdent, &Self::FVQTypeIdent);
-  VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
-  VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
-  VQ_PROP(PropertyVal, &Self::FPropertyVal, &Self::FPropertyVal);
-  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_PROP(VQTypeIdent, &Self::FVQTypeIdent, &Self::FVQTypeIdent);
+VQ_PROP(ObjectRefNo, &Self::FObjectRefNo, &Self::FObjectRefNo);
+VQ_PROP(ObjectIdent, &Self::FObjectIdent, &Self::FObjectIdent);
+VQ_PROP(PropertyVal, &Self::FPropertyVal, &Self::FPropertyVal);
+VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
 VQ_END_CLASS
 
 TGeneratedPropDatas::TGeneratedPropDatas() : TReferentCollection(TGeneratedPropData::StaticClass(), 64, 64) {

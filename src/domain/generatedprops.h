@@ -81,7 +81,9 @@ class TGeneratedPropType : public TCustomNamedClassifierItem, public IPresetItem
   // Name when it is not empty, else the stored display name.
   dynstr020 GetVQPropName() const;
   void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
-  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks); }
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override {
+    return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks);
+  }
   VQ_PRESET_ITEM_INTF
 
   int32_t FParent = 0;

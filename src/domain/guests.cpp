@@ -19,8 +19,7 @@ std::string CutLabelFields(const std::string& line) {
 
 TGuestsType::TGuestsType() : TGuestsType(0) {}
 
-TGuestsType::TGuestsType(int32_t ident)
-    : TVisualNamedClassifierItem(ident), FLabels(std::make_unique<TStringList>()) {}
+TGuestsType::TGuestsType(int32_t ident) : TVisualNamedClassifierItem(ident), FLabels(std::make_unique<TStringList>()) {}
 
 TGuestsType::~TGuestsType() = default;
 
@@ -48,19 +47,19 @@ void TGuestsType::SetLabels(TStringList* value) {
 }
 
 VQ_BEGIN_CLASS(TGuestsType)
-  VQ_PROP(MinGuests, &Self::FMinGuests, &Self::SetMinGuests);
-  VQ_PROP(MaxGuests, &Self::FMaxGuests, &Self::SetMaxGuests);
-  VQ_PROP(ConfirmGuest, &Self::FConfirmGuest, &Self::FConfirmGuest);
-  VQ_PROP(Labels, &Self::GetLabels, &Self::SetLabels);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
-  VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
-  VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
+VQ_PROP(MinGuests, &Self::FMinGuests, &Self::SetMinGuests);
+VQ_PROP(MaxGuests, &Self::FMaxGuests, &Self::SetMaxGuests);
+VQ_PROP(ConfirmGuest, &Self::FConfirmGuest, &Self::FConfirmGuest);
+VQ_PROP(Labels, &Self::GetLabels, &Self::SetLabels);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
+VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
+VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TConsumType)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
 TConsumator::TConsumator() : TConsumator(0) {}
@@ -92,11 +91,11 @@ bool TConsumator::IsUsable() {
 }
 
 VQ_BEGIN_CLASS(TConsumator)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Employee, &Self::FEmployee, &Self::SetEmployee);
-  VQ_PROP(CPercent, &Self::FCPercent, &Self::FCPercent);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Employee, &Self::FEmployee, &Self::SetEmployee);
+VQ_PROP(CPercent, &Self::FCPercent, &Self::FCPercent);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
 VQ_END_CLASS
 
 TGuestsTypes::TGuestsTypes() : TReferentCollection(TGuestsType::StaticClass(), 8, 8) {}
@@ -106,10 +105,14 @@ VQ_END_CLASS
 
 TReferentCollection* NewGuestCollection(int32_t refNo) {
   switch (refNo) {
-    case kGuestTypesRefNo: return new TGuestsTypes();
-    case kConsumTypesRefNo: return new TClassifier(TConsumType::StaticClass(), 8, 8);
-    case kConsumatorsRefNo: return new TReferentCollection(TConsumator::StaticClass(), 16, 16);
-    default: return nullptr;
+    case kGuestTypesRefNo:
+      return new TGuestsTypes();
+    case kConsumTypesRefNo:
+      return new TClassifier(TConsumType::StaticClass(), 8, 8);
+    case kConsumatorsRefNo:
+      return new TReferentCollection(TConsumator::StaticClass(), 16, 16);
+    default:
+      return nullptr;
   }
 }
 

@@ -7,12 +7,12 @@
 
 #include "core/localize.h"
 #include "core/lzw.h"
+#include "domain/itemlookup.h"
 #include "domain/parameters.h"
 #include "localdb/propconv.h"
 #include "refs/childreferent.h"
 #include "refs/itemsaveload.h"
 #include "refs/refindex.h"
-#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
@@ -23,35 +23,46 @@ namespace vq {
 tErrorDescr eNoTablePlaces{470, 1, 0, 0, 1, 0, "Can not activate table without maximal places filled"};
 tErrorDescr eHallPlanBlobUnpack{481, 0, 0, 0, 1, 0, "Exception unpacking hall plan blob"};
 tErrorDescr eTableNameTaken{530, 1, 0, 0, 1, 0, "Table with name '%s' already exists. Enter another name."};
-tErrorDescr eRatedDevicesClash{4121, 1, 0, 0, 1, 0,
-                               "Rated Devices '%s' and '%s' have same 'Rater Device' and 'Lane' property values"};
+tErrorDescr eRatedDevicesClash{
+    4121, 1, 0, 0, 1, 0, "Rated Devices '%s' and '%s' have same 'Rater Device' and 'Lane' property values"};
 tErrorDescr eDepartCodeRange{5069, 1, 0, 0, 1, 0, "Property value must be between %d and %d"};
 tErrorDescr eRatedDeviceNoTariff{5092, 1, 0, 0, 1, 0, "Can not activate rated device '%s': tariff not specified"};
 
 namespace {
 
-constexpr int32_t Rgb(uint32_t rgb) {
-  return int32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
-}
+constexpr int32_t Rgb(uint32_t rgb) { return int32_t(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16)); }
 
 constexpr uint32_t kHtmlColors[] = {
-    0xF0F8FF, 0xFAEBD7, 0x00FFFF, 0x7FFFD4, 0xF0FFFF, 0xF5F5DC, 0xFFE4C4, 0x000000, 0xFFEBCD, 0x0000FF,  // Aqua..Blue
-    0x8A2BE2, 0xA52A2A, 0xDEB887, 0x5F9EA0, 0x7FFF00, 0xD2691E, 0xFF7F50, 0x6495ED, 0xFFF8DC, 0xDC143C,  // ..Crimson
-    0x00FFFF, 0x00008B, 0x008B8B, 0xB8860B, 0xA9A9A9, 0x006400, 0xBDB76B, 0x8B008B, 0x556B2F, 0xFF8C00,  // ..DarkOrange
-    0x9932CC, 0x8B0000, 0xE9967A, 0x8FBC8F, 0x483D8B, 0x2F4F4F, 0x00CED1, 0x9400D3, 0xFF1493, 0x00BFFF,  // ..DeepSkyBlue
-    0x696969, 0x1E90FF, 0xB22222, 0xFFFAF0, 0x228B22, 0xFF00FF, 0xDCDCDC, 0xF8F8FF, 0xFFD700, 0xDAA520,  // ..GoldenRod
-    0x808080, 0x008000, 0xADFF2F, 0xF0FFF0, 0xFF69B4, 0xCD5C5C, 0x4B0082, 0xFFFFF0, 0xF0E68C, 0xE6E6FA,  // ..Lavender
-    0xFFF0F5, 0x7CFC00, 0xFFFACD, 0xADD8E6, 0xF08080, 0xE0FFFF, 0xFAFAD2, 0xD3D3D3, 0x90EE90, 0xFFB6C1,  // ..LightPink
-    0xFFA07A, 0x20B2AA, 0x87CEFA, 0x778899, 0xB0C4DE, 0xFFFFE0, 0x00FF00, 0x32CD32, 0xFAF0E6, 0xFF00FF,  // ..Magenta
-    0x800000, 0x66CDAA, 0x0000CD, 0xBA55D3, 0x9370DB, 0x3CB371, 0x7B68EE, 0x00FA9A, 0x48D1CC, 0xC71585,  // ..MediumVioletRed
-    0x191970, 0xF5FFFA, 0xFFE4E1, 0xFFE4B5, 0xFFDEAD, 0x000080, 0xFDF5E6, 0x808000, 0x6B8E23, 0xFFA500,  // ..Orange
-    0xFF4500, 0xDA70D6, 0xEEE8AA, 0x98FB98, 0xAFEEEE, 0xDB7093, 0xFFEFD5, 0xFFDAB9, 0xCD853F, 0xFFC0CB,  // ..Pink
-    0xDDA0DD, 0xB0E0E6, 0x800080, 0xFF0000, 0xBC8F8F, 0x4169E1, 0x8B4513, 0xFA8072, 0xF4A460, 0x2E8B57,  // ..SeaGreen
-    0xFFF5EE, 0xA0522D, 0xC0C0C0, 0x87CEEB, 0x6A5ACD, 0x708090, 0xFFFAFA, 0x00FF7F, 0x4682B4, 0xD2B48C,  // ..Tan
-    0x008080, 0xD8BFD8, 0xFF6347, 0x40E0D0, 0xEE82EE, 0xF5DEB3, 0xFFFFFF, 0xF5F5F5, 0xFFFF00, 0x9ACD32,  // ..YellowGreen
+    0xF0F8FF, 0xFAEBD7, 0x00FFFF, 0x7FFFD4, 0xF0FFFF,
+    0xF5F5DC, 0xFFE4C4, 0x000000, 0xFFEBCD, 0x0000FF,  // Aqua..Blue
+    0x8A2BE2, 0xA52A2A, 0xDEB887, 0x5F9EA0, 0x7FFF00,
+    0xD2691E, 0xFF7F50, 0x6495ED, 0xFFF8DC, 0xDC143C,  // ..Crimson
+    0x00FFFF, 0x00008B, 0x008B8B, 0xB8860B, 0xA9A9A9,
+    0x006400, 0xBDB76B, 0x8B008B, 0x556B2F, 0xFF8C00,  // ..DarkOrange
+    0x9932CC, 0x8B0000, 0xE9967A, 0x8FBC8F, 0x483D8B,
+    0x2F4F4F, 0x00CED1, 0x9400D3, 0xFF1493, 0x00BFFF,  // ..DeepSkyBlue
+    0x696969, 0x1E90FF, 0xB22222, 0xFFFAF0, 0x228B22,
+    0xFF00FF, 0xDCDCDC, 0xF8F8FF, 0xFFD700, 0xDAA520,  // ..GoldenRod
+    0x808080, 0x008000, 0xADFF2F, 0xF0FFF0, 0xFF69B4,
+    0xCD5C5C, 0x4B0082, 0xFFFFF0, 0xF0E68C, 0xE6E6FA,  // ..Lavender
+    0xFFF0F5, 0x7CFC00, 0xFFFACD, 0xADD8E6, 0xF08080,
+    0xE0FFFF, 0xFAFAD2, 0xD3D3D3, 0x90EE90, 0xFFB6C1,  // ..LightPink
+    0xFFA07A, 0x20B2AA, 0x87CEFA, 0x778899, 0xB0C4DE,
+    0xFFFFE0, 0x00FF00, 0x32CD32, 0xFAF0E6, 0xFF00FF,  // ..Magenta
+    0x800000, 0x66CDAA, 0x0000CD, 0xBA55D3, 0x9370DB,
+    0x3CB371, 0x7B68EE, 0x00FA9A, 0x48D1CC, 0xC71585,  // ..MediumVioletRed
+    0x191970, 0xF5FFFA, 0xFFE4E1, 0xFFE4B5, 0xFFDEAD,
+    0x000080, 0xFDF5E6, 0x808000, 0x6B8E23, 0xFFA500,  // ..Orange
+    0xFF4500, 0xDA70D6, 0xEEE8AA, 0x98FB98, 0xAFEEEE,
+    0xDB7093, 0xFFEFD5, 0xFFDAB9, 0xCD853F, 0xFFC0CB,  // ..Pink
+    0xDDA0DD, 0xB0E0E6, 0x800080, 0xFF0000, 0xBC8F8F,
+    0x4169E1, 0x8B4513, 0xFA8072, 0xF4A460, 0x2E8B57,  // ..SeaGreen
+    0xFFF5EE, 0xA0522D, 0xC0C0C0, 0x87CEEB, 0x6A5ACD,
+    0x708090, 0xFFFAFA, 0x00FF7F, 0x4682B4, 0xD2B48C,  // ..Tan
+    0x008080, 0xD8BFD8, 0xFF6347, 0x40E0D0, 0xEE82EE,
+    0xF5DEB3, 0xFFFFFF, 0xF5F5F5, 0xFFFF00, 0x9ACD32,  // ..YellowGreen
 };
 static_assert(std::size(kHtmlColors) == 140);
-
 
 // Takes the entry of ident out of an owned collection and frees it.
 void FreeIdent(TSortCollection* collection, int32_t ident) {
@@ -64,11 +75,16 @@ void AppendRaw(std::string& key, int32_t value) { key.append(reinterpret_cast<co
 // The alignment of a synchronised plan item after its table's button style.
 THallItemTextAlign AlignFor(TButtonStyle style) {
   switch (style) {
-    case bsPictureTop: return htaBottom;
-    case bsPictureLeft: return htaRight;
-    case bsPictureRight: return htaLeft;
-    case bsPictureBottom: return htaTop;
-    default: return htaCenter;
+    case bsPictureTop:
+      return htaBottom;
+    case bsPictureLeft:
+      return htaRight;
+    case bsPictureRight:
+      return htaLeft;
+    case bsPictureBottom:
+      return htaTop;
+    default:
+      return htaCenter;
   }
 }
 
@@ -113,23 +129,21 @@ void TServingPosition::InitNew() {
     FBColor = vcl::TColor(HtmlColorTable()[std::size_t(HallRandomHook(int32_t(HtmlColorTable().size()) - 1))]);
 }
 
-TReferentItem* TServingPosition::GetRestaurantItem() const {
-  return FindItemByRefNo(137, FRestaurant.Value(), false);
-}
+TReferentItem* TServingPosition::GetRestaurantItem() const { return FindItemByRefNo(137, FRestaurant.Value(), false); }
 
 void TServingPosition::SetRestaurant(TLinkToRestaurant value) {
   SetParentPropValue(this, "Restaurant", FRestaurant.Value(), value.Value());
 }
 
 VQ_BEGIN_CLASS(TServingPosition)
-  VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
+VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
 VQ_END_CLASS
 
 TServingPositions::TServingPositions() : TClassifier(TServingPosition::StaticClass(), 16, 16) {}
@@ -145,7 +159,7 @@ void TTableGroup::SetDepartCode(int32_t value) {
 }
 
 VQ_BEGIN_CLASS(TTableGroup)
-  VQ_PROP(DepartCode, &Self::FDepartCode, &Self::SetDepartCode);
+VQ_PROP(DepartCode, &Self::FDepartCode, &Self::SetDepartCode);
 VQ_END_CLASS
 
 TTableGroups::TTableGroups() : TClassifier(TTableGroup::StaticClass(), 16, 16) {}
@@ -285,39 +299,39 @@ void Tvq7Table::AssignProperty(TPersistent* source, const TPropInfo* prop) {
 }
 
 VQ_BEGIN_CLASS(Tvq7Table)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
-  VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
-  VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
-  VQ_PROP(VisualType_Flags, &Self::FVisualFlags, &Self::FVisualFlags);
-  VQ_PROP(ServingPosition, &Self::FServingPosition, &Self::SetServingPosition);
-  VQ_PROP(TableGroup, &Self::FTableGroup, &Self::SetTableGroup);
-  VQ_PROP(Hall, &Self::FHall, &Self::SetHall);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(DoserDevice, &Self::FDoserDevice, &Self::FDoserDevice);
-  VQ_PROP(HallPlanItemKind, &Self::FHallPlanItemKind, &Self::FHallPlanItemKind);
-  VQ_PROP(TableUseKind, &Self::FTableUseKind, &Self::FTableUseKind);
-  VQ_PROP(MaxGuests, &Self::FMaxGuests, &Self::FMaxGuests);
-  VQ_PROP(ButtonNum, &Self::FButtonNum, &Self::FButtonNum);
-  VQ_PROP(PagerMsgNum, &Self::FPagerMsgNum, &Self::FPagerMsgNum);
-  VQ_PROP(DeviceFlags, &Self::FDeviceFlags, &Self::FDeviceFlags);
-  VQ_PROP(LogDevice, &Self::FLogDevice, &Self::FLogDevice);
-  VQ_PROP(Tariff, &Self::FTariff, &Self::FTariff);
-  VQ_PROP(MaxDeviceTime, &Self::FMaxDeviceTime, &Self::FMaxDeviceTime);
-  VQ_PROP(OnOffInterval, &Self::FOnOffInterval, &Self::FOnOffInterval);
-  VQ_PROP(Lane, &Self::FLane, &Self::FLane);
-  VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
-  VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
-  VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
-  VQ_PROP(TableAttributes, &Self::GetTableAttributes, &Self::SetTableAttributes);
-  VQ_PROP(ShutDownOnLimitExceeded, &Self::GetDeviceFlag, &Self::SetDeviceFlag)
-      .Index(rdfShutDownOnLimitExceeded)
-      .Stored(false);
-  VQ_PROP(UseDeviceAsTable, &Self::GetDeviceFlag, &Self::SetDeviceFlag).Index(rdfUseDeviceAsTable).Stored(false);
-  VQ_PROP(AllowReservation, &Self::GetAllowReservation, &Self::SetAllowReservation).Stored(false);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
+VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
+VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
+VQ_PROP(VisualType_Flags, &Self::FVisualFlags, &Self::FVisualFlags);
+VQ_PROP(ServingPosition, &Self::FServingPosition, &Self::SetServingPosition);
+VQ_PROP(TableGroup, &Self::FTableGroup, &Self::SetTableGroup);
+VQ_PROP(Hall, &Self::FHall, &Self::SetHall);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(DoserDevice, &Self::FDoserDevice, &Self::FDoserDevice);
+VQ_PROP(HallPlanItemKind, &Self::FHallPlanItemKind, &Self::FHallPlanItemKind);
+VQ_PROP(TableUseKind, &Self::FTableUseKind, &Self::FTableUseKind);
+VQ_PROP(MaxGuests, &Self::FMaxGuests, &Self::FMaxGuests);
+VQ_PROP(ButtonNum, &Self::FButtonNum, &Self::FButtonNum);
+VQ_PROP(PagerMsgNum, &Self::FPagerMsgNum, &Self::FPagerMsgNum);
+VQ_PROP(DeviceFlags, &Self::FDeviceFlags, &Self::FDeviceFlags);
+VQ_PROP(LogDevice, &Self::FLogDevice, &Self::FLogDevice);
+VQ_PROP(Tariff, &Self::FTariff, &Self::FTariff);
+VQ_PROP(MaxDeviceTime, &Self::FMaxDeviceTime, &Self::FMaxDeviceTime);
+VQ_PROP(OnOffInterval, &Self::FOnOffInterval, &Self::FOnOffInterval);
+VQ_PROP(Lane, &Self::FLane, &Self::FLane);
+VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
+VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
+VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
+VQ_PROP(TableAttributes, &Self::GetTableAttributes, &Self::SetTableAttributes);
+VQ_PROP(ShutDownOnLimitExceeded, &Self::GetDeviceFlag, &Self::SetDeviceFlag)
+    .Index(rdfShutDownOnLimitExceeded)
+    .Stored(false);
+VQ_PROP(UseDeviceAsTable, &Self::GetDeviceFlag, &Self::SetDeviceFlag).Index(rdfUseDeviceAsTable).Stored(false);
+VQ_PROP(AllowReservation, &Self::GetAllowReservation, &Self::SetAllowReservation).Stored(false);
 VQ_END_CLASS
 
 Tvq7Tables::Tvq7Tables() : TReferentCollection(Tvq7Table::StaticClass(), 64, 64) {
@@ -347,15 +361,15 @@ VQ_END_CLASS
 // --- hall plans
 
 VQ_BEGIN_CLASS(THallPlanItem)
-  VQ_PROP(Left, &Self::FLeft, &Self::FLeft);
-  VQ_PROP(Top, &Self::FTop, &Self::FTop);
-  VQ_PROP(ImageIndex, &Self::FImageIndex, &Self::FImageIndex);
-  VQ_PROP(Text, &Self::FText, &Self::FText);
-  VQ_PROP(TextAlign, &Self::FTextAlign, &Self::FTextAlign);
-  VQ_PROP(FontColor, &Self::FFontColor, &Self::FFontColor);
-  VQ_PROP(FontType, &Self::FFontType, &Self::FFontType);
-  VQ_PROP(TouchRange, &Self::FTouchRange, &Self::FTouchRange);
-  VQ_PROP(Synchronized, &Self::FSynchronized, &Self::FSynchronized);
+VQ_PROP(Left, &Self::FLeft, &Self::FLeft);
+VQ_PROP(Top, &Self::FTop, &Self::FTop);
+VQ_PROP(ImageIndex, &Self::FImageIndex, &Self::FImageIndex);
+VQ_PROP(Text, &Self::FText, &Self::FText);
+VQ_PROP(TextAlign, &Self::FTextAlign, &Self::FTextAlign);
+VQ_PROP(FontColor, &Self::FFontColor, &Self::FFontColor);
+VQ_PROP(FontType, &Self::FFontType, &Self::FFontType);
+VQ_PROP(TouchRange, &Self::FTouchRange, &Self::FTouchRange);
+VQ_PROP(Synchronized, &Self::FSynchronized, &Self::FSynchronized);
 VQ_END_CLASS
 
 THallPlanItems::THallPlanItems() : TFieldedSortCollection(THallPlanItem::StaticClass(), 16, 16) {}
@@ -472,17 +486,17 @@ void THallPlan::SetRestaurant(TLinkToRestaurant value) {
 std::string THallPlan::GetHallPlanText() const { return Translate("[Hall Plan]"); }
 
 VQ_BEGIN_CLASS(THallPlan)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Items, &Self::GetItems, &Self::SetItems);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(ServingPosition, &Self::FServingPosition, &Self::SetServingPosition);
-  VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
-  VQ_PROP(VisualType_TZColor, &Self::FTZColor, &Self::FTZColor);
-  VQ_PROP(ServedAtCashServer, &Self::FServedAtCashServer, &Self::FServedAtCashServer);
-  VQ_PROP(HPType, &Self::FHPType, &Self::SetHPType);
-  VQ_PROP(LoadMode, &Self::FLoadMode, &Self::SetLoadMode);
-  VQ_PROP(HallPlan, &Self::GetHallPlanText, nullptr).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Items, &Self::GetItems, &Self::SetItems);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(ServingPosition, &Self::FServingPosition, &Self::SetServingPosition);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
+VQ_PROP(VisualType_TZColor, &Self::FTZColor, &Self::FTZColor);
+VQ_PROP(ServedAtCashServer, &Self::FServedAtCashServer, &Self::FServedAtCashServer);
+VQ_PROP(HPType, &Self::FHPType, &Self::SetHPType);
+VQ_PROP(LoadMode, &Self::FLoadMode, &Self::SetLoadMode);
+VQ_PROP(HallPlan, &Self::GetHallPlanText, nullptr).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 THallPlans::THallPlans() : TClassifier(THallPlan::StaticClass(), 16, 16) {
@@ -518,8 +532,8 @@ class THallPlanItemsSaveLoad : public TObjectSaveLoadIntf {
     for (int32_t i = 0; i < items->GetCount(); ++i) {
       THallPlanItem* it = items->At(i);
       TStringList fields;
-      for (int32_t v : {it->GetIdent(), it->FLeft, it->FTop, it->FImageIndex, int32_t(it->FTextAlign),
-                        it->FFontColor, it->FFontType, it->FTouchRange, int32_t(it->FSynchronized)})
+      for (int32_t v : {it->GetIdent(), it->FLeft, it->FTop, it->FImageIndex, int32_t(it->FTextAlign), it->FFontColor,
+                        it->FFontType, it->FTouchRange, int32_t(it->FSynchronized)})
         fields.Add(std::to_string(v));
       fields.Add(it->FText.Value());
       lines.Add(fields.CommaText());
@@ -669,7 +683,8 @@ void THallPlanNotifier::OnAfter(const TNotifyArgs& args) {
         AddEvent(e);
       // Only a single change of the form or of the main picture concerns windows.
       if (args.ChangeType == nBlobChanged && ChangedBlobNames.size() == 1 &&
-          (SameText(ChangedBlobNames[0], THallPlan::kDFMBlob) || SameText(ChangedBlobNames[0], THallPlan::kImageBlobs[0])))
+          (SameText(ChangedBlobNames[0], THallPlan::kDFMBlob) ||
+           SameText(ChangedBlobNames[0], THallPlan::kImageBlobs[0])))
         AddEvent(e);
     } else if (refNo == kImageNodesRefNo) {
       e.ObjectKind = 3;

@@ -38,12 +38,12 @@ inline constexpr int32_t kNewTableImage = 41;
 // The privilege every edit of a rated device needs.
 inline constexpr int32_t kRatedDeviceRight = 91;
 
-extern tErrorDescr eNoTablePlaces;            // 470
-extern tErrorDescr eHallPlanBlobUnpack;       // 481 (logged)
-extern tErrorDescr eTableNameTaken;           // 530
-extern tErrorDescr eRatedDevicesClash;        // 4121
-extern tErrorDescr eDepartCodeRange;          // 5069
-extern tErrorDescr eRatedDeviceNoTariff;      // 5092
+extern tErrorDescr eNoTablePlaces;        // 470
+extern tErrorDescr eHallPlanBlobUnpack;   // 481 (logged)
+extern tErrorDescr eTableNameTaken;       // 530
+extern tErrorDescr eRatedDevicesClash;    // 4121
+extern tErrorDescr eDepartCodeRange;      // 5069
+extern tErrorDescr eRatedDeviceNoTariff;  // 5092
 
 VQ_ENUM(THallPlanItemKind, pikTable, pikRated);
 VQ_ENUM(TTableUseKind, tukNone, tukDeferment, tukReserved2);

@@ -219,8 +219,7 @@ int THardNodeList::Compare(const void* key1, const void* key2) {
 
 THardNode* THardNodeList::FindByIdent(std::string_view fileName, int32_t modIdent) const {
   for (int32_t i = 0; i < GetCount(); ++i)
-    if (Node(i)->HasModule() && SameText(Node(i)->FileName, fileName) && Node(i)->ModIdent == modIdent)
-      return Node(i);
+    if (Node(i)->HasModule() && SameText(Node(i)->FileName, fileName) && Node(i)->ModIdent == modIdent) return Node(i);
   return nullptr;
 }
 
@@ -250,7 +249,8 @@ VQ_END_CLASS
 
 // --- the configuration tree
 
-THardConfig::THardConfig() : top_(std::make_unique<THardNodeList>(true)), all_(std::make_unique<THardNodeList>(false)) {}
+THardConfig::THardConfig()
+    : top_(std::make_unique<THardNodeList>(true)), all_(std::make_unique<THardNodeList>(false)) {}
 
 THardConfig::~THardConfig() { Clear(); }
 
@@ -352,7 +352,7 @@ THardNode* THardConfig::CopyModule(THardNode* target, THardNode* source, TWModDe
   if (source == nullptr) return nullptr;
   TWModDescript* descript = modules.FindModule(source->FileName, source->ModIdent);
   if (descript == nullptr) return nullptr;
-  THardNode* node = target == nullptr      ? PlaceModule(nullptr, descript)
+  THardNode* node = target == nullptr     ? PlaceModule(nullptr, descript)
                     : target->HasModule() ? ReplaceModule(target, descript)
                                           : PlaceModule(target, descript);
   THardNode* holder = all_->FindByNumber(source->FileName, source->Number);
@@ -407,7 +407,8 @@ THardNode* THardConfig::Resolve(TCashConfList& list, TWModDescList& modules, int
   if (!config->FHostName.empty()) {
     THardNode* host = all_->FindByNumber(config->FHostName, config->HostNumber());
     if (host == nullptr)
-      if (TCashConfig* hostConfig = list.FindHost(config)) host = Resolve(list, modules, list.IndexOf(hostConfig), resolving);
+      if (TCashConfig* hostConfig = list.FindHost(config))
+        host = Resolve(list, modules, list.IndexOf(hostConfig), resolving);
     THardNode* slot = nullptr;
     for (int32_t i = 0; host && i < host->ChildCount() && !slot; ++i)
       if ((host->Child(i)->SlotKind & descript->FSocket) != 0 && host->Child(i)->SlotIndex == config->HostSlot())
@@ -474,11 +475,16 @@ std::string TDeviceDriver::GetInfo(int32_t index) const {
   const TWModDescript* d = Node ? Node->Descript : nullptr;
   if (d == nullptr) return {};
   switch (index) {
-    case 0: return d->FFileName;
-    case 1: return d->FCommentInfo;
-    case 2: return d->FVersionInfo;
-    case 3: return std::to_string(d->FVersion);
-    default: return {};
+    case 0:
+      return d->FFileName;
+    case 1:
+      return d->FCommentInfo;
+    case 2:
+      return d->FVersionInfo;
+    case 3:
+      return std::to_string(d->FVersion);
+    default:
+      return {};
   }
 }
 
@@ -560,10 +566,10 @@ VQ_BEGIN_CLASS(TPropRuleDeviceDriver)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TDeviceDriver)
-  VQ_PROP(DLLFileName, &Self::GetInfo, nullptr).Index(0);
-  VQ_PROP(CommentInfo, &Self::GetInfo, nullptr).Index(1);
-  VQ_PROP(VersionInfo, &Self::GetInfo, nullptr).Index(2);
-  VQ_PROP(DrvrVersion, &Self::GetInfo, nullptr).Index(3);
+VQ_PROP(DLLFileName, &Self::GetInfo, nullptr).Index(0);
+VQ_PROP(CommentInfo, &Self::GetInfo, nullptr).Index(1);
+VQ_PROP(VersionInfo, &Self::GetInfo, nullptr).Index(2);
+VQ_PROP(DrvrVersion, &Self::GetInfo, nullptr).Index(3);
 VQ_END_CLASS
 
 // --- fiscal register types
@@ -574,9 +580,9 @@ void TFiscTypeProp::SetValue(int32_t value) {
 }
 
 VQ_BEGIN_CLASS(TFiscTypeProp)
-  VQ_PROP(ObjID, &Self::GetObjID, &Self::SetObjID).Stored(false);
-  VQ_PROP(RefNo, &Self::FRefNo, &Self::FRefNo);
-  VQ_PROP(Value, &Self::FValue, &Self::SetValue);
+VQ_PROP(ObjID, &Self::GetObjID, &Self::SetObjID).Stored(false);
+VQ_PROP(RefNo, &Self::FRefNo, &Self::FRefNo);
+VQ_PROP(Value, &Self::FValue, &Self::SetValue);
 VQ_END_CLASS
 
 TFiscTypeProps::TFiscTypeProps() : TFieldedSortCollection(TFiscTypeProp::StaticClass(), 0, 8) {}
@@ -598,21 +604,21 @@ TFiscDevParams::~TFiscDevParams() = default;
 void TFiscDevParams::SetValues(TFiscTypeProps* value) { FValues->Assign(value); }
 
 VQ_BEGIN_CLASS(TFiscDevParams)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Code, &Self::GetCode, &Self::SetCode).Stored(false);
-  VQ_PROP(DLLName, &Self::FDLLName, &Self::FDLLName);
-  VQ_PROP(PrpName, &Self::FPrpName, &Self::FPrpName);
-  VQ_PROP(UniLibrary, &Self::FUniLibrary, &Self::FUniLibrary);
-  VQ_PROP(ParentDLLNamePrefix, &Self::FParentDLLNamePrefix, &Self::FParentDLLNamePrefix);
-  VQ_PROP(Values, &Self::GetValues, &Self::SetValues);
-  VQ_PROP(PayMinType, &Self::FPayMinType, &Self::FPayMinType);
-  VQ_PROP(PayMaxType, &Self::FPayMaxType, &Self::FPayMaxType);
-  VQ_PROP(TaxMinType, &Self::FTaxMinType, &Self::FTaxMinType);
-  VQ_PROP(TaxMaxType, &Self::FTaxMaxType, &Self::FTaxMaxType);
-  VQ_PROP(PayDefault, &Self::FPayDefault, &Self::FPayDefault);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Code, &Self::GetCode, &Self::SetCode).Stored(false);
+VQ_PROP(DLLName, &Self::FDLLName, &Self::FDLLName);
+VQ_PROP(PrpName, &Self::FPrpName, &Self::FPrpName);
+VQ_PROP(UniLibrary, &Self::FUniLibrary, &Self::FUniLibrary);
+VQ_PROP(ParentDLLNamePrefix, &Self::FParentDLLNamePrefix, &Self::FParentDLLNamePrefix);
+VQ_PROP(Values, &Self::GetValues, &Self::SetValues);
+VQ_PROP(PayMinType, &Self::FPayMinType, &Self::FPayMinType);
+VQ_PROP(PayMaxType, &Self::FPayMaxType, &Self::FPayMaxType);
+VQ_PROP(TaxMinType, &Self::FTaxMinType, &Self::FTaxMinType);
+VQ_PROP(TaxMaxType, &Self::FTaxMaxType, &Self::FTaxMaxType);
+VQ_PROP(PayDefault, &Self::FPayDefault, &Self::FPayDefault);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TFiscDevParamsCol::TFiscDevParamsCol() : TReferentCollection(TFiscDevParams::StaticClass(), 16, 16) {}

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/bcollection.h"
-#include "domain/namedclassifier.h"
 #include "domain/access.h"
+#include "domain/namedclassifier.h"
 #include "domain/presetrule.h"
 #include "refs/dataprovider.h"
 

@@ -62,10 +62,14 @@ const std::string& PlaceholderBitmapBytes() {
 
 uint8_t TVQ7ImageList::GetPresetLocks() const {
   switch (FSysOrigin) {
-    case soEditablePreset: return 0x30;
-    case soReadOnlyPreset: return 0x39;
-    case soInvisiblePreset: return lfPresetLocks;
-    default: return 0;
+    case soEditablePreset:
+      return 0x30;
+    case soReadOnlyPreset:
+      return 0x39;
+    case soInvisiblePreset:
+      return lfPresetLocks;
+    default:
+      return 0;
   }
 }
 
@@ -102,22 +106,22 @@ TVQ7ImageLists::TVQ7ImageLists() : TClassifier(TVQ7ImageList::StaticClass(), 16,
 TImageNodes::TImageNodes() : TReferentCollection(TImageNode::StaticClass(), 64, 64) {}
 
 VQ_BEGIN_CLASS(TVQ7ImageList)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(SysOrigin, &Self::FSysOrigin, &Self::FSysOrigin);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(SysOrigin, &Self::FSysOrigin, &Self::FSysOrigin);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TImageNode)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Image, &Self::GetImage, &Self::SetImage);
-  VQ_PROP(ImageType, &Self::FImageType, &Self::FImageType);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Stretch, &Self::GetStretch, &Self::SetStretch).Stored(false);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Image, &Self::GetImage, &Self::SetImage);
+VQ_PROP(ImageType, &Self::FImageType, &Self::FImageType);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Stretch, &Self::GetStretch, &Self::SetStretch).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7ImageLists)

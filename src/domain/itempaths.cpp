@@ -47,9 +47,11 @@ std::string PropValueText(const TObject* object, const TPropInfo* prop) {
   switch (prop->Kind) {
     case tkInteger:
     case tkEnumeration:
-    case tkSet: return std::to_string(GetOrdProp(object, prop));
+    case tkSet:
+      return std::to_string(GetOrdProp(object, prop));
     case tkChar:
-    case tkWChar: return std::string(1, char(GetOrdProp(object, prop)));
+    case tkWChar:
+      return std::string(1, char(GetOrdProp(object, prop)));
     case tkFloat:
       if (IsDateTimeProp(prop)) return DateTimeToStr(TDateTime(GetFloatProp(object, prop)));
       return FloatToStr(GetFloatProp(object, prop));
@@ -64,7 +66,8 @@ std::string PropValueText(const TObject* object, const TPropInfo* prop) {
       TObject* held = GetObjectProp(object, prop);
       return "Object " + (held ? held->ClassName() : std::string("nil"));
     }
-    default: return GetStrProp(object, prop);
+    default:
+      return GetStrProp(object, prop);
   }
 }
 

@@ -75,10 +75,14 @@ bool PriceSpeciesOffered(TPriceSpecies species) {
   TVQ7CollChangesNotificator* notificator = CollChangesNotificator();
   if (notificator == nullptr) return true;
   switch (species) {
-    case psLoLimit: return notificator->PriceRuleSwitch(1);
-    case psBonus: return notificator->PriceRuleSwitch(2);
-    case psConsumation: return notificator->PriceRuleSwitch(3);
-    default: return true;
+    case psLoLimit:
+      return notificator->PriceRuleSwitch(1);
+    case psBonus:
+      return notificator->PriceRuleSwitch(2);
+    case psConsumation:
+      return notificator->PriceRuleSwitch(3);
+    default:
+      return true;
   }
 }
 
@@ -88,7 +92,8 @@ void SetTradeGroupAffiliation(TReferentItem* item, int32_t groupIdent, TAffiliat
 
 int32_t GetCategoryAffiliation(TReferentItem* menuItem, int32_t classification) {
   auto* links = ObjectAs<TDishGroupItems>(CollectionByRefNo(kDishGroupsRefNo));
-  if (menuItem == nullptr || links == nullptr || FindItemByRefNo(kClassificatorGroupsRefNo, classification, false) == nullptr)
+  if (menuItem == nullptr || links == nullptr ||
+      FindItemByRefNo(kClassificatorGroupsRefNo, classification, false) == nullptr)
     return 0;
   for (TDishGroupItem* link : links->LinksOf(menuItem->GetIdent())) {
     const int32_t parent = link->FParent.Value();
@@ -148,9 +153,8 @@ void AppendMenuItemRefProps(TRefPropTypes& types) {
                                      &IsSwitchedPriceTypeCandidate<psLoLimit>, "(LoLimit)"));
   types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psBonus>, &SetPrice<psBonus>,
                                      &IsSwitchedPriceTypeCandidate<psBonus>, "(Bonus)"));
-  types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psConsumation>,
-                                     &SetPrice<psConsumation>, &IsSwitchedPriceTypeCandidate<psConsumation>,
-                                     "(Consummation)"));
+  types.push_back(Entry<TPriceValue>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psConsumation>, &SetPrice<psConsumation>,
+                                     &IsSwitchedPriceTypeCandidate<psConsumation>, "(Consummation)"));
   types.push_back(Entry<TPriceValueMain>(kPriceTypesRefNo, kPricesRefNo, &GetPrice<psDish>, &SetPrice<psDish>,
                                          [](TClass, TReferentItem* c) { return IsPriceTypeCandidate(c); }));
 }

@@ -7,7 +7,8 @@
 
 namespace vq {
 
-tErrorDescr eFunctionKeyNoOperation{5056, 1, 0, 0, 1, 0, "Can not activate function key '%s': both operation fields are empty"};
+tErrorDescr eFunctionKeyNoOperation{
+    5056, 1, 0, 0, 1, 0, "Can not activate function key '%s': both operation fields are empty"};
 
 namespace {
 
@@ -16,10 +17,10 @@ char Printable(char c) { return static_cast<unsigned char>(c) < 32 ? ' ' : c; }
 }  // namespace
 
 VQ_BEGIN_CLASS(TKBDType)
-  VQ_PROP(ModuleName, &Self::FModuleName, &Self::FModuleName);
-  VQ_PROP(ModuleIdent, &Self::FModuleIdent, &Self::FModuleIdent);
-  VQ_PROP(KitchenKeyb, &Self::FKitchenKeyb, &Self::FKitchenKeyb);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(ModuleName, &Self::FModuleName, &Self::FModuleName);
+VQ_PROP(ModuleIdent, &Self::FModuleIdent, &Self::FModuleIdent);
+VQ_PROP(KitchenKeyb, &Self::FKitchenKeyb, &Self::FKitchenKeyb);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 // --- keys
@@ -52,27 +53,27 @@ TReferentItem* TKbdLayoutKey::GetObjectItem() const { return FindTradeObjectItem
 TReferentItem* TKbdLayoutKey::GetAltObjectItem() const { return FindTradeObjectItem(FAltTradeObject, FAltObjectSifr); }
 
 VQ_BEGIN_CLASS(TKbdLayoutKey)
-  VQ_PROP(TradeObject, &Self::FTradeObject, &Self::SetTradeObject);
-  VQ_PROP(ObjectSifr, &Self::FObjectSifr, &Self::FObjectSifr);
-  VQ_PROP(AltTradeObject, &Self::FAltTradeObject, &Self::SetAltTradeObject);
-  VQ_PROP(AltObjectSifr, &Self::FAltObjectSifr, &Self::FAltObjectSifr);
-  VQ_PROP(MainChar, &Self::FMainChar, &Self::SetMainChar);
-  VQ_PROP(AltChar, &Self::FAltChar, &Self::SetAltChar);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(VisualMode, &Self::FVisualMode, &Self::FVisualMode);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
-  VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
-  VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
-  VQ_PROP(UseOwnCaption, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnCaption).Stored(false);
-  VQ_PROP(UseOwnImage, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnImage).Stored(false);
-  VQ_PROP(UseOwnBColor, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnBColor).Stored(false);
-  VQ_PROP(UseOwnTextColor, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnTextColor).Stored(false);
-  VQ_PROP(UseMainChar, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfUseMainChar).Stored(false);
-  VQ_PROP(UseAltChar, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfUseAltChar).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(TradeObject, &Self::FTradeObject, &Self::SetTradeObject);
+VQ_PROP(ObjectSifr, &Self::FObjectSifr, &Self::FObjectSifr);
+VQ_PROP(AltTradeObject, &Self::FAltTradeObject, &Self::SetAltTradeObject);
+VQ_PROP(AltObjectSifr, &Self::FAltObjectSifr, &Self::FAltObjectSifr);
+VQ_PROP(MainChar, &Self::FMainChar, &Self::SetMainChar);
+VQ_PROP(AltChar, &Self::FAltChar, &Self::SetAltChar);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(VisualMode, &Self::FVisualMode, &Self::FVisualMode);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
+VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
+VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
+VQ_PROP(UseOwnCaption, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnCaption).Stored(false);
+VQ_PROP(UseOwnImage, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnImage).Stored(false);
+VQ_PROP(UseOwnBColor, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnBColor).Stored(false);
+VQ_PROP(UseOwnTextColor, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfOwnTextColor).Stored(false);
+VQ_PROP(UseMainChar, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfUseMainChar).Stored(false);
+VQ_PROP(UseAltChar, &Self::GetKeyFlag, &Self::SetKeyFlag).Index(kbdfUseAltChar).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TKbdKeysCollection::TKbdKeysCollection() : TFieldedSortCollection(TKbdLayoutKey::StaticClass(), 2, 2) {}
@@ -129,19 +130,19 @@ void TKbdLayout::ValidateDeactivation() {
 }
 
 VQ_BEGIN_CLASS(TKbdLayout)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Keys, &Self::GetKeys, &Self::SetKeys);
-  VQ_PROP(KBDType, &Self::FKBDType, &Self::SetKBDType);
-  VQ_PROP(MainCharColor, &Self::FMainCharColor, &Self::FMainCharColor);
-  VQ_PROP(AltCharColor, &Self::FAltCharColor, &Self::FAltCharColor);
-  VQ_PROP(BackCharColor, &Self::FBackCharColor, &Self::FBackCharColor);
-  VQ_PROP(DfltBackColor, &Self::FDfltBackColor, &Self::FDfltBackColor);
-  VQ_PROP(DfltFontColor, &Self::FDfltFontColor, &Self::FDfltFontColor);
-  VQ_PROP(UseMainChars, &Self::GetLayoutFlag, &Self::SetLayoutFlag).Index(kbdlUseMainChars).Stored(false);
-  VQ_PROP(UseAltChars, &Self::GetLayoutFlag, &Self::SetLayoutFlag).Index(kbdlUseAltChars).Stored(false);
-  VQ_PROP(UseBackColor, &Self::GetLayoutFlag, &Self::SetLayoutFlag).Index(kbdlUseBackColor).Stored(false);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Keys, &Self::GetKeys, &Self::SetKeys);
+VQ_PROP(KBDType, &Self::FKBDType, &Self::SetKBDType);
+VQ_PROP(MainCharColor, &Self::FMainCharColor, &Self::FMainCharColor);
+VQ_PROP(AltCharColor, &Self::FAltCharColor, &Self::FAltCharColor);
+VQ_PROP(BackCharColor, &Self::FBackCharColor, &Self::FBackCharColor);
+VQ_PROP(DfltBackColor, &Self::FDfltBackColor, &Self::FDfltBackColor);
+VQ_PROP(DfltFontColor, &Self::FDfltFontColor, &Self::FDfltFontColor);
+VQ_PROP(UseMainChars, &Self::GetLayoutFlag, &Self::SetLayoutFlag).Index(kbdlUseMainChars).Stored(false);
+VQ_PROP(UseAltChars, &Self::GetLayoutFlag, &Self::SetLayoutFlag).Index(kbdlUseAltChars).Stored(false);
+VQ_PROP(UseBackColor, &Self::GetLayoutFlag, &Self::SetLayoutFlag).Index(kbdlUseBackColor).Stored(false);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TKbdLayouts::TKbdLayouts() : TReferentCollection(TKbdLayout::StaticClass(), 16, 16) {}
@@ -161,10 +162,10 @@ void TVQ7FunctionKeyGroup::SetParent(TLinkToFunctionKeyGroup value) {
 }
 
 VQ_BEGIN_CLASS(TVQ7FunctionKeyGroup)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
 VQ_END_CLASS
 
 TVQ7FunctionKey::TVQ7FunctionKey() : FSlctTypes(new TLongSet256) {}
@@ -195,18 +196,18 @@ void TVQ7FunctionKey::RefreshDerived() {
 }
 
 VQ_BEGIN_CLASS(TVQ7FunctionKey)
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_PROP(FOperation, &Self::FFOperation, &Self::FFOperation);
-  VQ_PROP(FParameter, &Self::FFParameter, &Self::FFParameter);
-  VQ_PROP(EOperation, &Self::FEOperation, &Self::FEOperation);
-  VQ_PROP(EParameter, &Self::FEParameter, &Self::FEParameter);
-  VQ_PROP(SlctTypes, &Self::GetSlctTypes, &Self::SetSlctTypes);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(HideIfNoRights, &Self::FHideIfNoRights, &Self::FHideIfNoRights);
-  VQ_PROP(UseFParameter, &Self::GetFunctionFlag, &Self::SetFunctionFlag).Index(ffUseParameter).Stored(false);
-  VQ_PROP(UseEParameter, &Self::GetFunctionFlag, &Self::SetFunctionFlag).Index(ffUseEParameter).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(FOperation, &Self::FFOperation, &Self::FFOperation);
+VQ_PROP(FParameter, &Self::FFParameter, &Self::FFParameter);
+VQ_PROP(EOperation, &Self::FEOperation, &Self::FEOperation);
+VQ_PROP(EParameter, &Self::FEParameter, &Self::FEParameter);
+VQ_PROP(SlctTypes, &Self::GetSlctTypes, &Self::SetSlctTypes);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(HideIfNoRights, &Self::FHideIfNoRights, &Self::FHideIfNoRights);
+VQ_PROP(UseFParameter, &Self::GetFunctionFlag, &Self::SetFunctionFlag).Index(ffUseParameter).Stored(false);
+VQ_PROP(UseEParameter, &Self::GetFunctionFlag, &Self::SetFunctionFlag).Index(ffUseEParameter).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQ7FunctionKeys::TVQ7FunctionKeys() : TReferentCollection(TVQ7FunctionKey::StaticClass(), 64, 64) {}

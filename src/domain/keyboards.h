@@ -74,7 +74,9 @@ class TKbdLayoutKey : public TCustomVisualNamedClassifierItem, public IPresetIte
   void SetMainChar(char value);
   void SetAltChar(char value);
   bool GetKeyFlag(int32_t bit) const { return GetFlagBit(FFlags.Bits(), bit); }
-  void SetKeyFlag(int32_t bit, bool value) { FFlags = TKdbLayoutKeyFlags::FromBits(WithFlagBit(FFlags.Bits(), bit, value)); }
+  void SetKeyFlag(int32_t bit, bool value) {
+    FFlags = TKdbLayoutKeyFlags::FromBits(WithFlagBit(FFlags.Bits(), bit, value));
+  }
   void SetOvalisPreset(TvqPresetMode value);
   // The items the two pairs name, without waiting; null when missing.
   TReferentItem* GetObjectItem() const;
@@ -120,7 +122,9 @@ class TKbdLayout : public TNamedClassifierItem, public IPresetItem {
   void SetKeys(TKbdKeysCollection* value);
   void SetKBDType(TLinkToKbdType value);
   bool GetLayoutFlag(int32_t bit) const { return GetFlagBit(FFlags.Bits(), bit); }
-  void SetLayoutFlag(int32_t bit, bool value) { FFlags = TKbdLayoutFlags::FromBits(WithFlagBit(FFlags.Bits(), bit, value)); }
+  void SetLayoutFlag(int32_t bit, bool value) {
+    FFlags = TKbdLayoutFlags::FromBits(WithFlagBit(FFlags.Bits(), bit, value));
+  }
   void SetOvalisPreset(TvqPresetMode value);
   TKBDType* GetKbdTypeItem() const;
   // -1 / empty without a type.
@@ -181,7 +185,9 @@ class TVQ7FunctionKey : public TVisualNamedClassifierItem, public IPresetItem {
   TLongSet256* GetSlctTypes() const { return FSlctTypes; }
   void SetSlctTypes(TLongSet256* value);
   bool GetFunctionFlag(int32_t bit) const { return GetFlagBit(FFlags.Bits(), bit); }
-  void SetFunctionFlag(int32_t bit, bool value) { FFlags = TFunctionFlags::FromBits(WithFlagBit(FFlags.Bits(), bit, value)); }
+  void SetFunctionFlag(int32_t bit, bool value) {
+    FFlags = TFunctionFlags::FromBits(WithFlagBit(FFlags.Bits(), bit, value));
+  }
   void SetOvalisPreset(TvqPresetMode value);
   // EOperation when the alternative is wanted and set, or when FOperation is
   // 0; otherwise FOperation. Null when that operation is missing.

@@ -35,16 +35,16 @@ TManUserInfo& CurrentManUser() {
 }
 
 VQ_BEGIN_CLASS(TManUserInfo)
-  VQ_PROP(Ident, &Self::FIdent, &Self::FIdent);
-  VQ_PROP(RefNo, &Self::FRefNo, &Self::SetRefNo);
-  VQ_PROP(Role, &Self::FRole, &Self::FRole);
-  VQ_PROP_T(Name, TypeInfo_ShortString(), &Self::FName, &Self::FName);
-  VQ_PROP_T(AltName, TypeInfo_ShortString(), &Self::FAltName, &Self::FAltName);
-  VQ_PROP(Password, &Self::FPassword, &Self::FPassword);
-  VQ_PROP(Privileges, &Self::GetPrivileges, &Self::SetPrivileges);
-  VQ_PROP(Reports, &Self::GetReports, &Self::SetReports);
-  VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
-  VQ_PROP(UserFlags, &Self::FUserFlags, &Self::FUserFlags);
+VQ_PROP(Ident, &Self::FIdent, &Self::FIdent);
+VQ_PROP(RefNo, &Self::FRefNo, &Self::SetRefNo);
+VQ_PROP(Role, &Self::FRole, &Self::FRole);
+VQ_PROP_T(Name, TypeInfo_ShortString(), &Self::FName, &Self::FName);
+VQ_PROP_T(AltName, TypeInfo_ShortString(), &Self::FAltName, &Self::FAltName);
+VQ_PROP(Password, &Self::FPassword, &Self::FPassword);
+VQ_PROP(Privileges, &Self::GetPrivileges, &Self::SetPrivileges);
+VQ_PROP(Reports, &Self::GetReports, &Self::SetReports);
+VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
+VQ_PROP(UserFlags, &Self::FUserFlags, &Self::FUserFlags);
 VQ_END_CLASS
 
 }  // namespace vq

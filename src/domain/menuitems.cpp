@@ -6,40 +6,44 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
-#include "refs/refremote.h"
-#include "rtl/streams.h"
 #include "domain/classifications.h"
 #include "domain/devicelookup.h"
-#include "rtl/scopeguard.h"
 #include "domain/itemprops.h"
 #include "domain/parameters.h"
 #include "refs/classif.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
 
 tErrorDescr eQntPrecisionRange{538, 1, 0, 0, 1, 0, "Quantity precision must be between 0 and %d."};
 tErrorDescr eNoFiscalGroup{550, 1, 0, 0, 1, 0, "Assign active Fiscal Group to Menu Item '%s' before its activation."};
-tErrorDescr eQntPrecisionWeight{625, 1, 0, 0, 1, 0,
+tErrorDescr eQntPrecisionWeight{625,
+                                1,
+                                0,
+                                0,
+                                1,
+                                0,
                                 "Quantity precision of Menu Item '%s' can not have value less then %d , because "
                                 "there are %d meaning digits of portion weight."};
-tErrorDescr eNoPortionWeight{643, 1, 0, 0, 1, 0,
-                             "Portion Weight must be specified for item '%s' with per portion price mode."};
+tErrorDescr eNoPortionWeight{
+    643, 1, 0, 0, 1, 0, "Portion Weight must be specified for item '%s' with per portion price mode."};
 tErrorDescr eTariffLimits{4134, 1, 0, 0, 1, 0, "%s (%d): Maximum value cannot be lower than minimum value"};
 tErrorDescr eSchemeToTariff{4105, 1, 0, 0, 1, 0, "Can not assign Modifiers Scheme '%s' to Tarif '%s'"};
 tErrorDescr eSchemeToCombo{4109, 1, 0, 0, 1, 0, "Can not assign Modifiers Scheme '%s' to Combo Menu Item '%s'"};
 tErrorDescr eComboSchemeToDish{4110, 1, 0, 0, 1, 0, "Can not assign Combo Scheme '%s' to Menu Item '%s'"};
-tErrorDescr eMenuFlagsConflict{5064, 1, 0, 0, 1, 0,
-                               "Can not use both flags 'Change quantity once' and 'Minimal Rest'"};
+tErrorDescr eMenuFlagsConflict{5064, 1, 0, 0, 1, 0, "Can not use both flags 'Change quantity once' and 'Minimal Rest'"};
 tErrorDescr eCourseFlag{5068, 1, 0, 0, 1, 0, "Can not activate menu item '%s': course '%s' with flag '%s' specified"};
-tErrorDescr eTariffAmounts{5088, 1, 0, 0, 1, 0,
-                           "Can not activate tariff '%s': Max. Amount must be greater than Min. Amount"};
+tErrorDescr eTariffAmounts{
+    5088, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Max. Amount must be greater than Min. Amount"};
 tErrorDescr eTariffTimes{5089, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Max. Time must be greater than Min. Time"};
-tErrorDescr eTariffNoChargeMax{5090, 1, 0, 0, 1, 0,
-                               "Can not activate tariff '%s': Max. Time must be greater than No-Charge Time"};
-tErrorDescr eTariffNoChargeMin{5091, 1, 0, 0, 1, 0,
-                               "Can not activate tariff '%s': Min. Time must be greater than No-Charge Time"};
+tErrorDescr eTariffNoChargeMax{
+    5090, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Max. Time must be greater than No-Charge Time"};
+tErrorDescr eTariffNoChargeMin{
+    5091, 1, 0, 0, 1, 0, "Can not activate tariff '%s': Min. Time must be greater than No-Charge Time"};
 tErrorDescr eComboSchemeEmpty{7011, 1, 0, 0, 1, 0, "Can not activate Combo Menu Item '%s': Combo Scheme is empty"};
 
 namespace {
@@ -107,8 +111,8 @@ void RefImportMenuFromFile(const std::string& fileName, TReferentItem* target) {
   const std::string server = sync ? sync->GetServerName() : RefServerName;
   constexpr int32_t kImportTimeout = 3600000;
   TArrayOfConst results;
-  const bool ok = RPCExecVarRec(server, "RefImportMenuFromFile", {TVarRec(target->GetIdent()), TVarRec(text)},
-                                results, kImportTimeout);
+  const bool ok = RPCExecVarRec(server, "RefImportMenuFromFile", {TVarRec(target->GetIdent()), TVarRec(text)}, results,
+                                kImportTimeout);
   ClearRPCValues(results);
   if (!ok) throw EReferentException(server);
 }
@@ -142,9 +146,12 @@ TVQ7MenuItem::~TVQ7MenuItem() = default;
 
 TClass TVQ7MenuItem::GetRealClass() const {
   switch (FSaleObjectType) {
-    case sotTarifItem: return TVQ7MenuItemTarif::StaticClass();
-    case sotComboMenuItem: return TVQ7MenuItemCombo::StaticClass();
-    default: return TVQ7MenuItemUsual::StaticClass();
+    case sotTarifItem:
+      return TVQ7MenuItemTarif::StaticClass();
+    case sotComboMenuItem:
+      return TVQ7MenuItemCombo::StaticClass();
+    default:
+      return TVQ7MenuItemUsual::StaticClass();
   }
 }
 
@@ -236,7 +243,9 @@ void TVQ7MenuItem::SetPriceMode(TMIPriceMode value) {
       bits &= ~(Bit(miALaCarteDish) | Bit(miUsePortionWeight) | Bit(miChangeQntOnce) | Bit(miUseScales));
       if (IsLive()) bits &= ~Bit(miDontPack);
       break;
-    case pmPerPortion: bits |= Bit(miALaCarteDish) | Bit(miDontPack) | Bit(miUsePortionWeight); break;
+    case pmPerPortion:
+      bits |= Bit(miALaCarteDish) | Bit(miDontPack) | Bit(miUsePortionWeight);
+      break;
     case pmPerDose:
       bits |= Bit(miALaCarteDish) | Bit(miDontPack) | Bit(miUsePortionWeight) | Bit(miDosingModeUsed);
       break;
@@ -472,11 +481,11 @@ VQ_BEGIN_CLASS(TSelectorLinkedItem)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTaxDishTypedItem)
-  VQ_PROP(TaxDishType, &Self::FTaxDishType, &Self::FTaxDishType);
+VQ_PROP(TaxDishType, &Self::FTaxDishType, &Self::FTaxDishType);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TRecommendedMenuItem)
-  VQ_PROP(PropIndex, &Self::FPropIndex, &Self::FPropIndex);
+VQ_PROP(PropIndex, &Self::FPropIndex, &Self::FPropIndex);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TRecommendedMenuItems)
@@ -489,61 +498,61 @@ int TVQ7MenuItem::GetRefPropTypes(TRefPropTypes& types) const {
 }
 
 VQ_BEGIN_CLASS(TVQ7MenuItem)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(ShortName, &Self::FShortName, &Self::FShortName);
-  VQ_PROP(AltShortName, &Self::FAltShortName, &Self::FAltShortName);
-  VQ_PROP(PortionWeight, &Self::GetPortionWeight, &Self::SetPortionWeight);
-  VQ_PROP(PortionName, &Self::GetPortionName, &Self::FPortionName);
-  VQ_PROP(AltPortion, &Self::GetAltPortion, &Self::FAltPortion);
-  VQ_PROP(Kurs, &Self::FKurs, &Self::FKurs);
-  VQ_PROP(QntDecDigits, &Self::GetQntDecDigits, &Self::SetQntDecDigits);
-  VQ_PROP(ModiScheme, &Self::GetModiScheme, &Self::SetModiScheme);
-  VQ_PROP(ComboScheme, &Self::GetComboScheme, &Self::SetComboScheme).Stored(false);
-  VQ_PROP(ModiWeight, &Self::FModiWeight, &Self::FModiWeight);
-  VQ_PROP(CookMins, &Self::FCookMins, &Self::SetCookMins);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(Instruct, &Self::FInstruct, &Self::FInstruct);
-  VQ_PROP(Flags, &Self::GetFlags, &Self::SetFlags);
-  VQ_PROP(TaraWeight, &Self::FTaraWeight, &Self::FTaraWeight);
-  VQ_PROP(ConfirmQnt, &Self::FConfirmQnt, &Self::FConfirmQnt);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-  VQ_PROP(MinRestQnt, &Self::FMinRestQnt, &Self::FMinRestQnt);
-  VQ_PROP(BarCodes, &Self::GetBarCodes, &Self::SetBarCodes).Stored(false);
-  VQ_PROP(PriceMode, &Self::GetPriceMode, &Self::SetPriceMode).Stored(false);
-  VQ_PROP(OpenPrice, &Self::GetOpenPrice, &Self::SetOpenPrice).Stored(false);
-  VQ_PROP(DontPack, &Self::GetDontPack, &Self::SetDontPack).Stored(false);
-  VQ_PROP(ChangeQntOnce, &Self::GetChangeQntOnce, &Self::SetChangeQntOnce).Stored(false);
-  VQ_PROP(AllowPurchasing, &Self::GetAllowPurchasing, &Self::SetAllowPurchasing).Stored(false);
-  VQ_PROP(UseRestControl, &Self::GetUseRestControl, &Self::SetUseRestControl).Stored(false);
-  VQ_PROP(UseConfirmQnt, &Self::GetUseConfirmQnt, &Self::SetUseConfirmQnt).Stored(false);
-  VQ_PROP(CategPath, &Self::GetCategPath, nullptr).Stored(true);
-  VQ_PROP(SaleObjectType, &Self::GetSaleObjectType, &Self::SetSaleObjectType);
-  VQ_PROP(ComboJoinMode, &Self::FComboJoinMode, &Self::FComboJoinMode);
-  VQ_PROP(ComboSplitMode, &Self::FComboSplitMode, &Self::FComboSplitMode);
-  VQ_PROP(AddLineMode, &Self::FAddLineMode, &Self::FAddLineMode);
-  VQ_PROP(ChangeToCombo, &Self::FChangeToCombo, &Self::FChangeToCombo);
-  VQ_PROP(GuestsDishRating, &Self::FGuestsDishRating, &Self::FGuestsDishRating);
-  VQ_PROP(RateType, &Self::FRateType, &Self::SetRateType);
-  VQ_PROP(MinimumTarifTime, &Self::FMinimumTarifTime, &Self::SetMinimumTarifTime);
-  VQ_PROP(MaximumTarifTime, &Self::FMaximumTarifTime, &Self::SetMaximumTarifTime);
-  VQ_PROP(IgnoredTarifTime, &Self::FIgnoredTarifTime, &Self::FIgnoredTarifTime);
-  VQ_PROP(MinTarifAmount, &Self::FMinTarifAmount, &Self::SetMinTarifAmount);
-  VQ_PROP(MaxTarifAmount, &Self::FMaxTarifAmount, &Self::SetMaxTarifAmount);
-  VQ_PROP(RoundTime, &Self::FRoundTime, &Self::SetRoundTime);
-  VQ_PROP(TariffRoundRule, &Self::FTariffRoundRule, &Self::FTariffRoundRule);
-  VQ_PROP(MoneyRoundRule, &Self::FMoneyRoundRule, &Self::FMoneyRoundRule);
-  VQ_PROP(DefTarifTimeLimit, &Self::FDefTarifTimeLimit, &Self::FDefTarifTimeLimit);
-  VQ_PROP(ComboDiscount, &Self::FComboDiscount, &Self::FComboDiscount);
-  VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
-  VQ_PROP(RecommendedMenuItems, &Self::GetRecommendedMenuItems, &Self::SetRecommendedMenuItems);
-  VQ_PROP(HighLevelGroup1, &Self::GetHighLevelGroup1, nullptr).Stored(true);
-  VQ_PROP(HighLevelGroup2, &Self::GetHighLevelGroup2, nullptr).Stored(true);
-  VQ_PROP(HighLevelGroup3, &Self::GetHighLevelGroup3, nullptr).Stored(true);
-  VQ_PROP(HighLevelGroup4, &Self::GetHighLevelGroup4, nullptr).Stored(true);
-  VQ_PROP(BarCodesText, &Self::GetBarCodesText, &Self::SetBarCodesText).Stored(false);
-  VQ_PROP(BarcodesFullInfo, &Self::GetBarcodesFullInfo, nullptr).Stored(true);
-  VQ_PROP(ItemKind, &Self::FItemKind, &Self::FItemKind);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(ShortName, &Self::FShortName, &Self::FShortName);
+VQ_PROP(AltShortName, &Self::FAltShortName, &Self::FAltShortName);
+VQ_PROP(PortionWeight, &Self::GetPortionWeight, &Self::SetPortionWeight);
+VQ_PROP(PortionName, &Self::GetPortionName, &Self::FPortionName);
+VQ_PROP(AltPortion, &Self::GetAltPortion, &Self::FAltPortion);
+VQ_PROP(Kurs, &Self::FKurs, &Self::FKurs);
+VQ_PROP(QntDecDigits, &Self::GetQntDecDigits, &Self::SetQntDecDigits);
+VQ_PROP(ModiScheme, &Self::GetModiScheme, &Self::SetModiScheme);
+VQ_PROP(ComboScheme, &Self::GetComboScheme, &Self::SetComboScheme).Stored(false);
+VQ_PROP(ModiWeight, &Self::FModiWeight, &Self::FModiWeight);
+VQ_PROP(CookMins, &Self::FCookMins, &Self::SetCookMins);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(Instruct, &Self::FInstruct, &Self::FInstruct);
+VQ_PROP(Flags, &Self::GetFlags, &Self::SetFlags);
+VQ_PROP(TaraWeight, &Self::FTaraWeight, &Self::FTaraWeight);
+VQ_PROP(ConfirmQnt, &Self::FConfirmQnt, &Self::FConfirmQnt);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(MinRestQnt, &Self::FMinRestQnt, &Self::FMinRestQnt);
+VQ_PROP(BarCodes, &Self::GetBarCodes, &Self::SetBarCodes).Stored(false);
+VQ_PROP(PriceMode, &Self::GetPriceMode, &Self::SetPriceMode).Stored(false);
+VQ_PROP(OpenPrice, &Self::GetOpenPrice, &Self::SetOpenPrice).Stored(false);
+VQ_PROP(DontPack, &Self::GetDontPack, &Self::SetDontPack).Stored(false);
+VQ_PROP(ChangeQntOnce, &Self::GetChangeQntOnce, &Self::SetChangeQntOnce).Stored(false);
+VQ_PROP(AllowPurchasing, &Self::GetAllowPurchasing, &Self::SetAllowPurchasing).Stored(false);
+VQ_PROP(UseRestControl, &Self::GetUseRestControl, &Self::SetUseRestControl).Stored(false);
+VQ_PROP(UseConfirmQnt, &Self::GetUseConfirmQnt, &Self::SetUseConfirmQnt).Stored(false);
+VQ_PROP(CategPath, &Self::GetCategPath, nullptr).Stored(true);
+VQ_PROP(SaleObjectType, &Self::GetSaleObjectType, &Self::SetSaleObjectType);
+VQ_PROP(ComboJoinMode, &Self::FComboJoinMode, &Self::FComboJoinMode);
+VQ_PROP(ComboSplitMode, &Self::FComboSplitMode, &Self::FComboSplitMode);
+VQ_PROP(AddLineMode, &Self::FAddLineMode, &Self::FAddLineMode);
+VQ_PROP(ChangeToCombo, &Self::FChangeToCombo, &Self::FChangeToCombo);
+VQ_PROP(GuestsDishRating, &Self::FGuestsDishRating, &Self::FGuestsDishRating);
+VQ_PROP(RateType, &Self::FRateType, &Self::SetRateType);
+VQ_PROP(MinimumTarifTime, &Self::FMinimumTarifTime, &Self::SetMinimumTarifTime);
+VQ_PROP(MaximumTarifTime, &Self::FMaximumTarifTime, &Self::SetMaximumTarifTime);
+VQ_PROP(IgnoredTarifTime, &Self::FIgnoredTarifTime, &Self::FIgnoredTarifTime);
+VQ_PROP(MinTarifAmount, &Self::FMinTarifAmount, &Self::SetMinTarifAmount);
+VQ_PROP(MaxTarifAmount, &Self::FMaxTarifAmount, &Self::SetMaxTarifAmount);
+VQ_PROP(RoundTime, &Self::FRoundTime, &Self::SetRoundTime);
+VQ_PROP(TariffRoundRule, &Self::FTariffRoundRule, &Self::FTariffRoundRule);
+VQ_PROP(MoneyRoundRule, &Self::FMoneyRoundRule, &Self::FMoneyRoundRule);
+VQ_PROP(DefTarifTimeLimit, &Self::FDefTarifTimeLimit, &Self::FDefTarifTimeLimit);
+VQ_PROP(ComboDiscount, &Self::FComboDiscount, &Self::FComboDiscount);
+VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
+VQ_PROP(RecommendedMenuItems, &Self::GetRecommendedMenuItems, &Self::SetRecommendedMenuItems);
+VQ_PROP(HighLevelGroup1, &Self::GetHighLevelGroup1, nullptr).Stored(true);
+VQ_PROP(HighLevelGroup2, &Self::GetHighLevelGroup2, nullptr).Stored(true);
+VQ_PROP(HighLevelGroup3, &Self::GetHighLevelGroup3, nullptr).Stored(true);
+VQ_PROP(HighLevelGroup4, &Self::GetHighLevelGroup4, nullptr).Stored(true);
+VQ_PROP(BarCodesText, &Self::GetBarCodesText, &Self::SetBarCodesText).Stored(false);
+VQ_PROP(BarcodesFullInfo, &Self::GetBarcodesFullInfo, nullptr).Stored(true);
+VQ_PROP(ItemKind, &Self::FItemKind, &Self::FItemKind);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7MenuItemUsual)
@@ -579,16 +588,18 @@ void TCategListItem::InitNew() {
   FCategKind = ClassType()->InheritsFrom(TCategListItemTarif::StaticClass()) ? 1 : 0;
 }
 
-void TCategListItem::SetParent(TLinkToCategListItem value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
+void TCategListItem::SetParent(TLinkToCategListItem value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
 
 VQ_BEGIN_CLASS(TCategListItem)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(AddToOrder, &Self::FAddToOrder, &Self::FAddToOrder);
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(CategKind, &Self::FCategKind, &Self::FCategKind);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(AddToOrder, &Self::FAddToOrder, &Self::FAddToOrder);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(CategKind, &Self::FCategKind, &Self::FCategKind);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCategListItemUsual)

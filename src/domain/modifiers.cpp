@@ -28,8 +28,7 @@ Kind KindOfClass(TClass cls, const Classes& classes) {
 }
 
 constexpr TClass (*kGroupClasses[])() = {TModiGroupUsual::StaticClass, TModiGroupCombo::StaticClass,
-                                         TModiGroupUsualContainer::StaticClass,
-                                         TModiGroupComboContainer::StaticClass};
+                                         TModiGroupUsualContainer::StaticClass, TModiGroupComboContainer::StaticClass};
 constexpr TClass (*kSchemeClasses[])() = {TModiSchemeUsual::StaticClass, TModiSchemeCombo::StaticClass,
                                           TModiSchemeUsualContainer::StaticClass,
                                           TModiSchemeComboContainer::StaticClass};
@@ -199,7 +198,8 @@ TClass TModiSchemeDetail::GetRealClass() const {
 std::string TModiSchemeDetail::GetCaption(bool alternative) {
   if (FModiGroup == 0) return Translate("Undefined");
   try {
-    if (TReferentItem* group = FindItemByRefNo(kModiGroupsRefNo, FModiGroup, true)) return group->GetCaption(alternative);
+    if (TReferentItem* group = FindItemByRefNo(kModiGroupsRefNo, FModiGroup, true))
+      return group->GetCaption(alternative);
   } catch (const Exception&) {
   }
   return inherited::GetCaption(alternative);
@@ -235,28 +235,28 @@ int TModifier::GetRefPropTypes(TRefPropTypes& types) const {
 }
 
 VQ_BEGIN_CLASS(TModifier)
-  VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(ShortName, &Self::FShortName, &Self::FShortName);
-  VQ_PROP(AltShortName, &Self::FAltShortName, &Self::FAltShortName);
-  VQ_PROP(MaxOneDish, &Self::FMaxOneDish, &Self::FMaxOneDish);
-  VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
-  VQ_PROP(Weight, &Self::FWeight, &Self::FWeight);
-  VQ_PROP(Kurs, &Self::FKurs, &Self::FKurs);
-  VQ_PROP(Dish, &Self::FDish, &Self::FDish);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-  VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
-  VQ_PROP(SaveInCheck, &Self::GetSaveInCheck, &Self::SetSaveInCheck).Stored(false);
-  VQ_PROP(AddToName, &Self::GetAddToName, &Self::SetAddToName).Stored(false);
-  VQ_PROP(ReplaceName, &Self::GetReplaceName, &Self::SetReplaceName).Stored(false);
-  VQ_PROP(InputName, &Self::GetInputName, &Self::SetInputName).Stored(false);
-  VQ_PROP(AddMenuItemPrice, &Self::GetAddMenuItemPrice, &Self::SetAddMenuItemPrice).Stored(false);
-  VQ_PROP(UseLimitedQnt, &Self::GetUseLimitedQnt, &Self::SetUseLimitedQnt).Stored(false);
-  VQ_PROP(UseFormatInput, &Self::GetUseFormatInput, &Self::SetUseFormatInput).Stored(false);
-  VQ_PROP(UseKurs, &Self::GetUseKurs, &Self::SetUseKurs).Stored(false);
+VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(ShortName, &Self::FShortName, &Self::FShortName);
+VQ_PROP(AltShortName, &Self::FAltShortName, &Self::FAltShortName);
+VQ_PROP(MaxOneDish, &Self::FMaxOneDish, &Self::FMaxOneDish);
+VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(Format, &Self::FFormat, &Self::FFormat);
+VQ_PROP(Weight, &Self::FWeight, &Self::FWeight);
+VQ_PROP(Kurs, &Self::FKurs, &Self::FKurs);
+VQ_PROP(Dish, &Self::FDish, &Self::FDish);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
+VQ_PROP(SaveInCheck, &Self::GetSaveInCheck, &Self::SetSaveInCheck).Stored(false);
+VQ_PROP(AddToName, &Self::GetAddToName, &Self::SetAddToName).Stored(false);
+VQ_PROP(ReplaceName, &Self::GetReplaceName, &Self::SetReplaceName).Stored(false);
+VQ_PROP(InputName, &Self::GetInputName, &Self::SetInputName).Stored(false);
+VQ_PROP(AddMenuItemPrice, &Self::GetAddMenuItemPrice, &Self::SetAddMenuItemPrice).Stored(false);
+VQ_PROP(UseLimitedQnt, &Self::GetUseLimitedQnt, &Self::SetUseLimitedQnt).Stored(false);
+VQ_PROP(UseFormatInput, &Self::GetUseFormatInput, &Self::SetUseFormatInput).Stored(false);
+VQ_PROP(UseKurs, &Self::GetUseKurs, &Self::SetUseKurs).Stored(false);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TModifierUsual)
 VQ_END_CLASS
@@ -266,14 +266,14 @@ VQ_BEGIN_CLASS(tModifiers)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TModiGroup)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(Prompt, &Self::FPrompt, &Self::FPrompt);
-  VQ_PROP(AltPrompt, &Self::FAltPrompt, &Self::FAltPrompt);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(ModiGroupType, &Self::FModiGroupType, &Self::FModiGroupType);
-  VQ_PROP(CommonModifier, &Self::GetCommonModifier, &Self::SetCommonModifier).Stored(false);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(Prompt, &Self::FPrompt, &Self::FPrompt);
+VQ_PROP(AltPrompt, &Self::FAltPrompt, &Self::FAltPrompt);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(ModiGroupType, &Self::FModiGroupType, &Self::FModiGroupType);
+VQ_PROP(CommonModifier, &Self::GetCommonModifier, &Self::SetCommonModifier).Stored(false);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TModiGroupUsual)
 VQ_END_CLASS
@@ -287,12 +287,12 @@ VQ_BEGIN_CLASS(TModiGroups)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TModiScheme)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(ModiSchemeType, &Self::FModiSchemeType, &Self::FModiSchemeType);
-  VQ_PROP(AutoOpen, &Self::GetAutoOpen, &Self::SetAutoOpen).Stored(false);
-  VQ_PROP(IgnoreDefaultForKitchen, &Self::GetIgnoreDefaultForKitchen, &Self::SetIgnoreDefaultForKitchen).Stored(false);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(ModiSchemeType, &Self::FModiSchemeType, &Self::FModiSchemeType);
+VQ_PROP(AutoOpen, &Self::GetAutoOpen, &Self::SetAutoOpen).Stored(false);
+VQ_PROP(IgnoreDefaultForKitchen, &Self::GetIgnoreDefaultForKitchen, &Self::SetIgnoreDefaultForKitchen).Stored(false);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TModiSchemeUsual)
 VQ_END_CLASS
@@ -306,22 +306,22 @@ VQ_BEGIN_CLASS(TModiSchemes)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TModiSchemeDetail)
-  VQ_PROP(Name, &Self::GetDetailName, &Self::SetName);
-  VQ_PROP(ReadOnlyName, &Self::GetReadOnlyName, nullptr).Stored(true);
-  VQ_PROP(ModiScheme, &Self::GetModiScheme, &Self::SetModiScheme);
-  VQ_PROP(ModiGroup, &Self::FModiGroup, &Self::FModiGroup);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(UpLimit, &Self::FUpLimit, &Self::FUpLimit);
-  VQ_PROP(DownLimit, &Self::FDownLimit, &Self::FDownLimit);
-  VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);
-  VQ_PROP(DefaultModifier, &Self::FDefaultModifier, &Self::SetDefaultModifier);
-  VQ_PROP(CBQuantity, &Self::FCBQuantity, &Self::FCBQuantity);
-  VQ_PROP(FreeCount, &Self::FFreeCount, &Self::FFreeCount);
-  VQ_PROP(AddUntilUpperLimit, &Self::FAddUntilUpperLimit, &Self::FAddUntilUpperLimit);
-  VQ_PROP(ReplaceDefModifier, &Self::GetReplaceDefModifier, &Self::SetReplaceDefModifier).Stored(false);
-  VQ_PROP(ChangesPrice, &Self::GetChangesPrice, &Self::SetChangesPrice).Stored(false);
-  VQ_PROP(UseUpLimit, &Self::GetUseUpLimit, &Self::SetUseUpLimit).Stored(false);
-  VQ_PROP(UseDownLimit, &Self::GetUseDownLimit, &Self::SetUseDownLimit).Stored(false);
+VQ_PROP(Name, &Self::GetDetailName, &Self::SetName);
+VQ_PROP(ReadOnlyName, &Self::GetReadOnlyName, nullptr).Stored(true);
+VQ_PROP(ModiScheme, &Self::GetModiScheme, &Self::SetModiScheme);
+VQ_PROP(ModiGroup, &Self::FModiGroup, &Self::FModiGroup);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(UpLimit, &Self::FUpLimit, &Self::FUpLimit);
+VQ_PROP(DownLimit, &Self::FDownLimit, &Self::FDownLimit);
+VQ_PROP(SortNum, &Self::FSortNum, &Self::FSortNum);
+VQ_PROP(DefaultModifier, &Self::FDefaultModifier, &Self::SetDefaultModifier);
+VQ_PROP(CBQuantity, &Self::FCBQuantity, &Self::FCBQuantity);
+VQ_PROP(FreeCount, &Self::FFreeCount, &Self::FFreeCount);
+VQ_PROP(AddUntilUpperLimit, &Self::FAddUntilUpperLimit, &Self::FAddUntilUpperLimit);
+VQ_PROP(ReplaceDefModifier, &Self::GetReplaceDefModifier, &Self::SetReplaceDefModifier).Stored(false);
+VQ_PROP(ChangesPrice, &Self::GetChangesPrice, &Self::SetChangesPrice).Stored(false);
+VQ_PROP(UseUpLimit, &Self::GetUseUpLimit, &Self::SetUseUpLimit).Stored(false);
+VQ_PROP(UseDownLimit, &Self::GetUseDownLimit, &Self::SetUseDownLimit).Stored(false);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TModiSchemeDetailUsual)
 VQ_END_CLASS

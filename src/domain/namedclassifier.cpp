@@ -1,16 +1,16 @@
-#include "core/errors.h"
 #include "domain/namedclassifier.h"
+#include "core/errors.h"
 
 #include <algorithm>
 #include <map>
 
 #include "core/localize.h"
 #include "domain/codes.h"
-#include "refs/copychildren.h"
 #include "domain/parameters.h"
 #include "domain/prioritycollection.h"
 #include "domain/reftables.h"
 #include "domain/uniquename.h"
+#include "refs/copychildren.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -20,15 +20,22 @@
 namespace vq {
 
 tErrorDescr eDeletePreset{513, 1, 0, 0, 1, 0, "Can not delete preset item '%s'."};
-tErrorDescr eDeactivateInUse{525, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item(s) reference it: %s."};
+tErrorDescr eDeactivateInUse{
+    525, 1, 0, 0, 1, 0, "Can not deactivate %s '%s' while following item(s) reference it: %s."};
 tErrorDescr eAltNameEmpty{5059, 1, 0, 0, 1, 0, "Can not activate items '%s': Alt. Name property is empty"};
-tErrorDescr eInactiveLinks{608, 1, 0, 0, 1, 0,
-                           "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
-tErrorDescr eSameActiveName{644, 1, 0, 0, 1, 0,
+tErrorDescr eInactiveLinks{
+    608, 1, 0, 0, 1, 0, "You should assign active item(s) to property(s) %s before activation of %s '%s'."};
+tErrorDescr eSameActiveName{644,
+                            1,
+                            0,
+                            0,
+                            1,
+                            0,
                             "Can not activate item '%s' (id=%d) from collection '%s': active item with same name "
                             "already exists"};
 // Logged once, then ignored: a data fault must not stop the caller.
-tErrorDescr eCircularParent{4103, 0, 0, 0, 1, 0, "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
+tErrorDescr eCircularParent{
+    4103, 0, 0, 0, 1, 0, "Item '%s' (id = %d) in collection '%s' %d circular references itself"};
 
 namespace {
 
@@ -107,8 +114,8 @@ void TCustomNamedClassifierItem::CheckCodeUnique(bool itemDeleted) {
 
 void TCustomNamedClassifierItem::RefreshDerived() {
   if (!IsStatusStored()) return;
-  if (InLoadedCollection() && FindItemProperty(ClassType(), "AltName") &&
-      GetParamBool(kParamAltNameNotEmpty, false) && FAltName.Value().empty())
+  if (InLoadedCollection() && FindItemProperty(ClassType(), "AltName") && GetParamBool(kParamAltNameNotEmpty, false) &&
+      FAltName.Value().empty())
     ProcessErrorDescr(eAltNameEmpty, {FName.Value()});
   if (!Collection) return;
   TRefLinkInfos links;
@@ -123,8 +130,7 @@ void TCustomNamedClassifierItem::RefreshDerived() {
       continue;
     TReferentItem* linked = FindItemByRefNo(link.RefNo, int32_t(ident), false);
     auto* named = ObjectAs<TCustomNamedClassifierItem>(linked);
-    if (!linked || (named && named->IsStatusStored() && named->GetStatus() != rsActive))
-      unusable.push_back(prop->Name);
+    if (!linked || (named && named->IsStatusStored() && named->GetStatus() != rsActive)) unusable.push_back(prop->Name);
   }
   if (unusable.empty()) return;
   std::sort(unusable.begin(), unusable.end());
@@ -274,9 +280,9 @@ void TCustomNamedClassifierItem::AfterAddChild(TReferentItem* child, int32_t kin
   const int32_t refNo = named->GetCollection()->GetRefID();
   const bool hierarchical = HierarchicalCodeHook(named->ClassType()) && FindItemProperty(ClassType(), "Code") &&
                             Collection != nullptr && named->GetParentRefNo() == Collection->GetRefID();
-  const int32_t code = hierarchical ? CodeController().ChildCode(refNo, this, "", "Code", named)
-                                    : CodeController().NextFreeCode(refNo, "Code", 0, named,
-                                                                    std::to_string(named->GetCode()));
+  const int32_t code = hierarchical
+                           ? CodeController().ChildCode(refNo, this, "", "Code", named)
+                           : CodeController().NextFreeCode(refNo, "Code", 0, named, std::to_string(named->GetCode()));
   if (named->HasFlag(rfEditing)) {
     named->SetCode(code);
     return;
@@ -304,15 +310,15 @@ bool TPasteScope::IsPasting(const TReferentCollection* collection) {
 }
 
 VQ_BEGIN_CLASS(TCustomNamedClassifierItem)
-  VQ_PROP(ActiveHierarchy, &Self::GetActiveHierarchy, nullptr).Stored(false);
+VQ_PROP(ActiveHierarchy, &Self::GetActiveHierarchy, nullptr).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TNamedClassifierItem)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
 VQ_END_CLASS
 
 }  // namespace vq

@@ -16,12 +16,12 @@ namespace vq {
 class TCustomNamedClassifierItem;
 
 // Refusals of status changes.
-extern tErrorDescr eDeletePreset;       // 513
-extern tErrorDescr eDeactivateInUse;    // 525
-extern tErrorDescr eAltNameEmpty;       // 5059
-extern tErrorDescr eInactiveLinks;      // 608
-extern tErrorDescr eSameActiveName;     // 644
-extern tErrorDescr eCircularParent;     // 4103, logged only
+extern tErrorDescr eDeletePreset;     // 513
+extern tErrorDescr eDeactivateInUse;  // 525
+extern tErrorDescr eAltNameEmpty;     // 5059
+extern tErrorDescr eInactiveLinks;    // 608
+extern tErrorDescr eSameActiveName;   // 644
+extern tErrorDescr eCircularParent;   // 4103, logged only
 
 // Asked before every status change of an item of a server-synchronised
 // collection; may change the new status. Installed by the manager's

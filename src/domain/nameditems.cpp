@@ -14,8 +14,8 @@ void RefuseEmptyName(TReferentItem* item, const dynstr040& name) {
 }
 
 VQ_BEGIN_CLASS(TNamedItem)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassifierItemBase)
@@ -29,8 +29,8 @@ VQ_BEGIN_CLASS(TCustomNameOnlyClassifierItem)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TNameOnlyClassifierItem)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
 VQ_END_CLASS
 
 }  // namespace vq

@@ -38,8 +38,8 @@ VQ_ENUM(TFieldCalculationMode, fcmNone, fcmDefValued, fcmAggregate, fcmDoFormula
         fcmUndefined, fcmDivision);
 VQ_ENUM(tdFactAggrModifier, famNONE, famCOUNT, famMIN, famMAX, famAVG, famAVEDEV, famVAR, famSTDDEV, famVARP,
         famSTDDEVP, famRMS, famRANKUP, famRANKDOWN);
-VQ_ENUM(TFieldSubType, sftString, sftFloat, sftQuantity, sftMoney, sftWeight, sftDateTime, sftDate, sftTime,
-        sftPercent, sftRate, sftEnum, sftBoolean, sftInteger, sftTimeMin100, sftUTF8);
+VQ_ENUM(TFieldSubType, sftString, sftFloat, sftQuantity, sftMoney, sftWeight, sftDateTime, sftDate, sftTime, sftPercent,
+        sftRate, sftEnum, sftBoolean, sftInteger, sftTimeMin100, sftUTF8);
 
 // One field of a cube; the ident is unique within the cube.
 class Tvq7OlapCubeField : public TIntegerID {

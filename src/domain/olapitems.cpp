@@ -22,8 +22,8 @@ void AppendLittleEndian(std::string& key, int32_t value) {
 }  // namespace
 
 VQ_BEGIN_CLASS(Tvq7OlapCubeScheme)
-  VQ_PROP(RootTable, &Self::FRootTable, &Self::FRootTable);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(RootTable, &Self::FRootTable, &Self::FRootTable);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 Tvq7OlapCubeSchemes::Tvq7OlapCubeSchemes() : TClassifier(Tvq7OlapCubeScheme::StaticClass(), 16, 16) {}
@@ -38,7 +38,9 @@ Tvq7OlapCube::Tvq7OlapCube(int32_t ident)
     : TNamedClassifierItem(ident), FFields(std::make_unique<Tvq7OlapCubeFields>()) {}
 Tvq7OlapCube::~Tvq7OlapCube() = default;
 
-void Tvq7OlapCube::SetScheme(TLinkToOlapCubeScheme value) { SetParentPropValue(this, "Scheme", FScheme, value.Value()); }
+void Tvq7OlapCube::SetScheme(TLinkToOlapCubeScheme value) {
+  SetParentPropValue(this, "Scheme", FScheme, value.Value());
+}
 
 void Tvq7OlapCube::SetAutoFieldsOnCategory(bool on) {
   if (on)
@@ -48,25 +50,25 @@ void Tvq7OlapCube::SetAutoFieldsOnCategory(bool on) {
 }
 
 VQ_BEGIN_CLASS(Tvq7OlapCube)
-  VQ_PROP(Scheme, &Self::GetScheme, &Self::SetScheme);
-  VQ_PROP(AutoFieldsOnCategory, &Self::GetAutoFieldsOnCategory, &Self::SetAutoFieldsOnCategory).Stored(false);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Periodicity, &Self::FPeriodicity, &Self::FPeriodicity);
-  VQ_PROP(FixedHour, &Self::FFixedHour, &Self::FFixedHour);
-  VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
-  VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::FCubePurpose);
-  VQ_PROP(SourceType, &Self::FSourceType, &Self::FSourceType);
-  VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::FReferenceN);
-  VQ_PROP(AlterNames, &Self::FAlterNames, &Self::FAlterNames);
-  VQ_PROP(SQLQueryFormat, &Self::FSQLQueryFormat, &Self::FSQLQueryFormat);
-  VQ_PROP(ShowChecksForm, &Self::FShowChecksForm, &Self::FShowChecksForm);
-  VQ_PROP(PluginConfigType, &Self::FPluginConfigType, &Self::FPluginConfigType);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(SQLQuery, &Self::GetSQLPlaceholder, &Self::IgnoreText).Stored(false);
-  VQ_PROP(SQLScript, &Self::GetSQLPlaceholder, &Self::IgnoreText).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Scheme, &Self::GetScheme, &Self::SetScheme);
+VQ_PROP(AutoFieldsOnCategory, &Self::GetAutoFieldsOnCategory, &Self::SetAutoFieldsOnCategory).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Periodicity, &Self::FPeriodicity, &Self::FPeriodicity);
+VQ_PROP(FixedHour, &Self::FFixedHour, &Self::FFixedHour);
+VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
+VQ_PROP(SysName, &Self::FSysName, &Self::FSysName);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(CubePurpose, &Self::FCubePurpose, &Self::FCubePurpose);
+VQ_PROP(SourceType, &Self::FSourceType, &Self::FSourceType);
+VQ_PROP(ReferenceN, &Self::FReferenceN, &Self::FReferenceN);
+VQ_PROP(AlterNames, &Self::FAlterNames, &Self::FAlterNames);
+VQ_PROP(SQLQueryFormat, &Self::FSQLQueryFormat, &Self::FSQLQueryFormat);
+VQ_PROP(ShowChecksForm, &Self::FShowChecksForm, &Self::FShowChecksForm);
+VQ_PROP(PluginConfigType, &Self::FPluginConfigType, &Self::FPluginConfigType);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(SQLQuery, &Self::GetSQLPlaceholder, &Self::IgnoreText).Stored(false);
+VQ_PROP(SQLScript, &Self::GetSQLPlaceholder, &Self::IgnoreText).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 Tvq7OlapCubes::Tvq7OlapCubes() : TClassifier(Tvq7OlapCube::StaticClass(), 32, 32) {}
@@ -95,20 +97,20 @@ void Tvq7OlapReport::SetReportFlag(int32_t bit, bool on) {
 std::string Tvq7OlapReport::GetRepLayout() const { return Translate("(Layout)"); }
 
 VQ_BEGIN_CLASS(Tvq7OlapReport)
-  VQ_PROP(Cube, &Self::GetCube, &Self::SetCube);
-  VQ_PROP(ReportTitle, &Self::FReportTitle, &Self::FReportTitle);
-  VQ_PROP(AltReportTitle, &Self::FAltReportTitle, &Self::FAltReportTitle);
-  VQ_PROP(RepAuthor, &Self::FRepAuthor, &Self::FRepAuthor);
-  VQ_PROP(RepUpdated, &Self::FRepUpdated, &Self::FRepUpdated);
-  VQ_PROP(RepGroup, &Self::GetRepGroup, &Self::SetRepGroup);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(BeginGroup, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfBeginGroup).Stored(false);
-  VQ_PROP(AutoTranslate, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfAutoTranslate).Stored(false);
-  VQ_PROP(NoMenuLink, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfNoMenuLink).Stored(false);
-  VQ_PROP(WEBReport, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfWEBReport).Stored(false);
-  VQ_PROP(RepLayout, &Self::GetRepLayout, &Self::IgnoreText).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Cube, &Self::GetCube, &Self::SetCube);
+VQ_PROP(ReportTitle, &Self::FReportTitle, &Self::FReportTitle);
+VQ_PROP(AltReportTitle, &Self::FAltReportTitle, &Self::FAltReportTitle);
+VQ_PROP(RepAuthor, &Self::FRepAuthor, &Self::FRepAuthor);
+VQ_PROP(RepUpdated, &Self::FRepUpdated, &Self::FRepUpdated);
+VQ_PROP(RepGroup, &Self::GetRepGroup, &Self::SetRepGroup);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(BeginGroup, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfBeginGroup).Stored(false);
+VQ_PROP(AutoTranslate, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfAutoTranslate).Stored(false);
+VQ_PROP(NoMenuLink, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfNoMenuLink).Stored(false);
+VQ_PROP(WEBReport, &Self::GetReportFlag, &Self::SetReportFlag).Index(rfWEBReport).Stored(false);
+VQ_PROP(RepLayout, &Self::GetRepLayout, &Self::IgnoreText).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 Tvq7OlapReports::Tvq7OlapReports() : TReferentCollection(Tvq7OlapReport::StaticClass(), 32, 32) {}
@@ -121,8 +123,8 @@ void Tvq7OlapReportGroup::SetRepGroup(TLinkToOLAPReportGroup value) {
 }
 
 VQ_BEGIN_CLASS(Tvq7OlapReportGroup)
-  VQ_PROP(editRight, &Self::FeditRight, &Self::FeditRight);
-  VQ_PROP(RepGroup, &Self::GetRepGroup, &Self::SetRepGroup);
+VQ_PROP(editRight, &Self::FeditRight, &Self::FeditRight);
+VQ_PROP(RepGroup, &Self::GetRepGroup, &Self::SetRepGroup);
 VQ_END_CLASS
 
 Tvq7OlapReportGroups::Tvq7OlapReportGroups() : TClassifier(Tvq7OlapReportGroup::StaticClass(), 16, 16) {
@@ -142,11 +144,11 @@ void TRefExtendedField::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 VQ_BEGIN_CLASS(TRefExtendedField)
-  VQ_PROP(Scheme, &Self::FScheme, &Self::FScheme);
-  VQ_PROP(RefID, &Self::FRefID, &Self::FRefID);
-  VQ_PROP(FieldName, &Self::FFieldName, &Self::FFieldName);
-  VQ_PROP(Message, &Self::FMessage, &Self::FMessage);
-  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_PROP(Scheme, &Self::FScheme, &Self::FScheme);
+VQ_PROP(RefID, &Self::FRefID, &Self::FRefID);
+VQ_PROP(FieldName, &Self::FFieldName, &Self::FFieldName);
+VQ_PROP(Message, &Self::FMessage, &Self::FMessage);
+VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
 VQ_END_CLASS
 
 TRefExtendedFields::TRefExtendedFields() : TReferentCollection(TRefExtendedField::StaticClass(), 32, 32) {
@@ -168,19 +170,19 @@ void Tvq7OLAPCubeStatus::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 VQ_BEGIN_CLASS(Tvq7OLAPCubeStatus)
-  VQ_PROP(RepsServerID, &Self::FRepsServerID, &Self::FRepsServerID);
-  VQ_PROP(refNo, &Self::FrefNo, &Self::FrefNo);
-  VQ_PROP(objID, &Self::FobjID, &Self::FobjID);
-  VQ_PROP(LastTime, &Self::FLastTime, &Self::FLastTime);
-  VQ_PROP(LastTryTime, &Self::FLastTryTime, &Self::FLastTryTime);
-  VQ_PROP(LastStopTime, &Self::FLastStopTime, &Self::FLastStopTime);
-  VQ_PROP(WasError, &Self::FWasError, &Self::FWasError);
-  VQ_PROP(DataVer, &Self::FDataVer, &Self::SetDataVer);
-  VQ_PROP(LastError, &Self::FLastError, &Self::FLastError);
-  VQ_PROP(RecalcTime, &Self::FRecalcTime, &Self::FRecalcTime);
-  VQ_PROP(Immediatly, &Self::FImmediatly, &Self::FImmediatly);
-  VQ_PROP(NextTime, &Self::GetNextTime, &Self::IgnoreTime).Stored(false);
-  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_PROP(RepsServerID, &Self::FRepsServerID, &Self::FRepsServerID);
+VQ_PROP(refNo, &Self::FrefNo, &Self::FrefNo);
+VQ_PROP(objID, &Self::FobjID, &Self::FobjID);
+VQ_PROP(LastTime, &Self::FLastTime, &Self::FLastTime);
+VQ_PROP(LastTryTime, &Self::FLastTryTime, &Self::FLastTryTime);
+VQ_PROP(LastStopTime, &Self::FLastStopTime, &Self::FLastStopTime);
+VQ_PROP(WasError, &Self::FWasError, &Self::FWasError);
+VQ_PROP(DataVer, &Self::FDataVer, &Self::SetDataVer);
+VQ_PROP(LastError, &Self::FLastError, &Self::FLastError);
+VQ_PROP(RecalcTime, &Self::FRecalcTime, &Self::FRecalcTime);
+VQ_PROP(Immediatly, &Self::FImmediatly, &Self::FImmediatly);
+VQ_PROP(NextTime, &Self::GetNextTime, &Self::IgnoreTime).Stored(false);
+VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
 VQ_END_CLASS
 
 Tvq7OLAPCubeStatuses::Tvq7OLAPCubeStatuses() : TReferentCollection(Tvq7OLAPCubeStatus::StaticClass(), 64, 64) {
@@ -225,17 +227,15 @@ void TCheckTable::SetPrimaryKey(const std::string& value) {
   }
 }
 
-std::string TCheckTable::GetCaption(bool) {
-  return FName.empty() ? FTableName.Value() : Translate(FName);
-}
+std::string TCheckTable::GetCaption(bool) { return FName.empty() ? FTableName.Value() : Translate(FName); }
 
 VQ_BEGIN_CLASS(TCheckTable)
-  VQ_PROP(Name, &Self::FName, &Self::FName);
-  VQ_PROP(BaseAlias, &Self::FBaseAlias, &Self::FBaseAlias);
-  VQ_PROP(TableName, &Self::FTableName, &Self::FTableName);
-  VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
-  VQ_PROP(PrimaryKey, &Self::GetPrimaryKey, &Self::SetPrimaryKey);
-  VQ_PROP(DataBaseKeys, &Self::FDataBaseKeys, &Self::FDataBaseKeys);
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_PROP(BaseAlias, &Self::FBaseAlias, &Self::FBaseAlias);
+VQ_PROP(TableName, &Self::FTableName, &Self::FTableName);
+VQ_PROP(Fields, &Self::GetFields, &Self::SetFields);
+VQ_PROP(PrimaryKey, &Self::GetPrimaryKey, &Self::SetPrimaryKey);
+VQ_PROP(DataBaseKeys, &Self::FDataBaseKeys, &Self::FDataBaseKeys);
 VQ_END_CLASS
 
 TCheckTables::TCheckTables() : TReferentCollection(TCheckTable::StaticClass(), 16, 16) {}
@@ -260,11 +260,11 @@ std::string Tvq7CashReportDetail::GetCaption(bool alternative) {
 }
 
 VQ_BEGIN_CLASS(Tvq7CashReportDetail)
-  VQ_PROP(Document, &Self::GetDocument, &Self::SetDocument);
-  VQ_PROP(OlapCube, &Self::FOlapCube, &Self::FOlapCube);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Document, &Self::GetDocument, &Self::SetDocument);
+VQ_PROP(OlapCube, &Self::FOlapCube, &Self::FOlapCube);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 Tvq7CashReportDetails::Tvq7CashReportDetails() : TReferentCollection(Tvq7CashReportDetail::StaticClass(), 32, 32) {}
@@ -275,8 +275,8 @@ VQ_END_CLASS
 // --- cube dialects
 
 VQ_BEGIN_CLASS(TCubeDialect)
-  VQ_PROP(Cube, &Self::FCube, &Self::FCube);
-  VQ_PROP(Dialect, &Self::FDialect, &Self::FDialect);
+VQ_PROP(Cube, &Self::FCube, &Self::FCube);
+VQ_PROP(Dialect, &Self::FDialect, &Self::FDialect);
 VQ_END_CLASS
 
 TCubeDialects::TCubeDialects() : TReferentCollection(TCubeDialect::StaticClass(), 16, 16) { MaxIdent = 32767; }

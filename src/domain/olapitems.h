@@ -14,9 +14,9 @@
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
-#include "domain/olapfields.h"
 #include "domain/namedclassifier.h"
 #include "domain/nameditems.h"
+#include "domain/olapfields.h"
 #include "domain/presetrule.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -37,8 +37,8 @@ inline constexpr int32_t kCubeDialectsRefNo = 181;
 VQ_ENUM(TOlapCubeFlag, cfNoAutoMapping, cfSysNameForModifiers, cfAutoFieldsOnCategory);
 VQ_SET(TOlapCubeFlags, TOlapCubeFlag);
 VQ_ENUM(TOlapCubePeriodicity, cpNever, cpHour, cp2Hours, cpHalfDay, cpDay, cpWeek, cpMonth, cpSunday, cpMonday,
-        cpTuesday, cpWednesday, cpThursday, cpFriday, cpSaturday, cpMonthFirstDay, cpQuarterFirstDay,
-        cpYearFirstDay, cpNewData, cpOnDemand);
+        cpTuesday, cpWednesday, cpThursday, cpFriday, cpSaturday, cpMonthFirstDay, cpQuarterFirstDay, cpYearFirstDay,
+        cpNewData, cpOnDemand);
 VQ_ENUM(TOlapCubePurpose, caReportData, caCashReportData, caCellarbyData, caReferencesData);
 VQ_ENUM(TCubeSourceType, cstPRM, cstQDBviaDsk, cstSQL, cstQDBviaMem, cstSQLPivra);
 VQ_ENUM(TOlapCubeImmediateRebuild, irDefault, irChangeNextTime, irLeaveNextTime, irManual);
@@ -79,7 +79,9 @@ class Tvq7OlapCube : public TNamedClassifierItem, public IPresetItem {
   // The SQL texts live in blobs; the inspector entries read a placeholder.
   std::string GetSQLPlaceholder() const { return "NO SQL"; }
   void IgnoreText(const std::string&) {}
-  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks); }
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override {
+    return PresetLockFlags(FOvalisPreset, caller, lfPresetLocks);
+  }
   VQ_PRESET_ITEM_INTF
   Tvq7OlapCube();
   explicit Tvq7OlapCube(int32_t ident);

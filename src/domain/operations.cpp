@@ -11,10 +11,10 @@ namespace vq {
 // --- operation classes
 
 VQ_BEGIN_CLASS(TVQ7OperationClass)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQ7OperationClasses::TVQ7OperationClasses() : TClassifier(TVQ7OperationClass::StaticClass(), 32, 32) {}
@@ -59,9 +59,7 @@ void TVQ7Operation::SetOpAltName(const TOperationName& value) {
   SetAltName(dynstr040(FOpAltName.Value()));
 }
 
-bool TVQ7Operation::GetSysFlag(int32_t bit) const {
-  return bit >= 0 && bit <= 7 && (FFlags.Bits() & (1u << bit)) != 0;
-}
+bool TVQ7Operation::GetSysFlag(int32_t bit) const { return bit >= 0 && bit <= 7 && (FFlags.Bits() & (1u << bit)) != 0; }
 
 void TVQ7Operation::SetSysFlag(int32_t bit, bool on) {
   if (bit < 0 || bit > 7) return;
@@ -90,35 +88,35 @@ TClass TVQ7Operation::GetRealClass() const {
 }
 
 VQ_BEGIN_CLASS(TVQ7Operation)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(Name, &Self::FOpName, &Self::SetOpName);
-  VQ_PROP(AltName, &Self::FOpAltName, &Self::SetOpAltName);
-  VQ_PROP(FRight, &Self::FRight, &Self::FRight);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(UsrFlags, &Self::FUsrFlags, &Self::FUsrFlags);
-  VQ_PROP(ImageIndex, &Self::FImageIndex, &Self::FImageIndex);
-  VQ_PROP(Description, &Self::FDescription, &Self::FDescription);
-  VQ_PROP(AltDescription, &Self::FAltDescription, &Self::FAltDescription);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-  VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(AltComment, &Self::FAltComment, &Self::FAltComment);
-  VQ_PROP(Operation, &Self::FOperation, &Self::FOperation);
-  VQ_PROP(LinkedScript, &Self::FLinkedScript, &Self::FLinkedScript);
-  VQ_PROP(AccessControl, &Self::GetSysFlag, &Self::SetSysFlag).Index(0).Stored(false);
-  VQ_PROP(CanBeEmptyOp, &Self::GetSysFlag, &Self::SetSysFlag).Index(1).Stored(false);
-  VQ_PROP(CanBeFilledOp, &Self::GetSysFlag, &Self::SetSysFlag).Index(2).Stored(false);
-  VQ_PROP(WriteToLog, &Self::GetSysFlag, &Self::SetSysFlag).Index(3).Stored(false);
-  VQ_PROP(LogFromClient, &Self::GetSysFlag, &Self::SetSysFlag).Index(4).Stored(false);
-  VQ_PROP(GoToSelector, &Self::GetSysFlag, &Self::SetSysFlag).Index(5).Stored(false);
-  VQ_PROP(ExtraConfirmation, &Self::FExtraConfirmation, &Self::FExtraConfirmation);
-  VQ_PROP(ConfirmationText, &Self::FConfirmationText, &Self::FConfirmationText);
-  VQ_PROP(AltConfirmationText, &Self::FAltConfirmationText, &Self::FAltConfirmationText);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Name, &Self::FOpName, &Self::SetOpName);
+VQ_PROP(AltName, &Self::FOpAltName, &Self::SetOpAltName);
+VQ_PROP(FRight, &Self::FRight, &Self::FRight);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(UsrFlags, &Self::FUsrFlags, &Self::FUsrFlags);
+VQ_PROP(ImageIndex, &Self::FImageIndex, &Self::FImageIndex);
+VQ_PROP(Description, &Self::FDescription, &Self::FDescription);
+VQ_PROP(AltDescription, &Self::FAltDescription, &Self::FAltDescription);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(AltComment, &Self::FAltComment, &Self::FAltComment);
+VQ_PROP(Operation, &Self::FOperation, &Self::FOperation);
+VQ_PROP(LinkedScript, &Self::FLinkedScript, &Self::FLinkedScript);
+VQ_PROP(AccessControl, &Self::GetSysFlag, &Self::SetSysFlag).Index(0).Stored(false);
+VQ_PROP(CanBeEmptyOp, &Self::GetSysFlag, &Self::SetSysFlag).Index(1).Stored(false);
+VQ_PROP(CanBeFilledOp, &Self::GetSysFlag, &Self::SetSysFlag).Index(2).Stored(false);
+VQ_PROP(WriteToLog, &Self::GetSysFlag, &Self::SetSysFlag).Index(3).Stored(false);
+VQ_PROP(LogFromClient, &Self::GetSysFlag, &Self::SetSysFlag).Index(4).Stored(false);
+VQ_PROP(GoToSelector, &Self::GetSysFlag, &Self::SetSysFlag).Index(5).Stored(false);
+VQ_PROP(ExtraConfirmation, &Self::FExtraConfirmation, &Self::FExtraConfirmation);
+VQ_PROP(ConfirmationText, &Self::FConfirmationText, &Self::FConfirmationText);
+VQ_PROP(AltConfirmationText, &Self::FAltConfirmationText, &Self::FAltConfirmationText);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7OperationDishControl)
@@ -139,16 +137,16 @@ VQ_END_CLASS
 void TChangeableOrderType::SetPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 VQ_BEGIN_CLASS(TChangeableOrderType)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
-  VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-  VQ_PROP(DepartCode, &Self::FDepartCode, &Self::FDepartCode);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
+VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
+VQ_PROP(DepartCode, &Self::FDepartCode, &Self::FDepartCode);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCOTUsage)
-  VQ_PROP(COT, &Self::GetCOT, nullptr);
+VQ_PROP(COT, &Self::GetCOT, nullptr);
 VQ_END_CLASS
 
 TCOTUsageCollection::TCOTUsageCollection() : TFieldedSortCollection(TCOTUsage::StaticClass(), 2, 2) {
@@ -209,15 +207,15 @@ int TUnchangeableOrderType::GetRefLinks(std::vector<TReferentItem*>& items) {
 }
 
 VQ_BEGIN_CLASS(TUnchangeableOrderType)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(DefaultCOT, &Self::FDefaultCOT, &Self::FDefaultCOT);
-  VQ_PROP(COTUsages, &Self::GetCOTUsages, &Self::SetCOTUsages);
-  VQ_PROP(DepartCode, &Self::FDepartCode, &Self::FDepartCode);
-  VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
-  VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
-  VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
-  VQ_PROP(CellarbyCode, &Self::FCellarbyCode, &Self::FCellarbyCode);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(DefaultCOT, &Self::FDefaultCOT, &Self::FDefaultCOT);
+VQ_PROP(COTUsages, &Self::GetCOTUsages, &Self::SetCOTUsages);
+VQ_PROP(DepartCode, &Self::FDepartCode, &Self::FDepartCode);
+VQ_PROP(UserAttribute1, &Self::FUserAttribute1, &Self::FUserAttribute1);
+VQ_PROP(UserAttribute2, &Self::FUserAttribute2, &Self::FUserAttribute2);
+VQ_PROP(UserAttribute3, &Self::FUserAttribute3, &Self::FUserAttribute3);
+VQ_PROP(CellarbyCode, &Self::FCellarbyCode, &Self::FCellarbyCode);
 VQ_END_CLASS
 
 TChangeableOrderTypes::TChangeableOrderTypes() : TReferentCollection(TChangeableOrderType::StaticClass(), 16, 16) {}

@@ -9,10 +9,10 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
-#include "domain/presetrule.h"
 #include "domain/halls.h"
 #include "domain/keyboards.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -154,9 +154,7 @@ class TChangeableOrderType : public TNamedClassifierItem, public IPresetItem {
   int GetRefPropTypes(TRefPropTypes& types) const override;
   void SetPreset(TvqPresetMode value);
   // The full set below the type's preset level, else 60 hex.
-  uint8_t GetPresetLockFlags(TvqPresetMode caller) override {
-    return caller < FOvalisPreset ? lfPresetLocks : 0x60;
-  }
+  uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return caller < FOvalisPreset ? lfPresetLocks : 0x60; }
   TCurrencyBanType GetCurrencyBanType() const { return cbtCOT; }
   VQ_PRESET_ITEM_INTF
 

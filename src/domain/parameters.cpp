@@ -10,10 +10,20 @@ namespace vq {
 
 tErrorDescr eParamBelowMin{640, 1, 0, 0, 1, 0, "The value of parameter cannot be less than %d."};
 tErrorDescr eParamAboveMax{641, 1, 0, 0, 1, 0, "The value of parameter cannot be more than %d."};
-tErrorDescr eNamesNotUnique{646, 1, 0, 0, 1, 0,
+tErrorDescr eNamesNotUnique{646,
+                            1,
+                            0,
+                            0,
+                            1,
+                            0,
                             "Can not set parameter 'CheckItemNameUnique' value to true: collection '%s' contains "
                             "multiple active elements with name '%s'"};
-tErrorDescr eAltNamesEmpty{5060, 1, 0, 0, 1, 0,
+tErrorDescr eAltNamesEmpty{5060,
+                           1,
+                           0,
+                           0,
+                           1,
+                           0,
                            "Can not set parameter 'AltNameNotEmpy' value to true: collection '%s' contains items "
                            "with empy Alt. Name property"};
 
@@ -83,37 +93,39 @@ std::string TParameter::GetCaption(bool alternative) {
 }
 
 VQ_BEGIN_CLASS(TParameter)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(ParType, &Self::FParType, &Self::FParType);
-  VQ_PROP(ExceptionAllowed, &Self::FExceptionAllowed, &Self::FExceptionAllowed);
-  VQ_PROP(WithOrder, &Self::FWithOrder, &Self::FWithOrder);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Parameter, &Self::FParameter, &Self::FParameter);
-  VQ_PROP(ShortValue, &Self::FShortValue, &Self::SetShortValue);
-  VQ_PROP(StringValue, &Self::FStringValue, &Self::FStringValue);
-  VQ_PROP(AltStringValue, &Self::FAltStringValue, &Self::FAltStringValue);
-  VQ_PROP(MinValue, &Self::FMinValue, &Self::FMinValue);
-  VQ_PROP(MaxValue, &Self::FMaxValue, &Self::FMaxValue);
-  VQ_PROP(AccessLevel, &Self::FAccessLevel, &Self::FAccessLevel);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(AltComment, &Self::FAltComment, &Self::FAltComment);
-  VQ_PROP(RefType, &Self::FRefType, &Self::FRefType);
-  VQ_PROP(EnumType, &Self::FEnumType, &Self::FEnumType);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(BoolValue, &Self::GetBoolValue, &Self::SetBoolValue).Stored(false);
-  VQ_PROP(TimeValue, &Self::GetTimeValue, &Self::SetTimeValue).Stored(false);
-  VQ_PROP(RefValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
-  VQ_PROP(EnumValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
-  VQ_PROP(EnumData, &Self::GetEnumData, &Self::SetEnumData).Stored(false);
-  VQ_PROP(WithTable, &Self::GetWithTable, nullptr).Stored(false);
-  VQ_PROP(HideNoRight, &Self::GetHideNoRight, nullptr).Stored(false);
-  VQ_PROP(WithRestaurant, &Self::GetWithRestaurant, nullptr).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(ParType, &Self::FParType, &Self::FParType);
+VQ_PROP(ExceptionAllowed, &Self::FExceptionAllowed, &Self::FExceptionAllowed);
+VQ_PROP(WithOrder, &Self::FWithOrder, &Self::FWithOrder);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Parameter, &Self::FParameter, &Self::FParameter);
+VQ_PROP(ShortValue, &Self::FShortValue, &Self::SetShortValue);
+VQ_PROP(StringValue, &Self::FStringValue, &Self::FStringValue);
+VQ_PROP(AltStringValue, &Self::FAltStringValue, &Self::FAltStringValue);
+VQ_PROP(MinValue, &Self::FMinValue, &Self::FMinValue);
+VQ_PROP(MaxValue, &Self::FMaxValue, &Self::FMaxValue);
+VQ_PROP(AccessLevel, &Self::FAccessLevel, &Self::FAccessLevel);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(AltComment, &Self::FAltComment, &Self::FAltComment);
+VQ_PROP(RefType, &Self::FRefType, &Self::FRefType);
+VQ_PROP(EnumType, &Self::FEnumType, &Self::FEnumType);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(BoolValue, &Self::GetBoolValue, &Self::SetBoolValue).Stored(false);
+VQ_PROP(TimeValue, &Self::GetTimeValue, &Self::SetTimeValue).Stored(false);
+VQ_PROP(RefValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
+VQ_PROP(EnumValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
+VQ_PROP(EnumData, &Self::GetEnumData, &Self::SetEnumData).Stored(false);
+VQ_PROP(WithTable, &Self::GetWithTable, nullptr).Stored(false);
+VQ_PROP(HideNoRight, &Self::GetHideNoRight, nullptr).Stored(false);
+VQ_PROP(WithRestaurant, &Self::GetWithRestaurant, nullptr).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
-void TParameter::SetParent(TLinkToParameterHierarhy value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
+void TParameter::SetParent(TLinkToParameterHierarhy value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
 
 TParameters::TParameters() : TClassifier(TParameter::StaticClass(), 256, 64) {}
 

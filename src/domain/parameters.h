@@ -18,10 +18,10 @@
 
 namespace vq {
 
-extern tErrorDescr eParamBelowMin;       // 640
-extern tErrorDescr eParamAboveMax;       // 641
-extern tErrorDescr eNamesNotUnique;      // 646
-extern tErrorDescr eAltNamesEmpty;       // 5060
+extern tErrorDescr eParamBelowMin;   // 640
+extern tErrorDescr eParamAboveMax;   // 641
+extern tErrorDescr eNamesNotUnique;  // 646
+extern tErrorDescr eAltNamesEmpty;   // 5060
 
 inline constexpr int32_t kParametersRefNo = 78;
 inline constexpr int32_t kParamCheckItemNameUnique = 81;

@@ -16,9 +16,9 @@ void TParameterHierarhy::SetParent(TLinkToParameterHierarhy value) {
 }
 
 VQ_BEGIN_CLASS(TParameterHierarhy)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TParameterHierarhies::TParameterHierarhies() : TClassifier(TParameterHierarhy::StaticClass(), 16, 16) {}
@@ -64,10 +64,14 @@ std::string TParameterException::GetCaption(bool alternative) {
   TParameter* p = GetParameter();
   if (!p) return Translate("Unknown type");
   switch (p->FParType) {
-    case ptBoolean: return TranslateByDataLanguageDictionary((FShortValue & 1) ? "True" : "False", alternative);
-    case ptInteger: return std::to_string(FShortValue);
-    case ptString: return FStringValue;
-    case ptTime: return Format("%.2d:%.2d", {FShortValue / 3600000, FShortValue / 60000 % 60});
+    case ptBoolean:
+      return TranslateByDataLanguageDictionary((FShortValue & 1) ? "True" : "False", alternative);
+    case ptInteger:
+      return std::to_string(FShortValue);
+    case ptString:
+      return FStringValue;
+    case ptTime:
+      return Format("%.2d:%.2d", {FShortValue / 3600000, FShortValue / 60000 % 60});
     case ptRef: {
       auto* item = RefItemOf<TReferentItem>(p->FRefType, FShortValue);
       return item ? item->GetItemName() : std::string();
@@ -82,7 +86,8 @@ std::string TParameterException::GetCaption(bool alternative) {
                  ? GetEnumCaption(type, FShortValue, alternative)
                  : std::string();
     }
-    case ptAutoConfig: return Translate("Automatic type");
+    case ptAutoConfig:
+      return Translate("Automatic type");
   }
   return Translate("Unknown type");
 }
@@ -99,16 +104,16 @@ void TParameterException::Validate() {
 }
 
 VQ_BEGIN_CLASS(TParameterException)
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Parameter, &Self::GetParameterLink, &Self::SetParameterLink);
-  VQ_PROP(ShortValue, &Self::FShortValue, &Self::SetShortValue);
-  VQ_PROP(StringValue, &Self::FStringValue, &Self::FStringValue);
-  VQ_PROP(AltStringValue, &Self::FAltStringValue, &Self::FAltStringValue);
-  VQ_PROP(BoolValue, &Self::GetBoolValue, &Self::SetBoolValue).Stored(false);
-  VQ_PROP(TimeValue, &Self::GetTimeValue, &Self::SetTimeValue).Stored(false);
-  VQ_PROP(RefValue, &Self::FShortValue, &Self::SetRefValue).Stored(false);
-  VQ_PROP(EnumValue, &Self::FShortValue, &Self::SetShortValue).Stored(false);
-  VQ_PROP(EnumData, &Self::GetEnumData, &Self::SetEnumData).Stored(false);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Parameter, &Self::GetParameterLink, &Self::SetParameterLink);
+VQ_PROP(ShortValue, &Self::FShortValue, &Self::SetShortValue);
+VQ_PROP(StringValue, &Self::FStringValue, &Self::FStringValue);
+VQ_PROP(AltStringValue, &Self::FAltStringValue, &Self::FAltStringValue);
+VQ_PROP(BoolValue, &Self::GetBoolValue, &Self::SetBoolValue).Stored(false);
+VQ_PROP(TimeValue, &Self::GetTimeValue, &Self::SetTimeValue).Stored(false);
+VQ_PROP(RefValue, &Self::FShortValue, &Self::SetRefValue).Stored(false);
+VQ_PROP(EnumValue, &Self::FShortValue, &Self::SetShortValue).Stored(false);
+VQ_PROP(EnumData, &Self::GetEnumData, &Self::SetEnumData).Stored(false);
 VQ_END_CLASS
 
 TParameterExceptions::TParameterExceptions() : TReferentCollection(TParameterException::StaticClass(), 64, 64) {}

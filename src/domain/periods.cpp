@@ -14,7 +14,8 @@
 namespace vq {
 
 tErrorDescr eStartAfterEnd{510, 1, 0, 0, 1, 0, "Starting Date must be not latter then Ending Date."};
-tErrorDescr eExclusionCycle{5501, 1, 0, 0, 1, 0, "Period '%s' can not exclude period '%s': they would exclude each other."};
+tErrorDescr eExclusionCycle{
+    5501, 1, 0, 0, 1, 0, "Period '%s' can not exclude period '%s': they would exclude each other."};
 
 namespace {
 
@@ -27,7 +28,9 @@ using TMinuteSpan = std::pair<int64_t, int64_t>;
 int64_t ToMinutes(TDateTime t) { return std::llround(t.Value() * kMinutesPerDay); }
 TDateTime FromMinutes(int64_t m) { return TDateTime(double(m) / kMinutesPerDay); }
 // The day (whole days since the epoch) a minute belongs to.
-int64_t DayOf(int64_t minute) { return minute >= 0 ? minute / kMinutesPerDay : -((-minute + kMinutesPerDay - 1) / kMinutesPerDay); }
+int64_t DayOf(int64_t minute) {
+  return minute >= 0 ? minute / kMinutesPerDay : -((-minute + kMinutesPerDay - 1) / kMinutesPerDay);
+}
 
 TPeriod* PeriodOf(int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(kPeriodsRefNo);
@@ -87,11 +90,15 @@ void CutOut(std::vector<TMinuteSpan>& list, const TMinuteSpan& cut) {
 TDateOrder DateOrderOf(const std::string& format) {
   for (char c : format) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'D': return TDateOrder::DMY;
+      case 'D':
+        return TDateOrder::DMY;
       case 'E':
-      case 'Y': return TDateOrder::YMD;
-      case 'M': return TDateOrder::MDY;
-      default: break;
+      case 'Y':
+        return TDateOrder::YMD;
+      case 'M':
+        return TDateOrder::MDY;
+      default:
+        break;
     }
   }
   return TDateOrder::MDY;
@@ -176,16 +183,16 @@ bool TPeriod::ExcludesTransitively(int32_t target) {
 }
 
 VQ_BEGIN_CLASS(TPeriod)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
-  VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
+VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 // --- details
@@ -259,7 +266,10 @@ void TPeriodDetail::AddPieces(TDateTime start, TDateTime end, std::vector<std::p
   TYMD startDate = YMDOf(FStartDate), endDate = YMDOf(FEndDate);
   // With a window, a single date bound stands for both.
   if (useTime && useStart != useEnd) {
-    if (useStart) endDate = startDate; else startDate = endDate;
+    if (useStart)
+      endDate = startDate;
+    else
+      startDate = endDate;
     useStart = useEnd = true;
   }
   for (const TMinuteSpan& piece : days) {
@@ -292,8 +302,9 @@ void TPeriodDetail::SetDateFlags(TDateFlags value) {
   if (FDateFlags.Contains(dfYear) && !value.Contains(dfYear)) {
     if (std::make_pair(s.m, s.d) > std::make_pair(e.m, e.d)) {
       const auto& names = FormatSettings().LongMonthNames;
-      if (!ConfirmYesNoHook(Format(Translate("Starting date %d of %s is greater then ending date %d of %s. Correct and continue?"),
-                                   {s.d, names[s.m - 1], e.d, names[e.m - 1]})))
+      if (!ConfirmYesNoHook(
+              Format(Translate("Starting date %d of %s is greater then ending date %d of %s. Correct and continue?"),
+                     {s.d, names[s.m - 1], e.d, names[e.m - 1]})))
         return;
       e.m = 12;
       e.d = 31;
@@ -302,7 +313,8 @@ void TPeriodDetail::SetDateFlags(TDateFlags value) {
   }
   if (FDateFlags.Contains(dfMonth) && !value.Contains(dfMonth)) {
     if (s.d > e.d) {
-      if (!ConfirmYesNoHook(Format(Translate("Starting date %d is greater then ending date %d. Correct and continue?"), {s.d, e.d})))
+      if (!ConfirmYesNoHook(
+              Format(Translate("Starting date %d is greater then ending date %d. Correct and continue?"), {s.d, e.d})))
         return;
       e.d = 31;
     }
@@ -335,8 +347,8 @@ void TPeriodDetail::SetExcPeriod(TLinkToPeriod value) {
     TPeriod* excluded = PeriodOf(value.Value());
     if (excluded && excluded->ExcludesTransitively(FPeriod.Value())) {
       TPeriod* own = GetPeriod();
-      ProcessErrorDescr(eExclusionCycle, {own ? own->GetCaption(false) : std::to_string(FPeriod.Value()),
-                                          excluded->GetCaption(false)});
+      ProcessErrorDescr(eExclusionCycle,
+                        {own ? own->GetCaption(false) : std::to_string(FPeriod.Value()), excluded->GetCaption(false)});
     }
   }
   FExcPeriod = value;
@@ -357,9 +369,12 @@ std::string TPeriodDetail::GetCaption(bool alternative) {
     const std::string dd = Format("%.2d", {v.d}), mmm = fs.ShortMonthNames[v.m - 1], yyyy = std::to_string(v.y);
     if (!withMonth) return dd;
     switch (FDateOrder) {
-      case TDateOrder::DMY: return withYear ? dd + " " + mmm + " " + yyyy : dd + " " + mmm;
-      case TDateOrder::YMD: return withYear ? yyyy + " " + mmm + " " + dd : mmm + " " + dd;
-      default: return withYear ? mmm + " " + dd + " " + yyyy : mmm + " " + dd;
+      case TDateOrder::DMY:
+        return withYear ? dd + " " + mmm + " " + yyyy : dd + " " + mmm;
+      case TDateOrder::YMD:
+        return withYear ? yyyy + " " + mmm + " " + dd : mmm + " " + dd;
+      default:
+        return withYear ? mmm + " " + dd + " " + yyyy : mmm + " " + dd;
     }
   };
   const bool year = GetDateFlag(dfYear), month = GetDateFlag(dfMonth);
@@ -389,23 +404,23 @@ void TPeriodDetail::Validate() {
 }
 
 VQ_BEGIN_CLASS(TPeriodDetail)
-  VQ_PROP(Name, &Self::GetNameText, nullptr);
-  VQ_PROP(Period, &Self::FPeriod, &Self::FPeriod);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(DaysOfWeek, &Self::FDaysOfWeek, &Self::SetDaysOfWeek);
-  VQ_PROP(DateFlags, &Self::FDateFlags, &Self::SetDateFlags);
-  VQ_PROP(EndDate, &Self::FEndDate, &Self::FEndDate);
-  VQ_PROP(StartDate, &Self::FStartDate, &Self::FStartDate);
-  VQ_PROP(EndTime, &Self::FEndTime, &Self::FEndTime);
-  VQ_PROP(StartTime, &Self::FStartTime, &Self::FStartTime);
-  VQ_PROP(ExcPeriod, &Self::FExcPeriod, &Self::SetExcPeriod);
-  VQ_PROP(UseDaysOfWeek, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfDayOfWeek).Stored(false);
-  VQ_PROP(UseStartDate, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfStartDate).Stored(false);
-  VQ_PROP(UseEndDate, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfEndDate).Stored(false);
-  VQ_PROP(ConsiderMonth, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfMonth).Stored(false);
-  VQ_PROP(ConsiderYear, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfYear).Stored(false);
-  VQ_PROP(UseTime, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfTime).Stored(false);
-  VQ_PROP(ExcludingPeriod, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfExcPeriod).Stored(false);
+VQ_PROP(Name, &Self::GetNameText, nullptr);
+VQ_PROP(Period, &Self::FPeriod, &Self::FPeriod);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(DaysOfWeek, &Self::FDaysOfWeek, &Self::SetDaysOfWeek);
+VQ_PROP(DateFlags, &Self::FDateFlags, &Self::SetDateFlags);
+VQ_PROP(EndDate, &Self::FEndDate, &Self::FEndDate);
+VQ_PROP(StartDate, &Self::FStartDate, &Self::FStartDate);
+VQ_PROP(EndTime, &Self::FEndTime, &Self::FEndTime);
+VQ_PROP(StartTime, &Self::FStartTime, &Self::FStartTime);
+VQ_PROP(ExcPeriod, &Self::FExcPeriod, &Self::SetExcPeriod);
+VQ_PROP(UseDaysOfWeek, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfDayOfWeek).Stored(false);
+VQ_PROP(UseStartDate, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfStartDate).Stored(false);
+VQ_PROP(UseEndDate, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfEndDate).Stored(false);
+VQ_PROP(ConsiderMonth, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfMonth).Stored(false);
+VQ_PROP(ConsiderYear, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfYear).Stored(false);
+VQ_PROP(UseTime, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfTime).Stored(false);
+VQ_PROP(ExcludingPeriod, &Self::GetDateFlag, &Self::SetDateFlag).Index(dfExcPeriod).Stored(false);
 VQ_END_CLASS
 
 TPeriods::TPeriods() : TClassifier(TPeriod::StaticClass(), 16, 16) { MaxIdent = 32767; }
@@ -420,9 +435,12 @@ VQ_END_CLASS
 
 TReferentCollection* NewPeriodCollection(int32_t refNo) {
   switch (refNo) {
-    case kPeriodsRefNo: return new TPeriods();
-    case kPeriodDetailsRefNo: return new TPeriodDetails();
-    default: return nullptr;
+    case kPeriodsRefNo:
+      return new TPeriods();
+    case kPeriodDetailsRefNo:
+      return new TPeriodDetails();
+    default:
+      return nullptr;
   }
 }
 

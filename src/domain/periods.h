@@ -24,8 +24,8 @@ namespace vq {
 
 class TPeriodDetail;
 
-extern tErrorDescr eStartAfterEnd;     // 510
-extern tErrorDescr eExclusionCycle;    // 5501
+extern tErrorDescr eStartAfterEnd;   // 510
+extern tErrorDescr eExclusionCycle;  // 5501
 
 inline constexpr int32_t kPeriodsRefNo = 2;
 inline constexpr int32_t kPeriodDetailsRefNo = 3;

@@ -20,11 +20,9 @@ void WritePresetMode(TReferentItem* item, TvqPresetMode& field, TvqPresetMode va
 
 // The counted-interface members of a reference item class that also
 // implements IPresetItem: the item's own counting answers for both.
-#define VQ_PRESET_ITEM_INTF                                                                  \
-  int32_t QueryInterface(const TGUID& iid, void** obj) override {                           \
-    return TReferentItem::QueryInterface(iid, obj);                                         \
-  }                                                                                          \
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }                           \
+#define VQ_PRESET_ITEM_INTF                                                                                         \
+  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); } \
+  int32_t _AddRef() override { return TReferentItem::_AddRef(); }                                                   \
   int32_t _Release() override { return TReferentItem::_Release(); }
 
 }  // namespace vq

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,19 +29,20 @@
 
 namespace vq {
 
-tErrorDescr eSuccessorAsParent{4140, 1, 0, 0, 1, 0,
-                               "Price type '%s' (code = %d) is successor of '%s' (code = %d) and can not be its parent"};
+tErrorDescr eSuccessorAsParent{
+    4140, 1, 0, 0, 1, 0, "Price type '%s' (code = %d) is successor of '%s' (code = %d) and can not be its parent"};
 tErrorDescr eParentLoop{4141, 1, 0, 0, 1, 0, "Parent price type (%d %s) leads to a loop"};
-tErrorDescr ePrimeCostParent{4142, 1, 0, 0, 1, 0,
-                             "Price Type '%s' was set as a Prime Cost and can't have a Parent Price Type"};
-tErrorDescr eFormulaUsesType{589, 1, 0, 0, 1, 0,
-                             "Can not deactivate '%s' while Price Formula '%s' of Price Type '%s' references it."};
-tErrorDescr eCellarbyNotPrice{615, 1, 0, 0, 1, 0,
-                              "Price Type that is not a Price can not be assigned as a Price for Cellarby 4 data."};
+tErrorDescr ePrimeCostParent{
+    4142, 1, 0, 0, 1, 0, "Price Type '%s' was set as a Prime Cost and can't have a Parent Price Type"};
+tErrorDescr eFormulaUsesType{
+    589, 1, 0, 0, 1, 0, "Can not deactivate '%s' while Price Formula '%s' of Price Type '%s' references it."};
+tErrorDescr eCellarbyNotPrice{
+    615, 1, 0, 0, 1, 0, "Price Type that is not a Price can not be assigned as a Price for Cellarby 4 data."};
 tErrorDescr eCellarbyTwice{616, 1, 0, 0, 1, 0, "Price Type '%s' is already assigned as a Price for Cellarby 4 data."};
-tErrorDescr eInactiveTypeInFormula{5100, 1, 0, 0, 1, 0,
-                                   "Can not activate Price Type '%s': inactive Price Type '%s' used in Price Formula '%s'"};
-tErrorDescr eRecursiveFormulas{4153, 1, 0, 0, 1, 0, "Recursive overflow in attempt to calculate prices for Price Type = %d"};
+tErrorDescr eInactiveTypeInFormula{
+    5100, 1, 0, 0, 1, 0, "Can not activate Price Type '%s': inactive Price Type '%s' used in Price Formula '%s'"};
+tErrorDescr eRecursiveFormulas{
+    4153, 1, 0, 0, 1, 0, "Recursive overflow in attempt to calculate prices for Price Type = %d"};
 tErrorDescr ePriceCalcException{4101, 0, 0, 0, 1, 10, "Price Type '%s' calculation exception: %s"};
 
 namespace {
@@ -128,7 +129,7 @@ bool FormulaRefersTo(const std::string& text, const std::string& name) {
 }
 
 TPriceSpecies ScopeSpecies(TFormulaScope scope) {
-  static constexpr TPriceSpecies kSpecies[] = {psNone,     psDish,          psConsumation,   psBonus,   psModifier,
+  static constexpr TPriceSpecies kSpecies[] = {psNone,     psDish,          psConsumation,   psBonus,  psModifier,
                                                psModifier, psModifierCombo, psModifierCombo, psLoLimit};
   return kSpecies[scope];
 }
@@ -214,7 +215,8 @@ void TPriceType::Validate() {
       TPriceType* parent = GetParent();
       ProcessErrorDescr(eSuccessorAsParent, {parent->FName.Value(), parent->FCode, FName.Value(), FCode});
     }
-    if (++levels > kMaxParentLevels) ProcessErrorDescr(eParentLoop, {FParentPriceType.Value(), GetParent()->FName.Value()});
+    if (++levels > kMaxParentLevels)
+      ProcessErrorDescr(eParentLoop, {FParentPriceType.Value(), GetParent()->FName.Value()});
   }
 }
 
@@ -300,9 +302,12 @@ TPriceFormula::~TPriceFormula() = default;
 
 TClass TPriceFormula::GetRealClass() const {
   switch (GetCalcType()) {
-    case pfctManual: return TPriceFormulaManual::StaticClass();
-    case pfctConsts: return TPriceFormulaConsts::StaticClass();
-    default: return TPriceFormulaDoCalc::StaticClass();
+    case pfctManual:
+      return TPriceFormulaManual::StaticClass();
+    case pfctConsts:
+      return TPriceFormulaConsts::StaticClass();
+    default:
+      return TPriceFormulaDoCalc::StaticClass();
   }
 }
 
@@ -434,8 +439,8 @@ namespace {
 
 // The flag of a price type that makes prices of a species percents; -1: none.
 int PercentFlagOf(TPriceSpecies species) {
-  static constexpr int kPercentFlag[] = {-1, -1, ptConsumPercent, ptBonusPercent, ptModiPercent, ptComboPercent,
-                                         ptDishLimitPercent};
+  static constexpr int kPercentFlag[] = {
+      -1, -1, ptConsumPercent, ptBonusPercent, ptModiPercent, ptComboPercent, ptDishLimitPercent};
   return kPercentFlag[species];
 }
 
@@ -471,8 +476,8 @@ void TCommonPriceValue::SetValue(TMoney value) {
       const int32_t refNo = FSpecies == psDish ? kMenuItemsRefNo : kModifiersRefNo;
       object = FindIn(refNo, FObjectID.Value());
     }
-    const bool mayBeNegative = IsOfClass(object, TModifierUsual::StaticClass()) ||
-                                IsOfClass(object, TVQ7MenuItemCombo::StaticClass());
+    const bool mayBeNegative =
+        IsOfClass(object, TModifierUsual::StaticClass()) || IsOfClass(object, TVQ7MenuItemCombo::StaticClass());
     if (value.Value() < 0 && !mayBeNegative) value = TMoney(-value.Value());
     if (TPriceType* type = GetPriceTypeItem())
       value = TMoney(RoundMoneyToStepSigned(value.Value(), type->FRoundRule, rrMath));
@@ -593,9 +598,12 @@ TSlotBits SlotOf(TPriceSpecies species) {
   switch (species) {
     case psConsumation:
       return {&TObjectPriceInfo::ConsumPrice, opiConsumPercent, opiConsumClearPrice, opiConsumDiscMarkup};
-    case psBonus: return {&TObjectPriceInfo::BonusPrice, opiBonusPercent, opiBonusClearPrice, opiBonusDiscMarkup};
-    case psLoLimit: return {&TObjectPriceInfo::LoLimit, opiLoLimitPercent, 0, 0};
-    default: return {&TObjectPriceInfo::DishPrice, opiDishPercent, 0, opiDishDiscMarkup};
+    case psBonus:
+      return {&TObjectPriceInfo::BonusPrice, opiBonusPercent, opiBonusClearPrice, opiBonusDiscMarkup};
+    case psLoLimit:
+      return {&TObjectPriceInfo::LoLimit, opiLoLimitPercent, 0, 0};
+    default:
+      return {&TObjectPriceInfo::DishPrice, opiDishPercent, 0, opiDishDiscMarkup};
   }
 }
 
@@ -626,11 +634,16 @@ TClass PriceSpeciesItemClass(TPriceSpecies species) {
   switch (species) {
     case psDish:
     case psConsumation:
-    case psBonus: return TVQ7MenuItem::StaticClass();
-    case psModifier: return TModifierUsual::StaticClass();
-    case psModifierCombo: return TModifierCombo::StaticClass();
-    case psLoLimit: return TVQ7MenuItemUsual::StaticClass();
-    default: return nullptr;
+    case psBonus:
+      return TVQ7MenuItem::StaticClass();
+    case psModifier:
+      return TModifierUsual::StaticClass();
+    case psModifierCombo:
+      return TModifierCombo::StaticClass();
+    case psLoLimit:
+      return TVQ7MenuItemUsual::StaticClass();
+    default:
+      return nullptr;
   }
 }
 
@@ -639,10 +652,13 @@ int32_t PriceSpeciesRefNo(TPriceSpecies species) {
     case psDish:
     case psConsumation:
     case psBonus:
-    case psLoLimit: return kMenuItemsRefNo;
+    case psLoLimit:
+      return kMenuItemsRefNo;
     case psModifier:
-    case psModifierCombo: return kModifiersRefNo;
-    default: return 0;
+    case psModifierCombo:
+      return kModifiersRefNo;
+    default:
+      return 0;
   }
 }
 
@@ -707,7 +723,9 @@ int64_t GetDefaultPrice(TPriceType* type, TReferentItem* object, TPriceSpecies s
     TCommonPriceValue* v = object ? FindInheritedPrice(parent, object->GetIdent(), species) : nullptr;
     return v ? v->GetValue().Value() : kNoPrice;
   }
-  const auto flags = [type](TPriceTypeFlag a, TPriceTypeFlag b) { return type->FFlags.Contains(a) && type->FFlags.Contains(b); };
+  const auto flags = [type](TPriceTypeFlag a, TPriceTypeFlag b) {
+    return type->FFlags.Contains(a) && type->FFlags.Contains(b);
+  };
   switch (species) {
     case psDish:
       return IsOfClass(object, TVQ7MenuItemUsual::StaticClass()) || IsOfClass(object, TVQ7MenuItemCombo::StaticClass())
@@ -715,10 +733,12 @@ int64_t GetDefaultPrice(TPriceType* type, TReferentItem* object, TPriceSpecies s
                  : 0;
     case psConsumation:
       return flags(ptConsumPercent, ptUseDefConsumPercent) ? type->FDefConsumPercent.Value() : 0;
-    case psBonus: return flags(ptBonusPercent, ptUseDefBonusPercent) ? type->FDefBonusPercent.Value() : 0;
+    case psBonus:
+      return flags(ptBonusPercent, ptUseDefBonusPercent) ? type->FDefBonusPercent.Value() : 0;
     case psModifierCombo:
       return flags(ptComboPercent, ptUseDefComboPercent) ? type->FDefComboPercent.Value() : kNoPrice;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -747,7 +767,8 @@ TCommonPriceValue* CreatePriceValue(TReferentItem* object, TPriceType* type, TPr
 }
 
 void SetObjectPrice(TReferentItem* item, TPriceType* type, TPriceSpecies species, int64_t value) {
-  if (item == nullptr) AssertFailed("vq7price.SetObjectPrice: can not set price value to nil item", "prices.cpp", __LINE__);
+  if (item == nullptr)
+    AssertFailed("vq7price.SetObjectPrice: can not set price value to nil item", "prices.cpp", __LINE__);
   if (type == nullptr || type->GetIdent() == 0) return;
   TCommonPriceValue* own = FindPriceValue(item->GetIdent(), type->GetIdent(), species);
   if (own == nullptr) {
@@ -789,32 +810,32 @@ int DeleteDuplicatePrices(TCommonPriceValue* price) {
 // --- registrations
 
 VQ_BEGIN_CLASS(TPriceType)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
-  VQ_PROP(DefBonusPercent, &Self::FDefBonusPercent, &Self::FDefBonusPercent);
-  VQ_PROP(DefConsumPercent, &Self::FDefConsumPercent, &Self::FDefConsumPercent);
-  VQ_PROP(DefComboPercent, &Self::FDefComboPercent, &Self::FDefComboPercent);
-  VQ_PROP(PriceTypeType, &Self::FPriceTypeType, &Self::FPriceTypeType);
-  VQ_PROP(ParentPriceType, &Self::FParentPriceType, &Self::SetParentPriceType);
-  VQ_PROP(AllowOverridings, &Self::FAllowOverridings, &Self::FAllowOverridings);
-  VQ_PROP(CBSettingsLink, &Self::FCBSettingsLink, &Self::FCBSettingsLink);
-  VQ_PROP(CBCommodityGroup, &Self::FCBCommodityGroup, &Self::FCBCommodityGroup);
-  VQ_PROP(CBCellarby, &Self::FCBCellarby, &Self::FCBCellarby);
-  VQ_PROP(ModiPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptModiPercent).Stored(false);
-  VQ_PROP(ConsumPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptConsumPercent).Stored(false);
-  VQ_PROP(BonusPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptBonusPercent).Stored(false);
-  VQ_PROP(NotPrice, &Self::GetFlagView, &Self::SetFlagView).Index(ptNotPrice).Stored(false);
-  VQ_PROP(CellarbyPrice, &Self::GetFlagView, &Self::SetFlagView).Index(ptCellarbyPrice).Stored(false);
-  VQ_PROP(ComboPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptComboPercent).Stored(false);
-  VQ_PROP(LoLimitPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptDishLimitPercent).Stored(false);
-  VQ_PROP(DenyManualInput, &Self::GetFlagView, &Self::SetFlagView).Index(ptDenyManualInput).Stored(false);
-  VQ_PROP(SpecialCalcMode, &Self::GetFlagView, &Self::SetFlagView).Index(ptSpecialCalcMode).Stored(false);
-  VQ_PROP(Add2ReportsData, &Self::GetFlagView, &Self::SetFlagView).Index(ptAdd2ReportsData).Stored(false);
-  VQ_PROP(LocalDataValues, &Self::GetFlagView, &Self::SetFlagView).Index(ptLocalDataValues).Stored(false);
-  VQ_PROP(UseDefBonusPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefBonusPercent).Stored(false);
-  VQ_PROP(UseDefConsumPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefConsumPercent).Stored(false);
-  VQ_PROP(UseDefComboPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefComboPercent).Stored(false);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(RoundRule, &Self::FRoundRule, &Self::FRoundRule);
+VQ_PROP(DefBonusPercent, &Self::FDefBonusPercent, &Self::FDefBonusPercent);
+VQ_PROP(DefConsumPercent, &Self::FDefConsumPercent, &Self::FDefConsumPercent);
+VQ_PROP(DefComboPercent, &Self::FDefComboPercent, &Self::FDefComboPercent);
+VQ_PROP(PriceTypeType, &Self::FPriceTypeType, &Self::FPriceTypeType);
+VQ_PROP(ParentPriceType, &Self::FParentPriceType, &Self::SetParentPriceType);
+VQ_PROP(AllowOverridings, &Self::FAllowOverridings, &Self::FAllowOverridings);
+VQ_PROP(CBSettingsLink, &Self::FCBSettingsLink, &Self::FCBSettingsLink);
+VQ_PROP(CBCommodityGroup, &Self::FCBCommodityGroup, &Self::FCBCommodityGroup);
+VQ_PROP(CBCellarby, &Self::FCBCellarby, &Self::FCBCellarby);
+VQ_PROP(ModiPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptModiPercent).Stored(false);
+VQ_PROP(ConsumPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptConsumPercent).Stored(false);
+VQ_PROP(BonusPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptBonusPercent).Stored(false);
+VQ_PROP(NotPrice, &Self::GetFlagView, &Self::SetFlagView).Index(ptNotPrice).Stored(false);
+VQ_PROP(CellarbyPrice, &Self::GetFlagView, &Self::SetFlagView).Index(ptCellarbyPrice).Stored(false);
+VQ_PROP(ComboPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptComboPercent).Stored(false);
+VQ_PROP(LoLimitPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptDishLimitPercent).Stored(false);
+VQ_PROP(DenyManualInput, &Self::GetFlagView, &Self::SetFlagView).Index(ptDenyManualInput).Stored(false);
+VQ_PROP(SpecialCalcMode, &Self::GetFlagView, &Self::SetFlagView).Index(ptSpecialCalcMode).Stored(false);
+VQ_PROP(Add2ReportsData, &Self::GetFlagView, &Self::SetFlagView).Index(ptAdd2ReportsData).Stored(false);
+VQ_PROP(LocalDataValues, &Self::GetFlagView, &Self::SetFlagView).Index(ptLocalDataValues).Stored(false);
+VQ_PROP(UseDefBonusPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefBonusPercent).Stored(false);
+VQ_PROP(UseDefConsumPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefConsumPercent).Stored(false);
+VQ_PROP(UseDefComboPercent, &Self::GetFlagView, &Self::SetFlagView).Index(ptUseDefComboPercent).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceTypeUsual)
@@ -825,17 +846,17 @@ VQ_BEGIN_CLASS(TPriceTypes)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceFormula)
-  VQ_PROP(PriceType, &Self::GetPriceType, &Self::SetPriceType);
-  VQ_PROP(Scope, &Self::FScope, &Self::SetScope);
-  VQ_PROP(Filter, &Self::FFilter, &Self::FFilter);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Formula, &Self::GetFormula, &Self::SetFormula);
-  VQ_PROP(Fixed, &Self::FFixed, &Self::SetFixed);
-  VQ_PROP(Default, &Self::FDefault, &Self::SetDefault);
-  VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(ClearPrice, &Self::GetClearPrice, nullptr).Stored(false);
-  VQ_PROP(pfCalcType, &Self::GetCalcType, &Self::SetCalcType).Stored(false);
+VQ_PROP(PriceType, &Self::GetPriceType, &Self::SetPriceType);
+VQ_PROP(Scope, &Self::FScope, &Self::SetScope);
+VQ_PROP(Filter, &Self::FFilter, &Self::FFilter);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Formula, &Self::GetFormula, &Self::SetFormula);
+VQ_PROP(Fixed, &Self::FFixed, &Self::SetFixed);
+VQ_PROP(Default, &Self::FDefault, &Self::SetDefault);
+VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(ClearPrice, &Self::GetClearPrice, nullptr).Stored(false);
+VQ_PROP(pfCalcType, &Self::GetCalcType, &Self::SetCalcType).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceFormulaManual)
@@ -848,11 +869,11 @@ VQ_BEGIN_CLASS(TPriceFormulas)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceConstantType)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceConstantTypes)
@@ -862,23 +883,23 @@ VQ_BEGIN_CLASS(TPriceConstants)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPriceConstant)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Value, &Self::FValue, &Self::FValue);
-  VQ_PROP(ScriptConstName, &Self::GetScriptConstName, nullptr).Stored(false);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Value, &Self::FValue, &Self::FValue);
+VQ_PROP(ScriptConstName, &Self::GetScriptConstName, nullptr).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCommonPriceValue)
-  VQ_PROP(ObjectID, &Self::FObjectID, &Self::FObjectID);
-  VQ_PROP(Species, &Self::FSpecies, &Self::FSpecies);
-  VQ_PROP(PriceType, &Self::FPriceType, &Self::FPriceType);
-  VQ_PROP(Modifiers, &Self::GetModifiers, &Self::SetModifiers);
-  VQ_PROP(Value, &Self::GetValue, &Self::SetValue);
-  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
+VQ_PROP(ObjectID, &Self::FObjectID, &Self::FObjectID);
+VQ_PROP(Species, &Self::FSpecies, &Self::FSpecies);
+VQ_PROP(PriceType, &Self::FPriceType, &Self::FPriceType);
+VQ_PROP(Modifiers, &Self::GetModifiers, &Self::SetModifiers);
+VQ_PROP(Value, &Self::GetValue, &Self::SetValue);
+VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &Self::GetGUIDStringIfStored, &Self::SetGUIDString).Stored(false);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPrice)

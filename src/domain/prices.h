@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,15 +32,15 @@ inline constexpr int32_t kParamPrimeCostType = 330;
 // The value that means "no price".
 inline constexpr int64_t kNoPrice = INT64_MAX;
 
-extern tErrorDescr eSuccessorAsParent;  // 4140
-extern tErrorDescr eParentLoop;         // 4141
-extern tErrorDescr ePrimeCostParent;    // 4142
-extern tErrorDescr eRecursiveFormulas;  // 4153
-extern tErrorDescr eFormulaUsesType;    // 589
-extern tErrorDescr eCellarbyNotPrice;   // 615
-extern tErrorDescr eCellarbyTwice;      // 616
+extern tErrorDescr eSuccessorAsParent;      // 4140
+extern tErrorDescr eParentLoop;             // 4141
+extern tErrorDescr ePrimeCostParent;        // 4142
+extern tErrorDescr eRecursiveFormulas;      // 4153
+extern tErrorDescr eFormulaUsesType;        // 589
+extern tErrorDescr eCellarbyNotPrice;       // 615
+extern tErrorDescr eCellarbyTwice;          // 616
 extern tErrorDescr eInactiveTypeInFormula;  // 5100
-extern tErrorDescr ePriceCalcException;      // 4101, logged at most ten times
+extern tErrorDescr ePriceCalcException;     // 4101, logged at most ten times
 
 VQ_ENUM(TPriceSpecies, psNone, psDish, psConsumation, psBonus, psModifier, psModifierCombo, psLoLimit);
 VQ_ENUM(TPriceTypeFlag, ptUseFormulas, ptModiPercent, ptConsumPercent, ptBonusPercent, ptNotPrice, ptCellarbyPrice,

@@ -17,7 +17,7 @@ void OpenIdentRange(TReferentCollection* c) {
 }  // namespace
 
 VQ_BEGIN_CLASS(TPriceValueItem)
-  VQ_PROP(PriceValue, &Self::FPriceValue, &Self::FPriceValue);
+VQ_PROP(PriceValue, &Self::FPriceValue, &Self::FPriceValue);
 VQ_END_CLASS
 
 TPriceValues::TPriceValues() : TReferentCollection(TPriceValueItem::StaticClass(), 256, 256) { OpenIdentRange(this); }
@@ -46,19 +46,21 @@ VQ_BEGIN_CLASS(TCustomLocalRestsItem)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLocalRestsItem)
-  VQ_PROP(RestaurantID, &Self::FRestaurantID, &Self::FRestaurantID);
-  VQ_PROP(MenuItemID, &Self::FMenuItemID, &Self::FMenuItemID);
-  VQ_PROP(Quantity, &Self::FQuantity, &Self::FQuantity);
-  VQ_PROP(Weight, &Self::FWeight, &Self::FWeight);
-  VQ_PROP(DateTime, &Self::FDateTime, &Self::FDateTime);
-  VQ_PROP(AuthorID, &Self::FAuthorID, &Self::FAuthorID);
-  VQ_PROP(IsQntRest, &Self::FIsQntRest, &Self::FIsQntRest);
-  VQ_PROP(MinRestWarningPrinted, &Self::FMinRestWarningPrinted, &Self::FMinRestWarningPrinted);
-  VQ_PROP(ReasonID, &Self::FReasonID, &Self::FReasonID);
-  VQ_PROP(iCommonShift, &Self::FiCommonShift, &Self::FiCommonShift);
+VQ_PROP(RestaurantID, &Self::FRestaurantID, &Self::FRestaurantID);
+VQ_PROP(MenuItemID, &Self::FMenuItemID, &Self::FMenuItemID);
+VQ_PROP(Quantity, &Self::FQuantity, &Self::FQuantity);
+VQ_PROP(Weight, &Self::FWeight, &Self::FWeight);
+VQ_PROP(DateTime, &Self::FDateTime, &Self::FDateTime);
+VQ_PROP(AuthorID, &Self::FAuthorID, &Self::FAuthorID);
+VQ_PROP(IsQntRest, &Self::FIsQntRest, &Self::FIsQntRest);
+VQ_PROP(MinRestWarningPrinted, &Self::FMinRestWarningPrinted, &Self::FMinRestWarningPrinted);
+VQ_PROP(ReasonID, &Self::FReasonID, &Self::FReasonID);
+VQ_PROP(iCommonShift, &Self::FiCommonShift, &Self::FiCommonShift);
 VQ_END_CLASS
 
-TLocalRestsColl::TLocalRestsColl() : TReferentCollection(TLocalRestsItem::StaticClass(), 64, 64) { OpenIdentRange(this); }
+TLocalRestsColl::TLocalRestsColl() : TReferentCollection(TLocalRestsItem::StaticClass(), 64, 64) {
+  OpenIdentRange(this);
+}
 
 VQ_BEGIN_CLASS(TLocalRestsColl)
 VQ_END_CLASS

@@ -35,9 +35,9 @@ bool TPriorityCollection::CanReplaceDefault(TReferentItem*, TReferentItem*, std:
 void TPriorityCollection::CheckReplaceDefault(TReferentItem* oldDefault, TReferentItem* newDefault) {
   std::string reason;
   if (CanReplaceDefault(newDefault, oldDefault, reason)) return;
-  ProcessErrorDescr(eReplaceDefault, {oldDefault ? oldDefault->GetItemName() : std::string(),
-                                      newDefault ? newDefault->GetItemName() : std::string("<Unknown>"),
-                                      " " + Translate(reason)});
+  ProcessErrorDescr(eReplaceDefault,
+                    {oldDefault ? oldDefault->GetItemName() : std::string(),
+                     newDefault ? newDefault->GetItemName() : std::string("<Unknown>"), " " + Translate(reason)});
 }
 
 void TPriorityCollection::HandOverDefault(TReferentItem* item, bool forced) {

@@ -39,10 +39,10 @@ std::string TPrivilege::GetDescriptionText() const {
 }
 
 VQ_BEGIN_CLASS(TPrivilege)
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Description, &Self::FDescription, &Self::FDescription);
-  VQ_PROP(AltDescription, &Self::FAltDescription, &Self::FAltDescription);
-  VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Description, &Self::FDescription, &Self::FDescription);
+VQ_PROP(AltDescription, &Self::FAltDescription, &Self::FAltDescription);
+VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
 VQ_END_CLASS
 
 TPrivileges::TPrivileges() : TReferentCollection(TPrivilege::StaticClass(), 256, 64) {}
@@ -60,14 +60,13 @@ VQ_BEGIN_CLASS(TPrivileges)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(Tvq7AccessObjectRight)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
 VQ_END_CLASS
 
-Tvq7AccessObjectRights::Tvq7AccessObjectRights()
-    : TReferentCollection(Tvq7AccessObjectRight::StaticClass(), 256, 64) {
+Tvq7AccessObjectRights::Tvq7AccessObjectRights() : TReferentCollection(Tvq7AccessObjectRight::StaticClass(), 256, 64) {
   MaxIdent = kMaxObjectRight;
 }
 

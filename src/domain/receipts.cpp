@@ -2,8 +2,8 @@
 
 #include "core/localize.h"
 #include "domain/filterusage.h"
-#include "refs/childreferent.h"
 #include "domain/itemlookup.h"
+#include "refs/childreferent.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -11,7 +11,6 @@ namespace vq {
 tErrorDescr ePrintingDevicesOnly{4135, 1, 0, 0, 1, 0, "%s (%d): Printer purposes support only printing device types"};
 
 namespace {
-
 
 // The fiscal-register bits a layout keeps in the low part of IntFiscRegFlags.
 constexpr uint32_t kFiscRegBits = 0x1FF;
@@ -50,17 +49,17 @@ uint8_t TVQ7Document::GetPresetLockFlags(TvqPresetMode callerLevel) {
 }
 
 VQ_BEGIN_CLASS(TVQ7Document)
-  VQ_PROP(DataSourceName, &Self::FDataSourceName, &Self::FDataSourceName);
-  VQ_PROP(IsFiscal, &Self::FIsFiscal, &Self::FIsFiscal);
-  VQ_PROP(IsReport, &Self::FIsReport, &Self::FIsReport);
-  VQ_PROP(IsSystem, &Self::GetIsSystem, &Self::SetIsSystem);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
-  VQ_PROP(Document, &Self::FDocument, &Self::SetDocument);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(MinMakVersion, &Self::FMinMakVersion, &Self::FMinMakVersion);
-  VQ_PROP(LogPrintFact, &Self::FLogPrintFact, &Self::FLogPrintFact);
-  VQ_PROP(LogPrintData, &Self::FLogPrintData, &Self::FLogPrintData);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(DataSourceName, &Self::FDataSourceName, &Self::FDataSourceName);
+VQ_PROP(IsFiscal, &Self::FIsFiscal, &Self::FIsFiscal);
+VQ_PROP(IsReport, &Self::FIsReport, &Self::FIsReport);
+VQ_PROP(IsSystem, &Self::GetIsSystem, &Self::SetIsSystem);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::FOvalisPreset);
+VQ_PROP(Document, &Self::FDocument, &Self::SetDocument);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(MinMakVersion, &Self::FMinMakVersion, &Self::FMinMakVersion);
+VQ_PROP(LogPrintFact, &Self::FLogPrintFact, &Self::FLogPrintFact);
+VQ_PROP(LogPrintData, &Self::FLogPrintData, &Self::FLogPrintData);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQ7Documents::TVQ7Documents() : TReferentCollection(TVQ7Document::StaticClass(), 32, 32) {}
@@ -102,23 +101,23 @@ void TMaket::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvali
 std::string TMaket::GetMaketText() const { return Translate("[Maket Design]"); }
 
 VQ_BEGIN_CLASS(TMaket)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Document, &Self::FDocument, &Self::SetDocument);
-  VQ_PROP(Code, &Self::GetCode, &Self::SetCode);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(Width, &Self::FWidth, &Self::SetWidth);
-  VQ_PROP(FiscRegFlags, &Self::GetFiscRegFlags, &Self::SetFiscRegFlags);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(IntFiscRegFlags, &Self::FIntFiscRegFlags, &Self::FIntFiscRegFlags);
-  VQ_PROP(Slip, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfSlip).Stored(false);
-  VQ_PROP(IsGraphMaket, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfGraphMaket).Stored(false);
-  VQ_PROP(BuildOnRepServer, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfBuildOnRepServer).Stored(false);
-  VQ_PROP(Maket, &Self::GetMaketText, nullptr).Stored(false);
-  VQ_PROP(MakVersion, &Self::FMakVersion, &Self::FMakVersion);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Document, &Self::FDocument, &Self::SetDocument);
+VQ_PROP(Code, &Self::GetCode, &Self::SetCode);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(Width, &Self::FWidth, &Self::SetWidth);
+VQ_PROP(FiscRegFlags, &Self::GetFiscRegFlags, &Self::SetFiscRegFlags);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(IntFiscRegFlags, &Self::FIntFiscRegFlags, &Self::FIntFiscRegFlags);
+VQ_PROP(Slip, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfSlip).Stored(false);
+VQ_PROP(IsGraphMaket, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfGraphMaket).Stored(false);
+VQ_PROP(BuildOnRepServer, &Self::GetMaketFlag, &Self::SetMaketFlag).Index(mfBuildOnRepServer).Stored(false);
+VQ_PROP(Maket, &Self::GetMaketText, nullptr).Stored(false);
+VQ_PROP(MakVersion, &Self::FMakVersion, &Self::FMakVersion);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TClass TMaketText::GetRealClass() const {
@@ -162,9 +161,9 @@ void TMaketScheme::ValidateDeactivation() {
 }
 
 VQ_BEGIN_CLASS(TMaketScheme)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
 VQ_END_CLASS
 
 TMaketSchemes::TMaketSchemes() : TReferentCollection(TMaketScheme::StaticClass(), 16, 16) {}
@@ -228,35 +227,35 @@ bool TMaketSchemeDetail::HasUsableMaket() const {
 bool TMaketSchemeDetail::IsUsable() { return inherited::IsUsable() && HasUsableMaket(); }
 
 VQ_BEGIN_CLASS(TMaketSchemeDetail)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_PROP(Maket, &Self::FMaket, &Self::SetMaket);
-  VQ_PROP(XMLMaket, &Self::FXMLMaket, &Self::FXMLMaket);
-  VQ_PROP(NFMaket, &Self::FNFMaket, &Self::FNFMaket);
-  VQ_PROP(MainPrinterPurpose, &Self::FMainPrinterPurpose, &Self::FMainPrinterPurpose);
-  VQ_PROP(RsrvPrinterPurpose, &Self::FRsrvPrinterPurpose, &Self::FRsrvPrinterPurpose);
-  VQ_PROP(NFMainPrinterPurpose, &Self::FNFMainPrinterPurpose, &Self::FNFMainPrinterPurpose);
-  VQ_PROP(NFRsrvPrinterPurpose, &Self::FNFRsrvPrinterPurpose, &Self::FNFRsrvPrinterPurpose);
-  VQ_PROP(XMLPrinterPurpose, &Self::FXMLPrinterPurpose, &Self::FXMLPrinterPurpose);
-  VQ_PROP(Document, &Self::GetDocumentCaption, nullptr).Stored(false);
-  VQ_PROP(Maket2, &Self::GetMaketN, &Self::SetMaketN).Index(0);
-  VQ_PROP(Maket3, &Self::GetMaketN, &Self::SetMaketN).Index(1);
-  VQ_PROP(Maket4, &Self::GetMaketN, &Self::SetMaketN).Index(2);
-  VQ_PROP(Maket5, &Self::GetMaketN, &Self::SetMaketN).Index(3);
-  VQ_PROP(Maket6, &Self::GetMaketN, &Self::SetMaketN).Index(4);
-  VQ_PROP(Maket7, &Self::GetMaketN, &Self::SetMaketN).Index(5);
-  VQ_PROP(Maket8, &Self::GetMaketN, &Self::SetMaketN).Index(6);
-  VQ_PROP(Maket9, &Self::GetMaketN, &Self::SetMaketN).Index(7);
-  VQ_PROP(Maket10, &Self::GetMaketN, &Self::SetMaketN).Index(8);
-  VQ_PROP(RepParams, &Self::FRepParams, &Self::FRepParams);
-  VQ_PROP(Copies, &Self::FCopies, &Self::SetCopies);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(FixedHeight, &Self::FFixedHeight, &Self::FFixedHeight);
-  VQ_PROP(PackBeforePrint, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(mdfPackBeforePrint).Stored(false);
-  VQ_PROP(AlignToFit, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(mdfAlignToFit).Stored(false);
-  VQ_PROP(DeviceTypes, &Self::FDeviceTypes, &Self::SetDeviceTypes);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(Maket, &Self::FMaket, &Self::SetMaket);
+VQ_PROP(XMLMaket, &Self::FXMLMaket, &Self::FXMLMaket);
+VQ_PROP(NFMaket, &Self::FNFMaket, &Self::FNFMaket);
+VQ_PROP(MainPrinterPurpose, &Self::FMainPrinterPurpose, &Self::FMainPrinterPurpose);
+VQ_PROP(RsrvPrinterPurpose, &Self::FRsrvPrinterPurpose, &Self::FRsrvPrinterPurpose);
+VQ_PROP(NFMainPrinterPurpose, &Self::FNFMainPrinterPurpose, &Self::FNFMainPrinterPurpose);
+VQ_PROP(NFRsrvPrinterPurpose, &Self::FNFRsrvPrinterPurpose, &Self::FNFRsrvPrinterPurpose);
+VQ_PROP(XMLPrinterPurpose, &Self::FXMLPrinterPurpose, &Self::FXMLPrinterPurpose);
+VQ_PROP(Document, &Self::GetDocumentCaption, nullptr).Stored(false);
+VQ_PROP(Maket2, &Self::GetMaketN, &Self::SetMaketN).Index(0);
+VQ_PROP(Maket3, &Self::GetMaketN, &Self::SetMaketN).Index(1);
+VQ_PROP(Maket4, &Self::GetMaketN, &Self::SetMaketN).Index(2);
+VQ_PROP(Maket5, &Self::GetMaketN, &Self::SetMaketN).Index(3);
+VQ_PROP(Maket6, &Self::GetMaketN, &Self::SetMaketN).Index(4);
+VQ_PROP(Maket7, &Self::GetMaketN, &Self::SetMaketN).Index(5);
+VQ_PROP(Maket8, &Self::GetMaketN, &Self::SetMaketN).Index(6);
+VQ_PROP(Maket9, &Self::GetMaketN, &Self::SetMaketN).Index(7);
+VQ_PROP(Maket10, &Self::GetMaketN, &Self::SetMaketN).Index(8);
+VQ_PROP(RepParams, &Self::FRepParams, &Self::FRepParams);
+VQ_PROP(Copies, &Self::FCopies, &Self::SetCopies);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(FixedHeight, &Self::FFixedHeight, &Self::FFixedHeight);
+VQ_PROP(PackBeforePrint, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(mdfPackBeforePrint).Stored(false);
+VQ_PROP(AlignToFit, &Self::GetDetailFlag, &Self::SetDetailFlag).Index(mdfAlignToFit).Stored(false);
+VQ_PROP(DeviceTypes, &Self::FDeviceTypes, &Self::SetDeviceTypes);
 VQ_END_CLASS
 
 TMaketSchemeDetails::TMaketSchemeDetails() : TReferentCollection(TMaketSchemeDetail::StaticClass(), 64, 64) {}
@@ -283,8 +282,8 @@ void TServiceScheme::ValidateDeactivation() {
 }
 
 VQ_BEGIN_CLASS(TServiceScheme)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::SetRestaurant);
 VQ_END_CLASS
 
 TServiceSchemes::TServiceSchemes() : TClassifier(TServiceScheme::StaticClass(), 16, 16) {}

@@ -23,17 +23,17 @@ void TRefTable::EndEdit(bool changed) {
 }
 
 VQ_BEGIN_CLASS(TRefTable)
-  VQ_PROP(Name, &Self::FName, &Self::FName);
-  VQ_PROP(TableName, &Self::FTableName, &Self::FTableName);
-  VQ_PROP(Generator, &Self::FGenerator, &Self::FGenerator);
-  VQ_PROP(TradeObj, &Self::FTradeObj, &Self::FTradeObj);
-  VQ_PROP(NoDeletion, &Self::FNoDeletion, &Self::FNoDeletion);
-  VQ_PROP(SelectAct, &Self::FSelectAct, &Self::FSelectAct);
-  VQ_PROP(UpdateAct, &Self::FUpdateAct, &Self::FUpdateAct);
-  VQ_PROP(DeleteAct, &Self::FDeleteAct, &Self::FDeleteAct);
-  VQ_PROP(ChildAct, &Self::FChildAct, &Self::FChildAct);
-  VQ_PROP(XMLMask, &Self::FXMLMask, &Self::FXMLMask);
-  VQ_PROP(XMLExport, &Self::FXMLExport, &Self::FXMLExport);
+VQ_PROP(Name, &Self::FName, &Self::FName);
+VQ_PROP(TableName, &Self::FTableName, &Self::FTableName);
+VQ_PROP(Generator, &Self::FGenerator, &Self::FGenerator);
+VQ_PROP(TradeObj, &Self::FTradeObj, &Self::FTradeObj);
+VQ_PROP(NoDeletion, &Self::FNoDeletion, &Self::FNoDeletion);
+VQ_PROP(SelectAct, &Self::FSelectAct, &Self::FSelectAct);
+VQ_PROP(UpdateAct, &Self::FUpdateAct, &Self::FUpdateAct);
+VQ_PROP(DeleteAct, &Self::FDeleteAct, &Self::FDeleteAct);
+VQ_PROP(ChildAct, &Self::FChildAct, &Self::FChildAct);
+VQ_PROP(XMLMask, &Self::FXMLMask, &Self::FXMLMask);
+VQ_PROP(XMLExport, &Self::FXMLExport, &Self::FXMLExport);
 VQ_END_CLASS
 
 TRefTables::TRefTables() : TReferentCollection(TRefTable::StaticClass(), 128, 64) {}

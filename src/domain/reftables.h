@@ -21,10 +21,10 @@ void FillRefTableNames();
 // How many entries FillRefTableNames sets.
 int RefTableNamesCount();
 
-VQ_ENUM(TTradeObj, toNone, toClassifGroup, toModiGroup, toModifier, toDish, toConsumation, toBonus, toSelector,
-        toTable, toHallPlan, toFuncKey, toUOT, toCOT, toCurrencyType, toCurrency, toMaket, toGuestsType,
-        toDiscountType, toDiscount, toOrderVoid, toCategList, toEmployee, toKurs, toModiGroupCombo, toMenuItemCombo,
-        toMeuItemTariff, toModifierCombo, toModiScheme);
+VQ_ENUM(TTradeObj, toNone, toClassifGroup, toModiGroup, toModifier, toDish, toConsumation, toBonus, toSelector, toTable,
+        toHallPlan, toFuncKey, toUOT, toCOT, toCurrencyType, toCurrency, toMaket, toGuestsType, toDiscountType,
+        toDiscount, toOrderVoid, toCategList, toEmployee, toKurs, toModiGroupCombo, toMenuItemCombo, toMeuItemTariff,
+        toModifierCombo, toModiScheme);
 
 // The collection that items of a kind live in, 0 for none.
 int32_t TradeObjRefNo(TTradeObj kind);

@@ -28,18 +28,18 @@ int TScheduledReport::GetRefPropTypes(TRefPropTypes& types) const {
 }
 
 VQ_BEGIN_CLASS(TScheduledReport)
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(ScheduledReport, &Self::FScheduledReport, &Self::FScheduledReport);
-  VQ_PROP(ReportingServer, &Self::FReportingServer, &Self::FReportingServer);
-  VQ_PROP(FilterDataValue, &Self::FFilterDataValue, &Self::FFilterDataValue);
-  VQ_PROP(FiltWhereClause, &Self::FFiltWhereClause, &Self::FFiltWhereClause);
-  VQ_PROP(ScheduledPeriod, &Self::FScheduledPeriod, &Self::FScheduledPeriod);
-  VQ_PROP(CalculatePeriod, &Self::FCalculatePeriod, &Self::FCalculatePeriod);
-  VQ_PROP(FilterDateFrom, &Self::FFilterDateFrom, &Self::FFilterDateFrom);
-  VQ_PROP(FilterDateTill, &Self::FFilterDateTill, &Self::FFilterDateTill);
-  VQ_PROP(FilterUserText, &Self::FFilterUserText, &Self::FFilterUserText);
-  VQ_PROP(FixedDate, &Self::FFixedDate, &Self::FFixedDate);
-  VQ_PROP(ReceipientsList, &Self::GetReceipientsList, &Self::SetReceipientsList).Stored(false);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(ScheduledReport, &Self::FScheduledReport, &Self::FScheduledReport);
+VQ_PROP(ReportingServer, &Self::FReportingServer, &Self::FReportingServer);
+VQ_PROP(FilterDataValue, &Self::FFilterDataValue, &Self::FFilterDataValue);
+VQ_PROP(FiltWhereClause, &Self::FFiltWhereClause, &Self::FFiltWhereClause);
+VQ_PROP(ScheduledPeriod, &Self::FScheduledPeriod, &Self::FScheduledPeriod);
+VQ_PROP(CalculatePeriod, &Self::FCalculatePeriod, &Self::FCalculatePeriod);
+VQ_PROP(FilterDateFrom, &Self::FFilterDateFrom, &Self::FFilterDateFrom);
+VQ_PROP(FilterDateTill, &Self::FFilterDateTill, &Self::FFilterDateTill);
+VQ_PROP(FilterUserText, &Self::FFilterUserText, &Self::FFilterUserText);
+VQ_PROP(FixedDate, &Self::FFixedDate, &Self::FFixedDate);
+VQ_PROP(ReceipientsList, &Self::GetReceipientsList, &Self::SetReceipientsList).Stored(false);
 VQ_END_CLASS
 
 TScheduledReports::TScheduledReports() : TClassifier(TScheduledReport::StaticClass(), 8, 8) {}
@@ -48,7 +48,7 @@ VQ_BEGIN_CLASS(TScheduledReports)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TScheduledReportRecipient)
-  VQ_PROP(Parent, &Self::GetReport, &Self::SetReport);
+VQ_PROP(Parent, &Self::GetReport, &Self::SetReport);
 VQ_END_CLASS
 
 TScheduledReportRecipients::TScheduledReportRecipients() : TAnyItemLinks(TScheduledReportRecipient::StaticClass()) {}
@@ -73,10 +73,10 @@ std::string TOlapCubeFieldDetail::GetCaption(bool alternative) {
 }
 
 VQ_BEGIN_CLASS(TOlapCubeFieldDetail)
-  VQ_PROP(Cube, &Self::FCube, &Self::FCube);
-  VQ_PROP(FldIdent, &Self::FFldIdent, &Self::FFldIdent);
-  VQ_PROP(FiltType, &Self::FFiltType, &Self::FFiltType);
-  VQ_PROP(FldFlags, &Self::FFldFlags, &Self::FFldFlags);
+VQ_PROP(Cube, &Self::FCube, &Self::FCube);
+VQ_PROP(FldIdent, &Self::FFldIdent, &Self::FFldIdent);
+VQ_PROP(FiltType, &Self::FFiltType, &Self::FFiltType);
+VQ_PROP(FldFlags, &Self::FFldFlags, &Self::FFldFlags);
 VQ_END_CLASS
 
 // --- document and layout-scheme links
@@ -93,9 +93,9 @@ std::string TDocumentMaketSchemeLink::GetCaption(bool alternative) {
 }
 
 VQ_BEGIN_CLASS(TDocumentMaketSchemeLink)
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus).Stored(false);
-  VQ_PROP(MaketScheme, &Self::FMaketScheme, &Self::FMaketScheme);
-  VQ_PROP(DocumentItem, &Self::FDocumentItem, &Self::FDocumentItem);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus).Stored(false);
+VQ_PROP(MaketScheme, &Self::FMaketScheme, &Self::FMaketScheme);
+VQ_PROP(DocumentItem, &Self::FDocumentItem, &Self::FDocumentItem);
 VQ_END_CLASS
 
 TDocumentMaketSchemeLinks::TDocumentMaketSchemeLinks()

@@ -49,7 +49,8 @@ bool IsClassPropertyRequired(TClass cls, std::string_view name) {
     const int32_t ident = IdentAfter(name, kCategoryPropClass);
     return ident != 0 && RequiringClassification(ident) != nullptr;
   }
-  if (Inherits(cls, TVQ7FunctionKey::StaticClass())) return SameText(name, "FOperation") || SameText(name, "EOperation");
+  if (Inherits(cls, TVQ7FunctionKey::StaticClass()))
+    return SameText(name, "FOperation") || SameText(name, "EOperation");
   return false;
 }
 

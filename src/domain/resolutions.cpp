@@ -27,11 +27,11 @@ std::string TDisplayResolution::GetCaption(bool) { return Format("%d x %d", {FWi
 void TDisplayResolution::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 VQ_BEGIN_CLASS(TDisplayResolution)
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(Width, &Self::FWidth, &Self::FWidth);
-  VQ_PROP(Height, &Self::FHeight, &Self::FHeight);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(Width, &Self::FWidth, &Self::FWidth);
+VQ_PROP(Height, &Self::FHeight, &Self::FHeight);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TDisplayResolutions::TDisplayResolutions() : TReferentCollection(TDisplayResolution::StaticClass(), 16, 16) {}
@@ -96,8 +96,7 @@ void TSuitableResolutionFinder::Fill() {
 const TResolutionList& TSuitableResolutionFinder::FindResolutionList(TDisplayResolution* resolution, int32_t criteria) {
   if (!filled_) Fill();
   if ((criteria & (rcAspectRatio | rcOrientation)) == (rcAspectRatio | rcOrientation))
-    AssertFailed("TSuitableResolutionFinder.FindResolutionList: illegal search criteria specified", __FILE__,
-                 __LINE__);
+    AssertFailed("TSuitableResolutionFinder.FindResolutionList: illegal search criteria specified", __FILE__, __LINE__);
   if ((criteria & (rcAspectRatio | rcOrientation)) == 0) return all_;
   const TResolutionRow row{resolution->FWidth, resolution->FHeight, resolution->GetIdent()};
   if (criteria & rcAspectRatio) {
@@ -112,8 +111,8 @@ const TResolutionList& TSuitableResolutionFinder::FindResolutionList(TDisplayRes
 
 bool TSuitableResolutionFinder::Step(TDisplayResolution*& current, int32_t criteria, int32_t delta) {
   const TResolutionList& list = FindResolutionList(current, criteria);
-  auto at = std::find_if(list.begin(), list.end(),
-                         [&](const TResolutionRow& r) { return r.Ident == current->GetIdent(); });
+  auto at =
+      std::find_if(list.begin(), list.end(), [&](const TResolutionRow& r) { return r.Ident == current->GetIdent(); });
   if (at == list.end()) return false;
   const auto position = at - list.begin() + delta;
   if (position < 0 || position >= static_cast<std::ptrdiff_t>(list.size())) return false;

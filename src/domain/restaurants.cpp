@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "domain/currencies.h"
-#include "domain/parameters.h"
 #include "domain/editstate.h"
+#include "domain/itemsof.h"
+#include "domain/parameters.h"
 #include "domain/presetrule.h"
 #include "domain/reftables.h"
 #include "domain/stations.h"
 #include "refs/childreferent.h"
-#include "domain/itemsof.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -20,7 +20,8 @@ tErrorDescr eNoNationalCurrency{5401, 1, 0, 0, 1, 0, "National currency not spec
 tErrorDescr ePurposeAssignedToCash{
     5402, 1, 0, 0, 1, 0, "Can not activate restaurant '%s', printer purpose '%s' already assigned to cash station"};
 tErrorDescr ePurposeDeviceTypes{5403, 1, 0, 0, 1, 0, "%s (%d): Printer purposes support only printing device types"};
-tErrorDescr eDefaultTariffDetail{5404, 1, 0, 0, 1, 0, "Can not replace, remove or deactivate default tariff detail '%s'"};
+tErrorDescr eDefaultTariffDetail{
+    5404, 1, 0, 0, 1, 0, "Can not replace, remove or deactivate default tariff detail '%s'"};
 
 namespace {
 
@@ -48,19 +49,19 @@ void TPrinterPurpose::SetPurposeFlag(int32_t bit, int32_t value) {
 }
 
 VQ_BEGIN_CLASS(TPrinterPurpose)
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(RestOnly, &Self::GetPurposeFlag, &Self::SetPurposeFlag).Index(0).Stored(false);
-  VQ_PROP(Logger, &Self::GetPurposeFlag, &Self::SetPurposeFlag).Index(1).Stored(false);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(DeviceTypes, &Self::FDeviceTypes, &Self::SetDeviceTypes);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(RestOnly, &Self::GetPurposeFlag, &Self::SetPurposeFlag).Index(0).Stored(false);
+VQ_PROP(Logger, &Self::GetPurposeFlag, &Self::SetPurposeFlag).Index(1).Stored(false);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(DeviceTypes, &Self::FDeviceTypes, &Self::SetDeviceTypes);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPrinterAssign)
-  VQ_PROP(Printer, &Self::FPrinter, &Self::FPrinter);
+VQ_PROP(Printer, &Self::FPrinter, &Self::FPrinter);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPrinterAssignForRestaurant)
@@ -71,9 +72,7 @@ VQ_END_CLASS
 
 TPrinterAssigns::TPrinterAssigns() : TPrinterAssigns(TPrinterAssignForRestaurant::StaticClass()) {}
 
-TPrinterAssigns::TPrinterAssigns(TClass itemClass) : TFieldedSortCollection(itemClass, 8, 8) {
-  Duplicates = dupIgnore;
-}
+TPrinterAssigns::TPrinterAssigns(TClass itemClass) : TFieldedSortCollection(itemClass, 8, 8) { Duplicates = dupIgnore; }
 
 std::string TPrinterAssigns::GetFieldName(std::string_view propName) const {
   if (propName == "$Imposible$") return "PURPOSE";
@@ -115,8 +114,8 @@ void TVQ7RestaurantRegion::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TVQ7RestaurantRegion)
-  VQ_PROP_T(UTCOffsets, TypeInfo_TDTInterval(), &Self::FUTCOffsets, &Self::FUTCOffsets);
-  VQ_PROP(NationalCurrency, &Self::FNationalCurrency, &Self::FNationalCurrency);
+VQ_PROP_T(UTCOffsets, TypeInfo_TDTInterval(), &Self::FUTCOffsets, &Self::FUTCOffsets);
+VQ_PROP(NationalCurrency, &Self::FNationalCurrency, &Self::FNationalCurrency);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7RestaurantConcept)
@@ -179,27 +178,27 @@ std::string TVQ7Restaurant::GetNotifierKey(bool printerAssigns) const {
 }
 
 VQ_BEGIN_CLASS(TVQ7Restaurant)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(Owner, &Self::FOwner, &Self::FOwner);
-  VQ_PROP(Concept, &Self::FConcept, &Self::FConcept);
-  VQ_PROP(Region, &Self::FRegion, &Self::FRegion);
-  VQ_PROP(Franchise, &Self::FFranchise, &Self::FFranchise);
-  VQ_PROP(BasicCurrency, &Self::GetBasicCurrency, &Self::FBasicCurrency);
-  VQ_PROP(NationalCurrency, &Self::GetNationalCurrency, nullptr).Stored(false);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(Address, &Self::FAddress, &Self::FAddress);
-  VQ_PROP(CB4TradeGroup, &Self::FCB4TradeGroup, &Self::FCB4TradeGroup);
-  VQ_PROP(CB4Price, &Self::FCB4Price, &Self::FCB4Price);
-  VQ_PROP(CellarbyCode, &Self::FCellarbyCode, &Self::FCellarbyCode);
-  VQ_PROP(OpeningDate, &Self::FOpeningDate, &Self::FOpeningDate);
-  VQ_PROP(LocationLat, &Self::FLocationLat, &Self::SetLocationLat);
-  VQ_PROP(LocationLong, &Self::FLocationLong, &Self::SetLocationLong);
-  VQ_PROP(AddressGUID, &Self::FAddressGUID, &Self::FAddressGUID);
-  VQ_PROP(OperationalHours, &Self::FOperationalHours, &Self::FOperationalHours);
-  VQ_PROP(FullRestaurantCode, &Self::GetFullRestaurantCode, nullptr).Stored(false);
-  VQ_PROP(PrinterAssigns, &Self::GetPrinterAssigns, &Self::SetPrinterAssigns);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(Owner, &Self::FOwner, &Self::FOwner);
+VQ_PROP(Concept, &Self::FConcept, &Self::FConcept);
+VQ_PROP(Region, &Self::FRegion, &Self::FRegion);
+VQ_PROP(Franchise, &Self::FFranchise, &Self::FFranchise);
+VQ_PROP(BasicCurrency, &Self::GetBasicCurrency, &Self::FBasicCurrency);
+VQ_PROP(NationalCurrency, &Self::GetNationalCurrency, nullptr).Stored(false);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(Address, &Self::FAddress, &Self::FAddress);
+VQ_PROP(CB4TradeGroup, &Self::FCB4TradeGroup, &Self::FCB4TradeGroup);
+VQ_PROP(CB4Price, &Self::FCB4Price, &Self::FCB4Price);
+VQ_PROP(CellarbyCode, &Self::FCellarbyCode, &Self::FCellarbyCode);
+VQ_PROP(OpeningDate, &Self::FOpeningDate, &Self::FOpeningDate);
+VQ_PROP(LocationLat, &Self::FLocationLat, &Self::SetLocationLat);
+VQ_PROP(LocationLong, &Self::FLocationLong, &Self::SetLocationLong);
+VQ_PROP(AddressGUID, &Self::FAddressGUID, &Self::FAddressGUID);
+VQ_PROP(OperationalHours, &Self::FOperationalHours, &Self::FOperationalHours);
+VQ_PROP(FullRestaurantCode, &Self::GetFullRestaurantCode, nullptr).Stored(false);
+VQ_PROP(PrinterAssigns, &Self::GetPrinterAssigns, &Self::SetPrinterAssigns);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQ7Restaurants::TVQ7Restaurants() : TClassifier(TVQ7Restaurant::StaticClass(), 16, 16) {}
@@ -210,13 +209,13 @@ VQ_END_CLASS
 // --- colour schemes
 
 VQ_BEGIN_CLASS(TVQ7ColorMapping)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7ColorSchemeDetail)
-  VQ_PROP(MappedValue, &Self::FMappedValue, &Self::FMappedValue);
+VQ_PROP(MappedValue, &Self::FMappedValue, &Self::FMappedValue);
 VQ_END_CLASS
 
 TVQ7ColorSchemeDetails::TVQ7ColorSchemeDetails()
@@ -243,10 +242,10 @@ TVQ7ColorScheme::~TVQ7ColorScheme() = default;
 void TVQ7ColorScheme::SetPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 VQ_BEGIN_CLASS(TVQ7ColorScheme)
-  VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
-  VQ_PROP(GraphStyle, &Self::FGraphStyle, &Self::FGraphStyle);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
+VQ_PROP(GraphStyle, &Self::FGraphStyle, &Self::FGraphStyle);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQ7ColorSchemes::TVQ7ColorSchemes() : TReferentCollection(TVQ7ColorScheme::StaticClass(), 8, 8) {}
@@ -293,25 +292,25 @@ void TTariffDetail::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TTariffDetail)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(ReplaceTariffName, &Self::GetTariffFlag, &Self::SetTariffFlag).Index(0).Stored(false);
-  VQ_PROP(TariffSwitchOff, &Self::GetTariffFlag, &Self::SetTariffFlag).Index(1).Stored(false);
-  VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
-  VQ_PROP(Price, &Self::FPrice, &Self::FPrice);
-  VQ_PROP(TariffDetailPeriod, &Self::FTariffDetailPeriod, &Self::FTariffDetailPeriod);
-  VQ_PROP(TariffDetailCOT, &Self::FTariffDetailCOT, &Self::FTariffDetailCOT);
-  VQ_PROP(TariffDetailUOT, &Self::FTariffDetailUOT, &Self::FTariffDetailUOT);
-  VQ_PROP(TariffDetailTable, &Self::FTariffDetailTable, &Self::FTariffDetailTable);
-  VQ_PROP(TariffDetailGuestType, &Self::FTariffDetailGuestType, &Self::FTariffDetailGuestType);
-  VQ_PROP(TariffDetailTarifficType, &Self::FTariffDetailTarifficType, &Self::FTariffDetailTarifficType);
-  VQ_PROP(TariffDetailQLSDefaulter, &Self::FTariffDetailQLSDefaulter, &Self::FTariffDetailQLSDefaulter);
-  VQ_PROP(TariffDetailMaxDuration, &Self::FTariffDetailMaxDuration, &Self::FTariffDetailMaxDuration);
-  VQ_PROP(TariffDetailFromGuest, &Self::FTariffDetailFromGuest, &Self::FTariffDetailFromGuest);
-  VQ_PROP(TariffDetailToGuest, &Self::FTariffDetailToGuest, &Self::FTariffDetailToGuest);
-  VQ_PROP(TariffDetailConsumPercent, &Self::FTariffDetailConsumPercent, &Self::FTariffDetailConsumPercent);
-  VQ_PROP(TariffDetailBonusPercent, &Self::FTariffDetailBonusPercent, &Self::FTariffDetailBonusPercent);
-  VQ_PROP(LinkedTariffId, &Self::FLinkedTariffId, &Self::SetLinkedTariffId);
-  VQ_PROP(TarifMenuItem, &Self::FTarifMenuItem, &Self::FTarifMenuItem);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(ReplaceTariffName, &Self::GetTariffFlag, &Self::SetTariffFlag).Index(0).Stored(false);
+VQ_PROP(TariffSwitchOff, &Self::GetTariffFlag, &Self::SetTariffFlag).Index(1).Stored(false);
+VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
+VQ_PROP(Price, &Self::FPrice, &Self::FPrice);
+VQ_PROP(TariffDetailPeriod, &Self::FTariffDetailPeriod, &Self::FTariffDetailPeriod);
+VQ_PROP(TariffDetailCOT, &Self::FTariffDetailCOT, &Self::FTariffDetailCOT);
+VQ_PROP(TariffDetailUOT, &Self::FTariffDetailUOT, &Self::FTariffDetailUOT);
+VQ_PROP(TariffDetailTable, &Self::FTariffDetailTable, &Self::FTariffDetailTable);
+VQ_PROP(TariffDetailGuestType, &Self::FTariffDetailGuestType, &Self::FTariffDetailGuestType);
+VQ_PROP(TariffDetailTarifficType, &Self::FTariffDetailTarifficType, &Self::FTariffDetailTarifficType);
+VQ_PROP(TariffDetailQLSDefaulter, &Self::FTariffDetailQLSDefaulter, &Self::FTariffDetailQLSDefaulter);
+VQ_PROP(TariffDetailMaxDuration, &Self::FTariffDetailMaxDuration, &Self::FTariffDetailMaxDuration);
+VQ_PROP(TariffDetailFromGuest, &Self::FTariffDetailFromGuest, &Self::FTariffDetailFromGuest);
+VQ_PROP(TariffDetailToGuest, &Self::FTariffDetailToGuest, &Self::FTariffDetailToGuest);
+VQ_PROP(TariffDetailConsumPercent, &Self::FTariffDetailConsumPercent, &Self::FTariffDetailConsumPercent);
+VQ_PROP(TariffDetailBonusPercent, &Self::FTariffDetailBonusPercent, &Self::FTariffDetailBonusPercent);
+VQ_PROP(LinkedTariffId, &Self::FLinkedTariffId, &Self::SetLinkedTariffId);
+VQ_PROP(TarifMenuItem, &Self::FTarifMenuItem, &Self::FTarifMenuItem);
 VQ_END_CLASS
 
 TTariffDetails::TTariffDetails() : TPriorityCollection(TTariffDetail::StaticClass(), 32, 32) {}
@@ -331,26 +330,26 @@ VQ_BEGIN_CLASS(TTariffDetails)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTarifficationType)
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(TariffTypePeriod, &Self::FTariffTypePeriod, &Self::FTariffTypePeriod);
-  VQ_PROP(PauseTime, &Self::FPauseTime, &Self::FPauseTime);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(TariffTypePeriod, &Self::FTariffTypePeriod, &Self::FTariffTypePeriod);
+VQ_PROP(PauseTime, &Self::FPauseTime, &Self::FPauseTime);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TEntranceCardType)
-  VQ_PROP(PrepayAmount, &Self::FPrepayAmount, &Self::FPrepayAmount);
-  VQ_PROP(MinimalAmount, &Self::FMinimalAmount, &Self::FMinimalAmount);
-  VQ_PROP(LimitAmountAt, &Self::FLimitAmountAt, &Self::FLimitAmountAt);
-  VQ_PROP(PrepayCurrID, &Self::FPrepayCurrID, &Self::FPrepayCurrID);
-  VQ_PROP(PrepayReasonID, &Self::FPrepayReasonID, &Self::FPrepayReasonID);
-  VQ_PROP(GuestType, &Self::FGuestType, &Self::FGuestType);
-  VQ_PROP(MinChargeItem, &Self::FMinChargeItem, &Self::FMinChargeItem);
-  VQ_PROP(CheckWaiter, &Self::FCheckWaiter, &Self::FCheckWaiter);
-  VQ_PROP(Tariffication, &Self::FTariffication, &Self::FTariffication);
+VQ_PROP(PrepayAmount, &Self::FPrepayAmount, &Self::FPrepayAmount);
+VQ_PROP(MinimalAmount, &Self::FMinimalAmount, &Self::FMinimalAmount);
+VQ_PROP(LimitAmountAt, &Self::FLimitAmountAt, &Self::FLimitAmountAt);
+VQ_PROP(PrepayCurrID, &Self::FPrepayCurrID, &Self::FPrepayCurrID);
+VQ_PROP(PrepayReasonID, &Self::FPrepayReasonID, &Self::FPrepayReasonID);
+VQ_PROP(GuestType, &Self::FGuestType, &Self::FGuestType);
+VQ_PROP(MinChargeItem, &Self::FMinChargeItem, &Self::FMinChargeItem);
+VQ_PROP(CheckWaiter, &Self::FCheckWaiter, &Self::FCheckWaiter);
+VQ_PROP(Tariffication, &Self::FTariffication, &Self::FTariffication);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTableAttribute)
-  VQ_PROP(AttribImageOn, &Self::FAttribImageOn, &Self::FAttribImageOn);
-  VQ_PROP(AttribImageOff, &Self::FAttribImageOff, &Self::FAttribImageOff);
+VQ_PROP(AttribImageOn, &Self::FAttribImageOn, &Self::FAttribImageOn);
+VQ_PROP(AttribImageOff, &Self::FAttribImageOff, &Self::FAttribImageOff);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TBusinessPeriod)
@@ -361,27 +360,40 @@ bool TCellarbyConfig::IsProtected(std::string_view propName) {
 }
 
 VQ_BEGIN_CLASS(TCellarbyConfig)
-  VQ_PROP(CellarbyServ, &Self::FCellarbyServ, &Self::FCellarbyServ);
-  VQ_PROP(CellarbyUser, &Self::FCellarbyUser, &Self::FCellarbyUser);
-  VQ_PROP(CellarbyPass, &Self::FCellarbyPass, &Self::FCellarbyPass);
-  VQ_PROP(CellarbyVersion, &Self::FCellarbyVersion, &Self::FCellarbyVersion);
+VQ_PROP(CellarbyServ, &Self::FCellarbyServ, &Self::FCellarbyServ);
+VQ_PROP(CellarbyUser, &Self::FCellarbyUser, &Self::FCellarbyUser);
+VQ_PROP(CellarbyPass, &Self::FCellarbyPass, &Self::FCellarbyPass);
+VQ_PROP(CellarbyVersion, &Self::FCellarbyVersion, &Self::FCellarbyVersion);
 VQ_END_CLASS
 
 TReferentCollection* NewRestaurantCollection(int32_t refNo) {
   switch (refNo) {
-    case kColorSchemesRefNo: return new TVQ7ColorSchemes();
-    case kColorMappingsRefNo: return new TClassifier(TVQ7ColorMapping::StaticClass(), 16, 16);
-    case kRestaurantRegionsRefNo: return new TReferentCollection(TVQ7RestaurantRegion::StaticClass(), 8, 8);
-    case kRestaurantConceptsRefNo: return new TReferentCollection(TVQ7RestaurantConcept::StaticClass(), 8, 8);
-    case kRestaurantsRefNo: return new TVQ7Restaurants();
-    case kPrinterPurposesRefNo: return new TReferentCollection(TPrinterPurpose::StaticClass(), 16, 16);
-    case kTariffDetailsRefNo: return new TTariffDetails();
-    case kTarifficationTypesRefNo: return new TReferentCollection(TTarifficationType::StaticClass(), 8, 8);
-    case kEntranceCardTypesRefNo: return new TReferentCollection(TEntranceCardType::StaticClass(), 8, 8);
-    case kBusinessPeriodsRefNo: return new TClassifier(TBusinessPeriod::StaticClass(), 8, 8);
-    case kCellarbyConfigsRefNo: return new TReferentCollection(TCellarbyConfig::StaticClass(), 4, 4);
-    case kTableAttributesRefNo: return new TReferentCollection(TTableAttribute::StaticClass(), 8, 8);
-    default: return nullptr;
+    case kColorSchemesRefNo:
+      return new TVQ7ColorSchemes();
+    case kColorMappingsRefNo:
+      return new TClassifier(TVQ7ColorMapping::StaticClass(), 16, 16);
+    case kRestaurantRegionsRefNo:
+      return new TReferentCollection(TVQ7RestaurantRegion::StaticClass(), 8, 8);
+    case kRestaurantConceptsRefNo:
+      return new TReferentCollection(TVQ7RestaurantConcept::StaticClass(), 8, 8);
+    case kRestaurantsRefNo:
+      return new TVQ7Restaurants();
+    case kPrinterPurposesRefNo:
+      return new TReferentCollection(TPrinterPurpose::StaticClass(), 16, 16);
+    case kTariffDetailsRefNo:
+      return new TTariffDetails();
+    case kTarifficationTypesRefNo:
+      return new TReferentCollection(TTarifficationType::StaticClass(), 8, 8);
+    case kEntranceCardTypesRefNo:
+      return new TReferentCollection(TEntranceCardType::StaticClass(), 8, 8);
+    case kBusinessPeriodsRefNo:
+      return new TClassifier(TBusinessPeriod::StaticClass(), 8, 8);
+    case kCellarbyConfigsRefNo:
+      return new TReferentCollection(TCellarbyConfig::StaticClass(), 4, 4);
+    case kTableAttributesRefNo:
+      return new TReferentCollection(TTableAttribute::StaticClass(), 8, 8);
+    default:
+      return nullptr;
   }
 }
 

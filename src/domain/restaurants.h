@@ -12,10 +12,10 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
-#include "domain/presetrule.h"
 #include "domain/devices.h"
 #include "domain/halls.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "domain/prioritycollection.h"
 #include "refs/dataprovider.h"
 #include "refs/linktypes.h"
@@ -25,10 +25,10 @@
 namespace vq {
 
 // Refusals of this unit; codes 5401..5409 are its own.
-extern tErrorDescr eNoNationalCurrency;        // 5401
-extern tErrorDescr ePurposeAssignedToCash;     // 5402
-extern tErrorDescr ePurposeDeviceTypes;        // 5403
-extern tErrorDescr eDefaultTariffDetail;       // 5404
+extern tErrorDescr eNoNationalCurrency;     // 5401
+extern tErrorDescr ePurposeAssignedToCash;  // 5402
+extern tErrorDescr ePurposeDeviceTypes;     // 5403
+extern tErrorDescr eDefaultTariffDetail;    // 5404
 
 inline constexpr int32_t kColorSchemesRefNo = 133;
 inline constexpr int32_t kColorMappingsRefNo = 134;

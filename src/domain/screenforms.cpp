@@ -6,21 +6,31 @@
 #include "core/localize.h"
 #include "domain/domaindialogs.h"
 #include "domain/enumcaptions.h"
+#include "domain/itemlookup.h"
 #include "domain/resolutions.h"
 #include "refs/childreferent.h"
-#include "domain/itemlookup.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 
 namespace vq {
 
-tErrorDescr eSchemeFormsMissing{509, 1, 0, 0, 1, 0,
+tErrorDescr eSchemeFormsMissing{509,
+                                1,
+                                0,
+                                0,
+                                1,
+                                0,
                                 "Active Form Scheme '%s' should have at least one Form Instance assigned for each Form "
                                 "(in any resolution). You should configure %d Forms (%s) yet."};
-tErrorDescr eInstanceInScheme{547, 1, 0, 0, 1, 0,
-                              "Form Instance '%s' is used in Form Scheme '%s' and thus can not be deactivated."};
+tErrorDescr eInstanceInScheme{
+    547, 1, 0, 0, 1, 0, "Form Instance '%s' is used in Form Scheme '%s' and thus can not be deactivated."};
 tErrorDescr eInstanceVersionTooLow{581, 1, 0, 0, 1, 0, "Form Instance source version %d is less then required (%d)."};
-tErrorDescr eInstanceNotTranslated{5053, 1, 0, 0, 1, 0,
+tErrorDescr eInstanceNotTranslated{5053,
+                                   1,
+                                   0,
+                                   0,
+                                   1,
+                                   0,
                                    "Autotranslated Form Scheme '%s' contains Form Instance '%s' wich is not "
                                    "autotranslated."};
 tErrorDescr eFormDetailNotFound{4136, 0, 0, 0, 1, 0, "Form detail item with Id %d is not found"};
@@ -30,12 +40,10 @@ namespace {
 // How many missing form names the refusal lists before "...".
 constexpr std::size_t kListedMissingForms = 5;
 
-
-
 // The forms every complete scheme covers.
 bool IsRequiredForm(const TVQ7Form* form) {
-  return form->GetIdent() > 0 && form->FIsTerminal && form->FFormType != ftUnknown &&
-         form->FFormType != ftUserForm && form->FFormType != ftScreenSaverNote;
+  return form->GetIdent() > 0 && form->FIsTerminal && form->FFormType != ftUnknown && form->FFormType != ftUserForm &&
+         form->FFormType != ftScreenSaverNote;
 }
 
 std::string OneLine(std::string text) {
@@ -51,12 +59,12 @@ std::string OneLine(std::string text) {
 void TVQ7Form::SetParent(TLinkToFormClass value) { SetParentPropValue(this, "Parent", FParent.Value(), value.Value()); }
 
 VQ_BEGIN_CLASS(TVQ7Form)
-  VQ_PROP(FormClassName, &Self::FFormClassName, &Self::FFormClassName);
-  VQ_PROP(IsTerminal, &Self::FIsTerminal, &Self::FIsTerminal);
-  VQ_PROP(FormType, &Self::FFormType, &Self::FFormType);
-  VQ_PROP(MinSrcVersion, &Self::FMinSrcVersion, &Self::FMinSrcVersion);
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(FormClassName, &Self::FFormClassName, &Self::FFormClassName);
+VQ_PROP(IsTerminal, &Self::FIsTerminal, &Self::FIsTerminal);
+VQ_PROP(FormType, &Self::FFormType, &Self::FFormType);
+VQ_PROP(MinSrcVersion, &Self::FMinSrcVersion, &Self::FMinSrcVersion);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TVQ7Forms::TVQ7Forms() : TClassifier(TVQ7Form::StaticClass(), 32, 32) {}
@@ -94,7 +102,8 @@ void TVQ7FormDetail::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this
 
 void TVQ7FormDetail::SetFormFlag(int32_t bit, bool value) {
   if (bit < 0 || bit > 7) return;
-  if (bit == ffAutoTranslate && value && !GetFormFlag(bit) && InLoadedCollection() && CheckFormCharsetsHook(this, false)) {
+  if (bit == ffAutoTranslate && value && !GetFormFlag(bit) && InLoadedCollection() &&
+      CheckFormCharsetsHook(this, false)) {
     const std::string question = Format(Translate("Form Instance '%s' is marked as autotranslated, but has components "
                                                   "with charset not equal to DEFAULT_CHARSET or MAINLANG_CHARSET, "
                                                   "replace to DEFAULT_CHARSET?"),
@@ -154,20 +163,20 @@ void TVQ7FormDetail::Validate() {
 }
 
 VQ_BEGIN_CLASS(TVQ7FormDetail)
-  VQ_PROP(FormClass, &Self::FFormClass, &Self::SetFormClass);
-  VQ_PROP(Resolution, &Self::FResolution, &Self::FResolution);
-  VQ_PROP(TouchScreen, &Self::FTouchScreen, &Self::FTouchScreen);
-  VQ_PROP(Comment, &Self::FComment, &Self::FComment);
-  VQ_PROP(AltComment, &Self::FAltComment, &Self::FAltComment);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Colors, &Self::FColors, &Self::FColors);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(SrcVersion, &Self::FSrcVersion, &Self::FSrcVersion);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(ScaleToLarge, &Self::GetFormFlag, &Self::SetFormFlag).Index(ffScaleToLarge).Stored(false);
-  VQ_PROP(AutoTranslate, &Self::GetFormFlag, &Self::SetFormFlag).Index(ffAutoTranslate).Stored(false);
-  VQ_PROP(Form, &Self::GetFormText, nullptr).Stored(false);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(FormClass, &Self::FFormClass, &Self::SetFormClass);
+VQ_PROP(Resolution, &Self::FResolution, &Self::FResolution);
+VQ_PROP(TouchScreen, &Self::FTouchScreen, &Self::FTouchScreen);
+VQ_PROP(Comment, &Self::FComment, &Self::FComment);
+VQ_PROP(AltComment, &Self::FAltComment, &Self::FAltComment);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Colors, &Self::FColors, &Self::FColors);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(SrcVersion, &Self::FSrcVersion, &Self::FSrcVersion);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(ScaleToLarge, &Self::GetFormFlag, &Self::SetFormFlag).Index(ffScaleToLarge).Stored(false);
+VQ_PROP(AutoTranslate, &Self::GetFormFlag, &Self::SetFormFlag).Index(ffAutoTranslate).Stored(false);
+VQ_PROP(Form, &Self::GetFormText, nullptr).Stored(false);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 void TVQ7NotesStore::InitNew() {
@@ -213,9 +222,9 @@ void TFormSchemeDetail::SetFormTypeID(TLinkToFormItem value) {
 }
 
 VQ_BEGIN_CLASS(TFormSchemeDetail)
-  VQ_PROP(FormTypeID, &Self::FFormTypeID, &Self::SetFormTypeID);
-  VQ_PROP(Resolution, &Self::FResolution, &Self::FResolution);
-  VQ_PROP(TouchScreen, &Self::FTouchScreen, &Self::FTouchScreen);
+VQ_PROP(FormTypeID, &Self::FFormTypeID, &Self::SetFormTypeID);
+VQ_PROP(Resolution, &Self::FResolution, &Self::FResolution);
+VQ_PROP(TouchScreen, &Self::FTouchScreen, &Self::FTouchScreen);
 VQ_END_CLASS
 
 TFormSchemeDetails::TFormSchemeDetails() : TFieldedSortCollection(TFormSchemeDetail::StaticClass(), 8, 8) {}
@@ -287,10 +296,10 @@ void TFormScheme::RefreshDerived() {
 }
 
 VQ_BEGIN_CLASS(TFormScheme)
-  VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(LangMode, &Self::FLangMode, &Self::FLangMode);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Details, &Self::GetDetails, &Self::SetDetails);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(LangMode, &Self::FLangMode, &Self::FLangMode);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 TFormSchemes::TFormSchemes() : TClassifier(TFormScheme::StaticClass(), 16, 16) {}
@@ -310,9 +319,9 @@ void TFormSchemeChild::SetParent(TLinkToFormScheme value) {
 }
 
 VQ_BEGIN_CLASS(TFormSchemeChild)
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_PROP(LinkSifr, &Self::FLinkSifr, &Self::FLinkSifr);
-  VQ_PROP(LinkRefNo, &Self::FLinkRefNo, &Self::FLinkRefNo);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(LinkSifr, &Self::FLinkSifr, &Self::FLinkSifr);
+VQ_PROP(LinkRefNo, &Self::FLinkRefNo, &Self::FLinkRefNo);
 VQ_END_CLASS
 
 TFormSchemeChilds::TFormSchemeChilds() : TReferentCollection(TFormSchemeChild::StaticClass(), 16, 16) {}

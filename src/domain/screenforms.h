@@ -24,11 +24,11 @@ inline constexpr int32_t kFormDetailsRefNo = 23;
 inline constexpr int32_t kFormSchemesRefNo = 31;
 inline constexpr int32_t kFormSchemeChildsRefNo = 149;
 
-extern tErrorDescr eSchemeFormsMissing;       // 509
-extern tErrorDescr eInstanceInScheme;         // 547
-extern tErrorDescr eInstanceVersionTooLow;    // 581
-extern tErrorDescr eInstanceNotTranslated;    // 5053
-extern tErrorDescr eFormDetailNotFound;       // 4136 (logged)
+extern tErrorDescr eSchemeFormsMissing;     // 509
+extern tErrorDescr eInstanceInScheme;       // 547
+extern tErrorDescr eInstanceVersionTooLow;  // 581
+extern tErrorDescr eInstanceNotTranslated;  // 5053
+extern tErrorDescr eFormDetailNotFound;     // 4136 (logged)
 
 VQ_ENUM(TVQ7FormType, ftUnknown, ftForm, ftCheckFormat, ftOrderFormat, ftDishRestFormat, ftClosedOrderFormat,
         ftClosedCheckFormat, ftPayBtnFormat, ftVisitFormat, ftLargeOrderFormat, ftUserForm, ftSmallTarifFormat,

@@ -9,16 +9,16 @@
 
 namespace vq {
 
-tErrorDescr eOneCardScript{5510, 1, 0, 0, 1, 0,
-                           "Only one active script allowed for script type 'Other systems card processing'"};
+tErrorDescr eOneCardScript{
+    5510, 1, 0, 0, 1, 0, "Only one active script allowed for script type 'Other systems card processing'"};
 
 // --- scripts
 
 VQ_BEGIN_CLASS(TVQ7PasScriptType)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
 VQ_END_CLASS
 
 TVQ7PasScript::TVQ7PasScript() : TVQ7PasScript(0) {}
@@ -46,9 +46,9 @@ void TVQ7PasScript::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TVQ7PasScript)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
-  VQ_PROP(SomeScript, &Self::GetSomeScript, &Self::SetSomeScript);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(SomeScript, &Self::GetSomeScript, &Self::SetSomeScript);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 // --- employee groups
@@ -77,27 +77,26 @@ void SetEmployeeGroupMember(int32_t group, int32_t employee, bool member) {
 bool TEmployeeGroup::HasMember(int32_t employee) { return EmployeeGroupHasMember(Ident, employee); }
 
 VQ_BEGIN_CLASS(TEmployeeGroup)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TEmployeeGroupDetail)
-  VQ_PROP(Employee, &Self::FEmployee, &Self::FEmployee);
-  VQ_PROP(EmployeeGroup, &Self::FEmployeeGroup, &Self::FEmployeeGroup);
+VQ_PROP(Employee, &Self::FEmployee, &Self::FEmployee);
+VQ_PROP(EmployeeGroup, &Self::FEmployeeGroup, &Self::FEmployeeGroup);
 VQ_END_CLASS
 
 // --- any-item links
 
 TReferentItem* TAnyItemLink::GetTarget() const {
-  TReferentCollection* c =
-      FRefNo != 0 ? CollectionByRefNo(FRefNo) : FindCollectionByName(FRefName, false, false);
+  TReferentCollection* c = FRefNo != 0 ? CollectionByRefNo(FRefNo) : FindCollectionByName(FRefName, false, false);
   return c ? static_cast<TReferentItem*>(c->FindItem(FObjID)) : nullptr;
 }
 
 VQ_BEGIN_CLASS(TAnyItemLink)
-  VQ_PROP(RefNo, &Self::FRefNo, &Self::FRefNo);
-  VQ_PROP(RefName, &Self::FRefName, &Self::FRefName);
-  VQ_PROP(ObjID, &Self::FObjID, &Self::FObjID);
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(RefNo, &Self::FRefNo, &Self::FRefNo);
+VQ_PROP(RefName, &Self::FRefName, &Self::FRefName);
+VQ_PROP(ObjID, &Self::FObjID, &Self::FObjID);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
 VQ_END_CLASS
 
 TAnyItemLinks::TAnyItemLinks() : TAnyItemLinks(TAnyItemLink::StaticClass()) {}
@@ -143,11 +142,16 @@ VQ_END_CLASS
 
 TReferentCollection* NewScriptCollection(int32_t refNo) {
   switch (refNo) {
-    case kEmployeeGroupsRefNo: return new TClassifier(TEmployeeGroup::StaticClass(), 8, 8);
-    case kEmployeeGroupDetailsRefNo: return new TReferentCollection(TEmployeeGroupDetail::StaticClass(), 16, 16);
-    case kScriptsRefNo: return new TReferentCollection(TVQ7PasScript::StaticClass(), 16, 16);
-    case kScriptTypesRefNo: return new TClassifier(TVQ7PasScriptType::StaticClass(), 8, 8);
-    default: return nullptr;
+    case kEmployeeGroupsRefNo:
+      return new TClassifier(TEmployeeGroup::StaticClass(), 8, 8);
+    case kEmployeeGroupDetailsRefNo:
+      return new TReferentCollection(TEmployeeGroupDetail::StaticClass(), 16, 16);
+    case kScriptsRefNo:
+      return new TReferentCollection(TVQ7PasScript::StaticClass(), 16, 16);
+    case kScriptTypesRefNo:
+      return new TClassifier(TVQ7PasScriptType::StaticClass(), 8, 8);
+    default:
+      return nullptr;
   }
 }
 

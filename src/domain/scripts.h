@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "domain/access.h"
-#include "domain/presetrule.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"

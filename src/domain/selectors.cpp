@@ -4,37 +4,37 @@
 #include <unordered_map>
 
 #include "core/localize.h"
+#include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/guests.h"
+#include "domain/itemedit.h"
+#include "domain/itemlookup.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/receipts.h"
 #include "domain/reportitems.h"
-#include "refs/classif.h"
-#include "refs/copychildren.h"
-#include "rtl/sysutils.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/childreferent.h"
-#include "domain/itemedit.h"
-#include "domain/itemlookup.h"
+#include "refs/classif.h"
+#include "refs/copychildren.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/synchronizer.h"
-#include "core/rpc.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
-tErrorDescr eDefaultBehaviorWithButtons{537, 1, 0, 0, 1, 0,
-                                        "You must remove all Selector Page '%s' Buttons to enable default behavior."};
-tErrorDescr eDeactivatePageFirst{586, 1, 0, 0, 1, 0,
-                                 "Deactivate Selector Page '%s' of Selector '%s' before changing Model Size."};
+tErrorDescr eDefaultBehaviorWithButtons{
+    537, 1, 0, 0, 1, 0, "You must remove all Selector Page '%s' Buttons to enable default behavior."};
+tErrorDescr eDeactivatePageFirst{
+    586, 1, 0, 0, 1, 0, "Deactivate Selector Page '%s' of Selector '%s' before changing Model Size."};
 tErrorDescr eSelectorModelInvalid{587, 1, 0, 0, 1, 0, "Model of the Selector Page '%s' is invalid."};
 
 namespace {
@@ -44,11 +44,7 @@ constexpr int32_t kOpenPresetPage = 11048;
 // Groups of this selector type may hold sub-items even as presets.
 constexpr int32_t kOpenPresetSelectorType = 53;
 
-
-
-uint32_t WithBit(uint32_t bits, int32_t bit, bool value) {
-  return value ? bits | (1u << bit) : bits & ~(1u << bit);
-}
+uint32_t WithBit(uint32_t bits, int32_t bit, bool value) { return value ? bits | (1u << bit) : bits & ~(1u << bit); }
 
 }  // namespace
 
@@ -59,9 +55,9 @@ void TSelectorHierarhy::SetParent(TLinkToSelectorHierarhy value) {
 }
 
 VQ_BEGIN_CLASS(TSelectorHierarhy)
-  VQ_PROP(SelectorType, &Self::FSelectorType, &Self::FSelectorType);
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(SelectorType, &Self::FSelectorType, &Self::FSelectorType);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 void TSelectorGroup::InitNew() {
@@ -124,13 +120,13 @@ uint8_t TSelectorGroup::GetPresetLockFlags(TvqPresetMode callerLevel) {
 }
 
 VQ_BEGIN_CLASS(TSelectorGroup)
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(DefaultSelector, &Self::FDefaultSelector, &Self::FDefaultSelector);
-  VQ_PROP(FormWidth, &Self::FFormWidth, &Self::SetFormWidth);
-  VQ_PROP(FormHeight, &Self::FFormHeight, &Self::SetFormHeight);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(DefaultSelector, &Self::FDefaultSelector, &Self::FDefaultSelector);
+VQ_PROP(FormWidth, &Self::FFormWidth, &Self::SetFormWidth);
+VQ_PROP(FormHeight, &Self::FFormHeight, &Self::SetFormHeight);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 // --- buttons
@@ -144,10 +140,10 @@ void TSelectorDetail::SetPlacedOnForm(bool value) {
 }
 
 VQ_BEGIN_CLASS(TSelectorDetail)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(OrderNum, &Self::FOrderNum, &Self::FOrderNum);
-  VQ_PROP(Selector, &Self::FSelector, &Self::SetSelector);
-  VQ_PROP(PlacedOnForm, &Self::GetPlacedOnForm, &Self::SetPlacedOnForm).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(OrderNum, &Self::FOrderNum, &Self::FOrderNum);
+VQ_PROP(Selector, &Self::FSelector, &Self::SetSelector);
+VQ_PROP(PlacedOnForm, &Self::GetPlacedOnForm, &Self::SetPlacedOnForm).Stored(false);
 VQ_END_CLASS
 
 // --- pages
@@ -231,11 +227,13 @@ void TSelector::SaveForm(const std::vector<int32_t>& controls, const std::string
   const std::string server = synchronizer->GetServerName();
   TArrayOfConst results;
   ScopeExit freeResults([&] { ClearRPCValues(results); });
-  const bool done =
-      RPCExecVarRec(server, kRefSaveSelectorForm, {TVarRec(Ident), TVarRec(PackControlIdents(controls)), TVarRec(formText)},
-                    results, static_cast<int32_t>(EffectiveShortTimeout()));
+  const bool done = RPCExecVarRec(server, kRefSaveSelectorForm,
+                                  {TVarRec(Ident), TVarRec(PackControlIdents(controls)), TVarRec(formText)}, results,
+                                  static_cast<int32_t>(EffectiveShortTimeout()));
   DropFormCache();
-  if (!done) throw EBaseReferentException(Format("%s refused for selector page %d by %s", {kRefSaveSelectorForm, Ident, server}));
+  if (!done)
+    throw EBaseReferentException(
+        Format("%s refused for selector page %d by %s", {kRefSaveSelectorForm, Ident, server}));
 }
 
 void TSelector::EndEdit(bool changed) {
@@ -265,7 +263,8 @@ TSelectorDetail* TSelector::AddDetailFor(TReferentItem* item) {
   if (TSelectorDetail* found = FindDetail(item)) return found;
   TReferentCollection* details = GetCollectionByRefNo(kSelectorDetailsRefNo, true, true);
   int32_t ident = 1;
-  if (details->GetCount() > 0) ident = static_cast<TReferentItem*>(details->At(details->GetCount() - 1))->GetIdent() + 1;
+  if (details->GetCount() > 0)
+    ident = static_cast<TReferentItem*>(details->At(details->GetCount() - 1))->GetIdent() + 1;
   auto* detail = static_cast<TSelectorDetail*>(details->CreateItem(ident));
   detail->FTradeObject = kind;
   detail->FObjectSifr = item->GetIdent();
@@ -306,30 +305,30 @@ uint8_t TSelector::GetPresetLockFlags(TvqPresetMode callerLevel) {
 }
 
 VQ_BEGIN_CLASS(TSelector)
-  VQ_PROP(SelectorGroup, &Self::FSelectorGroup, &Self::SetSelectorGroup);
-  VQ_PROP(GoToOperation, &Self::FGoToOperation, &Self::SetGoToOperation);
-  VQ_PROP(Parameter, &Self::FParameter, &Self::FParameter);
-  VQ_PROP(RefParameter, &Self::FParameter, &Self::SetRefParameter).Stored(false);
-  VQ_PROP(PageNum, &Self::FPageNum, &Self::FPageNum);
-  VQ_PROP(Form, &Self::GetFormText, nullptr).Stored(false);
-  VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
-  VQ_PROP(FormWidth, &Self::FFormWidth, &Self::FFormWidth);
-  VQ_PROP(FormHeight, &Self::FFormHeight, &Self::FFormHeight);
-  VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
-  VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
-  VQ_PROP(AlphabeticalSort, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfAlphabet).Stored(false);
-  VQ_PROP(ButtonTypeSort, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfButtonType).Stored(false);
-  VQ_PROP(ItemCodeSort, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfSortByCode).Stored(false);
-  VQ_PROP(FormFlag, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfForm).Stored(false);
-  VQ_PROP(DefaultBehavior, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfDefaultBehavior).Stored(false);
-  VQ_PROP(AutoTranslate, &Self::FAutoTranslate, &Self::FAutoTranslate);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(SelectorGroup, &Self::FSelectorGroup, &Self::SetSelectorGroup);
+VQ_PROP(GoToOperation, &Self::FGoToOperation, &Self::SetGoToOperation);
+VQ_PROP(Parameter, &Self::FParameter, &Self::FParameter);
+VQ_PROP(RefParameter, &Self::FParameter, &Self::SetRefParameter).Stored(false);
+VQ_PROP(PageNum, &Self::FPageNum, &Self::FPageNum);
+VQ_PROP(Form, &Self::GetFormText, nullptr).Stored(false);
+VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetOvalisPreset);
+VQ_PROP(FormWidth, &Self::FFormWidth, &Self::FFormWidth);
+VQ_PROP(FormHeight, &Self::FFormHeight, &Self::FFormHeight);
+VQ_PROP(Flags, &Self::FFlags, &Self::SetFlags);
+VQ_PROP(LargeImagePath, &Self::FLargeImagePath, &Self::FLargeImagePath);
+VQ_PROP(AlphabeticalSort, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfAlphabet).Stored(false);
+VQ_PROP(ButtonTypeSort, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfButtonType).Stored(false);
+VQ_PROP(ItemCodeSort, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfSortByCode).Stored(false);
+VQ_PROP(FormFlag, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfForm).Stored(false);
+VQ_PROP(DefaultBehavior, &Self::GetSelectorFlag, &Self::SetSelectorFlag).Index(sfDefaultBehavior).Stored(false);
+VQ_PROP(AutoTranslate, &Self::FAutoTranslate, &Self::FAutoTranslate);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TSelectorTypeVSTradeObj)
-  VQ_PROP(SelectorType, &Self::FSelectorType, &Self::FSelectorType);
-  VQ_PROP(TradeObj, &Self::FTradeObj, &Self::FTradeObj);
+VQ_PROP(SelectorType, &Self::FSelectorType, &Self::FSelectorType);
+VQ_PROP(TradeObj, &Self::FTradeObj, &Self::FTradeObj);
 VQ_END_CLASS
 
 TSelectorHierarhies::TSelectorHierarhies() : TReferentCollection(TSelectorHierarhy::StaticClass(), 16, 16) {}
@@ -358,17 +357,27 @@ namespace {
 // The collection of the item an operation takes as its parameter; 0: none.
 int32_t ParameterCollectionOf(int32_t operation) {
   switch (operation) {
-    case 400: return kCategListRefNo;
-    case 401: return kModiGroupsRefNo;
-    case 402: return kConsumTypesRefNo;
+    case 400:
+      return kCategListRefNo;
+    case 401:
+      return kModiGroupsRefNo;
+    case 402:
+      return kConsumTypesRefNo;
     case 403:
-    case 423: return kDiscountTypesRefNo;
-    case 405: return kSelectorHierarhiesRefNo;
-    case 406: return kCurrencyTypesRefNo;
-    case 419: return kOrderVoidsRefNo;
-    case 929: return kDocumentMaketSchemeLinksRefNo;
-    case 939: return kModiSchemesRefNo;
-    default: return 0;
+    case 423:
+      return kDiscountTypesRefNo;
+    case 405:
+      return kSelectorHierarhiesRefNo;
+    case 406:
+      return kCurrencyTypesRefNo;
+    case 419:
+      return kOrderVoidsRefNo;
+    case 929:
+      return kDocumentMaketSchemeLinksRefNo;
+    case 939:
+      return kModiSchemesRefNo;
+    default:
+      return 0;
   }
 }
 

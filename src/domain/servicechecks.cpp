@@ -9,7 +9,8 @@
 
 namespace vq {
 
-tErrorDescr eServiceCheckNeedsLayout{5560, 1, 0, 0, 1, 0, "You have to assign existent Layout to save Service Check '%s'."};
+tErrorDescr eServiceCheckNeedsLayout{
+    5560, 1, 0, 0, 1, 0, "You have to assign existent Layout to save Service Check '%s'."};
 
 TServiceCheck::TServiceCheck() : TServiceCheck(0) {}
 
@@ -36,7 +37,9 @@ void TServiceCheck::SetGroupSifr(int32_t value) {
   FGroupSifr = value;
 }
 
-void TServiceCheck::SetParent(TLinkToServiceScheme value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
+void TServiceCheck::SetParent(TLinkToServiceScheme value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
 
 void TServiceCheck::SetCheckFlag(int32_t bit, bool on) {
   const uint32_t mask = 1u << bit;
@@ -57,27 +60,27 @@ void TServiceCheck::RefreshDerived() {
 }
 
 VQ_BEGIN_CLASS(TServiceCheck)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(OrderNum, &Self::FOrderNum, &Self::FOrderNum);
-  VQ_PROP(GroupSifr, &Self::FGroupSifr, &Self::SetGroupSifr);
-  VQ_PROP(PrintGroups, &Self::GetPrintGroups, &Self::SetPrintGroups);
-  VQ_PROP(Printer, &Self::FPrinter, &Self::SetPrinter);
-  VQ_PROP(ReservPrinter, &Self::FReservPrinter, &Self::FReservPrinter);
-  VQ_PROP(XMLPrinter, &Self::FXMLPrinter, &Self::SetXMLPrinter);
-  VQ_PROP(Maket, &Self::FMaket, &Self::FMaket);
-  VQ_PROP(RemindMaket, &Self::FRemindMaket, &Self::FRemindMaket);
-  VQ_PROP(VoidMaket, &Self::FVoidMaket, &Self::FVoidMaket);
-  VQ_PROP(WeightMaket, &Self::FWeightMaket, &Self::FWeightMaket);
-  VQ_PROP(TransferMaket, &Self::FTransferMaket, &Self::FTransferMaket);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(PackBeforePrint, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scPackBeforePrint).Stored(false);
-  VQ_PROP(SortByCodes, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scSortByCodes).Stored(false);
-  VQ_PROP(SortByGroup, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scSortByGroup).Stored(false);
-  VQ_PROP(Common4Classif, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scCommon4Classif).Stored(false);
-  VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(BothPrintType, &Self::FBothPrintType, &Self::FBothPrintType);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(OrderNum, &Self::FOrderNum, &Self::FOrderNum);
+VQ_PROP(GroupSifr, &Self::FGroupSifr, &Self::SetGroupSifr);
+VQ_PROP(PrintGroups, &Self::GetPrintGroups, &Self::SetPrintGroups);
+VQ_PROP(Printer, &Self::FPrinter, &Self::SetPrinter);
+VQ_PROP(ReservPrinter, &Self::FReservPrinter, &Self::FReservPrinter);
+VQ_PROP(XMLPrinter, &Self::FXMLPrinter, &Self::SetXMLPrinter);
+VQ_PROP(Maket, &Self::FMaket, &Self::FMaket);
+VQ_PROP(RemindMaket, &Self::FRemindMaket, &Self::FRemindMaket);
+VQ_PROP(VoidMaket, &Self::FVoidMaket, &Self::FVoidMaket);
+VQ_PROP(WeightMaket, &Self::FWeightMaket, &Self::FWeightMaket);
+VQ_PROP(TransferMaket, &Self::FTransferMaket, &Self::FTransferMaket);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(PackBeforePrint, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scPackBeforePrint).Stored(false);
+VQ_PROP(SortByCodes, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scSortByCodes).Stored(false);
+VQ_PROP(SortByGroup, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scSortByGroup).Stored(false);
+VQ_PROP(Common4Classif, &Self::GetCheckFlag, &Self::SetCheckFlag).Index(scCommon4Classif).Stored(false);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
+VQ_PROP(BothPrintType, &Self::FBothPrintType, &Self::FBothPrintType);
 VQ_END_CLASS
 
 TServiceChecks::TServiceChecks() : TPriorityCollection(TServiceCheck::StaticClass(), 16, 16) {

@@ -51,27 +51,27 @@ std::string TGlobalShift::GetCaption(bool alternative) {
 }
 
 VQ_BEGIN_CLASS(TGlobalShift)
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(DataWipeDone, &Self::GetShiftFlag, &Self::SetShiftFlag).Index(gsfDataWipeDone).Stored(false);
-  VQ_PROP(InDataWiping, &Self::GetShiftFlag, &Self::SetShiftFlag).Index(gsfInDataWiping).Stored(false);
-  VQ_PROP(ShiftChecked, &Self::GetShiftFlag, &Self::SetShiftFlag).Index(gsfShiftChecked).Stored(false);
-  VQ_PROP(MidServer, &Self::FMidServer, &Self::FMidServer);
-  VQ_PROP(ShiftNum, &Self::FShiftNum, &Self::FShiftNum);
-  VQ_PROP(CreateTime, &Self::FCreateTime, &Self::FCreateTime);
-  VQ_PROP(StartTime, &Self::FStartTime, &Self::FStartTime);
-  VQ_PROP(CloseTime, &Self::FCloseTime, &Self::FCloseTime);
-  VQ_PROP(OpenTime, &Self::FOpenTime, &Self::FOpenTime);
-  VQ_PROP(ShiftDate, &Self::FShiftDate, &Self::SetShiftDate);
-  VQ_PROP(OriginalShiftDate, &Self::FOriginalShiftDate, &Self::FOriginalShiftDate);
-  VQ_PROP(ShiftLoadDateTime, &Self::FShiftLoadDateTime, &Self::FShiftLoadDateTime);
-  VQ_PROP(Closed, &Self::FClosed, &Self::FClosed);
-  VQ_PROP(Sended, &Self::FSended, &Self::FSended);
-  VQ_PROP(Opened, &Self::FOpened, &Self::FOpened);
-  VQ_PROP(iManager, &Self::FiManager, &Self::FiManager);
-  VQ_PROP(iBasicCurrency, &Self::FiBasicCurrency, &Self::FiBasicCurrency);
-  VQ_PROP(iNationalCurrency, &Self::FiNationalCurrency, &Self::FiNationalCurrency);
-  VQ_PROP(iRestaurant, &Self::FiRestaurant, &Self::FiRestaurant);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(DataWipeDone, &Self::GetShiftFlag, &Self::SetShiftFlag).Index(gsfDataWipeDone).Stored(false);
+VQ_PROP(InDataWiping, &Self::GetShiftFlag, &Self::SetShiftFlag).Index(gsfInDataWiping).Stored(false);
+VQ_PROP(ShiftChecked, &Self::GetShiftFlag, &Self::SetShiftFlag).Index(gsfShiftChecked).Stored(false);
+VQ_PROP(MidServer, &Self::FMidServer, &Self::FMidServer);
+VQ_PROP(ShiftNum, &Self::FShiftNum, &Self::FShiftNum);
+VQ_PROP(CreateTime, &Self::FCreateTime, &Self::FCreateTime);
+VQ_PROP(StartTime, &Self::FStartTime, &Self::FStartTime);
+VQ_PROP(CloseTime, &Self::FCloseTime, &Self::FCloseTime);
+VQ_PROP(OpenTime, &Self::FOpenTime, &Self::FOpenTime);
+VQ_PROP(ShiftDate, &Self::FShiftDate, &Self::SetShiftDate);
+VQ_PROP(OriginalShiftDate, &Self::FOriginalShiftDate, &Self::FOriginalShiftDate);
+VQ_PROP(ShiftLoadDateTime, &Self::FShiftLoadDateTime, &Self::FShiftLoadDateTime);
+VQ_PROP(Closed, &Self::FClosed, &Self::FClosed);
+VQ_PROP(Sended, &Self::FSended, &Self::FSended);
+VQ_PROP(Opened, &Self::FOpened, &Self::FOpened);
+VQ_PROP(iManager, &Self::FiManager, &Self::FiManager);
+VQ_PROP(iBasicCurrency, &Self::FiBasicCurrency, &Self::FiBasicCurrency);
+VQ_PROP(iNationalCurrency, &Self::FiNationalCurrency, &Self::FiNationalCurrency);
+VQ_PROP(iRestaurant, &Self::FiRestaurant, &Self::FiRestaurant);
 VQ_END_CLASS
 
 TGlobalShifts::TGlobalShifts() : TReferentCollection(TGlobalShift::StaticClass(), 64, 64) {}
@@ -80,10 +80,10 @@ VQ_BEGIN_CLASS(TGlobalShifts)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TGlobalShiftStat)
-  VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
-  VQ_PROP(CashServer, &Self::FCashServer, &Self::FCashServer);
-  VQ_PROP(ShiftNo, &Self::FShiftNo, &Self::FShiftNo);
-  VQ_PROP(ShiftStats, &Self::FShiftStats, &Self::FShiftStats);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
+VQ_PROP(CashServer, &Self::FCashServer, &Self::FCashServer);
+VQ_PROP(ShiftNo, &Self::FShiftNo, &Self::FShiftNo);
+VQ_PROP(ShiftStats, &Self::FShiftStats, &Self::FShiftStats);
 VQ_END_CLASS
 
 TGlobalShiftStats::TGlobalShiftStats() : TReferentCollection(TGlobalShiftStat::StaticClass(), 64, 64) {}

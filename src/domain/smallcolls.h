@@ -9,8 +9,8 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
-#include "domain/presetrule.h"
 #include "domain/namedclassifier.h"
+#include "domain/presetrule.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
@@ -149,12 +149,12 @@ class TServerSyncData : public TReferentItem {
 };
 
 // The collection classes of the small lists, by the names the loader uses.
-#define VQ_SMALL_COLLECTION(Class, Base)   \
-  class Class : public Base {              \
-    VQ_OBJECT(Class, Base)                 \
-                                           \
-   public:                                 \
-    Class();                               \
+#define VQ_SMALL_COLLECTION(Class, Base) \
+  class Class : public Base {            \
+    VQ_OBJECT(Class, Base)               \
+                                         \
+   public:                               \
+    Class();                             \
   }
 
 VQ_SMALL_COLLECTION(TLinkedSystemsTypes, TClassifier);

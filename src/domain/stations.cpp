@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/localize.h"
-#include "domain/codespaces.h"
 #include "domain/access.h"
+#include "domain/codespaces.h"
 #include "domain/devices.h"
-#include "domain/extbases.h"
 #include "domain/domaindialogs.h"
 #include "domain/enumcaptions.h"
+#include "domain/extbases.h"
 #include "domain/itemlookup.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
@@ -24,16 +24,15 @@ tErrorDescr eStationNetNameEmpty{502, 1, 0, 0, 1, 0, "Network ID is not defined.
 tErrorDescr eNetNameBlank{614, 1, 0, 0, 1, 0, "Illegal Network ID '%s'. Network ID mustn't contain spaces."};
 tErrorDescr eStationNameEmpty{501, 1, 0, 0, 1, 0, "Name is not defined."};
 tErrorDescr eGroupNetNameEmpty{558, 1, 0, 0, 1, 0, "Cash Server Network ID is not defined."};
-tErrorDescr eUnknownDevice{5076, 1, 0, 0, 1, 0,
-                           "Can not activate cash station '%s': unknown devices present in cash configuration (%s)"};
-tErrorDescr eDriverOSMismatch{5062, 1, 0, 0, 1, 0,
-                              "Can not activate cash station '%s': driver '%s' operating system mistmach"};
-tErrorDescr ePurposeOfRestaurant{5085, 1, 0, 0, 1, 0,
-                                 "Can not activate cash station '%s', printer purpose '%s' already assigned to restaurant"};
+tErrorDescr eUnknownDevice{
+    5076, 1, 0, 0, 1, 0, "Can not activate cash station '%s': unknown devices present in cash configuration (%s)"};
+tErrorDescr eDriverOSMismatch{
+    5062, 1, 0, 0, 1, 0, "Can not activate cash station '%s': driver '%s' operating system mistmach"};
+tErrorDescr ePurposeOfRestaurant{
+    5085, 1, 0, 0, 1, 0, "Can not activate cash station '%s', printer purpose '%s' already assigned to restaurant"};
 tErrorDescr eNoVideoDriver{504, 1, 0, 0, 1, 0, "Video-driver is absent."};
 tErrorDescr ePocketModuleMissing{7012, 1, 0, 0, 1, 0, "DevudEru.dll is missing (required for '%s' station mode)"};
-tErrorDescr ePocketResolution{7013, 1, 0, 0, 1, 0,
-                              "Cash Station resolution '%s' is not allowed for '%s' station mode"};
+tErrorDescr ePocketResolution{7013, 1, 0, 0, 1, 0, "Cash Station resolution '%s' is not allowed for '%s' station mode"};
 
 namespace {
 
@@ -109,7 +108,8 @@ void CheckNetNameUnique(const std::string& name, TCustomNamedClassifierItem* ite
 // --- cash groups
 
 TCashGroup::TCashGroup() : ConfigList(std::make_unique<TCashConfList>()) {}
-TCashGroup::TCashGroup(int32_t ident) : TCustomNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
+TCashGroup::TCashGroup(int32_t ident)
+    : TCustomNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
 TCashGroup::~TCashGroup() = default;
 
 TClass TCashGroup::GetRealClass() const {
@@ -145,14 +145,24 @@ void TCashGroup::SetSyncFlag(int32_t index, bool value) {
   if (index < 0 || GetSyncFlag(index) == value) return;
   if (index <= 7) {
     const uint32_t bit = 1u << index;
-    FSyncStatesFlags = TSyncStatesFlags::FromBits(value ? FSyncStatesFlags.Bits() | bit : FSyncStatesFlags.Bits() & ~bit);
+    FSyncStatesFlags =
+        TSyncStatesFlags::FromBits(value ? FSyncStatesFlags.Bits() | bit : FSyncStatesFlags.Bits() & ~bit);
   }
   switch (index) {
-    case ssfAutoSelfUpdate: SetSyncFlag(ssfWorkModulesDBs, value); break;
-    case ssfWorkModulesDBs: SetSyncFlag(ssfAutoSelfUpdate, value); break;
-    case ssfSendShiftsData: SetSyncFlag(ssfSendOnLineData, value); break;
-    case ssfSendOnLineData: SetSyncFlag(ssfSendShiftsData, value); break;
-    default: break;
+    case ssfAutoSelfUpdate:
+      SetSyncFlag(ssfWorkModulesDBs, value);
+      break;
+    case ssfWorkModulesDBs:
+      SetSyncFlag(ssfAutoSelfUpdate, value);
+      break;
+    case ssfSendShiftsData:
+      SetSyncFlag(ssfSendOnLineData, value);
+      break;
+    case ssfSendOnLineData:
+      SetSyncFlag(ssfSendShiftsData, value);
+      break;
+    default:
+      break;
   }
 }
 
@@ -219,51 +229,51 @@ void TCashGroup::Validate() {
 }
 
 VQ_BEGIN_CLASS(TCashGroup)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
-  VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
-  VQ_PROP(OnLine, &Self::FOnLine, &Self::FOnLine).Default(true);
-  VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
-  VQ_PROP(NeedBackup, &Self::FNeedBackup, &Self::FNeedBackup);
-  VQ_PROP(BackupPath, &Self::FBackupPath, &Self::FBackupPath);
-  VQ_PROP(BackupCopiesQnt, &Self::FBackupCopiesQnt, &Self::SetBackupCopiesQnt);
-  VQ_PROP(BackupShiftQnt, &Self::FBackupShiftQnt, &Self::FBackupShiftQnt);
-  VQ_PROP(BackupTimeOut, &Self::FBackupTimeOut, &Self::SetBackupTimeOut);
-  VQ_PROP(BackupTransactionQnt, &Self::FBackupTransactionQnt, &Self::SetBackupTransactionQnt);
-  VQ_PROP(FTPGetAvail, &Self::FFTPGetAvail, &Self::FFTPGetAvail);
-  VQ_PROP(FTPBindAddr, &Self::FFTPBindAddr, &Self::FFTPBindAddr);
-  VQ_PROP(FTPDataPort, &Self::FFTPDataPort, &Self::SetFTPDataPort);
-  VQ_PROP(FTPInfoPort, &Self::FFTPInfoPort, &Self::SetFTPInfoPort);
-  VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
-  VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
-  VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);
-  VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
-  VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
-  VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
-  VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
-  VQ_PROP(OnLineDataExportPeriod, &Self::FOnLineDataExportPeriod, &Self::FOnLineDataExportPeriod);
-  VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags);
-  VQ_PROP(AutoSelfUpdate, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(0).Stored(false);
-  VQ_PROP(SyncReferences, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(1).Stored(false);
-  VQ_PROP(WorkModulesDBs, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(2).Stored(false);
-  VQ_PROP(SendShiftsData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(3).Stored(false);
-  VQ_PROP(SendOnLineData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(4).Stored(false);
-  VQ_PROP(MonitorConnect, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(5).Stored(false);
-  VQ_PROP(PrintLogPath, &Self::FPrintLogPath, &Self::FPrintLogPath);
-  VQ_PROP(TimeSyncNetName, &Self::FTimeSyncNetName, &Self::FTimeSyncNetName);
-  VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
-  VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
-  VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
-  VQ_PROP(ServerSyncData, &Self::GetServerSyncData, nullptr).Stored(false);
-  VQ_PROP(ParentCashGroup, &Self::FParentCashGroup, &Self::FParentCashGroup);
-  VQ_PROP(AllowConnectTo, &Self::FAllowConnectTo, &Self::FAllowConnectTo);
-  VQ_PROP(DestURLs, &Self::FDestURLs, &Self::FDestURLs);
-  VQ_PROP(HttpNotifyLogFile, &Self::FHttpNotifyLogFile, &Self::FHttpNotifyLogFile);
-  VQ_PROP(HttpNotifyLogLevel, &Self::FHttpNotifyLogLevel, &Self::FHttpNotifyLogLevel);
-  VQ_IMPLEMENTS(ICashConfigHolder);
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(Restaurant, &Self::FRestaurant, &Self::FRestaurant);
+VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
+VQ_PROP(OnLine, &Self::FOnLine, &Self::FOnLine).Default(true);
+VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
+VQ_PROP(NeedBackup, &Self::FNeedBackup, &Self::FNeedBackup);
+VQ_PROP(BackupPath, &Self::FBackupPath, &Self::FBackupPath);
+VQ_PROP(BackupCopiesQnt, &Self::FBackupCopiesQnt, &Self::SetBackupCopiesQnt);
+VQ_PROP(BackupShiftQnt, &Self::FBackupShiftQnt, &Self::FBackupShiftQnt);
+VQ_PROP(BackupTimeOut, &Self::FBackupTimeOut, &Self::SetBackupTimeOut);
+VQ_PROP(BackupTransactionQnt, &Self::FBackupTransactionQnt, &Self::SetBackupTransactionQnt);
+VQ_PROP(FTPGetAvail, &Self::FFTPGetAvail, &Self::FFTPGetAvail);
+VQ_PROP(FTPBindAddr, &Self::FFTPBindAddr, &Self::FFTPBindAddr);
+VQ_PROP(FTPDataPort, &Self::FFTPDataPort, &Self::SetFTPDataPort);
+VQ_PROP(FTPInfoPort, &Self::FFTPInfoPort, &Self::SetFTPInfoPort);
+VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
+VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
+VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);
+VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
+VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
+VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
+VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
+VQ_PROP(OnLineDataExportPeriod, &Self::FOnLineDataExportPeriod, &Self::FOnLineDataExportPeriod);
+VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags);
+VQ_PROP(AutoSelfUpdate, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(0).Stored(false);
+VQ_PROP(SyncReferences, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(1).Stored(false);
+VQ_PROP(WorkModulesDBs, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(2).Stored(false);
+VQ_PROP(SendShiftsData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(3).Stored(false);
+VQ_PROP(SendOnLineData, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(4).Stored(false);
+VQ_PROP(MonitorConnect, &Self::GetSyncFlag, &Self::SetSyncFlag).Index(5).Stored(false);
+VQ_PROP(PrintLogPath, &Self::FPrintLogPath, &Self::FPrintLogPath);
+VQ_PROP(TimeSyncNetName, &Self::FTimeSyncNetName, &Self::FTimeSyncNetName);
+VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
+VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
+VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
+VQ_PROP(ServerSyncData, &Self::GetServerSyncData, nullptr).Stored(false);
+VQ_PROP(ParentCashGroup, &Self::FParentCashGroup, &Self::FParentCashGroup);
+VQ_PROP(AllowConnectTo, &Self::FAllowConnectTo, &Self::FAllowConnectTo);
+VQ_PROP(DestURLs, &Self::FDestURLs, &Self::FDestURLs);
+VQ_PROP(HttpNotifyLogFile, &Self::FHttpNotifyLogFile, &Self::FHttpNotifyLogFile);
+VQ_PROP(HttpNotifyLogLevel, &Self::FHttpNotifyLogLevel, &Self::FHttpNotifyLogLevel);
+VQ_IMPLEMENTS(ICashConfigHolder);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCashGroupUsual)
@@ -472,40 +482,40 @@ bool TCashStation::CheckDrivers(TOSType osType, bool raise) {
 }
 
 VQ_BEGIN_CLASS(TCashStation)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
-  VQ_PROP(Resolution, &Self::FResolution, &Self::SetResolution);
-  VQ_PROP(Colors, &Self::FColors, &Self::SetColors);
-  VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
-  VQ_PROP(OSType, &Self::FOSType, &Self::SetOSType);
-  VQ_PROP(STType, &Self::FSTType, &Self::FSTType);
-  VQ_PROP(DefHallPlanID, &Self::FDefHallPlanID, &Self::FDefHallPlanID);
-  VQ_PROP(FileManagerPath, &Self::FFileManagerPath, &Self::FFileManagerPath);
-  VQ_PROP(WaitDataSended, &Self::FWaitDataSended, &Self::FWaitDataSended);
-  VQ_PROP(AfterShiftClosure, &Self::FAfterShiftClosure, &Self::FAfterShiftClosure);
-  VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags);
-  VQ_PROP(DataSendTimeout, &Self::FDataSendTimeout, &Self::FDataSendTimeout);
-  VQ_PROP(ReserveCashGroupID, &Self::FReserveCashGroupID, &Self::FReserveCashGroupID);
-  VQ_PROP(AutoSelfUpdate, &Self::GetAutoSelfUpdate, &Self::SetAutoSelfUpdate).Stored(false);
-  VQ_PROP(GraphicParameters, &Self::FGraphicParameters, &Self::FGraphicParameters);
-  VQ_PROP(PrinterAssigns, &Self::GetPrinterAssigns, &Self::SetPrinterAssigns);
-  VQ_PROP(CashGroup, &Self::FCashGroup, &Self::FCashGroup);
-  VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
-  VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
-  VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);
-  VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
-  VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
-  VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
-  VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
-  VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
-  VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
-  VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
-  VQ_IMPLEMENTS(ICashConfigHolder);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(NetName, &Self::FNetName, &Self::SetNetName);
+VQ_PROP(Resolution, &Self::FResolution, &Self::SetResolution);
+VQ_PROP(Colors, &Self::FColors, &Self::SetColors);
+VQ_PROP(ConfigList, &Self::GetConfigList, nullptr);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(Rights, &Self::GetRights, &Self::SetRights);
+VQ_PROP(OSType, &Self::FOSType, &Self::SetOSType);
+VQ_PROP(STType, &Self::FSTType, &Self::FSTType);
+VQ_PROP(DefHallPlanID, &Self::FDefHallPlanID, &Self::FDefHallPlanID);
+VQ_PROP(FileManagerPath, &Self::FFileManagerPath, &Self::FFileManagerPath);
+VQ_PROP(WaitDataSended, &Self::FWaitDataSended, &Self::FWaitDataSended);
+VQ_PROP(AfterShiftClosure, &Self::FAfterShiftClosure, &Self::FAfterShiftClosure);
+VQ_PROP(SyncStatesFlags, &Self::FSyncStatesFlags, &Self::FSyncStatesFlags);
+VQ_PROP(DataSendTimeout, &Self::FDataSendTimeout, &Self::FDataSendTimeout);
+VQ_PROP(ReserveCashGroupID, &Self::FReserveCashGroupID, &Self::FReserveCashGroupID);
+VQ_PROP(AutoSelfUpdate, &Self::GetAutoSelfUpdate, &Self::SetAutoSelfUpdate).Stored(false);
+VQ_PROP(GraphicParameters, &Self::FGraphicParameters, &Self::FGraphicParameters);
+VQ_PROP(PrinterAssigns, &Self::GetPrinterAssigns, &Self::SetPrinterAssigns);
+VQ_PROP(CashGroup, &Self::FCashGroup, &Self::FCashGroup);
+VQ_PROP(HTTPServPort, &Self::FHTTPServPort, &Self::SetHTTPServPort);
+VQ_PROP(HTTPBindAddr, &Self::FHTTPBindAddr, &Self::FHTTPBindAddr);
+VQ_PROP(HTTPGetAvail, &Self::FHTTPGetAvail, &Self::FHTTPGetAvail);
+VQ_PROP(HTTPLogQuery, &Self::FHTTPLogQuery, &Self::FHTTPLogQuery);
+VQ_PROP(HTTPLogPath, &Self::FHTTPLogPath, &Self::FHTTPLogPath);
+VQ_PROP(HTTPNoLogginQueries, &Self::FHTTPNoLogginQueries, &Self::FHTTPNoLogginQueries);
+VQ_PROP(HTTPLogFiles, &Self::FHTTPLogFiles, &Self::FHTTPLogFiles);
+VQ_PROP(HTTPWebPrivilege, &Self::FHTTPWebPrivilege, &Self::FHTTPWebPrivilege);
+VQ_PROP(HTTPAPIPrivilege, &Self::FHTTPAPIPrivilege, &Self::FHTTPAPIPrivilege);
+VQ_PROP(HTTPXMLPrivilege, &Self::FHTTPXMLPrivilege, &Self::FHTTPXMLPrivilege);
+VQ_IMPLEMENTS(ICashConfigHolder);
 VQ_END_CLASS
 
 TCashesList::TCashesList() : TClassifier(TCashStation::StaticClass(), 16, 16) {}

@@ -46,8 +46,8 @@ extern tErrorDescr ePocketResolution;     // 7013
 
 VQ_ENUM(TOSType, ostDOS, ostWindows);
 VQ_ENUM(TSTType, sttCash, sttWinPrint, sttPocket, sttCrippledDelivery);
-VQ_ENUM(TSyncStatesFlag, ssfAutoSelfUpdate, ssfSyncReferences, ssfWorkModulesDBs, ssfSendShiftsData,
-        ssfSendOnLineData, ssfMonitorConnect);
+VQ_ENUM(TSyncStatesFlag, ssfAutoSelfUpdate, ssfSyncReferences, ssfWorkModulesDBs, ssfSendShiftsData, ssfSendOnLineData,
+        ssfMonitorConnect);
 VQ_SET(TSyncStatesFlags, TSyncStatesFlag);
 VQ_ENUM(TONLogLevel, nllErrors, nllXmlAndErrors, nllMax);
 VQ_ENUM(tAfterShiftClosure, ascContinue, ascReboot, ascShutdown, ascReserved1, ascReserved2, ascQuitToOS);
@@ -77,12 +77,10 @@ std::string NormalizeNetName(std::string_view name, bool trim);
 
 // The counted-interface members of an item class that implements
 // ICashConfigHolder: the item's own counting answers.
-#define VQ_CASH_CONFIG_HOLDER_INTF                                                           \
-  int32_t QueryInterface(const TGUID& iid, void** obj) override {                           \
-    return TReferentItem::QueryInterface(iid, obj);                                         \
-  }                                                                                          \
-  int32_t _AddRef() override { return TReferentItem::_AddRef(); }                           \
-  int32_t _Release() override { return TReferentItem::_Release(); }                         \
+#define VQ_CASH_CONFIG_HOLDER_INTF                                                                                  \
+  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentItem::QueryInterface(iid, obj); } \
+  int32_t _AddRef() override { return TReferentItem::_AddRef(); }                                                   \
+  int32_t _Release() override { return TReferentItem::_Release(); }                                                 \
   TCashConfList* GetConfigList() override { return ConfigList.get(); }
 
 class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder, public IPresetItem {

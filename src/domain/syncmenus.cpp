@@ -104,7 +104,7 @@ TListSyncFlagStat TSyncModeDataItem::GetsyncFlagsValue() {
 }
 
 VQ_BEGIN_CLASS(TSyncModeDataItem)
-  VQ_PROP(syncFlagsValue, &Self::GetsyncFlagsValue, &Self::SetsyncFlagsValue).Stored(false);
+VQ_PROP(syncFlagsValue, &Self::GetsyncFlagsValue, &Self::SetsyncFlagsValue).Stored(false);
 VQ_END_CLASS
 
 // --- collections
@@ -195,12 +195,12 @@ void TBuildSyncMenu::ExpandEntry(TSyncMenuDataColl* tree, TSyncMenuDataItem* ent
       for (TCashGroup* g : RefItemsOf<TCashGroup>(kCashGroupsRefNo))
         if (g->FRestaurant.Value() == entry->FObjID) members.emplace_back(kCashGroupsRefNo, g->GetIdent());
       break;
-    default: break;
+    default:
+      break;
   }
   const std::pair<int32_t, int32_t> all{kRestaurantsRefNo, 0};
   if (std::find(members.begin(), members.end(), all) == members.end()) members.insert(members.begin(), all);
-  for (std::size_t i = 0; i < members.size(); ++i)
-    tree->AddEntry(entry, members[i].first, members[i].second, i == 1);
+  for (std::size_t i = 0; i < members.size(); ++i) tree->AddEntry(entry, members[i].first, members[i].second, i == 1);
 }
 
 // --- switching
@@ -250,10 +250,9 @@ bool SwitchSyncFlag(TSyncModeDataItem* flag, bool allow) {
   std::vector<TReferentItem*> targets;
   std::set<TReferentItem*> seen;
   CollectTargets(scope, targets, seen);
-  const std::string question =
-      Format(Translate(allow ? "Allow \"%s\" for %s (%s)?" : "Deny \"%s\" for %s (%s)?"),
-             {GetEnumCaption(TypeInfo_TSyncStatesFlag(), flag->FlagIndex), scope->GetCaption(false),
-              SyncScopeSummary(targets)});
+  const std::string question = Format(Translate(allow ? "Allow \"%s\" for %s (%s)?" : "Deny \"%s\" for %s (%s)?"),
+                                      {GetEnumCaption(TypeInfo_TSyncStatesFlag(), flag->FlagIndex),
+                                       scope->GetCaption(false), SyncScopeSummary(targets)});
   if (!ConfirmYesNoHook(question)) return false;
   std::vector<TReferentItem*> groups;
   for (TReferentItem* t : targets)
@@ -261,8 +260,8 @@ bool SwitchSyncFlag(TSyncModeDataItem* flag, bool allow) {
   if (groups.empty()) return false;
   std::string list;
   for (TReferentItem* g : groups) list += (list.empty() ? "" : ",") + std::to_string(g->GetIdent());
-  const std::string command = "flag=" + std::to_string(int(flag->FlagIndex)) + "\r\ndata=" +
-                              (allow ? "True" : "False") + "\r\nlist=" + list;
+  const std::string command =
+      "flag=" + std::to_string(int(flag->FlagIndex)) + "\r\ndata=" + (allow ? "True" : "False") + "\r\nlist=" + list;
   ServerCustPropHook(groups.front(), "setSyncFlagValue", command, EffectiveShortTimeout());
   return true;
 }

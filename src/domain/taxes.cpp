@@ -13,33 +13,41 @@
 
 namespace vq {
 
-tErrorDescr eAddToPriceOrder{5470, 1, 0, 0, 1, 0,
-                             "Since operating order of '%s' with '%s' off is higher the flag must be off in '%s' also."};
-tErrorDescr eAddToPriceOrderLow{5471, 1, 0, 0, 1, 0,
-                                "Since operating order of '%s' with '%s' on is lower the flag must be on in '%s' also."};
+tErrorDescr eAddToPriceOrder{
+    5470, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' off is higher the flag must be off in '%s' also."};
+tErrorDescr eAddToPriceOrderLow{
+    5471, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' on is lower the flag must be on in '%s' also."};
 tErrorDescr eIgnoreOthersOrderLow{
     5472, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' off is lower the flag must be off in '%s' also."};
-tErrorDescr eIgnoreOthersOrder{5473, 1, 0, 0, 1, 0,
-                               "Since operating order of '%s' with '%s' on is higher the flag must be on in '%s' also."};
+tErrorDescr eIgnoreOthersOrder{
+    5473, 1, 0, 0, 1, 0, "Since operating order of '%s' with '%s' on is higher the flag must be on in '%s' also."};
 tErrorDescr eFlagMustBeOn{5474, 1, 0, 0, 1, 0, "Flag '%s' should be turned on in '%s' while flag '%s' is on."};
 tErrorDescr eFlagsIncompatible{5475, 1, 0, 0, 1, 0, "Flags '%s' and '%s' are incompatible in '%s'."};
 tErrorDescr eTooManyTaxes{5476, 1, 0, 0, 1, 0, "Can not activate more then %d Taxes simultaneously."};
 tErrorDescr eRateInPolicyInactive{5477, 1, 0, 0, 1, 0, "Tax Rate '%s' used in Fiscal Policy '%s %s' is not active."};
 tErrorDescr eNoActiveRate{5478, 1, 0, 0, 1, 0, "At least one active Rate should be defined in active Tax '%s'."};
 tErrorDescr eIgnoreDiscountsDiffer{
-    5479, 1, 0, 0, 1, 0, "Taxes '%s' and '%s' without 'AddToPrice' set must have same 'Ignore Discounts' property value"};
+    5479,
+    1,
+    0,
+    0,
+    1,
+    0,
+    "Taxes '%s' and '%s' without 'AddToPrice' set must have same 'Ignore Discounts' property value"};
 tErrorDescr eActiveRateChange{5480, 1, 0, 0, 1, 0, "Can not change activated Tax Rate (delete only)."};
-tErrorDescr eRateUsedInPolicy{5481, 1, 0, 0, 1, 0, "Can not delete Tax Rate '%s' used in active Fiscal Policy '%s %s'."};
-tErrorDescr eExcludedNeedsZero{5482, 1, 0, 0, 1, 0, "Excluded for exemption rule '%s' tax '%s' must contain zero taxrate"};
-tErrorDescr eNoAnyPolicy{5483, 1, 0, 0, 1, 0,
-                         "Active Fiscal Group must contain active Fiscal Policy '[ANY TYPE, ANY CATEGORY]'."};
-tErrorDescr eDefaultGroupTaken{5484, 1, 0, 0, 1, 0,
-                               "Fiscal Group '%s' is already set as default. One group can be default at a time."};
-tErrorDescr eGroupUsedByMenuItem{5485, 1, 0, 0, 1, 0,
-                                 "Change Fiscal Group of Menu Item '%s' before deactivation of '%s'."};
+tErrorDescr eRateUsedInPolicy{
+    5481, 1, 0, 0, 1, 0, "Can not delete Tax Rate '%s' used in active Fiscal Policy '%s %s'."};
+tErrorDescr eExcludedNeedsZero{
+    5482, 1, 0, 0, 1, 0, "Excluded for exemption rule '%s' tax '%s' must contain zero taxrate"};
+tErrorDescr eNoAnyPolicy{
+    5483, 1, 0, 0, 1, 0, "Active Fiscal Group must contain active Fiscal Policy '[ANY TYPE, ANY CATEGORY]'."};
+tErrorDescr eDefaultGroupTaken{
+    5484, 1, 0, 0, 1, 0, "Fiscal Group '%s' is already set as default. One group can be default at a time."};
+tErrorDescr eGroupUsedByMenuItem{
+    5485, 1, 0, 0, 1, 0, "Change Fiscal Group of Menu Item '%s' before deactivation of '%s'."};
 tErrorDescr ePolicyRateInactive{5486, 1, 0, 0, 1, 0, "Tax Rate '%s' of Tax '%s' is not active."};
-tErrorDescr eExemptionInUse{5487, 1, 0, 0, 1, 0,
-                            "Can not deactivate Tax Exemption '%s' while it is assigned to Currency '%s'."};
+tErrorDescr eExemptionInUse{
+    5487, 1, 0, 0, 1, 0, "Can not deactivate Tax Exemption '%s' while it is assigned to Currency '%s'."};
 
 namespace {
 
@@ -86,8 +94,7 @@ void TVQ7Tax::CheckAddToPrice(bool on) {
   if (on && next && !next->GetTaxFlag(tfAddToPrice))
     ProcessErrorDescr(eAddToPriceOrder, {next->GetCaption(false), FlagCaption(tfAddToPrice), GetCaption(false)});
   if (!on && previous && previous->GetTaxFlag(tfAddToPrice))
-    ProcessErrorDescr(eAddToPriceOrderLow,
-                      {previous->GetCaption(false), FlagCaption(tfAddToPrice), GetCaption(false)});
+    ProcessErrorDescr(eAddToPriceOrderLow, {previous->GetCaption(false), FlagCaption(tfAddToPrice), GetCaption(false)});
 }
 
 void TVQ7Tax::CheckIgnoreOthers(bool on) {
@@ -130,7 +137,8 @@ void TVQ7Tax::SetTaxFlag(int32_t bit, bool on) {
         ProcessErrorDescr(eFlagsIncompatible,
                           {FlagCaption(tfPercentFromTotal), FlagCaption(tfIgnoreOtherTaxes), GetCaption(false)});
       break;
-    default: break;
+    default:
+      break;
   }
   FFlags = TTaxFlags::FromBits(WithBit(FFlags.Bits(), bit, on));
 }
@@ -147,12 +155,23 @@ TRoundRule TVQ7Tax::GetRoundMethod() const {
 void TVQ7Tax::SetRoundMethod(TRoundRule value) {
   uint32_t bits = FFlags.Bits() & ~kRoundingBits;
   switch (value) {
-    case rrMath: bits |= 1u << tfRound; break;
-    case rrHalfRandom: bits |= 1u << tfRandom; break;
-    case rrAllUp: bits |= 1u << tfAllUp; break;
-    case rrAllDown: bits |= 1u << tfAllDn; break;
-    case rrBank: bits |= 1u << tfBanks; break;
-    default: break;
+    case rrMath:
+      bits |= 1u << tfRound;
+      break;
+    case rrHalfRandom:
+      bits |= 1u << tfRandom;
+      break;
+    case rrAllUp:
+      bits |= 1u << tfAllUp;
+      break;
+    case rrAllDown:
+      bits |= 1u << tfAllDn;
+      break;
+    case rrBank:
+      bits |= 1u << tfBanks;
+      break;
+    default:
+      break;
   }
   FFlags = TTaxFlags::FromBits(bits);
 }
@@ -207,15 +226,15 @@ void TVQ7Tax::ValidateActivation() {
 }
 
 VQ_BEGIN_CLASS(TVQ7Tax)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Priority, &Self::FPriority, &Self::SetPriority);
-  VQ_PROP(AddToPrice, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfAddToPrice).Stored(false);
-  VQ_PROP(PercentFromTotal, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfPercentFromTotal).Stored(false);
-  VQ_PROP(NumericSign, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfNumericSign).Stored(false);
-  VQ_PROP(IgnoreOtherTaxes, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfIgnoreOtherTaxes).Stored(false);
-  VQ_PROP(ForEachDish, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfForEachDish).Stored(false);
-  VQ_PROP(IgnoreDiscounts, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfIgnoreDiscounts).Stored(false);
-  VQ_PROP(RoundMethod, &Self::GetRoundMethod, &Self::SetRoundMethod).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Priority, &Self::FPriority, &Self::SetPriority);
+VQ_PROP(AddToPrice, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfAddToPrice).Stored(false);
+VQ_PROP(PercentFromTotal, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfPercentFromTotal).Stored(false);
+VQ_PROP(NumericSign, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfNumericSign).Stored(false);
+VQ_PROP(IgnoreOtherTaxes, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfIgnoreOtherTaxes).Stored(false);
+VQ_PROP(ForEachDish, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfForEachDish).Stored(false);
+VQ_PROP(IgnoreDiscounts, &Self::GetTaxFlag, &Self::SetTaxFlag).Index(tfIgnoreDiscounts).Stored(false);
+VQ_PROP(RoundMethod, &Self::GetRoundMethod, &Self::SetRoundMethod).Stored(false);
 VQ_END_CLASS
 
 // --- tax rates
@@ -258,29 +277,27 @@ void TTaxRateItem::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TTaxRateItem)
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(TaxRate, &Self::FTaxRate, &Self::SetTaxRate);
-  VQ_PROP(Tax, &Self::FTax, &Self::FTax);
-  VQ_PROP(FiscRegTaxType1, &Self::FFiscRegTaxType1, &Self::FFiscRegTaxType1);
-  VQ_PROP(FiscRegTaxType2, &Self::FFiscRegTaxType2, &Self::FFiscRegTaxType2);
-  VQ_PROP(FiscRegTaxType3, &Self::FFiscRegTaxType3, &Self::FFiscRegTaxType3);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(TaxRate, &Self::FTaxRate, &Self::SetTaxRate);
+VQ_PROP(Tax, &Self::FTax, &Self::FTax);
+VQ_PROP(FiscRegTaxType1, &Self::FFiscRegTaxType1, &Self::FFiscRegTaxType1);
+VQ_PROP(FiscRegTaxType2, &Self::FFiscRegTaxType2, &Self::FFiscRegTaxType2);
+VQ_PROP(FiscRegTaxType3, &Self::FFiscRegTaxType3, &Self::FFiscRegTaxType3);
 VQ_END_CLASS
 
 // --- rules
 
 VQ_BEGIN_CLASS(TTaxRateField)
-  VQ_PROP(TaxRate, &Self::FTaxRate, &Self::FTaxRate);
+VQ_PROP(TaxRate, &Self::FTaxRate, &Self::FTaxRate);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTaxDishRateField)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTaxPayRateField)
 VQ_END_CLASS
 
-TTaxRateFields::TTaxRateFields(TClass fieldClass) : TFieldedSortCollection(fieldClass, 8, 8) {
-  Duplicates = dupIgnore;
-}
+TTaxRateFields::TTaxRateFields(TClass fieldClass) : TFieldedSortCollection(fieldClass, 8, 8) { Duplicates = dupIgnore; }
 
 std::string TTaxRateFields::GetFieldName(std::string_view propName) const {
   if (propName == "$Imposible$") return "TAX";
@@ -314,8 +331,8 @@ TCustomTaxRatedItem::TCustomTaxRatedItem(int32_t ident, TClass fieldClass)
 TCustomTaxRatedItem::~TCustomTaxRatedItem() = default;
 
 VQ_BEGIN_CLASS(TCustomTaxRatedItem)
-  VQ_PROP(Rates, &Self::GetRates, &Self::SetRates);
-  VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
+VQ_PROP(Rates, &Self::GetRates, &Self::SetRates);
+VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
 VQ_END_CLASS
 
 std::string TTaxAnyRule::GetCaption(bool alternative) {
@@ -326,11 +343,11 @@ std::string TTaxAnyRule::GetCaption(bool alternative) {
 }
 
 VQ_BEGIN_CLASS(TTaxAnyRule)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(COT, &Self::FCOT, &Self::FCOT);
-  VQ_PROP(UOT, &Self::FUOT, &Self::FUOT);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(COT, &Self::FCOT, &Self::FCOT);
+VQ_PROP(UOT, &Self::FUOT, &Self::FUOT);
 VQ_END_CLASS
 
 // --- fiscal groups and policies
@@ -380,13 +397,13 @@ void TTaxDishType::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TTaxDishType)
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(UseScript, &Self::GetDishFlag, &Self::SetDishFlag).Index(tdAllowScript).Stored(false);
-  VQ_PROP(IsDefaultTaxDishType, &Self::GetDishFlag, &Self::SetDishFlag).Index(tdIsDefaultTaxDishType).Stored(false);
-  VQ_PROP(ForAdvance, &Self::GetDishFlag, &Self::SetDishFlag).Index(tdForAdvance).Stored(false);
-  VQ_PROP(TaxChar, &Self::FTaxChar, &Self::FTaxChar);
-  VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
-  VQ_PROP(Script, &Self::GetScript, &Self::SetScript).Stored(false);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(UseScript, &Self::GetDishFlag, &Self::SetDishFlag).Index(tdAllowScript).Stored(false);
+VQ_PROP(IsDefaultTaxDishType, &Self::GetDishFlag, &Self::SetDishFlag).Index(tdIsDefaultTaxDishType).Stored(false);
+VQ_PROP(ForAdvance, &Self::GetDishFlag, &Self::SetDishFlag).Index(tdForAdvance).Stored(false);
+VQ_PROP(TaxChar, &Self::FTaxChar, &Self::FTaxChar);
+VQ_PROP(Priority, &Self::FPriority, &Self::FPriority);
+VQ_PROP(Script, &Self::GetScript, &Self::SetScript).Stored(false);
 VQ_END_CLASS
 
 TTaxDishType* TTaxDishRule::GetDishType() { return RefItemOf<TTaxDishType>(kTaxDishTypesRefNo, FTaxDishType.Value()); }
@@ -415,9 +432,9 @@ void TTaxDishRule::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TTaxDishRule)
-  VQ_PROP(TaxDishType, &Self::FTaxDishType, &Self::FTaxDishType);
-  VQ_PROP(ReceiptTaxType, &Self::FReceiptTaxType, &Self::FReceiptTaxType);
-  VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
+VQ_PROP(TaxDishType, &Self::FTaxDishType, &Self::FTaxDishType);
+VQ_PROP(ReceiptTaxType, &Self::FReceiptTaxType, &Self::FReceiptTaxType);
+VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
 VQ_END_CLASS
 
 // --- exemptions
@@ -455,8 +472,8 @@ void TTaxPayRule::SetStatus(TRecordStatus value) {
 }
 
 VQ_BEGIN_CLASS(TTaxPayRule)
-  VQ_PROP(TaxPayType, &Self::FTaxPayType, &Self::FTaxPayType);
-  VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
+VQ_PROP(TaxPayType, &Self::FTaxPayType, &Self::FTaxPayType);
+VQ_PROP(PaymentMethod, &Self::FPaymentMethod, &Self::FPaymentMethod);
 VQ_END_CLASS
 
 TVQ7Taxes::TVQ7Taxes() : TPriorityCollection(TVQ7Tax::StaticClass(), 8, 8) { MaxIdent = 32767; }
@@ -481,13 +498,20 @@ VQ_END_CLASS
 
 TReferentCollection* NewTaxCollection(int32_t refNo) {
   switch (refNo) {
-    case kTaxesRefNo: return new TVQ7Taxes();
-    case kTaxPayTypesRefNo: return new TClassifier(TTaxPayType::StaticClass(), 8, 8);
-    case kTaxDishTypesRefNo: return new TPriorityCollection(TTaxDishType::StaticClass(), 8, 8);
-    case kTaxRatesRefNo: return new TReferentCollection(TTaxRateItem::StaticClass(), 16, 16);
-    case kTaxDishRulesRefNo: return new TTaxDishRules();
-    case kTaxPayRulesRefNo: return new TTaxPayRules();
-    default: return nullptr;
+    case kTaxesRefNo:
+      return new TVQ7Taxes();
+    case kTaxPayTypesRefNo:
+      return new TClassifier(TTaxPayType::StaticClass(), 8, 8);
+    case kTaxDishTypesRefNo:
+      return new TPriorityCollection(TTaxDishType::StaticClass(), 8, 8);
+    case kTaxRatesRefNo:
+      return new TReferentCollection(TTaxRateItem::StaticClass(), 16, 16);
+    case kTaxDishRulesRefNo:
+      return new TTaxDishRules();
+    case kTaxPayRulesRefNo:
+      return new TTaxPayRules();
+    default:
+      return nullptr;
   }
 }
 

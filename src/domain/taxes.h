@@ -24,24 +24,24 @@ namespace vq {
 class TStringList;
 
 // Refusals of this unit; codes 5470..5499 are its own.
-extern tErrorDescr eAddToPriceOrder;       // 5470 ("... off is higher ...")
-extern tErrorDescr eAddToPriceOrderLow;    // 5471 ("... on is lower ...")
-extern tErrorDescr eIgnoreOthersOrderLow;  // 5472 ("... off is lower ...")
-extern tErrorDescr eIgnoreOthersOrder;     // 5473 ("... on is higher ...")
-extern tErrorDescr eFlagMustBeOn;          // 5474
-extern tErrorDescr eFlagsIncompatible;     // 5475
-extern tErrorDescr eTooManyTaxes;          // 5476
-extern tErrorDescr eRateInPolicyInactive;  // 5477
-extern tErrorDescr eNoActiveRate;          // 5478
-extern tErrorDescr eIgnoreDiscountsDiffer; // 5479
-extern tErrorDescr eActiveRateChange;      // 5480
-extern tErrorDescr eRateUsedInPolicy;      // 5481
-extern tErrorDescr eExcludedNeedsZero;     // 5482
-extern tErrorDescr eNoAnyPolicy;           // 5483
-extern tErrorDescr eDefaultGroupTaken;     // 5484
-extern tErrorDescr eGroupUsedByMenuItem;   // 5485
-extern tErrorDescr ePolicyRateInactive;    // 5486
-extern tErrorDescr eExemptionInUse;        // 5487
+extern tErrorDescr eAddToPriceOrder;        // 5470 ("... off is higher ...")
+extern tErrorDescr eAddToPriceOrderLow;     // 5471 ("... on is lower ...")
+extern tErrorDescr eIgnoreOthersOrderLow;   // 5472 ("... off is lower ...")
+extern tErrorDescr eIgnoreOthersOrder;      // 5473 ("... on is higher ...")
+extern tErrorDescr eFlagMustBeOn;           // 5474
+extern tErrorDescr eFlagsIncompatible;      // 5475
+extern tErrorDescr eTooManyTaxes;           // 5476
+extern tErrorDescr eRateInPolicyInactive;   // 5477
+extern tErrorDescr eNoActiveRate;           // 5478
+extern tErrorDescr eIgnoreDiscountsDiffer;  // 5479
+extern tErrorDescr eActiveRateChange;       // 5480
+extern tErrorDescr eRateUsedInPolicy;       // 5481
+extern tErrorDescr eExcludedNeedsZero;      // 5482
+extern tErrorDescr eNoAnyPolicy;            // 5483
+extern tErrorDescr eDefaultGroupTaken;      // 5484
+extern tErrorDescr eGroupUsedByMenuItem;    // 5485
+extern tErrorDescr ePolicyRateInactive;     // 5486
+extern tErrorDescr eExemptionInUse;         // 5487
 
 inline constexpr int32_t kTaxesRefNo = 33;
 inline constexpr int32_t kTaxPayTypesRefNo = 34;
@@ -50,8 +50,8 @@ inline constexpr int32_t kTaxDishRulesRefNo = 37;
 inline constexpr int32_t kTaxPayRulesRefNo = 38;
 inline constexpr int32_t kMaxUsableTaxes = 8;
 
-VQ_ENUM(TTaxFlag, tfAddToPrice, tfPercentFromTotal, tfNumericSign, tfIgnoreOtherTaxes, tfForEachDish, tfRandom,
-        tfRound, tfIgnoreDiscounts, tfAllUp, tfAllDn, tfBanks);
+VQ_ENUM(TTaxFlag, tfAddToPrice, tfPercentFromTotal, tfNumericSign, tfIgnoreOtherTaxes, tfForEachDish, tfRandom, tfRound,
+        tfIgnoreDiscounts, tfAllUp, tfAllDn, tfBanks);
 VQ_SET(TTaxFlags, TTaxFlag);
 VQ_ENUM(TTaxDishFlag, tdAllowScript, tdIsDefaultTaxDishType, tdForAdvance);
 VQ_SET(TTaxDishFlags, TTaxDishFlag);

@@ -15,19 +15,25 @@ constexpr int32_t kAlwaysAddedOrderType = 10069;
 
 // The kinds whose membership the layers decide; every other kind belongs to
 // every group.
-constexpr TTradeObjs kLayeredKinds{toClassifGroup, toModiGroup,      toModifier,      toDish,        toConsumation,
-                                   toCOT,          toCurrencyType,   toCurrency,      toDiscountType, toDiscount,
-                                   toModiGroupCombo, toMenuItemCombo, toModifierCombo};
+constexpr TTradeObjs kLayeredKinds{
+    toClassifGroup, toModiGroup,    toModifier, toDish,           toConsumation,   toCOT,          toCurrencyType,
+    toCurrency,     toDiscountType, toDiscount, toModiGroupCombo, toMenuItemCombo, toModifierCombo};
 static_assert(kLayeredKinds.Bits() == 0x0586703E);
 
 TTradeObj CompanionKind(TTradeObj kind) {
   switch (kind) {
-    case toModifier: return toModiGroup;
-    case toDish: return toClassifGroup;
-    case toCurrency: return toCurrencyType;
-    case toDiscount: return toDiscountType;
-    case toModifierCombo: return toModiGroupCombo;
-    default: return toNone;
+    case toModifier:
+      return toModiGroup;
+    case toDish:
+      return toClassifGroup;
+    case toCurrency:
+      return toCurrencyType;
+    case toDiscount:
+      return toDiscountType;
+    case toModifierCombo:
+      return toModiGroupCombo;
+    default:
+      return toNone;
   }
 }
 
@@ -36,11 +42,16 @@ bool IsAdded(TAffiliationType a) { return a == gatAdded || a == gatAddedJointly;
 TAffiliationType Inherited(TAffiliationType a) {
   switch (a) {
     case gatAdded:
-    case gatAddedJointly: return gatAddedInh;
-    case gatRemoved: return gatRemovedInh;
-    case gatParentAdded: return gatParentAddedInh;
-    case gatParentRemoved: return gatParentRemovedInh;
-    default: return a;
+    case gatAddedJointly:
+      return gatAddedInh;
+    case gatRemoved:
+      return gatRemovedInh;
+    case gatParentAdded:
+      return gatParentAddedInh;
+    case gatParentRemoved:
+      return gatParentRemovedInh;
+    default:
+      return a;
   }
 }
 
@@ -73,7 +84,9 @@ void TTradeGroup::SetAllKind(int32_t bit, bool value) {
   FTradeObjects = TTradeObjs::FromBits(value ? bits | mask : bits & ~mask);
 }
 
-void TTradeGroup::SetAncestor(TLinkToTradeGroup value) { SetParentPropValue(this, "Ancestor", FAncestor.Value(), value.Value()); }
+void TTradeGroup::SetAncestor(TLinkToTradeGroup value) {
+  SetParentPropValue(this, "Ancestor", FAncestor.Value(), value.Value());
+}
 
 TTradeGroup* TTradeGroup::GetAncestorGroup() const {
   if (FAncestor.Value() == Ident || Collection == nullptr) return nullptr;
@@ -91,8 +104,7 @@ TAffiliationType TTradeGroup::GetAffiliation(TReferentItem* object, TReferentIte
   if (FTradeObjects.Contains(kind)) return gatAddedJointly;
 
   auto* details = ObjectAs<TTradeGroupDetails>(CollectionByRefNo(kTradeGroupDetailsRefNo));
-  const TTradeGroupDetailFlag flag =
-      details ? details->GetDetailFlag(kind, object->GetIdent(), Ident) : gdfUndefined;
+  const TTradeGroupDetailFlag flag = details ? details->GetDetailFlag(kind, object->GetIdent(), Ident) : gdfUndefined;
   if (flag == gdfAdd) return gatAdded;
   if (flag == gdfRemove) return gatRemoved;
 
@@ -153,8 +165,10 @@ bool TTradeGroup::Contains(TReferentItem* object) {
     case gatAddedJointly:
     case gatAddedInh:
     case gatParentAdded:
-    case gatParentAddedInh: return true;
-    default: return false;
+    case gatParentAddedInh:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -164,18 +178,18 @@ void TTradeGroup::ValidateDeactivation() {
 }
 
 VQ_BEGIN_CLASS(TTradeGroup)
-  VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
-  VQ_PROP(TradeObjects, &Self::FTradeObjects, &Self::FTradeObjects);
-  VQ_PROP(AllDishes, &Self::GetAllKind, &Self::SetAllKind).Index(toDish).Stored(false);
-  VQ_PROP(AllConsumators, &Self::GetAllKind, &Self::SetAllKind).Index(toConsumation).Stored(false);
-  VQ_PROP(AllCOT, &Self::GetAllKind, &Self::SetAllKind).Index(toCOT).Stored(false);
-  VQ_PROP(AllCurrencies, &Self::GetAllKind, &Self::SetAllKind).Index(toCurrency).Stored(false);
-  VQ_PROP(AllModifiers, &Self::GetAllKind, &Self::SetAllKind).Index(toModifier).Stored(false);
-  VQ_PROP(AllDiscounts, &Self::GetAllKind, &Self::SetAllKind).Index(toDiscount).Stored(false);
-  VQ_PROP(AllComboDishes, &Self::GetAllKind, &Self::SetAllKind).Index(toMenuItemCombo).Stored(false);
-  VQ_PROP(AllComboItems, &Self::GetAllKind, &Self::SetAllKind).Index(toModifierCombo).Stored(false);
-  VQ_PROP(AllComboGroups, &Self::GetAllKind, &Self::SetAllKind).Index(toModiGroupCombo).Stored(false);
-  VQ_PROP(Ancestor, &Self::FAncestor, &Self::SetAncestor);
+VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
+VQ_PROP(TradeObjects, &Self::FTradeObjects, &Self::FTradeObjects);
+VQ_PROP(AllDishes, &Self::GetAllKind, &Self::SetAllKind).Index(toDish).Stored(false);
+VQ_PROP(AllConsumators, &Self::GetAllKind, &Self::SetAllKind).Index(toConsumation).Stored(false);
+VQ_PROP(AllCOT, &Self::GetAllKind, &Self::SetAllKind).Index(toCOT).Stored(false);
+VQ_PROP(AllCurrencies, &Self::GetAllKind, &Self::SetAllKind).Index(toCurrency).Stored(false);
+VQ_PROP(AllModifiers, &Self::GetAllKind, &Self::SetAllKind).Index(toModifier).Stored(false);
+VQ_PROP(AllDiscounts, &Self::GetAllKind, &Self::SetAllKind).Index(toDiscount).Stored(false);
+VQ_PROP(AllComboDishes, &Self::GetAllKind, &Self::SetAllKind).Index(toMenuItemCombo).Stored(false);
+VQ_PROP(AllComboItems, &Self::GetAllKind, &Self::SetAllKind).Index(toModifierCombo).Stored(false);
+VQ_PROP(AllComboGroups, &Self::GetAllKind, &Self::SetAllKind).Index(toModiGroupCombo).Stored(false);
+VQ_PROP(Ancestor, &Self::FAncestor, &Self::SetAncestor);
 VQ_END_CLASS
 
 TTradeGroups::TTradeGroups() : TClassifier(TTradeGroup::StaticClass(), 64, 64) {}
@@ -200,8 +214,8 @@ void TTradeGroupDetail::GetSecondaryKey(int32_t orderType, std::string& key) {
 }
 
 VQ_BEGIN_CLASS(TTradeGroupDetail)
-  VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
-  VQ_PROP(Flag, &Self::FFlag, &Self::FFlag);
+VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
+VQ_PROP(Flag, &Self::FFlag, &Self::FFlag);
 VQ_END_CLASS
 
 TTradeGroupDetails::TTradeGroupDetails() : TReferentCollection(TTradeGroupDetail::StaticClass(), 256, 256) {

@@ -26,9 +26,9 @@ std::string TTradeObjReferentItem::GetRefCollName() {
 }
 
 VQ_BEGIN_CLASS(TTradeObjReferentItem)
-  VQ_PROP(TradeObject, &Self::FTradeObject, &Self::FTradeObject);
-  VQ_PROP(ObjectSifr, &Self::FObjectSifr, &Self::FObjectSifr);
-  VQ_PROP(refCollName, &Self::GetRefCollName, nullptr).Stored(false);
+VQ_PROP(TradeObject, &Self::FTradeObject, &Self::FTradeObject);
+VQ_PROP(ObjectSifr, &Self::FObjectSifr, &Self::FObjectSifr);
+VQ_PROP(refCollName, &Self::GetRefCollName, nullptr).Stored(false);
 VQ_END_CLASS
 
 }  // namespace vq

@@ -24,7 +24,7 @@ int64_t ReadInteger(const std::string& text, bool& complete) {
   std::size_t digits = 0;
   for (; i < text.size(); ++i, ++digits) {
     char c = text[i];
-    int d = c >= '0' && c <= '9'   ? c - '0'
+    int d = c >= '0' && c <= '9'                 ? c - '0'
             : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
             : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                  : -1;

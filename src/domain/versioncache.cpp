@@ -23,7 +23,7 @@ namespace vq {
 TCollDataDependencies::TCollDataDependencies() {
   constexpr int32_t kNone = 0;
   static constexpr std::pair<int32_t, int32_t> kTable[] = {
-      {137, kNone}, {152, kNone}, {159, 152}, {79, kNone}, {7, 6},     {21, 19},    {70, kNone}, {6, kNone},
+      {137, kNone}, {152, kNone}, {159, 152},  {79, kNone}, {7, 6},       {21, 19},    {70, kNone}, {6, kNone},
       {71, kNone},  {94, kNone},  {59, kNone}, {63, kNone}, {203, kNone}, {61, kNone}, {48, kNone}, {49, kNone},
   };
   for (const auto& [refNo, on] : kTable) Add(refNo, on);
@@ -61,10 +61,11 @@ int32_t TCollDataDependencies::listCollDataDependents(int32_t refNo, TIntValuesL
 
 namespace {
 
-tErrorDescr eWritingCustomData{33, 0, 0, 0, 1, 0, "CollectionCache -> classname: %s, writing custom data (clientVersion: %s)"};
+tErrorDescr eWritingCustomData{
+    33, 0, 0, 0, 1, 0, "CollectionCache -> classname: %s, writing custom data (clientVersion: %s)"};
 tErrorDescr eMakingCustomData{33, 0, 0, 0, 1, 0, "Collection %s, making custom data for %s"};
-tErrorDescr eNoDependencyList{7257, 0, 0, 0, 1, 0,
-                              "Unable to save collection %s (%d) data with filter: no dependency list data"};
+tErrorDescr eNoDependencyList{
+    7257, 0, 0, 0, 1, 0, "Unable to save collection %s (%d) data with filter: no dependency list data"};
 
 constexpr int32_t kCheckListTypesRefNo = 177;
 constexpr int32_t kReportingServersRefNo = 152;
@@ -92,7 +93,9 @@ std::vector<const TPropInfo*> WithoutTaxDishType(TClass cls) {
 
 }  // namespace
 
-int32_t CustomDataCollectionIndex(TClass cls) { return ClassIndexByName(cls, "Tvq7CashReportDetails", "TDiscountsClassifier"); }
+int32_t CustomDataCollectionIndex(TClass cls) {
+  return ClassIndexByName(cls, "Tvq7CashReportDetails", "TDiscountsClassifier");
+}
 int32_t CustomDataItemIndex(TClass cls) { return ClassIndexByName(cls, "Tvq7CashReportDetail", "TDiscount"); }
 
 TOldChargeNetWriter::TOldChargeNetWriter(TStream& stream, std::string_view mask) : TNetWriter(stream, mask) {
@@ -161,8 +164,8 @@ int32_t TVQ7CollectionDatasCache::StationFilterValue(const std::string& station)
   const auto it = stations_.find(UpperCase(station));
   if (it == stations_.end()) return 0;
   TReferentCollection* c = CollectionByRefNo(it->second.first);
-  auto* item = c ? ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->FindItem(it->second.second)))
-                 : nullptr;
+  auto* item =
+      c ? ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->FindItem(it->second.second))) : nullptr;
   if (item == nullptr) return 0;
   if (it->second.first == kCashGroupsNo) {
     const TPropInfo* restaurant = item->ClassType()->FindProperty("Restaurant");
@@ -203,8 +206,7 @@ void TVQ7CollectionDatasCache::WriteCollectionData(const std::string& server, co
     std::shared_ptr<INetWriterFilter> filter = MakeStationFilter(server, station, mask, collection);
     const bool old = IsBelow(clientVersion, kFlatClassifVersion);
     const int32_t custom = old && object ? CustomDataCollectionIndex(object->ClassType()) : -1;
-    if (custom >= 0)
-      ProcessErrorDescr(eWritingCustomData, {TVarRec(object->ClassName()), TVarRec(clientVersion)});
+    if (custom >= 0) ProcessErrorDescr(eWritingCustomData, {TVarRec(object->ClassName()), TVarRec(clientVersion)});
     std::unique_ptr<TNetWriter> writer;
     if (custom == 1 && CompareVersionStr(clientVersion, kOldChargeVersion) <= 0)
       writer = std::make_unique<TOldChargeNetWriter>(stream, mask);
@@ -227,9 +229,9 @@ void TVQ7CollectionDatasCache::WriteItemForClients(TReferentItem* item, TStream&
   const int32_t custom = old && item ? CustomDataItemIndex(item->ClassType()) : -1;
   std::unique_ptr<TNetWriter> writer;
   if (custom >= 0) {
-    ProcessErrorDescr(eMakingCustomData,
-                      {TVarRec(item->GetCollection() ? item->GetCollection()->GetNameText() : std::string()),
-                       TVarRec(lowest)});
+    ProcessErrorDescr(
+        eMakingCustomData,
+        {TVarRec(item->GetCollection() ? item->GetCollection()->GetNameText() : std::string()), TVarRec(lowest)});
   }
   if (custom == 1 && CompareVersionStr(lowest, kOldChargeVersion) <= 0)
     writer = std::make_unique<TOldChargeNetWriter>(stream, "*");

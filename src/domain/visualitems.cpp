@@ -8,15 +8,15 @@ VQ_BEGIN_CLASS(TCustomVisualNamedClassifierItem)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVisualNamedClassifierItem)
-  VQ_PROP(Code, &Self::FCode, &Self::SetCode);
-  VQ_PROP(Name, &Self::FName, &Self::SetName);
-  VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
-  VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
-  VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
-  VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
-  VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
-  VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
-  VQ_PROP(VisualType_Flags, &Self::FVisualFlags, &Self::FVisualFlags);
+VQ_PROP(Code, &Self::FCode, &Self::SetCode);
+VQ_PROP(Name, &Self::FName, &Self::SetName);
+VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
+VQ_PROP(MainParentIdent, &Self::GetMainParentIdent, nullptr).Stored(true);
+VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
+VQ_PROP(VisualType_Image, &Self::GetVisualType_Image, &Self::SetVisualType_Image);
+VQ_PROP(VisualType_BColor, &Self::FBColor, &Self::FBColor);
+VQ_PROP(VisualType_TextColor, &Self::FTextColor, &Self::FTextColor);
+VQ_PROP(VisualType_Flags, &Self::FVisualFlags, &Self::FVisualFlags);
 VQ_END_CLASS
 
 void TVisualSalesClassifierItem::InitNew() {
@@ -44,13 +44,13 @@ void TVisualSalesClassifierItem::SetSalesFlag(TSalesOption option, bool on) {
 }
 
 VQ_BEGIN_CLASS(TVisualSalesClassifierItem)
-  VQ_PROP(SalesTerms_Flag, &Self::FSalesFlag, &Self::FSalesFlag);
-  VQ_PROP(SalesTerms_StartSale, &Self::FStartSale, &Self::FStartSale);
-  VQ_PROP(SalesTerms_StopSale, &Self::FStopSale, &Self::FStopSale);
-  VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
-  VQ_PROP(AvailabilitySchedule, &Self::FAvailabilitySchedule, &Self::FAvailabilitySchedule).Stored(false);
-  VQ_PROP(UseStartSale, &Self::GetUseStartSale, &Self::SetUseStartSale).Stored(false);
-  VQ_PROP(UseStopSale, &Self::GetUseStopSale, &Self::SetUseStopSale).Stored(false);
+VQ_PROP(SalesTerms_Flag, &Self::FSalesFlag, &Self::FSalesFlag);
+VQ_PROP(SalesTerms_StartSale, &Self::FStartSale, &Self::FStartSale);
+VQ_PROP(SalesTerms_StopSale, &Self::FStopSale, &Self::FStopSale);
+VQ_PROP(RightLvl, &Self::FRightLvl, &Self::FRightLvl);
+VQ_PROP(AvailabilitySchedule, &Self::FAvailabilitySchedule, &Self::FAvailabilitySchedule).Stored(false);
+VQ_PROP(UseStartSale, &Self::GetUseStartSale, &Self::SetUseStartSale).Stored(false);
+VQ_PROP(UseStopSale, &Self::GetUseStopSale, &Self::SetUseStopSale).Stored(false);
 VQ_END_CLASS
 
 }  // namespace vq

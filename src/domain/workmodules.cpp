@@ -92,7 +92,7 @@ VQ_BEGIN_CLASS(TSetIntegerID)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TWModParValue)
-  VQ_PROP(Value, &Self::FValue, &Self::FValue);
+VQ_PROP(Value, &Self::FValue, &Self::FValue);
 VQ_END_CLASS
 
 TWModParValueList::TWModParValueList() {
@@ -156,22 +156,21 @@ std::string TWModParameter::ParseName(TStrings* attributes) const {
     const auto cut = name.find('[');
     if (cut != std::string::npos) name.resize(cut);
     const auto close = FParName.find(']', open + 1);
-    if (close != std::string::npos && attributes)
-      attributes->SetCommaText(FParName.substr(open + 1, close - open - 1));
+    if (close != std::string::npos && attributes) attributes->SetCommaText(FParName.substr(open + 1, close - open - 1));
   }
   return name;
 }
 
 VQ_BEGIN_CLASS(TWModParameter)
-  VQ_PROP(ParName, &Self::FParName, &Self::FParName);
-  VQ_PROP(ParType, &Self::FParType, &Self::FParType);
-  VQ_PROP(MinVal, &Self::FMinVal, &Self::FMinVal);
-  VQ_PROP(MaxVal, &Self::FMaxVal, &Self::FMaxVal);
-  VQ_PROP(DefInt, &Self::FDefInt, &Self::FDefInt);
-  VQ_PROP(DefStr, &Self::FDefStr, &Self::FDefStr);
-  VQ_PROP(Values, &Self::GetValues, &Self::SetValues);
-  VQ_PROP(StoreDef, &Self::FStoreDef, &Self::FStoreDef);
-  VQ_PROP(Description, &Self::FDescription, &Self::FDescription);
+VQ_PROP(ParName, &Self::FParName, &Self::FParName);
+VQ_PROP(ParType, &Self::FParType, &Self::FParType);
+VQ_PROP(MinVal, &Self::FMinVal, &Self::FMinVal);
+VQ_PROP(MaxVal, &Self::FMaxVal, &Self::FMaxVal);
+VQ_PROP(DefInt, &Self::FDefInt, &Self::FDefInt);
+VQ_PROP(DefStr, &Self::FDefStr, &Self::FDefStr);
+VQ_PROP(Values, &Self::GetValues, &Self::SetValues);
+VQ_PROP(StoreDef, &Self::FStoreDef, &Self::FStoreDef);
+VQ_PROP(Description, &Self::FDescription, &Self::FDescription);
 VQ_END_CLASS
 
 TWModParamList::TWModParamList() {
@@ -203,8 +202,8 @@ TWModParamList* TWModDescript::GetParams() {
 
 std::string TWModDescript::GetInstanceName(int32_t number) const {
   static constexpr int32_t kInstanceClasses[] = {1180, 1200, 1220, 1240, 2120, 2130};
-  const bool numbered = std::find(std::begin(kInstanceClasses), std::end(kInstanceClasses), FAClass) !=
-                        std::end(kInstanceClasses);
+  const bool numbered =
+      std::find(std::begin(kInstanceClasses), std::end(kInstanceClasses), FAClass) != std::end(kInstanceClasses);
   if (!numbered || (FFlags & wmfSingleInstance) != 0) return FDispName;
   return Format("%s #%d", {FDispName, number});
 }
@@ -227,28 +226,28 @@ void TWModDescript::SaveToFile(const std::string& fileName) {
 }
 
 VQ_BEGIN_CLASS(TWModDescript)
-  VQ_PROP(BaseName, &Self::FBaseName, &Self::FBaseName);
-  VQ_PROP(FileName, &Self::FFileName, &Self::FFileName);
-  VQ_PROP(ModIdent, &Self::FModIdent, &Self::FModIdent);
-  VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
-  VQ_PROP(DispName, &Self::FDispName, &Self::FDispName);
-  VQ_PROP(HeadFile, &Self::FHeadFile, &Self::FHeadFile);
-  VQ_PROP(SubDir, &Self::FSubDir, &Self::FSubDir);
-  VQ_PROP(HeadID, &Self::FHeadID, &Self::FHeadID);
-  VQ_PROP(AppType, &Self::FAppType, &Self::FAppType);
-  VQ_PROP(AClass, &Self::FAClass, &Self::FAClass);
-  VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-  VQ_PROP(Socket, &Self::FSocket, &Self::FSocket);
-  VQ_PROP(ComOut, &Self::FComOut, &Self::FComOut);
-  VQ_PROP(DrwOut, &Self::FDrwOut, &Self::FDrwOut);
-  VQ_PROP(Params, &Self::GetParams, &Self::SetParams);
-  VQ_PROP(PackSize, &Self::FPackSize, &Self::FPackSize);
-  VQ_PROP(VersionInfo, &Self::FVersionInfo, &Self::FVersionInfo);
-  VQ_PROP(CommentInfo, &Self::FCommentInfo, &Self::FCommentInfo);
-  VQ_PROP(ModuleCRC, &Self::FModuleCRC, &Self::FModuleCRC);
-  VQ_PROP(ModuleROL, &Self::FModuleROL, &Self::FModuleROL);
-  VQ_PROP(ModuleMod, &Self::FModuleMod, &Self::FModuleMod);
-  VQ_PROP(PackType, &Self::FPackType, &Self::FPackType);
+VQ_PROP(BaseName, &Self::FBaseName, &Self::FBaseName);
+VQ_PROP(FileName, &Self::FFileName, &Self::FFileName);
+VQ_PROP(ModIdent, &Self::FModIdent, &Self::FModIdent);
+VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
+VQ_PROP(DispName, &Self::FDispName, &Self::FDispName);
+VQ_PROP(HeadFile, &Self::FHeadFile, &Self::FHeadFile);
+VQ_PROP(SubDir, &Self::FSubDir, &Self::FSubDir);
+VQ_PROP(HeadID, &Self::FHeadID, &Self::FHeadID);
+VQ_PROP(AppType, &Self::FAppType, &Self::FAppType);
+VQ_PROP(AClass, &Self::FAClass, &Self::FAClass);
+VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
+VQ_PROP(Socket, &Self::FSocket, &Self::FSocket);
+VQ_PROP(ComOut, &Self::FComOut, &Self::FComOut);
+VQ_PROP(DrwOut, &Self::FDrwOut, &Self::FDrwOut);
+VQ_PROP(Params, &Self::GetParams, &Self::SetParams);
+VQ_PROP(PackSize, &Self::FPackSize, &Self::FPackSize);
+VQ_PROP(VersionInfo, &Self::FVersionInfo, &Self::FVersionInfo);
+VQ_PROP(CommentInfo, &Self::FCommentInfo, &Self::FCommentInfo);
+VQ_PROP(ModuleCRC, &Self::FModuleCRC, &Self::FModuleCRC);
+VQ_PROP(ModuleROL, &Self::FModuleROL, &Self::FModuleROL);
+VQ_PROP(ModuleMod, &Self::FModuleMod, &Self::FModuleMod);
+VQ_PROP(PackType, &Self::FPackType, &Self::FPackType);
 VQ_END_CLASS
 
 // --- the descriptor list
@@ -341,7 +340,7 @@ std::unique_ptr<TSortCollection> TWModDescList::GetClassList(const TWModFilter& 
 }
 
 VQ_BEGIN_CLASS(TWModDescList)
-  VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
+VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
 VQ_END_CLASS
 
 TWModDescCloneList::~TWModDescCloneList() { DeleteAll(); }

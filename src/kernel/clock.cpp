@@ -6,13 +6,12 @@
 namespace vq {
 
 int64_t SteadyClock::NowMs() const {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-bool SteadyClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                            int64_t deadlineMs, const std::function<bool()>& ready) {
+bool SteadyClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
+                            const std::function<bool()>& ready) {
   if (deadlineMs < 0) {
     cv.wait(lock, ready);
     return true;
@@ -23,8 +22,8 @@ bool SteadyClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
 
 int64_t ManualClock::NowMs() const { return now_.load(); }
 
-bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                            int64_t deadlineMs, const std::function<bool()>& ready) {
+bool ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
+                            const std::function<bool()>& ready) {
   auto expired = [&] { return deadlineMs >= 0 && now_.load() >= deadlineMs; };
   if (ready()) return true;
   if (expired()) return false;

@@ -22,16 +22,16 @@ class Clock {
   // Waits on cv (lock held on entry and on return) until ready() holds or
   // NowMs() reaches deadlineMs; a negative deadline never expires. Returns
   // ready(). Whoever makes ready() true must notify cv under lock's mutex.
-  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                         int64_t deadlineMs, const std::function<bool()>& ready) = 0;
+  virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
+                         const std::function<bool()>& ready) = 0;
 };
 
 // The real monotonic clock.
 class SteadyClock final : public Clock {
  public:
   int64_t NowMs() const override;
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 int64_t deadlineMs, const std::function<bool()>& ready) override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
+                 const std::function<bool()>& ready) override;
 };
 
 // A clock that moves only when a test advances it. Advance wakes every
@@ -41,8 +41,8 @@ class ManualClock final : public Clock {
   explicit ManualClock(int64_t startMs = 1000000) : now_(startMs) {}
 
   int64_t NowMs() const override;
-  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 int64_t deadlineMs, const std::function<bool()>& ready) override;
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t deadlineMs,
+                 const std::function<bool()>& ready) override;
 
   // Moves time forward and wakes all timed waiters. Must not be called while
   // holding the mutex of any waiter.

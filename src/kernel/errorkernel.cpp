@@ -248,9 +248,7 @@ void TErrorKernel::CutErrorFileIfNeed() {
   }
 }
 
-void TErrorKernel::SendSysErrorInfo(const std::string& text) {
-  impl_->Write(kFatalLog, "System error: " + text);
-}
+void TErrorKernel::SendSysErrorInfo(const std::string& text) { impl_->Write(kFatalLog, "System error: " + text); }
 
 void TErrorKernel::Reset() {
   std::lock_guard<std::mutex> lock(impl_->m);
@@ -273,11 +271,11 @@ std::string LogTimestamp(TTimestampLayout layout) {
   localtime_r(&t, &tm);
   char buf[80];
   if (layout == TTimestampLayout::TestHarness)
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d:%03d", tm.tm_mday, tm.tm_mon + 1,
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d:%03d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
   else
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
   return buf;
 }
 

@@ -116,8 +116,8 @@ void* LoadLibraryFromFolders(std::string_view fileNames) {
     // Resolving links first stops a link inside a folder from pointing out.
     auto file = std::filesystem::canonical(name, ec);
     if (ec || !std::filesystem::is_regular_file(file, ec)) continue;
-    bool allowed = std::any_of(folders.begin(), folders.end(),
-                               [&](const auto& folder) { return InsideFolder(file, folder); });
+    bool allowed =
+        std::any_of(folders.begin(), folders.end(), [&](const auto& folder) { return InsideFolder(file, folder); });
     if (!allowed) continue;
     if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
       std::lock_guard<std::mutex> lock(R().m);

@@ -18,7 +18,7 @@ namespace vq {
 struct TServerFunction {
   static constexpr size_t kMaxNameLength = 31;
   std::string Name;
-  int32_t Kind = 0;        // 4, 5 or 6
+  int32_t Kind = 0;  // 4, 5 or 6
   int32_t AccessMask = 0;
   std::function<void(void* call)> Procedure;
   int32_t Option = 0;

@@ -1,6 +1,6 @@
-#include <poll.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -230,14 +230,14 @@ void TConnection::ReadMore(std::function<void()> then) {
   std::size_t room = std::max(kReadChunk, std::min(missing, have));
   if (rbuf_.size() - rlen_ < room) rbuf_.resize(rlen_ + room);
   auto self = shared_from_this();
-  AsyncReadSome(asio::buffer(rbuf_.data() + rlen_, rbuf_.size() - rlen_),
-                [this, self, then = std::move(then)](error_code ec, std::size_t n) {
-                  if (state == TState::Closed) return;
-                  if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
-                  if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
-                  rlen_ += n;
-                  then();
-                });
+  AsyncReadSome(asio::buffer(rbuf_.data() + rlen_, rbuf_.size() - rlen_), [this, self, then = std::move(then)](
+                                                                              error_code ec, std::size_t n) {
+    if (state == TState::Closed) return;
+    if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
+    if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
+    rlen_ += n;
+    then();
+  });
 }
 
 // Reads one frame body of at most limit bytes (the hello's frames).
@@ -325,8 +325,7 @@ void TConnection::Send(std::shared_ptr<TNetBytes> frame) {
     }
     if (n > 0) offset = static_cast<std::size_t>(n);
   }
-  if (offset)
-    frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
+  if (offset) frame = std::make_shared<TNetBytes>(frame->begin() + static_cast<std::ptrdiff_t>(offset), frame->end());
   queued_ += frame->size();
   out_.push_back(std::move(frame));
   // A peer that reads nothing while we queue without bound is as good as gone.
@@ -457,8 +456,9 @@ void TConnection::HandOver() {
   auto ext = std::make_unique<TExtConnection>(k_->weakSelf.lock(), self, secured_, std::move(received));
   handedOver = true;
   Close("handed to the external-connection callback");
-  if (!k_->HandOver(std::move(ext))) k_->Log("Station " + k_->s.StationName + " dropped a connection from " +
-                                              peerAddress + ": not the kernel's protocol");
+  if (!k_->HandOver(std::move(ext)))
+    k_->Log("Station " + k_->s.StationName + " dropped a connection from " + peerAddress +
+            ": not the kernel's protocol");
 }
 
 void TConnection::StartServerTls() {
@@ -590,8 +590,8 @@ void TConnection::StartOutbound(const std::string& upper, const std::string& hos
         if (state == TState::Closed) return;
         if (ec3) {
           std::string reason = "TLS handshake failed: " + nettls::HandshakeFailure(stream_.native_handle(), ec3);
-          k_->Log("Station " + k_->s.StationName + " could not connect to station " + peerName + " at " +
-                  peerAddress + ": " + reason);
+          k_->Log("Station " + k_->s.StationName + " could not connect to station " + peerName + " at " + peerAddress +
+                  ": " + reason);
           return Close(reason);
         }
         secured_ = true;

@@ -113,8 +113,7 @@ std::vector<std::uint8_t> HelloProof(const std::string& credential, char side, c
   w.ShortString(upper(serverName));
   std::vector<std::uint8_t> out(kProofSize);
   unsigned int len = 0;
-  HMAC(EVP_sha256(), credential.data(), static_cast<int>(credential.size()), msg.data(), msg.size(), out.data(),
-       &len);
+  HMAC(EVP_sha256(), credential.data(), static_cast<int>(credential.size()), msg.data(), msg.size(), out.data(), &len);
   return out;
 }
 
@@ -133,8 +132,7 @@ void FinishFrame(TNetBytes& out, std::size_t start) {
 
 std::uint32_t CheckedFrameLength(const std::uint8_t header[kHeaderSize], std::uint32_t limit) {
   std::uint32_t n = static_cast<std::uint32_t>(header[0]) | (static_cast<std::uint32_t>(header[1]) << 8) |
-                    (static_cast<std::uint32_t>(header[2]) << 16) |
-                    (static_cast<std::uint32_t>(header[3]) << 24);
+                    (static_cast<std::uint32_t>(header[2]) << 16) | (static_cast<std::uint32_t>(header[3]) << 24);
   if (n == 0) throw ENetProtocolError("Empty frame");
   if (n > limit) throw ENetProtocolError("Frame length " + std::to_string(n) + " above the limit");
   return n;

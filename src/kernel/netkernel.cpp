@@ -29,8 +29,8 @@ thread_local std::uint64_t tCurrentConnection = 0;
 ENetRemoteError::ENetRemoteError(std::string server, TNetErrorInfo info)
     : ENetError(kNetErrRemoteFailed, info.Message), Server(std::move(server)), Info(std::move(info)) {}
 
-TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::int32_t handle,
-                        const std::uint8_t* data, std::size_t size) {
+TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::int32_t handle, const std::uint8_t* data,
+                        std::size_t size) {
   TNetBytes b(kNetEventHeaderSize, 0);
   std::uint32_t total = static_cast<std::uint32_t>(kNetEventHeaderSize + size);
   for (int i = 0; i < 4; ++i) {
@@ -150,9 +150,9 @@ void TNetKernel::Impl::Dial(const std::string& upper) {
   }
   auto colon = addr.rfind(':');
   if (addr.empty() || colon == std::string::npos || colon == 0 || colon + 1 == addr.size()) {
-    return FinishDial(upper, nullptr,
-                      std::make_exception_ptr(ENetError(kNetErrUnknownStation,
-                                                        "No address is configured for station " + upper)));
+    return FinishDial(
+        upper, nullptr,
+        std::make_exception_ptr(ENetError(kNetErrUnknownStation, "No address is configured for station " + upper)));
   }
   auto conn = std::make_shared<TConnection>(this, tcp::socket(io), true);
   {
@@ -254,8 +254,7 @@ void TNetKernel::Impl::OnClosed(const TConnectionPtr& conn) {
       reconnect = conn->outgoing_ && !stopping && s.ReconnectDelay > 0 && !noReconnect.count(conn->peerUpper);
     }
   }
-  for (auto& [id, call] : calls)
-    call->Finish({}, ConnectionError(conn->peerName, conn->CloseReason()));
+  for (auto& [id, call] : calls) call->Finish({}, ConnectionError(conn->peerName, conn->CloseReason()));
   if (wasDialing)
     FinishDial(conn->peerUpper, conn, ConnectionError(conn->peerName, conn->CloseReason(), conn->closeCode));
   if (lost && !stopping) {
@@ -302,8 +301,8 @@ void TNetKernel::Impl::ScheduleReconnect(const std::string& upper) {
   });
 }
 
-void TNetKernel::Impl::DeliverLocal(std::int32_t eventNo, const std::string& serverUpper,
-                                    const std::string& sender, const TNetBytes& data) {
+void TNetKernel::Impl::DeliverLocal(std::int32_t eventNo, const std::string& serverUpper, const std::string& sender,
+                                    const TNetBytes& data) {
   std::vector<std::pair<std::int32_t, TEventSink>> targets;
   {
     std::lock_guard lk(mu);
@@ -399,8 +398,8 @@ void TNetKernel::Impl::DrainJobs() {
   jobsLeft.wait(lk, [&] { return jobTasks.size() <= own; });
 }
 
-TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, std::uint64_t connection,
-                                       const std::string& function, const TNetBytes& args, bool& ok) {
+TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
+                                       const TNetBytes& args, bool& ok) {
   struct TCallerScope {
     std::string saved;
     std::uint64_t savedConnection;
@@ -466,9 +465,8 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       // One peer may not hold more than its share of calls and memory.
       if (conn->callsInFlight.load() >= s.MaxCallsInFlight ||
           conn->bytesInFlight.load() + args->size() > s.MaxBytesInFlight) {
-        std::string why = "Station " + s.StationName + " refused call " + function + " of station " +
-                          conn->peerName + ": too many calls in flight (" +
-                          std::to_string(conn->callsInFlight.load()) + ")";
+        std::string why = "Station " + s.StationName + " refused call " + function + " of station " + conn->peerName +
+                          ": too many calls in flight (" + std::to_string(conn->callsInFlight.load()) + ")";
         Log(why);
         if (!(flags & kCallNoReply)) {
           TNetErrorInfo info;
@@ -589,9 +587,8 @@ void TNetKernel::Start() {
       d_->port = acc->local_endpoint().port();
       d_->acceptor = std::move(acc);
     } catch (const boost::system::system_error& e) {
-      throw ENetError(kNetErrConnection, "Station " + d_->s.StationName + " can not listen on " +
-                                             d_->s.ListenAddress + ":" + std::to_string(d_->s.ListenPort) +
-                                             ": " + e.what());
+      throw ENetError(kNetErrConnection, "Station " + d_->s.StationName + " can not listen on " + d_->s.ListenAddress +
+                                             ":" + std::to_string(d_->s.ListenPort) + ": " + e.what());
     }
     d_->DoAccept();
   }
@@ -756,21 +753,20 @@ TNetBytes TNetKernel::Call(const std::string& server, const std::string& functio
     PatchCallId(*frame, openId);
     open->Send(frame);
   } else
-  asio::post(d->io, [d, upper, call, frame, placed] {
-    d->GetConnection(upper, [d, call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
-      if (err) return call->Finish({}, err);
-      {
-        std::lock_guard g(call->m);
-        if (call->done) return;
-      }
-      std::uint32_t id = 0;
-      if (!conn->PlaceCall(call, id))
-        return call->Finish({}, ConnectionError(conn->peerName, conn->CloseReason()));
-      *placed = {conn, id};
-      PatchCallId(*frame, id);
-      conn->Send(frame);
+    asio::post(d->io, [d, upper, call, frame, placed] {
+      d->GetConnection(upper, [d, call, frame, placed](TConnectionPtr conn, std::exception_ptr err) {
+        if (err) return call->Finish({}, err);
+        {
+          std::lock_guard g(call->m);
+          if (call->done) return;
+        }
+        std::uint32_t id = 0;
+        if (!conn->PlaceCall(call, id)) return call->Finish({}, ConnectionError(conn->peerName, conn->CloseReason()));
+        *placed = {conn, id};
+        PatchCallId(*frame, id);
+        conn->Send(frame);
+      });
     });
-  });
   // A task waiting for its answer lets the other tasks run. The time-out runs
   // on the process clock, so tests can move it.
   TBatonRelease release;
@@ -882,8 +878,7 @@ std::int32_t TNetKernel::Listen(std::int32_t eventNo, const std::string& server,
     std::lock_guard lk(d_->mu);
     if (upper != d_->self) {
       auto it = d_->peers.find(upper);
-      if (it == d_->peers.end())
-        throw ENetError(kNetErrConnection, "Connection to station " + server + " was lost");
+      if (it == d_->peers.end()) throw ENetError(kNetErrConnection, "Connection to station " + server + " was lost");
       conn = it->second;
     }
     handle = d_->nextHandle++;

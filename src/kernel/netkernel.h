@@ -17,21 +17,21 @@
 namespace vq {
 
 // Error codes of the kernel's own failures.
-inline constexpr int kNetErrRemoteFailed = 217;      // the remote function raised
-inline constexpr int kNetErrUnknownStation = 218;    // no address configured for the name
-inline constexpr int kNetErrConnection = 219;        // could not connect, or the connection was lost
-inline constexpr int kNetErrTimeout = 220;           // no answer within the call's time-out
-inline constexpr int kNetErrRefused = 221;           // the peer refused the hello
-inline constexpr int kNetErrUnknownFunction = 222;   // the server has no such function
-inline constexpr int kNetErrBusy = 223;              // the caller has too many calls or bytes in flight
-inline constexpr int kNetErrCallFailed = 232;        // wraps every failed remote call
+inline constexpr int kNetErrRemoteFailed = 217;     // the remote function raised
+inline constexpr int kNetErrUnknownStation = 218;   // no address configured for the name
+inline constexpr int kNetErrConnection = 219;       // could not connect, or the connection was lost
+inline constexpr int kNetErrTimeout = 220;          // no answer within the call's time-out
+inline constexpr int kNetErrRefused = 221;          // the peer refused the hello
+inline constexpr int kNetErrUnknownFunction = 222;  // the server has no such function
+inline constexpr int kNetErrBusy = 223;             // the caller has too many calls or bytes in flight
+inline constexpr int kNetErrCallFailed = 232;       // wraps every failed remote call
 
 // Event numbers of the kernel's own events, delivered to listeners of this
 // station's own name.
-inline constexpr std::int32_t kNetEventStopped = 2;     // this station's kernel is stopping
-inline constexpr std::int32_t kNetEventLost = 4;        // name at block offset 82
-inline constexpr std::int32_t kNetEventDropped = 5;     // subscription handle at block offset 44
-inline constexpr std::int32_t kNetEventConnected = 7;   // server name at block offset 52
+inline constexpr std::int32_t kNetEventStopped = 2;    // this station's kernel is stopping
+inline constexpr std::int32_t kNetEventLost = 4;       // name at block offset 82
+inline constexpr std::int32_t kNetEventDropped = 5;    // subscription handle at block offset 44
+inline constexpr std::int32_t kNetEventConnected = 7;  // server name at block offset 52
 // Size of the header that precedes an event's own data in an event block.
 inline constexpr std::size_t kNetEventHeaderSize = 44;
 
@@ -65,35 +65,35 @@ class ENetRemoteError : public ENetError {
 
 // The settings of one station. Names are compared without regard to ASCII case.
 struct TNetSettings {
-  std::string StationName;           // this station's network name (at most 31 characters)
-  std::string Credential;            // the secret this station proves in its hello
+  std::string StationName;  // this station's network name (at most 31 characters)
+  std::string Credential;   // the secret this station proves in its hello
   // The credential expected from a station that connects; an empty answer
   // refuses it. Unset: every station of the installation shares Credential.
   std::function<std::string(const std::string& station)> PeerCredential;
   bool Listen = true;
   std::string ListenAddress = "127.0.0.1";
-  std::uint16_t ListenPort = 0;      // 0 picks a free port (see Port())
+  std::uint16_t ListenPort = 0;                // 0 picks a free port (see Port())
   std::map<std::string, std::string> Servers;  // station name -> "host:port"
-  std::string CertFile, KeyFile;     // both set: TLS for every connection
-  std::string CAFile;                // certificates that peers' certificates must chain to
-  std::string KeyPassphrase;         // for an enciphered key file; never logged
+  std::string CertFile, KeyFile;               // both set: TLS for every connection
+  std::string CAFile;                          // certificates that peers' certificates must chain to
+  std::string KeyPassphrase;                   // for an enciphered key file; never logged
   std::uint32_t MaxFrameSize = 64u << 20;
-  int HandshakeTimeout = 10000;      // milliseconds for connect, TLS and hello
-  int FrameTimeout = 30000;          // a started frame must complete within this
-  int ReconnectDelay = 1000;         // first retry after a lost outgoing connection; 0 = none
+  int HandshakeTimeout = 10000;  // milliseconds for connect, TLS and hello
+  int FrameTimeout = 30000;      // a started frame must complete within this
+  int ReconnectDelay = 1000;     // first retry after a lost outgoing connection; 0 = none
   int ReconnectMaxDelay = 60000;
   // Limits that keep one peer from starving the others.
-  int MaxCallsInFlight = 32;                      // per connection; more are refused with kNetErrBusy
-  std::size_t MaxBytesInFlight = 256u << 20;      // argument bytes of a connection's unanswered calls
-  int MaxConnections = 1000;                      // open connections, all kinds
-  int MaxPendingHandshakes = 64;                  // accepted connections not yet authenticated
-  int AuthFailureDelay = 200;                     // ms; doubles with each further wrong credential from an address
+  int MaxCallsInFlight = 32;                  // per connection; more are refused with kNetErrBusy
+  std::size_t MaxBytesInFlight = 256u << 20;  // argument bytes of a connection's unanswered calls
+  int MaxConnections = 1000;                  // open connections, all kinds
+  int MaxPendingHandshakes = 64;              // accepted connections not yet authenticated
+  int AuthFailureDelay = 200;                 // ms; doubles with each further wrong credential from an address
 };
 
 // A new event block: 44-byte header (total size, sender name, event number,
 // subscription handle) followed by data.
-TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::int32_t handle,
-                        const std::uint8_t* data, std::size_t size);
+TNetBytes NetEventBlock(const std::string& sender, std::int32_t eventNo, std::int32_t handle, const std::uint8_t* data,
+                        std::size_t size);
 
 // A connection on the station's port that speaks another protocol (after TLS
 // when the station uses it), handed over with the bytes already read.
@@ -155,8 +155,7 @@ class TNetKernel {
 
   // Calls function on server and waits at most timeoutMs (negative: no limit).
   // Raises ENetRemoteError for a remote failure and ENetError for the rest.
-  TNetBytes Call(const std::string& server, const std::string& function, const TNetBytes& args,
-                 int timeoutMs);
+  TNetBytes Call(const std::string& server, const std::string& function, const TNetBytes& args, int timeoutMs);
   // Sends the call without waiting for or receiving an answer; failures are dropped.
   void CallNoWait(const std::string& server, const std::string& function, const TNetBytes& args);
   // The authenticated station whose call the current thread is serving, empty when none.
@@ -169,8 +168,7 @@ class TNetKernel {
   // kernel events and events fired at it). tellServer asks the server to send
   // it; otherwise the server registers this station itself (RegisterServerEvent).
   // Answers a handle above 0; raises ENetError when the server cannot be reached.
-  std::int32_t Listen(std::int32_t eventNo, const std::string& server, TEventSink sink,
-                      bool tellServer = true);
+  std::int32_t Listen(std::int32_t eventNo, const std::string& server, TEventSink sink, bool tellServer = true);
   // Ends a subscription; false when the handle is unknown.
   bool StopListen(std::int32_t handle);
   // Server side: sends events numbered eventNo to station from now on.

@@ -42,8 +42,7 @@ bool ValidName(const std::string& name);
 bool IsKernelEvent(std::int32_t no);
 void PutName32(TNetBytes& b, std::size_t at, const std::string& name);
 TNetBytes EventFrame(netframe::TFrameKind kind, std::int32_t eventNo, const TNetBytes* data);
-std::exception_ptr ConnectionError(const std::string& server, const std::string& reason,
-                                   int code = kNetErrConnection);
+std::exception_ptr ConnectionError(const std::string& server, const std::string& reason, int code = kNetErrConnection);
 
 // One call waiting for its answer.
 struct TPendingCall {
@@ -92,8 +91,8 @@ struct TNetKernel::Impl {
   std::map<std::string, std::string> servers;
   std::map<std::string, TConnectionPtr> peers;  // authenticated, by upper-case name
   std::set<TConnectionPtr> all;
-  int pendingHandshakes = 0;                    // accepted connections not yet authenticated
-  std::map<std::string, int> authFailures;      // by peer address: wrong credentials in a row
+  int pendingHandshakes = 0;                // accepted connections not yet authenticated
+  std::map<std::string, int> authFailures;  // by peer address: wrong credentials in a row
   std::map<std::string, TConnectionPtr> dialing;
   std::map<std::string, std::vector<TConnectWaiter>> dialWaiters;
   std::set<std::string> noReconnect;
@@ -124,9 +123,7 @@ struct TNetKernel::Impl {
   // A line in the main log about a peer's misbehaviour or refusal.
   void Log(const std::string& line);
 
-  netimpl::ssl::context& ContextFor(bool server) {
-    return tls ? (server ? *serverTls : *clientTls) : plainContext;
-  }
+  netimpl::ssl::context& ContextFor(bool server) { return tls ? (server ? *serverTls : *clientTls) : plainContext; }
 
   void DoAccept();
   void GetConnection(const std::string& upper, TConnectWaiter waiter);
@@ -201,9 +198,9 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     calls[id] = call;
     return true;
   }
-  int closeCode = kNetErrConnection;                             // what a dialler's waiters are told
-  bool countedHandshake = false;  // guarded by k_->mu: counted in the pending handshakes
-  bool handedOver = false;        // the socket belongs to an external connection now
+  int closeCode = kNetErrConnection;  // what a dialler's waiters are told
+  bool countedHandshake = false;      // guarded by k_->mu: counted in the pending handshakes
+  bool handedOver = false;            // the socket belongs to an external connection now
   // Incoming calls accepted and not yet answered, and the bytes of their arguments.
   std::atomic<int> callsInFlight{0};
   std::atomic<std::size_t> bytesInFlight{0};
@@ -251,11 +248,11 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
   void Refused(const std::string& reason);
   void Opened();
 
-  TNetBytes rbuf_;         // network thread: bytes read, not yet taken as frames
-  std::size_t rpos_ = 0;   // first byte not taken
-  std::size_t rlen_ = 0;   // end of the bytes read
+  TNetBytes rbuf_;          // network thread: bytes read, not yet taken as frames
+  std::size_t rpos_ = 0;    // first byte not taken
+  std::size_t rlen_ = 0;    // end of the bytes read
   std::size_t wanted_ = 0;  // size of the frame that is partly in the buffer
-  bool secured_ = false;   // the TLS handshake is done
+  bool secured_ = false;    // the TLS handshake is done
   std::uint64_t timerSeq_ = 0;
   std::int64_t readStartedMs_ = 0;   // network thread: when the current frame began
   std::int64_t writeStartedMs_ = 0;  // network thread: when the current queued write began

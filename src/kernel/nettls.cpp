@@ -35,16 +35,14 @@ bool SameNameIgnoringCase(const unsigned char* data, int size, const std::string
 
 }  // namespace
 
-bool Enabled(const TNetSettings& settings) {
-  return !settings.CertFile.empty() && !settings.KeyFile.empty();
-}
+bool Enabled(const TNetSettings& settings) { return !settings.CertFile.empty() && !settings.KeyFile.empty(); }
 
 std::unique_ptr<ssl::context> MakeContext(const TNetSettings& settings, bool server) {
   auto ctx = std::make_unique<ssl::context>(server ? ssl::context::tls_server : ssl::context::tls_client);
   // Without a pass phrase an enciphered key would make OpenSSL ask on the terminal.
   if (settings.KeyPassphrase.empty() && KeyFileEnciphered(settings.KeyFile))
-    throw ENetError(kNetErrConnection, "The private key " + settings.KeyFile +
-                                           " is enciphered and no pass phrase (KeyPassphrase) is set");
+    throw ENetError(kNetErrConnection,
+                    "The private key " + settings.KeyFile + " is enciphered and no pass phrase (KeyPassphrase) is set");
   try {
     ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                      ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
@@ -54,8 +52,7 @@ std::unique_ptr<ssl::context> MakeContext(const TNetSettings& settings, bool ser
     if (SSL_CTX_set_cipher_list(native, kCipherList) != 1 || SSL_CTX_set_ciphersuites(native, kTls13Suites) != 1)
       throw ENetError(kNetErrConnection, "The TLS library offers none of the station's cipher suites");
     std::string passphrase = settings.KeyPassphrase;
-    ctx->set_password_callback(
-        [passphrase](std::size_t, ssl::context::password_purpose) { return passphrase; });
+    ctx->set_password_callback([passphrase](std::size_t, ssl::context::password_purpose) { return passphrase; });
     ctx->use_certificate_chain_file(settings.CertFile);
     ctx->use_private_key_file(settings.KeyFile, ssl::context::pem);
     ctx->load_verify_file(settings.CAFile.empty() ? settings.CertFile : settings.CAFile);

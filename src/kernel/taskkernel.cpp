@@ -103,8 +103,7 @@ bool TerminationPending(const TaskRec* t) { return t->terminateRequested && !t->
 
 // The one place where a task gives up the baton and waits. ready() runs under
 // the kernel mutex and decides whether the wait is over.
-bool KernelWait(std::unique_lock<std::mutex>& lock, TaskRec* t, int32_t timeOut,
-                const std::function<bool()>& ready) {
+bool KernelWait(std::unique_lock<std::mutex>& lock, TaskRec* t, int32_t timeOut, const std::function<bool()>& ready) {
   Kernel& k = K();
   DeliverTermination(t);
   Clock& clock = CurrentClock();
@@ -300,9 +299,7 @@ bool WaitSignalIgnoreOther(int32_t kind, TTaskSignal& signal, int32_t timeOut) {
   return WaitForKind(kind, signal, timeOut, true, false);
 }
 
-bool GetSignalWithTimeOut(TTaskSignal& signal, int32_t timeOut) {
-  return WaitForKind(0, signal, timeOut, false, true);
-}
+bool GetSignalWithTimeOut(TTaskSignal& signal, int32_t timeOut) { return WaitForKind(0, signal, timeOut, false, true); }
 
 bool WaitSignalExists(int32_t timeOut) {
   std::shared_ptr<TaskRec> t = tCurrent;

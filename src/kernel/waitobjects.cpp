@@ -36,8 +36,7 @@ namespace {
 thread_local ThreadLife tLife;
 }  // namespace
 
-TEventObject::TEventObject(bool manualReset, bool initialState)
-    : manualReset_(manualReset), signalled_(initialState) {}
+TEventObject::TEventObject(bool manualReset, bool initialState) : manualReset_(manualReset), signalled_(initialState) {}
 
 void TEventObject::SetEvent() {
   std::lock_guard<std::mutex> lock(State().m);

@@ -60,7 +60,8 @@ void TDataSet::Close() {
 }
 
 TField& TDataSet::Fields(int index) {
-  if (index < 0 || index >= FieldCount()) throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= FieldCount())
+    throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
   return *fields_[index];
 }
 
@@ -140,7 +141,8 @@ void TDataSet::Cancel() {
 
 void TDataSet::Delete() {
   CheckBrowse();
-  if (cursor_ < 0 || cursor_ >= RecordCount()) throw EDatabaseError("Cannot perform this operation on an empty dataset");
+  if (cursor_ < 0 || cursor_ >= RecordCount())
+    throw EDatabaseError("Cannot perform this operation on an empty dataset");
   // The records behind move up by one; the last block gives up its last record.
   const int width = FieldCount();
   for (int row = cursor_; row + 1 < rowCount_; ++row) std::move(Record(row + 1), Record(row + 1) + width, Record(row));

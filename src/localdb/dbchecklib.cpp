@@ -28,8 +28,8 @@ Library& Lib() {
 
 // Only a bare file name: no folder part, no way out of the library folders.
 bool IsBareFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
-         name != "." && name != "..";
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "." &&
+         name != "..";
 }
 
 }  // namespace

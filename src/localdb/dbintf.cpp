@@ -40,15 +40,24 @@ TArrayOfConst ToArrayOfConst(std::span<const TdbParam> params, std::vector<IBlob
   out.reserve(params.size());
   for (const TdbParam& p : params) {
     switch (p.Kind) {
-      case TdbParam::pkInteger: out.emplace_back(static_cast<std::int32_t>(p.Int)); break;
-      case TdbParam::pkInt64: out.emplace_back(static_cast<long long>(p.Int)); break;
-      case TdbParam::pkFloat: out.emplace_back(p.Float); break;
-      case TdbParam::pkText: out.emplace_back(p.Bytes); break;
+      case TdbParam::pkInteger:
+        out.emplace_back(static_cast<std::int32_t>(p.Int));
+        break;
+      case TdbParam::pkInt64:
+        out.emplace_back(static_cast<long long>(p.Int));
+        break;
+      case TdbParam::pkFloat:
+        out.emplace_back(p.Float);
+        break;
+      case TdbParam::pkText:
+        out.emplace_back(p.Bytes);
+        break;
       case TdbParam::pkBlob:
         keep.push_back(MakeBlobValue(std::string(p.Bytes)));
         out.push_back(BlobParam(keep.back()));
         break;
-      default: out.emplace_back(nullptr);
+      default:
+        out.emplace_back(nullptr);
     }
   }
   return out;
@@ -104,11 +113,20 @@ class tVarRecStorage : public IVarRecStorage {
     if (column < 0 || column >= static_cast<int>(columns_)) return false;
     const TCell& cell = RowCells(row)[column];
     switch (cell.Kind) {
-      case kInteger: value = TdbParam::Integer(static_cast<std::int32_t>(cell.Number)); return true;
-      case kInt64: value = TdbParam::Int64(cell.Number); return true;
-      case kFloat: value = TdbParam::Double(cell.Float); return true;
-      case kText: value = TdbParam::Text(std::string_view(cell.Text, cell.Length)); return true;
-      default: return false;
+      case kInteger:
+        value = TdbParam::Integer(static_cast<std::int32_t>(cell.Number));
+        return true;
+      case kInt64:
+        value = TdbParam::Int64(cell.Number);
+        return true;
+      case kFloat:
+        value = TdbParam::Double(cell.Float);
+        return true;
+      case kText:
+        value = TdbParam::Text(std::string_view(cell.Text, cell.Length));
+        return true;
+      default:
+        return false;
     }
   }
   int Count() const override { return count_; }
@@ -123,8 +141,12 @@ class tVarRecStorage : public IVarRecStorage {
   void SetValue(int row, int column, TVarRec value) override {
     TCell& cell = At(row, column);
     switch (value.VType) {
-      case vtInteger: SetNumber(cell, kInteger, value.VInteger()); break;
-      case vtInt64: SetNumber(cell, kInt64, value.VInt64()); break;
+      case vtInteger:
+        SetNumber(cell, kInteger, value.VInteger());
+        break;
+      case vtInt64:
+        SetNumber(cell, kInt64, value.VInt64());
+        break;
       case vtExtended: {
         const long double v = value.VExtended();
         if (static_cast<long double>(static_cast<double>(v)) == v) {
@@ -135,14 +157,17 @@ class tVarRecStorage : public IVarRecStorage {
         }
         break;
       }
-      case vtAnsiString: SetBytesOf(cell, value.VString()); break;
+      case vtAnsiString:
+        SetBytesOf(cell, value.VString());
+        break;
       case vtPointer:
         if (!value.VPointer()) {
           cell.Kind = kNil;
           break;
         }
         [[fallthrough]];
-      default: SetOther(cell, std::move(value));
+      default:
+        SetOther(cell, std::move(value));
     }
     Touched(row);
   }
@@ -225,12 +250,18 @@ class tVarRecStorage : public IVarRecStorage {
   }
   TVarRec Element(const TCell& cell) const {
     switch (cell.Kind) {
-      case kInteger: return TVarRec(static_cast<std::int32_t>(cell.Number));
-      case kInt64: return TVarRec(static_cast<long long>(cell.Number));
-      case kFloat: return TVarRec(static_cast<long double>(cell.Float));
-      case kText: return TVarRec(std::string_view(cell.Text, cell.Length));
-      case kOther: return others_[static_cast<size_t>(cell.Number)];
-      default: return TVarRec(nullptr);
+      case kInteger:
+        return TVarRec(static_cast<std::int32_t>(cell.Number));
+      case kInt64:
+        return TVarRec(static_cast<long long>(cell.Number));
+      case kFloat:
+        return TVarRec(static_cast<long double>(cell.Float));
+      case kText:
+        return TVarRec(std::string_view(cell.Text, cell.Length));
+      case kOther:
+        return others_[static_cast<size_t>(cell.Number)];
+      default:
+        return TVarRec(nullptr);
     }
   }
 
@@ -280,8 +311,8 @@ void TVQDBIntf::Abstract(const char* operation) const {
 int TVQDBIntf::executeCommand(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeCommand");
 }
-int TVQDBIntf::executeBoundCommand(const std::string& alias, const std::string& sql,
-                                   std::span<const TdbParam> params, bool) const {
+int TVQDBIntf::executeBoundCommand(const std::string& alias, const std::string& sql, std::span<const TdbParam> params,
+                                   bool) const {
   std::vector<IBlobValuePtr> keep;
   return executeCommand(alias, SQLLines(sql), ToArrayOfConst(params, keep));
 }
@@ -322,9 +353,7 @@ void TVQDBIntf::createVQTable(const std::string&, const std::string&, const TFie
 void TVQDBIntf::setTableIndexFields(const std::string&, TDataSet&, const TStrings&) const {
   Abstract("setTableIndexFields");
 }
-void TVQDBIntf::getTableIndex(const std::string&, TDataSet&, TStrings&) const {
-  Abstract("getTableIndex");
-}
+void TVQDBIntf::getTableIndex(const std::string&, TDataSet&, TStrings&) const { Abstract("getTableIndex"); }
 int TVQDBIntf::checkVQDataBase(const IVQDatabaseConfigPtr&, const std::string&) const { Abstract("checkVQDataBase"); }
 
 void TVQDBIntf::vqDataBaseInfo(const std::string&, TStrings&) const {
@@ -353,9 +382,7 @@ bool TVQDBIntf::executeQueryRows(const std::string&, const TStrings&, const TArr
 int TVQDBIntf::executeWrite(const std::string&, const TStrings&, const TArrayOfConst&) const {
   Abstract("executeWrite");
 }
-void TVQDBIntf::findTablesList(const std::string&, const std::string&, TStrings&) const {
-  Abstract("findTablesList");
-}
+void TVQDBIntf::findTablesList(const std::string&, const std::string&, TStrings&) const { Abstract("findTablesList"); }
 std::unique_ptr<TDataSet> TVQDBIntf::getDataSet(const std::string&, const std::string&) const {
   Abstract("getDataSet");
 }
@@ -412,8 +439,7 @@ TVQDBIntfClass TVQDBIntf::findVQDBFormat(const std::string& fileName) {
   throw EVQDBIntfUnsupportedDbFormat("(TVQDBIntf.findVQDBFormat) File is not VQDB: " + fileName);
 }
 
-void TVQDBIntf::OpenDBAlias(const std::string& fileName, const std::string& password,
-                            const std::string& alias) const {
+void TVQDBIntf::OpenDBAlias(const std::string& fileName, const std::string& password, const std::string& alias) const {
   registerTransactionManager(alias);
   // A stored configuration counts only for the same file: an alias re-used
   // for another file must not silently open the old one.

@@ -167,8 +167,7 @@ class IDBVersionManager {
  public:
   virtual ~IDBVersionManager() = default;
   // (number, minimum compatible number) of a base name; 0 when there is no row.
-  virtual void GetStructureVersion(const std::string& baseName, std::int32_t& number,
-                                   std::int32_t& minCompatible) = 0;
+  virtual void GetStructureVersion(const std::string& baseName, std::int32_t& number, std::int32_t& minCompatible) = 0;
   // Stores both numbers; raises EvqSQLLiteError when no row could be written.
   virtual void SetStructureVersion(const std::string& baseName, std::int32_t number, std::int32_t minCompatible) = 0;
   // The data version; 0 when there is no row or it is NULL.

@@ -14,7 +14,6 @@ const char* ExceptionClassName(const std::exception& e) {
   return "Exception";
 }
 
-
 }  // namespace
 
 void TdbLink::Rethrow(const std::exception& e) const {
@@ -48,8 +47,7 @@ int TdbLink::ExecuteCommand(const TStrings& sql, const TArrayOfConst& params) co
   }
 }
 
-int TdbLink::ExecuteBound(const std::string& sql, std::span<const TdbParam> params,
-                          bool keyConflictIsNoChange) const {
+int TdbLink::ExecuteBound(const std::string& sql, std::span<const TdbParam> params, bool keyConflictIsNoChange) const {
   try {
     return driver_->executeBoundCommand(alias_, sql, params, keyConflictIsNoChange);
   } catch (const std::exception& e) {

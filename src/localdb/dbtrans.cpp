@@ -64,8 +64,7 @@ bool TTransactionMutex::TryLockFor(std::int64_t timeoutMs) {
   std::unique_lock<std::mutex> g(m_);
   std::uint32_t me = CurrentThreadID();
   Clock& clock = CurrentClock();
-  if (!clock.WaitUntil(g, cv_, clock.NowMs() + timeoutMs, [&] { return count_ == 0 || owner_ == me; }))
-    return false;
+  if (!clock.WaitUntil(g, cv_, clock.NowMs() + timeoutMs, [&] { return count_ == 0 || owner_ == me; })) return false;
   owner_ = me;
   ++count_;
   return true;
@@ -180,13 +179,13 @@ void TTransactionManager::Commit() {
   // state check would hide the reason; report the rollback first.
   if (depth_ > 0 && rolledBack_) {
     CheckThread();
-    throw ETransactionException(Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" +
-                                lastCaller_ + ")");
+    throw ETransactionException(
+        Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" + lastCaller_ + ")");
   }
   StartedCheck();
   if (rolledBack_)
-    throw ETransactionException(Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" +
-                                lastCaller_ + ")");
+    throw ETransactionException(
+        Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" + lastCaller_ + ")");
   if (depth_ == 1) {
     // Deferred work runs first; when it fails the transaction stays open
     // for the caller's rollback.

@@ -22,11 +22,16 @@ bool Compatible(FT from, FT to) {
   switch (to) {
     case FT::ftString:
       return IsOneOf(from, {FT::ftWideString, FT::ftSmallint, FT::ftInteger, FT::ftLargeint, FT::ftBytes, FT::ftBlob});
-    case FT::ftBlob: return IsOneOf(from, {FT::ftString, FT::ftWideString});
-    case FT::ftLargeint: return IsOneOf(from, {FT::ftSmallint, FT::ftInteger});
-    case FT::ftFloat: return from == FT::ftBCD;
-    case FT::ftBytes: return from == FT::ftString;
-    default: return false;
+    case FT::ftBlob:
+      return IsOneOf(from, {FT::ftString, FT::ftWideString});
+    case FT::ftLargeint:
+      return IsOneOf(from, {FT::ftSmallint, FT::ftInteger});
+    case FT::ftFloat:
+      return from == FT::ftBCD;
+    case FT::ftBytes:
+      return from == FT::ftString;
+    default:
+      return false;
   }
 }
 
@@ -55,9 +60,9 @@ void TdbUT::copyFieldData(const TField& source, TField& destination) const {
   }
   if (!Compatible(from, to)) throw Exception("TdbUT.copyFieldData: different field types");
   // A NULL stays NULL rather than turning into 0 or an empty text.
-  bool known = IsOneOf(from, {FT::ftString, FT::ftSmallint, FT::ftInteger, FT::ftBoolean, FT::ftFloat, FT::ftCurrency,
-                              FT::ftBCD, FT::ftDate, FT::ftTime, FT::ftDateTime, FT::ftBytes, FT::ftBlob,
-                              FT::ftWideString, FT::ftLargeint});
+  bool known = IsOneOf(
+      from, {FT::ftString, FT::ftSmallint, FT::ftInteger, FT::ftBoolean, FT::ftFloat, FT::ftCurrency, FT::ftBCD,
+             FT::ftDate, FT::ftTime, FT::ftDateTime, FT::ftBytes, FT::ftBlob, FT::ftWideString, FT::ftLargeint});
   if (!known) AssertFailed("TdbUT.copyFieldData: unsupported field type", __FILE__, __LINE__);
   if (source.IsNull()) {
     destination.Clear();
@@ -65,16 +70,26 @@ void TdbUT::copyFieldData(const TField& source, TField& destination) const {
   }
   switch (from) {
     case FT::ftString:
-    case FT::ftWideString: destination.SetAsString(source.AsString()); break;
+    case FT::ftWideString:
+      destination.SetAsString(source.AsString());
+      break;
     case FT::ftSmallint:
-    case FT::ftInteger: destination.SetAsInteger(source.AsInteger()); break;
-    case FT::ftBoolean: destination.SetAsBoolean(source.AsBoolean()); break;
+    case FT::ftInteger:
+      destination.SetAsInteger(source.AsInteger());
+      break;
+    case FT::ftBoolean:
+      destination.SetAsBoolean(source.AsBoolean());
+      break;
     case FT::ftFloat:
     case FT::ftCurrency:
-    case FT::ftBCD: destination.SetAsFloat(source.AsFloat()); break;
+    case FT::ftBCD:
+      destination.SetAsFloat(source.AsFloat());
+      break;
     case FT::ftDate:
     case FT::ftTime:
-    case FT::ftDateTime: destination.SetAsDateTime(source.AsDateTime()); break;
+    case FT::ftDateTime:
+      destination.SetAsDateTime(source.AsDateTime());
+      break;
     case FT::ftBytes:
     case FT::ftBlob:
       // Text fields end at the first zero byte; byte fields take every byte.
@@ -86,7 +101,8 @@ void TdbUT::copyFieldData(const TField& source, TField& destination) const {
       else
         destination.SetAsLargeInt(source.AsLargeInt());
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -111,8 +127,7 @@ void TdbUT::copyTable(TDataSet& source, TDataSet& destination, ITableCopyProgres
       throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.Message() + " (" +
                                 e.ClassName() + ")");
     } catch (const std::exception& e) {
-      throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.what() +
-                                " (Exception)");
+      throw ETableCopyException("Table copy error (tableName: " + source.Name() + "): " + e.what() + " (Exception)");
     }
   }
 }

@@ -7,7 +7,7 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TdbBlobValue)
-  VQ_IMPLEMENTS(IBlobValue);
+VQ_IMPLEMENTS(IBlobValue);
 VQ_END_CLASS
 
 namespace {
@@ -35,41 +35,62 @@ int VarRecKindGroup(const TVarRec& value) {
   switch (value.VType) {
     case vtString:
     case vtPChar:
-    case vtAnsiString: return 1;
+    case vtAnsiString:
+      return 1;
     case vtWideChar:
     case vtPWideChar:
-    case vtWideString: return 2;
+    case vtWideString:
+      return 2;
     case vtInteger:
-    case vtInt64: return 3;
-    case vtExtended: return 4;
-    case vtClass: return 5;
-    case vtObject: return 6;
-    case vtInterface: return 7;
-    case vtPointer: return 8;
-    default: return 0;
+    case vtInt64:
+      return 3;
+    case vtExtended:
+      return 4;
+    case vtClass:
+      return 5;
+    case vtObject:
+      return 6;
+    case vtInterface:
+      return 7;
+    case vtPointer:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 std::string VarRecText(const TVarRec& value) {
   switch (value.VType) {
-    case vtInteger: return std::to_string(value.VInteger());
-    case vtInt64: return std::to_string(value.VInt64());
-    case vtBoolean: return value.VBoolean() ? "True" : "False";
-    case vtChar: return std::string(1, value.VChar());
-    case vtExtended: return FloatText(value.VExtended());
+    case vtInteger:
+      return std::to_string(value.VInteger());
+    case vtInt64:
+      return std::to_string(value.VInt64());
+    case vtBoolean:
+      return value.VBoolean() ? "True" : "False";
+    case vtChar:
+      return std::string(1, value.VChar());
+    case vtExtended:
+      return FloatText(value.VExtended());
     case vtString:
     case vtPChar:
-    case vtAnsiString: return value.VString();
-    case vtWideChar: return WideToUtf8(std::u16string(1, value.VWideChar()));
+    case vtAnsiString:
+      return value.VString();
+    case vtWideChar:
+      return WideToUtf8(std::u16string(1, value.VWideChar()));
     case vtPWideChar:
-    case vtWideString: return WideToUtf8(value.VWideString());
-    case vtCurrency: return FloatText(static_cast<long double>(value.VCurrency().Value) / 10000);
-    case vtVariant: return VarToStr(value.VVariant());
+    case vtWideString:
+      return WideToUtf8(value.VWideString());
+    case vtCurrency:
+      return FloatText(static_cast<long double>(value.VCurrency().Value) / 10000);
+    case vtVariant:
+      return VarToStr(value.VVariant());
     case vtInterface:
       if (IBlobValuePtr blob = VarRecBlob(value)) return blob->AsString();
       return value.VInterface() ? "(interface)" : "";
-    case vtPointer: return value.VPointer() ? "(pointer)" : "";
-    default: return "(" + std::to_string(value.VType) + ")";
+    case vtPointer:
+      return value.VPointer() ? "(pointer)" : "";
+    default:
+      return "(" + std::to_string(value.VType) + ")";
   }
 }
 

@@ -10,9 +10,9 @@
 #include "localdb/propconv.h"
 #include "localdb/sqlcolrw.h"
 #include "localdb/sqlrwqueries.h"
-#include "refs/specialitems.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/unicode.h"
@@ -20,8 +20,8 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TItemSaveLoadIntf)
-  VQ_IMPLEMENTS(IBlobSaveLoadIntf);
-  VQ_IMPLEMENTS(IItemSaveLoadIntf);
+VQ_IMPLEMENTS(IBlobSaveLoadIntf);
+VQ_IMPLEMENTS(IItemSaveLoadIntf);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLocalDBItemSaveLoadIntf)
@@ -34,20 +34,26 @@ tErrorDescr eSetVersion{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.SetVersion %s %s(%
 tErrorDescr eBlobInfo{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.AddWritedBlobInfo %d(%d).%s: %s(%s)"};
 tErrorDescr eReadFromDB{33, 0, 0, 0, 1, 0, "TItemSaveLoadIntf.ReadItemFromDB %s(%s)"};
 tErrorDescr eCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
-tErrorDescr eBlobNotLoaded{402, 0, 0, 0, 1, 0,
-                           "Can not load Blob from collection %s, record for item %s(%s) is not found"};
-tErrorDescr eItemNotLoaded{402, 0, 0, 0, 1, 0,
-                           "Can not load item from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eBlobNotLoaded{
+    402, 0, 0, 0, 1, 0, "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eItemNotLoaded{
+    402, 0, 0, 0, 1, 0, "Can not load item from collection %s, record for item %s(%s) is not found"};
 tErrorDescr eRowsNotFoundParams{
-    402, 0, 0, 0, 1, 0, "Can not load or update item from collection %s, record is not found (condition: %s, params: %s)"};
-tErrorDescr eRowsNotFound{402, 0, 0, 0, 1, 0,
-                          "Can not load or update item from collection %s, record is not found (condition: %s)"};
-tErrorDescr eBlobNotStored{403, 0, 0, 0, 1, 0,
-                           "Can not store Blob in collection %s, record for item %s(%s) is not found"};
-tErrorDescr eDeleteWhileEditing{416, 0, 0, 0, 1, 0,
-                                "Deletion notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eUpdateWhileEditing{417, 0, 0, 0, 1, 0,
-                                "Update notification received in collection %s, while item %s(%s) was being updated"};
+    402,
+    0,
+    0,
+    0,
+    1,
+    0,
+    "Can not load or update item from collection %s, record is not found (condition: %s, params: %s)"};
+tErrorDescr eRowsNotFound{
+    402, 0, 0, 0, 1, 0, "Can not load or update item from collection %s, record is not found (condition: %s)"};
+tErrorDescr eBlobNotStored{
+    403, 0, 0, 0, 1, 0, "Can not store Blob in collection %s, record for item %s(%s) is not found"};
+tErrorDescr eDeleteWhileEditing{
+    416, 0, 0, 0, 1, 0, "Deletion notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eUpdateWhileEditing{
+    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
 tErrorDescr eNoGenerator{672, 0, 0, 0, 1, 0, "Record \"%d\" is not found in table Generators"};
 
 std::atomic<int32_t> gSharedTimeout{kDefaultSharedTransactionTimeoutMs};
@@ -65,19 +71,24 @@ TVarRec PropParam(TObject* object, const TPropInfo* prop, std::vector<IBlobValue
     case tkChar:
     case tkWChar:
     case tkEnumeration:
-    case tkSet: return TVarRec(static_cast<int32_t>(GetOrdProp(object, prop)));
-    case tkFloat: return TVarRec(static_cast<long double>(GetFloatProp(object, prop)));
+    case tkSet:
+      return TVarRec(static_cast<int32_t>(GetOrdProp(object, prop)));
+    case tkFloat:
+      return TVarRec(static_cast<long double>(GetFloatProp(object, prop)));
     case tkString:
     case tkLString:
       // Texts of any length go in as blobs.
       keep.push_back(MakeBlobValue(GetStrProp(object, prop)));
       return BlobParam(keep.back());
-    case tkWString: return TVarRec(GetWideStrProp(object, prop));
-    case tkInt64: return TVarRec(static_cast<long long>(GetInt64Prop(object, prop)));
+    case tkWString:
+      return TVarRec(GetWideStrProp(object, prop));
+    case tkInt64:
+      return TVarRec(static_cast<long long>(GetInt64Prop(object, prop)));
     case tkClass:
       keep.push_back(MakeBlobValue(TPropConv::ToString(object, prop)));
       return BlobParam(keep.back());
-    default: AssertFailed("TItemSaveLoadIntf.saveItem", __FILE__, __LINE__);
+    default:
+      AssertFailed("TItemSaveLoadIntf.saveItem", __FILE__, __LINE__);
   }
 }
 
@@ -121,12 +132,17 @@ std::string QuotedParamText(const TVarRec& v) {
   switch (v.VType) {
     case vtString:
     case vtPChar:
-    case vtAnsiString: return "'" + v.VString() + "'";
+    case vtAnsiString:
+      return "'" + v.VString() + "'";
     case vtWideString:
-    case vtPWideChar: return "'" + WideToUtf8(v.VWideString()) + "'";
-    case vtInteger: return std::to_string(v.VInteger());
-    case vtInt64: return std::to_string(v.VInt64());
-    case vtExtended: return VarRecText(v);
+    case vtPWideChar:
+      return "'" + WideToUtf8(v.VWideString()) + "'";
+    case vtInteger:
+      return std::to_string(v.VInteger());
+    case vtInt64:
+      return std::to_string(v.VInt64());
+    case vtExtended:
+      return VarRecText(v);
     case vtInterface: {
       if (IBlobValuePtr blob = VarRecBlob(v)) {
         std::string text = blob->AsString();
@@ -135,7 +151,8 @@ std::string QuotedParamText(const TVarRec& v) {
       }
       return "<unknown interface value>";
     }
-    default: return Format("<unknown param type %d>", {int(v.VType)});
+    default:
+      return Format("<unknown param type %d>", {int(v.VType)});
   }
 }
 
@@ -193,8 +210,7 @@ TArrayOfConst TdbObjectSaveLoad::fillParams(TObject* object, std::span<const std
       continue;
     }
     if (given < 0 || given >= static_cast<int>(values.size()))
-      throw EItemsSQLSaveLoadException(
-          Format("No parameters data (name: %S, type: %S)", {name, object->ClassName()}));
+      throw EItemsSQLSaveLoadException(Format("No parameters data (name: %S, type: %S)", {name, object->ClassName()}));
     out.push_back(values[given]);
   }
   return out;
@@ -294,14 +310,21 @@ TParamSource::TRead ReadOf(const TPropInfo* prop) {
     case tkChar:
     case tkWChar:
     case tkEnumeration:
-    case tkSet: return TParamSource::rdOrdinal;
-    case tkFloat: return TParamSource::rdFloat;
+    case tkSet:
+      return TParamSource::rdOrdinal;
+    case tkFloat:
+      return TParamSource::rdFloat;
     case tkString:
-    case tkLString: return TParamSource::rdText;
-    case tkWString: return TParamSource::rdWideText;
-    case tkInt64: return TParamSource::rdInt64;
-    case tkClass: return TParamSource::rdObject;
-    default: return TParamSource::rdOther;
+    case tkLString:
+      return TParamSource::rdText;
+    case tkWString:
+      return TParamSource::rdWideText;
+    case tkInt64:
+      return TParamSource::rdInt64;
+    case tkClass:
+      return TParamSource::rdObject;
+    default:
+      return TParamSource::rdOther;
   }
 }
 
@@ -385,7 +408,9 @@ void ReadValues(TObject* object, const std::vector<TParamSource>& sources, std::
       case TParamSource::rdOrdinal:
         value = TdbParam::Integer(static_cast<int32_t>(GetOrdProp(object, source.Prop)));
         break;
-      case TParamSource::rdFloat: value = TdbParam::Double(GetFloatProp(object, source.Prop)); break;
+      case TParamSource::rdFloat:
+        value = TdbParam::Double(GetFloatProp(object, source.Prop));
+        break;
       case TParamSource::rdText:
         // Texts of any length go in as blobs.
         GetStrProp(object, source.Prop, text);
@@ -395,12 +420,15 @@ void ReadValues(TObject* object, const std::vector<TParamSource>& sources, std::
         text = WideToUtf8(GetWideStrProp(object, source.Prop));
         value = TdbParam::Text(text);
         break;
-      case TParamSource::rdInt64: value = TdbParam::Int64(GetInt64Prop(object, source.Prop)); break;
+      case TParamSource::rdInt64:
+        value = TdbParam::Int64(GetInt64Prop(object, source.Prop));
+        break;
       case TParamSource::rdObject:
         text = TPropConv::ToString(object, source.Prop);
         value = TdbParam::Blob(text);
         break;
-      default: AssertFailed("TItemSaveLoadIntf.saveItem", __FILE__, __LINE__);
+      default:
+        AssertFailed("TItemSaveLoadIntf.saveItem", __FILE__, __LINE__);
     }
   }
 }
@@ -423,11 +451,11 @@ std::span<const TdbParam> StatementParams(TObject* object, const std::vector<TPa
 void AddToVersion(const TdbLink& link, const std::string& versionTable, const std::string& nameColumn,
                   const std::string& versionColumn, const std::string& table, int64_t n) {
   try {
-    const int changed = link.ExecuteCommand(
-        SQLLines("UPDATE " + QuoteSQLName(versionTable) + " SET " + QuoteSQLName(versionColumn) + " = IFNULL(" +
-                 QuoteSQLName(versionColumn) + ", 0) + :Count WHERE UPPER(" + QuoteSQLName(nameColumn) +
-                 ") = :TableName"),
-        {TVarRec(static_cast<long long>(n)), TVarRec(table)});
+    const int changed =
+        link.ExecuteCommand(SQLLines("UPDATE " + QuoteSQLName(versionTable) + " SET " + QuoteSQLName(versionColumn) +
+                                     " = IFNULL(" + QuoteSQLName(versionColumn) + ", 0) + :Count WHERE UPPER(" +
+                                     QuoteSQLName(nameColumn) + ") = :TableName"),
+                            {TVarRec(static_cast<long long>(n)), TVarRec(table)});
     if (changed == 0)
       link.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable) + " (" + QuoteSQLName(versionColumn) +
                                    ", " + QuoteSQLName(nameColumn) + ") VALUES (:NewVersion, :TableName)"),
@@ -635,8 +663,8 @@ void TItemSaveLoadIntf::AddWrittenBlobInfo(TReferentCollection* collection, int3
                                     "(:DataVersion, :RefNo, :ItemID, :BlobName)"),
                            params);
   } catch (const std::exception& e) {
-    ProcessErrorDescr(eBlobInfo, {int(collection->GetRefID()), ident, name, std::string(ExceptionClass(e)),
-                                  std::string(e.what())});
+    ProcessErrorDescr(
+        eBlobInfo, {int(collection->GetRefID()), ident, name, std::string(ExceptionClass(e)), std::string(e.what())});
     throw;
   }
 }
@@ -666,14 +694,15 @@ void TItemSaveLoadIntf::generateCollectionID(TReferentCollection* collection, in
 
 void TItemSaveLoadIntf::generateID(int32_t generator, int32_t& value) {
   std::lock_guard<std::mutex> g(generatorLock_);
-  auto ds = link_.OpenQuery(SQLLines("SELECT [VALUE] + 1 AS [VALUE] FROM [GENERATORS] WHERE [SIFR] = :SIFR"),
-                            {generator});
+  auto ds =
+      link_.OpenQuery(SQLLines("SELECT [VALUE] + 1 AS [VALUE] FROM [GENERATORS] WHERE [SIFR] = :SIFR"), {generator});
   if (generator >= 10000 && ds->IsEmpty()) {
     link_.ExecuteCommand(SQLLines("INSERT INTO [GENERATORS] (SIFR, VALUE) values (:SIFR, :VALUE)"), {generator, 1});
     value = 1;
     return;
   }
-  if (ds->RecordCount() != 1) AssertFailed(Format("TItemSaveLoadIntf.generateID (%d)", {generator}), __FILE__, __LINE__);
+  if (ds->RecordCount() != 1)
+    AssertFailed(Format("TItemSaveLoadIntf.generateID (%d)", {generator}), __FILE__, __LINE__);
   ds->First();
   value = static_cast<int32_t>(ds->Fields(0).AsLargeInt());
   link_.ExecuteCommand(SQLLines("UPDATE [GENERATORS] SET [VALUE] = [VALUE] + 1 WHERE [SIFR] = :SIFR"), {generator});
@@ -727,14 +756,13 @@ void TItemSaveLoadIntf::SetVersion(TReferentCollection* collection, uint32_t ver
   }
   try {
     const TArrayOfConst params{TVarRec(static_cast<long long>(version)), TVarRec(table)};
-    const int changed = link_.ExecuteCommand(
-        SQLLines("UPDATE " + QuoteSQLName(versionTable_) + " SET " + QuoteSQLName(versionColumn_) +
-                 " = :NewVersion WHERE UPPER(" + QuoteSQLName(nameColumn_) + ") = :TableName"),
-        params);
+    const int changed =
+        link_.ExecuteCommand(SQLLines("UPDATE " + QuoteSQLName(versionTable_) + " SET " + QuoteSQLName(versionColumn_) +
+                                      " = :NewVersion WHERE UPPER(" + QuoteSQLName(nameColumn_) + ") = :TableName"),
+                             params);
     if (changed == 0)
-      link_.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable_) + " (" +
-                                    QuoteSQLName(versionColumn_) + ", " + QuoteSQLName(nameColumn_) +
-                                    ") VALUES (:NewVersion, :TableName)"),
+      link_.ExecuteCommand(SQLLines("INSERT INTO " + QuoteSQLName(versionTable_) + " (" + QuoteSQLName(versionColumn_) +
+                                    ", " + QuoteSQLName(nameColumn_) + ") VALUES (:NewVersion, :TableName)"),
                            params);
   } catch (const std::exception& e) {
     ProcessErrorDescr(eSetVersion, {table, std::string(ExceptionClass(e)), std::string(e.what())});
@@ -756,18 +784,17 @@ void TItemSaveLoadIntf::CountVersionUp(TReferentCollection* collection) {
     versionCounts_->Armed = true;
   }
   if (!arm) return;
-  link_.TransactionManager()->DeferUntilEnd(
-      [counts = versionCounts_, link = link_, versionTable = versionTable_, nameColumn = nameColumn_,
-       versionColumn = versionColumn_](bool committed) {
-        std::map<std::string, int64_t> taken;
-        {
-          std::lock_guard<std::mutex> g(counts->Lock);
-          taken.swap(counts->Counts);
-          counts->Armed = false;
-        }
-        if (!committed) return;
-        for (const auto& [name, n] : taken) AddToVersion(link, versionTable, nameColumn, versionColumn, name, n);
-      });
+  link_.TransactionManager()->DeferUntilEnd([counts = versionCounts_, link = link_, versionTable = versionTable_,
+                                             nameColumn = nameColumn_, versionColumn = versionColumn_](bool committed) {
+    std::map<std::string, int64_t> taken;
+    {
+      std::lock_guard<std::mutex> g(counts->Lock);
+      taken.swap(counts->Counts);
+      counts->Armed = false;
+    }
+    if (!committed) return;
+    for (const auto& [name, n] : taken) AddToVersion(link, versionTable, nameColumn, versionColumn, name, n);
+  });
 }
 
 void TItemSaveLoadIntf::BegLoading(int32_t) {

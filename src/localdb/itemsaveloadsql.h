@@ -139,9 +139,8 @@ class TdbObjectSaveLoad {
   // that name unless it is among the given names, else the given value;
   // neither raises "No parameters data (name: %S, type: %S)". Blob values
   // made for strings are kept in keep.
-  static TArrayOfConst fillParams(TObject* object, std::span<const std::string> names,
-                                  const TStrings& paramNames, std::span<const TVarRec> values,
-                                  std::vector<IBlobValuePtr>& keep);
+  static TArrayOfConst fillParams(TObject* object, std::span<const std::string> names, const TStrings& paramNames,
+                                  std::span<const TVarRec> values, std::vector<IBlobValuePtr>& keep);
   static void prepareObjectQueries(const TdbLink& link, TObject* object);
   static void savedbObject(const TdbLink& link, TObject* object, std::span<const std::string> names,
                            std::span<const TVarRec> values);

@@ -12,8 +12,8 @@ std::string MakeLinkElement(std::int32_t value) {
 
 void DecodeLinkElement(std::string_view element, std::uint16_t& number, std::uint8_t& index) {
   if (element.size() != 3) AssertFailed("DecodeLinkElement", __FILE__, __LINE__);
-  number = static_cast<std::uint16_t>(static_cast<std::uint8_t>(element[0]) |
-                                      (static_cast<std::uint8_t>(element[1]) << 8));
+  number =
+      static_cast<std::uint16_t>(static_cast<std::uint8_t>(element[0]) | (static_cast<std::uint8_t>(element[1]) << 8));
   index = static_cast<std::uint8_t>(element[2]);
 }
 

@@ -14,7 +14,7 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TObjectSaveLoadIntf)
-  VQ_IMPLEMENTS(IObjectSaveLoadIntf);
+VQ_IMPLEMENTS(IObjectSaveLoadIntf);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TSaveLoadIntf4LongSets)
 VQ_END_CLASS
@@ -82,8 +82,7 @@ double ParseFloat(const std::string& text) {
   const char* e = b + text.size();
   while (b < e && *b == ' ') ++b;
   auto res = std::from_chars(b, e, v);
-  if (res.ec != std::errc() || res.ptr != e)
-    throw EConvertError("'" + text + "' is not a valid floating point value");
+  if (res.ec != std::errc() || res.ptr != e) throw EConvertError("'" + text + "' is not a valid floating point value");
   return v;
 }
 
@@ -124,23 +123,34 @@ void TPropConv::FromString(TObject* instance, const TPropInfo* prop, const std::
     case tkWChar:
       SetOrdProp(instance, prop, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
       break;
-    case tkEnumeration: SetOrdProp(instance, prop, EnumValueByName(prop->PropType, text)); break;
-    case tkFloat: SetFloatProp(instance, prop, ParseFloat(text)); break;
+    case tkEnumeration:
+      SetOrdProp(instance, prop, EnumValueByName(prop->PropType, text));
+      break;
+    case tkFloat:
+      SetFloatProp(instance, prop, ParseFloat(text));
+      break;
     case tkString:
     case tkLString:
-    case tkWString: SetStrProp(instance, prop, text); break;
-    case tkSet: SetOrdProp(instance, prop, static_cast<std::uint32_t>(ParseInt64(text))); break;
-    case tkInt64: SetInt64Prop(instance, prop, ParseInt64(text)); break;
+    case tkWString:
+      SetStrProp(instance, prop, text);
+      break;
+    case tkSet:
+      SetOrdProp(instance, prop, static_cast<std::uint32_t>(ParseInt64(text)));
+      break;
+    case tkInt64:
+      SetInt64Prop(instance, prop, ParseInt64(text));
+      break;
     case tkClass: {
       TObject* held = HeldObject(instance, prop, "loadObject");
       auto handler = FindHandler(held->ClassType());
       if (!handler)
-        throw Exception(Format("TPropConv.loadObject: unable to find save/load intf (objectKind: %s)",
-                               {held->ClassName()}));
+        throw Exception(
+            Format("TPropConv.loadObject: unable to find save/load intf (objectKind: %s)", {held->ClassName()}));
       handler->Load(text, held);
       break;
     }
-    default: AssertFailed("TPropConv.fromString: property type not supported", __FILE__, __LINE__);
+    default:
+      AssertFailed("TPropConv.fromString: property type not supported", __FILE__, __LINE__);
   }
 }
 
@@ -150,14 +160,19 @@ void TPropConv::FromInt64(TObject* instance, const TPropInfo* prop, std::int64_t
     case tkChar:
     case tkWChar:
     case tkEnumeration:
-    case tkSet: SetOrdProp(instance, prop, Fit32(prop, value)); break;
+    case tkSet:
+      SetOrdProp(instance, prop, Fit32(prop, value));
+      break;
     case tkFloat:
       // Integer columns keep date-times as milliseconds.
       SetFloatProp(instance, prop,
                    IsDateTimeProp(prop) ? static_cast<double>(value) / 86400000.0 : static_cast<double>(value));
       break;
-    case tkInt64: SetInt64Prop(instance, prop, value); break;
-    default: AssertFailed("TPropConv.ToLongInt: property type not supported", __FILE__, __LINE__);
+    case tkInt64:
+      SetInt64Prop(instance, prop, value);
+      break;
+    default:
+      AssertFailed("TPropConv.ToLongInt: property type not supported", __FILE__, __LINE__);
   }
 }
 
@@ -174,13 +189,24 @@ void TPropConv::FromVarRec(TObject* instance, const TPropInfo* prop, const TVarR
   switch (value.VType) {
     case vtString:
     case vtPChar:
-    case vtAnsiString: FromString(instance, prop, value.VString()); break;
+    case vtAnsiString:
+      FromString(instance, prop, value.VString());
+      break;
     case vtWideString:
-    case vtPWideChar: FromString(instance, prop, WideToUtf8(value.VWideString())); break;
-    case vtInteger: FromInt64(instance, prop, value.VInteger()); break;
-    case vtInt64: FromInt64(instance, prop, value.VInt64()); break;
-    case vtExtended: FromFloat(instance, prop, value.VExtended()); break;
-    default: AssertFailed("not implemented", __FILE__, __LINE__);
+    case vtPWideChar:
+      FromString(instance, prop, WideToUtf8(value.VWideString()));
+      break;
+    case vtInteger:
+      FromInt64(instance, prop, value.VInteger());
+      break;
+    case vtInt64:
+      FromInt64(instance, prop, value.VInt64());
+      break;
+    case vtExtended:
+      FromFloat(instance, prop, value.VExtended());
+      break;
+    default:
+      AssertFailed("not implemented", __FILE__, __LINE__);
   }
 }
 
@@ -197,24 +223,30 @@ std::string TPropConv::ToString(const TObject* instance, const TPropInfo* prop) 
       const std::int64_t v = GetOrdProp(instance, prop);
       return v == 0 ? std::string() : std::string(1, static_cast<char>(v));
     }
-    case tkEnumeration: return GetEnumName(prop->PropType, GetOrdProp(instance, prop));
-    case tkFloat: return FloatText(GetFloatProp(instance, prop));
+    case tkEnumeration:
+      return GetEnumName(prop->PropType, GetOrdProp(instance, prop));
+    case tkFloat:
+      return FloatText(GetFloatProp(instance, prop));
     case tkString:
     case tkLString:
-    case tkWString: return GetStrProp(instance, prop);
-    case tkSet: return std::to_string(static_cast<std::uint32_t>(GetOrdProp(instance, prop)));
-    case tkInt64: return std::to_string(GetInt64Prop(instance, prop));
+    case tkWString:
+      return GetStrProp(instance, prop);
+    case tkSet:
+      return std::to_string(static_cast<std::uint32_t>(GetOrdProp(instance, prop)));
+    case tkInt64:
+      return std::to_string(GetInt64Prop(instance, prop));
     case tkClass: {
       TObject* held = HeldObject(instance, prop, "saveObject");
       auto handler = FindHandler(held->ClassType());
       if (!handler)
-        throw Exception(Format("TPropConv.saveObject: unable to find save/load intf (objectKind: %s)",
-                               {held->ClassName()}));
+        throw Exception(
+            Format("TPropConv.saveObject: unable to find save/load intf (objectKind: %s)", {held->ClassName()}));
       std::string text;
       handler->Save(held, text);
       return text;
     }
-    default: AssertFailed("TPropConv.ToString: property type not supported", __FILE__, __LINE__);
+    default:
+      AssertFailed("TPropConv.ToString: property type not supported", __FILE__, __LINE__);
   }
 }
 
@@ -271,8 +303,7 @@ void TPropConv::RegisterStandardHandlers() {
   RegisterHandler(lists);
 }
 
-void TPropConv::RegisterIntegerIdents(const TTypeInfo* type,
-                                      std::vector<std::pair<std::string, std::int64_t>> idents) {
+void TPropConv::RegisterIntegerIdents(const TTypeInfo* type, std::vector<std::pair<std::string, std::int64_t>> idents) {
   std::lock_guard<std::mutex> g(Reg().lock);
   Reg().idents[type] = std::move(idents);
 }

@@ -33,14 +33,21 @@ std::string SchemaColumnType(const TPropInfo* prop) {
     case tkChar:
     case tkWChar:
     case tkEnumeration:
-    case tkSet: return "INT32";
-    case tkInt64: return "INT64";
-    case tkFloat: return IsDateTimeProp(prop) ? "DATETIME" : "FLOAT";
-    case tkString: return "CHARACTER(" + std::to_string(prop->PropType->MaxLength > 0 ? prop->PropType->MaxLength : 255) + ")";
+    case tkSet:
+      return "INT32";
+    case tkInt64:
+      return "INT64";
+    case tkFloat:
+      return IsDateTimeProp(prop) ? "DATETIME" : "FLOAT";
+    case tkString:
+      return "CHARACTER(" + std::to_string(prop->PropType->MaxLength > 0 ? prop->PropType->MaxLength : 255) + ")";
     case tkLString:
-    case tkWString: return "CHARACTER(4000)";
-    case tkClass: return "BLOB";
-    default: return {};
+    case tkWString:
+      return "CHARACTER(4000)";
+    case tkClass:
+      return "BLOB";
+    default:
+      return {};
   }
 }
 

@@ -11,7 +11,7 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TSQLSortCollectionProp)
-  VQ_IMPLEMENTS(IExtraPropsSaveLoad);
+VQ_IMPLEMENTS(IExtraPropsSaveLoad);
 VQ_END_CLASS
 
 namespace {
@@ -88,9 +88,9 @@ void TSQLSortCollectionProp::prepareCollQueries(TObject* owner, TFieldedSortColl
   const std::string parent = MappedName(elements, kParentName);
   const std::string parentRef = MappedName(elements, kParentRefName);
   if (parent.empty())
-    throw ESQLRWException(Format("Unable to load sub-collection of items %S to collection %S: define parent fields",
-                                 {elementClass ? elementClass->ClassName() : std::string("?"),
-                                  std::string(elements->ClassName())}));
+    throw ESQLRWException(
+        Format("Unable to load sub-collection of items %S to collection %S: define parent fields",
+               {elementClass ? elementClass->ClassName() : std::string("?"), std::string(elements->ClassName())}));
   bool hasFields = false;
   if (elementClass)
     for (const TPropInfo* prop : elementClass->Properties())
@@ -149,7 +149,8 @@ const TSQLSortCollectionProp::TPrepared& TSQLSortCollectionProp::loadItemCustomP
   }
   // The key and link columns are bound by name, never from an element's property.
   TSQLPropMap props = TSQLCollectionRW::storedPropertyMap(elementClass, columns);
-  for (const char* mapped : {kKeyName, kParentName, kParentRefName}) props.erase(UpperCase(elements->GetFieldName(mapped)));
+  for (const char* mapped : {kKeyName, kParentName, kParentRefName})
+    props.erase(UpperCase(elements->GetFieldName(mapped)));
   queries.prepareQueries(elementClass, props, columns);
   entry.Select.Clear();
   entry.Delete.Clear();

@@ -10,9 +10,9 @@
 #include "kernel/clock.h"
 #include "localdb/propconv.h"
 #include "refs/itemsaveload.h"
-#include "refs/specialitems.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/specialitems.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
 #include "rtl/unicode.h"
@@ -22,11 +22,17 @@ namespace vq {
 namespace {
 
 tErrorDescr eLoadTrace{33, 0, 0, 0, 1, 0, "TSQLCollectionRW.loadCollection %s(%s)"};
-tErrorDescr eLoadTiming{21, 0, 0, 0, 1, 0, "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
-tErrorDescr eIdentRange{454, 0, 0, 0, 1, 0,
-                        "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eLoadTiming{
+    21, 0, 0, 0, 1, 0, "TSQLCollectionRW.doLoadCollection. Query data loading %d records took %d ms"};
+tErrorDescr eIdentRange{
+    454, 0, 0, 0, 1, 0, "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
 tErrorDescr eDuplicateRow{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
-tErrorDescr eVersionsDiffer{719, 0, 0, 0, 1, 0,
+tErrorDescr eVersionsDiffer{719,
+                            0,
+                            0,
+                            0,
+                            1,
+                            0,
                             "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
                             "Provider(DataVersion %d)."};
 
@@ -67,19 +73,30 @@ void SetPropFromField(TObject* object, const TPropInfo* prop, const TField& fiel
     case TFieldType::ftWideString:
     case TFieldType::ftBytes:
     case TFieldType::ftVarBytes:
-    case TFieldType::ftBlob: TPropConv::FromString(object, prop, field.AsString()); break;
+    case TFieldType::ftBlob:
+      TPropConv::FromString(object, prop, field.AsString());
+      break;
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
-    case TFieldType::ftBoolean: TPropConv::FromInt64(object, prop, field.AsInteger()); break;
-    case TFieldType::ftLargeint: TPropConv::FromInt64(object, prop, field.AsLargeInt()); break;
+    case TFieldType::ftBoolean:
+      TPropConv::FromInt64(object, prop, field.AsInteger());
+      break;
+    case TFieldType::ftLargeint:
+      TPropConv::FromInt64(object, prop, field.AsLargeInt());
+      break;
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
-    case TFieldType::ftBCD: TPropConv::FromFloat(object, prop, field.AsFloat()); break;
+    case TFieldType::ftBCD:
+      TPropConv::FromFloat(object, prop, field.AsFloat());
+      break;
     case TFieldType::ftDate:
     case TFieldType::ftTime:  // time columns load as date-times, as on the row-store path
-    case TFieldType::ftDateTime: TPropConv::FromFloat(object, prop, field.AsDateTime().Value()); break;
-    default: AssertFailed("TdbConverter.internalFields2Props: unsupported field type", __FILE__, __LINE__);
+    case TFieldType::ftDateTime:
+      TPropConv::FromFloat(object, prop, field.AsDateTime().Value());
+      break;
+    default:
+      AssertFailed("TdbConverter.internalFields2Props: unsupported field type", __FILE__, __LINE__);
   }
 }
 
@@ -203,16 +220,16 @@ TReferentItem* ItemForIdent(TReferentCollection* c, int32_t ident, bool& existed
 }
 
 [[noreturn]] void NoIdent(TReferentCollection* c, const std::string& message) {
-  throw Exception(Format("TSQLCollectionRW.loadItemFromData: unable to get ID, %s, collectionClass: %s, "
-                         "collectionID: %d",
-                         {message, c->ClassName(), int(c->GetRefID())}));
+  throw Exception(
+      Format("TSQLCollectionRW.loadItemFromData: unable to get ID, %s, collectionClass: %s, "
+             "collectionID: %d",
+             {message, c->ClassName(), int(c->GetRefID())}));
 }
 
 int32_t IdentFromText(TReferentCollection* c, std::string_view text) {
   int64_t n = 0;
   auto res = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() || n < INT32_MIN ||
-      n > INT32_MAX)
+  if (text.empty() || res.ec != std::errc() || res.ptr != text.data() + text.size() || n < INT32_MIN || n > INT32_MAX)
     NoIdent(c, "'" + std::string(text) + "' is not a valid integer value");
   return static_cast<int32_t>(n);
 }
@@ -221,14 +238,18 @@ int32_t IdentFromStorage(TReferentCollection* c, const TVarRec& v) {
   switch (v.VType) {
     case vtString:
     case vtPChar:
-    case vtAnsiString: return IdentFromText(c, v.VString());
+    case vtAnsiString:
+      return IdentFromText(c, v.VString());
     case vtWideString:
-    case vtPWideChar: return IdentFromText(c, WideToUtf8(v.VWideString()));
-    case vtInteger: return v.VInteger();
+    case vtPWideChar:
+      return IdentFromText(c, WideToUtf8(v.VWideString()));
+    case vtInteger:
+      return v.VInteger();
     case vtInt64:
       if (v.VInt64() < INT32_MIN || v.VInt64() > INT32_MAX) NoIdent(c, "Range check error");
       return static_cast<int32_t>(v.VInt64());
-    default: NoIdent(c);
+    default:
+      NoIdent(c);
   }
 }
 
@@ -340,8 +361,11 @@ class RowLoader final : public IdbRowSink {
             text_.assign(cell.Bytes);
             TPropConv::FromString(item, e.prop, text_);
             break;
-          case TdbParam::pkFloat: TPropConv::FromFloat(item, e.prop, cell.Float); break;
-          default: TPropConv::FromInt64(item, e.prop, cell.Int);
+          case TdbParam::pkFloat:
+            TPropConv::FromFloat(item, e.prop, cell.Float);
+            break;
+          default:
+            TPropConv::FromInt64(item, e.prop, cell.Int);
         }
       } catch (const std::exception& ex) {
         RaisePropLoad(item, e.prop, ex);
@@ -398,8 +422,8 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
         TaskYieldIfDue();
         loader.LoadStored(*rest, 0);
       }
-      ProcessErrorDescr(eLoadTiming, {streamed + (rest ? rest->Count() : 0),
-                                      static_cast<int64_t>(GetTickCount() - started)});
+      ProcessErrorDescr(eLoadTiming,
+                        {streamed + (rest ? rest->Count() : 0), static_cast<int64_t>(GetTickCount() - started)});
     } else if (IVarRecStoragePtr rows = link.QueryToStorage(sql, filter.Params)) {
       ProcessErrorDescr(eLoadTiming, {rows->Count(), static_cast<int64_t>(GetTickCount() - started)});
       loader.Columns(StorageColumns(*rows));
@@ -419,8 +443,7 @@ void DoLoadCollection(const TdbLink& link, TReferentCollection* c, bool withStam
 
 }  // namespace
 
-TItemLoadingScope::TItemLoadingScope(TReferentItem* item)
-    : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
+TItemLoadingScope::TItemLoadingScope(TReferentItem* item) : item_(item), was_(item->HasFlag(TReferentItem::rfLoading)) {
   item_->SetFlag(TReferentItem::rfLoading, true);
 }
 

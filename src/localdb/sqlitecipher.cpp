@@ -153,11 +153,11 @@ struct CipherFile {
   sqlite3_file base;  // first: SQLite sees this struct as its file
   sqlite3_file* real = nullptr;
   Kind kind = Kind::Other;
-  CipherFile* main = nullptr;  // journal and WAL: the database's file
+  CipherFile* main = nullptr;      // journal and WAL: the database's file
   std::shared_ptr<const Key> key;  // none: bytes pass unchanged
   std::unique_ptr<PageCipher> cipher;
   std::unique_ptr<StreamCipher> stream;  // temporary files
-  int pageSize = 0;  // main file: from the head or the first page 1 written
+  int pageSize = 0;                      // main file: from the head or the first page 1 written
   std::vector<unsigned char> buffer;
 };
 
@@ -405,9 +405,25 @@ int xUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* p) {
 }
 
 const sqlite3_io_methods kMethods = {
-    3,       xClose,     xRead,      xWrite,   xTruncate,   xSync,        xFileSize,
-    xLock,   xUnlock,    xCheckReservedLock,   xFileControl, xSectorSize, xDeviceCharacteristics,
-    xShmMap, xShmLock,   xShmBarrier, xShmUnmap, xFetch,    xUnfetch,
+    3,
+    xClose,
+    xRead,
+    xWrite,
+    xTruncate,
+    xSync,
+    xFileSize,
+    xLock,
+    xUnlock,
+    xCheckReservedLock,
+    xFileControl,
+    xSectorSize,
+    xDeviceCharacteristics,
+    xShmMap,
+    xShmLock,
+    xShmBarrier,
+    xShmUnmap,
+    xFetch,
+    xUnfetch,
 };
 
 int AlignedSize(int n) { return (n + 7) & ~7; }
@@ -537,8 +553,8 @@ int ApplyCipherKey(sqlite3* db, const std::string& password) {
     std::uint32_t pageSize = GetLE32(head + kOffPageSize);
     bool pageSizeOk = pageSize == 0 || (pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0);
     if (std::memcmp(head, kCipherSignature, sizeof kCipherSignature) != 0 ||
-        GetLE32(head + kOffVersion) != kFormatVersion || GetLE32(head + kOffReserve) != kReserve ||
-        iterations < 1 || iterations > kMaxIterations || !pageSizeOk)
+        GetLE32(head + kOffVersion) != kFormatVersion || GetLE32(head + kOffReserve) != kReserve || iterations < 1 ||
+        iterations > kMaxIterations || !pageSizeOk)
       return SQLITE_NOTADB;
     if (!DeriveKey(password, head, *key, check)) return SQLITE_ERROR;
     if (CRYPTO_memcmp(check, head + kOffCheck, kCheckSize) != 0) return SQLITE_NOTADB;

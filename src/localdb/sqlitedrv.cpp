@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "core/errors.h"
@@ -35,8 +35,8 @@ char* PutDigits(char* out, int value, int width) {
 std::string SQLiteDateTimeToText(TDateTime dateTime, bool dateOnly, bool timeOnly) {
   int y, m, d, hh, nn, ss, zzz;
   DecodeDateTime(dateTime, y, m, d, hh, nn, ss, zzz);
-  const bool plain = y >= 0 && y <= 9999 && m >= 0 && m <= 99 && d >= 0 && d <= 99 && hh >= 0 && hh <= 99 &&
-                     nn >= 0 && nn <= 99 && ss >= 0 && ss <= 99 && zzz >= 0 && zzz <= 999;
+  const bool plain = y >= 0 && y <= 9999 && m >= 0 && m <= 99 && d >= 0 && d <= 99 && hh >= 0 && hh <= 99 && nn >= 0 &&
+                     nn <= 99 && ss >= 0 && ss <= 99 && zzz >= 0 && zzz <= 999;
   if (plain) {
     // Every save of a date column runs through here: digits by hand, no format parsing.
     char buf[32];
@@ -122,8 +122,8 @@ std::string CreateGUIDString() {
 
 TFieldDef SQLiteFieldDefFromDeclType(const std::string& columnName, const std::string& declType) {
   static const std::pair<const char*, TFieldType> fixed[] = {
-      {"INT16", TFieldType::ftSmallint}, {"INT32", TFieldType::ftInteger}, {"INT64", TFieldType::ftLargeint},
-      {"BLOB", TFieldType::ftBlob},      {"DATE", TFieldType::ftDate},     {"TIME", TFieldType::ftTime},
+      {"INT16", TFieldType::ftSmallint},    {"INT32", TFieldType::ftInteger}, {"INT64", TFieldType::ftLargeint},
+      {"BLOB", TFieldType::ftBlob},         {"DATE", TFieldType::ftDate},     {"TIME", TFieldType::ftTime},
       {"DATETIME", TFieldType::ftDateTime}, {"FLOAT", TFieldType::ftFloat},
   };
   for (const auto& [name, type] : fixed)
@@ -151,20 +151,29 @@ TFieldDef SQLiteFieldDefFromDeclType(const std::string& columnName, const std::s
 
 std::string SQLiteDeclTypeForField(TFieldType type, int size) {
   switch (type) {
-    case TFieldType::ftSmallint: return "INT16";
+    case TFieldType::ftSmallint:
+      return "INT16";
     case TFieldType::ftInteger:
     case TFieldType::ftWord:
-    case TFieldType::ftBoolean: return "INT32";
-    case TFieldType::ftLargeint: return "INT64";
-    case TFieldType::ftBlob: return "BLOB";
-    case TFieldType::ftDate: return "DATE";
-    case TFieldType::ftTime: return "TIME";
-    case TFieldType::ftDateTime: return "DATETIME";
+    case TFieldType::ftBoolean:
+      return "INT32";
+    case TFieldType::ftLargeint:
+      return "INT64";
+    case TFieldType::ftBlob:
+      return "BLOB";
+    case TFieldType::ftDate:
+      return "DATE";
+    case TFieldType::ftTime:
+      return "TIME";
+    case TFieldType::ftDateTime:
+      return "DATETIME";
     case TFieldType::ftFloat:
     case TFieldType::ftCurrency:
-    case TFieldType::ftBCD: return "FLOAT";
+    case TFieldType::ftBCD:
+      return "FLOAT";
     case TFieldType::ftBytes:
-    case TFieldType::ftVarBytes: return "BINARY VARYING(" + std::to_string(size) + ")";
+    case TFieldType::ftVarBytes:
+      return "BINARY VARYING(" + std::to_string(size) + ")";
     default:
       // "STRING(n)" would give numeric affinity and turn '0012' into 12.
       return "CHARACTER(" + std::to_string(size > 0 ? size : 256) + ")";
@@ -342,8 +351,7 @@ void TSQLiteBaseInfo::LoadTableCodes() {
     auto ds = driver_->executeQuery(
         alias_, "SELECT [TABLESCODE], [TABLESNAME] FROM [TRANDBSTRUCT] WHERE [STRUCTVERS] = :STRUCTVERS", {0});
     if (!ds) return;
-    for (ds->First(); !ds->Eof(); ds->Next())
-      tableCodes_[ds->Fields(1).AsString()] = ds->Fields(0).AsLargeInt();
+    for (ds->First(); !ds->Eof(); ds->Next()) tableCodes_[ds->Fields(1).AsString()] = ds->Fields(0).AsLargeInt();
   };
   load();
   if (!tableCodes_.empty()) return;
@@ -370,7 +378,8 @@ int TSQLiteBaseInfo::SaveTranTables(const TSQliteTranInfo& tran) {
       continue;
     }
     rows += driver_->executeCommand(
-        alias_, "INSERT INTO [TRANDBTABLES] ([TRANDBCODE], [STRUCTVERS], [TABLESCODE]) VALUES (:TRANDBCODE, 0, :TABLESCODE)",
+        alias_,
+        "INSERT INTO [TRANDBTABLES] ([TRANDBCODE], [STRUCTVERS], [TABLESCODE]) VALUES (:TRANDBCODE, 0, :TABLESCODE)",
         {static_cast<long long>(tran.TranSIFR), static_cast<long long>(it->second)});
   }
   return rows;
@@ -390,8 +399,9 @@ std::string TSQLiteBaseInfo::ActualTransactionLocked() {
     if (minutes < 15000) return current_->TranGUID;
     const auto* t = current_->Tables.get();
     bool onlyBookkeeping = !t || t->empty() || (t->size() <= 2 && std::all_of(t->begin(), t->end(), [](const auto& n) {
-                             return strcasecmp(n.c_str(), "TRANSACTIONS") == 0 || strcasecmp(n.c_str(), "VERSION") == 0;
-                           }));
+                                                  return strcasecmp(n.c_str(), "TRANSACTIONS") == 0 ||
+                                                         strcasecmp(n.c_str(), "VERSION") == 0;
+                                                }));
     if (onlyBookkeeping) {
       current_->TranFrom = now.Value();
       return current_->TranGUID;
@@ -437,8 +447,8 @@ void TSQLiteBaseInfo::GetStructureVersion(const std::string& baseName, std::int3
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::unique_ptr<TDataSet> ds;
   try {
-    ds = queryDriver_->executeQuery(queryAlias_,
-                                    "SELECT NUMBER, MINCOMPATIBLE FROM VERSION WHERE UPPER(QDBNAME) like :BASENAME", {key});
+    ds = queryDriver_->executeQuery(
+        queryAlias_, "SELECT NUMBER, MINCOMPATIBLE FROM VERSION WHERE UPPER(QDBNAME) like :BASENAME", {key});
     if (ds && !ds->IsEmpty()) {
       ds->First();
       number = ds->Fields(0).AsInteger();
@@ -461,7 +471,8 @@ void TSQLiteBaseInfo::SetStructureVersion(const std::string& baseName, std::int3
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   int changed = queryDriver_->executeScript(
       queryAlias_,
-      SQLLines("UPDATE [VERSION] SET NUMBER = :BASEVERS,MINCOMPATIBLE = :MINCOMPVERS WHERE UPPER([QDBNAME]) = :BASENAME"),
+      SQLLines(
+          "UPDATE [VERSION] SET NUMBER = :BASEVERS,MINCOMPATIBLE = :MINCOMPVERS WHERE UPPER([QDBNAME]) = :BASENAME"),
       {number, minCompatible, key});
   if (changed <= 0)
     changed = queryDriver_->executeScript(
@@ -469,7 +480,8 @@ void TSQLiteBaseInfo::SetStructureVersion(const std::string& baseName, std::int3
         SQLLines("INSERT INTO [VERSION] (NUMBER, MINCOMPATIBLE, QDBNAME) VALUES (:BASEVERS, :MINCOMPVERS, :BASENAME)"),
         {number, minCompatible, baseName});
   if (changed <= 0)
-    throw EvqSQLLiteError("setRefsDataBaseFileVersion: unable to save db versions (" + queryAlias_ + ", " + baseName + ")");
+    throw EvqSQLLiteError("setRefsDataBaseFileVersion: unable to save db versions (" + queryAlias_ + ", " + baseName +
+                          ")");
 }
 
 std::int64_t TSQLiteBaseInfo::ReadDataVersion(const std::string& baseName) {
@@ -492,15 +504,15 @@ std::string TSQLiteBaseInfo::ReadTransactionGUID(const std::string& baseName) {
 
 void TSQLiteBaseInfo::WriteDataVersion(const std::string& baseName, std::int64_t version) {
   std::string guid = CreateGUIDString();
-  int changed = queryDriver_->executeCommand(
-      queryAlias_,
-      "update Version set DataVersion = :TransactionIdent, TransactionGUID = :TransactionGUID where QDBName like :DataBase",
-      {static_cast<long long>(version), guid, baseName});
+  int changed = queryDriver_->executeCommand(queryAlias_,
+                                             "update Version set DataVersion = :TransactionIdent, TransactionGUID = "
+                                             ":TransactionGUID where QDBName like :DataBase",
+                                             {static_cast<long long>(version), guid, baseName});
   if (changed < 1)
-    changed = queryDriver_->executeCommand(
-        queryAlias_,
-        "insert into Version (DataVersion, TransactionGUID, QDBName) values (:TransactionIdent, :TransactionGUID, :DataBase)",
-        {static_cast<long long>(version), guid, baseName});
+    changed = queryDriver_->executeCommand(queryAlias_,
+                                           "insert into Version (DataVersion, TransactionGUID, QDBName) values "
+                                           "(:TransactionIdent, :TransactionGUID, :DataBase)",
+                                           {static_cast<long long>(version), guid, baseName});
   if (changed < 1) throw EvqSQLLiteError("Can not write transaction ident for " + baseName);
 }
 

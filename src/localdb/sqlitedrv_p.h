@@ -30,8 +30,8 @@ class TSQLiteBaseInfo : public IDBChecker,
                         public IDBVersionManager,
                         public std::enable_shared_from_this<TSQLiteBaseInfo> {
  public:
-  TSQLiteBaseInfo(TVQDBIntfClass driver, std::string alias) : driver_(driver), alias_(std::move(alias)),
-                                                              queryDriver_(driver), queryAlias_(alias_) {}
+  TSQLiteBaseInfo(TVQDBIntfClass driver, std::string alias)
+      : driver_(driver), alias_(std::move(alias)), queryDriver_(driver), queryAlias_(alias_) {}
   ~TSQLiteBaseInfo() override;
 
   // IDBChecker
@@ -106,8 +106,7 @@ TSQLiteBaseInfoPtr FindBaseInfo(const std::string& alias);
 // "Unable to find data base with name '%S'" otherwise.
 TSQLiteBaseInfoPtr GetOpenBaseInfo(const std::string& alias);
 // Makes a new record for the alias, keeping the configuration of the one it replaces.
-TSQLiteBaseInfoPtr ReplaceBaseInfo(TVQDBIntfClass driver, const std::string& alias,
-                                   const IVQDatabaseConfigPtr& config);
+TSQLiteBaseInfoPtr ReplaceBaseInfo(TVQDBIntfClass driver, const std::string& alias, const IVQDatabaseConfigPtr& config);
 // The record for the alias, created without connection when missing.
 TSQLiteBaseInfoPtr EnsureBaseInfo(TVQDBIntfClass driver, const std::string& alias);
 

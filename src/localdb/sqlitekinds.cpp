@@ -108,13 +108,23 @@ void BindParams(TSQLite3Statement& stmt, const TArrayOfConst& params) {
     switch (v.VType) {
       case vtString:
       case vtPChar:
-      case vtAnsiString: stmt.BindText(index, v.VString()); break;
+      case vtAnsiString:
+        stmt.BindText(index, v.VString());
+        break;
       case vtWideChar:
       case vtPWideChar:
-      case vtWideString: stmt.BindText(index, VarRecText(v)); break;
-      case vtInteger: stmt.BindInt(index, v.VInteger()); break;
-      case vtInt64: stmt.BindInt64(index, v.VInt64()); break;
-      case vtExtended: stmt.BindDouble(index, static_cast<double>(v.VExtended())); break;
+      case vtWideString:
+        stmt.BindText(index, VarRecText(v));
+        break;
+      case vtInteger:
+        stmt.BindInt(index, v.VInteger());
+        break;
+      case vtInt64:
+        stmt.BindInt64(index, v.VInt64());
+        break;
+      case vtExtended:
+        stmt.BindDouble(index, static_cast<double>(v.VExtended()));
+        break;
       case vtInterface:
         if (!v.VInterface()) {
           stmt.BindNull(index);
@@ -289,10 +299,17 @@ class TResultRow final : public IdbRowReader {
           continue;
         }
         switch (cell.Kind) {
-          case TdbParam::pkInteger: storage.SetInteger(row, c, static_cast<std::int32_t>(cell.Int)); break;
-          case TdbParam::pkInt64: storage.SetInt64(row, c, cell.Int); break;
-          case TdbParam::pkFloat: storage.SetFloat(row, c, cell.Float); break;
-          default: storage.SetBytes(row, c, cell.Bytes);
+          case TdbParam::pkInteger:
+            storage.SetInteger(row, c, static_cast<std::int32_t>(cell.Int));
+            break;
+          case TdbParam::pkInt64:
+            storage.SetInt64(row, c, cell.Int);
+            break;
+          case TdbParam::pkFloat:
+            storage.SetFloat(row, c, cell.Float);
+            break;
+          default:
+            storage.SetBytes(row, c, cell.Bytes);
         }
       }
     }
@@ -329,8 +346,10 @@ class TResultRow final : public IdbRowReader {
                                      ? sqlite3_value_double(values_[static_cast<size_t>(c)])
                                      : SQLiteTextToDateTime(ColumnView(stmt_, c)).Value());
         return true;
-      case TFieldType::ftWideString: return false;
-      default: break;
+      case TFieldType::ftWideString:
+        return false;
+      default:
+        break;
     }
     if (null) {
       value = TdbParam::Text({});
@@ -344,7 +363,8 @@ class TResultRow final : public IdbRowReader {
       // Stored text as it is; a number as its text.
       sqlite3_value* cell = values_[static_cast<size_t>(c)];
       const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(cell));
-      value = TdbParam::Text(p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(cell))) : std::string_view());
+      value =
+          TdbParam::Text(p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(cell))) : std::string_view());
     } else {
       std::string& text = texts_[static_cast<size_t>(c)];
       text = ColumnValue(stmt_, c, def).AsString();
@@ -362,10 +382,14 @@ class TResultRow final : public IdbRowReader {
     TdbParam cell;
     ReadCell(c, cell);
     switch (cell.Kind) {
-      case TdbParam::pkInteger: return TVarRec(static_cast<std::int32_t>(cell.Int));
-      case TdbParam::pkInt64: return TVarRec(static_cast<long long>(cell.Int));
-      case TdbParam::pkFloat: return TVarRec(static_cast<long double>(cell.Float));
-      default: return TVarRec(cell.Bytes);
+      case TdbParam::pkInteger:
+        return TVarRec(static_cast<std::int32_t>(cell.Int));
+      case TdbParam::pkInt64:
+        return TVarRec(static_cast<long long>(cell.Int));
+      case TdbParam::pkFloat:
+        return TVarRec(static_cast<long double>(cell.Float));
+      default:
+        return TVarRec(cell.Bytes);
     }
   }
 
@@ -536,8 +560,12 @@ void BindLean(TSQLite3Statement& stmt, std::span<const TdbParam> params) {
     int rc;
     switch (p.Kind) {
       case TdbParam::pkInteger:
-      case TdbParam::pkInt64: rc = sqlite3_bind_int64(s, index, p.Int); break;
-      case TdbParam::pkFloat: rc = sqlite3_bind_double(s, index, p.Float); break;
+      case TdbParam::pkInt64:
+        rc = sqlite3_bind_int64(s, index, p.Int);
+        break;
+      case TdbParam::pkFloat:
+        rc = sqlite3_bind_double(s, index, p.Float);
+        break;
       case TdbParam::pkText:
         rc = sqlite3_bind_text64(s, index, p.Bytes.data() ? p.Bytes.data() : "", p.Bytes.size(), SQLITE_STATIC,
                                  SQLITE_UTF8);
@@ -545,7 +573,8 @@ void BindLean(TSQLite3Statement& stmt, std::span<const TdbParam> params) {
       case TdbParam::pkBlob:
         rc = sqlite3_bind_blob64(s, index, p.Bytes.data() ? p.Bytes.data() : "", p.Bytes.size(), SQLITE_STATIC);
         break;
-      default: rc = sqlite3_bind_null(s, index);
+      default:
+        rc = sqlite3_bind_null(s, index);
     }
     if (rc != SQLITE_OK) [[unlikely]]
       throw EvqdbSQLiteError("TvqdbSQLite.saveStatementParam: binding param " + std::to_string(i) + " failed (" +
@@ -555,8 +584,7 @@ void BindLean(TSQLite3Statement& stmt, std::span<const TdbParam> params) {
 
 }  // namespace
 
-int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lines,
-                                   const TArrayOfConst& params) const {
+int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lines, const TArrayOfConst& params) const {
   const std::string sql = JoinSQLLines(lines);
   return RunStatement(
       alias, sql, params.size(), false, [&](TSQLite3Statement& stmt) { BindParams(stmt, params); },
@@ -670,8 +698,8 @@ void TvqdbSQLiteCMN::backupDataBase(const std::string& alias, const std::string&
       TaskSleep(5);
       continue;
     }
-    if (++errors > 10) throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " +
-                                              std::to_string(rc));
+    if (++errors > 10)
+      throw EvqdbSQLiteError("TvqdbSQLiteCMN.backupDataBase: sqlite3_backup_step error " + std::to_string(rc));
     TaskSleep(GetSQLiteOpenSettings().BackupErrorPauseMs);
   }
 }

@@ -59,8 +59,8 @@ class TvqdbSQLiteCMN : public TvqdbSQLite {
                                           const TArrayOfConst& params) const override;
   // The rows go to the sink as they are stepped, with the same cells as the
   // row store; the statement is kept out of the cache during the read.
-  bool executeQueryRows(const std::string& alias, const TStrings& sql, const TArrayOfConst& params,
-                        IdbRowSink& sink, IVarRecStoragePtr& rest) const override;
+  bool executeQueryRows(const std::string& alias, const TStrings& sql, const TArrayOfConst& params, IdbRowSink& sink,
+                        IVarRecStoragePtr& rest) const override;
 
   // A new unconnected connection; the plain kind ignores the password.
   virtual std::unique_ptr<TSQLite3Database> createConnection(const std::string& password) const;

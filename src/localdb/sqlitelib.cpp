@@ -127,13 +127,13 @@ void TSQLite3Database::Check(int code, const std::string& context) const {
     throw ESQLite3Error("Invalid database password");
   int extended = handle_ ? sqlite3_extended_errcode(handle_) : code;
   std::string msg = handle_ ? ErrMsg(handle_) : sqlite3_errstr(code);
-  throw ESQLite3Error("SQLite3 error: " + std::to_string(code) + " (" + std::to_string(extended) + "), " + msg +
-                      ". " + context);
+  throw ESQLite3Error("SQLite3 error: " + std::to_string(code) + " (" + std::to_string(extended) + "), " + msg + ". " +
+                      context);
 }
 
 std::unique_ptr<TSQLite3BlobHandler> TSQLite3Database::OpenBlobHandler(const std::string& table,
-                                                                      const std::string& column, std::int64_t rowId,
-                                                                      bool writable) {
+                                                                       const std::string& column, std::int64_t rowId,
+                                                                       bool writable) {
   return std::make_unique<TSQLite3BlobHandler>(*this, table, column, rowId, writable);
 }
 
@@ -168,7 +168,8 @@ void TSQLite3Statement::CheckLive() const {
 
 void TSQLite3Statement::BindBlob(int index, const void* data, std::int64_t size) {
   CheckLive();
-  const int rc = sqlite3_bind_blob64(stmt_, index, data ? data : "", static_cast<sqlite3_uint64>(size), SQLITE_TRANSIENT);
+  const int rc =
+      sqlite3_bind_blob64(stmt_, index, data ? data : "", static_cast<sqlite3_uint64>(size), SQLITE_TRANSIENT);
   // The message is built only for a failure: binding is on every save's path.
   if (rc != SQLITE_OK) owner_->Check(rc, "BindBlob " + std::to_string(index) + " (" + std::to_string(size) + " b)");
 }
@@ -325,9 +326,15 @@ std::int64_t TSQLite3BlobStream::Write(const void* buffer, std::int64_t count) {
 
 std::int64_t TSQLite3BlobStream::Seek(std::int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = size_ + offset; break;
+    case soBeginning:
+      position_ = offset;
+      break;
+    case soCurrent:
+      position_ += offset;
+      break;
+    case soEnd:
+      position_ = size_ + offset;
+      break;
   }
   return position_;
 }

@@ -65,7 +65,7 @@ class TSQLite3Database {
   void Check(int code, const std::string& context) const;
   void CheckConnected() const;
   std::unique_ptr<TSQLite3BlobHandler> OpenBlobHandler(const std::string& table, const std::string& column,
-                                                      std::int64_t rowId, bool writable);
+                                                       std::int64_t rowId, bool writable);
 
   sqlite3* Handle() const { return handle_; }
   const std::string& Password() const { return password_; }
@@ -136,8 +136,8 @@ class TSQLite3Statement {
 // An open blob of one row; freed with its connection's Close when forgotten.
 class TSQLite3BlobHandler {
  public:
-  TSQLite3BlobHandler(TSQLite3Database& owner, const std::string& table, const std::string& column,
-                      std::int64_t rowId, bool writable);
+  TSQLite3BlobHandler(TSQLite3Database& owner, const std::string& table, const std::string& column, std::int64_t rowId,
+                      bool writable);
   ~TSQLite3BlobHandler();
   TSQLite3BlobHandler(const TSQLite3BlobHandler&) = delete;
   TSQLite3BlobHandler& operator=(const TSQLite3BlobHandler&) = delete;

@@ -78,23 +78,25 @@ std::string Join(const Lines& parts, const char* sep) {
 
 const Lines& ByKind(const TSQLStatementMap& m, int kind) {
   switch (kind) {
-    case 0: return m.Select;
-    case 1: return m.Insert;
-    case 2: return m.Update;
-    default: return m.Delete;
+    case 0:
+      return m.Select;
+    case 1:
+      return m.Insert;
+    case 2:
+      return m.Update;
+    default:
+      return m.Delete;
   }
 }
 
 // Column-name part: "*" or an " AS " expression alone stays as written (our
 // own texts only); every other entry must be a plain name and is quoted.
 Lines ColumnNamePart(const std::vector<std::string>& columns) {
-  if (columns.size() == 1 &&
-      (columns[0] == "*" || UpperCase(columns[0]).find(" AS ") != std::string::npos))
+  if (columns.size() == 1 && (columns[0] == "*" || UpperCase(columns[0]).find(" AS ") != std::string::npos))
     return {columns[0]};
   Lines out;
   for (const auto& c : columns) {
-    if (!IsPlainSQLName(c) && c != "*")
-      throw ESQLRWException(Format("TdbSQLRWQueries: column name %s refused", {c}));
+    if (!IsPlainSQLName(c) && c != "*") throw ESQLRWException(Format("TdbSQLRWQueries: column name %s refused", {c}));
     out.push_back(QuoteSQLName(c));
   }
   return out;
@@ -108,10 +110,14 @@ std::string ValueExpr(const TFieldDef& column, const TPropInfo* prop) {
     case TFieldType::ftLargeint:
       if (prop && prop->Kind == tkFloat && IsDateTimeProp(prop)) return "Round(:" + column.Name + " * 86400000)";
       return ":" + column.Name;
-    case TFieldType::ftDate: return "TDateOnlyToTXT(:" + column.Name + ")";
-    case TFieldType::ftTime: return "TTimeOnlyToTXT(:" + column.Name + ")";
-    case TFieldType::ftDateTime: return "TDateTimeToTXT(:" + column.Name + ")";
-    default: return ":" + column.Name;
+    case TFieldType::ftDate:
+      return "TDateOnlyToTXT(:" + column.Name + ")";
+    case TFieldType::ftTime:
+      return "TTimeOnlyToTXT(:" + column.Name + ")";
+    case TFieldType::ftDateTime:
+      return "TDateTimeToTXT(:" + column.Name + ")";
+    default:
+      return ":" + column.Name;
   }
 }
 
@@ -140,8 +146,8 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     std::lock_guard<std::mutex> g(lock_);
     auto& entry = classes_[cls->ClassName()];
     if (entry.hasCommon && !sameQueries(entry.common, m))
-      throw ESQLRWException(Format("TdbSQLRWQueries.dbSetComnQueries4Class: dupe sqlQueries data (class: %s)",
-                                   {cls->ClassName()}));
+      throw ESQLRWException(
+          Format("TdbSQLRWQueries.dbSetComnQueries4Class: dupe sqlQueries data (class: %s)", {cls->ClassName()}));
     if (!entry.hasCommon) ++generation_;
     entry.common = std::move(m);
     entry.hasCommon = true;
@@ -179,8 +185,8 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
         bool allowed = false;
         for (const auto& r : entry.reserved) allowed = allowed || SameText(r, reserved);
         if (!allowed)
-          throw ESQLRWException(Format("Queries for item %s contains reserved field name %s",
-                                       {cls->ClassName(), it->Name}));
+          throw ESQLRWException(
+              Format("Queries for item %s contains reserved field name %s", {cls->ClassName(), it->Name}));
         kept.erase(it);
         break;
       }
@@ -189,8 +195,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     entry.hasColumns = true;
     if (!entry.hasCommon) return;
     for (const auto& c : kept)
-      if (!IsPlainSQLName(c.Name))
-        throw ESQLRWException(Format("TdbSQLRWQueries: column name %s refused", {c.Name}));
+      if (!IsPlainSQLName(c.Name)) throw ESQLRWException(Format("TdbSQLRWQueries: column name %s refused", {c.Name}));
     Lines names, values, assigns;
     for (const auto& c : kept) {
       auto p = properties.find(UpperCase(c.Name));
@@ -201,8 +206,8 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     TSQLStatementMap prepared;
     prepared.Select = ReplaceAll(entry.common.Select, "<FIELDSNAMES>", Join(names, ", "));
     prepared.Update = ReplaceAll(entry.common.Update, "<UPDATEDATAS>", Join(assigns, ", "));
-    prepared.Insert = ReplaceAll(ReplaceAll(entry.common.Insert, "<FIELDSNAMES>", Join(names, ", ")),
-                                 "<FIELDSDATAS>", Join(values, ", "));
+    prepared.Insert = ReplaceAll(ReplaceAll(entry.common.Insert, "<FIELDSNAMES>", Join(names, ", ")), "<FIELDSDATAS>",
+                                 Join(values, ", "));
     prepared.Delete = entry.common.Delete;
     entry.prepared = std::move(prepared);
     entry.hasPrepared = true;

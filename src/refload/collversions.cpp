@@ -17,8 +17,8 @@ TCollVersionItem* TCollVersions::Add(TReferentCollection* collection) {
 std::string TCollVersions::AsNetString() { return ObjectToNetString(this); }
 
 VQ_BEGIN_CLASS(TCollVersionItem)
-  VQ_PROP(RefName, &Self::FRefName, &Self::FRefName);
-  VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
+VQ_PROP(RefName, &Self::FRefName, &Self::FRefName);
+VQ_PROP(Version, &Self::FVersion, &Self::FVersion);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCollVersions)

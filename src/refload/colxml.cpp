@@ -22,8 +22,8 @@ namespace {
 
 tErrorDescr eTraceExporting{33, 0, 0, 0, 1, 0, "Exporting to XML collection \"%s\""};
 tErrorDescr eTraceSaveFailed{33, 0, 0, 0, 1, 0, "SaveColToXML %s failed: %s(%s)"};
-tErrorDescr eTraceExportStarted{33, 0, 0, 0, 1, 0,
-                                "/SaveCollectionsToXML command line parameter found. Export started"};
+tErrorDescr eTraceExportStarted{
+    33, 0, 0, 0, 1, 0, "/SaveCollectionsToXML command line parameter found. Export started"};
 tErrorDescr eTraceExportFailed{33, 0, 0, 0, 1, 0, "SaveColToXML at LoadReferences %s failed: %s(%s)"};
 tErrorDescr eTraceExportFinished{33, 0, 0, 0, 1, 0, "SaveCollectionsToXML finished."};
 
@@ -124,9 +124,8 @@ void SaveColToXML(TReferentCollection* c) {
         if (leaves.GetCollection(i) != c) SaveColToXML(leaves.GetCollection(i));
     }
     // Collection names become file names: only plain ones do.
-    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char ch) {
-          return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
-        }))
+    if (name.empty() || !std::all_of(name.begin(), name.end(),
+                                     [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; }))
       throw EConvertError("Collection name \"" + name + "\" cannot name an export file");
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);

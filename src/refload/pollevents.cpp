@@ -68,9 +68,7 @@ void ApplyEvents(std::string_view events, const std::string& serverName) {
     std::size_t& Position;
     std::string_view Events;
     int32_t& Count;
-    ~TFinishLine() {
-      ProcessErrorDescr(eTraceApplyFinished, {int32_t(Position), int32_t(Events.size()), Count});
-    }
+    ~TFinishLine() { ProcessErrorDescr(eTraceApplyFinished, {int32_t(Position), int32_t(Events.size()), Count}); }
   } finish{position, events, count};
   while (position < events.size()) {
     // The length comes from the network: one that cannot advance, or runs
@@ -165,8 +163,7 @@ void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferen
 }
 
 void InstallEventsPolling() {
-  SyncPollingHook.Set([](const std::string& server, const std::vector<TReferentCollection*>& collections,
-                         bool& fatal) {
+  SyncPollingHook.Set([](const std::string& server, const std::vector<TReferentCollection*>& collections, bool& fatal) {
     if (gPollingFatal || gPolling) {
       fatal = true;
       return;

@@ -23,13 +23,13 @@
 #include "refload/pollevents.h"
 #include "refload/propgroups.h"
 #include "refload/reftable.h"
-#include "refload/staticrefs.h"
 #include "refload/sqltemplates.h"
+#include "refload/staticrefs.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/netsync.h"
-#include "refs/refregistry.h"
 #include "refs/referrors.h"
+#include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/refserver.h"
 #include "rtl/object.h"
@@ -39,13 +39,13 @@ namespace vq {
 
 tErrorDescr eRefManagerNotStarted{492, 1, 0, 0, 1, 0, "Error starting Reference manager."};
 tErrorDescr eFreeXMLCollection{5025, 0, 0, 0, 1, 0, "Error free xmlCollection"};
-tErrorDescr eStaticRefNoLink{5102, 0, 0, 0, 1, 0,
-                             "Static reference property '%s' of class '%s' has no record in RefLinks table"};
+tErrorDescr eStaticRefNoLink{
+    5102, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has no record in RefLinks table"};
 tErrorDescr eClassNoClassInfo{5103, 0, 0, 0, 1, 0, "Class '%s' has no corresponding record in ClassInfos table"};
 tErrorDescr eStaticRefOtherNumber{
     5107, 0, 0, 0, 1, 0, "Static reference property '%s' of class '%s' has different collection numbers (%d and %d)"};
-tErrorDescr eItemClassNotRegistered{5190, 0, 0, 0, 1, 0,
-                                    "Collection %s(#%d) is not created: its item class %s is not registered"};
+tErrorDescr eItemClassNotRegistered{
+    5190, 0, 0, 0, 1, 0, "Collection %s(#%d) is not created: its item class %s is not registered"};
 
 namespace {
 
@@ -54,8 +54,8 @@ tErrorDescr eTraceLoadFinished{33, 0, 0, 0, 1, 0, "LoadReferences finished."};
 tErrorDescr eTraceLoadError{33, 0, 0, 0, 1, 0, "LoadCollection %s error %s(%s)"};
 tErrorDescr eTraceProviderFailed{33, 0, 0, 0, 1, 0, "LoadCollection %s failed: %s(%s)"};
 tErrorDescr eTraceCanLoadFailed{33, 0, 0, 0, 1, 0, "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
-tErrorDescr eTraceNotClassifier{33, 0, 0, 0, 1, 0,
-                                "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
+tErrorDescr eTraceNotClassifier{
+    33, 0, 0, 0, 1, 0, "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
 tErrorDescr eTraceWiringFailed{33, 0, 0, 0, 1, 0, "CreateReferences: setting up %s failed: %s(%s)"};
 tErrorDescr eTraceNoParentIndex{33, 0, 0, 0, 1, 0, "CreateReferences: %s is not available, %s has no parent index"};
 
@@ -170,8 +170,8 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
     }
     TClass itemClass = ResolveItemClass(e);
     if (itemClass == nullptr) {
-      ProcessErrorDescr(eItemClassNotRegistered, {GetTableNameByRefNo(e.RefNo, e.TableName), int32_t(e.RefNo),
-                                                  std::string(e.ItemClass)});
+      ProcessErrorDescr(eItemClassNotRegistered,
+                        {GetTableNameByRefNo(e.RefNo, e.TableName), int32_t(e.RefNo), std::string(e.ItemClass)});
       ++skipped;
       continue;
     }
@@ -322,8 +322,7 @@ int CreateReferencesOnce(const std::string& serverName, bool noFileCache) {
 std::vector<std::string> BuildLoadOrder() {
   std::vector<std::string> names;
   for (const TRefLoadStep& step : RefLoadOrder())
-    if (!(IsExchangeMode() && step.NotInExchange))
-      names.push_back(RefCollectionNames()[std::size_t(step.RefNo)]);
+    if (!(IsExchangeMode() && step.NotInExchange)) names.push_back(RefCollectionNames()[std::size_t(step.RefNo)]);
   return names;
 }
 

@@ -53,7 +53,7 @@ void ResetReferenceLoader();
 bool LoaderSwitch(std::string_view name);
 
 // --- errors of the loader
-extern tErrorDescr eRefManagerNotStarted;   // 492
+extern tErrorDescr eRefManagerNotStarted;    // 492
 extern tErrorDescr eFreeXMLCollection;       // 5025
 extern tErrorDescr eStaticRefNoLink;         // 5102
 extern tErrorDescr eClassNoClassInfo;        // 5103

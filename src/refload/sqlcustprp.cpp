@@ -7,22 +7,22 @@
 #include "domain/operations.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
+#include "localdb/dbintf.h"
 #include "localdb/dbvalue.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
-#include "rtl/sysutils.h"
 #include "localdb/sqlrwqueries.h"
-#include "localdb/dbintf.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
 VQ_BEGIN_CLASS(TSQLCustomPropertyData)
-  VQ_IMPLEMENTS(IExtraPropsSaveLoad);
+VQ_IMPLEMENTS(IExtraPropsSaveLoad);
 VQ_END_CLASS
 
 namespace {
@@ -58,14 +58,13 @@ constexpr const char* kOperationInsert =
     "[COMMENT], [ALTCOMMENT], [USRFLAGS], [RECSTAMP], [DBSTATUS]) VALUES (:SIFR, :NAME, :ALTNAME, :FLAGS, "
     ":DESCRIPTION, :ALTDESCRIPTION, :COMMENT, :ALTCOMMENT, :USRFLAGS, :RECSTAMP, :DBSTATUS)";
 // The operation's properties behind the statement's parameters, in order.
-constexpr const char* kOperationProps[] = {"Name",       "AltName",    "Flags",    "Description",
+constexpr const char* kOperationProps[] = {"Name",           "AltName", "Flags",      "Description",
                                            "AltDescription", "Comment", "AltComment", "UsrFlags"};
 
 // Marks the owner's rows deleted, then stores each value in a marked row
 // (lowest ROWID first) or, when none is left, in a new one.
-void SaveListReusingRows(const TdbLink& link, const char* mark, const char* reuse, const char* insert,
-                         int32_t owner, const TStrings& values, const std::string& stamp, int assertLine,
-                         const char* failure) {
+void SaveListReusingRows(const TdbLink& link, const char* mark, const char* reuse, const char* insert, int32_t owner,
+                         const TStrings& values, const std::string& stamp, int assertLine, const char* failure) {
   int marked = link.ExecuteCommand(SQLLines(mark), {owner});
   const TStringList reuseSql = SQLLines(reuse);
   const TStringList insertSql = SQLLines(insert);
@@ -119,7 +118,9 @@ TCashConfList* ConfigListChecked(TReferentItem* item, const char* operation) {
 
 // The statements of a configuration class, prepared from the table's columns
 // (the probe runs with no row matching).
-void PrepareConfigQueries(const TdbLink& link, TObject* sample) { TdbObjectSaveLoad::prepareObjectQueries(link, sample); }
+void PrepareConfigQueries(const TdbLink& link, TObject* sample) {
+  TdbObjectSaveLoad::prepareObjectQueries(link, sample);
+}
 
 // The sorted collection's bulk-fill flag for a scope.
 class ListUpdating : private TSortCollection {
@@ -138,11 +139,10 @@ class ListUpdating : private TSortCollection {
 }  // namespace
 
 bool TSQLCustomPropertyData::Serves(TClass itemClass) {
-  return itemClass && (itemClass->InheritsFrom(TCashGroup::StaticClass()) ||
-                       itemClass->InheritsFrom(TCashStation::StaticClass()) ||
-                       itemClass->InheritsFrom(TClassInfoItem::StaticClass()) ||
-                       itemClass->InheritsFrom(TGuestsType::StaticClass()) ||
-                       itemClass->InheritsFrom(TVQ7Operation::StaticClass()));
+  return itemClass &&
+         (itemClass->InheritsFrom(TCashGroup::StaticClass()) || itemClass->InheritsFrom(TCashStation::StaticClass()) ||
+          itemClass->InheritsFrom(TClassInfoItem::StaticClass()) ||
+          itemClass->InheritsFrom(TGuestsType::StaticClass()) || itemClass->InheritsFrom(TVQ7Operation::StaticClass()));
 }
 
 IRefsChangeLogger* TSQLCustomPropertyData::Logger() {
@@ -224,7 +224,8 @@ void TSQLCustomPropertyData::loadItemCashConfigPrp(const TdbLink& link, TReferen
     PrepareConfigQueries(link, &sample);
     TStringList sql;
     GetSQLRWQueries().getSelectQueryText(TCashConfig::StaticClass(), nullptr, sql, false, nullptr);
-    auto ds = link.OpenQuery(sql, ByName(link, sql, {{"CUSTOMID", TVarRec(refNo)}, {"SIFR", TVarRec(item->GetIdent())}}));
+    auto ds =
+        link.OpenQuery(sql, ByName(link, sql, {{"CUSTOMID", TVarRec(refNo)}, {"SIFR", TVarRec(item->GetIdent())}}));
     const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(TCashConfig::StaticClass(), *ds);
     for (ds->First(); !ds->Eof(); ds->Next()) {
       TCashConfig* entry = list->Add(ds->FieldByName("FILENAME").AsString(), 0, ds->FieldByName("NUMBER").AsInteger());
@@ -246,7 +247,8 @@ void TSQLCustomPropertyData::loadItemCashParamsPrp(const TdbLink& link, TReferen
     if (logger) logger->ItemLoadStarts(list, "Full update of Config item parameters");
     TStringList sql;
     GetSQLRWQueries().getSelectQueryText(TCashParamValue::StaticClass(), nullptr, sql, false, nullptr);
-    auto ds = link.OpenQuery(sql, ByName(link, sql, {{"CUSTOMID", TVarRec(refNo)}, {"SIFR", TVarRec(item->GetIdent())}}));
+    auto ds =
+        link.OpenQuery(sql, ByName(link, sql, {{"CUSTOMID", TVarRec(refNo)}, {"SIFR", TVarRec(item->GetIdent())}}));
     const TSQLColumnMap map = TSQLCollectionRW::makeColumnMap(TCashParamValue::StaticClass(), *ds);
     for (ds->First(); !ds->Eof(); ds->Next()) {
       const std::string fileName = ds->FieldByName("FILENAME").AsString();
@@ -257,8 +259,8 @@ void TSQLCustomPropertyData::loadItemCashParamsPrp(const TdbLink& link, TReferen
       if (!entry) continue;
       TCashParamValue* value = entry->GetParams()->Obtain(parNum);
       if (!value) continue;
-      TSQLCollectionRW::loadObjectFromDataSet(value, logger, Format("%s#%d: Config param %d", {fileName, number + 1, parNum}),
-                                              map, *ds);
+      TSQLCollectionRW::loadObjectFromDataSet(
+          value, logger, Format("%s#%d: Config param %d", {fileName, number + 1, parNum}), map, *ds);
     }
   }
   if (logger) logger->ItemLoadEnds(list);
@@ -299,8 +301,8 @@ void TSQLCustomPropertyData::saveItemCashConfig(const TdbLink& link, TReferentIt
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     TCashConfig* entry = list->Config(i);
     const std::vector<std::string> names{"SIFR", "CUSTOMID", "RECSTAMP", "FILENAME_KEY", "MODIDENT_KEY", "NUMBER_KEY"};
-    const TVarRec values[] = {ident, refNo, stamp, TVarRec(entry->FFileName), TVarRec(entry->FModIdent),
-                              TVarRec(entry->FNumber)};
+    const TVarRec values[] = {
+        ident, refNo, stamp, TVarRec(entry->FFileName), TVarRec(entry->FModIdent), TVarRec(entry->FNumber)};
     TdbObjectSaveLoad::savedbObject(link, entry, names, values);
   }
   // Parameters the same way.
@@ -317,8 +319,8 @@ void TSQLCustomPropertyData::saveItemCashConfig(const TdbLink& link, TReferentIt
     for (int32_t p = 0; p < params->GetCount(); ++p) {
       TIdentItem* value = params->GetItem(p);
       const std::vector<std::string> names{"SIFR", "RECSTAMP", "CUSTOMID", "FILENAME_KEY", "NUMBER_KEY", "PARNUM_KEY"};
-      const TVarRec values[] = {ident, stamp, refNo, TVarRec(entry->FFileName), TVarRec(entry->FNumber),
-                                TVarRec(value->GetIdent())};
+      const TVarRec values[] = {
+          ident, stamp, refNo, TVarRec(entry->FFileName), TVarRec(entry->FNumber), TVarRec(value->GetIdent())};
       TdbObjectSaveLoad::savedbObject(link, value, names, values);
     }
   }

@@ -8,8 +8,8 @@
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/eventrecord.h"
-#include "refs/netreader.h"
 #include "refs/locklist.h"
+#include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -24,7 +24,8 @@ namespace vq {
 namespace {
 
 tErrorDescr eTraceProcessEvent{21, 0, 0, 0, 1, 0, "ProcessEvent(%s, %s, %s, ident=%d%s, data version=%d)"};
-tErrorDescr eTraceIgnored{21, 0, 0, 0, 1, 0, "Collection %s. ProcessEvent(%s, %s, ident=%d%s) IGNORED. Data version=%d"};
+tErrorDescr eTraceIgnored{
+    21, 0, 0, 0, 1, 0, "Collection %s. ProcessEvent(%s, %s, ident=%d%s) IGNORED. Data version=%d"};
 tErrorDescr eTraceIsSended{21, 0, 0, 0, 1, 0, "Item %s(id=%d) isSended in collection %s"};
 tErrorDescr eTraceModified{21, 0, 0, 0, 1, 0, "%s process seItemModified* %s(%d)%s"};
 tErrorDescr eTraceNewItem{21, 0, 0, 0, 1, 0, "New Item %d in collection %s"};
@@ -33,10 +34,10 @@ tErrorDescr eTraceRunProc{33, 0, 0, 0, 1, 0, "seCollectionRunProc %s(%s)"};
 tErrorDescr eTraceCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
 tErrorDescr eTraceReadRecord{421, 0, 0, 0, 1, 0, "RPC function RefReadRecord: %s(%s)"};
 tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception %s(%s) during execution of RPC function RefReadRecord"};
-tErrorDescr eUpdateWhileEditing{417, 0, 0, 0, 1, 0,
-                                "Update notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eDeleteWhileEditing{416, 0, 0, 0, 1, 0,
-                                "Deletion notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eUpdateWhileEditing{
+    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eDeleteWhileEditing{
+    416, 0, 0, 0, 1, 0, "Deletion notification received in collection %s, while item %s(%s) was being updated"};
 tErrorDescr eVersionAlready{347, 0, 0, 0, 1, 0, "Collection %s: data version %d received, but version is %d already"};
 tErrorDescr eDaemonError{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
 
@@ -83,8 +84,8 @@ void TReferentCollection::ProcessEvent(const std::string& server, TRefEventUserI
     ProcessSyncEvent(server, event);
     return;
   }
-  ProcessErrorDescr(eTraceIgnored, {Name, server, SynchroEventTypeName(event.EventType), event.Ident,
-                                    std::string(), event.DataVersion});
+  ProcessErrorDescr(eTraceIgnored, {Name, server, SynchroEventTypeName(event.EventType), event.Ident, std::string(),
+                                    event.DataVersion});
 }
 
 void TReferentCollection::ProcessSyncEvent(const std::string& server, TRefEventUserInfo& event) {
@@ -100,13 +101,20 @@ void TReferentCollection::ProcessSyncEvent(const std::string& server, TRefEventU
       case seItemDeleted:
         RereadDeferred(version, false);
         return;
-      default: break;
+      default:
+        break;
     }
   }
   switch (event.EventType) {
-    case seCollectionLoaded: LoadFromServer(true, "process seCollectionLoaded"); break;
-    case seCollectionModified: LoadFromServer(true, "process seCollectionModified"); break;
-    case seCollectionDestroied: NotifyAfter(0, nullptr, 0, nullptr, 1, nCollectionDestroied); break;
+    case seCollectionLoaded:
+      LoadFromServer(true, "process seCollectionLoaded");
+      break;
+    case seCollectionModified:
+      LoadFromServer(true, "process seCollectionModified");
+      break;
+    case seCollectionDestroied:
+      NotifyAfter(0, nullptr, 0, nullptr, 1, nCollectionDestroied);
+      break;
     case seCollectionRunProc:
       try {
         ExecuteReplProc(event.Source, event.ProcNo, true, event.Ident, event.GetDataString());
@@ -120,15 +128,24 @@ void TReferentCollection::ProcessSyncEvent(const std::string& server, TRefEventU
       }
       break;
     case seItemModifiedWithProps:
-    case seItemModified: ApplyItemModified(event); break;
-    case seItemDeleted: ApplyItemDeleted(event); break;
-    case seItemBlobModified: ApplyBlobModified(server, event); break;
-    case seItemOtherModified: ApplyOtherModified(event); break;
+    case seItemModified:
+      ApplyItemModified(event);
+      break;
+    case seItemDeleted:
+      ApplyItemDeleted(event);
+      break;
+    case seItemBlobModified:
+      ApplyBlobModified(server, event);
+      break;
+    case seItemOtherModified:
+      ApplyOtherModified(event);
+      break;
     case seNOP:
       SetVersion(version);
       AnnounceEvent(event);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -148,8 +165,8 @@ void TReferentCollection::ApplyItemModified(TRefEventUserInfo& event) {
     if (CanTakeChange(item)) {
       if (ErrorKernel().NeedProcessForCode(21)) {
         std::string mainParent;
-        if (IInterface* classifierItem = nullptr; Supports(static_cast<TObject*>(item), kClassifierItemGUID,
-                                                           reinterpret_cast<void**>(&classifierItem))) {
+        if (IInterface* classifierItem = nullptr;
+            Supports(static_cast<TObject*>(item), kClassifierItemGUID, reinterpret_cast<void**>(&classifierItem))) {
           classifierItem->_Release();
           intptr_t parent = 0;
           if (item->iGetOrdProperty("MainParent", parent)) mainParent = Format(", MainParent=%d", {int64_t(parent)});

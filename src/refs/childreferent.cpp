@@ -15,8 +15,8 @@ namespace vq {
 namespace {
 
 tErrorDescr eParentLoop{410, 1, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
-tErrorDescr eParentLoopLoading{464, 0, 0, 0, 1, 0,
-                               "Can't add item %d as child of item %d, parent loop in collection %s"};
+tErrorDescr eParentLoopLoading{
+    464, 0, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
 
 constexpr const char* kUnit = "STANDART/ChildReferent";
 
@@ -28,8 +28,8 @@ TClassifierItem* NodeOf(TClassifier* classifier, int32_t ident) {
 }  // namespace
 
 VQ_BEGIN_CLASS(TCustomChildReferentCollectionHelper)
-  VQ_IMPLEMENTS(IChildCollectionHelper);
-  VQ_IMPLEMENTS(IIndexWithClassifier);
+VQ_IMPLEMENTS(IChildCollectionHelper);
+VQ_IMPLEMENTS(IIndexWithClassifier);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TChildReferentCollectionHelper)
@@ -205,8 +205,7 @@ void TCustomChildReferentCollectionHelper::Rekey(TReferentItem* child, int32_t o
 
 // --- TChildReferentCollectionHelper
 
-TChildReferentCollectionHelper::TChildReferentCollectionHelper(TClassifier* classifier,
-                                                               std::string_view parentPropName,
+TChildReferentCollectionHelper::TChildReferentCollectionHelper(TClassifier* classifier, std::string_view parentPropName,
                                                                TReferentCollection* collection)
     : TCustomChildReferentCollectionHelper(nullptr, collection) {
   if (classifier == nullptr || collection == nullptr) AssertFailed("no classifier or collection", kUnit, __LINE__);
@@ -230,12 +229,9 @@ int32_t TChildReferentCollectionHelper::GetParentIdent(TReferentItem* item) {
   return static_cast<int32_t>(GetOrdProp(item, ParentPropInfo));
 }
 
-bool TChildReferentCollectionHelper::ServesProperty(std::string_view name) {
-  return ParentPropInfo->Name == name;
-}
+bool TChildReferentCollectionHelper::ServesProperty(std::string_view name) { return ParentPropInfo->Name == name; }
 
-void TChildReferentCollectionHelper::GetParent(TReferentItem* child, int32_t& parentIdent,
-                                               TReferentItem*& parent) {
+void TChildReferentCollectionHelper::GetParent(TReferentItem* child, int32_t& parentIdent, TReferentItem*& parent) {
   parentIdent = child ? GetParentIdent(child) : 0;
   parent = child ? NodeOf(Classifier, parentIdent) : nullptr;
 }

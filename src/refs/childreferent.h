@@ -37,8 +37,8 @@ class IChildCollectionHelper : public virtual IInterface {
   virtual TReferentItem* GetChildAt(TReferentItem* parent, int32_t index) = 0;
   // Calls back for every child (listed first, so callbacks may change the
   // tree) until one sets stop.
-  virtual void ForEachChild(TReferentItem* parent, std::span<const TVarRec> args, bool& stop,
-                            TChildCallback callback, void* data) = 0;
+  virtual void ForEachChild(TReferentItem* parent, std::span<const TVarRec> args, bool& stop, TChildCallback callback,
+                            void* data) = 0;
   virtual bool IsChildOf(TReferentItem* parent, TReferentItem* child) = 0;
   // Whether this helper serves that collection.
   virtual bool IsOwnCollection(TReferentCollection* collection) = 0;
@@ -57,9 +57,7 @@ class IChildCollectionHelper : public virtual IInterface {
 // signed order (and big-endian bytes compare as the values do).
 constexpr uint32_t SortableInt(int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; }
 // S(parent) + S(child) as one number: byte-wise order of the 8-byte key.
-constexpr uint64_t MakePriorityKey(int32_t a, int32_t b) {
-  return (uint64_t{SortableInt(a)} << 32) | SortableInt(b);
-}
+constexpr uint64_t MakePriorityKey(int32_t a, int32_t b) { return (uint64_t{SortableInt(a)} << 32) | SortableInt(b); }
 
 // An index over one child collection keyed by (parent ident, child ident):
 // 8 bytes, S(parent) then S(child), most significant byte first. Only items

@@ -4,14 +4,14 @@
 #include <unordered_map>
 
 #include "core/errors.h"
+#include "core/localize.h"
+#include "refs/eventrecord.h"
 #include "refs/leafcollections.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
-#include "refs/synchronizer.h"
-#include "refs/eventrecord.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
-#include "core/localize.h"
+#include "refs/synchronizer.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 
@@ -20,14 +20,24 @@ namespace vq {
 namespace {
 
 tErrorDescr eBadChildIdent{364, 1, 0, 0, 1, 0, "Bad child item identifier %d for parent %d in %s"};
-tErrorDescr eNewChildNotLeaf{450, 0, 0, 0, 1, 0,
-                             "Can not add new child (state=isNew) from %s to item %s(%d), parent is not LeafCollection"};
+tErrorDescr eNewChildNotLeaf{
+    450, 0, 0, 0, 1, 0, "Can not add new child (state=isNew) from %s to item %s(%d), parent is not LeafCollection"};
 tErrorDescr eGetUserNameFailed{4144, 0, 0, 0, 1, 0, "GetUserName for %s(%d) catched %s(%s)"};
 tErrorDescr eTraceAddChild{27, 0, 0, 0, 1, 0, "TClassifier.InternalRefAddChild - %d adding to %s(%d)"};
-tErrorDescr eTraceChildExists{21, 0, 0, 0, 1, 0,
+tErrorDescr eTraceChildExists{21,
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
                               "TClassifier.InternalRefAddChild called from %s for already existing child %d at parent "
                               "%d in %s. Skip adding and notifications."};
-tErrorDescr eTraceChildAbsent{33, 0, 0, 0, 1, 0,
+tErrorDescr eTraceChildAbsent{33,
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
                               "TClassifier.InternalRefDelChild called from server \"%s\" for already absent child "
                               "%d at parent %d in %s."};
 
@@ -63,8 +73,7 @@ bool MeetsNode(TReferentItem* c, TReferentItem* n, int depth) {
   const int32_t count = GetChildCount(c);
   for (int32_t i = 0; i < count; ++i) {
     TReferentItem* child = GetChildItem(c, i);
-    if (child != nullptr && child->GetCollection() == n->GetCollection() && MeetsNode(child, n, depth + 1))
-      return true;
+    if (child != nullptr && child->GetCollection() == n->GetCollection() && MeetsNode(child, n, depth + 1)) return true;
   }
   return false;
 }
@@ -72,22 +81,22 @@ bool MeetsNode(TReferentItem* c, TReferentItem* n, int depth) {
 }  // namespace
 
 VQ_BEGIN_CLASS(TClassifierItem)
-  VQ_PROP(AssignChildsOnServer, &TClassifierItem::GetAssignChildsOnServer, &TClassifierItem::SetAssignChildsOnServer)
-      .Stored<&TClassifierItem::IsAssignChildsOnServerStored>();
-  VQ_IMPLEMENTS(IClassifierItem);
+VQ_PROP(AssignChildsOnServer, &TClassifierItem::GetAssignChildsOnServer, &TClassifierItem::SetAssignChildsOnServer)
+    .Stored<&TClassifierItem::IsAssignChildsOnServerStored>();
+VQ_IMPLEMENTS(IClassifierItem);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TChildInfo)
-  VQ_PROP(IsLeaf, &TChildInfo::IsLeaf, &TChildInfo::IsLeaf);
-  VQ_PROP(ChildIdent, &TChildInfo::ChildIdent, &TChildInfo::ChildIdent);
+VQ_PROP(IsLeaf, &TChildInfo::IsLeaf, &TChildInfo::IsLeaf);
+VQ_PROP(ChildIdent, &TChildInfo::ChildIdent, &TChildInfo::ChildIdent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(tChildCollection)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TClassifier)
-  VQ_PROP(LeafCollectionCount, &TClassifier::GetLeafCollectionCount, &TClassifier::SetLeafCollectionCount);
-  VQ_IMPLEMENTS(IClassifierCollection);
+VQ_PROP(LeafCollectionCount, &TClassifier::GetLeafCollectionCount, &TClassifier::SetLeafCollectionCount);
+VQ_IMPLEMENTS(IClassifierCollection);
 VQ_END_CLASS
 
 // --- TClassifierItem
@@ -153,13 +162,13 @@ void TClassifierItem::PostChildEvent(int32_t childIdent, const TReferentCollecti
                                      uint8_t eventType) {
   TClassifier* classifier = GetClassifier();
   // A server-synchronised station gets these events from its server.
-  if (classifier == nullptr || classifier->GetSynchronizerObject() == nullptr ||
-      classifier->IsServerSynchronised() || !classifier->IsLoaded())
+  if (classifier == nullptr || classifier->GetSynchronizerObject() == nullptr || classifier->IsServerSynchronised() ||
+      !classifier->IsLoaded())
     return;
   ProcessErrorDescrNoArgs(eventType == seItemChildAdded ? eTracePostChildAdded : eTracePostChildDeleted);
   classifier->StepLocalVersion();
-  classifier->SendItemModifiedEvent(Ident, eventType, this, ChildEventValue(childIdent, childCollection),
-                                    std::string(), StationName);
+  classifier->SendItemModifiedEvent(Ident, eventType, this, ChildEventValue(childIdent, childCollection), std::string(),
+                                    StationName);
 }
 
 void TClassifierItem::PostChildAdded(TReferentItem* child) {
@@ -204,13 +213,14 @@ static IChildCollectionHelper* RequireHelper(TClassifier* classifier, TReferentI
   IChildCollectionHelper* helper = classifier ? GetHelperFor(classifier, child->GetCollection()) : nullptr;
   if (helper == nullptr) {
     const std::string childName = child->GetCollection() ? child->GetCollection()->GetDebugName() : "nil";
-    AssertFailed((classifier ? classifier->GetDebugName() : std::string("nil")) + " - " + childName, kUnit,
-                 __LINE__);
+    AssertFailed((classifier ? classifier->GetDebugName() : std::string("nil")) + " - " + childName, kUnit, __LINE__);
   }
   return helper;
 }
 
-void TClassifierItem::LinkChild(TReferentItem* child) { RequireHelper(GetClassifier(), child)->SetChildParent(this, child); }
+void TClassifierItem::LinkChild(TReferentItem* child) {
+  RequireHelper(GetClassifier(), child)->SetChildParent(this, child);
+}
 
 void TClassifierItem::UnlinkChild(TReferentItem* child, bool alreadyEditing) {
   RequireHelper(GetClassifier(), child)->ClearChildParent(this, child, alreadyEditing);
@@ -304,8 +314,8 @@ std::string tChildCollection::GetCollectionName() const {
   try {
     name = Item->GetItemName();
   } catch (const Exception& e) {
-    ProcessErrorDescr(eGetUserNameFailed, {Item->ClassName(), Item->GetIdent(), std::string(e.ClassName()),
-                                           std::string(e.what())});
+    ProcessErrorDescr(eGetUserNameFailed,
+                      {Item->ClassName(), Item->GetIdent(), std::string(e.ClassName()), std::string(e.what())});
     name = Format("%s(%d)", {Item->ClassName(), Item->GetIdent()});
   }
   return Format(Translate("Childs of %s(%d) from %s"), {name, Item->GetItemCode(), Item->GetCollectionName()});
@@ -425,8 +435,9 @@ TChildReferentCollectionHelper* TClassifier::CreateOwnedHelper(std::string_view 
 }
 
 void TClassifier::FreeOwnedHelper(TCustomChildReferentCollectionHelper* helper) {
-  auto it = std::find_if(OwnedHelpers.begin(), OwnedHelpers.end(),
-                         [&](const std::unique_ptr<TCustomChildReferentCollectionHelper>& h) { return h.get() == helper; });
+  auto it =
+      std::find_if(OwnedHelpers.begin(), OwnedHelpers.end(),
+                   [&](const std::unique_ptr<TCustomChildReferentCollectionHelper>& h) { return h.get() == helper; });
   if (it != OwnedHelpers.end()) OwnedHelpers.erase(it);
 }
 
@@ -435,9 +446,9 @@ void TClassifier::InternalRefAddChild(int32_t nodeIdent, const std::string& stat
   if (node == nullptr) AssertFailed("InternalRefAddChild: no node", kUnit, __LINE__);
   ProcessErrorDescr(eTraceAddChild, {childIdent, Name, nodeIdent});
   if (FindChildByIdent(node, childIdent) == nullptr)
-    AssertFailed("InternalRefAddChild: child " + std::to_string(childIdent) + " is not under " +
-                     std::to_string(nodeIdent),
-                 kUnit, __LINE__);
+    AssertFailed(
+        "InternalRefAddChild: child " + std::to_string(childIdent) + " is not under " + std::to_string(nodeIdent),
+        kUnit, __LINE__);
   ProcessErrorDescr(eTraceChildExists, {station, childIdent, nodeIdent, Name});
 }
 
@@ -459,7 +470,8 @@ void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo&
         return;
       }
       SetVersion(static_cast<uint32_t>(event.DataVersion));
-      if (Synchronizer) Synchronizer->SendEvent(&event, Synchronizer->GetEventClients(event.EventType, event.Ident), false);
+      if (Synchronizer)
+        Synchronizer->SendEvent(&event, Synchronizer->GetEventClients(event.EventType, event.Ident), false);
       return;
     case seItemChildsChanged:
       AssertFailed("Not implemented", kUnit, __LINE__);
@@ -556,9 +568,8 @@ void TClassifier::NotifyChildrenOfNode(bool before, TReferentItem* node, uint8_t
 void TClassifier::RememberLeafLinks(TReferentItem* item, uint8_t origin) {
   if (item == nullptr) return;
   for (TClassifierItem* node : NodesHavingChild(item)) {
-    const bool known = std::any_of(PendingLinks.begin(), PendingLinks.end(), [&](const TRefItemLink& l) {
-      return l.Node == node && l.Child == item;
-    });
+    const bool known = std::any_of(PendingLinks.begin(), PendingLinks.end(),
+                                   [&](const TRefItemLink& l) { return l.Node == node && l.Child == item; });
     // A removal refused after its before-step (a zap that fails) leaves its
     // links behind; the next attempt must not announce them twice.
     if (!known) PendingLinks.push_back({node, item, item->GetCollection(), item->GetIdent()});
@@ -613,8 +624,8 @@ void TClassifier::ProcessInsertedItem(TReferentItem* item, uint8_t origin, TNoti
   if (attachToRoot && !held && GetHelperFor(this, item->GetCollection()) != nullptr) Root->LinkChild(item);
 }
 
-void TClassifier::NotifyBefore(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
-                               uint8_t origin, TNotifyChangeType changeType) {
+void TClassifier::NotifyBefore(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                               TNotifyChangeType changeType) {
   TReferentCollection::NotifyBefore(ident, item, value, other, origin, changeType);
   switch (changeType) {
     case nUpdated:
@@ -630,8 +641,8 @@ void TClassifier::NotifyBefore(int32_t ident, TReferentItem* item, int32_t value
   }
 }
 
-void TClassifier::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other,
-                              uint8_t origin, TNotifyChangeType changeType) {
+void TClassifier::NotifyAfter(int32_t ident, TReferentItem* item, int32_t value, TReferentItem* other, uint8_t origin,
+                              TNotifyChangeType changeType) {
   switch (changeType) {
     case nUpdated:
     case nBlobChanged:
@@ -774,9 +785,8 @@ void ForEachChildIn(TReferentItem* node, std::span<const TVarRec> args,
   const std::vector<IChildCollectionHelper*> helpers = classifier->GetHelpers();
   bool stop = false;
   for (IChildCollectionHelper* helper : helpers) {
-    if (!collections.empty() &&
-        std::none_of(collections.begin(), collections.end(),
-                     [&](TReferentCollection* c) { return helper->IsOwnCollection(c); }))
+    if (!collections.empty() && std::none_of(collections.begin(), collections.end(),
+                                             [&](TReferentCollection* c) { return helper->IsOwnCollection(c); }))
       continue;
     helper->ForEachChild(node, args, stop, callback, data);
     if (stop) break;

@@ -285,7 +285,9 @@ class TClassifier : public TReferentCollection, public IClassifierCollection {
   TClassifierItem* GetParentIntf(TReferentItem* item) override { return GetParentItem(item); }
   TClassifierItem* GetItemIntf(int32_t index) override;
   int32_t GetItemCount() override;
-  int32_t QueryInterface(const TGUID& iid, void** obj) override { return TReferentCollection::QueryInterface(iid, obj); }
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return TReferentCollection::QueryInterface(iid, obj);
+  }
   int32_t _AddRef() override { return TReferentCollection::_AddRef(); }
   int32_t _Release() override { return TReferentCollection::_Release(); }
 

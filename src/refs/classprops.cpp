@@ -85,8 +85,8 @@ struct TRefPropCache {
         const int64_t at = int64_t{ident} - First;
         return at >= 0 && at < int64_t(Dense.size()) ? Dense[size_t(at)] : nullptr;
       }
-      auto it = std::lower_bound(Sparse.begin(), Sparse.end(), ident,
-                                 [](const auto& e, int32_t k) { return e.first < k; });
+      auto it =
+          std::lower_bound(Sparse.begin(), Sparse.end(), ident, [](const auto& e, int32_t k) { return e.first < k; });
       return it != Sparse.end() && it->first == ident ? it->second : nullptr;
     }
     // Sorts the entries and picks the dense form when it costs little room.
@@ -268,8 +268,7 @@ TClass GetItemPropsClass(TObject* object) {
 const TPropInfo* MakeRefPropInfo(TClass cls, const TRefPropType* type, TReferentItem* linkedItem,
                                  const std::string& collectionName) {
   if (cls == nullptr || type == nullptr) AssertFailed("MakeRefPropInfo: no class or type record", kUnit, __LINE__);
-  const std::string name =
-      linkedItem ? linkedItem->GetRefPropName(*type) : collectionName + "^0" + type->NameSuffix;
+  const std::string name = linkedItem ? linkedItem->GetRefPropName(*type) : collectionName + "^0" + type->NameSuffix;
   TRefPropRecords& records = Records();
   std::lock_guard lock(records.m);
   std::unique_ptr<TPropInfo>& slot = records.byKey[cls->ClassName() + "." + name];

@@ -18,7 +18,12 @@ namespace {
 
 tErrorDescr eTraceGetCached{21, 0, 0, 0, 1, 0, "GetCachedData(%s, %s)"};
 tErrorDescr eTraceHaveNone{21, 0, 0, 0, 1, 0, "getCollectionDataFromCache(%s) have none"};
-tErrorDescr eTraceFromCache{21, 0, 0, 0, 1, 0,
+tErrorDescr eTraceFromCache{21,
+                            0,
+                            0,
+                            0,
+                            1,
+                            0,
                             "getCollectionDataFromCache(AGetLatestVersion=%s, have %s version %d while latest=%d), "
                             "returns %s"};
 tErrorDescr eTraceUpdate{21, 0, 0, 0, 1, 0, "UpdateCachedItem(%s, %s, %d)"};
@@ -88,17 +93,15 @@ bool TCollectionDatasCache::getCollectionDataFromCache(TReferentCollection* coll
   // Written data are never empty: an empty entry is an invalidated one, also
   // for a collection still at version 0.
   bool valid = !entry->Data.empty() && entry->Mask == mask && (!latest || entry->Version == current);
-  ProcessErrorDescr(eTraceFromCache,
-                    {TVarRec(TrueFalse(latest)), TVarRec(collection->GetNameText()),
-                     TVarRec(static_cast<int32_t>(entry->Version)), TVarRec(static_cast<int32_t>(current)),
-                     TVarRec(TrueFalse(valid))});
+  ProcessErrorDescr(eTraceFromCache, {TVarRec(TrueFalse(latest)), TVarRec(collection->GetNameText()),
+                                      TVarRec(static_cast<int32_t>(entry->Version)),
+                                      TVarRec(static_cast<int32_t>(current)), TVarRec(TrueFalse(valid))});
   return valid;
 }
 
-void TCollectionDatasCache::getCollectionData(TReferentCollection* collection, int32_t oneItemIdent,
-                                              std::string& data, uint32_t& version, bool latest,
-                                              const std::string& clientVersion, const std::string& station,
-                                              const std::string& server) {
+void TCollectionDatasCache::getCollectionData(TReferentCollection* collection, int32_t oneItemIdent, std::string& data,
+                                              uint32_t& version, bool latest, const std::string& clientVersion,
+                                              const std::string& station, const std::string& server) {
   const bool whole = oneItemIdent == kWholeCollection;
   std::string mask = collection->GetFileMask(0);
   if (whole && mask != "*") mask = "*,{" + mask + "}";
@@ -138,8 +141,8 @@ void TCollectionDatasCache::getCollectionData(TReferentCollection* collection, i
   }
 }
 
-void TCollectionDatasCache::PutCollectionData(TReferentCollection* collection, const std::string& key,
-                                              uint32_t version, const std::string& data, const std::string& mask) {
+void TCollectionDatasCache::PutCollectionData(TReferentCollection* collection, const std::string& key, uint32_t version,
+                                              const std::string& data, const std::string& mask) {
   if (TCachedCollectionData* entry = GetCachedData(key, collection)) {
     entry->Version = version;
     entry->Mask = mask;

@@ -47,9 +47,8 @@ class TCollectionDatasCache {
   // Writes an item for event data readable by every listed client version.
   virtual void WriteItemForClients(TReferentItem* item, TStream& stream,
                                    const std::vector<std::string>& clientVersions) = 0;
-  virtual void GetBlobSize(TReferentItem* item, const std::string& server, int64_t& size,
-                           const std::string& blobName, const std::string& clientVersion,
-                           const std::string& station) = 0;
+  virtual void GetBlobSize(TReferentItem* item, const std::string& server, int64_t& size, const std::string& blobName,
+                           const std::string& clientVersion, const std::string& station) = 0;
   // The collection's blob list part by part (continuations in and out).
   virtual void GetBlobs(TReferentCollection* collection, const std::string& server, int32_t& outContB,
                         int32_t& outContA, bool& finished, int32_t partSize, int32_t contB, int32_t contA,
@@ -60,9 +59,9 @@ class TCollectionDatasCache {
   // 0x80000000) from the cache when valid, otherwise written and cached; one
   // item always written. version is the collection's data version. A write
   // failure raises 458.
-  void getCollectionData(TReferentCollection* collection, int32_t oneItemIdent, std::string& data,
-                         uint32_t& version, bool latest, const std::string& clientVersion,
-                         const std::string& station, const std::string& server);
+  void getCollectionData(TReferentCollection* collection, int32_t oneItemIdent, std::string& data, uint32_t& version,
+                         bool latest, const std::string& clientVersion, const std::string& station,
+                         const std::string& server);
   // Stores data for key when the collection has a slot (reference number 1..255).
   void PutCollectionData(TReferentCollection* collection, const std::string& key, uint32_t version,
                          const std::string& data, const std::string& mask);

@@ -9,11 +9,11 @@
 #include "refs/itemblobs.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/referrors.h"
 #include "refs/servertransactions.h"
 #include "refs/synchronizer.h"
-#include "refs/referrors.h"
-#include "rtl/stringlist.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -23,8 +23,8 @@ namespace {
 tErrorDescr eTraceGetBlobPart{33, 0, 0, 0, 1, 0, "GetBlobPart %s %s(%s)"};
 tErrorDescr eTraceForceWrite{21, 0, 0, 0, 1, 0, "Force write collection %s"};
 tErrorDescr eTraceReceiving{21, 0, 0, 0, 1, 0, "Receiving blobs for collection %s from server %s"};
-tErrorDescr eTraceReceived{21, 0, 0, 0, 1, 0,
-                           "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
+tErrorDescr eTraceReceived{
+    21, 0, 0, 0, 1, 0, "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
 
 // Record flags of the blob stream.
 constexpr uint8_t kStarted = 0x01;  // an item began at offset 0 in this stream

@@ -13,15 +13,15 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
-#include "refs/servertransactions.h"
-#include "refs/refindex.h"
 #include "refs/referrors.h"
+#include "refs/refindex.h"
 #include "refs/refregistry.h"
+#include "refs/servertransactions.h"
 #include "refs/synchronizer.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
-#include "rtl/stringlist.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -29,15 +29,15 @@ namespace vq {
 namespace {
 
 tErrorDescr eNoName{384, 1, 0, 0, 1, 0, "An attempt to load collection without name was executed"};
-tErrorDescr eIdentOutOfRange{454, 0, 0, 0, 1, 0,
-                             "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eIdentOutOfRange{
+    454, 0, 0, 0, 1, 0, "Item ident %d is not valid for collection %s, because it is not in range [%d..%d]"};
 tErrorDescr eDuplicateRecord{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
 tErrorDescr eProviderLoad{354, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) %s(%s)"};
 tErrorDescr eDeletedOnLoad{359, 0, 0, 0, 1, 0, "Collection %s: %d items deleted on loading"};
-tErrorDescr eUpdateWhileEditing{417, 0, 0, 0, 1, 0,
-                                "Update notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eItemLoadError{436, 0, 0, 0, 1, 0,
-                           "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
+tErrorDescr eUpdateWhileEditing{
+    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eItemLoadError{
+    436, 0, 0, 0, 1, 0, "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
 tErrorDescr eLoadError{436, 0, 0, 0, 1, 0, "Error loading item from server %s in collection %s, to rearaise=%d"};
 tErrorDescr eCannotDelete{446, 0, 0, 0, 1, 0, "Can not delete item %d in collection %s (Internal error)."};
 
@@ -46,10 +46,16 @@ tErrorDescr eTraceFromServer{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s(#%d),
 tErrorDescr eTraceServerOnly{24, 0, 0, 0, 1, 0, "LoadFromServerOnly %s(#%d) from server (caller=%s)"};
 tErrorDescr eTraceServerOnlyDone{24, 0, 0, 0, 1, 0, "LoadFromServerOnly finished for %s"};
 tErrorDescr eTraceInternalServer{33, 0, 0, 0, 1, 0, "InternalLoadFromServer %s(%s)"};
-tErrorDescr eTraceReceiving{21, 0, 0, 0, 1, 0,
-                            "TReferentCollection.InternalLoadFromServer %s(#%d): receiving from %s (local data version: %d)"};
-tErrorDescr eTraceReceived{21, 0, 0, 0, 1, 0,
-                           "TReferentCollection.InternalLoadFromServer %s(#%d) received %d bytes for v%d, processing..."};
+tErrorDescr eTraceReceiving{
+    21,
+    0,
+    0,
+    0,
+    1,
+    0,
+    "TReferentCollection.InternalLoadFromServer %s(#%d): receiving from %s (local data version: %d)"};
+tErrorDescr eTraceReceived{
+    21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer %s(#%d) received %d bytes for v%d, processing..."};
 tErrorDescr eTraceServerLoaded{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer loaded %s"};
 tErrorDescr eTraceServerFinished{21, 0, 0, 0, 1, 0, "TReferentCollection.InternalLoadFromServer finished for %s(#%d)"};
 tErrorDescr eTraceDeferredBlob{33, 0, 0, 0, 1, 0, "TReferentCollection.RereadDeffered SetBlob %s(%s)"};
@@ -317,7 +323,7 @@ void TReferentCollection::LoadFromProvider(bool raise) {
   }
   EndLoading(endMode);
   TraceLoad(Format(eTraceProviderDone.Format, {Name, int32_t(RefNo), GetCount(), int64_t(DataVersion),
-                                              int64_t(CurrentClock().NowMs() - started)}));
+                                               int64_t(CurrentClock().NowMs() - started)}));
 }
 
 int32_t TReferentCollection::GetProviderIdent() {
@@ -479,9 +485,7 @@ bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
   return false;
 }
 
-bool TReferentCollection::DetectsChanges(TNetReader&) {
-  return HasRecordProvider() || static_cast<bool>(ItemSaveLoad);
-}
+bool TReferentCollection::DetectsChanges(TNetReader&) { return HasRecordProvider() || static_cast<bool>(ItemSaveLoad); }
 
 void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool changed) {
   auto* item = AsItem(identItem);

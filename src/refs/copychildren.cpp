@@ -43,7 +43,8 @@ TReferentItem* Paste(TReferentItem* source, TClassifierItem* parent, const TCopy
 
 TClassifierItem* AsParent(TReferentItem* copy, TReferentItem* source) {
   auto* parent = ObjectAs<TClassifierItem>(copy);
-  if (parent == nullptr) throw EBaseReferentException("Can not copy children of " + source->GetItemName() + ": not a tree node");
+  if (parent == nullptr)
+    throw EBaseReferentException("Can not copy children of " + source->GetItemName() + ": not a tree node");
   return parent;
 }
 

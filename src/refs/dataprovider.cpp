@@ -168,8 +168,8 @@ void TDataProvider::StoreItemToRecord(TObject* item) {
   if (TRecordHandler* h = FindHandler(item->ClassType())) h->StoreItem(item, this);
 }
 
-void TDataProvider::ReadBlobPartFor(TProviderKeys keys, std::string& data, bool& found, int64_t length,
-                                    int64_t offset, bool& more, std::string_view blobName) {
+void TDataProvider::ReadBlobPartFor(TProviderKeys keys, std::string& data, bool& found, int64_t length, int64_t offset,
+                                    bool& more, std::string_view blobName) {
   Flags |= kTransferFlag;
   ScopeExit cleanup([&] { Flags &= static_cast<uint8_t>(~kTransferFlag); });
   ReadBlobPart(keys, data, found, length, offset, more, blobName);

@@ -57,7 +57,8 @@ class TRecordHandler {
   // Reads the current record into item.
   virtual void LoadItem(TObject* item, TDataProvider* provider) = 0;
   // Prepares the handler for itemClass: fills KeyFields.
-  virtual void Initialize(TClass itemClass, TDataProvider* provider, int32_t reserved, const TFieldNameFunc& fieldName) = 0;
+  virtual void Initialize(TClass itemClass, TDataProvider* provider, int32_t reserved,
+                          const TFieldNameFunc& fieldName) = 0;
   // Called when a collection lets go of the provider.
   virtual void Release() {}
 
@@ -164,8 +165,8 @@ class TDataProvider {
   // The handler's store step; nothing without handler.
   void StoreItemToRecord(TObject* item);
   // ReadBlobPart / GetBlobSize with the transfer flag set for the call.
-  void ReadBlobPartFor(TProviderKeys keys, std::string& data, bool& found, int64_t length, int64_t offset,
-                       bool& more, std::string_view blobName);
+  void ReadBlobPartFor(TProviderKeys keys, std::string& data, bool& found, int64_t length, int64_t offset, bool& more,
+                       std::string_view blobName);
   int64_t GetBlobSizeFor(TProviderKeys keys, bool& found, std::string_view blobName);
   bool WriteBlobPartFor(TProviderKeys keys, int32_t flags, int64_t offset, std::string_view data,
                         std::string_view blobName);

@@ -31,8 +31,7 @@ void TServerEventJournal::Start(const std::string& collection, uint32_t version)
   log.Base = version;
 }
 
-void TServerEventJournal::Record(const std::string& collection, uint32_t version, uint8_t eventType,
-                                 TNetBytes block) {
+void TServerEventJournal::Record(const std::string& collection, uint32_t version, uint8_t eventType, TNetBytes block) {
   std::lock_guard<std::mutex> lock(mutex_);
   TLog& log = logs_[UpperCase(collection)];
   if (IsWholeCollectionEvent(eventType)) {

@@ -15,12 +15,15 @@ VQ_END_CLASS
 
 namespace {
 
-constexpr std::array<const char*, 18> kTypeNames = {
-    "seCollectionLoaded",    "seCollectionDestroied", "seCollectionRunProc",     "seCollectionModified",
-    "seCollectionReserved0", "seCollectionReserved1", "seCollectionReserved2",   "seItemModifiedWithProps",
-    "seItemModified",        "seItemDeleted",         "seItemChildAdded",        "seItemChildDeleted",
-    "seItemChildsChanged",   "seItemBlobModified",    "seItemOtherModified",     "sePriorityOrderChanged",
-    "seUserEvent",           "seNOP"};
+constexpr std::array<const char*, 18> kTypeNames = {"seCollectionLoaded",    "seCollectionDestroied",
+                                                    "seCollectionRunProc",   "seCollectionModified",
+                                                    "seCollectionReserved0", "seCollectionReserved1",
+                                                    "seCollectionReserved2", "seItemModifiedWithProps",
+                                                    "seItemModified",        "seItemDeleted",
+                                                    "seItemChildAdded",      "seItemChildDeleted",
+                                                    "seItemChildsChanged",   "seItemBlobModified",
+                                                    "seItemOtherModified",   "sePriorityOrderChanged",
+                                                    "seUserEvent",           "seNOP"};
 
 void WriteInt32(TStream& stream, int32_t value) {
   uint8_t bytes[4];
@@ -114,8 +117,8 @@ void TRefEventUserInfo::Init(TReferentCollection* collection) {
   DataVersion = collection ? int32_t(collection->GetVersionValue()) : 0;
 }
 
-void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type, std::string_view source,
-                                  int32_t ident, int32_t childIdent) {
+void TRefEventUserInfo::InitEvent(TReferentCollection* collection, uint8_t type, std::string_view source, int32_t ident,
+                                  int32_t childIdent) {
   Init(collection);
   Source = std::string(source.substr(0, 255));
   EventType = type;
@@ -153,8 +156,8 @@ std::unique_ptr<TRefEventUserInfo> TRefEventUserInfo::Create(TClass cls, TRefere
 }
 
 std::unique_ptr<TRefEventUserInfo> TRefEventUserInfo::CreateEvent(TClass cls, TReferentCollection* collection,
-                                                                  uint8_t type, std::string_view source,
-                                                                  int32_t ident, int32_t childIdent) {
+                                                                  uint8_t type, std::string_view source, int32_t ident,
+                                                                  int32_t childIdent) {
   auto record = NewOfClass(cls);
   record->InitEvent(collection, type, source, ident, childIdent);
   return record;
@@ -170,8 +173,7 @@ std::unique_ptr<TRefEventUserInfo> TRefEventUserInfo::CreateBlobEvent(TClass cls
 
 std::unique_ptr<TRefEventUserInfo> TRefEventUserInfo::CreateProcEvent(TClass cls, TReferentCollection* collection,
                                                                       uint16_t procNo, std::string_view source,
-                                                                      int32_t ident, const void* data,
-                                                                      int32_t size) {
+                                                                      int32_t ident, const void* data, int32_t size) {
   auto record = NewOfClass(cls);
   record->InitProcEvent(collection, procNo, source, ident, data, size);
   return record;

@@ -71,8 +71,8 @@ class TRefEventUserInfo : public TObject {
   virtual void InitBlobEvent(TReferentCollection* collection, std::string_view source, int32_t ident,
                              std::string_view blobName);
   // A seCollectionRunProc record with a copy of size bytes of data.
-  virtual void InitProcEvent(TReferentCollection* collection, uint16_t procNo, std::string_view source,
-                             int32_t ident, const void* data, int32_t size);
+  virtual void InitProcEvent(TReferentCollection* collection, uint16_t procNo, std::string_view source, int32_t ident,
+                             const void* data, int32_t size);
 
   // Records of a given class (TRefEventUserInfo or a descendant; null means
   // this class), made through the class's constructor and then initialised.

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "core/rpc.h"
 #include "core/memstream.h"
+#include "core/rpc.h"
 #include "refs/coldatacache.h"
 #include "refs/netsync.h"
-#include "refs/referrors.h"
-#include "refs/refregistry.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/referrors.h"
+#include "refs/refregistry.h"
 #include "refs/regconnections.h"
 #include "rtl/sysutils.h"
 

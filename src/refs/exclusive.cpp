@@ -22,17 +22,23 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eExclusiveTimedOut{445, 1, 0, 0, 1, 0, "Waiting exclusive mode for collection %s for \"%s\" timed out. Task=%s"};
-tErrorDescr eExclusiveWaiting{363, 0, 0, 0, 1, 0,
+tErrorDescr eExclusiveTimedOut{
+    445, 1, 0, 0, 1, 0, "Waiting exclusive mode for collection %s for \"%s\" timed out. Task=%s"};
+tErrorDescr eExclusiveWaiting{363,
+                              0,
+                              0,
+                              0,
+                              1,
+                              0,
                               "Waiting exclusive mode for collection %s for \"%s\" has been going on for 10 seconds. "
                               "Now it busy: %s. Task=%s"};
-tErrorDescr eExclusiveNoSwitch{372, 1, 0, 0, 1, 0,
-                               "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
+tErrorDescr eExclusiveNoSwitch{
+    372, 1, 0, 0, 1, 0, "Exclusive mode was requested (%s) for collection %s in \"no switch\" mode, Task=%s"};
 tErrorDescr eLockTableTimeout{438, 0, 0, 0, 1, 0, "Lock table %s timeout."};
 tErrorDescr eZapNoLock{393, 1, 0, 0, 1, 0, "Can not lock table to zap collection %s"};
 tErrorDescr eZapEditing{392, 1, 0, 0, 1, 0, "Can not zap collection %s, some items are being edited"};
-tErrorDescr eZapChilds{414, 1, 0, 0, 1, 0,
-                       "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
+tErrorDescr eZapChilds{
+    414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
 tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
 tErrorDescr eTraceZapTable{33, 0, 0, 0, 1, 0, "ZapTable %s(%s)"};
 
@@ -115,8 +121,7 @@ void TReferentCollection::EnterCollectionExclusive(bool take, const std::string&
     }
     // Edits are forced out only once no remote call is running on an item:
     // a call in flight may still be writing the item it holds.
-    if (forceEditsOut && IsExclusiveFree() && UpdateDepth == 0 && RPCItems->Count() == 0 &&
-        EditingItems->Count() > 0) {
+    if (forceEditsOut && IsExclusiveFree() && UpdateDepth == 0 && RPCItems->Count() == 0 && EditingItems->Count() > 0) {
       while (EditingItems->Count() > 0) {
         auto* item = static_cast<TReferentItem*>(EditingItems->GetObject(EditingItems->Count() - 1));
         item->SetFlag(TReferentItem::rfStale, true);
@@ -227,8 +232,8 @@ bool TReferentCollection::LockItemList(const std::string& owner, std::string_vie
   for (std::size_t at = 0; at + 4 <= idents.size(); at += 4) {
     uint8_t b[4];
     std::memcpy(b, idents.data() + at, 4);
-    const auto ident = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                            uint32_t(b[3]) << 24);
+    const auto ident =
+        static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
     auto* item = static_cast<TReferentItem*>(FindItem(ident));
     if (item == nullptr) return undo();
     bool wasFree = false;

@@ -11,9 +11,9 @@
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
-#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/servertransactions.h"
 #include "refs/synchronizer.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
@@ -27,15 +27,15 @@ VQ_END_CLASS
 
 namespace {
 
-tErrorDescr eLockedByOther{390, 1, 0, 0, 1, 0,
-                           "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
+tErrorDescr eLockedByOther{
+    390, 1, 0, 0, 1, 0, "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
 tErrorDescr eNoBlobField{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
-tErrorDescr eRecordMissing{402, 1, 0, 0, 1, 0,
-                           "Can not load Blob from collection %s, record for item %s(%s) is not found"};
-tErrorDescr eStoreByIntf{403, 1, 0, 0, 1, 0,
-                         "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
-tErrorDescr eStoreByProvider{403, 1, 0, 0, 1, 0,
-                             "Can not store Blob %s in collection %s for item %s(%s) through provider"};
+tErrorDescr eRecordMissing{
+    402, 1, 0, 0, 1, 0, "Can not load Blob from collection %s, record for item %s(%s) is not found"};
+tErrorDescr eStoreByIntf{
+    403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
+tErrorDescr eStoreByProvider{
+    403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through provider"};
 tErrorDescr eEntryMissing{403, 1, 0, 0, 1, 0, "Can not store Blob in collection %s, entry is not found"};
 tErrorDescr eNewItemBlob{418, 1, 0, 0, 1, 0, "Can not store Blob of the new item before post."};
 tErrorDescr eBlobNotCopied{360, 0, 0, 0, 1, 0, "Server %s daemon raised error %s(%s)"};
@@ -300,8 +300,8 @@ void TReferentItem::WriteBlobFromStream(const std::string& name, TStream& stream
   }
 }
 
-void TReferentItem::PutBlob(const std::string& name, std::string_view part, const std::string& station,
-                            bool& lockTaken, uint8_t flags, int32_t offset) {
+void TReferentItem::PutBlob(const std::string& name, std::string_view part, const std::string& station, bool& lockTaken,
+                            uint8_t flags, int32_t offset) {
   Trace22("PutBlobPart: begin");
   if (Collection == nullptr) return;
   CheckBlobWrite();
@@ -310,8 +310,8 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
   if (Collection->IsServerSynchronised()) {
     Collection->GetSynchronizerObject()->WriteBlob(this, name, author, lockTaken, flags, offset, std::string(part));
   } else if (Ident != 0) {
-    ProcessErrorDescr(eTracePutPart, {Collection->GetNameText(), name, offset, int32_t(part.size()),
-                                      int32_t((flags & bfLast) != 0)});
+    ProcessErrorDescr(eTracePutPart,
+                      {Collection->GetNameText(), name, offset, int32_t(part.size()), int32_t((flags & bfLast) != 0)});
     bool wasFree = false;
     if (!LocalLockRecord(author, wasFree, 0, 0))
       RaiseRefError(eLockedByOther, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
@@ -386,8 +386,7 @@ bool TReferentItem::BufferBlobPart(const std::string& field, std::string_view pa
   }
   if (!PlacePart(it->second, part, flags, offset)) {
     buffers.erase(it);
-    throw EReferentError(
-        Format("TReferentItem.isBlobDataBufferFull (%s): unable to lookup data position", {key}));
+    throw EReferentError(Format("TReferentItem.isBlobDataBufferFull (%s): unable to lookup data position", {key}));
   }
   if (!(flags & bfLast)) return false;
   value = std::move(it->second);
@@ -395,8 +394,8 @@ bool TReferentItem::BufferBlobPart(const std::string& field, std::string_view pa
   return true;
 }
 
-void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_view part, uint8_t flags,
-                                         int32_t offset, bool clear) {
+void TReferentItem::WriteBLOBPartToTable(const std::string& field, std::string_view part, uint8_t flags, int32_t offset,
+                                         bool clear) {
   ProcessErrorDescr(eTraceWritePart, {GetCollectionName(), field, Ident, offset, int32_t(part.size())});
   if (InterfaceHoldsBlobs(Collection)) {
     std::string value;

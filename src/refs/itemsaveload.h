@@ -75,8 +75,8 @@ class IItemSaveLoadIntf : public IBlobSaveLoadIntf {
   virtual void reloadItem(TReferentItem* item) = 0;
   // Applies the rows that match condition (deleted rows included) to the
   // collection: rows marked deleted remove their items, others refresh them.
-  virtual void readItemsByCondition(TReferentCollection* collection, std::string_view condition,
-                                    uint32_t dataVersion, std::span<const TVarRec> params) = 0;
+  virtual void readItemsByCondition(TReferentCollection* collection, std::string_view condition, uint32_t dataVersion,
+                                    std::span<const TVarRec> params) = 0;
   // Stores the item and counts the data version up, in one transaction level.
   virtual void saveItem(TReferentItem* item) = 0;
   // Rows changed; -1 when nothing was run. Starts no transaction.

@@ -12,7 +12,7 @@ constexpr const char* kUnit = "STANDART/classif";
 }  // namespace
 
 VQ_BEGIN_CLASS(TFlatTreeClassifierHelper)
-  VQ_IMPLEMENTS(IChildCollectionHelper);
+VQ_IMPLEMENTS(IChildCollectionHelper);
 VQ_END_CLASS
 
 // --- TLeafCollections
@@ -157,7 +157,8 @@ void TFlatTreeClassifierHelper::ClearChildParent(TReferentItem* parent, TReferen
 }
 
 void TFlatTreeClassifierHelper::SetChildParent(TReferentItem* parent, TReferentItem* child) {
-  if (parent == nullptr || parent->GetIdent() != 0) Refuse(parent ? parent->GetIdent() : 0, child ? child->GetIdent() : 0, __LINE__);
+  if (parent == nullptr || parent->GetIdent() != 0)
+    Refuse(parent ? parent->GetIdent() : 0, child ? child->GetIdent() : 0, __LINE__);
   if (auto* node = ObjectAs<TClassifierItem>(parent)) {
     node->BeforeAddChild(child, nLeafChildAdded, true, 0);
     node->AfterAddChild(child, nLeafChildAdded, true, 0);

@@ -5,8 +5,8 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TLockItem)
-  VQ_PROP(Kind, &TLockItem::Kind, &TLockItem::Kind);
-  VQ_PROP(WeakCount, &TLockItem::WeakCount, &TLockItem::WeakCount);
+VQ_PROP(Kind, &TLockItem::Kind, &TLockItem::Kind);
+VQ_PROP(WeakCount, &TLockItem::WeakCount, &TLockItem::WeakCount);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLockItems)

@@ -21,10 +21,17 @@ class TMemoryRecordHandler : public TRecordHandler {
       if (!p->HasGetter()) continue;
       std::string text;
       switch (p->Family) {
-        case TValueFamily::Ordinal: text = std::to_string(GetInt64Prop(item, p)); break;
-        case TValueFamily::Float: text = FloatToStr(GetFloatProp(item, p)); break;
-        case TValueFamily::String: GetStrProp(item, p, text); break;
-        default: continue;
+        case TValueFamily::Ordinal:
+          text = std::to_string(GetInt64Prop(item, p));
+          break;
+        case TValueFamily::Float:
+          text = FloatToStr(GetFloatProp(item, p));
+          break;
+        case TValueFamily::String:
+          GetStrProp(item, p, text);
+          break;
+        default:
+          continue;
       }
       record.Fields[FieldOf(p->Name)] = text;
     }
@@ -37,10 +44,17 @@ class TMemoryRecordHandler : public TRecordHandler {
       auto it = record.Fields.find(FieldOf(p->Name));
       if (it == record.Fields.end()) continue;
       switch (p->Family) {
-        case TValueFamily::Ordinal: SetInt64Prop(item, p, StrToInt64(it->second)); break;
-        case TValueFamily::Float: SetFloatProp(item, p, StrToFloat(it->second)); break;
-        case TValueFamily::String: SetStrProp(item, p, it->second); break;
-        default: break;
+        case TValueFamily::Ordinal:
+          SetInt64Prop(item, p, StrToInt64(it->second));
+          break;
+        case TValueFamily::Float:
+          SetFloatProp(item, p, StrToFloat(it->second));
+          break;
+        case TValueFamily::String:
+          SetStrProp(item, p, it->second);
+          break;
+        default:
+          break;
       }
     }
   }

@@ -81,7 +81,8 @@ class TDumper {
         Line(indent, head);
         PlainList(indent + 1);
         return;
-      default: Line(indent, head + Scalar(t));
+      default:
+        Line(indent, head + Scalar(t));
     }
   }
 
@@ -90,10 +91,14 @@ class TDumper {
       case TNetTag::Int8:
       case TNetTag::Int16:
       case TNetTag::Int32:
-      case TNetTag::Int64: return " " + std::to_string(d_.ReadIntegerPayload(t));
-      case TNetTag::Extended: return " " + Number(d_.ReadExtendedPayload());
-      case TNetTag::Single: return " " + Number(std::bit_cast<float>(static_cast<uint32_t>(d_.ReadLE(4, "single"))));
-      case TNetTag::Date: return " " + Number(std::bit_cast<double>(d_.ReadLE(8, "date")));
+      case TNetTag::Int64:
+        return " " + std::to_string(d_.ReadIntegerPayload(t));
+      case TNetTag::Extended:
+        return " " + Number(d_.ReadExtendedPayload());
+      case TNetTag::Single:
+        return " " + Number(std::bit_cast<float>(static_cast<uint32_t>(d_.ReadLE(4, "single"))));
+      case TNetTag::Date:
+        return " " + Number(std::bit_cast<double>(d_.ReadLE(8, "date")));
       case TNetTag::Currency: {
         const int64_t v = static_cast<int64_t>(d_.ReadLE(8, "currency"));
         return " " + Number(static_cast<double>(v) / 10000.0);
@@ -101,9 +106,12 @@ class TDumper {
       case TNetTag::String:
       case TNetTag::LongString:
       case TNetTag::WideString:
-      case TNetTag::Utf8String: return " " + Quoted(d_.ReadTextPayload(t));
-      case TNetTag::Ident: return " " + d_.ReadShortString("ident");
-      case TNetTag::Set: return " [" + d_.ReadSetPayload() + "]";
+      case TNetTag::Utf8String:
+        return " " + Quoted(d_.ReadTextPayload(t));
+      case TNetTag::Ident:
+        return " " + d_.ReadShortString("ident");
+      case TNetTag::Set:
+        return " [" + d_.ReadSetPayload() + "]";
       case TNetTag::Binary: {
         const std::string b = d_.ReadBinaryPayload();
         std::string r = " " + std::to_string(b.size()) + " bytes";
@@ -114,7 +122,8 @@ class TDumper {
         }
         return b.size() > 32 ? r + " ..." : r;
       }
-      default: return "";
+      default:
+        return "";
     }
   }
 
@@ -187,8 +196,8 @@ std::string NetStreamToText(const void* data, size_t size) {
     TDumper(s, d, out).Object();
     if (!s.AtEnd()) s.Fail("structure bytes left after the object");
     r.Skip(d.Position(), "data part");
-    out += "(" + std::to_string(r.Position() - start) + " bytes: structure " + std::to_string(strucSize) +
-           ", data " + std::to_string(d.Position()) + ")\n";
+    out += "(" + std::to_string(r.Position() - start) + " bytes: structure " + std::to_string(strucSize) + ", data " +
+           std::to_string(d.Position()) + ")\n";
   }
   return out;
 }

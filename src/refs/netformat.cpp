@@ -10,16 +10,14 @@ namespace vq {
 
 namespace {
 
-const char* const kTagNames[] = {"End",    "List",     "Int8",       "Int16",     "Int32",
-                                 "Extended", "String", "Ident",      "False",     "True",
-                                 "Binary", "Set",      "LongString", "Nil",       "Collection",
-                                 "Single", "Currency", "Date",       "WideString", "Int64",
-                                 "Utf8String"};
+const char* const kTagNames[] = {"End",        "List",  "Int8",       "Int16",  "Int32",    "Extended",
+                                 "String",     "Ident", "False",      "True",   "Binary",   "Set",
+                                 "LongString", "Nil",   "Collection", "Single", "Currency", "Date",
+                                 "WideString", "Int64", "Utf8String"};
 
 // Nesting deeper than this is refused: real objects nest a handful of levels,
 // and unbounded recursion on hostile input would exhaust the stack.
 constexpr int kMaxSkipDepth = 64;
-
 
 }  // namespace
 
@@ -91,8 +89,7 @@ double ExtendedToDouble(const uint8_t in[10]) {
     ++e;
     if (e > 1023) return std::bit_cast<double>(sign | (uint64_t{0x7FF} << 52));
   }
-  return std::bit_cast<double>(sign | (static_cast<uint64_t>(e + 1023) << 52) |
-                               (kept & ((uint64_t{1} << 52) - 1)));
+  return std::bit_cast<double>(sign | (static_cast<uint64_t>(e + 1023) << 52) | (kept & ((uint64_t{1} << 52) - 1)));
 }
 
 int64_t DateTimeToNetMs(double value) {
@@ -166,17 +163,22 @@ void TNetDataWriter::Grow(size_t n) {
 
 void TNetDataWriter::WriteInteger(int64_t v) {
   const auto u = static_cast<uint64_t>(v);
-  if (v >= -128 && v <= 127) WriteTagged(TNetTag::Int8, u, 1);
-  else if (v >= -32768 && v <= 32767) WriteTagged(TNetTag::Int16, u, 2);
-  else if (v >= INT32_MIN && v <= INT32_MAX) WriteTagged(TNetTag::Int32, u, 4);
-  else WriteTagged(TNetTag::Int64, u, 8);
+  if (v >= -128 && v <= 127)
+    WriteTagged(TNetTag::Int8, u, 1);
+  else if (v >= -32768 && v <= 32767)
+    WriteTagged(TNetTag::Int16, u, 2);
+  else if (v >= INT32_MIN && v <= INT32_MAX)
+    WriteTagged(TNetTag::Int32, u, 4);
+  else
+    WriteTagged(TNetTag::Int64, u, 8);
 }
 
 void TNetDataWriter::WriteAnsiString(std::string_view bytes) {
-  if (bytes.size() > static_cast<size_t>(INT32_MAX))
-    throw ENetStreamError("String too long for the net stream");
-  if (bytes.size() < 256) WriteTagged(TNetTag::String, bytes.size(), 1);
-  else WriteTagged(TNetTag::LongString, bytes.size(), 4);
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw ENetStreamError("String too long for the net stream");
+  if (bytes.size() < 256)
+    WriteTagged(TNetTag::String, bytes.size(), 1);
+  else
+    WriteTagged(TNetTag::LongString, bytes.size(), 4);
   WriteRaw(bytes.data(), bytes.size());
 }
 
@@ -220,8 +222,7 @@ void TNetDataWriter::WriteString(std::string_view utf8) {
     WriteAnsiString(utf8);
     return;
   }
-  if (utf8.size() > static_cast<size_t>(INT32_MAX))
-    throw ENetStreamError("String too long for the net stream");
+  if (utf8.size() > static_cast<size_t>(INT32_MAX)) throw ENetStreamError("String too long for the net stream");
   WriteTagged(TNetTag::Utf8String, utf8.size(), 4);
   WriteRaw(utf8.data(), utf8.size());
 }
@@ -274,21 +275,14 @@ void TNetDataWriter::WriteExtended(double v) {
   WriteRaw(b, 11);
 }
 
-void TNetDataWriter::WriteSingle(float v) {
-  WriteTagged(TNetTag::Single, std::bit_cast<uint32_t>(v), 4);
-}
+void TNetDataWriter::WriteSingle(float v) { WriteTagged(TNetTag::Single, std::bit_cast<uint32_t>(v), 4); }
 
-void TNetDataWriter::WriteCurrency(int64_t scaled) {
-  WriteTagged(TNetTag::Currency, static_cast<uint64_t>(scaled), 8);
-}
+void TNetDataWriter::WriteCurrency(int64_t scaled) { WriteTagged(TNetTag::Currency, static_cast<uint64_t>(scaled), 8); }
 
-void TNetDataWriter::WriteDate(double v) {
-  WriteTagged(TNetTag::Date, std::bit_cast<uint64_t>(v), 8);
-}
+void TNetDataWriter::WriteDate(double v) { WriteTagged(TNetTag::Date, std::bit_cast<uint64_t>(v), 8); }
 
 void TNetDataWriter::WriteBinary(std::string_view bytes) {
-  if (bytes.size() > static_cast<size_t>(INT32_MAX))
-    throw ENetStreamError("Binary value too long for the net stream");
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw ENetStreamError("Binary value too long for the net stream");
   WriteTagged(TNetTag::Binary, bytes.size(), 4);
   WriteRaw(bytes.data(), bytes.size());
 }
@@ -313,8 +307,7 @@ void TNetByteReader::SetPosition(size_t pos) {
 
 void TNetByteReader::Need(size_t n, const char* what) const {
   if (n > Remaining())
-    Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) +
-         " remain");
+    Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
 }
 
 uint8_t TNetByteReader::ReadU8(const char* what) {
@@ -396,11 +389,16 @@ int64_t TNetDataReader::ReadInteger() {
 
 int64_t TNetDataReader::ReadIntegerPayload(TNetTag tag) {
   switch (tag) {
-    case TNetTag::Int8: return static_cast<int8_t>(ReadU8("int8"));
-    case TNetTag::Int16: return static_cast<int16_t>(ReadLE(2, "int16"));
-    case TNetTag::Int32: return static_cast<int32_t>(ReadLE(4, "int32"));
-    case TNetTag::Int64: return static_cast<int64_t>(ReadLE(8, "int64"));
-    default: Fail("integer expected, found " + NetTagName(static_cast<uint8_t>(tag)));
+    case TNetTag::Int8:
+      return static_cast<int8_t>(ReadU8("int8"));
+    case TNetTag::Int16:
+      return static_cast<int16_t>(ReadLE(2, "int16"));
+    case TNetTag::Int32:
+      return static_cast<int32_t>(ReadLE(4, "int32"));
+    case TNetTag::Int64:
+      return static_cast<int64_t>(ReadLE(8, "int64"));
+    default:
+      Fail("integer expected, found " + NetTagName(static_cast<uint8_t>(tag)));
   }
 }
 
@@ -414,22 +412,24 @@ double TNetDataReader::ReadExtendedPayload() {
 std::string TNetDataReader::ReadTextPayload(TNetTag tag) {
   switch (tag) {
     case TNetTag::String:
-    case TNetTag::Ident: return ReadShortString("string");
-    case TNetTag::LongString: return ReadBytes(ReadCount(1, "long string length"), "long string");
-    case TNetTag::Utf8String: return ReadBytes(ReadCount(1, "UTF-8 string length"), "UTF-8 string");
+    case TNetTag::Ident:
+      return ReadShortString("string");
+    case TNetTag::LongString:
+      return ReadBytes(ReadCount(1, "long string length"), "long string");
+    case TNetTag::Utf8String:
+      return ReadBytes(ReadCount(1, "UTF-8 string length"), "UTF-8 string");
     case TNetTag::WideString: {
       const size_t n = ReadCount(2, "wide string length");
       std::u16string units(n, u'\0');
       for (size_t i = 0; i < n; ++i) units[i] = static_cast<char16_t>(ReadLE(2, "wide string"));
       return WideToUtf8(units);
     }
-    default: Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));
+    default:
+      Fail("string expected, found " + NetTagName(static_cast<uint8_t>(tag)));
   }
 }
 
-std::string TNetDataReader::ReadBinaryPayload() {
-  return ReadBytes(ReadCount(1, "binary length"), "binary");
-}
+std::string TNetDataReader::ReadBinaryPayload() { return ReadBytes(ReadCount(1, "binary length"), "binary"); }
 
 std::string TNetDataReader::ReadSetPayload() {
   std::string names;
@@ -447,26 +447,44 @@ void TNetDataReader::SkipPayload(TNetTag tag) {
     case TNetTag::End:
     case TNetTag::False:
     case TNetTag::True:
-    case TNetTag::Nil: return;
-    case TNetTag::Int8: Skip(1, "int8"); return;
-    case TNetTag::Int16: Skip(2, "int16"); return;
+    case TNetTag::Nil:
+      return;
+    case TNetTag::Int8:
+      Skip(1, "int8");
+      return;
+    case TNetTag::Int16:
+      Skip(2, "int16");
+      return;
     case TNetTag::Int32:
-    case TNetTag::Single: Skip(4, "value"); return;
+    case TNetTag::Single:
+      Skip(4, "value");
+      return;
     case TNetTag::Int64:
     case TNetTag::Currency:
-    case TNetTag::Date: Skip(8, "value"); return;
-    case TNetTag::Extended: Skip(10, "extended"); return;
+    case TNetTag::Date:
+      Skip(8, "value");
+      return;
+    case TNetTag::Extended:
+      Skip(10, "extended");
+      return;
     case TNetTag::String:
-    case TNetTag::Ident: Skip(ReadU8("string length"), "string"); return;
+    case TNetTag::Ident:
+      Skip(ReadU8("string length"), "string");
+      return;
     case TNetTag::LongString:
     case TNetTag::Utf8String:
-    case TNetTag::Binary: Skip(ReadCount(1, "length"), "bytes"); return;
-    case TNetTag::WideString: Skip(2 * ReadCount(2, "wide string length"), "wide string"); return;
+    case TNetTag::Binary:
+      Skip(ReadCount(1, "length"), "bytes");
+      return;
+    case TNetTag::WideString:
+      Skip(2 * ReadCount(2, "wide string length"), "wide string");
+      return;
     case TNetTag::Set:
       while (const uint8_t n = ReadU8("set member")) Skip(n, "set member");
       return;
     case TNetTag::List:
-    case TNetTag::Collection: Fail("nested value where a plain value was expected");
+    case TNetTag::Collection:
+      Fail("nested value where a plain value was expected");
   }
 }
 
@@ -479,8 +497,7 @@ void TNetDataReader::SkipPlainValue(int depth) {
   } else if (t == TNetTag::Collection) {
     // Plain collections: an optional own list of named values, then items of
     // [ident] list names+values end, then end.
-    if (PeekTag() != TNetTag::List && !NextIsInteger() && PeekTag() != TNetTag::End)
-      SkipPlainProperties(depth + 1);
+    if (PeekTag() != TNetTag::List && !NextIsInteger() && PeekTag() != TNetTag::End) SkipPlainProperties(depth + 1);
     while (PeekTag() != TNetTag::End) {
       if (NextIsInteger()) ReadInteger();
       ExpectTag(TNetTag::List, "collection item");
@@ -518,8 +535,7 @@ TNetStructReader::Entry TNetStructReader::ReadEntry() {
 
 void TNetStructReader::ExpectListEnd(uint8_t level, const char* context) {
   const Entry e = ReadEntry();
-  if (!e.isEnd)
-    Fail(std::string(context) + ": list end expected, found name \"" + std::string(e.name) + "\"");
+  if (!e.isEnd) Fail(std::string(context) + ": list end expected, found name \"" + std::string(e.name) + "\"");
   if (e.level != level)
     Fail(std::string(context) + ": list end of level " + std::to_string(e.level) + " where level " +
          std::to_string(level) + " was expected");
@@ -538,9 +554,7 @@ void TNetStructReader::SkipToListEnd(uint8_t level) {
   }
 }
 
-bool TNetStructReader::AtClassLists() const {
-  return Remaining() >= 2 && Current()[0] == 0 && Current()[1] == 0;
-}
+bool TNetStructReader::AtClassLists() const { return Remaining() >= 2 && Current()[0] == 0 && Current()[1] == 0; }
 
 std::vector<TNetStructReader::ClassList> TNetStructReader::ReadClassLists(uint8_t level) {
   Skip(2, "class lists");

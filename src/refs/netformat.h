@@ -212,7 +212,7 @@ class TNetStructReader : public TNetByteReader {
 
   struct Entry {
     bool isEnd = false;
-    uint8_t level = 0;       // list ends
+    uint8_t level = 0;      // list ends
     std::string_view name;  // names; valid while the structure bytes live
   };
   Entry ReadEntry();

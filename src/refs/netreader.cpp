@@ -110,12 +110,18 @@ std::string TNetReader::ReadBinaryString() {
 std::string TNetReader::ReadIdent() {
   const TNetTag t = data_.ReadTag();
   switch (t) {
-    case TNetTag::Ident: return data_.ReadShortString("ident");
-    case TNetTag::False: return "False";
-    case TNetTag::True: return "True";
-    case TNetTag::Nil: return "nil";
-    case TNetTag::End: return "Null";
-    default: data_.Fail("identifier expected, found " + NetTagName(static_cast<uint8_t>(t)));
+    case TNetTag::Ident:
+      return data_.ReadShortString("ident");
+    case TNetTag::False:
+      return "False";
+    case TNetTag::True:
+      return "True";
+    case TNetTag::Nil:
+      return "nil";
+    case TNetTag::End:
+      return "Null";
+    default:
+      data_.Fail("identifier expected, found " + NetTagName(static_cast<uint8_t>(t)));
   }
 }
 
@@ -129,27 +135,40 @@ double TNetReader::ReadFloat() {
 Variant TNetReader::ReadVariant() {
   const TNetTag t = data_.ReadTag();
   switch (t) {
-    case TNetTag::End: return Variant::Null();
-    case TNetTag::Int8: return Variant::OfType(Variant(static_cast<int>(data_.ReadU8("int8"))), varByte);
+    case TNetTag::End:
+      return Variant::Null();
+    case TNetTag::Int8:
+      return Variant::OfType(Variant(static_cast<int>(data_.ReadU8("int8"))), varByte);
     case TNetTag::Int16:
       return Variant::OfType(Variant(static_cast<int>(data_.ReadIntegerPayload(t))), varSmallint);
-    case TNetTag::Int32: return Variant(static_cast<int>(data_.ReadIntegerPayload(t)));
-    case TNetTag::Int64: return Variant(static_cast<long long>(data_.ReadIntegerPayload(t)));
-    case TNetTag::Extended: return Variant(data_.ReadExtendedPayload());
+    case TNetTag::Int32:
+      return Variant(static_cast<int>(data_.ReadIntegerPayload(t)));
+    case TNetTag::Int64:
+      return Variant(static_cast<long long>(data_.ReadIntegerPayload(t)));
+    case TNetTag::Extended:
+      return Variant(data_.ReadExtendedPayload());
     case TNetTag::String:
-    case TNetTag::LongString: return Variant(NetTextFromStream(nullptr, nullptr, data_.ReadTextPayload(t)));
+    case TNetTag::LongString:
+      return Variant(NetTextFromStream(nullptr, nullptr, data_.ReadTextPayload(t)));
     case TNetTag::WideString:
-    case TNetTag::Utf8String: return Variant::OfType(Variant(data_.ReadTextPayload(t)), varOleStr);
-    case TNetTag::False: return Variant(false);
-    case TNetTag::True: return Variant(true);
-    case TNetTag::Nil: return Variant();
+    case TNetTag::Utf8String:
+      return Variant::OfType(Variant(data_.ReadTextPayload(t)), varOleStr);
+    case TNetTag::False:
+      return Variant(false);
+    case TNetTag::True:
+      return Variant(true);
+    case TNetTag::Nil:
+      return Variant();
     case TNetTag::Single:
-      return Variant::OfType(Variant(static_cast<double>(std::bit_cast<float>(
-                                 static_cast<uint32_t>(data_.ReadLE(4, "single"))))),
-                             varSingle);
-    case TNetTag::Currency: return Variant(Currency{static_cast<int64_t>(data_.ReadLE(8, "currency"))});
-    case TNetTag::Date: return Variant::FromDate(std::bit_cast<double>(data_.ReadLE(8, "date")));
-    default: throw EReadError("Stream read error");
+      return Variant::OfType(
+          Variant(static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(data_.ReadLE(4, "single"))))),
+          varSingle);
+    case TNetTag::Currency:
+      return Variant(Currency{static_cast<int64_t>(data_.ReadLE(8, "currency"))});
+    case TNetTag::Date:
+      return Variant::FromDate(std::bit_cast<double>(data_.ReadLE(8, "date")));
+    default:
+      throw EReadError("Stream read error");
   }
 }
 
@@ -185,11 +204,10 @@ std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
   TClass cls = GetClass(name);
   // Decided on the class record, before anything is constructed: only kinds
   // this reader can fill, and only what the caller expects.
-  const bool fits = cls && expected && cls->InheritsFrom(expected) && cls->CanCreate() &&
-                    (cls->InheritsFrom(TComponent::StaticClass()) ||
-                     cls->InheritsFrom(TSortCollection::StaticClass()) ||
-                     cls->InheritsFrom(TIdentItem::StaticClass()) ||
-                     cls->InheritsFrom(TAutoCreatePersistent::StaticClass()));
+  const bool fits =
+      cls && expected && cls->InheritsFrom(expected) && cls->CanCreate() &&
+      (cls->InheritsFrom(TComponent::StaticClass()) || cls->InheritsFrom(TSortCollection::StaticClass()) ||
+       cls->InheritsFrom(TIdentItem::StaticClass()) || cls->InheritsFrom(TAutoCreatePersistent::StaticClass()));
   if (!fits) RaiseNetError(TNetErrorCode::CannotCreate, "Can not create object of type " + name);
   std::unique_ptr<TObject> obj = cls->Create();
   ReadObjectBody(*obj, true);
@@ -326,8 +344,8 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
       case tkEnumeration: {
         int64_t v;
         if (t == TNetTag::Ident || t == TNetTag::False || t == TNetTag::True) {
-          const std::string n = t == TNetTag::Ident ? data_.ReadShortString("ident")
-                                                     : std::string(t == TNetTag::True ? "True" : "False");
+          const std::string n =
+              t == TNetTag::Ident ? data_.ReadShortString("ident") : std::string(t == TNetTag::True ? "True" : "False");
           v = GetEnumValue(type, n);
           if (v < 0) throw EReadError("Invalid enum value " + n);
         } else if (IsIntegerTag(t) && t != TNetTag::Int64) {
@@ -360,8 +378,7 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
       case tkString:
       case tkLString:
       case tkWString: {
-        if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::WideString &&
-            t != TNetTag::Utf8String)
+        if (t != TNetTag::String && t != TNetTag::LongString && t != TNetTag::WideString && t != TNetTag::Utf8String)
           InvalidValue();
         std::string s = data_.ReadTextPayload(t);
         if (t == TNetTag::String || t == TNetTag::LongString) s = NetTextFromStream(obj, prop, s);
@@ -386,7 +403,8 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
         SetVariantProp(obj, prop, ReadVariant());
         return;
       }
-      default: InvalidValue();
+      default:
+        InvalidValue();
     }
   } catch (const ENetStreamError&) {
     throw;
@@ -611,8 +629,10 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
                                   size_t itemList) {
   TObject* itemObj = item;
   if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
-    if (PlainMode) data_.SkipPlainProperties(depth_);
-    else SkipPropertyList();
+    if (PlainMode)
+      data_.SkipPlainProperties(depth_);
+    else
+      SkipPropertyList();
     return;
   }
   auto* notify = dynamic_cast<INetReadNotify*>(collection);
@@ -779,8 +799,10 @@ void TNetReader::SkipComponent() {
   ReadComponentPrefix();
   data_.ReadShortString("class name");
   data_.ReadShortString("component name");
-  if (PlainMode) data_.SkipPlainProperties(depth_);
-  else SkipPropertyList();
+  if (PlainMode)
+    data_.SkipPlainProperties(depth_);
+  else
+    SkipPropertyList();
   while (data_.PeekTag() != TNetTag::End) {
     Enter();
     SkipComponent();

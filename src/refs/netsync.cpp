@@ -13,9 +13,9 @@
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/refserver.h"
 #include "refs/regconnections.h"
 #include "refs/transactions.h"
-#include "refs/refserver.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
@@ -77,9 +77,7 @@ TNetSynchronizer::TNetSynchronizer(TReferentCollection* collection) : TRefSynchr
 
 TNetSynchronizer::~TNetSynchronizer() = default;
 
-TRefRemote TNetSynchronizer::Remote() const {
-  return TRefRemote(ServerName, Collection->GetTableName(), StationName);
-}
+TRefRemote TNetSynchronizer::Remote() const { return TRefRemote(ServerName, Collection->GetTableName(), StationName); }
 
 template <class F>
 auto TNetSynchronizer::ItemBound(TReferentItem* item, const char* function, F call) {
@@ -130,9 +128,8 @@ void TNetSynchronizer::FireEvent(TRefEventUserInfo* event) {
 
 bool TNetSynchronizer::WriteRecord(TReferentItem* item, bool autoUnlock, bool& lockLost, bool needBeLocked) {
   const std::string data = ObjectToNetString(item);
-  return ItemBound(item, "RefWriteRecord", [&] {
-    return Remote().WriteRecord(item->GetIdent(), data, autoUnlock, needBeLocked, lockLost);
-  });
+  return ItemBound(item, "RefWriteRecord",
+                   [&] { return Remote().WriteRecord(item->GetIdent(), data, autoUnlock, needBeLocked, lockLost); });
 }
 
 bool TNetSynchronizer::Commit(TActionCollection& actions) {
@@ -150,15 +147,14 @@ bool TNetSynchronizer::ReadRecord(TReferentItem* item, int32_t ident, bool delet
     if (!ok) {
       if (GetRPCErrorCode() == kRefErrItemNotFound && deleteIfMissing) {
         // The server no longer has the item: it goes here as if deleted there.
-        auto event = TRefEventUserInfo::CreateEvent(nullptr, Collection, seItemDeleted, StationName,
-                                                    item->GetIdent(), 0);
+        auto event =
+            TRefEventUserInfo::CreateEvent(nullptr, Collection, seItemDeleted, StationName, item->GetIdent(), 0);
         Collection->ProcessSyncEvent(GetServerName(), *event);
         return true;
       }
       throw EReferentException(ServerName);
     }
-    if (Collection->IsLoaded())
-      Collection->NotifyBefore(item->GetIdent(), item, 0, nullptr, 1, nUpdated);
+    if (Collection->IsLoaded()) Collection->NotifyBefore(item->GetIdent(), item, 0, nullptr, 1, nUpdated);
     NetStringToObject(*item, data);
     return true;
   }
@@ -193,7 +189,8 @@ void TNetSynchronizer::Listen(int32_t eventNumber) {
     StopListening();
     ServerEventNumber = eventNumber;
   }
-  if (!ListenEventSignalNotSend(eventNumber, ServerName, ManagerTask, ListenHandle)) throw EReferentException(ServerName);
+  if (!ListenEventSignalNotSend(eventNumber, ServerName, ManagerTask, ListenHandle))
+    throw EReferentException(ServerName);
 }
 
 void TNetSynchronizer::GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer) {
@@ -221,8 +218,8 @@ void TNetSynchronizer::GetCollection(const TCollectionRequest& request, TCollect
 
 void TNetSynchronizer::SendProcEvent(const std::string& source, int32_t procNo, int32_t ident,
                                      const std::string& data) {
-  auto event = TRefEventUserInfo::CreateProcEvent(EventInfoClass(), Collection, static_cast<uint16_t>(procNo),
-                                                  source, ident, data.data(), static_cast<int32_t>(data.size()));
+  auto event = TRefEventUserInfo::CreateProcEvent(EventInfoClass(), Collection, static_cast<uint16_t>(procNo), source,
+                                                  ident, data.data(), static_cast<int32_t>(data.size()));
   SendEvent(event.get(), "", false);
 }
 

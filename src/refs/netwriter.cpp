@@ -40,7 +40,6 @@ std::string UpperAscii(std::string_view s) {
   return r;
 }
 
-
 std::mutex gInlineMutex;
 std::vector<TClass>& InlineClasses() {
   static std::vector<TClass> classes;
@@ -61,8 +60,10 @@ bool IsWritableKind(TTypeKind kind) {
     case tkLString:
     case tkWString:
     case tkVariant:
-    case tkInt64: return true;
-    default: return false;
+    case tkInt64:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -70,7 +71,7 @@ bool SelectsNothing(const TMask* mask) { return mask && mask->IsEmpty() && !mask
 
 void LogBadEnum(const TObject* obj, const TPropInfo* prop, int64_t v) {
   LogNetError(TNetErrorCode::BadEnumWriting, "Bad enum " + prop->PropType->Name + " value " + std::to_string(v) +
-                                                  ", property " + obj->ClassName() + "." + prop->Name + " writing");
+                                                 ", property " + obj->ClassName() + "." + prop->Name + " writing");
 }
 
 std::string IntervalText(double value) {
@@ -115,27 +116,49 @@ std::string NetTextFromStream(const TObject* instance, const TPropInfo* prop, co
 
 void TNetWriter::WriteVariant(const Variant& v) {
   switch (v.VarType()) {
-    case varEmpty: data_.WriteTag(TNetTag::Nil); return;
-    case varNull: data_.WriteTag(TNetTag::End); return;
+    case varEmpty:
+      data_.WriteTag(TNetTag::Nil);
+      return;
+    case varNull:
+      data_.WriteTag(TNetTag::End);
+      return;
     case varSmallint:
     case varInteger:
     case varByte:
     case varShortInt:
-    case varWord: data_.WriteInteger(v.AsInt64()); return;
-    case varSingle: data_.WriteSingle(static_cast<float>(v.AsDouble())); return;
-    case varDouble: data_.WriteExtended(v.AsDouble()); return;
-    case varCurrency: data_.WriteCurrency(v.AsCurrency().Value); return;
-    case varDate: data_.WriteDate(v.AsDate()); return;
-    case varOleStr: data_.WriteWideString(v.AsString()); return;
-    case varBoolean: data_.WriteBoolean(v.AsBoolean()); return;
+    case varWord:
+      data_.WriteInteger(v.AsInt64());
+      return;
+    case varSingle:
+      data_.WriteSingle(static_cast<float>(v.AsDouble()));
+      return;
+    case varDouble:
+      data_.WriteExtended(v.AsDouble());
+      return;
+    case varCurrency:
+      data_.WriteCurrency(v.AsCurrency().Value);
+      return;
+    case varDate:
+      data_.WriteDate(v.AsDate());
+      return;
+    case varOleStr:
+      data_.WriteWideString(v.AsString());
+      return;
+    case varBoolean:
+      data_.WriteBoolean(v.AsBoolean());
+      return;
     case varString:
     case varUString:
-      if (VariantStringsWide) data_.WriteWideString(v.AsString());
-      else data_.WriteAnsiString(NetTextToStream(nullptr, nullptr, v.AsString()));
+      if (VariantStringsWide)
+        data_.WriteWideString(v.AsString());
+      else
+        data_.WriteAnsiString(NetTextToStream(nullptr, nullptr, v.AsString()));
       return;
     default:
-      if (VariantStringsWide) data_.WriteWideString(v.AsString());
-      else data_.WriteAnsiString(NetTextToStream(nullptr, nullptr, v.AsString()));
+      if (VariantStringsWide)
+        data_.WriteWideString(v.AsString());
+      else
+        data_.WriteAnsiString(NetTextToStream(nullptr, nullptr, v.AsString()));
   }
 }
 
@@ -290,8 +313,7 @@ void TNetWriter::ClearPropLists() {
 
 void TNetWriter::WriteName(std::string_view name, bool stable) {
   if (name.empty() || name.size() > 255)
-    AssertFailed("Net stream name must have 1 to 255 bytes: " + std::string(name.substr(0, 64)), __FILE__,
-                 __LINE__);
+    AssertFailed("Net stream name must have 1 to 255 bytes: " + std::string(name.substr(0, 64)), __FILE__, __LINE__);
   if (PlainMode) {
     data_.WriteShortName(name);
     return;
@@ -516,9 +538,12 @@ struct TNetWriter::TWritePlan {
     }
     const bool inRange = v >= step.minValue && v <= step.maxValue;
     if (!inRange) LogBadEnum(obj, step.prop, v);
-    if (inRange && v == step.trueValue) w.data_.WriteTag(TNetTag::True);
-    else if (inRange && v == step.falseValue) w.data_.WriteTag(TNetTag::False);
-    else w.data_.WriteInteger(v);
+    if (inRange && v == step.trueValue)
+      w.data_.WriteTag(TNetTag::True);
+    else if (inRange && v == step.falseValue)
+      w.data_.WriteTag(TNetTag::False);
+    else
+      w.data_.WriteInteger(v);
   }
   static void WriteString(TNetWriter& w, TObject* obj, const TStep& step) {
     reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, w.strBuffer_);
@@ -527,12 +552,18 @@ struct TNetWriter::TWritePlan {
   static TWrite WriteOf(TOp op) {
     switch (op) {
       case TOp::Integer:
-      case TOp::Int64: return &WriteGroup<&WriteOrdinal>;
-      case TOp::Float: return &WriteGroup<&WriteFloat>;
-      case TOp::DateTime: return &WriteGroup<&WriteDateTime>;
-      case TOp::Enum: return &WriteGroup<&WriteEnum>;
-      case TOp::String: return &WriteGroup<&WriteString>;
-      case TOp::General: return nullptr;
+      case TOp::Int64:
+        return &WriteGroup<&WriteOrdinal>;
+      case TOp::Float:
+        return &WriteGroup<&WriteFloat>;
+      case TOp::DateTime:
+        return &WriteGroup<&WriteDateTime>;
+      case TOp::Enum:
+        return &WriteGroup<&WriteEnum>;
+      case TOp::String:
+        return &WriteGroup<&WriteString>;
+      case TOp::General:
+        return nullptr;
     }
     return nullptr;
   }
@@ -549,14 +580,18 @@ std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClass
     step.getter = p->Getter;
     const bool nameFits = !p->Name.empty() && p->Name.size() <= 255;
     switch (p->Kind) {
-      case tkInteger: step.op = TOp::Integer; break;
+      case tkInteger:
+        step.op = TOp::Integer;
+        break;
       case tkInt64:
         if (p->Family == TValueFamily::Ordinal) step.op = TOp::Int64;
         break;
       case tkFloat:
         if (p->Family != TValueFamily::Float) break;
-        if (p->PropType == TypeInfo_TDateTime()) step.op = TOp::DateTime;
-        else if (p->PropType != TypeInfo_TDTInterval()) step.op = TOp::Float;
+        if (p->PropType == TypeInfo_TDateTime())
+          step.op = TOp::DateTime;
+        else if (p->PropType != TypeInfo_TDTInterval())
+          step.op = TOp::Float;
         break;
       case tkEnumeration: {
         step.op = TOp::Enum;
@@ -572,7 +607,8 @@ std::shared_ptr<const TNetWriter::TWritePlan> TNetWriter::BuildPlan(const TClass
       case tkLString:
         if (p->Family == TValueFamily::String) step.op = TOp::String;
         break;
-      default: break;
+      default:
+        break;
     }
     // A bad name or accessor raises on the general way, where it is reported.
     if (!step.getter || !nameFits) step.op = TOp::General;
@@ -717,7 +753,8 @@ void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
         WritePropName(prop->Name, true);
         WriteStrValue(obj, prop, strBuffer_);
       });
-    default: break;
+    default:
+      break;
   }
   if (skipDefaults && prop->Kind != tkClass && IsDefaultPropValue(obj, prop)) return;
   guarded([&] { WritePropertyValue(obj, prop); });
@@ -743,11 +780,15 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
     case tkChar: {
       const int64_t v = GetOrdProp(obj, prop);
       WritePropName(prop->Name, true);
-      if (PlainMode && XmlReady) data_.WriteInteger(v);
-      else data_.WriteAnsiString(std::string(1, static_cast<char>(v)));
+      if (PlainMode && XmlReady)
+        data_.WriteInteger(v);
+      else
+        data_.WriteAnsiString(std::string(1, static_cast<char>(v)));
       return;
     }
-    case tkEnumeration: WriteEnumValue(obj, prop, GetOrdProp(obj, prop)); return;
+    case tkEnumeration:
+      WriteEnumValue(obj, prop, GetOrdProp(obj, prop));
+      return;
     case tkSet: {
       const uint32_t bits = static_cast<uint32_t>(GetOrdProp(obj, prop));
       WritePropName(prop->Name, true);
@@ -790,8 +831,10 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
       std::string s;
       GetStrProp(obj, prop, s);
       WritePropName(prop->Name, true);
-      if (PlainMode && XmlReady) data_.WriteWideString(s);
-      else data_.WriteAnsiString(NetTextToStream(obj, prop, s));
+      if (PlainMode && XmlReady)
+        data_.WriteWideString(s);
+      else
+        data_.WriteAnsiString(NetTextToStream(obj, prop, s));
       return;
     }
     case tkMethod: {
@@ -819,8 +862,11 @@ void TNetWriter::WritePropertyValue(TObject* obj, const TPropInfo* prop) {
       WriteVariant(v);
       return;
     }
-    case tkClass: WriteObjectProp(obj, prop); return;
-    default: return;
+    case tkClass:
+      WriteObjectProp(obj, prop);
+      return;
+    default:
+      return;
   }
 }
 
@@ -1148,7 +1194,9 @@ void TNetWriter::WriteComponent(TComponent* component) {
   const bool wasWriting = component->ComponentState().Contains(csWriting);
   component->IncludeState(csWriting);
   {
-    ScopeExit cleanup([&] { if (!wasWriting) component->ExcludeState(csWriting); });
+    ScopeExit cleanup([&] {
+      if (!wasWriting) component->ExcludeState(csWriting);
+    });
     data_.WriteShortName(component->ClassName());
     data_.WriteShortName(component->Name());
     const std::string savedPrefix = PropPrefix;
@@ -1166,8 +1214,7 @@ std::string TNetWriter::ComponentReference(TComponent* component) const {
   if (component == LookupRoot) return "Owner";
   TComponent* owner = component->Owner();
   if (owner == LookupRoot) return component->Name();
-  if (owner && !owner->Name().empty() && !component->Name().empty())
-    return owner->Name() + "." + component->Name();
+  if (owner && !owner->Name().empty() && !component->Name().empty()) return owner->Name() + "." + component->Name();
   if (!component->Name().empty()) return component->Name() + ".Owner";
   return {};
 }

@@ -15,8 +15,8 @@ namespace {
 
 tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 tErrorDescr eOutOfBounds{737, 1, 0, 0, 1, 0, "Priority property \"%s\", value: %d violates property bounds (%d, %d)"};
-tErrorDescr eDifferentGroups{515, 1, 0, 0, 1, 0,
-                             "Can not move item '%s' on item '%s' since they belong to different groups."};
+tErrorDescr eDifferentGroups{
+    515, 1, 0, 0, 1, 0, "Can not move item '%s' on item '%s' since they belong to different groups."};
 
 constexpr const char* kUnit = "STANDART/PriorityCol";
 
@@ -45,7 +45,7 @@ std::string GroupPart(std::string key) {
 }  // namespace
 
 VQ_BEGIN_CLASS(TCustomPriorityCollection)
-  VQ_IMPLEMENTS(IPriorityCollection);
+VQ_IMPLEMENTS(IPriorityCollection);
 VQ_END_CLASS
 
 // --- TPriorityOrder
@@ -128,7 +128,8 @@ int32_t TCustomPriorityCollection::PriorityOf(TReferentItem* item) {
 int32_t TCustomPriorityCollection::MaxPriority() {
   if (GetPriorityPropInfo() == nullptr) return 0;
   int32_t result = 0;
-  for (int32_t i = 0; i < GetCount(); ++i) result = std::max(result, PriorityOf(static_cast<TReferentItem*>(GetItem(i))));
+  for (int32_t i = 0; i < GetCount(); ++i)
+    result = std::max(result, PriorityOf(static_cast<TReferentItem*>(GetItem(i))));
   return result;
 }
 
@@ -227,8 +228,7 @@ void TCustomPriorityCollection::GetGroupItems(int32_t parentIdent, IReferentItem
 
 void TCustomPriorityCollection::CheckPriorityLimits(const TPropInfo* prop, int32_t value) {
   if (!LimitsKnown) {
-    if (prop == nullptr || prop->PropType == nullptr)
-      AssertFailed("No TypeData for PriorityProperty", kUnit, __LINE__);
+    if (prop == nullptr || prop->PropType == nullptr) AssertFailed("No TypeData for PriorityProperty", kUnit, __LINE__);
     if (prop->Kind != tkInteger)
       AssertFailed("Unsupported PriorityProperty type kind in TPriorityCollection.PriorityLimits", kUnit, __LINE__);
     LowerBound = static_cast<int32_t>(std::max<int64_t>(prop->PropType->MinValue, INT32_MIN));

@@ -37,9 +37,7 @@ class TPriorityOrder {
   bool AcceptsItem(TReferentItem*) const { return true; }
 
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
-  TReferentItem* At(int32_t index) const {
-    return index >= 0 && index < Count() ? Items[size_t(index)] : nullptr;
-  }
+  TReferentItem* At(int32_t index) const { return index >= 0 && index < Count() ? Items[size_t(index)] : nullptr; }
   // Lower-bound position of key; true when the item there has that key.
   bool SearchKey(const std::string& key, int32_t& index) const;
   // Linear search for the item itself, -1 when absent.

@@ -42,8 +42,8 @@ std::vector<std::string> Tokens(std::string_view text) {
       i = close == std::string_view::npos ? text.size() : close + 1;
     } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
       size_t j = i;
-      while (j < text.size() && ((text[j] >= 'A' && text[j] <= 'Z') || (text[j] >= '0' && text[j] <= '9') ||
-                                 text[j] == '_'))
+      while (j < text.size() &&
+             ((text[j] >= 'A' && text[j] <= 'Z') || (text[j] >= '0' && text[j] <= '9') || text[j] == '_'))
         ++j;
       out.emplace_back(text.substr(i, j - i));
       i = j;
@@ -155,8 +155,8 @@ TMaskPtr TMask::SubMask(std::string_view name) const {
     result->ClassFilter.emplace_back(rest.substr(0, open));
     result->Parse(rest.substr(open + 1, close - open - 1));
   }
-  const bool whole = (result->entries_.size() == 1 && result->entries_[0] == "*") ||
-                     (result->Inverted && result->entries_.empty());
+  const bool whole =
+      (result->entries_.size() == 1 && result->entries_[0] == "*") || (result->Inverted && result->entries_.empty());
   if (whole) {
     if (result->ClassFilter.empty()) return nullptr;
     result->Inverted = false;

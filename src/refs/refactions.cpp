@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/prioritycol.h"
-#include "refs/eventrecord.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -23,15 +23,15 @@ namespace vq {
 namespace {
 
 tErrorDescr eOneItemMode{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
-tErrorDescr eLockedByOther{401, 1, 0, 0, 1, 0,
-                           "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
+tErrorDescr eLockedByOther{
+    401, 1, 0, 0, 1, 0, "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
 tErrorDescr eNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
 tErrorDescr eBeingEdited{410, 1, 0, 0, 1, 0, "Error updating item %s in collection %s, item is being edited now"};
 tErrorDescr eDeleteEdited{420, 1, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
 // The check phase only logs it and goes on.
 tErrorDescr eDeleteEditedLogged{420, 0, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
-tErrorDescr eLockLost{439, 1, 0, 0, 1, 0,
-                      "Can not write record in collection %s, item was unlocked (due to disconnect)"};
+tErrorDescr eLockLost{
+    439, 1, 0, 0, 1, 0, "Can not write record in collection %s, item was unlocked (due to disconnect)"};
 tErrorDescr eTraceWrite{33, 0, 0, 0, 1, 0, "InternalRefWriteRecord %s(%s)"};
 tErrorDescr eTraceWriteExecute{33, 0, 0, 0, 1, 0, "InternalRefWriteRecordExecute %s(%s)"};
 tErrorDescr eTraceDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
@@ -76,9 +76,10 @@ std::string LockOwner(TReferentCollection* c, int32_t ident) {
 // a failed server commit is restoring it), stored, back in the indexes.
 void ServerWriteItem(TReferentCollection* c, TReferentItem* item, const std::string& station, bool unlock) {
   const TRefServerTransactions* t = ServerTransactionsIfAny();
-  const bool restoring = t != nullptr && (t->State == TRefServerTransactions::tsCheckFailed ||
-                                          t->State == TRefServerTransactions::tsApplyFailed) &&
-                         IsItemInServerTransaction(item);
+  const bool restoring =
+      t != nullptr &&
+      (t->State == TRefServerTransactions::tsCheckFailed || t->State == TRefServerTransactions::tsApplyFailed) &&
+      IsItemInServerTransaction(item);
   if (!c->NoValidation && !restoring) item->Validate();
   StoreLocally(c, item);
   c->AddToIndexes(item);
@@ -124,7 +125,7 @@ void TRefSynchronizer::InternalRefDeleteRecord(int32_t ident, const std::string&
 }
 
 TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const std::string& station, bool& lockLost,
-                                                         bool checkLock, bool, TClass newItemClass) {
+                                                          bool checkLock, bool, TClass newItemClass) {
   lockLost = false;
   TReferentCollection* c = Collection;
   TReferentItem* item = c->FindItemWait(ident, false);
@@ -363,8 +364,7 @@ void TCustomPriorityCollection::CommitActionItem(TActionItem* action, const std:
   ExecuteReplProcLocal(station, kMoveProc, item->GetIdent(), MoveProcData(*target));
 }
 
-void TCustomPriorityCollection::InternalRollbackActionItem(TActionItem* action, const std::string& station,
-                                                           int phase) {
+void TCustomPriorityCollection::InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase) {
   if (action->Operation != otMoveBeforePriorityItem || phase != 1)
     return TClassifier::InternalRollbackActionItem(action, station, phase);
   if (action->RollbackInfo.empty()) return;

@@ -6,8 +6,8 @@
 #include "kernel/taskkernel.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
-#include "refs/refindex.h"
 #include "refs/referrors.h"
+#include "refs/refindex.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
 
@@ -46,16 +46,16 @@ std::unique_ptr<TStringList> NewCaseInsensitiveSortedList() {
 }  // namespace
 
 VQ_BEGIN_CLASS(TReferentCollection)
-  VQ_PROP(MaxIdent, &TReferentCollection::MaxIdent, &TReferentCollection::MaxIdent);
-  VQ_PROP(MinIdent, &TReferentCollection::MinIdent, &TReferentCollection::MinIdent);
-  VQ_PROP(Name, &TReferentCollection::Name, &TReferentCollection::SetName);
-  VQ_PROP(XMLExport, &TReferentCollection::XMLExport, &TReferentCollection::XMLExport);
-  VQ_PROP(XMLMask, &TReferentCollection::XMLMask, &TReferentCollection::XMLMask);
-  VQ_PROP(UpdateRight, &TReferentCollection::UpdateRight, &TReferentCollection::SetUpdateRight);
-  VQ_PROP(ChildRight, &TReferentCollection::ChildRight, &TReferentCollection::SetChildRight);
-  VQ_PROP(DeleteRight, &TReferentCollection::DeleteRight, &TReferentCollection::SetDeleteRight);
-  VQ_PROP(ViewRight, &TReferentCollection::ViewRight, &TReferentCollection::SetViewRight);
-  VQ_IMPLEMENTS(IReferentCollection);
+VQ_PROP(MaxIdent, &TReferentCollection::MaxIdent, &TReferentCollection::MaxIdent);
+VQ_PROP(MinIdent, &TReferentCollection::MinIdent, &TReferentCollection::MinIdent);
+VQ_PROP(Name, &TReferentCollection::Name, &TReferentCollection::SetName);
+VQ_PROP(XMLExport, &TReferentCollection::XMLExport, &TReferentCollection::XMLExport);
+VQ_PROP(XMLMask, &TReferentCollection::XMLMask, &TReferentCollection::XMLMask);
+VQ_PROP(UpdateRight, &TReferentCollection::UpdateRight, &TReferentCollection::SetUpdateRight);
+VQ_PROP(ChildRight, &TReferentCollection::ChildRight, &TReferentCollection::SetChildRight);
+VQ_PROP(DeleteRight, &TReferentCollection::DeleteRight, &TReferentCollection::SetDeleteRight);
+VQ_PROP(ViewRight, &TReferentCollection::ViewRight, &TReferentCollection::SetViewRight);
+VQ_IMPLEMENTS(IReferentCollection);
 VQ_END_CLASS
 
 TReferentCollection::TReferentCollection() { Init(); }
@@ -311,9 +311,7 @@ void TReferentCollection::RegisterGeneratedProps() {
   for (const TRefPropType& type : types) GeneratedPropsRegisterHook(RefNo, type.RefNo, type.ValuesRefNo);
 }
 
-void TReferentCollection::UnregisterGeneratedProps() {
-  GeneratedPropsUnregisterHook(RefNo);
-}
+void TReferentCollection::UnregisterGeneratedProps() { GeneratedPropsUnregisterHook(RefNo); }
 
 void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {
   keys.assign(1, item ? item->GetIdent() : 0);

@@ -242,7 +242,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   void ApplyOtherModified(TRefEventUserInfo& event);
 
  public:
-
   // --- collection blobs and the local transaction brackets (collblobs.cpp)
   int32_t GetBlobFieldCount() const;
   // The reference server's side of a blob request: records of (ident,

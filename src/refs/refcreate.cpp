@@ -21,8 +21,8 @@ namespace vq {
 namespace {
 
 tErrorDescr eOneItemCreate{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
-tErrorDescr eIdentOutOfRange{454, 0, 0, 0, 1, 0,
-                             "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
+tErrorDescr eIdentOutOfRange{
+    454, 0, 0, 0, 1, 0, "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
 tErrorDescr eNoGenerator{415, 1, 0, 0, 1, 0, "Can not generate new SIFR without mirror table."};
 tErrorDescr eRangeFull{453, 1, 0, 0, 1, 0, "Can not generate ident for new item in %s. All values are in use."};
 tErrorDescr eOneItemDelete{379, 1, 0, 0, 1, 0, "Can not delete item, collection %s is in OneItem mode"};
@@ -160,16 +160,16 @@ void TReferentCollection::AssignPasted(TReferentItem* item, TReferentItem* sourc
 
 // --- deletion
 
-void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version,
-                                     bool fromEvent, const std::string& author) {
+void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
+                                     const std::string& author) {
   if (!IsTrustedThread()) AssertFailed("Assertion failure", kUnit, 5692);
   const int32_t ident = item->GetIdent();
   if (OneItemIdent != IllegalIdent && ident == OneItemIdent) RaiseRefError(eOneItemDelete, {Name});
   const bool serverSync = IsServerSynchronised();
   const bool localEvent = fromEvent && LoadingFromProvider && SyncMode == smDBSync;
   const bool isNew = item->HasFlag(TReferentItem::rfNew);
-  if (!isNew && Synchronizer && origin != 0 && !NoValidation &&
-      !Synchronizer->CheckRight(DeleteRight, author, false) && !localEvent)
+  if (!isNew && Synchronizer && origin != 0 && !NoValidation && !Synchronizer->CheckRight(DeleteRight, author, false) &&
+      !localEvent)
     throw EBaseReferentException("No right to delete items of collection " + Name + " for " + author);
   std::string childCollection;
   if (item->HasChilds(childCollection) && !localEvent)

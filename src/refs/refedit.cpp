@@ -32,23 +32,22 @@ tErrorDescr eCannotAppend{423, 1, 0, 0, 1, 0, "Can not append record to collecti
 tErrorDescr eNoCollection{424, 1, 0, 0, 1, 0, "Can not edit, collection was not defined"};
 tErrorDescr eItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
 tErrorDescr eAlreadyEditing{427, 1, 0, 0, 1, 0, "%s %s (ID = %d) is already editing now"};
-tErrorDescr eLockedBy{428, 1, 0, 0, 1, 0,
-                      "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
+tErrorDescr eLockedBy{
+    428, 1, 0, 0, 1, 0, "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
 tErrorDescr eLockDeleted{433, 0, 0, 0, 1, 0, "Can not lock item %s in collection %s (was deleted)"};
-tErrorDescr eUnlockedByDisconnect{439, 1, 0, 0, 1, 0,
-                                  "Can not write record in collection %s, item was unlocked (due to disconnect)"};
+tErrorDescr eUnlockedByDisconnect{
+    439, 1, 0, 0, 1, 0, "Can not write record in collection %s, item was unlocked (due to disconnect)"};
 tErrorDescr eTraceRereadInternal{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal %s(%s)"};
 tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal UnlockRecord %s(%s)"};
 
-tErrorDescr eLockInTransaction{366, 1, 0, 0, 1, 0,
-                               "Item %s in collection %s can not be locked (it is in open transaction)"};
+tErrorDescr eLockInTransaction{
+    366, 1, 0, 0, 1, 0, "Item %s in collection %s can not be locked (it is in open transaction)"};
 
 constexpr const char* kUnit = "STANDART/referent";
 
 // Only items of server-synchronised collections join a transaction.
 bool InTransaction(TReferentItem* item) {
-  return IsRefTransactionActive() && item->GetCollection() != nullptr &&
-         item->GetCollection()->IsServerSynchronised();
+  return IsRefTransactionActive() && item->GetCollection() != nullptr && item->GetCollection()->IsServerSynchronised();
 }
 
 // The manager's AddAction when one exists; false otherwise.
@@ -58,8 +57,7 @@ bool AddTransactionAction(TReferentItem* item, TOperationType operation) {
 }
 
 void RemoveTransactionActions(TReferentItem* item, const std::string& colName) {
-  if (TRefTransactionManager* manager = GetRefTransactionManagerObject())
-    manager->RemoveActions(item, colName, otAny);
+  if (TRefTransactionManager* manager = GetRefTransactionManagerObject()) manager->RemoveActions(item, colName, otAny);
 }
 
 // The refused write's exception, carrying the last reported error.
@@ -97,8 +95,8 @@ void TReferentItem::LockForEdit(uint8_t origin) {
     CountLock();
   } else if (Collection->LockOnEdit && !LockRecord(false, 0)) {
     const std::string owner = GetLockOwner(false);
-    RaiseRefError(eLockedBy, {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner,
-                              GetStationDisplayName(owner)});
+    RaiseRefError(eLockedBy,
+                  {GetItemName(), GetCodeStr(), Collection->GetNameText(), owner, GetStationDisplayName(owner)});
   }
   Collection->NotifyBefore(Ident, this, 0, nullptr, origin, nUpdated);
   AddTransactionAction(this, otRefWriteRecord);
@@ -245,8 +243,8 @@ void TReferentItem::Delete(uint8_t origin, bool unchecked) {
   TReferentCollection* c = Collection;
   TRefTransactionManager* manager = GetRefTransactionManagerObject();
   // An item created and deleted within one transaction leaves no action.
-  const bool localOnly = manager == nullptr ? unchecked
-                                            : unchecked || (manager->IsNewItemAction(this) && !manager->KeepsEveryAction());
+  const bool localOnly =
+      manager == nullptr ? unchecked : unchecked || (manager->IsNewItemAction(this) && !manager->KeepsEveryAction());
   const std::string colName = c->GetNameText();
   c->DeleteItem(this, origin, false, 0, localOnly, StationName);
   if (manager != nullptr && localOnly) manager->RemoveActions(this, colName, otAny);
@@ -384,8 +382,7 @@ bool TReferentItem::LockRecord(bool wait, int32_t timeOut) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->HasExternalSource()) return false;
   if (c->IsServerSynchronised()) {
-    if (HasFlag(rfLocked) || (!c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName)))
-      return true;
+    if (HasFlag(rfLocked) || (!c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName))) return true;
     if (HasFlag(rfNew)) RaiseRefError(eLockNew, {GetItemName(), GetCodeStr(), c->GetNameText()});
     TProtocolFrame frame("LockRecord");
     return ServerLockRecord(wait, timeOut, false);

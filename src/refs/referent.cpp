@@ -307,14 +307,12 @@ int32_t CopyStrToBuf(const std::string& text, char* buffer, int32_t length) {
   return n;
 }
 
-
 VQ_BEGIN_CLASS(TReferentItem)
-  VQ_PROP(ItemIdent, &TReferentItem::Ident, nullptr);
-  VQ_PROP(SourceIdent, &TReferentItem::GetSourceIdent, &TReferentItem::SetSourceIdent)
-      .Stored<&TReferentItem::IsSourceIdentStored>();
-  VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &TReferentItem::GetGUIDStringIfStored,
-            &TReferentItem::SetGUIDString);
-  VQ_IMPLEMENTS(IReferentItem);
+VQ_PROP(ItemIdent, &TReferentItem::Ident, nullptr);
+VQ_PROP(SourceIdent, &TReferentItem::GetSourceIdent, &TReferentItem::SetSourceIdent)
+    .Stored<&TReferentItem::IsSourceIdentStored>();
+VQ_PROP_T(GUIDString, VQ_TYPEINFO(TGUIDString), &TReferentItem::GetGUIDStringIfStored, &TReferentItem::SetGUIDString);
+VQ_IMPLEMENTS(IReferentItem);
 VQ_END_CLASS
 
 TReferentItem::~TReferentItem() = default;
@@ -361,8 +359,7 @@ bool TReferentItem::CheckCanTransfer(TSortCollection*, TObject*) {
 void TReferentItem::SetIdent(int32_t value) {
   if (value == Ident) return;
   std::string childCollection;
-  if (HasChilds(childCollection))
-    RaiseRefError(eChildsExist, {GetItemName(), GetCodeStr(), value, childCollection});
+  if (HasChilds(childCollection)) RaiseRefError(eChildsExist, {GetItemName(), GetCodeStr(), value, childCollection});
   TReferentCollection* owner = Collection;
   if (owner == nullptr) {
     Ident = value;
@@ -388,9 +385,7 @@ std::string TReferentItem::GetGUIDStringIfStored() const {
   return GUIDString;
 }
 
-std::string TReferentItem::GetItemName() {
-  return GetNameWithFallback(AltDataLanguageActiveHook());
-}
+std::string TReferentItem::GetItemName() { return GetNameWithFallback(AltDataLanguageActiveHook()); }
 
 std::string TReferentItem::GetRefPropName(const TRefPropType& type) const {
   return GetCollectionName() + "^" + std::to_string(Ident) + type.NameSuffix;
@@ -415,9 +410,7 @@ bool TReferentItem::InLoadedCollection() const {
   return Collection != nullptr && Collection->IsLoaded() && !HasFlag(rfLoading);
 }
 
-std::string TReferentItem::GetKeyFieldName(int32_t index) {
-  return index == 0 ? "Name" : index == 1 ? "AltName" : "";
-}
+std::string TReferentItem::GetKeyFieldName(int32_t index) { return index == 0 ? "Name" : index == 1 ? "AltName" : ""; }
 
 std::string TReferentItem::GetKeyFieldText(int32_t index) {
   return index == 0 ? GetName() : index == 1 ? GetAltName() : "";
@@ -560,9 +553,7 @@ IPtr<IReferentCollection> TReferentItem::GetCollectionIntf() {
 
 bool TReferentItem::IsClassName(std::string_view name) { return SameText(ClassName(), name); }
 
-const TPropInfo* TReferentItem::FindItemProperty(TClass cls, std::string_view name) {
-  return FindInClass(cls, name);
-}
+const TPropInfo* TReferentItem::FindItemProperty(TClass cls, std::string_view name) { return FindInClass(cls, name); }
 
 bool TReferentItem::iGetOrdProperty(std::string_view name, intptr_t& value) {
   value = 0;
@@ -581,8 +572,7 @@ bool TReferentItem::iGetOrdProperty(std::string_view name, intptr_t& value) {
     if (prop == nullptr) return false;
     if (prop->Kind == tkInt64) {
       const int64_t v = GetInt64Prop(this, prop);
-      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        RaiseOrdRange(v, prop);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) RaiseOrdRange(v, prop);
       value = static_cast<intptr_t>(v);
     } else {
       value = static_cast<intptr_t>(GetOrdProp(this, prop));

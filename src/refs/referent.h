@@ -40,7 +40,6 @@ int32_t CopyStrToBuf(const std::string& text, char* buffer, int32_t length);
 // The ident that marks no item, or the whole collection.
 inline constexpr int32_t IllegalIdent = INT32_MIN;
 
-
 // The reading interface of an item for other modules.
 class IReferentItem : public virtual IInterface {
  public:
@@ -99,13 +98,13 @@ class TReferentItem : public TIntegerID, public IReferentItem {
  public:
   // Flags bits.
   enum : uint16_t {
-    rfLocked = 0x0001,         // holds a counted record lock
-    rfStale = 0x0002,          // values may differ from the stored ones
+    rfLocked = 0x0001,  // holds a counted record lock
+    rfStale = 0x0002,   // values may differ from the stored ones
     rfEditing = 0x0004,
-    rfNew = 0x0008,            // created, not yet inserted by a post
-    rfInRPC = 0x0010,          // inside a remote call
-    rfWritten = 0x0020,        // written to the server by the last post
-    rfLoading = 0x0040,        // values come from a reader; GUIDString may be set
+    rfNew = 0x0008,      // created, not yet inserted by a post
+    rfInRPC = 0x0010,    // inside a remote call
+    rfWritten = 0x0020,  // written to the server by the last post
+    rfLoading = 0x0040,  // values come from a reader; GUIDString may be set
     rfCopying = 0x0080,
     rfFreeOnRelease = 0x0100,  // freed when the last interface reference goes
   };
@@ -375,7 +374,6 @@ class TReferentItem : public TIntegerID, public IReferentItem {
                       std::string& value);
 
  public:
-
   // --- IReferentItem
   int32_t GetDisplayNameBuf(char* buffer, int32_t length) override;
   int32_t GetNameBuf(char* buffer, int32_t length) override;

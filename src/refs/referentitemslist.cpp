@@ -7,12 +7,10 @@
 namespace vq {
 
 VQ_BEGIN_CLASS(TRefsItemsListIntf)
-  VQ_IMPLEMENTS(IReferentItemsList);
+VQ_IMPLEMENTS(IReferentItemsList);
 VQ_END_CLASS
 
-TReferentItemsListPtr TRefsItemsListTool::CreateList() {
-  return TReferentItemsListPtr(new TRefsItemsListIntf());
-}
+TReferentItemsListPtr TRefsItemsListTool::CreateList() { return TReferentItemsListPtr(new TRefsItemsListIntf()); }
 
 TReferentItemsListPtr TRefsItemsListTool::CopyList(IReferentItemsList* source) {
   TReferentItemsListPtr result = CreateList();
@@ -27,8 +25,7 @@ TReferentItemsListPtr TRefsItemsListTool::CollectionItems(int32_t refNo) {
   TReferentCollection* collection = GetCollectionByRefNo(refNo, true, true);
   TReferentItemsListPtr result = CreateList();
   if (collection == nullptr) return result;
-  for (int32_t i = 0; i < collection->GetCount(); ++i)
-    result->Add(static_cast<TReferentItem*>(collection->GetItem(i)));
+  for (int32_t i = 0; i < collection->GetCount(); ++i) result->Add(static_cast<TReferentItem*>(collection->GetItem(i)));
   return result;
 }
 
@@ -47,8 +44,7 @@ void TRefsItemsListTool::FilterByFunction(IReferentItemsList* list, TItemTest te
     if (!test(data, list->GetItem(i))) list->Delete(i);
 }
 
-void TRefsItemsListTool::FilterByOrdinalProperty(IReferentItemsList* list, std::string_view propName,
-                                                 int64_t value) {
+void TRefsItemsListTool::FilterByOrdinalProperty(IReferentItemsList* list, std::string_view propName, int64_t value) {
   if (list == nullptr) return;
   for (int32_t i = list->GetCount() - 1; i >= 0; --i) {
     TReferentItem* item = list->GetItem(i);

@@ -44,7 +44,9 @@ class TRefsItemsListIntf : public TInterfacedObject, public IReferentItemsList {
   void Delete(int32_t index) override { List.Delete(index); }
   TList& GetList() override { return List; }
 
-  std::int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return TInterfacedObject::QueryInterface(iid, obj);
+  }
   std::int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
   std::int32_t _Release() override { return TInterfacedObject::_Release(); }
 

@@ -41,11 +41,11 @@ constexpr int32_t kFunctionMask = 0xFFFC;
 // The largest part of blob data one answer carries.
 constexpr int32_t kMaxBlobPart = 524288;
 
-const char* const kHandlerNames[] = {"RefLockTable",  "RefUnlockTable", "RefZapTable",    "RefLockRecord",
-                                     "RefUnLockRecord", "RefUnLockAll",  "RefReadRecord",  "RefGetCollection",
-                                     "RefGetBlobs",   "RefGetBlobSize", "RefReadBlob",    "RefWriteBlob",
-                                     "RefAssignBlobs", "RefDeleteRecord", "RefWriteRecord", "RefCommit",
-                                     "RefGenerator",  "RefRunReplProc", "RefAddChild",    "RefDeleteChild"};
+const char* const kHandlerNames[] = {"RefLockTable",    "RefUnlockTable",  "RefZapTable",    "RefLockRecord",
+                                     "RefUnLockRecord", "RefUnLockAll",    "RefReadRecord",  "RefGetCollection",
+                                     "RefGetBlobs",     "RefGetBlobSize",  "RefReadBlob",    "RefWriteBlob",
+                                     "RefAssignBlobs",  "RefDeleteRecord", "RefWriteRecord", "RefCommit",
+                                     "RefGenerator",    "RefRunReplProc",  "RefAddChild",    "RefDeleteChild"};
 
 std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
 int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetConstArgInt(args, i, dflt); }
@@ -125,7 +125,7 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
     uint32_t version = 0;
     cache->getCollectionData(c, IntArg(args, 5, kWholeCollection), data, version, !BoolArg(args, 9),
                              GetRegisteredConnects().ConnectionVersionOf(station), station, ThisServer());
-    results = {TVarRec(readOnly), TVarRec(false), TVarRec(std::move(data)), Version(version), TVarRec(blobFields),
+    results = {TVarRec(readOnly),    TVarRec(false), TVarRec(std::move(data)), Version(version), TVarRec(blobFields),
                TVarRec(eventNumber), TVarRec(0)};
     return;
   }
@@ -137,7 +137,7 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
       locked = c->LockItemList(station, Arg(args, 4));
     }
   }
-  results = {TVarRec(readOnly), TVarRec(locked), TVarRec(std::string()), Version(current), TVarRec(blobFields),
+  results = {TVarRec(readOnly),    TVarRec(locked), TVarRec(std::string()), Version(current), TVarRec(blobFields),
              TVarRec(eventNumber), TVarRec(0)};
 }
 
@@ -197,7 +197,8 @@ void RefWriteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   bool lockLost = false;
   const std::string data = Arg(args, 5);
   TClass newItemClass = c->FindItem(ident) == nullptr ? WrittenItemClass(c, data) : nullptr;
-  TReferentItem* item = sync->InternalRefWriteRecordFO(ident, station, lockLost, needBeLocked, autoUnlock, newItemClass);
+  TReferentItem* item =
+      sync->InternalRefWriteRecordFO(ident, station, lockLost, needBeLocked, autoUnlock, newItemClass);
   if (!NetStringToObject(*item, data)) throw EReadError("RefWriteRecord of " + c->GetNameText() + ": no item data");
   sync->InternalRefWriteRecord(item, ident, 1, needBeLocked, autoUnlock, station);
 }
@@ -318,8 +319,8 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
       results = {TVarRec(std::move(value)), TVarRec(false), TVarRec(0)};
       return;
     }
-    if (position < 0 || length < 0) throw ERangeError("RefReadBlob: position " + std::to_string(position) +
-                                                      ", length " + std::to_string(length));
+    if (position < 0 || length < 0)
+      throw ERangeError("RefReadBlob: position " + std::to_string(position) + ", length " + std::to_string(length));
     bool more = false;
     std::string part;
     item->ReadBlobPart(blobName, more, part, std::min(length, kMaxBlobPart), position);
@@ -327,8 +328,8 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   } catch (const TTaskTerminate&) {
     throw;
   } catch (const Exception&) {
-    RaiseRefError(eReadBlobFailed, {TVarRec(c->GetNameText()), TVarRec(item->GetIdent()),
-                                    TVarRec(item->GetItemCode()), TVarRec(blobName)});
+    RaiseRefError(eReadBlobFailed, {TVarRec(c->GetNameText()), TVarRec(item->GetIdent()), TVarRec(item->GetItemCode()),
+                                    TVarRec(blobName)});
   }
 }
 

@@ -12,8 +12,7 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0,
-                              "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
+tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 
 const std::string kNoKey;
 

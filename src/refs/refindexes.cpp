@@ -11,8 +11,8 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eSecondaryDuplicate{399, 1, 0, 0, 1, 0,
-                                "Secondary order [%s] duplication for item %s(%s) and %s(%s) in collection %s"};
+tErrorDescr eSecondaryDuplicate{
+    399, 1, 0, 0, 1, 0, "Secondary order [%s] duplication for item %s(%s) and %s(%s) in collection %s"};
 tErrorDescr eIllegalParent{441, 0, 0, 0, 1, 0, "Illegal parent ID %d (%s) for child ID %d (%s). Parent not found."};
 
 constexpr const char* kUnit = "STANDART/referent";
@@ -105,14 +105,13 @@ void TReferentCollection::CheckSecondaryKeys(TReferentItem* item) {
   }
 }
 
-void TReferentCollection::SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string&,
-                                                       TReferentItem* found, TReferentItem* item) {
+void TReferentCollection::SecondaryOrderDuplicateError(TSecondaryOrder* order, const std::string&, TReferentItem* found,
+                                                       TReferentItem* item) {
   RaiseRefError(eSecondaryDuplicate, {order->GetName(), item->GetItemName(), item->GetCodeStr(), found->GetItemName(),
                                       found->GetCodeStr(), GetCollectionName()});
 }
 
-TReferentItem* TReferentCollection::FindBySecondaryKey(std::string_view key, int32_t orderType,
-                                                       int32_t excludedIdent) {
+TReferentItem* TReferentCollection::FindBySecondaryKey(std::string_view key, int32_t orderType, int32_t excludedIdent) {
   if (!Loaded) AssertFailed("Collection " + Name + " was not loaded, can not use secondary key", kUnit, 8014);
   TSecondaryOrder* order = GetSecondaryOrder(orderType);
   if (order == nullptr) return nullptr;
@@ -131,7 +130,8 @@ void TReferentCollection::CheckParentLinks(TReferentCollection* classifier) {
       TReferentItem* parent = nullptr;
       const int32_t link = linked->GetParentLink(item, parent);
       if (link != 0 && parent == nullptr)
-        ProcessErrorDescr(eIllegalParent, {link, classifier->GetCollectionName(), item->GetIdent(), GetCollectionName()});
+        ProcessErrorDescr(eIllegalParent,
+                          {link, classifier->GetCollectionName(), item->GetIdent(), GetCollectionName()});
     }
   }
 }

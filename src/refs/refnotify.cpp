@@ -12,10 +12,9 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eProcAlreadyAdded{356, 0, 0, 0, 1, 0,
-                              "tReferentCollection.AddNotifyProc: this notification procedure already added"};
-tErrorDescr eNotifyBeforeFailed{452, 0, 0, 0, 1, 0,
-                                "NotifyBefore: Notification procedure %s of collection %s: %s(%s)"};
+tErrorDescr eProcAlreadyAdded{
+    356, 0, 0, 0, 1, 0, "tReferentCollection.AddNotifyProc: this notification procedure already added"};
+tErrorDescr eNotifyBeforeFailed{452, 0, 0, 0, 1, 0, "NotifyBefore: Notification procedure %s of collection %s: %s(%s)"};
 tErrorDescr eNotifyAfterFailed{452, 0, 0, 0, 1, 0, "NotifyAfter: Notification procedure %s of collection %s: %s(%s)"};
 
 // No-switch mode for the scope, unless it was on already.
@@ -67,7 +66,8 @@ void TReferentCollection::AddNotifyProc(bool before, const TRefNotifyProc& proc)
 }
 
 int TReferentCollection::AddNotifyProcToList(int list, const TRefNotifyProc& proc) {
-  if (list < kNotifyBefore || list > kNotifySync) throw EBaseReferentException("Illegal notification list " + std::to_string(list));
+  if (list < kNotifyBefore || list > kNotifySync)
+    throw EBaseReferentException("Illegal notification list " + std::to_string(list));
   int32_t& count = NotifyLists.ProcCounts[size_t(list)];
   if (count >= kMaxNotifyProcs)
     throw EBaseReferentException(Format("Too many Notify procs on collection %s(#%d)", {Name, int32_t(RefNo)}));
@@ -130,9 +130,12 @@ void TReferentCollection::NotifyAfter(int32_t ident, TReferentItem* item, int32_
     // The references keep both items alive until the call ran or was dropped.
     IPtr<IReferentItem> itemRef = item ? IPtr<IReferentItem>(item) : IPtr<IReferentItem>();
     IPtr<IReferentItem> otherRef = other ? IPtr<IReferentItem>(other) : IPtr<IReferentItem>();
-    RunSynchroMethod({}, false, [this, proc, args, itemRef, otherRef](TTaskParams&) {
-      if (NotifyLists.Contains(kNotifySync, proc)) CallProc(proc, args, eNotifyAfterFailed);
-    }, this);
+    RunSynchroMethod(
+        {}, false,
+        [this, proc, args, itemRef, otherRef](TTaskParams&) {
+          if (NotifyLists.Contains(kNotifySync, proc)) CallProc(proc, args, eNotifyAfterFailed);
+        },
+        this);
   }
   if (classifiers)
     for (TReferentCollection* classifier : UsingClassifiers)

@@ -41,7 +41,8 @@ tErrorDescr eTraceNotLoaded{24, 0, 0, 0, 1, 0, "Collection %s was not loaded"};
 tErrorDescr eTraceServerLoadFailed{24, 0, 0, 0, 1, 0, "Col.LoadFromServer for %s failed with %s(%s)"};
 tErrorDescr eTracePollingSwitch{33, 0, 0, 0, 1, 0, "%s %s"};
 tErrorDescr eTraceSwitchToEvents{33, 0, 0, 0, 1, 0, " * switch to event synchronization * "};
-tErrorDescr eTraceSyncFinished{33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
+tErrorDescr eTraceSyncFinished{
+    33, 0, 0, 0, 1, 0, "SynchronizeWith(\"%s\") call from %s finished. InSynchronize=%d. %s"};
 tErrorDescr eTraceActualize{33, 0, 0, 0, 1, 0, "BlobToStream/LoadFromStream %s(%s)"};
 
 constexpr int32_t kWaitStepMs = 50;
@@ -135,7 +136,8 @@ void TAllReferences::FreeCollectionAt(int index) {
 }
 
 void TAllReferences::CreateTransactionManager(std::unique_ptr<TObject> manager) {
-  if (transactionManager_) AssertFailed("TAllReferences.CreateTransactionManager: already created", "STANDART/referent", __LINE__);
+  if (transactionManager_)
+    AssertFailed("TAllReferences.CreateTransactionManager: already created", "STANDART/referent", __LINE__);
   transactionManager_ = std::move(manager);
 }
 
@@ -232,8 +234,8 @@ TReferentCollection* FindCollectionByName(std::string_view name, bool wait, bool
     if (!wait || c->IsLoaded()) return c;
     const int task = GetTaskHandle();
     if (c->LoadingTask == task)
-      AssertFailed(Format("Loading task %d \"%s\" waiting for loaded", {task, GetTaskName(task)}),
-                   "STANDART/referent", __LINE__);
+      AssertFailed(Format("Loading task %d \"%s\" waiting for loaded", {task, GetTaskName(task)}), "STANDART/referent",
+                   __LINE__);
     if (firstPass && !c->HasLocalSource() && IsDisconnectedServerCollection(c))
       RaiseRefError(eDisconnected, {c->GetNameText()});
     WaitStep();
@@ -346,7 +348,8 @@ TReferentItem* FindItemOrFail(TReferentCollection* collection, int32_t ident, bo
   if (ident == IllegalIdent) RaiseRefError(eIllegalItem, {name});
   TReferentItem* item = collection ? collection->FindItemWait(ident, false) : nullptr;
   if (item != nullptr || mode == 2) return item;
-  if (announce && collection != nullptr) collection->NotifyBefore(ident, nullptr, 0, nullptr, 3, static_cast<TNotifyChangeType>(mode));
+  if (announce && collection != nullptr)
+    collection->NotifyBefore(ident, nullptr, 0, nullptr, 3, static_cast<TNotifyChangeType>(mode));
   RaiseRefError(eItemNotFound, {ident, name});
 }
 
@@ -455,9 +458,7 @@ uint32_t RefWaitTimeout(int index) {
   return std::min(RefWaitTimeouts[static_cast<std::size_t>(index)], tTaskWaitLimit);
 }
 
-TTaskWaitLimit::TTaskWaitLimit(uint32_t limit) : saved_(tTaskWaitLimit) {
-  tTaskWaitLimit = std::min(saved_, limit);
-}
+TTaskWaitLimit::TTaskWaitLimit(uint32_t limit) : saved_(tTaskWaitLimit) { tTaskWaitLimit = std::min(saved_, limit); }
 
 TTaskWaitLimit::~TTaskWaitLimit() { tTaskWaitLimit = saved_; }
 
@@ -501,7 +502,9 @@ std::vector<TReferentCollection*> gReloadSet;
 
 }  // namespace
 
-bool InReloadSet(TReferentCollection* c) { return std::find(gReloadSet.begin(), gReloadSet.end(), c) != gReloadSet.end(); }
+bool InReloadSet(TReferentCollection* c) {
+  return std::find(gReloadSet.begin(), gReloadSet.end(), c) != gReloadSet.end();
+}
 
 void AddToReloadSet(TReferentCollection* c) {
   if (!InReloadSet(c)) gReloadSet.push_back(c);
@@ -510,8 +513,7 @@ void AddToReloadSet(TReferentCollection* c) {
 namespace {
 
 // One pass over SyncCollections; false when it failed or was cut short.
-bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgressProc& progress,
-                 void* progressData) {
+bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgressProc& progress, void* progressData) {
   const std::string upperServer = UpperCase(serverName);
   std::vector<TReferentCollection*>& all = SyncCollections();
   if (reloadAll)
@@ -526,9 +528,9 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
   for (std::size_t i = 0; i < walk.size() && ok && !StopRequested; ++i) {
     TReferentCollection* c = walk[i];
     TRefSynchronizer* sync = c->GetSynchronizerObject();
-    const bool ofServer = (c->SyncMode == TReferentCollection::smEvents ||
-                           c->SyncMode == TReferentCollection::smPolling) &&
-                          sync != nullptr && c->GetRemoteServer() == upperServer;
+    const bool ofServer =
+        (c->SyncMode == TReferentCollection::smEvents || c->SyncMode == TReferentCollection::smPolling) &&
+        sync != nullptr && c->GetRemoteServer() == upperServer;
     if (ofServer) {
       if (!sync->IsConnected()) {
         ProcessErrorDescr(eTraceNotConnected, {sync->GetServerName()});
@@ -601,8 +603,8 @@ bool SynchronizeWith(const std::string& serverName, bool wait, bool reloadAll, c
     LastSyncResult = RunSyncPass(serverName, reloadAll, progress, progressData);
   }
   while (wait && InSynchronize > 0) WaitStep();
-  ProcessErrorDescr(eTraceSyncFinished, {serverName, taskName, InSynchronize,
-                                         LastSyncResult ? "last sync success" : "last sync failed"});
+  ProcessErrorDescr(eTraceSyncFinished,
+                    {serverName, taskName, InSynchronize, LastSyncResult ? "last sync success" : "last sync failed"});
   return LastSyncResult;
 }
 

@@ -15,8 +15,8 @@ namespace vq {
 namespace {
 
 tErrorDescr eZapFailed{391, 1, 0, 0, 1, 0, "Error deleting collection %s on server"};
-tErrorDescr eCommitBusy{483, 1, 0, 0, 1, 0,
-                        "Can not complete operation RefCommit. Server %s is probably busy. Try again later."};
+tErrorDescr eCommitBusy{
+    483, 1, 0, 0, 1, 0, "Can not complete operation RefCommit. Server %s is probably busy. Try again later."};
 tErrorDescr eSyncRejected{355, 0, 0, 0, 1, 0, "Synchronization of %s rejected by server %s"};
 
 constexpr uint32_t kCommitTimeoutCap = 14400000;
@@ -50,17 +50,14 @@ TRefCommitTimeouts RefCommitTimeouts(std::size_t actions) {
 
 uint32_t RefLockRecordTimeout(uint32_t wait) {
   uint64_t sum = uint64_t{wait} + EffectiveShortTimeout();
-  return sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                     : static_cast<uint32_t>(sum);
+  return sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(sum);
 }
 
 int32_t KernelTimeOut(uint32_t ms) {
   return ms > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(ms);
 }
 
-int32_t BlobPartSize(const std::string& server) {
-  return IsConnectInfoFlagged(server) ? kBlobPart / 8 : kBlobPart;
-}
+int32_t BlobPartSize(const std::string& server) { return IsConnectInfoFlagged(server) ? kBlobPart / 8 : kBlobPart; }
 
 std::string IdentsToLockList(const std::vector<int32_t>& idents) {
   std::string out;
@@ -181,8 +178,8 @@ TRefGetCollectionAnswer TRefRemote::GetCollection(const TRefGetCollectionArgs& a
   return answer;
 }
 
-bool TRefRemote::GetBlobs(const std::string& blobName, int32_t& contA, int32_t& contB, std::string& data,
-                          bool& noData, bool& moreToCome) {
+bool TRefRemote::GetBlobs(const std::string& blobName, int32_t& contA, int32_t& contB, std::string& data, bool& noData,
+                          bool& moreToCome) {
   TResults r;
   noData = false;
   if (!Call("RefGetBlobs",
@@ -211,8 +208,8 @@ int32_t TRefRemote::GetBlobSize(int32_t ident, const std::string& blobName) {
   return static_cast<int32_t>(IntAt(r.List, 0));
 }
 
-void TRefRemote::ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length,
-                          int32_t& handle, bool& more, std::string& data) {
+void TRefRemote::ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length, int32_t& handle,
+                          bool& more, std::string& data) {
   TResults r;
   if (length == -1) length = BlobPartSize(server_);
   if (!Call("RefReadBlob",
@@ -238,8 +235,8 @@ void TRefRemote::WriteBlob(int32_t ident, const std::string& blobName, const std
 
 bool TRefRemote::AssignBlobs(int32_t ident, int32_t sourceIdent) {
   TResults r;
-  return Call("RefAssignBlobs", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(sourceIdent)},
-              r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
+  return Call("RefAssignBlobs", {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(sourceIdent)}, r.List,
+              static_cast<uint32_t>(std::max(LongTimeout, 1)));
 }
 
 bool TRefRemote::DeleteRecord(int32_t ident, bool unlock) {
@@ -278,8 +275,8 @@ bool TRefRemote::Commit(const std::string& actionsData, std::size_t count, std::
 
 int32_t TRefRemote::Generator(std::string* listText) {
   TResults r;
-  RPCExecChecked(server_, "RefGenerator", {TVarRec(collection_), TVarRec(listText ? *listText : std::string())},
-                 r.List, static_cast<int32_t>(EffectiveShortTimeout()));
+  RPCExecChecked(server_, "RefGenerator", {TVarRec(collection_), TVarRec(listText ? *listText : std::string())}, r.List,
+                 static_cast<int32_t>(EffectiveShortTimeout()));
   if (r.List.empty()) throw EBaseReferentException("RefGenerator of " + collection_ + " answered no value");
   if (listText && r.List.size() > 1) *listText = StrAt(r.List, 1);
   return static_cast<int32_t>(IntAt(r.List, 0));
@@ -332,8 +329,9 @@ void SendFileToServer(const std::string& server, const std::string& file, const 
     in.read(part.data(), static_cast<std::streamsize>(part.size()));
     std::streamsize n = in.gcount();
     if (n <= 0) break;
-    RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(2), TVarRec(part.substr(0, static_cast<std::size_t>(n)))},
-                   r.List, std::max(LongTimeout, 1));
+    RPCExecChecked(RefServerName, "RefFileOperation",
+                   {TVarRec(2), TVarRec(part.substr(0, static_cast<std::size_t>(n)))}, r.List,
+                   std::max(LongTimeout, 1));
   }
   in.close();
   close.Release();

@@ -123,8 +123,8 @@ class TRefRemote {
   void ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length, int32_t& handle,
                 bool& more, std::string& data);
   // RefWriteBlob: one part; lockedNow in and out.
-  void WriteBlob(int32_t ident, const std::string& blobName, const std::string& data, int32_t position,
-                 bool lastPart, bool thirdFlag, bool& lockedNow);
+  void WriteBlob(int32_t ident, const std::string& blobName, const std::string& data, int32_t position, bool lastPart,
+                 bool thirdFlag, bool& lockedNow);
   // RefAssignBlobs, RefDeleteRecord: the call's success.
   bool AssignBlobs(int32_t ident, int32_t sourceIdent);
   bool DeleteRecord(int32_t ident, bool unlock);

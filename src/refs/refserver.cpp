@@ -15,11 +15,11 @@
 #include "refs/eventstream.h"
 #include "refs/neterrors.h"
 #include "refs/netreader.h"
-#include "refs/refhandlers.h"
-#include "refs/regconnections.h"
 #include "refs/referrors.h"
+#include "refs/refhandlers.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/regconnections.h"
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
 #include "rtl/datetime.h"
@@ -224,8 +224,8 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
   gReconnectEnabled = false;
   gRetryDelay = ReconnectRetryDelay;
   try {
-    RegisterExceptErrors({361, 386, 388, 389, 395, 396, 397, 401, 410, 419, 420, 432, 443, 449, 450, 455, 458, 459,
-                          483, 484});
+    RegisterExceptErrors(
+        {361, 386, 388, 389, 395, 396, 397, 401, 410, 419, 420, 432, 443, 449, 450, 455, 458, 459, 483, 484});
     // Only their log lines stop: the reports still raise through their descriptors.
     IgnoreErrors({399, 414, 428, 439});
     if (serverMode) RegisterRefHandlers();
@@ -295,8 +295,8 @@ std::string CallingStation(const TArrayOfConst& args, int stationIndex) {
 
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection) {
   if (right == 0 || CheckSecurity(right, station)) return;
-  throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) +
-                                      " for collection " + collection->GetNameText());
+  throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) + " for collection " +
+                                      collection->GetNameText());
 }
 
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded) {

@@ -6,9 +6,9 @@
 #include "kernel/clock.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
-#include "refs/servertransactions.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/servertransactions.h"
 #include "rtl/format.h"
 
 namespace vq {
@@ -17,13 +17,18 @@ namespace {
 
 tErrorDescr eTraceWait{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion %d for %s. Timeout=%d"};
 tErrorDescr eTraceWaitFinished{21, 0, 0, 0, 1, 0, "Collection %s. WaitDataVersion: waiting finished"};
-tErrorDescr eVersionTimedOut{407, 0, 0, 0, 1, 0,
-                             "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
+tErrorDescr eVersionTimedOut{
+    407, 0, 0, 0, 1, 0, "Version waiting timed out (wait %d, now %d) for collection %s after \"%s\""};
 tErrorDescr eSyncFailed{376, 1, 0, 0, 1, 0, "Synchronization failed for collection %s after \"%s\""};
 tErrorDescr eInRPCTimedOut{447, 1, 0, 0, 1, 0, "FindItemWait: isInRPC waiting timed out for item %d in %s."};
-tErrorDescr eVersionsApart{719, 1, 0, 0, 1, 0,
-                            "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
-                            "Provider(DataVersion %d)."};
+tErrorDescr eVersionsApart{719,
+                           1,
+                           0,
+                           0,
+                           1,
+                           0,
+                           "UseBothIntfAndProvider: Data version is different for %s in Intf(DataVersion %d) and "
+                           "Provider(DataVersion %d)."};
 
 // The versions a collection counts as "a little ahead" of the one awaited.
 constexpr uint32_t kAheadWindow = 100;

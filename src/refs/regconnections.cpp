@@ -11,8 +11,7 @@ std::unique_ptr<TRegisteredConnects> gConnects;
 }  // namespace
 
 TRegisteredConnect& TRegisteredConnects::At(int index) {
-  if (index < 0 || index >= Count())
-    throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+  if (index < 0 || index >= Count()) throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
   return *records_[static_cast<std::size_t>(index)];
 }
 

@@ -16,8 +16,8 @@
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refindex.h"
-#include "refs/refserver.h"
 #include "refs/refregistry.h"
+#include "refs/refserver.h"
 #include "refs/transactions.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
@@ -60,12 +60,10 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                   TActionItem* action) override {
     // A new item is made of the class the client's data name.
-    TClass newItemClass = collection->FindItem(action->ItemIdent) == nullptr
-                              ? WrittenItemClass(collection, action->Parameter)
-                              : nullptr;
-    return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(action->ItemIdent, station, action->NeedUnlock,
-                                                                          action->NeedBeLocked, action->AutoUnlock,
-                                                                          newItemClass);
+    TClass newItemClass =
+        collection->FindItem(action->ItemIdent) == nullptr ? WrittenItemClass(collection, action->Parameter) : nullptr;
+    return collection->GetSynchronizerObject()->InternalRefWriteRecordFO(
+        action->ItemIdent, station, action->NeedUnlock, action->NeedBeLocked, action->AutoUnlock, newItemClass);
   }
   TReferentItem* FindItemForDelete(TReferentCollection* collection, TActionItem* action) override {
     return FindItemOrFail(collection, action->ItemIdent, false, 2);
@@ -105,8 +103,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
     for (int32_t i = 0; i < c->Indexes->Count(); ++i) {
       IPtr<IChildCollectionHelper> helper;
       if (!Supports(static_cast<TObject*>(c->Indexes->At(i)), helper)) continue;
-      if (TClassifier* classifier = helper->GetClassifierIntf())
-        transactions_->JoinCollection(classifier);
+      if (TClassifier* classifier = helper->GetClassifierIntf()) transactions_->JoinCollection(classifier);
     }
   }
 
@@ -116,7 +113,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
 }  // namespace
 
 VQ_BEGIN_CLASS(TDefaultRefServerActionProcessor)
-  VQ_IMPLEMENTS(IRefServerActionProcessor);
+VQ_IMPLEMENTS(IRefServerActionProcessor);
 VQ_END_CLASS
 
 int32_t DefaultCommitRandom(int32_t bound) {

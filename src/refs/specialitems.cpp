@@ -1,8 +1,8 @@
 #include "refs/specialitems.h"
 
+#include "core/varrecut.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
-#include "core/varrecut.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 
@@ -18,14 +18,14 @@ VQ_BEGIN_CLASS(TCreatingReferentItem)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TFindItemFilter)
-  VQ_IMPLEMENTS(IItemFilter);
+VQ_IMPLEMENTS(IItemFilter);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TFindByGUID)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLoadIf)
-  VQ_IMPLEMENTS(ILoadIf);
+VQ_IMPLEMENTS(ILoadIf);
 VQ_END_CLASS
 
 void TRestrictedReferentItem::AfterLoad() {

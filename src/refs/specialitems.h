@@ -90,7 +90,9 @@ class TFindItemFilter : public TInterfacedObject, public IItemFilter {
   // otherwise Matches.
   bool Accepts(TReferentItem* item) override;
 
-  std::int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return TInterfacedObject::QueryInterface(iid, obj);
+  }
   std::int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
   std::int32_t _Release() override { return TInterfacedObject::_Release(); }
 
@@ -177,7 +179,9 @@ class TLoadIf : public TInterfacedObject, public ILoadIf {
   // are set; answers the loader's Execute.
   bool Apply(ILoadIfLoader& loader) override;
 
-  std::int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+  std::int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    return TInterfacedObject::QueryInterface(iid, obj);
+  }
   std::int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
   std::int32_t _Release() override { return TInterfacedObject::_Release(); }
 

@@ -15,9 +15,8 @@ void InitReferenceModel() {
   RegisterClasses({TActionItem::StaticClass(), TActionCollection::StaticClass()});
   // Component streams that are neither binary nor text forms are object streams.
   // A collection's announced change goes out as seCollectionModified.
-  CollectionChangedHook.Set([](TReferentCollection* c, bool flag) {
-    c->SendCollectionEvent(seCollectionModified, std::string(), flag);
-  });
+  CollectionChangedHook.Set(
+      [](TReferentCollection* c, bool flag) { c->SendCollectionEvent(seCollectionModified, std::string(), flag); });
   NetStreamComponentReaderHook.Set(
       [](TComponent* component, TStream& stream) { ReadObjectFromNetStream(*component, nullptr, stream); });
 }

@@ -19,8 +19,8 @@ namespace {
 
 tErrorDescr eNoServer{370, 1, 0, 0, 1, 0, "Dummy synchronizer can not provide collection receiving"};
 tErrorDescr eTraceAllLoaded{33, 0, 0, 0, 1, 0, " * AllReferencesLoaded * "};
-tErrorDescr eTraceSendEvent{21, 0, 0, 0, 1, 0,
-                            "%s.SendEvent(%s, %s, %d, ChildIdent %d, TargetServer \"%s\", DataVersion %d)"};
+tErrorDescr eTraceSendEvent{
+    21, 0, 0, 0, 1, 0, "%s.SendEvent(%s, %s, %d, ChildIdent %d, TargetServer \"%s\", DataVersion %d)"};
 
 }  // namespace
 
@@ -30,9 +30,9 @@ void TRefSynchronizer::SetServerName(const std::string& name) {
 
 void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool) {
   if (event == nullptr || !ErrorKernel().NeedProcessForCode(21) || SameText(event->CollectionName, "ACTIVITY")) return;
-  ProcessErrorDescr(eTraceSendEvent, {std::string(ClassName()), SynchroEventTypeName(event->EventType),
-                                      event->CollectionName, event->Ident, event->ChildIdent, target,
-                                      event->DataVersion});
+  ProcessErrorDescr(eTraceSendEvent,
+                    {std::string(ClassName()), SynchroEventTypeName(event->EventType), event->CollectionName,
+                     event->Ident, event->ChildIdent, target, event->DataVersion});
 }
 
 TClass TRefSynchronizer::EventInfoClass() const { return TRefEventUserInfo::StaticClass(); }

@@ -104,20 +104,20 @@ class TRefSynchronizer {
   virtual void SendProcEvent(const std::string& source, int32_t procNo, int32_t ident, const std::string& data) {}
   // Reads a part of a blob from server (empty: the collection's). Nothing
   // read: empty data, no more.
-  virtual void ReadBlob(const std::string& server, TReferentItem* item, int32_t& handle, bool& more,
-                        std::string& data, int32_t length, int64_t position, const std::string& blobName);
+  virtual void ReadBlob(const std::string& server, TReferentItem* item, int32_t& handle, bool& more, std::string& data,
+                        int32_t length, int64_t position, const std::string& blobName);
   // Copies the blobs of the source item to the item on the server. false.
   virtual bool AssignBlobs(TReferentItem* item, int32_t sourceIdent) { return false; }
   // 0.
   virtual int64_t GetBlobSize(TReferentItem* item, const std::string& blobName) { return 0; }
   // Writes one part of a blob (flags: 1 first, 2 last, 4 passed through).
   // Nothing.
-  virtual void WriteBlob(TReferentItem* item, const std::string& blobName, const std::string& station,
-                         bool& lockedNow, int32_t flags, int64_t position, const std::string& data) {}
+  virtual void WriteBlob(TReferentItem* item, const std::string& blobName, const std::string& station, bool& lockedNow,
+                         int32_t flags, int64_t position, const std::string& data) {}
   // The next blob stream of a collection (continuation in contA/contB).
   // Nothing: no data, nothing more to come.
-  virtual void GetBlobs(const std::string& blobName, std::string& data, bool& noData, bool& moreToCome,
-                        int32_t& contB, int32_t& contA);
+  virtual void GetBlobs(const std::string& blobName, std::string& data, bool& noData, bool& moreToCome, int32_t& contB,
+                        int32_t& contA);
   // Locks the whole table for this station. true.
   virtual bool LockTable(uint32_t& version) { return true; }
   virtual void UnLockTable() {}
@@ -175,8 +175,8 @@ class TRefSynchronizer {
   // filled, on behalf of station; announces the change (notifyKind: origin
   // of the after-notification, 0 none). A refused store announces the
   // failure, restores the item from the local provider and re-raises.
-  void InternalRefWriteRecord(TReferentItem* item, int32_t ident, uint8_t notifyKind, bool checkLock,
-                              bool autoUnlock, const std::string& station);
+  void InternalRefWriteRecord(TReferentItem* item, int32_t ident, uint8_t notifyKind, bool checkLock, bool autoUnlock,
+                              const std::string& station);
   // name, or the collection's server name when it is empty.
   std::string ServerNameOrDefault(const std::string& name) const;
   TReferentCollection* GetCollection() const { return Collection; }

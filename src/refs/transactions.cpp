@@ -22,7 +22,8 @@ tErrorDescr eTraceRollback{33, 0, 0, 0, 1, 0, "Rollback %s(%s)"};
 // Action traces run per action: build their text only when level 21 is logged.
 void TraceAction(const char* what, const TActionItem* a) {
   if (!ErrorKernel().NeedProcessForCode(21)) return;
-  TraceTransaction(Format(std::string(what) + "(%s %s %d)", {OperationTypeName(a->Operation), a->ColName, a->ItemIdent}));
+  TraceTransaction(
+      Format(std::string(what) + "(%s %s %d)", {OperationTypeName(a->Operation), a->ColName, a->ItemIdent}));
 }
 
 std::string CollectionNameOf(TReferentItem* item) {
@@ -56,15 +57,15 @@ std::string OperationTypeName(TOperationType operation) {
 }
 
 VQ_BEGIN_CLASS(TActionItem)
-  VQ_PROP(ColName, &TActionItem::ColName, &TActionItem::ColName);
-  VQ_PROP(DomainDataClass, &TActionItem::DomainDataClass, &TActionItem::DomainDataClass);
-  VQ_PROP(Operation, &TActionItem::Operation, &TActionItem::Operation);
-  VQ_PROP(Ident, &TActionItem::Ident, &TActionItem::Ident);
-  VQ_PROP(ItemIdent, &TActionItem::ItemIdent, &TActionItem::ItemIdent);
-  VQ_PROP(AutoUnlock, &TActionItem::AutoUnlock, &TActionItem::AutoUnlock);
-  VQ_PROP(NeedUnlock, &TActionItem::NeedUnlock, &TActionItem::NeedUnlock);
-  VQ_PROP(NeedBeLocked, &TActionItem::NeedBeLocked, &TActionItem::NeedBeLocked);
-  VQ_PROP(Parameter, &TActionItem::Parameter, &TActionItem::Parameter);
+VQ_PROP(ColName, &TActionItem::ColName, &TActionItem::ColName);
+VQ_PROP(DomainDataClass, &TActionItem::DomainDataClass, &TActionItem::DomainDataClass);
+VQ_PROP(Operation, &TActionItem::Operation, &TActionItem::Operation);
+VQ_PROP(Ident, &TActionItem::Ident, &TActionItem::Ident);
+VQ_PROP(ItemIdent, &TActionItem::ItemIdent, &TActionItem::ItemIdent);
+VQ_PROP(AutoUnlock, &TActionItem::AutoUnlock, &TActionItem::AutoUnlock);
+VQ_PROP(NeedUnlock, &TActionItem::NeedUnlock, &TActionItem::NeedUnlock);
+VQ_PROP(NeedBeLocked, &TActionItem::NeedBeLocked, &TActionItem::NeedBeLocked);
+VQ_PROP(Parameter, &TActionItem::Parameter, &TActionItem::Parameter);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TActionCollection)
@@ -285,7 +286,8 @@ void TRefTransactionManager::PostProcess(bool success) {
     TraceAction("Action postprocessing ", a);
     if (a->Operation == otRefWriteRecord) {
       // After a failure the list stays for Rollback: a vanished item is its concern.
-      TReferentItem* item = success ? a->GetItem() : ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
+      TReferentItem* item =
+          success ? a->GetItem() : ItemOf(FindCollectionByName(a->ColName, false, false), a->ItemIdent);
       if (item == nullptr && success) RaiseRefError(eItemDeleted, {"CommitActions"});
       if (item != nullptr) {
         if (a->AutoUnlock || a->NeedUnlock) DropLocalLock(item);

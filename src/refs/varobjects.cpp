@@ -39,9 +39,9 @@ class tVarRecsStorage : public TAutoCreatePersistent {
 };
 
 VQ_BEGIN_CLASS(tVarRecsStorage)
-  VQ_PROP(Mes, &Self::Mes, &Self::Mes);
-  VQ_PROP(ErrorStack, &Self::GetErrorStack, nullptr);
-  VQ_PROP(ExcMessage, &Self::ExcMessage, &Self::ExcMessage);
+VQ_PROP(Mes, &Self::Mes, &Self::Mes);
+VQ_PROP(ErrorStack, &Self::GetErrorStack, nullptr);
+VQ_PROP(ExcMessage, &Self::ExcMessage, &Self::ExcMessage);
 VQ_END_CLASS
 
 }  // namespace storagestream
@@ -79,8 +79,7 @@ void InitObjectStreams() {
     WriteObjectToNetStream(&object, nullptr, stream, "*");
   };
   streaming.ReadStorage = [](TStream& stream) -> std::unique_ptr<tVarRecsStorage> {
-    std::unique_ptr<TObject> read =
-        CreateObjectFromNetStream(TStorageObject::StaticClass(), nullptr, stream);
+    std::unique_ptr<TObject> read = CreateObjectFromNetStream(TStorageObject::StaticClass(), nullptr, stream);
     auto* object = ObjectAs<TStorageObject>(read.get());
     if (!object) return nullptr;
     auto storage = std::make_unique<tVarRecsStorage>();

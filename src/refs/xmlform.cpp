@@ -165,8 +165,12 @@ class TXmlConverter {
       case TNetTag::Int8:
       case TNetTag::Int16:
       case TNetTag::Int32:
-      case TNetTag::Int64: SetAttr(elem, name, std::to_string(r_.ReadIntegerPayload(t))); return;
-      case TNetTag::Extended: SetAttr(elem, name, FloatText(r_.ReadExtendedPayload())); return;
+      case TNetTag::Int64:
+        SetAttr(elem, name, std::to_string(r_.ReadIntegerPayload(t)));
+        return;
+      case TNetTag::Extended:
+        SetAttr(elem, name, FloatText(r_.ReadExtendedPayload()));
+        return;
       case TNetTag::Single:
         SetAttr(elem, name, FloatText(std::bit_cast<float>(static_cast<uint32_t>(r_.ReadLE(4, "single")))));
         return;
@@ -179,12 +183,24 @@ class TXmlConverter {
       case TNetTag::String:
       case TNetTag::LongString:
       case TNetTag::WideString:
-      case TNetTag::Utf8String: SetAttr(elem, name, r_.ReadTextPayload(t)); return;
-      case TNetTag::False: SetAttr(elem, name, o_.NumericValues ? "0" : "false"); return;
-      case TNetTag::True: SetAttr(elem, name, o_.NumericValues ? "1" : "true"); return;
-      case TNetTag::Ident: SetAttr(elem, name, r_.ReadShortString("ident")); return;
-      case TNetTag::Nil: SetAttr(elem, name, "nil"); return;
-      case TNetTag::End: SetAttr(elem, name, "Null"); return;
+      case TNetTag::Utf8String:
+        SetAttr(elem, name, r_.ReadTextPayload(t));
+        return;
+      case TNetTag::False:
+        SetAttr(elem, name, o_.NumericValues ? "0" : "false");
+        return;
+      case TNetTag::True:
+        SetAttr(elem, name, o_.NumericValues ? "1" : "true");
+        return;
+      case TNetTag::Ident:
+        SetAttr(elem, name, r_.ReadShortString("ident"));
+        return;
+      case TNetTag::Nil:
+        SetAttr(elem, name, "nil");
+        return;
+      case TNetTag::End:
+        SetAttr(elem, name, "Null");
+        return;
       case TNetTag::Set: {
         std::string members = r_.ReadSetPayload();
         std::string text = "[";
@@ -208,8 +224,10 @@ class TXmlConverter {
       }
       case TNetTag::Collection: {
         pugi::xml_node c = elem.append_child(name.c_str());
-        if (name == "RIChildItems") ChildItems(c, depth + 1);
-        else Collection(c, depth + 1);
+        if (name == "RIChildItems")
+          ChildItems(c, depth + 1);
+        else
+          Collection(c, depth + 1);
         return;
       }
     }
@@ -311,7 +329,9 @@ void PlainStreamToXML(const void* data, size_t size, TXmlStreamKind kind, pugi::
   TNetDataReader r(data, size);
   TXmlConverter c(r, options);
   switch (kind) {
-    case TXmlStreamKind::PropertyList: c.Properties(node, 0); break;
+    case TXmlStreamKind::PropertyList:
+      c.Properties(node, 0);
+      break;
     case TXmlStreamKind::Collection:
       r.ExpectTag(TNetTag::Collection, "collection");
       c.Collection(node, 0);

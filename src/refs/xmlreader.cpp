@@ -19,15 +19,23 @@ double XmlFloat(std::string_view text) {
 
 void AssignText(TObject& obj, const TPropInfo* prop, std::string_view text) {
   switch (prop->Kind) {
-    case tkInteger: SetOrdProp(&obj, prop, StrToInt(text)); return;
-    case tkInt64: SetInt64Prop(&obj, prop, StrToInt64(text)); return;
+    case tkInteger:
+      SetOrdProp(&obj, prop, StrToInt(text));
+      return;
+    case tkInt64:
+      SetInt64Prop(&obj, prop, StrToInt64(text));
+      return;
     case tkChar:
     case tkWChar:
       if (text.size() != 1) throw EConvertError("'" + std::string(text) + "' is not a valid character");
       SetOrdProp(&obj, prop, static_cast<unsigned char>(text[0]));
       return;
-    case tkEnumeration: SetEnumProp(&obj, prop, text); return;
-    case tkSet: SetSetProp(&obj, prop, text); return;
+    case tkEnumeration:
+      SetEnumProp(&obj, prop, text);
+      return;
+    case tkSet:
+      SetSetProp(&obj, prop, text);
+      return;
     case tkFloat:
       // The XML form writes a TDateTime as milliseconds; read it back the same way.
       if (prop->PropType == TypeInfo_TDateTime()) {
@@ -41,9 +49,14 @@ void AssignText(TObject& obj, const TPropInfo* prop, std::string_view text) {
       return;
     case tkString:
     case tkLString:
-    case tkWString: SetStrProp(&obj, prop, std::string(text)); return;
-    case tkVariant: SetVariantProp(&obj, prop, Variant(text)); return;
-    default: return;
+    case tkWString:
+      SetStrProp(&obj, prop, std::string(text));
+      return;
+    case tkVariant:
+      SetVariantProp(&obj, prop, Variant(text));
+      return;
+    default:
+      return;
   }
 }
 

@@ -91,9 +91,9 @@ void TXMLWriter::WriteObjectToXML(TObject* obj, pugi::xml_node& node) {
   if (!obj) return;
   ClearData();
   WriteRoot(obj);
-  const TXmlStreamKind kind = obj->Is<TComponent>()                                  ? TXmlStreamKind::ComponentTree
+  const TXmlStreamKind kind = obj->Is<TComponent>()                                 ? TXmlStreamKind::ComponentTree
                               : obj->Is<TSortCollection>() || obj->Is<TIdentItem>() ? TXmlStreamKind::Collection
-                                                                                     : TXmlStreamKind::PropertyList;
+                                                                                    : TXmlStreamKind::PropertyList;
   TXmlFormOptions options;
   options.LinkPropsAsElements = LinkPropsAsElements;
   options.LinkPropsInPropList = LinkPropsInPropList;

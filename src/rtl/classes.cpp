@@ -41,8 +41,8 @@ VQ_BEGIN_CLASS(TInterfacedPersistent)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TComponent)
-  VQ_PROP_T(Name, VQ_TYPEINFO(TComponentName), &TComponent::Name, &TComponent::SetName).Stored(false);
-  VQ_PROP(Tag, &TComponent::Tag, &TComponent::SetTag).Default(0);
+VQ_PROP_T(Name, VQ_TYPEINFO(TComponentName), &TComponent::Name, &TComponent::SetName).Stored(false);
+VQ_PROP(Tag, &TComponent::Tag, &TComponent::SetTag).Default(0);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCollectionItem)
@@ -160,8 +160,7 @@ void TComponent::DestroyComponents() {
 
 void TComponent::SetName(const std::string& name) {
   if (name_ == name) return;
-  if (!name.empty() && !IsValidIdent(name))
-    throw EComponentError("'" + name + "' is not a valid component name");
+  if (!name.empty() && !IsValidIdent(name)) throw EComponentError("'" + name + "' is not a valid component name");
   if (owner_) {
     owner_->ValidateRename(this, name_, name);
   } else {
@@ -170,8 +169,7 @@ void TComponent::SetName(const std::string& name) {
   name_ = name;
 }
 
-void TComponent::ValidateRename(TComponent* component, const std::string& currentName,
-                                const std::string& newName) {
+void TComponent::ValidateRename(TComponent* component, const std::string& currentName, const std::string& newName) {
   if (component && !SameText(currentName, newName) && component->owner_ == this) {
     TComponent* other = FindComponent(newName);
     if (other && other != component) throw EComponentError("A component named " + newName + " already exists");
@@ -272,8 +270,7 @@ void TCollectionItem::Changed(bool allItems) {
 
 // --- TCollection
 
-TCollection::TCollection(TClass itemClass)
-    : itemClass_(itemClass ? itemClass : TCollectionItem::StaticClass()) {
+TCollection::TCollection(TClass itemClass) : itemClass_(itemClass ? itemClass : TCollectionItem::StaticClass()) {
   if (!itemClass_->InheritsFrom(TCollectionItem::StaticClass()))
     throw EClassError("Class " + itemClass_->ClassName() + " is not a collection item class");
 }
@@ -290,9 +287,7 @@ TCollectionItem* TCollection::Items(int index) const {
 
 void TCollection::SetItem(int index, TCollectionItem* value) { Items(index)->Assign(value); }
 
-TCollectionItem* TCollection::Add() {
-  return static_cast<TCollectionItem*>(itemClass_->CreateOwned(this));
-}
+TCollectionItem* TCollection::Add() { return static_cast<TCollectionItem*>(itemClass_->CreateOwned(this)); }
 
 TCollectionItem* TCollection::Insert(int index) {
   TCollectionItem* item = Add();

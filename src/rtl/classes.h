@@ -41,8 +41,7 @@ class TFiler : public TObject {
  public:
   // A property whose value the object reads and writes itself through the
   // reader and writer. hasData: whether a writer must write it.
-  virtual void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData,
-                              bool hasData) = 0;
+  virtual void DefineProperty(const std::string& name, TReaderProc readData, TWriterProc writeData, bool hasData) = 0;
   // A property whose value is a block of bytes that the object reads from
   // and writes to a stream.
   virtual void DefineBinaryProperty(const std::string& name, TStreamProc readData, TStreamProc writeData,
@@ -305,8 +304,7 @@ class TOwnedCollection : public TCollection {
   VQ_OBJECT(TOwnedCollection, TCollection)
 
  public:
-  TOwnedCollection(TPersistent* owner = nullptr, TClass itemClass = nullptr)
-      : TCollection(itemClass), owner_(owner) {}
+  TOwnedCollection(TPersistent* owner = nullptr, TClass itemClass = nullptr) : TCollection(itemClass), owner_(owner) {}
   TPersistent* GetOwner() const override { return owner_; }
 
  private:

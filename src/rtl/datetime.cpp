@@ -97,9 +97,7 @@ int DaysInAMonth(int year, int month) {
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInAMonth(year, month))
-    return false;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month)) return false;
   result = TDateTime(static_cast<double>(DaysFromCivil(year, month, day) - kUnixDateDelta));
   return true;
 }
@@ -111,8 +109,7 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result) {
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 ||
-      msec > 999)
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || msec < 0 || msec > 999)
     return false;
   result = TDateTime(((hour * 3600000.0) + minute * 60000.0 + second * 1000.0 + msec) / MSecsPerDay);
   return true;
@@ -120,8 +117,7 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec) {
   TDateTime r;
-  if (!TryEncodeTime(hour, minute, second, msec, r))
-    throw EConvertError("Invalid argument to time encode");
+  if (!TryEncodeTime(hour, minute, second, msec, r)) throw EConvertError("Invalid argument to time encode");
   return r;
 }
 
@@ -144,8 +140,7 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
   msec = static_cast<int>(ms % 1000);
 }
 
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute,
-                    int& second, int& msec) {
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec) {
   DecodeDate(value, year, month, day);
   DecodeTime(value, hour, minute, second, msec);
 }
@@ -212,16 +207,14 @@ bool HasAmPm(std::string_view f, size_t from) {
       const size_t close = f.find(f[i], i + 1);
       if (close == std::string_view::npos) return false;
       i = close;
-    } else if (StartsWithText(f, i, "am/pm") || StartsWithText(f, i, "a/p") ||
-               StartsWithText(f, i, "ampm")) {
+    } else if (StartsWithText(f, i, "am/pm") || StartsWithText(f, i, "a/p") || StartsWithText(f, i, "ampm")) {
       return true;
     }
   }
   return false;
 }
 
-void FormatInto(std::string& out, std::string_view f, TDateTime value, const TFormatSettings& fs,
-                int depth) {
+void FormatInto(std::string& out, std::string_view f, TDateTime value, const TFormatSettings& fs, int depth) {
   if (depth > 2) return;
   int year, month, day, hour, minute, second, msec;
   DecodeDateTime(value, year, month, day, hour, minute, second, msec);
@@ -257,19 +250,29 @@ void FormatInto(std::string& out, std::string_view f, TDateTime value, const TFo
         out += run <= 2 ? Pad(year % 100, 2) : Pad(year, 4);
         break;
       case 'M':
-        if (run == 1) out += std::to_string(month);
-        else if (run == 2) out += Pad(month, 2);
-        else if (run == 3) out += fs.ShortMonthNames[month - 1];
-        else out += fs.LongMonthNames[month - 1];
+        if (run == 1)
+          out += std::to_string(month);
+        else if (run == 2)
+          out += Pad(month, 2);
+        else if (run == 3)
+          out += fs.ShortMonthNames[month - 1];
+        else
+          out += fs.LongMonthNames[month - 1];
         break;
       case 'D': {
         const int dow = DayOfWeek(value) - 1;
-        if (run == 1) out += std::to_string(day);
-        else if (run == 2) out += Pad(day, 2);
-        else if (run == 3) out += fs.ShortDayNames[dow];
-        else if (run == 4) out += fs.LongDayNames[dow];
-        else if (run == 5) FormatInto(out, fs.ShortDateFormat, value, fs, depth + 1);
-        else FormatInto(out, fs.LongDateFormat, value, fs, depth + 1);
+        if (run == 1)
+          out += std::to_string(day);
+        else if (run == 2)
+          out += Pad(day, 2);
+        else if (run == 3)
+          out += fs.ShortDayNames[dow];
+        else if (run == 4)
+          out += fs.LongDayNames[dow];
+        else if (run == 5)
+          FormatInto(out, fs.ShortDateFormat, value, fs, depth + 1);
+        else
+          FormatInto(out, fs.LongDateFormat, value, fs, depth + 1);
         if (run > 6) run = 6;
         break;
       }
@@ -335,8 +338,7 @@ bool ScanNumber(std::string_view s, size_t& pos, int& value, int& digits) {
   while (pos < s.size() && s[pos] == ' ') ++pos;
   const size_t start = pos;
   int64_t v = 0;
-  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - start < 9)
-    v = v * 10 + (s[pos++] - '0');
+  while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - start < 9) v = v * 10 + (s[pos++] - '0');
   digits = static_cast<int>(pos - start);
   value = static_cast<int>(v);
   return digits > 0 && !(pos < s.size() && s[pos] >= '0' && s[pos] <= '9');
@@ -361,9 +363,7 @@ bool ScanDate(std::string_view s, size_t& pos, TDateTime& date, const TFormatSet
     }
   }
   int n1, n2, n3 = 0, l1, l2, l3 = 0;
-  if (!ScanNumber(s, pos, n1, l1) || !ScanChar(s, pos, fs.DateSeparator) ||
-      !ScanNumber(s, pos, n2, l2))
-    return false;
+  if (!ScanNumber(s, pos, n1, l1) || !ScanChar(s, pos, fs.DateSeparator) || !ScanNumber(s, pos, n2, l2)) return false;
   bool three = false;
   const size_t save = pos;
   if (ScanChar(s, pos, fs.DateSeparator)) {
@@ -378,8 +378,10 @@ bool ScanDate(std::string_view s, size_t& pos, TDateTime& date, const TFormatSet
     DecodeDate(Now(), cy, cm, cd);
     y = cy;
     yl = 4;
-    if (order == 'D') d = n1, m = n2;
-    else m = n1, d = n2;
+    if (order == 'D')
+      d = n1, m = n2;
+    else
+      m = n1, d = n2;
   } else if (order == 'Y') {
     y = n1, yl = l1, m = n2, d = n3;
   } else if (order == 'M') {
@@ -414,8 +416,8 @@ bool ScanTime(std::string_view s, size_t& pos, TDateTime& time, const TFormatSet
   }
   while (pos < s.size() && s[pos] == ' ') ++pos;
   int ampm = 0;
-  for (const auto& [text, kind] : {std::pair<std::string_view, int>{fs.TimeAMString, 1},
-                                   {fs.TimePMString, 2}, {"AM", 1}, {"PM", 2}}) {
+  for (const auto& [text, kind] :
+       {std::pair<std::string_view, int>{fs.TimeAMString, 1}, {fs.TimePMString, 2}, {"AM", 1}, {"PM", 2}}) {
     if (!text.empty() && StartsWithText(s, pos, text)) {
       ampm = kind;
       pos += text.size();

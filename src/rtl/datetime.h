@@ -52,8 +52,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 // The time of day to the nearest millisecond.
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
-void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute,
-                    int& second, int& msec);
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second, int& msec);
 
 // 1 = Sunday ... 7 = Saturday.
 int DayOfWeek(TDateTime value);

@@ -43,9 +43,7 @@ class Formatter {
   [[noreturn]] void Invalid() const {
     throw EConvertError("Format '" + std::string(fmt_) + "' invalid or incompatible with argument");
   }
-  [[noreturn]] void Missing() const {
-    throw EConvertError("No argument for format '" + std::string(fmt_) + "'");
-  }
+  [[noreturn]] void Missing() const { throw EConvertError("No argument for format '" + std::string(fmt_) + "'"); }
 
   const TVarRec& Next() {
     if (next_ >= args_.size()) Missing();
@@ -58,9 +56,12 @@ class Formatter {
       ++i;
       const TVarRec& a = Next();
       int64_t v;
-      if (a.VType == vtInteger) v = a.VInteger();
-      else if (a.VType == vtInt64) v = a.VInt64();
-      else Invalid();
+      if (a.VType == vtInteger)
+        v = a.VInteger();
+      else if (a.VType == vtInt64)
+        v = a.VInt64();
+      else
+        Invalid();
       if (v > kMaxWidth || v < -kMaxWidth) Invalid();
       return v;
     }
@@ -101,8 +102,10 @@ class Formatter {
     std::string text = Convert(type, precision);
     if (width && *width > static_cast<int64_t>(text.size())) {
       const size_t pad = static_cast<size_t>(*width) - text.size();
-      if (left) text.append(pad, ' ');
-      else text.insert(0, pad, ' ');
+      if (left)
+        text.append(pad, ' ');
+      else
+        text.insert(0, pad, ' ');
     }
     out_ += text;
     return i;
@@ -124,24 +127,29 @@ class Formatter {
       case 'D': {
         const TVarRec& a = Next();
         int64_t v;
-        if (a.VType == vtInteger) v = a.VInteger();
-        else if (a.VType == vtInt64) v = a.VInt64();
-        else Invalid();
+        if (a.VType == vtInteger)
+          v = a.VInteger();
+        else if (a.VType == vtInt64)
+          v = a.VInt64();
+        else
+          Invalid();
         const uint64_t m = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
         return (v < 0 ? "-" : "") + MinDigits(std::to_string(m), precision);
       }
       case 'U': {
         const TVarRec& a = Next();
         uint64_t v;
-        if (a.VType == vtInteger) v = static_cast<uint32_t>(a.VInteger());
-        else if (a.VType == vtInt64) v = static_cast<uint64_t>(a.VInt64());
-        else Invalid();
+        if (a.VType == vtInteger)
+          v = static_cast<uint32_t>(a.VInteger());
+        else if (a.VType == vtInt64)
+          v = static_cast<uint64_t>(a.VInt64());
+        else
+          Invalid();
         return MinDigits(std::to_string(v), precision);
       }
       case 'X': {
         const TVarRec& a = Next();
-        if (a.VType == vtInteger)
-          return MinDigits(IntToHex(static_cast<uint32_t>(a.VInteger()), 1), precision);
+        if (a.VType == vtInteger) return MinDigits(IntToHex(static_cast<uint32_t>(a.VInteger()), 1), precision);
         if (a.VType == vtInt64) return MinDigits(IntToHex(a.VInt64(), 1), precision);
         Invalid();
       }
@@ -183,17 +191,25 @@ class Formatter {
 
   std::string Text(const TVarRec& a) const {
     switch (a.VType) {
-      case vtString: case vtPChar: case vtAnsiString: return a.VString();
-      case vtChar: return std::string(1, a.VChar());
-      case vtWideChar: return WideToUtf8(std::u16string(1, a.VWideChar()));
-      case vtPWideChar: case vtWideString: return WideToUtf8(a.VWideString());
+      case vtString:
+      case vtPChar:
+      case vtAnsiString:
+        return a.VString();
+      case vtChar:
+        return std::string(1, a.VChar());
+      case vtWideChar:
+        return WideToUtf8(std::u16string(1, a.VWideChar()));
+      case vtPWideChar:
+      case vtWideString:
+        return WideToUtf8(a.VWideString());
       case vtVariant:
         try {
           return VarToStr(a.VVariant());
         } catch (const EVariantError&) {
           Invalid();
         }
-      default: Invalid();
+      default:
+        Invalid();
     }
   }
 
@@ -212,29 +228,49 @@ std::string FormatCurrency(double value, int decimals, const TFormatSettings& fs
   const bool negative = value < 0 && num.find_first_of("123456789") != std::string::npos;
   if (!negative) {
     switch (fs.CurrencyFormat) {
-      case 1: return num + c;
-      case 2: return c + " " + num;
-      case 3: return num + " " + c;
-      default: return c + num;
+      case 1:
+        return num + c;
+      case 2:
+        return c + " " + num;
+      case 3:
+        return num + " " + c;
+      default:
+        return c + num;
     }
   }
   switch (fs.NegCurrFormat) {
-    case 1: return "-" + c + num;
-    case 2: return c + "-" + num;
-    case 3: return c + num + "-";
-    case 4: return "(" + num + c + ")";
-    case 5: return "-" + num + c;
-    case 6: return num + "-" + c;
-    case 7: return num + c + "-";
-    case 8: return "-" + num + " " + c;
-    case 9: return "-" + c + " " + num;
-    case 10: return num + " " + c + "-";
-    case 11: return c + " " + num + "-";
-    case 12: return c + " -" + num;
-    case 13: return num + "- " + c;
-    case 14: return "(" + c + " " + num + ")";
-    case 15: return "(" + num + " " + c + ")";
-    default: return "(" + c + num + ")";
+    case 1:
+      return "-" + c + num;
+    case 2:
+      return c + "-" + num;
+    case 3:
+      return c + num + "-";
+    case 4:
+      return "(" + num + c + ")";
+    case 5:
+      return "-" + num + c;
+    case 6:
+      return num + "-" + c;
+    case 7:
+      return num + c + "-";
+    case 8:
+      return "-" + num + " " + c;
+    case 9:
+      return "-" + c + " " + num;
+    case 10:
+      return num + " " + c + "-";
+    case 11:
+      return c + " " + num + "-";
+    case 12:
+      return c + " -" + num;
+    case 13:
+      return num + "- " + c;
+    case 14:
+      return "(" + c + " " + num + ")";
+    case 15:
+      return "(" + num + " " + c + ")";
+    default:
+      return "(" + c + num + ")";
   }
 }
 
@@ -242,12 +278,9 @@ std::string Format(std::string_view fmt, std::span<const TVarRec> args, const TF
   return Formatter(fmt, args, settings).Run();
 }
 
-std::string Format(std::string_view fmt, std::span<const TVarRec> args) {
-  return Format(fmt, args, FormatSettings());
-}
+std::string Format(std::string_view fmt, std::span<const TVarRec> args) { return Format(fmt, args, FormatSettings()); }
 
-std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
-                   const TFormatSettings& settings) {
+std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, const TFormatSettings& settings) {
   return Format(fmt, std::span<const TVarRec>(args.begin(), args.size()), settings);
 }
 

@@ -19,11 +19,9 @@ namespace vq {
 // EConvertError "Format '<fmt>' invalid or incompatible with argument"; a
 // missing one "No argument for format '<fmt>'"; a malformed specifier the
 // first of these.
-std::string Format(std::string_view fmt, std::span<const TVarRec> args,
-                   const TFormatSettings& settings);
+std::string Format(std::string_view fmt, std::span<const TVarRec> args, const TFormatSettings& settings);
 std::string Format(std::string_view fmt, std::span<const TVarRec> args);
-std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args,
-                   const TFormatSettings& settings);
+std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args, const TFormatSettings& settings);
 std::string Format(std::string_view fmt, std::initializer_list<TVarRec> args);
 
 // Currency text by the settings' currency layout with `decimals` digits.

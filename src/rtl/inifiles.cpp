@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -149,7 +149,7 @@ struct TCustomIniFile::Image {
   }
 
   mutable bool indexed = false;
-  mutable std::vector<Section> sections;                      // in file order
+  mutable std::vector<Section> sections;                   // in file order
   mutable std::unordered_map<std::string, size_t> byName;  // folded name -> first such section
 };
 
@@ -192,23 +192,18 @@ std::string TCustomIniFile::ReadString(std::string_view section, std::string_vie
                                        std::string_view fallback) const {
   size_t header, end;
   std::string value;
-  if (image_->Find(section, header, end) &&
-      image_->FindKey(header, ident, &value) != std::string::npos)
-    return value;
+  if (image_->Find(section, header, end) && image_->FindKey(header, ident, &value) != std::string::npos) return value;
   return std::string(fallback);
 }
 
-void TCustomIniFile::WriteString(std::string_view section, std::string_view ident,
-                                 std::string_view value) {
+void TCustomIniFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
   const std::string trimmedSection = Trim(section);
   const std::string key = Trim(ident);
   if (trimmedSection.empty() || HasLineBreak(section) || section.find(']') != std::string_view::npos)
     throw EIniFileException("Invalid ini section name \"" + std::string(section) + "\"");
-  if (key.empty() || HasLineBreak(ident) || ident.find('=') != std::string_view::npos ||
-      key[0] == ';' || key[0] == '[')
+  if (key.empty() || HasLineBreak(ident) || ident.find('=') != std::string_view::npos || key[0] == ';' || key[0] == '[')
     throw EIniFileException("Invalid ini key name \"" + std::string(ident) + "\"");
-  if (HasLineBreak(value))
-    throw EIniFileException("Ini value of \"" + key + "\" must not contain line breaks");
+  if (HasLineBreak(value)) throw EIniFileException("Ini value of \"" + key + "\" must not contain line breaks");
   const std::string written = Trim(value);
 
   Image& im = *image_;
@@ -239,8 +234,7 @@ void TCustomIniFile::WriteString(std::string_view section, std::string_view iden
   Changed();
 }
 
-int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view ident,
-                                    int32_t fallback) const {
+int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view ident, int32_t fallback) const {
   return StrToIntDef(ReadString(section, ident, ""), fallback);
 }
 
@@ -261,8 +255,7 @@ void TCustomIniFile::WriteBool(std::string_view section, std::string_view ident,
   WriteString(section, ident, value ? "1" : "0");
 }
 
-double TCustomIniFile::ReadFloat(std::string_view section, std::string_view ident,
-                                 double fallback) const {
+double TCustomIniFile::ReadFloat(std::string_view section, std::string_view ident, double fallback) const {
   const std::string s = ReadString(section, ident, "");
   TFormatSettings dot;
   double v;
@@ -323,8 +316,7 @@ bool TCustomIniFile::SectionExists(std::string_view section) const {
 
 bool TCustomIniFile::ValueExists(std::string_view section, std::string_view ident) const {
   size_t header, end;
-  return image_->Find(section, header, end) &&
-         image_->FindKey(header, ident, nullptr) != std::string::npos;
+  return image_->Find(section, header, end) && image_->FindKey(header, ident, nullptr) != std::string::npos;
 }
 
 void TCustomIniFile::EraseSection(std::string_view section) {

@@ -29,8 +29,7 @@ class TCustomIniFile {
 
   // The value of the first matching key of the first matching section, or
   // `fallback` when there is none.
-  std::string ReadString(std::string_view section, std::string_view ident,
-                         std::string_view fallback) const;
+  std::string ReadString(std::string_view section, std::string_view ident, std::string_view fallback) const;
   // Changes the value in place, or adds the key after the section's last key,
   // or adds the section at the end. Raises EIniFileException for a section
   // or key that cannot be written back unchanged (line breaks, "=" in a key,

@@ -52,7 +52,7 @@ struct TGUID {
     std::uint64_t v = 0;
     for (int i = at; i < at + n; ++i) {
       char c = t[i];
-      int d = c >= '0' && c <= '9' ? c - '0'
+      int d = c >= '0' && c <= '9'   ? c - '0'
               : c >= 'a' && c <= 'f' ? c - 'a' + 10
               : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                      : -1;

@@ -65,7 +65,9 @@ void NamedBaseOf(const TNamedValue<Self, Base>*);
 
 // True for every type declared as a named type.
 template <class T>
-concept NamedValueType = requires(const T* p) { detail::NamedBaseOf(p); };
+concept NamedValueType = requires(const T* p) {
+  detail::NamedBaseOf(p);
+};
 
 // The value of a named type as its base; any other value as it is.
 template <class T>
@@ -88,7 +90,5 @@ void PrintTo(const T& value, std::ostream* out) {
 // Named types hash as their base, so they key unordered containers.
 template <vq::NamedValueType T>
 struct std::hash<T> {
-  std::size_t operator()(const T& value) const noexcept {
-    return std::hash<typename T::BaseType>{}(value.Value());
-  }
+  std::size_t operator()(const T& value) const noexcept { return std::hash<typename T::BaseType>{}(value.Value()); }
 };

@@ -129,7 +129,6 @@ const TMethodInfo* TClassInfo::FindMethodByCode(const void* code) const {
   return nullptr;
 }
 
-
 const TInterfaceEntry* TClassInfo::FindInterface(const TGUID& iid) const {
   for (TClass c = this; c; c = c->parent_)
     for (const TInterfaceEntry& e : c->interfaces_)
@@ -187,8 +186,8 @@ namespace detail {
 
 void CheckPropFits(const char* className, const TPropInfo& prop, TValueFamily valueFamily) {
   if (FamilyOfKind(prop.Kind) != valueFamily || (valueFamily == TValueFamily::None && prop.Kind != tkUnknown))
-    throw EClassError(std::string("Class ") + className + ", property " + prop.Name + ": type " +
-                      prop.PropType->Name + " (" + TypeKindName(prop.Kind) + ") does not fit the C++ type of the property");
+    throw EClassError(std::string("Class ") + className + ", property " + prop.Name + ": type " + prop.PropType->Name +
+                      " (" + TypeKindName(prop.Kind) + ") does not fit the C++ type of the property");
   if (prop.Kind == tkUnknown)
     throw EClassError(std::string("Class ") + className + ", property " + prop.Name + ": no type record");
 }

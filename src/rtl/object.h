@@ -60,8 +60,8 @@ struct TMethodInfo {
 // An implemented interface: its IID and how to reach it from the object.
 struct TInterfaceEntry {
   TGUID IID;
-  void* (*Get)(TObject*) = nullptr;         // the interface pointer, as void*
-  IInterface* (*AsBase)(void*) = nullptr;   // that pointer seen as IInterface
+  void* (*Get)(TObject*) = nullptr;        // the interface pointer, as void*
+  IInterface* (*AsBase)(void*) = nullptr;  // that pointer seen as IInterface
 };
 
 class TObject {
@@ -193,37 +193,38 @@ TClass FindClass(std::string_view name);
 
 // The class type record of a TObject descendant, found for T* properties.
 template <class C>
-  requires std::is_base_of_v<TObject, C>
+requires std::is_base_of_v<TObject, C>
 const TTypeInfo* TypeInfoFor(C**) {
   static_assert(std::is_same_v<typename C::TThisClass, C>, "the class lacks VQ_OBJECT");
   return C::ClassRecordSlot()->ClassTypeInfo();
 }
 
 // Inside the body of a class with run-time type information.
-#define VQ_OBJECT(Class, Parent)                                       \
- public:                                                              \
-  using inherited = Parent;                                           \
-  using TThisClass = Class;                                           \
-  static ::vq::TClass StaticClass();                                  \
-  static ::vq::TClassInfo* ClassRecordSlot();                         \
-  ::vq::TClass ClassType() const override { return StaticClass(); }   \
-                                                                      \
+#define VQ_OBJECT(Class, Parent)                                    \
+ public:                                                            \
+  using inherited = Parent;                                         \
+  using TThisClass = Class;                                         \
+  static ::vq::TClass StaticClass();                                \
+  static ::vq::TClassInfo* ClassRecordSlot();                       \
+  ::vq::TClass ClassType() const override { return StaticClass(); } \
+                                                                    \
  private:
 
 // The registration block of a class (in one .cpp; see the top of this file).
-#define VQ_BEGIN_CLASS(Class)                                                        \
-  ::vq::TClassInfo* Class::ClassRecordSlot() {                                       \
+#define VQ_BEGIN_CLASS(Class)                                                             \
+  ::vq::TClassInfo* Class::ClassRecordSlot() {                                            \
     static ::vq::TClassInfo* const vq_slot = ::vq::TClassBuilder<Class>::NewSlot(#Class); \
-    return vq_slot;                                                                  \
-  }                                                                                  \
-  ::vq::TClass Class::StaticClass() {                                                \
+    return vq_slot;                                                                       \
+  }                                                                                       \
+  ::vq::TClass Class::StaticClass() {                                                     \
     static const ::vq::TClass vq_class = [] {                                        \
       using Self = Class;                                                            \
       ::vq::TClassBuilder<Self> b(Class::ClassRecordSlot());
-#define VQ_END_CLASS    \
-  return b.Finish();    \
-  }();                  \
-  return vq_class;      \
+#define VQ_END_CLASS \
+  return b.Finish(); \
+  }                  \
+  ();                \
+  return vq_class;   \
   }
 
 // A published property; Get and Set are a field, a getter or setter method
@@ -312,8 +313,7 @@ decltype(auto) Read(const TObject* o, const TPropInfo* p) {
 template <class MP>
 struct SetterTraits;
 template <class C, class V>
-  requires(!std::is_function_v<V>)
-struct SetterTraits<V C::*> {
+requires(!std::is_function_v<V>) struct SetterTraits<V C::*> {
   using Value = V;
   static constexpr bool kIndexed = false;
 };
@@ -374,13 +374,20 @@ struct Getters {
   }
   static TPropThunk For() {
     constexpr TValueFamily f = FamilyOfValue<V>();
-    if constexpr (f == TValueFamily::Ordinal) return reinterpret_cast<TPropThunk>(&Ord);
-    else if constexpr (f == TValueFamily::Float) return reinterpret_cast<TPropThunk>(&Float);
-    else if constexpr (f == TValueFamily::String) return reinterpret_cast<TPropThunk>(&Str);
-    else if constexpr (f == TValueFamily::Object) return reinterpret_cast<TPropThunk>(&Obj);
-    else if constexpr (f == TValueFamily::Method) return reinterpret_cast<TPropThunk>(&Meth);
-    else if constexpr (f == TValueFamily::Variant) return reinterpret_cast<TPropThunk>(&Vari<V>);
-    else return nullptr;
+    if constexpr (f == TValueFamily::Ordinal)
+      return reinterpret_cast<TPropThunk>(&Ord);
+    else if constexpr (f == TValueFamily::Float)
+      return reinterpret_cast<TPropThunk>(&Float);
+    else if constexpr (f == TValueFamily::String)
+      return reinterpret_cast<TPropThunk>(&Str);
+    else if constexpr (f == TValueFamily::Object)
+      return reinterpret_cast<TPropThunk>(&Obj);
+    else if constexpr (f == TValueFamily::Method)
+      return reinterpret_cast<TPropThunk>(&Meth);
+    else if constexpr (f == TValueFamily::Variant)
+      return reinterpret_cast<TPropThunk>(&Vari<V>);
+    else
+      return nullptr;
   }
 };
 
@@ -414,13 +421,20 @@ struct Setters {
   }
   static TPropThunk For() {
     constexpr TValueFamily f = FamilyOfValue<V>();
-    if constexpr (f == TValueFamily::Ordinal) return reinterpret_cast<TPropThunk>(&Ord);
-    else if constexpr (f == TValueFamily::Float) return reinterpret_cast<TPropThunk>(&Float);
-    else if constexpr (f == TValueFamily::String) return reinterpret_cast<TPropThunk>(&Str);
-    else if constexpr (f == TValueFamily::Object) return reinterpret_cast<TPropThunk>(&Obj);
-    else if constexpr (f == TValueFamily::Method) return reinterpret_cast<TPropThunk>(&Meth);
-    else if constexpr (f == TValueFamily::Variant) return reinterpret_cast<TPropThunk>(&Vari<V>);
-    else return nullptr;
+    if constexpr (f == TValueFamily::Ordinal)
+      return reinterpret_cast<TPropThunk>(&Ord);
+    else if constexpr (f == TValueFamily::Float)
+      return reinterpret_cast<TPropThunk>(&Float);
+    else if constexpr (f == TValueFamily::String)
+      return reinterpret_cast<TPropThunk>(&Str);
+    else if constexpr (f == TValueFamily::Object)
+      return reinterpret_cast<TPropThunk>(&Obj);
+    else if constexpr (f == TValueFamily::Method)
+      return reinterpret_cast<TPropThunk>(&Meth);
+    else if constexpr (f == TValueFamily::Variant)
+      return reinterpret_cast<TPropThunk>(&Vari<V>);
+    else
+      return nullptr;
   }
 };
 
@@ -484,7 +498,7 @@ class TClassBuilder {
     // The record is emptied again if registration raises; Finish publishes it.
     info_->Begin(ParentClass());
     if constexpr (!std::is_abstract_v<T>) {
-      if constexpr (std::is_default_constructible_v<T>) info_->create_ = [] () -> TObject* { return new T(); };
+      if constexpr (std::is_default_constructible_v<T>) info_->create_ = []() -> TObject* { return new T(); };
       if constexpr (requires { typename T::TOwnerArg; }) {
         using O = typename T::TOwnerArg;
         if constexpr (std::is_constructible_v<T, O*>) {
@@ -506,8 +520,7 @@ class TClassBuilder {
     p.Family = FamilyOfKind(p.Kind);
     p.GetAccess = detail::AccessKindOf<Get>(false);
     p.SetAccess = detail::AccessKindOf<Set>(true);
-    if constexpr (!std::is_same_v<decltype(Get), std::nullptr_t>)
-      p.Getter = detail::Getters<T, Get, V>::For();
+    if constexpr (!std::is_same_v<decltype(Get), std::nullptr_t>) p.Getter = detail::Getters<T, Get, V>::For();
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>)
       p.Setter = detail::Setters<T, Set, typename SetValueOf<Set, V>::type>::For();
     detail::CheckPropFits(info_->ClassName().c_str(), p, family);

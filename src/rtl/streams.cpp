@@ -115,8 +115,7 @@ namespace {
 int OpenFile(const std::string& fileName, uint16_t mode) {
   if (mode >= fmCreate) {
     const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-      throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemMessage(errno));
+    if (fd < 0) throw EFCreateError("Cannot create file \"" + fileName + "\". " + SystemMessage(errno));
     return fd;
   }
   const int access = mode & 3;
@@ -154,9 +153,15 @@ int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = size_ + offset; break;
+    case soBeginning:
+      position_ = offset;
+      break;
+    case soCurrent:
+      position_ += offset;
+      break;
+    case soEnd:
+      position_ = size_ + offset;
+      break;
   }
   return position_;
 }
@@ -173,8 +178,7 @@ void TCustomMemoryStream::SaveToFile(const std::string& fileName) {
 TMemoryStream::~TMemoryStream() { Clear(); }
 
 void* TMemoryStream::Realloc(int64_t& newCapacity) {
-  if (newCapacity > 0 && newCapacity != size_)
-    newCapacity = (newCapacity + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);
+  if (newCapacity > 0 && newCapacity != size_) newCapacity = (newCapacity + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);
   if (newCapacity == capacity_) return memory_;
   if (newCapacity == 0) {
     std::free(memory_);
@@ -244,8 +248,7 @@ TBytesStream::TBytesStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)
 TBytesStream::~TBytesStream() { Clear(); }
 
 void* TBytesStream::Realloc(int64_t& newCapacity) {
-  if (newCapacity > 0 && newCapacity != Size())
-    newCapacity = (newCapacity + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);
+  if (newCapacity > 0 && newCapacity != Size()) newCapacity = (newCapacity + (kMemoryDelta - 1)) & ~(kMemoryDelta - 1);
   try {
     bytes_.resize(static_cast<size_t>(newCapacity));
   } catch (const std::bad_alloc&) {
@@ -275,9 +278,15 @@ int64_t TStringStream::Write(const void* buffer, int64_t count) {
 
 int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
   switch (origin) {
-    case soBeginning: position_ = offset; break;
-    case soCurrent: position_ += offset; break;
-    case soEnd: position_ = Size() + offset; break;
+    case soBeginning:
+      position_ = offset;
+      break;
+    case soCurrent:
+      position_ += offset;
+      break;
+    case soEnd:
+      position_ = Size() + offset;
+      break;
   }
   position_ = std::clamp<int64_t>(position_, 0, Size());
   return position_;
@@ -296,8 +305,6 @@ std::string TStringStream::ReadString(int64_t count) {
   return s;
 }
 
-void TStringStream::WriteString(std::string_view text) {
-  WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-}
+void TStringStream::WriteString(std::string_view text) { WriteBuffer(text.data(), static_cast<int64_t>(text.size())); }
 
 }  // namespace vq

@@ -15,9 +15,7 @@ constexpr const char* kSortedError = "Operation not allowed on sorted list";
 constexpr const char* kDuplicateError = "String list does not allow duplicates";
 }  // namespace
 
-void TStrings::Error(const char* format, int value) {
-  throw EStringListError(Format(format, {value}));
-}
+void TStrings::Error(const char* format, int value) { throw EStringListError(Format(format, {value})); }
 
 TObject* TStrings::GetObject(int) const { return nullptr; }
 
@@ -157,8 +155,7 @@ int TStrings::IndexOfName(std::string_view name) const {
   for (int i = 0; i < Count(); ++i) {
     const std::string s = Get(i);
     const size_t p = s.find(nameValueSeparator_);
-    if (p != std::string::npos && CompareStrings(std::string_view(s).substr(0, p), name) == 0)
-      return i;
+    if (p != std::string::npos && CompareStrings(std::string_view(s).substr(0, p), name) == 0) return i;
   }
   return -1;
 }
@@ -189,8 +186,10 @@ void TStrings::SetValues(std::string_view name, std::string_view value) {
   std::string line(name);
   line += nameValueSeparator_;
   line += value;
-  if (i < 0) Add(line);
-  else ReplaceLine(i, line);
+  if (i < 0)
+    Add(line);
+  else
+    ReplaceLine(i, line);
 }
 
 void TStrings::SetValueFromIndex(int index, std::string_view value) {
@@ -236,8 +235,7 @@ std::string TStrings::Delimited(char delimiter, char quote, bool strict) const {
   for (int i = 0; i < n; ++i) {
     const std::string s = Get(i);
     const bool quoted = std::any_of(s.begin(), s.end(), [&](char c) {
-      return c == quote || c == delimiter || c == '\0' ||
-             (!strict && static_cast<unsigned char>(c) <= ' ');
+      return c == quote || c == delimiter || c == '\0' || (!strict && static_cast<unsigned char>(c) <= ' ');
     });
     if (i > 0) out += delimiter;
     out += quoted ? AnsiQuotedStr(s, quote) : s;
@@ -257,9 +255,7 @@ void TStrings::SetDelimited(std::string_view text, char delimiter, char quote, b
       Add(AnsiExtractQuotedStr(text, p, quote));
     } else {
       const size_t start = p;
-      while (p < text.size() && text[p] != delimiter &&
-             (strict || static_cast<unsigned char>(text[p]) > ' '))
-        ++p;
+      while (p < text.size() && text[p] != delimiter && (strict || static_cast<unsigned char>(text[p]) > ' ')) ++p;
       Add(std::string(text.substr(start, p - start)));
     }
     if (!strict)
@@ -275,12 +271,8 @@ void TStrings::SetDelimited(std::string_view text, char delimiter, char quote, b
 
 std::string TStrings::CommaText() const { return Delimited(',', '"', false); }
 void TStrings::SetCommaText(std::string_view text) { SetDelimited(text, ',', '"', false); }
-std::string TStrings::DelimitedText() const {
-  return Delimited(delimiter_, quoteChar_, strictDelimiter_);
-}
-void TStrings::SetDelimitedText(std::string_view text) {
-  SetDelimited(text, delimiter_, quoteChar_, strictDelimiter_);
-}
+std::string TStrings::DelimitedText() const { return Delimited(delimiter_, quoteChar_, strictDelimiter_); }
+void TStrings::SetDelimitedText(std::string_view text) { SetDelimited(text, delimiter_, quoteChar_, strictDelimiter_); }
 
 void TStrings::BeginUpdate() {
   if (updateCount_++ == 0) SetUpdateState(true);
@@ -292,9 +284,7 @@ void TStrings::EndUpdate() {
 
 void TStrings::SetUpdateState(bool) {}
 
-int TStrings::CompareStrings(std::string_view a, std::string_view b) const {
-  return CompareText(a, b);
-}
+int TStrings::CompareStrings(std::string_view a, std::string_view b) const { return CompareText(a, b); }
 
 void TStrings::LoadFromStream(TStream& stream) {
   const int64_t size = stream.Size() - stream.Position();
@@ -451,8 +441,7 @@ void TStringList::CustomSort(const std::function<int(const TStringList&, int, in
   // The comparison reads the list by index, so sort a permutation first.
   std::vector<int> order(items_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](int a, int b) { return compare(*this, a, b) < 0; });
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
   Changing();
   std::vector<Item> sorted;
   sorted.reserve(items_.size());
@@ -489,8 +478,10 @@ void TStringList::ReplaceLine(int index, const std::string& s) {
 }
 
 void TStringList::SetUpdateState(bool updating) {
-  if (updating) Changing();
-  else Changed();
+  if (updating)
+    Changing();
+  else
+    Changed();
 }
 
 void TStringList::Changing() {

@@ -11,8 +11,8 @@
 namespace vq {
 
 EAssertionFailed::EAssertionFailed(std::string_view message, std::string file, int line)
-    : Exception(std::string(message.empty() ? "Assertion failure" : message) + " (" + file +
-                ", line " + std::to_string(line) + ")"),
+    : Exception(std::string(message.empty() ? "Assertion failure" : message) + " (" + file + ", line " +
+                std::to_string(line) + ")"),
       file_(std::move(file)),
       line_(line) {}
 
@@ -36,8 +36,7 @@ void RaiseRangeError() { throw ERangeError("Range check error"); }
 
 Currency Currency::FromDouble(double value) {
   const double scaled = std::nearbyint(value * 10000.0);
-  if (!(scaled >= -9.2233720368547758e18 && scaled < 9.2233720368547758e18))
-    throw EOverflow("Floating point overflow");
+  if (!(scaled >= -9.2233720368547758e18 && scaled < 9.2233720368547758e18)) throw EOverflow("Floating point overflow");
   return Currency{static_cast<int64_t>(scaled)};
 }
 
@@ -85,14 +84,13 @@ bool ParseInt(std::string_view text, int64_t lo, int64_t hi, uint64_t hexMax, in
   if (r.ec != std::errc() || r.ptr != last) return false;
   if (base == 16) {
     if (magnitude > hexMax) return false;
-    int64_t v = hexMax == UINT32_MAX ? static_cast<int32_t>(static_cast<uint32_t>(magnitude))
-                                     : static_cast<int64_t>(magnitude);
+    int64_t v =
+        hexMax == UINT32_MAX ? static_cast<int32_t>(static_cast<uint32_t>(magnitude)) : static_cast<int64_t>(magnitude);
     out = negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(v)) : v;
     return out >= lo && out <= hi;
   }
   if (negative) {
-    if (magnitude > static_cast<uint64_t>(hi) + 1 || magnitude > static_cast<uint64_t>(-(lo + 1)) + 1)
-      return false;
+    if (magnitude > static_cast<uint64_t>(hi) + 1 || magnitude > static_cast<uint64_t>(-(lo + 1)) + 1) return false;
     out = static_cast<int64_t>(0 - magnitude);
   } else {
     if (magnitude > static_cast<uint64_t>(hi)) return false;
@@ -173,9 +171,7 @@ bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& 
   return true;
 }
 
-bool TryStrToFloat(std::string_view text, double& value) {
-  return TryStrToFloat(text, value, FormatSettings());
-}
+bool TryStrToFloat(std::string_view text, double& value) { return TryStrToFloat(text, value, FormatSettings()); }
 
 double StrToFloat(std::string_view text, const TFormatSettings& settings) {
   double v;
@@ -217,9 +213,7 @@ int CompareText(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareText(a, b) == 0;
-}
+bool SameText(std::string_view a, std::string_view b) { return a.size() == b.size() && CompareText(a, b) == 0; }
 
 std::string TrimLeft(std::string_view text) {
   size_t i = 0;
@@ -309,8 +303,7 @@ Decimal ToDecimal(double value, int significant) {
   if (significant > 17) significant = 17;
   char buf[96];
   auto digitsOf = [&](int precision, std::string& digits) {
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                           precision);
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, precision);
     std::string_view s(buf, r.ptr - buf);
     const size_t e = s.find('e');
     digits.clear();
@@ -356,8 +349,7 @@ std::string FixedUnsigned(double value, int decimals, char decimal, char thousan
   char buf[400];
   if (decimals < 0) decimals = 0;
   if (decimals > 18) decimals = 18;
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed,
-                         decimals + kTieDigits);
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, decimals + kTieDigits);
   std::string s(buf, r.ptr);
   const size_t point = s.find('.');
   if (IsTie(std::string_view(s).substr(point + 1 + decimals))) {

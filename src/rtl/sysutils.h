@@ -33,11 +33,11 @@ class Exception : public std::exception {
 }  // namespace vq
 
 // Declares an exception class that only adds its name to its base.
-#define VQ_DECLARE_EXCEPTION(Name, Base)                                   \
-  class Name : public Base {                                              \
-   public:                                                                \
-    using Base::Base;                                                     \
-    const char* ClassName() const noexcept override { return #Name; }     \
+#define VQ_DECLARE_EXCEPTION(Name, Base)                              \
+  class Name : public Base {                                          \
+   public:                                                            \
+    using Base::Base;                                                 \
+    const char* ClassName() const noexcept override { return #Name; } \
   }
 
 namespace vq {
@@ -70,8 +70,7 @@ VQ_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError);
 // (errno), 0 when the system gave none.
 class EOSError : public Exception {
  public:
-  explicit EOSError(std::string message, int errorCode = 0)
-      : Exception(std::move(message)), ErrorCode(errorCode) {}
+  explicit EOSError(std::string message, int errorCode = 0) : Exception(std::move(message)), ErrorCode(errorCode) {}
   const char* ClassName() const noexcept override { return "EOSError"; }
   int ErrorCode;
 };
@@ -134,12 +133,10 @@ struct TFormatSettings {
   std::string TimePMString = "PM";
   std::string ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::string LongMonthNames[12] = {"January", "February", "March",     "April",
-                                    "May",     "June",     "July",      "August",
-                                    "September", "October", "November", "December"};
+  std::string LongMonthNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                    "July",    "August",   "September", "October", "November", "December"};
   std::string ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  std::string LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                 "Thursday", "Friday", "Saturday"};
+  std::string LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
   // Two-digit years fall within this many years before now (0: current century).
   int TwoDigitYearCenturyWindow = 50;
 };

@@ -1,8 +1,8 @@
 #include "rtl/typinfo.h"
 #include "rtl/datetime.h"
+#include "rtl/sysutils.h"
 #include "rtl/unicode.h"
 #include "rtl/variant.h"
-#include "rtl/sysutils.h"
 
 #include <cctype>
 #include <limits>
@@ -75,10 +75,9 @@ TValueFamily FamilyOfKind(TTypeKind kind) noexcept {
 }
 
 const char* TypeKindName(TTypeKind kind) noexcept {
-  static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",      "tkEnumeration", "tkFloat",
-                                      "tkString",  "tkSet",     "tkClass",     "tkMethod",      "tkWChar",
-                                      "tkLString", "tkWString", "tkVariant",   "tkArray",       "tkRecord",
-                                      "tkInterface", "tkInt64", "tkDynArray"};
+  static const char* const names[] = {"tkUnknown", "tkInteger", "tkChar",   "tkEnumeration", "tkFloat",   "tkString",
+                                      "tkSet",     "tkClass",   "tkMethod", "tkWChar",       "tkLString", "tkWString",
+                                      "tkVariant", "tkArray",   "tkRecord", "tkInterface",   "tkInt64",   "tkDynArray"};
   return kind <= tkDynArray ? names[kind] : "tkUnknown";
 }
 
@@ -192,26 +191,31 @@ const TTypeInfo* MakeBoolean() {
 
 template <class T>
 constexpr TOrdType OrdTypeOf() {
-  if constexpr (sizeof(T) == 1) return std::is_signed_v<T> ? otSByte : otUByte;
-  else if constexpr (sizeof(T) == 2) return std::is_signed_v<T> ? otSWord : otUWord;
-  else if constexpr (sizeof(T) == 4) return std::is_signed_v<T> ? otSLong : otULong;
-  else return otSQuad;
+  if constexpr (sizeof(T) == 1)
+    return std::is_signed_v<T> ? otSByte : otUByte;
+  else if constexpr (sizeof(T) == 2)
+    return std::is_signed_v<T> ? otSWord : otUWord;
+  else if constexpr (sizeof(T) == 4)
+    return std::is_signed_v<T> ? otSLong : otULong;
+  else
+    return otSQuad;
 }
 
 template <class T>
 TTypeInfo Integer(const char* name) {
   return MakeOrdinalType(name, sizeof(T) == 8 ? tkInt64 : tkInteger, OrdTypeOf<T>(),
                          static_cast<std::int64_t>(std::numeric_limits<T>::min()),
-                         sizeof(T) == 8 && !std::is_signed_v<T> ? std::numeric_limits<std::int64_t>::max()
-                                                                : static_cast<std::int64_t>(std::numeric_limits<T>::max()));
+                         sizeof(T) == 8 && !std::is_signed_v<T>
+                             ? std::numeric_limits<std::int64_t>::max()
+                             : static_cast<std::int64_t>(std::numeric_limits<T>::max()));
 }
 
 }  // namespace
 
-#define VQ_BUILTIN(CppType, Expr)                    \
-  const TTypeInfo* TypeInfoFor(CppType*) {           \
-    static const TTypeInfo info = Expr;              \
-    return &info;                                    \
+#define VQ_BUILTIN(CppType, Expr)          \
+  const TTypeInfo* TypeInfoFor(CppType*) { \
+    static const TTypeInfo info = Expr;    \
+    return &info;                          \
   }
 
 const TTypeInfo* TypeInfoFor(bool*) { return MakeBoolean(); }
@@ -271,8 +275,7 @@ const TTypeInfo* TypeInfo_TComponentName() {
 std::string GetEnumName(const TTypeInfo* type, std::int64_t value) {
   if (type->Kind != tkEnumeration) return std::to_string(value);
   const auto& names = type->Names();
-  if (value < type->MinValue || value > type->MaxValue || value < 0 ||
-      value >= static_cast<std::int64_t>(names.size()))
+  if (value < type->MinValue || value > type->MaxValue || value < 0 || value >= static_cast<std::int64_t>(names.size()))
     return {};
   return names[static_cast<std::size_t>(value)];
 }
@@ -441,7 +444,6 @@ void SetSetProp(TObject* instance, const TPropInfo* prop, std::string_view text)
   if (prop->Kind != tkSet) RaisePropKindError(prop, "SetSetProp");
   SetOrdProp(instance, prop, StringToSet(prop->PropType, text));
 }
-
 
 TClass CommonPropClass(const TObject* a, const TObject* b) {
   if (a->InheritsFrom(b->ClassType())) return b->ClassType();

@@ -36,9 +36,24 @@ VQ_DECLARE_EXCEPTION(EPropertyConvertError, Exception);
 // Kinds
 
 enum TTypeKind : std::uint8_t {
-  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet,
-  tkClass, tkMethod, tkWChar, tkLString, tkWString, tkVariant, tkArray,
-  tkRecord, tkInterface, tkInt64, tkDynArray
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant,
+  tkArray,
+  tkRecord,
+  tkInterface,
+  tkInt64,
+  tkDynArray
 };
 using TTypeKinds = Set<TTypeKind>;
 
@@ -86,10 +101,10 @@ struct TTypeInfo {
   // Set: the element type (an enumeration or a subrange).
   const TTypeInfo* CompType = nullptr;
 
-  TFloatType FloatType = ftDouble;  // float
-  int MaxLength = 0;                // short string: at most this many bytes
-  TClass ClassType = nullptr;       // class
-  const void* Signature = nullptr;  // method: identifies the C++ signature
+  TFloatType FloatType = ftDouble;    // float
+  int MaxLength = 0;                  // short string: at most this many bytes
+  TClass ClassType = nullptr;         // class
+  const void* Signature = nullptr;    // method: identifies the C++ signature
   const TTypeInfo* ElType = nullptr;  // dynamic array: element type
   // The record this one was declared over (TMoney: Int64), or null.
   const TTypeInfo* Underlying = nullptr;
@@ -151,23 +166,23 @@ const TTypeInfo* TypeInfoFor(std::vector<E>*) {
 }
 
 // Named records of the runtime that have no C++ type of their own.
-const TTypeInfo* TypeInfo_WideString();  // UTF-8 std::string held as a wide string
+const TTypeInfo* TypeInfo_WideString();   // UTF-8 std::string held as a wide string
 const TTypeInfo* TypeInfo_ShortString();  // string[255]
-const TTypeInfo* TypeInfo_TDateTime();   // double, days since 1899-12-30
+const TTypeInfo* TypeInfo_TDateTime();    // double, days since 1899-12-30
 const TTypeInfo* TypeInfo_TDate();
 const TTypeInfo* TypeInfo_TTime();
-const TTypeInfo* TypeInfo_TDTInterval();  // double, an interval in days
+const TTypeInfo* TypeInfo_TDTInterval();     // double, an interval in days
 const TTypeInfo* TypeInfo_TComponentName();  // string
 
 // The record of a type declared with one of the macros below.
 #define VQ_TYPEINFO(Name) TypeInfo_##Name()
 
 // The type record functions of a named type (found by overload and by name).
-#define VQ_NAMED_RECORD_(Name, ...)                                                    \
-  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                   \
-    static const ::vq::TTypeInfo info = __VA_ARGS__;                                   \
-    return &info;                                                                      \
-  }                                                                                    \
+#define VQ_NAMED_RECORD_(Name, ...)                                                                    \
+  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                                   \
+    static const ::vq::TTypeInfo info = __VA_ARGS__;                                                   \
+    return &info;                                                                                      \
+  }                                                                                                    \
   inline const ::vq::TTypeInfo* TypeInfo_##Name() { return TypeInfoFor(static_cast<Name*>(nullptr)); } \
   static_assert(true)
 
@@ -175,10 +190,10 @@ const TTypeInfo* TypeInfo_TComponentName();  // string
 // conversion to and from CppType (Name(v), v.Value()), equality, ordering and
 // hashing, no arithmetic:
 //   VQ_TYPE(TGUIDString, std::string);   VQ_TYPE(THTTPPort, std::int32_t);
-#define VQ_TYPE(Name, CppType)                                                         \
-  struct Name final : ::vq::TNamedValue<Name, CppType> {                               \
-    using TNamedValue::TNamedValue;                                                    \
-  };                                                                                   \
+#define VQ_TYPE(Name, CppType)                           \
+  struct Name final : ::vq::TNamedValue<Name, CppType> { \
+    using TNamedValue::TNamedValue;                      \
+  };                                                     \
   VQ_NAMED_RECORD_(Name, ::vq::MakeNamedType(#Name, ::vq::TypeInfoOf<CppType>()))
 
 // A link to a reference item: its 32-bit ident as a type of its own.
@@ -188,46 +203,46 @@ const TTypeInfo* TypeInfo_TComponentName();  // string
 // A fixed-point number held as an integer count of 10^-Decimals, which adds,
 // subtracts and scales by a count (see TFixedValue); its record carries the
 // decimals:   VQ_FIXED(TMoney, std::int64_t, 2);
-#define VQ_FIXED(Name, CppType, Decimals)                                              \
-  struct Name final : ::vq::TFixedValue<Name, CppType, Decimals> {                     \
-    using TFixedValue::TFixedValue;                                                    \
-  };                                                                                   \
+#define VQ_FIXED(Name, CppType, Decimals)                          \
+  struct Name final : ::vq::TFixedValue<Name, CppType, Decimals> { \
+    using TFixedValue::TFixedValue;                                \
+  };                                                               \
   VQ_NAMED_RECORD_(Name, ::vq::MakeFixedType(#Name, ::vq::TypeInfoOf<CppType>(), Decimals))
 
 // A bounded 8-bit string (string[N]) over std::string: VQ_SHORTSTRING(String40, 40).
 // Longer texts set through its property are cut to MaxLen.
-#define VQ_SHORTSTRING(Name, MaxLen)                                                   \
-  struct Name final : ::vq::TNamedValue<Name, std::string> {                           \
-    using TNamedValue::TNamedValue;                                                    \
-  };                                                                                   \
+#define VQ_SHORTSTRING(Name, MaxLen)                         \
+  struct Name final : ::vq::TNamedValue<Name, std::string> { \
+    using TNamedValue::TNamedValue;                          \
+  };                                                         \
   VQ_NAMED_RECORD_(Name, ::vq::MakeStringType(#Name, ::vq::tkString, MaxLen))
 
 // A named wide-string type over UTF-8 std::string.
-#define VQ_WIDESTRING(Name)                                                            \
-  struct Name final : ::vq::TNamedValue<Name, std::string> {                           \
-    using TNamedValue::TNamedValue;                                                    \
-  };                                                                                   \
+#define VQ_WIDESTRING(Name)                                  \
+  struct Name final : ::vq::TNamedValue<Name, std::string> { \
+    using TNamedValue::TNamedValue;                          \
+  };                                                         \
   VQ_NAMED_RECORD_(Name, ::vq::MakeNamedType(#Name, ::vq::TypeInfo_WideString()))
 
 // An enumeration stored in one byte, with its value names, at namespace scope:
 //   VQ_ENUM(TRecordStatus, rsActive, rsDeleted);
 // Values run from 0 in order; explicit values are not allowed.
-#define VQ_ENUM(Name, ...)                                                             \
-  enum Name : std::uint8_t { __VA_ARGS__ };                                            \
-  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                   \
-    static const ::vq::TTypeInfo info = ::vq::MakeEnumType(#Name, #__VA_ARGS__);       \
-    return &info;                                                                      \
-  }                                                                                    \
+#define VQ_ENUM(Name, ...)                                                                             \
+  enum Name : std::uint8_t { __VA_ARGS__ };                                                            \
+  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                                   \
+    static const ::vq::TTypeInfo info = ::vq::MakeEnumType(#Name, #__VA_ARGS__);                       \
+    return &info;                                                                                      \
+  }                                                                                                    \
   inline const ::vq::TTypeInfo* TypeInfo_##Name() { return TypeInfoFor(static_cast<Name*>(nullptr)); } \
   static_assert(true)
 
 // A set over an enumeration declared with VQ_ENUM: VQ_SET(TDeviceTypes, TDeviceType);
-#define VQ_SET(Name, Element)                                                          \
-  using Name = ::vq::Set<Element>;                                                     \
-  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                   \
-    static const ::vq::TTypeInfo info = ::vq::MakeSetType(#Name, ::vq::TypeInfoOf<Element>()); \
-    return &info;                                                                      \
-  }                                                                                    \
+#define VQ_SET(Name, Element)                                                                          \
+  using Name = ::vq::Set<Element>;                                                                     \
+  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                                   \
+    static const ::vq::TTypeInfo info = ::vq::MakeSetType(#Name, ::vq::TypeInfoOf<Element>());         \
+    return &info;                                                                                      \
+  }                                                                                                    \
   inline const ::vq::TTypeInfo* TypeInfo_##Name() { return TypeInfoFor(static_cast<Name*>(nullptr)); } \
   static_assert(true)
 
@@ -323,16 +338,15 @@ class TEvent<R(A...)> {
 
 // A named event type with a type record of its own, at namespace scope:
 //   VQ_EVENT(TNotifyEvent, void(TObject* Sender));
-#define VQ_EVENT(Name, ...)                                                            \
-  struct Name : ::vq::TEvent<__VA_ARGS__> {                                            \
-    using TEvent::TEvent;                                                              \
-  };                                                                                   \
-  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                   \
-    static const ::vq::TTypeInfo info =                                                \
-        ::vq::MakeMethodType(#Name, ::vq::SignatureOf<Name::Signature>());             \
-    return &info;                                                                      \
-  }                                                                                    \
-  inline const ::vq::TTypeInfo* TypeInfo_##Name() { return TypeInfoFor(static_cast<Name*>(nullptr)); } \
+#define VQ_EVENT(Name, ...)                                                                                \
+  struct Name : ::vq::TEvent<__VA_ARGS__> {                                                                \
+    using TEvent::TEvent;                                                                                  \
+  };                                                                                                       \
+  inline const ::vq::TTypeInfo* TypeInfoFor(Name*) {                                                       \
+    static const ::vq::TTypeInfo info = ::vq::MakeMethodType(#Name, ::vq::SignatureOf<Name::Signature>()); \
+    return &info;                                                                                          \
+  }                                                                                                        \
+  inline const ::vq::TTypeInfo* TypeInfo_##Name() { return TypeInfoFor(static_cast<Name*>(nullptr)); }     \
   static_assert(true)
 
 VQ_EVENT(TNotifyEvent, void(TObject*));
@@ -421,24 +435,32 @@ bool IsDefaultPropValue(const TObject* instance, const TPropInfo* prop);
 
 // Integer, char, wide char, enumeration, set (the mask).
 inline std::int64_t GetOrdProp(const TObject* instance, const TPropInfo* prop) {
-  if (!IsOrdKind(prop->Kind)) [[unlikely]] RaisePropKindError(prop, "GetOrdProp");
-  if (!prop->Getter) [[unlikely]] RaiseNoAccessor(prop, false);
+  if (!IsOrdKind(prop->Kind)) [[unlikely]]
+    RaisePropKindError(prop, "GetOrdProp");
+  if (!prop->Getter) [[unlikely]]
+    RaiseNoAccessor(prop, false);
   return reinterpret_cast<TOrdGetter>(prop->Getter)(instance, prop);
 }
 inline void SetOrdProp(TObject* instance, const TPropInfo* prop, std::int64_t value) {
-  if (!IsOrdKind(prop->Kind)) [[unlikely]] RaisePropKindError(prop, "SetOrdProp");
-  if (!prop->Setter) [[unlikely]] RaiseNoAccessor(prop, true);
+  if (!IsOrdKind(prop->Kind)) [[unlikely]]
+    RaisePropKindError(prop, "SetOrdProp");
+  if (!prop->Setter) [[unlikely]]
+    RaiseNoAccessor(prop, true);
   reinterpret_cast<TOrdSetter>(prop->Setter)(instance, prop, value);
 }
 // Int64 and every ordinal kind.
 inline std::int64_t GetInt64Prop(const TObject* instance, const TPropInfo* prop) {
-  if (prop->Family != TValueFamily::Ordinal) [[unlikely]] RaisePropKindError(prop, "GetInt64Prop");
-  if (!prop->Getter) [[unlikely]] RaiseNoAccessor(prop, false);
+  if (prop->Family != TValueFamily::Ordinal) [[unlikely]]
+    RaisePropKindError(prop, "GetInt64Prop");
+  if (!prop->Getter) [[unlikely]]
+    RaiseNoAccessor(prop, false);
   return reinterpret_cast<TOrdGetter>(prop->Getter)(instance, prop);
 }
 inline void SetInt64Prop(TObject* instance, const TPropInfo* prop, std::int64_t value) {
-  if (prop->Family != TValueFamily::Ordinal) [[unlikely]] RaisePropKindError(prop, "SetInt64Prop");
-  if (!prop->Setter) [[unlikely]] RaiseNoAccessor(prop, true);
+  if (prop->Family != TValueFamily::Ordinal) [[unlikely]]
+    RaisePropKindError(prop, "SetInt64Prop");
+  if (!prop->Setter) [[unlikely]]
+    RaiseNoAccessor(prop, true);
   reinterpret_cast<TOrdSetter>(prop->Setter)(instance, prop, value);
 }
 

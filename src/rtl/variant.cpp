@@ -9,8 +9,8 @@ namespace vq {
 namespace {
 
 [[noreturn]] void RaiseCast(TVarType from, TVarType to) {
-  throw EVariantTypeCastError("Could not convert variant of type (" + VarTypeAsText(from) +
-                              ") into type (" + VarTypeAsText(to) + ")");
+  throw EVariantTypeCastError("Could not convert variant of type (" + VarTypeAsText(from) + ") into type (" +
+                              VarTypeAsText(to) + ")");
 }
 
 [[noreturn]] void RaiseOverflow() { throw EVariantOverflowError("Arithmetic overflow error"); }
@@ -65,8 +65,15 @@ Variant Unassigned() { return Variant(); }
 
 bool Variant::IsIntegral() const {
   switch (type_) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-    case varLongWord: case varInt64: case varUInt64: case varBoolean:
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varUInt64:
+    case varBoolean:
       return true;
     default:
       return false;
@@ -74,13 +81,10 @@ bool Variant::IsIntegral() const {
 }
 
 bool Variant::IsNumeric() const {
-  return IsIntegral() || type_ == varSingle || type_ == varDouble || type_ == varCurrency ||
-         type_ == varDate;
+  return IsIntegral() || type_ == varSingle || type_ == varDouble || type_ == varCurrency || type_ == varDate;
 }
 
-bool Variant::IsText() const {
-  return type_ == varString || type_ == varUString || type_ == varOleStr;
-}
+bool Variant::IsText() const { return type_ == varString || type_ == varUString || type_ == varOleStr; }
 
 int64_t Variant::AsInt64() const {
   if (type_ == varEmpty) return 0;
@@ -139,13 +143,23 @@ bool Variant::AsBoolean() const {
 
 std::string Variant::AsString() const {
   switch (type_) {
-    case varEmpty: return {};
-    case varNull: RaiseCast(type_, varString);
-    case varBoolean: return int_ ? "True" : "False";
-    case varSingle: case varDouble: return FloatToStr(dbl_);
-    case varDate: return DateTimeToStr(TDateTime(dbl_));
-    case varCurrency: return CurrencyText(int_, FormatSettings().DecimalSeparator);
-    case varString: case varUString: case varOleStr: return str_;
+    case varEmpty:
+      return {};
+    case varNull:
+      RaiseCast(type_, varString);
+    case varBoolean:
+      return int_ ? "True" : "False";
+    case varSingle:
+    case varDouble:
+      return FloatToStr(dbl_);
+    case varDate:
+      return DateTimeToStr(TDateTime(dbl_));
+    case varCurrency:
+      return CurrencyText(int_, FormatSettings().DecimalSeparator);
+    case varString:
+    case varUString:
+    case varOleStr:
+      return str_;
     default:
       if (IsIntegral()) return IntToStr(int_);
       RaiseCast(type_, varString);
@@ -191,46 +205,96 @@ Variant VarAsType(const Variant& value, TVarType type) {
     if (r.int_ < lo || r.int_ > hi) RaiseOverflow();
   };
   switch (type) {
-    case varEmpty: return Variant();
-    case varNull: return Variant::Null();
-    case varSmallint: ranged(INT16_MIN, INT16_MAX); break;
-    case varInteger: ranged(INT32_MIN, INT32_MAX); break;
-    case varShortInt: ranged(INT8_MIN, INT8_MAX); break;
-    case varByte: ranged(0, UINT8_MAX); break;
-    case varWord: ranged(0, UINT16_MAX); break;
-    case varLongWord: ranged(0, UINT32_MAX); break;
-    case varInt64: case varUInt64: ranged(INT64_MIN, INT64_MAX); break;
-    case varSingle: case varDouble: r.dbl_ = value.AsDouble(); break;
-    case varDate: r.dbl_ = value.AsDate(); break;
-    case varCurrency: r.int_ = value.AsCurrency().Value; break;
-    case varBoolean: r.int_ = value.AsBoolean() ? 1 : 0; break;
-    case varString: case varUString: case varOleStr: r.str_ = value.AsString(); break;
-    default: RaiseCast(value.type_, type);
+    case varEmpty:
+      return Variant();
+    case varNull:
+      return Variant::Null();
+    case varSmallint:
+      ranged(INT16_MIN, INT16_MAX);
+      break;
+    case varInteger:
+      ranged(INT32_MIN, INT32_MAX);
+      break;
+    case varShortInt:
+      ranged(INT8_MIN, INT8_MAX);
+      break;
+    case varByte:
+      ranged(0, UINT8_MAX);
+      break;
+    case varWord:
+      ranged(0, UINT16_MAX);
+      break;
+    case varLongWord:
+      ranged(0, UINT32_MAX);
+      break;
+    case varInt64:
+    case varUInt64:
+      ranged(INT64_MIN, INT64_MAX);
+      break;
+    case varSingle:
+    case varDouble:
+      r.dbl_ = value.AsDouble();
+      break;
+    case varDate:
+      r.dbl_ = value.AsDate();
+      break;
+    case varCurrency:
+      r.int_ = value.AsCurrency().Value;
+      break;
+    case varBoolean:
+      r.int_ = value.AsBoolean() ? 1 : 0;
+      break;
+    case varString:
+    case varUString:
+    case varOleStr:
+      r.str_ = value.AsString();
+      break;
+    default:
+      RaiseCast(value.type_, type);
   }
   return r;
 }
 
 std::string VarTypeAsText(TVarType type) {
   switch (type) {
-    case varEmpty: return "Empty";
-    case varNull: return "Null";
-    case varSmallint: return "Smallint";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varOleStr: return "OleStr";
-    case varBoolean: return "Boolean";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varUInt64: return "UInt64";
-    case varString: return "String";
-    case varUString: return "UnicodeString";
-    default: return "Unknown";
+    case varEmpty:
+      return "Empty";
+    case varNull:
+      return "Null";
+    case varSmallint:
+      return "Smallint";
+    case varInteger:
+      return "Integer";
+    case varSingle:
+      return "Single";
+    case varDouble:
+      return "Double";
+    case varCurrency:
+      return "Currency";
+    case varDate:
+      return "Date";
+    case varOleStr:
+      return "OleStr";
+    case varBoolean:
+      return "Boolean";
+    case varShortInt:
+      return "ShortInt";
+    case varByte:
+      return "Byte";
+    case varWord:
+      return "Word";
+    case varLongWord:
+      return "LongWord";
+    case varInt64:
+      return "Int64";
+    case varUInt64:
+      return "UInt64";
+    case varString:
+      return "String";
+    case varUString:
+      return "UnicodeString";
+    default:
+      return "Unknown";
   }
 }
 
@@ -238,9 +302,7 @@ std::string VarToStr(const Variant& v) { return v.IsNull() ? std::string() : v.A
 
 TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
   if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull() ? vrEqual : vrNotEqual;
-  auto rel = [](auto x, auto y) {
-    return x < y ? vrLessThan : (y < x ? vrGreaterThan : vrEqual);
-  };
+  auto rel = [](auto x, auto y) { return x < y ? vrLessThan : (y < x ? vrGreaterThan : vrEqual); };
   const bool aText = VarType(a) == varString || VarType(a) == varUString || VarType(a) == varOleStr;
   const bool bText = VarType(b) == varString || VarType(b) == varUString || VarType(b) == varOleStr;
   if (a.IsEmpty() && b.IsEmpty()) return vrEqual;
@@ -250,16 +312,23 @@ TVariantRelationship VarCompareValue(const Variant& a, const Variant& b) {
   }
   auto integral = [](const Variant& v) {
     switch (VarType(v)) {
-      case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
-      case varLongWord: case varInt64: case varUInt64: case varBoolean: case varEmpty:
+      case varSmallint:
+      case varInteger:
+      case varShortInt:
+      case varByte:
+      case varWord:
+      case varLongWord:
+      case varInt64:
+      case varUInt64:
+      case varBoolean:
+      case varEmpty:
         return true;
       default:
         return false;
     }
   };
   if (integral(a) && integral(b)) return rel(a.AsInt64(), b.AsInt64());
-  if (VarType(a) == varCurrency && VarType(b) == varCurrency)
-    return rel(a.AsCurrency().Value, b.AsCurrency().Value);
+  if (VarType(a) == varCurrency && VarType(b) == varCurrency) return rel(a.AsCurrency().Value, b.AsCurrency().Value);
   return rel(a.AsDouble(), b.AsDouble());
 }
 
@@ -268,10 +337,14 @@ bool operator==(const Variant& a, const Variant& b) { return VarCompareValue(a, 
 std::partial_ordering operator<=>(const Variant& a, const Variant& b) {
   if (a.IsNull() != b.IsNull()) return a.IsNull() ? std::partial_ordering::less : std::partial_ordering::greater;
   switch (VarCompareValue(a, b)) {
-    case vrEqual: return std::partial_ordering::equivalent;
-    case vrLessThan: return std::partial_ordering::less;
-    case vrGreaterThan: return std::partial_ordering::greater;
-    default: return std::partial_ordering::unordered;
+    case vrEqual:
+      return std::partial_ordering::equivalent;
+    case vrLessThan:
+      return std::partial_ordering::less;
+    case vrGreaterThan:
+      return std::partial_ordering::greater;
+    default:
+      return std::partial_ordering::unordered;
   }
 }
 

@@ -18,8 +18,7 @@ TVarRec::TVarRec(const char* value) : VType(vtAnsiString), str_(value ? value : 
 
 TVarRec::TVarRec(const char16_t* value) : VType(vtPWideChar), wstr_(value ? value : u"") {}
 
-TVarRec::TVarRec(const Variant& value)
-    : VType(vtVariant), var_(std::make_shared<const Variant>(value)) {}
+TVarRec::TVarRec(const Variant& value) : VType(vtVariant), var_(std::make_shared<const Variant>(value)) {}
 
 TVarRec TVarRec::ShortString(std::string_view value) {
   if (value.size() > 255) throw ERangeError("Range check error");
@@ -67,6 +66,5 @@ IInterface* TVarRec::VInterface() const {
   return static_cast<IInterface*>(const_cast<void*>(ptr_));
 }
 int64_t TVarRec::VInt64() const { return Require(VType == vtInt64), int_; }
-
 
 }  // namespace vq

@@ -90,20 +90,20 @@ class TVarRec {
 
   // Payload readers: each raises EInvalidCast when VType is not one of the
   // kinds named.
-  int32_t VInteger() const;             // vtInteger
-  bool VBoolean() const;                // vtBoolean
-  char VChar() const;                   // vtChar
-  long double VExtended() const;        // vtExtended
-  const std::string& VString() const;   // vtString, vtPChar, vtAnsiString
-  const void* VPointer() const;         // vtPointer
-  TObject* VObject() const;             // vtObject
-  TClass VClass() const;                // vtClass
-  char16_t VWideChar() const;           // vtWideChar
+  int32_t VInteger() const;                   // vtInteger
+  bool VBoolean() const;                      // vtBoolean
+  char VChar() const;                         // vtChar
+  long double VExtended() const;              // vtExtended
+  const std::string& VString() const;         // vtString, vtPChar, vtAnsiString
+  const void* VPointer() const;               // vtPointer
+  TObject* VObject() const;                   // vtObject
+  TClass VClass() const;                      // vtClass
+  char16_t VWideChar() const;                 // vtWideChar
   const std::u16string& VWideString() const;  // vtPWideChar, vtWideString
-  Currency VCurrency() const;           // vtCurrency
-  const Variant& VVariant() const;      // vtVariant
-  IInterface* VInterface() const;       // vtInterface
-  int64_t VInt64() const;               // vtInt64
+  Currency VCurrency() const;                 // vtCurrency
+  const Variant& VVariant() const;            // vtVariant
+  IInterface* VInterface() const;             // vtInterface
+  int64_t VInt64() const;                     // vtInt64
 
  private:
   void Require(bool ok) const;
@@ -118,6 +118,5 @@ class TVarRec {
 
 // An owned argument list.
 using TArrayOfConst = std::vector<TVarRec>;
-
 
 }  // namespace vq

@@ -10,8 +10,8 @@
 #include "core/tasks.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
-#include "shell/loginform.h"
 #include "rtl/sysutils.h"
+#include "shell/loginform.h"
 #include "ui/iconutils.h"
 #include "ui/messageform.h"
 
@@ -33,9 +33,7 @@ constexpr std::int32_t kWhite = 0xFFFFFF, kBlack = 0, kGray = 0x808080, kRed = 0
 
 }  // namespace
 
-bool TImageNameList::Add(const std::string& name, int index) {
-  return names_.emplace(UpperCase(name), index).second;
-}
+bool TImageNameList::Add(const std::string& name, int index) { return names_.emplace(UpperCase(name), index).second; }
 
 int TImageNameList::Find(const std::string& name) const {
   auto it = names_.find(UpperCase(name));
@@ -99,7 +97,8 @@ void TdmCommon::LoadImageLists() {
 int TdmCommon::GetImageIndex(const std::string& name, int variant, TClass cls) const {
   const std::string suffix = std::to_string(variant);
   int index = ItemNames.Find("US_" + UpperCase(name) + suffix);
-  for (TClass c = cls; index < 0 && c; c = c->ClassParent()) index = ItemNames.Find("US_" + UpperCase(c->ClassName()) + suffix);
+  for (TClass c = cls; index < 0 && c; c = c->ClassParent())
+    index = ItemNames.Find("US_" + UpperCase(c->ClassName()) + suffix);
   if (index < 0) index = ItemNames.Find("US_COMMON_DEFAULT" + suffix);
   return index;
 }
@@ -126,7 +125,8 @@ QImage TdmCommon::Fitted(const QImage& picture, const TvqImageList& list, int st
 }
 
 int TdmCommon::SetImage(const std::string& name, const QImage& small, const QImage& large, int style) {
-  if (small.isNull() || large.isNull()) throw EAssertionFailed("TdmCommon.SetImage: both pictures are needed", __FILE__, __LINE__);
+  if (small.isNull() || large.isNull())
+    throw EAssertionFailed("TdmCommon.SetImage: both pictures are needed", __FILE__, __LINE__);
   const int index = ItemNames.Find(name);
   if (index >= 0) {
     Images16.Images.at(static_cast<std::size_t>(index)) = Fitted(small, Images16, style);
@@ -147,7 +147,8 @@ TvqStyle& TdmCommon::GetStyle(int kind, std::int32_t charset) {
     if (s.Charset == charset) return s;
     if (!first) first = &s;
   }
-  if (!first) throw EAssertionFailed("TdmCommon.GetStyle: no style of kind " + std::to_string(kind), __FILE__, __LINE__);
+  if (!first)
+    throw EAssertionFailed("TdmCommon.GetStyle: no style of kind " + std::to_string(kind), __FILE__, __LINE__);
   TvqStyle copy = *first;
   copy.Charset = charset;
   Styles.push_back(copy);

@@ -34,9 +34,9 @@ void TDebugConsoleLog::logDebug(std::string_view format, std::initializer_list<T
 
 void TDebugConsoleLog::logDebugInit(std::string_view format, std::initializer_list<TVarRec> args) {
   if (OpenBlocks() > kMaxBlocks - 1)
-    throw EAssertionFailed("TfmViewDebugConsole.logDebugInit: unable to process more than " +
-                               std::to_string(kMaxBlocks) + " call",
-                           __FILE__, __LINE__);
+    throw EAssertionFailed(
+        "TfmViewDebugConsole.logDebugInit: unable to process more than " + std::to_string(kMaxBlocks) + " call",
+        __FILE__, __LINE__);
   const std::string text = Format(format, args);
   AddLine(std::string(blocks_.size(), ' ') + "-> " + text);
   blocks_.push_back({GetTickCount(), text});

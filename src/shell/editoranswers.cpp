@@ -12,8 +12,8 @@
 #include "domain/extbases.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
-#include "domain/paramexceptions.h"
 #include "domain/parameters.h"
+#include "domain/paramexceptions.h"
 #include "domain/reftables.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -32,8 +32,8 @@ using namespace propread;
 
 namespace {
 
-tErrorDescr eNoLinkInfo{7036, 1, 0, 0, 1, 0,
-                        "Link property \"%s\": no link info in refLinks (no skip info in skipList)", 1};
+tErrorDescr eNoLinkInfo{
+    7036, 1, 0, 0, 1, 0, "Link property \"%s\": no link info in refLinks (no skip info in skipList)", 1};
 
 constexpr std::int32_t kFullRightsRole = 100008;
 constexpr std::int32_t kHiddenEmployee = 9001;
@@ -205,7 +205,8 @@ std::string SharedTypeCaption(TClass cls) {
 
 void SetEmployeePasswordOnServer(const std::string& server, const std::string& code, const std::string& password) {
   TArrayOfConst results;
-  const bool ok = RPCExecVarRec(server, kRefSetEmpPassword, {TVarRec(code), TVarRec(password)}, results, kPasswordTimeout);
+  const bool ok =
+      RPCExecVarRec(server, kRefSetEmpPassword, {TVarRec(code), TVarRec(password)}, results, kPasswordTimeout);
   ClearRPCValues(results);
   if (!ok) throw EBaseReferentException(Format("%s refused by %s", {kRefSetEmpPassword, server}));
 }
@@ -227,9 +228,10 @@ bool HasReportServerWithSQLBase() {
 
 void PrepareManagerAfterLoad() {
   if (!HasReportServerWithSQLBase())
-    QueryDlgEx("Can not find active report server with link to SQL database: cubes building and reports will not be "
-               "available. Please, contact your dealer for further assistance.",
-               mtWarning, {"&OK"}, 0, 0);
+    QueryDlgEx(
+        "Can not find active report server with link to SQL database: cubes building and reports will not be "
+        "available. Please, contact your dealer for further assistance.",
+        mtWarning, {"&OK"}, 0, 0);
   SetRightsBasedVisibility(RuleParamBoolHook(kParamRightsVisibility, false));
 }
 
@@ -290,7 +292,8 @@ void InstallEditorAnswers() {
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   EnglishEditedPropertyHook.Set(&IsEnglishEditedProperty);
   SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
-  AltLanguagePropertyHook.Set([](const std::string& name) { return IsAltLanguageProperty(name, AltDataLanguageActiveHook()); });
+  AltLanguagePropertyHook.Set(
+      [](const std::string& name) { return IsAltLanguageProperty(name, AltDataLanguageActiveHook()); });
   ItemAllowedHook.Set(&IsItemAllowed);
   ItemImageNameHook.Set(&ItemImageName);
   TypeCaptionHook.Set(&SharedTypeCaption);

@@ -72,8 +72,7 @@ void TLoginController::SetOptions(TLoginFormOptions options) {
 
 bool TLoginController::OkEnabled() const {
   if (busy_) return false;
-  return options_.Contains(lfoAutoLogin) ||
-         (ready_ && !view_.PasswordText().empty() && !view_.AccountText().empty());
+  return options_.Contains(lfoAutoLogin) || (ready_ && !view_.PasswordText().empty() && !view_.AccountText().empty());
 }
 
 int TLoginController::ImagesLoaded() {
@@ -107,8 +106,10 @@ void TLoginController::ToggleServerBox() {
 }
 
 bool TLoginController::Progress(int step, int count) {
-  if (step == 1) view_.SetProgress(count, step);
-  else view_.SetProgress(-1, step);
+  if (step == 1)
+    view_.SetProgress(count, step);
+  else
+    view_.SetProgress(-1, step);
   view_.ProcessMessages();
   return !abort_;
 }
@@ -195,8 +196,7 @@ void TvqEditComponent::SetText(const std::string& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(Window())) edit->setText(QString::fromStdString(text));
 }
 
-TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent)
-    : QDialog(parent), controller_(*this) {
+TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent) : QDialog(parent), controller_(*this) {
   setObjectName("fmEnter");
   meAcnt_ = new QLineEdit(this);
   meAcnt_->setObjectName("meAcnt");

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/managerini.h"
 #include "rtl/set.h"
 #include "rtl/typinfo.h"
+#include "shell/managerini.h"
 #include "ui/formplacement.h"
 
 class QComboBox;

@@ -115,7 +115,8 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   statusBar()->setObjectName("sbMain");
 
   QMenu* dev = AddMenu("bsiDev", "&Dev");
-  dev->addAction("&Ping", this, [this] { MessageDlgW(QString::fromStdString(Ping()), mtInformation, MsgButtons({mbOK})); });
+  dev->addAction("&Ping", this,
+                 [this] { MessageDlgW(QString::fromStdString(Ping()), mtInformation, MsgButtons({mbOK})); });
   QMenu* help = AddMenu("bsiHelp", "&Help");
   help->addAction("&About...")->setObjectName("bbAbout");
   QMenu* window = AddMenu("bsiWindow", "&Window");
@@ -216,8 +217,10 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event) {
     if (w && w->isWindow() && w != this && w->windowModality() != Qt::NonModal) {
       const bool shown = event->type() == QEvent::Show;
       const int before = model_.ModalCount();
-      if (shown) model_.ModalBegin();
-      else model_.ModalEnd();
+      if (shown)
+        model_.ModalBegin();
+      else
+        model_.ModalEnd();
       if ((shown && before == 0) || (!shown && model_.ModalCount() == 0)) UpdateMenuEnabling();
     }
   }

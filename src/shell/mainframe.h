@@ -118,7 +118,8 @@ class TfmMain : public QMainWindow {
   QWidget* openMdiWindow(const QMetaObject& formClass, const std::function<QWidget*(QWidget*)>& create, int count);
   template <class F>
   F* openMdiWindow(int count) {
-    return static_cast<F*>(openMdiWindow(F::staticMetaObject, [](QWidget* owner) { return new F(owner); }, count));
+    return static_cast<F*>(openMdiWindow(
+        F::staticMetaObject, [](QWidget* owner) { return new F(owner); }, count));
   }
   // The smallest window number n >= 1 no open child of exactly that class carries.
   int NextFreeWindowNumber(const QMetaObject& formClass) const;

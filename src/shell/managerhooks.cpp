@@ -1,7 +1,7 @@
 #include "shell/managerhooks.h"
 
-#include <unistd.h>
 #include <pwd.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/access.h"
@@ -20,8 +21,8 @@
 #include "domain/namedclassifier.h"
 #include "domain/workmodules.h"
 #include "kernel/netkernel.h"
-#include "refs/netreader.h"
 #include "refload/refloader.h"
+#include "refs/netreader.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
 #include "refs/versionstr.h"
@@ -33,19 +34,16 @@
 #include "shell/managerini.h"
 #include "shell/serverfuncs.h"
 #include "shell/shellhooks.h"
-#include "core/localize.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
 
 namespace vq {
 
-tErrorDescr eIllegalServerVersion{5101, 1, 0, 0, 1, 0, "Illegal version %s of reference server, need %s or higher",
-                                  0};
-tErrorDescr eSameNetworkName{5109, 1, 0, 0, 1, 0, "Manager Station with same network name '%s' is already running",
-                             0};
+tErrorDescr eIllegalServerVersion{5101, 1, 0, 0, 1, 0, "Illegal version %s of reference server, need %s or higher", 0};
+tErrorDescr eSameNetworkName{5109, 1, 0, 0, 1, 0, "Manager Station with same network name '%s' is already running", 0};
 tErrorDescr eRPCInitError{493, 1, 0, 0, 1, 0, "Error initializing RPC system: %s", 0};
-tErrorDescr eManagerStationStarted{5104, 0, 0, 0, 1, 0,
-                                   "*** Manager Station %s started, ininame = %s, netname = %s ***", 3};
+tErrorDescr eManagerStationStarted{
+    5104, 0, 0, 0, 1, 0, "*** Manager Station %s started, ininame = %s, netname = %s ***", 3};
 
 namespace {
 
@@ -74,8 +72,7 @@ std::string ReplaceMacro(std::string text, std::string_view macro, const std::st
 void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
   std::error_code ec;
   if (std::filesystem::exists(fileName, ec))
-    std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
-                                 ec);
+    std::filesystem::permissions(fileName, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
   std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -132,7 +129,6 @@ void ReadUserRecord(const TArrayOfConst& results, TManUserInfo& record) {
   record.Assign(&read);
 }
 
-
 }  // namespace
 
 TShellState& ShellState() {
@@ -172,8 +168,8 @@ std::string LoginCredential(const std::string& user, const std::string& password
   return password;
 }
 
-void DoUserLogin(const std::string& server, const std::string& user, const std::string& password,
-                 TManUserInfo& record, std::int32_t shortTimeout) {
+void DoUserLogin(const std::string& server, const std::string& user, const std::string& password, TManUserInfo& record,
+                 std::int32_t shortTimeout) {
   const TArrayOfConst args = {TVarRec(user),
                               TVarRec(LoginCredential(user, password, ShellState().AllReferencesLoaded)),
                               TVarRec(1),
@@ -277,26 +273,43 @@ bool RPCPing(const std::string& server) {
 
 std::string ErrorCodePropertyName(std::int32_t code) {
   switch (code) {
-    case 501: case 530: case 533: return "Name";
-    case 502: case 503: case 558: case 559: return "NetName";
-    case 510: return "StartDate";
-    case 511: return "StartTime";
-    case 512: return "PriceType";
-    case 541: case 542: case 544: return "TaxDishType";
-    case 543: return "Status";
-    case 574: return "FactFormula";
-    case 575: return "FactSrcFact";
-    default: return "";
+    case 501:
+    case 530:
+    case 533:
+      return "Name";
+    case 502:
+    case 503:
+    case 558:
+    case 559:
+      return "NetName";
+    case 510:
+      return "StartDate";
+    case 511:
+      return "StartTime";
+    case 512:
+      return "PriceType";
+    case 541:
+    case 542:
+    case 544:
+      return "TaxDishType";
+    case 543:
+      return "Status";
+    case 574:
+      return "FactFormula";
+    case 575:
+      return "FactSrcFact";
+    default:
+      return "";
   }
 }
 
 bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive) {
-  static const char* const kAlt[] = {"AltName",        "AltShortName", "AltComment",
-                                     "AltPortion",     "AltPropmt",    "AltDescription",
-                                     "AltDefName",     "SelectorPageAName", "AltStringValue"};
-  static const char* const kMain[] = {"Name",   "ShortName", "Comment",     "MainChar",
-                                      "AltChar", "Portion",  "Prompt",      "Description",
-                                      "DefName", "Labels",   "SelectorPageMName", "StringValue"};
+  static const char* const kAlt[] = {"AltName",    "AltShortName",      "AltComment",
+                                     "AltPortion", "AltPropmt",         "AltDescription",
+                                     "AltDefName", "SelectorPageAName", "AltStringValue"};
+  static const char* const kMain[] = {
+      "Name",   "ShortName",   "Comment", "MainChar", "AltChar",           "Portion",
+      "Prompt", "Description", "DefName", "Labels",   "SelectorPageMName", "StringValue"};
   for (const char* n : kAlt)
     if (SameText(name, n)) return true;
   if (!altLanguageActive) return false;
@@ -323,14 +336,12 @@ void InitManagerHooks() {
   });
   ServerNamePublisherHook.Set([](const std::string& server) { ShellState().ServerName = server.substr(0, 31); });
   ConnectionCheckHook.Set([] { return RPCPing(ShellState().ServerName); });
-  UserIniDownloadHook.Set([](const std::string& file) {
-    DownloadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file);
-  });
+  UserIniDownloadHook.Set(
+      [](const std::string& file) { DownloadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
   DfltIniDownloadHook.Set([](const std::string& file) { DownloadDfltIni(ShellState().ServerName, file); });
   TmplIniDownloadHook.Set([](const std::string& file) { DownloadTmplIni(ShellState().ServerName, file); });
-  UserIniUploadHook.Set([](const std::string& file) {
-    UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file);
-  });
+  UserIniUploadHook.Set(
+      [](const std::string& file) { UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
   TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
   // Every resource string is read in the interface language.

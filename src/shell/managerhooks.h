@@ -68,8 +68,8 @@ std::string LoginCredential(const std::string& user, const std::string& password
 // "RefDoUserLogin" with its eight arguments on server; fills record from the
 // first result. A server below 7.6.3.0 is disconnected and 5101 raised; a
 // failed call raises the remote-call exception. The arguments never reach a trace.
-void DoUserLogin(const std::string& server, const std::string& user, const std::string& password,
-                 TManUserInfo& record, std::int32_t shortTimeout);
+void DoUserLogin(const std::string& server, const std::string& user, const std::string& password, TManUserInfo& record,
+                 std::int32_t shortTimeout);
 // "RefGetManUserInfo": reads record again from the server.
 void RefreshUserInfo(const std::string& server, TManUserInfo& record);
 

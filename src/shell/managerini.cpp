@@ -50,19 +50,24 @@ LockState& Locks() {
 
 std::string LockFolder() {
   if (!Locks().folder.empty()) return Locks().folder;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-    return std::string(runtime) + "/vq7";
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return std::string(runtime) + "/vq7";
   return (std::filesystem::temp_directory_path() / ("vq7-" + std::to_string(::getuid()))).string();
 }
 
 const char* KindName(int kind) {
   switch (kind) {
-    case 1: return "VQ7REFSERV";
-    case 2: return "VQ7MIDSERV";
-    case 3: return "VQ7WINCASH";
-    case 4: return "VQ7MANAGER";
-    case 5: return "VQ7REPSERV";
-    default: return nullptr;
+    case 1:
+      return "VQ7REFSERV";
+    case 2:
+      return "VQ7MIDSERV";
+    case 3:
+      return "VQ7WINCASH";
+    case 4:
+      return "VQ7MANAGER";
+    case 5:
+      return "VQ7REPSERV";
+    default:
+      return nullptr;
   }
 }
 }  // namespace

@@ -8,9 +8,9 @@
 #include "domain/namedclassifier.h"
 #include "domain/parameters.h"
 #include "refs/referent.h"
-#include "shell/propread.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
+#include "shell/propread.h"
 
 namespace vq {
 
@@ -77,7 +77,8 @@ std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
   if (NameIs(n, {"DiscountAllDishes"})) return Int(o, "Discount") != 0 && Rel(o, "Discount") != nullptr;
   if (NameIs(n, {"TipCharge"})) return Bool(o, "BasicCurrency") || Bool(o, "RestrictChangeOnThisInPay");
   if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
-    return Int(o, "FiscRegUnfiscType") == 0 && (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
+    return Int(o, "FiscRegUnfiscType") == 0 &&
+           (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
   if (NameIs(n, {"MagnCardType"})) return ct && (f == 3 || f == 5);
   if (NameIs(n, {"MInterface"})) return ct && f != 0;
   if (NameIs(n, {"ExtraInfoWithKB", "ExtraInfoCaption"})) return Bool(o, "ExtraInfoNeeded");
@@ -96,7 +97,8 @@ std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
 
 std::optional<bool> CurrencyTypeRule(const std::string& n, TObject* o) {
   if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
-    return Int(o, "FiscRegUnfiscType") == 0 && (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
+    return Int(o, "FiscRegUnfiscType") == 0 &&
+           (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
   return std::nullopt;
 }
 
@@ -285,7 +287,8 @@ std::optional<bool> TaxRateItemRule(const std::string& n, TObject*) {
 std::optional<bool> DepositCollectReasonRule(const std::string& n, TObject* o) {
   const std::int64_t deposit = Int(o, "CardDeposit"), withdrawal = Int(o, "CardWithdrawal");
   const bool fiscalCard = deposit == 2 || withdrawal == 2;
-  if (NameIs(n, {"TransactionCode"})) return deposit == 1 || withdrawal == 1 || (fiscalCard && Empty(o, "UndistrMarkup"));
+  if (NameIs(n, {"TransactionCode"}))
+    return deposit == 1 || withdrawal == 1 || (fiscalCard && Empty(o, "UndistrMarkup"));
   if (NameIs(n, {"Format"})) return Bool(o, "InputName");
   if (NameIs(n, {"UndistrMarkup"}))
     return Bool(o, "Prepay") || Int(o, "CashIn") == 2 || Int(o, "CashOut") == 2 || fiscalCard;
@@ -370,11 +373,16 @@ bool IsUserAttributeApplicable(const std::string& name, TObject* object) {
   std::int32_t k = 0;
   if (!TryStrToInt(name.substr(at + 13), k)) return true;
   std::int32_t param = 0;
-  if (IsA(object, "TGuestsType")) param = 179;
-  else if (IsA(object, "TEmployee")) param = 180;
-  else if (IsA(object, "TUnchangeableOrderType")) param = 181;
-  else if (IsA(object, "Tvq7Table")) param = 182;
-  else return false;
+  if (IsA(object, "TGuestsType"))
+    param = 179;
+  else if (IsA(object, "TEmployee"))
+    param = 180;
+  else if (IsA(object, "TUnchangeableOrderType"))
+    param = 181;
+  else if (IsA(object, "Tvq7Table"))
+    param = 182;
+  else
+    return false;
   std::int64_t largest = 0;
   for (const std::string& text : ParameterValueTextsHook(param)) {
     std::int64_t v = 0;
@@ -388,9 +396,9 @@ bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
   if (!item) return true;
   if (SameText(name, "LargeImagePath") && RuleParamStringHook(241).empty()) return false;
   const TClass cls = item->GetRealClass();
-  const bool priceTypeHidden = IsLinkOf(name, "PRICETYPES") && (ContainsText(name, "Consummation") ||
-                                                                 ContainsText(name, "Bonus") ||
-                                                                 ContainsText(name, "LoLimit"));
+  const bool priceTypeHidden =
+      IsLinkOf(name, "PRICETYPES") &&
+      (ContainsText(name, "Consummation") || ContainsText(name, "Bonus") || ContainsText(name, "LoLimit"));
   if (ClassIs(cls, "TVQ7MenuItemCombo")) return !IsLinkOf(name, "DEVICES") && !priceTypeHidden;
   if (ClassIs(cls, "TVQ7MenuItemUsual")) {
     const std::int64_t mode = Int(object, "PriceMode");

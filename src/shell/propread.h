@@ -24,14 +24,18 @@ inline std::int64_t Int(TObject* o, std::string_view name) {
   const TPropInfo* p = Prop(o, name);
   if (!p) return 0;
   switch (p->Family) {
-    case TValueFamily::Ordinal: return GetInt64Prop(o, p);
-    case TValueFamily::Float: return static_cast<std::int64_t>(GetFloatProp(o, p));
-    case TValueFamily::Object: return GetObjectProp(o, p) ? 1 : 0;
+    case TValueFamily::Ordinal:
+      return GetInt64Prop(o, p);
+    case TValueFamily::Float:
+      return static_cast<std::int64_t>(GetFloatProp(o, p));
+    case TValueFamily::Object:
+      return GetObjectProp(o, p) ? 1 : 0;
     case TValueFamily::String: {
       std::int64_t v = 0;
       return TryStrToInt64(GetStrProp(o, p), v) ? v : 0;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

@@ -35,13 +35,29 @@ inline constexpr const char* kRefImportCB5GetDepartList = "RefImportCB5GetDepart
 inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
 
 // Every fixed name above, for the server's registration checks.
-inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {
-    kRefDoUserLogin, kRefGetManUserInfo, kRefLoadManagerIniFile, kRefSaveManagerIniFile,
-    kRefTemplatesFileOperation, kRefSetEmpPassword, kRefCanLoadCollection, kRefCanLoadCollectionStrName,
-    kRefGetEventsFrom, kRPCGetManVersions, kRPCGetPriceCalcQueueSize, kRefRecalcAllPrices, kRefRecalcCubes,
-    kRefSwitchMidServers, kRPCSetEmployeeRest, kRefGetItemHistory, kRefExportQDB2SQL, kRefFileOperation,
-    kRPCRefGetSalesData, kRefImportCB4CostType, kRefImportCB5CostType, kRefImportCB5GetDepartList,
-    kRefBackupRestore};
+inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {kRefDoUserLogin,
+                                                                         kRefGetManUserInfo,
+                                                                         kRefLoadManagerIniFile,
+                                                                         kRefSaveManagerIniFile,
+                                                                         kRefTemplatesFileOperation,
+                                                                         kRefSetEmpPassword,
+                                                                         kRefCanLoadCollection,
+                                                                         kRefCanLoadCollectionStrName,
+                                                                         kRefGetEventsFrom,
+                                                                         kRPCGetManVersions,
+                                                                         kRPCGetPriceCalcQueueSize,
+                                                                         kRefRecalcAllPrices,
+                                                                         kRefRecalcCubes,
+                                                                         kRefSwitchMidServers,
+                                                                         kRPCSetEmployeeRest,
+                                                                         kRefGetItemHistory,
+                                                                         kRefExportQDB2SQL,
+                                                                         kRefFileOperation,
+                                                                         kRPCRefGetSalesData,
+                                                                         kRefImportCB4CostType,
+                                                                         kRefImportCB5CostType,
+                                                                         kRefImportCB5GetDepartList,
+                                                                         kRefBackupRestore};
 
 // Calls whose arguments a trace must never show (passwords, digests, keys).
 bool IsSecretCall(std::string_view function);

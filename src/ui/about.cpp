@@ -25,14 +25,14 @@ struct TRowDef {
 };
 
 constexpr TRowDef kRows[] = {
-    {0, true, "Versions"},          {1, true, "Modules"},
-    {2, false, "Manager Station"},  {2, false, "Reference Server"},
+    {0, true, "Versions"},           {1, true, "Modules"},
+    {2, false, "Manager Station"},   {2, false, "Reference Server"},
     {2, false, "(MAN) Cubedll.dll"}, {2, false, "(SRV) Cubedll.dll"},
-    {2, false, "netkerni.dll"},     {1, true, "Databases"},
-    {2, false, "References DB"},    {2, false, "Checks DB"},
+    {2, false, "netkerni.dll"},      {1, true, "Databases"},
+    {2, false, "References DB"},     {2, false, "Checks DB"},
     {2, false, "Dealer Presets DB"}, {1, true, "Work Modules"},
-    {0, true, "Settings"},          {1, false, "Station Name"},
-    {1, false, "Current Server"},   {1, false, "INI File"},
+    {0, true, "Settings"},           {1, false, "Station Name"},
+    {1, false, "Current Server"},    {1, false, "INI File"},
 };
 
 TAboutRow* FindValueRow(std::vector<TAboutRow>& rows, const char* caption) {
@@ -68,7 +68,8 @@ void AddWorkModules(std::vector<TAboutRow>& rows, const std::string& text) {
     start = end + 1;
   }
   const std::string category = Translate("Work Modules");
-  auto at = std::find_if(rows.begin(), rows.end(), [&](const TAboutRow& r) { return r.Category && r.Caption == category; });
+  auto at =
+      std::find_if(rows.begin(), rows.end(), [&](const TAboutRow& r) { return r.Category && r.Caption == category; });
   if (at == rows.end()) return;
   ++at;
   for (size_t i = 0; i + 1 < lines.size(); i += 2) {
@@ -176,7 +177,8 @@ TfmAbout::TfmAbout(const TAboutContext& context, QWidget* parent) : TvqUnicodeFo
 }
 
 void TfmAbout::CopyToClipboard() const {
-  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(AboutRowsText(rows_)));
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    clipboard->setText(QString::fromStdString(AboutRowsText(rows_)));
 }
 
 }  // namespace vq

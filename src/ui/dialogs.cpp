@@ -30,11 +30,16 @@ struct TButtonDef {
 
 // The standard buttons in the order a message box shows them.
 constexpr TButtonDef kButtons[] = {
-    {mbYes, "&Yes", mrYes},          {mbNo, "&No", mrNo},
-    {mbOK, "OK", mrOk},              {mbCancel, "Cancel", mrCancel},
-    {mbAbort, "&Abort", mrAbort},    {mbRetry, "&Retry", mrRetry},
-    {mbIgnore, "&Ignore", mrIgnore}, {mbAll, "&All", mrAll},
-    {mbNoToAll, "N&o to All", mrNoToAll}, {mbYesToAll, "Yes to &All", mrYesToAll},
+    {mbYes, "&Yes", mrYes},
+    {mbNo, "&No", mrNo},
+    {mbOK, "OK", mrOk},
+    {mbCancel, "Cancel", mrCancel},
+    {mbAbort, "&Abort", mrAbort},
+    {mbRetry, "&Retry", mrRetry},
+    {mbIgnore, "&Ignore", mrIgnore},
+    {mbAll, "&All", mrAll},
+    {mbNoToAll, "N&o to All", mrNoToAll},
+    {mbYesToAll, "Yes to &All", mrYesToAll},
     {mbHelp, "&Help", mrNone},
 };
 
@@ -171,8 +176,8 @@ void ShowErrorFmt(const tErrorDescr& descr, std::span<const TVarRec> args) {
   ShowErrorBox(descr.Code, FormatErrorText(descr.Code, descr.Format, args), MsgButtons({mbOK}));
 }
 
-int QueryDlgEx(const std::string& msg, TMsgDlgType type, const std::vector<std::string>& buttons,
-               int defaultIndex, int cancelIndex) {
+int QueryDlgEx(const std::string& msg, TMsgDlgType type, const std::vector<std::string>& buttons, int defaultIndex,
+               int cancelIndex) {
   tQueryDlgInfo info;
   info.Msg = msg;
   info.DlgType = type;

@@ -40,8 +40,8 @@ constexpr TMsgDlgButtons MsgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
 }
 
 // Modal results as the program compares them.
-inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-                     mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+inline constexpr int mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                     mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 using tWideStringArray = std::vector<QString>;
 
@@ -104,17 +104,16 @@ int ShowErrorBox(int number, const std::string& text, TMsgDlgButtons buttons);
 int ShowErrorMessage(QWidget* form, std::exception_ptr error, const std::string& comment, bool askYesNo);
 // Header, message and footer separated by empty lines; false only for a
 // foreign exception (EAbort is silent and answers true).
-bool ShowErrorWithTexts(QWidget* form, std::exception_ptr error, const std::string& header,
-                        const std::string& footer);
+bool ShowErrorWithTexts(QWidget* form, std::exception_ptr error, const std::string& header, const std::string& footer);
 // The descriptor's message formatted with args, numbered with its code.
 void ShowErrorFmt(const tErrorDescr& descr, std::span<const TVarRec> args);
 
 // Asks msg with the given button captions (translated here); answers the
 // clicked index or -1. Any task or thread may ask; an exception raised while
 // the dialog runs reaches the caller.
-int QueryDlgEx(const std::string& msg, TMsgDlgType type, const std::vector<std::string>& buttons,
-               int defaultIndex, int cancelIndex);
-int QueryDlgExW(const QString& msg, TMsgDlgType type, const std::vector<std::string>& buttons,
-                int defaultIndex, int cancelIndex);
+int QueryDlgEx(const std::string& msg, TMsgDlgType type, const std::vector<std::string>& buttons, int defaultIndex,
+               int cancelIndex);
+int QueryDlgExW(const QString& msg, TMsgDlgType type, const std::vector<std::string>& buttons, int defaultIndex,
+                int cancelIndex);
 
 }  // namespace vq

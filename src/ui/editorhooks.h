@@ -49,8 +49,7 @@ inline Hook<void(const std::string& code, const std::string& password)> Employee
 // The mark a link list adds to an item offered for owner's link (0: none).
 inline Hook<int(TObject* owner, TObject* item)> LinkMarkHook{[](TObject*, TObject*) { return 0; }};
 // Asked before a link property lists its values; raises when the link is unknown.
-inline Hook<void(TObject* object, const std::string& name)> LinkListingCheckHook{
-    [](TObject*, const std::string&) {}};
+inline Hook<void(TObject* object, const std::string& name)> LinkListingCheckHook{[](TObject*, const std::string&) {}};
 // The receipt-layout designer's default font name.
 inline Hook<std::string()> DesignerDefaultFontHook{[] { return std::string(); }};
 

@@ -69,9 +69,15 @@ TWindowPlacementRec TvqFormComponent::GetPlacement() const {
   p.Right = normal.x() + normal.width();
   p.Bottom = normal.y() + normal.height();
   switch (WindowState()) {
-    case TFormWindowState::Minimized: p.ShowCmd = 2; break;
-    case TFormWindowState::Maximized: p.ShowCmd = 3; break;
-    default: p.ShowCmd = 1; break;
+    case TFormWindowState::Minimized:
+      p.ShowCmd = 2;
+      break;
+    case TFormWindowState::Maximized:
+      p.ShowCmd = 3;
+      break;
+    default:
+      p.ShowCmd = 1;
+      break;
   }
   return p;
 }

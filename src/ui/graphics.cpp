@@ -91,8 +91,8 @@ void AlphaBlendRect(QImage& destination, int dx, int dy, TColor key, int level, 
       if (key != clNone && FromQRgb(s) == key) continue;
       const QRgb d = destination.pixel(tx, ty);
       auto blend = [level](int dc, int sc) { return Round255(255 * dc + level * (sc - dc)); };
-      destination.setPixel(tx, ty, qRgba(blend(qRed(d), qRed(s)), blend(qGreen(d), qGreen(s)),
-                                         blend(qBlue(d), qBlue(s)), qAlpha(d)));
+      destination.setPixel(
+          tx, ty, qRgba(blend(qRed(d), qRed(s)), blend(qGreen(d), qGreen(s)), blend(qBlue(d), qBlue(s)), qAlpha(d)));
     }
   }
 }
@@ -104,9 +104,7 @@ int GetScreenColorDepth() {
 
 bool IsComCtl6() { return true; }
 
-int IconColorDepthFor(int screenDepth, bool alphaIcons) {
-  return screenDepth > 24 && !alphaIcons ? 24 : screenDepth;
-}
+int IconColorDepthFor(int screenDepth, bool alphaIcons) { return screenDepth > 24 && !alphaIcons ? 24 : screenDepth; }
 
 int GetIconColorDepth() { return IconColorDepthFor(GetScreenColorDepth(), IsComCtl6()); }
 

@@ -41,7 +41,7 @@ class TBridgeObject : public QObject {
 struct TBridgeState {
   bool installed = false;
   TBridgeObject* object = nullptr;
-  std::atomic<bool> active{false};      // read by other threads in Notify
+  std::atomic<bool> active{false};  // read by other threads in Notify
   std::atomic<bool> wakePending{false};
   std::optional<TBatonRelease> released;  // engaged while the loop blocks
   std::function<void(const TTaskSignal&)> signalHandler;
@@ -152,10 +152,9 @@ void InstallGuiBridge() {
   if (GetTaskHandle() != 0) throw ETaskKernelError("The GUI thread must be task 0");
   if (!s.object) s.object = new TBridgeObject;
   auto* dispatcher = QAbstractEventDispatcher::instance(app->thread());
-  s.aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, s.object,
-                                    &OnAboutToBlock, Qt::DirectConnection);
-  s.awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, s.object, &Reacquire,
-                             Qt::DirectConnection);
+  s.aboutToBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, s.object, &OnAboutToBlock,
+                                    Qt::DirectConnection);
+  s.awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, s.object, &Reacquire, Qt::DirectConnection);
   s.stats = {};
   s.installed = true;
   s.active.store(true, std::memory_order_release);

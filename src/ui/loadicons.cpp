@@ -9,8 +9,8 @@
 namespace vq {
 
 const TImageStyle kImageStyles[kImageStyleCount] = {
-    {1, 0, nullptr},   {2, 90, "SSI_DRAFT"}, {2, 90, nullptr},      {2, 90, "SSI_SUB_INACTIVE"},
-    {1, 0, "SSI_PRESET"}, {3, 120, "SSI_CUT"}, {3, 120, "SSI_DELETED"},
+    {1, 0, nullptr},      {2, 90, "SSI_DRAFT"}, {2, 90, nullptr},        {2, 90, "SSI_SUB_INACTIVE"},
+    {1, 0, "SSI_PRESET"}, {3, 120, "SSI_CUT"},  {3, 120, "SSI_DELETED"},
 };
 
 namespace {

@@ -15,7 +15,7 @@
 namespace vq {
 
 struct TImageStyle {
-  int TintMode;         // 1 none, 2 grey, 3 faded
+  int TintMode;  // 1 none, 2 grey, 3 faded
   int TintLevel;
   const char* Overlay;  // icon name, or null
 };

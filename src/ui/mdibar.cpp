@@ -106,7 +106,8 @@ void TMDIBar::SetWindowMenu(QMenu* menu) {
   for (QAction* a : menuActions_) delete a;
   menuActions_.clear();
   windowMenu_ = menu;
-  if (menu) connect(menu, &QObject::destroyed, this, [this] {
+  if (menu)
+    connect(menu, &QObject::destroyed, this, [this] {
       windowMenu_ = nullptr;
       menuActions_.clear();
     });
@@ -184,8 +185,7 @@ void TMDIBar::Arrange() {
 void TMDIBar::ShowRow(int row) {
   for (size_t i = 0; i < buttons_.size() && i < layout_.Places.size(); ++i) {
     const auto& p = layout_.Places[i];
-    buttons_[i]->setGeometry(p.X, p.Row == row ? layout_.Top : -buttonHeight_, layout_.ButtonWidth,
-                             buttonHeight_);
+    buttons_[i]->setGeometry(p.X, p.Row == row ? layout_.Top : -buttonHeight_, layout_.ButtonWidth, buttonHeight_);
   }
 }
 
@@ -391,8 +391,7 @@ void TMDIButton::paintEvent(QPaintEvent*) {
   QFont f = font();
   f.setBold(isChecked());
   p.setFont(f);
-  const QRect textRect(iconLeft + 19, inner.top() + shift, std::max(0, inner.right() - iconLeft - 17),
-                       inner.height());
+  const QRect textRect(iconLeft + 19, inner.top() + shift, std::max(0, inner.right() - iconLeft - 17), inner.height());
   p.setClipRect(QRect(iconLeft + 17, inner.top(), std::max(0, inner.right() - iconLeft - 17), inner.height()));
   p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 }

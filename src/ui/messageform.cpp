@@ -119,8 +119,8 @@ QStyle::StandardPixmap IconOf(int dlgType, bool& has) {
 
 }  // namespace
 
-TvqMessageForm::TvqMessageForm(const QString& message, int dlgType, const tWideStringArray& buttons,
-                               int defaultIndex, int cancelIndex, QWidget* parent)
+TvqMessageForm::TvqMessageForm(const QString& message, int dlgType, const tWideStringArray& buttons, int defaultIndex,
+                               int cancelIndex, QWidget* parent)
     : TvqUnicodeForm(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       defaultIndex_(defaultIndex),
       cancelIndex_(cancelIndex) {

@@ -5,9 +5,9 @@
 
 #include "core/errors.h"
 #include "core/localize.h"
-#include "rtl/unicode.h"
 #include "rtl/format.h"
 #include "rtl/hook.h"
+#include "rtl/unicode.h"
 
 namespace vq {
 

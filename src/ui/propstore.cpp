@@ -89,9 +89,7 @@ StoredValue ReadValue(const TCustomIniFile& ini, const std::string& section, con
   return v;
 }
 
-bool IsChildObject(const TObject* object) {
-  return object && object->Is<TPersistent>() && !object->Is<TComponent>();
-}
+bool IsChildObject(const TObject* object) { return object && object->Is<TPersistent>() && !object->Is<TComponent>(); }
 
 bool ItemIndexOf(const TObject* object, const std::string& name, int& index) {
   auto* collection = ObjectAs<TCollection>(const_cast<TObject*>(object));
@@ -543,10 +541,21 @@ void TvqCustomPropertiesStore::RestorePlacement(TMemIniFile& ini) {
     const bool mainLike = form->IsMainForm();
     if (mainLike && (form->IsMdiFrame() || form->HasDefaultPosition())) state = TFormWindowState::Maximized;
     switch (ini.ReadInteger(section, "{ShowCmd}", 0)) {
-      case 1: case 5: case 9: state = TFormWindowState::Normal; break;
-      case 2: case 6: case 7: state = TFormWindowState::Minimized; break;
-      case 3: state = TFormWindowState::Maximized; break;
-      default: break;
+      case 1:
+      case 5:
+      case 9:
+        state = TFormWindowState::Normal;
+        break;
+      case 2:
+      case 6:
+      case 7:
+        state = TFormWindowState::Minimized;
+        break;
+      case 3:
+        state = TFormWindowState::Maximized;
+        break;
+      default:
+        break;
     }
     if (state == TFormWindowState::Minimized && mainLike) {
       form->MinimizeApplication();

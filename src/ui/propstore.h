@@ -135,10 +135,10 @@ class TvqCustomPropertiesStore : public TComponent {
   std::string FormPath() const;
   // Resolves every listed path of entry: child objects (persistent objects
   // and collection items) go to onChild, plain published properties to onValue.
-  void WalkEntry(const TvqPropertiesStoreComponent& entry,
-                 const std::function<void(const std::string& childPath, TObject* child)>& onChild,
-                 const std::function<void(const std::string& line, TObject* object, const TPropInfo* prop)>& onValue)
-      const;
+  void WalkEntry(
+      const TvqPropertiesStoreComponent& entry,
+      const std::function<void(const std::string& childPath, TObject* child)>& onChild,
+      const std::function<void(const std::string& line, TObject* object, const TPropInfo* prop)>& onValue) const;
   void StoreEntry(TMemIniFile& ini, const TvqPropertiesStoreComponent& entry);
   void RestoreEntry(TMemIniFile& ini, const TvqPropertiesStoreComponent& entry);
   void StorePlacement(TMemIniFile& ini);

@@ -13,16 +13,17 @@ static void InitResBitmapResources() { Q_INIT_RESOURCE(resbitmaps); }
 namespace vq {
 
 VQ_BEGIN_CLASS(TShowItem)
-  VQ_IMPLEMENTS(IShowItem);
+VQ_IMPLEMENTS(IShowItem);
 VQ_END_CLASS
 
 namespace {
 
 constexpr const char* kResNames[kResBitmapCount + 1] = {
-    nullptr,         "ENTERBMP",          "BSBMP",          "LTBMP",          "RTBMP",
-    "UPBMP",         "DnBMP",             "PRECHECKBMP",    "PRECHECKBMP",    "TARIFBMP",
-    "EDITCHECK",     "IDI_EXCLAMATION_4", "IDI_HAND_4",     "IDI_ASTERISK_4", "IDI_QUESTION_4",
-    "IDI_EXCLAMATION_24", "IDI_HAND_24",  "IDI_ASTERISK_24", "IDI_QUESTION_24",
+    nullptr,       "ENTERBMP",        "BSBMP",           "LTBMP",
+    "RTBMP",       "UPBMP",           "DnBMP",           "PRECHECKBMP",
+    "PRECHECKBMP", "TARIFBMP",        "EDITCHECK",       "IDI_EXCLAMATION_4",
+    "IDI_HAND_4",  "IDI_ASTERISK_4",  "IDI_QUESTION_4",  "IDI_EXCLAMATION_24",
+    "IDI_HAND_24", "IDI_ASTERISK_24", "IDI_QUESTION_24",
 };
 
 std::vector<IPtr<tNewReusableBitmap>>& Pictures() {

@@ -14,9 +14,9 @@ const QString kTokenStarts = QStringLiteral("\n\r (*+,-./;<=>[}");
 const QString kTokenEnds = QStringLiteral("\n\r ()*+,-./;<=>[]{}");
 
 bool IsKeyword(const QString& upper) {
-  static const char* const kKeywords[] = {"AND",   "OR",    "NOT",    "IF",       "THEN",      "ELSE",    "BEGIN",
-                                          "END",   "END.",  "CASE",   "OF",       "WHILE",     "DO",      "REPEAT",
-                                          "UNTIL", "FOR",   "TO",     "VAR",      "FUNCTION",  "PROCEDURE", "INTEGER",
+  static const char* const kKeywords[] = {"AND",    "OR",      "NOT",    "IF",      "THEN",     "ELSE",      "BEGIN",
+                                          "END",    "END.",    "CASE",   "OF",      "WHILE",    "DO",        "REPEAT",
+                                          "UNTIL",  "FOR",     "TO",     "VAR",     "FUNCTION", "PROCEDURE", "INTEGER",
                                           "DOUBLE", "BOOLEAN", "STRING", "EXTENDED"};
   for (const char* k : kKeywords)
     if (upper == QLatin1String(k)) return true;

@@ -20,7 +20,7 @@ namespace vq {
 using TSyntaxResolver = std::function<bool(const QString& upperName, TColor& color)>;
 
 struct TSyntaxSpan {
-  int Start;   // in UTF-16 units of the text
+  int Start;  // in UTF-16 units of the text
   int Length;
   TColor Color;
   bool Bold;

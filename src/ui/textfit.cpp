@@ -8,11 +8,11 @@
 
 namespace vq {
 
-const TFitFont kFitFonts[kFitFontCount] = {
-    {"Times New Roman", 5},  {"Times New Roman", 6},  {"Times New Roman", 7},  {"Times New Roman", 8},
-    {"Times New Roman", 10}, {"Times New Roman", 12}, {"Times New Roman", 14}, {"Times New Roman", 18},
-    {"Times New Roman", 24}, {"Times New Roman", 72}, {"Courier NEW", 10},     {"Courier NEW", 12},
-    {"Courier NEW", 15},     {"Courier NEW", 72}};
+const TFitFont kFitFonts[kFitFontCount] = {{"Times New Roman", 5},  {"Times New Roman", 6},  {"Times New Roman", 7},
+                                           {"Times New Roman", 8},  {"Times New Roman", 10}, {"Times New Roman", 12},
+                                           {"Times New Roman", 14}, {"Times New Roman", 18}, {"Times New Roman", 24},
+                                           {"Times New Roman", 72}, {"Courier NEW", 10},     {"Courier NEW", 12},
+                                           {"Courier NEW", 15},     {"Courier NEW", 72}};
 
 bool IsSelfSizingFont(int fontIndex) { return fontIndex == 9 || fontIndex == 13; }
 
@@ -35,9 +35,7 @@ TEmWidth FontEmWidths(int fontIndex) {
   const QFontInfo info(font);
   if (!QFontDatabase::isSmoothlyScalable(info.family(), info.styleName())) return nullptr;
   auto metrics = std::make_shared<QFontMetricsF>(font);
-  return [metrics](const std::string& text) {
-    return metrics->horizontalAdvance(QString::fromStdString(text)) / kEm;
-  };
+  return [metrics](const std::string& text) { return metrics->horizontalAdvance(QString::fromStdString(text)) / kEm; };
 }
 
 int WrapTextToBox(const std::string& text, const QRect& rect, int size, const TEmWidth& width,
@@ -133,8 +131,7 @@ bool DrawTextLines(QPainter& painter, const std::vector<std::string>& lines, con
   painter.setFont(font);
   const QFontMetrics metrics(font);
   int top = rect.top();
-  if (flags & kAlignVCenter)
-    top += std::max(0, (rect.height() - static_cast<int>(lines.size()) * lineHeight) / 2);
+  if (flags & kAlignVCenter) top += std::max(0, (rect.height() - static_cast<int>(lines.size()) * lineHeight) / 2);
   for (const std::string& line : lines) {
     if (top + lineHeight > rect.bottom() + 1) break;
     const QString text = QString::fromStdString(line);

@@ -63,8 +63,8 @@ TfmThreadStatus::TfmThreadStatus(TQuery query, QWidget* parent)
   grid_->setObjectName("VG");
   grid_->horizontalHeader()->hide();
   grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setVerticalHeaderLabels({QString::fromStdString(Translate("Status")),
-                                  QString::fromStdString(Translate("Price Calc"))});
+  grid_->setVerticalHeaderLabels(
+      {QString::fromStdString(Translate("Status")), QString::fromStdString(Translate("Price Calc"))});
   grid_->setItem(0, 0, new QTableWidgetItem);
   grid_->setItem(1, 0, new QTableWidgetItem);
   auto* layout = new QVBoxLayout(this);
@@ -118,9 +118,12 @@ void TfmThreadStatus::Refresh() {
   if (!visible_) return;
   ++refreshes_;
   QPointer<TfmThreadStatus> self(this);
-  QMetaObject::invokeMethod(this, [self] {
-    if (self) self->grid_->item(0, 0)->setText(QString::fromStdString(Translate("Refreshing")));
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self] {
+        if (self) self->grid_->item(0, 0)->setText(QString::fromStdString(Translate("Refreshing")));
+      },
+      Qt::QueuedConnection);
   TPriceCalcState state;
   try {
     state = query_ ? query_() : TPriceCalcState{};
@@ -131,9 +134,12 @@ void TfmThreadStatus::Refresh() {
     std::lock_guard<std::mutex> lock(lock_);
     last_ = state;
   }
-  QMetaObject::invokeMethod(this, [self, state] {
-    if (self) self->Show(state);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [self, state] {
+        if (self) self->Show(state);
+      },
+      Qt::QueuedConnection);
 }
 
 void TfmThreadStatus::Show(const TPriceCalcState& state) {

@@ -18,10 +18,11 @@ namespace {
 
 TEST(BaseTypes, NamedTypesHaveDistinctRecords) {
   const TTypeInfo* records[] = {
-      TypeInfo_TMoney(),        TypeInfo_TPriceValue(), TypeInfo_TPriceValueMain(), TypeInfo_TQuantity(),
-      TypeInfo_TRate(),         TypeInfo_TPercent(),    TypeInfo_TSmallWeight(),    TypeInfo_TPasswordString(),
-      TypeInfo_dynstr040(),     TypeInfo_TxsString(),   TypeInfo_TRoundRule(),      TypeInfo_TMoneyRoundRule(),
-      TypeInfo_String40(),      TypeInfo_SNString(),    TypeInfo_TGeneratedWIDEPropValue(),
+      TypeInfo_TMoney(),       TypeInfo_TPriceValue(),     TypeInfo_TPriceValueMain(),
+      TypeInfo_TQuantity(),    TypeInfo_TRate(),           TypeInfo_TPercent(),
+      TypeInfo_TSmallWeight(), TypeInfo_TPasswordString(), TypeInfo_dynstr040(),
+      TypeInfo_TxsString(),    TypeInfo_TRoundRule(),      TypeInfo_TMoneyRoundRule(),
+      TypeInfo_String40(),     TypeInfo_SNString(),        TypeInfo_TGeneratedWIDEPropValue(),
   };
   std::set<const TTypeInfo*> unique(std::begin(records), std::end(records));
   EXPECT_EQ(unique.size(), std::size(records));
@@ -63,12 +64,12 @@ class Priced : public TPersistent {
 
 // The ordinary registration finds each named type's own record.
 VQ_BEGIN_CLASS(Priced)
-  VQ_PROP(Rate, &Priced::Rate, &Priced::Rate);
-  VQ_PROP(Small, &Priced::Small, &Priced::Small);
-  VQ_PROP(Price, &Priced::Price, &Priced::Price);
-  VQ_PROP(Amount, &Priced::Amount, &Priced::Amount);
-  VQ_PROP(When, &Priced::When, &Priced::When);
-  VQ_PROP(Discount, &Priced::Discount, &Priced::SetDiscount);
+VQ_PROP(Rate, &Priced::Rate, &Priced::Rate);
+VQ_PROP(Small, &Priced::Small, &Priced::Small);
+VQ_PROP(Price, &Priced::Price, &Priced::Price);
+VQ_PROP(Amount, &Priced::Amount, &Priced::Amount);
+VQ_PROP(When, &Priced::When, &Priced::When);
+VQ_PROP(Discount, &Priced::Discount, &Priced::SetDiscount);
 VQ_END_CLASS
 
 TEST(BaseTypes, OrdinaryRegistrationRecordsTheNamedType) {
@@ -113,7 +114,9 @@ TEST(BaseTypes, DecimalsFollowTheDeclaredType) {
 }
 
 template <class A, class B>
-concept Summable = requires(A a, B b) { a + b; };
+concept Summable = requires(A a, B b) {
+  a + b;
+};
 
 TEST(BaseTypes, FixedPointValuesAddWithinTheirOwnType) {
   static_assert(TMoney::kDecimals == 2 && TQuantity::kDecimals == 3 && TPercent::kDecimals == 2);

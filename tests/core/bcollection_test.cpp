@@ -85,8 +85,7 @@ TEST(TBCollection, SearchIsTheLowerBound) {
     bool found;
     int32_t index;
   };
-  for (const Case& k : {Case{2, true, 1}, Case{0, false, 0}, Case{4, false, 5}, Case{1, true, 0},
-                        Case{3, true, 4}}) {
+  for (const Case& k : {Case{2, true, 1}, Case{0, false, 0}, Case{4, false, 5}, Case{1, true, 0}, Case{3, true, 4}}) {
     int32_t index = -7;
     EXPECT_EQ(c.Search(P(k.key), index), k.found) << k.key;
     EXPECT_EQ(index, k.index) << k.key;

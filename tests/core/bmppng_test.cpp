@@ -63,21 +63,24 @@ std::vector<uint8_t> PngPixels(const std::string& png, uint32_t& width, uint32_t
 
 TEST(BitmapToPng, SamePixelsForEachDepth) {
   // Two rows: red, green, blue / white, black, grey.
-  const std::vector<uint8_t> expected = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
-                                         255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255};
+  const std::vector<uint8_t> expected = {255, 0,   0,   255, 0, 255, 0, 255, 0,   0,   255, 255,
+                                         255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 255};
   const std::vector<uint32_t> palette = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
   struct Case {
     const char* what;
     std::string bmp;
   } cases[] = {
-      {"24 bits", Bitmap(3, 2, 24, {}, {std::string("\0\0\xFF\0\xFF\0\xFF\0\0", 9),
-                                        std::string("\xFF\xFF\xFF\0\0\0\x80\x80\x80", 9)})},
-      {"24 bits top down", Bitmap(3, 2, 24, {}, {std::string("\0\0\xFF\0\xFF\0\xFF\0\0", 9),
-                                                 std::string("\xFF\xFF\xFF\0\0\0\x80\x80\x80", 9)}, true)},
+      {"24 bits",
+       Bitmap(3, 2, 24, {},
+              {std::string("\0\0\xFF\0\xFF\0\xFF\0\0", 9), std::string("\xFF\xFF\xFF\0\0\0\x80\x80\x80", 9)})},
+      {"24 bits top down",
+       Bitmap(3, 2, 24, {},
+              {std::string("\0\0\xFF\0\xFF\0\xFF\0\0", 9), std::string("\xFF\xFF\xFF\0\0\0\x80\x80\x80", 9)}, true)},
       {"8 bits", Bitmap(3, 2, 8, palette, {std::string("\0\1\2", 3), std::string("\3\4\5", 3)})},
       {"4 bits", Bitmap(3, 2, 4, palette, {std::string("\x01\x20", 2), std::string("\x34\x50", 2)})},
-      {"32 bits", Bitmap(3, 2, 32, {}, {std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12),
-                                        std::string("\xFF\xFF\xFF\0\0\0\0\0\x80\x80\x80\0", 12)})},
+      {"32 bits", Bitmap(3, 2, 32, {},
+                         {std::string("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0", 12),
+                          std::string("\xFF\xFF\xFF\0\0\0\0\0\x80\x80\x80\0", 12)})},
   };
   for (const auto& c : cases) {
     std::string png;
@@ -96,8 +99,8 @@ TEST(BitmapToPng, UnreadableBitmapsAreRefused) {
   huge[18] = '\xFF', huge[19] = '\xFF', huge[20] = '\xFF', huge[21] = '\x0F';  // width beyond the data
   std::string badDepth = good;
   badDepth[28] = 7;
-  const std::string inputs[] = {"", "BM", "not a bitmap at all, just text", good.substr(0, good.size() - 3), huge,
-                                badDepth};
+  const std::string inputs[] = {"",   "BM",    "not a bitmap at all, just text", good.substr(0, good.size() - 3),
+                                huge, badDepth};
   for (const auto& in : inputs) {
     std::string png = "unchanged";
     EXPECT_THROW(BitmapStringToPng(in, png), EInvalidGraphic);

@@ -60,7 +60,10 @@ TEST(CharsetSelector, ConvertsByCharsetAndMode) {
   EXPECT_EQ(CharsetStrToWide(kCharsetKhmer, kModeArmenian, "\x5B"), u"\u17B2");
   EXPECT_EQ(WideToCharsetStr(kCharsetUtf8, 0, u"\u0416"), "\xD0\x96");
   // Bytes that are not UTF-8 still give a text.
-  EXPECT_FALSE(CharsetStrToWide(kCharsetUtf8, 0, "a\xFF" "b").empty());
+  EXPECT_FALSE(CharsetStrToWide(kCharsetUtf8, 0,
+                                "a\xFF"
+                                "b")
+                   .empty());
   EXPECT_EQ(CharsetToCodePage(85), 65001);
   EXPECT_EQ(CharsetToCodePage(90), 1879048538);
   EXPECT_EQ(CharsetToCodePage(204), 1251);

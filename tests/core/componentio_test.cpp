@@ -59,28 +59,28 @@ class TTestForm : public TComponent {
 };
 
 VQ_BEGIN_CLASS(TTestFont)
-  VQ_PROP(Name, &TTestFont::FName, &TTestFont::FName);
-  VQ_PROP(Size, &TTestFont::FSize, &TTestFont::FSize).Default(8);
+VQ_PROP(Name, &TTestFont::FName, &TTestFont::FName);
+VQ_PROP(Size, &TTestFont::FSize, &TTestFont::FSize).Default(8);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestLine)
-  VQ_PROP(Caption, &TTestLine::FCaption, &TTestLine::FCaption);
+VQ_PROP(Caption, &TTestLine::FCaption, &TTestLine::FCaption);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestButton)
-  VQ_PROP(Caption, &TTestButton::FCaption, &TTestButton::FCaption);
-  VQ_PROP(Left, &TTestButton::FLeft, &TTestButton::FLeft).Default(0);
-  VQ_PROP(Visible, &TTestButton::FVisible, &TTestButton::FVisible).Default(true);
-  VQ_PROP(Anchors, &TTestButton::FAnchors, &TTestButton::FAnchors).Default(TTestAnchors{});
-  VQ_PROP(Ratio, &TTestButton::FRatio, &TTestButton::FRatio);
-  VQ_PROP(Font, &TTestButton::FFont, nullptr);
-  VQ_PROP(OnClick, &TTestButton::FOnClick, &TTestButton::FOnClick);
-  VQ_PROP(Partner, &TTestButton::FPartner, &TTestButton::FPartner);
+VQ_PROP(Caption, &TTestButton::FCaption, &TTestButton::FCaption);
+VQ_PROP(Left, &TTestButton::FLeft, &TTestButton::FLeft).Default(0);
+VQ_PROP(Visible, &TTestButton::FVisible, &TTestButton::FVisible).Default(true);
+VQ_PROP(Anchors, &TTestButton::FAnchors, &TTestButton::FAnchors).Default(TTestAnchors{});
+VQ_PROP(Ratio, &TTestButton::FRatio, &TTestButton::FRatio);
+VQ_PROP(Font, &TTestButton::FFont, nullptr);
+VQ_PROP(OnClick, &TTestButton::FOnClick, &TTestButton::FOnClick);
+VQ_PROP(Partner, &TTestButton::FPartner, &TTestButton::FPartner);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestForm)
-  VQ_PROP(Caption, &TTestForm::FCaption, &TTestForm::FCaption);
-  VQ_PROP(Lines, &TTestForm::Lines, nullptr);
-  VQ_PROP(OnShow, &TTestForm::FOnShow, &TTestForm::FOnShow);
-  VQ_METHOD(Button1Click);
-  VQ_METHOD(FormClose);
+VQ_PROP(Caption, &TTestForm::FCaption, &TTestForm::FCaption);
+VQ_PROP(Lines, &TTestForm::Lines, nullptr);
+VQ_PROP(OnShow, &TTestForm::FOnShow, &TTestForm::FOnShow);
+VQ_METHOD(Button1Click);
+VQ_METHOD(FormClose);
 VQ_END_CLASS
 
 namespace {
@@ -202,7 +202,10 @@ TEST_F(ComponentIO, FormsAndFailures) {
   EXPECT_EQ(form.FCaption, "Orders");
 
   TTestForm other;
-  const std::string objectStream("\x04\x00\x00\x00" "abcd", 8);
+  const std::string objectStream(
+      "\x04\x00\x00\x00"
+      "abcd",
+      8);
   try {
     LoadComponentFromString(&other, objectStream, kLoadComponentFormsOnly, nullptr);
     ADD_FAILURE();

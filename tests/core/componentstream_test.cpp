@@ -74,81 +74,103 @@ struct FormFixture {
     std::memcpy(ext, &ratio, 10);
     Bin b;
     b.Object("TForm1", "Form1")
-        .Prop("Caption").Str(s64)
-        .Prop("Hint").Str(s65)
-        .Prop("Memo").Str("one\r\ntwo")
-        .Prop("Quote").Str("'")
-        .Prop("Cyrillic").Str("\xCF\xF0\xE8")
-        .Prop("Data1").Binary(b31)
-        .Prop("Data2").Binary(b32)
-        .Prop("Items").Byte(14)
-            .Int8(3).Byte(1).Prop("Caption").Str("a").End()
-            .Byte(1).Prop("Caption").Str("b").End()
-            .End()
-        .Prop("Left").Int8(-5)
-        .Prop("Width").Byte(3).Raw(int16_t(300))
-        .Prop("Big").Byte(4).Raw(int32_t(100000))
-        .Prop("Huge").Byte(19).Raw(int64_t(5000000000LL))
-        .Prop("Visible").Byte(8)
-        .Prop("Enabled").Byte(9)
-        .Prop("Anchors").Byte(11).Short("akLeft").Short("akTop").Short("")
-        .Prop("Ratio").Byte(5);
+        .Prop("Caption")
+        .Str(s64)
+        .Prop("Hint")
+        .Str(s65)
+        .Prop("Memo")
+        .Str("one\r\ntwo")
+        .Prop("Quote")
+        .Str("'")
+        .Prop("Cyrillic")
+        .Str("\xCF\xF0\xE8")
+        .Prop("Data1")
+        .Binary(b31)
+        .Prop("Data2")
+        .Binary(b32)
+        .Prop("Items")
+        .Byte(14)
+        .Int8(3)
+        .Byte(1)
+        .Prop("Caption")
+        .Str("a")
+        .End()
+        .Byte(1)
+        .Prop("Caption")
+        .Str("b")
+        .End()
+        .End()
+        .Prop("Left")
+        .Int8(-5)
+        .Prop("Width")
+        .Byte(3)
+        .Raw(int16_t(300))
+        .Prop("Big")
+        .Byte(4)
+        .Raw(int32_t(100000))
+        .Prop("Huge")
+        .Byte(19)
+        .Raw(int64_t(5000000000LL))
+        .Prop("Visible")
+        .Byte(8)
+        .Prop("Enabled")
+        .Byte(9)
+        .Prop("Anchors")
+        .Byte(11)
+        .Short("akLeft")
+        .Short("akTop")
+        .Short("")
+        .Prop("Ratio")
+        .Byte(5);
     std::string s = b.str();
     s.append(ext, 10);
     Bin tail;
-    tail.Prop("Scale").Byte(15).Raw(2.5f)
-        .Prop("Price").Byte(16).Raw(int64_t(15000))
-        .Prop("When").Byte(17).Raw(45000.5)
-        .Prop("OnClick").Byte(7).Short("Button1Click")
-        .Prop("Parent").Byte(13)
-        .Prop("Tag").Byte(0)
-        .Prop("Strings").Byte(1).Str("a").Str("b").End()
-        .Prop("Empty").Str("")
+    tail.Prop("Scale")
+        .Byte(15)
+        .Raw(2.5f)
+        .Prop("Price")
+        .Byte(16)
+        .Raw(int64_t(15000))
+        .Prop("When")
+        .Byte(17)
+        .Raw(45000.5)
+        .Prop("OnClick")
+        .Byte(7)
+        .Short("Button1Click")
+        .Prop("Parent")
+        .Byte(13)
+        .Prop("Tag")
+        .Byte(0)
+        .Prop("Strings")
+        .Byte(1)
+        .Str("a")
+        .Str("b")
         .End()
-        .Byte(0xF3).Int8(1).Object("TButton", "Button1").Prop("Left").Int8(8).End().End()
+        .Prop("Empty")
+        .Str("")
+        .End()
+        .Byte(0xF3)
+        .Int8(1)
+        .Object("TButton", "Button1")
+        .Prop("Left")
+        .Int8(8)
+        .End()
+        .End()
         .End();
     binary = s + tail.str().substr(4);
     const std::string crlf = "\r\n";
-    text = "object Form1: TForm1" + crlf +
-           "  Caption = '" + s64 + "'" + crlf +
-           "  Hint = " + crlf +
-           "    '" + s65.substr(0, 64) + "' +" + crlf +
-           "    '" + s65.substr(64) + "'" + crlf +
-           "  Memo = 'one'#13#10'two'" + crlf +
-           "  Quote = #39" + crlf +
-           "  Cyrillic = '\xCF\xF0\xE8'" + crlf +
-           "  Data1 = {" + Hex(b31) + "}" + crlf +
-           "  Data2 = {" + crlf +
-           "    " + Hex(b32) + "}" + crlf +
-           "  Items = <" + crlf +
-           "    item [3]" + crlf +
-           "      Caption = 'a'" + crlf +
-           "    end" + crlf +
-           "    item" + crlf +
-           "      Caption = 'b'" + crlf +
-           "    end>" + crlf +
-           "  Left = -5" + crlf +
-           "  Width = 300" + crlf +
-           "  Big = 100000" + crlf +
-           "  Huge = 5000000000" + crlf +
-           "  Visible = False" + crlf +
-           "  Enabled = True" + crlf +
-           "  Anchors = [akLeft, akTop]" + crlf +
-           "  Ratio = 1.500000000000000000" + crlf +
-           "  Scale = 2.5s" + crlf +
-           "  Price = 15000c" + crlf +
-           "  When = 45000.5d" + crlf +
-           "  OnClick = Button1Click" + crlf +
-           "  Parent = nil" + crlf +
-           "  Tag = Null" + crlf +
-           "  Strings = (" + crlf +
-           "    'a'" + crlf +
-           "    'b')" + crlf +
-           "  Empty = ''" + crlf +
-           "  inherited Button1: TButton [1]" + crlf +
-           "    Left = 8" + crlf +
-           "  end" + crlf +
-           "end" + crlf;
+    text = "object Form1: TForm1" + crlf + "  Caption = '" + s64 + "'" + crlf + "  Hint = " + crlf + "    '" +
+           s65.substr(0, 64) + "' +" + crlf + "    '" + s65.substr(64) + "'" + crlf + "  Memo = 'one'#13#10'two'" +
+           crlf + "  Quote = #39" + crlf + "  Cyrillic = '\xCF\xF0\xE8'" + crlf + "  Data1 = {" + Hex(b31) + "}" +
+           crlf + "  Data2 = {" + crlf + "    " + Hex(b32) + "}" + crlf + "  Items = <" + crlf + "    item [3]" + crlf +
+           "      Caption = 'a'" + crlf + "    end" + crlf + "    item" + crlf + "      Caption = 'b'" + crlf +
+           "    end>" + crlf + "  Left = -5" + crlf + "  Width = 300" + crlf + "  Big = 100000" + crlf +
+           "  Huge = 5000000000" + crlf + "  Visible = False" + crlf + "  Enabled = True" + crlf +
+           "  Anchors = [akLeft, akTop]" + crlf + "  Ratio = 1.500000000000000000" + crlf + "  Scale = 2.5s" + crlf +
+           "  Price = 15000c" + crlf + "  When = 45000.5d" + crlf + "  OnClick = Button1Click" + crlf +
+           "  Parent = nil" + crlf + "  Tag = Null" + crlf + "  Strings = (" + crlf + "    'a'" + crlf + "    'b')" +
+           crlf + "  Empty = ''" + crlf + "  inherited Button1: TButton [1]" + crlf + "    Left = 8" + crlf + "  end" +
+           crlf + "end" + crlf;
   }
 };
 
@@ -164,16 +186,22 @@ TEST(ComponentStream, BinaryToTextIsExactAndTextGivesTheBytesBack) {
 
 TEST(ComponentStream, LongStringsWrapEverySixtyFourCharacters) {
   const std::string s = Seq(130) + "'" + Seq(3);
-  const std::string binary = Bin().Object("TX", "").Prop("S").Byte(6).Byte(uint8_t(s.size())).str() + s +
-                             std::string(2, '\0');
+  const std::string binary =
+      Bin().Object("TX", "").Prop("S").Byte(6).Byte(uint8_t(s.size())).str() + s + std::string(2, '\0');
   const std::string text = ComponentBinaryToText(binary);
   EXPECT_EQ(text,
             "object TX\r\n"
             "  S = \r\n"
-            "    '" + s.substr(0, 64) + "' +\r\n"
-            "    '" + s.substr(64, 64) + "' +\r\n"
-            "    '" + s.substr(128, 2) + "'#39'" + s.substr(131) + "'\r\n"
-            "end\r\n");
+            "    '" +
+                s.substr(0, 64) +
+                "' +\r\n"
+                "    '" +
+                s.substr(64, 64) +
+                "' +\r\n"
+                "    '" +
+                s.substr(128, 2) + "'#39'" + s.substr(131) +
+                "'\r\n"
+                "end\r\n");
   EXPECT_EQ(ComponentTextToBinary(text), binary);
 }
 

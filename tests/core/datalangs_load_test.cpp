@@ -16,7 +16,6 @@
 namespace vq::test {
 namespace {
 
-
 const char* kMain = "Deutsch\n \n00000407\n \n85\n \n85\nSalt\nSalz\nPepper\nPfeffer\n";
 const char* kAlt = "Russian\n \n00000419\n \n85\n \n85\nSalt\nСоль\n";
 
@@ -51,9 +50,8 @@ class DataLangsFromServer : public DataLangs {
   }
 
   void Serve(TArrayOfConst answer) {
-    RegisterOwnServerFunction("GetLangFiles", [answer](const TArrayOfConst&, TArrayOfConst& results) {
-      SetRPCValues(answer, results);
-    });
+    RegisterOwnServerFunction(
+        "GetLangFiles", [answer](const TArrayOfConst&, TArrayOfConst& results) { SetRPCValues(answer, results); });
   }
 
   std::unique_ptr<TTask0Scope> task0_;

@@ -107,7 +107,7 @@ TEST_F(DictCharsets, XmlTextsAreKeptAsTheirCharsetHoldsThem) {
   const Case cases[] = {
       {204, 0x419, u"Привет ☺", "Привет ?"},
       {0, 0x437, u"\u10d0\u10a1", "\xe1\x83\x90?"},  // Georgian ა kept, U+10A1 has no byte
-      {163, 0x42A, u"\u1ea5", "\xc3\xa2\xcc\x81"},  // code page 1258 holds ấ as â + combining acute
+      {163, 0x42A, u"\u1ea5", "\xc3\xa2\xcc\x81"},   // code page 1258 holds ấ as â + combining acute
       {238, 0x415, u"Łódź", "Łódź"},
   };
   InstallDictionaryTextConversion();
@@ -122,14 +122,24 @@ TEST_F(DictCharsets, XmlTextsAreKeptAsTheirCharsetHoldsThem) {
 
 TEST(SystemLanguage, LocaleNamesToLanguageIds) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ru_RU.UTF-8", "0419"}, {"de_AT", "0C07"},     {"de", "0407"},    {"en_GB.utf8@euro", "0809"},
-      {"pt_BR", "0416"},       {"pt-PT", "0816"},     {"ka_GE.UTF-8", "0437"}, {"de_XX", "0407"},
-      {"C", ""},               {"POSIX", ""},         {"", ""},          {"xx_YY", ""},
+      {"ru_RU.UTF-8", "0419"},
+      {"de_AT", "0C07"},
+      {"de", "0407"},
+      {"en_GB.utf8@euro", "0809"},
+      {"pt_BR", "0416"},
+      {"pt-PT", "0816"},
+      {"ka_GE.UTF-8", "0437"},
+      {"de_XX", "0407"},
+      {"C", ""},
+      {"POSIX", ""},
+      {"", ""},
+      {"xx_YY", ""},
       {"C.UTF-8", ""},
   };
   for (const auto& [name, id] : cases) EXPECT_EQ(LocaleNameToLanguageId(name), id) << name;
   const std::string system = GetSystemLanguageId();
-  EXPECT_TRUE(system.empty() || (system.size() == 4 && system.find_first_not_of("0123456789ABCDEF") == std::string::npos))
+  EXPECT_TRUE(system.empty() ||
+              (system.size() == 4 && system.find_first_not_of("0123456789ABCDEF") == std::string::npos))
       << system;
 }
 

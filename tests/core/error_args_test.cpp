@@ -86,9 +86,15 @@ TEST_F(ErrorArgsTest, StorageRoundTripsEveryKindAndOwnsItsCopies) {
   FakeObject original{42};
   std::string longText(300, 'z');
   long double big = std::numeric_limits<double>::max();
-  TArrayOfConst args = {TVarRec(7),       TVarRec(false),           TVarRec('q'),
-                        TVarRec(big),     TVarRec::ShortString(""), TVarRec::PChar("p"),
-                        TVarRec(AsObject(&original)), TVarRec(longText), TVarRec(Currency{-5}),
+  TArrayOfConst args = {TVarRec(7),
+                        TVarRec(false),
+                        TVarRec('q'),
+                        TVarRec(big),
+                        TVarRec::ShortString(""),
+                        TVarRec::PChar("p"),
+                        TVarRec(AsObject(&original)),
+                        TVarRec(longText),
+                        TVarRec(Currency{-5}),
                         TVarRec(static_cast<long long>(INT64_MIN))};
   tVarRecsStorage storage;
   storage.SetValues("fmt", args);
@@ -218,9 +224,8 @@ TEST_F(ErrorArgsTest, ObjectsAreCreatedOnlyAsTheReaderExpects) {
 }
 
 TEST_F(ErrorArgsTest, GetTextFormatsTranslatesAndFlagsIllegalParameters) {
-  ErrorKernel().SetTranslator([](int32_t code, const std::string& fmt) {
-    return code == 900 ? "Datei %s fehlt (%d)" : fmt;
-  });
+  ErrorKernel().SetTranslator(
+      [](int32_t code, const std::string& fmt) { return code == 900 ? "Datei %s fehlt (%d)" : fmt; });
   SetErrorArgTranslateHook([](int32_t code, int position, std::string& text) {
     if (code == 900 && position == 0) text = "[" + text + "]";
   });
@@ -235,7 +240,11 @@ TEST_F(ErrorArgsTest, GetTextFormatsTranslatesAndFlagsIllegalParameters) {
       {901, "Count %d", {TVarRec("text")}, "Count %d** Illegal parameters **"},
       {901, "Two %s %s", {TVarRec("one")}, "Two %s %s** Illegal parameters **"},
       {901, "Bad %d** Illegal parameters **", {TVarRec("x")}, "Bad %d** Illegal parameters **"},
-      {901, "\x01" "Plain %d", {TVarRec(1)}, "Plain 1"},
+      {901,
+       "\x01"
+       "Plain %d",
+       {TVarRec(1)},
+       "Plain 1"},
   };
   for (auto& c : cases) {
     tVarRecsStorage s;

@@ -89,7 +89,12 @@ TEST_F(ErrorsTest, CodeListsAndMessageTexts) {
     int code;
     const char* text;
     const char* expected;
-  } cases[] = {{5, "\x01" "abc", "abc"}, {5, "abc", "OVALISERR(5):abc"}, {150, "", "OVALISERR(150):"}};
+  } cases[] = {{5,
+                "\x01"
+                "abc",
+                "abc"},
+               {5, "abc", "OVALISERR(5):abc"},
+               {150, "", "OVALISERR(150):"}};
   for (auto& c : cases) EXPECT_EQ(ErrorMessageOf(c.code, c.text), c.expected) << c.text;
 }
 

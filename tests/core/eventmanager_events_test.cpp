@@ -19,7 +19,6 @@
 namespace vq::test {
 namespace {
 
-
 class EventManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -73,9 +72,7 @@ class EventManagerTest : public ::testing::Test {
   int ownerA_ = 0, ownerB_ = 0;
 };
 
-std::string Payload(const TNetBytes& block) {
-  return std::string(block.begin() + kNetEventHeaderSize, block.end());
-}
+std::string Payload(const TNetBytes& block) { return std::string(block.begin() + kNetEventHeaderSize, block.end()); }
 
 TEST_F(EventManagerTest, EachRegistrationHearsOnlyItsOwnServer) {
   std::vector<std::string> fromB, fromA;

@@ -109,8 +109,10 @@ TEST(EventsSheduler, NextTimeIsNeverWithinThirtySecondsOfTheLastRun) {
   for (auto& c : cases) {
     e.Period = std::move(c.period);
     TEventsSheduler::ComputeNextTime(e);
-    if (c.expectedMs < 0) EXPECT_EQ(e.NextTime, TDateTime(0.0));
-    else EXPECT_NEAR((e.NextTime - e.LastTime) * 86400000.0, c.expectedMs, 0.01);
+    if (c.expectedMs < 0)
+      EXPECT_EQ(e.NextTime, TDateTime(0.0));
+    else
+      EXPECT_NEAR((e.NextTime - e.LastTime) * 86400000.0, c.expectedMs, 0.01);
   }
 }
 

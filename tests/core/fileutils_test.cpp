@@ -124,7 +124,8 @@ TEST_F(FileUtilsTest, CopyKeepsModeAndTime) {
   ::chmod(Path("src").c_str(), 0640);
   fs::last_write_time(Path("src"), fs::file_time_type::clock::now() - std::chrono::hours(48));
   ASSERT_TRUE(CopyFileChecked(Path("src"), Path("dst"), cfThroughWorkFile));
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   ::stat(Path("src").c_str(), &a);
   ::stat(Path("dst").c_str(), &b);
   EXPECT_EQ(a.st_mode, b.st_mode);
@@ -137,8 +138,8 @@ TEST_F(FileUtilsTest, ReplaceFlagTable) {
       for (bool targetExists : {false, true})
         for (bool useCopy : {false, true}) {
           if (backupExists && !withBackup) continue;
-          SCOPED_TRACE(::testing::Message() << "backup " << withBackup << backupExists << " target "
-                                            << targetExists << " copy " << useCopy);
+          SCOPED_TRACE(::testing::Message()
+                       << "backup " << withBackup << backupExists << " target " << targetExists << " copy " << useCopy);
           for (const auto& n : Names()) fs::remove(Path(n));
           Put("src", "new");
           if (targetExists) Put("target", "old");
@@ -186,8 +187,8 @@ TEST_F(FileUtilsTest, ReplaceFailuresCarryTheirTexts) {
     ReplaceFileChecked(Path("target"), Path("missing"), "", false);
     FAIL() << "no exception";
   } catch (const EvqFileUtError& e) {
-    EXPECT_EQ(e.Message(), "Can not rename file " + Path("missing") + " due to error with code " +
-                               std::to_string(ENOENT));
+    EXPECT_EQ(e.Message(),
+              "Can not rename file " + Path("missing") + " due to error with code " + std::to_string(ENOENT));
   }
   EXPECT_EQ(Get("target"), "old");
   // A backup that cannot be deleted (a folder with contents) leaves the target untouched.
@@ -247,9 +248,8 @@ TEST_F(FileUtilsTest, RecursiveListing) {
   ListFiles(top, wfRecursive | wfReportFolders | wfWithSize, list);
   std::vector<std::string> withSizes;
   for (const auto& f : list) withSizes.push_back(f.Path.substr(top.size()) + "=" + std::to_string(f.Size));
-  EXPECT_EQ(withSizes, (std::vector<std::string>{"a.txt=1", "b.TXT=2", "c.log=3", "sub/d.log=4",
-                                                 "sub/deeper/f.bin=6", "sub/deeper=0", "sub/e.txt=5",
-                                                 "sub/loop=0", "sub=0"}));
+  EXPECT_EQ(withSizes, (std::vector<std::string>{"a.txt=1", "b.TXT=2", "c.log=3", "sub/d.log=4", "sub/deeper/f.bin=6",
+                                                 "sub/deeper=0", "sub/e.txt=5", "sub/loop=0", "sub=0"}));
 
   // The walk hands each callback its folder and the walk flags.
   int calls = 0;
@@ -276,7 +276,10 @@ TEST_F(FileUtilsTest, TempFilesAreNewExclusiveAndUnpredictable) {
   SetProgramTempFolder("");
   std::string a = CreateTempFileName("", "", "abcdef");
   std::string b = CreateTempFileName("", "", "abcdef");
-  if (oldTmp) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  if (oldTmp)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
 
   EXPECT_EQ(a.rfind(dir_ + "abc", 0), 0u) << a;
   EXPECT_NE(a, b);

@@ -32,10 +32,10 @@ TEST(FixedToStr, DecimalsFollowTheMoneyRule) {
     const char* text;
   };
   const Case cases[] = {
-      {-5, 2, rr1Cent, "-0.05"},  {1250, 2, rr1Cent, "12.50"},  {1200, 2, rr1Cent, "12.00"},
+      {-5, 2, rr1Cent, "-0.05"},    {1250, 2, rr1Cent, "12.50"},  {1200, 2, rr1Cent, "12.00"},
       {1250, 2, rr10Cents, "12.5"}, {1200, 2, rr10Cents, "12.0"}, {1250, 2, rr1Ruble, "12.5"},
-      {1200, 2, rr1Ruble, "12"},  {1500, 3, rr1Ruble, "1.500"}, {1000, 3, rr1Ruble, "1"},
-      {1000, 3, rr1Cent, "1.000"}, {7, 0, rr1Cent, "7"},        {0, 2, rr5Cents, "0.00"},
+      {1200, 2, rr1Ruble, "12"},    {1500, 3, rr1Ruble, "1.500"}, {1000, 3, rr1Ruble, "1"},
+      {1000, 3, rr1Cent, "1.000"},  {7, 0, rr1Cent, "7"},         {0, 2, rr5Cents, "0.00"},
   };
   for (const Case& c : cases) EXPECT_EQ(FixedToStr(c.value, c.d, false, c.rule), c.text) << c.value;
   EXPECT_EQ(FixedToStr(123456789, 2, true, rr1Cent), "1,234,567.89");
@@ -59,8 +59,8 @@ TEST(StrToFixedPoint, SeparatorsAndRounding) {
       int64_t value;
     };
     const Case cases[] = {
-        {"1,005", 2, 101}, {"-0.5", 2, -50}, {"12", 2, 1200}, {"", 2, 0},       {"1.5", 3, 1500},
-        {"-1.005", 2, -101}, {"1.004", 2, 100}, {"3.", 2, 300}, {".25", 2, 25}, {" 1.5", 2, 150},
+        {"1,005", 2, 101},   {"-0.5", 2, -50},  {"12", 2, 1200}, {"", 2, 0},     {"1.5", 3, 1500},
+        {"-1.005", 2, -101}, {"1.004", 2, 100}, {"3.", 2, 300},  {".25", 2, 25}, {" 1.5", 2, 150},
     };
     for (const Case& c : cases) EXPECT_EQ(StrToFixedPoint(c.text, c.d), c.value) << c.text;
     EXPECT_EQ(StrToFixedPointAbs("-2.5", 1), 25);
@@ -114,9 +114,8 @@ TEST(QuantityToStr, LevelsAndAlignment) {
     const char* text;
   };
   const Case cases[] = {
-      {0, false, 1500, "1.5  "}, {0, true, 2000, "2.   "},  {0, false, 2000, "2    "},
-      {4, false, 1300, "1.500"}, {0, false, -1500, "-1.5  "}, {0, false, 1234, "1.234"},
-      {2, false, 1250, "1.25 "}, {4, false, 1800, "2.000"},
+      {0, false, 1500, "1.5  "},   {0, true, 2000, "2.   "},  {0, false, 2000, "2    "}, {4, false, 1300, "1.500"},
+      {0, false, -1500, "-1.5  "}, {0, false, 1234, "1.234"}, {2, false, 1250, "1.25 "}, {4, false, 1800, "2.000"},
   };
   for (const Case& c : cases) EXPECT_EQ(QuantityToStr(c.level, c.dotForInt, c.q), c.text) << c.q;
 }
@@ -171,8 +170,7 @@ TEST(TimeHelpers, MinutesStepsAndHours) {
   EXPECT_EQ(DateTimeToMSecs(RoundToMinute(at(10, 0, 30, 0))), DateTimeToMSecs(at(10, 0, 0, 0)));
   EXPECT_EQ(DateTimeToMSecs(RoundToMinute(at(10, 0, 31, 0))), DateTimeToMSecs(at(10, 1, 0, 0)));
   EXPECT_EQ(DateTimeToMSecs(RoundToMinute(at(10, 0, 40, 0))), DateTimeToMSecs(at(10, 1, 0, 0)));
-  EXPECT_EQ(DateTimeToMSecs(TruncToMinute(at(10, 0, 59, 999) + 0.5 / MSecsPerDay)),
-            DateTimeToMSecs(at(10, 1, 0, 0)));
+  EXPECT_EQ(DateTimeToMSecs(TruncToMinute(at(10, 0, 59, 999) + 0.5 / MSecsPerDay)), DateTimeToMSecs(at(10, 1, 0, 0)));
   EXPECT_EQ(DateTimeToMSecs(TruncToMinute(at(10, 0, 30, 0))), DateTimeToMSecs(at(10, 0, 0, 0)));
   EXPECT_EQ(HoursBetween(at(10, 40, 0, 0), at(9, 0, 0, 0)), 166);
   EXPECT_EQ(HoursBetween(at(9, 0, 0, 0), at(10, 40, 0, 0)), 0);

@@ -31,19 +31,16 @@ TEST(KeyboardLayouts, EveryRowHasAKeyPerPosition) {
     bool upper;
     const char* key;  // 8-bit, in the row's code page
   } cases[] = {
-      {25, "RUS", 13, true, "\xC9"},    // Й in code page 1251
-      {35, "RUS", 13, false, "\xE9"},   // й
-      {34, "UKR", 24, true, "\xAF"},    // Ї
-      {2, "BUL", 24, true, "\""},
-      {14, "HUN", 10, true, "\xD6"},    // Ö in code page 1250
-      {39, "LIT", 1, true, "\xC0"},     // Ą in code page 1257
-      {38, "Alt", 15, true, "\xC7"},    // Ē
-      {21, "Alt", 15, true, "\xCA"},    // Ę
-      {47, "MKD", 13, true, "\x8A"},    // Љ
-      {80, "MNG", 28, true, "\xAA"},    // Ө in the Mongolian table
-      {42, "VIT", 13, false, "q"},
-      {9, "ENG", 45, true, "/"},
-      {9, "ENG", 45, false, "?"},
+      {25, "RUS", 13, true, "\xC9"},                                  // Й in code page 1251
+      {35, "RUS", 13, false, "\xE9"},                                 // й
+      {34, "UKR", 24, true, "\xAF"},                                  // Ї
+      {2, "BUL", 24, true, "\""},     {14, "HUN", 10, true, "\xD6"},  // Ö in code page 1250
+      {39, "LIT", 1, true, "\xC0"},                                   // Ą in code page 1257
+      {38, "Alt", 15, true, "\xC7"},                                  // Ē
+      {21, "Alt", 15, true, "\xCA"},                                  // Ę
+      {47, "MKD", 13, true, "\x8A"},                                  // Љ
+      {80, "MNG", 28, true, "\xAA"},                                  // Ө in the Mongolian table
+      {42, "VIT", 13, false, "q"},    {9, "ENG", 45, true, "/"},     {9, "ENG", 45, false, "?"},
   };
   for (const auto& c : cases) {
     state.UpperCase = c.upper;
@@ -56,7 +53,7 @@ TEST(KeyboardLayouts, EveryRowHasAKeyPerPosition) {
 }
 
 TEST(KeyboardState, KeysBecomeCharactersOfTheLayoutInUse) {
-  tVQ7KeyboardState state;  // Russian in use, upper case
+  tVQ7KeyboardState state;                  // Russian in use, upper case
   EXPECT_EQ(state.KeyToChar('Q'), '\xC9');  // Й
   EXPECT_EQ(state.KeyToChar(186), '\xC6');  // Ж
   EXPECT_EQ(state.KeyToChar('5'), '5');

@@ -56,9 +56,9 @@ class TLocForm : public TComponent {
  public:
   TLocForm() : Items(TLocItem::StaticClass()) { Sorted.SetSorted(true); }
   std::string Caption = "Orders";
-  std::string Status = "x";           // too short to translate
+  std::string Status = "x";            // too short to translate
   std::string Multi = "Save\nOrders";  // has a line feed
-  std::string Code = "Save";          // never translated (AddNotTranslatedProperty)
+  std::string Code = "Save";           // never translated (AddNotTranslatedProperty)
   std::string ReadOnlyText = "Save";
   TStringList Lines;
   TStringList Sorted;
@@ -76,35 +76,35 @@ class TLocForm : public TComponent {
 }  // namespace
 
 VQ_BEGIN_CLASS(TLocFont)
-  VQ_PROP(Charset, &TLocFont::Charset, &TLocFont::Charset);
-  VQ_PROP(Name, &TLocFont::Name, &TLocFont::Name);
+VQ_PROP(Charset, &TLocFont::Charset, &TLocFont::Charset);
+VQ_PROP(Name, &TLocFont::Name, &TLocFont::Name);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TLocNested)
-  VQ_PROP(Title, &TLocNested::Title, &TLocNested::Title);
-  VQ_PROP(Back, &TLocNested::Back, nullptr);
+VQ_PROP(Title, &TLocNested::Title, &TLocNested::Title);
+VQ_PROP(Back, &TLocNested::Back, nullptr);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TLocPlain)
-  VQ_PROP(Title, &TLocPlain::Title, &TLocPlain::Title);
+VQ_PROP(Title, &TLocPlain::Title, &TLocPlain::Title);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TLocItem)
-  VQ_PROP(Caption, &TLocItem::Caption, &TLocItem::Caption);
+VQ_PROP(Caption, &TLocItem::Caption, &TLocItem::Caption);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TLocButton)
-  VQ_PROP(Caption, &TLocButton::Caption, &TLocButton::Caption);
-  VQ_PROP(Hint, &TLocButton::Hint, &TLocButton::Hint);
-  VQ_PROP(Font, &TLocButton::Font, nullptr);
+VQ_PROP(Caption, &TLocButton::Caption, &TLocButton::Caption);
+VQ_PROP(Hint, &TLocButton::Hint, &TLocButton::Hint);
+VQ_PROP(Font, &TLocButton::Font, nullptr);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TLocForm)
-  VQ_PROP(Caption, &TLocForm::Caption, &TLocForm::Caption);
-  VQ_PROP(Status, &TLocForm::Status, &TLocForm::Status);
-  VQ_PROP(Multi, &TLocForm::Multi, &TLocForm::Multi);
-  VQ_PROP(Code, &TLocForm::Code, &TLocForm::Code);
-  VQ_PROP(ReadOnlyText, &TLocForm::GetReadOnlyText, nullptr);
-  VQ_PROP(Lines, &TLocForm::GetLines, nullptr);
-  VQ_PROP(Sorted, &TLocForm::GetSorted, nullptr);
-  VQ_PROP(Items, &TLocForm::GetItems, nullptr);
-  VQ_PROP(Nested, &TLocForm::GetNested, nullptr);
-  VQ_PROP(Plain, &TLocForm::GetPlain, nullptr);
+VQ_PROP(Caption, &TLocForm::Caption, &TLocForm::Caption);
+VQ_PROP(Status, &TLocForm::Status, &TLocForm::Status);
+VQ_PROP(Multi, &TLocForm::Multi, &TLocForm::Multi);
+VQ_PROP(Code, &TLocForm::Code, &TLocForm::Code);
+VQ_PROP(ReadOnlyText, &TLocForm::GetReadOnlyText, nullptr);
+VQ_PROP(Lines, &TLocForm::GetLines, nullptr);
+VQ_PROP(Sorted, &TLocForm::GetSorted, nullptr);
+VQ_PROP(Items, &TLocForm::GetItems, nullptr);
+VQ_PROP(Nested, &TLocForm::GetNested, nullptr);
+VQ_PROP(Plain, &TLocForm::GetPlain, nullptr);
 VQ_END_CLASS
 
 namespace {
@@ -125,9 +125,15 @@ class LocalizeFormTest : public ::testing::Test {
   void SetUp() override {
     RegisterTranslatableClass(TLocNested::StaticClass());
     list_.Add(MakeDictionary("Deutsch", 161,
-                             {{"Orders", "Bestellungen"}, {"Save", "Speichern"}, {"Save the order", "Sichern"},
-                              {"Summary", "Übersicht"}, {"First line", "Erste Zeile"}, {"btnSave", "X"},
-                              {"Sans", "Serif"}, {"Item one", "Eintrag eins"}, {"x", "y"}}));
+                             {{"Orders", "Bestellungen"},
+                              {"Save", "Speichern"},
+                              {"Save the order", "Sichern"},
+                              {"Summary", "Übersicht"},
+                              {"First line", "Erste Zeile"},
+                              {"btnSave", "X"},
+                              {"Sans", "Serif"},
+                              {"Item one", "Eintrag eins"},
+                              {"x", "y"}}));
     list_.Add(MakeDictionary("Russian", 204, {{"Orders", "Заказы"}}));
     list_.AddNotTranslatedProperty("TLocForm", "Code");
     list_.EnumFormsHook = [this](const std::function<void(TComponent*)>& proc) { proc(&form_); };

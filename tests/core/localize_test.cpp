@@ -84,8 +84,8 @@ TEST(Dictionary, TranslateLineByLine) {
     const char* translated;
   };
   const Case cases[] = {
-      {"a\r\nb", "A\r\nB"}, {"a\r\n\r\nb", "A\r\n\r\nB"}, {"a\r\n", "A\r\n"},
-      {"", ""},            {"a\nb", "a\nb"},             {"c\r\na", "c\r\nA"},
+      {"a\r\nb", "A\r\nB"}, {"a\r\n\r\nb", "A\r\n\r\nB"}, {"a\r\n", "A\r\n"}, {"", ""},
+      {"a\nb", "a\nb"},     {"c\r\na", "c\r\nA"},
   };
   for (const auto& c : cases) EXPECT_EQ(list.Translate(c.text), c.translated) << c.text;
   list.Translate("c");
@@ -95,12 +95,12 @@ TEST(Dictionary, TranslateLineByLine) {
 
 TEST_F(LocalizeTest, OldFormatLoadsTranslatesSavesAndReloads) {
   // Russian in code page 1251, as the older files hold it.
-  const std::string lang = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";      // Русский
+  const std::string lang = "\xD0\xF3\xF1\xF1\xEA\xE8\xE9";          // Русский
   const std::string save = "\xD1\xEE\xF5\xF0\xE0\xED\xE8\xF2\xFC";  // Сохранить
   std::string text = lang + "\n \n00000419\n \n204\n \n204\n";
   text += "Save\n" + save + "\n";
   text += "Close\r\n\xC7\xE0\xEA\xF0\xFB\xF2\xFC\n";  // a carriage return stays part of the line
-  text += "  \nskipped\n";                             // an empty key
+  text += "  \nskipped\n";                            // an empty key
   text += "Cut\n\xC2\xFB\xF0\xE5\xE7\xE0\xF2\xFC";    // no final line feed: dropped
   std::string file = Put("manager7.rus", Inverted(text));
 
@@ -140,12 +140,11 @@ TEST_F(LocalizeTest, FileKeysMergeLikeSingleAdditions) {
   d.AddTranslate("Zulu", "zulu", false);
   d.SetUsed(0, 5);
   std::string text = "English\n";
-  for (const char* pair : {"Echo\ne1\n", "  Delta \nd\n", "Beta\nnew beta\n", "Echo\ne2\n", "Alpha\na\n"})
-    text += pair;
+  for (const char* pair : {"Echo\ne1\n", "  Delta \nd\n", "Beta\nnew beta\n", "Echo\ne2\n", "Alpha\na\n"}) text += pair;
   d.LoadFromFile(Put("merge.eng", Inverted(text)));
   using Entry = std::pair<std::string, std::string>;
-  EXPECT_EQ(Entries(d), (std::vector<Entry>{{"Alpha", "a"}, {"Beta", "new beta"}, {"Delta", "d"},
-                                             {"Echo", "e2"}, {"Zulu", "zulu"}}));
+  EXPECT_EQ(Entries(d), (std::vector<Entry>{
+                            {"Alpha", "a"}, {"Beta", "new beta"}, {"Delta", "d"}, {"Echo", "e2"}, {"Zulu", "zulu"}}));
   EXPECT_EQ(d.GetUsed(1), 5);
 
   // Many keys in descending order end up sorted and found.
@@ -207,7 +206,9 @@ TEST_F(LocalizeTest, OwnXmlFormAndBrokenFiles) {
   EXPECT_TRUE(d.Lookup("Save", result));
   EXPECT_EQ(result, "Зберегти");
 
-  std::string badKbd = Put("bad.xlf", R"(<?xml version="1.0"?><xliff><file target-language="X" ovalislng:kbdname="zz"><body/></file></xliff>)");
+  std::string badKbd =
+      Put("bad.xlf",
+          R"(<?xml version="1.0"?><xliff><file target-language="X" ovalislng:kbdname="zz"><body/></file></xliff>)");
   TDictionary bad;
   EXPECT_THROW(bad.LoadFromFile(badKbd), EConvertError);
 
@@ -223,7 +224,8 @@ TEST_F(LocalizeTest, ListLoadsByMaskAndSwitchesTheActiveLanguage) {
   Put("manager7.rus.lng", Inverted("Russian\n \n00000419\nSave\nSave-ru\n"));
   Put("manager7.de.xlf", R"(<?xml version="1.0"?><xliff><file target-language="Deutsch"><body>
       <trans-unit><source>Save</source><target>Speichern</target></trans-unit></body></file></xliff>)");
-  Put("manager7.bad.xlf", R"(<?xml version="1.0"?><xliff><file target-language="Bad" ovalislng:kbdname="zz"><body/></file></xliff>)");
+  Put("manager7.bad.xlf",
+      R"(<?xml version="1.0"?><xliff><file target-language="Bad" ovalislng:kbdname="zz"><body/></file></xliff>)");
   Put("manager7.nolang.lng", Inverted("\nSave\nx\n"));
   TDictList list;
   list.LoadFilesMask(dir_ + "manager7.*");
@@ -360,10 +362,10 @@ TEST_F(LocalizeTest, ConvertTextHookSeesTextsOfOtherCharsets) {
 
 TEST(LanguageTags, FromHexadecimalLocaleIds) {
   const std::pair<const char*, const char*> cases[] = {
-      {"00000419", "ru-RU"}, {"409", "en-US"},      {"00000809", "en-GB"}, {"0000042a", "vi-VN"},
-      {"00010419", "ru-RU"},  // a layout variant of the same language
-      {"00000C0C", "fr-CA"}, {"00000000", "en-US"}, {"", "en-US"},       {"zz", "en-US"},
-      {"123456789", "en-US"},
+      {"00000419", "ru-RU"}, {"409", "en-US"},       {"00000809", "en-GB"},
+      {"0000042a", "vi-VN"}, {"00010419", "ru-RU"},  // a layout variant of the same language
+      {"00000C0C", "fr-CA"}, {"00000000", "en-US"},  {"", "en-US"},
+      {"zz", "en-US"},       {"123456789", "en-US"},
   };
   for (const auto& [id, tag] : cases) EXPECT_EQ(LcidToLanguageTag(id), tag) << id;
 }

@@ -200,7 +200,11 @@ TEST(TTempOwnFileCacheStream, SizingWithoutAFileKeepsTheWindow) {
 }
 
 TEST(StreamHelpers, ShortStringsAndEnd) {
-  TStringStream s(std::string("\x03" "abc" "\x00", 5));
+  TStringStream s(
+      std::string("\x03"
+                  "abc"
+                  "\x00",
+                  5));
   std::string out;
   ReadShortStr(&s, out);
   EXPECT_EQ(out, "abc");

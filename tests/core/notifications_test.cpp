@@ -176,7 +176,8 @@ TEST(TestSupp, SendsOnlyInTestModeToTheLocalHarness) {
   EXPECT_FALSE(harness.Pending());
   ErrorKernel().IgnoreError(43);
   SendTestMessage(43, "always sent");
-  EXPECT_TRUE(std::regex_match(harness.ReadLine(), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d:\d{3} 43: always sent\n)")));
+  EXPECT_TRUE(
+      std::regex_match(harness.ReadLine(), std::regex(R"(\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d:\d{3} 43: always sent\n)")));
   SendTestMessage(150, "second");
   EXPECT_NE(harness.ReadLine().find(" 150: second\n"), std::string::npos);
 

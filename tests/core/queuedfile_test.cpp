@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 class QueuedFileTest : public ::testing::Test {
  protected:
-
   std::string Path(const std::string& name) const { return dir_ + name; }
 
   std::string Get(const std::string& name) const {
@@ -75,8 +74,8 @@ TEST_F(QueuedFileTest, RotatesIntoNumberedArchives) {
   // Synchronous, so each write is one flush and the rotation points are exact.
   TQueuedWriteFile f(Path("err.log"), 100, 2, 4096, qwfSynchronous);
   const std::string line(60, 'a');
-  Put(f, line);           // 60: below the limit
-  Put(f, line);           // 120: past it, becomes err.tx1
+  Put(f, line);  // 60: below the limit
+  Put(f, line);  // 120: past it, becomes err.tx1
   EXPECT_EQ(Get("err.log"), "<missing>");
   EXPECT_EQ(Get("err.tx1"), line + line);
   Put(f, std::string(101, 'b'));  // a new file, at once past the limit: .tx1 moves to .tx2

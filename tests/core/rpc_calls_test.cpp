@@ -20,7 +20,6 @@
 namespace vq::test {
 namespace {
 
-
 constexpr std::int32_t kDoneKind = 0x7001;
 
 // Runs f in a new kernel task while the test (task 0) waits in the kernel.
@@ -62,17 +61,26 @@ void RunInThread(const std::function<void()>& f) {
 bool SameValue(const TVarRec& a, const TVarRec& b) {
   if (a.VType != b.VType) return false;
   switch (a.VType) {
-    case vtInteger: return a.VInteger() == b.VInteger();
-    case vtBoolean: return a.VBoolean() == b.VBoolean();
-    case vtChar: return a.VChar() == b.VChar();
-    case vtExtended: return a.VExtended() == b.VExtended();
+    case vtInteger:
+      return a.VInteger() == b.VInteger();
+    case vtBoolean:
+      return a.VBoolean() == b.VBoolean();
+    case vtChar:
+      return a.VChar() == b.VChar();
+    case vtExtended:
+      return a.VExtended() == b.VExtended();
     case vtString:
     case vtPChar:
-    case vtAnsiString: return a.VString() == b.VString();
-    case vtCurrency: return a.VCurrency() == b.VCurrency();
-    case vtInt64: return a.VInt64() == b.VInt64();
-    case vtObject: return a.VObject() == b.VObject();
-    default: return false;
+    case vtAnsiString:
+      return a.VString() == b.VString();
+    case vtCurrency:
+      return a.VCurrency() == b.VCurrency();
+    case vtInt64:
+      return a.VInt64() == b.VInt64();
+    case vtObject:
+      return a.VObject() == b.VObject();
+    default:
+      return false;
   }
 }
 
@@ -94,9 +102,8 @@ class RpcStations : public ::testing::Test {
   void SetUp() override {
     ErrorKernel().Reset();
     task0_ = std::make_unique<TTask0Scope>();
-    RegisterOwnServerFunction("Echo", [](const TArrayOfConst& args, TArrayOfConst& results) {
-      SetRPCValues(args, results);
-    });
+    RegisterOwnServerFunction("Echo",
+                              [](const TArrayOfConst& args, TArrayOfConst& results) { SetRPCValues(args, results); });
     RegisterOwnServerFunction("WhoCalls", [](const TArrayOfConst&, TArrayOfConst& results) {
       results = {TVarRec(CurrentRPCFromServer()), TVarRec(IsTrustedThread())};
     });
@@ -282,14 +289,14 @@ TEST(RpcValues, VarArrayRoundTripsAndRefusesWhatItCannotCarry) {
     std::vector<std::uint8_t> input;
     bool kindError;
   } cases[] = {
-      {{1, 0, 0, 0, 9, 0}, true},                       // kind 9 is not carried
+      {{1, 0, 0, 0, 9, 0}, true},                         // kind 9 is not carried
       {{1, 0, 0, 0, 11, 0xff, 0xff, 0xff, 0x7f}, false},  // string longer than the data
-      {{1, 0, 0, 0, 4, 0xff, 's'}, false},              // short string longer than the data
-      {{0xff, 0xff, 0xff, 0x7f}, false},                // count beyond the data
-      {{0xff, 0xff, 0xff, 0xff}, false},                // negative count
-      {{2, 0, 0, 0, 0, 1, 0, 0}, false},                // second element missing
-      {{1, 0, 0, 0, 7, 0, 0}, false},                   // object cut inside its size
-      {{1, 0, 0}, false},                               // truncated count
+      {{1, 0, 0, 0, 4, 0xff, 's'}, false},                // short string longer than the data
+      {{0xff, 0xff, 0xff, 0x7f}, false},                  // count beyond the data
+      {{0xff, 0xff, 0xff, 0xff}, false},                  // negative count
+      {{2, 0, 0, 0, 0, 1, 0, 0}, false},                  // second element missing
+      {{1, 0, 0, 0, 7, 0, 0}, false},                     // object cut inside its size
+      {{1, 0, 0}, false},                                 // truncated count
   };
   for (auto& c : cases) {
     TBytesStream in(c.input);

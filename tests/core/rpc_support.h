@@ -44,8 +44,8 @@ inline tErrorDescr NotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not 
 // Registers FailDescr (objects among its arguments created as argObjects) and Relay.
 inline void RegisterFailingFunctions(TClass argObjects = nullptr) {
   RegisterOwnServerFunction(
-      "FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) { ProcessErrorDescr(NotFound, args); }, 100,
-      0xFFFC, 0, 0, "", argObjects);
+      "FailDescr", [](const TArrayOfConst& args, TArrayOfConst&) { ProcessErrorDescr(NotFound, args); }, 100, 0xFFFC, 0,
+      0, "", argObjects);
   RegisterOwnServerFunction("Relay", [](const TArrayOfConst& args, TArrayOfConst& results) {
     RPCExecChecked("B", "FailDescr", args, results, 5000);
   });
@@ -55,8 +55,7 @@ inline void RegisterFailingFunctions(TClass argObjects = nullptr) {
 // the error stack given and an argument block when withBlock; the checked
 // call raises ERPCRunCdeclException (232, inner 405, server "B"), which
 // inspect examines further.
-inline void ExpectRemoteDescriptorFailure(const char* function, const std::vector<std::int32_t>& stack,
-                                          bool withBlock,
+inline void ExpectRemoteDescriptorFailure(const char* function, const std::vector<std::int32_t>& stack, bool withBlock,
                                           const std::function<void(const ERPCRunCdeclException&)>& inspect) {
   TArrayOfConst results;
   EXPECT_FALSE(RPCExecVarRec("B", function, {TVarRec("GOODS")}, results, 5000));

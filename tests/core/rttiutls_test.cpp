@@ -37,16 +37,16 @@ class Unrelated : public TPersistent {
 };
 
 VQ_BEGIN_CLASS(Base)
-  VQ_PROP(Code, &Base::Code, &Base::Code);
-  VQ_PROP(Name, &Base::Name, &Base::Name);
-  VQ_PROP(Ratio, &Base::Ratio, &Base::Ratio);
-  VQ_PROP(Way, &Base::Way, &Base::Way);
-  VQ_PROP(Big, &Base::Big, &Base::Big);
-  VQ_PROP(ReadOnly, &Base::ReadOnly, nullptr);
+VQ_PROP(Code, &Base::Code, &Base::Code);
+VQ_PROP(Name, &Base::Name, &Base::Name);
+VQ_PROP(Ratio, &Base::Ratio, &Base::Ratio);
+VQ_PROP(Way, &Base::Way, &Base::Way);
+VQ_PROP(Big, &Base::Big, &Base::Big);
+VQ_PROP(ReadOnly, &Base::ReadOnly, nullptr);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(Derived)
-  VQ_PROP(Extra, &Derived::Extra, &Derived::Extra);
+VQ_PROP(Extra, &Derived::Extra, &Derived::Extra);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(Unrelated)

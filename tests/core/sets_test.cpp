@@ -36,8 +36,8 @@ TEST(TLongSet, IndexBoundsPerClass) {
     int32_t lastGood;
     const char* name;
   };
-  for (const Case& c : {Case{&s256, 255, "TLongSet256"}, Case{&s2040, 2039, "TLongSet2040"},
-                        Case{&s10, 15, "TLongSetSized"}}) {
+  for (const Case& c :
+       {Case{&s256, 255, "TLongSet256"}, Case{&s2040, 2039, "TLongSet2040"}, Case{&s10, 15, "TLongSetSized"}}) {
     c.set->SetBit(c.lastGood, true);
     EXPECT_TRUE(c.set->GetBit(c.lastGood));
     EXPECT_EQ(c.set->GetMaxIndex(), c.lastGood);

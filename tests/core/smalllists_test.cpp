@@ -5,7 +5,6 @@
 #include <set>
 #include <thread>
 
-
 namespace vq::test {
 namespace {
 
@@ -74,11 +73,7 @@ TEST(StringListHelpers, DelimitedTextBothWays) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"a;b;", {"a", "b", ""}},
-      {"", {}},
-      {";", {"", ""}},
-      {"one", {"one"}},
-      {"a;;b", {"a", "", "b"}},
+      {"a;b;", {"a", "b", ""}}, {"", {}}, {";", {"", ""}}, {"one", {"one"}}, {"a;;b", {"a", "", "b"}},
   };
   for (const auto& c : cases) {
     TStringList list = Lines({"stale"});
@@ -157,8 +152,9 @@ TEST(MetaList, SortedPointersWithOwnComparison) {
   int values[] = {30, 10, 20, 10};
   std::vector<void*> deleted;
   {
-    TMetaList list([](const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); },
-                   [&](void* p) { deleted.push_back(p); });
+    TMetaList list(
+        [](const void* a, const void* b) { return *static_cast<const int*>(a) - *static_cast<const int*>(b); },
+        [&](void* p) { deleted.push_back(p); });
     EXPECT_EQ(list.AddSorted(&values[0]), -1);
     EXPECT_EQ(list.AddSorted(&values[1]), -1);
     EXPECT_EQ(list.AddSorted(&values[2]), -1);
@@ -199,9 +195,13 @@ TEST(IdentifierTables, ColoursAndCharsets) {
     const char* name;
     int32_t value;
   };
-  const Case colours[] = {{"clBtnFace", 0xC0C0C0},  {"CLBTNFACE", 0xC0C0C0},      {"clWindowText", 0},
-                          {"clWindow", static_cast<int32_t>(0xFF000005)}, {"clNone", 0x1FFFFFFF},
-                          {"clRed", 0x0000FF},      {"clMenuBar", static_cast<int32_t>(0xFF00001E)},
+  const Case colours[] = {{"clBtnFace", 0xC0C0C0},
+                          {"CLBTNFACE", 0xC0C0C0},
+                          {"clWindowText", 0},
+                          {"clWindow", static_cast<int32_t>(0xFF000005)},
+                          {"clNone", 0x1FFFFFFF},
+                          {"clRed", 0x0000FF},
+                          {"clMenuBar", static_cast<int32_t>(0xFF00001E)},
                           {"clCream", 0xF0FBFF}};
   for (const auto& c : colours) {
     int32_t v = -1;

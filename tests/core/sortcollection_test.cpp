@@ -30,8 +30,8 @@ class OwnedItem : public TIntegerID {
 };
 
 VQ_BEGIN_CLASS(OwnedItem)
-  VQ_PROP(Name, &OwnedItem::Name, &OwnedItem::Name);
-  VQ_PROP(Weight, &OwnedItem::Weight, &OwnedItem::Weight);
+VQ_PROP(Name, &OwnedItem::Name, &OwnedItem::Name);
+VQ_PROP(Weight, &OwnedItem::Weight, &OwnedItem::Weight);
 VQ_END_CLASS
 
 class Items : public TSortCollection {

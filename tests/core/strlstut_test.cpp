@@ -19,9 +19,17 @@ TEST(StrUtils, CompareTextNumeric) {
     int expected;
   };
   const Case cases[] = {
-      {"9", "10", -1},          {"10", "9", 1},          {"abc", "1", 1},     {"1", "abc", -1},
-      {"12a", "12b", -1},       {"12", "12", 0},         {"2 Tables", "10 Tables", -1},
-      {"12", "12a", -1},        {"12a", "12", 1},        {"", "", 0},         {"Abc", "abc", 0},
+      {"9", "10", -1},
+      {"10", "9", 1},
+      {"abc", "1", 1},
+      {"1", "abc", -1},
+      {"12a", "12b", -1},
+      {"12", "12", 0},
+      {"2 Tables", "10 Tables", -1},
+      {"12", "12a", -1},
+      {"12a", "12", 1},
+      {"", "", 0},
+      {"Abc", "abc", 0},
       {"1234567890", "2", -1},  // ten digits: plain text, "1" < "2"
       {"9999999999", "10", 1},  // plain text again, "9" > "1"
   };
@@ -238,10 +246,10 @@ class Resettable : public TPersistent {
 };
 
 VQ_BEGIN_CLASS(Resettable)
-  VQ_PROP(Count, &Resettable::Count, &Resettable::Count);
-  VQ_PROP(Ratio, &Resettable::Ratio, &Resettable::Ratio);
-  VQ_PROP(Text, &Resettable::Text, &Resettable::Text);
-  VQ_PROP(Child, &Resettable::Child, &Resettable::Child);
+VQ_PROP(Count, &Resettable::Count, &Resettable::Count);
+VQ_PROP(Ratio, &Resettable::Ratio, &Resettable::Ratio);
+VQ_PROP(Text, &Resettable::Text, &Resettable::Text);
+VQ_PROP(Child, &Resettable::Child, &Resettable::Child);
 VQ_END_CLASS
 
 TEST(ClassHelpers, LookupsDistancesAndReset) {

@@ -58,7 +58,7 @@ TEST_F(TaskLockTest, AHolderWaitingInTheKernelLetsTheNextTaskQueueAndThenHandsOv
 TEST_F(TaskLockTest, TasksHoldingItAcrossYieldsAndOsThreadsNeverOverlap) {
   constexpr int kTasks = 4, kThreads = 3, kRounds = 300;
   TTaskLock lock;
-  int inside = 0;    // guarded only by the lock
+  int inside = 0;     // guarded only by the lock
   int64_t total = 0;  // likewise
   std::atomic<int> overlaps{0};
   auto round = [&](bool yieldInside) {

@@ -6,8 +6,8 @@
 #include "core/errors.h"
 #include "core/log_capture.h"
 #include "core/tasks.h"
-#include "kernel/taskpool.h"
 #include "kernel/kernel_test_support.h"
+#include "kernel/taskpool.h"
 
 namespace vq::test {
 namespace {
@@ -95,7 +95,8 @@ TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
   EXPECT_EQ(Expect(kDone).Param1, -t);
   EXPECT_EQ(cs.QueueCount, 1);
   EXPECT_EQ(log_->Count("137: Critical section waiting time-out. Locked by task \"Main task\"(0). Waiting task "
-                        "\"enterer\"(" + std::to_string(t) + "), initially locked by Main task, task stack printed"),
+                        "\"enterer\"(" +
+                        std::to_string(t) + "), initially locked by Main task, task stack printed"),
             1);
   EXPECT_EQ(log_->Count("Task \"Main task\"(0) protocol stack: HoldOrders"), 1);
   EXPECT_EQ(log_->Count("Task \"enterer\"(" + std::to_string(t) + ") protocol stack: EnterTaskCriticalSection"), 1);
@@ -223,7 +224,12 @@ TEST_F(TaskLocksTest, WorkElsewhereReRaisesItsExceptionInTheCaller) {
   // From a task into an independent OS thread; other tasks run meanwhile.
   std::atomic<bool> otherRan{false};
   std::atomic<bool> release{false};
-  NewTask([&] { otherRan = true; release = true; }, 0, nullptr, "other");
+  NewTask(
+      [&] {
+        otherRan = true;
+        release = true;
+      },
+      0, nullptr, "other");
   try {
     RunInIndependentThread({}, [&](TTaskParams&) {
       EXPECT_FALSE(IsTrustedThread());

@@ -33,21 +33,21 @@ TEST(VietnamTextProcessor, TelexComposition) {
     const char* text;
   } cases[] = {
       {"viet", "viet"},
-      {"vieet", "vi\xC3\xAAt"},                    // viêt
-      {"vieets", "vi\xE1\xBA\xBFt"},               // viết
-      {"hoas", "ho\xC3\xA1"},                      // hoá
-      {"mais", "m\xC3\xA1i"},                      // mái
-      {"quas", "qu\xC3\xA1"},                      // quá
-      {"giaf", "gi\xC3\xA0"},                      // già
-      {"tw", "t\xC6\xB0"},                         // tư
+      {"vieet", "vi\xC3\xAAt"},       // viêt
+      {"vieets", "vi\xE1\xBA\xBFt"},  // viết
+      {"hoas", "ho\xC3\xA1"},         // hoá
+      {"mais", "m\xC3\xA1i"},         // mái
+      {"quas", "qu\xC3\xA1"},         // quá
+      {"giaf", "gi\xC3\xA0"},         // già
+      {"tw", "t\xC6\xB0"},            // tư
       {"tww", "tw"},
       {"tiz", "tiz"},
       {"bs", "bs"},
-      {"thanhx", "th\xC3\xA3nh"},                  // thãnh
-      {"DDAA", "\xC4\x90\xC3\x82"},                // ĐÂ
-      {"Aw", "\xC4\x82"},                          // Ă
-      {"tuyf", "tu\xE1\xBB\xB3"},                  // tuỳ
-      {"asz", "\xC3\xA1z"},                        // z after a toned single vowel is typed
+      {"thanhx", "th\xC3\xA3nh"},    // thãnh
+      {"DDAA", "\xC4\x90\xC3\x82"},  // ĐÂ
+      {"Aw", "\xC4\x82"},            // Ă
+      {"tuyf", "tu\xE1\xBB\xB3"},    // tuỳ
+      {"asz", "\xC3\xA1z"},          // z after a toned single vowel is typed
   };
   for (const auto& c : cases) EXPECT_EQ(Type(c.keys), c.text) << c.keys;
 }
@@ -75,7 +75,9 @@ TEST(VietnamTextProcessor, MovingTheCaretInsertsPlainly) {
 
 TEST(VietnamTextProcessor, PositionsCountLetters) {
   tVietnamTextProcessor p;
-  const std::string text = WideToVietCp1258(u"\u1EA5" u"a");  // ấa
+  const std::string text = WideToVietCp1258(
+      u"\u1EA5"
+      u"a");  // ấa
   ASSERT_EQ(text.size(), 3u);
   EXPECT_EQ(p.CharIndexToByteIndex(text, 2), 3);
   EXPECT_EQ(p.CharIndexToByteIndex(text, 1), 1);

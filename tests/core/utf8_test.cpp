@@ -94,7 +94,11 @@ TEST(Utf8Charsets, ConvertThroughCodePages) {
   EXPECT_EQ(gbk, "\xD6\xD0\xCE\xC4");
   EXPECT_EQ(AnsiCharsetToUtf8(gbk, 134), chinese);
   // Characters the code page lacks become '?', a pair counting as one.
-  EXPECT_EQ(Utf8ToAnsiCharset("a\xE4\xB8\xAD" "b\xF0\x9D\x84\x9E" "c", 204), "a?b?c");
+  EXPECT_EQ(Utf8ToAnsiCharset("a\xE4\xB8\xAD"
+                              "b\xF0\x9D\x84\x9E"
+                              "c",
+                              204),
+            "a?b?c");
   EXPECT_EQ(Utf8ToAnsiCharset("", 204), "");
   EXPECT_EQ(WinCharsetToCodePage(1), 0);
   EXPECT_EQ(WinCharsetToCodePage(204), 1251);

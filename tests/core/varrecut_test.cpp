@@ -21,8 +21,8 @@ std::string ErrorOf(auto&& call) {
 }
 
 TEST(VarRecUt, StrictReadersNameTheKind) {
-  const TArrayOfConst args = {TVarRec(1), TVarRec("a"), TVarRec(2.5), TVarRec(nullptr),
-                              TVarRec(int64_t(1) << 32), TVarRec(true)};
+  const TArrayOfConst args = {TVarRec(1),   TVarRec("a"), TVarRec(2.5), TVarRec(nullptr), TVarRec(int64_t(1) << 32),
+                              TVarRec(true)};
   EXPECT_EQ(VarRecInt64Value(args[0]), 1);
   EXPECT_EQ(VarRecInt64Value(args[4]), int64_t(1) << 32);
   EXPECT_TRUE(VarRecBoolValue(args[4]));

@@ -21,7 +21,7 @@ class TTestPreset : public TTestNamed, public IPresetItem {
 };
 
 VQ_BEGIN_CLASS(TTestPreset)
-  VQ_IMPLEMENTS(IPresetItem);
+VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
 class AccessTest : public DomainFixture {
@@ -44,7 +44,7 @@ TEST_F(AccessTest, PrivilegeAndRightRanges) {
   // The user holds privilege 5 and right 2038 only.
   Grant({5});
   CurrentManUser().GetReports()->Include(2038);
-  const Case cases[] = {{0, true, true},    {-1, false, false}, {5, true, false},  {6, false, false},
+  const Case cases[] = {{0, true, true},     {-1, false, false},  {5, true, false},    {6, false, false},
                         {253, false, false}, {254, false, false}, {2038, false, true}, {2039, false, false}};
   for (const Case& c : cases) {
     EXPECT_EQ(UserHasPrivilege(c.number), c.privilege) << c.number;

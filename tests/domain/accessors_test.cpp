@@ -92,7 +92,10 @@ TEST_F(AccessorsTest, FiscalTypesOfCurrenciesAndTheirTypes) {
 }
 
 TEST_F(AccessorsTest, FiscalPolicyIsTheLastMatchingActiveRule) {
-  Item<TTaxDishType>(groups_, 3, [](TTaxDishType* g) { g->SetName(dynstr040("Food")); g->FCode = 30; });
+  Item<TTaxDishType>(groups_, 3, [](TTaxDishType* g) {
+    g->SetName(dynstr040("Food"));
+    g->FCode = 30;
+  });
   auto rule = [&](int32_t ident, int32_t group, TRecordStatus status, int32_t uot, int32_t cot) {
     Item<TTaxDishRule>(policies_, ident, [&](TTaxDishRule* r) {
       r->FTaxDishType = TLinkToTaxDishType(group);

@@ -38,9 +38,9 @@ TEST_F(AliasesTest, LookupFallsBackToTheGroupOfClasses) {
     int32_t language, classRef;
     TAlias* expected;
   };
-  for (const Case& c : {Case{2, 0x0203, group}, Case{2, 0x0200, group}, Case{2, 0x0305, single},
-                        Case{2, 0x0300, nullptr}, Case{3, 0x0203, nullptr}, Case{1, 0x0207, groupAlt},
-                        Case{2, 0x10203, group}}) {
+  for (const Case& c :
+       {Case{2, 0x0203, group}, Case{2, 0x0200, group}, Case{2, 0x0305, single}, Case{2, 0x0300, nullptr},
+        Case{3, 0x0203, nullptr}, Case{1, 0x0207, groupAlt}, Case{2, 0x10203, group}}) {
     EXPECT_EQ(aliases_->GetAliasesFor(c.language, c.classRef), c.expected) << c.language << " " << c.classRef;
   }
   EXPECT_EQ(aliases_->FindAlias(2, 0x0203), nullptr) << "FindAlias has no fallback";
@@ -144,10 +144,10 @@ TEST_F(ParamExceptionsTest, CaptionByTheHoldersType) {
     std::string text;
     std::string caption;
   };
-  for (const Case& c : {Case{1, 3, "", "True"}, Case{1, 2, "", "False"}, Case{2, -42, "", "-42"},
-                        Case{3, 0, "abc", "abc"}, Case{4, 9 * 3600000 + 5 * 60000, "", "09:05"},
-                        Case{5, 0, "", "Automatic type"}, Case{6, 2, "", "P2"}, Case{7, 3, "", "Active"},
-                        Case{9, 0, "", "Unknown type"}}) {
+  for (const Case& c :
+       {Case{1, 3, "", "True"}, Case{1, 2, "", "False"}, Case{2, -42, "", "-42"}, Case{3, 0, "abc", "abc"},
+        Case{4, 9 * 3600000 + 5 * 60000, "", "09:05"}, Case{5, 0, "", "Automatic type"}, Case{6, 2, "", "P2"},
+        Case{7, 3, "", "Active"}, Case{9, 0, "", "Unknown type"}}) {
     TParameterException e;
     e.FParameter = c.param;
     e.FShortValue = c.value;
@@ -216,8 +216,8 @@ TEST_F(UserEnumsTest, TypePresetLocksFollowTheTopType) {
     int32_t type;
     uint8_t flags;
   };
-  for (const Case& c : {Case{3, 0x79}, Case{4, 0x7D}, Case{30, 0x60}, Case{31, 0x60}, Case{40, 0x75},
-                        Case{41, 0x64}, Case{50, 0x64}}) {
+  for (const Case& c :
+       {Case{3, 0x79}, Case{4, 0x7D}, Case{30, 0x60}, Case{31, 0x60}, Case{40, 0x75}, Case{41, 0x64}, Case{50, 0x64}}) {
     auto* t = static_cast<TEnumTypeInfo*>(types_->FindItem(c.type));
     EXPECT_EQ(t->GetPresetLockFlags(pmNone), c.flags) << c.type;
   }

@@ -136,7 +136,8 @@ TEST_F(AwardsTest, TheClassFollowsKindAndRule) {
   }
   // Combinations without a class of their own.
   TAwardsPenaltiesType plain;
-  for (auto [kind, rule] : {std::pair{apkPenalty, apcrReceiptSum}, {apkAward, apcrLateness}, {apkAward, apcrReserved6}}) {
+  for (auto [kind, rule] :
+       {std::pair{apkPenalty, apcrReceiptSum}, {apkAward, apcrLateness}, {apkAward, apcrReserved6}}) {
     plain.FAPKind = kind;
     plain.FCalcRule = rule;
     EXPECT_EQ(plain.GetRealClass(), TAwardsPenaltiesType::StaticClass());
@@ -175,9 +176,9 @@ TEST_F(AwardsTest, GroupPresetLocks) {
     TvqPresetMode caller;
     uint8_t flags;
   };
-  for (const Case& c : {Case{3, pmDealer, 0, pmDealer, 0}, Case{3, pmDealer, 0, pmOvalis, 0},
-                        Case{3, pmOvalis, 0, pmDealer, 0x7D}, Case{3, pmOvalis, 96, pmDealer, 0x71},
-                        Case{0, pmNone, 0, pmOvalis, 0x7D}}) {
+  for (const Case& c :
+       {Case{3, pmDealer, 0, pmDealer, 0}, Case{3, pmDealer, 0, pmOvalis, 0}, Case{3, pmOvalis, 0, pmDealer, 0x7D},
+        Case{3, pmOvalis, 96, pmDealer, 0x71}, Case{0, pmNone, 0, pmOvalis, 0x7D}}) {
     TAwardPenaltyGroup g(c.ident);
     g.FOvalisPreset = c.groupLevel;
     g.FitemsKind = TLinkToClassInfo(c.itemsKind);

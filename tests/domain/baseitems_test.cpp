@@ -77,13 +77,13 @@ class TTestBanned : public TCustomCurrenciesBannedItem {
 };
 
 VQ_BEGIN_CLASS(TTestGroup)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(PARENT, &Self::GetParent, &Self::SetParent);
-  VQ_PROP(Priority, &Self::Priority, &Self::Priority);
-  VQ_PROP(OvalisPreset, &Self::OvalisPreset, &Self::OvalisPreset);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(PARENT, &Self::GetParent, &Self::SetParent);
+VQ_PROP(Priority, &Self::Priority, &Self::Priority);
+VQ_PROP(OvalisPreset, &Self::OvalisPreset, &Self::OvalisPreset);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestMember)
-  VQ_PROP(PARENT, &Self::GetParent, &Self::SetParent);
+VQ_PROP(PARENT, &Self::GetParent, &Self::SetParent);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTestGroups)
 VQ_END_CLASS
@@ -264,9 +264,8 @@ TEST_F(BaseItemsTest, SalesPeriodIncludesTheStartAndExcludesTheStop) {
     double moment;
     bool expected;
   } cases[] = {
-      {true, true, 100.0, true},  {true, true, 99.99, false}, {true, true, 200.0, false},
-      {true, true, 199.99, true}, {false, true, 1.0, true},   {true, false, 300.0, true},
-      {false, false, 500.0, true},
+      {true, true, 100.0, true}, {true, true, 99.99, false}, {true, true, 200.0, false},  {true, true, 199.99, true},
+      {false, true, 1.0, true},  {true, false, 300.0, true}, {false, false, 500.0, true},
   };
   for (const Case& c : cases) {
     item.SetUseStartSale(c.useStart);

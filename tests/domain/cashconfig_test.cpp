@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "collection_fixture.h"
 #include "domain/cashconfig.h"
 #include "domain/stations.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -42,8 +42,8 @@ TEST(CashConfListTest, OrdersByFileNameWithoutCaseThenNumber) {
     const char* found;  // "" for none
   };
   const Case cases[] = {
-      {"com.DLL", -1, "Com.dll/0"}, {"COM.DLL", 1, "COM.DLL/1"}, {"COM.DLL", 2, ""},
-      {"", -1, ""},                 {"VIDEO.DLL", 0, "video.dll/0"},
+      {"com.DLL", -1, "Com.dll/0"},    {"COM.DLL", 1, "COM.DLL/1"}, {"COM.DLL", 2, ""}, {"", -1, ""},
+      {"VIDEO.DLL", 0, "video.dll/0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.number));

@@ -23,9 +23,8 @@ TEST(FirstFreeCodeTest, Table) {
     int32_t expected;
   };
   const Case cases[] = {
-      {{1, 2, 2, 3, 5}, 1, 1, 4},  {{1, 2, 2, 3, 5}, 1, 7, 7}, {{1, 2, 2, 3, 5}, 1, 5, 4},
-      {{}, 1, 1, 1},               {{3, 4}, 3, 1, 5},           {{1, 2, 2, 3, 5}, 4, 2, 4},
-      {{10, 11}, 10, 12, 12},
+      {{1, 2, 2, 3, 5}, 1, 1, 4}, {{1, 2, 2, 3, 5}, 1, 7, 7}, {{1, 2, 2, 3, 5}, 1, 5, 4}, {{}, 1, 1, 1},
+      {{3, 4}, 3, 1, 5},          {{1, 2, 2, 3, 5}, 4, 2, 4}, {{10, 11}, 10, 12, 12},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FirstFreeCode(Codes(c.used), c.start, c.preferred), c.expected) << c.start << "/" << c.preferred;
@@ -69,7 +68,11 @@ TEST_F(CodesTest, NewItemsMayShareACodeUntilOneIsStored) {
   TTestNamed* second = c->Add(2, "b", 1, rsDraft, true);
   EXPECT_EQ(CodeOf([&] { second->SetCode(8); }), 0);
   first->SetFlag(TReferentItem::rfNew, false);
-  EXPECT_EQ(CodeOf([&] { second->SetCode(9); second->SetCode(8); }), 462);
+  EXPECT_EQ(CodeOf([&] {
+              second->SetCode(9);
+              second->SetCode(8);
+            }),
+            462);
 }
 
 TEST_F(CodesTest, ChildCodesFollowTheParentsCode) {

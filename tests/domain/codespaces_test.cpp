@@ -3,11 +3,11 @@
 // keep their external codes; and the checked-property pairs.
 #include <gtest/gtest.h>
 
+#include "collection_fixture.h"
 #include "domain/codes.h"
 #include "domain/codespaces.h"
 #include "domain/halls.h"
 #include "domain/keyboards.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "rtl/stringlist.h"
 

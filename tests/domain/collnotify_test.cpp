@@ -97,7 +97,7 @@ TEST_F(CollNotifyTest, SystemParametersSetTheSettingsOthersRead) {
   EXPECT_TRUE(n->LargeImagePathGiven());
   EXPECT_TRUE(s.PriceCalcSwitchedOff);
   EXPECT_EQ(s.MemoFontName, "MS Sans Serif");  // parameter 297 missing: its default
-  EXPECT_EQ(posted, 1);                         // for 112 or 10, once per pass
+  EXPECT_EQ(posted, 1);                        // for 112 or 10, once per pass
   // The price-calculation switch never comes back on here.
   Param(274, 0);
   n->ApplySystemParameters(274);

@@ -22,7 +22,10 @@ class CurrenciesTest : public FoundFixture {
     Type(2, pltCrCard);
     Type(3, pltOneDishOnly);
     Item<TRateClass>(rates_, 1, [](TRateClass* r) { r->FStatus = rsActive; });
-    Item<TRateClass>(rates_, 2, [](TRateClass* r) { r->FRate = TRate(25000); r->FStatus = rsActive; });
+    Item<TRateClass>(rates_, 2, [](TRateClass* r) {
+      r->FRate = TRate(25000);
+      r->FStatus = rsActive;
+    });
   }
   TCurrencyType* Type(int32_t ident, TPayLineType format) {
     return Item<TCurrencyType>(types_, ident, [&](TCurrencyType* t) {
@@ -154,7 +157,8 @@ TEST_F(CurrenciesTest, TwoActiveBasicCurrenciesAreRefused) {
 TEST_F(CurrenciesTest, NationalCurrencyOfRegionsAndRestaurants) {
   TCurrency* national = Currency(10, 1);
   national->FStatus = rsActive;
-  auto* region = Item<TVQ7RestaurantRegion>(regions_, 1, [](TVQ7RestaurantRegion* r) { r->SetName(dynstr040("North"));
+  auto* region = Item<TVQ7RestaurantRegion>(regions_, 1, [](TVQ7RestaurantRegion* r) {
+    r->SetName(dynstr040("North"));
     r->FCode = 1;
   });
   auto* restaurant = Item<TVQ7Restaurant>(restaurants_, 5, [](TVQ7Restaurant* r) {

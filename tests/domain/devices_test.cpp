@@ -68,9 +68,12 @@ TEST_F(DevicesTest, SomeDevicesAlwaysHaveTheirDriver) {
 
 TEST_F(DevicesTest, TypeBitsFollowTheDriverDescriptions) {
   WorkModuleDescriptionHook.Set([](const std::string& file, int32_t ident, TWorkModuleDescription& d) {
-    if (file == "pager.dll") d = {0, 1230};
-    else if (file == "intf.dll" && ident == 3) d = {0x200 | 0x2000, 0};
-    else return false;
+    if (file == "pager.dll")
+      d = {0, 1230};
+    else if (file == "intf.dll" && ident == 3)
+      d = {0x200 | 0x2000, 0};
+    else
+      return false;
     return true;
   });
   printer_->FDeviceType = TDeviceTypes{dtPrinter, dtCustomer};

@@ -29,7 +29,8 @@ class DiscountsTest : public FoundFixture {
     return d;
   }
   TDiscountDetail* Detail(int32_t ident, int32_t discount) {
-    return Item<TDiscountDetail>(details_, ident, [&](TDiscountDetail* d) { d->FDiscount = TLinkToDiscount(discount); });
+    return Item<TDiscountDetail>(details_, ident,
+                                 [&](TDiscountDetail* d) { d->FDiscount = TLinkToDiscount(discount); });
   }
   TDiscountComposition* Composition(int32_t ident, std::initializer_list<int32_t> slots) {
     return Item<TDiscountComposition>(compositions_, ident, [&](TDiscountComposition* c) {
@@ -75,7 +76,11 @@ TEST_F(DiscountsTest, FlagCouplingTable) {
     std::initializer_list<TDiscountFlag> after;
   };
   const Case cases[] = {
-      {"allow multiple", {dfUseMaxPercent, dfUseMaxAmount}, dfAllowMultiple, true, {dfAllowMultiple, dfCombineWithAnyDisc}},
+      {"allow multiple",
+       {dfUseMaxPercent, dfUseMaxAmount},
+       dfAllowMultiple,
+       true,
+       {dfAllowMultiple, dfCombineWithAnyDisc}},
       {"combine on", {}, dfCombineWithAnyDisc, true, {dfCombineWithAnyDisc}},
       {"plain flag", {dfOnSeat}, dfNeedMan, true, {dfOnSeat, dfNeedMan}},
   };
@@ -189,8 +194,8 @@ TEST_F(DiscountsTest, SetsMatchWithWildcards) {
     std::vector<int32_t> a, b;
     bool match;
   };
-  const Case cases[] = {{{1, 2}, {2, 1}, true},       {{1, 2}, {1, -1}, true},  {{1, 2}, {1, 3}, false},
-                        {{1, 2}, {-1, -1}, true},     {{1, -1}, {2, 3}, false}, {{-1, 2}, {1, 2}, true},
+  const Case cases[] = {{{1, 2}, {2, 1}, true},        {{1, 2}, {1, -1}, true},   {{1, 2}, {1, 3}, false},
+                        {{1, 2}, {-1, -1}, true},      {{1, -1}, {2, 3}, false},  {{-1, 2}, {1, 2}, true},
                         {{1, 2, 3}, {3, -1, 1}, true}, {{1, 2}, {1, 2, 3}, false}};
   for (const Case& c : cases) EXPECT_EQ(DiscountSetsMatch(c.a, c.b), c.match);
 }

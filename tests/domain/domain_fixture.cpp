@@ -52,8 +52,8 @@ void DomainFixture::AddLinkOfThingsToTargets() {
 }
 
 VQ_BEGIN_CLASS(TTestNamed)
-  VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
-  VQ_PROP(LinkId, &Self::LinkId, &Self::LinkId);
+VQ_PROP(ExtCode, &Self::FExtCode, &Self::SetExtCode);
+VQ_PROP(LinkId, &Self::LinkId, &Self::LinkId);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTestNamedCollection)

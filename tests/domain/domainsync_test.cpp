@@ -6,17 +6,17 @@
 
 #include "rtl/stringlist.h"
 
+#include "collection_fixture.h"
 #include "core/log_capture.h"
 #include "domain/domainsync.h"
 #include "domain/employees.h"
 #include "domain/restaurants.h"
 #include "domain/screenforms.h"
-#include "kernel/errorkernel.h"
-#include "refs/eventrecord.h"
-#include "refs/classif.h"
-#include "refs/regconnections.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
+#include "kernel/errorkernel.h"
+#include "refs/classif.h"
+#include "refs/eventrecord.h"
+#include "refs/regconnections.h"
 
 namespace vq::test {
 
@@ -38,8 +38,8 @@ class TTestReportServers : public TReferentCollection {
 };
 
 VQ_BEGIN_CLASS(TTestReportServer)
-  VQ_PROP(HandlesRestaurants, &Self::FHandlesRestaurants, &Self::FHandlesRestaurants);
-  VQ_PROP(NetworkName, &Self::FNetworkName, &Self::FNetworkName);
+VQ_PROP(HandlesRestaurants, &Self::FHandlesRestaurants, &Self::FHandlesRestaurants);
+VQ_PROP(NetworkName, &Self::FNetworkName, &Self::FNetworkName);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTestReportServers)
@@ -84,11 +84,11 @@ TEST_F(DomainSyncTest, ChangesOfHighRightsGoToNobodyWhileAnOlderStationIsConnect
     bool nobody;
   };
   const Case cases[] = {
-      {&rightsSync, seItemModified, 300, true},   {&rightsSync, seItemModified, 200, false},
-      {&rightsSync, seItemModified, 254, false},  {&rightsSync, seItemModified, 255, true},
-      {&rightsSync, seItemDeleted, 300, true},    {&rightsSync, seItemModifiedWithProps, 300, true},
+      {&rightsSync, seItemModified, 300, true},     {&rightsSync, seItemModified, 200, false},
+      {&rightsSync, seItemModified, 254, false},    {&rightsSync, seItemModified, 255, true},
+      {&rightsSync, seItemDeleted, 300, true},      {&rightsSync, seItemModifiedWithProps, 300, true},
       {&rightsSync, seItemBlobModified, 300, true}, {&rightsSync, seItemOtherModified, 300, true},
-      {&rightsSync, seItemChildAdded, 300, false}, {&otherSync, seItemModified, 300, false},
+      {&rightsSync, seItemChildAdded, 300, false},  {&otherSync, seItemModified, 300, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.type) + "/" + std::to_string(c.ident));
@@ -152,8 +152,7 @@ class SkipWriterTest : public DomainSyncTest {
 
 TEST_F(SkipWriterTest, ReportServersOfOtherRestaurantsAreLeftOut) {
   TVQ7SkipSomeItemsCollNetWriter filter("front7", 7, servers_, {}, {152});
-  const std::pair<int32_t, bool> cases[] = {{1, true},  {2, false}, {3, true},
-                                            {4, true},  {5, true},  {6, false}};
+  const std::pair<int32_t, bool> cases[] = {{1, true}, {2, false}, {3, true}, {4, true}, {5, true}, {6, false}};
   for (const auto& [ident, written] : cases) EXPECT_EQ(Writes(filter, servers_, ident), written) << ident;
   // The restaurant and the all-restaurants item are always allowed.
   EXPECT_TRUE(filter.IsAllowed(137, 7));

@@ -58,7 +58,8 @@ class EmployeesTest : public FoundFixture {
   }
   std::vector<int32_t> RolesOf(TEmployee* e) {
     std::vector<int32_t> result;
-    for (TReferentItem* link : e->GetRoleLinks()) result.push_back(static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
+    for (TReferentItem* link : e->GetRoleLinks())
+      result.push_back(static_cast<TEmployeeRoleItem*>(link)->FParent.Value());
     return result;
   }
 
@@ -75,17 +76,17 @@ TEST_F(EmployeesTest, CanRunOperationTable) {
   TEmployee* member = Employee(1);
   TEmployee* loner = Employee(2);
   AddEmployeeToRole(role, member);
-  Operation(10, 7, true);                // held right
-  Operation(11, 8, true);                // right not held
-  Operation(12, 8, false);               // access control off
-  Operation(13, 0, true);                // no right needed
-  Operation(14, 7, true, rsInactive);    // not active
+  Operation(10, 7, true);              // held right
+  Operation(11, 8, true);              // right not held
+  Operation(12, 8, false);             // access control off
+  Operation(13, 0, true);              // no right needed
+  Operation(14, 7, true, rsInactive);  // not active
   struct Case {
     TEmployee* employee;
     int32_t operation;
     bool allowed;
   };
-  const Case cases[] = {{member, 0, true},  {loner, 0, true},   {loner, 10, false}, {member, 10, true},
+  const Case cases[] = {{member, 0, true},   {loner, 0, true},   {loner, 10, false}, {member, 10, true},
                         {member, 11, false}, {member, 12, true}, {member, 13, true}, {member, 14, false}};
   for (const Case& c : cases)
     EXPECT_EQ(c.employee->CanRunOperation(c.operation), c.allowed) << c.employee->GetIdent() << "/" << c.operation;
@@ -189,10 +190,10 @@ TEST_F(EmployeesTest, AnEmployeePassesTheEditRightOfAnyOfItsRoles) {
     int32_t error;
   };
   const Case cases[] = {
-      {{}, e, 611},        // neither role's right: the first role's refusal
-      {{60}, e, 0},        // the second role's right is enough
-      {{50}, e, 0},        // the first one's as well
-      {{}, loner, 0},      // no roles: nothing to refuse
+      {{}, e, 611},    // neither role's right: the first role's refusal
+      {{60}, e, 0},    // the second role's right is enough
+      {{50}, e, 0},    // the first one's as well
+      {{}, loner, 0},  // no roles: nothing to refuse
   };
   for (const Case& c : cases) {
     CurrentManUser().GetReports()->Clear();
@@ -205,7 +206,8 @@ TEST_F(EmployeesTest, AnEmployeePassesTheEditRightOfAnyOfItsRoles) {
 }
 
 TEST_F(EmployeesTest, EmployeeGroupRowsReadAndWriteMemberships) {
-  TReferentCollection* groups = Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
+  TReferentCollection* groups =
+      Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
   TReferentCollection* details =
       Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
   details->MaxIdent = 1 << 20;
@@ -213,12 +215,16 @@ TEST_F(EmployeesTest, EmployeeGroupRowsReadAndWriteMemberships) {
   const bool wasServer = IsRefServer;
   IsRefServer = true;
   ScopeExit restoreServer([wasServer] { IsRefServer = wasServer; });
-  auto* waiters = Item<TEmployeeGroup>(groups, 4, [](TEmployeeGroup* g) { g->SetName(dynstr040("Waiters")); g->FStatus = rsActive; });
+  auto* waiters = Item<TEmployeeGroup>(groups, 4, [](TEmployeeGroup* g) {
+    g->SetName(dynstr040("Waiters"));
+    g->FStatus = rsActive;
+  });
   TEmployee* e = Employee(1);
   TEmployee* other = Employee(2);
   TRefPropTypes types;
   e->GetRefPropTypes(types);
-  auto entry = std::find_if(types.begin(), types.end(), [](const TRefPropType& t) { return t.RefNo == kEmployeeGroupsRefNo; });
+  auto entry =
+      std::find_if(types.begin(), types.end(), [](const TRefPropType& t) { return t.RefNo == kEmployeeGroupsRefNo; });
   ASSERT_NE(entry, types.end());
   EXPECT_EQ(entry->ValuesRefNo, kEmployeeGroupDetailsRefNo);
   EXPECT_EQ(entry->TypeInfo, TypeInfoOf<bool>());
@@ -303,9 +309,18 @@ TEST_F(EmployeesTest, ReadsAndSecrets) {
 TEST_F(EmployeesTest, BrokenLinksAreDroppedAfterLoad) {
   Role(5, 1);
   Employee(1);
-  Item<TEmployeeRoleItem>(links_, 1, [](TEmployeeRoleItem* l) { l->FParent = TLinkToRoleItem(5); l->FChild = TLinkToEmployee(1); });
-  Item<TEmployeeRoleItem>(links_, 2, [](TEmployeeRoleItem* l) { l->FParent = TLinkToRoleItem(77); l->FChild = TLinkToEmployee(1); });
-  Item<TEmployeeRoleItem>(links_, 3, [](TEmployeeRoleItem* l) { l->FParent = TLinkToRoleItem(5); l->FChild = TLinkToEmployee(88); });
+  Item<TEmployeeRoleItem>(links_, 1, [](TEmployeeRoleItem* l) {
+    l->FParent = TLinkToRoleItem(5);
+    l->FChild = TLinkToEmployee(1);
+  });
+  Item<TEmployeeRoleItem>(links_, 2, [](TEmployeeRoleItem* l) {
+    l->FParent = TLinkToRoleItem(77);
+    l->FChild = TLinkToEmployee(1);
+  });
+  Item<TEmployeeRoleItem>(links_, 3, [](TEmployeeRoleItem* l) {
+    l->FParent = TLinkToRoleItem(5);
+    l->FChild = TLinkToEmployee(88);
+  });
   links_->AfterLoaded();
   ASSERT_EQ(links_->GetCount(), 1);
   EXPECT_EQ(links_->GetItem(0)->GetIdent(), 1);
@@ -346,7 +361,8 @@ TEST_F(EmployeesTest, OrderTypeUsages) {
   EXPECT_EQ(uot.FDefaultCOT.Value(), 0);
   EXPECT_FALSE(uot.GetUsage(5));
   auto* cots = Register(new TChangeableOrderTypes(), kChangeableOrderTypesRefNo, "CHANGEABLEORDERTYPES");
-  auto* fixed = Item<TChangeableOrderType>(cots, kFixedChangeableOrderType, [](TChangeableOrderType* t) { t->FStatus = rsActive; });
+  auto* fixed = Item<TChangeableOrderType>(cots, kFixedChangeableOrderType,
+                                           [](TChangeableOrderType* t) { t->FStatus = rsActive; });
   auto* usual = Item<TChangeableOrderType>(cots, 7, [](TChangeableOrderType* t) { t->FStatus = rsActive; });
   EXPECT_FALSE(TUnchangeableOrderType::IsUsageCandidate(fixed));
   EXPECT_TRUE(TUnchangeableOrderType::IsUsageCandidate(usual));
@@ -413,9 +429,8 @@ TEST_F(EmployeeCallsTest, CardCodeAndPasswordThroughTheServer) {
   EXPECT_EQ(stored, secret);
   EXPECT_EQ(calls.load(), 1);
   // A refused call raises, and neither path writes the password to the log.
-  RegisterOwnServerFunction("RefSetEmployeePassword", [](const TArrayOfConst&, TArrayOfConst&) {
-    throw Exception("refused");
-  });
+  RegisterOwnServerFunction("RefSetEmployeePassword",
+                            [](const TArrayOfConst&, TArrayOfConst&) { throw Exception("refused"); });
   EXPECT_THROW(e->SetPassword(secret), EBaseReferentException);
   EXPECT_GT(log_->Lines().size(), 0u);
   EXPECT_EQ(log_->Count(secret), 0);
@@ -424,9 +439,8 @@ TEST_F(EmployeeCallsTest, CardCodeAndPasswordThroughTheServer) {
   e->SetPassword("other");
   EXPECT_EQ(stored, secret);
   // A failed card-code call falls back to the default text.
-  RegisterOwnServerFunction("RefGetEmployeeCardCode", [](const TArrayOfConst&, TArrayOfConst&) {
-    throw Exception("refused");
-  });
+  RegisterOwnServerFunction("RefGetEmployeeCardCode",
+                            [](const TArrayOfConst&, TArrayOfConst&) { throw Exception("refused"); });
   EXPECT_EQ(e->GetCardCodeOrDefault("none"), "none");
 }
 

@@ -54,8 +54,8 @@ TEST_F(EnumCaptionsTest, ValueByCaption) {
     std::string text;
     int64_t expected;
   };
-  const Case cases[] = {{"green", tcGreen}, {"SECRET", tcSecret}, {kReservedCaption, tcRed},
-                        {"tcUnused", tcUnused}, {"Blue", -1}};
+  const Case cases[] = {
+      {"green", tcGreen}, {"SECRET", tcSecret}, {kReservedCaption, tcRed}, {"tcUnused", tcUnused}, {"Blue", -1}};
   for (const Case& c : cases) EXPECT_EQ(EnumValueByCaption(colour_, c.text), c.expected) << c.text;
   EXPECT_EQ(EnumValueByCaption(VQ_TYPEINFO(TTestPlain), "tpTwo"), tpTwo);
 }
@@ -67,8 +67,9 @@ TEST_F(EnumCaptionsTest, FindTypeByName) {
 
 TEST_F(EnumCaptionsTest, RegistrationChecksAndDerivedDefaults) {
   EXPECT_THROW(RegisterEnumCaptions(VQ_TYPEINFO(TTestPlain), {"One"}), EAssertionFailed);
-  EXPECT_THROW(RegisterEnumCaptions(VQ_TYPEINFO(TTestPlain), {"One", "Two"}, {"{48074210-B80B-4C7F-A2D7-109ECB5EFE50}"}),
-               EAssertionFailed);
+  EXPECT_THROW(
+      RegisterEnumCaptions(VQ_TYPEINFO(TTestPlain), {"One", "Two"}, {"{48074210-B80B-4C7F-A2D7-109ECB5EFE50}"}),
+      EAssertionFailed);
   // Without captions and GUIDs: the value names and GUIDs derived from the type name.
   RegisterSetCaptions(VQ_TYPEINFO(TTestColours), "");  // the element type is registered already; replaced
   RegisterEnumCaptions(VQ_TYPEINFO(TTestPlain), {});
@@ -101,27 +102,91 @@ TEST(DomainEnumerationsTest, BaseItemEnumerations) {
 // a type declared with more or fewer values than it shows fails here.
 TEST(DomainEnumerationsTest, EveryPublishedTypeIsRegisteredWithItsValues) {
   RegisterDomainEnumerations();
-  const std::pair<const char*, int64_t> types[] = {
-      {"TRecordStatus", 4}, {"TButtonStyle", 8}, {"TTradeObj", 28}, {"TMoneyRoundRule", 11}, {"TRoundRule", 6},
-      {"TParameterType", 7}, {"TDBLang", 2}, {"TOperationOption", 5}, {"TOperationExtraConfirmation", 4},
-      {"TColorDepth", 5}, {"TDeviceType", 9}, {"tPagerType", 3}, {"TFormulaScope", 9}, {"TPriceSpecies", 7},
-      {"TFormulaRef", 7}, {"TSystemOrigin", 4}, {"TUseQntType", 4}, {"TVQ7FormType", 21}, {"TAffiliationType", 11},
-      {"TDiscountMode", 2}, {"TTaxUseRule", 2}, {"TFilterType", 29}, {"TMcrObjectType", 14}, {"TMcrType", 5},
-      {"TPayLineType", 8}, {"TAuType", 5}, {"TDrawItemState", 8}, {"TChargeLocalization", 6}, {"TCountType", 2},
-      {"TChargeSource", 17}, {"TSessionType", 7}, {"TInputType", 8}, {"tBankTransactionType", 6},
-      {"TKDSDishState", 9}, {"TTariffRoundRule", 3}, {"TComboJoinMode", 3}, {"TComboSplitMode", 3},
-      {"TMIAddLineMode", 3}, {"TAutoFillMode", 4}, {"TNoYesFiscal", 3}, {"TGeneratedPropGroupKind", 2},
-      {"TMIPriceMode", 4}, {"TRateType", 3}, {"tSCBothPrintType", 3}, {"TFiscRegUnfiscType", 5},
-      {"TCalcPercentType", 2}, {"TEntranceCardMode", 3}, {"THallPlanLoadMode", 4}, {"TTableUseKind", 3},
-      {"TFormLang", 3}, {"TvqPresetMode", 5}, {"TOSType", 2}, {"TSTType", 4}, {"TCubeSourceType", 5},
-      {"TMoneyDistributionMode", 2}, {"TLookUpTableMode", 4}, {"TFieldCalculationMode", 8}, {"TQDBMineType", 4},
-      {"TReportCalculatePeriod", 3}, {"TAwardPenaltyMeasureUnit", 2}, {"TAwardPenaltyCalcRule", 9},
-      {"TAwardCalcInterval", 3}, {"tAfterShiftClosure", 6}, {"TPriceFormulaCalcType", 3}, {"TSyncStatesFlag", 6},
-      {"TGraphicStyleType", 3}, {"TUnfiscalPayXmlMode", 2}, {"TCellarbyVersion", 2}, {"TBrowserKind", 3},
-      {"TONLogLevel", 3}, {"TKbdVisualMode", 2}, {"TextHorAlign", 3}, {"TextVerAlign", 3}, {"TMapItemTextAlign", 5},
-      {"TSortType", 4}, {"tdDimAxis", 5}, {"tdFactAggrModifier", 13}, {"tdDimModifier", 14}, {"tdFactAggrID", 5},
-      {"TOlapCubePeriodicity", 19}, {"TOlapCubePurpose", 4}, {"TFieldFilterMode", 3}, {"TFieldDateFilterMode", 6},
-      {"TQueryLoggingType", 3}, {"TCB4CostType", 3}};
+  const std::pair<const char*, int64_t> types[] = {{"TRecordStatus", 4},
+                                                   {"TButtonStyle", 8},
+                                                   {"TTradeObj", 28},
+                                                   {"TMoneyRoundRule", 11},
+                                                   {"TRoundRule", 6},
+                                                   {"TParameterType", 7},
+                                                   {"TDBLang", 2},
+                                                   {"TOperationOption", 5},
+                                                   {"TOperationExtraConfirmation", 4},
+                                                   {"TColorDepth", 5},
+                                                   {"TDeviceType", 9},
+                                                   {"tPagerType", 3},
+                                                   {"TFormulaScope", 9},
+                                                   {"TPriceSpecies", 7},
+                                                   {"TFormulaRef", 7},
+                                                   {"TSystemOrigin", 4},
+                                                   {"TUseQntType", 4},
+                                                   {"TVQ7FormType", 21},
+                                                   {"TAffiliationType", 11},
+                                                   {"TDiscountMode", 2},
+                                                   {"TTaxUseRule", 2},
+                                                   {"TFilterType", 29},
+                                                   {"TMcrObjectType", 14},
+                                                   {"TMcrType", 5},
+                                                   {"TPayLineType", 8},
+                                                   {"TAuType", 5},
+                                                   {"TDrawItemState", 8},
+                                                   {"TChargeLocalization", 6},
+                                                   {"TCountType", 2},
+                                                   {"TChargeSource", 17},
+                                                   {"TSessionType", 7},
+                                                   {"TInputType", 8},
+                                                   {"tBankTransactionType", 6},
+                                                   {"TKDSDishState", 9},
+                                                   {"TTariffRoundRule", 3},
+                                                   {"TComboJoinMode", 3},
+                                                   {"TComboSplitMode", 3},
+                                                   {"TMIAddLineMode", 3},
+                                                   {"TAutoFillMode", 4},
+                                                   {"TNoYesFiscal", 3},
+                                                   {"TGeneratedPropGroupKind", 2},
+                                                   {"TMIPriceMode", 4},
+                                                   {"TRateType", 3},
+                                                   {"tSCBothPrintType", 3},
+                                                   {"TFiscRegUnfiscType", 5},
+                                                   {"TCalcPercentType", 2},
+                                                   {"TEntranceCardMode", 3},
+                                                   {"THallPlanLoadMode", 4},
+                                                   {"TTableUseKind", 3},
+                                                   {"TFormLang", 3},
+                                                   {"TvqPresetMode", 5},
+                                                   {"TOSType", 2},
+                                                   {"TSTType", 4},
+                                                   {"TCubeSourceType", 5},
+                                                   {"TMoneyDistributionMode", 2},
+                                                   {"TLookUpTableMode", 4},
+                                                   {"TFieldCalculationMode", 8},
+                                                   {"TQDBMineType", 4},
+                                                   {"TReportCalculatePeriod", 3},
+                                                   {"TAwardPenaltyMeasureUnit", 2},
+                                                   {"TAwardPenaltyCalcRule", 9},
+                                                   {"TAwardCalcInterval", 3},
+                                                   {"tAfterShiftClosure", 6},
+                                                   {"TPriceFormulaCalcType", 3},
+                                                   {"TSyncStatesFlag", 6},
+                                                   {"TGraphicStyleType", 3},
+                                                   {"TUnfiscalPayXmlMode", 2},
+                                                   {"TCellarbyVersion", 2},
+                                                   {"TBrowserKind", 3},
+                                                   {"TONLogLevel", 3},
+                                                   {"TKbdVisualMode", 2},
+                                                   {"TextHorAlign", 3},
+                                                   {"TextVerAlign", 3},
+                                                   {"TMapItemTextAlign", 5},
+                                                   {"TSortType", 4},
+                                                   {"tdDimAxis", 5},
+                                                   {"tdFactAggrModifier", 13},
+                                                   {"tdDimModifier", 14},
+                                                   {"tdFactAggrID", 5},
+                                                   {"TOlapCubePeriodicity", 19},
+                                                   {"TOlapCubePurpose", 4},
+                                                   {"TFieldFilterMode", 3},
+                                                   {"TFieldDateFilterMode", 6},
+                                                   {"TQueryLoggingType", 3},
+                                                   {"TCB4CostType", 3}};
   for (const auto& [name, count] : types) {
     const TTypeInfo* type = FindEnumTypeInfo(name);
     ASSERT_TRUE(SameText(type->Name, name)) << name << " is not registered";
@@ -137,7 +202,8 @@ TEST(DomainEnumerationsTest, EveryPublishedTypeIsRegisteredWithItsValues) {
   EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(tFiscRegPrintFlags)->CompType, 8, false), "Print voided dishes");
   // Captions the table fixes.
   const TTypeInfo* filters = VQ_TYPEINFO(TFilterType);
-  for (int64_t reserved : {3, 5, 10, 13, 17, 25}) EXPECT_EQ(GetEnumCaption(filters, reserved, false), kReservedCaption) << reserved;
+  for (int64_t reserved : {3, 5, 10, 13, 17, 25})
+    EXPECT_EQ(GetEnumCaption(filters, reserved, false), kReservedCaption) << reserved;
   EXPECT_EQ(GetEnumCaption(filters, 26, false), "Courses");
   EXPECT_EQ(GetEnumCaption(filters, 28, false), "Plugins Configurations");
   EXPECT_EQ(GetEnumCaption(VQ_TYPEINFO(TKDSDishState), kdsNone, false), "");

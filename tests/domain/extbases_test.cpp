@@ -357,8 +357,7 @@ TEST_F(ExtBasesTest, ReportingItemCaptions) {
   int lookups = 0;
   OlapCubeFieldNamesHook.Set([&](int32_t cube, int32_t field) {
     ++lookups;
-    return cube == 4 && field == 12 ? std::optional(std::pair<std::string, std::string>("Sum", "Summe"))
-                                    : std::nullopt;
+    return cube == 4 && field == 12 ? std::optional(std::pair<std::string, std::string>("Sum", "Summe")) : std::nullopt;
   });
   TOlapCubeFieldDetail detail;
   detail.FCube = TLinkToVQ7OlapCube(4);
@@ -389,22 +388,72 @@ namespace {
 
 // The reference loader creates collections and items by class name.
 TEST(DomainClassNamesTest, RegisteredByNameAndCreatable) {
-  for (const char* name :
-       {"TExtBaseConfigs", "TExtBaseConfig", "TBaseDialects", "TBaseDialect", "TVQReportServers", "TVQReportServer",
-        "TVQReportServerCashServs", "TVQReportServerCashServ", "TVQReportServerSyncItems", "TVQReportServerSyncItem",
-        "TGlobalShifts", "TGlobalShift", "TGlobalShiftStats", "TGlobalShiftStat", "TScheduledReports",
-        "TScheduledReport", "TScheduledReportRecipients", "TScheduledReportRecipient", "TCashServDataStatuses",
-        "TCashServDataStatus", "TDocumentMaketSchemeLinks", "TDocumentMaketSchemeLink", "TOlapCubeFieldDetail",
-        "TPeriodGroups", "TPeriodGroup", "TAvailabilityScheduleCollLocals", "TAvailabilityScheduleItemLocals",
-        "TCheckListItemRefItems", "TCheckListItemRefItem", "TCheckListType", "TAwardsPenaltiesTypes",
-        "TAwardsPenaltiesType", "TFundsAccountingPlaces", "TFundsAccountingPlace", "TAwardPenaltyGroups",
-        "TAwardPenaltyGroup", "TCheckListRefItems", "TCheckListRefItem", "TAvailabilityScheduleCollGlobal",
-        "TAvailabilityScheduleItemGlobal", "TAliasLanguage", "TAliases", "TAlias", "TGuestsTypes",
-        "TParameterHierarhies", "TParameterHierarhy", "TParameters", "TParameterExceptions", "TParameterException",
-        "TEnumTypeInfos", "TEnumTypeInfo", "TEnumDataInfos", "TEnumDataInfo", "TPeriods", "TPeriodDetails",
-        "TLinkedSystemsTypes", "TLinkedSystemsConfs", "TRestaurantFranchises", "TDeliveryZones", "TFiscDevZRKeys",
-        "TEntityRefItems", "TEntityDetailsRefItems", "TEventListRefItems", "TServerSyncDatas", "TSyncMenuDataColl",
-        "TSyncModeDataColl"}) {
+  for (const char* name : {"TExtBaseConfigs",
+                           "TExtBaseConfig",
+                           "TBaseDialects",
+                           "TBaseDialect",
+                           "TVQReportServers",
+                           "TVQReportServer",
+                           "TVQReportServerCashServs",
+                           "TVQReportServerCashServ",
+                           "TVQReportServerSyncItems",
+                           "TVQReportServerSyncItem",
+                           "TGlobalShifts",
+                           "TGlobalShift",
+                           "TGlobalShiftStats",
+                           "TGlobalShiftStat",
+                           "TScheduledReports",
+                           "TScheduledReport",
+                           "TScheduledReportRecipients",
+                           "TScheduledReportRecipient",
+                           "TCashServDataStatuses",
+                           "TCashServDataStatus",
+                           "TDocumentMaketSchemeLinks",
+                           "TDocumentMaketSchemeLink",
+                           "TOlapCubeFieldDetail",
+                           "TPeriodGroups",
+                           "TPeriodGroup",
+                           "TAvailabilityScheduleCollLocals",
+                           "TAvailabilityScheduleItemLocals",
+                           "TCheckListItemRefItems",
+                           "TCheckListItemRefItem",
+                           "TCheckListType",
+                           "TAwardsPenaltiesTypes",
+                           "TAwardsPenaltiesType",
+                           "TFundsAccountingPlaces",
+                           "TFundsAccountingPlace",
+                           "TAwardPenaltyGroups",
+                           "TAwardPenaltyGroup",
+                           "TCheckListRefItems",
+                           "TCheckListRefItem",
+                           "TAvailabilityScheduleCollGlobal",
+                           "TAvailabilityScheduleItemGlobal",
+                           "TAliasLanguage",
+                           "TAliases",
+                           "TAlias",
+                           "TGuestsTypes",
+                           "TParameterHierarhies",
+                           "TParameterHierarhy",
+                           "TParameters",
+                           "TParameterExceptions",
+                           "TParameterException",
+                           "TEnumTypeInfos",
+                           "TEnumTypeInfo",
+                           "TEnumDataInfos",
+                           "TEnumDataInfo",
+                           "TPeriods",
+                           "TPeriodDetails",
+                           "TLinkedSystemsTypes",
+                           "TLinkedSystemsConfs",
+                           "TRestaurantFranchises",
+                           "TDeliveryZones",
+                           "TFiscDevZRKeys",
+                           "TEntityRefItems",
+                           "TEntityDetailsRefItems",
+                           "TEventListRefItems",
+                           "TServerSyncDatas",
+                           "TSyncMenuDataColl",
+                           "TSyncModeDataColl"}) {
     TClass cls = GetClass(name);
     ASSERT_NE(cls, nullptr) << name;
     EXPECT_TRUE(cls->CanCreate()) << name;

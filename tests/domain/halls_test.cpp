@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "collection_fixture.h"
 #include "core/lzw.h"
 #include "domain/halls.h"
 #include "domain/manuser.h"
 #include "domain/parameters.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
@@ -27,9 +27,8 @@ constexpr const char* kAlias = "vq7halls";
 class HallsTest : public DomainFixture {
  protected:
   HallsTest() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_halls_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("vq_halls_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     LocalDataFolderHook.Set([this] { return dir_.string(); });
@@ -221,7 +220,7 @@ TEST_F(HallsTest, ServingPositionColours) {
   auto* fresh = static_cast<TServingPosition*>(positions_->CreateItem(1));
   fresh->InitNew();
   EXPECT_EQ(fresh->FBColor.Value(), HtmlColorTable()[138]);
-  EXPECT_EQ(HtmlColorTable()[0], 0xFFF8F0);  // AliceBlue as blue-green-red
+  EXPECT_EQ(HtmlColorTable()[0], 0xFFF8F0);    // AliceBlue as blue-green-red
   EXPECT_EQ(HtmlColorTable()[139], 0x32CD9A);  // YellowGreen
   // One read from storage keeps its colour.
   positions_->MarkUnloaded();
@@ -297,10 +296,12 @@ TEST_F(HallsTest, PlanItemsRoundTripThroughTheirOwnTable) {
   RoundTripTwoHundredTables(plans_, intf_.Get());
   // One row per table in "HallPlanItems"; the plans table has no items column.
   const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
-  auto rows = driver.executeQuery(kAlias, "SELECT COUNT(*) FROM [HALLPLANITEMS] WHERE [HALLPLAN] = 1 AND IFNULL([DBSTATUS], 0) <> -1", {});
+  auto rows = driver.executeQuery(
+      kAlias, "SELECT COUNT(*) FROM [HALLPLANITEMS] WHERE [HALLPLAN] = 1 AND IFNULL([DBSTATUS], 0) <> -1", {});
   ASSERT_FALSE(rows->IsEmpty());
   EXPECT_EQ(rows->Fields(0).AsInteger(), 200);
-  auto columns = driver.executeQuery(kAlias, "SELECT COUNT(*) FROM pragma_table_info('HALLPLANS') WHERE UPPER(name) = 'ITEMS'", {});
+  auto columns = driver.executeQuery(
+      kAlias, "SELECT COUNT(*) FROM pragma_table_info('HALLPLANS') WHERE UPPER(name) = 'ITEMS'", {});
   EXPECT_EQ(columns->Fields(0).AsInteger(), 0);
 }
 

@@ -85,14 +85,8 @@ TEST_F(HardwareTest, AModuleListedBeforeItsHostIsPlacedInTheHostsSlot) {
   config.LoadFromConfList(list, modules_);
   EXPECT_EQ(Tree(config), (std::vector<std::string>{
                               "LOST.DLL#0",  // unknown modules come first
-                              "ZHOST.DLL#0",
-                              "  CHAIN.DLL#0@1.0",
-                              "  -@2.1",
-                              "  PRN.DLL#0@2.2",
-                              "  -@8.1",
-                              "  -@8.2",
-                              "  -@8.3",
-                              "  -@8.4",
+                              "ZHOST.DLL#0", "  CHAIN.DLL#0@1.0", "  -@2.1", "  PRN.DLL#0@2.2", "  -@8.1", "  -@8.2",
+                              "  -@8.3", "  -@8.4",
                               "  -@1.0",  // a fresh chain slot once the first is filled
                           }));
   EXPECT_TRUE(config.TopNodes().Node(0)->Unknown);
@@ -141,7 +135,7 @@ TEST_F(HardwareTest, FitRulesForSlotsInstancesAndClasses) {
   EXPECT_TRUE(com1->CheckFits(D("ONCE.DLL"), false));
   config.PlaceModule(com1, D("ONCE.DLL"));
   EXPECT_FALSE(com2->CheckFits(D("ONCE.DLL"), false));
-  EXPECT_TRUE(com2->CheckFits(D("ONCE.DLL"), true));  // the quick check does not look around
+  EXPECT_TRUE(com2->CheckFits(D("ONCE.DLL"), true));   // the quick check does not look around
   EXPECT_FALSE(com1->CheckFits(D("ONCE.DLL"), true));  // the module already there
 
   // One module of a class with flag 10 hex: not beside, but in place of it.
@@ -164,9 +158,9 @@ TEST_F(HardwareTest, ChainSlotsAndPlacementKeepTheTreeInDepthFirstOrder) {
   config.PlaceModule(Slot(host, kSlotCom, 1), D("PRN.DLL"));
   // A second top-level module goes behind the first one's whole subtree.
   config.PlaceModule(nullptr, D("VIDEO1.DLL"));
-  EXPECT_EQ(Tree(config), (std::vector<std::string>{"ZHOST.DLL#0", "  CHAIN.DLL#0@1.0", "  PRN.DLL#0@2.1",
-                                                    "  -@2.2", "  -@8.1", "  -@8.2", "  -@8.3", "  -@8.4",
-                                                    "  CHAIN.DLL#1@1.0", "  -@1.0", "VIDEO1.DLL#0"}));
+  EXPECT_EQ(Tree(config), (std::vector<std::string>{"ZHOST.DLL#0", "  CHAIN.DLL#0@1.0", "  PRN.DLL#0@2.1", "  -@2.2",
+                                                    "  -@8.1", "  -@8.2", "  -@8.3", "  -@8.4", "  CHAIN.DLL#1@1.0",
+                                                    "  -@1.0", "VIDEO1.DLL#0"}));
   // A filled chain slot goes when its module is removed; another slot empties.
   config.RemoveModule(host->Child(0));
   config.RemoveModule(config.AllNodes().FindByNumber("PRN.DLL", 0));

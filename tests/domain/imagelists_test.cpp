@@ -34,8 +34,8 @@ TEST_F(ImageListsTest, PresetLocksFollowTheListsOrigin) {
   struct Case {
     TSystemOrigin origin;
     uint8_t listLocks, nodeLocks;
-  } cases[] = {{soUser, 0, 0}, {soEditablePreset, 0x30, 0}, {soReadOnlyPreset, 0x39, 0x31},
-               {soInvisiblePreset, 0x7D, 0x31}};
+  } cases[] = {
+      {soUser, 0, 0}, {soEditablePreset, 0x30, 0}, {soReadOnlyPreset, 0x39, 0x31}, {soInvisiblePreset, 0x7D, 0x31}};
   for (const Case& c : cases) {
     list_->FSysOrigin = c.origin;
     EXPECT_EQ(list_->GetPresetLocks(), c.listLocks) << int(c.origin);

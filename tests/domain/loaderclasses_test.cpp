@@ -310,9 +310,7 @@ TEST(OlapFieldsTest, CubeFieldsKeepTheirCounterNamesAndViews) {
   field->SetSysFieldName(String40("total"));
   EXPECT_EQ(field->FUserName.Value(), "Net") << "a caption of its own stays";
 
-  const struct {
-    double in, out;
-  } scales[] = {{0, 0.0001}, {-2, 0.0001}, {0.5, 0.5}, {1, 1}, {3, 1}};
+  const struct { double in, out; } scales[] = {{0, 0.0001}, {-2, 0.0001}, {0.5, 0.5}, {1, 1}, {3, 1}};
   for (const auto& c : scales) {
     field->SetFactScale(c.in);
     EXPECT_DOUBLE_EQ(field->FFactScale, c.out) << c.in;

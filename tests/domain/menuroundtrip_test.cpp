@@ -3,10 +3,10 @@
 // SQL with every stored property equal.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
 #include "domain/modifiers.h"
 #include "domain/prices.h"
@@ -14,8 +14,8 @@
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/propconv.h"
 #include "localdb/schemagen.h"
-#include "localdb/sqlitekinds.h"
 #include "localdb/sqlitedrv.h"
+#include "localdb/sqlitekinds.h"
 #include "refs/leafcollections.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
@@ -66,14 +66,21 @@ std::string Snapshot(TReferentItem* item) {
     if (!IsStoredProp(item, p) || !p->HasGetter()) continue;
     out << ' ' << p->Name << '=';
     switch (p->Family) {
-      case TValueFamily::Ordinal: out << GetInt64Prop(item, p); break;
-      case TValueFamily::Float: out << GetFloatProp(item, p); break;
-      case TValueFamily::String: out << '[' << GetStrProp(item, p) << ']'; break;
+      case TValueFamily::Ordinal:
+        out << GetInt64Prop(item, p);
+        break;
+      case TValueFamily::Float:
+        out << GetFloatProp(item, p);
+        break;
+      case TValueFamily::String:
+        out << '[' << GetStrProp(item, p) << ']';
+        break;
       case TValueFamily::Object:
         if (auto* c = ObjectAs<TSortCollection>(GetObjectProp(item, p)))
           for (int32_t i = 0; i < c->GetCount(); ++i) out << c->GetItem(i)->GetIdent() << ',';
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return out.str();
@@ -154,7 +161,8 @@ class MenuRoundTripTest : public DomainFixture {
       m->FTaxDishType = TLinkToTaxDishType(pick(5));
       m->FGuestsDishRating = TMoney(pick(500));
       for (int r = pick(3); r > 0; --r)
-        static_cast<TRecommendedMenuItem*>(m->GetRecommendedMenuItems()->CreateItem(1 + pick(kMenuItems)))->FPropIndex = r;
+        static_cast<TRecommendedMenuItem*>(m->GetRecommendedMenuItems()->CreateItem(1 + pick(kMenuItems)))->FPropIndex =
+            r;
       auto* price = static_cast<TCommonPriceValue*>(prices_->CreateItem(i));
       price->FPriceType = TLinkToPriceType(1);
       price->FObjectID = TLinkToSomeItem(i);

@@ -42,7 +42,9 @@ TEST_F(ParametersTest, Bounds) {
     EXPECT_EQ(bounded->FShortValue, c.code ? 5 : c.value) << c.value;
   }
   // The other checked views go through the same test.
-  EXPECT_EQ(CodeOf([&] { SetOrdProp(bounded, TReferentItem::FindItemProperty(TParameter::StaticClass(), "EnumValue"), 12); }), 641);
+  EXPECT_EQ(
+      CodeOf([&] { SetOrdProp(bounded, TReferentItem::FindItemProperty(TParameter::StaticClass(), "EnumValue"), 12); }),
+      641);
   // While loading any value is taken.
   bounded->SetFlag(TReferentItem::rfLoading, true);
   bounded->SetShortValue(0);

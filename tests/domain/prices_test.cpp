@@ -8,10 +8,10 @@
 
 #include "collection_fixture.h"
 #include "domain/filters.h"
+#include "domain/itemedit.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/parameters.h"
-#include "domain/itemedit.h"
 #include "domain/prices.h"
 #include "domain/pricevalues.h"
 #include "domain_fixture.h"
@@ -28,8 +28,8 @@ TEST(FormulaVarsTest, ReferencesAreWholeIdentifiers) {
     const char* name;
     bool found;
   } cases[] = {
-      {"P1*2", "P12", false}, {"P12+1", "P1", false}, {"P12+1", "P12", true}, {"XP1", "P1", false},
-      {"P1", "P1", true},     {"(P1)/C5", "P1", true}, {"P1_2", "P1", false}, {"2*P1", "P1", true},
+      {"P1*2", "P12", false}, {"P12+1", "P1", false},    {"P12+1", "P12", true}, {"XP1", "P1", false},
+      {"P1", "P1", true},     {"(P1)/C5", "P1", true},   {"P1_2", "P1", false},  {"2*P1", "P1", true},
       {"", "P1", false},      {"P1 P1x P1", "P1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(FormulaRefersTo(c.text, c.name), c.found) << c.text << " / " << c.name;
@@ -428,8 +428,8 @@ TEST_F(PricesTest, ALocalPriceUpdateInsideATransactionRecalculatesItsObject) {
     SetRefTransactionActive(false);
   });
   auto* price = static_cast<TCommonPriceValue*>(prices_->FindItem(1));
-  AddPrice(2, 0, 100, psDish, 500);       // no price type
-  AddPrice(3, 1, 7, psModifier, 500);     // a modifier's price
+  AddPrice(2, 0, 100, psDish, 500);    // no price type
+  AddPrice(3, 1, 7, psModifier, 500);  // a modifier's price
   auto* untyped = static_cast<TCommonPriceValue*>(prices_->FindItem(2));
   auto* modifier = static_cast<TCommonPriceValue*>(prices_->FindItem(3));
   auto notify = [&](TCommonPriceValue* p, uint8_t origin, TNotifyChangeType change) {

@@ -3,8 +3,8 @@
 // it may print on and the preset locks of documents and layouts.
 #include <gtest/gtest.h>
 
-#include "domain/receipts.h"
 #include "collection_fixture.h"
+#include "domain/receipts.h"
 #include "domain_fixture.h"
 
 namespace vq::test {

@@ -4,10 +4,10 @@
 #include <set>
 
 #include "domain/domainclasses.h"
-#include "domain/reftables.h"
 #include "domain/menuitems.h"
-#include "rtl/object.h"
+#include "domain/reftables.h"
 #include "domain_fixture.h"
+#include "rtl/object.h"
 
 namespace vq::test {
 namespace {

@@ -5,11 +5,11 @@
 
 #include <array>
 
+#include "collection_fixture.h"
 #include "core/sortcollection.h"
 #include "domain/domaindialogs.h"
 #include "domain/resolutions.h"
 #include "domain/screenforms.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
 #include "rtl/sysutils.h"
 

@@ -14,8 +14,8 @@ class ScriptsTest : public FoundFixture {
     IsRefServer = true;
     scripts_ = Register(NewScriptCollection(kScriptsRefNo), kScriptsRefNo, "SCRIPTS");
     groups_ = Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
-    details_ = Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo,
-                        "EMPLOYEEGROUPDETAILS");
+    details_ =
+        Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
     details_->MaxIdent = 1 << 20;  // new details take the next free ident
   }
   TVQ7PasScript* Script(int32_t ident, int32_t type) {

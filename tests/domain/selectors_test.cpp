@@ -6,15 +6,15 @@
 #include <memory>
 #include <tuple>
 
+#include "collection_fixture.h"
+#include "core/rpc_support.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
-#include "refs/leafcollections.h"
 #include "domain/selectors.h"
-#include "core/rpc_support.h"
-#include "refs/synchronizer.h"
-#include "refs/domainhooks.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
+#include "refs/domainhooks.h"
+#include "refs/leafcollections.h"
+#include "refs/synchronizer.h"
 
 namespace vq::test {
 namespace {
@@ -269,7 +269,8 @@ TEST_F(SelectorFormTest, SaveFormSendsThePageItsButtonsAndTheText) {
   EXPECT_EQ(page, 5);
   EXPECT_EQ(controls, (std::vector<int32_t>{12, 7, 300}));
   EXPECT_EQ(text, form);
-  RegisterOwnServerFunction(kRefSaveSelectorForm, [](const TArrayOfConst&, TArrayOfConst&) { throw Exception("refused"); });
+  RegisterOwnServerFunction(kRefSaveSelectorForm,
+                            [](const TArrayOfConst&, TArrayOfConst&) { throw Exception("refused"); });
   EXPECT_THROW(p->SaveForm({}, form), EBaseReferentException);
   // A page outside any served collection has nowhere to send its form.
   TSelector loose;
@@ -283,13 +284,15 @@ class SelectorCopyTest : public SelectorsTest {
     // Withdrawing a posted copy deletes it locally, which takes a local
     // record lock that only the reference server keeps.
     IsRefServer = true;
-    for (auto [tree, leaves, link] : {std::tuple<TClassifier*, TReferentCollection*, const char*>{groups_, pages_, "SelectorGroup"},
-                                      {pages_, details_, "Selector"}}) {
+    for (auto [tree, leaves, link] :
+         {std::tuple<TClassifier*, TReferentCollection*, const char*>{groups_, pages_, "SelectorGroup"},
+          {pages_, details_, "Selector"}}) {
       tree->ParentFieldName = link;
       tree->LeafChildMode = 2;
       tree->GetLeafCollections().AddCollection(leaves);
     }
-    for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{groups_, pages_, details_}) c->MaxIdent = 1000;
+    for (TReferentCollection* c : std::initializer_list<TReferentCollection*>{groups_, pages_, details_})
+      c->MaxIdent = 1000;
     group_->FCode = 1;
   }
   TSelector* AddCodedPage(int32_t ident, int32_t operation, int32_t parameter) {

@@ -6,15 +6,15 @@
 
 #include <map>
 
+#include "collection_fixture.h"
 #include "domain/codespaces.h"
 #include "domain/domaindialogs.h"
 #include "domain/extbases.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
 #include "domain/stations.h"
-#include "refs/classprops.h"
-#include "collection_fixture.h"
 #include "domain_fixture.h"
+#include "refs/classprops.h"
 
 namespace vq::test {
 namespace {
@@ -69,15 +69,15 @@ TEST_F(StationsTest, NetNamesAreUniqueExceptBetweenAStationAndItsOwnGroup) {
     const char* stored;
   };
   const Case cases[] = {
-      {false, "SRV1", 0, "SRV1"},        // its own cash group
-      {false, "SRV2", 559, "CASH1"},     // another cash group
-      {false, "cash2", 503, "CASH1"},    // another station, whatever the case
-      {false, "GONE", 0, "GONE"},        // a deleted station frees its name
-      {false, "OLDSRV", 0, "OLDSRV"},    // an inactive group does not count
-      {false, "CASH1", 0, "CASH1"},      // its own name
-      {true, "CASH2", 0, "CASH2"},       // its own station
-      {true, " cash1 ", 503, "SRV2"},    // a station of another group; trimmed
-      {true, "SRV1", 559, "SRV2"},       // another cash group
+      {false, "SRV1", 0, "SRV1"},      // its own cash group
+      {false, "SRV2", 559, "CASH1"},   // another cash group
+      {false, "cash2", 503, "CASH1"},  // another station, whatever the case
+      {false, "GONE", 0, "GONE"},      // a deleted station frees its name
+      {false, "OLDSRV", 0, "OLDSRV"},  // an inactive group does not count
+      {false, "CASH1", 0, "CASH1"},    // its own name
+      {true, "CASH2", 0, "CASH2"},     // its own station
+      {true, " cash1 ", 503, "SRV2"},  // a station of another group; trimmed
+      {true, "SRV1", 559, "SRV2"},     // another cash group
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,12 +148,9 @@ TEST_F(StationsTest, TheDefaultNetNameFollowsTheCode) {
 
 TEST_F(StationsTest, TheDriverCheckNeedsKnownModulesForTheOperatingSystem) {
   const std::map<std::string, TWorkModuleInfo> modules = {
-      {"WIN.DLL", {"Windows driver", 0x80, 1200}},
-      {"DOS.DRV", {"DOS driver", 0, 1200}},
-      {"BOTH.DRV", {"Any driver", 0x80, 1200}},
-      {"DOSONLY.DRV", {"DOS only", 0x100, 1200}},
-      {"VIDEO.DLL", {"Video", 0, 1100}},
-      {"POCKET.DLL", {"Pocket", 0, 1101}},
+      {"WIN.DLL", {"Windows driver", 0x80, 1200}}, {"DOS.DRV", {"DOS driver", 0, 1200}},
+      {"BOTH.DRV", {"Any driver", 0x80, 1200}},    {"DOSONLY.DRV", {"DOS only", 0x100, 1200}},
+      {"VIDEO.DLL", {"Video", 0, 1100}},           {"POCKET.DLL", {"Pocket", 0, 1101}},
   };
   FindWorkModuleHook.Set([&](const std::string& file, int32_t) {
     auto it = modules.find(file);
@@ -309,7 +306,9 @@ TEST_F(StationsTest, ChangingTheOperatingSystemAsksBeforeDeactivating) {
     asked.push_back(q);
     return answer;
   });
-  FindWorkModuleHook.Set([](const std::string&, int32_t) { return std::optional(TWorkModuleInfo{"Win", 0x180, 1200}); });
+  FindWorkModuleHook.Set([](const std::string&, int32_t) {
+    return std::optional(TWorkModuleInfo{"Win", 0x180, 1200});
+  });
   TCashStation* s = Station(10);
   s->ConfigList->Add("WIN.DLL", 0, 0);
   EXPECT_THROW(s->SetOSType(ostDOS), EAbort);  // No: nothing changes

@@ -16,8 +16,11 @@ class SyncMenusTest : public FoundFixture {
  protected:
   SyncMenusTest() {
     auto* infos = Register(new TClassInfos(), 96, "CLASSINFOS");
-    for (auto [refNo, plural] : {std::pair{137, "Restaurants"}, {135, "Regions"}, {182, "Franchises"},
-                                 {136, "Concepts"}, {94, "Cash servers"}})
+    for (auto [refNo, plural] : {std::pair{137, "Restaurants"},
+                                 {135, "Regions"},
+                                 {182, "Franchises"},
+                                 {136, "Concepts"},
+                                 {94, "Cash servers"}})
       Item<TClassInfoItem>(infos, refNo * 256, [&](TClassInfoItem* i) { i->FUserPlName = dynstr040(plural); });
     auto* regions = Register(new TReferentCollection(TVQ7RestaurantRegion::StaticClass(), 4, 4), 135, "REGIONS");
     Item<TVQ7RestaurantRegion>(regions, 1, [](TVQ7RestaurantRegion* r) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "collection_fixture.h"
-#include "domain_fixture.h"
 #include "domain/tradegroups.h"
+#include "domain_fixture.h"
 
 namespace vq::test {
 
@@ -36,7 +36,7 @@ class Tvq7Table : public TNamedClassifierItem {
 };
 
 VQ_BEGIN_CLASS(TCategory)
-  VQ_PROP(NumInGroup, &Self::NumInGroup, &Self::NumInGroup);
+VQ_PROP(NumInGroup, &Self::NumInGroup, &Self::NumInGroup);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TVQ7MenuItemUsual)
 VQ_END_CLASS
@@ -99,9 +99,13 @@ TEST_F(TradeGroupsTest, AllSwitchesCarryTheirCompanionKinds) {
   struct Case {
     int32_t bit;
     TTradeObj companion;
-  } cases[] = {{toDish, toClassifGroup},        {toModifier, toModiGroup},   {toCurrency, toCurrencyType},
-               {toDiscount, toDiscountType},    {toModifierCombo, toModiGroupCombo},
-               {toConsumation, toNone},         {toCOT, toNone}};
+  } cases[] = {{toDish, toClassifGroup},
+               {toModifier, toModiGroup},
+               {toCurrency, toCurrencyType},
+               {toDiscount, toDiscountType},
+               {toModifierCombo, toModiGroupCombo},
+               {toConsumation, toNone},
+               {toCOT, toNone}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bit);
     TTradeGroup g;

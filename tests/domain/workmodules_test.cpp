@@ -74,7 +74,8 @@ TEST(WorkModuleParameterTest, DefaultTextsByType) {
   static_cast<TWModParValue*>(p.GetValues()->At(0))->FValue = "first";
   p.GetValues()->CreateItem(1);
   static_cast<TWModParValue*>(p.GetValues()->At(1))->FValue = "second";
-  const std::pair<int32_t, const char*> cases[] = {{0, "text"}, {4, "text"}, {1, "10"}, {2, "0A"}, {3, "second"}, {7, ""}};
+  const std::pair<int32_t, const char*> cases[] = {{0, "text"}, {4, "text"},   {1, "10"},
+                                                   {2, "0A"},   {3, "second"}, {7, ""}};
   for (const auto& [type, text] : cases) {
     p.FParType = type;
     EXPECT_EQ(p.GetValueText(), text) << type;

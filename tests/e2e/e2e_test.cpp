@@ -15,11 +15,11 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <thread>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "domain/workmodules.h"
 #include "localdb/sqlitedrv.h"
@@ -134,13 +134,12 @@ class EndToEnd : public ::testing::Test {
     b_ = StartStation("B");
   }
 
-  void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(folder_.File(name)) << text;
-  }
+  void WriteFile(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
   void StartServer() {
-    WriteFile("s.ini", "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-                       "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    WriteFile("s.ini",
+              "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+              "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
     server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
     std::optional<std::string> line = server_->ReadLine(60000);
     ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
@@ -148,8 +147,10 @@ class EndToEnd : public ::testing::Test {
   }
 
   std::unique_ptr<TChild> StartStation(const std::string& name) {
-    WriteFile(name + ".ini", "[Network]\nStationName=" + name + "\nCredential=e2e-secret\nListen=0\n"
-                             "[NetServers]\nS=127.0.0.1:" + port_ + "\n");
+    WriteFile(name + ".ini", "[Network]\nStationName=" + name +
+                                 "\nCredential=e2e-secret\nListen=0\n"
+                                 "[NetServers]\nS=127.0.0.1:" +
+                                 port_ + "\n");
     auto child = std::make_unique<TChild>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"));
     EXPECT_EQ(child->ReadLine().value_or(""), "READY");
     return child;
@@ -498,8 +499,8 @@ TEST_F(EndToEnd, OperationsKeepTheirClassAndContainedOperationsThroughTheServer)
   ASSERT_EQ(a_->Ask("new OPERATIONS 6 TVQ7OperationDishControl Fire"), "OK");
   EXPECT_EQ(a_->Ask("classof OPERATIONS 5"), "OK TVQ7Operation");
   EXPECT_EQ(a_->Ask("classof OPERATIONS 6"), "OK TVQ7OperationDishControl");
-  for (const char* entry : {"entry OPERATIONS 5 Details 7", "entry OPERATIONS 5 Details 9",
-                            "entry OPERATIONS 6 Details 8"})
+  for (const char* entry :
+       {"entry OPERATIONS 5 Details 7", "entry OPERATIONS 5 Details 9", "entry OPERATIONS 6 Details 8"})
     ASSERT_EQ(a_->Ask(entry), "OK") << entry;
   RestartServer();
   auto c = StartStation("C");

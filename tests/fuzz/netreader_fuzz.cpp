@@ -18,8 +18,8 @@ using namespace vq::test;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool registered = [] {
-    RegisterClasses({TBarList::StaticClass(), TOrderList::StaticClass(), TStyled::StaticClass(),
-                     TBar::StaticClass(), TFoo::StaticClass()});
+    RegisterClasses({TBarList::StaticClass(), TOrderList::StaticClass(), TStyled::StaticClass(), TBar::StaticClass(),
+                     TFoo::StaticClass()});
     return true;
   }();
   (void)registered;
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CreateObjectFromNetStream(TPersistent::StaticClass(), nullptr, s);
   });
   attempt([&] { NetStreamToText(bytes.data(), bytes.size()); });
-  for (TXmlStreamKind kind : {TXmlStreamKind::PropertyList, TXmlStreamKind::Collection,
-                              TXmlStreamKind::ComponentTree}) {
+  for (TXmlStreamKind kind :
+       {TXmlStreamKind::PropertyList, TXmlStreamKind::Collection, TXmlStreamKind::ComponentTree}) {
     attempt([&] {
       pugi::xml_document doc;
       pugi::xml_node root = doc.append_child("Object");

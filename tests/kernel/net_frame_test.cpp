@@ -35,10 +35,11 @@ TEST(NetFrame, ReaderRefusesWhatIsNotThere) {
       {{1, 2, 3}, [](TReader& r) { r.U32(); }},
       {{5, 'a', 'b'}, [](TReader& r) { r.ShortString(); }},
       {{0xFF, 0xFF, 0xFF, 0xFF, 'x'}, [](TReader& r) { r.LongBytes(); }},
-      {{32, 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A',
+      {{32,  'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A',
         'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'},
        [](TReader& r) { r.Name(); }},
-      {{1, 'a', 'x'}, [](TReader& r) {
+      {{1, 'a', 'x'},
+       [](TReader& r) {
          r.ShortString();
          r.ExpectEnd();
        }},

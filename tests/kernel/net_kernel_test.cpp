@@ -6,8 +6,8 @@
 #include <random>
 #include <thread>
 
-#include "kernel/clock.h"
 #include "core/log_capture.h"
+#include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -15,7 +15,6 @@
 
 namespace vq::test {
 namespace {
-
 
 TNetBytes Bytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
 std::string Text(const TNetBytes& b) { return std::string(b.begin(), b.end()); }

@@ -34,7 +34,6 @@ void FlipByte(const std::string& path, std::streamoff offset) {
   f.put(static_cast<char>(c ^ 0x20));
 }
 
-
 // Installed as SQLite's default file layer for a scope: keeps an image of the
 // bytes written to every file (temporary files included, which are unlinked
 // while open), so a test can search all of them.

@@ -11,9 +11,7 @@ namespace {
 using test::Lines;
 using test::LocalDbTest;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST_F(LocalDbTest, SignatureRecognition) {
   struct Case {
@@ -127,10 +125,10 @@ TEST_F(LocalDbTest, DatabaseVersionByFile) {
   ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0], "GetDatabaseVersionByFile: Data version in " + Path("v.db") + " is 4711");
   EXPECT_EQ(log[1], "GetDatabaseVersionByFile: file \"" + Path("missing.db") + "\" does not exists");
-  EXPECT_EQ(log[2].rfind("GetDatabaseVersionByFile: Wrong referent database " + Path("junk.db") +
-                             ": EVQDBIntfCannotOpenDbFile(",
-                         0),
-            0u)
+  EXPECT_EQ(
+      log[2].rfind(
+          "GetDatabaseVersionByFile: Wrong referent database " + Path("junk.db") + ": EVQDBIntfCannotOpenDbFile(", 0),
+      0u)
       << log[2];
 }
 
@@ -209,8 +207,8 @@ TEST(VarRecStorage, CellsReadLeanAndAsElementsAcrossBlocks) {
     TVarRec value;
     bool lean;
   } cases[] = {
-      {TVarRec(-5), true},         {TVarRec(1LL << 40), true}, {TVarRec(2.5), true},
-      {TVarRec(withNul), true},    {TVarRec(notADouble), false}, {TVarRec(std::u16string(u"w")), false},
+      {TVarRec(-5), true},      {TVarRec(1LL << 40), true},   {TVarRec(2.5), true},
+      {TVarRec(withNul), true}, {TVarRec(notADouble), false}, {TVarRec(std::u16string(u"w")), false},
       {TVarRec(true), false},
   };
   for (const auto& c : cases) {
@@ -239,8 +237,7 @@ TEST(QueryParams, ToParamsCollection) {
   EXPECT_EQ(params[4].Value.AsString(), "w");
   int object = 0;
   TParams pointer(1);
-  EXPECT_THROW(TVQDBIntf::queryParamToParamsCollection({static_cast<const void*>(&object)}, pointer),
-               EAssertionFailed);
+  EXPECT_THROW(TVQDBIntf::queryParamToParamsCollection({static_cast<const void*>(&object)}, pointer), EAssertionFailed);
   TParams one(1);
   try {
     TVQDBIntf::queryParamToParamsCollection({true}, one);

@@ -66,7 +66,8 @@ TEST_F(TransactionTest, InnerRollbackForcesTheOuterToRollBack) {
     tm->Commit();
     ADD_FAILURE();
   } catch (const ETransactionException& e) {
-    EXPECT_EQ(e.Message(), Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (inner)");
+    EXPECT_EQ(e.Message(),
+              Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (inner)");
   }
   EXPECT_EQ(tm->TransactionCount(), 1);
   EXPECT_NO_THROW(tm->Rollback());

@@ -20,8 +20,9 @@ struct Progress : ITableCopyProgress {
 };
 
 TEST(TableCopy, MatchesFieldsByNameAndReplacesTheDestination) {
-  auto src = Table("MENUITEMS", {{"SIFR", TFieldType::ftInteger}, {"NAME", TFieldType::ftString, 20},
-                                 {"ONLYSRC", TFieldType::ftFloat}});
+  auto src =
+      Table("MENUITEMS",
+            {{"SIFR", TFieldType::ftInteger}, {"NAME", TFieldType::ftString, 20}, {"ONLYSRC", TFieldType::ftFloat}});
   for (int i = 1; i <= 3; ++i) {
     src->Append();
     src->FieldByName("SIFR").SetAsInteger(i);
@@ -29,8 +30,8 @@ TEST(TableCopy, MatchesFieldsByNameAndReplacesTheDestination) {
     src->FieldByName("ONLYSRC").SetAsFloat(1.5);
     src->Post();
   }
-  auto dst = Table("COPY", {{"name", TFieldType::ftString, 20}, {"SIFR", TFieldType::ftLargeint},
-                            {"EXTRA", TFieldType::ftInteger}});
+  auto dst = Table(
+      "COPY", {{"name", TFieldType::ftString, 20}, {"SIFR", TFieldType::ftLargeint}, {"EXTRA", TFieldType::ftInteger}});
   dst->Append();
   dst->FieldByName("SIFR").SetAsLargeInt(99);
   dst->Post();
@@ -121,7 +122,9 @@ TEST(TableCopy, FieldConversions) {
   }
   struct Refused {
     FT from, to;
-  } refused[] = {{FT::ftFloat, FT::ftInteger}, {FT::ftString, FT::ftInteger}, {FT::ftLargeint, FT::ftFloat},
+  } refused[] = {{FT::ftFloat, FT::ftInteger},
+                 {FT::ftString, FT::ftInteger},
+                 {FT::ftLargeint, FT::ftFloat},
                  {FT::ftBlob, FT::ftBytes}};
   for (const auto& r : refused) {
     auto src = Table("S", {{"A", r.from}});

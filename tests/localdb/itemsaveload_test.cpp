@@ -182,7 +182,7 @@ class TWatchingStore : public TInterfacedObject, public IExtraPropsSaveLoad {
 };
 
 VQ_BEGIN_CLASS(TWatchingStore)
-  VQ_IMPLEMENTS(IExtraPropsSaveLoad);
+VQ_IMPLEMENTS(IExtraPropsSaveLoad);
 VQ_END_CLASS
 
 // Whether another thread finds the alias's database taken.
@@ -323,8 +323,8 @@ TEST_F(SqlPersistTest, BlobNamesFromOutsideAreRefusedAndTheDatabaseStaysUnchange
   intf_->saveItem(item);
   ASSERT_TRUE(intf_->storeBlob(item, "PICTURE", "keep"));
   const int64_t rows = Scalar("SELECT COUNT(*) FROM SQLTESTITEMS");
-  const std::string hostile[] = {"PICTURE] = NULL; --", "PICTURE;DROP TABLE SQLTESTITEMS", "NOSUCHBLOB",
-                                 "CODE = 1 WHERE 1=1 --", "PICTURE]", ""};
+  const std::string hostile[] = {
+      "PICTURE] = NULL; --", "PICTURE;DROP TABLE SQLTESTITEMS", "NOSUCHBLOB", "CODE = 1 WHERE 1=1 --", "PICTURE]", ""};
   for (const auto& name : hostile) {
     SCOPED_TRACE(name);
     std::string data;
@@ -496,14 +496,9 @@ TEST_F(SqlPersistTest, BulkSaveWritesOneRowPerItemWhereverItsIdentLies) {
     const char* title;
     bool byOther;
   } steps[] = {
-      {3, "below the highest, new", false},
-      {5, "stored before", false},
-      {10, "marked deleted", false},
-      {11, "above the highest", false},
-      {12, "above the highest", false},
-      {12, "saved twice", false},
-      {13, "written by the other", true},
-      {13, "then by this one", false},
+      {3, "below the highest, new", false}, {5, "stored before", false},      {10, "marked deleted", false},
+      {11, "above the highest", false},     {12, "above the highest", false}, {12, "saved twice", false},
+      {13, "written by the other", true},   {13, "then by this one", false},
   };
   intf_->BegLoading(0);
   for (const Step& step : steps) {
@@ -549,7 +544,9 @@ TEST_F(SqlPersistTest, OpenLocalDatasRefusesOlderStructureVersions) {
   struct Case {
     int32_t number, minimal;
     bool opens;
-  } cases[] = {{806050009, 806050009, false}, {806050010, 806050010, true}, {806060000, 806050011, false},
+  } cases[] = {{806050009, 806050009, false},
+               {806050010, 806050010, true},
+               {806060000, 806050011, false},
                {806060000, 806050000, true}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.number);

@@ -91,8 +91,8 @@ class TNestOwners : public TReferentCollection {
 };
 
 VQ_BEGIN_CLASS(TNestElem)
-  VQ_PROP(Qty, &Self::Qty, &Self::Qty);
-  VQ_PROP(Note, &Self::Note, &Self::Note);
+VQ_PROP(Qty, &Self::Qty, &Self::Qty);
+VQ_PROP(Note, &Self::Note, &Self::Note);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNestElems)
 VQ_END_CLASS
@@ -103,9 +103,9 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TOrphanElems)
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNestOwner)
-  VQ_PROP(Code, &Self::Code, &Self::Code);
-  VQ_PROP(Elems, &Self::GetElems, &Self::SetElems);
-  VQ_PROP(RefElems, &Self::GetRefElems, &Self::SetRefElems);
+VQ_PROP(Code, &Self::Code, &Self::Code);
+VQ_PROP(Elems, &Self::GetElems, &Self::SetElems);
+VQ_PROP(RefElems, &Self::GetRefElems, &Self::SetRefElems);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TNestOwners)
 VQ_END_CLASS
@@ -119,12 +119,12 @@ class SqlCollPropTest : public SqlPersistTest {
 
   void OpenNestDatabase() {
     OpenDatabase();
-    for (const char* ddl : {
-             "CREATE TABLE NESTOWNERS (SIFR INT32 PRIMARY KEY, CODE INT32, RECSTAMP CHARACTER(38), DBSTATUS INT32)",
-             "CREATE TABLE NESTELEMS (OWNERID INT32, ELEMID INT32, QTY INT32, NOTE CHARACTER(100), "
-             "RECSTAMP CHARACTER(38), DBSTATUS INT32)",
-             "CREATE TABLE NESTREFELEMS (OWNERID INT32, OWNERREF INT32, ELEMID INT32, QTY INT32, "
-             "NOTE CHARACTER(100), RECSTAMP CHARACTER(38), DBSTATUS INT32)"})
+    for (const char* ddl :
+         {"CREATE TABLE NESTOWNERS (SIFR INT32 PRIMARY KEY, CODE INT32, RECSTAMP CHARACTER(38), DBSTATUS INT32)",
+          "CREATE TABLE NESTELEMS (OWNERID INT32, ELEMID INT32, QTY INT32, NOTE CHARACTER(100), "
+          "RECSTAMP CHARACTER(38), DBSTATUS INT32)",
+          "CREATE TABLE NESTREFELEMS (OWNERID INT32, OWNERREF INT32, ELEMID INT32, QTY INT32, "
+          "NOTE CHARACTER(100), RECSTAMP CHARACTER(38), DBSTATUS INT32)"})
       Driver().executeCommand(kRefAlias, ddl, {});
   }
 
@@ -141,8 +141,8 @@ class SqlCollPropTest : public SqlPersistTest {
   // (ELEMID, QTY, DBSTATUS) of every row of the owner, in row order.
   std::vector<std::tuple<int, int, int>> Rows(const char* table, int owner) {
     auto ds = Driver().executeQuery(
-        kRefAlias, std::string("SELECT ELEMID, QTY, IFNULL(DBSTATUS, 0) FROM ") + table +
-                       " WHERE OWNERID = :O ORDER BY ROWID",
+        kRefAlias,
+        std::string("SELECT ELEMID, QTY, IFNULL(DBSTATUS, 0) FROM ") + table + " WHERE OWNERID = :O ORDER BY ROWID",
         {owner});
     std::vector<std::tuple<int, int, int>> out;
     for (ds->First(); !ds->Eof(); ds->Next())
@@ -254,7 +254,8 @@ TEST_F(SqlCollPropTest, PreparationRefusesAMissingParentColumnAndDescribesTables
     TSQLSortCollectionProp::prepareCollQueries(c, &orphan, "Elems");
     FAIL() << "no error";
   } catch (const ESQLRWException& e) {
-    EXPECT_STREQ(e.what(), "Unable to load sub-collection of items TNestElem to collection TOrphanElems: define parent fields");
+    EXPECT_STREQ(e.what(),
+                 "Unable to load sub-collection of items TNestElem to collection TOrphanElems: define parent fields");
   }
   TSortCollection notReferent;
   TNestElems elems;

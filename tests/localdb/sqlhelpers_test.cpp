@@ -37,7 +37,7 @@ class TConvHolder : public TObject {
   std::unique_ptr<TSortCollection> held_ = std::make_unique<TSortCollection>();
 };
 VQ_BEGIN_CLASS(TConvHolder)
-  VQ_PROP(Held, &Self::GetHeld, nullptr);
+VQ_PROP(Held, &Self::GetHeld, nullptr);
 VQ_END_CLASS
 
 TEST(PropConv, ConversionsByPropertyKind) {

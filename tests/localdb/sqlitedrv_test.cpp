@@ -45,13 +45,20 @@ TEST(DeclaredTypes, Mapping) {
     TFieldType type;
     int size;
   } cases[] = {
-      {"INT16", TFieldType::ftSmallint, 0},     {"int32", TFieldType::ftInteger, 0},
-      {"Int64", TFieldType::ftLargeint, 0},     {"BLOB", TFieldType::ftBlob, 0},
-      {"DATE", TFieldType::ftDate, 0},          {"TIME", TFieldType::ftTime, 0},
-      {"datetime", TFieldType::ftDateTime, 0},  {"FLOAT", TFieldType::ftFloat, 0},
-      {"CHARACTER(38)", TFieldType::ftString, 38}, {"character(38)", TFieldType::ftString, 256},
-      {"CHARACTER", TFieldType::ftString, 0},   {"STRING(40)", TFieldType::ftWideString, 40},
-      {"BINARY VARYING(16)", TFieldType::ftBytes, 16}, {"", TFieldType::ftString, 256},
+      {"INT16", TFieldType::ftSmallint, 0},
+      {"int32", TFieldType::ftInteger, 0},
+      {"Int64", TFieldType::ftLargeint, 0},
+      {"BLOB", TFieldType::ftBlob, 0},
+      {"DATE", TFieldType::ftDate, 0},
+      {"TIME", TFieldType::ftTime, 0},
+      {"datetime", TFieldType::ftDateTime, 0},
+      {"FLOAT", TFieldType::ftFloat, 0},
+      {"CHARACTER(38)", TFieldType::ftString, 38},
+      {"character(38)", TFieldType::ftString, 256},
+      {"CHARACTER", TFieldType::ftString, 0},
+      {"STRING(40)", TFieldType::ftWideString, 40},
+      {"BINARY VARYING(16)", TFieldType::ftBytes, 16},
+      {"", TFieldType::ftString, 256},
       {"VARCHAR(5)", TFieldType::ftString, 256},
   };
   for (const auto& c : cases) {
@@ -78,10 +85,8 @@ TEST(DateTimeTexts, FormatAndParse) {
     const char* text;
     double value;
   } cases[] = {
-      {"2024-02-29T13:45:07.123", moment.Value()},
-      {"2024-02-29", 45351.0},
-      {"13:45:07.123", moment.Value() - 45351.0},
-      {"1899-12-30T00:00:00.000", 0.0},
+      {"2024-02-29T13:45:07.123", moment.Value()}, {"2024-02-29", 45351.0},
+      {"13:45:07.123", moment.Value() - 45351.0},  {"1899-12-30T00:00:00.000", 0.0},
       {"0000-00-00T06:00:00.000", 0.25},
   };
   for (const auto& c : cases) EXPECT_NEAR(SQLiteTextToDateTime(c.text).Value(), c.value, 1e-9) << c.text;
@@ -119,8 +124,9 @@ TEST_F(DriverTest, StatementFailureNamesAliasStatementAndParameters) {
     drv->executeCommand("drv", "INSERT INTO T VALUES (?)", {nullptr});
     ADD_FAILURE();
   } catch (const EvqdbIOintf& e) {
-    EXPECT_EQ(e.Message().rfind("Unable (19, ESQLite3Error: SQLite3 error: 19 (1299), NOT NULL constraint failed: T.X", 0),
-              0u)
+    EXPECT_EQ(
+        e.Message().rfind("Unable (19, ESQLite3Error: SQLite3 error: 19 (1299), NOT NULL constraint failed: T.X", 0),
+        0u)
         << e.Message();
     EXPECT_NE(e.Message().find("to execute queries on DB drv:\r\nINSERT INTO T VALUES (?)\r\n"), std::string::npos);
   }
@@ -253,10 +259,17 @@ class RecordingSink final : public IdbRowSink {
       // The lean value must be what the element says.
       const TVarRec element = row.Element(static_cast<int>(c));
       switch (cell.Kind) {
-        case TdbParam::pkInteger: EXPECT_EQ(element.VInteger(), cell.Int); break;
-        case TdbParam::pkInt64: EXPECT_EQ(element.VInt64(), cell.Int); break;
-        case TdbParam::pkFloat: EXPECT_EQ(element.VExtended(), cell.Float); break;
-        default: EXPECT_EQ(element.VString(), cell.Bytes);
+        case TdbParam::pkInteger:
+          EXPECT_EQ(element.VInteger(), cell.Int);
+          break;
+        case TdbParam::pkInt64:
+          EXPECT_EQ(element.VInt64(), cell.Int);
+          break;
+        case TdbParam::pkFloat:
+          EXPECT_EQ(element.VExtended(), cell.Float);
+          break;
+        default:
+          EXPECT_EQ(element.VString(), cell.Bytes);
       }
       cells.push_back(CellText(element));
     }
@@ -334,14 +347,10 @@ TEST_F(DriverTest, LeanParametersBindAsTheirElementsDo) {
     TdbParam lean;
     TVarRec element;
   } cases[] = {
-      {TdbParam::Integer(-7), TVarRec(-7)},
-      {TdbParam::Int64(5000000000LL), TVarRec(5000000000LL)},
-      {TdbParam::Double(0.1), TVarRec(0.1)},
-      {TdbParam::Text("0012"), TVarRec("0012")},
-      {TdbParam::Text(""), TVarRec("")},
-      {TdbParam::Blob(withNul), BlobParam(blob)},
-      {TdbParam::Blob(""), BlobParam(emptyBlob)},
-      {TdbParam{}, TVarRec(nullptr)},
+      {TdbParam::Integer(-7), TVarRec(-7)},       {TdbParam::Int64(5000000000LL), TVarRec(5000000000LL)},
+      {TdbParam::Double(0.1), TVarRec(0.1)},      {TdbParam::Text("0012"), TVarRec("0012")},
+      {TdbParam::Text(""), TVarRec("")},          {TdbParam::Blob(withNul), BlobParam(blob)},
+      {TdbParam::Blob(""), BlobParam(emptyBlob)}, {TdbParam{}, TVarRec(nullptr)},
   };
   const std::string insert = "INSERT INTO P VALUES (?, ?)";
   int key = 0;
@@ -465,7 +474,8 @@ TEST_F(DriverTest, BookkeepingTablesAndVersionsAfterAWrite) {
   ASSERT_TRUE(actual);
   std::string guid1 = actual->ActualTransactionGUID();
   // Number 0 is closed at once; the first working transaction is 1.
-  auto tr = drv->executeQueryToStorage("drv", "SELECT TRANSIFR, TRANGUID, TRANTILL, DBTABLES FROM TRANSACTIONS ORDER BY 1", {});
+  auto tr = drv->executeQueryToStorage(
+      "drv", "SELECT TRANSIFR, TRANGUID, TRANTILL, DBTABLES FROM TRANSACTIONS ORDER BY 1", {});
   ASSERT_EQ(tr->Count(), 2);
   EXPECT_EQ(test::AsInt(tr->Row(0)[0]), 0);
   EXPECT_EQ(VarRecText(tr->Row(0)[2]), "2023-03-15T00:00:00.000");

@@ -88,9 +88,8 @@ class SqlPersistTest : public KernelFixture {
     StartBaseReferenceManager(false, "STATION1");
     handler_ = IPtr<IObjectSaveLoadIntf>(new TStringsSaveLoad());
     TPropConv::RegisterHandler(handler_);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vq_sqlpersist_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("vq_sqlpersist_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

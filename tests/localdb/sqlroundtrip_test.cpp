@@ -13,8 +13,24 @@ namespace vq::test {
 namespace {
 
 std::string RandomText(std::mt19937& rng, bool utf8Only) {
-  static const char* pieces[] = {"'", "\"", "[", "]", ";", "--", " ", "a", "Z", "0", "12", "\xD0\x96",
-                                 "\xF0\x9F\x98\x80" /* non-BMP */, "\xE2\x82\xAC", "\\", "%", "\r\n", "GO"};
+  static const char* pieces[] = {"'",
+                                 "\"",
+                                 "[",
+                                 "]",
+                                 ";",
+                                 "--",
+                                 " ",
+                                 "a",
+                                 "Z",
+                                 "0",
+                                 "12",
+                                 "\xD0\x96",
+                                 "\xF0\x9F\x98\x80" /* non-BMP */,
+                                 "\xE2\x82\xAC",
+                                 "\\",
+                                 "%",
+                                 "\r\n",
+                                 "GO"};
   std::uniform_int_distribution<int> len(0, 12), pick(0, std::size(pieces) - 1), nul(0, 9);
   std::string s;
   for (int i = len(rng); i > 0; --i) {
@@ -143,11 +159,12 @@ TEST_F(SqlPersistTest, CheckLibraryIsLoadedOnlyFromTheLibraryFolders) {
   EXPECT_EQ(RunExternalDatabaseCheck(std::make_shared<CheckConfig>(file_, ""), nullptr, true, message), 0);
   EXPECT_FALSE(CheckLibraryLoaded());
   // Paths and missing files are refused with 657, and tried again next time.
-  for (const std::string& name : {std::string(CHECKSTUB_DIR) + "/" + CHECKSTUB_OK, std::string("../x.so"),
-                                  std::string("nosuchlib.so")}) {
+  for (const std::string& name :
+       {std::string(CHECKSTUB_DIR) + "/" + CHECKSTUB_OK, std::string("../x.so"), std::string("nosuchlib.so")}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(CodeOf([&] { RunExternalDatabaseCheck(std::make_shared<CheckConfig>(file_, name), nullptr, true, message); }),
-              657);
+    EXPECT_EQ(
+        CodeOf([&] { RunExternalDatabaseCheck(std::make_shared<CheckConfig>(file_, name), nullptr, true, message); }),
+        657);
     EXPECT_FALSE(CheckLibraryLoaded());
   }
   EXPECT_EQ(RunExternalDatabaseCheck(ok, nullptr, true, message), 0);

@@ -29,10 +29,10 @@ class TTplD : public TTplA {
 };
 
 VQ_BEGIN_CLASS(TTplA)
-  VQ_PROP(Code, &TTplA::Code, &TTplA::Code);
-  VQ_PROP_T(When, VQ_TYPEINFO(TDateTime), &TTplA::When, &TTplA::When);
-  VQ_PROP(Name, &TTplA::Name, &TTplA::Name);
-  VQ_PROP(Sifr, &TTplA::Sifr, &TTplA::Sifr);
+VQ_PROP(Code, &TTplA::Code, &TTplA::Code);
+VQ_PROP_T(When, VQ_TYPEINFO(TDateTime), &TTplA::When, &TTplA::When);
+VQ_PROP(Name, &TTplA::Name, &TTplA::Name);
+VQ_PROP(Sifr, &TTplA::Sifr, &TTplA::Sifr);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TTplB)
 VQ_END_CLASS
@@ -92,8 +92,9 @@ TEST_F(SQLRWQueries, PreparedStatementsFollowTheColumnsAndTheirTypes) {
             ":RECSTAMP, [DBSTATUS] = 0 WHERE [SIFR] = :SIFR");
   TStringList select;
   q.getSelectQueryText(cls, nullptr, select, false, nullptr);
-  EXPECT_EQ(Text(select),
-            "SELECT [SIFR] + 0 AS DATABASEITEMID, [CODE], [WHEN], [NAME] FROM [TTTplC] WHERE IFNULL([DBSTATUS], 0) <> -1");
+  EXPECT_EQ(
+      Text(select),
+      "SELECT [SIFR] + 0 AS DATABASEITEMID, [CODE], [WHEN], [NAME] FROM [TTTplC] WHERE IFNULL([DBSTATUS], 0) <> -1");
   // The same date-time property in a date-time column goes through the text function.
   q.prepareQueries(cls, Props(cls), {{"WHEN", TFieldType::ftDateTime, 0}});
   update.Clear();
@@ -126,13 +127,19 @@ TEST_F(SQLRWQueries, ColumnListsAndFilters) {
     std::string expected;
   } cases[] = {
       {{"*"}, {}, true, "SELECT [SIFR] + 0 AS DATABASEITEMID, * FROM [TTTplB] WHERE 0 = 0"},
-      {{"LENGTH([PIC]) AS [PIC]"}, {}, true,
+      {{"LENGTH([PIC]) AS [PIC]"},
+       {},
+       true,
        "SELECT [SIFR] + 0 AS DATABASEITEMID, LENGTH([PIC]) AS [PIC] FROM [TTTplB] WHERE 0 = 0"},
       {{"*", "CODE"}, {}, true, "SELECT [SIFR] + 0 AS DATABASEITEMID, [*],[CODE] FROM [TTTplB] WHERE 0 = 0"},
-      {{"CODE"}, {"parent=:PARENT"}, false,
+      {{"CODE"},
+       {"parent=:PARENT"},
+       false,
        "SELECT [SIFR] + 0 AS DATABASEITEMID, [CODE] FROM [TTTplB] WHERE [PARENT] = :PARENT AND IFNULL([DBSTATUS], 0) "
        "<> -1"},
-      {{"CODE"}, {"NAME LIKE :N", "  "}, true,
+      {{"CODE"},
+       {"NAME LIKE :N", "  "},
+       true,
        "SELECT [SIFR] + 0 AS DATABASEITEMID, [CODE] FROM [TTTplB] WHERE NAME LIKE :N"},
   };
   for (const auto& k : cases) {

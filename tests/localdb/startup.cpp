@@ -1,5 +1,5 @@
-#include "localdb/sqlcollprp.h"
 #include "localdb/startup.h"
+#include "localdb/sqlcollprp.h"
 #include "support/test_main.h"
 
 namespace vq::test {

@@ -219,9 +219,14 @@ TEST_F(CollectionShapesTest, EveryTableCollectionHasItsShape) {
     auto* classifier = dynamic_cast<TClassifier*>(c);
     auto* priority = dynamic_cast<TPriorityCollection*>(c);
     switch (s.Expected) {
-      case K::Any: break;
-      case K::List: EXPECT_EQ(classifier, nullptr) << c->ClassName(); break;
-      case K::Classifier: EXPECT_NE(classifier, nullptr) << c->ClassName(); break;
+      case K::Any:
+        break;
+      case K::List:
+        EXPECT_EQ(classifier, nullptr) << c->ClassName();
+        break;
+      case K::Classifier:
+        EXPECT_NE(classifier, nullptr) << c->ClassName();
+        break;
       case K::FlatClassifier:
         ASSERT_NE(classifier, nullptr) << c->ClassName();
         EXPECT_EQ(classifier->OwnChildMode, 0);
@@ -311,9 +316,7 @@ TEST_F(CollectionShapesTest, CoursesAndButtonsKeepTheirPriorityOrderFromTheLoad)
 
   auto* buttons = dynamic_cast<TPriorityCollection*>(CollectionByRefNo(kSelectorDetailsRefNo));
   ASSERT_NE(buttons, nullptr);
-  const struct {
-    int32_t Ident, Page, OrderNum;
-  } rows[] = {{1, 7, 20}, {2, 8, 5}, {3, 7, 10}, {4, 8, 1}};
+  const struct { int32_t Ident, Page, OrderNum; } rows[] = {{1, 7, 20}, {2, 8, 5}, {3, 7, 10}, {4, 8, 1}};
   for (const auto& r : rows) {
     auto* b = static_cast<TSelectorDetail*>(buttons->CreateItem(r.Ident));
     b->FSelector = TLinkToSelector(r.Page);

@@ -9,12 +9,12 @@ void RegisterLoaderTestClasses() {
 }
 
 VQ_BEGIN_CLASS(TLoaderNode)
-  VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Parent, &Self::FParent, &Self::FParent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLoaderLeaf)
-  VQ_PROP(Node, &Self::FNode, &Self::FNode);
-  VQ_PROP(Secret, &Self::FSecret, &Self::FSecret);
+VQ_PROP(Node, &Self::FNode, &Self::FNode);
+VQ_PROP(Secret, &Self::FSecret, &Self::FSecret);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TLoaderCounting)

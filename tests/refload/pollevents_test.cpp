@@ -100,7 +100,8 @@ class PollEventsTest : public LoaderFixture {
     TCollVersions versions;
     EXPECT_TRUE(NetStringToObject(versions, text));
     std::vector<std::pair<std::string, uint32_t>> list;
-    for (int32_t i = 0; i < versions.GetCount(); ++i) list.emplace_back(versions.At(i)->FRefName, versions.At(i)->FVersion);
+    for (int32_t i = 0; i < versions.GetCount(); ++i)
+      list.emplace_back(versions.At(i)->FRefName, versions.At(i)->FVersion);
     return list;
   }
 
@@ -168,7 +169,10 @@ TEST_F(PollEventsTest, UntrustworthyRecordLengthsStopTheLoopAndForceAFullReload)
     return record;
   };
   const std::vector<std::string> cases = {
-      withLength(0), withLength(3), withLength(uint32_t(good.size() + 1)), withLength(0xFFFFFFFFu),
+      withLength(0),
+      withLength(3),
+      withLength(uint32_t(good.size() + 1)),
+      withLength(0xFFFFFFFFu),
       good + std::string("\x02\x00", 2),  // a tail too short for a length
   };
   for (const std::string& events : cases) {

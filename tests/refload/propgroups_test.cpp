@@ -42,9 +42,8 @@ class PropGroupsTest : public KernelFixture {
 };
 
 TEST_F(PropGroupsTest, GroupsOfAClassAndTheirCaptions) {
-  PropertyCaptionHook.Set([](TClass, const std::string& name) {
-    return name == "MaxGuests" ? std::string("Most guests") : std::string();
-  });
+  PropertyCaptionHook.Set(
+      [](TClass, const std::string& name) { return name == "MaxGuests" ? std::string("Most guests") : std::string(); });
   // Groups 0 and 1 match properties of guest types; 2 matches none and 3 does not compile.
   EXPECT_EQ(TPropsAsGroupPropEnumerator::GroupsOf(TGuestsType::StaticClass()), (std::vector<int>{0, 1}));
   // Only a group with a captioned property gets a caption: its letters.

@@ -10,30 +10,30 @@
 #include <thread>
 #include <vector>
 
+#include <pugixml.hpp>
 #include "domain/domainsync.h"
 #include "domain/employees.h"
 #include "domain/guests.h"
+#include "domain/nameditems.h"
 #include "domain/olapitems.h"
 #include "domain/receipts.h"
-#include "domain/tradegroups.h"
-#include "domain/nameditems.h"
 #include "domain/selectors.h"
-#include <pugixml.hpp>
+#include "domain/tradegroups.h"
 
 #include "loader_classes.h"
-#include "refload/colxml.h"
-#include "refload/sqlcustprp.h"
+#include "loader_fixture.h"
 #include "localdb/refsbase.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
-#include "support/tempfolder.h"
-#include "loader_fixture.h"
+#include "refload/colxml.h"
 #include "refload/reftable.h"
+#include "refload/sqlcustprp.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
 #include "refs/netsync.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
+#include "support/tempfolder.h"
 
 namespace vq::test {
 namespace {
@@ -186,8 +186,7 @@ TEST_F(CreateReferencesTest, OwnTreesAndLeafLinksFollowTheirOwnParentProperties)
       {72, 45, "Document",
        [](TReferentItem* g, int32_t p) { static_cast<TVQ7Document*>(g)->FDocument = TLinkToDocument(p); },
        [](TReferentItem* l, int32_t p) { static_cast<TMaket*>(l)->FDocument = TLinkToDocument(p); }},
-      {126, 125, "RepGroup",
-       [](TReferentItem* g, int32_t p) { static_cast<Tvq7OlapReportGroup*>(g)->FRepGroup = p; },
+      {126, 125, "RepGroup", [](TReferentItem* g, int32_t p) { static_cast<Tvq7OlapReportGroup*>(g)->FRepGroup = p; },
        [](TReferentItem* l, int32_t p) { static_cast<Tvq7OlapReport*>(l)->FRepGroup = p; }},
   };
   for (const Case& c : cases) {
@@ -419,8 +418,8 @@ TEST_F(CreateReferencesTest, GuestLabelsSaveAndLoadThroughTheReferencesBase) {
   auto* loaded = dynamic_cast<TGuestsType*>(guests->FindItem(4));
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->GetLabels()->CommaText(), "VIP,Regular");
-  auto rows =
-      driver.executeQuery(TRefsBaseIntf::GetAlias(), "SELECT COUNT(*) FROM [GUESTSTYPELABELS] WHERE [GUESTSTYPE] = 4", {});
+  auto rows = driver.executeQuery(TRefsBaseIntf::GetAlias(),
+                                  "SELECT COUNT(*) FROM [GUESTSTYPELABELS] WHERE [GUESTSTYPE] = 4", {});
   rows->First();
   EXPECT_EQ(rows->Fields(0).AsInteger(), 2);
 }

@@ -44,14 +44,10 @@ TEST(RefCreationTableTest, SpecialRows) {
     TParentIndexKind Index;
   };
   const Case cases[] = {
-      {71, "Cashes", 0, piNone},
-      {176, "SCHEDULEDREPORTRECIPIENT", 0, piNone},
-      {230, "", cfSourceMode1, piNone},
-      {154, "", cfSourceMode1, piNone},
-      {43, "", cfEmptyBlobNames, piNone},
-      {202, "", 0, piDishGroups},
-      {203, "", 0, piEmployeeRoles},
-      {174, "", cfNotInExchange, piNone},
+      {71, "Cashes", 0, piNone},          {176, "SCHEDULEDREPORTRECIPIENT", 0, piNone},
+      {230, "", cfSourceMode1, piNone},   {154, "", cfSourceMode1, piNone},
+      {43, "", cfEmptyBlobNames, piNone}, {202, "", 0, piDishGroups},
+      {203, "", 0, piEmployeeRoles},      {174, "", cfNotInExchange, piNone},
       {199, "", cfNotInExchange, piNone},
   };
   for (const Case& c : cases) {

@@ -13,8 +13,8 @@
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
-#include "refload/sqltemplates.h"
 #include "refload/sqlcustprp.h"
+#include "refload/sqltemplates.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -196,8 +196,8 @@ std::string Describe(TCashConfList* list) {
   std::string out;
   for (int32_t i = 0; i < list->GetCount(); ++i) {
     TCashConfig* c = list->Config(i);
-    out += c->FFileName + "#" + std::to_string(c->FNumber) + "/" + std::to_string(c->FModIdent) + "/" + c->FHostName +
-           ":";
+    out +=
+        c->FFileName + "#" + std::to_string(c->FNumber) + "/" + std::to_string(c->FModIdent) + "/" + c->FHostName + ":";
     for (int32_t p = 0; p < c->GetParams()->GetCount(); ++p) {
       auto* v = static_cast<TCashParamValue*>(c->GetParams()->GetItem(p));
       out += std::to_string(v->GetIdent()) + "=" + std::to_string(v->FValInt) + v->FValStr + ",";
@@ -301,8 +301,8 @@ TEST_F(SqlCustPropTest, DescribesTheTablesOfEachServedClassOnly) {
                         Case{&stations, "CASHCONFIG/REFN=71/CASH;CASHPARAMS/REFN=71/CASH;"}}) {
     std::string seen;
     store_->describeTables(c.collection, [&](const TExtraTableInfo& t) {
-      seen += t.Table + "/" + t.KeyColumn + (t.KeyValue ? "=" + std::to_string(*t.KeyValue) : "") + "/" +
-              t.LinkColumn + ";";
+      seen += t.Table + "/" + t.KeyColumn + (t.KeyValue ? "=" + std::to_string(*t.KeyValue) : "") + "/" + t.LinkColumn +
+              ";";
     });
     EXPECT_EQ(seen, c.expected);
   }

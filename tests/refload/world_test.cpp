@@ -28,8 +28,8 @@
 #include "refs/refcollection.h"
 #include "rtl/classes.h"
 #include "rtl/scopeguard.h"
-#include "rtl/stringlist.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 
 namespace vq::test {
 namespace {
@@ -50,7 +50,8 @@ int64_t OrdinalValue(const TPropInfo* p, uint32_t seed) {
         if ((seed >> (b % 13)) & 1u) bits |= int64_t(1) << b;
       return bits;
     }
-    case tkInt64: return int64_t(seed) * 1000003 + 7;
+    case tkInt64:
+      return int64_t(seed) * 1000003 + 7;
     default: {
       const int64_t lo = t->MinValue, hi = t->MaxValue;
       if (hi > lo && hi - lo < 100000) return lo + int64_t(seed % uint64_t(hi - lo + 1));
@@ -93,10 +94,17 @@ void Fill(TObject* object, uint32_t seed, const TFieldedSortCollection* list = n
       }
       if (!p->HasSetter()) continue;
       switch (p->Family) {
-        case TValueFamily::Ordinal: SetInt64Prop(object, p, OrdinalValue(p, n)); break;
-        case TValueFamily::Float: SetFloatProp(object, p, double(n % 1000) + 0.25); break;
-        case TValueFamily::String: SetStrProp(object, p, TextValue(p, n)); break;
-        default: break;
+        case TValueFamily::Ordinal:
+          SetInt64Prop(object, p, OrdinalValue(p, n));
+          break;
+        case TValueFamily::Float:
+          SetFloatProp(object, p, double(n % 1000) + 0.25);
+          break;
+        case TValueFamily::String:
+          SetStrProp(object, p, TextValue(p, n));
+          break;
+        default:
+          break;
       }
     } catch (const std::exception&) {
     }
@@ -112,14 +120,18 @@ std::string Snapshot(TObject* object) {
     out << ' ' << p->Name << '=';
     try {
       switch (p->Family) {
-        case TValueFamily::Ordinal: out << GetInt64Prop(object, p); break;
+        case TValueFamily::Ordinal:
+          out << GetInt64Prop(object, p);
+          break;
         case TValueFamily::Float: {
           char buffer[40];
           std::snprintf(buffer, sizeof buffer, "%.17g", GetFloatProp(object, p));
           out << buffer;
           break;
         }
-        case TValueFamily::String: out << '[' << GetStrProp(object, p) << ']'; break;
+        case TValueFamily::String:
+          out << '[' << GetStrProp(object, p) << ']';
+          break;
         case TValueFamily::Object: {
           TObject* value = GetObjectProp(object, p);
           if (auto* list = ObjectAs<TFieldedSortCollection>(value)) {
@@ -132,7 +144,8 @@ std::string Snapshot(TObject* object) {
           }
           break;
         }
-        default: break;
+        default:
+          break;
       }
     } catch (const std::exception& e) {
       out << "!" << e.what();
@@ -191,8 +204,7 @@ class WorldTest : public LoaderFixture {
   }
 
   std::vector<TReferentCollection*> collections_;
-  std::filesystem::path dir_ =
-      std::filesystem::temp_directory_path() / ("vq_world_" + std::to_string(::getpid()));
+  std::filesystem::path dir_ = std::filesystem::temp_directory_path() / ("vq_world_" + std::to_string(::getpid()));
 };
 
 // The collections whose items differ, each with its first differing item.

@@ -152,7 +152,8 @@ TEST_F(ColXMLTest, AClassifierAndItsLeavesGetAFileEachWithoutProtectedProperties
   rate->FSecret = "password";
   for (TReferentCollection* c : {static_cast<TReferentCollection*>(taxes), rates, rules}) c->MarkLoaded();
   ExportCollectionsToXML({"TAXES", "TAXES", "NOSUCH"});
-  for (const char* name : {"TAXES", "TAXRATES", "TAXDISHRULES"}) EXPECT_TRUE(std::filesystem::exists(ColXMLFileName(name)));
+  for (const char* name : {"TAXES", "TAXRATES", "TAXDISHRULES"})
+    EXPECT_TRUE(std::filesystem::exists(ColXMLFileName(name)));
   const auto lines = log_->Lines();
   auto position = [&](const std::string& text) {
     for (std::size_t i = 0; i < lines.size(); ++i)

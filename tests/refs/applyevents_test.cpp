@@ -59,8 +59,8 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
   const std::string self = "STATION1";
   const std::vector<EventCase> cases = {
       {"sent item, own event: no re-read, bit cleared",
-       [](TTestCollection* c) { c->Add(1, "mine")->SetFlag(TReferentItem::rfWritten, true); }, seItemModified, 1,
-       self, 11,
+       [](TTestCollection* c) { c->Add(1, "mine")->SetFlag(TReferentItem::rfWritten, true); }, seItemModified, 1, self,
+       11,
        [](TTestCollection* c, TEventServer* s, TSeen&, LogCapture&) {
          EXPECT_EQ(s->Reads, 0);
          EXPECT_FALSE(static_cast<TTestItem*>(c->FindItem(1))->HasFlag(TReferentItem::rfWritten));
@@ -84,8 +84,8 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
          EXPECT_EQ(log.Count("Collection EVENTS: data version 10 received, but version is 10 already"), 1);
          EXPECT_EQ(c->DataVersion, 10u);
        }},
-      {"edited item: stale, 417", [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemModified,
-       1, "STATION2", 11,
+      {"edited item: stale, 417", [](TTestCollection* c) { c->Add(1, "mine")->SetEditState(true); }, seItemModified, 1,
+       "STATION2", 11,
        [](TTestCollection* c, TEventServer* s, TSeen& seen, LogCapture& log) {
          auto* item = static_cast<TTestItem*>(c->FindItem(1));
          EXPECT_EQ(s->Reads, 0);
@@ -111,10 +111,8 @@ TEST_F(ApplyEventsTest, EachKindFollowsItsRule) {
          item->SetEditState(false);
        }},
       {"delete of a free item removes it", [](TTestCollection* c) { c->Add(1, "gone"); }, seItemDeleted, 1, "STATION2",
-       11,
-       [](TTestCollection* c, TEventServer*, TSeen&, LogCapture&) { EXPECT_EQ(c->FindItem(1), nullptr); }},
-      {"delete of an unknown ident: notified, version taken", [](TTestCollection*) {}, seItemDeleted, 3, "STATION2",
-       11,
+       11, [](TTestCollection* c, TEventServer*, TSeen&, LogCapture&) { EXPECT_EQ(c->FindItem(1), nullptr); }},
+      {"delete of an unknown ident: notified, version taken", [](TTestCollection*) {}, seItemDeleted, 3, "STATION2", 11,
        [](TTestCollection* c, TEventServer*, TSeen& seen, LogCapture&) {
          ASSERT_FALSE(seen.Calls.empty());
          EXPECT_EQ(seen.Calls.front(), std::make_pair(uint8_t(2), nDeleted));

@@ -178,7 +178,8 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
       {"a dish arriving with its parent written right after, as a copy does",
        [&] { static_cast<TTreeLeaf*>(dishes->CreateItem(23))->Parent = 3; }},
       {"a dish moved by its new node", [&] { node(3)->AddChild(dish(10), 0); }},
-      {"a dish moved by its edit cycle", [&] {
+      {"a dish moved by its edit cycle",
+       [&] {
          dish(11)->BeginEdit();
          dish(11)->SetParent(3);
          dish(11)->Post();
@@ -186,12 +187,14 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
       {"a dish taken off its node", [&] { node(3)->RemoveChild(dish(10), false); }},
       {"a group moved under another", [&] { node(2)->AddChild(node(3), 0); }},
       {"a dish deleted", [&] { dish(12)->Delete(0, false); }},
-      {"a move cancelled", [&] {
+      {"a move cancelled",
+       [&] {
          dish(13)->BeginEdit();
          dish(13)->SetParent(3);
          dish(13)->Cancel();
        }},
-      {"moves and a new dish rolled back", [&] {
+      {"moves and a new dish rolled back",
+       [&] {
          SetRefTransactionActive(true);
          node(1)->AddChild(dish(14), 0);
          node(3)->AddChild(dish(15), 0);
@@ -201,7 +204,8 @@ TEST_F(ChildIndexTest, ChildrenMatchTheParentValuesAfterEveryKindOfChange) {
          ASSERT_EQ(ParentOf(dish(14)), 1);
          GetRefTransactionManagerObject()->Rollback();
        }},
-      {"a reload with a dish gone, one new and one moved", [&] {
+      {"a reload with a dish gone, one new and one moved",
+       [&] {
          dishes->RebuildIndexes();  // no item came or went since the last build
          dishes->SetLoaded(false);
          EXPECT_EQ(Listed(tree, leafHelper), Expected(tree, dishes)) << "a reload just started";

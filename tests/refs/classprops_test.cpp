@@ -38,7 +38,7 @@ class TRatedItem : public TReferentItem {
 };
 
 VQ_BEGIN_CLASS(TRatedItem)
-  VQ_PROP(Code, &TRatedItem::Code, &TRatedItem::Code);
+VQ_PROP(Code, &TRatedItem::Code, &TRatedItem::Code);
 VQ_END_CLASS
 
 using ClassPropsTest = RefsFixture;

@@ -15,8 +15,7 @@ class TItemExtras : public TCustPropEnumerator {
  public:
   void Enumerate(TClass, TObject*, TStrings*, TPropList& list) override {
     AddProp(list, TypeInfoOf<int32_t>(), nullptr, nullptr, reinterpret_cast<TPropThunk>(&ReadExtra), "Extra");
-    AddIndexedProp(list, TypeInfoOf<int32_t>(), nullptr, nullptr, reinterpret_cast<TPropThunk>(&ReadExtra), 3,
-                   "Slot3");
+    AddIndexedProp(list, TypeInfoOf<int32_t>(), nullptr, nullptr, reinterpret_cast<TPropThunk>(&ReadExtra), 3, "Slot3");
   }
 };
 

@@ -174,7 +174,7 @@ TEST_F(DataProviderTest, FieldedCollectionRefusesDuplicatesButDropsThemWhileFill
 
 TEST_F(DataProviderTest, CollectionOpensItsProviderAndKeepsOnlyRealBlobNames) {
   auto* p = new TMemoryDataProvider("TAXES");
-  p->AddBlobName("Title");    // a stored, writable published property: not a blob
+  p->AddBlobName("Title");  // a stored, writable published property: not a blob
   p->AddBlobName("Picture");
   auto* c = new TTestCollection();
   c->OpenDataProvider(p);

@@ -26,8 +26,12 @@ class TNotifyJournal {
   std::vector<std::string> Entries;
 
  private:
-  void Before(const TNotifyArgs& a) { Entries.push_back("b" + std::to_string(a.ChangeType) + ":" + std::to_string(a.Ident)); }
-  void After(const TNotifyArgs& a) { Entries.push_back("a" + std::to_string(a.ChangeType) + ":" + std::to_string(a.Ident)); }
+  void Before(const TNotifyArgs& a) {
+    Entries.push_back("b" + std::to_string(a.ChangeType) + ":" + std::to_string(a.Ident));
+  }
+  void After(const TNotifyArgs& a) {
+    Entries.push_back("a" + std::to_string(a.ChangeType) + ":" + std::to_string(a.Ident));
+  }
 };
 
 class EditFixture : public RefsFixture {

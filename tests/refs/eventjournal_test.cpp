@@ -65,13 +65,13 @@ TEST_F(EventJournal, AnswersTheEventsSinceAVersionOrNamesTheCollectionForReload)
     std::vector<int> events;
     std::string reload;
   } cases[] = {
-      {"TAXES", 5, {6, 7, 8}, ""},        // from the journal's start
-      {"taxes", 7, {8}, ""},              // names without case
-      {"TAXES", 8, {}, ""},               // up to date
-      {"TAXES", 4, {}, "TAXES\r\n"},      // before the journal's start
-      {"TAXES", 9, {}, "TAXES\r\n"},      // ahead of the server: another data set
-      {"MENU", 2, {}, "MENU\r\n"},        // served, but no journal
-      {"NOSUCH", 0, {}, "NOSUCH\r\n"},    // not served
+      {"TAXES", 5, {6, 7, 8}, ""},      // from the journal's start
+      {"taxes", 7, {8}, ""},            // names without case
+      {"TAXES", 8, {}, ""},             // up to date
+      {"TAXES", 4, {}, "TAXES\r\n"},    // before the journal's start
+      {"TAXES", 9, {}, "TAXES\r\n"},    // ahead of the server: another data set
+      {"MENU", 2, {}, "MENU\r\n"},      // served, but no journal
+      {"NOSUCH", 0, {}, "NOSUCH\r\n"},  // not served
   };
   for (const Case& c : cases) {
     TEventsAnswer a = Ask({{c.name, c.since}});

@@ -130,8 +130,8 @@ TEST_F(EventRecordTest, TruncatedOrOversizedRecordsAreRefused) {
 TEST_F(EventRecordTest, ConstructorsFillTheRecordFromTheCollection) {
   TTestCollection* c = NewCollection("EVENTS");
   c->SetVersion(41);
-  auto event = TRefEventUserInfo::CreateEvent(TMarkedEventInfo::StaticClass(), c, seItemChildAdded,
-                                              std::string(300, 'x'), 3, 4);
+  auto event =
+      TRefEventUserInfo::CreateEvent(TMarkedEventInfo::StaticClass(), c, seItemChildAdded, std::string(300, 'x'), 3, 4);
   EXPECT_TRUE(static_cast<TMarkedEventInfo*>(event.get())->Marked);
   EXPECT_EQ(event->CollectionName, "EVENTS");
   EXPECT_EQ(event->DataVersion, 41);

@@ -6,10 +6,10 @@
 #include "refs/coldatacache.h"
 #include "refs/eventstream.h"
 #include "refs/netsync.h"
+#include "refs/netwriter.h"
 #include "refs/referent.h"
 #include "refs/refs_fixture.h"
 #include "refs/regconnections.h"
-#include "refs/netwriter.h"
 #include "rtl/streams.h"
 
 namespace vq::test {
@@ -135,8 +135,8 @@ TEST_F(NetEventRecord, DispatchAppliesOnlyTheEventsItsCollectionListensTo) {
     e->DataVersion = version;
     TBytesStream bytes;
     e->WriteToStream(bytes);
-    TNetBytes b = BuildEventBlock(name, std::string(reinterpret_cast<const char*>(bytes.Bytes().data()), bytes.Size()),
-                                  eventNo);
+    TNetBytes b =
+        BuildEventBlock(name, std::string(reinterpret_cast<const char*>(bytes.Bytes().data()), bytes.Size()), eventNo);
     b[4] = 1;
     b[5] = static_cast<uint8_t>(sender);
     return b;
@@ -153,8 +153,7 @@ TEST_F(NetEventRecord, DispatchAppliesOnlyTheEventsItsCollectionListensTo) {
       {"signalled under the server's number", block("TAXES", 300, 6, 'S'), false, true, 6},
       {"polled at the same version", block("TAXES", 999, 6, 'S'), true, false, 6},
       {"polled at a higher version", block("TAXES", 999, 7, 'S'), true, true, 7},
-      {"another server's event reaches the collection, which ignores it", block("TAXES", 300, 8, 'T'), false, true,
-       7},
+      {"another server's event reaches the collection, which ignores it", block("TAXES", 300, 8, 'T'), false, true, 7},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(DispatchSyncEvent(row.block, row.polled), row.dispatched) << row.what;

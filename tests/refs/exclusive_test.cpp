@@ -26,8 +26,7 @@ TEST_F(ExclusiveTest, AWaiterSleepsWarnsOnceAfterTenSecondsAndTimesOut) {
 
   AdvanceWhenWaiting(1, 10001);
   UntilWaiting(1);
-  EXPECT_EQ(log_->Count("has been going on for 10 seconds. Now it busy: \"is in exclusive mode (again(at"), 1)
-      ;
+  EXPECT_EQ(log_->Count("has been going on for 10 seconds. Now it busy: \"is in exclusive mode (again(at"), 1);
   // A sleeping waiter does not look at the collection while other tasks run.
   const uint64_t rounds = c->ExclusiveWaitRounds;
   for (int i = 0; i < 200; ++i) TaskYield();
@@ -93,10 +92,12 @@ TEST_F(ExclusiveTest, FindItemWaitWaitsForTheExclusiveModeToBeFree) {
   c->Add(7);
   c->EnterCollectionExclusive(true, "load", -2, false);
   intptr_t found = 0;
-  NewTask([c, &found] {
-    found = reinterpret_cast<intptr_t>(c->FindItemWait(7, true));
-    SendSignal(0, kDone, 0, 0);
-  }, 0, nullptr, "finder");
+  NewTask(
+      [c, &found] {
+        found = reinterpret_cast<intptr_t>(c->FindItemWait(7, true));
+        SendSignal(0, kDone, 0, 0);
+      },
+      0, nullptr, "finder");
   UntilWaiting(1);
   EXPECT_EQ(found, 0);
   c->LeaveCollectionExclusive();

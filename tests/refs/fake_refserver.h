@@ -38,9 +38,8 @@ class TFakeRefServer {
   };
 
   TFakeRefServer() : kernel_(Station("S")) {
-    kernel_.SetCallHandler([this](const std::string& function, const TNetBytes& args) {
-      return Serve(function, args);
-    });
+    kernel_.SetCallHandler(
+        [this](const std::string& function, const TNetBytes& args) { return Serve(function, args); });
     kernel_.Start();
   }
   ~TFakeRefServer() {
@@ -81,10 +80,13 @@ class TFakeRefServer {
   // Booleans as T/F, texts quoted, numbers as numbers.
   static std::string Show(const TVarRec& a) {
     switch (a.VType) {
-      case vtBoolean: return a.VBoolean() ? "T" : "F";
+      case vtBoolean:
+        return a.VBoolean() ? "T" : "F";
       case vtInteger:
-      case vtInt64: return std::to_string(VarRecInt64Value(a));
-      default: return "'" + VarRecToStr(a) + "'";
+      case vtInt64:
+        return std::to_string(VarRecInt64Value(a));
+      default:
+        return "'" + VarRecToStr(a) + "'";
     }
   }
 

@@ -28,9 +28,9 @@ TEST(NetDump, ShowsTheWorkedExamplesClassNamesAndTaggedValues) {
 
 TEST(NetDump, MalformedInputRaisesAStreamError) {
   const std::string cases[] = {
-      kFooBytes.substr(0, 26),                               // data cut short
-      std::string("\x40\x00\x00\x00\x04TFoo", 9),            // StrucSize beyond the end
-      std::string("\x03\x00\x00\x00\x00\x01\x02", 7),        // list end where the class name belongs
+      kFooBytes.substr(0, 26),                                        // data cut short
+      std::string("\x40\x00\x00\x00\x04TFoo", 9),                     // StrucSize beyond the end
+      std::string("\x03\x00\x00\x00\x00\x01\x02", 7),                 // list end where the class name belongs
       std::string("\x06\x00\x00\x00\x01X\x01Y\x00\x02\x02\x01", 12),  // list end of level 2 at level 1
   };
   for (const std::string& c : cases) EXPECT_THROW(NetStreamToText(c.data(), c.size()), ENetStreamError);

@@ -63,23 +63,23 @@ class THolder : public TAutoCreatePersistent {
 namespace vq::test {
 
 VQ_BEGIN_CLASS(TPanelComp)
-  VQ_PROP(Caption, &TPanelComp::Caption, &TPanelComp::Caption);
-  VQ_PROP(Width, &TPanelComp::Width, &TPanelComp::Width);
-  VQ_PROP(Buddy, &TPanelComp::Buddy, &TPanelComp::Buddy);
-  VQ_PROP(OnClick, &TPanelComp::OnClick, &TPanelComp::OnClick);
+VQ_PROP(Caption, &TPanelComp::Caption, &TPanelComp::Caption);
+VQ_PROP(Width, &TPanelComp::Width, &TPanelComp::Width);
+VQ_PROP(Buddy, &TPanelComp::Buddy, &TPanelComp::Buddy);
+VQ_PROP(OnClick, &TPanelComp::OnClick, &TPanelComp::OnClick);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TFormComp)
-  VQ_PROP(Title, &TFormComp::Title, &TFormComp::Title);
-  VQ_PROP(Lines, &TFormComp::GetLines, nullptr);
-  VQ_METHOD(PanelClick);
+VQ_PROP(Title, &TFormComp::Title, &TFormComp::Title);
+VQ_PROP(Lines, &TFormComp::GetLines, nullptr);
+VQ_METHOD(PanelClick);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(THolder)
-  VQ_PROP(Code, &THolder::Code, &THolder::Code);
-  VQ_PROP(Set, &THolder::GetSet, nullptr);
-  VQ_PROP(Rows, &THolder::GetRows, nullptr);
-  VQ_PROP(Lines, &THolder::GetLines, nullptr);
+VQ_PROP(Code, &THolder::Code, &THolder::Code);
+VQ_PROP(Set, &THolder::GetSet, nullptr);
+VQ_PROP(Rows, &THolder::GetRows, nullptr);
+VQ_PROP(Lines, &THolder::GetLines, nullptr);
 VQ_END_CLASS
 
 namespace {

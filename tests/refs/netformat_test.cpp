@@ -33,12 +33,18 @@ TEST(NetFormatInteger, TakesTheSmallestTagAndReadsBack) {
     TNetTag tag;
     size_t size;
   } cases[] = {
-      {0, TNetTag::Int8, 2},           {-128, TNetTag::Int8, 2},
-      {127, TNetTag::Int8, 2},         {128, TNetTag::Int16, 3},
-      {-129, TNetTag::Int16, 3},       {32767, TNetTag::Int16, 3},
-      {32768, TNetTag::Int32, 5},      {-32769, TNetTag::Int32, 5},
-      {INT32_MAX, TNetTag::Int32, 5},  {INT32_MIN, TNetTag::Int32, 5},
-      {int64_t{INT32_MAX} + 1, TNetTag::Int64, 9}, {int64_t{INT32_MIN} - 1, TNetTag::Int64, 9},
+      {0, TNetTag::Int8, 2},
+      {-128, TNetTag::Int8, 2},
+      {127, TNetTag::Int8, 2},
+      {128, TNetTag::Int16, 3},
+      {-129, TNetTag::Int16, 3},
+      {32767, TNetTag::Int16, 3},
+      {32768, TNetTag::Int32, 5},
+      {-32769, TNetTag::Int32, 5},
+      {INT32_MAX, TNetTag::Int32, 5},
+      {INT32_MIN, TNetTag::Int32, 5},
+      {int64_t{INT32_MAX} + 1, TNetTag::Int64, 9},
+      {int64_t{INT32_MIN} - 1, TNetTag::Int64, 9},
       {INT64_MIN, TNetTag::Int64, 9},
   };
   for (const Case& c : cases) {
@@ -90,18 +96,20 @@ TEST(NetFormatString, TextAndWideTextFollowTheChoiceRules) {
     TNetTag tag;
   } cases[] = {
       {"abc", false, TNetTag::String},
-      {"caf\xC3\xA9", false, TNetTag::Utf8String},         // byte above 127
-      {"abc", true, TNetTag::String},                      // pure ASCII
-      {"a\xC3\xA9", true, TNetTag::Utf8String},            // 3 UTF-8 bytes < 2 * 2 units
-      {"\xD0\x9F\xD1\x80", true, TNetTag::WideString},     // 4 bytes, not shorter than 2 * 2
-      {"\xE4\xB8\xAD", true, TNetTag::WideString},         // 3 bytes >= 2 * 1
-      {"", true, TNetTag::WideString},                     // 0 is not below 0
-      {"\xF0\x9F\x98\x80", true, TNetTag::WideString},     // surrogate pair
+      {"caf\xC3\xA9", false, TNetTag::Utf8String},      // byte above 127
+      {"abc", true, TNetTag::String},                   // pure ASCII
+      {"a\xC3\xA9", true, TNetTag::Utf8String},         // 3 UTF-8 bytes < 2 * 2 units
+      {"\xD0\x9F\xD1\x80", true, TNetTag::WideString},  // 4 bytes, not shorter than 2 * 2
+      {"\xE4\xB8\xAD", true, TNetTag::WideString},      // 3 bytes >= 2 * 1
+      {"", true, TNetTag::WideString},                  // 0 is not below 0
+      {"\xF0\x9F\x98\x80", true, TNetTag::WideString},  // surrogate pair
   };
   for (const Case& c : cases) {
     const std::string s = Written([&](TNetDataWriter& w) {
-      if (c.wide) w.WriteWideString(c.text);
-      else w.WriteString(c.text);
+      if (c.wide)
+        w.WriteWideString(c.text);
+      else
+        w.WriteString(c.text);
     });
     EXPECT_EQ(static_cast<TNetTag>(s[0]), c.tag) << c.text;
     TNetDataReader r(s.data(), s.size());
@@ -109,8 +117,7 @@ TEST(NetFormatString, TextAndWideTextFollowTheChoiceRules) {
     EXPECT_EQ(r.ReadTextPayload(t), c.text);
     EXPECT_TRUE(r.AtEnd());
   }
-  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteWideString("\xD0\x9F"); }),
-            Bytes({18, 1, 0, 0, 0, 0x1F, 0x04}));
+  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteWideString("\xD0\x9F"); }), Bytes({18, 1, 0, 0, 0, 0x1F, 0x04}));
 }
 
 TEST(NetFormatString, AsciiTextIsFoundWhereverAByteAbove127Stands) {
@@ -148,11 +155,13 @@ TEST(NetFormatIdent, ReservedNamesBecomeTheirTags) {
     const char* ident;
     std::string bytes;
   } cases[] = {
-      {"false", Bytes({8})}, {"TRUE", Bytes({9})}, {"null", Bytes({0})},
-      {"NIL", Bytes({13})},  {"Foo", Bytes({7, 3, 'F', 'o', 'o'})},
+      {"false", Bytes({8})},
+      {"TRUE", Bytes({9})},
+      {"null", Bytes({0})},
+      {"NIL", Bytes({13})},
+      {"Foo", Bytes({7, 3, 'F', 'o', 'o'})},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Written([&](TNetDataWriter& w) { w.WriteIdent(c.ident); }), c.bytes) << c.ident;
+  for (const Case& c : cases) EXPECT_EQ(Written([&](TNetDataWriter& w) { w.WriteIdent(c.ident); }), c.bytes) << c.ident;
 }
 
 TEST(NetFormatExtended, KnownBytes) {
@@ -199,13 +208,13 @@ TEST(NetFormatExtended, WiderValuesRoundToNearestEven) {
     return ExtendedToDouble(b);
   };
   const double next = std::nextafter(1.0, 2.0);
-  EXPECT_EQ(make(0x8000000000000400ull, 0x3FFF), 1.0);   // tie, even stays
-  EXPECT_EQ(make(0x8000000000000401ull, 0x3FFF), next);  // above the tie
+  EXPECT_EQ(make(0x8000000000000400ull, 0x3FFF), 1.0);                        // tie, even stays
+  EXPECT_EQ(make(0x8000000000000401ull, 0x3FFF), next);                       // above the tie
   EXPECT_EQ(make(0x8000000000000C00ull, 0x3FFF), std::nextafter(next, 2.0));  // tie, odd rounds up
-  EXPECT_EQ(make(0xFFFFFFFFFFFFFFFFull, 0x3FFF), 2.0);   // carry into the exponent
+  EXPECT_EQ(make(0xFFFFFFFFFFFFFFFFull, 0x3FFF), 2.0);                        // carry into the exponent
   EXPECT_TRUE(std::isinf(make(0x8000000000000000ull, 0x3FFF + 1024)));
-  EXPECT_EQ(make(0x8000000000000000ull, 1), 0.0);          // far below the double range
-  EXPECT_EQ(make(0x4000000000000000ull, 0x3FFF), 0.5);     // unnormal significand
+  EXPECT_EQ(make(0x8000000000000000ull, 1), 0.0);       // far below the double range
+  EXPECT_EQ(make(0x4000000000000000ull, 0x3FFF), 0.5);  // unnormal significand
   EXPECT_EQ(make(0x8000000000000000ull, 0x3FFF - 1074), DBL_TRUE_MIN);
 }
 

@@ -166,8 +166,7 @@ TStyled::~TStyled() { delete Font; }
 void TStyled::DefineProperties(TFiler& filer) {
   filer.DefineBinaryProperty("Data", MethodOf<&TStyled::ReadBlob>(this), MethodOf<&TStyled::WriteBlob>(this),
                              !Blob.empty());
-  filer.DefineProperty("Tags", MethodOf<&TStyled::ReadTags>(this), MethodOf<&TStyled::WriteTags>(this),
-                       !Tags.empty());
+  filer.DefineProperty("Tags", MethodOf<&TStyled::ReadTags>(this), MethodOf<&TStyled::WriteTags>(this), !Tags.empty());
 }
 
 void TStyled::ReadBlob(TStream& s) {

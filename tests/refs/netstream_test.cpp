@@ -15,7 +15,6 @@
 namespace vq::test {
 namespace {
 
-
 std::string Write(TObject* obj, std::string_view mask = "*") {
   TStringStream s;
   WriteObjectToNetStream(obj, nullptr, s, mask);
@@ -49,8 +48,8 @@ TEST(NetStreamBytes, WorkedExamples) {
 
   TBarList empty;
   empty.Caption = "m";
-  EXPECT_EQ(Write(&empty), Bytes({0x15, 0, 0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7, 'C', 'a', 'p',
-                                  't', 'i', 'o', 'n', 0, 1, 0, 1, 0x0E, 6, 1, 'm', 0}));
+  EXPECT_EQ(Write(&empty), Bytes({0x15, 0,   0,   0,   8,   'T', 'B', 'a', 'r', 'L', 'i',  's', 't', 7,   'C',
+                                  'a',  'p', 't', 'i', 'o', 'n', 0,   1,   0,   1,   0x0E, 6,   1,   'm', 0}));
 }
 
 TEST(NetStreamBytes, WorkedExamplesReadBack) {
@@ -84,8 +83,8 @@ TEST(NetStreamBytes, ValueEncodingsThroughProperties) {
   // An int8 0 reads back as 0.0.
   TStyled r;
   r.When = 3.0;
-  const std::string stream = Bytes({0x0F, 0, 0, 0}) + "\x07TStyled\x04When" + std::string("\x00\x01", 2) +
-                             Bytes({2, 0});
+  const std::string stream =
+      Bytes({0x0F, 0, 0, 0}) + "\x07TStyled\x04When" + std::string("\x00\x01", 2) + Bytes({2, 0});
   ASSERT_TRUE(NetStringToObject(r, stream));
   EXPECT_EQ(r.When, 0.0);
 }
@@ -101,7 +100,8 @@ TEST(NetStreamRoundTrip, EveryKindOfValueAndDefinedProperties) {
     s.Active = i % 2;
     s.When = 46000.0 + static_cast<double>(rng() % 86400000) / 86400000.0;
     double d;
-    do d = std::bit_cast<double>(rng()); while (std::isnan(d));
+    do d = std::bit_cast<double>(rng());
+    while (std::isnan(d));
     s.Ratio = d;
     s.Big = static_cast<int64_t>(rng());
     s.Blob = std::string(static_cast<size_t>(i), '\x01');
@@ -137,13 +137,17 @@ TEST(NetStreamRoundTrip, NestedItemListEmptyInFirstItemFilledInSecond) {
 
   // The nested names were inserted once, at the nested item lists' starts.
   const std::string struc = bytes.substr(4, static_cast<uint8_t>(bytes[0]));
-  for (const std::string name : {"\x04Note", "\x03Qty", "\x04" "Code"})
+  for (const std::string name : {"\x04Note", "\x03Qty",
+                                 "\x04"
+                                 "Code"})
     EXPECT_EQ(struc.find(name), struc.rfind(name)) << name;
-  EXPECT_NE(struc.find(std::string("\x04" "Code\x04Note\x00\x02", 12)), std::string::npos);
+  EXPECT_NE(struc.find(std::string("\x04"
+                                   "Code\x04Note\x00\x02",
+                                   12)),
+            std::string::npos);
   EXPECT_NE(struc.find(std::string("\x03Qty\x00\x02", 6)), std::string::npos);
   const std::string dump = NetStreamToText(bytes.data(), bytes.size());
-  EXPECT_NE(dump.find("      item 11\n        Code = Int8 110\n        Note = String 'y'"), std::string::npos)
-      << dump;
+  EXPECT_NE(dump.find("      item 11\n        Code = Int8 110\n        Note = String 'y'"), std::string::npos) << dump;
 
   TOrderList back;
   ASSERT_TRUE(NetStringToObject(back, bytes));
@@ -354,7 +358,7 @@ struct TExpectedBar {
   int32_t ident;
   TClass cls;
   int32_t code;
-  int32_t extra;  // TBarPlus
+  int32_t extra;    // TBarPlus
   std::string tag;  // TBarTagged
 };
 
@@ -531,7 +535,8 @@ TEST(NetStreamWriter, ItemsByTheClassPlanGiveTheBytesOfTheGeneralWay) {
       {"three classes and a nested list", [&](TNetWriter& w) { w.WriteObject(&mixed); }},
       {"nested lists in different orders", [&](TNetWriter& w) { w.WriteObject(&orders); }},
       {"an object with a sub-object and defined properties", [&](TNetWriter& w) { w.WriteObject(&styled); }},
-      {"two lists in one writer", [&](TNetWriter& w) {
+      {"two lists in one writer",
+       [&](TNetWriter& w) {
          w.WriteObject(&alternating);
          w.WriteObject(&oneClass);
        }},
@@ -588,8 +593,10 @@ TEST(NetStreamWriter, AnItemWhoseLayoutDiffersFromTheFirstRaisesAtTheProperty) {
   for (bool plans : {true, false}) {
     TStringStream s;
     std::unique_ptr<TNetWriter> w;
-    if (plans) w = std::make_unique<TNetWriter>(s, "*");
-    else w = std::make_unique<TGeneralWayWriter>(s);
+    if (plans)
+      w = std::make_unique<TNetWriter>(s, "*");
+    else
+      w = std::make_unique<TGeneralWayWriter>(s);
     try {
       w->WriteObject(&list);
       ADD_FAILURE() << "no error, plans " << plans;
@@ -607,9 +614,10 @@ TEST(NetStreamBytes, SortedCollectionOfOneClassKeepsItsForm) {
   list.Caption = "m";
   list.Add(1, 10, "a");
   list.Add(2, 20, "b");
-  EXPECT_EQ(Write(&list), Bytes({0x1F, 0, 0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7, 'C', 'a', 'p', 't',
-                                 'i', 'o', 'n', 0, 1, 4, 'C', 'o', 'd', 'e', 4, 'N', 'o', 't', 'e', 0, 1, 0x0E, 6, 1,
-                                 'm', 2, 1, 1, 2, 10, 6, 1, 'a', 2, 2, 1, 2, 20, 6, 1, 'b', 0}));
+  EXPECT_EQ(Write(&list),
+            Bytes({0x1F, 0,   0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7,   'C', 'a', 'p',  't', 'i',
+                   'o',  'n', 0, 1, 4, 'C', 'o', 'd', 'e', 4,   'N', 'o', 't', 'e', 0,   1,   0x0E, 6,   1,
+                   'm',  2,   1, 1, 2, 10,  6,   1,   'a', 2,   2,   1,   2,   20,  6,   1,   'b',  0}));
 }
 
 TEST(NetStreamFraming, SizeIsPatchedWhenNoValueIsWritten) {
@@ -643,8 +651,8 @@ TEST(NetStreamFraming, AReusedStringBufferGivesTheBytesOfAFreshOne) {
     const char* what;
     TObject* object;
   } cases[] = {
-      {"the list", &list},  {"the list again", &list}, {"a smaller header", &foo},
-      {"a larger header", &list}, {"no items", &empty},  {"the list once more", &list},
+      {"the list", &list},        {"the list again", &list}, {"a smaller header", &foo},
+      {"a larger header", &list}, {"no items", &empty},      {"the list once more", &list},
   };
   std::string buffer;
   for (const auto& c : cases) {
@@ -688,9 +696,9 @@ TEST(NetStreamReader, CreatesOnlyRegisteredExpectedClasses) {
     std::string bytes;
     TClass expected;
   } refused[] = {
-      {Write(&list), TStyled::StaticClass()},           // registered, not what the caller expects
-      {kFooBytes, TPersistent::StaticClass()},          // a plain persistent has no virtual creation
-      {Write(&list), nullptr},                          // the caller expects nothing
+      {Write(&list), TStyled::StaticClass()},   // registered, not what the caller expects
+      {kFooBytes, TPersistent::StaticClass()},  // a plain persistent has no virtual creation
+      {Write(&list), nullptr},                  // the caller expects nothing
   };
   TOrderList unregistered;
   refused[2].bytes = Write(&unregistered);
@@ -750,10 +758,10 @@ TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
     const char* message;
   } cases[] = {
       {"structure size beyond the end", Bytes({0x40, 0x42, 0x0F, 0, 4, 'T', 'F', 'o', 'o'}), "remain"},
-      {"list end of another level",
-       Bytes({0x09, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 1, 'X', 0, 2, 2, 1}), "list end of level 2 where level 1"},
-      {"huge long string", Bytes({0x0C, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'N', 'a', 'm', 'e', 0, 1, 12, 0xFF,
-                                   0xFF, 0xFF, 0x7F}),
+      {"list end of another level", Bytes({0x09, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 1, 'X', 0, 2, 2, 1}),
+       "list end of level 2 where level 1"},
+      {"huge long string",
+       Bytes({0x0C, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'N', 'a', 'm', 'e', 0, 1, 12, 0xFF, 0xFF, 0xFF, 0x7F}),
        "remain"},
   };
   for (const Case& c : cases) {

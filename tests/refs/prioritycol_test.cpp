@@ -171,7 +171,7 @@ TEST_F(PriorityTest, MovesAreAnnouncedBeforeAndAfterWithTheirOrigin) {
   c->ExecuteReplProc(StationName, 2, false, 1, TCustomPriorityCollection::MoveProcData(IllegalIdent));
   EXPECT_EQ(Idents(c), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(seen, (std::vector<std::string>{"before 3>1 1", "after 3>1 1", "before 3>-2147483648 0",
-                                             "after 3>-2147483648 0"}));
+                                            "after 3>-2147483648 0"}));
   // A move that fails (no priority left at the end) is announced with origin 3.
   seen.clear();
   TPrioCollection* full = MakePrio(*this, {10, 2147483640});

@@ -7,9 +7,7 @@
 namespace vq::test {
 namespace {
 
-bool Selects(const TMask* m, const char* name, const char* cls = "") {
-  return m == nullptr || m->Matches(name, cls);
-}
+bool Selects(const TMask* m, const char* name, const char* cls = "") { return m == nullptr || m->Matches(name, cls); }
 
 TEST(PropMask, CreateMaskStarIsNullAndEmptyTextSelectsNothing) {
   EXPECT_EQ(CreateMask("*"), nullptr);
@@ -139,8 +137,10 @@ TEST(PropMask, MalformedEntriesRaise336) {
   for (const Case& c : cases) {
     TMaskPtr m = CreateMask(c.mask);
     try {
-      if (c.sub) m->SubMask(c.sub);
-      else m->ItemsMask();
+      if (c.sub)
+        m->SubMask(c.sub);
+      else
+        m->ItemsMask();
       ADD_FAILURE() << c.mask;
     } catch (const ProcessErrorException& e) {
       EXPECT_EQ(e.Code, 336) << c.mask;

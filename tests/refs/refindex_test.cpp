@@ -69,11 +69,10 @@ TEST_F(RefIndexTest, KeysCompareByteWiseShorterFirst) {
     int result;
   };
   const std::vector<Case> cases = {
-      {"AB", "ABC", -1}, {"AZ", "B", -1}, {"B", "AZ", 1}, {"", "A", -1}, {"ab", "AB", 1},
-      {"A\xff", "A\x01", 1}, {"ABC", "ABC", 0}, {"", "", 0},
+      {"AB", "ABC", -1}, {"AZ", "B", -1},       {"B", "AZ", 1},    {"", "A", -1},
+      {"ab", "AB", 1},   {"A\xff", "A\x01", 1}, {"ABC", "ABC", 0}, {"", "", 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TRefCollectionIndex::CompareKeys(c.a, c.b), c.result) << c.a << " vs " << c.b;
+  for (const Case& c : cases) EXPECT_EQ(TRefCollectionIndex::CompareKeys(c.a, c.b), c.result) << c.a << " vs " << c.b;
 }
 
 TEST_F(RefIndexTest, SecondaryOrderSortsFindsAndLetsTheLaterDuplicateWin) {

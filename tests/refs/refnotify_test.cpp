@@ -71,7 +71,10 @@ TEST_F(RefNotifyTest, RaisingProcedureIsLoggedAndTheOthersStillRun) {
   c->NotifyBefore(1, nullptr, 0, nullptr, 0, nDeleted);
   c->NotifyAfter(1, nullptr, 0, nullptr, 0, nDeleted);
   EXPECT_EQ(last.Calls, (std::vector<int>{nDeleted, nDeleted}));
-  EXPECT_EQ(log_->Count("NotifyBefore: Notification procedure  of collection TTestItems: EBaseReferentException(listener failed)"), 1);
+  EXPECT_EQ(
+      log_->Count(
+          "NotifyBefore: Notification procedure  of collection TTestItems: EBaseReferentException(listener failed)"),
+      1);
   EXPECT_EQ(log_->Count("NotifyAfter: Notification procedure "), 1);
 }
 

@@ -102,11 +102,8 @@ TEST_F(RefRegistryTest, WaitByNumberEndsWhenTheCollectionLoadsAndTimesOutUnderLo
   for (int i = 0; i < 5; ++i) AdvanceWhenWaiting(1, 50);
   EXPECT_EQ(Expect(kDone).Param1, 440);
 
-  NewTask(
-      [] {
-        SendSignal(0, kDone, reinterpret_cast<intptr_t>(GetCollectionByRefNo(12, true, true)), 0);
-      },
-      0, nullptr, "waiter");
+  NewTask([] { SendSignal(0, kDone, reinterpret_cast<intptr_t>(GetCollectionByRefNo(12, true, true)), 0); }, 0, nullptr,
+          "waiter");
   AdvanceWhenWaiting(1, 50);
   taxes->MarkLoaded();
   // The waiter sees the collection loaded after its current step, if any.
@@ -178,11 +175,8 @@ TEST_F(RefRegistryTest, ItemLinksAndItemLookups) {
     bool parsed;
     TTestItem* item;
   } cases[] = {
-      {"TAXES^12", true, vat},
-      {"TAXES^12suffix", true, vat},  // the numeric prefix counts
-      {"taxes^12", true, vat},
-      {"TAXES^x", true, nullptr},
-      {"TAXES", false, nullptr},
+      {"TAXES^12", true, vat}, {"TAXES^12suffix", true, vat},  // the numeric prefix counts
+      {"taxes^12", true, vat}, {"TAXES^x", true, nullptr},    {"TAXES", false, nullptr},
   };
   for (const Case& c : cases) {
     TReferentCollection* coll = nullptr;

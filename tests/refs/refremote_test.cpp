@@ -67,8 +67,8 @@ class RefRemote : public ::testing::Test {
 using Args = std::vector<std::string>;
 
 TEST_F(RefRemote, GetCollectionSendsItsTenArgumentsAndReadsSevenResults) {
-  server_->Script("RefGetCollection", {{TVarRec(false), TVarRec(false), TVarRec(std::string("DATA\0x", 6)),
-                                        TVarRec(17), TVarRec("Picture\r\nSound"), TVarRec(201), TVarRec(0)}});
+  server_->Script("RefGetCollection", {{TVarRec(false), TVarRec(false), TVarRec(std::string("DATA\0x", 6)), TVarRec(17),
+                                        TVarRec("Picture\r\nSound"), TVarRec(201), TVarRec(0)}});
   TRefGetCollectionArgs a;
   a.ClientVersion = 12;
   a.LockIdents = {1, 0x01020304, -1};
@@ -78,8 +78,8 @@ TEST_F(RefRemote, GetCollectionSendsItsTenArgumentsAndReadsSevenResults) {
   TRecordedCall call = LastCall();
   EXPECT_EQ(call.Function, "RefGetCollection");
   const std::string lockList("\x01\x00\x00\x00\x04\x03\x02\x01\xFF\xFF\xFF\xFF", 12);
-  EXPECT_EQ(call.Args, (Args{"'GOODS'", "12", "'CASH1'", "F", "'" + lockList + "'", "-2147483648",
-                             "0", "T", "0", "F"}));
+  EXPECT_EQ(call.Args,
+            (Args{"'GOODS'", "12", "'CASH1'", "F", "'" + lockList + "'", "-2147483648", "0", "T", "0", "F"}));
   EXPECT_FALSE(r.ReadOnly);
   EXPECT_FALSE(r.Locked);
   EXPECT_EQ(r.Data, std::string("DATA\0x", 6));
@@ -251,9 +251,9 @@ TEST_F(RefRemote, UnlockCallsGoWithoutWaitingUnderTheirWireNames) {
 }
 
 TEST_F(RefRemote, ZapFailuresAreError391) {
-  for (TFakeRefServer::TAnswer answer : {TFakeRefServer::TAnswer{{}, 414},
-                                         TFakeRefServer::TAnswer{{TVarRec(false), TVarRec(3)}, 0},
-                                         TFakeRefServer::TAnswer{{TVarRec(true)}, 0}}) {
+  for (TFakeRefServer::TAnswer answer :
+       {TFakeRefServer::TAnswer{{}, 414}, TFakeRefServer::TAnswer{{TVarRec(false), TVarRec(3)}, 0},
+        TFakeRefServer::TAnswer{{TVarRec(true)}, 0}}) {
     server_->Script("RefZapTable", answer);
     try {
       remote_.ZapTable();

@@ -16,18 +16,18 @@
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
 #include "refs/eventstream.h"
-#include "refs/prioritycol.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
-#include "refs/transactions.h"
-#include "refs/trees_fixture.h"
+#include "refs/prioritycol.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/refs_fixture.h"
 #include "refs/refserver.h"
+#include "refs/transactions.h"
+#include "refs/trees_fixture.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
@@ -115,7 +115,8 @@ class RefServer : public ::testing::Test {
   }
 
   TAnswer LockRecord(const std::string& client, const std::string& station, int32_t ident, int32_t wait = 0) {
-    return Call(client, "RefLockRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec(station), TVarRec(0), TVarRec(wait)});
+    return Call(client, "RefLockRecord",
+                {TVarRec("TAXES"), TVarRec(ident), TVarRec(station), TVarRec(0), TVarRec(wait)});
   }
 
   // Polls (real time, bounded) until done answers true; the kernel delivers
@@ -137,8 +138,8 @@ class RefServer : public ::testing::Test {
   void Listen(TListening& l, const std::string& client, TReferentCollection* c) {
     TBatonRelease release;
     l.client = client;
-    l.handle = clients_[client]->Listen(static_cast<TNetSynchronizer*>(c->GetSynchronizerObject())->OwnEventNumber,
-                                        "S", SinkTo(l.events), true);
+    l.handle = clients_[client]->Listen(static_cast<TNetSynchronizer*>(c->GetSynchronizerObject())->OwnEventNumber, "S",
+                                        SinkTo(l.events), true);
   }
   // The first event the listening brought, which then ends; null when none came.
   std::unique_ptr<TRefEventUserInfo> TakeEvent(TListening& l) {
@@ -159,8 +160,8 @@ class RefServer : public ::testing::Test {
 
 TEST_F(RefServer, GetCollectionAnswersFullThenShort) {
   TAnswer full = Call("A", "RefGetCollection",
-                      {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""), TVarRec(kWholeCollection),
-                       TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+                      {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""),
+                       TVarRec(kWholeCollection), TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
   ASSERT_TRUE(full.Ok) << full.Message;
   ASSERT_EQ(full.Results.size(), 7u);
   EXPECT_FALSE(VarRecBoolValue(full.Results[0]));
@@ -187,8 +188,8 @@ TEST_F(RefServer, ItemsOfEveryClassReachTheStation) {
   child->Code = 33;
   taxes_->Add(4, "Luxury");
   TAnswer full = Call("A", "RefGetCollection",
-                      {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""), TVarRec(kWholeCollection),
-                       TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+                      {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""),
+                       TVarRec(kWholeCollection), TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
   ASSERT_TRUE(full.Ok) << full.Message;
   // A bare sorted collection receives them: a second collection named
   // TAXES cannot exist beside the server's.
@@ -282,9 +283,11 @@ TEST_F(RefServer, RightsAreCheckedForTheCallingStation) {
   taxes_->ViewRight = 5;
   server_->SetStationUserId("C", 2);
   server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
-  TAnswer refused = Call("C", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("C"), TVarRec(false), TVarRec(true)});
+  TAnswer refused =
+      Call("C", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("C"), TVarRec(false), TVarRec(true)});
   EXPECT_EQ(refused.Code, kNetErrRefused);
-  TAnswer read = Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(true)});
+  TAnswer read =
+      Call("A", "RefReadRecord", {TVarRec("TAXES"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(true)});
   ASSERT_TRUE(read.Ok) << read.Message;
   TTestItem item;
   ASSERT_TRUE(NetStringToObject(item, VarRecToBinStr(read.Results[0])));
@@ -377,8 +380,9 @@ TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespec
   auto write = [&](int32_t ident, const std::string& title) {
     TTestItem image(ident);
     image.Title = title;
-    return Call("A", "RefWriteRecord", {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false),
-                                        TVarRec(false), TVarRec(ObjectToNetString(&image))});
+    return Call("A", "RefWriteRecord",
+                {TVarRec("TAXES"), TVarRec(ident), TVarRec("A"), TVarRec(false), TVarRec(false),
+                 TVarRec(ObjectToNetString(&image))});
   };
   taxes_->EnterCollectionExclusive(true, "a batch of this task", -1, false);
   {
@@ -493,8 +497,8 @@ TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
   prio->SetSynchronizer(std::make_unique<TNetSynchronizer>(prio));
   prio->UpdateRight = 4;
   const uint32_t before = prio->GetVersionValue();
-  const TArrayOfConst move{TVarRec("PRIO"), TVarRec("C"), TVarRec(TCustomPriorityCollection::kMoveProc),
-                           TVarRec(3), TVarRec(TCustomPriorityCollection::MoveProcData(1))};
+  const TArrayOfConst move{TVarRec("PRIO"), TVarRec("C"), TVarRec(TCustomPriorityCollection::kMoveProc), TVarRec(3),
+                           TVarRec(TCustomPriorityCollection::MoveProcData(1))};
   EXPECT_EQ(Call("C", "RefRunReplProc", move).Code, kNetErrRefused);
   // A listens to PRIO: the procedure reaches it as an event to run too.
   TListening listening;
@@ -633,8 +637,7 @@ TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
   EXPECT_EQ(LockRecord("C", "C", 2).Code, 0);
 
   // Item 3 takes item 1's blobs: only for a station with the update right.
-  EXPECT_EQ(Call("C", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("C"), TVarRec(1)}).Code,
-            kNetErrRefused);
+  EXPECT_EQ(Call("C", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("C"), TVarRec(1)}).Code, kNetErrRefused);
   EXPECT_EQ(stored(3), "");
   ASSERT_TRUE(Call("A", "RefAssignBlobs", {TVarRec("PICS"), TVarRec(3), TVarRec("A"), TVarRec(1)}).Ok);
   EXPECT_EQ(stored(3), "whole");
@@ -665,8 +668,7 @@ TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
     contB = static_cast<int32_t>(VarRecInt64Value(a.Results[3]));
   }
   EXPECT_EQ(calls, 6);  // two parts of at most 4 bytes for each of the three blobs
-  for (int32_t ident : {1, 2, 3})
-    EXPECT_EQ(copyProvider->Records()[ident].Blobs["Pic"], stored(ident)) << ident;
+  for (int32_t ident : {1, 2, 3}) EXPECT_EQ(copyProvider->Records()[ident].Blobs["Pic"], stored(ident)) << ident;
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {

@@ -43,7 +43,7 @@ class RefSyncTest : public RefsFixture {
  protected:
   // A loaded collection of server "SRV" in mode, listed for synchronisation.
   TServerCollection* ServerCollection(const std::string& name, uint8_t mode = TReferentCollection::smEvents,
-                                     const std::string& server = "srv") {
+                                      const std::string& server = "srv") {
     auto* c = new TServerCollection();
     c->SetName(name);
     c->SetSynchronizer(std::make_unique<TFakeSync>(c));

@@ -64,12 +64,12 @@ TEST_F(RefVersionsTest, WaitDataVersionTable) {
     int reloads;
   };
   const std::vector<Case> cases = {
-      {12, 10, 0, kReached, 0},   // already a little ahead
-      {10, 10, 0, kReached, 0},   // equal
-      {110, 10, 0, kReached, 0},  // 100 ahead is still ahead
-      {111, 10, 0, 0, 1},         // 101 ahead: waits, reloads, still 101 ahead
-      {5, 10, 10, kReached, 1},   // behind: waits, the reload brings it exactly there
-      {5, 10, 9, 0, 1},           // the reload stays behind
+      {12, 10, 0, kReached, 0},          // already a little ahead
+      {10, 10, 0, kReached, 0},          // equal
+      {110, 10, 0, kReached, 0},         // 100 ahead is still ahead
+      {111, 10, 0, 0, 1},                // 101 ahead: waits, reloads, still 101 ahead
+      {5, 10, 10, kReached, 1},          // behind: waits, the reload brings it exactly there
+      {5, 10, 9, 0, 1},                  // the reload stays behind
       {3, 0xFFFFFFF0u, 0, kReached, 0},  // 19 ahead across the wrap
   };
   int number = 0;

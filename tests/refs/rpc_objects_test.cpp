@@ -19,7 +19,6 @@
 namespace vq::test {
 namespace {
 
-
 using test::NotFound;
 
 class RpcObjects : public ::testing::Test {
@@ -150,7 +149,9 @@ TEST_F(RpcObjects, AnUnreadableErrorBlockLeavesTheRemoteText) {
   TStyled other;
   const std::string bytes = ObjectToNetString(&other);
   RegisterOwnServerFunction("FailBadBlock", [bytes](const TArrayOfConst&, TArrayOfConst&) {
-    ProcessErrorException e(406, "\x01" "Bad block here");
+    ProcessErrorException e(406,
+                            "\x01"
+                            "Bad block here");
     e.SetArgsData(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     throw e;
   });

@@ -1,7 +1,7 @@
 // Item lists and their filters, placeholder and restricted items, item
 // filters and load conditions.
-#include "refs/referentitemslist.h"
 #include "refs/specialitems.h"
+#include "refs/referentitemslist.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
@@ -15,7 +15,7 @@ class TRightsItem : public TRestrictedReferentItem {
 };
 
 VQ_BEGIN_CLASS(TRightsItem)
-  VQ_PROP(EditRight, &TRightsItem::EditRight, &TRightsItem::EditRight);
+VQ_PROP(EditRight, &TRightsItem::EditRight, &TRightsItem::EditRight);
 VQ_END_CLASS
 
 TEST_F(ItemsListTest, FiltersKeepNilEntriesAndTheOrderOfSurvivors) {
@@ -80,7 +80,8 @@ TEST_F(ItemsListTest, FindByGUIDMatchesWithoutCaseAndActiveOnlyDropsUnusableItem
   item->Create(4);
   c->Insert(item);
   item->SetGUID("{0F62775A-7F20-49F5-B368-8C2406955210}");
-  IPtr<IItemFilter> filter = MakeItemFilter<TFindByGUID>(false, {std::string("{0f62775a-7f20-49f5-b368-8c2406955210}")});
+  IPtr<IItemFilter> filter =
+      MakeItemFilter<TFindByGUID>(false, {std::string("{0f62775a-7f20-49f5-b368-8c2406955210}")});
   EXPECT_TRUE(filter->Accepts(item));
   EXPECT_FALSE(filter->Accepts(nullptr));
   EXPECT_EQ(FindItemWithFilterByRefNo(12, filter.Get()), item);
@@ -104,7 +105,9 @@ TEST_F(ItemsListTest, LoadConditionsTakeStringsAndIntegersOnly) {
   } loader;
   struct Translator : TInterfacedObject, ILoadIfTranslator {
     std::string GetConditionText(const std::string& name) override { return "cond of " + name; }
-    int32_t QueryInterface(const TGUID& iid, void** obj) override { return TInterfacedObject::QueryInterface(iid, obj); }
+    int32_t QueryInterface(const TGUID& iid, void** obj) override {
+      return TInterfacedObject::QueryInterface(iid, obj);
+    }
     int32_t _AddRef() override { return TInterfacedObject::_AddRef(); }
     int32_t _Release() override { return TInterfacedObject::_Release(); }
   };
@@ -119,8 +122,7 @@ TEST_F(ItemsListTest, LoadConditionsTakeStringsAndIntegersOnly) {
   } catch (const EReferentError& e) {
     EXPECT_EQ(std::string(e.what()), "TLoadIf.Create: unable to read data (data type: 3)");
   }
-  EXPECT_THROW(TLoadIf(std::span<const std::string>(names, 2), std::span<const TVarRec>(values, 1)),
-               EAssertionFailed);
+  EXPECT_THROW(TLoadIf(std::span<const std::string>(names, 2), std::span<const TVarRec>(values, 1)), EAssertionFailed);
 }
 
 TEST_F(ItemsListTest, PlaceholdersNameTheirCollectionAndClass) {

@@ -2,8 +2,8 @@
 // base synchroniser's answers, and the server's two-phase processing with
 // undo over an in-memory provider.
 #include <map>
-#include <random>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,7 @@ class TCountingSynchronizer : public TRefSynchronizer {
     ++Commits;
     Sent.clear();
     for (int32_t i = 0; i < actions.GetCount(); ++i) Sent.push_back(actions.At(i)->Parameter);
-    for (int32_t i = 0; i < actions.GetCount(); ++i)
-      InRPCDuringCommit.push_back(actions.At(i)->Marked);
+    for (int32_t i = 0; i < actions.GetCount(); ++i) InRPCDuringCommit.push_back(actions.At(i)->Marked);
     if (Fail) throw EBaseReferentException("server refused");
     return true;
   }
@@ -179,7 +178,9 @@ TEST_F(TransactionsTest, MergeRules) {
         item = c->Add(s.ident);
         item->MarkNew(true);
       }
-      const TOperationType op = s.op == 'w' ? otRefWriteRecord : s.op == 'd' ? otRefDeleteRecord : otMoveBeforePriorityItem;
+      const TOperationType op = s.op == 'w'   ? otRefWriteRecord
+                                : s.op == 'd' ? otRefDeleteRecord
+                                              : otMoveBeforePriorityItem;
       m->AddAction(item, op, s.op == 'm' ? "2" : "");
       // The item layer clears the new mark once the first write is posted.
       if (s.op == 'w') item->MarkNew(false);
@@ -430,10 +431,8 @@ TEST_F(TransactionsTest, ServerSideWriteAndDeleteRefusals) {
     int32_t code;
     bool lockLost;
   } cases[] = {
-      {"an item in edit", 1, false, 410, false},
-      {"another station's lock", 2, false, 401, false},
-      {"the lock was lost", 2, true, 439, true},
-      {"a missing item needs a lock too", 9, true, 439, true},
+      {"an item in edit", 1, false, 410, false},     {"another station's lock", 2, false, 401, false},
+      {"the lock was lost", 2, true, 439, true},     {"a missing item needs a lock too", 9, true, 439, true},
       {"the station's own lock", 3, true, 0, false},
   };
   for (const Case& k : cases) {

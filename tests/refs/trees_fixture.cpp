@@ -3,20 +3,20 @@
 namespace vq::test {
 
 VQ_BEGIN_CLASS(TTreeNode)
-  VQ_PROP(PARENT, &TTreeNode::GetParent, &TTreeNode::SetParent);
+VQ_PROP(PARENT, &TTreeNode::GetParent, &TTreeNode::SetParent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTreeLeaf)
-  VQ_PROP(PARENT, &TTreeLeaf::GetParent, &TTreeLeaf::SetParent);
+VQ_PROP(PARENT, &TTreeLeaf::GetParent, &TTreeLeaf::SetParent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TFieldLeaf)
-  VQ_PROP(PARENT, &TFieldLeaf::Parent, &TFieldLeaf::Parent);
+VQ_PROP(PARENT, &TFieldLeaf::Parent, &TFieldLeaf::Parent);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPrioItem)
-  VQ_PROP(Priority, &TPrioItem::Priority, &TPrioItem::Priority);
-  VQ_PROP(Group, &TPrioItem::Group, &TPrioItem::Group);
+VQ_PROP(Priority, &TPrioItem::Priority, &TPrioItem::Priority);
+VQ_PROP(Group, &TPrioItem::Group, &TPrioItem::Group);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTreeClassifier)

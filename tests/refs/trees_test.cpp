@@ -70,7 +70,7 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   AllReferencesLoaded = false;
   n4->SetParent(3);
   EXPECT_EQ(seen, (std::vector<std::string>{"before add 4 at 3", "before remove 4 at 0", "after remove 4 at 0",
-                                             "after add 4 at 3"}));
+                                            "after add 4 at 3"}));
   EXPECT_TRUE(sync->Sent.empty());
 
   AllReferencesLoaded = true;
@@ -109,8 +109,8 @@ class TNotifyLog {
  private:
   void Record(const char* when, const TNotifyArgs& a) {
     if (std::find(kinds_.begin(), kinds_.end(), a.ChangeType) == kinds_.end()) return;
-    Lines.push_back(std::string(when) + " " + a.Collection->GetNameText() + " " + std::to_string(a.ChangeType) +
-                    " " + std::to_string(a.Ident) + " at " + std::to_string(a.Value));
+    Lines.push_back(std::string(when) + " " + a.Collection->GetNameText() + " " + std::to_string(a.ChangeType) + " " +
+                    std::to_string(a.Ident) + " at " + std::to_string(a.Value));
   }
   std::vector<TNotifyChangeType> kinds_;
   std::vector<TReferentCollection*> attached_;
@@ -143,15 +143,14 @@ TEST_F(TreesTest, RemovingALeafWithTwoParentsAnnouncesEachLinkAroundTheRemoval) 
   auto owned = std::make_unique<TSentEvents>(menu.Tree);
   TSentEvents* sync = owned.get();
   menu.Tree->SetSynchronizer(std::move(owned));
-  ASSERT_EQ(menu.Tree->NodesHavingChild(dish),
-            (std::vector<TClassifierItem*>{menu.Tree->GetRoot(), menu.Group}));
+  ASSERT_EQ(menu.Tree->NodesHavingChild(dish), (std::vector<TClassifierItem*>{menu.Tree->GetRoot(), menu.Group}));
   TNotifyLog log({nLeafChildRemoved});
   log.Attach(menu.Tree);
   const uint32_t version = menu.Tree->GetVersionValue();
 
   dish->Delete(0, true);
   EXPECT_EQ(log.Lines, (std::vector<std::string>{"before MENU 11 5 at 0", "before MENU 11 5 at 1",
-                                                  "after MENU 11 5 at 1", "after MENU 11 5 at 0"}))
+                                                 "after MENU 11 5 at 1", "after MENU 11 5 at 0"}))
       << "once per parent, the links released last first";
   EXPECT_EQ(sync->Sent, (std::vector<std::string>{"11:1>5", "11:0>5"}));
   EXPECT_EQ(menu.Tree->GetVersionValue(), version + 2);
@@ -182,7 +181,9 @@ TEST_F(TreesTest, ChildrenHearOfChangesToTheirNodeButNotToTheRoot) {
   };
   const std::vector<Case> cases = {
       {nUpdated, 0, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
-      {nBlobChanged, 1, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
+      {nBlobChanged,
+       1,
+       {"before MENU 7 2 at 1", "before DISHES 7 5 at 1", "after MENU 7 2 at 1", "after DISHES 7 5 at 1"}},
       // A change from a server's replay (origin 2) is announced before only.
       {nUpdated, 2, {"before MENU 7 2 at 1", "before DISHES 7 5 at 1"}},
       // A deletion has nothing to announce afterwards.
@@ -487,7 +488,8 @@ TEST_F(TreesTest, FlatTreeMakesEveryItemAChildOfTheRoot) {
   auto* n2 = static_cast<TTreeNode*>(tree->FindItem(2));
   EXPECT_EQ(GetChildCount(n2), 0);
   EXPECT_EQ(tree->GetParentItem(n2), root);
-  EXPECT_THROW(n2->AddChild(static_cast<TReferentItem*>(tree->FindItem(3)), 1), EAssertionFailed) << "only the root takes children";
+  EXPECT_THROW(n2->AddChild(static_cast<TReferentItem*>(tree->FindItem(3)), 1), EAssertionFailed)
+      << "only the root takes children";
   EXPECT_THROW(root->RemoveChild(n2, false), EAssertionFailed) << "items of a flat tree cannot leave the root";
   tree->SetRoot(nullptr);
   EXPECT_EQ(tree->GetFlatTreeHelper(), nullptr);
@@ -554,7 +556,6 @@ TEST_F(TreesTest, StreamedChildrenKeyOwnTreeChildrenWithTheHighBit) {
   EXPECT_THROW(list.Delete(list.GetItem(1)), EAssertionFailed);
   EXPECT_EQ(list.GetCount(), 2);
 }
-
 
 // The children writer a writer filter supplies: a node's child list is
 // counted and listed through the tree.

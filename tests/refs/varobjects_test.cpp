@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "netobjects.h"
 #include "refs/netwriter.h"
 #include "rtl/streams.h"
-#include "netobjects.h"
 
 namespace vq::test {
 namespace {
-
 
 TEST(VarArrayObjects, ElementsFollowEachOtherAndNilIsFourZeroBytes) {
   RegisterClasses({TStyled::StaticClass()});

@@ -27,9 +27,9 @@ TEST(VersionStr, ComparisonTable) {
       {"", "", 0},
       {"", "0", -1},
       {"1", "", 1},
-      {"1 .2", "1.2", 0},  // a space before a point does not count
+      {"1 .2", "1.2", 0},   // a space before a point does not count
       {"1. 2", "1.2", -1},  // in the last component it does: " 2" has no leading number
-      {"x.1", "0.1", 1},  // no digits: number 0, then the rest "x" against ""
+      {"x.1", "0.1", 1},    // no digits: number 0, then the rest "x" against ""
       {"7.6.3.0", "7.06.03.000", 0},
   };
   for (const Case& c : cases) {
@@ -78,8 +78,7 @@ TEST_F(RegisteredConnects, LookupWithoutCaseAndVersionsOfEventKinds) {
     EXPECT_EQ(&sender, &r);
     ++changes;
   };
-  for (int kind = 1; kind <= 6; ++kind)
-    r.Add({"Station" + std::to_string(kind), "7.6." + std::to_string(kind), kind});
+  for (int kind = 1; kind <= 6; ++kind) r.Add({"Station" + std::to_string(kind), "7.6." + std::to_string(kind), kind});
   EXPECT_EQ(changes, 6);
   EXPECT_EQ(r.ConnectionVersionOf("STATION3"), "7.6.3");
   ASSERT_NE(r.FindByName("station5"), nullptr);

@@ -10,7 +10,6 @@
 namespace vq::test {
 namespace {
 
-
 std::string Xml(const pugi::xml_node& n) {
   std::ostringstream os;
   n.print(os, "", pugi::format_raw);

@@ -52,7 +52,7 @@ class TLines : public TCollection {
 }  // namespace
 
 VQ_BEGIN_CLASS(TLine)
-  VQ_PROP(Text, &TLine::Text, &TLine::Text);
+VQ_PROP(Text, &TLine::Text, &TLine::Text);
 VQ_END_CLASS
 VQ_BEGIN_CLASS(TLines)
 VQ_END_CLASS

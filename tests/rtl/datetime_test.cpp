@@ -130,9 +130,9 @@ TEST_F(DateTimeTest, ShortDateFormatsRoundTrip) {
 
 TEST_F(DateTimeTest, ParsingEdgesAndFailures) {
   TFormatSettings fs;
-  EXPECT_EQ(StrToDate("1.2.30", fs), EncodeDate(2030, 2, 1));   // within 50 years back
+  EXPECT_EQ(StrToDate("1.2.30", fs), EncodeDate(2030, 2, 1));  // within 50 years back
   EXPECT_EQ(StrToDate("1.2.80", fs), EncodeDate(1980, 2, 1));
-  EXPECT_EQ(StrToDate("7.6", fs), EncodeDate(2024, 6, 7));     // current year
+  EXPECT_EQ(StrToDate("7.6", fs), EncodeDate(2024, 6, 7));  // current year
   EXPECT_DOUBLE_EQ(StrToTime("9:05", fs).Value(), EncodeTime(9, 5, 0, 0).Value());
   EXPECT_DOUBLE_EQ(StrToTime("12:00:01.5 AM", fs).Value(), EncodeTime(0, 0, 1, 500).Value());
   EXPECT_DOUBLE_EQ(StrToDateTime("14:30", fs).Value(), EncodeTime(14, 30, 0, 0).Value());

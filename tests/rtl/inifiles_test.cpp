@@ -18,13 +18,9 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    file_ = folder_.File("vq7man.ini");
-  }
+  void SetUp() override { file_ = folder_.File("vq7man.ini"); }
 
-  void Write(const std::string& bytes) {
-    std::ofstream(file_, std::ios::binary) << bytes;
-  }
+  void Write(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
   std::string Read() const {
     std::ifstream in(file_, std::ios::binary);
     std::ostringstream s;
@@ -112,7 +108,7 @@ TEST_F(IniFileTest, SectionsKeysAndDeletion) {
 TEST_F(IniFileTest, ReadsFollowEveryChangeOfTheLines) {
   Write("[A]\nk=1\nK=dup\n[b]\nx=2\n[a]\nk=second\nlate=3\n");
   TMemIniFile ini(file_);
-  EXPECT_EQ(ini.ReadString("a", "K", ""), "1");       // first key of the first section
+  EXPECT_EQ(ini.ReadString("a", "K", ""), "1");            // first key of the first section
   EXPECT_EQ(ini.ReadString("A", "late", "none"), "none");  // only the first [A] is searched
   ini.WriteString("A", "k", "changed");
   EXPECT_EQ(ini.ReadString("A", "k", ""), "changed");

@@ -36,12 +36,12 @@ class TPlainGreeter : public TInterfacedPersistent, public IGreeter {
 }  // namespace
 
 VQ_BEGIN_CLASS(TGreeter)
-  VQ_IMPLEMENTS(IGreeter);
-  VQ_IMPLEMENTS(ICounter);
+VQ_IMPLEMENTS(IGreeter);
+VQ_IMPLEMENTS(ICounter);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPlainGreeter)
-  VQ_IMPLEMENTS(IGreeter);
+VQ_IMPLEMENTS(IGreeter);
 VQ_END_CLASS
 
 namespace {

@@ -89,7 +89,9 @@ TEST(ReflectionProperties, GetterAndSetterKinds) {
 }
 
 template <class T>
-concept Addable = requires(T a) { a + a; };
+concept Addable = requires(T a) {
+  a + a;
+};
 
 TEST(ReflectionProperties, NamedTypesAreToldApartFromTheirUnderlyingTypes) {
   EXPECT_NE(VQ_TYPEINFO(TMoney), TypeInfoOf<std::int64_t>());
@@ -304,24 +306,24 @@ TEST(ReflectionProperties, ClassesMayReferToThemselvesAndEachOther) {
 }  // namespace
 
 VQ_BEGIN_CLASS(TPriced)
-  VQ_PROP(Sub, &TPriced::FSub, &TPriced::FSub);
-  VQ_PROP(Price, &TPriced::FPrice, &TPriced::FPrice);
+VQ_PROP(Sub, &TPriced::FSub, &TPriced::FSub);
+VQ_PROP(Price, &TPriced::FPrice, &TPriced::FPrice);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TOtherPersistent)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TMismatch)
-  VQ_PROP_T(Text, VQ_TYPEINFO(TMoney), &TMismatch::FText, &TMismatch::FText);
+VQ_PROP_T(Text, VQ_TYPEINFO(TMoney), &TMismatch::FText, &TMismatch::FText);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTreeNode)
-  VQ_PROP(Parent, &TTreeNode::FParent, &TTreeNode::FParent);
-  VQ_PROP(Owner, &TTreeNode::FOwner, &TTreeNode::FOwner);
+VQ_PROP(Parent, &TTreeNode::FParent, &TTreeNode::FParent);
+VQ_PROP(Owner, &TTreeNode::FOwner, &TTreeNode::FOwner);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTreeOwner)
-  VQ_PROP(Root, &TTreeOwner::FRoot, &TTreeOwner::FRoot);
+VQ_PROP(Root, &TTreeOwner::FRoot, &TTreeOwner::FRoot);
 VQ_END_CLASS
 
 }  // namespace vq::test

@@ -16,8 +16,8 @@ class TVarHolder : public TPersistent {
 }  // namespace
 
 VQ_BEGIN_CLASS(TVarHolder)
-  VQ_PROP(Value, &TVarHolder::FValue, &TVarHolder::FValue);
-  VQ_PROP(Code, &TVarHolder::FCode, &TVarHolder::FCode);
+VQ_PROP(Value, &TVarHolder::FValue, &TVarHolder::FValue);
+VQ_PROP(Code, &TVarHolder::FCode, &TVarHolder::FCode);
 VQ_END_CLASS
 
 namespace {

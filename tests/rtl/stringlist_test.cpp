@@ -26,7 +26,7 @@ TEST(TStrings, CommaTextFromText) {
     V lines;
   } cases[] = {
       {"a,b,c", {"a", "b", "c"}},
-      {"a b", {"a", "b"}},                       // a blank separates too
+      {"a b", {"a", "b"}},  // a blank separates too
       {"  a ,  b  ", {"a", "b"}},
       {"\"a b\",c", {"a b", "c"}},
       {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},

@@ -90,11 +90,13 @@ TEST(Conversions, IntegerTextTable) {
     bool ok;
     int64_t value;
   } cases[] = {
-      {"0", true, 0},          {"-17", true, -17},         {"+5", true, 5},
-      {" 12", true, 12},       {"12 ", false, 0},          {"", false, 0},
-      {"-", false, 0},         {"$FF", true, 255},         {"0x10", true, 16},
-      {"2147483647", true, INT32_MAX}, {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
-      {"1e3", false, 0},       {"$FFFFFFFF", true, -1},
+      {"0", true, 0},           {"-17", true, -17},
+      {"+5", true, 5},          {" 12", true, 12},
+      {"12 ", false, 0},        {"", false, 0},
+      {"-", false, 0},          {"$FF", true, 255},
+      {"0x10", true, 16},       {"2147483647", true, INT32_MAX},
+      {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
+      {"1e3", false, 0},        {"$FFFFFFFF", true, -1},
   };
   for (const Case& c : cases) {
     int32_t v = 0;
@@ -122,9 +124,15 @@ TEST(Conversions, FloatTextUsesSettingsSeparator) {
   struct Case {
     double value;
     const char* text;
-  } cases[] = {{0, "0"}, {0.1, "0.1"}, {-2.5, "-2.5"}, {1e20, "1E20"}, {1.5e-7, "1.5E-7"},
-               {0.0001, "0.0001"}, {123456789012345.0, "123456789012345"},
-               {1234567890123456.0, "1.23456789012346E15"}, {1.0 / 3, "0.333333333333333"}};
+  } cases[] = {{0, "0"},
+               {0.1, "0.1"},
+               {-2.5, "-2.5"},
+               {1e20, "1E20"},
+               {1.5e-7, "1.5E-7"},
+               {0.0001, "0.0001"},
+               {123456789012345.0, "123456789012345"},
+               {1234567890123456.0, "1.23456789012346E15"},
+               {1.0 / 3, "0.333333333333333"}};
   TFormatSettings dot;
   for (const Case& c : cases) EXPECT_EQ(FloatToStr(c.value, dot), c.text);
 }

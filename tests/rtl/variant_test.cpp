@@ -13,7 +13,7 @@ TEST(Variant, ConversionsTable) {
   EXPECT_EQ(Variant().AsInteger(), 0);
   EXPECT_EQ(Variant().AsString(), "");
   EXPECT_EQ(Variant(true).AsInteger(), -1);
-  EXPECT_EQ(Variant(2.5).AsInteger(), 2);   // banker's rounding
+  EXPECT_EQ(Variant(2.5).AsInteger(), 2);  // banker's rounding
   EXPECT_EQ(Variant(3.5).AsInteger(), 4);
   EXPECT_EQ(Variant(Currency{25000}).AsInt64(), 2);
   EXPECT_EQ(Variant(Currency{-35000}).AsInt64(), -4);

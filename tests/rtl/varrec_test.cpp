@@ -15,14 +15,27 @@ TEST(TVarRec, LiteralsPickTheirKinds) {
     TVarRec value;
     uint8_t kind;
   } cases[] = {
-      {5, vtInteger},           {5LL, vtInt64},         {big, vtInt64},
-      {count, vtInt64},         {5u, vtInt64},          {true, vtBoolean},
-      {'c', vtChar},            {2.5, vtExtended},      {2.5L, vtExtended},
-      {"lit", vtAnsiString},    {owned, vtAnsiString},  {std::string_view("v"), vtAnsiString},
-      {u'w', vtWideChar},       {std::u16string(u"w"), vtWideString},
-      {u"pw", vtPWideChar},     {nullptr, vtPointer},   {Currency{12500}, vtCurrency},
-      {Variant(1), vtVariant},  {static_cast<TObject*>(nullptr), vtObject},
-      {TVarRec::ShortString("s"), vtString}, {TVarRec::PChar("p"), vtPChar},
+      {5, vtInteger},
+      {5LL, vtInt64},
+      {big, vtInt64},
+      {count, vtInt64},
+      {5u, vtInt64},
+      {true, vtBoolean},
+      {'c', vtChar},
+      {2.5, vtExtended},
+      {2.5L, vtExtended},
+      {"lit", vtAnsiString},
+      {owned, vtAnsiString},
+      {std::string_view("v"), vtAnsiString},
+      {u'w', vtWideChar},
+      {std::u16string(u"w"), vtWideString},
+      {u"pw", vtPWideChar},
+      {nullptr, vtPointer},
+      {Currency{12500}, vtCurrency},
+      {Variant(1), vtVariant},
+      {static_cast<TObject*>(nullptr), vtObject},
+      {TVarRec::ShortString("s"), vtString},
+      {TVarRec::PChar("p"), vtPChar},
   };
   for (const Case& c : cases) EXPECT_EQ(c.value.VType, c.kind);
 }

@@ -17,7 +17,8 @@ TEST_F(DataModuleTest, ImagesAreFoundByNameClassAncestorsAndDefaults) {
   dm.ItemNames.Add("US_COMMON_DEFAULT2", 1);
   dm.ItemNames.Add("US_TAXES2", 4);
   EXPECT_EQ(dm.GetImageIndex("taxes", 2), 4);
-  EXPECT_EQ(dm.GetImageIndex("Nothing", 2, TvqPropertiesStore::StaticClass()), 7) << "the nearest ancestor with an image";
+  EXPECT_EQ(dm.GetImageIndex("Nothing", 2, TvqPropertiesStore::StaticClass()), 7)
+      << "the nearest ancestor with an image";
   EXPECT_EQ(dm.GetImageIndex("Nothing", 2), 1);
   EXPECT_EQ(dm.GetImageIndex("Nothing", 3), -1);
 

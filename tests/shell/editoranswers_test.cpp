@@ -12,8 +12,8 @@
 #include "core/errors.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
-#include "domain/discounts.h"
 #include "domain/devices.h"
+#include "domain/discounts.h"
 #include "domain/employees.h"
 #include "domain/extbases.h"
 #include "domain/halls.h"
@@ -194,14 +194,20 @@ TEST_F(EditorAnswersTest, ImagesFollowTheStateThatChangesAnItemsPicture) {
   discountInfo.SetNameOfClass(String32("TDiscount"));
   employeeInfo.SetNameOfClass(String32("TEmployee"));
 
-  const std::pair<TObject*, std::string> cases[] = {
-      {&common, "TModiGroupUsualCOMMON"},  {&usual, ""},
-      {&discount_, "TDISCOUNT"},           {&markup, "TMARKUP"},
-      {&detail_, "TDISCOUNTDETAIL"},       {&viewGroup, "TDOCUMENTVIEWGROUP"},
-      {&scheme, ""},                       {&warning, "TSERVICECHECKQNTWARN"},
-      {&undefined, "TCASHSTATIONUNDEFINED"}, {&station, ""},
-      {&rated, "TVQ7RATEDDEVICE"},         {&table, ""},
-      {&discountInfo, "TDISCOUNTMARKUP"},  {&employeeInfo, "TEMPLOYEE"}};
+  const std::pair<TObject*, std::string> cases[] = {{&common, "TModiGroupUsualCOMMON"},
+                                                    {&usual, ""},
+                                                    {&discount_, "TDISCOUNT"},
+                                                    {&markup, "TMARKUP"},
+                                                    {&detail_, "TDISCOUNTDETAIL"},
+                                                    {&viewGroup, "TDOCUMENTVIEWGROUP"},
+                                                    {&scheme, ""},
+                                                    {&warning, "TSERVICECHECKQNTWARN"},
+                                                    {&undefined, "TCASHSTATIONUNDEFINED"},
+                                                    {&station, ""},
+                                                    {&rated, "TVQ7RATEDDEVICE"},
+                                                    {&table, ""},
+                                                    {&discountInfo, "TDISCOUNTMARKUP"},
+                                                    {&employeeInfo, "TEMPLOYEE"}};
   for (const auto& [item, image] : cases) EXPECT_EQ(ItemImageName(item), image) << item->ClassName();
   discount_.FMode = dmMarkup;
   EXPECT_EQ(ItemImageName(&detail_), "TMARKUPDETAIL") << "a detail follows its discount's mode";

@@ -255,9 +255,9 @@ TEST_F(DebugConsoleTest, BlocksIndentTimeAndStopAtTheLimit) {
   log.logDebug("value %d", {TVarRec(7)});
   clock.Advance(1250);
   log.logDebugDone();
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{"[09:30:00] -> TfmMain.openMdiWindow (TfmTaxes)",
-                                                   "[09:30:00] value 7",
-                                                   "[09:30:00] <- TfmMain.openMdiWindow (TfmTaxes) (1.25 s)"}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{"[09:30:00] -> TfmMain.openMdiWindow (TfmTaxes)", "[09:30:00] value 7",
+                                      "[09:30:00] <- TfmMain.openMdiWindow (TfmTaxes) (1.25 s)"}));
   for (int i = 0; i < TDebugConsoleLog::kMaxBlocks; ++i) log.logDebugInit("b", {});
   try {
     log.logDebugInit("b", {});

@@ -1,11 +1,11 @@
-#include <set>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/md5.h"
 #include "domain/access.h"
-#include "domain/nameditems.h"
 #include "domain/namedclassifier.h"
+#include "domain/nameditems.h"
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
 
@@ -37,11 +37,11 @@ TEST(LoginDigests, DigestCredentialAndClientNameFollowTheAccountKind) {
     std::string digestInput;
   } cases[] = {
       {"Alice", "secret", "00000000secret"},
-      {"VQ7 12", "pw", "00061A8Cpw"},          // 400,000 + 12
-      {"VQ7 7 extra", "pw", "00061A87pw"},     // the number ends at the blank
-      {"VQ7 x", "pw", "00061A7Fpw"},           // not a number: -1
+      {"VQ7 12", "pw", "00061A8Cpw"},       // 400,000 + 12
+      {"VQ7 7 extra", "pw", "00061A87pw"},  // the number ends at the blank
+      {"VQ7 x", "pw", "00061A7Fpw"},        // not a number: -1
       {"VQ7 5", "", "00061A85"},
-      {"the VQ7 5", "", "00061A7F"},           // "VQ7 " anywhere, but the number is read after the first four
+      {"the VQ7 5", "", "00061A7F"},  // "VQ7 " anywhere, but the number is read after the first four
   };
   for (const auto& c : cases) EXPECT_EQ(LoginDigest(c.user, c.password), Md5Hex(c.digestInput)) << c.user;
   EXPECT_EQ(StoredPasswordDigest(0x1A2B, "pw"), Md5Hex("00001A2Bpw"));

@@ -61,9 +61,8 @@ TEST_F(ManagerIniTest, ConfigOverridesRefEditExceptTheKeysThatReadTheOtherWay) {
 
 TEST_F(ManagerIniTest, LoaderKeepsTheCubeFolderPartAndAppliesDebugMessages) {
   const std::string cubes = temp_.Path() + "\\Cubes\\Buffer";
-  const TManagerIniSettings s =
-      LoadManagerIni(Ini("[REFEDIT]\nCubeBufferPath=" + cubes + "\nCacheDataPath=cache\nDebugMessages=12, -34,x,0\n"),
-                     "SRV");
+  const TManagerIniSettings s = LoadManagerIni(
+      Ini("[REFEDIT]\nCubeBufferPath=" + cubes + "\nCacheDataPath=cache\nDebugMessages=12, -34,x,0\n"), "SRV");
   EXPECT_EQ(s.CubeBufferPath, temp_.Path() + "/Cubes/") << "the last name is lost without a trailing separator";
   EXPECT_TRUE(std::filesystem::is_directory(temp_.Path() + "/Cubes"));
   EXPECT_EQ(s.CacheDataPath, "cache/SRV/");
@@ -81,8 +80,9 @@ TEST_F(ManagerIniTest, LoaderKeepsTheCubeFolderPartAndAppliesDebugMessages) {
 }
 
 TEST_F(ManagerIniTest, CustomServerListKeepsElevenWithTheTypedOneFirst) {
-  TMemIniFile& ini = Ini("[CustomSettings]\nCustomServer00=S1\nCustomServer01=\nCustomServer02=s1\nCustomServer0a=S10\n"
-                         "CustomServer0b=S11\n");
+  TMemIniFile& ini =
+      Ini("[CustomSettings]\nCustomServer00=S1\nCustomServer01=\nCustomServer02=s1\nCustomServer0a=S10\n"
+          "CustomServer0b=S11\n");
   EXPECT_EQ(ReadCustomServers(ini), (std::vector<std::string>{"S1", "S10"}));
   std::vector<std::string> many;
   for (int i = 0; i < 12; ++i) many.push_back("N" + std::to_string(i));

@@ -173,8 +173,11 @@ void ExpectCases(const std::vector<Case>& cases) {
 TEST_F(PropertyRulesTest, PresetIdentZeroAndNil) {
   auto* other = Item<TOtherItem>(5);
   auto* zero = Item<TOtherItem>(0);
-  ExpectCases({{other, "OvalisPreset", false}, {other, "Name", true}, {zero, "Name", false},
-               {zero, "OvalisPreset", false}, {nullptr, "Name", false}});
+  ExpectCases({{other, "OvalisPreset", false},
+               {other, "Name", true},
+               {zero, "Name", false},
+               {zero, "OvalisPreset", false},
+               {nullptr, "Name", false}});
   privilege1_ = true;
   ExpectCases({{other, "OvalisPreset", true}, {zero, "OvalisPreset", false}});
 }
@@ -188,22 +191,40 @@ TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
   type->FCurrencyFormat = 1;  // credit card
   cash->FMaxPercent = 10000;
   ExpectCases({
-      {cash, "FiscRegPayType3", true},  {cash, "FiscRegPayType2", false}, {cash, "FiscRegPayType0", false},
-      {cash, "FiscRegPayType9", false}, {cash, "FISCDEVPARAMS^Port", true},
-      {cash, "Discount", true},         {cash, "MaxPercent", true},       {cash, "AuthorizeTerminal", true},
-      {cash, "MagnCardType", false},    {cash, "ExtraInfoNeeded", true},  {cash, "RestrictThisInChange", true},
-      {cash, "TipCharge", false},       {cash, "Format", false},          {cash, "AutoChange", true},
-      {cash, "CalcAsDiscount", true},   {cash, "ReserveFiscal", false},   {cash, "Name", true},
-      {typeless, "RestrictThisInChange", false}, {typeless, "Discount", false}, {typeless, "MInterface", false},
+      {cash, "FiscRegPayType3", true},
+      {cash, "FiscRegPayType2", false},
+      {cash, "FiscRegPayType0", false},
+      {cash, "FiscRegPayType9", false},
+      {cash, "FISCDEVPARAMS^Port", true},
+      {cash, "Discount", true},
+      {cash, "MaxPercent", true},
+      {cash, "AuthorizeTerminal", true},
+      {cash, "MagnCardType", false},
+      {cash, "ExtraInfoNeeded", true},
+      {cash, "RestrictThisInChange", true},
+      {cash, "TipCharge", false},
+      {cash, "Format", false},
+      {cash, "AutoChange", true},
+      {cash, "CalcAsDiscount", true},
+      {cash, "ReserveFiscal", false},
+      {cash, "Name", true},
+      {typeless, "RestrictThisInChange", false},
+      {typeless, "Discount", false},
+      {typeless, "MInterface", false},
   });
   cash->FFiscRegUnfiscType = 1;
   cash->FBasicCurrency = true;
   cash->FExtraInfoNeeded = cash->FExtraInfoWithKB = true;
   cash->FDiscount = 3;
   type->FCurrencyFormat = 6;  // one dish only
-  ExpectCases({{cash, "FiscRegPayType3", false}, {cash, "ReserveFiscal", true}, {cash, "TipCharge", false},
-               {cash, "Format", true}, {cash, "MaxPercent", false}, {cash, "UseComboCategory", true},
-               {cash, "DiscountAllDishes", false}, {cash, "CalcAsDiscount", false}});
+  ExpectCases({{cash, "FiscRegPayType3", false},
+               {cash, "ReserveFiscal", true},
+               {cash, "TipCharge", false},
+               {cash, "Format", true},
+               {cash, "MaxPercent", false},
+               {cash, "UseComboCategory", true},
+               {cash, "DiscountAllDishes", false},
+               {cash, "CalcAsDiscount", false}});
   auto* type2 = Item<TCurrencyType>(2);
   type2->FFiscRegUnfiscType = 0;
   ExpectCases({{type2, "FiscRegPayType3", true}, {type2, "FiscRegPayType1", false}});
@@ -219,12 +240,20 @@ TEST_F(PropertyRulesTest, DiscountDetailsShowTheValueFieldOfTheirDiscount) {
   Relate(ofPercent, "Discount", percent);
   Relate(ofAmount, "Discount", amount);
   ofPercent->FFlags = {ddfFromQnt};
-  ExpectCases({{ofPercent, "DPercent", true}, {ofPercent, "Amount", false}, {ofAmount, "DPercent", false},
-               {ofAmount, "Amount", true}, {orphan, "DPercent", false}, {orphan, "Amount", false},
-               {ofPercent, "UseQntType", true}, {ofPercent, "FromAmountEffectsExcess", false},
-               {ofAmount, "FromQnt", false}, {orphan, "Category", false},
-               {amount, "AllowMultiple", true}, {percent, "AllowMultiple", false},
-               {amount, "ExcludeFromEarnings", false}, {amount, "MagnCardType", true},
+  ExpectCases({{ofPercent, "DPercent", true},
+               {ofPercent, "Amount", false},
+               {ofAmount, "DPercent", false},
+               {ofAmount, "Amount", true},
+               {orphan, "DPercent", false},
+               {orphan, "Amount", false},
+               {ofPercent, "UseQntType", true},
+               {ofPercent, "FromAmountEffectsExcess", false},
+               {ofAmount, "FromQnt", false},
+               {orphan, "Category", false},
+               {amount, "AllowMultiple", true},
+               {percent, "AllowMultiple", false},
+               {amount, "ExcludeFromEarnings", false},
+               {amount, "MagnCardType", true},
                {amount, "DiscountDistrMode", false}});
   amount->FMode = dmMarkup;
   amount->FChargeMenuItem = 7;
@@ -244,10 +273,14 @@ TEST_F(PropertyRulesTest, PriceFormulasAndPriceTypes) {
   bonus->FScope = fsBonusClassifier;
   for (TObject* f : {static_cast<TObject*>(classifier), static_cast<TObject*>(consum), static_cast<TObject*>(bonus)})
     Relate(f, "PriceType", type);
-  ExpectCases({{classifier, "ClearPrice", false}, {classifier, "DiscMarkup", false},
-               {consum, "ClearPrice", true}, {consum, "DiscMarkup", true},
-               {bonus, "ClearPrice", false}, {bonus, "DiscMarkup", false},
-               {type, "ConsumPercent", true}, {type, "CBCellarby", true}});
+  ExpectCases({{classifier, "ClearPrice", false},
+               {classifier, "DiscMarkup", false},
+               {consum, "ClearPrice", true},
+               {consum, "DiscMarkup", true},
+               {bonus, "ClearPrice", false},
+               {bonus, "DiscMarkup", false},
+               {type, "ConsumPercent", true},
+               {type, "CBCellarby", true}});
   consum->FClearPrice = true;
   type->FNotPrice = true;
   ExpectCases({{consum, "DiscMarkup", false}, {type, "BonusPercent", false}});
@@ -264,9 +297,15 @@ TEST_F(PropertyRulesTest, ParametersShowTheirOwnValueKindAndEnumSource) {
   auto* text = static_cast<TParameter*>(params.CreateItem(3));
   text->FParType = ptString;
   text->FFlags = {pfAltLang};
-  ExpectCases({{enumGuid, "EnumData", true}, {enumGuid, "EnumValue", false}, {enumPlain, "EnumData", false},
-               {enumPlain, "EnumValue", true}, {enumGuid, "BoolValue", false}, {text, "StringValue", true},
-               {text, "ShortValue", false}, {text, "AltStringValue", true}, {text, "MinValue", false},
+  ExpectCases({{enumGuid, "EnumData", true},
+               {enumGuid, "EnumValue", false},
+               {enumPlain, "EnumData", false},
+               {enumPlain, "EnumValue", true},
+               {enumGuid, "BoolValue", false},
+               {text, "StringValue", true},
+               {text, "ShortValue", false},
+               {text, "AltStringValue", true},
+               {text, "MinValue", false},
                {text, "Comment", true}});
   EXPECT_TRUE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}"));
   EXPECT_FALSE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3G}"));
@@ -279,9 +318,14 @@ TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
   rated->FHallPlanItemKind = 1;
   auto* other = Item<TOtherItem>(3);
   paramTexts_[182] = {"2"};
-  ExpectCases({{table, "UserAttribute3", false}, {table, "UserAttribute2", true}, {table, "UserAttribute", true},
-               {other, "UserAttribute1", false}, {table, "Lane", false}, {rated, "Lane", true},
-               {rated, "PagerMsgNum", false}, {table, "PagerMsgNum", true}});
+  ExpectCases({{table, "UserAttribute3", false},
+               {table, "UserAttribute2", true},
+               {table, "UserAttribute", true},
+               {other, "UserAttribute1", false},
+               {table, "Lane", false},
+               {rated, "Lane", true},
+               {rated, "PagerMsgNum", false},
+               {table, "PagerMsgNum", true}});
   paramTexts_[182] = {"1", "x", "3"};  // an active exception entry holds 3
   ExpectCases({{table, "UserAttribute3", true}});
 

@@ -88,15 +88,15 @@ class LocalDbTest : public ::testing::Test {
 
   // The bookkeeping tables as the creation script makes them.
   static void CreateBookkeeping(const TVQDBIntf& drv, const std::string& alias) {
-    drv.executeScript(alias,
-                      Lines({"CREATE TABLE [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38),",
-                       " [TRANTILL] CHARACTER(23), [DBTABLES] INT32, [DBSTATUS] INT32)", "GO",
-                       "CREATE TABLE [TRANDBSTRUCT] ([STRUCTVERS] INT32, [TABLESCODE] INT64, [TABLESNAME] CHARACTER(64))",
-                       "GO",
-                       "CREATE TABLE [TRANDBTABLES] ([TRANDBCODE] INT64, [STRUCTVERS] INT32, [TABLESCODE] INT64)", "GO",
-                       "CREATE TABLE [VERSION] ([QDBNAME] CHARACTER(64), [NUMBER] INT32, [MINCOMPATIBLE] INT32,",
-                       " [DataVersion] INT64, [TransactionGUID] CHARACTER(38))"}),
-                      {});
+    drv.executeScript(
+        alias,
+        Lines({"CREATE TABLE [TRANSACTIONS] ([TRANSIFR] INT64 PRIMARY KEY, [TRANGUID] CHARACTER(38),",
+               " [TRANTILL] CHARACTER(23), [DBTABLES] INT32, [DBSTATUS] INT32)", "GO",
+               "CREATE TABLE [TRANDBSTRUCT] ([STRUCTVERS] INT32, [TABLESCODE] INT64, [TABLESNAME] CHARACTER(64))", "GO",
+               "CREATE TABLE [TRANDBTABLES] ([TRANDBCODE] INT64, [STRUCTVERS] INT32, [TABLESCODE] INT64)", "GO",
+               "CREATE TABLE [VERSION] ([QDBNAME] CHARACTER(64), [NUMBER] INT32, [MINCOMPATIBLE] INT32,",
+               " [DataVersion] INT64, [TransactionGUID] CHARACTER(38))"}),
+        {});
   }
 
   TTempFolder folder_{"vq_localdb"};

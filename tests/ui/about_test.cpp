@@ -1,7 +1,7 @@
+#include "ui/about.h"
 #include "core/rpc.h"
 #include "core/rpc_support.h"
 #include "kernel/libmanager.h"
-#include "ui/about.h"
 #include "ui_fixture.h"
 
 namespace vq::uitest {
@@ -15,7 +15,9 @@ class AboutTest : public GuiFixture {
     RegisterOwnServerFunction("RPCGetManVersions", [this](const TArrayOfConst&, TArrayOfConst& results) {
       ++calls;
       if (fail) ProcessErrorDescr(test::NotFound, {TVarRec("VERSIONS")});
-      const TArrayOfConst full = {TVarRec("7.6.5.400"), TVarRec("765000081"), TVarRec("806050010"),
+      const TArrayOfConst full = {TVarRec("7.6.5.400"),
+                                  TVarRec("765000081"),
+                                  TVarRec("806050010"),
                                   TVarRec("12"),
                                   TVarRec("C:\\vq7\\modules\\stock.dll\r\n1.2.3\r\n/opt/vq7/loyalty.so\r\n4.5"),
                                   TVarRec("cube 3.1")};

@@ -63,8 +63,10 @@ TEST_F(DialogsTest, QueryFromAKernelTaskReturnsTheButtonClickedOnTheGuiThread) {
   });
   int result = -2;
   RunInKernelTask(
-      [&] { result = QueryDlgEx("Save the changes?", mtConfirmation, {"&Yes", "&No", "Cancel"}, 0, 2); }, 0,
-      "asking task");
+      [&] {
+        result = QueryDlgEx("Save the changes?", mtConfirmation, {"&Yes", "&No", "Cancel"}, 0, 2);
+      },
+      0, "asking task");
   EXPECT_EQ(result, 1);
   EXPECT_EQ(answer.shown, 1);
   EXPECT_EQ(answer.caption, "Confirm");

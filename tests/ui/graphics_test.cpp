@@ -50,8 +50,8 @@ TEST(GraphicsTest, HueLightnessSaturationOnThe240Scale) {
     TColor in;
     int h, s, l;
   } cases[] = {
-      {RGB(255, 0, 0), 0, 240, 120},   {RGB(0, 255, 0), 80, 240, 120}, {RGB(0, 0, 255), 160, 240, 120},
-      {RGB(128, 128, 128), 0, 0, 120}, {clWhite, 0, 0, 240},           {RGB(255, 0, 128), 220, 240, 120},
+      {RGB(255, 0, 0), 0, 240, 120},      {RGB(0, 255, 0), 80, 240, 120}, {RGB(0, 0, 255), 160, 240, 120},
+      {RGB(128, 128, 128), 0, 0, 120},    {clWhite, 0, 0, 240},           {RGB(255, 0, 128), 220, 240, 120},
       {RGB(200, 150, 100), 20, 114, 141},
   };
   for (auto& c : cases) {
@@ -85,8 +85,8 @@ TEST(GraphicsTest, IconDepthIsCutTo24OnlyWithoutAlphaIcons) {
 }
 
 TEST(IconTest, BestImageIsTheDeepestWithinTheDepthAndTheScanStopsAtAnExactMatch) {
-  const QByteArray ico = IcoFile({Marked(16, 8, 'a'), Marked(16, 24, 'b'), Marked(16, 32, 'c'),
-                                  Marked(16, 32, 'd'), Marked(32, 32, 'e')});
+  const QByteArray ico =
+      IcoFile({Marked(16, 8, 'a'), Marked(16, 24, 'b'), Marked(16, 32, 'c'), Marked(16, 32, 'd'), Marked(32, 32, 'e')});
   QByteArray image;
   ASSERT_GT(FindBestIcon(ico, 16, 24, 16, &image), 0);
   EXPECT_EQ(image.back(), 'b');

@@ -131,11 +131,8 @@ TEST_F(GuiBridgeTest, TaskRunnerKeepsTheGuiServingTheTaskAndRaisesItsException) 
   // The task waits on the GUI thread (a synchronised procedure) while the GUI
   // thread waits for the task: the runner's loop serves the procedure.
   int guiAnswer = 0;
-  RunInKernelTask(
-      [&] {
-        RunSynchroProc({}, true, nullptr, [&](TTaskParams&) { guiAnswer = OnGuiThread() ? 1 : -1; });
-      },
-      0, "runner");
+  RunInKernelTask([&] { RunSynchroProc({}, true, nullptr, [&](TTaskParams&) { guiAnswer = OnGuiThread() ? 1 : -1; }); },
+                  0, "runner");
   EXPECT_EQ(guiAnswer, 1);
   EXPECT_EQ(GetTaskHandle(), 0);
   EXPECT_TRUE(IsInTrustedThread()) << "the GUI thread holds the baton again";

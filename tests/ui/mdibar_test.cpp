@@ -16,9 +16,8 @@ TEST(MDIBarLayoutTest, RowsScrollBarAndWidthsFollowTheSlotRule) {
     bool scroll;
     int rows, perRow, buttonWidth;
   } cases[] = {
-      {0, 600, false, 0, 0, 0},   {1, 600, false, 1, 1, 140},  {20, 600, false, 1, 20, 26},
-      {20, 200, true, 3, 7, 22},  {3, 30, true, 3, 1, 10},     {20, 10, true, 20, 1, 0},
-      {20, 0, true, 20, 1, 0},
+      {0, 600, false, 0, 0, 0}, {1, 600, false, 1, 1, 140}, {20, 600, false, 1, 20, 26}, {20, 200, true, 3, 7, 22},
+      {3, 30, true, 3, 1, 10},  {20, 10, true, 20, 1, 0},   {20, 0, true, 20, 1, 0},
   };
   for (auto& c : cases) {
     TMDIBarLayout l = ArrangeMDIButtons(c.n, c.width, 28, 4, 22, 140, 16);

@@ -23,12 +23,12 @@ TEST_F(PasswordTest, WeightTableAndTheStrongLimitAbove90) {
   } cases[] = {
       {"", 0, false},
       {"aaaaaaaaaaaaaaaaaaaa", 15, false},
-      {"secret", 35, false},              // 5 distinct, one class
-      {"Secret12", 65, false},            // 7 distinct, three classes
-      {"abcdefghijklmn", 80, false},      // 14 distinct, one class
-      {"abcdefgHIJ12", 90, false},        // exactly 90 is not strong
-      {"abcdefgHIJ12!", 105, true},       // 13 distinct, four classes
-      {"Пароль-2024xyZ", 105, true},      // letters outside ASCII count as other
+      {"secret", 35, false},          // 5 distinct, one class
+      {"Secret12", 65, false},        // 7 distinct, three classes
+      {"abcdefghijklmn", 80, false},  // 14 distinct, one class
+      {"abcdefgHIJ12", 90, false},    // exactly 90 is not strong
+      {"abcdefgHIJ12!", 105, true},   // 13 distinct, four classes
+      {"Пароль-2024xyZ", 105, true},  // letters outside ASCII count as other
   };
   for (auto& c : cases) {
     TPasswordWeight w = gateway.PasswordWeight(c.password);

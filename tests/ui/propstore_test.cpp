@@ -137,9 +137,13 @@ TEST_F(PropStoreTest, AFormAndAPanelWriteTheExpectedTextAndReadItBack) {
       "Height=300\r\n"
       "{Flags}=0\r\n"
       "{ShowCmd}=1\r\n"
-      "{PixelsPerInch}=" + std::to_string(form_->ScreenPixelsPerInch()) + "\r\n"
+      "{PixelsPerInch}=" +
+      std::to_string(form_->ScreenPixelsPerInch()) +
+      "\r\n"
       "{MinMaxPos}=\"-1,-1,-1,-1\"\r\n"
-      "{NormPos}=\"" + norm + "\"\r\n"
+      "{NormPos}=\"" +
+      norm +
+      "\"\r\n"
       "\r\n"
       "[oiInsp: TvqPropertiesStoreComponent]\r\n"
       "Caption=\"Inspector\"\r\n"

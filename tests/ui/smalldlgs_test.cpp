@@ -18,10 +18,10 @@ class TSearchItem : public TPersistent {
 };
 
 VQ_BEGIN_CLASS(TSearchItem)
-  VQ_PROP(Name, &TSearchItem::FName, &TSearchItem::FName);
-  VQ_PROP(AltName, &TSearchItem::FAltName, &TSearchItem::FAltName);
-  VQ_PROP(ExtCode, &TSearchItem::FExtCode, &TSearchItem::FExtCode);
-  VQ_PROP(Hidden, &TSearchItem::FHidden, &TSearchItem::FHidden);
+VQ_PROP(Name, &TSearchItem::FName, &TSearchItem::FName);
+VQ_PROP(AltName, &TSearchItem::FAltName, &TSearchItem::FAltName);
+VQ_PROP(ExtCode, &TSearchItem::FExtCode, &TSearchItem::FExtCode);
+VQ_PROP(Hidden, &TSearchItem::FHidden, &TSearchItem::FHidden);
 VQ_END_CLASS
 
 namespace {
@@ -53,7 +53,9 @@ class SmallDialogsTest : public GuiFixture {
 TEST_F(SmallDialogsTest, ItemCaptionFollowsTheActiveDataLanguage) {
   TSearchItem item;
   item.FName = "Tea";
-  item.FAltName = "\xEF\xBB\xBF" "Чай";
+  item.FAltName =
+      "\xEF\xBB\xBF"
+      "Чай";
   EXPECT_EQ(GetItemWideCaption(&item), "Tea");
   SetAltLanguageActive(true, 0);
   EXPECT_EQ(GetItemWideCaption(&item), QString::fromUtf8("Чай"));

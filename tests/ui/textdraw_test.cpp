@@ -145,7 +145,8 @@ TEST_F(TextDrawTest, DroppedFilesArriveInOrderAndPanelsPaintTheirBevels) {
   std::vector<std::string> dropped;
   list.OnDropFiles = [&](TvqDropFilesListView*, const std::vector<std::string>& files) { dropped = files; };
   QMimeData data;
-  data.setUrls({QUrl::fromLocalFile("/tmp/b.csv"), QUrl("https://example.invalid/x"), QUrl::fromLocalFile("/tmp/a.csv")});
+  data.setUrls(
+      {QUrl::fromLocalFile("/tmp/b.csv"), QUrl("https://example.invalid/x"), QUrl::fromLocalFile("/tmp/a.csv")});
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(list.viewport(), &enter);
   EXPECT_TRUE(enter.isAccepted()) << "files are welcome";

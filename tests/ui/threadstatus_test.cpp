@@ -9,9 +9,11 @@ TEST(PriceCalcTextTest, EachStateHasItsText) {
     TPriceCalcState state;
     const char* text;
   } cases[] = {
-      {{0, 0, 0}, "Idle"},           {{1, 3, 0}, "Preparing"},          {{1, 0, 5}, "5 prepared"},
-      {{2, 1, 4}, "25.00% done 1/4"}, {{2, 3, 0}, "0.00% done 3/0"},    {{3, 0, 7}, "saving 7 values"},
-      {{4, 0, 0}, "In Commit"},      {{-1, 0, 0}, "Busy"},              {{9, 1, 1}, "Busy"},
+      {{0, 0, 0}, "Idle"},           {{1, 3, 0}, "Preparing"},
+      {{1, 0, 5}, "5 prepared"},     {{2, 1, 4}, "25.00% done 1/4"},
+      {{2, 3, 0}, "0.00% done 3/0"}, {{3, 0, 7}, "saving 7 values"},
+      {{4, 0, 0}, "In Commit"},      {{-1, 0, 0}, "Busy"},
+      {{9, 1, 1}, "Busy"},
   };
   for (auto& c : cases) EXPECT_EQ(PriceCalcText(c.state), c.text) << c.state.State;
 }

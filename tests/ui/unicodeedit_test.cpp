@@ -8,7 +8,7 @@ TEST(MemoBreaksTest, LfCrBecomesTwoBreaksAndOtherBreaksStay) {
   struct {
     std::u16string in, out;
   } cases[] = {
-      {u"a\n\rb", u"a\r\n\r\nb"}, {u"a\r\nb", u"a\r\nb"}, {u"a\nb", u"a\nb"},
+      {u"a\n\rb", u"a\r\n\r\nb"},         {u"a\r\nb", u"a\r\nb"},     {u"a\nb", u"a\nb"},
       {u"\n\r\n\r", u"\r\n\r\n\r\n\r\n"}, {u"a\r\n\rb", u"a\r\n\rb"}, {u"", u""},
   };
   for (auto& c : cases) EXPECT_EQ(NormalizeMemoBreaks(c.in), c.out);

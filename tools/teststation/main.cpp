@@ -53,34 +53,34 @@
 #include <sstream>
 
 #include "core/md5.h"
-#include "domain/cashconfig.h"
-#include "domain/workmodules.h"
 #include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/cashconfig.h"
+#include "domain/manuser.h"
+#include "domain/nameditems.h"
+#include "domain/selectors.h"
+#include "domain/startup.h"
+#include "domain/workmodules.h"
+#include "kernel/taskkernel.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/collversions.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
-#include "refs/netwriter.h"
-#include "core/varrecut.h"
-#include "domain/manuser.h"
+#include "refs/classif.h"
 #include "refs/logindigest.h"
-#include "domain/nameditems.h"
-#include "domain/selectors.h"
-#include "domain/startup.h"
-#include "kernel/taskkernel.h"
 #include "refs/netreader.h"
+#include "refs/netsync.h"
+#include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
-#include "refs/classif.h"
-#include "refs/netsync.h"
 #include "refs/refremote.h"
 #include "refs/refserver.h"
 #include "refs/synchronizer.h"
 #include "refs/transactions.h"
+#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
-#include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -167,7 +167,6 @@ int CountEvents(const std::string& events) {
   return count;
 }
 
-
 // Commits item as written by this station.
 std::string CommitWrite(TReferentItem* item) {
   SetRefTransactionActive(true);
@@ -213,8 +212,14 @@ std::string Run(const std::string& line, const std::string& station) {
     std::istringstream words(line);
     std::string skip, user, password, version = "7.6.5.459";
     words >> skip >> user >> password >> version;
-    TArrayOfConst args = {TVarRec(user), TVarRec(password), TVarRec(1), TVarRec(version), TVarRec(0),
-                          TVarRec(0), TVarRec(LoginDigest(user, password)), TVarRec(20000)};
+    TArrayOfConst args = {TVarRec(user),
+                          TVarRec(password),
+                          TVarRec(1),
+                          TVarRec(version),
+                          TVarRec(0),
+                          TVarRec(0),
+                          TVarRec(LoginDigest(user, password)),
+                          TVarRec(20000)};
     TArrayOfConst results;
     if (std::string failed = Call("RefDoUserLogin", args, results); !failed.empty()) return failed;
     TManUserInfo info;
@@ -236,9 +241,12 @@ std::string Run(const std::string& line, const std::string& station) {
     for (std::size_t i = 0; i < results.size(); ++i) {
       const TVarRec& r = results[i];
       answer += i ? "|" : "";
-      if (r.VType == vtBoolean) answer += GetConstArgBool(results, int(i), false) ? "1" : "0";
-      else if (r.VType == vtInteger) answer += std::to_string(GetConstArgInt(results, int(i), 0));
-      else answer += VarRecToStr(r);
+      if (r.VType == vtBoolean)
+        answer += GetConstArgBool(results, int(i), false) ? "1" : "0";
+      else if (r.VType == vtInteger)
+        answer += std::to_string(GetConstArgInt(results, int(i), 0));
+      else
+        answer += VarRecToStr(r);
     }
     ClearRPCValues(results);
     return answer;
@@ -448,7 +456,8 @@ std::string Run(const std::string& line, const std::string& station) {
     TFieldedSortCollection* list = ListProperty(item.get(), property);
     if (list == nullptr) return "ERR 0 no list property " + property;
     answer = "OK ";
-    for (int32_t i = 0; i < list->GetCount(); ++i) answer += (i ? "," : "") + std::to_string(list->GetItem(i)->GetIdent());
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      answer += (i ? "," : "") + std::to_string(list->GetItem(i)->GetIdent());
     return answer;
   }
   if (command == "param") {

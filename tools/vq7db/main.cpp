@@ -67,8 +67,8 @@ int Run(const std::string& command, const std::string& file, int argc, char** ar
     ~Close() { d->CloseDBAlias(kAlias); }
   } close{driver};
   if (command == "schema") {
-    auto ds = driver->executeQuery(
-        kAlias, "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type DESC, name", {});
+    auto ds = driver->executeQuery(kAlias,
+                                   "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type DESC, name", {});
     for (ds->First(); !ds->Eof(); ds->Next()) std::cout << ds->Fields(0).AsString() << ";\n";
     return 0;
   }
