@@ -11,10 +11,10 @@
 #include <iostream>
 
 #include "domain/startup.h"
-#include "initdemo.h"
+#include "refserv/initdemo.h"
 #include "kernel/taskkernel.h"
 #include "refload/startup.h"
-#include "refservapp.h"
+#include "refserv/refservapp.h"
 #include "rtl/sysutils.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "refs/serverfuncs.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -125,7 +126,7 @@ void GetAndApplyEvents(const std::string& serverName, const std::vector<TReferen
     }
     ClearRPCValues(answer);
     try {
-      RPCExecChecked(server, "RefGetEventsFrom", {TVarRec(versions.AsNetString())}, answer, 2 * LongTimeout);
+      RPCExecChecked(server, kRefGetEventsFrom, {TVarRec(versions.AsNetString())}, answer, 2 * LongTimeout);
     } catch (const TTaskTerminate&) {
       throw;
     } catch (const ERPCRunCdeclException& e) {

@@ -32,6 +32,7 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/refserver.h"
+#include "refs/serverfuncs.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 
@@ -372,10 +373,10 @@ void AskCanLoad(TReferentCollection* c) {
   TArrayOfConst results;
   try {
     if (c->GetRefID() != 0)
-      RPCExecChecked(RefServerName, "RefCanLoadCollection", {TVarRec(int32_t(c->GetRefID()))}, results,
+      RPCExecChecked(RefServerName, kRefCanLoadCollection, {TVarRec(int32_t(c->GetRefID()))}, results,
                      kCanLoadTimeout);
     else
-      RPCExecChecked(RefServerName, "RefCanLoadCollectionStrName", {TVarRec(c->GetNameText())}, results,
+      RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results,
                      kCanLoadTimeout);
   } catch (const ERPCRunCdeclException& e) {
     ClearRPCValues(results);

@@ -22,7 +22,7 @@
 #include "shell/managerhooks.h"
 #include "shell/propapplic.h"
 #include "shell/propread.h"
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
 

@@ -32,7 +32,7 @@
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"

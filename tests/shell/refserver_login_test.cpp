@@ -36,7 +36,7 @@
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 #include "shell/shellhooks.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"

@@ -19,7 +19,7 @@
 #include "kernel/net_support.h"
 #include "refs/netwriter.h"
 #include "shell/managerhooks.h"
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 

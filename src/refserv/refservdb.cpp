@@ -1,4 +1,4 @@
-#include "refservdb.h"
+#include "refserv/refservdb.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "initdemo.h"
+#include "refserv/initdemo.h"
 
 #include <sys/stat.h>
 
@@ -8,9 +8,9 @@
 #include <random>
 
 #include "core/errors.h"
-#include "demodata.h"
-#include "refservapp.h"
-#include "refservlogin.h"
+#include "refserv/demodata.h"
+#include "refserv/refservapp.h"
+#include "refserv/refservlogin.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {

@@ -1,4 +1,4 @@
-#include "refservfuncs.h"
+#include "refserv/refservfuncs.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,9 +20,9 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/servertransactions.h"
-#include "refservlogin.h"
+#include "refserv/refservlogin.h"
 #include "rtl/sysutils.h"
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 
 namespace vq {
 

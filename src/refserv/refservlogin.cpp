@@ -1,4 +1,4 @@
-#include "refservlogin.h"
+#include "refserv/refservlogin.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +21,7 @@
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 
 namespace vq {
 

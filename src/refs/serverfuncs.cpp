@@ -1,4 +1,4 @@
-#include "shell/serverfuncs.h"
+#include "refs/serverfuncs.h"
 
 #include "rtl/sysutils.h"
 

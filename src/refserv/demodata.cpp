@@ -1,4 +1,4 @@
-#include "demodata.h"
+#include "refserv/demodata.h"
 
 #include "core/errors.h"
 #include "domain/currencies.h"

@@ -1,4 +1,4 @@
-#include "refservmodules.h"
+#include "refserv/refservmodules.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,7 +7,7 @@
 
 #include "core/rpc.h"
 #include "domain/workmodules.h"
-#include "refservlogin.h"
+#include "refserv/refservlogin.h"
 #include "rtl/classes.h"
 #include "rtl/sysutils.h"
 

@@ -1,6 +1,6 @@
 // The reference server's remote functions that the manager station calls,
-// with the time-outs and fixed argument values the callers use. The server
-// side lives in vq7refserv; this is the client's one list of names.
+// with the time-outs and fixed argument values the callers use: one list of
+// names for the manager, the loader and the server (src/refserv).
 #pragma once
 
 #include <array>

@@ -1,4 +1,4 @@
-#include "refservapp.h"
+#include "refserv/refservapp.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,10 +18,10 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
-#include "refservdb.h"
-#include "refservfuncs.h"
-#include "refservlogin.h"
-#include "refservmodules.h"
+#include "refserv/refservdb.h"
+#include "refserv/refservfuncs.h"
+#include "refserv/refservlogin.h"
+#include "refserv/refservmodules.h"
 #include "rtl/inifiles.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
