@@ -17,11 +17,11 @@
 #include "refs/logindigest.h"
 #include "refs/netwriter.h"
 #include "refs/refserver.h"
+#include "refs/serverfuncs.h"
 #include "refs/versionstr.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
-#include "refs/serverfuncs.h"
 
 namespace vq {
 
@@ -272,12 +272,12 @@ void ClearLoginSessions() {
 }
 
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
-                     const std::string& password, bool administrator) {
+                     const std::string& password, bool administrator, std::int32_t role) {
   TMemIniFile ini(UsersFile(dataFolder));
   const std::string section = "User" + std::to_string(ident);
   ini.WriteInteger(section, "Ident", ident);
   ini.WriteString(section, "Name", name);
-  ini.WriteInteger(section, "Role", administrator ? 1 : 0);
+  ini.WriteInteger(section, "Role", role);
   ini.WriteBool(section, "Admin", administrator);
   ini.WriteString(section, "Digest", StoredPasswordDigest(ident, password));
   ini.UpdateFile();
