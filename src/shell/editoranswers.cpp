@@ -17,12 +17,13 @@
 #include "domain/reftables.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/serverfuncs.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "shell/managerhooks.h"
+#include "shell/managerini.h"
 #include "shell/propapplic.h"
 #include "shell/propread.h"
-#include "refs/serverfuncs.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
 
@@ -227,7 +228,7 @@ bool HasReportServerWithSQLBase() {
 }
 
 void PrepareManagerAfterLoad() {
-  if (!HasReportServerWithSQLBase())
+  if (ManagerIniSettings().Reporting && !HasReportServerWithSQLBase())
     QueryDlgEx(
         "Can not find active report server with link to SQL database: cubes building and reports will not be "
         "available. Please, contact your dealer for further assistance.",

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
@@ -25,6 +26,7 @@
 #include "refs/netreader.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
+#include "refs/serverfuncs.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
@@ -32,7 +34,6 @@
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
-#include "refs/serverfuncs.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -259,12 +260,20 @@ void StopManagerNetKernel() {
 
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
-bool RPCPing(const std::string& server) {
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
+  if (stackFile.empty())
+    TvqErrorManager::Stop();
+  else
+    TvqErrorManager::Start(stackFile, maxSize, archives);
+}
+
+bool RPCPing(const std::string& server, std::int32_t timeoutMs) {
   TNetKernel* kernel = NetKernel();
   if (!kernel || server.empty()) return false;
-  if (kernel->IsConnected(server)) return true;
   try {
-    kernel->Connect(server, 1000);
+    kernel->Call(server, kRPCPing, {}, timeoutMs);
+    return true;
+  } catch (const ENetRemoteError&) {
     return true;
   } catch (const ENetError&) {
     return false;
@@ -326,6 +335,7 @@ void InitManagerHooks() {
     return -1;
   });
   CaptionSuffixHook.Set([] { return std::string(" ") + kManagerVersion; });
+  ErrorFilesHook.Set(&SetManagerErrorFiles);
   NetKernelInitHook.Set([](const std::string& client, const std::string& iniFile) {
     ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
     InitManagerNetKernel(ShellState().ClientName, iniFile);

@@ -93,8 +93,16 @@ void ClearFailedDownloads();
 void InitManagerNetKernel(const std::string& clientName, const std::string& iniFile);
 void StopManagerNetKernel();
 TNetKernel* ManagerNetKernel();
-// The server answers: connected, or connectable now.
-bool RPCPing(const std::string& server);
+// The error manager's files (the error-files hook): starts the log, or
+// closes it for an empty name.
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives);
+
+// The connection check's time-out: a server that holds the connection but
+// does not answer (stopped, hung) counts as gone within one watcher period.
+inline constexpr std::int32_t kPingTimeout = 3000;
+// The server answers a call within timeoutMs (an answer that refuses the
+// call counts: the server is there); an open connection alone is not enough.
+bool RPCPing(const std::string& server, std::int32_t timeoutMs = kPingTimeout);
 
 // The property the reference editor focuses after an error of that code; empty for none.
 std::string ErrorCodePropertyName(std::int32_t code);
