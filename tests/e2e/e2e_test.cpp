@@ -364,7 +364,9 @@ TEST_F(EndToEnd, ASecondServerOnAHeldDataFolderNamesTheHolderAndLeaves) {
             "[Network]\nStationName=S2\nCredential=e2e-secret\nListenPort=0\n"
             "[RefServer]\nDataFolder=data\nLogFile=s2.log\n");
   const auto database = std::filesystem::last_write_time(folder_.File("data/vq7.sqlite"));
-  const auto [status, output] = RunCommand(std::string(VQ7REFSERV_PATH) + " '" + folder_.File("s2.ini") + "'");
+  // A second server that wrongly started would serve until the time-out.
+  const auto [status, output] =
+      RunCommand("timeout 60 " + std::string(VQ7REFSERV_PATH) + " '" + folder_.File("s2.ini") + "'");
   EXPECT_NE(status, 0) << output;
   EXPECT_NE(output.find("process " + std::to_string(server_->Pid())), std::string::npos) << output;
   EXPECT_EQ(output.find("PORT"), std::string::npos) << output;
@@ -393,11 +395,11 @@ TEST_F(EndToEnd, TheRunScriptEndsTruthfullyWhenTheServerStoppedFirst) {
   std::ofstream(manager) << "#!/bin/sh\n"
                             "lock=../data/vq7refserv.lock\n"
                             "kill -TERM \"$(cat $lock)\"\n"
-                            "until flock -n $lock true; do sleep 0.05; done\n"
-                            "exit 0\n";
+                            "for i in $(seq 400); do flock -n $lock true && exit 0; sleep 0.05; done\n"
+                            "exit 3\n";
   std::filesystem::permissions(manager, std::filesystem::perms::owner_all);
   const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_DATA_HOME='" + home +
-                              "' VQ_SERVER='" + VQ7REFSERV_PATH + "' VQ_MANAGER='" + manager + "' bash '" +
+                              "' VQ_SERVER='" + VQ7REFSERV_PATH + "' VQ_MANAGER='" + manager + "' timeout 300 bash '" +
                               VQ_SOURCE_DIR + "/scripts/run'";
   const auto [status, output] = RunCommand(command);
   EXPECT_EQ(status, 0) << output;
