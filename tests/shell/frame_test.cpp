@@ -203,6 +203,7 @@ TEST_F(FrameTest, EnterDuringTheLoadNeverQuitsAndExitAsksBeforeItAborts) {
     int steps = 0;
     ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
       for (int step = 1; step <= 10; ++step) {
+        if (step == 3 && c.answer < 0) uitest::SaveScreenshot(*form, "login_dialog_loading");
         if (step >= 3 && step < 3 + c.presses) c.during(*form);
         if (!progress(step, 10)) return;
         steps = step;
