@@ -32,7 +32,8 @@ void TODatabase::Check(std::vector<std::string>& problems) {
     const std::uint8_t* h = good[0] ? copies[0] : copies[1];
     if (good[0] && good[1] && std::memcmp(copies[0] + 2, copies[1] + 2, 510) != 0)
       problems.push_back(who + "head copies differ");
-    if (h[hFlags] & 7) problems.push_back(who + "interrupted operation pending (flags " + std::to_string(h[hFlags] & 7) + ")");
+    if (h[hFlags] & 7)
+      problems.push_back(who + "interrupted operation pending (flags " + std::to_string(h[hFlags] & 7) + ")");
     std::vector<std::uint64_t> walked[2];
     std::vector<std::uint8_t> page(t.pageSize_);
     for (int chain = 0; chain < 2; ++chain) {
@@ -60,7 +61,8 @@ void TODatabase::Check(std::vector<std::string>& problems) {
       } else {
         const std::uint32_t m = Get32(d.data() + 4);
         bool ok = Get16(d.data() + 2) == t.index_ && m >= 1 && m <= kDirectoryMax && m <= Get32(h + hRecPages);
-        for (std::uint32_t i = 0; ok && i < m && i < walked[0].size(); ++i) ok = Get32(d.data() + 8 + 4 * i) == walked[0][i];
+        for (std::uint32_t i = 0; ok && i < m && i < walked[0].size(); ++i)
+          ok = Get32(d.data() + 8 + 4 * i) == walked[0][i];
         if (!ok) problems.push_back(who + "page directory does not match the record chain");
       }
     }

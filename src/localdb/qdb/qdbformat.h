@@ -47,25 +47,38 @@ inline void PutShortString(std::uint8_t* p, const std::string& s, std::size_t ma
 // The size a field of this type takes for a declared size (0 for a bad type).
 inline int FieldSizeFor(int type, int declared) {
   switch (type) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 4;
-    case 3: return 8;
-    case 4: return 4;
-    case 5: return declared < 256 ? declared + 1 : 256;
-    case 6: return declared;
-    case 7: return 8;
-    case 8: return 8;
-    default: return 0;
+    case 0:
+      return 1;
+    case 1:
+      return 2;
+    case 2:
+      return 4;
+    case 3:
+      return 8;
+    case 4:
+      return 4;
+    case 5:
+      return declared < 256 ? declared + 1 : 256;
+    case 6:
+      return declared;
+    case 7:
+      return 8;
+    case 8:
+      return 8;
+    default:
+      return 0;
   }
 }
 
 // Whether a size read from a file fits its type.
 inline bool FieldSizeValid(int type, int size) {
   switch (type) {
-    case 5: return size >= 1 && size <= 256;
-    case 6: return size >= 1;
-    default: return type <= 8 && FieldSizeFor(type, 0) == size;
+    case 5:
+      return size >= 1 && size <= 256;
+    case 6:
+      return size >= 1;
+    default:
+      return type <= 8 && FieldSizeFor(type, 0) == size;
   }
 }
 

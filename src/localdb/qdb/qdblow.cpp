@@ -13,6 +13,7 @@
 
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow_p.h"
+#include "localdb/qdb/qdbnotify.h"
 #include "localdb/qdb/scrambler.h"
 
 namespace vq {
@@ -35,11 +36,11 @@ bool SameIgnoreCase(const std::string& a, const std::string& b) {
 // Far beyond any data offset: the bytes whose OFD locks stand for the share
 // modes of the openers.
 constexpr off_t kShareBase = off_t(1) << 60;
-constexpr off_t kShareGuard = kShareBase;       // held while an opener checks and registers
-constexpr off_t kShareAny = kShareBase + 1;     // read-locked by every opener
-constexpr off_t kShareWriter = kShareBase + 2;  // read-locked by openers with write access
-constexpr off_t kShareDenyW = kShareBase + 3;   // read-locked by openers that deny writers
-constexpr off_t kShareDenyAll = kShareBase + 4; // read-locked by exclusive openers
+constexpr off_t kShareGuard = kShareBase;        // held while an opener checks and registers
+constexpr off_t kShareAny = kShareBase + 1;      // read-locked by every opener
+constexpr off_t kShareWriter = kShareBase + 2;   // read-locked by openers with write access
+constexpr off_t kShareDenyW = kShareBase + 3;    // read-locked by openers that deny writers
+constexpr off_t kShareDenyAll = kShareBase + 4;  // read-locked by exclusive openers
 
 int OfdLock(int fd, short type, off_t start, bool wait) {
   struct flock fl {};
@@ -74,36 +75,66 @@ void DefaultLongWait(const std::string& what, long long ms) {
 
 std::string QdbErrorText(int code) {
   switch (code) {
-    case 1: return "Can not open file";
-    case 2: return "This file is not QDB";
-    case 3: return "Unknown decoder version";
-    case 4: return "Wrong password";
-    case 5: return "Older database version";
-    case 6: return "Can not perform this operation on an open database";
-    case 7: return "Can not perform this operation on an closed database";
-    case 8: return "Wrong open mode";
-    case 9: return "Incorrect field type";
-    case 10: return "Too many tables or fields";
-    case 11: return "Too large record size";
-    case 12: return "Too small page size";
-    case 13: return "Table not found";
-    case 14: return "Field not found";
-    case 15: return "Record not found";
-    case 16: return "File write error";
-    case 17: return "File read error";
-    case 18: return "Table head is corrupted";
-    case 19: return "Break operation";
-    case 20: return "Page is corrupted";
-    case 21: return "Back page is corrupted";
-    case 22: return "Not in edit mode";
-    case 23: return "Value is not valid";
-    case 24: return "Sort error has been detected";
-    case 25: return "Edit mode has not been posted";
-    case 26: return "Can not perform this operation on an open table";
-    case 27: return "Can not perform this operation on an closed table";
-    case 28: return "Can not edit key field in packet mode";
-    case 50: return "File lock error";
-    default: return "Error " + std::to_string(code);
+    case 1:
+      return "Can not open file";
+    case 2:
+      return "This file is not QDB";
+    case 3:
+      return "Unknown decoder version";
+    case 4:
+      return "Wrong password";
+    case 5:
+      return "Older database version";
+    case 6:
+      return "Can not perform this operation on an open database";
+    case 7:
+      return "Can not perform this operation on an closed database";
+    case 8:
+      return "Wrong open mode";
+    case 9:
+      return "Incorrect field type";
+    case 10:
+      return "Too many tables or fields";
+    case 11:
+      return "Too large record size";
+    case 12:
+      return "Too small page size";
+    case 13:
+      return "Table not found";
+    case 14:
+      return "Field not found";
+    case 15:
+      return "Record not found";
+    case 16:
+      return "File write error";
+    case 17:
+      return "File read error";
+    case 18:
+      return "Table head is corrupted";
+    case 19:
+      return "Break operation";
+    case 20:
+      return "Page is corrupted";
+    case 21:
+      return "Back page is corrupted";
+    case 22:
+      return "Not in edit mode";
+    case 23:
+      return "Value is not valid";
+    case 24:
+      return "Sort error has been detected";
+    case 25:
+      return "Edit mode has not been posted";
+    case 26:
+      return "Can not perform this operation on an open table";
+    case 27:
+      return "Can not perform this operation on an closed table";
+    case 28:
+      return "Can not edit key field in packet mode";
+    case 50:
+      return "File lock error";
+    default:
+      return "Error " + std::to_string(code);
   }
 }
 
@@ -462,6 +493,7 @@ int TODatabase::Open() {
   }
   open_ = true;
   for (auto& t : tables_) t->Recover();
+  if (TQDBNotify::DatabaseOpened) TQDBNotify::DatabaseOpened(*this);
   return qdbOk;
 }
 
@@ -475,6 +507,7 @@ int TODatabase::Close() {
   file_.reset();
   open_ = false;
   lockCount_ = 0;
+  if (TQDBNotify::DatabaseClosed) TQDBNotify::DatabaseClosed(*this);
   return qdbOk;
 }
 

@@ -72,18 +72,23 @@ enum TQdbFieldType : std::uint8_t {
 enum TQdbOpenMode : std::uint16_t { qomShare = 66, qomReadOnly = 64, qomDenyWrite = 34, qomExclusive = 18 };
 
 // Events recorded in a table head's history ring.
-enum TQdbEvent : std::uint16_t { qevHeadRepaired = 18, qevRecoveryStarted = 19, qevPageCut = 20, qevJournalCorrupt = 21 };
+enum TQdbEvent : std::uint16_t {
+  qevHeadRepaired = 18,
+  qevRecoveryStarted = 19,
+  qevPageCut = 20,
+  qevJournalCorrupt = 21
+};
 
 // The steps of the engine's journalled writes, reported to QdbStepHook so
 // that tests can stop a process at each of them.
 enum class TQdbStep {
-  JournalWritten,    // journal page written, head not yet marked
-  HeadMarked,        // head names the pending page write
-  TargetWritten,     // target page written, head not yet cleared
-  MainHeadWritten,   // main head copy written, back copy not yet
-  InsertMarked,      // head marks an insert, no page moved yet
-  DeleteMarked,      // head marks a delete, no page moved yet
-  PageMoved,         // one page of an insert or delete rebuilt
+  JournalWritten,   // journal page written, head not yet marked
+  HeadMarked,       // head names the pending page write
+  TargetWritten,    // target page written, head not yet cleared
+  MainHeadWritten,  // main head copy written, back copy not yet
+  InsertMarked,     // head marks an insert, no page moved yet
+  DeleteMarked,     // head marks a delete, no page moved yet
+  PageMoved,        // one page of an insert or delete rebuilt
 };
 // The fault-injection hook; the default does nothing. Reset it to {} after use.
 extern std::function<void(TQdbStep)> QdbStepHook;
@@ -209,8 +214,7 @@ class TOTable {
 
   int SetBlobSize(int field, std::int64_t size);
   int WriteBlob(int field, std::uint32_t offset, const void* data, std::uint32_t length);
-  int ReadBlob(int field, int record, std::uint32_t offset, void* buffer, std::uint32_t length,
-               std::uint32_t& read);
+  int ReadBlob(int field, int record, std::uint32_t offset, void* buffer, std::uint32_t length, std::uint32_t& read);
   // The blob size of a blob field in a record (8 for other fields' sizes).
   int BlobSize(int field, int record, std::uint32_t& size);
 

@@ -73,7 +73,8 @@ int TOTable::Lock() {
     while ((r = fcntl(db_.file_->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
     }
     if (r != 0) return qdbFileLockError;
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     if (ms >= 1000) {
       const std::string what = "table lock of " + name_ + " in " + db_.fileName_;
       if (QdbLongLockWaitHook) {

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "localdb/qdb/qdbformat.h"
-#include "localdb/qdb/qdbtext.h"
 #include "localdb/qdb/qdblow.h"
+#include "localdb/qdb/qdbnotify.h"
+#include "localdb/qdb/qdbtext.h"
 #include "localdb/qdb/scrambler.h"
 
 namespace vq {
@@ -34,9 +35,9 @@ class TOTableLock {
   std::function<void()> unlock_;
 };
 
-#define QDB_LOCKED()                                             \
-  if (!db_.open_) return qdbDatabaseClosed;                      \
-  TOTableLock lock_(Lock(), [this] { Unlock(); });               \
+#define QDB_LOCKED()                               \
+  if (!db_.open_) return qdbDatabaseClosed;        \
+  TOTableLock lock_(Lock(), [this] { Unlock(); }); \
   if (lock_.rc() != qdbOk) return lock_.rc()
 
 int TOTable::AddField(const std::string& name, int type, int size) {
@@ -96,8 +97,10 @@ std::int32_t TOTable::KeyValue(int field, const std::uint8_t* rec) const {
   const auto& f = fields_[field];
   const std::uint8_t* p = rec + f.Offset;
   switch (f.Type) {
-    case qftByte: return p[0];
-    case qftSmallint: return static_cast<std::int16_t>(Get16(p));
+    case qftByte:
+      return p[0];
+    case qftSmallint:
+      return static_cast<std::int16_t>(Get16(p));
     case qftDouble: {
       double d;
       std::memcpy(&d, p, 8);
@@ -107,8 +110,10 @@ std::int32_t TOTable::KeyValue(int field, const std::uint8_t* rec) const {
       const int len = std::min<int>(p[0], f.Size - 1);
       return QdbStringKey(std::string(reinterpret_cast<const char*>(p + 1), len));
     }
-    case qftBinary: return p[0];
-    default: return static_cast<std::int32_t>(Get32(p));
+    case qftBinary:
+      return p[0];
+    default:
+      return static_cast<std::int32_t>(Get32(p));
   }
 }
 
@@ -141,13 +146,16 @@ int TOTable::Compare(const std::uint8_t* a, const std::uint8_t* b, int keyFields
   return 0;
 }
 
-std::uint8_t* TOTable::CurrentRecord() { return edit_.data() + kPageHeader + (editPos_ % recordsPerPage_) * recordSize_; }
+std::uint8_t* TOTable::CurrentRecord() {
+  return edit_.data() + kPageHeader + (editPos_ % recordsPerPage_) * recordSize_;
+}
 
 int TOTable::StoreField(int field, std::uint8_t* rec, const std::uint8_t* value, int size) {
   const auto& f = fields_[field];
   std::uint8_t* p = rec + f.Offset;
   switch (f.Type) {
-    case qftBlob: return qdbIncorrectFieldType;
+    case qftBlob:
+      return qdbIncorrectFieldType;
     case qftDouble: {
       double d = 0;
       std::memcpy(&d, value, std::min(size, 8));
@@ -166,7 +174,8 @@ int TOTable::StoreField(int field, std::uint8_t* rec, const std::uint8_t* value,
       std::memcpy(p + 1, value + 1, len);
       return qdbOk;
     }
-    default: break;
+    default:
+      break;
   }
   std::memset(p, 0, f.Size);
   std::memcpy(p, value, std::min<int>(size, f.Size));
@@ -184,7 +193,8 @@ int TOTable::SetFieldRaw(int field, const void* value, int size) {
     return rc;
   }
   if (state_ == stPacketEdit && field < keyCount_) return qdbKeyFieldInPacket;
-  if (state_ != stEdit && state_ != stInsert && state_ != stPacketEdit && state_ != stPacketInsert) return qdbNotInEditMode;
+  if (state_ != stEdit && state_ != stInsert && state_ != stPacketEdit && state_ != stPacketInsert)
+    return qdbNotInEditMode;
   return StoreField(field, CurrentRecord(), v, size);
 }
 
@@ -565,6 +575,7 @@ int TOTable::DeleteRecords(int position, int count) {
   Put32(head_ + hFirst, static_cast<std::uint32_t>(position));
   Put32(head_ + hCount, static_cast<std::uint32_t>(count));
   Put32(head_ + hPageNo, static_cast<std::uint32_t>(position / recordsPerPage_ - 1));
+  if (TQDBNotify::BeforeDelete) TQDBNotify::BeforeDelete(db_, index_);
   int rc = WriteHead();
   if (rc != qdbOk) return rc;
   Step(TQdbStep::DeleteMarked);
@@ -593,6 +604,7 @@ int TOTable::Post(int& position) {
     case stInsert: {
       ++editPos_;
       ++pending_;
+      if (TQDBNotify::AfterPost) TQDBNotify::AfterPost(db_, index_);
       int rc = MergePending();
       state_ = stNone;
       Unlock();
@@ -602,6 +614,7 @@ int TOTable::Post(int& position) {
     case stPacketInsert: {
       ++editPos_;
       ++pending_;
+      if (TQDBNotify::AfterPost) TQDBNotify::AfterPost(db_, index_);
       if (editPos_ % recordsPerPage_ == 0) {
         int rc = MergePending();
         std::fill(edit_.begin(), edit_.end(), 0);
@@ -620,7 +633,8 @@ int TOTable::Post(int& position) {
         rc = RecordPtr(r, stored);
         if (rc == qdbOk && Compare(edited.data(), stored, keyCount_) != 0) {
           const std::uint8_t* other;
-          if (r > 0 && RecordPtr(r - 1, other) == qdbOk && Compare(edited.data(), other, keyCount_) < 0) inPlace = false;
+          if (r > 0 && RecordPtr(r - 1, other) == qdbOk && Compare(edited.data(), other, keyCount_) < 0)
+            inPlace = false;
           if (inPlace && r + 1 < static_cast<int>(Get32(head_ + hRecCount)) && RecordPtr(r + 1, other) == qdbOk &&
               Compare(edited.data(), other, keyCount_) >= 0)
             inPlace = false;
@@ -662,7 +676,8 @@ int TOTable::Post(int& position) {
       ++editPos_;
       return qdbOk;
     }
-    default: return qdbNotInEditMode;
+    default:
+      return qdbNotInEditMode;
   }
 }
 
@@ -673,8 +688,11 @@ int TOTable::Cancel() {
       state_ = stNone;
       Unlock();
       return qdbOk;
-    case stPacketInsert: std::memset(CurrentRecord(), 0, recordSize_); return qdbOk;
-    default: return qdbOk;
+    case stPacketInsert:
+      std::memset(CurrentRecord(), 0, recordSize_);
+      return qdbOk;
+    default:
+      return qdbOk;
   }
 }
 
@@ -742,7 +760,8 @@ int TOTable::AllocateBlob(std::uint32_t size, std::uint32_t& start) {
 }
 
 int TOTable::SetBlobSize(int field, std::int64_t size) {
-  if (state_ != stEdit && state_ != stInsert && state_ != stPacketEdit && state_ != stPacketInsert) return qdbNotInEditMode;
+  if (state_ != stEdit && state_ != stInsert && state_ != stPacketEdit && state_ != stPacketInsert)
+    return qdbNotInEditMode;
   if (field < 0 || field >= static_cast<int>(fields_.size())) return qdbFieldNotFound;
   if (fields_[field].Type != qftBlob) return qdbIncorrectFieldType;
   if (size < 0) size = 0;
@@ -773,7 +792,8 @@ std::uint64_t Advance(std::uint64_t pos, std::uint64_t count, std::uint32_t ps) 
 }  // namespace
 
 int TOTable::WriteBlob(int field, std::uint32_t offset, const void* data, std::uint32_t length) {
-  if (state_ != stEdit && state_ != stInsert && state_ != stPacketEdit && state_ != stPacketInsert) return qdbNotInEditMode;
+  if (state_ != stEdit && state_ != stInsert && state_ != stPacketEdit && state_ != stPacketInsert)
+    return qdbNotInEditMode;
   if (field < 0 || field >= static_cast<int>(fields_.size())) return qdbFieldNotFound;
   const auto& f = fields_[field];
   std::uint8_t* p = CurrentRecord() + f.Offset;

@@ -50,24 +50,32 @@ std::string QdbDateText(std::int32_t day) {
 std::string QdbFieldText(int type, int size, const std::uint8_t* p) {
   using namespace qdbformat;
   switch (type) {
-    case 0: return std::to_string(p[0]);
-    case 1: return std::to_string(static_cast<std::int16_t>(Get16(p)));
-    case 2: return std::to_string(static_cast<std::int32_t>(Get32(p)));
+    case 0:
+      return std::to_string(p[0]);
+    case 1:
+      return std::to_string(static_cast<std::int16_t>(Get16(p)));
+    case 2:
+      return std::to_string(static_cast<std::int32_t>(Get32(p)));
     case 3: {
       double d;
       std::memcpy(&d, p, 8);
       return FloatToStr(d);
     }
-    case 4: return QdbDateText(static_cast<std::int32_t>(Get32(p)));
-    case 5: return std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], size - 1));
-    case 6: return "<Binary data>";
-    case 7: return std::to_string(Get32(p + 4)) + ":" + std::to_string(Get32(p));
+    case 4:
+      return QdbDateText(static_cast<std::int32_t>(Get32(p)));
+    case 5:
+      return std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], size - 1));
+    case 6:
+      return "<Binary data>";
+    case 7:
+      return std::to_string(Get32(p + 4)) + ":" + std::to_string(Get32(p));
     case 8: {
       std::int64_t v;
       std::memcpy(&v, p, 8);
       return std::to_string(v);
     }
-    default: return {};
+    default:
+      return {};
   }
 }
 

@@ -42,8 +42,12 @@ void Store64(std::uint8_t* p, std::uint64_t v) {
 // carries between them.
 constexpr std::uint64_t kHigh16 = 0x8000800080008000ULL;
 constexpr std::uint64_t kHigh8 = 0x8080808080808080ULL;
-std::uint64_t Add16(std::uint64_t a, std::uint64_t b) { return ((a & ~kHigh16) + (b & ~kHigh16)) ^ ((a ^ b) & kHigh16); }
-std::uint64_t Sub16(std::uint64_t a, std::uint64_t b) { return ((a | kHigh16) - (b & ~kHigh16)) ^ ((a ^ ~b) & kHigh16); }
+std::uint64_t Add16(std::uint64_t a, std::uint64_t b) {
+  return ((a & ~kHigh16) + (b & ~kHigh16)) ^ ((a ^ b) & kHigh16);
+}
+std::uint64_t Sub16(std::uint64_t a, std::uint64_t b) {
+  return ((a | kHigh16) - (b & ~kHigh16)) ^ ((a ^ ~b) & kHigh16);
+}
 std::uint64_t Add8(std::uint64_t a, std::uint64_t b) { return ((a & ~kHigh8) + (b & ~kHigh8)) ^ ((a ^ b) & kHigh8); }
 std::uint64_t Spread16(std::uint16_t w) { return 0x0001000100010001ULL * w; }
 
@@ -102,7 +106,8 @@ void TScrambler::SetKey(std::string_view key) {
     const std::uint8_t m = kMergeMasks[pass];
     for (std::size_t k = n; k-- > 0;) {
       const std::uint8_t other = v[(k + span) % n];
-      v[k] = static_cast<std::uint8_t>(((v[k] & m) | (other & ~m)) ^ Rotl8(v[k], pass + 1) ^ static_cast<std::uint8_t>(k));
+      v[k] =
+          static_cast<std::uint8_t>(((v[k] & m) | (other & ~m)) ^ Rotl8(v[k], pass + 1) ^ static_cast<std::uint8_t>(k));
     }
   }
   std::memcpy(key_, v.data(), kKeyBytes);
