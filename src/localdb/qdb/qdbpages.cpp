@@ -145,6 +145,8 @@ int TOTable::ReadHead() {
   int result = qdbOk;
   if (a == qdbOk && b == qdbOk) {
     std::memcpy(head_, mainCopy, 512);
+    // A process that died between the two writes left an older back copy.
+    if (std::memcmp(mainCopy + 2, backCopy + 2, 510) != 0) WriteHeadTo(true);
   } else if (a == qdbFileReadError || b == qdbFileReadError) {
     return qdbFileReadError;
   } else if (a != qdbOk && b != qdbOk) {

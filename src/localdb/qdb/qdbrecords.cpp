@@ -654,15 +654,20 @@ int TOTable::Post(int& position) {
         }
         position = r;
       } else if (rc == qdbOk) {
-        rc = DeleteRecords(r, 1);
+        // The edited record is inserted at its new place before the old one
+        // is deleted: a process killed between the two steps leaves both
+        // versions instead of losing the record.
+        const int at = static_cast<int>(Get32(head_ + hRecCount));
+        editPos_ = at;
+        std::memcpy(CurrentRecord(), edited.data(), recordSize_);
+        editPos_ = at + 1;
+        pending_ = 1;
+        rc = MergePending();
         if (rc == qdbOk) {
-          const int at = static_cast<int>(Get32(head_ + hRecCount));
-          editPos_ = at;
-          std::memcpy(CurrentRecord(), edited.data(), recordSize_);
-          editPos_ = at + 1;
-          pending_ = 1;
-          rc = MergePending();
-          position = lastWritten_;
+          const int inserted = lastWritten_;
+          const int old = inserted <= r ? r + 1 : r;
+          rc = DeleteRecords(old, 1);
+          position = inserted > old ? inserted - 1 : inserted;
         }
       }
       state_ = stNone;
