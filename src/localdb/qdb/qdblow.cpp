@@ -234,16 +234,16 @@ int TODatabase::GetTable(int table, TOTable*& out) {
   return qdbOk;
 }
 
-std::uint64_t TODatabase::FileLength() const {
+std::uint64_t TODatabase::RefreshLength() {
   struct stat st {};
-  if (!file_ || fstat(file_->fd, &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
+  length_ = file_ && fstat(file_->fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return length_;
 }
 
-std::uint64_t TODatabase::DataStart() const {
+void TODatabase::ComputeDataStart() {
   std::uint64_t end = kHeadSize + 512ull * tables_.size();
   for (auto& t : tables_) end += t->pageSize_ + 512ull;
-  return end;
+  dataStart_ = end;
 }
 
 int TODatabase::WriteAt(std::uint64_t offset, const void* data, std::size_t size) {
@@ -257,6 +257,7 @@ int TODatabase::WriteAt(std::uint64_t offset, const void* data, std::size_t size
     offset += static_cast<std::uint64_t>(n);
     size -= static_cast<std::size_t>(n);
   }
+  length_ = std::max(length_, offset);
   written_ = true;
   return qdbOk;
 }
@@ -364,6 +365,7 @@ int TODatabase::Create() {
   if (WriteAt(0, head.data(), head.size()) != qdbOk) return qdbFileWriteError;
 
   formatVersion_ = version;
+  ComputeDataStart();
   std::uint64_t base = kHeadSize + 512ull * tables_.size();
   for (auto& t : tables_) {
     t->EnsureBuffers();
@@ -486,6 +488,8 @@ int TODatabase::Open() {
   }
   formatVersion_ = version;
   tables_ = std::move(tables);
+  ComputeDataStart();
+  RefreshLength();
   std::uint64_t base = kHeadSize + 512ull * n;
   for (auto& t : tables_) {
     t->base_ = base;

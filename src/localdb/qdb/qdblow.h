@@ -151,8 +151,12 @@ class TODatabase {
   int UnlockFile();
   int WriteAt(std::uint64_t offset, const void* data, std::size_t size);
   int ReadAt(std::uint64_t offset, void* data, std::size_t size, std::size_t& got);
-  std::uint64_t FileLength() const;
-  std::uint64_t DataStart() const;
+  // The file's length as last seen: refreshed at every head read and grown
+  // by our own writes.
+  std::uint64_t FileLength() const { return length_; }
+  std::uint64_t RefreshLength();
+  std::uint64_t DataStart() const { return dataStart_; }
+  void ComputeDataStart();
 
   std::unique_ptr<TBaseScrambler> scrambler_;
   std::string password_;
@@ -164,6 +168,8 @@ class TODatabase {
   std::vector<std::unique_ptr<TOTable>> tables_;
   int lockCount_ = 0;
   std::unique_ptr<File> file_;
+  std::uint64_t length_ = 0;
+  std::uint64_t dataStart_ = 0;
 };
 
 // One table. Record numbers are 0-based in key order.

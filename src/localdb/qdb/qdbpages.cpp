@@ -42,11 +42,9 @@ TOTable::~TOTable() = default;
 
 void TOTable::EnsureBuffers() {
   if (buffers_) return;
-  for (auto& s : cache_) {
-    s.buf.assign(pageSize_, 0xFF);
-    s.page = -1;
-  }
-  edit_.assign(pageSize_, 0);
+  // Page buffers come with their first use: a file of many tables with
+  // large pages must not cost memory for tables nobody reads.
+  for (auto& s : cache_) s.page = -1;
   key_.assign(std::max(recordSize_, 1), 0);
   buffers_ = true;
 }
@@ -139,6 +137,7 @@ int TOTable::ReadHeadCopy(std::uint64_t offset, std::uint8_t* out) {
 int TOTable::ReadHead() {
   if (headRead_ && (db_.mode_ == qomDenyWrite || db_.mode_ == qomExclusive)) return qdbOk;
   const std::uint32_t oldChange = Get32(head_ + hChange);
+  db_.RefreshLength();
   std::uint8_t mainCopy[512], backCopy[512];
   const int a = ReadHeadCopy(kHeadSize + 512ull * index_, mainCopy);
   const int b = ReadHeadCopy(base_ + pageSize_, backCopy);
@@ -229,7 +228,7 @@ void TOTable::RecordEvent(std::uint16_t code) {
 }
 
 int TOTable::ReadPage(std::uint64_t offset, std::uint32_t length, std::uint8_t* buf) {
-  if (offset + length > db_.FileLength()) return qdbPageCorrupted;
+  if (offset + length > db_.FileLength() && offset + length > db_.RefreshLength()) return qdbPageCorrupted;
   std::size_t got = 0;
   if (db_.ReadAt(offset, buf, length, got) != qdbOk) return qdbFileReadError;
   db_.scrambler_->Decode(buf, static_cast<std::uint16_t>(length), 0);
@@ -285,6 +284,7 @@ int TOTable::LoadPage(int chain, std::uint32_t page, int& slot) {
   if (rc != qdbOk) return rc;
   Slot& s = cache_[slot];
   s.page = -1;
+  s.buf.resize(pageSize_);
   rc = ReadPage(off, pageSize_, s.buf.data());
   if (rc == qdbPageCorrupted) {
     RepairChain(chain, page);
@@ -496,6 +496,7 @@ int TOTable::Recover() {
     const std::uint64_t target = Get32(head_ + hTarget);
     Slot& s = cache_[0];
     s.page = -1;
+    s.buf.resize(pageSize_);
     int rc = ReadPage(base_, pageSize_, s.buf.data());
     if (rc == qdbOk && OffsetValid(target, pageSize_)) {
       db_.scrambler_->Encode(s.buf.data(), static_cast<std::uint16_t>(pageSize_), 0);

@@ -341,6 +341,7 @@ int TOTable::BeginInsert(bool packet) {
   if (state_ != stNone) return qdbEditNotPosted;
   int rc = Lock();
   if (rc != qdbOk) return rc;
+  edit_.resize(pageSize_);
   state_ = packet ? stPacketInsert : stInsert;
   editPos_ = static_cast<int>(Get32(head_ + hRecCount));
   pending_ = 0;
@@ -369,6 +370,7 @@ int TOTable::CheckRecord(int record) {
 
 int TOTable::BeginEdit(int record, bool packet) {
   if (!db_.open_) return qdbDatabaseClosed;
+  edit_.resize(pageSize_);
   if (packet) return BeginPacketEdit();
   if (state_ == stEdit) return qdbOk;
   if (state_ == stPacketEdit) {
@@ -409,6 +411,8 @@ int TOTable::BeginEdit(int record, bool packet) {
 }
 
 int TOTable::BeginPacketEdit() {
+  if (!db_.open_) return qdbDatabaseClosed;
+  edit_.resize(pageSize_);
   if (state_ == stPacketEdit) return qdbOk;
   if (state_ != stNone) return qdbEditNotPosted;
   int rc = Lock();
