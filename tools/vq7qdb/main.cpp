@@ -3,8 +3,9 @@
 //   vq7qdb [--password-file F] create DESC.txt [FILE]
 //   vq7qdb [--password-file F] dump FILE [TABLE]
 //   vq7qdb [--password-file F] check FILE
-// Without --password-file the local database key is the password; the
-// password "**RAWPAGES**" selects the pass-through scrambler.
+// The password is the first line of --password-file, else (create) the
+// description's file line's, else the local database key; "**RAWPAGES**"
+// selects the pass-through scrambler.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -51,15 +52,15 @@ int Create(const std::string& descFile, const std::string& target, const std::st
   }
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);
-  // The file line gives file and password unless the command line does.
-  SetDescriptionTarget(lines, target, passwordGiven ? password : std::string());
-  std::string file, pass;
+  // FILE and the password file win over the description's file line; without
+  // either password the local key is used.
+  std::string file = target, pass = passwordGiven ? password : std::string();
   for (auto& l : lines) {
     auto d = ParseDescriptionLine(l);
     if (d.kind == TDescriptionLine::Skip) continue;
     if (d.kind == TDescriptionLine::File) {
-      file = d.parts[0];
-      if (d.parts.size() > 1) pass = d.parts[1];
+      if (file.empty()) file = d.parts[0];
+      if (pass.empty() && d.parts.size() > 1) pass = d.parts[1];
     }
     break;
   }
