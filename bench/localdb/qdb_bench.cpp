@@ -77,12 +77,14 @@ struct SqliteFile {
     const auto& drv = TvqdbSQLiteCMN::Class();
     drv.createVQDataBase(path, "");
     drv.OpenDBAlias(path, "", "qdbbase");
-    drv.executeCommand("qdbbase", "CREATE TABLE T (K INT32 PRIMARY KEY, V INT32, NAME CHARACTER(20), PRICE DOUBLE)", {});
+    drv.executeCommand("qdbbase", "CREATE TABLE T (K INT32 PRIMARY KEY, V INT32, NAME CHARACTER(20), PRICE DOUBLE)",
+                       {});
     TTransactionScope tr(drv.getTransactionManager("qdbbase"), "qdbbase");
     const TStringList insert = SQLLines("INSERT INTO T VALUES (?, ?, ?, ?)");
     for (int i = 0; i < kRows; ++i) {
       const std::int32_t k = KeyOf(i);
-      drv.executeCommand("qdbbase", insert, {TVarRec(k), TVarRec(i), TVarRec("name" + std::to_string(k)), TVarRec(k * 0.5)});
+      drv.executeCommand("qdbbase", insert,
+                         {TVarRec(k), TVarRec(i), TVarRec("name" + std::to_string(k)), TVarRec(k * 0.5)});
     }
     tr.Commit();
   }
@@ -104,7 +106,8 @@ SqliteFile& Sqlite() {
 // Every record of the table as a data set, every value touched.
 void ReadAll(TDataSet& ds, benchmark::State& state) {
   std::int64_t sum = 0;
-  for (ds.First(); !ds.Eof(); ds.Next()) sum += ds.Fields(0).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
+  for (ds.First(); !ds.Eof(); ds.Next())
+    sum += ds.Fields(0).AsInteger() + static_cast<std::int64_t>(ds.Fields(2).AsString().size());
   benchmark::DoNotOptimize(sum);
   if (ds.RecordCount() != kRows) state.SkipWithError("wrong row count");
 }
@@ -196,7 +199,8 @@ void BM_QdbPacketInsertBaseline(benchmark::State& state) {
     TTransactionScope tr(drv.getTransactionManager("qdbins"), "qdbins");
     for (int i = 0; i < kRows; ++i) {
       const std::int32_t k = KeyOf(i);
-      drv.executeCommand("qdbins", insert, {TVarRec(k), TVarRec(i), TVarRec("name" + std::to_string(k)), TVarRec(k * 0.5)});
+      drv.executeCommand("qdbins", insert,
+                         {TVarRec(k), TVarRec(i), TVarRec("name" + std::to_string(k)), TVarRec(k * 0.5)});
     }
     tr.Commit();
   }

@@ -148,6 +148,7 @@ class TQdbField {
       : table_(table), index_(index), name_(std::move(name)), type_(type), size_(size) {}
 
   int Index() const { return index_; }
+  TQdbTable& Table() const { return table_; }
   const std::string& Name() const { return name_; }
   int Type() const { return type_; }
   int Size() const { return size_; }
