@@ -89,6 +89,11 @@ TEST_F(QdbDriver, DataSetsIndexesAndKeys) {
     TOTable* t;
     ASSERT_EQ(db.GetTable(0, t), qdbOk);
     for (int k : {30, 10, 20}) ASSERT_EQ(InsertItem(*t, k, k + 1, "n" + std::to_string(k)), qdbOk);
+    ASSERT_EQ(t->BeginEdit(1, false), qdbOk);
+    ASSERT_EQ(t->SetBlobSize(4, 3), qdbOk);
+    ASSERT_EQ(t->WriteBlob(4, 0, "pic", 3), qdbOk);
+    int pos;
+    ASSERT_EQ(t->Post(pos), qdbOk);
   }
   Drv().openVQDataBase("refs", MakeDatabaseConfig(file_, "pw", "", 0));
   TStringList tables;
@@ -100,6 +105,11 @@ TEST_F(QdbDriver, DataSetsIndexesAndKeys) {
   EXPECT_EQ(ds->FieldByName("NAME").Size(), 20) << "a string of QDB size 21 is a field of 20";
   EXPECT_EQ(ds->FieldByName("KEY").AsInteger(), 10);
   EXPECT_EQ(ds->FieldByName("NAME").AsString(), "n10");
+  EXPECT_EQ(ds->FieldByName("PIC").AsString(), "");
+  ds->Next();
+  EXPECT_EQ(ds->FieldByName("PIC").AsString(), "pic");
+  EXPECT_EQ(ds->FieldByName("PIC").DataType(), TFieldType::ftBlob);
+  ds->First();
   TStringList keys;
   Drv().getTableIndex("refs", *ds, keys);
   ASSERT_EQ(keys.Count(), 1);

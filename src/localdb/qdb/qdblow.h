@@ -194,6 +194,9 @@ class TOTable {
   int GetField(int field, int record, void* buffer, int bufferSize);
   int FieldInteger(int field, int record, std::int32_t& value);
   int FieldText(int field, int record, int maxLength, std::string& text);
+  // Hands records [first, first + count) in order to visit under one table
+  // lock, a page at a time; the record bytes are valid during the call.
+  int ReadRecords(int first, int count, const std::function<void(int record, const std::uint8_t* bytes)>& visit);
 
   // Writing a value into the key buffer (while building a key) or into the
   // record being inserted or edited. Raw takes the field's bytes; a string

@@ -93,6 +93,21 @@ int TOTable::GetField(int field, int record, void* buffer, int bufferSize) {
   return qdbOk;
 }
 
+int TOTable::ReadRecords(int first, int count,
+                         const std::function<void(int record, const std::uint8_t* bytes)>& visit) {
+  QDB_LOCKED();
+  const int end = std::min<std::int64_t>(static_cast<std::int64_t>(first) + count, Get32(head_ + hRecCount));
+  for (int r = std::max(first, 0); r < end;) {
+    int slot;
+    int rc = LoadPage(0, static_cast<std::uint32_t>(r / recordsPerPage_), slot);
+    if (rc != qdbOk) return rc;
+    const std::uint8_t* page = cache_[slot].buf.data() + kPageHeader;
+    const int pageEnd = std::min(end, (r / recordsPerPage_ + 1) * recordsPerPage_);
+    for (; r < pageEnd; ++r) visit(r, page + (r % recordsPerPage_) * recordSize_);
+  }
+  return qdbOk;
+}
+
 std::int32_t TOTable::KeyValue(int field, const std::uint8_t* rec) const {
   const auto& f = fields_[field];
   const std::uint8_t* p = rec + f.Offset;

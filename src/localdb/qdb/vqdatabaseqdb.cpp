@@ -282,13 +282,30 @@ std::unique_ptr<TDataSet> TvqdbQDB::getDataSet(const std::string& alias, const s
   ds->Open();
   int n = 0;
   table->Check(t.RecordCount(n));
-  std::vector<std::uint8_t> rec(t.RecordSize());
   const auto& fields = t.Fields();
-  for (int r = 0; r < n; ++r) {
+  bool hasBlobs = false;
+  for (const auto& f : fields) hasBlobs = hasBlobs || f.Type == qftBlob;
+  // Blob bytes are read per record outside the page walk, which must not
+  // lose its page from the cache under it.
+  std::vector<std::vector<std::uint8_t>> copies;
+  table->Check(t.ReadRecords(0, n, [&](int record, const std::uint8_t* bytes) {
     Variant* row = ds->AppendLoaded();
     for (std::size_t f = 0; f < fields.size(); ++f) {
-      table->Check(t.GetField(static_cast<int>(f), r, rec.data() + fields[f].Offset, fields[f].Size), fields[f].Name);
-      row[f] = ValueOf(fields[f], rec.data() + fields[f].Offset, t, static_cast<int>(f), r);
+      if (fields[f].Type != qftBlob)
+        row[f] = ValueOf(fields[f], bytes + fields[f].Offset, t, static_cast<int>(f), record);
+    }
+    if (hasBlobs) copies.emplace_back(bytes, bytes + t.RecordSize());
+  }));
+  if (hasBlobs) {
+    ds->First();
+    for (int r = 0; r < n; ++r, ds->Next()) {
+      for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (fields[f].Type != qftBlob) continue;
+        const Variant v = ValueOf(fields[f], copies[r].data() + fields[f].Offset, t, static_cast<int>(f), r);
+        ds->Edit();
+        ds->Fields(static_cast<int>(f)).SetValue(v);
+        ds->Post();
+      }
     }
   }
   ds->First();
