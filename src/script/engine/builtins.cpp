@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "rtl/format.h"
+#include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "rtl/varrec.h"
 #include "script/engine/builtins_p.h"
@@ -14,9 +15,10 @@ namespace vq::script {
 
 int FindBuiltin(std::string_view upper) {
   static const char* const kNames[] = {
-      "LENGTH",    "SETLENGTH", "HIGH",     "LOW",         "INC",        "DEC",   "ORD",    "CHR",    "SUCC",
-      "PRED",      "INTTOSTR",  "STRTOINT", "STRTOINTDEF", "COPY",       "POS",   "DELETE", "INSERT", "UPPERCASE",
-      "LOWERCASE", "TRIM",      "FORMAT",   "FLOATTOSTR",  "STRTOFLOAT", "ROUND", "TRUNC",  "ABS",    "STRINGOFCHAR"};
+      "LENGTH", "SETLENGTH", "HIGH",         "LOW",      "INC",         "DEC",        "ORD",        "CHR",
+      "SUCC",   "PRED",      "INTTOSTR",     "STRTOINT", "STRTOINTDEF", "COPY",       "POS",        "DELETE",
+      "INSERT", "UPPERCASE", "LOWERCASE",    "TRIM",     "FORMAT",      "FLOATTOSTR", "STRTOFLOAT", "ROUND",
+      "TRUNC",  "ABS",       "STRINGOFCHAR", "ASSIGNED", "FREE"};
   for (int i = 0; i < bCount; ++i)
     if (upper == kNames[i]) return i;
   return -1;
@@ -259,6 +261,11 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       if (n <= 0) return TValue::Str(SString());
       return TValue::Str(SString(size_t(n), char(c)));
     }
+    case bAssigned:
+      return TValue::Int(HandleToObject(int32_t(arg(0).I)) != nullptr);
+    case bFree:
+      FreeScriptObject(ctx, arg(0).I);
+      return TValue();
     default:
       return TValue();
   }

@@ -34,6 +34,8 @@ enum TBuiltin : int {
   bTrunc,
   bAbs,
   bStringOfChar,
+  bAssigned,
+  bFree,
   bCount
 };
 

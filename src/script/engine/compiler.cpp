@@ -63,7 +63,7 @@ class TCompiler {
   int nesting_ = 0;
   int loops_ = 0;
   const TType *tInteger_ = nullptr, *tInt64_ = nullptr, *tBool_ = nullptr, *tChar_ = nullptr, *tStr_ = nullptr,
-              *tFixed_ = nullptr, *tFloat_ = nullptr, *tVoid_ = nullptr, *tSetAny_ = nullptr;
+              *tFixed_ = nullptr, *tFloat_ = nullptr, *tVoid_ = nullptr, *tSetAny_ = nullptr, *tNil_ = nullptr;
 
   // ---- tokens ----
   const TToken& Tok() const { return toks_[at_]; }
@@ -95,10 +95,11 @@ class TCompiler {
   }
   static bool Reserved(const std::string& upper) {
     static const char* const kWords[] = {
-        "AND",      "ARRAY",   "BEGIN", "CASE",      "CONST",    "DIV",   "DO",     "DOWNTO", "ELSE",  "END", "EXCEPT",
-        "EXTERNAL", "FINALLY", "FOR",   "FORWARD",   "FUNCTION", "GOTO",  "IF",     "IN",     "LABEL", "MOD", "NIL",
-        "NOT",      "OF",      "OR",    "PROCEDURE", "PROGRAM",  "RAISE", "RECORD", "REPEAT", "SET",   "SHL", "SHR",
-        "THEN",     "TO",      "TRY",   "TYPE",      "UNTIL",    "USES",  "VAR",    "WHILE",  "WITH",  "XOR"};
+        "AND",     "ARRAY",  "BEGIN",    "CASE",    "CONST", "DIV",     "DO",       "DOWNTO",      "ELSE",
+        "END",     "EXCEPT", "EXTERNAL", "FINALLY", "FOR",   "FORWARD", "FUNCTION", "CONSTRUCTOR", "GOTO",
+        "IF",      "IN",     "LABEL",    "MOD",     "NIL",   "NOT",     "OF",       "OR",          "PROCEDURE",
+        "PROGRAM", "RAISE",  "RECORD",   "REPEAT",  "SET",   "SHL",     "SHR",      "THEN",        "TO",
+        "TRY",     "TYPE",   "UNTIL",    "USES",    "VAR",   "WHILE",   "WITH",     "XOR"};
     for (const char* w : kWords)
       if (upper == w) return true;
     return false;
@@ -195,7 +196,17 @@ class TCompiler {
   TExprPtr ParseTerm();
   TExprPtr ParseFactor();
   TExprPtr ParseDesignator();
-  TExprPtr ParseCall(TProc* p, const TToken& name);
+  TExprPtr ParseCall(TProc* p, const TToken& name, std::vector<TExprPtr> leading = {});
+  TExprPtr ParseMember(TExprPtr obj, const TToken& dot);
+  void ImportClasses();
+  TProc* NewNative(std::string name) {
+    auto p = std::make_unique<TProc>();
+    p->Name = std::move(name);
+    p->Native = true;
+    p->Number = int(program_.Procs.size());
+    program_.Procs.push_back(std::move(p));
+    return program_.Procs.back().get();
+  }
   TExprPtr ParseBuiltin(int id, const TToken& name);
   TExprPtr Coerce(TExprPtr e, const TType* to, const TToken& at);
   TExprPtr Binary(TOp op, TExprPtr l, TExprPtr r, const TType* type) {
@@ -230,6 +241,7 @@ class TCompiler {
       case TTypeKind::tkEnum:
       case TTypeKind::tkRecord:
       case TTypeKind::tkArray:
+      case TTypeKind::tkClass:
         return false;
       case TTypeKind::tkDynArray:
         return SameType(a->Elem, b->Elem);
@@ -286,6 +298,7 @@ void TCompiler::InitSystem() {
   system_.Syms["_SINGLE"] = system_.Syms["_DOUBLE"];
   system_.Syms["_EXTENDED"] = system_.Syms["_DOUBLE"];
   tVoid_ = NewType(TTypeKind::tkVoid, "");
+  tNil_ = NewType(TTypeKind::tkNil, "nil");
   TType* set = NewType(TTypeKind::tkSet, "set");
   set->Elem = tInteger_;
   tSetAny_ = set;
@@ -301,9 +314,10 @@ void TCompiler::InitSystem() {
   addConst("True", tBool_, 1);
   addConst("MaxInt", tInteger_, 2147483647);
   static const char* const kBuiltins[] = {
-      "Length",    "SetLength", "High",     "Low",         "Inc",        "Dec",   "Ord",    "Chr",    "Succ",
-      "Pred",      "IntToStr",  "StrToInt", "StrToIntDef", "Copy",       "Pos",   "Delete", "Insert", "UpperCase",
-      "LowerCase", "Trim",      "Format",   "FloatToStr",  "StrToFloat", "Round", "Trunc",  "Abs",    "StringOfChar"};
+      "Length",     "SetLength",  "High",   "Low",       "Inc",       "Dec",          "Ord",
+      "Chr",        "Succ",       "Pred",   "IntToStr",  "StrToInt",  "StrToIntDef",  "Copy",
+      "Pos",        "Delete",     "Insert", "UpperCase", "LowerCase", "Trim",         "Format",
+      "FloatToStr", "StrToFloat", "Round",  "Trunc",     "Abs",       "StringOfChar", "Assigned"};
   for (const char* name : kBuiltins) {
     TSym& s = system_.Syms[UpperCase(name)];
     s.Kind = TSym::sBuiltin;
@@ -339,6 +353,33 @@ bool TCompiler::Run(std::string_view text) {
   // Imports keep the token lists they were parsed from alive: symbols point at them.
   std::vector<std::unique_ptr<std::vector<TToken>>> kept;
   auto importTokens = [&](std::string_view decl) { return Tokenize(decl); };
+  // Class shells first (parents before children), so that types and
+  // members may name any class.
+  {
+    std::vector<bool> done(imports.Classes.size(), false);
+    for (bool progress = true; progress;) {
+      progress = false;
+      for (size_t i = 0; i < imports.Classes.size(); ++i) {
+        if (done[i]) continue;
+        auto& c = imports.Classes[i];
+        const TType* parent = nullptr;
+        if (!c.Parent.empty()) {
+          TSym* ps = Lookup(UpperCase(c.Parent));
+          if (!ps || ps->Kind != TSym::sType || ps->Type->Kind != TTypeKind::tkClass) continue;
+          parent = ps->Type;
+        }
+        done[i] = progress = true;
+        if (system_.Syms.count(UpperCase(c.Name))) continue;
+        TType* t = NewType(TTypeKind::tkClass, c.Name);
+        t->Elem = parent;
+        TSym& s = system_.Syms[UpperCase(c.Name)];
+        s.Kind = TSym::sType;
+        s.Name = c.Name;
+        s.Type = t;
+        s.Level = -1;
+      }
+    }
+  }
   for (auto& t : imports.TypeDecls) {
     try {
       TTokenSwap swap(toks_, at_, importTokens(t.Declaration));
@@ -366,6 +407,7 @@ bool TCompiler::Run(std::string_view text) {
     s.Value = c.Value;
     s.Level = -1;
   }
+  ImportClasses();
   for (auto& n : imports.Natives) {
     try {
       TTokenSwap swap(toks_, at_, importTokens(n.Declaration));
@@ -455,6 +497,89 @@ bool TCompiler::Run(std::string_view text) {
   for (auto& [upper, sym] : global_.Syms)
     if (sym.Kind == TSym::sVar) program_.GlobalIndex[upper] = sym.Slot;
   return true;
+}
+
+void TCompiler::ImportClasses() {
+  for (auto& c : engine_.Imports().Classes) {
+    TSym* cs = Lookup(UpperCase(c.Name));
+    if (!cs || cs->Kind != TSym::sType || cs->Type->Kind != TTypeKind::tkClass || cs->Type->Name != c.Name) continue;
+    TType* cls = const_cast<TType*>(cs->Type);
+    for (auto& prop : c.Props) {
+      // "Type" or "Type Index1 Index2" for an array property
+      std::vector<std::string> words;
+      std::string word;
+      for (char ch : prop.TypeName + " ") {
+        if (ch == ' ' || ch == '\t') {
+          if (!word.empty()) words.push_back(UpperCase(word));
+          word.clear();
+        } else {
+          word += ch;
+        }
+      }
+      if (words.empty()) continue;
+      std::vector<const TType*> types;
+      for (auto& w : words) {
+        TSym* ts = Lookup(w);
+        if (!ts || ts->Kind != TSym::sType) break;
+        types.push_back(ts->Type);
+      }
+      if (types.size() != words.size()) continue;
+      TType::TMember m;
+      m.Name = prop.Name;
+      m.Mode = prop.Mode;
+      auto make = [&](bool write) {
+        TProc* p = NewNative("class:" + c.Name + "|" + prop.Name + (write ? "@|write" : "|read"));
+        p->SelfCheck = true;
+        p->Write = write;
+        p->Params.push_back(TParam{"Self", cls, false, false});
+        for (size_t i = 1; i < types.size(); ++i) p->Params.push_back(TParam{"Index", types[i], false, false});
+        if (write)
+          p->Params.push_back(TParam{"Value", types[0], false, false});
+        else
+          p->Result = types[0];
+        p->Native_ = write ? prop.Writer : prop.Reader;
+        return p;
+      };
+      if (prop.Mode != 2 && prop.Reader) m.Reader = make(false);
+      if (prop.Mode != 1 && prop.Writer) m.Writer = make(true);
+      if (m.Reader || m.Writer) cls->Members.push_back(std::move(m));
+    }
+    for (auto& meth : c.Methods) {
+      try {
+        TTokenSwap swap(toks_, at_, Tokenize(meth.Declaration));
+        const bool ctor = IsKw("CONSTRUCTOR");
+        const bool function = IsKw("FUNCTION");
+        if (!AcceptKw("FUNCTION") && !AcceptKw("PROCEDURE") && !AcceptKw("CONSTRUCTOR")) continue;
+        const TToken name = ExpectIdent();
+        TProc probe;
+        ParseParams(probe);
+        const TType* result = nullptr;
+        if (function) {
+          ExpectSym(":");
+          result = TypeByName(ExpectIdent());
+        }
+        TProc* p = NewNative(c.Name + "." + name.Text);
+        p->Declaration = meth.Declaration;
+        p->Native_ = meth.Proc;
+        if (ctor) {
+          p->Result = cls;
+          p->Constructs = true;
+        } else {
+          p->SelfCheck = true;
+          p->Params.push_back(TParam{"Self", cls, false, false});
+          p->Result = result;
+        }
+        for (auto& prm : probe.Params) p->Params.push_back(prm);
+        TType::TMember m;
+        m.Name = name.Text;
+        m.Method = true;
+        m.Constructor = ctor;
+        m.Reader = p;
+        cls->Members.push_back(std::move(m));
+      } catch (const TCompileError&) {
+      }
+    }
+  }
 }
 
 void TCompiler::ReportUnused(TScope& scope) {
@@ -923,6 +1048,15 @@ TStmtPtr TCompiler::ParseAssignOrCall() {
   TExprPtr lhs = ParseDesignator();
   if (AcceptSym(":=")) {
     const TToken& r = Tok();
+    if (auto* prop = dynamic_cast<TPropExpr*>(lhs.get())) {
+      if (!prop->Member->Writer) Fail(ecSyntaxError, prop->Member->Name, "Property is read-only", &at);
+      auto s = Stmt<TPropAssign>(at);
+      s->Value = Coerce(ParseExpr(), prop->Type, r);
+      s->Obj = std::move(prop->Obj);
+      s->Index = std::move(prop->Index);
+      s->Member = prop->Member;
+      return s;
+    }
     if (auto* ch = dynamic_cast<TStrIndexExpr*>(lhs.get())) {
       if (!ch->Base->LValue) Fail(ecNotAVariable, "", "Variable expected", &at);
       auto s = Stmt<TCharAssign>(at);
@@ -952,6 +1086,8 @@ TStmtPtr TCompiler::ParseAssignOrCall() {
     s->Rhs = std::move(rhs);
     return s;
   }
+  if (auto* prop = dynamic_cast<TPropExpr*>(lhs.get()); prop && !prop->Member->Reader)
+    Fail(ecSyntaxError, prop->Member->Name, "Property is write-only", &at);
   if (!dynamic_cast<TCallExpr*>(lhs.get()) && !dynamic_cast<TNativeCallExpr*>(lhs.get()) &&
       !dynamic_cast<TBuiltinExpr*>(lhs.get()))
     Expected("':='");
@@ -1047,6 +1183,10 @@ TExprPtr TCompiler::Coerce(TExprPtr e, const TType* to, const TToken& at) {
   if (from->Kind == K::tkStr && to->Kind == K::tkChar && e->Const) {
     auto* c = static_cast<TConstExpr*>(e.get());
     if (c->V.S.size() == 1) return Const(TValue::Int(static_cast<unsigned char>(c->V.S[0])), to, e->Pos);
+  }
+  if (to->Kind == K::tkClass && (from->Kind == K::tkNil || (from->Kind == K::tkClass && from->DescendsFrom(to)))) {
+    e->Type = to;
+    return e;
   }
   if (from->Kind == K::tkSet && to->Kind == K::tkSet) {
     e->Type = to;
@@ -1154,6 +1294,9 @@ TExprPtr TCompiler::MakeBinary(const TToken& opTok, TExprPtr l, TExprPtr r) {
       if (op == name) return Binary(o, std::move(l), std::move(r), t);
     return mismatch();
   }
+  const bool aObj = a->Kind == K::tkClass || a->Kind == K::tkNil;
+  const bool bObj = b->Kind == K::tkClass || b->Kind == K::tkNil;
+  if ((op == "=" || op == "<>") && aObj && bObj) return Binary(cmpOp(TOp::opIntEq), std::move(l), std::move(r), tBool_);
   if (cmp && a->IsOrdinal() && b->IsOrdinal() && (a == b || (a->Kind == b->Kind && a->Kind != K::tkEnum)))
     return Binary(cmpOp(TOp::opIntEq), std::move(l), std::move(r), tBool_);
   return mismatch();
@@ -1186,6 +1329,7 @@ TExprPtr TCompiler::ParseFactor() {
     default:
       break;
   }
+  if (AcceptKw("NIL")) return Const(TValue::Int(0), tNil_, t.Pos);
   if (t.Kind == TTok::tIdent && Reserved(t.Upper) && t.Upper != "NOT") Expected("Expression");
   if (AcceptSym("(")) {
     TExprPtr e = ParseExpr();
@@ -1264,12 +1408,26 @@ TExprPtr TCompiler::ParseDesignator() {
       e = Const(s->Value, s->Type, name.Pos);
       break;
     case TSym::sType: {
-      // a cast: Integer(x), TEnum(n)
+      if (s->Type->Kind == TTypeKind::tkClass && IsSym(".")) {
+        const TToken& dot = Next();
+        const TToken& m = ExpectIdent();
+        const TType::TMember* member = s->Type->FindMember(m.Upper);
+        if (!member || !member->Constructor)
+          Fail(ecUnknownIdentifier, m.Text, "Unknown identifier '" + m.Text + "'", &m);
+        (void)dot;
+        e = ParseCall(member->Reader, m);
+        break;
+      }
+      // a cast: Integer(x), TEnum(n), TSomeClass(obj)
       ExpectSym("(");
       const TToken& at = Tok();
       TExprPtr a = ParseExpr();
       ExpectSym(")");
-      if (!a->Type->IsOrdinal() || !s->Type->IsOrdinal()) {
+      if (s->Type->Kind == TTypeKind::tkClass &&
+          (a->Type->Kind == TTypeKind::tkClass || a->Type->Kind == TTypeKind::tkNil)) {
+        a->Type = s->Type;  // natives check the object's real class
+        e = std::move(a);
+      } else if (!a->Type->IsOrdinal() || !s->Type->IsOrdinal()) {
         e = Coerce(std::move(a), s->Type, at);
       } else {
         auto c = std::make_unique<TConvExpr>();
@@ -1314,6 +1472,11 @@ TExprPtr TCompiler::ParseDesignator() {
   }
   // selectors
   for (;;) {
+    if (IsSym(".") && e->Type->Kind == TTypeKind::tkClass) {
+      const TToken& dot = Next();
+      e = ParseMember(std::move(e), dot);
+      continue;
+    }
     if (IsSym(".")) {
       const TToken& dot = Next();
       const TToken& f = ExpectIdent();
@@ -1365,9 +1528,47 @@ TExprPtr TCompiler::ParseDesignator() {
   }
 }
 
-TExprPtr TCompiler::ParseCall(TProc* p, const TToken& name) {
-  std::vector<TExprPtr> args;
-  std::vector<const TToken*> at;
+TExprPtr TCompiler::ParseMember(TExprPtr obj, const TToken& dot) {
+  const TToken& m = ExpectIdent();
+  if (m.Upper == "FREE") {
+    auto b = std::make_unique<TBuiltinExpr>();
+    b->Id = bFree;
+    b->Pos = m.Pos;
+    b->Type = tVoid_;
+    b->Args.push_back(std::move(obj));
+    return b;
+  }
+  const TType::TMember* member = obj->Type->FindMember(m.Upper);
+  if (!member) Fail(ecUnknownIdentifier, m.Text, "Unknown identifier '" + m.Text + "'", &m);
+  (void)dot;
+  if (member->Method) {
+    if (member->Constructor) Fail(ecSyntaxError, m.Text, "Constructors are called on the class", &m);
+    std::vector<TExprPtr> self;
+    self.push_back(std::move(obj));
+    return ParseCall(member->Reader, m, std::move(self));
+  }
+  auto p = std::make_unique<TPropExpr>();
+  p->Pos = m.Pos;
+  p->Member = member;
+  const TProc* sig = member->Reader ? member->Reader : member->Writer;
+  const size_t indexCount = sig->Params.size() - (member->Reader ? 1 : 2);
+  p->Type = member->Reader ? member->Reader->Result : sig->Params.back().Type;
+  if (indexCount > 0) {
+    ExpectSym("[");
+    for (size_t i = 0; i < indexCount; ++i) {
+      if (i > 0) ExpectSym(",");
+      const TToken& at = Tok();
+      p->Index.push_back(Coerce(ParseExpr(), sig->Params[i + 1].Type, at));
+    }
+    ExpectSym("]");
+  }
+  p->Obj = std::move(obj);
+  return p;
+}
+
+TExprPtr TCompiler::ParseCall(TProc* p, const TToken& name, std::vector<TExprPtr> leading) {
+  std::vector<TExprPtr> args = std::move(leading);
+  std::vector<const TToken*> at(args.size(), &name);
   if (AcceptSym("(")) {
     if (!AcceptSym(")")) {
       do {
@@ -1579,6 +1780,12 @@ TExprPtr TCompiler::ParseBuiltin(int id, const TToken& name) {
       want(0, tChar_);
       want(1, tInt64_);
       b->Type = tStr_;
+      break;
+    case bAssigned:
+      count(1, 1);
+      if (args[0]->Type->Kind != K::tkClass && args[0]->Type->Kind != K::tkNil)
+        Fail(ecTypeMismatch, "", "Type mismatch", at[0]);
+      b->Type = tBool_;
       break;
     default:
       Fail(ecInternalError, name.Text, "Internal error (" + name.Text + ")", &name);

@@ -14,6 +14,10 @@
 
 #include "script/engine/value.h"
 
+namespace vq {
+class TObject;
+}
+
 namespace vq::script {
 
 // Compiler message codes; the scripting layer has its own templates for the
@@ -95,6 +99,10 @@ class TNativeCall {
   int64_t Int(int i) { return Param(i).I; }
   double Float(int i) { return Param(i).D; }
   std::string Str(int i) { return Param(i).Text(); }
+  // Object parameters and results cross as handles (null for nil and for
+  // objects that no longer exist).
+  TObject* Object(int i);
+  void SetObject(TValue& target, TObject* object);
   TValue& Result() { return *result_; }
   TScriptEngine& Engine() { return engine_; }
 
@@ -145,7 +153,24 @@ class TScriptEngine {
   bool AddConstant(std::string_view name, std::string_view typeName, TValue value);
   // Declares a global variable of a known type.
   bool AddGlobal(std::string_view name, std::string_view typeName);
-  // Forgets every registration (natives, types, constants, globals).
+  // Declares a class under its parent (empty for a root such as TObject);
+  // false when a class of that name exists (it stays as it is).
+  bool AddClass(std::string_view name, std::string_view parent);
+  bool HasClass(std::string_view name) const;
+  // Declares a property: its type name, followed by the index types of an
+  // array property ("TCollectionItem integer"), and its mode (0 read and
+  // write, 1 read only, 2 write only). The reader gets the object and the
+  // indexes and sets Result; the writer gets the object, the indexes and
+  // the value. Their records are named "class:Cls|Prop|read" and
+  // "class:Cls|Prop@|write" for the after-call hook.
+  bool AddProperty(std::string_view className, std::string_view name, std::string_view typeName, int mode,
+                   TNativeProc reader, TNativeProc writer);
+  // Declares a method by its declaration text ("function IndexOf(const S:
+  // string): integer;"); the native gets the object as parameter 0. A
+  // "constructor Create(...)" gets only the arguments and returns the new
+  // object, which the script owns and may Free.
+  bool AddMethod(std::string_view className, std::string_view declaration, TNativeProc proc);
+  // Forgets every registration (natives, types, constants, globals, classes).
   void ClearImports();
 
   // Hooks. OnCompileImport runs first at every compilation (the place to
@@ -179,6 +204,10 @@ class TScriptEngine {
   // Whether parameter i of a procedure is a var parameter / its type name.
   bool ParamIsVar(int procNo, int i) const;
   std::string ParamTypeName(int procNo, int i) const;
+  // The kind of a parameter (i >= 0) or of the result (i = -1), for callers
+  // that convert text to arguments and results to text.
+  enum class TValueClass { vcNone, vcInteger, vcBoolean, vcChar, vcFixed, vcFloat, vcString, vcOther };
+  TValueClass ValueClass(int procNo, int i) const;
 
   // Runs the main block / a procedure with positional arguments (var
   // parameters are written back into args). Globals keep their values

@@ -9,6 +9,8 @@
 namespace vq::script {
 
 [[noreturn]] void AbortRun(TCtx& ctx, int code, std::string param, std::string text);
+// Frees an object the script created; raises for any other.
+void FreeScriptObject(TCtx& ctx, int64_t handle);
 void CheckDeadline(TCtx& ctx);
 void CallLineHook(TCtx& ctx);
 
@@ -346,10 +348,44 @@ struct TCallExpr final : TExpr {
   TValue Eval(TCtx& ctx) override;
 };
 
+// Calls a native routine with evaluated parameters (var parameters as Refs).
+TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params);
+
 struct TNativeCallExpr final : TExpr {
   TProc* P = nullptr;
   std::vector<TExprPtr> Args;
   TValue Eval(TCtx& ctx) override;
+};
+
+// obj.Prop or obj.Prop[i]: reads through the property's reader.
+struct TPropExpr final : TExpr {
+  TExprPtr Obj;
+  std::vector<TExprPtr> Index;
+  const TType::TMember* Member = nullptr;
+  TValue Eval(TCtx& ctx) override {
+    std::vector<TValue> params;
+    params.reserve(Index.size() + 1);
+    params.push_back(Obj->Eval(ctx));
+    for (auto& i : Index) params.push_back(i->Eval(ctx));
+    return CallNative(ctx, *Member->Reader, params);
+  }
+};
+
+// obj.Prop := value through the property's writer.
+struct TPropAssign final : TStmt {
+  TExprPtr Obj, Value;
+  std::vector<TExprPtr> Index;
+  const TType::TMember* Member = nullptr;
+  TFlow Exec(TCtx& ctx) override {
+    ctx.Step(Pos, Row, Col);
+    std::vector<TValue> params;
+    params.reserve(Index.size() + 2);
+    params.push_back(Obj->Eval(ctx));
+    for (auto& i : Index) params.push_back(i->Eval(ctx));
+    params.push_back(Value->Eval(ctx));
+    CallNative(ctx, *Member->Writer, params);
+    return TFlow::fNormal;
+  }
 };
 
 struct TBuiltinExpr final : TExpr {

@@ -24,7 +24,8 @@ enum class TTypeKind : uint8_t {
   tkRecord,
   tkArray,
   tkDynArray,
-  tkNil
+  tkNil,
+  tkClass
 };
 
 struct TType {
@@ -36,6 +37,22 @@ struct TType {
   const TType* Elem = nullptr;                               // set and array element
   std::vector<std::pair<std::string, const TType*>> Fields;  // record fields
   std::vector<std::string> EnumNames;
+  // Classes: the parent in Elem, and the members declared on this class.
+  struct TMember {
+    std::string Name;
+    bool Method = false;
+    bool Constructor = false;
+    int Mode = 0;
+    struct TProc* Reader = nullptr;  // property read and write routines; a method's routine in Reader
+    struct TProc* Writer = nullptr;
+  };
+  std::vector<TMember> Members;
+  const TMember* FindMember(const std::string& upper) const;
+  bool DescendsFrom(const TType* ancestor) const {
+    for (const TType* t = this; t; t = t->Elem)
+      if (t == ancestor) return true;
+    return false;
+  }
   bool IsOrdinal() const {
     return Kind == TTypeKind::tkInt || Kind == TTypeKind::tkBool || Kind == TTypeKind::tkChar ||
            Kind == TTypeKind::tkEnum;
@@ -135,6 +152,9 @@ struct TParam {
 
 struct TProc {
   std::string Name;
+  bool SelfCheck = false;   // a member routine: parameter 0 must be a live object
+  bool Write = false;       // a property writer, for the after-call hook
+  bool Constructs = false;  // a constructor: the script owns what it returns
   int Number = 0;
   int Level = 1;  // 0 is the main block
   bool Native = false;
@@ -178,7 +198,24 @@ struct TScriptEngine::TImports {
   struct TGlobalDecl {
     std::string Name, TypeName;
   };
+  struct TClassDecl {
+    std::string Name, Parent;
+    struct TPropDecl {
+      std::string Name, TypeName;
+      int Mode;
+      TNativeProc Reader, Writer;
+    };
+    struct TMethodDecl {
+      std::string Declaration;
+      TNativeProc Proc;
+    };
+    std::vector<TPropDecl> Props;
+    std::vector<TMethodDecl> Methods;
+  };
   std::vector<TNative> Natives;
+  std::vector<TClassDecl> Classes;
+  // Handles of the objects the engine's scripts constructed and still own.
+  std::vector<int32_t> Owned;
   std::vector<TTypeDecl> TypeDecls;
   std::vector<TConstDecl> Consts;
   std::vector<TGlobalDecl> Globals;

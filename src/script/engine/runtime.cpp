@@ -5,6 +5,7 @@
 #include <exception>
 #include <limits>
 
+#include "rtl/object.h"
 #include "rtl/sysutils.h"
 #include "script/engine/nodes_p.h"
 
@@ -263,20 +264,40 @@ TValue TCallExpr::Eval(TCtx& ctx) {
   return p.ResultSlot >= 0 ? std::move(slots[size_t(p.ResultSlot)]) : TValue();
 }
 
-TValue TNativeCallExpr::Eval(TCtx& ctx) {
-  TProc& p = *P;
+const TType::TMember* TType::FindMember(const std::string& upper) const {
+  for (const TType* t = this; t; t = t->Elem)
+    for (const TMember& m : t->Members)
+      if (UpperCase(m.Name) == upper) return &m;
+  return nullptr;
+}
+
+TObject* TNativeCall::Object(int i) { return HandleToObject(int32_t(Param(i).I)); }
+
+void TNativeCall::SetObject(TValue& target, TObject* object) {
+  target.Kind = TValue::vkInt;
+  target.I = ObjectToHandle(object);
+}
+
+// What a script-created object counts against the memory limit.
+constexpr int64_t kObjectCharge = 256;
+
+void FreeScriptObject(TCtx& ctx, int64_t handle) {
+  if (handle == 0) return;
+  auto& owned = ctx.Engine->Imports().Owned;
+  auto it = std::find(owned.begin(), owned.end(), int32_t(handle));
+  if (it == owned.end()) ctx.Raise(erException, "Invalid pointer operation", "Invalid pointer operation");
+  owned.erase(it);
+  TMemoryMeter::Live -= kObjectCharge;
+  if (TObject* object = HandleToObject(int32_t(handle))) object->Free();
+}
+
+TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params) {
   if (p.External) AbortRun(ctx, erCannotImport, p.Name, "Cannot Import " + p.Name);
-  std::vector<TValue> params(Args.size());
-  for (size_t i = 0; i < Args.size(); ++i) {
-    if (p.Params[i].Var) {
-      params[i].Kind = TValue::vkRef;
-      params[i].R = Args[i]->Ref(ctx);
-    } else {
-      params[i] = Args[i]->Eval(ctx);
-    }
-  }
+  if (p.SelfCheck && HandleToObject(int32_t(params[0].Deref().I)) == nullptr)
+    ctx.Raise(erNilObject, "", "Nil object or an object that no longer exists");
   TValue result = p.Result ? DefaultValue(p.Result) : TValue();
   TNativeCall call(*ctx.Engine, params.data(), int(params.size()), &result);
+  bool ok = true;
   try {
     p.Native_(call);
   } catch (const EScriptRaise&) {
@@ -286,18 +307,43 @@ TValue TNativeCallExpr::Eval(TCtx& ctx) {
   } catch (const EScriptMemoryLimit&) {
     throw;
   } catch (const Exception& e) {
+    ok = false;
     ctx.Raise(erException, e.Message(), e.Message());
   } catch (const std::exception& e) {
+    ok = false;
     ctx.Raise(erException, e.what(), e.what());
+  }
+  if (p.Constructs && result.I != 0) {
+    if (TMemoryMeter::Ceiling > 0 && TMemoryMeter::Live + kObjectCharge > TMemoryMeter::Ceiling) {
+      if (TObject* object = HandleToObject(int32_t(result.I))) object->Free();
+      AbortRun(ctx, erMemoryLimit, "", "Out of memory: the memory limit of the script was exceeded");
+    }
+    TMemoryMeter::Live += kObjectCharge;
+    ctx.Engine->Imports().Owned.push_back(int32_t(result.I));
   }
   if (ctx.Engine->OnAfterCall) {
     TAfterCallInfo info;
     info.Name = p.Name;
+    info.Write = p.Write;
+    info.Ok = ok;
     info.Call = &call;
     ctx.Engine->OnAfterCall(*ctx.Engine, info);
   }
   if (p.Result && p.Result->Kind == TTypeKind::tkInt) result.I = FitInt(p.Result, result.I);
   return result;
+}
+
+TValue TNativeCallExpr::Eval(TCtx& ctx) {
+  std::vector<TValue> params(Args.size());
+  for (size_t i = 0; i < Args.size(); ++i) {
+    if (P->Params[i].Var) {
+      params[i].Kind = TValue::vkRef;
+      params[i].R = Args[i]->Ref(ctx);
+    } else {
+      params[i] = Args[i]->Eval(ctx);
+    }
+  }
+  return CallNative(ctx, *P, params);
 }
 
 TFlow TTry::Exec(TCtx& ctx) {
@@ -350,7 +396,13 @@ std::string TCompilerMessage::MessageToString() const {
 }
 
 TScriptEngine::TScriptEngine() : imports_(std::make_unique<TImports>()) {}
-TScriptEngine::~TScriptEngine() = default;
+
+TScriptEngine::~TScriptEngine() {
+  // What the scripts constructed and did not free goes with the engine.
+  program_.reset();
+  for (int32_t handle : imports_->Owned)
+    if (TObject* object = HandleToObject(handle)) object->Free();
+}
 
 bool TScriptEngine::RegisterFunction(std::string_view declaration, TNativeProc proc) {
   for (auto& n : imports_->Natives)
@@ -396,7 +448,55 @@ bool TScriptEngine::AddGlobal(std::string_view name, std::string_view typeName) 
   return true;
 }
 
-void TScriptEngine::ClearImports() { *imports_ = TImports(); }
+void TScriptEngine::ClearImports() {
+  std::vector<int32_t> owned = std::move(imports_->Owned);
+  *imports_ = TImports();
+  imports_->Owned = std::move(owned);
+}
+
+bool TScriptEngine::AddClass(std::string_view name, std::string_view parent) {
+  if (HasClass(name)) return false;
+  imports_->Classes.push_back({std::string(name), std::string(parent), {}, {}});
+  return true;
+}
+
+bool TScriptEngine::HasClass(std::string_view name) const {
+  const std::string upper = UpperCase(name);
+  for (auto& c : imports_->Classes)
+    if (UpperCase(c.Name) == upper) return true;
+  return false;
+}
+
+namespace {
+
+TScriptEngine::TImports::TClassDecl* FindClassDecl(TScriptEngine::TImports& imports, std::string_view name) {
+  const std::string upper = UpperCase(name);
+  for (auto& c : imports.Classes)
+    if (UpperCase(c.Name) == upper) return &c;
+  return nullptr;
+}
+
+}  // namespace
+
+bool TScriptEngine::AddProperty(std::string_view className, std::string_view name, std::string_view typeName, int mode,
+                                TNativeProc reader, TNativeProc writer) {
+  auto* c = FindClassDecl(*imports_, className);
+  if (!c) return false;
+  const std::string upper = UpperCase(name);
+  for (auto& p : c->Props)
+    if (UpperCase(p.Name) == upper) return false;
+  c->Props.push_back({std::string(name), std::string(typeName), mode, std::move(reader), std::move(writer)});
+  return true;
+}
+
+bool TScriptEngine::AddMethod(std::string_view className, std::string_view declaration, TNativeProc proc) {
+  auto* c = FindClassDecl(*imports_, className);
+  if (!c) return false;
+  for (auto& m : c->Methods)
+    if (m.Declaration == declaration) return true;
+  c->Methods.push_back({std::string(declaration), std::move(proc)});
+  return true;
+}
 
 namespace {
 
@@ -480,6 +580,29 @@ bool TScriptEngine::ParamIsVar(int procNo, int i) const {
 std::string TScriptEngine::ParamTypeName(int procNo, int i) const {
   if (i < 0 || i >= ParamCount(procNo)) return "";
   return UpperCase(program_->Procs[size_t(procNo)]->Params[size_t(i)].Type->Name);
+}
+
+TScriptEngine::TValueClass TScriptEngine::ValueClass(int procNo, int i) const {
+  if (!program_ || procNo < 0 || procNo >= int(program_->Procs.size())) return TValueClass::vcNone;
+  const TProc& p = *program_->Procs[size_t(procNo)];
+  const TType* t = i < 0 ? p.Result : i < int(p.Params.size()) ? p.Params[size_t(i)].Type : nullptr;
+  if (!t) return TValueClass::vcNone;
+  switch (t->Kind) {
+    case TTypeKind::tkInt:
+      return TValueClass::vcInteger;
+    case TTypeKind::tkBool:
+      return TValueClass::vcBoolean;
+    case TTypeKind::tkChar:
+      return TValueClass::vcChar;
+    case TTypeKind::tkFixed:
+      return TValueClass::vcFixed;
+    case TTypeKind::tkFloat:
+      return TValueClass::vcFloat;
+    case TTypeKind::tkStr:
+      return TValueClass::vcString;
+    default:
+      return TValueClass::vcOther;
+  }
 }
 
 TValue* TScriptEngine::Global(std::string_view name) {
