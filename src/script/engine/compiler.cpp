@@ -1550,6 +1550,8 @@ TExprPtr TCompiler::ParseMember(TExprPtr obj, const TToken& dot) {
   auto p = std::make_unique<TPropExpr>();
   p->Pos = m.Pos;
   p->Member = member;
+  const bool assigned = toks_[at_].Kind == TTok::tSym && (toks_[at_].Text == ":=" || toks_[at_].Text == "[");
+  if (!member->Reader && !assigned) Fail(ecSyntaxError, m.Text, "Property is write-only", &m);
   const TProc* sig = member->Reader ? member->Reader : member->Writer;
   const size_t indexCount = sig->Params.size() - (member->Reader ? 1 : 2);
   p->Type = member->Reader ? member->Reader->Result : sig->Params.back().Type;
