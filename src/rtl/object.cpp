@@ -1,4 +1,5 @@
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 
 #include <atomic>

@@ -98,12 +98,6 @@ class TObject {
   void Free();
 };
 
-// Object handles: a 32-bit number that stands for a live object where an
-// object must cross as an integer (scripts). A handle of a dead object or
-// any number never handed out answers null. Safe for concurrent use.
-std::int32_t ObjectToHandle(TObject* object);  // 0 for null; the same object keeps its handle
-TObject* HandleToObject(std::int32_t handle);
-
 // Frees the object (when not null) and clears the pointer.
 template <class T>
 void FreeAndNil(T*& object) {

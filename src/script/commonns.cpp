@@ -10,6 +10,7 @@
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 #include "script/engine/engine.h"
+#include "script/kindexecutors.h"
 #include "script/sysns.h"
 
 namespace vq::script {
@@ -227,6 +228,8 @@ void RegisterScriptNamespaces() {
   std::call_once(once, [] {
     GlobalScriptNamespaces().RegisterScriptNamespace(&CommonNameSpace());
     GlobalScriptNamespaces().RegisterScriptNamespace(&SYSNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&UsageRulesNameSpace());
+    GlobalScriptNamespaces().RegisterScriptNamespace(&XMLReceiptNameSpace());
   });
 }
 

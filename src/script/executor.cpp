@@ -4,6 +4,7 @@
 
 #include "core/tasks.h"
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/varrec.h"
 #include "script/engine/engine.h"
 #include "script/namespaces.h"

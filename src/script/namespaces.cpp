@@ -7,6 +7,7 @@
 
 #include "rtl/classes.h"
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/typinfo.h"
 #include "script/engine/engine.h"
 #include "script/executor.h"

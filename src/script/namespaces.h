@@ -65,6 +65,9 @@ class TCommonScriptsNamespace : public TPersistent {
   TCommonScriptsNamespace(const TCommonScriptsNamespace&) = delete;
   TCommonScriptsNamespace& operator=(const TCommonScriptsNamespace&) = delete;
 
+  // Whether this is the GUI namespace, which executors of rules without a
+  // screen leave out.
+  virtual bool IsGUINamespace() const { return false; }
   // The namespace's own proxy, made on first use; null for the shared one.
   virtual TClassPropertyAccessProxy* NewPropertyProxy() { return nullptr; }
   bool HasOwnProxy();

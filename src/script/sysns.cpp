@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/typinfo.h"
 #include "script/engine/engine.h"
 

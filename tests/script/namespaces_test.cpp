@@ -8,6 +8,7 @@
 
 #include "rtl/classes.h"
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/varrec.h"
 #include "script/commonns.h"
 #include "script/engine/engine.h"

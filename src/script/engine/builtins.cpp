@@ -6,6 +6,7 @@
 
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 #include "rtl/varrec.h"
 #include "script/engine/builtins_p.h"

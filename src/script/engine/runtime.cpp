@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 #include "script/engine/nodes_p.h"
 
