@@ -100,6 +100,14 @@ TVQ7RcptAnalysisScriptExecutor::TVQ7RcptAnalysisScriptExecutor()
 TInterfaceProcessCardScriptExecutor::TInterfaceProcessCardScriptExecutor()
     : TKindScriptExecutor(kCardProcessingScriptType, "ProcessCardInfo%d", "(VQCardInfo: TVQCardInfo)") {}
 
+TInterfaceProcessCardScriptExecutor::~TInterfaceProcessCardScriptExecutor() = default;
+
+bool TInterfaceProcessCardScriptExecutor::CanRun() {
+  const bool can = TKindScriptExecutor::CanRun();
+  if (!cardInfo_) cardInfo_ = std::make_unique<TVQCardInfo>();
+  return can;
+}
+
 TDeviceInputScriptExecutor::TDeviceInputScriptExecutor()
     : TKindScriptExecutor(2, "MCRAlgorithm%d",
                           "(DeviceType, DeviceIdent: Integer; var Processed: boolean; var Parameter: String)") {}

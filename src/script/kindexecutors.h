@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rtl/classes.h"
 #include "script/namespaces.h"
 #include "script/refexecutor.h"
+#include "script/scripttypes.h"
 
 namespace vq::script {
 
@@ -62,6 +64,13 @@ class TVQ7RcptAnalysisScriptExecutor : public TKindScriptExecutor {
 class TInterfaceProcessCardScriptExecutor : public TKindScriptExecutor {
  public:
   TInterfaceProcessCardScriptExecutor();
+  ~TInterfaceProcessCardScriptExecutor() override;
+  // The reference-based answer; makes the card-information object when missing.
+  bool CanRun() override;
+  TVQCardInfo* CardInfo() const { return cardInfo_.get(); }
+
+ private:
+  std::unique_ptr<TVQCardInfo> cardInfo_;
 };
 
 // The scripts that MCR algorithms (98) link to, one entry per algorithm.
