@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/tasks.h"
+#include "kernel/clock.h"
 #include "rtl/object.h"
 #include "rtl/objecthandles.h"
 #include "rtl/varrec.h"
@@ -25,6 +26,13 @@ TCommonScriptExecutor::TCommonScriptExecutor()
   };
   e.OnAfterCall = [](TScriptEngine&, const TAfterCallInfo& info) {
     GlobalScriptNamespaces().AfterPropertyCall(info.Name, info.Write, info.Ok, *info.Call);
+  };
+  // Time-outs read the process clock (a test's clock when one is installed);
+  // long runs let other kernel tasks in when their switch interval is due.
+  e.Limits.NowMs = [] { return CurrentClock().NowMs(); };
+  e.OnLine = [](TScriptEngine&, int) {
+    TaskYieldIfDue();
+    return true;
   };
   // every procedure but the main block is exported
   e.OnExportCheck = [](std::string_view name) { return name != "!MAIN"; };

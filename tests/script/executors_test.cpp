@@ -208,3 +208,29 @@ TEST_F(ExecutorsTest, UsageRules) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// A run that outlives its time-out on the process clock ends with the
+// time-out, without any real waiting.
+TEST_F(ExecutorsTest, TimeoutOnTheInjectedProcessClock) {
+  vq::script::TCommonScriptExecutor executor;
+  int ticks = 0;
+  executor.Engine().RegisterFunction("procedure Tick;", [&](vq::script::TNativeCall&) {
+    ++ticks;
+    clock_.Advance(100);
+  });
+  executor.Engine().Limits.TimeoutMs = 10000;
+  executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
+    lines.push_back("procedure Loop; begin while True do Tick; end;");
+    useDefault = false;
+  };
+  EXPECT_FALSE(executor.RunProcedure("Loop"));
+  EXPECT_EQ(executor.Engine().LastError().Code, vq::script::erTimeout);
+  EXPECT_GE(ticks, 100);
+  EXPECT_LT(ticks, 100 + 300);
+}
+
+}  // namespace
+}  // namespace vq::test
