@@ -234,3 +234,23 @@ TEST_F(ExecutorsTest, TimeoutOnTheInjectedProcessClock) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// A change notice of the collection rebuilds the program at the next call.
+TEST_F(ExecutorsTest, ChangeNoticeRebuilds) {
+  vq::script::TVq7OperationsScriptExecutor executor;
+  Script(80, 6, "begin\nend;");
+  ASSERT_TRUE(executor.BeginCall());
+  executor.EndCall();
+  EXPECT_EQ(executor.Items().size(), 1u);
+  Script(81, 6, "begin\nend;");
+  scripts_->NotifyAfter(81, static_cast<TReferentItem*>(scripts_->FindItem(81)), 0, nullptr, 0, nInserted);
+  ASSERT_TRUE(executor.BeginCall());
+  executor.EndCall();
+  EXPECT_EQ(executor.Items().size(), 2u);
+}
+
+}  // namespace
+}  // namespace vq::test

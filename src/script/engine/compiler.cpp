@@ -163,7 +163,7 @@ class TCompiler {
   TValue ConstValue(const TType* want = nullptr);
 
   // ---- declarations ----
-  void ParseDecls(bool program);
+  void ParseDecls();
   void ParseConst();
   void ParseTypeSection();
   void ParseVar();
@@ -197,7 +197,7 @@ class TCompiler {
   TExprPtr ParseFactor();
   TExprPtr ParseDesignator();
   TExprPtr ParseCall(TProc* p, const TToken& name, std::vector<TExprPtr> leading = {});
-  TExprPtr ParseMember(TExprPtr obj, const TToken& dot);
+  TExprPtr ParseMember(TExprPtr obj);
   void ImportClasses();
   TProc* NewNative(std::string name) {
     auto p = std::make_unique<TProc>();
@@ -465,7 +465,7 @@ bool TCompiler::Run(std::string_view text) {
       while (AcceptSym(","));
       ExpectSym(";");
     }
-    ParseDecls(true);
+    ParseDecls();
     const TToken& begin = Tok();
     ExpectKw("BEGIN");
     main->Pos = begin.Pos;
@@ -606,7 +606,7 @@ void TCompiler::ReportLabels(TScope& scope) {
 
 // ---------------------------------------------------------------- declarations
 
-void TCompiler::ParseDecls(bool program) {
+void TCompiler::ParseDecls() {
   for (;;) {
     if (AcceptKw("CONST"))
       ParseConst();
@@ -620,7 +620,6 @@ void TCompiler::ParseDecls(bool program) {
       ParseProc();
     else
       return;
-    (void)program;
   }
 }
 
@@ -887,7 +886,7 @@ void TCompiler::ParseProc() {
 }
 
 void TCompiler::ParseBody(TProc& p, TScope& scope) {
-  ParseDecls(false);
+  ParseDecls();
   for (auto& [upper, sym] : scope.Syms)
     if (sym.Kind == TSym::sProc && sym.Proc->Forward)
       Fail(ecUnsatisfiedForward, sym.Name, "Unsatisfied forward '" + sym.Name + "'", sym.At);
@@ -1409,12 +1408,11 @@ TExprPtr TCompiler::ParseDesignator() {
       break;
     case TSym::sType: {
       if (s->Type->Kind == TTypeKind::tkClass && IsSym(".")) {
-        const TToken& dot = Next();
+        Next();
         const TToken& m = ExpectIdent();
         const TType::TMember* member = s->Type->FindMember(m.Upper);
         if (!member || !member->Constructor)
           Fail(ecUnknownIdentifier, m.Text, "Unknown identifier '" + m.Text + "'", &m);
-        (void)dot;
         e = ParseCall(member->Reader, m);
         break;
       }
@@ -1473,8 +1471,8 @@ TExprPtr TCompiler::ParseDesignator() {
   // selectors
   for (;;) {
     if (IsSym(".") && e->Type->Kind == TTypeKind::tkClass) {
-      const TToken& dot = Next();
-      e = ParseMember(std::move(e), dot);
+      Next();
+      e = ParseMember(std::move(e));
       continue;
     }
     if (IsSym(".")) {
@@ -1528,7 +1526,7 @@ TExprPtr TCompiler::ParseDesignator() {
   }
 }
 
-TExprPtr TCompiler::ParseMember(TExprPtr obj, const TToken& dot) {
+TExprPtr TCompiler::ParseMember(TExprPtr obj) {
   const TToken& m = ExpectIdent();
   if (m.Upper == "FREE") {
     auto b = std::make_unique<TBuiltinExpr>();
@@ -1540,7 +1538,6 @@ TExprPtr TCompiler::ParseMember(TExprPtr obj, const TToken& dot) {
   }
   const TType::TMember* member = obj->Type->FindMember(m.Upper);
   if (!member) Fail(ecUnknownIdentifier, m.Text, "Unknown identifier '" + m.Text + "'", &m);
-  (void)dot;
   if (member->Method) {
     if (member->Constructor) Fail(ecSyntaxError, m.Text, "Constructors are called on the class", &m);
     std::vector<TExprPtr> self;
