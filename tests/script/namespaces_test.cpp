@@ -407,3 +407,38 @@ TEST(ScriptSysNamespace, HandlesDieWithTheirObject) {
 
 }  // namespace
 }  // namespace vq::script
+
+namespace vq::script {
+namespace {
+
+// Scripts free only what they made; what they leave goes with the engine.
+TEST(ScriptObjects, OwnershipOfScriptMadeObjects) {
+  TScriptTestItem host;
+  int32_t kept = 0;
+  {
+    TCommonScriptExecutor executor;
+    executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
+      lines.push_back("var Kept: integer;");
+      lines.push_back(
+          "procedure Leave; var l: TStringList; begin l := TStringList.Create; Kept := SYS.ObjToInt(l); end;");
+      lines.push_back("procedure FreeHost(x: TObject); begin x.Free; end;");
+      lines.push_back("procedure Twice; var l: TStringList; begin l := TStringList.Create; l.Free; l.Free; end;");
+      useDefault = false;
+    };
+    ASSERT_TRUE(executor.RunProcedure("Leave")) << executor.Engine().LastErrorText();
+    kept = int32_t(executor.Engine().Global("Kept")->I);
+    EXPECT_NE(HandleToObject(kept), nullptr);
+    ASSERT_TRUE(executor.BeginCall());
+    executor.AddParameters({static_cast<TObject*>(&host)});
+    EXPECT_FALSE(executor.RunProcedure("FreeHost"));
+    EXPECT_EQ(executor.Engine().LastError().Text, "Invalid pointer operation");
+    executor.EndCall();
+    EXPECT_FALSE(executor.RunProcedure("Twice"));
+    EXPECT_EQ(executor.Engine().LastError().Text, "Invalid pointer operation");
+  }
+  EXPECT_EQ(HandleToObject(kept), nullptr);
+  EXPECT_EQ(host.FCount, 0);  // still alive and untouched
+}
+
+}  // namespace
+}  // namespace vq::script
