@@ -501,7 +501,9 @@ void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool chang
     item->EndEdit(!LoadingFromProvider || SyncMode == smDBSync);
   else
     item->SetFlag(TReferentItem::rfStale, false);
-  SafeIdle(false, "ItemLoaded " + GetDebugName());
+  // The reason is only built when SafeIdle would use it: items are read one
+  // after another on hot paths (a server commit reads every written item).
+  if (IsTrustedThread() && TaskSwitchDue()) SafeIdle(false, "ItemLoaded " + GetDebugName());
 }
 
 void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& reraise) {
