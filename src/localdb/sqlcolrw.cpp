@@ -308,7 +308,7 @@ class RowLoader final : public IdbRowSink {
     return !(rows_++ % 100 == 0 && TaskSwitchDue());
   }
 
-  // The rows of a row store from first on, yielding as the Part's loader does.
+  // The rows of a row store from first on, yielding every 100 rows when a task switch is due.
   void LoadStored(const IVarRecStorage& rows, int first) {
     for (int r = first; r < rows.Count(); ++r) {
       Load(StorageRow(rows, r));

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "core/version.h"
 #include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/itemsof.h"
@@ -151,7 +152,7 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   }
   if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(caller, user.Ident);
   results.emplace_back(UserRecord(user));
-  results.emplace_back(std::string(kRefServerVersion));
+  results.emplace_back(std::string(kProgramVersion));
 }
 
 // (current password, new password): the session user's own password; the

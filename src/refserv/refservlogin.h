@@ -16,7 +16,6 @@ namespace vq {
 
 class TManUserInfo;
 
-inline constexpr const char* kRefServerVersion = "7.6.5.459";
 inline constexpr const char* kMinManagerVersion = "7.6.3.0";
 inline constexpr const char* kUsersFileName = "users.ini";
 

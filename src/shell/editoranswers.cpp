@@ -26,6 +26,7 @@
 #include "shell/propread.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
+#include "ui/password.h"
 
 namespace vq {
 
@@ -298,7 +299,7 @@ void InstallEditorAnswers() {
   ItemAllowedHook.Set(&IsItemAllowed);
   ItemImageNameHook.Set(&ItemImageName);
   TypeCaptionHook.Set(&SharedTypeCaption);
-  EmployeePasswordSetterHook.Set([](const std::string& code, const std::string& password) {
+  SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
   });
   LinkMarkHook.Set([](TObject* owner, TObject* item) { return LinkPropCallBack().LinkMark(owner, item); });

@@ -16,13 +16,17 @@
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "core/version.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
+#include "domain/domaindialogs.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/startup.h"
 #include "domain/workmodules.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
+#include "refload/startup.h"
 #include "refs/netreader.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
@@ -30,6 +34,7 @@
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
@@ -174,7 +179,7 @@ void DoUserLogin(const std::string& server, const std::string& user, const std::
   const TArrayOfConst args = {TVarRec(user),
                               TVarRec(LoginCredential(user, password, ShellState().AllReferencesLoaded)),
                               TVarRec(1),
-                              TVarRec(kManagerVersion),
+                              TVarRec(kProgramVersion),
                               TVarRec(0),
                               TVarRec(0),
                               TVarRec(LoginDigest(user, password)),
@@ -248,7 +253,7 @@ void InitManagerNetKernel(const std::string& clientName, const std::string& iniF
     }
   }
   CreateManagerMutex(clientName);
-  ProcessErrorDescr(eManagerStationStarted, {TVarRec(kManagerVersion), TVarRec(iniFile), TVarRec(clientName)});
+  ProcessErrorDescr(eManagerStationStarted, {TVarRec(kProgramVersion), TVarRec(iniFile), TVarRec(clientName)});
 }
 
 void StopManagerNetKernel() {
@@ -334,7 +339,7 @@ void InitManagerHooks() {
     if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;
     return -1;
   });
-  CaptionSuffixHook.Set([] { return std::string(" ") + kManagerVersion; });
+  CaptionSuffixHook.Set([] { return std::string(" ") + kProgramVersion; });
   ErrorFilesHook.Set(&SetManagerErrorFiles);
   NetKernelInitHook.Set([](const std::string& client, const std::string& iniFile) {
     ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
@@ -354,6 +359,11 @@ void InitManagerHooks() {
       [](const std::string& file) { UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
   TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
+  // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
+  ConfirmYesNoHook.Set([](const std::string& question) {
+    return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;
+  });
+  InformationBoxHook.Set([](const std::string& text) { QueryDlgEx(text, mtInformation, {Translate("&OK")}, 0, 0); });
   // Every resource string is read in the interface language.
   ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
   // Bringing a deleted station item back needs privilege 115.
@@ -387,6 +397,13 @@ void InitManagerHooks() {
   SyncAfterLoginHook.Set([](const TProgressProc& progress) {
     SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
   });
+}
+
+void StartManagerProgram() {
+  InitDomainModel();
+  InitReferenceLoader();
+  InitManagerHooks();
+  CheckRequiredHooks("vq7man");
 }
 
 }  // namespace vq

@@ -18,7 +18,6 @@ namespace vq {
 class TManUserInfo;
 class TNetKernel;
 
-inline constexpr const char* kManagerVersion = "7.6.5.459";
 inline constexpr const char* kMinRefServerVersion = "7.6.3.0";
 inline constexpr const char* kManagerErrorCaption = "Tessary 7 Error";
 inline constexpr const char* kManagerAppTitle = "Tessary 7 Manager Station";
@@ -111,5 +110,10 @@ bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive);
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();
+
+// The manager's whole start-up routine: the domain model, the loader and the
+// manager's hooks. Then every required hook must be set: else raises an
+// Exception naming the hooks that are not. Needs the GUI bridge installed.
+void StartManagerProgram();
 
 }  // namespace vq

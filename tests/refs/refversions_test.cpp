@@ -1,6 +1,8 @@
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "kernel/taskprobe.h"
 #include "refs/memprovider.h"
 #include "refs_fixture.h"
 
@@ -113,6 +115,26 @@ TEST_F(RefVersionsTest, FailedWaitersRaise) {
   c->SignalVersionWaiters(false, true);
   EXPECT_EQ(Expect(kDone).Param1, kFailed);
   EXPECT_TRUE(c->VersionWaiters.empty());
+}
+
+// The waiter's time-out has passed, but before it has the baton back the
+// version arrives: the wait reports it reached, once, without a reload.
+TEST_F(RefVersionsTest, AVersionArrivingWhileTheTimedOutWaiterRetakesTheBatonCounts) {
+  TVersionCollection* c = NewVersioned(1);
+  StartWaiter(c, 5, 1000);
+  {
+    TBatonRelease release;
+    clock_.WaitForTimedWaiters(1);
+  }
+  // Task 0 keeps the baton: the waiter wakes timed out and queues for it.
+  clock_.Advance(1000);
+  while (TasksWaitingForBaton() == 0) std::this_thread::yield();
+  c->SetVersion(5);
+  EXPECT_TRUE(c->VersionWaiters.empty());
+  const TTaskSignal done = Expect(kDone);
+  EXPECT_EQ(done.Param1, kReached);
+  EXPECT_EQ(c->Reloads, 0) << "a reached version needs no reload";
+  EXPECT_EQ(log_->Count("Version waiting timed out"), 0);
 }
 
 TEST_F(RefVersionsTest, LocalVersionStepsWrapToOneAndProviderMirrorsIt) {

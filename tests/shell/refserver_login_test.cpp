@@ -47,6 +47,7 @@
 #include "support/tempfolder.h"
 #include "ui/about.h"
 #include "ui/loginedit.h"
+#include "ui/password.h"
 #include "ui/propstore.h"
 #include "ui/threadstatus.h"
 #include "ui/ui_fixture.h"
@@ -209,6 +210,37 @@ TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheSe
   SetEmployeePasswordOnServer(kDemoServer, password_, "n3w-Secret");
   EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "admin", password_, record, 20000); }), 5102);
   DoUserLogin(kDemoServer, "admin", "n3w-Secret", record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
+}
+
+// The password dialog of the manager's start-up, as the main frame opens it
+// for the logged-in user: the current password in the code field, the new
+// one twice; the server takes it and the next login needs it.
+TEST_F(RefServerLogin, AUserChangesTheOwnPasswordThroughTheDialogAndLogsInWithIt) {
+  InitManagerHooks();
+  ShellState().ServerName = kDemoServer;
+  TManUserInfo record;
+  DoUserLogin(kDemoServer, "Admin", password_, record, 20000);
+  TVQ7LoginInfoUpdateHelper helper;
+  TLoginEditModel model;
+  model.Mode = 1;
+  model.UserName = "Admin";
+  model.Helper = &helper;
+  model.Show();
+  model.CodeChanged(password_, true);
+  model.Pass1Changed("n3w-Secret", true);
+  model.Pass2Changed("n3w-Secret", true);
+  std::vector<std::string> errors;
+  EXPECT_TRUE(model.Ok([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  }));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_, record, 20000); }), 5102);
+  DoUserLogin(kDemoServer, "Admin", "n3w-Secret", record, 20000);
   EXPECT_EQ(record.FIdent, 1);
 }
 
