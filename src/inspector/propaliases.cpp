@@ -362,23 +362,40 @@ const TvqAliases& GlobalAliases() {
       const char* Caption;
     };
     static const TEntry entries[] = {
-        {cgAppearance, "Bold", nullptr},           {cgAppearance, "BorderColor", "Border Color"},
-        {cgAppearance, "BorderStyle", "Border Style"}, {cgAppearance, "BorderWidth", "Border Width"},
-        {cgAppearance, "Caption", nullptr},        {cgAppearance, "CharSet", "Charset"},
-        {cgAppearance, "Color", nullptr},          {cgAppearance, "Ctl3D", "3D Style"},
-        {cgAppearance, "Cursor", nullptr},         {cgAppearance, "Enabled", nullptr},
-        {cgAppearance, "Format", nullptr},         {cgAppearance, "Font", nullptr},
-        {cgAppearance, "Image", nullptr},          {cgAppearance, "ImageIndex", "DB Image"},
-        {cgAppearance, "Text", nullptr},           {cgAppearance, "Transparent", nullptr},
-        {cgAppearance, "Visible", nullptr},        {cgBehavior, "AutoScroll", "Auto Scroll"},
-        {cgBehavior, "TabOrder", "Tab Order"},     {cgBehavior, "TabStop", "Tab Stop"},
-        {cgBehavior, "ObjectParam", "Parameter"},  {cgLayout, "Align", nullptr},
-        {cgLayout, "Alignment", nullptr},          {cgLayout, "ClientWidth", "Client Width"},
-        {cgLayout, "ClientHeight", "Client Height"}, {cgLayout, "Constraints", nullptr},
-        {cgLayout, "Height", nullptr},             {cgLayout, "Left", nullptr},
-        {cgLayout, "LeftMargin", "Left Margin"},   {cgLayout, "Top", nullptr},
-        {cgLayout, "TopMargin", "Top Margin"},     {cgLayout, "Size", nullptr},
-        {cgLayout, "Width", nullptr},              {cgMisc, "Name", nullptr},
+        {cgAppearance, "Bold", nullptr},
+        {cgAppearance, "BorderColor", "Border Color"},
+        {cgAppearance, "BorderStyle", "Border Style"},
+        {cgAppearance, "BorderWidth", "Border Width"},
+        {cgAppearance, "Caption", nullptr},
+        {cgAppearance, "CharSet", "Charset"},
+        {cgAppearance, "Color", nullptr},
+        {cgAppearance, "Ctl3D", "3D Style"},
+        {cgAppearance, "Cursor", nullptr},
+        {cgAppearance, "Enabled", nullptr},
+        {cgAppearance, "Format", nullptr},
+        {cgAppearance, "Font", nullptr},
+        {cgAppearance, "Image", nullptr},
+        {cgAppearance, "ImageIndex", "DB Image"},
+        {cgAppearance, "Text", nullptr},
+        {cgAppearance, "Transparent", nullptr},
+        {cgAppearance, "Visible", nullptr},
+        {cgBehavior, "AutoScroll", "Auto Scroll"},
+        {cgBehavior, "TabOrder", "Tab Order"},
+        {cgBehavior, "TabStop", "Tab Stop"},
+        {cgBehavior, "ObjectParam", "Parameter"},
+        {cgLayout, "Align", nullptr},
+        {cgLayout, "Alignment", nullptr},
+        {cgLayout, "ClientWidth", "Client Width"},
+        {cgLayout, "ClientHeight", "Client Height"},
+        {cgLayout, "Constraints", nullptr},
+        {cgLayout, "Height", nullptr},
+        {cgLayout, "Left", nullptr},
+        {cgLayout, "LeftMargin", "Left Margin"},
+        {cgLayout, "Top", nullptr},
+        {cgLayout, "TopMargin", "Top Margin"},
+        {cgLayout, "Size", nullptr},
+        {cgLayout, "Width", nullptr},
+        {cgMisc, "Name", nullptr},
         {cgMisc, "Tag", nullptr},
     };
     for (const TEntry& e : entries) AddGlobalAlias(e.Name, e.Caption, e.Group);
@@ -469,6 +486,6 @@ bool FindCheckedPropertyForObjects(const std::vector<TObject*>& objects, const s
   return FindCheckedProperty(cls, propName, checkProp);
 }
 
-void ClearCheckedProperties() { Checked().clear(); }
+void ClearCheckedPropertyRegistry() { Checked().clear(); }
 
 }  // namespace vq

@@ -23,8 +23,7 @@ namespace vq {
 VQ_ENUM(TvqAliasOption, aoEnabled, aoVisible);
 VQ_SET(TvqAliasOptions, TvqAliasOption);
 VQ_ENUM(TvqBandBehavior, bbStored, bbAutoExpand, bbAutoCollapse);
-VQ_ENUM(TvqComponentAliasGroup, cgAccessibility, cgAppearance, cgBehavior, cgConfigurations, cgData, cgLayout,
-        cgMisc);
+VQ_ENUM(TvqComponentAliasGroup, cgAccessibility, cgAppearance, cgBehavior, cgConfigurations, cgData, cgLayout, cgMisc);
 
 class TvqAliases;
 
@@ -147,6 +146,6 @@ bool FindCheckedProperty(TClass cls, const std::string& propName, const TPropInf
 bool FindCheckedPropertyForObjects(const std::vector<TObject*>& objects, const std::string& propName,
                                    const TPropInfo*& checkProp);
 // Empties the check-box registry (tests).
-void ClearCheckedProperties();
+void ClearCheckedPropertyRegistry();
 
 }  // namespace vq

@@ -69,8 +69,9 @@ Hook<void(const std::string&, const std::string&)> PropertyInformationHook{
 // ---------------------------------------------------------------------------
 
 TvqPropertyEditorClass TvqPropertyEditor::StaticEditorClass() {
-  static const TvqEditorClassRec rec{"TvqPropertyEditor", nullptr,
-                                     [](TObject* o, int c, TvqPropertyEditor* p) { return new TvqPropertyEditor(o, c, p); }};
+  static const TvqEditorClassRec rec{"TvqPropertyEditor", nullptr, [](TObject* o, int c, TvqPropertyEditor* p) {
+                                       return new TvqPropertyEditor(o, c, p);
+                                     }};
   return &rec;
 }
 
@@ -116,8 +117,7 @@ void TvqPropertyEditor::SetPropEntry(int index, TObject* instance, const TPropIn
 }
 
 TObject* TvqPropertyEditor::GetComponent(int index) const {
-  if (index < 0 || index > kMaxEntryIndex || size_t(index) >= entries_.size())
-    throw ERangeError("Range check error");
+  if (index < 0 || index > kMaxEntryIndex || size_t(index) >= entries_.size()) throw ERangeError("Range check error");
   return entries_[size_t(index)].Instance;
 }
 
@@ -131,9 +131,7 @@ void TvqPropertyEditor::GetValueText(std::string& text) { text = Translate("(Unk
 
 void TvqPropertyEditor::ButtonClick(TEditInfo& info) { Edit(info.ReadOnly); }
 
-bool TvqPropertyEditor::HasAttribute(int attribute) {
-  return attribute == paMultiSelect || attribute == paRevertable;
-}
+bool TvqPropertyEditor::HasAttribute(int attribute) { return attribute == paMultiSelect || attribute == paRevertable; }
 
 bool TvqPropertyEditor::AllowEmptyValue() { return PropCount == 0 || AllowEmptyValueHook(this); }
 
@@ -209,9 +207,8 @@ void TvqPropertyEditor::Edit(bool /*readOnly*/) {
   std::vector<std::string> values;
   GetValues([&](const std::string& text, TObject*) { values.push_back(text); });
   if (GetAttribute(paSortList))
-    std::stable_sort(values.begin(), values.end(), [](const std::string& a, const std::string& b) {
-      return CompareText(a, b) < 0;
-    });
+    std::stable_sort(values.begin(), values.end(),
+                     [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
   if (values.empty()) return;
   const std::string current = Value();
   size_t next = 0;
@@ -282,8 +279,9 @@ void TvqPropertyEditor::fillEditItemsList(std::vector<TObject*>& list, TClass ex
     TObject* instance = entries_[size_t(i)].Instance;
     if (expected) {
       if (!instance)
-        AssertFailed(Format("TvqPropertyEditor.fillEditItemsList: null item received (editor: %s)", {EditorClassName()}),
-                     __FILE__, __LINE__);
+        AssertFailed(
+            Format("TvqPropertyEditor.fillEditItemsList: null item received (editor: %s)", {EditorClassName()}),
+            __FILE__, __LINE__);
       if (!instance->InheritsFrom(expected))
         AssertFailed(Format("TvqPropertyEditor.fillEditItemsList: unexpected item type (editor: %s, itemType: %s, "
                             "waitingClass: %s)",

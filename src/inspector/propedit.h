@@ -40,13 +40,13 @@ enum TvqPropAttr : int {
   paValueMissing = 10,    // a required value is missing
   paOtherItemChild = 11,  // owned by an other-item editor: rebinding leaves it alone
   paVolatileSubProps = 12,
-  paNotRecorded = 13,        // a change is not a modification of the items
-  paActsWhenReadOnly = 14,   // the edit button works on a read-only row
-  paNoRequiredCheck = 15,    // a missing required value is not refused
-  paValueDrag = 16,          // the value may be dragged onto a row of the same settings
-  paDestroying = 17,         // the attribute number sent with ChildNotify's message 1
-  paRebuildSettings = 18,    // in-place settings rebuilt before each show
-  paMultiChecked = 19,       // several checked values (check combo box)
+  paNotRecorded = 13,       // a change is not a modification of the items
+  paActsWhenReadOnly = 14,  // the edit button works on a read-only row
+  paNoRequiredCheck = 15,   // a missing required value is not refused
+  paValueDrag = 16,         // the value may be dragged onto a row of the same settings
+  paDestroying = 17,        // the attribute number sent with ChildNotify's message 1
+  paRebuildSettings = 18,   // in-place settings rebuilt before each show
+  paMultiChecked = 19,      // several checked values (check combo box)
 };
 
 // ChildNotify messages.
@@ -58,8 +58,7 @@ inline constexpr int cnChildDestroyed = 1;
 // treats it as an edit without effect.
 class EPropertyUnchanged : public EAbort {
  public:
-  explicit EPropertyUnchanged(bool restoreText = false)
-      : EAbort("Property unchanged"), RestoreText(restoreText) {}
+  explicit EPropertyUnchanged(bool restoreText = false) : EAbort("Property unchanged"), RestoreText(restoreText) {}
   const char* ClassName() const noexcept override { return "EPropertyUnchanged"; }
   bool RestoreText;
 };
@@ -109,7 +108,7 @@ class TPropertyParameters {
  public:
   std::int64_t MaxValue = 0;
   std::int64_t MinValue = 0;
-  std::string Message;     // a format over ItemText and MessageArg
+  std::string Message;  // a format over ItemText and MessageArg
   std::string MessageArg;
   std::string ItemText;
   std::uint8_t Flags = 0;  // ppfMinValue | ppfMaxValue | ppfConfirm
@@ -134,21 +133,21 @@ inline bool EditorInheritsFrom(TvqPropertyEditorClass cls, TvqPropertyEditorClas
 
 // Gives an editor class its class record and virtual constructor; put it at
 // the top of the class body (it leaves the body public).
-#define VQ_PROPERTY_EDITOR_CLASS(Name, Parent)                                                        \
- public:                                                                                              \
-  static ::vq::TvqPropertyEditorClass StaticEditorClass() {                                           \
-    static const ::vq::TvqEditorClassRec rec{                                                         \
-        #Name, Parent::StaticEditorClass(),                                                           \
-        [](::vq::TObject* o, int c, ::vq::TvqPropertyEditor* p) -> ::vq::TvqPropertyEditor* {         \
-          return new Name(o, c, p);                                                                   \
-        }};                                                                                           \
-    return &rec;                                                                                      \
-  }                                                                                                   \
-  ::vq::TvqPropertyEditorClass EditorClass() const override { return StaticEditorClass(); }          \
+#define VQ_PROPERTY_EDITOR_CLASS(Name, Parent)                                                \
+ public:                                                                                      \
+  static ::vq::TvqPropertyEditorClass StaticEditorClass() {                                   \
+    static const ::vq::TvqEditorClassRec rec{                                                 \
+        #Name, Parent::StaticEditorClass(),                                                   \
+        [](::vq::TObject* o, int c, ::vq::TvqPropertyEditor* p) -> ::vq::TvqPropertyEditor* { \
+          return new Name(o, c, p);                                                           \
+        }};                                                                                   \
+    return &rec;                                                                              \
+  }                                                                                           \
+  ::vq::TvqPropertyEditorClass EditorClass() const override { return StaticEditorClass(); }   \
   static_assert(true)
 // The class record and the standard constructor (owner, count, parent).
-#define VQ_PROPERTY_EDITOR(Name, Parent)                                                                 \
-  VQ_PROPERTY_EDITOR_CLASS(Name, Parent);                                                                \
+#define VQ_PROPERTY_EDITOR(Name, Parent)                                                                   \
+  VQ_PROPERTY_EDITOR_CLASS(Name, Parent);                                                                  \
   Name(::vq::TObject* owner, int count, ::vq::TvqPropertyEditor* parent) : Parent(owner, count, parent) {} \
   static_assert(true)
 

@@ -13,10 +13,10 @@
 
 namespace vq {
 
-#define VQ_EDIT_PROPERTIES(Name, Kind)            \
-  TvqEditPropertiesClass Name() {                 \
+#define VQ_EDIT_PROPERTIES(Name, Kind)                  \
+  TvqEditPropertiesClass Name() {                       \
     static const TvqEditPropertiesRec rec{#Name, Kind}; \
-    return &rec;                                  \
+    return &rec;                                        \
   }
 VQ_EDIT_PROPERTIES(TvqTextEditProperties, TvqEditKind::Text)
 VQ_EDIT_PROPERTIES(TvqButtonEditProperties, TvqEditKind::Button)
@@ -215,9 +215,8 @@ void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const 
 namespace {
 
 bool ListContains(const std::vector<const TPropInfo*>& list, const TPropInfo* p) {
-  return std::any_of(list.begin(), list.end(), [&](const TPropInfo* q) {
-    return q->PropType == p->PropType && SameText(q->Name, p->Name);
-  });
+  return std::any_of(list.begin(), list.end(),
+                     [&](const TPropInfo* q) { return q->PropType == p->PropType && SameText(q->Name, p->Name); });
 }
 
 void Intersect(std::vector<const TPropInfo*>& list, const std::vector<const TPropInfo*>& other) {
@@ -236,8 +235,8 @@ bool EditorAvailable(TvqPropertyEditor* editor) {
 }  // namespace
 
 void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
-                                    const std::function<bool(const TPropInfo*)>& filter,
-                                    const TvqGetPropEditProc& proc, TTypeKinds kinds) {
+                                    const std::function<bool(const TPropInfo*)>& filter, const TvqGetPropEditProc& proc,
+                                    TTypeKinds kinds) {
   const int n = objects.GetCount();
   if (n == 0) return;
   TObject* first = objects.GetItem(0);

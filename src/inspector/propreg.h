@@ -85,8 +85,8 @@ void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const 
 // One editor per property shared by all objects and editable for all of them
 // at once, handed to proc (which owns it).
 void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
-                                    const std::function<bool(const TPropInfo*)>& filter,
-                                    const TvqGetPropEditProc& proc, TTypeKinds kinds);
+                                    const std::function<bool(const TPropInfo*)>& filter, const TvqGetPropEditProc& proc,
+                                    TTypeKinds kinds);
 void GetComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
                             const TvqGetPropEditProc& proc, TTypeKinds kinds);
 

@@ -97,8 +97,7 @@ void TUserCharProperty::internalSetValue(const std::string& value) {
 
 bool TUserEnumProperty::GetAttribute(int attribute) {
   if (attribute != paVolatileSubProps && PropCount == 0) return false;
-  if (attribute == paValueList || attribute == paMultiSelect || attribute == paSortList ||
-      attribute == paRevertable)
+  if (attribute == paValueList || attribute == paMultiSelect || attribute == paSortList || attribute == paRevertable)
     return true;
   return TvqEnumProperty::GetAttribute(attribute);
 }
@@ -246,9 +245,7 @@ void TPropEditUTF8StringMemo::ButtonClick(TEditInfo& /*info*/) {
 
 // --- hex and character sets --------------------------------------------------
 
-void THexProperty::GetValueText(std::string& text) {
-  text = "$" + IntToHex(std::uint32_t(GetOrdValue()), 1);
-}
+void THexProperty::GetValueText(std::string& text) { text = "$" + IntToHex(std::uint32_t(GetOrdValue()), 1); }
 
 void THexProperty::internalSetValue(const std::string& value) {
   const std::string text = Trim(value);
@@ -261,9 +258,9 @@ struct TCharsetName {
   int Value;
 };
 constexpr TCharsetName kCharsets[] = {
-    {"ANSI_CHARSET", 0},       {"DEFAULT_CHARSET", 1},    {"MAC_CHARSET", 77},      {"GB2312_CHARSET", 134},
-    {"GREEK_CHARSET", 161},    {"TURKISH_CHARSET", 162},  {"ARABIC_CHARSET", 178},  {"BALTIC_CHARSET", 186},
-    {"RUSSIAN_CHARSET", 204},  {"EASTEUROPE_CHARSET", 238}, {"MAINLANG_CHARSET", 254},
+    {"ANSI_CHARSET", 0},      {"DEFAULT_CHARSET", 1},      {"MAC_CHARSET", 77},       {"GB2312_CHARSET", 134},
+    {"GREEK_CHARSET", 161},   {"TURKISH_CHARSET", 162},    {"ARABIC_CHARSET", 178},   {"BALTIC_CHARSET", 186},
+    {"RUSSIAN_CHARSET", 204}, {"EASTEUROPE_CHARSET", 238}, {"MAINLANG_CHARSET", 254},
 };
 }  // namespace
 

@@ -21,8 +21,7 @@ std::int32_t HexOrDecStrToInt(const std::string& text);
 // The UTF-8 text form: caption, text in and out (without a byte-order
 // mark), maximum length, font setting, read-only -> accepted. The default
 // opens the program's form.
-extern Hook<bool(const std::string& caption, std::string& text, int maxLength, const std::string& font,
-                 bool readOnly)>
+extern Hook<bool(const std::string& caption, std::string& text, int maxLength, const std::string& font, bool readOnly)>
     UTF8StringFormHook;
 // Sets the UTF-8 editor's font setting ("mode,font name" or a font name);
 // an empty text means "MS Sans Serif".

@@ -9,15 +9,15 @@
 #include <memory>
 
 #include "core/localize.h"
+#include "core/stdtypes.h"
+#include "core/vqclass.h"
 #include "inspector/propreg.h"
+#include "rtl/classes.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
-#include "rtl/classes.h"
 #include "rtl/inifiles.h"
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
-#include "core/stdtypes.h"
-#include "core/vqclass.h"
 #include "rtl/variant.h"
 
 namespace vq {
@@ -183,10 +183,10 @@ struct TColourName {
   std::int32_t Value;
 };
 constexpr TColourName kColourNames[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000},  {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},  {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+    {"clBlack", 0x000000},  {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},   {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
 };
 constexpr const char* kCustomColoursSection = "Custom Colors";
 }  // namespace
@@ -214,7 +214,8 @@ void TvqColorProperty::ButtonClick(TEditInfo& info) {
   std::unique_ptr<TIniFile> ini;
   if (!file.empty()) {
     ini = std::make_unique<TIniFile>(file);
-    for (char c = 'A'; c <= 'P'; ++c) custom.push_back(ini->ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
+    for (char c = 'A'; c <= 'P'; ++c)
+      custom.push_back(ini->ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
   }
   std::int32_t colour = std::int32_t(GetOrdValue());
   const bool ok = ColorDialogHook(colour, custom);
@@ -443,8 +444,8 @@ bool ApplySubstitution(const std::string& mask, const std::string& text, std::st
   pcre2_set_depth_limit(context.get(), 1000);
   std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match(
       pcre2_match_data_create_from_pattern(code.get(), nullptr), pcre2_match_data_free);
-  const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(),
-                             context.get());
+  const int rc =
+      pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, match.get(), context.get());
   if (rc < 0) return false;
   std::string out(text.size() * 2 + replacement.size() + 64, '\0');
   PCRE2_SIZE outLength = out.size();
@@ -824,15 +825,18 @@ void TvqOtherItemProperty::GetProperties(TObject* owner, const TvqGetPropEditPro
   auto listed = [](const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameText(n, name); });
   };
-  GetComponentProperties(owner, this, objects, [&](TvqPropertyEditor* editor) {
-    const std::string name = editor->Name();
-    if (listed(hidden_, name) || (hasShown_ && !listed(shown_, name))) {
-      delete editor;
-      return;
-    }
-    children_.push_back(editor);
-    proc(editor);
-  }, kinds);
+  GetComponentProperties(
+      owner, this, objects,
+      [&](TvqPropertyEditor* editor) {
+        const std::string name = editor->Name();
+        if (listed(hidden_, name) || (hasShown_ && !listed(shown_, name))) {
+          delete editor;
+          return;
+        }
+        children_.push_back(editor);
+        proc(editor);
+      },
+      kinds);
 }
 
 }  // namespace vq
