@@ -20,6 +20,7 @@
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/workmodules.h"
+#include "inspector/inspectorstartup.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
 #include "refs/netreader.h"
@@ -356,6 +357,7 @@ void InitManagerHooks() {
     ShutdownReferences();
   });
   InstallEditorAnswers();
+  InstallPropertyEditing();
   PreparationHook.Set(&PrepareManagerAfterLoad);
   LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are

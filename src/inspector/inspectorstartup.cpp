@@ -1,0 +1,16 @@
+#include "inspector/inspectorstartup.h"
+
+#include "core/localize.h"
+#include "inspector/propaliases.h"
+#include "inspector/propedit.h"
+#include "inspector/propreg.h"
+
+namespace vq {
+
+void InstallPropertyEditing() {
+  RegisterStandardPropertyEditors();
+  PropertyParametersHook.Set(&GetClassInfoPropertyParameters);
+  AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
+}
+
+}  // namespace vq
