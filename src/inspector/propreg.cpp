@@ -259,11 +259,22 @@ void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, c
   lists.resize(size_t(n));
   lists[0] = candidates;
   if (n > 1) {
-    for (int j = 0; j < n; ++j) {
+    // Objects of the first object's class hold the same records (custom
+    // properties aside), so only the others are intersected entry by entry.
+    const TClass firstClass = first->ClassType();
+    std::vector<const TPropInfo*> firstFull;
+    GetObjectPropInfoList(first, kinds, firstFull);
+    for (int j = 1; j < n; ++j) {
       GetObjectPropInfoList(objects.GetItem(j), kinds, lists[size_t(j)]);
-      Intersect(candidates, lists[size_t(j)]);
+      if (objects.GetItem(j)->ClassType() != firstClass || lists[size_t(j)] != firstFull)
+        Intersect(candidates, lists[size_t(j)]);
     }
-    for (int j = 0; j < n; ++j) Intersect(lists[size_t(j)], candidates);
+    for (int j = 1; j < n; ++j) {
+      if (lists[size_t(j)] == firstFull)
+        lists[size_t(j)] = candidates;
+      else
+        Intersect(lists[size_t(j)], candidates);
+    }
     lists[0] = candidates;
   }
   const TClass firstClass = first->ClassType();
