@@ -15,6 +15,7 @@
 #include "core/rpc.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "inspector/inspectorview.h"
 #include "inspector/objinspector.h"
 #include "kernel/net_support.h"
 #include "refload/refloader.h"
@@ -160,6 +161,12 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
             "  PriceMode = pmPerPiece\n"
             "  Status = rsActive\n");
   EXPECT_EQ(inspector.HeaderText(), "1 TVQ7MenuItem selected");
+  {
+    tvqObjectInspector view(inspector);
+    view.resize(520, 900);
+    view.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_dish"));
+  }
 
   // The whole menu: values the dishes differ in show empty cells, shared
   // ones their value; the same rows as for one dish.
@@ -174,6 +181,12 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
             "  PriceMode = pmPerPiece\n"
             "  Status = rsActive\n");
   EXPECT_EQ(inspector.HeaderText(), "320 TVQ7MenuItem selected");
+  {
+    tvqObjectInspector view(inspector);
+    view.resize(520, 900);
+    view.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "inspector_selection"));
+  }
 
   // A text every dish holds writes nothing; a typed one reaches every dish.
   EXPECT_FALSE(inspector.CommitValue(inspector.FindRow("Status"), "rsActive"));

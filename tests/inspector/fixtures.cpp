@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include "domain/enumcaptions.h"
+#include "inspector/propreg.h"
 
 using namespace vq::test;
 
@@ -39,7 +40,19 @@ VQ_PROP(Name, &TOther::FName, &TOther::FName);
 VQ_PROP(OnChange, &TOther::FOnChange, &TOther::FOnChange);
 VQ_END_CLASS
 
+VQ_BEGIN_CLASS(TFormSample)
+VQ_PROP(Note, &TFormSample::FNote, &TFormSample::FNote);
+VQ_END_CLASS
+
 namespace vq::test {
+
+void RegisterFormSample() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterPropertyEditor(TypeInfoOf<std::string>(), TFormSample::StaticClass(), "Note",
+                         TvqStringPropertyWithFormEdit::StaticEditorClass());
+}
 
 void RegisterSampleCaptions() {
   static bool done = false;

@@ -73,6 +73,14 @@ class TOther : public TPersistent {
   TNotifyEvent FOnChange;
 };
 
+// A note edited in the string form (its registration serves this class only).
+class TFormSample : public TPersistent {
+  VQ_OBJECT(TFormSample, TPersistent)
+ public:
+  std::string FNote;
+};
+void RegisterFormSample();
+
 // Binds an editor of class E to the property of each object.
 template <class E>
 std::unique_ptr<E> Bind(const std::vector<TObject*>& objects, const std::string& prop,

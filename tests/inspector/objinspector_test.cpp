@@ -11,12 +11,7 @@
 namespace vq::test {
 namespace {
 
-// Classes whose registrations no other test sees.
-class TFormSample : public TPersistent {
-  VQ_OBJECT(TFormSample, TPersistent)
- public:
-  std::string FNote;
-};
+// A class whose registrations no other test sees.
 class TDragSample : public TPersistent {
   VQ_OBJECT(TDragSample, TPersistent)
  public:
@@ -164,12 +159,7 @@ TEST(Inspector, CancelledDialogReportsTheTentativeMode) {
     return false;
   });
   // A string row with a form: a dialog attribute, so the button opens it.
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    RegisterPropertyEditor(TypeInfoOf<std::string>(), TFormSample::StaticClass(), "Note",
-                           TvqStringPropertyWithFormEdit::StaticEditorClass());
-  }
+  RegisterFormSample();
   TFormSample sample;
   sample.FNote = "kept";
   inspector.Aliases().SetAsText("Note=Lines");
@@ -296,10 +286,6 @@ TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {
 }  // namespace vq::test
 
 using vq::test::TDragSample;
-using vq::test::TFormSample;
-VQ_BEGIN_CLASS(TFormSample)
-VQ_PROP(Note, &TFormSample::FNote, &TFormSample::FNote);
-VQ_END_CLASS
 VQ_BEGIN_CLASS(TDragSample)
 VQ_PROP(First, &TDragSample::FFirst, &TDragSample::FFirst);
 VQ_PROP(Second, &TDragSample::FSecond, &TDragSample::FSecond);
