@@ -2,6 +2,7 @@
 
 #include "core/localize.h"
 #include "inspector/propaliases.h"
+#include "inspector/propapplies.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 
@@ -10,6 +11,7 @@ namespace vq {
 void InstallPropertyEditing() {
   RegisterStandardPropertyEditors();
   PropertyParametersHook.Set(&GetClassInfoPropertyParameters);
+  EditablePropertyHook.Set(&PropertyApplies);
   AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
 }
 

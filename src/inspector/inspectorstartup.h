@@ -1,6 +1,7 @@
 // The start-up wiring of property editing: the standard and scalar editors
-// registered, and the property-parameters hook answered from the class
-// infos' restrictions. The program's start-up routine calls it once.
+// registered, the property-parameters hook answered from the class infos'
+// restrictions, and the editable-property hook answered by the
+// applicability rule. The program's start-up routine calls it once.
 #pragma once
 
 namespace vq {
