@@ -10,13 +10,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "core/rpc.h"
+#include "domain/aliases.h"
+#include "domain/classinfos.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "inspector/inspectorview.h"
+#include "inspector/inspsettings.h"
 #include "inspector/objinspector.h"
+#include "inspector/propaliases.h"
 #include "kernel/net_support.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
@@ -196,6 +201,74 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   const TPropInfo* comment = TVQ7MenuItem::StaticClass()->FindProperty("Comment");
   for (TObject* dish : dishes_) ASSERT_EQ(GetStrProp(dish, comment), "Spicy");
   EXPECT_EQ(Lines(inspector.Dump(), {"Comment"}), "  Comment = Spicy\n");
+}
+
+// Creates an item in a collection, fills it and posts it to the server.
+template <class T>
+T* PostNew(std::int32_t refNo, std::int32_t ident, const std::function<void(T*)>& fill) {
+  TReferentCollection* collection = CollectionByRefNo(refNo);
+  if (!collection) return nullptr;
+  auto* item = ObjectAs<T>(static_cast<TObject*>(collection->CreateNewItem(ident)));
+  if (!item) return nullptr;
+  fill(item);
+  item->Post();
+  return item;
+}
+
+TEST_F(DemoChain, ARenamedCaptionIsSavedToTheServerAndShowsInTheInspector) {
+  // Language 1, the menu items' class info and the aliases of every type.
+  ASSERT_NE(PostNew<TAliasLanguage>(kAliasLanguagesRefNo, 1, [](TAliasLanguage* l) { l->FName = String20("English"); }),
+            nullptr);
+  TClassInfoItem* info = PostNew<TClassInfoItem>(
+      96, kMenuItemsRefNo * 256 + 1, [](TClassInfoItem* i) { i->SetNameOfClass(String32("TVQ7MenuItem")); });
+  ASSERT_NE(info, nullptr);
+  ASSERT_EQ(FindClassInfo(TVQ7MenuItem::StaticClass()), info);
+  ASSERT_NE(PostNew<TAlias>(kAliasesRefNo, 0,
+                            [](TAlias* a) {
+                              a->SetLanguage(TLinkToAliasLanguage(1));
+                              a->FClassRef = 0;
+                              a->SetAliasText("[Main=Main data]\nName=Name\nComment=Comment//free text");
+                            }),
+            nullptr);
+
+  // The level of the menu items in language 1, edited against the level of every type.
+  TvqAliasGroupRec rec;
+  rec.ClassType = TVQ7MenuItem::StaticClass();
+  ASSERT_TRUE(QueryAliasGroup(rec));
+  TvqAliases reference, edited;
+  ApplyAliasGroup(reference, rec.ClassType, rec, nullptr);
+  ApplyAliasGroup(edited, rec.ClassType, rec, nullptr);
+  TvqInspectorSettingsModel settings;
+  settings.Load(reference, edited, false);
+  settings.SetText(false, "Name", TvqInspectorSettingsModel::colCaption, "Dish");
+  auto store = [&](const std::string& text) {
+    auto* aliases = ObjectAs<TAliases>(CollectionByRefNo(kAliasesRefNo));
+    TAlias* level = aliases->FindAlias(1, info->GetIdent());
+    if (!level) {
+      level = ObjectAs<TAlias>(static_cast<TObject*>(aliases->CreateNewItem(0)));
+      level->SetLanguage(TLinkToAliasLanguage(1));
+      level->FClassRef = info->GetIdent();
+    } else {
+      level->BeginEdit();
+    }
+    level->SetAliasText(text);
+    level->Post();
+  };
+  ASSERT_TRUE(settings.Save(store, [](const std::string& q) -> bool { throw Exception(q); }));
+  TAlias* saved = ObjectAs<TAliases>(CollectionByRefNo(kAliasesRefNo))->FindAlias(1, info->GetIdent());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->GetAliasText(), "[Main]\nName=Dish");
+  EXPECT_TRUE(saved->HasFlag(TReferentItem::rfWritten));
+
+  // The inspector's captions and bands come from the levels.
+  std::string caption;
+  GetPropertyAliasCaption(dishes_[0], "Name", caption);
+  EXPECT_EQ(caption, "Dish");
+  TvqInspectorModel inspector;
+  ASSERT_TRUE(QueryAliasGroup(rec));  // the levels again, the saved one among them
+  ApplyAliasGroup(inspector.Aliases(), rec.ClassType, rec, nullptr);
+  inspector.SetInspectedObject(dishes_[0]);
+  EXPECT_EQ(Lines(inspector.Dump(), {"[Main", "Dish", "Comment"}), "[Main data]\n  Comment = \n  Dish = Starters #1\n");
 }
 
 }  // namespace
