@@ -285,6 +285,9 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   row->AuxHelp = item ? item->AuxHelp : std::string();
   row->Options = item ? item->Options : TvqAliasOptions{aoEnabled, aoVisible};
   row->Editor = editor;
+  // Rows of one settings class and key share their in-place settings.
+  row->Settings = GetEditPropertiesClass(editor, true);
+  editor->GetEditorKey(row->SettingsKey);
   row->Bound = true;
   row->VolatileChildren = editor->GetAttribute(paVolatileSubProps);
   row->DragKind = editor->GetAttribute(paValueDrag) ? 2 : editor->GetAttribute(paNotMovable) ? 1 : 0;
@@ -579,12 +582,7 @@ void TvqInspectorModel::ButtonClick(TvqInspectorRow* row, int buttonIndex) {
 bool TvqInspectorModel::CanDropValue(TvqInspectorRow* from, TvqInspectorRow* to) const {
   if (!from || !to || from == to || from->DragKind != 2 || to->DragKind != 2) return false;
   if (from->Kind != TvqRowKind::Property || to->Kind != TvqRowKind::Property) return false;
-  TvqEditPropertiesClass a = GetEditPropertiesClass(from->Editor, true);
-  TvqEditPropertiesClass b = GetEditPropertiesClass(to->Editor, true);
-  std::string ka, kb;
-  from->Editor->GetEditorKey(ka);
-  to->Editor->GetEditorKey(kb);
-  return a == b && ka == kb;
+  return from->Settings == to->Settings && from->SettingsKey == to->SettingsKey;
 }
 
 bool TvqInspectorModel::DragValue(TvqInspectorRow* from, TvqInspectorRow* to) {

@@ -48,7 +48,9 @@ struct TvqInspectorRow {
   bool HasValue = false;
   std::string Value;
   bool ValueChanged = true;
-  TvqEditPropertiesClass Settings = nullptr;  // the cached in-place settings
+  // The in-place settings class and key, looked up once per row; rows with
+  // the same pair share one cell editor configuration.
+  TvqEditPropertiesClass Settings = nullptr;
   std::string SettingsKey;
   int Level() const;
 };

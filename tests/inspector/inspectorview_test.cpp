@@ -4,10 +4,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
+#include <QTreeWidget>
 
+#include "domain/manuser.h"
 #include "fixtures.h"
 #include "inspector/inspectorview.h"
+#include "inspector/inspsettings.h"
+#include "inspector/inspsettingsview.h"
 #include "inspector/objinspector.h"
 #include "ui/ui_fixture.h"
 
@@ -163,6 +168,39 @@ TEST_F(InspectorView, ACancelledDialogReportsTheTentativeMode) {
   model.OnRowsChanged = [&] { ++refreshes; };
   RunLoopUntil([&] { return refreshes > 0; });
   EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(InspectorView, InspectorSettingsPages) {
+  TManUserInfo saved;
+  saved.Assign(&CurrentManUser());
+  CurrentManUser().GetPrivileges()->Include(5);
+  CurrentManUser().GetPrivileges()->Include(1);
+  TvqAliases reference, edited;
+  reference.SetAsText("[Main=Main data]\nName=Dish name\nPrice=Sale price//per unit\n[Extra=More]\nComment\n");
+  edited.SetAsText("[Main=Main data]\nName=Meal\nPrice=Sale price//per unit\n[Extra=More]\nComment\n");
+  TvqInspectorSettingsModel model;
+  model.Load(reference, edited, false);
+  TfmInspectorSettings window(model);
+  window.resize(640, 420);
+  window.show();
+  QTreeWidgetItem* main = window.TextTree()->topLevelItem(0);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->text(1), "Main data");
+  EXPECT_TRUE(main->child(0)->font(1).bold());  // "Meal" differs from "Dish name"
+  EXPECT_FALSE(main->child(1)->font(1).bold());
+  // Emptying the caption brings the inherited one back.
+  main->child(0)->setText(1, "");
+  EXPECT_EQ(model.Edited().FindProp("Name")->Caption, "Dish name");
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_text"));
+
+  window.Pages()->setCurrentIndex(1);
+  QTreeWidgetItem* name = window.RightsTree()->topLevelItem(0);
+  ASSERT_NE(name, nullptr);
+  name->setCheckState(2, Qt::Unchecked);  // not viewable: not editable either
+  EXPECT_EQ(model.Edited().FindProp("Name")->Options, TvqAliasOptions{});
+  EXPECT_EQ(window.RightsTree()->topLevelItem(0)->checkState(1), Qt::Unchecked);
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_rights"));
+  CurrentManUser().Assign(&saved);
 }
 
 }  // namespace
