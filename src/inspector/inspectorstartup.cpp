@@ -11,6 +11,7 @@
 #include "inspector/propapplies.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
+#include "inspector/stdeditors.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
@@ -65,6 +66,8 @@ void InstallPropertyEditing() {
   PropertyParametersHook.Set(&GetClassInfoPropertyParameters);
   EditablePropertyHook.Set(&PropertyApplies);
   AliasGroupHook.Set(&DomainAliasGroup);
+  // The colour dialog's custom colours travel with the user's settings file.
+  CustomColoursFileHook.Set([] { return std::string("user.ini"); });
   AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
 }
 

@@ -211,9 +211,9 @@ void TvqColorProperty::ButtonClick(TEditInfo& info) {
   if (info.ButtonIndex != 1) return;
   const std::string file = CustomColoursFileHook();
   std::vector<std::string> custom;
-  std::unique_ptr<TIniFile> ini;
+  std::unique_ptr<TMemIniFile> ini;
   if (!file.empty()) {
-    ini = std::make_unique<TIniFile>(file);
+    ini = std::make_unique<TMemIniFile>(file);
     for (char c = 'A'; c <= 'P'; ++c)
       custom.push_back(ini->ReadString(kCustomColoursSection, std::string("Color") + c, "FFFFFF"));
   }
@@ -222,6 +222,7 @@ void TvqColorProperty::ButtonClick(TEditInfo& info) {
   if (ini) {
     for (size_t i = 0; i < custom.size() && i < 16; ++i)
       ini->WriteString(kCustomColoursSection, std::string("Color") + char('A' + i), custom[i]);
+    ini->UpdateFile();
   }
   if (ok) SetValue(IntToStr(colour));
 }

@@ -5,7 +5,11 @@
 #include "fixtures.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
+#include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
+#include "support/tempfolder.h"
+
+#include <filesystem>
 
 namespace vq::test {
 namespace {
@@ -258,6 +262,39 @@ TEST(StandardEditors, StringLimitsAndKeys) {
   StringFormHook.Set([](const std::string&, std::string& text, int, bool) { return text = " new ", true; });
   withForm->ButtonClick(info);
   EXPECT_EQ(s.FName, "new");
+}
+
+TEST(StandardEditors, ColourDialogKeepsCustomColoursInTheSettingsFile) {
+  TTempFolder folder;
+  const std::string file = folder.File("user.ini");
+  CustomColoursFileHook.Set([&] { return file; });
+  ColorDialogHook.Set([](std::int32_t& colour, std::vector<std::string>& custom) {
+    EXPECT_EQ(custom.size(), 16u);
+    custom[0] = "00FF00";
+    colour = 255;
+    return false;  // cancelled: nothing set, the custom colours still kept
+  });
+  TSample s;
+  auto colour = Bind<TvqColorProperty>({&s}, "Count");
+  TEditInfo info;
+  info.ButtonIndex = 0;
+  colour->ButtonClick(info);  // only button 1 opens the dialog
+  EXPECT_FALSE(std::filesystem::exists(file));
+  info.ButtonIndex = 1;
+  colour->ButtonClick(info);
+  EXPECT_EQ(s.FCount, 0);
+  EXPECT_EQ(TMemIniFile(file).ReadString("Custom Colors", "ColorA", ""), "00FF00");
+  ColorDialogHook.Set([](std::int32_t& colour, std::vector<std::string>& custom) {
+    EXPECT_EQ(custom[0], "00FF00");
+    colour = 255;
+    return true;
+  });
+  colour->ButtonClick(info);
+  EXPECT_EQ(s.FCount, 255);
+  colour->SetValue("clRed");
+  EXPECT_EQ(s.FCount, 255);
+  colour->SetValue("");
+  EXPECT_EQ(s.FCount, 0);
 }
 
 TEST(StandardEditors, MultiStringSelection) {
