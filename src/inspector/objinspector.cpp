@@ -769,10 +769,6 @@ class TMemoryLayoutStore : public TLayoutStore {
   std::map<std::string, int>& values_;
 };
 
-std::map<std::string, int>& MemoryLayout(const void* owner) {
-  static std::map<const void*, std::map<std::string, int>> layouts;
-  return layouts[owner];
-}
 }  // namespace
 
 void TvqInspectorModel::StoreLayoutTo(const std::string& fileName, const std::string& key) {
@@ -791,7 +787,7 @@ void TvqInspectorModel::StoreLayout() {
   const std::string key = LayoutKey();
   if (key.empty() || top_.empty()) return;
   if (!StorageFile.empty()) return StoreLayoutTo(StorageFile, key);
-  TMemoryLayoutStore store(MemoryLayout(this));
+  TMemoryLayoutStore store(memoryLayout_);
   WriteLayout(store, key, HeaderWidth, ValueWidth, top_);
 }
 
@@ -799,7 +795,7 @@ void TvqInspectorModel::RestoreLayout() {
   const std::string key = LayoutKey();
   if (key.empty()) return;
   if (!StorageFile.empty()) return RestoreLayoutFrom(StorageFile, key);
-  TMemoryLayoutStore store(MemoryLayout(this));
+  TMemoryLayoutStore store(memoryLayout_);
   ReadLayout(store, key, HeaderWidth, ValueWidth, top_);
   Reflatten();
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,7 +157,6 @@ class TvqInspectorModel {
   void FindPropertyAlias(const std::string& propName, TvqBandItem*& band, TvqPropItem*& prop);
 
  private:
-  struct TViewState;
   void Refresh();
   void Rebuild();
   void UpdateRows(bool rebind);
@@ -200,7 +200,8 @@ class TvqInspectorModel {
   std::vector<std::string> savedPath_;
   std::vector<TClass> savedClasses_;
   int savedTop_ = -1;
-  std::string memoryLayout_;
+  // The layout when no storage file is set: "section\nkey" -> value.
+  std::map<std::string, int> memoryLayout_;
 };
 
 }  // namespace vq

@@ -280,6 +280,16 @@ TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {
   inspector.SetInspectedObject(&a);
   EXPECT_EQ(inspector.HeaderWidth, 321);
   EXPECT_EQ(rebuilds, 3);
+
+  // Without a file the layout is kept in the inspector itself.
+  TvqInspectorModel memory;
+  memory.OnFillClassesList = inspector.OnFillClassesList;
+  memory.SetInspectedObject(&a);
+  memory.FindRow("Kinds")->Expanded = true;
+  memory.SetInspectedObject(&c);
+  EXPECT_FALSE(memory.FindRow("Kinds")->Expanded);
+  memory.SetInspectedObject(&b);
+  EXPECT_TRUE(memory.FindRow("Kinds")->Expanded);
 }
 
 }  // namespace
