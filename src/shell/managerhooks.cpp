@@ -24,6 +24,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
+#include "inspector/inspectorstartup.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -376,6 +377,7 @@ void InitManagerHooks() {
     ShutdownReferences();
   });
   InstallEditorAnswers();
+  InstallPropertyEditing();
   PreparationHook.Set(&PrepareManagerAfterLoad);
   LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are
