@@ -162,7 +162,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
             "  CategPath = Starters [ro]\n"
             "  Comment = \n"
             "  ItemIdent = 1 [ro]\n"
-            "  Name = Starters #1\n"
+            "  Name = Bruschetta\n"
             "  PriceMode = pmPerPiece\n"
             "  Status = rsActive\n");
   EXPECT_EQ(inspector.HeaderText(), "1 TVQ7MenuItem selected");
@@ -268,7 +268,7 @@ TEST_F(DemoChain, ARenamedCaptionIsSavedToTheServerAndShowsInTheInspector) {
   ASSERT_TRUE(QueryAliasGroup(rec));  // the levels again, the saved one among them
   ApplyAliasGroup(inspector.Aliases(), rec.ClassType, rec, nullptr);
   inspector.SetInspectedObject(dishes_[0]);
-  EXPECT_EQ(Lines(inspector.Dump(), {"[Main", "Dish", "Comment"}), "[Main data]\n  Comment = \n  Dish = Starters #1\n");
+  EXPECT_EQ(Lines(inspector.Dump(), {"[Main", "Dish", "Comment"}), "[Main data]\n  Comment = \n  Dish = Bruschetta\n");
 }
 
 }  // namespace
