@@ -21,8 +21,12 @@ set(VQ_PCH_QT
   <QMdiSubWindow> <QPainter> <QPointer> <QPushButton> <QString> <QTimer> <QVBoxLayout> <QWidget>)
 set(VQ_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# Precompiled headers: GCC only. Clang's need their own ccache settings and the
-# one clang build (the fuzz targets) is small.
+# Precompiled headers: GCC only. GCC 12 may then report false -Warray-bounds or
+# -Wstringop-overflow warnings in standard code inlined into a unit that it keeps
+# quiet about when the headers are read as text: such a unit sets the source
+# property SKIP_PRECOMPILE_HEADERS (see src/refs/CMakeLists.txt). Clang's
+# precompiled headers need ccache settings of their own, and the one clang build
+# (the fuzz targets) is small.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND VQ_PCH)
   set(VQ_USE_PCH ON)
 else()
