@@ -35,7 +35,9 @@ TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWi
     model_.SetText(group, item->text(0).toStdString(),
                    column == 1 ? TvqInspectorSettingsModel::colCaption : TvqInspectorSettingsModel::colDescription,
                    item->text(column).toStdString());
-    Reload();
+    // The item that changed is still inside its own setData: rebuild after it returns.
+    QMetaObject::invokeMethod(
+        this, [this] { Reload(); }, Qt::QueuedConnection);
   });
 
   auto* rightsPage = new QWidget;
@@ -70,7 +72,8 @@ TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWi
     if (loading_ || column == 0) return;
     model_.SetOption(false, item->data(0, Qt::UserRole).toString().toStdString(), column == 1 ? aoEnabled : aoVisible,
                      item->checkState(column) == Qt::Checked);
-    LoadRights();
+    QMetaObject::invokeMethod(
+        this, [this] { LoadRights(); }, Qt::QueuedConnection);
   });
   Reload();
 }

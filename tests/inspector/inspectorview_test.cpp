@@ -190,6 +190,7 @@ TEST_F(InspectorView, InspectorSettingsPages) {
   EXPECT_FALSE(main->child(1)->font(1).bold());
   // Emptying the caption brings the inherited one back.
   main->child(0)->setText(1, "");
+  QCoreApplication::processEvents();  // the tree is rebuilt once the edit has returned
   EXPECT_EQ(model.Edited().FindProp("Name")->Caption, "Dish name");
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_text"));
 
@@ -197,6 +198,7 @@ TEST_F(InspectorView, InspectorSettingsPages) {
   QTreeWidgetItem* name = window.RightsTree()->topLevelItem(0);
   ASSERT_NE(name, nullptr);
   name->setCheckState(2, Qt::Unchecked);  // not viewable: not editable either
+  QCoreApplication::processEvents();
   EXPECT_EQ(model.Edited().FindProp("Name")->Options, TvqAliasOptions{});
   EXPECT_EQ(window.RightsTree()->topLevelItem(0)->checkState(1), Qt::Unchecked);
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_rights"));

@@ -131,7 +131,7 @@ TEST_F(RefVersionsTest, AVersionArrivingWhileTheTimedOutWaiterRetakesTheBatonCou
   while (TasksWaitingForBaton() == 0) std::this_thread::yield();
   c->SetVersion(5);
   EXPECT_TRUE(c->VersionWaiters.empty());
-  const TTaskSignal done = Expect(kDone);
+  const TTaskSignal done = Expect(kVersionsDone);
   EXPECT_EQ(done.Param1, kReached);
   EXPECT_EQ(c->Reloads, 0) << "a reached version needs no reload";
   EXPECT_EQ(log_->Count("Version waiting timed out"), 0);
