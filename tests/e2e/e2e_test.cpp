@@ -349,9 +349,11 @@ TEST_F(EndToEnd, TheServerLogsAtItsLevelAndRotatesAtItsSize) {
   }
   EXPECT_TRUE(std::filesystem::exists(folder_.File("detail.tx1"))) << "a start writes more than 20000 bytes";
   EXPECT_FALSE(std::filesystem::exists(folder_.File("detail.tx3")));
+  // The log's writer thread cuts the file at the first batch that takes it past
+  // LogSize; under load one batch can hold all that the 1 MiB queue took in.
   for (const char* name : {"detail.log", "detail.tx1", "detail.tx2"})
     if (std::filesystem::exists(folder_.File(name))) {
-      EXPECT_LE(std::filesystem::file_size(folder_.File(name)), 2 * 20000u) << name;
+      EXPECT_LE(std::filesystem::file_size(folder_.File(name)), 20000u + (1u << 20)) << name;
     }
   EXPECT_NE(all.find(" L6 "), std::string::npos) << "detail lines at level 1";
   StartServer();
