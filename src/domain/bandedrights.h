@@ -8,13 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "domain/aliasoptions.h"
 #include "refs/refcollection.h"
 
 namespace vq {
 
-VQ_ENUM(TvqAliasOption, aoEnabled, aoVisible);
-VQ_SET(TvqAliasOptions, TvqAliasOption);
-VQ_ENUM(TvqBandBehavior, bbStored, bbAutoExpand, bbAutoCollapse);
 VQ_ENUM(TvqChangeFlag, cfBehavior);
 VQ_SET(TvqChangeFlags, TvqChangeFlag);
 

@@ -162,7 +162,10 @@ void AddStandardLogging() {
   TClassInfos* infos = ClassInfosCollection();
   for (int32_t i = 0; infos && i < infos->GetCount(); ++i) {
     auto* info = static_cast<TClassInfoItem*>(infos->GetItem(i));
-    for (const char* name : {"Name", "AltName", "Code", "Status"}) info->List(ciplCompLog).Add(name);
+    // Each name once: a copy served by a server that added them already
+    // must not get them twice.
+    for (const char* name : {"Name", "AltName", "Code", "Status"})
+      if (!Holds(info->List(ciplCompLog), name)) info->List(ciplCompLog).Add(name);
     if (!Holds(info->List(ciplLog), "AssignChildsOnServer")) info->List(ciplLog).Add("AssignChildsOnServer");
   }
 }

@@ -148,10 +148,11 @@ std::string TvqInspectorSettingsModel::LevelAliasText() const {
     for (int p = 0; p < edited_.PropertyCount(); ++p) {
       const TvqPropItem& prop = edited_.Property(p);
       if (prop.Band != band.Name || Hidden(prop.Name)) continue;
+      // A property only this level names is written whole: leaving it out
+      // would drop it from the level at every save.
       const TvqPropItem* ref = reference_.FindProp(prop.Name);
-      if (!ref) continue;
-      const bool differs =
-          Differs(false, prop.Name, colCaption) || Differs(false, prop.Name, colDescription) || ref->Band != prop.Band;
+      const bool differs = !ref || Differs(false, prop.Name, colCaption) || Differs(false, prop.Name, colDescription) ||
+                           ref->Band != prop.Band;
       if (!differs) continue;
       if (!headerWritten) lines.push_back(header);
       lines.push_back(prop.Name + parts(false, prop.Name, prop) + help(false, prop.Name, prop));

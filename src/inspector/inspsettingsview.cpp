@@ -1,16 +1,20 @@
 #include "inspector/inspsettingsview.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "core/localize.h"
 #include "inspector/inspsettings.h"
+#include "inspector/inspsettingsctl.h"
 
 namespace vq {
 
@@ -21,8 +25,18 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
+  Build();
+}
+
+TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsController& controller, QWidget* parent)
+    : QWidget(parent), model_(controller.Model()), controller_(&controller) {
+  Build();
+}
+
+void TfmInspectorSettings::Build() {
   setWindowTitle(Tr("Inspector Settings"));
   auto* layout = new QVBoxLayout(this);
+  if (controller_) BuildToolBar();
   pages_ = new QTabWidget(this);
   layout->addWidget(pages_);
 
@@ -62,7 +76,7 @@ TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWi
   auto groupOption = [this](TvqAliasOption option) {
     return [this, option](bool on) {
       if (loading_ || !groups_->currentItem()) return;
-      model_.SetOption(true, groups_->currentItem()->data(Qt::UserRole).toString().toStdString(), option, on);
+      SetOption(true, groups_->currentItem()->data(Qt::UserRole).toString().toStdString(), option, on);
       LoadRights();
     };
   };
@@ -70,15 +84,109 @@ TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWi
   connect(viewable_, &QCheckBox::toggled, this, groupOption(aoVisible));
   connect(rights_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
     if (loading_ || column == 0) return;
-    model_.SetOption(false, item->data(0, Qt::UserRole).toString().toStdString(), column == 1 ? aoEnabled : aoVisible,
-                     item->checkState(column) == Qt::Checked);
+    SetOption(false, item->data(0, Qt::UserRole).toString().toStdString(), column == 1 ? aoEnabled : aoVisible,
+              item->checkState(column) == Qt::Checked);
     QMetaObject::invokeMethod(
         this, [this] { LoadRights(); }, Qt::QueuedConnection);
   });
+  if (controller_) {
+    status_ = new QLabel(this);
+    layout->addWidget(status_);
+    connect(text_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+      const bool property = item && item->parent();
+      status_->setText(property ? Q(controller_->StatusText(item->text(0).toStdString())) : QString());
+    });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+      if (loading_) return;
+      const auto page = index == 0 ? TvqInspectorSettingsController::pgText : TvqInspectorSettingsController::pgRights;
+      if (!controller_->SetPage(page)) {
+        loading_ = true;
+        pages_->setCurrentIndex(controller_->Page() == TvqInspectorSettingsController::pgText ? 0 : 1);
+        loading_ = false;
+      }
+      Reload();
+    });
+  }
   Reload();
 }
 
+void TfmInspectorSettings::BuildToolBar() {
+  auto* bar = new QToolBar(Tr("Toolbar"), this);
+  layout()->addWidget(bar);
+  previous_ = bar->addAction(Tr("Previous Level"), this, [this] {
+    controller_->PreviousLevel();
+    Reload();
+  });
+  next_ = bar->addAction(Tr("Next Level"), this, [this] {
+    controller_->NextLevel();
+    Reload();
+  });
+  save_ = bar->addAction(Tr("&Save"), this, [this] {
+    controller_->Save();
+    Reload();
+  });
+  save_->setToolTip(Tr("Save changes"));
+  undo_ = bar->addAction(Tr("&Undo"), this, [this] {
+    controller_->Undo();
+    Reload();
+  });
+  undo_->setToolTip(Tr("Undo changes"));
+  bar->addSeparator();
+  auto selector = [&](const char* caption, const char* hint) {
+    bar->addWidget(new QLabel(Tr(caption) + " "));
+    auto* combo = new QComboBox;
+    combo->setToolTip(Tr(hint));
+    bar->addWidget(combo);
+    return combo;
+  };
+  languages_ = selector("Language", "Choose Language");
+  types_ = selector("Object Type", "Choose Object Type");
+  roles_ = selector("Role", "Choose Role");
+  // A cancelled save prompt puts the selector back on the level shown.
+  auto onChoice = [this](QComboBox* combo, bool (TvqInspectorSettingsController::*set)(std::int32_t)) {
+    connect(combo, &QComboBox::activated, this, [this, combo, set](int index) {
+      if (loading_) return;
+      (controller_->*set)(combo->itemData(index).toInt());
+      Reload();
+    });
+  };
+  onChoice(languages_, &TvqInspectorSettingsController::SetLanguage);
+  onChoice(types_, &TvqInspectorSettingsController::SetObjectType);
+  onChoice(roles_, &TvqInspectorSettingsController::SetRole);
+}
+
+void TfmInspectorSettings::FillSelectors() {
+  auto fill = [](QComboBox* combo, const std::vector<TvqInspectorSettingsController::TChoice>& choices,
+                 std::int32_t current) {
+    combo->clear();
+    for (const auto& choice : choices) {
+      combo->addItem(Q(choice.Caption), choice.Ident);
+      if (choice.Ident == current) combo->setCurrentIndex(combo->count() - 1);
+    }
+  };
+  fill(languages_, controller_->Languages(), controller_->Language());
+  fill(types_, controller_->ObjectTypes(), controller_->ObjectType());
+  fill(roles_, controller_->Roles(), controller_->Role());
+  roles_->setEnabled(controller_->Page() == TvqInspectorSettingsController::pgRights);
+  previous_->setEnabled(controller_->CanPreviousLevel());
+  next_->setEnabled(controller_->CanNextLevel());
+  save_->setEnabled(model_.Modified());
+  undo_->setEnabled(model_.Modified());
+}
+
+void TfmInspectorSettings::SetOption(bool group, const std::string& name, TvqAliasOption option, bool on) {
+  if (controller_)
+    controller_->SetRightsOption(group, name, option, on);
+  else
+    model_.SetOption(group, name, option, on);
+}
+
 void TfmInspectorSettings::Reload() {
+  if (controller_) {
+    loading_ = true;
+    FillSelectors();
+    loading_ = false;
+  }
   loading_ = true;
   text_->clear();
   QTreeWidgetItem* group = nullptr;
@@ -122,8 +230,13 @@ void TfmInspectorSettings::LoadRights() {
   const std::string name =
       groups_->currentItem() ? groups_->currentItem()->data(Qt::UserRole).toString().toStdString() : std::string();
   const TvqBandItem* band = edited.FindBand(name);
-  editable_->setChecked(band && band->Enabled());
-  viewable_->setChecked(band && band->Visible());
+  // A page that may not be edited shows both options unchecked.
+  const bool editable = band && (!controller_ || controller_->RightsEditable(name));
+  editable_->setEnabled(editable);
+  viewable_->setEnabled(editable);
+  rights_->setEnabled(editable);
+  editable_->setChecked(editable && band->Enabled());
+  viewable_->setChecked(editable && band->Visible());
   for (int p = 0; band && p < edited.PropertyCount(); ++p) {
     const TvqPropItem& prop = edited.Property(p);
     if (!SameText(prop.Band, band->Name)) continue;

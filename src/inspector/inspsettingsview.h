@@ -2,34 +2,61 @@
 // (groups and their properties with "System Name", "Caption" and
 // "Description", cells that differ from the reference in bold) and the
 // "Access Rights" page (groups, their "Editable"/"Viewable" options and
-// those of their properties), over TvqInspectorSettingsModel.
+// those of their properties), over TvqInspectorSettingsModel; over a
+// TvqInspectorSettingsController also the tool bar with the level buttons,
+// save and undo, the language, object type and role selectors, and the
+// status line naming where the focused property is declared.
 #pragma once
 
 #include <QWidget>
+#include <string>
+
+#include "domain/aliasoptions.h"
 
 class QTabWidget;
 class QTreeWidget;
 class QListWidget;
 class QCheckBox;
+class QComboBox;
+class QLabel;
+class QAction;
 
 namespace vq {
 
 class TvqInspectorSettingsModel;
+class TvqInspectorSettingsController;
 
 class TfmInspectorSettings : public QWidget {
   Q_OBJECT
  public:
   // Shows model, which must outlive the window.
   explicit TfmInspectorSettings(TvqInspectorSettingsModel& model, QWidget* parent = nullptr);
+  // Shows the controller's level, which must outlive the window.
+  explicit TfmInspectorSettings(TvqInspectorSettingsController& controller, QWidget* parent = nullptr);
   // Fills both pages from the model again.
   void Reload();
   QTabWidget* Pages() const { return pages_; }
   QTreeWidget* TextTree() const { return text_; }
   QTreeWidget* RightsTree() const { return rights_; }
+  QComboBox* ObjectTypes() const { return types_; }
+  QLabel* Status() const { return status_; }
 
  private:
+  void Build();
+  void BuildToolBar();
+  void FillSelectors();
   void LoadRights();
+  void SetOption(bool group, const std::string& name, TvqAliasOption option, bool on);
   TvqInspectorSettingsModel& model_;
+  TvqInspectorSettingsController* controller_ = nullptr;
+  QComboBox* languages_ = nullptr;
+  QComboBox* types_ = nullptr;
+  QComboBox* roles_ = nullptr;
+  QAction* previous_ = nullptr;
+  QAction* next_ = nullptr;
+  QAction* save_ = nullptr;
+  QAction* undo_ = nullptr;
+  QLabel* status_ = nullptr;
   QTabWidget* pages_;
   QTreeWidget* text_;
   QListWidget* groups_;

@@ -429,7 +429,7 @@ void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& re
   for (int i = 0; i < 4; ++i)
     if (rec.Entries[i]) last = i;
   for (int i = 0; i <= last; ++i)
-    if (rec.Entries[i]) aliases.Merge(*rec.Entries[i], &props, rec.Entries[i]->Translate, true);
+    if (rec.Entries[i]) aliases.Merge(*rec.Entries[i], cls ? &props : nullptr, rec.Entries[i]->Translate, true);
   if (completion) completion(cls, aliases);
 }
 

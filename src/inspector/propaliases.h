@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/aliasoptions.h"
 #include "rtl/forward.h"
 #include "rtl/hook.h"
 #include "rtl/set.h"
@@ -20,9 +21,6 @@
 
 namespace vq {
 
-VQ_ENUM(TvqAliasOption, aoEnabled, aoVisible);
-VQ_SET(TvqAliasOptions, TvqAliasOption);
-VQ_ENUM(TvqBandBehavior, bbStored, bbAutoExpand, bbAutoCollapse);
 VQ_ENUM(TvqComponentAliasGroup, cgAccessibility, cgAppearance, cgBehavior, cgConfigurations, cgData, cgLayout, cgMisc);
 
 class TvqAliases;
@@ -125,7 +123,8 @@ struct TvqAliasGroupRec {
 inline Hook<bool(TvqAliasGroupRec& rec)> AliasGroupHook{[](TvqAliasGroupRec&) { return false; }};
 bool QueryAliasGroup(TvqAliasGroupRec& rec);
 // Clears aliases and merges the class's entries in order (later ones win),
-// each only for the class's properties; then runs completion.
+// each only for the class's properties (every property without a class);
+// then runs completion.
 void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& rec,
                      const std::function<void(TClass, TvqAliases&)>& completion);
 // The caption of a property for an object in the current language; the name

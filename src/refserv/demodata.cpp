@@ -1,6 +1,9 @@
 #include "refserv/demodata.h"
 
 #include "core/errors.h"
+#include "domain/aliases.h"
+#include "domain/bandedrights.h"
+#include "domain/classinfos.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
@@ -146,6 +149,63 @@ void BuildModifiers(TDemoBuilder& b) {
       b.PostActive(item);
     }
   }
+}
+
+// What the inspectors show: English and German captions, the object types
+// whose captions a manager edits (dishes, currencies, employees), and the
+// rights that keep a dish's prices read-only for the waiters of restaurant 1.
+void BuildInspectorSettings(TDemoBuilder& b) {
+  const struct {
+    int32_t Ident;
+    const char* Name;
+    const char* Code;
+    const char* Dictionary;
+  } languages[] = {{1, "English", "ENG", "en-us"}, {2, "Deutsch", "GER", "de-de"}};
+  for (const auto& l : languages) {
+    auto* language = b.New<TAliasLanguage>(kAliasLanguagesRefNo, l.Ident);
+    language->FName = String20(l.Name);
+    language->FLangRes = String3(l.Code);
+    language->FLangRes2 = String5(l.Dictionary);
+    b.Post(language);
+  }
+  const struct {
+    int32_t RefNo;
+    const char* ClassName;
+    const char* Caption;
+  } types[] = {{kMenuItemsRefNo, "TVQ7MenuItem", "Dish"},
+               {kCurrenciesRefNo, "TCurrency", "Currency"},
+               {kEmployeesRefNo, "TEmployee", "Employee"}};
+  for (const auto& t : types) {
+    auto* info = b.New<TClassInfoItem>(kClassInfosRefNo, t.RefNo * 256 + 1);
+    info->SetNameOfClass(String32(t.ClassName));
+    info->FUserName = dynstr040(t.Caption);
+    info->FOptions.Include(cifEditAliases);
+    b.Post(info);
+  }
+  const struct {
+    int32_t Language;
+    int32_t ClassRef;
+    const char* Text;
+  } aliases[] = {
+      {1, 0,
+       "[Main=Main data]//What every item "
+       "has\nName=Name\nCode=Code\nStatus=Status\n[Extra=More]\nComment=Comment//Free text"},
+      {1, kMenuItemsRefNo * 256 + 1, "[Prices=Prices]//How the dish is sold\nPriceMode=Price mode\nComment=Note"},
+      {2, 0, "[Main=Hauptdaten]\nName=Name\nCode=Kennziffer"},
+  };
+  for (const auto& a : aliases) {
+    auto* alias = b.New<TAlias>(kAliasesRefNo, 0);
+    alias->SetLanguage(TLinkToAliasLanguage(a.Language));
+    alias->FClassRef = a.ClassRef;
+    alias->SetAliasText(a.Text);
+    b.Post(alias);
+  }
+  auto* waiters = b.New<TBandedPropsRights>(kBandedPropsRightsRefNo, 0);
+  waiters->FUserClass = kMenuItemsRefNo * 256 + 1;
+  waiters->FUserRole = 12;
+  TPropRight* prices = waiters->GetBands()->NewRight("Prices");
+  prices->FExcluded = TvqAliasOptions{aoEnabled};
+  b.Post(waiters);
 }
 
 // The roles, the administrator, the manager and the waiters; each logs in
@@ -318,6 +378,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   // People: an administrators' and a waiters' role in each restaurant, a
   // managers' role, the administrator, a manager and four waiters.
   BuildStaff(b, adminIdent, adminName);
+  BuildInspectorSettings(b);
   return b.counts;
 }
 

@@ -90,6 +90,10 @@ TEST_F(ClassInfosTest, PropertyLoggingAndStandardEntries) {
   AddStandardLogging();
   EXPECT_TRUE(info->IsPropertyLogged("Status")) << "the standard entries win";
   EXPECT_FALSE(info->IsPropertyLogged("AssignChildsOnServer"));
+  // A second call (the server's copy already had them) adds nothing.
+  const std::string once = info->List(ciplCompLog).Text();
+  AddStandardLogging();
+  EXPECT_EQ(info->List(ciplCompLog).Text(), once);
   info->SetPropertyLogged("PRICETYPES^", true);
   EXPECT_TRUE(info->IsPropertyLogged("PRICETYPES^1"));
 }

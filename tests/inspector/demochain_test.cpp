@@ -4,22 +4,31 @@
 // inspector shows the menu's dishes.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <map>
 
 #include "core/rpc.h"
 #include "domain/aliases.h"
+#include "domain/bandedrights.h"
 #include "domain/classinfos.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "inspector/inspectorview.h"
 #include "inspector/inspsettings.h"
+#include "inspector/inspsettingsctl.h"
+#include "inspector/inspsettingsview.h"
 #include "inspector/objinspector.h"
 #include "inspector/propaliases.h"
 #include "kernel/net_support.h"
@@ -28,8 +37,11 @@
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/errorcode.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -88,23 +100,23 @@ class DemoChain : public uitest::GuiFixture {
     ASSERT_EQ(pclose(init), 0) << output;
     const size_t at = output.find("Password: ");
     ASSERT_NE(at, std::string::npos) << output;
-    const std::string password = output.substr(at + 10, output.find('\n', at) - at - 10);
+    password_ = output.substr(at + 10, output.find('\n', at) - at - 10);
     const std::string ini = demo + "/vq7refserv.ini";
     server_ = std::make_unique<TServerProcess>(ini);
     const std::string first = server_->FirstLine();
     ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
     TMemIniFile settings(ini);
     manager_ = std::make_unique<TNetKernel>(Station("MAN1", settings.ReadString("Network", "Credential", "")));
-    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + first.substr(5));
+    port_ = first.substr(5);
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + port_);
     manager_->Start();
     SetNetKernel(manager_.get());
     ClearFailedDownloads();
 
     InitManagerHooks();
     ShellState().ServerName = kDemoServer;
-    TManUserInfo record;
-    LoginHook("Admin", password, record);
-    ASSERT_EQ(record.FIdent, 1);
+    LoginHook("Admin", password_, admin_);
+    ASSERT_EQ(admin_.FIdent, 1);
     loaded_ = true;
     LocalDBPreparedHook();
     ReferenceLoaderHook([](int, int) { return true; });
@@ -133,6 +145,8 @@ class DemoChain : public uitest::GuiFixture {
   std::unique_ptr<TNetKernel> manager_;
   bool loaded_ = false;
   std::vector<TObject*> dishes_;
+  std::string password_, port_;
+  TManUserInfo admin_;
 };
 
 // Lines of the dump that start (after the indent) with one of the prefixes.
@@ -203,72 +217,140 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   EXPECT_EQ(Lines(inspector.Dump(), {"Comment"}), "  Comment = Spicy\n");
 }
 
-// Creates an item in a collection, fills it and posts it to the server.
-template <class T>
-T* PostNew(std::int32_t refNo, std::int32_t ident, const std::function<void(T*)>& fill) {
-  TReferentCollection* collection = CollectionByRefNo(refNo);
-  if (!collection) return nullptr;
-  auto* item = ObjectAs<T>(static_cast<TObject*>(collection->CreateNewItem(ident)));
-  if (!item) return nullptr;
-  fill(item);
-  item->Post();
-  return item;
+// The demo's object types and roles as the selectors list them.
+std::string Captions(const std::vector<TvqInspectorSettingsController::TChoice>& choices) {
+  std::string text;
+  for (const auto& c : choices) text += (text.empty() ? "" : ", ") + c.Caption;
+  return text;
 }
 
-TEST_F(DemoChain, ARenamedCaptionIsSavedToTheServerAndShowsInTheInspector) {
-  // Language 1, the menu items' class info and the aliases of every type.
-  ASSERT_NE(PostNew<TAliasLanguage>(kAliasLanguagesRefNo, 1, [](TAliasLanguage* l) { l->FName = String20("English"); }),
-            nullptr);
-  TClassInfoItem* info = PostNew<TClassInfoItem>(
-      96, kMenuItemsRefNo * 256 + 1, [](TClassInfoItem* i) { i->SetNameOfClass(String32("TVQ7MenuItem")); });
-  ASSERT_NE(info, nullptr);
-  ASSERT_EQ(FindClassInfo(TVQ7MenuItem::StaticClass()), info);
-  ASSERT_NE(PostNew<TAlias>(kAliasesRefNo, 0,
-                            [](TAlias* a) {
-                              a->SetLanguage(TLinkToAliasLanguage(1));
-                              a->FClassRef = 0;
-                              a->SetAliasText("[Main=Main data]\nName=Name\nComment=Comment//free text");
-                            }),
-            nullptr);
+TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
+  // The administrator's privileges decide what may be edited.
+  TManUserInfo before;
+  before.Assign(&CurrentManUser());
+  CurrentManUser().Assign(&admin_);
+  ScopeExit restore([&] { CurrentManUser().Assign(&before); });
+  TvqInspectorSettingsController settings;
+  std::vector<std::string> asked, told;
+  TvqInspectorSettingsController::TPromptAnswer answer = TvqInspectorSettingsController::paCancel;
+  settings.AskSaveUndoCancel = [&](const std::string& q) { return asked.push_back(q), answer; };
+  settings.AskYesNo = [&](const std::string& q) { return asked.push_back(q), true; };
+  settings.ShowInformation = [&](const std::string& t) { told.push_back(t); };
+  ASSERT_TRUE(settings.Open());
+  // No interface dictionary of the demo's languages is loaded: language 1.
+  EXPECT_TRUE(settings.Languages().empty());
+  EXPECT_EQ(settings.Language(), 1);
+  EXPECT_EQ(Captions(settings.ObjectTypes()), "<Any Object Type>, Currency, Dish, Employee");
+  EXPECT_EQ(Captions(settings.Roles()),
+            "Administrators 1, Administrators 2, Managers 1, Waiters 1, Waiters 2, <Any Role>");
+  const std::int32_t dish = kMenuItemsRefNo * 256 + 1;
 
-  // The level of the menu items in language 1, edited against the level of every type.
-  TvqAliasGroupRec rec;
-  rec.ClassType = TVQ7MenuItem::StaticClass();
-  ASSERT_TRUE(QueryAliasGroup(rec));
-  TvqAliases reference, edited;
-  ApplyAliasGroup(reference, rec.ClassType, rec, nullptr);
-  ApplyAliasGroup(edited, rec.ClassType, rec, nullptr);
-  TvqInspectorSettingsModel settings;
-  settings.Load(reference, edited, false);
-  settings.SetText(false, "Name", TvqInspectorSettingsModel::colCaption, "Dish");
-  auto store = [&](const std::string& text) {
-    auto* aliases = ObjectAs<TAliases>(CollectionByRefNo(kAliasesRefNo));
-    TAlias* level = aliases->FindAlias(1, info->GetIdent());
-    if (!level) {
-      level = ObjectAs<TAlias>(static_cast<TObject*>(aliases->CreateNewItem(0)));
-      level->SetLanguage(TLinkToAliasLanguage(1));
-      level->FClassRef = info->GetIdent();
-    } else {
-      level->BeginEdit();
-    }
-    level->SetAliasText(text);
-    level->Post();
-  };
-  ASSERT_TRUE(settings.Save(store, [](const std::string& q) -> bool { throw Exception(q); }));
-  TAlias* saved = ObjectAs<TAliases>(CollectionByRefNo(kAliasesRefNo))->FindAlias(1, info->GetIdent());
-  ASSERT_NE(saved, nullptr);
-  EXPECT_EQ(saved->GetAliasText(), "[Main]\nName=Dish");
-  EXPECT_TRUE(saved->HasFlag(TReferentItem::rfWritten));
+  // The dish level in English against the level of every object type.
+  ASSERT_TRUE(settings.SetObjectType(dish));
+  TvqInspectorSettingsModel& model = settings.Model();
+  ASSERT_NE(model.Edited().FindProp("Comment"), nullptr) << model.Edited().GetAsText();
+  EXPECT_EQ(model.Edited().FindProp("Comment")->Caption, "Note");
+  EXPECT_EQ(model.Reference().FindProp("Comment")->Caption, "Comment");
+  EXPECT_EQ(settings.StatusText("PriceMode"), "Declared in: Dish");
+  EXPECT_EQ(settings.StatusText("Name"), "Declared in: Currency, Dish, Employee");
+  EXPECT_EQ(settings.StatusText("NoSuchThing"), "Property is not declared in any object type.");
 
-  // The inspector's captions and bands come from the levels.
+  // A renamed caption: leaving the level asks first; Cancel stays.
+  model.SetText(false, "Name", TvqInspectorSettingsModel::colCaption, "Dish name");
+  EXPECT_FALSE(settings.PreviousLevel());
+  EXPECT_EQ(settings.ObjectType(), dish);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Current settings were modified. Save or Undo changes and continue?");
+  answer = TvqInspectorSettingsController::paSave;
+  ASSERT_TRUE(settings.PreviousLevel());
+  EXPECT_EQ(settings.ObjectType(), 0);
+  EXPECT_TRUE(settings.CanNextLevel());
+  auto* aliases = ObjectAs<TAliases>(CollectionByRefNo(kAliasesRefNo));
+  TAlias* level = aliases->FindAlias(1, dish);
+  ASSERT_NE(level, nullptr);
+  const std::string saved =
+      "[Main]\nName=Dish name\n[Prices=Prices]//How the dish is sold\nComment=Note\nPriceMode=Price mode";
+  EXPECT_EQ(level->GetAliasText(), saved);
+
+  // Another station reads the saved level from the server.
+  {
+    TMemIniFile demo(temp_.File("demo/vq7refserv.ini"));
+    std::ofstream(temp_.File("station.ini"))
+        << "[Network]\nStationName=INSP2\nCredential=" << demo.ReadString("Network", "Credential", "")
+        << "\nListen=0\n[NetServers]\n"
+        << kDemoServer << "=127.0.0.1:" << port_ << "\n[Test]\nServer=" << kDemoServer << "\n";
+    TChildProcess station(VQ7TESTSTATION_PATH, {temp_.File("station.ini")});
+    ASSERT_EQ(station.ReadLine().value_or(""), "READY");
+    ASSERT_EQ(station.Ask("login Admin " + password_).rfind("OK 1 ", 0), 0u);
+    std::string escaped = saved;
+    for (size_t at = 0; (at = escaped.find('\n', at)) != std::string::npos; at += 2) escaped.replace(at, 1, "\\n");
+    EXPECT_EQ(station.Ask("print ALIASES " + std::to_string(level->GetIdent()) + " AliasText"), "OK " + escaped);
+  }
+  // The inspector shows the dish under the new caption.
   std::string caption;
   GetPropertyAliasCaption(dishes_[0], "Name", caption);
-  EXPECT_EQ(caption, "Dish");
-  TvqInspectorModel inspector;
-  ASSERT_TRUE(QueryAliasGroup(rec));  // the levels again, the saved one among them
-  ApplyAliasGroup(inspector.Aliases(), rec.ClassType, rec, nullptr);
-  inspector.SetInspectedObject(dishes_[0]);
-  EXPECT_EQ(Lines(inspector.Dump(), {"[Main", "Dish", "Comment"}), "[Main data]\n  Comment = \n  Dish = Bruschetta\n");
+  EXPECT_EQ(caption, "Dish name");
+  ASSERT_TRUE(settings.NextLevel());
+  EXPECT_EQ(settings.ObjectType(), dish);
+  ASSERT_NE(model.Edited().FindProp("Name"), nullptr) << model.Edited().GetAsText();
+  EXPECT_EQ(model.Edited().FindProp("Name")->Caption, "Dish name");
+  EXPECT_TRUE(model.Differs(false, "Name", TvqInspectorSettingsModel::colCaption));
+
+  // Search: the caption column of the row named Comment, then on; a
+  // fragment nowhere raises 605.
+  const auto rows = model.TextRows();
+  const auto hit = settings.FindNext("note", false, {0, 0});
+  ASSERT_GE(hit.Row, 0);
+  EXPECT_EQ(rows[size_t(hit.Row)].Name, "Comment");
+  EXPECT_EQ(hit.Column, 1);
+  EXPECT_EQ(CodeOf([&] { settings.FindNext("no such fragment", false, {0, 0}); }), 605);
+
+  // Rights: the waiters of restaurant 1 may not edit a dish's prices.
+  ASSERT_TRUE(settings.SetPage(TvqInspectorSettingsController::pgRights));
+  ASSERT_TRUE(settings.SetRole(12));
+  ASSERT_NE(model.Edited().FindBand("Prices"), nullptr) << model.Edited().GetAsText();
+  EXPECT_FALSE(model.Edited().FindBand("Prices")->Enabled());
+  EXPECT_TRUE(model.Edited().FindBand("Prices")->Visible());
+  EXPECT_EQ(model.Reference().FindBand("Prices"), nullptr);  // only the dish level has the group
+  EXPECT_TRUE(settings.RightsEditable("Prices"));
+  // Hiding the group also takes its editing; saved as the level's right.
+  settings.SetRightsOption(true, "Prices", aoVisible, false);
+  EXPECT_EQ(model.Edited().FindBand("Prices")->Options, TvqAliasOptions{});
+  ASSERT_TRUE(settings.Save());
+  auto* rights = ObjectAs<TBandedPropsRightsCollection>(CollectionByRefNo(kBandedPropsRightsRefNo));
+  TBandedPropsRights* layer = rights->FindRights(dish, 12);
+  ASSERT_NE(layer, nullptr);
+  TPropRight* prices = layer->GetBands()->FindByName("Prices");
+  ASSERT_NE(prices, nullptr);
+  EXPECT_EQ(prices->FExcluded, (TvqAliasOptions{aoEnabled, aoVisible}));
+  EXPECT_TRUE(prices->FIncluded.Empty());
+  EXPECT_TRUE(layer->HasFlag(TReferentItem::rfWritten));
+
+  // Every object type for the administrators: the waiters' dish right can
+  // override the option, and the notice says where.
+  ASSERT_TRUE(settings.PreviousLevel());
+  ASSERT_TRUE(settings.SetRole(11));
+  told.clear();
+  settings.SetRightsOption(true, "Prices", aoEnabled, true);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0],
+            "There are settings, than can override option 'Editable' value for band 'Prices': \n"
+            "Excluded in: Dish,Waiters 1");
+
+  // The window over the dish level of the waiters: both pages.
+  ASSERT_TRUE(settings.SetObjectType(dish));
+  ASSERT_TRUE(settings.SetRole(12));
+  ASSERT_TRUE(settings.SetPage(TvqInspectorSettingsController::pgText));
+  TfmInspectorSettings window(settings);
+  window.resize(900, 560);
+  window.show();
+  EXPECT_EQ(window.ObjectTypes()->currentText().toStdString(), "Dish");
+  window.TextTree()->setCurrentItem(window.TextTree()->topLevelItem(0)->child(0));
+  EXPECT_EQ(window.Status()->text().toStdString(), "Declared in: Currency, Dish, Employee");
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_text"));
+  window.Pages()->setCurrentIndex(1);
+  EXPECT_EQ(settings.Page(), TvqInspectorSettingsController::pgRights);
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_rights"));
 }
 
 }  // namespace

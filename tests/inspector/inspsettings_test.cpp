@@ -43,6 +43,17 @@ TEST_F(InspectorSettings, OnlyDifferingLinesAreSaved) {
   EXPECT_TRUE(model_.Modified());
 }
 
+// A property that only the edited level names is written whole, so saving
+// the level never drops it.
+TEST(InspectorSettingsLevel, APropertyOnlyTheLevelNamesIsKept) {
+  TvqAliases reference, edited;
+  reference.SetAsText("[Main=Main data]\nName=Name");
+  edited.SetAsText("[Main=Main data]\nName=Name\nPrice=Cost//per piece\nMode");
+  TvqInspectorSettingsModel model;
+  model.Load(reference, edited, false);
+  EXPECT_EQ(model.LevelAliasText(), "[Main]\nPrice=Cost//per piece\n[Main]\nMode");
+}
+
 TEST_F(InspectorSettings, NewGroupsRightsAndPrivileges) {
   EXPECT_EQ(model_.NewGroup(), "UserDefined.3.1");
   EXPECT_EQ(model_.NewGroup(), "UserDefined.3.2");

@@ -6,7 +6,8 @@
 //   lockas <collection> <ident> <station>   the same, naming another station
 //   unlock <collection> <ident>
 //   print <collection> <ident> [<property>]
-//                                     "OK <value>" of Name (or the property) as the server holds it
+//                                     "OK <value>" of Name (or the property) as the server holds it,
+//                                     line breaks written as \n
 //   show <collection> <ident>         "OK <name> <version>" as this station holds it
 //   edit <collection> <ident> <name>  renames the loaded item in a committed transaction
 //   connect                           "OK" once connected to the server, else the refusal
@@ -418,7 +419,14 @@ std::string Run(const std::string& line, const std::string& station) {
     const TPropInfo* prop = item->ClassType()->FindProperty(property);
     if (prop == nullptr) return "ERR 0 no property " + property;
     if (IsOrdKind(prop->Kind)) return "OK " + std::to_string(GetOrdProp(item.get(), prop));
-    return "OK " + GetStrProp(item.get(), prop);
+    // One answer is one line: line breaks of a text go as "\\n".
+    std::string text = GetStrProp(item.get(), prop), escaped;
+    for (char c : text)
+      if (c == '\n')
+        escaped += "\\n";
+      else if (c != '\r')
+        escaped += c;
+    return "OK " + escaped;
   }
   if (command == "new") {
     std::string className, name;
