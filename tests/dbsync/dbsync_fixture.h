@@ -2,6 +2,10 @@
 // file and stream utilities.
 #pragma once
 
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -71,5 +75,24 @@ inline std::string ReadAll(TStream& stream) {
   for (std::int64_t n; (n = stream.Read(buf, sizeof buf)) > 0;) all.append(buf, static_cast<std::size_t>(n));
   return all;
 }
+
+}  // namespace vq::test
+
+namespace vq::test {
+
+// Runs 7zz from PATH with args through the shell, the key written to its
+// standard input (twice: adding asks for it again), its output to outFile or
+// nowhere. Answers the exit status, -1 when it could not start.
+inline int Run7zz(const std::string& args, const std::string& key, const std::string& outFile = "/dev/null") {
+  std::string command = "7zz " + args + " > '" + outFile + "' 2>/dev/null";
+  FILE* p = ::popen(command.c_str(), "w");
+  if (p == nullptr) return -1;
+  std::string input = key + "\n" + key + "\n";
+  std::fwrite(input.data(), 1, input.size(), p);
+  int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool Have7zz() { return std::system("command -v 7zz >/dev/null 2>&1") == 0; }
 
 }  // namespace vq::test

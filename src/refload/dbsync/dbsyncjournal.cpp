@@ -81,7 +81,7 @@ Currency ParseCurrency(std::string_view text) {
       ++decimals;
       continue;
     }
-    if (value > (INT64_MAX - 9) / 10) BadFloat(text);
+    if (value > (INT64_MAX - (c - '0')) / 10) BadFloat(text);
     value = value * 10 + (c - '0');
     if (decimals >= 0) ++decimals;
   }
@@ -90,7 +90,10 @@ Currency ParseCurrency(std::string_view text) {
     if (value > INT64_MAX / 10) BadFloat(text);
     value *= 10;
   }
-  if (roundUp) ++value;
+  if (roundUp) {
+    if (value == INT64_MAX) BadFloat(text);
+    ++value;
+  }
   return Currency{negative ? -value : value};
 }
 
