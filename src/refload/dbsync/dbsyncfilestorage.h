@@ -68,7 +68,7 @@ class tCommonFiles : public IDBSyncSimpleStorage, public IDBSyncFilePath {
   std::mutex putLock_;
 };
 
-class tFiles final : public tCommonFiles {
+class tFiles : public tCommonFiles {
  public:
   tFiles(const std::string& folder, const std::string& extension, bool useTempFiles, bool useSubfolders);
 
