@@ -216,6 +216,18 @@ TEST(DBSyncArchive, OurArchivesReadBack) {
   }
 }
 
+TEST(DBSyncArchive, PackedJournalsReadLikePlainOnes) {
+  for (T7zMethod method : {T7zMethod::Lzma, T7zMethod::Lzma2}) {
+    TStringStream packed(Pack(kEveryType, "journal key", method));
+    TDBSyncJournal journal("", "", "journal key");
+    journal.LoadFromStream(packed, true);
+    ExpectEveryType(journal);
+  }
+  TStringStream plainAsPacked(kEveryType);
+  TDBSyncJournal journal("", "", "journal key");
+  EXPECT_THROW(journal.LoadFromStream(plainAsPacked, true), E7zError);
+}
+
 TEST(DBSyncArchive, KeysAreDerivedOncePerPassword) {
   std::string archive = Pack("abc", "cache-me", T7zMethod::Lzma2);
   std::int64_t before = SevenZipKeyDerivations();
