@@ -226,6 +226,37 @@ TEST_F(DBSyncToolsTest, OutgoingJournalsAreCutBelowTheOldestKeptBackup) {
   EXPECT_EQ(Versions(Out()).size(), 10u);
 }
 
+// Storages whose outgoing backups cannot be listed.
+class TBrokenBackups : public tFiles {
+ public:
+  using tFiles::tFiles;
+  TDBSyncFileInfoArray CreateFileList(std::int64_t, std::int64_t) override { throw EDBSyncFilesError("unreadable"); }
+};
+
+struct TStoragesOver : IDBSyncStorages {
+  IDBSyncSimpleStoragePtr journals, backups;
+  IDBSyncSimpleStoragePtr GetIncomingJournals() const override { return nullptr; }
+  IDBSyncSimpleStoragePtr GetOutgoingJournals() const override { return journals; }
+  IDBSyncSimpleStoragePtr GetIncomingBackups() const override { return nullptr; }
+  IDBSyncSimpleStoragePtr GetOutgoingBackups() const override { return backups; }
+  IDBSyncSimpleStoragePtr GetBadJournals() const override { return nullptr; }
+  IDBSyncSimpleStoragePtr GetBadJournalArchive() const override { return nullptr; }
+  IDBSyncSimpleStoragePtr GetFilter() const override { return nullptr; }
+  void ClearAll() override {}
+  void ResetAll() override {}
+};
+
+TEST_F(DBSyncToolsTest, CleanOutputLogsItsFailureInsteadOfRaising) {
+  TStoragesOver broken;
+  broken.journals = storages->GetOutgoingJournals();
+  broken.backups = std::make_shared<TBrokenBackups>(dir.File("broken"), ".dat", true, false);
+  TOutputConf out;
+  test::TScopedDBSyncLog log;
+  EXPECT_NO_THROW(TJournalStorageTools::CleanOutput(&out, broken));
+  EXPECT_GE(log->Count("DBSync: exception cleaning output folder " + dir.File("out") + "/refs/Journal/"), 1)
+      << log->All();
+}
+
 TEST_F(DBSyncToolsTest, JournalRangesAndTheReachableVersion) {
   for (std::int64_t v : {101, 102, 104}) Put(In(), v, "j");
   struct Case {

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/tasks.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "rtl/datetime.h"
 
@@ -94,8 +95,14 @@ void TJournalStorageTools::CleanOutput(const IDBSyncOutputConf* outputConf, IDBS
     if (newestSize != 0)
       CleanOutgoingJournals(outputConf, storages.GetOutgoingJournals().get(), newestSize, oldestKept);
   } catch (const std::exception&) {
+    // The folder, not a name formatted from version -1.
     IDBSyncSimpleStoragePtr journals = storages.GetOutgoingJournals();
-    ProcessErrorDescr(eCleanOutputFailed, {journals ? journals->GetExternalFileName(-1) : std::string()});
+    std::string where;
+    if (auto* files = dynamic_cast<tCommonFiles*>(journals.get()))
+      where = files->GetFolder();
+    else if (journals)
+      where = journals->GetExternalFileName(0);
+    ProcessErrorDescr(eCleanOutputFailed, {where});
   }
 }
 
