@@ -1,3 +1,5 @@
+// StoragePutFile stores 1,000 journals of 20 KiB in the SQLite storage (one
+// transaction each, WAL) beside StoragePutFileBaseline, the folder storage.
 // JournalExtract unpacks a 100,000-command journal with our reader;
 // JournalExtractBaseline unpacks the same file with "7zz x -so" (the key on
 // its standard input) in the same run. JournalsRead reads 1,000 one-command
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "../repeat.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
+#include "refload/dbsync/dbsyncsqlite.h"
 #include "refload/dbsync/sevenzip.h"
 #include "rtl/streams.h"
 
@@ -130,6 +134,38 @@ void JournalsRead(benchmark::State& state) {
   state.SetItemsProcessed(read);
 }
 BENCHMARK(JournalsRead)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
+
+template <bool SQLite>
+void PutThousand(benchmark::State& state) {
+  const std::string bytes(20 * 1024, 'j');
+  int round = 0;
+  std::int64_t stored = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string folder = Folder() + "/put" + std::to_string(SQLite) + "_" + std::to_string(round++);
+    IDBSyncSimpleStoragePtr storage =
+        SQLite ? CreateSQLiteStorage("bench" + std::to_string(round), folder + "/bench_sync.SQLite", "incoming",
+                                     "%.19d.dat", true)
+               : IDBSyncSimpleStoragePtr(std::make_shared<tFiles>(folder, ".dat", true, true));
+    state.ResumeTiming();
+    for (std::int64_t v = 1; v <= 1000; ++v) {
+      TStringStream in(bytes);
+      storage->PutFile(in, v);
+      ++stored;
+    }
+    state.PauseTiming();
+    storage.reset();
+    ReleaseDBSyncStorageDatabases();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(stored);
+}
+void StoragePutFile(benchmark::State& state) { PutThousand<true>(state); }
+void StoragePutFileBaseline(benchmark::State& state) { PutThousand<false>(state); }
+BENCHMARK(StoragePutFile)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
+BENCHMARK(StoragePutFileBaseline)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include "refload/dbsync/dbsyncsqlite.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 
@@ -287,17 +288,30 @@ TEST_F(DBSyncSQLiteStorageTest, RefusesStreamsAbove2GiBAndBadColumns) {
     EXPECT_THROW(CreateSQLiteStorage("refs", file, column, "%.19d.dat", true), EDBSyncSQLiteError) << column;
 }
 
-TEST_F(DBSyncSQLiteStorageTest, RunsInWAL) {
-  { auto s = CreateSQLiteStorage("refs", file, "incoming", "%.19d.dat", true); }
-  ReleaseDBSyncStorageDatabases();
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+TEST_F(DBSyncSQLiteStorageTest, RunsInWALUnlessTheFastPragmasAreAskedFor) {
+  // WAL is kept in the file; the fast setting's memory journal is not.
+  const std::pair<bool, const char*> cases[] = {{false, "wal"}, {true, "delete"}};
+  ScopeExit restore([] { SetDBSyncStorageFastPragmas(false); });
+  for (auto [fast, mode] : cases) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(file);
+    SetDBSyncStorageFastPragmas(fast);
+    {
+      auto s = CreateSQLiteStorage("refs", file, "incoming", "%.19d.dat", true);
+      TStringStream in("x");
+      s->PutFile(in, 1);
+    }
+    SetDBSyncStorageFastPragmas(false);
+    ReleaseDBSyncStorageDatabases();
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), mode);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
 }
 
 class DBSyncStoragesTest : public ::testing::Test {

@@ -86,8 +86,9 @@ void tCommonFiles::PutFile(TStream& stream, std::int64_t version) {
   ForceFolder(version);
   {
     TFileStream file(work, fmCreate);
+    // No sync: a file cut short by a crash fails its archive's checks and
+    // is handled as a bad journal, then fetched again.
     file.CopyFrom(stream, 0);
-    if (::fsync(file.Handle()) != 0) RaiseLastOSError();
   }
   if (UseTempFiles && ::rename(work.c_str(), target.c_str()) != 0)
     RaiseRenameError("tFiles.PutFile", work, target, errno);
