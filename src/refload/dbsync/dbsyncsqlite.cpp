@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kTable = "DBSYNCSTORAGE";
 constexpr const char* kFilling = "FILLING";
-constexpr std::int64_t kPiece = 262144;
+constexpr std::int64_t kChunkSize = 262144;
 
 std::atomic<bool> gFastPragmas{false};
 
@@ -176,11 +176,11 @@ class tDBSyncSQLiteStorage final : public IDBSyncSimpleStorage {
     auto out = std::make_unique<TTempOwnFileCacheStream>("DBSyncStorage");
     auto blob = db_->GetDatabase().OpenBlobHandler(kTable, "FILEDATA", version, false);
     const int size = blob->BlobSize();
-    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(size, kPiece)));
+    std::vector<char> chunk(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkSize)));
     for (int offset = 0; offset < size;) {
-      int n = static_cast<int>(std::min<std::int64_t>(kPiece, size - offset));
-      blob->BlobRead(piece.data(), n, offset);
-      out->WriteBuffer(piece.data(), n);
+      int n = static_cast<int>(std::min<std::int64_t>(kChunkSize, size - offset));
+      blob->BlobRead(chunk.data(), n, offset);
+      out->WriteBuffer(chunk.data(), n);
       offset += n;
     }
     out->SetPosition(0);
@@ -203,12 +203,12 @@ class tDBSyncSQLiteStorage final : public IDBSyncSimpleStorage {
         if (size > 0) blob->BlobWrite(memory->Memory(), static_cast<int>(size), 0);
       } else {
         stream.SetPosition(0);
-        std::vector<char> piece(
-            static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(size, 1), kPiece)));
+        std::vector<char> chunk(
+            static_cast<std::size_t>(std::min<std::int64_t>(std::max<std::int64_t>(size, 1), kChunkSize)));
         for (std::int64_t offset = 0; offset < size;) {
-          int n = static_cast<int>(std::min<std::int64_t>(kPiece, size - offset));
-          stream.ReadBuffer(piece.data(), n);
-          blob->BlobWrite(piece.data(), n, static_cast<int>(offset));
+          int n = static_cast<int>(std::min<std::int64_t>(kChunkSize, size - offset));
+          stream.ReadBuffer(chunk.data(), n);
+          blob->BlobWrite(chunk.data(), n, static_cast<int>(offset));
           offset += n;
         }
       }

@@ -583,7 +583,7 @@ class TFolderDecoder {
         Fail("unsupported method");
     }
   }
-  // Exactly n bytes into buffer, in pieces.
+  // Exactly n bytes into buffer, in parts.
   void ReadExactly(std::uint8_t* buffer, std::size_t n) {
     while (n > 0) {
       std::size_t got = sources_.back()->Read(buffer, n);
