@@ -157,6 +157,12 @@ endfunction()
 function(vq_check_listed kind sources)
   file(GLOB_RECURSE present RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # A subfolder with a CMakeLists.txt of its own lists its sources there.
+  file(GLOB_RECURSE own RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(c IN LISTS own)
+    get_filename_component(d ${c} DIRECTORY)
+    list(FILTER present EXCLUDE REGEX "^${d}/")
+  endforeach()
   foreach(f IN LISTS present)
     if(NOT f IN_LIST sources)
       message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${f} is not listed in the SOURCES of ${kind}")

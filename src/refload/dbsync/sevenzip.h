@@ -1,0 +1,47 @@
+// Our own reader and writer for the part of the 7z archive format that
+// journals use: a signature header, a header that is plain or encoded and
+// encrypted, and one folder of AES-256 (key by iterated SHA-256) over LZMA
+// or LZMA2. Archives come from outside: every size and count is checked
+// against what the file can hold before anything is allocated, and every
+// CRC is checked. Safe for concurrent use (the key cache is locked).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+class TStream;
+
+// A malformed, truncated or altered archive, a wrong password, or a part of
+// the format outside the subset.
+VQ_DECLARE_EXCEPTION(E7zError, Exception);
+
+struct T7zReadLimits {
+  // Key derivations above 2^MaxCyclesPower rounds are refused.
+  int MaxCyclesPower = 24;
+  // The decoded header is held in memory; larger ones are refused.
+  std::int64_t MaxHeaderSize = 64 << 20;
+  // Memory a decoder may ask for.
+  std::int64_t MaxDecoderMemory = 512 << 20;
+};
+
+// Writes the first item of the archive (read from the archive's start) into
+// out, decrypting with password. Raises E7zError; out may then hold part of
+// the item.
+void Extract7zFirstItem(TStream& archive, const std::string& password, TStream& out, const T7zReadLimits& limits = {});
+
+enum class T7zMethod { Lzma, Lzma2 };
+
+// Writes an archive of one item, itemName, holding the whole of input (from
+// its position), compressed with method and encrypted with password, header
+// included. out must be seekable; the archive starts at its position 0.
+void Write7zArchive(TStream& input, TStream& out, const std::string& itemName, const std::string& password,
+                    T7zMethod method = T7zMethod::Lzma2);
+
+// Derivations computed since the start (the key cache saves the others).
+std::int64_t SevenZipKeyDerivations();
+
+}  // namespace vq

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <lzma.h>
+#include <filesystem>
+#include <functional>
+
+#include "dbsync_fixture.h"
+#include "localdb/dbvalue.h"
+#include "refload/dbsync/dbsyncjournal.h"
+#include "refload/dbsync/sevenzip.h"
+#include "rtl/streams.h"
+#include "rtl/variant.h"
+#include "support/tempfolder.h"
+
+namespace vq {
+namespace {
+
+void LoadPlain(TDBSyncJournal& journal, const std::string& xml) {
+  TStringStream s(xml);
+  journal.LoadFromStream(s, false);
+}
+
+// A document of one command of every parameter type, and what it reads as.
+const char* kEveryType = R"(<Journal OldTransactionGUID="{6B1F-AA}">
+  <Cmd RowsUpdated="3" Duration="17">
+    <Text>INSERT INTO T VALUES (?,?,?,?,?,?,?,?,?,?,?)</Text>
+    <Param Type="Integer" Name="i">-42</Param>
+    <Param Type="int64" Name="big">9000000000</Param>
+    <Param Type="Boolean">true</Param>
+    <Param Type="Extended">1234.5</Param>
+    <Param Type="Currency">-12.34567</Param>
+    <Param Type="Variant">v t</Param>
+    <Param Type="Char">xyz</Param>
+    <Param Type="String">caf&#233;</Param>
+    <Param Type="AnsiString">caf&#233;</Param>
+    <Param Type="BLOB">AAEC
+/w==</Param>
+    <Param Type="Base64String">aGk=</Param>
+  </Cmd>
+</Journal>)";
+
+void ExpectEveryType(const TDBSyncJournal& journal) {
+  ASSERT_EQ(journal.Count(), 1);
+  EXPECT_EQ(journal.OldTransactionGUID(), "{6B1F-AA}");
+  const TSQLQueryInfo& c = journal.Commands(0);
+  EXPECT_EQ(c.RowsUpdated, 3u);
+  EXPECT_EQ(c.Duration, 17u);
+  EXPECT_EQ(c.SQLText, "INSERT INTO T VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+  ASSERT_EQ(c.Params.size(), 11u);
+  EXPECT_EQ(c.ParamNames[0], "i");
+  EXPECT_EQ(c.ParamNames[1], "big");
+  EXPECT_EQ(c.ParamNames[2], "?");
+  EXPECT_EQ(c.Params[0].VInteger(), -42);
+  EXPECT_EQ(c.Params[1].VInt64(), 9000000000LL);
+  EXPECT_TRUE(c.Params[2].VBoolean());
+  EXPECT_EQ(c.Params[3].VExtended(), 1234.5L);
+  EXPECT_EQ(c.Params[4].VCurrency().Value, -123457);  // rounded to four places
+  EXPECT_EQ(c.Params[5].VVariant().AsString(), "v t");
+  EXPECT_EQ(c.Params[6].VChar(), 'x');
+  EXPECT_EQ(c.Params[7].VString(), "caf\xC3\xA9");  // as the server stored it
+  EXPECT_EQ(c.Params[8].VString(), "caf\xE9");      // the data code page (1252 by default)
+  IBlobValuePtr blob = VarRecBlob(c.Params[9]);
+  ASSERT_TRUE(blob);
+  EXPECT_EQ(blob->AsString(), std::string("\x00\x01\x02\xFF", 4));
+  EXPECT_EQ(c.Params[10].VString(), "hi");
+}
+
+TEST(DBSyncJournal, ReadsOneCommandOfEveryType) {
+  TDBSyncJournal journal("", "", "k");
+  LoadPlain(journal, kEveryType);
+  ExpectEveryType(journal);
+}
+
+TEST(DBSyncJournal, DocumentEdgeCases) {
+  TDBSyncJournal journal("", "", "k");
+  LoadPlain(journal, "<J><C/></J>");
+  EXPECT_EQ(journal.OldTransactionGUID(), "");
+  ASSERT_EQ(journal.Count(), 1);
+  EXPECT_EQ(journal.Commands(0).SQLText, "");
+  EXPECT_TRUE(journal.Commands(0).Params.empty());
+  EXPECT_EQ(journal.Commands(0).RowsUpdated, 0u);
+  EXPECT_EQ(journal.Commands(0).Duration, 0u);
+
+  LoadPlain(journal, R"(<J><A RowsUpdated="4294967295"><Text>a</Text></A><B><Text>b</Text></B></J>)");
+  ASSERT_EQ(journal.Count(), 2);  // any element name is a command, in order
+  EXPECT_EQ(journal.Commands(0).RowsUpdated, 4294967295u);
+  EXPECT_EQ(journal.Commands(1).SQLText, "b");
+
+  LoadPlain(journal, "<J><C><Text>select 1\ngo\nselect 2</Text></C></J>");
+  EXPECT_EQ(SplitJournalBatches(journal.Commands(0).SQLText), (std::vector<std::string>{"select 1\n", "select 2"}));
+  EXPECT_EQ(SplitJournalBatches("a\n GO \nb\nGo\n\ngO"), (std::vector<std::string>{"a\n", "b\n"}));
+  EXPECT_EQ(SplitJournalBatches("GOTO 1"), (std::vector<std::string>{"GOTO 1"}));
+}
+
+TEST(DBSyncJournal, BadDocumentsFailTheRead) {
+  struct Case {
+    const char* name;
+    std::string xml;
+    std::function<void(TDBSyncJournal&, const std::string&)> expect;
+  };
+  auto raises = [](auto tag) {
+    return [](TDBSyncJournal& j, const std::string& xml) { EXPECT_THROW(LoadPlain(j, xml), decltype(tag)); };
+  };
+  auto notImplemented = [](const char* type) {
+    return [type](TDBSyncJournal& j, const std::string& xml) {
+      try {
+        LoadPlain(j, xml);
+        ADD_FAILURE() << "no failure";
+      } catch (const EAssertionFailed& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(std::string(type) + " not implemented", 0), 0u) << e.what();
+      }
+      // The command before the failure stays; the read failed as a whole.
+      EXPECT_EQ(j.Count(), 1);
+    };
+  };
+  const std::string ok = "<C><Text>first</Text></C>";
+  const Case cases[] = {
+      {"rows -1", "<J><C RowsUpdated=\"-1\"/></J>", raises(ERangeError(""))},
+      {"rows 2^32", "<J><C RowsUpdated=\"4294967296\"/></J>", raises(ERangeError(""))},
+      {"duration 2^32", "<J><C Duration=\"4294967296\"/></J>", raises(ERangeError(""))},
+      {"rows not a number", "<J><C RowsUpdated=\"1e3\"/></J>", raises(EConvertError(""))},
+      {"pchar", "<J>" + ok + "<C><Param Type=\"PChar\">x</Param></C></J>", notImplemented("PChar")},
+      {"unknown type", "<J>" + ok + "<C><Param Type=\"Word\">1</Param></C></J>", notImplemented("Word")},
+      {"no type", "<J>" + ok + "<C><Param>1</Param></C></J>", notImplemented("")},
+      {"empty char", "<J><C><Param Type=\"Char\"></Param></C></J>", raises(ERangeError(""))},
+      {"integer above 32 bits", "<J><C><Param Type=\"Integer\">2147483648</Param></C></J>", raises(EConvertError(""))},
+      {"hexadecimal integer", "<J><C><Param Type=\"Int64\">$10</Param></C></J>", raises(EConvertError(""))},
+      {"comma decimal", "<J><C><Param Type=\"Extended\">1,5</Param></C></J>", raises(EConvertError(""))},
+      {"boolean word", "<J><C><Param Type=\"Boolean\">yes</Param></C></J>", raises(EConvertError(""))},
+      {"bad base64", "<J><C><Param Type=\"BLOB\">AA*A</Param></C></J>", raises(EConvertError(""))},
+      {"malformed xml", "<J><C></J>", raises(EDBSyncJournalError(""))},
+      {"empty document", "", raises(EDBSyncJournalError(""))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDBSyncJournal journal("", "", "k");
+    c.expect(journal, c.xml);
+  }
+}
+
+TEST(DBSyncJournal, ValuesParseInTheCLocale) {
+  struct Case {
+    const char* type;
+    const char* text;
+    std::function<void(const TVarRec&)> check;
+  };
+  const Case cases[] = {
+      {"Boolean", "FALSE", [](const TVarRec& v) { EXPECT_FALSE(v.VBoolean()); }},
+      {"Boolean", "0", [](const TVarRec& v) { EXPECT_FALSE(v.VBoolean()); }},
+      {"Boolean", "-3", [](const TVarRec& v) { EXPECT_TRUE(v.VBoolean()); }},
+      {"Extended", "-0.125", [](const TVarRec& v) { EXPECT_EQ(v.VExtended(), -0.125L); }},
+      {"Extended", "1E3", [](const TVarRec& v) { EXPECT_EQ(v.VExtended(), 1000.0L); }},
+      {"Currency", "922337203685477.5807", [](const TVarRec& v) { EXPECT_EQ(v.VCurrency().Value, INT64_MAX); }},
+      {"Currency", "0.00005", [](const TVarRec& v) { EXPECT_EQ(v.VCurrency().Value, 1); }},
+      {"Currency", "7", [](const TVarRec& v) { EXPECT_EQ(v.VCurrency().Value, 70000); }},
+      {"Int64", "-9223372036854775808", [](const TVarRec& v) { EXPECT_EQ(v.VInt64(), INT64_MIN); }},
+      {"Char", "\xC3\xA9t\xC3\xA9", [](const TVarRec& v) { EXPECT_EQ(v.VWideChar(), u'\u00E9'); }},
+      {"String", "  padded  ", [](const TVarRec& v) { EXPECT_EQ(v.VString(), "  padded  "); }},
+      {"Base64String", "YW", [](const TVarRec& v) { EXPECT_EQ(v.VString(), ""); }},  // under 4 characters
+      {"Base64String", " Y W J j\r\n", [](const TVarRec& v) { EXPECT_EQ(v.VString(), "abc"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.text);
+    TDBSyncJournal journal("", "", "k");
+    LoadPlain(journal, std::string("<J><C><Param Type=\"") + c.type + "\">" + c.text + "</Param></C></J>");
+    ASSERT_EQ(journal.Commands(0).Params.size(), 1u);
+    c.check(journal.Commands(0).Params[0]);
+  }
+}
+
+TEST(DBSyncJournal, QueryInfoChecksItsNames) {
+  std::vector<std::string> names{"a"};
+  EXPECT_THROW(TSQLQueryInfo("select ?,?", TArrayOfConst{1, 2}, &names, 0, 0), EAssertionFailed);
+  try {
+    TSQLQueryInfo("select ?,?", TArrayOfConst{1, 2}, &names, 0, 0);
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("1<>2, select ?,?", 0), 0u) << e.what();
+  }
+  TSQLQueryInfo unnamed("x", TArrayOfConst{1, 2}, nullptr, 0, 0);
+  EXPECT_EQ(unnamed.ParamNames, (std::vector<std::string>{"?", "?"}));
+}
+
+TEST(DBSyncJournal, ConstructorMakesTheJournalFolder) {
+  test::TTempFolder dir("dbsync-journal");
+  TDBSyncJournal journal(dir.Path() + "/in", "refs", "k");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/in/refs/Journal"));
+}
+
+// --- Archives ---------------------------------------------------------------
+
+std::string Pack(const std::string& content, const std::string& key, T7zMethod method) {
+  TStringStream in(content), out;
+  Write7zArchive(in, out, "journal.xml", key, method);
+  return out.DataString();
+}
+
+std::string Unpack(const std::string& archive, const std::string& key, const T7zReadLimits& limits = {}) {
+  TStringStream in(archive), out;
+  Extract7zFirstItem(in, key, out, limits);
+  return out.DataString();
+}
+
+TEST(DBSyncArchive, OurArchivesReadBack) {
+  std::string big;
+  for (int i = 0; i < 30000; ++i)
+    big += "<C RowsUpdated=\"1\"><Text>UPDATE T SET A=" + std::to_string(i) + "</Text></C>";
+  for (T7zMethod method : {T7zMethod::Lzma, T7zMethod::Lzma2}) {
+    for (const std::string& content : {std::string(), std::string("x"), std::string(kEveryType), big}) {
+      SCOPED_TRACE(content.size());
+      std::string archive = Pack(content, "s\xC3\xA9kret", method);
+      EXPECT_EQ(Unpack(archive, "s\xC3\xA9kret"), content);
+      if (content.size() > 100) {
+        EXPECT_EQ(archive.find(content.substr(0, 40)), std::string::npos);  // encrypted
+      }
+    }
+  }
+}
+
+TEST(DBSyncArchive, PackedJournalsReadLikePlainOnes) {
+  for (T7zMethod method : {T7zMethod::Lzma, T7zMethod::Lzma2}) {
+    TStringStream packed(Pack(kEveryType, "journal key", method));
+    TDBSyncJournal journal("", "", "journal key");
+    journal.LoadFromStream(packed, true);
+    ExpectEveryType(journal);
+  }
+  TStringStream plainAsPacked(kEveryType);
+  TDBSyncJournal journal("", "", "journal key");
+  EXPECT_THROW(journal.LoadFromStream(plainAsPacked, true), E7zError);
+}
+
+TEST(DBSyncArchive, KeysAreDerivedOncePerPassword) {
+  std::string archive = Pack("abc", "cache-me", T7zMethod::Lzma2);
+  std::int64_t before = SevenZipKeyDerivations();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Unpack(archive, "cache-me"), "abc");
+  EXPECT_EQ(SevenZipKeyDerivations(), before);
+}
+
+TEST(DBSyncArchive, DamagedArchivesRaiseOrReadTheSameBytes) {
+  const std::string content = kEveryType;
+  const std::string archive = Pack(content, "k", T7zMethod::Lzma);
+  EXPECT_THROW(Unpack(archive, "wrong"), E7zError);
+  for (std::size_t cut = 0; cut < archive.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_THROW(Unpack(archive.substr(0, cut), "k"), Exception);
+  }
+  // A flipped bit anywhere either fails a check or lands where nothing reads
+  // it (AES padding): never a different result.
+  int unnoticed = 0;
+  for (std::size_t at = 0; at < archive.size(); ++at) {
+    for (std::uint8_t bit : {0x01, 0x80}) {
+      std::string damaged = archive;
+      damaged[at] = static_cast<char>(damaged[at] ^ bit);
+      try {
+        EXPECT_EQ(Unpack(damaged, "k"), content) << "byte " << at;
+        ++unnoticed;
+      } catch (const Exception&) {
+      }
+    }
+  }
+  EXPECT_LT(unnoticed, 64);
+}
+
+// A signature header in front of a plain header, with correct CRCs.
+std::string ArchiveWithPlainHeader(const std::string& packed, const std::string& header,
+                                   std::uint64_t claimedSize = 0) {
+  auto le = [](std::uint64_t v, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  auto crc = [](const std::string& s) {
+    return lzma_crc32(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), 0);
+  };
+  std::string tail = le(packed.size(), 8) + le(claimedSize ? claimedSize : header.size(), 8) + le(crc(header), 4);
+  return std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8) + le(crc(tail), 4) + tail + packed + header;
+}
+
+TEST(DBSyncArchive, HugeClaimsAreRefusedBeforeAllocating) {
+  const T7zReadLimits tight{.MaxCyclesPower = 24, .MaxHeaderSize = 1 << 20, .MaxDecoderMemory = 64 << 20};
+  // 2^40 as a 7z number: 0xFC, then five bytes little-endian.
+  const std::string terabyte("\xFC\x00\x00\x00\x00\x00\x01", 7);
+  const std::string copyFolder = std::string("\x0B\x01\x00\x01\x01\x00", 6);  // one folder, one copy coder
+  // An encoded header that claims to unpack to 2^40 bytes.
+  std::string encoded =
+      std::string("\x17\x06\x00\x01\x09\x04\x00\x07", 8) + copyFolder + "\x0C" + terabyte + std::string("\x00\x00", 2);
+  EXPECT_THROW(Unpack(ArchiveWithPlainHeader("abcd", encoded), "k", tight), E7zError);
+  // An item that claims 2^40 bytes from four packed ones.
+  std::string header = std::string("\x01\x04\x06\x00\x01\x09\x04\x00\x07", 9) + copyFolder + "\x0C" + terabyte +
+                       std::string("\x00\x00\x05\x01\x00\x00", 6);
+  EXPECT_THROW(Unpack(ArchiveWithPlainHeader("abcd", header), "k", tight), E7zError);
+  // A header size of 2^40 in the signature header.
+  EXPECT_THROW(Unpack(ArchiveWithPlainHeader("", std::string("\x01\x00", 2), std::uint64_t(1) << 40), "k"), E7zError);
+  // Counts that the header bytes cannot hold.
+  std::string manyFolders = std::string("\x01\x04\x07\x0B\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 13);
+  EXPECT_THROW(Unpack(ArchiveWithPlainHeader("", manyFolders), "k"), E7zError);
+  // The same layout with honest sizes reads: the checks are not what fails.
+  std::string honest = std::string("\x01\x04\x06\x00\x01\x09\x04\x00\x07", 9) + copyFolder + "\x0C\x04" +
+                       std::string("\x00\x00\x05\x01\x00\x00", 6);
+  EXPECT_EQ(Unpack(ArchiveWithPlainHeader("abcd", honest), "k"), "abcd");
+}
+
+class DBSyncArchivePeer : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(test::Have7zz()) << "7zz (package 7zip, scripts/setup) is needed"; }
+  test::TTempFolder dir{"dbsync-7zz"};
+};
+
+TEST_F(DBSyncArchivePeer, ArchivesOfThePeerReadLikeOurs) {
+  test::WriteFile(dir.File("j.xml"), kEveryType);
+  for (const char* method : {"lzma", "lzma2"}) {
+    SCOPED_TRACE(method);
+    std::string archive = dir.File(std::string(method) + ".7z");
+    ASSERT_EQ(test::Run7zz("a -p -mhe=on -m0=" + std::string(method) + " '" + archive + "' '" + dir.File("j.xml") + "'",
+                           "peer key"),
+              0);
+    TFileStream in(archive, fmOpenRead);
+    TDBSyncJournal journal("", "", "peer key");
+    journal.LoadFromStream(in, true);
+    ExpectEveryType(journal);
+    TFileStream again(archive, fmOpenRead);
+    TDBSyncJournal wrongKey("", "", "peer kez");
+    EXPECT_THROW(wrongKey.LoadFromStream(again, true), E7zError);
+  }
+}
+
+TEST_F(DBSyncArchivePeer, OurArchivesPassThePeersTest) {
+  for (T7zMethod method : {T7zMethod::Lzma, T7zMethod::Lzma2}) {
+    std::string archive = dir.File(method == T7zMethod::Lzma ? "ours1.dat" : "ours2.dat");
+    test::WriteFile(archive, Pack(kEveryType, "our key", method));
+    EXPECT_EQ(test::Run7zz("t '" + archive + "'", "our key"), 0);
+    EXPECT_NE(test::Run7zz("t '" + archive + "'", "not our key"), 0);
+    // Into a folder: with -so the peer takes no password from its input.
+    ASSERT_EQ(test::Run7zz("x -y -o'" + dir.File("out") + "' '" + archive + "'", "our key"), 0);
+    EXPECT_EQ(test::ReadFile(dir.File("out/journal.xml")), kEveryType);
+  }
+}
+
+}  // namespace
+}  // namespace vq
