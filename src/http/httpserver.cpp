@@ -279,9 +279,11 @@ struct Tvq7HTTPServer::Impl {
   int bindPort = 0;
   TDateTime startTime = Now();
 
-  asio::io_context ioc;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  // One context per thread: a connection stays on its thread, no hand-offs between threads.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works;
   std::vector<std::thread> threads;
+  unsigned next = 0;  // the context of the next connection; used by the accepting thread only
   std::optional<tcp::acceptor> acceptor;
   std::optional<asio::ssl::context> tls;
   std::atomic<int> port{0};
@@ -600,7 +602,8 @@ void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connect
 }  // namespace
 
 void Tvq7HTTPServer::Impl::Accept() {
-  acceptor->async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  asio::io_context& context = *contexts[next++ % contexts.size()];
+  acceptor->async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
     if (ec) {
       if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
       return Accept();
@@ -609,6 +612,8 @@ void Tvq7HTTPServer::Impl::Accept() {
     const auto endpoint = socket.remote_endpoint(peerError);
     const std::string peer = peerError ? std::string() : endpoint.address().to_string();
     auto slot = std::make_unique<TConnectionSlot>(counts, peer, settings);
+    // Answers go out whole: no waiting for the peer's acknowledgement of the last segment.
+    socket.set_option(tcp::no_delay(true), peerError);
     beast::tcp_stream stream(std::move(socket));
     if (tls) {
       using TTls = beast::ssl_stream<beast::tcp_stream>;
@@ -644,12 +649,12 @@ void Tvq7HTTPServer::Impl::Stop() {
     beast::error_code ec;
     acceptor->close(ec);
   }
-  work.reset();
-  ioc.stop();
+  works.clear();
+  for (auto& context : contexts) context->stop();
   for (auto& t : threads) t.join();
   threads.clear();
   acceptor.reset();
-  ioc.restart();
+  contexts.clear();
   if (externalPool) externalPool->join();  // lets the handed-over connections finish
   externalPool.reset();
   active = false;
@@ -735,7 +740,11 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     if (!(flags & kHTTPPlain) && !d.EnableTLS()) throw ESSLKeysFail("Unable to save SSL keys/cert data file");
     if (flags & kHTTPPlain) d.tls.reset();
     const auto address = asio::ip::make_address(d.bindAddress);
-    tcp::acceptor acceptor(d.ioc);
+    const int threads = d.settings.Threads > 0 ? d.settings.Threads
+                                               : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+    if (d.contexts.empty())
+      for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<asio::io_context>(1));
+    tcp::acceptor acceptor(*d.contexts[0]);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
     acceptor.open(endpoint.protocol());
     acceptor.set_option(asio::socket_base::reuse_address(true));
@@ -749,10 +758,10 @@ void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
     acceptor.listen(asio::socket_base::max_listen_connections);
     d.port = acceptor.local_endpoint().port();
     d.acceptor.emplace(std::move(acceptor));
-    d.work.emplace(d.ioc.get_executor());
-    int threads = d.settings.Threads > 0 ? d.settings.Threads
-                                         : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
-    for (int i = 0; i < threads; ++i) d.threads.emplace_back([&d] { d.ioc.run(); });
+    for (auto& context : d.contexts) {
+      d.works.push_back(asio::make_work_guard(*context));
+      d.threads.emplace_back([c = context.get()] { c->run(); });
+    }
     d.externalPool = std::make_unique<asio::thread_pool>(2);
     d.active = true;
     d.Accept();
