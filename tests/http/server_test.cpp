@@ -569,3 +569,81 @@ TEST(HttpStart, SameParametersTwiceGiveTheSamePortAndATakenPortFallsBack) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+THTTPResponse AskRoot(THTTPHttpRoot& root, const std::string& document, bool* answered = nullptr) {
+  THTTPRequest request;
+  request.Document = document;
+  THTTPResponse response;
+  const bool ok = root.HandleRequest(request, response);
+  if (answered) *answered = ok;
+  return response;
+}
+
+TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
+  THTTPHttpRoot root;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] { AskRoot(root, i % 2 ? "/webgui/index.htm" : "/WEBGUI/INDEX.HTM"); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(root.ResourceReads(), 1);
+  const THTTPResponse lower = AskRoot(root, "/webgui/index.htm");
+  EXPECT_EQ(lower.ContentStream, AskRoot(root, "/WebGui/Index.Htm").ContentStream);
+  EXPECT_EQ(lower.ContentType, "text/html");
+  EXPECT_EQ(root.ResourceReads(), 1);
+  bool answered = true;
+  AskRoot(root, "/webgui/", &answered);
+  EXPECT_FALSE(answered);
+  const struct {
+    const char* path;
+    const char* type;
+  } cases[] = {{"/webgui/css/mainpage.css", "text/css"},
+               {"/webgui/img/logo.gif", "image/gif"},
+               {"/webgui/img/bg-center-column.jpg", "image/jpeg"},
+               {"/favicon.ico", "image/x-icon"},
+               {"/jquery/jquery-latest-v2.js", "application/javascript"}};
+  for (const auto& c : cases) {
+    const THTTPResponse r = AskRoot(root, c.path, &answered);
+    EXPECT_TRUE(answered) << c.path;
+    EXPECT_EQ(r.ContentType, c.type) << c.path;
+    EXPECT_FALSE(r.ContentStream.empty()) << c.path;
+  }
+  // Both script names serve the one packaged release.
+  EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentStream,
+            AskRoot(root, "/jquery/jquery-latest-v2.js").ContentStream);
+}
+
+TEST(HttpRoot, TheTestFileListIsReadOnlyWhenEnabled) {
+  const fs::path dir = fs::temp_directory_path() / ("vq_httproot_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream(dir / "listed.txt") << "listed content";
+  std::ofstream(dir / "httpTestFileList.txt") << "/Listed/File.txt=" << (dir / "listed.txt").string() << "\r\n"
+                                              << "/missing.txt=" << (dir / "nothing-here.txt").string() << "\n";
+  THTTPHttpRoot off;
+  THTTPHttpRoot on(true);
+  bool answered = true;
+  AskRoot(off, "/listed/file.txt", &answered);
+  EXPECT_FALSE(answered);
+  const THTTPResponse r = AskRoot(on, "/listed/file.txt", &answered);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(r.ContentStream, "listed content");
+  EXPECT_EQ(r.ContentType, "text/plain");
+  try {
+    AskRoot(on, "/missing.txt");
+    ADD_FAILURE() << "a listed file that cannot be opened raises";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).find(dir.string()), std::string::npos) << e.what();
+  }
+  std::ofstream(dir / "httpTestFileList.txt", std::ios::trunc) << "/other=x\n";
+  AskRoot(on, "/listed/file.txt", &answered);
+  EXPECT_FALSE(answered);
+  fs::current_path(cwd);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vq
