@@ -13,6 +13,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/rpc.h"
 #include "http/apiv1.h"
 #include "http/httproot.h"
 #include "http/httptls_p.h"
@@ -118,13 +120,19 @@ std::string ExceptionClassName(const std::exception& e) {
   return "Exception";
 }
 
+// The message an answer may carry: a file-system failure's text names local paths, so only its reason goes out.
+std::string AnswerMessage(const std::exception& e) {
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) return fs->code().message();
+  return e.what();
+}
+
 void ExceptionAnswer(const std::exception& e, THTTPResponse& response) {
   pugi::xml_document doc;
   auto decl = doc.append_child(pugi::node_declaration);
   decl.append_attribute("version") = "1.0";
   auto root = doc.append_child("messagesData");
   root.append_child("type").text() = ExceptionClassName(e).c_str();
-  root.append_child("mesg").text() = e.what();
+  root.append_child("mesg").text() = AnswerMessage(e).c_str();
   root.append_child("code").text() = "-1";
   root.append_child("link").text() = kErrorPagesLink;
   std::ostringstream out;
@@ -816,7 +824,7 @@ void Tvq7HTTPServer::HandleRequest(THTTPRequest& request, THTTPResponse& respons
                       request.Document + "\"");
     response = THTTPResponse{};
     response.ResponseNo = 500;
-    response.ContentText = e.what();
+    response.ContentText = AnswerMessage(e);
   }
 }
 
@@ -871,6 +879,13 @@ int tvq7HTTPInitializer::StartServer(bool wasRunning) {
     g.server->SwitchServerMode(static_cast<std::uint8_t>(g.flags | kHTTPActive));
     const int port = g.server->GetPort();
     HTTPLog(33, "initHTTPDaemon, initialized, port: " + std::to_string(port));
+    // Connections of other protocols on the station's port come here; only loopback peers are served.
+    if (TNetKernel* kernel = NetKernel()) {
+      const bool active = g.server->Active();
+      HTTPLog(21, active ? "Tvq7HTTPServer.SwitchServerMode: SetExtConnectCallback"
+                         : "Tvq7HTTPServer.SwitchServerMode: ResetExtConnectCallback");
+      kernel->SetExtConnectCallback(active ? TNetKernel::TExtConnectCallback(HTTPConnectHandler) : nullptr);
+    }
     return port;
   } catch (...) {
     return -1;
@@ -879,6 +894,7 @@ int tvq7HTTPInitializer::StartServer(bool wasRunning) {
 
 void tvq7HTTPInitializer::StopServer() {
   TGlobalServer& g = Global();
+  if (TNetKernel* kernel = NetKernel()) kernel->SetExtConnectCallback(nullptr);
   HTTPContentManagers().clear();
   g.server.reset();
   g.keysFolder.clear();

@@ -18,6 +18,7 @@
 
 #include "core/errors.h"
 #include "core/localize.h"
+#include "core/rpc.h"
 #include "http/apiv1.h"
 #include "http/httproot.h"
 #include "http/httpserver.h"
@@ -75,6 +76,16 @@ class TFixedManager : public IHTTPContentManager {
   bool raise_;
 };
 
+// A manager whose file access fails with the path in its message.
+class TFileFailureManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse&) override {
+    if (request.Document != "/file") return false;
+    throw fs::filesystem_error("cannot open", fs::path("/srv/private/station.key"),
+                               std::make_error_code(std::errc::permission_denied));
+  }
+};
+
 // An endpoint that wants credentials it never accepts.
 class TLockedEndpoint : public TAPIv1 {
  public:
@@ -106,6 +117,7 @@ class HttpServer : public ::testing::Test {
         std::make_shared<TFixedManager>("/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME"));
     managers_.push_back(std::make_shared<TFixedManager>("/plain.htm", "text/html; charset=utf-8", "$VQ7UPTIME"));
     managers_.push_back(std::make_shared<TFixedManager>("/raise", "text/plain", "broken manager", true));
+    managers_.push_back(std::make_shared<TFileFailureManager>());
     for (auto endpoint : {std::shared_ptr<TAPIv1>(std::make_shared<TAPIv1guiLanguages>(&api_)),
                           std::shared_ptr<TAPIv1>(std::make_shared<TAPIv1serverStatus>(&api_)),
                           std::shared_ptr<TAPIv1>(std::make_shared<TLockedEndpoint>(&api_))})
@@ -268,6 +280,12 @@ TEST_F(HttpServer, ManagerFailureAnswersTheErrorDocument) {
             std::string::npos)
       << r.ContentStream;
   EXPECT_NE(log_->lines.find("OVALISERR(6511)"), std::string::npos);
+
+  const THTTPResponse file = Ask("/file");
+  EXPECT_EQ(file.ResponseNo, 500);
+  EXPECT_EQ(file.ContentStream.find("/srv/private"), std::string::npos) << file.ContentStream;
+  EXPECT_NE(file.ContentStream.find("<mesg>Permission denied</mesg>"), std::string::npos) << file.ContentStream;
+  EXPECT_EQ(log_->lines.find("/srv/private"), std::string::npos);
 }
 
 TEST_F(HttpServer, LanguageListMarksTheActiveDictionary) {
@@ -535,6 +553,27 @@ TEST_F(HttpServer, HandedOverConnectionsOnlyFromLoopback) {
   }
   EXPECT_NE(log_->lines.find("non-loopback"), std::string::npos);
   EXPECT_TRUE(StillServes());
+}
+
+TEST(HttpStart, TheStationPortHandsOverHttpToTheServer) {
+  TNetSettings settings;
+  settings.StationName = "MANHTTP";
+  settings.Credential = "installation-secret";
+  TNetKernel kernel(settings);
+  kernel.Start();
+  SetNetKernel(&kernel);
+  const int port = StartManagerHTTPServer("", "", "127.0.0.1", 0, kHTTPActive | kHTTPPlain);
+  EXPECT_GT(port, 0);
+  const std::string kernelUrl = "http://127.0.0.1:" + std::to_string(kernel.Port());
+  EXPECT_NE(RunCommand("curl -s --max-time 10 " + kernelUrl + "/x").find("ManagerStation"), std::string::npos);
+  EXPECT_NE(RunCommand("curl -s --max-time 10 " + kernelUrl + "/vq7api/v1/serverstatus.xml")
+                .find("<TessaryID>MANHTTP</TessaryID>"),
+            std::string::npos);
+  tvq7HTTPInitializer::StopServer();
+  // Without a server the kernel keeps foreign protocols out.
+  EXPECT_EQ(RunCommand("curl -s --max-time 10 " + kernelUrl + "/x").find("ManagerStation"), std::string::npos);
+  SetNetKernel(nullptr);
+  kernel.Stop();
 }
 
 TEST(HttpStart, SameParametersTwiceGiveTheSamePortAndATakenPortFallsBack) {
