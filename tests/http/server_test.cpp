@@ -440,26 +440,27 @@ TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
     EXPECT_EQ(Raw(c.request).substr(0, 12), c.answer) << c.request.substr(0, 40);
     EXPECT_TRUE(StillServes());
   }
-  // A header that trickles in is cut when its deadline passes.
-  const int fd = Connect();
-  const auto start = std::chrono::steady_clock::now();
-  bool cut = false;
-  for (const char c : std::string("GET / HTTP/1.1\r\nHost: slow.example\r\nX-Slow: ") + std::string(200, 's')) {
-    if (::send(fd, &c, 1, MSG_NOSIGNAL) <= 0) {
-      cut = true;
-      break;
+  // A header, or a body after a whole header, that trickles in is cut when its deadline passes.
+  const std::string slowHeader = "GET / HTTP/1.1\r\nHost: slow.example\r\nX-Slow: " + std::string(200, 's');
+  const std::string slowBody = "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 900\r\n\r\n" + std::string(900, 'b');
+  for (const std::string& bytes : {slowHeader, slowBody}) {
+    const int fd = Connect();
+    const auto start = std::chrono::steady_clock::now();
+    bool cut = false;
+    std::size_t sent = 0;
+    // The body's header goes at once; the rest a byte at a time.
+    const std::size_t burst = bytes == slowBody ? bytes.find("\r\n\r\n") + 4 : 0;
+    if (burst) sent = static_cast<std::size_t>(::send(fd, bytes.data(), burst, MSG_NOSIGNAL));
+    for (; sent < bytes.size() && !cut; ++sent) {
+      if (::send(fd, bytes.data() + sent, 1, MSG_NOSIGNAL) <= 0) cut = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      char probe;
+      if (::recv(fd, &probe, 1, MSG_DONTWAIT) == 0) cut = true;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    char probe;
-    const ssize_t n = ::recv(fd, &probe, 1, MSG_DONTWAIT);
-    if (n == 0) {
-      cut = true;
-      break;
-    }
+    ::close(fd);
+    EXPECT_TRUE(cut) << bytes.substr(0, 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   }
-  ::close(fd);
-  EXPECT_TRUE(cut);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(StillServes());
 }
 
