@@ -1,6 +1,7 @@
 #include "http/metrics.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <pugixml.hpp>
 #include <sstream>
@@ -486,19 +486,29 @@ namespace {
 
 double MonotonicSeconds() { return static_cast<double>(SteadyNanoseconds()) / 1e9; }
 
-// A "Key:  value kB" line of /proc/self/status, in bytes.
-bool StatusBytes(const std::string& status, std::string_view key, double& out) {
-  const auto p = status.find(std::string(key) + ":");
-  if (p == std::string::npos) return false;
-  out = std::strtod(status.c_str() + p + key.size() + 1, nullptr) * 1024;
-  return true;
+// A small /proc file in one read: these are formatted by the kernel on each read.
+std::string ReadWholeFile(const char* path) {
+  std::string out;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  return out;
 }
 
-std::string ReadWholeFile(const char* path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Virtual size and resident set in bytes from /proc/self/statm (in pages there).
+bool MemoryBytes(double& virt, double& rss) {
+  const std::string statm = ReadWholeFile("/proc/self/statm");
+  char* end = nullptr;
+  const double size = std::strtod(statm.c_str(), &end);
+  if (end == statm.c_str()) return false;
+  const double resident = std::strtod(end, nullptr);
+  const double page = static_cast<double>(sysconf(_SC_PAGESIZE));
+  virt = size * page;
+  rss = resident * page;
+  return true;
 }
 
 // The fields of /proc/self/stat after the command name, numbered as in proc(5) from 3.
@@ -522,11 +532,10 @@ void tProcessMetrics::Collect(IPrometheusWriter& writer) {
   const struct mallinfo2 heap = mallinfo2();
   writer.WriteSample("process_heap_bytes", static_cast<double>(heap.uordblks + heap.hblkhd));
 
-  const std::string status = ReadWholeFile("/proc/self/status");
   const std::vector<std::string> stat = StatFields();
   double virt = 0, rss = 0;
   // Fields 10 (minflt) and 12 (majflt), 14/15 (utime/stime), 22 (starttime), counted from 3.
-  if (StatusBytes(status, "VmSize", virt) && StatusBytes(status, "VmRSS", rss) && stat.size() > 19) {
+  if (MemoryBytes(virt, rss) && stat.size() > 19) {
     const std::uint64_t faults = std::stoull(stat[10 - 3]) + std::stoull(stat[12 - 3]);
     const double now = MonotonicSeconds();
     const double span = now - lastTime_;

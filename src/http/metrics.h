@@ -285,7 +285,7 @@ TPrometheusFactory& Factory();
 std::string Serialize();
 }  // namespace TPrometheusMetrics
 
-// The process figures, on Linux: /proc/self/{status,stat,fd}, btime from
+// The process figures, on Linux: /proc/self/{statm,stat,fd}, btime from
 // /proc/stat, the heap from mallinfo2; a figure that cannot be read is left out.
 class tProcessMetrics : public IPrometheusCollector {
  public:
