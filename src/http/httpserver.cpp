@@ -264,7 +264,7 @@ void RegisterHTTPContentManager(std::shared_ptr<IHTTPContentManager> manager) {
 
 void RegisterStationContentManagers() {
   if (!HTTPContentManagers().empty()) return;
-  RegisterHTTPContentManager(std::make_shared<THTTPHttpRoot>());
+  RegisterHTTPContentManager(std::make_shared<THTTPHttpRoot>(HTTPSettings().UseTestFileList));
   RegisterHTTPContentManager(std::make_shared<THTTPPrometheus>());
   RegisterAPIv1Endpoints();
 }

@@ -110,6 +110,7 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.ManualPriceSave = ini.ReadBool(kRefEdit, "ManualPriceSave", s.ManualPriceSave);
   s.HTTPPort = ini.ReadInteger(kRefEdit, "HTTPPORT", s.HTTPPort);
   s.HTTPKeyPassPhrase = ini.ReadString(kRefEdit, "HTTPKeyPassPhrase", s.HTTPKeyPassPhrase);
+  s.HTTPTestFileList = ini.ReadBool(kRefEdit, "HTTPTestFileList", s.HTTPTestFileList);
   return s;
 }
 

@@ -91,6 +91,7 @@ namespace {
 void StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings) {
   TMetricUtils::RegisterBuildInfo();
   HTTPSettings().KeyPassPhrase = settings.HTTPKeyPassPhrase;
+  HTTPSettings().UseTestFileList = settings.HTTPTestFileList;
   std::error_code ec;
   const std::string programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
   StartManagerHTTPServer(kManagerAppTitle, programFolder, "127.0.0.1", HTTPPortFromArguments(args, settings.HTTPPort),
