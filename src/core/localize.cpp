@@ -430,6 +430,11 @@ std::string TDictList::GetDictKbdName(int index) const {
   return dictionaries_.at(index)->KbdName;
 }
 
+std::string TDictList::GetDictFileName(int index) const {
+  std::lock_guard lock(lock_);
+  return dictionaries_.at(index)->FileName;
+}
+
 int32_t TDictList::GetDictCharset(int index) const {
   std::lock_guard lock(lock_);
   return dictionaries_.at(index)->ToCharset;

@@ -135,6 +135,7 @@ class TDictList {
   std::string GetDictExt(int index) const;
   std::string GetDictKbdName(int index) const;
   int32_t GetDictCharset(int index) const;
+  std::string GetDictFileName(int index) const;
   // Index of the language, ignoring case; -1 when none.
   int FindDictByLangName(std::string_view name) const;
   int GetActiveDictIndex() const;

@@ -108,6 +108,9 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.MaxArchiveLogs =
       ini.ReadInteger(kRefEdit, "MaxArchiveLogs", ini.ReadInteger(kConfig, "MaxArchiveLogs", s.MaxArchiveLogs));
   s.ManualPriceSave = ini.ReadBool(kRefEdit, "ManualPriceSave", s.ManualPriceSave);
+  s.HTTPPort = ini.ReadInteger(kRefEdit, "HTTPPORT", s.HTTPPort);
+  s.HTTPKeyPassPhrase = ini.ReadString(kRefEdit, "HTTPKeyPassPhrase", s.HTTPKeyPassPhrase);
+  s.HTTPTestFileList = ini.ReadBool(kRefEdit, "HTTPTestFileList", s.HTTPTestFileList);
   return s;
 }
 

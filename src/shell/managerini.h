@@ -47,6 +47,11 @@ struct TLoginSettings {
   std::int32_t ErrorLogSize = 10485760;  // REFEDIT overrides Config
   std::int32_t MaxArchiveLogs = 2;       // REFEDIT overrides Config
   bool ManualPriceSave = true;           // REFEDIT only
+  std::int32_t HTTPPort = 0;             // REFEDIT only; 0: a port the system chooses
+  // Enciphers the HTTP server's generated key; REFEDIT only, never logged.
+  std::string HTTPKeyPassPhrase = "lupnirat";
+  // Serves "httpTestFileList.txt" (any URL to any local file); REFEDIT only.
+  bool HTTPTestFileList = false;
 };
 // userName is the account text the login form's store restored.
 TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& userName);

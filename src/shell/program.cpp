@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "http/httpserver.h"
+#include "http/metrics.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "shell/loginform.h"
@@ -82,6 +84,22 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   ErrorFilesHook("", 0, 0);
 }
 
+namespace {
+
+// The station's HTTP server on loopback, with TLS and the fallback port; the
+// build information joins the metrics once the main window shows.
+void StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings) {
+  TMetricUtils::RegisterBuildInfo();
+  HTTPSettings().KeyPassPhrase = settings.HTTPKeyPassPhrase;
+  HTTPSettings().UseTestFileList = settings.HTTPTestFileList;
+  std::error_code ec;
+  const std::string programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
+  StartManagerHTTPServer(kManagerAppTitle, programFolder, "127.0.0.1", HTTPPortFromArguments(args, settings.HTTPPort),
+                         kHTTPActive | kHTTPPortFallback);
+}
+
+}  // namespace
+
 int RunManagerStation(int argc, char** argv) {
   QApplication::setApplicationName(kManagerAppTitle);
   QApplication::setWindowIcon(ManagerIcon());
@@ -94,6 +112,7 @@ int RunManagerStation(int argc, char** argv) {
   if (result == kLoginResultOk) {
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
+    StartStationHTTPServer(args, login->Controller().Settings());
     QApplication::exec();
   }
   ShutdownManagerStation([&] {

@@ -1,0 +1,932 @@
+#include "http/httpserver.h"
+
+#include <openssl/ssl.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <pugixml.hpp>
+#include <sstream>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/rpc.h"
+#include "http/apiv1.h"
+#include "http/httproot.h"
+#include "http/httptls_p.h"
+#include "http/prometheushttp.h"
+#include "kernel/netkernel.h"
+#include "refs/versionstr.h"
+#include "rtl/datetime.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+VQ_DECLARE_EXCEPTION(ESSLKeysFail, Exception);
+
+constexpr const char* kErrorPagesLink = "/webgui/iserv.htm";
+
+// Log lines with the station's codes; never raises into a connection.
+void HTTPLog(int code, std::string_view text) {
+  try {
+    WriteToLog(code >= 100 ? 3 : 5, "OVALISERR(" + std::to_string(code) + "):" + std::string(text));
+  } catch (...) {
+  }
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+bool IStartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && IEquals(text.substr(0, prefix.size()), prefix);
+}
+
+std::string PercentDecode(std::string_view text, bool plusIsSpace) {
+  std::string out;
+  out.reserve(text.size());
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+      i += 2;
+    } else if (plusIsSpace && text[i] == '+') {
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void AddParams(std::string_view text, std::vector<std::pair<std::string, std::string>>& params) {
+  while (!text.empty()) {
+    const auto amp = text.find('&');
+    const std::string_view item = text.substr(0, amp);
+    if (!item.empty()) {
+      const auto eq = item.find('=');
+      params.emplace_back(PercentDecode(item.substr(0, eq), true),
+                          eq == std::string_view::npos ? std::string() : PercentDecode(item.substr(eq + 1), true));
+    }
+    if (amp == std::string_view::npos) break;
+    text.remove_prefix(amp + 1);
+  }
+}
+
+std::string ReplaceIgnoringCase(const std::string& text, std::string_view what, const std::string& by) {
+  std::string out;
+  std::size_t p = 0;
+  while (p < text.size()) {
+    std::size_t q = p;
+    for (; q + what.size() <= text.size(); ++q)
+      if (IEquals(std::string_view(text).substr(q, what.size()), what)) break;
+    if (q + what.size() > text.size()) break;
+    out.append(text, p, q - p).append(by);
+    p = q + what.size();
+  }
+  out.append(text, p, std::string::npos);
+  return out;
+}
+
+std::string ExceptionClassName(const std::exception& e) {
+  if (const auto* ve = dynamic_cast<const Exception*>(&e)) return ve->ClassName();
+  return "Exception";
+}
+
+// The message an answer may carry: a file-system failure's text names local paths, so only its reason goes out.
+std::string AnswerMessage(const std::exception& e) {
+  if (const auto* fs = dynamic_cast<const std::filesystem::filesystem_error*>(&e)) return fs->code().message();
+  return e.what();
+}
+
+void ExceptionAnswer(const std::exception& e, THTTPResponse& response) {
+  pugi::xml_document doc;
+  auto decl = doc.append_child(pugi::node_declaration);
+  decl.append_attribute("version") = "1.0";
+  auto root = doc.append_child("messagesData");
+  root.append_child("type").text() = ExceptionClassName(e).c_str();
+  root.append_child("mesg").text() = AnswerMessage(e).c_str();
+  root.append_child("code").text() = "-1";
+  root.append_child("link").text() = kErrorPagesLink;
+  std::ostringstream out;
+  doc.save(out, "", pugi::format_raw);
+  response.ResponseNo = 500;
+  response.ResponseText = "Unable to do action";
+  response.ContentType = "text/xml";
+  response.CharSet = "utf-8";
+  response.ContentText.clear();
+  response.ContentEncoding.clear();
+  response.SetContentStream(out.str());
+}
+
+struct TConnectionCounts {
+  std::mutex lock;
+  int total = 0;
+  std::map<std::string, int> perPeer;
+};
+
+// Holds a place among the connections; released with the connection.
+class TConnectionSlot {
+ public:
+  TConnectionSlot(std::shared_ptr<TConnectionCounts> counts, std::string peer, const THTTPSettings& settings)
+      : counts_(std::move(counts)), peer_(std::move(peer)) {
+    std::lock_guard g(counts_->lock);
+    int& mine = counts_->perPeer[peer_];
+    granted_ = counts_->total < settings.MaxConnections && mine < settings.MaxConnectionsPerPeer;
+    ++counts_->total;
+    ++mine;
+  }
+  ~TConnectionSlot() {
+    std::lock_guard g(counts_->lock);
+    --counts_->total;
+    if (--counts_->perPeer[peer_] == 0) counts_->perPeer.erase(peer_);
+  }
+  bool Granted() const { return granted_; }
+
+ private:
+  std::shared_ptr<TConnectionCounts> counts_;
+  std::string peer_;
+  bool granted_ = false;
+};
+
+bool IsLoopback(const std::string& address) {
+  boost::system::error_code ec;
+  const auto a = asio::ip::make_address(address, ec);
+  if (ec) return false;
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) return a.to_v6().to_v4().is_loopback();
+  return a.is_loopback();
+}
+
+}  // namespace
+
+std::string THTTPRequest::Header(std::string_view name) const {
+  for (const auto& [k, v] : Headers)
+    if (IEquals(k, name)) return v;
+  return {};
+}
+
+bool ParseBasicAuthentication(std::string_view authorization, std::string& user, std::string& password) {
+  const auto space = authorization.find(' ');
+  if (space == std::string_view::npos || !IEquals(authorization.substr(0, space), "Basic")) return false;
+  std::string_view data = authorization.substr(space + 1);
+  while (!data.empty() && data.front() == ' ') data.remove_prefix(1);
+  std::string decoded((data.size() + 3) / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+  if (n < 0) return false;
+  std::size_t len = static_cast<std::size_t>(n);
+  // EVP_DecodeBlock counts the padding as zero bytes.
+  if (data.size() >= 1 && data.back() == '=') --len;
+  if (data.size() >= 2 && data[data.size() - 2] == '=') --len;
+  decoded.resize(len);
+  const auto colon = decoded.find(':');
+  user = decoded.substr(0, colon);
+  password = colon == std::string::npos ? std::string() : decoded.substr(colon + 1);
+  return true;
+}
+
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  while (true) {
+    const auto p = acceptEncoding.find(", ");
+    if (IEquals(acceptEncoding.substr(0, p), "gzip")) return true;
+    if (p == std::string_view::npos) return false;
+    acceptEncoding.remove_prefix(p + 2);
+  }
+}
+
+std::string GzipCompress(std::string_view data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw Exception("gzip: deflateInit2 failed");
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw Exception("gzip: deflate failed");
+  return out;
+}
+
+int HTTPPortFromArguments(const std::vector<std::string>& args, int iniPort) {
+  for (const auto& arg : args) {
+    if (arg.size() < 10 || (arg[0] != '-' && arg[0] != '/') ||
+        !IStartsWith(std::string_view(arg).substr(1), "httpport="))
+      continue;
+    try {
+      std::size_t used = 0;
+      const int port = std::stoi(arg.substr(10), &used);
+      if (used == arg.size() - 10 && port != 0) return port;
+    } catch (...) {
+    }
+    return iniPort;
+  }
+  return iniPort;
+}
+
+THTTPContentManagers& HTTPContentManagers() {
+  static THTTPContentManagers managers;
+  return managers;
+}
+
+void RegisterHTTPContentManager(std::shared_ptr<IHTTPContentManager> manager) {
+  HTTPContentManagers().push_back(std::move(manager));
+}
+
+void RegisterStationContentManagers() {
+  if (!HTTPContentManagers().empty()) return;
+  RegisterHTTPContentManager(std::make_shared<THTTPHttpRoot>(HTTPSettings().UseTestFileList));
+  RegisterHTTPContentManager(std::make_shared<THTTPPrometheus>());
+  RegisterAPIv1Endpoints();
+}
+
+THTTPSettings& HTTPSettings() {
+  static THTTPSettings settings;
+  return settings;
+}
+
+// -- the server ---------------------------------------------------------------
+
+struct Tvq7HTTPServer::Impl {
+  Tvq7HTTPServer* self;
+  THTTPSettings settings;
+  THTTPContentManagers* managers;
+  std::string name = "ManagerStation";
+  std::string banner;
+  std::string keysFolder;
+  std::string bindAddress = "0.0.0.0";
+  int bindPort = 0;
+  TDateTime startTime = Now();
+
+  // One context per thread: a connection stays on its thread, no hand-offs between threads.
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works;
+  std::vector<std::thread> threads;
+  unsigned next = 0;  // the context of the next connection; used by the accepting thread only
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::ssl::context> tls;
+  std::atomic<int> port{0};
+  std::atomic<bool> active{false};
+  std::shared_ptr<TConnectionCounts> counts = std::make_shared<TConnectionCounts>();
+  std::unique_ptr<asio::thread_pool> externalPool;
+
+  void Accept();
+  void Stop();
+  bool EnableTLS();
+  void Dispatch(THTTPRequest& request, THTTPResponse& response, bool& answered);
+  void StatusPage(THTTPResponse& response);
+  void PostProcess(THTTPResponse& response);
+};
+
+namespace {
+
+// What reading a request ended with.
+enum class TReadEnd { Ok, Closed, TooLargeHeader, TooLargeBody, Malformed, Cut };
+
+TReadEnd ClassifyReadError(const beast::error_code& ec) {
+  if (!ec) return TReadEnd::Ok;
+  if (ec == http::error::header_limit) return TReadEnd::TooLargeHeader;
+  if (ec == http::error::body_limit) return TReadEnd::TooLargeBody;
+  if (ec == http::error::end_of_stream || ec == asio::error::eof) return TReadEnd::Closed;
+  if (ec.category() == beast::error_code(http::error::bad_target).category() && ec != http::error::partial_message &&
+      ec != http::error::need_more && ec != http::error::need_buffer)
+    return TReadEnd::Malformed;
+  return TReadEnd::Cut;
+}
+
+using TBeastRequest = http::request<http::string_body>;
+using TBeastResponse = http::response<http::string_body>;
+
+THTTPRequest ToRequest(TBeastRequest& req, const std::string& peer) {
+  THTTPRequest r;
+  r.Command = std::string(req.method_string());
+  r.URI = std::string(req.target());
+  const auto q = r.URI.find('?');
+  r.Document = PercentDecode(std::string_view(r.URI).substr(0, q), false);
+  if (q != std::string::npos) {
+    r.QueryString = r.URI.substr(q + 1);
+    AddParams(r.QueryString, r.Params);
+  }
+  for (const auto& field : req) r.Headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  r.Body = std::move(req.body());
+  if (IStartsWith(r.Header("Content-Type"), "application/x-www-form-urlencoded")) AddParams(r.Body, r.Params);
+  r.PeerAddress = peer;
+  return r;
+}
+
+TBeastResponse ToBeast(THTTPResponse& r, unsigned version, bool keepAlive, bool head) {
+  TBeastResponse res;
+  res.version(version);
+  res.result(static_cast<unsigned>(r.ResponseNo));
+  if (!r.ResponseText.empty()) res.reason(r.ResponseText);
+  res.set(http::field::server, "ManagerStation");
+  if (!r.ContentType.empty())
+    res.set(http::field::content_type, r.CharSet.empty() ? r.ContentType : r.ContentType + "; charset=" + r.CharSet);
+  if (!r.ContentEncoding.empty()) res.set(http::field::content_encoding, r.ContentEncoding);
+  if (r.ResponseNo == 401 && !r.AuthRealm.empty())
+    res.set(http::field::www_authenticate, "Basic realm=\"" + r.AuthRealm + "\"");
+  for (const auto& [k, v] : r.CustomHeaders) res.set(k, v);
+  std::string body = r.HasContentStream ? std::move(r.ContentStream) : std::move(r.ContentText);
+  const std::size_t size = body.size();
+  if (!head) res.body() = std::move(body);
+  res.keep_alive(keepAlive && !r.CloseConnection);
+  res.content_length(size);
+  return res;
+}
+
+TBeastResponse LimitAnswer(http::status status) {
+  TBeastResponse res{status, 11};
+  res.set(http::field::server, "ManagerStation");
+  res.keep_alive(false);
+  res.content_length(0);
+  return res;
+}
+
+// One connection over an asynchronous stream (plain or TLS).
+template <class Stream>
+class TSession : public std::enable_shared_from_this<TSession<Stream>> {
+ public:
+  TSession(Tvq7HTTPServer::Impl& server, Stream stream, std::unique_ptr<TConnectionSlot> slot, std::string peer)
+      : server_(server), stream_(std::move(stream)), slot_(std::move(slot)), peer_(std::move(peer)) {}
+
+  void Run() {
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      Begin();
+    } else {
+      Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
+      stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+        if (!ec) self->Begin();
+      });
+    }
+  }
+
+ private:
+  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+
+  void Begin() {
+    if (!slot_->Granted()) return Refuse(http::status::service_unavailable);
+    Wait();
+  }
+
+  // Idle between requests: the keep-alive time-out.
+  void Wait() {
+    if (buffer_.size() > 0) return ReadHeader();
+    Lowest().expires_after(std::chrono::milliseconds(server_.settings.KeepAliveTimeout));
+    stream_.async_read_some(buffer_.prepare(4096),
+                            [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->Close();
+                              self->buffer_.commit(n);
+                              self->ReadHeader();
+                            });
+  }
+
+  void ReadHeader() {
+    parser_.emplace();
+    parser_->header_limit(static_cast<std::uint32_t>(server_.settings.MaxHeaderSize));
+    parser_->body_limit(server_.settings.MaxBodySize);
+    Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
+    http::async_read_header(
+        stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+          if (self->Failed(ec)) return;
+          self->Lowest().expires_after(std::chrono::milliseconds(self->server_.settings.RequestTimeout));
+          http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec2, std::size_t) {
+            if (self->Failed(ec2)) return;
+            self->Answer();
+          });
+        });
+  }
+
+  bool Failed(const beast::error_code& ec) {
+    switch (ClassifyReadError(ec)) {
+      case TReadEnd::Ok:
+        return false;
+      case TReadEnd::TooLargeHeader:
+        Refuse(http::status::request_header_fields_too_large);
+        break;
+      case TReadEnd::TooLargeBody:
+        Refuse(http::status::payload_too_large);
+        break;
+      case TReadEnd::Malformed:
+        Refuse(http::status::bad_request);
+        break;
+      default:
+        Close();
+    }
+    return true;
+  }
+
+  void Answer() {
+    Lowest().expires_never();
+    auto req = parser_->release();
+    const bool keepAlive = req.keep_alive();
+    const bool head = req.method() == http::verb::head;
+    const unsigned version = req.version();
+    THTTPRequest request = ToRequest(req, peer_);
+    THTTPResponse response;
+    server_.self->HandleRequest(request, response);
+    Send(std::make_shared<TBeastResponse>(ToBeast(response, version, keepAlive, head)));
+  }
+
+  void Send(std::shared_ptr<TBeastResponse> res) {
+    Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
+    http::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
+      if (ec || !res->keep_alive()) return self->Close();
+      self->Wait();
+    });
+  }
+
+  void Refuse(http::status status) {
+    auto res = std::make_shared<TBeastResponse>(LimitAnswer(status));
+    Send(std::move(res));
+  }
+
+  void Close() {
+    beast::error_code ec;
+    Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+    Lowest().close();
+  }
+
+  Tvq7HTTPServer::Impl& server_;
+  Stream stream_;
+  std::unique_ptr<TConnectionSlot> slot_;
+  std::string peer_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+};
+
+// A handed-over connection as a synchronous stream whose reads share one deadline.
+class TExtStream {
+ public:
+  explicit TExtStream(TNetExtConnection& connection) : connection_(connection) {}
+  void SetDeadline(int ms) { deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); }
+
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers, beast::error_code& ec) {
+    ec = {};
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ec = beast::error::timeout;
+      return 0;
+    }
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+      asio::mutable_buffer b = *it;
+      if (b.size() == 0) continue;
+      try {
+        const std::size_t n = connection_.Read(b.data(), b.size(), static_cast<int>(left.count()));
+        if (n == 0) ec = asio::error::eof;
+        return n;
+      } catch (...) {
+        ec = beast::error::timeout;
+        return 0;
+      }
+    }
+    return 0;
+  }
+  template <class Buffers>
+  std::size_t read_some(const Buffers& buffers) {
+    beast::error_code ec;
+    const auto n = read_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers, beast::error_code& ec) {
+    ec = {};
+    std::size_t total = 0;
+    try {
+      for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+        asio::const_buffer b = *it;
+        connection_.Write(b.data(), b.size());
+        total += b.size();
+      }
+    } catch (...) {
+      ec = asio::error::broken_pipe;
+    }
+    return total;
+  }
+  template <class Buffers>
+  std::size_t write_some(const Buffers& buffers) {
+    beast::error_code ec;
+    const auto n = write_some(buffers, ec);
+    if (ec) throw beast::system_error(ec);
+    return n;
+  }
+
+ private:
+  TNetExtConnection& connection_;
+  std::chrono::steady_clock::time_point deadline_;
+};
+
+void ServeExtConnection(Tvq7HTTPServer::Impl& server, TNetExtConnection& connection, const TConnectionSlot& slot,
+                        const std::string& peer) {
+  TExtStream stream(connection);
+  beast::error_code ec;
+  if (!slot.Granted()) {
+    auto res = LimitAnswer(http::status::service_unavailable);
+    http::write(stream, res, ec);
+    return;
+  }
+  beast::flat_buffer buffer;
+  while (true) {
+    if (buffer.size() == 0) {
+      stream.SetDeadline(server.settings.KeepAliveTimeout);
+      const std::size_t n = stream.read_some(buffer.prepare(4096), ec);
+      if (ec) return;
+      buffer.commit(n);
+    }
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(static_cast<std::uint32_t>(server.settings.MaxHeaderSize));
+    parser.body_limit(server.settings.MaxBodySize);
+    stream.SetDeadline(server.settings.RequestTimeout);
+    http::read_header(stream, buffer, parser, ec);
+    if (!ec) {
+      stream.SetDeadline(server.settings.RequestTimeout);
+      http::read(stream, buffer, parser, ec);
+    }
+    std::optional<http::status> refusal;
+    switch (ClassifyReadError(ec)) {
+      case TReadEnd::Ok:
+        break;
+      case TReadEnd::TooLargeHeader:
+        refusal = http::status::request_header_fields_too_large;
+        break;
+      case TReadEnd::TooLargeBody:
+        refusal = http::status::payload_too_large;
+        break;
+      case TReadEnd::Malformed:
+        refusal = http::status::bad_request;
+        break;
+      default:
+        return;
+    }
+    if (refusal) {
+      auto res = LimitAnswer(*refusal);
+      http::write(stream, res, ec);
+      return;
+    }
+    auto req = parser.release();
+    const bool keepAlive = req.keep_alive();
+    const bool head = req.method() == http::verb::head;
+    const unsigned version = req.version();
+    THTTPRequest request = ToRequest(req, peer);
+    THTTPResponse response;
+    server.self->HandleRequest(request, response);
+    auto res = ToBeast(response, version, keepAlive, head);
+    http::write(stream, res, ec);
+    if (ec || !res.keep_alive()) return;
+  }
+}
+
+}  // namespace
+
+void Tvq7HTTPServer::Impl::Accept() {
+  asio::io_context& context = *contexts[next++ % contexts.size()];
+  acceptor->async_accept(context, [this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == asio::error::operation_aborted || !acceptor || !acceptor->is_open()) return;
+      return Accept();
+    }
+    beast::error_code peerError;
+    const auto endpoint = socket.remote_endpoint(peerError);
+    const std::string peer = peerError ? std::string() : endpoint.address().to_string();
+    auto slot = std::make_unique<TConnectionSlot>(counts, peer, settings);
+    // Answers go out whole: no waiting for the peer's acknowledgement of the last segment.
+    socket.set_option(tcp::no_delay(true), peerError);
+    beast::tcp_stream stream(std::move(socket));
+    if (tls) {
+      using TTls = beast::ssl_stream<beast::tcp_stream>;
+      std::make_shared<TSession<TTls>>(*this, TTls(std::move(stream), *tls), std::move(slot), peer)->Run();
+    } else {
+      std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(stream), std::move(slot), peer)->Run();
+    }
+    Accept();
+  });
+}
+
+bool Tvq7HTTPServer::Impl::EnableTLS() {
+  if (tls) return true;
+  const std::string file = InstallationKeyFile(keysFolder, settings.KeyPassPhrase);
+  if (file.empty()) return false;
+  asio::ssl::context context(asio::ssl::context::tls_server);
+  context.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                      asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1 |
+                      asio::ssl::context::single_dh_use);
+  SSL_CTX_set_min_proto_version(context.native_handle(), TLS1_2_VERSION);
+  const std::string phrase = settings.KeyPassPhrase;
+  context.set_password_callback([phrase](std::size_t, asio::ssl::context::password_purpose) { return phrase; });
+  beast::error_code ec;
+  context.use_certificate_chain_file(file, ec);
+  if (!ec) context.use_private_key_file(file, asio::ssl::context::pem, ec);
+  if (ec) return false;
+  tls.emplace(std::move(context));
+  return true;
+}
+
+void Tvq7HTTPServer::Impl::Stop() {
+  if (acceptor) {
+    beast::error_code ec;
+    acceptor->close(ec);
+  }
+  works.clear();
+  for (auto& context : contexts) context->stop();
+  for (auto& t : threads) t.join();
+  threads.clear();
+  acceptor.reset();
+  contexts.clear();
+  if (externalPool) externalPool->join();  // lets the handed-over connections finish
+  externalPool.reset();
+  active = false;
+  port = 0;
+}
+
+void Tvq7HTTPServer::Impl::StatusPage(THTTPResponse& response) {
+  std::string page = "<HTML>\r\n<BODY>\r\n";
+  page += "<center><font size=6>" + name + "</font></center><br>\r\n";
+  page += "<center><font size=4>Uptime: " + self->UptimeText() + " (from " + DateTimeToStr(startTime) +
+          ")</font></center><br>\r\n";
+  if (!banner.empty())
+    page += "<table width=\"100%\" border=\"0\"><tr align=\"center\" bgcolor=\"#ff0000\"><td>" + banner +
+            "</td></tr></table>\r\n";
+  page += "<br>\r\n<center><table width=\"100%\"><tr><td>\r\n</td></tr></table></center>\r\n<br>\r\n";
+  page += "</BODY>\r\n</HTML>\r\n";
+  response.ContentType = "text/html";
+  response.SetContentStream(std::move(page));
+}
+
+void Tvq7HTTPServer::Impl::PostProcess(THTTPResponse& response) {
+  if (!IEquals(response.ContentType, "text/html") || !response.HasContentStream || response.ContentStream.empty())
+    return;
+  std::string text =
+      ReplaceIgnoringCase(response.ContentStream, "$VQ7DATETIME", FormatDateTime("yyyy.mm.dd hh:nn:ss", Now()));
+  text = ReplaceIgnoringCase(text, "$VQ7UPTIME", self->UptimeText());
+  response.ContentStream = std::move(text);
+}
+
+void Tvq7HTTPServer::Impl::Dispatch(THTTPRequest& request, THTTPResponse& response, bool& answered) {
+  answered = false;
+  for (const auto& manager : *managers) {
+    try {
+      if (manager->HandleRequest(request, response)) {
+        answered = true;
+        break;
+      }
+    } catch (const std::exception& e) {
+      HTTPLog(6511, "loadHTTPContent4mContentManagers: HTTP result 500. Exception processing command \"" +
+                        request.Command + "\" for document \"" + request.Document + "\"");
+      ExceptionAnswer(e, response);
+      answered = true;
+      break;
+    }
+  }
+  if (!answered && IStartsWith(request.Document, "/vq7api/")) response.ResponseNo = 501;
+}
+
+Tvq7HTTPServer::Tvq7HTTPServer(THTTPSettings settings, THTTPContentManagers* managers)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->self = this;
+  impl_->settings = std::move(settings);
+  impl_->managers = managers ? managers : &HTTPContentManagers();
+}
+
+Tvq7HTTPServer::~Tvq7HTTPServer() { impl_->Stop(); }
+
+void Tvq7HTTPServer::SetServerName(std::string name) { impl_->name = std::move(name); }
+void Tvq7HTTPServer::SetBanner(std::string banner) { impl_->banner = std::move(banner); }
+void Tvq7HTTPServer::SetKeysBaseFolder(std::string folder) { impl_->keysFolder = std::move(folder); }
+void Tvq7HTTPServer::SetBindAddress(std::string address) { impl_->bindAddress = std::move(address); }
+void Tvq7HTTPServer::SetBindPort(int port) { impl_->bindPort = port; }
+const std::string& Tvq7HTTPServer::BindAddress() const { return impl_->bindAddress; }
+int Tvq7HTTPServer::BindPort() const { return impl_->bindPort; }
+int Tvq7HTTPServer::GetPort() const { return impl_->active ? impl_->port.load() : 0; }
+bool Tvq7HTTPServer::Active() const { return impl_->active; }
+
+std::string Tvq7HTTPServer::UptimeText() const {
+  const double span = std::max(0.0, Now() - impl_->startTime);
+  const double days = std::floor(span);
+  return std::to_string(static_cast<long long>(days)) + " days, " + FormatDateTime("hh:nn:ss", TDateTime(span - days));
+}
+
+void Tvq7HTTPServer::SwitchServerMode(std::uint8_t flags, int attempt) {
+  Impl& d = *impl_;
+  const bool activate = flags & kHTTPActive;
+  try {
+    if (!activate) {
+      d.Stop();
+      return;
+    }
+    if (d.active) return;
+    if (!(flags & kHTTPPlain) && !d.EnableTLS()) throw ESSLKeysFail("Unable to save SSL keys/cert data file");
+    if (flags & kHTTPPlain) d.tls.reset();
+    const auto address = asio::ip::make_address(d.bindAddress);
+    const int threads = d.settings.Threads > 0 ? d.settings.Threads
+                                               : std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
+    if (d.contexts.empty())
+      for (int i = 0; i < threads; ++i) d.contexts.push_back(std::make_unique<asio::io_context>(1));
+    tcp::acceptor acceptor(*d.contexts[0]);
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(d.bindPort));
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(asio::socket_base::reuse_address(true));
+    beast::error_code ec;
+    acceptor.bind(endpoint, ec);
+    if (ec == asio::error::address_in_use && (flags & kHTTPActive) && (flags & kHTTPPortFallback) && attempt < 3) {
+      d.bindPort = 0;
+      return SwitchServerMode(flags, attempt + 1);
+    }
+    if (ec) throw beast::system_error(ec);
+    acceptor.listen(asio::socket_base::max_listen_connections);
+    d.port = acceptor.local_endpoint().port();
+    d.acceptor.emplace(std::move(acceptor));
+    for (auto& context : d.contexts) {
+      d.works.push_back(asio::make_work_guard(*context));
+      d.threads.emplace_back([c = context.get()] { c->run(); });
+    }
+    d.externalPool = std::make_unique<asio::thread_pool>(2);
+    d.active = true;
+    d.Accept();
+  } catch (const ESSLKeysFail& e) {
+    HTTPLog(7239, std::string("HTTP server init fail: ") + e.what());
+  } catch (const std::exception& e) {
+    HTTPLog(7239, "HTTP server init fail: ( IP = " + d.bindAddress + " Port = " + std::to_string(d.bindPort) + " ) " +
+                      e.what());
+    throw;
+  }
+}
+
+void Tvq7HTTPServer::ServeExternal(std::unique_ptr<TNetExtConnection> connection) {
+  Impl& d = *impl_;
+  const std::string peer = connection->PeerAddress();
+  // The kernel's port faces the network: only this machine's peers reach the API.
+  if (!IsLoopback(peer) || !d.active || !d.externalPool) {
+    HTTPLog(12, "HTTPConnectHandler: connection from a non-loopback peer closed");
+    return;
+  }
+  auto slot = std::make_shared<TConnectionSlot>(d.counts, peer, d.settings);
+  std::shared_ptr<TNetExtConnection> shared(std::move(connection));
+  asio::post(*d.externalPool, [&d, shared, slot, peer] {
+    try {
+      ServeExtConnection(d, *shared, *slot, peer);
+    } catch (...) {
+    }
+  });
+}
+
+void Tvq7HTTPServer::HandleRequest(THTTPRequest& request, THTTPResponse& response) {
+  Impl& d = *impl_;
+  if (const std::string auth = request.Header("Authorization"); !auth.empty())
+    request.AuthExists = ParseBasicAuthentication(auth, request.AuthUsername, request.AuthPassword);
+  std::string version;
+  GetBuildVersionText(version);
+  if (!version.empty()) response.CustomHeaders.emplace_back("X-Tessary-Version", version);
+  try {
+    bool answered = false;
+    d.Dispatch(request, response, answered);
+    if (answered) {
+      d.PostProcess(response);
+      if (response.HasContentStream && AcceptsGzip(request.Header("Accept-Encoding"))) {
+        response.ContentEncoding = "gzip";
+        response.ContentStream = GzipCompress(response.ContentStream);
+      }
+    } else if (response.ResponseNo != 501) {
+      d.StatusPage(response);
+    }
+  } catch (const std::exception& e) {
+    HTTPLog(6514, "IdHTTPServerCommandGet(no manager): HTTP result 500. Exception processing document \"" +
+                      request.Document + "\"");
+    response = THTTPResponse{};
+    response.ResponseNo = 500;
+    response.ContentText = AnswerMessage(e);
+  }
+}
+
+// -- the process's server -----------------------------------------------------
+
+namespace {
+
+struct TGlobalServer {
+  std::mutex lock;
+  std::unique_ptr<Tvq7HTTPServer> server;
+  std::string keysFolder, bindAddress;
+  int port = 0;
+  std::uint8_t flags = 0;
+};
+
+TGlobalServer& Global() {
+  static TGlobalServer global;
+  return global;
+}
+
+}  // namespace
+
+Tvq7HTTPServer* HTTPServer() { return Global().server.get(); }
+
+bool tvq7HTTPInitializer::ConfigureServer(const std::string& name, const std::string& keysBaseFolder,
+                                          const std::string& bindAddress, int port, std::uint8_t flags,
+                                          int& boundPort) {
+  HTTPLog(33, "initHTTPDaemon, Port: " + std::to_string(port));
+  TGlobalServer& g = Global();
+  if (g.server && g.keysFolder == keysBaseFolder && g.bindAddress == bindAddress && g.port == port &&
+      g.flags == flags) {
+    boundPort = g.server->GetPort();
+    return false;
+  }
+  g.keysFolder = keysBaseFolder;
+  g.bindAddress = bindAddress;
+  g.port = port;
+  g.flags = flags;
+  if (!g.server) g.server = std::make_unique<Tvq7HTTPServer>(HTTPSettings());
+  g.server->SetServerName(name);
+  g.server->SetBindAddress(bindAddress);
+  g.server->SetBindPort(port);
+  g.server->SetKeysBaseFolder(keysBaseFolder);
+  boundPort = g.server->GetPort();
+  return true;
+}
+
+int tvq7HTTPInitializer::StartServer(bool wasRunning) {
+  TGlobalServer& g = Global();
+  try {
+    if (wasRunning) g.server->SwitchServerMode(0);
+    g.server->SwitchServerMode(static_cast<std::uint8_t>(g.flags | kHTTPActive));
+    const int port = g.server->GetPort();
+    HTTPLog(33, "initHTTPDaemon, initialized, port: " + std::to_string(port));
+    // Connections of other protocols on the station's port come here; only loopback peers are served.
+    if (TNetKernel* kernel = NetKernel()) {
+      const bool active = g.server->Active();
+      HTTPLog(21, active ? "Tvq7HTTPServer.SwitchServerMode: SetExtConnectCallback"
+                         : "Tvq7HTTPServer.SwitchServerMode: ResetExtConnectCallback");
+      kernel->SetExtConnectCallback(active ? TNetKernel::TExtConnectCallback(HTTPConnectHandler) : nullptr);
+    }
+    return port;
+  } catch (...) {
+    return -1;
+  }
+}
+
+void tvq7HTTPInitializer::StopServer() {
+  TGlobalServer& g = Global();
+  if (TNetKernel* kernel = NetKernel()) kernel->SetExtConnectCallback(nullptr);
+  HTTPContentManagers().clear();
+  g.server.reset();
+  g.keysFolder.clear();
+  g.bindAddress.clear();
+  g.port = 0;
+  g.flags = 0;
+}
+
+void tvq7HTTPInitializer::SetServerBanner(const std::string& text) {
+  if (Global().server) Global().server->SetBanner(text);
+}
+
+int InitHTTPServer(const std::string& name, const std::string& keysBaseFolder, const std::string& bindAddress, int port,
+                   std::uint8_t flags) {
+  std::lock_guard guard(Global().lock);
+  const bool existed = Global().server != nullptr;
+  int bound = 0;
+  if (!tvq7HTTPInitializer::ConfigureServer(name, keysBaseFolder, bindAddress, port, flags, bound)) return bound;
+  return tvq7HTTPInitializer::StartServer(existed);
+}
+
+int StartManagerHTTPServer(const std::string&, const std::string& keysBaseFolder, const std::string& bindAddress,
+                           int port, std::uint8_t flags) {
+  RegisterStationContentManagers();
+  return InitHTTPServer("ManagerStation", keysBaseFolder, bindAddress, port, flags);
+}
+
+void HTTPConnectHandler(std::unique_ptr<TNetExtConnection> connection) {
+  HTTPLog(12, "HTTPConnectHandler: New connect from netkern.dll");
+  Tvq7HTTPServer* server = HTTPServer();
+  if (!server || !server->Active()) return;
+  server->ServeExternal(std::move(connection));
+}
+
+}  // namespace vq

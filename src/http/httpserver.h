@@ -1,0 +1,175 @@
+// The manager station's embedded HTTP(S) server: a pool of threads serves the
+// connections, every request is offered to the ordered content managers, and
+// the server adds what they share: Basic parsing, the error answer, the status
+// page, the HTML macros, gzip and the limits checked before any work.
+// Boost and OpenSSL stay inside the library.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vq {
+
+class TNetExtConnection;
+
+// One request as the content managers see it.
+struct THTTPRequest {
+  std::string Command;   // "GET", "POST", ...
+  std::string URI;       // the target as received
+  std::string Document;  // the path, percent-decoded
+  std::string QueryString;
+  std::vector<std::pair<std::string, std::string>> Headers;
+  std::vector<std::pair<std::string, std::string>> Params;  // query and form fields, decoded
+  std::string Body;
+  bool AuthExists = false;  // a Basic header was parsed
+  std::string AuthUsername;
+  std::string AuthPassword;
+  std::string PeerAddress;
+  // The value of a header (name ignoring case); empty when absent.
+  std::string Header(std::string_view name) const;
+};
+
+// The answer a content manager fills in.
+struct THTTPResponse {
+  int ResponseNo = 200;
+  std::string ResponseText;  // the reason phrase; empty: the standard one
+  std::string ContentType;
+  std::string CharSet;
+  std::string ContentText;  // used when there is no content stream
+  bool HasContentStream = false;
+  std::string ContentStream;  // bytes
+  std::string ContentEncoding;
+  std::string AuthRealm;  // a 401 with a realm carries its Basic challenge
+  std::vector<std::pair<std::string, std::string>> CustomHeaders;
+  bool CloseConnection = false;
+
+  void SetContentStream(std::string bytes) {
+    ContentStream = std::move(bytes);
+    HasContentStream = true;
+  }
+};
+
+// Answers a request or passes (false).
+class IHTTPContentManager {
+ public:
+  virtual ~IHTTPContentManager() = default;
+  virtual bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) = 0;
+};
+
+using THTTPContentManagers = std::vector<std::shared_ptr<IHTTPContentManager>>;
+
+// The process's ordered content managers. Filled before a server starts, read without a lock.
+THTTPContentManagers& HTTPContentManagers();
+void RegisterHTTPContentManager(std::shared_ptr<IHTTPContentManager> manager);
+// The station's managers in their order: web root, /metrics, the API v1 endpoints.
+// Does nothing when the registry is already filled.
+void RegisterStationContentManagers();
+
+// Settings of the server; the defaults serve the station.
+struct THTTPSettings {
+  // Enciphers the installation's generated key; never logged.
+  std::string KeyPassPhrase = "lupnirat";
+  int KeepAliveTimeout = 15000;  // ms an idle keep-alive connection waits for its next request
+  int RequestTimeout = 10000;    // ms in which a started header, and then its body, must arrive
+  std::size_t MaxHeaderSize = 8192;
+  std::size_t MaxBodySize = 16u << 20;
+  int MaxConnections = 512;
+  int MaxConnectionsPerPeer = 128;
+  int Threads = 0;  // 0: one per core, at least 4
+  // Serves the files listed in "httpTestFileList.txt": any URL to any local file, so off by default.
+  bool UseTestFileList = false;
+};
+
+// Mode flags of SwitchServerMode and the start calls.
+inline constexpr std::uint8_t kHTTPActive = 1;
+inline constexpr std::uint8_t kHTTPPortFallback = 2;
+inline constexpr std::uint8_t kHTTPPlain = 4;
+
+// The server. Safe for concurrent requests; configuration calls come from one thread.
+class Tvq7HTTPServer {
+ public:
+  // managers: the registry to offer requests to (the process's when null).
+  explicit Tvq7HTTPServer(THTTPSettings settings = {}, THTTPContentManagers* managers = nullptr);
+  ~Tvq7HTTPServer();
+  Tvq7HTTPServer(const Tvq7HTTPServer&) = delete;
+  Tvq7HTTPServer& operator=(const Tvq7HTTPServer&) = delete;
+
+  void SetServerName(std::string name);
+  void SetBanner(std::string banner);
+  void SetKeysBaseFolder(std::string folder);
+  void SetBindAddress(std::string address);
+  void SetBindPort(int port);
+  const std::string& BindAddress() const;
+  int BindPort() const;
+
+  // The port listened on while active, else 0.
+  int GetPort() const;
+  bool Active() const;
+  // Switches listening on (bit 0) or off; TLS unless bit 2; on a bind failure
+  // with bits 0 and 1 retries with a port the system chooses (up to 3 times).
+  // A TLS key that cannot be made or read leaves the server inactive (logged,
+  // not raised); other failures are logged and raised.
+  void SwitchServerMode(std::uint8_t flags, int attempt = 0);
+
+  // Serves a connection handed over by the network kernel on a pool thread.
+  // Only loopback peers are served; others are closed and logged.
+  void ServeExternal(std::unique_ptr<TNetExtConnection> connection);
+
+  // Runs one request through the managers and the common handling, as the
+  // connections do (tests, the benchmark).
+  void HandleRequest(THTTPRequest& request, THTTPResponse& response);
+
+  // The status page's uptime text "N days, hh:nn:ss".
+  std::string UptimeText() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The settings new servers get; the shell sets them before starting.
+THTTPSettings& HTTPSettings();
+
+// The process's server, configured and started through class-level calls.
+class tvq7HTTPInitializer {
+ public:
+  // False with the current port when a server exists with these four values;
+  // otherwise stores them (creating the server) and answers true.
+  static bool ConfigureServer(const std::string& name, const std::string& keysBaseFolder,
+                              const std::string& bindAddress, int port, std::uint8_t flags, int& boundPort);
+  // Switches the server on (off first when it was running): the port, or -1 on failure.
+  static int StartServer(bool wasRunning);
+  // Frees the server and clears the content-manager registry.
+  static void StopServer();
+  static void SetServerBanner(const std::string& text);
+};
+
+int InitHTTPServer(const std::string& name, const std::string& keysBaseFolder, const std::string& bindAddress, int port,
+                   std::uint8_t flags);
+// The station's start: name "ManagerStation" whatever name says; registers the
+// station's managers first.
+int StartManagerHTTPServer(const std::string& name, const std::string& keysBaseFolder, const std::string& bindAddress,
+                           int port, std::uint8_t flags);
+// The process's server, null before the first start.
+Tvq7HTTPServer* HTTPServer();
+
+// The network kernel's hand-over: served by the process's server when it is active.
+void HTTPConnectHandler(std::unique_ptr<TNetExtConnection> connection);
+
+// The port to start on: the switch httpport= (with - or /, name ignoring case)
+// when it is a number other than 0, else iniPort.
+int HTTPPortFromArguments(const std::vector<std::string>& args, int iniPort);
+
+// Basic credentials from an Authorization value: false unless the scheme is Basic.
+bool ParseBasicAuthentication(std::string_view authorization, std::string& user, std::string& password);
+// True when an item of the Accept-Encoding value split at ", " is "gzip" (ignoring case).
+bool AcceptsGzip(std::string_view acceptEncoding);
+// The gzip form of data (zlib, memory level 9).
+std::string GzipCompress(std::string_view data);
+
+}  // namespace vq

@@ -1,0 +1,689 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/localize.h"
+#include "core/rpc.h"
+#include "http/apiv1.h"
+#include "http/httproot.h"
+#include "http/httpserver.h"
+#include "http/metrics.h"
+#include "http/prometheushttp.h"
+#include "kernel/errorkernel.h"
+#include "kernel/netkernel.h"
+
+namespace vq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCommand(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+std::string Gunzip(const std::string& data) {
+  z_stream z{};
+  inflateInit2(&z, 15 + 16);
+  std::string out(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return rc == Z_STREAM_END ? out : "<broken gzip>";
+}
+
+// A manager answering one path with a fixed answer, or raising.
+class TFixedManager : public IHTTPContentManager {
+ public:
+  TFixedManager(std::string path, std::string type, std::string body, bool raise = false)
+      : path_(std::move(path)), type_(std::move(type)), body_(std::move(body)), raise_(raise) {}
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse& response) override {
+    if (request.Document != path_) return false;
+    if (raise_) throw Exception(body_);
+    response.ContentType = type_;
+    response.SetContentStream(body_);
+    return true;
+  }
+
+ private:
+  std::string path_, type_, body_;
+  bool raise_;
+};
+
+// A manager whose file access fails with the path in its message.
+class TFileFailureManager : public IHTTPContentManager {
+ public:
+  bool HandleRequest(const THTTPRequest& request, THTTPResponse&) override {
+    if (request.Document != "/file") return false;
+    throw fs::filesystem_error("cannot open", fs::path("/srv/private/station.key"),
+                               std::make_error_code(std::errc::permission_denied));
+  }
+};
+
+// An endpoint that wants credentials it never accepts.
+class TLockedEndpoint : public TAPIv1 {
+ public:
+  using TAPIv1::TAPIv1;
+  bool HandleAPIRequest(const THTTPRequest& request, THTTPResponse&) override {
+    if (!IsPath(request, "/vq7api/v1/locked.xml")) return false;
+    throw EAPIv1("Wrong credentials for \"" + request.AuthUsername + "\"", 401, 7);
+  }
+};
+
+// Collects log lines of every level, to look for leaked secrets.
+class TLogCapture : public ILogWriter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard g(lock);
+    lines += std::string(line) + "\n";
+  }
+  std::mutex lock;
+  std::string lines;
+};
+
+// A server on 127.0.0.1 with the station's managers in a registry of its own.
+class HttpServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    managers_.push_back(std::make_shared<THTTPHttpRoot>());
+    managers_.push_back(std::make_shared<THTTPPrometheus>());
+    managers_.push_back(
+        std::make_shared<TFixedManager>("/page.htm", "text/html", "up $vq7uptime at $VQ7DATETIME, $VQ7APPNAME"));
+    managers_.push_back(std::make_shared<TFixedManager>("/plain.htm", "text/html; charset=utf-8", "$VQ7UPTIME"));
+    managers_.push_back(std::make_shared<TFixedManager>("/raise", "text/plain", "broken manager", true));
+    managers_.push_back(std::make_shared<TFileFailureManager>());
+    for (auto endpoint : {std::shared_ptr<TAPIv1>(std::make_shared<TAPIv1guiLanguages>(&api_)),
+                          std::shared_ptr<TAPIv1>(std::make_shared<TAPIv1serverStatus>(&api_)),
+                          std::shared_ptr<TAPIv1>(std::make_shared<TLockedEndpoint>(&api_))})
+      RegisterAPIv1Handler(endpoint, api_, managers_);
+    static int serial = 0;
+    keys_ = fs::temp_directory_path() / ("vq_httpkeys_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    log_ = std::make_shared<TLogCapture>();
+    for (int level = 0; level < TErrorKernel::kLogLevels; ++level) SetLogWriter(level, log_);
+  }
+  void TearDown() override {
+    server_.reset();
+    for (int level = 0; level < TErrorKernel::kLogLevels; ++level) SetLogWriter(level, nullptr);
+    fs::remove_all(keys_);
+  }
+  int Start(THTTPSettings settings = {}, bool tls = false) {
+    settings.Threads = 4;
+    server_ = std::make_unique<Tvq7HTTPServer>(settings, &managers_);
+    server_->SetBindAddress("127.0.0.1");
+    server_->SetBindPort(0);
+    server_->SetKeysBaseFolder(keys_.string());
+    server_->SwitchServerMode(tls ? kHTTPActive : kHTTPActive | kHTTPPlain);
+    return server_->GetPort();
+  }
+  THTTPResponse Ask(const std::string& document, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    THTTPRequest request;
+    request.Command = "GET";
+    request.URI = request.Document = document;
+    request.Headers = std::move(headers);
+    THTTPResponse response;
+    server_->HandleRequest(request, response);
+    return response;
+  }
+  std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_->GetPort()) + path; }
+  // Sends raw bytes and reads what comes back until the server closes or time runs out.
+  std::string Raw(const std::string& bytes, int readMs = 3000) {
+    const int fd = Connect();
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::string out = ReadAll(fd, readMs);
+    ::close(fd);
+    return out;
+  }
+  int Connect() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(server_->GetPort()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return fd;
+  }
+  static std::string ReadAll(int fd, int readMs) {
+    timeval tv{readMs / 1000, (readMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+  bool StillServes() {
+    return Raw("GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n").rfind("HTTP/1.1 200", 0) == 0;
+  }
+
+  THTTPContentManagers managers_;
+  TAPIv1Handlers api_;
+  fs::path keys_;
+  std::shared_ptr<TLogCapture> log_;
+  std::unique_ptr<Tvq7HTTPServer> server_;
+};
+
+TEST(HttpParsing, BasicCredentials) {
+  const struct {
+    const char* header;
+    bool ok;
+    const char* user;
+    const char* password;
+  } cases[] = {{"Basic dXNlcjpwYXNz", true, "user", "pass"},       // user:pass
+               {"basic dXNlcjpwYTpzcw==", true, "user", "pa:ss"},  // the first colon splits
+               {"Basic bm9jb2xvbg==", true, "nocolon", ""},        // no colon: all of it is the user
+               {"Bearer dXNlcjpwYXNz", false, "", ""},
+               {"Basicx dXNlcjpwYXNz", false, "", ""}};
+  for (const auto& c : cases) {
+    std::string user, password;
+    EXPECT_EQ(ParseBasicAuthentication(c.header, user, password), c.ok) << c.header;
+    if (!c.ok) continue;
+    EXPECT_EQ(user, c.user) << c.header;
+    EXPECT_EQ(password, c.password) << c.header;
+  }
+}
+
+TEST(HttpParsing, GzipOnlyForAnItemThatIsExactlyGzip) {
+  const struct {
+    const char* accept;
+    bool gzip;
+  } cases[] = {{"gzip, deflate", true}, {"deflate, gzip", true}, {"GZIP", true},     {"gzip,deflate", false},
+               {"gzip;q=1.0", false},   {"x-gzip", false},       {"deflate", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(AcceptsGzip(c.accept), c.gzip) << c.accept;
+}
+
+TEST(HttpParsing, PortFromTheCommandLineOrTheIni) {
+  const struct {
+    std::vector<std::string> args;
+    int ini;
+    int port;
+  } cases[] = {{{"vq7man", "-httpport=8090"}, 1, 8090},
+               {{"vq7man", "/HTTPPORT=8091"}, 1, 8091},
+               {{"vq7man", "-httpport=abc"}, 7, 7},
+               {{"vq7man", "-httpport=0"}, 7, 7},
+               {{"vq7man"}, 0, 0},
+               {{"vq7man", "httpport=9"}, 5, 5}};
+  for (const auto& c : cases) EXPECT_EQ(HTTPPortFromArguments(c.args, c.ini), c.port) << c.args.back();
+}
+
+TEST_F(HttpServer, DispatchStatusPageAnd501) {
+  Start();
+  const THTTPResponse root = Ask("/");
+  EXPECT_EQ(root.ResponseNo, 200);
+  EXPECT_NE(root.ContentStream.find("<center><font size=6>ManagerStation</font></center><br>"), std::string::npos);
+  EXPECT_NE(root.ContentStream.find("Uptime: 0 days, 00:00:"), std::string::npos) << root.ContentStream;
+  EXPECT_NE(root.ContentStream.find("<center><table width=\"100%\"><tr><td>"), std::string::npos);
+  EXPECT_EQ(Ask("/x").ContentStream.substr(0, 14), "<HTML>\r\n<BODY>");
+
+  const THTTPResponse api = Ask("/vq7api/x");
+  EXPECT_EQ(api.ResponseNo, 501);
+  EXPECT_FALSE(api.HasContentStream);
+  EXPECT_EQ(Ask("/VQ7API/nothing").ResponseNo, 501);
+  EXPECT_EQ(Ask("/vq7api/v1/serverstatus.xml/").ResponseNo, 501);
+
+  const THTTPResponse status = Ask("/VQ7API/V1/SERVERSTATUS.XML");
+  EXPECT_EQ(status.ResponseNo, 200);
+  EXPECT_EQ(status.ContentType, "text/xml");
+  EXPECT_NE(status.ContentText.find("<ProcessID>" + std::to_string(getpid()) + "</ProcessID>"), std::string::npos);
+  EXPECT_NE(status.ContentText.find("<VQServerStatus>"), std::string::npos);
+}
+
+TEST_F(HttpServer, MacrosOnlyForTextHtmlAndGzipOnRequest) {
+  Start();
+  const THTTPResponse page = Ask("/page.htm");
+  EXPECT_EQ(page.ContentStream.rfind("up 0 days, 00:00:", 0), 0u) << page.ContentStream;
+  EXPECT_EQ(page.ContentStream.find("$vq7uptime"), std::string::npos);
+  EXPECT_EQ(page.ContentStream.find("$VQ7DATETIME"), std::string::npos);
+  EXPECT_NE(page.ContentStream.find(", $VQ7APPNAME"), std::string::npos);
+  EXPECT_EQ(Ask("/plain.htm").ContentStream, "$VQ7UPTIME");
+
+  const THTTPResponse zipped = Ask("/webgui/css/mainpage.css", {{"Accept-Encoding", "gzip, deflate"}});
+  const THTTPResponse plain = Ask("/webgui/css/mainpage.css", {{"Accept-Encoding", "gzip,deflate"}});
+  EXPECT_EQ(zipped.ContentEncoding, "gzip");
+  EXPECT_TRUE(plain.ContentEncoding.empty());
+  EXPECT_EQ(Gunzip(zipped.ContentStream), plain.ContentStream);
+  EXPECT_EQ(plain.ContentType, "text/css");
+}
+
+TEST_F(HttpServer, ManagerFailureAnswersTheErrorDocument) {
+  Start();
+  const THTTPResponse r = Ask("/raise");
+  EXPECT_EQ(r.ResponseNo, 500);
+  EXPECT_EQ(r.ResponseText, "Unable to do action");
+  EXPECT_EQ(r.ContentType, "text/xml");
+  EXPECT_NE(r.ContentStream.find("<messagesData><type>Exception</type><mesg>broken manager</mesg><code>-1</code>"),
+            std::string::npos)
+      << r.ContentStream;
+  EXPECT_NE(log_->lines.find("OVALISERR(6511)"), std::string::npos);
+
+  const THTTPResponse file = Ask("/file");
+  EXPECT_EQ(file.ResponseNo, 500);
+  EXPECT_EQ(file.ContentStream.find("/srv/private"), std::string::npos) << file.ContentStream;
+  EXPECT_NE(file.ContentStream.find("<mesg>Permission denied</mesg>"), std::string::npos) << file.ContentStream;
+  EXPECT_EQ(log_->lines.find("/srv/private"), std::string::npos);
+}
+
+TEST_F(HttpServer, LanguageListMarksTheActiveDictionary) {
+  Start();
+  TDictList& list = DictList();
+  list.Clear();  // leaves the built-in language first
+  ASSERT_EQ(list.GetDictCount(), 1);
+  for (const char* lang : {"Deutsch", "Русский"}) {
+    auto d = std::make_unique<TDictionary>();
+    d->LangName = lang;
+    d->FileName = std::string(lang) + ".lng";
+    d->KbdName = "00000409";
+    list.Add(std::move(d));
+  }
+  list.SetActiveDictIndex(1, false);
+  const std::string xml = Ask("/vq7api/v1/guilanguages.xml").ContentStream;
+  list.Clear();
+  std::size_t count = 0;
+  for (std::size_t p = 0; (p = xml.find("<Language ", p)) != std::string::npos; ++p) ++count;
+  EXPECT_EQ(count, 3u) << xml;
+  const auto active = xml.find("isActiveDict=\"true\"");
+  ASSERT_NE(active, std::string::npos);
+  EXPECT_EQ(xml.find("isActiveDict", active + 1), std::string::npos);
+  EXPECT_LT(xml.find("<Language "), active);
+  EXPECT_LT(active, xml.find("Deutsch"));
+  EXPECT_LT(xml.find("Deutsch"), xml.find("<Language ", active));
+  EXPECT_NE(xml.find("FileName=\"Deutsch.lng\""), std::string::npos);
+  EXPECT_NE(xml.find("LangName=\"Русский\""), std::string::npos);
+}
+
+TEST_F(HttpServer, OverTheNetworkWithCurl) {
+  Start();
+  int rc = 0;
+  const std::string status = RunCommand("curl -s -o /dev/null -w '%{http_code}' " + Url("/vq7api/x"), &rc);
+  EXPECT_EQ(status, "501");
+  EXPECT_NE(RunCommand("curl -s " + Url("/x")).find("ManagerStation"), std::string::npos);
+  EXPECT_NE(RunCommand("curl -s " + Url("/VQ7API/V1/SERVERSTATUS.XML")).find("<TessaryID>"), std::string::npos);
+  const std::string headers =
+      RunCommand("curl -s -D - -o /dev/null -H 'Accept-Encoding: gzip, deflate' " + Url("/webgui/INDEX.HTM"));
+  EXPECT_NE(headers.find("Content-Encoding: gzip"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("Content-Type: text/html"), std::string::npos) << headers;
+  const std::string page =
+      RunCommand("curl -s --compressed -H 'Accept-Encoding: gzip, deflate' " + Url("/webgui/index.htm"));
+  EXPECT_NE(page.find("Uptime: 0 days, "), std::string::npos) << page;
+  EXPECT_EQ(page.find("$vq7uptime"), std::string::npos);
+  EXPECT_NE(page.find("$VQ7APPNAME"), std::string::npos);
+  // Keep-alive: two requests over one connection.
+  const std::string two = RunCommand("curl -s -v " + Url("/x") + " " + Url("/metrics") + " 2>&1");
+  EXPECT_NE(two.find("Re-using existing connection"), std::string::npos) << two;
+}
+
+TEST_F(HttpServer, MetricsPassPromtool) {
+  Start();
+  XMLMetrics();
+  TMetricUtils::RegisterBuildInfo();
+  RecordXMLRequest(R"(<R><CommandResult CMD="GetRefData"><VQ7Reference Name="Menu"/></CommandResult></R>)", 0.01);
+  const std::string headers = RunCommand("curl -s -D - -o metrics.txt " + Url("/METRICS"));
+  EXPECT_NE(headers.find("Content-Type: text/plain; charset=UTF-8"), std::string::npos) << headers;
+  int rc = 0;
+  const std::string lint = RunCommand("promtool check metrics < metrics.txt 2>&1", &rc);
+  std::istringstream lines(lint);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    const bool suffixRule =
+        line.find("counter metrics should have \"_total\" suffix") != std::string::npos ||
+        line.find("non-histogram and non-summary metrics should not have \"_count\" suffix") != std::string::npos;
+    EXPECT_TRUE(suffixRule) << line;
+  }
+  EXPECT_NE(lint.find("process_total_page_fault_count"), std::string::npos) << lint;
+  std::ifstream saved("metrics.txt");
+  std::stringstream text;
+  text << saved.rdbuf();
+  EXPECT_EQ(text.str().rfind("# HELP process_heap_bytes", 0), 0u);
+  EXPECT_NE(
+      text.str().find("vq7_api_xml_time_bucket{method=\"GetRefData\",collection=\"menu\",status=\"\",le=\"0.010\"}"),
+      std::string::npos);
+}
+
+TEST_F(HttpServer, ChromiumRendersTheIndexPage) {
+  Start();
+  fs::remove("webgui-index.png");
+  const fs::path profile = keys_ / "chromium";
+  const std::string sandbox = geteuid() == 0 ? " --no-sandbox" : "";
+  RunCommand("timeout 90 chromium --headless" + sandbox + " --disable-gpu --user-data-dir=" + profile.string() +
+             " --window-size=1024,600 --virtual-time-budget=3000 --screenshot=" +
+             (fs::current_path() / "webgui-index.png").string() + " " + Url("/webgui/index.htm") + " 2>&1");
+  ASSERT_TRUE(fs::exists("webgui-index.png"));
+  std::ifstream png("webgui-index.png", std::ios::binary);
+  char magic[8] = {};
+  png.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  EXPECT_GT(fs::file_size("webgui-index.png"), 5000u);
+}
+
+TEST_F(HttpServer, TlsWithTheInstallationKey) {
+  const int port = Start({}, true);
+  ASSERT_GT(port, 0);
+  const fs::path pem = keys_ / "httpKeys" / "default.pem";
+  ASSERT_TRUE(fs::exists(pem));
+  std::ifstream in(pem);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("-----BEGIN ENCRYPTED PRIVATE KEY-----"), std::string::npos);
+  EXPECT_EQ(text.str().find("lupnirat"), std::string::npos);
+  EXPECT_EQ((fs::status(pem).permissions() & (fs::perms::group_all | fs::perms::others_all)), fs::perms::none);
+  const std::string https = "https://127.0.0.1:" + std::to_string(port);
+  const std::string page = RunCommand("curl -s --cacert " + pem.string() + " " + https + "/webgui/index.htm");
+  EXPECT_NE(page.find("<title>Status"), std::string::npos) << page;
+  EXPECT_EQ(RunCommand("curl -s -o /dev/null -w '%{http_code}' --cacert " + pem.string() + " " + https + "/vq7api/x"),
+            "501");
+  int rc = 0;
+  RunCommand("curl -s -o /dev/null --tls-max 1.1 --cacert " + pem.string() + " " + https + "/x", &rc);
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(log_->lines.find("lupnirat"), std::string::npos);
+
+  // The same key serves the next start; a wrong pass phrase gets a fresh key rather than failing.
+  server_.reset();
+  THTTPSettings other;
+  other.KeyPassPhrase = "another phrase";
+  EXPECT_GT(Start(other, true), 0);
+  EXPECT_NE(
+      RunCommand("curl -s --cacert " + pem.string() + " https://127.0.0.1:" + std::to_string(server_->GetPort()) + "/x")
+          .find("ManagerStation"),
+      std::string::npos);
+}
+
+TEST_F(HttpServer, TlsWithoutAKeysFolderStaysInactive) {
+  server_ = std::make_unique<Tvq7HTTPServer>(THTTPSettings{}, &managers_);
+  server_->SetBindAddress("127.0.0.1");
+  server_->SwitchServerMode(kHTTPActive);
+  EXPECT_FALSE(server_->Active());
+  EXPECT_EQ(server_->GetPort(), 0);
+  EXPECT_NE(log_->lines.find("HTTP server init fail: Unable to save SSL keys/cert data file"), std::string::npos);
+}
+
+TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
+  THTTPSettings settings;
+  settings.MaxBodySize = 1024;
+  settings.RequestTimeout = 400;
+  Start(settings);
+  const struct {
+    std::string request;
+    const char* answer;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nHost: a\r\nX-Big: " + std::string(16 * 1024, 'a') + "\r\n\r\n", "HTTP/1.1 431"},
+      {"POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 5000\r\n\r\n" + std::string(5000, 'b'), "HTTP/1.1 413"},
+      {"THIS IS NOT HTTP\r\n\r\n", "HTTP/1.1 400"},
+      {"GET / HTTP/1.1\r\nHost: a\r\nContent-Length: -4\r\n\r\n", "HTTP/1.1 400"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Raw(c.request).substr(0, 12), c.answer) << c.request.substr(0, 40);
+    EXPECT_TRUE(StillServes());
+  }
+  // A header, or a body after a whole header, that trickles in is cut when its deadline passes.
+  const std::string slowHeader = "GET / HTTP/1.1\r\nHost: slow.example\r\nX-Slow: " + std::string(200, 's');
+  const std::string slowBody = "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 900\r\n\r\n" + std::string(900, 'b');
+  for (const std::string& bytes : {slowHeader, slowBody}) {
+    const int fd = Connect();
+    const auto start = std::chrono::steady_clock::now();
+    bool cut = false;
+    std::size_t sent = 0;
+    // The body's header goes at once; the rest a byte at a time.
+    const std::size_t burst = bytes == slowBody ? bytes.find("\r\n\r\n") + 4 : 0;
+    if (burst) sent = static_cast<std::size_t>(::send(fd, bytes.data(), burst, MSG_NOSIGNAL));
+    for (; sent < bytes.size() && !cut; ++sent) {
+      if (::send(fd, bytes.data() + sent, 1, MSG_NOSIGNAL) <= 0) cut = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      char probe;
+      if (::recv(fd, &probe, 1, MSG_DONTWAIT) == 0) cut = true;
+    }
+    ::close(fd);
+    EXPECT_TRUE(cut) << bytes.substr(0, 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  }
+  EXPECT_TRUE(StillServes());
+}
+
+TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
+  Start();
+  for (const char* path : {"/webgui/../../etc/passwd", "/webgui/%2e%2e/%2e%2e/etc/passwd",
+                           "/webgui/..%2f..%2fetc%2fpasswd", "/webgui/%252e%252e/etc/passwd", "/../../../etc/passwd"}) {
+    const std::string answer = Raw(std::string("GET ") + path + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.find("root:"), std::string::npos) << path;
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << path;
+    EXPECT_NE(answer.find("ManagerStation"), std::string::npos) << path;
+  }
+  EXPECT_TRUE(StillServes());
+}
+
+TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
+  THTTPSettings settings;
+  settings.MaxConnectionsPerPeer = 2;
+  Start(settings);
+  const int a = Connect();
+  const int b = Connect();
+  EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n").substr(0, 12), "HTTP/1.1 503");
+  ::close(a);
+  ::close(b);
+  bool served = false;
+  for (int i = 0; i < 50 && !served; ++i) {
+    served = StillServes();
+    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(served);
+}
+
+TEST_F(HttpServer, AnApiRefusalCarriesItsChallengeAndNoSecret) {
+  Start();
+  const std::string credentials = "c2VjcmV0dXNlcjpoaWRkZW5QYXNzd29yZA==";  // secretuser:hiddenPassword
+  const std::string answer =
+      Raw("GET /vq7api/v1/locked.xml HTTP/1.1\r\nHost: a\r\nConnection: close\r\nAuthorization: Basic " + credentials +
+          "\r\n\r\n");
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 401");
+  EXPECT_NE(answer.find("WWW-Authenticate: Basic realm=\"apiv1\""), std::string::npos) << answer;
+  EXPECT_NE(answer.find("<type>EAPIv1</type>"), std::string::npos);
+  EXPECT_NE(answer.find("<code>7</code>"), std::string::npos);
+  EXPECT_EQ(answer.find("hiddenPassword"), std::string::npos);
+  EXPECT_EQ(answer.find(credentials), std::string::npos);
+  EXPECT_EQ(log_->lines.find("hiddenPassword"), std::string::npos);
+  EXPECT_EQ(log_->lines.find(credentials), std::string::npos);
+  EXPECT_TRUE(StillServes());
+}
+
+// A connection handed over by the network kernel, scripted.
+class TScriptedConnection : public TNetExtConnection {
+ public:
+  TScriptedConnection(std::string peer, std::string input, std::shared_ptr<std::string> output,
+                      std::shared_ptr<std::atomic<int>> reads)
+      : peer_(std::move(peer)), input_(std::move(input)), output_(std::move(output)), reads_(std::move(reads)) {}
+  std::size_t Read(void* data, std::size_t size, int) override {
+    ++*reads_;
+    const std::size_t n = std::min(size, input_.size());
+    std::memcpy(data, input_.data(), n);
+    input_.erase(0, n);
+    return n;
+  }
+  void Write(const void* data, std::size_t size) override { output_->append(static_cast<const char*>(data), size); }
+  bool Tls() const override { return false; }
+  std::string PeerAddress() const override { return peer_; }
+
+ private:
+  std::string peer_, input_;
+  std::shared_ptr<std::string> output_;
+  std::shared_ptr<std::atomic<int>> reads_;
+};
+
+TEST_F(HttpServer, HandedOverConnectionsOnlyFromLoopback) {
+  Start();
+  const std::string request = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  const struct {
+    const char* peer;
+    bool served;
+  } cases[] = {
+      {"127.0.0.1", true}, {"::1", true}, {"::ffff:127.0.0.1", true}, {"10.1.2.3", false}, {"192.168.0.9", false}};
+  for (const auto& c : cases) {
+    auto output = std::make_shared<std::string>();
+    auto reads = std::make_shared<std::atomic<int>>(0);
+    server_->ServeExternal(std::make_unique<TScriptedConnection>(c.peer, request, output, reads));
+    server_->SwitchServerMode(0);  // waits for the handed-over connections to end
+    server_->SwitchServerMode(kHTTPActive | kHTTPPlain);
+    EXPECT_EQ(output->rfind("HTTP/1.1 200", 0) == 0, c.served) << c.peer;
+    if (!c.served) {
+      EXPECT_EQ(reads->load(), 0) << c.peer;
+    }
+  }
+  EXPECT_NE(log_->lines.find("non-loopback"), std::string::npos);
+  EXPECT_TRUE(StillServes());
+}
+
+TEST(HttpStart, TheStationPortHandsOverHttpToTheServer) {
+  TNetSettings settings;
+  settings.StationName = "MANHTTP";
+  settings.Credential = "installation-secret";
+  TNetKernel kernel(settings);
+  kernel.Start();
+  SetNetKernel(&kernel);
+  const int port = StartManagerHTTPServer("", "", "127.0.0.1", 0, kHTTPActive | kHTTPPlain);
+  EXPECT_GT(port, 0);
+  const std::string kernelUrl = "http://127.0.0.1:" + std::to_string(kernel.Port());
+  EXPECT_NE(RunCommand("curl -s --max-time 10 " + kernelUrl + "/x").find("ManagerStation"), std::string::npos);
+  EXPECT_NE(RunCommand("curl -s --max-time 10 " + kernelUrl + "/vq7api/v1/serverstatus.xml")
+                .find("<TessaryID>MANHTTP</TessaryID>"),
+            std::string::npos);
+  tvq7HTTPInitializer::StopServer();
+  // Without a server the kernel keeps foreign protocols out.
+  EXPECT_EQ(RunCommand("curl -s --max-time 10 " + kernelUrl + "/x").find("ManagerStation"), std::string::npos);
+  SetNetKernel(nullptr);
+  kernel.Stop();
+}
+
+TEST(HttpStart, SameParametersTwiceGiveTheSamePortAndATakenPortFallsBack) {
+  const fs::path keys = fs::temp_directory_path() / ("vq_httpstart_" + std::to_string(getpid()));
+  // A port taken by someone else.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  socklen_t len = sizeof a;
+  getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
+  const int takenPort = ntohs(a.sin_port);
+
+  const int port =
+      StartManagerHTTPServer("ignored", keys.string(), "127.0.0.1", takenPort, kHTTPActive | kHTTPPortFallback);
+  EXPECT_GT(port, 0);
+  EXPECT_NE(port, takenPort);
+  EXPECT_EQ(StartManagerHTTPServer("ignored", keys.string(), "127.0.0.1", takenPort, kHTTPActive | kHTTPPortFallback),
+            port);
+  EXPECT_NE(RunCommand("curl -s --cacert " + (keys / "httpKeys" / "default.pem").string() +
+                       " https://127.0.0.1:" + std::to_string(port) + "/webgui/index.htm")
+                .find("<title>Status"),
+            std::string::npos);
+  // Without the fallback the taken port is a failure.
+  EXPECT_EQ(InitHTTPServer("x", keys.string(), "127.0.0.1", takenPort, kHTTPActive | kHTTPPlain), -1);
+  tvq7HTTPInitializer::StopServer();
+  ::close(taken);
+  fs::remove_all(keys);
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+THTTPResponse AskRoot(THTTPHttpRoot& root, const std::string& document, bool* answered = nullptr) {
+  THTTPRequest request;
+  request.Document = document;
+  THTTPResponse response;
+  const bool ok = root.HandleRequest(request, response);
+  if (answered) *answered = ok;
+  return response;
+}
+
+TEST(HttpRoot, ResourcesIgnoreCaseAndAreReadOnce) {
+  THTTPHttpRoot root;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] { AskRoot(root, i % 2 ? "/webgui/index.htm" : "/WEBGUI/INDEX.HTM"); });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(root.ResourceReads(), 1);
+  const THTTPResponse lower = AskRoot(root, "/webgui/index.htm");
+  EXPECT_EQ(lower.ContentStream, AskRoot(root, "/WebGui/Index.Htm").ContentStream);
+  EXPECT_EQ(lower.ContentType, "text/html");
+  EXPECT_EQ(root.ResourceReads(), 1);
+  bool answered = true;
+  AskRoot(root, "/webgui/", &answered);
+  EXPECT_FALSE(answered);
+  const struct {
+    const char* path;
+    const char* type;
+  } cases[] = {{"/webgui/css/mainpage.css", "text/css"},
+               {"/webgui/img/logo.gif", "image/gif"},
+               {"/webgui/img/bg-center-column.jpg", "image/jpeg"},
+               {"/favicon.ico", "image/x-icon"},
+               {"/jquery/jquery-latest-v2.js", "application/javascript"}};
+  for (const auto& c : cases) {
+    const THTTPResponse r = AskRoot(root, c.path, &answered);
+    EXPECT_TRUE(answered) << c.path;
+    EXPECT_EQ(r.ContentType, c.type) << c.path;
+    EXPECT_FALSE(r.ContentStream.empty()) << c.path;
+  }
+  // Both script names serve the one packaged release.
+  EXPECT_EQ(AskRoot(root, "/jquery/jquery-latest-v1.js").ContentStream,
+            AskRoot(root, "/jquery/jquery-latest-v2.js").ContentStream);
+}
+
+TEST(HttpRoot, TheTestFileListIsReadOnlyWhenEnabled) {
+  const fs::path dir = fs::temp_directory_path() / ("vq_httproot_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  std::ofstream(dir / "listed.txt") << "listed content";
+  std::ofstream(dir / "httpTestFileList.txt") << "/Listed/File.txt=" << (dir / "listed.txt").string() << "\r\n"
+                                              << "/missing.txt=" << (dir / "nothing-here.txt").string() << "\n";
+  THTTPHttpRoot off;
+  THTTPHttpRoot on(true);
+  bool answered = true;
+  AskRoot(off, "/listed/file.txt", &answered);
+  EXPECT_FALSE(answered);
+  const THTTPResponse r = AskRoot(on, "/listed/file.txt", &answered);
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(r.ContentStream, "listed content");
+  EXPECT_EQ(r.ContentType, "text/plain");
+  try {
+    AskRoot(on, "/missing.txt");
+    ADD_FAILURE() << "a listed file that cannot be opened raises";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.what()).find(dir.string()), std::string::npos) << e.what();
+  }
+  std::ofstream(dir / "httpTestFileList.txt", std::ios::trunc) << "/other=x\n";
+  AskRoot(on, "/listed/file.txt", &answered);
+  EXPECT_FALSE(answered);
+  fs::current_path(cwd);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vq
