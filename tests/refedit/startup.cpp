@@ -1,0 +1,16 @@
+#include "domain/startup.h"
+#include "inspector/propreg.h"
+#include "refload/startup.h"
+#include "support/test_main.h"
+
+namespace vq::test {
+
+// The editor stands on the domain model, the loader and the standard
+// property editors, as the program's start-up routine sets them up.
+void StartTestProgram() {
+  InitDomainModel();
+  InitReferenceLoader();
+  RegisterStandardPropertyEditors();
+}
+
+}  // namespace vq::test
