@@ -198,7 +198,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
 void TfmRefEdit::InitForm() {
   BuildTabs();
   drawListItems();
-  hiddenPropPatterns_ = std::make_unique<TPatterns>(GetParameterStringValue(kParamHiddenPropPatterns, ""));
+  hiddenPropPatterns_ = std::make_unique<TPatterns>(HiddenPropPatternsText());
 }
 
 void TfmRefEdit::FormShow() {
@@ -488,6 +488,8 @@ bool TfmRefEdit::InspFilterProperty(const TPropInfo* prop) {
 bool TfmRefEdit::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) { return false; }
 
 uint8_t TfmRefEdit::GetEditorOptions() { return BaseEditorOptions(optionMask_); }
+
+std::string TfmRefEdit::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
 
 void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
   if (editor == nullptr) {

@@ -119,6 +119,8 @@ class TfmRefEdit {
   virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
   virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
   virtual uint8_t GetEditorOptions();
+  // The patterns of properties the window hides, one a line (system parameter 292).
+  virtual std::string HiddenPropPatternsText();
   virtual void CollectionChanged(const TNotifyArgs& args);
   virtual void ItemRefreshed(TReferentItem* item) {}
 

@@ -46,6 +46,8 @@ class TfmProbe : public TfmRefEdit {
     imageIndex = image_;
   }
   bool AllowEditProperty(const std::string& name) override { return true; }
+  std::string HiddenPropPatternsText() override { return patterns; }
+  std::string patterns;
 
  private:
   TReferentCollection* collection_;
@@ -191,6 +193,31 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
   window_->SetReadOnly(true);
   window_->Inspector().OnEditProperty("CheckMark", nullptr, allow);
   EXPECT_FALSE(allow);
+}
+
+TEST(RefEditForm, HiddenPropertyPatterns) {
+  struct Case {
+    const char* what;
+    const char* patterns;
+    std::vector<std::string> hidden, shown;
+  } cases[] = {
+      {"two lines", "^Ext\r\nDiscount$", {"ExtCode", "ExtraInfoCaption", "CalcAsDiscount"}, {"Code", "Name"}},
+      {"case does not matter", "^name$", {"Name"}, {"AltName", "Code"}},
+      {"no patterns hide nothing", "", {}, {"ExtCode", "Name"}},
+      {"a bad pattern hides nothing, the good one still hides", "(unclosed\nAltName", {"AltName"}, {"Name"}},
+  };
+  for (const Case& c : cases) {
+    TfmProbe window;
+    window.patterns = c.patterns;
+    window.AfterConstruction();
+    auto shown = [&](const std::string& name) {
+      const TPropInfo* prop = TCurrency::StaticClass()->FindProperty(name);
+      EXPECT_NE(prop, nullptr) << name;
+      return prop == nullptr || window.Inspector().OnFilterProperty(prop);
+    };
+    for (const std::string& n : c.hidden) EXPECT_FALSE(shown(n)) << c.what << ": " << n;
+    for (const std::string& n : c.shown) EXPECT_TRUE(shown(n)) << c.what << ": " << n;
+  }
 }
 
 TEST_F(InMemory, NothingPendingMeansNothingToSend) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "kernel/taskkernel.h"
 #include "refedit/processwindow.h"
 #include "refedit/waitservices.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -166,6 +168,51 @@ TEST(ProcessWindowState, ShowsOnlyWhenTheWorkIsSlow) {
   EXPECT_FALSE(state.BarVisible());
   state.Start("x", 0, "", 2);
   EXPECT_TRUE(state.BarVisible());
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+class WaitWindows : public uitest::GuiFixture {
+ protected:
+  void Make3() {
+    for (int i = 1; i <= 3; ++i) owned_.push_back(std::make_unique<TNamed>(i, "item"));
+    for (auto& o : owned_) list_.push_back(o.get());
+  }
+  std::vector<std::unique_ptr<TNamed>> owned_;
+  std::vector<TReferentItem*> list_;
+};
+
+TEST_F(WaitWindows, WorkRunsInAKernelTaskAndItsErrorComesBack) {
+  int task = 0;
+  TWaitWindowOptions options;
+  options.Count = 3;
+  RunWithWaitWindow([&] { task = GetTaskHandle(); }, "Saving changes ...", options);
+  EXPECT_NE(task, 0);
+  EXPECT_NE(task, GetTaskHandle());
+  // Ended before the delay: no window was shown, none is left armed.
+  EXPECT_EQ(ProcessWindowWidget(), nullptr);
+  EXPECT_FALSE(ProcessWindowState().Armed());
+  try {
+    RunWithWaitWindow([] { throw ProcessErrorException(439, "refused"); }, "Saving changes ...", options);
+    FAIL() << "the task's error was lost";
+  } catch (const ProcessErrorException& e) {
+    EXPECT_EQ(e.GetErrorCode(), 439);
+  }
+  EXPECT_FALSE(ProcessWindowState().Armed());
+}
+
+TEST_F(WaitWindows, ModalWorkRunsHereAndStepsTheWindow) {
+  Make3();
+  int calls = 0;
+  ProcessItemsList(&list_, "sending", true, true, aviCopyFile, "Saving changes ...", [&](TReferentItem*) {
+    EXPECT_EQ(GetTaskHandle(), 0);
+    ++calls;
+  });
+  EXPECT_EQ(calls, 3);
 }
 
 }  // namespace
