@@ -6,6 +6,8 @@
 #include <QListWidget>
 
 #include "domain/currencies.h"
+#include "domain/menuitems.h"
+#include "refedit/itemstate.h"
 #include "refedit/processwindow.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
@@ -193,6 +195,25 @@ TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
   window_->SetReadOnly(true);
   window_->Inspector().OnEditProperty("CheckMark", nullptr, allow);
   EXPECT_FALSE(allow);
+}
+
+TEST(RefEditForm, ItemStateImages) {
+  struct Case {
+    TRecordStatus status;
+    int index;
+  } cases[] = {{rsDeleted, 6}, {rsDraft, 1}, {rsInactive, 2}, {rsActive, 3}};
+  for (const Case& c : cases) {
+    // A dish outside any collection is active but not usable.
+    TVQ7MenuItem dish;
+    SetOrdProp(&dish, dish.ClassType()->FindProperty("Status"), c.status);
+    ASSERT_FALSE(dish.IsUsable());
+    EXPECT_EQ(GetItemStateIndex(&dish, false), c.index) << int(c.status);
+    // Without lock flags the lock mark never shows.
+    EXPECT_EQ(GetItemStateIndex(&dish, true), c.index) << int(c.status);
+  }
+  TReferentItem plain(1);
+  EXPECT_EQ(GetItemStateIndex(&plain, true), 0);
+  EXPECT_EQ(GetItemStateIndex(nullptr, true), 0);
 }
 
 TEST(RefEditForm, HiddenPropertyPatterns) {
