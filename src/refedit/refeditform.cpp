@@ -14,6 +14,7 @@
 #include "domain/parameters.h"
 #include "inspector/propaliases.h"
 #include "kernel/clock.h"
+#include "refedit/aliascache.h"
 #include "refedit/editoptions.h"
 #include "refedit/waitservices.h"
 #include "refs/refcollection.h"
@@ -436,11 +437,10 @@ void TfmRefEdit::SetupInspector() {
     classes.push_back(item->ClassType());
     firsts.push_back(item);
   }
-  if (!classes.empty()) {
-    TvqAliasGroupRec rec;
-    rec.ClassType = classes.front();
-    rec.Language = AliasLanguageHook();
-    if (QueryAliasGroup(rec)) ApplyAliasGroup(inspector_->Aliases(), rec.ClassType, rec, nullptr);
+  if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true)) {
+    // Without its captions the window shows nothing.
+    inspector_->SetInspectedObjects({});
+    return;
   }
   std::vector<std::string> hidden;
   FillHiddenProps(0, classes, hidden);

@@ -1,5 +1,6 @@
 #include "domain/startup.h"
 #include "inspector/propreg.h"
+#include "refedit/aliascache.h"
 #include "refload/startup.h"
 #include "support/test_main.h"
 
@@ -11,6 +12,8 @@ void StartTestProgram() {
   InitDomainModel();
   InitReferenceLoader();
   RegisterStandardPropertyEditors();
+  // Captions cached for one test's alias settings are not another's.
+  ClearAliasesCache();
 }
 
 }  // namespace vq::test
