@@ -215,6 +215,8 @@ void TReferentCollection::InternalLoadFromServer(bool& cleared, bool force) {
     }
   request.OneItemIdent = OneItemIdent;
   request.NotLatest = force;
+  // The first load of a collection kept current by events subscribes to them.
+  request.Subscribe = SyncMode == smEvents && !LoadedFromServer;
   cleared = false;
   ProcessErrorDescr(eTraceReceiving, {Name, int32_t(RefNo), GetRemoteServer(), int64_t(DataVersion)});
   TCollectionAnswer answer;

@@ -168,7 +168,9 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
       RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
     locked = TryLock(c, ident, station, weak, wasFree);
   }
-  results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)};
+  // A refusal names the holder, for the editor's lock error.
+  results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree),
+             TVarRec(locked ? std::string() : item->GetLockOwner(weak))};
 }
 
 void RefUnLockRecord(const TArrayOfConst& args, TArrayOfConst&) {

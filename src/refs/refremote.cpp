@@ -48,6 +48,12 @@ TRefCommitTimeouts RefCommitTimeouts(std::size_t actions) {
   return r;
 }
 
+// Per task: the holder the server named for this task's last refused lock.
+static std::string& LastLockOwnerText() {
+  thread_local std::string owner;
+  return owner;
+}
+
 uint32_t RefLockRecordTimeout(uint32_t wait) {
   uint64_t sum = uint64_t{wait} + EffectiveShortTimeout();
   return sum > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(sum);
@@ -126,8 +132,11 @@ bool TRefRemote::LockRecord(int32_t ident, bool weak, uint32_t wait, bool& missi
   if (!ok) missing = GetRPCErrorCode() == kRefErrItemNotFound;
   if (ok && r.List.size() > 1) version = static_cast<uint32_t>(IntAt(r.List, 1));
   if (ok && r.List.size() > 2) lockedNow = BoolAt(r.List, 2);
+  LastLockOwnerText() = ok && !locked && r.List.size() > 3 ? VarRecToStr(r.List[3]) : std::string();
   return locked;
 }
+
+std::string LastLockOwner() { return LastLockOwnerText(); }
 
 void TRefRemote::UnLockRecord(int32_t ident, int32_t mode) {
   TResults r;

@@ -54,6 +54,9 @@ struct TRefCommitTimeouts {
 TRefCommitTimeouts RefCommitTimeouts(std::size_t actions);
 // wait + ShortTimeout, 4,294,967,295 when the sum passes 32 bits.
 uint32_t RefLockRecordTimeout(uint32_t wait);
+// The station the server named as the holder when the calling task's last
+// record lock was refused; empty after a granted lock or a failed call.
+std::string LastLockOwner();
 // A time-out for the kernel: above the signed range means no limit (-1).
 int32_t KernelTimeOut(uint32_t ms);
 // 524,288 bytes, or 65,536 when the server's connection is flagged slow.

@@ -15,6 +15,7 @@
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
+#include "refedit/editoptions.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
@@ -306,6 +307,8 @@ void InstallEditorAnswers() {
   LinkListingCheckHook.Set(
       [](TObject* object, const std::string& name) { LinkPropCallBack().CheckLinkListing(object, name); });
   DesignerDefaultFontHook.Set(&ReceiptDesignerDefaultFont);
+  // The editor's option switch "fc" comes from the program's arguments.
+  ProgramArgumentsHook.Set([] { return ShellState().CommandLine; });
 }
 
 }  // namespace vq

@@ -1,0 +1,25 @@
+// The inspector captions of the shown objects: the alias set of each
+// object's class in the active language, built once from the alias-group
+// service and then kept until the alias settings change.
+#pragma once
+
+#include <vector>
+
+namespace vq {
+
+class TObject;
+class TvqAliases;
+
+// Clears aliases and fills them for object from the cache (class name ":"
+// language), building the entry on first use. A failure to build raises,
+// and nothing is cached for that key.
+void LoadObjectAliases(TObject* object, TvqAliases& aliases);
+// One object as above; several merged, the last object first. True for an
+// empty list; false (with the error shown) when an object's aliases fail.
+bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors);
+// Forgets every cached alias set (the alias or band-rights collections changed).
+void ClearAliasesCache();
+// Number of cached sets (tests).
+int AliasesCacheSize();
+
+}  // namespace vq

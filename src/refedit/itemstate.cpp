@@ -1,0 +1,26 @@
+#include "refedit/itemstate.h"
+
+#include "domain/access.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+int GetItemStateIndex(TReferentItem* item, bool withLockMark) {
+  if (item == nullptr) return 0;
+  const bool lockMark = withLockMark && (IsPresetProtected(item) & 0x11) != 0;
+  if (!HasItemStatus(item)) return lockMark ? 4 : 0;
+  switch (GetItemStatus(item)) {
+    case rsDeleted:
+      return 6;
+    case rsDraft:
+      return 1;
+    case rsInactive:
+      return 2;
+    case rsActive:
+      if (lockMark) return 4;
+      return item->IsUsable() ? 0 : 3;
+  }
+  return 0;
+}
+
+}  // namespace vq

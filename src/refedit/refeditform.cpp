@@ -1,0 +1,898 @@
+#include "refedit/refeditform.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/errors.h"
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/parameters.h"
+#include "inspector/propaliases.h"
+#include "kernel/clock.h"
+#include "refedit/aliascache.h"
+#include "refedit/editoptions.h"
+#include "refedit/waitservices.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/transactions.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "ui/debugconsole.h"
+#include "ui/dialogs.h"
+#include "ui/editorhooks.h"
+
+namespace vq {
+namespace {
+
+constexpr int kFailedSendGuardMs = 500;
+constexpr const char* kSaveFailed = "An error occured while trying to save changes. Changes will be discarded.";
+constexpr const char* kNeedsSavedItem = "You should save new item(s) before editing this property.";
+
+std::vector<TObject*> AsObjects(const std::vector<TReferentItem*>& items) {
+  return std::vector<TObject*>(items.begin(), items.end());
+}
+
+void RemoveFrom(std::vector<TReferentItem*>& list, const TReferentItem* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+bool Contains(const std::vector<TReferentItem*>& list, const TReferentItem* item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The hourglass for the scope, when there is an application to show it.
+class TBusyCursor {
+ public:
+  TBusyCursor() : on_(qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+    if (on_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  ~TBusyCursor() {
+    if (on_) QApplication::restoreOverrideCursor();
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+ private:
+  bool on_;
+};
+
+// Sets a flag for the scope.
+class TFlagScope {
+ public:
+  TFlagScope(bool& flag, bool value) : flag_(flag), old_(flag) { flag_ = value; }
+  ~TFlagScope() { flag_ = old_; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool old_;
+};
+
+tErrorDescr eLockedForEdit{
+    .Code = 428, .Raise = 1, .Format = "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
+
+// The refusal of a record lock, naming the station the server says holds it.
+[[noreturn]] void RaiseLockRefused(TReferentItem* item) {
+  const std::string owner = LastLockOwner();
+  ProcessErrorDescr(eLockedForEdit, {TVarRec(item->GetItemName()), TVarRec(item->GetCodeStr()),
+                                     TVarRec(item->GetCollection()->GetNameText()), TVarRec(owner),
+                                     TVarRec(GetStationDisplayName(owner))});
+  throw Exception("Can not lock item");
+}
+
+}  // namespace
+
+bool DefaultRefEditError(const std::string& message, const std::string& question) {
+  if (question.empty()) {
+    ShowErrorBox(-1, message, MsgButtons({mbOK}));
+    return false;
+  }
+  return ShowErrorBox(-1, message + "\n\n" + Translate(question), MsgButtons({mbYes, mbNo})) == mrYes;
+}
+
+// The compiled patterns of system parameter 292.
+struct TfmRefEdit::TPatterns {
+  struct TCompiled {
+    std::unique_ptr<pcre2_code, void (*)(pcre2_code*)> code{nullptr, pcre2_code_free};
+  };
+  std::vector<TCompiled> compiled;
+  std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context{pcre2_match_context_create(nullptr),
+                                                                               pcre2_match_context_free};
+
+  explicit TPatterns(const std::string& lines) {
+    // A pattern from data must not run away: bounded backtracking.
+    pcre2_set_match_limit(context.get(), 100000);
+    pcre2_set_depth_limit(context.get(), 1000);
+    size_t start = 0;
+    while (start <= lines.size()) {
+      size_t end = lines.find('\n', start);
+      if (end == std::string::npos) end = lines.size();
+      std::string line = lines.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      start = end + 1;
+      if (line.empty()) continue;
+      int error = 0;
+      PCRE2_SIZE offset = 0;
+      TCompiled c;
+      c.code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(line.data()), line.size(), PCRE2_UTF | PCRE2_CASELESS,
+                                 &error, &offset, nullptr));
+      // A pattern that does not compile hides nothing.
+      if (c.code) compiled.push_back(std::move(c));
+    }
+  }
+
+  bool Matches(const std::string& name) const {
+    for (const TCompiled& c : compiled) {
+      std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> match(
+          pcre2_match_data_create_from_pattern(c.code.get(), nullptr), pcre2_match_data_free);
+      if (pcre2_match(c.code.get(), reinterpret_cast<PCRE2_SPTR>(name.data()), name.size(), 0, 0, match.get(),
+                      context.get()) >= 0)
+        return true;
+    }
+    return false;
+  }
+};
+
+TfmRefEdit::TfmRefEdit() : inspector_(std::make_unique<TvqInspectorModel>()) {}
+
+TfmRefEdit::~TfmRefEdit() {
+  destroying_ = true;
+  RegisterChangeHandler(false);
+}
+
+void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
+  owner_ = owner;
+  modal_ = modal;
+  editAllowed_ = true;
+  TFlagScope creating(creating_, true);
+  const std::string name = FormClassName();
+  // The first window of a class keeps its settings apart from further ones.
+  if (modal)
+    storePrefix_ = name + "_modal";
+  else if (owner == nullptr)
+    storePrefix_ = name;
+  else
+    storePrefix_ = name + (owner->CountWindowsOfClass(name) == 1 ? "_first" : "_next");
+  inspector_->CheckObjectsOnChange = (GetEditorOptions() & eoCheckOnChange) != 0;
+  inspector_->OnPropertyChanging = [this](TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
+    OnPropertyChanging(editor, mode, tentative);
+  };
+  inspector_->OnPropertyChanged = [this](TvqModifiedMode mode) { OnPropertyChanged(mode); };
+  inspector_->OnFilterProperty = [this](const TPropInfo* prop) { return InspFilterProperty(prop); };
+  inspector_->OnShowProperty = [this](const std::string& name, TObject* object, bool& allow) {
+    allow = object ? PropertyShownHook(object, name) : ShowProperty(name);
+  };
+  inspector_->OnEditProperty = [this](const std::string& name, TObject* object, bool& allow) {
+    if (readOnly_) {
+      allow = false;
+      return;
+    }
+    if (!editAllowed_) {
+      allow = SameText(name, "CheckMark");
+      return;
+    }
+    allow = object ? true : AllowEditProperty(name);
+  };
+  inspector_->OnEditButtonClick = [this](TvqPropertyEditor* editor, bool& allowEdit) {
+    savedModifiedMode_ = modifiedMode_;
+    auto* item = editor ? ObjectAs<TReferentItem>(editor->GetComponent(0)) : nullptr;
+    if (item == nullptr || !item->HasFlag(TReferentItem::rfNew) ||
+        !PropertyNeedsSavedItem(editor, item->GetCollection()))
+      return;
+    allowEdit = RefEditErrorHook(Translate(kNeedsSavedItem), "Save and continue?") && SaveChanges();
+  };
+  {
+    TDebugBlock block("%S.initForm", {TVarRec(name)});
+    InitForm();
+  }
+}
+
+void TfmRefEdit::InitForm() {
+  BuildTabs();
+  drawListItems();
+  hiddenPropPatterns_ = std::make_unique<TPatterns>(HiddenPropPatternsText());
+}
+
+void TfmRefEdit::FormShow() {
+  TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
+  TFlagScope showing(showing_, true);
+  UpdateCaption();
+  UpdateTabs();
+  if (!tabSelectedOnce_) {
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+      if (tabs_[i].Visible && tabs_[i].Enabled) {
+        tabIndex_ = static_cast<int>(i);
+        break;
+      }
+    }
+    tabSelectedOnce_ = true;
+    drawListItems();
+  }
+}
+
+bool TfmRefEdit::FormCloseQuery() {
+  TFlagScope closing(closing_, true);
+  return sendModified(false);
+}
+
+void TfmRefEdit::SetClassifier(TObject* classifier) {
+  if (classifier != nullptr && ObjectAs<TReferentCollection>(classifier) == nullptr)
+    AssertFailed("TfmRefEdit.SetClassifier: illegal classifier specified", "RefEdit", 1907);
+  if (classifier == classifier_) return;
+  RegisterChangeHandler(false);
+  classifier_ = classifier;
+  collections_.clear();
+  if (auto* c = ObjectAs<TReferentCollection>(classifier)) collections_.push_back(c);
+  RegisterChangeHandler(true);
+}
+
+void TfmRefEdit::SetCollectionNo(int32_t refNo) { SetCollections({GetCollectionByRefNo(refNo, true, true)}); }
+
+void TfmRefEdit::SetCollections(const std::vector<TObject*>& collections) {
+  std::vector<TReferentCollection*> list;
+  for (TObject* object : collections) {
+    auto* c = ObjectAs<TReferentCollection>(object);
+    // vtObject is 7: anything else is the wrong kind of element.
+    if (c == nullptr) throw Exception(std::to_string(object ? 7 : 0) + " is illegal variant type for instance");
+    list.push_back(c);
+  }
+  RegisterChangeHandler(false);
+  classifier_ = nullptr;
+  collections_ = std::move(list);
+  noTree_ = true;
+  RegisterChangeHandler(true);
+}
+
+void TfmRefEdit::RegisterChangeHandler(bool on) {
+  for (TReferentCollection* c : registered_) c->RemoveNotifyProcsOf(this);
+  registered_.clear();
+  if (!on) return;
+  for (TReferentCollection* c : collections_) {
+    c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
+    registered_.push_back(c);
+  }
+}
+
+void TfmRefEdit::GetCaptionInfo(std::string& caption, int& imageIndex) {
+  caption = FormClassName();
+  imageIndex = -1;
+}
+
+void TfmRefEdit::UpdateCaption() {
+  std::string caption;
+  int image = -1;
+  GetCaptionInfo(caption, image);
+  caption = Translate(caption);
+  if (modalSelect_ != 0) {
+    const std::string cls = chooserClass_ == nullptr ? std::string()
+                            : modalSelect_ == 1      ? GetClassCaption(chooserClass_)
+                                                     : GetClassCaptionPlural(chooserClass_);
+    caption += " " + Format(Translate("[Choose %s]"), {TVarRec(cls)});
+  } else if (owner_ != nullptr) {
+    if (captionNumber_ == 0) captionNumber_ = owner_->CountWindowsOfClass(FormClassName());
+    if (captionNumber_ > 1) caption = Format("[%d] %s", {TVarRec(captionNumber_), TVarRec(caption)});
+  }
+  if (recycleBin_) caption += " " + Translate("<<< Recycle Bin >>>");
+  caption_ = caption;
+  iconName_ = image >= 0 ? Format("NUM_%.2d", {TVarRec(image)}) : std::string();
+}
+
+bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection) {
+  return collection != nullptr;
+}
+
+bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
+
+void TfmRefEdit::BuildTabs() {
+  tabs_.clear();
+  for (TReferentCollection* c : collections_) {
+    if (!AcceptsTabCollection(nullptr, c)) continue;
+    TvqTab tab;
+    tab.Collection = c;
+    tab.ItemClass = c->GetItemClass();
+    tab.Caption = GetClassCaptionPlural(tab.ItemClass);
+    tab.AllowAdd = CollectionAllowAdd(c, tab.ItemClass) && !readOnly_;
+    // A window without tree lists whole collections.
+    tab.Kind = noTree_ ? 3 : 1;
+    SetupTab(tab);
+    tabs_.push_back(tab);
+  }
+  tabIndex_ = tabs_.empty() ? -1 : 0;
+  UpdateTabs();
+}
+
+void TfmRefEdit::UpdateTabs() {
+  int visible = 0;
+  for (TvqTab& tab : tabs_) {
+    tab.Visible = tab.Collection != nullptr;
+    tab.Enabled = true;
+    visible += tab.Visible ? 1 : 0;
+  }
+  TvqTab* current = CurrentTab();
+  if (current == nullptr || !current->Visible || !current->Enabled) {
+    tabIndex_ = tabs_.empty() ? -1 : 0;
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+      if (tabs_[i].Visible && tabs_[i].Enabled) {
+        tabIndex_ = static_cast<int>(i);
+        break;
+      }
+    }
+  }
+  tabHeadersVisible_ = !(noTree_ && visible == 1);
+}
+
+TvqTab* TfmRefEdit::CurrentTab() {
+  return tabIndex_ >= 0 && tabIndex_ < static_cast<int>(tabs_.size()) ? &tabs_[size_t(tabIndex_)] : nullptr;
+}
+
+bool TfmRefEdit::SelectTab(int index) {
+  if (index == tabIndex_) return true;
+  if (index < 0 || index >= static_cast<int>(tabs_.size())) return false;
+  if (!sendModified(false)) return false;
+  tabIndex_ = index;
+  selectedItems_.clear();
+  drawListItems();
+  updateInspection();
+  return true;
+}
+
+void TfmRefEdit::drawListItems() {
+  TDebugBlock block("%S.drawListItems", {TVarRec(FormClassName())});
+  TFlagScope redrawing(redrawing_, true);
+  listItems_.clear();
+  TvqTab* tab = CurrentTab();
+  if (tab != nullptr && tab->Enabled && tab->Collection != nullptr) {
+    TReferentCollection* c = tab->Collection;
+    for (int32_t i = 0; i < c->GetCount(); ++i) {
+      auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+      // Ident 0 is the collection's root, never a row.
+      if (item == nullptr || item->GetIdent() == 0) continue;
+      if (!recycleBin_ && IsItemDeleted(item)) continue;
+      if (!ItemVisible(item) || !TabShowItem(item, *tab) || !ItemAllowedHook(item)) continue;
+      listItems_.emplace_back(item, item);
+    }
+    std::stable_sort(listItems_.begin(), listItems_.end(), [](const TListRow& a, const TListRow& b) {
+      return CompareText(a.first->GetItemName(), b.first->GetItemName()) < 0;
+    });
+  }
+  // The selection keeps only listed items.
+  std::vector<TReferentItem*> kept;
+  for (TReferentItem* item : selectedItems_)
+    if (RowOf(item) >= 0) kept.push_back(item);
+  if (kept.size() != selectedItems_.size()) {
+    selectedItems_ = std::move(kept);
+    updateInspection();
+  }
+  ++redraws_;
+  Changed();
+}
+
+int TfmRefEdit::RowOf(const TReferentItem* item) const {
+  for (size_t i = 0; i < listItems_.size(); ++i)
+    if (listItems_[i].first == item || listItems_[i].second == item) return static_cast<int>(i);
+  return -1;
+}
+
+bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
+  if (redrawing_ || redrawPending_) return false;
+  if (!sendModified(false)) {
+    redrawPending_ = true;
+    PostWindowMessage(wmRedrawRows);
+    return false;
+  }
+  for (int row : rows) {
+    if (row < 0 || row >= static_cast<int>(listItems_.size())) continue;
+    TReferentItem* item = listItems_[size_t(row)].second;
+    RemoveFrom(selectedItems_, item);
+    if (selected) selectedItems_.push_back(item);
+  }
+  updateInspection();
+  Changed();
+  return true;
+}
+
+bool TfmRefEdit::LocateItem(TReferentItem* item) {
+  if (item == nullptr) return false;
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    if (tabs_[i].Collection != item->GetCollection()) continue;
+    if (!SelectTab(static_cast<int>(i))) return false;
+    const int row = RowOf(item);
+    if (row < 0) return false;
+    std::vector<int> others;
+    for (size_t r = 0; r < listItems_.size(); ++r)
+      if (static_cast<int>(r) != row) others.push_back(static_cast<int>(r));
+    return SelectRows(others, false) && SelectRows({row}, true);
+  }
+  return false;
+}
+
+void TfmRefEdit::Changed() {
+  if (OnViewChanged) OnViewChanged();
+}
+
+// --- inspection
+
+void TfmRefEdit::updateInspection() {
+  if (inspecting_) return;
+  TFlagScope inspecting(inspecting_, true);
+  TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
+  TBusyCursor busy;
+  if (inspector_->SetInspectedObjects(AsObjects(selectedItems_)) || !inspectorSetUp_) SetupInspector();
+}
+
+void TfmRefEdit::SetupInspector() {
+  std::vector<TClass> classes;
+  std::vector<TObject*> firsts;
+  for (TReferentItem* item : selectedItems_) {
+    if (std::find(classes.begin(), classes.end(), item->ClassType()) != classes.end()) continue;
+    classes.push_back(item->ClassType());
+    firsts.push_back(item);
+  }
+  if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true)) {
+    // Without its captions the window shows nothing.
+    inspector_->SetInspectedObjects({});
+    return;
+  }
+  std::vector<std::string> hidden;
+  FillHiddenProps(0, classes, hidden);
+  std::vector<std::string> readOnly;
+  FillReadOnlyProps(classes, readOnly);
+  inspector_->HiddenProps = hidden;
+  inspector_->ReadOnlyProps = readOnly;
+  inspector_->RefreshRows(true);
+  inspectorSetUp_ = true;
+}
+
+void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {
+  // One object per class answers for its class.
+  std::vector<std::vector<std::string>> perClass;
+  for (TClass cls : classes) {
+    for (TReferentItem* item : selectedItems_) {
+      if (item->ClassType() != cls) continue;
+      perClass.push_back(HiddenPropertiesHook(item, false));
+      break;
+    }
+  }
+  names.clear();
+  if (perClass.empty()) return;
+  auto has = [](const std::vector<std::string>& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(), [&](const std::string& n) { return SameText(n, name); });
+  };
+  if (kind == 0) {
+    // The inspector hides what any class hides.
+    for (const auto& list : perClass)
+      for (const std::string& n : list)
+        if (!has(names, n)) names.push_back(n);
+    return;
+  }
+  // The grid hides only what every class hides.
+  for (const std::string& n : perClass.front())
+    if (std::all_of(perClass.begin(), perClass.end(), [&](const auto& list) { return has(list, n); }))
+      names.push_back(n);
+}
+
+bool TfmRefEdit::InspFilterProperty(const TPropInfo* prop) {
+  if (!hiddenPropPatterns_ || hiddenPropPatterns_->compiled.empty() || prop == nullptr) return true;
+  return !hiddenPropPatterns_->Matches(prop->Name);
+}
+
+bool TfmRefEdit::PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection) { return false; }
+
+uint8_t TfmRefEdit::GetEditorOptions() { return BaseEditorOptions(optionMask_); }
+
+std::string TfmRefEdit::HiddenPropPatternsText() { return GetParameterStringValue(kParamHiddenPropPatterns, ""); }
+
+void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
+  if (editor == nullptr) {
+    mode = modifiedMode_;
+    return;
+  }
+  // Changes that are no modification of the items lock nothing.
+  if (editor->HasAttribute(paNotRecorded)) return;
+  std::vector<TReferentItem*> objects = selectedItems_;
+  std::vector<TObject*> affected;
+  editor->AddAffectedObjects(affected);
+  for (TObject* o : affected)
+    if (auto* item = ObjectAs<TReferentItem>(o); item && !Contains(objects, item)) objects.push_back(item);
+  if (BeginEditObjects(objects)) {
+    mode = mmItems;
+    if (!tentative) modifiedMode_ = mode;
+  } else {
+    mode = mmNone;
+  }
+}
+
+void TfmRefEdit::OnPropertyChanged(TvqModifiedMode mode) {
+  if (mode == mmNone) {
+    CancelObjectEdits(modifiedMode_);
+    return;
+  }
+  if (mode == mmGroups || mode == mmItems) modifiedMode_ = mode;
+  for (TReferentItem* item : selectedItems_) RedrawItem(item->GetCollection(), item);
+  Changed();
+}
+
+// --- pending changes
+
+void TfmRefEdit::SetChangeCount(int count) {
+  if (count > 0) modifiedMode_ = mmItems;
+  changeCount_ = count;
+}
+
+bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
+  if (objects.empty() || modifiedMode_ != mmNone) return true;
+  TBusyCursor busy;
+  std::vector<TReferentItem*> locked;
+  try {
+    // Inside a transaction an edit only counts its lock, and the commit
+    // expects the station to hold it: with lock-on-edit the server locks are
+    // taken here, before the transaction starts, so a refusal comes now.
+    if (!IsRefTransactionActive()) {
+      for (TReferentItem* item : objects) {
+        TReferentCollection* c = item->GetCollection();
+        if (item->HasFlag(TReferentItem::rfNew) || item->HasFlag(TReferentItem::rfLocked) || c == nullptr ||
+            !c->LockOnEdit)
+          continue;
+        if (!item->LockRecord(false, 0)) RaiseLockRefused(item);
+        locked.push_back(item);
+      }
+    }
+    SetRefTransactionActive(true);
+    for (TReferentItem* item : objects)
+      if (!item->HasFlag(TReferentItem::rfNew)) item->BeginEdit();
+  } catch (const Exception& e) {
+    const std::string message = e.Message();
+    for (TReferentItem* item : objects) {
+      if (item->IsEditing())
+        item->Cancel();
+      else if (Contains(locked, item))
+        item->UnlockRecord(0);
+    }
+    SetRefTransactionActive(false);
+    RefEditErrorHook(message, "");
+    return false;
+  }
+  return true;
+}
+
+void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
+  if (mode == mmItems)
+    for (TReferentItem* item : selectedItems_)
+      if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
+  modifiedMode_ = savedModifiedMode_;
+}
+
+bool TfmRefEdit::SaveUndoEnabled() const { return modifiedMode_ != mmNone || changeCount_ > 0; }
+
+bool TfmRefEdit::sendModified(bool undo) {
+  TDebugBlock block("%S.sendModified", {TVarRec(FormClassName())});
+  // Sends that keep failing are refused for a while: one error box, not one per retry.
+  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs) return false;
+  if (destroying_) return false;
+  if (readOnly_) return true;
+  if (adding_ || undoing_ || (!undo && sendDepth_ > 0) || (modifiedMode_ == mmNone && addedMode_ == mmNone))
+    return true;
+  if (undo && saving_) return false;
+  if (undo && IsRefTransactionActive()) {
+    RollbackTransaction();
+    return true;
+  }
+  TBusyCursor busy;
+  ++sendDepth_;
+  ScopeExit depth([this] { --sendDepth_; });
+  TFlagScope undoing(undoing_, undo);
+  const bool sent = ApplyPendingChanges();
+  if (sent) {
+    SetChangeCount(0);
+    addedMode_ = mmNone;
+    modifiedMode_ = mmNone;
+  } else {
+    lastFailedSet_ = true;
+    lastFailedSend_ = GetTickCount();
+  }
+  return sent;
+}
+
+bool TfmRefEdit::ApplyPendingChanges() {
+  std::string message;
+  int helpContext = 0;
+  try {
+    SendObjects(selectedItems_);
+    return true;
+  } catch (const EAbort&) {
+    return false;
+  } catch (const Exception& e) {
+    message = e.Message();
+    helpContext = e.HelpContext;
+  }
+  bool result = false;
+  if (saving_) {
+    RefEditErrorHook(message, "");
+    FocusErrorProperty(helpContext);
+  } else if (undoing_) {
+    if (RefEditErrorHook(message, "Can not continue. Exit program?")) RequestApplicationCloseHook();
+  } else if (RefEditErrorHook(message, "Undo changes and continue?")) {
+    result = UndoChanges();
+  } else {
+    FocusErrorProperty(helpContext);
+  }
+  NotifyAllFormsHook();
+  return result;
+}
+
+void TfmRefEdit::FocusErrorProperty(int helpContext) {
+  const std::string name = ErrorPropertyHook(helpContext);
+  if (!name.empty()) inspector_->FocusProperty(name);
+}
+
+void TfmRefEdit::SendObjects(std::vector<TReferentItem*>& objects) {
+  BeginUpdate();
+  ScopeExit end([this] { EndUpdate(); });
+  const std::string message = undoing_ ? "Undoing changes ..." : "Saving changes ...";
+  const TCommonAVI kind = undoing_ ? aviUndo : aviCopyFile;
+  if (modifiedMode_ == mmNone)
+    for (TReferentItem* item : objects)
+      if (item->IsEditing() && item->HasFlag(TReferentItem::rfNew)) inspector_->RemoveInspectedObject(item);
+  if (!undoing_) inspector_->CheckRequiredProperties();
+  ProcessItemsList(&objects, "sending", true, true, kind, message, [this](TReferentItem* item) { SendObject(item); });
+  CommitTransaction();
+}
+
+void TfmRefEdit::SendObject(TReferentItem* object) {
+  if (!object->IsEditing()) return;
+  if (!undoing_ && modifiedMode_ != mmNone) {
+    object->Post();
+  } else if (object->HasFlag(TReferentItem::rfNew)) {
+    RemoveItemFromViews(object->GetCollection(), object, object->GetFlags());
+    object->Delete(0, false);
+  } else {
+    object->Cancel();
+  }
+}
+
+bool TfmRefEdit::CommitTransaction() {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (manager == nullptr) return true;
+  TBusyCursor busy;
+  bool committed = false;
+  std::string failure;
+  try {
+    TWaitWindowOptions options;
+    options.Avi = aviCopyFile;
+    RunWithWaitWindow([&] { committed = manager->Commit(); }, "Saving changes ...", options);
+    return committed;
+  } catch (const Exception& e) {
+    failure = e.Message();
+  }
+  RefEditErrorHook(failure + "\n\n" + Translate(kSaveFailed), "");
+  RollbackTransaction();
+  return false;
+}
+
+void TfmRefEdit::RollbackTransaction() {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (manager == nullptr) return;
+  TBusyCursor busy;
+  BeginUpdate();
+  ScopeExit end([this] { EndUpdate(); });
+  DropNewObjects();
+  ScopeExit after([this] {
+    inspector_->RefreshRows(false);
+    updateInspection();
+    addedMode_ = mmNone;
+    modifiedMode_ = mmNone;
+    SetChangeCount(0);
+  });
+  TWaitWindowOptions options;
+  options.Avi = aviCopyFile;
+  RunWithWaitWindow([manager] { manager->Rollback(); }, "Undoing changes ...", options);
+}
+
+void TfmRefEdit::DropNewObjects() {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  std::vector<TReferentItem*> created;
+  for (TReferentItem* item : selectedItems_)
+    if (manager->IsNewItemAction(item)) created.push_back(item);
+  for (TReferentItem* item : created) {
+    inspector_->RemoveInspectedObject(item);
+    const int row = RowOf(item);
+    if (row >= 0) listItems_.erase(listItems_.begin() + row);
+    RemoveFrom(selectedItems_, item);
+  }
+}
+
+bool TfmRefEdit::StartNewSelection() {
+  if (!sendModified(false)) return false;
+  selectedItems_.clear();
+  updateInspection();
+  Changed();
+  return true;
+}
+
+bool TfmRefEdit::SaveChanges() {
+  TFlagScope saving(saving_, true);
+  const TvqModifiedMode old = modifiedMode_;
+  if (addedMode_ != mmNone) modifiedMode_ = addedMode_;
+  if (sendModified(false)) {
+    RefEditSavedHook();
+    return true;
+  }
+  modifiedMode_ = old;
+  return false;
+}
+
+bool TfmRefEdit::UndoChanges() { return sendModified(true); }
+
+int TfmRefEdit::CanContinueAnswer() { return sendModified(false) ? 0 : 1; }
+
+bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
+
+bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
+  if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);
+  for (size_t i = listItems_.size(); i-- > 0;)
+    if (listItems_[i].first == item || listItems_[i].second == item) listItems_.erase(listItems_.begin() + long(i));
+  if (Contains(selectedItems_, item)) {
+    RemoveFrom(selectedItems_, item);
+    inspector_->RemoveInspectedObject(item);
+  }
+  TvqTab* tab = CurrentTab();
+  return tab != nullptr && tab->Enabled && tab->Collection == collection;
+}
+
+bool TfmRefEdit::RedrawItem(TReferentCollection* collection, TReferentItem* item) {
+  TvqTab* tab = CurrentTab();
+  if (tab == nullptr || tab->Collection != collection) return false;
+  if (RowOf(item) < 0) return true;
+  // A shown item's row and, when inspected, its values are read again.
+  ++redraws_;
+  if (Contains(selectedItems_, item)) inspector_->RefreshRows(false);
+  return false;
+}
+
+// --- notifications
+
+void TfmRefEdit::CollectionChanged(const TNotifyArgs& args) {
+  if (args.Origin == 2 || args.Origin == 3) return;
+  TNotifyRec rec;
+  rec.Collection = args.Collection;
+  rec.Item = args.Item;
+  rec.Related = args.Other;
+  rec.Kind = args.ChangeType;
+  rec.Ident = args.Ident;
+  rec.ItemFlags = args.Item ? args.Item->GetFlags() : 0;
+  if ((rec.Kind == nLeafChildAdded || rec.Kind == nLeafChildRemoved) && rec.Item)
+    rec.Collection = rec.Item->GetCollection();
+  if (!notifications_.Add(rec)) return;
+  if (updateLevel_ > 0 && rec.Kind == nDeleted) removedRows_.push_back(rec.Item);
+  PostWindowMessage(wmChangesQueued);
+}
+
+void TfmRefEdit::EndUpdate() {
+  if (--updateLevel_ == 0) PostWindowMessage(wmChangesQueued);
+}
+
+void TfmRefEdit::PostWindowMessage(int message) {
+  if (poster_)
+    poster_(message);
+  else
+    HandleWindowMessage(message);
+}
+
+int TfmRefEdit::HandleWindowMessage(int message) {
+  switch (message) {
+    case wmCanContinue:
+      return CanContinueAnswer();
+    case wmChangesQueued:
+      updates_.Message();
+      return 0;
+    case wmInspect:
+      inspect_.Message();
+      inspector_->ReadOnly = inspect_.Interval() > 500;
+      return 0;
+    case wmRedrawRows:
+      redrawPending_ = false;
+      ++redraws_;
+      Changed();
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void TfmRefEdit::UpdatesTimerTick() {
+  updates_.Tick([this] { ApplyBatch(); }, "Set notify to");
+}
+
+void TfmRefEdit::InspectTimerTick() {
+  ScopeExit writable([this] {
+    if (inspect_.Counter() != 0) inspector_->ReadOnly = false;
+  });
+  inspect_.Tick([this] { updateInspection(); }, "Set inspection to");
+}
+
+void TfmRefEdit::ApplyBatch() {
+  std::vector<TNotifyRec> entries = notifications_.Take();
+  ScopeExit cleared([this] { removedRows_.clear(); });
+  enum : uint8_t {
+    bfRefresh = 0x01,
+    bfRebuild = 0x02,
+    bfResort = 0x04,
+    bfRedraw = 0x08,
+    bfInspector = 0x10,
+    bfSetup = 0x20
+  };
+  uint8_t flags = 0;
+  TReferentCollection* first = collections_.empty() ? nullptr : collections_.front();
+  for (const TNotifyRec& e : entries) {
+    if (e.Skipped) continue;
+    // A queued item is used only while its collection still holds it under its ident.
+    if (e.Item != nullptr && e.Kind != nDeleted &&
+        (e.Collection == nullptr || e.Collection->FindItem(e.Ident) != static_cast<TIdentItem*>(e.Item)))
+      continue;
+    switch (e.Kind) {
+      case nInserted:
+      case nTreeChildAdded:
+      case nLeafChildAdded:
+        if (RedrawItem(e.Collection, e.Item)) flags |= bfRebuild;
+        ItemRefreshed(e.Item);
+        break;
+      case nUpdated:
+        if (IsItemDeleted(e.Item) && !recycleBin_) {
+          if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
+        } else if (RedrawItem(e.Collection, e.Item)) {
+          flags |= bfRebuild;
+        }
+        ItemRefreshed(e.Item);
+        break;
+      case nDeleted:
+        if (RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags)) flags |= bfRebuild;
+        break;
+      case nTreeChildRemoved:
+      case nLeafChildRemoved:
+        if (e.Related != nullptr && e.Related->GetIdent() != 0 &&
+            RemoveItemFromViews(e.Collection, e.Item, e.ItemFlags))
+          flags |= bfRebuild;
+        break;
+      case nCollectionLoaded:
+        if (e.Collection != nullptr && (e.Collection == classifier_ || e.Collection == first)) flags |= bfRefresh;
+        break;
+      case nPriorityOrderChanged:
+        flags |= bfResort;
+        break;
+      case nRefPropsChanged:
+        flags |= bfInspector | bfSetup;
+        break;
+      case nRefPropsValuesChanged:
+        flags |= bfInspector;
+        break;
+      default:
+        break;
+    }
+  }
+  if (flags & bfResort) flags |= bfRedraw;
+  if (flags & bfRefresh) {
+    if (sendModified(false)) drawListItems();
+  } else if (flags & (bfRebuild | bfResort)) {
+    drawListItems();
+  } else if (flags & bfRedraw) {
+    ++redraws_;
+    Changed();
+  } else if (!entries.empty()) {
+    Changed();
+  }
+  if (flags & bfInspector) {
+    inspector_->RefreshRows((flags & bfSetup) != 0);
+    if (flags & bfSetup) SetupInspector();
+  }
+}
+
+}  // namespace vq

@@ -1,0 +1,282 @@
+// The reference editor window's headless controller: the collection or
+// classifier it shows, one tab per collection, the rows of the current tab
+// and their selection, the inspection of the selected items, the pending
+// edits (locked on the server when the station locks on edit) that it sends
+// as one transaction, and the change reports it queues and applies in
+// batches. Editor forms derive from it and override its virtual operations;
+// a thin Qt view shows it. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "inspector/objinspector.h"
+#include "refedit/notifyqueue.h"
+#include "refedit/refeditreg.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TReferentCollection;
+class TReferentItem;
+class TClassifier;
+
+// What the window asks the user when something failed: the message, and
+// with a question (non-empty) whether the answer is Yes. The program shows
+// a message box; tests and the edit station answer themselves.
+bool DefaultRefEditError(const std::string& message, const std::string& question);
+inline Hook<bool(const std::string& message, const std::string& question)> RefEditErrorHook{&DefaultRefEditError};
+// Told after a successful save (message 1435 to the shell's data form).
+inline Hook<void()> RefEditSavedHook{[] {}};
+// Message 1433 to every form after a failed send.
+inline Hook<void()> NotifyAllFormsHook{[] {}};
+// Asks the program to close once (after a failed undo).
+inline Hook<void()> RequestApplicationCloseHook{[] {}};
+
+// The window messages, as Qt custom event types of the same numbers.
+enum : int {
+  wmCanContinue = 1428,
+  wmInspect = 1429,
+  wmRedrawRows = 1430,
+  wmChangesQueued = 1432,
+  wmAllFormsNotify = 1433,
+  wmSaved = 1435,
+};
+
+// The window's owner: the main frame, which counts the open windows of a form class.
+class IRefEditOwner {
+ public:
+  virtual ~IRefEditOwner() = default;
+  virtual int CountWindowsOfClass(const std::string& formClass) = 0;
+};
+
+// One tab of the item view.
+struct TvqTab {
+  std::string Caption;
+  int ImageIndex = -1;
+  TReferentCollection* Collection = nullptr;
+  TClass ItemClass = nullptr;
+  bool AllowAdd = false;
+  // 1 subitems of the selected groups, 2 all items of the collection, 3 all whatever the selection.
+  int Kind = 1;
+  bool Visible = true;
+  bool Enabled = true;
+};
+
+// A row of the list: the item shown and the item it stands for.
+using TListRow = std::pair<TReferentItem*, TReferentItem*>;
+
+class TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmRefEdit";
+  // The smallest width of the tree panel, the list area and the right panel.
+  static constexpr int kMinPanelWidth = 95;
+
+  TfmRefEdit();
+  virtual ~TfmRefEdit();
+  TfmRefEdit(const TfmRefEdit&) = delete;
+  TfmRefEdit& operator=(const TfmRefEdit&) = delete;
+
+  // The creation steps after the constructor: the lists, the store prefix,
+  // InitForm. owner may be null; modal marks a chooser's store.
+  void AfterConstruction(IRefEditOwner* owner = nullptr, bool modal = false);
+  // The showing steps: caption, then the first tab and its rows.
+  void FormShow();
+  // Whether the window may close: only after a successful sendModified.
+  bool FormCloseQuery();
+
+  virtual std::string FormClassName() const { return kFormName; }
+  static void RegisterEditor(TClass itemClass, TRefEditFormClass formClass, uint8_t modeMask) {
+    RegisterEditorForm(itemClass, formClass, modeMask);
+  }
+
+  // --- set-up, before the inherited InitForm
+  // A collection or classifier; any other object fails the assertion
+  // "TfmRefEdit.SetClassifier: illegal classifier specified".
+  void SetClassifier(TObject* classifier);
+  // The one collection of that reference number (waiting for its load).
+  void SetCollectionNo(int32_t refNo);
+  // The window without tree: one tab per collection, in the given order. An
+  // element that is not a collection raises "<kind> is illegal variant type for instance".
+  void SetCollections(const std::vector<TObject*>& collections);
+
+  // --- virtual operations editor forms override
+  virtual void InitForm();
+  virtual void GetCaptionInfo(std::string& caption, int& imageIndex);
+  virtual void UpdateCaption();
+  virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
+  virtual void SetupTab(TvqTab& tab) {}
+  virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
+  virtual bool ItemVisible(TReferentItem* item) { return true; }
+  virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
+  virtual bool ShowProperty(const std::string& name) { return true; }
+  virtual bool AllowEditProperty(const std::string& name) { return true; }
+  virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
+  virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
+  virtual void FillReadOnlyProps(const std::vector<TClass>& classes, std::vector<std::string>& names) {}
+  virtual uint8_t GetEditorOptions();
+  // The patterns of properties the window hides, one a line (system parameter 292).
+  virtual std::string HiddenPropPatternsText();
+  virtual void CollectionChanged(const TNotifyArgs& args);
+  virtual void ItemRefreshed(TReferentItem* item) {}
+
+  // --- caption, store
+  const std::string& Caption() const { return caption_; }
+  const std::string& IconName() const { return iconName_; }
+  const std::string& StorePrefix() const { return storePrefix_; }
+  // Chooser mode: 0 normal, 1 one item, 2 several; the class chosen.
+  void SetModalSelect(uint8_t mode, TClass cls) {
+    modalSelect_ = mode;
+    chooserClass_ = cls;
+  }
+  void SetRecycleBin(bool on) { recycleBin_ = on; }
+  bool RecycleBin() const { return recycleBin_; }
+  void SetReadOnly(bool on) { readOnly_ = on; }
+  void SetEditAllowed(bool on) { editAllowed_ = on; }
+  void SetOptionMask(uint8_t mask) { optionMask_ = mask; }
+  uint8_t OptionMask() const { return optionMask_; }
+
+  // --- tabs and rows
+  const std::vector<TvqTab>& Tabs() const { return tabs_; }
+  // The selected tab; null outside the tabs.
+  TvqTab* CurrentTab();
+  int TabIndex() const { return tabIndex_; }
+  bool TabHeadersVisible() const { return tabHeadersVisible_; }
+  // Switching: refused when sendModified fails.
+  bool SelectTab(int index);
+  void UpdateTabs();
+  void drawListItems();
+  const std::vector<TListRow>& ListItems() const { return listItems_; }
+  // The row of item (shown or source); -1 when not listed.
+  int RowOf(const TReferentItem* item) const;
+  // Selects (or deselects) rows as the list does; a failed send keeps the
+  // old selection (false) and redraws the rows.
+  bool SelectRows(const std::vector<int>& rows, bool selected);
+  // Makes the item's tab current and selects its row alone.
+  bool LocateItem(TReferentItem* item);
+  const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
+
+  // --- inspection
+  TvqInspectorModel& Inspector() { return *inspector_; }
+  void updateInspection();
+
+  // --- pending changes
+  TvqModifiedMode ModifiedMode() const { return modifiedMode_; }
+  TvqModifiedMode AddedMode() const { return addedMode_; }
+  int ChangeCount() const { return changeCount_; }
+  void SetChangeCount(int count);
+  // Starts editing the saved objects inside a transaction (locking them on
+  // the server with lock-on-edit); false after showing the refusal.
+  bool BeginEditObjects(const std::vector<TReferentItem*>& objects);
+  void CancelObjectEdits(TvqModifiedMode mode);
+  bool sendModified(bool undo);
+  bool SaveChanges();
+  bool UndoChanges();
+  bool SaveUndoEnabled() const;
+  bool CommitTransaction();
+  void RollbackTransaction();
+  bool StartNewSelection();
+  // Message 1428: 1 when the pending state cannot be given up, else 0.
+  int CanContinueAnswer();
+  bool CanExecuteActions();
+
+  // --- messages and timers
+  // Posts a window message to the view (handled at once without one).
+  void PostWindowMessage(int message);
+  void SetMessagePoster(std::function<void(int)> poster) { poster_ = std::move(poster); }
+  // The view delivers its messages here; answers what the message answers.
+  int HandleWindowMessage(int message);
+  void UpdatesTimerTick();
+  void InspectTimerTick();
+  const TNotifyCounter& UpdatesCounter() const { return updates_; }
+  const TNotifyCounter& InspectCounter() const { return inspect_; }
+  const TNotifyList& PendingNotifications() const { return notifications_; }
+  // Whether the sign of changes still to apply shows.
+  bool SyncInProgress() const { return updates_.Pending(); }
+  // Bulk work: the update level; reaching 0 posts 1432.
+  void BeginUpdate() { ++updateLevel_; }
+  void EndUpdate();
+  // Batches applied, rows redrawn (the view follows them).
+  int RedrawCount() const { return redraws_; }
+  // Called after the rows or the selection changed (the view repaints).
+  std::function<void()> OnViewChanged;
+
+ protected:
+  bool creating_ = false;
+  bool showing_ = false;
+
+ private:
+  void BuildTabs();
+  void RegisterChangeHandler(bool on);
+  void ApplyBatch();
+  bool ApplyPendingChanges();
+  void SendObjects(std::vector<TReferentItem*>& objects);
+  void SendObject(TReferentItem* object);
+  void DropNewObjects();
+  bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
+  bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
+  void Changed();
+  void FocusErrorProperty(int helpContext);
+  void SetupInspector();
+  void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
+  void OnPropertyChanged(TvqModifiedMode mode);
+  bool InspFilterProperty(const TPropInfo* prop);
+
+  TObject* classifier_ = nullptr;
+  std::vector<TReferentCollection*> collections_;
+  std::vector<TReferentCollection*> registered_;
+  bool noTree_ = false;
+  std::vector<TvqTab> tabs_;
+  int tabIndex_ = -1;
+  bool tabSelectedOnce_ = false;
+  bool tabHeadersVisible_ = true;
+  std::vector<TListRow> listItems_;
+  std::vector<TReferentItem*> selectedItems_;
+  std::unique_ptr<TvqInspectorModel> inspector_;
+  bool inspectorSetUp_ = false;
+  struct TPatterns;
+  std::unique_ptr<TPatterns> hiddenPropPatterns_;
+
+  std::string caption_;
+  std::string iconName_;
+  std::string storePrefix_;
+  IRefEditOwner* owner_ = nullptr;
+  int captionNumber_ = 0;
+  bool modal_ = false;
+  uint8_t modalSelect_ = 0;
+  TClass chooserClass_ = nullptr;
+  bool recycleBin_ = false;
+  bool readOnly_ = false;
+  bool editAllowed_ = true;
+  uint8_t optionMask_ = 0;
+
+  TvqModifiedMode modifiedMode_ = mmNone;
+  TvqModifiedMode addedMode_ = mmNone;
+  TvqModifiedMode savedModifiedMode_ = mmNone;
+  int changeCount_ = 0;
+  int sendDepth_ = 0;
+  bool saving_ = false;
+  bool undoing_ = false;
+  bool adding_ = false;
+  bool inspecting_ = false;
+  bool redrawing_ = false;
+  bool redrawPending_ = false;
+  bool closing_ = false;
+  bool destroying_ = false;
+  bool lastFailedSet_ = false;
+  uint32_t lastFailedSend_ = 0;
+  int updateLevel_ = 0;
+  int redraws_ = 0;
+
+  TNotifyList notifications_;
+  std::vector<TReferentItem*> removedRows_;
+  TNotifyCounter updates_;
+  TNotifyCounter inspect_;
+  std::function<void(int)> poster_;
+};
+
+}  // namespace vq

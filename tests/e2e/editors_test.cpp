@@ -1,0 +1,206 @@
+// Two managers with an editor window each over the demo currencies: the
+// server S (vq7refserv) on an ephemeral port over a copy of the demo data,
+// and manager stations of the edit station program (tools/editstation),
+// which run the manager's own start-up, login and loading, driven line by
+// line over pipes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <thread>
+
+#include "support/tempfolder.h"
+
+extern char** environ;
+
+namespace vq::test {
+namespace {
+
+// A child process with its standard input and output on pipes.
+class TStation {
+ public:
+  TStation(const std::string& program, const std::string& argument) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    toChild_ = in[1];
+    fromChild_ = out[0];
+    if (rc != 0) throw std::runtime_error("cannot start " + program);
+  }
+  ~TStation() {
+    Kill();
+    close(toChild_);
+    close(fromChild_);
+  }
+  std::optional<std::string> ReadLine(int timeoutMs = 60000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const std::size_t end = buffer_.find('\n');
+      if (end != std::string::npos) {
+        std::string line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p{fromChild_, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(fromChild_, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  std::string Ask(const std::string& command) {
+    const std::string line = command + "\n";
+    if (write(toChild_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
+    return ReadLine().value_or("");
+  }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+  std::string buffer_;
+};
+
+constexpr const char* kCurrencies = "52";
+
+class TwoManagers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string demo = folder_.File("demo");
+    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "' 2>&1").c_str(), "r");
+    ASSERT_NE(init, nullptr);
+    std::string output;
+    char line[512];
+    while (fgets(line, sizeof line, init)) output += line;
+    ASSERT_EQ(pclose(init), 0) << output;
+    const std::size_t at = output.find("Password: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    password_ = output.substr(at + 10, output.find('\n', at) - at - 10);
+    std::filesystem::copy(demo + "/data", folder_.File("data"), std::filesystem::copy_options::recursive);
+    Write("s.ini",
+          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    server_ = std::make_unique<TStation>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+    const std::string first = server_->ReadLine().value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+
+  // A manager logged in as the administrator with an editor over the currencies.
+  std::unique_ptr<TStation> Manager(const std::string& name, bool lockOnEdit) {
+    Write(name + ".ini", "[Network]\nStationName=" + name +
+                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
+                             "\n[Test]\nServer=S\nLockOnEdit=" + (lockOnEdit ? "1" : "0") + "\n");
+    auto station = std::make_unique<TStation>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"));
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
+    const std::string opened = station->Ask(std::string("open ") + kCurrencies);
+    EXPECT_EQ(opened.rfind("OK ", 0), 0u) << opened;
+    return station;
+  }
+
+  // Asks until the answer is expected; the other station's change travels on its own.
+  static bool AnswersEventually(TStation& station, const std::string& command, const std::string& expected,
+                                std::string* last = nullptr) {
+    std::string answer;
+    for (int i = 0; i < 200; ++i) {
+      answer = station.Ask(command);
+      if (answer == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (last) *last = answer;
+    return false;
+  }
+
+  TTempFolder folder_{"vqe2eedit"};
+  std::string password_, port_;
+  std::unique_ptr<TStation> server_;
+};
+
+TEST_F(TwoManagers, LockSaveAndSeeEachOthersChanges) {
+  auto a = Manager("A", true);
+  auto b = Manager("B", true);
+  ASSERT_EQ(a->Ask("select 1"), "OK");
+  ASSERT_EQ(b->Ask("select 1"), "OK");
+  const std::string before = b->Ask("show Name");
+  ASSERT_EQ(before.rfind("OK ", 0), 0u) << before;
+
+  // A types a new name: A holds the lock, B's edit is refused naming A.
+  ASSERT_EQ(a->Ask("type Name Dollar"), "OK");
+  const std::string refused = b->Ask("type Name Pound");
+  EXPECT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
+  EXPECT_NE(refused.find("locked by A"), std::string::npos) << refused;
+  EXPECT_EQ(b->Ask("show Name"), before);
+
+  // A saves in one commit; B's list and inspector follow through the server's events.
+  const auto saved = std::chrono::steady_clock::now();
+  ASSERT_EQ(a->Ask("save"), "OK");
+  std::string last;
+  EXPECT_TRUE(AnswersEventually(*b, "row 1", "OK Dollar", &last)) << last;
+  const auto shown = std::chrono::steady_clock::now();
+  EXPECT_EQ(b->Ask("show Name"), "OK Dollar");
+  std::cout << "commit to the other window: "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(shown - saved).count() << " ms" << std::endl;
+  EXPECT_EQ(a->Ask("screenshot " + folder_.File("unused.png")), "OK");
+
+  // A's next edit holds the lock until A dies; then B may edit.
+  ASSERT_EQ(a->Ask("type Name Euro"), "OK");
+  EXPECT_EQ(b->Ask("type Name Pound").rfind("ERR ", 0), 0u);
+  a->Kill();
+  EXPECT_TRUE(AnswersEventually(*b, "type Name Pound", "OK", &last)) << last;
+  EXPECT_EQ(b->Ask("save"), "OK");
+}
+
+TEST_F(TwoManagers, ARefusedCommitRollsBack) {
+  auto a = Manager("A", true);
+  // C edits without lock-on-edit: the server learns of the edit only at the commit.
+  auto c = Manager("C", false);
+  ASSERT_EQ(a->Ask("select 2"), "OK");
+  ASSERT_EQ(c->Ask("select 2"), "OK");
+  const std::string before = c->Ask("show Name");
+  ASSERT_EQ(a->Ask("type Name Voucher"), "OK");
+  ASSERT_EQ(c->Ask("type Name Coupon"), "OK");
+  EXPECT_EQ(c->Ask("show Name"), "OK Coupon");
+  const std::string refused = c->Ask("save");
+  EXPECT_NE(refused.find("An error occured while trying to save changes. Changes will be discarded."),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(c->Ask("show Name"), before);
+  // A's edit goes on and saves.
+  EXPECT_EQ(a->Ask("save"), "OK");
+  std::string last;
+  EXPECT_TRUE(AnswersEventually(*c, "show Name", "OK Voucher", &last)) << last;
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,281 @@
+// The editor window over the demo chain: vq7refserv --init-demo makes a data
+// folder, vq7refserv serves it on loopback, this process logs in and loads
+// as the manager does, and a vq7-teststation peer plays the other station.
+// Edits are locked on the server, saved as one transaction, refused commits
+// roll back, and the peer's commits reach the open window through events.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "children.h"
+#include "core/rpc.h"
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "refedit/refeditform.h"
+#include "refload/refloader.h"
+#include "refs/netreader.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/inifiles.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kDemoServer = "VQ7SRV";
+constexpr int32_t kCurrencies = 52;
+
+// The currencies editor as an editor form sets itself up.
+class TfmTestCurrencies : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestCurrencies";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kCurrencies);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// What the window asked the user, with the answers the test gives.
+struct TAsked {
+  std::vector<std::string> messages;
+  std::vector<std::string> questions;
+  bool answer = false;
+};
+
+class EditorChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "'").c_str(), "r");
+    ASSERT_NE(init, nullptr);
+    std::string output;
+    char line[256];
+    while (fgets(line, sizeof line, init)) output += line;
+    ASSERT_EQ(pclose(init), 0) << output;
+    const size_t at = output.find("Password: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    password_ = output.substr(at + 10, output.find('\n', at) - at - 10);
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+    TMemIniFile settings(ini);
+    credential_ = settings.ReadString("Network", "Credential", "");
+    manager_ = std::make_unique<TNetKernel>(Station("MANA", credential_));
+    manager_->SetServerAddress(kDemoServer, "127.0.0.1:" + port_);
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
+      asked_.messages.push_back(message);
+      asked_.questions.push_back(question);
+      return asked_.answer;
+    });
+  }
+
+  void Login(const std::string& user, const std::string& password) {
+    InitManagerHooks();
+    ShellState().ServerName = kDemoServer;
+    TManUserInfo record;
+    LoginHook(user, password, record);
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+  }
+
+  void TearDown() override {
+    window_.reset();
+    if (loaded_) {
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    peer_.reset();
+    server_.reset();
+  }
+
+  // The window over the currencies, shown, with every currency locked on edit.
+  TfmRefEdit& Open() {
+    TReferentCollection* c = GetCollectionByRefNo(kCurrencies, true, true);
+    c->LockOnEdit = true;
+    window_ = std::make_unique<TfmTestCurrencies>();
+    window_->AfterConstruction();
+    window_->FormShow();
+    return *window_;
+  }
+
+  // A peer station logged in as the administrator.
+  TChild& Peer() {
+    std::ofstream(temp_.File("b.ini")) << "[Network]\nStationName=PEERB\nCredential=" << credential_
+                                       << "\nListen=0\n[NetServers]\n"
+                                       << kDemoServer << "=127.0.0.1:" << port_ << "\n[Test]\nServer=" << kDemoServer
+                                       << "\n";
+    peer_ = std::make_unique<TChild>(VQ7TESTSTATION_PATH, std::vector<std::string>{temp_.File("b.ini")});
+    EXPECT_EQ(peer_->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(peer_->Ask("login Admin " + password_).rfind("OK", 0), 0u);
+    return *peer_;
+  }
+
+  // The item's Name as the server holds it.
+  std::string ServerName(TReferentItem* item) {
+    TReferentCollection* c = item->GetCollection();
+    TRefRemote remote(kDemoServer, c->GetNameText(), manager_->StationName());
+    std::string data;
+    if (!remote.ReadRecord(item->GetIdent(), false, true, data)) return "(unreadable)";
+    std::unique_ptr<TObject> copy(c->GetItemClass()->Create());
+    if (!NetStringToObject(*copy, data)) return "(unreadable)";
+    return GetStrProp(copy.get(), copy->ClassType()->FindProperty("Name"));
+  }
+
+  // Types text into the inspector's Name row of the selection.
+  bool TypeName(const std::string& text) {
+    TvqInspectorRow* row = window_->Inspector().FindRow("Name");
+    return row != nullptr && window_->Inspector().CommitValue(row, text);
+  }
+
+  TTempFolder temp_{"vqrefedit"};
+  std::unique_ptr<TChild> server_, peer_;
+  std::unique_ptr<TNetKernel> manager_;
+  std::unique_ptr<TfmRefEdit> window_;
+  std::string password_, port_, credential_;
+  bool loaded_ = false;
+  TAsked asked_;
+};
+
+TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  EXPECT_FALSE(w.TabHeadersVisible());
+  ASSERT_GT(w.ListItems().size(), 1u);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  const std::string before = item->GetItemName();
+  EXPECT_FALSE(w.SaveUndoEnabled());
+  EXPECT_TRUE(w.SaveChanges());  // nothing pending: nothing sent, success
+
+  ASSERT_TRUE(TypeName("Renamed currency"));
+  EXPECT_TRUE(item->HasFlag(TReferentItem::rfLocked));
+  EXPECT_EQ(w.ModifiedMode(), mmItems);
+  EXPECT_TRUE(item->IsEditing());
+  EXPECT_EQ(ServerName(item), before);
+  TChild& b = Peer();
+  EXPECT_EQ(b.Ask("load " + item->GetCollection()->GetNameText()).rfind("OK", 0), 0u);
+  // The edit holds the server's lock: the peer cannot take it.
+  EXPECT_EQ(b.Ask("lock " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent())), "OK 0");
+
+  int saved = 0;
+  RefEditSavedHook.Set([&] { ++saved; });
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_EQ(ServerName(item), "Renamed currency");
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+  // Saved, the lock is free again.
+  EXPECT_EQ(b.Ask("lock " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent())), "OK 1");
+}
+
+TEST_F(EditorChain, AnItemThePeerHoldsCannotBeEdited) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({1}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  const std::string before = item->GetItemName();
+  TChild& b = Peer();
+  const std::string name = item->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
+
+  EXPECT_FALSE(TypeName("Not mine"));
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_NE(asked_.messages[0].find("PEERB"), std::string::npos) << asked_.messages[0];
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_EQ(item->GetItemName(), before);
+}
+
+TEST_F(EditorChain, ARefusedCommitRollsTheItemBack) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  // Without lock-on-edit the server only learns of the edit at the commit,
+  // which the peer's lock then refuses.
+  GetCollectionByRefNo(kCurrencies, true, true)->LockOnEdit = false;
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  const std::string before = item->GetItemName();
+  ASSERT_TRUE(TypeName("Refused name"));
+  EXPECT_EQ(item->GetItemName(), "Refused name");
+  TChild& b = Peer();
+  const std::string name = item->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
+
+  w.SaveChanges();
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_NE(asked_.messages[0].find("PEERB"), std::string::npos) << asked_.messages[0];
+  EXPECT_NE(asked_.messages[0].find("An error occured while trying to save changes. Changes will be discarded."),
+            std::string::npos)
+      << asked_.messages[0];
+  EXPECT_EQ(item->GetItemName(), before);
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_EQ(ServerName(item), before);
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_FALSE(w.SaveUndoEnabled());
+}
+
+TEST_F(EditorChain, UndoCancelsTheEditAndFreesTheLock) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  const std::string before = item->GetItemName();
+  ASSERT_TRUE(TypeName("Undone"));
+  ASSERT_TRUE(w.UndoChanges());
+  EXPECT_EQ(item->GetItemName(), before);
+  EXPECT_FALSE(item->IsEditing());
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  TChild& b = Peer();
+  const std::string name = item->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  EXPECT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
+}
+
+TEST_F(EditorChain, ThePeersCommitReachesTheOpenWindow) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  TChild& b = Peer();
+  const std::string name = item->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("edit " + name + " " + std::to_string(item->GetIdent()) + " FromPeer"), "OK");
+  // The server's event arrives, is queued, and two ticks apply it.
+  RunLoopUntil([&] {
+    w.UpdatesTimerTick();
+    return item->GetItemName() == "FromPeer" && !w.SyncInProgress();
+  });
+  EXPECT_EQ(item->GetItemName(), "FromPeer");
+  TvqInspectorRow* row = w.Inspector().FindRow("Name");
+  ASSERT_NE(row, nullptr);
+  w.Inspector().LoadValue(row);
+  EXPECT_EQ(row->Value, "FromPeer");
+  EXPECT_GE(w.RowOf(item), 0);
+}
+
+}  // namespace
+}  // namespace vq::test

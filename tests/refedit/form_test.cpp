@@ -1,0 +1,292 @@
+// The editor window's set-up without a server: store prefixes, captions,
+// the classifier assertion, tabs and rows of an in-memory collection, the
+// inspection rules, and the change queue fed by the collection's reports.
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+#include "domain/currencies.h"
+#include "domain/menuitems.h"
+#include "refedit/itemstate.h"
+#include "refedit/processwindow.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "rtl/sysutils.h"
+#include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+
+void SetName(TObject* item, const std::string& name) {
+  SetStrProp(item, item->ClassType()->FindProperty("Name"), name);
+}
+
+class TCountingOwner : public IRefEditOwner {
+ public:
+  explicit TCountingOwner(int count) : count_(count) {}
+  int CountWindowsOfClass(const std::string&) override { return count_; }
+
+ private:
+  int count_;
+};
+
+// A window over a collection the test makes, with a caption image.
+class TfmProbe : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmProbe";
+  explicit TfmProbe(TReferentCollection* collection = nullptr, int image = -1)
+      : collection_(collection), image_(image) {}
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    if (collection_) SetCollections({collection_});
+    TfmRefEdit::InitForm();
+  }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    caption = "Currencies";
+    imageIndex = image_;
+  }
+  bool AllowEditProperty(const std::string& name) override { return true; }
+  std::string HiddenPropPatternsText() override { return patterns; }
+  std::string patterns;
+
+ private:
+  TReferentCollection* collection_;
+  int image_;
+};
+
+TEST(RefEditForm, StorePrefixesAndCaptions) {
+  struct Case {
+    const char* what;
+    int windows;  // -1: no owner
+    bool modal;
+    uint8_t choose;
+    bool recycle;
+    int image;
+    const char* prefix;
+    const char* caption;
+    const char* icon;
+  } cases[] = {
+      {"no owner", -1, false, 0, false, -1, "TfmProbe", "Currencies", ""},
+      {"first window", 1, false, 0, false, 7, "TfmProbe_first", "Currencies", "NUM_07"},
+      {"second window", 2, false, 0, false, 12, "TfmProbe_next", "[2] Currencies", "NUM_12"},
+      {"chooser", -1, true, 1, false, -1, "TfmProbe_modal", "Currencies [Choose TCurrency]", ""},
+      {"recycle bin", 1, false, 0, true, -1, "TfmProbe_first", "Currencies <<< Recycle Bin >>>", ""},
+  };
+  for (const Case& c : cases) {
+    TCountingOwner owner(c.windows);
+    TfmProbe window(nullptr, c.image);
+    window.AfterConstruction(c.windows < 0 ? nullptr : &owner, c.modal);
+    window.SetModalSelect(c.choose, TCurrency::StaticClass());
+    window.SetRecycleBin(c.recycle);
+    window.UpdateCaption();
+    EXPECT_EQ(window.StorePrefix(), c.prefix) << c.what;
+    EXPECT_EQ(window.Caption().find(c.caption), 0u) << c.what << ": " << window.Caption();
+    EXPECT_EQ(window.IconName(), c.icon) << c.what;
+  }
+}
+
+TEST(RefEditForm, OnlyCollectionsAreClassifiers) {
+  TfmRefEdit window;
+  TReferentItem item(1);
+  try {
+    window.SetClassifier(&item);
+    FAIL() << "an item taken as classifier";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find("TfmRefEdit.SetClassifier: illegal classifier specified"), std::string::npos);
+  }
+  EXPECT_THROW(window.SetCollections({&item}), Exception);
+  window.SetClassifier(nullptr);  // allowed
+}
+
+// A collection of named currencies in memory.
+class InMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
+    for (int32_t ident : {3, 1, 2}) {
+      SetName(collection_->CreateItem(ident), std::string(1, char('a' + (3 - ident))) + " currency");
+    }
+    window_ = std::make_unique<TfmProbe>(collection_.get());
+    window_->AfterConstruction();
+    window_->FormShow();
+  }
+  void TearDown() override {
+    window_.reset();
+    collection_.reset();
+  }
+  TReferentItem* Item(int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); }
+  void Report(TReferentItem* item, TNotifyChangeType kind, uint8_t origin = 0) {
+    TNotifyArgs args;
+    args.Collection = collection_.get();
+    args.Item = item;
+    args.Ident = item ? item->GetIdent() : 0;
+    args.ChangeType = kind;
+    args.Origin = origin;
+    window_->CollectionChanged(args);
+  }
+  std::unique_ptr<TReferentCollection> collection_;
+  std::unique_ptr<TfmProbe> window_;
+};
+
+TEST_F(InMemory, OneCollectionGivesOneTabWithoutHeadersAndSortedRows) {
+  ASSERT_EQ(window_->Tabs().size(), 1u);
+  EXPECT_FALSE(window_->TabHeadersVisible());
+  ASSERT_EQ(window_->ListItems().size(), 3u);
+  EXPECT_EQ(window_->ListItems()[0].first->GetIdent(), 3);  // "a currency"
+  EXPECT_EQ(window_->ListItems()[2].first->GetIdent(), 1);
+  EXPECT_TRUE(window_->LocateItem(Item(2)));
+  ASSERT_EQ(window_->SelectedItems().size(), 1u);
+  EXPECT_EQ(window_->SelectedItems()[0], Item(2));
+  EXPECT_EQ(window_->Inspector().InspectedObject(), Item(2));
+}
+
+TEST_F(InMemory, ReportsAreCoalescedAndAppliedInOneBatch) {
+  const int redraws = window_->RedrawCount();
+  for (int i = 0; i < 10; ++i) Report(Item(1), nUpdated);
+  Report(Item(2), nUpdated, 2);  // the window's own reports are ignored
+  Report(Item(2), nUpdated, 3);
+  EXPECT_EQ(window_->PendingNotifications().Count(), 1);
+  EXPECT_TRUE(window_->SyncInProgress());
+  window_->UpdatesTimerTick();
+  EXPECT_EQ(window_->RedrawCount(), redraws);
+  window_->UpdatesTimerTick();
+  EXPECT_EQ(window_->PendingNotifications().Count(), 0);
+  EXPECT_FALSE(window_->SyncInProgress());
+  // One redraw for the listed item, whatever the number of its reports.
+  EXPECT_EQ(window_->RedrawCount(), redraws + 1);
+}
+
+TEST_F(InMemory, QueuedItemsAreCheckedByIdentAtUse) {
+  auto* added = static_cast<TReferentItem*>(collection_->CreateItem(9));
+  Report(added, nInserted);
+  // The item goes before the batch: its entry is passed over.
+  added->RemoveFromCollection();
+  added->Free();
+  window_->UpdatesTimerTick();
+  window_->UpdatesTimerTick();
+  EXPECT_EQ(window_->RowOf(added), -1);
+  // A new item of the listed collection is drawn as a row.
+  auto* late = static_cast<TReferentItem*>(collection_->CreateItem(10));
+  Report(late, nInserted);
+  window_->UpdatesTimerTick();
+  window_->UpdatesTimerTick();
+  EXPECT_GE(window_->RowOf(late), 0);
+  late->RemoveFromCollection();
+  Report(late, nDeleted);
+  window_->UpdatesTimerTick();
+  window_->UpdatesTimerTick();
+  EXPECT_EQ(window_->RowOf(late), -1);
+  late->Free();
+}
+
+TEST_F(InMemory, EditAllowedOffLeavesOnlyTheCheckMark) {
+  window_->SetEditAllowed(false);
+  bool allow = true;
+  for (const char* name : {"CheckMark", "checkmark", "CHECKMARK"}) {
+    allow = false;
+    window_->Inspector().OnEditProperty(name, nullptr, allow);
+    EXPECT_TRUE(allow) << name;
+  }
+  window_->Inspector().OnEditProperty("Name", nullptr, allow);
+  EXPECT_FALSE(allow);
+  window_->SetEditAllowed(true);
+  window_->SetReadOnly(true);
+  window_->Inspector().OnEditProperty("CheckMark", nullptr, allow);
+  EXPECT_FALSE(allow);
+}
+
+TEST(RefEditForm, ItemStateImages) {
+  struct Case {
+    TRecordStatus status;
+    int index;
+  } cases[] = {{rsDeleted, 6}, {rsDraft, 1}, {rsInactive, 2}, {rsActive, 3}};
+  for (const Case& c : cases) {
+    // A dish outside any collection is active but not usable.
+    TVQ7MenuItem dish;
+    SetOrdProp(&dish, dish.ClassType()->FindProperty("Status"), c.status);
+    ASSERT_FALSE(dish.IsUsable());
+    EXPECT_EQ(GetItemStateIndex(&dish, false), c.index) << int(c.status);
+    // Without lock flags the lock mark never shows.
+    EXPECT_EQ(GetItemStateIndex(&dish, true), c.index) << int(c.status);
+  }
+  TReferentItem plain(1);
+  EXPECT_EQ(GetItemStateIndex(&plain, true), 0);
+  EXPECT_EQ(GetItemStateIndex(nullptr, true), 0);
+}
+
+TEST(RefEditForm, HiddenPropertyPatterns) {
+  struct Case {
+    const char* what;
+    const char* patterns;
+    std::vector<std::string> hidden, shown;
+  } cases[] = {
+      {"two lines", "^Ext\r\nDiscount$", {"ExtCode", "ExtraInfoCaption", "CalcAsDiscount"}, {"Code", "Name"}},
+      {"case does not matter", "^name$", {"Name"}, {"AltName", "Code"}},
+      {"no patterns hide nothing", "", {}, {"ExtCode", "Name"}},
+      {"a bad pattern hides nothing, the good one still hides", "(unclosed\nAltName", {"AltName"}, {"Name"}},
+  };
+  for (const Case& c : cases) {
+    TfmProbe window;
+    window.patterns = c.patterns;
+    window.AfterConstruction();
+    auto shown = [&](const std::string& name) {
+      const TPropInfo* prop = TCurrency::StaticClass()->FindProperty(name);
+      EXPECT_NE(prop, nullptr) << name;
+      return prop == nullptr || window.Inspector().OnFilterProperty(prop);
+    };
+    for (const std::string& n : c.hidden) EXPECT_FALSE(shown(n)) << c.what << ": " << n;
+    for (const std::string& n : c.shown) EXPECT_TRUE(shown(n)) << c.what << ": " << n;
+  }
+}
+
+TEST_F(InMemory, NothingPendingMeansNothingToSend) {
+  EXPECT_FALSE(window_->SaveUndoEnabled());
+  EXPECT_TRUE(window_->SaveChanges());
+  EXPECT_EQ(window_->CanContinueAnswer(), 0);
+  EXPECT_TRUE(window_->FormCloseQuery());
+  window_->SetChangeCount(2);
+  EXPECT_EQ(window_->ModifiedMode(), mmItems);
+  EXPECT_TRUE(window_->SaveUndoEnabled());
+}
+
+class Screens : public uitest::GuiFixture {};
+
+TEST_F(Screens, EditorChooserAndProcessWindow) {
+  TReferentCollection collection(TCurrency::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2, 3}) SetName(collection.CreateItem(ident), "Currency " + std::to_string(ident));
+  {
+    TfmProbe window(&collection);
+    window.AfterConstruction();
+    window.FormShow();
+    ASSERT_TRUE(window.LocateItem(static_cast<TReferentItem*>(collection.FindItem(2))));
+    TfmRefEditView view(window);
+    view.resize(760, 420);
+    view.show();
+    EXPECT_EQ(view.List()->count(), 3);
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window"));
+  }
+  {
+    TfmProbe chooser(&collection);
+    chooser.AfterConstruction(nullptr, true);
+    chooser.SetModalSelect(1, TCurrency::StaticClass());
+    chooser.FormShow();
+    TfmRefEditView view(chooser);
+    view.resize(600, 360);
+    view.show();
+    EXPECT_NE(view.windowTitle().indexOf("[Choose"), -1);
+    EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_chooser"));
+  }
+  StartProcessWindow("Saving changes ...", 5, 0, "", 10);
+  StepProcessWindow();
+  ASSERT_NE(ProcessWindowWidget(), nullptr);
+  EXPECT_TRUE(ProcessWindowState().Shown());
+  EXPECT_TRUE(uitest::SaveScreenshot(*ProcessWindowWidget(), "refedit_process"));
+  StopProcessWindow();
+  EXPECT_EQ(ProcessWindowWidget(), nullptr);
+  EXPECT_FALSE(ProcessWindowState().Shown());
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,244 @@
+// vq7-editstation <ini file>: a manager station that an end-to-end test
+// drives line by line over its standard input. It runs the manager's own
+// start-up, login and loading offscreen and keeps one reference editor
+// window open; server events reach the window while it waits for input.
+// Each command answers one line, "OK ..." or "ERR <code> <message>":
+//   login <user> <password>       the manager's login and loading: "OK <user ident>"
+//   open <collection number>      an editor window over that collection: "OK <rows>"
+//   select <ident>                selects the item's row alone
+//   type <property> <text>        types text into the inspector row of the
+//                                 selection: "OK" when written, else the refusal
+//   save | undo                   the window's Save and Undo commands: "OK", or
+//                                 "ERR 0 <what the window showed>" when it failed
+//                                 or showed an error
+//   show <property>               "OK <value>" of the inspector row, read anew
+//   row <ident>                   "OK <name>" the list shows for the item, or "ERR"
+//   asked                         "OK <messages the window showed, joined by |>"
+//   screenshot <file>             saves the window as a PNG
+//   quit
+// [Test] Server names the reference server (default S); [Test] LockOnEdit
+// switches lock-on-edit on.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "core/rpc.h"
+#include "domain/manuser.h"
+#include "kernel/errorkernel.h"
+#include "kernel/netkernel.h"
+#include "kernel/taskkernel.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/inifiles.h"
+#include "rtl/sysutils.h"
+#include "shell/managerhooks.h"
+#include "shell/shellhooks.h"
+#include "ui/guibridge.h"
+#include "ui/vqapplication.h"
+
+namespace vq {
+namespace {
+
+// An editor over one collection, as the editor forms of the collections set themselves up.
+class TfmCollectionEdit : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmCollectionEdit";
+  explicit TfmCollectionEdit(int32_t refNo) : refNo_(refNo) {}
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(refNo_);
+    TfmRefEdit::InitForm();
+  }
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    TfmRefEdit::GetCaptionInfo(caption, imageIndex);
+    if (!Tabs().empty()) caption = Tabs().front().Caption;
+  }
+
+ private:
+  int32_t refNo_;
+};
+
+class TEditStation {
+ public:
+  TEditStation(const std::string& server, bool lockOnEdit) : server_(server), lockOnEdit_(lockOnEdit) {
+    RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
+      asked_.push_back(message);
+      // Questions get No: the station keeps its edits and reports.
+      return false;
+    });
+  }
+  ~TEditStation() {
+    view_.reset();
+    window_.reset();
+  }
+
+  std::string Run(const std::string& line) {
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command == "login") {
+      std::string user, password;
+      in >> user >> password;
+      ShellState().ServerName = server_;
+      ShellState().LockOnEdit = lockOnEdit_;
+      TManUserInfo record;
+      LoginHook(user, password, record);
+      LocalDBPreparedHook();
+      ReferenceLoaderHook([](int, int) { return true; });
+      return "OK " + std::to_string(record.FIdent);
+    }
+    if (command == "open") {
+      int32_t refNo = 0;
+      in >> refNo;
+      view_.reset();
+      window_ = std::make_unique<TfmCollectionEdit>(refNo);
+      window_->AfterConstruction();
+      window_->FormShow();
+      if (lockOnEdit_)
+        for (const TvqTab& tab : window_->Tabs()) tab.Collection->LockOnEdit = true;
+      view_ = std::make_unique<TfmRefEditView>(*window_);
+      view_->resize(760, 480);
+      view_->show();
+      return "OK " + std::to_string(window_->ListItems().size());
+    }
+    if (window_ == nullptr) return "ERR 0 no window";
+    if (command == "select") {
+      int32_t ident = 0;
+      in >> ident;
+      TReferentItem* item = FindItem(window_->Tabs().front().Collection, ident, false);
+      if (item == nullptr || !window_->LocateItem(item)) return Asked("no row for " + std::to_string(ident));
+      return "OK";
+    }
+    if (command == "type") {
+      std::string property, text;
+      in >> property;
+      std::getline(in >> std::ws, text);
+      TvqInspectorRow* row = window_->Inspector().FindRow(property);
+      if (row == nullptr) return "ERR 0 no row " + property;
+      const size_t before = asked_.size();
+      const bool written = window_->Inspector().CommitValue(row, text);
+      if (!written || asked_.size() > before) return Asked("not written");
+      return "OK";
+    }
+    if (command == "save" || command == "undo") {
+      const size_t before = asked_.size();
+      const bool done = command == "save" ? window_->SaveChanges() : window_->UndoChanges();
+      if (!done || asked_.size() > before) return Asked(command + " failed");
+      return "OK";
+    }
+    if (command == "show") {
+      std::string property;
+      in >> property;
+      TvqInspectorRow* row = window_->Inspector().FindRow(property);
+      if (row == nullptr) return "ERR 0 no row " + property;
+      row->ValueLoaded = false;
+      window_->Inspector().LoadValue(row);
+      return "OK " + row->Value;
+    }
+    if (command == "row") {
+      int32_t ident = 0;
+      in >> ident;
+      for (const TListRow& row : window_->ListItems())
+        if (row.second->GetIdent() == ident) return "OK " + row.first->GetItemName();
+      return "ERR 0 no row";
+    }
+    if (command == "asked") {
+      std::string all;
+      for (const std::string& m : asked_) all += (all.empty() ? "" : "|") + m;
+      return "OK " + all;
+    }
+    if (command == "screenshot") {
+      std::string file;
+      in >> file;
+      return view_->grab().save(QString::fromStdString(file), "PNG") ? "OK" : "ERR 0 not saved";
+    }
+    return "ERR 0 unknown command " + command;
+  }
+
+ private:
+  // The last thing the window showed, or what failed.
+  std::string Asked(const std::string& fallback) { return "ERR 0 " + (asked_.empty() ? fallback : asked_.back()); }
+
+  std::string server_;
+  bool lockOnEdit_;
+  std::vector<std::string> asked_;
+  std::unique_ptr<TfmRefEdit> window_;
+  std::unique_ptr<TfmRefEditView> view_;
+};
+
+}  // namespace
+}  // namespace vq
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: vq7-editstation <ini file>\n";
+    return 2;
+  }
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vq::TvqApplication app(argc, argv);
+  vq::TTask0Scope task0;
+  vq::InstallGuiBridge();
+  try {
+    vq::StartManagerProgram();
+  } catch (const vq::Exception& e) {
+    std::cerr << e.Message() << std::endl;
+    return 1;
+  }
+  vq::TMemIniFile ini(argv[1]);
+  auto kernel = std::make_unique<vq::TNetKernel>(vq::ReadNetSettings(ini));
+  vq::SetNetKernel(kernel.get());
+  kernel->Start();
+  auto station = std::make_unique<vq::TEditStation>(ini.ReadString("Test", "Server", "S"),
+                                                    ini.ReadBool("Test", "LockOnEdit", false));
+  // Commands arrive while the loop runs, so server events keep reaching the window.
+  fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
+  std::string buffer;
+  QSocketNotifier input(0, QSocketNotifier::Read);
+  QObject::connect(&input, &QSocketNotifier::activated, [&] {
+    char chunk[4096];
+    const ssize_t n = read(0, chunk, sizeof chunk);
+    if (n <= 0) {
+      QApplication::quit();
+      return;
+    }
+    buffer.append(chunk, static_cast<size_t>(n));
+    for (size_t end; (end = buffer.find('\n')) != std::string::npos;) {
+      const std::string line = buffer.substr(0, end);
+      buffer.erase(0, end + 1);
+      if (line == "quit") {
+        QApplication::quit();
+        return;
+      }
+      std::string answer;
+      vq::ErrorKernel().ErrorInfo().ErrorStack.clear();
+      try {
+        answer = station->Run(line);
+      } catch (const vq::Exception& e) {
+        answer = "ERR 0 " + e.Message();
+      }
+      for (char& ch : answer)
+        if (ch == '\r' || ch == '\n') ch = ' ';
+      std::cout << answer << std::endl;
+    }
+  });
+  std::cout << "READY" << std::endl;
+  QApplication::exec();
+  station.reset();
+  vq::FinalShutdownHook();
+  {
+    vq::TBatonRelease release;
+    kernel->Stop();
+  }
+  vq::SetNetKernel(nullptr);
+  vq::RemoveGuiBridge();
+  return 0;
+}
