@@ -1,7 +1,8 @@
 // A 1,000-action commit applied server-side over the in-memory provider
-// (check and apply phases, undo images, version steps), without and with a
-// log file as the reference server sets one, beside its baseline: writing the
-// same items straight to the provider.
+// (check and apply phases, undo images, version steps), without a log file,
+// with the log file the reference server sets by default (errors only), and
+// with its LogLevel=1 file (every detail line as well), beside its baseline:
+// writing the same items straight to the provider.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "../repeat.h"
-#include "kernel/errorkernel.h"
+#include "core/errormanager.h"
 #include "kernel/taskkernel.h"
 #include "refs/memprovider.h"
 #include "refs/netwriter.h"
@@ -89,12 +90,13 @@ Server& Data() {
   return *server;
 }
 
-// log 1: the main log in a file, as vq7refserv's LogFile setting makes it.
+// log 1: the log file as vq7refserv's LogFile setting makes it (errors
+// only); log 2: the same with LogLevel=1, every detail line written.
 void BM_ServerCommit1000Writes(benchmark::State& state) {
   Server& s = Data();
   const std::string log =
       (std::filesystem::temp_directory_path() / ("vq-bench-commit-" + std::to_string(getpid()) + ".log")).string();
-  if (state.range(0) != 0) ErrorKernel().SetLogFileInfo(0, log, 0);
+  if (state.range(0) != 0) TvqErrorManager::Start(log, 0, 0, state.range(0) == 2 ? 0 : 1);
   int v = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(CommitActions("BENCHSTATION", s.actions[v]));
@@ -102,16 +104,19 @@ void BM_ServerCommit1000Writes(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kActions);
   if (state.range(0) != 0) {
-    ErrorKernel().SetLogFileInfo(0, "", 0);  // closes the file, writing out what it buffered
+    TvqErrorManager::Stop();  // closes the file, writing out what it queued
     std::error_code ec;
-    state.counters["log_bytes_per_commit"] = double(std::filesystem::file_size(log, ec)) / double(state.iterations());
+    const auto bytes = std::filesystem::file_size(log, ec);
+    state.counters["log_bytes_per_commit"] = ec ? 0.0 : double(bytes) / double(state.iterations());
     std::filesystem::remove(log, ec);
+    std::filesystem::remove(TvqErrorManager::FatalLogName(log), ec);
   }
 }
 BENCHMARK(BM_ServerCommit1000Writes)
     ->ArgName("log")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->Apply(bench::Repeated);
 

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/notifications.h"
 #include "core/queuedfile.h"
+#include "core/tracecheck.h"
 #include "kernel/errorkernel.h"
 
 namespace vq {
@@ -49,6 +50,12 @@ void ReportHook(const TNewErrorInfo& rec, bool&) {
   SendTestMessage(rec.Code, text);
 }
 
+// The hook's only uses of a trace: a listener's notification and the test
+// harness's message.
+bool TracesReachSomeone() {
+  return SysNotificationsListened() || (TTestSupp::TestMode() && TTestSupp::TestPort() != 0);
+}
+
 }  // namespace
 
 std::string TvqErrorManager::FatalLogName(const std::string& fileName) {
@@ -61,6 +68,7 @@ std::string TvqErrorManager::FatalLogName(const std::string& fileName) {
 
 void TvqErrorManager::Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount, int level) {
   SetErrorReportHook(ReportHook);
+  SetReportHookTracesWanted(TracesReachSomeone);
   MarkKernelErrorInfo();
   TErrorKernel& kernel = ErrorKernel();
   kernel.SetLogFileInfo(TErrorKernel::kFatalLog, FatalLogName(fileName), maxSize);

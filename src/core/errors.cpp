@@ -30,6 +30,7 @@ std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n
 std::mutex gHookMutex;
 TErrorReportHook gHook;
 std::atomic<bool> gHookSet{false};
+std::atomic<TTracesWanted> gTracesWanted{nullptr};
 TErrorArgTranslateHook gArgTranslateHook;
 TErrorObjectStreaming gStreaming;
 
@@ -142,7 +143,11 @@ void ProcessErrorCore(tErrorDescr& descr, std::span<const TVarRec> args, std::un
 }  // namespace
 
 bool TraceGoesNowhere(int32_t code, uint8_t level) {
-  if (code >= 100 || gHookSet.load(std::memory_order_relaxed)) return false;
+  if (code >= 100) return false;
+  if (gHookSet.load(std::memory_order_relaxed)) {
+    const TTracesWanted wanted = gTracesWanted.load(std::memory_order_relaxed);
+    if (wanted == nullptr || wanted()) return false;
+  }
   return !ErrorLogWritesAnyOf(1u | (level == 1 ? 1u << TErrorKernel::kFatalLog : 0u));
 }
 
@@ -627,9 +632,13 @@ void CutErrorLogIfDue() {
   if (cut) ErrorKernel().CutErrorFileIfNeed();
 }
 
+void SetReportHookTracesWanted(TTracesWanted wanted) { gTracesWanted.store(wanted, std::memory_order_relaxed); }
+
 void SetErrorReportHook(TErrorReportHook hook) {
   std::lock_guard<std::mutex> lock(gHookMutex);
   gHook = std::move(hook);
+  // A new hook sees every trace until its installer says otherwise.
+  gTracesWanted.store(nullptr, std::memory_order_relaxed);
   gHookSet.store(static_cast<bool>(gHook), std::memory_order_relaxed);
 }
 

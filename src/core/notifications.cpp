@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -29,6 +30,9 @@ struct Listeners {
   std::vector<std::shared_ptr<ISysNotificationListener>> slots;
   bool everRegistered = false;
 };
+
+// everRegistered, readable without the lock on the hot path of every trace.
+std::atomic<bool> gListened{false};
 
 Listeners& TheListeners() {
   static Listeners listeners;
@@ -112,6 +116,7 @@ int RegisterSysNotificationListener(std::shared_ptr<ISysNotificationListener> li
   Listeners& l = TheListeners();
   std::lock_guard lock(l.lock);
   l.everRegistered = true;
+  gListened.store(true, std::memory_order_relaxed);
   for (size_t i = 0; i < l.slots.size(); ++i) {
     if (!l.slots[i]) {
       l.slots[i] = std::move(listener);
@@ -153,7 +158,10 @@ void DoneSysNotifications() {
   std::lock_guard lock(l.lock);
   l.slots.clear();
   l.everRegistered = false;
+  gListened.store(false, std::memory_order_relaxed);
 }
+
+bool SysNotificationsListened() { return gListened.load(std::memory_order_relaxed); }
 
 bool TTestSupp::ParseTestMode(const std::vector<std::string>& params) {
   for (const auto& p : params)

@@ -34,6 +34,10 @@ void SendSysNotification(uint8_t kind, const std::string& routingKey, TObject* s
 // Drops every listener (program end, tests).
 void DoneSysNotifications();
 
+// Whether a listener was registered since the start or the last
+// DoneSysNotifications: without one, SendSysNotification does nothing.
+bool SysNotificationsListened();
+
 // The test hook. Its values come from the command line once, before other
 // threads start; it sends only in test mode, to a harness on 127.0.0.1.
 class TTestSupp {

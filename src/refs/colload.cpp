@@ -477,7 +477,14 @@ bool TReferentCollection::BeforeItemChange(TIdentItem*& identItem, int change) {
   return false;
 }
 
-bool TReferentCollection::DetectsChanges(TNetReader&) { return HasRecordProvider() || static_cast<bool>(ItemSaveLoad); }
+// Whether ItemRead's "changed" decides anything: only a server-fed copy with
+// a local store writes a changed item back (EndEdit); everywhere else,
+// the server's commit above all, the item's images before and after the
+// read would be written for nothing.
+bool TReferentCollection::DetectsChanges(TNetReader&) {
+  return IsServerSynchronised() && (SyncMode == smEvents || SyncMode == smPolling) &&
+         (HasRecordProvider() || static_cast<bool>(ItemSaveLoad));
+}
 
 void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool changed) {
   auto* item = AsItem(identItem);

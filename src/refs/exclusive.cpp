@@ -63,8 +63,14 @@ std::string TReferentCollection::ExclusiveBusyText(bool take) {
   if (take) {
     if (EditingItems && EditingItems->Count() > 0)
       lines.Add(Format("%d items in editing mode (%s)", {EditingItems->Count(), EditingItems->CommaText()}));
-    if (RPCItems && RPCItems->Count() > 0)
-      lines.Add(Format("has %d records in RPC mode (%s)", {RPCItems->Count(), RPCItems->CommaText()}));
+    if (RPCItems && RPCItems->Count() > 0) {
+      TStringList entries;
+      for (int i = 0; i < RPCItems->Count(); ++i) {
+        auto* item = dynamic_cast<TReferentItem*>(RPCItems->Objects(i));
+        entries.Add(item != nullptr ? item->GetDebugName() + " from " + RPCItems->Get(i) : RPCItems->Get(i));
+      }
+      lines.Add(Format("has %d records in RPC mode (%s)", {RPCItems->Count(), entries.CommaText()}));
+    }
     if (HasActionsForCollection(this)) lines.Add("has records in RefTransactionManager");
   }
   return lines.CommaText();

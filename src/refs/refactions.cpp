@@ -144,7 +144,9 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   } else if (item != nullptr) {
     const bool tableOther = !c->TableLockOwner.empty() && !tableMine;
     bool wasFree = false;
-    if (tableOther || !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree)) {
+    // An item no station locks needs no lock taken and given back at once.
+    const bool lockedByAny = c->LockItems && c->LockItems->Find(ident) != nullptr;
+    if (tableOther || (lockedByAny && !c->GetOwnerLocks(station, true)->AddRecordLock(ident, wasFree))) {
       const std::string owner = tableOther ? c->TableLockOwner : LockOwner(c, ident);
       RaiseRefError(eLockedByOther, {item->GetItemName(), c->GetNameText(), owner, GetStationDisplayName(owner)});
     }

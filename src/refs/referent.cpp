@@ -450,7 +450,9 @@ TRefSynchronizer* TReferentItem::GetSynchronizer() const {
 bool TReferentItem::EnterRPCMode(std::string_view reason) {
   if (!IsTrustedThread()) ProcessErrorDescr(eRPCNotTrusted, {GetDebugName(), reason});
   if (HasFlag(rfInRPC) || Collection == nullptr) return false;
-  Collection->RPCItems->AddObject(GetDebugName() + " from " + std::string(reason), this);
+  // The entry keeps the reason only: the item's name is put in front when the
+  // list is shown (ExclusiveBusyText), not for every item a commit touches.
+  Collection->RPCItems->AddObject(std::string(reason), this);
   SetFlag(rfInRPC, true);
   return true;
 }

@@ -222,7 +222,8 @@ void NotifyAllCollectionsLoaded() {
 // --- collections
 
 TReferentCollection* FindCollectionByName(std::string_view name, bool wait, bool raise) {
-  const uint32_t start = GetTickCount();
+  // The clock is read only once a wait starts: most lookups find a loaded collection.
+  uint32_t start = 0;
   for (bool firstPass = true;; firstPass = false) {
     if (!gAllReferences) RaiseRefError(eNotStarted, {});
     const int index = gAllReferences->IndexOf(name);
@@ -238,6 +239,7 @@ TReferentCollection* FindCollectionByName(std::string_view name, bool wait, bool
                    __LINE__);
     if (firstPass && !c->HasLocalSource() && IsDisconnectedServerCollection(c))
       RaiseRefError(eDisconnected, {c->GetNameText()});
+    if (firstPass) start = GetTickCount();
     WaitStep();
     if (LoadWaitExpired(start)) RaiseRefError(eLoadTimeout, {name});
   }

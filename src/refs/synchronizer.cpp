@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "core/errors.h"
+#include "core/tracecheck.h"
 #include "kernel/errorkernel.h"
 #include "refs/eventrecord.h"
 #include "refs/refcollection.h"
@@ -29,7 +30,9 @@ void TRefSynchronizer::SetServerName(const std::string& name) {
 }
 
 void TRefSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool) {
-  if (event == nullptr || !ErrorKernel().NeedProcessForCode(21) || SameText(event->CollectionName, "ACTIVITY")) return;
+  if (event == nullptr || TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21) ||
+      SameText(event->CollectionName, "ACTIVITY"))
+    return;
   ProcessErrorDescr(eTraceSendEvent,
                     {std::string(ClassName()), SynchroEventTypeName(event->EventType), event->CollectionName,
                      event->Ident, event->ChildIdent, target, event->DataVersion});

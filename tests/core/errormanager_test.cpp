@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/notifications.h"
+#include "core/tracecheck.h"
 #include "kernel/errorkernel.h"
 #include "support/tempfolder.h"
 
@@ -81,6 +82,26 @@ TEST_F(ErrorManagerTest, ReportsBecomeNotificationsBySeverity) {
   collector_->items.clear();
   ProcessErrorMsg(151, "after stop");
   EXPECT_TRUE(collector_->items.empty());
+}
+
+// With the log of errors only, a trace is wanted by the hook only while a
+// listener or the test harness can receive it; errors always reach it.
+TEST_F(ErrorManagerTest, TracesReachTheHookOnlyWhileSomeoneListens) {
+  DoneSysNotifications();
+  TvqErrorManager::Start(dir_ + "errors.log", 0, 2, 1);
+  EXPECT_TRUE(TraceGoesNowhere(7));
+  EXPECT_FALSE(TraceGoesNowhere(150));
+  ProcessErrorMsg(7, "nobody hears this");
+  RegisterSysNotificationListener(collector_);
+  EXPECT_FALSE(TraceGoesNowhere(7)) << "a listener registered later is seen at once";
+  ProcessErrorMsg(7, "a heard trace");
+  ASSERT_EQ(collector_->items.size(), 1u);
+  EXPECT_EQ(collector_->items[0].kind, 1);
+  EXPECT_EQ(collector_->items[0].payload, "a heard trace");
+  DoneSysNotifications();
+  EXPECT_TRUE(TraceGoesNowhere(7));
+  TvqErrorManager::Start(dir_ + "all.log", 0, 2, 0);
+  EXPECT_FALSE(TraceGoesNowhere(7)) << "a log of every line writes traces";
 }
 
 TEST_F(ErrorManagerTest, ReportsWithArgumentsCarryTheFormattedText) {

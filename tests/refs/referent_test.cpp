@@ -160,7 +160,9 @@ TEST_F(ReferentItemTest, RPCModeRegistersTheItemAndAnExtraLeaveReports362) {
   EXPECT_TRUE(item->EnterRPCMode("Test"));
   EXPECT_FALSE(item->EnterRPCMode("Again"));
   ASSERT_EQ(c->RPCItems->Count(), 1);
-  EXPECT_EQ(c->RPCItems->Get(0), "TTestItem #4 from Test");
+  const std::string busy = c->ExclusiveBusyText(true);
+  EXPECT_NE(busy.find("has 1 records in RPC mode"), std::string::npos) << busy;
+  EXPECT_NE(busy.find("TTestItem #4 from Test"), std::string::npos) << busy;
   item->LeaveRPCMode();
   EXPECT_EQ(c->RPCItems->Count(), 0);
   EXPECT_EQ(log_->Count("362:"), 0);
