@@ -229,6 +229,11 @@ std::string CurrentRPCFromServer() { return TNetKernel::CurrentRPCFromServer(); 
 
 std::uint64_t CurrentRPCConnection() { return TNetKernel::CurrentRPCConnection(); }
 
+bool RPCConnectionOpen(std::uint64_t connection) {
+  TNetKernel* k = gKernel;
+  return k && k->ConnectionOpen(connection);
+}
+
 bool IsConnected(const std::string& station) {
   TNetKernel* k = gKernel;
   return k && k->IsConnected(station);

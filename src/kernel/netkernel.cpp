@@ -97,23 +97,59 @@ void TNetKernel::Impl::DoAccept() {
     if (stopping || !acceptor->is_open()) return;
     if (!ec) {
       auto conn = std::make_shared<TConnection>(this, std::move(socket), false);
+      error_code ignored;
+      const std::string address = conn->Socket().remote_endpoint(ignored).address().to_string();
       const char* full = nullptr;
+      TConnectionPtr evicted;
+      bool logRefusal = false;
       {
         std::lock_guard lk(mu);
-        if (static_cast<int>(all.size()) >= s.MaxConnections)
+        // Pending handshakes are shared per address; when the share or the
+        // whole is taken, the oldest connection that has sent nothing gives
+        // way, so silent sockets never lock a station out.
+        int fromAddress = 0;
+        TConnectionPtr oldestSilent, oldestSilentHere;
+        for (const TConnectionPtr& c : all) {
+          if (!c->countedHandshake) continue;
+          const bool here = c->peerAddress == address;
+          fromAddress += here ? 1 : 0;
+          if (c->heardFrom) continue;
+          if (!oldestSilent || c->acceptedSeq < oldestSilent->acceptedSeq) oldestSilent = c;
+          if (here && (!oldestSilentHere || c->acceptedSeq < oldestSilentHere->acceptedSeq)) oldestSilentHere = c;
+        }
+        if (static_cast<int>(all.size()) >= s.MaxConnections) {
           full = "too many connections";
-        else if (pendingHandshakes >= s.MaxPendingHandshakes)
-          full = "too many pending handshakes";
+        } else if (fromAddress >= s.MaxPendingPerAddress) {
+          evicted = oldestSilentHere;
+          if (!evicted) full = "too many pending handshakes from the address";
+        } else if (pendingHandshakes >= s.MaxPendingHandshakes) {
+          evicted = oldestSilent;
+          if (!evicted) full = "too many pending handshakes";
+        }
+        if (evicted) {
+          evicted->countedHandshake = false;
+          --pendingHandshakes;
+        }
         if (!full) {
           all.insert(conn);
           ++pendingHandshakes;
           conn->countedHandshake = true;
+          conn->acceptedSeq = ++acceptedCount;
+          conn->peerAddress = address;
+        } else {
+          // One line per address and minute, not one per refused call.
+          std::int64_t& last = turnedAwayLogged[address];
+          const std::int64_t now =
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+          logRefusal = last == 0 || now - last >= 60000;
+          if (logRefusal) last = now;
+          if (turnedAwayLogged.size() > 4096) turnedAwayLogged.clear();
         }
       }
+      if (evicted) evicted->PostClose("evicted: it sent nothing while others waited");
       if (full) {
-        error_code ignored;
-        auto ep = conn->Socket().remote_endpoint(ignored);
-        Log("Station " + s.StationName + " turned away a connection from " + ep.address().to_string() + ": " + full);
+        if (logRefusal) Log("Station " + s.StationName + " turned away connections from " + address + ": " + full);
         conn->Socket().close(ignored);
       } else {
         conn->StartInbound();
@@ -694,6 +730,13 @@ void TNetKernel::SetExtConnectCallback(TExtConnectCallback callback) {
 std::string TNetKernel::CurrentRPCFromServer() { return tCurrentCaller; }
 
 std::uint64_t TNetKernel::CurrentRPCConnection() { return tCurrentConnection; }
+
+bool TNetKernel::ConnectionOpen(std::uint64_t serial) const {
+  std::lock_guard lk(d_->mu);
+  for (const auto& [name, conn] : d_->peers)
+    if (conn->serial == serial) return true;
+  return false;
+}
 
 namespace {
 

@@ -91,8 +91,10 @@ struct TNetKernel::Impl {
   std::map<std::string, std::string> servers;
   std::map<std::string, TConnectionPtr> peers;  // authenticated, by upper-case name
   std::set<TConnectionPtr> all;
-  int pendingHandshakes = 0;                // accepted connections not yet authenticated
-  std::map<std::string, int> authFailures;  // by peer address: wrong credentials in a row
+  int pendingHandshakes = 0;                             // accepted connections not yet authenticated
+  std::uint64_t acceptedCount = 0;                       // connections accepted so far
+  std::map<std::string, std::int64_t> turnedAwayLogged;  // by address: when a refusal was last logged
+  std::map<std::string, int> authFailures;               // by peer address: wrong credentials in a row
   std::map<std::string, TConnectionPtr> dialing;
   std::map<std::string, std::vector<TConnectWaiter>> dialWaiters;
   std::set<std::string> noReconnect;
@@ -198,9 +200,11 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     calls[id] = call;
     return true;
   }
-  int closeCode = kNetErrConnection;  // what a dialler's waiters are told
-  bool countedHandshake = false;      // guarded by k_->mu: counted in the pending handshakes
-  bool handedOver = false;            // the socket belongs to an external connection now
+  int closeCode = kNetErrConnection;   // what a dialler's waiters are told
+  bool countedHandshake = false;       // guarded by k_->mu: counted in the pending handshakes
+  std::uint64_t acceptedSeq = 0;       // guarded by k_->mu: order of acceptance, for evicting the oldest
+  std::atomic<bool> heardFrom{false};  // the peer has sent at least one byte
+  bool handedOver = false;             // the socket belongs to an external connection now
   // Incoming calls accepted and not yet answered, and the bytes of their arguments.
   std::atomic<int> callsInFlight{0};
   std::atomic<std::size_t> bytesInFlight{0};

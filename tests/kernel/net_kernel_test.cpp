@@ -360,26 +360,36 @@ TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
   EXPECT_EQ(log->Count("refused station C from 127.0.0.1: wrong credential"), 1);
 }
 
-TEST_F(NetStations, PendingHandshakesAreCapped) {
+TEST_F(NetStations, PendingHandshakesAreCappedAndTheOldestSilentOneGivesWay) {
   TNetSettings limited = Station("B");
   limited.MaxPendingHandshakes = 2;
+  // Only the cap may close the silent sockets here, no time-out.
+  limited.SilentHelloTimeout = 60000;
+  limited.HandshakeTimeout = 60000;
   RestartB(limited);
   a_->Call("B", "Echo", {}, 5000);
+  a_->Disconnect("B");
   auto silent1 = std::make_unique<TRawSocket>(b_->Port());
   auto silent2 = std::make_unique<TRawSocket>(b_->Port());
   TRawSocket third(b_->Port());
-  EXPECT_TRUE(third.ClosedByPeer());
-  silent1.reset();
-  silent2.reset();
-  // The silent ones gone, stations get in again.
-  for (int attempt = 0;; ++attempt) {
-    try {
-      EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 5000), Bytes("in"));
-      break;
-    } catch (const ENetError&) {
-      ASSERT_LT(attempt, 100);
-    }
-  }
+  // The newest is taken; the oldest that has sent nothing makes room.
+  EXPECT_TRUE(silent1->ClosedByPeer());
+  // A station gets in while the cap is full of silent sockets.
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 5000), Bytes("in"));
+  EXPECT_TRUE(silent2->ClosedByPeer());
+}
+
+TEST_F(NetStations, ASilentPeerHasAShorterTimeThanOneThatSpoke) {
+  TNetSettings quick = Station("B");
+  quick.SilentHelloTimeout = 200;
+  quick.HandshakeTimeout = 10000;
+  RestartB(quick);
+  TRawSocket silent(b_->Port());
+  TRawSocket speaking(b_->Port(), 1000);
+  speaking.Send("V", 1);
+  EXPECT_TRUE(silent.ClosedByPeer());
+  // The one that sent a byte still waits within the whole handshake time.
+  EXPECT_FALSE(speaking.ClosedByPeer());
 }
 
 TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {
