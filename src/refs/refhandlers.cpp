@@ -16,6 +16,7 @@
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
+#include "refs/pendingblobs.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -35,6 +36,7 @@ namespace {
 
 tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
 tErrorDescr eLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eNoBlobName{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
 tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
 constexpr int32_t kFunctionMask = 0xFFFC;
@@ -48,6 +50,17 @@ const char* const kHandlerNames[] = {"RefLockTable",    "RefUnlockTable",  "RefZ
                                      "RefGenerator",    "RefRunReplProc",  "RefAddChild",    "RefDeleteChild"};
 
 std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
+
+// A blob name from the network: one of the collection's blob columns or a
+// blob property of its items, nothing else (394).
+std::string BlobNameArg(TReferentCollection* c, TReferentItem* item, const TArrayOfConst& args, int i) {
+  std::string name = Arg(args, i);
+  int index = 0;
+  if ((c->BlobFields && c->BlobFields->Find(name, index)) || (item != nullptr && item->IsBlobProperty(name)))
+    return name;
+  RaiseRefError(eNoBlobName, {TVarRec(name), TVarRec(c->GetNameText())});
+  return {};
+}
 int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetConstArgInt(args, i, dflt); }
 bool BoolArg(const TArrayOfConst& args, int i, bool dflt = false) { return GetConstArgBool(args, i, dflt); }
 TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
@@ -110,7 +123,7 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->ViewRight, station, c);
   const uint32_t clientVersion = static_cast<uint32_t>(IntArg(args, 1));
   const uint32_t expected = static_cast<uint32_t>(IntArg(args, 6));
-  const bool readOnly = c->IsServerSynchronised() || (c->UpdateRight != 0 && !CheckSecurity(c->UpdateRight, station));
+  const bool readOnly = c->IsServerSynchronised() || !CallerHasRight(c->UpdateRight, station);
   auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
   if (BoolArg(args, 7) && sync) RegisterServerEvent(sync->OwnEventNumber, station);
   const int32_t eventNumber = sync ? sync->OwnEventNumber : kNoSynchronizerEventNumber;
@@ -160,13 +173,21 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   const bool weak = IntArg(args, 3) == 1;
   const int32_t wait = IntArg(args, 4);
   const uint32_t start = GetTickCount();
+  // The wait ends with the caller's connection, whose locks went with it: a
+  // lock taken for a caller that has left is given back at once.
+  const uint64_t connection = CurrentRPCConnection();
+  auto callerLeft = [connection] { return connection != 0 && !RPCConnectionOpen(connection); };
   bool wasFree = false;
   bool locked = TryLock(c, ident, station, weak, wasFree);
-  while (!locked && wait > 0 && TickCountDiff(start, GetTickCount()) <= wait) {
+  while (!locked && wait > 0 && TickCountDiff(start, GetTickCount()) <= wait && !callerLeft()) {
     c->PauseChecked(50);
     if (FindItem(c, ident, false) != item)
       RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
     locked = TryLock(c, ident, station, weak, wasFree);
+    if (locked && callerLeft()) {
+      Unlock(c, ident, station, weak ? 1 : 0);
+      locked = false;
+    }
   }
   results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)};
 }
@@ -290,7 +311,7 @@ void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
-  const std::string blobName = Arg(args, 3);
+  const std::string blobName = BlobNameArg(c, item, args, 3);
   int64_t size = 0;
   if (TCollectionDatasCache* cache = GetCollectionDatasCache())
     cache->GetBlobSize(item, ThisServer(), size, blobName, GetRegisteredConnects().ConnectionVersionOf(station),
@@ -310,6 +331,7 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
   const std::string blobName = Arg(args, 3);
   try {
+    BlobNameArg(c, item, args, 3);
     const bool located = args.size() >= 6;
     const int32_t position = located ? IntArg(args, 4) : 0;
     const int32_t length = located ? IntArg(args, 5) : -1;
@@ -341,14 +363,23 @@ void RefWriteBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->UpdateRight, station, c);
   TReferentItem* item = c->FindItemWait(IntArg(args, 1), true);
   if (item == nullptr) return;
+  const std::string blobName = BlobNameArg(c, item, args, 3);
   const int32_t position = IntArg(args, 5);
   const bool first = args.size() < 6 || position == 0;
+  // Parts follow each other without gaps, within the size a blob may have:
+  // no position from the network chooses how much the server allocates.
+  const int64_t held = first ? 0 : PendingBlobPartsSize(item, station, blobName);
+  if (!first && held >= 0 && position != held)
+    throw EBaseReferentException("RefWriteBlob: a part at " + std::to_string(position) + " where the blob holds " +
+                                 std::to_string(held) + " bytes");
+  if (int64_t(position) + int64_t(Arg(args, 4).size()) > MaxBlobSize)
+    throw EBaseReferentException("RefWriteBlob: a blob of more than " + std::to_string(MaxBlobSize) + " bytes");
   const bool last = args.size() < 7 || BoolArg(args, 6);
   const bool truncate = args.size() < 9 || BoolArg(args, 8);
   bool lockedNow = first ? false : BoolArg(args, 7, true);
   const uint8_t flags = static_cast<uint8_t>((first ? 1 : 0) | (last ? 2 : 0) | (truncate ? 4 : 0));
   const std::string data = Arg(args, 4);
-  item->PutBlob(Arg(args, 3), data, station, lockedNow, flags, position);
+  item->PutBlob(blobName, data, station, lockedNow, flags, position);
   results = {TVarRec(lockedNow)};
 }
 

@@ -15,6 +15,7 @@
 #include "refs/eventstream.h"
 #include "refs/neterrors.h"
 #include "refs/netreader.h"
+#include "refs/pendingblobs.h"
 #include "refs/referrors.h"
 #include "refs/refhandlers.h"
 #include "refs/refregistry.h"
@@ -23,6 +24,7 @@
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -38,6 +40,8 @@ tErrorDescr eTraceSyncRetry{33, 0, 0, 0, 1, 0, "Synchronization with %s failed, 
 
 constexpr const char* kTaskComment = "Reference manager task ";
 constexpr int kMaxNameLength = 255;
+// A chain of servers is a handful long.
+constexpr int32_t kMaxUpLinkHops = 8;
 
 std::unique_ptr<TStringList> gClientStations;
 bool gReconnectEnabled = false;
@@ -59,7 +63,12 @@ void ConnectionLost(const std::string& station) {
     for (int i = 0; i < clients.Count(); ++i)
       if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
     if (names.empty()) names.push_back(station);
-    for (const auto& name : names) ReleaseStationLocks(name);
+    // The clean-up of a closed connection comes late: a station already back
+    // on a new connection keeps what it holds now.
+    if (!IsConnected(station)) {
+      for (const auto& name : names) ReleaseStationLocks(name);
+      DropPendingBlobParts(station);
+    }
     StationConnectionLostHook(station);
   }
   TAllReferences* all = AllReferences();
@@ -143,6 +152,11 @@ void RegisterCommonFunctions() {
       "RPCUpLinkIPAddr",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
         int32_t hops = GetConstArgInt(args, 0, 1);
+        // Each hop is a nested call (inline when the server is this station):
+        // the caller must not choose the depth of that nesting.
+        if (hops > kMaxUpLinkHops)
+          throw ERangeError("RPCUpLinkIPAddr: at most " + std::to_string(kMaxUpLinkHops) + " hops, not " +
+                            std::to_string(hops));
         if (hops < 0) {
           results.emplace_back("Negative values: unable to load info");
         } else if (hops == 0) {
@@ -223,7 +237,8 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
   ServerMode = serverMode;
   gReconnectEnabled = false;
   gRetryDelay = ReconnectRetryDelay;
-  try {
+  {
+    ScopeFail stop([] { StopReferenceServer(); });
     RegisterExceptErrors(
         {361, 386, 388, 389, 395, 396, 397, 401, 410, 419, 420, 432, 443, 449, 450, 455, 458, 459, 483, 484});
     // Only their log lines stop: the reports still raise through their descriptors.
@@ -240,9 +255,6 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
         return false;
       }
     }
-  } catch (...) {
-    StopReferenceServer();
-    throw;
   }
   return true;
 }
@@ -290,11 +302,18 @@ std::string CallingStation(const TArrayOfConst& args, int stationIndex) {
     if (!SameText(named, caller))
       throw ENetError(kNetErrRefused, "Station " + caller + " can not act as station " + named);
   }
+  CallerSessionHook();
   return caller;
 }
 
+bool StationHasKernelRight(int32_t right, const std::string& station) {
+  return right == 0 || CheckSecurity(right, station);
+}
+
+bool CallerHasRight(int32_t right, const std::string& station) { return CallerRightHook(right, station); }
+
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection) {
-  if (right == 0 || CheckSecurity(right, station)) return;
+  if (CallerHasRight(right, station)) return;
   throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) + " for collection " +
                                       collection->GetNameText());
 }

@@ -10,6 +10,7 @@
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/prices.h"
+#include "domain/reftablelist.h"
 #include "domain/restaurants.h"
 #include "domain/taxes.h"
 #include "refs/refcollection.h"
@@ -68,6 +69,22 @@ const char* const kModifiers[4][6] = {{"Rare", "Medium rare", "Medium", "Medium 
                                       {"Fries", "Rice", "Salad", "Vegetables", "Mash", "Bread"},
                                       {"Pepper", "Garlic", "Mushroom", "Cheese", "Barbecue", "Chili"},
                                       {"Hot", "Warm", "Cold", "Iced", "No ice", "Room"}};
+
+// Collection rights as a chain sets them: every role views, only the
+// administrators' roles (which hold every right) edit and delete.
+void SetDemoCollectionRights() {
+  TReferentCollection* tables = CollectionByRefNo(kRefTablesRefNo);
+  for (int32_t i = 0; tables != nullptr && i < tables->GetCount(); ++i) {
+    auto* table = ObjectAs<TRefTable>(static_cast<TObject*>(tables->GetItem(i)));
+    if (table == nullptr) continue;
+    table->BeginEdit();
+    table->FSelectAct = kDemoViewRight;
+    table->FUpdateAct = kDemoEditRight;
+    table->FDeleteAct = kDemoDeleteRight;
+    table->FChildAct = kDemoEditRight;
+    table->Post();
+  }
+}
 
 }  // namespace
 
@@ -222,6 +239,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     b.PostActive(admins);
     auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
     waiters->SetRestaurant(TLinkToRestaurant(r));
+    waiters->GetRights()->Include(kDemoViewRight);
     b.PostActive(waiters);
   }
   auto* admin = b.Named<TEmployee>(kEmployeesRefNo, adminIdent, adminName);
@@ -235,6 +253,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     b.PostActive(e);
     b.AddToRole((1 + w % 2) * 10 + 2, e);
   }
+  SetDemoCollectionRights();
   return b.counts;
 }
 

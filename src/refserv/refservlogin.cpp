@@ -1,5 +1,6 @@
 #include "refserv/refservlogin.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/rpc.h"
+#include "core/tasks.h"
 #include "core/varrecut.h"
 #include "domain/access.h"
 #include "domain/employees.h"
@@ -17,11 +19,11 @@
 #include "refs/logindigest.h"
 #include "refs/netwriter.h"
 #include "refs/refserver.h"
+#include "refs/serverfuncs.h"
 #include "refs/versionstr.h"
 #include "rtl/inifiles.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
-#include "refs/serverfuncs.h"
 
 namespace vq {
 
@@ -30,13 +32,19 @@ namespace vq {
 tErrorDescr eLoginRefused{5102, 1, 0, 0, 1, 0, "Wrong user name or password for user %s", 0};
 tErrorDescr eClientTooOld{5110, 1, 0, 0, 1, 0, "Manager Station version %s is too old, need %s or higher", 0};
 tErrorDescr eNoPrivilege{610, 1, 0, 0, 1, 0, "User %s should have the privilege %d to perform this operation.", 0};
+tErrorDescr eTraceLoginRefused{33, 0, 0, 0, 1, 0, "Login of user %s from %s refused (%d in a row)", 0};
 tErrorDescr eEmptyPassword{5111, 1, 0, 0, 1, 0, "The new password of user %s is empty", 0};
 
 namespace {
 
 std::mutex gMutex;
 std::string gDataFolder;
-std::map<std::string, TServerUser> gSessions;  // upper-case station name -> user
+// By the connection the login came over: a later connection under the same
+// station name, and the late clean-up of the old one, never meet.
+std::map<std::uint64_t, TServerUser> gSessions;
+
+// A settings file a station may store: one user's window layouts and lists.
+constexpr std::size_t kMaxSettingsFileSize = 4u << 20;
 
 std::string UsersFile(const std::string& folder) { return (std::filesystem::path(folder) / kUsersFileName).string(); }
 
@@ -52,6 +60,9 @@ std::string ReadAll(const std::string& file) {
 }
 
 void WriteAll(const std::string& file, const std::string& bytes) {
+  if (bytes.size() > kMaxSettingsFileSize)
+    throw ENetError(kNetErrRefused, "A settings file of " + std::to_string(bytes.size()) +
+                                        " bytes is over the limit of " + std::to_string(kMaxSettingsFileSize));
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   const std::string temp = file + ".tmp";
   {
@@ -72,6 +83,7 @@ std::string Caller() {
 // A user's own settings file; another user's only for an administrator.
 TServerUser CheckUserIdent(std::int32_t ident) {
   TServerUser user = SessionUser();
+  if (ident <= 0) throw ENetError(kNetErrRefused, "No settings of user " + std::to_string(ident));
   if (ident != user.Ident && !user.Admin)
     throw ENetError(kNetErrRefused, "User " + user.Name + " can not use the settings of user " + std::to_string(ident));
   return user;
@@ -120,6 +132,26 @@ std::string UserRecord(const TServerUser& user) {
   return ObjectToNetString(&info);
 }
 
+// Wrong passwords in a row, per user name and per address: each further one
+// is answered later (200 ms doubling, at most 12.8 s), so guessing is slow
+// on one connection and on many.
+std::map<std::string, int> gLoginFailures;
+
+int LoginDelayMs(int failures) { return failures <= 0 ? 0 : 200 << std::min(failures - 1, 6); }
+
+void LoginRefused(const std::string& name, const std::string& address) {
+  int failures = 0;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gLoginFailures.size() > 10000) gLoginFailures.clear();
+    failures = std::max(++gLoginFailures["U" + UpperCase(name)], ++gLoginFailures["A" + address]);
+  }
+  // The log names the user and the address, never what was typed.
+  ProcessErrorDescr(eTraceLoginRefused, {TVarRec(name), TVarRec(address), TVarRec(failures)});
+  TaskSleep(LoginDelayMs(failures));
+  ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+}
+
 void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string caller = Caller();
   const std::string name = GetConstArgStr(args, 0, "");
@@ -141,15 +173,19 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   }
   // The digest proves the credential arrived as sent; the stored digest
   // proves the password.
+  TNetKernel* kernel = NetKernel();
+  const std::string address = kernel ? kernel->PeerAddress(caller) : std::string();
   if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
       !SameText(LoginDigest(name, credential), digest))
-    ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+    LoginRefused(name, address);
   user.Connection = CurrentRPCConnection();
   {
     std::lock_guard<std::mutex> lock(gMutex);
-    gSessions[caller] = user;
+    gSessions[user.Connection] = user;
+    gLoginFailures.erase("U" + UpperCase(name));
+    gLoginFailures.erase("A" + address);
   }
-  if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(caller, user.Ident);
+  if (kernel) kernel->SetStationUserId(caller, user.Ident);
   results.emplace_back(UserRecord(user));
   results.emplace_back(std::string(kRefServerVersion));
 }
@@ -171,8 +207,10 @@ void SetEmpPassword(const TArrayOfConst& args, TArrayOfConst&) {
 }
 
 // The station kernel's check of a right for a station's user.
+// Right 0 asks for any logged-in user: user 0, or a user without a session,
+// holds no right at all.
 bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
-  if (right == 0) return true;
+  if (userIdent <= 0) return false;
   std::lock_guard<std::mutex> lock(gMutex);
   for (const auto& [station, user] : gSessions)
     if (user.Ident == userIdent) return UserHasRight(user, right);
@@ -184,13 +222,9 @@ bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
 TServerUser SessionUser() {
   const std::string caller = Caller();
   std::lock_guard<std::mutex> lock(gMutex);
-  auto it = gSessions.find(caller);
   // A session ends with the connection its login came on: a station that
   // reconnects, or another process under its name, logs in again.
-  if (it != gSessions.end() && it->second.Connection != CurrentRPCConnection()) {
-    gSessions.erase(it);
-    it = gSessions.end();
-  }
+  auto it = gSessions.find(CurrentRPCConnection());
   if (it == gSessions.end()) throw ENetError(kNetErrRefused, "Station " + caller + " has not logged in");
   return it->second;
 }
@@ -228,12 +262,21 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   }
   if (TNetKernel* kernel = NetKernel()) kernel->SetSecurityCheck(StationUserHasRight);
   // A login lasts as long as the connection it came over.
-  StationConnectionLostHook.Set([](const std::string& station) {
+  StationConnectionLostHook.Set([](const std::string&) {
     {
       std::lock_guard<std::mutex> lock(gMutex);
-      gSessions.erase(UpperCase(station));
+      // Whichever connection closed, its session goes; a new connection of
+      // the same station keeps its own. The kernel forgets the closed
+      // connection's user itself.
+      for (auto it = gSessions.begin(); it != gSessions.end();)
+        it = RPCConnectionOpen(it->first) ? std::next(it) : gSessions.erase(it);
     }
-    if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(station, 0);
+  });
+  // The reference functions serve a logged-in user only, within that user's rights.
+  CallerSessionHook.Set([] { SessionUser(); });
+  CallerRightHook.Set([](std::int32_t right, const std::string& station) {
+    // The server's own work (no call served) keeps the kernel's check.
+    return CurrentRPCConnection() == 0 ? StationHasKernelRight(right, station) : SessionUserHasRight(right);
   });
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
@@ -257,16 +300,21 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   });
   // (0) reads the shared templates file, (1, bytes) writes it.
   RegisterOwnServerFunction(kRefTemplatesFileOperation, [](const TArrayOfConst& args, TArrayOfConst& results) {
-    SessionUser();
-    if (GetConstArgInt(args, 0, 0) == 0)
+    const TServerUser user = SessionUser();
+    if (GetConstArgInt(args, 0, 0) == 0) {
       results.emplace_back(ReadAll(IniFileOf("tmpl.ini")));
-    else
-      WriteAll(IniFileOf("tmpl.ini"), GetConstArgStr(args, 1, ""));
+      return;
+    }
+    // Every user reads the shared file; only an administrator changes it.
+    if (!user.Admin) throw ENetError(kNetErrRefused, "User " + user.Name + " can not change the shared templates");
+    WriteAll(IniFileOf("tmpl.ini"), GetConstArgStr(args, 1, ""));
   });
 }
 
 void ClearLoginSessions() {
   StationConnectionLostHook.Reset();
+  CallerSessionHook.Reset();
+  CallerRightHook.Reset();
   std::lock_guard<std::mutex> lock(gMutex);
   gSessions.clear();
 }

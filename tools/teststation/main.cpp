@@ -13,7 +13,8 @@
 //   disconnect                        drops the connection; the next call makes a new one
 //   login <user> <password> [version] "RefDoUserLogin": "OK <user ident> <server version>"
 //   call <function> [arguments]       a server function; arguments that read as integers
-//                                     go as integers: "OK <results joined by |>"
+//                                     go as integers, "hex:<digits>" as those bytes:
+//                                     "OK <results joined by |>"
 //   events <collection> <version>     "RefGetEventsFrom" for one collection:
 //                                     "OK <events> <more 0/1> <reload names joined by ,>"
 //   loadall                           every collection of the domain from the server, as the
@@ -99,6 +100,13 @@ std::vector<std::string> Words(std::istringstream& in) {
 }
 
 TVarRec Argument(const std::string& word) {
+  // "hex:<digits>" carries bytes a line cannot, such as NUL.
+  if (word.rfind("hex:", 0) == 0) {
+    std::string bytes;
+    for (std::size_t i = 4; i + 1 < word.size(); i += 2)
+      bytes += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
+    return TVarRec(bytes);
+  }
   char* end = nullptr;
   const long long value = std::strtoll(word.c_str(), &end, 10);
   if (!word.empty() && *end == 0 && value >= INT32_MIN && value <= INT32_MAX) return TVarRec(int32_t(value));
