@@ -1,5 +1,155 @@
 # Helpers shared by every folder: one static library per src/ folder, one
 # GoogleTest executable per library, one benchmark program per bench/ folder.
+#
+# Build time: every target precompiles the standard headers it is likely to use
+# (and Qt's or GoogleTest's where it links them), so no unit parses them again;
+# a target whose files were checked for clashing names may also say UNITY and is
+# then compiled in batches of files (see vq_unity).
+
+option(VQ_PCH "Precompile the standard, Qt and GoogleTest headers of each target" ON)
+option(VQ_UNITY "Compile the targets marked UNITY in batches of files" ON)
+
+# The standard headers most units include. A header that is not used costs a unit
+# next to nothing once precompiled, so the list is generous.
+set(VQ_PCH_STD
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstddef> <cstdint>
+  <cstdio> <cstdlib> <cstring> <deque> <exception> <filesystem> <fstream> <functional>
+  <limits> <map> <memory> <mutex> <optional> <set> <span> <sstream> <stdexcept> <string>
+  <string_view> <thread> <unordered_map> <utility> <vector>)
+set(VQ_PCH_QT
+  <QApplication> <QDialog> <QEvent> <QImage> <QLabel> <QLineEdit> <QMainWindow> <QMdiArea>
+  <QMdiSubWindow> <QPainter> <QPointer> <QPushButton> <QString> <QTimer> <QVBoxLayout> <QWidget>)
+set(VQ_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# Precompiled headers: GCC only. GCC 12 may then report false -Warray-bounds or
+# -Wstringop-overflow warnings in standard code inlined into a unit that it keeps
+# quiet about when the headers are read as text: such a unit sets the source
+# property SKIP_PRECOMPILE_HEADERS (see src/refs/CMakeLists.txt). Clang's
+# precompiled headers need ccache settings of their own, and the one clang build
+# (the fuzz targets) is small.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND VQ_PCH)
+  set(VQ_USE_PCH ON)
+else()
+  set(VQ_USE_PCH OFF)
+endif()
+
+# vq_precompile(target [QT] [TEST] [SHARE group]) gives target its precompiled
+# headers. Targets of one SHARE group (executables of the same kind: GCC accepts a
+# header precompiled for another target only where the flags match) use the first
+# one's, so it is compiled once, not once per program.
+function(vq_precompile target)
+  if(NOT VQ_USE_PCH)
+    return()
+  endif()
+  cmake_parse_arguments(P "QT;TEST" "SHARE" "" ${ARGN})
+  if(P_SHARE)
+    get_property(first GLOBAL PROPERTY VQ_PCH_OF_${P_SHARE})
+    if(first)
+      target_precompile_headers(${target} REUSE_FROM ${first})
+      return()
+    endif()
+    set_property(GLOBAL PROPERTY VQ_PCH_OF_${P_SHARE} ${target})
+  endif()
+  set(headers ${VQ_PCH_STD})
+  if(P_QT)
+    list(APPEND headers ${VQ_PCH_QT})
+  endif()
+  if(P_TEST)
+    list(APPEND headers ${VQ_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# True when one of the libraries in the list (or one they link) is Qt.
+function(vq_uses_qt out)
+  set(result OFF)
+  set(todo ${ARGN})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    # Before the target check: Qt's imported targets exist only in the folders
+    # that looked Qt up.
+    if(lib MATCHES "^Qt6::")
+      set(result ON)
+      break()
+    endif()
+    if(lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(type ${lib} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(more ${lib} LINK_LIBRARIES)
+      if(more)
+        list(APPEND todo ${more})
+      endif()
+    endif()
+    get_target_property(more ${lib} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# vq_unity(target batch) compiles the .cpp sources of target in batches of `batch`
+# files: one generated file per batch includes them, so the headers they share are
+# parsed and their inline code compiled once per batch. The generated files name
+# the sources by their path from the project root, not by an absolute path, so a
+# second checkout in another folder produces the same files and the compiler
+# cache hits there too. Files in one batch share anonymous namespaces and static
+# names: a target marked UNITY must keep those distinct. A file with the source
+# property SKIP_UNITY_BUILD_INCLUSION (for example one with definitions of its
+# own) is compiled alone.
+function(vq_unity target batch)
+  if(NOT VQ_UNITY)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(members "")
+  set(content "")
+  set(count 0)
+  set(index 0)
+  set(generated "")
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    get_filename_component(abs ${src} ABSOLUTE BASE_DIR ${dir})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+    string(APPEND content "#include \"${rel}\"\n")
+    list(APPEND members ${src})
+    math(EXPR count "${count} + 1")
+    if(count EQUAL batch)
+      file(CONFIGURE OUTPUT ${out}/batch${index}.cpp CONTENT "${content}" @ONLY)
+      list(APPEND generated ${out}/batch${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(content "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${out}/batch${index}.cpp CONTENT "${content}" @ONLY)
+    list(APPEND generated ${out}/batch${index}.cpp)
+  endif()
+  if(NOT members)
+    return()
+  endif()
+  set_source_files_properties(${members} PROPERTIES HEADER_FILE_ONLY ON)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC takes the included files for headers and would warn about each class of a
+    # file that holds a member of a type from that file's anonymous namespace.
+    set_source_files_properties(${generated} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
+  target_sources(${target} PRIVATE ${generated})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+endfunction()
 
 # Sources are listed by hand; a .cpp file lying in the folder but missing from
 # the list would silently drop out of the build (a test file would never run),
@@ -14,24 +164,41 @@ function(vq_check_listed kind sources)
   endforeach()
 endfunction()
 
-# vq_add_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...]) builds vq_<name> from the
-# listed sources of src/<name>. PUBLIC names what its headers need (consumers get it
-# too); PRIVATE what only its sources use.
+# vq_add_library(name [UNITY [BATCH n]] SOURCES ... [PUBLIC ...] [PRIVATE ...]) builds
+# vq_<name> from the listed sources of src/<name>. PUBLIC names what its headers need
+# (consumers get it too); PRIVATE what only its sources use. UNITY compiles it in
+# batches of n files (default 8): say it only once its files keep their file-local
+# names distinct (see vq_unity).
 function(vq_add_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "BATCH" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   vq_check_listed(vq_${name} "${A_SOURCES}")
   add_library(vq_${name} STATIC ${A_SOURCES})
   target_include_directories(vq_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(vq_${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
+  # The listed sources, before any batching (the fuzz targets compile some again).
+  set_target_properties(vq_${name} PROPERTIES VQ_SOURCES "${A_SOURCES}")
+  vq_uses_qt(qt vq_${name})
+  if(qt)
+    vq_precompile(vq_${name} QT)
+  else()
+    vq_precompile(vq_${name})
+  endif()
+  if(A_UNITY)
+    if(NOT A_BATCH)
+      set(A_BATCH 8)
+    endif()
+    # After the folder's CMakeLists.txt, which may still mark files to keep out.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vq_unity vq_${name} ${A_BATCH})")
+  endif()
 endfunction()
 
-# vq_add_test(name [SHARDS n] SOURCES ... [LIBS ...]) builds tests_<name> from the listed
-# sources of tests/<name> and
+# vq_add_test(name [SHARDS n] [UNITY [BATCH n]] SOURCES ... [LIBS ...]) builds tests_<name>
+# from the listed sources of tests/<name> (UNITY as for vq_add_library) and
 # registers it with CTest under the label <name> as n shards (default 2), each one
 # process running its share of the cases in random order: a case that leans on
 # another's leftovers shows up, and start-up is paid once per shard, not per case.
 function(vq_add_test name)
-  cmake_parse_arguments(A "" "SHARDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "SHARDS;BATCH" "SOURCES;LIBS" ${ARGN})
   if(NOT "startup.cpp" IN_LIST A_SOURCES)
     message(FATAL_ERROR "tests/${name}/startup.cpp must define vq::test::StartTestProgram() (see tests/support/test_main.h)")
   endif()
@@ -43,6 +210,20 @@ function(vq_add_test name)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # vq_test_main (tests/support) runs the program's StartTestProgram (its startup.cpp).
   target_link_libraries(tests_${name} PRIVATE ${A_LIBS} vq_test_main GTest::gtest GTest::gmock)
+  vq_uses_qt(qt tests_${name})
+  if(qt)
+    # Not shared: Qt's test library defines the program's own build folder.
+    vq_precompile(tests_${name} QT TEST)
+  else()
+    vq_precompile(tests_${name} TEST SHARE tests)
+  endif()
+  if(A_UNITY)
+    if(NOT A_BATCH)
+      set(A_BATCH 8)
+    endif()
+    # After the folder's CMakeLists.txt, which may still mark files to keep out.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vq_unity tests_${name} ${A_BATCH})")
+  endif()
   math(EXPR last "${A_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME tests_${name}.${shard} COMMAND tests_${name} --gtest_shuffle
@@ -52,10 +233,35 @@ function(vq_add_test name)
   endforeach()
 endfunction()
 
-# vq_add_bench(name SOURCES ... [LIBS ...]) builds bench_<name> from the listed sources of bench/<name>.
+# vq_add_bench(name [UNITY [BATCH n]] SOURCES ... [LIBS ...]) builds bench_<name> from the
+# listed sources of bench/<name> (UNITY as for vq_add_library).
 function(vq_add_bench name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "UNITY" "BATCH" "SOURCES;LIBS" ${ARGN})
   vq_check_listed(bench_${name} "${A_SOURCES}")
   add_executable(bench_${name} ${A_SOURCES})
   target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  vq_uses_qt(qt bench_${name})
+  if(qt)
+    vq_precompile(bench_${name} QT)
+  else()
+    vq_precompile(bench_${name} SHARE bench)
+  endif()
+  if(A_UNITY)
+    if(NOT A_BATCH)
+      set(A_BATCH 8)
+    endif()
+    # After the folder's CMakeLists.txt, which may still mark files to keep out.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL vq_unity bench_${name} ${A_BATCH})")
+  endif()
+endfunction()
+
+# vq_source_definitions(file DEFINITIONS...) defines macros for one source file of the
+# current folder, typically paths into the build folder: the target's other files then
+# compile the same in every checkout, and the file itself is kept out of unity batches.
+function(vq_source_definitions file)
+  set_property(SOURCE ${file} APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
+  set_property(SOURCE ${file} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+  # Such a file joins path strings, where GCC 12 with a precompiled header reports
+  # false bounds warnings (see VQ_USE_PCH); it is one file, so it parses as text.
+  set_property(SOURCE ${file} PROPERTY SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

@@ -1,8 +1,10 @@
-// The manager station: the task kernel's task 0 on the GUI thread, the
-// reference and domain models, the manager's hooks, then the program body.
-#include "domain/startup.h"
+// The manager station: the task kernel's task 0 on the GUI thread, then the
+// manager's start-up routine (which stops when a required hook is not set)
+// and the program body.
+#include <iostream>
+
 #include "kernel/taskkernel.h"
-#include "refload/startup.h"
+#include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/program.h"
 #include "ui/guibridge.h"
@@ -12,9 +14,13 @@ int main(int argc, char** argv) {
   vq::TvqApplication app(argc, argv);
   vq::TTask0Scope task0;
   vq::InstallGuiBridge();
-  vq::InitDomainModel();
-  vq::InitReferenceLoader();
-  vq::InitManagerHooks();
+  try {
+    vq::StartManagerProgram();
+  } catch (const vq::Exception& e) {
+    std::cerr << e.Message() << std::endl;
+    vq::RemoveGuiBridge();
+    return 1;
+  }
   const int code = vq::RunManagerStation(argc, argv);
   vq::RemoveGuiBridge();
   return code;

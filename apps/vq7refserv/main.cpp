@@ -10,10 +10,9 @@
 #include <functional>
 #include <iostream>
 
-#include "domain/startup.h"
-#include "refserv/initdemo.h"
 #include "kernel/taskkernel.h"
 #include "refload/startup.h"
+#include "refserv/initdemo.h"
 #include "refserv/refservapp.h"
 #include "rtl/sysutils.h"
 
@@ -53,8 +52,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--init-demo") {
     vq::TTask0Scope task0;
     return ReportingFailures([&] {
-      vq::InitDomainModel();
-      vq::InitReferenceLoader();
+      vq::StartUnattendedProgram("vq7refserv");
       vq::InitDemoFolder(argv[2], std::cout);
       return 0;
     });
@@ -70,8 +68,7 @@ int main(int argc, char** argv) {
   }
   vq::TTask0Scope task0;
   return ReportingFailures([&] {
-    vq::InitDomainModel();
-    vq::InitReferenceLoader();
+    vq::StartUnattendedProgram("vq7refserv");
     vq::TRefServApp app(argv[1]);
     app.Start();
     std::cout << "PORT " << app.Port() << std::endl;

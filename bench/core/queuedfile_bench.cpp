@@ -1,6 +1,7 @@
-// Log lines per second from 8 threads: through the queued write file, against
-// one unbuffered write(2) per line on an O_APPEND file and against a 64 KiB
-// buffer behind a mutex that writes when full (the plain buffered writer).
+// Log lines per second from 8 threads: through the queued write file, beside
+// its baseline, a 64 KiB buffer behind a mutex that writes when full (the
+// plain buffered writer), and one unbuffered write(2) per line on an
+// O_APPEND file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "../repeat.h"
 #include "core/queuedfile.h"
 
 namespace {
@@ -89,15 +91,25 @@ void BufferedTeardown(const benchmark::State&) {
   ::unlink(kBufferedName.c_str());
 }
 
-void BM_BufferedWriterBehindMutex(benchmark::State& state) {
+void BM_QueuedWriteFileBaseline(benchmark::State& state) {
   const std::string line = Line(state.thread_index());
   for (auto _ : state) buffered->Write(line.data(), line.size());
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(line.size()));
 }
 
-BENCHMARK(BM_QueuedWriteFile)->Setup(QueuedSetup)->Teardown(QueuedTeardown)->Threads(8)->UseRealTime();
+BENCHMARK(BM_QueuedWriteFile)
+    ->Setup(QueuedSetup)
+    ->Teardown(QueuedTeardown)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Apply(vq::bench::Repeated);
+BENCHMARK(BM_QueuedWriteFileBaseline)
+    ->Setup(BufferedSetup)
+    ->Teardown(BufferedTeardown)
+    ->Threads(8)
+    ->UseRealTime()
+    ->Apply(vq::bench::Repeated);
 BENCHMARK(BM_UnbufferedWrite)->Setup(DirectSetup)->Teardown(DirectTeardown)->Threads(8)->UseRealTime();
-BENCHMARK(BM_BufferedWriterBehindMutex)->Setup(BufferedSetup)->Teardown(BufferedTeardown)->Threads(8)->UseRealTime();
 
 }  // namespace

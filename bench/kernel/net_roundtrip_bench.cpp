@@ -1,6 +1,7 @@
-// Round trips of a small remote call between loopback stations, beside a bare
-// blocking TCP echo of the same request bytes: the ratio of the two rates is
-// what the kernel's framing, hello-free steady state and threads cost.
+// Round trips of a small remote call between loopback stations, beside its
+// baseline, a bare blocking TCP echo of the same request bytes: the ratio of
+// the two is what the kernel's framing, hello-free steady state and threads
+// cost.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "../repeat.h"
 #include "kernel/netkernel.h"
 
 namespace vq {
@@ -53,8 +55,8 @@ void KernelCall(benchmark::State& state, bool quick) {
   state.SetItemsProcessed(state.iterations());
   RecordLoad(state);
 }
-BENCHMARK_CAPTURE(KernelCall, quick, true)->UseRealTime();
-BENCHMARK_CAPTURE(KernelCall, task, false)->UseRealTime();
+BENCHMARK_CAPTURE(KernelCall, quick, true)->UseRealTime()->Apply(bench::Repeated);
+BENCHMARK_CAPTURE(KernelCall, task, false)->UseRealTime()->Apply(bench::Repeated);
 
 int Loopback(int fd, std::uint16_t port) {
   sockaddr_in addr{};
@@ -74,7 +76,7 @@ bool ReadFull(int fd, char* buf, std::size_t n) {
   return true;
 }
 
-void BareTcpEcho(benchmark::State& state) {
+void KernelCallBaseline(benchmark::State& state) {
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -105,7 +107,7 @@ void BareTcpEcho(benchmark::State& state) {
   server.join();
   ::close(listener);
 }
-BENCHMARK(BareTcpEcho)->UseRealTime();
+BENCHMARK(KernelCallBaseline)->UseRealTime()->Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

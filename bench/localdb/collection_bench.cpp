@@ -1,7 +1,9 @@
 // Save then load 100,000 items of a 20-property class through the collection
 // layer (item save/load interface, one bulk transaction, then a collection
-// load), side by side with the same rows through bare sqlite3 prepared
-// statements into plain structs.
+// load), beside its baseline: the same rows through bare sqlite3 prepared
+// statements into plain structs. Each side runs one untimed round first, so
+// neither pays the process's first use of the library, the allocator or the
+// file cache; only the save and the load are timed (manual time).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "../repeat.h"
 #include "core/vqclass.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/schemagen.h"
@@ -111,13 +114,17 @@ void FillItem(vq::TBenchItem* item, int i) {
   item->Flag = i % 2;
 }
 
-void BM_CollectionLayer(benchmark::State& state) {
+struct TRound {
+  int64_t loaded = 0;
+  double saveMs = 0, loadMs = 0;
+};
+
+TRound CollectionRound() {
   using namespace vq;
   RegisterSQLiteKinds();
   const auto& drv = TvqdbSQLiteCMN::Class();
-  int64_t loaded = 0;
-  double saveMs = 0, loadMs = 0;
-  for (auto _ : state) {
+  TRound round;
+  {
     ResetSQLRWQueries();
     const std::string file = TempFile("vq_colbench");
     drv.createVQDataBase(file, "");
@@ -145,10 +152,10 @@ void BM_CollectionLayer(benchmark::State& state) {
       auto* target = new TBenchCollection();
       target->MinIdent = 0;
       intf->loadCollection(target, nullptr);
-      loaded = target->GetCount();
+      round.loaded = target->GetCount();
       const auto t2 = std::chrono::steady_clock::now();
-      saveMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-      loadMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+      round.saveMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+      round.loadMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
       delete target;
       delete source;
     }
@@ -156,12 +163,8 @@ void BM_CollectionLayer(benchmark::State& state) {
     drv.CloseDBAlias("colbench");
     RemoveDatabase(file);
   }
-  state.counters["items"] = static_cast<double>(loaded);
-  state.counters["save_ms"] = saveMs / static_cast<double>(state.iterations());
-  state.counters["load_ms"] = loadMs / static_cast<double>(state.iterations());
-  state.SetItemsProcessed(state.iterations() * kItems * 2);
+  return round;
 }
-BENCHMARK(BM_CollectionLayer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 struct Plain {
   int32_t sifr, i[6];
@@ -171,10 +174,9 @@ struct Plain {
   int32_t flag;
 };
 
-void BM_BareSQLite(benchmark::State& state) {
-  int64_t loaded = 0;
-  double saveMs = 0, loadMs = 0;
-  for (auto _ : state) {
+TRound BareRound() {
+  TRound round;
+  {
     const std::string file = TempFile("vq_barebench");
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
@@ -226,18 +228,54 @@ void BM_BareSQLite(benchmark::State& state) {
       rows.push_back(std::move(p));
     }
     sqlite3_finalize(sel);
-    loaded = static_cast<int64_t>(rows.size());
+    round.loaded = static_cast<int64_t>(rows.size());
     const auto t2 = std::chrono::steady_clock::now();
-    saveMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    loadMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    round.saveMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    round.loadMs = std::chrono::duration<double, std::milli>(t2 - t1).count();
     sqlite3_close(db);
     RemoveDatabase(file);
   }
-  state.counters["items"] = static_cast<double>(loaded);
-  state.counters["save_ms"] = saveMs / static_cast<double>(state.iterations());
-  state.counters["load_ms"] = loadMs / static_cast<double>(state.iterations());
+  return round;
+}
+
+// One untimed round of run per process, then timed rounds.
+void Rounds(benchmark::State& state, TRound (*run)(), bool& warm) {
+  if (!warm) {
+    run();
+    warm = true;
+  }
+  TRound total;
+  for (auto _ : state) {
+    const TRound round = run();
+    total.loaded = round.loaded;
+    total.saveMs += round.saveMs;
+    total.loadMs += round.loadMs;
+    state.SetIterationTime((round.saveMs + round.loadMs) / 1000.0);
+  }
+  state.counters["items"] = static_cast<double>(total.loaded);
+  state.counters["save_ms"] = total.saveMs / static_cast<double>(state.iterations());
+  state.counters["load_ms"] = total.loadMs / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * kItems * 2);
 }
-BENCHMARK(BM_BareSQLite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_CollectionLayer(benchmark::State& state) {
+  static bool warm = false;
+  Rounds(state, CollectionRound, warm);
+}
+BENCHMARK(BM_CollectionLayer)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Apply(vq::bench::Repeated);
+
+void BM_CollectionLayerBaseline(benchmark::State& state) {
+  static bool warm = false;
+  Rounds(state, BareRound, warm);
+}
+BENCHMARK(BM_CollectionLayerBaseline)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Apply(vq::bench::Repeated);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The manager's load of the whole demo database after its login: from
 // vq7refserv on loopback (a child process over a demo folder that
-// "vq7refserv --init-demo" makes) beside the same data read from a local copy
-// of the references database; and the stages of a load on their own: the
+// "vq7refserv --init-demo" makes) beside its baseline, the same data read
+// from a local copy of the references database, cold (the first load of a
+// fresh process) and warm; and the stages of a load on their own: the
 // remote calls that fetch every collection, reading their streams into
 // collections, inserting items into collections, and the SQL reads alone.
 #include <benchmark/benchmark.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../repeat.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/startup.h"
@@ -147,6 +149,10 @@ void FreeReferences() {
   TvqdbSQLiteCMN::Class().CloseDBAlias(TRefsBaseIntf::GetAlias());
 }
 
+// Whether this process loaded the references before (cold cases refuse to
+// run then: they measure the first load of a fresh process).
+bool gLoadedBefore = false;
+
 void Report(benchmark::State& state) {
   int collections = 0, items = 0;
   Count(collections, items);
@@ -157,21 +163,13 @@ void Report(benchmark::State& state) {
 
 // The manager's path: the collections created as the server's clients and
 // loaded in the load order, each asked for with "RefCanLoadCollection" first.
-void BM_LoadAllFromServer(benchmark::State& state) {
-  Setup();
-  for (auto _ : state) {
-    state.PauseTiming();
-    FreeReferences();
-    state.ResumeTiming();
-    TRefCreationOptions options;
-    options.ServerName = kServer;
-    RefServerName = kServer;
-    CreateReferencesEx(options);
-    LoadReferences(false, {});
-  }
-  Report(state);
+void LoadAllFromServer() {
+  TRefCreationOptions options;
+  options.ServerName = kServer;
+  RefServerName = kServer;
+  CreateReferencesEx(options);
+  LoadReferences(false, {});
 }
-BENCHMARK(BM_LoadAllFromServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void OpenCopy() {
   const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
@@ -181,27 +179,79 @@ void OpenCopy() {
 }
 
 // The same collections loaded from a local copy of the references database.
-void BM_LoadAllFromLocalCopy(benchmark::State& state) {
-  Setup();
+void LoadAllFromLocalCopy() {
+  TRefCreationOptions options;
+  options.ServerName = "BENCH";
+  options.Remote = false;
+  CreateReferencesEx(options);
+  LoadReferences(false, {});
+}
+
+void Loads(benchmark::State& state, void (*prepare)(), void (*load)()) {
   for (auto _ : state) {
     state.PauseTiming();
     FreeReferences();
-    OpenCopy();
+    prepare();
     state.ResumeTiming();
-    TRefCreationOptions options;
-    options.ServerName = "BENCH";
-    options.Remote = false;
-    CreateReferencesEx(options);
-    LoadReferences(false, {});
+    load();
   }
+  gLoadedBefore = true;
   Report(state);
 }
-BENCHMARK(BM_LoadAllFromLocalCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void NoPreparation() {}
+
+// Cold: the first load of a fresh process, the way a manager logs in. Run
+// each alone (--benchmark_filter='^BM_LoadAllCold$', then the baseline) so
+// that neither inherits the other's warm-up; bench/ratios --each does that.
+void BM_LoadAllCold(benchmark::State& state) {
+  Setup();
+  if (gLoadedBefore) return state.SkipWithError("not the first load of this process: run this case alone");
+  Loads(state, NoPreparation, LoadAllFromServer);
+}
+BENCHMARK(BM_LoadAllCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_LoadAllColdBaseline(benchmark::State& state) {
+  Setup();
+  if (gLoadedBefore) return state.SkipWithError("not the first load of this process: run this case alone");
+  Loads(state, OpenCopy, LoadAllFromLocalCopy);
+}
+BENCHMARK(BM_LoadAllColdBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Warm: both ways loaded once untimed before either is measured, then
+// repeated; with --benchmark_enable_random_interleaving the repetitions of
+// the two cases interleave.
+void WarmBoth() {
+  static bool warm = false;
+  if (warm) return;
+  FreeReferences();
+  LoadAllFromServer();
+  FreeReferences();
+  OpenCopy();
+  LoadAllFromLocalCopy();
+  warm = true;
+  gLoadedBefore = true;
+}
+
+void BM_LoadAll(benchmark::State& state) {
+  Setup();
+  WarmBoth();
+  Loads(state, NoPreparation, LoadAllFromServer);
+}
+BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Apply(bench::Repeated);
+
+void BM_LoadAllBaseline(benchmark::State& state) {
+  Setup();
+  WarmBoth();
+  Loads(state, OpenCopy, LoadAllFromLocalCopy);
+}
+BENCHMARK(BM_LoadAllBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Apply(bench::Repeated);
 
 // --- the stages alone
 
 // Empty collections of the server's clients, as the manager creates them.
 void FreshClientCollections() {
+  gLoadedBefore = true;
   FreeReferences();
   TRefCreationOptions options;
   options.ServerName = kServer;

@@ -1,11 +1,12 @@
 // Lookups in a collection of 100,000 items: through a secondary order keyed
-// by a byte string beside the collection's own ident lookup.
+// by a byte string, beside its baseline, the collection's own ident lookup.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../repeat.h"
 #include "refs/refcollection.h"
 #include "refs/refindex.h"
 
@@ -56,7 +57,8 @@ Fixture& Data() {
   return fixture;
 }
 
-void BM_FindByIdent(benchmark::State& state) {
+// The baseline: the collection's own lookup by ident.
+void BM_FindBySecondaryKeyBaseline(benchmark::State& state) {
   Fixture& f = Data();
   for (auto _ : state) {
     int64_t found = 0;
@@ -65,7 +67,7 @@ void BM_FindByIdent(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
 }
-BENCHMARK(BM_FindByIdent)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindBySecondaryKeyBaseline)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 
 void BM_FindBySecondaryKey(benchmark::State& state) {
   Fixture& f = Data();
@@ -78,7 +80,7 @@ void BM_FindBySecondaryKey(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kLookups);
 }
-BENCHMARK(BM_FindBySecondaryKey)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindBySecondaryKey)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

@@ -1,9 +1,10 @@
 // A 100,000-item collection loaded by a client station from the reference
-// server (vq7refserv as a child process on loopback), beside reading the same
-// collection from a local net-stream file; the server's collection data
-// answered from the collection-data cache beside written afresh; and changes
-// committed by station A reaching station B as events, beside B applying the
-// same event without the network.
+// server (vq7refserv as a child process on loopback), beside its baseline:
+// reading the same collection from a local net-stream file; the server's
+// collection data answered from the collection-data cache beside written
+// afresh; and a change committed by station A reaching station B as an
+// event, beside its baseline: a bare remote-call round trip of A to the
+// server; and, for reference, B applying such an event without the network.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "../repeat.h"
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "domain/nameditems.h"
@@ -178,22 +180,25 @@ void BM_LoadFromServer(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_LoadFromServer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromServer)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::Repeated);
 
-void BM_LoadFromLocalFile(benchmark::State& state) {
+// The baseline: the same bytes read from a local file straight into the
+// stream's buffer (one read, no copy), then loaded alike.
+void BM_LoadFromServerBaseline(benchmark::State& state) {
   TBenchStations& s = Stations();
   const std::string file = (s.folder / "goods-local.vqn").string();
   std::ofstream(file, std::ios::binary) << s.fileBytes;
   for (auto _ : state) {
+    std::vector<uint8_t> bytes(std::filesystem::file_size(file));
     std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    TBytesStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    TBytesStream stream(std::move(bytes));
     s.goods->LoadFromStream(stream, false);
     if (s.goods->GetCount() != kItems) state.SkipWithError("short collection");
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_LoadFromLocalFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadFromServerBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench::Repeated);
 
 // The server's side only: data answered from the cache (hit 1) or written
 // again after an invalidation (hit 0).
@@ -209,16 +214,20 @@ void BM_CollectionData(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kItems);
 }
-BENCHMARK(BM_CollectionData)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectionData)->ArgName("hit")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 
 // B loads TICKS from S and subscribes to its events; A is a second station
-// of this process that only commits.
+// of this process that only commits. Every case calls it first: B's copy
+// then holds the server's data and version whatever ran before (a case may
+// have moved B's version on its own).
 TReferentCollection* Ticks(TBenchStations& s) {
-  if (s.ticks) return s.ticks;
-  auto* c = new TReferentCollection(TNamedItem::StaticClass(), 4, 4);
-  c->SetName("TICKS");
-  c->SetRemoteServer("S");
-  c->SetRemoteSource(true);
+  auto* c = s.ticks;
+  if (c == nullptr) {
+    c = new TReferentCollection(TNamedItem::StaticClass(), 4, 4);
+    c->SetName("TICKS");
+    c->SetRemoteServer("S");
+    c->SetRemoteSource(true);
+  }
   TCollectionRequest request;
   request.Subscribe = true;
   TCollectionAnswer answer;
@@ -227,7 +236,7 @@ TReferentCollection* Ticks(TBenchStations& s) {
   c->LoadFromStream(stream, false);
   c->SetVersion(answer.Version);
   c->MarkLoaded();
-  s.stationA = s.Station("A");
+  if (!s.stationA) s.stationA = s.Station("A");
   s.ticks = c;
   return c;
 }
@@ -262,10 +271,28 @@ void BM_EventFromCommitOnAToB(benchmark::State& state) {
     state.SkipWithError("B missed the last value");
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EventFromCommitOnAToB)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EventFromCommitOnAToB)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);
 
-// The baseline: B applies the same kind of event handed to it directly, as
-// its manager task does once the block arrived.
+// The baseline: one bare remote call of A to the server and back (reading
+// TICKS item 1), the least a commit that must reach B costs.
+void BM_EventFromCommitOnAToBBaseline(benchmark::State& state) {
+  TBenchStations& s = Stations();
+  Ticks(s);
+  const TArrayOfConst args{TVarRec("TICKS"), TVarRec(1), TVarRec("A"), TVarRec(false), TVarRec(false)};
+  TBytesStream out;
+  WriteVarArray(out, args);
+  const TNetBytes request(out.Bytes().begin(), out.Bytes().begin() + out.Size());
+  for (auto _ : state) {
+    TBatonRelease release;
+    benchmark::DoNotOptimize(s.stationA->Call("S", "RefReadRecord", request, 20000));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EventFromCommitOnAToBBaseline)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);
+
+// For reference: B applies the same kind of event handed to it directly, as
+// its manager task does once the block arrived. It moves B's version past
+// the server's; the next case's Ticks puts it back.
 void BM_EventAppliedWithoutNetwork(benchmark::State& state) {
   TBenchStations& s = Stations();
   TReferentCollection* ticks = Ticks(s);
@@ -288,7 +315,7 @@ void BM_EventAppliedWithoutNetwork(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_EventAppliedWithoutNetwork)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_EventAppliedWithoutNetwork)->Unit(benchmark::kMicrosecond)->UseRealTime()->Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

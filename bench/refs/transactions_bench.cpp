@@ -1,12 +1,17 @@
 // A 1,000-action commit applied server-side over the in-memory provider
-// (check and apply phases, undo images, version steps), beside writing the
+// (check and apply phases, undo images, version steps), without and with a
+// log file as the reference server sets one, beside its baseline: writing the
 // same items straight to the provider.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "../repeat.h"
+#include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
 #include "refs/memprovider.h"
 #include "refs/netwriter.h"
@@ -84,18 +89,33 @@ Server& Data() {
   return *server;
 }
 
+// log 1: the main log in a file, as vq7refserv's LogFile setting makes it.
 void BM_ServerCommit1000Writes(benchmark::State& state) {
   Server& s = Data();
+  const std::string log =
+      (std::filesystem::temp_directory_path() / ("vq-bench-commit-" + std::to_string(getpid()) + ".log")).string();
+  if (state.range(0) != 0) ErrorKernel().SetLogFileInfo(0, log, 0);
   int v = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(CommitActions("BENCHSTATION", s.actions[v]));
     v ^= 1;
   }
   state.SetItemsProcessed(state.iterations() * kActions);
+  if (state.range(0) != 0) {
+    ErrorKernel().SetLogFileInfo(0, "", 0);  // closes the file, writing out what it buffered
+    std::error_code ec;
+    state.counters["log_bytes_per_commit"] = double(std::filesystem::file_size(log, ec)) / double(state.iterations());
+    std::filesystem::remove(log, ec);
+  }
 }
-BENCHMARK(BM_ServerCommit1000Writes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerCommit1000Writes)
+    ->ArgName("log")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::Repeated);
 
-void BM_StraightProviderWrites1000(benchmark::State& state) {
+void BM_ServerCommit1000WritesBaseline(benchmark::State& state) {
   Server& s = Data();
   std::vector<int32_t> keys(1);
   int v = 0;
@@ -110,7 +130,7 @@ void BM_StraightProviderWrites1000(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kActions);
 }
-BENCHMARK(BM_StraightProviderWrites1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServerCommit1000WritesBaseline)->Unit(benchmark::kMillisecond)->Apply(bench::Repeated);
 
 }  // namespace
 }  // namespace vq

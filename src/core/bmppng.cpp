@@ -40,7 +40,7 @@ struct Image {
   std::vector<uint8_t> rgba;  // 4 bytes per pixel, rows top first
 };
 
-Image Decode(const std::string& d) {
+Image DecodeImage(const std::string& d) {
   if (d.size() < 26 || d[0] != 'B' || d[1] != 'M') Invalid();
   const uint32_t offset = U32(d, 10);
   const uint32_t headerSize = U32(d, 14);
@@ -118,7 +118,7 @@ void Append(png_structp png, png_bytep data, png_size_t length) {
 void Flush(png_structp) {}
 
 // Only plain data lives in this frame, so libpng's long jump leaves nothing behind.
-bool Encode(const Image& img, png_bytep* rows, std::string* out) {
+bool EncodeImage(const Image& img, png_bytep* rows, std::string* out) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -140,11 +140,11 @@ bool Encode(const Image& img, png_bytep* rows, std::string* out) {
 }  // namespace
 
 void BitmapStringToPng(const std::string& data, std::string& result) {
-  Image img = Decode(data);
+  Image img = DecodeImage(data);
   std::vector<png_bytep> rows(img.height);
   for (uint32_t y = 0; y < img.height; ++y) rows[y] = img.rgba.data() + size_t(y) * img.width * 4;
   std::string out;
-  if (!Encode(img, rows.data(), &out)) Invalid();
+  if (!EncodeImage(img, rows.data(), &out)) Invalid();
   result = std::move(out);
 }
 

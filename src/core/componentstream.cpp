@@ -18,8 +18,8 @@ namespace {
 
 constexpr int kLineLength = 64;
 constexpr int kBytesPerLine = 32;
-constexpr int kMaxDepth = 200;
-constexpr char kSignature[4] = {'T', 'P', 'F', '0'};
+constexpr int kMaxStreamDepth = 200;
+constexpr char kBinarySignature[4] = {'T', 'P', 'F', '0'};
 const char* const kCRLF = "\r\n";
 
 [[noreturn]] void Fail(const std::string& message, int64_t offset) {
@@ -33,7 +33,7 @@ class BinaryToText {
   BinaryToText(std::string_view data, int64_t base) : data_(data), base_(base) {}
 
   std::string Run() {
-    if (data_.size() < 4 || std::memcmp(data_.data(), kSignature, 4) != 0) Fail("Invalid stream format", base_);
+    if (data_.size() < 4 || std::memcmp(data_.data(), kBinarySignature, 4) != 0) Fail("Invalid stream format", base_);
     pos_ = 4;
     ConvertObject();
     return std::move(out_);
@@ -92,7 +92,7 @@ class BinaryToText {
   // Damaged streams must not run the conversion out of stack.
   struct Nest {
     explicit Nest(BinaryToText& c) : c_(c) {
-      if (++c_.depth_ > kMaxDepth) Fail("Values nested too deeply", c_.Offset());
+      if (++c_.depth_ > kMaxStreamDepth) Fail("Values nested too deeply", c_.Offset());
     }
     ~Nest() { --c_.depth_; }
     BinaryToText& c_;
@@ -371,7 +371,7 @@ class TextToBinary {
   explicit TextToBinary(std::string_view text) : text_(text) { Next(); }
 
   std::string Run() {
-    out_.append(kSignature, 4);
+    out_.append(kBinarySignature, 4);
     ConvertObject();
     if (tok_ != Tok::End) Error("end of text expected");
     return std::move(out_);
@@ -565,7 +565,7 @@ class TextToBinary {
 
   struct Nest {
     explicit Nest(TextToBinary& c) : c_(c) {
-      if (++c_.depth_ > kMaxDepth) c_.Error("values nested too deeply");
+      if (++c_.depth_ > kMaxStreamDepth) c_.Error("values nested too deeply");
     }
     ~Nest() { --c_.depth_; }
     TextToBinary& c_;
@@ -896,7 +896,7 @@ int DetectComponentStreamFormat(TStream& stream) {
   char head[10] = {};
   stream.Read(head, 9);
   stream.Seek(at, soBeginning);
-  if (std::memcmp(head, kSignature, 4) == 0) return kComponentStreamBinary;
+  if (std::memcmp(head, kBinarySignature, 4) == 0) return kComponentStreamBinary;
   auto lower = [&](size_t n) {
     std::string s(head, n);
     for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -59,15 +59,17 @@ std::string TvqErrorManager::FatalLogName(const std::string& fileName) {
   return p.replace_extension(".fatal" + ext).string();
 }
 
-void TvqErrorManager::Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount) {
+void TvqErrorManager::Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount, int level) {
   SetErrorReportHook(ReportHook);
   MarkKernelErrorInfo();
   TErrorKernel& kernel = ErrorKernel();
   kernel.SetLogFileInfo(TErrorKernel::kFatalLog, FatalLogName(fileName), maxSize);
   if (!fileName.empty()) {
-    auto writer = std::make_shared<QueuedLogWriter>(fileName, maxSize, archiveCount);
-    SetLogWriter(0, writer);
-    SetLogWriter(1, writer);
+    // Level 0 receives the errors as well: one writer on both would write them twice.
+    const int main = level <= 0 ? 0 : 1;
+    SetLogWriter(main, std::make_shared<QueuedLogWriter>(fileName, maxSize, archiveCount));
+    SetLogWriter(1 - main, nullptr);
+    kernel.SetLogFileInfo(1 - main, "", maxSize);
     return;
   }
   for (int level : {0, 1}) {

@@ -14,8 +14,9 @@ class TvqErrorManager {
   // extension; levels 0 and 1 go through a TQueuedWriteFile (1 MiB ring,
   // data dropped after a disk error) that rotates at maxSize into
   // archiveCount archives. An empty name switches the logs off. Installs the
-  // report hook.
-  static void Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount);
+  // report hook. level 0 writes every line to the main log, level 1 the
+  // errors only (codes from 100); each line is written once.
+  static void Start(const std::string& fileName, int32_t maxSize, int32_t archiveCount, int level = 0);
   // Switches the fatal log off, removes the hook and closes the main log
   // after writing what is queued.
   static void Stop();

@@ -1,14 +1,18 @@
 #include "core/errors.h"
 
 #include <strings.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "core/tracecheck.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/errorkernel_p.h"
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/streams.h"
@@ -25,6 +29,7 @@ std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n
 
 std::mutex gHookMutex;
 TErrorReportHook gHook;
+std::atomic<bool> gHookSet{false};
 TErrorArgTranslateHook gArgTranslateHook;
 TErrorObjectStreaming gStreaming;
 
@@ -108,8 +113,13 @@ void ReportErrorInfo(TNewErrorInfo& rec, std::span<const TVarRec> args, Mode mod
   }
 }
 
+// A trace (a code below 100 that cannot raise) that no log level writes and
+// no report hook sees is dropped before anything is formatted: traces sit
+// on hot paths and are mostly switched off. It leaves the error block as it
+// was, so the last error stays the one being handled.
 void ProcessErrorCore(tErrorDescr& descr, std::span<const TVarRec> args, std::unique_ptr<tVarRecsStorage> storage,
                       void* raiseAddress) {
+  if (!descr.Raise && TraceGoesNowhere(descr.Code, descr.Level ? descr.Level : 6)) return;
   TNewErrorInfo rec = NewErrorInfo(descr.Code, descr.NoLastError == 0, raiseAddress);
   rec.Level = descr.Level ? descr.Level : descr.Code < 100 ? 6 : descr.Repeat >= 1 ? 4 : 3;
   rec.MessageFormat = Cut(descr.Format ? descr.Format : "", kShortText);
@@ -129,7 +139,17 @@ void ProcessErrorCore(tErrorDescr& descr, std::span<const TVarRec> args, std::un
   ReportErrorInfo(rec, args, raising ? Mode::AlwaysRaise : Mode::NeverRaise, std::move(storage));
 }
 
+}  // namespace
+
+bool TraceGoesNowhere(int32_t code, uint8_t level) {
+  if (code >= 100 || gHookSet.load(std::memory_order_relaxed)) return false;
+  return !ErrorLogWritesAnyOf(1u | (level == 1 ? 1u << TErrorKernel::kFatalLog : 0u));
+}
+
+namespace {
+
 void ProcessTextCore(int32_t code, std::string_view text, std::span<const TVarRec> args, void* raiseAddress) {
+  if (TraceGoesNowhere(code, 6)) return;
   TNewErrorInfo rec = NewErrorInfo(code, true, raiseAddress);
   rec.MessageFormat = Cut(text, kShortText);
   if (args.empty()) rec.FullMessage = Cut(text, kFullText);
@@ -610,6 +630,7 @@ void CutErrorLogIfDue() {
 void SetErrorReportHook(TErrorReportHook hook) {
   std::lock_guard<std::mutex> lock(gHookMutex);
   gHook = std::move(hook);
+  gHookSet.store(static_cast<bool>(gHook), std::memory_order_relaxed);
 }
 
 std::unique_ptr<TSavedErrorInfo> SaveErrorInfo() {

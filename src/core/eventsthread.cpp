@@ -14,7 +14,7 @@ namespace vq {
 
 namespace {
 
-constexpr const char* kSource = "common.lib/eventsThread";
+constexpr const char* kEventsThreadSource = "common.lib/eventsThread";
 
 // Named exclusions of this process: a name is held by one worker at a time.
 class EventMutexes {
@@ -66,7 +66,7 @@ std::string EventMutexName(const std::string& eventName) {
 }
 
 TEventsThread::TEventsThread(const std::string& eventName, uint32_t options) : EventName(eventName), Options(options) {
-  if (eventName.empty()) AssertFailed("TEventsThread.create: event name is empty", kSource, __LINE__);
+  if (eventName.empty()) AssertFailed("TEventsThread.create: event name is empty", kEventsThreadSource, __LINE__);
 }
 
 TEventsThread::~TEventsThread() = default;

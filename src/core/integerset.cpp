@@ -8,10 +8,10 @@
 namespace vq {
 namespace {
 
-constexpr const char* kSource = "common.lib/integerSet";
+constexpr const char* kIntegerSetSource = "common.lib/integerSet";
 
 [[noreturn]] void OutOfBounds(const char* operation) {
-  AssertFailed(std::string(operation) + ": index value is out of bounds", kSource, __LINE__);
+  AssertFailed(std::string(operation) + ": index value is out of bounds", kIntegerSetSource, __LINE__);
 }
 
 }  // namespace
@@ -25,13 +25,13 @@ void TIntegerSet::Reallocate() {
 }
 
 void TIntegerSet::SetLow(int32_t value) {
-  if (value > High) AssertFailed("TIntegerSet.SetLow: Low must not exceed High", kSource, __LINE__);
+  if (value > High) AssertFailed("TIntegerSet.SetLow: Low must not exceed High", kIntegerSetSource, __LINE__);
   Low = value;
   Reallocate();
 }
 
 void TIntegerSet::SetHigh(int32_t value) {
-  if (value < Low) AssertFailed("TIntegerSet.SetHigh: High must not be below Low", kSource, __LINE__);
+  if (value < Low) AssertFailed("TIntegerSet.SetHigh: High must not be below Low", kIntegerSetSource, __LINE__);
   High = value;
   Reallocate();
 }

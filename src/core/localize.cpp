@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kSignature[] = "\x04LNG";
+constexpr char kLanguageFileSignature[] = "\x04LNG";
 constexpr int32_t kUtf8Charset = 85;
 
 void Log(const std::string& text) { ProcessErrorMsg(7, text); }
@@ -69,7 +69,7 @@ std::string ReadHead(const std::string& fileName, size_t count) {
   return head;
 }
 
-std::string Invert(std::string_view bytes) {
+std::string InvertLanguageBytes(std::string_view bytes) {
   std::string out(bytes);
   for (char& c : out) c = static_cast<char>(~static_cast<unsigned char>(c));
   return out;
@@ -208,7 +208,7 @@ bool TDictionary::Lookup(std::string_view text, std::string& result) const {
 }
 
 void TDictionary::ReadOldFormat(std::string_view bytes) {
-  std::string text = Invert(bytes);
+  std::string text = InvertLanguageBytes(bytes);
   // Lines end with a line feed; a carriage return stays part of the text.
   std::vector<std::string> lines;
   size_t from = 0;
@@ -250,14 +250,14 @@ std::string TDictionary::OldFormatBytes() const {
   text += " \n" + std::to_string(FromCharset) + "\n";
   for (const Entry& e : entries_)
     text += ToFileCharset(e.key, FromCharset) + "\n" + ToFileCharset(e.translation, ToCharset) + "\n";
-  return std::string(kSignature, 4) + Invert(text);
+  return std::string(kLanguageFileSignature, 4) + InvertLanguageBytes(text);
 }
 
 void TDictionary::LoadFromStream(TStream& stream) {
   std::string bytes(static_cast<size_t>(stream.Size() - stream.Position()), '\0');
   stream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   std::string_view view(bytes);
-  if (view.substr(0, 4) == std::string_view(kSignature, 4)) view.remove_prefix(4);
+  if (view.substr(0, 4) == std::string_view(kLanguageFileSignature, 4)) view.remove_prefix(4);
   ReadOldFormat(view);
 }
 
@@ -278,7 +278,7 @@ void TDictionary::LoadFromFile(const std::string& fileName) {
     LoadFromXML(fileName);
     return;
   }
-  if (head != std::string_view(kSignature, 4)) return;
+  if (head != std::string_view(kLanguageFileSignature, 4)) return;
   ReadOldFormat(std::string_view(ReadAll(fileName)).substr(4));
   ProcessErrorMsg(99, "Localize: Old format");
   Ext = UpperExt(fileName);

@@ -16,7 +16,7 @@
 namespace vq {
 namespace {
 
-constexpr const char* kSource = "STANDART/MMSTREAM";
+constexpr const char* kMemStreamSource = "STANDART/MMSTREAM";
 constexpr std::int64_t kStep = 16384;
 
 std::int64_t RoundUp(std::int64_t n, std::int64_t step) { return CheckedAdd(n, step - 1) / step * step; }
@@ -95,7 +95,7 @@ void* TMemStream::Realloc(std::int64_t& n) {
     attached_ = false;
     return GlobalBlockData(handle_);
   }
-  if (n < 0) AssertFailed("TMemStream.Realloc: negative capacity", kSource, __LINE__);
+  if (n < 0) AssertFailed("TMemStream.Realloc: negative capacity", kMemStreamSource, __LINE__);
   if (n == 0) {
     GlobalBlockFree(std::exchange(handle_, nullptr));
     return nullptr;
@@ -175,7 +175,7 @@ constexpr const char* kFixedSizing = "Fixed stream does not allow sizing";
 tFixedMemStream::tFixedMemStream(void* buffer, std::int64_t size) { SetBuffer(buffer, size); }
 
 void tFixedMemStream::SetBuffer(void* buffer, std::int64_t size) {
-  if (size < 0) AssertFailed("tFixedMemStream: negative buffer size", kSource, __LINE__);
+  if (size < 0) AssertFailed("tFixedMemStream: negative buffer size", kMemStreamSource, __LINE__);
   SetPointer(buffer, size);
   bufferSize_ = size;
   position_ = 0;

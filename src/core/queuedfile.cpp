@@ -71,10 +71,36 @@ std::string TQueuedWriteFile::ErrorText() const {
 }
 
 int32_t TQueuedWriteFile::Write(const void* buffer, int32_t count) {
-  std::lock_guard writer(writerLock_);
   const char* data = static_cast<const char*>(buffer);
   const int32_t length = static_cast<int32_t>(ring_.size());
+  // The usual case: the whole line fits. One lock, and the thread is woken
+  // only when it is not already told about data.
+  if (!(flags_ & qwfSynchronous) && count > 0) {
+    bool wake = false;
+    {
+      std::lock_guard lock(queueLock_);
+      if (!partialLine_ && length - 1 - Used() >= count) {
+        const int32_t tail = std::min(count, length - writeIndex_);
+        std::memcpy(ring_.data() + writeIndex_, data, tail);
+        std::memcpy(ring_.data(), data + tail, count - tail);
+        writeIndex_ = (writeIndex_ + count) % length;
+        wake = !dataSignalled_;
+        dataSignalled_ = true;
+        if (!wake) return count;
+      }
+    }
+    if (wake) {
+      dataEvent_.notify_one();
+      return count;
+    }
+  }
+  std::lock_guard writer(writerLock_);
   int32_t done = 0;
+  // Cleared however the line ends (written, dropped or raised).
+  ScopeExit whole([this] {
+    std::lock_guard lock(queueLock_);
+    partialLine_ = false;
+  });
   do {
     bool full = false;
     {
@@ -91,6 +117,7 @@ int32_t TQueuedWriteFile::Write(const void* buffer, int32_t count) {
         writeIndex_ = (writeIndex_ + m) % length;
         done += m;
       }
+      partialLine_ = done < count;
     }
     if (flags_ & qwfSynchronous) {
       Flush();

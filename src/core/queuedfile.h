@@ -60,7 +60,10 @@ class TQueuedWriteFile {
   void Execute();
 
   mutable std::mutex queueLock_;  // ring indexes, events, error text
-  std::mutex writerLock_;         // one caller of Write at a time
+  std::mutex writerLock_;         // one caller of Write at a time on the slow way
+  // A line is in the ring only in part (its writer waits for space): others
+  // take the slow way behind it, so lines never mix.
+  bool partialLine_ = false;
   std::condition_variable dataEvent_;
   bool dataSignalled_ = false;  // automatic reset by the thread
   std::condition_variable spaceEvent_;

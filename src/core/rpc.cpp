@@ -62,7 +62,7 @@ TArrayOfConst DecodeValues(const TNetBytes& bytes, TClass expected) {
   return values;
 }
 
-std::string Cut(std::string s, std::size_t n) {
+std::string CutToLength(std::string s, std::size_t n) {
   if (s.size() > n) s.resize(n);
   return s;
 }
@@ -156,8 +156,8 @@ void RecordFailure(const std::string& server, const std::string& function, const
   std::string text = "Remote call " + function + " to " + server + " failed: " + innerMessage;
   TNewErrorInfo rec;
   rec.Code = kRPCCallFailedCode;
-  rec.MessageFormat = Cut(text, 255);
-  rec.FullMessage = Cut(text, 4096);
+  rec.MessageFormat = CutToLength(text, 255);
+  rec.FullMessage = CutToLength(text, 4096);
   rec.Level = 3;
   bool raise = false;
   TErrorKernel& k = ErrorKernel();
@@ -281,7 +281,7 @@ std::int32_t GetRPCErrorCode() {
 TNetBytes ReadParamObjMem() { return tLastRemoteArgs; }
 
 ERPCRunCdeclException::ERPCRunCdeclException(const std::string& serverName)
-    : ServerName(Cut(serverName, netframe::kMaxNameLength)) {
+    : ServerName(CutToLength(serverName, netframe::kMaxNameLength)) {
   InnerCode = GetRPCErrorCode();
   SetArgsData(ReadParamObjMem());
   const tVarRecsStorage* args = nullptr;
@@ -299,7 +299,7 @@ ERPCRunCdeclException::ERPCRunCdeclException(const std::string& serverName)
   }
   if (args) {
     std::string message = args->GetText(InnerCode);
-    if (!ServerName.empty()) message = Cut(ServerName + ": ", 33) + message;
+    if (!ServerName.empty()) message = CutToLength(ServerName + ": ", 33) + message;
     if (!args->ExcMessage.empty()) {
       message += args->ExcMessage;
       if (!message.ends_with(".")) message += ".";
@@ -381,7 +381,7 @@ namespace {
 void Register(const std::string& name, TServerProc proc, std::int32_t kind, std::int32_t word, std::int32_t value,
               std::int32_t flags, std::int32_t right, TClass argObjects) {
   TServerFunction fn;
-  fn.Name = Cut(name, TServerFunction::kMaxNameLength);
+  fn.Name = CutToLength(name, TServerFunction::kMaxNameLength);
   fn.Kind = kind;
   fn.AccessMask = word;
   fn.Option = value;

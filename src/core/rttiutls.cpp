@@ -10,7 +10,7 @@
 namespace vq {
 namespace {
 
-constexpr const char* kSource = "common.lib/rttiutls";
+constexpr const char* kRttiSource = "common.lib/rttiutls";
 
 uint32_t HexPiece(std::string_view text, size_t at, size_t digits) {
   uint32_t v = 0;
@@ -42,7 +42,7 @@ int GetPublishedPropList(TClass cls, TStrings& list) {
 
 void assignPublishedProps(TObject* source, TObject* target, const TStrings* names) {
   TClass common = (source && target) ? CommonPropClass(source, target) : nullptr;
-  if (common == nullptr) AssertFailed("rttiutls.assignPublishedProps: no common ancestor", kSource, __LINE__);
+  if (common == nullptr) AssertFailed("rttiutls.assignPublishedProps: no common ancestor", kRttiSource, __LINE__);
   for (const TPropInfo* prop : common->Properties()) {
     if (names != nullptr && names->IndexOf(prop->Name) < 0) continue;
     assignPublishedProperty(source, target, prop);
@@ -72,7 +72,7 @@ void assignPublishedProperty(TObject* source, TObject* target, const TPropInfo* 
     case tkDynArray:
       return;
     default:
-      AssertFailed("rttiutls.assignPublishedProperty: unsupported prop kind", kSource, __LINE__);
+      AssertFailed("rttiutls.assignPublishedProperty: unsupported prop kind", kRttiSource, __LINE__);
   }
 }
 

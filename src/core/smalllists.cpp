@@ -51,10 +51,10 @@ class TLockableStringsOwner final : public IStringsLockable {
 };
 
 // Ends an update bracket also when the body raises.
-class UpdateScope {
+class ListUpdateScope {
  public:
-  explicit UpdateScope(TStrings& list) : list_(list) { list_.BeginUpdate(); }
-  ~UpdateScope() { list_.EndUpdate(); }
+  explicit ListUpdateScope(TStrings& list) : list_(list) { list_.BeginUpdate(); }
+  ~ListUpdateScope() { list_.EndUpdate(); }
 
  private:
   TStrings& list_;
@@ -161,7 +161,7 @@ void mergeStrings(TStrings& first, const TStrings* second, int operation) {
   if (!second) return;
   if (operation != msIntersect && operation != msSymmetricDifference)
     AssertFailed("strLstUT.mergeStrings: usupported operation type", kStrLstUnit, __LINE__);
-  UpdateScope update(first);
+  ListUpdateScope update(first);
   if (operation == msIntersect) {
     for (int i = first.Count() - 1; i >= 0; --i)
       if (second->IndexOf(first.Get(i)) < 0) first.Delete(i);

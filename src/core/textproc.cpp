@@ -81,9 +81,9 @@ bool InFamily(char16_t c, char base) {
   if (r < 0) return false;
   return kVowels[r][0] == static_cast<char16_t>(base) || kVowels[r][0] == static_cast<char16_t>(base - 'a' + 'A');
 }
-char16_t Lower(char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; }
+char16_t LowerChar16(char16_t c) { return c >= 'A' && c <= 'Z' ? static_cast<char16_t>(c + 32) : c; }
 bool IsOneOf(char16_t c, const char* set) {
-  const char16_t l = Lower(c);
+  const char16_t l = LowerChar16(c);
   for (const char* p = set; *p; ++p)
     if (l == static_cast<char16_t>(*p)) return true;
   return false;
@@ -93,7 +93,7 @@ bool IsToneKey(char16_t c) { return IsOneOf(c, "fsrxjz"); }
 bool IsFinalConsonant(char16_t c) { return IsOneOf(c, "cghmnpt"); }
 
 int ToneOfKey(char16_t key) {
-  switch (Lower(key)) {
+  switch (LowerChar16(key)) {
     case 'f':
       return kGrave;
     case 's':

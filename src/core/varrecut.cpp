@@ -16,7 +16,7 @@ namespace {
 
 [[noreturn]] void NotImplemented() { throw EVarRecException("not implemented."); }
 
-bool IsStringKind(uint8_t k) {
+bool IsStringVarKind(uint8_t k) {
   return k == vtChar || k == vtString || k == vtPChar || k == vtAnsiString || k == vtVariant;
 }
 
@@ -147,7 +147,7 @@ std::u16string VarRecToWideStr(const TVarRec& v) {
 }
 
 std::string VarRecToBinStr(const TVarRec& v) {
-  if (!IsStringKind(v.VType)) throw tInterfacedException("illegal type for binary string");
+  if (!IsStringVarKind(v.VType)) throw tInterfacedException("illegal type for binary string");
   return VarRecToStr(v);
 }
 

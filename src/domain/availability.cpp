@@ -5,6 +5,7 @@
 #include "domain/periods.h"
 #include "domain/visualitems.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -86,13 +87,9 @@ namespace {
 template <class F>
 void EditEntry(TAvailabilityScheduleItemCommon* entry, F&& change) {
   entry->BeginEdit();
-  try {
-    change(entry);
-    entry->Post();
-  } catch (...) {
-    entry->Cancel();
-    throw;
-  }
+  ScopeFail cancel([entry] { entry->Cancel(); });
+  change(entry);
+  entry->Post();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/localize.h"
+#include "domain/parameters.h"
 #include "refs/domainhooks.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
@@ -177,7 +178,10 @@ void InitClassInfos() {
     TClassInfoItem* info = FindClassInfo(cls);
     text = info ? info->FUserPlName.Value() : cls->ClassName();
   });
+  // Names are made unique only while system parameter 81 is on, and only
+  // where the class info asks for it.
   NamesUniqueHook.Set([](int32_t refNo) {
+    if (!GetParamBool(kParamCheckItemNameUnique, false)) return false;
     TClassInfoItem* info = ObjectAs<TClassInfoItem>(
         CollectionByRefNo(kClassInfosRefNo) ? FindItemByRefNo(kClassInfosRefNo, refNo * 256, false) : nullptr);
     return info && info->FNamesUnique;

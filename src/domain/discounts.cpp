@@ -7,6 +7,7 @@
 #include "domain/accessors.h"
 #include "domain/cardreaders.h"
 #include "domain/currencies.h"
+#include "domain/domaindialogs.h"
 #include "domain/editstate.h"
 #include "domain/enumcaptions.h"
 #include "domain/filters.h"

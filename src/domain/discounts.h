@@ -59,9 +59,6 @@ inline constexpr int32_t kDiscountCompositionsRefNo = 67;
 inline constexpr int32_t kAnyDiscount = -1;
 inline constexpr int32_t kCompositionSlots = 7;
 
-// (text) shows an information box with the single button "&OK"; by default nothing is shown.
-inline Hook<void(const std::string&)> InformationBoxHook{[](const std::string&) {}};
-
 VQ_ENUM(TDiscountFlag, dfOnDish, dfOnSeat, dfCountPlacesSeparately, dfActCharges, dfManualEnterMode, dfReserved00,
         dfExcludeFromEarnings, dfPrintZeroValue, dfCombineWithAnyDisc, dfUnfiscalOperation, dfReserved10, dfOnOrder,
         dfProhibitHand, dfUseMaxAmount, dfUseMaxPercent, dfAllTaxesIncluded, dfIgnoreCardExpireDate, dfNeedMan,

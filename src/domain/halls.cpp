@@ -7,7 +7,7 @@
 
 #include "core/localize.h"
 #include "core/lzw.h"
-#include "domain/itemlookup.h"
+#include "domain/itemsof.h"
 #include "domain/parameters.h"
 #include "localdb/propconv.h"
 #include "refs/childreferent.h"
@@ -184,14 +184,16 @@ std::string TTableAttributesAssigns::GetFieldName(std::string_view propName) con
 VQ_BEGIN_CLASS(TTableAttributesAssigns)
 VQ_END_CLASS
 
-Tvq7Table::Tvq7Table() : FTableAttributes(new TTableAttributesAssigns) { FImage = TImageIndex(kNewTableImage); }
-Tvq7Table::Tvq7Table(int32_t ident)
-    : TCustomVisualNamedClassifierItem(ident), FTableAttributes(new TTableAttributesAssigns) {
+Tvq7Table::Tvq7Table() : FTableAttributes(std::make_unique<TTableAttributesAssigns>()) {
   FImage = TImageIndex(kNewTableImage);
 }
-Tvq7Table::~Tvq7Table() { delete FTableAttributes; }
+Tvq7Table::Tvq7Table(int32_t ident)
+    : TCustomVisualNamedClassifierItem(ident), FTableAttributes(std::make_unique<TTableAttributesAssigns>()) {
+  FImage = TImageIndex(kNewTableImage);
+}
+Tvq7Table::~Tvq7Table() = default;
 
-THallPlan* Tvq7Table::GetHallPlan() const { return ItemOf<THallPlan>(kHallPlansRefNo, FHall.Value()); }
+THallPlan* Tvq7Table::GetHallPlan() const { return RefItemOf<THallPlan>(kHallPlansRefNo, FHall.Value()); }
 
 int32_t Tvq7Table::GetRestaurantIdent() const {
   THallPlan* plan = GetHallPlan();
@@ -199,10 +201,10 @@ int32_t Tvq7Table::GetRestaurantIdent() const {
 }
 
 TServingPosition* Tvq7Table::GetServingPosition() const {
-  TServingPosition* position = ItemOf<TServingPosition>(kServingPositionsRefNo, FServingPosition.Value());
+  TServingPosition* position = RefItemOf<TServingPosition>(kServingPositionsRefNo, FServingPosition.Value());
   if (position == nullptr) {
     if (THallPlan* plan = GetHallPlan())
-      position = ItemOf<TServingPosition>(kServingPositionsRefNo, plan->FServingPosition.Value());
+      position = RefItemOf<TServingPosition>(kServingPositionsRefNo, plan->FServingPosition.Value());
   }
   return position && position->GetIdent() != 0 ? position : nullptr;
 }
@@ -253,7 +255,7 @@ void Tvq7Table::SetDeviceFlag(int32_t bit, bool value) {
 }
 
 void Tvq7Table::SetTableAttributes(TTableAttributesAssigns* value) {
-  if (value != FTableAttributes) FTableAttributes->Assign(value);
+  if (value != FTableAttributes.get()) FTableAttributes->Assign(value);
 }
 
 bool Tvq7Table::HasAttribute(int32_t attribute) const { return FTableAttributes->FindItem(attribute) != nullptr; }
@@ -263,7 +265,7 @@ void Tvq7Table::SetAttribute(int32_t attribute, bool value) {
   if (value)
     FTableAttributes->CreateItem(attribute);
   else
-    FreeIdent(FTableAttributes, attribute);
+    FreeIdent(FTableAttributes.get(), attribute);
 }
 
 bool Tvq7Table::IsActive(int32_t orderType) {
@@ -391,9 +393,9 @@ bool THallPlanItems::SameAs(const THallPlanItems& other) const {
 VQ_BEGIN_CLASS(THallPlanItems)
 VQ_END_CLASS
 
-THallPlan::THallPlan() : FItems(new THallPlanItems) {}
-THallPlan::THallPlan(int32_t ident) : TVisualNamedClassifierItem(ident), FItems(new THallPlanItems) {}
-THallPlan::~THallPlan() { delete FItems; }
+THallPlan::THallPlan() : FItems(std::make_unique<THallPlanItems>()) {}
+THallPlan::THallPlan(int32_t ident) : TVisualNamedClassifierItem(ident), FItems(std::make_unique<THallPlanItems>()) {}
+THallPlan::~THallPlan() = default;
 
 bool THallPlan::IsPictureBlob(std::string_view name) {
   return std::any_of(std::begin(kImageBlobs), std::end(kImageBlobs),
@@ -472,7 +474,7 @@ void THallPlan::SetLoadMode(THallPlanLoadMode value) {
 }
 
 void THallPlan::SetItems(THallPlanItems* value) {
-  if (value != FItems) FItems->Assign(value);
+  if (value != FItems.get()) FItems->Assign(value);
 }
 
 void THallPlan::SetServingPosition(TLinkToServingPosition value) {

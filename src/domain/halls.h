@@ -168,7 +168,7 @@ class Tvq7Table : public TCustomVisualNamedClassifierItem {
   void SetDeviceFlag(int32_t bit, bool value);
   bool GetAllowReservation() const { return !GetDeviceFlag(rdfNoReservationAllowed); }
   void SetAllowReservation(bool value) { SetDeviceFlag(rdfNoReservationAllowed, !value); }
-  TTableAttributesAssigns* GetTableAttributes() const { return FTableAttributes; }
+  TTableAttributesAssigns* GetTableAttributes() const { return FTableAttributes.get(); }
   void SetTableAttributes(TTableAttributesAssigns* value);
   // The table-attribute membership entry: whether the table has it, and adding or removing it.
   bool HasAttribute(int32_t attribute) const;
@@ -210,7 +210,7 @@ class Tvq7Table : public TCustomVisualNamedClassifierItem {
 
  private:
   bool IsNameFree(const std::string& name) const;
-  TTableAttributesAssigns* FTableAttributes;
+  std::unique_ptr<TTableAttributesAssigns> FTableAttributes;
 };
 
 class Tvq7Tables : public TReferentCollection {
@@ -292,7 +292,7 @@ class THallPlan : public TVisualNamedClassifierItem, public IPresetItem {
   void SetLoadMode(THallPlanLoadMode value);
   bool IsPictureReloadMarked() const { return reloadPicture_; }
 
-  THallPlanItems* GetItems() const { return FItems; }
+  THallPlanItems* GetItems() const { return FItems.get(); }
   void SetItems(THallPlanItems* value);
   void SetServingPosition(TLinkToServingPosition value);
   void SetRestaurant(TLinkToRestaurant value);
@@ -310,7 +310,7 @@ class THallPlan : public TVisualNamedClassifierItem, public IPresetItem {
   THallPlanLoadMode FLoadMode = lmRPCRequest;
 
  private:
-  THallPlanItems* FItems;
+  std::unique_ptr<THallPlanItems> FItems;
   std::shared_ptr<IHallPlanBitmap> picture_;
   bool reloadPicture_ = true;
 };

@@ -89,12 +89,12 @@ VQ_END_CLASS
 
 // --- layouts
 
-TKbdLayout::TKbdLayout() : FKeys(new TKbdKeysCollection) {}
-TKbdLayout::TKbdLayout(int32_t ident) : TNamedClassifierItem(ident), FKeys(new TKbdKeysCollection) {}
-TKbdLayout::~TKbdLayout() { delete FKeys; }
+TKbdLayout::TKbdLayout() : FKeys(std::make_unique<TKbdKeysCollection>()) {}
+TKbdLayout::TKbdLayout(int32_t ident) : TNamedClassifierItem(ident), FKeys(std::make_unique<TKbdKeysCollection>()) {}
+TKbdLayout::~TKbdLayout() = default;
 
 void TKbdLayout::SetKeys(TKbdKeysCollection* value) {
-  if (value != FKeys) FKeys->Assign(value);
+  if (value != FKeys.get()) FKeys->Assign(value);
 }
 
 void TKbdLayout::SetKBDType(TLinkToKbdType value) {
@@ -168,16 +168,17 @@ VQ_PROP(Status, &Self::FStatus, &Self::SetStatus);
 VQ_PROP(Parent, &Self::FParent, &Self::SetParent);
 VQ_END_CLASS
 
-TVQ7FunctionKey::TVQ7FunctionKey() : FSlctTypes(new TLongSet256) {}
-TVQ7FunctionKey::TVQ7FunctionKey(int32_t ident) : TVisualNamedClassifierItem(ident), FSlctTypes(new TLongSet256) {}
-TVQ7FunctionKey::~TVQ7FunctionKey() { delete FSlctTypes; }
+TVQ7FunctionKey::TVQ7FunctionKey() : FSlctTypes(std::make_unique<TLongSet256>()) {}
+TVQ7FunctionKey::TVQ7FunctionKey(int32_t ident)
+    : TVisualNamedClassifierItem(ident), FSlctTypes(std::make_unique<TLongSet256>()) {}
+TVQ7FunctionKey::~TVQ7FunctionKey() = default;
 
 void TVQ7FunctionKey::SetParent(TLinkToFunctionKeyGroup value) {
   SetParentPropValue(this, "Parent", FParent.Value(), value.Value());
 }
 
 void TVQ7FunctionKey::SetSlctTypes(TLongSet256* value) {
-  if (value != FSlctTypes) FSlctTypes->Assign(value);
+  if (value != FSlctTypes.get()) FSlctTypes->Assign(value);
 }
 
 void TVQ7FunctionKey::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/longset.h"
@@ -118,7 +119,7 @@ class TKbdLayout : public TNamedClassifierItem, public IPresetItem {
   static int32_t ParentRefNo() { return kKbdTypesRefNo; }
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
 
-  TKbdKeysCollection* GetKeys() const { return FKeys; }
+  TKbdKeysCollection* GetKeys() const { return FKeys.get(); }
   void SetKeys(TKbdKeysCollection* value);
   void SetKBDType(TLinkToKbdType value);
   bool GetLayoutFlag(int32_t bit) const { return GetFlagBit(FFlags.Bits(), bit); }
@@ -150,7 +151,7 @@ class TKbdLayout : public TNamedClassifierItem, public IPresetItem {
   TvqPresetMode FOvalisPreset = pmNone;
 
  private:
-  TKbdKeysCollection* FKeys;
+  std::unique_ptr<TKbdKeysCollection> FKeys;
 };
 
 class TKbdLayouts : public TReferentCollection {
@@ -182,7 +183,7 @@ class TVQ7FunctionKey : public TVisualNamedClassifierItem, public IPresetItem {
   int32_t GetParentRefNo() const override { return ParentRefNo(); }
 
   void SetParent(TLinkToFunctionKeyGroup value);
-  TLongSet256* GetSlctTypes() const { return FSlctTypes; }
+  TLongSet256* GetSlctTypes() const { return FSlctTypes.get(); }
   void SetSlctTypes(TLongSet256* value);
   bool GetFunctionFlag(int32_t bit) const { return GetFlagBit(FFlags.Bits(), bit); }
   void SetFunctionFlag(int32_t bit, bool value) {
@@ -209,7 +210,7 @@ class TVQ7FunctionKey : public TVisualNamedClassifierItem, public IPresetItem {
   bool FHideIfNoRights = false;
 
  private:
-  TLongSet256* FSlctTypes;
+  std::unique_ptr<TLongSet256> FSlctTypes;
 };
 
 class TVQ7FunctionKeys : public TReferentCollection {

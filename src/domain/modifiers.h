@@ -262,6 +262,8 @@ class TModiSchemeDetail : public TCustomNamedClassifierItem {
   bool GetUseDownLimit() const { return GetOption(msoDownLimited); }
   void SetUseDownLimit(bool v) { SetOption(msoDownLimited, v); }
   dynstr040 GetDetailName() { return dynstr040(GetCaption(false)); }
+  // Name reads the caption; the stored name is not used.
+  dynstr040 GetPublishedName() override { return GetDetailName(); }
 
   int32_t FModiScheme = 0;
   int32_t FModiGroup = 0;

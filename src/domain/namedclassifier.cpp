@@ -288,13 +288,9 @@ void TCustomNamedClassifierItem::AfterAddChild(TReferentItem* child, int32_t kin
     return;
   }
   named->BeginEdit();
-  try {
-    named->SetCode(code);
-    named->Post();
-  } catch (...) {
-    named->Cancel();
-    throw;
-  }
+  ScopeFail cancel([named] { named->Cancel(); });
+  named->SetCode(code);
+  named->Post();
 }
 
 TPasteScope::TPasteScope(TReferentCollection* collection) : collection_(collection) { ++PasteCounters()[collection]; }

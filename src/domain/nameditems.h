@@ -43,8 +43,10 @@ class TItemNames : public Base {
   // The inherited checks, then 533 for an empty Name.
   void Validate() override {
     Base::Validate();
-    RefuseEmptyName(this, FName);
+    RefuseEmptyName(this, GetPublishedName());
   }
+  // What the published Name reads: the stored name, unless a class shows another.
+  virtual dynstr040 GetPublishedName() { return FName; }
 
   dynstr040 FName;
   dynstr040 FAltName;

@@ -2,7 +2,7 @@
 
 #include "core/localize.h"
 #include "domain/filterusage.h"
-#include "domain/itemlookup.h"
+#include "domain/itemsof.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
 
@@ -69,7 +69,7 @@ VQ_END_CLASS
 
 // --- layouts
 
-TVQ7Document* TMaket::GetDocumentItem() const { return ItemOf<TVQ7Document>(kDocumentsRefNo, FDocument.Value()); }
+TVQ7Document* TMaket::GetDocumentItem() const { return RefItemOf<TVQ7Document>(kDocumentsRefNo, FDocument.Value()); }
 
 void TMaket::SetDocument(TLinkToDocument value) {
   SetParentPropValue(this, "Document", FDocument.Value(), value.Value());

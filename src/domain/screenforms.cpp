@@ -6,7 +6,7 @@
 #include "core/localize.h"
 #include "domain/domaindialogs.h"
 #include "domain/enumcaptions.h"
-#include "domain/itemlookup.h"
+#include "domain/itemsof.h"
 #include "domain/resolutions.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
@@ -74,7 +74,7 @@ VQ_END_CLASS
 
 // --- TVQ7FormDetail
 
-TVQ7Form* TVQ7FormDetail::GetFormClassItem() const { return ItemOf<TVQ7Form>(kFormsRefNo, FFormClass.Value()); }
+TVQ7Form* TVQ7FormDetail::GetFormClassItem() const { return RefItemOf<TVQ7Form>(kFormsRefNo, FFormClass.Value()); }
 
 TVQ7FormType TVQ7FormDetail::GetFormType() const {
   TVQ7Form* form = GetFormClassItem();
@@ -206,14 +206,14 @@ VQ_END_CLASS
 // --- scheme details
 
 TVQ7FormDetail* TFormSchemeDetail::GetFormDetail() {
-  if (detail_ == nullptr) detail_ = ItemOf<TVQ7FormDetail>(kFormDetailsRefNo, Ident);
+  if (detail_ == nullptr) detail_ = RefItemOf<TVQ7FormDetail>(kFormDetailsRefNo, Ident);
   return detail_;
 }
 
 void TFormSchemeDetail::SetFormTypeID(TLinkToFormItem value) {
   if (value == FFormTypeID) return;
   FFormTypeID = value;
-  if (TVQ7FormDetail* instance = ItemOf<TVQ7FormDetail>(kFormDetailsRefNo, Ident)) {
+  if (TVQ7FormDetail* instance = RefItemOf<TVQ7FormDetail>(kFormDetailsRefNo, Ident)) {
     FResolution = instance->FResolution;
     FTouchScreen = instance->FTouchScreen;
   } else {
@@ -240,12 +240,13 @@ VQ_END_CLASS
 
 // --- TFormScheme
 
-TFormScheme::TFormScheme() : FDetails(new TFormSchemeDetails) {}
-TFormScheme::TFormScheme(int32_t ident) : TNamedClassifierItem(ident), FDetails(new TFormSchemeDetails) {}
-TFormScheme::~TFormScheme() { delete FDetails; }
+TFormScheme::TFormScheme() : FDetails(std::make_unique<TFormSchemeDetails>()) {}
+TFormScheme::TFormScheme(int32_t ident)
+    : TNamedClassifierItem(ident), FDetails(std::make_unique<TFormSchemeDetails>()) {}
+TFormScheme::~TFormScheme() = default;
 
 void TFormScheme::SetDetails(TFormSchemeDetails* value) {
-  if (value != FDetails) FDetails->Assign(value);
+  if (value != FDetails.get()) FDetails->Assign(value);
 }
 
 void TFormScheme::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,7 @@ class TFormScheme : public TNamedClassifierItem, public IPresetItem {
   explicit TFormScheme(int32_t ident);
   ~TFormScheme() override;
 
-  TFormSchemeDetails* GetDetails() const { return FDetails; }
+  TFormSchemeDetails* GetDetails() const { return FDetails.get(); }
   void SetDetails(TFormSchemeDetails* value);
   void SetOvalisPreset(TvqPresetMode value);
   // Fills list (when given) with the captions of forms that no active
@@ -199,7 +200,7 @@ class TFormScheme : public TNamedClassifierItem, public IPresetItem {
   TFormLang FLangMode = flAuto;
 
  private:
-  TFormSchemeDetails* FDetails;
+  std::unique_ptr<TFormSchemeDetails> FDetails;
 };
 
 class TFormSchemes : public TClassifier {

@@ -11,7 +11,7 @@
 #include "domain/discounts.h"
 #include "domain/guests.h"
 #include "domain/itemedit.h"
-#include "domain/itemlookup.h"
+#include "domain/itemsof.h"
 #include "domain/keyboards.h"
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
@@ -110,7 +110,7 @@ void TSelectorGroup::SetFormHeight(int32_t value) {
 void TSelectorGroup::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 int32_t TSelectorGroup::GetSelectorType() const {
-  TSelectorHierarhy* node = ItemOf<TSelectorHierarhy>(kSelectorHierarhiesRefNo, FParent.Value());
+  TSelectorHierarhy* node = RefItemOf<TSelectorHierarhy>(kSelectorHierarhiesRefNo, FParent.Value());
   return node ? node->FSelectorType.Value() : 0;
 }
 
@@ -155,7 +155,7 @@ void TSelector::InitNew() {
 }
 
 TSelectorGroup* TSelector::GetGroup() const {
-  return ItemOf<TSelectorGroup>(kSelectorGroupsRefNo, FSelectorGroup.Value());
+  return RefItemOf<TSelectorGroup>(kSelectorGroupsRefNo, FSelectorGroup.Value());
 }
 
 int32_t TSelector::GetSelectorType() const {

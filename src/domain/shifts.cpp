@@ -8,6 +8,7 @@
 #include "domain/newitem.h"
 #include "domain/stations.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -109,16 +110,12 @@ void TGlobalShiftStats::MarkShiftStat(int32_t cashServer, int32_t shiftNo, TGlob
   }
   if (stat->FShiftStats.Contains(state) == on) return;
   stat->BeginEdit();
-  try {
-    if (on)
-      stat->FShiftStats.Include(state);
-    else
-      stat->FShiftStats.Exclude(state);
-    stat->Post();
-  } catch (...) {
-    stat->Cancel();
-    throw;
-  }
+  ScopeFail cancel([stat] { stat->Cancel(); });
+  if (on)
+    stat->FShiftStats.Include(state);
+  else
+    stat->FShiftStats.Exclude(state);
+  stat->Post();
 }
 
 VQ_BEGIN_CLASS(TGlobalShiftStats)

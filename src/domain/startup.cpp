@@ -1,5 +1,6 @@
 #include "domain/startup.h"
 
+#include "core/errors.h"
 #include "domain/access.h"
 #include "domain/aliases.h"
 #include "domain/availability.h"
@@ -7,6 +8,7 @@
 #include "domain/codes.h"
 #include "domain/codespaces.h"
 #include "domain/domainclasses.h"
+#include "domain/domaindialogs.h"
 #include "domain/domainenums.h"
 #include "domain/filtersinit.h"
 #include "domain/halls.h"
@@ -39,6 +41,14 @@ void InitDomainModel() {
   InitUsageFilter();
   // The collection-data cache always exists, as the stations' versions need it.
   InstallVQ7CollectionDatasCache();
+}
+
+void InstallUnattendedAnswers() {
+  ConfirmYesNoHook.Set([](const std::string& question) {
+    WriteToLog(0, "Answered No without a user: " + question);
+    return false;
+  });
+  InformationBoxHook.Set([](const std::string& text) { WriteToLog(0, "Notice: " + text); });
 }
 
 }  // namespace vq

@@ -9,7 +9,7 @@
 #include "domain/domaindialogs.h"
 #include "domain/enumcaptions.h"
 #include "domain/extbases.h"
-#include "domain/itemlookup.h"
+#include "domain/itemsof.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
 #include "domain/workmodules.h"
@@ -129,7 +129,9 @@ void TCashGroup::AssignProperty(TPersistent* source, const TPropInfo* prop) {
   inherited::AssignProperty(source, prop);
 }
 
-TVQ7Restaurant* TCashGroup::GetRestaurant() { return ItemOf<TVQ7Restaurant>(kRestaurantsRefNo, FRestaurant.Value()); }
+TVQ7Restaurant* TCashGroup::GetRestaurant() {
+  return RefItemOf<TVQ7Restaurant>(kRestaurantsRefNo, FRestaurant.Value());
+}
 
 TCashGroup* TCashGroup::GetParentCashGroup() const {
   if (!IsReserve()) return nullptr;
@@ -403,14 +405,14 @@ void TCashStation::RefreshDerived() {
   if (FSTType != sttPocket) return;
   const std::string mode = GetEnumCaption(TypeInfo_TSTType(), sttPocket);
   if (!HasModuleClass(kRemoteScreenClass)) ProcessErrorDescr(ePocketModuleMissing, {mode});
-  if (auto* resolution = ItemOf<TDisplayResolution>(kResolutionsRefNo, FResolution.Value()))
+  if (auto* resolution = RefItemOf<TDisplayResolution>(kResolutionsRefNo, FResolution.Value()))
     if (resolution->FWidth >= 800 || resolution->FHeight >= 800)
       ProcessErrorDescr(ePocketResolution, {resolution->FName.Value(), mode});
 }
 
 bool TCashStation::IsLive() const { return IsLiveItem(this); }
 
-TCashGroup* TCashStation::GetCashGroup() const { return ItemOf<TCashGroup>(kCashGroupsRefNo, FCashGroup.Value()); }
+TCashGroup* TCashStation::GetCashGroup() const { return RefItemOf<TCashGroup>(kCashGroupsRefNo, FCashGroup.Value()); }
 
 void TCashStation::SetNetName(const std::string& value) {
   const std::string name = NormalizeNetName(value, false);
@@ -530,7 +532,7 @@ void StartCashStationUnit() {
     return d ? std::optional(TWorkModuleInfo{d->FDispName, d->FFlags, d->FAClass}) : std::nullopt;
   });
   StationModulesHook.Set([](int32_t ident, std::vector<TStationModule>& out) {
-    auto* station = ItemOf<TCashStation>(kStationsRefNo, ident);
+    auto* station = RefItemOf<TCashStation>(kStationsRefNo, ident);
     if (station == nullptr) return false;
     out.clear();
     TCashConfList& list = *station->ConfigList;

@@ -14,6 +14,7 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -235,14 +236,10 @@ bool SwitchSyncFlag(TSyncModeDataItem* flag, bool allow) {
     auto* group = ObjectAs<TCashGroup>(static_cast<TObject*>(owner->GetTarget()));
     if (!group) return false;
     group->BeginEdit();
-    try {
-      // The group's own setter, so the paired flag follows.
-      group->SetSyncFlag(flag->FlagIndex, allow);
-      group->Post();
-    } catch (...) {
-      group->Cancel();
-      throw;
-    }
+    ScopeFail cancel([group] { group->Cancel(); });
+    // The group's own setter, so the paired flag follows.
+    group->SetSyncFlag(flag->FlagIndex, allow);
+    group->Post();
     return true;
   }
   TSyncMenuDataItem* scope = owner->Owner;

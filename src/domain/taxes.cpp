@@ -182,12 +182,8 @@ void TVQ7Tax::SetPriority(int32_t value) {
   FPriority = value;
   if (!IsLiveItem(this)) return;
   if (auto* taxes = ObjectAs<TVQ7Taxes>(Collection); taxes && taxes->CreatingItem()) return;
-  try {
-    CheckOperatingOrder();
-  } catch (...) {
-    FPriority = old;
-    throw;
-  }
+  ScopeFail restore([this, old] { FPriority = old; });
+  CheckOperatingOrder();
 }
 
 void TVQ7Tax::Validate() {

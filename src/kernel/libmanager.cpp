@@ -18,7 +18,7 @@ std::string Upper(std::string_view s) {
   return r;
 }
 
-struct Registry {
+struct LibRegistry {
   std::mutex m;
   std::map<std::string, TServerFunction> functions;  // by upper-case name
   std::map<int32_t, std::optional<std::string>> rights;
@@ -26,8 +26,8 @@ struct Registry {
   std::multiset<void*> loaded;
 };
 
-Registry& R() {
-  static Registry registry;
+LibRegistry& R() {
+  static LibRegistry registry;
   return registry;
 }
 

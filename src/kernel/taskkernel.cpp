@@ -17,6 +17,7 @@
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/task0notify.h"
+#include "kernel/taskprobe.h"
 
 namespace vq {
 
@@ -119,7 +120,10 @@ bool KernelWait(std::unique_lock<std::mutex>& lock, TaskRec* t, int32_t timeOut,
     AcquireBaton(k, lock, t);
   }
   DeliverTermination(t);
-  return result && ready();
+  // A signal that came while the task waited for the baton after its time-out
+  // is there to take: the wait reports it, so the sender's work is not lost.
+  (void)result;
+  return ready();
 }
 
 bool WaitForKind(int32_t kind, TTaskSignal& signal, int32_t timeOut, bool ignoreOther, bool anyKind) {
@@ -509,6 +513,12 @@ void SetTask0SignalNotify(std::function<void()> notify) {
 bool IsInTrustedThread() {
   TaskRec* self = tCurrent.get();
   return self && K().owner.load(std::memory_order_acquire) == self;
+}
+
+int TasksWaitingForBaton() {
+  Kernel& k = K();
+  std::lock_guard<std::mutex> lock(k.m);
+  return static_cast<int>(k.batonQueue.size());
 }
 
 void PrintAllStacks() {

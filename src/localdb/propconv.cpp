@@ -23,28 +23,28 @@ VQ_END_CLASS
 
 namespace {
 
-struct Registry {
+struct PropConvRegistry {
   std::mutex lock;
   std::vector<IPtr<IObjectSaveLoadIntf>> handlers;
   std::map<const TTypeInfo*, std::vector<std::pair<std::string, std::int64_t>>> idents;
 };
 
-Registry& Reg() {
-  static Registry r;
+PropConvRegistry& PropConvReg() {
+  static PropConvRegistry r;
   return r;
 }
 
 IPtr<IObjectSaveLoadIntf> FindHandler(TClass cls) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  for (const auto& h : Reg().handlers)
+  std::lock_guard<std::mutex> g(PropConvReg().lock);
+  for (const auto& h : PropConvReg().handlers)
     if (h->Supports(cls)) return h;
   return nullptr;
 }
 
 bool IdentToInt(const TTypeInfo* type, const std::string& text, std::int64_t& value) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  auto it = Reg().idents.find(type);
-  if (it == Reg().idents.end()) return false;
+  std::lock_guard<std::mutex> g(PropConvReg().lock);
+  auto it = PropConvReg().idents.find(type);
+  if (it == PropConvReg().idents.end()) return false;
   for (const auto& [name, v] : it->second)
     if (SameText(name, text)) {
       value = v;
@@ -54,9 +54,9 @@ bool IdentToInt(const TTypeInfo* type, const std::string& text, std::int64_t& va
 }
 
 bool IntToIdent(const TTypeInfo* type, std::int64_t value, std::string& text) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  auto it = Reg().idents.find(type);
-  if (it == Reg().idents.end()) return false;
+  std::lock_guard<std::mutex> g(PropConvReg().lock);
+  auto it = PropConvReg().idents.find(type);
+  if (it == PropConvReg().idents.end()) return false;
   for (const auto& [name, v] : it->second)
     if (v == value) {
       text = name;
@@ -86,7 +86,7 @@ double ParseFloat(const std::string& text) {
   return v;
 }
 
-std::string FloatText(double v) {
+std::string FloatPropText(double v) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, res.ptr);
@@ -226,7 +226,7 @@ std::string TPropConv::ToString(const TObject* instance, const TPropInfo* prop) 
     case tkEnumeration:
       return GetEnumName(prop->PropType, GetOrdProp(instance, prop));
     case tkFloat:
-      return FloatText(GetFloatProp(instance, prop));
+      return FloatPropText(GetFloatProp(instance, prop));
     case tkString:
     case tkLString:
     case tkWString:
@@ -251,13 +251,13 @@ std::string TPropConv::ToString(const TObject* instance, const TPropInfo* prop) 
 }
 
 void TPropConv::RegisterHandler(IPtr<IObjectSaveLoadIntf> handler) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  Reg().handlers.push_back(std::move(handler));
+  std::lock_guard<std::mutex> g(PropConvReg().lock);
+  PropConvReg().handlers.push_back(std::move(handler));
 }
 
 void TPropConv::UnregisterHandler(const IPtr<IObjectSaveLoadIntf>& handler) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  auto& list = Reg().handlers;
+  std::lock_guard<std::mutex> g(PropConvReg().lock);
+  auto& list = PropConvReg().handlers;
   for (auto it = list.begin(); it != list.end(); ++it)
     if (*it == handler) {
       list.erase(it);
@@ -304,8 +304,8 @@ void TPropConv::RegisterStandardHandlers() {
 }
 
 void TPropConv::RegisterIntegerIdents(const TTypeInfo* type, std::vector<std::pair<std::string, std::int64_t>> idents) {
-  std::lock_guard<std::mutex> g(Reg().lock);
-  Reg().idents[type] = std::move(idents);
+  std::lock_guard<std::mutex> g(PropConvReg().lock);
+  PropConvReg().idents[type] = std::move(idents);
 }
 
 }  // namespace vq

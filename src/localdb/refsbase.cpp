@@ -6,27 +6,27 @@ namespace vq {
 
 namespace {
 
-struct State {
+struct RefsBaseState {
   std::mutex lock;
   TVQDBIntfClass driver = nullptr;
   IPtr<IItemSaveLoadIntf> saveLoad;
 };
 
-State& St() {
-  static State s;
+RefsBaseState& RefsBaseSt() {
+  static RefsBaseState s;
   return s;
 }
 
 }  // namespace
 
 TVQDBIntfClass TRefsBaseIntf::GetDBIntfClass() {
-  std::lock_guard<std::mutex> g(St().lock);
-  return St().driver;
+  std::lock_guard<std::mutex> g(RefsBaseSt().lock);
+  return RefsBaseSt().driver;
 }
 
 void TRefsBaseIntf::SetDBIntfClass(TVQDBIntfClass driver) {
-  std::lock_guard<std::mutex> g(St().lock);
-  St().driver = driver;
+  std::lock_guard<std::mutex> g(RefsBaseSt().lock);
+  RefsBaseSt().driver = driver;
 }
 
 bool TRefsBaseIntf::IsDriverKind(TVQDBIntfClass cls) {
@@ -37,22 +37,22 @@ bool TRefsBaseIntf::IsDriverKind(TVQDBIntfClass cls) {
 void TRefsBaseIntf::CreateItemSaveLoad(IDBItemFilterPtr itemFilter) {
   TVQDBIntfClass driver = GetDBIntfClass();
   IPtr<IItemSaveLoadIntf> made(new TItemSaveLoadIntf(driver, true, std::move(itemFilter), GetAlias()));
-  std::lock_guard<std::mutex> g(St().lock);
-  St().saveLoad = std::move(made);
+  std::lock_guard<std::mutex> g(RefsBaseSt().lock);
+  RefsBaseSt().saveLoad = std::move(made);
 }
 
 IPtr<IItemSaveLoadIntf> TRefsBaseIntf::ItemSaveLoad() {
-  std::lock_guard<std::mutex> g(St().lock);
-  return St().saveLoad;
+  std::lock_guard<std::mutex> g(RefsBaseSt().lock);
+  return RefsBaseSt().saveLoad;
 }
 
 bool TRefsBaseIntf::HasItemSaveLoad() { return static_cast<bool>(ItemSaveLoad()); }
 
 void TRefsBaseIntf::Reset() {
   IPtr<IItemSaveLoadIntf> old;
-  std::lock_guard<std::mutex> g(St().lock);
-  old = std::move(St().saveLoad);
-  St().driver = nullptr;
+  std::lock_guard<std::mutex> g(RefsBaseSt().lock);
+  old = std::move(RefsBaseSt().saveLoad);
+  RefsBaseSt().driver = nullptr;
 }
 
 }  // namespace vq

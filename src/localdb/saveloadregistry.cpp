@@ -8,32 +8,32 @@ namespace vq {
 
 namespace {
 
-struct Registry {
+struct SaveLoadRegistry {
   std::mutex lock;
   std::map<std::string, IPtr<IInterface>, std::less<>> entries;
 };
 
-Registry& Reg() {
-  static Registry r;
+SaveLoadRegistry& SaveLoadReg() {
+  static SaveLoadRegistry r;
   return r;
 }
 
 }  // namespace
 
 void RegisterSaveLoadIntf(std::string_view collectionName, IPtr<IInterface> intf) {
-  std::lock_guard<std::mutex> g(Reg().lock);
+  std::lock_guard<std::mutex> g(SaveLoadReg().lock);
   if (intf)
-    Reg().entries[std::string(collectionName)] = std::move(intf);
+    SaveLoadReg().entries[std::string(collectionName)] = std::move(intf);
   else
-    Reg().entries.erase(std::string(collectionName));
+    SaveLoadReg().entries.erase(std::string(collectionName));
 }
 
 bool FindSaveLoadIntf(std::string_view collectionName, IPtr<IItemSaveLoadIntf>& intf) {
   IPtr<IInterface> found;
   {
-    std::lock_guard<std::mutex> g(Reg().lock);
-    auto it = Reg().entries.find(collectionName);
-    if (it == Reg().entries.end()) return false;
+    std::lock_guard<std::mutex> g(SaveLoadReg().lock);
+    auto it = SaveLoadReg().entries.find(collectionName);
+    if (it == SaveLoadReg().entries.end()) return false;
     found = it->second;
   }
   return Supports(found.Get(), intf);

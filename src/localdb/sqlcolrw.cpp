@@ -47,7 +47,7 @@ Slots& StoreSlots() {
   return s;
 }
 
-const char* ExceptionClass(const std::exception& e) {
+const char* ExceptionClassName(const std::exception& e) {
   if (auto* ex = dynamic_cast<const Exception*>(&e)) return ex->ClassName();
   return "Exception";
 }
@@ -102,7 +102,7 @@ void SetPropFromField(TObject* object, const TPropInfo* prop, const TField& fiel
 
 [[noreturn]] void RaisePropLoad(const TObject* object, const TPropInfo* prop, const std::exception& e) {
   throw Exception(Format("Load property exception (typeName: %s, propName: %s): %s (%s)",
-                         {object->ClassName(), prop->Name, std::string(e.what()), ExceptionClass(e)}));
+                         {object->ClassName(), prop->Name, std::string(e.what()), ExceptionClassName(e)}));
 }
 
 void SetPropsFromRow(TObject* object, IRefsChangeLogger* logger, const TSQLColumnMap& map, TDataSet& data) {
@@ -308,7 +308,7 @@ class RowLoader final : public IdbRowSink {
     return !(rows_++ % 100 == 0 && TaskSwitchDue());
   }
 
-  // The rows of a row store from first on, yielding as the Part's loader does.
+  // The rows of a row store from first on, yielding every 100 rows when a task switch is due.
   void LoadStored(const IVarRecStorage& rows, int first) {
     for (int r = first; r < rows.Count(); ++r) {
       Load(StorageRow(rows, r));
@@ -513,7 +513,7 @@ bool TSQLCollectionRW::loadCollection(const TdbLink& link, TReferentCollection* 
     collection->DataVersion = saved + 1;
     ReconcileDataVersion(collection);
   } catch (const std::exception& e) {
-    ProcessErrorDescr(eLoadTrace, {std::string(ExceptionClass(e)), std::string(e.what())});
+    ProcessErrorDescr(eLoadTrace, {std::string(ExceptionClassName(e)), std::string(e.what())});
     collection->DataVersion = saved;
     throw;
   }

@@ -67,7 +67,7 @@ void ToStrings(const Lines& lines, TStrings& out) {
   for (const auto& l : lines) out.Add(l);
 }
 
-std::string Join(const Lines& parts, const char* sep) {
+std::string JoinLines(const Lines& parts, const char* sep) {
   std::string out;
   for (size_t i = 0; i < parts.size(); ++i) {
     if (i) out += sep;
@@ -204,10 +204,10 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
       assigns.push_back(names.back() + " = " + values.back());
     }
     TSQLStatementMap prepared;
-    prepared.Select = ReplaceAll(entry.common.Select, "<FIELDSNAMES>", Join(names, ", "));
-    prepared.Update = ReplaceAll(entry.common.Update, "<UPDATEDATAS>", Join(assigns, ", "));
-    prepared.Insert = ReplaceAll(ReplaceAll(entry.common.Insert, "<FIELDSNAMES>", Join(names, ", ")), "<FIELDSDATAS>",
-                                 Join(values, ", "));
+    prepared.Select = ReplaceAll(entry.common.Select, "<FIELDSNAMES>", JoinLines(names, ", "));
+    prepared.Update = ReplaceAll(entry.common.Update, "<UPDATEDATAS>", JoinLines(assigns, ", "));
+    prepared.Insert = ReplaceAll(ReplaceAll(entry.common.Insert, "<FIELDSNAMES>", JoinLines(names, ", ")),
+                                 "<FIELDSDATAS>", JoinLines(values, ", "));
     prepared.Delete = entry.common.Delete;
     entry.prepared = std::move(prepared);
     entry.hasPrepared = true;
@@ -261,7 +261,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
       assigns.push_back(QuoteSQLName(c) + " = :" + c);
     }
     if (!e || !e->hasCommon) throw ESQLRWException(missing);
-    ToStrings(ReplaceAll(e->common.Update, "<UPDATEDATAS>", Join(assigns, ",")), out);
+    ToStrings(ReplaceAll(e->common.Update, "<UPDATEDATAS>", JoinLines(assigns, ",")), out);
   }
 
   void getSelectQueryText(TClass cls, const std::vector<std::string>* columns, TStrings& out, bool includeDeleted,
@@ -273,7 +273,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     Lines statement;
     if (columns) {
       if (!e || !e->hasCommon) throw ESQLRWException(missing);
-      statement = ReplaceAll(e->common.Select, "<FIELDSNAMES>", Join(ColumnNamePart(*columns), ","));
+      statement = ReplaceAll(e->common.Select, "<FIELDSNAMES>", JoinLines(ColumnNamePart(*columns), ","));
     } else {
       if (!e || !e->hasPrepared) throw ESQLRWException(missing);
       statement = e->prepared.Select;
@@ -335,7 +335,7 @@ class TdbSQLRWQueries : public IdbSQLRWQueries {
     }
     if (!includeDeleted) conds.push_back(kNotDeleted);
     if (conds.empty()) conds.push_back("0 = 0");
-    return Join(conds, " AND ");
+    return JoinLines(conds, " AND ");
   }
 
   static bool HasColumn(const TFieldDefs& columns, std::string_view name) {

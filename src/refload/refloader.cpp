@@ -373,8 +373,7 @@ void AskCanLoad(TReferentCollection* c) {
   TArrayOfConst results;
   try {
     if (c->GetRefID() != 0)
-      RPCExecChecked(RefServerName, kRefCanLoadCollection, {TVarRec(int32_t(c->GetRefID()))}, results,
-                     kCanLoadTimeout);
+      RPCExecChecked(RefServerName, kRefCanLoadCollection, {TVarRec(int32_t(c->GetRefID()))}, results, kCanLoadTimeout);
     else
       RPCExecChecked(RefServerName, kRefCanLoadCollectionStrName, {TVarRec(c->GetNameText())}, results,
                      kCanLoadTimeout);

@@ -1,9 +1,12 @@
 #include "refload/startup.h"
 
+#include "domain/domaindialogs.h"
+#include "domain/startup.h"
 #include "localdb/sqlcollprp.h"
 #include "refload/pollevents.h"
 #include "refload/propgroups.h"
 #include "refload/sqlcustprp.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -14,6 +17,13 @@ void InitReferenceLoader() {
   InstallSQLCollectionPropsStore();
   InstallSQLCustomPropsStore();
   RegisterPropGroupsEnumerator();
+}
+
+void StartUnattendedProgram(std::string_view program) {
+  InitDomainModel();
+  InitReferenceLoader();
+  InstallUnattendedAnswers();
+  CheckRequiredHooks(program);
 }
 
 }  // namespace vq

@@ -2,11 +2,19 @@
 // program's own start-up routine (after InitDomainModel), before the login.
 #pragma once
 
+#include <string_view>
+
 namespace vq {
 
 // Installs the catch-up polling of change events in the reference model's
 // polling hook, the SQL stores of collection-valued and custom properties,
 // and the grouped-properties enumerator of reference items. Idempotent.
 void InitReferenceLoader();
+
+// The whole start-up routine of a program without a user (the reference
+// server, a test station): the domain model, the loader and the unattended
+// answers. Then every required hook linked into the program must be set:
+// else raises an Exception naming the program and the hooks that are not.
+void StartUnattendedProgram(std::string_view program);
 
 }  // namespace vq

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "kernel/clock.h"
 #include "refs/itemblobs.h"
 #include "refs/itemsaveload.h"
@@ -12,6 +13,7 @@
 #include "refs/referrors.h"
 #include "refs/servertransactions.h"
 #include "refs/synchronizer.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -176,12 +178,18 @@ void TReferentCollection::ForceCollectionWrite(int mode) {
     Provider->ForceCollectionWrite(mode != 0);
     return;
   }
-  if (mode != smDBSync) AssertFailed("No data provider for ForceCollectionWrite", "STANDART/referent", 9206);
+  // Without a provider only a collection kept by the database synchronisation has nothing to write.
+  if (SyncMode != smDBSync) AssertFailed("No data provider for ForceCollectionWrite", "STANDART/referent", 9206);
 }
 
 bool TReferentCollection::TryStartTransaction(int32_t timeOut, bool report, bool allowNested) {
-  // TODO(#15): inside the reference server, the server transactions' lock
-  // for the duration of the call (false when it times out).
+  // Inside the reference server a local transaction does not start while a
+  // server transaction commits: its lock is held for the call.
+  TRefServerTransactions* transactions = ServerTransactionsIfAny();
+  if (transactions && !EnterTaskCriticalSection(transactions->Lock, timeOut, false, false)) return false;
+  ScopeExit leave([&] {
+    if (transactions) LeaveTaskCriticalSection(transactions->Lock);
+  });
   if (auto intf = GetItemSaveLoadIntf(this)) return intf->TryStartTransaction(timeOut, report, allowNested);
   return true;
 }

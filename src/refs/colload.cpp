@@ -20,6 +20,7 @@
 #include "refs/synchronizer.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -386,14 +387,9 @@ void TReferentCollection::InternalLoadFromProvider(bool wasLoaded) {
       } else {
         if (item != nullptr) {
           item->SetFlag(TReferentItem::rfLoading, true);
-          try {
-            item->SetGUIDString(kEmptyGUID);
-            Provider->LoadItemFromRecord(item);
-          } catch (...) {
-            item->SetFlag(TReferentItem::rfLoading, false);
-            throw;
-          }
-          item->SetFlag(TReferentItem::rfLoading, false);
+          ScopeExit loading([item] { item->SetFlag(TReferentItem::rfLoading, false); });
+          item->SetGUIDString(kEmptyGUID);
+          Provider->LoadItemFromRecord(item);
         }
         more = Provider->Next();
       }
@@ -433,22 +429,16 @@ void TReferentCollection::LoadFromStream(TStream& stream, bool intoProvider) {
       EnsureProviderOpen();
       const bool bulk = ProviderBulkWrite;
       if (bulk) Provider->BeginUpdate();
-      try {
-        ReadObjectFromNetStream(*this, nullptr, stream);
-      } catch (...) {
+      ScopeExit endUpdate([&] {
         if (bulk) Provider->EndUpdate();
-        throw;
-      }
-      if (bulk) Provider->EndUpdate();
+      });
+      ReadObjectFromNetStream(*this, nullptr, stream);
     } else if (auto intf = GetItemSaveLoadIntf(this)) {
       intf->BegLoading(0);
-      try {
-        ReadObjectFromNetStream(*this, nullptr, stream);
-      } catch (...) {
-        intf->EndLoading(0, 1);
-        throw;
-      }
-      intf->EndLoading(0, 0);
+      bool read = false;
+      ScopeExit endLoading([&] { intf->EndLoading(0, read ? 0 : 1); });
+      ReadObjectFromNetStream(*this, nullptr, stream);
+      read = true;
     } else {
       ReadObjectFromNetStream(*this, nullptr, stream);
     }
@@ -501,7 +491,9 @@ void TReferentCollection::ItemRead(TIdentItem* identItem, bool isNew, bool chang
     item->EndEdit(!LoadingFromProvider || SyncMode == smDBSync);
   else
     item->SetFlag(TReferentItem::rfStale, false);
-  SafeIdle(false, "ItemLoaded " + GetDebugName());
+  // The reason is only built when SafeIdle would use it: items are read one
+  // after another on hot paths (a server commit reads every written item).
+  if (IsTrustedThread() && TaskSwitchDue()) SafeIdle(false, "ItemLoaded " + GetDebugName());
 }
 
 void TReferentCollection::ItemReadError(TIdentItem* identItem, bool, bool& reraise) {

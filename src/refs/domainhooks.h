@@ -1,8 +1,8 @@
 // Hooks through which the restaurant domain model takes part in the reference
 // model: GUIDs for new items, class captions, referring links, rights and
-// edit checks, unique names, station display names. Until the domain model's
-// start-up routine sets them, each gives "no answer" (its default below) and
-// callers take their documented fallback.
+// edit checks, unique names, station display names. The domain model's
+// start-up routine sets them; a program without the domain model gets the
+// defaults below, which give no answer, and callers take their fallback.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +39,7 @@ inline Hook<int(int32_t, int32_t, int32_t)> ReferringValueHook{[](int32_t, int32
 // (restricted item, its edit right number): after every load and edit check; default nothing.
 inline Hook<void(TReferentItem*, int32_t)> RestrictionHook{[](TReferentItem*, int32_t) {}};
 // (collection, right number): raises when the logged-in user lacks the
-// right. By default nothing is checked: the domain model's rights are not there yet.
+// right. By default nothing is checked.
 inline Hook<void(TReferentCollection*, int32_t)> RightsCheckHook{[](TReferentCollection*, int32_t) {}};
 // (edit operation, item): the domain's item-specific edit checks; default none.
 inline Hook<void(int32_t, TReferentItem*)> EditCheckHook{[](int32_t, TReferentItem*) {}};

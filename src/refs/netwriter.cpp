@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
@@ -209,7 +211,15 @@ TNetWriter::TNetWriter(std::string& out, std::string_view mask) : outString_(&ou
   data_.Restart();
 }
 
+namespace {
+// Set just before WriteObjectToNetStream makes its plain one-stream writer
+// with the whole mask, which then shares its root entries like those of
+// ObjectToNetString.
+thread_local bool tShareNextWriter = false;
+}  // namespace
+
 void TNetWriter::Init(std::string_view mask) {
+  sharedEntries_ = std::exchange(tShareNextWriter, false);
   filter_ = std::make_shared<TTransferNetWriterFilterClass>();
   WriteAll = true;
   AppendStructure = true;
@@ -462,9 +472,24 @@ const TNetWriter::TTypeFacts& TNetWriter::FactsOf(const TTypeInfo* type) {
 
 // ---- properties ----
 
+TNetWriter::TClassEntry& TNetWriter::SharedEntryOf(TClass cls) {
+  thread_local std::unordered_map<TClass, TClassEntry> entries;
+  auto it = entries.find(cls);
+  if (it == entries.end()) {
+    TClassEntry entry;
+    entry.props = BuildPropList(cls);
+    entry.persistent = cls->InheritsFrom(TPersistent::StaticClass());
+    it = entries.emplace(cls, std::move(entry)).first;
+  }
+  return it->second;
+}
+
 void TNetWriter::WriteProperties(TObject* obj) {
   // By reference: entries stay in place until the root object is written.
-  TClassEntry& entry = EntryOf(obj->ClassType());
+  // A shared plan is only used while the structure is appended to, where
+  // it keeps no state of the writer's.
+  TClassEntry& entry = sharedEntries_ && mask_ == rootMask_.get() && AppendStructure ? SharedEntryOf(obj->ClassType())
+                                                                                     : EntryOf(obj->ClassType());
   if (PlanApplies()) {
     if (!entry.plan) entry.plan = BuildPlan(entry);
     WritePlanned(obj, *entry.plan);
@@ -1277,6 +1302,7 @@ void WriteObjectToNetStream(TObject* obj, TStream* strucStream, TStream& dataStr
     w.WriteObject(obj);
     w.Finish();
   } else {
+    tShareNextWriter = mask == "*";
     TNetWriter w(dataStream, mask);
     w.WriteObject(obj);
     w.Finish();
@@ -1310,6 +1336,7 @@ std::string ObjectToNetString(TObject* obj) {
 
 void ObjectToNetString(TObject* obj, std::string& out) {
   TNetWriter w(out, "*");
+  w.sharedEntries_ = true;
   w.WriteObject(obj);
   w.Finish();
 }

@@ -87,6 +87,7 @@ using TPropListBuilder = std::function<std::vector<const TPropInfo*>(TClass cls)
 
 class TNetWriter : public TWriter {
   VQ_OBJECT(TNetWriter, TWriter)
+  friend void ObjectToNetString(TObject* obj, std::string& out);
 
  public:
   // Structured writer, single-stream form: StrucSize, structure and data are
@@ -225,6 +226,9 @@ class TNetWriter : public TWriter {
     std::shared_ptr<const TWritePlan> plan;
   };
   TClassEntry& EntryOf(TClass cls);
+  // The root object's entry from the thread's cache of the one-object
+  // writers, which all use the whole mask: kept from one write to the next.
+  TClassEntry& SharedEntryOf(TClass cls);
   std::shared_ptr<const TWritePlan> BuildPlan(const TClassEntry& entry);
   // Whether items go by the plan now: structured, every value written, no prefix.
   bool PlanApplies() const {
@@ -282,6 +286,9 @@ class TNetWriter : public TWriter {
   const TTypeFacts* lastFacts_ = nullptr;
   std::map<const TTypeInfo*, TTypeFacts> typeFacts_;
   bool twoStreams_ = false;
+  // Set for the writers of ObjectToNetString (mask "*", no property list
+  // builder, no filter of their own): their root entries are shared.
+  bool sharedEntries_ = false;
   bool finished_ = false;
   bool wroteObject_ = false;
   std::string struc_;

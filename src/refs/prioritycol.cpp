@@ -8,6 +8,7 @@
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -413,11 +414,10 @@ void TCustomPriorityCollection::ExecuteMoveProc(const std::string& sourceStation
     RaiseRefError(eDifferentGroups, {item->GetItemName(), target->GetItemName()});
   const uint8_t origin = SameText(sourceStation, StationName) ? 0 : 1;
   NotifyBefore(itemIdent, item, targetIdent, target, origin, nPriorityOrderChanged);
-  try {
+  {
+    // A failed move tells the listeners with origin 3.
+    ScopeFail failed([&] { NotifyAfter(itemIdent, item, targetIdent, target, 3, nPriorityOrderChanged); });
     MoveBeforeItem(item, target, local);
-  } catch (...) {
-    NotifyAfter(itemIdent, item, targetIdent, target, 3, nPriorityOrderChanged);
-    throw;
   }
   NotifyAfter(itemIdent, item, targetIdent, target, origin, nPriorityOrderChanged);
 }
@@ -455,25 +455,20 @@ std::string TCustomPriorityCollection::GetMoveRollbackInfo(TReferentItem* item) 
 // --- overrides
 
 TIdentItem* TCustomPriorityCollection::CreateItem(int32_t ident) {
-  creating_ = true;
   TIdentItem* created = nullptr;
-  try {
+  {
+    creating_ = true;
+    ScopeExit notCreating([this] { creating_ = false; });
     created = TClassifier::CreateItem(ident);
-  } catch (...) {
-    creating_ = false;
-    throw;
   }
-  creating_ = false;
   auto* item = ObjectAs<TReferentItem>(created);
   if (item == nullptr || GetPriorityPropInfo() == nullptr || !IsLoaded()) return created;
-  try {
-    SetPriority(item, CheckedAdd<int32_t>(MaxPriority(), 10), false);
-    InsertIntoOrder(item);
-  } catch (...) {
+  ScopeFail drop([&] {
     RemoveFromOrder(item);
     DeleteAndFree(item);
-    throw;
-  }
+  });
+  SetPriority(item, CheckedAdd<int32_t>(MaxPriority(), 10), false);
+  InsertIntoOrder(item);
   return created;
 }
 
@@ -487,12 +482,10 @@ void TCustomPriorityCollection::AtDelete(int32_t index) {
   auto* item = static_cast<TReferentItem*>(At(index));
   const bool ordered = item != nullptr && Order.IndexOf(item) >= 0;
   if (ordered) RemoveFromOrder(item);
-  try {
-    TClassifier::AtDelete(index);
-  } catch (...) {
+  ScopeFail reinsert([&] {
     if (ordered) InsertIntoOrder(item);
-    throw;
-  }
+  });
+  TClassifier::AtDelete(index);
 }
 
 void TCustomPriorityCollection::FreeAll() {

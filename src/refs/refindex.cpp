@@ -14,8 +14,6 @@ namespace {
 
 tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 
-const std::string kNoKey;
-
 // The collection's re-entrant lock for the scope.
 class TCollectionLock {
  public:
@@ -42,7 +40,8 @@ VQ_END_CLASS
 
 TRefCollectionIndex::TRefCollectionIndex(TReferentCollection* collection)
     : TBCollection(std::max<int32_t>(collection ? collection->GetCount() : 0, 128), 128), Collection(collection) {
-  keys_.reserve(size_t(Limit));
+  heads_.reserve(size_t(Limit));
+  tails_.reserve(size_t(Limit));
   if (Collection != nullptr) {
     Collection->AddIndex(this);
   }
@@ -74,18 +73,98 @@ int TRefCollectionIndex::Compare(const void* item1, const void* item2) {
   return CompareKeys(a, b);
 }
 
-const std::string& TRefCollectionIndex::KeyAt(int32_t position) const {
-  return position >= 0 && position < Count ? keys_[size_t(position)] : kNoKey;
+uint64_t TRefCollectionIndex::KeyHead(std::string_view key) {
+  uint64_t head = 0;
+  const size_t n = std::min<size_t>(key.size(), 8);
+  for (size_t i = 0; i < n; ++i) head |= uint64_t(uint8_t(key[i])) << (56 - 8 * i);
+  return head;
+}
+
+TRefCollectionIndex::TKeyTail TRefCollectionIndex::StoreKey(std::string_view key) {
+  TKeyTail tail{uint32_t(key.size()), 0};
+  if (key.size() <= 8) return tail;
+  if (!freeLongKeys_.empty()) {
+    tail.Long = freeLongKeys_.back();
+    freeLongKeys_.pop_back();
+    longKeys_[tail.Long].assign(key);
+  } else {
+    tail.Long = uint32_t(longKeys_.size());
+    longKeys_.emplace_back(key);
+  }
+  return tail;
+}
+
+void TRefCollectionIndex::ReleaseKey(const TKeyTail& tail) {
+  if (tail.Size <= 8) return;
+  longKeys_[tail.Long].clear();
+  freeLongKeys_.push_back(tail.Long);
+}
+
+void TRefCollectionIndex::InsertKey(int32_t position, std::string_view key) {
+  heads_.insert(heads_.begin() + position, KeyHead(key));
+  tails_.insert(tails_.begin() + position, StoreKey(key));
+}
+
+void TRefCollectionIndex::ClearKeys() {
+  heads_.clear();
+  tails_.clear();
+  longKeys_.clear();
+  freeLongKeys_.clear();
+}
+
+// Equal heads decide by size unless both keys are longer than the head: the
+// shorter one then is a prefix of the other (its padding matched zero bytes).
+int TRefCollectionIndex::CompareAt(int32_t position, uint64_t head, std::string_view key) const {
+  const uint64_t stored = heads_[size_t(position)];
+  if (stored != head) return stored < head ? -1 : 1;
+  const TKeyTail& tail = tails_[size_t(position)];
+  if (tail.Size <= 8 || key.size() <= 8) return tail.Size < key.size() ? -1 : tail.Size > key.size() ? 1 : 0;
+  return CompareKeys(LongKey(tail), key);
+}
+
+std::string TRefCollectionIndex::KeyAt(int32_t position) const {
+  if (position < 0 || position >= Count) return {};
+  const TKeyTail& tail = tails_[size_t(position)];
+  if (tail.Size > 8) return std::string(LongKey(tail));
+  const uint64_t head = heads_[size_t(position)];
+  std::string key(tail.Size, '\0');
+  for (uint32_t i = 0; i < tail.Size; ++i) key[i] = char(head >> (56 - 8 * i));
+  return key;
 }
 
 bool TRefCollectionIndex::Find(std::string_view key, int32_t& position) {
   TCollectionLock guard(Collection);
-  int32_t low = 0;
+  const uint64_t head = KeyHead(key);
+  // The first head not below the sought one, without a branch per step;
+  // where heads are equal, the whole keys decide (a search over that run,
+  // which many long keys with one prefix can make long).
+  const uint64_t* heads = heads_.data();
+  size_t n = size_t(Count);
+  size_t at = 0;
+  if (n > 0) {
+    const uint64_t* base = heads;
+    while (n > 1) {
+      const size_t half = n / 2;
+      base += base[half - 1] < head ? half : 0;
+      n -= half;
+    }
+    at = size_t(base - heads) + (*base < head ? 1 : 0);
+  }
+  if (at == size_t(Count) || heads[at] != head) {
+    position = int32_t(at);
+    return false;
+  }
+  // Mostly the head alone decides: the first entry with it is the answer.
+  if (const int c = CompareAt(int32_t(at), head, key); c >= 0) {
+    position = int32_t(at);
+    return c == 0;
+  }
+  int32_t low = int32_t(at) + 1;
   int32_t high = Count - 1;
   bool found = false;
   while (low <= high) {
-    const int32_t mid = (low + high) / 2;
-    const int c = CompareKeys(keys_[size_t(mid)], key);
+    const int32_t mid = low + (high - low) / 2;
+    const int c = CompareAt(mid, head, key);
     if (c < 0) {
       low = mid + 1;
     } else {
@@ -118,13 +197,15 @@ void TRefCollectionIndex::AtInsert(int32_t index, void* item) {
   pendingKey_.clear();
   if (key.empty() && item != nullptr) GetItemKey(static_cast<TReferentItem*>(item), key);
   TBCollection::AtInsert(index, item);
-  keys_.insert(keys_.begin() + index, std::move(key));
+  InsertKey(index, key);
 }
 
 void TRefCollectionIndex::AtDelete(int32_t index) {
   if (index < 0 || index >= Count) return;
   TBCollection::AtDelete(index);
-  keys_.erase(keys_.begin() + index);
+  ReleaseKey(tails_[size_t(index)]);
+  heads_.erase(heads_.begin() + index);
+  tails_.erase(tails_.begin() + index);
 }
 
 void TRefCollectionIndex::ReportDuplicate(TReferentItem* item, TReferentItem* other) {
@@ -170,10 +251,12 @@ void TRefCollectionIndex::Rebuild() {
                    [](const auto& a, const auto& b) { return CompareKeys(a.first, b.first) < 0; });
   Clear();
   SetLimit(std::max<int32_t>(int32_t(entries.size()), 128));
-  keys_.reserve(entries.size());
+  heads_.reserve(entries.size());
+  tails_.reserve(entries.size());
   for (auto& [key, item] : entries) {
     TBCollection::AtInsert(Count, item);
-    keys_.push_back(std::move(key));
+    heads_.push_back(KeyHead(key));
+    tails_.push_back(StoreKey(key));
   }
 }
 
@@ -186,13 +269,18 @@ void TRefCollectionIndex::ModifyProperty(TReferentItem*, int32_t& value, int32_t
 
 void TRefCollectionIndex::CheckOrder() {
   TCollectionLock guard(Collection);
-  for (int32_t i = 1; i < Count; ++i)
-    if (keys_[size_t(i)] == keys_[size_t(i - 1)]) ReportDuplicate(ItemAt(i), ItemAt(i - 1));
+  for (int32_t i = 1; i < Count; ++i) {
+    const TKeyTail& a = tails_[size_t(i)];
+    const TKeyTail& b = tails_[size_t(i - 1)];
+    const bool same =
+        heads_[size_t(i)] == heads_[size_t(i - 1)] && a.Size == b.Size && (a.Size <= 8 || LongKey(a) == LongKey(b));
+    if (same) ReportDuplicate(ItemAt(i), ItemAt(i - 1));
+  }
 }
 
 void TRefCollectionIndex::Clear() {
   DeleteAll();
-  keys_.clear();
+  ClearKeys();
 }
 
 int32_t TRefCollectionIndex::PositionOf(TReferentItem* item) {

@@ -67,7 +67,7 @@ class TRefCollectionIndex : public TBCollection {
   bool FindItem(std::string_view key, TReferentItem*& item);
   TReferentItem* ItemAt(int32_t position) const { return static_cast<TReferentItem*>(At(position)); }
   // The key stored for the entry at position (empty outside the range).
-  const std::string& KeyAt(int32_t position) const;
+  std::string KeyAt(int32_t position) const;
   TReferentCollection* GetCollection() const { return Collection; }
   // Logs 400 for every entry whose key equals its predecessor's.
   void CheckOrder();
@@ -93,10 +93,32 @@ class TRefCollectionIndex : public TBCollection {
   TReferentCollection* Collection;
 
  private:
+  // A stored key: its first 8 bytes as a big-endian number (zero-padded) in
+  // heads_, so keys of up to 8 bytes (numeric ones) compare as one integer
+  // with no string, and searches run over a dense array of them; its size,
+  // and for a longer key the index of its whole bytes in longKeys_, in
+  // tails_ at the same position.
+  struct TKeyTail {
+    uint32_t Size;
+    uint32_t Long;
+  };
+  static uint64_t KeyHead(std::string_view key);
+  TKeyTail StoreKey(std::string_view key);
+  void ReleaseKey(const TKeyTail& tail);
+  void InsertKey(int32_t position, std::string_view key);
+  std::string_view LongKey(const TKeyTail& tail) const { return longKeys_[tail.Long]; }
+  // The stored key at position against the sought one (its head given), in
+  // byte order: -1, 0 or 1.
+  int CompareAt(int32_t position, uint64_t head, std::string_view key) const;
+  void ClearKeys();
+
   void ReportDuplicate(TReferentItem* item, TReferentItem* other);
   // Keys of the entries, position for position, so searches compute no key
   // but the one sought.
-  std::vector<std::string> keys_;
+  std::vector<uint64_t> heads_;
+  std::vector<TKeyTail> tails_;
+  std::vector<std::string> longKeys_;
+  std::vector<uint32_t> freeLongKeys_;
   std::string pendingKey_;
   bool ownedByCollection_ = true;
 };

@@ -10,6 +10,7 @@
 #include "refs/refregistry.h"
 #include "refs/servertransactions.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -86,7 +87,6 @@ void TReferentCollection::SignalVersionWaiters(bool reachedCheck, bool send) {
     if (!SendSignal(waiter->Task, kVersionSignal, waiter->Failed ? 1 : 0, info))
       delete reinterpret_cast<TSavedErrorInfo*>(info);
     VersionWaiters.erase(VersionWaiters.begin() + std::ptrdiff_t(i));
-    delete waiter;
   }
 }
 
@@ -97,24 +97,29 @@ bool TReferentCollection::WaitDataVersion(uint32_t version, int32_t timeOut, con
   // The collection may go while this task waits: its name is kept here.
   const std::string name = Name;
   ProcessErrorDescr(eTraceWait, {name, int64_t(version), reason, timeOut});
-  auto* waiter = new TVersionWaiter{GetTaskHandle(), version, false, false};
-  VersionWaiters.push_back(waiter);
+  // The waiter lives on this stack: the signaller takes it out of the list
+  // when it sends, a time-out takes it out here, so it is never freed.
+  TVersionWaiter waiter{GetTaskHandle(), version, false, false};
+  VersionWaiters.push_back(&waiter);
   TTaskSignal signal;
   bool signalled = false;
-  try {
+  bool alive = true;
+  {
+    ScopeExit unregister([&] {
+      alive = name.empty() || FindCollectionByName(name, false, false) == this;
+      if (alive) std::erase(VersionWaiters, &waiter);
+      // A signal that was not taken (the wait was ended by a termination) must
+      // not end this task's next version wait.
+      RemoveSignals(waiter.Task, kVersionSignal);
+    });
     signalled = TaskWaitSignal(kVersionSignal, signal, timeOut);
-  } catch (...) {
-    std::erase(VersionWaiters, waiter);
-    delete waiter;
-    throw;
   }
   {
     TProtocolFrame frame("WaitDataVersion");
     ProcessErrorDescr(eTraceWaitFinished, {name});
   }
   if (!signalled) {
-    std::erase(VersionWaiters, waiter);
-    delete waiter;
+    if (!alive) RaiseRefError(eCollectionDeleted, {name});
     LoadFromServer(true, "WaitDataVersion timed out");
     const uint32_t now = GetVersionValue();
     const bool reached = now - version <= kAheadWindow;

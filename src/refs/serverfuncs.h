@@ -33,6 +33,8 @@ inline constexpr const char* kRefImportCB4CostType = "RefImportCB4CostType";
 inline constexpr const char* kRefImportCB5CostType = "RefImportCB5CostType";
 inline constexpr const char* kRefImportCB5GetDepartList = "RefImportCB5GetDepartList";
 inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
+// The manager's connection check: answers nothing, at once.
+inline constexpr const char* kRPCPing = "RPCPing";
 
 // Every fixed name above, for the server's registration checks.
 inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {kRefDoUserLogin,

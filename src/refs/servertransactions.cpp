@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/errors.h"
+#include "core/tracecheck.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
@@ -42,7 +43,7 @@ std::unique_ptr<TRefServerTransactions>& Instance() {
 
 // "CommitCheck(...)" and "Commit(...)" name the item's ident when it exists.
 void TraceCommitStep(const char* what, TActionItem* a) {
-  if (!ErrorKernel().NeedProcessForCode(21)) return;
+  if (TraceGoesNowhere(21) || !ErrorKernel().NeedProcessForCode(21)) return;
   int32_t ident = a->ItemIdent;
   if (TReferentCollection* c = FindCollectionByName(a->ColName, false, false))
     if (auto* item = static_cast<TReferentItem*>(c->FindItem(a->ItemIdent))) ident = item->GetIdent();

@@ -64,6 +64,36 @@ class TDemoBuilder {
 const char* const kCategories[kDemoCategories] = {"Starters", "Soups", "Salads",   "Grill",
                                                   "Pasta",    "Fish",  "Desserts", "Drinks"};
 const char* const kRestaurants[2] = {"Riverside Bistro", "Hilltop Grill"};
+
+// Dish names: ten dishes per category, each in four ways.
+const char* const kDishes[kDemoCategories][10] = {
+    {"Bruschetta", "Garlic bread", "Calamari", "Chicken wings", "Spring rolls", "Hummus plate", "Prawn cocktail",
+     "Stuffed mushrooms", "Mozzarella sticks", "Nachos"},
+    {"Tomato soup", "Minestrone", "French onion soup", "Chicken noodle soup", "Lentil soup", "Pumpkin soup",
+     "Clam chowder", "Gazpacho", "Mushroom soup", "Goulash soup"},
+    {"Caesar salad", "Greek salad", "Caprese", "Nicoise salad", "Waldorf salad", "Cobb salad", "Garden salad",
+     "Quinoa salad", "Beetroot salad", "Coleslaw"},
+    {"Ribeye steak", "Sirloin steak", "T-bone steak", "Fillet steak", "Lamb chops", "Pork ribs", "Chicken breast",
+     "Beef burger", "Bratwurst", "Mixed grill"},
+    {"Spaghetti carbonara", "Penne arrabbiata", "Lasagne", "Tagliatelle bolognese", "Fettuccine alfredo",
+     "Ricotta ravioli", "Gnocchi with pesto", "Linguine vongole", "Spaghetti aglio e olio", "Mac and cheese"},
+    {"Grilled salmon", "Fish and chips", "Sea bass", "Tuna steak", "Cod fillet", "Trout with almonds",
+     "Seafood platter", "Grilled prawns", "Mussels", "Fish tacos"},
+    {"Tiramisu", "Cheesecake", "Chocolate mousse", "Apple pie", "Creme brulee", "Panna cotta", "Ice cream", "Brownie",
+     "Lemon tart", "Fruit salad"},
+    {"Espresso", "Cappuccino", "Black tea", "Orange juice", "Apple juice", "Cola", "Lemonade", "Mineral water",
+     "Draught beer", "House wine"}};
+const char* const kDishWays[kDemoCategories][4] = {
+    {"", " for two", " (half)", " platter"},           {" (cup)", " (bowl)", " with bread", " (vegan)"},
+    {"", " with chicken", " with prawns", " (side)"},  {" 200 g", " 300 g", " 400 g", " with fries"},
+    {"", " (small)", " with chicken", " gluten-free"}, {"", " (small)", " with rice", " with vegetables"},
+    {"", " with cream", " with ice cream", " (mini)"}, {" (small)", " (medium)", " (large)", " to go"}};
+
+// The n-th dish (from 1) of category c (from 1).
+std::string DemoDishName(int32_t c, int32_t n) {
+  const int32_t i = (n - 1) % 10, way = (n - 1) / 10 % 4;
+  return std::string(kDishes[c - 1][i]) + kDishWays[c - 1][way];
+}
 const char* const kModiGroups[4] = {"Doneness", "Sides", "Sauces", "Temperature"};
 const char* const kModifiers[4][6] = {{"Rare", "Medium rare", "Medium", "Medium well", "Well done", "Blue"},
                                       {"Fries", "Rice", "Salad", "Vegetables", "Mash", "Bread"},
@@ -71,7 +101,7 @@ const char* const kModifiers[4][6] = {{"Rare", "Medium rare", "Medium", "Medium 
                                       {"Hot", "Warm", "Cold", "Iced", "No ice", "Room"}};
 
 // Collection rights as a chain sets them: every role views, only the
-// administrators' roles (which hold every right) edit and delete.
+// administrators' and managers' roles (which hold every right) edit and delete.
 void SetDemoCollectionRights() {
   TReferentCollection* tables = CollectionByRefNo(kRefTablesRefNo);
   for (int32_t i = 0; tables != nullptr && i < tables->GetCount(); ++i) {
@@ -83,6 +113,88 @@ void SetDemoCollectionRights() {
     table->FDeleteAct = kDemoDeleteRight;
     table->FChildAct = kDemoEditRight;
     table->Post();
+  }
+}
+
+// Modifier schemes: which groups a dish offers, with how many choices
+// (at least, at most; 0 for no limit).
+struct TDemoScheme {
+  const char* Name;
+  struct Detail {
+    int32_t Group, Least, Most;
+  } Details[3];
+};
+const TDemoScheme kSchemes[3] = {
+    {"Grill", {{1, 1, 1}, {2, 0, 2}, {3, 0, 1}}},
+    {"Sides and sauces", {{2, 0, 2}, {3, 0, 1}, {0, 0, 0}}},
+    {"Drinks", {{4, 0, 1}, {0, 0, 0}, {0, 0, 0}}},
+};
+// The scheme of each category's dishes (0: none).
+const int32_t kCategorySchemes[kDemoCategories] = {0, 0, 0, 1, 2, 2, 0, 3};
+
+// Modifier groups and their modifiers, then the schemes that offer them.
+void BuildModifiers(TDemoBuilder& b) {
+  int32_t modifier = 0;
+  for (int32_t g = 1; g <= 4; ++g) {
+    b.PostActive(b.Named<TModiGroup>(kModiGroupsRefNo, g, kModiGroups[g - 1]));
+    for (const char* name : kModifiers[g - 1]) {
+      auto* m = b.Named<TModifier>(kModifiersRefNo, ++modifier, name);
+      m->SetParent(TLinkToModiGroup(g));
+      m->FSortNum = modifier * 10;
+      b.PostActive(m);
+    }
+  }
+  int32_t detail = 0;
+  for (int32_t s = 1; s <= 3; ++s) {
+    const TDemoScheme& scheme = kSchemes[s - 1];
+    auto* made = b.Named<TModiScheme>(kModiSchemesRefNo, s, scheme.Name);
+    made->FModiSchemeType = mstUsual;
+    b.PostActive(made);
+    for (const auto& d : scheme.Details) {
+      if (d.Group == 0) continue;
+      auto* item = b.Named<TModiSchemeDetail>(kModiSchemeDetailsRefNo, ++detail, kModiGroups[d.Group - 1]);
+      item->SetModiScheme(TLinkToModiScheme(s));
+      item->FModiGroup = d.Group;
+      item->FSortNum = detail * 10;
+      item->SetUseDownLimit(d.Least > 0);
+      item->FDownLimit = static_cast<uint8_t>(d.Least);
+      item->SetUseUpLimit(d.Most > 0);
+      item->FUpLimit = static_cast<uint8_t>(d.Most);
+      b.PostActive(item);
+    }
+  }
+}
+
+// The roles, the administrator, the manager and the waiters; each logs in
+// as the employee of the same ident (users.ini holds their passwords).
+void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminName) {
+  for (int32_t r = 1; r <= 2; ++r) {
+    auto* admins = b.Named<TRole>(kRolesRefNo, r * 10 + 1, std::string("Administrators ") + std::to_string(r));
+    admins->SetRestaurant(TLinkToRestaurant(r));
+    for (int32_t i = 0; i < 256; ++i) admins->GetPrivileges()->Include(i);
+    for (int32_t i = 0; i < 2040; ++i) admins->GetRights()->Include(i);
+    b.PostActive(admins);
+    auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
+    waiters->SetRestaurant(TLinkToRestaurant(r));
+    waiters->GetRights()->Include(kDemoViewRight);
+    b.PostActive(waiters);
+  }
+  // The restaurant manager: everything but backups and restores (privilege 83).
+  auto* managers = b.Named<TRole>(kRolesRefNo, 13, "Managers 1");
+  managers->SetRestaurant(TLinkToRestaurant(1));
+  for (int32_t i = 0; i < 256; ++i)
+    if (i != 83) managers->GetPrivileges()->Include(i);
+  for (int32_t i = 0; i < 2040; ++i) managers->GetRights()->Include(i);
+  b.PostActive(managers);
+  auto* admin = b.Named<TEmployee>(kEmployeesRefNo, adminIdent, adminName);
+  admin->FDefaultRestaurant = TLinkToRestaurant(1);
+  b.PostActive(admin);
+  b.AddToRole(kDemoAdminRole, admin);
+  for (const TDemoLogin& staff : kDemoStaff) {
+    auto* e = b.Named<TEmployee>(kEmployeesRefNo, staff.Ident, staff.Name);
+    e->FDefaultRestaurant = TLinkToRestaurant(staff.Role / 10);
+    b.PostActive(e);
+    b.AddToRole(staff.Role, e);
   }
 }
 
@@ -194,7 +306,9 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
     }
   }
 
-  // The menu: categories, dishes, modifier groups and modifiers, prices.
+  // The menu: modifier groups, modifiers and their schemes; categories,
+  // dishes (offering modifiers through their category's scheme), prices.
+  BuildModifiers(b);
   b.PostActive(b.Named<TPriceType>(kPriceTypesRefNo, 1, "Main prices"));
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     auto* category = b.Named<TCategListItem>(kCategListRefNo, c, kCategories[c - 1]);
@@ -204,10 +318,10 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
     for (int32_t n = 1; n <= kDemoDishesPerCategory; ++n) {
       ++dish;
-      auto* item =
-          b.Named<TVQ7MenuItem>(kMenuItemsRefNo, dish, std::string(kCategories[c - 1]) + " #" + std::to_string(n));
+      auto* item = b.Named<TVQ7MenuItem>(kMenuItemsRefNo, dish, DemoDishName(c, n));
       item->FParent = c;
       item->FTaxDishType = TLinkToTaxDishType(c == kDemoCategories ? 2 : 1);
+      if (kCategorySchemes[c - 1] != 0) item->SetModiScheme(TLinkToModiSchemeUsual(kCategorySchemes[c - 1]));
       b.PostActive(item);
       auto* price = b.New<TCommonPriceValue>(kPricesRefNo, dish);
       price->FPriceType = TLinkToPriceType(1);
@@ -218,41 +332,10 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
       ++b.counts.Dishes;
     }
   }
-  int32_t modifier = 0;
-  for (int32_t g = 1; g <= 4; ++g) {
-    b.PostActive(b.Named<TModiGroup>(kModiGroupsRefNo, g, kModiGroups[g - 1]));
-    for (const char* name : kModifiers[g - 1]) {
-      auto* m = b.Named<TModifier>(kModifiersRefNo, ++modifier, name);
-      m->SetParent(TLinkToModiGroup(g));
-      m->FSortNum = modifier * 10;
-      b.PostActive(m);
-    }
-  }
 
-  // People: an administrators' and a waiters' role in each restaurant, the
-  // administrator and four waiters.
-  for (int32_t r = 1; r <= 2; ++r) {
-    auto* admins = b.Named<TRole>(kRolesRefNo, r * 10 + 1, std::string("Administrators ") + std::to_string(r));
-    admins->SetRestaurant(TLinkToRestaurant(r));
-    for (int32_t i = 0; i < 256; ++i) admins->GetPrivileges()->Include(i);
-    for (int32_t i = 0; i < 2040; ++i) admins->GetRights()->Include(i);
-    b.PostActive(admins);
-    auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
-    waiters->SetRestaurant(TLinkToRestaurant(r));
-    waiters->GetRights()->Include(kDemoViewRight);
-    b.PostActive(waiters);
-  }
-  auto* admin = b.Named<TEmployee>(kEmployeesRefNo, adminIdent, adminName);
-  admin->FDefaultRestaurant = TLinkToRestaurant(1);
-  b.PostActive(admin);
-  b.AddToRole(11, admin);
-  const char* const waiters[4] = {"Anna", "Ben", "Clara", "David"};
-  for (int32_t w = 0; w < 4; ++w) {
-    auto* e = b.Named<TEmployee>(kEmployeesRefNo, 100 + w, waiters[w]);
-    e->FDefaultRestaurant = TLinkToRestaurant(1 + w % 2);
-    b.PostActive(e);
-    b.AddToRole((1 + w % 2) * 10 + 2, e);
-  }
+  // People: an administrators' and a waiters' role in each restaurant, a
+  // managers' role, the administrator, a manager and four waiters.
+  BuildStaff(b, adminIdent, adminName);
   SetDemoCollectionRights();
   return b.counts;
 }

@@ -25,6 +25,17 @@ inline constexpr std::int32_t kDemoViewRight = 1900;
 inline constexpr std::int32_t kDemoEditRight = 1901;
 inline constexpr std::int32_t kDemoDeleteRight = 1902;
 
+// The staff who log in besides the administrator, each an employee of that
+// ident in that role: a manager of the first restaurant and four waiters.
+struct TDemoLogin {
+  std::int32_t Ident;
+  const char* Name;
+  std::int32_t Role;
+};
+inline constexpr std::int32_t kDemoAdminRole = 11;  // "Administrators 1"
+inline constexpr TDemoLogin kDemoStaff[] = {
+    {10, "Maria", 13}, {100, "Anna", 12}, {101, "Ben", 22}, {102, "Clara", 12}, {103, "David", 22}};
+
 // Fills the registered, loaded, empty collections; adminIdent is the
 // employee the server's administrator logs in as, adminName its name.
 // Raises on the first item a rule refuses.

@@ -52,7 +52,15 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
   }
   OwnerOnly(ini);
   const std::string password = RandomText(12);
-  WriteServerUser(data.string(), 1, kDemoAdminName, password, true);
+  WriteServerUser(data.string(), 1, kDemoAdminName, password, true, kDemoAdminRole);
+  // The staff share one password of their own, so trying the demo as a
+  // waiter or the manager needs no second note.
+  const std::string staffPassword = RandomText(12);
+  std::string staffNames;
+  for (const TDemoLogin& staff : kDemoStaff) {
+    WriteServerUser(data.string(), staff.Ident, staff.Name, staffPassword, false, staff.Role);
+    staffNames += std::string(staffNames.empty() ? "" : ", ") + staff.Name;
+  }
   OwnerOnly(data / kUsersFileName);
   TDemoDataCounts counts;
   {
@@ -66,7 +74,9 @@ void InitDemoFolder(const std::string& folder, std::ostream& out) {
   out << "Created " << ini.string() << " with " << counts.Items << " items (" << counts.Dishes << " dishes)\n"
       << "Administrator: " << kDemoAdminName << "\n"
       << "Password: " << password << "\n"
-      << "The password is shown only now; the server keeps its digest." << std::endl;
+      << "Manager and waiters: " << staffNames << "\n"
+      << "Their password: " << staffPassword << "\n"
+      << "The passwords are shown only now; the server keeps their digests." << std::endl;
 }
 
 }  // namespace vq

@@ -1,6 +1,7 @@
 #include "refserv/refservapp.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/errormanager.h"
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "domain/domainsync.h"
@@ -25,6 +27,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
+#include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/refservdb.h"
 #include "refserv/refservfuncs.h"
@@ -43,8 +46,6 @@ namespace {
 tErrorDescr eTraceServing{33, 0, 0, 0, 1, 0, "Reference server %s serves %d collections, %d items, from %s"};
 
 tErrorDescr eTraceLoaded{33, 0, 0, 0, 1, 0, "Collection %s: %d items at version %d from %s"};
-
-constexpr int64_t kLogSize = 16 << 20;
 
 // A collection name used as a file name: letters, digits and a few marks only.
 bool IsPlainName(const std::string& name) {
@@ -118,6 +119,9 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   const std::filesystem::path base = std::filesystem::absolute(iniFile).parent_path();
   settings_.DataFolder = Resolve(base, ini.ReadString("RefServer", "DataFolder", settings_.DataFolder));
   settings_.LogFile = Resolve(base, ini.ReadString("RefServer", "LogFile", settings_.LogFile));
+  settings_.LogLevel = ini.ReadInteger("RefServer", "LogLevel", settings_.LogLevel);
+  settings_.LogSize = ini.ReadInteger("RefServer", "LogSize", settings_.LogSize);
+  settings_.MaxArchiveLogs = ini.ReadInteger("RefServer", "MaxArchiveLogs", settings_.MaxArchiveLogs);
   settings_.Database = Resolve(base, ini.ReadString("RefServer", "Database", ""));
   if (settings_.Database.empty())
     settings_.Database = (std::filesystem::path(settings_.DataFolder) / kRefServDatabaseName).string();
@@ -141,19 +145,41 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
 
 TRefServApp::~TRefServApp() {
   if (started_) Stop();
+  if (folderLock_ >= 0) ::close(folderLock_);
 }
 
-void TRefServApp::Start() {
-  if (!settings_.LogFile.empty()) {
-    ErrorKernel().SetLogFileInfo(0, settings_.LogFile, kLogSize);
-    ErrorKernel().SetLogFileInfo(TErrorKernel::kFatalLog, settings_.LogFile + ".fatal", kLogSize);
-  }
+void TRefServApp::HoldDataFolder() {
   // What the server writes is its own alone, wherever the data folder is:
-  // new files 0600 and folders 0700, and the existing ones made so.
+  // new files 0600 and folders 0700, and the existing folder made so.
   ::umask(077);
   std::filesystem::create_directories(settings_.DataFolder);
   std::filesystem::permissions(settings_.DataFolder, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::replace);
+  const std::string path = (std::filesystem::path(settings_.DataFolder) / kDataFolderLockName).string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw EFOpenError("Cannot open the lock file " + path + ": " + std::strerror(errno));
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char holder[32] = {};
+    const ssize_t n = ::pread(fd, holder, sizeof holder - 1, 0);
+    ::close(fd);
+    std::string pid = n > 0 ? Trim(std::string(holder, static_cast<std::size_t>(n))) : "unknown";
+    throw Exception("Data folder " + settings_.DataFolder + " is served already by vq7refserv process " + pid +
+                    " (lock file " + path + "); one server per data folder");
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    ::close(fd);
+    throw EWriteError("Cannot write the lock file " + path);
+  }
+  folderLock_ = fd;
+}
+
+void TRefServApp::Start() {
+  // Before anything touches the folder, its log or its database.
+  if (folderLock_ < 0) HoldDataFolder();
+  if (!settings_.LogFile.empty())
+    TvqErrorManager::Start(settings_.LogFile, settings_.LogSize, settings_.MaxArchiveLogs,
+                           settings_.LogLevel >= 1 ? 0 : 1);
   MaxBlobSize = int64_t(settings_.MaxBlobMiB) << 20;
   SetNetKernel(kernel_.get());
   kernel_->Start();
@@ -203,6 +229,10 @@ void TRefServApp::Start() {
   funcs.DatabaseText = RefServDatabaseText(settings_.Database);
   RegisterCatalogueFunctions(funcs, journal_.get());
   RegisterWorkModuleFunctions();
+  // The connection check answers on the network thread, so a busy server
+  // still shows as connected while a stopped or hung one does not.
+  RegisterOwnServerFunction(kRPCPing, [](const TArrayOfConst&, TArrayOfConst&) {});
+  kernel_->SetQuickFunctions({kRPCPing});
   ProcessErrorDescr(eTraceServing, {TVarRec(kernel_->StationName()), TVarRec(info_.Collections), TVarRec(info_.Items),
                                     TVarRec(settings_.Database)});
 }
@@ -281,6 +311,9 @@ void TRefServApp::Stop() {
   SetNetKernel(nullptr);
   FreeCollectionDatasCache();
   UnloadWorkModules();
+  if (!settings_.LogFile.empty()) TvqErrorManager::Stop();
+  if (folderLock_ >= 0) ::close(folderLock_);
+  folderLock_ = -1;
 }
 
 }  // namespace vq

@@ -21,6 +21,11 @@ class TServerEventJournal;
 struct TRefServAppSettings {
   std::string DataFolder = ".";
   std::string LogFile;
+  // LogLevel 0: errors only; 1: every detail line as well. The log rotates
+  // at LogSize bytes into MaxArchiveLogs archives.
+  int LogLevel = 0;
+  int LogSize = 10485760;
+  int MaxArchiveLogs = 2;
   // The references database; default vq7.sqlite in the data folder.
   std::string Database;
   std::string MainDataDict, AltDataDict;
@@ -47,7 +52,10 @@ class TRefServApp {
   // Reads the ini file (EIniFileException and friends when unusable).
   explicit TRefServApp(const std::string& iniFile);
   ~TRefServApp();
-  // Starts the station and the server and loads the collections; raises on failure.
+  // Takes the data folder (one server per folder: a lock the system drops
+  // when the process ends; raises naming the holder's process when another
+  // server has it), then starts the station and the server and loads the
+  // collections; raises on failure.
   void Start();
   // The port the station listens on.
   int Port() const;
@@ -62,6 +70,7 @@ class TRefServApp {
   void Stop();
 
  private:
+  void HoldDataFolder();
   void LoadFileCollection(const std::string& name, const std::string& className);
   std::string FileOf(const std::string& name) const;
 
@@ -74,6 +83,11 @@ class TRefServApp {
   std::vector<TReferentCollection*> fileCollections_;
   std::vector<uint32_t> savedVersions_;
   bool started_ = false;
+  int folderLock_ = -1;
 };
+
+// The lock file of a data folder, held by the server that serves it; it
+// holds that server's process id.
+inline constexpr const char* kDataFolderLockName = "vq7refserv.lock";
 
 }  // namespace vq

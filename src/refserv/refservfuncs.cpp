@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "core/version.h"
 #include "domain/employees.h"
 #include "domain/itemsof.h"
 #include "domain/restaurants.h"
@@ -19,10 +20,10 @@
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/refservlogin.h"
 #include "rtl/sysutils.h"
-#include "refs/serverfuncs.h"
 
 namespace vq {
 
@@ -142,7 +143,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   // (path and version lines), 5 cube library.
   RegisterOwnServerFunction(kRPCGetManVersions, [settings](const TArrayOfConst&, TArrayOfConst& results) {
     SessionUser();
-    results.emplace_back(std::string(kRefServerVersion));
+    results.emplace_back(std::string(kProgramVersion));
     results.emplace_back(settings.DatabaseText.empty() ? std::string("N/A") : settings.DatabaseText);
     results.emplace_back(std::string("N/A"));
     results.emplace_back(std::string("N/A"));

@@ -11,6 +11,7 @@
 #include "core/rpc.h"
 #include "core/tasks.h"
 #include "core/varrecut.h"
+#include "core/version.h"
 #include "domain/access.h"
 #include "domain/employees.h"
 #include "domain/itemsof.h"
@@ -187,7 +188,7 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   }
   if (kernel) kernel->SetStationUserId(caller, user.Ident);
   results.emplace_back(UserRecord(user));
-  results.emplace_back(std::string(kRefServerVersion));
+  results.emplace_back(std::string(kProgramVersion));
 }
 
 // (current password, new password): the session user's own password; the
@@ -320,12 +321,12 @@ void ClearLoginSessions() {
 }
 
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
-                     const std::string& password, bool administrator) {
+                     const std::string& password, bool administrator, std::int32_t role) {
   TMemIniFile ini(UsersFile(dataFolder));
   const std::string section = "User" + std::to_string(ident);
   ini.WriteInteger(section, "Ident", ident);
   ini.WriteString(section, "Name", name);
-  ini.WriteInteger(section, "Role", administrator ? 1 : 0);
+  ini.WriteInteger(section, "Role", role);
   ini.WriteBool(section, "Admin", administrator);
   ini.WriteString(section, "Digest", StoredPasswordDigest(ident, password));
   ini.UpdateFile();

@@ -16,7 +16,6 @@ namespace vq {
 
 class TManUserInfo;
 
-inline constexpr const char* kRefServerVersion = "7.6.5.459";
 inline constexpr const char* kMinManagerVersion = "7.6.3.0";
 inline constexpr const char* kUsersFileName = "users.ini";
 
@@ -47,8 +46,9 @@ TServerUser CheckSessionPrivilege(std::int32_t privilege);
 bool SessionUserHasRight(std::int32_t right);
 
 // Adds (or replaces) a user in dataFolder's users.ini with the digest of
-// password; the password itself is not kept.
+// password and the role that grants the user's privileges when the server
+// holds no employee of that ident; the password itself is not kept.
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
-                     const std::string& password, bool administrator);
+                     const std::string& password, bool administrator, std::int32_t role);
 
 }  // namespace vq

@@ -1,7 +1,11 @@
 #include "rtl/hook.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
+
+#include "rtl/requiredhook.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -18,7 +22,23 @@ std::vector<detail::THookBase*>& SetHooks() {
   return hooks;
 }
 
+struct TRequiredEntry {
+  const char* Name;
+  std::function<bool()> IsSet;
+};
+
+// Filled by the static initialisers of the required hooks.
+std::vector<TRequiredEntry>& RequiredHooks() {
+  static std::vector<TRequiredEntry> hooks;
+  return hooks;
+}
+
 }  // namespace
+
+TRequiredHook::TRequiredHook(const char* name, std::function<bool()> isSet) {
+  std::lock_guard lock(HooksLock());
+  RequiredHooks().push_back({name, std::move(isSet)});
+}
 
 void detail::THookBase::Enlist() {
   std::lock_guard lock(HooksLock());
@@ -30,6 +50,26 @@ void detail::THookBase::Enlist() {
 void ResetHooks() {
   std::lock_guard lock(HooksLock());
   for (detail::THookBase* hook : SetHooks()) hook->Reset();
+}
+
+std::vector<std::string> UnsetRequiredHooks() {
+  std::vector<std::string> names;
+  {
+    std::lock_guard lock(HooksLock());
+    for (const TRequiredEntry& entry : RequiredHooks())
+      if (!entry.IsSet()) names.emplace_back(entry.Name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+void CheckRequiredHooks(std::string_view program) {
+  const std::vector<std::string> unset = UnsetRequiredHooks();
+  if (unset.empty()) return;
+  std::string text = std::string(program) + ": required hooks are not set:";
+  for (size_t i = 0; i < unset.size(); ++i) text += (i == 0 ? " " : ", ") + unset[i];
+  throw Exception(text);
 }
 
 }  // namespace vq

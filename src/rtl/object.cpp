@@ -1,8 +1,10 @@
 #include "rtl/object.h"
+#include "rtl/objecthandles.h"
 #include "rtl/sysutils.h"
 
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -31,7 +33,58 @@ Registry& TheRegistry() {
 
 // --- TObject
 
-TObject::~TObject() = default;
+namespace {
+
+// The handle table: handles given out are remembered both ways; an object's
+// destructor drops its entry. Empty tables cost destructors one atomic load.
+struct THandleTable {
+  std::mutex Lock;
+  std::map<std::int32_t, TObject*> ByHandle;
+  std::map<const TObject*, std::int32_t> ByObject;
+  std::int32_t Next = 0;
+  std::atomic<std::size_t> Count{0};
+};
+
+THandleTable& Handles() {
+  static THandleTable* const table = new THandleTable;
+  return *table;
+}
+
+}  // namespace
+
+std::int32_t ObjectToHandle(TObject* object) {
+  if (!object) return 0;
+  THandleTable& t = Handles();
+  std::lock_guard lock(t.Lock);
+  auto it = t.ByObject.find(object);
+  if (it != t.ByObject.end()) return it->second;
+  // Positive, never 0, never reused while the old owner may still be named.
+  do t.Next = t.Next == INT32_MAX ? 1 : t.Next + 1;
+  while (t.ByHandle.count(t.Next));
+  t.ByHandle[t.Next] = object;
+  t.ByObject[object] = t.Next;
+  t.Count.store(t.ByHandle.size(), std::memory_order_relaxed);
+  return t.Next;
+}
+
+TObject* HandleToObject(std::int32_t handle) {
+  THandleTable& t = Handles();
+  if (t.Count.load(std::memory_order_relaxed) == 0) return nullptr;
+  std::lock_guard lock(t.Lock);
+  auto it = t.ByHandle.find(handle);
+  return it == t.ByHandle.end() ? nullptr : it->second;
+}
+
+TObject::~TObject() {
+  THandleTable& t = Handles();
+  if (t.Count.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard lock(t.Lock);
+  auto it = t.ByObject.find(this);
+  if (it == t.ByObject.end()) return;
+  t.ByHandle.erase(it->second);
+  t.ByObject.erase(it);
+  t.Count.store(t.ByHandle.size(), std::memory_order_relaxed);
+}
 
 TClassInfo* TObject::ClassRecordSlot() {
   static TClassInfo* const slot = TClassInfo::NewSlot("TObject");

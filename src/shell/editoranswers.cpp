@@ -17,14 +17,16 @@
 #include "domain/reftables.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/serverfuncs.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
 #include "shell/managerhooks.h"
+#include "shell/managerini.h"
 #include "shell/propapplic.h"
 #include "shell/propread.h"
-#include "refs/serverfuncs.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
+#include "ui/password.h"
 
 namespace vq {
 
@@ -227,7 +229,7 @@ bool HasReportServerWithSQLBase() {
 }
 
 void PrepareManagerAfterLoad() {
-  if (!HasReportServerWithSQLBase())
+  if (ManagerIniSettings().Reporting && !HasReportServerWithSQLBase())
     QueryDlgEx(
         "Can not find active report server with link to SQL database: cubes building and reports will not be "
         "available. Please, contact your dealer for further assistance.",
@@ -297,7 +299,7 @@ void InstallEditorAnswers() {
   ItemAllowedHook.Set(&IsItemAllowed);
   ItemImageNameHook.Set(&ItemImageName);
   TypeCaptionHook.Set(&SharedTypeCaption);
-  EmployeePasswordSetterHook.Set([](const std::string& code, const std::string& password) {
+  SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
   });
   LinkMarkHook.Set([](TObject* owner, TObject* item) { return LinkPropCallBack().LinkMark(owner, item); });

@@ -73,7 +73,8 @@ void ResetLinkPropCallBack();
 // Whether some usable report server (collection 152) links an SQL database.
 bool HasReportServerWithSQLBase();
 // The end of the login's load ("Preparing..."): warns when no report server
-// can build cubes and reports, and reads the rights-based visibility switch.
+// can build cubes and reports (unless the ini says the installation has no
+// reporting), and reads the rights-based visibility switch.
 void PrepareManagerAfterLoad();
 
 // Fills the editors' hooks with the answers above.

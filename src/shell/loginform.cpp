@@ -54,6 +54,16 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
       serverName_.clear();
       ToggleServerBox();
     }
+    // A relative stack file lies beside the ini file (for the run command,
+    // in the user's data folder), not wherever the program was started.
+    if (!settings_.StackFile.empty()) {
+      std::string name = settings_.StackFile;
+      for (char& c : name)
+        if (c == '\\') c = '/';
+      std::filesystem::path stack(name);
+      if (stack.is_relative()) stack = std::filesystem::absolute(iniFile_).parent_path() / stack;
+      ErrorFilesHook(stack.lexically_normal().string(), settings_.ErrorLogSize, settings_.MaxArchiveLogs);
+    }
     NetKernelInitHook(settings_.Client, iniFile_);
     ManagerIniLoaderHook(ini);
     return true;
@@ -81,6 +91,7 @@ int TLoginController::ImagesLoaded() {
 }
 
 bool TLoginController::EnterPressed(bool inAccountEdit) {
+  if (busy_) return false;
   if (inAccountEdit) {
     view_.FocusPassword();
     return false;
@@ -90,8 +101,12 @@ bool TLoginController::EnterPressed(bool inAccountEdit) {
 }
 
 bool TLoginController::ExitPressed() {
+  if (busy_) {
+    if (!abort_ && view_.ConfirmAbort()) abort_ = true;
+    return false;
+  }
   abort_ = true;
-  return !busy_;
+  return true;
 }
 
 void TLoginController::ToggleServerBox() {
@@ -218,6 +233,7 @@ TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent) : QDia
   btnOK_->setDefault(true);
   btnExit_ = new QPushButton(tr("Exit"), this);
   btnExit_->setObjectName("btnExit");
+  btnExit_->setAutoDefault(false);
   auto* grid = new QGridLayout(this);
   grid->addWidget(lbAcnt_, 0, 0);
   grid->addWidget(meAcnt_, 0, 1, 1, 2);
@@ -259,6 +275,7 @@ TfmEnter::TfmEnter(const std::vector<std::string>& args, QWidget* parent) : QDia
   if (!meAcnt_->text().isEmpty() && mePass_->isEnabled()) mePass_->setFocus();
   LoginFormConstructedHook(*this);
   UpdateOk();
+  for (QWidget* child : findChildren<QWidget*>()) child->installEventFilter(this);
 }
 
 TfmEnter::~TfmEnter() {
@@ -274,9 +291,27 @@ void TfmEnter::LoginOk() {
   if (result != kLoginResultNone) done(result);
 }
 
+namespace {
+bool IsEnterKey(QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+}  // namespace
+
+bool TfmEnter::eventFilter(QObject* watched, QEvent* event) {
+  // The server box's list pops up as a window of its own and keeps its Enter.
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (IsEnterKey(event) && widget && widget->window() == this) {
+    if (controller_.EnterPressed(watched == meAcnt_)) LoginOk();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TfmEnter::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    if (controller_.EnterPressed(meAcnt_->hasFocus())) LoginOk();
+  if (IsEnterKey(event)) {
+    if (controller_.EnterPressed(false)) LoginOk();
     return;
   }
   QDialog::keyPressEvent(event);
@@ -304,6 +339,17 @@ void TfmEnter::SetAccountEnabled(bool enabled) { meAcnt_->setEnabled(enabled); }
 void TfmEnter::SetPasswordEnabled(bool enabled) { mePass_->setEnabled(enabled); }
 
 void TfmEnter::SetLoading(bool loading) {
+  if (loading) {
+    // The fields about to be disabled would hand the focus on to Exit; the
+    // progress bar holds it instead, and the form keeps its size.
+    setFixedSize(size());
+    pbLoad_->setFocus();
+    btnExit_->setFocusPolicy(Qt::NoFocus);
+  } else {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    btnExit_->setFocusPolicy(Qt::StrongFocus);
+  }
   lbLoad_->setEnabled(loading);
   pbLoad_->setEnabled(loading);
   for (QWidget* w : std::initializer_list<QWidget*>{meAcnt_, mePass_, lbAcnt_, lbPass_, btnOK_, cbServer_})
@@ -341,6 +387,10 @@ void TfmEnter::ShowError(std::exception_ptr error) { ShellErrorHook(error); }
 void TfmEnter::FocusPassword() {
   mePass_->setFocus();
   mePass_->selectAll();
+}
+bool TfmEnter::ConfirmAbort() {
+  // No is the default: a stray Enter on the question goes on loading.
+  return QueryDlgEx("Abort loading and quit the program?", mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0;
 }
 void TfmEnter::ProcessMessages() { QCoreApplication::processEvents(); }
 

@@ -55,6 +55,8 @@ class ILoginView {
   virtual std::vector<std::string> ServerBoxItems() const = 0;
   virtual void ShowError(std::exception_ptr error) = 0;
   virtual void FocusPassword() = 0;
+  // Exit during the load: asks whether to abort it (and quit); true to abort.
+  virtual bool ConfirmAbort() = 0;
   // Lets the window handle pending input (Exit during the load).
   virtual void ProcessMessages() = 0;
 };
@@ -81,10 +83,12 @@ class TLoginController {
   // Message 1025: the image lists are ready; a requested login starts now.
   int ImagesLoaded();
   void SetReady(bool ready) { ready_ = ready; }
-  // Enter in the account edit only moves the focus (false); elsewhere it requests the login.
+  // Enter in the account edit only moves the focus (false); elsewhere it
+  // requests the login. While a login runs Enter does nothing (false).
   bool EnterPressed(bool inAccountEdit);
   bool LoginRequested() const { return loginRequested_; }
-  // Exit: sets the abort flag; true when the form may close now.
+  // Exit: sets the abort flag; true when the form may close now. During the
+  // load the view is asked first, and only a confirmed abort sets the flag.
   bool ExitPressed();
   // Ctrl+Alt+S: shows or hides the server box.
   void ToggleServerBox();
@@ -155,9 +159,13 @@ class TfmEnter : public QDialog, public ILoginView {
   std::vector<std::string> ServerBoxItems() const override;
   void ShowError(std::exception_ptr error) override;
   void FocusPassword() override;
+  bool ConfirmAbort() override;
   void ProcessMessages() override;
 
  protected:
+  // The form sees Enter before its controls (a focused button would take it
+  // as a click): Enter means the login, never Exit.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
   void reject() override;

@@ -7,19 +7,29 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 
+#include <chrono>
+#include <thread>
+
+#include "core/datalangs.h"
+#include "core/localize.h"
 #include "domain/access.h"
+#include "domain/manuser.h"
 #include "kernel/taskkernel.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
+#include "ui/about.h"
 #include "ui/debugconsole.h"
 #include "ui/dialogs.h"
+#include "ui/loginedit.h"
 #include "ui/mdibar.h"
 #include "ui/mdiform.h"
 #include "ui/propstore.h"
+#include "ui/threadstatus.h"
 
 namespace vq {
 
@@ -49,7 +59,44 @@ bool NeedsNoConnection(const std::string& name) {
   return name == "bsConnect" || name == "bsiDev" || name == "bsiUser" || name == "bsiWindow" || name == "bsiHelp";
 }
 
+// One window above another, each as wide as the area; minimised ones stay.
+void TileHorizontally(QMdiArea* area) {
+  QList<QMdiSubWindow*> windows;
+  for (QMdiSubWindow* w : area->subWindowList())
+    if (w->isVisible() && !w->isMinimized()) windows.push_back(w);
+  if (windows.isEmpty()) return;
+  const QSize space = area->viewport()->size();
+  const int height = std::max(1, space.height() / static_cast<int>(windows.size()));
+  for (int i = 0; i < windows.size(); ++i) {
+    windows[i]->showNormal();
+    windows[i]->setGeometry(0, i * height, space.width(), height);
+  }
+}
+
 }  // namespace
+
+QIcon ManagerIcon() {
+  // Drawn rather than shipped: a blue tile with the product's mark.
+  QIcon icon;
+  for (int size : {16, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0x1f, 0x5f, 0xa8));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(size * 9 / 16);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, "T7");
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
 
 VQ_BEGIN_CLASS(TfmMainComponent)
 VQ_PROP(DoWarnChecks, &Self::FDoWarnChecks, &Self::FDoWarnChecks);
@@ -91,7 +138,8 @@ bool MenuTagAllowed(std::uint32_t tag) {
 
 TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("fmMain");
-  setWindowTitle("Manager Station");
+  setWindowTitle(TranslateToWide(kManagerAppTitle));
+  setWindowIcon(ManagerIcon());
   component_ = new TfmMainComponent(nullptr, this);
   component_->SetName("fmMain");
   component_->MdiFrame = true;
@@ -115,21 +163,54 @@ TfmMain::TfmMain(QWidget* parent) : QMainWindow(parent) {
   statusBar()->setObjectName("sbMain");
 
   QMenu* dev = AddMenu("bsiDev", "&Dev");
-  dev->addAction("&Ping", this,
-                 [this] { MessageDlgW(QString::fromStdString(Ping()), mtInformation, MsgButtons({mbOK})); });
+  dev->addAction("&Ping", this, &TfmMain::PingServer)->setObjectName("bbPing");
   QMenu* help = AddMenu("bsiHelp", "&Help");
-  help->addAction("&About...")->setObjectName("bbAbout");
+  help->addAction("&About...", this, &TfmMain::ShowAbout)->setObjectName("bbAbout");
   QMenu* window = AddMenu("bsiWindow", "&Window");
   window->addAction("&Cascade", area_, &QMdiArea::cascadeSubWindows)->setObjectName("aWinCascade");
+  window->addAction("Tile &Horizontally", this, [this] { TileHorizontally(area_); })->setObjectName("aWinTileHorz");
   window->addAction("&Tile Vertically", area_, &QMdiArea::tileSubWindows)->setObjectName("aWinTileVert");
   window->addAction("&Minimize All", bar_, &TMDIBar::MinimizeAll)->setObjectName("aWinMinimizeAll");
   window->addAction("Close &All", bar_, &TMDIBar::CloseAll)->setObjectName("aWinCloseAll");
   bar_->SetWindowMenu(window);
+  // The merge point of the reference-book menus; the state itself shows in
+  // the status bar, or in the menu bar's corner while that is hidden.
   bsConnect_ = menuBar()->addAction("Connected");
   bsConnect_->setObjectName("bsConnect");
+  bsConnect_->setVisible(false);
+  menuStatus_ = new QLabel(this);
+  menuStatus_->setObjectName("bsConnectStatus");
+  menuStatus_->setContentsMargins(8, 0, 8, 0);
+  menuBar()->setCornerWidget(menuStatus_, Qt::TopRightCorner);
   QMenu* user = AddMenu("bsiUser", "&User");
+  user->addAction("Change &Password", this, &TfmMain::ChangeOwnPassword)->setObjectName("aChangePass");
   user->addAction("&Exit", this, &QWidget::close)->setObjectName("bbExit");
-  AddMenu("bsiLang", "&Language");
+  QMenu* lang = AddMenu("bsiLang", "&Language");
+  QAction* alt = lang->addAction("&Alt Language");
+  alt->setObjectName("bbAltLang");
+  alt->setCheckable(true);
+  alt->setChecked(IsAltLanguageActive());
+  connect(alt, &QAction::toggled, this, [](bool on) { SetAltLanguageActive(on, 0); });
+  // Saving the translations is not needed here: the dictionaries are read only.
+  lang->addAction("Save &Translations")->setObjectName("bbSaveDicts");
+  lang->addSeparator();
+  // The interface languages: the built-in one and every language file of the program.
+  TDictList& dicts = DictList();
+  dicts.Clear();
+  dicts.LoadFilesMask(QCoreApplication::applicationDirPath().toStdString() + "/localize/manager7.*.xlf");
+  for (int i = 0; i < dicts.GetDictCount(); ++i) {
+    QAction* a = lang->addAction(QString::fromStdString(dicts.GetDictLangName(i) + " (" + dicts.GetDictExt(i) + ")"));
+    a->setObjectName(QString("aLangAction%1").arg(i));
+    a->setCheckable(true);
+    a->setChecked(i == dicts.GetActiveDictIndex());
+    connect(a, &QAction::triggered, this, [this, i, lang] {
+      DictList().SetActiveDictIndex(i, true);
+      for (QAction* other : lang->actions())
+        if (other->objectName().startsWith("aLangAction"))
+          other->setChecked(other->objectName() == QString("aLangAction%1").arg(i));
+    });
+  }
+  menuBar()->addAction("Server Status", this, &TfmMain::ShowServerStatus)->setObjectName("bbServerStatus");
   qApp->installEventFilter(this);
 }
 
@@ -159,7 +240,7 @@ void TfmMain::StartWatching(bool showStatusBar) {
   model_.SetConnected(true);
   SetManagerDisconnected(false);
   statusBar()->setVisible(showStatusBar);
-  bsConnect_->setVisible(!showStatusBar);
+  menuStatus_->setVisible(!showStatusBar);
   ShowConnected();
   stopping_ = false;
   watcher_ = NewTask(
@@ -186,7 +267,17 @@ void TfmMain::StartWatching(bool showStatusBar) {
 
 void TfmMain::StopWatching() {
   stopping_ = true;
-  if (watcher_) TerminateEx(watcher_);
+  if (!watcher_) return;
+  TerminateEx(watcher_);
+  // The task may be in a wait on the clock or in its check: it must be gone
+  // before the frame (and whatever clock it waits on) is. A check against a
+  // hung server ends with its time-out, well inside the limit.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  TTaskInfo info;
+  while (GetTaskInfo(watcher_, info) && std::chrono::steady_clock::now() < limit) {
+    TBatonRelease release;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   watcher_ = 0;
 }
 
@@ -201,7 +292,11 @@ bool TfmMain::event(QEvent* event) {
 void TfmMain::ShowConnected() {
   const QString text = TranslateToWide(model_.StatusText());
   status_->setText(text);
-  status_->setStyleSheet(model_.Connected() ? "" : "color: red;");
+  // Disconnected stands out: bold red on both places that show the state.
+  const QString style = model_.Connected() ? "" : "color: red; font-weight: bold;";
+  status_->setStyleSheet(style);
+  menuStatus_->setText(text);
+  menuStatus_->setStyleSheet(style);
   bsConnect_->setText(text);
   bsConnect_->setProperty("imageIndex", model_.StatusImage());
   UpdateMenuEnabling();
@@ -302,6 +397,37 @@ void TfmMain::FetchServerSettings() {
 }
 
 std::string TfmMain::Ping() const { return ConnectionCheckHook() ? "Ok" : "Error"; }
+
+void TfmMain::PingServer() {
+  const std::string answer = Ping();
+  MessageDlgW(TranslateToWide(answer), answer == "Ok" ? mtInformation : mtError, MsgButtons({mbOK}));
+}
+
+void TfmMain::ShowAbout() {
+  TAboutContext context;
+  context.ConnectionLost = !model_.Connected();
+  context.Server = ShellState().ServerName;
+  context.StationName = ShellState().ClientName;
+  context.IniFile = ShellState().IniFileName;
+  try {
+    TfmAbout about(context, this);
+    about.exec();
+  } catch (...) {
+    ShellErrorHook(std::current_exception());
+  }
+}
+
+void TfmMain::ShowServerStatus() {
+  TfmThreadStatus::ShowThreadStatus([server = ShellState().ServerName] { return GetPriceCalcQueueSize(server); });
+}
+
+void TfmMain::ChangeOwnPassword() {
+  try {
+    ChangePassword(CurrentManUser().FName);
+  } catch (...) {
+    ShellErrorHook(std::current_exception());
+  }
+}
 
 void TfmMain::closeEvent(QCloseEvent* event) {
   if (!ShellState().LoginSucceeded) return QMainWindow::closeEvent(event);

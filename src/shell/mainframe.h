@@ -17,6 +17,7 @@
 #include "ui/formplacement.h"
 
 class QAction;
+class QIcon;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -52,6 +53,9 @@ class TMainFrameModel {
   bool connected_ = true;
   int modalCount_ = 0;
 };
+
+// The program's icon.
+QIcon ManagerIcon();
 
 // The disconnected flag the watcher and the server-stopped event set.
 bool ManagerDisconnected();
@@ -95,6 +99,8 @@ class TfmMain : public QMainWindow {
   QMdiArea* MdiArea() const { return area_; }
   TMDIBar* MdiBar() const { return bar_; }
   QLabel* StatusLabel() const { return status_; }
+  // The state shown in the menu bar's corner while the status bar is hidden.
+  QLabel* MenuStatusLabel() const { return menuStatus_; }
   QAction* ConnectAction() const { return bsConnect_; }
 
   // The first showing's work: connected state, the watcher task, the
@@ -129,6 +135,13 @@ class TfmMain : public QMainWindow {
   void AddStoredProperty(const std::string& name);
   // The Ping button's answer: "Ok" or "Error".
   std::string Ping() const;
+  // The Ping button: the answer in an information box, a failure in an error box.
+  void PingServer();
+  // The menu's windows: the about box (modal), the server status window
+  // (made once) and the password change of the logged-in user.
+  void ShowAbout();
+  void ShowServerStatus();
+  void ChangeOwnPassword();
 
  protected:
   bool event(QEvent* event) override;
@@ -145,6 +158,7 @@ class TfmMain : public QMainWindow {
   QMdiArea* area_;
   TMDIBar* bar_;
   QLabel* status_;
+  QLabel* menuStatus_;
   QAction* bsConnect_ = nullptr;
   int watcher_ = 0;
   std::atomic<bool> stopping_{false};

@@ -12,27 +12,34 @@
 #include <set>
 #include <sstream>
 
+#include "core/errormanager.h"
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "core/version.h"
 #include "domain/access.h"
 #include "domain/classinfos.h"
+#include "domain/domaindialogs.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/startup.h"
 #include "domain/workmodules.h"
+#include "inspector/inspectorstartup.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
+#include "refload/startup.h"
 #include "refs/netreader.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
+#include "refs/serverfuncs.h"
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
-#include "refs/serverfuncs.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -173,7 +180,7 @@ void DoUserLogin(const std::string& server, const std::string& user, const std::
   const TArrayOfConst args = {TVarRec(user),
                               TVarRec(LoginCredential(user, password, ShellState().AllReferencesLoaded)),
                               TVarRec(1),
-                              TVarRec(kManagerVersion),
+                              TVarRec(kProgramVersion),
                               TVarRec(0),
                               TVarRec(0),
                               TVarRec(LoginDigest(user, password)),
@@ -247,7 +254,7 @@ void InitManagerNetKernel(const std::string& clientName, const std::string& iniF
     }
   }
   CreateManagerMutex(clientName);
-  ProcessErrorDescr(eManagerStationStarted, {TVarRec(kManagerVersion), TVarRec(iniFile), TVarRec(clientName)});
+  ProcessErrorDescr(eManagerStationStarted, {TVarRec(kProgramVersion), TVarRec(iniFile), TVarRec(clientName)});
 }
 
 void StopManagerNetKernel() {
@@ -259,12 +266,20 @@ void StopManagerNetKernel() {
 
 TNetKernel* ManagerNetKernel() { return KernelSlot().get(); }
 
-bool RPCPing(const std::string& server) {
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives) {
+  if (stackFile.empty())
+    TvqErrorManager::Stop();
+  else
+    TvqErrorManager::Start(stackFile, maxSize, archives);
+}
+
+bool RPCPing(const std::string& server, std::int32_t timeoutMs) {
   TNetKernel* kernel = NetKernel();
   if (!kernel || server.empty()) return false;
-  if (kernel->IsConnected(server)) return true;
   try {
-    kernel->Connect(server, 1000);
+    kernel->Call(server, kRPCPing, {}, timeoutMs);
+    return true;
+  } catch (const ENetRemoteError&) {
     return true;
   } catch (const ENetError&) {
     return false;
@@ -325,7 +340,8 @@ void InitManagerHooks() {
     if (auto* pe = dynamic_cast<const ProcessErrorException*>(&e)) return pe->Code;
     return -1;
   });
-  CaptionSuffixHook.Set([] { return std::string(" ") + kManagerVersion; });
+  CaptionSuffixHook.Set([] { return std::string(" ") + kProgramVersion; });
+  ErrorFilesHook.Set(&SetManagerErrorFiles);
   NetKernelInitHook.Set([](const std::string& client, const std::string& iniFile) {
     ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
     InitManagerNetKernel(ShellState().ClientName, iniFile);
@@ -344,6 +360,11 @@ void InitManagerHooks() {
       [](const std::string& file) { UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
   TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
+  // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
+  ConfirmYesNoHook.Set([](const std::string& question) {
+    return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;
+  });
+  InformationBoxHook.Set([](const std::string& text) { QueryDlgEx(text, mtInformation, {Translate("&OK")}, 0, 0); });
   // Every resource string is read in the interface language.
   ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
   // Bringing a deleted station item back needs privilege 115.
@@ -356,6 +377,7 @@ void InitManagerHooks() {
     ShutdownReferences();
   });
   InstallEditorAnswers();
+  InstallPropertyEditing();
   PreparationHook.Set(&PrepareManagerAfterLoad);
   LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are
@@ -377,6 +399,13 @@ void InitManagerHooks() {
   SyncAfterLoginHook.Set([](const TProgressProc& progress) {
     SyncAfterLogin([&progress](int done, int total, bool& goOn) { goOn = progress(done, total); });
   });
+}
+
+void StartManagerProgram() {
+  InitDomainModel();
+  InitReferenceLoader();
+  InitManagerHooks();
+  CheckRequiredHooks("vq7man");
 }
 
 }  // namespace vq

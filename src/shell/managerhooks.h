@@ -18,7 +18,6 @@ namespace vq {
 class TManUserInfo;
 class TNetKernel;
 
-inline constexpr const char* kManagerVersion = "7.6.5.459";
 inline constexpr const char* kMinRefServerVersion = "7.6.3.0";
 inline constexpr const char* kManagerErrorCaption = "Tessary 7 Error";
 inline constexpr const char* kManagerAppTitle = "Tessary 7 Manager Station";
@@ -93,8 +92,16 @@ void ClearFailedDownloads();
 void InitManagerNetKernel(const std::string& clientName, const std::string& iniFile);
 void StopManagerNetKernel();
 TNetKernel* ManagerNetKernel();
-// The server answers: connected, or connectable now.
-bool RPCPing(const std::string& server);
+// The error manager's files (the error-files hook): starts the log, or
+// closes it for an empty name.
+void SetManagerErrorFiles(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives);
+
+// The connection check's time-out: a server that holds the connection but
+// does not answer (stopped, hung) counts as gone within one watcher period.
+inline constexpr std::int32_t kPingTimeout = 3000;
+// The server answers a call within timeoutMs (an answer that refuses the
+// call counts: the server is there); an open connection alone is not enough.
+bool RPCPing(const std::string& server, std::int32_t timeoutMs = kPingTimeout);
 
 // The property the reference editor focuses after an error of that code; empty for none.
 std::string ErrorCodePropertyName(std::int32_t code);
@@ -103,5 +110,10 @@ bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive);
 
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();
+
+// The manager's whole start-up routine: the domain model, the loader and the
+// manager's hooks. Then every required hook must be set: else raises an
+// Exception naming the hooks that are not. Needs the GUI bridge installed.
+void StartManagerProgram();
 
 }  // namespace vq

@@ -42,6 +42,7 @@ TManagerIniSettings& LastSettings() {
 struct LockState {
   std::string folder;
   int managerFd = -1;
+  std::string managerPath;  // set while this process holds the lock: its file goes at release
 };
 LockState& Locks() {
   static LockState state;
@@ -128,6 +129,7 @@ TManagerIniSettings LoadManagerIni(const TCustomIniFile& ini, const std::string&
   s.CacheDataPath += serverName + "/";
   s.SQLServerLink = ini.ReadString(kRefEdit, "SQLServerLink", "");
   s.ExecSQLRepOnServ = ini.ReadBool(kRefEdit, "ExecSQLRepOnServ", true);
+  s.Reporting = ini.ReadBool(kRefEdit, "Reporting", true);
   s.DebugMessages = ini.ReadString(kRefEdit, "DebugMessages", "");
   std::string item;
   for (char c : s.DebugMessages + ",") {
@@ -192,15 +194,20 @@ bool CreateManagerMutex(const std::string& networkName) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  ::flock(fd, LOCK_EX | LOCK_NB);  // a second holder still gets its handle
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) == 0;  // a second holder still gets its handle
   ReleaseManagerMutex();
   Locks().managerFd = fd;
+  Locks().managerPath = held ? path : "";
   return true;
 }
 
 void ReleaseManagerMutex() {
+  // The holder removes the file while it still holds it, so no one is left
+  // locking a file that is gone.
+  if (!Locks().managerPath.empty()) ::unlink(Locks().managerPath.c_str());
   if (Locks().managerFd >= 0) ::close(Locks().managerFd);
   Locks().managerFd = -1;
+  Locks().managerPath.clear();
 }
 
 bool IsStationRunning(int kind, const std::string& networkName) {

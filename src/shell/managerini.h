@@ -31,7 +31,7 @@ struct TLoginSettings {
   bool LockOnEdit = false;
   bool AsteriskAsEmptyName = false;
   bool SimpleButtons = false;
-  bool ShowStatusBar = false;
+  bool ShowStatusBar = true;  // where "Disconnected" is seen at once
   bool ShowAccessViolation = false;
   std::string MainDict;
   std::string AltDict;
@@ -59,6 +59,9 @@ struct TManagerIniSettings {
   std::string SQLServerLink;
   bool ExecSQLRepOnServ = true;
   std::string DebugMessages;
+  // Off for an installation without SQL reporting (the demo): the login
+  // then does not warn that no report server is linked to a database.
+  bool Reporting = true;
 };
 // Reads the keys, creates the cube folder (703 when that fails) and applies
 // DebugMessages to the error kernel: a positive code clears its specials, a

@@ -78,10 +78,13 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   }
   TerminateAll(0);
   ReleaseManagerMutex();
+  // Last: the tasks above may still have logged.
+  ErrorFilesHook("", 0, 0);
 }
 
 int RunManagerStation(int argc, char** argv) {
   QApplication::setApplicationName(kManagerAppTitle);
+  QApplication::setWindowIcon(ManagerIcon());
   std::vector<std::string> args(argv, argv + argc);
   auto frame = std::make_unique<TfmMain>();
   auto login = std::make_unique<TfmEnter>(args);

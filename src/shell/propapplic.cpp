@@ -4,7 +4,11 @@
 #include <functional>
 #include <initializer_list>
 
+#include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/collnotify.h"
+#include "domain/currencies.h"
+#include "domain/devices.h"
 #include "domain/namedclassifier.h"
 #include "domain/parameters.h"
 #include "refs/referent.h"
@@ -22,6 +26,25 @@ using namespace propread;
 
 TObject* Rel(TObject* o, std::string_view relation) { return RuleRelatedItemHook(o, relation); }
 
+// Register type k (1..8) is used by some station's fiscal module, as the
+// collection-change notifier keeps them; none before it exists.
+bool FiscRegTypeInUse(std::int32_t k) {
+  const TVQ7CollChangesNotificator* notificator = CollChangesNotificator();
+  return notificator && notificator->IsFiscRegTypeUsed(k);
+}
+
+// The currency is the national currency of an active restaurant region.
+bool IsNationalCurrency(TObject* o) {
+  auto* currency = ObjectAs<TCurrency>(o);
+  return currency && currency->IsNational();
+}
+
+// The device's station runs a fiscal configuration for it.
+bool HasFiscalDriver(TObject* o) {
+  auto* device = ObjectAs<TVQ7Device>(o);
+  return device && device->HasFiscalDriver();
+}
+
 // "FiscRegPayType" + K (likewise "FiscRegTaxType" + K): K in 1..8 and K-1 in use;
 // without a number after the prefix nothing more is asked.
 bool PayTypeNumberInUse(const std::string& name, std::string_view prefix) {
@@ -29,7 +52,7 @@ bool PayTypeNumberInUse(const std::string& name, std::string_view prefix) {
   if (rest.empty()) return true;
   std::int32_t k = 0;
   if (!TryStrToInt(rest, k)) return true;
-  return k >= 1 && k <= 8 && FiscalPayTypeInUseHook(k - 1);
+  return k >= 1 && k <= 8 && FiscRegTypeInUse(k);
 }
 
 constexpr std::array<const char*, 7> kValueKindNames = {"BoolValue", "ShortValue", "StringValue", "",
@@ -72,7 +95,7 @@ std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
     if (!ct || f == 6) return false;
     if (NameIs(n, {"RestrictChangeOnThisInPay", "RestrictThisInChange"})) return true;
   }
-  if (NameIs(n, {"MaxPercent"})) return Int(o, "Discount") == 0 && !NationalCurrencyHook(o);
+  if (NameIs(n, {"MaxPercent"})) return Int(o, "Discount") == 0 && !IsNationalCurrency(o);
   if (NameIs(n, {"Discount"})) return !RuleParamBoolHook(223, false) && Int(o, "MaxPercent") == 10000;
   if (NameIs(n, {"DiscountAllDishes"})) return Int(o, "Discount") != 0 && Rel(o, "Discount") != nullptr;
   if (NameIs(n, {"TipCharge"})) return Bool(o, "BasicCurrency") || Bool(o, "RestrictChangeOnThisInPay");
@@ -87,7 +110,7 @@ std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
   if (NameIs(n, {"InterfaceRequired", "FCPayTransaction", "FCSubAccount"})) return Int(o, "MInterface") != 0;
   if (NameIs(n, {"ExtraInfoNeeded"})) return f != 0;
   if (NameIs(n, {"AutoChange"})) return !Bool(o, "RestrictChangeOnThisInPay");
-  if (NameIs(n, {"Group"})) return !NationalCurrencyHook(o);
+  if (NameIs(n, {"Group"})) return !IsNationalCurrency(o);
   if (NameIs(n, {"PrepayReason"})) return Bool(o, "AllowPrepays");
   if (NameIs(n, {"UseComboCategory"})) return Int(o, "Group") != 0 || (ct && f == 6);
   if (NameIs(n, {"CalcAsDiscount"})) return !Bool(o, "BasicCurrency");
@@ -231,7 +254,7 @@ std::optional<bool> PriceTypeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> SelectorRule(const std::string& n, TObject* o) {
-  const bool takesItem = OperationCollectionHook(static_cast<std::int32_t>(Int(o, "GoToOperation"))) != 0;
+  const bool takesItem = GetOperationParamRefNum(static_cast<std::int32_t>(Int(o, "GoToOperation"))) != 0;
   if (NameIs(n, {"RefParameter"})) return takesItem;
   if (NameIs(n, {"Parameter"})) return !takesItem;
   return std::nullopt;
@@ -240,7 +263,7 @@ std::optional<bool> SelectorRule(const std::string& n, TObject* o) {
 std::optional<bool> DeviceRule(const std::string& n, TObject* o) {
   if (!NameIs(n, {"Module", "DevStation", "NonFiscalOnly"})) return std::nullopt;
   const bool hasStation = Int(o, "Station") != 0;
-  if (SameText(n, "NonFiscalOnly")) return hasStation && DeviceNonFiscalConfigHook(o);
+  if (SameText(n, "NonFiscalOnly")) return hasStation && HasFiscalDriver(o);
   return hasStation;
 }
 

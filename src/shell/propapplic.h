@@ -2,8 +2,10 @@
 // manager's rules of which settings make sense together. The rules only hide
 // rows, never change an item. They read items through their published
 // properties, so every domain class that publishes the named properties
-// takes part; what they need of other items comes through the hooks below,
-// which the domain fills at start-up.
+// takes part. The national currency, the fiscal register types in use, the
+// operations' parameter collections and the devices' fiscal drivers come
+// from the domain itself; the hooks below let tests stand in for the
+// collections the rules look up.
 #pragma once
 
 #include <cstdint>
@@ -46,18 +48,9 @@ inline Hook<std::string(std::int32_t ident)> RuleParamStringHook{&DefaultRulePar
 // number; others: the number). Empty for a missing parameter.
 std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident);
 inline Hook<std::vector<std::string>(std::int32_t ident)> ParameterValueTextsHook{&DefaultParameterValueTexts};
-// Whether a currency is the national currency of an active restaurant region.
-inline Hook<bool(TObject* currency)> NationalCurrencyHook{[](TObject*) { return false; }};
-// Whether some station's fiscal module uses that pay-type number.
-inline Hook<bool(std::int32_t payType)> FiscalPayTypeInUseHook{[](std::int32_t) { return false; }};
-// The collection an operation's parameter refers to (0: it takes none).
-inline Hook<std::int32_t(std::int32_t operation)> OperationCollectionHook{[](std::int32_t) { return 0; }};
 // The caption of a day of the week (0 Sunday .. 6 Saturday) in the data language.
 std::string DefaultDayOfWeekCaption(int day);
 inline Hook<std::string(int day)> DayOfWeekCaptionHook{&DefaultDayOfWeekCaption};
-// A device's station runs a module configuration for it that is non-fiscal
-// (code 1200, or a parent configuration with code 1191).
-inline Hook<bool(TObject* device)> DeviceNonFiscalConfigHook{[](TObject*) { return false; }};
 // Per role of an employee, in order: the ident of the role's parent in the
 // restaurant classifier, 0 when it has none.
 inline Hook<std::vector<std::int32_t>(TObject* employee)> EmployeeRoleRestaurantsHook{

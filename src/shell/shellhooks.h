@@ -41,6 +41,10 @@ inline Hook<void(const std::string& fileName)> DfltIniDownloadHook{[](const std:
 inline Hook<void(const std::string& fileName)> TmplIniDownloadHook{[](const std::string&) {}};
 inline Hook<void(const std::string& fileName)> UserIniUploadHook{[](const std::string&) {}};
 inline Hook<void(const std::string& fileName)> TmplIniUploadHook{[](const std::string&) {}};
+// The error manager's log files: the stack file (a full path), the size at
+// which the log rotates and the archives kept; an empty name closes them.
+inline Hook<void(const std::string& stackFile, std::int32_t maxSize, std::int32_t archives)> ErrorFilesHook{
+    [](const std::string&, std::int32_t, std::int32_t) {}};
 // The last step of the shutdown (closing the collections).
 inline Hook<void()> FinalShutdownHook{[] {}};
 // Failures the shell shows to the user (an error box in the program).

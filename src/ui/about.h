@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "ui/vqform.h"
 
 class QTreeWidget;
 
 namespace vq {
 
-inline constexpr const char* kProgramVersion = "7.6.5.459";
 inline constexpr int kManVersionsTimeout = 300000;
 
 struct TAboutRow {

@@ -62,6 +62,8 @@ TMDIBar::TMDIBar(QMainWindow* owner)
   // Docked along the frame's bottom edge, as wide as the frame.
   auto* dock = new QToolBar(owner);
   dock->setObjectName("MDIBarDock");
+  // The title names the bar in the frame's show/hide menu of its bars.
+  dock->setWindowTitle(tr("Windows"));
   dock->setMovable(false);
   dock->setFloatable(false);
   dock->setContentsMargins(0, 0, 0, 0);

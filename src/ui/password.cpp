@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "rtl/format.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 #include "rtl/unicode.h"
 
 namespace vq {
@@ -15,10 +16,11 @@ namespace {
 
 tErrorDescr PasswordsDiffer{kPasswordsDifferCode, 1, 0, 0, 1, 0, "Passwords entered are not the same.", 0};
 
-// The program installs the server call at start-up; without it nothing can
-// set a password.
+// The one path by which the password dialog sets a password: the program
+// installs the server call at start-up.
 Hook<void(const std::string&, const std::string&)> EmployeePasswordHook{
     [](const std::string&, const std::string&) { throw Exception("No employee password setter is installed"); }};
+const TRequiredHook kEmployeePasswordRequired{"EmployeePasswordHook", EmployeePasswordHook};
 
 }  // namespace
 

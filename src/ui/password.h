@@ -68,8 +68,9 @@ class TVQ7LoginInfoUpdateHelper : public TLoginInfoUpdateHelper {
   void PrepareCodeEdit(int& maxLength) override { maxLength = 50; }
 };
 
-// (code text, password): sets the employee's password on the server. Filled
-// by the program at start-up; without it a commit raises.
+// (code text, password): sets the employee's password on the server (the
+// code text is the current password when users change their own). A
+// required hook, filled by the program at start-up; without it a commit raises.
 void SetEmployeePasswordHook(std::function<void(const std::string&, const std::string&)> hook);
 
 // The dialog's state and rules.

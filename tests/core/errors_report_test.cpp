@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/log_capture.h"
@@ -117,7 +120,92 @@ TEST_F(ErrorsTest, LogFilesAreCutToTheirNewestLines) {
   while (std::getline(in, line)) last = line;
   EXPECT_NE(first.find("line "), std::string::npos) << "the cut starts at a whole line";
   EXPECT_NE(last.find("line 39 "), std::string::npos);
+  in.close();
+  // The kernel keeps its log open: after the cut it writes to the new file.
+  WriteToLog(0, "after the cut");
+  std::ifstream again(file);
+  last.clear();
+  while (std::getline(again, line)) last = line;
+  EXPECT_NE(last.find("after the cut"), std::string::npos);
+  ErrorKernel().SetLogFileInfo(0, "", 0);
   std::filesystem::remove(file);
+}
+
+std::vector<std::string> FileLines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Traces are buffered in the open file; an error flushes them with it, in
+// order, and two levels naming one file write through one handle.
+TEST_F(ErrorsTest, LogFileKeepsTracesBufferedUntilAnErrorOrASecondPasses) {
+  ManualClock clock;
+  ScopedClock scope(clock);
+  test::TTempFolder folder("vq_errors_open");
+  const std::filesystem::path file = folder.File("main.log");
+  ErrorKernel().SetLogFileInterface(0, nullptr);
+  ErrorKernel().SetLogFileInfo(0, file.string(), 0);
+  ErrorKernel().SetLogFileInfo(1, file.string(), 0);
+  ProcessErrorFmt(21, "trace %d", {1});
+  EXPECT_TRUE(FileLines(file).empty()) << "a trace waits in the buffer";
+  ProcessErrorFmt(150, "error %s", {"two"});
+  std::vector<std::string> lines = FileLines(file);
+  ASSERT_EQ(lines.size(), 3u) << "the trace, then the error on levels 0 and 1";
+  EXPECT_NE(lines[0].find("21: trace 1"), std::string::npos);
+  EXPECT_NE(lines[1].find("150: error two"), std::string::npos);
+  EXPECT_NE(lines[2].find("150: error two"), std::string::npos);
+  ProcessErrorFmt(21, "trace %d", {3});
+  EXPECT_EQ(FileLines(file).size(), 3u);
+  clock.Advance(1000);
+  ProcessErrorFmt(21, "trace %d", {4});
+  lines = FileLines(file);
+  ASSERT_EQ(lines.size(), 5u) << "a second after the last flush";
+  EXPECT_NE(lines[4].find("21: trace 4"), std::string::npos);
+  ProcessErrorFmt(21, "trace %d", {5});
+  ErrorKernel().SetLogFileInfo(0, "", 0);
+  ErrorKernel().SetLogFileInfo(1, "", 0);
+  lines = FileLines(file);
+  ASSERT_EQ(lines.size(), 6u) << "switching the file off writes out the rest";
+  EXPECT_NE(lines[5].find("21: trace 5"), std::string::npos);
+}
+
+// A trace nobody writes is dropped before it is formatted and leaves the
+// error being handled as the last one; where it goes somewhere, it is
+// formatted and logged as before.
+TEST_F(ErrorsTest, TracesAreFormattedOnlyWhereSomethingTakesThem) {
+  struct Case {
+    const char* what;
+    bool mainWriter, errorWriter, hook;
+    bool traceSeen;
+  };
+  const Case cases[] = {
+      {"no destination", false, false, false, false},
+      {"only the error level", false, true, false, false},
+      {"the main log", true, false, false, true},
+      {"a report hook", false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    ErrorKernel().Reset();
+    auto main = std::make_shared<LogCapture>();
+    auto errors = std::make_shared<LogCapture>();
+    if (c.mainWriter) ErrorKernel().SetLogFileInterface(0, main);
+    if (c.errorWriter) ErrorKernel().SetLogFileInterface(1, errors);
+    std::vector<std::string> hooked;
+    if (c.hook) SetErrorReportHook([&](const TNewErrorInfo& rec, bool&) { hooked.push_back(rec.FullMessage); });
+    ProcessErrorFmt(150, "the error %d", {1});
+    tErrorDescr trace{33, 0, 0, 0, 1, 0, "step %s(%d)", 0};
+    ProcessErrorDescr(trace, {"write", 7});
+    SetErrorReportHook(nullptr);
+    const bool seen = main->Count("33: step write(7)") == 1 ||
+                      std::find(hooked.begin(), hooked.end(), "step write(7)") != hooked.end();
+    EXPECT_EQ(seen, c.traceSeen) << c.what;
+    EXPECT_EQ(ErrorKernel().LastError(), c.traceSeen ? 33 : 150) << c.what;
+    if (c.errorWriter) {
+      EXPECT_EQ(errors->Count("150: the error 1"), 1) << c.what;
+    }
+  }
 }
 
 }  // namespace

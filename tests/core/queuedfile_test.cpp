@@ -147,6 +147,39 @@ TEST_F(QueuedFileTest, EightThreadsWriteWholeLines) {
   EXPECT_EQ(count, kThreads * kLines);
 }
 
+// A line longer than the ring goes in in parts while its writer waits for
+// space: the short lines of other threads must not land between its parts.
+TEST_F(QueuedFileTest, LinesLongerThanTheRingStayWhole) {
+  const std::string longLine = "long " + std::string(10000, 'x') + " end\n";
+  {
+    TQueuedWriteFile f(Path("long.log"), 0, 0, 4096, qwfKeepOpen);
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+      for (int i = 0; i < 50; ++i) f.Write(longLine.data(), static_cast<int32_t>(longLine.size()));
+    });
+    for (int t = 0; t < 3; ++t)
+      threads.emplace_back([&f, t] {
+        for (int i = 0; i < 3000; ++i) {
+          const std::string line = "short " + std::to_string(t) + " end\n";
+          f.Write(line.data(), static_cast<int32_t>(line.size()));
+        }
+      });
+    for (auto& th : threads) th.join();
+  }
+  std::ifstream in(Path("long.log"));
+  int longs = 0, shorts = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line + "\n" == longLine)
+      ++longs;
+    else if (line.rfind("short ", 0) == 0 && line.size() == 11 && line.ends_with(" end"))
+      ++shorts;
+    else
+      FAIL() << "a broken line of " << line.size() << " bytes: " << line.substr(0, 40);
+  }
+  EXPECT_EQ(longs, 50);
+  EXPECT_EQ(shorts, 3 * 3000);
+}
+
 // A folder where the file should be makes every flush fail until it goes away.
 class FailingDiskTest : public QueuedFileTest {
  protected:

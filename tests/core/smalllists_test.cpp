@@ -14,7 +14,7 @@ TStringList Lines(std::initializer_list<const char*> lines) {
   return list;
 }
 
-std::multiset<std::string> Contents(const TStrings& list) {
+std::multiset<std::string> ListContents(const TStrings& list) {
   std::multiset<std::string> out;
   for (int i = 0; i < list.Count(); ++i) out.insert(list.Get(i));
   return out;
@@ -24,12 +24,12 @@ TEST(StringListHelpers, MergeStrings) {
   TStringList a = Lines({"a", "b", "c"});
   TStringList b = Lines({"b", "d"});
   mergeStrings(a, &b, msSymmetricDifference);
-  EXPECT_EQ(Contents(a), (std::multiset<std::string>{"a", "c", "d"}));
+  EXPECT_EQ(ListContents(a), (std::multiset<std::string>{"a", "c", "d"}));
   EXPECT_EQ(a.UpdateCount(), 0);
 
   TStringList c = Lines({"a", "b", "c"});
   mergeStrings(c, &b, msIntersect);
-  EXPECT_EQ(Contents(c), (std::multiset<std::string>{"b"}));
+  EXPECT_EQ(ListContents(c), (std::multiset<std::string>{"b"}));
 
   mergeStrings(c, nullptr, 7);  // nothing to merge with: no check either
   EXPECT_THROW(mergeStrings(c, &b, 2), EAssertionFailed);

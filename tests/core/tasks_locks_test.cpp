@@ -12,7 +12,7 @@
 namespace vq::test {
 namespace {
 
-constexpr int32_t kDone = 100;
+constexpr int32_t kLocksDone = 100;
 
 class TaskLocksTest : public KernelFixture {
  protected:
@@ -24,7 +24,7 @@ class TaskLocksTest : public KernelFixture {
     while (!pred()) TaskYield();
   }
 
-  // Starts a task that enters cs and reports the result as signal kDone
+  // Starts a task that enters cs and reports the result as signal kLocksDone
   // (Param1 = result, Param2 = code of a ProcessErrorException or 0).
   int StartEnterer(tTaskCriticalSection& cs, int32_t timeOut, bool priority = false, bool leave = true) {
     return NewTask(
@@ -37,7 +37,7 @@ class TaskLocksTest : public KernelFixture {
             code = e.Code;
           }
           int me = GetTaskHandle();
-          SendSignal(0, kDone, ok ? me : -me, code);
+          SendSignal(0, kLocksDone, ok ? me : -me, code);
           if (ok && leave) LeaveTaskCriticalSection(cs);
         },
         0, nullptr, "enterer");
@@ -54,7 +54,7 @@ TEST_F(TaskLocksTest, OwnerReentryCountsAndTimeOutZeroDoesNotQueue) {
   EXPECT_EQ(cs.QueueCount, 1);
 
   int t = StartEnterer(cs, 0);
-  EXPECT_EQ(Expect(kDone).Param1, -t);
+  EXPECT_EQ(Expect(kLocksDone).Param1, -t);
   EXPECT_EQ(cs.QueueCount, 1) << "a time-out of 0 leaves the queue unchanged";
   EXPECT_EQ(log_->Count("Critical section waiting"), 0);
 
@@ -80,9 +80,9 @@ TEST_F(TaskLocksTest, WaitersGetTheTurnInOrderAndPriorityGoesFirst) {
   EXPECT_EQ(cs.Queue[3], b);
   EXPECT_EQ(log_->Count("Critical section waiting. Locked by task \"Main task\"(0). Waiting task \"enterer\""), 3);
   LeaveTaskCriticalSection(cs);
-  EXPECT_EQ(Expect(kDone).Param1, p);
-  EXPECT_EQ(Expect(kDone).Param1, a);
-  EXPECT_EQ(Expect(kDone).Param1, b);
+  EXPECT_EQ(Expect(kLocksDone).Param1, p);
+  EXPECT_EQ(Expect(kLocksDone).Param1, a);
+  EXPECT_EQ(Expect(kLocksDone).Param1, b);
 }
 
 TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
@@ -92,7 +92,7 @@ TEST_F(TaskLocksTest, TimedOutWaiterLeavesTheQueueAndReports137) {
   int t = StartEnterer(cs, 500);
   AdvanceWhenWaiting(1, 499);
   AdvanceWhenWaiting(1, 2);
-  EXPECT_EQ(Expect(kDone).Param1, -t);
+  EXPECT_EQ(Expect(kLocksDone).Param1, -t);
   EXPECT_EQ(cs.QueueCount, 1);
   EXPECT_EQ(log_->Count("137: Critical section waiting time-out. Locked by task \"Main task\"(0). Waiting task "
                         "\"enterer\"(" +
@@ -109,11 +109,11 @@ TEST_F(TaskLocksTest, TheWaiterAfterAFullQueueGetsOverflow) {
   for (int i = 1; i < kTaskCriticalSectionCapacity; ++i) StartEnterer(cs, -1);
   YieldUntil([&] { return cs.QueueCount == kTaskCriticalSectionCapacity; });
   int last = StartEnterer(cs, -1);
-  EXPECT_EQ(Expect(kDone).Param1, -last);
+  EXPECT_EQ(Expect(kLocksDone).Param1, -last);
   EXPECT_EQ(log_->Count("136: Critical section queue overflow. Current task \"Main task\"(0)"), 1);
   EXPECT_EQ(cs.QueueCount, kTaskCriticalSectionCapacity);
   LeaveTaskCriticalSection(cs);
-  for (int i = 1; i < kTaskCriticalSectionCapacity; ++i) EXPECT_GT(Expect(kDone).Param1, 0);
+  for (int i = 1; i < kTaskCriticalSectionCapacity; ++i) EXPECT_GT(Expect(kLocksDone).Param1, 0);
 }
 
 TEST_F(TaskLocksTest, DestroyingASectionWakesWaitersWith148) {
@@ -124,7 +124,7 @@ TEST_F(TaskLocksTest, DestroyingASectionWakesWaitersWith148) {
   int infinite = StartEnterer(*cs, -1);
   YieldUntil([&] { return cs->QueueCount == 3; });
   DoneTaskCriticalSection(*cs, false);
-  TTaskSignal first = Expect(kDone), second = Expect(kDone);
+  TTaskSignal first = Expect(kLocksDone), second = Expect(kLocksDone);
   if (first.Param1 != -finite) std::swap(first, second);
   EXPECT_EQ(first.Param1, -finite);
   EXPECT_EQ(first.Param2, 0) << "a finite wait only gets false";
@@ -166,7 +166,7 @@ TEST_F(TaskLocksTest, ReadersDrainBeforeTheWriter) {
       [&] {
         bool ok = rw.TryEnterAsWriter(-1, true);
         writerIn = ok;
-        SendSignal(0, kDone, ok, 0);
+        SendSignal(0, kLocksDone, ok, 0);
         if (ok) rw.LeaveAsWriter();
       },
       0, nullptr, "writer");
@@ -175,13 +175,13 @@ TEST_F(TaskLocksTest, ReadersDrainBeforeTheWriter) {
   TaskYield();
   EXPECT_FALSE(writerIn.load()) << "one reader is still counted";
   rw.LeaveAsReader();
-  EXPECT_EQ(Expect(kDone).Param1, 1);
+  EXPECT_EQ(Expect(kLocksDone).Param1, 1);
 
   // With readers still counted when the time is up, false and the section is free.
   ASSERT_TRUE(rw.EnterAsReader(-1));
-  NewTask([&] { SendSignal(0, kDone, rw.TryEnterAsWriter(500, false), 0); }, 0, nullptr, "writer2");
+  NewTask([&] { SendSignal(0, kLocksDone, rw.TryEnterAsWriter(500, false), 0); }, 0, nullptr, "writer2");
   AdvanceWhenWaiting(1, 501);
-  EXPECT_EQ(Expect(kDone).Param1, 0);
+  EXPECT_EQ(Expect(kLocksDone).Param1, 0);
   EXPECT_EQ(rw.Section.QueueCount, 0);
   rw.LeaveAsReader();
 }
@@ -306,11 +306,11 @@ TEST_F(TaskLocksTest, EightTasksHammeringOneSectionKeepAnExactCount) {
             counter = v + 1;
             rw.LeaveAsWriter();
           }
-          SendSignal(0, kDone, 0, 0);
+          SendSignal(0, kLocksDone, 0, 0);
         },
         0, nullptr, "hammer " + std::to_string(i));
   }
-  for (int i = 0; i < kTasks; ++i) Expect(kDone);
+  for (int i = 0; i < kTasks; ++i) Expect(kLocksDone);
   EXPECT_EQ(counter, kTasks * kRounds);
   EXPECT_EQ(badReads.load(), 0) << "no writer ran while a reader was counted";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/classinfos.h"
+#include "domain/parameters.h"
 #include "domain_fixture.h"
 
 namespace vq::test {
@@ -93,12 +94,24 @@ TEST_F(ClassInfosTest, PropertyLoggingAndStandardEntries) {
   EXPECT_TRUE(info->IsPropertyLogged("PRICETYPES^1"));
 }
 
-TEST_F(ClassInfosTest, CollectionInfosDemandUniqueNames) {
+// Unique names are demanded where the collection's class info asks for them,
+// and only while system parameter 81 is on.
+TEST_F(ClassInfosTest, CollectionInfosDemandUniqueNamesWhileParameter81IsOn) {
   TClassInfoItem* collection = Info(20 * 256, "", "");
   infos_->MarkLoaded();
-  EXPECT_FALSE(NamesUniqueHook(20));
-  collection->FNamesUnique = true;
-  EXPECT_TRUE(NamesUniqueHook(20));
+  RefCollectionNames()[kParametersRefNo] = "PARAMETERS";
+  auto* params = new TParameters;
+  params->SetName("PARAMETERS");
+  auto* param81 = static_cast<TParameter*>(params->CreateItem(kParamCheckItemNameUnique));
+  params->MarkLoaded();
+  const struct {
+    bool parameterOn, infoAsks, unique;
+  } cases[] = {{false, false, false}, {false, true, false}, {true, false, false}, {true, true, true}};
+  for (const auto& k : cases) {
+    param81->FShortValue = k.parameterOn ? 1 : 0;
+    collection->FNamesUnique = k.infoAsks;
+    EXPECT_EQ(NamesUniqueHook(20), k.unique) << k.parameterOn << " " << k.infoAsks;
+  }
   EXPECT_EQ(CollectionInfo(20), collection);
 }
 

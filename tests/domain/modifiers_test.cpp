@@ -6,6 +6,7 @@
 #include "domain/prices.h"
 #include "domain_fixture.h"
 #include "refs/leafcollections.h"
+#include "rtl/typinfo.h"
 
 namespace vq::test {
 namespace {
@@ -109,6 +110,17 @@ TEST_F(ModifiersTest, ComboModifiersNeedADishAndNeverAddItsPrice) {
   EXPECT_EQ(CodeOf([&] { mod_->RefreshDerived(); }), 0);
   mod_->FParent = 1;
   EXPECT_TRUE(mod_->GetAddMenuItemPrice());
+}
+
+// A detail's Name is its group's caption, so a detail never given a name of
+// its own posts; a plain named item without one is still refused.
+TEST_F(ModifiersTest, ASchemeDetailWithoutAStoredNamePostsUnderItsCaption) {
+  TModiSchemeDetail* d = Detail(3, 1, 1);
+  ASSERT_TRUE(d->FName.Value().empty());
+  EXPECT_EQ(CodeOf([&] { d->Validate(); }), 0);
+  EXPECT_EQ(GetStrProp(d, d->ClassType()->FindProperty("Name")), "Sauces");
+  mod_->FName = dynstr040("");
+  EXPECT_EQ(CodeOf([&] { mod_->Validate(); }), 533);
 }
 
 TEST_F(ModifiersTest, SchemeDetailsLimitsDefaultsAndCaptions) {

@@ -25,6 +25,7 @@
 #include "localdb/sqlitedrv.h"
 #include "localdb/sqlitekinds.h"
 #include "refs/logindigest.h"
+#include "rtl/inifiles.h"
 #include "support/tempfolder.h"
 
 extern char** environ;
@@ -89,6 +90,7 @@ class TChild {
     return ReadLine().value_or("");
   }
   void Signal(int signal) { kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
   // The exit status after the child ended (waits for it), -1 when killed.
   int Wait() {
     int status = 0;
@@ -126,9 +128,14 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(password_.empty()) << initOutput_;
     std::filesystem::copy(demo_->File("demo/data"), folder_.File("data"), std::filesystem::copy_options::recursive);
-    // A waiter, whose role grants no privilege, may log in too.
-    std::ofstream(folder_.File("data/users.ini"), std::ios::app)
-        << "[User100]\nIdent=100\nName=Anna\nDigest=" << StoredPasswordDigest(100, "clerk-pass") << "\n";
+    // A waiter, whose role grants no privilege, logs in with a password of the test's.
+    {
+      TMemIniFile users(folder_.File("data/users.ini"));
+      users.WriteInteger("User100", "Ident", 100);
+      users.WriteString("User100", "Name", "Anna");
+      users.WriteString("User100", "Digest", StoredPasswordDigest(100, "clerk-pass"));
+      users.UpdateFile();
+    }
     StartServer();
     a_ = StartStation("A");
     b_ = StartStation("B");
@@ -275,6 +282,131 @@ TEST_F(EndToEnd, ASecondStationUnderALiveNameIsRefusedUntilTheFirstIsGone) {
   EXPECT_TRUE(AnswersEventually(*twin, "connect", "OK"));
   ASSERT_EQ(twin->Ask(AdminLogin()), "OK 1 7.6.5.459");
   EXPECT_EQ(twin->Ask("load CURRENCIES"), loaded);
+}
+
+// Runs a shell command; answers its exit status and everything it wrote.
+std::pair<int, std::string> RunCommand(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  char chunk[512];
+  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The demo chain as a manager meets it: real dish names, dishes that offer
+// modifiers through their category's scheme, a manager and waiters who log
+// in with the staff password the demo printed once, and an administrator
+// whose role exists.
+TEST_F(EndToEnd, TheDemoChainsDishesOfferModifiersAndItsStaffLogIn) {
+  const std::size_t at = initOutput_.find("Their password: ");
+  ASSERT_NE(at, std::string::npos) << initOutput_;
+  const std::string staff = initOutput_.substr(at + 16, initOutput_.find('\n', at) - at - 16);
+  EXPECT_EQ(initOutput_.find(staff), at + 16) << "printed once";
+  EXPECT_EQ(a_->Ask("login Maria " + staff), "OK 10 7.6.5.459");
+  EXPECT_EQ(b_->Ask("login Ben " + staff), "OK 101 7.6.5.459");
+  EXPECT_EQ(b_->Ask("login Ben " + password_).rfind("ERR 5102 ", 0), 0u);
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"print MENUITEMS 1", "OK Bruschetta"},
+      {"print MENUITEMS 1 ModiScheme", "OK 0"},
+      {"print MENUITEMS 121", "OK Ribeye steak 200 g"},
+      {"print MENUITEMS 121 ModiScheme", "OK 1"},
+      {"print MODISCHEMES 1", "OK Grill"},
+      {"print MODISCHEMEDETAILS 1 ModiScheme", "OK 1"},
+      {"print MODISCHEMEDETAILS 1 ModiGroup", "OK 1"},
+      {"print MODIGROUPS 1", "OK Doneness"},
+      {"print MODIFIERS 1", "OK Rare"},
+      {"print MODIFIERS 1 Parent", "OK 1"},
+      {"print MENUITEMS 281 ModiScheme", "OK 3"},
+      {"print ROLES 11", "OK Administrators 1"},
+  };
+  for (const auto& [command, expected] : cases) EXPECT_EQ(a_->Ask(command), expected) << command;
+  TMemIniFile users(folder_.File("data/users.ini"));
+  EXPECT_EQ(users.ReadInteger("User1", "Role", 0), 11) << "the administrator's role exists";
+}
+
+// The server's log: errors only by default; with LogLevel 1 every detail
+// line too, rotated at LogSize into at most MaxArchiveLogs archives.
+TEST_F(EndToEnd, TheServerLogsAtItsLevelAndRotatesAtItsSize) {
+  server_->Signal(SIGTERM);
+  ASSERT_EQ(server_->Wait(), 0);
+  EXPECT_EQ(ServerLog().find(" L6 "), std::string::npos) << "no detail lines at the default level";
+
+  WriteFile("s.ini",
+            "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+            "[RefServer]\nDataFolder=data\nLogFile=detail.log\nLogLevel=1\nLogSize=20000\nMaxArchiveLogs=2\n");
+  server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+  std::optional<std::string> line = server_->ReadLine(60000);
+  ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
+  server_->Signal(SIGTERM);
+  ASSERT_EQ(server_->Wait(), 0);
+  std::string all;
+  for (const char* name : {"detail.log", "detail.tx1", "detail.tx2"}) {
+    std::ifstream in(folder_.File(name));
+    all += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder_.File("detail.tx1"))) << "a start writes more than 20000 bytes";
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("detail.tx3")));
+  // The log's writer thread cuts the file at the first batch that takes it past
+  // LogSize; under load one batch can hold all that the 1 MiB queue took in.
+  for (const char* name : {"detail.log", "detail.tx1", "detail.tx2"})
+    if (std::filesystem::exists(folder_.File(name))) {
+      EXPECT_LE(std::filesystem::file_size(folder_.File(name)), 20000u + (1u << 20)) << name;
+    }
+  EXPECT_NE(all.find(" L6 "), std::string::npos) << "detail lines at level 1";
+  StartServer();
+}
+
+// One server per data folder: a second one on the folder the first serves
+// names the first's process and leaves, touching nothing; the first serves on.
+TEST_F(EndToEnd, ASecondServerOnAHeldDataFolderNamesTheHolderAndLeaves) {
+  WriteFile("s2.ini",
+            "[Network]\nStationName=S2\nCredential=e2e-secret\nListenPort=0\n"
+            "[RefServer]\nDataFolder=data\nLogFile=s2.log\n");
+  const auto database = std::filesystem::last_write_time(folder_.File("data/vq7.sqlite"));
+  // A second server that wrongly started would serve until the time-out.
+  const auto [status, output] =
+      RunCommand("timeout 60 " + std::string(VQ7REFSERV_PATH) + " '" + folder_.File("s2.ini") + "'");
+  EXPECT_NE(status, 0) << output;
+  EXPECT_NE(output.find("process " + std::to_string(server_->Pid())), std::string::npos) << output;
+  EXPECT_EQ(output.find("PORT"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(folder_.File("s2.log"))) << "the second server wrote no log";
+  EXPECT_EQ(std::filesystem::last_write_time(folder_.File("data/vq7.sqlite")), database);
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  EXPECT_EQ(a_->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
+
+  // The lock goes with the process, however it ends.
+  server_->Signal(SIGKILL);
+  server_->Wait();
+  StartServer();
+}
+
+// scripts/run ends with the manager's status: a normal quit after the
+// server had already stopped is still a success, and the run says what
+// happened to the server.
+TEST_F(EndToEnd, TheRunScriptEndsTruthfullyWhenTheServerStoppedFirst) {
+  const std::string home = folder_.File("home");
+  std::filesystem::create_directories(home + "/vq7");
+  std::filesystem::copy(demo_->File("demo"), home + "/vq7", std::filesystem::copy_options::recursive);
+  std::filesystem::remove(home + "/vq7/data/vq7refserv.lock");
+  // The manager: stops the server (the process that holds the folder) and
+  // quits normally once the server is gone.
+  const std::string manager = folder_.File("manager.sh");
+  std::ofstream(manager) << "#!/bin/sh\n"
+                            "lock=../data/vq7refserv.lock\n"
+                            "kill -TERM \"$(cat $lock)\"\n"
+                            "for i in $(seq 400); do flock -n $lock true && exit 0; sleep 0.05; done\n"
+                            "exit 3\n";
+  std::filesystem::permissions(manager, std::filesystem::perms::owner_all);
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen XDG_DATA_HOME='" + home +
+                              "' VQ_SERVER='" + VQ7REFSERV_PATH + "' VQ_MANAGER='" + manager + "' timeout 300 bash '" +
+                              VQ_SOURCE_DIR + "/scripts/run'";
+  const auto [status, output] = RunCommand(command);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("vq7refserv listens on 127.0.0.1:"), std::string::npos) << output;
+  EXPECT_NE(output.find("vq7refserv had stopped before the manager quit"), std::string::npos) << output;
 }
 
 TEST_F(EndToEnd, ServerStoppedWithSigtermKeepsTheCommittedEdit) {

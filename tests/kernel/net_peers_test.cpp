@@ -107,7 +107,7 @@ class TTestAuthority {
   long serial_ = 0;
 };
 
-TNetBytes Bytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
+TNetBytes PeerBytes(const std::string& s) { return TNetBytes(s.begin(), s.end()); }
 
 TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
   TTestAuthority installation("installation");
@@ -117,7 +117,7 @@ TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
   TNetKernel a(installation.Apply(Station("A")));
   a.SetServerAddress("B", Address(b));
   a.Start();
-  EXPECT_EQ(a.Call("B", "Echo", Bytes("secret"), 5000), Bytes("secret"));
+  EXPECT_EQ(a.Call("B", "Echo", PeerBytes("secret"), 5000), PeerBytes("secret"));
 
   // A plain station, and one whose certificate B does not trust.
   TTestAuthority stranger("stranger");
@@ -133,7 +133,7 @@ TEST(NetTls, StationsTalkOverTlsAndRefuseOthers) {
       EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();
     }
   }
-  EXPECT_EQ(a.Call("B", "Echo", Bytes("still"), 5000), Bytes("still"));
+  EXPECT_EQ(a.Call("B", "Echo", PeerBytes("still"), 5000), PeerBytes("still"));
 }
 
 void ExpectRefused(TNetKernel& caller, const std::string& server) {
@@ -148,7 +148,7 @@ void ExpectRefused(TNetKernel& caller, const std::string& server) {
 TEST(NetTls, TheCertificateMustNameTheStation) {
   TTestAuthority installation("names");
   TNetKernel b(installation.Apply(Station("B")));
-  b.SetCallHandler([](const std::string&, const TNetBytes&) { return Bytes(TNetKernel::CurrentRPCFromServer()); });
+  b.SetCallHandler([](const std::string&, const TNetBytes&) { return PeerBytes(TNetKernel::CurrentRPCFromServer()); });
   b.Start();
 
   // A's certificate, hello as C.
@@ -167,7 +167,7 @@ TEST(NetTls, TheCertificateMustNameTheStation) {
   ExpectRefused(a, "B");
 
   a.SetServerAddress("B", Address(b));
-  EXPECT_EQ(a.Call("B", "Who", {}, 5000), Bytes("A"));
+  EXPECT_EQ(a.Call("B", "Who", {}, 5000), PeerBytes("A"));
 }
 
 TEST(NetTls, AnEncipheredKeyNeedsItsPassPhrase) {
@@ -187,7 +187,7 @@ TEST(NetTls, AnEncipheredKeyNeedsItsPassPhrase) {
   TNetKernel a(installation.Apply(Station("A")));
   a.SetServerAddress("B", Address(b));
   a.Start();
-  EXPECT_EQ(a.Call("B", "Echo", Bytes("unlocked"), 5000), Bytes("unlocked"));
+  EXPECT_EQ(a.Call("B", "Echo", PeerBytes("unlocked"), 5000), PeerBytes("unlocked"));
 }
 
 TEST(NetTls, SuitesWithoutForwardSecrecyAreRefused) {
@@ -243,7 +243,7 @@ TEST(NetTls, OtherProtocolsInsideTlsGoToTheExternalCallback) {
   TNetKernel a(installation.Apply(Station("A")));
   a.SetServerAddress("B", Address(b));
   a.Start();
-  EXPECT_EQ(a.Call("B", "Echo", Bytes("kernel"), 5000), Bytes("kernel"));
+  EXPECT_EQ(a.Call("B", "Echo", PeerBytes("kernel"), 5000), PeerBytes("kernel"));
 }
 
 TEST(NetTls, MissingCertificateFilesStopTheStart) {
@@ -355,7 +355,7 @@ TEST(NetPeers, ServerThatStallsOrHangsUpMidCallGivesAConnectionError) {
     a.Start();
     try {
       // The call's own time-out is far away: the connection error must come first.
-      a.Call("F", "Echo", Bytes("x"), 60000);
+      a.Call("F", "Echo", PeerBytes("x"), 60000);
       ADD_FAILURE() << "call succeeded";
     } catch (const ENetError& e) {
       EXPECT_EQ(e.Code, kNetErrConnection) << e.Message();

@@ -45,9 +45,10 @@ TEST_F(LocalDbTest, SignatureRecognition) {
 TEST_F(LocalDbTest, FormatRegistryKeepsOrderAndIgnoresRepeats) {
   TVQDBIntf::registerDBIntfClass("again", &TvqdbSQLiteCMN::Class());
   auto formats = TVQDBIntf::registeredFormats();
-  ASSERT_GE(formats.size(), 2u);
-  EXPECT_EQ(formats[0].first, "sql");
-  EXPECT_EQ(formats[1].first, "sqle");
+  ASSERT_GE(formats.size(), 3u);
+  EXPECT_EQ(formats[0].first, "qdb");
+  EXPECT_EQ(formats[1].first, "sql");
+  EXPECT_EQ(formats[2].first, "sqle");
   for (const auto& f : formats) EXPECT_NE(f.first, "again");
 }
 

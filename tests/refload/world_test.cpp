@@ -36,7 +36,7 @@ namespace {
 
 constexpr int32_t kItemsPerCollection = 3;
 constexpr int32_t kElementsPerList = 2;
-constexpr const char* kAlias = "vq7world";
+constexpr const char* kWorldAlias = "vq7world";
 
 // A value spread over the range of an ordinal type.
 int64_t OrdinalValue(const TPropInfo* p, uint32_t seed) {
@@ -238,8 +238,8 @@ TEST_F(WorldTest, SavedToSQLAndLoadedBackEqual) {
   const std::string file = (dir_ / "world.db").string();
   const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
   driver.createVQDataBase(file, "");
-  driver.OpenDBAlias(file, "", kAlias);
-  ScopeExit close([&] { driver.CloseDBAlias(kAlias); });
+  driver.OpenDBAlias(file, "", kWorldAlias);
+  ScopeExit close([&] { driver.CloseDBAlias(kWorldAlias); });
   std::vector<TSchemaTable> tables;
   int32_t generator = 20000;
   // Kept out: REFTABLES, which is also the database's own table of
@@ -258,12 +258,12 @@ TEST_F(WorldTest, SavedToSQLAndLoadedBackEqual) {
     t.SkipProperties = PropertiesWithoutColumnForm(t.ItemClass);
     tables.push_back(t);
   }
-  CreateSchema(driver, kAlias, tables, "vq7.abs", 806050010);
+  CreateSchema(driver, kWorldAlias, tables, "vq7.abs", 806050010);
   // The custom-property store of the start-up keeps some items' data in
   // tables of its own, written through the loader's statements.
   RegisterLoaderSQLTemplates();
-  for (const std::string& ddl : CustomPropertyTablesDDL()) driver.executeCommand(kAlias, ddl, {});
-  IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, kAlias));
+  for (const std::string& ddl : CustomPropertyTablesDDL()) driver.executeCommand(kWorldAlias, ddl, {});
+  IPtr<IItemSaveLoadIntf> intf(new TItemSaveLoadIntf(&driver, true, nullptr, kWorldAlias));
   for (TReferentCollection* c : stored)
     for (int32_t i = 0; i < c->GetCount(); ++i) {
       auto* item = static_cast<TReferentItem*>(c->GetItem(i));

@@ -11,7 +11,7 @@
 namespace vq::test {
 namespace {
 
-std::string Bytes(std::initializer_list<int> b) {
+std::string FormatBytes(std::initializer_list<int> b) {
   std::string s;
   for (int x : b) s.push_back(static_cast<char>(x));
   return s;
@@ -55,11 +55,11 @@ TEST(NetFormatInteger, TakesTheSmallestTagAndReadsBack) {
     EXPECT_EQ(r.ReadInteger(), c.value);
     EXPECT_TRUE(r.AtEnd());
   }
-  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteInteger(300); }), Bytes({0x03, 0x2C, 0x01}));
+  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteInteger(300); }), FormatBytes({0x03, 0x2C, 0x01}));
 }
 
 TEST(NetFormatDateTime, IsWrittenAsIntegerMilliseconds) {
-  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteDateTimeMs(0.5); }), Bytes({0x04, 0x00, 0x2E, 0x93, 0x02}));
+  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteDateTimeMs(0.5); }), FormatBytes({0x04, 0x00, 0x2E, 0x93, 0x02}));
   EXPECT_EQ(DateTimeToNetMs(0.5), 43200000);
   EXPECT_EQ(DateTimeToNetMs(1.5), 129600000);
   // A date in 2026 needs more than 32 bits of milliseconds.
@@ -80,7 +80,7 @@ TEST(NetFormatString, LengthChoosesShortOrLongTag) {
   const std::string s256 = Written([](TNetDataWriter& w) { w.WriteAnsiString(std::string(256, 'y')); });
   ASSERT_EQ(s256.size(), 5u + 256u);
   EXPECT_EQ(s256[0], 12);
-  EXPECT_EQ(s256.substr(1, 4), Bytes({0x00, 0x01, 0x00, 0x00}));
+  EXPECT_EQ(s256.substr(1, 4), FormatBytes({0x00, 0x01, 0x00, 0x00}));
   for (const std::string* s : {&s255, &s256}) {
     TNetDataReader r(s->data(), s->size());
     const TNetTag t = r.ReadTag();
@@ -117,7 +117,8 @@ TEST(NetFormatString, TextAndWideTextFollowTheChoiceRules) {
     EXPECT_EQ(r.ReadTextPayload(t), c.text);
     EXPECT_TRUE(r.AtEnd());
   }
-  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteWideString("\xD0\x9F"); }), Bytes({18, 1, 0, 0, 0, 0x1F, 0x04}));
+  EXPECT_EQ(Written([](TNetDataWriter& w) { w.WriteWideString("\xD0\x9F"); }),
+            FormatBytes({18, 1, 0, 0, 0, 0x1F, 0x04}));
 }
 
 TEST(NetFormatString, AsciiTextIsFoundWhereverAByteAbove127Stands) {
@@ -155,11 +156,11 @@ TEST(NetFormatIdent, ReservedNamesBecomeTheirTags) {
     const char* ident;
     std::string bytes;
   } cases[] = {
-      {"false", Bytes({8})},
-      {"TRUE", Bytes({9})},
-      {"null", Bytes({0})},
-      {"NIL", Bytes({13})},
-      {"Foo", Bytes({7, 3, 'F', 'o', 'o'})},
+      {"false", FormatBytes({8})},
+      {"TRUE", FormatBytes({9})},
+      {"null", FormatBytes({0})},
+      {"NIL", FormatBytes({13})},
+      {"Foo", FormatBytes({7, 3, 'F', 'o', 'o'})},
   };
   for (const Case& c : cases) EXPECT_EQ(Written([&](TNetDataWriter& w) { w.WriteIdent(c.ident); }), c.bytes) << c.ident;
 }
@@ -167,9 +168,9 @@ TEST(NetFormatIdent, ReservedNamesBecomeTheirTags) {
 TEST(NetFormatExtended, KnownBytes) {
   uint8_t b[10];
   DoubleToExtended(1.0, b);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 10), Bytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 10), FormatBytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
   DoubleToExtended(-2.0, b);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 10), Bytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 10), FormatBytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0x00, 0xC0}));
 }
 
 TEST(NetFormatExtended, EveryDoubleRoundTripsBitForBit) {
@@ -223,22 +224,22 @@ TEST(NetFormatReader, RefusesSizesBeyondWhatRemainsBeforeAllocating) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"long string", Bytes({12, 0x40, 0x42, 0x0F, 0x00, 'a', 'b'})},
-      {"negative long string", Bytes({12, 0xFF, 0xFF, 0xFF, 0xFF})},
-      {"wide string", Bytes({18, 0xFF, 0xFF, 0xFF, 0x3F, 'a', 0})},
-      {"utf8 string", Bytes({20, 0x05, 0, 0, 0, 'a'})},
-      {"binary", Bytes({10, 0x7F, 0xFF, 0xFF, 0xFF})},
-      {"short string", Bytes({6, 9, 'a'})},
-      {"truncated int32", Bytes({4, 1, 2})},
-      {"truncated extended", Bytes({5, 0, 0, 0})},
-      {"unknown tag", Bytes({21})},
-      {"set without terminator", Bytes({11, 1, 'A'})},
+      {"long string", FormatBytes({12, 0x40, 0x42, 0x0F, 0x00, 'a', 'b'})},
+      {"negative long string", FormatBytes({12, 0xFF, 0xFF, 0xFF, 0xFF})},
+      {"wide string", FormatBytes({18, 0xFF, 0xFF, 0xFF, 0x3F, 'a', 0})},
+      {"utf8 string", FormatBytes({20, 0x05, 0, 0, 0, 'a'})},
+      {"binary", FormatBytes({10, 0x7F, 0xFF, 0xFF, 0xFF})},
+      {"short string", FormatBytes({6, 9, 'a'})},
+      {"truncated int32", FormatBytes({4, 1, 2})},
+      {"truncated extended", FormatBytes({5, 0, 0, 0})},
+      {"unknown tag", FormatBytes({21})},
+      {"set without terminator", FormatBytes({11, 1, 'A'})},
   };
   for (const Case& c : cases) {
     TNetDataReader r(c.bytes.data(), c.bytes.size());
     EXPECT_THROW(r.SkipPlainValue(), ENetStreamError) << c.what;
   }
-  const std::string s = Bytes({12, 0x40, 0x42, 0x0F, 0x00});
+  const std::string s = FormatBytes({12, 0x40, 0x42, 0x0F, 0x00});
   TNetDataReader r(s.data(), s.size());
   try {
     r.ReadTextPayload(r.ReadTag());

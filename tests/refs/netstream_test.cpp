@@ -21,7 +21,7 @@ std::string Write(TObject* obj, std::string_view mask = "*") {
   return s.DataString();
 }
 
-std::string Bytes(std::initializer_list<int> b) {
+std::string StreamBytes(std::initializer_list<int> b) {
   std::string s;
   for (int x : b) s.push_back(static_cast<char>(x));
   return s;
@@ -48,8 +48,8 @@ TEST(NetStreamBytes, WorkedExamples) {
 
   TBarList empty;
   empty.Caption = "m";
-  EXPECT_EQ(Write(&empty), Bytes({0x15, 0,   0,   0,   8,   'T', 'B', 'a', 'r', 'L', 'i',  's', 't', 7,   'C',
-                                  'a',  'p', 't', 'i', 'o', 'n', 0,   1,   0,   1,   0x0E, 6,   1,   'm', 0}));
+  EXPECT_EQ(Write(&empty), StreamBytes({0x15, 0,   0,   0,   8,   'T', 'B', 'a', 'r', 'L', 'i',  's', 't', 7,   'C',
+                                        'a',  'p', 't', 'i', 'o', 'n', 0,   1,   0,   1,   0x0E, 6,   1,   'm', 0}));
 }
 
 TEST(NetStreamBytes, WorkedExamplesReadBack) {
@@ -75,8 +75,8 @@ TEST(NetStreamBytes, ValueEncodingsThroughProperties) {
   s.Name = std::string(255, 'n');
   const std::string data = DataPart(Write(&s, "When,Active,Name"));
   // Name, Active, When in class order: string 255 (tag 6), true (tag 9), int32 43,200,000.
-  EXPECT_EQ(data.substr(0, 2), Bytes({6, 255}));
-  EXPECT_EQ(data.substr(257), Bytes({9, 4, 0x00, 0x2E, 0x93, 0x02}));
+  EXPECT_EQ(data.substr(0, 2), StreamBytes({6, 255}));
+  EXPECT_EQ(data.substr(257), StreamBytes({9, 4, 0x00, 0x2E, 0x93, 0x02}));
   s.Name = std::string(256, 'n');
   EXPECT_EQ(DataPart(Write(&s, "Name"))[0], 12);
 
@@ -84,7 +84,7 @@ TEST(NetStreamBytes, ValueEncodingsThroughProperties) {
   TStyled r;
   r.When = 3.0;
   const std::string stream =
-      Bytes({0x0F, 0, 0, 0}) + "\x07TStyled\x04When" + std::string("\x00\x01", 2) + Bytes({2, 0});
+      StreamBytes({0x0F, 0, 0, 0}) + "\x07TStyled\x04When" + std::string("\x00\x01", 2) + StreamBytes({2, 0});
   ASSERT_TRUE(NetStringToObject(r, stream));
   EXPECT_EQ(r.When, 0.0);
 }
@@ -615,16 +615,16 @@ TEST(NetStreamBytes, SortedCollectionOfOneClassKeepsItsForm) {
   list.Add(1, 10, "a");
   list.Add(2, 20, "b");
   EXPECT_EQ(Write(&list),
-            Bytes({0x1F, 0,   0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7,   'C', 'a', 'p',  't', 'i',
-                   'o',  'n', 0, 1, 4, 'C', 'o', 'd', 'e', 4,   'N', 'o', 't', 'e', 0,   1,   0x0E, 6,   1,
-                   'm',  2,   1, 1, 2, 10,  6,   1,   'a', 2,   2,   1,   2,   20,  6,   1,   'b',  0}));
+            StreamBytes({0x1F, 0,   0, 0, 8, 'T', 'B', 'a', 'r', 'L', 'i', 's', 't', 7,   'C', 'a', 'p',  't', 'i',
+                         'o',  'n', 0, 1, 4, 'C', 'o', 'd', 'e', 4,   'N', 'o', 't', 'e', 0,   1,   0x0E, 6,   1,
+                         'm',  2,   1, 1, 2, 10,  6,   1,   'a', 2,   2,   1,   2,   20,  6,   1,   'b',  0}));
 }
 
 TEST(NetStreamFraming, SizeIsPatchedWhenNoValueIsWritten) {
   TFoo foo;
   foo.Code = 3;
   const std::string nothing = Write(&foo, "");
-  EXPECT_EQ(nothing, Bytes({7, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 0, 1}));
+  EXPECT_EQ(nothing, StreamBytes({7, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 0, 1}));
   // Two objects back to back read in turn.
   TStringStream s(nothing + kFooBytes);
   TFoo a, b;
@@ -661,8 +661,9 @@ TEST(NetStreamFraming, AReusedStringBufferGivesTheBytesOfAFreshOne) {
   }
   // Foreign bytes: a header length beyond the buffer, a plausible small one,
   // one far too large to be a header, and fewer bytes than a length.
-  const std::string foreign[] = {Bytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 2}), Bytes({2, 0, 0, 0, 'x', 'y', 'z', 'w'}),
-                                 Bytes({0, 0, 2, 0}) + std::string(200000, 'q'), Bytes({5})};
+  const std::string foreign[] = {StreamBytes({0xFF, 0xFF, 0xFF, 0x7F, 1, 2}),
+                                 StreamBytes({2, 0, 0, 0, 'x', 'y', 'z', 'w'}),
+                                 StreamBytes({0, 0, 2, 0}) + std::string(200000, 'q'), StreamBytes({5})};
   for (const std::string& before : foreign) {
     buffer = before;
     ObjectToNetString(&list, buffer);
@@ -757,11 +758,11 @@ TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"structure size beyond the end", Bytes({0x40, 0x42, 0x0F, 0, 4, 'T', 'F', 'o', 'o'}), "remain"},
-      {"list end of another level", Bytes({0x09, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 1, 'X', 0, 2, 2, 1}),
+      {"structure size beyond the end", StreamBytes({0x40, 0x42, 0x0F, 0, 4, 'T', 'F', 'o', 'o'}), "remain"},
+      {"list end of another level", StreamBytes({0x09, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 1, 'X', 0, 2, 2, 1}),
        "list end of level 2 where level 1"},
       {"huge long string",
-       Bytes({0x0C, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'N', 'a', 'm', 'e', 0, 1, 12, 0xFF, 0xFF, 0xFF, 0x7F}),
+       StreamBytes({0x0C, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'N', 'a', 'm', 'e', 0, 1, 12, 0xFF, 0xFF, 0xFF, 0x7F}),
        "remain"},
   };
   for (const Case& c : cases) {
@@ -780,8 +781,8 @@ TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
   one.Add(1, 10);
   std::string named = Write(&one);
   const size_t firstItem = named.size() - 8;  // ident, list tag, two values, end tag
-  ASSERT_EQ(named.substr(firstItem, 3), Bytes({2, 1, 1}));
-  named.insert(firstItem, Bytes({7, 8, 'T', 'B', 'a', 'r', 'P', 'l', 'u', 's'}));
+  ASSERT_EQ(named.substr(firstItem, 3), StreamBytes({2, 1, 1}));
+  named.insert(firstItem, StreamBytes({7, 8, 'T', 'B', 'a', 'r', 'P', 'l', 'u', 's'}));
   TBarList into;
   try {
     NetStringToObject(into, named);
@@ -792,7 +793,7 @@ TEST(NetStreamReader, MalformedStreamsRaiseClearErrors) {
   // A value of the wrong kind is error 340 naming the property.
   TFoo foo;
   try {
-    NetStringToObject(foo, Bytes({0x0A, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'C', 'o', 'd', 'e', 0, 1, 6, 1, 'x'}));
+    NetStringToObject(foo, StreamBytes({0x0A, 0, 0, 0, 4, 'T', 'F', 'o', 'o', 4, 'C', 'o', 'd', 'e', 0, 1, 6, 1, 'x'}));
     ADD_FAILURE();
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.Code, 340);

@@ -1,6 +1,8 @@
 #include <climits>
 
+#include "core/tasks.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "refs_fixture.h"
 #include "rtl/stringlist.h"
 
@@ -111,6 +113,45 @@ TEST_F(RefCollectionTest, InterfaceReadsNameAndItems) {
   EXPECT_FALSE(intf->ItemAt(1));
   EXPECT_FALSE(intf->FindItemIntf(4));
   EXPECT_EQ(c->GetDebugName(), "TAXES(#12, 1 items, v0)");
+}
+
+// Without a provider the collection's own mode decides, whatever is asked:
+// one kept by the database synchronisation has nothing to write.
+TEST_F(RefCollectionTest, ForceCollectionWriteWithoutProviderFollowsTheSynchronisationMode) {
+  TTestCollection* c = NewCollection("FORCED");
+  c->SyncMode = TReferentCollection::smDBSync;
+  EXPECT_NO_THROW(c->ForceCollectionWrite(0));
+  EXPECT_NO_THROW(c->ForceCollectionWrite(1));
+  c->SyncMode = TReferentCollection::smEvents;
+  EXPECT_THROW(c->ForceCollectionWrite(TReferentCollection::smDBSync), EAssertionFailed);
+  EXPECT_THROW(c->ForceCollectionWrite(0), EAssertionFailed);
+}
+
+// A local transaction waits for the server transactions' lock: while another
+// task commits, it gives up after its time-out.
+TEST_F(RefCollectionTest, TryStartTransactionWaitsForTheServerTransactionsLock) {
+  constexpr int32_t kHeld = 101, kRelease = 102, kStarted = 103;
+  TTestCollection* c = NewCollection("LOCAL");
+  TRefServerTransactions* transactions = ServerTransactions();
+  struct Free {
+    ~Free() { FreeServerTransactions(); }
+  } free;
+  const int holder = NewTask(
+      [transactions] {
+        EnterTaskCriticalSection(transactions->Lock, -1, false, true);
+        SendSignal(0, kHeld, 0, 0);
+        TTaskSignal release;
+        WaitSignal(kRelease, release, -1);
+        LeaveTaskCriticalSection(transactions->Lock);
+        SendSignal(0, kHeld, 1, 0);
+      },
+      0, nullptr, "committer");
+  Expect(kHeld);
+  NewTask([c] { SendSignal(0, kStarted, c->TryStartTransaction(100, false, false) ? 1 : 0, 0); }, 0, nullptr, "local");
+  EXPECT_EQ(ExpectAdvancing(kStarted, 50).Param1, 0);
+  SendSignal(holder, kRelease, 0, 0);
+  Expect(kHeld);
+  EXPECT_TRUE(c->TryStartTransaction(100, false, false));
 }
 
 }  // namespace

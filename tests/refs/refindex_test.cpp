@@ -109,6 +109,68 @@ TEST_F(RefIndexTest, SecondaryOrderSortsFindsAndLetsTheLaterDuplicateWin) {
   EXPECT_EQ(c->FindBySecondaryKey("B", 0, 0), nullptr);
 }
 
+// Keys are stored with their first 8 bytes as one number: the order and the
+// searches must still be the byte order, around that boundary too (zero
+// bytes, keys that are prefixes of others, long keys sharing a head).
+TEST_F(RefIndexTest, StoredKeysKeepByteOrderAcrossTheEightByteHead) {
+  const std::vector<std::string> keys = {
+      std::string(),
+      std::string("\0", 1),
+      std::string("\0\0", 2),
+      "A",
+      std::string("A\0", 2),
+      "ABCDEFG",
+      std::string("ABCDEFG\0", 8),
+      "ABCDEFGH",
+      std::string("ABCDEFGH\0", 9),
+      "ABCDEFGHA",
+      "ABCDEFGHAB",
+      "ABCDEFGHB",
+      "ABCDEFGI",
+      "\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+  };
+  TKeyCollection* c = NewKeyed("KEYED", true);
+  c->SetSecondaryOrderCount(1);
+  // Added in reverse, so each insertion lands before the entries already there.
+  for (size_t i = keys.size(); i-- > 0;) c->Add(int32_t(i + 1), keys[i]);
+  TSecondaryOrder* order = c->GetSecondaryOrder(0);
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(order->GetCount(), int32_t(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+      EXPECT_EQ(order->KeyAt(int32_t(i)), keys[i]) << "position " << i;
+      TReferentItem* found = nullptr;
+      EXPECT_TRUE(order->FindItem(keys[i], found)) << i;
+      EXPECT_EQ(found ? found->GetIdent() : 0, int32_t(i + 1)) << i;
+    }
+    // Probes between the stored keys find nothing and the right position.
+    int32_t position = -1;
+    EXPECT_FALSE(order->Find("ABCDEFGHAA", position));
+    EXPECT_EQ(position, 10);
+    EXPECT_FALSE(order->Find(std::string("ABCDEFG\0\0", 9), position));
+    EXPECT_EQ(position, 7);
+    EXPECT_FALSE(order->Find("B", position));
+    EXPECT_EQ(position, 13);
+    // The same state reached by a rebuild, with no duplicate reported.
+    c->RebuildSecondaryOrders();
+  }
+  EXPECT_EQ(log_->Count("order duplication"), 0);
+
+  // Long keys freed by deletions are reused by later ones without mixing them
+  // up. (The empty key goes too: a new item passes through it on creation.)
+  c->DeleteByIdent(1);
+  c->DeleteByIdent(10);
+  c->DeleteByIdent(11);
+  c->Add(20, "ABCDEFGHZZ");
+  c->Add(21, "ABCDEFGHAAA");
+  EXPECT_EQ(c->FindBySecondaryKey("ABCDEFGHZZ", 0, 0)->GetIdent(), 20);
+  EXPECT_EQ(c->FindBySecondaryKey("ABCDEFGHAAA", 0, 0)->GetIdent(), 21);
+  EXPECT_EQ(c->FindBySecondaryKey("ABCDEFGHA", 0, 0), nullptr);
+  EXPECT_EQ(order->KeyAt(8), "ABCDEFGHAAA");
+  EXPECT_EQ(order->KeyAt(10), "ABCDEFGHZZ");
+  EXPECT_EQ(order->GetCount(), 13);
+  EXPECT_EQ(log_->Count("order duplication"), 0);
+}
+
 TEST_F(RefIndexTest, FindReportsInsertionPositionAndEditedItemsStayOut) {
   TKeyCollection* c = NewKeyed("KEYED", true);
   c->SetSecondaryOrderCount(1);

@@ -8,7 +8,7 @@
 namespace vq::test {
 namespace {
 
-constexpr int32_t kDone = 100;
+constexpr int32_t kRegistryDone = 100;
 
 using RefRegistryTest = RefsFixture;
 
@@ -73,13 +73,13 @@ TEST_F(RefRegistryTest, WaitingForACollectionThatNeverLoadsTimesOutWith440) {
         } catch (const ProcessErrorException& e) {
           code = e.Code;
         }
-        SendSignal(0, kDone, code, 0);
+        SendSignal(0, kRegistryDone, code, 0);
       },
       0, nullptr, "waiter");
   AdvanceWhenWaiting(1, 50);
   AdvanceWhenWaiting(1, 50);
   AdvanceWhenWaiting(1, static_cast<int64_t>(RefWaitTimeouts[0]));
-  EXPECT_EQ(Expect(kDone).Param1, 440);
+  EXPECT_EQ(Expect(kRegistryDone).Param1, 440);
   EXPECT_EQ(log_->Count("440: Waiting for collection TAXES to load timed out."), 1);
 }
 
@@ -96,18 +96,18 @@ TEST_F(RefRegistryTest, WaitByNumberEndsWhenTheCollectionLoadsAndTimesOutUnderLo
         } catch (const ProcessErrorException& e) {
           code = e.Code;
         }
-        SendSignal(0, kDone, code, 0);
+        SendSignal(0, kRegistryDone, code, 0);
       },
       0, nullptr, "waiter");
   for (int i = 0; i < 5; ++i) AdvanceWhenWaiting(1, 50);
-  EXPECT_EQ(Expect(kDone).Param1, 440);
+  EXPECT_EQ(Expect(kRegistryDone).Param1, 440);
 
-  NewTask([] { SendSignal(0, kDone, reinterpret_cast<intptr_t>(GetCollectionByRefNo(12, true, true)), 0); }, 0, nullptr,
-          "waiter");
+  NewTask([] { SendSignal(0, kRegistryDone, reinterpret_cast<intptr_t>(GetCollectionByRefNo(12, true, true)), 0); }, 0,
+          nullptr, "waiter");
   AdvanceWhenWaiting(1, 50);
   taxes->MarkLoaded();
   // The waiter sees the collection loaded after its current step, if any.
-  EXPECT_EQ(ExpectAdvancing(kDone, 50).Param1, reinterpret_cast<intptr_t>(taxes));
+  EXPECT_EQ(ExpectAdvancing(kRegistryDone, 50).Param1, reinterpret_cast<intptr_t>(taxes));
   RestoreWaitTimeouts(saved);
 }
 
@@ -123,16 +123,16 @@ TEST_F(RefRegistryTest, ATasksWaitLimitShortensOnlyItsOwnWaits) {
       } catch (const ProcessErrorException& e) {
         code = e.Code;
       }
-      SendSignal(0, limited ? kDone : kDone + 1, code, 0);
+      SendSignal(0, limited ? kRegistryDone : kRegistryDone + 1, code, 0);
     };
   };
   NewTask(waiter(true), 0, nullptr, "limited");
   NewTask(waiter(false), 0, nullptr, "plain");
   for (int i = 0; i < 5; ++i) AdvanceWhenWaiting(2, 50);
-  EXPECT_EQ(Expect(kDone).Param1, 440);
+  EXPECT_EQ(Expect(kRegistryDone).Param1, 440);
   // The other task still waits with the shared time-out, and gets the collection.
   taxes->MarkLoaded();
-  EXPECT_EQ(ExpectAdvancing(kDone + 1, 50).Param1, 0);
+  EXPECT_EQ(ExpectAdvancing(kRegistryDone + 1, 50).Param1, 0);
   {
     TTaskWaitLimit outer(5000);
     {
@@ -156,10 +156,10 @@ TEST_F(RefRegistryTest, LoaderTaskWaitingForItsOwnCollectionFailsTheAssertionAtO
         } catch (const EAssertionFailed& e) {
           message = new std::string(e.what());
         }
-        SendSignal(0, kDone, reinterpret_cast<intptr_t>(message), 0);
+        SendSignal(0, kRegistryDone, reinterpret_cast<intptr_t>(message), 0);
       },
       0, nullptr, "loader");
-  std::unique_ptr<std::string> message(reinterpret_cast<std::string*>(Expect(kDone).Param1));
+  std::unique_ptr<std::string> message(reinterpret_cast<std::string*>(Expect(kRegistryDone).Param1));
   ASSERT_NE(message, nullptr);
   EXPECT_NE(message->find("\" waiting for loaded"), std::string::npos) << *message;
   EXPECT_NE(message->find("\"loader\""), std::string::npos) << *message;

@@ -1,13 +1,15 @@
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "kernel/taskprobe.h"
 #include "refs/memprovider.h"
 #include "refs_fixture.h"
 
 namespace vq::test {
 namespace {
 
-constexpr int32_t kDone = 100;
+constexpr int32_t kVersionsDone = 100;
 
 // A collection whose server load sets a chosen version and counts itself.
 class TVersionCollection : public TTestCollection {
@@ -38,7 +40,7 @@ class RefVersionsTest : public RefsFixture {
     c->SetVersion(version);
     return c;
   }
-  // Starts a task that waits for version and signals kDone with its result
+  // Starts a task that waits for version and signals kVersionsDone with its result
   // and the version in Param2.
   void StartWaiter(TVersionCollection* c, uint32_t version, int32_t timeOut) {
     NewTask(
@@ -51,7 +53,7 @@ class RefVersionsTest : public RefsFixture {
           } catch (const Exception&) {
             result = kFailed;
           }
-          SendSignal(0, kDone, result, intptr_t(version));
+          SendSignal(0, kVersionsDone, result, intptr_t(version));
         },
         0, nullptr, "waiter");
   }
@@ -79,7 +81,7 @@ TEST_F(RefVersionsTest, WaitDataVersionTable) {
     c->ReloadTo = k.reloadTo;
     StartWaiter(c, k.awaited, 500);
     if (k.reloads > 0) AdvanceWhenWaiting(1, 500);
-    EXPECT_EQ(Expect(kDone).Param1, k.result);
+    EXPECT_EQ(Expect(kVersionsDone).Param1, k.result);
     EXPECT_EQ(c->Reloads, k.reloads);
     EXPECT_TRUE(c->VersionWaiters.empty());
   }
@@ -94,13 +96,13 @@ TEST_F(RefVersionsTest, OnlyAnEqualVersionWakesAWaiter) {
   AdvanceWhenWaiting(2, 0);
   ASSERT_EQ(c->VersionWaiters.size(), 2u);
   c->SetVersion(5);
-  TTaskSignal done = Expect(kDone);
+  TTaskSignal done = Expect(kVersionsDone);
   EXPECT_EQ(done.Param2, 5);
   EXPECT_EQ(done.Param1, kReached);
   c->SetVersion(7);
   EXPECT_EQ(c->VersionWaiters.size(), 1u) << "7 is not 6: the second still waits";
   AdvanceWhenWaiting(1, 10000);
-  done = Expect(kDone);
+  done = Expect(kVersionsDone);
   EXPECT_EQ(done.Param2, 6);
   EXPECT_EQ(done.Param1, kReached) << "after the time-out 7 - 6 = 1 counts as reached";
   EXPECT_EQ(c->Reloads, 1);
@@ -111,8 +113,28 @@ TEST_F(RefVersionsTest, FailedWaitersRaise) {
   StartWaiter(c, 5, 10000);
   AdvanceWhenWaiting(1, 0);
   c->SignalVersionWaiters(false, true);
-  EXPECT_EQ(Expect(kDone).Param1, kFailed);
+  EXPECT_EQ(Expect(kVersionsDone).Param1, kFailed);
   EXPECT_TRUE(c->VersionWaiters.empty());
+}
+
+// The waiter's time-out has passed, but before it has the baton back the
+// version arrives: the wait reports it reached, once, without a reload.
+TEST_F(RefVersionsTest, AVersionArrivingWhileTheTimedOutWaiterRetakesTheBatonCounts) {
+  TVersionCollection* c = NewVersioned(1);
+  StartWaiter(c, 5, 1000);
+  {
+    TBatonRelease release;
+    clock_.WaitForTimedWaiters(1);
+  }
+  // Task 0 keeps the baton: the waiter wakes timed out and queues for it.
+  clock_.Advance(1000);
+  while (TasksWaitingForBaton() == 0) std::this_thread::yield();
+  c->SetVersion(5);
+  EXPECT_TRUE(c->VersionWaiters.empty());
+  const TTaskSignal done = Expect(kVersionsDone);
+  EXPECT_EQ(done.Param1, kReached);
+  EXPECT_EQ(c->Reloads, 0) << "a reached version needs no reload";
+  EXPECT_EQ(log_->Count("Version waiting timed out"), 0);
 }
 
 TEST_F(RefVersionsTest, LocalVersionStepsWrapToOneAndProviderMirrorsIt) {
@@ -142,18 +164,18 @@ TEST_F(RefVersionsTest, FindItemWaitGivesUpOnAnItemThatStaysInARemoteCall) {
         } catch (const ProcessErrorException& e) {
           code = e.Code;
         }
-        SendSignal(0, kDone, code, 0);
+        SendSignal(0, kVersionsDone, code, 0);
       },
       0, nullptr, "finder");
-  EXPECT_EQ(ExpectAdvancing(kDone, 20).Param1, 447);
+  EXPECT_EQ(ExpectAdvancing(kVersionsDone, 20).Param1, 447);
   EXPECT_EQ(log_->Count("FindItemWait: isInRPC waiting timed out for item 3 in"), 1);
 
   // An item that leaves its remote call is found.
-  NewTask([c] { SendSignal(0, kDone, reinterpret_cast<intptr_t>(c->FindItemWait(3, false)), 0); }, 0, nullptr,
+  NewTask([c] { SendSignal(0, kVersionsDone, reinterpret_cast<intptr_t>(c->FindItemWait(3, false)), 0); }, 0, nullptr,
           "finder");
   AdvanceWhenWaiting(1, 20);
   static_cast<TReferentItem*>(c->FindItem(3))->SetFlag(TReferentItem::rfInRPC, false);
-  EXPECT_EQ(ExpectAdvancing(kDone, 20).Param1, reinterpret_cast<intptr_t>(c->FindItem(3)));
+  EXPECT_EQ(ExpectAdvancing(kVersionsDone, 20).Param1, reinterpret_cast<intptr_t>(c->FindItem(3)));
 }
 
 TEST_F(RefVersionsTest, PauseCheckedNoticesAnUnregisteredCollection) {
@@ -166,7 +188,7 @@ TEST_F(RefVersionsTest, PauseCheckedNoticesAnUnregisteredCollection) {
         } catch (const ProcessErrorException& e) {
           code = e.Code;
         }
-        SendSignal(0, kDone, code, 0);
+        SendSignal(0, kVersionsDone, code, 0);
       },
       0, nullptr, "pauser");
   {
@@ -175,7 +197,7 @@ TEST_F(RefVersionsTest, PauseCheckedNoticesAnUnregisteredCollection) {
   }
   c->SetName("OTHER");
   AdvanceWhenWaiting(1, 50);
-  EXPECT_EQ(Expect(kDone).Param1, 437);
+  EXPECT_EQ(Expect(kVersionsDone).Param1, 437);
 }
 
 }  // namespace

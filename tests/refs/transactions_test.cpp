@@ -20,7 +20,7 @@
 namespace vq::test {
 namespace {
 
-constexpr int32_t kDone = 100;
+constexpr int32_t kTransactionsDone = 100;
 
 // Counts the commits it is asked to send and keeps what they carried.
 class TCountingSynchronizer : public TRefSynchronizer {
@@ -521,11 +521,11 @@ TEST_F(TransactionsTest, CommitJoinsItsCollectionsExclusivelyAndLeavesThem) {
   NewTask(
       [&list] {
         TTaskWaitLimit limit(200);
-        SendSignal(0, kDone, CodeOf([&] { CommitActions("STATION2", list); }), 0);
+        SendSignal(0, kTransactionsDone, CodeOf([&] { CommitActions("STATION2", list); }), 0);
       },
       0, nullptr, "committer");
   AdvanceWhenWaiting(1, 250);
-  EXPECT_EQ(Expect(kDone).Param1, 445);
+  EXPECT_EQ(Expect(kTransactionsDone).Param1, 445);
   EXPECT_EQ(Item(c, 1)->Code, 10);
   SendSignal(holder, kRelease, 0, 0);
   EXPECT_EQ(Expect(kHeld).Param1, 1);
@@ -589,10 +589,10 @@ TEST_F(TransactionsTest, RefusedDatabaseTransactionsRetryThenAskWithTheTimeOutFl
           ok = CommitActions("S2", list);
         } catch (...) {
         }
-        SendSignal(0, kDone, ok, 0);
+        SendSignal(0, kTransactionsDone, ok, 0);
       },
       0, nullptr, "committer");
-  EXPECT_EQ(ExpectAdvancing(kDone, 7).Param1, 1);
+  EXPECT_EQ(ExpectAdvancing(kTransactionsDone, 7).Param1, 1);
   ASSERT_GE(store->Flags.size(), 2u);
   EXPECT_FALSE(store->Flags.front());
   EXPECT_TRUE(store->Flags.back()) << "after the wait time-out the store is asked with the flag";

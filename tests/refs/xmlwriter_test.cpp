@@ -10,7 +10,7 @@
 namespace vq::test {
 namespace {
 
-std::string Xml(const pugi::xml_node& n) {
+std::string WriterXml(const pugi::xml_node& n) {
   std::ostringstream os;
   n.print(os, "", pugi::format_raw);
   return os.str();
@@ -24,7 +24,7 @@ TEST(XmlWriter, TwoItemSortedCollection) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("List");
   WriteObjectToXML(&list, root);
-  EXPECT_EQ(Xml(root),
+  EXPECT_EQ(WriterXml(root),
             "<List ClassName=\"TBarList\" Caption=\"Menu\"><Items><Item Ident=\"1\" Code=\"10\" Note=\"a\"/>"
             "<Item Ident=\"2\" Code=\"20\" Note=\"b\"/></Items></List>");
 }
@@ -39,7 +39,7 @@ TEST(XmlWriter, ItemsOfAnotherClassAreExportedWithTheirOwnProperties) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("List");
   WriteObjectToXML(&list, root);
-  EXPECT_EQ(Xml(root),
+  EXPECT_EQ(WriterXml(root),
             "<List ClassName=\"TBarList\" Caption=\"Menu\"><Items><Item Ident=\"1\" Code=\"10\" Note=\"a\"/>"
             "<Item Ident=\"2\" Code=\"20\" Note=\"\" Extra=\"5\"/></Items></List>");
 }
@@ -65,7 +65,7 @@ TEST(XmlWriter, ValuesSubObjectsBinaryAndDates) {
   EXPECT_EQ(b64.size(), 138u);
   EXPECT_EQ(b64.substr(80, 2), "\r\n");
   EXPECT_STREQ(root.child("Data").attribute("BinaryCoding").value(), "Base64Text");
-  EXPECT_EQ(Xml(root.child("Tags")), "<Tags><ListItem Value=\"x\"/><ListItem Value=\"y\"/></Tags>");
+  EXPECT_EQ(WriterXml(root.child("Tags")), "<Tags><ListItem Value=\"x\"/><ListItem Value=\"y\"/></Tags>");
 
   writer.NumericValues = true;
   pugi::xml_node numeric = doc.append_child("N");
@@ -101,18 +101,18 @@ TEST(XmlWriter, LinkPropertiesBecomeElements) {
   pugi::xml_node plain = doc.append_child("Foo");
   TXMLWriter writer("*", builder);
   writer.WriteObjectToXML(&foo, plain);
-  EXPECT_EQ(Xml(plain), "<Foo Code=\"1\" Name=\"v\" Caption-Name=\"v\"/>");
+  EXPECT_EQ(WriterXml(plain), "<Foo Code=\"1\" Name=\"v\" Caption-Name=\"v\"/>");
   writer.LinkPropsAsElements = true;
   pugi::xml_node linked = doc.append_child("Foo");
   writer.WriteObjectToXML(&foo, linked);
-  EXPECT_EQ(Xml(linked),
+  EXPECT_EQ(WriterXml(linked),
             "<Foo Code=\"1\" Name=\"v\"><PropCaption><Property Ident=\"Name\" Value=\"v\"/></PropCaption></Foo>");
   // The mask may name the link property by "Prop" + its prefix.
   TXMLWriter masked("PropCaption", builder);
   masked.LinkPropsAsElements = true;
   pugi::xml_node only = doc.append_child("Foo");
   masked.WriteObjectToXML(&foo, only);
-  EXPECT_EQ(Xml(only), "<Foo><PropCaption><Property Ident=\"Name\" Value=\"v\"/></PropCaption></Foo>");
+  EXPECT_EQ(WriterXml(only), "<Foo><PropCaption><Property Ident=\"Name\" Value=\"v\"/></PropCaption></Foo>");
 }
 
 TEST(XmlReader, CollectionsAndTextLoading) {

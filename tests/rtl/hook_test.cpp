@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "rtl/requiredhook.h"
+#include "rtl/sysutils.h"
 
 namespace vq::test {
 namespace {
 
 Hook<int(int)> doubled{[](int v) { return 2 * v; }};
 Hook<void(std::string&)> decorate{[](std::string& text) { text += "!"; }};
+Hook<bool(int)> askedFirst{[](int) { return false; }};
+Hook<bool(int)> askedSecond{[](int) { return false; }};
+const TRequiredHook firstRequired{"AskedFirstHook", askedFirst};
+const TRequiredHook secondRequired{"AskedSecondHook", askedSecond};
 
 TEST(Hook, DefaultRunsUntilSetAndAfterReset) {
   EXPECT_FALSE(doubled.IsSet());
@@ -42,6 +50,23 @@ TEST(Hook, ArgumentsPassByReferenceAndResetHooksRestoresEveryHook) {
   doubled.Set([](int) { return 0; });
   ResetHooks();
   EXPECT_EQ(doubled(3), 6);
+}
+
+TEST(Hook, RequiredHooksLeftUnsetAreNamedUntilSet) {
+  ResetHooks();
+  EXPECT_FALSE(askedFirst(1)) << "a required hook still has its default";
+  EXPECT_EQ(UnsetRequiredHooks(), (std::vector<std::string>{"AskedFirstHook", "AskedSecondHook"}));
+  try {
+    CheckRequiredHooks("prog");
+    ADD_FAILURE() << "no complaint";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "prog: required hooks are not set: AskedFirstHook, AskedSecondHook");
+  }
+  askedFirst.Set([](int) { return true; });
+  askedSecond.Set([](int) { return true; });
+  EXPECT_NO_THROW(CheckRequiredHooks("prog"));
+  ResetHooks();
+  EXPECT_EQ(UnsetRequiredHooks().size(), 2u);
 }
 
 }  // namespace

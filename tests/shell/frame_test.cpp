@@ -8,18 +8,23 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <fstream>
 
 #include "domain/access.h"
 #include "kernel/clock.h"
+#include "refs/refregistry.h"
 #include "shell/debugconsole.h"
+#include "shell/editoranswers.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
+#include "shell/managerini.h"
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
 #include "ui/mdiform.h"
+#include "ui/messageform.h"
 #include "ui/propstore.h"
 
 namespace vq::shelltest {
@@ -40,6 +45,12 @@ namespace {
 class FrameTest : public ShellFixture {
  protected:
   FrameTest() {
+    // What another test's InitManagerHooks left would start image tasks,
+    // loads and logs these tests do not wait for.
+    for (detail::THookBase* hook : std::initializer_list<detail::THookBase*>{
+             &CaptionSuffixHook, &NetKernelInitHook, &ManagerIniLoaderHook, &LocalDBPreparedHook, &ReferenceLoaderHook,
+             &SyncAfterLoginHook, &PreparationHook, &LoginFormConstructedHook, &ErrorFilesHook, &FinalShutdownHook})
+      hook->Reset();
     SetStoreBaseFolder(temp_.Path());
     ini_ = temp_.File("vq7man.ini");
     std::ofstream(ini_) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\n";
@@ -155,9 +166,158 @@ TEST_F(FrameTest, AFailedLoginKeepsTheFormOpenAndExitDuringTheLoadAborts) {
   EXPECT_FALSE(ShellState().LoginSucceeded);
 
   server_->refuseLogin = false;
+  FormAnswerer yes([](TvqMessageForm& question) { question.Button(0)->click(); });
   login.LoginOk();
   EXPECT_EQ(login.result(), kLoginResultAbort);
+  ASSERT_EQ(yes.texts.size(), 1u) << "Exit during the load asks first";
   EXPECT_TRUE(ShellState().LoginSucceeded) << "the login itself had succeeded";
+}
+
+// Enter pressed again while the collections load (a person who thinks the
+// first did not take) goes to the form, never to Exit; Exit during the load
+// asks, and only Yes aborts.
+TEST_F(FrameTest, EnterDuringTheLoadNeverQuitsAndExitAsksBeforeItAborts) {
+  struct Case {
+    const char* what;
+    std::function<void(TfmEnter&)> during;
+    int presses;  // at steps 3, 4, ...
+    int answer;   // the question's button, -1 when no question is expected
+    int result;
+  };
+  auto enter = [](TfmEnter& form) {
+    QWidget* target = form.focusWidget() ? form.focusWidget() : &form;
+    EXPECT_NE(target, form.ExitButton()) << "the focus never lands on Exit while loading";
+    QTest::keyClick(target, Qt::Key_Return);
+  };
+  auto exitButton = [](TfmEnter& form) { QTest::mouseClick(form.ExitButton(), Qt::LeftButton); };
+  auto escape = [](TfmEnter& form) { QTest::keyClick(&form, Qt::Key_Escape); };
+  const Case cases[] = {
+      {"two Enters", enter, 2, -1, kLoginResultOk},
+      {"Exit, then No", exitButton, 1, 1, kLoginResultOk},
+      {"Escape, then No", escape, 1, 1, kLoginResultOk},
+      {"Exit, then Yes", exitButton, 1, 0, kLoginResultAbort},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TfmEnter* form = nullptr;
+    int steps = 0;
+    ReferenceLoaderHook.Set([&](const TProgressProc& progress) {
+      for (int step = 1; step <= 10; ++step) {
+        if (step == 3 && c.answer < 0) uitest::SaveScreenshot(*form, "login_dialog_loading");
+        if (step >= 3 && step < 3 + c.presses) c.during(*form);
+        if (!progress(step, 10)) return;
+        steps = step;
+      }
+    });
+    FormAnswerer answer([&](TvqMessageForm& question) { question.Button(c.answer)->click(); });
+    TfmEnter login({"vq7man", ini_});
+    form = &login;
+    login.show();
+    QTest::keyClicks(login.AccountEdit(), "Alice");
+    QTest::keyClicks(login.PasswordEdit(), "s3cr3t");
+    const QSize before = login.size();
+    QTest::keyClick(login.PasswordEdit(), Qt::Key_Return);
+    EXPECT_EQ(login.result(), c.result) << (errors_.empty() ? "" : errors_.front());
+    EXPECT_EQ(steps, c.result == kLoginResultOk ? 10 : 2);
+    EXPECT_EQ(answer.texts.size(), c.answer < 0 ? 0u : 1u);
+    EXPECT_EQ(login.size(), before);
+    {
+      std::lock_guard<std::mutex> lock(server_->m);
+      EXPECT_EQ(server_->logins, 1) << "the second Enter started no second login";
+      server_->logins = 0;
+    }
+  }
+}
+
+// The manager keeps its log where the ini says (beside the ini for a
+// relative name): failed logins are in it, the password is not, and it
+// rotates at the ini's size.
+TEST_F(FrameTest, TheManagersLogKeepsFailedLoginsAndRotatesAtItsSize) {
+  std::ofstream(ini_, std::ios::app) << "StackFile=vq7man.stk\nErrorLogSize=2000\nMaxArchiveLogs=2\n";
+  ErrorFilesHook.Set(&SetManagerErrorFiles);
+  ShellErrorHook.Set([this](std::exception_ptr) { errors_.push_back("shown"); });
+  struct Restore {
+    ~Restore() {
+      ErrorFilesHook("", 0, 0);
+      ErrorFilesHook.Reset();
+    }
+  } restore;
+  server_->refuseLogin = true;
+  TfmEnter login({"vq7man", ini_});
+  ASSERT_TRUE(login.CreatedOk());
+  login.AccountEdit()->setText("Alice");
+  login.PasswordEdit()->setText("n0t-1t");
+  for (int i = 0; i < 12; ++i) login.LoginOk();
+  EXPECT_EQ(errors_.size(), 12u);
+  ErrorFilesHook("", 0, 0);  // closes the log, writing out what is queued
+
+  std::string all;
+  int archives = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.Path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("vq7man.", 0) != 0 || name == "vq7man.ini") continue;
+    archives += name.rfind("vq7man.tx", 0) == 0;
+    std::ifstream in(entry.path());
+    all += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  EXPECT_NE(all.find("Wrong password for user Alice"), std::string::npos) << all;
+  EXPECT_EQ(all.find("n0t-1t"), std::string::npos);
+  EXPECT_GE(archives, 1) << "12 failed logins pass 2000 bytes";
+  EXPECT_LE(archives, 2);
+}
+
+// Ping answers in an information box; a server that does not answer is an
+// error, in an error box. "Disconnected" shows in the menu bar's corner when
+// the status bar is hidden, and the status bar is shown unless the ini says not.
+TEST_F(FrameTest, PingFailureIsAnErrorAndTheStateIsAlwaysInSight) {
+  bool reachable = true;
+  ConnectionCheckHook.Set([&] { return reachable; });
+  TfmMain frame;
+  frame.show();
+  FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
+  frame.PingServer();
+  reachable = false;
+  frame.PingServer();
+  ASSERT_EQ(ok.captions.size(), 2u);
+  EXPECT_EQ(ok.texts[0], "Ok");
+  EXPECT_EQ(ok.captions[0], DlgTypeCaption(mtInformation));
+  EXPECT_EQ(ok.texts[1], "Error");
+  EXPECT_EQ(ok.captions[1], DlgTypeCaption(mtError));
+
+  EXPECT_TRUE(TLoginSettings{}.ShowStatusBar) << "the status bar is shown by default";
+  frame.StartWatching(false);
+  EXPECT_FALSE(frame.statusBar()->isVisible());
+  ASSERT_TRUE(frame.MenuStatusLabel()->isVisible());
+  EXPECT_EQ(frame.MenuStatusLabel()->text().toStdString(), "Connected");
+  EXPECT_FALSE(frame.ConnectAction()->isVisible()) << "the state is no menu entry";
+  NextWatcherPeriod();
+  RunLoopUntil([&] { return frame.MenuStatusLabel()->text() == "Disconnected"; });
+  uitest::SaveScreenshot(frame, "main_frame_disconnected_no_status_bar");
+  frame.StopWatching();
+}
+
+// Without a report server the login warns, unless the installation says it
+// has no reporting (the demo's manager ini does).
+TEST_F(FrameTest, TheReportServerWarningIsLeftOutWhereThereIsNoReporting) {
+  StartBaseReferenceManager(false, "MAN1");  // no collections: no report server
+  struct Restore {
+    ~Restore() {
+      StopBaseReferenceManager();
+      LoadManagerIni(TMemIniFile(""), kServer);
+    }
+  } restore;
+  for (const bool reporting : {true, false}) {
+    SCOPED_TRACE(reporting);
+    TMemIniFile ini("");
+    ini.WriteBool("REFEDIT", "Reporting", reporting);
+    LoadManagerIni(ini, kServer);
+    FormAnswerer ok([](TvqMessageForm& box) { box.Button(0)->click(); });
+    PrepareManagerAfterLoad();
+    ASSERT_EQ(ok.texts.size(), reporting ? 1u : 0u);
+    if (reporting) {
+      EXPECT_TRUE(ok.texts[0].startsWith("Can not find active report server"));
+    }
+  }
 }
 
 TEST_F(FrameTest, AutoLoginWaitsForTheImageListsAndTheServerListKeepsTheTypedOneFirst) {

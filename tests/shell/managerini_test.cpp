@@ -105,8 +105,11 @@ TEST_F(ManagerIniTest, LockFilesTellWhetherAStationRuns) {
   EXPECT_TRUE(CreateManagerMutex("MAN1"));
   EXPECT_TRUE(IsStationRunning(kStationKindManager, "MAN1"));
   EXPECT_FALSE(IsStationRunning(kStationKindRefServer, "MAN1"));
+  const std::string lock = StationLockPath(kStationKindManager, "MAN1");
+  EXPECT_TRUE(std::filesystem::exists(lock));
   ReleaseManagerMutex();
   EXPECT_FALSE(IsStationRunning(kStationKindManager, "MAN1"));
+  EXPECT_FALSE(std::filesystem::exists(lock)) << "the manager's lock file goes with it";
 }
 
 }  // namespace

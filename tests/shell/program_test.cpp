@@ -1,13 +1,21 @@
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
 #include <fstream>
 
+#include "domain/domaindialogs.h"
+#include "domain/filters.h"
+#include "rtl/requiredhook.h"
+#include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "support/tempfolder.h"
 #include "ui/formplacement.h"
+#include "ui/messageform.h"
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
@@ -81,6 +89,73 @@ TEST(ProgramExit, ExitModeAndANegativeExitCode) {
   SetTerminateProcessForExit(false);
   EXPECT_FALSE(IsTerminateProcessForExit());
   EXPECT_THROW(TerminateOwnProcess(-1), ERangeError);
+}
+
+// Clicks a button of every message form shown while it lives, once the form
+// runs its own loop, and keeps the texts it showed.
+class TFormClicker : public QObject {
+ public:
+  explicit TFormClicker(int button) : button_(button) { qApp->installEventFilter(this); }
+  ~TFormClicker() override { qApp->removeEventFilter(this); }
+  std::vector<std::string> Texts;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* form = event->type() == QEvent::Show ? qobject_cast<TvqMessageForm*>(object) : nullptr;
+    if (form) {
+      Texts.push_back(form->MessageText().toStdString());
+      QPointer<TvqMessageForm> guard(form);
+      QTimer::singleShot(0, form, [this, guard] {
+        if (guard) guard->Button(button_)->click();
+      });
+    }
+    return false;
+  }
+
+ private:
+  int button_;
+};
+
+class ManagerStartUpTest : public uitest::GuiFixture {};
+
+// The manager's own start-up routine leaves no required hook at its refusing
+// default; one left unset stops the start with its name.
+TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
+  ResetHooks();
+  EXPECT_NO_THROW(StartManagerProgram());
+  EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
+  ConfirmYesNoHook.Reset();
+  try {
+    CheckRequiredHooks("vq7man");
+    ADD_FAILURE() << "no complaint";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "vq7man: required hooks are not set: ConfirmYesNoHook");
+  }
+}
+
+// A domain rule's question reaches the user as a dialog: Yes lets the
+// rule's action go on, No stops it.
+TEST_F(ManagerStartUpTest, ADomainQuestionIsADialogWhoseYesLetsTheActionGoOn) {
+  StartManagerProgram();
+  auto filters = std::make_unique<TFilters>();
+  auto usage = [&](int32_t ident, int32_t object, int32_t priority) {
+    auto* f = static_cast<TFilter*>(filters->CreateItem(ident));
+    f->FFilterType = ftPriceType;
+    f->FMObject = object;
+    f->FPriority = priority;
+    return f;
+  };
+  usage(1, 1, 0);
+  TFilter* added = usage(2, 2, 1);
+  added->SetFlag(TReferentItem::rfNew, true);
+  {
+    TFormClicker yes(0);
+    EXPECT_NO_THROW(added->ConfirmStore());
+    ASSERT_EQ(yes.Texts.size(), 1u);
+    EXPECT_EQ(yes.Texts[0], "No condition specified, this usage will be used always. Do you want to continue?");
+  }
+  TFormClicker no(1);
+  EXPECT_THROW(added->ConfirmStore(), EAbort);
+  EXPECT_EQ(no.Texts.size(), 1u);
 }
 
 }  // namespace

@@ -5,8 +5,14 @@
 #include <utility>
 
 #include "domain/access.h"
+#include "domain/cashconfig.h"
+#include "domain/collnotify.h"
 #include "domain/parameters.h"
+#include "domain/stations.h"
+#include "domain/workmodules.h"
+#include "kernel/taskkernel.h"
 #include "refs/referent.h"
+#include "refs/refregistry.h"
 #include "shell/propapplic.h"
 
 namespace vq::rulestest {
@@ -136,7 +142,6 @@ class PropertyRulesTest : public ::testing::Test {
       auto it = related_.find({item, std::string(relation)});
       return it == related_.end() ? nullptr : it->second;
     });
-    FiscalPayTypeInUseHook.Set([this](std::int32_t n) { return n == payTypeInUse_; });
     ParameterValueTextsHook.Set([this](std::int32_t ident) { return paramTexts_[ident]; });
     PrivilegeHook.Set([this](std::int32_t n) { return n != 1 || privilege1_; });
     RuleParamBoolHook.Set([](std::int32_t, bool fallback) { return fallback; });
@@ -154,7 +159,38 @@ class PropertyRulesTest : public ::testing::Test {
   std::vector<std::unique_ptr<TReferentItem>> items_;
   std::map<std::pair<TObject*, std::string>, TObject*> related_;
   std::map<std::int32_t, std::vector<std::string>> paramTexts_;
-  std::int32_t payTypeInUse_ = -1;
+  // A cash group whose fiscal module uses register type `type`, and the
+  // collection-change notifier that collects the types in use.
+  void UseFiscalRegisterType(std::int32_t type) {
+    auto* descript = new TWModDescript;
+    descript->FFileName = "FR.DLL";
+    descript->FModIdent = 1;
+    auto* typeNum = static_cast<TWModParameter*>(descript->GetParams()->CreateItem(4));
+    typeNum->FParName = "#RO#FiscRegTypeNum";
+    typeNum->FParType = 1;
+    typeNum->FDefInt = type;
+    GetWorkModDescList(false)->AddSorted(descript);
+    task0_ = std::make_unique<TTask0Scope>();
+    StartBaseReferenceManager(false, "STATION1");
+    RefCollectionNames()[std::size_t(kCashGroupsRefNo)] = "CASHGROUPS";
+    groups_ = new TCashGroups;  // the manager's stop frees it
+    groups_->SetName("CASHGROUPS");
+    groups_->MarkLoaded();
+    auto* group = static_cast<TCashGroup*>(groups_->CreateItem(1));
+    group->ConfigList->Add("FR.DLL", 1, 0)->FModClass = 2120;
+    CreateCollChangesNotificator()->RebuildFiscalDevices();
+  }
+  ~PropertyRulesTest() override {
+    FreeCollChangesNotificator();
+    DoneWorkModClient();
+    if (task0_) {
+      StopBaseReferenceManager();
+      task0_.reset();
+    }
+    RefCollectionNames()[std::size_t(kCashGroupsRefNo)] = "";
+  }
+  TCashGroups* groups_ = nullptr;
+  std::unique_ptr<TTask0Scope> task0_;
   bool privilege1_ = false;
 };
 
@@ -187,7 +223,7 @@ TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
   auto* cash = Item<TCurrency>(10);
   auto* typeless = Item<TCurrency>(11);
   Relate(cash, "CurrencyType", type);
-  payTypeInUse_ = 2;
+  UseFiscalRegisterType(2);
   type->FCurrencyFormat = 1;  // credit card
   cash->FMaxPercent = 10000;
   ExpectCases({

@@ -6,9 +6,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 
 #include <signal.h>
 #include <spawn.h>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
 #include "domain/manuser.h"
@@ -31,15 +36,20 @@
 #include "refs/logindigest.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/serverfuncs.h"
 #include "rtl/inifiles.h"
 #include "shell/editoranswers.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
-#include "refs/serverfuncs.h"
 #include "shell/shellhooks.h"
+#include "shell_fixture.h"
 #include "support/tempfolder.h"
+#include "ui/about.h"
+#include "ui/loginedit.h"
+#include "ui/password.h"
 #include "ui/propstore.h"
+#include "ui/threadstatus.h"
 #include "ui/ui_fixture.h"
 
 extern char** environ;
@@ -72,6 +82,7 @@ class TServerProcess {
     waitpid(pid_, nullptr, 0);
     if (output_) fclose(output_);
   }
+  void Signal(int signal) { kill(pid_, signal); }
   // The first line the server writes ("PORT <n>").
   std::string FirstLine() {
     char line[256] = {};
@@ -202,6 +213,37 @@ TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheSe
   EXPECT_EQ(record.FIdent, 1);
 }
 
+// The password dialog of the manager's start-up, as the main frame opens it
+// for the logged-in user: the current password in the code field, the new
+// one twice; the server takes it and the next login needs it.
+TEST_F(RefServerLogin, AUserChangesTheOwnPasswordThroughTheDialogAndLogsInWithIt) {
+  InitManagerHooks();
+  ShellState().ServerName = kDemoServer;
+  TManUserInfo record;
+  DoUserLogin(kDemoServer, "Admin", password_, record, 20000);
+  TVQ7LoginInfoUpdateHelper helper;
+  TLoginEditModel model;
+  model.Mode = 1;
+  model.UserName = "Admin";
+  model.Helper = &helper;
+  model.Show();
+  model.CodeChanged(password_, true);
+  model.Pass1Changed("n3w-Secret", true);
+  model.Pass2Changed("n3w-Secret", true);
+  std::vector<std::string> errors;
+  EXPECT_TRUE(model.Ok([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  }));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_, record, 20000); }), 5102);
+  DoUserLogin(kDemoServer, "Admin", "n3w-Secret", record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
+}
+
 TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
   TManUserInfo record;
   EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_ + "x", record, 20000); }), 5102);
@@ -319,6 +361,8 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   });
   struct Cleanup {
     ~Cleanup() {
+      ErrorFilesHook("", 0, 0);
+      ErrorFilesHook.Reset();
       FlushSharedIniImage();
       FinalShutdownHook();
       ResetReferenceLoader();
@@ -394,6 +438,112 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
   RunLoopUntil([&] { return following(followers) == int(followers.size()); });
   EXPECT_EQ(following(followers), int(followers.size())) << "every collection follows the server again";
+  frame.StopWatching();
+}
+
+// A server that holds its connection but answers nothing (stopped with
+// SIGSTOP) is not "Connected": the watcher's check asks it and gives up
+// after its time-out; once the server runs again the frame follows.
+TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
+  InitManagerHooks();
+  ShellState().ServerName = kDemoServer;
+  ASSERT_TRUE(RPCPing(kDemoServer));
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto advance = [&](int ms) {
+    {
+      TBatonRelease release;
+      clock.WaitForTimedWaiters(1);
+    }
+    clock.Advance(ms);
+  };
+  TfmMain frame;
+  frame.resize(900, 600);
+  frame.show();
+  frame.StartWatching(true);
+  EXPECT_EQ(frame.StatusLabel()->text().toStdString(), "Connected");
+  struct Resume {
+    TServerProcess& server;
+    ~Resume() { server.Signal(SIGCONT); }
+  } resume{*server_};
+  server_->Signal(SIGSTOP);
+  advance(kWatcherPeriodMs);  // the watcher's wait
+  advance(kPingTimeout);      // its check, unanswered
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Disconnected"; });
+  EXPECT_TRUE(ManagerDisconnected());
+  EXPECT_TRUE(manager_->IsConnected(kDemoServer)) << "the connection itself stayed open";
+  uitest::SaveScreenshot(frame, "main_frame_server_stopped");
+
+  server_->Signal(SIGCONT);
+  advance(kWatcherPeriodMs);
+  RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
+  frame.StopWatching();
+}
+
+// What a logged-in manager finds in the frame's menu: the title and icon,
+// About with the server's versions, the server status window, the own
+// password change, the languages and the window arrangements.
+TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
+  InitManagerHooks();
+  ShellState().ServerName = kDemoServer;
+  struct Cleanup {
+    ~Cleanup() { CurrentManUser().FIdent = 0; }
+  } cleanup;
+  LoginHook("Admin", password_, CurrentManUser());
+  ASSERT_EQ(CurrentManUser().FIdent, 1);
+  TfmMain frame;
+  frame.resize(900, 600);
+  frame.show();
+  EXPECT_EQ(frame.windowTitle().toStdString(), "Tessary 7 Manager Station");
+  EXPECT_FALSE(frame.windowIcon().isNull());
+  auto* mdiBar = frame.findChild<QToolBar*>("MDIBarDock");
+  ASSERT_NE(mdiBar, nullptr);
+  EXPECT_FALSE(mdiBar->windowTitle().isEmpty()) << "the bottom bar's show/hide entry has a label";
+  auto action = [&](const char* name) {
+    QAction* a = frame.findChild<QAction*>(name);
+    EXPECT_NE(a, nullptr) << name;
+    return a;
+  };
+
+  {
+    WindowShot<TfmAbout> shot("about_from_menu");
+    action("bbAbout")->trigger();
+    EXPECT_EQ(shot.shown, 1);
+  }
+  {
+    WindowShot<TfmLoginEdit> shot("change_password_from_menu");
+    action("aChangePass")->trigger();
+    EXPECT_EQ(shot.shown, 1);
+  }
+  action("bbServerStatus")->trigger();
+  TfmThreadStatus* status = TfmThreadStatus::Current();
+  ASSERT_NE(status, nullptr);
+  EXPECT_TRUE(status->isVisible());
+  uitest::SaveScreenshot(*status, "server_status_from_menu");
+  status->close();
+
+  auto* languages = frame.findChild<QMenu*>("bsiLang");
+  ASSERT_NE(languages, nullptr);
+  EXPECT_NE(action("bbAltLang"), nullptr);
+  EXPECT_NE(action("bbSaveDicts"), nullptr);
+  QAction* builtIn = action("aLangAction0");
+  ASSERT_NE(builtIn, nullptr) << "the built-in language is listed";
+  EXPECT_TRUE(builtIn->isChecked());
+  EXPECT_EQ(builtIn->text().toStdString(), DictList().GetDictLangName(0) + " (" + DictList().GetDictExt(0) + ")");
+  languages->popup(frame.mapToGlobal(QPoint(0, 0)));
+  uitest::SaveScreenshot(*languages, "language_menu");
+  languages->hide();
+
+  // Tile Horizontally: each window as wide as the area, one above another.
+  for (int i = 0; i < 2; ++i) frame.MdiArea()->addSubWindow(new QWidget)->show();
+  action("aWinTileHorz")->trigger();
+  const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList();
+  ASSERT_EQ(windows.size(), 2);
+  EXPECT_EQ(windows[0]->width(), frame.MdiArea()->viewport()->width());
+  EXPECT_EQ(windows[1]->width(), frame.MdiArea()->viewport()->width());
+  EXPECT_GE(windows[1]->y(), windows[0]->y() + windows[0]->height());
+  frame.StartWatching(true);
+  uitest::SaveScreenshot(frame, "main_frame_tiled");
   frame.StopWatching();
 }
 

@@ -4,7 +4,12 @@
 // The manager's own station is "MAN1". The GUI runs as in the ui tests.
 #pragma once
 
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,9 +23,10 @@
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
 #include "refs/netwriter.h"
-#include "shell/managerhooks.h"
 #include "refs/serverfuncs.h"
+#include "shell/managerhooks.h"
 #include "support/tempfolder.h"
+#include "ui/messageform.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::shelltest {
@@ -81,6 +87,60 @@ class FakeRefServer {
   std::map<std::string, std::string> files;
   int logins = 0;
   int uploads = 0;
+};
+
+// Answers every message form shown while it lives, once the form runs its
+// own loop, and records what the forms said.
+class FormAnswerer : public QObject {
+ public:
+  explicit FormAnswerer(std::function<void(TvqMessageForm&)> act) : act_(std::move(act)) {
+    qApp->installEventFilter(this);
+  }
+  ~FormAnswerer() override { qApp->removeEventFilter(this); }
+
+  std::vector<QString> captions, texts;
+
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (auto* form = qobject_cast<TvqMessageForm*>(object)) {
+      captions.push_back(form->WideCaption());
+      texts.push_back(form->MessageText());
+      QPointer<TvqMessageForm> guard(form);
+      QTimer::singleShot(0, form, [this, guard] {
+        if (guard) act_(*guard);
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void(TvqMessageForm&)> act_;
+};
+
+// Saves a picture of each window of class T shown while it lives, under
+// name (numbered after the first), then closes it; counts them.
+template <class T>
+class WindowShot : public QObject {
+ public:
+  explicit WindowShot(std::string name) : name_(std::move(name)) { qApp->installEventFilter(this); }
+  ~WindowShot() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    auto* window = qobject_cast<T*>(object);
+    if (!window || !window->isWindow()) return false;
+    const std::string name = shown++ ? name_ + "_" + std::to_string(shown) : name_;
+    QPointer<T> guard(window);
+    QTimer::singleShot(0, window, [guard, name] {
+      if (!guard) return;
+      uitest::SaveScreenshot(*guard, name);
+      guard->close();
+    });
+    return false;
+  }
+
+ private:
+  std::string name_;
 };
 
 // The server station and the manager's station, the process's calling kernel.

@@ -499,9 +499,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   vq::TTask0Scope task0;
-  vq::InitDomainModel();
   // The stores and polling the manager installs at its start.
-  vq::InitReferenceLoader();
+  try {
+    vq::StartUnattendedProgram("vq7-teststation");
+  } catch (const vq::Exception& e) {
+    std::cerr << e.Message() << std::endl;
+    return 1;
+  }
   vq::TMemIniFile ini(argv[1]);
   vq::gServer = ini.ReadString("Test", "Server", "S");
   vq::TNetKernel kernel(vq::ReadNetSettings(ini));

@@ -1,0 +1,349 @@
+#include "inspector/inspectorview.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QToolButton>
+
+#include <algorithm>
+
+#include "inspector/inspectorview_p.h"
+#include "inspector/propreg.h"
+#include "rtl/hook.h"
+#include "ui/dialogs.h"
+
+namespace vq {
+
+// Shows an error of a commit in the view (default: the program's error box).
+Hook<void(std::exception_ptr error)> InspectorErrorHook{
+    [](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); }};
+
+namespace {
+constexpr const char* kRowMime = "application/x-vq-inspector-row";
+}
+
+// --- the integer time control ------------------------------------------------
+
+TvqIntTimeEdit::TvqIntTimeEdit(QWidget* parent) : QLineEdit(parent) {
+  setText(QString::fromStdString(properties_.EmptyText()));
+  setCursorPosition(0);
+}
+
+void TvqIntTimeEdit::SetValue(std::int64_t value) {
+  setText(QString::fromStdString(properties_.ValueToText(value)));
+  setCursorPosition(0);
+}
+
+void TvqIntTimeEdit::keyPressEvent(QKeyEvent* event) {
+  const QString typed = event->text();
+  if (typed.size() == 1 && typed[0].isDigit()) {
+    std::string value = text().toStdString();
+    int cursor = cursorPosition();
+    if (properties_.TypeDigit(value, cursor, char(typed[0].toLatin1()))) {
+      setText(QString::fromStdString(value));
+      setCursorPosition(cursor);
+    }
+    return;
+  }
+  if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+    SetValue(0);
+    return;
+  }
+  if (typed.size() == 1 && typed[0].isPrint()) return;  // only digits are typed
+  QLineEdit::keyPressEvent(event);
+}
+
+// --- item model --------------------------------------------------------------
+
+TvqInspectorItemModel::TvqInspectorItemModel(TvqInspectorModel& model) : model_(model) {
+  model_.OnRowsChanged = [this] { RowsChanged(); };
+  shown_ = Shown(model_.Rows());
+}
+
+TvqInspectorItemModel::~TvqInspectorItemModel() { model_.OnRowsChanged = nullptr; }
+
+std::vector<TvqInspectorRow*> TvqInspectorItemModel::Shown(const std::vector<TvqInspectorRow*>& rows) const {
+  std::vector<TvqInspectorRow*> shown;
+  for (TvqInspectorRow* r : rows)
+    if (TvqInspectorModel::IsShown(r)) shown.push_back(r);
+  return shown;
+}
+
+void TvqInspectorItemModel::RowsChanged() {
+  std::vector<TvqInspectorRow*> now = Shown(model_.Rows());
+  if (now != shown_) {
+    beginResetModel();
+    shown_ = std::move(now);
+    endResetModel();
+    return;
+  }
+  // The same rows: only their values and marks changed.
+  for (TvqInspectorRow* r : shown_) {
+    const QModelIndex a = IndexOf(r, 0), b = IndexOf(r, 1);
+    if (a.isValid()) emit dataChanged(a, b);
+  }
+}
+
+namespace {
+std::vector<TvqInspectorRow*> ShownChildren(const std::vector<TvqInspectorRow*>& rows) {
+  std::vector<TvqInspectorRow*> out;
+  for (TvqInspectorRow* r : rows)
+    if (r->Visible) out.push_back(r);
+  return out;
+}
+}  // namespace
+
+QModelIndex TvqInspectorItemModel::index(int row, int column, const QModelIndex& parent) const {
+  const auto& list = parent.isValid() ? RowOf(parent)->Children : model_.TopRows();
+  const auto shown = ShownChildren(list);
+  if (row < 0 || row >= int(shown.size()) || column < 0 || column > 1) return {};
+  return createIndex(row, column, shown[size_t(row)]);
+}
+
+QModelIndex TvqInspectorItemModel::IndexOf(TvqInspectorRow* row, int column) const {
+  if (!row || !TvqInspectorModel::IsShown(row)) return {};
+  const auto shown = ShownChildren(row->Parent ? row->Parent->Children : model_.TopRows());
+  const auto it = std::find(shown.begin(), shown.end(), row);
+  return it == shown.end() ? QModelIndex() : createIndex(int(it - shown.begin()), column, row);
+}
+
+QModelIndex TvqInspectorItemModel::parent(const QModelIndex& child) const {
+  if (!child.isValid()) return {};
+  return IndexOf(RowOf(child)->Parent, 0);
+}
+
+int TvqInspectorItemModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() && parent.column() != 0) return 0;
+  return int(ShownChildren(parent.isValid() ? RowOf(parent)->Children : model_.TopRows()).size());
+}
+
+QVariant TvqInspectorItemModel::data(const QModelIndex& index, int role) const {
+  TvqInspectorRow* row = RowOf(index);
+  if (!row) return {};
+  if (index.column() == 0) {
+    if (role == Qt::DisplayRole) return QString::fromStdString(row->Caption);
+    if (role == Qt::ToolTipRole && !row->AuxHelp.empty()) return QString::fromStdString(row->AuxHelp);
+    if (role == Qt::CheckStateRole && row->Kind == TvqRowKind::CheckBox) {
+      const int state = model_.CheckState(row);
+      return state == 1 ? Qt::Checked : state == 0 ? Qt::Unchecked : Qt::PartiallyChecked;
+    }
+    if (role == Qt::FontRole && row->Kind == TvqRowKind::Category) {
+      QFont font;
+      font.setBold(true);
+      return font;
+    }
+    return {};
+  }
+  if (row->Kind == TvqRowKind::Category) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    model_.LoadValue(row);
+    return row->HasValue ? QString::fromStdString(row->Value) : QString();
+  }
+  if (role == Qt::ForegroundRole && !model_.RowEditable(row)) return QColor(0x80, 0x80, 0x80);
+  return {};
+}
+
+bool TvqInspectorItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TvqInspectorRow* row = RowOf(index);
+  if (!row) return false;
+  try {
+    if (index.column() == 0 && role == Qt::CheckStateRole) {
+      model_.SetCheck(row, value.toInt() == Qt::Checked);
+      return true;
+    }
+    if (index.column() == 1 && role == Qt::EditRole) return model_.CommitValue(row, value.toString().toStdString());
+  } catch (...) {
+    InspectorErrorHook(std::current_exception());
+    RowsChanged();
+  }
+  return false;
+}
+
+Qt::ItemFlags TvqInspectorItemModel::flags(const QModelIndex& index) const {
+  TvqInspectorRow* row = RowOf(index);
+  if (!row) return Qt::ItemIsDropEnabled;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (row->Kind == TvqRowKind::Category) return f;
+  if (index.column() == 0 && row->Kind == TvqRowKind::CheckBox && !model_.CheckCellReadOnly(row))
+    f |= Qt::ItemIsUserCheckable;
+  if (index.column() == 1 && model_.RowEditable(row)) f |= Qt::ItemIsEditable;
+  if (row->DragKind == 2) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+  return f;
+}
+
+QVariant TvqInspectorItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  return section == 0 ? QStringLiteral("Property") : QStringLiteral("Value");
+}
+
+QStringList TvqInspectorItemModel::mimeTypes() const { return {kRowMime}; }
+
+QMimeData* TvqInspectorItemModel::mimeData(const QModelIndexList& indexes) const {
+  if (indexes.isEmpty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setData(kRowMime, QByteArray::number(model_.IndexOf(RowOf(indexes.first()))));
+  return data;
+}
+
+bool TvqInspectorItemModel::dropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex& parent) {
+  if (!data || !data->hasFormat(kRowMime) || !parent.isValid()) return false;
+  const int from = data->data(kRowMime).toInt();
+  if (from < 0 || from >= model_.RowCount()) return false;
+  try {
+    return model_.DragValue(model_.Rows()[size_t(from)], RowOf(parent));
+  } catch (...) {
+    InspectorErrorHook(std::current_exception());
+    return false;
+  }
+}
+
+// --- delegate ----------------------------------------------------------------
+
+TvqInspectorDelegate::TvqInspectorDelegate(TvqInspectorItemModel& items, QObject* parent)
+    : QStyledItemDelegate(parent), items_(items) {}
+
+QWidget* TvqInspectorDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+  TvqInspectorRow* row = TvqInspectorItemModel::RowOf(index);
+  if (!row || !row->Editor || !items_.Model().DoEditing(row)) return nullptr;
+  TvqEditPropertiesClass settings = GetEditPropertiesClass(row->Editor, true);
+  const TvqEditKind kind = settings ? settings->Kind : TvqEditKind::Text;
+  switch (kind) {
+    case TvqEditKind::Combo:
+    case TvqEditKind::CheckBox:
+    case TvqEditKind::Colour:
+    case TvqEditKind::MRU:
+    case TvqEditKind::CheckCombo: {
+      auto* combo = new QComboBox(parent);
+      combo->setEditable(kind != TvqEditKind::CheckBox);
+      row->Editor->GetValues([&](const std::string& text, TObject*) { combo->addItem(QString::fromStdString(text)); });
+      // Choosing a value commits at once.
+      QObject::connect(combo, &QComboBox::activated, combo,
+                       [this, combo] { emit const_cast<TvqInspectorDelegate*>(this)->commitData(combo); });
+      return combo;
+    }
+    case TvqEditKind::IntTime:
+      return new TvqIntTimeEdit(parent);
+    case TvqEditKind::Button: {
+      auto* line = new QLineEdit(parent);
+      auto* button = new QToolButton(line);
+      button->setText(QStringLiteral("…"));
+      button->setCursor(Qt::ArrowCursor);
+      auto* layout = new QHBoxLayout(line);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->addStretch();
+      layout->addWidget(button);
+      auto* view = qobject_cast<tvqObjectInspector*>(this->parent());
+      QObject::connect(button, &QToolButton::clicked, line, [view] {
+        if (view) view->EditButtonClick(0);
+      });
+      return line;
+    }
+    default:
+      return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+}
+
+void TvqInspectorDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QString value = index.data(Qt::EditRole).toString();
+  if (auto* time = qobject_cast<TvqIntTimeEdit*>(editor)) {
+    std::int64_t ms = 0;
+    time->SetValue(TryStrToInt64(value.toStdString(), ms) ? ms : 0);
+  } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    const int at = combo->findText(value);
+    if (at >= 0)
+      combo->setCurrentIndex(at);
+    else
+      combo->setEditText(value);
+  } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+    line->setText(value);
+  } else {
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+}
+
+void TvqInspectorDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  if (auto* time = qobject_cast<TvqIntTimeEdit*>(editor))
+    model->setData(index, QString::number(time->Value()), Qt::EditRole);
+  else if (auto* combo = qobject_cast<QComboBox*>(editor))
+    model->setData(index, combo->currentText(), Qt::EditRole);
+  else if (auto* line = qobject_cast<QLineEdit*>(editor))
+    model->setData(index, line->text(), Qt::EditRole);
+  else
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+// --- view --------------------------------------------------------------------
+
+tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent)
+    : QTreeView(parent), model_(model), items_(std::make_unique<TvqInspectorItemModel>(model)) {
+  setModel(items_.get());
+  setItemDelegate(new TvqInspectorDelegate(*items_, this));
+  setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                  QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setDragEnabled(true);
+  setAcceptDrops(true);
+  setDropIndicatorShown(true);
+  setDragDropMode(QAbstractItemView::DragDrop);
+  setDefaultDropAction(Qt::CopyAction);
+  setAlternatingRowColors(true);
+  header()->resizeSection(0, model.HeaderWidth);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { model_.SetFocusedRow(TvqInspectorItemModel::RowOf(current)); });
+  auto applyExpansion = [this] {
+    for (TvqInspectorRow* row : model_.Rows())
+      if (!row->Children.empty()) setExpanded(items_->IndexOf(row, 0), row->Expanded);
+  };
+  connect(items_.get(), &QAbstractItemModel::modelReset, this, applyExpansion);
+  connect(this, &QTreeView::expanded, this, [](const QModelIndex& i) {
+    if (auto* row = TvqInspectorItemModel::RowOf(i)) row->Expanded = true;
+  });
+  connect(this, &QTreeView::collapsed, this, [](const QModelIndex& i) {
+    if (auto* row = TvqInspectorItemModel::RowOf(i)) row->Expanded = false;
+  });
+  applyExpansion();
+}
+
+tvqObjectInspector::~tvqObjectInspector() { setModel(nullptr); }
+
+QModelIndex tvqObjectInspector::IndexOf(TvqInspectorRow* row, int column) const { return items_->IndexOf(row, column); }
+
+bool tvqObjectInspector::DropValue(TvqInspectorRow* from, TvqInspectorRow* to) {
+  std::unique_ptr<QMimeData> data(items_->mimeData({items_->IndexOf(from, 1)}));
+  return items_->dropMimeData(data.get(), Qt::CopyAction, -1, -1, items_->IndexOf(to, 1));
+}
+
+void tvqObjectInspector::EditButtonClick(int buttonIndex) {
+  TvqInspectorRow* row = TvqInspectorItemModel::RowOf(currentIndex());
+  if (!row) return;
+  try {
+    model_.ButtonClick(row, buttonIndex);
+  } catch (...) {
+    InspectorErrorHook(std::current_exception());
+  }
+  // The refresh waits until the dialog's own events are handled.
+  QCoreApplication::postEvent(this, new TvqInspectorMessage(kInspectorRefreshMessage, 0));
+}
+
+bool tvqObjectInspector::event(QEvent* event) {
+  if (event->type() == QEvent::Type(QEvent::User + kInspectorRefreshMessage)) {
+    model_.RefreshRows(static_cast<TvqInspectorMessage*>(event)->WParam != 0);
+    return true;
+  }
+  if (event->type() == QEvent::Type(QEvent::User + kInspectorStateMessage)) {
+    viewport()->update();
+    return true;
+  }
+  return QTreeView::event(event);
+}
+
+void tvqObjectInspector::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeView::mouseDoubleClickEvent(event);
+  EditButtonClick(0);
+}
+
+}  // namespace vq

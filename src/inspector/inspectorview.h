@@ -1,0 +1,81 @@
+// The inspector's thin Qt view: a two-column tree (caption, value) over the
+// headless row model, with in-place editors chosen from the editors'
+// settings classes, check boxes for check-box rows, edit buttons that open
+// the editors' dialogs, value drag between rows of one settings class, and
+// the integer time control. Logic stays in TvqInspectorModel.
+//
+// GUI thread only.
+#pragma once
+
+#include <QEvent>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+
+#include "inspector/inttimeedit.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TvqInspectorModel;
+struct TvqInspectorRow;
+class TvqInspectorItemModel;
+
+// Shows an error of a commit or a dialog (default: the program's error box).
+extern Hook<void(std::exception_ptr error)> InspectorErrorHook;
+
+// Posted to the view: 1535 refreshes the rows (wParam: rebuild), 1534
+// updates the control state.
+inline constexpr int kInspectorRefreshMessage = 1535;
+inline constexpr int kInspectorStateMessage = 1534;
+class TvqInspectorMessage : public QEvent {
+ public:
+  TvqInspectorMessage(int message, std::intptr_t wParam)
+      : QEvent(QEvent::Type(QEvent::User + message)), Message(message), WParam(wParam) {}
+  int Message;
+  std::intptr_t WParam;
+};
+
+// A line edit that types times of day through the integer time rules.
+class TvqIntTimeEdit : public QLineEdit {
+  Q_OBJECT
+ public:
+  explicit TvqIntTimeEdit(QWidget* parent = nullptr);
+  TvqCustomIntTimeEditProperties& Properties() { return properties_; }
+  std::int64_t Value() const { return properties_.TextToValue(text().toStdString()); }
+  void SetValue(std::int64_t value);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TvqCustomIntTimeEditProperties properties_;
+};
+
+class tvqObjectInspector : public QTreeView {
+  Q_OBJECT
+ public:
+  // The view shows model, which must outlive it.
+  explicit tvqObjectInspector(TvqInspectorModel& model, QWidget* parent = nullptr);
+  ~tvqObjectInspector() override;
+  TvqInspectorModel& Model() { return model_; }
+  // The index of a row's cell (column 0 caption, 1 value); invalid when hidden.
+  QModelIndex IndexOf(TvqInspectorRow* row, int column) const;
+  // Drops the value of one row onto another (as a value drag does).
+  bool DropValue(TvqInspectorRow* from, TvqInspectorRow* to);
+  // The edit button of the focused row (a double click presses button 0).
+  void EditButtonClick(int buttonIndex);
+
+ protected:
+  bool event(QEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  TvqInspectorModel& model_;
+  std::unique_ptr<TvqInspectorItemModel> items_;
+};
+
+}  // namespace vq

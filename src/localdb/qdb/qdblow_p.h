@@ -1,0 +1,18 @@
+// Private parts of the QDB engine shared by its source files.
+#pragma once
+
+#include <unistd.h>
+
+#include "localdb/qdb/qdblow.h"
+
+namespace vq {
+
+struct TODatabase::File {
+  int fd = -1;
+  bool readOnly = false;  // opened without write access (read-only mode on a read-only file)
+  ~File() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace vq

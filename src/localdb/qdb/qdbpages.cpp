@@ -1,0 +1,536 @@
+// The page layer of TOTable: table lock, the two head copies, the page
+// cache, journalled page writes, chain growth, directory and repairs.
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "localdb/qdb/qdbformat.h"
+#include "localdb/qdb/qdblow.h"
+#include "localdb/qdb/qdblow_p.h"
+#include "localdb/qdb/scrambler.h"
+
+namespace vq {
+
+using namespace qdbformat;
+
+namespace {
+void Step(TQdbStep s) {
+  if (QdbStepHook) QdbStepHook(s);
+}
+}  // namespace
+
+class TOTable::Guard {
+ public:
+  explicit Guard(TOTable& t) : t_(t), rc_(t.Lock()) {}
+  ~Guard() {
+    if (rc_ == qdbOk) t_.Unlock();
+  }
+  int rc() const { return rc_; }
+
+ private:
+  TOTable& t_;
+  int rc_;
+};
+
+TOTable::TOTable(TODatabase& db, int index, std::string name, int keyFieldCount, int pageSize, bool inFile)
+    : db_(db), index_(index), inFile_(inFile), name_(std::move(name)), keyCount_(keyFieldCount), pageSize_(pageSize) {}
+
+TOTable::~TOTable() = default;
+
+void TOTable::EnsureBuffers() {
+  if (buffers_) return;
+  // Page buffers come with their first use: a file of many tables with
+  // large pages must not cost memory for tables nobody reads.
+  for (auto& s : cache_) s.page = -1;
+  key_.assign(std::max(recordSize_, 1), 0);
+  buffers_ = true;
+}
+
+void TOTable::EmptyCache() {
+  for (auto& s : cache_) s.page = -1;
+}
+
+int TOTable::Lock() {
+  if (!db_.open_) return qdbDatabaseClosed;
+  EnsureBuffers();
+  if (lockCount_ > 0) {
+    ++lockCount_;
+    return qdbOk;
+  }
+  if (db_.mode_ != qomExclusive) {
+    const auto t0 = std::chrono::steady_clock::now();
+    struct flock fl {};
+    fl.l_type = db_.file_->readOnly ? F_RDLCK : F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = kHeadReadSize + index_;
+    fl.l_len = 1;
+    int r;
+    while ((r = fcntl(db_.file_->fd, F_OFD_SETLKW, &fl)) != 0 && errno == EINTR) {
+    }
+    if (r != 0) return qdbFileLockError;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    if (ms >= 1000) {
+      const std::string what = "table lock of " + name_ + " in " + db_.fileName_;
+      if (QdbLongLockWaitHook) {
+        QdbLongLockWaitHook(what, ms);
+      } else {
+        std::fprintf(stderr, "QDB: waited %lld ms for %s\n", static_cast<long long>(ms), what.c_str());
+      }
+    }
+  }
+  lockCount_ = 1;
+  int rc = ReadHead();
+  if (rc != qdbOk) {
+    lockCount_ = 1;
+    Unlock();
+    return rc;
+  }
+  return qdbOk;
+}
+
+int TOTable::Unlock() {
+  if (lockCount_ == 0) return qdbOk;
+  if (--lockCount_ > 0) return qdbOk;
+  if (db_.mode_ == qomExclusive) return qdbOk;
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kHeadReadSize + index_;
+  fl.l_len = 1;
+  while (fcntl(db_.file_->fd, F_OFD_SETLK, &fl) != 0) {
+    if (errno != EINTR) return qdbFileReadError;
+  }
+  return qdbOk;
+}
+
+int TOTable::ReadHeadNow() {
+  Guard g(*this);
+  return g.rc();
+}
+
+bool TOTable::OffsetValid(std::uint64_t offset, std::uint32_t length) const {
+  return offset % 512 == 0 && offset >= db_.DataStart() && offset + length <= db_.FileLength();
+}
+
+bool TOTable::HeadSane(const std::uint8_t* h) const {
+  const std::uint64_t len = db_.FileLength();
+  const std::uint64_t recPages = Get32(h + hRecPages), blobPages = Get32(h + hBlobPages);
+  if (recPages * pageSize_ > len || blobPages * pageSize_ > len) return false;
+  if (Get32(h + hRecCount) > recPages * recordsPerPage_) return false;
+  if (Get32(h + hBlobEnd) > blobPages * pageSize_) return false;
+  if (recPages > 0 && !OffsetValid(Get32(h + hRecFirst), pageSize_)) return false;
+  if (blobPages > 0 && !OffsetValid(Get32(h + hBlobFirst), pageSize_)) return false;
+  if (h[hHistCount] > kHistorySize || h[hHistNewest] >= kHistorySize) return false;
+  return true;
+}
+
+int TOTable::ReadHeadCopy(std::uint64_t offset, std::uint8_t* out) {
+  int rc = ReadPage(offset, 512, out);
+  if (rc == qdbOk && !HeadSane(out)) rc = qdbPageCorrupted;
+  return rc;
+}
+
+int TOTable::ReadHead() {
+  if (headRead_ && (db_.mode_ == qomDenyWrite || db_.mode_ == qomExclusive)) return qdbOk;
+  const std::uint32_t oldChange = Get32(head_ + hChange);
+  db_.RefreshLength();
+  std::uint8_t mainCopy[512], backCopy[512];
+  const int a = ReadHeadCopy(kHeadSize + 512ull * index_, mainCopy);
+  const int b = ReadHeadCopy(base_ + pageSize_, backCopy);
+  int result = qdbOk;
+  if (a == qdbOk && b == qdbOk) {
+    std::memcpy(head_, mainCopy, 512);
+    // A process that died between the two writes left an older back copy.
+    if (std::memcmp(mainCopy + 2, backCopy + 2, 510) != 0) WriteHeadTo(true);
+  } else if (a == qdbFileReadError || b == qdbFileReadError) {
+    return qdbFileReadError;
+  } else if (a != qdbOk && b != qdbOk) {
+    std::memset(head_, 0, 512);
+    Put32(head_ + hCount, 3);
+    RecordEvent(qevHeadRepaired);
+    pages_[0].clear();
+    pages_[1].clear();
+    EmptyCache();
+    WriteHeadTo(true);
+    result = qdbHeadCorrupted;
+  } else {
+    std::memcpy(head_, a == qdbOk ? mainCopy : backCopy, 512);
+    Put32(head_ + hCount, a == qdbOk ? 2 : 1);
+    RecordEvent(qevHeadRepaired);
+    WriteHeadTo(true);  // a read-only opener keeps the repaired head in memory
+  }
+  const bool changed = !headRead_ || Get32(head_ + hChange) != oldChange;
+  if (changed) {
+    EmptyCache();
+    for (int c = 0; c < 2; ++c) {
+      const std::uint32_t first = Get32(head_ + (c == 0 ? hRecFirst : hBlobFirst));
+      const std::uint32_t count = Get32(head_ + (c == 0 ? hRecPages : hBlobPages));
+      if (!pages_[c].empty() && (pages_[c][0] != first || pages_[c].size() > count)) pages_[c].clear();
+    }
+    if (Get32(head_ + hDirectory) != 0) ReadDirectory();
+  }
+  headRead_ = true;
+  return result;
+}
+
+int TOTable::ReadDirectory() {
+  const std::uint32_t off = Get32(head_ + hDirectory);
+  std::vector<std::uint8_t> dir(kDirectorySize);
+  bool good = off % 512 == 0 && off >= db_.DataStart() && off + kDirectorySize <= db_.FileLength() &&
+              ReadPage(off, kDirectorySize, dir.data()) == qdbOk;
+  std::uint32_t m = 0;
+  if (good) {
+    m = Get32(dir.data() + 4);
+    good = Get16(dir.data() + 2) == index_ && m >= 1 && m <= kDirectoryMax &&
+           Get32(dir.data() + 8) == Get32(head_ + hRecFirst) && m <= Get32(head_ + hRecPages);
+  }
+  if (good) {
+    for (std::uint32_t i = 0; i < m && good; ++i) good = OffsetValid(Get32(dir.data() + 8 + 4 * i), pageSize_);
+  }
+  if (!good) {
+    Put32(head_ + hDirectory, 0);
+    return qdbPageCorrupted;
+  }
+  if (m > pages_[0].size()) {
+    pages_[0].resize(m);
+    for (std::uint32_t i = 0; i < m; ++i) pages_[0][i] = Get32(dir.data() + 8 + 4 * i);
+  }
+  return qdbOk;
+}
+
+int TOTable::WriteHeadTo(bool) {
+  std::memcpy(work_, head_, 512);
+  Put16(work_, db_.scrambler_->Checksum(work_, 512, 2));
+  db_.scrambler_->Encode(work_, 512, 0);
+  int rc = db_.WriteAt(kHeadSize + 512ull * index_, work_, 512);
+  if (rc != qdbOk) return rc;
+  Step(TQdbStep::MainHeadWritten);
+  return db_.WriteAt(base_ + pageSize_, work_, 512);
+}
+
+int TOTable::WriteHead() {
+  if (Get32(head_ + hDirectory) == 0 && pages_[0].size() > 8) {
+    if (WriteDirectory() == qdbOk) db_.Flush();
+  }
+  return WriteHeadTo(true);
+}
+
+void TOTable::RecordEvent(std::uint16_t code) {
+  if (head_[hHistCount] < kHistorySize) ++head_[hHistCount];
+  head_[hHistNewest] = static_cast<std::uint8_t>((head_[hHistNewest] + 1) % kHistorySize);
+  std::uint8_t* e = head_ + hHistory + 20 * head_[hHistNewest];
+  Put16(e, code);
+  std::memcpy(e + 2, head_ + hFlags, 18);
+}
+
+int TOTable::ReadPage(std::uint64_t offset, std::uint32_t length, std::uint8_t* buf) {
+  if (offset + length > db_.FileLength() && offset + length > db_.RefreshLength()) return qdbPageCorrupted;
+  std::size_t got = 0;
+  if (db_.ReadAt(offset, buf, length, got) != qdbOk) return qdbFileReadError;
+  db_.scrambler_->Decode(buf, static_cast<std::uint16_t>(length), 0);
+  const std::uint16_t stored = Get16(buf), sum = db_.scrambler_->Checksum(buf, static_cast<std::uint16_t>(length), 2);
+  if (stored == sum) return qdbOk;
+  if (db_.ReadAt(offset, buf, length, got) != qdbOk) return qdbFileReadError;
+  db_.scrambler_->Decode(buf, static_cast<std::uint16_t>(length), 0);
+  const std::uint16_t stored2 = Get16(buf), sum2 = db_.scrambler_->Checksum(buf, static_cast<std::uint16_t>(length), 2);
+  if (stored2 == sum2) return qdbOk;
+  return stored2 == stored && sum2 == sum ? qdbPageCorrupted : qdbFileReadError;
+}
+
+int TOTable::PageOffset(int chain, std::uint32_t page, std::uint64_t& offset) {
+  const std::uint32_t count = Get32(head_ + (chain == 0 ? hRecPages : hBlobPages));
+  if (page >= count) return qdbRecordNotFound;
+  auto& list = pages_[chain];
+  if (list.empty()) list.push_back(Get32(head_ + (chain == 0 ? hRecFirst : hBlobFirst)));
+  std::vector<std::uint8_t> buf(pageSize_);
+  while (list.size() <= page) {
+    const std::uint32_t k = static_cast<std::uint32_t>(list.size() - 1);
+    int rc = OffsetValid(list[k], pageSize_) ? ReadPage(list[k], pageSize_, buf.data()) : qdbPageCorrupted;
+    if (rc == qdbPageCorrupted) {
+      list.pop_back();
+      RepairChain(chain, k);
+      return qdbPageCorrupted;
+    }
+    if (rc != qdbOk) return rc;
+    list.push_back(Get32(buf.data() + 2));
+  }
+  offset = list[page];
+  if (!OffsetValid(offset, pageSize_)) {
+    list.resize(page);
+    RepairChain(chain, page);
+    return qdbPageCorrupted;
+  }
+  return qdbOk;
+}
+
+int TOTable::LoadPage(int chain, std::uint32_t page, int& slot) {
+  for (int i = 0; i < 8; ++i) {
+    if (cache_[i].page == page && cache_[i].chain == chain) {
+      slot = i;
+      return qdbOk;
+    }
+  }
+  slot = -1;
+  for (int i = 0; i < 8; ++i) {
+    if (cache_[i].page < 0) slot = i;
+  }
+  if (slot < 0) slot = (lastSlot_ + 1) % 8;
+  std::uint64_t off = 0;
+  int rc = PageOffset(chain, page, off);
+  if (rc != qdbOk) return rc;
+  Slot& s = cache_[slot];
+  s.page = -1;
+  s.buf.resize(pageSize_);
+  rc = ReadPage(off, pageSize_, s.buf.data());
+  if (rc == qdbPageCorrupted) {
+    RepairChain(chain, page);
+    return rc;
+  }
+  if (rc != qdbOk) return rc;
+  s.chain = chain;
+  s.page = page;
+  lastSlot_ = slot;
+  return qdbOk;
+}
+
+int TOTable::WritePage(int slot, bool finish) {
+  Slot& s = cache_[slot];
+  const auto page = static_cast<std::uint32_t>(s.page);
+  const std::uint32_t count = Get32(head_ + (s.chain == 0 ? hRecPages : hBlobPages));
+  std::uint64_t target = 0, next = kLastPageNext;
+  int rc = PageOffset(s.chain, page, target);
+  if (rc == qdbOk && page + 1 < count) rc = PageOffset(s.chain, page + 1, next);
+  if (rc != qdbOk) {
+    s.page = -1;
+    return rc;
+  }
+  std::uint8_t* b = s.buf.data();
+  Put32(b + 2, static_cast<std::uint32_t>(next));
+  Put16(b, db_.scrambler_->Checksum(b, static_cast<std::uint16_t>(pageSize_), 2));
+  db_.scrambler_->Encode(b, static_cast<std::uint16_t>(pageSize_), 0);
+  struct Restore {
+    TOTable& t;
+    std::uint8_t* b;
+    ~Restore() { t.db_.scrambler_->Decode(b, static_cast<std::uint16_t>(t.pageSize_), 0); }
+  } restore{*this, b};
+  rc = db_.WriteAt(base_, b, pageSize_);
+  if (rc == qdbOk) {
+    Step(TQdbStep::JournalWritten);
+    head_[hFlags] |= kPendingWrite;
+    head_[hChain] = static_cast<std::uint8_t>(s.chain);
+    if (s.chain == 1 || (head_[hFlags] & (kPendingDelete | kPendingInsert)) == 0) Put32(head_ + hPageNo, page);
+    Put32(head_ + hTarget, static_cast<std::uint32_t>(target));
+    rc = WriteHead();
+  }
+  if (rc == qdbOk) {
+    Step(TQdbStep::HeadMarked);
+    rc = db_.WriteAt(target, b, pageSize_);
+  }
+  if (rc == qdbOk) {
+    Step(TQdbStep::TargetWritten);
+    // The journal page is reused by the next write, so the head must stop
+    // naming this one before that happens.
+    head_[hFlags] &= static_cast<std::uint8_t>(~kPendingWrite);
+    if (finish) Put32(head_ + hChange, Get32(head_ + hChange) + 1);
+    rc = WriteHead();
+  }
+  if (rc != qdbOk) s.page = -1;
+  return rc;
+}
+
+int TOTable::AddPages(int chain, std::uint32_t count) {
+  if (count == 0) return qdbOk;
+  int rc = db_.LockFile();
+  if (rc != qdbOk) return rc;
+  struct Unlocker {
+    TODatabase& db;
+    ~Unlocker() { db.UnlockFile(); }
+  } unlocker{db_};
+  const int countField = chain == 0 ? hRecPages : hBlobPages;
+  const std::uint32_t had = Get32(head_ + countField);
+  int lastSlot = -1;
+  if (had > 0) {
+    rc = LoadPage(chain, had - 1, lastSlot);
+    if (rc != qdbOk) return rc;
+  }
+  std::uint64_t start = db_.FileLength() / 512 * 512;
+  if (start < db_.DataStart()) start = db_.DataStart();
+  std::vector<std::uint8_t> page(pageSize_);
+  if (pages_[chain].size() < had) {
+    std::uint64_t off;
+    rc = PageOffset(chain, had - 1, off);
+    if (rc != qdbOk) return rc;
+  }
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t off = start + static_cast<std::uint64_t>(i) * pageSize_;
+    std::fill(page.begin(), page.end(), 0xFF);
+    Put32(page.data() + 2, static_cast<std::uint32_t>(off + pageSize_));
+    Put16(page.data(), db_.scrambler_->Checksum(page.data(), static_cast<std::uint16_t>(pageSize_), 2));
+    db_.scrambler_->Encode(page.data(), static_cast<std::uint16_t>(pageSize_), 0);
+    rc = db_.WriteAt(off, page.data(), pageSize_);
+    if (rc != qdbOk) return rc;
+    pages_[chain].push_back(off);
+  }
+  if (had > 0) {
+    Put32(head_ + countField, had + count);
+    rc = WritePage(lastSlot, false);
+    if (rc != qdbOk) return rc;
+    if (chain == 0 && pages_[0].size() > 8) WriteDirectory();
+    return WriteHead();
+  }
+  Put32(head_ + countField, count);
+  Put32(head_ + (chain == 0 ? hRecFirst : hBlobFirst), static_cast<std::uint32_t>(start));
+  return WriteHead();
+}
+
+int TOTable::WriteDirectory() {
+  std::vector<std::uint8_t> dir(kDirectorySize, 0);
+  const auto m = static_cast<std::uint32_t>(std::min<std::size_t>(pages_[0].size(), kDirectoryMax));
+  Put16(dir.data() + 2, static_cast<std::uint16_t>(index_));
+  Put32(dir.data() + 4, m);
+  for (std::uint32_t i = 0; i < m; ++i) Put32(dir.data() + 8 + 4 * i, static_cast<std::uint32_t>(pages_[0][i]));
+  Put16(dir.data(), db_.scrambler_->Checksum(dir.data(), static_cast<std::uint16_t>(kDirectorySize), 2));
+  db_.scrambler_->Encode(dir.data(), static_cast<std::uint16_t>(kDirectorySize), 0);
+  const std::uint32_t at = Get32(head_ + hDirectory);
+  if (at != 0) {
+    int rc = db_.WriteAt(at, dir.data(), dir.size());
+    if (rc != qdbOk) Put32(head_ + hDirectory, 0);
+    return rc;
+  }
+  int rc = db_.LockFile();
+  if (rc != qdbOk) return rc;
+  std::uint64_t off = db_.FileLength() / 512 * 512;
+  if (off < db_.DataStart()) off = db_.DataStart();
+  rc = db_.WriteAt(off, dir.data(), dir.size());
+  db_.UnlockFile();
+  if (rc == qdbOk) Put32(head_ + hDirectory, static_cast<std::uint32_t>(off));
+  return rc;
+}
+
+int TOTable::RepairChain(int chain, std::uint32_t page) {
+  Guard g(*this);
+  if (g.rc() != qdbOk) return g.rc();
+  const int countField = chain == 0 ? hRecPages : hBlobPages;
+  const std::uint32_t count = Get32(head_ + countField);
+  if (page >= count) return qdbOk;
+  head_[hChain] = static_cast<std::uint8_t>(chain);
+  Put32(head_ + hPageNo, page);
+  Put32(head_ + hFirst, 0);
+  Put32(head_ + hCount, 0);
+  for (auto& s : cache_) {
+    if (s.chain == chain && s.page >= static_cast<std::int64_t>(page)) s.page = -1;
+  }
+  auto& list = pages_[chain];
+  // The offset of the following page is known only from the page list.
+  const bool followerKnown = page + 1 < count && list.size() > page + 1;
+  if (chain == 1) {
+    if (followerKnown) {
+      // A blank page in its place keeps the chain's length.
+      std::vector<std::uint8_t> b(pageSize_, 0xFF);
+      Put32(b.data() + 2, static_cast<std::uint32_t>(list[page + 1]));
+      Put16(b.data(), db_.scrambler_->Checksum(b.data(), static_cast<std::uint16_t>(pageSize_), 2));
+      db_.scrambler_->Encode(b.data(), static_cast<std::uint16_t>(pageSize_), 0);
+      db_.WriteAt(list[page], b.data(), pageSize_);
+    } else {
+      Put32(head_ + countField, page);
+      if (list.size() > page) list.resize(page);
+    }
+    const std::uint32_t limit = page * static_cast<std::uint32_t>(pageSize_);
+    if (Get32(head_ + hBlobEnd) > limit) Put32(head_ + hBlobEnd, limit);
+  } else {
+    const std::uint32_t r = static_cast<std::uint32_t>(recordsPerPage_);
+    const std::uint32_t records = Get32(head_ + hRecCount);
+    if (followerKnown) {
+      std::int64_t j = static_cast<std::int64_t>(page) - 1;
+      std::vector<std::uint8_t> buf(pageSize_);
+      while (j >= 0 && !(static_cast<std::size_t>(j) < list.size() && OffsetValid(list[j], pageSize_) &&
+                         ReadPage(list[j], pageSize_, buf.data()) == qdbOk))
+        --j;
+      const std::uint32_t dropped = page - static_cast<std::uint32_t>(j);
+      const std::uint32_t firstLost = static_cast<std::uint32_t>(j + 1) * r;
+      const std::uint32_t lost = std::min(records - std::min(records, firstLost), dropped * r);
+      Put32(head_ + hFirst, firstLost);
+      Put32(head_ + hCount, lost);
+      list.erase(list.begin() + (j + 1), list.begin() + page + 1);
+      Put32(head_ + countField, count - dropped);
+      Put32(head_ + hRecCount, records - lost);
+      if (j < 0) {
+        Put32(head_ + hRecFirst, static_cast<std::uint32_t>(list[0]));
+      } else {
+        // Page j now points past the dropped pages.
+        Put32(buf.data() + 2, static_cast<std::uint32_t>(list[j + 1]));
+        Put16(buf.data(), db_.scrambler_->Checksum(buf.data(), static_cast<std::uint16_t>(pageSize_), 2));
+        db_.scrambler_->Encode(buf.data(), static_cast<std::uint16_t>(pageSize_), 0);
+        db_.WriteAt(list[j], buf.data(), pageSize_);
+      }
+      EmptyCache();
+      if (Get32(head_ + hDirectory) != 0) WriteDirectory();
+    } else {
+      Put32(head_ + countField, page);
+      if (list.size() > page) list.resize(page);
+      if (records > page * r) {
+        Put32(head_ + hFirst, page * r);
+        Put32(head_ + hCount, records - page * r);
+        Put32(head_ + hRecCount, page * r);
+      }
+      if (Get32(head_ + hDirectory) != 0) WriteDirectory();
+    }
+  }
+  Put32(head_ + hChange, Get32(head_ + hChange) + 1);
+  RecordEvent(qevPageCut);
+  WriteHeadTo(true);
+  return qdbPageCorrupted;
+}
+
+int TOTable::Recover() {
+  Guard g(*this);
+  if (g.rc() != qdbOk) return g.rc();
+  if (head_[hFlags] & kPendingWrite) {
+    RecordEvent(qevRecoveryStarted);
+    const int chain = head_[hChain] & 1;
+    const std::uint32_t page = Get32(head_ + hPageNo);
+    const std::uint64_t target = Get32(head_ + hTarget);
+    Slot& s = cache_[0];
+    s.page = -1;
+    s.buf.resize(pageSize_);
+    int rc = ReadPage(base_, pageSize_, s.buf.data());
+    if (rc == qdbOk && OffsetValid(target, pageSize_)) {
+      db_.scrambler_->Encode(s.buf.data(), static_cast<std::uint16_t>(pageSize_), 0);
+      rc = db_.WriteAt(target, s.buf.data(), pageSize_);
+      db_.scrambler_->Decode(s.buf.data(), static_cast<std::uint16_t>(pageSize_), 0);
+      head_[hFlags] &= static_cast<std::uint8_t>(~kPendingWrite);
+      Put32(head_ + hChange, Get32(head_ + hChange) + 1);
+      WriteHead();
+      EmptyCache();
+      if (rc != qdbOk) return rc;
+    } else {
+      RecordEvent(qevJournalCorrupt);
+      head_[hFlags] &= static_cast<std::uint8_t>(~kPendingWrite);
+      WriteHead();
+      int slot;
+      LoadPage(chain, page, slot);
+    }
+  }
+  if (head_[hFlags] & kPendingDelete) {
+    RecordEvent(qevRecoveryStarted);
+    WriteHead();
+    return Compact(static_cast<int>(Get32(head_ + hFirst)), static_cast<int>(Get32(head_ + hCount)),
+                   static_cast<std::int32_t>(Get32(head_ + hPageNo)), Get32(head_ + hRecCount));
+  }
+  if (head_[hFlags] & kPendingInsert) {
+    RecordEvent(qevRecoveryStarted);
+    WriteHead();
+    const auto done = static_cast<std::int32_t>(Get32(head_ + hPageNo));
+    Put32(head_ + hPageNo, static_cast<std::uint32_t>(done - 1));
+    head_[hFlags] = static_cast<std::uint8_t>((head_[hFlags] & ~kPendingInsert) | kPendingDelete);
+    return Compact(static_cast<int>(Get32(head_ + hFirst)), static_cast<int>(Get32(head_ + hCount)), done - 1,
+                   Get32(head_ + hRecCount));
+  }
+  return qdbOk;
+}
+
+}  // namespace vq

@@ -1,0 +1,243 @@
+#include "localdb/qdb/scrambler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+namespace {
+
+// Frozen constants of the transform; changing any of them makes every
+// existing file unreadable.
+constexpr std::uint8_t kChainSeed = 0x6B;
+constexpr int kPermutation[7] = {3, 6, 2, 5, 0, 4, 1};  // out[j] = in[kPermutation[j]]
+constexpr std::uint8_t kMergeMasks[7] = {0x5A, 0xC3, 0x3C, 0x96, 0x69, 0xA5, 0x0F};
+constexpr std::uint16_t kChecksumStart = 0xABCD;
+
+std::uint8_t Rotl8(std::uint8_t v, int r) {
+  r &= 7;
+  return r == 0 ? v : static_cast<std::uint8_t>((v << r) | (v >> (8 - r)));
+}
+
+std::uint16_t Load16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+void Store16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+void Store64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// Lane arithmetic: four 16-bit words or eight bytes per 64-bit value, no
+// carries between them.
+constexpr std::uint64_t kHigh16 = 0x8000800080008000ULL;
+constexpr std::uint64_t kHigh8 = 0x8080808080808080ULL;
+std::uint64_t Add16(std::uint64_t a, std::uint64_t b) {
+  return ((a & ~kHigh16) + (b & ~kHigh16)) ^ ((a ^ b) & kHigh16);
+}
+std::uint64_t Sub16(std::uint64_t a, std::uint64_t b) {
+  return ((a | kHigh16) - (b & ~kHigh16)) ^ ((a ^ ~b) & kHigh16);
+}
+std::uint64_t Add8(std::uint64_t a, std::uint64_t b) { return ((a & ~kHigh8) + (b & ~kHigh8)) ^ ((a ^ b) & kHigh8); }
+std::uint64_t Spread16(std::uint16_t w) { return 0x0001000100010001ULL * w; }
+
+// The progression start + i * step over words i = 0, 1, ...; pass op to each
+// word (and to a lone last byte with the progression's low byte).
+template <typename Op>
+void WordPass(std::uint8_t* p, std::size_t n, std::uint16_t start, std::uint16_t step, Op op) {
+  std::uint16_t v = start;
+  std::size_t i = 0;
+  for (; i + 1 < n; i += 2) {
+    Store16(p + i, op(Load16(p + i), v));
+    v = static_cast<std::uint16_t>(v + step);
+  }
+  if (i < n) p[i] = static_cast<std::uint8_t>(op(p[i], v));
+}
+
+// The progression of WordPass as 64-bit lanes, for lane-wise passes.
+struct Lanes {
+  std::uint64_t value, step;
+  Lanes(std::uint16_t start, std::uint16_t step16) {
+    value = 0;
+    for (int k = 3; k >= 0; --k) value = (value << 16) | static_cast<std::uint16_t>(start + k * step16);
+    step = Spread16(static_cast<std::uint16_t>(4 * step16));
+  }
+  void Next() { value = Add16(value, step); }
+};
+
+}  // namespace
+
+std::uint16_t ScramblerChecksum(std::uint16_t start, const std::uint8_t* data, std::size_t length) {
+  std::uint32_t sum = start;
+  std::size_t i = 0;
+  for (; i + 1 < length; i += 2) sum += Load16(data + i);
+  if (i < length) sum += data[i];
+  return static_cast<std::uint16_t>(sum);
+}
+
+void TScrambler::SetKey(std::string_view key) {
+  std::vector<std::uint8_t> v(key.begin(), key.begin() + std::min<std::size_t>(key.size(), 128));
+  while (v.size() < kKeyBytes) v.push_back(static_cast<std::uint8_t>(v.size() * 37 + 101));
+  const std::size_t n = v.size();
+  // A chained rotation: each byte turns by an amount from the running value,
+  // and the bits it sheds feed the next byte.
+  std::uint8_t run = 0xA7, carry = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int r = (run ^ static_cast<int>(i)) & 7;
+    const std::uint8_t b = v[i];
+    v[i] = static_cast<std::uint8_t>(Rotl8(b, r) ^ carry);
+    carry = r == 0 ? 0 : static_cast<std::uint8_t>(b >> (8 - r));
+    run = static_cast<std::uint8_t>(run * 31 + v[i]);
+  }
+  // Masked merging with the byte span places further on, walking down so
+  // every byte of the key reaches the front.
+  for (int pass = 0; pass < 7; ++pass) {
+    const std::size_t span = static_cast<std::size_t>(pass) + 1;
+    const std::uint8_t m = kMergeMasks[pass];
+    for (std::size_t k = n; k-- > 0;) {
+      const std::uint8_t other = v[(k + span) % n];
+      v[k] =
+          static_cast<std::uint8_t>(((v[k] & m) | (other & ~m)) ^ Rotl8(v[k], pass + 1) ^ static_cast<std::uint8_t>(k));
+    }
+  }
+  std::memcpy(key_, v.data(), kKeyBytes);
+}
+
+void TScrambler::Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+  if (length <= offset) return;
+  std::uint8_t* p = buf + offset;
+  const std::size_t n = length - offset;
+  WordPass(p, n, Word(3), Word(0), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+  std::uint8_t prev = kChainSeed;
+  for (std::size_t i = 0; i < n; ++i) prev = p[i] = static_cast<std::uint8_t>(p[i] - prev);
+  WordPass(p, n, Word(5), Word(1), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+  for (std::size_t g = 0; g + 7 <= n; g += 7) {
+    std::uint8_t t[7];
+    for (int j = 0; j < 7; ++j) t[j] = p[g + kPermutation[j]];
+    std::memcpy(p + g, t, 7);
+  }
+  WordPass(p, n, Word(2), Word(4), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+  for (std::size_t i = 0; i + 1 < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] - p[i + 1]);
+  p[n - 1] = static_cast<std::uint8_t>(p[n - 1] - key_[12]);
+}
+
+void TScrambler::DecodeBytewise(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+  if (length <= offset) return;
+  std::uint8_t* p = buf + offset;
+  const std::size_t n = length - offset;
+  p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key_[12]);
+  for (std::size_t i = n - 1; i-- > 0;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  WordPass(p, n, Word(2), Word(4), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
+  for (std::size_t g = 0; g + 7 <= n; g += 7) {
+    std::uint8_t t[7];
+    for (int j = 0; j < 7; ++j) t[kPermutation[j]] = p[g + j];
+    std::memcpy(p + g, t, 7);
+  }
+  WordPass(p, n, Word(5), Word(1), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
+  std::uint8_t prev = kChainSeed;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t out = p[i];
+    p[i] = static_cast<std::uint8_t>(out + prev);
+    prev = out;
+  }
+  WordPass(p, n, Word(3), Word(0), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
+}
+
+void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+  if (length <= offset) return;
+  const std::size_t n = length - offset;
+  if (n % 8 != 0) {
+    DecodeBytewise(buf, length, offset);
+    return;
+  }
+  std::uint8_t* p = buf + offset;
+  // The chained difference and the permutation are sequential or byte
+  // shuffles and stay bytewise; the word and byte arithmetic passes run on
+  // 64-bit lanes.
+  p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key_[12]);
+  for (std::size_t i = n - 1; i-- > 0;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  {
+    Lanes l(Word(2), Word(4));
+    for (std::size_t i = 0; i < n; i += 8, l.Next()) Store64(p + i, Sub16(Load64(p + i), l.value));
+  }
+  for (std::size_t g = 0; g + 7 <= n; g += 7) {
+    std::uint8_t t[7];
+    for (int j = 0; j < 7; ++j) t[kPermutation[j]] = p[g + j];
+    std::memcpy(p + g, t, 7);
+  }
+  {
+    Lanes l(Word(5), Word(1));
+    for (std::size_t i = 0; i < n; i += 8, l.Next()) Store64(p + i, Load64(p + i) ^ l.value);
+  }
+  std::uint8_t prev = kChainSeed;
+  for (std::size_t i = 0; i < n; i += 8) {
+    const std::uint64_t out = Load64(p + i);
+    Store64(p + i, Add8(out, (out << 8) | prev));
+    prev = static_cast<std::uint8_t>(out >> 56);
+  }
+  {
+    Lanes l(Word(3), Word(0));
+    for (std::size_t i = 0; i < n; i += 8, l.Next()) Store64(p + i, Add16(Load64(p + i), l.value));
+  }
+}
+
+std::uint16_t TScrambler::Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
+  if (length <= offset) return kChecksumStart;
+  return ScramblerChecksum(kChecksumStart, buf + offset, length - offset);
+}
+
+namespace {
+
+// -1 until fixed; then 0 or 1.
+std::atomic<int> gUseNull{-1};
+
+bool IsAqtimeSwitch(std::string_view a) {
+  if (a.size() != 7 || (a[0] != '-' && a[0] != '/')) return false;
+  static constexpr std::string_view kName = "aqtime";
+  for (std::size_t i = 0; i < kName.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i + 1])) != kName[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SetUseNullScramblerFromArgs(int argc, const char* const* argv) {
+  bool found = false;
+  for (int i = 1; i < argc; ++i) found = found || IsAqtimeSwitch(argv[i]);
+  gUseNull = found ? 1 : 0;
+}
+
+void SetUseNullScrambler(bool value) { gUseNull = value ? 1 : 0; }
+
+bool UseNullScrambler() {
+  if (gUseNull < 0) {
+    // Not fixed by the program: read our own command line once.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::stringstream ss(all);
+    for (std::string a; std::getline(ss, a, '\0');) args.push_back(a);
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    SetUseNullScramblerFromArgs(static_cast<int>(argv.size()), argv.data());
+  }
+  return gUseNull == 1;
+}
+
+std::unique_ptr<TBaseScrambler> CreateScrambler() {
+  if (UseNullScrambler()) return std::make_unique<TNullScrambler>();
+  return std::make_unique<TScrambler>();
+}
+
+}  // namespace vq

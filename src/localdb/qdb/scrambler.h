@@ -1,0 +1,72 @@
+// The local file scrambler: a keyed, length-preserving, reversible transform
+// of a byte range with a 16-bit checksum of the plain bytes. QDB files, blob
+// files and cache files keep their contents opaque with it; it is no cipher.
+// A scrambler object has no shared state; each file object owns its own.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace vq {
+
+// The sum modulo 65536 of start and the range read as little-endian 16-bit
+// words; an odd last byte is added on its own.
+std::uint16_t ScramblerChecksum(std::uint16_t start, const std::uint8_t* data, std::size_t length);
+
+// The interface both scramblers share. Ranges are [offset, length) of buf.
+class TBaseScrambler {
+ public:
+  virtual ~TBaseScrambler() = default;
+  virtual void SetKey(std::string_view key) = 0;
+  virtual void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
+  virtual void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
+  virtual std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const = 0;
+  // 1 for the keyed scrambler, 0 for the pass-through one; QDB heads store it.
+  virtual std::uint16_t Version() const = 0;
+};
+
+// The keyed transform. Its constants are frozen: files written with other
+// constants cannot be read back.
+class TScrambler final : public TBaseScrambler {
+ public:
+  static constexpr int kKeyBytes = 13;
+  // Only the first 128 characters of the key count.
+  void SetKey(std::string_view key) override;
+  void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
+  // Ranges whose length is a non-zero multiple of 8 go through 64-bit lanes.
+  void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
+  std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
+  std::uint16_t Version() const override { return 1; }
+
+  // The expanded key: six little-endian words, then one byte.
+  const std::uint8_t* ExpandedKey() const { return key_; }
+  // Decode without the 64-bit lanes (the lane path must give the same bytes).
+  void DecodeBytewise(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const;
+
+ private:
+  std::uint16_t Word(int i) const { return static_cast<std::uint16_t>(key_[2 * i] | (key_[2 * i + 1] << 8)); }
+  std::uint8_t key_[kKeyBytes] = {};
+};
+
+// Leaves bytes as they are; its checksum is always 21315.
+class TNullScrambler final : public TBaseScrambler {
+ public:
+  void SetKey(std::string_view) override {}
+  void Encode(std::uint8_t*, std::uint16_t, std::uint16_t) const override {}
+  void Decode(std::uint8_t*, std::uint16_t, std::uint16_t) const override {}
+  std::uint16_t Checksum(const std::uint8_t*, std::uint16_t, std::uint16_t) const override { return 21315; }
+  std::uint16_t Version() const override { return 0; }
+};
+
+// True when the process was started with the switch "aqtime" ("-" or "/",
+// any case); read once.
+bool UseNullScrambler();
+// Fixes UseNullScrambler from these arguments (program start; tests).
+void SetUseNullScramblerFromArgs(int argc, const char* const* argv);
+void SetUseNullScrambler(bool value);
+
+// A pass-through scrambler when UseNullScrambler, else a keyed one.
+std::unique_ptr<TBaseScrambler> CreateScrambler();
+
+}  // namespace vq

@@ -1,0 +1,1 @@
+program p; uses x; const C = 5 * 2; var s: string; begin s := UpperCase(Trim(IntToStr(C))); end.

@@ -1,0 +1,209 @@
+// The Qt view and the integer time control, offscreen.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "domain/manuser.h"
+#include "fixtures.h"
+#include "inspector/inspectorview.h"
+#include "inspector/inspsettings.h"
+#include "inspector/inspsettingsview.h"
+#include "inspector/objinspector.h"
+#include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+
+TEST(IntTime, ValuesAndTexts) {
+  TvqCustomIntTimeEditProperties p;
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "00:00"}, {kMSecsPerDay, "24:00"}, {(7 * 60 + 5) * 60000, "07:05"}, {kMSecsPerDay - 60000, "23:59"}};
+  for (auto [value, text] : cases) {
+    EXPECT_EQ(p.ValueToText(value), text);
+    EXPECT_EQ(p.TextToValue(text), value) << text;
+  }
+  EXPECT_EQ(p.TextToValue(""), 0);
+  EXPECT_EQ(p.TextToValue("24"), kMSecsPerDay);
+  EXPECT_EQ(p.TextToValue("07"), 7 * 3600000);
+  EXPECT_EQ(p.TextToValue("ab:cd"), 0);
+  EXPECT_FALSE(TvqCustomIntTimeEditProperties::IsValidValue(kMSecsPerDay + 1));
+  p.TimeFormat = TvqCustomIntTimeEditProperties::tfHourMinSec;
+  EXPECT_EQ(p.ValueToText(kMSecsPerDay), "24:00:00");
+}
+
+TEST(IntTime, TypingKeepsFieldsWithinTheirLimits) {
+  TvqCustomIntTimeEditProperties p;
+  struct Case {
+    const char* start;
+    int cursor;
+    const char* typed;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"00:00", 0, "7", "07:00"},     // above the limit's first digit: "0" first
+      {"00:00", 0, "25", "05:00"},    // 25 is over: the first position becomes "0"
+      {"00:00", 3, "7", "00:07"},     // first minute digit above 5
+      {"12:35", 0, "24", "24:00"},    // the hour 24 zeroes the minutes
+      {"09:00", 0, "2", "20:00"},     // 29 would be over: the digit is followed by "0"
+      {"00:00", 0, "1234", "12:34"},  // the separator is skipped
+  };
+  for (const Case& c : cases) {
+    std::string text = c.start;
+    int cursor = c.cursor;
+    for (const char* d = c.typed; *d; ++d) p.TypeDigit(text, cursor, *d);
+    EXPECT_EQ(text, c.result) << c.start << " + " << c.typed;
+  }
+  std::string full = "12:34";
+  int end = 5;
+  EXPECT_FALSE(p.TypeDigit(full, end, '1'));
+}
+
+class InspectorView : public uitest::GuiFixture {};
+
+TEST_F(InspectorView, TheTimeControlTypesThroughTheRules) {
+  TvqIntTimeEdit edit;
+  edit.show();
+  QTest::keyClick(&edit, '7');
+  EXPECT_EQ(edit.text(), "07:00");
+  edit.SetValue(12 * 3600000 + 35 * 60000);
+  QTest::keyClicks(&edit, "24");
+  EXPECT_EQ(edit.text(), "24:00");
+  EXPECT_EQ(edit.Value(), kMSecsPerDay);
+  QTest::keyClick(&edit, 'x');
+  EXPECT_EQ(edit.text(), "24:00");
+}
+
+TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
+  TSample s;
+  TvqInspectorModel model;
+  model.SetInspectedObject(&s);
+  tvqObjectInspector view(model);
+  view.resize(500, 700);
+  view.show();
+  std::vector<std::string> errors;
+  InspectorErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const Exception& x) {
+      errors.push_back(x.Message());
+    }
+  });
+  const QModelIndex name = view.IndexOf(model.FindRow("Name"), 1);
+  ASSERT_TRUE(name.isValid());
+  view.setCurrentIndex(name);
+  auto* line = view.viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(line, nullptr);
+  QTest::keyClicks(line, "Soup");
+  QTest::keyClick(line, Qt::Key_Return);
+  // The delegate commits from a queued call.
+  RunLoopUntil([&] { return s.FName == "Soup"; });
+  EXPECT_EQ(s.FName, "Soup");
+  EXPECT_EQ(name.data().toString(), "Soup");
+
+  const QModelIndex level = view.IndexOf(model.FindRow("Level"), 1);
+  EXPECT_FALSE(view.model()->setData(level, "101", Qt::EditRole));
+  EXPECT_EQ(errors, (std::vector<std::string>{"Value must be between 0 and 100"}));
+  EXPECT_EQ(level.data().toString(), "0");
+
+  // A list value commits as soon as it is chosen.
+  const QModelIndex kind = view.IndexOf(model.FindRow("Kind"), 1);
+  view.setCurrentIndex(kind);
+  view.edit(kind);
+  auto* combo = view.viewport()->findChild<QComboBox*>();
+  ASSERT_NE(combo, nullptr);
+  combo->setCurrentIndex(combo->findText("skLarge"));
+  emit combo->activated(combo->currentIndex());
+  EXPECT_EQ(s.FKind, skLarge);
+}
+
+TEST_F(InspectorView, GrayedCheckBoxAndValueDrag) {
+  registerCheckedProperty(TSample::StaticClass(), "Ratio", "Active");
+  TSample a, b;
+  a.FRatio = b.FRatio = 1.5;
+  a.FActive = true;
+  TvqInspectorModel model;
+  model.SetInspectedObjects({&a, &b});
+  tvqObjectInspector view(model);
+  view.show();
+  const QModelIndex check = view.IndexOf(model.FindRow("Ratio"), 0);
+  EXPECT_EQ(check.data(Qt::CheckStateRole).toInt(), Qt::PartiallyChecked);
+  EXPECT_TRUE(check.flags() & Qt::ItemIsUserCheckable);
+  EXPECT_TRUE(view.model()->setData(check, Qt::Checked, Qt::CheckStateRole));
+  EXPECT_TRUE(a.FActive && b.FActive);
+  EXPECT_EQ(check.data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  ClearCheckedPropertyRegistry();
+  // Rows without value drag refuse a drop.
+  EXPECT_FALSE(view.DropValue(model.FindRow("Count"), model.FindRow("Level")));
+}
+
+TEST_F(InspectorView, ACancelledDialogReportsTheTentativeMode) {
+  RegisterFormSample();
+  TFormSample sample;
+  sample.FNote = "kept";
+  TvqInspectorModel model;
+  std::vector<std::string> log;
+  model.OnPropertyChanging = [&](TvqPropertyEditor* e, TvqModifiedMode& mode, bool tentative) {
+    mode = e && tentative ? mmGroups : mmItems;
+  };
+  model.OnPropertyChanged = [&](TvqModifiedMode m) { log.push_back(GetEnumName(TypeInfoOf<TvqModifiedMode>(), m)); };
+  model.SetInspectedObject(&sample);
+  tvqObjectInspector view(model);
+  view.show();
+  int refreshes = 0;
+  model.OnRowsChanged = nullptr;
+  StringFormHook.Set([&](const std::string& caption, std::string&, int, bool) {
+    EXPECT_EQ(caption, "Note");
+    return false;
+  });
+  view.setCurrentIndex(view.IndexOf(model.FindRow("Note"), 1));
+  view.EditButtonClick(0);
+  EXPECT_EQ(log, (std::vector<std::string>{"mmGroups", "mmItems"}));
+  EXPECT_EQ(sample.FNote, "kept");
+  // The refresh after the dialog arrives as a posted message.
+  model.OnRowsChanged = [&] { ++refreshes; };
+  RunLoopUntil([&] { return refreshes > 0; });
+  EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(InspectorView, InspectorSettingsPages) {
+  TManUserInfo saved;
+  saved.Assign(&CurrentManUser());
+  CurrentManUser().GetPrivileges()->Include(5);
+  CurrentManUser().GetPrivileges()->Include(1);
+  TvqAliases reference, edited;
+  reference.SetAsText("[Main=Main data]\nName=Dish name\nPrice=Sale price//per unit\n[Extra=More]\nComment\n");
+  edited.SetAsText("[Main=Main data]\nName=Meal\nPrice=Sale price//per unit\n[Extra=More]\nComment\n");
+  TvqInspectorSettingsModel model;
+  model.Load(reference, edited, false);
+  TfmInspectorSettings window(model);
+  window.resize(640, 420);
+  window.show();
+  QTreeWidgetItem* main = window.TextTree()->topLevelItem(0);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->text(1), "Main data");
+  EXPECT_TRUE(main->child(0)->font(1).bold());  // "Meal" differs from "Dish name"
+  EXPECT_FALSE(main->child(1)->font(1).bold());
+  // Emptying the caption brings the inherited one back.
+  main->child(0)->setText(1, "");
+  QCoreApplication::processEvents();  // the tree is rebuilt once the edit has returned
+  EXPECT_EQ(model.Edited().FindProp("Name")->Caption, "Dish name");
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_text"));
+
+  window.Pages()->setCurrentIndex(1);
+  QTreeWidgetItem* name = window.RightsTree()->topLevelItem(0);
+  ASSERT_NE(name, nullptr);
+  name->setCheckState(2, Qt::Unchecked);  // not viewable: not editable either
+  QCoreApplication::processEvents();
+  EXPECT_EQ(model.Edited().FindProp("Name")->Options, TvqAliasOptions{});
+  EXPECT_EQ(window.RightsTree()->topLevelItem(0)->checkState(1), Qt::Unchecked);
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_rights"));
+  CurrentManUser().Assign(&saved);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,90 @@
+// The Inspector Settings core: one level edited against its reference.
+#include <gtest/gtest.h>
+
+#include "domain/manuser.h"
+#include "inspector/inspsettings.h"
+
+namespace vq::test {
+namespace {
+
+class InspectorSettings : public ::testing::Test {
+ protected:
+  InspectorSettings() {
+    saved_.Assign(&CurrentManUser());
+    CurrentManUser().GetPrivileges()->Include(5);
+    CurrentManUser().GetPrivileges()->Include(1);
+    TvqAliases reference, edited;
+    reference.SetAsText("[Main=Main data]//basics\nName=Dish name\nCode\n[Extra=More]\nComment=Remark//free text\n");
+    edited.SetAsText("[Main=Main data]//basics\nName=Dish name\nCode\n[Extra=More]\nComment=Remark//free text\n");
+    model_.Load(reference, edited, false, {"Code"});
+  }
+  ~InspectorSettings() override { CurrentManUser().Assign(&saved_); }
+
+  TManUserInfo saved_;
+  TvqInspectorSettingsModel model_;
+};
+
+TEST_F(InspectorSettings, OnlyDifferingLinesAreSaved) {
+  EXPECT_EQ(model_.LevelAliasText(), "");
+  ASSERT_EQ(model_.TextRows().size(), 4u);  // Code is hidden
+  model_.SetText(false, "Name", TvqInspectorSettingsModel::colCaption, "Meal");
+  EXPECT_TRUE(model_.Differs(false, "Name", TvqInspectorSettingsModel::colCaption));
+  EXPECT_FALSE(model_.Differs(false, "Name", TvqInspectorSettingsModel::colDescription));
+  EXPECT_EQ(model_.LevelAliasText(), "[Main]\nName=Meal");
+  // Emptied, the caption is the inherited one again and no line is written.
+  model_.SetText(false, "Name", TvqInspectorSettingsModel::colCaption, "");
+  EXPECT_EQ(model_.Edited().FindProp("Name")->Caption, "Dish name");
+  EXPECT_EQ(model_.LevelAliasText(), "");
+  // A moved property writes its name alone under its new group.
+  EXPECT_TRUE(model_.MoveProperty("Comment", "Main"));
+  EXPECT_EQ(model_.LevelAliasText(), "[Main]\nComment");
+  model_.SetText(true, "Main", TvqInspectorSettingsModel::colDescription, "new help");
+  EXPECT_EQ(model_.LevelAliasText(), "[Main]//new help\nComment");
+  EXPECT_TRUE(model_.Modified());
+}
+
+TEST_F(InspectorSettings, NewGroupsRightsAndPrivileges) {
+  EXPECT_EQ(model_.NewGroup(), "UserDefined.3.1");
+  EXPECT_EQ(model_.NewGroup(), "UserDefined.3.2");
+  EXPECT_FALSE(model_.Edited().FindBand("UserDefined.3.1")->Visible());
+  EXPECT_TRUE(model_.DeleteGroup("UserDefined.3.1"));
+  EXPECT_FALSE(model_.DeleteGroup("Main"));  // the reference holds it
+  EXPECT_EQ(model_.NewGroup(), "UserDefined.3.1");
+
+  model_.SetOption(false, "Name", aoVisible, false);
+  EXPECT_EQ(model_.Edited().FindProp("Name")->Options, TvqAliasOptions{});
+  model_.SetOption(false, "Name", aoEnabled, true);
+  EXPECT_EQ(model_.Edited().FindProp("Name")->Options, (TvqAliasOptions{aoEnabled, aoVisible}));
+
+  EXPECT_TRUE(model_.CanEdit("Name", TvqInspectorSettingsModel::colCaption));
+  EXPECT_FALSE(model_.CanEdit("Groups^3", TvqInspectorSettingsModel::colCaption));
+  EXPECT_TRUE(model_.CanEdit("Groups^3", TvqInspectorSettingsModel::colDescription));
+  CurrentManUser().GetPrivileges()->Exclude(1);
+  EXPECT_FALSE(model_.CanEdit("Name", TvqInspectorSettingsModel::colCaption));
+  CurrentManUser().GetPrivileges()->Exclude(5);
+  EXPECT_FALSE(model_.CanEdit("Name", TvqInspectorSettingsModel::colDescription));
+}
+
+TEST_F(InspectorSettings, AFailedSaveAsksWhetherToUndo) {
+  model_.SetText(false, "Name", TvqInspectorSettingsModel::colCaption, "Meal");
+  std::string asked;
+  auto failing = [](const std::string&) { throw Exception("server gone"); };
+  // No: the edits and the mark stay, and the caller stops.
+  EXPECT_FALSE(model_.Save(failing, [&](const std::string& q) { return asked = q, false; }));
+  EXPECT_EQ(asked, "Following errors occured while sending:\n\nserver gone\n\nUndo changes and continue?");
+  EXPECT_TRUE(model_.Modified());
+  EXPECT_EQ(model_.Edited().FindProp("Name")->Caption, "Meal");
+  // Yes: the edits go and the caller goes on.
+  EXPECT_TRUE(model_.Save(failing, [](const std::string&) { return true; }));
+  EXPECT_FALSE(model_.Modified());
+  EXPECT_EQ(model_.Edited().FindProp("Name")->Caption, "Dish name");
+  // A working store receives the level's text.
+  model_.SetText(false, "Comment", TvqInspectorSettingsModel::colDescription, "spicy?");
+  std::string stored;
+  EXPECT_TRUE(model_.Save([&](const std::string& t) { stored = t; }, nullptr));
+  EXPECT_EQ(stored, "[Extra]\nComment//spicy?");
+  EXPECT_FALSE(model_.Modified());
+}
+
+}  // namespace
+}  // namespace vq::test

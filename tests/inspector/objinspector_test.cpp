@@ -1,0 +1,303 @@
+// The inspector's row model over small objects: rows, bands, rules, commits,
+// the change protocol, check-box rows, value drag, layout and labels.
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "fixtures.h"
+#include "inspector/objinspector.h"
+#include "rtl/inifiles.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+// A class whose registrations no other test sees.
+class TDragSample : public TPersistent {
+  VQ_OBJECT(TDragSample, TPersistent)
+ public:
+  std::int32_t FFirst = 0, FSecond = 0, FThird = 0;
+};
+
+// Rows of the dump that mention one of the names, in order.
+std::string Lines(const std::string& dump, std::initializer_list<const char*> names) {
+  std::string out;
+  size_t start = 0;
+  while (start < dump.size()) {
+    size_t end = dump.find('\n', start);
+    const std::string line = dump.substr(start, end - start);
+    for (const char* n : names) {
+      const std::string trimmed = line.substr(line.find_first_not_of(' '));
+      if (trimmed.rfind(n, 0) == 0) {
+        out += line + "\n";
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+TEST(Inspector, RowsOfOneObjectUnderBandsAndCaptions) {
+  TSample s;
+  s.FName = "Soup";
+  s.FCount = 3;
+  s.FKinds = TSampleKinds{skSmall};
+  TvqInspectorModel inspector;
+  inspector.Aliases().SetAsText(
+      "[Main=Main data]\nName=Dish name//what guests read\nCount READONLY\n[Second=MAIN DATA]\nKind\n"
+      "[Gone=Gone] HIDDEN\nRatio\n");
+  inspector.HiddenProps = {"Lines", "Small"};
+  EXPECT_TRUE(inspector.SetInspectedObjects({&s}));
+  EXPECT_FALSE(inspector.SetInspectedObjects({&s}));
+  const std::string dump = inspector.Dump();
+  // Bands in arrival order: Other (Active comes first by name), then Main
+  // data, which the band captioned "MAIN DATA" shares.
+  EXPECT_EQ(Lines(dump, {"[", "Dish name", "Count", "Kind ", "Kinds", "skSmall", "Lines", "Small", "Ratio"}),
+            "[Other]\n"
+            "  Kinds = [skSmall] [ro] [+]\n"
+            "[Main data]\n"
+            "  Count = 3 [ro]\n"
+            "  Kind = skNone\n"
+            "  Dish name = Soup\n");
+  // The set's element rows appear once it is expanded.
+  inspector.FindRow("Kinds")->Expanded = true;
+  EXPECT_EQ(Lines(inspector.Dump(), {"skSmall", "skLarge"}), "    skSmall = True\n    skLarge = False\n");
+  inspector.SetFocusedRow(inspector.FindRow("Name"));
+  EXPECT_EQ(inspector.HelpText(), "Dish name:: what guests read");
+  EXPECT_EQ(inspector.GetFocusedPropName(), "Name");
+}
+
+TEST(Inspector, SeveralObjectsShowDifferingValuesEmptyAndCommitToAll) {
+  TSample a, b, c;
+  a.FName = "x";
+  b.FName = "y";
+  c.FName = "x";
+  std::vector<TvqModifiedMode> reported;
+  TvqInspectorModel inspector;
+  inspector.OnPropertyChanged = [&](TvqModifiedMode m) { reported.push_back(m); };
+  inspector.SetInspectedObjects({&a, &b, &c});
+  TvqInspectorRow* name = inspector.FindRow("Name");
+  ASSERT_NE(name, nullptr);
+  inspector.LoadValue(name);
+  EXPECT_FALSE(name->HasValue);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Name"}), "  Name = \n");
+  EXPECT_TRUE(inspector.CommitValue(name, "z"));
+  EXPECT_EQ(a.FName + b.FName + c.FName, "zzz");
+  EXPECT_EQ(reported, (std::vector<TvqModifiedMode>{mmUnspecified}));
+  EXPECT_FALSE(inspector.CommitValue(name, "z"));  // all hold it already
+  EXPECT_EQ(reported.size(), 1u);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Name"}), "  Name = z\n");
+  // A failing value reverts the row and reaches the caller.
+  EXPECT_THROW(inspector.CommitValue(inspector.FindRow("Level"), "500"), EvqPropertyError);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Level"}), "  Level = 0\n");
+  EXPECT_EQ(inspector.HeaderText(), "3 TSample selected");
+  TOther o;
+  o.FName = "z";
+  inspector.SetInspectedObjects({&a, &o});
+  EXPECT_EQ(inspector.HeaderText(), "2 items selected");
+  EXPECT_EQ(Lines(inspector.Dump(), {"Name", "Ratio"}), "  Name = z\n");
+}
+
+TEST(Inspector, ReadOnlyRulesAndTheChangeProtocol) {
+  TSample s;
+  TvqInspectorModel inspector;
+  inspector.ReadOnlyProps = {"Kinds"};
+  inspector.SetInspectedObject(&s);
+  TvqInspectorRow* kinds = inspector.FindRow("Kinds");
+  kinds->Expanded = true;
+  // The set's elements inherit the read-only mark of their row.
+  EXPECT_FALSE(inspector.CommitValue(inspector.FindRow("skLarge"), "True"));
+  EXPECT_EQ(s.FKinds, TSampleKinds{});
+  inspector.ReadOnlyProps = {"*"};
+  inspector.RefreshRows(true);
+  EXPECT_FALSE(inspector.CommitValue(inspector.FindRow("Name"), "x"));
+  EXPECT_EQ(s.FName, "");
+
+  // An owner that refuses the change: nothing is written.
+  inspector.ReadOnlyProps.clear();
+  inspector.RefreshRows(true);
+  std::vector<std::pair<TvqPropertyEditor*, bool>> asked;
+  inspector.OnPropertyChanging = [&](TvqPropertyEditor* e, TvqModifiedMode& mode, bool tentative) {
+    asked.emplace_back(e, tentative);
+    if (e) mode = mmNone;
+  };
+  EXPECT_FALSE(inspector.CommitValue(inspector.FindRow("Name"), "x"));
+  EXPECT_EQ(s.FName, "");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0].second);
+
+  // Every object checked before the change: a handler that leaves Allow
+  // untouched allows building rows but refuses the change.
+  inspector.OnPropertyChanging = nullptr;
+  inspector.CheckObjectsOnChange = true;
+  inspector.OnEditProperty = [](const std::string&, TObject*, bool&) {};
+  inspector.RefreshRows(true);
+  EXPECT_FALSE(inspector.FindRow("Name")->ReadOnly);
+  try {
+    inspector.CommitValue(inspector.FindRow("Name"), "x");
+    FAIL() << "no refusal";
+  } catch (const EInspectorRefused& e) {
+    EXPECT_EQ(e.Message(),
+              "Can not set property value: there are read-only properties in list. Please, select less items and "
+              "try again.");
+  }
+  EXPECT_EQ(s.FName, "");
+}
+
+TEST(Inspector, CancelledDialogReportsTheTentativeMode) {
+  TvqInspectorModel inspector;
+  std::vector<std::string> log;
+  inspector.OnPropertyChanging = [&](TvqPropertyEditor* e, TvqModifiedMode& mode, bool tentative) {
+    mode = e ? (tentative ? mmGroups : mmItems) : mmItems;
+    log.push_back(std::string(e ? "editor" : "none") + (tentative ? " tentative" : ""));
+  };
+  inspector.OnPropertyChanged = [&](TvqModifiedMode m) {
+    log.push_back("report " + GetEnumName(TypeInfoOf<TvqModifiedMode>(), m));
+  };
+  StringFormHook.Set([](const std::string& caption, std::string&, int, bool) {
+    EXPECT_EQ(caption, "Lines");
+    return false;
+  });
+  // A string row with a form: a dialog attribute, so the button opens it.
+  RegisterFormSample();
+  TFormSample sample;
+  sample.FNote = "kept";
+  inspector.Aliases().SetAsText("Note=Lines");
+  inspector.SetInspectedObject(&sample);
+  log.clear();
+  inspector.ButtonClick(inspector.FindRow("Note"), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"none", "editor tentative", "report mmGroups", "report mmItems"}));
+  EXPECT_EQ(sample.FNote, "kept");
+}
+
+TEST(Inspector, CheckBoxRows) {
+  registerCheckedProperty(TSample::StaticClass(), "Ratio", "Active");
+  TSample a, b;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObjects({&a, &b});
+  TvqInspectorRow* row = inspector.FindRow("Ratio");
+  ASSERT_EQ(row->Kind, TvqRowKind::CheckBox);
+  EXPECT_EQ(inspector.CheckState(row), 0);
+  EXPECT_TRUE(inspector.CheckCellReadOnly(row));  // no value yet: the box cannot change
+  inspector.SetCheck(row, true);
+  EXPECT_FALSE(a.FActive);
+  EXPECT_TRUE(inspector.CommitValue(row, "2.5"));
+  EXPECT_TRUE(a.FActive && b.FActive);
+  EXPECT_EQ(a.FRatio, 2.5);
+  b.FActive = false;
+  EXPECT_EQ(inspector.CheckState(row), -1);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Ratio"}), "  Ratio = 2.5 [?]\n");
+  EXPECT_TRUE(inspector.CommitValue(row, "0"));
+  EXPECT_FALSE(a.FActive || b.FActive);
+  // A value that fails to write puts every check back as it was.
+  a.FActive = true;
+  EXPECT_THROW(inspector.CommitValue(row, "abc"), EConvertError);
+  EXPECT_TRUE(a.FActive);
+  EXPECT_FALSE(b.FActive);
+  ClearCheckedPropertyRegistry();
+}
+
+TEST(Inspector, ValueDragBetweenRowsOfOneSettings) {
+  struct TDragInt : TvqIntegerProperty {
+    VQ_PROPERTY_EDITOR(TDragInt, TvqIntegerProperty);
+    bool HasAttribute(int a) override { return a == paValueDrag || TvqIntegerProperty::HasAttribute(a); }
+  };
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    RegisterPropertyEditor(TypeInfoOf<std::int32_t>(), TDragSample::StaticClass(), "First",
+                           TDragInt::StaticEditorClass());
+    RegisterPropertyEditor(TypeInfoOf<std::int32_t>(), TDragSample::StaticClass(), "Second",
+                           TDragInt::StaticEditorClass());
+  }
+  TDragSample d;
+  d.FFirst = 42;
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(&d);
+  TvqInspectorRow* first = inspector.FindRow("First");
+  TvqInspectorRow* second = inspector.FindRow("Second");
+  EXPECT_EQ(first->DragKind, 2);
+  EXPECT_TRUE(inspector.DragValue(first, second));
+  EXPECT_EQ(d.FSecond, 42);
+  EXPECT_FALSE(inspector.CanDropValue(first, inspector.FindRow("Third")));
+  EXPECT_EQ(d.FThird, 0);
+}
+
+TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
+  TSample s;
+  TvqInspectorModel inspector;
+  inspector.RequiredProps = {"Name"};
+  AllowEmptyValueHook.Set([](TvqPropertyEditor* e) { return !e->Required || !e->Value().empty(); });
+  inspector.Aliases().SetAsText("Name=Dish name");
+  inspector.SetInspectedObject(&s);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Dish name"}), "  Dish name =  [req]\n");
+  try {
+    inspector.CheckRequiredProperties();
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Field \"Dish name\" is required and must be filled");
+  }
+  EXPECT_EQ(inspector.GetFocusedPropName(), "Name");
+  s.FName = "Soup";
+  inspector.RefreshRows(true);
+  EXPECT_NO_THROW(inspector.CheckRequiredProperties());
+  // The focus follows the caption path through a rebuild.
+  EXPECT_TRUE(inspector.FocusProperty("Ratio"));
+  inspector.RefreshRows(true);
+  EXPECT_EQ(inspector.GetFocusedPropName(), "Ratio");
+  EXPECT_FALSE(inspector.FocusProperty("Nothing"));
+  EXPECT_EQ(inspector.GetFocusedPropName(), "Ratio");
+}
+
+TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {
+  TTempFolder folder;
+  const std::string file = folder.File("user.ini");
+  TSample a, b;
+  TSampleChild c;
+  int rebuilds = 0;
+  TvqInspectorModel inspector;
+  inspector.StorageFile = file;
+  inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
+    for (TObject* o : objects.Items())
+      if (std::find(classes.begin(), classes.end(), o->ClassType()) == classes.end()) classes.push_back(o->ClassType());
+  };
+  inspector.SetInspectedObject(&a);
+  EXPECT_EQ(inspector.LayoutKey(), "TSample");
+  TvqInspectorRow* first = inspector.FindRow("Active");
+  inspector.HeaderWidth = 321;
+  // Other objects of the same class: the same rows, rebound.
+  inspector.OnRowsChanged = [&] { ++rebuilds; };
+  b.FName = "bee";
+  inspector.SetInspectedObject(&b);
+  EXPECT_EQ(inspector.FindRow("Active"), first);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Name"}), "  Name = bee\n");
+  // Another class stores the layout under the old key and rebuilds.
+  inspector.SetInspectedObjects({&a, &c});
+  EXPECT_EQ(inspector.LayoutKey(), "MultipleClasses");
+  TIniFile ini(file);
+  EXPECT_EQ(ini.ReadInteger("TSample", "HeaderWidth", 0), 321);
+  EXPECT_EQ(ini.ReadInteger("TSample.Name", "Expanded", -1), 1);
+  inspector.SetInspectedObject(&a);
+  EXPECT_EQ(inspector.HeaderWidth, 321);
+  EXPECT_EQ(rebuilds, 3);
+
+  // Without a file the layout is kept in the inspector itself.
+  TvqInspectorModel memory;
+  memory.OnFillClassesList = inspector.OnFillClassesList;
+  memory.SetInspectedObject(&a);
+  memory.FindRow("Kinds")->Expanded = true;
+  memory.SetInspectedObject(&c);
+  EXPECT_FALSE(memory.FindRow("Kinds")->Expanded);
+  memory.SetInspectedObject(&b);
+  EXPECT_TRUE(memory.FindRow("Kinds")->Expanded);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TDragSample;
+VQ_BEGIN_CLASS(TDragSample)
+VQ_PROP(First, &TDragSample::FFirst, &TDragSample::FFirst);
+VQ_PROP(Second, &TDragSample::FSecond, &TDragSample::FSecond);
+VQ_PROP(Third, &TDragSample::FThird, &TDragSample::FThird);
+VQ_END_CLASS

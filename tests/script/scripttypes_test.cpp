@@ -1,0 +1,92 @@
+// The script types: hall load, the user's rights through the shell's hook,
+// parameters with their defaults, and a type read by a script.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "domain/found_fixture.h"
+#include "rtl/varrec.h"
+#include "script/engine/engine.h"
+#include "script/executor.h"
+#include "script/namespaces.h"
+#include "script/scripttypes.h"
+
+namespace vq::test {
+namespace {
+
+using namespace vq::script;
+
+TEST(ScriptTypes, HallLoad) {
+  const struct {
+    int32_t Guests, Seats, Load;
+  } cases[] = {{3, 4, 7500}, {3, 0, 30000}, {4, 4, 10000}, {0, 10, 0}, {5, 3, 16666}};
+  for (const auto& c : cases) {
+    TVQ7HallInfo hall;
+    hall.FGuestCount = c.Guests;
+    hall.FMaxGuests = c.Seats;
+    EXPECT_EQ(hall.GetLoadPercent(), c.Load) << c.Guests << "/" << c.Seats;
+  }
+  TVQ7HallInfo crowded;
+  crowded.FGuestCount = 300000;
+  crowded.FMaxGuests = 400000;
+  EXPECT_THROW(crowded.GetLoadPercent(), EIntOverflow);
+}
+
+TEST(ScriptTypes, CashUserRightsComeFromTheShellsHook) {
+  TCashUser user;
+  EXPECT_EQ(user.FIdent, 0);
+  EXPECT_EQ(user.FName, "");
+  EXPECT_FALSE(user.CanDoOperation(0));  // no employee: every answer is false
+  CashUserCanRunOperationHook.Set([](int32_t op) { return op == 0 || op % 3 == 0; });
+  for (int32_t op : {0, 1, 2, 3, 6, 7}) {
+    EXPECT_EQ(user.ConfirmOperation(op), user.CanDoOperation(op)) << op;
+    EXPECT_EQ(user.CanDoOperation(op), op % 3 == 0) << op;
+  }
+  TCashUser other;
+  EXPECT_FALSE(user.CanUseObject(&other));
+  CashUserCanRunOperationHook.Reset();
+}
+
+class ScriptTypesData : public FoundFixture {};
+
+TEST_F(ScriptTypesData, MissingParametersGiveTheDefaults) {
+  TVQ7Parameters parameters;
+  EXPECT_EQ(parameters.IntegerValue(987654), 0);
+  EXPECT_EQ(parameters.StringValue(987654), "");
+  EXPECT_FALSE(parameters.BooleanValue(987654));
+}
+
+// A namespace that declares the hall info read-only, as the VQ7 namespace does.
+class THallNs : public TCommonScriptsNamespace {
+ public:
+  void RegisterCompileTimeTypes(TScriptEngine& e) override {
+    RegisterCompileTimeClass(e, TVQ7HallInfo::StaticClass(), pmReadOnly);
+  }
+  void RegisterRuntimeClasses(TScriptEngine& e) override { RegisterRuntimeClass(e, TVQ7HallInfo::StaticClass()); }
+};
+
+TEST(ScriptTypes, ScriptsReadTheHallLoad) {
+  THallNs ns;
+  GlobalScriptNamespaces().RegisterScriptNamespace(&ns);
+  TVQ7HallInfo hall;
+  hall.FGuestCount = 3;
+  hall.FMaxGuests = 4;
+  TCommonScriptExecutor executor;
+  executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
+    lines.push_back("var R: integer;");
+    lines.push_back("procedure F(h: TVQ7HallInfo); begin R := h.LoadPercent + h.GuestCount; end;");
+    useDefault = false;
+  };
+  ASSERT_TRUE(executor.BeginCall()) << executor.CompilerMessages()[0];
+  executor.AddParameters({static_cast<TObject*>(&hall)});
+  EXPECT_TRUE(executor.RunProcedure("F")) << executor.Engine().LastErrorText();
+  executor.EndCall();
+  EXPECT_EQ(executor.Engine().Global("R")->I, 7503);
+  // read-only: a script cannot write the load
+  EXPECT_FALSE(executor.Engine().Compile("procedure G(h: TVQ7HallInfo); begin h.GuestCount := 1; end; begin end."));
+  GlobalScriptNamespaces().UnregisterScriptNamespace(&ns);
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,196 @@
+// vq7-script: checks a script file with the compiler's messages, or runs its
+// main block or one of its procedures within limits, against every
+// registered namespace.
+//   vq7-script check FILE
+//   vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] FILE [PROC [ARG...]]
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kernel/clock.h"
+#include "script/commonns.h"
+#include "script/engine/engine.h"
+#include "script/executor.h"
+#include "script/scripttexts.h"
+
+namespace {
+
+using vq::script::TScriptEngine;
+using vq::script::TValue;
+using TClass = TScriptEngine::TValueClass;
+
+int Usage(const std::string& why) {
+  std::cerr << "vq7-script: " << why << "\n"
+            << "usage: vq7-script check FILE\n"
+            << "       vq7-script run [--max-steps N] [--max-depth N] [--max-memory BYTES] [--timeout MS] FILE "
+               "[PROC [ARG...]]\n";
+  return 2;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+bool ParseCount(const std::string& text, int64_t& out) {
+  if (text.empty() || text[0] == '-') return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+void PrintMessages(const TScriptEngine& engine) {
+  std::string errors;
+  vq::script::ScriptCompileErrorsText(engine, 0, errors);
+  std::cout << errors;
+  for (const auto& m : engine.Messages()) {
+    if (m.Kind == vq::script::TMessageKind::mkError) continue;
+    const char* kind = m.Kind == vq::script::TMessageKind::mkHint ? "[Hint] " : "[Warning] ";
+    std::cout << kind << m.Text << " at line " << m.Row << ".\r\n";
+  }
+}
+
+bool ToArgument(const TScriptEngine& engine, int proc, int i, const std::string& text, TValue& out) {
+  switch (engine.ValueClass(proc, i)) {
+    case TClass::vcInteger: {
+      int64_t v = 0;
+      const bool neg = !text.empty() && text[0] == '-';
+      if (!ParseCount(neg ? text.substr(1) : text, v)) return false;
+      out = TValue::Int(neg ? -v : v);
+      return true;
+    }
+    case TClass::vcBoolean: {
+      std::string u;
+      for (char c : text) u += char(std::toupper(static_cast<unsigned char>(c)));
+      if (u != "TRUE" && u != "FALSE") return false;
+      out = TValue::Int(u == "TRUE");
+      return true;
+    }
+    case TClass::vcString:
+      out = TValue::Str(text);
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ResultText(const TScriptEngine& engine, int proc, const TValue& v) {
+  switch (engine.ValueClass(proc, -1)) {
+    case TClass::vcInteger:
+      return std::to_string(v.I);
+    case TClass::vcBoolean:
+      return v.I ? "True" : "False";
+    case TClass::vcChar:
+      return std::string(1, char(v.I));
+    case TClass::vcFixed:
+      return vq::script::FixedToText(v.I);
+    case TClass::vcFloat: {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%.15g", v.D);
+      return buf;
+    }
+    case TClass::vcString:
+      return v.Text();
+    default:
+      return "(value)";
+  }
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Usage("check takes one FILE");
+  std::string text;
+  if (!ReadFile(args[0], text)) return Usage("cannot read " + args[0]);
+  vq::script::RegisterScriptNamespaces();
+  vq::script::TCommonScriptExecutor executor;
+  TScriptEngine* engine = &executor.Engine();
+  const bool ok = engine->Compile(text);
+  PrintMessages(*engine);
+  return ok ? 0 : 1;
+}
+
+int Run(const std::vector<std::string>& args) {
+  size_t i = 0;
+  int64_t maxSteps = -1, maxDepth = -1, maxMemory = -1, timeout = -1;
+  while (i < args.size() && args[i].rfind("--", 0) == 0) {
+    const std::string opt = args[i];
+    int64_t* target = opt == "--max-steps"    ? &maxSteps
+                      : opt == "--max-depth"  ? &maxDepth
+                      : opt == "--max-memory" ? &maxMemory
+                      : opt == "--timeout"    ? &timeout
+                                              : nullptr;
+    if (!target) return Usage("unknown option " + opt);
+    if (i + 1 >= args.size() || !ParseCount(args[i + 1], *target) || *target <= 0)
+      return Usage(opt + " needs a positive number");
+    i += 2;
+  }
+  if (i >= args.size()) return Usage("run needs a FILE");
+  std::string text;
+  if (!ReadFile(args[i], text)) return Usage("cannot read " + args[i]);
+  ++i;
+  vq::script::RegisterScriptNamespaces();
+  vq::script::TCommonScriptExecutor executor;
+  TScriptEngine* engine = &executor.Engine();
+  if (maxSteps > 0) engine->Limits.MaxSteps = maxSteps;
+  if (maxDepth > 0) engine->Limits.MaxDepth = int(std::min<int64_t>(maxDepth, 1 << 30));
+  if (maxMemory > 0) engine->Limits.MaxMemory = maxMemory;
+  if (timeout > 0) {
+    engine->Limits.TimeoutMs = timeout;
+    engine->Limits.NowMs = [] { return vq::CurrentClock().NowMs(); };
+  }
+  if (!engine->Compile(text)) {
+    PrintMessages(*engine);
+    return 1;
+  }
+  bool ok;
+  std::string resultLine;
+  vq::script::GlobalScriptNamespaces().BindRuntimeObjects(&executor, *engine);
+  if (i >= args.size()) {
+    ok = engine->RunMain();
+  } else {
+    const std::string name = args[i++];
+    const int proc = engine->FindProcedure(name);
+    if (proc < 0) return Usage("no procedure " + name);
+    const int count = engine->ParamCount(proc);
+    if (int(args.size() - i) != count) return Usage(name + " takes " + std::to_string(count) + " argument(s)");
+    std::vector<TValue> values(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+      if (!ToArgument(*engine, proc, k, args[i + size_t(k)], values[size_t(k)]))
+        return Usage("argument " + std::to_string(k + 1) + " of " + name + " is not a valid " +
+                     engine->ParamTypeName(proc, k) + " value (integer, Boolean and string parameters only)");
+    TValue result;
+    ok = engine->RunProcedure(proc, values, &result);
+    if (ok && engine->IsFunction(proc)) resultLine = ResultText(*engine, proc, result);
+    if (ok && engine->IsFunction(proc)) std::cout << resultLine << "\n";
+  }
+  if (!ok) {
+    std::string error;
+    vq::script::ScriptRuntimeErrorText(*engine, 0, error);
+    std::cerr << "[Runtime error] " << error << "\n";
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return Usage("missing command");
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "check") return Check(args);
+  if (command == "run") return Run(args);
+  return Usage("unknown command " + command);
+}
