@@ -9,6 +9,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/netdefer.h"
 #include "kernel/netkernel_p.h"
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
@@ -89,6 +90,54 @@ struct TInFlight {
 };
 
 }  // namespace
+
+namespace netimpl {
+
+// Where a job's call is answered; the handler may take the answer over.
+struct TReplySlot {
+  std::weak_ptr<TConnection> conn;
+  std::uint32_t id = 0;
+  std::uint8_t flags = 0;
+  std::shared_ptr<TInFlight> inFlight;
+  bool deferred = false;
+};
+
+}  // namespace netimpl
+
+namespace {
+
+thread_local TReplySlot* tReplySlot = nullptr;
+
+class TDeferredReplyImpl final : public TDeferredReply {
+ public:
+  explicit TDeferredReplyImpl(const TReplySlot& slot) : slot_(slot) {}
+  ~TDeferredReplyImpl() override { slot_.inFlight->Release(); }
+  void Reply(bool ok, const TNetBytes& payload) override {
+    if (done_.exchange(true)) return;
+    slot_.inFlight->Release();
+    if (slot_.flags & kCallNoReply) return;
+    if (auto c = slot_.conn.lock()) c->Send(ReplyFrame(slot_.id, ok, payload));
+  }
+  void Fail(const TNetErrorInfo& info) override { Reply(false, EncodeErrorInfo(info)); }
+  bool ConnectionOpen() const override {
+    auto c = slot_.conn.lock();
+    if (!c) return false;
+    std::lock_guard lk(c->callsMu);
+    return !c->callsClosed;
+  }
+
+ private:
+  TReplySlot slot_;
+  std::atomic<bool> done_{false};
+};
+
+}  // namespace
+
+std::shared_ptr<TDeferredReply> DeferCurrentReply() {
+  if (tReplySlot == nullptr || tReplySlot->deferred) return nullptr;
+  tReplySlot->deferred = true;
+  return std::make_shared<TDeferredReplyImpl>(*tReplySlot);
+}
 
 void TNetKernel::Impl::Log(const std::string& line) { ErrorKernel().OutStringToLog(0, line); }
 
@@ -435,17 +484,21 @@ void TNetKernel::Impl::DrainJobs() {
 }
 
 TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
-                                       const TNetBytes& args, bool& ok) {
+                                       const TNetBytes& args, bool& ok, TReplySlot* slot) {
   struct TCallerScope {
     std::string saved;
     std::uint64_t savedConnection;
-    TCallerScope(const std::string& c, std::uint64_t conn)
-        : saved(std::exchange(tCurrentCaller, c)), savedConnection(std::exchange(tCurrentConnection, conn)) {}
+    TReplySlot* savedSlot;
+    TCallerScope(const std::string& c, std::uint64_t conn, TReplySlot* s)
+        : saved(std::exchange(tCurrentCaller, c)),
+          savedConnection(std::exchange(tCurrentConnection, conn)),
+          savedSlot(std::exchange(tReplySlot, s)) {}
     ~TCallerScope() {
       tCurrentCaller = std::move(saved);
       tCurrentConnection = savedConnection;
+      tReplySlot = savedSlot;
     }
-  } scope(caller, connection);
+  } scope(caller, connection, slot);
   std::shared_ptr<const TCallHandler> h = handler.load();
   TNetErrorInfo info;
   try {
@@ -527,7 +580,9 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       const std::uint64_t serial = conn->serial;
       RunJob([this, weak, id, flags, function, args, caller, serial, inFlight] {
         bool ok = false;
-        TNetBytes payload = RunHandler(caller, serial, function, *args, ok);
+        TReplySlot slot{weak, id, flags, inFlight};
+        TNetBytes payload = RunHandler(caller, serial, function, *args, ok, &slot);
+        if (slot.deferred) return;
         inFlight->Release();
         if (flags & kCallNoReply) return;
         if (auto c = weak.lock()) c->Send(ReplyFrame(id, ok, payload));

@@ -62,6 +62,9 @@ struct TPendingCall {
   }
 };
 
+// The reply of an incoming call served by a job (netkernel.cpp).
+struct TReplySlot;
+
 class TConnection;
 using TConnectionPtr = std::shared_ptr<TConnection>;
 using TConnectWaiter = std::function<void(TConnectionPtr, std::exception_ptr)>;
@@ -152,9 +155,11 @@ struct TNetKernel::Impl {
   // callback, off the network thread; false when none is registered.
   bool HandOver(std::unique_ptr<TNetExtConnection> conn);
   void HandleFrame(const TConnectionPtr& conn, TNetBytes body);
-  // connection: the serial of the connection the call came on, 0 for a local call.
+  // connection: the serial of the connection the call came on, 0 for a local
+  // call; slot: where the call's reply goes, for a call that may be answered
+  // later (DeferCurrentReply), else null.
   TNetBytes RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
-                       const TNetBytes& args, bool& ok);
+                       const TNetBytes& args, bool& ok, netimpl::TReplySlot* slot = nullptr);
   // Whether conn, newly authenticated, must be refused because its name is
   // held by another live incoming connection. A held connection found dead
   // (its peer gone) is closed here, so that conn may take its place.
