@@ -6,10 +6,12 @@
 
 #include "core/errors.h"
 #include "core/rpc.h"
+#include "core/rpcdefer.h"
 #include "core/tasks.h"
 #include "core/varrecut.h"
 #include "kernel/clock.h"
 #include "kernel/libmanager.h"
+#include "kernel/taskkernel.h"
 #include "refs/classif.h"
 #include "refs/coldatacache.h"
 #include "refs/locklist.h"
@@ -52,7 +54,8 @@ const char* const kHandlerNames[] = {"RefLockTable",    "RefUnlockTable",  "RefZ
 std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
 
 // A blob name from the network: one of the collection's blob columns or a
-// blob property of its items, nothing else (394).
+// blob property of its items, nothing else (394). Without an item (a
+// collection's blob parts), a blob column only.
 std::string BlobNameArg(TReferentCollection* c, TReferentItem* item, const TArrayOfConst& args, int i) {
   std::string name = Arg(args, i);
   int index = 0;
@@ -164,6 +167,62 @@ void RefReadRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   if (BoolArg(args, 3)) Unlock(c, ident, station, 0);
 }
 
+// A lock request that waits for its item: answered later by the lock-wait
+// task, which serves every waiting request, so a wait holds no task of its own.
+struct TLockWait {
+  std::string Collection;
+  int32_t Ident = 0;
+  TReferentItem* Item = nullptr;  // the item asked for; another one under the ident ends the wait (433)
+  std::string Station;
+  bool Weak = false;
+  uint32_t Start = 0;
+  int32_t Wait = 0;
+  std::shared_ptr<TDeferredAnswer> Answer;
+};
+// Guarded by the baton: the handlers and the lock-wait task hold it.
+std::vector<TLockWait> gLockWaits;
+int gLockWaitTask = -1;
+
+// Takes the lock of a waiting request if it can: true when the request is
+// done (answered, or its caller gone).
+bool ServeLockWait(const TLockWait& w) {
+  // The wait ends with its caller's connection, whose locks went with it.
+  if (!w.Answer->CallerConnected()) return true;
+  TReferentCollection* c = FindCollectionByName(w.Collection, false, false);
+  try {
+    if (c == nullptr || FindItem(c, w.Ident, false) != w.Item)
+      RaiseRefError(eLockDeleted, {TVarRec(w.Item->GetDebugName()), TVarRec(w.Ident), TVarRec(w.Collection)});
+    bool wasFree = false;
+    const bool locked = TryLock(c, w.Ident, w.Station, w.Weak, wasFree);
+    if (!locked && TickCountDiff(w.Start, GetTickCount()) <= w.Wait) return false;
+    w.Answer->Answer({TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)});
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    w.Answer->FailWithCurrentException();
+  }
+  return true;
+}
+
+// The lock-wait task: looks at the waiting requests every 50 ms, and ends
+// when none is left.
+void LockWaitLoop() {
+  ScopeExit ended([] {
+    if (gLockWaitTask == GetTaskHandle()) gLockWaitTask = -1;
+  });
+  while (!gLockWaits.empty()) {
+    TaskSleep(50);
+    std::vector<TLockWait> waits = std::move(gLockWaits);
+    gLockWaits.clear();
+    std::vector<TLockWait> left;
+    for (auto& w : waits)
+      if (!ServeLockWait(w)) left.push_back(std::move(w));
+    // Requests that came in while these were served wait on.
+    for (auto& w : gLockWaits) left.push_back(std::move(w));
+    gLockWaits = std::move(left);
+  }
+}
+
 void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
@@ -172,21 +231,28 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentItem* item = FindItemOrFail(c, ident, false, 0);
   const bool weak = IntArg(args, 3) == 1;
   const int32_t wait = IntArg(args, 4);
-  const uint32_t start = GetTickCount();
-  // The wait ends with the caller's connection, whose locks went with it: a
-  // lock taken for a caller that has left is given back at once.
-  const uint64_t connection = CurrentRPCConnection();
-  auto callerLeft = [connection] { return connection != 0 && !RPCConnectionOpen(connection); };
   bool wasFree = false;
   bool locked = TryLock(c, ident, station, weak, wasFree);
-  while (!locked && wait > 0 && TickCountDiff(start, GetTickCount()) <= wait && !callerLeft()) {
-    c->PauseChecked(50);
-    if (FindItem(c, ident, false) != item)
-      RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
-    locked = TryLock(c, ident, station, weak, wasFree);
-    if (locked && callerLeft()) {
-      Unlock(c, ident, station, weak ? 1 : 0);
-      locked = false;
+  if (!locked && wait > 0) {
+    if (auto answer = DeferAnswer()) {
+      gLockWaits.push_back({c->GetNameText(), ident, item, station, weak, GetTickCount(), wait, std::move(answer)});
+      if (gLockWaitTask < 0) gLockWaitTask = NewTask(LockWaitLoop, 0, nullptr, "Reference lock waits");
+      return;
+    }
+    // A call that cannot be answered later (a local one) waits here, and
+    // ends with its caller's connection all the same.
+    const uint32_t start = GetTickCount();
+    const uint64_t connection = CurrentRPCConnection();
+    auto callerLeft = [connection] { return connection != 0 && !RPCConnectionOpen(connection); };
+    while (!locked && TickCountDiff(start, GetTickCount()) <= wait && !callerLeft()) {
+      c->PauseChecked(50);
+      if (FindItem(c, ident, false) != item)
+        RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
+      locked = TryLock(c, ident, station, weak, wasFree);
+      if (locked && callerLeft()) {
+        Unlock(c, ident, station, weak ? 1 : 0);
+        locked = false;
+      }
     }
   }
   results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)};
@@ -286,7 +352,7 @@ void RefGetBlobs(const TArrayOfConst& args, TArrayOfConst& results) {
   ClientStations().SetValues(station, station);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
-  const std::string blobName = Arg(args, 1);
+  const std::string blobName = BlobNameArg(c, nullptr, args, 1);
   const int32_t contA = IntArg(args, 3);
   const int32_t partSize = std::clamp<int32_t>(IntArg(args, 4, kMaxBlobPart), 1, kMaxBlobPart);
   const int32_t contB = IntArg(args, 5);
@@ -437,6 +503,10 @@ void RegisterRefHandlers() {
 }
 
 void UnregisterRefHandlers() {
+  // Waiting lock requests end unanswered with the server.
+  gLockWaits.clear();
+  if (gLockWaitTask >= 0 && gLockWaitTask != GetTaskHandle()) TerminateEx(gLockWaitTask);
+  gLockWaitTask = -1;
   for (const char* name : kHandlerNames) {
     if (!FindServerFunction(name)) continue;
     TServerFunction withdrawn;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include "core/errors.h"
@@ -37,6 +38,8 @@ tErrorDescr eIllegalServerName{449, 1, 0, 0, 1, 0, "Illegal name for server:\"%s
 tErrorDescr eAlreadyStarted{435, 1, 0, 0, 1, 0, "Reference manager with name %s already started."};
 tErrorDescr eSignalFailed{408, 0, 0, 0, 1, 0, "Error processing signal in reference manager task:%s(%s)"};
 tErrorDescr eTraceSyncRetry{33, 0, 0, 0, 1, 0, "Synchronization with %s failed, next try in %d ms"};
+tErrorDescr eReloginFailed{
+    33, 0, 0, 0, 1, 0, "Logging in again on reference server %s failed, the station stays disconnected: %s", 2};
 
 constexpr const char* kTaskComment = "Reference manager task ";
 constexpr int kMaxNameLength = 255;
@@ -54,20 +57,44 @@ std::string ShortStringAt(const TNetBytes& block, std::size_t offset) {
   return std::string(reinterpret_cast<const char*>(block.data() + offset + 1), n);
 }
 
+// The connection whose calls each station's locks and unfinished blob parts
+// belong to, by upper-case station name. Read and written by tasks holding
+// the baton only.
+std::map<std::string, std::uint64_t> gHoldingConnections;
+
+// What station holds (locks under its own and its client managers' names,
+// unfinished blob parts) goes.
+void ReleaseStationHoldings(const std::string& station) {
+  TStringList& clients = ClientStations();
+  std::vector<std::string> names;
+  for (int i = 0; i < clients.Count(); ++i)
+    if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
+  if (names.empty()) names.push_back(station);
+  for (const auto& name : names) ReleaseStationLocks(name);
+  DropPendingBlobParts(station);
+}
+
+// A call of station over connection: what the station holds belongs to that
+// connection. The kernel keeps one live connection per name, so a call over
+// a newer one means the older one has gone, and its holdings with it.
+void BindHoldingsTo(const std::string& station, std::uint64_t connection) {
+  if (connection == 0) return;
+  auto [it, added] = gHoldingConnections.try_emplace(UpperCase(station), connection);
+  if (added || it->second == connection) return;
+  it->second = connection;
+  ReleaseStationHoldings(station);
+}
+
 // A station's connection was lost: its locks go, and the collections served
 // by it stop their synchronisation.
 void ConnectionLost(const std::string& station) {
   if (ServerMode) {
-    TStringList& clients = ClientStations();
-    std::vector<std::string> names;
-    for (int i = 0; i < clients.Count(); ++i)
-      if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
-    if (names.empty()) names.push_back(station);
-    // The clean-up of a closed connection comes late: a station already back
-    // on a new connection keeps what it holds now.
-    if (!IsConnected(station)) {
-      for (const auto& name : names) ReleaseStationLocks(name);
-      DropPendingBlobParts(station);
+    // The clean-up of a closed connection comes late: only what a closed
+    // connection holds goes, never what a newer one took meanwhile.
+    auto it = gHoldingConnections.find(UpperCase(station));
+    if (it == gHoldingConnections.end() || !RPCConnectionOpen(it->second)) {
+      if (it != gHoldingConnections.end()) gHoldingConnections.erase(it);
+      ReleaseStationHoldings(station);
     }
     StationConnectionLostHook(station);
   }
@@ -82,10 +109,30 @@ void ConnectionLost(const std::string& station) {
   }
 }
 
-// Connected to server: synchronise with it; a failure is retried after a
-// growing, capped delay with the same event block.
+// Logs the station's user in again on the new connection to server; a
+// refusal leaves the station disconnected (false), so no call runs without
+// the user the data functions need.
+bool ReloginTo(const std::string& server) {
+  std::string failure;
+  try {
+    ServerReloginHook(server);
+    return true;
+  } catch (const Exception& e) {
+    failure = e.Message();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  ProcessErrorDescr(eReloginFailed, {TVarRec(server), TVarRec(failure)});
+  Disconnect(server);
+  return false;
+}
+
+// Connected to server: log in again and synchronise with it; a failed
+// synchronisation is retried after a growing, capped delay with the same
+// event block.
 void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& block, std::int32_t eventNo) {
   if (!gReconnectEnabled) return;
+  if (!ReloginTo(server)) return;
   if (SynchronizeWith(server, false, false, nullptr, nullptr)) {
     gRetryDelay = ReconnectRetryDelay;
     return;
@@ -283,6 +330,7 @@ void StopReferenceServer() {
   }
   ManagerTask = -1;
   gClientStations.reset();
+  gHoldingConnections.clear();
   StopBaseReferenceManager();
   StopRequested = false;
 }
@@ -303,6 +351,7 @@ std::string CallingStation(const TArrayOfConst& args, int stationIndex) {
       throw ENetError(kNetErrRefused, "Station " + caller + " can not act as station " + named);
   }
   CallerSessionHook();
+  BindHoldingsTo(caller, CurrentRPCConnection());
   return caller;
 }
 

@@ -33,6 +33,12 @@ inline int64_t MaxBlobSize = int64_t(64) << 20;
 // went (server mode): what the program bound to the connection ends too.
 inline Hook<void(const std::string& station)> StationConnectionLostHook{[](const std::string&) {}};
 
+// Runs on each new connection to server before the reconnection
+// synchronises: logs this station's user in again, since a login lasts as
+// long as its connection. The program's login sets it; it raises when the
+// login is refused. Default: no user to log in.
+inline Hook<void(const std::string& server)> ServerReloginHook{[](const std::string&) {}};
+
 // The task signal that enables (Param1 1) reconnect synchronisation.
 inline constexpr int32_t kReconnectSignalKind = 0x8000;
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/passwordkeys.h"
 #include "core/rpc.h"
 #include "core/tasks.h"
 #include "core/varrecut.h"
@@ -34,7 +35,8 @@ tErrorDescr eLoginRefused{5102, 1, 0, 0, 1, 0, "Wrong user name or password for 
 tErrorDescr eClientTooOld{5110, 1, 0, 0, 1, 0, "Manager Station version %s is too old, need %s or higher", 0};
 tErrorDescr eNoPrivilege{610, 1, 0, 0, 1, 0, "User %s should have the privilege %d to perform this operation.", 0};
 tErrorDescr eTraceLoginRefused{33, 0, 0, 0, 1, 0, "Login of user %s from %s refused (%d in a row)", 0};
-tErrorDescr eEmptyPassword{5111, 1, 0, 0, 1, 0, "The new password of user %s is empty", 0};
+tErrorDescr eWeakStoredPassword{
+    5111, 1, 0, 0, 1, 0, "The new password of user %s must come as a salted digest of at least %d rounds", 0};
 
 namespace {
 
@@ -153,32 +155,111 @@ void LoginRefused(const std::string& name, const std::string& address) {
   ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
 }
 
+// The challenge a connection was given, kept until its login answers it.
+struct TPendingChallenge {
+  std::string Name;
+  TLoginChallenge Challenge;
+};
+std::map<std::uint64_t, TPendingChallenge> gChallenges;
+// Salts of names no user has: the same name gets the same salt, so the
+// answer does not tell which names exist.
+const std::string& UnknownUserKey() {
+  static const std::string key = RandomBytes(32);
+  return key;
+}
+
+// (user name): the salt, rounds and ident of the user's stored form with a
+// fresh nonce for this connection; an empty name asks for the session's user
+// (the password change). An old unsalted stored form gets a fresh salt,
+// which the next successful login keeps.
+void LoginChallenge(const TArrayOfConst& args, TArrayOfConst& results) {
+  Caller();
+  const std::string name = GetConstArgStr(args, 0, "");
+  const std::string userName = name.empty() ? SessionUser().Name : name;
+  TPendingChallenge pending{name, {}};
+  TLoginChallenge& challenge = pending.Challenge;
+  challenge.Nonce = BytesToHex(RandomBytes(24));
+  std::string stored;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    TMemIniFile ini(UsersFile(gDataFolder));
+    const std::string section = SectionOf(ini, userName);
+    if (!section.empty()) {
+      challenge.Ident = ini.ReadInteger(section, "Ident", 0);
+      stored = ini.ReadString(section, "Digest", "");
+    }
+  }
+  std::string storedKey;
+  if (!ParseSaltedStoredPassword(stored, challenge.Salt, challenge.Rounds, storedKey)) {
+    challenge.Rounds = kStoredPasswordRounds;
+    challenge.Salt = BytesToHex(RandomBytes(16));
+  }
+  if (challenge.Ident <= 0) {
+    const std::string fake = HmacSha256(UnknownUserKey(), UpperCase(userName));
+    challenge.Salt = BytesToHex(fake.substr(0, 16));
+    challenge.Ident = 1000 + static_cast<unsigned char>(fake[16]) * 256 + static_cast<unsigned char>(fake[17]);
+  }
+  results = {TVarRec(challenge.Nonce), TVarRec(challenge.Salt), TVarRec(challenge.Rounds), TVarRec(challenge.Ident)};
+  std::lock_guard<std::mutex> lock(gMutex);
+  gChallenges[CurrentRPCConnection()] = std::move(pending);
+}
+
+// Takes the challenge this connection was given for name (one use); false
+// when there is none.
+bool TakeChallenge(const std::string& name, TLoginChallenge& challenge) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto it = gChallenges.find(CurrentRPCConnection());
+  if (it == gChallenges.end()) return false;
+  const bool same = SameText(it->second.Name, name);
+  challenge = it->second.Challenge;
+  gChallenges.erase(it);
+  return same;
+}
+
+// Whether proof answers challenge for the user's stored form. An old
+// unsalted form is checked through the salted form it would have with the
+// challenge's salt, and that form replaces it once the proof holds.
+bool ProofHolds(TMemIniFile& ini, const std::string& section, const std::string& name, const TLoginChallenge& challenge,
+                const std::string& proof) {
+  const std::string stored = ini.ReadString(section, "Digest", "");
+  if (stored.empty()) return false;
+  std::string saltHex, storedKey;
+  std::int32_t rounds = 0;
+  if (ParseSaltedStoredPassword(stored, saltHex, rounds, storedKey))
+    return saltHex == challenge.Salt && rounds == challenge.Rounds &&
+           CheckLoginProof(stored, name, challenge.Nonce, proof);
+  const std::string salted = SaltedStoredFromDigest(stored, challenge.Salt, challenge.Rounds);
+  if (!CheckLoginProof(salted, name, challenge.Nonce, proof)) return false;
+  ini.WriteString(section, "Digest", salted);
+  ini.UpdateFile();
+  return true;
+}
+
+// (name, proof, 1, version, 0, 0, unused, time-out): the proof answers the
+// challenge this connection was given for name.
 void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string caller = Caller();
   const std::string name = GetConstArgStr(args, 0, "");
-  const std::string credential = GetConstArgStr(args, 1, "");
+  const std::string proof = GetConstArgStr(args, 1, "");
   const std::string version = GetConstArgStr(args, 3, "");
-  const std::string digest = GetConstArgStr(args, 6, "");
   if (CompareVersionStr(version, kMinManagerVersion) < 0)
     ProcessErrorDescr(eClientTooOld, {TVarRec(version), TVarRec(kMinManagerVersion)});
+  TNetKernel* kernel = NetKernel();
+  const std::string address = kernel ? kernel->PeerAddress(caller) : std::string();
+  TLoginChallenge challenge;
+  if (!TakeChallenge(name, challenge)) LoginRefused(name, address);
   TServerUser user;
-  std::string stored;
+  bool proven = false;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     TMemIniFile ini(UsersFile(gDataFolder));
     const std::string section = SectionOf(ini, name);
     if (!section.empty()) {
       user = ReadUser(ini, section);
-      stored = ini.ReadString(section, "Digest", "");
+      proven = user.Ident > 0 && user.Ident == challenge.Ident && ProofHolds(ini, section, name, challenge, proof);
     }
   }
-  // The digest proves the credential arrived as sent; the stored digest
-  // proves the password.
-  TNetKernel* kernel = NetKernel();
-  const std::string address = kernel ? kernel->PeerAddress(caller) : std::string();
-  if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
-      !SameText(LoginDigest(name, credential), digest))
-    LoginRefused(name, address);
+  if (!proven) LoginRefused(name, address);
   user.Connection = CurrentRPCConnection();
   {
     std::lock_guard<std::mutex> lock(gMutex);
@@ -191,19 +272,27 @@ void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   results.emplace_back(std::string(kProgramVersion));
 }
 
-// (current password, new password): the session user's own password; the
-// current one must prove the change. Neither is ever logged.
+// (proof of the current password, new salted stored form): the session
+// user's own password. The proof answers the challenge this connection was
+// given for the session's user (asked with an empty name); the new password
+// arrives only as its stored form.
 void SetEmpPassword(const TArrayOfConst& args, TArrayOfConst&) {
   const TServerUser user = SessionUser();
-  const std::string current = GetConstArgStr(args, 0, "");
+  const std::string proof = GetConstArgStr(args, 0, "");
   const std::string fresh = GetConstArgStr(args, 1, "");
+  TLoginChallenge challenge;
+  const bool challenged = TakeChallenge("", challenge);
   std::lock_guard<std::mutex> lock(gMutex);
   TMemIniFile ini(UsersFile(gDataFolder));
   const std::string section = SectionOf(ini, user.Name);
-  if (section.empty() || !SameText(ini.ReadString(section, "Digest", ""), StoredPasswordDigest(user.Ident, current)))
+  if (!challenged || section.empty() || challenge.Ident != user.Ident ||
+      !ProofHolds(ini, section, "", challenge, proof))
     ProcessErrorDescr(eLoginRefused, {TVarRec(user.Name)});
-  if (fresh.empty()) ProcessErrorDescr(eEmptyPassword, {TVarRec(user.Name)});
-  ini.WriteString(section, "Digest", StoredPasswordDigest(user.Ident, fresh));
+  std::string saltHex, storedKey;
+  std::int32_t rounds = 0;
+  if (!ParseSaltedStoredPassword(fresh, saltHex, rounds, storedKey) || rounds < kStoredPasswordRounds)
+    ProcessErrorDescr(eWeakStoredPassword, {TVarRec(user.Name), TVarRec(kStoredPasswordRounds)});
+  ini.WriteString(section, "Digest", fresh);
   ini.UpdateFile();
 }
 
@@ -260,6 +349,7 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     std::lock_guard<std::mutex> lock(gMutex);
     gDataFolder = dataFolder;
     gSessions.clear();
+    gChallenges.clear();
   }
   if (TNetKernel* kernel = NetKernel()) kernel->SetSecurityCheck(StationUserHasRight);
   // A login lasts as long as the connection it came over.
@@ -271,6 +361,8 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
       // connection's user itself.
       for (auto it = gSessions.begin(); it != gSessions.end();)
         it = RPCConnectionOpen(it->first) ? std::next(it) : gSessions.erase(it);
+      for (auto it = gChallenges.begin(); it != gChallenges.end();)
+        it = RPCConnectionOpen(it->first) ? std::next(it) : gChallenges.erase(it);
     }
   });
   // The reference functions serve a logged-in user only, within that user's rights.
@@ -279,6 +371,7 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     // The server's own work (no call served) keeps the kernel's check.
     return CurrentRPCConnection() == 0 ? StationHasKernelRight(right, station) : SessionUserHasRight(right);
   });
+  RegisterOwnServerFunction(kRefLoginChallenge, LoginChallenge);
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
   RegisterOwnServerFunction(kRefGetManUserInfo, [](const TArrayOfConst&, TArrayOfConst& results) {
@@ -318,6 +411,7 @@ void ClearLoginSessions() {
   CallerRightHook.Reset();
   std::lock_guard<std::mutex> lock(gMutex);
   gSessions.clear();
+  gChallenges.clear();
 }
 
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
@@ -328,7 +422,7 @@ void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const st
   ini.WriteString(section, "Name", name);
   ini.WriteInteger(section, "Role", role);
   ini.WriteBool(section, "Admin", administrator);
-  ini.WriteString(section, "Digest", StoredPasswordDigest(ident, password));
+  ini.WriteString(section, "Digest", SaltedStoredPassword(ident, password));
   ini.UpdateFile();
 }
 

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "refs/logindigest.h"
+#include "rtl/inifiles.h"
 #include "support/tempfolder.h"
 
 extern char** environ;
@@ -96,6 +97,13 @@ class TProcess {
   }
   bool Alive() const { return pid_ > 0 && kill(pid_, 0) == 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
   // Resident memory in KiB, 0 when it cannot be read.
+  // The process's threads, from its status file.
+  long Threads() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
+    return -1;
+  }
   long RssKiB() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -194,6 +202,15 @@ class ServerFaults : public ::testing::Test {
 
   std::string AdminLogin() { return "login Admin " + password_; }
 
+  // The waiter Anna (ident 100) with password in the old unsalted form, as
+  // a data folder from before the salted digests keeps it.
+  void AnnasOldDigest(const std::string& password) {
+    TMemIniFile users(folder_.File("data/users.ini"));
+    users.WriteString("User100", "Name", "Anna");
+    users.WriteString("User100", "Digest", StoredPasswordDigest(100, password));
+    users.UpdateFile();
+  }
+
   static TTempFolder* demo_;
   static std::string initOutput_, password_;
   TTempFolder folder_;
@@ -283,8 +300,11 @@ TEST_F(ServerFaults, AStationWithoutALoginIsRefusedByEveryDataFunction) {
 // The demo chain's collection rights at work: a waiter views, and neither
 // edits nor zaps.
 TEST_F(ServerFaults, AWaiterViewsButNeitherEditsNorZaps) {
-  std::ofstream(folder_.File("data/users.ini"), std::ios::app)
-      << "[User100]\nIdent=100\nName=Anna\nDigest=" << StoredPasswordDigest(100, "clerk-pass") << "\n";
+  AnnasOldDigest("clerk-pass");
+  auto a = StartStation("A");
+  ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+  const std::string staff = a->Ask("load EMPLOYEES");
+  ASSERT_TRUE(StartsWith(staff, "OK ")) << staff;
   auto w = StartStation("W");
   ASSERT_EQ(w->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
   const std::string loaded = w->Ask("load CURRENCIES");
@@ -295,10 +315,11 @@ TEST_F(ServerFaults, AWaiterViewsButNeitherEditsNorZaps) {
     EXPECT_TRUE(StartsWith(answer, "ERR 221 ")) << call << ": " << answer;
     EXPECT_NE(answer.find("has no right"), std::string::npos) << call << ": " << answer;
   }
-  auto a = StartStation("A");
-  ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
-  const std::string employees = a->Ask("load EMPLOYEES");
-  EXPECT_EQ(employees.substr(employees.rfind(' ')), " 5") << employees;
+  auto c = StartStation("C");
+  ASSERT_TRUE(StartsWith(c->Ask(AdminLogin()), "OK 1 "));
+  const std::string employees = c->Ask("load EMPLOYEES");
+  EXPECT_EQ(employees.substr(employees.rfind(' ')), staff.substr(staff.rfind(' '))) << employees;
+  EXPECT_NE(staff.substr(staff.rfind(' ')), " 0") << staff;
 }
 
 // A disk that is full at COMMIT: the refused commit is not served, and once
@@ -379,8 +400,7 @@ TEST_F(ServerFaults, SettingsFilesAreBoundedAndTheDataIsTheServersAlone) {
   EXPECT_EQ(fs::status(folder_.File("data")).permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_EQ(fs::status(folder_.File("data/vq7.sqlite")).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  std::ofstream(folder_.File("data/users.ini"), std::ios::app)
-      << "[User100]\nIdent=100\nName=Anna\nDigest=" << StoredPasswordDigest(100, "clerk-pass") << "\n";
+  AnnasOldDigest("clerk-pass");
   auto w = StartStation("W");
   auto a = StartStation("A");
   ASSERT_EQ(w->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
@@ -436,6 +456,78 @@ TEST_F(ServerFaults, ADepartedStationsLockWaitTakesNothing) {
   EXPECT_EQ(answer, "OK 1") << "the departed station's wait took the lock";
 }
 
+// A blob part far beyond what the blob holds is refused before anything is
+// allocated, whether it follows a first part or comes alone.
+TEST_F(ServerFaults, ABlobPartAtOneGibibyteIsRefusedAndMemoryStaysFlat) {
+  auto a = StartStation("A");
+  ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+  ASSERT_TRUE(StartsWith(a->Ask("loadall"), "OK "));
+  const std::string group = a->Ask("newitem SELECTORGROUPS");
+  ASSERT_TRUE(StartsWith(group, "OK ")) << group;
+  const std::string page = a->Ask("newitem SELECTORS SelectorGroup " + group.substr(3));
+  ASSERT_TRUE(StartsWith(page, "OK ")) << page;
+  const std::string write = "call RefWriteBlob SELECTORS " + page.substr(3) + " A Form hex:41424344 ";
+  const long before = server_->RssKiB();
+  EXPECT_TRUE(StartsWith(a->Ask(write + "1073741824 1"), "ERR ")) << "a part alone";
+  ASSERT_TRUE(StartsWith(a->Ask(write + "0 0"), "OK")) << "a first part";
+  EXPECT_TRUE(StartsWith(a->Ask(write + "1073741824 0"), "ERR ")) << "a part after a gap";
+  EXPECT_TRUE(StartsWith(a->Ask(write + "4 1"), "OK")) << "the next part in its place";
+  EXPECT_LT(server_->RssKiB(), before + 64 * 1024);
+  EXPECT_TRUE(server_->Alive());
+}
+
+// Blob functions take blob names only: a collection's blob parts are asked
+// for by one of its blob columns, and an item's by a blob it has.
+TEST_F(ServerFaults, BlobFunctionsRefuseNamesThatAreNoBlobs) {
+  auto a = StartStation("A");
+  ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+  const char* const calls[] = {
+      "RefGetBlobs CURRENCIES Name A 0 100 0",
+      "RefGetBlobs CURRENCIES NoSuchBlob A 0 100 0",
+      "RefGetBlobSize CURRENCIES 1 A NoSuchBlob",
+      "RefWriteBlob CURRENCIES 1 A NoSuchBlob hex:414243 0 1",
+  };
+  for (const char* call : calls) {
+    const std::string answer = a->Ask(std::string("call ") + call);
+    EXPECT_TRUE(StartsWith(answer, "ERR 394 ")) << call << ": " << answer;
+  }
+  EXPECT_TRUE(StartsWith(a->Ask("call RefReadBlob CURRENCIES 1 A NoSuchBlob"), "ERR 358 "));
+}
+
+// Lock waits hold no thread each: twenty stations waiting for one item add
+// few threads to the server, and the first to come gets the lock once it is free.
+TEST_F(ServerFaults, WaitingLockRequestsHoldNoThreadEach) {
+  auto a = StartStation("A");
+  ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+  ASSERT_TRUE(StartsWith(a->Ask("load CURRENCIES"), "OK "));
+  ASSERT_EQ(a->Ask("lock CURRENCIES 1"), "OK 1");
+  constexpr int kWaiters = 20;
+  std::vector<std::unique_ptr<TProcess>> waiters;
+  for (int i = 0; i < kWaiters; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    waiters.push_back(StartStation(name));
+    ASSERT_TRUE(StartsWith(waiters.back()->Ask(AdminLogin()), "OK 1 ")) << name;
+  }
+  const long before = server_->Threads();
+  for (int i = 0; i < kWaiters; ++i)
+    ASSERT_TRUE(waiters[i]->Send("call RefLockRecord CURRENCIES 1 W" + std::to_string(i) + " 0 " +
+                                 std::to_string(i == 0 ? 15000 : 1500)));
+  // A station that logs in meanwhile is served at once.
+  auto b = StartStation("B");
+  ASSERT_TRUE(StartsWith(b->Ask(AdminLogin()), "OK 1 "));
+  EXPECT_LT(server_->Threads(), before + kWaiters / 2) << "before the waits: " << before;
+  // The waits with the shorter time end refused; then the lock comes free
+  // and the last one waiting takes it.
+  for (int i = 1; i < kWaiters; ++i) {
+    const std::string refused = waiters[i]->ReadLine(10000).value_or("");
+    EXPECT_TRUE(StartsWith(refused, "OK 0|")) << i << ": " << refused;
+  }
+  ASSERT_EQ(a->Ask("unlock CURRENCIES 1"), "OK");
+  const std::string taken = waiters[0]->ReadLine(10000).value_or("");
+  EXPECT_TRUE(StartsWith(taken, "OK 1|")) << taken;
+  EXPECT_EQ(b->Ask("lock CURRENCIES 1"), "OK 0") << "W0 holds it";
+}
+
 // Quick reconnects under one name: the clean-up of the old connection never
 // ends the new connection's session or releases its locks.
 TEST_F(ServerFaults, AQuickReconnectKeepsItsNewSessionAndLocks) {
@@ -460,6 +552,20 @@ TEST_F(ServerFaults, AQuickReconnectKeepsItsNewSessionAndLocks) {
     // The new session and its lock hold while the old connection is cleaned up.
     EXPECT_TRUE(StartsWith(a->Ask("call RPCGetManVersions"), "OK ")) << "round " << round;
     EXPECT_EQ(b->Ask("lock CURRENCIES " + item), "OK 0") << "round " << round;
+    if (round > 0) {
+      // The lock the old connection took went with it, however quickly the
+      // station came back under its name.
+      const std::string previous = std::to_string(1 + (round + 1) % 2);
+      std::string answer;
+      for (int i = 0; i < 100 && answer != "OK 1"; ++i) {
+        if (i > 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        answer = b->Ask("lock CURRENCIES " + previous);
+      }
+      EXPECT_EQ(answer, "OK 1") << "round " << round << ": the old connection's lock stayed";
+      ASSERT_EQ(b->Ask("unlock CURRENCIES " + previous), "OK");
+    }
     ASSERT_EQ(a->Ask("disconnect"), "OK");
   }
 }

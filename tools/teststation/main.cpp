@@ -12,6 +12,7 @@
 //   connect                           "OK" once connected to the server, else the refusal
 //   disconnect                        drops the connection; the next call makes a new one
 //   login <user> <password> [version] "RefDoUserLogin": "OK <user ident> <server version>"
+//   password <current> <new>         "RefSetEmpPassword" of the logged-in user: "OK"
 //   call <function> [arguments]       a server function; arguments that read as integers
 //                                     go as integers, "hex:<digits>" as those bytes:
 //                                     "OK <results joined by |>"
@@ -118,6 +119,16 @@ std::string Call(const std::string& function, const TArrayOfConst& args, TArrayO
   return {};
 }
 
+// The server's login challenge for user.
+std::string Challenge(const std::string& user, TLoginChallenge& challenge) {
+  try {
+    challenge = FetchLoginChallenge(gServer, user, 20000);
+  } catch (const Exception&) {
+    return Failure();
+  }
+  return {};
+}
+
 // The item class the loader gives a collection of that name; named items otherwise.
 TClass ItemClassOf(const std::string& name) {
   for (const TRefCreationEntry& e : RefCreationTable())
@@ -220,15 +231,17 @@ std::string Run(const std::string& line, const std::string& station) {
     std::istringstream words(line);
     std::string skip, user, password, version = "7.6.5.459";
     words >> skip >> user >> password >> version;
+    TLoginChallenge challenge;
+    TArrayOfConst results;
+    if (std::string failed = Challenge(user, challenge); !failed.empty()) return failed;
     TArrayOfConst args = {TVarRec(user),
-                          TVarRec(password),
+                          TVarRec(LoginProof(user, password, challenge)),
                           TVarRec(1),
                           TVarRec(version),
                           TVarRec(0),
                           TVarRec(0),
-                          TVarRec(LoginDigest(user, password)),
+                          TVarRec(std::string()),
                           TVarRec(20000)};
-    TArrayOfConst results;
     if (std::string failed = Call("RefDoUserLogin", args, results); !failed.empty()) return failed;
     TManUserInfo info;
     const bool read = results.size() > 1 && NetStringToObject(info, VarRecToStr(results[0]));
@@ -236,6 +249,19 @@ std::string Run(const std::string& line, const std::string& station) {
     ClearRPCValues(results);
     if (!read) return "ERR 0 unreadable user record";
     return "OK " + std::to_string(info.FIdent) + " " + serverVersion;
+  }
+  if (command == "password") {
+    std::istringstream words(line);
+    std::string skip, current, fresh;
+    words >> skip >> current >> fresh;
+    TLoginChallenge challenge;
+    if (std::string failed = Challenge("", challenge); !failed.empty()) return failed;
+    TArrayOfConst results;
+    const TArrayOfConst args = {TVarRec(LoginProof("", current, challenge)),
+                                TVarRec(SaltedStoredPassword(challenge.Ident, fresh))};
+    if (std::string failed = Call("RefSetEmpPassword", args, results); !failed.empty()) return failed;
+    ClearRPCValues(results);
+    return "OK";
   }
   if (command == "call") {
     std::istringstream words(line);
