@@ -96,7 +96,6 @@ class TProcess {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   bool Alive() const { return pid_ > 0 && kill(pid_, 0) == 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
-  // Resident memory in KiB, 0 when it cannot be read.
   // The process's threads, from its status file.
   long Threads() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -104,6 +103,7 @@ class TProcess {
       if (line.rfind("Threads:", 0) == 0) return std::stol(line.substr(8));
     return -1;
   }
+  // Resident memory in KiB, 0 when it cannot be read.
   long RssKiB() const {
     std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
     for (std::string line; std::getline(status, line);)
