@@ -172,7 +172,10 @@ void RefReadRecord(const TArrayOfConst& args, TArrayOfConst& results) {
 struct TLockWait {
   std::string Collection;
   int32_t Ident = 0;
-  TReferentItem* Item = nullptr;  // the item asked for; another one under the ident ends the wait (433)
+  // The item asked for, only compared: another one under the ident ends
+  // the wait (433), and the item may be gone by then.
+  const TReferentItem* Item = nullptr;
+  std::string ItemName;
   std::string Station;
   bool Weak = false;
   uint32_t Start = 0;
@@ -191,7 +194,7 @@ bool ServeLockWait(const TLockWait& w) {
   TReferentCollection* c = FindCollectionByName(w.Collection, false, false);
   try {
     if (c == nullptr || FindItem(c, w.Ident, false) != w.Item)
-      RaiseRefError(eLockDeleted, {TVarRec(w.Item->GetDebugName()), TVarRec(w.Ident), TVarRec(w.Collection)});
+      RaiseRefError(eLockDeleted, {TVarRec(w.ItemName), TVarRec(w.Ident), TVarRec(w.Collection)});
     bool wasFree = false;
     const bool locked = TryLock(c, w.Ident, w.Station, w.Weak, wasFree);
     if (!locked && TickCountDiff(w.Start, GetTickCount()) <= w.Wait) return false;
@@ -235,7 +238,8 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   bool locked = TryLock(c, ident, station, weak, wasFree);
   if (!locked && wait > 0) {
     if (auto answer = DeferAnswer()) {
-      gLockWaits.push_back({c->GetNameText(), ident, item, station, weak, GetTickCount(), wait, std::move(answer)});
+      gLockWaits.push_back({c->GetNameText(), ident, item, item->GetDebugName(), station, weak, GetTickCount(), wait,
+                            std::move(answer)});
       if (gLockWaitTask < 0) gLockWaitTask = NewTask(LockWaitLoop, 0, nullptr, "Reference lock waits");
       return;
     }
