@@ -104,9 +104,10 @@ struct TBenchSetup {
 
   void Login() {
     TArrayOfConst results;
+    const TLoginChallenge challenge = FetchLoginChallenge(kServer, "Admin", 25000);
     RPCExecChecked(kServer, "RefDoUserLogin",
-                   {TVarRec("Admin"), TVarRec(password), TVarRec(1), TVarRec("7.6.5.459"), TVarRec(0), TVarRec(0),
-                    TVarRec(LoginDigest("Admin", password)), TVarRec(20000)},
+                   {TVarRec("Admin"), TVarRec(LoginProof("Admin", password, challenge)), TVarRec(1),
+                    TVarRec("7.6.5.459"), TVarRec(0), TVarRec(0), TVarRec(std::string()), TVarRec(20000)},
                    results, 25000);
     ClearRPCValues(results);
   }

@@ -6,10 +6,12 @@
 #include <mutex>
 
 #include "core/memstream.h"
+#include "core/rpcdefer.h"
 #include "core/tasks.h"
 #include "core/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
+#include "kernel/netdefer.h"
 #include "kernel/taskkernel.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
@@ -228,6 +230,25 @@ std::string ThisServer() {
 std::string CurrentRPCFromServer() { return TNetKernel::CurrentRPCFromServer(); }
 
 std::uint64_t CurrentRPCConnection() { return TNetKernel::CurrentRPCConnection(); }
+
+TDeferredAnswer::TDeferredAnswer(std::shared_ptr<TDeferredReply> reply) : reply_(std::move(reply)) {}
+TDeferredAnswer::~TDeferredAnswer() = default;
+
+void TDeferredAnswer::Answer(const TArrayOfConst& results) { reply_->Reply(true, EncodeValues(results)); }
+
+void TDeferredAnswer::FailWithCurrentException() { reply_->Fail(InfoFromException(std::current_exception())); }
+
+bool TDeferredAnswer::CallerConnected() const { return reply_->ConnectionOpen(); }
+
+std::shared_ptr<TDeferredAnswer> DeferAnswer() {
+  auto reply = DeferCurrentReply();
+  return reply ? std::make_shared<TDeferredAnswer>(std::move(reply)) : nullptr;
+}
+
+bool RPCConnectionOpen(std::uint64_t connection) {
+  TNetKernel* k = gKernel;
+  return k && k->ConnectionOpen(connection);
+}
 
 bool IsConnected(const std::string& station) {
   TNetKernel* k = gKernel;

@@ -47,6 +47,8 @@ std::string ThisServer();
 std::string CurrentRPCFromServer();
 // The connection the current call came on (unique in the process), 0 for none.
 std::uint64_t CurrentRPCConnection();
+// Whether that connection is still open; false without a station.
+bool RPCConnectionOpen(std::uint64_t connection);
 
 // The process station's connection state and security check; false without a station.
 bool IsConnected(const std::string& station);

@@ -235,6 +235,8 @@ void TConnection::ReadMore(std::function<void()> then) {
     if (state == TState::Closed) return;
     if (ec) return Close(state == TState::Open ? "connection closed by peer" : "connection closed before hello");
     if (state == TState::Open && readStartedMs_ == 0) readStartedMs_ = NowMs();
+    if (n > 0 && !heardFrom.exchange(true) && state == TState::Handshake)
+      ArmTimer(k_->s.HandshakeTimeout, "hello timed out");
     rlen_ += n;
     then();
   });
@@ -418,7 +420,9 @@ void TConnection::StartInbound() {
   auto ep = Socket().remote_endpoint(ec);
   if (!ec) peerAddress = ep.address().to_string();
   Socket().set_option(tcp::no_delay(true), ec);
-  ArmTimer(k_->s.HandshakeTimeout, "hello timed out");
+  // A peer that sends nothing at all gets a shorter time; its first bytes
+  // give it the whole handshake time.
+  ArmTimer(std::min(k_->s.SilentHelloTimeout, k_->s.HandshakeTimeout), "nothing sent");
   if (!k_->tls) return DetectProtocol();
   // A TLS client speaks first with a handshake record; one byte tells, and it
   // stays in the socket for the handshake.
@@ -429,6 +433,7 @@ void TConnection::StartInbound() {
     std::uint8_t first = 0;
     std::size_t n = Socket().receive(asio::buffer(&first, 1), tcp::socket::message_peek, ec2);
     if (ec2 || n == 0) return Close("connection closed before hello");
+    if (!heardFrom.exchange(true)) ArmTimer(k_->s.HandshakeTimeout, "hello timed out");
     if (first == kTlsHandshake) return StartServerTls();
     DetectProtocol();
   });

@@ -9,6 +9,7 @@
 
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/netdefer.h"
 #include "kernel/netkernel_p.h"
 #include "kernel/nettls_p.h"
 #include "kernel/taskkernel.h"
@@ -90,6 +91,54 @@ struct TInFlight {
 
 }  // namespace
 
+namespace netimpl {
+
+// Where a job's call is answered; the handler may take the answer over.
+struct TReplySlot {
+  std::weak_ptr<TConnection> conn;
+  std::uint32_t id = 0;
+  std::uint8_t flags = 0;
+  std::shared_ptr<TInFlight> inFlight;
+  bool deferred = false;
+};
+
+}  // namespace netimpl
+
+namespace {
+
+thread_local TReplySlot* tReplySlot = nullptr;
+
+class TDeferredReplyImpl final : public TDeferredReply {
+ public:
+  explicit TDeferredReplyImpl(const TReplySlot& slot) : slot_(slot) {}
+  ~TDeferredReplyImpl() override { slot_.inFlight->Release(); }
+  void Reply(bool ok, const TNetBytes& payload) override {
+    if (done_.exchange(true)) return;
+    slot_.inFlight->Release();
+    if (slot_.flags & kCallNoReply) return;
+    if (auto c = slot_.conn.lock()) c->Send(ReplyFrame(slot_.id, ok, payload));
+  }
+  void Fail(const TNetErrorInfo& info) override { Reply(false, EncodeErrorInfo(info)); }
+  bool ConnectionOpen() const override {
+    auto c = slot_.conn.lock();
+    if (!c) return false;
+    std::lock_guard lk(c->callsMu);
+    return !c->callsClosed;
+  }
+
+ private:
+  TReplySlot slot_;
+  std::atomic<bool> done_{false};
+};
+
+}  // namespace
+
+std::shared_ptr<TDeferredReply> DeferCurrentReply() {
+  if (tReplySlot == nullptr || tReplySlot->deferred) return nullptr;
+  tReplySlot->deferred = true;
+  return std::make_shared<TDeferredReplyImpl>(*tReplySlot);
+}
+
 void TNetKernel::Impl::Log(const std::string& line) { ErrorKernel().OutStringToLog(0, line); }
 
 void TNetKernel::Impl::DoAccept() {
@@ -97,23 +146,59 @@ void TNetKernel::Impl::DoAccept() {
     if (stopping || !acceptor->is_open()) return;
     if (!ec) {
       auto conn = std::make_shared<TConnection>(this, std::move(socket), false);
+      error_code ignored;
+      const std::string address = conn->Socket().remote_endpoint(ignored).address().to_string();
       const char* full = nullptr;
+      TConnectionPtr evicted;
+      bool logRefusal = false;
       {
         std::lock_guard lk(mu);
-        if (static_cast<int>(all.size()) >= s.MaxConnections)
+        // Pending handshakes are shared per address; when the share or the
+        // whole is taken, the oldest connection that has sent nothing gives
+        // way, so silent sockets never lock a station out.
+        int fromAddress = 0;
+        TConnectionPtr oldestSilent, oldestSilentHere;
+        for (const TConnectionPtr& c : all) {
+          if (!c->countedHandshake) continue;
+          const bool here = c->peerAddress == address;
+          fromAddress += here ? 1 : 0;
+          if (c->heardFrom) continue;
+          if (!oldestSilent || c->acceptedSeq < oldestSilent->acceptedSeq) oldestSilent = c;
+          if (here && (!oldestSilentHere || c->acceptedSeq < oldestSilentHere->acceptedSeq)) oldestSilentHere = c;
+        }
+        if (static_cast<int>(all.size()) >= s.MaxConnections) {
           full = "too many connections";
-        else if (pendingHandshakes >= s.MaxPendingHandshakes)
-          full = "too many pending handshakes";
+        } else if (fromAddress >= s.MaxPendingPerAddress) {
+          evicted = oldestSilentHere;
+          if (!evicted) full = "too many pending handshakes from the address";
+        } else if (pendingHandshakes >= s.MaxPendingHandshakes) {
+          evicted = oldestSilent;
+          if (!evicted) full = "too many pending handshakes";
+        }
+        if (evicted) {
+          evicted->countedHandshake = false;
+          --pendingHandshakes;
+        }
         if (!full) {
           all.insert(conn);
           ++pendingHandshakes;
           conn->countedHandshake = true;
+          conn->acceptedSeq = ++acceptedCount;
+          conn->peerAddress = address;
+        } else {
+          // One line per address and minute, not one per refused call.
+          std::int64_t& last = turnedAwayLogged[address];
+          const std::int64_t now =
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count();
+          logRefusal = last == 0 || now - last >= 60000;
+          if (logRefusal) last = now;
+          if (turnedAwayLogged.size() > 4096) turnedAwayLogged.clear();
         }
       }
+      if (evicted) evicted->PostClose("evicted: it sent nothing while others waited");
       if (full) {
-        error_code ignored;
-        auto ep = conn->Socket().remote_endpoint(ignored);
-        Log("Station " + s.StationName + " turned away a connection from " + ep.address().to_string() + ": " + full);
+        if (logRefusal) Log("Station " + s.StationName + " turned away connections from " + address + ": " + full);
         conn->Socket().close(ignored);
       } else {
         conn->StartInbound();
@@ -399,17 +484,21 @@ void TNetKernel::Impl::DrainJobs() {
 }
 
 TNetBytes TNetKernel::Impl::RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
-                                       const TNetBytes& args, bool& ok) {
+                                       const TNetBytes& args, bool& ok, TReplySlot* slot) {
   struct TCallerScope {
     std::string saved;
     std::uint64_t savedConnection;
-    TCallerScope(const std::string& c, std::uint64_t conn)
-        : saved(std::exchange(tCurrentCaller, c)), savedConnection(std::exchange(tCurrentConnection, conn)) {}
+    TReplySlot* savedSlot;
+    TCallerScope(const std::string& c, std::uint64_t conn, TReplySlot* s)
+        : saved(std::exchange(tCurrentCaller, c)),
+          savedConnection(std::exchange(tCurrentConnection, conn)),
+          savedSlot(std::exchange(tReplySlot, s)) {}
     ~TCallerScope() {
       tCurrentCaller = std::move(saved);
       tCurrentConnection = savedConnection;
+      tReplySlot = savedSlot;
     }
-  } scope(caller, connection);
+  } scope(caller, connection, slot);
   std::shared_ptr<const TCallHandler> h = handler.load();
   TNetErrorInfo info;
   try {
@@ -491,7 +580,9 @@ void TNetKernel::Impl::HandleFrame(const TConnectionPtr& conn, TNetBytes body) {
       const std::uint64_t serial = conn->serial;
       RunJob([this, weak, id, flags, function, args, caller, serial, inFlight] {
         bool ok = false;
-        TNetBytes payload = RunHandler(caller, serial, function, *args, ok);
+        TReplySlot slot{weak, id, flags, inFlight};
+        TNetBytes payload = RunHandler(caller, serial, function, *args, ok, &slot);
+        if (slot.deferred) return;
         inFlight->Release();
         if (flags & kCallNoReply) return;
         if (auto c = weak.lock()) c->Send(ReplyFrame(id, ok, payload));
@@ -694,6 +785,13 @@ void TNetKernel::SetExtConnectCallback(TExtConnectCallback callback) {
 std::string TNetKernel::CurrentRPCFromServer() { return tCurrentCaller; }
 
 std::uint64_t TNetKernel::CurrentRPCConnection() { return tCurrentConnection; }
+
+bool TNetKernel::ConnectionOpen(std::uint64_t serial) const {
+  std::lock_guard lk(d_->mu);
+  for (const auto& [name, conn] : d_->peers)
+    if (conn->serial == serial) return true;
+  return false;
+}
 
 namespace {
 

@@ -87,6 +87,8 @@ struct TNetSettings {
   std::size_t MaxBytesInFlight = 256u << 20;  // argument bytes of a connection's unanswered calls
   int MaxConnections = 1000;                  // open connections, all kinds
   int MaxPendingHandshakes = 64;              // accepted connections not yet authenticated
+  int MaxPendingPerAddress = 16;              // of those, from one address
+  int SilentHelloTimeout = 3000;              // ms for a peer that has sent nothing at all
   int AuthFailureDelay = 200;                 // ms; doubles with each further wrong credential from an address
 };
 
@@ -163,6 +165,10 @@ class TNetKernel {
   // The connection that call came on: unique in the process, so a session
   // bound to it ends with it; 0 when none (a local call).
   static std::uint64_t CurrentRPCConnection();
+  // Whether the authenticated connection of that serial is still open: what
+  // was bound to a connection ends with it, even when its station's name
+  // came back on a new one.
+  bool ConnectionOpen(std::uint64_t serial) const;
 
   // Subscribes sink to event eventNo of server (this station's own name for
   // kernel events and events fired at it). tellServer asks the server to send

@@ -62,6 +62,9 @@ struct TPendingCall {
   }
 };
 
+// The reply of an incoming call served by a job (netkernel.cpp).
+struct TReplySlot;
+
 class TConnection;
 using TConnectionPtr = std::shared_ptr<TConnection>;
 using TConnectWaiter = std::function<void(TConnectionPtr, std::exception_ptr)>;
@@ -91,8 +94,10 @@ struct TNetKernel::Impl {
   std::map<std::string, std::string> servers;
   std::map<std::string, TConnectionPtr> peers;  // authenticated, by upper-case name
   std::set<TConnectionPtr> all;
-  int pendingHandshakes = 0;                // accepted connections not yet authenticated
-  std::map<std::string, int> authFailures;  // by peer address: wrong credentials in a row
+  int pendingHandshakes = 0;                             // accepted connections not yet authenticated
+  std::uint64_t acceptedCount = 0;                       // connections accepted so far
+  std::map<std::string, std::int64_t> turnedAwayLogged;  // by address: when a refusal was last logged
+  std::map<std::string, int> authFailures;               // by peer address: wrong credentials in a row
   std::map<std::string, TConnectionPtr> dialing;
   std::map<std::string, std::vector<TConnectWaiter>> dialWaiters;
   std::set<std::string> noReconnect;
@@ -150,9 +155,11 @@ struct TNetKernel::Impl {
   // callback, off the network thread; false when none is registered.
   bool HandOver(std::unique_ptr<TNetExtConnection> conn);
   void HandleFrame(const TConnectionPtr& conn, TNetBytes body);
-  // connection: the serial of the connection the call came on, 0 for a local call.
+  // connection: the serial of the connection the call came on, 0 for a local
+  // call; slot: where the call's reply goes, for a call that may be answered
+  // later (DeferCurrentReply), else null.
   TNetBytes RunHandler(const std::string& caller, std::uint64_t connection, const std::string& function,
-                       const TNetBytes& args, bool& ok);
+                       const TNetBytes& args, bool& ok, netimpl::TReplySlot* slot = nullptr);
   // Whether conn, newly authenticated, must be refused because its name is
   // held by another live incoming connection. A held connection found dead
   // (its peer gone) is closed here, so that conn may take its place.
@@ -198,9 +205,11 @@ class TConnection : public std::enable_shared_from_this<TConnection> {
     calls[id] = call;
     return true;
   }
-  int closeCode = kNetErrConnection;  // what a dialler's waiters are told
-  bool countedHandshake = false;      // guarded by k_->mu: counted in the pending handshakes
-  bool handedOver = false;            // the socket belongs to an external connection now
+  int closeCode = kNetErrConnection;   // what a dialler's waiters are told
+  bool countedHandshake = false;       // guarded by k_->mu: counted in the pending handshakes
+  std::uint64_t acceptedSeq = 0;       // guarded by k_->mu: order of acceptance, for evicting the oldest
+  std::atomic<bool> heardFrom{false};  // the peer has sent at least one byte
+  bool handedOver = false;             // the socket belongs to an external connection now
   // Incoming calls accepted and not yet answered, and the bytes of their arguments.
   std::atomic<int> callsInFlight{0};
   std::atomic<std::size_t> bytesInFlight{0};

@@ -201,7 +201,16 @@ void TTransactionManager::Commit() {
     }
   }
   lastCaller_.clear();
-  if (depth_ == 1) driver_->InternalCommit(alias_);
+  if (depth_ == 1) {
+    // A refused COMMIT (a full disk) ends the transaction all the same: the
+    // engine's half is rolled back and the level ends, so the next
+    // transaction starts from a clean state.
+    ScopeFail ended([&] {
+      ScopeExit level([&] { EndLevel(); });
+      if (driver_->InternalIsInTransaction(alias_)) driver_->InternalRollback(alias_);
+    });
+    driver_->InternalCommit(alias_);
+  }
   EndLevel();
 }
 

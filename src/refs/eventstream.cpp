@@ -48,7 +48,8 @@ TNetBytes BuildEventBlock(std::string_view collectionName, std::string_view reco
 
 TRefEventPayload ParseEventPayload(const TNetBytes& block) {
   std::size_t size = EventDataSize(block);
-  const std::uint8_t* p = block.data() + kNetEventHeaderSize;
+  // A block no longer than its header has no payload to point into.
+  const std::uint8_t* p = size > 0 ? block.data() + kNetEventHeaderSize : nullptr;
   uint8_t signature = size > 0 ? p[0] : 0;
   if (size == 0 || signature != kRefEventSignature) {
     char hex[8];

@@ -8,11 +8,13 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
+#include "refs/itemsaveload.h"
 #include "refs/locklist.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refindex.h"
 #include "refs/refregistry.h"
+#include "refs/servertransactions.h"
 #include "refs/transactions.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -341,7 +343,22 @@ void TReferentCollection::ZapAll(uint8_t origin, const std::string& owner) {
     WaitDataVersion(version, static_cast<int32_t>(RefWaitTimeout(2)), Translate("zap table"));
     return;
   }
+  // The store loses the items first, in one transaction with the next
+  // version: memory is emptied only once that is kept, and stations that
+  // loaded the items see a version to reload from.
+  IPtr<IItemSaveLoadIntf> store = SyncMode != smDBSync ? GetItemSaveLoadIntf(this) : IPtr<IItemSaveLoadIntf>();
+  const uint32_t version = GetVersionValue() == 0xFFFFFFFFu ? 1 : GetVersionValue() + 1;
+  if (store) {
+    store->TryStartTransaction(-1, true, true);
+    {
+      ScopeFail rollback([&] { store->rollbackTransaction(); });
+      for (int32_t i = 0; i < Count; ++i) store->deleteItem(static_cast<TReferentItem*>(At(i)));
+      store->SetVersion(this, version);
+    }
+    store->commitTransaction();
+  }
   ZapTable(origin);
+  SetVersion(version);
   AnnounceCollectionChange(true);
 }
 

@@ -2,6 +2,7 @@
 // local stores, the multi-part write protocol with its part flags, the
 // buffering for stores that take whole values only, and TRefBlobStream.
 #include "refs/itemblobs.h"
+#include "refs/pendingblobs.h"
 
 #include <algorithm>
 #include <map>
@@ -62,6 +63,10 @@ std::map<std::string, std::string>& BlobCacheFiles() {
   return files;
 }
 
+std::string BlobCacheKey(TReferentCollection* c, const std::string& author, const std::string& name, int32_t ident) {
+  return c->GetNameText() + "\x01" + UpperCase(author) + "\x01" + UpperCase(name) + "\x01" + std::to_string(ident);
+}
+
 // The save/load interface holds every blob field when there is no provider.
 bool InterfaceHoldsBlobs(TReferentCollection* c) { return c->Provider == nullptr && c->ItemSaveLoad; }
 
@@ -96,6 +101,20 @@ bool PlacePart(std::string& value, std::string_view part, uint8_t flags, int32_t
 }
 
 }  // namespace
+
+int64_t PendingBlobPartsSize(TReferentItem* item, const std::string& station, const std::string& name) {
+  if (item == nullptr || item->GetCollection() == nullptr) return -1;
+  const auto& files = BlobCacheFiles();
+  auto it = files.find(BlobCacheKey(item->GetCollection(), station, name, item->GetIdent()));
+  return it == files.end() ? -1 : int64_t(it->second.size());
+}
+
+void DropPendingBlobParts(const std::string& station) {
+  const std::string mark = "\x01" + UpperCase(station) + "\x01";
+  auto& files = BlobCacheFiles();
+  for (auto it = files.begin(); it != files.end();)
+    it = it->first.find(mark) != std::string::npos ? files.erase(it) : std::next(it);
+}
 
 // --- reading and sizing
 
@@ -332,8 +351,7 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
     if ((flags & (bfFirst | bfLast)) == (bfFirst | bfLast)) {
       PutBlobPart(name, part, true, flags, offset, author, false);
     } else {
-      const std::string key = Collection->GetNameText() + "\x01" + UpperCase(author) + "\x01" + UpperCase(name) +
-                              "\x01" + std::to_string(Ident);
+      const std::string key = BlobCacheKey(Collection, author, name, Ident);
       auto& files = BlobCacheFiles();
       auto it = files.find(key);
       if (flags & bfFirst) {

@@ -326,7 +326,7 @@ void TNetSynchronizer::DeleteChild(TReferentItem* item, int32_t childIdent) {
 }
 
 bool TNetSynchronizer::CheckRight(int32_t right, const std::string& station, bool raise) {
-  if (right == 0 || CheckSecurity(right, station)) return true;
+  if (CallerHasRight(right, station)) return true;
   if (raise)
     throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) +
                                         " for collection " + Collection->GetNameText());

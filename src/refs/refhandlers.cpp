@@ -6,16 +6,19 @@
 
 #include "core/errors.h"
 #include "core/rpc.h"
+#include "core/rpcdefer.h"
 #include "core/tasks.h"
 #include "core/varrecut.h"
 #include "kernel/clock.h"
 #include "kernel/libmanager.h"
+#include "kernel/taskkernel.h"
 #include "refs/classif.h"
 #include "refs/coldatacache.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
+#include "refs/pendingblobs.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -35,6 +38,7 @@ namespace {
 
 tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
 tErrorDescr eLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eNoBlobName{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
 tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
 constexpr int32_t kFunctionMask = 0xFFFC;
@@ -48,6 +52,18 @@ const char* const kHandlerNames[] = {"RefLockTable",    "RefUnlockTable",  "RefZ
                                      "RefGenerator",    "RefRunReplProc",  "RefAddChild",    "RefDeleteChild"};
 
 std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
+
+// A blob name from the network: one of the collection's blob columns or a
+// blob property of its items, nothing else (394). Without an item (a
+// collection's blob parts), a blob column only.
+std::string BlobNameArg(TReferentCollection* c, TReferentItem* item, const TArrayOfConst& args, int i) {
+  std::string name = Arg(args, i);
+  int index = 0;
+  if ((c->BlobFields && c->BlobFields->Find(name, index)) || (item != nullptr && item->IsBlobProperty(name)))
+    return name;
+  RaiseRefError(eNoBlobName, {TVarRec(name), TVarRec(c->GetNameText())});
+  return {};
+}
 int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetConstArgInt(args, i, dflt); }
 bool BoolArg(const TArrayOfConst& args, int i, bool dflt = false) { return GetConstArgBool(args, i, dflt); }
 TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
@@ -110,7 +126,7 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->ViewRight, station, c);
   const uint32_t clientVersion = static_cast<uint32_t>(IntArg(args, 1));
   const uint32_t expected = static_cast<uint32_t>(IntArg(args, 6));
-  const bool readOnly = c->IsServerSynchronised() || (c->UpdateRight != 0 && !CheckSecurity(c->UpdateRight, station));
+  const bool readOnly = c->IsServerSynchronised() || !CallerHasRight(c->UpdateRight, station);
   auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
   if (BoolArg(args, 7) && sync) RegisterServerEvent(sync->OwnEventNumber, station);
   const int32_t eventNumber = sync ? sync->OwnEventNumber : kNoSynchronizerEventNumber;
@@ -151,6 +167,65 @@ void RefReadRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   if (BoolArg(args, 3)) Unlock(c, ident, station, 0);
 }
 
+// A lock request that waits for its item: answered later by the lock-wait
+// task, which serves every waiting request, so a wait holds no task of its own.
+struct TLockWait {
+  std::string Collection;
+  int32_t Ident = 0;
+  // The item asked for, only compared: another one under the ident ends
+  // the wait (433), and the item may be gone by then.
+  const TReferentItem* Item = nullptr;
+  std::string ItemName;
+  std::string Station;
+  bool Weak = false;
+  uint32_t Start = 0;
+  int32_t Wait = 0;
+  std::shared_ptr<TDeferredAnswer> Answer;
+};
+// Guarded by the baton: the handlers and the lock-wait task hold it.
+std::vector<TLockWait> gLockWaits;
+int gLockWaitTask = -1;
+
+// Takes the lock of a waiting request if it can: true when the request is
+// done (answered, or its caller gone).
+bool ServeLockWait(const TLockWait& w) {
+  // The wait ends with its caller's connection, whose locks went with it.
+  if (!w.Answer->CallerConnected()) return true;
+  TReferentCollection* c = FindCollectionByName(w.Collection, false, false);
+  try {
+    if (c == nullptr || FindItem(c, w.Ident, false) != w.Item)
+      RaiseRefError(eLockDeleted, {TVarRec(w.ItemName), TVarRec(w.Ident), TVarRec(w.Collection)});
+    bool wasFree = false;
+    const bool locked = TryLock(c, w.Ident, w.Station, w.Weak, wasFree);
+    if (!locked && TickCountDiff(w.Start, GetTickCount()) <= w.Wait) return false;
+    w.Answer->Answer({TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)});
+  } catch (const TTaskTerminate&) {
+    throw;
+  } catch (...) {
+    w.Answer->FailWithCurrentException();
+  }
+  return true;
+}
+
+// The lock-wait task: looks at the waiting requests every 50 ms, and ends
+// when none is left.
+void LockWaitLoop() {
+  ScopeExit ended([] {
+    if (gLockWaitTask == GetTaskHandle()) gLockWaitTask = -1;
+  });
+  while (!gLockWaits.empty()) {
+    TaskSleep(50);
+    std::vector<TLockWait> waits = std::move(gLockWaits);
+    gLockWaits.clear();
+    std::vector<TLockWait> left;
+    for (auto& w : waits)
+      if (!ServeLockWait(w)) left.push_back(std::move(w));
+    // Requests that came in while these were served wait on.
+    for (auto& w : gLockWaits) left.push_back(std::move(w));
+    gLockWaits = std::move(left);
+  }
+}
+
 void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
@@ -159,14 +234,30 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentItem* item = FindItemOrFail(c, ident, false, 0);
   const bool weak = IntArg(args, 3) == 1;
   const int32_t wait = IntArg(args, 4);
-  const uint32_t start = GetTickCount();
   bool wasFree = false;
   bool locked = TryLock(c, ident, station, weak, wasFree);
-  while (!locked && wait > 0 && TickCountDiff(start, GetTickCount()) <= wait) {
-    c->PauseChecked(50);
-    if (FindItem(c, ident, false) != item)
-      RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
-    locked = TryLock(c, ident, station, weak, wasFree);
+  if (!locked && wait > 0) {
+    if (auto answer = DeferAnswer()) {
+      gLockWaits.push_back({c->GetNameText(), ident, item, item->GetDebugName(), station, weak, GetTickCount(), wait,
+                            std::move(answer)});
+      if (gLockWaitTask < 0) gLockWaitTask = NewTask(LockWaitLoop, 0, nullptr, "Reference lock waits");
+      return;
+    }
+    // A call that cannot be answered later (a local one) waits here, and
+    // ends with its caller's connection all the same.
+    const uint32_t start = GetTickCount();
+    const uint64_t connection = CurrentRPCConnection();
+    auto callerLeft = [connection] { return connection != 0 && !RPCConnectionOpen(connection); };
+    while (!locked && TickCountDiff(start, GetTickCount()) <= wait && !callerLeft()) {
+      c->PauseChecked(50);
+      if (FindItem(c, ident, false) != item)
+        RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
+      locked = TryLock(c, ident, station, weak, wasFree);
+      if (locked && callerLeft()) {
+        Unlock(c, ident, station, weak ? 1 : 0);
+        locked = false;
+      }
+    }
   }
   // A refusal names the holder, for the editor's lock error.
   results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree),
@@ -267,7 +358,7 @@ void RefGetBlobs(const TArrayOfConst& args, TArrayOfConst& results) {
   ClientStations().SetValues(station, station);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
-  const std::string blobName = Arg(args, 1);
+  const std::string blobName = BlobNameArg(c, nullptr, args, 1);
   const int32_t contA = IntArg(args, 3);
   const int32_t partSize = std::clamp<int32_t>(IntArg(args, 4, kMaxBlobPart), 1, kMaxBlobPart);
   const int32_t contB = IntArg(args, 5);
@@ -292,7 +383,7 @@ void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
-  const std::string blobName = Arg(args, 3);
+  const std::string blobName = BlobNameArg(c, item, args, 3);
   int64_t size = 0;
   if (TCollectionDatasCache* cache = GetCollectionDatasCache())
     cache->GetBlobSize(item, ThisServer(), size, blobName, GetRegisteredConnects().ConnectionVersionOf(station),
@@ -312,6 +403,7 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
   const std::string blobName = Arg(args, 3);
   try {
+    BlobNameArg(c, item, args, 3);
     const bool located = args.size() >= 6;
     const int32_t position = located ? IntArg(args, 4) : 0;
     const int32_t length = located ? IntArg(args, 5) : -1;
@@ -343,14 +435,23 @@ void RefWriteBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->UpdateRight, station, c);
   TReferentItem* item = c->FindItemWait(IntArg(args, 1), true);
   if (item == nullptr) return;
+  const std::string blobName = BlobNameArg(c, item, args, 3);
   const int32_t position = IntArg(args, 5);
   const bool first = args.size() < 6 || position == 0;
+  // Parts follow each other without gaps, within the size a blob may have:
+  // no position from the network chooses how much the server allocates.
+  const int64_t held = first ? 0 : PendingBlobPartsSize(item, station, blobName);
+  if (!first && held >= 0 && position != held)
+    throw EBaseReferentException("RefWriteBlob: a part at " + std::to_string(position) + " where the blob holds " +
+                                 std::to_string(held) + " bytes");
+  if (int64_t(position) + int64_t(Arg(args, 4).size()) > MaxBlobSize)
+    throw EBaseReferentException("RefWriteBlob: a blob of more than " + std::to_string(MaxBlobSize) + " bytes");
   const bool last = args.size() < 7 || BoolArg(args, 6);
   const bool truncate = args.size() < 9 || BoolArg(args, 8);
   bool lockedNow = first ? false : BoolArg(args, 7, true);
   const uint8_t flags = static_cast<uint8_t>((first ? 1 : 0) | (last ? 2 : 0) | (truncate ? 4 : 0));
   const std::string data = Arg(args, 4);
-  item->PutBlob(Arg(args, 3), data, station, lockedNow, flags, position);
+  item->PutBlob(blobName, data, station, lockedNow, flags, position);
   results = {TVarRec(lockedNow)};
 }
 
@@ -408,6 +509,10 @@ void RegisterRefHandlers() {
 }
 
 void UnregisterRefHandlers() {
+  // Waiting lock requests end unanswered with the server.
+  gLockWaits.clear();
+  if (gLockWaitTask >= 0 && gLockWaitTask != GetTaskHandle()) TerminateEx(gLockWaitTask);
+  gLockWaitTask = -1;
   for (const char* name : kHandlerNames) {
     if (!FindServerFunction(name)) continue;
     TServerFunction withdrawn;

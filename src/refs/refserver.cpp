@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <memory>
 
 #include "core/errors.h"
@@ -15,6 +16,7 @@
 #include "refs/eventstream.h"
 #include "refs/neterrors.h"
 #include "refs/netreader.h"
+#include "refs/pendingblobs.h"
 #include "refs/referrors.h"
 #include "refs/refhandlers.h"
 #include "refs/refregistry.h"
@@ -23,6 +25,7 @@
 #include "refs/servertransactions.h"
 #include "refs/transactions.h"
 #include "rtl/datetime.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -35,9 +38,13 @@ tErrorDescr eIllegalServerName{449, 1, 0, 0, 1, 0, "Illegal name for server:\"%s
 tErrorDescr eAlreadyStarted{435, 1, 0, 0, 1, 0, "Reference manager with name %s already started."};
 tErrorDescr eSignalFailed{408, 0, 0, 0, 1, 0, "Error processing signal in reference manager task:%s(%s)"};
 tErrorDescr eTraceSyncRetry{33, 0, 0, 0, 1, 0, "Synchronization with %s failed, next try in %d ms"};
+tErrorDescr eReloginFailed{
+    33, 0, 0, 0, 1, 0, "Logging in again on reference server %s failed, the station stays disconnected: %s", 2};
 
 constexpr const char* kTaskComment = "Reference manager task ";
 constexpr int kMaxNameLength = 255;
+// A chain of servers is a handful long.
+constexpr int32_t kMaxUpLinkHops = 8;
 
 std::unique_ptr<TStringList> gClientStations;
 bool gReconnectEnabled = false;
@@ -50,16 +57,45 @@ std::string ShortStringAt(const TNetBytes& block, std::size_t offset) {
   return std::string(reinterpret_cast<const char*>(block.data() + offset + 1), n);
 }
 
+// The connection whose calls each station's locks and unfinished blob parts
+// belong to, by upper-case station name. Read and written by tasks holding
+// the baton only.
+std::map<std::string, std::uint64_t> gHoldingConnections;
+
+// What station holds (locks under its own and its client managers' names,
+// unfinished blob parts) goes.
+void ReleaseStationHoldings(const std::string& station) {
+  TStringList& clients = ClientStations();
+  std::vector<std::string> names;
+  for (int i = 0; i < clients.Count(); ++i)
+    if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
+  if (names.empty()) names.push_back(station);
+  for (const auto& name : names) ReleaseStationLocks(name);
+  DropPendingBlobParts(station);
+}
+
+// A call of station over connection: what the station holds belongs to that
+// connection. The kernel keeps one live connection per name, so a call over
+// a newer one means the older one has gone, and its holdings with it.
+void BindHoldingsTo(const std::string& station, std::uint64_t connection) {
+  if (connection == 0) return;
+  auto [it, added] = gHoldingConnections.try_emplace(UpperCase(station), connection);
+  if (added || it->second == connection) return;
+  it->second = connection;
+  ReleaseStationHoldings(station);
+}
+
 // A station's connection was lost: its locks go, and the collections served
 // by it stop their synchronisation.
 void ConnectionLost(const std::string& station) {
   if (ServerMode) {
-    TStringList& clients = ClientStations();
-    std::vector<std::string> names;
-    for (int i = 0; i < clients.Count(); ++i)
-      if (SameText(clients.ValueFromIndex(i), station)) names.push_back(clients.Names(i));
-    if (names.empty()) names.push_back(station);
-    for (const auto& name : names) ReleaseStationLocks(name);
+    // The clean-up of a closed connection comes late: only what a closed
+    // connection holds goes, never what a newer one took meanwhile.
+    auto it = gHoldingConnections.find(UpperCase(station));
+    if (it == gHoldingConnections.end() || !RPCConnectionOpen(it->second)) {
+      if (it != gHoldingConnections.end()) gHoldingConnections.erase(it);
+      ReleaseStationHoldings(station);
+    }
     StationConnectionLostHook(station);
   }
   TAllReferences* all = AllReferences();
@@ -73,10 +109,30 @@ void ConnectionLost(const std::string& station) {
   }
 }
 
-// Connected to server: synchronise with it; a failure is retried after a
-// growing, capped delay with the same event block.
+// Logs the station's user in again on the new connection to server; a
+// refusal leaves the station disconnected (false), so no call runs without
+// the user the data functions need.
+bool ReloginTo(const std::string& server) {
+  std::string failure;
+  try {
+    ServerReloginHook(server);
+    return true;
+  } catch (const Exception& e) {
+    failure = e.Message();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  ProcessErrorDescr(eReloginFailed, {TVarRec(server), TVarRec(failure)});
+  Disconnect(server);
+  return false;
+}
+
+// Connected to server: log in again and synchronise with it; a failed
+// synchronisation is retried after a growing, capped delay with the same
+// event block.
 void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& block, std::int32_t eventNo) {
   if (!gReconnectEnabled) return;
+  if (!ReloginTo(server)) return;
   if (SynchronizeWith(server, false, false, nullptr, nullptr)) {
     gRetryDelay = ReconnectRetryDelay;
     return;
@@ -143,6 +199,11 @@ void RegisterCommonFunctions() {
       "RPCUpLinkIPAddr",
       [](const TArrayOfConst& args, TArrayOfConst& results) {
         int32_t hops = GetConstArgInt(args, 0, 1);
+        // Each hop is a nested call (inline when the server is this station):
+        // the caller must not choose the depth of that nesting.
+        if (hops > kMaxUpLinkHops)
+          throw ERangeError("RPCUpLinkIPAddr: at most " + std::to_string(kMaxUpLinkHops) + " hops, not " +
+                            std::to_string(hops));
         if (hops < 0) {
           results.emplace_back("Negative values: unable to load info");
         } else if (hops == 0) {
@@ -223,7 +284,8 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
   ServerMode = serverMode;
   gReconnectEnabled = false;
   gRetryDelay = ReconnectRetryDelay;
-  try {
+  {
+    ScopeFail stop([] { StopReferenceServer(); });
     RegisterExceptErrors(
         {361, 386, 388, 389, 395, 396, 397, 401, 410, 419, 420, 432, 443, 449, 450, 455, 458, 459, 483, 484});
     // Only their log lines stop: the reports still raise through their descriptors.
@@ -240,9 +302,6 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
         return false;
       }
     }
-  } catch (...) {
-    StopReferenceServer();
-    throw;
   }
   return true;
 }
@@ -271,6 +330,7 @@ void StopReferenceServer() {
   }
   ManagerTask = -1;
   gClientStations.reset();
+  gHoldingConnections.clear();
   StopBaseReferenceManager();
   StopRequested = false;
 }
@@ -290,11 +350,19 @@ std::string CallingStation(const TArrayOfConst& args, int stationIndex) {
     if (!SameText(named, caller))
       throw ENetError(kNetErrRefused, "Station " + caller + " can not act as station " + named);
   }
+  CallerSessionHook();
+  BindHoldingsTo(caller, CurrentRPCConnection());
   return caller;
 }
 
+bool StationHasKernelRight(int32_t right, const std::string& station) {
+  return right == 0 || CheckSecurity(right, station);
+}
+
+bool CallerHasRight(int32_t right, const std::string& station) { return CallerRightHook(right, station); }
+
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection) {
-  if (right == 0 || CheckSecurity(right, station)) return;
+  if (CallerHasRight(right, station)) return;
   throw ENetError(kNetErrRefused, "Station " + station + " has no right " + std::to_string(right) + " for collection " +
                                       collection->GetNameText());
 }

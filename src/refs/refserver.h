@@ -26,10 +26,18 @@ inline int ManagerTask = -1;
 // and the ceiling the 4/3 steps stop at.
 inline int32_t ReconnectRetryDelay = 1000;
 inline int32_t ReconnectRetryMaxDelay = 60000;
+// The largest blob a station may write in parts, in bytes.
+inline int64_t MaxBlobSize = int64_t(64) << 20;
 
 // Told the name of a station whose connection was lost, after its locks
 // went (server mode): what the program bound to the connection ends too.
 inline Hook<void(const std::string& station)> StationConnectionLostHook{[](const std::string&) {}};
+
+// Runs on each new connection to server before the reconnection
+// synchronises: logs this station's user in again, since a login lasts as
+// long as its connection. The program's login sets it; it raises when the
+// login is refused. Default: no user to log in.
+inline Hook<void(const std::string& server)> ServerReloginHook{[](const std::string&) {}};
 
 // The task signal that enables (Param1 1) reconnect synchronisation.
 inline constexpr int32_t kReconnectSignalKind = 0x8000;
@@ -59,7 +67,17 @@ TStringList& ClientStations();
 // not come over the network, the call is refused with the kernel's rights
 // error (221).
 std::string CallingStation(const TArrayOfConst& args, int stationIndex);
-// Refuses (221) when station lacks right (0: none needed) for collection.
+// The server's login binds a user to the connection a call comes over. The
+// session hook raises (221) when the current call's connection has no
+// logged-in user; the right hook answers whether that user holds right
+// (0: any logged-in user). Without a login on this station (a library test)
+// a call needs no session and the kernel's check by station decides.
+bool StationHasKernelRight(int32_t right, const std::string& station);
+inline Hook<void()> CallerSessionHook{[] {}};
+inline Hook<bool(int32_t right, const std::string& station)> CallerRightHook{StationHasKernelRight};
+// The right hook for the current call.
+bool CallerHasRight(int32_t right, const std::string& station);
+// Refuses (221) when station lacks right (0: any logged-in user) for collection.
 void CheckCollectionRight(int32_t right, const std::string& station, TReferentCollection* collection);
 // The collection of a request; 405 for an unknown name. Nothing is created.
 TReferentCollection* RequestedCollection(const std::string& name, bool waitLoaded);

@@ -10,6 +10,8 @@
 namespace vq {
 
 inline constexpr const char* kRefDoUserLogin = "RefDoUserLogin";
+// The challenge the login and the password change answer (logindigest.h).
+inline constexpr const char* kRefLoginChallenge = "RefLoginChallenge";
 inline constexpr const char* kRefGetManUserInfo = "RefGetManUserInfo";
 inline constexpr const char* kRefLoadManagerIniFile = "RefLoadManagerIniFile";
 inline constexpr const char* kRefSaveManagerIniFile = "RefSaveManagerIniFile";
@@ -37,7 +39,8 @@ inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
 inline constexpr const char* kRPCPing = "RPCPing";
 
 // Every fixed name above, for the server's registration checks.
-inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {kRefDoUserLogin,
+inline constexpr std::array<std::string_view, 24> kRefServerFunctions = {kRefDoUserLogin,
+                                                                         kRefLoginChallenge,
                                                                          kRefGetManUserInfo,
                                                                          kRefLoadManagerIniFile,
                                                                          kRefSaveManagerIniFile,

@@ -185,17 +185,28 @@ void TRefServerTransactions::BeginDBTransactions() {
     const int32_t elapsed = TickCountDiff(start, GetTickCount());
     const bool timedOut = elapsed >= 0 && elapsed >= DBTransactionWaitTimeout;
     size_t begun = 0;
-    try {
+    {
+      ScopeFail undo([&] {
+        while (begun > 0) Providers[--begun]->rollbackTransaction();
+        Collections.clear();
+        Providers.clear();
+      });
       while (begun < Providers.size() && Providers[begun]->TryStartTransaction(0, timedOut, true)) ++begun;
-    } catch (...) {
-      while (begun > 0) Providers[--begun]->rollbackTransaction();
-      Collections.clear();
-      Providers.clear();
-      throw;
     }
     if (begun == Providers.size()) return;
     while (begun > 0) Providers[--begun]->rollbackTransaction();
     TaskSleep(ServerCommitRandomHook(30));
+  }
+}
+
+// Each store leaves the list as it commits: one that refuses its COMMIT (a
+// full disk) has ended its transaction unchanged, so the caller's rollback
+// ends only the stores still open.
+void TRefServerTransactions::CommitDBTransactions() {
+  while (!Providers.empty()) {
+    IPtr<IItemSaveLoadIntf> p = Providers.front();
+    Providers.erase(Providers.begin());
+    p->commitTransaction();
   }
 }
 
@@ -206,7 +217,7 @@ void TRefServerTransactions::EndDBTransactions(bool success) {
     LeaveJoinedCollections();
   });
   if (success) {
-    for (auto& p : Providers) p->commitTransaction();
+    CommitDBTransactions();
     return;
   }
   for (auto& p : Providers) p->rollbackTransaction();
@@ -293,6 +304,21 @@ bool TRefServerTransactions::Commit(const std::string& station, const TActionCol
     EndDBTransactions(false);
     RestoreErrorInfo(std::move(error), false);
     throw;
+  }
+  {
+    // A refused COMMIT undoes memory as a failed apply does: no station is
+    // served values its writer was told were not kept.
+    ScopeFail undo([&] {
+      State = tsApplyFailed;
+      std::unique_ptr<TSavedErrorInfo> error = SaveErrorInfo();
+      ScopeExit restore([&] { RestoreErrorInfo(std::move(error), false); });
+      ScopeExit keep([] { ServerCommitKeepHook(true); });
+      ScopeExit end([this] { EndDBTransactions(false); });
+      RollbackActions(applied, 1);
+      RollbackActions(Actions->GetCount(), 0);
+    });
+    ServerCommitKeepHook(false);
+    CommitDBTransactions();
   }
   EndDBTransactions(true);
   return true;

@@ -29,6 +29,11 @@ class IItemSaveLoadIntf;
 // a number in 0..bound-1. Tests install a predictable source.
 int32_t DefaultCommitRandom(int32_t bound);
 inline Hook<int32_t(int32_t bound)> ServerCommitRandomHook{&DefaultCommitRandom};
+// Keeps, inside the commit and before its answer, the collections that no
+// database store keeps (the server's file-kept ones); raising refuses the
+// commit. Called again with undone after a refused commit's memory was
+// undone, to keep that state (failures then are dropped).
+inline Hook<void(bool undone)> ServerCommitKeepHook{[](bool) {}};
 // How long refused database transactions are retried before the providers
 // are asked with the time-out flag, in ms of the clock. The local-database
 // layer reads it too.
@@ -89,6 +94,7 @@ class TRefServerTransactions {
  private:
   void BeginDBTransactions();
   void EndDBTransactions(bool success);
+  void CommitDBTransactions();
   // mode 1 undoes applied actions, mode 0 closes actions that will not take effect.
   void RollbackActions(int32_t count, int mode);
 };

@@ -13,6 +13,7 @@
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/prices.h"
+#include "domain/reftablelist.h"
 #include "domain/restaurants.h"
 #include "domain/taxes.h"
 #include "refs/refcollection.h"
@@ -101,6 +102,22 @@ const char* const kModifiers[4][6] = {{"Rare", "Medium rare", "Medium", "Medium 
                                       {"Fries", "Rice", "Salad", "Vegetables", "Mash", "Bread"},
                                       {"Pepper", "Garlic", "Mushroom", "Cheese", "Barbecue", "Chili"},
                                       {"Hot", "Warm", "Cold", "Iced", "No ice", "Room"}};
+
+// Collection rights as a chain sets them: every role views, only the
+// administrators' and managers' roles (which hold every right) edit and delete.
+void SetDemoCollectionRights() {
+  TReferentCollection* tables = CollectionByRefNo(kRefTablesRefNo);
+  for (int32_t i = 0; tables != nullptr && i < tables->GetCount(); ++i) {
+    auto* table = ObjectAs<TRefTable>(static_cast<TObject*>(tables->GetItem(i)));
+    if (table == nullptr) continue;
+    table->BeginEdit();
+    table->FSelectAct = kDemoViewRight;
+    table->FUpdateAct = kDemoEditRight;
+    table->FDeleteAct = kDemoDeleteRight;
+    table->FChildAct = kDemoEditRight;
+    table->Post();
+  }
+}
 
 // Modifier schemes: which groups a dish offers, with how many choices
 // (at least, at most; 0 for no limit).
@@ -219,6 +236,7 @@ void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminNam
     b.PostActive(admins);
     auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
     waiters->SetRestaurant(TLinkToRestaurant(r));
+    waiters->GetRights()->Include(kDemoViewRight);
     b.PostActive(waiters);
   }
   // The restaurant manager: everything but backups and restores (privilege 83).
@@ -379,6 +397,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   // managers' role, the administrator, a manager and four waiters.
   BuildStaff(b, adminIdent, adminName);
   BuildInspectorSettings(b);
+  SetDemoCollectionRights();
   return b.counts;
 }
 

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -26,11 +28,13 @@
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
+#include "refs/servertransactions.h"
 #include "refserv/refservdb.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
@@ -49,6 +53,30 @@ bool IsPlainName(const std::string& name) {
   for (char c : name)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
   return true;
+}
+
+// bytes replace file through a temporary file renamed over it; both the
+// data and the rename are on the disk (file and folder synced) on return.
+void WriteFileDurably(const std::string& file, const std::uint8_t* data, std::size_t size) {
+  const std::string temp = file + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw EWriteError("Cannot write " + temp + ": " + std::strerror(errno));
+  {
+    ScopeExit closeFile([fd] { ::close(fd); });
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = ::write(fd, data + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EWriteError("Cannot write " + temp + ": " + std::strerror(errno));
+      done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) throw EWriteError("Cannot sync " + temp + ": " + std::strerror(errno));
+  }
+  std::filesystem::rename(temp, file);
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) throw EWriteError("Cannot open folder " + folder + ": " + std::strerror(errno));
+  ScopeExit closeDir([dir] { ::close(dir); });
+  if (::fsync(dir) != 0) throw EWriteError("Cannot sync folder " + folder + ": " + std::strerror(errno));
 }
 
 std::string Resolve(const std::filesystem::path& base, const std::string& path) {
@@ -102,6 +130,7 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   settings_.ModulesFolder = Resolve(base, ini.ReadString("RefServer", "ModulesFolder", ""));
   if (settings_.ModulesFolder.empty())
     settings_.ModulesFolder = (std::filesystem::path(settings_.DataFolder) / "modules").string();
+  settings_.MaxBlobMiB = std::max(1, ini.ReadInteger("RefServer", "MaxBlobSize", settings_.MaxBlobMiB));
   TStringList names;
   ini.ReadSection("Collections", names);
   for (int i = 0; i < names.Count(); ++i) {
@@ -120,7 +149,12 @@ TRefServApp::~TRefServApp() {
 }
 
 void TRefServApp::HoldDataFolder() {
+  // What the server writes is its own alone, wherever the data folder is:
+  // new files 0600 and folders 0700, and the existing folder made so.
+  ::umask(077);
   std::filesystem::create_directories(settings_.DataFolder);
+  std::filesystem::permissions(settings_.DataFolder, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
   const std::string path = (std::filesystem::path(settings_.DataFolder) / kDataFolderLockName).string();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) throw EFOpenError("Cannot open the lock file " + path + ": " + std::strerror(errno));
@@ -146,11 +180,16 @@ void TRefServApp::Start() {
   if (!settings_.LogFile.empty())
     TvqErrorManager::Start(settings_.LogFile, settings_.LogSize, settings_.MaxArchiveLogs,
                            settings_.LogLevel >= 1 ? 0 : 1);
-  std::filesystem::create_directories(settings_.DataFolder);
+  MaxBlobSize = int64_t(settings_.MaxBlobMiB) << 20;
   SetNetKernel(kernel_.get());
   kernel_->Start();
   database_ = std::make_unique<TRefServDatabase>(settings_.Database);
   database_->Open();
+  for (const char* suffix : {"", "-wal", "-shm"})
+    if (std::filesystem::exists(settings_.Database + suffix))
+      std::filesystem::permissions(settings_.Database + suffix,
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::replace);
   if (!StartReferenceServer(true, kernel_->StationName(), false))
     throw Exception("The reference server did not start as " + kernel_->StationName());
   started_ = true;
@@ -181,6 +220,8 @@ void TRefServApp::Start() {
     info_.Items += c->GetCount();
   }
   SetActiveEventJournal(journal_.get());
+  // A commit to a file-kept collection is on the disk before its answer.
+  ServerCommitKeepHook.Set([this](bool undone) { SaveFiles(!undone); });
   RegisterLoginFunctions(settings_.DataFolder);
   TRefServFuncSettings funcs;
   funcs.MainDataDict = settings_.MainDataDict;
@@ -245,15 +286,7 @@ void TRefServApp::SaveFiles(bool changedOnly) {
       stream.WriteBuffer(&b, 1);
     }
     WriteObjectToNetStream(c, nullptr, stream, "*");
-    const std::string file = FileOf(c->GetNameText());
-    const std::string temp = file + ".tmp";
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::streamsize>(stream.Size()));
-      out.flush();
-      if (!out) throw EWriteError("Cannot write " + temp);
-    }
-    std::filesystem::rename(temp, file);
+    WriteFileDurably(FileOf(c->GetNameText()), stream.Bytes().data(), static_cast<std::size_t>(stream.Size()));
     savedVersions_[n] = version;
   }
 }
@@ -261,6 +294,7 @@ void TRefServApp::SaveFiles(bool changedOnly) {
 void TRefServApp::Stop() {
   if (!started_) return;
   started_ = false;
+  ServerCommitKeepHook.Reset();
   ClearLoginSessions();
   SaveFiles();
   fileCollections_.clear();

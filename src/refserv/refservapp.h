@@ -35,6 +35,8 @@ struct TRefServAppSettings {
   // [Collections]: further collections (name = item class name) kept as
   // net-stream files of the data folder, beside the domain's.
   std::vector<std::pair<std::string, std::string>> Collections;
+  // [RefServer] MaxBlobSize: the largest blob a station may write, in MiB.
+  int MaxBlobMiB = 64;
 };
 
 // Counts of the start, for the log and the benchmark.

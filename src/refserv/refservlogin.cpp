@@ -1,5 +1,6 @@
 #include "refserv/refservlogin.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -7,7 +8,9 @@
 #include <sstream>
 
 #include "core/errors.h"
+#include "core/passwordkeys.h"
 #include "core/rpc.h"
+#include "core/tasks.h"
 #include "core/varrecut.h"
 #include "core/version.h"
 #include "domain/access.h"
@@ -31,13 +34,20 @@ namespace vq {
 tErrorDescr eLoginRefused{5102, 1, 0, 0, 1, 0, "Wrong user name or password for user %s", 0};
 tErrorDescr eClientTooOld{5110, 1, 0, 0, 1, 0, "Manager Station version %s is too old, need %s or higher", 0};
 tErrorDescr eNoPrivilege{610, 1, 0, 0, 1, 0, "User %s should have the privilege %d to perform this operation.", 0};
-tErrorDescr eEmptyPassword{5111, 1, 0, 0, 1, 0, "The new password of user %s is empty", 0};
+tErrorDescr eTraceLoginRefused{33, 0, 0, 0, 1, 0, "Login of user %s from %s refused (%d in a row)", 0};
+tErrorDescr eWeakStoredPassword{
+    5111, 1, 0, 0, 1, 0, "The new password of user %s must come as a salted digest of at least %d rounds", 0};
 
 namespace {
 
 std::mutex gMutex;
 std::string gDataFolder;
-std::map<std::string, TServerUser> gSessions;  // upper-case station name -> user
+// By the connection the login came over: a later connection under the same
+// station name, and the late clean-up of the old one, never meet.
+std::map<std::uint64_t, TServerUser> gSessions;
+
+// A settings file a station may store: one user's window layouts and lists.
+constexpr std::size_t kMaxSettingsFileSize = 4u << 20;
 
 std::string UsersFile(const std::string& folder) { return (std::filesystem::path(folder) / kUsersFileName).string(); }
 
@@ -53,6 +63,9 @@ std::string ReadAll(const std::string& file) {
 }
 
 void WriteAll(const std::string& file, const std::string& bytes) {
+  if (bytes.size() > kMaxSettingsFileSize)
+    throw ENetError(kNetErrRefused, "A settings file of " + std::to_string(bytes.size()) +
+                                        " bytes is over the limit of " + std::to_string(kMaxSettingsFileSize));
   std::filesystem::create_directories(std::filesystem::path(file).parent_path());
   const std::string temp = file + ".tmp";
   {
@@ -73,6 +86,7 @@ std::string Caller() {
 // A user's own settings file; another user's only for an administrator.
 TServerUser CheckUserIdent(std::int32_t ident) {
   TServerUser user = SessionUser();
+  if (ident <= 0) throw ENetError(kNetErrRefused, "No settings of user " + std::to_string(ident));
   if (ident != user.Ident && !user.Admin)
     throw ENetError(kNetErrRefused, "User " + user.Name + " can not use the settings of user " + std::to_string(ident));
   return user;
@@ -121,59 +135,172 @@ std::string UserRecord(const TServerUser& user) {
   return ObjectToNetString(&info);
 }
 
+// Wrong passwords in a row, per user name and per address: each further one
+// is answered later (200 ms doubling, at most 12.8 s), so guessing is slow
+// on one connection and on many.
+std::map<std::string, int> gLoginFailures;
+
+int LoginDelayMs(int failures) { return failures <= 0 ? 0 : 200 << std::min(failures - 1, 6); }
+
+void LoginRefused(const std::string& name, const std::string& address) {
+  int failures = 0;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gLoginFailures.size() > 10000) gLoginFailures.clear();
+    failures = std::max(++gLoginFailures["U" + UpperCase(name)], ++gLoginFailures["A" + address]);
+  }
+  // The log names the user and the address, never what was typed.
+  ProcessErrorDescr(eTraceLoginRefused, {TVarRec(name), TVarRec(address), TVarRec(failures)});
+  TaskSleep(LoginDelayMs(failures));
+  ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+}
+
+// The challenge a connection was given, kept until its login answers it.
+struct TPendingChallenge {
+  std::string Name;
+  TLoginChallenge Challenge;
+};
+std::map<std::uint64_t, TPendingChallenge> gChallenges;
+// Salts of names no user has: the same name gets the same salt, so the
+// answer does not tell which names exist.
+const std::string& UnknownUserKey() {
+  static const std::string key = RandomBytes(32);
+  return key;
+}
+
+// (user name): the salt, rounds and ident of the user's stored form with a
+// fresh nonce for this connection; an empty name asks for the session's user
+// (the password change). An old unsalted stored form gets a fresh salt,
+// which the next successful login keeps.
+void LoginChallenge(const TArrayOfConst& args, TArrayOfConst& results) {
+  Caller();
+  const std::string name = GetConstArgStr(args, 0, "");
+  const std::string userName = name.empty() ? SessionUser().Name : name;
+  TPendingChallenge pending{name, {}};
+  TLoginChallenge& challenge = pending.Challenge;
+  challenge.Nonce = BytesToHex(RandomBytes(24));
+  std::string stored;
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    TMemIniFile ini(UsersFile(gDataFolder));
+    const std::string section = SectionOf(ini, userName);
+    if (!section.empty()) {
+      challenge.Ident = ini.ReadInteger(section, "Ident", 0);
+      stored = ini.ReadString(section, "Digest", "");
+    }
+  }
+  std::string storedKey;
+  if (!ParseSaltedStoredPassword(stored, challenge.Salt, challenge.Rounds, storedKey)) {
+    challenge.Rounds = kStoredPasswordRounds;
+    challenge.Salt = BytesToHex(RandomBytes(16));
+  }
+  if (challenge.Ident <= 0) {
+    const std::string fake = HmacSha256(UnknownUserKey(), UpperCase(userName));
+    challenge.Salt = BytesToHex(fake.substr(0, 16));
+    challenge.Ident = 1000 + static_cast<unsigned char>(fake[16]) * 256 + static_cast<unsigned char>(fake[17]);
+  }
+  results = {TVarRec(challenge.Nonce), TVarRec(challenge.Salt), TVarRec(challenge.Rounds), TVarRec(challenge.Ident)};
+  std::lock_guard<std::mutex> lock(gMutex);
+  gChallenges[CurrentRPCConnection()] = std::move(pending);
+}
+
+// Takes the challenge this connection was given for name (one use); false
+// when there is none.
+bool TakeChallenge(const std::string& name, TLoginChallenge& challenge) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  auto it = gChallenges.find(CurrentRPCConnection());
+  if (it == gChallenges.end()) return false;
+  const bool same = SameText(it->second.Name, name);
+  challenge = it->second.Challenge;
+  gChallenges.erase(it);
+  return same;
+}
+
+// Whether proof answers challenge for the user's stored form. An old
+// unsalted form is checked through the salted form it would have with the
+// challenge's salt, and that form replaces it once the proof holds.
+bool ProofHolds(TMemIniFile& ini, const std::string& section, const std::string& name, const TLoginChallenge& challenge,
+                const std::string& proof) {
+  const std::string stored = ini.ReadString(section, "Digest", "");
+  if (stored.empty()) return false;
+  std::string saltHex, storedKey;
+  std::int32_t rounds = 0;
+  if (ParseSaltedStoredPassword(stored, saltHex, rounds, storedKey))
+    return saltHex == challenge.Salt && rounds == challenge.Rounds &&
+           CheckLoginProof(stored, name, challenge.Nonce, proof);
+  const std::string salted = SaltedStoredFromDigest(stored, challenge.Salt, challenge.Rounds);
+  if (!CheckLoginProof(salted, name, challenge.Nonce, proof)) return false;
+  ini.WriteString(section, "Digest", salted);
+  ini.UpdateFile();
+  return true;
+}
+
+// (name, proof, 1, version, 0, 0, unused, time-out): the proof answers the
+// challenge this connection was given for name.
 void DoUserLogin(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string caller = Caller();
   const std::string name = GetConstArgStr(args, 0, "");
-  const std::string credential = GetConstArgStr(args, 1, "");
+  const std::string proof = GetConstArgStr(args, 1, "");
   const std::string version = GetConstArgStr(args, 3, "");
-  const std::string digest = GetConstArgStr(args, 6, "");
   if (CompareVersionStr(version, kMinManagerVersion) < 0)
     ProcessErrorDescr(eClientTooOld, {TVarRec(version), TVarRec(kMinManagerVersion)});
+  TNetKernel* kernel = NetKernel();
+  const std::string address = kernel ? kernel->PeerAddress(caller) : std::string();
+  TLoginChallenge challenge;
+  if (!TakeChallenge(name, challenge)) LoginRefused(name, address);
   TServerUser user;
-  std::string stored;
+  bool proven = false;
   {
     std::lock_guard<std::mutex> lock(gMutex);
     TMemIniFile ini(UsersFile(gDataFolder));
     const std::string section = SectionOf(ini, name);
     if (!section.empty()) {
       user = ReadUser(ini, section);
-      stored = ini.ReadString(section, "Digest", "");
+      proven = user.Ident > 0 && user.Ident == challenge.Ident && ProofHolds(ini, section, name, challenge, proof);
     }
   }
-  // The digest proves the credential arrived as sent; the stored digest
-  // proves the password.
-  if (user.Ident <= 0 || stored.empty() || !SameText(StoredPasswordDigest(user.Ident, credential), stored) ||
-      !SameText(LoginDigest(name, credential), digest))
-    ProcessErrorDescr(eLoginRefused, {TVarRec(name)});
+  if (!proven) LoginRefused(name, address);
   user.Connection = CurrentRPCConnection();
   {
     std::lock_guard<std::mutex> lock(gMutex);
-    gSessions[caller] = user;
+    gSessions[user.Connection] = user;
+    gLoginFailures.erase("U" + UpperCase(name));
+    gLoginFailures.erase("A" + address);
   }
-  if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(caller, user.Ident);
+  if (kernel) kernel->SetStationUserId(caller, user.Ident);
   results.emplace_back(UserRecord(user));
   results.emplace_back(std::string(kProgramVersion));
 }
 
-// (current password, new password): the session user's own password; the
-// current one must prove the change. Neither is ever logged.
+// (proof of the current password, new salted stored form): the session
+// user's own password. The proof answers the challenge this connection was
+// given for the session's user (asked with an empty name); the new password
+// arrives only as its stored form.
 void SetEmpPassword(const TArrayOfConst& args, TArrayOfConst&) {
   const TServerUser user = SessionUser();
-  const std::string current = GetConstArgStr(args, 0, "");
+  const std::string proof = GetConstArgStr(args, 0, "");
   const std::string fresh = GetConstArgStr(args, 1, "");
+  TLoginChallenge challenge;
+  const bool challenged = TakeChallenge("", challenge);
   std::lock_guard<std::mutex> lock(gMutex);
   TMemIniFile ini(UsersFile(gDataFolder));
   const std::string section = SectionOf(ini, user.Name);
-  if (section.empty() || !SameText(ini.ReadString(section, "Digest", ""), StoredPasswordDigest(user.Ident, current)))
+  if (!challenged || section.empty() || challenge.Ident != user.Ident ||
+      !ProofHolds(ini, section, "", challenge, proof))
     ProcessErrorDescr(eLoginRefused, {TVarRec(user.Name)});
-  if (fresh.empty()) ProcessErrorDescr(eEmptyPassword, {TVarRec(user.Name)});
-  ini.WriteString(section, "Digest", StoredPasswordDigest(user.Ident, fresh));
+  std::string saltHex, storedKey;
+  std::int32_t rounds = 0;
+  if (!ParseSaltedStoredPassword(fresh, saltHex, rounds, storedKey) || rounds < kStoredPasswordRounds)
+    ProcessErrorDescr(eWeakStoredPassword, {TVarRec(user.Name), TVarRec(kStoredPasswordRounds)});
+  ini.WriteString(section, "Digest", fresh);
   ini.UpdateFile();
 }
 
 // The station kernel's check of a right for a station's user.
+// Right 0 asks for any logged-in user: user 0, or a user without a session,
+// holds no right at all.
 bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
-  if (right == 0) return true;
+  if (userIdent <= 0) return false;
   std::lock_guard<std::mutex> lock(gMutex);
   for (const auto& [station, user] : gSessions)
     if (user.Ident == userIdent) return UserHasRight(user, right);
@@ -185,13 +312,9 @@ bool StationUserHasRight(std::int32_t userIdent, std::int32_t right) {
 TServerUser SessionUser() {
   const std::string caller = Caller();
   std::lock_guard<std::mutex> lock(gMutex);
-  auto it = gSessions.find(caller);
   // A session ends with the connection its login came on: a station that
   // reconnects, or another process under its name, logs in again.
-  if (it != gSessions.end() && it->second.Connection != CurrentRPCConnection()) {
-    gSessions.erase(it);
-    it = gSessions.end();
-  }
+  auto it = gSessions.find(CurrentRPCConnection());
   if (it == gSessions.end()) throw ENetError(kNetErrRefused, "Station " + caller + " has not logged in");
   return it->second;
 }
@@ -226,16 +349,29 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
     std::lock_guard<std::mutex> lock(gMutex);
     gDataFolder = dataFolder;
     gSessions.clear();
+    gChallenges.clear();
   }
   if (TNetKernel* kernel = NetKernel()) kernel->SetSecurityCheck(StationUserHasRight);
   // A login lasts as long as the connection it came over.
-  StationConnectionLostHook.Set([](const std::string& station) {
+  StationConnectionLostHook.Set([](const std::string&) {
     {
       std::lock_guard<std::mutex> lock(gMutex);
-      gSessions.erase(UpperCase(station));
+      // Whichever connection closed, its session goes; a new connection of
+      // the same station keeps its own. The kernel forgets the closed
+      // connection's user itself.
+      for (auto it = gSessions.begin(); it != gSessions.end();)
+        it = RPCConnectionOpen(it->first) ? std::next(it) : gSessions.erase(it);
+      for (auto it = gChallenges.begin(); it != gChallenges.end();)
+        it = RPCConnectionOpen(it->first) ? std::next(it) : gChallenges.erase(it);
     }
-    if (TNetKernel* kernel = NetKernel()) kernel->SetStationUserId(station, 0);
   });
+  // The reference functions serve a logged-in user only, within that user's rights.
+  CallerSessionHook.Set([] { SessionUser(); });
+  CallerRightHook.Set([](std::int32_t right, const std::string& station) {
+    // The server's own work (no call served) keeps the kernel's check.
+    return CurrentRPCConnection() == 0 ? StationHasKernelRight(right, station) : SessionUserHasRight(right);
+  });
+  RegisterOwnServerFunction(kRefLoginChallenge, LoginChallenge);
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);
   RegisterOwnServerFunction(kRefSetEmpPassword, SetEmpPassword);
   RegisterOwnServerFunction(kRefGetManUserInfo, [](const TArrayOfConst&, TArrayOfConst& results) {
@@ -258,18 +394,24 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   });
   // (0) reads the shared templates file, (1, bytes) writes it.
   RegisterOwnServerFunction(kRefTemplatesFileOperation, [](const TArrayOfConst& args, TArrayOfConst& results) {
-    SessionUser();
-    if (GetConstArgInt(args, 0, 0) == 0)
+    const TServerUser user = SessionUser();
+    if (GetConstArgInt(args, 0, 0) == 0) {
       results.emplace_back(ReadAll(IniFileOf("tmpl.ini")));
-    else
-      WriteAll(IniFileOf("tmpl.ini"), GetConstArgStr(args, 1, ""));
+      return;
+    }
+    // Every user reads the shared file; only an administrator changes it.
+    if (!user.Admin) throw ENetError(kNetErrRefused, "User " + user.Name + " can not change the shared templates");
+    WriteAll(IniFileOf("tmpl.ini"), GetConstArgStr(args, 1, ""));
   });
 }
 
 void ClearLoginSessions() {
   StationConnectionLostHook.Reset();
+  CallerSessionHook.Reset();
+  CallerRightHook.Reset();
   std::lock_guard<std::mutex> lock(gMutex);
   gSessions.clear();
+  gChallenges.clear();
 }
 
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
@@ -280,7 +422,7 @@ void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const st
   ini.WriteString(section, "Name", name);
   ini.WriteInteger(section, "Role", role);
   ini.WriteBool(section, "Admin", administrator);
-  ini.WriteString(section, "Digest", StoredPasswordDigest(ident, password));
+  ini.WriteString(section, "Digest", SaltedStoredPassword(ident, password));
   ini.UpdateFile();
 }
 

@@ -1,7 +1,9 @@
 // The login and the server-kept manager settings of the reference server:
-// "RefDoUserLogin" checks the client's version and the password against the
-// digest kept in the data folder's users.ini, and binds the user to the
-// calling station; "RefGetManUserInfo", "RefSetEmpPassword",
+// "RefLoginChallenge" hands a connection a one-use challenge, and
+// "RefDoUserLogin" checks the client's version and its proof of the password
+// against the salted digest kept in the data folder's users.ini (an old
+// unsalted digest still serves, and is replaced at its next login), and binds
+// the user to the calling connection; "RefGetManUserInfo", "RefSetEmpPassword",
 // "RefLoadManagerIniFile", "RefSaveManagerIniFile" and
 // "RefTemplatesFileOperation" serve only a station whose user logged in.
 // A user's privileges and rights are those of the role of the employee of
@@ -45,8 +47,8 @@ TServerUser CheckSessionPrivilege(std::int32_t privilege);
 // Whether the session user holds the right (0: always).
 bool SessionUserHasRight(std::int32_t right);
 
-// Adds (or replaces) a user in dataFolder's users.ini with the digest of
-// password and the role that grants the user's privileges when the server
+// Adds (or replaces) a user in dataFolder's users.ini with the salted digest
+// of password and the role that grants the user's privileges when the server
 // holds no employee of that ident; the password itself is not kept.
 void WriteServerUser(const std::string& dataFolder, std::int32_t ident, const std::string& name,
                      const std::string& password, bool administrator, std::int32_t role);

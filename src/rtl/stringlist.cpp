@@ -255,7 +255,9 @@ void TStrings::SetDelimited(std::string_view text, char delimiter, char quote, b
       Add(AnsiExtractQuotedStr(text, p, quote));
     } else {
       const size_t start = p;
-      while (p < text.size() && text[p] != delimiter && (strict || static_cast<unsigned char>(text[p]) > ' ')) ++p;
+      // A word ends only where the blank skip below takes over, so every pass advances: a NUL is an
+      // ordinary character here, never a word of its own.
+      while (p < text.size() && text[p] != delimiter && (strict || !blank(text[p]))) ++p;
       Add(std::string(text.substr(start, p - start)));
     }
     if (!strict)

@@ -16,6 +16,7 @@
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
 #include "refedit/editoptions.h"
+#include "refs/logindigest.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
@@ -207,9 +208,16 @@ std::string SharedTypeCaption(TClass cls) {
 }
 
 void SetEmployeePasswordOnServer(const std::string& server, const std::string& code, const std::string& password) {
+  if (password.empty()) throw EBaseReferentException("The new password is empty");
+  // Neither password travels: the current one as the proof that answers a
+  // challenge, the new one as its salted stored form.
+  // The challenge of the session's own user: asked with an empty name.
+  const TLoginChallenge challenge = FetchLoginChallenge(server, "", kPasswordTimeout);
   TArrayOfConst results;
-  const bool ok =
-      RPCExecVarRec(server, kRefSetEmpPassword, {TVarRec(code), TVarRec(password)}, results, kPasswordTimeout);
+  const bool ok = RPCExecVarRec(
+      server, kRefSetEmpPassword,
+      {TVarRec(LoginProof("", code, challenge)), TVarRec(SaltedStoredPassword(challenge.Ident, password))}, results,
+      kPasswordTimeout);
   ClearRPCValues(results);
   if (!ok) throw EBaseReferentException(Format("%s refused by %s", {kRefSetEmpPassword, server}));
 }

@@ -40,8 +40,10 @@ std::string ItemImageName(TObject* item);
 // "TDISCOUNTMARKUP" for discounts and their details, otherwise empty.
 std::string SharedTypeCaption(TClass cls);
 
-// "RefSetEmpPassword" on server with the dialog's code and the new password;
-// a failed call raises the reference model's error. Neither value is logged.
+// "RefSetEmpPassword" on server with the dialog's code (the current
+// password) answering a login challenge and the new password's salted stored
+// form; an empty new password or a failed call raises the reference model's
+// error. Neither password travels or is logged.
 void SetEmployeePasswordOnServer(const std::string& server, const std::string& code, const std::string& password);
 
 // System parameter 158, "Courier New" when it is not set.

@@ -13,7 +13,10 @@
 #include <filesystem>
 
 #include "domain/manuser.h"
+#include "refs/logindigest.h"
+#include "refs/refserver.h"
 #include "rtl/inifiles.h"
+#include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
@@ -156,6 +159,13 @@ int TLoginController::Execute() {
     return kLoginResultNone;
   }
   ShellState().LoginSucceeded = true;
+  // A login lasts as long as its connection: each new connection to the
+  // server logs in again with the stored account before it synchronises.
+  ServerReloginHook.Set([](const std::string& reconnected) {
+    if (!ShellState().LoginSucceeded || !SameText(reconnected, ShellState().ServerName)) return;
+    LoginHook(ShellState().UserName, ShellState().UserPassword, CurrentManUser());
+    ShellState().PasswordDigest = StoredPasswordDigest(CurrentManUser().FIdent, ShellState().UserPassword);
+  });
   view_.SetLoading(true);
   struct EndLoading {
     ILoginView& view;

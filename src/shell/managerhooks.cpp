@@ -177,14 +177,18 @@ std::string LoginCredential(const std::string& user, const std::string& password
 
 void DoUserLogin(const std::string& server, const std::string& user, const std::string& password, TManUserInfo& record,
                  std::int32_t shortTimeout) {
-  const TArrayOfConst args = {TVarRec(user),
-                              TVarRec(LoginCredential(user, password, ShellState().AllReferencesLoaded)),
-                              TVarRec(1),
-                              TVarRec(kProgramVersion),
-                              TVarRec(0),
-                              TVarRec(0),
-                              TVarRec(LoginDigest(user, password)),
-                              TVarRec(shortTimeout)};
+  // The credential itself never travels: the call carries the proof that
+  // answers the server's challenge, and no unsalted digest beside it.
+  const TLoginChallenge challenge = FetchLoginChallenge(server, user, shortTimeout + kLoginExtraTimeout);
+  const TArrayOfConst args = {
+      TVarRec(user),
+      TVarRec(LoginProof(user, LoginCredential(user, password, ShellState().AllReferencesLoaded), challenge)),
+      TVarRec(1),
+      TVarRec(kProgramVersion),
+      TVarRec(0),
+      TVarRec(0),
+      TVarRec(std::string()),
+      TVarRec(shortTimeout)};
   TArrayOfConst results;
   RPCExecChecked(server, kRefDoUserLogin, args, results, shortTimeout + kLoginExtraTimeout);
   struct Clear {

@@ -514,8 +514,10 @@ TEST_F(EndToEnd, APollingClientGetsTheEventsSinceItsVersionOrAReload) {
 
 TEST_F(EndToEnd, OwnPasswordChangeNeedsTheCurrentPassword) {
   ASSERT_EQ(a_->Ask("login Anna clerk-pass"), "OK 100 7.6.5.459");
-  EXPECT_EQ(a_->Ask("call RefSetEmpPassword wrong-pass new-pass").rfind("ERR 5102 ", 0), 0u);
-  EXPECT_EQ(a_->Ask("call RefSetEmpPassword clerk-pass new-pass"), "OK ");
+  EXPECT_EQ(a_->Ask("password wrong-pass new-pass").rfind("ERR 5102 ", 0), 0u);
+  // Without the challenge the call proves nothing.
+  EXPECT_EQ(a_->Ask("call RefSetEmpPassword clerk-pass new-pass").rfind("ERR 5102 ", 0), 0u);
+  EXPECT_EQ(a_->Ask("password clerk-pass new-pass"), "OK");
   EXPECT_EQ(b_->Ask("login Anna clerk-pass").rfind("ERR 5102 ", 0), 0u);
   EXPECT_EQ(b_->Ask("login Anna new-pass"), "OK 100 7.6.5.459");
   // Neither password reaches the server's log.

@@ -9,8 +9,10 @@
 #include "core/log_capture.h"
 #include "kernel/clock.h"
 #include "kernel/errorkernel.h"
+#include "kernel/netdefer.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "kernel/taskpool.h"
 #include "net_support.h"
 
 namespace vq::test {
@@ -52,6 +54,13 @@ class NetStations : public ::testing::Test {
       throw ENetRemoteError("B", info);
     }
     if (function == "Throw") throw Exception("plain failure");
+    if (function == "Later") {
+      auto reply = DeferCurrentReply();
+      std::lock_guard lk(laterMutex_);
+      secondDeferral_ = DeferCurrentReply() != nullptr;
+      later_.emplace_back(Text(args), std::move(reply));
+      return Bytes("the handler's own answer is dropped");
+    }
     if (function == "Block") {
       ++blocking_;
       // Blocks outside the task kernel, so it lets the other calls' tasks run.
@@ -78,6 +87,15 @@ class NetStations : public ::testing::Test {
   std::condition_variable blockCv_;
   bool released_ = false;
   std::atomic<int> blocking_{0};
+  // The deferred calls of "Later", with their arguments.
+  std::mutex laterMutex_;
+  std::vector<std::pair<std::string, std::shared_ptr<TDeferredReply>>> later_;
+  bool secondDeferral_ = false;
+
+  std::size_t LaterCount() {
+    std::lock_guard lk(laterMutex_);
+    return later_.size();
+  }
 };
 
 TEST_F(NetStations, EchoFromManyThreadsComesBackEqual) {
@@ -349,6 +367,68 @@ TEST_F(NetStations, AnAnsweredCallNoLongerCountsAgainstItsPeersShare) {
   EXPECT_EQ(refused, 0);
 }
 
+// A call answered later holds no task while it waits: many wait at once on
+// few workers, and each gets its own answer, sent from another thread.
+TEST_F(NetStations, DeferredRepliesHoldNoTaskAndReachTheirOwnCallers) {
+  constexpr int kCalls = 24;
+  std::vector<std::thread> callers;
+  std::vector<std::string> answers(kCalls);
+  for (int i = 0; i < kCalls; ++i)
+    callers.emplace_back([&, i] { answers[i] = Text(a_->Call("B", "Later", Bytes(std::to_string(i)), 10000)); });
+  while (LaterCount() < kCalls) std::this_thread::yield();
+  EXPECT_LT(PoolTaskCount(), kCalls / 2) << "a waiting call held a worker task";
+  {
+    std::lock_guard lk(laterMutex_);
+    EXPECT_FALSE(secondDeferral_) << "a reply is deferred once";
+    for (auto& [arg, reply] : later_) {
+      EXPECT_TRUE(reply->ConnectionOpen());
+      reply->Reply(true, Bytes("answer " + arg));
+      reply->Reply(true, Bytes("a second answer is dropped"));
+    }
+    later_.clear();
+  }
+  for (auto& t : callers) t.join();
+  for (int i = 0; i < kCalls; ++i) EXPECT_EQ(answers[i], "answer " + std::to_string(i));
+}
+
+// A deferred reply ends with its connection; one never sent frees the
+// call's place in its peer's share all the same.
+TEST_F(NetStations, ADeferredReplyOutlivesItsConnectionHarmlessly) {
+  TNetSettings single = Station("B");
+  single.MaxCallsInFlight = 1;
+  RestartB(single);
+  EXPECT_THROW(a_->Call("B", "Later", Bytes("x"), 300), ENetError);
+  ASSERT_EQ(LaterCount(), 1u);
+  {
+    std::lock_guard lk(laterMutex_);
+    later_.clear();  // destroyed unanswered
+  }
+  // The unanswered call no longer counts: the next one is taken, not refused as busy.
+  std::atomic<int> code{-1};
+  std::thread caller([&] {
+    try {
+      a_->Call("B", "Later", Bytes("y"), 10000);
+      code = 0;
+    } catch (const ENetRemoteError& e) {
+      code = e.Info.Code;
+    } catch (const ENetError& e) {
+      code = kNetErrConnection;
+    }
+  });
+  for (int i = 0; i < 2000 && LaterCount() < 1 && code < 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(LaterCount(), 1u) << "refused with " << code;
+  a_->Disconnect("B");
+  caller.join();
+  EXPECT_EQ(code, kNetErrConnection);
+  std::lock_guard lk(laterMutex_);
+  auto reply = later_.front().second;
+  for (int i = 0; i < 1000 && reply->ConnectionOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(reply->ConnectionOpen());
+  reply->Reply(true, Bytes("to nobody"));
+  reply->Fail(TNetErrorInfo{});
+}
+
 TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
   auto log = std::make_shared<LogCapture>();
   ErrorKernel().SetLogFileInterface(0, log);
@@ -360,26 +440,36 @@ TEST_F(NetStations, WrongCredentialsAreLoggedWithThePeerAddress) {
   EXPECT_EQ(log->Count("refused station C from 127.0.0.1: wrong credential"), 1);
 }
 
-TEST_F(NetStations, PendingHandshakesAreCapped) {
+TEST_F(NetStations, PendingHandshakesAreCappedAndTheOldestSilentOneGivesWay) {
   TNetSettings limited = Station("B");
   limited.MaxPendingHandshakes = 2;
+  // Only the cap may close the silent sockets here, no time-out.
+  limited.SilentHelloTimeout = 60000;
+  limited.HandshakeTimeout = 60000;
   RestartB(limited);
   a_->Call("B", "Echo", {}, 5000);
+  a_->Disconnect("B");
   auto silent1 = std::make_unique<TRawSocket>(b_->Port());
   auto silent2 = std::make_unique<TRawSocket>(b_->Port());
   TRawSocket third(b_->Port());
-  EXPECT_TRUE(third.ClosedByPeer());
-  silent1.reset();
-  silent2.reset();
-  // The silent ones gone, stations get in again.
-  for (int attempt = 0;; ++attempt) {
-    try {
-      EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 5000), Bytes("in"));
-      break;
-    } catch (const ENetError&) {
-      ASSERT_LT(attempt, 100);
-    }
-  }
+  // The newest is taken; the oldest that has sent nothing makes room.
+  EXPECT_TRUE(silent1->ClosedByPeer());
+  // A station gets in while the cap is full of silent sockets.
+  EXPECT_EQ(a_->Call("B", "Echo", Bytes("in"), 5000), Bytes("in"));
+  EXPECT_TRUE(silent2->ClosedByPeer());
+}
+
+TEST_F(NetStations, ASilentPeerHasAShorterTimeThanOneThatSpoke) {
+  TNetSettings quick = Station("B");
+  quick.SilentHelloTimeout = 200;
+  quick.HandshakeTimeout = 10000;
+  RestartB(quick);
+  TRawSocket silent(b_->Port());
+  TRawSocket speaking(b_->Port(), 1000);
+  speaking.Send("V", 1);
+  EXPECT_TRUE(silent.ClosedByPeer());
+  // The one that sent a byte still waits within the whole handshake time.
+  EXPECT_FALSE(speaking.ClosedByPeer());
 }
 
 TEST_F(NetStations, StoppingBIsReportedAndAReconnects) {

@@ -51,6 +51,26 @@ TEST_F(TransactionTest, NestedCommitsOnlyWithTheOuterLevel) {
   EXPECT_EQ(tm->TransactionCount(), 0);
 }
 
+// A COMMIT the engine refuses (here a deferred constraint; a full disk
+// alike) ends the transaction unchanged: nothing is kept, and the next
+// transaction starts from a clean state.
+TEST_F(TransactionTest, ARefusedCommitEndsTheTransactionAndTheNextOneWorks) {
+  drv->executeCommand("tr", "PRAGMA foreign_keys=ON", {});
+  drv->executeCommand("tr", "CREATE TABLE P (ID INTEGER PRIMARY KEY)", {});
+  drv->executeCommand("tr", "CREATE TABLE C (P INTEGER REFERENCES P(ID) DEFERRABLE INITIALLY DEFERRED)", {});
+  tm->StartTransaction(false, "refused");
+  drv->executeCommand("tr", "INSERT INTO T VALUES (1)", {});
+  drv->executeCommand("tr", "INSERT INTO C VALUES (7)", {});
+  EXPECT_ANY_THROW(tm->Commit());
+  EXPECT_EQ(tm->TransactionCount(), 0);
+  EXPECT_FALSE(drv->InternalIsInTransaction("tr"));
+  EXPECT_EQ(CommittedRows(), 0);
+  tm->StartTransaction(false, "next");
+  drv->executeCommand("tr", "INSERT INTO T VALUES (2)", {});
+  tm->Commit();
+  EXPECT_EQ(CommittedRows(), 1);
+}
+
 TEST_F(TransactionTest, InnerRollbackForcesTheOuterToRollBack) {
   tm->StartTransaction(true, "outer");
   drv->executeCommand("tr", "INSERT INTO T VALUES (1)", {});

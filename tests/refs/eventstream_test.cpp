@@ -48,6 +48,9 @@ TEST(EventStream, RefusedBlocks) {
   empty.resize(44);
   empty[0] = 44;
   EXPECT_THROW(ParseEventPayload(empty), EBaseReferentException);
+  // Blocks shorter than their header, as a polled record of length 4 gives.
+  for (const TNetBytes& shorter : {TNetBytes{4, 0, 0, 0}, TNetBytes{}})
+    EXPECT_THROW(ParseEventPayload(shorter), EBaseReferentException);
   EXPECT_THROW(BuildEventPayload(std::string(256, 'N'), ""), ERangeError);
 }
 

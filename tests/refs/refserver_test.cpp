@@ -21,6 +21,7 @@
 #include "refs/netreader.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
+#include "refs/pendingblobs.h"
 #include "refs/prioritycol.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
@@ -632,6 +633,17 @@ TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
   // A later part whose start this station never sent is refused, and the
   // stored value stays.
   EXPECT_FALSE(write("A", "A", 2, "Pic", "ghi", 6, true).Ok);
+  EXPECT_EQ(stored(2), "abcdef");
+  // Parts follow each other without gaps: one far beyond what the write
+  // holds allocates nothing and is refused; a station's unfinished parts
+  // go when its connection goes.
+  auto* second = static_cast<TReferentItem*>(pics->FindItem(2));
+  ASSERT_TRUE(write("A", "A", 2, "Pic", "abc", 0, false).Ok);
+  EXPECT_FALSE(write("A", "A", 2, "Pic", "far", 1 << 30, false).Ok);
+  EXPECT_FALSE(write("A", "A", 2, "Pic", "gap", 4, false).Ok);
+  EXPECT_EQ(PendingBlobPartsSize(second, "A", "Pic"), 3);
+  DropPendingBlobParts("A");
+  EXPECT_EQ(PendingBlobPartsSize(second, "A", "Pic"), -1);
   EXPECT_EQ(stored(2), "abcdef");
   // The blob write released the record lock it took.
   EXPECT_EQ(LockRecord("C", "C", 2).Code, 0);

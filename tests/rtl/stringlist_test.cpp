@@ -96,6 +96,23 @@ TEST(TStrings, DelimitedTextWithOwnDelimiterAndQuote) {
   EXPECT_EQ(list.CommaText(), "\"a b\",c");
 }
 
+TEST(TStrings, CommaTextWithNulBytesEnds) {
+  // Outside text may hold NUL bytes; each must be kept as an ordinary character, never loop.
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    V lines;
+  } cases[] = {
+      {"A\0B"s, {"A\0B"s}},         {"\0"s, {"\0"s}},        {"a,\0,b"s, {"a", "\0"s, "b"}},
+      {"\"q\"\0x"s, {"q", "\0x"s}}, {"a \0"s, {"a", "\0"s}},
+  };
+  TStringList list;
+  for (const Case& c : cases) {
+    list.SetCommaText(c.text);
+    EXPECT_EQ(Lines(list), c.lines);
+  }
+}
+
 TEST(TStringList, SortedDuplicatesModes) {
   TStringList list;
   list.SetSorted(true);

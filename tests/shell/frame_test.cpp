@@ -116,7 +116,7 @@ TEST_F(FrameTest, LoginLoadsEveryCollectionAndTheFrameFollowsTheServer) {
     std::lock_guard<std::mutex> lock(server_->m);
     ASSERT_EQ(server_->loginArgs.size(), 8u);
     EXPECT_EQ(VarRecToStr(server_->loginArgs[0]), "Alice");
-    EXPECT_EQ(VarRecToStr(server_->loginArgs[6]), LoginDigest("Alice", "s3cr3t"));
+    EXPECT_EQ(VarRecToStr(server_->loginArgs[1]), LoginProof("Alice", "s3cr3t", server_->challenge));
   }
   EXPECT_EQ(AllLog().find("s3cr3t"), std::string::npos);
 

@@ -57,6 +57,51 @@ TEST(LoginDigests, DigestCredentialAndClientNameFollowTheAccountKind) {
   EXPECT_EQ(ExpandClientName("A%COMPUTERNAME%", TClientNameValues{}), "A%COMPUTERNAME%");
 }
 
+// The challenge login: a proof holds for the password it was made from, and
+// for nothing else; the old unsalted stored form carries over without the
+// password.
+TEST(LoginDigests, AProofAnswersItsChallengeForItsPasswordOnly) {
+  const TLoginChallenge challenge{7, "0011223344556677", 50, "n-1"};
+  const std::string stored = SaltedStoredPassword(7, "pass word", 50, challenge.Salt);
+  const std::string proof = LoginProof("Alice", "pass word", challenge);
+  EXPECT_TRUE(CheckLoginProof(stored, "alice", "n-1", proof)) << "user names compare without case";
+  struct Case {
+    const char* what;
+    std::string stored, user, nonce, proof;
+  } refused[] = {
+      {"another password", stored, "Alice", "n-1", LoginProof("Alice", "pass worD", challenge)},
+      {"another nonce", stored, "Alice", "n-2", proof},
+      {"another user", stored, "Bob", "n-1", proof},
+      {"the stored form as a proof", stored, "Alice", "n-1", stored.substr(stored.rfind('$') + 1)},
+      {"another salt", SaltedStoredPassword(7, "pass word", 50, "8899"), "Alice", "n-1", proof},
+      {"another ident", SaltedStoredPassword(8, "pass word", 50, challenge.Salt), "Alice", "n-1", proof},
+      {"the old unsalted form", StoredPasswordDigest(7, "pass word"), "Alice", "n-1", proof},
+      {"a short proof", stored, "Alice", "n-1", proof.substr(2)},
+      {"an empty proof", stored, "Alice", "n-1", ""},
+  };
+  for (const Case& c : refused) EXPECT_FALSE(CheckLoginProof(c.stored, c.user, c.nonce, c.proof)) << c.what;
+  // The old form's carried-over key is the key of the password itself.
+  EXPECT_EQ(SaltedStoredFromDigest(StoredPasswordDigest(7, "pass word"), challenge.Salt, 50), stored);
+  // Two stored forms of one password differ by their fresh salts.
+  EXPECT_NE(SaltedStoredPassword(7, "pass word", 50), SaltedStoredPassword(7, "pass word", 50));
+  EXPECT_EQ(stored.find("pass word"), std::string::npos);
+
+  std::string salt, key;
+  int32_t rounds = 0;
+  ASSERT_TRUE(ParseSaltedStoredPassword(stored, salt, rounds, key));
+  EXPECT_EQ(salt, challenge.Salt);
+  EXPECT_EQ(rounds, 50);
+  EXPECT_EQ(key.size(), 32u);
+  for (const std::string& bad : {std::string("SCRAM-SHA-256$0$00$") + std::string(64, 'a'),
+                                 std::string("SCRAM-SHA-256$99999999$00$") + std::string(64, 'a'),
+                                 std::string("SCRAM-SHA-256$10$zz$") + std::string(64, 'a'),
+                                 std::string("SCRAM-SHA-256$10$00$") + std::string(62, 'a'),
+                                 std::string("SCRAM-SHA-256$10$") + std::string(64, 'a'), StoredPasswordDigest(1, "x")})
+    EXPECT_FALSE(ParseSaltedStoredPassword(bad, salt, rounds, key)) << bad;
+  // A challenge that asks a station to spin is refused before any work.
+  EXPECT_THROW(LoginProof("Alice", "x", {7, "00", kMaxStoredPasswordRounds + 1, "n"}), EConvertError);
+}
+
 class LoginCallTest : public ShellFixture {};
 
 TEST_F(LoginCallTest, RefDoUserLoginGetsItsEightArgumentsAndFillsTheUserRecord) {
@@ -66,12 +111,15 @@ TEST_F(LoginCallTest, RefDoUserLoginGetsItsEightArgumentsAndFillsTheUserRecord) 
   ASSERT_EQ(server_->loginArgs.size(), 8u);
   const auto& a = server_->loginArgs;
   EXPECT_EQ(VarRecToStr(a[0]), "Alice");
-  EXPECT_EQ(VarRecToStr(a[1]), "s3cr3t!");
+  // The proof that answers the challenge travels, never the password nor
+  // an unsalted digest of it.
+  EXPECT_EQ(server_->challenges, 1);
+  EXPECT_EQ(VarRecToStr(a[1]), LoginProof("Alice", "s3cr3t!", server_->challenge));
   EXPECT_EQ(a[2].VInteger(), 1);
   EXPECT_EQ(VarRecToStr(a[3]), "7.6.5.459");
   EXPECT_EQ(a[4].VInteger(), 0);
   EXPECT_EQ(a[5].VInteger(), 0);
-  EXPECT_EQ(VarRecToStr(a[6]), Md5Hex("00000000s3cr3t!"));
+  EXPECT_EQ(VarRecToStr(a[6]), "");
   EXPECT_EQ(a[7].VInteger(), 20000);
   EXPECT_EQ(record.FIdent, 1007);
   EXPECT_EQ(record.FName, "Alice");

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/localize.h"
@@ -36,6 +37,7 @@
 #include "refs/logindigest.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "rtl/inifiles.h"
 #include "shell/editoranswers.h"
@@ -169,10 +171,11 @@ class RefServerLogin : public uitest::GuiFixture {
 };
 
 TEST_F(RefServerLogin, TheDemoAdministratorLogsInAndKeepsItsSettingsFilesOnTheServer) {
-  // The password is printed once and kept only as its digest.
+  // The password is printed once and kept only as its salted digest.
   const std::string users = ReadFile(temp_.File("demo/data/users.ini"));
   EXPECT_EQ(users.find(password_), std::string::npos);
-  EXPECT_NE(users.find(StoredPasswordDigest(1, password_)), std::string::npos) << users;
+  EXPECT_EQ(users.find(StoredPasswordDigest(1, password_)), std::string::npos) << users;
+  EXPECT_NE(users.find("Digest=SCRAM-SHA-256$100000$"), std::string::npos) << users;
   EXPECT_EQ(ReadFile(temp_.File("demo/vq7refserv.ini")).find(password_), std::string::npos);
 
   // Nothing is served before the login.
@@ -249,23 +252,77 @@ TEST_F(RefServerLogin, AWrongPasswordAnUnknownUserAndAnOldClientAreRefused) {
   EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_ + "x", record, 20000); }), 5102);
   EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Nobody", password_, record, 20000); }), 5102);
   EXPECT_EQ(record.FIdent, 0);
-  // A digest that does not match the credential is refused as well.
-  auto login = [&](const std::string& version, const std::string& digest) {
+  // The login call itself: a proof answers one challenge of this connection,
+  // once; the password in its place proves nothing.
+  auto login = [&](const std::string& version, const std::string& proof) {
     TArrayOfConst results;
     RPCExecChecked(kDemoServer, kRefDoUserLogin,
-                   {TVarRec("Admin"), TVarRec(password_), TVarRec(1), TVarRec(version), TVarRec(0), TVarRec(0),
-                    TVarRec(digest), TVarRec(20000)},
+                   {TVarRec("Admin"), TVarRec(proof), TVarRec(1), TVarRec(version), TVarRec(0), TVarRec(0),
+                    TVarRec(std::string()), TVarRec(20000)},
                    results, 25000);
     ClearRPCValues(results);
   };
-  EXPECT_EQ(RefusedCode([&] { login("7.6.5.459", LoginDigest("Admin", "other")); }), 5102);
-  EXPECT_EQ(RefusedCode([&] { login("7.6.2.99", LoginDigest("Admin", password_)); }), 5110);
-  EXPECT_EQ(RefusedCode([&] { login("7.6.3.0", LoginDigest("Admin", password_)); }), 0);
+  auto challenge = [&] { return FetchLoginChallenge(kDemoServer, "Admin", 20000); };
+  std::string proof;
+  struct Case {
+    const char* what;
+    std::function<std::string()> prepare;
+    const char* version;
+    int code;
+  } cases[] = {
+      {"the password itself",
+       [&] {
+         challenge();
+         return password_;
+       },
+       "7.6.5.459", 5102},
+      {"another password's proof", [&] { return LoginProof("Admin", "other", challenge()); }, "7.6.5.459", 5102},
+      {"no challenge asked", [&] { return proof; }, "7.6.5.459", 5102},
+      {"an old client", [&] { return LoginProof("Admin", password_, challenge()); }, "7.6.2.99", 5110},
+      {"the right proof", [&] { return proof = LoginProof("Admin", password_, challenge()); }, "7.6.3.0", 0},
+      {"the same proof again",
+       [&] {
+         challenge();
+         return proof;
+       },
+       "7.6.3.0", 5102},
+  };
+  for (const Case& c : cases) {
+    const std::string sent = c.prepare();
+    EXPECT_EQ(RefusedCode([&] { login(c.version, sent); }), c.code) << c.what;
+  }
   // The server's log keeps neither the password nor its digests.
   server_.reset();
   const std::string log = ReadFile(temp_.File("demo/vq7refserv.log"));
   EXPECT_EQ(log.find(password_), std::string::npos) << log;
   EXPECT_EQ(log.find(LoginDigest("Admin", password_)), std::string::npos) << log;
+  EXPECT_EQ(log.find(proof), std::string::npos) << log;
+}
+
+// A data folder from before the salted digests: the old MD5 form still logs
+// in, and the login replaces it with the salted form, which logs in next time.
+TEST_F(RefServerLogin, AnOldUnsaltedDigestLogsInAndIsReplacedByASaltedOne) {
+  const std::string file = temp_.File("demo/data/users.ini");
+  {
+    TMemIniFile users(file);
+    users.WriteString("User1", "Digest", StoredPasswordDigest(1, password_));
+    users.UpdateFile();
+  }
+  TManUserInfo record;
+  EXPECT_EQ(RefusedCode([&] { DoUserLogin(kDemoServer, "Admin", password_ + "x", record, 20000); }), 5102);
+  EXPECT_EQ(TMemIniFile(file).ReadString("User1", "Digest", ""), StoredPasswordDigest(1, password_))
+      << "a refused login changes nothing";
+  DoUserLogin(kDemoServer, "Admin", password_, record, 20000);
+  EXPECT_EQ(record.FIdent, 1);
+  const std::string salted = TMemIniFile(file).ReadString("User1", "Digest", "");
+  std::string salt, key;
+  int32_t rounds = 0;
+  ASSERT_TRUE(ParseSaltedStoredPassword(salted, salt, rounds, key)) << salted;
+  EXPECT_EQ(rounds, kStoredPasswordRounds);
+  TManUserInfo again;
+  DoUserLogin(kDemoServer, "Admin", password_, again, 20000);
+  EXPECT_EQ(again.FIdent, 1);
+  EXPECT_EQ(TMemIniFile(file).ReadString("User1", "Digest", ""), salted) << "the salted form stays";
 }
 
 // The login's hooks create every collection of the creation table, bound to
@@ -367,6 +424,9 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
       FinalShutdownHook();
       ResetReferenceLoader();
       CurrentManUser().FIdent = 0;
+      ServerReloginHook.Reset();
+      LoginHook.Reset();
+      ShellState().LoginSucceeded = false;
     }
   } cleanup;
   SetStoreBaseFolder(temp_.Path());
@@ -433,12 +493,49 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   // The server comes back on the same port; the reconnection resynchronises
   // the collections on the reference manager's task, which the shutdown at
   // the end of the test must stop before closing them.
+  // The login lasted as long as the old connection: the new one logs in
+  // again before it synchronises, and the data calls work on it.
+  int logins = 0, refused = 0;
+  LoginHook.Set([&](const std::string& user, const std::string& password, TManUserInfo& record) {
+    ++logins;
+    try {
+      DoUserLogin(kDemoServer, user, password, record, 20000);
+    } catch (...) {
+      ++refused;
+      throw;
+    }
+  });
   RestartServer();
   nextWatcherPeriod();
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
   RunLoopUntil([&] { return following(followers) == int(followers.size()); });
   EXPECT_EQ(following(followers), int(followers.size())) << "every collection follows the server again";
+  EXPECT_GE(logins, 1);
+  EXPECT_EQ(refused, 0);
+  TManUserInfo refreshed;
+  RefreshUserInfo(kDemoServer, refreshed);
+  EXPECT_EQ(refreshed.FIdent, 1);
+  TArrayOfConst results;
+  RPCExecChecked(kDemoServer, "RefReadRecord",
+                 {TVarRec(CollectionByRefNo(10)->GetNameText()), TVarRec(1), TVarRec("MAN1")}, results, 20000);
+  EXPECT_FALSE(VarRecToStr(results.at(0)).empty()) << "the item's data";
+  ClearRPCValues(results);
   frame.StopWatching();
+
+  // The password changed on the server meanwhile: the re-login is refused,
+  // and the station stays disconnected instead of working without a user.
+  {
+    TMemIniFile users(temp_.File("demo/data/users.ini"));
+    users.WriteString("User1", "Digest", "changed");
+    users.UpdateFile();
+  }
+  server_.reset();
+  RunLoopUntil([&] { return !manager_->IsConnected(kDemoServer); });
+  RestartServer();
+  RunLoopUntil([&] { return refused > 0; }, 30000);
+  EXPECT_EQ(refused, 1);
+  RunLoopUntil([&] { return !manager_->IsConnected(kDemoServer); });
+  EXPECT_FALSE(manager_->IsConnected(kDemoServer));
 }
 
 // A server that holds its connection but answers nothing (stopped with

@@ -22,6 +22,7 @@
 #include "domain/manuser.h"
 #include "kernel/libmanager.h"
 #include "kernel/net_support.h"
+#include "refs/logindigest.h"
 #include "refs/netwriter.h"
 #include "refs/serverfuncs.h"
 #include "shell/managerhooks.h"
@@ -42,6 +43,13 @@ class FakeRefServer {
     user.FName = "Alice";
     user.FRole = 3;
     user.GetPrivileges()->Include(5);
+    // A fixed salt, few rounds and a fresh nonce per challenge.
+    RegisterOwnServerFunction(kRefLoginChallenge, [this](const TArrayOfConst&, TArrayOfConst& results) {
+      std::lock_guard<std::mutex> lock(m);
+      challenge = {user.FIdent, "a1b2c3d4", 16, "nonce" + std::to_string(++challenges)};
+      results = {TVarRec(challenge.Nonce), TVarRec(challenge.Salt), TVarRec(challenge.Rounds),
+                 TVarRec(challenge.Ident)};
+    });
     RegisterOwnServerFunction(kRefDoUserLogin, [this](const TArrayOfConst& args, TArrayOfConst& results) {
       std::lock_guard<std::mutex> lock(m);
       loginArgs.clear();
@@ -84,6 +92,8 @@ class FakeRefServer {
   bool refuseLogin = false;
   bool failIni = false;
   std::vector<TVarRec> loginArgs;
+  TLoginChallenge challenge;  // the last one handed out
+  int challenges = 0;
   std::map<std::string, std::string> files;
   int logins = 0;
   int uploads = 0;

@@ -13,8 +13,10 @@
 //   connect                           "OK" once connected to the server, else the refusal
 //   disconnect                        drops the connection; the next call makes a new one
 //   login <user> <password> [version] "RefDoUserLogin": "OK <user ident> <server version>"
+//   password <current> <new>         "RefSetEmpPassword" of the logged-in user: "OK"
 //   call <function> [arguments]       a server function; arguments that read as integers
-//                                     go as integers: "OK <results joined by |>"
+//                                     go as integers, "hex:<digits>" as those bytes:
+//                                     "OK <results joined by |>"
 //   events <collection> <version>     "RefGetEventsFrom" for one collection:
 //                                     "OK <events> <more 0/1> <reload names joined by ,>"
 //   loadall                           every collection of the domain from the server, as the
@@ -100,6 +102,13 @@ std::vector<std::string> Words(std::istringstream& in) {
 }
 
 TVarRec Argument(const std::string& word) {
+  // "hex:<digits>" carries bytes a line cannot, such as NUL.
+  if (word.rfind("hex:", 0) == 0) {
+    std::string bytes;
+    for (std::size_t i = 4; i + 1 < word.size(); i += 2)
+      bytes += static_cast<char>(std::stoi(word.substr(i, 2), nullptr, 16));
+    return TVarRec(bytes);
+  }
   char* end = nullptr;
   const long long value = std::strtoll(word.c_str(), &end, 10);
   if (!word.empty() && *end == 0 && value >= INT32_MIN && value <= INT32_MAX) return TVarRec(int32_t(value));
@@ -108,6 +117,16 @@ TVarRec Argument(const std::string& word) {
 
 std::string Call(const std::string& function, const TArrayOfConst& args, TArrayOfConst& results) {
   if (!RPCExecVarRec(gServer, function, args, results, 20000)) return Failure();
+  return {};
+}
+
+// The server's login challenge for user.
+std::string Challenge(const std::string& user, TLoginChallenge& challenge) {
+  try {
+    challenge = FetchLoginChallenge(gServer, user, 20000);
+  } catch (const Exception&) {
+    return Failure();
+  }
   return {};
 }
 
@@ -213,15 +232,17 @@ std::string Run(const std::string& line, const std::string& station) {
     std::istringstream words(line);
     std::string skip, user, password, version = "7.6.5.459";
     words >> skip >> user >> password >> version;
+    TLoginChallenge challenge;
+    TArrayOfConst results;
+    if (std::string failed = Challenge(user, challenge); !failed.empty()) return failed;
     TArrayOfConst args = {TVarRec(user),
-                          TVarRec(password),
+                          TVarRec(LoginProof(user, password, challenge)),
                           TVarRec(1),
                           TVarRec(version),
                           TVarRec(0),
                           TVarRec(0),
-                          TVarRec(LoginDigest(user, password)),
+                          TVarRec(std::string()),
                           TVarRec(20000)};
-    TArrayOfConst results;
     if (std::string failed = Call("RefDoUserLogin", args, results); !failed.empty()) return failed;
     TManUserInfo info;
     const bool read = results.size() > 1 && NetStringToObject(info, VarRecToStr(results[0]));
@@ -229,6 +250,19 @@ std::string Run(const std::string& line, const std::string& station) {
     ClearRPCValues(results);
     if (!read) return "ERR 0 unreadable user record";
     return "OK " + std::to_string(info.FIdent) + " " + serverVersion;
+  }
+  if (command == "password") {
+    std::istringstream words(line);
+    std::string skip, current, fresh;
+    words >> skip >> current >> fresh;
+    TLoginChallenge challenge;
+    if (std::string failed = Challenge("", challenge); !failed.empty()) return failed;
+    TArrayOfConst results;
+    const TArrayOfConst args = {TVarRec(LoginProof("", current, challenge)),
+                                TVarRec(SaltedStoredPassword(challenge.Ident, fresh))};
+    if (std::string failed = Call("RefSetEmpPassword", args, results); !failed.empty()) return failed;
+    ClearRPCValues(results);
+    return "OK";
   }
   if (command == "call") {
     std::istringstream words(line);
