@@ -17,6 +17,8 @@
 #include "inspector/objinspector.h"
 #include "rtl/variant.h"
 
+class QFont;
+class QPixmap;
 class QWidget;
 
 namespace vq {
@@ -165,6 +167,8 @@ class TvqObjectGrid {
   int ImageHeight() const { return imageHeight_; }
   // The minimum row height the images need (0 without images).
   int MinRowHeight() const { return imageHeight_ > 0 ? imageHeight_ + 4 : 0; }
+  // Automatic drag mode: a data row dragged beyond the system's threshold drags its object.
+  bool DragAutomatic = false;
   // The ini option "UseItalicFontFix": a blank after the text of italic cells.
   bool UseItalicFontFix = false;
 
@@ -360,6 +364,13 @@ class TvqObjectGrid {
 // fixed band first, editing through the cell editors. The widget does not
 // own the grid.
 QWidget* CreateObjectGridView(TvqObjectGrid& grid, QWidget* parent = nullptr);
+// The pictures of a view's images column (indexes from OnGetObjectParams).
+void SetObjectGridImages(QWidget* view, const std::vector<QPixmap>& images);
+// The drag image of an object: its picture (when the index is valid) at the
+// left, then 2 pixels further its caption, both centred vertically, on
+// white, masked with white; null without OnGetObjectParams.
+QPixmap ObjectGridDragImage(TvqObjectGrid& grid, TObject* object, const std::vector<QPixmap>& images,
+                            const QFont& font);
 // The customisation form of a grid's view ("Bands" and "Columns" pages).
 QWidget* CreateObjectGridCustomizationForm(TvqObjectGrid& grid, QWidget* parent = nullptr);
 

@@ -1,9 +1,14 @@
+#include <QApplication>
+#include <QBitmap>
 #include <QComboBox>
+#include <QDrag>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTabWidget>
 #include <QToolTip>
@@ -54,6 +59,14 @@ QVariant TvqObjectGridItemModel::data(const QModelIndex& index, int role) const 
       return QString::fromStdString(grid_.DisplayText(index.row(), column));
     case Qt::EditRole:
       return QString::fromStdString(grid_.CellText(index.row(), column));
+    case Qt::DecorationRole:
+      if (column->IsImages() && grid_.OnGetObjectParams) {
+        std::string caption;
+        int image = -1;
+        grid_.OnGetObjectParams(grid_.RowObject(index.row()), caption, image);
+        if (image >= 0 && image < int(Images.size())) return Images[size_t(image)];
+      }
+      return {};
     case Qt::FontRole:
       if (grid_.CellItalic(index.row(), column)) {
         QFont font;
@@ -274,6 +287,27 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
     if (resetting_) return;
     if (TvqPropertyColumn* c = model_.Column(logical)) c->Width = size;
   });
+  // A column dragged next to a column of another band joins that band only
+  // when it is its home band or the fixed band; otherwise it goes back.
+  header_->setSectionsMovable(true);
+  connect(header_, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+    if (resetting_) return;
+    TvqPropertyColumn* column = model_.Column(logical);
+    const bool after = newVisual > 0;
+    TvqPropertyColumn* neighbour = model_.Column(header_->logicalIndex(after ? newVisual - 1 : newVisual + 1));
+    QMetaObject::invokeMethod(
+        this,
+        [this, column, neighbour, after] {
+          if (column && neighbour && !column->IsImages() &&
+              (neighbour->Band == column->Band || grid_.MoveColumnToBand(column, neighbour->Band))) {
+            int at = grid_.IndexOf(neighbour);
+            if (grid_.IndexOf(column) < at) --at;
+            grid_.MoveColumn(column, after ? at + 1 : at);
+          }
+          Reset();
+        },
+        Qt::QueuedConnection);
+  });
   connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
     TvqPropertyColumn* c = model_.Column(logical);
     if (!c || c->IsImages()) return;
@@ -305,6 +339,10 @@ TvqObjectGridView::~TvqObjectGridView() { grid_.OnLayoutChanged = previous_; }
 void TvqObjectGridView::Reset() {
   resetting_ = true;
   model_.Reset();
+  // The grid's order is the view's: a section the user moved is put back,
+  // the accepted move being in the grid's order already.
+  for (int i = 0; header_->sectionsMoved() && i < header_->count(); ++i)
+    if (header_->visualIndex(i) != i) header_->moveSection(header_->visualIndex(i), i);
   for (int i = 0; i < model_.columnCount(); ++i) header_->resizeSection(i, model_.Column(i)->Width);
   const int row = grid_.FocusedRow();
   const int section = model_.SectionOf(grid_.FocusedColumn());
@@ -330,7 +368,66 @@ void TvqObjectGridView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+void TvqObjectGridView::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+  pressedAt_ = event->position().toPoint();
+  QTableView::mousePressEvent(event);
+}
+
+void TvqObjectGridView::mouseMoveEvent(QMouseEvent* event) {
+  if (!grid_.DragAutomatic || !pressed_ || !(event->buttons() & Qt::LeftButton) ||
+      (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+    QTableView::mouseMoveEvent(event);
+    return;
+  }
+  pressed_ = false;
+  const QModelIndex at = indexAt(pressedAt_);
+  TObject* object = grid_.RowObject(at.row());
+  if (!object) return;
+  // The open cell editor keeps its value before the drag.
+  if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
+  closePersistentEditor(currentIndex());
+  auto* drag = new QDrag(this);
+  drag->setMimeData(new QMimeData);
+  const QPixmap image = ObjectGridDragImage(grid_, object, model_.Images, font());
+  if (!image.isNull()) drag->setPixmap(image);
+  drag->exec(Qt::MoveAction | Qt::CopyAction);
+}
+
 QWidget* CreateObjectGridView(TvqObjectGrid& grid, QWidget* parent) { return new TvqObjectGridView(grid, parent); }
+
+void SetObjectGridImages(QWidget* view, const std::vector<QPixmap>& images) {
+  if (auto* grid = qobject_cast<TvqObjectGridView*>(view)) {
+    grid->Model().Images = images;
+    grid->viewport()->update();
+  }
+}
+
+QPixmap ObjectGridDragImage(TvqObjectGrid& grid, TObject* object, const std::vector<QPixmap>& images,
+                            const QFont& font) {
+  if (!grid.OnGetObjectParams || !object) return {};
+  std::string caption;
+  int index = -1;
+  grid.OnGetObjectParams(object, caption, index);
+  const QPixmap* picture = index >= 0 && index < int(images.size()) ? &images[size_t(index)] : nullptr;
+  const QFontMetrics metrics(font);
+  const QString text = QString::fromStdString(caption);
+  const int textLeft = picture ? picture->width() + 2 : 0;
+  const int width = textLeft + metrics.horizontalAdvance(text);
+  const int height = std::max(picture ? picture->height() : 0, metrics.height());
+  if (width <= 0 || height <= 0) return {};
+  QPixmap image(width, height);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    if (picture) painter.drawPixmap(0, (height - picture->height()) / 2, *picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(textLeft, (height - metrics.height()) / 2 + metrics.ascent(), text);
+  }
+  image.setMask(image.createMaskFromColor(Qt::white));
+  return image;
+}
 
 // --- the customisation form ------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QHeaderView>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -33,6 +34,7 @@ class TvqObjectGridItemModel : public QAbstractTableModel {
   // Takes the grid's bands and columns again.
   void Reset();
   TvqObjectGrid& Grid() const { return grid_; }
+  std::vector<QPixmap> Images;
 
  private:
   TvqObjectGrid& grid_;
@@ -82,9 +84,13 @@ class TvqObjectGridView : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
   void Reset();
+  QPoint pressedAt_;
+  bool pressed_ = false;
   TvqObjectGrid& grid_;
   TvqObjectGridItemModel model_;
   TvqBandHeader* header_;

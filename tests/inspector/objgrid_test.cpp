@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBitmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -308,6 +309,36 @@ TEST_F(ObjectGrid, EnterActionAndTheEditButtonKeys) {
   EXPECT_EQ(samples_[0]->FKind, skSmall);
 }
 
+TEST_F(ObjectGrid, TheCurrentObject) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  int changed = 0;
+  bool allow = true;
+  grid.OnCurrentObjectChanging = [&](bool& a) { a = allow; };
+  grid.OnCurrentObjectChanged = [&] { ++changed; };
+  grid.SetCurrentObject(objects_[2]);
+  EXPECT_EQ(grid.CurrentObject(), objects_[2]);
+  grid.SetCurrentObject(objects_[2]);  // already current: nothing
+  EXPECT_EQ(changed, 1);
+  allow = false;
+  grid.SetCurrentObject(objects_[1]);
+  EXPECT_FALSE(grid.FocusCell(0, nullptr));
+  EXPECT_EQ(grid.CurrentObject(), objects_[2]);
+  allow = true;
+  // Inside an update the change waits for its end.
+  grid.BeginUpdate();
+  grid.SetCurrentObject(objects_[3]);
+  EXPECT_EQ(grid.CurrentObject(), objects_[2]);
+  grid.EndUpdate();
+  EXPECT_EQ(grid.CurrentObject(), objects_[3]);
+  EXPECT_EQ(changed, 2);
+  // An object that is not shown leaves no row focused.
+  TSample stranger;
+  grid.SetCurrentObject(&stranger);
+  EXPECT_EQ(grid.CurrentObject(), nullptr);
+  EXPECT_EQ(grid.FocusedRow(), -1);
+}
+
 TEST_F(ObjectGrid, LayoutChangesCoalesceAndAFailedUpdateHidesEveryColumn) {
   TvqObjectGrid grid;
   grid.SetObjects(objects_);
@@ -491,6 +522,37 @@ TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
   EXPECT_EQ(grid.RowCount(), 4);
 }
 
+TEST_F(ObjectGrid, TheDragImageAndTheImagesColumn) {
+  TvqObjectGrid grid;
+  QFont font;
+  EXPECT_TRUE(ObjectGridDragImage(grid, objects_[0], {}, font).isNull());
+  grid.OnGetObjectParams = [&](TObject* o, std::string& caption, int& image) {
+    caption = static_cast<TSample*>(o)->FName;
+    image = o == objects_[0] ? 0 : 7;
+  };
+  QPixmap picture(16, 24);
+  picture.fill(Qt::red);
+  const QFontMetrics metrics(font);
+  const QPixmap with = ObjectGridDragImage(grid, objects_[0], {picture}, font);
+  EXPECT_EQ(with.width(), 16 + 2 + metrics.horizontalAdvance("pear"));
+  EXPECT_EQ(with.height(), std::max(24, metrics.height()));
+  EXPECT_EQ(with.toImage().pixelColor(0, (with.height() - 24) / 2 + 1), QColor(Qt::red));
+  // An index without picture: the caption alone at the left edge.
+  const QPixmap without = ObjectGridDragImage(grid, objects_[1], {picture}, font);
+  EXPECT_EQ(without.width(), metrics.horizontalAdvance("Apple"));
+  EXPECT_FALSE(without.mask().isNull());
+
+  grid.SetImageSize(16, 24);
+  grid.SetObjects(objects_);
+  std::unique_ptr<QWidget> view(CreateObjectGridView(grid));
+  SetObjectGridImages(view.get(), {picture});
+  auto& model = static_cast<TvqObjectGridView*>(view.get())->Model();
+  ASSERT_EQ(model.Column(0), grid.ImagesColumn());
+  EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).isNull());
+  EXPECT_TRUE(model.data(model.index(1, 0), Qt::DecorationRole).isNull());
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+}
+
 TEST_F(ObjectGrid, TheFragmentDialogAndItsOwner) {
   TfmFilterLike form("Name", "abc");
   EXPECT_EQ(form.windowTitle().toStdString(), "Fragment Filter");
@@ -528,6 +590,22 @@ TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
   view->BandHeader().resizeSection(0, 30);
   EXPECT_EQ(view->BandHeader().HintText(0).toStdString(), "Name");
   EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 30);
+
+  // A header dragged next to another band's column goes back, unless into the fixed band.
+  TvqPropertyColumn* ratio = grid.FindPropertyColumn("Ratio");
+  const int ratioSection = model.SectionOf(ratio);
+  const int countSection = model.SectionOf(grid.FindPropertyColumn("Count"));
+  // Right of Count: the sections between shift towards the old place.
+  view->BandHeader().moveSection(ratioSection, ratioSection < countSection ? countSection : countSection + 1);
+  QApplication::processEvents();
+  EXPECT_EQ(ratio->HomeBand, ratio->Band);
+  EXPECT_EQ(model.SectionOf(ratio), ratioSection);
+  EXPECT_EQ(view->BandHeader().visualIndex(ratioSection), ratioSection);
+  view->BandHeader().moveSection(view->BandHeader().visualIndex(ratioSection), 1);  // beside the pinned Name
+  QApplication::processEvents();
+  EXPECT_TRUE(ratio->InFixed());
+  EXPECT_EQ(model.SectionOf(ratio), 1);
+  grid.UnpinColumn(ratio);
 
   // Edits through the model reach the object.
   EXPECT_TRUE(model.setData(model.index(grid.RowOfObject(objects_[3]), 0), "date", Qt::EditRole));

@@ -98,6 +98,12 @@ TEST_F(EditGridTest, KeysAndClicksThatStartAnEdit) {
   EXPECT_EQ(queries_.back(), "key");
   permit_ = true;
 
+  grid_.setCurrentCell(2, 1);
+  QTest::keyClick(&grid_, Qt::Key_F2);
+  editor_.setText("new value");
+  EXPECT_TRUE(SaveScreenshot(grid_, "edit_grid"));
+  QTest::keyClick(&editor_, Qt::Key_Escape);
+
   // Clicking another cell only selects it; clicking the current one edits.
   grid_.activateWindow();
   grid_.setFocus();
@@ -110,7 +116,6 @@ TEST_F(EditGridTest, KeysAndClicksThatStartAnEdit) {
   QTest::mouseClick(grid_.viewport(), Qt::LeftButton, {}, other);
   EXPECT_EQ(queries_, std::vector<std::string>{"click"});
   EXPECT_TRUE(grid_.Editing());
-  EXPECT_TRUE(SaveScreenshot(grid_, "edit_grid"));
   QTest::keyClick(&editor_, Qt::Key_Escape);
 }
 
