@@ -565,6 +565,11 @@ const Variant& TvqObjectGrid::NativeValue(int row, const TvqPropertyColumn* colu
   return cell.Native;
 }
 
+Variant TvqObjectGrid::ExportValue(int row, const TvqPropertyColumn* column) {
+  if (nativeValues_ > 0) return NativeValue(row, column);
+  return Variant(CellText(row, column));
+}
+
 bool TvqObjectGrid::CellItalic(int row, const TvqPropertyColumn* column) {
   TObject* object = RowObject(row);
   if (!column || !column->Editor || !object) return false;
@@ -737,6 +742,10 @@ bool TvqObjectGrid::FocusProperty(const std::string& name) {
   if (!c || c->Hidden || !c->Shown()) return false;
   focusedColumn_ = c;
   return true;
+}
+
+void TvqObjectGrid::GetSelectedObjects(std::vector<TObject*>& list) const {
+  if (TObject* current = CurrentObject()) list.push_back(current);
 }
 
 // --- editing -------------------------------------------------------------------

@@ -248,6 +248,9 @@ class TvqObjectGrid {
   bool OffersFragmentFilter(const TvqPropertyColumn* column) const;
   // Opens the fragment dialog for the column; true when a condition was set (the filter is then active).
   bool ChooseFragmentFilter(TvqPropertyColumn* column);
+  // What an export reads of a cell: the native value while the native-values
+  // counter is above 0, else the text.
+  Variant ExportValue(int row, const TvqPropertyColumn* column);
   // Native values in the data source's answers while above 0 (exports).
   void BeginNativeValues() { ++nativeValues_; }
   void EndNativeValues() { nativeValues_ = nativeValues_ > 0 ? nativeValues_ - 1 : 0; }
@@ -261,6 +264,8 @@ class TvqObjectGrid {
   // Moves the focus; false when OnCurrentObjectChanging refused another row.
   bool FocusCell(int row, TvqPropertyColumn* column);
   bool FocusProperty(const std::string& name);
+  // Adds the focused row's object (rows are not grouped here).
+  void GetSelectedObjects(std::vector<TObject*>& list) const;
 
   // --- states and editing
   bool CanShowProperty(TvqPropertyEditor* editor);
@@ -364,6 +369,12 @@ class TvqObjectGrid {
 // fixed band first, editing through the cell editors. The widget does not
 // own the grid.
 QWidget* CreateObjectGridView(TvqObjectGrid& grid, QWidget* parent = nullptr);
+// The object of the data row at a point of the view's viewport, or null.
+TObject* ObjectGridObjectAt(QWidget* view, int x, int y);
+// Posted to the view: 1535 posts a layout change (wParam: rebuild), 1534
+// updates the control state.
+inline constexpr int kObjectGridLayoutMessage = 1535;
+inline constexpr int kObjectGridStateMessage = 1534;
 // The pictures of a view's images column (indexes from OnGetObjectParams).
 void SetObjectGridImages(QWidget* view, const std::vector<QPixmap>& images);
 // The drag image of an object: its picture (when the index is valid) at the

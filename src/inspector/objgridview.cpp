@@ -102,9 +102,12 @@ Qt::ItemFlags TvqObjectGridItemModel::flags(const QModelIndex& index) const {
 bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TvqPropertyColumn* column = Column(index.column());
   if (role != Qt::EditRole || !column) return false;
+  Committing = true;
   try {
     grid_.ApplyValue(index.row(), column, value.toString().toStdString());
+    Committing = false;
   } catch (...) {
+    Committing = false;
     InspectorErrorHook(std::current_exception());
     return false;
   }
@@ -281,7 +284,16 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
   previous_ = grid_.OnLayoutChanged;
   grid_.OnLayoutChanged = [this] {
     if (previous_) previous_();
-    Reset();
+    if (!model_.Committing) return Reset();
+    // The editor that commits is still open: the rows are taken again after it closed.
+    if (std::exchange(resetQueued_, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          resetQueued_ = false;
+          Reset();
+        },
+        Qt::QueuedConnection);
   };
   connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
     if (resetting_) return;
@@ -368,6 +380,22 @@ void TvqObjectGridView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+bool TvqObjectGridView::event(QEvent* event) {
+  if (event->type() == QEvent::Type(QEvent::User + kObjectGridLayoutMessage)) {
+    try {
+      grid_.PostLayoutChange(static_cast<TvqInspectorMessage*>(event)->WParam != 0);
+    } catch (...) {
+      InspectorErrorHook(std::current_exception());
+    }
+    return true;
+  }
+  if (event->type() == QEvent::Type(QEvent::User + kObjectGridStateMessage)) {
+    viewport()->update();
+    return true;
+  }
+  return QTableView::event(event);
+}
+
 void TvqObjectGridView::mousePressEvent(QMouseEvent* event) {
   pressed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
   pressedAt_ = event->position().toPoint();
@@ -395,6 +423,13 @@ void TvqObjectGridView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 QWidget* CreateObjectGridView(TvqObjectGrid& grid, QWidget* parent) { return new TvqObjectGridView(grid, parent); }
+
+TObject* ObjectGridObjectAt(QWidget* view, int x, int y) {
+  auto* grid = qobject_cast<TvqObjectGridView*>(view);
+  if (!grid) return nullptr;
+  const QModelIndex at = grid->indexAt(QPoint(x, y));
+  return at.isValid() ? grid->Model().Grid().RowObject(at.row()) : nullptr;
+}
 
 void SetObjectGridImages(QWidget* view, const std::vector<QPixmap>& images) {
   if (auto* grid = qobject_cast<TvqObjectGridView*>(view)) {

@@ -35,6 +35,8 @@ class TvqObjectGridItemModel : public QAbstractTableModel {
   void Reset();
   TvqObjectGrid& Grid() const { return grid_; }
   std::vector<QPixmap> Images;
+  // While a cell value is applied: rows may reorder but columns stay.
+  bool Committing = false;
 
  private:
   TvqObjectGrid& grid_;
@@ -84,6 +86,7 @@ class TvqObjectGridView : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -96,6 +99,7 @@ class TvqObjectGridView : public QTableView {
   TvqBandHeader* header_;
   std::function<void()> previous_;
   bool resetting_ = false;
+  bool resetQueued_ = false;
 };
 
 class TvqObjectGridCustomizationForm : public QDialog {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "fixtures.h"
 #include "inspector/filterlike.h"
 #include "inspector/filterlikeform.h"
+#include "inspector/inspectorview.h"
 #include "inspector/objgrid.h"
 #include "inspector/objgridview_p.h"
 #include "rtl/scopeguard.h"
@@ -60,7 +62,16 @@ TEST_F(ObjectGrid, ColumnsBandsCaptionsAndValueTypes) {
   TvqObjectGrid grid;
   grid.Aliases().SetAsText("[Main=Main data]\nName=Title\nCount\n");
   grid.Aliases().SetOtherCategoryName("Rest");
+  // User properties follow the published ones, bound to the first object.
+  std::vector<TObject*> userBound;
+  grid.OnUserProperties = [&](const TvqComponentList& objects, const TvqGetPropEditProc& proc) {
+    userBound = objects.Items();
+    proc(Bind<TvqIntegerProperty>(objects.Items(), "Count").release());
+  };
   EXPECT_TRUE(grid.SetObjects(objects_));
+  EXPECT_EQ(userBound, std::vector<TObject*>{objects_[0]});
+  EXPECT_EQ(grid.Columns().back()->PropertyName, "Count");
+  EXPECT_NE(grid.Columns().back(), grid.FindPropertyColumn("Count"));
   EXPECT_EQ(grid.CurrentClass(), TSample::StaticClass());
   EXPECT_EQ(grid.RowCount(), 4);
 
@@ -208,6 +219,14 @@ TEST_F(ObjectGrid, SortingUsesNativeValuesAndKeepsCellsUntilAChange) {
   std::vector<std::string> prices = ColumnTexts(grid, "Price");
   EXPECT_EQ(grid.NativeValue(0, price).AsDouble(), 0.5);
   EXPECT_EQ(grid.NativeValue(3, price).AsDouble(), 10000.0) << prices[3];
+  // An export reads values only between BeginNativeValues and EndNativeValues.
+  EXPECT_EQ(grid.ExportValue(3, price).VarType(), varString);
+  grid.BeginNativeValues();
+  EXPECT_EQ(grid.ExportValue(3, price).AsDouble(), 10000.0);
+  grid.EndNativeValues();
+  grid.EndNativeValues();  // not below 0
+  EXPECT_EQ(grid.NativeValuesCounter(), 0);
+  EXPECT_EQ(grid.ExportValue(3, grid.FindPropertyColumn("Name")).VarType(), varString);
 
   // A second sort asks no editor; an edit, a refresh and new objects do.
   TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
@@ -606,6 +625,46 @@ TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
   EXPECT_TRUE(ratio->InFixed());
   EXPECT_EQ(model.SectionOf(ratio), 1);
   grid.UnpinColumn(ratio);
+
+  // Enter in a cell editor commits it and, with eaDown, opens the same column below.
+  grid.EnterAction = eaDown;
+  view->resize(900, 300);
+  view->show();
+  const QModelIndex start = model.index(0, model.SectionOf(grid.FindPropertyColumn("Code")));
+  view->setCurrentIndex(start);
+  view->edit(start);
+  auto editors = view->viewport()->findChildren<QLineEdit*>();
+  ASSERT_EQ(editors.size(), 1);
+  ASSERT_TRUE(editors[0]->isVisible());
+  editors[0]->setText("C-1");
+  QTest::keyClick(editors[0], Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(static_cast<TSample*>(grid.RowObject(0))->FCode.Value(), "C-1");
+  EXPECT_EQ(view->currentIndex().row(), 1);
+  EXPECT_EQ(view->currentIndex().column(), start.column());
+  bool openBelow = false;
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    openBelow = openBelow || (e->isVisible() && e->geometry().intersects(view->visualRect(view->currentIndex())));
+  EXPECT_TRUE(openBelow);
+  grid.EnterAction = eaStay;
+
+  // Message 1535 posts a layout change; with a rebuild the hidden lists apply.
+  grid.SetHiddenProps({"Ratio"});
+  const int updates = grid.LayoutUpdates();
+  QCoreApplication::postEvent(view, new TvqInspectorMessage(kObjectGridLayoutMessage, 1));
+  QApplication::processEvents();
+  EXPECT_EQ(grid.LayoutUpdates(), updates + 1);
+  grid.SetHiddenProps({});
+  ratio = grid.FindPropertyColumn("Ratio");
+
+  // The object under a point, and the selected object.
+  const QRect third = view->visualRect(model.index(2, 1));
+  EXPECT_EQ(ObjectGridObjectAt(view, third.center().x(), third.center().y()), grid.RowObject(2));
+  EXPECT_EQ(ObjectGridObjectAt(view, -5, -5), nullptr);
+  grid.FocusCell(2, nullptr);
+  std::vector<TObject*> selected;
+  grid.GetSelectedObjects(selected);
+  EXPECT_EQ(selected, std::vector<TObject*>{grid.RowObject(2)});
 
   // Edits through the model reach the object.
   EXPECT_TRUE(model.setData(model.index(grid.RowOfObject(objects_[3]), 0), "date", Qt::EditRole));
