@@ -577,6 +577,26 @@ bool TvqObjectGrid::CellItalic(int row, const TvqPropertyColumn* column) {
   return column->CheckProp && GetOrdProp(object, column->CheckProp) == 0;
 }
 
+bool TvqObjectGrid::CellChecked(int row, const TvqPropertyColumn* column) {
+  TObject* object = RowObject(row);
+  return object && column && column->CheckProp && GetOrdProp(object, column->CheckProp) != 0;
+}
+
+bool TvqObjectGrid::SetCellChecked(int row, TvqPropertyColumn* column, bool checked) {
+  TObject* object = RowObject(row);
+  if (!object || !column || !column->CheckProp || !CanEditProperty(column, object)) return false;
+  if (OnPropertyChanging) {
+    TvqModifiedMode mode = mmUnspecified;
+    OnPropertyChanging(column->Editor, mode, false);
+    if (mode == mmNone) return false;
+  }
+  SetOrdProp(object, column->CheckProp, checked ? 1 : 0);
+  InvalidateCells();
+  if (OnPropertyChanged) OnPropertyChanged(this);
+  DataChanged();
+  return true;
+}
+
 std::vector<std::string> TvqObjectGrid::CellValues(int row, TvqPropertyColumn* column) {
   std::vector<std::string> values;
   TObject* object = RowObject(row);

@@ -289,6 +289,10 @@ class TvqObjectGrid {
   bool EditorKey(int row, TvqPropertyColumn* column, bool ctrlOnly, bool space, bool enter);
   // Enter after an edit: moves by EnterAction; true when the focus moved (the view then opens the editor).
   bool EnterPressed();
+  // Check-box columns: the registered Boolean property of the row's object.
+  bool CellChecked(int row, const TvqPropertyColumn* column);
+  // Writes the check when the cell may be edited; false when refused.
+  bool SetCellChecked(int row, TvqPropertyColumn* column, bool checked);
   // The value list of a cell's combo editor.
   std::vector<std::string> CellValues(int row, TvqPropertyColumn* column);
 

@@ -59,6 +59,9 @@ QVariant TvqObjectGridItemModel::data(const QModelIndex& index, int role) const 
       return QString::fromStdString(grid_.DisplayText(index.row(), column));
     case Qt::EditRole:
       return QString::fromStdString(grid_.CellText(index.row(), column));
+    case Qt::CheckStateRole:
+      if (column->CheckProp) return grid_.CellChecked(index.row(), column) ? Qt::Checked : Qt::Unchecked;
+      return {};
     case Qt::DecorationRole:
       if (column->IsImages() && grid_.OnGetObjectParams) {
         std::string caption;
@@ -95,12 +98,26 @@ QVariant TvqObjectGridItemModel::headerData(int section, Qt::Orientation orienta
 Qt::ItemFlags TvqObjectGridItemModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   TvqPropertyColumn* column = Column(index.column());
-  if (column && grid_.CanEditProperty(column, grid_.RowObject(index.row()))) f |= Qt::ItemIsEditable;
+  if (column && grid_.CanEditProperty(column, grid_.RowObject(index.row()))) {
+    f |= Qt::ItemIsEditable;
+    if (column->CheckProp) f |= Qt::ItemIsUserCheckable;
+  }
   return f;
 }
 
 bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TvqPropertyColumn* column = Column(index.column());
+  if (role == Qt::CheckStateRole && column && column->CheckProp) {
+    Committing = true;
+    bool done = false;
+    try {
+      done = grid_.SetCellChecked(index.row(), column, value.toInt() == Qt::Checked);
+    } catch (...) {
+      InspectorErrorHook(std::current_exception());
+    }
+    Committing = false;
+    return done;
+  }
   if (role != Qt::EditRole || !column) return false;
   Committing = true;
   try {

@@ -107,6 +107,40 @@ TEST_F(ObjectGrid, ColumnsBandsCaptionsAndValueTypes) {
   EXPECT_EQ(element->Caption.rfind("Kinds.", 0), 0u) << element->Caption;
   EXPECT_EQ(element->StoredName(), "Kinds" + element->PropertyName);
   EXPECT_EQ(element->HomeBand, grid.FindPropertyColumn("Kinds")->HomeBand);
+  // Each row's cell comes from that row's object.
+  TvqPropertyColumn* small = nullptr;
+  for (TvqPropertyColumn* c : grid.Columns())
+    if (c->ParentColumn && c->ParentColumn->PropertyName == "Kinds" && c->PropertyName == "skSmall") small = c;
+  ASSERT_NE(small, nullptr);
+  samples_[1]->FKinds = TSampleKinds{skSmall};
+  grid.RefreshRows();
+  EXPECT_EQ(grid.CellText(0, small), "False");
+  EXPECT_EQ(grid.CellText(1, small), "True");
+}
+
+TEST_F(ObjectGrid, CheckBoxColumns) {
+  ClearCheckedPropertyRegistry();
+  registerCheckedProperty(TSample::StaticClass(), "Count", "Active");
+  ScopeExit clear([] { ClearCheckedPropertyRegistry(); });
+  samples_[1]->FActive = true;
+  TvqObjectGrid grid;
+  int changes = 0;
+  grid.OnPropertyChanged = [&](TvqObjectGrid*) { ++changes; };
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  ASSERT_NE(count->CheckProp, nullptr);
+  EXPECT_FALSE(grid.CellChecked(0, count));
+  EXPECT_TRUE(grid.CellChecked(1, count));
+  // An unchecked cell is drawn in italics even where it may be edited.
+  EXPECT_TRUE(grid.CellItalic(0, count));
+  EXPECT_FALSE(grid.CellItalic(1, count));
+  EXPECT_TRUE(grid.SetCellChecked(0, count, true));
+  EXPECT_TRUE(samples_[0]->FActive);
+  EXPECT_EQ(changes, 1);
+  grid.SetReadOnlyProps({"Count"});
+  count = grid.FindPropertyColumn("Count");
+  EXPECT_FALSE(grid.SetCellChecked(0, count, false));
+  EXPECT_TRUE(samples_[0]->FActive);
 }
 
 TEST_F(ObjectGrid, TwoClassesAreRefusedAndAnEmptyListIsAClassChange) {
