@@ -371,7 +371,7 @@ class TvqObjectGrid {
 
 // The grid's Qt view: a table with a two-row band header, italics, the
 // fixed band first, editing through the cell editors. The widget does not
-// own the grid.
+// own the grid and must not outlive it.
 QWidget* CreateObjectGridView(TvqObjectGrid& grid, QWidget* parent = nullptr);
 // The object of the data row at a point of the view's viewport, or null.
 TObject* ObjectGridObjectAt(QWidget* view, int x, int y);

@@ -17,6 +17,7 @@
 #include "core/localize.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objgridview_p.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -263,6 +264,8 @@ bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     if (view && ctrlOnly && (key->key() == Qt::Key_Space || enter)) {
       const QModelIndex index = view->currentIndex();
+      model_.Committing = true;
+      ScopeExit committed([this] { model_.Committing = false; });
       try {
         if (model_.Grid().EditorKey(index.row(), model_.Column(index.column()), true, key->key() == Qt::Key_Space,
                                     enter)) {
@@ -284,6 +287,11 @@ bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
     }
   }
   return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void TvqObjectGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  model_.Grid().EndEdit();
+  QStyledItemDelegate::destroyEditor(editor, index);
 }
 
 // --- the view --------------------------------------------------------------------------

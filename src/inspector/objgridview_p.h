@@ -68,6 +68,8 @@ class TvqObjectGridDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
   bool eventFilter(QObject* object, QEvent* event) override;
+  // A closed editor ends the edit in progress, so rebuilds run again.
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
  private:
   TvqObjectGridItemModel& model_;

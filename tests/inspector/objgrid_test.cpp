@@ -680,6 +680,12 @@ TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
   for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
     openBelow = openBelow || (e->isVisible() && e->geometry().intersects(view->visualRect(view->currentIndex())));
   EXPECT_TRUE(openBelow);
+  EXPECT_TRUE(grid.EditInProgress());
+  // Escape closes the editor and ends the edit, so rebuilds are no longer held back.
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) QTest::keyClick(e, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid.EditInProgress());
   grid.EnterAction = eaStay;
 
   // Message 1535 posts a layout change; with a rebuild the hidden lists apply.
