@@ -134,6 +134,7 @@ bool TvqObjectGrid::SetObjects(const std::vector<TObject*>& objects) {
     if (changed) {
       PostLayoutChange(true);
       editInProgress_ = false;
+      CloseEditor();
       SaveLayout(false);
       layoutSaved_ = true;
       // What was remembered belongs to the old class.

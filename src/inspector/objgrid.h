@@ -187,6 +187,8 @@ class TvqObjectGrid {
   std::function<void(TObject* object, std::string& caption, int& imageIndex)> OnGetObjectParams;
   // The customisation form was created.
   std::function<void(QWidget* form)> OnCustomization;
+  // Closes the view's open cell editor, accepting its value (the view sets it).
+  std::function<void()> OnCloseEditor;
   // After every layout update and every change of rows (the view resets).
   std::function<void()> OnLayoutChanged;
 
@@ -277,6 +279,11 @@ class TvqObjectGrid {
   // on success the edit is in progress until EndEdit or a value is applied.
   bool BeginEdit(int row, TvqPropertyColumn* column);
   void EndEdit() { editInProgress_ = false; }
+  // Closes an open cell editor, accepting its value; a value the editor
+  // refuses propagates.
+  void CloseEditor() {
+    if (OnCloseEditor) OnCloseEditor();
+  }
   bool EditInProgress() const { return editInProgress_; }
   // Applies a typed text to the cell's object. On failure `shown` gets the
   // text from before and the exception propagates; on success the text the

@@ -236,6 +236,7 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
     editor = line;
   }
   editor->installEventFilter(const_cast<TvqObjectGridDelegate*>(this));
+  open_ = editor;
   return editor;
 }
 
@@ -289,7 +290,16 @@ bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
   return QStyledItemDelegate::eventFilter(object, event);
 }
 
+void TvqObjectGridDelegate::CloseOpenEditor() {
+  QWidget* editor = open_;
+  if (!editor || !editor->isVisible()) return;
+  open_ = nullptr;
+  emit commitData(editor);
+  emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
 void TvqObjectGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (open_ == editor) open_ = nullptr;
   model_.Grid().EndEdit();
   QStyledItemDelegate::destroyEditor(editor, index);
 }
@@ -301,7 +311,9 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
   setObjectName("vqObjectGrid");
   setHorizontalHeader(header_);
   setModel(&model_);
-  setItemDelegate(new TvqObjectGridDelegate(model_, this));
+  auto* delegate = new TvqObjectGridDelegate(model_, this);
+  setItemDelegate(delegate);
+  grid_.OnCloseEditor = [delegate] { delegate->CloseOpenEditor(); };
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -371,7 +383,10 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
   Reset();
 }
 
-TvqObjectGridView::~TvqObjectGridView() { grid_.OnLayoutChanged = previous_; }
+TvqObjectGridView::~TvqObjectGridView() {
+  grid_.OnLayoutChanged = previous_;
+  grid_.OnCloseEditor = nullptr;
+}
 
 void TvqObjectGridView::Reset() {
   resetting_ = true;

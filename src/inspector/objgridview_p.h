@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -70,8 +71,11 @@ class TvqObjectGridDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* object, QEvent* event) override;
   // A closed editor ends the edit in progress, so rebuilds run again.
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+  // Commits and closes the open editor, if any.
+  void CloseOpenEditor();
 
  private:
+  mutable QPointer<QWidget> open_;
   TvqObjectGridItemModel& model_;
 };
 

@@ -621,6 +621,15 @@ TEST_F(ObjectGrid, TheFragmentDialogAndItsOwner) {
 }
 
 TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
+  std::vector<std::string> errors;
+  InspectorErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  ScopeExit resetHook([] { InspectorErrorHook.Reset(); });
   TvqObjectGrid grid;
   grid.AllowFixColumns = true;
   grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n");
@@ -724,6 +733,26 @@ TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
   form->pcPages->setCurrentIndex(1);
   form->show();
   EXPECT_TRUE(uitest::SaveScreenshot(*form, "grid_customization"));
+  custom.reset();
+
+  // Another class closes an open editor and keeps what was typed.
+  {
+    const QModelIndex cell = model.index(2, model.SectionOf(grid.FindPropertyColumn("Code")));
+    TObject* object = grid.RowObject(2);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto open = view->viewport()->findChildren<QLineEdit*>();
+    QLineEdit* typing = nullptr;
+    for (QLineEdit* e : open)
+      if (e->isVisible()) typing = e;
+    ASSERT_NE(typing, nullptr);
+    typing->setText("kept");
+    TOther other;
+    grid.SetObjects({&other});
+    EXPECT_EQ(static_cast<TSample*>(object)->FCode.Value(), "kept");
+    grid.SetObjects({});
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace
