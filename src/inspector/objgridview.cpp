@@ -184,7 +184,9 @@ void TvqBandHeader::paintSection(QPainter* painter, const QRect& rect, int logic
   const int right = sectionViewportPosition(last) + sectionSize(last);
   QStyleOptionHeader band;
   initStyleOption(&band);
-  band.rect = QRect(left, rect.top(), right - left, half);
+  // Centred in the visible part of the band, so a wide band keeps its caption in sight.
+  const int shownLeft = std::max(left, 0), shownRight = std::min(right, viewport()->width());
+  band.rect = QRect(shownLeft, rect.top(), std::max(shownRight - shownLeft, 1), half);
   band.text = QString::fromStdString(column->Band ? column->Band->Caption : std::string());
   band.textAlignment = Qt::AlignCenter;
   band.position = QStyleOptionHeader::OnlyOneSection;

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QScrollBar>
+#include <QTableView>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -353,10 +356,15 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
   grid.SetBandVisible(grid.FixedBand(), true);
   grid.PinColumn(grid.FindPropertyColumn("Name"));
 
+  grid.Aliases().SetAsText("[Main=Main data]\nName\nCode\nComment\n[Sale=Sale]\nPriceMode\nOpenPrice\nStatus\n");
+  ASSERT_EQ(grid.FindPropertyColumn("Code")->HomeBand->Caption, "Main data");
   {
-    std::unique_ptr<QWidget> view(CreateObjectGridView(grid));
+    std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+    auto* view = static_cast<QTableView*>(widget.get());
     view->resize(1000, 600);
     view->show();
+    view->scrollToTop();
+    view->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes"));
   }
 }
