@@ -31,6 +31,7 @@ TvqObjectGridItemModel::TvqObjectGridItemModel(TvqObjectGrid& grid, QObject* par
 void TvqObjectGridItemModel::Reset() {
   beginResetModel();
   columns_ = grid_.VisibleColumns();
+  shownRows_ = grid_.RowCount();
   endResetModel();
 }
 
@@ -235,6 +236,23 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
     auto* line = new QLineEdit(parent);
     line->setMaxLength(column->Editor->GetEditLimit() > 0 ? column->Editor->GetEditLimit() : 32767);
     line->setReadOnly(column->Editor->GetAttribute(paReadOnly));
+    if (column->Editor->GetAttribute(paAutoUpdate)) {
+      // Each typed change is applied at once; a refused one puts the text before it back.
+      TObject* object = grid.RowObject(index.row());
+      auto* self = const_cast<TvqObjectGridDelegate*>(this);
+      connect(line, &QLineEdit::textEdited, self, [self, line, object, column](const QString& text) {
+        TvqObjectGrid& g = self->model_.Grid();
+        std::string shown;
+        self->model_.Typing = true;
+        ScopeExit committed([self] { self->model_.Typing = false; });
+        try {
+          g.ApplyValue(g.RowOfObject(object), column, text.toStdString(), &shown);
+        } catch (...) {
+          line->setText(QString::fromStdString(shown));
+          InspectorErrorHook(std::current_exception());
+        }
+      });
+    }
     editor = line;
   }
   editor->installEventFilter(const_cast<TvqObjectGridDelegate*>(this));
@@ -323,7 +341,13 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
   previous_ = grid_.OnLayoutChanged;
   grid_.OnLayoutChanged = [this] {
     if (previous_) previous_();
-    if (!model_.Committing) return Reset();
+    if (model_.Typing && model_.ShownRows() == grid_.RowCount()) {
+      // The editor stays open: only the values are shown again.
+      if (model_.rowCount() > 0 && model_.columnCount() > 0)
+        emit model_.dataChanged(model_.index(0, 0), model_.index(model_.rowCount() - 1, model_.columnCount() - 1));
+      return;
+    }
+    if (!model_.Committing && !model_.Typing) return Reset();
     // The editor that commits is still open: the rows are taken again after it closed.
     if (std::exchange(resetQueued_, true)) return;
     QMetaObject::invokeMethod(

@@ -38,10 +38,15 @@ class TvqObjectGridItemModel : public QAbstractTableModel {
   std::vector<QPixmap> Images;
   // While a cell value is applied: rows may reorder but columns stay.
   bool Committing = false;
+  // While a typed change is applied with the editor staying open.
+  bool Typing = false;
+  // The row count the view was last reset with.
+  int ShownRows() const { return shownRows_; }
 
  private:
   TvqObjectGrid& grid_;
   std::vector<TvqPropertyColumn*> columns_;
+  int shownRows_ = 0;
 };
 
 // Band captions above the column captions.

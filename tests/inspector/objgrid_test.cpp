@@ -31,6 +31,24 @@
 namespace vq::test {
 namespace {
 
+// A note whose editor applies every typed change at once.
+class TAutoNote : public TPersistent {
+  VQ_OBJECT(TAutoNote, TPersistent)
+ public:
+  std::string FNote;
+};
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TAutoNote;
+VQ_BEGIN_CLASS(TAutoNote)
+VQ_PROP(Note, &TAutoNote::FNote, &TAutoNote::FNote);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
+
 class ObjectGrid : public uitest::GuiFixture {
  protected:
   ObjectGrid() {
@@ -573,6 +591,36 @@ TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
   EXPECT_TRUE(filtered);
   grid.ClearSortGroupFilter();
   EXPECT_EQ(grid.RowCount(), 4);
+}
+
+TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
+  static const bool registered = [] {
+    RegisterPropertyEditor(TypeInfoOf<std::string>(), TAutoNote::StaticClass(), "Note",
+                           TvqStringAutoProperty::StaticEditorClass());
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  TAutoNote a, b;
+  TvqObjectGrid grid;
+  grid.SetObjects({&a, &b});
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  view->show();
+  const QModelIndex cell = view->Model().index(1, view->Model().SectionOf(grid.FindPropertyColumn("Note")));
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "ab");
+  EXPECT_EQ(b.FNote, "ab");  // before the editor closes
+  EXPECT_EQ(a.FNote, "");
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->isVisible());  // typing goes on in the same editor
+  QTest::keyClicks(editor, "c");
+  EXPECT_EQ(b.FNote, "abc");
+  QTest::keyClick(editor, Qt::Key_Escape);
 }
 
 TEST_F(ObjectGrid, TheDragImageAndTheImagesColumn) {
