@@ -1,8 +1,16 @@
 // The inspector's rows for a selection of menu items: rows built and every
 // value loaded, beside the baseline of reading the same items' published
 // properties, sorted by name, straight through the runtime's records; and
-// rebinding the rows to another selection of the same class.
+// rebinding the rows to another selection of the same class. The object
+// grid over 20,000 menu items: a sort by a text column whose cells come
+// through the editors beside the same values read through the property
+// records and sorted with the same comparison; building the grid and the
+// first paint of its view.
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <memory>
@@ -11,6 +19,7 @@
 
 #include "domain/menuitems.h"
 #include "domain/startup.h"
+#include "inspector/objgrid.h"
 #include "inspector/objinspector.h"
 #include "inspector/propreg.h"
 #include "rtl/object.h"
@@ -100,6 +109,95 @@ void BM_InspectorRebind(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// Names in no particular order, so the sort has work to do.
+void NameItems(TItems& items) {
+  const TPropInfo* name = TVQ7MenuItem::StaticClass()->FindProperty("Name");
+  std::uint32_t seed = 12345;
+  for (TObject* item : items.objects) {
+    seed = seed * 1103515245u + 12345u;
+    SetStrProp(item, name, "Dish " + std::to_string((seed >> 8) % 100000));
+  }
+}
+
+void BM_ObjectGridSort(benchmark::State& state) {
+  TItems items = MakeItems(int(state.range(0)), 1);
+  NameItems(items);
+  TvqObjectGrid grid;
+  grid.SetObjects(items.objects);
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid.SortBy(nullptr, soNone);
+    grid.RefreshRows();  // every cell is read through its editor again
+    state.ResumeTiming();
+    grid.SortBy(name, soAscending);
+    benchmark::DoNotOptimize(grid.RowObject(0));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ObjectGridSortBaseline(benchmark::State& state) {
+  TItems items = MakeItems(int(state.range(0)), 1);
+  NameItems(items);
+  const TPropInfo* name = TVQ7MenuItem::StaticClass()->FindProperty("Name");
+  for (auto _ : state) {
+    std::vector<std::pair<std::string, Variant>> values;
+    values.reserve(items.objects.size());
+    for (TObject* item : items.objects) {
+      std::string text = GetStrProp(item, name);
+      Variant native(text);
+      values.emplace_back(std::move(text), std::move(native));
+    }
+    std::vector<int> rows(values.size());
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = int(i);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+      const auto& va = values[size_t(a)];
+      const auto& vb = values[size_t(b)];
+      return CompareGridValues(va.first, va.second, vb.first, vb.second) < 0;
+    });
+    benchmark::DoNotOptimize(rows.front());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ObjectGridBuild(benchmark::State& state) {
+  TItems items = MakeItems(int(state.range(0)), 1);
+  for (auto _ : state) {
+    TvqObjectGrid grid;
+    grid.SetObjects(items.objects);
+    benchmark::DoNotOptimize(grid.Columns().size());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+QApplication& Application() {
+  static int argc = 1;
+  static char name[] = "bench_inspector";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication app(argc, argv);
+  return app;
+}
+
+// The view made and painted once: what the user waits for after the grid is built.
+void BM_ObjectGridFirstPaint(benchmark::State& state) {
+  Application();
+  TItems items = MakeItems(int(state.range(0)), 1);
+  TvqObjectGrid grid;
+  grid.SetObjects(items.objects);
+  for (auto _ : state) {
+    grid.RefreshRows();
+    std::unique_ptr<QWidget> view(CreateObjectGridView(grid));
+    view->resize(1200, 800);
+    benchmark::DoNotOptimize(view->grab().width());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ObjectGridSort)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectGridSortBaseline)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectGridBuild)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectGridFirstPaint)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorRows)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorRowsBaseline)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InspectorRebind)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -221,12 +221,16 @@ TvqInspectorRow* TvqInspectorModel::CategoryRow(const TvqBandItem* band) {
 }
 
 void TvqInspectorModel::FindPropertyAlias(const std::string& propName, TvqBandItem*& band, TvqPropItem*& prop) {
-  prop = aliases_.FindProperty(propName, &band);
+  vq::FindPropertyAlias(aliases_, propName, band, prop);
+}
+
+void FindPropertyAlias(TvqAliases& aliases, const std::string& propName, TvqBandItem*& band, TvqPropItem*& prop) {
+  prop = aliases.FindProperty(propName, &band);
   const size_t caret = propName.find('^');
   if (band || caret == std::string::npos) return;
   const std::string p = propName.substr(0, caret), s = propName.substr(caret + 1);
-  const TvqPropItem* templ = aliases_.FindProp(p + "^");
-  band = templ ? aliases_.FindBand(templ->Band) : nullptr;
+  const TvqPropItem* templ = aliases.FindProp(p + "^");
+  band = templ ? aliases.FindBand(templ->Band) : nullptr;
   TReferentCollection* collection = FindCollectionByName(p, true, true);
   size_t digits = 0;
   while (digits < s.size() && s[digits] >= '0' && s[digits] <= '9') ++digits;
@@ -234,14 +238,14 @@ void TvqInspectorModel::FindPropertyAlias(const std::string& propName, TvqBandIt
   if (digits) TryStrToInt64(s.substr(0, digits), ident);
   TReferentItem* item = ident && collection ? FindItem(collection, std::int32_t(ident), false) : nullptr;
   if (!item) {
-    prop = aliases_.AddProperty(band, propName, false, true, TvqAliasOptions{}, "", "");
+    prop = aliases.AddProperty(band, propName, false, true, TvqAliasOptions{}, "", "");
     return;
   }
   std::string caption = item->GetItemName() + s.substr(digits);
   if (caption.empty()) caption = propName;
   const std::string help = templ ? Translate(templ->AuxHelp) : std::string();
-  prop = aliases_.AddProperty(band, propName, false, true, band ? band->Options : TvqAliasOptions{aoEnabled, aoVisible},
-                              help, caption);
+  prop = aliases.AddProperty(band, propName, false, true, band ? band->Options : TvqAliasOptions{aoEnabled, aoVisible},
+                             help, caption);
 }
 
 bool TvqInspectorModel::ListHas(const std::vector<std::string>& list, const std::string& name) const {

@@ -59,6 +59,10 @@ struct TvqInspectorRow {
 // Refusals of a change when every object is checked before it.
 VQ_DECLARE_EXCEPTION(EInspectorRefused, Exception);
 
+// The alias and band of a property in an alias set, creating an entry for
+// an item-bound name ("name^ident") captioned after the item.
+void FindPropertyAlias(TvqAliases& aliases, const std::string& propName, TvqBandItem*& band, TvqPropItem*& prop);
+
 class TvqInspectorModel {
  public:
   TvqInspectorModel();

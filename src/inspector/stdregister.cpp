@@ -1,6 +1,7 @@
 // The registrations of the standard and scalar editors.
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "inspector/nativeconv.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
 #include "rtl/stringlist.h"
@@ -39,6 +40,7 @@ void RegisterStandardPropertyEditors() {
   reg(VQ_TYPEINFO(String100), TLongStringProperty::StaticEditorClass(), TvqBlobEditProperties());
   RegisterPropertyEditor(VQ_TYPEINFO(String255), nullptr, "", TLongStringProperty::StaticEditorClass());
   reg(VQ_TYPEINFO(tIntTime), TIntTimeProperty::StaticEditorClass(), TvqIntTimeEditProperties());
+  RegisterStandardNativeConverters();
 }
 
 }  // namespace vq

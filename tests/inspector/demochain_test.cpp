@@ -14,21 +14,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QScrollBar>
+#include <QTableView>
+
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "core/rpc.h"
 #include "domain/aliases.h"
 #include "domain/bandedrights.h"
 #include "domain/classinfos.h"
+#include "domain/currencies.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "inspector/inspectorview.h"
 #include "inspector/inspsettings.h"
 #include "inspector/inspsettingsctl.h"
 #include "inspector/inspsettingsview.h"
+#include "inspector/objgrid.h"
 #include "inspector/objinspector.h"
 #include "inspector/propaliases.h"
 #include "kernel/net_support.h"
@@ -43,6 +49,7 @@
 #include "support/childprocess.h"
 #include "support/errorcode.h"
 #include "support/tempfolder.h"
+#include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
 extern char** environ;
@@ -351,6 +358,132 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
   window.Pages()->setCurrentIndex(1);
   EXPECT_EQ(settings.Page(), TvqInspectorSettingsController::pgRights);
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_rights"));
+}
+
+// --- the object grid over the menu ---------------------------------------------
+
+std::vector<TObject*> Items(TClass itemClass) {
+  std::vector<TObject*> out;
+  TReferentCollection* collection = FindCollectionForItemClass(itemClass);
+  if (!collection) return out;
+  for (int32_t i = 0; i < collection->GetCount(); ++i)
+    if (auto* item = ObjectAs<TReferentItem>(static_cast<TObject*>(collection->GetItem(i)));
+        item && item->GetIdent() != 0)
+      out.push_back(item);
+  return out;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(DemoChain, TheMenuInTheObjectGrid) {
+  ASSERT_EQ(dishes_.size(), 320u);
+  TvqPropertiesStore store;
+  store.SetStorageName(temp_.File("grid.ini"));
+  TvqObjectGrid grid;
+  grid.AllowFixColumns = true;
+  grid.Storage = &store;
+  grid.SetObjects(dishes_);
+  ASSERT_EQ(grid.RowCount(), 320);
+
+  // Sorted by name and by code: every neighbouring pair in order.
+  for (const char* prop : {"Name", "Code"}) {
+    TvqPropertyColumn* column = grid.FindPropertyColumn(prop);
+    ASSERT_NE(column, nullptr) << prop;
+    grid.SortBy(column, soAscending);
+    for (int r = 1; r < grid.RowCount(); ++r)
+      ASSERT_LE(CompareGridValues(grid.CellText(r - 1, column), grid.NativeValue(r - 1, column),
+                                  grid.CellText(r, column), grid.NativeValue(r, column)),
+                0)
+          << prop << " row " << r;
+  }
+  grid.SortBy(grid.FindPropertyColumn("Name"), soAscending);
+  EXPECT_EQ(grid.CellText(0, grid.FindPropertyColumn("Name")) <= grid.CellText(319, grid.FindPropertyColumn("Name")),
+            true);
+
+  // Widened, switched to the currencies and back: the width is back, and
+  // the stored layout is the golden one.
+  grid.FindPropertyColumn("Name")->Width = 240;
+  grid.PinColumn(grid.FindPropertyColumn("Code"));
+  ASSERT_TRUE(grid.FocusCell(0, grid.FindPropertyColumn("Comment")));
+  const std::vector<TObject*> currencies = Items(TCurrency::StaticClass());
+  ASSERT_FALSE(currencies.empty());
+  EXPECT_TRUE(grid.SetObjects(currencies));
+  EXPECT_EQ(grid.CurrentClass(), TCurrency::StaticClass());
+  EXPECT_NE(grid.FindPropertyColumn("Name")->Width, 240);
+  EXPECT_TRUE(grid.SetObjects(dishes_));
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 240);
+  EXPECT_TRUE(grid.FindPropertyColumn("Code")->InFixed());
+  EXPECT_EQ(grid.FocusedColumn(), grid.FindPropertyColumn("Comment"));
+  grid.SaveLayout(false);
+  const std::string stored = FileText(temp_.File("grid.ini"));
+  const std::string golden = FileText(std::string(VQ_GOLDEN_DIR) + "/menuitem_layout.ini");
+  const size_t currencyAt = stored.find("\n[TCurrency");
+  ASSERT_NE(currencyAt, std::string::npos);
+  EXPECT_EQ(stored.substr(0, currencyAt + 1), golden);
+
+  // Hiding the fixed band sends the pinned column home, and it stays home after a restore.
+  grid.SetBandVisible(grid.FixedBand(), false);
+  EXPECT_FALSE(grid.FindPropertyColumn("Code")->InFixed());
+  grid.SaveLayout(false);
+  grid.SetObjects(currencies);
+  grid.SetObjects(dishes_);
+  EXPECT_FALSE(grid.FindPropertyColumn("Code")->InFixed());
+  EXPECT_FALSE(grid.FixedBand()->Visible);
+  grid.SetBandVisible(grid.FixedBand(), true);
+  grid.PinColumn(grid.FindPropertyColumn("Name"));
+
+  grid.Aliases().SetAsText("[Main=Main data]\nName\nCode\nComment\n[Sale=Sale]\nPriceMode\nOpenPrice\nStatus\n");
+  ASSERT_EQ(grid.FindPropertyColumn("Code")->HomeBand->Caption, "Main data");
+  {
+    std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+    auto* view = static_cast<QTableView*>(widget.get());
+    view->resize(1000, 600);
+    view->show();
+    view->scrollToTop();
+    view->horizontalScrollBar()->setValue(0);
+    EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes"));
+  }
+}
+
+TEST_F(DemoChain, EditingTheMenuInTheGrid) {
+  TvqObjectGrid grid;
+  grid.EnterAction = eaDown;
+  grid.SetHiddenProps({"Comment"});
+  grid.SetReadOnlyProps({"Name"});
+  grid.SetObjects(dishes_);
+  EXPECT_EQ(grid.FindPropertyColumn("Comment"), nullptr);
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_TRUE(grid.HeaderItalic(name));
+  EXPECT_FALSE(grid.BeginEdit(0, name));
+  // A property without setter is read-only.
+  TvqPropertyColumn* path = grid.FindPropertyColumn("CategPath");
+  ASSERT_NE(path, nullptr);
+  EXPECT_TRUE(path->ReadOnly);
+  EXPECT_FALSE(grid.BeginEdit(0, path));
+
+  // A price mode changed in a cell reaches the dish; Enter opens the same column below.
+  TvqPropertyColumn* mode = grid.FindPropertyColumn("PriceMode");
+  ASSERT_NE(mode, nullptr);
+  const int row = grid.RowOfObject(dishes_[5]);
+  ASSERT_TRUE(grid.BeginEdit(row, mode));
+  const std::vector<std::string> values = grid.CellValues(row, mode);
+  ASSERT_GE(values.size(), 2u);
+  const std::string before = grid.CellText(row, mode);
+  const std::string next = values[0] == before ? values[1] : values[0];
+  grid.ApplyValue(row, mode, next);
+  auto* dish = ObjectAs<TVQ7MenuItem>(dishes_[5]);
+  EXPECT_NE(dish->GetPriceMode(), pmPerPiece);
+  EXPECT_EQ(grid.CellText(grid.RowOfObject(dishes_[5]), mode), next);
+  EXPECT_TRUE(grid.EnterPressed());
+  EXPECT_EQ(grid.FocusedRow(), grid.RowOfObject(dishes_[5]) + 1);
+  EXPECT_EQ(grid.FocusedColumn(), mode);
+  EXPECT_TRUE(grid.BeginEdit(grid.FocusedRow(), grid.FocusedColumn()));
 }
 
 }  // namespace

@@ -1,0 +1,574 @@
+#include <QApplication>
+#include <QBitmap>
+#include <QComboBox>
+#include <QDrag>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTabWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "core/localize.h"
+#include "inspector/inspectorview.h"
+#include "inspector/objgridview_p.h"
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+// --- the table model -------------------------------------------------------------
+
+TvqObjectGridItemModel::TvqObjectGridItemModel(TvqObjectGrid& grid, QObject* parent)
+    : QAbstractTableModel(parent), grid_(grid) {
+  columns_ = grid_.VisibleColumns();
+}
+
+void TvqObjectGridItemModel::Reset() {
+  beginResetModel();
+  columns_ = grid_.VisibleColumns();
+  shownRows_ = grid_.RowCount();
+  endResetModel();
+}
+
+int TvqObjectGridItemModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : grid_.RowCount();
+}
+
+int TvqObjectGridItemModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(columns_.size());
+}
+
+TvqPropertyColumn* TvqObjectGridItemModel::Column(int section) const {
+  return section >= 0 && section < int(columns_.size()) ? columns_[size_t(section)] : nullptr;
+}
+
+int TvqObjectGridItemModel::SectionOf(const TvqPropertyColumn* column) const {
+  for (size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i] == column) return int(i);
+  return -1;
+}
+
+QVariant TvqObjectGridItemModel::data(const QModelIndex& index, int role) const {
+  TvqPropertyColumn* column = Column(index.column());
+  if (!column || !index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+      return QString::fromStdString(grid_.DisplayText(index.row(), column));
+    case Qt::EditRole:
+      return QString::fromStdString(grid_.CellText(index.row(), column));
+    case Qt::CheckStateRole:
+      if (column->CheckProp) return grid_.CellChecked(index.row(), column) ? Qt::Checked : Qt::Unchecked;
+      return {};
+    case Qt::DecorationRole:
+      if (column->IsImages() && grid_.OnGetObjectParams) {
+        std::string caption;
+        int image = -1;
+        grid_.OnGetObjectParams(grid_.RowObject(index.row()), caption, image);
+        if (image >= 0 && image < int(Images.size())) return Images[size_t(image)];
+      }
+      return {};
+    case Qt::FontRole:
+      if (grid_.CellItalic(index.row(), column)) {
+        QFont font;
+        font.setItalic(true);
+        return font;
+      }
+      return {};
+    default:
+      return {};
+  }
+}
+
+QVariant TvqObjectGridItemModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
+  TvqPropertyColumn* column = Column(section);
+  if (!column) return {};
+  if (role == Qt::DisplayRole) return QString::fromStdString(column->Caption);
+  if (role == Qt::FontRole && grid_.HeaderItalic(column)) {
+    QFont font;
+    font.setItalic(true);
+    return font;
+  }
+  return {};
+}
+
+Qt::ItemFlags TvqObjectGridItemModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  TvqPropertyColumn* column = Column(index.column());
+  if (column && grid_.CanEditProperty(column, grid_.RowObject(index.row()))) {
+    f |= Qt::ItemIsEditable;
+    if (column->CheckProp) f |= Qt::ItemIsUserCheckable;
+  }
+  return f;
+}
+
+bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  TvqPropertyColumn* column = Column(index.column());
+  if (role == Qt::CheckStateRole && column && column->CheckProp) {
+    Committing = true;
+    bool done = false;
+    try {
+      done = grid_.SetCellChecked(index.row(), column, value.toInt() == Qt::Checked);
+    } catch (...) {
+      InspectorErrorHook(std::current_exception());
+    }
+    Committing = false;
+    return done;
+  }
+  if (role != Qt::EditRole || !column) return false;
+  Committing = true;
+  try {
+    grid_.ApplyValue(index.row(), column, value.toString().toStdString());
+    Committing = false;
+  } catch (...) {
+    Committing = false;
+    InspectorErrorHook(std::current_exception());
+    return false;
+  }
+  return true;
+}
+
+// --- the band header ---------------------------------------------------------------
+
+TvqBandHeader::TvqBandHeader(TvqObjectGridItemModel& model, QWidget* parent)
+    : QHeaderView(Qt::Horizontal, parent), model_(model) {
+  setSectionsClickable(true);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+QSize TvqBandHeader::sizeHint() const {
+  QSize size = QHeaderView::sizeHint();
+  size.setHeight(size.height() * 2);
+  return size;
+}
+
+QString TvqBandHeader::HintText(int logical) const {
+  TvqPropertyColumn* column = model_.Column(logical);
+  if (!column) return {};
+  const QString caption = QString::fromStdString(column->Caption);
+  return fontMetrics().horizontalAdvance(caption) + 8 > sectionSize(logical) ? caption : QString();
+}
+
+bool TvqBandHeader::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const int logical = logicalIndexAt(help->pos());
+    const QString text = window()->isActiveWindow() ? HintText(logical) : QString();
+    if (text.isEmpty()) {
+      QToolTip::hideText();
+      return true;
+    }
+    const QRect rect(sectionViewportPosition(logical), 0, sectionSize(logical), height());
+    QToolTip::showText(help->globalPos(), text, this, rect);
+    return true;
+  }
+  return QHeaderView::event(e);
+}
+
+void TvqBandHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
+  TvqPropertyColumn* column = model_.Column(logical);
+  if (!column) return;
+  const int half = rect.height() / 2;
+  const QRect top(rect.left(), rect.top(), rect.width(), half);
+  const QRect bottom(rect.left(), rect.top() + half, rect.width(), rect.height() - half);
+
+  // The band cell spans its columns; each section paints its own slice of it.
+  int first = logical, last = logical;
+  while (first > 0 && model_.Column(first - 1) && model_.Column(first - 1)->Band == column->Band) --first;
+  while (model_.Column(last + 1) && model_.Column(last + 1)->Band == column->Band) ++last;
+  const int left = sectionViewportPosition(first);
+  const int right = sectionViewportPosition(last) + sectionSize(last);
+  QStyleOptionHeader band;
+  initStyleOption(&band);
+  // Centred in the visible part of the band, so a wide band keeps its caption in sight.
+  const int shownLeft = std::max(left, 0), shownRight = std::min(right, viewport()->width());
+  band.rect = QRect(shownLeft, rect.top(), std::max(shownRight - shownLeft, 1), half);
+  band.text = QString::fromStdString(column->Band ? column->Band->Caption : std::string());
+  band.textAlignment = Qt::AlignCenter;
+  band.position = QStyleOptionHeader::OnlyOneSection;
+  painter->save();
+  painter->setClipRect(top);
+  style()->drawControl(QStyle::CE_Header, &band, painter, this);
+  painter->restore();
+
+  QStyleOptionHeader own;
+  initStyleOption(&own);
+  own.rect = bottom;
+  own.section = logical;
+  own.text = QString::fromStdString(column->Caption);
+  own.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  own.sortIndicator = column->SortOrder == soAscending    ? QStyleOptionHeader::SortDown
+                      : column->SortOrder == soDescending ? QStyleOptionHeader::SortUp
+                                                          : QStyleOptionHeader::None;
+  painter->save();
+  if (model_.Grid().HeaderItalic(column)) {
+    QFont font = painter->font();
+    font.setItalic(true);
+    painter->setFont(font);
+  }
+  style()->drawControl(QStyle::CE_Header, &own, painter, this);
+  painter->restore();
+}
+
+// --- editing -------------------------------------------------------------------------
+
+TvqObjectGridDelegate::TvqObjectGridDelegate(TvqObjectGridItemModel& model, QObject* parent)
+    : QStyledItemDelegate(parent), model_(model) {}
+
+QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                             const QModelIndex& index) const {
+  TvqObjectGrid& grid = model_.Grid();
+  TvqPropertyColumn* column = model_.Column(index.column());
+  if (!grid.BeginEdit(index.row(), column)) return nullptr;
+  const std::vector<std::string> values = grid.CellValues(index.row(), column);
+  QWidget* editor;
+  if (!values.empty()) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    for (const std::string& v : values) combo->addItem(QString::fromStdString(v));
+    editor = combo;
+  } else {
+    auto* line = new QLineEdit(parent);
+    line->setMaxLength(column->Editor->GetEditLimit() > 0 ? column->Editor->GetEditLimit() : 32767);
+    line->setReadOnly(column->Editor->GetAttribute(paReadOnly));
+    if (column->Editor->GetAttribute(paAutoUpdate)) {
+      // Each typed change is applied at once; a refused one puts the text before it back.
+      TObject* object = grid.RowObject(index.row());
+      auto* self = const_cast<TvqObjectGridDelegate*>(this);
+      connect(line, &QLineEdit::textEdited, self, [self, line, object, column](const QString& text) {
+        TvqObjectGrid& g = self->model_.Grid();
+        std::string shown;
+        self->model_.Typing = true;
+        ScopeExit committed([self] { self->model_.Typing = false; });
+        try {
+          g.ApplyValue(g.RowOfObject(object), column, text.toStdString(), &shown);
+        } catch (...) {
+          line->setText(QString::fromStdString(shown));
+          InspectorErrorHook(std::current_exception());
+        }
+      });
+    }
+    editor = line;
+  }
+  editor->installEventFilter(const_cast<TvqObjectGridDelegate*>(this));
+  open_ = editor;
+  return editor;
+}
+
+void TvqObjectGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  const QString text = index.data(Qt::EditRole).toString();
+  if (auto* combo = qobject_cast<QComboBox*>(editor))
+    combo->setCurrentText(text);
+  else if (auto* line = qobject_cast<QLineEdit*>(editor))
+    line->setText(text);
+}
+
+void TvqObjectGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  QString text;
+  if (auto* combo = qobject_cast<QComboBox*>(editor))
+    text = combo->currentText();
+  else if (auto* line = qobject_cast<QLineEdit*>(editor))
+    text = line->text();
+  model->setData(index, text, Qt::EditRole);
+}
+
+bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* view = qobject_cast<TvqObjectGridView*>(parent());
+    const bool ctrlOnly = key->modifiers() == Qt::ControlModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (view && ctrlOnly && (key->key() == Qt::Key_Space || enter)) {
+      const QModelIndex index = view->currentIndex();
+      model_.Committing = true;
+      ScopeExit committed([this] { model_.Committing = false; });
+      try {
+        if (model_.Grid().EditorKey(index.row(), model_.Column(index.column()), true, key->key() == Qt::Key_Space,
+                                    enter)) {
+          if (auto* editorWidget = qobject_cast<QWidget*>(object)) setEditorData(editorWidget, index);
+          return true;
+        }
+      } catch (...) {
+        InspectorErrorHook(std::current_exception());
+        return true;
+      }
+    }
+    if (view && enter && key->modifiers() == Qt::NoModifier) {
+      auto* editorWidget = qobject_cast<QWidget*>(object);
+      emit commitData(editorWidget);
+      emit closeEditor(editorWidget, QAbstractItemDelegate::NoHint);
+      QMetaObject::invokeMethod(
+          view, [view] { view->EnterAfterEdit(); }, Qt::QueuedConnection);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::eventFilter(object, event);
+}
+
+void TvqObjectGridDelegate::CloseOpenEditor() {
+  QWidget* editor = open_;
+  if (!editor || !editor->isVisible()) return;
+  open_ = nullptr;
+  emit commitData(editor);
+  emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TvqObjectGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  if (open_ == editor) open_ = nullptr;
+  model_.Grid().EndEdit();
+  QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+// --- the view --------------------------------------------------------------------------
+
+TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
+    : QTableView(parent), grid_(grid), model_(grid, this), header_(new TvqBandHeader(model_, this)) {
+  setObjectName("vqObjectGrid");
+  setHorizontalHeader(header_);
+  setModel(&model_);
+  auto* delegate = new TvqObjectGridDelegate(model_, this);
+  setItemDelegate(delegate);
+  grid_.OnCloseEditor = [delegate] { delegate->CloseOpenEditor(); };
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  verticalHeader()->setDefaultSectionSize(std::max(verticalHeader()->defaultSectionSize(), grid_.MinRowHeight()));
+  previous_ = grid_.OnLayoutChanged;
+  grid_.OnLayoutChanged = [this] {
+    if (previous_) previous_();
+    if (model_.Typing && model_.ShownRows() == grid_.RowCount()) {
+      // The editor stays open: only the values are shown again.
+      if (model_.rowCount() > 0 && model_.columnCount() > 0)
+        emit model_.dataChanged(model_.index(0, 0), model_.index(model_.rowCount() - 1, model_.columnCount() - 1));
+      return;
+    }
+    if (!model_.Committing && !model_.Typing) return Reset();
+    // The editor that commits is still open: the rows are taken again after it closed.
+    if (std::exchange(resetQueued_, true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          resetQueued_ = false;
+          Reset();
+        },
+        Qt::QueuedConnection);
+  };
+  connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (resetting_) return;
+    if (TvqPropertyColumn* c = model_.Column(logical)) c->Width = size;
+  });
+  // A column dragged next to a column of another band joins that band only
+  // when it is its home band or the fixed band; otherwise it goes back.
+  header_->setSectionsMovable(true);
+  connect(header_, &QHeaderView::sectionMoved, this, [this](int logical, int, int newVisual) {
+    if (resetting_) return;
+    TvqPropertyColumn* column = model_.Column(logical);
+    const bool after = newVisual > 0;
+    TvqPropertyColumn* neighbour = model_.Column(header_->logicalIndex(after ? newVisual - 1 : newVisual + 1));
+    QMetaObject::invokeMethod(
+        this,
+        [this, column, neighbour, after] {
+          if (column && neighbour && !column->IsImages() &&
+              (neighbour->Band == column->Band || grid_.MoveColumnToBand(column, neighbour->Band))) {
+            int at = grid_.IndexOf(neighbour);
+            if (grid_.IndexOf(column) < at) --at;
+            grid_.MoveColumn(column, after ? at + 1 : at);
+          }
+          Reset();
+        },
+        Qt::QueuedConnection);
+  });
+  connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+    TvqPropertyColumn* c = model_.Column(logical);
+    if (!c || c->IsImages()) return;
+    grid_.SortBy(c, c->SortOrder == soAscending ? soDescending : soAscending);
+  });
+  connect(header_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    TvqPropertyColumn* c = model_.Column(header_->logicalIndexAt(at));
+    QMenu menu;
+    if (c && grid_.OffersFragmentFilter(c))
+      menu.addAction(QString::fromStdString(Translate("(Fragment...)")), [this, c] {
+        try {
+          grid_.ChooseFragmentFilter(c);
+        } catch (...) {
+          InspectorErrorHook(std::current_exception());
+        }
+      });
+    menu.addAction(QString::fromStdString(Translate("Customize...")), [this] {
+      auto* form = new TvqObjectGridCustomizationForm(grid_, this);
+      form->setAttribute(Qt::WA_DeleteOnClose);
+      form->show();
+    });
+    menu.exec(header_->mapToGlobal(at));
+  });
+  Reset();
+}
+
+TvqObjectGridView::~TvqObjectGridView() {
+  grid_.OnLayoutChanged = previous_;
+  grid_.OnCloseEditor = nullptr;
+}
+
+void TvqObjectGridView::Reset() {
+  resetting_ = true;
+  model_.Reset();
+  // The grid's order is the view's: a section the user moved is put back,
+  // the accepted move being in the grid's order already.
+  for (int i = 0; header_->sectionsMoved() && i < header_->count(); ++i)
+    if (header_->visualIndex(i) != i) header_->moveSection(header_->visualIndex(i), i);
+  for (int i = 0; i < model_.columnCount(); ++i) header_->resizeSection(i, model_.Column(i)->Width);
+  const int row = grid_.FocusedRow();
+  const int section = model_.SectionOf(grid_.FocusedColumn());
+  if (row >= 0 && selectionModel())
+    selectionModel()->setCurrentIndex(model_.index(row, std::max(section, 0)), QItemSelectionModel::NoUpdate);
+  resetting_ = false;
+}
+
+void TvqObjectGridView::EnterAfterEdit() {
+  const QModelIndex at = currentIndex();
+  grid_.FocusCell(at.row(), model_.Column(at.column()));
+  if (!grid_.EnterPressed()) return;
+  const QModelIndex next = model_.index(grid_.FocusedRow(), model_.SectionOf(grid_.FocusedColumn()));
+  setCurrentIndex(next);
+  edit(next);
+}
+
+void TvqObjectGridView::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+    EnterAfterEdit();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+bool TvqObjectGridView::event(QEvent* event) {
+  if (event->type() == QEvent::Type(QEvent::User + kObjectGridLayoutMessage)) {
+    try {
+      grid_.PostLayoutChange(static_cast<TvqInspectorMessage*>(event)->WParam != 0);
+    } catch (...) {
+      InspectorErrorHook(std::current_exception());
+    }
+    return true;
+  }
+  if (event->type() == QEvent::Type(QEvent::User + kObjectGridStateMessage)) {
+    viewport()->update();
+    return true;
+  }
+  return QTableView::event(event);
+}
+
+void TvqObjectGridView::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+  pressedAt_ = event->position().toPoint();
+  QTableView::mousePressEvent(event);
+}
+
+void TvqObjectGridView::mouseMoveEvent(QMouseEvent* event) {
+  if (!grid_.DragAutomatic || !pressed_ || !(event->buttons() & Qt::LeftButton) ||
+      (event->position().toPoint() - pressedAt_).manhattanLength() < QApplication::startDragDistance()) {
+    QTableView::mouseMoveEvent(event);
+    return;
+  }
+  pressed_ = false;
+  const QModelIndex at = indexAt(pressedAt_);
+  TObject* object = grid_.RowObject(at.row());
+  if (!object) return;
+  // The open cell editor keeps its value before the drag.
+  if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
+  closePersistentEditor(currentIndex());
+  auto* drag = new QDrag(this);
+  drag->setMimeData(new QMimeData);
+  const QPixmap image = ObjectGridDragImage(grid_, object, model_.Images, font());
+  if (!image.isNull()) drag->setPixmap(image);
+  drag->exec(Qt::MoveAction | Qt::CopyAction);
+}
+
+QWidget* CreateObjectGridView(TvqObjectGrid& grid, QWidget* parent) { return new TvqObjectGridView(grid, parent); }
+
+TObject* ObjectGridObjectAt(QWidget* view, int x, int y) {
+  auto* grid = qobject_cast<TvqObjectGridView*>(view);
+  if (!grid) return nullptr;
+  const QModelIndex at = grid->indexAt(QPoint(x, y));
+  return at.isValid() ? grid->Model().Grid().RowObject(at.row()) : nullptr;
+}
+
+void SetObjectGridImages(QWidget* view, const std::vector<QPixmap>& images) {
+  if (auto* grid = qobject_cast<TvqObjectGridView*>(view)) {
+    grid->Model().Images = images;
+    grid->viewport()->update();
+  }
+}
+
+QPixmap ObjectGridDragImage(TvqObjectGrid& grid, TObject* object, const std::vector<QPixmap>& images,
+                            const QFont& font) {
+  if (!grid.OnGetObjectParams || !object) return {};
+  std::string caption;
+  int index = -1;
+  grid.OnGetObjectParams(object, caption, index);
+  const QPixmap* picture = index >= 0 && index < int(images.size()) ? &images[size_t(index)] : nullptr;
+  const QFontMetrics metrics(font);
+  const QString text = QString::fromStdString(caption);
+  const int textLeft = picture ? picture->width() + 2 : 0;
+  const int width = textLeft + metrics.horizontalAdvance(text);
+  const int height = std::max(picture ? picture->height() : 0, metrics.height());
+  if (width <= 0 || height <= 0) return {};
+  QPixmap image(width, height);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    if (picture) painter.drawPixmap(0, (height - picture->height()) / 2, *picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(textLeft, (height - metrics.height()) / 2 + metrics.ascent(), text);
+  }
+  image.setMask(image.createMaskFromColor(Qt::white));
+  return image;
+}
+
+// --- the customisation form ------------------------------------------------------------
+
+TvqObjectGridCustomizationForm::TvqObjectGridCustomizationForm(TvqObjectGrid& grid, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), grid_(grid) {
+  setObjectName("TvqObjectGridCustomizationForm");
+  setWindowTitle(QString::fromStdString(Translate("Customize")));
+  pcPages = new QTabWidget(this);
+  pcPages->setObjectName("pcPages");
+  Bands = new QListWidget;
+  Columns = new QListWidget;
+  pcPages->addTab(Bands, QString::fromStdString(Translate("Bands")));
+  pcPages->addTab(Columns, QString::fromStdString(Translate("Columns")));
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pcPages);
+  connect(Bands, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    for (auto& b : grid_.Bands())
+      if (QString::fromStdString(b->Caption) == item->text()) grid_.SetBandVisible(b.get(), true);
+    Refresh();
+  });
+  connect(Columns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    for (TvqPropertyColumn* c : grid_.Columns())
+      if (c->Band && QString::fromStdString(c->Band->Caption + " :: " + c->Caption) == item->text())
+        grid_.SetColumnVisible(c, true);
+    Refresh();
+  });
+  resize(260, 320);
+  Refresh();
+  if (grid_.OnCustomization) grid_.OnCustomization(this);
+}
+
+void TvqObjectGridCustomizationForm::Refresh() {
+  Bands->clear();
+  Columns->clear();
+  for (const std::string& b : grid_.CustomizationBands()) Bands->addItem(QString::fromStdString(b));
+  for (const std::string& c : grid_.CustomizationColumns()) Columns->addItem(QString::fromStdString(c));
+}
+
+QWidget* CreateObjectGridCustomizationForm(TvqObjectGrid& grid, QWidget* parent) {
+  return new TvqObjectGridCustomizationForm(grid, parent);
+}
+
+}  // namespace vq

@@ -1,0 +1,807 @@
+// The object grid over small sample objects: columns, bands and states,
+// cell values and their cache, sorting by native values, editing through the
+// editors, the update cycle and the per-class layout, the fixed band, and
+// the fragment filter.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBitmap>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fixtures.h"
+#include "inspector/filterlike.h"
+#include "inspector/filterlikeform.h"
+#include "inspector/inspectorview.h"
+#include "inspector/objgrid.h"
+#include "inspector/objgridview_p.h"
+#include "rtl/scopeguard.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
+#include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+
+// A note whose editor applies every typed change at once.
+class TAutoNote : public TPersistent {
+  VQ_OBJECT(TAutoNote, TPersistent)
+ public:
+  std::string FNote;
+};
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TAutoNote;
+VQ_BEGIN_CLASS(TAutoNote)
+VQ_PROP(Note, &TAutoNote::FNote, &TAutoNote::FNote);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
+
+class ObjectGrid : public uitest::GuiFixture {
+ protected:
+  ObjectGrid() {
+    RegisterStandardPropertyEditors();
+    for (int i = 0; i < 4; ++i) {
+      samples_.push_back(std::make_unique<TSample>());
+      objects_.push_back(samples_.back().get());
+    }
+    const char* names[] = {"pear", "Apple", "fig", "banana"};
+    const int counts[] = {10, 9, 100, 2};
+    const std::int64_t prices[] = {123400, 9900, 50, 1000000};  // hundredths
+    for (int i = 0; i < 4; ++i) {
+      samples_[size_t(i)]->FName = names[i];
+      samples_[size_t(i)]->FCount = counts[i];
+      samples_[size_t(i)]->FPrice = TMoney(prices[i]);
+    }
+  }
+  std::vector<std::string> ColumnTexts(TvqObjectGrid& grid, const std::string& prop) {
+    std::vector<std::string> out;
+    TvqPropertyColumn* c = grid.FindPropertyColumn(prop);
+    for (int r = 0; r < grid.RowCount(); ++r) out.push_back(grid.CellText(r, c));
+    return out;
+  }
+  std::vector<std::unique_ptr<TSample>> samples_;
+  std::vector<TObject*> objects_;
+};
+
+TEST_F(ObjectGrid, ColumnsBandsCaptionsAndValueTypes) {
+  TvqObjectGrid grid;
+  grid.Aliases().SetAsText("[Main=Main data]\nName=Title\nCount\n");
+  grid.Aliases().SetOtherCategoryName("Rest");
+  // User properties follow the published ones, bound to the first object.
+  std::vector<TObject*> userBound;
+  grid.OnUserProperties = [&](const TvqComponentList& objects, const TvqGetPropEditProc& proc) {
+    userBound = objects.Items();
+    proc(Bind<TvqIntegerProperty>(objects.Items(), "Count").release());
+  };
+  EXPECT_TRUE(grid.SetObjects(objects_));
+  EXPECT_EQ(userBound, std::vector<TObject*>{objects_[0]});
+  EXPECT_EQ(grid.Columns().back()->PropertyName, "Count");
+  EXPECT_NE(grid.Columns().back(), grid.FindPropertyColumn("Count"));
+  EXPECT_EQ(grid.CurrentClass(), TSample::StaticClass());
+  EXPECT_EQ(grid.RowCount(), 4);
+
+  TvqPropertyColumn* name = grid.FindPropertyColumn("name");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->Caption, "Title");
+  EXPECT_EQ(name->HomeBand->Name, "Main");
+  EXPECT_EQ(name->HomeBand->Caption, "Main data");
+  TvqPropertyColumn* ratio = grid.FindPropertyColumn("Ratio");
+  ASSERT_NE(ratio, nullptr);
+  EXPECT_EQ(ratio->HomeBand->Name, "OtherCatName");
+  EXPECT_EQ(ratio->HomeBand->Caption, "Rest");
+  EXPECT_EQ(grid.CellText(0, name), "pear");
+
+  struct Case {
+    const char* prop;
+    TvqGridValueType type;
+  } cases[] = {{"Count", TvqGridValueType::Integer}, {"Ratio", TvqGridValueType::Float},
+               {"Name", TvqGridValueType::Text},     {"Kind", TvqGridValueType::Text},
+               {"Big", TvqGridValueType::LargeInt},  {"Kinds", TvqGridValueType::Text}};
+  for (const Case& c : cases) {
+    TvqPropertyColumn* column = grid.FindPropertyColumn(c.prop);
+    ASSERT_NE(column, nullptr) << c.prop;
+    EXPECT_EQ(column->ValueType, c.type) << c.prop;
+  }
+
+  // A set's elements are sub-property columns: captioned "Parent.Child",
+  // stored under the parent path and name without separator.
+  TvqPropertyColumn* element = nullptr;
+  for (TvqPropertyColumn* c : grid.Columns())
+    if (c->ParentColumn && c->ParentColumn->PropertyName == "Kinds") element = c;
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->Caption.rfind("Kinds.", 0), 0u) << element->Caption;
+  EXPECT_EQ(element->StoredName(), "Kinds" + element->PropertyName);
+  EXPECT_EQ(element->HomeBand, grid.FindPropertyColumn("Kinds")->HomeBand);
+  // Each row's cell comes from that row's object.
+  TvqPropertyColumn* small = nullptr;
+  for (TvqPropertyColumn* c : grid.Columns())
+    if (c->ParentColumn && c->ParentColumn->PropertyName == "Kinds" && c->PropertyName == "skSmall") small = c;
+  ASSERT_NE(small, nullptr);
+  samples_[1]->FKinds = TSampleKinds{skSmall};
+  grid.RefreshRows();
+  EXPECT_EQ(grid.CellText(0, small), "False");
+  EXPECT_EQ(grid.CellText(1, small), "True");
+}
+
+TEST_F(ObjectGrid, CheckBoxColumns) {
+  ClearCheckedPropertyRegistry();
+  registerCheckedProperty(TSample::StaticClass(), "Count", "Active");
+  ScopeExit clear([] { ClearCheckedPropertyRegistry(); });
+  samples_[1]->FActive = true;
+  TvqObjectGrid grid;
+  int changes = 0;
+  grid.OnPropertyChanged = [&](TvqObjectGrid*) { ++changes; };
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  ASSERT_NE(count->CheckProp, nullptr);
+  EXPECT_FALSE(grid.CellChecked(0, count));
+  EXPECT_TRUE(grid.CellChecked(1, count));
+  // An unchecked cell is drawn in italics even where it may be edited.
+  EXPECT_TRUE(grid.CellItalic(0, count));
+  EXPECT_FALSE(grid.CellItalic(1, count));
+  EXPECT_TRUE(grid.SetCellChecked(0, count, true));
+  EXPECT_TRUE(samples_[0]->FActive);
+  EXPECT_EQ(changes, 1);
+  grid.SetReadOnlyProps({"Count"});
+  count = grid.FindPropertyColumn("Count");
+  EXPECT_FALSE(grid.SetCellChecked(0, count, false));
+  EXPECT_TRUE(samples_[0]->FActive);
+}
+
+TEST_F(ObjectGrid, TwoClassesAreRefusedAndAnEmptyListIsAClassChange) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TOther other;
+  try {
+    grid.SetObjects({objects_[0], &other});
+    FAIL() << "no exception";
+  } catch (const EvqObjectGridError& e) {
+    EXPECT_STREQ(e.what(), "Inspection of different classes simultaneously is imposible.");
+  }
+  EXPECT_EQ(grid.RowCount(), 0);
+  EXPECT_EQ(grid.CurrentClass(), TSample::StaticClass());
+  EXPECT_FALSE(grid.SetObjects(objects_));
+  EXPECT_TRUE(grid.SetObjects({}));
+  EXPECT_EQ(grid.CurrentClass(), nullptr);
+  EXPECT_EQ(grid.RowCount(), 0);
+  EXPECT_TRUE(grid.Columns().empty());
+}
+
+TEST_F(ObjectGrid, HiddenReadOnlyAndRefusedProperties) {
+  struct Case {
+    const char* name;
+    std::function<void(TvqObjectGrid&)> setup;
+    const char* prop;
+    bool exists, editable, headerItalic;
+  } cases[] = {
+      {"hidden list",
+       [](TvqObjectGrid& g) {
+         g.SetHiddenProps({"Name", "Name"});
+       },
+       "Name", false, false, false},
+      {"read-only list", [](TvqObjectGrid& g) { g.SetReadOnlyProps({"Name"}); }, "Name", true, false, true},
+      {"grid read-only", [](TvqObjectGrid& g) { g.SetReadOnly(true); }, "Count", true, false, true},
+      {"changing says mmNone",
+       [](TvqObjectGrid& g) {
+         g.OnPropertyChanging = [](TvqPropertyEditor*, TvqModifiedMode& m, bool) { m = mmNone; };
+       },
+       "Count", true, false, false},
+      {"edit refused for the grid",
+       [](TvqObjectGrid& g) {
+         g.OnEditProperty = [](const std::string& p, TObject*, bool& allow) { allow = p != "Count"; };
+       },
+       "Count", true, false, true},
+      {"plain", [](TvqObjectGrid&) {}, "Count", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TvqObjectGrid grid;
+    c.setup(grid);
+    grid.SetObjects(objects_);
+    TvqPropertyColumn* column = grid.FindPropertyColumn(c.prop);
+    ASSERT_EQ(column != nullptr, c.exists);
+    if (!column) continue;
+    EXPECT_EQ(grid.HeaderItalic(column), c.headerItalic);
+    EXPECT_EQ(grid.BeginEdit(1, column), c.editable);
+    grid.EndEdit();
+  }
+
+  // Hidden by the aliases: no shown column, nothing offered in customisation, band marked hidden.
+  TvqObjectGrid grid;
+  grid.Aliases().SetAsText("[Secret]\nCode\n");
+  grid.Aliases().FindBand("Secret")->Options = TvqAliasOptions{aoEnabled};
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* code = grid.FindPropertyColumn("Code");
+  ASSERT_NE(code, nullptr);
+  EXPECT_TRUE(code->Hidden);
+  EXPECT_TRUE(code->HomeBand->MarkedHidden);
+  EXPECT_FALSE(code->HomeBand->Visible);
+  grid.SetColumnVisible(code, false);
+  EXPECT_TRUE(grid.CustomizationColumns().empty());
+}
+
+TEST_F(ObjectGrid, TheItalicFixAddsABlankToItalicCellsOnly) {
+  TvqObjectGrid grid;
+  grid.UseItalicFontFix = true;
+  grid.SetReadOnlyProps({"Name"});
+  grid.SetObjects(objects_);
+  EXPECT_EQ(grid.DisplayText(0, grid.FindPropertyColumn("Name")), "pear ");
+  EXPECT_EQ(grid.DisplayText(0, grid.FindPropertyColumn("Count")), "10");
+  // A cell refused for its object shows no value.
+  grid.OnShowProperty = [&](const std::string& p, TObject* o, bool& allow) {
+    allow = !(p == "Count" && o == objects_[0]);
+  };
+  grid.RefreshRows();
+  EXPECT_EQ(grid.CellText(grid.RowOfObject(objects_[0]), grid.FindPropertyColumn("Count")), "");
+  EXPECT_EQ(grid.CellText(grid.RowOfObject(objects_[1]), grid.FindPropertyColumn("Count")), "9");
+}
+
+TEST_F(ObjectGrid, SortingUsesNativeValuesAndKeepsCellsUntilAChange) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  struct Case {
+    const char* prop;
+    TvqGridSortOrder order;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"Name", soAscending, {"Apple", "banana", "fig", "pear"}},
+      {"Name", soDescending, {"pear", "fig", "banana", "Apple"}},
+      {"Count", soAscending, {"2", "9", "10", "100"}},  // by number, not "10" < "2"
+  };
+  for (const Case& c : cases) {
+    grid.SortBy(grid.FindPropertyColumn(c.prop), c.order);
+    EXPECT_EQ(ColumnTexts(grid, c.prop), c.expected) << c.prop;
+  }
+  // Money cells are grouped texts; they sort by value.
+  TvqPropertyColumn* price = grid.FindPropertyColumn("Price");
+  grid.SortBy(price, soAscending);
+  std::vector<std::string> prices = ColumnTexts(grid, "Price");
+  EXPECT_EQ(grid.NativeValue(0, price).AsDouble(), 0.5);
+  EXPECT_EQ(grid.NativeValue(3, price).AsDouble(), 10000.0) << prices[3];
+  // An export reads values only between BeginNativeValues and EndNativeValues.
+  EXPECT_EQ(grid.ExportValue(3, price).VarType(), varString);
+  grid.BeginNativeValues();
+  EXPECT_EQ(grid.ExportValue(3, price).AsDouble(), 10000.0);
+  grid.EndNativeValues();
+  grid.EndNativeValues();  // not below 0
+  EXPECT_EQ(grid.NativeValuesCounter(), 0);
+  EXPECT_EQ(grid.ExportValue(3, grid.FindPropertyColumn("Name")).VarType(), varString);
+
+  // A second sort asks no editor; an edit, a refresh and new objects do.
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  grid.SortBy(name, soAscending);
+  const std::int64_t reads = grid.EditorReads();
+  grid.SortBy(name, soDescending);
+  EXPECT_EQ(grid.EditorReads(), reads);
+  grid.ApplyValue(grid.RowOfObject(objects_[0]), name, "cherry");
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"fig", "cherry", "banana", "Apple"}));
+  EXPECT_GT(grid.EditorReads(), reads);
+  const std::int64_t afterEdit = grid.EditorReads();
+  samples_[1]->FName = "zucchini";  // changed outside the grid: kept until told
+  grid.SortBy(name, soAscending);
+  EXPECT_EQ(grid.EditorReads(), afterEdit);
+  grid.RefreshRows();
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"banana", "cherry", "fig", "zucchini"}));
+  const std::int64_t afterRefresh = grid.EditorReads();
+  grid.SetObjects(objects_);
+  grid.SortBy(name, soAscending);
+  EXPECT_GT(grid.EditorReads(), afterRefresh);
+}
+
+TEST_F(ObjectGrid, EditingThroughTheEditors) {
+  TvqObjectGrid grid;
+  std::vector<TvqObjectGrid*> senders;
+  grid.OnPropertyChanged = [&](TvqObjectGrid* sender) { senders.push_back(sender); };
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* level = grid.FindPropertyColumn("Level");
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+
+  // A failing setter shows the old text again and the error propagates.
+  samples_[2]->FLevel = TZeroToHundred(7);
+  std::string shown = "?";
+  EXPECT_THROW(grid.ApplyValue(2, level, "250", &shown), Exception);
+  EXPECT_EQ(shown, "7");
+  EXPECT_EQ(samples_[2]->FLevel.Value(), 7);
+  EXPECT_TRUE(senders.empty());
+
+  // A good value reaches the object and reports the grid as sender.
+  grid.ApplyValue(2, level, "42", &shown);
+  EXPECT_EQ(samples_[2]->FLevel.Value(), 42);
+  EXPECT_EQ(shown, "42");
+  ASSERT_EQ(senders.size(), 1u);
+  EXPECT_EQ(senders[0], &grid);
+
+  // A refused confirmation is no error: the change event fires without sender.
+  PropertyParametersHook.Set([](const std::string&, TObject*, TPropertyParameters& p) {
+    p.Message = "Sure?";
+    p.Flags = ppfConfirm;
+  });
+  PropertyConfirmHook.Set([](const std::string&, const std::string&) { return false; });
+  ScopeExit reset([] {
+    PropertyParametersHook.Reset();
+    PropertyConfirmHook.Reset();
+  });
+  grid.ApplyValue(0, name, "plum", &shown);
+  EXPECT_EQ(samples_[0]->FName, "pear");
+  EXPECT_EQ(shown, "pear");
+  ASSERT_EQ(senders.size(), 2u);
+  EXPECT_EQ(senders[1], nullptr);
+}
+
+TEST_F(ObjectGrid, EnterActionAndTheEditButtonKeys) {
+  struct Case {
+    TvqGridEnterAction action;
+    int row;
+    const char* column;
+    bool moved;
+  } cases[] = {{eaStay, 1, "Name", false}, {eaDown, 2, "Name", true}, {eaRight, 1, "", true}};
+  for (const Case& c : cases) {
+    TvqObjectGrid grid;
+    grid.EnterAction = c.action;
+    grid.SetObjects(objects_);
+    TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+    ASSERT_TRUE(grid.BeginEdit(1, name));
+    grid.ApplyValue(1, name, "kiwi");
+    EXPECT_EQ(grid.EnterPressed(), c.moved);
+    EXPECT_EQ(grid.FocusedRow(), c.row);
+    if (*c.column) {
+      EXPECT_EQ(grid.FocusedColumn(), name);
+    }
+    if (c.action == eaRight) {
+      const auto shown = grid.VisibleColumns();
+      auto at = std::find(shown.begin(), shown.end(), name);
+      ASSERT_NE(at + 1, shown.end());
+      EXPECT_EQ(grid.FocusedColumn(), *(at + 1));
+    }
+  }
+
+  // Ctrl+Space on a value list runs the edit button (the enumeration steps on);
+  // Ctrl+Enter does not for an editor without a dialog; Space alone is typed.
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  EXPECT_FALSE(grid.EditorKey(0, kind, false, true, false));
+  EXPECT_FALSE(grid.EditorKey(0, kind, true, false, true));
+  EXPECT_EQ(samples_[0]->FKind, skNone);
+  EXPECT_TRUE(grid.EditorKey(0, kind, true, true, false));
+  EXPECT_EQ(samples_[0]->FKind, skSmall);
+}
+
+TEST_F(ObjectGrid, TheCurrentObject) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  int changed = 0;
+  bool allow = true;
+  grid.OnCurrentObjectChanging = [&](bool& a) { a = allow; };
+  grid.OnCurrentObjectChanged = [&] { ++changed; };
+  grid.SetCurrentObject(objects_[2]);
+  EXPECT_EQ(grid.CurrentObject(), objects_[2]);
+  grid.SetCurrentObject(objects_[2]);  // already current: nothing
+  EXPECT_EQ(changed, 1);
+  allow = false;
+  grid.SetCurrentObject(objects_[1]);
+  EXPECT_FALSE(grid.FocusCell(0, nullptr));
+  EXPECT_EQ(grid.CurrentObject(), objects_[2]);
+  allow = true;
+  // Inside an update the change waits for its end.
+  grid.BeginUpdate();
+  grid.SetCurrentObject(objects_[3]);
+  EXPECT_EQ(grid.CurrentObject(), objects_[2]);
+  grid.EndUpdate();
+  EXPECT_EQ(grid.CurrentObject(), objects_[3]);
+  EXPECT_EQ(changed, 2);
+  // An object that is not shown leaves no row focused.
+  TSample stranger;
+  grid.SetCurrentObject(&stranger);
+  EXPECT_EQ(grid.CurrentObject(), nullptr);
+  EXPECT_EQ(grid.FocusedRow(), -1);
+}
+
+TEST_F(ObjectGrid, LayoutChangesCoalesceAndAFailedUpdateHidesEveryColumn) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  const int before = grid.LayoutUpdates();
+  grid.BeginUpdate();
+  grid.PostLayoutChange(true);
+  grid.SetHiddenProps({"Ratio"});
+  grid.SetReadOnly(true);
+  grid.PostLayoutChange(false);
+  grid.PostLayoutChange(false);
+  EXPECT_EQ(grid.LayoutUpdates(), before);
+  grid.EndUpdate();
+  EXPECT_EQ(grid.LayoutUpdates(), before + 2);  // one with rebuild, one without
+  EXPECT_EQ(grid.FindPropertyColumn("Ratio"), nullptr);
+
+  // The current object and the focused column survive a rebuild.
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  ASSERT_TRUE(grid.FocusCell(2, count));
+  TObject* current = grid.CurrentObject();
+  grid.SetHiddenProps({});
+  EXPECT_EQ(grid.CurrentObject(), current);
+  ASSERT_NE(grid.FocusedColumn(), nullptr);
+  EXPECT_EQ(grid.FocusedColumn()->PropertyName, "Count");
+
+  grid.OnShowProperty = [](const std::string&, TObject*, bool&) { throw Exception("broken rule"); };
+  EXPECT_THROW(grid.PostLayoutChange(false), Exception);
+  for (TvqPropertyColumn* c : grid.Columns()) EXPECT_FALSE(c->Visible) << c->PropertyName;
+}
+
+TEST_F(ObjectGrid, TheLayoutPerClassInAStoreAndInMemory) {
+  TTempFolder temp("vqgridlayout");
+  TvqPropertiesStore store;
+  store.SetStorageName(temp.File("layout.ini"));
+  TOther other;
+  for (bool withStore : {true, false}) {
+    SCOPED_TRACE(withStore ? "store" : "memory");
+    TvqObjectGrid grid;
+    grid.AllowFixColumns = true;
+    if (withStore) grid.Storage = &store;
+    grid.SetObjects(objects_);
+    grid.FindPropertyColumn("Name")->Width = 333;
+    grid.PinColumn(grid.FindPropertyColumn("Count"));
+    grid.SetObjects({&other});
+    EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 100);
+    grid.FindPropertyColumn("Name")->Width = 55;
+    grid.SetObjects(objects_);
+    // Only one class is kept without a store: switching to B and back loses A.
+    EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, withStore ? 333 : 100);
+    EXPECT_EQ(grid.FindPropertyColumn("Count")->InFixed(), withStore);
+    grid.SetObjects({&other});
+    EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, withStore ? 55 : 100);
+  }
+  // A stored layout that names what no longer exists restores the rest.
+  {
+    TvqObjectGrid grid;
+    grid.Storage = &store;
+    grid.SetHiddenProps({"Count"});
+    grid.SetObjects(objects_);
+    EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 333);
+  }
+  std::ifstream in(temp.File("layout.ini"));
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("[TSample: TvqGridBandedTableView]"), std::string::npos);
+  EXPECT_NE(text.str().find("[TSample/Count: TvqPropertyColumn]"), std::string::npos);
+  EXPECT_NE(text.str().find("Name=\"[vqFixed_Band]\""), std::string::npos);
+}
+
+TEST_F(ObjectGrid, TheFixedBandAndBandVisibilityRules) {
+  TvqObjectGrid grid;
+  grid.AllowFixColumns = true;
+  grid.Aliases().SetAsText("[Main]\nName\nCount\n[Money]\nPrice\n");
+  grid.SetObjects(objects_);
+  ASSERT_NE(grid.FixedBand(), nullptr);
+  EXPECT_EQ(grid.FixedBand()->Name, "[vqFixed_Band]");
+  EXPECT_EQ(grid.Bands().front().get(), grid.FixedBand());
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  TvqGridBand* money = grid.FindBand("Money");
+
+  struct Move {
+    TvqPropertyColumn* column;
+    TvqGridBand* band;
+    bool accepted;
+  } moves[] = {{name, money, false}, {name, grid.FixedBand(), true}, {name, name->HomeBand, true}};
+  for (const Move& m : moves) {
+    EXPECT_EQ(grid.MoveColumnToBand(m.column, m.band), m.accepted) << m.band->Name;
+    if (m.accepted) {
+      EXPECT_EQ(m.column->Band, m.band);
+    }
+  }
+
+  // Hiding a pinned column sends it home first.
+  grid.PinColumn(count);
+  grid.SetColumnVisible(count, false);
+  EXPECT_EQ(count->Band, count->HomeBand);
+  EXPECT_EQ(grid.CustomizationColumns(), std::vector<std::string>{"Main :: Count"});
+  grid.SetColumnVisible(count, true);
+
+  // Hiding the fixed band sends all its columns home; the band stays chosen hidden.
+  grid.PinColumn(name);
+  grid.PinColumn(count);
+  grid.SetBandVisible(grid.FixedBand(), false);
+  EXPECT_FALSE(name->InFixed());
+  EXPECT_FALSE(count->InFixed());
+  EXPECT_FALSE(grid.FixedBand()->SavedVisible);
+  EXPECT_EQ(grid.CustomizationBands(), std::vector<std::string>{"Fixed"});
+
+  // A grid without images has no images band and no minimum row height.
+  EXPECT_EQ(grid.ImagesBand(), nullptr);
+  EXPECT_EQ(grid.MinRowHeight(), 0);
+  grid.SetImageSize(16, 16);
+  ASSERT_NE(grid.ImagesBand(), nullptr);
+  EXPECT_EQ(grid.ImagesColumn()->Width, 20);
+  EXPECT_EQ(grid.MinRowHeight(), 20);
+}
+
+TEST_F(ObjectGrid, FragmentFilterConditions) {
+  struct Fragment {
+    const char* stored;
+    const char* shown;
+  } fragments[] = {{"%abc%", "abc"}, {"abc%", "abc"}, {"%%abc", "%abc"}, {"abc", "abc"}, {"%", ""}};
+  TvqPropertyColumn column;
+  for (const Fragment& f : fragments) {
+    TvqFilterCriteria criteria;
+    criteria.Conditions.push_back({&column, "like", Variant(std::string(f.stored)), f.stored});
+    EXPECT_EQ(LikeFilterFragment(criteria, &column), f.shown) << f.stored;
+  }
+
+  // Confirming replaces the column's conditions, keeps the others and makes the root "and".
+  TvqPropertyColumn other;
+  TvqFilterCriteria criteria;
+  criteria.RootOperator = "or";
+  criteria.Conditions.push_back({&column, "=", Variant(std::string("x")), "x"});
+  criteria.Conditions.push_back({&other, "=", Variant(std::string("y")), "y"});
+  criteria.Conditions.push_back({&column, "like", Variant(std::string("%q%")), "%q%"});
+  SetLikeFilterCondition(criteria, &column, "");
+  EXPECT_EQ(criteria.RootOperator, "and");
+  ASSERT_EQ(criteria.Conditions.size(), 2u);
+  EXPECT_EQ(criteria.Conditions[0].Column, &other);
+  EXPECT_EQ(criteria.Conditions[1].Operator, "like");
+  EXPECT_EQ(criteria.Conditions[1].Value.AsString(), "%%");
+
+  struct Like {
+    const char* text;
+    const char* pattern;
+    bool matches;
+  } likes[] = {{"Apple", "%pp%", true},  {"Apple", "%PP%", true}, {"Apple", "%%", true},  {"", "%%", true},
+               {"Apple", "A_ple", true}, {"Apple", "%x%", false}, {"a%b", "%\%b%", true}, {"ab", "abc", false}};
+  for (const Like& l : likes) EXPECT_EQ(LikeMatches(l.text, l.pattern), l.matches) << l.text << " " << l.pattern;
+}
+
+TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  EXPECT_TRUE(grid.OffersFragmentFilter(name));
+  EXPECT_FALSE(grid.OffersFragmentFilter(grid.FindPropertyColumn("Count")));
+  EXPECT_FALSE(grid.OffersFragmentFilter(grid.FindPropertyColumn("Active")));
+
+  std::string asked;
+  std::string answer = "AN";
+  bool confirm = true;
+  LikeFilterDialogHook.Set([&](const std::string& caption, std::string& text) {
+    asked = caption + "|" + text;
+    text = answer;
+    return confirm;
+  });
+  ScopeExit reset([] { LikeFilterDialogHook.Reset(); });
+  EXPECT_TRUE(grid.ChooseFragmentFilter(name));
+  EXPECT_EQ(asked, "Name|");
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"banana"}));
+  confirm = false;  // Cancel keeps the filter
+  EXPECT_FALSE(grid.ChooseFragmentFilter(name));
+  EXPECT_EQ(asked, "Name|AN");
+  EXPECT_EQ(grid.RowCount(), 1);
+  bool sorted, grouped, filtered;
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_TRUE(filtered);
+  grid.ClearSortGroupFilter();
+  EXPECT_EQ(grid.RowCount(), 4);
+}
+
+TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
+  static const bool registered = [] {
+    RegisterPropertyEditor(TypeInfoOf<std::string>(), TAutoNote::StaticClass(), "Note",
+                           TvqStringAutoProperty::StaticEditorClass());
+    return true;
+  }();
+  ASSERT_TRUE(registered);
+  TAutoNote a, b;
+  TvqObjectGrid grid;
+  grid.SetObjects({&a, &b});
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  view->show();
+  const QModelIndex cell = view->Model().index(1, view->Model().SectionOf(grid.FindPropertyColumn("Note")));
+  view->setCurrentIndex(cell);
+  view->edit(cell);
+  QLineEdit* editor = nullptr;
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "ab");
+  EXPECT_EQ(b.FNote, "ab");  // before the editor closes
+  EXPECT_EQ(a.FNote, "");
+  QApplication::processEvents();
+  EXPECT_TRUE(editor->isVisible());  // typing goes on in the same editor
+  QTest::keyClicks(editor, "c");
+  EXPECT_EQ(b.FNote, "abc");
+  QTest::keyClick(editor, Qt::Key_Escape);
+}
+
+TEST_F(ObjectGrid, TheDragImageAndTheImagesColumn) {
+  TvqObjectGrid grid;
+  QFont font;
+  EXPECT_TRUE(ObjectGridDragImage(grid, objects_[0], {}, font).isNull());
+  grid.OnGetObjectParams = [&](TObject* o, std::string& caption, int& image) {
+    caption = static_cast<TSample*>(o)->FName;
+    image = o == objects_[0] ? 0 : 7;
+  };
+  QPixmap picture(16, 24);
+  picture.fill(Qt::red);
+  const QFontMetrics metrics(font);
+  const QPixmap with = ObjectGridDragImage(grid, objects_[0], {picture}, font);
+  EXPECT_EQ(with.width(), 16 + 2 + metrics.horizontalAdvance("pear"));
+  EXPECT_EQ(with.height(), std::max(24, metrics.height()));
+  EXPECT_EQ(with.toImage().pixelColor(0, (with.height() - 24) / 2 + 1), QColor(Qt::red));
+  // An index without picture: the caption alone at the left edge.
+  const QPixmap without = ObjectGridDragImage(grid, objects_[1], {picture}, font);
+  EXPECT_EQ(without.width(), metrics.horizontalAdvance("Apple"));
+  EXPECT_FALSE(without.mask().isNull());
+
+  grid.SetImageSize(16, 24);
+  grid.SetObjects(objects_);
+  std::unique_ptr<QWidget> view(CreateObjectGridView(grid));
+  SetObjectGridImages(view.get(), {picture});
+  auto& model = static_cast<TvqObjectGridView*>(view.get())->Model();
+  ASSERT_EQ(model.Column(0), grid.ImagesColumn());
+  EXPECT_FALSE(model.data(model.index(0, 0), Qt::DecorationRole).isNull());
+  EXPECT_TRUE(model.data(model.index(1, 0), Qt::DecorationRole).isNull());
+  EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+}
+
+TEST_F(ObjectGrid, TheFragmentDialogAndItsOwner) {
+  TfmFilterLike form("Name", "abc");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Fragment Filter");
+  EXPECT_EQ(form.lblTitle->text().toStdString(), "Show rows where Name contains:");
+  EXPECT_EQ(form.Fragment(), "abc");
+  form.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(form, "grid_fragment_dialog"));
+
+  QWidget onTop(nullptr, Qt::WindowStaysOnTopHint);
+  onTop.show();
+  EXPECT_EQ(LikeFilterParentWindow(), nullptr);
+  onTop.hide();
+}
+
+TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
+  std::vector<std::string> errors;
+  InspectorErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  ScopeExit resetHook([] { InspectorErrorHook.Reset(); });
+  TvqObjectGrid grid;
+  grid.AllowFixColumns = true;
+  grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n");
+  grid.SetReadOnlyProps({"Count"});
+  grid.SetObjects(objects_);
+  grid.PinColumn(grid.FindPropertyColumn("Name"));
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  TvqObjectGridItemModel& model = view->Model();
+  ASSERT_GT(model.columnCount(), 2);
+  EXPECT_EQ(model.Column(0)->PropertyName, "Name");  // the fixed band first
+  const int count = model.SectionOf(grid.FindPropertyColumn("Count"));
+  EXPECT_TRUE(model.headerData(count, Qt::Horizontal, Qt::FontRole).value<QFont>().italic());
+  EXPECT_TRUE(model.data(model.index(0, count), Qt::FontRole).value<QFont>().italic());
+  EXPECT_FALSE(model.flags(model.index(0, count)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+
+  view->BandHeader().resizeSection(0, 400);
+  EXPECT_TRUE(view->BandHeader().HintText(0).isEmpty());
+  view->BandHeader().resizeSection(0, 30);
+  EXPECT_EQ(view->BandHeader().HintText(0).toStdString(), "Name");
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 30);
+
+  // A header dragged next to another band's column goes back, unless into the fixed band.
+  TvqPropertyColumn* ratio = grid.FindPropertyColumn("Ratio");
+  const int ratioSection = model.SectionOf(ratio);
+  const int countSection = model.SectionOf(grid.FindPropertyColumn("Count"));
+  // Right of Count: the sections between shift towards the old place.
+  view->BandHeader().moveSection(ratioSection, ratioSection < countSection ? countSection : countSection + 1);
+  QApplication::processEvents();
+  EXPECT_EQ(ratio->HomeBand, ratio->Band);
+  EXPECT_EQ(model.SectionOf(ratio), ratioSection);
+  EXPECT_EQ(view->BandHeader().visualIndex(ratioSection), ratioSection);
+  view->BandHeader().moveSection(view->BandHeader().visualIndex(ratioSection), 1);  // beside the pinned Name
+  QApplication::processEvents();
+  EXPECT_TRUE(ratio->InFixed());
+  EXPECT_EQ(model.SectionOf(ratio), 1);
+  grid.UnpinColumn(ratio);
+
+  // Enter in a cell editor commits it and, with eaDown, opens the same column below.
+  grid.EnterAction = eaDown;
+  view->resize(900, 300);
+  view->show();
+  const QModelIndex start = model.index(0, model.SectionOf(grid.FindPropertyColumn("Code")));
+  view->setCurrentIndex(start);
+  view->edit(start);
+  auto editors = view->viewport()->findChildren<QLineEdit*>();
+  ASSERT_EQ(editors.size(), 1);
+  ASSERT_TRUE(editors[0]->isVisible());
+  editors[0]->setText("C-1");
+  QTest::keyClick(editors[0], Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(static_cast<TSample*>(grid.RowObject(0))->FCode.Value(), "C-1");
+  EXPECT_EQ(view->currentIndex().row(), 1);
+  EXPECT_EQ(view->currentIndex().column(), start.column());
+  bool openBelow = false;
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    openBelow = openBelow || (e->isVisible() && e->geometry().intersects(view->visualRect(view->currentIndex())));
+  EXPECT_TRUE(openBelow);
+  EXPECT_TRUE(grid.EditInProgress());
+  // Escape closes the editor and ends the edit, so rebuilds are no longer held back.
+  for (QLineEdit* e : view->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) QTest::keyClick(e, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(grid.EditInProgress());
+  grid.EnterAction = eaStay;
+
+  // Message 1535 posts a layout change; with a rebuild the hidden lists apply.
+  grid.SetHiddenProps({"Ratio"});
+  const int updates = grid.LayoutUpdates();
+  QCoreApplication::postEvent(view, new TvqInspectorMessage(kObjectGridLayoutMessage, 1));
+  QApplication::processEvents();
+  EXPECT_EQ(grid.LayoutUpdates(), updates + 1);
+  grid.SetHiddenProps({});
+  ratio = grid.FindPropertyColumn("Ratio");
+
+  // The object under a point, and the selected object.
+  const QRect third = view->visualRect(model.index(2, 1));
+  EXPECT_EQ(ObjectGridObjectAt(view, third.center().x(), third.center().y()), grid.RowObject(2));
+  EXPECT_EQ(ObjectGridObjectAt(view, -5, -5), nullptr);
+  grid.FocusCell(2, nullptr);
+  std::vector<TObject*> selected;
+  grid.GetSelectedObjects(selected);
+  EXPECT_EQ(selected, std::vector<TObject*>{grid.RowObject(2)});
+
+  // Edits through the model reach the object.
+  EXPECT_TRUE(model.setData(model.index(grid.RowOfObject(objects_[3]), 0), "date", Qt::EditRole));
+  EXPECT_EQ(samples_[3]->FName, "date");
+
+  TvqObjectGridCustomizationForm* form = nullptr;
+  grid.OnCustomization = [&](QWidget* f) { form = static_cast<TvqObjectGridCustomizationForm*>(f); };
+  grid.SetColumnVisible(grid.FindPropertyColumn("Ratio"), false);
+  std::unique_ptr<QWidget> custom(CreateObjectGridCustomizationForm(grid, view));
+  ASSERT_EQ(form, custom.get());
+  EXPECT_EQ(form->pcPages->objectName().toStdString(), "pcPages");
+  EXPECT_EQ(form->pcPages->tabText(0).toStdString(), "Bands");
+  EXPECT_EQ(form->pcPages->tabText(1).toStdString(), "Columns");
+  ASSERT_EQ(form->Columns->count(), 1);
+  EXPECT_EQ(form->Columns->item(0)->text().toStdString(), "Other :: Ratio");
+  EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+  form->pcPages->setCurrentIndex(1);
+  form->show();
+  EXPECT_TRUE(uitest::SaveScreenshot(*form, "grid_customization"));
+  custom.reset();
+
+  // Another class closes an open editor and keeps what was typed.
+  {
+    const QModelIndex cell = model.index(2, model.SectionOf(grid.FindPropertyColumn("Code")));
+    TObject* object = grid.RowObject(2);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto open = view->viewport()->findChildren<QLineEdit*>();
+    QLineEdit* typing = nullptr;
+    for (QLineEdit* e : open)
+      if (e->isVisible()) typing = e;
+    ASSERT_NE(typing, nullptr);
+    typing->setText("kept");
+    TOther other;
+    grid.SetObjects({&other});
+    EXPECT_EQ(static_cast<TSample*>(object)->FCode.Value(), "kept");
+    grid.SetObjects({});
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+}  // namespace
+}  // namespace vq::test
