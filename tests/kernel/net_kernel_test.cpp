@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -371,11 +372,22 @@ TEST_F(NetStations, AnAnsweredCallNoLongerCountsAgainstItsPeersShare) {
 // few workers, and each gets its own answer, sent from another thread.
 TEST_F(NetStations, DeferredRepliesHoldNoTaskAndReachTheirOwnCallers) {
   constexpr int kCalls = 24;
+  // Workers of earlier tests' blocked calls end on their own: wait until
+  // only the few idle ones the pool keeps are left.
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       PoolTaskCount() >= kCalls / 4 && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_LT(PoolTaskCount(), kCalls / 4);
   std::vector<std::thread> callers;
   std::vector<std::string> answers(kCalls);
   for (int i = 0; i < kCalls; ++i)
     callers.emplace_back([&, i] { answers[i] = Text(a_->Call("B", "Later", Bytes(std::to_string(i)), 10000)); });
   while (LaterCount() < kCalls) std::this_thread::yield();
+  // Calls that came at once each got a worker; a worker whose call waits for
+  // its answer elsewhere is free again, so all but the few idle ones end.
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       PoolTaskCount() >= kCalls / 2 && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_LT(PoolTaskCount(), kCalls / 2) << "a waiting call held a worker task";
   {
     std::lock_guard lk(laterMutex_);
