@@ -8,6 +8,7 @@
 #include "core/localize.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/prioritycollection.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 
@@ -96,6 +97,14 @@ uint8_t IsPresetProtected(TObject* object) {
   return preset->GetPresetLockFlags(UserPresetLevel());
 }
 
+uint8_t GetItemLockFlags(TReferentItem* item, bool skipPriority) {
+  uint8_t flags = IsPresetProtected(item);
+  if (skipPriority || !item) return flags;
+  auto* priority = ObjectAs<TPriorityCollection>(item->GetCollection());
+  if (priority && priority->IsDefaultItem(item)) flags |= priority->DefaultIsSoftLock() ? 0x01 : 0x0D;
+  return flags;
+}
+
 bool HasItemStatus(TObject* object) {
   auto* named = ObjectAs<TCustomNamedClassifierItem>(object);
   return named && named->IsStatusStored();
@@ -119,7 +128,11 @@ TRecordStatus GetItemStatus(TReferentItem* item) {
   return HasItemStatus(item) ? static_cast<TCustomNamedClassifierItem*>(item)->GetStatus() : rsActive;
 }
 
-bool IsItemAccessible(TReferentItem* item) { return IsItemUsable(item); }
+bool IsItemAccessible(TReferentItem* item) {
+  if (!IsItemUsable(item)) return false;
+  auto* restricted = ObjectAs<TRestrictedReferentItem>(item);
+  return !restricted || UserHasRight(restricted->EditRight);
+}
 
 int32_t GetItemCode(TReferentItem* item) {
   auto* named = ObjectAs<TCustomNamedClassifierItem>(item);

@@ -79,6 +79,10 @@ void CheckPresetAction(int32_t editKind, TReferentItem* item);
 TvqPresetMode UserPresetLevel();
 // The lock flags of an IPresetItem for the user's level; 0 otherwise.
 uint8_t IsPresetProtected(TObject* object);
+// IsPresetProtected, plus for the default item of its priority-collection
+// group (unless skipPriority) 01 hex when the collection's default is a soft
+// lock, else 0D hex.
+uint8_t GetItemLockFlags(TReferentItem* item, bool skipPriority);
 
 // Status tests, safe for null.
 bool HasItemStatus(TObject* object);
@@ -86,6 +90,7 @@ bool IsItemUsable(TReferentItem* item);
 bool IsOwnStatusActive(TReferentItem* item);
 bool IsItemDeleted(TObject* object);
 TRecordStatus GetItemStatus(TReferentItem* item);
+// IsItemUsable, and for a restricted item the user holds its EditRight.
 bool IsItemAccessible(TReferentItem* item);
 int32_t GetItemCode(TReferentItem* item);
 int32_t GetParentRefNo(TReferentCollection* collection);

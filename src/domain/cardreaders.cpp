@@ -25,7 +25,7 @@ uint32_t WithBit(uint32_t bits, int32_t bit, bool on) { return on ? (bits | (1u 
 
 TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? static_cast<TReferentItem*>(c->FindItem(ident)) : nullptr;
+  return c ? c->Find(ident) : nullptr;
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ TMcrAlgorithm* FindMcrAlgorithm(TMcrObjectType type, int32_t object, bool active
 void BindMcrAlgorithm(TMcrObjectType type, int32_t object, int32_t newAlgorithm) {
   if (TMcrAlgorithm* old = FindMcrAlgorithm(type, object, false)) old->FObjID = 0;
   TReferentCollection* c = CollectionByRefNo(kMcrAlgorithmsRefNo);
-  auto* chosen = c ? ObjectAs<TMcrAlgorithm>(static_cast<TObject*>(c->FindItem(newAlgorithm))) : nullptr;
+  auto* chosen = c ? c->Find<TMcrAlgorithm>(newAlgorithm) : nullptr;
   if (chosen) chosen->FObjID = object;
 }
 

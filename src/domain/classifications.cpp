@@ -150,7 +150,7 @@ void TClassificatorGroup::SetGroupingRequired(bool value) {
 void TClassificatorGroup::CheckRequiredGrouping() {
   TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
   for (int32_t i = 0; menu && i < menu->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(menu->GetItem(i));
+    auto* item = menu->Item(i);
     if (item->IsUsable() && !InActiveCategoryOf(item->GetIdent(), this))
       ProcessErrorDescr(eGroupingUnmet, {FName.Value(), item->GetItemName()});
   }

@@ -85,7 +85,7 @@ TUsedCodes TCodeController::UsedCodes(int32_t refNo, const std::string& propName
       const TPropInfo* prop = TReferentItem::FindItemProperty(c->GetItemClass(), propName);
       if (!prop) continue;
       for (int32_t i = 0; i < c->GetCount(); ++i) {
-        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        auto* item = c->Item(i);
         if (!keepDeleted && HasOwnStatus(item) && item->IsDeleted()) continue;
         int64_t v = GetOrdProp(item, prop);
         if (v >= lo && v <= hi) used.emplace_back(static_cast<int32_t>(v), item);

@@ -25,7 +25,7 @@ void CollectCodes(int32_t refNo, const std::string& propName, int32_t hi, int32_
   const TPropInfo* prop = TReferentItem::FindItemProperty(c->GetItemClass(), propName);
   if (prop == nullptr) return;
   for (int32_t i = 0; i < c->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+    auto* item = c->Item(i);
     if (!IsLiveCodeHolder(item) || !keep(item)) continue;
     const int64_t code = GetOrdProp(item, prop);
     if (code >= lo && code <= hi) used.emplace_back(int32_t(code), item);

@@ -205,7 +205,7 @@ void TVQ7CollChangesNotificator::RefreshDosingDevices() {
 void TVQ7CollChangesNotificator::FilterChanged(int32_t filterIdent) {
   TReferentCollection* filters = CollectionByRefNo(kFiltersRefNo);
   if (filters == nullptr || filters->IsServerSynchronised()) return;
-  auto* filter = ObjectAs<TFilter>(static_cast<TObject*>(filters->FindItem(filterIdent)));
+  auto* filter = filters->Find<TFilter>(filterIdent);
   if (filter == nullptr) return;
   const int32_t applied = FilterKindInfo(filter->FFilterType).ObjectRefNo;
   if (applied == 0) return;

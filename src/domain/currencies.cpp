@@ -35,7 +35,7 @@ constexpr intptr_t kMarkupMode = 1;
 
 TReferentItem* AnyItemOf(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? static_cast<TReferentItem*>(c->FindItem(ident)) : nullptr;
+  return c ? c->Find(ident) : nullptr;
 }
 
 template <class F>

@@ -4,10 +4,14 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "domain/access.h"
 #include "domain/employees.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/namedclassifier.h"
+#include "domain/prices.h"
 #include "domain/screenforms.h"
+#include "domain/tradegroups.h"
 #include "refs/classif.h"
 #include "refs/eventrecord.h"
 #include "refs/leafcollections.h"
@@ -24,13 +28,7 @@ namespace {
 
 tErrorDescr eVoidEvent{21, 0, 0, 0, 1, 0, "Void event: %d, ident: %d"};
 
-constexpr int32_t kTradeGroupsRefNo = 6;
-constexpr int32_t kTradeGroupDetailsRefNo = 7;
-constexpr int32_t kPriceTypesRefNo = 19;
-constexpr int32_t kPricesRefNo = 21;
 constexpr int32_t kReportRightsRefNo = 130;
-constexpr int32_t kReportServersRefNo = 152;
-constexpr int32_t kReportServerLinksRefNo = 159;
 constexpr int32_t kAnyRestaurant = 2;
 
 bool IsItemEvent(uint8_t eventType) {
@@ -38,15 +36,22 @@ bool IsItemEvent(uint8_t eventType) {
          eventType == seItemBlobModified || eventType == seItemOtherModified;
 }
 
-// An integer published property of item by name; fallback without one.
-int64_t IntProp(TObject* item, std::string_view name, int64_t fallback = 0) {
-  const TPropInfo* prop = item ? item->ClassType()->FindProperty(name) : nullptr;
-  return prop ? GetOrdProp(item, prop) : fallback;
+// The links the allowed usages follow; 0 for an item of another class.
+int32_t ParentOfPriceType(TReferentItem* item) {
+  auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(item));
+  return type ? type->FParentPriceType.Value() : 0;
 }
-
-std::string StrProp(TObject* item, std::string_view name) {
-  const TPropInfo* prop = item ? item->ClassType()->FindProperty(name) : nullptr;
-  return prop ? GetStrProp(item, prop) : std::string();
+int32_t ParentOfTradeGroup(TReferentItem* item) {
+  auto* group = ObjectAs<TTradeGroup>(static_cast<TObject*>(item));
+  return group ? group->FAncestor.Value() : 0;
+}
+int32_t PriceTypeOfPrice(TReferentItem* item) {
+  auto* price = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(item));
+  return price ? price->FPriceType.Value() : 0;
+}
+int32_t GroupOfDetail(TReferentItem* item) {
+  auto* detail = ObjectAs<TTradeGroupDetail>(static_cast<TObject*>(item));
+  return detail ? detail->FParent.Value() : 0;
 }
 
 bool Contains1(TIntValuesList& list, int32_t value) {
@@ -147,7 +152,7 @@ void TVQ7SkipSomeItemsCollNetWriter::Filter(TNetWriter& writer, TSortCollection*
   if (ref == nullptr || ref->GetIdent() == 0) return;
   TReferentCollection* owner = ref->GetCollection();
   const int32_t refNo = owner ? owner->GetRefNo() : 0;
-  if (Contains1(*deletedColls_, refNo) && IntProp(ref, "Status", -1) == rsDeleted) {
+  if (Contains1(*deletedColls_, refNo) && IsItemDeleted(ref)) {
     accept = false;
     return;
   }
@@ -169,7 +174,7 @@ void TVQ7SkipSomeItemsCollNetWriter::ComputeAllowedItems() {
   std::vector<TReferentItem*> items;
   // Items hung straight under a root belong to no restaurant.
   auto addRootChildren = [&](TReferentCollection* c) {
-    TReferentItem* root = c ? static_cast<TReferentItem*>(c->FindItem(0)) : nullptr;
+    TReferentItem* root = c ? c->Find(0) : nullptr;
     IClassifierItem* node = AsClassifierItem(root);
     if (node == nullptr) return;
     for (int32_t i = 0; i < node->GetChildCountIntf(); ++i) {
@@ -190,8 +195,8 @@ void TVQ7SkipSomeItemsCollNetWriter::ComputeAllowedItems() {
           roots.push_back(classifier->GetLeafCollections().GetCollection(k));
   }
   if (TReferentCollection* restaurants = CollectionByRefNo(kRestaurantsRefNo)) {
-    if (TReferentItem* own = static_cast<TReferentItem*>(restaurants->FindItem(r))) items.push_back(own);
-    if (TReferentItem* any = static_cast<TReferentItem*>(restaurants->FindItem(kAnyRestaurant))) items.push_back(any);
+    if (TReferentItem* own = restaurants->Find(r)) items.push_back(own);
+    if (TReferentItem* any = restaurants->Find(kAnyRestaurant)) items.push_back(any);
   }
   // Classifier items bring their whole subtree; the walk is bounded by a
   // visited set so a parent loop in the data cannot make it spin.
@@ -213,26 +218,26 @@ void TVQ7SkipSomeItemsCollNetWriter::ComputeAllowedItems() {
 
   auto restaurantAllowed = [&](int64_t value) { return value == 0 || value == r || value == kAnyRestaurant; };
   std::vector<int32_t> allowedServers;
-  if (Contains1(*writtenColls_, kReportServersRefNo) || Contains1(*writtenColls_, kReportServerLinksRefNo)) {
+  if (Contains1(*writtenColls_, kReportServersRefNo) || Contains1(*writtenColls_, kReportServerCashServsRefNo)) {
     if (TReferentCollection* servers = CollectionByRefNo(kReportServersRefNo))
       for (int32_t i = 0; i < servers->GetCount(); ++i) {
-        auto* server = static_cast<TReferentItem*>(servers->GetItem(i));
+        auto* server = ObjectAs<TVQReportServer>(static_cast<TObject*>(servers->Item(i)));
+        if (server == nullptr) continue;
         if (r == 0 || r == kAnyRestaurant || server->GetIdent() == 1 ||
-            restaurantAllowed(IntProp(server, "HandlesRestaurants")) ||
-            SameText(StrProp(server, "NetworkName"), clientName_))
+            restaurantAllowed(server->FHandlesRestaurants.Value()) ||
+            SameText(server->FNetworkName.Value(), clientName_))
           allowedServers.push_back(server->GetIdent());
       }
     if (Contains1(*writtenColls_, kReportServersRefNo))
       for (int32_t ident : allowedServers) rows.emplace_back(kReportServersRefNo, ident);
   }
-  if (Contains1(*writtenColls_, kReportServerLinksRefNo))
-    if (TReferentCollection* links = CollectionByRefNo(kReportServerLinksRefNo))
+  if (Contains1(*writtenColls_, kReportServerCashServsRefNo))
+    if (TReferentCollection* links = CollectionByRefNo(kReportServerCashServsRefNo))
       for (int32_t i = 0; i < links->GetCount(); ++i) {
-        auto* link = static_cast<TReferentItem*>(links->GetItem(i));
-        if (IntProp(link, "ObjectRefNo") == kReportServersRefNo &&
-            std::find(allowedServers.begin(), allowedServers.end(), int32_t(IntProp(link, "ObjectIdent"))) !=
-                allowedServers.end())
-          rows.emplace_back(kReportServerLinksRefNo, link->GetIdent());
+        auto* link = ObjectAs<TVQReportServerCashServ>(static_cast<TObject*>(links->Item(i)));
+        if (link != nullptr && link->FObjectRefNo == kReportServersRefNo &&
+            std::find(allowedServers.begin(), allowedServers.end(), link->FObjectIdent) != allowedServers.end())
+          rows.emplace_back(kReportServerCashServsRefNo, link->GetIdent());
       }
   const bool wantFilters = Contains1(*writtenColls_, kFiltersRefNo) || Contains1(*writtenColls_, kPricesRefNo) ||
                            Contains1(*writtenColls_, kTradeGroupDetailsRefNo);
@@ -249,9 +254,9 @@ void TVQ7SkipSomeItemsCollNetWriter::ComputeAllowedItems() {
       }
   if (Contains1(*writtenColls_, kFiltersRefNo))
     for (TFilter* filter : allowedFilters) rows.emplace_back(kFiltersRefNo, filter->GetIdent());
-  // The objects of allowed usages of a kind, with the chain of parents the
-  // parent property names (bounded by the visited set).
-  auto usageObjects = [&](TFilterType kind, int32_t refNo, std::string_view parentProp) {
+  // The objects of allowed usages of a kind, with the chain of parents that
+  // parentOf gives (bounded by the visited set).
+  auto usageObjects = [&](TFilterType kind, int32_t refNo, int32_t (*parentOf)(TReferentItem*)) {
     std::vector<int32_t> idents;
     TReferentCollection* objects = CollectionByRefNo(refNo);
     for (TFilter* filter : allowedFilters) {
@@ -259,26 +264,28 @@ void TVQ7SkipSomeItemsCollNetWriter::ComputeAllowedItems() {
       int32_t ident = filter->FMObject;
       while (std::find(idents.begin(), idents.end(), ident) == idents.end()) {
         idents.push_back(ident);
-        TReferentItem* object = objects ? static_cast<TReferentItem*>(objects->FindItem(ident)) : nullptr;
-        const int32_t parent = object ? int32_t(IntProp(object, parentProp)) : 0;
+        TReferentItem* object = objects ? objects->Find(ident) : nullptr;
+        const int32_t parent = object ? parentOf(object) : 0;
         if (object == nullptr || parent == 0) break;
         ident = parent;
       }
     }
     return idents;
   };
-  auto addByLink = [&](int32_t refNo, std::string_view linkProp, const std::vector<int32_t>& targets) {
+  // The items of collection refNo that linkOf ties to one of targets.
+  auto addByLink = [&](int32_t refNo, int32_t (*linkOf)(TReferentItem*), const std::vector<int32_t>& targets) {
     if (TReferentCollection* c = CollectionByRefNo(refNo))
       for (int32_t i = 0; i < c->GetCount(); ++i) {
-        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
-        if (std::find(targets.begin(), targets.end(), int32_t(IntProp(item, linkProp))) != targets.end())
+        auto* item = c->Item(i);
+        if (std::find(targets.begin(), targets.end(), linkOf(item)) != targets.end())
           rows.emplace_back(refNo, item->GetIdent());
       }
   };
   if (Contains1(*writtenColls_, kPricesRefNo))
-    addByLink(kPricesRefNo, "PriceType", usageObjects(ftPriceType, kPriceTypesRefNo, "ParentPriceType"));
+    addByLink(kPricesRefNo, &PriceTypeOfPrice, usageObjects(ftPriceType, kPriceTypesRefNo, &ParentOfPriceType));
   if (Contains1(*writtenColls_, kTradeGroupDetailsRefNo))
-    addByLink(kTradeGroupDetailsRefNo, "Parent", usageObjects(ftTradeGroup, kTradeGroupsRefNo, "Parent"));
+    addByLink(kTradeGroupDetailsRefNo, &GroupOfDetail,
+              usageObjects(ftTradeGroup, kTradeGroupsRefNo, &ParentOfTradeGroup));
 
   // Build, then sort once: inserting one by one into the sorted list would
   // be quadratic for large collections.

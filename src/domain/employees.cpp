@@ -425,8 +425,7 @@ void TEmployeeRoleItems::AfterLoaded() {
   for (int32_t i = GetCount() - 1; i >= 0; --i) {
     auto* link = static_cast<TEmployeeRoleItem*>(GetItem(i));
     const bool hasRole = roles && roles->FindItem(link->FParent.Value());
-    auto* employee =
-        employees ? ObjectAs<TEmployee>(static_cast<TObject*>(employees->FindItem(link->FChild.Value()))) : nullptr;
+    auto* employee = employees ? employees->Find<TEmployee>(link->FChild.Value()) : nullptr;
     if (hasRole && employee) {
       if (link->FParent.Value() == kDealerRole) employee->FFlags.Include(efDealerEmployee);
       continue;

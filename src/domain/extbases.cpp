@@ -49,7 +49,7 @@ TExtBaseConfig::~TExtBaseConfig() = default;
 
 TExtBaseConfig* TExtBaseConfig::GetBaseConf() const {
   if (FBasedOnConf == 0 || FBasedOnConf == Ident) return nullptr;
-  if (Collection) return ObjectAs<TExtBaseConfig>(static_cast<TObject*>(Collection->FindItem(FBasedOnConf)));
+  if (Collection) return Collection->Find<TExtBaseConfig>(FBasedOnConf);
   return RefItemOf<TExtBaseConfig>(kExtBaseConfigsRefNo, FBasedOnConf);
 }
 

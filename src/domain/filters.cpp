@@ -60,7 +60,7 @@ std::string KindCaption(TFilterType kind) { return GetEnumCaption(TypeInfo_TFilt
 
 TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? static_cast<TReferentItem*>(c->FindItem(ident)) : nullptr;
+  return c ? c->Find(ident) : nullptr;
 }
 
 TFilters* FiltersCollection() { return ObjectAs<TFilters>(CollectionByRefNo(kFiltersRefNo)); }
@@ -150,7 +150,7 @@ std::string TFilter::GetCaption(bool alternative) {
   if (refNo == 0 || ident == 0) return Translate("Unknown Usage Type");
   TReferentCollection* c = CollectionByRefNo(refNo);
   if (!c || c->NoValidation) return Translate("Unknown Usage Collection");
-  auto* item = static_cast<TReferentItem*>(c->FindItem(ident));
+  auto* item = c->Find(ident);
   return item ? item->GetCaption(alternative) : Translate("Unknown Usage Object");
 }
 
@@ -252,7 +252,7 @@ TFilter* TFilters::FindUsage(int32_t parentObject, TFilterType kind, const std::
     if (!isDefault && !accept(f)) continue;
     if (k.ObjectRefNo != 0) {
       TReferentCollection* objects = CollectionByRefNo(k.ObjectRefNo);
-      auto* object = objects ? static_cast<TReferentItem*>(objects->FindItem(f->FMObject)) : nullptr;
+      auto* object = objects ? objects->Find(f->FMObject) : nullptr;
       if (!object) {
         ProcessErrorDescr(eIllegalUsageObject,
                           {f->FMObject, objects ? objects->GetNameText() : std::string(), KindCaption(kind)});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "domain/employees.h"
+#include "domain/filterflags.h"
 #include "domain/filtersinit.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
@@ -31,10 +32,6 @@ VQ_ENUM(TFilterType, ftNone, ftUOT, ftTradeGroup, ftStickyNotes, ftServiceScheme
         ftSelectorGroup, ftCashDrawer, ftMaketScheme, ftBusinessPeriod, ftDiscount, ftParameter, ftAwardPenaltyType,
         ftFormScheme, ftColorScheme, ftPriceType, ftReserved9, ftReserved10, ftReserved11, ftReserved12, ftReserved13,
         ftReserved14, ftReserved15, ftReserved16, ftReserved17, ftKurs, ftCheckList, ftLinkedSystemsTyp);
-VQ_ENUM(TFilterFlag, ffChOrder, ffUnchOrder, ffEmployee, ffPeriod, ffStation, ffTradeGroup, ffRole, ffTable, ffColors,
-        ffLang, ffGuestType, ffTableGroup, ffHall, ffEmployeeGroup, ffBrigade, ffRestaurant, ffBegDate, ffEndDate,
-        ffDefaulter, ffCashGroup, ffConception, ffRestRegion, ffFranchise, ffKurs);
-VQ_SET(TFilterFlags, TFilterFlag);
 
 // What a kind of usage points at.
 struct TFilterKindInfo {

@@ -14,7 +14,7 @@ tErrorDescr eAllNumbersUsed{637, 1, 0, 0, 1, 0, "All 255 categories in classific
 
 namespace {
 
-TReferentItem* At(TReferentCollection* c, int32_t i) { return static_cast<TReferentItem*>(c->GetItem(i)); }
+TReferentItem* At(TReferentCollection* c, int32_t i) { return c->Item(i); }
 
 }  // namespace
 

@@ -68,7 +68,7 @@ TConsumator::TConsumator(int32_t ident) : TVisualNamedClassifierItem(ident) {}
 
 TCustomNamedClassifierItem* TConsumator::GetMainParent() {
   TReferentCollection* c = CollectionByRefNo(kConsumTypesRefNo);
-  return c ? ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->FindItem(FParent.Value()))) : nullptr;
+  return c ? c->Find<TCustomNamedClassifierItem>(FParent.Value()) : nullptr;
 }
 
 void TConsumator::SetEmployee(int32_t value) {
@@ -76,7 +76,7 @@ void TConsumator::SetEmployee(int32_t value) {
   FEmployee = value;
   if (!IsLiveItem(this)) return;
   TReferentCollection* employees = CollectionByRefNo(kEmployeesRefNo);
-  auto* e = employees ? ObjectAs<TEmployee>(static_cast<TObject*>(employees->FindItem(value))) : nullptr;
+  auto* e = employees ? employees->Find<TEmployee>(value) : nullptr;
   if (!e) return;
   SetName(e->FName);
   SetAltName(e->FAltName);

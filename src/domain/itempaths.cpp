@@ -90,7 +90,7 @@ bool GetItemPathValue(int32_t collNum, int32_t ident, std::string path, std::str
     if (item == nullptr) {
       if (ident == 0) return true;
       TReferentCollection* c = GetCollectionByRefNo(collNum, true, true);
-      item = static_cast<TReferentItem*>(c->FindItem(ident));
+      item = c->Find(ident);
       if (item == nullptr) {
         if (c->GetCount() == 0) {
           // Nothing to sample: go on with the collection the last segment links to.
@@ -98,7 +98,7 @@ bool GetItemPathValue(int32_t collNum, int32_t ident, std::string path, std::str
           if (collNum == 0) return false;
           continue;
         }
-        item = static_cast<TReferentItem*>(c->GetItem(0));
+        item = c->Item(0);
       }
       collNum = 0;
     }

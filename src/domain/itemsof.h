@@ -15,7 +15,7 @@ namespace vq {
 template <class T>
 T* RefItemOf(int32_t refNo, int32_t ident) {
   TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? ObjectAs<T>(static_cast<TObject*>(c->FindItem(ident))) : nullptr;
+  return c ? c->Find<T>(ident) : nullptr;
 }
 
 // The items that are T, in ident order.

@@ -105,7 +105,7 @@ void TKbdLayout::SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FO
 
 TKBDType* TKbdLayout::GetKbdTypeItem() const {
   TReferentCollection* types = CollectionByRefNo(kKbdTypesRefNo);
-  return types ? ObjectAs<TKBDType>(static_cast<TObject*>(types->FindItem(FKBDType.Value()))) : nullptr;
+  return types ? types->Find<TKBDType>(FKBDType.Value()) : nullptr;
 }
 
 int32_t TKbdLayout::GetModuleIdent() const {

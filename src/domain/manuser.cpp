@@ -1,7 +1,9 @@
 #include "domain/manuser.h"
 
+#include "core/datalangs.h"
 #include "domain/basetypes.h"
 #include "refs/referent.h"
+#include "rtl/processstate.h"
 
 namespace vq {
 
@@ -27,12 +29,20 @@ void TManUserInfo::Assign(TPersistent* source) {
   FUserFlags = other->FUserFlags;
 }
 
-std::string TManUserInfo::GetDisplayName() const { return AltDataLanguageActiveHook() ? FAltName : FName; }
+std::string TManUserInfo::GetDisplayName() const { return IsAltLanguageActive() ? FAltName : FName; }
 
 TManUserInfo& CurrentManUser() {
   static TManUserInfo user;
   return user;
 }
+
+namespace {
+// No one is logged in before a program's login.
+const TProcessStateReset kManUserReset{[] {
+  TManUserInfo empty;
+  CurrentManUser().Assign(&empty);
+}};
+}  // namespace
 
 VQ_BEGIN_CLASS(TManUserInfo)
 VQ_PROP(Ident, &Self::FIdent, &Self::FIdent);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/datalangs.h"
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "domain/classifications.h"
@@ -167,7 +168,7 @@ void TVQ7MenuItem::InitNew() {
   if (FSaleObjectType == sotComboMenuItem) return;
   TReferentCollection* fiscal = CollectionByRefNo(kTaxDishTypesRefNo);
   for (int32_t i = 0; fiscal && i < fiscal->GetCount(); ++i) {
-    auto* item = static_cast<TReferentItem*>(fiscal->GetItem(i));
+    auto* item = fiscal->Item(i);
     intptr_t isDefault = 0;
     if (item->iGetOrdProperty("IsDefaultTaxDishType", isDefault) && isDefault) {
       FTaxDishType = TLinkToTaxDishType(item->GetIdent());
@@ -302,11 +303,11 @@ String10 TVQ7MenuItem::GetAltPortion() const {
 }
 
 std::string TVQ7MenuItem::GetPortionText() const {
-  return AltDataLanguageActiveHook() ? GetAltPortion().Value() : GetPortionName().Value();
+  return IsAltLanguageActive() ? GetAltPortion().Value() : GetPortionName().Value();
 }
 
 std::string TVQ7MenuItem::GetShortNameText() const {
-  return AltDataLanguageActiveHook() ? FAltShortName.Value() : FShortName.Value();
+  return IsAltLanguageActive() ? FAltShortName.Value() : FShortName.Value();
 }
 
 void TVQ7MenuItem::CheckTariffPair(bool refused) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datalangs.h"
 #include "core/vqclass.h"
 #include "domain/menuitems.h"
 #include "domain/prioritycollection.h"
@@ -243,7 +244,7 @@ class TModiSchemeDetail : public TCustomNamedClassifierItem {
   bool IsComboDetail() const;
   // The group's caption; "Undefined" without group.
   std::string GetCaption(bool alternative) override;
-  std::string GetReadOnlyName() { return GetCaption(AltDataLanguageActiveHook()); }
+  std::string GetReadOnlyName() { return GetCaption(IsAltLanguageActive()); }
   bool IsUsable() override { return true; }
   // 548 when both limits are used and UpLimit is below DownLimit.
   void Validate() override;

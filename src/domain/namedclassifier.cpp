@@ -164,7 +164,7 @@ TCustomNamedClassifierItem* TCustomNamedClassifierItem::GetMainParent() {
     auto* classifier = ObjectAs<TClassifier>(Collection);
     const TPropInfo* prop = classifier ? classifier->GetParentPropInfo() : nullptr;
     if (prop == nullptr) return nullptr;
-    parent = static_cast<TReferentItem*>(Collection->FindItem(int32_t(GetOrdProp(this, prop))));
+    parent = Collection->Find(int32_t(GetOrdProp(this, prop)));
   } else {
     for (int32_t i = 0; i < Collection->UsingClassifierCount(); ++i) {
       auto* classifier = ObjectAs<TClassifier>(Collection->GetUsingClassifierAt(i));

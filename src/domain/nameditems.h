@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/datalangs.h"
 #include "core/errors.h"
 #include "domain/basetypes.h"
 #include "refs/classif.h"
@@ -34,7 +35,7 @@ class TItemNames : public Base {
   void SetSourceIdent(int32_t value) override { FSourceIdent = value; }
   bool IsSourceIdentStored() const override { return true; }
   void SetItemName(const std::string& name) override {
-    if (AltDataLanguageActiveHook())
+    if (IsAltLanguageActive())
       SetAltName(dynstr040(name));
     else
       SetName(dynstr040(name));

@@ -4,6 +4,7 @@
 
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -12,13 +13,9 @@ namespace vq {
 template <class T, class F>
 T* PostNewItem(TReferentCollection* c, F&& init) {
   auto* item = static_cast<T*>(c->CreateNewItem(0));
-  try {
-    init(item);
-    item->Post();
-  } catch (...) {
-    item->Cancel();
-    throw;
-  }
+  ScopeFail cancel([item] { item->Cancel(); });
+  init(item);
+  item->Post();
   return item;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/datalangs.h"
 #include "domain/basetypes.h"
 #include "refs/referent.h"
 #include "rtl/format.h"
@@ -54,7 +55,7 @@ std::string Tvq7OlapCubeField::GetUserName() const {
 }
 
 std::string Tvq7OlapCubeField::GetDisplayUserName() const {
-  const std::string& text = AltDataLanguageActiveHook() ? FAltUserName.Value() : FUserName.Value();
+  const std::string& text = IsAltLanguageActive() ? FAltUserName.Value() : FUserName.Value();
   return text.empty() ? GetSysFieldName().Value() : text;
 }
 

@@ -1,5 +1,6 @@
 #include "domain/operations.h"
 
+#include "core/datalangs.h"
 #include "core/localize.h"
 #include "domain/accessors.h"
 #include "domain/editstate.h"
@@ -71,7 +72,7 @@ void TVQ7Operation::SetSysFlag(int32_t bit, bool on) {
 void TVQ7Operation::SetPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
 std::string TVQ7Operation::GetCurrentDescription() const {
-  return AltDataLanguageActiveHook() ? FAltDescription : FDescription;
+  return IsAltLanguageActive() ? FAltDescription : FDescription;
 }
 
 void TVQ7Operation::Validate() {
@@ -202,7 +203,7 @@ int TUnchangeableOrderType::GetRefLinks(std::vector<TReferentItem*>& items) {
   inherited::GetRefLinks(items);
   TReferentCollection* types = CollectionByRefNo(kChangeableOrderTypesRefNo);
   for (int32_t i = 0; types && i < FCOTUsages->GetCount(); ++i)
-    if (auto* t = static_cast<TReferentItem*>(types->FindItem(FCOTUsages->GetItem(i)->GetIdent()))) items.push_back(t);
+    if (auto* t = types->Find(FCOTUsages->GetItem(i)->GetIdent())) items.push_back(t);
   return static_cast<int>(items.size());
 }
 

@@ -1,7 +1,9 @@
 #include "domain/parameters.h"
 
 #include "core/localize.h"
+#include "domain/itemedit.h"
 #include "domain/namedclassifier.h"
+#include "domain/prices.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
@@ -79,6 +81,25 @@ void TParameter::SetShortValue(int32_t value) {
   if (value != FShortValue) FShortValue = value;
 }
 
+void TParameter::SetRefValue(int32_t value) {
+  SetShortValue(value);
+  if (Ident != kParamPrimeCostType || value == 0 || !InLoadedCollection()) return;
+  TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
+  auto* type = ObjectAs<TPriceType>(static_cast<TObject*>(types->FindItemWait(value, true)));
+  if (type == nullptr) return;
+  EditAndPost(type, [type] { type->SetParentPriceType(TLinkToPriceTypeUsual(0)); });
+}
+
+TFilterFlags TParameter::GetExceptionFilterKinds() {
+  if (GetWithRestaurant()) return {ffRestaurant, ffConception, ffRestRegion, ffFranchise};
+  TFilterFlags kinds;
+  for (int kind = ffChOrder; kind <= ffKurs; ++kind)
+    if (kind != ffColors) kinds.Include(TFilterFlag(kind));
+  if (!FWithOrder) kinds = kinds - TFilterFlags{ffChOrder, ffUnchOrder, ffTradeGroup, ffDefaulter, ffKurs};
+  if (!GetWithTable()) kinds = kinds - TFilterFlags{ffTable, ffTableGroup, ffHall};
+  return kinds;
+}
+
 void TParameter::SetBoolValue(bool value) {
   if (value && InLoadedCollection()) {
     if (Ident == kParamCheckItemNameUnique) CheckNamesUnique();
@@ -114,7 +135,7 @@ VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
 VQ_PROP(EditRight, &Self::FEditRight, &Self::FEditRight);
 VQ_PROP(BoolValue, &Self::GetBoolValue, &Self::SetBoolValue).Stored(false);
 VQ_PROP(TimeValue, &Self::GetTimeValue, &Self::SetTimeValue).Stored(false);
-VQ_PROP(RefValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
+VQ_PROP(RefValue, &Self::GetShortValue, &Self::SetRefValue).Stored(false);
 VQ_PROP(EnumValue, &Self::GetShortValue, &Self::SetShortValue).Stored(false);
 VQ_PROP(EnumData, &Self::GetEnumData, &Self::SetEnumData).Stored(false);
 VQ_PROP(WithTable, &Self::GetWithTable, nullptr).Stored(false);

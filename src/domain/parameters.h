@@ -11,6 +11,7 @@
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/filterflags.h"
 #include "domain/nameditems.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -27,6 +28,8 @@ inline constexpr int32_t kParametersRefNo = 78;
 inline constexpr int32_t kParamCheckItemNameUnique = 81;
 inline constexpr int32_t kParamAltNameNotEmpty = 93;
 inline constexpr int32_t kParamRestaurantPrefix = 108;
+// Integer parameter: the ident of the prime-cost price type (collection 19).
+inline constexpr int32_t kParamPrimeCostType = 330;
 
 VQ_ENUM(TParameterType, ptBoolean, ptInteger, ptString, ptAutoConfig, ptTime, ptRef, ptEnum);
 VQ_ENUM(TParameterFlag, pfAltLang, pfHideNoRight, pfPassword, pfServerSideOnly, pfWithTable, pfWithRestaurant,
@@ -48,6 +51,15 @@ class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
   tIntTime GetTimeValue() { return tIntTime(FShortValue); }
   void SetTimeValue(tIntTime value) { SetShortValue(value.Value()); }
   int32_t GetShortValue() { return FShortValue; }
+  // SetShortValue; a non-zero value written to parameter 330 in a loaded
+  // collection makes that price type a root: its ParentPriceType is cleared
+  // and posted.
+  void SetRefValue(int32_t value);
+  // The kinds by which this parameter's exceptions may be told apart: with
+  // WithRestaurant the restaurant, concept, region and franchise; otherwise
+  // every kind but colours, less the order kinds (orders, trade group,
+  // defaulter, rate) without WithOrder and the table kinds without WithTable.
+  TFilterFlags GetExceptionFilterKinds();
   // pfWithTable, or WithOrder.
   bool GetWithTable() { return FFlags.Contains(pfWithTable) || FWithOrder; }
   bool GetHideNoRight() { return FFlags.Contains(pfHideNoRight); }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "core/datalangs.h"
 #include "core/localize.h"
 #include "domain/domaindialogs.h"
 #include "domain/editstate.h"
@@ -397,7 +398,7 @@ std::string TPeriodDetail::GetCaption(bool alternative) {
 
 void TPeriodDetail::Validate() {
   // The stored name is the caption.
-  FName = CutName(dynstr040(GetCaption(AltDataLanguageActiveHook())));
+  FName = CutName(dynstr040(GetCaption(IsAltLanguageActive())));
   inherited::Validate();
   if (GetDateFlag(dfStartDate) && GetDateFlag(dfEndDate) && FStartDate.Value() > FEndDate.Value())
     ProcessErrorDescrNoArgs(eStartAfterEnd);

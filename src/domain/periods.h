@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/datalangs.h"
 #include "core/stdtypes.h"
 #include "domain/access.h"
 #include "domain/presetrule.h"
@@ -102,7 +103,7 @@ class TPeriodDetail : public TCustomVisualNamedClassifierItem {
   // Days, dates and window as text in the data language; an excluding
   // detail shows the excluded period.
   std::string GetCaption(bool alternative) override;
-  std::string GetNameText() { return GetCaption(AltDataLanguageActiveHook()); }
+  std::string GetNameText() { return GetCaption(IsAltLanguageActive()); }
   // 510 when the start date is after the end date.
   void Validate() override;
 

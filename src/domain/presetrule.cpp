@@ -10,7 +10,6 @@ void WritePresetMode(TReferentItem* item, TvqPresetMode& field, TvqPresetMode va
   if (item != nullptr && item->InLoadedCollection()) {
     if (value == pmOvalis) return;
     CheckPrivilege(1);
-    PresetModeChangingHook(item);
   }
   field = value;
 }

@@ -12,9 +12,6 @@ namespace vq {
 
 class TReferentItem;
 
-// Called by every writer after the privilege check; does nothing by default.
-inline Hook<void(TReferentItem*)> PresetModeChangingHook{[](TReferentItem*) {}};
-
 // Stores value into field by the rule above; an equal value changes nothing.
 void WritePresetMode(TReferentItem* item, TvqPresetMode& field, TvqPresetMode value);
 

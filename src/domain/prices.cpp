@@ -193,7 +193,7 @@ void TPriceType::RemoveFromFilters() {
     if (f && f->FFilterType == ftPriceType && f->FMObject == Ident) usages.push_back(f->GetIdent());
   }
   for (int32_t ident : usages)
-    if (auto* f = static_cast<TReferentItem*>(filters->FindItem(ident))) f->Delete(0, false);
+    if (auto* f = filters->Find(ident)) f->Delete(0, false);
 }
 
 void TPriceType::Validate() {
@@ -464,7 +464,7 @@ TMoney TCommonPriceValue::GetValue() const {
   TPriceType* type = GetPriceTypeItem();
   TReferentCollection* values = CollectionByRefNo(kPriceValuesRefNo);
   if (type == nullptr || values == nullptr || !type->FFlags.Contains(ptLocalDataValues)) return FValue;
-  auto* local = ObjectAs<TPriceValueItem>(static_cast<TObject*>(values->FindItem(Ident)));
+  auto* local = values->Find<TPriceValueItem>(Ident);
   return local ? local->FPriceValue : TMoney(kNoPrice);
 }
 
@@ -503,7 +503,7 @@ void TPrice::StoreValue(TMoney value) {
     if (value != FValue) EditAndPost(this, [&] { SetValue(value); });
     return;
   }
-  auto* local = ObjectAs<TPriceValueItem>(static_cast<TObject*>(values->FindItem(Ident)));
+  auto* local = values->Find<TPriceValueItem>(Ident);
   if (local == nullptr) {
     if (value.Value() == kNoPrice) return;
     local = static_cast<TPriceValueItem*>(values->CreateNewItem(Ident));
@@ -803,7 +803,7 @@ int DeleteDuplicatePrices(TCommonPriceValue* price) {
       duplicates.push_back(other->GetIdent());
   }
   for (int32_t ident : duplicates)
-    if (auto* other = static_cast<TReferentItem*>(prices->FindItem(ident))) other->Delete(0, false);
+    if (auto* other = prices->Find(ident)) other->Delete(0, false);
   return static_cast<int>(duplicates.size());
 }
 

@@ -28,7 +28,6 @@ inline constexpr int32_t kPriceFormulasRefNo = 20;
 inline constexpr int32_t kPricesRefNo = 21;
 inline constexpr int32_t kPriceConstantsRefNo = 18;
 inline constexpr int32_t kPriceConstantTypesRefNo = 167;
-inline constexpr int32_t kParamPrimeCostType = 330;
 // The value that means "no price".
 inline constexpr int64_t kNoPrice = INT64_MAX;
 

@@ -1,5 +1,6 @@
 #include "domain/privileges.h"
 
+#include "core/datalangs.h"
 #include "domain/access.h"
 #include "domain/basetypes.h"
 #include "refs/childreferent.h"
@@ -34,9 +35,7 @@ TPrivilege::~TPrivilege() = default;
 
 void TPrivilege::SetParent(TLinkToPrivilegeGroup value) { SetParentPropValue(this, "Parent", FParent, value.Value()); }
 
-std::string TPrivilege::GetDescriptionText() const {
-  return AltDataLanguageActiveHook() ? FAltDescription : FDescription;
-}
+std::string TPrivilege::GetDescriptionText() const { return IsAltLanguageActive() ? FAltDescription : FDescription; }
 
 VQ_BEGIN_CLASS(TPrivilege)
 VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);

@@ -32,7 +32,7 @@ void TVQ7PasScript::SetSomeScript(TStringList* value) { FSomeScript->Assign(valu
 
 TCustomNamedClassifierItem* TVQ7PasScript::GetMainParent() {
   TReferentCollection* c = CollectionByRefNo(kScriptTypesRefNo);
-  return c ? ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->FindItem(FParent.Value()))) : nullptr;
+  return c ? c->Find<TCustomNamedClassifierItem>(FParent.Value()) : nullptr;
 }
 
 void TVQ7PasScript::SetStatus(TRecordStatus value) {
@@ -89,7 +89,7 @@ VQ_END_CLASS
 
 TReferentItem* TAnyItemLink::GetTarget() const {
   TReferentCollection* c = FRefNo != 0 ? CollectionByRefNo(FRefNo) : FindCollectionByName(FRefName, false, false);
-  return c ? static_cast<TReferentItem*>(c->FindItem(FObjID)) : nullptr;
+  return c ? c->Find(FObjID) : nullptr;
 }
 
 VQ_BEGIN_CLASS(TAnyItemLink)

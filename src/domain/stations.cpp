@@ -12,6 +12,7 @@
 #include "domain/itemsof.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
+#include "domain/smallcolls.h"
 #include "domain/workmodules.h"
 #include "rtl/format.h"
 #include "rtl/sysutils.h"
@@ -112,6 +113,10 @@ TCashGroup::TCashGroup(int32_t ident)
     : TCustomNamedClassifierItem(ident), ConfigList(std::make_unique<TCashConfList>()) {}
 TCashGroup::~TCashGroup() = default;
 
+TLinkToServerSyncData TCashGroup::GetServerSyncData() const {
+  return TLinkToServerSyncData(GetServerSyncDataIdent(kCashGroupsRefNo, Ident));
+}
+
 TClass TCashGroup::GetRealClass() const {
   if (Ident == 0) return TCashGroup::StaticClass();
   return IsReserve() ? TCashGroupReserve::StaticClass() : TCashGroupUsual::StaticClass();
@@ -136,7 +141,7 @@ TVQ7Restaurant* TCashGroup::GetRestaurant() {
 TCashGroup* TCashGroup::GetParentCashGroup() const {
   if (!IsReserve()) return nullptr;
   TReferentCollection* groups = GetCollectionByRefNo(kCashGroupsRefNo, true, false);
-  return groups ? ObjectAs<TCashGroup>(static_cast<TObject*>(groups->FindItem(FParentCashGroup.Value()))) : nullptr;
+  return groups ? groups->Find<TCashGroup>(FParentCashGroup.Value()) : nullptr;
 }
 
 bool TCashGroup::GetSyncFlag(int32_t index) const {

@@ -57,10 +57,6 @@ VQ_SET(TGraphicParameters, TGraphicParameter);
 class TPrinterAssigns;
 class TVQ7Restaurant;
 
-// The ident of the synchronisation-state item of a cash group, 0 when none;
-// filled by the unit that keeps those items.
-inline Hook<int32_t(int32_t)> CashGroupServerSyncDataHook{[](int32_t) { return 0; }};
-
 // What the driver check reads of a work module's descriptor.
 struct TWorkModuleInfo {
   std::string DispName;
@@ -115,7 +111,8 @@ class TCashGroup : public TCustomNamedClassifierItem, public ICashConfigHolder, 
   void SetFTPDataPort(THTTPPort value);
   void SetFTPInfoPort(TFTPPort value);
   void SetHTTPServPort(THTTPPort value);
-  TLinkToServerSyncData GetServerSyncData() const { return TLinkToServerSyncData(CashGroupServerSyncDataHook(Ident)); }
+  // The group's synchronisation-state item, none when there is none.
+  TLinkToServerSyncData GetServerSyncData() const;
   // Trimmed and upper-cased; unique (CheckNetNameUnique) unless loading; an
   // unnamed group takes it as its name.
   void SetNetName(const std::string& value);

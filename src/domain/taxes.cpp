@@ -382,7 +382,7 @@ void TTaxDishType::SetStatus(TRecordStatus value) {
     if (FStatus == rsActive && value != rsActive) {
       TReferentCollection* menu = CollectionByRefNo(kMenuItemsRefNo);
       for (int32_t i = 0; menu && i < menu->GetCount(); ++i) {
-        auto* item = static_cast<TReferentItem*>(menu->GetItem(i));
+        auto* item = menu->Item(i);
         intptr_t group = 0;
         if (item->IsUsable() && item->iGetOrdProperty("TaxDishType", group) && group == Ident)
           ProcessErrorDescr(eGroupUsedByMenuItem, {item->GetCaption(false), GetCaption(false)});

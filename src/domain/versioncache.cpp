@@ -164,8 +164,7 @@ int32_t TVQ7CollectionDatasCache::StationFilterValue(const std::string& station)
   const auto it = stations_.find(UpperCase(station));
   if (it == stations_.end()) return 0;
   TReferentCollection* c = CollectionByRefNo(it->second.first);
-  auto* item =
-      c ? ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(c->FindItem(it->second.second))) : nullptr;
+  auto* item = c ? c->Find<TCustomNamedClassifierItem>(it->second.second) : nullptr;
   if (item == nullptr) return 0;
   if (it->second.first == kCashGroupsNo) {
     const TPropInfo* restaurant = item->ClassType()->FindProperty("Restaurant");

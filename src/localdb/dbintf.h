@@ -2,6 +2,9 @@
 // reached through, the format registry that recognises files by their
 // signature, aliases with their transaction managers, and the small value
 // classes (configurations, row storages) that cross the interface.
+// Safe for concurrent use: the registries are locked, and a driver holds an
+// alias (a recursive lock) for one statement or one row read, during which
+// the caller must not wait for other tasks.
 #pragma once
 
 #include <cstdint>

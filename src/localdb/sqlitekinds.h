@@ -1,7 +1,9 @@
 // The SQLite kinds that open files through the ordinary library: the plain
 // kind ("sql", signature "SQLite format 3"), the default local database, and
 // the enciphered kind ("sqle", signature "SQLeet format 3") whose connections
-// carry the configuration's password as the database key.
+// carry the configuration's password as the database key. Each alias's
+// connection is held for one statement at a time (see dbintf.h), so any task
+// may use an alias; the open settings are read when a connection opens.
 #pragma once
 
 #include <memory>

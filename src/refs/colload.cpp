@@ -300,15 +300,13 @@ void TReferentCollection::LoadFromProvider(bool raise) {
   BeginLoading(0);
   DataVersion = DataVersion + 1;
   int endMode = 0;
-  LoadingFromProvider = true;
   try {
+    LoadingFromProvider = true;
+    ScopeExit loaded([this] { LoadingFromProvider = false; });
     InternalLoadFromProvider(wasLoaded);
-    LoadingFromProvider = false;
   } catch (const TTaskTerminate&) {
-    LoadingFromProvider = false;
     throw;
   } catch (...) {
-    LoadingFromProvider = false;
     ProviderLoadFailed = true;
     std::string cls = "Exception", message;
     try {
@@ -542,17 +540,20 @@ void TReferentCollection::DeleteByIdent(int32_t ident) {
     auto* item = static_cast<TReferentItem*>(found);
     if (!SearchIdent(ident, index)) break;
     const bool entered = item->EnterRPCMode("DeleteNotLoadedItem");
-    try {
-      TProtocolFrame frame("DeleteNotLoadedItem");
-      item->RemoveFromCollection();
-    } catch (const TTaskTerminate&) {
-      if (entered && item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
-      throw;
-    } catch (...) {
-      TraceCurrentException(eTraceDeleteNotLoaded, {});
-      if (entered && item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
-      ProcessErrorDescr(eCannotDelete, {ident, GetCollectionName()});
-      throw;
+    {
+      ScopeFail leave([&] {
+        if (entered && item->HasFlag(TReferentItem::rfInRPC)) item->LeaveRPCMode();
+      });
+      try {
+        TProtocolFrame frame("DeleteNotLoadedItem");
+        item->RemoveFromCollection();
+      } catch (const TTaskTerminate&) {
+        throw;
+      } catch (...) {
+        TraceCurrentException(eTraceDeleteNotLoaded, {});
+        ProcessErrorDescr(eCannotDelete, {ident, GetCollectionName()});
+        throw;
+      }
     }
     RemoveFromIndexes(item, true);
     NotifyAfter(ident, item, 0, nullptr, 1, nDeleted);

@@ -41,7 +41,6 @@ tErrorDescr eZapNoLock{393, 1, 0, 0, 1, 0, "Can not lock table to zap collection
 tErrorDescr eZapEditing{392, 1, 0, 0, 1, 0, "Can not zap collection %s, some items are being edited"};
 tErrorDescr eZapChilds{
     414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
-tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
 tErrorDescr eTraceZapTable{33, 0, 0, 0, 1, 0, "ZapTable %s(%s)"};
 
 constexpr int64_t kWarnAfterMs = 10000;

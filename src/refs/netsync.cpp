@@ -25,8 +25,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
-
 constexpr int32_t kFirstOwnEvent = 200;
 constexpr int32_t kLastOwnEvent = 999999;
 constexpr int32_t kUserEventSynchronization = 199;

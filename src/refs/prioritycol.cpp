@@ -14,7 +14,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 tErrorDescr eOutOfBounds{737, 1, 0, 0, 1, 0, "Priority property \"%s\", value: %d violates property bounds (%d, %d)"};
 tErrorDescr eDifferentGroups{
     515, 1, 0, 0, 1, 0, "Can not move item '%s' on item '%s' since they belong to different groups."};

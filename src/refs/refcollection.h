@@ -3,6 +3,12 @@
 // range, a data version, a local data provider, a synchroniser slot, the
 // synchronisation mode, rights, and the counted interface
 // IReferentCollection through which other modules read it.
+//
+// Threads: only kernel tasks use a collection, each while it holds the task
+// kernel's baton, so its fields take no lock of their own; a task that must
+// keep others out across a kernel call takes the collection's exclusive mode
+// or its CollectionLock, and the loading task owns it until the load ends
+// (others wait for the load). Independent OS threads never touch it.
 #pragma once
 
 #include <atomic>
@@ -108,6 +114,16 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // its last interface reference goes.
   TReferentCollection(TClass itemClass, int32_t capacity, int32_t delta);
   ~TReferentCollection() override;
+
+  // The item at index in ident order: every item of a reference collection
+  // is a reference item.
+  TReferentItem* Item(int32_t index) const { return static_cast<TReferentItem*>(GetItem(index)); }
+  // The item of that ident as a T, null when there is none or it is of
+  // another class; no waiting for the load.
+  template <class T = TReferentItem>
+  T* Find(int32_t ident) {
+    return ObjectAs<T>(static_cast<TObject*>(FindItem(ident)));
+  }
 
   // --- naming and registration
   // Registers the collection under name and finds its RefNo in

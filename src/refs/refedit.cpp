@@ -30,7 +30,7 @@ tErrorDescr eRecordMissing{412, 1, 0, 0, 1, 0, "Can not find record %d in table 
 tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception during execution of RPC function RefReadRecord"};
 tErrorDescr eCannotAppend{423, 1, 0, 0, 1, 0, "Can not append record to collection %s"};
 tErrorDescr eNoCollection{424, 1, 0, 0, 1, 0, "Can not edit, collection was not defined"};
-tErrorDescr eItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
+tErrorDescr eEditedItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
 tErrorDescr eAlreadyEditing{427, 1, 0, 0, 1, 0, "%s %s (ID = %d) is already editing now"};
 tErrorDescr eLockedBy{
     428, 1, 0, 0, 1, 0, "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
@@ -79,7 +79,7 @@ void TReferentItem::Edit(int32_t mode) {
   if (Collection == nullptr) RaiseRefError(eNoCollection, {});
   if (!(mode == 2 && HasFlag(rfNew))) Collection->CheckCanEdit(mode, this);
   if (mode != 2 && (!Collection->HasDataProvider() || (HasFlag(rfInRPC) && !HasFlag(rfLoading))))
-    if (Collection->FindItemWait(Ident, false) != this) RaiseRefError(eItemDeleted, {});
+    if (Collection->FindItemWait(Ident, false) != this) RaiseRefError(eEditedItemDeleted, {});
 }
 
 void TReferentItem::BeginEdit() {
@@ -333,7 +333,10 @@ void TReferentItem::SetEditState(bool editing) {
 
 bool TReferentItem::WriteItem(const std::string& station, bool unlock, bool checkLock) {
   TReferentCollection* c = Collection;
-  if (!c->NoValidation) Validate();
+  if (!c->NoValidation) {
+    Validate();
+    c->CheckSecondaryKeys(this);
+  }
   const bool serverSync = c->IsServerSynchronised();
   const bool tableMine = !c->TableLockOwner.empty() && c->TableLockOwner == UpperCase(StationName);
   if (serverSync && checkLock && !HasFlag(rfLocked) && !HasFlag(rfNew) && !tableMine)

@@ -9,6 +9,7 @@
 #include <shared_mutex>
 #include <unordered_map>
 
+#include "core/datalangs.h"
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "refs/custprops.h"
@@ -27,7 +28,6 @@ namespace {
 tErrorDescr eExtraLeaveRPC{362, 0, 0, 0, 1, 0, "Extra LeaveRPCMode for item of item %s"};
 tErrorDescr eRPCNotTrusted{465, 0, 0, 0, 1, 10, "EnterRPCMode called from non-trusted thread for item %s, purpose: %s"};
 tErrorDescr eNoCollection{371, 1, 0, 0, 1, 0, "Collection not defined. Item class %s, Ident=%d"};
-tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
 tErrorDescr eIdentTaken{413, 1, 0, 0, 1, 0, "Can not change ident to %d, item with the same ident already exists."};
 tErrorDescr eChildsExist{422, 1, 0, 0, 1, 0, "Error changing ident of %s(%s) to %d, childs exist in collection %s."};
 tErrorDescr eTraceOrd{33, 0, 0, 0, 1, 0, "TReferentItem.iGetOrdProperty %s(%s)"};
@@ -385,7 +385,7 @@ std::string TReferentItem::GetGUIDStringIfStored() const {
   return GUIDString;
 }
 
-std::string TReferentItem::GetItemName() { return GetNameWithFallback(AltDataLanguageActiveHook()); }
+std::string TReferentItem::GetItemName() { return GetNameWithFallback(IsAltLanguageActive()); }
 
 std::string TReferentItem::GetRefPropName(const TRefPropType& type) const {
   return GetCollectionName() + "^" + std::to_string(Ident) + type.NameSuffix;

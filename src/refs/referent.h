@@ -25,12 +25,11 @@ class TStrings;
 class TStream;
 struct tErrorDescr;
 
-// True while the alternative data language is active, so display names show
-// the alternative name; installed by the data-language unit. Default false.
-inline Hook<bool()> AltDataLanguageActiveHook{[] { return false; }};
-
 // Failures of the reference model's own operations.
 VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
+// Failures of its helper classes: bad arguments, an inconsistent part
+// sequence of a blob write and the like.
+VQ_DECLARE_EXCEPTION(EReferentError, EBaseReferentException);
 
 // The buffer rule of the item's name reads: min(text length, length) bytes,
 // plus a zero when the text is shorter; answers the bytes copied, zero
@@ -158,8 +157,8 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   virtual bool IsSourceIdentStored() const { return false; }
   // A secondary order takes only items for which this holds.
   virtual bool IsActive(int32_t orderType) { return true; }
-  // GetNameWithFallback, in the alternative language while
-  // AltDataLanguageActiveHook answers true.
+  // GetNameWithFallback, in the alternative language while the alternative
+  // data language is active.
   virtual std::string GetItemName();
   virtual void SetItemName(const std::string& name) {}
   virtual void SetCollection(TReferentCollection* collection) { Collection = collection; }

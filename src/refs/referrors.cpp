@@ -7,7 +7,16 @@
 
 namespace vq {
 
-tErrorDescr eCollectionDeleted{437, 1, 0, 0, 1, 0, "Reference collection %s was deleted."};
+tErrorDescr eTraceCheckExclusive{.Code = 33, .NoLastError = 1, .Format = "CheckExclusiveMode %s(%s)"};
+tErrorDescr eNoSynchronizer{.Code = 387, .Raise = 1, .NoLastError = 1, .Format = "No synchronizer for collection %s"};
+tErrorDescr eOrderDuplication{
+    .Code = 400, .NoLastError = 1, .Format = "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
+tErrorDescr eNotStarted{.Code = 404, .Raise = 1, .NoLastError = 1, .Format = "Reference manager was not started"};
+tErrorDescr eNotFound{.Code = 405, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s is not found."};
+tErrorDescr eItemDeleted{
+    .Code = 432, .Raise = 1, .NoLastError = 1, .Format = "Can not run RPC function %s, item was deleted."};
+tErrorDescr eCollectionDeleted{
+    .Code = 437, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s was deleted."};
 
 void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args) {
   const std::span<const TVarRec> list(args.begin(), args.size());

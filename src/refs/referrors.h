@@ -10,6 +10,19 @@
 
 namespace vq {
 
+// The descriptors that several units of the reference model report.
+// 33: a collection's exclusive-mode check (trace).
+extern tErrorDescr eTraceCheckExclusive;
+// 387: a server-synchronised collection without its synchroniser.
+extern tErrorDescr eNoSynchronizer;
+// 400: two items with one key in an order that must be unique (logged).
+extern tErrorDescr eOrderDuplication;
+// 404: the registry is not running.
+extern tErrorDescr eNotStarted;
+// 405: no collection of that name.
+extern tErrorDescr eNotFound;
+// 432: a remote call on an item that was deleted meanwhile.
+extern tErrorDescr eItemDeleted;
 // 437: the collection was unregistered while a task waited on it or loaded it.
 extern tErrorDescr eCollectionDeleted;
 

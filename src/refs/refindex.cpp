@@ -7,12 +7,11 @@
 
 #include "core/errors.h"
 #include "refs/refcollection.h"
+#include "refs/referrors.h"
 
 namespace vq {
 
 namespace {
-
-tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 
 // The collection's re-entrant lock for the scope.
 class TCollectionLock {

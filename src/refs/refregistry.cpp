@@ -10,6 +10,7 @@
 #include "refs/transactions.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
+#include "rtl/processstate.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 tErrorDescr eDifferentNumbers{382, 1, 0, 0, 1, 0, "Different numbers, RefID=%d and index=%d for reference %s"};
 tErrorDescr eIllegalRefNo{383, 1, 0, 0, 1, 0, "Illegal fixed reference number %d"};
-tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
-tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
-tErrorDescr eNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
 tErrorDescr eItemNotFound{406, 1, 0, 0, 1, 0, "Item %d in collection %s is not found."};
 tErrorDescr eIllegalItem{406, 1, 0, 0, 1, 0, "Item <IllegalID> in collection %s is not found."};
 tErrorDescr eDisconnected{426, 1, 0, 0, 1, 0, "Collection %s was not loaded, server disconnected."};
@@ -662,5 +660,25 @@ void TraceTransaction(std::string_view text) {
   const int task = GetTaskHandle();
   ProcessErrorDescr(eTraceTransaction, {GetTaskName(task), task, text});
 }
+
+void ResetReferenceModelState() {
+  if (gAllReferences) StopBaseReferenceManager();
+  StationName.clear();
+  IsRefServer = false;
+  RefWaitTimeouts = kDefaultRefWaitTimeouts;
+  AllReferencesLoaded = false;
+  StopRequested = false;
+  InSynchronize = 0;
+  gReloadSet.clear();
+  LastSyncResult = false;
+  ChangedBlobNames.clear();
+  RefUsageLimit = 5;
+  RefCollectionNames().fill("");
+  RefCollectionTable().fill(nullptr);
+}
+
+namespace {
+const TProcessStateReset kReferenceModelReset{&ResetReferenceModelState};
+}  // namespace
 
 }  // namespace vq

@@ -67,7 +67,8 @@ inline std::string StationName;
 inline bool IsRefServer = false;
 // Milliseconds: 0 collection load, 1 item in a remote call, 2 data version,
 // 3 exclusive mode.
-inline std::array<uint32_t, 4> RefWaitTimeouts = {120000, 30000, 10000, 60000};
+inline constexpr std::array<uint32_t, 4> kDefaultRefWaitTimeouts = {120000, 30000, 10000, 60000};
+inline std::array<uint32_t, 4> RefWaitTimeouts = kDefaultRefWaitTimeouts;
 inline bool AllReferencesLoaded = false;
 inline bool StopRequested = false;
 // Nesting depth of SynchronizeWith and the result of its last pass.
@@ -79,6 +80,11 @@ inline bool LastSyncResult = false;
 inline std::vector<std::string> ChangedBlobNames;
 // Most referring items FindUsages collects; 0 or less: no limit.
 inline int32_t RefUsageLimit = 5;
+// Puts the module state above back as a program finds it before its start:
+// stops the registry when it runs, then resets the station name, the server
+// flag, the wait time-outs, the flags and the fixed-number names. One of the
+// resets ResetProcessState runs.
+void ResetReferenceModelState();
 // Makes each new collection's synchroniser.
 TRefSynchronizerClass& DefaultSynchronizerClass();
 

@@ -28,7 +28,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
 tErrorDescr eTraceCheck{33, 0, 0, 0, 1, 0, "tsCommitCheck %s(%s)"};
 tErrorDescr eTraceExec{33, 0, 0, 0, 1, 0, "tsCommitExec exception %s(%s)"};
 tErrorDescr eTraceManyActions{33, 0, 0, 0, 1, 0, "TRefSynchronizer.CommitActions for %d actions! %s"};

@@ -15,7 +15,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
 tErrorDescr eTraceCommit{33, 0, 0, 0, 1, 0, "CommitActions %s(%s)"};
 tErrorDescr eTraceRollback{33, 0, 0, 0, 1, 0, "Rollback %s(%s)"};
 

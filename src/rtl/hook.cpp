@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 
@@ -33,7 +34,28 @@ std::vector<TRequiredEntry>& RequiredHooks() {
   return hooks;
 }
 
+// Filled by the static initialisers of the libraries that keep process state.
+std::vector<void (*)()>& StateResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+
 }  // namespace
+
+TProcessStateReset::TProcessStateReset(void (*reset)()) {
+  std::lock_guard lock(HooksLock());
+  StateResets().push_back(reset);
+}
+
+void ResetProcessState() {
+  std::vector<void (*)()> resets;
+  {
+    std::lock_guard lock(HooksLock());
+    resets = StateResets();
+  }
+  for (void (*reset)() : resets) reset();
+  ResetHooks();
+}
 
 TRequiredHook::TRequiredHook(const char* name, std::function<bool()> isSet) {
   std::lock_guard lock(HooksLock());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
@@ -304,7 +305,7 @@ void InstallEditorAnswers() {
   EnglishEditedPropertyHook.Set(&IsEnglishEditedProperty);
   SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
   AltLanguagePropertyHook.Set(
-      [](const std::string& name) { return IsAltLanguageProperty(name, AltDataLanguageActiveHook()); });
+      [](const std::string& name) { return IsAltLanguageProperty(name, IsAltLanguageActive()); });
   ItemAllowedHook.Set(&IsItemAllowed);
   ItemImageNameHook.Set(&ItemImageName);
   TypeCaptionHook.Set(&SharedTypeCaption);

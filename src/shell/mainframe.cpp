@@ -17,6 +17,7 @@
 #include "core/localize.h"
 #include "domain/access.h"
 #include "domain/manuser.h"
+#include "domain/parameters.h"
 #include "kernel/taskkernel.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
@@ -34,6 +35,9 @@
 namespace vq {
 
 namespace {
+
+// Boolean system parameter: a menu item the user may not use is hidden, not greyed.
+constexpr std::int32_t kParamHideDisabledMenuItems = 84;
 
 std::atomic<bool>& DisconnectedFlag() {
   static std::atomic<bool> flag{false};
@@ -331,7 +335,7 @@ void TfmMain::MergeMenu(QMenu* menu) {
 }
 
 void TfmMain::ApplyMenuRights() {
-  const bool hide = HideDisabledMenuItemsHook();
+  const bool hide = GetParamBool(kParamHideDisabledMenuItems, false);
   std::function<void(QMenu*)> walk = [&](QMenu* menu) {
     for (QAction* a : menu->actions()) {
       if (a->menu()) walk(a->menu());

@@ -69,8 +69,6 @@ bool MenuTagAllowed(std::uint32_t tag);
 // collection's access rules (an unknown collection is not viewable).
 bool CollectionViewable(std::int32_t refNo);
 inline Hook<bool(std::int32_t refNo)> CollectionViewableHook{&CollectionViewable};
-// System parameter 84: a disabled item is hidden, not greyed.
-inline Hook<bool()> HideDisabledMenuItemsHook{[] { return false; }};
 
 // The frame's published properties, kept by its store under "TfmMain.fmMain".
 class TfmMainComponent : public TvqFormComponent {

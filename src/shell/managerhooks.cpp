@@ -20,6 +20,7 @@
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
+#include "domain/halls.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/startup.h"
@@ -35,6 +36,7 @@
 #include "refs/versionstr.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
+#include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/datamodule.h"
@@ -142,6 +144,10 @@ TShellState& ShellState() {
   static TShellState state;
   return state;
 }
+
+namespace {
+const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
+}  // namespace
 
 TClientNameValues CurrentClientNameValues() {
   TClientNameValues v;
@@ -376,6 +382,8 @@ void InitManagerHooks() {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);
   });
   HierarchicalCodeHook.Set(&ClassHasParentPowCode);
+  // Hall-plan pictures are cached beside the local databases, once the login has chosen them.
+  LocalDataFolderHook.Set([] { return ShellState().BasePath; });
   FinalShutdownHook.Set([] {
     DoneWorkModClient();
     ShutdownReferences();

@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "kernel/taskkernel.h"
 #include "rtl/hook.h"
+#include "rtl/processstate.h"
 #include "rtl/varrec.h"
 #include "ui/messageform.h"
 
@@ -14,10 +15,15 @@ namespace vq {
 
 namespace {
 
+constexpr const char* kDefaultErrorCaption = "Error";
+
 std::string& CaptionSetting() {
-  static std::string caption = "Error";
+  static std::string caption = kDefaultErrorCaption;
   return caption;
 }
+
+// A program sets its own caption at start-up.
+const TProcessStateReset kErrorCaptionReset{[] { CaptionSetting() = kDefaultErrorCaption; }};
 
 // Without a hook an exception has no number.
 Hook<int(const Exception&)> ErrorNumberHook{[](const Exception&) { return -1; }};

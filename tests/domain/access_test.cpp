@@ -26,10 +26,6 @@ VQ_END_CLASS
 
 class AccessTest : public DomainFixture {
  protected:
-  ~AccessTest() override {
-    TManUserInfo empty;
-    CurrentManUser().Assign(&empty);
-  }
   void Grant(std::initializer_list<int32_t> privileges) {
     for (int32_t p : privileges) CurrentManUser().GetPrivileges()->Include(p);
   }
@@ -117,6 +113,24 @@ TEST_F(AccessTest, ObjectRights) {
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 0); }), 0);
   static_cast<TTestNamed*>(rights->FindItemWait(7, true))->FStatus = rsActive;
   EXPECT_EQ(CodeOf([&] { CheckObjectRight(item, 7); }), 0);
+}
+
+// An item is accessible when it is usable and, restricted by an edit right,
+// the user holds that right.
+TEST_F(AccessTest, AccessibleItemsAreUsableAndTheirEditRightHeld) {
+  TTestNamedCollection* things = NewCollection(30, "THINGS");
+  TTestNamed* open = things->Add(1, "Open", 1, rsActive);
+  TTestNamed* restricted = things->Add(2, "Restricted", 2, rsActive);
+  restricted->EditRight = 7;
+  TTestNamed* inactive = things->Add(3, "Inactive", 3, rsInactive);
+  EXPECT_TRUE(IsItemAccessible(open));
+  EXPECT_FALSE(IsItemAccessible(restricted));
+  EXPECT_FALSE(IsItemAccessible(inactive));
+  EXPECT_FALSE(IsItemAccessible(nullptr));
+  CurrentManUser().GetReports()->Include(7);
+  EXPECT_TRUE(IsItemAccessible(restricted));
+  inactive->EditRight = 7;
+  EXPECT_FALSE(IsItemAccessible(inactive));
 }
 
 TEST_F(AccessTest, StatusTestsAreNullSafe) {

@@ -54,7 +54,7 @@ TEST(ItemNumbersTest, ClassIndexAndKindNumberFollowTheRealClass) {
 class AccessorsTest : public FoundFixture {
  protected:
   // Editing a device takes a local record lock, which only the reference server keeps.
-  AccessorsTest() : wasServer_(IsRefServer) {
+  AccessorsTest() {
     IsRefServer = true;
     types_ = Register(NewCurrencyCollection(kCurrencyTypesRefNo), kCurrencyTypesRefNo, "CURRENCYTYPES");
     currencies_ = Register(NewCurrencyCollection(kCurrenciesRefNo), kCurrenciesRefNo, "CURRENCIES");
@@ -62,9 +62,7 @@ class AccessorsTest : public FoundFixture {
     groups_ = Register(NewTaxCollection(kTaxDishTypesRefNo), kTaxDishTypesRefNo, "TAXDISHTYPES");
     policies_ = Register(NewTaxCollection(kTaxDishRulesRefNo), kTaxDishRulesRefNo, "TAXDISHRULES");
   }
-  ~AccessorsTest() override { IsRefServer = wasServer_; }
   TReferentCollection *types_, *currencies_, *devices_, *groups_, *policies_;
-  bool wasServer_;
 };
 
 TEST_F(AccessorsTest, FiscalTypesOfCurrenciesAndTheirTypes) {

@@ -25,7 +25,7 @@ constexpr int32_t kMenu = 10;  // the collection of the scheduled objects
 
 class AvailabilityTest : public FoundFixture {
  protected:
-  AvailabilityTest() : wasServer_(IsRefServer) {
+  AvailabilityTest() {
     IsRefServer = true;
     periods_ = Register(NewPeriodCollection(kPeriodsRefNo), kPeriodsRefNo, "PERIODS");
     details_ = Register(NewPeriodCollection(kPeriodDetailsRefNo), kPeriodDetailsRefNo, "PERIODDETAILS");
@@ -33,7 +33,6 @@ class AvailabilityTest : public FoundFixture {
     global_->MaxIdent = 1000;
     local_ = Register(new TAvailabilityScheduleCollLocals(), kAvailabilityLocalRefNo, "AVAILABILITYSCHDLOCAL");
   }
-  ~AvailabilityTest() override { IsRefServer = wasServer_; }
   // A period open from..to o'clock every day.
   void Period(int32_t ident, int32_t fromHour, int32_t toHour, TRecordStatus status = rsActive) {
     Item<TPeriod>(periods_, ident, [&](TPeriod* p) {
@@ -52,7 +51,6 @@ class AvailabilityTest : public FoundFixture {
   TReferentCollection *periods_, *details_;
   TAvailabilityScheduleCollGlobal* global_;
   TAvailabilityScheduleCollLocals* local_;
-  bool wasServer_;
 };
 
 TEST_F(AvailabilityTest, GlobalEntriesComeBeforeLocalOnes) {

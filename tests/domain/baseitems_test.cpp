@@ -3,6 +3,7 @@
 // rules, activation checks, priority defaults, sales periods and currency bans.
 #include <gtest/gtest.h>
 
+#include "domain/access.h"
 #include "domain/currencybans.h"
 #include "domain/parameters.h"
 #include "domain/prioritycollection.h"
@@ -52,7 +53,9 @@ class TTestGroups : public TPriorityCollection {
     return !Refuse;
   }
   void DefaultChanged(TReferentItem* item) override { Defaults.push_back(item ? item->GetIdent() : 0); }
+  bool DefaultIsSoftLock() override { return SoftLock; }
   bool Refuse = false;
+  bool SoftLock = false;
   std::vector<int32_t> Defaults;
 };
 
@@ -224,6 +227,28 @@ TEST_F(BaseItemsTest, ActivationNeedsActiveLinksAltNamesAndUniqueNames) {
   EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 0);
   p81->FShortValue = 1;
   EXPECT_EQ(CodeOf([&] { item->CheckCodeUnique(false); }), 644);
+}
+
+// The default item of its group is locked: hard (0D hex) or, where the
+// collection says so, soft (01 hex); the lock can be asked without it.
+TEST_F(BaseItemsTest, AGroupsDefaultItemIsLockedHardOrSoftUnlessSkipped) {
+  MakeTree();
+  TTestGroup* g3 = AddGroup(3, 1, 20);
+  groups_->RebuildOrder();
+  struct Case {
+    bool soft;
+    bool skip;
+    TTestGroup* item;
+    uint8_t flags;
+  };
+  const Case cases[] = {{false, false, g2_, 0x0D}, {true, false, g2_, 0x01}, {false, true, g2_, 0},
+                        {true, true, g2_, 0},      {false, false, g3, 0},    {true, false, g3, 0}};
+  for (const Case& c : cases) {
+    groups_->SoftLock = c.soft;
+    EXPECT_EQ(GetItemLockFlags(c.item, c.skip), c.flags)
+        << "item " << c.item->GetIdent() << " soft " << c.soft << " skip " << c.skip;
+  }
+  EXPECT_EQ(GetItemLockFlags(nullptr, false), 0);
 }
 
 TEST_F(BaseItemsTest, DefaultsPassOnWhenTheFirstItemMovesOrLeaves) {

@@ -21,14 +21,12 @@ TTestNamed* TTestNamedCollection::Add(int32_t ident, const std::string& name, in
 }
 
 DomainFixture::DomainFixture() {
-  RefCollectionNames().fill("");
   CodeController().Clear();
   StartBaseReferenceManager(false, "STATION1");
 }
 
 DomainFixture::~DomainFixture() {
   StopBaseReferenceManager();
-  RefCollectionNames().fill("");
   CodeController().Clear();
 }
 

@@ -10,8 +10,11 @@
 #include "core/log_capture.h"
 #include "domain/domainsync.h"
 #include "domain/employees.h"
+#include "domain/extbases.h"
+#include "domain/filters.h"
 #include "domain/restaurants.h"
 #include "domain/screenforms.h"
+#include "domain/tradegroups.h"
 #include "domain_fixture.h"
 #include "kernel/errorkernel.h"
 #include "refs/classif.h"
@@ -19,31 +22,6 @@
 #include "refs/regconnections.h"
 
 namespace vq::test {
-
-// A report server as the restaurant filter reads it.
-class TTestReportServer : public TReferentItem {
-  VQ_OBJECT(TTestReportServer, TReferentItem)
-
- public:
-  using TReferentItem::TReferentItem;
-  int32_t FHandlesRestaurants = 0;
-  std::string FNetworkName;
-};
-
-class TTestReportServers : public TReferentCollection {
-  VQ_OBJECT(TTestReportServers, TReferentCollection)
-
- public:
-  TTestReportServers() : TReferentCollection(TTestReportServer::StaticClass(), 4, 4) {}
-};
-
-VQ_BEGIN_CLASS(TTestReportServer)
-VQ_PROP(HandlesRestaurants, &Self::FHandlesRestaurants, &Self::FHandlesRestaurants);
-VQ_PROP(NetworkName, &Self::FNetworkName, &Self::FNetworkName);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TTestReportServers)
-VQ_END_CLASS
 
 namespace {
 
@@ -118,7 +96,7 @@ class SkipWriterTest : public DomainSyncTest {
   SkipWriterTest() {
     auto* restaurants = RegisterLoaded<TVQ7Restaurants>(kRestaurantsRefNo, "RESTAURANTS");
     for (int32_t r : {2, 5, 7}) restaurants->CreateItem(r);
-    servers_ = RegisterLoaded<TTestReportServers>(152, "REPORTINGSERVERS");
+    servers_ = RegisterLoaded<TVQReportServers>(kReportServersRefNo, "REPORTINGSERVERS");
     AddServer(1, 9, "MAIN");  // server 1 serves everybody
     AddServer(2, 5, "");
     AddServer(3, 2, "");
@@ -133,9 +111,9 @@ class SkipWriterTest : public DomainSyncTest {
     things_->Add(2, "gone", 2, rsDeleted);
   }
   void AddServer(int32_t ident, int32_t restaurant, const std::string& name) {
-    auto* s = static_cast<TTestReportServer*>(servers_->CreateItem(ident));
-    s->FHandlesRestaurants = restaurant;
-    s->FNetworkName = name;
+    auto* s = static_cast<TVQReportServer*>(servers_->CreateItem(ident));
+    s->FHandlesRestaurants = TLinkToRestaurant(restaurant);
+    s->FNetworkName = SNString(name);
   }
   // Whether the filter writes item of collection.
   static bool Writes(TVQ7SkipSomeItemsCollNetWriter& filter, TReferentCollection* c, int32_t ident) {
@@ -145,15 +123,25 @@ class SkipWriterTest : public DomainSyncTest {
     filter.Filter(writer, c, accept, c->FindItem(ident));
     return accept;
   }
-  TTestReportServers* servers_ = nullptr;
+  TVQReportServers* servers_ = nullptr;
   TEmployeeRoleItems* roleLinks_ = nullptr;
   TTestNamedCollection* things_ = nullptr;
 };
 
-TEST_F(SkipWriterTest, ReportServersOfOtherRestaurantsAreLeftOut) {
-  TVQ7SkipSomeItemsCollNetWriter filter("front7", 7, servers_, {}, {152});
+// Report servers are top-level named items and always go; the links of a
+// server that serves another restaurant (and is not the client itself) stay out.
+TEST_F(SkipWriterTest, LinksOfReportServersOfOtherRestaurantsAreLeftOut) {
+  auto* links = RegisterLoaded<TVQReportServerCashServs>(kReportServerCashServsRefNo, "REPORTSERVERCASHSERVS");
+  for (int32_t ident = 1; ident <= 6; ++ident) {
+    auto* link = static_cast<TVQReportServerCashServ*>(links->CreateItem(ident));
+    link->FObjectRefNo = kReportServersRefNo;
+    link->FObjectIdent = ident;
+  }
+  TVQ7SkipSomeItemsCollNetWriter filter("front7", 7, links, {}, {kReportServerCashServsRefNo});
   const std::pair<int32_t, bool> cases[] = {{1, true}, {2, false}, {3, true}, {4, true}, {5, true}, {6, false}};
-  for (const auto& [ident, written] : cases) EXPECT_EQ(Writes(filter, servers_, ident), written) << ident;
+  for (const auto& [ident, written] : cases) EXPECT_EQ(Writes(filter, links, ident), written) << ident;
+  TVQ7SkipSomeItemsCollNetWriter servers("front7", 7, servers_, {}, {kReportServersRefNo});
+  for (const auto& [ident, written] : cases) EXPECT_TRUE(Writes(servers, servers_, ident)) << ident;
   // The restaurant and the all-restaurants item are always allowed.
   EXPECT_TRUE(filter.IsAllowed(137, 7));
   EXPECT_TRUE(filter.IsAllowed(137, 2));
@@ -161,8 +149,8 @@ TEST_F(SkipWriterTest, ReportServersOfOtherRestaurantsAreLeftOut) {
 
   // Restaurant 2 and no restaurant write everything.
   for (int32_t restaurant : {0, 2}) {
-    TVQ7SkipSomeItemsCollNetWriter all("x", restaurant, servers_, {}, {152});
-    for (const auto& [ident, written] : cases) EXPECT_TRUE(Writes(all, servers_, ident)) << restaurant << "/" << ident;
+    TVQ7SkipSomeItemsCollNetWriter all("x", restaurant, links, {}, {kReportServerCashServsRefNo});
+    for (const auto& [ident, written] : cases) EXPECT_TRUE(Writes(all, links, ident)) << restaurant << "/" << ident;
   }
 }
 
@@ -179,18 +167,46 @@ TEST_F(SkipWriterTest, EmployeeRolesFollowTheirRoleAndDeletedItemsCanBeLeftOut) 
   EXPECT_TRUE(Writes(notChosen, things_, 2));
 }
 
+// A usage allowed for the restaurant takes its trade group's details and
+// those of every group above it; details of other groups stay out.
+TEST_F(SkipWriterTest, TradeGroupDetailsFollowTheAllowedGroupsAndTheirAncestors) {
+  auto* groups = RegisterLoaded<TTradeGroups>(kTradeGroupsRefNo, "TRADEGROUPS");
+  auto group = [&](int32_t ident, int32_t ancestor) {
+    static_cast<TTradeGroup*>(groups->CreateItem(ident))->FAncestor = TLinkToTradeGroup(ancestor);
+  };
+  group(2, 0);
+  group(3, 2);
+  group(9, 0);
+  auto* filters = RegisterLoaded<TFilters>(kFiltersRefNo, "FILTERS");
+  auto usage = [&](int32_t ident, int32_t object, int32_t restaurant) {
+    auto* f = static_cast<TFilter*>(filters->CreateItem(ident));
+    f->FFilterType = ftTradeGroup;
+    f->FMObject = object;
+    f->FFilterRestaurant = TLinkToRestaurant(restaurant);
+  };
+  usage(1, 3, 7);
+  usage(2, 9, 5);
+  auto* details = RegisterLoaded<TTradeGroupDetails>(kTradeGroupDetailsRefNo, "TRADEGROUPDETAILS");
+  const std::pair<int32_t, bool> cases[] = {{3, true}, {2, true}, {9, false}};
+  for (const auto& [parent, written] : cases)
+    static_cast<TTradeGroupDetail*>(details->CreateItem(100 + parent))->FParent = TLinkToTradeGroup(parent);
+  TVQ7SkipSomeItemsCollNetWriter filter("x", 7, details, {}, {kTradeGroupDetailsRefNo});
+  for (const auto& [parent, written] : cases)
+    EXPECT_EQ(Writes(filter, details, 100 + parent), written) << "detail of group " << parent;
+}
+
 TEST_F(SkipWriterTest, ListsNameCollectionsByNumberOrName) {
   TStringList deleted, bound;
   deleted.Add("THINGS");
-  bound.Add("152");
-  auto filter = MakeSkipSomeItemsWriter("front7", "key", 7, servers_, &deleted, &bound);
+  bound.Add(std::to_string(kEmployeeRolesRefNo));
+  auto filter = MakeSkipSomeItemsWriter("front7", "key", 7, roleLinks_, &deleted, &bound);
   std::string out;
   TNetWriter writer(out, "*");
   bool accept = true;
   filter->Filter(writer, things_, accept, things_->FindItem(2));
   EXPECT_FALSE(accept);
   accept = true;
-  filter->Filter(writer, servers_, accept, servers_->FindItem(6));
+  filter->Filter(writer, roleLinks_, accept, roleLinks_->FindItem(1));
   EXPECT_FALSE(accept);
   // A name no collection has fails the lookup.
   bound.Add("NOSUCHTABLE");

@@ -212,9 +212,7 @@ TEST_F(EmployeesTest, EmployeeGroupRowsReadAndWriteMemberships) {
       Register(NewScriptCollection(kEmployeeGroupDetailsRefNo), kEmployeeGroupDetailsRefNo, "EMPLOYEEGROUPDETAILS");
   details->MaxIdent = 1 << 20;
   // Local deletes take a local record lock, which only the reference server keeps.
-  const bool wasServer = IsRefServer;
   IsRefServer = true;
-  ScopeExit restoreServer([wasServer] { IsRefServer = wasServer; });
   auto* waiters = Item<TEmployeeGroup>(groups, 4, [](TEmployeeGroup* g) {
     g->SetName(dynstr040("Waiters"));
     g->FStatus = rsActive;

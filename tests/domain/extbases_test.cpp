@@ -21,11 +21,8 @@ namespace {
 // their items itself.
 class ExtBasesTest : public FoundFixture {
  protected:
-  ExtBasesTest() : wasServer_(IsRefServer) { IsRefServer = true; }
-  ~ExtBasesTest() override {
-    SetNowSource(nullptr);
-    IsRefServer = wasServer_;
-  }
+  ExtBasesTest() { IsRefServer = true; }
+  ~ExtBasesTest() override { SetNowSource(nullptr); }
 
   TExtBaseConfigs* Configs() {
     if (!configs_) configs_ = Register(new TExtBaseConfigs(), kExtBaseConfigsRefNo, "EXTBASECONFIGS");
@@ -49,7 +46,6 @@ class ExtBasesTest : public FoundFixture {
   }
 
   TExtBaseConfigs* configs_ = nullptr;
-  bool wasServer_;
 };
 
 std::string Prop(TObject* o, const char* name) {

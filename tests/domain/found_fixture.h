@@ -11,11 +11,6 @@ namespace vq::test {
 
 class FoundFixture : public DomainFixture {
  protected:
-  ~FoundFixture() override {
-    TManUserInfo empty;
-    CurrentManUser().Assign(&empty);
-    AllReferencesLoaded = false;
-  }
   // Registers collection under refNo with name and marks it loaded.
   template <class C>
   C* Register(C* collection, int32_t refNo, const std::string& name) {

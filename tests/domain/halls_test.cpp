@@ -9,6 +9,7 @@
 #include "collection_fixture.h"
 #include "core/lzw.h"
 #include "domain/halls.h"
+#include "domain/itemedit.h"
 #include "domain/manuser.h"
 #include "domain/parameters.h"
 #include "domain_fixture.h"
@@ -194,11 +195,44 @@ TEST_F(HallsTest, RatedDevicesShareNoRaterAndLaneInARestaurant) {
   EXPECT_EQ(key, std::string("\xC8\0\0\0\x03\0\0\0\x01\0\0\0", 12));
 }
 
+// The edit path itself refuses a rated device that would share its rater
+// and lane with another active one in the same restaurant, and lets a
+// device with a lane of its own post.
+TEST_F(HallsTest, APostedRatedDeviceMayNotShareRaterAndLane) {
+  CurrentManUser().GetPrivileges()->Include(kRatedDeviceRight);
+  auto rated = [&](int32_t ident, int32_t plan, int32_t lane) {
+    Tvq7Table* t = AddTable(ident, "R" + std::to_string(ident), plan);
+    t->FHallPlanItemKind = pikRated;
+    t->FTariff = TLinkToVQ7MenuItemTarif(9);
+    t->FLogDevice = 3;
+    t->FLane = lane;
+    return t;
+  };
+  rated(1, 1, 1);
+  Tvq7Table* elsewhere = rated(2, 3, 1);
+  Tvq7Table* otherLane = rated(3, 2, 2);
+  tables_->RebuildIndexes();
+  struct Case {
+    Tvq7Table* table;
+    int32_t plan;
+    int32_t lane;
+    int32_t code;
+  };
+  const Case cases[] = {{elsewhere, 2, 1, 4121}, {otherLane, 2, 1, 4121}, {otherLane, 2, 5, 0}, {elsewhere, 3, 1, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeOf([&] {
+                EditAndPost(c.table, [&] {
+                  c.table->FHall = TLinkToHallPlan(c.plan);
+                  c.table->FLane = c.lane;
+                });
+              }),
+              c.code)
+        << "table " << c.table->GetIdent() << " to plan " << c.plan << " lane " << c.lane;
+    EXPECT_FALSE(c.table->IsEditing());
+  }
+}
+
 TEST_F(HallsTest, EveryEditOfARatedDeviceNeedsItsPrivilege) {
-  ScopeExit resetUser([] {
-    TManUserInfo empty;
-    CurrentManUser().Assign(&empty);
-  });
   Tvq7Table* plain = AddTable(1, "T1", 1);
   Tvq7Table* rated = AddTable(2, "R2", 1);
   rated->FHallPlanItemKind = pikRated;

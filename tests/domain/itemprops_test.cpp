@@ -150,7 +150,6 @@ TEST_F(ItemPropsTest, DosingRowMovesTheItemBetweenDosers) {
 
 TEST_F(ItemPropsTest, TradeGroupRowWritesTheDetails) {
   IsRefServer = true;  // details are deleted locally here
-  ScopeExit restore([] { IsRefServer = false; });
   auto* groups = RegisterLoaded<TTradeGroups>(kTradeGroupsRefNo, "TRADEGROUPS");
   auto* group = static_cast<TTradeGroup*>(groups->CreateItem(5));
   group->FName = dynstr040("Drinks");

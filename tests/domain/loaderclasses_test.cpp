@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "collection_fixture.h"
+#include "core/datalangs.h"
 #include "domain/devicelookup.h"
 #include "domain/devices.h"
 #include "domain/domainclasses.h"
@@ -221,9 +222,9 @@ TEST_F(LoaderCollectionsTest, PrivilegesAndObjectRights) {
   p->FAltDescription = "Menu bearbeiten";
   p->GetDetails()->CreateItem(8);
   EXPECT_EQ(p->GetDescriptionText(), "Edit menu");
-  AltDataLanguageActiveHook.Set([] { return true; });
+  SetAltLanguageActive(true, 0);
   EXPECT_EQ(p->GetDescriptionText(), "Menu bearbeiten");
-  AltDataLanguageActiveHook.Reset();
+  SetAltLanguageActive(false, 0);
   EXPECT_EQ(privileges->GetPrivilege(0), p);
   EXPECT_EQ(privileges->GetPrivilege(1), nullptr);
   EXPECT_EQ(privileges->GetPrivilege(-1), nullptr);

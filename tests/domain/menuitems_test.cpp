@@ -134,7 +134,6 @@ TEST_F(MenuTest, TariffLimitsRefuseContradictions) {
 // With the look-up collection present the barcodes are its bar-code items.
 TEST_F(MenuTest, BarcodesLiveInTheLookUpItems) {
   IsRefServer = true;  // items are deleted locally here
-  ScopeExit restore([] { IsRefServer = false; });
   auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
   lookups->MaxIdent = 1 << 30;
   auto* other = static_cast<TDeviceDataLookUpItem*>(lookups->CreateItem(900));
@@ -161,7 +160,6 @@ TEST_F(MenuTest, BarcodesLiveInTheLookUpItems) {
 
 TEST_F(MenuTest, BarcodesLeaveAndJoinTheIndexWithTheirItem) {
   IsRefServer = true;  // items are deleted locally here
-  ScopeExit restore([] { IsRefServer = false; });
   auto* lookups = RegisterLoaded<TDeviceDataLookUpItems>(kDeviceDataLookUpItemsRefNo, "DEVICEDATALOOKUPITEMS");
   lookups->MaxIdent = 1 << 30;
   RefCollectionNames()[kTaxDishTypesRefNo] = "TAXDISHTYPES";

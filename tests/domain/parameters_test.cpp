@@ -51,6 +51,31 @@ TEST_F(ParametersTest, Bounds) {
   EXPECT_EQ(bounded->FShortValue, 0);
 }
 
+// The kinds a parameter's exceptions may be told apart by, as the
+// parameter filter editor offers them.
+TEST_F(ParametersTest, ExceptionFilterKindsFollowRestaurantOrderAndTableFlags) {
+  struct Case {
+    TParameterFlags flags;
+    bool withOrder;
+    uint32_t kinds;
+  };
+  const Case cases[] = {
+      {{pfWithRestaurant}, false, 0x708000},
+      {{pfWithRestaurant, pfWithTable}, true, 0x708000},
+      {{}, true, 0xFFFEFF},                           // WithOrder counts as WithTable
+      {{pfWithTable}, false, 0xFFFEFF & ~0x840023u},  // less the order kinds
+      {{}, false, 0xFFFEFF & ~0x840023u & ~0x1880u},  // less the order and the table kinds
+  };
+  int32_t ident = 100;
+  for (const Case& c : cases) {
+    TParameter* p = Add(++ident);
+    p->FFlags = c.flags;
+    p->FWithOrder = c.withOrder;
+    EXPECT_EQ(p->GetExceptionFilterKinds().Bits(), c.kinds)
+        << "flags " << c.flags.Bits() << " with order " << c.withOrder;
+  }
+}
+
 TEST_F(ParametersTest, NameUniqueSwitchScansActiveItems) {
   TParameter* unique = Add(kParamCheckItemNameUnique);
   TTestNamedCollection* c = NewCollection(30, "THINGS");

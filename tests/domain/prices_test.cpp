@@ -161,6 +161,31 @@ TEST_F(PricesTest, RecursionAndParentChainsAreRefused) {
   EXPECT_EQ(CodeOf([&] { T(1)->Validate(); }), 4142);
 }
 
+// Naming a price type as the prime-cost type (parameter 330) through the
+// parameter's RefValue makes it a root type; other parameters and the value
+// 0 leave the price types alone.
+TEST_F(PricesTest, ThePrimeCostParameterMakesItsPriceTypeARoot) {
+  RefCollectionNames()[kParametersRefNo] = "PARAMETERS";
+  auto* params = new TParameters;
+  params->SetName("PARAMETERS");
+  auto* primeCost = static_cast<TParameter*>(params->CreateItem(kParamPrimeCostType));
+  auto* other = static_cast<TParameter*>(params->CreateItem(331));
+  params->MarkLoaded();
+  const TPropInfo* refValue = TReferentItem::FindItemProperty(TParameter::StaticClass(), "RefValue");
+  T(1)->FParentPriceType = TLinkToPriceTypeUsual(2);
+  T(12)->FParentPriceType = TLinkToPriceTypeUsual(2);
+
+  SetOrdProp(other, refValue, 1);
+  EXPECT_EQ(T(1)->FParentPriceType.Value(), 2);
+  SetOrdProp(primeCost, refValue, 0);
+  EXPECT_EQ(T(1)->FParentPriceType.Value(), 2);
+  SetOrdProp(primeCost, refValue, 1);
+  EXPECT_EQ(primeCost->GetShortValue(), 1);
+  EXPECT_EQ(T(1)->FParentPriceType.Value(), 0);
+  EXPECT_FALSE(T(1)->IsEditing());
+  EXPECT_EQ(T(12)->FParentPriceType.Value(), 2);
+}
+
 TEST_F(PricesTest, ActivationAndDeactivationSeeWholeFormulaReferences) {
   Formula(1, 2, "P12 * 1.1");
   T(12)->FStatus = rsInactive;
@@ -262,7 +287,6 @@ TEST_F(PricesTest, LocalOverridesOnlyForTypesThatAllowThem) {
 TEST_F(PricesTest, LocalDataValuesLiveInPriceValues) {
   // Local collections delete their items on the station itself.
   IsRefServer = true;
-  ScopeExit restore([] { IsRefServer = false; });
   auto* values = RegisterLoaded<TPriceValues>(kPriceValuesRefNo, "PRICEVALUES");
   auto* price = static_cast<TPrice*>(prices_->FindItem(1));
   T(1)->FFlags = TPriceTypeFlags{ptLocalDataValues};
@@ -328,7 +352,6 @@ TEST_F(PricesTest, AFailedNewPriceIsLoggedNotRaised) {
 
 TEST_F(PricesTest, DuplicatesOfAPriceAreDeleted) {
   IsRefServer = true;  // the items are deleted locally
-  ScopeExit restore([] { IsRefServer = false; });
   AddPrice(50, 1, 100, psDish, 1300);
   AddPrice(51, 1, 100, psDish, 1400);
   AddPrice(52, 1, 100, psBonus, 10);
@@ -371,7 +394,6 @@ TEST_F(PricesTest, DefaultPrices) {
 
 TEST_F(PricesTest, APriceTypeThatIsNoPriceLeavesTheUsageConditions) {
   IsRefServer = true;  // the usages are deleted locally
-  ScopeExit restore([] { IsRefServer = false; });
   auto* filters = RegisterLoaded<TFilters>(kFiltersRefNo, "FILTERS");
   for (int32_t ident : {1, 2, 3}) {
     auto* f = static_cast<TFilter*>(filters->CreateItem(ident));

@@ -10,7 +10,7 @@ namespace {
 class ScriptsTest : public FoundFixture {
  protected:
   // Local deletes take a local record lock, which only the reference server keeps.
-  ScriptsTest() : wasServer_(IsRefServer) {
+  ScriptsTest() {
     IsRefServer = true;
     scripts_ = Register(NewScriptCollection(kScriptsRefNo), kScriptsRefNo, "SCRIPTS");
     groups_ = Register(NewScriptCollection(kEmployeeGroupsRefNo), kEmployeeGroupsRefNo, "EMPLOYEEGROUPS");
@@ -25,9 +25,7 @@ class ScriptsTest : public FoundFixture {
       s->FParent = TLinkToPasScriptType(type);
     });
   }
-  ~ScriptsTest() override { IsRefServer = wasServer_; }
   TReferentCollection *scripts_, *groups_, *details_;
-  bool wasServer_;
 };
 
 TEST_F(ScriptsTest, OneUsableCardProcessingScript) {

@@ -280,7 +280,7 @@ TEST_F(SelectorFormTest, SaveFormSendsThePageItsButtonsAndTheText) {
 // Groups hold pages and pages hold buttons as they do once loaded.
 class SelectorCopyTest : public SelectorsTest {
  protected:
-  SelectorCopyTest() : wasServer_(IsRefServer) {
+  SelectorCopyTest() {
     // Withdrawing a posted copy deletes it locally, which takes a local
     // record lock that only the reference server keeps.
     IsRefServer = true;
@@ -300,7 +300,6 @@ class SelectorCopyTest : public SelectorsTest {
     page->FCode = ident;
     return page;
   }
-  ~SelectorCopyTest() override { IsRefServer = wasServer_; }
   TSelectorDetail* AddButton(int32_t ident, int32_t page, TTradeObj kind, int32_t target) {
     auto* d = static_cast<TSelectorDetail*>(details_->CreateItem(ident));
     d->FSelector = TLinkToSelector(page);
@@ -314,7 +313,6 @@ class SelectorCopyTest : public SelectorsTest {
     for (TSelectorDetail* d : page->GetDetails()) result.emplace_back(d->FTradeObject, d->FObjectSifr);
     return result;
   }
-  bool wasServer_;
 };
 
 TEST_F(SelectorCopyTest, AGroupCopiedWithItsPagesLinksItsCopiesToEachOther) {

@@ -12,6 +12,7 @@
 #include "domain/extbases.h"
 #include "domain/resolutions.h"
 #include "domain/restaurants.h"
+#include "domain/smallcolls.h"
 #include "domain/stations.h"
 #include "domain_fixture.h"
 #include "refs/classprops.h"
@@ -421,6 +422,23 @@ TEST_F(StationsTest, PseudoLinksOfStationsAndGroups) {
   EXPECT_EQ(GetOrdProp(Group(2), perServer.at(4)), 0);
   SetOrdProp(Group(1), perServer.at(4), 99);
   EXPECT_EQ(GetOrdProp(Group(1), perServer.at(4)), 70);
+}
+
+// A cash group's ServerSyncData names the synchronisation-state item kept
+// for that group, not one kept for a station with the same ident.
+TEST_F(StationsTest, AGroupsSyncStateIsTheItemKeptForThatGroup) {
+  auto* states = RegisterLoaded<TServerSyncDatas>(kServerSyncDatasRefNo, "SERVERSYNCDATAS");
+  auto keep = [&](int32_t ident, int16_t refNo, int32_t object) {
+    auto* d = static_cast<TServerSyncData*>(states->CreateItem(ident));
+    d->FObjectRefNo = refNo;
+    d->FObjectIdent = object;
+  };
+  keep(5, kStationsRefNo, 1);
+  keep(6, kCashGroupsRefNo, 2);
+  keep(7, kCashGroupsRefNo, 1);
+  EXPECT_EQ(Group(1)->GetServerSyncData().Value(), 7);
+  EXPECT_EQ(Group(2)->GetServerSyncData().Value(), 6);
+  EXPECT_EQ(Group(3)->GetServerSyncData().Value(), 0);
 }
 
 TEST_F(StationsTest, ARestaurantServesNoPurposeItsCashStationsServe) {

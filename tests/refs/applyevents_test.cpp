@@ -38,11 +38,7 @@ struct TSeen {
 
 class ApplyEventsTest : public RefsFixture {
  protected:
-  ApplyEventsTest() : savedStation_(StationName) { StationName = "STATION1"; }
-  ~ApplyEventsTest() override { StationName = savedStation_; }
-
- private:
-  std::string savedStation_;
+  ApplyEventsTest() { StationName = "STATION1"; }
 };
 
 struct EventCase {

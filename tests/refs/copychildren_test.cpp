@@ -16,7 +16,7 @@ namespace {
 // which holds dish 12.
 class CopyChildrenTest : public TreesFixture {
  protected:
-  CopyChildrenTest() : wasServer_(IsRefServer) {
+  CopyChildrenTest() {
     // Withdrawing a posted copy deletes it locally, which takes a local
     // record lock that only the reference server keeps.
     IsRefServer = true;
@@ -33,7 +33,6 @@ class CopyChildrenTest : public TreesFixture {
     dishes_->Add(11, 1);
     dishes_->Add(12, 2);
   }
-  ~CopyChildrenTest() override { IsRefServer = wasServer_; }
 
   std::vector<TReferentItem*> Children() { return {Find(dishes_, 10), Find(dishes_, 11), Find(tree_, 2)}; }
   // The dishes of subgroup 2 go with its copy.
@@ -57,7 +56,6 @@ class CopyChildrenTest : public TreesFixture {
     return static_cast<TTreeNode*>(item)->Parent;
   }
 
-  bool wasServer_;
   TTreeClassifier* tree_ = nullptr;
   TTreeNode* group_ = nullptr;
   TLeafCollection* dishes_ = nullptr;

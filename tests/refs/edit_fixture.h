@@ -36,13 +36,9 @@ class TNotifyJournal {
 
 class EditFixture : public RefsFixture {
  protected:
-  EditFixture() : savedIsServer_(IsRefServer), savedStation_(StationName) {
+  EditFixture() {
     IsRefServer = true;
     StationName = "Station1";
-  }
-  ~EditFixture() override {
-    IsRefServer = savedIsServer_;
-    StationName = savedStation_;
   }
 
   // Runs f in a new task and answers, through signal kDone, the code of the
@@ -63,10 +59,6 @@ class EditFixture : public RefsFixture {
         },
         0, nullptr, name);
   }
-
- private:
-  bool savedIsServer_;
-  std::string savedStation_;
 };
 
 }  // namespace vq::test

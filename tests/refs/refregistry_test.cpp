@@ -4,6 +4,7 @@
 
 #include "refs/refregistry.h"
 #include "refs_fixture.h"
+#include "rtl/processstate.h"
 
 namespace vq::test {
 namespace {
@@ -24,6 +25,29 @@ TEST_F(RefRegistryTest, StartTwiceFailsWithoutLosingTheRegistryAndStopClearsIt) 
   EXPECT_EQ(CodeOf([] { FindCollectionByName("TAXES", false, false); }), 404);
   StopBaseReferenceManager();  // a second stop only traces
   EXPECT_EQ(log_->Count("AllReferences = nil"), 0) << "the stop request is already set";
+  StartBaseReferenceManager(false, "STATION1");
+}
+
+// What a test or a program start left in the reference model's process
+// state is gone after the one reset: the registry is stopped with its
+// collections, and the station, the server flag, the time-outs and the
+// fixed-number names are as a program finds them.
+TEST_F(RefRegistryTest, TheProcessStateResetLeavesTheModelAsAProgramFindsIt) {
+  NewCollection("TAXES");
+  StationName = "STATION9";
+  IsRefServer = true;
+  RefWaitTimeouts = {1, 2, 3, 4};
+  AllReferencesLoaded = true;
+  RefUsageLimit = 0;
+  ResetProcessState();
+  EXPECT_EQ(AllReferences(), nullptr);
+  EXPECT_EQ(StationName, "");
+  EXPECT_FALSE(IsRefServer);
+  EXPECT_EQ(RefWaitTimeouts, kDefaultRefWaitTimeouts);
+  EXPECT_FALSE(AllReferencesLoaded);
+  EXPECT_EQ(RefUsageLimit, 5);
+  EXPECT_EQ(RefCollectionNames()[12], "");
+  EXPECT_EQ(RefCollectionTable()[12], nullptr);
   StartBaseReferenceManager(false, "STATION1");
 }
 

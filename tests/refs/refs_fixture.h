@@ -76,18 +76,11 @@ class RefsFixture : public KernelFixture {
  protected:
   RefsFixture() : log_(std::make_shared<LogCapture>()) {
     ErrorKernel().SetLogFileInterface(0, log_);
-    saved_ = RefWaitTimeouts;
-    RefCollectionNames().fill("");
     RefCollectionNames()[12] = "TAXES";
     RefCollectionNames()[63] = "EMPLOYEES";
     StartBaseReferenceManager(false, "STATION1");
   }
-  ~RefsFixture() override {
-    StopBaseReferenceManager();
-    AllReferencesLoaded = false;  // a synchronisation pass sets it
-    RefCollectionNames().fill("");
-    RefWaitTimeouts = saved_;
-  }
+  ~RefsFixture() override { StopBaseReferenceManager(); }
 
   // A registered collection (the registry holds the only reference).
   TTestCollection* NewCollection(const std::string& name, bool loaded = true) {
@@ -99,7 +92,6 @@ class RefsFixture : public KernelFixture {
   }
 
   std::shared_ptr<LogCapture> log_;
-  TRefWaitTimeouts saved_{};
 };
 
 }  // namespace vq::test

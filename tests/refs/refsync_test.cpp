@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/datalangs.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
 #include "refs_fixture.h"
@@ -303,9 +304,9 @@ TEST_F(RefSyncTest, DisplayNamesFollowTheAlternativeDataLanguage) {
     std::string GetCaption(bool alternative) override { return alternative ? "Steuer" : "Tax"; }
   } item;
   EXPECT_EQ(item.GetItemName(), "Tax");
-  AltDataLanguageActiveHook.Set([] { return true; });
+  SetAltLanguageActive(true, 0);
   EXPECT_EQ(item.GetItemName(), "Steuer");
-  AltDataLanguageActiveHook.Reset();
+  SetAltLanguageActive(false, 0);
   EXPECT_EQ(GetStationDisplayName("ST1"), "unknown");
 }
 

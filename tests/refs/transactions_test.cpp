@@ -85,7 +85,6 @@ Records Snapshot(const TMemoryDataProvider& p) {
 class TransactionsTest : public TreesFixture {
  protected:
   ~TransactionsTest() override {
-    IsRefServer = false;
     FreeServerTransactions();
     ServerCommitRandomHook.Reset();
     DBTransactionWaitTimeout = 20000;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "domain/access.h"
+#include "domain/parameters.h"
 #include "kernel/clock.h"
 #include "refs/refregistry.h"
 #include "shell/debugconsole.h"
@@ -45,12 +46,6 @@ namespace {
 class FrameTest : public ShellFixture {
  protected:
   FrameTest() {
-    // What another test's InitManagerHooks left would start image tasks,
-    // loads and logs these tests do not wait for.
-    for (detail::THookBase* hook : std::initializer_list<detail::THookBase*>{
-             &CaptionSuffixHook, &NetKernelInitHook, &ManagerIniLoaderHook, &LocalDBPreparedHook, &ReferenceLoaderHook,
-             &SyncAfterLoginHook, &PreparationHook, &LoginFormConstructedHook, &ErrorFilesHook, &FinalShutdownHook})
-      hook->Reset();
     SetStoreBaseFolder(temp_.Path());
     ini_ = temp_.File("vq7man.ini");
     std::ofstream(ini_) << "[REFEDIT]\nServer=" << kServer << "\nClient=MAN1\n";
@@ -357,7 +352,13 @@ TEST_F(FrameTest, MenuItemsFollowTheUsersRightsAndModalForms) {
   EXPECT_FALSE(noView->isEnabled());
   EXPECT_TRUE(noView->isVisible());
   EXPECT_TRUE(free->isEnabled());
-  HideDisabledMenuItemsHook.Set([] { return true; });
+  // System parameter 84 hides what the user may not use.
+  StartBaseReferenceManager(false, "MAN1");
+  RefCollectionNames()[kParametersRefNo] = "PARAMETERS";
+  auto* params = new TParameters;
+  params->SetName("PARAMETERS");
+  params->MarkLoaded();
+  static_cast<TParameter*>(params->CreateItem(84))->FShortValue = 1;
   frame.ApplyMenuRights();
   EXPECT_FALSE(noView->isVisible());
   EXPECT_TRUE(allowed->isVisible());

@@ -8,6 +8,7 @@
 
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
+#include "domain/halls.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
@@ -26,15 +27,11 @@ class ShutdownTest : public uitest::GuiFixture {
  protected:
   ShutdownTest() {
     SetStoreBaseFolder(temp_.Path());
-    ShellState() = TShellState{};
     UserIniUploadHook.Set([this](const std::string& f) { calls_.push_back("up " + f); });
     TmplIniUploadHook.Set([this](const std::string& f) { calls_.push_back("up " + f); });
     FinalShutdownHook.Set([this] { calls_.push_back("final"); });
   }
-  ~ShutdownTest() override {
-    ShellState() = TShellState{};
-    FlushSharedIniImage();
-  }
+  ~ShutdownTest() override { FlushSharedIniImage(); }
   // A form with a store on user.ini that is read-only on disk.
   void MakeForm() {
     window_ = std::make_unique<QWidget>();
@@ -130,6 +127,16 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "vq7man: required hooks are not set: ConfirmYesNoHook");
   }
+}
+
+// The manager caches hall-plan pictures below the local databases that its
+// login chose; before the login there is no such folder.
+TEST_F(ManagerStartUpTest, HallPlanPicturesAreCachedBesideTheLocalDatabases) {
+  StartManagerProgram();
+  THallPlan plan(0x2A);
+  EXPECT_EQ(plan.GetPictureFileName(), "");
+  ShellState().BasePath = "/srv/manDB/VQ7SRV/";
+  EXPECT_EQ(plan.GetPictureFileName(), "/srv/manDB/VQ7SRV/HPData/0000002A.BMP");
 }
 
 // A domain rule's question reaches the user as a dialog: Yes lets the

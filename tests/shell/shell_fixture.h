@@ -164,7 +164,6 @@ class ShellFixture : public uitest::GuiFixture {
     manager_->SetServerAddress(kServer, test::Address(*serverKernel_));
     manager_->Start();
     SetNetKernel(manager_.get());
-    ShellState() = TShellState{};
     ShellState().ServerName = kServer;
     ClearFailedDownloads();
   }
@@ -176,7 +175,6 @@ class ShellFixture : public uitest::GuiFixture {
     }
     SetNetKernel(nullptr);
     ClearServerFunctions();
-    ShellState() = TShellState{};
     ClearFailedDownloads();
     for (int level = 0; level < TErrorKernel::kLogLevels; ++level) SetLogWriter(level, nullptr);
   }

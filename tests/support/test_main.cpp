@@ -3,13 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "rtl/hook.h"
+#include "rtl/processstate.h"
 
 namespace {
 
 class TRestoreStartUpState : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo&) override {
-    vq::ResetHooks();
+    vq::ResetProcessState();
     vq::test::StartTestProgram();
   }
 };

@@ -1,6 +1,7 @@
 // The main of every test program: it runs the program's start-up routine
-// once before the tests and again after each test, once every hook is back at
-// its default, so no test sees what another set, in any order.
+// once before the tests and again after each test, once the process state
+// and every hook are back as the program finds them (ResetProcessState), so
+// no test sees what another set, in any order.
 #pragma once
 
 namespace vq::test {

@@ -1,0 +1,52 @@
+// Each program, started with a required hook that its start-up routine does
+// not set, stops before it serves anything and names the hook.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+// Runs a shell command; answers its exit status and everything it wrote.
+std::pair<int, std::string> RunProgram(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {-1, ""};
+  char chunk[512];
+  while (fgets(chunk, sizeof chunk, pipe)) output += chunk;
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(ProgramStartUp, ARequiredHookLeftUnsetStopsEachProgramAndIsNamed) {
+  TTempFolder folder;
+  const std::string ini = folder.File("absent.ini");
+  struct Case {
+    const char* program;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"vq7man", std::string("QT_QPA_PLATFORM=offscreen timeout 60 ") + VQ7MAN_UNSET_PATH},
+      {"vq7refserv", std::string("timeout 60 ") + VQ7REFSERV_UNSET_PATH + " '" + ini + "'"},
+      {"vq7refserv", std::string("timeout 60 ") + VQ7REFSERV_UNSET_PATH + " --init-demo '" + folder.File("demo") + "'"},
+      {"vq7-teststation", std::string("timeout 60 ") + VQ7TESTSTATION_UNSET_PATH + " '" + ini + "'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto [status, output] = RunProgram(c.command);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(output.find(std::string(c.program) + ": required hooks are not set: DeliberatelyUnsetHook"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("PORT"), std::string::npos) << "served before its start-up was complete";
+    EXPECT_EQ(output.find("READY"), std::string::npos) << "served before its start-up was complete";
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
