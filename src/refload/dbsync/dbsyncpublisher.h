@@ -1,0 +1,102 @@
+// The output side of a database that others follow: every committed
+// transaction that changes rows becomes one journal that takes a copy from
+// data version N-1 to N. The journal is written into the database inside the
+// transaction it describes, so a kill at any moment leaves either both or
+// neither; once committed it is handed to the outgoing journal storage and
+// removed from the database. The published journals therefore run without a
+// gap to the database's version, also after a restart.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "refload/dbsync/dbsyncintf.h"
+
+namespace vq {
+
+class TVQDBIntf;
+class TPublisherNotify;
+
+// The table that holds journals committed but not yet published.
+inline constexpr const char* kOutJournalTable = "DBSYNCOUTJOURNALS";
+
+struct TDBSyncPublisherSettings {
+  // The VERSION row (QDBNAME) whose data version and GUID the journals move.
+  std::string BaseName;
+  // Journals are packed with it (the journal password of the followers).
+  std::string ArchivePassword;
+  // Packed ".dat" journals, else plain ".xml"; must match the storage.
+  bool Compressed = true;
+};
+
+class TDBSyncPublisher {
+ public:
+  // alias: the open database whose commits are journaled; file: its file,
+  // opened once more under a publishing alias of its own, which sees only
+  // committed rows.
+  TDBSyncPublisher(const TVQDBIntf& driver, std::string alias, std::string file, IDBSyncSimpleStoragePtr outgoing,
+                   TDBSyncPublisherSettings settings);
+  ~TDBSyncPublisher();
+  TDBSyncPublisher(const TDBSyncPublisher&) = delete;
+  TDBSyncPublisher& operator=(const TDBSyncPublisher&) = delete;
+
+  // Creates the journal table and the version row when missing, starts
+  // following the alias's row changes and publishes what an earlier run
+  // committed but did not publish.
+  void Install();
+  // Stops following (the thread as well) and closes the publishing alias.
+  void Uninstall();
+  // Hands every committed journal to the storage in version order; the
+  // newest version published by this call, -1 when there was none.
+  std::int64_t Publish();
+  // A thread that publishes soon after each commit.
+  void StartThread();
+  void StopThread();
+
+  // The data version and transaction GUID of the version row.
+  std::int64_t DataVersion();
+  std::string TransactionGUID();
+  // Journals written since Install (for the log).
+  std::int64_t JournalsWritten() const { return written_.load(); }
+
+ private:
+  friend class TPublisherNotify;
+  struct TRowChange {
+    bool ExistedBefore = false;
+    std::size_t Order = 0;
+  };
+  void RowChanged(const std::string& table, int kind, std::int64_t rowId);
+  void TransactionEnds(bool committed);
+  void WriteJournal(const std::map<std::string, std::map<std::int64_t, TRowChange>>& changes);
+  void ThreadRun();
+
+  const TVQDBIntf& driver_;
+  std::string alias_, file_, pubAlias_;
+  IDBSyncSimpleStoragePtr outgoing_;
+  TDBSyncPublisherSettings settings_;
+  std::shared_ptr<TPublisherNotify> notify_;
+
+  std::mutex changesLock_;
+  std::map<std::string, std::map<std::int64_t, TRowChange>> changes_;
+  std::size_t changeCount_ = 0;
+  bool deferred_ = false;
+  std::atomic<bool> writing_{false};
+  std::atomic<std::int64_t> written_{0};
+
+  std::mutex publishLock_;
+  std::mutex threadLock_;
+  std::condition_variable wake_;
+  std::int64_t wanted_ = -1;
+  bool stop_ = false;
+  std::thread thread_;
+  bool installed_ = false;
+};
+
+}  // namespace vq
