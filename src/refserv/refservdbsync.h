@@ -1,0 +1,37 @@
+// The reference server as a DB-sync node: the output side of its references
+// database, configured by the [DBSync] section of its ini file (the output
+// path defaults to DBSync/outgoing/ of the data folder; UseDBSync=0 turns it
+// off). Every committed transaction becomes one journal of the "vq7" alias in
+// the outgoing journal storage.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace vq {
+
+class TDBSyncPublisher;
+
+class TRefServDBSync {
+ public:
+  TRefServDBSync(std::string iniFile, std::string dataFolder, std::string databaseFile, std::string stationName);
+  ~TRefServDBSync();
+  TRefServDBSync(const TRefServDBSync&) = delete;
+  TRefServDBSync& operator=(const TRefServDBSync&) = delete;
+
+  // Starts publishing the open references database; publishes at once what
+  // an earlier run committed and did not publish. Raises the configuration's
+  // folder-owner errors.
+  void Start();
+  // Publishes what is committed and stops following the database.
+  void Stop();
+  bool Active() const { return publisher_ != nullptr; }
+  // The outgoing journal folder of the alias; empty while inactive.
+  const std::string& JournalFolder() const { return journalFolder_; }
+
+ private:
+  std::string iniFile_, dataFolder_, databaseFile_, stationName_, journalFolder_;
+  std::unique_ptr<TDBSyncPublisher> publisher_;
+};
+
+}  // namespace vq

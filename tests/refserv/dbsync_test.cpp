@@ -1,0 +1,81 @@
+// The server's output side as its ini file configures it: committed work on
+// the references database turns up as packed journals in the outgoing folder
+// of the "vq7" alias, and UseDBSync=0 publishes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "localdb/dbtrans.h"
+#include "localdb/qdb/qdbnotify.h"
+#include "localdb/refsbase.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
+#include "refload/dbsync/dbsyncjournal.h"
+#include "refserv/refservdbsync.h"
+#include "rtl/streams.h"
+#include "support/localdb_fixture.h"
+
+namespace vq::test {
+namespace {
+
+class RefServDBSyncTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    const auto& drv = OpenNew("vq7.sqlite", TRefsBaseIntf::GetAlias());
+    CreateBookkeeping(drv, TRefsBaseIntf::GetAlias());
+    drv.executeCommand(TRefsBaseIntf::GetAlias(), "CREATE TABLE DISHES (SIFR INT32, NAME CHARACTER(40))", {});
+  }
+  void Commit(const std::string& sql) {
+    const auto& drv = TvqdbSQLiteCMN::Class();
+    TTransactionScope scope(drv.getTransactionManager(TRefsBaseIntf::GetAlias()), "test");
+    drv.executeCommand(TRefsBaseIntf::GetAlias(), sql, {});
+    scope.Commit();
+  }
+  std::string WriteIni(const std::string& body) {
+    const std::string ini = Path("vq7refserv.ini");
+    std::ofstream(ini) << body;
+    return ini;
+  }
+};
+
+TEST_F(RefServDBSyncTest, IniDecidesWhetherCommitsArePublished) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    bool active;
+  };
+  const std::string custom = Path("elsewhere") + "/";
+  const std::vector<Case> cases = {
+      {"no section: the data folder's DBSync/outgoing/", "[RefServer]\n", true},
+      {"an output path of its own", "[DBSync]\nOutputPath=" + custom + "\n", true},
+      {"turned off", "[DBSync]\nUseDBSync=0\n", false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRefServDBSync sync(WriteIni(c.ini), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+    sync.Start();
+    ASSERT_EQ(sync.Active(), c.active);
+    Commit("INSERT INTO DISHES VALUES (" + std::to_string(++row) + ", 'soup')");
+    const std::string folder = sync.JournalFolder();
+    sync.Stop();
+    if (!c.active) continue;
+    const std::string base =
+        std::string(c.ini).find("OutputPath") != std::string::npos ? custom : Path("DBSync/outgoing/");
+    EXPECT_EQ(folder, base + "vq7/Journal/");
+    tFiles journals(folder, ".dat", false, true);
+    const std::int64_t newest = journals.LastTransactionVersionInFileNames();
+    ASSERT_GE(newest, 1);
+    auto file = journals.OpenFile(newest);
+    TDBSyncJournal journal("", "", GetLocalDBKey());
+    journal.LoadFromStream(*file, true);
+    bool found = false;
+    for (int i = 0; i < journal.Count(); ++i)
+      found = found || journal.Commands(i).SQLText.find("\"DISHES\"") != std::string::npos;
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
