@@ -43,6 +43,7 @@ void TRefServDBSync::Stop() {
   if (!publisher_) return;
   publisher_->StopThread();
   publisher_->Publish();
+  publisher_->Purge();
   publisher_->Uninstall();
   publisher_.reset();
   journalFolder_.clear();

@@ -208,6 +208,7 @@ TEST_F(DBSyncPublisherTest, EachChangingTransactionIsOneJournalThatReproducesThe
   for (std::int64_t v = 1; v <= expected; ++v) want.push_back(v);
   EXPECT_EQ(PublishedVersions(), want);
   // Published journals leave the database.
+  publisher_->Purge();
   auto left = Drv().executeQuery("srv", "SELECT COUNT(*) FROM DBSYNCOUTJOURNALS", {});
   left->First();
   EXPECT_EQ(left->Fields(0).AsInteger(), 0);

@@ -102,6 +102,7 @@ void TDBSyncPublisher::Install() {
   driver_.setDBNotify(alias_, notify_);
   installed_ = true;
   Publish();
+  Purge();
 }
 
 void TDBSyncPublisher::Uninstall() {
@@ -249,6 +250,9 @@ void TDBSyncPublisher::WriteJournal(const std::map<std::string, std::map<std::in
     std::string item = TJournalDirectoryTools::JournalFilePath("", version, false);
     bytes = PackJournalDocument(bytes, std::string(DBSyncNameOnly(item)), settings_.ArchivePassword);
   }
+  // Inside the transaction, on the served connection: the journals the
+  // publishing side has handed on leave the database.
+  Purge();
   driver_.executeCommand(alias_, SQLLines("INSERT INTO [DBSYNCOUTJOURNALS] ([VERSION], [DATA]) VALUES (?, ?)"),
                          {static_cast<long long>(version), BlobParam(MakeBlobValue(std::move(bytes)))});
   written_.fetch_add(1);
@@ -280,8 +284,9 @@ std::int64_t TDBSyncPublisher::Publish() {
   std::lock_guard<std::mutex> g(publishLock_);
   std::vector<std::int64_t> versions;
   {
-    auto rows =
-        driver_.executeQuery(pubAlias_, SQLLines("SELECT [VERSION] FROM [DBSYNCOUTJOURNALS] ORDER BY [VERSION]"), {});
+    auto rows = driver_.executeQuery(
+        pubAlias_, SQLLines("SELECT [VERSION] FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] > ? ORDER BY [VERSION]"),
+        {static_cast<long long>(published_.load())});
     if (rows)
       for (rows->First(); !rows->Eof(); rows->Next()) versions.push_back(rows->Fields(0).AsLargeInt());
   }
@@ -293,13 +298,18 @@ std::int64_t TDBSyncPublisher::Publish() {
     if (!rows || rows->IsEmpty()) continue;
     rows->First();
     TStringStream data(FromHex(rows->Fields(0).AsString()));
-    // Published again after a kill between the two steps: the same bytes.
+    // Put again after a kill before the row was removed: the same bytes.
     outgoing_->PutFile(data, version);
-    driver_.executeCommand(pubAlias_, SQLLines("DELETE FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] = ?"),
-                           {static_cast<long long>(version)});
+    published_.store(version);
     newest = version;
   }
   return newest;
+}
+
+void TDBSyncPublisher::Purge() {
+  if (published_.load() < 0) return;
+  driver_.executeCommand(alias_, SQLLines("DELETE FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] <= ?"),
+                         {static_cast<long long>(published_.load())});
 }
 
 void TDBSyncPublisher::StartThread() {
@@ -320,12 +330,11 @@ void TDBSyncPublisher::StopThread() {
 
 void TDBSyncPublisher::ThreadRun() {
   using namespace std::chrono_literals;
-  std::int64_t published = -1;
   std::unique_lock<std::mutex> l(threadLock_);
   while (!stop_) {
     l.unlock();
     try {
-      published = std::max(published, Publish());
+      Publish();
     } catch (const std::exception& e) {
       WriteToLog(0, std::string("DBSync publisher: ") + e.what());
     }
@@ -333,10 +342,10 @@ void TDBSyncPublisher::ThreadRun() {
     if (stop_) break;
     // The wake comes just before the commit: until the journal shows on the
     // publishing connection, look again shortly.
-    if (wanted_ > published)
+    if (wanted_ > published_.load())
       wake_.wait_for(l, 20ms, [this] { return stop_; });
     else
-      wake_.wait_for(l, 1s, [&] { return stop_ || wanted_ > published; });
+      wake_.wait_for(l, 1s, [this] { return stop_ || wanted_ > published_.load(); });
   }
 }
 

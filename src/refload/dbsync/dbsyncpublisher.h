@@ -2,9 +2,12 @@
 // transaction that changes rows becomes one journal that takes a copy from
 // data version N-1 to N. The journal is written into the database inside the
 // transaction it describes, so a kill at any moment leaves either both or
-// neither; once committed it is handed to the outgoing journal storage and
-// removed from the database. The published journals therefore run without a
-// gap to the database's version, also after a restart.
+// neither; once committed it is handed to the outgoing journal storage. The
+// published journals therefore run without a gap to the database's version,
+// also after a restart. The publishing side only reads the database: a
+// second writer would make the served connection's transactions fail on a
+// stale snapshot, so published rows are removed by the served connection,
+// inside its next journaled transaction or on Purge.
 #pragma once
 
 #include <atomic>
@@ -56,6 +59,10 @@ class TDBSyncPublisher {
   // Hands every committed journal to the storage in version order; the
   // newest version published by this call, -1 when there was none.
   std::int64_t Publish();
+  // Removes the published journals from the database, on the served
+  // connection and its thread (never while another thread's transaction
+  // runs there).
+  void Purge();
   // A thread that publishes soon after each commit.
   void StartThread();
   void StopThread();
@@ -91,6 +98,8 @@ class TDBSyncPublisher {
   std::atomic<std::int64_t> written_{0};
 
   std::mutex publishLock_;
+  // The newest journal handed to the storage.
+  std::atomic<std::int64_t> published_{-1};
   std::mutex threadLock_;
   std::condition_variable wake_;
   std::int64_t wanted_ = -1;
