@@ -27,6 +27,7 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refserv/refservdb.h"
+#include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
@@ -161,6 +162,10 @@ void TRefServApp::Start() {
   journal_ = std::make_unique<TServerEventJournal>();
   JournalEveryCollection(*journal_);
   database_->EnsureTables();
+  // Published from here on: no client can log in and commit before it.
+  dbsync_ =
+      std::make_unique<TRefServDBSync>(iniFile_, settings_.DataFolder, settings_.Database, kernel_->StationName());
+  dbsync_->Start();
   // Before any client can write: the cash-parameter store masks the
   // values the descriptions call secret in its error texts.
   info_.WorkModules = LoadWorkModules(settings_.ModulesFolder);
@@ -269,6 +274,7 @@ void TRefServApp::Stop() {
   ResetReferenceLoader();
   SetActiveEventJournal(nullptr);
   journal_.reset();
+  if (dbsync_) dbsync_->Stop();
   if (database_) database_->Close();
   {
     TBatonRelease release;
