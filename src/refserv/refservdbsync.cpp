@@ -3,10 +3,12 @@
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
+#include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/dbsyncstoragetools.h"
 #include "rtl/inifiles.h"
 
 namespace vq {
@@ -34,6 +36,22 @@ void TRefServDBSync::Start() {
       std::make_unique<TDBSyncPublisher>(TvqdbSQLiteCMN::Class(), alias, databaseFile_, storages->GetOutgoingJournals(),
                                          TDBSyncPublisherSettings{alias, GetLocalDBKey(), true});
   publisher->Install();
+  // Followers start from a backup: one is made at start when due, and
+  // always when there is none (so the demo folder's first start leaves one).
+  const IDBSyncBackupConf* backupConf = conf->GetBackupConf();
+  if (IDBSyncSimpleStoragePtr backups = storages->GetOutgoingBackups(); backups && backupConf) {
+    std::int64_t version = -1, size = 0;
+    TBackupStorageTools::LastBackupInfo(backups.get(), version, size);
+    const std::int64_t current = publisher->DataVersion();
+    const TDBSyncJournalRange since =
+        TJournalStorageTools::GetLocalJournalRange(*storages->GetOutgoingJournals(), version, current);
+    // Journals with a gap after the backup leave it standing for nothing.
+    if (since.IsBrokenSequence) version = -1;
+    if (DBSyncBackupDue(since.TotalSize, size, backupConf->GetBackupOnJournalSizeMultiplier(), current, version,
+                        backupConf->GetBackupOnVersionsDelta(), true))
+      MakeDBSyncBackup(TvqdbSQLiteCMN::Class(), alias, alias,
+                       TBackupDirectoryTools::BackupFolder(conf->GetOutputConf()->GetOutputPath(), alias), *backups);
+  }
   publisher->StartThread();
   journalFolder_ = TJournalDirectoryTools::JournalFolder(conf->GetOutputConf()->GetOutputPath(), alias);
   publisher_ = std::move(publisher);

@@ -1,6 +1,6 @@
-// The server's output side as its ini file configures it: committed work on
-// the references database turns up as packed journals in the outgoing folder
-// of the "vq7" alias, and UseDBSync=0 publishes nothing.
+// The server's output side as its ini file configures it: a backup at start
+// and committed work on the references database as packed journals after it
+// in the outgoing folder of the "vq7" alias; UseDBSync=0 publishes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,9 +64,13 @@ TEST_F(RefServDBSyncTest, IniDecidesWhetherCommitsArePublished) {
     const std::string base =
         std::string(c.ini).find("OutputPath") != std::string::npos ? custom : Path("DBSync/outgoing/");
     EXPECT_EQ(folder, base + "vq7/Journal/");
+    // Followers have a backup to start from, taken before the commit.
+    tFiles backups(base + "vq7/Backups/", ".dat", false, false);
+    const std::int64_t backup = backups.LastTransactionVersionInFileNames();
+    EXPECT_GE(backup, 0);
     tFiles journals(folder, ".dat", false, true);
     const std::int64_t newest = journals.LastTransactionVersionInFileNames();
-    ASSERT_GE(newest, 1);
+    ASSERT_EQ(newest, backup + 1);
     auto file = journals.OpenFile(newest);
     TDBSyncJournal journal("", "", GetLocalDBKey());
     journal.LoadFromStream(*file, true);
