@@ -36,25 +36,53 @@ void TRefServDBSync::Start() {
       std::make_unique<TDBSyncPublisher>(TvqdbSQLiteCMN::Class(), alias, databaseFile_, storages->GetOutgoingJournals(),
                                          TDBSyncPublisherSettings{alias, GetLocalDBKey(), true});
   publisher->Install();
+  conf_ = conf;
+  storages_ = storages;
+  publisher_ = std::move(publisher);
+  const std::string output = conf->GetOutputConf()->GetOutputPath();
+  journalFolder_ = TJournalDirectoryTools::JournalFolder(output, alias);
+  backupFolder_ = TBackupDirectoryTools::BackupFolder(output, alias);
+  {
+    std::lock_guard<std::mutex> g(backupLock_);
+    currentVersion_ = publisher_->DataVersion();
+    if (IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups()) {
+      TBackupStorageTools::LastBackupInfo(backups.get(), lastBackupVersion_, lastBackupSize_);
+      const TDBSyncJournalRange since = TJournalStorageTools::GetLocalJournalRange(*storages_->GetOutgoingJournals(),
+                                                                                   lastBackupVersion_, currentVersion_);
+      // Journals with a gap after the backup leave it standing for nothing.
+      if (since.IsBrokenSequence) lastBackupVersion_ = -1;
+      bytesSinceBackup_ = since.IsBrokenSequence ? 0 : since.TotalSize;
+    }
+  }
   // Followers start from a backup: one is made at start when due, and
   // always when there is none (so the demo folder's first start leaves one).
-  const IDBSyncBackupConf* backupConf = conf->GetBackupConf();
-  if (IDBSyncSimpleStoragePtr backups = storages->GetOutgoingBackups(); backups && backupConf) {
-    std::int64_t version = -1, size = 0;
-    TBackupStorageTools::LastBackupInfo(backups.get(), version, size);
-    const std::int64_t current = publisher->DataVersion();
-    const TDBSyncJournalRange since =
-        TJournalStorageTools::GetLocalJournalRange(*storages->GetOutgoingJournals(), version, current);
-    // Journals with a gap after the backup leave it standing for nothing.
-    if (since.IsBrokenSequence) version = -1;
-    if (DBSyncBackupDue(since.TotalSize, size, backupConf->GetBackupOnJournalSizeMultiplier(), current, version,
-                        backupConf->GetBackupOnVersionsDelta(), true))
-      MakeDBSyncBackup(TvqdbSQLiteCMN::Class(), alias, alias,
-                       TBackupDirectoryTools::BackupFolder(conf->GetOutputConf()->GetOutputPath(), alias), *backups);
+  BackupIfDue(true);
+  publisher_->OnPublished = [this](std::int64_t version, std::int64_t size) { Published(version, size); };
+  publisher_->StartThread();
+}
+
+void TRefServDBSync::Published(std::int64_t version, std::int64_t size) {
+  {
+    std::lock_guard<std::mutex> g(backupLock_);
+    bytesSinceBackup_ += size;
+    currentVersion_ = version;
   }
-  publisher->StartThread();
-  journalFolder_ = TJournalDirectoryTools::JournalFolder(conf->GetOutputConf()->GetOutputPath(), alias);
-  publisher_ = std::move(publisher);
+  BackupIfDue(false);
+}
+
+void TRefServDBSync::BackupIfDue(bool atStart) {
+  std::lock_guard<std::mutex> g(backupLock_);
+  const IDBSyncBackupConf* backupConf = conf_->GetBackupConf();
+  IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
+  if (!backupConf || !backups) return;
+  if (!DBSyncBackupDue(bytesSinceBackup_, lastBackupSize_, backupConf->GetBackupOnJournalSizeMultiplier(),
+                       currentVersion_, lastBackupVersion_, backupConf->GetBackupOnVersionsDelta(), atStart))
+    return;
+  lastBackupVersion_ = publisher_->Backup(backupFolder_, *backups);
+  lastBackupSize_ = backups->GetSizeOfFile(lastBackupVersion_);
+  bytesSinceBackup_ = 0;
+  // Older backups and the journals below the oldest kept one go.
+  TJournalStorageTools::CleanOutput(conf_->GetOutputConf(), *storages_);
 }
 
 void TRefServDBSync::Stop() {
@@ -64,6 +92,8 @@ void TRefServDBSync::Stop() {
   publisher_->Purge();
   publisher_->Uninstall();
   publisher_.reset();
+  storages_.reset();
+  conf_.reset();
   journalFolder_.clear();
 }
 

@@ -83,3 +83,22 @@ TEST_F(RefServDBSyncTest, IniDecidesWhetherCommitsArePublished) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(RefServDBSyncTest, PublishedJournalsMakeTheNextBackupDue) {
+  TRefServDBSync sync(WriteIni("[DBSync]\nBackupOnVersionsDelta=2\n"), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+  sync.Start();
+  tFiles backups(Path("DBSync/outgoing/vq7/Backups/"), ".dat", false, false);
+  ASSERT_EQ(backups.LastTransactionVersionInFileNames(), 0);
+  for (int i = 1; i <= 4; ++i) Commit("INSERT INTO DISHES VALUES (" + std::to_string(i) + ", 'soup')");
+  sync.Stop();
+  // Version 3 is more than two after the backup at 0: the copy then holds
+  // what was committed by that time, 3 or 4.
+  EXPECT_GE(backups.LastTransactionVersionInFileNames(), 3);
+  EXPECT_FALSE(std::filesystem::exists(Path("DBSync/outgoing/vq7/Backups/backup.tmp")));
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -11,6 +11,7 @@
 #include "localdb/dbtrans.h"
 #include "localdb/dbvalue.h"
 #include "localdb/sqlitedrv.h"
+#include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncjournalwriter.h"
 #include "refload/dbsync/dbsyncnames.h"
 #include "rtl/scopeguard.h"
@@ -281,29 +282,38 @@ std::string TDBSyncPublisher::TransactionGUID() {
 }
 
 std::int64_t TDBSyncPublisher::Publish() {
-  std::lock_guard<std::mutex> g(publishLock_);
-  std::vector<std::int64_t> versions;
+  std::vector<std::pair<std::int64_t, std::int64_t>> done;
   {
-    auto rows = driver_.executeQuery(
-        pubAlias_, SQLLines("SELECT [VERSION] FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] > ? ORDER BY [VERSION]"),
-        {static_cast<long long>(published_.load())});
-    if (rows)
-      for (rows->First(); !rows->Eof(); rows->Next()) versions.push_back(rows->Fields(0).AsLargeInt());
+    std::lock_guard<std::mutex> g(publishLock_);
+    std::vector<std::int64_t> versions;
+    {
+      auto rows = driver_.executeQuery(
+          pubAlias_, SQLLines("SELECT [VERSION] FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] > ? ORDER BY [VERSION]"),
+          {static_cast<long long>(published_.load())});
+      if (rows)
+        for (rows->First(); !rows->Eof(); rows->Next()) versions.push_back(rows->Fields(0).AsLargeInt());
+    }
+    for (std::int64_t version : versions) {
+      auto rows =
+          driver_.executeQuery(pubAlias_, SQLLines("SELECT hex([DATA]) FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] = ?"),
+                               {static_cast<long long>(version)});
+      if (!rows || rows->IsEmpty()) continue;
+      rows->First();
+      TStringStream data(FromHex(rows->Fields(0).AsString()));
+      // Put again after a kill before the row was removed: the same bytes.
+      outgoing_->PutFile(data, version);
+      published_.store(version);
+      done.emplace_back(version, data.Size());
+    }
   }
-  std::int64_t newest = -1;
-  for (std::int64_t version : versions) {
-    auto rows =
-        driver_.executeQuery(pubAlias_, SQLLines("SELECT hex([DATA]) FROM [DBSYNCOUTJOURNALS] WHERE [VERSION] = ?"),
-                             {static_cast<long long>(version)});
-    if (!rows || rows->IsEmpty()) continue;
-    rows->First();
-    TStringStream data(FromHex(rows->Fields(0).AsString()));
-    // Put again after a kill before the row was removed: the same bytes.
-    outgoing_->PutFile(data, version);
-    published_.store(version);
-    newest = version;
-  }
-  return newest;
+  if (OnPublished)
+    for (const auto& [version, size] : done) OnPublished(version, size);
+  return done.empty() ? -1 : done.back().first;
+}
+
+std::int64_t TDBSyncPublisher::Backup(const std::string& workFolder, IDBSyncSimpleStorage& backups) {
+  std::lock_guard<std::mutex> g(publishLock_);
+  return MakeDBSyncBackup(driver_, pubAlias_, settings_.BaseName, workFolder, backups);
 }
 
 void TDBSyncPublisher::Purge() {

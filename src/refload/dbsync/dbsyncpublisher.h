@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,14 @@ class TDBSyncPublisher {
   // A thread that publishes soon after each commit.
   void StartThread();
   void StopThread();
+
+  // Copies the database as committed (through the publishing connection,
+  // so no transaction of the served connection is seen) into backups; see
+  // MakeDBSyncBackup. Returns the backup's version.
+  std::int64_t Backup(const std::string& workFolder, IDBSyncSimpleStorage& backups);
+  // Told of each journal handed to the storage (version, size in bytes),
+  // after the publishing lock is released; set before StartThread.
+  std::function<void(std::int64_t version, std::int64_t size)> OnPublished;
 
   // The data version and transaction GUID of the version row.
   std::int64_t DataVersion();
