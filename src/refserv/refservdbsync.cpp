@@ -3,6 +3,7 @@
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
+#include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncnames.h"
@@ -35,6 +36,9 @@ void TRefServDBSync::Start() {
   auto publisher =
       std::make_unique<TDBSyncPublisher>(TvqdbSQLiteCMN::Class(), alias, databaseFile_, storages->GetOutgoingJournals(),
                                          TDBSyncPublisherSettings{alias, GetLocalDBKey(), true});
+  // Backups carry the lineage that followers check before one replaces
+  // their database.
+  TdbChecker::EnsureLineage(TvqdbSQLiteCMN::Class(), alias);
   publisher->Install();
   conf_ = conf;
   storages_ = storages;

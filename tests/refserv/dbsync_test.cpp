@@ -10,6 +10,7 @@
 #include "localdb/dbtrans.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/refsbase.h"
+#include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refserv/refservdbsync.h"
@@ -67,7 +68,18 @@ TEST_F(RefServDBSyncTest, IniDecidesWhetherCommitsArePublished) {
     // Followers have a backup to start from, taken before the commit.
     tFiles backups(base + "vq7/Backups/", ".dat", false, false);
     const std::int64_t backup = backups.LastTransactionVersionInFileNames();
-    EXPECT_GE(backup, 0);
+    ASSERT_GE(backup, 0);
+    {
+      // It carries the server's lineage.
+      const auto& drv = TvqdbSQLiteCMN::Class();
+      drv.OpenDBAlias(backups.GetFilePath(backup), "", "backupcopy");
+      const bool same =
+          TdbChecker::HasRecGUID(drv, "backupcopy", TdbChecker::LastRecGUID(drv, TRefsBaseIntf::GetAlias()));
+      const std::string lineage = TdbChecker::LastRecGUID(drv, "backupcopy");
+      drv.CloseDBAlias("backupcopy");
+      EXPECT_TRUE(same);
+      EXPECT_EQ(lineage.size(), 38u);
+    }
     tFiles journals(folder, ".dat", false, true);
     const std::int64_t newest = journals.LastTransactionVersionInFileNames();
     ASSERT_EQ(newest, backup + 1);
