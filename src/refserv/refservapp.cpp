@@ -30,6 +30,7 @@
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/refservdb.h"
+#include "refserv/refservdbsync.h"
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
@@ -200,6 +201,10 @@ void TRefServApp::Start() {
   journal_ = std::make_unique<TServerEventJournal>();
   JournalEveryCollection(*journal_);
   database_->EnsureTables();
+  // Published from here on: no client can log in and commit before it.
+  dbsync_ =
+      std::make_unique<TRefServDBSync>(iniFile_, settings_.DataFolder, settings_.Database, kernel_->StationName());
+  dbsync_->Start();
   // Before any client can write: the cash-parameter store masks the
   // values the descriptions call secret in its error texts.
   info_.WorkModules = LoadWorkModules(settings_.ModulesFolder);
@@ -303,6 +308,7 @@ void TRefServApp::Stop() {
   ResetReferenceLoader();
   SetActiveEventJournal(nullptr);
   journal_.reset();
+  if (dbsync_) dbsync_->Stop();
   if (database_) database_->Close();
   {
     TBatonRelease release;

@@ -14,6 +14,7 @@ namespace vq {
 class TNetKernel;
 class TReferentCollection;
 class TRefServDatabase;
+class TRefServDBSync;
 class TServerEventJournal;
 
 // Settings of the [RefServer] section. Relative paths count from the ini
@@ -79,6 +80,7 @@ class TRefServApp {
   TRefServLoadInfo info_;
   std::unique_ptr<TNetKernel> kernel_;
   std::unique_ptr<TRefServDatabase> database_;
+  std::unique_ptr<TRefServDBSync> dbsync_;
   std::unique_ptr<TServerEventJournal> journal_;
   std::vector<TReferentCollection*> fileCollections_;
   std::vector<uint32_t> savedVersions_;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,10 +23,14 @@
 #include <thread>
 
 #include "domain/workmodules.h"
+#include "localdb/qdb/qdbnotify.h"
 #include "localdb/sqlitedrv.h"
 #include "localdb/sqlitekinds.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
+#include "refload/dbsync/dbsyncjournal.h"
 #include "refs/logindigest.h"
 #include "rtl/inifiles.h"
+#include "rtl/streams.h"
 #include "support/tempfolder.h"
 
 extern char** environ;
@@ -128,6 +133,9 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(password_.empty()) << initOutput_;
     std::filesystem::copy(demo_->File("demo/data"), folder_.File("data"), std::filesystem::copy_options::recursive);
+    // The suite's server has a station name of its own, and an outgoing
+    // folder belongs to the station that made it: it starts a fresh one.
+    std::filesystem::remove_all(folder_.File("data/DBSync"));
     // A waiter, whose role grants no privilege, logs in with a password of the test's.
     {
       TMemIniFile users(folder_.File("data/users.ini"));
@@ -677,6 +685,60 @@ TEST_F(EndToEnd, ASelectorFormSavedOnOneStationIsWhatTheOtherReads) {
   auto stranger = StartStation("C");
   EXPECT_EQ(stranger->Ask("call RefSaveSelectorForm " + page + " abcd x").rfind("ERR 221 ", 0), 0u);
   EXPECT_EQ(b_->Ask("form SELECTORS " + page), "OK <form>v2</form>") << "the refusals changed nothing";
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The server's data version and the journals published in its outgoing
+// folder (server stopped).
+std::int64_t ServerDataVersion(const std::string& database) {
+  RegisterSQLiteKinds();
+  const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
+  driver.OpenDBAlias(database, "", "e2eversion");
+  auto rows = driver.executeQuery("e2eversion", "SELECT [DataVersion] FROM [VERSION] WHERE [QDBNAME] = 'vq7'", {});
+  std::int64_t version = -1;
+  if (rows && !rows->IsEmpty()) {
+    rows->First();
+    version = rows->Fields(0).AsLargeInt();
+  }
+  driver.CloseDBAlias("e2eversion");
+  return version;
+}
+
+TEST_F(EndToEnd, DbSyncServerPublishesEveryCommittedEditAsAJournalAlsoAfterAKill) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(a_->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
+  EXPECT_EQ(a_->Ask("edit CURRENCIES 2 Voucher"), "OK");
+  EXPECT_EQ(a_->Ask("edit CURRENCIES 2 Coupon"), "OK");
+  server_->Signal(SIGKILL);
+  server_->Wait();
+  // A restart publishes what the killed server committed and had not published.
+  StartServer();
+  server_->Signal(SIGTERM);
+  ASSERT_EQ(server_->Wait(), 0);
+
+  // The run starts from the demo's version: its own journals follow it.
+  const std::int64_t start = ServerDataVersion(demo_->File("demo/data/vq7.sqlite"));
+  const std::int64_t version = ServerDataVersion(folder_.File("data/vq7.sqlite"));
+  ASSERT_GE(version, start + 2);
+  tFiles journals(folder_.File("data/DBSync/outgoing/vq7/Journal"), ".dat", false, true);
+  int currencyWrites = 0;
+  EXPECT_FALSE(journals.FileExists(start));
+  for (std::int64_t v = start + 1; v <= version; ++v) {
+    ASSERT_TRUE(journals.FileExists(v)) << "journal " << v << " of " << version;
+    auto file = journals.OpenFile(v);
+    TDBSyncJournal journal("", "", GetLocalDBKey());
+    journal.LoadFromStream(*file, true);
+    for (int i = 0; i < journal.Count(); ++i)
+      currencyWrites += journal.Commands(i).SQLText.rfind("INSERT OR REPLACE INTO \"CURRENCIES\"", 0) == 0;
+  }
+  EXPECT_FALSE(journals.FileExists(version + 1));
+  // Each edit wrote the currency's row.
+  EXPECT_GE(currencyWrites, 2);
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// The server's output side as its ini file configures it: a backup at start
+// and committed work on the references database as packed journals after it
+// in the outgoing folder of the "vq7" alias; UseDBSync=0 publishes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "localdb/dbtrans.h"
+#include "localdb/qdb/qdbnotify.h"
+#include "localdb/refsbase.h"
+#include "refload/dbsync/dbchecker.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
+#include "refload/dbsync/dbsyncjournal.h"
+#include "refserv/refservdbsync.h"
+#include "rtl/streams.h"
+#include "support/localdb_fixture.h"
+
+namespace vq::test {
+namespace {
+
+class RefServDBSyncTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    const auto& drv = OpenNew("vq7.sqlite", TRefsBaseIntf::GetAlias());
+    CreateBookkeeping(drv, TRefsBaseIntf::GetAlias());
+    drv.executeCommand(TRefsBaseIntf::GetAlias(), "CREATE TABLE DISHES (SIFR INT32, NAME CHARACTER(40))", {});
+  }
+  void Commit(const std::string& sql) {
+    const auto& drv = TvqdbSQLiteCMN::Class();
+    TTransactionScope scope(drv.getTransactionManager(TRefsBaseIntf::GetAlias()), "test");
+    drv.executeCommand(TRefsBaseIntf::GetAlias(), sql, {});
+    scope.Commit();
+  }
+  std::string WriteIni(const std::string& body) {
+    const std::string ini = Path("vq7refserv.ini");
+    std::ofstream(ini) << body;
+    return ini;
+  }
+};
+
+TEST_F(RefServDBSyncTest, IniDecidesWhetherCommitsArePublished) {
+  struct Case {
+    const char* name;
+    std::string ini;
+    bool active;
+  };
+  const std::string custom = Path("elsewhere") + "/";
+  const std::vector<Case> cases = {
+      {"no section: the data folder's DBSync/outgoing/", "[RefServer]\n", true},
+      {"an output path of its own", "[DBSync]\nOutputPath=" + custom + "\n", true},
+      {"turned off", "[DBSync]\nUseDBSync=0\n", false},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRefServDBSync sync(WriteIni(c.ini), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+    sync.Start();
+    ASSERT_EQ(sync.Active(), c.active);
+    Commit("INSERT INTO DISHES VALUES (" + std::to_string(++row) + ", 'soup')");
+    const std::string folder = sync.JournalFolder();
+    sync.Stop();
+    if (!c.active) continue;
+    const std::string base =
+        std::string(c.ini).find("OutputPath") != std::string::npos ? custom : Path("DBSync/outgoing/");
+    EXPECT_EQ(folder, base + "vq7/Journal/");
+    // Followers have a backup to start from, taken before the commit.
+    tFiles backups(base + "vq7/Backups/", ".dat", false, false);
+    const std::int64_t backup = backups.LastTransactionVersionInFileNames();
+    ASSERT_GE(backup, 0);
+    {
+      // It carries the server's lineage.
+      const auto& drv = TvqdbSQLiteCMN::Class();
+      drv.OpenDBAlias(backups.GetFilePath(backup), "", "backupcopy");
+      const bool same =
+          TdbChecker::HasRecGUID(drv, "backupcopy", TdbChecker::LastRecGUID(drv, TRefsBaseIntf::GetAlias()));
+      const std::string lineage = TdbChecker::LastRecGUID(drv, "backupcopy");
+      drv.CloseDBAlias("backupcopy");
+      EXPECT_TRUE(same);
+      EXPECT_EQ(lineage.size(), 38u);
+    }
+    tFiles journals(folder, ".dat", false, true);
+    const std::int64_t newest = journals.LastTransactionVersionInFileNames();
+    ASSERT_EQ(newest, backup + 1);
+    auto file = journals.OpenFile(newest);
+    TDBSyncJournal journal("", "", GetLocalDBKey());
+    journal.LoadFromStream(*file, true);
+    bool found = false;
+    for (int i = 0; i < journal.Count(); ++i)
+      found = found || journal.Commands(i).SQLText.find("\"DISHES\"") != std::string::npos;
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(RefServDBSyncTest, PublishedJournalsMakeTheNextBackupDue) {
+  TRefServDBSync sync(WriteIni("[DBSync]\nBackupOnVersionsDelta=2\n"), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+  sync.Start();
+  tFiles backups(Path("DBSync/outgoing/vq7/Backups/"), ".dat", false, false);
+  ASSERT_EQ(backups.LastTransactionVersionInFileNames(), 0);
+  for (int i = 1; i <= 4; ++i) Commit("INSERT INTO DISHES VALUES (" + std::to_string(i) + ", 'soup')");
+  sync.Stop();
+  // Version 3 is more than two after the backup at 0: the copy then holds
+  // what was committed by that time, 3 or 4.
+  EXPECT_GE(backups.LastTransactionVersionInFileNames(), 3);
+  EXPECT_FALSE(std::filesystem::exists(Path("DBSync/outgoing/vq7/Backups/backup.tmp")));
+}
+
+}  // namespace
+}  // namespace vq::test
