@@ -105,6 +105,9 @@ class TwoManagers : public ::testing::Test {
     ASSERT_NE(at, std::string::npos) << output;
     password_ = output.substr(at + 10, output.find('\n', at) - at - 10);
     std::filesystem::copy(demo + "/data", folder_.File("data"), std::filesystem::copy_options::recursive);
+    // Served under a station name of its own: the demo's outgoing DB-sync
+    // folder belongs to the demo's server, so this one starts a fresh one.
+    std::filesystem::remove_all(folder_.File("data/DBSync"));
     Write("s.ini",
           "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
           "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
