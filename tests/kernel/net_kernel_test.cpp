@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -376,6 +377,10 @@ TEST_F(NetStations, DeferredRepliesHoldNoTaskAndReachTheirOwnCallers) {
   for (int i = 0; i < kCalls; ++i)
     callers.emplace_back([&, i] { answers[i] = Text(a_->Call("B", "Later", Bytes(std::to_string(i)), 10000)); });
   while (LaterCount() < kCalls) std::this_thread::yield();
+  // Workers started for the burst end once idle; a waiting call that held
+  // one would keep it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (PoolTaskCount() >= kCalls / 2 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_LT(PoolTaskCount(), kCalls / 2) << "a waiting call held a worker task";
   {
     std::lock_guard lk(laterMutex_);
