@@ -674,6 +674,22 @@ TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
   EXPECT_EQ(later->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
 }
 
+// A system parameter flagged pfPassword goes the same way: masked to the
+// manager by the record and the collection, kept through her commit.
+TEST_F(EndToEnd, APasswordSystemParameterReachesOnlyAnAdministratorInClear) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(a_->Ask("load PARAMETERS").rfind("OK ", 0), 0u);
+  ASSERT_EQ(a_->Ask("new PARAMETERS 900 TParameter MailPassword"), "OK");
+  ASSERT_EQ(a_->Ask("set PARAMETERS 900 Flags [pfPassword]"), "OK");
+  ASSERT_EQ(a_->Ask("set PARAMETERS 900 StringValue m4il-pass"), "OK");
+  ASSERT_EQ(b_->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
+  ASSERT_EQ(b_->Ask("load PARAMETERS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(b_->Ask("print PARAMETERS 900 StringValue"), "OK ******");
+  EXPECT_EQ(b_->Ask("set PARAMETERS 900 Comment edited"), "OK");
+  EXPECT_EQ(a_->Ask("print PARAMETERS 900 StringValue"), "OK m4il-pass");
+  EXPECT_EQ(a_->Ask("print PARAMETERS 900 Comment"), "OK edited");
+}
+
 // A description that cannot be read would leave its secrets unknown: the
 // server does not start over it.
 TEST_F(EndToEnd, AnUnreadableModuleDescriptionStopsTheServersStart) {

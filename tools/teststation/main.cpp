@@ -38,6 +38,8 @@
 //   param <collection> <ident> <module file> <module ident> <parameter> <text>
 //                                     the item's first configuration of that module (added when
 //                                     missing) gets the parameter's text, committed
+//   set <collection> <ident> <property> <text>
+//                                     a text or set property of the loaded item, committed
 //   paramof <collection> <ident> <module file> <parameter> local|server
 //                                     "OK <text>" of the parameter in the item's first
 //                                     configuration of that module, as this station holds
@@ -508,6 +510,18 @@ std::string Run(const std::string& line, const std::string& station) {
     TCashConfig* config = configs->FindByFileName(file, 0);
     if (config == nullptr) config = configs->Add(file, module, 0);
     config->GetParams()->Obtain(parameter)->FValStr = text;
+    return CommitWrite(item);
+  }
+  if (command == "set") {
+    std::string property, text;
+    in >> property >> text;
+    TReferentItem* item = FindItem(FindCollectionByName(collection, false, true), ident, true);
+    const TPropInfo* prop = item->ClassType()->FindProperty(property);
+    if (prop == nullptr) return "ERR 0 no property " + property;
+    if (prop->Kind == tkSet)
+      SetSetProp(item, prop, text);
+    else
+      SetStrProp(item, prop, text);
     return CommitWrite(item);
   }
   if (command == "paramof") {
