@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "refs/netsecrets.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "rtl/streams.h"
@@ -190,8 +191,13 @@ void TRefEventUserInfo::ClearData() {
   DataSize = 0;
 }
 
+// Every registered station gets the same event data: its secrets go masked,
+// and a station whose user may see them reads them with RefReadRecord.
 void TRefEventUserInfo::SetItemData(TReferentItem* item) {
   TMemoryStream stream;
+  std::vector<std::string> secrets;
+  CollectItemSecrets(item, secrets);
+  const TNetSecretScope masked(stream, std::move(secrets));
   WriteItemData(item, stream);
   SetData(stream.Memory(), int32_t(stream.Size()));
 }

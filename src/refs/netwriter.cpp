@@ -1,4 +1,6 @@
 #include "refs/netwriter.h"
+
+#include "refs/netsecrets.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
@@ -786,6 +788,10 @@ void TNetWriter::WriteProperty(TObject* obj, const TPropInfo* prop) {
 }
 
 void TNetWriter::WriteStrValue(const TObject* instance, const TPropInfo* prop, const std::string& utf8) {
+  if (NetSecretsMasked() && IsMaskedNetSecret(stream_, dataStream_, utf8)) {
+    data_.WriteAnsiString(kNetSecretMask);
+    return;
+  }
   // ASCII under the default conversion goes straight into the data part.
   if (!gHasToStream.load(std::memory_order_relaxed) && data_.WriteAsciiText(utf8)) return;
   data_.WriteAnsiString(NetTextToStream(instance, prop, utf8));

@@ -16,6 +16,7 @@
 #include "refs/coldatacache.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
+#include "refs/netsecrets.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/pendingblobs.h"
@@ -68,9 +69,13 @@ int32_t IntArg(const TArrayOfConst& args, int i, int32_t dflt = 0) { return GetC
 bool BoolArg(const TArrayOfConst& args, int i, bool dflt = false) { return GetConstArgBool(args, i, dflt); }
 TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
 
-// The item written for a client in net object form with the collection's mask.
+// The item written for a client in net object form with the collection's
+// mask; its secrets masked unless the caller's user may see them.
 std::string ItemData(TReferentCollection* collection, TReferentItem* item) {
+  std::vector<std::string> secrets;
+  if (!CallerSeesSecrets()) CollectItemSecrets(item, secrets);
   TBytesStream stream;
+  const TNetSecretScope masked(stream, std::move(secrets));
   WriteObjectToNetStream(item, nullptr, stream, collection->GetFileMask(0));
   return std::string(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
 }
@@ -110,6 +115,37 @@ void RefUnlockTable(const TArrayOfConst& args, TArrayOfConst&) {
   if (c && c->TableLockOwner == UpperCase(station)) c->ClearTableLock();
 }
 
+// The collection's data (or one item's) for a caller whose user may not see
+// the secrets its items hold, written past the shared cache with the secrets
+// masked; false when the caller sees them or there are none.
+bool MaskedCollectionData(TCollectionDatasCache* cache, TReferentCollection* c, int32_t oneItemIdent,
+                          const std::string& station, std::string& data, uint32_t& version) {
+  if (CallerSeesSecrets()) return false;
+  const bool whole = oneItemIdent == kWholeCollection;
+  std::string mask = c->GetFileMask(0);
+  if (whole && mask != "*") mask = "*,{" + mask + "}";
+  TBytesStream stream;
+  c->EnterCollectionExclusive(true, "RefGetCollection (secrets masked)", -2, false);
+  ScopeExit leave([&] { c->LeaveCollectionExclusive(); });
+  std::vector<std::string> secrets;
+  TObject* object = c;
+  if (whole) {
+    for (int32_t i = 0; i < c->GetCount(); ++i) CollectItemSecrets(static_cast<TReferentItem*>(c->At(i)), secrets);
+  } else {
+    auto* item = static_cast<TReferentItem*>(c->FindItem(oneItemIdent));
+    if (item == nullptr) return false;
+    CollectItemSecrets(item, secrets);
+    object = item;
+  }
+  if (secrets.empty()) return false;
+  const TNetSecretScope masked(stream, std::move(secrets));
+  cache->WriteCollectionData(ThisServer(), station, stream, mask, object,
+                             GetRegisteredConnects().ConnectionVersionOf(station));
+  version = c->GetVersionValue();
+  data.assign(reinterpret_cast<const char*>(stream.Bytes().data()), static_cast<std::size_t>(stream.Size()));
+  return true;
+}
+
 void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string name = Arg(args, 0);
   const std::string station = CallingStation(args, 2);
@@ -139,6 +175,11 @@ void RefGetCollection(const TArrayOfConst& args, TArrayOfConst& results) {
     if (!cache) throw EBaseReferentException("No collection-data cache serves " + name);
     std::string data;
     uint32_t version = 0;
+    if (MaskedCollectionData(cache, c, IntArg(args, 5, kWholeCollection), station, data, version)) {
+      results = {TVarRec(readOnly),    TVarRec(false), TVarRec(std::move(data)), Version(version), TVarRec(blobFields),
+                 TVarRec(eventNumber), TVarRec(0)};
+      return;
+    }
     cache->getCollectionData(c, IntArg(args, 5, kWholeCollection), data, version, !BoolArg(args, 9),
                              GetRegisteredConnects().ConnectionVersionOf(station), station, ThisServer());
     results = {TVarRec(readOnly),    TVarRec(false), TVarRec(std::move(data)), Version(version), TVarRec(blobFields),
@@ -292,7 +333,8 @@ void RefWriteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   TClass newItemClass = c->FindItem(ident) == nullptr ? WrittenItemClass(c, data) : nullptr;
   TReferentItem* item =
       sync->InternalRefWriteRecordFO(ident, station, lockLost, needBeLocked, autoUnlock, newItemClass);
-  if (!NetStringToObject(*item, data)) throw EReadError("RefWriteRecord of " + c->GetNameText() + ": no item data");
+  if (!ReadItemKeepingSecrets(*item, data))
+    throw EReadError("RefWriteRecord of " + c->GetNameText() + ": no item data");
   sync->InternalRefWriteRecord(item, ident, 1, needBeLocked, autoUnlock, station);
 }
 

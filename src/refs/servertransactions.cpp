@@ -14,6 +14,7 @@
 #include "refs/classif.h"
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
+#include "refs/netsecrets.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refindex.h"
@@ -55,7 +56,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
 
  public:
   void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
-    NetStringToObject(*item, action->Parameter);
+    ReadItemKeepingSecrets(*item, action->Parameter);
   }
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                   TActionItem* action) override {

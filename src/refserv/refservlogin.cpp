@@ -19,6 +19,7 @@
 #include "domain/manuser.h"
 #include "kernel/netkernel.h"
 #include "refs/logindigest.h"
+#include "refs/netsecrets.h"
 #include "refs/netwriter.h"
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
@@ -370,6 +371,16 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   CallerRightHook.Set([](std::int32_t right, const std::string& station) {
     // The server's own work (no call served) keeps the kernel's check.
     return CurrentRPCConnection() == 0 ? StationHasKernelRight(right, station) : SessionUserHasRight(right);
+  });
+  // No domain privilege guards cash-parameter passwords: only an
+  // administrator reads them in clear.
+  SetCallerSeesSecretsHook([] {
+    if (CurrentRPCConnection() == 0) return true;
+    try {
+      return SessionUser().Admin;
+    } catch (const Exception&) {
+      return false;
+    }
   });
   RegisterOwnServerFunction(kRefLoginChallenge, LoginChallenge);
   RegisterOwnServerFunction(kRefDoUserLogin, DoUserLogin);

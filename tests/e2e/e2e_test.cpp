@@ -210,6 +210,22 @@ class EndToEnd : public ::testing::Test {
     return false;
   }
 
+  // The payment module PAY.DLL (40): parameter 1 a password, 2 a terminal.
+  void WritePayModule() {
+    TWModDescript module;
+    module.FFileName = "PAY.DLL";
+    module.FModIdent = 40;
+    static_cast<TWModParameter*>(module.GetParams()->CreateItem(1))->FParName = "#PS#Password";
+    static_cast<TWModParameter*>(module.GetParams()->CreateItem(2))->FParName = "Terminal";
+    std::filesystem::create_directories(folder_.File("data/modules"));
+    module.SaveToFile(folder_.File("data/modules/pay.wmd"));
+  }
+
+  std::string StaffPassword() const {
+    const std::size_t at = initOutput_.find("Their password: ");
+    return at == std::string::npos ? std::string() : initOutput_.substr(at + 16, initOutput_.find('\n', at) - at - 16);
+  }
+
   // Asks until the answer is expected (connection events travel on their own).
   bool AnswersEventually(TChild& station, const std::string& command, const std::string& expected) {
     for (int i = 0; i < 100; ++i) {
@@ -583,13 +599,7 @@ TEST_F(EndToEnd, AMoveInATreeOnOneStationReachesTheOthersTree) {
 // in the answer and in the server's log.
 TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
   RestartServer([&] {
-    TWModDescript module;
-    module.FFileName = "PAY.DLL";
-    module.FModIdent = 40;
-    static_cast<TWModParameter*>(module.GetParams()->CreateItem(1))->FParName = "#PS#Password";
-    static_cast<TWModParameter*>(module.GetParams()->CreateItem(2))->FParName = "Terminal";
-    std::filesystem::create_directories(folder_.File("data/modules"));
-    module.SaveToFile(folder_.File("data/modules/pay.wmd"));
+    WritePayModule();
     // Parameter rows are reused: neither an insert nor an update may write
     // parameter 1. The stations' table of an older database had a column for
     // the configurations, on which every save of a station failed.
@@ -616,6 +626,76 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
   EXPECT_EQ(ServerLog().find("s3cret-pin"), std::string::npos);
   // The logged-in client gets the descriptions the server keeps.
   EXPECT_EQ(c->Ask("modules"), "OK 1 PAY.DLL");
+}
+
+// A cash-parameter password reaches the manager Maria, who is no
+// administrator, masked by every path (the collection, the record, the
+// event of another station's commit); her commit of the item as she holds it
+// keeps the stored password, and an administrator reads it in clear.
+TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
+  RestartServer([&] { WritePayModule(); });
+  auto admin = StartStation("C");
+  ASSERT_EQ(admin->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+    ASSERT_EQ(admin->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  ASSERT_EQ(admin->Ask("new CASHES 5 TCashStation Till5"), "OK");
+  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin"), "OK");
+  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-17"), "OK");
+
+  auto manager = StartStation("M");
+  ASSERT_EQ(manager->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
+  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+    ASSERT_EQ(manager->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  // The other station's commit reaches Maria's copy as an event.
+  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-18"), "OK");
+  EXPECT_TRUE(AnswersEventually(*manager, "paramof CASHES 5 PAY.DLL 2 local", "OK T-18"));
+  const std::pair<const char*, const char*> masked[] = {
+      {"paramof CASHES 5 PAY.DLL 1 local", "OK ******"},
+      {"paramof CASHES 5 PAY.DLL 1 server", "OK ******"},
+      {"paramof CASHES 5 PAY.DLL 2 server", "OK T-18"},
+  };
+  for (const auto& [command, expected] : masked) EXPECT_EQ(manager->Ask(command), expected) << command;
+  // A fresh load by the collection path, past the event.
+  auto fresh = StartStation("N");
+  ASSERT_EQ(fresh->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
+  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+    ASSERT_EQ(fresh->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  EXPECT_EQ(fresh->Ask("paramof CASHES 5 PAY.DLL 1 local"), "OK ******");
+
+  // Maria commits the item with the mask in it: the password stays.
+  ASSERT_EQ(manager->Ask("param CASHES 5 PAY.DLL 40 2 T-19"), "OK");
+  auto second = StartStation("D");
+  ASSERT_EQ(second->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+    ASSERT_EQ(second->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  const std::pair<const char*, const char*> clear[] = {
+      {"paramof CASHES 5 PAY.DLL 1 local", "OK s3cret-pin"},
+      {"paramof CASHES 5 PAY.DLL 1 server", "OK s3cret-pin"},
+      {"paramof CASHES 5 PAY.DLL 2 server", "OK T-19"},
+  };
+  for (const auto& [command, expected] : clear) EXPECT_EQ(second->Ask(command), expected) << command;
+  // And so it is after a restart, read from the database.
+  RestartServer();
+  auto later = StartStation("E");
+  ASSERT_EQ(later->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(later->Ask("load CASHGROUPS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(later->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
+}
+
+// A system parameter flagged pfPassword goes the same way: masked to the
+// manager by the record and the collection, kept through her commit.
+TEST_F(EndToEnd, APasswordSystemParameterReachesOnlyAnAdministratorInClear) {
+  ASSERT_EQ(a_->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(a_->Ask("load PARAMETERS").rfind("OK ", 0), 0u);
+  ASSERT_EQ(a_->Ask("new PARAMETERS 900 TParameter MailPassword"), "OK");
+  ASSERT_EQ(a_->Ask("set PARAMETERS 900 Flags [pfPassword]"), "OK");
+  ASSERT_EQ(a_->Ask("set PARAMETERS 900 StringValue m4il-pass"), "OK");
+  ASSERT_EQ(b_->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
+  ASSERT_EQ(b_->Ask("load PARAMETERS").rfind("OK ", 0), 0u);
+  EXPECT_EQ(b_->Ask("print PARAMETERS 900 StringValue"), "OK ******");
+  EXPECT_EQ(b_->Ask("set PARAMETERS 900 Comment edited"), "OK");
+  EXPECT_EQ(a_->Ask("print PARAMETERS 900 StringValue"), "OK m4il-pass");
+  EXPECT_EQ(a_->Ask("print PARAMETERS 900 Comment"), "OK edited");
 }
 
 // A description that cannot be read would leave its secrets unknown: the

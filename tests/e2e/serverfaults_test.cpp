@@ -531,6 +531,48 @@ TEST_F(ServerFaults, WaitingLockRequestsHoldNoThreadEach) {
   EXPECT_EQ(b->Ask("lock CURRENCIES 1"), "OK 0") << "W0 holds it";
 }
 
+// A lock wait whose item goes meanwhile ends with 433 naming it, also when
+// another item has taken the ident by then; the wait never locks the
+// newcomer.
+TEST_F(ServerFaults, ALockWaitWhoseItemIsDeletedMeanwhileEndsWith433) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another item under the ident" : "deleted");
+    auto a = StartStation(replaced ? "A2" : "A1");
+    auto b = StartStation(replaced ? "B2" : "B1");
+    const std::string bName = replaced ? "B2" : "B1";
+    // Each case on a cash station of its own, made for it.
+    const std::string ident = replaced ? "51" : "50";
+    const std::string item = "CASHES " + ident;
+    ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
+    ASSERT_TRUE(StartsWith(b->Ask(AdminLogin()), "OK 1 "));
+    for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+      ASSERT_TRUE(StartsWith(a->Ask(collection), "OK ")) << collection;
+    ASSERT_EQ(a->Ask("new " + item + " TCashStation Leaving"), "OK");
+    ASSERT_EQ(a->Ask("lock " + item), "OK 1");
+    ASSERT_TRUE(b->Send("call RefLockRecord " + item + " " + bName + " 0 15000"));
+    // B's wait is under way before the item goes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string deleted =
+        a->Ask("call RefDeleteRecord " + item + " " + std::string(replaced ? "A2" : "A1") + " 0");
+    ASSERT_TRUE(StartsWith(deleted, "OK")) << deleted;
+    if (replaced) {
+      ASSERT_TRUE(StartsWith(a->Ask("load CASHES"), "OK "));
+      ASSERT_EQ(a->Ask("new " + item + " TCashStation Newcomer"), "OK");
+    }
+    const std::string answer = b->ReadLine(10000).value_or("(no answer)");
+    EXPECT_TRUE(StartsWith(answer, "ERR 433 ")) << answer;
+    EXPECT_NE(answer.find("was deleted"), std::string::npos) << answer;
+    if (replaced) {
+      // The newcomer is free: the ended wait took no lock of it.
+      auto c = StartStation("C2");
+      ASSERT_TRUE(StartsWith(c->Ask(AdminLogin()), "OK 1 "));
+      for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+        ASSERT_TRUE(StartsWith(c->Ask(collection), "OK ")) << collection;
+      EXPECT_EQ(c->Ask("lock " + item), "OK 1");
+    }
+  }
+}
+
 // Quick reconnects under one name: the clean-up of the old connection never
 // ends the new connection's session or releases its locks.
 TEST_F(ServerFaults, AQuickReconnectKeepsItsNewSessionAndLocks) {

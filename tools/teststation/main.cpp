@@ -39,6 +39,12 @@
 //   param <collection> <ident> <module file> <module ident> <parameter> <text>
 //                                     the item's first configuration of that module (added when
 //                                     missing) gets the parameter's text, committed
+//   set <collection> <ident> <property> <text>
+//                                     a text or set property of the loaded item, committed
+//   paramof <collection> <ident> <module file> <parameter> local|server
+//                                     "OK <text>" of the parameter in the item's first
+//                                     configuration of that module, as this station holds
+//                                     it or as "RefReadRecord" answers it
 //   modules                           the work-module descriptions from the server, as the
 //                                     manager fetches them: "OK <count> <file names joined by ,>"
 //   newitem <collection> [<property> <integer>]
@@ -513,6 +519,38 @@ std::string Run(const std::string& line, const std::string& station) {
     if (config == nullptr) config = configs->Add(file, module, 0);
     config->GetParams()->Obtain(parameter)->FValStr = text;
     return CommitWrite(item);
+  }
+  if (command == "set") {
+    std::string property, text;
+    in >> property >> text;
+    TReferentItem* item = FindItem(FindCollectionByName(collection, false, true), ident, true);
+    const TPropInfo* prop = item->ClassType()->FindProperty(property);
+    if (prop == nullptr) return "ERR 0 no property " + property;
+    if (prop->Kind == tkSet)
+      SetSetProp(item, prop, text);
+    else
+      SetStrProp(item, prop, text);
+    return CommitWrite(item);
+  }
+  if (command == "paramof") {
+    std::string file, where, answer;
+    int32_t parameter = 0;
+    in >> file >> parameter >> where;
+    std::unique_ptr<TObject> copy;
+    TObject* item = nullptr;
+    if (where == "server") {
+      copy = ServerCopy(remote, collection, ident, answer);
+      if (!copy) return answer;
+      item = copy.get();
+    } else {
+      item = FindItem(FindCollectionByName(collection, false, true), ident, false);
+      if (item == nullptr) return "ERR 406 no item " + std::to_string(ident);
+    }
+    TCashConfList* configs = ConfigListOf(item);
+    TCashConfig* config = configs ? configs->FindByFileName(file, 0) : nullptr;
+    if (config == nullptr) return "ERR 0 no configuration of " + file;
+    TCashParamValue* value = config->GetParams()->FindByIdent(parameter);
+    return value ? "OK " + value->FValStr : "ERR 0 no parameter " + std::to_string(parameter);
   }
   if (command == "modules") {
     RefServerName = gServer;

@@ -1,0 +1,99 @@
+#include "refs/netsecrets.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "refs/netreader.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+namespace {
+
+std::mutex gSecretHooksMutex;
+TItemSecretsFn gItemSecrets;
+TKeepSecretsFn gKeepSecrets;
+std::function<bool()> gCallerSees;
+
+// The secrets of each stream being written for a station that may not see them.
+std::mutex gScopesMutex;
+std::vector<std::pair<const TStream*, std::vector<std::string>>> gScopes;
+std::atomic<int> gScopeCount{0};
+
+}  // namespace
+
+void SetItemSecretsHooks(TItemSecretsFn secrets, TKeepSecretsFn keep) {
+  std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+  gItemSecrets = std::move(secrets);
+  gKeepSecrets = std::move(keep);
+}
+
+void SetCallerSeesSecretsHook(std::function<bool()> check) {
+  std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+  gCallerSees = std::move(check);
+}
+
+bool CallerSeesSecrets() {
+  std::function<bool()> check;
+  {
+    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+    check = gCallerSees;
+  }
+  return !check || check();
+}
+
+void CollectItemSecrets(TReferentItem* item, std::vector<std::string>& secrets) {
+  TItemSecretsFn fn;
+  {
+    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+    fn = gItemSecrets;
+  }
+  if (fn && item != nullptr) fn(item, secrets);
+}
+
+TNetSecretScope::TNetSecretScope(const TStream& stream, std::vector<std::string> secrets) : stream_(&stream) {
+  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  if (secrets.empty()) return;
+  std::lock_guard<std::mutex> lock(gScopesMutex);
+  gScopes.emplace_back(stream_, std::move(secrets));
+  gScopeCount.fetch_add(1);
+  bound_ = true;
+}
+
+TNetSecretScope::~TNetSecretScope() {
+  if (!bound_) return;
+  std::lock_guard<std::mutex> lock(gScopesMutex);
+  for (auto it = gScopes.begin(); it != gScopes.end(); ++it)
+    if (it->first == stream_) {
+      gScopes.erase(it);
+      break;
+    }
+  gScopeCount.fetch_sub(1);
+}
+
+bool NetSecretsMasked() { return gScopeCount.load(std::memory_order_relaxed) > 0; }
+
+bool IsMaskedNetSecret(const TStream* stream, const TStream* other, std::string_view utf8) {
+  if (utf8.empty()) return false;
+  std::lock_guard<std::mutex> lock(gScopesMutex);
+  for (const auto& [bound, secrets] : gScopes)
+    if ((bound == stream || (other != nullptr && bound == other)) &&
+        std::find(secrets.begin(), secrets.end(), utf8) != secrets.end())
+      return true;
+  return false;
+}
+
+bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data) {
+  TKeepSecretsFn keep;
+  {
+    std::lock_guard<std::mutex> lock(gSecretHooksMutex);
+    keep = gKeepSecrets;
+  }
+  std::function<void(TReferentItem*)> restore = keep ? keep(&item) : nullptr;
+  const bool read = NetStringToObject(item, data);
+  if (read && restore) restore(&item);
+  return read;
+}
+
+}  // namespace vq
