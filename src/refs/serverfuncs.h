@@ -18,6 +18,8 @@ inline constexpr const char* kRefSetEmpPassword = "RefSetEmpPassword";
 inline constexpr const char* kRefCanLoadCollection = "RefCanLoadCollection";
 inline constexpr const char* kRefCanLoadCollectionStrName = "RefCanLoadCollectionStrName";
 inline constexpr const char* kRefGetEventsFrom = "RefGetEventsFrom";
+// The login's fetch of several collections per call (see RegisterCatalogueFunctions).
+inline constexpr const char* kRefGetCollections = "RefGetCollections";
 inline constexpr const char* kRPCGetManVersions = "RPCGetManVersions";
 inline constexpr const char* kRPCGetPriceCalcQueueSize = "RPCGetPriceCalcQueueSize";
 inline constexpr const char* kRefRecalcAllPrices = "RefRecalcAllPrices";
@@ -37,7 +39,7 @@ inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
 inline constexpr const char* kRPCPing = "RPCPing";
 
 // Every fixed name above, for the server's registration checks.
-inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {kRefDoUserLogin,
+inline constexpr std::array<std::string_view, 24> kRefServerFunctions = {kRefDoUserLogin,
                                                                          kRefGetManUserInfo,
                                                                          kRefLoadManagerIniFile,
                                                                          kRefSaveManagerIniFile,
@@ -46,6 +48,7 @@ inline constexpr std::array<std::string_view, 23> kRefServerFunctions = {kRefDoU
                                                                          kRefCanLoadCollection,
                                                                          kRefCanLoadCollectionStrName,
                                                                          kRefGetEventsFrom,
+                                                                         kRefGetCollections,
                                                                          kRPCGetManVersions,
                                                                          kRPCGetPriceCalcQueueSize,
                                                                          kRefRecalcAllPrices,
