@@ -163,13 +163,25 @@ void Report(benchmark::State& state) {
 }
 
 // The manager's path: the collections created as the server's clients and
-// loaded in the load order, each asked for with "RefCanLoadCollection" first.
+// loaded in the load order, fetched several per call (RefGetCollections).
 void LoadAllFromServer() {
+  RefLoader().FetchBudget = TRefLoaderState().FetchBudget;
   TRefCreationOptions options;
   options.ServerName = kServer;
   RefServerName = kServer;
   CreateReferencesEx(options);
   LoadReferences(false, {});
+}
+
+// The same, each collection asked for alone: "RefCanLoadCollection", then RefGetCollection.
+void LoadAllOneByOne() {
+  TRefCreationOptions options;
+  options.ServerName = kServer;
+  RefServerName = kServer;
+  CreateReferencesEx(options);
+  RefLoader().FetchBudget = 0;
+  LoadReferences(false, {});
+  RefLoader().FetchBudget = TRefLoaderState().FetchBudget;
 }
 
 void OpenCopy() {
@@ -219,6 +231,13 @@ void BM_LoadAllColdBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAllColdBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+void BM_LoadAllColdOneByOne(benchmark::State& state) {
+  Setup();
+  if (gLoadedBefore) return state.SkipWithError("not the first load of this process: run this case alone");
+  Loads(state, NoPreparation, LoadAllOneByOne);
+}
+BENCHMARK(BM_LoadAllColdOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 // Warm: both ways loaded once untimed before either is measured, then
 // repeated; with --benchmark_enable_random_interleaving the repetitions of
 // the two cases interleave.
@@ -230,6 +249,8 @@ void WarmBoth() {
   FreeReferences();
   OpenCopy();
   LoadAllFromLocalCopy();
+  FreeReferences();
+  LoadAllOneByOne();
   warm = true;
   gLoadedBefore = true;
 }
@@ -240,6 +261,13 @@ void BM_LoadAll(benchmark::State& state) {
   Loads(state, NoPreparation, LoadAllFromServer);
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Apply(bench::Repeated);
+
+void BM_LoadAllOneByOne(benchmark::State& state) {
+  Setup();
+  WarmBoth();
+  Loads(state, NoPreparation, LoadAllOneByOne);
+}
+BENCHMARK(BM_LoadAllOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Apply(bench::Repeated);
 
 void BM_LoadAllBaseline(benchmark::State& state) {
   Setup();

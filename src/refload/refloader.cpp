@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 
 #include "core/dictcharsets.h"
@@ -54,6 +55,7 @@ tErrorDescr eTraceLoadStarted{33, 0, 0, 0, 1, 0, "LoadReferences started (%d col
 tErrorDescr eTraceLoadFinished{33, 0, 0, 0, 1, 0, "LoadReferences finished."};
 tErrorDescr eTraceLoadError{33, 0, 0, 0, 1, 0, "LoadCollection %s error %s(%s)"};
 tErrorDescr eTraceProviderFailed{33, 0, 0, 0, 1, 0, "LoadCollection %s failed: %s(%s)"};
+tErrorDescr eTraceFetchAheadFailed{33, 0, 0, 0, 1, 0, "RefGetCollections failed, collections load one by one: %s(%s)"};
 tErrorDescr eTraceCanLoadFailed{33, 0, 0, 0, 1, 0, "RPCExecWArgsVarRecE at LoadCollection %s failed: %s(%s)"};
 tErrorDescr eTraceNotClassifier{
     33, 0, 0, 0, 1, 0, "CreateReferences: %s of %s is not a classifier class, TClassifier is used"};
@@ -327,11 +329,62 @@ std::vector<std::string> BuildLoadOrder() {
   return names;
 }
 
+namespace {
+
+// The collection LoadCollection loads for a name of the load order.
+TReferentCollection* OrderedCollection(const std::string& tableName) {
+  const std::string name = IsExchangeMode() ? "xml" + tableName : tableName;
+  return AllReferences() ? FindCollectionByName(name, false, false) : nullptr;
+}
+
+// The server collections of the load order fetched ahead, several per call
+// (RefGetCollections), each kept in its synchroniser for its load. A name the
+// server refused or does not know is left to LoadCollection, which asks for it
+// alone and fails or goes on as it does there; a server without the function
+// leaves them all to it.
+void FetchAhead(const std::vector<std::string>& order) {
+  if (RefLoader().FetchBudget <= 0 || RefLoader().CollFileCache || IsExchangeMode()) return;
+  std::vector<std::pair<std::string, uint32_t>> names;
+  std::map<std::string, TNetSynchronizer*> waiting;
+  for (const std::string& tableName : order) {
+    TReferentCollection* c = OrderedCollection(tableName);
+    if (c == nullptr || !c->IsServerSynchronised() || c->HasLocalSource()) continue;
+    auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+    if (sync == nullptr || !SameText(sync->ServerName, RefServerName)) continue;
+    const std::string remoteName = UpperCase(c->GetTableName());
+    if (!waiting.emplace(remoteName, sync).second) continue;
+    names.emplace_back(c->GetTableName(), c->GetVersionValue());
+  }
+  std::size_t next = 0;
+  while (next < names.size()) {
+    std::vector<TFetchedCollection> fetched;
+    try {
+      fetched = RefGetCollections(RefServerName, StationName,
+                                  {names.begin() + static_cast<std::ptrdiff_t>(next), names.end()}, false,
+                                  RefLoader().FetchBudget);
+    } catch (const TTaskTerminate&) {
+      throw;
+    } catch (...) {
+      TraceCurrentException(eTraceFetchAheadFailed, {});
+      return;
+    }
+    if (fetched.empty()) return;
+    for (TFetchedCollection& f : fetched) {
+      const std::pair<std::string, uint32_t>& asked = names[next++];
+      if (f.Code != 0 || !SameText(f.Name, asked.first)) continue;
+      waiting[UpperCase(asked.first)]->SetPrefetched(asked.second, false, std::move(f.Answer));
+    }
+  }
+}
+
+}  // namespace
+
 void LoadReferences(bool exportToXML, const TRefLoadProgress& progress) {
   const std::vector<std::string> names = BuildLoadOrder();
   const int count = static_cast<int>(names.size());
   ProcessErrorDescr(eTraceLoadStarted, {count});
   RegisterLoaderSQLTemplates();
+  FetchAhead(names);
   for (int i = 0; i < count; ++i) {
     try {
       LoadCollection(names[std::size_t(i)]);
@@ -417,8 +470,7 @@ void AnnounceLoadEnd() {
 }  // namespace
 
 void LoadCollection(const std::string& tableName) {
-  const std::string name = IsExchangeMode() ? "xml" + tableName : tableName;
-  TReferentCollection* c = AllReferences() ? FindCollectionByName(name, false, false) : nullptr;
+  TReferentCollection* c = OrderedCollection(tableName);
   if (c == nullptr) return;
   if (!IsExchangeMode()) BindToReferencesBase(c);
   if (RefLoader().CollFileCache) {
@@ -432,7 +484,9 @@ void LoadCollection(const std::string& tableName) {
     }
   } else {
     // A collection without a server (the reference server's own) has no one to ask.
-    if (c->IsServerSynchronised()) AskCanLoad(c);
+    // A collection fetched ahead passed the server's can-load check in that call.
+    auto* sync = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject());
+    if (c->IsServerSynchronised() && !(sync && sync->HasPrefetched())) AskCanLoad(c);
     c->LoadFromServer(false, "vq7load.LoadCollection");
   }
   SetRootCaptions(c);

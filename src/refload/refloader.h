@@ -31,6 +31,9 @@ struct TRefLoaderState {
   uint8_t SourceMode = 1;
   // Collections load from their local providers first (ini REFEDIT CollFileCache).
   bool CollFileCache = false;
+  // The login fetches its server collections several per call, each answer
+  // holding about this many bytes of data; 0 asks for each one alone.
+  int32_t FetchBudget = 1024 * 1024;
   // Copied into every created collection (ini LockOnEdit).
   bool LockOnEdit = false;
   // 0 normally, 1000 while the exchange collections are created or loaded.

@@ -68,6 +68,12 @@ void SetNextEventNumber(int32_t next) { gNextEvent = next; }
 
 // ---------------------------------------------------------------------------
 
+struct TNetSynchronizer::TPrefetched {
+  uint32_t ClientVersion = 0;
+  bool Subscribe = false;
+  TRefGetCollectionAnswer Answer;
+};
+
 TNetSynchronizer::TNetSynchronizer(TReferentCollection* collection) : TRefSynchronizer(collection) {
   if (!AllReferences()) AssertFailed("TNetSynchronizer: the reference manager is not started", __FILE__, __LINE__);
   OwnEventNumber = NextEventNumber();
@@ -191,7 +197,19 @@ void TNetSynchronizer::Listen(int32_t eventNumber) {
     throw EReferentException(ServerName);
 }
 
+void TNetSynchronizer::SetPrefetched(uint32_t clientVersion, bool subscribe, TRefGetCollectionAnswer answer) {
+  prefetched_ = std::make_unique<TPrefetched>(TPrefetched{clientVersion, subscribe, std::move(answer)});
+}
+
 void TNetSynchronizer::GetCollection(const TCollectionRequest& request, TCollectionAnswer& answer) {
+  if (std::unique_ptr<TPrefetched> ahead = std::move(prefetched_)) {
+    if (request.ClientVersion == ahead->ClientVersion && request.Subscribe == ahead->Subscribe && !request.LockTable &&
+        request.LockIdents.empty() && request.OneItemIdent == kWholeCollection && request.ExpectedVersion == 0 &&
+        !request.NotLatest) {
+      TakeAnswer(request, std::move(ahead->Answer), answer);
+      return;
+    }
+  }
   TRefGetCollectionArgs args;
   args.ClientVersion = request.ClientVersion;
   args.LockTable = request.LockTable;
@@ -200,7 +218,11 @@ void TNetSynchronizer::GetCollection(const TCollectionRequest& request, TCollect
   args.ExpectedVersion = request.ExpectedVersion;
   args.Subscribe = request.Subscribe;
   args.NotLatest = request.NotLatest;
-  TRefGetCollectionAnswer a = Remote().GetCollection(args, AcceptMissingCollection);
+  TakeAnswer(request, Remote().GetCollection(args, AcceptMissingCollection), answer);
+}
+
+void TNetSynchronizer::TakeAnswer(const TCollectionRequest& request, TRefGetCollectionAnswer a,
+                                  TCollectionAnswer& answer) {
   answer.ReadOnly = a.ReadOnly;
   answer.Locked = a.Locked;
   answer.Data = std::move(a.Data);

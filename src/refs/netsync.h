@@ -16,6 +16,7 @@
 namespace vq {
 
 class TRefRemote;
+struct TRefGetCollectionAnswer;
 
 class TNetSynchronizer : public TRefSynchronizer {
  public:
@@ -78,7 +79,18 @@ class TNetSynchronizer : public TRefSynchronizer {
   int32_t ListenHandle = 0;
   bool AcceptMissingCollection = false;
 
+  // An answer fetched ahead with other collections in one call (the login's
+  // RefGetCollections) for clientVersion: the next GetCollection that asks
+  // for the whole collection from that version, without locks, takes it
+  // instead of calling; any other request drops it.
+  void SetPrefetched(uint32_t clientVersion, bool subscribe, TRefGetCollectionAnswer answer);
+  bool HasPrefetched() const { return prefetched_ != nullptr; }
+
  private:
+  struct TPrefetched;
+  std::unique_ptr<TPrefetched> prefetched_;
+  // Fills answer from a's and subscribes as the request asks.
+  void TakeAnswer(const TCollectionRequest& request, TRefGetCollectionAnswer a, TCollectionAnswer& answer);
   // The calls of this collection for this station on ServerName.
   TRefRemote Remote() const;
   // Runs call with the item in RPC mode, after waiting while another call or

@@ -569,4 +569,6 @@ void ReleaseCollectionLocks(TReferentCollection* collection, const std::string& 
   collection->ReleaseOwnerLocks(station);
 }
 
+void ServeCollection(const TArrayOfConst& args, TArrayOfConst& results) { RefGetCollection(args, results); }
+
 }  // namespace vq

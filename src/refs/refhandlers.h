@@ -5,14 +5,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vq {
 
 class TReferentCollection;
+class TVarRec;
 
 // Registers the Ref... functions (access mask 0xFFFC) / withdraws them.
 void RegisterRefHandlers();
 void UnregisterRefHandlers();
+// RefGetCollection for the calling station: (name, client version, station,
+// lock table, lock list, one item, expected version, subscribe, -, not latest).
+void ServeCollection(const std::vector<TVarRec>& args, std::vector<TVarRec>& results);
 // Releases the table lock and every record and weak lock of station in collection.
 void ReleaseCollectionLocks(TReferentCollection* collection, const std::string& station);
 

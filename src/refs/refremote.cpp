@@ -4,10 +4,12 @@
 #include <fstream>
 #include <limits>
 
+#include "core/rpc.h"
 #include "core/varrecut.h"
 #include "refs/referent.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
+#include "refs/serverfuncs.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -359,6 +361,38 @@ std::string RPCUpLinkIPAddr(const std::string& server, int32_t hops) {
   TResults r;
   RPCExecChecked(server, "RPCUpLinkIPAddr", {TVarRec(hops)}, r.List, static_cast<int32_t>(EffectiveShortTimeout()));
   return r.List.empty() ? std::string() : VarRecToStr(r.List[0]);
+}
+
+std::vector<TFetchedCollection> RefGetCollections(const std::string& server, const std::string& station,
+                                                  const std::vector<std::pair<std::string, uint32_t>>& names,
+                                                  bool subscribe, int32_t budget) {
+  TArrayOfConst args{TVarRec(station), TVarRec(subscribe), TVarRec(budget)};
+  args.reserve(3 + 2 * names.size());
+  for (const auto& [name, version] : names) {
+    args.emplace_back(name);
+    args.push_back(Version(version));
+  }
+  TResults r;
+  RPCExecChecked(server, kRefGetCollections, args, r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
+  constexpr std::size_t kPerName = 8;
+  if (r.List.size() % kPerName != 0 || r.List.size() / kPerName > names.size())
+    throw EBaseReferentException(std::string(kRefGetCollections) + " answered a malformed list");
+  std::vector<TFetchedCollection> fetched(r.List.size() / kPerName);
+  for (std::size_t i = 0; i < fetched.size(); ++i) {
+    const TArrayOfConst& v = r.List;
+    const std::size_t at = i * kPerName;
+    TFetchedCollection& f = fetched[i];
+    f.Name = StrAt(v, at);
+    f.Code = static_cast<int32_t>(IntAt(v, at + 1));
+    f.Answer.ReadOnly = BoolAt(v, at + 2);
+    f.Answer.Locked = BoolAt(v, at + 3);
+    f.Answer.Data = StrAt(v, at + 4);
+    f.Answer.Version = static_cast<uint32_t>(IntAt(v, at + 5));
+    f.Answer.BlobFields = StrAt(v, at + 6);
+    f.Answer.EventNumber = static_cast<int32_t>(IntAt(v, at + 7));
+    f.Answer.Elements = 7;
+  }
+  return fetched;
 }
 
 std::string RefGetCollectionsVersionList(const std::string& server, const std::string& list) {

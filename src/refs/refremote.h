@@ -165,6 +165,20 @@ void SendFileToServer(const std::string& server, const std::string& file, const 
 void RPCGetDateTime(const std::string& server, int64_t& milliseconds, bool& hasBias, int32_t& bias);
 // RPCUpLinkIPAddr with hops.
 std::string RPCUpLinkIPAddr(const std::string& server, int32_t hops);
+// One collection as RefGetCollections answered it: Code 0 with the answer, or
+// the refusal's code (405: no such collection).
+struct TFetchedCollection {
+  std::string Name;
+  int32_t Code = 0;
+  TRefGetCollectionAnswer Answer;
+};
+// RefGetCollections for station: the can-load check and the whole-collection
+// fetch of the named collections (name, client version) in one call. The
+// server answers the first names up to about budget bytes of data; the rest
+// is for the next call. A failed call raises.
+std::vector<TFetchedCollection> RefGetCollections(const std::string& server, const std::string& station,
+                                                  const std::vector<std::pair<std::string, uint32_t>>& names,
+                                                  bool subscribe, int32_t budget);
 // refGetCollectionsVersionList: "name=version" pairs as comma text.
 std::string RefGetCollectionsVersionList(const std::string& server, const std::string& list);
 

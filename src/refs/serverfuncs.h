@@ -20,6 +20,8 @@ inline constexpr const char* kRefSetEmpPassword = "RefSetEmpPassword";
 inline constexpr const char* kRefCanLoadCollection = "RefCanLoadCollection";
 inline constexpr const char* kRefCanLoadCollectionStrName = "RefCanLoadCollectionStrName";
 inline constexpr const char* kRefGetEventsFrom = "RefGetEventsFrom";
+// The login's fetch of several collections per call (see RegisterCatalogueFunctions).
+inline constexpr const char* kRefGetCollections = "RefGetCollections";
 inline constexpr const char* kRPCGetManVersions = "RPCGetManVersions";
 inline constexpr const char* kRPCGetPriceCalcQueueSize = "RPCGetPriceCalcQueueSize";
 inline constexpr const char* kRefRecalcAllPrices = "RefRecalcAllPrices";
@@ -39,30 +41,16 @@ inline constexpr const char* kRefBackupRestore = "RefBackupRestore";
 inline constexpr const char* kRPCPing = "RPCPing";
 
 // Every fixed name above, for the server's registration checks.
-inline constexpr std::array<std::string_view, 24> kRefServerFunctions = {kRefDoUserLogin,
-                                                                         kRefLoginChallenge,
-                                                                         kRefGetManUserInfo,
-                                                                         kRefLoadManagerIniFile,
-                                                                         kRefSaveManagerIniFile,
-                                                                         kRefTemplatesFileOperation,
-                                                                         kRefSetEmpPassword,
-                                                                         kRefCanLoadCollection,
-                                                                         kRefCanLoadCollectionStrName,
-                                                                         kRefGetEventsFrom,
-                                                                         kRPCGetManVersions,
-                                                                         kRPCGetPriceCalcQueueSize,
-                                                                         kRefRecalcAllPrices,
-                                                                         kRefRecalcCubes,
-                                                                         kRefSwitchMidServers,
-                                                                         kRPCSetEmployeeRest,
-                                                                         kRefGetItemHistory,
-                                                                         kRefExportQDB2SQL,
-                                                                         kRefFileOperation,
-                                                                         kRPCRefGetSalesData,
-                                                                         kRefImportCB4CostType,
-                                                                         kRefImportCB5CostType,
-                                                                         kRefImportCB5GetDepartList,
-                                                                         kRefBackupRestore};
+inline constexpr std::array<std::string_view, 25> kRefServerFunctions = {
+    kRefDoUserLogin,           kRefLoginChallenge,     kRefGetManUserInfo,
+    kRefLoadManagerIniFile,    kRefSaveManagerIniFile, kRefTemplatesFileOperation,
+    kRefSetEmpPassword,        kRefCanLoadCollection,  kRefCanLoadCollectionStrName,
+    kRefGetEventsFrom,         kRefGetCollections,     kRPCGetManVersions,
+    kRPCGetPriceCalcQueueSize, kRefRecalcAllPrices,    kRefRecalcCubes,
+    kRefSwitchMidServers,      kRPCSetEmployeeRest,    kRefGetItemHistory,
+    kRefExportQDB2SQL,         kRefFileOperation,      kRPCRefGetSalesData,
+    kRefImportCB4CostType,     kRefImportCB5CostType,  kRefImportCB5GetDepartList,
+    kRefBackupRestore};
 
 // Calls whose arguments a trace must never show (passwords, digests, keys).
 bool IsSecretCall(std::string_view function);

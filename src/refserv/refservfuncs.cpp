@@ -1,5 +1,6 @@
 #include "refserv/refservfuncs.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +20,10 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
+#include "refs/refhandlers.h"
 #include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
 #include "refserv/refservlogin.h"
@@ -50,6 +54,57 @@ void CheckCanLoad(TReferentCollection* collection, const std::string& name) {
   if (collection == nullptr) ProcessErrorDescr(eCollectionUnknown, {TVarRec(name)});
   if (!SessionUserHasRight(collection->ViewRight))
     ProcessErrorDescr(eNoViewRight, {TVarRec(user.Name), TVarRec(collection->GetNameText())});
+}
+
+// The largest answer RefGetCollections builds before it stops, whatever the caller asks.
+constexpr std::int64_t kMaxCollectionsAnswer = 16 * 1024 * 1024;
+
+// The code a refused step of RefGetCollections answers with: the error's own, 1 when it has none.
+std::int32_t RefusalCode() {
+  try {
+    throw;
+  } catch (const ProcessErrorException& e) {
+    return e.Code != 0 ? e.Code : 1;
+  } catch (const ENetError& e) {
+    return e.Code != 0 ? e.Code : 1;
+  }
+}
+
+// (station, subscribe, byte budget, name, client version, name, client
+// version, ...) -> 8 values per answered name: name, code (0, or the refusal's:
+// 405 for an unknown collection, 221 without the right), read-only, locked,
+// data, version, blob fields, event number. Each name gets the can-load check
+// and then RefGetCollection for the whole collection; the answer stops once its
+// data passes the budget (after one name at least), and the caller asks again
+// for the names left.
+void GetCollections(const TArrayOfConst& args, TArrayOfConst& results) {
+  const std::string station = CallingStation(args, 0);
+  const bool subscribe = GetConstArgBool(args, 1, false);
+  const std::int64_t budget = std::clamp<std::int64_t>(GetConstArgInt(args, 2, 0), 1, kMaxCollectionsAnswer);
+  std::int64_t bytes = 0;
+  for (std::size_t i = 3; i + 1 < args.size() && (i == 3 || bytes < budget); i += 2) {
+    const std::string name = GetConstArgStr(args, static_cast<int>(i), "");
+    TArrayOfConst one;
+    std::int32_t code = 0;
+    try {
+      CheckCanLoad(name.empty() ? nullptr : FindCollectionByName(name, false, false), name);
+      ServeCollection({TVarRec(name), args[i + 1], TVarRec(station), TVarRec(false), TVarRec(std::string()),
+                       TVarRec(kWholeCollection), TVarRec(0), TVarRec(subscribe), TVarRec(0), TVarRec(false)},
+                      one);
+    } catch (const ProcessErrorException&) {
+      code = RefusalCode();
+    } catch (const ENetError&) {
+      code = RefusalCode();
+    }
+    if (code != 0 || one.size() < 6) {
+      if (code == 0) code = 1;
+      one = {TVarRec(true), TVarRec(true), TVarRec(std::string()), TVarRec(0), TVarRec(std::string()), TVarRec(0)};
+    }
+    bytes += static_cast<std::int64_t>(one[2].VString().size());
+    results.emplace_back(name);
+    results.emplace_back(code);
+    for (std::size_t k = 0; k < 6; ++k) results.push_back(std::move(one[k]));
+  }
 }
 
 void RegisterRefusal(const std::string& name, std::int32_t privilege, const char* missing) {
@@ -108,6 +163,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
     CheckCanLoad(name.empty() ? nullptr : FindCollectionByName(name, false, false), name);
     results.emplace_back(true);
   });
+  RegisterOwnServerFunction(kRefGetCollections, GetCollections);
   // (versions) -> [events, more, reload names]; collections the user may not
   // read are named for a reload, whose load the server then refuses.
   RegisterOwnServerFunction(kRefGetEventsFrom, [journal](const TArrayOfConst& args, TArrayOfConst& results) {

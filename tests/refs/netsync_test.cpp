@@ -99,6 +99,52 @@ TEST_F(NetSynchronizer, GetCollectionOfAMissingCollection) {
   EXPECT_EQ(answer.Version, 0u);
 }
 
+// An answer fetched ahead serves the one load that asks for what was
+// fetched, without a call; any other request drops it and calls.
+TEST_F(NetSynchronizer, AFetchedAheadAnswerServesOnlyTheLoadItWasFetchedFor) {
+  server_->Script("RefGetCollection", {{TVarRec(false), TVarRec(false), TVarRec(std::string("called")), TVarRec(5),
+                                        TVarRec(std::string()), TVarRec(0), TVarRec(0)}});
+  auto ahead = [] {
+    TRefGetCollectionAnswer a;
+    a.ReadOnly = false;
+    a.Locked = false;
+    a.Data = "ahead";
+    a.Version = 4;
+    a.Elements = 7;
+    return a;
+  };
+  struct {
+    const char* Case;
+    void (*Change)(TCollectionRequest&);
+    const char* Data;
+  } const kCases[] = {
+      {"the fetched one", [](TCollectionRequest&) {}, "ahead"},
+      {"another version", [](TCollectionRequest& r) { r.ClientVersion = 3; }, "called"},
+      {"with the table lock", [](TCollectionRequest& r) { r.LockTable = true; }, "called"},
+      {"with item locks", [](TCollectionRequest& r) { r.LockIdents = {7}; }, "called"},
+      {"one item", [](TCollectionRequest& r) { r.OneItemIdent = 7; }, "called"},
+      {"an expected version", [](TCollectionRequest& r) { r.ExpectedVersion = 4; }, "called"},
+      {"subscribed", [](TCollectionRequest& r) { r.Subscribe = true; }, "called"},
+      {"not the latest", [](TCollectionRequest& r) { r.NotLatest = true; }, "called"},
+  };
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(k.Case);
+    const std::size_t callsBefore = server_->Calls().size();
+    sync_->SetPrefetched(0, false, ahead());
+    TCollectionRequest request;
+    request.OneItemIdent = kWholeCollection;
+    k.Change(request);
+    TCollectionAnswer answer;
+    sync_->GetCollection(request, answer);
+    EXPECT_EQ(answer.Data, k.Data);
+    EXPECT_EQ(server_->Calls().size() - callsBefore, std::string(k.Data) == "ahead" ? 0u : 1u);
+    EXPECT_FALSE(sync_->HasPrefetched());
+    // Taken or dropped, the next load calls.
+    sync_->GetCollection({}, answer);
+    EXPECT_EQ(answer.Data, "called");
+  }
+}
+
 TEST_F(NetSynchronizer, RecordCallsRunWithTheItemInRemoteCallMode) {
   auto* soup = static_cast<TReferentItem*>(goods_->FindItem(7));
   server_->Script("RefLockRecord", {{TVarRec(true), TVarRec(12), TVarRec(true)}});

@@ -38,6 +38,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refserver.h"
+#include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/inifiles.h"
 #include "shell/editoranswers.h"
@@ -642,6 +643,69 @@ TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   frame.StartWatching(true);
   uitest::SaveScreenshot(frame, "main_frame_tiled");
   frame.StopWatching();
+}
+
+// The login's fetch of several collections per call: the server checks the
+// caller and each collection as the one-by-one calls do, answers each
+// collection as RefGetCollection would, and stops at the caller's budget.
+TEST_F(RefServerLogin, SeveralCollectionsAreFetchedPerCallWithTheChecksOfTheOneByOneCalls) {
+  const std::vector<std::string> order = BuildLoadOrder();
+  ASSERT_GE(order.size(), 3u);
+  const std::vector<std::pair<std::string, uint32_t>> names = {
+      {order[0], 0}, {order[1], 0}, {"NOSUCHCOLLECTION", 0}, {order[2], 0}};
+
+  // Before the login no collection's data leaves the server.
+  try {
+    for (const TFetchedCollection& f : RefGetCollections(kDemoServer, "MAN1", names, false, 1 << 20)) {
+      EXPECT_NE(f.Code, 0) << f.Name;
+      EXPECT_TRUE(f.Answer.Data.empty()) << f.Name;
+    }
+  } catch (const Exception&) {
+  }
+  TManUserInfo record;
+  DoUserLogin(kDemoServer, "Admin", password_, record, 20000);
+  // A station can not fetch in another's name.
+  EXPECT_NE(RefusedCode([&] { RefGetCollections(kDemoServer, "MAN2", names, false, 1 << 20); }), 0);
+
+  struct {
+    int32_t Budget;
+    bool Subscribe;
+    std::size_t Calls;  // to fetch all four names: the unknown one adds no data, the name after it comes along
+  } const kCases[] = {{1 << 20, false, 1}, {1, false, 3}, {1, true, 3}};
+  for (const auto& k : kCases) {
+    SCOPED_TRACE(testing::Message() << "budget " << k.Budget << (k.Subscribe ? ", subscribed" : ""));
+    std::vector<TFetchedCollection> all;
+    std::size_t calls = 0;
+    while (all.size() < names.size() && calls <= names.size()) {
+      ++calls;
+      std::vector<TFetchedCollection> part =
+          RefGetCollections(kDemoServer, "MAN1", {names.begin() + static_cast<std::ptrdiff_t>(all.size()), names.end()},
+                            k.Subscribe, k.Budget);
+      ASSERT_FALSE(part.empty());
+      for (TFetchedCollection& f : part) all.push_back(std::move(f));
+    }
+    EXPECT_EQ(calls, k.Calls);
+    ASSERT_EQ(all.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const TFetchedCollection& f = all[i];
+      EXPECT_EQ(f.Name, names[i].first);
+      if (names[i].first == "NOSUCHCOLLECTION") {
+        EXPECT_EQ(f.Code, 405);
+        EXPECT_TRUE(f.Answer.Data.empty());
+        continue;
+      }
+      EXPECT_EQ(f.Code, 0) << f.Name;
+      TRefGetCollectionArgs one;
+      one.Subscribe = k.Subscribe;
+      const TRefGetCollectionAnswer alone = TRefRemote(kDemoServer, f.Name, "MAN1").GetCollection(one, false);
+      EXPECT_FALSE(f.Answer.Data.empty()) << f.Name;
+      EXPECT_EQ(f.Answer.Data, alone.Data) << f.Name;
+      EXPECT_EQ(f.Answer.Version, alone.Version) << f.Name;
+      EXPECT_EQ(f.Answer.ReadOnly, alone.ReadOnly) << f.Name;
+      EXPECT_EQ(f.Answer.BlobFields, alone.BlobFields) << f.Name;
+      EXPECT_EQ(f.Answer.EventNumber, alone.EventNumber) << f.Name;
+    }
+  }
 }
 
 }  // namespace
