@@ -5,9 +5,12 @@
 
 #include "core/errors.h"
 #include "domain/employees.h"
+#include "domain/extbases.h"
 #include "domain/filters.h"
 #include "domain/namedclassifier.h"
+#include "domain/prices.h"
 #include "domain/screenforms.h"
+#include "domain/tradegroups.h"
 #include "refs/classif.h"
 #include "refs/eventrecord.h"
 #include "refs/leafcollections.h"
@@ -24,12 +27,7 @@ namespace {
 
 tErrorDescr eVoidEvent{21, 0, 0, 0, 1, 0, "Void event: %d, ident: %d"};
 
-constexpr int32_t kTradeGroupsRefNo = 6;
-constexpr int32_t kTradeGroupDetailsRefNo = 7;
-constexpr int32_t kPriceTypesRefNo = 19;
-constexpr int32_t kPricesRefNo = 21;
 constexpr int32_t kReportRightsRefNo = 130;
-constexpr int32_t kReportServersRefNo = 152;
 constexpr int32_t kReportServerLinksRefNo = 159;
 constexpr int32_t kAnyRestaurant = 2;
 
