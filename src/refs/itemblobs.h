@@ -13,9 +13,6 @@
 
 namespace vq {
 
-// An inconsistent part sequence of a blob write.
-VQ_DECLARE_EXCEPTION(EReferentError, EBaseReferentException);
-
 // The largest part one call moves.
 inline constexpr int32_t BlobPartSize = 524288;
 

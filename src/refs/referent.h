@@ -31,6 +31,9 @@ inline Hook<bool()> AltDataLanguageActiveHook{[] { return false; }};
 
 // Failures of the reference model's own operations.
 VQ_DECLARE_EXCEPTION(EBaseReferentException, Exception);
+// Failures of the model's helper classes (bad arguments and the like) and
+// inconsistent part sequences of a blob write.
+VQ_DECLARE_EXCEPTION(EReferentError, EBaseReferentException);
 
 // The buffer rule of the item's name reads: min(text length, length) bytes,
 // plus a zero when the text is shorter; answers the bytes copied, zero

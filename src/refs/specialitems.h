@@ -22,9 +22,6 @@ namespace vq {
 class TStrings;
 class TStringList;
 
-// Failures of the model's helper classes (bad arguments and the like).
-VQ_DECLARE_EXCEPTION(EReferentError, EBaseReferentException);
-
 // An item whose class publishes EditRight: after every load (and so before
 // every edit) RestrictionHook applies that right to the item.
 class TRestrictedReferentItem : public TReferentItem {
