@@ -8,6 +8,7 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
+#include "refs/descriptors_p.h"
 #include "refs/locklist.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
@@ -39,7 +40,6 @@ tErrorDescr eZapNoLock{393, 1, 0, 0, 1, 0, "Can not lock table to zap collection
 tErrorDescr eZapEditing{392, 1, 0, 0, 1, 0, "Can not zap collection %s, some items are being edited"};
 tErrorDescr eZapChilds{
     414, 1, 0, 0, 1, 0, "Error trying locally delete item %s(%s) in collection %s (childs exists in collection %s)."};
-tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
 tErrorDescr eTraceZapTable{33, 0, 0, 0, 1, 0, "ZapTable %s(%s)"};
 
 constexpr int64_t kWarnAfterMs = 10000;

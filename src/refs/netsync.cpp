@@ -6,6 +6,7 @@
 #include "core/rpc.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
+#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/eventstream.h"
 #include "refs/netreader.h"
@@ -24,8 +25,6 @@
 namespace vq {
 
 namespace {
-
-tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
 
 constexpr int32_t kFirstOwnEvent = 200;
 constexpr int32_t kLastOwnEvent = 999999;

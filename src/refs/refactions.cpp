@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/locklist.h"
@@ -25,7 +26,6 @@ namespace {
 tErrorDescr eOneItemMode{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
 tErrorDescr eLockedByOther{
     401, 1, 0, 0, 1, 0, "Can not update record of item %s in collection %s, it is locked by station %s (%s)"};
-tErrorDescr eNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
 tErrorDescr eBeingEdited{410, 1, 0, 0, 1, 0, "Error updating item %s in collection %s, item is being edited now"};
 tErrorDescr eDeleteEdited{420, 1, 0, 0, 1, 0, "Error trying locally delete item (are being modified)."};
 // The check phase only logs it and goes on.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/taskkernel.h"
+#include "refs/descriptors_p.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/referrors.h"
@@ -22,14 +23,12 @@ uint64_t NextItemsStamp() {
   return ++counter;
 }
 
-tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
 tErrorDescr eIllegalName{448, 1, 0, 0, 1, 0, "Illegal name for collection: \"%s\", max length=%d"};
 tErrorDescr eItemsExist{429, 1, 0, 0, 1, 0, "Can not set RemoteSource for collection %s, items exist."};
 tErrorDescr eLockedItemsExist{385, 0, 0, 0, 1, 0, "Can not clear RemoteSource for collection %s, locked items exist."};
 tErrorDescr eServerAfterLoad{435, 0, 0, 0, 1, 0, "Can not change RemoteServer after loading collection"};
 tErrorDescr eBlobsDeferred{373, 1, 0, 0, 1, 0, "Can not use Blobs with deffered collection %s"};
 tErrorDescr eTraceOpenProvider{33, 0, 0, 0, 1, 0, "OpenDataProvider %s(%s)"};
-tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
 tErrorDescr eTraceDestroy{4, 0, 0, 0, 1, 0, "Destroy collection #%d, ItemClassName=%s"};
 tErrorDescr eTraceInheritedDestroy{4, 0, 0, 0, 1, 0, "Inherited destroy #%d, ItemClassName=%s"};
 

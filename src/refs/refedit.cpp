@@ -30,7 +30,7 @@ tErrorDescr eRecordMissing{412, 1, 0, 0, 1, 0, "Can not find record %d in table 
 tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception during execution of RPC function RefReadRecord"};
 tErrorDescr eCannotAppend{423, 1, 0, 0, 1, 0, "Can not append record to collection %s"};
 tErrorDescr eNoCollection{424, 1, 0, 0, 1, 0, "Can not edit, collection was not defined"};
-tErrorDescr eItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
+tErrorDescr eEditItemDeleted{425, 1, 0, 0, 1, 0, "Can not edit, item was deleted."};
 tErrorDescr eAlreadyEditing{427, 1, 0, 0, 1, 0, "%s %s (ID = %d) is already editing now"};
 tErrorDescr eLockedBy{
     428, 1, 0, 0, 1, 0, "Can not lock item %s(%s) in collection %s for editing: item locked by %s (%s)"};
@@ -43,7 +43,7 @@ tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal 
 tErrorDescr eLockInTransaction{
     366, 1, 0, 0, 1, 0, "Item %s in collection %s can not be locked (it is in open transaction)"};
 
-constexpr const char* kUnit = "STANDART/referent";
+constexpr const char* kRefEditUnit = "STANDART/referent";
 
 // Only items of server-synchronised collections join a transaction.
 bool InTransaction(TReferentItem* item) {
@@ -79,7 +79,7 @@ void TReferentItem::Edit(int32_t mode) {
   if (Collection == nullptr) RaiseRefError(eNoCollection, {});
   if (!(mode == 2 && HasFlag(rfNew))) Collection->CheckCanEdit(mode, this);
   if (mode != 2 && (!Collection->HasDataProvider() || (HasFlag(rfInRPC) && !HasFlag(rfLoading))))
-    if (Collection->FindItemWait(Ident, false) != this) RaiseRefError(eItemDeleted, {});
+    if (Collection->FindItemWait(Ident, false) != this) RaiseRefError(eEditItemDeleted, {});
 }
 
 void TReferentItem::BeginEdit() {
@@ -186,7 +186,7 @@ bool TReferentItem::RereadInternal(bool unlock) {
   c->RemoveFromIndexes(this, false);
   const bool wasStale = HasFlag(rfStale);
   SetFlag(rfStale, false);
-  if (!c->IsServerSynchronised()) AssertFailed("RereadInternal: Remote source must be true", kUnit, __LINE__);
+  if (!c->IsServerSynchronised()) AssertFailed("RereadInternal: Remote source must be true", kRefEditUnit, __LINE__);
   bool ok = false;
   try {
     ok = c->GetSynchronizerObject()->ReadRecord(this, Ident, false, unlock);
@@ -318,7 +318,7 @@ void TReferentItem::LogChange() {
 void TReferentItem::SetEditState(bool editing) {
   if (editing == HasFlag(rfEditing)) return;
   if (editing && Collection != nullptr && !IsTrustedThread())
-    AssertFailed("SetEditState outside the trusted thread", kUnit, __LINE__);
+    AssertFailed("SetEditState outside the trusted thread", kRefEditUnit, __LINE__);
   SetFlag(rfEditing, editing);
   if (Collection == nullptr || !Collection->EditingItems) return;
   TStringList& list = *Collection->EditingItems;

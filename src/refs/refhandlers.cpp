@@ -34,7 +34,7 @@ namespace vq {
 namespace {
 
 tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
-tErrorDescr eLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eRemoteLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
 tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
 constexpr int32_t kFunctionMask = 0xFFFC;
@@ -165,7 +165,7 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
   while (!locked && wait > 0 && TickCountDiff(start, GetTickCount()) <= wait) {
     c->PauseChecked(50);
     if (FindItem(c, ident, false) != item)
-      RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
+      RaiseRefError(eRemoteLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
     locked = TryLock(c, ident, station, weak, wasFree);
   }
   results = {TVarRec(locked), Version(c->GetVersionValue()), TVarRec(locked && wasFree)};

@@ -6,13 +6,12 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "refs/descriptors_p.h"
 #include "refs/refcollection.h"
 
 namespace vq {
 
 namespace {
-
-tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 
 // The collection's re-entrant lock for the scope.
 class TCollectionLock {

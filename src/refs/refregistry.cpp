@@ -6,6 +6,7 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
+#include "refs/descriptors_p.h"
 #include "refs/referrors.h"
 #include "refs/transactions.h"
 #include "rtl/datetime.h"
@@ -19,9 +20,6 @@ namespace {
 
 tErrorDescr eDifferentNumbers{382, 1, 0, 0, 1, 0, "Different numbers, RefID=%d and index=%d for reference %s"};
 tErrorDescr eIllegalRefNo{383, 1, 0, 0, 1, 0, "Illegal fixed reference number %d"};
-tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
-tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
-tErrorDescr eNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
 tErrorDescr eItemNotFound{406, 1, 0, 0, 1, 0, "Item %d in collection %s is not found."};
 tErrorDescr eIllegalItem{406, 1, 0, 0, 1, 0, "Item <IllegalID> in collection %s is not found."};
 tErrorDescr eDisconnected{426, 1, 0, 0, 1, 0, "Collection %s was not loaded, server disconnected."};

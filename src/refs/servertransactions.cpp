@@ -12,6 +12,7 @@
 #include "kernel/taskkernel.h"
 #include "refs/childreferent.h"
 #include "refs/classif.h"
+#include "refs/descriptors_p.h"
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
@@ -28,7 +29,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
 tErrorDescr eTraceCheck{33, 0, 0, 0, 1, 0, "tsCommitCheck %s(%s)"};
 tErrorDescr eTraceExec{33, 0, 0, 0, 1, 0, "tsCommitExec exception %s(%s)"};
 tErrorDescr eTraceManyActions{33, 0, 0, 0, 1, 0, "TRefSynchronizer.CommitActions for %d actions! %s"};

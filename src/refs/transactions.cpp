@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "kernel/errorkernel.h"
+#include "refs/descriptors_p.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
@@ -15,7 +16,6 @@ namespace vq {
 
 namespace {
 
-tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
 tErrorDescr eTraceCommit{33, 0, 0, 0, 1, 0, "CommitActions %s(%s)"};
 tErrorDescr eTraceRollback{33, 0, 0, 0, 1, 0, "Rollback %s(%s)"};
 
