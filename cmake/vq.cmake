@@ -178,10 +178,11 @@ function(vq_add_library name)
   # The listed sources, before any batching (the fuzz targets compile some again).
   set_target_properties(vq_${name} PROPERTIES VQ_SOURCES "${A_SOURCES}")
   vq_uses_qt(qt vq_${name})
+  # The libraries compile with the same flags, so each kind shares one.
   if(qt)
-    vq_precompile(vq_${name} QT)
+    vq_precompile(vq_${name} QT SHARE qtlibs)
   else()
-    vq_precompile(vq_${name})
+    vq_precompile(vq_${name} SHARE libs)
   endif()
   if(A_UNITY)
     if(NOT A_BATCH)
@@ -210,9 +211,21 @@ function(vq_add_test name)
   target_include_directories(tests_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # vq_test_main (tests/support) runs the program's StartTestProgram (its startup.cpp).
   target_link_libraries(tests_${name} PRIVATE ${A_LIBS} vq_test_main GTest::gtest GTest::gmock)
+  if(TARGET Qt6::Test)
+    # Qt's test library defines the program's source and build folders as
+    # absolute paths for QTEST_MAIN and QFINDTESTDATA, which these GoogleTest
+    # programs do not use: every unit's command line would name the checkout, so
+    # the compiler cache would miss in a second clone and the programs could not
+    # share one precompiled header.
+    get_target_property(defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
+  endif()
   vq_uses_qt(qt tests_${name})
-  if(qt)
-    # Not shared: Qt's test library defines the program's own build folder.
+  if(qt AND "Qt6::Test" IN_LIST A_LIBS)
+    # Same flags and definitions in each: one precompiled header for them all.
+    vq_precompile(tests_${name} QT TEST SHARE qttests)
+  elseif(qt)
     vq_precompile(tests_${name} QT TEST)
   else()
     vq_precompile(tests_${name} TEST SHARE tests)
