@@ -139,7 +139,7 @@ class DemoChain : public uitest::GuiFixture {
 };
 
 // Lines of the dump that start (after the indent) with one of the prefixes.
-std::string Lines(const std::string& dump, std::initializer_list<const char*> prefixes) {
+std::string LinesWithPrefixes(const std::string& dump, std::initializer_list<const char*> prefixes) {
   std::string out;
   size_t start = 0;
   while (start < dump.size()) {
@@ -161,7 +161,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   inspector.SetInspectedObject(dishes_[0]);
   const std::string one = inspector.Dump();
   EXPECT_EQ(one.substr(0, one.find('\n')), "[Other]");
-  EXPECT_EQ(Lines(one, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Comment"}),
+  EXPECT_EQ(LinesWithPrefixes(one, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Comment"}),
             "  CategPath = Starters [ro]\n"
             "  Comment = \n"
             "  ItemIdent = 1 [ro]\n"
@@ -181,7 +181,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   inspector.SetInspectedObjects(dishes_);
   const std::string all = inspector.Dump();
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n'));
-  EXPECT_EQ(Lines(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
+  EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
             "  CategPath =  [ro]\n"
             "  Code = \n"
             "  ItemIdent =  [ro]\n"
@@ -203,7 +203,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   EXPECT_EQ(changes, 1);
   const TPropInfo* comment = TVQ7MenuItem::StaticClass()->FindProperty("Comment");
   for (TObject* dish : dishes_) ASSERT_EQ(GetStrProp(dish, comment), "Spicy");
-  EXPECT_EQ(Lines(inspector.Dump(), {"Comment"}), "  Comment = Spicy\n");
+  EXPECT_EQ(LinesWithPrefixes(inspector.Dump(), {"Comment"}), "  Comment = Spicy\n");
 }
 
 // Creates an item in a collection, fills it and posts it to the server.
@@ -271,7 +271,8 @@ TEST_F(DemoChain, ARenamedCaptionIsSavedToTheServerAndShowsInTheInspector) {
   ASSERT_TRUE(QueryAliasGroup(rec));  // the levels again, the saved one among them
   ApplyAliasGroup(inspector.Aliases(), rec.ClassType, rec, nullptr);
   inspector.SetInspectedObject(dishes_[0]);
-  EXPECT_EQ(Lines(inspector.Dump(), {"[Main", "Dish", "Comment"}), "[Main data]\n  Comment = \n  Dish = Bruschetta\n");
+  EXPECT_EQ(LinesWithPrefixes(inspector.Dump(), {"[Main", "Dish", "Comment"}),
+            "[Main data]\n  Comment = \n  Dish = Bruschetta\n");
 }
 
 }  // namespace
