@@ -34,6 +34,9 @@
 #include "rtl/inifiles.h"
 #include "rtl/streams.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+
 extern char** environ;
 
 namespace vq {

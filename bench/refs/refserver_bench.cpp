@@ -37,6 +37,9 @@
 #include "refs/transactions.h"
 #include "rtl/streams.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+
 extern char** environ;
 
 namespace vq {

@@ -6,6 +6,7 @@
 #include "domain/currencybans.h"
 #include "domain/discounts.h"
 #include "domain/hardware.h"
+#include "domain/helpers_p.h"
 #include "domain/itemedit.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
@@ -173,8 +174,6 @@ TTaxDishRule* FindFiscalPolicy(int32_t uot, int32_t cot, int32_t group) {
 }
 
 namespace {
-
-TReferentItem* ItemOf(const TObject* object) { return ObjectAs<TReferentItem>(const_cast<TObject*>(object)); }
 
 template <class T>
 TRefPropType AccessorEntry(uint16_t refNo, uint16_t valuesRefNo, TOrdGetter getter, TOrdSetter setter) {

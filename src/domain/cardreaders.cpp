@@ -4,6 +4,7 @@
 
 #include "domain/discounts.h"
 #include "domain/editstate.h"
+#include "domain/helpers_p.h"
 #include "domain/presetrule.h"
 #include "refs/refregistry.h"
 #include "rtl/stringlist.h"
@@ -18,17 +19,6 @@ tErrorDescr ePrepayNeedsCurrency{
     5532, 1, 0, 0, 1, 0, "If Reason for prepay, then currency for use of advance must be specified"};
 tErrorDescr eFiscalReasonUnfiscal{
     5533, 1, 0, 0, 1, 0, "Fiscal Card Deposit Reason (%d: %s) can not use unfiscal Markup (%d: %s)"};
-
-namespace {
-
-uint32_t WithBit(uint32_t bits, int32_t bit, bool on) { return on ? (bits | (1u << bit)) : (bits & ~(1u << bit)); }
-
-TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? c->Find(ident) : nullptr;
-}
-
-}  // namespace
 
 int32_t McrObjectRefNo(TMcrObjectType type) {
   switch (type) {

@@ -71,7 +71,7 @@ tErrorDescr eGroupingNeeded{
 
 namespace {
 
-TReferentItem* FindIn(int32_t refNo, int32_t ident) {
+TReferentItem* FindNonZeroIn(int32_t refNo, int32_t ident) {
   return ident != 0 ? FindItemByRefNo(refNo, ident, false) : nullptr;
 }
 
@@ -138,7 +138,7 @@ void TClassificatorGroup::SetSifr(int32_t value) {
 
 TClassificatorGroup* TClassificatorGroup::GetClassification() {
   if (IsClassification()) return this;
-  return ObjectAs<TClassificatorGroup>(FindIn(kClassificatorGroupsRefNo, Ident & ~0xFF));
+  return ObjectAs<TClassificatorGroup>(FindNonZeroIn(kClassificatorGroupsRefNo, Ident & ~0xFF));
 }
 
 void TClassificatorGroup::SetGroupingRequired(bool value) {
@@ -200,7 +200,7 @@ bool InActiveCategoryOf(int32_t menuItem, TClassificatorGroup* classification) {
   for (TDishGroupItem* link : links->LinksOf(menuItem)) {
     const int32_t parent = link->FParent.Value();
     if ((parent & ~0xFF) != classification->GetIdent() || (parent & 0xFF) == 0) continue;
-    auto* category = ObjectAs<TClassificatorGroup>(FindIn(kClassificatorGroupsRefNo, parent));
+    auto* category = ObjectAs<TClassificatorGroup>(FindNonZeroIn(kClassificatorGroupsRefNo, parent));
     if (category && category->GetStatus() == rsActive) return true;
   }
   return false;
@@ -281,9 +281,9 @@ TReferentItem* TDishGroupItem::GetChildItem() const {
 
 void TDishGroupItem::Validate() {
   inherited::Validate();
-  TReferentItem* child = FindIn(kMenuItemsRefNo, FChild.Value());
+  TReferentItem* child = FindNonZeroIn(kMenuItemsRefNo, FChild.Value());
   if (child == nullptr) throw Exception("ChildItem not assigned");
-  auto* group = ObjectAs<TClassificatorGroup>(FindIn(kClassificatorGroupsRefNo, FParent.Value()));
+  auto* group = ObjectAs<TClassificatorGroup>(FindNonZeroIn(kClassificatorGroupsRefNo, FParent.Value()));
   if (group == nullptr) throw Exception("ParentItem not assigned");
   if (!child->IsUsable()) return;
   TClassificatorGroup* examined = group;
@@ -341,10 +341,10 @@ void TDishGroupItems::AfterLoaded() {
   }
   for (TDishGroupItem* link : links) {
     if (std::find(dropped.begin(), dropped.end(), link) != dropped.end()) continue;
-    if (!FindIn(kMenuItemsRefNo, link->FChild.Value())) {
+    if (!FindNonZeroIn(kMenuItemsRefNo, link->FChild.Value())) {
       ProcessErrorDescr(eBrokenDishGroup, {link->FChild.Value(), RefCollectionNames()[kMenuItemsRefNo]});
       dropped.push_back(link);
-    } else if (!FindIn(kClassificatorGroupsRefNo, link->FParent.Value())) {
+    } else if (!FindNonZeroIn(kClassificatorGroupsRefNo, link->FParent.Value())) {
       ProcessErrorDescr(eBrokenDishGroup, {link->FParent.Value(), RefCollectionNames()[kClassificatorGroupsRefNo]});
       dropped.push_back(link);
     }

@@ -6,9 +6,13 @@
 #include "core/charsets.h"
 #include "core/errors.h"
 #include "domain/cashconfig.h"
+#include "domain/classinfos.h"
 #include "domain/codes.h"
+#include "domain/codespaces.h"
 #include "domain/filters.h"
+#include "domain/hardware.h"
 #include "domain/parameters.h"
+#include "domain/reportitems.h"
 #include "domain/versioncache.h"
 #include "domain/workmodules.h"
 #include "refs/refcollection.h"
@@ -23,11 +27,7 @@ namespace {
 
 tErrorDescr eMainCharsetChanged{33, 0, 0, 0, 1, 0, "Main charset changed from %d to %d"};
 
-constexpr int32_t kCashesRefNo = 71;
 constexpr int32_t kCashGroupsCollection = 94;
-constexpr int32_t kScheduledReportsRefNo = 175;
-constexpr int32_t kClassInfosRefNo = 96;
-constexpr int32_t kFiscDevParamsRefNo = 142;
 constexpr int32_t kIgnoredRefNos[] = {8, 61, 124, 130, 152};
 constexpr int32_t kFiscalModuleClasses[] = {1190, 1191, 1200, 2120};
 constexpr const char* kUniversalFiscalDriver = "UniFR.DLL";

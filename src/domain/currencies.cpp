@@ -2,9 +2,11 @@
 
 #include "domain/accessors.h"
 #include "domain/cardreaders.h"
+#include "domain/discounts.h"
 #include "domain/editstate.h"
 #include "domain/itemsof.h"
 #include "domain/restaurants.h"
+#include "domain/taxes.h"
 #include "refs/refregistry.h"
 
 namespace vq {
@@ -29,8 +31,6 @@ tErrorDescr eFaceValueEmpty{5422, 1, 0, 0, 1, 0, "Specify value for currency fac
 
 namespace {
 
-constexpr int32_t kTaxPayTypesRefNo = 34;
-constexpr int32_t kDiscountsRefNo = 65;
 constexpr intptr_t kMarkupMode = 1;
 
 TReferentItem* AnyItemOf(int32_t refNo, int32_t ident) {

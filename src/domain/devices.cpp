@@ -18,7 +18,7 @@ struct TDeviceKind {
   TClass (*Class)();
   TDeviceType Bit;
 };
-constexpr TDeviceKind kKinds[] = {
+constexpr TDeviceKind kDeviceKinds[] = {
     {TVQ7DoserDev::StaticClass, dtDoser},    {TVQ7Interface::StaticClass, dtInterface},
     {TVQ7CashDrawer::StaticClass, dtDrawer}, {TVQ7PrinterDev::StaticClass, dtPrinter},
     {TVQ7RaterDev::StaticClass, dtTarif},    {TVQ7ScalesDev::StaticClass, dtScales},
@@ -42,14 +42,14 @@ TVQ7Device::TVQ7Device(int32_t ident)
 TVQ7Device::~TVQ7Device() = default;
 
 TClass TVQ7Device::GetRealClass() const {
-  for (const TDeviceKind& k : kKinds)
+  for (const TDeviceKind& k : kDeviceKinds)
     if (FDeviceType.Contains(k.Bit)) return k.Class();
   return TVQ7Device::StaticClass();
 }
 
 void TVQ7Device::InitNew() {
   inherited::InitNew();
-  for (const TDeviceKind& k : kKinds)
+  for (const TDeviceKind& k : kDeviceKinds)
     if (ClassType()->InheritsFrom(k.Class())) FDeviceType.Include(k.Bit);
 }
 

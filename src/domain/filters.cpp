@@ -9,6 +9,7 @@
 #include "domain/enumcaptions.h"
 #include "domain/filterusage.h"
 #include "domain/halls.h"
+#include "domain/helpers_p.h"
 #include "domain/prioritycollection.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
@@ -24,7 +25,7 @@ tErrorDescr eDeleteDefaultUsage{5523, 1, 0, 0, 1, 0, "Can not delete default usa
 
 namespace {
 
-const TFilterKindInfo kKinds[] = {
+const TFilterKindInfo kFilterKinds[] = {
     {0, 0, true, false},       // ftNone
     {44, 0, true, true},       // ftUOT
     {6, 0, true, true},        // ftTradeGroup
@@ -58,11 +59,6 @@ const TFilterKindInfo kKinds[] = {
 
 std::string KindCaption(TFilterType kind) { return GetEnumCaption(TypeInfo_TFilterType(), kind); }
 
-TReferentItem* ItemIn(int32_t refNo, int32_t ident) {
-  TReferentCollection* c = CollectionByRefNo(refNo);
-  return c ? c->Find(ident) : nullptr;
-}
-
 TFilters* FiltersCollection() { return ObjectAs<TFilters>(CollectionByRefNo(kFiltersRefNo)); }
 
 // A usable object (or parent, for kinds without objects) for a default.
@@ -76,7 +72,7 @@ bool DefaultObjectUsable(TFilter* f) {
 }  // namespace
 
 const TFilterKindInfo& FilterKindInfo(TFilterType kind) {
-  return kKinds[std::min<std::size_t>(kind, std::size(kKinds) - 1)];
+  return kFilterKinds[std::min<std::size_t>(kind, std::size(kFilterKinds) - 1)];
 }
 
 // --- usage conditions
@@ -272,8 +268,8 @@ void CheckDefaultUsage(TReferentItem* object) {
   TFilters* filters = FiltersCollection();
   TReferentCollection* c = object ? object->GetCollection() : nullptr;
   if (!filters || !c) return;
-  for (std::size_t kind = 0; kind < std::size(kKinds); ++kind) {
-    const TFilterKindInfo& k = kKinds[kind];
+  for (std::size_t kind = 0; kind < std::size(kFilterKinds); ++kind) {
+    const TFilterKindInfo& k = kFilterKinds[kind];
     if (!k.HasDefault || k.ObjectRefNo == 0 || k.ObjectRefNo != c->GetRefID()) continue;
     int32_t parent = 0;
     if (k.ParentRefNo != 0)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "domain/cashconfig.h"
+#include "domain/currencybans.h"
 #include "domain/devices.h"
 #include "domain/parameters.h"
 #include "domain/workmodules.h"
@@ -15,7 +16,6 @@ namespace vq {
 namespace {
 
 constexpr int32_t kDrawerParam = 112;
-constexpr int32_t kCurrenciesRefNo = 52;
 constexpr const char* kPasswordMask = "******";
 // The value that stands in ValStr for a blob value.
 const std::string kBlobMarker = std::string("\x01") + "** BLOB **";

@@ -6,6 +6,7 @@
 #include "domain/collnotify.h"
 #include "domain/devices.h"
 #include "domain/dosing.h"
+#include "domain/helpers_p.h"
 #include "domain/itemedit.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/refregistry.h"
@@ -13,8 +14,6 @@
 namespace vq {
 
 namespace {
-
-TReferentItem* ItemOf(const TObject* object) { return ObjectAs<TReferentItem>(const_cast<TObject*>(object)); }
 
 TPriceType* PriceTypeOf(const TPropInfo* prop) {
   return ObjectAs<TPriceType>(FindItemByRefNo(kPriceTypesRefNo, prop->Index, false));

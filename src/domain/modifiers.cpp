@@ -1,6 +1,7 @@
 #include "domain/modifiers.h"
 
 #include "core/localize.h"
+#include "domain/helpers_p.h"
 #include "domain/itemprops.h"
 #include "refs/refregistry.h"
 
@@ -10,10 +11,6 @@ tErrorDescr eLimitsOrder{548, 1, 0, 0, 1, 0, "Upper limit must be greater or equ
 tErrorDescr eComboNoMenuItem{4108, 1, 0, 0, 1, 0, "Can not activate modifier '%s': menu item is not assigned"};
 
 namespace {
-
-TReferentItem* FindIn(int32_t refNo, int32_t ident) {
-  return ident > 0 ? FindItemByRefNo(refNo, ident, false) : nullptr;
-}
 
 template <class Kind, class Classes>
 TClass ClassOfKind(Kind kind, const Classes& classes) {

@@ -14,7 +14,7 @@ namespace vq {
 namespace {
 
 template <class S, class E>
-S WithBit(S set, E bit, bool on) {
+S SetWithBit(S set, E bit, bool on) {
   if (on)
     set.Include(bit);
   else
@@ -72,9 +72,11 @@ void Tvq7OlapCubeField::SetFlags(TFieldFlags value) {
   FFlags = value;
 }
 
-void Tvq7OlapCubeField::SetFieldFlagView(int32_t bit, bool on) { SetFlags(WithBit(FFlags, TFieldFlag(bit), on)); }
-void Tvq7OlapCubeField::SetFactFlagView(int32_t bit, bool on) { FFactFlags = WithBit(FFactFlags, tdFactFlag(bit), on); }
-void Tvq7OlapCubeField::SetDimFlagView(int32_t bit, bool on) { FDimFlags = WithBit(FDimFlags, tdDimFlag(bit), on); }
+void Tvq7OlapCubeField::SetFieldFlagView(int32_t bit, bool on) { SetFlags(SetWithBit(FFlags, TFieldFlag(bit), on)); }
+void Tvq7OlapCubeField::SetFactFlagView(int32_t bit, bool on) {
+  FFactFlags = SetWithBit(FFactFlags, tdFactFlag(bit), on);
+}
+void Tvq7OlapCubeField::SetDimFlagView(int32_t bit, bool on) { FDimFlags = SetWithBit(FDimFlags, tdDimFlag(bit), on); }
 
 TPercent Tvq7OlapCubeField::GetFltMinPercent() const { return Fit32(FFltMinValue); }
 TPercent Tvq7OlapCubeField::GetFltMaxPercent() const { return Fit32(FFltMaxValue); }

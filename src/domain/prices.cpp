@@ -16,6 +16,7 @@
 #include "domain/editstate.h"
 #include "domain/enumcaptions.h"
 #include "domain/filters.h"
+#include "domain/helpers_p.h"
 #include "domain/itemedit.h"
 #include "domain/modifiers.h"
 #include "domain/parameters.h"
@@ -55,10 +56,6 @@ bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) ||
 
 void AppendBigEndian(std::string& key, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) key += char((v >> shift) & 0xFF);
-}
-
-TReferentItem* FindIn(int32_t refNo, int32_t ident) {
-  return ident > 0 ? FindItemByRefNo(refNo, ident, false) : nullptr;
 }
 
 bool IsOfClass(TReferentItem* item, TClass cls) { return item && item->GetRealClass()->InheritsFrom(cls); }

@@ -6,6 +6,7 @@
 
 #include "domain/currencies.h"
 #include "domain/editstate.h"
+#include "domain/helpers_p.h"
 #include "domain/itemsof.h"
 #include "domain/parameters.h"
 #include "domain/presetrule.h"
@@ -24,8 +25,6 @@ tErrorDescr eDefaultTariffDetail{
     5404, 1, 0, 0, 1, 0, "Can not replace, remove or deactivate default tariff detail '%s'"};
 
 namespace {
-
-uint32_t WithBit(uint32_t bits, int32_t bit, bool on) { return on ? (bits | (1u << bit)) : (bits & ~(1u << bit)); }
 
 // A coordinate is kept in 10^-10 degrees.
 bool CoordinateWithin(TCoordinate value, int64_t degrees) {

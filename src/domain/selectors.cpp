@@ -10,6 +10,7 @@
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/guests.h"
+#include "domain/helpers_p.h"
 #include "domain/itemedit.h"
 #include "domain/itemsof.h"
 #include "domain/keyboards.h"
@@ -43,8 +44,6 @@ namespace {
 constexpr int32_t kOpenPresetPage = 11048;
 // Groups of this selector type may hold sub-items even as presets.
 constexpr int32_t kOpenPresetSelectorType = 53;
-
-uint32_t WithBit(uint32_t bits, int32_t bit, bool value) { return value ? bits | (1u << bit) : bits & ~(1u << bit); }
 
 }  // namespace
 

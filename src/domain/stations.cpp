@@ -53,7 +53,7 @@ std::string StatusNetName(const std::string& netName, TRecordStatus oldStatus, T
   return netName;
 }
 
-bool IsLiveItem(const TReferentItem* item) {
+bool IsSettledItem(const TReferentItem* item) {
   return item->InLoadedCollection() && !item->HasFlag(TReferentItem::rfLoading);
 }
 
@@ -195,7 +195,7 @@ void TCashGroup::SetNetName(const std::string& value) {
 void TCashGroup::SetStatus(TRecordStatus value) {
   const TRecordStatus old = FStatus;
   inherited::SetStatus(value);
-  if (IsLiveItem(this)) FNetName = StatusNetName(FNetName, old, FStatus, GetIdent());
+  if (IsSettledItem(this)) FNetName = StatusNetName(FNetName, old, FStatus, GetIdent());
 }
 
 void TCashGroup::CheckCodeUnique(bool itemDeleted) {
@@ -228,7 +228,7 @@ int TCashGroup::GetRefPropTypes(TRefPropTypes& types) const {
 }
 
 void TCashGroup::Validate() {
-  if (IsLiveItem(this)) {
+  if (IsSettledItem(this)) {
     if (FNetName.empty()) ProcessErrorDescrNoArgs(eGroupNetNameEmpty);
     if (FNetName.find(' ') != std::string::npos) ProcessErrorDescr(eNetNameBlank, {FNetName});
   }
@@ -415,7 +415,7 @@ void TCashStation::RefreshDerived() {
       ProcessErrorDescr(ePocketResolution, {resolution->FName.Value(), mode});
 }
 
-bool TCashStation::IsLive() const { return IsLiveItem(this); }
+bool TCashStation::IsLive() const { return IsSettledItem(this); }
 
 TCashGroup* TCashStation::GetCashGroup() const { return RefItemOf<TCashGroup>(kCashGroupsRefNo, FCashGroup.Value()); }
 

@@ -6,6 +6,7 @@
 #include "domain/accessors.h"
 #include "domain/currencies.h"
 #include "domain/editstate.h"
+#include "domain/helpers_p.h"
 #include "domain/itemsof.h"
 #include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
@@ -55,8 +56,6 @@ constexpr int32_t kCategoriesRefNo = 44;
 constexpr int32_t kOrderTypesRefNo = 32;
 
 std::string FlagCaption(TTaxFlag flag) { return Translate(GetEnumName(TypeInfo_TTaxFlag(), flag)); }
-
-uint32_t WithBit(uint32_t bits, int32_t bit, bool on) { return on ? (bits | (1u << bit)) : (bits & ~(1u << bit)); }
 
 constexpr uint32_t kRoundingBits =
     (1u << tfRandom) | (1u << tfRound) | (1u << tfAllUp) | (1u << tfAllDn) | (1u << tfBanks);

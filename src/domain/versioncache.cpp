@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/sortcollection.h"
 #include "core/tasks.h"
+#include "domain/checklists.h"
 #include "domain/domainsync.h"
 #include "domain/namedclassifier.h"
 #include "refs/classif.h"
@@ -67,7 +68,6 @@ tErrorDescr eMakingCustomData{33, 0, 0, 0, 1, 0, "Collection %s, making custom d
 tErrorDescr eNoDependencyList{
     7257, 0, 0, 0, 1, 0, "Unable to save collection %s (%d) data with filter: no dependency list data"};
 
-constexpr int32_t kCheckListTypesRefNo = 177;
 constexpr int32_t kReportingServersRefNo = 152;
 constexpr int32_t kCashGroupsNo = 94;
 

@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
+#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
@@ -33,9 +34,8 @@ tErrorDescr eTraceVersionChanged{21, 0, 0, 0, 1, 0, "%s - data version changed f
 tErrorDescr eTraceRunProc{33, 0, 0, 0, 1, 0, "seCollectionRunProc %s(%s)"};
 tErrorDescr eTraceCheckDelete{33, 0, 0, 0, 1, 0, "CheckDelete %s(%s)"};
 tErrorDescr eTraceReadRecord{421, 0, 0, 0, 1, 0, "RPC function RefReadRecord: %s(%s)"};
-tErrorDescr eReadRecordFailed{421, 0, 0, 0, 1, 0, "Exception %s(%s) during execution of RPC function RefReadRecord"};
-tErrorDescr eUpdateWhileEditing{
-    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
+tErrorDescr eApplyReadRecordFailed{
+    421, 0, 0, 0, 1, 0, "Exception %s(%s) during execution of RPC function RefReadRecord"};
 tErrorDescr eDeleteWhileEditing{
     416, 0, 0, 0, 1, 0, "Deletion notification received in collection %s, while item %s(%s) was being updated"};
 tErrorDescr eVersionAlready{347, 0, 0, 0, 1, 0, "Collection %s: data version %d received, but version is %d already"};
@@ -246,7 +246,7 @@ bool TReferentCollection::ReadNewItemWithProps(int32_t ident, const std::string&
     throw;
   } catch (...) {
     auto [cls, message] = CurrentException();
-    ProcessErrorDescr(eReadRecordFailed, {cls, message});
+    ProcessErrorDescr(eApplyReadRecordFailed, {cls, message});
     return false;
   }
 }

@@ -18,7 +18,7 @@ tErrorDescr eParentLoop{410, 1, 0, 0, 1, 0, "Can't add item %d as child of item 
 tErrorDescr eParentLoopLoading{
     464, 0, 0, 0, 1, 0, "Can't add item %d as child of item %d, parent loop in collection %s"};
 
-constexpr const char* kUnit = "STANDART/ChildReferent";
+constexpr const char* kChildReferentUnit = "STANDART/ChildReferent";
 
 TClassifierItem* NodeOf(TClassifier* classifier, int32_t ident) {
   if (classifier == nullptr) return nullptr;
@@ -208,13 +208,14 @@ void TCustomChildReferentCollectionHelper::Rekey(TReferentItem* child, int32_t o
 TChildReferentCollectionHelper::TChildReferentCollectionHelper(TClassifier* classifier, std::string_view parentPropName,
                                                                TReferentCollection* collection)
     : TCustomChildReferentCollectionHelper(nullptr, collection) {
-  if (classifier == nullptr || collection == nullptr) AssertFailed("no classifier or collection", kUnit, __LINE__);
+  if (classifier == nullptr || collection == nullptr)
+    AssertFailed("no classifier or collection", kChildReferentUnit, __LINE__);
   if (classifier->LeafChildMode != 2 && collection != classifier)
-    AssertFailed("leaf child mode is not 2", kUnit, __LINE__);
+    AssertFailed("leaf child mode is not 2", kChildReferentUnit, __LINE__);
   TClass itemClass = collection->GetItemClass();
   const TPropInfo* prop = itemClass ? itemClass->FindProperty(parentPropName) : nullptr;
   if (prop == nullptr || prop->Kind != tkInteger)
-    AssertFailed(itemClass ? itemClass->ClassName() : std::string("nil"), kUnit, __LINE__);
+    AssertFailed(itemClass ? itemClass->ClassName() : std::string("nil"), kChildReferentUnit, __LINE__);
   ParentPropInfo = prop;
   Classifier = classifier;
   AddHelper(Classifier, this, false);
@@ -282,7 +283,8 @@ void TChildReferentCollectionHelper::WriteParent(TReferentItem* child, int32_t v
     child->Post();
   }
   if (!SetterReached)
-    AssertFailed("No setter for " + ParentPropInfo->Name + " in class " + child->ClassName(), kUnit, __LINE__);
+    AssertFailed("No setter for " + ParentPropInfo->Name + " in class " + child->ClassName(), kChildReferentUnit,
+                 __LINE__);
 }
 
 void TChildReferentCollectionHelper::SetChildParent(TReferentItem* parent, TReferentItem* child) {

@@ -46,7 +46,7 @@ tErrorDescr eTracePostChildAdded{27, 0, 0, 0, 1, 0, "TClassifierItem.PostChildAd
 tErrorDescr eTracePostChildDeleted{21, 0, 0, 0, 1, 0, "TClassifierItem.PostChildDeleted"};
 tErrorDescr eTraceInsertedParentInfo{27, 0, 0, 0, 1, 0, "ProcessInsertedParentInfo"};
 
-constexpr const char* kUnit = "STANDART/classif";
+constexpr const char* kClassifUnit = "STANDART/classif";
 
 TClassifier* ClassifierOf(const TReferentItem* node) {
   return node ? ObjectAs<TClassifier>(node->GetCollection()) : nullptr;
@@ -105,7 +105,7 @@ TClassifier* TClassifierItem::GetClassifier() const { return ClassifierOf(this);
 
 // The tree's notifications carry (child ident, child, node ident, node, origin).
 void TClassifierItem::BeforeAddChild(TReferentItem* child, int32_t kind, bool isLeaf, int32_t origin) {
-  if (child == nullptr) AssertFailed("BeforeAddChild without child", kUnit, __LINE__);
+  if (child == nullptr) AssertFailed("BeforeAddChild without child", kClassifUnit, __LINE__);
   const auto o = static_cast<uint8_t>(origin);
   if (isLeaf && InLoadedCollection())
     if (TReferentCollection* own = child->GetCollection())
@@ -213,7 +213,8 @@ static IChildCollectionHelper* RequireHelper(TClassifier* classifier, TReferentI
   IChildCollectionHelper* helper = classifier ? GetHelperFor(classifier, child->GetCollection()) : nullptr;
   if (helper == nullptr) {
     const std::string childName = child->GetCollection() ? child->GetCollection()->GetDebugName() : "nil";
-    AssertFailed((classifier ? classifier->GetDebugName() : std::string("nil")) + " - " + childName, kUnit, __LINE__);
+    AssertFailed((classifier ? classifier->GetDebugName() : std::string("nil")) + " - " + childName, kClassifUnit,
+                 __LINE__);
   }
   return helper;
 }
@@ -276,9 +277,9 @@ void TClassifierItem::DefineProperties(TFiler& filer) {
 
 void TClassifierItem::WriteChilds(TWriter& writer) {
   IChildsWriter* childsWriter = ChildsWriterOf(writer);
-  if (childsWriter == nullptr) AssertFailed("WriteChilds: the writer writes no children", kUnit, __LINE__);
+  if (childsWriter == nullptr) AssertFailed("WriteChilds: the writer writes no children", kClassifUnit, __LINE__);
   tChildCollection* list = childsWriter->ChildCollection(tChildCollection::StaticClass());
-  if (list == nullptr) AssertFailed("WriteChilds: no child list", kUnit, __LINE__);
+  if (list == nullptr) AssertFailed("WriteChilds: no child list", kClassifUnit, __LINE__);
   list->Item = this;
   ScopeExit unbind([list] { list->Item = nullptr; });
   childsWriter->WriteChilds(writer, list);
@@ -323,7 +324,7 @@ std::string tChildCollection::GetCollectionName() const {
 
 void tChildCollection::AtDelete(int32_t index) {
   TClassifier* classifier = Item ? Item->GetClassifier() : nullptr;
-  AssertFailed(classifier ? classifier->GetDebugName() : std::string("nil"), kUnit, __LINE__);
+  AssertFailed(classifier ? classifier->GetDebugName() : std::string("nil"), kClassifUnit, __LINE__);
 }
 
 // --- TClassifier
@@ -406,7 +407,7 @@ void TClassifier::SetChildMode(uint8_t mode) {
   OwnChildMode = mode;
   if (mode != 2) return;
   if (ItemClass == nullptr || !ItemClass->InheritsFrom(TClassifierItem::StaticClass()))
-    AssertFailed("SetChildMode: the item class is not a classifier item class", kUnit, __LINE__);
+    AssertFailed("SetChildMode: the item class is not a classifier item class", kClassifUnit, __LINE__);
   CreateOwnedHelper(ParentFieldNameOf(ItemClass), this);
 }
 
@@ -443,18 +444,18 @@ void TClassifier::FreeOwnedHelper(TCustomChildReferentCollectionHelper* helper) 
 
 void TClassifier::InternalRefAddChild(int32_t nodeIdent, const std::string& station, int32_t childIdent) {
   auto* node = ObjectAs<TClassifierItem>(FindItem(nodeIdent));
-  if (node == nullptr) AssertFailed("InternalRefAddChild: no node", kUnit, __LINE__);
+  if (node == nullptr) AssertFailed("InternalRefAddChild: no node", kClassifUnit, __LINE__);
   ProcessErrorDescr(eTraceAddChild, {childIdent, Name, nodeIdent});
   if (FindChildByIdent(node, childIdent) == nullptr)
     AssertFailed(
         "InternalRefAddChild: child " + std::to_string(childIdent) + " is not under " + std::to_string(nodeIdent),
-        kUnit, __LINE__);
+        kClassifUnit, __LINE__);
   ProcessErrorDescr(eTraceChildExists, {station, childIdent, nodeIdent, Name});
 }
 
 void TClassifier::InternalRefDelChild(int32_t nodeIdent, const std::string& station, int32_t childIdent) {
   auto* node = ObjectAs<TClassifierItem>(FindItem(nodeIdent));
-  if (node == nullptr) AssertFailed("InternalRefDelChild: no node", kUnit, __LINE__);
+  if (node == nullptr) AssertFailed("InternalRefDelChild: no node", kClassifUnit, __LINE__);
   if (TReferentItem* child = FindChildByIdent(node, childIdent))
     node->UnlinkChild(child, false);
   else
@@ -474,7 +475,7 @@ void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo&
         Synchronizer->SendEvent(&event, Synchronizer->GetEventClients(event.EventType, event.Ident), false);
       return;
     case seItemChildsChanged:
-      AssertFailed("Not implemented", kUnit, __LINE__);
+      AssertFailed("Not implemented", kClassifUnit, __LINE__);
     default:
       TReferentCollection::ProcessSyncEvent(server, event);
   }
@@ -515,8 +516,8 @@ void TClassifier::EndLoading(int mode) {
     if (!leaf->IsLoaded()) {
       // A failed load leaves its leaves as they are; it is reported already.
       if (mode == 3) continue;
-      AssertFailed("EndLoading: leaf collection " + leaf->GetNameText() + " of " + Name + " is not loaded", kUnit,
-                   __LINE__);
+      AssertFailed("EndLoading: leaf collection " + leaf->GetNameText() + " of " + Name + " is not loaded",
+                   kClassifUnit, __LINE__);
     }
     leaf->CheckParentLinks(this);
   }
@@ -695,7 +696,8 @@ int32_t TClassifier::GetItemCount() { return GetCount() - (Root != nullptr ? 1 :
 
 TClassifierItem* findParent4(int32_t refNo, TReferentItem* item) {
   auto* classifier = ObjectAs<TClassifier>(GetCollectionByRefNo(refNo, true, false));
-  if (classifier == nullptr) AssertFailed("classif.findParent4: illegal 'Collection' parameter", kUnit, __LINE__);
+  if (classifier == nullptr)
+    AssertFailed("classif.findParent4: illegal 'Collection' parameter", kClassifUnit, __LINE__);
   return classifier->GetParentItem(item);
 }
 

@@ -15,7 +15,7 @@ namespace vq {
 
 namespace {
 
-constexpr const char* kUnit = "STANDART/referent";
+constexpr const char* kClassPropsUnit = "STANDART/referent";
 
 struct TextLess {
   bool operator()(const std::string& a, const std::string& b) const { return CompareText(a, b) < 0; }
@@ -267,7 +267,8 @@ TClass GetItemPropsClass(TObject* object) {
 
 const TPropInfo* MakeRefPropInfo(TClass cls, const TRefPropType* type, TReferentItem* linkedItem,
                                  const std::string& collectionName) {
-  if (cls == nullptr || type == nullptr) AssertFailed("MakeRefPropInfo: no class or type record", kUnit, __LINE__);
+  if (cls == nullptr || type == nullptr)
+    AssertFailed("MakeRefPropInfo: no class or type record", kClassPropsUnit, __LINE__);
   const std::string name = linkedItem ? linkedItem->GetRefPropName(*type) : collectionName + "^0" + type->NameSuffix;
   TRefPropRecords& records = Records();
   std::lock_guard lock(records.m);

@@ -24,8 +24,8 @@ namespace {
 
 tErrorDescr eTraceGetBlobPart{33, 0, 0, 0, 1, 0, "GetBlobPart %s %s(%s)"};
 tErrorDescr eTraceForceWrite{21, 0, 0, 0, 1, 0, "Force write collection %s"};
-tErrorDescr eTraceReceiving{21, 0, 0, 0, 1, 0, "Receiving blobs for collection %s from server %s"};
-tErrorDescr eTraceReceived{
+tErrorDescr eTraceBlobsReceiving{21, 0, 0, 0, 1, 0, "Receiving blobs for collection %s from server %s"};
+tErrorDescr eTraceBlobsReceived{
     21, 0, 0, 0, 1, 0, "Blobs for collection %s loaded from %s (data size: %d) and writed to local database"};
 
 // Record flags of the blob stream.
@@ -137,7 +137,7 @@ void TReferentCollection::ReadBlobParts(const std::string& name, TStream& stream
 
 void TReferentCollection::ReceiveBlobs() {
   if (!Synchronizer || !HasLocalSource() || GetBlobFieldCount() == 0) return;
-  ProcessErrorDescr(eTraceReceiving, {Name, GetRemoteServer()});
+  ProcessErrorDescr(eTraceBlobsReceiving, {Name, GetRemoteServer()});
   int64_t total = 0;
   // The names are copied: storing parts may reopen the provider.
   std::vector<std::string> names;
@@ -168,7 +168,7 @@ void TReferentCollection::ReceiveBlobs() {
     }
     if (!failed && begun && Provider) Provider->EndBlobLoad(field);
   }
-  ProcessErrorDescr(eTraceReceived, {Name, GetRemoteServer(), total});
+  ProcessErrorDescr(eTraceBlobsReceived, {Name, GetRemoteServer(), total});
 }
 
 void TReferentCollection::ForceCollectionWrite(int mode) {

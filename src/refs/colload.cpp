@@ -9,6 +9,7 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
+#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
@@ -35,8 +36,6 @@ tErrorDescr eIdentOutOfRange{
 tErrorDescr eDuplicateRecord{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
 tErrorDescr eProviderLoad{354, 0, 0, 0, 1, 0, "LoadFromProvider %s(#%d) %s(%s)"};
 tErrorDescr eDeletedOnLoad{359, 0, 0, 0, 1, 0, "Collection %s: %d items deleted on loading"};
-tErrorDescr eUpdateWhileEditing{
-    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
 tErrorDescr eItemLoadError{
     436, 0, 0, 0, 1, 0, "Error loading item %s(%s) from server %s in collection %s, to rearaise=%d"};
 tErrorDescr eLoadError{436, 0, 0, 0, 1, 0, "Error loading item from server %s in collection %s, to rearaise=%d"};

@@ -12,9 +12,9 @@ namespace {
 
 tErrorDescr eDuplicateIgnored{381, 0, 0, 0, 1, 0, "%s: Item with id %d already exists. Item ignored in %s."};
 
-constexpr const char* kUnit = "STANDART/refprov";
+constexpr const char* kDataProviderUnit = "STANDART/refprov";
 
-[[noreturn]] void NotImplemented(const char* what, int line) { AssertFailed(what, kUnit, line); }
+[[noreturn]] void NotImplemented(const char* what, int line) { AssertFailed(what, kDataProviderUnit, line); }
 
 // Name -> provider, names without case, duplicates allowed. Providers still
 // registered at shutdown are freed, each failure swallowed.
@@ -159,7 +159,7 @@ TRecordHandler* TDataProvider::FindHandler(TClass itemClass) const {
 }
 
 void TDataProvider::LoadItemFromRecord(TObject* item) {
-  if (item == nullptr) AssertFailed("TDataProvider.LoadItemFromRecord: no item", kUnit, __LINE__);
+  if (item == nullptr) AssertFailed("TDataProvider.LoadItemFromRecord: no item", kDataProviderUnit, __LINE__);
   if (TRecordHandler* h = FindHandler(item->ClassType())) h->LoadItem(item, this);
 }
 

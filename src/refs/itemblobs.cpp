@@ -28,10 +28,10 @@ VQ_END_CLASS
 
 namespace {
 
-tErrorDescr eLockedByOther{
+tErrorDescr eBlobLockedByOther{
     390, 1, 0, 0, 1, 0, "Can not store Blob to collection %s, record %s(%s) was locked by another server"};
 tErrorDescr eNoBlobField{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
-tErrorDescr eRecordMissing{
+tErrorDescr eBlobRecordMissing{
     402, 1, 0, 0, 1, 0, "Can not load Blob from collection %s, record for item %s(%s) is not found"};
 tErrorDescr eStoreByIntf{
     403, 1, 0, 0, 1, 0, "Can not store Blob %s in collection %s for item %s(%s) through FSaveLoadIntf"};
@@ -187,7 +187,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
       CutPart(whole, count, offset, part, more);
       return;
     }
-    RaiseRefError(eRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+    RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
   }
   if (Collection->Provider == nullptr) return;
   Collection->LockCollection();
@@ -199,7 +199,7 @@ void TReferentItem::ReadBlobPartFromTable(const std::string& field, bool& more, 
   Collection->GetProviderKey(this, keys);
   bool found = false;
   Collection->Provider->ReadBlobPartFor(keys, part, found, count, offset, more, field);
-  if (!found) RaiseRefError(eRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+  if (!found) RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
 }
 
 int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
@@ -216,7 +216,7 @@ int32_t TReferentItem::ReadBlobFromTable(const std::string& field) {
   Collection->GetProviderKey(this, keys);
   bool found = false;
   const int64_t size = Collection->Provider->GetBlobSizeFor(keys, found, field);
-  if (!found) RaiseRefError(eRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+  if (!found) RaiseRefError(eBlobRecordMissing, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
   return int32_t(size);
 }
 
@@ -333,7 +333,7 @@ void TReferentItem::PutBlob(const std::string& name, std::string_view part, cons
                       {Collection->GetNameText(), name, offset, int32_t(part.size()), int32_t((flags & bfLast) != 0)});
     bool wasFree = false;
     if (!LocalLockRecord(author, wasFree, 0, 0))
-      RaiseRefError(eLockedByOther, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
+      RaiseRefError(eBlobLockedByOther, {Collection->GetNameText(), GetItemName(), GetCodeStr()});
     lockTaken = wasFree;
     struct Unlock {
       TReferentItem* item;

@@ -8,7 +8,7 @@
 namespace vq {
 
 namespace {
-constexpr const char* kUnit = "STANDART/classif";
+constexpr const char* kLeafCollectionsUnit = "STANDART/classif";
 }  // namespace
 
 VQ_BEGIN_CLASS(TFlatTreeClassifierHelper)
@@ -33,7 +33,7 @@ int32_t TLeafCollections::IndexOf(const TReferentCollection* collection) const {
 }
 
 int32_t TLeafCollections::AddCollection(TReferentCollection* collection) {
-  if (collection == nullptr) AssertFailed("AddCollection: not a reference collection", kUnit, __LINE__);
+  if (collection == nullptr) AssertFailed("AddCollection: not a reference collection", kLeafCollectionsUnit, __LINE__);
   if (int32_t at = IndexOf(collection); at >= 0) return at;
   list_.push_back(collection);
   if (!Removing) Added(collection);
@@ -109,7 +109,7 @@ bool TFlatTreeClassifierHelper::IsCashesList() const {
 void TFlatTreeClassifierHelper::Refuse(int32_t parentIdent, int32_t childIdent, int line) const {
   AssertFailed((Classifier ? Classifier->GetDebugName() : std::string("nil")) + " - " + std::to_string(parentIdent) +
                    " - " + std::to_string(childIdent),
-               kUnit, line);
+               kLeafCollectionsUnit, line);
 }
 
 int32_t TFlatTreeClassifierHelper::GetChildCount(TReferentItem* parent) {
@@ -122,7 +122,7 @@ TReferentItem* TFlatTreeClassifierHelper::GetChildAt(TReferentItem* parent, int3
   auto skip = [&](int32_t ident) {
     int32_t position = 0;
     if (!Collection->SearchIdent(ident, position))
-      AssertFailed(Collection->GetDebugName() + ": no item " + std::to_string(ident), kUnit, __LINE__);
+      AssertFailed(Collection->GetDebugName() + ": no item " + std::to_string(ident), kLeafCollectionsUnit, __LINE__);
     if (index >= position) ++index;
   };
   if (IsCashesList()) skip(-1);

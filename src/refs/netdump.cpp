@@ -9,7 +9,7 @@ namespace vq {
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDumpDepth = 64;
 
 std::string Quoted(const std::string& s) {
   std::string r = "'";
@@ -57,7 +57,7 @@ class TDumper {
   }
 
   void List(uint8_t level, int indent) {
-    if (indent > kMaxDepth) s_.Fail("lists nested too deeply");
+    if (indent > kMaxDumpDepth) s_.Fail("lists nested too deeply");
     for (;;) {
       const TNetStructReader::Entry e = s_.ReadEntry();
       if (e.isEnd) {
@@ -129,7 +129,7 @@ class TDumper {
 
   // A list value: plain values up to the end tag.
   void PlainList(int indent) {
-    if (indent > kMaxDepth) d_.Fail("lists nested too deeply");
+    if (indent > kMaxDumpDepth) d_.Fail("lists nested too deeply");
     while (d_.PeekTag() != TNetTag::End) {
       const TNetTag t = d_.ReadTag();
       if (t == TNetTag::List) {
@@ -149,7 +149,7 @@ class TDumper {
 
   // After the collection tag: the own list, then the items against the shared item list.
   void Collection(uint8_t level, int indent) {
-    if (indent > kMaxDepth) s_.Fail("collections nested too deeply");
+    if (indent > kMaxDumpDepth) s_.Fail("collections nested too deeply");
     Line(indent, "own");
     List(level, indent + 1);
     TNetItemLists lists(s_, level);

@@ -22,7 +22,7 @@ namespace {
 
 // Collections and lists nest only a few levels in real data; hostile input
 // must not exhaust the stack.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxReadDepth = 64;
 
 // Puts a reader field back as it was when the scope ends, also on a throw.
 template <class T>
@@ -180,7 +180,7 @@ TNetReader::TNetReader(const void* struc, size_t strucSize, const void* data, si
 }
 
 void TNetReader::Enter() {
-  if (++depth_ > kMaxDepth) {
+  if (++depth_ > kMaxReadDepth) {
     --depth_;
     data_.Fail("objects nested too deeply");
   }

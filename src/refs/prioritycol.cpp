@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/errors.h"
+#include "refs/descriptors_p.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
@@ -18,7 +19,7 @@ tErrorDescr eOutOfBounds{737, 1, 0, 0, 1, 0, "Priority property \"%s\", value: %
 tErrorDescr eDifferentGroups{
     515, 1, 0, 0, 1, 0, "Can not move item '%s' on item '%s' since they belong to different groups."};
 
-constexpr const char* kUnit = "STANDART/PriorityCol";
+constexpr const char* kPriorityColUnit = "STANDART/PriorityCol";
 
 void AppendSortable(std::string& key, int32_t v) {
   const uint32_t s = SortableInt(v);
@@ -51,7 +52,7 @@ VQ_END_CLASS
 // --- TPriorityOrder
 
 TPriorityOrder::TPriorityOrder(TCustomPriorityCollection* collection) : collection_(collection) {
-  if (collection_ == nullptr) AssertFailed("TPriorityOrder without collection", kUnit, __LINE__);
+  if (collection_ == nullptr) AssertFailed("TPriorityOrder without collection", kPriorityColUnit, __LINE__);
 }
 
 std::string TPriorityOrder::GetItemKey(TReferentItem* item) const {
@@ -198,7 +199,7 @@ int32_t TCustomPriorityCollection::GetPrevIdent(TReferentItem* item) {
 void TCustomPriorityCollection::GroupRange(int32_t parentIdent, int32_t& first, int32_t& last) {
   const TPropInfo* parent = GetParentPropInfoOfOrder();
   if (parent == nullptr || parent->Kind != tkInteger)
-    AssertFailed("GroupRange needs an integer parent property", kUnit, __LINE__);
+    AssertFailed("GroupRange needs an integer parent property", kPriorityColUnit, __LINE__);
   std::string low, high;
   AppendLittleEndian(low, parentIdent);
   high = low;
@@ -217,7 +218,7 @@ void TCustomPriorityCollection::GetGroupItemsList(int32_t parentIdent, std::vect
 }
 
 void TCustomPriorityCollection::GetGroupItems(int32_t parentIdent, IReferentItemsList* list) {
-  if (list == nullptr) AssertFailed("GetGroupItems without list", kUnit, __LINE__);
+  if (list == nullptr) AssertFailed("GetGroupItems without list", kPriorityColUnit, __LINE__);
   list->GetList().Clear();
   std::vector<TReferentItem*> items;
   GetGroupItemsList(parentIdent, items);
@@ -228,9 +229,11 @@ void TCustomPriorityCollection::GetGroupItems(int32_t parentIdent, IReferentItem
 
 void TCustomPriorityCollection::CheckPriorityLimits(const TPropInfo* prop, int32_t value) {
   if (!LimitsKnown) {
-    if (prop == nullptr || prop->PropType == nullptr) AssertFailed("No TypeData for PriorityProperty", kUnit, __LINE__);
+    if (prop == nullptr || prop->PropType == nullptr)
+      AssertFailed("No TypeData for PriorityProperty", kPriorityColUnit, __LINE__);
     if (prop->Kind != tkInteger)
-      AssertFailed("Unsupported PriorityProperty type kind in TPriorityCollection.PriorityLimits", kUnit, __LINE__);
+      AssertFailed("Unsupported PriorityProperty type kind in TPriorityCollection.PriorityLimits", kPriorityColUnit,
+                   __LINE__);
     LowerBound = static_cast<int32_t>(std::max<int64_t>(prop->PropType->MinValue, INT32_MIN));
     UpperBound = static_cast<int32_t>(std::min<int64_t>(prop->PropType->MaxValue, INT32_MAX));
     LimitsKnown = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kernel/taskkernel.h"
+#include "refs/descriptors_p.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/referrors.h"

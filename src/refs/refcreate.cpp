@@ -21,7 +21,7 @@ namespace vq {
 namespace {
 
 tErrorDescr eOneItemCreate{380, 1, 0, 0, 1, 0, "Can not create new item, collection %s is in OneItem mode"};
-tErrorDescr eIdentOutOfRange{
+tErrorDescr eGeneratedIdentOutOfRange{
     454, 0, 0, 0, 1, 0, "Generated ident %d is not valid in collection %s, because it is not in range [%d..%d]"};
 tErrorDescr eNoGenerator{415, 1, 0, 0, 1, 0, "Can not generate new SIFR without mirror table."};
 tErrorDescr eRangeFull{453, 1, 0, 0, 1, 0, "Can not generate ident for new item in %s. All values are in use."};
@@ -37,7 +37,7 @@ tErrorDescr eTraceSetProp{33, 0, 0, 0, 1, 0, "CreateNewItem setPropValue %s(%s)"
 tErrorDescr eTraceAssignPasted{33, 0, 0, 0, 1, 0, "AssignPasted %s(%s)"};
 tErrorDescr eTraceDeleteFromParent{33, 0, 0, 0, 1, 0, "DeleteFromParent %s(%s)"};
 
-constexpr const char* kUnit = "STANDART/referent";
+constexpr const char* kRefCreateUnit = "STANDART/referent";
 
 // The edit operations a collection with an external source refuses.
 bool ChangesData(int32_t operation) {
@@ -64,10 +64,10 @@ void SetPropFromText(TObject* item, const TPropInfo* prop, const std::string& te
 
 TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClass) {
   if (ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass()))
-    AssertFailed("TReferentCollection.CreateNewItem: invalid item class", kUnit, 6736);
+    AssertFailed("TReferentCollection.CreateNewItem: invalid item class", kRefCreateUnit, 6736);
   TClass cls = itemClass ? itemClass : ItemClass;
   if (!cls->InheritsFrom(ItemClass))
-    AssertFailed("TReferentCollection.CreateNewItem: invalid domain data class", kUnit, 6742);
+    AssertFailed("TReferentCollection.CreateNewItem: invalid domain data class", kRefCreateUnit, 6742);
   if (UpdateDepth <= 0) EnterCollectionExclusive(false, "TReferentCollection.CreateNewItem", -2, false);
   {
     TCreatingReferentItem probe(this, cls);
@@ -81,8 +81,8 @@ TReferentItem* TReferentCollection::CreateNewItem(int32_t ident, TClass itemClas
     ident = GenerateIdent(&required, nullptr);
   }
   if (MaxIdent != 0 && (ident < MinIdent || ident > MaxIdent)) {
-    ProcessErrorDescr(eIdentOutOfRange, {ident, Name, MinIdent, MaxIdent});
-    throw EBaseReferentException(Format(eIdentOutOfRange.Format, {ident, Name, MinIdent, MaxIdent}));
+    ProcessErrorDescr(eGeneratedIdentOutOfRange, {ident, Name, MinIdent, MaxIdent});
+    throw EBaseReferentException(Format(eGeneratedIdentOutOfRange.Format, {ident, Name, MinIdent, MaxIdent}));
   }
   NotifyBefore(ident, nullptr, 0, nullptr, 0, nInserted);
   auto* item = static_cast<TReferentItem*>(CreateItemOfClass(ident, cls));
@@ -162,7 +162,7 @@ void TReferentCollection::AssignPasted(TReferentItem* item, TReferentItem* sourc
 
 void TReferentCollection::DeleteItem(TReferentItem* item, uint8_t origin, bool noWait, uint32_t version, bool fromEvent,
                                      const std::string& author) {
-  if (!IsTrustedThread()) AssertFailed("Assertion failure", kUnit, 5692);
+  if (!IsTrustedThread()) AssertFailed("Assertion failure", kRefCreateUnit, 5692);
   const int32_t ident = item->GetIdent();
   if (OneItemIdent != IllegalIdent && ident == OneItemIdent) RaiseRefError(eOneItemDelete, {Name});
   const bool serverSync = IsServerSynchronised();

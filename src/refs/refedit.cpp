@@ -43,7 +43,7 @@ tErrorDescr eTraceRereadUnlock{33, 0, 0, 0, 1, 0, "TReferentItem.RereadInternal 
 tErrorDescr eLockInTransaction{
     366, 1, 0, 0, 1, 0, "Item %s in collection %s can not be locked (it is in open transaction)"};
 
-constexpr const char* kUnit = "STANDART/referent";
+constexpr const char* kRefEditUnit = "STANDART/referent";
 
 // Only items of server-synchronised collections join a transaction.
 bool InTransaction(TReferentItem* item) {
@@ -186,7 +186,7 @@ bool TReferentItem::RereadInternal(bool unlock) {
   c->RemoveFromIndexes(this, false);
   const bool wasStale = HasFlag(rfStale);
   SetFlag(rfStale, false);
-  if (!c->IsServerSynchronised()) AssertFailed("RereadInternal: Remote source must be true", kUnit, __LINE__);
+  if (!c->IsServerSynchronised()) AssertFailed("RereadInternal: Remote source must be true", kRefEditUnit, __LINE__);
   bool ok = false;
   try {
     ok = c->GetSynchronizerObject()->ReadRecord(this, Ident, false, unlock);
@@ -318,7 +318,7 @@ void TReferentItem::LogChange() {
 void TReferentItem::SetEditState(bool editing) {
   if (editing == HasFlag(rfEditing)) return;
   if (editing && Collection != nullptr && !IsTrustedThread())
-    AssertFailed("SetEditState outside the trusted thread", kUnit, __LINE__);
+    AssertFailed("SetEditState outside the trusted thread", kRefEditUnit, __LINE__);
   SetFlag(rfEditing, editing);
   if (Collection == nullptr || !Collection->EditingItems) return;
   TStringList& list = *Collection->EditingItems;

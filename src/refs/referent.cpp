@@ -13,6 +13,7 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "refs/custprops.h"
+#include "refs/descriptors_p.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
@@ -27,7 +28,7 @@ namespace {
 
 tErrorDescr eExtraLeaveRPC{362, 0, 0, 0, 1, 0, "Extra LeaveRPCMode for item of item %s"};
 tErrorDescr eRPCNotTrusted{465, 0, 0, 0, 1, 10, "EnterRPCMode called from non-trusted thread for item %s, purpose: %s"};
-tErrorDescr eNoCollection{371, 1, 0, 0, 1, 0, "Collection not defined. Item class %s, Ident=%d"};
+tErrorDescr eItemNoCollection{371, 1, 0, 0, 1, 0, "Collection not defined. Item class %s, Ident=%d"};
 tErrorDescr eIdentTaken{413, 1, 0, 0, 1, 0, "Can not change ident to %d, item with the same ident already exists."};
 tErrorDescr eChildsExist{422, 1, 0, 0, 1, 0, "Error changing ident of %s(%s) to %d, childs exist in collection %s."};
 tErrorDescr eTraceOrd{33, 0, 0, 0, 1, 0, "TReferentItem.iGetOrdProperty %s(%s)"};
@@ -441,7 +442,7 @@ std::string TReferentItem::GetCollectionTitle() const {
 std::string TReferentItem::GetNameAndCode() { return Format("%s(%d)", {GetItemName(), GetItemCode()}); }
 
 TRefSynchronizer* TReferentItem::GetSynchronizer() const {
-  if (Collection == nullptr) RaiseRefError(eNoCollection, {ClassName(), Ident});
+  if (Collection == nullptr) RaiseRefError(eItemNoCollection, {ClassName(), Ident});
   TRefSynchronizer* sync = Collection->GetSynchronizerObject();
   if (sync == nullptr) RaiseRefError(eNoSynchronizer, {Collection->GetNameText()});
   return sync;

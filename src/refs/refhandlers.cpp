@@ -38,7 +38,7 @@ namespace vq {
 namespace {
 
 tErrorDescr eSynchronizingNow{357, 0, 0, 0, 1, 0, "Collection %s is synchronyzing now, can not provide for %s"};
-tErrorDescr eLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
+tErrorDescr eRemoteLockDeleted{433, 1, 0, 0, 1, 0, "Can not lock item %s(%d) in collection %s (was deleted)."};
 tErrorDescr eNoBlobName{394, 1, 0, 0, 1, 0, "There is no Blob field with name %s in collection %s"};
 tErrorDescr eReadBlobFailed{358, 1, 0, 0, 1, 0, "RefReadBlob(Col=%s,it.Ident=%d,it.Code=%d,blob=%s) exception"};
 
@@ -235,7 +235,7 @@ bool ServeLockWait(const TLockWait& w) {
   TReferentCollection* c = FindCollectionByName(w.Collection, false, false);
   try {
     if (c == nullptr || FindItem(c, w.Ident, false) != w.Item)
-      RaiseRefError(eLockDeleted, {TVarRec(w.ItemName), TVarRec(w.Ident), TVarRec(w.Collection)});
+      RaiseRefError(eRemoteLockDeleted, {TVarRec(w.ItemName), TVarRec(w.Ident), TVarRec(w.Collection)});
     bool wasFree = false;
     const bool locked = TryLock(c, w.Ident, w.Station, w.Weak, wasFree);
     if (!locked && TickCountDiff(w.Start, GetTickCount()) <= w.Wait) return false;
@@ -292,7 +292,7 @@ void RefLockRecord(const TArrayOfConst& args, TArrayOfConst& results) {
     while (!locked && TickCountDiff(start, GetTickCount()) <= wait && !callerLeft()) {
       c->PauseChecked(50);
       if (FindItem(c, ident, false) != item)
-        RaiseRefError(eLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
+        RaiseRefError(eRemoteLockDeleted, {TVarRec(item->GetDebugName()), TVarRec(ident), TVarRec(c->GetNameText())});
       locked = TryLock(c, ident, station, weak, wasFree);
       if (locked && callerLeft()) {
         Unlock(c, ident, station, weak ? 1 : 0);

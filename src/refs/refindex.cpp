@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "refs/descriptors_p.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 

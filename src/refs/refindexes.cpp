@@ -15,7 +15,7 @@ tErrorDescr eSecondaryDuplicate{
     399, 1, 0, 0, 1, 0, "Secondary order [%s] duplication for item %s(%s) and %s(%s) in collection %s"};
 tErrorDescr eIllegalParent{441, 0, 0, 0, 1, 0, "Illegal parent ID %d (%s) for child ID %d (%s). Parent not found."};
 
-constexpr const char* kUnit = "STANDART/referent";
+constexpr const char* kRefIndexesUnit = "STANDART/referent";
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void TReferentCollection::AddIndex(TRefCollectionIndex* index) {
 }
 
 void TReferentCollection::SetSecondaryOrderCount(int32_t count) {
-  if (count < 0) AssertFailed("Negative secondary order count", kUnit, 7756);
+  if (count < 0) AssertFailed("Negative secondary order count", kRefIndexesUnit, 7756);
   for (int32_t type = 0; type < count; ++type)
     if (GetSecondaryOrder(type) == nullptr) new TSecondaryOrder(this, type);
   if (!Indexes) return;
@@ -58,11 +58,12 @@ int32_t TReferentCollection::GetSecondaryOrderCount() const {
 
 TRefCollectionIndex* TReferentCollection::GetIndexForProperty(TReferentCollection* collection, std::string_view name,
                                                               bool mustExist) {
-  if (collection == nullptr) AssertFailed("No collection on setting property " + std::string(name), kUnit, 7721);
+  if (collection == nullptr)
+    AssertFailed("No collection on setting property " + std::string(name), kRefIndexesUnit, 7721);
   if (collection->Indexes)
     for (int32_t i = 0; i < collection->Indexes->Count(); ++i)
       if (collection->Indexes->At(i)->ServesProperty(name)) return collection->Indexes->At(i);
-  if (mustExist) AssertFailed(collection->GetDebugName() + "." + std::string(name), kUnit, 7729);
+  if (mustExist) AssertFailed(collection->GetDebugName() + "." + std::string(name), kRefIndexesUnit, 7729);
   return nullptr;
 }
 
@@ -112,7 +113,7 @@ void TReferentCollection::SecondaryOrderDuplicateError(TSecondaryOrder* order, c
 }
 
 TReferentItem* TReferentCollection::FindBySecondaryKey(std::string_view key, int32_t orderType, int32_t excludedIdent) {
-  if (!Loaded) AssertFailed("Collection " + Name + " was not loaded, can not use secondary key", kUnit, 8014);
+  if (!Loaded) AssertFailed("Collection " + Name + " was not loaded, can not use secondary key", kRefIndexesUnit, 8014);
   TSecondaryOrder* order = GetSecondaryOrder(orderType);
   if (order == nullptr) return nullptr;
   TReferentItem* item = nullptr;

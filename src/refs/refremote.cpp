@@ -29,7 +29,7 @@ bool BoolAt(const TArrayOfConst& r, std::size_t i) { return VarRecBoolValue(r.at
 std::string StrAt(const TArrayOfConst& r, std::size_t i) { return VarRecToBinStr(r.at(i)); }
 
 // Versions travel as signed 32-bit integers.
-TVarRec Version(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
+TVarRec RemoteVersion(uint32_t v) { return TVarRec(static_cast<int32_t>(v)); }
 
 // Frees the owned values of a result list when it goes.
 struct TResults {
@@ -65,7 +65,9 @@ int32_t KernelTimeOut(uint32_t ms) {
   return ms > static_cast<uint32_t>(std::numeric_limits<int32_t>::max()) ? -1 : static_cast<int32_t>(ms);
 }
 
-int32_t BlobPartSize(const std::string& server) { return IsConnectInfoFlagged(server) ? kBlobPart / 8 : kBlobPart; }
+int32_t RemoteBlobPartSize(const std::string& server) {
+  return IsConnectInfoFlagged(server) ? kBlobPart / 8 : kBlobPart;
+}
 
 std::string IdentsToLockList(const std::vector<int32_t>& idents) {
   std::string out;
@@ -164,8 +166,8 @@ TRefGetCollectionAnswer TRefRemote::GetCollection(const TRefGetCollectionArgs& a
   TResults r;
   TRefGetCollectionAnswer answer;
   bool ok = Call("RefGetCollection",
-                 {TVarRec(collection_), Version(a.ClientVersion), TVarRec(station_), TVarRec(a.LockTable),
-                  TVarRec(IdentsToLockList(a.LockIdents)), TVarRec(a.OneItemIdent), Version(a.ExpectedVersion),
+                 {TVarRec(collection_), RemoteVersion(a.ClientVersion), TVarRec(station_), TVarRec(a.LockTable),
+                  TVarRec(IdentsToLockList(a.LockIdents)), TVarRec(a.OneItemIdent), RemoteVersion(a.ExpectedVersion),
                   TVarRec(a.Subscribe), TVarRec(0), TVarRec(a.NotLatest)},
                  r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));
   if (!ok) {
@@ -194,8 +196,8 @@ bool TRefRemote::GetBlobs(const std::string& blobName, int32_t& contA, int32_t& 
   TResults r;
   noData = false;
   if (!Call("RefGetBlobs",
-            {TVarRec(collection_), TVarRec(blobName), TVarRec(station_), TVarRec(contA), TVarRec(BlobPartSize(server_)),
-             TVarRec(contB)},
+            {TVarRec(collection_), TVarRec(blobName), TVarRec(station_), TVarRec(contA),
+             TVarRec(RemoteBlobPartSize(server_)), TVarRec(contB)},
             r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)))) {
     if (GetRPCErrorCode() == kRefErrNoBlobData) {
       noData = true;
@@ -222,7 +224,7 @@ int32_t TRefRemote::GetBlobSize(int32_t ident, const std::string& blobName) {
 void TRefRemote::ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length, int32_t& handle,
                           bool& more, std::string& data) {
   TResults r;
-  if (length == -1) length = BlobPartSize(server_);
+  if (length == -1) length = RemoteBlobPartSize(server_);
   if (!Call("RefReadBlob",
             {TVarRec(collection_), TVarRec(ident), TVarRec(station_), TVarRec(blobName), TVarRec(position),
              TVarRec(length), TVarRec(LongTimeout / 2), TVarRec(handle)},
@@ -335,7 +337,7 @@ void SendFileToServer(const std::string& server, const std::string& file, const 
     RPCExecVarRec(RefServerName, "RefFileOperation", {TVarRec(3)}, ignored.List, shortT);
   });
   RPCExecChecked(RefServerName, "RefFileOperation", {TVarRec(1), TVarRec(destination)}, r.List, shortT);
-  std::string part(static_cast<std::size_t>(BlobPartSize(server)), '\0');
+  std::string part(static_cast<std::size_t>(RemoteBlobPartSize(server)), '\0');
   while (in) {
     in.read(part.data(), static_cast<std::streamsize>(part.size()));
     std::streamsize n = in.gcount();

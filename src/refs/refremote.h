@@ -60,7 +60,7 @@ std::string LastLockOwner();
 // A time-out for the kernel: above the signed range means no limit (-1).
 int32_t KernelTimeOut(uint32_t ms);
 // 524,288 bytes, or 65,536 when the server's connection is flagged slow.
-int32_t BlobPartSize(const std::string& server);
+int32_t RemoteBlobPartSize(const std::string& server);
 // Idents as the lock lists of RefGetCollection carry them: 4 bytes each, little-endian.
 std::string IdentsToLockList(const std::vector<int32_t>& idents);
 std::vector<int32_t> LockListToIdents(const std::string& list);
@@ -122,7 +122,7 @@ class TRefRemote {
                 bool& moreToCome);
   // RefGetBlobSize.
   int32_t GetBlobSize(int32_t ident, const std::string& blobName);
-  // RefReadBlob: length -1 asks for a part of BlobPartSize; handle -1 = none.
+  // RefReadBlob: length -1 asks for a part of RemoteBlobPartSize; handle -1 = none.
   void ReadBlob(int32_t ident, const std::string& blobName, int32_t position, int32_t length, int32_t& handle,
                 bool& more, std::string& data);
   // RefWriteBlob: one part; lockedNow in and out.

@@ -35,14 +35,14 @@ namespace {
 
 tErrorDescr eOneServerPerName{431, 1, 0, 0, 1, 0, "Can not run more than one reference server with one network name"};
 tErrorDescr eIllegalServerName{449, 1, 0, 0, 1, 0, "Illegal name for server:\"%s\", max length=%d"};
-tErrorDescr eAlreadyStarted{435, 1, 0, 0, 1, 0, "Reference manager with name %s already started."};
+tErrorDescr eServerAlreadyStarted{435, 1, 0, 0, 1, 0, "Reference manager with name %s already started."};
 tErrorDescr eSignalFailed{408, 0, 0, 0, 1, 0, "Error processing signal in reference manager task:%s(%s)"};
 tErrorDescr eTraceSyncRetry{33, 0, 0, 0, 1, 0, "Synchronization with %s failed, next try in %d ms"};
 tErrorDescr eReloginFailed{
     33, 0, 0, 0, 1, 0, "Logging in again on reference server %s failed, the station stays disconnected: %s", 2};
 
 constexpr const char* kTaskComment = "Reference manager task ";
-constexpr int kMaxNameLength = 255;
+constexpr int kMaxServerNameLength = 255;
 // A chain of servers is a handful long.
 constexpr int32_t kMaxUpLinkHops = 8;
 
@@ -269,13 +269,13 @@ bool StartReferenceServer(bool serverMode, const std::string& name, bool enableR
       return false;
     }
   }
-  if (name.size() > kMaxNameLength) {
-    ProcessErrorDescr(eIllegalServerName, {TVarRec(name), TVarRec(kMaxNameLength)});
+  if (name.size() > kMaxServerNameLength) {
+    ProcessErrorDescr(eIllegalServerName, {TVarRec(name), TVarRec(kMaxServerNameLength)});
     return false;
   }
   const std::string stationName = name.empty() ? ThisServer() : name;
   if (FindTaskByComment(kTaskComment + stationName) >= 0) {
-    ProcessErrorDescr(eAlreadyStarted, {TVarRec(stationName)});
+    ProcessErrorDescr(eServerAlreadyStarted, {TVarRec(stationName)});
     return false;
   }
   StartBaseReferenceManager(serverMode, stationName);

@@ -14,7 +14,7 @@ namespace vq {
 
 namespace {
 
-constexpr int kMaxDepth = 64;
+constexpr int kMaxXmlDepth = 64;
 
 bool IsAlnum(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80;
@@ -127,7 +127,7 @@ class TXmlConverter {
 
  private:
   void Deeper(int depth) const {
-    if (depth > kMaxDepth) r_.Fail("values nested too deeply");
+    if (depth > kMaxXmlDepth) r_.Fail("values nested too deeply");
   }
 
   void Property(pugi::xml_node elem, const std::string& rawName, int depth) {

@@ -14,7 +14,7 @@ VQ_END_CLASS
 
 namespace {
 
-std::string UpperAscii(std::string_view s) {
+std::string UpperAsciiName(std::string_view s) {
   std::string r(s);
   for (char& c : r)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -67,7 +67,7 @@ void TXMLWriter::WriteProperties(TObject* obj) {
   int written = 0;
   for (TObject* child : children) {
     if (sub && !sub->ClassFilter.empty()) {
-      const std::string cls = UpperAscii(child->ClassName());
+      const std::string cls = UpperAsciiName(child->ClassName());
       if (std::find(sub->ClassFilter.begin(), sub->ClassFilter.end(), cls) == sub->ClassFilter.end()) continue;
     }
     data_.WriteAnsiString(child->ClassName());

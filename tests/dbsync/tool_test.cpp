@@ -7,6 +7,9 @@
 #include "localdb/qdb/qdbnotify.h"
 #include "support/tempfolder.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7DBSYNC_PATH[];
+
 namespace vq {
 namespace {
 

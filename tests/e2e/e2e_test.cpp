@@ -33,6 +33,11 @@
 #include "rtl/streams.h"
 #include "support/tempfolder.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+extern const char VQ_SOURCE_DIR[];
+
 extern char** environ;
 
 namespace vq::test {

@@ -22,6 +22,10 @@
 
 #include "support/tempfolder.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7EDITSTATION_PATH[];
+
 extern char** environ;
 
 namespace vq::test {

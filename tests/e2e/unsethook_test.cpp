@@ -9,6 +9,11 @@
 
 #include "support/tempfolder.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7MAN_UNSET_PATH[];
+extern const char VQ7REFSERV_UNSET_PATH[];
+extern const char VQ7TESTSTATION_UNSET_PATH[];
+
 namespace vq::test {
 namespace {
 

@@ -52,6 +52,11 @@
 #include "ui/propstore.h"
 #include "ui/ui_fixture.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+extern const char VQ_GOLDEN_DIR[];
+
 extern char** environ;
 
 namespace vq::test {
@@ -157,7 +162,7 @@ class DemoChain : public uitest::GuiFixture {
 };
 
 // Lines of the dump that start (after the indent) with one of the prefixes.
-std::string Lines(const std::string& dump, std::initializer_list<const char*> prefixes) {
+std::string LinesWithPrefixes(const std::string& dump, std::initializer_list<const char*> prefixes) {
   std::string out;
   size_t start = 0;
   while (start < dump.size()) {
@@ -179,7 +184,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   inspector.SetInspectedObject(dishes_[0]);
   const std::string one = inspector.Dump();
   EXPECT_EQ(one.substr(0, one.find('\n')), "[Other]");
-  EXPECT_EQ(Lines(one, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Comment"}),
+  EXPECT_EQ(LinesWithPrefixes(one, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Comment"}),
             "  CategPath = Starters [ro]\n"
             "  Comment = \n"
             "  ItemIdent = 1 [ro]\n"
@@ -199,7 +204,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   inspector.SetInspectedObjects(dishes_);
   const std::string all = inspector.Dump();
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), std::count(one.begin(), one.end(), '\n'));
-  EXPECT_EQ(Lines(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
+  EXPECT_EQ(LinesWithPrefixes(all, {"Name =", "CategPath", "Status", "PriceMode", "ItemIdent", "Code ="}),
             "  CategPath =  [ro]\n"
             "  Code = \n"
             "  ItemIdent =  [ro]\n"
@@ -221,7 +226,7 @@ TEST_F(DemoChain, OneDishAndTheWholeMenu) {
   EXPECT_EQ(changes, 1);
   const TPropInfo* comment = TVQ7MenuItem::StaticClass()->FindProperty("Comment");
   for (TObject* dish : dishes_) ASSERT_EQ(GetStrProp(dish, comment), "Spicy");
-  EXPECT_EQ(Lines(inspector.Dump(), {"Comment"}), "  Comment = Spicy\n");
+  EXPECT_EQ(LinesWithPrefixes(inspector.Dump(), {"Comment"}), "  Comment = Spicy\n");
 }
 
 // The demo's object types and roles as the selectors list them.

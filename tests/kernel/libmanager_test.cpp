@@ -6,6 +6,10 @@
 
 #include "kernel/libmanager.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ_TEST_PLUGIN_DIR[];
+extern const char VQ_TEST_PLUGIN_FILE[];
+
 namespace vq::test {
 namespace {
 

@@ -9,6 +9,12 @@
 #include "localdb/dbchecklib.h"
 #include "sqlpersist_fixture.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7DB_PATH[];
+extern const char CHECKSTUB_DIR[];
+extern const char CHECKSTUB_OK[];
+extern const char CHECKSTUB_BAD[];
+
 namespace vq::test {
 namespace {
 

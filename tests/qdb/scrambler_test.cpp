@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char QDB_TEST_DATA[];
+
 namespace vq {
 namespace {
 

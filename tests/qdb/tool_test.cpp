@@ -9,6 +9,9 @@
 
 #include "qdbtest.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7QDB_PATH[];
+
 namespace vq::test {
 namespace {
 

@@ -27,6 +27,10 @@
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7TESTSTATION_PATH[];
+
 namespace vq::test {
 namespace {
 

@@ -55,6 +55,9 @@
 #include "ui/threadstatus.h"
 #include "ui/ui_fixture.h"
 
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+
 extern char** environ;
 
 namespace vq::shelltest {
