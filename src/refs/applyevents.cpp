@@ -7,7 +7,6 @@
 #include "core/localize.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
-#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"

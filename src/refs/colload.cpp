@@ -9,7 +9,6 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "kernel/taskkernel.h"
-#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"

@@ -9,7 +9,6 @@
 #include "core/tasks.h"
 #include "kernel/clock.h"
 #include "refs/itemsaveload.h"
-#include "refs/descriptors_p.h"
 #include "refs/locklist.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"

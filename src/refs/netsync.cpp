@@ -6,7 +6,6 @@
 #include "core/rpc.h"
 #include "kernel/taskkernel.h"
 #include "refs/coldatacache.h"
-#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/eventstream.h"
 #include "refs/netreader.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "core/errors.h"
-#include "refs/descriptors_p.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "refs/descriptors_p.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/locklist.h"

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "kernel/taskkernel.h"
-#include "refs/descriptors_p.h"
 #include "refs/locklist.h"
 #include "refs/netreader.h"
 #include "refs/referrors.h"

@@ -13,7 +13,6 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "refs/custprops.h"
-#include "refs/descriptors_p.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "refs/descriptors_p.h"
-
 namespace vq {
 
 tErrorDescr eTraceCheckExclusive{.Code = 33, .NoLastError = 1, .Format = "CheckExclusiveMode %s(%s)"};
@@ -20,14 +18,10 @@ tErrorDescr eItemDeleted{
 tErrorDescr eCollectionDeleted{
     .Code = 437, .Raise = 1, .NoLastError = 1, .Format = "Reference collection %s was deleted."};
 
-tErrorDescr eNoSynchronizer{387, 1, 0, 0, 1, 0, "No synchronizer for collection %s"};
-tErrorDescr eNotStarted{404, 1, 0, 0, 1, 0, "Reference manager was not started"};
-tErrorDescr eNotFound{405, 1, 0, 0, 1, 0, "Reference collection %s is not found."};
-tErrorDescr eOrderDuplication{400, 0, 0, 0, 1, 0, "%s order duplication for item %s(%s) and %s(%s) in collection %s"};
 tErrorDescr eUpdateWhileEditing{
-    417, 0, 0, 0, 1, 0, "Update notification received in collection %s, while item %s(%s) was being updated"};
-tErrorDescr eItemDeleted{432, 1, 0, 0, 1, 0, "Can not run RPC function %s, item was deleted."};
-tErrorDescr eTraceCheckExclusive{33, 0, 0, 0, 1, 0, "CheckExclusiveMode %s(%s)"};
+    .Code = 417,
+    .NoLastError = 1,
+    .Format = "Update notification received in collection %s, while item %s(%s) was being updated"};
 
 void RaiseRefError(tErrorDescr& descr, std::initializer_list<TVarRec> args) {
   const std::span<const TVarRec> list(args.begin(), args.size());

@@ -21,6 +21,8 @@ extern tErrorDescr eOrderDuplication;
 extern tErrorDescr eNotStarted;
 // 405: no collection of that name.
 extern tErrorDescr eNotFound;
+// 417: an update notification for an item being edited (logged).
+extern tErrorDescr eUpdateWhileEditing;
 // 432: a remote call on an item that was deleted meanwhile.
 extern tErrorDescr eItemDeleted;
 // 437: the collection was unregistered while a task waited on it or loaded it.

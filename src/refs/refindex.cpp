@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "core/errors.h"
-#include "refs/descriptors_p.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 

@@ -6,7 +6,6 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
-#include "refs/descriptors_p.h"
 #include "refs/referrors.h"
 #include "refs/transactions.h"
 #include "rtl/datetime.h"

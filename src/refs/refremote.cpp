@@ -372,7 +372,7 @@ std::vector<TFetchedCollection> RefGetCollections(const std::string& server, con
   args.reserve(3 + 2 * names.size());
   for (const auto& [name, version] : names) {
     args.emplace_back(name);
-    args.push_back(Version(version));
+    args.push_back(RemoteVersion(version));
   }
   TResults r;
   RPCExecChecked(server, kRefGetCollections, args, r.List, static_cast<uint32_t>(std::max(LongTimeout, 1)));

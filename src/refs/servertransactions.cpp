@@ -12,7 +12,6 @@
 #include "kernel/taskkernel.h"
 #include "refs/childreferent.h"
 #include "refs/classif.h"
-#include "refs/descriptors_p.h"
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/netsecrets.h"

@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "kernel/errorkernel.h"
-#include "refs/descriptors_p.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
