@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,10 @@ class TChildProcess {
  public:
   static constexpr int kLineTimeoutMs = 20000;
 
-  TChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
+  // lineTimeoutMs: how long ReadLine and Ask wait for a line unless told.
+  TChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                int lineTimeoutMs = kLineTimeoutMs)
+      : lineTimeoutMs_(lineTimeoutMs) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -50,19 +54,20 @@ class TChildProcess {
       throw std::runtime_error("cannot start " + program);
     }
   }
+  TChildProcess(const std::string& program, const std::string& argument, int lineTimeoutMs = kLineTimeoutMs)
+      : TChildProcess(program, std::vector<std::string>{argument}, lineTimeoutMs) {}
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
   ~TChildProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    Kill();
     close(toChild_);
     close(fromChild_);
   }
 
-  // The next line the child writes; nullopt when none comes in time.
-  std::optional<std::string> ReadLine(int timeoutMs = kLineTimeoutMs) {
+  // The next line the child writes; nullopt when none comes in time
+  // (timeoutMs, or the child's line time-out when negative).
+  std::optional<std::string> ReadLine(int timeoutMs = -1) {
+    if (timeoutMs < 0) timeoutMs = lineTimeoutMs_;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       const std::size_t end = buffer_.find('\n');
@@ -83,13 +88,27 @@ class TChildProcess {
       buffer_.append(chunk, static_cast<std::size_t>(n));
     }
   }
-  // Sends a command line and answers the reply line ("" when none came).
-  std::string Ask(const std::string& command) {
+  bool Send(const std::string& command) {
     const std::string line = command + "\n";
-    if (write(toChild_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "";
-    return ReadLine().value_or("");
+    return write(toChild_, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+  // Sends a command line and answers the reply line ("" when none came).
+  std::string Ask(const std::string& command, int timeoutMs = -1) {
+    if (!Send(command)) return "";
+    return ReadLine(timeoutMs).value_or("");
   }
   void Signal(int signal) { kill(pid_, signal); }
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool Alive() const { return pid_ > 0 && kill(pid_, 0) == 0 && waitpid(pid_, nullptr, WNOHANG) == 0; }
+  // The process's threads, from its status file; -1 when it cannot be read.
+  long Threads() const { return StatusField("Threads:", -1); }
+  // Resident memory in KiB, 0 when it cannot be read.
+  long RssKiB() const { return StatusField("VmRSS:", 0); }
   pid_t Pid() const { return pid_; }
   // The exit status once the child ended (waits for it); -1 when it was killed.
   int Wait() {
@@ -100,6 +119,14 @@ class TChildProcess {
   }
 
  private:
+  long StatusField(const std::string& name, long fallback) const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind(name, 0) == 0) return std::stol(line.substr(name.size()));
+    return fallback;
+  }
+
+  int lineTimeoutMs_;
   pid_t pid_ = -1;
   int toChild_ = -1, fromChild_ = -1;
   std::string buffer_;
