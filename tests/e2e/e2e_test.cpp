@@ -53,13 +53,7 @@ class EndToEnd : public ::testing::Test {
     demo_ = new TTempFolder("vqe2edemo");
     initOutput_.clear();
     password_.clear();
-    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo_->File("demo") + "' 2>&1").c_str(), "r");
-    if (init == nullptr) return;
-    char line[512];
-    while (fgets(line, sizeof line, init)) initOutput_ += line;
-    if (pclose(init) != 0) return;
-    const std::size_t at = initOutput_.find("Password: ");
-    if (at != std::string::npos) password_ = initOutput_.substr(at + 10, initOutput_.find('\n', at) - at - 10);
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo_->File("demo"), initOutput_);
   }
   static void TearDownTestSuite() {
     delete demo_;

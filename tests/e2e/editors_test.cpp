@@ -44,15 +44,9 @@ class TwoManagers : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string demo = folder_.File("demo");
-    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "' 2>&1").c_str(), "r");
-    ASSERT_NE(init, nullptr);
     std::string output;
-    char line[512];
-    while (fgets(line, sizeof line, init)) output += line;
-    ASSERT_EQ(pclose(init), 0) << output;
-    const std::size_t at = output.find("Password: ");
-    ASSERT_NE(at, std::string::npos) << output;
-    password_ = output.substr(at + 10, output.find('\n', at) - at - 10);
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
     std::filesystem::copy(demo + "/data", folder_.File("data"), std::filesystem::copy_options::recursive);
     // Served under a station name of its own: the demo's outgoing DB-sync
     // folder belongs to the demo's server, so this one starts a fresh one.

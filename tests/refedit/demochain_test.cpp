@@ -24,6 +24,7 @@
 #include "rtl/inifiles.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
+#include "support/childprocess.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
 
@@ -59,15 +60,9 @@ class EditorChain : public uitest::GuiFixture {
  protected:
   void SetUp() override {
     const std::string demo = temp_.File("demo");
-    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "'").c_str(), "r");
-    ASSERT_NE(init, nullptr);
     std::string output;
-    char line[256];
-    while (fgets(line, sizeof line, init)) output += line;
-    ASSERT_EQ(pclose(init), 0) << output;
-    const size_t at = output.find("Password: ");
-    ASSERT_NE(at, std::string::npos) << output;
-    password_ = output.substr(at + 10, output.find('\n', at) - at - 10);
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
     const std::string ini = demo + "/vq7refserv.ini";
     server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
     const std::string first = server_->ReadLine(60000).value_or("");

@@ -37,8 +37,8 @@
 #include "refs/logindigest.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
-#include "refs/refserver.h"
 #include "refs/refremote.h"
+#include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "rtl/inifiles.h"
 #include "shell/editoranswers.h"
@@ -47,6 +47,7 @@
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "shell_fixture.h"
+#include "support/childprocess.h"
 #include "support/tempfolder.h"
 #include "ui/about.h"
 #include "ui/loginedit.h"
@@ -107,14 +108,8 @@ class RefServerLogin : public uitest::GuiFixture {
  protected:
   void SetUp() override {
     const std::string demo = temp_.File("demo");
-    FILE* init = popen((std::string(VQ7REFSERV_PATH) + " --init-demo '" + demo + "'").c_str(), "r");
-    ASSERT_NE(init, nullptr);
-    char line[256];
-    while (fgets(line, sizeof line, init)) initOutput_ += line;
-    ASSERT_EQ(pclose(init), 0) << initOutput_;
-    const std::size_t at = initOutput_.find("Password: ");
-    ASSERT_NE(at, std::string::npos) << initOutput_;
-    password_ = initOutput_.substr(at + 10, initOutput_.find('\n', at) - at - 10);
+    password_ = test::InitDemoFolder(VQ7REFSERV_PATH, demo, initOutput_);
+    ASSERT_FALSE(password_.empty()) << initOutput_;
 
     serverIni_ = demo + "/vq7refserv.ini";
     server_ = std::make_unique<TServerProcess>(serverIni_);

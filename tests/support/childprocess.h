@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -131,5 +132,19 @@ class TChildProcess {
   int toChild_ = -1, fromChild_ = -1;
   std::string buffer_;
 };
+
+// Makes a demo data folder with "refserv --init-demo folder"; answers the
+// administrator's password, which it prints once, or "" when it failed.
+// output receives everything it wrote.
+inline std::string InitDemoFolder(const std::string& refserv, const std::string& folder, std::string& output) {
+  output.clear();
+  FILE* init = popen((refserv + " --init-demo '" + folder + "' 2>&1").c_str(), "r");
+  if (init == nullptr) return "";
+  char line[512];
+  while (fgets(line, sizeof line, init)) output += line;
+  if (pclose(init) != 0) return "";
+  const std::size_t at = output.find("Password: ");
+  return at == std::string::npos ? "" : output.substr(at + 10, output.find('\n', at) - at - 10);
+}
 
 }  // namespace vq::test
