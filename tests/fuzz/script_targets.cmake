@@ -10,7 +10,7 @@ else()
   # The engine's sources are compiled into the target so coverage guides the search.
   set(engine_dir ${PROJECT_SOURCE_DIR}/src/script/engine)
   add_executable(fuzz_scriptparser scriptparser_fuzz.cpp ${engine_dir}/builtins.cpp ${engine_dir}/compiler.cpp
-                                   ${engine_dir}/lexer.cpp ${engine_dir}/runtime.cpp)
+                                   ${engine_dir}/compiler_exprs.cpp ${engine_dir}/lexer.cpp ${engine_dir}/runtime.cpp)
   target_include_directories(fuzz_scriptparser PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(fuzz_scriptparser PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
   target_link_options(fuzz_scriptparser PRIVATE -fsanitize=fuzzer,address,undefined)
