@@ -127,8 +127,10 @@ TvqObjectGrid::~TvqObjectGrid() {
 
 bool TvqObjectGrid::SetObjects(const std::vector<TObject*>& objects) {
   BeginUpdate();
+  // A failure of the update's end while the first failure unwinds is dropped.
+  ScopeExit end([this] { EndUpdate(); });
   bool changed = false;
-  try {
+  {
     changed = (!objects.empty() && objects.front() && objects.front()->ClassType() != currentClass_) ||
               (objects.empty() && currentClass_);
     if (changed) {
@@ -158,15 +160,7 @@ bool TvqObjectGrid::SetObjects(const std::vector<TObject*>& objects) {
     } else {
       currentClass_ = objects_.GetCount() ? objects_.GetItem(0)->ClassType() : nullptr;
     }
-  } catch (...) {
-    try {
-      EndUpdate();
-    } catch (...) {
-      // The first failure is the one worth reporting.
-    }
-    throw;
   }
-  EndUpdate();
   return changed;
 }
 
@@ -805,6 +799,11 @@ void TvqObjectGrid::ApplyValue(int row, TvqPropertyColumn* column, const std::st
     return;
   }
   try {
+    // A failing setter leaves the old text shown.
+    ScopeFail restore([&] {
+      if (shown) *shown = old;
+      InvalidateCells();
+    });
     e->SetValue(text);
   } catch (const EPropertyUnchanged&) {
     InvalidateCells();
@@ -812,10 +811,6 @@ void TvqObjectGrid::ApplyValue(int row, TvqPropertyColumn* column, const std::st
     if (shown) *shown = e->Value();
     if (OnPropertyChanged) OnPropertyChanged(nullptr);
     return;
-  } catch (...) {
-    if (shown) *shown = old;
-    InvalidateCells();
-    throw;
   }
   InvalidateCells();
   BindTo(column, object);
@@ -892,11 +887,9 @@ void TvqObjectGrid::EndUpdate() {
     const bool rebuild = queued_.front();
     queued_.erase(queued_.begin());
     updateCount_ = 0;
-    try {
+    {
+      ScopeFail drop([this] { queued_.clear(); });
       UpdateLayout(rebuild);
-    } catch (...) {
-      queued_.clear();
-      throw;
     }
     updateCount_ = 1;
   }
@@ -923,7 +916,12 @@ void TvqObjectGrid::UpdateLayout(bool rebuild) {
     layoutUpdating_ = false;
     --updateCount_;
   });
-  try {
+  {
+    // A failed update shows no column rather than a half-built layout.
+    ScopeFail hide([this] {
+      for (auto& c : columns_) c->Visible = false;
+      layoutSaved_ = false;
+    });
     if (!layoutSaved_) SaveLayout(false);
     if (!editInProgress_ && rebuildNeeded_) {
       BuildColumns();
@@ -935,10 +933,6 @@ void TvqObjectGrid::UpdateLayout(bool rebuild) {
     ComputeColumnStates();
     RestoreLayout(false);
     if (!rebuild) DataChanged();
-  } catch (...) {
-    for (auto& c : columns_) c->Visible = false;
-    layoutSaved_ = false;
-    throw;
   }
   ++layoutUpdates_;
   Notify();

@@ -122,7 +122,19 @@ void TvqInspectorModel::RefreshRows(bool rebuild) {
 
 void TvqInspectorModel::Refresh() {
   if (rebuilding_) return;
-  try {
+  {
+    // A failed refresh empties the inspection so no row shows half-built
+    // state; the listeners hear of it either way (the emptying runs first).
+    ScopeFail notify([this] {
+      if (OnRowsChanged) OnRowsChanged();
+    });
+    ScopeFail empty([this] {
+      rebuildPending_ = false;
+      objectsChanged_ = false;
+      objects_.Clear();
+      ClearRows();
+      Reflatten();
+    });
     SaveViewState();
     const bool rebuilt = rebuildPending_ && HasInspectedObjects();
     if (!HasInspectedObjects()) {
@@ -140,18 +152,6 @@ void TvqInspectorModel::Refresh() {
     RestoreViewState(rebuilt);
     rebuildPending_ = false;
     objectsChanged_ = false;
-  } catch (...) {
-    // The inspection is emptied so no row shows half-built state.
-    rebuildPending_ = false;
-    objectsChanged_ = false;
-    objects_.Clear();
-    try {
-      ClearRows();
-      Reflatten();
-    } catch (...) {
-    }
-    if (OnRowsChanged) OnRowsChanged();
-    throw;
   }
   if (OnRowsChanged) OnRowsChanged();
 }
@@ -521,6 +521,11 @@ bool TvqInspectorModel::CommitValue(TvqInspectorRow* row, const std::string& tex
   if (!row || row->Kind == TvqRowKind::Category || !row->Editor) return false;
   if (ReadOnly || ReadOnlyByWalk(row)) return false;
   TvqPropertyEditor* e = row->Editor;
+  // A failed write shows the objects' values again.
+  ScopeFail reload([&] {
+    SetValueLoaded(row, false);
+    LoadValue(row);
+  });
   try {
     if (e->PropCount > 0 && e->AllEqual() && e->Value() == text) return false;
     if (!DoEditing(row)) return false;
@@ -548,10 +553,6 @@ bool TvqInspectorModel::CommitValue(TvqInspectorRow* row, const std::string& tex
     SetValueLoaded(row, false);
     LoadValue(row);
     return false;
-  } catch (...) {
-    SetValueLoaded(row, false);
-    LoadValue(row);
-    throw;
   }
 }
 

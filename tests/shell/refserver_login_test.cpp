@@ -41,6 +41,7 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "shell/editoranswers.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
@@ -497,12 +498,8 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
   int logins = 0, refused = 0;
   LoginHook.Set([&](const std::string& user, const std::string& password, TManUserInfo& record) {
     ++logins;
-    try {
-      DoUserLogin(kDemoServer, user, password, record, 20000);
-    } catch (...) {
-      ++refused;
-      throw;
-    }
+    ScopeFail count([&] { ++refused; });
+    DoUserLogin(kDemoServer, user, password, record, 20000);
   });
   RestartServer();
   nextWatcherPeriod();

@@ -11,6 +11,7 @@
 
 #include "localdb/qdb/qdbformat.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -123,7 +124,12 @@ void TBlobFile::CreateFile(const std::string& name, std::uint32_t blockSize, std
   if (blockSize < 10 || blockSize > 65536) Fail(3, "Bad block size");
   fd_ = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd_ < 0) Fail(4, "Error create file");
-  try {
+  {
+    // A file that could not be made whole is not left behind.
+    ScopeFail remove([&] {
+      Close();
+      ::unlink(name.c_str());
+    });
     blockSize_ = blockSize;
     blockCount_ = 0;
     freeHead_ = 0;
@@ -131,10 +137,6 @@ void TBlobFile::CreateFile(const std::string& name, std::uint32_t blockSize, std
     block_.assign(blockSize_, 0);
     WriteHead();
     AppendBlocks(std::max<std::uint32_t>(initialBlocks, 1));
-  } catch (...) {
-    Close();
-    ::unlink(name.c_str());
-    throw;
   }
   Close();
 }
@@ -146,7 +148,13 @@ void TBlobFile::Open(const std::string& name) {
   if (stat(name.c_str(), &st) != 0) Fail(2, "File not found");
   fd_ = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) Fail(4, "Error open file");
-  try {
+  {
+    // A file that fails to open is closed again, its lock with it.
+    ScopeFail closeAgain([this] {
+      ::close(fd_);
+      fd_ = -1;
+      open_.clear();
+    });
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -183,11 +191,6 @@ void TBlobFile::Open(const std::string& name) {
         WriteHead();
       }
     }
-  } catch (...) {
-    ::close(fd_);
-    fd_ = -1;
-    open_.clear();
-    throw;
   }
 }
 

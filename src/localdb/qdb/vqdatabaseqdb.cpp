@@ -10,6 +10,7 @@
 #include "localdb/qdb/qdb.h"
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -158,7 +159,8 @@ class TvqdbQDBVersionManager : public IDBVersionManager {
     } else {
       t->Append();
     }
-    try {
+    {
+      ScopeFail cancel([&] { t->Cancel(); });
       name->SetAsString(baseName);
       t->FieldByName("NUMBER").SetAsInteger(number);
       try {
@@ -166,9 +168,6 @@ class TvqdbQDBVersionManager : public IDBVersionManager {
       } catch (const std::exception&) {
       }
       t->Post();
-    } catch (...) {
-      t->Cancel();
-      throw;
     }
   }
 

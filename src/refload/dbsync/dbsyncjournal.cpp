@@ -12,6 +12,7 @@
 #include "refload/dbsync/dbsyncnames.h"
 #include "refload/dbsync/sevenzip.h"
 #include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "rtl/unicode.h"
 #include "rtl/variant.h"
@@ -275,11 +276,9 @@ void TDBSyncJournal::ParseDocument(TStream& stream) {
   void* buffer = pugi::get_memory_allocation_function()(length ? length : 1);
   if (buffer == nullptr) throw EOutOfMemory("Out of memory");
   pugi::xml_document doc;
-  try {
+  {
+    ScopeFail release([buffer] { pugi::get_memory_deallocation_function()(buffer); });
     stream.ReadBuffer(buffer, static_cast<std::int64_t>(length));
-  } catch (...) {
-    pugi::get_memory_deallocation_function()(buffer);
-    throw;
   }
   pugi::xml_parse_result parsed =
       doc.load_buffer_inplace_own(buffer, length, pugi::parse_default | pugi::parse_ws_pcdata_single);
