@@ -54,14 +54,14 @@ const char* const kHandlerNames[] = {"RefLockTable",    "RefUnlockTable",  "RefZ
 
 std::string Arg(const TArrayOfConst& args, int i) { return GetConstArgStr(args, i, ""); }
 
-// A blob name from the network: one of the collection's blob columns or a
-// blob property of its items, nothing else (394). Without an item (a
-// collection's blob parts), a blob column only.
-std::string BlobNameArg(TReferentCollection* c, TReferentItem* item, const TArrayOfConst& args, int i) {
+// A blob name from the network: one of the collection's blob columns,
+// nothing else (394).
+std::string BlobNameArg(TReferentCollection* c, const TArrayOfConst& args, int i) {
   std::string name = Arg(args, i);
   int index = 0;
-  if ((c->BlobFields && c->BlobFields->Find(name, index)) || (item != nullptr && item->IsBlobProperty(name)))
-    return name;
+  // An item's text properties read as blobs would go around the secret
+  // masking of the item answers.
+  if (c->BlobFields && c->BlobFields->Find(name, index)) return name;
   RaiseRefError(eNoBlobName, {TVarRec(name), TVarRec(c->GetNameText())});
   return {};
 }
@@ -400,7 +400,7 @@ void RefGetBlobs(const TArrayOfConst& args, TArrayOfConst& results) {
   ClientStations().SetValues(station, station);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
-  const std::string blobName = BlobNameArg(c, nullptr, args, 1);
+  const std::string blobName = BlobNameArg(c, args, 1);
   const int32_t contA = IntArg(args, 3);
   const int32_t partSize = std::clamp<int32_t>(IntArg(args, 4, kMaxBlobPart), 1, kMaxBlobPart);
   const int32_t contB = IntArg(args, 5);
@@ -425,7 +425,7 @@ void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
-  const std::string blobName = BlobNameArg(c, item, args, 3);
+  const std::string blobName = BlobNameArg(c, args, 3);
   int64_t size = 0;
   if (TCollectionDatasCache* cache = GetCollectionDatasCache())
     cache->GetBlobSize(item, ThisServer(), size, blobName, GetRegisteredConnects().ConnectionVersionOf(station),
@@ -443,9 +443,8 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
   CheckCollectionRight(c->ViewRight, station, c);
   TReferentItem* item = FindItemOrFail(c, IntArg(args, 1), false, 0);
-  const std::string blobName = Arg(args, 3);
+  const std::string blobName = BlobNameArg(c, args, 3);
   try {
-    BlobNameArg(c, item, args, 3);
     const bool located = args.size() >= 6;
     const int32_t position = located ? IntArg(args, 4) : 0;
     const int32_t length = located ? IntArg(args, 5) : -1;
@@ -477,7 +476,7 @@ void RefWriteBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   CheckCollectionRight(c->UpdateRight, station, c);
   TReferentItem* item = c->FindItemWait(IntArg(args, 1), true);
   if (item == nullptr) return;
-  const std::string blobName = BlobNameArg(c, item, args, 3);
+  const std::string blobName = BlobNameArg(c, args, 3);
   const int32_t position = IntArg(args, 5);
   const bool first = args.size() < 6 || position == 0;
   // Parts follow each other without gaps, within the size a blob may have:

@@ -612,6 +612,43 @@ TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
   EXPECT_EQ(later->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
 }
 
+// The one-record write keeps a stored password as the commit does: Maria's
+// item comes back with the mask in the password and her other change in
+// clear; the server keeps the password and takes the change, and a password
+// she types replaces it, also after a restart.
+TEST_F(EndToEnd, ARecordWriteWithTheMaskKeepsTheStoredPassword) {
+  RestartServer([&] { WritePayModule(); });
+  auto admin = StartStation("C");
+  ASSERT_EQ(admin->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+    ASSERT_EQ(admin->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  ASSERT_EQ(admin->Ask("new CASHES 5 TCashStation Till5"), "OK");
+  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin"), "OK");
+  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-17"), "OK");
+
+  auto manager = StartStation("M");
+  ASSERT_EQ(manager->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
+  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+    ASSERT_EQ(manager->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  ASSERT_EQ(manager->Ask("paramof CASHES 5 PAY.DLL 1 local"), "OK ******");
+  ASSERT_EQ(manager->Ask("param CASHES 5 PAY.DLL 40 2 T-20 record"), "OK");
+  EXPECT_EQ(admin->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");
+  EXPECT_EQ(admin->Ask("paramof CASHES 5 PAY.DLL 2 server"), "OK T-20");
+  EXPECT_EQ(manager->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK ******");
+  // A password she types herself replaces the stored one.
+  ASSERT_EQ(manager->Ask("param CASHES 5 PAY.DLL 40 1 n3w-pin record"), "OK");
+  const std::pair<const char*, const char*> kept[] = {
+      {"paramof CASHES 5 PAY.DLL 1 server", "OK n3w-pin"},
+      {"paramof CASHES 5 PAY.DLL 2 server", "OK T-20"},
+  };
+  for (const auto& [command, expected] : kept) EXPECT_EQ(admin->Ask(command), expected) << command;
+  RestartServer();
+  auto later = StartStation("E");
+  ASSERT_EQ(later->Ask(AdminLogin()), "OK 1 7.6.5.459");
+  ASSERT_EQ(later->Ask("load CASHGROUPS").rfind("OK ", 0), 0u);
+  for (const auto& [command, expected] : kept) EXPECT_EQ(later->Ask(command), expected) << command;
+}
+
 // A system parameter flagged pfPassword goes the same way: masked to the
 // manager by the record and the collection, kept through her commit.
 TEST_F(EndToEnd, APasswordSystemParameterReachesOnlyAnAdministratorInClear) {

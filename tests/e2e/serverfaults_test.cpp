@@ -393,22 +393,28 @@ TEST_F(ServerFaults, ABlobPartAtOneGibibyteIsRefusedAndMemoryStaysFlat) {
   EXPECT_TRUE(server_->Alive());
 }
 
-// Blob functions take blob names only: a collection's blob parts are asked
-// for by one of its blob columns, and an item's by a blob it has.
+// Blob functions take blob columns only: a text property of the items (the
+// name) is no blob, for the collection's blob parts nor for one item's, so no
+// blob call reads around the masks of the item answers.
 TEST_F(ServerFaults, BlobFunctionsRefuseNamesThatAreNoBlobs) {
   auto a = StartStation("A");
   ASSERT_TRUE(StartsWith(a->Ask(AdminLogin()), "OK 1 "));
   const char* const calls[] = {
       "RefGetBlobs CURRENCIES Name A 0 100 0",
       "RefGetBlobs CURRENCIES NoSuchBlob A 0 100 0",
+      "RefGetBlobSize CURRENCIES 1 A Name",
       "RefGetBlobSize CURRENCIES 1 A NoSuchBlob",
+      "RefReadBlob CURRENCIES 1 A Name",
+      "RefReadBlob CURRENCIES 1 A Name 0 2 0 -1",
+      "RefReadBlob CURRENCIES 1 A NoSuchBlob",
+      "RefWriteBlob CURRENCIES 1 A Name hex:414243 0 1",
       "RefWriteBlob CURRENCIES 1 A NoSuchBlob hex:414243 0 1",
   };
   for (const char* call : calls) {
     const std::string answer = a->Ask(std::string("call ") + call);
     EXPECT_TRUE(StartsWith(answer, "ERR 394 ")) << call << ": " << answer;
+    EXPECT_NE(answer.find("no Blob field with name"), std::string::npos) << call << ": " << answer;
   }
-  EXPECT_TRUE(StartsWith(a->Ask("call RefReadBlob CURRENCIES 1 A NoSuchBlob"), "ERR 358 "));
 }
 
 // Lock waits hold no thread each: twenty stations waiting for one item add

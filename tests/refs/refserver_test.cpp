@@ -530,47 +530,6 @@ TEST_F(RefServer, GeneratorZapAndReplicationProceduresNeedTheirRights) {
   EXPECT_EQ(taxes_->GetCount(), 0);
 }
 
-TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
-  struct Row {
-    const char* what;
-    TArrayOfConst args;
-    std::string data;
-    bool more;
-  } rows[] = {
-      {"whole without position", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title")}, "Sales", false},
-      {"whole from 0 with -1",
-       {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title"), TVarRec(0), TVarRec(-1), TVarRec(0), TVarRec(-1)},
-       "Sales",
-       false},
-      {"a part in the middle",
-       {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title"), TVarRec(1), TVarRec(2), TVarRec(0), TVarRec(-1)},
-       "al",
-       true},
-      {"the last part",
-       {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title"), TVarRec(3), TVarRec(9), TVarRec(0), TVarRec(-1)},
-       "es",
-       false},
-  };
-  for (const Row& row : rows) {
-    TAnswer a = Call("A", "RefReadBlob", row.args);
-    ASSERT_TRUE(a.Ok) << row.what << ": " << a.Message;
-    EXPECT_EQ(VarRecToBinStr(a.Results[0]), row.data) << row.what;
-    EXPECT_EQ(VarRecBoolValue(a.Results[1]), row.more) << row.what;
-  }
-  TAnswer size = Call("A", "RefGetBlobSize", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("Title")});
-  ASSERT_TRUE(size.Ok) << size.Message;
-  EXPECT_EQ(VarRecInt64Value(size.Results[0]), 5);
-  TAnswer failed = Call("A", "RefReadBlob", {TVarRec("TAXES"), TVarRec(2), TVarRec("A"), TVarRec("NoSuchBlob")});
-  EXPECT_EQ(failed.Code, 358) << failed.Message;
-  EXPECT_EQ(Call("A", "RefReadBlob", {TVarRec("TAXES"), TVarRec(9), TVarRec("A"), TVarRec("Title")}).Code,
-            kRefErrItemNotFound);
-  taxes_->ViewRight = 5;
-  server_->SetStationUserId("C", 2);
-  server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
-  EXPECT_EQ(Call("C", "RefGetBlobSize", {TVarRec("TAXES"), TVarRec(2), TVarRec("C"), TVarRec("Title")}).Code,
-            kNetErrRefused);
-}
-
 // A collection over a memory provider that keeps the blob "Pic", items 1..3.
 TTestCollection* NewPictures(const std::string& name, TMemoryDataProvider*& provider) {
   auto* c = new TTestCollection();
@@ -585,6 +544,76 @@ TTestCollection* NewPictures(const std::string& name, TMemoryDataProvider*& prov
   }
   c->MarkLoaded();
   return c;
+}
+
+TEST_F(RefServer, BlobsAreReadWholeOrInPartsAndAFailureIsReported) {
+  TMemoryDataProvider* provider = nullptr;
+  TTestCollection* pics = NewPictures("PICS", provider);
+  pics->SetSynchronizer(std::make_unique<TNetSynchronizer>(pics));
+  provider->Records()[1].Blobs["Pic"] = "";
+  provider->Records()[2].Blobs["Pic"] = "Sales";
+  auto args = [](int32_t ident, const char* blob, std::initializer_list<int32_t> located) {
+    TArrayOfConst a{TVarRec("PICS"), TVarRec(ident), TVarRec("A"), TVarRec(blob)};
+    for (int32_t v : located) a.push_back(TVarRec(v));
+    return a;
+  };
+  struct Row {
+    const char* what;
+    TArrayOfConst args;
+    std::string data;
+    bool more;
+  } rows[] = {
+      {"whole without position", args(2, "Pic", {}), "Sales", false},
+      {"whole from 0 with -1", args(2, "Pic", {0, -1, 0, -1}), "Sales", false},
+      {"a part in the middle", args(2, "Pic", {1, 2, 0, -1}), "al", true},
+      {"the last part", args(2, "Pic", {3, 9, 0, -1}), "es", false},
+      {"an empty blob", args(1, "Pic", {}), "", false},
+  };
+  for (const Row& row : rows) {
+    TAnswer a = Call("A", "RefReadBlob", row.args);
+    ASSERT_TRUE(a.Ok) << row.what << ": " << a.Message;
+    EXPECT_EQ(VarRecToBinStr(a.Results[0]), row.data) << row.what;
+    EXPECT_EQ(VarRecBoolValue(a.Results[1]), row.more) << row.what;
+  }
+  TAnswer size = Call("A", "RefGetBlobSize", args(2, "Pic", {}));
+  ASSERT_TRUE(size.Ok) << size.Message;
+  EXPECT_EQ(VarRecInt64Value(size.Results[0]), 5);
+
+  // Only blob columns are blobs: a text property of the items (the title)
+  // or an unknown name is refused by every blob function, naming the name.
+  for (const char* name : {"Title", "NoSuchBlob"}) {
+    for (const char* function : {"RefReadBlob", "RefGetBlobSize"}) {
+      TAnswer refused = Call("A", function, args(2, name, {}));
+      EXPECT_EQ(refused.Code, kRefErrNoBlobData) << function << " " << name;
+      EXPECT_NE(refused.Message.find(std::string("no Blob field with name ") + name), std::string::npos)
+          << refused.Message;
+    }
+    EXPECT_EQ(Call("A", "RefReadBlob", args(2, name, {0, 2, 0, -1})).Code, kRefErrNoBlobData) << name;
+    EXPECT_EQ(Call("A", "RefGetBlobs",
+                   {TVarRec("PICS"), TVarRec(name), TVarRec("A"), TVarRec(IllegalIdent), TVarRec(4), TVarRec(0)})
+                  .Code,
+              kRefErrNoBlobData)
+        << name;
+    EXPECT_EQ(Call("A", "RefWriteBlob",
+                   {TVarRec("PICS"), TVarRec(2), TVarRec("A"), TVarRec(name), TVarRec("x"), TVarRec(0), TVarRec(true),
+                    TVarRec(false), TVarRec(true)})
+                  .Code,
+              kRefErrNoBlobData)
+        << name;
+  }
+  EXPECT_EQ(static_cast<TTestItem*>(pics->FindItem(2))->Title, "picture");
+  EXPECT_EQ(provider->Records()[2].Blobs["Pic"], "Sales");
+
+  // A blob column the store cannot read is reported as a failed read.
+  pics->Add(4, "no record");
+  EXPECT_EQ(Call("A", "RefReadBlob", args(4, "Pic", {})).Code, 358);
+  EXPECT_EQ(Call("A", "RefReadBlob", args(9, "Pic", {})).Code, kRefErrItemNotFound);
+  pics->ViewRight = 5;
+  server_->SetStationUserId("C", 2);
+  server_->SetSecurityCheck([](std::int32_t user, std::int32_t right) { return !(user == 2 && right == 5); });
+  TArrayOfConst byC = args(2, "Pic", {});
+  byC[2] = TVarRec("C");
+  EXPECT_EQ(Call("C", "RefGetBlobSize", byC).Code, kNetErrRefused);
 }
 
 TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {

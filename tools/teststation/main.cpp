@@ -509,16 +509,19 @@ std::string Run(const std::string& line, const std::string& station) {
     return answer;
   }
   if (command == "param") {
-    std::string file, text;
+    // A trailing "record" writes the item with RefWriteRecord instead of a commit.
+    std::string file, text, how;
     int32_t module = 0, parameter = 0;
-    in >> file >> module >> parameter >> text;
+    in >> file >> module >> parameter >> text >> how;
     TReferentItem* item = FindItem(FindCollectionByName(collection, false, true), ident, true);
     TCashConfList* configs = ConfigListOf(item);
     if (configs == nullptr) return "ERR 0 no configurations";
     TCashConfig* config = configs->FindByFileName(file, 0);
     if (config == nullptr) config = configs->Add(file, module, 0);
     config->GetParams()->Obtain(parameter)->FValStr = text;
-    return CommitWrite(item);
+    if (how != "record") return CommitWrite(item);
+    bool lockLost = false;
+    return remote.WriteRecord(ident, ObjectToNetString(item), false, false, lockLost) ? "OK" : Failure();
   }
   if (command == "set") {
     std::string property, text;
