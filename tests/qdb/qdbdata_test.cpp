@@ -146,6 +146,48 @@ TEST_F(QdbDataSet, WritesGoThroughTheEngineInKeyOrder) {
   EXPECT_EQ(Keys(*raw), (std::vector<std::int32_t>{20, 40}));
 }
 
+TEST_F(QdbDataSet, EditStatesOfTheDataSetAndTheEngine) {
+  db_.Open();
+  TQdbDataTable& t = *db_.DataTable(0);
+  Add(t, 1, "one");
+  const struct {
+    const char* name;
+    void (*first)(TQdbDataTable&);
+    void (*second)(TQdbDataTable&);
+    bool refused;
+    int records;
+  } cases[] = {
+      {"insert, insert", [](TQdbDataTable& d) { d.Append(); }, [](TQdbDataTable& d) { d.Append(); }, true, 1},
+      {"insert, edit", [](TQdbDataTable& d) { d.Append(); }, [](TQdbDataTable& d) { d.Edit(); }, true, 1},
+      {"edit, delete", [](TQdbDataTable& d) { d.Edit(); }, [](TQdbDataTable& d) { d.Delete(); }, true, 1},
+      {"edit, find key", [](TQdbDataTable& d) { d.Edit(); }, [](TQdbDataTable& d) { d.FindKey({1}); }, false, 1},
+      {"insert, first (cancels)", [](TQdbDataTable& d) { d.Append(); }, [](TQdbDataTable& d) { d.First(); }, false, 1},
+      {"insert, cancel", [](TQdbDataTable& d) { d.Append(); }, [](TQdbDataTable& d) { d.Cancel(); }, false, 1},
+      {"insert, post", [](TQdbDataTable& d) { d.Append(); },
+       [](TQdbDataTable& d) {
+         d.FieldByName("KEY").SetAsInteger(2);
+         d.Post();
+       },
+       false, 2},
+      {"browse, post", [](TQdbDataTable&) {}, [](TQdbDataTable& d) { d.Post(); }, false, 2},
+      {"browse, set a value", [](TQdbDataTable&) {}, [](TQdbDataTable& d) { d.FieldByName("KEY").SetAsInteger(5); },
+       true, 2},
+  };
+  for (const auto& c : cases) {
+    t.First();
+    c.first(t);
+    if (c.refused) {
+      EXPECT_THROW(c.second(t), EDatabaseError) << c.name;
+      t.Cancel();
+    } else {
+      EXPECT_NO_THROW(c.second(t)) << c.name;
+    }
+    EXPECT_EQ(t.State(), TDataSetState::dsBrowse) << c.name;
+    EXPECT_EQ(t.Table().Engine().EditState(), 0) << c.name << ": nothing left pending in the engine";
+    EXPECT_EQ(t.RecordCount(), c.records) << c.name;
+  }
+}
+
 TEST_F(QdbDataSet, AnotherDataSetSeesAppendsAtItsNextOperation) {
   db_.Open();
   TQdbDataTable& writer = *db_.DataTable(0);
