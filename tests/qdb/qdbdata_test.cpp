@@ -208,6 +208,22 @@ TEST_F(QdbDataSet, AnotherDataSetSeesAppendsAtItsNextOperation) {
   EXPECT_TRUE(reader.Eof());
 }
 
+TEST_F(QdbDataSet, ADataSetOfAClosedFileRaisesInsteadOfReading) {
+  db_.Open();
+  TQdbDataTable& t = *db_.DataTable(0);
+  Add(t, 1, "one");
+  TQdbFile& file = db_.File();
+  auto alone = std::make_unique<TQdbDataTable>(OpenQdbTable("live", "T", true));
+  alone->Open();
+  ASSERT_EQ(alone->RecordCount(), 1);
+  file.SetActive(false);
+  EXPECT_THROW(alone->Fields(1).AsString(), EQdbError);
+  EXPECT_THROW(alone->First(), EQdbError);
+  EXPECT_EQ(alone->ChangeCount(), -1);
+  EXPECT_EQ(alone->KeyFieldCount(), 0);
+  alone.reset();
+}
+
 TEST_F(QdbDataSet, FindKeyAndPackets) {
   db_.Open();
   TQdbDataTable& t = *db_.DataTable(0);

@@ -301,12 +301,13 @@ const Variant& TQdbDataTable::CurrentValue(int index) const {
     valuesRow_ = RecNo();
   }
   if (!decoded_[index]) {
+    TOTable& engine = table_->Engine();  // raises while the file is closed
     TQdbField& field = table_->Fields(index);
     if (field.Type() == qftBlob || IsBlobListField(index)) {
       table_->GotoRecord(RecNo());
       values_[index] = Variant(Blob2String(field));
     } else {
-      const auto& info = table_->Engine().Fields()[static_cast<std::size_t>(index)];
+      const auto& info = engine.Fields()[static_cast<std::size_t>(index)];
       values_[index] =
           Decode(info, const_cast<TQdbDataTable*>(this)->Fields(index).DataType(), RecordBytes(RecNo()) + info.Offset);
     }
@@ -322,8 +323,8 @@ void TQdbDataTable::CheckEditing() const {
 
 void TQdbDataTable::SetCurrentValue(int index, Variant value) {
   CheckEditing();
-  TQdbField& field = table_->Fields(index);
   TOTable& t = table_->Engine();
+  TQdbField& field = table_->Fields(index);
   const TFieldType as = Fields(index).DataType();
   const bool null = VarIsClear(value);
   if (IsBlobListField(index)) {
@@ -427,7 +428,9 @@ void TQdbDataTable::Delete() {
   Sync(row);
 }
 
-std::int64_t TQdbDataTable::ChangeCount() { return table_->Active() ? table_->ChangeCount() : -1; }
+std::int64_t TQdbDataTable::ChangeCount() {
+  return table_->Active() ? static_cast<std::int64_t>(table_->ChangeCount()) : -1;
+}
 
 int TQdbDataTable::KeyFieldCount() { return table_->Active() ? table_->KeyFieldCount() : 0; }
 
