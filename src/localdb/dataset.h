@@ -94,7 +94,8 @@ enum class TDataSetState { dsInactive, dsBrowse, dsInsert, dsEdit };
 
 // An in-memory table: field definitions, rows and a cursor. Append or Edit,
 // then Post (which runs the before-post hook, so a hook may refuse it) or
-// Cancel.
+// Cancel. A live data set of a database's own table overrides the cursor,
+// edit and value operations and keeps no rows here.
 class TDataSet {
  public:
   explicit TDataSet(std::string name = {}) : name_(std::move(name)) {}
@@ -107,8 +108,8 @@ class TDataSet {
 
   // Definitions may change only while the set is closed; Open creates the fields.
   TFieldDefs& FieldDefs() { return defs_; }
-  void Open();
-  void Close();
+  virtual void Open();
+  virtual void Close();
   bool Active() const { return state_ != TDataSetState::dsInactive; }
   TDataSetState State() const { return state_; }
 
@@ -121,17 +122,17 @@ class TDataSet {
 
   int RecordCount() const { return rowCount_; }
   int RecNo() const { return cursor_; }
-  void First();
-  void Next();
+  virtual void First();
+  virtual void Next();
   bool Eof() const { return eof_; }
   bool IsEmpty() const { return rowCount_ == 0; }
 
-  void Append();
-  void Edit();
-  void Post();
-  void Cancel();
+  virtual void Append();
+  virtual void Edit();
+  virtual void Post();
+  virtual void Cancel();
   // Deletes the current record; the cursor stays on the record that follows.
-  void Delete();
+  virtual void Delete();
 
   // For loaders that read a result into the set: adds a record (needs browse
   // state) and answers its FieldCount values, all Null, to be filled in place
@@ -142,13 +143,21 @@ class TDataSet {
   // Called before a record is posted; raising refuses the post.
   std::function<void(TDataSet&)> BeforePost;
 
- private:
+ protected:
   friend class TField;
-  const Variant& CurrentValue(int index) const;
-  void SetCurrentValue(int index, Variant value);
+  virtual const Variant& CurrentValue(int index) const;
+  virtual void SetCurrentValue(int index, Variant value);
   void CheckActive() const;
   void CheckBrowse() const;
+  // For live data sets: the state, cursor and count they keep themselves.
+  void SetState(TDataSetState state) { state_ = state; }
+  void SetCursor(int row, int count, bool eof) {
+    cursor_ = row;
+    rowCount_ = count;
+    eof_ = eof;
+  }
 
+ private:
   std::string name_;
   TFieldDefs defs_;
   std::vector<std::unique_ptr<TField>> fields_;

@@ -19,6 +19,7 @@
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
+#include "localdb/qdb/qdbnotify.h"
 #include "refload/refloader.h"
 #include "refs/coldatacache.h"
 #include "refs/eventjournal.h"
@@ -132,6 +133,8 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   if (settings_.ModulesFolder.empty())
     settings_.ModulesFolder = (std::filesystem::path(settings_.DataFolder) / "modules").string();
   settings_.MaxBlobMiB = std::max(1, ini.ReadInteger("RefServer", "MaxBlobSize", settings_.MaxBlobMiB));
+  // Journals and local database files take the one local key.
+  ReadLocalDBKeySetting(ini, base.string());
   TStringList names;
   ini.ReadSection("Collections", names);
   for (int i = 0; i < names.Count(); ++i) {

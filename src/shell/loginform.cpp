@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "domain/manuser.h"
+#include "localdb/qdb/qdbnotify.h"
 #include "refs/logindigest.h"
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
@@ -43,6 +44,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     SetProgramIniFileName(iniFile_);
     TMemIniFile ini(iniFile_);
     settings_ = ReadLoginSettings(ini, restoredAccount);
+    ReadLocalDBKeySetting(ini, std::filesystem::absolute(iniFile_).parent_path().string());
     TShellState& state = ShellState();
     state.IniFileName = iniFile_;
     state.ServerName = settings_.Server.substr(0, 31);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "kernel/errorkernel.h"
 #include "localdb/qdb/blobfile.h"
 #include "localdb/qdb/qdb.h"
 #include "qdbtest.h"
+#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -84,6 +86,27 @@ TEST_F(QdbBlobValues, BlstFieldsKeepTheirValueInTheBlobFile) {
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.Code, 4128);
   }
+}
+
+TEST_F(QdbBlobValues, TheCopiersFormLogsItsStepsAndMayLeaveTheFlush) {
+  std::vector<std::string> steps;
+  SetErrorReportHook([&](const TNewErrorInfo& rec, bool&) {
+    if (rec.Code == 22) steps.push_back(rec.FullMessage.empty() ? rec.MessageFormat : rec.FullMessage);
+  });
+  ScopeExit unhook([] { SetErrorReportHook(nullptr); });
+  table_->Append();
+  table_->Fields(0).SetAsInteger(1);
+  String2Blob(table_->FieldByName("BLST_TEXT"), "copied", false, true);
+  table_->Post();
+  EXPECT_EQ(steps, (std::vector<std::string>{"String2Blob:before GetBlobStoreFunc(field).BlobCreate(false)",
+                                             "String2Blob:before SetEOF", "String2Blob:Blob writed"}));
+  steps.clear();
+  table_->Edit();
+  String2Blob(table_->FieldByName("BLST_TEXT"), "again", true, true);
+  table_->Post();
+  EXPECT_EQ(steps, (std::vector<std::string>{"String2Blob:before SetEOF",
+                                             "String2Blob:before GetBlobStoreFunc(field).Flush"}));
+  EXPECT_EQ(Blob2String(table_->FieldByName("BLST_TEXT")), "again");
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "localdb/qdb/qdbnotify.h"
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+
+#include "rtl/inifiles.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -39,6 +44,21 @@ std::string GetLocalDBKey() {
 void SetLocalDBKey(const std::string& key) {
   std::lock_guard<std::mutex> lock(gKeyMutex);
   gConfiguredKey = key;
+}
+
+void ReadLocalDBKeySetting(const TCustomIniFile& ini, const std::string& folder) {
+  const std::string keyFile = ini.ReadString("LocalDB", "KeyFile", "");
+  if (keyFile.empty()) {
+    SetLocalDBKey("");
+    return;
+  }
+  const std::filesystem::path path = std::filesystem::path(folder) / keyFile;
+  std::ifstream in(path);
+  std::string key;
+  if (!in || !std::getline(in, key) || key.empty())
+    throw Exception("The local database key file " + path.string() + " cannot be read");
+  if (!key.empty() && key.back() == '\r') key.pop_back();
+  SetLocalDBKey(key);
 }
 
 std::int32_t QdbCheckValue(const void* data, std::size_t length) {

@@ -8,6 +8,7 @@
 #include "localdb/dataset.h"
 #include "localdb/qdb/creatint.h"
 #include "localdb/qdb/qdb.h"
+#include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow.h"
 #include "rtl/scopeguard.h"
@@ -42,76 +43,6 @@ int FindRequest(const std::vector<CreationRequest>& rows, std::string CreationRe
     if (Upper(rows[i].*column) == Upper(v)) return static_cast<int>(i);
   }
   return -1;
-}
-
-// A data set that remembers its table for key searches.
-class TQdbDataTable : public TDataSet {
- public:
-  using TDataSet::TDataSet;
-  std::string Alias;
-  int KeyFieldCount = 0;
-};
-
-TFieldType MapType(int qdbType) {
-  switch (qdbType) {
-    case qftByte:
-    case qftSmallint:
-      return TFieldType::ftSmallint;
-    case qftLongint:
-      return TFieldType::ftInteger;
-    case qftDouble:
-      return TFieldType::ftFloat;
-    case qftDate:
-      return TFieldType::ftDate;
-    case qftString:
-      return TFieldType::ftString;
-    case qftBinary:
-      return TFieldType::ftBytes;
-    case qftBlob:
-      return TFieldType::ftBlob;
-    case qftComp:
-      return TFieldType::ftLargeint;
-    default:
-      return TFieldType::ftUnknown;
-  }
-}
-
-Variant ValueOf(const TQdbFieldInfo& f, const std::uint8_t* p, TOTable& table, int field, int record) {
-  using namespace qdbformat;
-  switch (f.Type) {
-    case qftByte:
-      return Variant(static_cast<int>(p[0]));
-    case qftSmallint:
-      return Variant(static_cast<int>(static_cast<std::int16_t>(Get16(p))));
-    case qftLongint:
-      return Variant(static_cast<int>(static_cast<std::int32_t>(Get32(p))));
-    case qftDouble: {
-      double d;
-      std::memcpy(&d, p, 8);
-      return Variant(d);
-    }
-    case qftDate:
-      return Variant::FromDate(static_cast<double>(static_cast<std::int32_t>(Get32(p))));
-    case qftString:
-      return Variant(std::string(reinterpret_cast<const char*>(p + 1), std::min<int>(p[0], f.Size - 1)));
-    case qftBinary:
-      return Variant(std::string(reinterpret_cast<const char*>(p), f.Size));
-    case qftBlob: {
-      std::string bytes(Get32(p), '\0');
-      std::uint32_t got = 0;
-      const int rc = table.ReadBlob(field, record, 0, bytes.data(), static_cast<std::uint32_t>(bytes.size()), got);
-      if (rc) throw EQdbError(rc, {}, table.Name(), f.Name);
-      bytes.resize(got);
-      return Variant(bytes);
-    }
-    case qftComp: {
-      std::int64_t v;
-      std::memcpy(&v, p, 8);
-      return Variant(static_cast<long long>(v));
-    }
-    default:
-      return Variant::Null();
-  }
 }
 
 class TvqdbQDBVersionManager : public IDBVersionManager {
@@ -267,47 +198,8 @@ bool TvqdbQDB::isVQDBFormat(const std::string& fileName) const {
 }
 
 std::unique_ptr<TDataSet> TvqdbQDB::getDataSet(const std::string& alias, const std::string& tableName) const {
-  auto table = OpenQdbTable(alias, tableName, true);
-  auto ds = std::make_unique<TQdbDataTable>(table->TableName());
-  ds->Alias = alias;
-  ds->KeyFieldCount = table->KeyFieldCount();
-  TOTable& t = table->Engine();
-  for (const auto& f : t.Fields()) {
-    TFieldDef def{f.Name, MapType(f.Type), 0};
-    if (f.Type == qftString) def.Size = f.Size - 1;
-    if (f.Type == qftBinary) def.Size = f.Size;
-    ds->FieldDefs().push_back(def);
-  }
+  auto ds = std::make_unique<TQdbDataTable>(OpenQdbTable(alias, tableName, true));
   ds->Open();
-  int n = 0;
-  table->Check(t.RecordCount(n));
-  const auto& fields = t.Fields();
-  bool hasBlobs = false;
-  for (const auto& f : fields) hasBlobs = hasBlobs || f.Type == qftBlob;
-  // Blob bytes are read per record outside the page walk, which must not
-  // lose its page from the cache under it.
-  std::vector<std::vector<std::uint8_t>> copies;
-  table->Check(t.ReadRecords(0, n, [&](int record, const std::uint8_t* bytes) {
-    Variant* row = ds->AppendLoaded();
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      if (fields[f].Type != qftBlob)
-        row[f] = ValueOf(fields[f], bytes + fields[f].Offset, t, static_cast<int>(f), record);
-    }
-    if (hasBlobs) copies.emplace_back(bytes, bytes + t.RecordSize());
-  }));
-  if (hasBlobs) {
-    ds->First();
-    for (int r = 0; r < n; ++r, ds->Next()) {
-      for (std::size_t f = 0; f < fields.size(); ++f) {
-        if (fields[f].Type != qftBlob) continue;
-        const Variant v = ValueOf(fields[f], copies[r].data() + fields[f].Offset, t, static_cast<int>(f), r);
-        ds->Edit();
-        ds->Fields(static_cast<int>(f)).SetValue(v);
-        ds->Post();
-      }
-    }
-  }
-  ds->First();
   return ds;
 }
 
@@ -315,20 +207,16 @@ void TvqdbQDB::getTableIndex(const std::string&, TDataSet& dataSet, TStrings& fi
   auto* ds = dynamic_cast<TQdbDataTable*>(&dataSet);
   if (!ds) AssertFailed("TvqdbQDB.getTableIndex: invalid dataset type", __FILE__, __LINE__);
   fieldNames.Clear();
-  for (int i = 0; i < ds->KeyFieldCount && i < ds->FieldCount(); ++i) fieldNames.Add(ds->Fields(i).FieldName());
+  for (int i = 0; TField* f = ds->KeyField(i); ++i) fieldNames.Add(f->FieldName());
 }
 
 bool TvqdbQDB::findKey(const std::string&, TDataSet& dataSet, const TArrayOfConst& keyValues) const {
   auto* ds = dynamic_cast<TQdbDataTable*>(&dataSet);
   if (!ds) AssertFailed("TvqdbQDB.findKey: invalid dataset type", __FILE__, __LINE__);
-  auto table = OpenQdbTable(ds->Alias, ds->Name(), true);
   std::vector<std::int32_t> values;
   for (const auto& v : keyValues)
     values.push_back(v.VType == vtInt64 ? static_cast<std::int32_t>(v.VInt64()) : v.VInteger());
-  const bool found = table->FindKey(values);
-  ds->First();
-  for (int i = 0; i < table->Position() && !ds->Eof(); ++i) ds->Next();
-  return found;
+  return ds->FindKey(values);
 }
 
 void TvqdbQDB::findTablesList(const std::string& alias, const std::string&, TStrings& names) const {
