@@ -9,6 +9,7 @@
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
+#include "script/classesunit.h"
 #include "script/engine/engine.h"
 #include "script/kindexecutors.h"
 #include "script/sysns.h"
@@ -136,9 +137,13 @@ void TCommonNameSpace::RegisterCompileTimeTypes(TScriptEngine& e) {
       "TStringList", "Sorted", "boolean", pmReadWrite,
       [](TNativeCall& c) { c.Result().I = Self<TStringList>(c)->Sorted(); },
       [](TNativeCall& c) { Self<TStringList>(c)->SetSorted(c.Int(1) != 0); });
+  // The bit set, streams and the parser.
+  DeclareClassesUnit(e);
 }
 
 void TCommonNameSpace::RegisterRuntimeClasses(TScriptEngine& e) {
+  RegisterRuntimeClass(e, TBits::StaticClass());
+  RegisterRuntimeClass(e, TParser::StaticClass());
   RegisterRuntimeClass(e, TComponent::StaticClass());
   RegisterRuntimeClass(e, TCollection::StaticClass());
   RegisterRuntimeClass(e, TCollectionItem::StaticClass());

@@ -1,7 +1,7 @@
 // The common namespace: the standard classes every script sees (TObject,
-// TPersistent, TComponent, TCollection and its items, string lists), the
-// TDateTime type with its constants, and the date, number and conversion
-// natives. Also the start-up routine that registers this library's namespaces.
+// TPersistent, TComponent, TCollection and its items, string lists, the bit
+// set, streams and parser), the TDateTime type with its constants, and the
+// date, number and conversion natives. Also the start-up routine that registers this library's namespaces.
 #pragma once
 
 #include "script/namespaces.h"

@@ -118,7 +118,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       int64_t v = 0;
       if (!ParseInt(s, v) || v != int64_t(int32_t(v))) {
         const std::string m = "'" + s + "' is not a valid integer value";
-        ctx.Raise(erException, m, m);
+        ctx.Raise(erException, m, m, "EConvertError");
       }
       return TValue::Int(v);
     }
@@ -210,7 +210,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       try {
         return TValue::Str(Format(fmt, std::span<const TVarRec>(recs)));
       } catch (const Exception& e) {
-        ctx.Raise(erException, e.Message(), e.Message());
+        ctx.Raise(erException, e.Message(), e.Message(), e.ClassName());
       }
     }
     case bFloatToStr: {
@@ -227,7 +227,7 @@ TValue TBuiltinExpr::Eval(TCtx& ctx) {
       int64_t v = 0;
       if (!TryTextToFixed(s, v)) {
         const std::string m = "'" + s + "' is not a valid floating point value";
-        ctx.Raise(erException, m, m);
+        ctx.Raise(erException, m, m, "EConvertError");
       }
       return TValue::Int(v);
     }

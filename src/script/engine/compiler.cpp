@@ -134,6 +134,7 @@ bool TCompiler::Run(std::string_view text) {
       }
     }
   }
+  DeclareExceptionClasses();
   for (auto& t : imports.TypeDecls) {
     try {
       TTokenSwap swap(toks_, at_, importTokens(t.Declaration));
@@ -251,6 +252,82 @@ bool TCompiler::Run(std::string_view text) {
   for (auto& [upper, sym] : global_.Syms)
     if (sym.Kind == TSym::sVar) program_.GlobalIndex[upper] = sym.Slot;
   return true;
+}
+
+// The exception classes of the library, for raise and `on` handlers; the
+// root descends from TObject when a namespace declared it.
+void TCompiler::DeclareExceptionClasses() {
+  static const char* const kClasses[][2] = {
+      {"Exception", ""},
+      {"EAbort", "Exception"},
+      {"EConvertError", "Exception"},
+      {"EListError", "Exception"},
+      {"EStringListError", "EListError"},
+      {"EStreamError", "Exception"},
+      {"EReadError", "EStreamError"},
+      {"EWriteError", "EStreamError"},
+      {"EFileStreamError", "EStreamError"},
+      {"EFOpenError", "EFileStreamError"},
+      {"EFCreateError", "EFileStreamError"},
+      {"EIntError", "Exception"},
+      {"EIntOverflow", "EIntError"},
+      {"ERangeError", "EIntError"},
+      {"EDivByZero", "EIntError"},
+      {"EMathError", "Exception"},
+      {"EZeroDivide", "EMathError"},
+      {"EOverflow", "EMathError"},
+      {"EInvalidOperation", "Exception"},
+      {"EInvalidCast", "Exception"},
+      {"EInvalidPointer", "Exception"},
+      {"EAccessViolation", "Exception"},
+      {"EOutOfMemory", "Exception"},
+      {"EOSError", "Exception"},
+      {"EVariantError", "Exception"},
+      {"EAssertionFailed", "Exception"},
+  };
+  for (auto& [name, parentName] : kClasses) {
+    const std::string upper = UpperCase(name);
+    if (system_.Syms.count(upper)) continue;
+    const TType* parent = nullptr;
+    if (*parentName) {
+      parent = program_.ExceptionTypes[UpperCase(parentName)];
+    } else if (TSym* o = Lookup("TOBJECT"); o && o->Kind == TSym::sType && o->Type->Kind == TTypeKind::tkClass) {
+      parent = o->Type;
+    }
+    TType* t = NewType(TTypeKind::tkClass, name);
+    t->Elem = parent;
+    if (!*parentName) {
+      program_.ExceptionBase = t;
+      auto reader = [&](const char* prop, TNativeProc proc) {
+        TProc* p = NewNative(std::string("class:Exception|") + prop + "|read");
+        p->SelfCheck = true;
+        p->Params.push_back(TParam{"Self", t, false, false});
+        p->Result = tStr_;
+        p->Native_ = std::move(proc);
+        TType::TMember m;
+        m.Name = prop;
+        m.Mode = 1;
+        m.Reader = p;
+        t->Members.push_back(std::move(m));
+      };
+      reader("Message", ReadExceptionMessage);
+      reader("ClassName", ReadExceptionClassName);
+    }
+    program_.ExceptionTypes[upper] = t;
+    TSym& sym = system_.Syms[upper];
+    sym.Kind = TSym::sType;
+    sym.Name = name;
+    sym.Type = t;
+    sym.Level = -1;
+  }
+}
+
+const TType* TCompiler::ParseExceptionClass() {
+  const TToken& c = ExpectIdent();
+  const TType* t = TypeByName(c);
+  if (!program_.ExceptionBase || !t->DescendsFrom(program_.ExceptionBase))
+    Fail(ecTypeMismatch, "", "Type mismatch", &c);
+  return t;
 }
 
 void TCompiler::ImportClasses() {
@@ -733,9 +810,13 @@ TStmtPtr TCompiler::ParseStatement() {
   if (AcceptKw("FOR")) return ParseFor();
   if (AcceptKw("CASE")) return ParseCase();
   if (AcceptKw("TRY")) return ParseTry();
+  if (AcceptKw("WITH")) return ParseWith();
   if (AcceptKw("RAISE")) {
     auto s = Stmt<TRaise>(at);
-    if (IsKw("EXCEPTION")) {
+    TSym* cls = Tok().Kind == TTok::tIdent ? Lookup(Tok().Upper) : nullptr;
+    if (cls && cls->Kind == TSym::sType && program_.ExceptionBase && cls->Type->DescendsFrom(program_.ExceptionBase)) {
+      s->ClassName = cls->Type->Name;
+      cls->Used = true;
       Next();
       ExpectSym(".");
       const TToken& create = ExpectIdent();
@@ -767,6 +848,7 @@ TStmtPtr TCompiler::ParseStatement() {
   if (at.Kind == TTok::tIdent && (at.Upper == "EXIT" || at.Upper == "BREAK" || at.Upper == "CONTINUE") &&
       !Lookup(at.Upper)) {
     Next();
+    if (at.Upper == "EXIT" && IsSym("(")) return ParseExit(at);
     auto f = Stmt<TFlowStmt>(at);
     if (at.Upper == "EXIT") {
       f->F = TFlow::fExit;
@@ -781,6 +863,13 @@ TStmtPtr TCompiler::ParseStatement() {
 
 TStmtPtr TCompiler::ParseAssignOrCall() {
   const TToken& at = Tok();
+  if (IsSym("(")) {  // (obj as TClass).Method
+    TExprPtr call = ParseFactor();
+    if (!dynamic_cast<TNativeCallExpr*>(call.get()) && !dynamic_cast<TBuiltinExpr*>(call.get())) Expected("':='");
+    auto s = Stmt<TExprStmt>(at);
+    s->E = std::move(call);
+    return s;
+  }
   if (at.Kind != TTok::tIdent || Reserved(at.Upper)) Expected("Identifier");
   // Assignment to the function's own name sets its result.
   if (toks_[at_ + 1].Kind == TTok::tSym && toks_[at_ + 1].Text == ":=" && scope_->Proc && scope_->Proc->Result &&
@@ -898,13 +987,89 @@ TStmtPtr TCompiler::ParseCase() {
   return s;
 }
 
+// Exit(value): sets the function's result and leaves it.
+TStmtPtr TCompiler::ParseExit(const TToken& at) {
+  TProc* p = scope_->Proc;
+  if (!p || !p->Result) Fail(ecInvalidParameters, at.Text, "Invalid number of parameters", &at);
+  ExpectSym("(");
+  auto v = std::make_unique<TLocalVar>();
+  v->Slot = p->ResultSlot;
+  v->Type = p->Result;
+  v->LValue = true;
+  auto assign = Stmt<TAssign>(at);
+  const TToken& r = Tok();
+  assign->Rhs = Coerce(ParseExpr(), v->Type, r);
+  assign->T = v->Type;
+  assign->Lhs = std::move(v);
+  ExpectSym(")");
+  auto exit = Stmt<TFlowStmt>(at);
+  exit->F = TFlow::fExit;
+  auto list = Stmt<TCompound>(at);
+  list->Body.push_back(std::move(assign));
+  list->Body.push_back(std::move(exit));
+  return list;
+}
+
+TStmtPtr TCompiler::ParseWith() {
+  const TToken& at = toks_[at_ - 1];
+  auto s = Stmt<TWith>(at);
+  const size_t outer = withs_.size();
+  do {
+    const TToken& t = Tok();
+    TExprPtr base = ParseExpr();
+    const TTypeKind k = base->Type->Kind;
+    if (k != TTypeKind::tkRecord && k != TTypeKind::tkClass) Fail(ecSyntaxError, "", "Record or object expected", &t);
+    TWith::TTarget target;
+    target.ByRef = k == TTypeKind::tkRecord && base->LValue;
+    target.Slot = HiddenSlot(base->Type, target.Global);
+    withs_.push_back({base->Type, target.Slot, target.Global});
+    target.Base = std::move(base);
+    s->Targets.push_back(std::move(target));
+  } while (AcceptSym(","));
+  ExpectKw("DO");
+  s->Body = ParseStatement();
+  withs_.resize(outer);
+  return s;
+}
+
 TStmtPtr TCompiler::ParseTry() {
   const TToken& at = toks_[at_ - 1];
   auto s = Stmt<TTry>(at);
   s->Body = ParseStatementList({"EXCEPT", "FINALLY"});
-  if (AcceptKw("EXCEPT"))
+  const bool except = AcceptKw("EXCEPT");
+  if (except && IsKw("ON")) {
+    // on [E:] Class do statement; ...; [else statements] end
+    while (AcceptKw("ON")) {
+      TTry::THandler h;
+      TScope local;
+      local.Parent = scope_;
+      local.Proc = scope_->Proc;
+      local.Level = scope_->Level;
+      TScope* outer = scope_;
+      scope_ = &local;
+      if (Tok().Kind == TTok::tIdent && toks_[at_ + 1].Kind == TTok::tSym && toks_[at_ + 1].Text == ":") {
+        const TToken& name = ExpectIdent();
+        Next();
+        h.Class = ParseExceptionClass();
+        TSym& e = Declare(name, TSym::sVar);
+        e.Type = h.Class;
+        e.Used = true;
+        e.Slot = HiddenSlot(h.Class, h.Global);
+        h.Slot = e.Slot;
+        h.Var = true;
+      } else {
+        h.Class = ParseExceptionClass();
+      }
+      ExpectKw("DO");
+      h.Body = ParseStatement();
+      scope_ = outer;
+      s->Handlers.push_back(std::move(h));
+      if (!AcceptSym(";")) break;
+    }
+    if (AcceptKw("ELSE")) s->Except = ParseStatementList({"END"});
+  } else if (except) {
     s->Except = ParseStatementList({"END"});
-  else {
+  } else {
     ExpectKw("FINALLY");
     s->Finally = ParseStatementList({"END"});
   }

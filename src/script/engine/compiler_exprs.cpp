@@ -57,6 +57,15 @@ TExprPtr TCompiler::ParseExpr() {
     const TToken& op = Next();
     return MakeBinary(op, std::move(l), ParseSimple());
   }
+  if (IsKw("IS")) {
+    const TToken& op = Next();
+    auto x = std::make_unique<TIsExpr>();
+    x->Pos = op.Pos;
+    x->Class = ClassOperand(*l, op);
+    x->Type = tBool_;
+    x->Arg = std::move(l);
+    return x;
+  }
   return l;
 }
 
@@ -71,8 +80,18 @@ TExprPtr TCompiler::ParseSimple() {
 
 TExprPtr TCompiler::ParseTerm() {
   TExprPtr l = ParseFactor();
-  while (IsSym("*") || IsSym("/") || IsKw("DIV") || IsKw("MOD") || IsKw("AND") || IsKw("SHL") || IsKw("SHR")) {
+  while (IsSym("*") || IsSym("/") || IsKw("DIV") || IsKw("MOD") || IsKw("AND") || IsKw("SHL") || IsKw("SHR") ||
+         IsKw("AS")) {
     const TToken& op = Next();
+    if (op.Upper == "AS") {
+      auto x = std::make_unique<TAsExpr>();
+      x->Pos = op.Pos;
+      x->Class = ClassOperand(*l, op);
+      x->Type = x->Class;
+      x->Arg = std::move(l);
+      l = std::move(x);
+      continue;
+    }
     l = MakeBinary(op, std::move(l), ParseFactor());
   }
   return l;
@@ -179,6 +198,8 @@ TExprPtr TCompiler::ParseFactor() {
   if (AcceptSym("(")) {
     TExprPtr e = ParseExpr();
     ExpectSym(")");
+    // (obj as TClass).Member
+    if (e->Type->Kind == TTypeKind::tkClass && IsSym(".")) return ParseSelectors(std::move(e));
     return e;
   }
   if (AcceptSym("[")) {
@@ -242,6 +263,7 @@ TExprPtr TCompiler::ParseDesignator() {
     if (name.Kind == TTok::tError) Fail(ecSyntaxError, "", name.Text, &name);
     Expected("Identifier");
   }
+  if (TExprPtr member = WithMember(name)) return ParseSelectors(std::move(member));
   Next();
   TSym* s = Lookup(name.Upper);
   if (!s || s->Kind == TSym::sLabel)
@@ -314,7 +336,41 @@ TExprPtr TCompiler::ParseDesignator() {
     default:
       Fail(ecUnknownIdentifier, name.Text, "Unknown identifier '" + name.Text + "'", &name);
   }
-  // selectors
+  return ParseSelectors(std::move(e));
+}
+
+// A field or member of the innermost with target that has one; the name is
+// still the current token.
+TExprPtr TCompiler::WithMember(const TToken& name) {
+  for (auto w = withs_.rbegin(); w != withs_.rend(); ++w) {
+    int field = -1;
+    if (w->Type->Kind == TTypeKind::tkRecord) {
+      for (size_t i = 0; i < w->Type->Fields.size(); ++i)
+        if (UpperCase(w->Type->Fields[i].first) == name.Upper) field = int(i);
+      if (field < 0) continue;
+    } else if (name.Upper != "FREE" && !w->Type->FindMember(name.Upper)) {
+      continue;
+    }
+    auto slot = std::make_unique<TWithSlot>();
+    slot->Slot = w->Slot;
+    slot->Global = w->Global;
+    slot->Type = w->Type;
+    slot->Pos = name.Pos;
+    slot->LValue = true;
+    if (field < 0) return ParseMember(std::move(slot));
+    Next();
+    auto x = std::make_unique<TFieldExpr>();
+    x->Pos = name.Pos;
+    x->Type = w->Type->Fields[size_t(field)].second;
+    x->Index = field;
+    x->LValue = true;
+    x->Base = std::move(slot);
+    return x;
+  }
+  return nullptr;
+}
+
+TExprPtr TCompiler::ParseSelectors(TExprPtr e) {
   for (;;) {
     if (IsSym(".") && e->Type->Kind == TTypeKind::tkClass) {
       Next();

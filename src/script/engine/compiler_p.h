@@ -62,6 +62,13 @@ class TCompiler {
   TScope* scope_ = nullptr;
   int nesting_ = 0;
   int loops_ = 0;
+  // The targets of the enclosing with statements, innermost last.
+  struct TWithTarget {
+    const TType* Type;
+    int Slot;
+    bool Global;
+  };
+  std::vector<TWithTarget> withs_;
   const TType *tInteger_ = nullptr, *tInt64_ = nullptr, *tBool_ = nullptr, *tChar_ = nullptr, *tStr_ = nullptr,
               *tFixed_ = nullptr, *tFloat_ = nullptr, *tVoid_ = nullptr, *tSetAny_ = nullptr, *tNil_ = nullptr;
 
@@ -189,6 +196,16 @@ class TCompiler {
   TStmtPtr ParseFor();
   TStmtPtr ParseCase();
   TStmtPtr ParseTry();
+  TStmtPtr ParseWith();
+  TStmtPtr ParseExit(const TToken& at);
+  const TType* ParseExceptionClass();
+  void DeclareExceptionClasses();
+  // A slot of the current routine (a global in the main block) the compiler
+  // uses for itself.
+  int HiddenSlot(const TType* type, bool& global) {
+    global = scope_->Proc == nullptr;
+    return NewSlot(type);
+  }
 
   // ---- expressions ----
   TExprPtr ParseExpr();
@@ -196,6 +213,16 @@ class TCompiler {
   TExprPtr ParseTerm();
   TExprPtr ParseFactor();
   TExprPtr ParseDesignator();
+  TExprPtr ParseSelectors(TExprPtr e);
+  TExprPtr WithMember(const TToken& name);
+  const TType* ClassOperand(const TExpr& e, const TToken& at) {
+    if (e.Type->Kind != TTypeKind::tkClass && e.Type->Kind != TTypeKind::tkNil)
+      Fail(ecTypeMismatch, "", "Type mismatch", &at);
+    const TToken& c = ExpectIdent();
+    const TType* t = TypeByName(c);
+    if (t->Kind != TTypeKind::tkClass) Fail(ecTypeMismatch, "", "Type mismatch", &c);
+    return t;
+  }
   TExprPtr ParseCall(TProc* p, const TToken& name, std::vector<TExprPtr> leading = {});
   TExprPtr ParseMember(TExprPtr obj);
   void ImportClasses();

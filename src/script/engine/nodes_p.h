@@ -61,6 +61,15 @@ struct TGlobalVar final : TExpr {
   TValue* Ref(TCtx& ctx) override { return &ctx.Globals->Slots[Slot]; }
 };
 
+// The hidden slot of a `with` target: a reference to a record or an object handle.
+struct TWithSlot final : TExpr {
+  int Slot = 0;
+  bool Global = false;
+  TValue& Raw(TCtx& ctx) { return (Global ? ctx.Globals : ctx.Frame)->Slots[Slot].Deref(); }
+  TValue Eval(TCtx& ctx) override { return Raw(ctx); }
+  TValue* Ref(TCtx& ctx) override { return &Raw(ctx); }
+};
+
 struct TFieldExpr final : TExpr {
   TExprPtr Base;
   int Index = 0;
@@ -564,13 +573,48 @@ struct TCase final : TStmt {
 };
 
 struct TTry final : TStmt {
-  std::unique_ptr<TCompound> Body, Except, Finally;
+  // on [E:] Class do Body; E lives in a slot of the enclosing routine.
+  struct THandler {
+    const TType* Class = nullptr;
+    bool Var = false, Global = false;
+    int Slot = 0;
+    TStmtPtr Body;
+  };
+  std::unique_ptr<TCompound> Body, Except, Finally;  // Except: the handlers' else part
+  std::vector<THandler> Handlers;
   TFlow Exec(TCtx& ctx) override;
 };
 
 struct TRaise final : TStmt {
   TExprPtr Message;  // null: raise the exception being handled again
+  std::string ClassName = "Exception";
   TFlow Exec(TCtx& ctx) override;
+};
+
+// with a, b do ...: each target is evaluated once into a hidden slot of the
+// routine (records by reference, objects by handle); the body's names of
+// their fields and members read that slot.
+struct TWith final : TStmt {
+  struct TTarget {
+    TExprPtr Base;
+    bool ByRef = false, Global = false;
+    int Slot = 0;
+  };
+  std::vector<TTarget> Targets;
+  TStmtPtr Body;
+  TFlow Exec(TCtx& ctx) override;
+};
+
+struct TIsExpr final : TExpr {
+  TExprPtr Arg;
+  const TType* Class = nullptr;
+  TValue Eval(TCtx& ctx) override;
+};
+
+struct TAsExpr final : TExpr {
+  TExprPtr Arg;
+  const TType* Class = nullptr;
+  TValue Eval(TCtx& ctx) override;
 };
 
 struct TFlowStmt final : TStmt {

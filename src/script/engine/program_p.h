@@ -75,6 +75,7 @@ struct EScriptRaise {
   int Code;
   std::string Param;
   std::string Text;
+  std::string ClassName = "Exception";  // the exception class an `on` handler tests
 };
 // ... and the end of a run (limits, aborts, missing imports): never caught by
 // the script.
@@ -118,7 +119,9 @@ struct TCtx {
   }
   std::vector<EScriptRaise> Handling;  // exceptions whose except blocks run
   void Step(int pos, int row, int col);
-  [[noreturn]] void Raise(int code, std::string param, std::string text);
+  // Raises a script exception; an empty class name takes the class that
+  // fits the code (ERangeError for erRange ...).
+  [[noreturn]] void Raise(int code, std::string param, std::string text, std::string className = "");
 };
 
 enum class TFlow : uint8_t { fNormal, fBreak, fContinue, fExit, fGoto };
@@ -180,6 +183,11 @@ struct TProgram {
   std::map<std::string, int> GlobalIndex;  // upper-case name -> slot
   TFrame GlobalFrame{nullptr, nullptr};
   int MainProc = -1;
+  // The exception classes scripts can name, by upper-case name; a raised
+  // class the program does not know counts as ExceptionBase.
+  std::map<std::string, const TType*> ExceptionTypes;
+  const TType* ExceptionBase = nullptr;
+  const TType* ExceptionType(const std::string& className) const;
 };
 
 // What is registered into an engine from outside and kept across compilations.
@@ -226,5 +234,15 @@ bool CompileProgram(TScriptEngine& engine, std::string_view text, TProgram& prog
                     std::vector<TCompilerMessage>& messages);
 
 std::string UpperCase(std::string_view s);
+
+// The object an `on E: X do` handler sees as E: the exception's class name and
+// message, readable through the Message and ClassName properties. Answers its
+// handle; the handler frees it when it ends.
+int64_t NewExceptionObject(const EScriptRaise& e);
+void FreeExceptionObject(int64_t handle);
+void ReadExceptionMessage(TNativeCall& call);
+void ReadExceptionClassName(TNativeCall& call);
+// Whether the object behind a handle is of the class or a descendant; nil is not.
+bool ObjectIsA(const TProgram& program, int64_t handle, const TType* cls);
 
 }  // namespace vq::script

@@ -1,6 +1,7 @@
 // The runtime: values, checked arithmetic, calls, exceptions, the limits of a
 // run, and the engine's public operations.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -195,9 +196,83 @@ void AbortRun(TCtx& ctx, int code, std::string param, std::string text) {
   throw EScriptAbort{code, std::move(param), std::move(text)};
 }
 
-void TCtx::Raise(int code, std::string param, std::string text) {
+namespace {
+
+std::string ClassForCode(int code, const std::string& text) {
+  switch (code) {
+    case erRange:
+      return "ERangeError";
+    case erDivByZero:
+      return "EDivByZero";
+    case erOverflow:
+      return text == "Integer overflow" ? "EIntOverflow" : "EOverflow";
+    case erNilObject:
+      return "EAccessViolation";
+    default:
+      return text == "Invalid pointer operation" ? "EInvalidPointer" : "Exception";
+  }
+}
+
+// E of an `on E: X do` handler.
+class TScriptExceptionObject final : public TObject {
+ public:
+  TScriptExceptionObject(std::string className, std::string message)
+      : className_(std::move(className)), message_(std::move(message)) {}
+  const std::string& Name() const { return className_; }
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string className_, message_;
+};
+
+TScriptExceptionObject* ExceptionSelf(TNativeCall& call) {
+  auto* e = dynamic_cast<TScriptExceptionObject*>(call.Object(0));
+  if (!e) throw EInvalidCast("Invalid class typecast");
+  return e;
+}
+
+bool SameClassName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+void TCtx::Raise(int code, std::string param, std::string text, std::string className) {
   CaptureError();
-  throw EScriptRaise{code, std::move(param), std::move(text)};
+  if (className.empty()) className = ClassForCode(code, text);
+  throw EScriptRaise{code, std::move(param), std::move(text), std::move(className)};
+}
+
+const TType* TProgram::ExceptionType(const std::string& className) const {
+  auto it = ExceptionTypes.find(UpperCase(className));
+  return it != ExceptionTypes.end() ? it->second : ExceptionBase;
+}
+
+int64_t NewExceptionObject(const EScriptRaise& e) {
+  return ObjectToHandle(new TScriptExceptionObject(e.ClassName, e.Text));
+}
+
+void FreeExceptionObject(int64_t handle) {
+  if (TObject* object = HandleToObject(int32_t(handle))) object->Free();
+}
+
+void ReadExceptionMessage(TNativeCall& call) { call.Result() = TValue::Str(ExceptionSelf(call)->Message()); }
+
+void ReadExceptionClassName(TNativeCall& call) { call.Result() = TValue::Str(ExceptionSelf(call)->Name()); }
+
+bool ObjectIsA(const TProgram& program, int64_t handle, const TType* cls) {
+  TObject* object = HandleToObject(int32_t(handle));
+  if (!object) return false;
+  if (auto* e = dynamic_cast<TScriptExceptionObject*>(object)) {
+    const TType* t = program.ExceptionType(e->Name());
+    return t && t->DescendsFrom(cls);
+  }
+  // Script classes stand for the library's classes of the same name.
+  for (TClass c = object->ClassType(); c; c = c->ClassParent())
+    if (SameClassName(c->ClassName(), cls->Name)) return true;
+  return false;
 }
 
 void CheckDeadline(TCtx& ctx) {
@@ -309,7 +384,7 @@ TValue CallNative(TCtx& ctx, TProc& p, std::vector<TValue>& params) {
     throw;
   } catch (const Exception& e) {
     ok = false;
-    ctx.Raise(erException, e.Message(), e.Message());
+    ctx.Raise(erException, e.Message(), e.Message(), e.ClassName());
   } catch (const std::exception& e) {
     ok = false;
     ctx.Raise(erException, e.what(), e.what());
@@ -363,25 +438,86 @@ TFlow TTry::Exec(TCtx& ctx) {
     return g == TFlow::fNormal ? f : g;
   }
   const int depth = ctx.Depth;
+  const TFrame* frame = ctx.Frame;
   try {
     return Body->Exec(ctx);
   } catch (EScriptRaise& e) {
+    // `on` handlers take the first that fits the class; none fits and no
+    // else part: the exception goes on.
+    const THandler* handler = nullptr;
+    if (!Handlers.empty()) {
+      const TType* raised = ctx.Program->ExceptionType(e.ClassName);
+      for (const THandler& h : Handlers)
+        if (raised && raised->DescendsFrom(h.Class)) {
+          handler = &h;
+          break;
+        }
+      if (!handler && !Except) throw;
+    }
     ctx.Depth = depth;
+    ctx.Frame = const_cast<TFrame*>(frame);
     ctx.ErrCaptured = false;
     ctx.Handling.push_back(std::move(e));
     struct TPop {
       TCtx& c;
-      ~TPop() { c.Handling.pop_back(); }
+      int64_t object = 0;
+      ~TPop() {
+        if (object) FreeExceptionObject(object);
+        c.Handling.pop_back();
+      }
     } pop{ctx};
-    return Except->Exec(ctx);
+    if (!handler) return Except->Exec(ctx);
+    if (handler->Var) {
+      pop.object = NewExceptionObject(ctx.Handling.back());
+      TValue& slot = handler->Global ? ctx.Globals->Slots[handler->Slot] : ctx.Frame->Slots[handler->Slot];
+      slot = TValue::Int(pop.object);
+    }
+    return handler->Body ? handler->Body->Exec(ctx) : TFlow::fNormal;
   }
+}
+
+TFlow TWith::Exec(TCtx& ctx) {
+  ctx.Step(Pos, Row, Col);
+  for (TTarget& t : Targets) {
+    TValue& slot = t.Global ? ctx.Globals->Slots[t.Slot] : ctx.Frame->Slots[t.Slot];
+    if (!t.ByRef) {
+      slot = t.Base->Eval(ctx);
+      continue;
+    }
+    // The record is reached through a reference; the aggregate that holds
+    // it is kept alive while the reference is used.
+    TValue ref;
+    ref.Kind = TValue::vkRef;
+    if (auto* f = dynamic_cast<TFieldExpr*>(t.Base.get())) {
+      TValue* holder = f->Base->Ref(ctx);
+      ref.A = holder->A;
+      ref.R = &holder->A->Items[size_t(f->Index)];
+    } else if (auto* x = dynamic_cast<TIndexExpr*>(t.Base.get())) {
+      TValue* holder = x->Base->Ref(ctx);
+      ref.A = holder->A;
+      ref.R = x->Element(ctx, *holder);
+    } else {
+      ref.R = t.Base->Ref(ctx);
+    }
+    slot = std::move(ref);
+  }
+  return Body ? Body->Exec(ctx) : TFlow::fNormal;
+}
+
+TValue TIsExpr::Eval(TCtx& ctx) { return TValue::Int(ObjectIsA(*ctx.Program, Arg->Eval(ctx).I, Class)); }
+
+TValue TAsExpr::Eval(TCtx& ctx) {
+  TValue v = Arg->Eval(ctx);
+  if (v.I != 0 && !ObjectIsA(*ctx.Program, v.I, Class))
+    ctx.Raise(erException, "Invalid class typecast", "Invalid class typecast", "EInvalidCast");
+  return v;
 }
 
 TFlow TRaise::Exec(TCtx& ctx) {
   ctx.Step(Pos, Row, Col);
   if (Message) {
     const TValue m = Message->Eval(ctx);
-    ctx.Raise(erException, m.Text(), m.Text());
+    ctx.Raise(erException, m.Text(), m.Text(), ClassName);
   }
   if (ctx.Handling.empty()) ctx.Raise(erException, "", "Re-raising an exception only allowed in exception handler");
   throw ctx.Handling.back();
