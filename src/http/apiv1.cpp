@@ -8,14 +8,13 @@
 
 #include "core/localize.h"
 #include "core/rpc.h"
+#include "http/errorpages_p.h"
 #include "http/httplogv1.h"
 #include "rtl/datetime.h"
 
 namespace vq {
 
 namespace {
-
-constexpr const char* kErrorPagesLink = "/webgui/iserv.htm";
 
 bool ValidUtf8(std::string_view text) {
   std::size_t i = 0;

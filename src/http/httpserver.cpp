@@ -24,6 +24,7 @@
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "http/apiv1.h"
+#include "http/errorpages_p.h"
 #include "http/httproot.h"
 #include "http/httptls_p.h"
 #include "http/prometheushttp.h"
@@ -42,8 +43,6 @@ using tcp = asio::ip::tcp;
 namespace {
 
 VQ_DECLARE_EXCEPTION(ESSLKeysFail, Exception);
-
-constexpr const char* kErrorPagesLink = "/webgui/iserv.htm";
 
 // Log lines with the station's codes; never raises into a connection.
 void HTTPLog(int code, std::string_view text) {
