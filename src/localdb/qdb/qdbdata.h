@@ -2,9 +2,12 @@
 // TQdbDataTable per table through IvqDatabase; a TQdbDataTable reads its
 // records from the file as the cursor moves (a window of records per table
 // lock) and writes inserts, edits and deletes through the engine, with the
-// engine's edit state; IvqTable adds key search, packets, reserve and
-// emptying. TQdbBlobStream reads and writes a blob field in parts. One
-// thread uses a database and its data sets at a time.
+// engine's edit state. Records already in the window are read again when the
+// cursor leaves it, at First and after a write of its own; the count is read
+// again at the end, so appends of other processes are reached. IvqTable adds
+// key search, packets, reserve and emptying. TQdbBlobStream reads and writes
+// a blob field in parts. One thread uses a database and its data sets at a
+// time.
 #pragma once
 
 #include <cstdint>
