@@ -1,5 +1,6 @@
 #include "script/scripttypes.h"
 
+#include <cmath>
 #include <limits>
 
 #include "domain/devices.h"
@@ -83,6 +84,32 @@ VQ_BEGIN_CLASS(TVQ7HallInfos)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TVQ7Parameters)
+VQ_END_CLASS
+
+int32_t TVisitOrderProps::ReservMinutes() const {
+  // In whole milliseconds first, so that 59 min 31 s plus 29 s is exactly an hour.
+  const double ms = std::round((ReservEndTime - StartTime) * 86400000.0);
+  constexpr double kLimit = 60000.0 * 4294967296.0;
+  if (!(ms > -kLimit && ms < kLimit)) throw ERangeError("Range check error");
+  const int64_t minutes = (int64_t(ms) + 29000) / 60000;
+  if (minutes < std::numeric_limits<int32_t>::min() || minutes > std::numeric_limits<int32_t>::max())
+    throw ERangeError("Range check error");
+  return int32_t(minutes);
+}
+
+VQ_BEGIN_CLASS(TVisitOrderInfo)
+VQ_PROP(GuestTypeID, &Self::GetGuestTypeID, &Self::SetGuestTypeID);
+VQ_PROP(GuestCnt, &Self::GetGuestCnt, &Self::SetGuestCnt);
+VQ_PROP(PersistentComment, &Self::GetPersistentComment, &Self::SetPersistentComment);
+VQ_PROP(NonPersistentComment, &Self::GetNonPersistentComment, &Self::SetNonPersistentComment);
+VQ_PROP(StartTime, &Self::GetStartTime, &Self::SetStartTime);
+VQ_PROP(ReservDuration, &Self::GetReservDuration, &Self::SetReservDuration);
+VQ_PROP(Holder, &Self::GetHolder, &Self::SetHolder);
+VQ_PROP(MainWaiterID, &Self::GetMainWaiterID, &Self::SetMainWaiterID);
+VQ_PROP(TableID, &Self::GetTableID, &Self::SetTableID);
+VQ_PROP(OrderCategoryID, &Self::GetOrderCategoryID, &Self::SetOrderCategoryID);
+VQ_PROP(OrderTypeID, &Self::GetOrderTypeID, &Self::SetOrderTypeID);
+VQ_PROP(PromoCode, &Self::GetPromoCode, &Self::SetPromoCode);
 VQ_END_CLASS
 
 }  // namespace vq::script

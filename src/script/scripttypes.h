@@ -1,13 +1,16 @@
 // The small classes that the VQ7 and VQCHECK namespaces declare to scripts:
 // the card data of a card interface, the station's user, the load of the
-// halls, and access to the system parameters. Their published properties and
+// halls, access to the system parameters, and an editable copy of the
+// current order with its visit. Their published properties and
 // methods are what scripts see.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "rtl/classes.h"
+#include "rtl/datetime.h"
 #include "rtl/hook.h"
 
 namespace vq {
@@ -89,6 +92,70 @@ class TVQ7Parameters : public TPersistent {
   std::string StringValue(int32_t parameterIdent);
   bool BooleanValue(int32_t parameterIdent);
   int32_t IntegerValue(int32_t parameterIdent);
+};
+
+// A copy of an order's and its visit's properties: what scripts edit is this
+// copy, never the order. A copy made without an order carries the defaults
+// below (creator and main waiter 9001, order type 10069).
+struct TVisitOrderProps {
+  // the visit
+  int32_t GuestTypeID = 0;
+  int32_t StartGuestCnt = 0;
+  std::string PersistentComment, NonPersistentComment, Holder;
+  TDateTime StartTime{0}, ReservEndTime{0};
+  // the order
+  int32_t CreatorID = 9001;
+  int32_t MainWaiterID = 9001;
+  int32_t TableID = 0;
+  int32_t UOTID = 0;
+  int32_t COTID = 10069;
+  std::string PromoCode;
+  // (ReservEndTime - StartTime + 29 seconds) in whole minutes; ERangeError
+  // when that does not fit 32 bits.
+  int32_t ReservMinutes() const;
+};
+
+// The copy of the host's current order; the check model fills it. Until it
+// does (and without a current order) the copy of no order.
+inline Hook<std::shared_ptr<TVisitOrderProps>()> CurrentVisitOrderPropsHook{
+    [] { return std::make_shared<TVisitOrderProps>(); }};
+
+// A script's view of the current order and its visit, taken when the object
+// is made: a later change of the current order does not move it.
+class TVisitOrderInfo : public TPersistent {
+  VQ_OBJECT(TVisitOrderInfo, TPersistent)
+ public:
+  TVisitOrderInfo() : props_(CurrentVisitOrderPropsHook()) {}
+  TVisitOrderProps& Props() { return *props_; }
+
+  int32_t GetGuestTypeID() const { return props_->GuestTypeID; }
+  void SetGuestTypeID(int32_t v) { props_->GuestTypeID = v; }
+  int32_t GetGuestCnt() const { return props_->StartGuestCnt; }
+  void SetGuestCnt(int32_t v) { props_->StartGuestCnt = v; }
+  const std::string& GetPersistentComment() const { return props_->PersistentComment; }
+  void SetPersistentComment(const std::string& v) { props_->PersistentComment = v; }
+  const std::string& GetNonPersistentComment() const { return props_->NonPersistentComment; }
+  void SetNonPersistentComment(const std::string& v) { props_->NonPersistentComment = v; }
+  TDateTime GetStartTime() const { return props_->StartTime; }
+  void SetStartTime(TDateTime v) { props_->StartTime = v; }
+  // Minutes from the start to the reservation's end; writing moves the end.
+  int32_t GetReservDuration() const { return props_->ReservMinutes(); }
+  void SetReservDuration(int32_t minutes) { props_->ReservEndTime = props_->StartTime + minutes / 1440.0; }
+  const std::string& GetHolder() const { return props_->Holder; }
+  void SetHolder(const std::string& v) { props_->Holder = v; }
+  int32_t GetMainWaiterID() const { return props_->MainWaiterID; }
+  void SetMainWaiterID(int32_t v) { props_->MainWaiterID = v; }
+  int32_t GetTableID() const { return props_->TableID; }
+  void SetTableID(int32_t v) { props_->TableID = v; }
+  int32_t GetOrderCategoryID() const { return props_->UOTID; }
+  void SetOrderCategoryID(int32_t v) { props_->UOTID = v; }
+  int32_t GetOrderTypeID() const { return props_->COTID; }
+  void SetOrderTypeID(int32_t v) { props_->COTID = v; }
+  const std::string& GetPromoCode() const { return props_->PromoCode; }
+  void SetPromoCode(const std::string& v) { props_->PromoCode = v; }
+
+ private:
+  std::shared_ptr<TVisitOrderProps> props_;
 };
 
 }  // namespace vq::script

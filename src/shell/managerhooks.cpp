@@ -20,6 +20,7 @@
 #include "domain/access.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
+#include "domain/employees.h"
 #include "domain/halls.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
@@ -39,6 +40,7 @@
 #include "rtl/processstate.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
+#include "script/scripttypes.h"
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
@@ -343,6 +345,13 @@ bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive) {
   return true;
 }
 
+bool LoggedInEmployeeCanRunOperation(std::int32_t operation) {
+  const std::int32_t ident = CurrentManUser().FIdent;
+  TReferentCollection* employees = ident > 0 ? GetCollectionByRefNo(kEmployeesRefNo, true, false) : nullptr;
+  auto* employee = employees ? ObjectAs<TEmployee>(FindItemOrFail(employees, ident, false, 2)) : nullptr;
+  return employee != nullptr && employee->CanRunOperation(operation);
+}
+
 void InitManagerHooks() {
   SetErrorCaption(kManagerErrorCaption);
   SetErrorNumberHook([](const Exception& e) -> int {
@@ -370,6 +379,7 @@ void InitManagerHooks() {
       [](const std::string& file) { UploadUserIni(ShellState().ServerName, CurrentManUser().FIdent, file); });
   TmplIniUploadHook.Set([](const std::string& file) { UploadTmplIni(ShellState().ServerName, file); });
   ShellErrorHook.Set([](std::exception_ptr error) { ShowErrorMessage(nullptr, error, "", false); });
+  script::CashUserCanRunOperationHook.Set(&LoggedInEmployeeCanRunOperation);
   // The domain's questions and notices: a dialog on the GUI thread, from whichever task asks.
   ConfirmYesNoHook.Set([](const std::string& question) {
     return QueryDlgEx(question, mtConfirmation, {Translate("&Yes"), Translate("&No")}, 0, 1) == 0;

@@ -108,6 +108,11 @@ std::string ErrorCodePropertyName(std::int32_t code);
 // Whether a property is edited in the alternative dictionary's language.
 bool IsAltLanguageProperty(std::string_view name, bool altLanguageActive);
 
+// Whether the logged-in user's employee (collection 63, by the user's ident,
+// after its load) may run the operation; false without such an employee.
+// Scripts' cash user asks this.
+bool LoggedInEmployeeCanRunOperation(std::int32_t operation);
+
 // Fills the framework's hooks with the manager's answers. Call once at start-up.
 void InitManagerHooks();
 

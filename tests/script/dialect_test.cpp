@@ -57,6 +57,11 @@ TEST(ScriptDialect, WithHandlersIsAsAndExitCompute) {
        "type TR = record A: integer; end;\nvar d: array of TR; n: integer;\n"
        "begin SetLength(d, 1); with d[0] do begin SetLength(d, 0); A := 9; n := A + Length(d); end; end.",
        "N", 9, nullptr},
+      {"a var parameter into an array the callee resizes stays valid",
+       "var d: array of integer; n: integer;\n"
+       "procedure P(var x: integer); begin SetLength(d, 0); x := 5; n := x + Length(d); end;\n"
+       "begin SetLength(d, 1); P(d[0]); end.",
+       "N", 5, nullptr},
       {"with an object calls its methods and properties",
        "var l: TStringList; n: integer;\n"
        "begin l := TStringList.Create; with l do begin Add('a'); Add('b'); n := Count; Free; end; end.",

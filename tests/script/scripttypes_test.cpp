@@ -88,5 +88,76 @@ TEST(ScriptTypes, ScriptsReadTheHallLoad) {
   GlobalScriptNamespaces().UnregisterScriptNamespace(&ns);
 }
 
+TEST(ScriptTypes, VisitOrderInfoEditsItsOwnCopyOfTheCurrentOrder) {
+  {
+    TVisitOrderInfo none;  // no current order: the defaults of a copy of no order
+    EXPECT_EQ(none.GetMainWaiterID(), 9001);
+    EXPECT_EQ(none.Props().CreatorID, 9001);
+    EXPECT_EQ(none.GetOrderTypeID(), 10069);
+    EXPECT_EQ(none.GetReservDuration(), 0);
+  }
+  TVisitOrderProps order;
+  order.StartTime = TDateTime(46000.5);  // 12:00
+  order.TableID = 12;
+  CurrentVisitOrderPropsHook.Set([&] { return std::make_shared<TVisitOrderProps>(order); });
+  TVisitOrderInfo info;
+  info.SetReservDuration(90);
+  EXPECT_DOUBLE_EQ(info.Props().ReservEndTime.Value(), 46000.5 + 1.5 / 24);  // 13:30
+  EXPECT_EQ(info.GetReservDuration(), 90);
+  info.SetTableID(20);
+  info.SetPromoCode("SPRING");
+  EXPECT_EQ(order.TableID, 12) << "the order itself is never touched";
+  order.TableID = 33;  // a later current order does not move the object
+  EXPECT_EQ(info.GetTableID(), 20);
+  EXPECT_EQ(TVisitOrderInfo().GetTableID(), 33);
+  CurrentVisitOrderPropsHook.Reset();
+
+  // The minutes round by 29 seconds and must fit 32 bits.
+  const struct {
+    double Seconds;
+    int32_t Minutes;
+  } cases[] = {{0, 0}, {59 * 60 + 30, 59}, {59 * 60 + 31, 60}, {-45, 0}, {-91, -1}};
+  for (const auto& c : cases) {
+    TVisitOrderProps p;
+    p.StartTime = TDateTime(46000.5);
+    p.ReservEndTime = p.StartTime + c.Seconds / 86400;
+    EXPECT_EQ(p.ReservMinutes(), c.Minutes) << c.Seconds;
+  }
+  TVisitOrderProps far;
+  far.ReservEndTime = TDateTime(3000000);
+  EXPECT_THROW(far.ReservMinutes(), ERangeError);
+}
+
+// A namespace that declares the visit-and-order copy read-write, as VQCHECK does.
+class TVisitNs : public TCommonScriptsNamespace {
+ public:
+  void RegisterCompileTimeTypes(TScriptEngine& e) override {
+    RegisterCompileTimeClass(e, TVisitOrderInfo::StaticClass(), pmReadWrite);
+  }
+  void RegisterRuntimeClasses(TScriptEngine& e) override { RegisterRuntimeClass(e, TVisitOrderInfo::StaticClass()); }
+};
+
+TEST(ScriptTypes, ScriptsWriteTheVisitOrderCopy) {
+  TVisitNs ns;
+  GlobalScriptNamespaces().RegisterScriptNamespace(&ns);
+  TVisitOrderInfo info;
+  TCommonScriptExecutor executor;
+  executor.OnGetScriptText = [](std::vector<std::string>& lines, bool& useDefault) {
+    lines.push_back("var R: integer; S: string;");
+    lines.push_back("procedure F(v: TVisitOrderInfo); begin v.GuestCnt := 4; v.ReservDuration := 90;");
+    lines.push_back("  v.Holder := 'Mr. K'; R := v.ReservDuration + v.GuestCnt; S := v.Holder; end;");
+    useDefault = false;
+  };
+  ASSERT_TRUE(executor.BeginCall()) << executor.CompilerMessages()[0];
+  executor.AddParameters({static_cast<TObject*>(&info)});
+  EXPECT_TRUE(executor.RunProcedure("F")) << executor.Engine().LastErrorText();
+  executor.EndCall();
+  EXPECT_EQ(executor.Engine().Global("R")->I, 94);
+  EXPECT_EQ(executor.Engine().Global("S")->Text(), "Mr. K");
+  EXPECT_EQ(info.GetGuestCnt(), 4);
+  EXPECT_EQ(info.GetHolder(), "Mr. K");
+  GlobalScriptNamespaces().UnregisterScriptNamespace(&ns);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -351,6 +351,11 @@ struct TSetLiteral final : TExpr {
   }
 };
 
+// A reference to the storage of an lvalue (a var parameter, a with target).
+// An element or field keeps the aggregate that holds it alive, so the
+// reference stays valid when the script resizes or replaces that aggregate.
+TValue RefTo(TCtx& ctx, TExpr& e);
+
 struct TCallExpr final : TExpr {
   TProc* P = nullptr;
   std::vector<TExprPtr> Args;

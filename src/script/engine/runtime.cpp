@@ -308,6 +308,23 @@ struct TCallScope {
 
 }  // namespace
 
+TValue RefTo(TCtx& ctx, TExpr& e) {
+  TValue ref;
+  ref.Kind = TValue::vkRef;
+  if (auto* f = dynamic_cast<TFieldExpr*>(&e)) {
+    TValue* holder = f->Base->Ref(ctx);
+    ref.A = holder->A;
+    ref.R = &holder->A->Items[size_t(f->Index)];
+  } else if (auto* x = dynamic_cast<TIndexExpr*>(&e)) {
+    TValue* holder = x->Base->Ref(ctx);
+    ref.A = holder->A;
+    ref.R = x->Element(ctx, *holder);
+  } else {
+    ref.R = e.Ref(ctx);
+  }
+  return ref;
+}
+
 TValue TCallExpr::Eval(TCtx& ctx) {
   TProc& p = *P;
   if (ctx.Depth >= ctx.MaxDepth) AbortRun(ctx, erCallDepthLimit, "", "Call depth limit exceeded");
@@ -315,8 +332,7 @@ TValue TCallExpr::Eval(TCtx& ctx) {
   std::unique_ptr<TValue[]> slots(new TValue[n]);
   for (size_t i = 0; i < Args.size(); ++i) {
     if (p.Params[i].Var) {
-      slots[i].Kind = TValue::vkRef;
-      slots[i].R = Args[i]->Ref(ctx);
+      slots[i] = RefTo(ctx, *Args[i]);
     } else {
       slots[i] = Args[i]->Eval(ctx);
       if (p.Params[i].Type->CopiesOnAssign()) slots[i] = CopyValue(p.Params[i].Type, slots[i]);
@@ -484,22 +500,7 @@ TFlow TWith::Exec(TCtx& ctx) {
       slot = t.Base->Eval(ctx);
       continue;
     }
-    // The record is reached through a reference; the aggregate that holds
-    // it is kept alive while the reference is used.
-    TValue ref;
-    ref.Kind = TValue::vkRef;
-    if (auto* f = dynamic_cast<TFieldExpr*>(t.Base.get())) {
-      TValue* holder = f->Base->Ref(ctx);
-      ref.A = holder->A;
-      ref.R = &holder->A->Items[size_t(f->Index)];
-    } else if (auto* x = dynamic_cast<TIndexExpr*>(t.Base.get())) {
-      TValue* holder = x->Base->Ref(ctx);
-      ref.A = holder->A;
-      ref.R = x->Element(ctx, *holder);
-    } else {
-      ref.R = t.Base->Ref(ctx);
-    }
-    slot = std::move(ref);
+    slot = RefTo(ctx, *t.Base);
   }
   return Body ? Body->Exec(ctx) : TFlow::fNormal;
 }

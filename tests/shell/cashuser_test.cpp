@@ -1,0 +1,105 @@
+// Scripts' cash user asks the manager for the rights of the logged-in user's
+// employee; the manager's start-up wires that question.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "domain/access.h"
+#include "domain/employees.h"
+#include "domain/keyboards.h"
+#include "domain/manuser.h"
+#include "domain/operations.h"
+#include "domain/restaurants.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
+#include "rtl/hook.h"
+#include "script/scripttypes.h"
+#include "shell/managerhooks.h"
+
+namespace vq::shelltest {
+namespace {
+
+class CashUserRightsTest : public test::KernelFixture {
+ protected:
+  CashUserRightsTest() {
+    RefCollectionNames().fill("");
+    StartBaseReferenceManager(false, "STATION1");
+    restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+    roles_ = Register(new TRoles(), kRolesRefNo, "ROLES");
+    employees_ = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+    Register(new TEmployeeRoleItems(), kEmployeeRolesRefNo, "EMPLOYEEROLES");
+    operations_ = Register(new TVQ7Operations(), kOperationsRefNo, "OPERATIONS");
+    Item<TVQ7Restaurant>(restaurants_, 1, [](TVQ7Restaurant* r) { r->FStatus = rsActive; });
+  }
+  ~CashUserRightsTest() override {
+    ResetHooks();
+    script::CashUserCanRunOperationHook.Reset();
+    CurrentManUser().FIdent = 0;
+    StopBaseReferenceManager();
+    RefCollectionNames().fill("");
+  }
+  template <class C>
+  C* Register(C* collection, int32_t refNo, const std::string& name) {
+    RefCollectionNames()[std::size_t(refNo)] = name;
+    collection->SetName(name);
+    collection->MarkLoaded();
+    return collection;
+  }
+  template <class T, class F>
+  T* Item(TReferentCollection* c, int32_t ident, F&& init) {
+    auto* item = static_cast<T*>(c->CreateItem(ident));
+    item->SetFlag(TReferentItem::rfLoading, true);
+    init(item);
+    item->SetFlag(TReferentItem::rfLoading, false);
+    return item;
+  }
+  void Operation(int32_t ident, int16_t right) {
+    Item<TVQ7Operation>(operations_, ident, [&](TVQ7Operation* o) {
+      o->FRight = right;
+      o->SetSysFlag(ofAccessControl, true);
+      o->FStatus = rsActive;
+    });
+  }
+
+  TReferentCollection* restaurants_;
+  TRoles* roles_;
+  TEmployees* employees_;
+  TVQ7Operations* operations_;
+};
+
+TEST_F(CashUserRightsTest, TheLoggedInUsersEmployeeAnswersThroughTheStartUpsHook) {
+  TRole* role = Item<TRole>(roles_, 5, [](TRole* r) {
+    r->FRestaurant = TLinkToRestaurant(1);
+    r->FStatus = rsActive;
+  });
+  role->GetOpRights()->Include(7);
+  auto employee = [&](int32_t ident) {
+    return Item<TEmployee>(employees_, ident, [](TEmployee* e) { e->FStatus = rsActive; });
+  };
+  AddEmployeeToRole(role, employee(1));
+  employee(2);  // without a role
+  Operation(10, 7);
+  Operation(11, 8);
+
+  script::CashUserCanRunOperationHook.Set([](int32_t) { return true; });
+  InitManagerHooks();
+  script::TCashUser user;
+  const struct {
+    int32_t User;
+    int32_t Operation;
+    bool Allowed;
+  } cases[] = {
+      {1, 0, true},  {1, 10, true},  {1, 11, false},  // the role's rights
+      {2, 0, true},  {2, 10, false},                  // no role: operation 0 only
+      {3, 0, false},                                  // no such employee
+      {0, 0, false},                                  // nobody logged in
+  };
+  for (const auto& c : cases) {
+    CurrentManUser().FIdent = c.User;
+    EXPECT_EQ(user.CanDoOperation(c.Operation), c.Allowed) << c.User << "/" << c.Operation;
+    EXPECT_EQ(user.ConfirmOperation(c.Operation), c.Allowed) << c.User << "/" << c.Operation;
+  }
+}
+
+}  // namespace
+}  // namespace vq::shelltest
