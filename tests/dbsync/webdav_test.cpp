@@ -101,8 +101,8 @@ TEST_F(WebDAVClientTest, JournalRangesFollowTheListedRunAndReportGaps) {
   for (const Case& c : cases) {
     const TDBSyncJournalRange r = client->GetJournalRange(c.from, c.to);
     const std::string name = std::to_string(c.from) + ".." + std::to_string(c.to);
-    EXPECT_EQ(r.First, c.first) << name;
-    EXPECT_EQ(r.Last, c.last) << name;
+    EXPECT_EQ(r.FirstVersion, c.first) << name;
+    EXPECT_EQ(r.LastVersion, c.last) << name;
     EXPECT_EQ(r.Count, c.count) << name;
     EXPECT_EQ(r.TotalSize, 10 * c.count) << name;
     EXPECT_EQ(r.IsBrokenSequence, c.broken) << name;
@@ -229,7 +229,7 @@ TEST_F(WebDAVClientTest, CredentialsAreCheckedAndErrorsNameTheURL) {
     EXPECT_NE(e.Message().find(" - on URL " + peer_->SourceURL() + alias_ + "/Journal/"), std::string::npos);
     EXPECT_EQ(e.Message().find("wrong"), std::string::npos) << "the password showed";
   }
-  EXPECT_EQ(Client()->GetJournalRange(0, -1).Last, 1);
+  EXPECT_EQ(Client()->GetJournalRange(0, -1).LastVersion, 1);
 }
 
 TEST_F(WebDAVClientTest, UnresolvedURLAndBackupRequests) {

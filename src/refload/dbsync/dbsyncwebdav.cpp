@@ -394,7 +394,7 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
 
   TDBSyncJournalRange GetJournalRange(std::int64_t from, std::int64_t to) override {
     TDBSyncJournalRange range;
-    range.First = from + 1;
+    range.FirstVersion = from + 1;
     std::int64_t next = from + 1;
     const std::string fromGroup = GroupName(from);
     const std::string toGroup = to == -1 ? std::string() : GroupName(to);
@@ -434,7 +434,7 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
       if (stopped) break;
     }
     if (!stopped && to != -1 && next <= to) range.IsBrokenSequence = true;
-    range.Last = next - 1;
+    range.LastVersion = next - 1;
     return range;
   }
 

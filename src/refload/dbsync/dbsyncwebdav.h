@@ -10,6 +10,7 @@
 #include <string>
 
 #include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncstoragetools.h"
 
 namespace vq {
 
@@ -19,14 +20,6 @@ VQ_DECLARE_EXCEPTION(EWebDAVClientException, Exception);
 // No usable URL exists yet, or a file to transfer is empty.
 VQ_DECLARE_EXCEPTION(EWebDAVDefaultURLException, EWebDAVClientException);
 
-struct TDBSyncJournalRange {
-  std::int64_t First = 0;
-  // The last version reached without a gap.
-  std::int64_t Last = -1;
-  std::int32_t Count = 0;
-  std::int64_t TotalSize = 0;
-  bool IsBrokenSequence = false;
-};
 
 class IDBSyncRemoteFilesClient;
 using IDBSyncRemoteFilesClientPtr = std::shared_ptr<IDBSyncRemoteFilesClient>;
