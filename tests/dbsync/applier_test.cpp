@@ -14,12 +14,16 @@
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
 #include "localdb/dbtrans.h"
+#include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncdownloader.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 #include "support/localdb_fixture.h"
 
@@ -274,6 +278,171 @@ TEST_F(DBSyncApplierTest, AnUnreadableJournalIsGivenUpOrSkippedAsAPhantom) {
     }
     EXPECT_EQ(applier_->GetDataVersion(), 0);
   }
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Installation before loading: the station's database is a copy of the
+// server's, or missing; incoming backups and journals come from the server.
+// Plain files: the journals' key is the database's, here empty.
+class DBSyncInstallTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    const auto& drv = OpenNew("server.db", "srv");
+    CreateBookkeeping(drv, "srv");
+    drv.executeCommand("srv", "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40))", {});
+    TdbChecker::EnsureLineage(drv, "srv");
+    published_ = std::make_shared<tFiles>(Path("published"), ".dat", true, true);
+    publisher_ = std::make_unique<TDBSyncPublisher>(drv, "srv", Path("server.db"), published_,
+                                                    TDBSyncPublisherSettings{"vq7", "", true});
+    publisher_->Install();
+    conf_ = NewDBSyncConf(Path("in"), true, "", 2, 300, "", 2, 100, false, 0, 0, "", false);
+    storages_ = CreateDBSyncStorages("vq7", *conf_);
+    RegisterSysNotificationListener(notifications_);
+  }
+  void TearDown() override {
+    publisher_.reset();
+    DoneSysNotifications();
+    LocalDbTest::TearDown();
+  }
+  IDBSyncApplierPtr Applier(std::int32_t structure) {
+    return CreateDBSyncApplier(conf_, true, TvqdbSQLiteCMN::Class(), storages_,
+                               MakeDatabaseConfig(Path("station/refs.db"), "", "vq7", structure), "station");
+  }
+  void Edit(const std::string& name) {
+    TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
+    TvqdbSQLiteCMN::Class().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES ((SELECT COUNT(*) FROM T), ?)",
+                                           {name});
+    scope.Commit();
+    publisher_->Publish();
+    auto file = published_->OpenFile(publisher_->DataVersion());
+    storages_->GetIncomingJournals()->PutFile(*file, publisher_->DataVersion());
+  }
+  // The server's database as a backup of its version; edit changes the copy.
+  void Backup(const std::function<void(const std::string& alias)>& edit = {}) {
+    const std::string copy = Path("backup-copy.db");
+    std::filesystem::remove(copy);
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", copy);
+    if (edit) {
+      TvqdbSQLiteCMN::Class().OpenDBAlias(copy, "", "copy");
+      edit("copy");
+      TvqdbSQLiteCMN::Class().CloseDBAlias("copy");
+    }
+    TFileStream in(copy, fmOpenRead);
+    storages_->GetIncomingBackups()->PutFile(in, publisher_->DataVersion());
+  }
+  std::string StationNames() {
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "look");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("look"); });
+    auto rows = TvqdbSQLiteCMN::Class().executeQuery("look", "SELECT group_concat(NAME, ',') FROM T", {});
+    rows->First();
+    return rows->Fields(0).AsString();
+  }
+
+  IDBSyncSimpleStoragePtr published_;
+  std::unique_ptr<TDBSyncPublisher> publisher_;
+  IDBSyncConfPtr conf_;
+  IDBSyncStoragesPtr storages_;
+  std::shared_ptr<TNotifications> notifications_ = std::make_shared<TNotifications>();
+};
+
+TEST_F(DBSyncInstallTest, NothingToStartFromRaisesOnlyWhenAsked) {
+  auto applier = Applier(-1);
+  EXPECT_NO_THROW(applier->UpdateBeforeLoading(2, true, -1, false, nullptr));
+  EXPECT_THROW(applier->UpdateBeforeLoading(2, true, -1, true, nullptr), ENoConnection);
+}
+
+TEST_F(DBSyncInstallTest, AMissingDatabaseTakesTheBackupThenTheJournals) {
+  Edit("soup");
+  Backup();
+  Edit("bread");
+  Edit("tea");
+  auto applier = Applier(-1);
+  struct TProgress final : IDBSyncDownloadProgress {
+    void Progress(const std::string&, std::uint8_t kind, std::int64_t first, std::int64_t next,
+                  std::int64_t last) override {
+      seen.push_back(Format("%d %d %d %d", {kind, first, next, last}));
+    }
+    std::vector<std::string> seen;
+  } progress;
+  applier->UpdateBeforeLoading(2, true, -1, true, &progress);
+  EXPECT_EQ(StationNames(), "soup,bread,tea");
+  EXPECT_EQ(progress.seen, (std::vector<std::string>{"1 2 3 3", "1 2 4 3"}));
+  EXPECT_EQ(notifications_->Take().front(), "0 vq.refs.station.version.db 1");
+  // Nothing newer: the next login applies nothing and keeps the file.
+  EXPECT_NO_THROW(applier->UpdateBeforeLoading(2, true, 3, true, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(Path("station/refs.bak")));
+}
+
+TEST_F(DBSyncInstallTest, BackupsAreCheckedBeforeTheyReplaceTheDatabase) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::int32_t structure;
+    std::function<void(const std::string&)> edit;
+    bool replaced;
+  };
+  const auto otherLineage = [](const std::string& alias) {
+    TvqdbSQLiteCMN::Class().executeCommand(alias, "DELETE FROM DBCOMPATIBILITY", {});
+    TdbChecker::EnsureLineage(TvqdbSQLiteCMN::Class(), alias);
+  };
+  const auto structure = [](int number, int minimal) {
+    return [=](const std::string& alias) {
+      TvqdbSQLiteCMN::Class().executeCommand(
+          alias, "UPDATE VERSION SET NUMBER = ?, MINCOMPATIBLE = ? WHERE QDBNAME = 'vq7'", {number, minimal});
+    };
+  };
+  const std::vector<Case> cases = {
+      {"same lineage", 1, -1, nullptr, true},
+      {"another lineage, mode 2", 2, -1, otherLineage, true},
+      {"another lineage, mode 1", 1, -1, otherLineage, false},
+      {"structure too old, mode 2", 2, 5, structure(4, 1), false},
+      {"structure too new, mode 2", 2, 5, structure(9, 6), false},
+      {"structure fits", 1, 5, structure(5, 3), true},
+      {"damaged file", 2, -1, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The station's database: a copy of the server's at its version.
+    std::filesystem::remove_all(Path("station"));
+    std::filesystem::remove_all(Path("in"));
+    storages_ = CreateDBSyncStorages("vq7", *conf_);
+    std::filesystem::create_directories(Path("station"));
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+    const std::int64_t local = publisher_->DataVersion();
+    Edit(std::string("row for ") + c.name);
+    Backup(c.edit);
+    if (std::string(c.name) == "damaged file") {
+      const std::string path = storages_->GetIncomingBackups()->GetExternalFileName(publisher_->DataVersion());
+      std::string bytes = ReadFile(path);
+      for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000 && i < bytes.size(); ++i) bytes[i] = 'x';
+      WriteFile(path, bytes);
+    }
+    auto applier = Applier(c.structure);
+    if (c.replaced || c.mode == 2) {
+      EXPECT_NO_THROW(applier->UpdateBeforeLoading(c.mode, false, local, true, nullptr));
+    } else {
+      EXPECT_THROW(applier->UpdateBeforeLoading(c.mode, false, local, true, nullptr), ENoConnection);
+    }
+    EXPECT_EQ(std::filesystem::exists(Path("station/refs.bak")), c.replaced);
+    EXPECT_EQ(StationNames().find(std::string("row for ") + c.name) != std::string::npos, c.replaced);
+    EXPECT_FALSE(std::filesystem::exists(Path("station/refs.db.tmp")));
+  }
+}
+
+TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
+  Edit("soup");
+  std::filesystem::create_directories(Path("station"));
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+  TScopedDBSyncLog log;
+  auto applier = Applier(-1);
+  applier->UpdateBeforeLoading(0, true, 5, true, nullptr);
+  EXPECT_NE(log->All().find("721: DBSync: WARNING! Data version here (5 in"), std::string::npos) << log->All();
+  EXPECT_EQ(StationNames(), "soup");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -10,7 +11,9 @@
 #include "kernel/clock.h"
 #include "localdb/dbintf.h"
 #include "localdb/dbtrans.h"
+#include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncdownloader.h"
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "refload/dbsync/dbsyncstorages.h"
@@ -28,7 +31,39 @@ tErrorDescr eApplyTry{4164, 0, 0, 0, 1, 0, "File %s: %s. Try %d"};
 tErrorDescr eJournalGivenUp{
     4156, 0, 0, 0, 1, 0, "DBSync: can not apply journal \"%d\", journal synchronization stopped"};
 
+tErrorDescr eDataNewerHere{
+    721, 0, 0, 0, 1, 0, "DBSync: WARNING! Data version here (%d in %s) is newer, than on the server (%d in %s%s)!"};
+tErrorDescr eWrongBackup{725,
+                         0,
+                         0,
+                         0,
+                         1,
+                         0,
+                         "DBSync: wrong backup file \"%s\"! Remove database \"%s\" and DBSync folder for makeing full "
+                         "resync, or connect to proper server."};
+tErrorDescr eBackupTooNew{
+    730, 0, 0, 0, 1, 0, "DBSync: Backup file \"%s\" too new for this application to replace \"%s\""};
+tErrorDescr eBackupTooOld{
+    731, 0, 0, 0, 1, 0, "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
+tErrorDescr eCannotReplace{4170, 0, 0, 0, 1, 0, "Can not replace DB file \"%s\" with backup %s"};
+
 VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
+
+namespace fs = std::filesystem;
+
+// A database file with the companions SQLite keeps beside it.
+void RemoveDatabaseFile(const std::string& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix, ec);
+}
+
+void MoveDatabaseFile(const std::string& from, const std::string& to) {
+  RemoveDatabaseFile(to);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ec;
+    if (fs::exists(from + suffix, ec)) fs::rename(from + suffix, to + suffix);
+  }
+}
 
 constexpr std::int64_t kHousekeepingMs = 300000;
 constexpr std::int64_t kBadJournalWaitMs = 300000;
@@ -162,6 +197,105 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     if (!stopText.empty()) Notify(3, kApplierStopRestartReady, stopText);
   }
 
+  void UpdateBeforeLoading(int mode, bool applyJournals, std::int64_t localVersion, bool raiseIfMissing,
+                           IDBSyncDownloadProgress* progress) override {
+    const std::string prefix = "TDBSyncApplier.UpdateBeforeLoading " + alias_ + ": ";
+    const std::string file = databaseConfig_->FileName();
+    const std::string input = conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string();
+    Trace(33, prefix + "\"" + file + "\" sync with \"" + input + alias_ + "\"");
+    if (localVersion != -1 && mode == 0 && !applyJournals) return;
+    if (mode != 0 || localVersion == -1) {
+      std::int64_t backup = -1;
+      if (IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups())
+        backup = backups->LastTransactionVersionInFileNames();
+      if (localVersion == -1 && backup == -1) {
+        if (!raiseIfMissing) return;
+        throw ENoConnection(Format("DBSync: no database file (%s) and no database backup found (at %s for %s, %s)",
+                                   {file, input, alias_, databaseConfig_->BaseName()}));
+      }
+      if (backup > localVersion) {
+        if (CheckAndReplaceBackup(mode == 2, true, backup)) {
+          localVersion = backup;
+        } else if (mode != 2) {
+          if (!raiseIfMissing) return;
+          throw ENoConnection(
+              Format("DBSync: wrong backup file \"%s\"! Remove database \"%s\" and DBSync folder for "
+                     "makeing full resync, or connect to proper server.",
+                     {storages_->GetIncomingBackups()->GetExternalFileName(backup), file}));
+        }
+      }
+    }
+    if (!applyJournals) return;
+    IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
+    std::int64_t last = TJournalStorageTools::GetLocalJournalRange(*incoming, localVersion, -1).LastVersion;
+    if (last <= localVersion) {
+      const std::int64_t newest = incoming->LastTransactionVersionInFileNames();
+      if (newest >= 0 && newest < localVersion) last = newest;
+    }
+    if (last > localVersion) {
+      driver_.OpenDBAlias(file, databaseConfig_->Password(), alias_);
+      ScopeExit close([&] { driver_.CloseDBAlias(alias_); });
+      std::int32_t number = 0, minCompatible = 0;
+      driver_.getVersionManager(alias_)->GetStructureVersion(databaseConfig_->BaseName(), number, minCompatible);
+      const std::int32_t structure = databaseConfig_->Tag();
+      if (structure >= 0 && structure > number)
+        throw ENoConnection(prefix + Format("Database \"%s\" have structure version %d, but server needs %d",
+                                            {file, number, structure}));
+      if (structure >= 0 && structure < minCompatible)
+        throw ENoConnection(prefix + Format("Database \"%s\" have structure version %d with minimal compatible %d, "
+                                            "but application can work with %d",
+                                            {file, number, minCompatible, structure}));
+      Trace(33, prefix + Format("Applying journal from %d till %d", {localVersion + 1, last}));
+      const std::int64_t first = localVersion + 1;
+      std::int64_t next = first, size = 0;
+      std::lock_guard lock(lock_);
+      while (!Ending() && ProcessJournalFile(size, 0, next)) {
+        ++next;
+        if (progress != nullptr) progress->Progress(alias_, 1, first, next, last);
+      }
+      Trace(33, prefix + Format("finished with version %d", {next - 1}));
+    } else if (last >= 0 && last < localVersion) {
+      ProcessErrorDescr(eDataNewerHere, {localVersion, file, last, input, alias_});
+    } else {
+      Trace(33, prefix + Format("No journal files to apply. Actual version %d, last journal %d", {localVersion, last}));
+    }
+  }
+
+  bool CheckAndReplaceBackup(bool acceptUnproved, bool raiseOnError, std::int64_t version) override {
+    const std::string file = databaseConfig_->FileName();
+    IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups();
+    const std::string backupName = backups->GetExternalFileName(version);
+    Trace(33, Format("TDBSyncApplier.CheckAndReplaceBackup %s: Get new database \"%s\" as \"%s\"",
+                     {alias_, backupName, file}));
+    const std::string tmp = file + ".tmp";
+    bool result = false;
+    try {
+      fs::create_directories(fs::path(file).parent_path());
+      RemoveDatabaseFile(tmp);
+      {
+        std::unique_ptr<TStream> source = backups->OpenFile(version);
+        TFileStream target(tmp, fmCreate);
+        target.CopyFrom(*source, 0);
+      }
+      result = IsBackupCompatible(tmp, acceptUnproved);
+      if (result) {
+        MoveDatabaseFile(file, fs::path(file).replace_extension(".bak").string());
+        MoveDatabaseFile(tmp, file);
+        Notify(0, Format(kVersionDbNotification, {alias_}), std::to_string(version));
+        badJournalVersion_.store(-1);
+      } else {
+        RemoveDatabaseFile(tmp);
+        ProcessErrorDescr(eCannotReplace, {file, backupName});
+      }
+    } catch (...) {
+      ProcessErrorDescr(eCannotReplace, {file, backupName});
+      RemoveDatabaseFile(tmp);
+      if (raiseOnError) throw;
+      result = false;
+    }
+    return result;
+  }
+
   std::int64_t GetDataVersion() override {
     return driver_.getVersionManager(alias_)->ReadDataVersion(databaseConfig_->BaseName());
   }
@@ -197,6 +331,66 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       if (!Sleep(std::min(kBadJournalPollMs, deadline - now))) return false;
     }
     return false;
+  }
+
+  // A backup may replace the database when it is sound, continues the
+  // database's lineage (or unproved copies are accepted) and has a structure
+  // this program works with.
+  bool IsBackupCompatible(const std::string& backupFile, bool acceptUnproved) {
+    const std::string file = databaseConfig_->FileName();
+    const std::string backupAlias = alias_ + "bck";
+    driver_.OpenDBAlias(backupFile, databaseConfig_->Password(), backupAlias);
+    bool open = true;
+    ScopeExit close([&] {
+      if (open) driver_.CloseDBAlias(backupAlias);
+    });
+    // A damaged download must never replace a database that works.
+    std::string verdict;
+    try {
+      auto check = driver_.executeQuery(backupAlias, "PRAGMA integrity_check", {});
+      if (check && !check->IsEmpty()) {
+        check->First();
+        verdict = check->Fields(0).AsString();
+      }
+    } catch (const Exception& e) {
+      verdict = e.Message();
+    }
+    if (verdict != "ok") {
+      Trace(33, "IsBackupCompatible: backup file \"" + backupFile + "\" failed the integrity check: " + verdict);
+      return false;
+    }
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return true;
+    std::string lineage;
+    bool readable = true;
+    try {
+      driver_.OpenDBAlias(file, databaseConfig_->Password(), alias_);
+      ScopeExit closeCurrent([&] { driver_.CloseDBAlias(alias_); });
+      lineage = TdbChecker::LastRecGUID(driver_, alias_);
+    } catch (const Exception& e) {
+      const std::string cls = e.ClassName();
+      if (cls.find("SQLite") == std::string::npos && cls.find("vqdb") == std::string::npos) throw;
+      Trace(33, Format("IsBackupCompatible exception %s (%s)", {cls, e.Message()}));
+      readable = false;
+    }
+    // An unreadable database is the case a backup is there to recover.
+    if (!readable) return true;
+    bool result = true;
+    if (!TdbChecker::HasRecGUID(driver_, backupAlias, lineage)) {
+      ProcessErrorDescr(eWrongBackup, {backupFile, file});
+      if (!acceptUnproved) return false;
+    }
+    std::int32_t number = 0, minCompatible = 0;
+    driver_.getVersionManager(backupAlias)->GetStructureVersion(databaseConfig_->BaseName(), number, minCompatible);
+    const std::int32_t structure = databaseConfig_->Tag();
+    if (structure >= 0 && structure < minCompatible) {
+      ProcessErrorDescr(eBackupTooNew, {backupFile, file});
+      result = false;
+    } else if (structure >= 0 && number < structure) {
+      ProcessErrorDescr(eBackupTooOld, {backupFile, file});
+      result = false;
+    }
+    return result;
   }
 
   void ExecuteJournalCommands() {

@@ -14,6 +14,7 @@
 namespace vq {
 
 class IDBSyncConf;
+class IDBSyncDownloadProgress;
 class IDBSyncStorages;
 class IVQDatabaseConfig;
 class TVQDBIntf;
@@ -39,6 +40,17 @@ class IDBSyncApplier {
   virtual ~IDBSyncApplier() = default;
   virtual void Start(std::shared_ptr<IReloadForTransaction> reload, bool startThread) = 0;
   virtual void Stop() = 0;
+  // Before the alias is opened for loading: mode 0 applies journals only,
+  // 1 and 2 first install a newer incoming backup (2 also one whose lineage
+  // cannot be proved); then the consecutive incoming journals are applied
+  // with the alias opened and closed here. localVersion: -1 without a
+  // database file. Raises ENoConnection when there is nothing to start from
+  // (with raiseIfMissing) or the database's structure does not fit.
+  virtual void UpdateBeforeLoading(int mode, bool applyJournals, std::int64_t localVersion, bool raiseIfMissing,
+                                   IDBSyncDownloadProgress* progress) = 0;
+  // Puts the incoming backup of version in place of the database file (kept
+  // as ".bak") when it is sound and compatible; the alias must be closed.
+  virtual bool CheckAndReplaceBackup(bool acceptUnproved, bool raiseOnError, std::int64_t version) = 0;
   // Applies the journals that follow the database's version, as far as they
   // run without a gap; the retry course for one that fails.
   virtual void ProcessJournal() = 0;
@@ -49,8 +61,9 @@ class IDBSyncApplier {
 };
 using IDBSyncApplierPtr = std::shared_ptr<IDBSyncApplier>;
 
-// The alias must be open on driver; the database config names the file,
-// the journals' key and the version row (BaseName).
+// The database config names the file, its key (also the journals' key),
+// the structure version the program works with (Tag; negative: no check)
+// and the version row (BaseName). The alias must be open for ProcessJournal.
 IDBSyncApplierPtr CreateDBSyncApplier(std::shared_ptr<IDBSyncConf> conf, bool compressed, const TVQDBIntf& driver,
                                       std::shared_ptr<IDBSyncStorages> storages,
                                       std::shared_ptr<const IVQDatabaseConfig> databaseConfig,
