@@ -13,6 +13,7 @@
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
 #include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncconfupdater.h"
 #include "refload/dbsync/dbsyncdownloader.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncwebdav.h"
@@ -96,7 +97,11 @@ class TFakeRemote final : public IDBSyncRemoteFilesClient {
   void Reconnect() override {}
   void GetFilterFile() override {}
   std::string GetDescription() override { return "fake"; }
-  void SetURL(const std::string&) override {}
+  void SetURL(const std::string& url) override {
+    std::lock_guard lock(m_);
+    urls.push_back(url);
+  }
+  std::vector<std::string> urls;
   void RequestNewBackup(std::int64_t transaction) override {
     std::lock_guard lock(m_);
     requested.push_back(transaction);
@@ -289,6 +294,54 @@ TEST(DBSyncDownloaderThreads, ABadJournalTheServerNoLongerHasGoesToTheArchive) {
     std::lock_guard lock(bench.states->m);
     return !bench.states->states.empty() && (bench.states->states.back() & dssBrokenSequence) != 0;
   }));
+}
+
+TEST(DBSyncConfUpdater, AnUnresolvedSourceTakesTheAddressOfTheServerConnection) {
+  struct Case {
+    const char* name;
+    bool reached, tls;
+    const char* url;  // empty: the download fails without a connection
+  };
+  const Case cases[] = {
+      {"plain connection", true, false, "http://10.1.2.3:2144/vq7api/v1/dbsync"},
+      {"TLS connection", true, true, "https://10.1.2.3:2144/vq7api/v1/dbsync"},
+      {"not over TCP", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDownloaderBench bench("<AUTOUPLINK>");
+    std::string askedFor;
+    auto updater =
+        CreateConfUpdater("REFSERVER", [&](const std::string& server, std::string& ip, int& port, bool& tls) {
+          askedFor = server;
+          ip = "10.1.2.3";
+          port = 2144;
+          tls = c.tls;
+          return c.reached;
+        });
+    bench.downloader->AddOnStopHandler(updater);
+    bench.remote->AddBackup(3, 100);
+    bool loaded = false;
+    if (*c.url == 0) {
+      EXPECT_THROW(bench.downloader->DownloadBeforeUpdating(loaded, 0, nullptr, -1), ENoConnection);
+      EXPECT_TRUE(bench.remote->urls.empty());
+    } else {
+      bench.downloader->DownloadBeforeUpdating(loaded, 0, nullptr, -1);
+      EXPECT_TRUE(loaded);
+      EXPECT_EQ(bench.conf->GetDownloadConf()->GetResolvedURL(), c.url);
+      EXPECT_EQ(bench.remote->urls, std::vector<std::string>{std::string(c.url) + "/vq7/"});
+    }
+    EXPECT_EQ(askedFor, "REFSERVER");
+  }
+  // A pass that did not fail changes nothing.
+  TDownloaderBench bench("<AUTOUPLINK>");
+  int asked = 0;
+  auto updater = CreateConfUpdater("REFSERVER", [&](const std::string&, std::string&, int&, bool&) {
+    ++asked;
+    return true;
+  });
+  updater->DownloadStopped(*bench.downloader, *bench.conf->GetDownloadConf(), dssAtNextJournal | dssBrokenSequence);
+  EXPECT_EQ(asked, 0);
 }
 
 }  // namespace
