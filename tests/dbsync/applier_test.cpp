@@ -447,3 +447,99 @@ TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Signals the parent after a number of row changes and then waits to be killed.
+class TKillAfterRows final : public IVQDBNotify {
+ public:
+  TKillAfterRows(int rows, int fd) : left_(rows), fd_(fd) {}
+  void SetNextNotify(std::shared_ptr<IVQDBNotify>) override {}
+  void RowChanged(const std::string&, int, const TArrayOfConst&, const TStrings&) override {
+    if (--left_ == 0) {
+      SignalReady(fd_);
+      pause();
+    }
+  }
+
+ private:
+  int left_;
+  int fd_;
+};
+
+class TKillAfterReload final : public IReloadForTransaction {
+ public:
+  explicit TKillAfterReload(int fd) : fd_(fd) {}
+  void LoadItems(std::int64_t) override {
+    SignalReady(fd_);
+    pause();
+  }
+  void Clear() override {}
+
+ private:
+  int fd_;
+};
+
+TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
+  // One journal of 100,000 rows, then a small one.
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("server-before.db"));
+  {
+    TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
+    for (int i = 0; i < 100000; ++i)
+      TvqdbSQLiteCMN::Class().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES (?, ?)",
+                                             {i, "row " + std::to_string(i)});
+    scope.Commit();
+    publisher_->Publish();
+  }
+  std::filesystem::create_directories(Path("station"));
+  Edit("after");
+  const auto count = [](const std::string& alias) {
+    auto rows = TvqdbSQLiteCMN::Class().executeQuery(alias, "SELECT COUNT(*) FROM T", {});
+    rows->First();
+    return rows->Fields(0).AsInteger();
+  };
+  struct Case {
+    const char* name;
+    bool afterCommit;
+    std::int64_t versionAfterKill;
+  };
+  for (const Case c : {Case{"in the middle of the rows", false, 0}, Case{"after the commit", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    // A copy of the server before any journal: the backup of version 0.
+    std::filesystem::remove(Path("station/refs.db"));
+    std::filesystem::copy_file(Path("server-before.db"), Path("station/refs.db"));
+    for (std::int64_t v : {1, 2}) {
+      IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
+      if (incoming->FileExists(v)) incoming->DeleteFile(v);
+      auto file = published_->OpenFile(v);
+      incoming->PutFile(*file, v);
+    }
+    const bool killed = KillChildWhenReady([&](int fd) {
+      auto applier = Applier(-1);
+      TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+      if (c.afterCommit)
+        applier->Start(std::make_shared<TKillAfterReload>(fd), false);
+      else
+        TvqdbSQLiteCMN::Class().setDBNotify("station", std::make_shared<TKillAfterRows>(50000, fd));
+      applier->ProcessJournal();
+      _exit(3);
+    });
+    ASSERT_TRUE(killed);
+    auto applier = Applier(-1);
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
+    EXPECT_EQ(applier->GetDataVersion(), c.versionAfterKill);
+    EXPECT_EQ(count("station"), c.afterCommit ? 100000 : 0);
+    // The rest follows: the journal again when it was lost, then the next.
+    if (!c.afterCommit) {
+      ASSERT_TRUE(storages_->GetIncomingJournals()->FileExists(1));
+    }
+    applier->ProcessJournal();
+    EXPECT_EQ(applier->GetDataVersion(), 2);
+    EXPECT_EQ(count("station"), 100001);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
