@@ -43,6 +43,10 @@ class TFakeRemote final : public IDBSyncRemoteFilesClient {
     std::lock_guard lock(m_);
     return journalGets;
   }
+  std::vector<std::int64_t> Requested() const {
+    std::lock_guard lock(m_);
+    return requested;
+  }
   std::vector<std::int64_t> BackupGets() const {
     std::lock_guard lock(m_);
     return backupGets;
@@ -294,6 +298,23 @@ TEST(DBSyncDownloaderThreads, ABadJournalTheServerNoLongerHasGoesToTheArchive) {
     std::lock_guard lock(bench.states->m);
     return !bench.states->states.empty() && (bench.states->states.back() & dssBrokenSequence) != 0;
   }));
+}
+
+TEST(DBSyncDownloaderThreads, TheBackupThreadFetchesNewerBackupsAndAsksForMissingOnes) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TDownloaderBench bench;
+  bench.remote->AddBackup(5, 100);
+  bench.downloader->SetRequiredBackupVersion(9);
+  bench.downloader->StartThreads();
+  EXPECT_TRUE(Eventually([&] { return bench.storages->GetIncomingBackups()->FileExists(5); }));
+  // Backup 5 does not reach version 9: the next pass asks the server for one.
+  clock.WaitForTimedWaiters(2);
+  clock.Advance(60000);
+  EXPECT_TRUE(Eventually([&] { return !bench.remote->Requested().empty(); }));
+  bench.downloader->Stop();
+  EXPECT_EQ(bench.remote->Requested().front(), 9);
+  EXPECT_EQ(bench.remote->BackupGets(), std::vector<std::int64_t>{5});
 }
 
 TEST(DBSyncConfUpdater, AnUnresolvedSourceTakesTheAddressOfTheServerConnection) {
