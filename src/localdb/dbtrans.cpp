@@ -188,15 +188,18 @@ void TTransactionManager::Commit() {
         Prefix() + ": Internal transaction is rolled back and transaction can not be commited! (" + lastCaller_ + ")");
   if (depth_ == 1) {
     // Deferred work runs first; when it fails the transaction stays open
-    // for the caller's rollback.
-    std::vector<std::function<void(bool)>> actions;
-    actions.swap(deferred_);
-    for (size_t i = 0; i < actions.size(); ++i) {
-      try {
-        actions[i](true);
-      } catch (...) {
-        for (size_t j = i + 1; j < actions.size(); ++j) deferred_.push_back(std::move(actions[j]));
-        throw;
+    // for the caller's rollback. Work deferred by deferred work (a receiver
+    // of the rows it wrote) runs in the same commit, not the next one.
+    while (!deferred_.empty()) {
+      std::vector<std::function<void(bool)>> actions;
+      actions.swap(deferred_);
+      for (size_t i = 0; i < actions.size(); ++i) {
+        try {
+          actions[i](true);
+        } catch (...) {
+          for (size_t j = i + 1; j < actions.size(); ++j) deferred_.push_back(std::move(actions[j]));
+          throw;
+        }
       }
     }
   }

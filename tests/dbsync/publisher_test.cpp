@@ -214,6 +214,23 @@ TEST_F(DBSyncPublisherTest, EachChangingTransactionIsOneJournalThatReproducesThe
   EXPECT_EQ(left->Fields(0).AsInteger(), 0);
 }
 
+TEST_F(DBSyncPublisherTest, RowsWrittenByWorkDeferredAfterThePublishersArePublishedWithTheirCommit) {
+  InTransaction("srv", [] {
+    Exec("INSERT INTO T VALUES (1, 'soup', 2.5, NULL)");
+    // Registered after the publisher's own action, which the first row
+    // change registered: its rows reach the publisher only as it runs.
+    Drv().getTransactionManager("srv")->DeferUntilEnd([](bool committed) {
+      if (committed) Exec("INSERT INTO T VALUES (2, 'bread', 0.1, NULL)");
+    });
+  });
+  publisher_->Publish();
+  EXPECT_EQ(ApplyToReplica(0), publisher_->DataVersion());
+  EXPECT_EQ(Snapshot("replica"), Snapshot("srv"));
+  auto rows = Drv().executeQuery("replica", "SELECT COUNT(*) FROM T", {});
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsInteger(), 2);
+}
+
 TEST_F(DBSyncPublisherTest, ValuesTravelWithTheirStorageClassAndBytes) {
   std::string allBytes;
   for (int i = 0; i < 256; ++i) allBytes += static_cast<char>(i);

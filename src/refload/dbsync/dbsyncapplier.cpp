@@ -1,0 +1,593 @@
+#include "refload/dbsync/dbsyncapplier.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/notifications.h"
+#include "kernel/clock.h"
+#include "localdb/dbintf.h"
+#include "localdb/dbtrans.h"
+#include "refload/dbsync/dbchecker.h"
+#include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncdownloader.h"
+#include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncjournal.h"
+#include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/dbsyncstoragetools.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/streams.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eJournalDoesNotFollow{722, 1, 0, 0, 1, 0, "DBSync: journal does not follow the transaction of database %s"};
+tErrorDescr eApplyTry{4164, 0, 0, 0, 1, 0, "File %s: %s. Try %d"};
+tErrorDescr eJournalGivenUp{
+    4156, 0, 0, 0, 1, 0, "DBSync: can not apply journal \"%d\", journal synchronization stopped"};
+
+tErrorDescr eDataNewerHere{
+    721, 0, 0, 0, 1, 0, "DBSync: WARNING! Data version here (%d in %s) is newer, than on the server (%d in %s%s)!"};
+tErrorDescr eWrongBackup{725,
+                         0,
+                         0,
+                         0,
+                         1,
+                         0,
+                         "DBSync: wrong backup file \"%s\"! Remove database \"%s\" and DBSync folder for makeing full "
+                         "resync, or connect to proper server."};
+tErrorDescr eBackupTooNew{
+    730, 0, 0, 0, 1, 0, "DBSync: Backup file \"%s\" too new for this application to replace \"%s\""};
+tErrorDescr eBackupTooOld{
+    731, 0, 0, 0, 1, 0, "DBSync: Backup file \"%s\" too old for this application to replace \"%s\""};
+tErrorDescr eCannotReplace{4170, 0, 0, 0, 1, 0, "Can not replace DB file \"%s\" with backup %s"};
+
+VQ_DECLARE_EXCEPTION(eSkipPhantomFile, Exception);
+
+namespace fs = std::filesystem;
+
+// A database file with the companions SQLite keeps beside it.
+void RemoveDatabaseFile(const std::string& file) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file + suffix, ec);
+}
+
+void MoveDatabaseFile(const std::string& from, const std::string& to) {
+  RemoveDatabaseFile(to);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ec;
+    if (fs::exists(from + suffix, ec)) fs::rename(from + suffix, to + suffix);
+  }
+}
+
+constexpr std::int64_t kHousekeepingMs = 300000;
+constexpr std::int64_t kBadJournalWaitMs = 300000;
+constexpr std::int64_t kBadJournalPollMs = 200;
+constexpr std::int64_t kThreadStepMs = 500;
+
+void Trace(std::int32_t code, const std::string& text) { ProcessErrorMsg(code, text); }
+
+// Parameter values for a failure message: numbers as they are, text and
+// bytes only by their length, since rows carry passwords.
+std::string RenderParams(const TArrayOfConst& params) {
+  std::string out;
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    if (i > 0) out += ", ";
+    const TVarRec& p = params[i];
+    switch (p.VType) {
+      case vtInteger:
+        out += std::to_string(p.VInteger());
+        break;
+      case vtInt64:
+        out += std::to_string(p.VInt64());
+        break;
+      case vtBoolean:
+        out += p.VBoolean() ? "True" : "False";
+        break;
+      case vtExtended:
+        out += Format("%g", {static_cast<double>(p.VExtended())});
+        break;
+      case vtCurrency:
+        out += std::to_string(p.VCurrency().Value / 10000.0);
+        break;
+      case vtString:
+      case vtPChar:
+      case vtAnsiString:
+        out += "<" + std::to_string(p.VString().size()) + " bytes>";
+        break;
+      case vtWideString:
+      case vtPWideChar:
+        out += "<" + std::to_string(p.VWideString().size() * 2) + " bytes>";
+        break;
+      case vtChar:
+      case vtWideChar:
+        out += "<1 bytes>";
+        break;
+      default:
+        out += "<value>";
+        break;
+    }
+  }
+  return out;
+}
+
+class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_from_this<TDBSyncApplier> {
+ public:
+  TDBSyncApplier(IDBSyncConfPtr conf, bool compressed, const TVQDBIntf& driver, IDBSyncStoragesPtr storages,
+                 IVQDatabaseConfigPtr databaseConfig, std::string alias)
+      : conf_(std::move(conf)),
+        compressed_(compressed),
+        driver_(driver),
+        storages_(std::move(storages)),
+        databaseConfig_(std::move(databaseConfig)),
+        alias_(std::move(alias)),
+        journal_(conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string(), alias_,
+                 databaseConfig_->Password()) {}
+
+  ~TDBSyncApplier() override {
+    destroying_.store(true);
+    Stop();
+  }
+
+  void Start(std::shared_ptr<IReloadForTransaction> reload, bool startThread) override {
+    reload_ = std::move(reload);
+    const std::int64_t version = GetDataVersion();
+    Notify(0, Format(kVersionAppliedNotification, {alias_}), std::to_string(version));
+    if (RemoveProcessed()) {
+      TBackupStorageTools::PassIncomingBackups(*storages_, true, version, Stopping());
+      TJournalStorageTools::PassAppliedJournals(*storages_, true, version, Stopping());
+    }
+    if (const IDBSyncOutputConf* out = conf_->GetOutputConf(); out != nullptr && !out->GetOutputPath().empty()) {
+      housekeepingMs_ = CurrentClock().NowMs();
+      TJournalStorageTools::CleanOutput(out, *storages_);
+    }
+    if (startThread) {
+      std::lock_guard lock(threadLock_);
+      if (thread_.joinable()) return;
+      terminated_.store(false);
+      thread_ = std::thread([this] { ThreadLoop(); });
+    }
+  }
+
+  void Stop() override {
+    {
+      std::lock_guard lock(waitLock_);
+      terminated_.store(true);
+    }
+    waitCv_.notify_all();
+    std::thread t;
+    {
+      std::lock_guard lock(threadLock_);
+      t = std::move(thread_);
+    }
+    if (t.joinable()) {
+      if (t.get_id() == std::this_thread::get_id())
+        t.detach();
+      else
+        t.join();
+    }
+  }
+
+  void ProcessJournal() override {
+    std::string stopText;
+    {
+      std::unique_lock lock(lock_);
+      std::int64_t next = GetDataVersion() + 1;
+      std::int64_t total = 0;
+      bool applied = false;
+      ScopeExit after([&] {
+        try {
+          AfterPass(applied, next, total, stopText);
+        } catch (...) {
+          // The pass's own exception, if any, is the one to report.
+        }
+      });
+      std::int64_t size = 0;
+      while (!Ending() && ProcessJournalFile(size, 0, next)) {
+        total += size;
+        ++next;
+        applied = true;
+      }
+    }
+    if (!stopText.empty()) Notify(3, kApplierStopRestartReady, stopText);
+  }
+
+  void UpdateBeforeLoading(int mode, bool applyJournals, std::int64_t localVersion, bool raiseIfMissing,
+                           IDBSyncDownloadProgress* progress) override {
+    const std::string prefix = "TDBSyncApplier.UpdateBeforeLoading " + alias_ + ": ";
+    const std::string file = databaseConfig_->FileName();
+    const std::string input = conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string();
+    Trace(33, prefix + "\"" + file + "\" sync with \"" + input + alias_ + "\"");
+    if (localVersion != -1 && mode == 0 && !applyJournals) return;
+    if (mode != 0 || localVersion == -1) {
+      std::int64_t backup = -1;
+      if (IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups())
+        backup = backups->LastTransactionVersionInFileNames();
+      if (localVersion == -1 && backup == -1) {
+        if (!raiseIfMissing) return;
+        throw ENoConnection(Format("DBSync: no database file (%s) and no database backup found (at %s for %s, %s)",
+                                   {file, input, alias_, databaseConfig_->BaseName()}));
+      }
+      if (backup > localVersion) {
+        if (CheckAndReplaceBackup(mode == 2, true, backup)) {
+          localVersion = backup;
+        } else if (mode != 2) {
+          if (!raiseIfMissing) return;
+          throw ENoConnection(
+              Format("DBSync: wrong backup file \"%s\"! Remove database \"%s\" and DBSync folder for "
+                     "makeing full resync, or connect to proper server.",
+                     {storages_->GetIncomingBackups()->GetExternalFileName(backup), file}));
+        }
+      }
+    }
+    if (!applyJournals) return;
+    IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
+    std::int64_t last = TJournalStorageTools::GetLocalJournalRange(*incoming, localVersion, -1).LastVersion;
+    if (last <= localVersion) {
+      const std::int64_t newest = incoming->LastTransactionVersionInFileNames();
+      if (newest >= 0 && newest < localVersion) last = newest;
+    }
+    if (last > localVersion) {
+      driver_.OpenDBAlias(file, databaseConfig_->Password(), alias_);
+      ScopeExit close([&] { driver_.CloseDBAlias(alias_); });
+      std::int32_t number = 0, minCompatible = 0;
+      driver_.getVersionManager(alias_)->GetStructureVersion(databaseConfig_->BaseName(), number, minCompatible);
+      const std::int32_t structure = databaseConfig_->Tag();
+      if (structure >= 0 && structure > number)
+        throw ENoConnection(prefix + Format("Database \"%s\" have structure version %d, but server needs %d",
+                                            {file, number, structure}));
+      if (structure >= 0 && structure < minCompatible)
+        throw ENoConnection(prefix + Format("Database \"%s\" have structure version %d with minimal compatible %d, "
+                                            "but application can work with %d",
+                                            {file, number, minCompatible, structure}));
+      Trace(33, prefix + Format("Applying journal from %d till %d", {localVersion + 1, last}));
+      const std::int64_t first = localVersion + 1;
+      std::int64_t next = first, size = 0;
+      std::lock_guard lock(lock_);
+      while (!Ending() && ProcessJournalFile(size, 0, next)) {
+        ++next;
+        if (progress != nullptr) progress->Progress(alias_, 1, first, next, last);
+      }
+      Trace(33, prefix + Format("finished with version %d", {next - 1}));
+    } else if (last >= 0 && last < localVersion) {
+      ProcessErrorDescr(eDataNewerHere, {localVersion, file, last, input, alias_});
+    } else {
+      Trace(33, prefix + Format("No journal files to apply. Actual version %d, last journal %d", {localVersion, last}));
+    }
+  }
+
+  bool CheckAndReplaceBackup(bool acceptUnproved, bool raiseOnError, std::int64_t version) override {
+    const std::string file = databaseConfig_->FileName();
+    IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups();
+    const std::string backupName = backups->GetExternalFileName(version);
+    Trace(33, Format("TDBSyncApplier.CheckAndReplaceBackup %s: Get new database \"%s\" as \"%s\"",
+                     {alias_, backupName, file}));
+    const std::string tmp = file + ".tmp";
+    bool result = false;
+    try {
+      fs::create_directories(fs::path(file).parent_path());
+      RemoveDatabaseFile(tmp);
+      {
+        std::unique_ptr<TStream> source = backups->OpenFile(version);
+        TFileStream target(tmp, fmCreate);
+        target.CopyFrom(*source, 0);
+      }
+      result = IsBackupCompatible(tmp, acceptUnproved);
+      if (result) {
+        MoveDatabaseFile(file, fs::path(file).replace_extension(".bak").string());
+        MoveDatabaseFile(tmp, file);
+        Notify(0, Format(kVersionDbNotification, {alias_}), std::to_string(version));
+        badJournalVersion_.store(-1);
+      } else {
+        RemoveDatabaseFile(tmp);
+        ProcessErrorDescr(eCannotReplace, {file, backupName});
+      }
+    } catch (...) {
+      ProcessErrorDescr(eCannotReplace, {file, backupName});
+      RemoveDatabaseFile(tmp);
+      if (raiseOnError) throw;
+      result = false;
+    }
+    return result;
+  }
+
+  std::int64_t GetDataVersion() override {
+    return driver_.getVersionManager(alias_)->ReadDataVersion(databaseConfig_->BaseName());
+  }
+
+  std::string GetAlias() const override { return alias_; }
+
+  std::int64_t GetBadJournalVersion() const override { return badJournalVersion_.load(); }
+
+ private:
+  bool RemoveProcessed() const { return conf_->GetInputConf() && conf_->GetInputConf()->GetRemoveProcessed(); }
+  bool Ending() const { return destroying_.load() || terminated_.load(); }
+  TDBSyncStopping Stopping() const {
+    return [this] { return Ending(); };
+  }
+
+  void Notify(std::uint8_t kind, const std::string& name, const std::string& text) {
+    SendSysNotification(kind, name, nullptr, text);
+  }
+
+  // Sleeps on the clock; false when the applier is ending.
+  bool Sleep(std::int64_t ms) {
+    std::unique_lock lock(waitLock_);
+    return !CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms, [this] { return Ending(); });
+  }
+
+  // Waits for a new copy of a journal the downloader may bring.
+  bool WaitForJournalFile(IDBSyncSimpleStorage& incoming, std::int64_t version) {
+    const std::int64_t deadline = CurrentClock().NowMs() + kBadJournalWaitMs;
+    while (!Ending()) {
+      if (incoming.FileExists(version)) return true;
+      const std::int64_t now = CurrentClock().NowMs();
+      if (now >= deadline) return false;
+      if (!Sleep(std::min(kBadJournalPollMs, deadline - now))) return false;
+    }
+    return false;
+  }
+
+  // A backup may replace the database when it is sound, continues the
+  // database's lineage (or unproved copies are accepted) and has a structure
+  // this program works with.
+  bool IsBackupCompatible(const std::string& backupFile, bool acceptUnproved) {
+    const std::string file = databaseConfig_->FileName();
+    const std::string backupAlias = alias_ + "bck";
+    driver_.OpenDBAlias(backupFile, databaseConfig_->Password(), backupAlias);
+    bool open = true;
+    ScopeExit close([&] {
+      if (open) driver_.CloseDBAlias(backupAlias);
+    });
+    // A damaged download must never replace a database that works.
+    std::string verdict;
+    try {
+      auto check = driver_.executeQuery(backupAlias, "PRAGMA integrity_check", {});
+      if (check && !check->IsEmpty()) {
+        check->First();
+        verdict = check->Fields(0).AsString();
+      }
+    } catch (const Exception& e) {
+      verdict = e.Message();
+    }
+    if (verdict != "ok") {
+      Trace(33, "IsBackupCompatible: backup file \"" + backupFile + "\" failed the integrity check: " + verdict);
+      return false;
+    }
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return true;
+    std::string lineage;
+    bool readable = true;
+    try {
+      driver_.OpenDBAlias(file, databaseConfig_->Password(), alias_);
+      ScopeExit closeCurrent([&] { driver_.CloseDBAlias(alias_); });
+      lineage = TdbChecker::LastRecGUID(driver_, alias_);
+    } catch (const Exception& e) {
+      const std::string cls = e.ClassName();
+      if (cls.find("SQLite") == std::string::npos && cls.find("vqdb") == std::string::npos) throw;
+      Trace(33, Format("IsBackupCompatible exception %s (%s)", {cls, e.Message()}));
+      readable = false;
+    }
+    // An unreadable database is the case a backup is there to recover.
+    if (!readable) return true;
+    bool result = true;
+    if (!TdbChecker::HasRecGUID(driver_, backupAlias, lineage)) {
+      ProcessErrorDescr(eWrongBackup, {backupFile, file});
+      if (!acceptUnproved) return false;
+    }
+    std::int32_t number = 0, minCompatible = 0;
+    driver_.getVersionManager(backupAlias)->GetStructureVersion(databaseConfig_->BaseName(), number, minCompatible);
+    const std::int32_t structure = databaseConfig_->Tag();
+    if (structure >= 0 && structure < minCompatible) {
+      ProcessErrorDescr(eBackupTooNew, {backupFile, file});
+      result = false;
+    } else if (structure >= 0 && number < structure) {
+      ProcessErrorDescr(eBackupTooOld, {backupFile, file});
+      result = false;
+    }
+    return result;
+  }
+
+  void ExecuteJournalCommands() {
+    for (int i = 0; i < journal_.Count(); ++i) {
+      const TSQLQueryInfo& command = journal_.Commands(i);
+      try {
+        const int rows = driver_.executeScript(alias_, SQLLines(command.SQLText), command.Params);
+        if (rows != static_cast<std::int64_t>(command.RowsUpdated))
+          throw EDBSyncApplierError(Format("RowsUpdated differs: %d required, %d performed.",
+                                           {static_cast<std::int64_t>(command.RowsUpdated), rows}));
+      } catch (Exception& e) {
+        e.SetMessage(Format("%s\r\nCommand %d:\r\n%s\r\nParams %s:",
+                            {e.Message(), i, command.SQLText, RenderParams(command.Params)}));
+        throw;
+      }
+    }
+  }
+
+  void ApplyLoaded(std::int64_t version) {
+    const std::string baseName = databaseConfig_->BaseName();
+    IDBVersionManagerPtr versions = driver_.getVersionManager(alias_);
+    if (versions->ReadTransactionGUID(baseName) != journal_.OldTransactionGUID())
+      ProcessErrorDescr(eJournalDoesNotFollow, {databaseConfig_->FileName()});
+    IDBTransactionManagerPtr manager = driver_.getTransactionManager(alias_);
+    manager->StartTransaction(true, "TDBSyncApplier.ProcessJournalFile");
+    std::int64_t reached = -1;
+    try {
+      ExecuteJournalCommands();
+      reached = versions->ReadDataVersion(baseName);
+      if (reached != version)
+        throw EDBSyncApplierError(
+            Format("Journal file applied, but data version is not synchronized, now it %d", {reached}));
+      try {
+        manager->Commit();
+      } catch (const Exception&) {
+        // One more try after a pause: a reader may hold the file briefly.
+        ClockSleep(2000);
+        manager->Commit();
+      }
+    } catch (...) {
+      try {
+        if (manager->TransactionCount() > 0) manager->Rollback();
+      } catch (...) {
+        // The rollback of the outermost level reports nothing further.
+      }
+      if (reload_) reload_->Clear();
+      throw;
+    }
+    // Listeners hear of the version only once it is committed.
+    if (reached >= watchedBackupVersion_)
+      watchedBackupVersion_ = -1;
+    else
+      watchStartMs_ = CurrentClock().NowMs();
+    Notify(0, Format(kVersionDbNotification, {alias_}), std::to_string(reached));
+    if (reload_) {
+      reload_->LoadItems(reached);
+      Notify(0, Format(kVersionAppliedNotification, {alias_}), std::to_string(reached));
+    }
+  }
+
+  bool ProcessJournalFile(std::int64_t& size, int retry, std::int64_t version) {
+    IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
+    size = 0;
+    if (!incoming->FileExists(version)) return false;
+    TJournalStorageTools::CheckProcessedCopy(*incoming, storages_->GetOutgoingJournals().get(), version);
+    bool loaded = false;
+    bool result = true;
+    try {
+      size = incoming->GetSizeOfFile(version);
+      {
+        std::unique_ptr<TStream> file = incoming->OpenFile(version);
+        journal_.LoadFromStream(*file, compressed_);
+      }
+      loaded = true;
+      Trace(21,
+            Format("Apply journal file %s, %d commands", {incoming->GetExternalFileName(version), journal_.Count()}));
+      ApplyLoaded(version);
+    } catch (const std::exception& e) {
+      result = false;
+      ProcessErrorDescr(eApplyTry, {incoming->GetExternalFileName(version), std::string(e.what()), retry + 1});
+    }
+    if (result) {
+      TJournalStorageTools::FileWasProcessed(*incoming, storages_->GetOutgoingJournals().get(), version,
+                                             RemoveProcessed(), false, Stopping());
+      return true;
+    }
+    if (Ending()) return false;
+    IDBSyncSimpleStoragePtr bad = storages_->GetBadJournals();
+    if (retry == 0) {
+      Sleep(1000);
+    } else if (retry == 1) {
+      Sleep(5000);
+    } else if (retry <= 4) {
+      if (incoming->FileExists(version)) TJournalStorageTools::MoveToBadJournals(*storages_, version);
+      if (WaitForJournalFile(*incoming, version)) {
+        if (bad->FileExists(version)) TJournalStorageTools::DeleteBadJournal(*storages_, version);
+      } else {
+        std::int64_t newestBad = -1;
+        TJournalStorageTools::NewestBadJournal(*storages_, newestBad);
+        if (loaded || newestBad == version) {
+          retry = 5;
+        } else {
+          Trace(33, Format("DBSyncApplier.ProcessJournalFile: bad file \"%s\" considered as phantom file",
+                           {bad->GetExternalFileName(version)}));
+          throw eSkipPhantomFile("phantom journal " + std::to_string(version));
+        }
+      }
+    }
+    if (Ending()) return false;
+    if (retry < 5) {
+      Trace(21, Format("TDBSyncApplier.ProcessJournalFile. File %s: retry %d",
+                       {incoming->GetExternalFileName(version), retry + 1}));
+      return ProcessJournalFile(size, retry + 1, version);
+    }
+    if (bad->FileExists(version)) TJournalStorageTools::ArchiveBadJournal(*storages_, version);
+    badJournalVersion_.store(version);
+    Notify(3, kApplierErrorJournal, Format("ALIAS=%s\r\nTRANSACTION=%d", {alias_, version}));
+    ProcessErrorDescr(eJournalGivenUp, {version});
+    return false;
+  }
+
+  void AfterPass(bool applied, std::int64_t next, std::int64_t total, std::string& stopText) {
+    if (applied) Trace(24, Format("TDBSyncApplier.ProcessJournal: now DB %s at version %d", {alias_, next - 1}));
+    (void)total;
+    const std::int64_t now = CurrentClock().NowMs();
+    if (now - housekeepingMs_ >= kHousekeepingMs) {
+      housekeepingMs_ = now;
+      IDBSyncDownloadConf* download = conf_->GetDownloadConf();
+      if ((download != nullptr && download->GetReqToDownloadBackups()) || RemoveProcessed())
+        TBackupStorageTools::PassIncomingBackups(*storages_, RemoveProcessed(), next - 1, Stopping());
+      if (const IDBSyncOutputConf* out = conf_->GetOutputConf(); out != nullptr && !out->GetOutputPath().empty())
+        TJournalStorageTools::CleanOutput(out, *storages_);
+    }
+    std::int64_t backup = -1;
+    if (IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingBackups())
+      backup = incoming->LastTransactionVersionInFileNames();
+    if (backup >= next) {
+      const std::int64_t minutes = conf_->GetInputConf() ? conf_->GetInputConf()->GetNoJournalMinutesStopSync() : 0;
+      if (badJournalVersion_.load() == next ||
+          (watchedBackupVersion_ == backup && now - watchStartMs_ > minutes * 60000)) {
+        stopText = Format("ALIAS=%s\r\nTRANSACTION=%d", {alias_, next});
+        watchStartMs_ = now;
+      } else if (backup > watchedBackupVersion_) {
+        if (watchedBackupVersion_ == -1) watchStartMs_ = now;
+        watchedBackupVersion_ = backup;
+      }
+    }
+  }
+
+  void ThreadLoop() {
+    Trace(33, Format("TDBSyncApplierThread %s started", {alias_}));
+    while (!Ending()) {
+      try {
+        ProcessJournal();
+      } catch (const eSkipPhantomFile&) {
+      } catch (const std::exception& e) {
+        const auto* ours = dynamic_cast<const Exception*>(&e);
+        Trace(33, Format("DBSyncApplier.ProcessJournal exception %s (%s)",
+                         {ours ? ours->ClassName() : "Exception", e.what()}));
+        if (!Sleep(120 * kThreadStepMs)) break;
+      }
+      if (!Sleep(kThreadStepMs)) break;
+    }
+    Trace(33, Format("TDBSyncApplierThread %s terminated", {alias_}));
+  }
+
+  IDBSyncConfPtr conf_;
+  const bool compressed_;
+  const TVQDBIntf& driver_;
+  IDBSyncStoragesPtr storages_;
+  IVQDatabaseConfigPtr databaseConfig_;
+  const std::string alias_;
+  TDBSyncJournal journal_;
+  std::shared_ptr<IReloadForTransaction> reload_;
+
+  std::mutex lock_;
+  std::atomic<bool> destroying_{false};
+  std::atomic<bool> terminated_{false};
+  std::atomic<std::int64_t> badJournalVersion_{-1};
+  std::int64_t watchedBackupVersion_ = -1;
+  std::int64_t watchStartMs_ = 0;
+  std::int64_t housekeepingMs_ = 0;
+
+  std::mutex waitLock_;
+  std::condition_variable waitCv_;
+  std::mutex threadLock_;
+  std::thread thread_;
+};
+
+}  // namespace
+
+IDBSyncApplierPtr CreateDBSyncApplier(std::shared_ptr<IDBSyncConf> conf, bool compressed, const TVQDBIntf& driver,
+                                      std::shared_ptr<IDBSyncStorages> storages,
+                                      std::shared_ptr<const IVQDatabaseConfig> databaseConfig,
+                                      const std::string& alias) {
+  return std::make_shared<TDBSyncApplier>(std::move(conf), compressed, driver, std::move(storages),
+                                          std::move(databaseConfig), alias);
+}
+
+}  // namespace vq

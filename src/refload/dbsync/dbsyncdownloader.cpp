@@ -1,0 +1,481 @@
+#include "refload/dbsync/dbsyncdownloader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/errors.h"
+#include "kernel/clock.h"
+#include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/dbsyncstoragetools.h"
+#include "refload/dbsync/dbsyncwebdav.h"
+#include "rtl/format.h"
+
+namespace vq {
+
+namespace {
+
+constexpr std::int64_t kRemoteCheckMs = 5 * 60 * 1000;
+
+void Trace(std::int32_t code, const std::string& text) { ProcessErrorMsg(code, text); }
+
+const char* YesNo(bool b) { return b ? "True" : "False"; }
+
+std::string ClassOf(const std::exception& e) {
+  if (const auto* v = dynamic_cast<const Exception*>(&e)) return v->ClassName();
+  return "Exception";
+}
+
+class TDBSyncDownloader final : public IDBSyncDownloader,
+                                public IDBSyncConfigUpdateProcessor,
+                                public std::enable_shared_from_this<TDBSyncDownloader> {
+ public:
+  TDBSyncDownloader(IDBSyncDownloadConf& conf, std::string alias, IDBSyncRemoteFilesClientPtr client,
+                    IDBSyncStoragesPtr storages)
+      : conf_(conf), client_(std::move(client)), alias_(std::move(alias)), storages_(std::move(storages)) {}
+
+  ~TDBSyncDownloader() override {
+    std::lock_guard lock(handlersLock_);
+    handlers_.clear();
+    StopThreads();
+  }
+
+  void AddOnStopHandler(std::weak_ptr<IDBSyncOnDownloadStop> handler) override {
+    std::lock_guard lock(handlersLock_);
+    handlers_.push_back(std::move(handler));
+  }
+
+  void DownloadBeforeUpdating(bool& backupLoaded, std::uint8_t flags, IDBSyncDownloadProgress* progress,
+                              std::int64_t localVersion) override {
+    const std::string prefix = "TDBSyncDownloader.DownloadBeforeUpdating " + alias_ + ": ";
+    bool swallow = false;
+    backupLoaded = false;
+    try {
+      std::int64_t newestBackup = -1;
+      if (IDBSyncSimpleStoragePtr out = storages_->GetOutgoingBackups())
+        newestBackup = out->LastTransactionVersionInFileNames();
+      std::int64_t achievable = TJournalStorageTools::LastLocalAchievableVersion(*storages_, localVersion);
+      if (achievable >= 0 && TJournalStorageTools::IsInBadJournalArchive(*storages_, achievable + 1)) achievable = -1;
+      SetVersions(achievable, newestBackup);
+      Trace(33, prefix + Format("local achievable version %d", {achievable}));
+
+      if (conf_.GetResolvedURL() == kAutoUplink) {
+        Trace(33, prefix + "ReqSourceURL not yet resolved.");
+        SetConnected(false);
+        NotifyDownloadStop(dssFailed);
+        if (conf_.GetResolvedURL() == kAutoUplink) throw ENoConnection(prefix + "ReqSourceURL resolving failed.");
+      }
+      client_->GetFilterFile();
+      Trace(33, prefix + Format("\"%s\" sync with \"%s\", syncOnReload=%d",
+                                {conf_.GetInputPath(), client_->GetDescription(),
+                                 static_cast<std::int32_t>((flags & dbfSyncOnReload) != 0)}));
+      std::int64_t remoteBackup = -1, remoteSize = 0;
+      client_->GetLastRemoteBackup(remoteBackup, remoteSize);
+      Trace(21, prefix + Format("last remote backup version %d, %d bytes", {remoteBackup, remoteSize}));
+
+      TDBSyncJournalRange range;
+      if (achievable != -1 && achievable < remoteBackup) {
+        range = client_->GetJournalRange(achievable, remoteBackup);
+        Trace(33, prefix + Format("remote journal files from local till remote backup: %d files (%d bytes) till %d, "
+                                  "IsBrokenSequence=%s",
+                                  {range.Count, range.TotalSize, range.LastVersion, YesNo(range.IsBrokenSequence)}));
+      } else if (achievable == -1) {
+        Trace(33, prefix + "no local db file, skip journal checking");
+        range.IsBrokenSequence = true;
+      } else if ((flags & dbfNoOutputSide) != 0) {
+        range = client_->GetJournalRange(remoteBackup, achievable);
+        if (achievable > range.LastVersion) {
+          Trace(33,
+                prefix + "local achievable file version greater remote version, delete tree " + conf_.GetInputPath());
+          storages_->ClearAll();
+          client_->GetFilterFile();
+          range.IsBrokenSequence = true;
+        } else {
+          Trace(33, prefix + "local db file version greater or equal than backup, skip journal checking");
+          range.Count = 0;
+          range.TotalSize = 0;
+        }
+      } else {
+        Trace(33, prefix + "local db file version greater or equal than backup, skip journal checking");
+        range = {};
+      }
+
+      // From here on only the caller's flag makes a failure its business.
+      swallow = (flags & dbfRaiseErrors) == 0;
+      const bool syncOnReload = (flags & dbfSyncOnReload) != 0;
+      bool useBackup = false;
+      if (syncOnReload && achievable < remoteBackup) {
+        const std::int64_t multiplier = conf_.GetReqStartLoadBackupMultiplier();
+        useBackup = remoteSize * multiplier / 100 < range.TotalSize;
+      }
+      if (range.IsBrokenSequence || useBackup) {
+        Trace(33, prefix + Format("Downloading backup %d", {remoteBackup}));
+        client_->GetBackupFile(*storages_->GetIncomingBackups(), remoteBackup);
+        achievable = remoteBackup;
+        SetVersions(remoteBackup, remoteBackup);
+        backupLoaded = true;
+      } else {
+        if (range.Count >= 1) {
+          Trace(21, prefix + Format("Downloading journals till %d", {remoteBackup}));
+          achievable = FetchJournals(achievable, remoteBackup, progress, prefix, true);
+        }
+        if (IDBSyncSimpleStoragePtr in = storages_->GetIncomingBackups()) {
+          const std::int64_t v = in->LastTransactionVersionInFileNames();
+          std::lock_guard lock(versionsLock_);
+          newestLocalBackup_ = std::max(newestLocalBackup_, v);
+        }
+      }
+      range = client_->GetJournalRange(achievable, -1);
+      Trace(21, prefix + Format("remote journal files from local achievable till end: %d files (%d bytes) till %d, "
+                                "IsBrokenSequence=%s",
+                                {range.Count, range.TotalSize, range.LastVersion, YesNo(range.IsBrokenSequence)}));
+      if (syncOnReload && achievable < range.LastVersion) {
+        Trace(33, prefix + Format("Downloading journals till %d", {range.LastVersion}));
+        achievable = FetchJournals(achievable, range.LastVersion, progress, prefix, false);
+        range = client_->GetJournalRange(achievable, -1);
+      }
+      Trace(33,
+            prefix + Format("%d reached, further IsBrokenSequence=%s", {achievable, YesNo(range.IsBrokenSequence)}));
+      std::lock_guard lock(versionsLock_);
+      localAchievable_ = achievable;
+      if (range.IsBrokenSequence) brokenSequence_ = range.LastVersion + 1;
+    } catch (const EAbort&) {
+      return;
+    } catch (const ENoConnection&) {
+      throw;
+    } catch (const std::exception& e) {
+      Trace(4166,
+            Format("TDBSyncDownloader.DownloadBeforeUpdating %s exception %s(%s)", {alias_, ClassOf(e), e.what()}));
+      if (!swallow) throw;
+    }
+  }
+
+  void SetRequiredBackupVersion(std::int64_t version) override {
+    std::lock_guard lock(versionsLock_);
+    requiredBackup_ = version;
+  }
+  void SetBrokenSequenceVersion(std::int64_t version) override {
+    std::lock_guard lock(versionsLock_);
+    brokenSequence_ = version;
+  }
+
+  void StartThreads() override {
+    std::lock_guard lock(threadsLock_);
+    if (stopped_.load() || journalThread_.joinable()) return;
+    backupClient_ = client_->Clone();
+    journalThread_ = std::thread([this] { JournalLoop(); });
+    backupThread_ = std::thread([this] { BackupLoop(); });
+  }
+
+  void Stop() override { StopThreads(); }
+
+  std::string GetAlias() const override { return alias_; }
+
+  std::int64_t GetLocalAchievableVersion() const override {
+    std::lock_guard lock(versionsLock_);
+    return localAchievable_;
+  }
+
+  void ConfigUpdated() override {
+    if (conf_.GetReqSourceURL() == kAutoUplink) {
+      const std::string url = conf_.GetResolvedURL() + "/" + alias_ + "/";
+      client_->SetURL(url);
+      std::lock_guard lock(threadsLock_);
+      if (backupClient_) backupClient_->SetURL(url);
+    }
+    SetConnected(true);
+  }
+
+ private:
+  void SetVersions(std::int64_t achievable, std::int64_t newestBackup) {
+    std::lock_guard lock(versionsLock_);
+    localAchievable_ = achievable;
+    newestLocalBackup_ = newestBackup;
+  }
+
+  std::int64_t FetchJournals(std::int64_t achievable, std::int64_t till, IDBSyncDownloadProgress* progress,
+                             const std::string& prefix, bool reportFailure) {
+    for (std::int64_t v = achievable + 1; v <= till; ++v) {
+      if (stopped_.load()) throw EAbort("Operation aborted");
+      if (progress != nullptr) progress->Progress(alias_, 0, achievable, v, till + 1);
+      Trace(21, prefix + Format("Try get journal %d", {v}));
+      if (!DownloadJournal(true, false, v)) {
+        if (reportFailure) Trace(33, prefix + Format("Try get journal %d failed", {v}));
+        break;
+      }
+      achievable = v;
+    }
+    return achievable;
+  }
+
+  bool DownloadJournal(bool raiseIfExists, bool retryBad, std::int64_t version) {
+    if (retryBad) {
+      Trace(21, Format("JournalDownloaderThread %s at %d: Retry download bad file", {alias_, version}));
+      client_->Reconnect();
+    }
+    IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
+    if (incoming->FileExists(version)) {
+      if (raiseIfExists)
+        throw EDBSyncDowloaderError("TJournalDownloaderThread.GetJournalFile: File " +
+                                    incoming->GetExternalFileName(version) + " already exists");
+      FinishBad(retryBad, version, true);
+      return true;
+    }
+    if (client_->GetJournalFile(*incoming, version)) {
+      FinishBad(retryBad, version, true);
+      return true;
+    }
+    if (retryBad) {
+      {
+        std::lock_guard lock(versionsLock_);
+        if (localAchievable_ == version) --localAchievable_;
+      }
+      FinishBad(true, version, false);
+    }
+    return false;
+  }
+
+  void FinishBad(bool retryBad, std::int64_t version, bool success) {
+    if (!retryBad) return;
+    IDBSyncSimpleStoragePtr bad = storages_->GetBadJournals();
+    if (!bad || !bad->FileExists(version)) return;
+    if (success)
+      TJournalStorageTools::DeleteBadJournal(*storages_, version);
+    else
+      TJournalStorageTools::ArchiveBadJournal(*storages_, version);
+  }
+
+  std::uint8_t ComputeState(bool failed, bool atNext) const {
+    std::lock_guard lock(versionsLock_);
+    std::uint8_t state = 0;
+    if (failed) state |= dssFailed;
+    if (atNext) state |= dssAtNextJournal;
+    if (brokenSequence_ >= 0) state |= dssBrokenSequence;
+    if (newestLocalBackup_ >= 0 && newestLocalBackup_ >= brokenSequence_) state |= dssBackupCoversBreak;
+    return state;
+  }
+
+  void NotifyDownloadStop(std::uint8_t state) {
+    std::vector<std::weak_ptr<IDBSyncOnDownloadStop>> handlers;
+    {
+      std::lock_guard lock(handlersLock_);
+      handlers = handlers_;
+    }
+    for (auto& weak : handlers) {
+      if (stopped_.load()) return;
+      if (auto handler = weak.lock()) handler->DownloadStopped(*this, conf_, state);
+    }
+  }
+
+  void SetConnected(bool connected) {
+    bool was;
+    {
+      std::lock_guard lock(waitLock_);
+      was = connected_;
+      connected_ = connected;
+    }
+    if (!connected) return;
+    waitCv_.notify_all();
+    if (!was) {
+      Trace(33, Format("TDBSyncDownloader %s: ReqSourceURL resolved to \"%s\"", {alias_, conf_.GetResolvedURL()}));
+      client_->GetFilterFile();
+    }
+  }
+  bool IsConnected() {
+    std::lock_guard lock(waitLock_);
+    return connected_;
+  }
+  // Waits on the clock until connected or stopped; answers whether connected.
+  bool WaitConnected(std::int64_t ms) {
+    std::unique_lock lock(waitLock_);
+    CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms,
+                             [this] { return connected_ || stopped_.load(); });
+    return connected_;
+  }
+  // Sleeps on the clock; a stop ends the sleep at once.
+  void Sleep(std::int64_t ms) {
+    std::unique_lock lock(waitLock_);
+    CurrentClock().WaitUntil(lock, waitCv_, CurrentClock().NowMs() + ms, [this] { return stopped_.load(); });
+  }
+  std::int64_t IntervalMs() const { return std::max<std::int64_t>(1, conf_.GetReqInterval()) * 1000; }
+
+  void ComputeNext(std::int64_t& next, bool& retry) {
+    {
+      std::lock_guard lock(versionsLock_);
+      next = localAchievable_ + 1;
+    }
+    retry = false;
+    std::int64_t bad = -1;
+    if (TJournalStorageTools::NewestBadJournal(*storages_, bad)) {
+      next = bad;
+      retry = true;
+    }
+  }
+
+  void JournalLoop() {
+    Trace(33, Format("TJournalDownloaderThread %s started", {alias_}));
+    std::int64_t lastRemoteCheck = CurrentClock().NowMs() - 5 * 60 * 60 * 1000;
+    while (!stopped_.load()) {
+      std::int64_t next = -1;
+      try {
+        bool retry = false;
+        ComputeNext(next, retry);
+        while (DownloadJournal(false, retry, next)) {
+          SetConnected(true);
+          {
+            std::lock_guard lock(versionsLock_);
+            if (next == localAchievable_ + 1) localAchievable_ = next;
+          }
+          ComputeNext(next, retry);
+          if (stopped_.load()) return;
+        }
+        if (CurrentClock().NowMs() - lastRemoteCheck >= kRemoteCheckMs) {
+          lastRemoteCheck = CurrentClock().NowMs();
+          const TDBSyncJournalRange range = client_->GetJournalRange(next - 1, -1);
+          SetConnected(true);
+          std::uint8_t state;
+          {
+            std::lock_guard lock(versionsLock_);
+            if (range.IsBrokenSequence && range.LastVersion >= brokenSequence_) {
+              brokenSequence_ = range.LastVersion + 1;
+              if (next < localAchievable_ + 1)
+                Trace(4158, Format("DBSync: JournalDownloaderThread %s at %d: can not reload bad file - deleted on "
+                                   "server",
+                                   {alias_, next}));
+              else
+                Trace(4157, Format("DBSync: JournalDownloaderThread %s at %d: sequence broken in %d",
+                                   {alias_, next, brokenSequence_}));
+            }
+            state = ComputeState(false, next == localAchievable_ + 1);
+            if (localAchievable_ + 1 == brokenSequence_ && newestLocalBackup_ > localAchievable_)
+              localAchievable_ = newestLocalBackup_;
+          }
+          NotifyDownloadStop(state);
+          if (stopped_.load()) return;
+        }
+        Sleep(IntervalMs());
+      } catch (const std::exception& e) {
+        bool atNext;
+        {
+          std::lock_guard lock(versionsLock_);
+          atNext = next == localAchievable_ + 1;
+        }
+        NotifyDownloadStop(ComputeState(true, atNext));
+        if (IsConnected() && dynamic_cast<const EWebDAVDefaultURLException*>(&e) == nullptr)
+          Trace(4163,
+                Format("JournalDownloaderThread %s at %d exception %s(%s)", {alias_, next, ClassOf(e), e.what()}));
+        SetConnected(false);
+        if (stopped_.load()) return;
+        WaitConnected(IntervalMs() * 15);
+      }
+    }
+  }
+
+  void BackupLoop() {
+    Trace(33, Format("TBackupDownloaderThread %s started", {alias_}));
+    while (!stopped_.load()) {
+      std::int64_t remote = -1;
+      try {
+        std::int64_t required, newest, broken;
+        {
+          std::lock_guard lock(versionsLock_);
+          required = requiredBackup_;
+          newest = newestLocalBackup_;
+          broken = brokenSequence_;
+        }
+        const std::uint8_t state = ComputeState(false, false);
+        const bool uncovered = (state & dssBrokenSequence) != 0 && (state & dssBackupCoversBreak) == 0;
+        if (conf_.GetReqToDownloadBackups() || uncovered || required > newest) {
+          std::int64_t size = 0;
+          backupClient_->GetLastRemoteBackup(remote, size);
+          SetConnected(true);
+          if (newest < remote) {
+            backupClient_->GetBackupFile(*storages_->GetIncomingBackups(), remote);
+            {
+              std::lock_guard lock(versionsLock_);
+              newestLocalBackup_ = remote;
+            }
+            NotifyDownloadStop(ComputeState(false, false));
+          } else if (required > newest) {
+            backupClient_->RequestNewBackup(required);
+          } else if (uncovered) {
+            backupClient_->RequestNewBackup(broken);
+          }
+        }
+        Sleep(IntervalMs());
+      } catch (const std::exception& e) {
+        if (IsConnected())
+          Trace(33,
+                Format("BackupDownloaderThread %s at %d exception %s (%s)", {alias_, remote, ClassOf(e), e.what()}));
+        SetConnected(false);
+        if (stopped_.load()) return;
+        WaitConnected(IntervalMs() * 30);
+      }
+    }
+  }
+
+  void StopThreads() {
+    {
+      std::lock_guard lock(waitLock_);
+      stopped_.store(true);
+      connected_ = true;
+    }
+    waitCv_.notify_all();
+    std::thread journal, backup;
+    {
+      std::lock_guard lock(threadsLock_);
+      journal = std::move(journalThread_);
+      backup = std::move(backupThread_);
+    }
+    // A stop handler may stop the downloader from one of its own threads.
+    for (std::thread* t : {&journal, &backup}) {
+      if (!t->joinable()) continue;
+      if (t->get_id() == std::this_thread::get_id())
+        t->detach();
+      else
+        t->join();
+    }
+  }
+
+  IDBSyncDownloadConf& conf_;
+  IDBSyncRemoteFilesClientPtr client_;
+  const std::string alias_;
+  IDBSyncStoragesPtr storages_;
+
+  mutable std::recursive_mutex versionsLock_;
+  std::int64_t brokenSequence_ = -1;
+  std::int64_t localAchievable_ = -1;
+  std::int64_t newestLocalBackup_ = -1;
+  std::int64_t requiredBackup_ = -1;
+
+  std::atomic<bool> stopped_{false};
+  std::mutex waitLock_;
+  std::condition_variable waitCv_;
+  bool connected_ = true;
+
+  std::mutex handlersLock_;
+  std::vector<std::weak_ptr<IDBSyncOnDownloadStop>> handlers_;
+
+  std::mutex threadsLock_;
+  IDBSyncRemoteFilesClientPtr backupClient_;
+  std::thread journalThread_, backupThread_;
+};
+
+}  // namespace
+
+IDBSyncDownloaderPtr CreateDBSyncDownloader(IDBSyncDownloadConf& conf, const std::string& alias,
+                                            std::shared_ptr<IDBSyncRemoteFilesClient> client,
+                                            std::shared_ptr<IDBSyncStorages> storages,
+                                            std::weak_ptr<IDBSyncOnDownloadStop> stopHandler) {
+  auto downloader = std::make_shared<TDBSyncDownloader>(conf, alias, std::move(client), std::move(storages));
+  conf.AddUpdateProcessor(std::weak_ptr<IDBSyncConfigUpdateProcessor>(downloader));
+  if (!stopHandler.expired()) downloader->AddOnStopHandler(std::move(stopHandler));
+  return downloader;
+}
+
+}  // namespace vq

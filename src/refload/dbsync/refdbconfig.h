@@ -1,0 +1,44 @@
+// The reference database's configuration read from the manager's ini (which
+// file, which external check library) and the check that an existing
+// reference database has the structure the server requires.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "localdb/dbchecklib.h"
+#include "localdb/dbintf.h"
+
+namespace vq {
+
+class TCustomIniFile;
+
+// Structure versions the login works with.
+inline constexpr std::int32_t kRefsStructureVersion = 765000081;
+inline constexpr std::int32_t kLocalDbStructureVersion = 806050010;
+
+class TvqRefDatabaseConfig final : public TVQDatabaseConfig, public IDBCheckLibConfig {
+ public:
+  TvqRefDatabaseConfig(std::string fileName, std::string password, std::string baseName, std::int32_t structure,
+                       std::string checkLibrary)
+      : TVQDatabaseConfig(std::move(fileName), std::move(password), std::move(baseName), structure),
+        checkLibrary_(std::move(checkLibrary)) {}
+  std::string CheckLibraryName() const override { return checkLibrary_; }
+
+  // QDBFILE and ExternalCheckLib from section (the fallback section first
+  // when given); the rest from defaults. Raises without defaults.
+  static IVQDatabaseConfigPtr ReadRefConfigFromIni(const TCustomIniFile& ini, const std::string& section,
+                                                   const std::string& fallbackSection,
+                                                   const IVQDatabaseConfigPtr& defaults);
+
+ private:
+  std::string checkLibrary_;
+};
+
+// Opens file under alias (left open) and raises 2042 with "InitBase" when
+// the structure it records under "refsdata.qdb" is below the references';
+// then switches the external check on for the alias.
+void CheckRefsDataVersion(const TVQDBIntf& driver, const std::string& file, const std::string& password,
+                          const std::string& alias, const std::string& serverName);
+
+}  // namespace vq

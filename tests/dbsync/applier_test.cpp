@@ -1,0 +1,545 @@
+// The applier replays a server's published journals on a copy of its
+// database: in version order up to the first gap, each in its own
+// transaction, listeners and reloads only after the commit; a journal that
+// does not follow the copy goes through its retry course on the manual clock
+// and is given up, after which a newer backup makes it ask for a restart.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "core/notifications.h"
+#include "dbsync_fixture.h"
+#include "kernel/clock.h"
+#include "localdb/dbtrans.h"
+#include "refload/dbsync/dbchecker.h"
+#include "refload/dbsync/dbsyncapplier.h"
+#include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncdownloader.h"
+#include "refload/dbsync/dbsyncfilestorage.h"
+#include "refload/dbsync/dbsyncpublisher.h"
+#include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/dbsyncstoragetools.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/streams.h"
+#include "support/localdb_fixture.h"
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kKey = "journal key";
+
+class TNotifications final : public ISysNotificationListener {
+ public:
+  void Notify(uint8_t kind, const std::string& key, TObject*, const std::string& payload) override {
+    std::lock_guard lock(m);
+    seen.push_back(std::to_string(kind) + " " + key + " " + payload);
+  }
+  std::string GetListenerName() override { return "applier test"; }
+  std::vector<std::string> Take() {
+    std::lock_guard lock(m);
+    return std::exchange(seen, {});
+  }
+  std::mutex m;
+  std::vector<std::string> seen;
+};
+
+class TReload final : public IReloadForTransaction {
+ public:
+  void LoadItems(std::int64_t version) override {
+    // The rows it reloads must be the committed ones.
+    inTransaction.push_back(TvqdbSQLiteCMN::Class().getTransactionManager("replica")->TransactionCount() > 0);
+    loaded.push_back(version);
+  }
+  void Clear() override { ++cleared; }
+  std::vector<std::int64_t> loaded;
+  std::vector<bool> inTransaction;
+  int cleared = 0;
+};
+
+class DBSyncApplierTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    const auto& drv = OpenNew("server.db", "srv");
+    CreateBookkeeping(drv, "srv");
+    drv.executeCommand("srv", "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40))", {});
+    published_ = std::make_shared<tFiles>(Path("published"), ".dat", true, true);
+    publisher_ = std::make_unique<TDBSyncPublisher>(TvqdbSQLiteCMN::Class(), "srv", Path("server.db"), published_,
+                                                    TDBSyncPublisherSettings{"vq7", kKey, true});
+    publisher_->Install();
+    drv.backupDataBase("srv", Path("replica.db"));
+    drv.OpenDBAlias(Path("replica.db"), "", "replica");
+    opened_.push_back("replica");
+    conf_ = NewDBSyncConf(Path("in"), true, "", 2, 300, "", 2, 100, false, 0, 0, "", false);
+    storages_ = CreateDBSyncStorages("vq7", *conf_);
+    applier_ = CreateDBSyncApplier(conf_, true, drv, storages_, MakeDatabaseConfig(Path("replica.db"), kKey, "vq7", 0),
+                                   "replica");
+    RegisterSysNotificationListener(notifications_);
+  }
+  void TearDown() override {
+    applier_.reset();
+    publisher_.reset();
+    DoneSysNotifications();
+    LocalDbTest::TearDown();
+  }
+
+  // Commits one server transaction per name; answers the published version.
+  std::int64_t Edit(const std::string& name) {
+    TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
+    TvqdbSQLiteCMN::Class().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES ((SELECT COUNT(*) FROM T), ?)",
+                                           {name});
+    scope.Commit();
+    return publisher_->Publish();
+  }
+  // Hands a published journal to the station, under another version if asked.
+  void Deliver(std::int64_t version, std::int64_t as = -1) {
+    auto file = published_->OpenFile(version);
+    storages_->GetIncomingJournals()->PutFile(*file, as < 0 ? version : as);
+  }
+  static std::string Names(const std::string& alias) {
+    auto rows = TvqdbSQLiteCMN::Class().executeQuery(alias, "SELECT group_concat(NAME, ',') FROM T", {});
+    rows->First();
+    return rows->Fields(0).AsString();
+  }
+
+  IDBSyncSimpleStoragePtr published_;
+  std::unique_ptr<TDBSyncPublisher> publisher_;
+  IDBSyncConfPtr conf_;
+  IDBSyncStoragesPtr storages_;
+  IDBSyncApplierPtr applier_;
+  std::shared_ptr<TNotifications> notifications_ = std::make_shared<TNotifications>();
+};
+
+TEST_F(DBSyncApplierTest, AppliesInOrderUpToTheFirstGapAndReloadsAfterTheCommit) {
+  for (const char* name : {"soup", "bread", "tea", "cake"}) Edit(name);
+  ASSERT_EQ(publisher_->DataVersion(), 4);
+  auto reload = std::make_shared<TReload>();
+  applier_->Start(reload, false);
+  EXPECT_EQ(notifications_->Take(), std::vector<std::string>{"0 vq.refs.replica.version.applied 0"});
+  for (std::int64_t v : {1, 2, 4}) Deliver(v);
+  applier_->ProcessJournal();
+  EXPECT_EQ(applier_->GetDataVersion(), 2);
+  EXPECT_EQ(Names("replica"), "soup,bread");
+  EXPECT_TRUE(storages_->GetIncomingJournals()->FileExists(4));
+  // Processed journals leave the incoming storage (RemoveProcessed).
+  EXPECT_FALSE(storages_->GetIncomingJournals()->FileExists(1));
+  Deliver(3);
+  applier_->ProcessJournal();
+  EXPECT_EQ(applier_->GetDataVersion(), 4);
+  EXPECT_EQ(Names("replica"), Names("srv"));
+  EXPECT_EQ(reload->loaded, (std::vector<std::int64_t>{1, 2, 3, 4}));
+  EXPECT_EQ(reload->inTransaction, std::vector<bool>(4, false));
+  const std::vector<std::string> seen = notifications_->Take();
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[0], "0 vq.refs.replica.version.db 1");
+  EXPECT_EQ(seen[1], "0 vq.refs.replica.version.applied 1");
+  EXPECT_EQ(seen[7], "0 vq.refs.replica.version.applied 4");
+}
+
+// Runs one pass on a thread of its own while the test moves the clock.
+struct TPass {
+  explicit TPass(IDBSyncApplier& applier)
+      : done(std::async(std::launch::async, [&applier] { applier.ProcessJournal(); })) {}
+  bool Finished() { return done.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+  std::future<void> done;
+};
+
+template <typename F>
+bool Eventually(F condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+TEST_F(DBSyncApplierTest, AJournalThatDoesNotFollowIsRetriedThenGivenUp) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TScopedDBSyncLog log;
+  Edit("soup");
+  Edit("bread");
+  auto reload = std::make_shared<TReload>();
+  applier_->Start(reload, false);
+  notifications_->Take();
+  // Journal 2 starts from the GUID journal 1 leaves: as version 1 it does
+  // not follow the copy.
+  Deliver(2, 1);
+  TPass pass(*applier_);
+  clock.WaitForTimedWaiters(1);
+  EXPECT_GT(log->Count("Try 1"), 0);
+  EXPECT_NE(log->All().find("722"), std::string::npos);
+  clock.Advance(999);  // the first pause is 1 s
+  clock.WaitForTimedWaiters(1);
+  EXPECT_EQ(log->Count("Try 2"), 0);
+  clock.Advance(1);
+  EXPECT_TRUE(Eventually([&] { return log->Count("Try 2") > 0; }));
+  clock.WaitForTimedWaiters(1);
+  clock.Advance(4999);  // the second 5 s
+  clock.WaitForTimedWaiters(1);
+  EXPECT_EQ(log->Count("Try 3"), 0);
+  clock.Advance(1);
+  EXPECT_TRUE(Eventually([&] { return log->Count("Try 3") > 0; }));
+  // Then it waits 300 s in the bad-journal storage for a new copy.
+  clock.WaitForTimedWaiters(1);
+  EXPECT_TRUE(storages_->GetBadJournals()->FileExists(1));
+  clock.Advance(300000);
+  ASSERT_TRUE(pass.Finished());
+  pass.done.get();
+  EXPECT_TRUE(storages_->GetBadJournalArchive()->FileExists(1));
+  EXPECT_EQ(applier_->GetBadJournalVersion(), 1);
+  EXPECT_EQ(applier_->GetDataVersion(), 0);
+  // The check comes before the transaction: nothing was collected.
+  EXPECT_EQ(reload->cleared, 0);
+  EXPECT_TRUE(reload->loaded.empty());
+  EXPECT_EQ(notifications_->Take(),
+            std::vector<std::string>{"3 vq7.dbsSync.applier.error.journal ALIAS=replica\r\nTRANSACTION=1"});
+
+  // Without a newer backup nothing more happens; with one, a restart is due.
+  applier_->ProcessJournal();
+  EXPECT_TRUE(notifications_->Take().empty());
+  TMemoryStream backup;
+  backup.WriteBuffer("b", 1);
+  storages_->GetIncomingBackups()->PutFile(backup, 2);
+  applier_->ProcessJournal();
+  EXPECT_EQ(notifications_->Take(),
+            std::vector<std::string>{"3 vq7.dbsSync.applier.stop.restart.ready ALIAS=replica\r\nTRANSACTION=1"});
+}
+
+TEST_F(DBSyncApplierTest, AFailedCommandIsRolledBackAndNamedWithoutItsTextValues) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TScopedDBSyncLog log;
+  Edit("secret soup");
+  // The copy refuses the row the journal writes.
+  TvqdbSQLiteCMN::Class().executeCommand("replica", "INSERT INTO T (K, NAME) VALUES (7, 'other')", {});
+  TvqdbSQLiteCMN::Class().executeCommand(
+      "replica", "CREATE TRIGGER REFUSE BEFORE INSERT ON T BEGIN SELECT RAISE(ABORT, 'refused'); END", {});
+  auto reload = std::make_shared<TReload>();
+  applier_->Start(reload, false);
+  Deliver(1);
+  TPass pass(*applier_);
+  for (std::int64_t step : {1000, 5000, 300000}) {
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(step);
+  }
+  ASSERT_TRUE(pass.Finished());
+  pass.done.get();
+  EXPECT_EQ(reload->cleared, 3) << log->All();
+  EXPECT_EQ(applier_->GetDataVersion(), 0);
+  EXPECT_EQ(Names("replica"), "other");
+  const std::string all = log->All();
+  // Text values are named by their length only.
+  EXPECT_NE(all.find("Command 0:\r\nINSERT OR REPLACE INTO \"T\""), std::string::npos) << all;
+  EXPECT_NE(all.find("Params 1, 0, <11 bytes>:"), std::string::npos) << all;
+}
+
+TEST_F(DBSyncApplierTest, AnUnreadableJournalIsGivenUpOrSkippedAsAPhantom) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  Edit("soup");
+  applier_->Start(nullptr, false);
+  for (const bool newerBadOne : {false, true}) {
+    SCOPED_TRACE(newerBadOne ? "a newer bad journal lies there" : "alone");
+    // Packed with another key: it cannot even be read.
+    TMemoryStream other;
+    {
+      auto file = published_->OpenFile(1);
+      other.CopyFrom(*file, 0);
+      other.SetPosition(other.Size() / 2);
+      const char x = 'x';
+      other.WriteBuffer(&x, 1);
+    }
+    storages_->GetIncomingJournals()->PutFile(other, 1);
+    if (newerBadOne) storages_->GetBadJournals()->PutFile(other, 7);
+    TPass pass(*applier_);
+    for (std::int64_t step : {1000, 5000, 300000}) {
+      clock.WaitForTimedWaiters(1);
+      clock.Advance(step);
+    }
+    ASSERT_TRUE(pass.Finished());
+    if (newerBadOne) {
+      // The thread swallows it and tries again from the start.
+      try {
+        pass.done.get();
+        ADD_FAILURE() << "no exception";
+      } catch (const Exception& e) {
+        EXPECT_STREQ(e.ClassName(), "eSkipPhantomFile");
+      }
+      EXPECT_TRUE(storages_->GetBadJournals()->FileExists(1));
+    } else {
+      pass.done.get();
+      EXPECT_TRUE(storages_->GetBadJournalArchive()->FileExists(1));
+      storages_->GetBadJournalArchive()->DeleteFile(1);
+    }
+    EXPECT_EQ(applier_->GetDataVersion(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Installation before loading: the station's database is a copy of the
+// server's, or missing; incoming backups and journals come from the server.
+// Plain files: the journals' key is the database's, here empty.
+class DBSyncInstallTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    const auto& drv = OpenNew("server.db", "srv");
+    CreateBookkeeping(drv, "srv");
+    drv.executeCommand("srv", "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40))", {});
+    TdbChecker::EnsureLineage(drv, "srv");
+    published_ = std::make_shared<tFiles>(Path("published"), ".dat", true, true);
+    publisher_ = std::make_unique<TDBSyncPublisher>(drv, "srv", Path("server.db"), published_,
+                                                    TDBSyncPublisherSettings{"vq7", "", true});
+    publisher_->Install();
+    conf_ = NewDBSyncConf(Path("in"), true, "", 2, 300, "", 2, 100, false, 0, 0, "", false);
+    storages_ = CreateDBSyncStorages("vq7", *conf_);
+    RegisterSysNotificationListener(notifications_);
+  }
+  void TearDown() override {
+    publisher_.reset();
+    DoneSysNotifications();
+    LocalDbTest::TearDown();
+  }
+  IDBSyncApplierPtr Applier(std::int32_t structure) {
+    return CreateDBSyncApplier(conf_, true, TvqdbSQLiteCMN::Class(), storages_,
+                               MakeDatabaseConfig(Path("station/refs.db"), "", "vq7", structure), "station");
+  }
+  void Edit(const std::string& name) {
+    TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
+    TvqdbSQLiteCMN::Class().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES ((SELECT COUNT(*) FROM T), ?)",
+                                           {name});
+    scope.Commit();
+    publisher_->Publish();
+    auto file = published_->OpenFile(publisher_->DataVersion());
+    storages_->GetIncomingJournals()->PutFile(*file, publisher_->DataVersion());
+  }
+  // The server's database as a backup of its version; edit changes the copy.
+  void Backup(const std::function<void(const std::string& alias)>& edit = {}) {
+    const std::string copy = Path("backup-copy.db");
+    std::filesystem::remove(copy);
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", copy);
+    if (edit) {
+      TvqdbSQLiteCMN::Class().OpenDBAlias(copy, "", "copy");
+      edit("copy");
+      TvqdbSQLiteCMN::Class().CloseDBAlias("copy");
+    }
+    TFileStream in(copy, fmOpenRead);
+    storages_->GetIncomingBackups()->PutFile(in, publisher_->DataVersion());
+  }
+  std::string StationNames() {
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "look");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("look"); });
+    auto rows = TvqdbSQLiteCMN::Class().executeQuery("look", "SELECT group_concat(NAME, ',') FROM T", {});
+    rows->First();
+    return rows->Fields(0).AsString();
+  }
+
+  IDBSyncSimpleStoragePtr published_;
+  std::unique_ptr<TDBSyncPublisher> publisher_;
+  IDBSyncConfPtr conf_;
+  IDBSyncStoragesPtr storages_;
+  std::shared_ptr<TNotifications> notifications_ = std::make_shared<TNotifications>();
+};
+
+TEST_F(DBSyncInstallTest, NothingToStartFromRaisesOnlyWhenAsked) {
+  auto applier = Applier(-1);
+  EXPECT_NO_THROW(applier->UpdateBeforeLoading(2, true, -1, false, nullptr));
+  EXPECT_THROW(applier->UpdateBeforeLoading(2, true, -1, true, nullptr), ENoConnection);
+}
+
+TEST_F(DBSyncInstallTest, AMissingDatabaseTakesTheBackupThenTheJournals) {
+  Edit("soup");
+  Backup();
+  Edit("bread");
+  Edit("tea");
+  auto applier = Applier(-1);
+  struct TProgress final : IDBSyncDownloadProgress {
+    void Progress(const std::string&, std::uint8_t kind, std::int64_t first, std::int64_t next,
+                  std::int64_t last) override {
+      seen.push_back(Format("%d %d %d %d", {kind, first, next, last}));
+    }
+    std::vector<std::string> seen;
+  } progress;
+  applier->UpdateBeforeLoading(2, true, -1, true, &progress);
+  EXPECT_EQ(StationNames(), "soup,bread,tea");
+  EXPECT_EQ(progress.seen, (std::vector<std::string>{"1 2 3 3", "1 2 4 3"}));
+  EXPECT_EQ(notifications_->Take().front(), "0 vq.refs.station.version.db 1");
+  // Nothing newer: the next login applies nothing and keeps the file.
+  EXPECT_NO_THROW(applier->UpdateBeforeLoading(2, true, 3, true, nullptr));
+  EXPECT_FALSE(std::filesystem::exists(Path("station/refs.bak")));
+}
+
+TEST_F(DBSyncInstallTest, BackupsAreCheckedBeforeTheyReplaceTheDatabase) {
+  struct Case {
+    const char* name;
+    int mode;
+    std::int32_t structure;
+    std::function<void(const std::string&)> edit;
+    bool replaced;
+  };
+  const auto otherLineage = [](const std::string& alias) {
+    TvqdbSQLiteCMN::Class().executeCommand(alias, "DELETE FROM DBCOMPATIBILITY", {});
+    TdbChecker::EnsureLineage(TvqdbSQLiteCMN::Class(), alias);
+  };
+  const auto structure = [](int number, int minimal) {
+    return [=](const std::string& alias) {
+      TvqdbSQLiteCMN::Class().executeCommand(
+          alias, "UPDATE VERSION SET NUMBER = ?, MINCOMPATIBLE = ? WHERE QDBNAME = 'vq7'", {number, minimal});
+    };
+  };
+  const std::vector<Case> cases = {
+      {"same lineage", 1, -1, nullptr, true},
+      {"another lineage, mode 2", 2, -1, otherLineage, true},
+      {"another lineage, mode 1", 1, -1, otherLineage, false},
+      {"structure too old, mode 2", 2, 5, structure(4, 1), false},
+      {"structure too new, mode 2", 2, 5, structure(9, 6), false},
+      {"structure fits", 1, 5, structure(5, 3), true},
+      {"damaged file", 2, -1, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The station's database: a copy of the server's at its version.
+    std::filesystem::remove_all(Path("station"));
+    std::filesystem::remove_all(Path("in"));
+    storages_ = CreateDBSyncStorages("vq7", *conf_);
+    std::filesystem::create_directories(Path("station"));
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+    const std::int64_t local = publisher_->DataVersion();
+    Edit(std::string("row for ") + c.name);
+    Backup(c.edit);
+    if (std::string(c.name) == "damaged file") {
+      const std::string path = storages_->GetIncomingBackups()->GetExternalFileName(publisher_->DataVersion());
+      std::string bytes = ReadFile(path);
+      for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000 && i < bytes.size(); ++i) bytes[i] = 'x';
+      WriteFile(path, bytes);
+    }
+    auto applier = Applier(c.structure);
+    if (c.replaced || c.mode == 2) {
+      EXPECT_NO_THROW(applier->UpdateBeforeLoading(c.mode, false, local, true, nullptr));
+    } else {
+      EXPECT_THROW(applier->UpdateBeforeLoading(c.mode, false, local, true, nullptr), ENoConnection);
+    }
+    EXPECT_EQ(std::filesystem::exists(Path("station/refs.bak")), c.replaced);
+    EXPECT_EQ(StationNames().find(std::string("row for ") + c.name) != std::string::npos, c.replaced);
+    EXPECT_FALSE(std::filesystem::exists(Path("station/refs.db.tmp")));
+  }
+}
+
+TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
+  Edit("soup");
+  std::filesystem::create_directories(Path("station"));
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+  TScopedDBSyncLog log;
+  auto applier = Applier(-1);
+  applier->UpdateBeforeLoading(0, true, 5, true, nullptr);
+  EXPECT_NE(log->All().find("721: DBSync: WARNING! Data version here (5 in"), std::string::npos) << log->All();
+  EXPECT_EQ(StationNames(), "soup");
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// Signals the parent after a number of row changes and then waits to be killed.
+class TKillAfterRows final : public IVQDBNotify {
+ public:
+  TKillAfterRows(int rows, int fd) : left_(rows), fd_(fd) {}
+  void SetNextNotify(std::shared_ptr<IVQDBNotify>) override {}
+  void RowChanged(const std::string&, int, const TArrayOfConst&, const TStrings&) override {
+    if (--left_ == 0) {
+      SignalReady(fd_);
+      pause();
+    }
+  }
+
+ private:
+  int left_;
+  int fd_;
+};
+
+class TKillAfterReload final : public IReloadForTransaction {
+ public:
+  explicit TKillAfterReload(int fd) : fd_(fd) {}
+  void LoadItems(std::int64_t) override {
+    SignalReady(fd_);
+    pause();
+  }
+  void Clear() override {}
+
+ private:
+  int fd_;
+};
+
+TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
+  // One journal of 100,000 rows, then a small one.
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("server-before.db"));
+  {
+    TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
+    for (int i = 0; i < 100000; ++i)
+      TvqdbSQLiteCMN::Class().executeCommand("srv", "INSERT INTO T (K, NAME) VALUES (?, ?)",
+                                             {i, "row " + std::to_string(i)});
+    scope.Commit();
+    publisher_->Publish();
+  }
+  std::filesystem::create_directories(Path("station"));
+  Edit("after");
+  const auto count = [](const std::string& alias) {
+    auto rows = TvqdbSQLiteCMN::Class().executeQuery(alias, "SELECT COUNT(*) FROM T", {});
+    rows->First();
+    return rows->Fields(0).AsInteger();
+  };
+  struct Case {
+    const char* name;
+    bool afterCommit;
+    std::int64_t versionAfterKill;
+  };
+  for (const Case c : {Case{"in the middle of the rows", false, 0}, Case{"after the commit", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    // A copy of the server before any journal: the backup of version 0.
+    std::filesystem::remove(Path("station/refs.db"));
+    std::filesystem::copy_file(Path("server-before.db"), Path("station/refs.db"));
+    for (std::int64_t v : {1, 2}) {
+      IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
+      if (incoming->FileExists(v)) incoming->DeleteFile(v);
+      auto file = published_->OpenFile(v);
+      incoming->PutFile(*file, v);
+    }
+    const bool killed = KillChildWhenReady([&](int fd) {
+      auto applier = Applier(-1);
+      TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+      if (c.afterCommit)
+        applier->Start(std::make_shared<TKillAfterReload>(fd), false);
+      else
+        TvqdbSQLiteCMN::Class().setDBNotify("station", std::make_shared<TKillAfterRows>(50000, fd));
+      applier->ProcessJournal();
+      _exit(3);
+    });
+    ASSERT_TRUE(killed);
+    auto applier = Applier(-1);
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
+    EXPECT_EQ(applier->GetDataVersion(), c.versionAfterKill);
+    EXPECT_EQ(count("station"), c.afterCommit ? 100000 : 0);
+    // The rest follows: the journal again when it was lost, then the next.
+    if (!c.afterCommit) {
+      ASSERT_TRUE(storages_->GetIncomingJournals()->FileExists(1));
+    }
+    applier->ProcessJournal();
+    EXPECT_EQ(applier->GetDataVersion(), 2);
+    EXPECT_EQ(count("station"), 100001);
+  }
+}
+
+}  // namespace
+}  // namespace vq::test

@@ -1,0 +1,192 @@
+// The start/stop manager: the initial download fails at once or waits for
+// the server in 5 s steps of the manual clock, the stop action runs once when
+// every broken sequence has a backup, journal errors reach the downloader of
+// their alias, and StopAll gives up on a downloader that does not stop.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "core/notifications.h"
+#include "dbsync_fixture.h"
+#include "kernel/clock.h"
+#include "refload/dbsync/dbsyncapplier.h"
+#include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncstartstop.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+class TFakeDownloader final : public IDBSyncDownloader {
+ public:
+  explicit TFakeDownloader(std::string alias) : alias_(std::move(alias)) {}
+  void AddOnStopHandler(std::weak_ptr<IDBSyncOnDownloadStop> h) override { handler = std::move(h); }
+  void DownloadBeforeUpdating(bool& backupLoaded, std::uint8_t flags, IDBSyncDownloadProgress*, std::int64_t) override {
+    lastFlags = flags;
+    ++calls;
+    if (failures.load() > 0) {
+      --failures;
+      throw ENoConnection("server away");
+    }
+    backupLoaded = false;
+  }
+  void SetRequiredBackupVersion(std::int64_t v) override { required = v; }
+  void SetBrokenSequenceVersion(std::int64_t v) override { broken = v; }
+  void StartThreads() override { started = true; }
+  void Stop() override {
+    std::unique_lock lock(m);
+    cv.wait(lock, [this] { return !hang; });
+  }
+  std::string GetAlias() const override { return alias_; }
+  std::int64_t GetLocalAchievableVersion() const override { return 0; }
+
+  void Report(std::uint8_t state, IDBSyncDownloadConf& conf) {
+    if (auto h = handler.lock()) h->DownloadStopped(*this, conf, state);
+  }
+  void Release() {
+    {
+      std::lock_guard lock(m);
+      hang = false;
+    }
+    cv.notify_all();
+  }
+
+  std::weak_ptr<IDBSyncOnDownloadStop> handler;
+  std::atomic<int> failures{0};
+  std::atomic<int> calls{0};
+  std::uint8_t lastFlags = 0;
+  std::int64_t required = -1, broken = -1;
+  bool started = false;
+  bool hang = false;
+  std::mutex m;
+  std::condition_variable cv;
+
+ private:
+  std::string alias_;
+};
+
+class TSeen final : public ISysNotificationListener {
+ public:
+  void Notify(uint8_t, const std::string& key, TObject*, const std::string& payload) override {
+    std::lock_guard lock(m);
+    seen.push_back(key + " " + payload);
+  }
+  std::string GetListenerName() override { return "start/stop test"; }
+  std::mutex m;
+  std::vector<std::string> seen;
+};
+
+class DBSyncStartStopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterSysNotificationListener(seen_);
+    conf_ = NewDBSyncConf(dir_.File("in"), true, "", 2, 300, "http://h/", 2, 100, false, 0, 0, "", false);
+    manager_ = TDBSyncStartStopManager::Create(conf_);
+  }
+  void TearDown() override { DoneSysNotifications(); }
+
+  TTempFolder dir_{"vq-startstop"};
+  std::shared_ptr<TSeen> seen_ = std::make_shared<TSeen>();
+  IDBSyncConfPtr conf_;
+  std::shared_ptr<TDBSyncStartStopManager> manager_;
+};
+
+TEST_F(DBSyncStartStopTest, TheReferenceDatabaseFailsAtOnceWithoutWaiting) {
+  TScopedDBSyncLog log;
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  downloader->failures = 1;
+  bool loaded = false;
+  EXPECT_THROW(
+      manager_->StartDownloaderInitialUpdate(downloader, nullptr, loaded, true, ssmRaiseErrors, 765000081, -1, 0, 10),
+      ENoConnection);
+  EXPECT_EQ(downloader->calls.load(), 1);
+  EXPECT_EQ(log->Count("Waiting for server"), 0);
+  EXPECT_FALSE(downloader->started);
+  // Flags: errors raised, no output side, synchronise on reload.
+  EXPECT_EQ(downloader->lastFlags, dbfRaiseErrors | dbfNoOutputSide | dbfSyncOnReload);
+}
+
+TEST_F(DBSyncStartStopTest, TheLocalDatabaseWaitsForTheServerInFiveSecondSteps) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TScopedDBSyncLog log;
+  auto downloader = std::make_shared<TFakeDownloader>("local_db");
+  downloader->failures = 2;
+  bool loaded = false;
+  auto run = std::async(std::launch::async, [&] {
+    manager_->StartDownloaderInitialUpdate(downloader, nullptr, loaded, true, ssmRaiseErrors | ssmWaitForServer,
+                                           806050010, -1, 0, -1);
+  });
+  clock.WaitForTimedWaiters(1);
+  clock.Advance(4999);
+  clock.WaitForTimedWaiters(1);
+  EXPECT_EQ(downloader->calls.load(), 1);
+  clock.Advance(1);
+  clock.WaitForTimedWaiters(1);
+  EXPECT_EQ(downloader->calls.load(), 2);
+  clock.Advance(5000);
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  run.get();
+  EXPECT_EQ(downloader->calls.load(), 3);
+  EXPECT_TRUE(downloader->started);
+  EXPECT_FALSE(downloader->handler.expired());
+  EXPECT_GT(log->Count("Waiting for server"), 0);
+  EXPECT_EQ(log->Count("Waiting for server"), log->Count("Waiting for server  connection. Error: server away"));
+  const int once = log->Count("Waiting for server");
+  EXPECT_LE(once, 2);  // one line, possibly written to two logs
+}
+
+TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceWhenEveryBreakHasABackup) {
+  auto first = std::make_shared<TFakeDownloader>("vq7");
+  auto second = std::make_shared<TFakeDownloader>("local_db");
+  manager_->RegisterDownloader(first);
+  manager_->RegisterDownloader(second);
+  IDBSyncDownloadConf& conf = *conf_->GetDownloadConf();
+  first->Report(dssBrokenSequence, conf);
+  second->Report(0, conf);
+  EXPECT_FALSE(manager_->StopDone());
+  first->Report(dssBrokenSequence | dssBackupCoversBreak, conf);
+  EXPECT_TRUE(manager_->StopDone());
+  first->Report(dssBrokenSequence | dssBackupCoversBreak, conf);
+  SendSysNotification(3, kApplierStopRestartReady, nullptr, "ALIAS=vq7\r\nTRANSACTION=5");
+  std::lock_guard lock(seen_->m);
+  EXPECT_EQ(std::count(seen_->seen.begin(), seen_->seen.end(), "vq.refs.need.restart 1"), 1);
+}
+
+TEST_F(DBSyncStartStopTest, JournalErrorsReachTheDownloaderOfTheirAlias) {
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  manager_->RegisterDownloader(downloader);
+  SendSysNotification(3, kApplierErrorJournal, nullptr, "ALIAS=other\r\nTRANSACTION=7");
+  EXPECT_EQ(downloader->broken, -1);
+  SendSysNotification(3, kApplierErrorJournal, nullptr, "ALIAS=vq7\r\nTRANSACTION=7");
+  EXPECT_EQ(downloader->broken, 7);
+  SendSysNotification(3, kApplierErrorJournal, nullptr, "ALIAS=vq7\r\nTRANSACTION=x");
+  EXPECT_EQ(downloader->broken, -1);
+  manager_->EnsureBackupFor("vq7", 12);
+  EXPECT_EQ(downloader->required, 12);
+  EXPECT_THROW(manager_->EnsureBackupFor("nowhere", 12), Exception);
+}
+
+TEST_F(DBSyncStartStopTest, StopAllGivesUpOnADownloaderThatDoesNotStop) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto downloader = std::make_shared<TFakeDownloader>("vq7");
+  downloader->hang = true;
+  manager_->RegisterDownloader(downloader);
+  auto run = std::async(std::launch::async, [&] { return manager_->StopAll(10000); });
+  clock.WaitForTimedWaiters(1);
+  clock.Advance(10000);
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_FALSE(run.get());
+  downloader->Release();
+  // Once it stops, a second StopAll ends in time.
+  EXPECT_TRUE(manager_->StopAll(10000));
+}
+
+}  // namespace
+}  // namespace vq::test
