@@ -70,8 +70,6 @@ constexpr std::int64_t kBadJournalWaitMs = 300000;
 constexpr std::int64_t kBadJournalPollMs = 200;
 constexpr std::int64_t kThreadStepMs = 500;
 
-void Trace(std::int32_t code, const std::string& text) { ProcessErrorMsg(code, text); }
-
 // Parameter values for a failure message: numbers as they are, text and
 // bytes only by their length, since rows carry passwords.
 std::string RenderParams(const TArrayOfConst& params) {
@@ -202,7 +200,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     const std::string prefix = "TDBSyncApplier.UpdateBeforeLoading " + alias_ + ": ";
     const std::string file = databaseConfig_->FileName();
     const std::string input = conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string();
-    Trace(33, prefix + "\"" + file + "\" sync with \"" + input + alias_ + "\"");
+    ProcessErrorMsg(33, prefix + "\"" + file + "\" sync with \"" + input + alias_ + "\"");
     if (localVersion != -1 && mode == 0 && !applyJournals) return;
     if (mode != 0 || localVersion == -1) {
       std::int64_t backup = -1;
@@ -245,7 +243,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         throw ENoConnection(prefix + Format("Database \"%s\" have structure version %d with minimal compatible %d, "
                                             "but application can work with %d",
                                             {file, number, minCompatible, structure}));
-      Trace(33, prefix + Format("Applying journal from %d till %d", {localVersion + 1, last}));
+      ProcessErrorMsg(33, prefix + Format("Applying journal from %d till %d", {localVersion + 1, last}));
       const std::int64_t first = localVersion + 1;
       std::int64_t next = first, size = 0;
       std::lock_guard lock(lock_);
@@ -253,11 +251,12 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         ++next;
         if (progress != nullptr) progress->Progress(alias_, 1, first, next, last);
       }
-      Trace(33, prefix + Format("finished with version %d", {next - 1}));
+      ProcessErrorMsg(33, prefix + Format("finished with version %d", {next - 1}));
     } else if (last >= 0 && last < localVersion) {
       ProcessErrorDescr(eDataNewerHere, {localVersion, file, last, input, alias_});
     } else {
-      Trace(33, prefix + Format("No journal files to apply. Actual version %d, last journal %d", {localVersion, last}));
+      ProcessErrorMsg(
+          33, prefix + Format("No journal files to apply. Actual version %d, last journal %d", {localVersion, last}));
     }
   }
 
@@ -265,8 +264,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     const std::string file = databaseConfig_->FileName();
     IDBSyncSimpleStoragePtr backups = storages_->GetIncomingBackups();
     const std::string backupName = backups->GetExternalFileName(version);
-    Trace(33, Format("TDBSyncApplier.CheckAndReplaceBackup %s: Get new database \"%s\" as \"%s\"",
-                     {alias_, backupName, file}));
+    ProcessErrorMsg(33, Format("TDBSyncApplier.CheckAndReplaceBackup %s: Get new database \"%s\" as \"%s\"",
+                               {alias_, backupName, file}));
     const std::string tmp = file + ".tmp";
     bool result = false;
     try {
@@ -356,7 +355,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       verdict = e.Message();
     }
     if (verdict != "ok") {
-      Trace(33, "IsBackupCompatible: backup file \"" + backupFile + "\" failed the integrity check: " + verdict);
+      ProcessErrorMsg(33,
+                      "IsBackupCompatible: backup file \"" + backupFile + "\" failed the integrity check: " + verdict);
       return false;
     }
     std::error_code ec;
@@ -370,7 +370,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     } catch (const Exception& e) {
       const std::string cls = e.ClassName();
       if (cls.find("SQLite") == std::string::npos && cls.find("vqdb") == std::string::npos) throw;
-      Trace(33, Format("IsBackupCompatible exception %s (%s)", {cls, e.Message()}));
+      ProcessErrorMsg(33, Format("IsBackupCompatible exception %s (%s)", {cls, e.Message()}));
       readable = false;
     }
     // An unreadable database is the case a backup is there to recover.
@@ -465,8 +465,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         journal_.LoadFromStream(*file, compressed_);
       }
       loaded = true;
-      Trace(21,
-            Format("Apply journal file %s, %d commands", {incoming->GetExternalFileName(version), journal_.Count()}));
+      ProcessErrorMsg(
+          21, Format("Apply journal file %s, %d commands", {incoming->GetExternalFileName(version), journal_.Count()}));
       ApplyLoaded(version);
     } catch (const std::exception& e) {
       result = false;
@@ -493,16 +493,16 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         if (loaded || newestBad == version) {
           retry = 5;
         } else {
-          Trace(33, Format("DBSyncApplier.ProcessJournalFile: bad file \"%s\" considered as phantom file",
-                           {bad->GetExternalFileName(version)}));
+          ProcessErrorMsg(33, Format("DBSyncApplier.ProcessJournalFile: bad file \"%s\" considered as phantom file",
+                                     {bad->GetExternalFileName(version)}));
           throw eSkipPhantomFile("phantom journal " + std::to_string(version));
         }
       }
     }
     if (Ending()) return false;
     if (retry < 5) {
-      Trace(21, Format("TDBSyncApplier.ProcessJournalFile. File %s: retry %d",
-                       {incoming->GetExternalFileName(version), retry + 1}));
+      ProcessErrorMsg(21, Format("TDBSyncApplier.ProcessJournalFile. File %s: retry %d",
+                                 {incoming->GetExternalFileName(version), retry + 1}));
       return ProcessJournalFile(size, retry + 1, version);
     }
     if (bad->FileExists(version)) TJournalStorageTools::ArchiveBadJournal(*storages_, version);
@@ -513,7 +513,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   }
 
   void AfterPass(bool applied, std::int64_t next, std::int64_t total, std::string& stopText) {
-    if (applied) Trace(24, Format("TDBSyncApplier.ProcessJournal: now DB %s at version %d", {alias_, next - 1}));
+    if (applied)
+      ProcessErrorMsg(24, Format("TDBSyncApplier.ProcessJournal: now DB %s at version %d", {alias_, next - 1}));
     (void)total;
     const std::int64_t now = CurrentClock().NowMs();
     if (now - housekeepingMs_ >= kHousekeepingMs) {
@@ -541,20 +542,20 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   }
 
   void ThreadLoop() {
-    Trace(33, Format("TDBSyncApplierThread %s started", {alias_}));
+    ProcessErrorMsg(33, Format("TDBSyncApplierThread %s started", {alias_}));
     while (!Ending()) {
       try {
         ProcessJournal();
       } catch (const eSkipPhantomFile&) {
       } catch (const std::exception& e) {
         const auto* ours = dynamic_cast<const Exception*>(&e);
-        Trace(33, Format("DBSyncApplier.ProcessJournal exception %s (%s)",
-                         {ours ? ours->ClassName() : "Exception", e.what()}));
+        ProcessErrorMsg(33, Format("DBSyncApplier.ProcessJournal exception %s (%s)",
+                                   {ours ? ours->ClassName() : "Exception", e.what()}));
         if (!Sleep(120 * kThreadStepMs)) break;
       }
       if (!Sleep(kThreadStepMs)) break;
     }
-    Trace(33, Format("TDBSyncApplierThread %s terminated", {alias_}));
+    ProcessErrorMsg(33, Format("TDBSyncApplierThread %s terminated", {alias_}));
   }
 
   IDBSyncConfPtr conf_;

@@ -22,8 +22,6 @@ namespace {
 
 constexpr std::int64_t kRemoteCheckMs = 5 * 60 * 1000;
 
-void Trace(std::int32_t code, const std::string& text) { ProcessErrorMsg(code, text); }
-
 const char* YesNo(bool b) { return b ? "True" : "False"; }
 
 std::string ClassOf(const std::exception& e) {
@@ -62,46 +60,47 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
       std::int64_t achievable = TJournalStorageTools::LastLocalAchievableVersion(*storages_, localVersion);
       if (achievable >= 0 && TJournalStorageTools::IsInBadJournalArchive(*storages_, achievable + 1)) achievable = -1;
       SetVersions(achievable, newestBackup);
-      Trace(33, prefix + Format("local achievable version %d", {achievable}));
+      ProcessErrorMsg(33, prefix + Format("local achievable version %d", {achievable}));
 
       if (conf_.GetResolvedURL() == kAutoUplink) {
-        Trace(33, prefix + "ReqSourceURL not yet resolved.");
+        ProcessErrorMsg(33, prefix + "ReqSourceURL not yet resolved.");
         SetConnected(false);
         NotifyDownloadStop(dssFailed);
         if (conf_.GetResolvedURL() == kAutoUplink) throw ENoConnection(prefix + "ReqSourceURL resolving failed.");
       }
       client_->GetFilterFile();
-      Trace(33, prefix + Format("\"%s\" sync with \"%s\", syncOnReload=%d",
-                                {conf_.GetInputPath(), client_->GetDescription(),
-                                 static_cast<std::int32_t>((flags & dbfSyncOnReload) != 0)}));
+      ProcessErrorMsg(33, prefix + Format("\"%s\" sync with \"%s\", syncOnReload=%d",
+                                          {conf_.GetInputPath(), client_->GetDescription(),
+                                           static_cast<std::int32_t>((flags & dbfSyncOnReload) != 0)}));
       std::int64_t remoteBackup = -1, remoteSize = 0;
       client_->GetLastRemoteBackup(remoteBackup, remoteSize);
-      Trace(21, prefix + Format("last remote backup version %d, %d bytes", {remoteBackup, remoteSize}));
+      ProcessErrorMsg(21, prefix + Format("last remote backup version %d, %d bytes", {remoteBackup, remoteSize}));
 
       TDBSyncJournalRange range;
       if (achievable != -1 && achievable < remoteBackup) {
         range = client_->GetJournalRange(achievable, remoteBackup);
-        Trace(33, prefix + Format("remote journal files from local till remote backup: %d files (%d bytes) till %d, "
-                                  "IsBrokenSequence=%s",
-                                  {range.Count, range.TotalSize, range.LastVersion, YesNo(range.IsBrokenSequence)}));
+        ProcessErrorMsg(
+            33, prefix + Format("remote journal files from local till remote backup: %d files (%d bytes) till %d, "
+                                "IsBrokenSequence=%s",
+                                {range.Count, range.TotalSize, range.LastVersion, YesNo(range.IsBrokenSequence)}));
       } else if (achievable == -1) {
-        Trace(33, prefix + "no local db file, skip journal checking");
+        ProcessErrorMsg(33, prefix + "no local db file, skip journal checking");
         range.IsBrokenSequence = true;
       } else if ((flags & dbfNoOutputSide) != 0) {
         range = client_->GetJournalRange(remoteBackup, achievable);
         if (achievable > range.LastVersion) {
-          Trace(33,
-                prefix + "local achievable file version greater remote version, delete tree " + conf_.GetInputPath());
+          ProcessErrorMsg(
+              33, prefix + "local achievable file version greater remote version, delete tree " + conf_.GetInputPath());
           storages_->ClearAll();
           client_->GetFilterFile();
           range.IsBrokenSequence = true;
         } else {
-          Trace(33, prefix + "local db file version greater or equal than backup, skip journal checking");
+          ProcessErrorMsg(33, prefix + "local db file version greater or equal than backup, skip journal checking");
           range.Count = 0;
           range.TotalSize = 0;
         }
       } else {
-        Trace(33, prefix + "local db file version greater or equal than backup, skip journal checking");
+        ProcessErrorMsg(33, prefix + "local db file version greater or equal than backup, skip journal checking");
         range = {};
       }
 
@@ -114,14 +113,14 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
         useBackup = remoteSize * multiplier / 100 < range.TotalSize;
       }
       if (range.IsBrokenSequence || useBackup) {
-        Trace(33, prefix + Format("Downloading backup %d", {remoteBackup}));
+        ProcessErrorMsg(33, prefix + Format("Downloading backup %d", {remoteBackup}));
         client_->GetBackupFile(*storages_->GetIncomingBackups(), remoteBackup);
         achievable = remoteBackup;
         SetVersions(remoteBackup, remoteBackup);
         backupLoaded = true;
       } else {
         if (range.Count >= 1) {
-          Trace(21, prefix + Format("Downloading journals till %d", {remoteBackup}));
+          ProcessErrorMsg(21, prefix + Format("Downloading journals till %d", {remoteBackup}));
           achievable = FetchJournals(achievable, remoteBackup, progress, prefix, true);
         }
         if (IDBSyncSimpleStoragePtr in = storages_->GetIncomingBackups()) {
@@ -131,16 +130,17 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
         }
       }
       range = client_->GetJournalRange(achievable, -1);
-      Trace(21, prefix + Format("remote journal files from local achievable till end: %d files (%d bytes) till %d, "
-                                "IsBrokenSequence=%s",
-                                {range.Count, range.TotalSize, range.LastVersion, YesNo(range.IsBrokenSequence)}));
+      ProcessErrorMsg(
+          21, prefix + Format("remote journal files from local achievable till end: %d files (%d bytes) till %d, "
+                              "IsBrokenSequence=%s",
+                              {range.Count, range.TotalSize, range.LastVersion, YesNo(range.IsBrokenSequence)}));
       if (syncOnReload && achievable < range.LastVersion) {
-        Trace(33, prefix + Format("Downloading journals till %d", {range.LastVersion}));
+        ProcessErrorMsg(33, prefix + Format("Downloading journals till %d", {range.LastVersion}));
         achievable = FetchJournals(achievable, range.LastVersion, progress, prefix, false);
         range = client_->GetJournalRange(achievable, -1);
       }
-      Trace(33,
-            prefix + Format("%d reached, further IsBrokenSequence=%s", {achievable, YesNo(range.IsBrokenSequence)}));
+      ProcessErrorMsg(
+          33, prefix + Format("%d reached, further IsBrokenSequence=%s", {achievable, YesNo(range.IsBrokenSequence)}));
       std::lock_guard lock(versionsLock_);
       localAchievable_ = achievable;
       if (range.IsBrokenSequence) brokenSequence_ = range.LastVersion + 1;
@@ -149,8 +149,8 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
     } catch (const ENoConnection&) {
       throw;
     } catch (const std::exception& e) {
-      Trace(4166,
-            Format("TDBSyncDownloader.DownloadBeforeUpdating %s exception %s(%s)", {alias_, ClassOf(e), e.what()}));
+      ProcessErrorMsg(
+          4166, Format("TDBSyncDownloader.DownloadBeforeUpdating %s exception %s(%s)", {alias_, ClassOf(e), e.what()}));
       if (!swallow) throw;
     }
   }
@@ -203,9 +203,9 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
     for (std::int64_t v = achievable + 1; v <= till; ++v) {
       if (stopped_.load()) throw EAbort("Operation aborted");
       if (progress != nullptr) progress->Progress(alias_, 0, achievable, v, till + 1);
-      Trace(21, prefix + Format("Try get journal %d", {v}));
+      ProcessErrorMsg(21, prefix + Format("Try get journal %d", {v}));
       if (!DownloadJournal(true, false, v)) {
-        if (reportFailure) Trace(33, prefix + Format("Try get journal %d failed", {v}));
+        if (reportFailure) ProcessErrorMsg(33, prefix + Format("Try get journal %d failed", {v}));
         break;
       }
       achievable = v;
@@ -215,7 +215,7 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
 
   bool DownloadJournal(bool raiseIfExists, bool retryBad, std::int64_t version) {
     if (retryBad) {
-      Trace(21, Format("JournalDownloaderThread %s at %d: Retry download bad file", {alias_, version}));
+      ProcessErrorMsg(21, Format("JournalDownloaderThread %s at %d: Retry download bad file", {alias_, version}));
       client_->Reconnect();
     }
     IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
@@ -282,7 +282,8 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
     if (!connected) return;
     waitCv_.notify_all();
     if (!was) {
-      Trace(33, Format("TDBSyncDownloader %s: ReqSourceURL resolved to \"%s\"", {alias_, conf_.GetResolvedURL()}));
+      ProcessErrorMsg(
+          33, Format("TDBSyncDownloader %s: ReqSourceURL resolved to \"%s\"", {alias_, conf_.GetResolvedURL()}));
       client_->GetFilterFile();
     }
   }
@@ -318,7 +319,7 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
   }
 
   void JournalLoop() {
-    Trace(33, Format("TJournalDownloaderThread %s started", {alias_}));
+    ProcessErrorMsg(33, Format("TJournalDownloaderThread %s started", {alias_}));
     std::int64_t lastRemoteCheck = CurrentClock().NowMs() - 5 * 60 * 60 * 1000;
     while (!stopped_.load()) {
       std::int64_t next = -1;
@@ -344,12 +345,13 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
             if (range.IsBrokenSequence && range.LastVersion >= brokenSequence_) {
               brokenSequence_ = range.LastVersion + 1;
               if (next < localAchievable_ + 1)
-                Trace(4158, Format("DBSync: JournalDownloaderThread %s at %d: can not reload bad file - deleted on "
-                                   "server",
-                                   {alias_, next}));
+                ProcessErrorMsg(4158,
+                                Format("DBSync: JournalDownloaderThread %s at %d: can not reload bad file - deleted on "
+                                       "server",
+                                       {alias_, next}));
               else
-                Trace(4157, Format("DBSync: JournalDownloaderThread %s at %d: sequence broken in %d",
-                                   {alias_, next, brokenSequence_}));
+                ProcessErrorMsg(4157, Format("DBSync: JournalDownloaderThread %s at %d: sequence broken in %d",
+                                             {alias_, next, brokenSequence_}));
             }
             state = ComputeState(false, next == localAchievable_ + 1);
             if (localAchievable_ + 1 == brokenSequence_ && newestLocalBackup_ > localAchievable_)
@@ -367,8 +369,8 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
         }
         NotifyDownloadStop(ComputeState(true, atNext));
         if (IsConnected() && dynamic_cast<const EWebDAVDefaultURLException*>(&e) == nullptr)
-          Trace(4163,
-                Format("JournalDownloaderThread %s at %d exception %s(%s)", {alias_, next, ClassOf(e), e.what()}));
+          ProcessErrorMsg(
+              4163, Format("JournalDownloaderThread %s at %d exception %s(%s)", {alias_, next, ClassOf(e), e.what()}));
         SetConnected(false);
         if (stopped_.load()) return;
         WaitConnected(IntervalMs() * 15);
@@ -377,7 +379,7 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
   }
 
   void BackupLoop() {
-    Trace(33, Format("TBackupDownloaderThread %s started", {alias_}));
+    ProcessErrorMsg(33, Format("TBackupDownloaderThread %s started", {alias_}));
     while (!stopped_.load()) {
       std::int64_t remote = -1;
       try {
@@ -410,8 +412,8 @@ class TDBSyncDownloader final : public IDBSyncDownloader,
         Sleep(IntervalMs());
       } catch (const std::exception& e) {
         if (IsConnected())
-          Trace(33,
-                Format("BackupDownloaderThread %s at %d exception %s (%s)", {alias_, remote, ClassOf(e), e.what()}));
+          ProcessErrorMsg(
+              33, Format("BackupDownloaderThread %s at %d exception %s (%s)", {alias_, remote, ClassOf(e), e.what()}));
         SetConnected(false);
         if (stopped_.load()) return;
         WaitConnected(IntervalMs() * 30);
