@@ -194,9 +194,16 @@ void TRefEventUserInfo::ClearData() {
 // Every registered station gets the same event data: its secrets go masked,
 // and a station whose user may see them reads them with RefReadRecord.
 void TRefEventUserInfo::SetItemData(TReferentItem* item) {
-  TMemoryStream stream;
   std::vector<std::string> secrets;
   CollectItemSecrets(item, secrets);
+  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  if (secrets.empty() && WritesPlainItemData()) {
+    // Every commit sends one of these per written item: no stream and no copy.
+    ObjectToNetString(item, Data);
+    DataSize = int32_t(Data.size());
+    return;
+  }
+  TMemoryStream stream;
   const TNetSecretScope masked(stream, std::move(secrets));
   WriteItemData(item, stream);
   SetData(stream.Memory(), int32_t(stream.Size()));

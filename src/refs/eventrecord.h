@@ -54,6 +54,9 @@ class TRefEventUserInfo : public TObject {
 
   // The item as event data: the net object stream with every property.
   virtual void WriteItemData(TReferentItem* item, TStream& stream);
+  // Whether WriteItemData writes what ObjectToNetString does, so that an item
+  // without secrets is written straight into the record's data.
+  virtual bool WritesPlainItemData() const { return true; }
   // Fields 1..3 always, the rest while bytes remain. A data size below 0 or
   // beyond the bytes that remain raises EReadError before anything is
   // allocated; a record cut inside a field raises EReadError too, and the
@@ -93,7 +96,7 @@ class TRefEventUserInfo : public TObject {
   void ClearData();
   // The data as bytes; empty without data.
   std::string GetDataString() const { return Data; }
-  // WriteItemData into a memory stream, kept with SetData.
+  // The item's data as WriteItemData writes it (with its secrets masked).
   void SetItemData(TReferentItem* item);
 
   std::string Source;

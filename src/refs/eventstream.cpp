@@ -24,6 +24,9 @@ void TNETRefEventUserInfo::WriteItemData(TReferentItem* item, TStream& stream) {
     TRefEventUserInfo::WriteItemData(item, stream);
 }
 
+// Without a datas cache every client gets the plain form.
+bool TNETRefEventUserInfo::WritesPlainItemData() const { return GetCollectionDatasCache() == nullptr; }
+
 VQ_BEGIN_CLASS(TNETRefEventUserInfo)
 VQ_END_CLASS
 

@@ -23,6 +23,7 @@ class TNETRefEventUserInfo : public TRefEventUserInfo {
 
  public:
   void WriteItemData(TReferentItem* item, TStream& stream) override;
+  bool WritesPlainItemData() const override;
 };
 
 inline constexpr uint8_t kRefEventSignature = 0x5E;

@@ -347,18 +347,20 @@ void RefDeleteRecord(const TArrayOfConst& args, TArrayOfConst&) {
   sync->InternalRefDeleteRecord(IntArg(args, 1), station, BoolArg(args, 3, false));
 }
 
-// The action list is read into a TActionCollection of our own making and
-// answered as written after the server transaction. The client's time-out
+// The action list is read into a TActionCollection of our own making, which
+// the commit works on in place; the answer is the list as the station sent
+// it (the server's working fields stay here). The client's time-out
 // (second argument) lowers the waits of this handler's task only: handlers
 // of other callers running meanwhile keep the shared time-outs.
 void RefCommit(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 0);
   TActionCollection actions;
-  if (!NetStringToObject(actions, Arg(args, 2))) throw EReadError("RefCommit: no action list");
+  std::string sent = Arg(args, 2);
+  if (!NetStringToObject(actions, sent)) throw EReadError("RefCommit: no action list");
   std::optional<TTaskWaitLimit> limit;
   if (args.size() > 1 && IntArg(args, 1) > 0) limit.emplace(static_cast<uint32_t>(IntArg(args, 1)));
   CommitActions(station, actions);
-  results = {TVarRec(ObjectToNetString(&actions))};
+  results = {TVarRec(std::move(sent))};
 }
 
 void RefZapTable(const TArrayOfConst& args, TArrayOfConst& results) {

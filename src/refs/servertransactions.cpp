@@ -138,7 +138,7 @@ TReferentCollection* ActionCollection(TActionItem* action) {
 
 // --- TRefServerTransactions
 
-TRefServerTransactions::TRefServerTransactions() : Actions(std::make_unique<TActionCollection>()) {
+TRefServerTransactions::TRefServerTransactions() {
   InitTaskCriticalSection(Lock);
   Processor = IPtr<IRefServerActionProcessor>(new TDefaultRefServerActionProcessor());
   Processor->Init(this, nullptr);
@@ -252,7 +252,7 @@ void TRefServerTransactions::RollbackActions(int32_t count, int mode) {
   }
 }
 
-bool TRefServerTransactions::Commit(const std::string& station, const TActionCollection& actions) {
+bool TRefServerTransactions::Commit(const std::string& station, TActionCollection& actions) {
   if (StopRequested) Abort();
   EnterTaskCriticalSection(Lock, -1, false, true);
   Station = station;
@@ -262,10 +262,10 @@ bool TRefServerTransactions::Commit(const std::string& station, const TActionCol
     Committing = false;
     State = tsIdle;
     Station.clear();
-    Actions->FreeAll();
+    Actions = nullptr;
     LeaveTaskCriticalSection(Lock);
   });
-  Actions->CopyFrom(actions);
+  Actions = &actions;
   BeginDBTransactions();
   int32_t checked = 0;
   try {
@@ -335,7 +335,7 @@ TRefServerTransactions* ServerTransactionsIfAny() { return Instance().get(); }
 
 void FreeServerTransactions() { Instance().reset(); }
 
-bool CommitActions(const std::string& station, const TActionCollection& actions) {
+bool CommitActions(const std::string& station, TActionCollection& actions) {
   if (actions.GetCount() > 1000) {
     // Per collection name, in the order the names first appear.
     std::vector<std::pair<std::string, int32_t>> counts;
@@ -375,7 +375,7 @@ bool ServerCommitAllowsTask() {
 
 bool IsItemInServerTransaction(TReferentItem* item) {
   const TRefServerTransactions* t = Instance().get();
-  if (t == nullptr || item == nullptr || !t->Committing) return false;
+  if (t == nullptr || item == nullptr || !t->Committing || t->Actions == nullptr) return false;
   const std::string name = item->GetCollectionName();
   for (int32_t i = 0; i < t->Actions->GetCount(); ++i) {
     const TActionItem* a = t->Actions->At(i);

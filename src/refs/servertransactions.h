@@ -72,8 +72,9 @@ class TRefServerTransactions {
 
   // Applies actions for station, all or nothing: true, or the first failure
   // raised again after everything was undone. Aborts silently (EAbort) while
-  // the reference manager stops.
-  bool Commit(const std::string& station, const TActionCollection& actions);
+  // the reference manager stops. The list is worked on in place (no copy of
+  // its images): its actions keep the server's fields (New, RollbackInfo...).
+  bool Commit(const std::string& station, TActionCollection& actions);
   // Takes the collection into the running transaction once, in exclusive
   // mode (445 when another task keeps it past the wait time-out).
   void JoinCollection(TReferentCollection* collection);
@@ -82,7 +83,7 @@ class TRefServerTransactions {
   void LeaveJoinedCollections();
 
   tTaskCriticalSection Lock;
-  std::unique_ptr<TActionCollection> Actions;
+  TActionCollection* Actions = nullptr;  // the list being committed, else null
   std::vector<std::string> Collections;
   std::vector<IPtr<IItemSaveLoadIntf>> Providers;
   uint8_t State = tsIdle;
@@ -111,7 +112,7 @@ TRefServerTransactions* ServerTransactionsIfAny();
 void FreeServerTransactions();
 // The server entry of a commit: above 1000 actions logs the count of
 // actions per collection (33), then commits.
-bool CommitActions(const std::string& station, const TActionCollection& actions);
+bool CommitActions(const std::string& station, TActionCollection& actions);
 // Forwards to the processor chain; asserts that the transactions exist.
 void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item);
 bool IsServerCommitRunning();
