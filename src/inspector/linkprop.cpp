@@ -152,8 +152,15 @@ std::string TRefProperty::PropPath() {
 
 int32_t TRefProperty::GetRefName() {
   if (TClass cls = GetItemClass()) {
+    // Asked once per candidate of a drop-down: a found number is kept for
+    // the binding (a collection keeps its number), a miss is asked again.
+    if (classRefNoFor_ == cls && classRefNo_ > 0) return classRefNo_;
     const int32_t refNo = GetRefNoForItemClass(cls);
-    if (refNo > 0) return refNo;
+    if (refNo > 0) {
+      classRefNoFor_ = cls;
+      classRefNo_ = refNo;
+      return refNo;
+    }
   }
   if (info_ == nullptr) return 0;
   if (info_->RefNo != 0) return info_->RefNo;
@@ -340,7 +347,7 @@ TRefComboItems BuildRefComboItems(const std::vector<std::pair<std::string, TObje
                                   const std::string& anyValueCaption, const std::string& rootText) {
   TRefComboItems out;
   const std::string any = Translate(anyValueCaption);
-  std::vector<QString> keys;
+  out.Entries.reserve(raw.size());
   for (const auto& [text, object] : raw) {
     TRefComboEntry entry;
     entry.Tag = text.empty() ? 1 : static_cast<unsigned char>(text[0]);
@@ -368,10 +375,24 @@ TRefComboItems BuildRefComboItems(const std::vector<std::pair<std::string, TObje
     sortKeys.emplace_back(collator.sortKey(QString::fromStdString(out.Entries[i].Description).toCaseFolded()), i);
   std::stable_sort(sortKeys.begin(), sortKeys.end(),
                    [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
-  std::vector<TRefComboEntry> sorted;
-  sorted.reserve(out.Entries.size());
-  for (const auto& key : sortKeys) sorted.push_back(std::move(out.Entries[key.second]));
-  out.Entries = std::move(sorted);
+  // Put the entries in that order in place, one cycle at a time, instead of
+  // building a second vector of them.
+  std::vector<size_t> order(sortKeys.size());
+  for (size_t i = 0; i < sortKeys.size(); ++i) order[i] = sortKeys[i].second;
+  sortKeys.clear();
+  for (size_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    TRefComboEntry held = std::move(out.Entries[start]);
+    size_t at = start;
+    while (order[at] != start) {
+      const size_t from = order[at];
+      out.Entries[at] = std::move(out.Entries[from]);
+      order[at] = at;
+      at = from;
+    }
+    out.Entries[at] = std::move(held);
+    order[at] = at;
+  }
   out.UseStatusImages = raw.empty() || std::any_of(out.Entries.begin(), out.Entries.end(),
                                                    [](const auto& e) { return e.Image >= 0 && e.Image <= 4; });
   return out;
@@ -379,6 +400,8 @@ TRefComboItems BuildRefComboItems(const std::vector<std::pair<std::string, TObje
 
 TRefComboItems RefComboItemsOf(TRefProperty& editor) {
   std::vector<std::pair<std::string, TObject*>> raw;
+  if (TReferentCollection* collection = CollectionByRefNo(editor.GetRefName()))
+    raw.reserve(size_t(collection->GetCount()) + 2);
   editor.GetValues([&](const std::string& text, TObject* object) { raw.emplace_back(text, object); });
   const std::string any = editor.GetAnyValueCaption();
   return BuildRefComboItems(raw, editor.ShowCodes, any.empty() ? "[Any value]" : any);

@@ -128,6 +128,8 @@ class TRefProperty : public TvqPropertyEditor {
   const TRefPropInfo* info_ = nullptr;
   bool refNoResolved_ = false;
   int16_t cachedRefNo_ = 0;
+  TClass classRefNoFor_ = nullptr;
+  int32_t classRefNo_ = 0;
   // The suitable-item filter, looked up once per binding.
   bool filterFound_ = false;
   const TSuitableFilter* filter_ = nullptr;

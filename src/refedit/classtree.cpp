@@ -37,6 +37,61 @@ int CompareByArrangeStyle(ITreeSource& source, TReferentItem* a, TReferentItem* 
   }
 }
 
+namespace {
+// Item addresses are aligned: drop the low bits, then spread.
+size_t TreeSlotOf(const TReferentItem* item, size_t mask) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(item) >> 4) * 0x9E3779B97F4A7C15ull >> 16) & mask;
+}
+}  // namespace
+
+TvqClassTree::TEntry* TvqClassTree::TRegistry::Find(const TReferentItem* item) {
+  if (slots_.empty() || item == nullptr) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = TreeSlotOf(item, mask);; i = (i + 1) & mask) {
+    if (slots_[i].Generation != generation_) return nullptr;
+    if (slots_[i].Item == item) return &slots_[i].Entry;
+  }
+}
+
+TvqClassTree::TEntry& TvqClassTree::TRegistry::Insert(const TReferentItem* item, bool& inserted) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = TreeSlotOf(item, mask);
+  for (;; i = (i + 1) & mask) {
+    if (slots_[i].Generation != generation_) break;
+    if (slots_[i].Item == item) {
+      inserted = false;
+      return slots_[i].Entry;
+    }
+  }
+  slots_[i].Item = item;
+  slots_[i].Entry = TEntry{};
+  slots_[i].Generation = generation_;
+  ++count_;
+  inserted = true;
+  return slots_[i].Entry;
+}
+
+void TvqClassTree::TRegistry::Grow() {
+  std::vector<TSlot> old = std::move(slots_);
+  const uint32_t oldGeneration = generation_;
+  slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
+  generation_ = 1;
+  count_ = 0;
+  bool inserted = false;
+  for (const TSlot& slot : old)
+    if (slot.Generation == oldGeneration) Insert(slot.Item, inserted) = slot.Entry;
+}
+
+void TvqClassTree::TRegistry::Clear() {
+  // Keeps the table: the next rebuild registers about as many items.
+  count_ = 0;
+  if (++generation_ == 0) {  // wrapped: old stamps could match again
+    std::fill(slots_.begin(), slots_.end(), TSlot{});
+    generation_ = 1;
+  }
+}
+
 TvqClassTree::TvqClassTree(ITreeSource& source) : source_(source) {}
 TvqClassTree::~TvqClassTree() = default;
 
@@ -80,8 +135,11 @@ void TvqClassTree::RegisterChildren(TReferentItem* item) {
     children.clear();
     source_.Children(group, children);
     for (TReferentItem* child : children) {
-      if (registry_.count(child) != 0 || !IsItemListed(child, group, false)) continue;
-      registry_.emplace(child, TEntry{group, nullptr});
+      if (!IsItemListed(child, group, false)) continue;
+      bool inserted = false;
+      TEntry& entry = registry_.Insert(child, inserted);
+      if (!inserted) continue;
+      entry.Parent = group;
       pending.push_back(child);
     }
   }
@@ -90,8 +148,8 @@ void TvqClassTree::RegisterChildren(TReferentItem* item) {
 void TvqClassTree::ForgetNodes(TNode* node) {
   for (auto& child : node->Children) ForgetNodes(child.get());
   if (node->Item != nullptr) {
-    auto it = registry_.find(node->Item);
-    if (it != registry_.end() && it->second.Node == node) it->second.Node = nullptr;
+    TEntry* entry = registry_.Find(node->Item);
+    if (entry != nullptr && entry->Node == node) entry->Node = nullptr;
   }
   --nodeCount_;
 }
@@ -103,7 +161,10 @@ TvqClassTree::TNode* TvqClassTree::AddTreeNode(TNode* parent, TReferentItem* ite
   TNode* made = node.get();
   (parent != nullptr ? parent->Children : top_).push_back(std::move(node));
   ++nodeCount_;
-  if (item != nullptr) registry_[item] = TEntry{parentItem, made};
+  if (item != nullptr) {
+    bool inserted = false;
+    registry_.Insert(item, inserted) = TEntry{parentItem, made};
+  }
   FillTreeNode(made);
   return made;
 }
@@ -134,7 +195,7 @@ void TvqClassTree::drawTreeItems() {
   rebuilding_ = true;
   for (auto& node : top_) ForgetNodes(node.get());
   top_.clear();
-  registry_.clear();
+  registry_.Clear();
   selected_.clear();
   nodeCount_ = 0;
   TReferentItem* root = source_.Root();
@@ -144,10 +205,13 @@ void TvqClassTree::drawTreeItems() {
     source_.ClassifierItems(items);
     for (TReferentItem* item : items) {
       TReferentItem* parent = source_.Parent(item);
-      if (registry_.count(item) == 0 && IsItemListed(item, parent, false)) AddTreeNode(nullptr, item, parent);
+      if (registry_.Find(item) == nullptr && IsItemListed(item, parent, false)) AddTreeNode(nullptr, item, parent);
     }
   } else {
-    if (root != nullptr) registry_[root] = TEntry{nullptr, rootNode};
+    if (root != nullptr) {
+      bool inserted = false;
+      registry_.Insert(root, inserted) = TEntry{nullptr, rootNode};
+    }
     RegisterChildren(root);
     if (rootNode != nullptr) {
       Expand(rootNode);
@@ -170,16 +234,16 @@ void TvqClassTree::Expand(TNode* node) {
   source_.Children(item, children);
   for (TReferentItem* child : children) {
     if (!IsItemListed(child, item, false)) continue;
-    auto it = registry_.find(child);
-    if (it != registry_.end() && it->second.Node != nullptr) continue;
+    TEntry* entry = registry_.Find(child);
+    if (entry != nullptr && entry->Node != nullptr) continue;
     AddTreeNode(node, child, item);
   }
   SortNodes(node->Children, false);
 }
 
 TvqClassTree::TNode* TvqClassTree::NodeOf(TReferentItem* item) const {
-  auto it = registry_.find(item);
-  return it == registry_.end() ? nullptr : it->second.Node;
+  TEntry* entry = const_cast<TRegistry&>(registry_).Find(item);
+  return entry == nullptr ? nullptr : entry->Node;
 }
 
 TvqClassTree::TNode* TvqClassTree::FindTreeNode(TReferentItem* item) {
@@ -187,12 +251,12 @@ TvqClassTree::TNode* TvqClassTree::FindTreeNode(TReferentItem* item) {
   std::vector<TReferentItem*> path;
   TReferentItem* at = item;
   for (;;) {
-    auto it = registry_.find(at);
-    if (it == registry_.end()) return nullptr;
-    if (it->second.Node != nullptr) break;
+    TEntry* entry = registry_.Find(at);
+    if (entry == nullptr) return nullptr;
+    if (entry->Node != nullptr) break;
     path.push_back(at);
-    at = it->second.Parent;
-    if (at == nullptr || path.size() > registry_.size()) return nullptr;
+    at = entry->Parent;
+    if (at == nullptr || path.size() > registry_.Size()) return nullptr;
   }
   TNode* node = NodeOf(at);
   while (!path.empty()) {
@@ -215,8 +279,9 @@ void TvqClassTree::UpdateTreeNode(TReferentItem* item) {
     TReferentItem* root = source_.Root();
     TReferentItem* holder = parent != nullptr ? parent : root;
     if (!IsItemListed(item, holder, false)) return;
-    if (registry_.count(holder) == 0) return;  // its group is not in the tree
-    registry_.emplace(item, TEntry{holder, nullptr});
+    if (registry_.Find(holder) == nullptr) return;  // its group is not in the tree
+    bool inserted = false;
+    registry_.Insert(item, inserted).Parent = holder;
     RegisterChildren(item);
     TNode* holderNode = NodeOf(holder);
     const bool topLevel = holder == root && holderNode == nullptr;

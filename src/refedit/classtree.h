@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -115,8 +114,8 @@ class TvqClassTree {
   TNode* FindTreeNode(TReferentItem* item);
   // The node of item when it was made, without making any.
   TNode* NodeOf(TReferentItem* item) const;
-  bool Registered(TReferentItem* item) const { return registry_.count(item) != 0; }
-  size_t RegistrySize() const { return registry_.size(); }
+  bool Registered(TReferentItem* item) const { return const_cast<TRegistry&>(registry_).Find(item) != nullptr; }
+  size_t RegistrySize() const { return registry_.Size(); }
   size_t NodeCount() const { return nodeCount_; }
   const std::vector<std::unique_ptr<TNode>>& TopNodes() const { return top_; }
 
@@ -145,6 +144,30 @@ class TvqClassTree {
     TReferentItem* Parent = nullptr;
     TNode* Node = nullptr;
   };
+  // The node registry: open addressing on the item's address, since a
+  // rebuild registers the whole hierarchy and entries are never removed
+  // one by one (only all at once).
+  class TRegistry {
+   public:
+    TEntry* Find(const TReferentItem* item);
+    // The entry of item; inserted is false when it was there already.
+    TEntry& Insert(const TReferentItem* item, bool& inserted);
+    void Clear();
+    size_t Size() const { return count_; }
+
+   private:
+    // A slot is taken when its generation is the current one, so clearing
+    // is one increment rather than a pass over the table.
+    struct TSlot {
+      const TReferentItem* Item = nullptr;
+      TEntry Entry;
+      uint32_t Generation = 0;
+    };
+    void Grow();
+    std::vector<TSlot> slots_;
+    size_t count_ = 0;
+    uint32_t generation_ = 1;
+  };
   TNode* AddTreeNode(TNode* parent, TReferentItem* item, TReferentItem* parentItem);
   void RegisterChildren(TReferentItem* item);
   bool AnyListedChild(TReferentItem* item);
@@ -159,7 +182,7 @@ class TvqClassTree {
   bool showRoot_ = false;
   bool rebuilding_ = false;
   TvqArrangeStyle style_ = asAuto;
-  std::unordered_map<const TReferentItem*, TEntry> registry_;
+  TRegistry registry_;
   std::vector<std::unique_ptr<TNode>> top_;
   std::vector<TReferentItem*> selected_;
   size_t nodeCount_ = 0;
