@@ -3,12 +3,16 @@
 // drop-down of a region's national currency, typing and the chooser.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QComboBox>
+
 #include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/menuitems.h"
 #include "domain/restaurants.h"
 #include "fixtures.h"
+#include "inspector/linkcombo.h"
 #include "inspector/linkprop.h"
 #include "inspector/suitfilters.h"
 #include "refs/linktypes.h"
@@ -16,6 +20,7 @@
 #include "refs/refregistry.h"
 #include "rtl/hook.h"
 #include "rtl/typinfo.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -256,6 +261,30 @@ TEST_F(LinkProperty, EllipsisOpensTheChooser) {
   answer = static_cast<TReferentItem*>(currencies_->FindItem(7));
   editor->ButtonClick(info);
   EXPECT_EQ(regionA_.FNationalCurrency.Value(), 7);
+}
+
+TEST_F(LinkProperty, DropDownOnQt) {
+  EnsureApplication();
+  auto editor = Editor({&regionA_});
+  LinkPropFlagsHook.Set([](TObject*, TReferentItem* item) -> uint8_t { return item && item->GetIdent() == 2 ? 2 : 0; });
+  QComboBox combo;
+  combo.resize(220, 24);
+  FillRefComboBox(combo, RefComboItemsOf(*editor));
+  ASSERT_EQ(combo.count(), 4);
+  EXPECT_EQ(combo.itemText(1).toStdString(), "10 dollar");
+  EXPECT_EQ(combo.itemData(1).toString().toStdString(), "2");
+  EXPECT_TRUE(combo.itemData(1, Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(combo.itemData(2, Qt::FontRole).isValid());
+  EXPECT_FALSE(combo.itemIcon(1).isNull()) << "status images";
+  for (int i = 0; i <= 4; ++i) EXPECT_EQ(RefStatusImage(i).size(), QSize(9, 13)) << i;
+  EXPECT_TRUE(RefStatusImage(5).isNull());
+  combo.setCurrentIndex(2);
+  combo.show();
+  combo.showPopup();
+  QWidget* popup = combo.view()->window();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(uitest::SaveScreenshot(*popup, "link_dropdown"));
+  combo.hidePopup();
 }
 
 }  // namespace
