@@ -1,5 +1,7 @@
 #include "refedit/classsource.h"
 
+#include <unordered_set>
+
 #include "domain/access.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -36,9 +38,14 @@ void TClassifierTreeSource::ClassifierItems(std::vector<TReferentItem*>& out) {
 void TClassifierTreeSource::Children(TReferentItem* item, std::vector<TReferentItem*>& out) {
   auto* node = dynamic_cast<TClassifierItem*>(item != nullptr ? item : classifier_.GetRoot());
   if (node == nullptr) return;
+  // A node's child list can hold a child twice (once per way it is linked);
+  // the tree and the list show it once.
   const int32_t count = node->GetChildCountIntf();
-  for (int32_t i = 0; i < count; ++i)
-    if (TReferentItem* child = node->GetChildIntf(i)) out.push_back(child);
+  std::unordered_set<const TReferentItem*> seen;
+  for (int32_t i = 0; i < count; ++i) {
+    TReferentItem* child = node->GetChildIntf(i);
+    if (child != nullptr && seen.insert(child).second) out.push_back(child);
+  }
 }
 
 TReferentItem* TClassifierTreeSource::Parent(TReferentItem* item) {

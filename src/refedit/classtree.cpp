@@ -219,7 +219,7 @@ void TvqClassTree::drawTreeItems() {
       std::vector<TReferentItem*> children;
       source_.Children(root, children);
       for (TReferentItem* child : children)
-        if (IsItemListed(child, root, false)) AddTreeNode(nullptr, child, root);
+        if (NodeOf(child) == nullptr && IsItemListed(child, root, false)) AddTreeNode(nullptr, child, root);
     }
   }
   rebuilding_ = false;

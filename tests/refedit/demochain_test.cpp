@@ -8,7 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <thread>
+
+#include <QListWidget>
+#include <QSplitter>
 
 #include "children.h"
 #include "core/rpc.h"
@@ -19,6 +23,7 @@
 #include "inspector/linkprop.h"
 #include "kernel/net_support.h"
 #include "refedit/classsource.h"
+#include "refedit/classtreeview.h"
 #include "refedit/itemviews.h"
 #include "refedit/refeditform.h"
 #include "refload/refloader.h"
@@ -295,6 +300,9 @@ TEST_F(EditorChain, TheMenuClassifierGivesATreeAndACategorysDishes) {
   TvqClassTree tree(source);
   tree.drawTreeItems();
   ASSERT_FALSE(tree.TopNodes().empty());
+  std::set<TReferentItem*> distinct;
+  for (const auto& node : tree.TopNodes()) distinct.insert(node->Item);
+  EXPECT_EQ(distinct.size(), tree.TopNodes().size()) << "one node per group";
   // Top-level groups come in display-name order.
   for (size_t i = 1; i < tree.TopNodes().size(); ++i)
     EXPECT_LE(CompareByArrangeStyle(source, tree.TopNodes()[i - 1]->Item, tree.TopNodes()[i]->Item, asAuto), 0);
@@ -318,6 +326,18 @@ TEST_F(EditorChain, TheMenuClassifierGivesATreeAndACategorysDishes) {
   }
   SortViewRows(source, rows, asCode);
   for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(source.Code(rows[i - 1].first), source.Code(rows[i].first));
+  // On Qt: the tree beside the list of the category's dishes.
+  QSplitter splitter;
+  auto* treeView = new TvqClassTreeView(tree, &splitter);
+  treeView->Reload();
+  EXPECT_EQ(treeView->topLevelItemCount(), static_cast<int>(tree.TopNodes().size()));
+  ASSERT_TRUE(treeView->SelectGroup(category));
+  EXPECT_EQ(treeView->SelectedGroups(), std::vector<TReferentItem*>{category});
+  auto* list = new QListWidget(&splitter);
+  for (const TViewRow& row : rows) list->addItem(QString::fromStdString(source.Caption(row.first)));
+  splitter.resize(520, 320);
+  splitter.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_list"));
   const TButtonLayout buttons = LayoutButtons(250, static_cast<int>(rows.size()));
   EXPECT_EQ(buttons.Height, (static_cast<int>(rows.size()) + 1) / 2 * 50);
 }
