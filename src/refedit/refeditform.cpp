@@ -15,6 +15,7 @@
 #include "inspector/propaliases.h"
 #include "kernel/clock.h"
 #include "refedit/aliascache.h"
+#include "refedit/chooser.h"
 #include "refedit/editoptions.h"
 #include "refedit/waitservices.h"
 #include "refs/refcollection.h"
@@ -328,6 +329,10 @@ void TfmRefEdit::UpdateTabs() {
     }
   }
   tabHeadersVisible_ = !(noTree_ && visible == 1);
+}
+
+bool TfmRefEdit::OkEnabled() const {
+  return modalSelect_ != 0 && ChooserOkEnabled(modalSelect_ == 1, chooserClass_, selectedItems_, ChooseFilter);
 }
 
 TvqTab* TfmRefEdit::CurrentTab() {

@@ -133,6 +133,12 @@ class TfmRefEdit {
     modalSelect_ = mode;
     chooserClass_ = cls;
   }
+  uint8_t ModalSelect() const { return modalSelect_; }
+  TClass ChooserClass() const { return chooserClass_; }
+  // What a chooser admits besides the class (none: everything).
+  std::function<bool(TReferentItem*)> ChooseFilter;
+  // aOK of a chooser.
+  bool OkEnabled() const;
   void SetRecycleBin(bool on) { recycleBin_ = on; }
   bool RecycleBin() const { return recycleBin_; }
   void SetReadOnly(bool on) { readOnly_ = on; }

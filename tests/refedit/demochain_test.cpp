@@ -8,20 +8,34 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <thread>
+
+#include <QListWidget>
+#include <QSplitter>
 
 #include "children.h"
 #include "core/rpc.h"
+#include "domain/currencies.h"
 #include "domain/manuser.h"
+#include "domain/menuitems.h"
+#include "domain/restaurants.h"
+#include "inspector/linkprop.h"
 #include "kernel/net_support.h"
+#include "refedit/classsource.h"
+#include "refedit/classtreeview.h"
+#include "refedit/itemviews.h"
 #include "refedit/refeditform.h"
 #include "refload/refloader.h"
+#include "refs/classif.h"
+#include "refs/linktypes.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/inifiles.h"
+#include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "support/childprocess.h"
@@ -274,6 +288,85 @@ TEST_F(EditorChain, ThePeersCommitReachesTheOpenWindow) {
   w.Inspector().LoadValue(row);
   EXPECT_EQ(row->Value, "FromPeer");
   EXPECT_GE(w.RowOf(item), 0);
+}
+
+// The menu's category classifier as a tree: its groups in order, a
+// category's dishes as rows, and the dishes as buttons laid out.
+TEST_F(EditorChain, TheMenuClassifierGivesATreeAndACategorysDishes) {
+  Login("Admin", password_);
+  auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
+  ASSERT_NE(menu, nullptr);
+  TClassifierTreeSource source(*menu);
+  TvqClassTree tree(source);
+  tree.drawTreeItems();
+  ASSERT_FALSE(tree.TopNodes().empty());
+  std::set<TReferentItem*> distinct;
+  for (const auto& node : tree.TopNodes()) distinct.insert(node->Item);
+  EXPECT_EQ(distinct.size(), tree.TopNodes().size()) << "one node per group";
+  // Top-level groups come in display-name order.
+  for (size_t i = 1; i < tree.TopNodes().size(); ++i)
+    EXPECT_LE(CompareByArrangeStyle(source, tree.TopNodes()[i - 1]->Item, tree.TopNodes()[i]->Item, asAuto), 0);
+  // The first category that holds dishes lists exactly its dishes.
+  const auto onTab = [](TReferentItem* item) { return item->GetCollection()->GetRefID() == kMenuItemsRefNo; };
+  std::vector<TViewRow> rows;
+  TReferentItem* category = nullptr;
+  for (const auto& node : tree.TopNodes()) {
+    TRowQuery query;
+    query.Groups = {node->Item};
+    CollectRows(tree, source, query, onTab, rows);
+    if (!rows.empty()) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr) << "no category with dishes";
+  for (const TViewRow& row : rows) {
+    EXPECT_NE(ObjectAs<TVQ7MenuItem>(row.first), nullptr);
+    EXPECT_EQ(source.Parent(row.first), category) << row.first->GetItemName();
+  }
+  SortViewRows(source, rows, asCode);
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_LE(source.Code(rows[i - 1].first), source.Code(rows[i].first));
+  // On Qt: the tree beside the list of the category's dishes.
+  QSplitter splitter;
+  auto* treeView = new TvqClassTreeView(tree, &splitter);
+  treeView->Reload();
+  EXPECT_EQ(treeView->topLevelItemCount(), static_cast<int>(tree.TopNodes().size()));
+  ASSERT_TRUE(treeView->SelectGroup(category));
+  EXPECT_EQ(treeView->SelectedGroups(), std::vector<TReferentItem*>{category});
+  auto* list = new QListWidget(&splitter);
+  for (const TViewRow& row : rows) list->addItem(QString::fromStdString(source.Caption(row.first)));
+  splitter.resize(520, 320);
+  splitter.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_list"));
+  const TButtonLayout buttons = LayoutButtons(250, static_cast<int>(rows.size()));
+  EXPECT_EQ(buttons.Height, (static_cast<int>(rows.size()) + 1) / 2 * 50);
+}
+
+// A region's national currency offers only the currencies its filter
+// admits: rate 1, 100 % as the highest share and no group.
+TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
+  Login("Admin", password_);
+  TReferentCollection* currencies = GetCollectionByRefNo(kCurrencies, true, true);
+  RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+  TVQ7RestaurantRegion region;
+  TRefProperty editor(nullptr, 1, nullptr);
+  editor.SetPropEntry(0, &region, region.ClassType()->FindProperty("NationalCurrency"));
+  ASSERT_EQ(editor.GetRefName(), kCurrencies);
+  const TRefComboItems combo = RefComboItemsOf(editor);
+  ASSERT_GT(combo.Entries.size(), 1u) << "the demo data has a national currency";
+  size_t offered = 0;
+  for (const TRefComboEntry& entry : combo.Entries) {
+    if (entry.Item == nullptr) continue;
+    ++offered;
+    auto* currency = ObjectAs<TCurrency>(entry.Item);
+    ASSERT_NE(currency, nullptr);
+    EXPECT_EQ(currency->FMaxPercent.Value() / 100, 100) << entry.Description;
+    EXPECT_EQ(currency->FGroup, 0) << entry.Description;
+  }
+  EXPECT_LE(offered, static_cast<size_t>(currencies->GetCount()));
+  // Choosing one stores it.
+  editor.SetValue(combo.Entries.back().Value);
+  EXPECT_EQ(std::to_string(region.FNationalCurrency.Value()), combo.Entries.back().Value);
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#include "inspector/suitfilters.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "domain/classifications.h"
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/employees.h"
+#include "domain/menuitems.h"
+#include "domain/restaurants.h"
+#include "refs/classif.h"
+#include "refs/linktypes.h"
+#include "refs/refregistry.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+namespace {
+
+// FNV-1a over the type's name: named types are distinct by name, and the
+// key must not depend on where a record happens to live.
+uint32_t SuitStableTypeId(const TTypeInfo* typeInfo) {
+  if (typeInfo == nullptr) return 0;
+  uint32_t hash = 2166136261u;
+  for (unsigned char c : typeInfo->Name) hash = (hash ^ c) * 16777619u;
+  return hash;
+}
+
+// The number after the first "^" of a property path; 0 when none or not a number.
+int32_t SuitPathNumber(const std::string& path) {
+  const size_t caret = path.find('^');
+  if (caret == std::string::npos) return 0;
+  int32_t value = 0;
+  return TryStrToInt(path.substr(caret + 1), value) ? value : 0;
+}
+
+// The rate of a currency's rate class; 1 (10000) when it has none.
+int64_t CurrencyRate(TCurrency* currency) {
+  if (currency->FRateClass == 0) return kRateOne;
+  auto* rateClass = ObjectAs<TRateClass>(FindItemByRefNo(kRateClassesRefNo, currency->FRateClass, false));
+  return rateClass != nullptr ? rateClass->FRate.Value() : kRateOne;
+}
+
+class TSuitNationalCurrencyProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    auto* currency = ObjectAs<TCurrency>(info.Item);
+    return currency != nullptr && CurrencyRate(currency) == kRateOne && currency->FMaxPercent.Value() / 100 == 100 &&
+           currency->FGroup == 0;
+  }
+};
+
+class TSuitCategoryAffiliationProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    if (info.PropPath.empty()) return true;
+    const int32_t group = SuitPathNumber(info.PropPath);
+    if (group == 0) return false;
+    TReferentItem* node = FindItemByRefNo(kClassificatorGroupsRefNo, group, false);
+    return node != nullptr && HasChild(node, info.Item);
+  }
+};
+
+class TSuitEditLinkToSomeRestRoleItem : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    auto* role = ObjectAs<TRole>(info.Item);
+    if (role == nullptr) return false;
+    if (info.PropPath.empty()) return true;
+    const int32_t restaurant = SuitPathNumber(info.PropPath);
+    return restaurant != 0 && restaurant == role->GetMainParentIdent();
+  }
+};
+
+class TSuitClassificationProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    return info.Item != nullptr && info.Item->GetRealClass()->InheritsFrom(TClassification::StaticClass());
+  }
+};
+
+class TSuitTipChargeProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    auto* discount = ObjectAs<TDiscount>(info.Item);
+    return discount != nullptr && discount->FMode == dmMarkup && discount->FChargeMenuItem.Value() != 0 &&
+           discount->FCountType == ctAmount;
+  }
+};
+
+template <class F>
+const TSuitableFilter& SharedSuitFilter() {
+  static const F filter;
+  return filter;
+}
+
+struct TSuitFilterRegistration {
+  std::string Key;
+  TSuitableFilterFactory Filter;
+};
+
+struct TSuitFilterRegistry {
+  std::vector<TSuitFilterRegistration> Entries;
+  bool StandardDone = false;
+};
+
+TSuitFilterRegistry& SuitFilterRegistry() {
+  static TSuitFilterRegistry registry;
+  return registry;
+}
+
+// The type record of generated category properties, matched by name.
+const TTypeInfo* CategoryAffiliationType() {
+  static const TTypeInfo info = MakeNamedType("TCategoryAffiliation", TypeInfoOf<int32_t>());
+  return &info;
+}
+
+void RegisterStandardFilters() {
+  TSuitFilterRegistry& registry = SuitFilterRegistry();
+  if (registry.StandardDone) return;
+  registry.StandardDone = true;
+  RegisterSuitableFilter(TypeInfoOf<TLinkToCurrency>(), TVQ7RestaurantRegion::StaticClass(),
+                         &SharedSuitFilter<TSuitNationalCurrencyProperty>, "NationalCurrency");
+  RegisterSuitableFilter(CategoryAffiliationType(), TVQ7MenuItem::StaticClass(),
+                         &SharedSuitFilter<TSuitCategoryAffiliationProperty>, "ClassificatorGroups^");
+  RegisterSuitableFilter(TypeInfoOf<TLinkToSomeRestRoleItem>(), TEmployee::StaticClass(),
+                         &SharedSuitFilter<TSuitEditLinkToSomeRestRoleItem>, "Restaurants^");
+  RegisterSuitableFilter(TypeInfoOf<int32_t>(), TDiscount::StaticClass(),
+                         &SharedSuitFilter<TSuitClassificationProperty>, "Classification");
+  RegisterSuitableFilter(TypeInfoOf<int32_t>(), TCurrency::StaticClass(), &SharedSuitFilter<TSuitTipChargeProperty>,
+                         "TipCharge");
+}
+
+}  // namespace
+
+std::string SuitableFilterKey(TClass ownerClass, std::string_view propName, const TTypeInfo* typeInfo) {
+  std::string key = ownerClass != nullptr ? ownerClass->ClassName() : "[none]";
+  key += '.';
+  const size_t caret = propName.find('^');
+  key += caret == std::string_view::npos ? propName : propName.substr(0, caret + 1);
+  char id[16];
+  std::snprintf(id, sizeof id, "&$%08X", SuitStableTypeId(typeInfo));
+  return key + id;
+}
+
+void RegisterSuitableFilter(const TTypeInfo* typeInfo, TClass ownerClass, TSuitableFilterFactory filter,
+                            std::string_view propName) {
+  SuitFilterRegistry().Entries.push_back({SuitableFilterKey(ownerClass, propName, typeInfo), filter});
+}
+
+const TSuitableFilter* FindSuitableFilter(TClass ownerClass, std::string_view propName, const TTypeInfo* typeInfo) {
+  RegisterStandardFilters();
+  const std::string key = SuitableFilterKey(ownerClass, propName, typeInfo);
+  for (const TSuitFilterRegistration& entry : SuitFilterRegistry().Entries)
+    if (SameText(entry.Key, key)) return &entry.Filter();
+  if (typeInfo == nullptr) {
+    const std::string part = UpperCase(key.substr(0, key.find('&')));
+    for (const TSuitFilterRegistration& entry : SuitFilterRegistry().Entries)
+      if (UpperCase(entry.Key).find(part) != std::string::npos) return &entry.Filter();
+  }
+  return nullptr;
+}
+
+void ResetSuitableFilters() {
+  SuitFilterRegistry().Entries.clear();
+  SuitFilterRegistry().StandardDone = false;
+}
+
+}  // namespace vq

@@ -1,0 +1,44 @@
+// The chooser: an editor form run modally to pick one item or several, with
+// OK enabled only for a selection of the right class and count that the
+// filter admits; and the link editors' chooser hook filled with it. The
+// modal run itself is a hook, so the program shows a window while tests
+// and the edit station pick rows themselves. GUI thread only.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "refedit/refeditreg.h"
+#include "rtl/hook.h"
+
+namespace vq {
+
+class TfmRefEdit;
+class TReferentItem;
+
+using TChooseFilter = std::function<bool(TReferentItem* item)>;
+
+// OK of a chooser: exactly one (single) or at least one (several) selected
+// item, each of the chooser class (or declaring it) and admitted by filter.
+bool ChooserOkEnabled(bool single, TClass chooserClass, const std::vector<TReferentItem*>& selected,
+                      const TChooseFilter& filter);
+
+// Shows the prepared chooser modally; true for OK. The default shows the
+// form's Qt view in a modal dialog.
+bool ShowChooserModal(TfmRefEdit& form);
+inline Hook<bool(TfmRefEdit& form)> RunChooserHook{&ShowChooserModal};
+
+// Runs formClass as a chooser for itemClass. A null list gives false. In
+// single mode a first entry of the list is preselected. On OK the list
+// receives the selected items.
+bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TReferentItem*>* items,
+                 const TChooseFilter& filter, bool single);
+// One item, or null when cancelled.
+TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const TChooseFilter& filter,
+                          TReferentItem* current = nullptr);
+
+// Fills the link editors' hooks: the form for an item class (mode 4) and
+// the chooser.
+void InstallLinkChooser();
+
+}  // namespace vq

@@ -1,0 +1,33 @@
+// The classifier tree on Qt: a tree widget that shows the headless tree's
+// nodes, makes a node's children when the user expands it, and reports the
+// groups of the selected nodes. GUI thread only.
+#pragma once
+
+#include <QTreeWidget>
+#include <functional>
+#include <vector>
+
+#include "refedit/classtree.h"
+
+namespace vq {
+
+class TvqClassTreeView : public QTreeWidget {
+  Q_OBJECT
+ public:
+  TvqClassTreeView(TvqClassTree& tree, QWidget* parent = nullptr);
+  // Shows the tree's nodes again (after drawTreeItems).
+  void Reload();
+  // The items of the selected nodes.
+  std::vector<TReferentItem*> SelectedGroups() const;
+  // Selects the node of item, made on demand; false when it has none.
+  bool SelectGroup(TReferentItem* item);
+  // Told after a selection change.
+  std::function<void(const std::vector<TReferentItem*>& groups)> OnGroupsChanged;
+
+ private:
+  QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TvqClassTree::TNode* node);
+  void Expanding(QTreeWidgetItem* item);
+  TvqClassTree& tree_;
+};
+
+}  // namespace vq

@@ -1,0 +1,63 @@
+#include "refedit/findpanel.h"
+
+#include "core/localize.h"
+#include "rtl/object.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+bool MatchesSearchFields(TObject* object, const std::string& upperText) {
+  if (object == nullptr) return false;
+  TClass cls = object->ClassType();
+  for (const char* field : kSearchableFields) {
+    const TPropInfo* prop = cls->FindProperty(field);
+    if (prop == nullptr || prop->PropType == nullptr || prop->GetAccess == TAccessKind::None) continue;
+    std::string value;
+    const TTypeKind kind = prop->PropType->Kind;
+    if (kind == tkInteger)
+      value = std::to_string(GetOrdProp(object, prop));
+    else if (kind == tkInt64)
+      value = std::to_string(GetInt64Prop(object, prop));
+    else if (tkStrings.Contains(kind))
+      value = GetStrProp(object, prop);
+    else
+      continue;
+    if (UpperCase(value).find(upperText) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void TFindPanel::SetText(const std::string& text) {
+  text_ = text;
+  upper_ = UpperCase(text);
+}
+
+bool TFindPanel::Matches(const std::string& caption, TObject* item) const {
+  if (!active_ || upper_.empty()) return true;
+  if (UpperCase(caption).find(upper_) != std::string::npos) return true;
+  return MatchesSearchFields(item, upper_);
+}
+
+TModeCommand UsualModeCommand(TBrowseMode mode) { return {true, true, mode == bmUsual}; }
+
+TModeCommand GroupModeCommand(TBrowseMode mode, bool noTree) { return {!noTree, !noTree, mode == bmSubtrees}; }
+
+TModeCommand ScanModeCommand(TBrowseMode mode, bool noTree, bool overviewAllowed) {
+  const bool visible = !noTree && overviewAllowed;
+  return {visible, visible, mode == bmOverview};
+}
+
+TBrowseMode GroupModeTarget(TBrowseMode mode) { return mode == bmSubtrees ? bmUsual : bmSubtrees; }
+TBrowseMode ScanModeTarget(TBrowseMode mode) { return mode == bmOverview ? bmUsual : bmOverview; }
+TBrowseMode ModeAfterFindClosed(TBrowseMode mode) { return mode == bmOverview ? bmOverview : bmUsual; }
+
+bool ConfirmSearchReset(TFindPanel& find, bool (*ask)(const std::string& question)) {
+  if (!find.Active()) return true;
+  if (!ask(Translate(kSearchResetQuestion))) return false;
+  find.SetText("");
+  find.SetActive(false);
+  return true;
+}
+
+}  // namespace vq

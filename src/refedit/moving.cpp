@@ -1,0 +1,35 @@
+#include "refedit/moving.h"
+
+#include "refs/prioritycol.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+TReferentItem* PriorityNeighbour(TReferentCollection* collection, TReferentItem* item, bool next,
+                                 const std::function<bool(TReferentItem*)>& shown) {
+  auto* priority = dynamic_cast<TCustomPriorityCollection*>(collection);
+  if (priority == nullptr || item == nullptr) return nullptr;
+  TReferentItem* at = item;
+  // Bounded by the collection's size, whatever the order hands back.
+  for (int32_t steps = priority->GetCount(); steps >= 0; --steps) {
+    at = next ? priority->GetNextItem(at) : priority->GetPrevItem(at);
+    if (at == nullptr || at == item) return nullptr;
+    if (!shown || shown(at)) return at;
+  }
+  return nullptr;
+}
+
+void PlaceInPriorityOrder(TReferentItem* item, TReferentItem* target) {
+  if (item == nullptr) return;
+  auto* priority = dynamic_cast<TCustomPriorityCollection*>(item->GetCollection());
+  if (priority == nullptr) return;
+  if (target != nullptr && target->GetCollection() != item->GetCollection()) return;
+  priority->RequestMoveBefore(item, target);
+}
+
+int PriorityPosition(TReferentItem* item) {
+  auto* priority = item != nullptr ? dynamic_cast<TCustomPriorityCollection*>(item->GetCollection()) : nullptr;
+  return priority != nullptr ? priority->IndexInOrder(item) : -1;
+}
+
+}  // namespace vq

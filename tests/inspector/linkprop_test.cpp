@@ -1,0 +1,291 @@
+// Link properties over an in-memory currency collection: the registry's
+// lookups, the filter keys and the national-currency filter, the values and
+// drop-down of a region's national currency, typing and the chooser.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QComboBox>
+
+#include "domain/access.h"
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "domain/menuitems.h"
+#include "domain/restaurants.h"
+#include "fixtures.h"
+#include "inspector/linkcombo.h"
+#include "inspector/linkprop.h"
+#include "inspector/suitfilters.h"
+#include "refs/linktypes.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/hook.h"
+#include "rtl/typinfo.h"
+#include "ui/ui_fixture.h"
+
+namespace vq::test {
+namespace {
+
+constexpr int32_t kCurrencies = 52;
+
+class LinkProperty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RefCollectionNames().fill("");
+    StartBaseReferenceManager(false, "STATION1");
+    RefCollectionNames()[kCurrencies] = "CURRENCIES";
+    currencies_ = new TReferentCollection(TCurrency::StaticClass(), 16, 16);
+    currencies_->SetName("CURRENCIES");
+    // ident, name, code, max percent, group, deleted
+    Add(1, "Euro", 30, 10000, 0, false);
+    Add(2, "dollar", 10, 10050, 0, false);
+    Add(3, "Pound", 20, 9999, 0, false);   // under 100 %
+    Add(4, "Yen", 40, 10100, 0, false);    // 101 %
+    Add(5, "Franc", 50, 10000, 0, true);   // deleted
+    Add(6, "Crown", 60, 10000, 1, false);  // grouped
+    Add(7, "aureus", 5, 10000, 0, false);
+    currencies_->MarkLoaded();
+    RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+    regionA_.FNationalCurrency = TLinkToCurrency(1);
+    regionB_.FNationalCurrency = TLinkToCurrency(2);
+  }
+  void TearDown() override {
+    ResetHooks();
+    StopBaseReferenceManager();
+    RefCollectionNames().fill("");
+  }
+  void Add(int32_t ident, const char* name, int32_t code, int32_t maxPercent, int32_t group, bool deleted) {
+    auto* c = static_cast<TCurrency*>(currencies_->CreateItem(ident));
+    SetStrProp(c, c->ClassType()->FindProperty("Name"), name);
+    c->FCode = code;
+    c->FMaxPercent = TPercent(maxPercent);
+    c->FGroup = group;
+    c->FRateClass = 0;
+    c->FStatus = deleted ? rsDeleted : rsActive;
+  }
+  std::unique_ptr<TRefProperty> Editor(std::vector<TObject*> regions) {
+    return Bind<TRefProperty>(regions, "NationalCurrency");
+  }
+  TReferentCollection* currencies_ = nullptr;
+  TVQ7RestaurantRegion regionA_, regionB_;
+};
+
+TEST_F(LinkProperty, RegistryLookups) {
+  const TTypeInfo* link = TypeInfoOf<TLinkToRestaurant>();
+  RegisterRefPropertyType(link, TCurrency::StaticClass(), 0);
+  RegisterRefProperty(link, TVQ7RestaurantRegion::StaticClass(), "NationalCurrency", 1, nullptr,
+                      TCurrency::StaticClass());
+  RegisterRefProperty(link, nullptr, "", 0, nullptr, nullptr);                     // no item class: ignored
+  RegisterRefPropertyByRefNo(nullptr, nullptr, "", nullptr, nullptr, nullptr, 3);  // no type: ignored
+  RegisterRefPropertyByRefNo(link, TDiscount::StaticClass(), "X", nullptr, nullptr, nullptr, -1);  // ignored
+
+  const TRefPropInfo* named = FindRefPropInfo(link, TVQ7RestaurantRegion::StaticClass(), "nationalcurrency");
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->OwnerClass, TVQ7RestaurantRegion::StaticClass()) << "the newer, more specific one";
+  EXPECT_EQ(named->RefNo, kCurrencies) << "the collection of the item class";
+  EXPECT_EQ(named->EditFormClass, nullptr) << "flag bit 0: no form";
+  const TRefPropInfo* other = FindRefPropInfo(link, TDiscount::StaticClass(), "NationalCurrency");
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->OwnerClass, nullptr) << "another class gets the type's registration";
+  EXPECT_EQ(FindRefPropInfo(link, nullptr, "Other")->OwnerClass, nullptr);
+  EXPECT_EQ(FindRefPropInfo(TypeInfoOf<TLinkToRestaurantConcept>(), nullptr, ""), nullptr);
+
+  // Which property of a class links to a collection: a published integer
+  // property named by a newer registration.
+  RegisterRefPropertyByRefNo(TypeInfoOf<int32_t>(), TCurrency::StaticClass(), "Group", nullptr, nullptr, nullptr, 77);
+  const TRefPropInfo* forClass = FindRefPropInfoForClass(TCurrency::StaticClass(), 77);
+  ASSERT_NE(forClass, nullptr);
+  EXPECT_EQ(forClass->PropName, "Group");
+  EXPECT_EQ(FindRefPropInfoForClass(TCurrency::StaticClass(), 78), nullptr);
+  EXPECT_EQ(FindRefPropInfoForClass(TDiscount::StaticClass(), 77), nullptr);
+  int count = 0;
+  EnumRefPropInfos([&](const TRefPropInfo&, int index) { EXPECT_EQ(index, count++); });
+  EXPECT_GE(count, 4);
+}
+
+TEST_F(LinkProperty, FilterKeysAndLookups) {
+  const std::string key =
+      SuitableFilterKey(TVQ7MenuItem::StaticClass(), "ClassificatorGroups^12", TypeInfoOf<TLinkToCurrency>());
+  EXPECT_EQ(key.substr(0, 33), "TVQ7MenuItem.ClassificatorGroups^");
+  ASSERT_EQ(key.size(), 33u + 10u);
+  EXPECT_EQ(key.substr(33, 2), "&$");
+  EXPECT_EQ(key, SuitableFilterKey(TVQ7MenuItem::StaticClass(), "ClassificatorGroups^7", TypeInfoOf<TLinkToCurrency>()))
+      << "every group number shares the key";
+  EXPECT_EQ(SuitableFilterKey(nullptr, "Name", nullptr), "[none].Name&$00000000");
+  // The type id is stable: derived from the type's name, so another record
+  // of the same named type gives the same key.
+  static const TTypeInfo copy = MakeNamedType("TLinkToCurrency", TypeInfoOf<int32_t>());
+  EXPECT_EQ(SuitableFilterKey(nullptr, "X", &copy), SuitableFilterKey(nullptr, "X", TypeInfoOf<TLinkToCurrency>()));
+  EXPECT_NE(SuitableFilterKey(nullptr, "X", TypeInfoOf<TLinkToRestaurant>()),
+            SuitableFilterKey(nullptr, "X", TypeInfoOf<TLinkToCurrency>()));
+
+  const TTypeInfo* currency = TypeInfoOf<TLinkToCurrency>();
+  EXPECT_NE(FindSuitableFilter(TVQ7RestaurantRegion::StaticClass(), "NationalCurrency", currency), nullptr);
+  EXPECT_NE(FindSuitableFilter(TVQ7RestaurantRegion::StaticClass(), "nationalcurrency", currency), nullptr);
+  EXPECT_EQ(
+      FindSuitableFilter(TVQ7RestaurantRegion::StaticClass(), "NationalCurrency", TypeInfoOf<TLinkToRestaurant>()),
+      nullptr)
+      << "another type";
+  EXPECT_NE(FindSuitableFilter(TVQ7RestaurantRegion::StaticClass(), "NationalCurrency", nullptr), nullptr)
+      << "without a type, the class-and-name part";
+  EXPECT_EQ(FindSuitableFilter(TVQ7Restaurant::StaticClass(), "NationalCurrency", currency), nullptr)
+      << "the exact class only";
+}
+
+TEST_F(LinkProperty, NationalCurrencyFilter) {
+  const TSuitableFilter* filter =
+      FindSuitableFilter(TVQ7RestaurantRegion::StaticClass(), "NationalCurrency", TypeInfoOf<TLinkToCurrency>());
+  ASSERT_NE(filter, nullptr);
+  struct Case {
+    int32_t ident;
+    bool admitted;
+  } cases[] = {{1, true}, {2, true}, {3, false}, {4, false}, {6, false}};
+  for (const Case& c : cases) {
+    auto* item = static_cast<TReferentItem*>(currencies_->FindItem(c.ident));
+    EXPECT_EQ(filter->IsSuitable({&regionA_, item, "NationalCurrency"}), c.admitted) << c.ident;
+  }
+  EXPECT_FALSE(filter->IsSuitable({&regionA_, nullptr, ""}));
+  static_cast<TCurrency*>(currencies_->FindItem(1))->FRateClass = 99;  // a rate class not loaded: rate 1
+  EXPECT_TRUE(filter->IsSuitable({&regionA_, static_cast<TReferentItem*>(currencies_->FindItem(1)), ""}));
+}
+
+TEST_F(LinkProperty, ValuesOfferOnlyWhatTheFilterAdmits) {
+  auto editor = Editor({&regionA_});
+  ASSERT_NE(editor->Info(), nullptr);
+  EXPECT_EQ(editor->GetRefName(), kCurrencies);
+  std::string key;
+  editor->GetEditorKey(key);
+  EXPECT_EQ(key, "[52]");
+  std::vector<std::string> values;
+  editor->GetValues([&](const std::string& text, TObject*) { values.push_back(text); });
+  // The no-link entry, then by ident: deleted 5, 3, 4 and 6 left out.
+  EXPECT_EQ(values, (std::vector<std::string>{"\x01",
+                                              "\x01"
+                                              "1",
+                                              "\x01"
+                                              "2",
+                                              "\x01"
+                                              "7"}));
+  // The drop-down is sorted by description in the user's collation, codes shown.
+  TRefComboItems combo = RefComboItemsOf(*editor);
+  std::vector<std::string> descriptions;
+  for (const TRefComboEntry& e : combo.Entries) descriptions.push_back(e.Description);
+  EXPECT_EQ(descriptions, (std::vector<std::string>{"", "10 dollar", "30 Euro", "5 aureus"}));
+  EXPECT_TRUE(combo.UseStatusImages);
+  EXPECT_EQ(combo.Entries[1].Value, "2");
+  // "12" toggles the codes.
+  TEditInfo info;
+  info.ButtonIndex = 1;
+  editor->ButtonClick(info);
+  descriptions.clear();
+  for (const TRefComboEntry& e : RefComboItemsOf(*editor).Entries) descriptions.push_back(e.Description);
+  EXPECT_EQ(descriptions, (std::vector<std::string>{"", "aureus", "dollar", "Euro"}));
+  EXPECT_TRUE(editor->HasSuitableItems());
+  // Bold entries from the flags hook.
+  LinkPropFlagsHook.Set([](TObject*, TReferentItem* item) -> uint8_t { return item && item->GetIdent() == 7 ? 2 : 0; });
+  combo = RefComboItemsOf(*editor);
+  EXPECT_EQ(combo.Entries[1].Tag, 3) << "aureus drawn bold";
+  EXPECT_EQ(combo.Entries[2].Tag, 1);
+}
+
+TEST_F(LinkProperty, ValueTexts) {
+  auto editor = Editor({&regionA_});
+  struct Case {
+    int32_t link;
+    const char* text;
+  } cases[] = {
+      {0, ""},
+      {1, "1"},         // suitable: the ident, which the drop-down describes
+      {3, "20 Pound"},  // not suitable: its caption
+      {5, "50 Franc"},  // deleted
+      {999, "999"},     // gone
+      {-1, "[Any value]"},
+  };
+  for (const Case& c : cases) {
+    regionA_.FNationalCurrency = TLinkToCurrency(c.link);
+    EXPECT_EQ(editor->Value(), c.text) << c.link;
+  }
+  currencies_->SetLoaded(false);
+  regionA_.FNationalCurrency = TLinkToCurrency(1);
+  EXPECT_EQ(editor->Value(), "[Not Loaded]");
+  EXPECT_TRUE(editor->GetAttribute(paHidden));
+  EXPECT_TRUE(editor->GetAttribute(paReadOnly));
+  std::vector<std::string> values;
+  editor->GetValues([&](const std::string& text, TObject*) { values.push_back(text); });
+  EXPECT_EQ(values.size(), 1u) << "only the special entry";
+  currencies_->MarkLoaded();
+  EXPECT_FALSE(editor->GetAttribute(paHidden));
+  EXPECT_TRUE(editor->GetAttribute(paValueList));
+  currencies_->SetName("");  // the collection is gone
+  EXPECT_EQ(editor->Value(), "[Classified]");
+}
+
+TEST_F(LinkProperty, TypingAndSeveralObjects) {
+  auto editor = Editor({&regionA_, &regionB_});
+  EXPECT_FALSE(editor->AllEqual());
+  struct Case {
+    const char* typed;
+    int32_t stored;
+  } cases[] = {{"7", 7}, {"", 0}, {"euro", 0}, {"2", 2}, {"[Any value]", 0}};
+  for (const Case& c : cases) {
+    editor->SetValue(c.typed);
+    EXPECT_EQ(regionA_.FNationalCurrency.Value(), c.stored) << c.typed;
+    EXPECT_EQ(regionB_.FNationalCurrency.Value(), c.stored) << c.typed;
+  }
+  EXPECT_TRUE(editor->AllEqual());
+}
+
+TEST_F(LinkProperty, EllipsisOpensTheChooser) {
+  static int lastSelf = 0;
+  RefEditFormForClassHook.Set([](TClass) -> const void* { return &lastSelf; });
+  RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+  auto editor = Editor({&regionA_});
+  ASSERT_TRUE(editor->CanSelectItem());
+  TRefChooseRequest seen;
+  TReferentItem* answer = nullptr;
+  RefChooseItemHook.Set([&](const TRefChooseRequest& request) {
+    seen = request;
+    return answer;
+  });
+  TEditInfo info;
+  info.ButtonIndex = 0;
+  EXPECT_THROW(editor->ButtonClick(info), EPropertyUnchanged) << "cancelled";
+  EXPECT_EQ(seen.Mode, 4);
+  EXPECT_EQ(seen.FormClass, &lastSelf);
+  EXPECT_EQ(seen.Current, currencies_->FindItem(1));
+  ASSERT_TRUE(seen.Accept);
+  EXPECT_TRUE(seen.Accept(static_cast<TReferentItem*>(currencies_->FindItem(2))));
+  EXPECT_FALSE(seen.Accept(static_cast<TReferentItem*>(currencies_->FindItem(4))));
+  EXPECT_FALSE(seen.Accept(static_cast<TReferentItem*>(currencies_->FindItem(5))));
+  answer = static_cast<TReferentItem*>(currencies_->FindItem(1));
+  EXPECT_THROW(editor->ButtonClick(info), EPropertyUnchanged) << "the item already linked";
+  answer = static_cast<TReferentItem*>(currencies_->FindItem(7));
+  editor->ButtonClick(info);
+  EXPECT_EQ(regionA_.FNationalCurrency.Value(), 7);
+}
+
+TEST_F(LinkProperty, DropDownOnQt) {
+  EnsureApplication();
+  auto editor = Editor({&regionA_});
+  LinkPropFlagsHook.Set([](TObject*, TReferentItem* item) -> uint8_t { return item && item->GetIdent() == 2 ? 2 : 0; });
+  QComboBox combo;
+  combo.resize(220, 24);
+  FillRefComboBox(combo, RefComboItemsOf(*editor));
+  ASSERT_EQ(combo.count(), 4);
+  EXPECT_EQ(combo.itemText(1).toStdString(), "10 dollar");
+  EXPECT_EQ(combo.itemData(1).toString().toStdString(), "2");
+  EXPECT_TRUE(combo.itemData(1, Qt::FontRole).value<QFont>().bold());
+  EXPECT_FALSE(combo.itemData(2, Qt::FontRole).isValid());
+  EXPECT_FALSE(combo.itemIcon(1).isNull()) << "status images";
+  for (int i = 0; i <= 4; ++i) EXPECT_EQ(RefStatusImage(i).size(), QSize(9, 13)) << i;
+  EXPECT_TRUE(RefStatusImage(5).isNull());
+  combo.setCurrentIndex(2);
+  combo.show();
+  combo.showPopup();
+  QWidget* popup = combo.view()->window();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(uitest::SaveScreenshot(*popup, "link_dropdown"));
+  combo.hidePopup();
+}
+
+}  // namespace
+}  // namespace vq::test

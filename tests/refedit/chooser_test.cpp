@@ -1,0 +1,123 @@
+// The chooser over an in-memory currency collection: when OK is enabled,
+// what ChooseItems gives back after OK and after Cancel, the preselected
+// item, and the link editors' chooser hook.
+#include <gtest/gtest.h>
+
+#include "domain/currencies.h"
+#include "domain/discounts.h"
+#include "inspector/linkprop.h"
+#include "refedit/chooser.h"
+#include "refedit/refeditform.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "rtl/sysutils.h"
+
+namespace vq::test {
+namespace {
+
+TReferentCollection* gChooserCollection = nullptr;
+
+class TfmChooserProbe : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmChooserProbe";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollections({gChooserCollection});
+    TfmRefEdit::InitForm();
+  }
+};
+
+class Chooser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
+    for (int32_t ident : {1, 2, 3}) {
+      TObject* item = collection_->CreateItem(ident);
+      SetStrProp(item, item->ClassType()->FindProperty("Name"), "currency " + std::to_string(ident));
+    }
+    gChooserCollection = collection_.get();
+  }
+  void TearDown() override {
+    RunChooserHook.Reset();
+    RefChooseItemHook.Reset();
+    RefEditFormForClassHook.Reset();
+    gChooserCollection = nullptr;
+    collection_.reset();
+  }
+  TReferentItem* Item(int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); }
+  std::unique_ptr<TReferentCollection> collection_;
+};
+
+TEST_F(Chooser, OkNeedsTheRightSelection) {
+  TDiscount discount;
+  const TChooseFilter notThree = [](TReferentItem* item) { return item->GetIdent() != 3; };
+  struct Case {
+    const char* what;
+    bool single;
+    std::vector<TReferentItem*> selected;
+    TChooseFilter filter;
+    bool ok;
+  } cases[] = {
+      {"one of one", true, {Item(1)}, nullptr, true},
+      {"two in single mode", true, {Item(1), Item(2)}, nullptr, false},
+      {"none in single mode", true, {}, nullptr, false},
+      {"two in multiple mode", false, {Item(1), Item(2)}, nullptr, true},
+      {"none in multiple mode", false, {}, nullptr, false},
+      {"another class", true, {&discount}, nullptr, false},
+      {"refused by the filter", false, {Item(1), Item(3)}, notThree, false},
+      {"admitted by the filter", false, {Item(1), Item(2)}, notThree, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ChooserOkEnabled(c.single, TCurrency::StaticClass(), c.selected, c.filter), c.ok) << c.what;
+}
+
+TEST_F(Chooser, ChooseItemsRunsTheFormModally) {
+  const TRefEditFormClass form = RefEditFormClassOf<TfmChooserProbe>();
+  int runs = 0;
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    ++runs;
+    EXPECT_EQ(chooser.ModalSelect(), 1);
+    EXPECT_NE(chooser.Caption().find(" [Choose "), std::string::npos) << chooser.Caption();
+    // The preselected item is the selection; two rows keep OK off.
+    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{Item(2)});
+    EXPECT_TRUE(chooser.OkEnabled());
+    chooser.SelectRows({0, 1, 2}, true);
+    EXPECT_FALSE(chooser.OkEnabled());
+    chooser.SelectRows({0, 1}, false);
+    EXPECT_TRUE(chooser.OkEnabled());
+    return true;
+  });
+  std::vector<TReferentItem*> items{Item(2)};
+  ASSERT_TRUE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, true));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(items, std::vector<TReferentItem*>{Item(3)});
+
+  // Cancel: false, and the list is emptied.
+  RunChooserHook.Set([](TfmRefEdit&) { return false; });
+  EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), &items, nullptr, false));
+  EXPECT_TRUE(items.empty());
+  EXPECT_FALSE(ChooseItems(form, TCurrency::StaticClass(), nullptr, nullptr, false));
+  EXPECT_EQ(ChooseItem(form, TCurrency::StaticClass(), nullptr), nullptr);
+}
+
+TEST_F(Chooser, LinkEditorsReachTheChooserThroughTheirHook) {
+  InstallLinkChooser();
+  TRefChooseRequest request;
+  request.FormClass = RefEditFormClassOf<TfmChooserProbe>();
+  request.ItemClass = TCurrency::StaticClass();
+  request.Current = Item(1);
+  request.Accept = [](TReferentItem* item) { return item->GetIdent() != 2; };
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    EXPECT_EQ(chooser.SelectedItems(), std::vector<TReferentItem*>{Item(1)});
+    chooser.SelectRows({0}, false);
+    chooser.SelectRows({1}, true);  // currency 2: refused by the link's filter
+    EXPECT_FALSE(chooser.OkEnabled());
+    chooser.SelectRows({1}, false);
+    chooser.SelectRows({2}, true);
+    return chooser.OkEnabled();
+  });
+  EXPECT_EQ(RefChooseItemHook(request), Item(3));
+}
+
+}  // namespace
+}  // namespace vq::test
