@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/nativeconv.h"
 #include "inspector/objinspector.h"
 #include "rtl/variant.h"
 
@@ -142,6 +143,8 @@ class TvqObjectGrid {
   // True when the object class changed. Raises EvqObjectGridError for
   // objects of two classes (the grid then shows none).
   bool SetObjects(const std::vector<TObject*>& objects);
+  // Shows every shown object but that one. Called for a shown component
+  // when it is freed (the grid asks each for a free notification).
   void RemoveObject(TObject* object);
   const TvqComponentList& GetObjects() const { return objects_; }
   TClass CurrentClass() const { return currentClass_; }
@@ -169,8 +172,10 @@ class TvqObjectGrid {
   int MinRowHeight() const { return imageHeight_ > 0 ? imageHeight_ + 4 : 0; }
   // Automatic drag mode: a data row dragged beyond the system's threshold drags its object.
   bool DragAutomatic = false;
-  // The ini option "UseItalicFontFix": a blank after the text of italic cells.
-  bool UseItalicFontFix = false;
+  // The ini option "UseItalicFontFix": a blank after the text of italic cells
+  // (a new grid takes the program's setting, see inspectorstartup.h).
+  bool UseItalicFontFix = DefaultItalicFontFix();
+  static bool DefaultItalicFontFix();
 
   // --- events (unassigned: allowed)
   TvqInspectorModel::TAccessEvent OnShowProperty, OnEditProperty;
@@ -250,6 +255,14 @@ class TvqObjectGrid {
   bool OffersFragmentFilter(const TvqPropertyColumn* column) const;
   // Opens the fragment dialog for the column; true when a condition was set (the filter is then active).
   bool ChooseFragmentFilter(TvqPropertyColumn* column);
+  // The value entries of a column's filter menu: the distinct non-empty
+  // texts of its cells over every shown object, in the column's sort order.
+  std::vector<std::string> FilterValues(const TvqPropertyColumn* column);
+  // Keeps the rows whose cell text equals the text ("" keeps the blanks):
+  // one "=" condition replaces the column's others on an "and" root.
+  void FilterByValue(TvqPropertyColumn* column, const std::string& text);
+  // "(All)": drops the column's conditions.
+  void ClearColumnFilter(const TvqPropertyColumn* column);
   // What an export reads of a cell: the native value while the native-values
   // counter is above 0, else the text.
   Variant ExportValue(int row, const TvqPropertyColumn* column);
@@ -332,6 +345,8 @@ class TvqObjectGrid {
   bool RowPassesFilter(int objectIndex);
   struct TCell;
   TCell& Cell(int objectIndex, const TvqPropertyColumn* column);
+  // The cell with its native value converted (once) by convert.
+  TCell& NativeCell(int objectIndex, const TvqPropertyColumn* column, TvqNativeConverter convert);
   TObject* BindTo(TvqPropertyColumn* column, TObject* object);
   void StoreLayoutTo(TCustomIniFile& ini, const std::string& name);
   void ReadLayoutFrom(const TCustomIniFile& ini, const std::string& name);
@@ -374,6 +389,8 @@ class TvqObjectGrid {
   bool destroying_ = false;
   int layoutUpdates_ = 0;
   std::unique_ptr<TCustomIniFile> memoryLayout_;
+  class TFreeWatch;
+  std::unique_ptr<TFreeWatch> freeWatch_;  // told when a shown component goes
 };
 
 // The grid's Qt view: a table with a two-row band header, italics, the

@@ -94,8 +94,16 @@ class TvqObjectGridView : public QTableView {
   // After Enter in a cell editor: moves by the grid's EnterAction and opens
   // the editor there when the focus moved.
   void EnterAfterEdit();
+  // The columns of the fixed and images bands stay in place over the left
+  // of the view while the rest scrolls: a second view over the same model
+  // and selection shows them (hidden when there are none).
+  QTableView& FrozenView() { return *frozen_; }
+  int FrozenColumns() const { return frozenCount_; }
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -103,6 +111,10 @@ class TvqObjectGridView : public QTableView {
 
  private:
   void Reset();
+  void PlaceFrozen();
+  int FrozenWidth() const;
+  QTableView* frozen_ = nullptr;
+  int frozenCount_ = 0;
   QPoint pressedAt_;
   bool pressed_ = false;
   TvqObjectGrid& grid_;

@@ -356,7 +356,10 @@ void InitManagerHooks() {
     ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
     InitManagerNetKernel(ShellState().ClientName, iniFile);
   });
-  ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) { LoadManagerIni(ini, ShellState().ServerName); });
+  ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) {
+    LoadManagerIni(ini, ShellState().ServerName);
+    SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
+  });
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });

@@ -446,6 +446,9 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     view->scrollToTop();
     view->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes"));
+    // Scrolled to the right: the pinned Name stays at the left.
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_scrolled"));
   }
 }
 

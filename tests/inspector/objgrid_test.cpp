@@ -180,6 +180,39 @@ TEST_F(ObjectGrid, TwoClassesAreRefusedAndAnEmptyListIsAClassChange) {
   EXPECT_TRUE(grid.Columns().empty());
 }
 
+TEST_F(ObjectGrid, AFreedComponentLeavesTheGrid) {
+  auto* a = new TComponent;
+  auto* b = new TComponent;
+  auto* c = new TComponent;
+  a->SetName("Alpha");
+  b->SetName("Beta");
+  c->SetName("Gamma");
+  auto grid = std::make_unique<TvqObjectGrid>();
+  grid->SetObjects({a, b, c});
+  grid->SetCurrentObject(b);
+  TvqPropertyColumn* name = grid->FindPropertyColumn("Name");
+  ASSERT_NE(name, nullptr);
+  b->Free();  // the current row goes
+  ASSERT_EQ(grid->GetObjects().Items(), (std::vector<TObject*>{a, c}));
+  ASSERT_EQ(grid->RowCount(), 2);
+  name = grid->FindPropertyColumn("Name");
+  EXPECT_EQ(grid->CellText(0, name), "Alpha");
+  EXPECT_EQ(grid->CellText(1, name), "Gamma");
+  EXPECT_NE(grid->CurrentObject(), b);
+  // A component taken off the grid is no longer watched: freeing it later
+  // changes nothing, and neither does one freed after the grid.
+  grid->SetObjects({c});
+  a->Free();
+  EXPECT_EQ(grid->GetObjects().Items(), (std::vector<TObject*>{c}));
+  c->Free();
+  EXPECT_EQ(grid->RowCount(), 0);
+  EXPECT_EQ(grid->CurrentClass(), nullptr);
+  auto* d = new TComponent;
+  grid->SetObjects({d});
+  grid.reset();
+  d->Free();
+}
+
 TEST_F(ObjectGrid, HiddenReadOnlyAndRefusedProperties) {
   struct Case {
     const char* name;
@@ -593,6 +626,37 @@ TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
   EXPECT_EQ(grid.RowCount(), 4);
 }
 
+TEST_F(ObjectGrid, TheFilterMenuValues) {
+  samples_[2]->FName = "";       // a blank cell
+  samples_[3]->FName = "APPLE";  // equal to "Apple" but for case
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  // Distinct non-empty texts in the column's order: numbers by value.
+  EXPECT_EQ(grid.FilterValues(name), (std::vector<std::string>{"Apple", "pear"}));
+  EXPECT_EQ(grid.FilterValues(count), (std::vector<std::string>{"2", "9", "10", "100"}));
+
+  // A fragment condition on the column is replaced; another column's stays.
+  grid.Filter().RootOperator = "or";
+  grid.Filter().Conditions.push_back({name, "like", Variant(std::string("%ea%")), "%ea%"});
+  grid.Filter().Conditions.push_back({count, "=", Variant(std::string("10")), "10"});
+  grid.FilterByValue(name, "apple");
+  EXPECT_EQ(grid.Filter().RootOperator, "and");
+  ASSERT_EQ(grid.Filter().Conditions.size(), 2u);
+  EXPECT_EQ(grid.Filter().Conditions[1].Operator, "=");
+  EXPECT_EQ(grid.RowCount(), 0) << "Apple and APPLE count 9 and 2, not 10";
+  grid.ClearColumnFilter(count);
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"Apple", "APPLE"}));
+  // The values still list every object, not only the rows shown.
+  EXPECT_EQ(grid.FilterValues(name).size(), 2u);
+  grid.FilterByValue(name, "");
+  EXPECT_EQ(grid.Filter().Conditions.back().DisplayText, "blank");
+  EXPECT_EQ(ColumnTexts(grid, "Count"), (std::vector<std::string>{"100"}));
+  grid.ClearColumnFilter(name);
+  EXPECT_EQ(grid.RowCount(), 4);
+}
+
 TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
   static const bool registered = [] {
     RegisterPropertyEditor(TypeInfoOf<std::string>(), TAutoNote::StaticClass(), "Note",
@@ -666,6 +730,50 @@ TEST_F(ObjectGrid, TheFragmentDialogAndItsOwner) {
   onTop.show();
   EXPECT_EQ(LikeFilterParentWindow(), nullptr);
   onTop.hide();
+}
+
+TEST_F(ObjectGrid, TheFixedBandStaysInPlaceWhileTheRestScrolls) {
+  TvqObjectGrid grid;
+  grid.AllowFixColumns = true;
+  grid.SetObjects(objects_);
+  grid.PinColumn(grid.FindPropertyColumn("Name"));
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  TvqObjectGridItemModel& model = view->Model();
+  view->resize(420, 140);
+  view->show();
+  QApplication::processEvents();
+  ASSERT_EQ(view->FrozenColumns(), 1);
+  QTableView& fixed = view->FrozenView();
+  ASSERT_TRUE(fixed.isVisible());
+  EXPECT_FALSE(fixed.isColumnHidden(0));
+  EXPECT_TRUE(fixed.isColumnHidden(1));
+  EXPECT_EQ(fixed.width(), view->BandHeader().sectionSize(0));
+  EXPECT_EQ(fixed.selectionModel(), view->selectionModel());
+
+  // Scrolled to the far right, the pinned column is still at the left.
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(fixed.visualRect(model.index(0, 0)).left(), 0);
+  EXPECT_EQ(fixed.geometry().left(), view->verticalHeader()->width() + view->frameWidth());
+  // Going back to the first scrolling column shows it beside the fixed one, not under it.
+  view->scrollTo(model.index(0, 1));
+  EXPECT_GE(view->visualRect(model.index(0, 1)).left(), view->BandHeader().sectionSize(0));
+  // A fixed cell scrolls rows only.
+  const int across = view->horizontalScrollBar()->maximum();
+  view->horizontalScrollBar()->setValue(across);
+  view->scrollTo(model.index(3, 0));
+  EXPECT_EQ(view->horizontalScrollBar()->value(), across);
+  EXPECT_EQ(fixed.verticalScrollBar()->value(), view->verticalScrollBar()->value());
+  EXPECT_GT(view->verticalScrollBar()->value(), 0) << "four rows do not fit in 140 pixels";
+
+  // A wider pinned column widens the fixed part; unpinned, nothing is fixed.
+  view->BandHeader().resizeSection(0, 150);
+  EXPECT_EQ(fixed.width(), 150);
+  grid.UnpinColumn(grid.FindPropertyColumn("Name"));
+  grid.PostLayoutChange(false);
+  EXPECT_EQ(view->FrozenColumns(), 0);
+  EXPECT_FALSE(fixed.isVisible());
 }
 
 TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
