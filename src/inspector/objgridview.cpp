@@ -187,7 +187,7 @@ void TvqBandHeader::paintSection(QPainter* painter, const QRect& rect, int logic
   QStyleOptionHeader band;
   initStyleOption(&band);
   // Centred in the visible part of the band, so a wide band keeps its caption in sight.
-  const int shownLeft = std::max(left, 0), shownRight = std::min(right, viewport()->width());
+  const int shownLeft = std::max(left, Covered), shownRight = std::min(right, viewport()->width());
   band.rect = QRect(shownLeft, rect.top(), std::max(shownRight - shownLeft, 1), half);
   band.text = QString::fromStdString(column->Band ? column->Band->Caption : std::string());
   band.textAlignment = Qt::AlignCenter;
@@ -503,7 +503,9 @@ int TvqObjectGridView::FrozenWidth() const {
 }
 
 void TvqObjectGridView::PlaceFrozen() {
-  if (!frozen_ || frozenCount_ == 0) return;
+  if (!frozen_) return;
+  header_->Covered = FrozenWidth();
+  if (frozenCount_ == 0) return;
   frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
                        viewport()->height() + header_->height());
   frozen_->horizontalHeader()->setFixedHeight(header_->height());

@@ -57,6 +57,9 @@ class TvqBandHeader : public QHeaderView {
   QSize sizeHint() const override;
   // The hint of a section: its caption only when it does not fit.
   QString HintText(int logical) const;
+  // Pixels at the left covered by the fixed columns' view: band captions
+  // centre in what is left.
+  int Covered = 0;
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override;

@@ -15,11 +15,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "fixtures.h"
 #include "inspector/filterlike.h"
 #include "inspector/filterlikeform.h"
+#include "inspector/gridexport.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objgrid.h"
 #include "inspector/objgridview_p.h"
@@ -655,6 +657,73 @@ TEST_F(ObjectGrid, TheFilterMenuValues) {
   EXPECT_EQ(ColumnTexts(grid, "Count"), (std::vector<std::string>{"100"}));
   grid.ClearColumnFilter(name);
   EXPECT_EQ(grid.RowCount(), 4);
+}
+
+// What a spreadsheet reader finds in the workbook: one line per row, cells
+// as the reader's own values ("int 2", "float 0.5", "str Apple").
+std::string ReadWorkbook(const std::string& file, const std::string& folder) {
+  const char* python = "/usr/bin/python3";
+  if (!std::filesystem::exists(python)) return {};
+  const std::string script = folder + "/read.py";
+  std::ofstream(script) << "import sys\n"
+                           "try:\n"
+                           "    import openpyxl\n"
+                           "except ImportError:\n"
+                           "    sys.exit(3)\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                           "for row in ws.iter_rows(values_only=True):\n"
+                           "    print('|'.join('' if v is None else type(v).__name__ + ' ' + str(v) for v in row))\n";
+  std::string out;
+  FILE* pipe = popen((std::string(python) + " " + script + " " + file + " 2>&1").c_str(), "r");
+  if (!pipe) return {};
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = pclose(pipe);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return {};  // no reader installed
+  return out;
+}
+
+TEST_F(ObjectGrid, TheSpreadsheetExportReadsBackInAReader) {
+  samples_[2]->FName = "fig <&> \"ripe\"\x01";
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  grid.SortBy(grid.FindPropertyColumn("Count"), soAscending);
+  // Only the shown columns are written, in the view's order.
+  for (TvqPropertyColumn* c : grid.Columns())
+    grid.SetColumnVisible(c, c->PropertyName == "Name" || c->PropertyName == "Count" || c->PropertyName == "Price" ||
+                                 c->PropertyName == "Active");
+  ASSERT_EQ(grid.VisibleColumns().size(), 4u);
+  TTempFolder temp("vqgridexport");
+  const std::string file = temp.File("dishes.xlsx");
+  ExportObjectGridToXlsx(grid, file);
+  EXPECT_EQ(grid.NativeValuesCounter(), 0);
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4, '\0');
+  in.read(head.data(), 4);
+  EXPECT_EQ(head, std::string("PK\x03\x04", 4));
+
+  const std::string read = ReadWorkbook(file, temp.Path());
+  if (read.empty()) GTEST_SKIP() << "no spreadsheet reader installed (python3-openpyxl)";
+  std::vector<std::string> captions, expected;
+  for (TvqPropertyColumn* c : grid.VisibleColumns()) captions.push_back("str " + c->Caption);
+  std::string header;
+  for (const std::string& c : captions) header += (header.empty() ? "" : "|") + c;
+  // Counts are spin cells, prices money: numbers (whole ones read as int);
+  // names are text
+  // with the character XML cannot carry left out; Active has no converter.
+  std::map<std::string, std::string> cells[4] = {
+      {{"Name", "str banana"}, {"Count", "int 2"}, {"Price", "int 10000"}, {"Active", "str False"}},
+      {{"Name", "str Apple"}, {"Count", "int 9"}, {"Price", "int 99"}, {"Active", "str False"}},
+      {{"Name", "str pear"}, {"Count", "int 10"}, {"Price", "int 1234"}, {"Active", "str False"}},
+      {{"Name", "str fig <&> \"ripe\""}, {"Count", "int 100"}, {"Price", "float 0.5"}, {"Active", "str False"}},
+  };
+  std::string want = header + "\n";
+  for (auto& row : cells) {
+    std::string line;
+    for (TvqPropertyColumn* c : grid.VisibleColumns()) line += (line.empty() ? "" : "|") + row[c->PropertyName];
+    want += line + "\n";
+  }
+  EXPECT_EQ(read, want);
 }
 
 TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
