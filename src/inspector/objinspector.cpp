@@ -678,10 +678,26 @@ void TvqInspectorModel::RestoreViewState(bool rebuilt) {
         if (r->Behavior == bbAutoExpand) r->Expanded = true;
         if (r->Behavior == bbAutoCollapse) r->Expanded = false;
       }
+  // Rows are compared with the saved captions from the focused level
+  // upward, so a renamed band still finds its property and, among rows that
+  // match as far up, the later one wins.
   TvqInspectorRow* best = flat_.front();
+  const auto matches = [this](const TvqInspectorRow* row, size_t up) {
+    for (size_t k = 0; row && k < up; ++k) row = row->Parent;
+    return row && row->Caption == savedPath_[savedPath_.size() - 1 - up];
+  };
   if (!savedPath_.empty()) {
-    for (TvqInspectorRow* r : flat_)
-      if (CaptionPath(r) == savedPath_) best = r;
+    for (TvqInspectorRow* r : flat_) {
+      bool wins = true;
+      for (size_t up = 0; up < savedPath_.size(); ++up) {
+        if (!matches(r, up)) {
+          wins = false;
+          break;
+        }
+        if (!matches(best, up)) break;
+      }
+      if (wins) best = r;
+    }
   }
   TvqInspectorRow* target = best;
   while (target && !IsShown(target)) target = target->Parent;

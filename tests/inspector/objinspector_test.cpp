@@ -249,6 +249,39 @@ TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
   EXPECT_EQ(inspector.GetFocusedPropName(), "Ratio");
 }
 
+TEST(Inspector, TheFocusFollowsItsCaptionPathLevelByLevel) {
+  TSample s;
+  TvqInspectorModel inspector;
+  const auto focusedPath = [&] {
+    std::string path;
+    for (const TvqInspectorRow* r = inspector.FocusedRow(); r; r = r->Parent)
+      path = r->Caption + (path.empty() ? "" : "/") + path;
+    return path;
+  };
+  // Count and Big share the caption Amount in two bands.
+  inspector.Aliases().SetAsText("[Main=Main]\nCount=Amount\nName\n[Extra=Extra]\nBig=Amount\nRatio\n");
+  inspector.SetInspectedObject(&s);
+  const struct {
+    const char* focus;
+    const char* aliases;  // then rebuilt with these
+    const char* expected;
+  } cases[] = {
+      // A whole match wins over a row that matches the caption only, before or after it.
+      {"Big", "[Main=Main]\nCount=Amount\nName\n[Extra=Extra]\nBig=Amount\nRatio\n", "Extra/Amount"},
+      {"Count", "[Extra=Extra]\nBig=Amount\nRatio\n[Main=Main]\nCount=Amount\nName\n", "Main/Amount"},
+      // A renamed band: the property is found under its new caption.
+      {"Ratio", "[Main=Main]\nCount=Amount\nName\n[Extra=More]\nBig=Amount\nRatio\n", "More/Ratio"},
+      // Nothing matches at the focused level: the first row (the band of unnamed properties).
+      {"Name", "[Main=Main]\nCount=Amount\nName=Title\n[Extra=More]\nBig=Amount\nRatio\n", "Other"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(inspector.FocusProperty(c.focus)) << c.focus;
+    inspector.Aliases().SetAsText(c.aliases);  // a change rebuilds the rows
+    EXPECT_EQ(focusedPath(), c.expected) << c.focus;
+    inspector.Aliases().SetAsText("[Main=Main]\nCount=Amount\nName\n[Extra=Extra]\nBig=Amount\nRatio\n");
+  }
+}
+
 TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {
   TTempFolder folder;
   const std::string file = folder.File("user.ini");
