@@ -26,6 +26,7 @@
 #include "domain/startup.h"
 #include "domain/workmodules.h"
 #include "inspector/inspectorstartup.h"
+#include "inspector/inspsettingsview.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -393,6 +394,11 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   InstallPropertyEditing();
+  ObjectTypeImageHook.Set([](const std::string& name) {
+    const TdmCommon& data = CommonData();
+    const int index = data.GetImageIndex(name, 0);
+    return index >= 0 && size_t(index) < data.Images16.Images.size() ? data.Images16.Images[size_t(index)] : QImage();
+  });
   PreparationHook.Set(&PrepareManagerAfterLoad);
   LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are
