@@ -192,6 +192,8 @@ class TvqObjectGrid {
   std::function<void(TObject* object, std::string& caption, int& imageIndex)> OnGetObjectParams;
   // The customisation form was created.
   std::function<void(QWidget* form)> OnCustomization;
+  // The page of the customisation form changed (read when it changes).
+  std::function<void()> OnCustomizationPageChange;
   // Closes the view's open cell editor, accepting its value (the view sets it).
   std::function<void()> OnCloseEditor;
   // After every layout update and every change of rows (the view resets).
@@ -298,6 +300,7 @@ class TvqObjectGrid {
     if (OnCloseEditor) OnCloseEditor();
   }
   bool EditInProgress() const { return editInProgress_; }
+  bool LayoutUpdating() const { return layoutUpdating_; }
   // Applies a typed text to the cell's object. On failure `shown` gets the
   // text from before and the exception propagates; on success the text the
   // editor gives afterwards. EPropertyUnchanged fires OnPropertyChanged(null).

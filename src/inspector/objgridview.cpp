@@ -453,11 +453,7 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
         menu.addAction(QString::fromStdString(value), guarded([this, c, value] { grid_.FilterByValue(c, value); }));
       menu.addSeparator();
     }
-    menu.addAction(QString::fromStdString(Translate("Customize...")), [this] {
-      auto* form = new TvqObjectGridCustomizationForm(grid_, this);
-      form->setAttribute(Qt::WA_DeleteOnClose);
-      form->show();
-    });
+    menu.addAction(QString::fromStdString(Translate("Customize...")), [this] { OpenCustomizationForm()->show(); });
     menu.exec(header_->mapToGlobal(at));
   });
   Reset();
@@ -489,11 +485,29 @@ void TvqObjectGridView::Reset() {
   frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
   frozen_->setVisible(frozenCount_ > 0);
   PlaceFrozen();
+  if (customization_) customization_->Refresh();
   const int row = grid_.FocusedRow();
   const int section = model_.SectionOf(grid_.FocusedColumn());
   if (row >= 0 && selectionModel())
     selectionModel()->setCurrentIndex(model_.index(row, std::max(section, 0)), QItemSelectionModel::NoUpdate);
   resetting_ = false;
+}
+
+TvqObjectGridCustomizationForm* TvqObjectGridView::OpenCustomizationForm() {
+  if (!customization_) {
+    customization_ = new TvqObjectGridCustomizationForm(grid_, this);
+    customization_->setAttribute(Qt::WA_DeleteOnClose);
+    customization_->OnShowBand = [this](TvqGridBand* band) { ShowBand(band); };
+  }
+  return customization_;
+}
+
+void TvqObjectGridView::ShowBand(const TvqGridBand* band) {
+  for (int section = 0; section < model_.columnCount(); ++section)
+    if (model_.Column(section)->Band == band) {
+      scrollTo(model_.index(std::max(currentIndex().row(), 0), section));
+      return;
+    }
 }
 
 int TvqObjectGridView::FrozenWidth() const {
@@ -663,6 +677,16 @@ TvqObjectGridCustomizationForm::TvqObjectGridCustomizationForm(TvqObjectGrid& gr
       if (QString::fromStdString(b->Caption) == item->text()) grid_.SetBandVisible(b.get(), true);
     Refresh();
   });
+  connect(pcPages, &QTabWidget::currentChanged, this, [this] {
+    if (grid_.OnCustomizationPageChange) grid_.OnCustomizationPageChange();
+  });
+  Columns->setMouseTracking(true);
+  connect(Columns, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
+    if (!OnShowBand) return;
+    for (TvqPropertyColumn* c : grid_.Columns())
+      if (c->Band && QString::fromStdString(c->Band->Caption + " :: " + c->Caption) == item->text())
+        return OnShowBand(c->Band);
+  });
   connect(Columns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     for (TvqPropertyColumn* c : grid_.Columns())
       if (c->Band && QString::fromStdString(c->Band->Caption + " :: " + c->Caption) == item->text())
@@ -675,6 +699,7 @@ TvqObjectGridCustomizationForm::TvqObjectGridCustomizationForm(TvqObjectGrid& gr
 }
 
 void TvqObjectGridCustomizationForm::Refresh() {
+  if (grid_.LayoutUpdating()) return;
   Bands->clear();
   Columns->clear();
   for (const std::string& b : grid_.CustomizationBands()) Bands->addItem(QString::fromStdString(b));

@@ -87,6 +87,8 @@ class TvqObjectGridDelegate : public QStyledItemDelegate {
   TvqObjectGridItemModel& model_;
 };
 
+class TvqObjectGridCustomizationForm;
+
 class TvqObjectGridView : public QTableView {
   Q_OBJECT
  public:
@@ -97,6 +99,11 @@ class TvqObjectGridView : public QTableView {
   // After Enter in a cell editor: moves by the grid's EnterAction and opens
   // the editor there when the focus moved.
   void EnterAfterEdit();
+  // The customisation form over this view (one at a time), refreshed after
+  // every layout change; it brings a hovered column's band into sight.
+  TvqObjectGridCustomizationForm* OpenCustomizationForm();
+  // Scrolls so that the band's first shown column is in sight.
+  void ShowBand(const TvqGridBand* band);
   // The columns of the fixed and images bands stay in place over the left
   // of the view while the rest scrolls: a second view over the same model
   // and selection shows them (hidden when there are none).
@@ -117,6 +124,7 @@ class TvqObjectGridView : public QTableView {
   void PlaceFrozen();
   int FrozenWidth() const;
   QTableView* frozen_ = nullptr;
+  QPointer<TvqObjectGridCustomizationForm> customization_;
   int frozenCount_ = 0;
   QPoint pressedAt_;
   bool pressed_ = false;
@@ -132,7 +140,11 @@ class TvqObjectGridCustomizationForm : public QDialog {
   Q_OBJECT
  public:
   TvqObjectGridCustomizationForm(TvqObjectGrid& grid, QWidget* parent);
+  // Lists what the user hid; nothing happens while a layout update runs.
   void Refresh();
+  // The mouse over an entry of the columns list: the view brings that
+  // column's band into sight.
+  std::function<void(TvqGridBand* band)> OnShowBand;
   QTabWidget* pcPages;
   QListWidget* Bands;
   QListWidget* Columns;

@@ -845,6 +845,46 @@ TEST_F(ObjectGrid, TheFixedBandStaysInPlaceWhileTheRestScrolls) {
   EXPECT_FALSE(fixed.isVisible());
 }
 
+TEST_F(ObjectGrid, TheViewsCustomizationFormFollowsTheGrid) {
+  TvqObjectGrid grid;
+  grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n[Late=Late]\nShelves\n");
+  grid.SetObjects(objects_);
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  view->resize(360, 200);
+  view->show();
+  int pageChanges = 0;
+  TvqObjectGridCustomizationForm* form = view->OpenCustomizationForm();
+  EXPECT_EQ(view->OpenCustomizationForm(), form) << "one form per view";
+  grid.OnCustomizationPageChange = [&] { ++pageChanges; };  // assigned after the form was made
+  form->pcPages->setCurrentIndex(1);
+  form->pcPages->setCurrentIndex(0);
+  EXPECT_EQ(pageChanges, 2);
+
+  // A column the user hides shows in the list once the grid has laid out again.
+  EXPECT_EQ(form->Columns->count(), 0);
+  grid.SetColumnVisible(grid.FindPropertyColumn("Shelves"), false);
+  grid.PostLayoutChange(false);
+  ASSERT_EQ(form->Columns->count(), 1);
+  EXPECT_EQ(form->Columns->item(0)->text().toStdString(), "Late :: Shelves");
+
+  // The mouse over an entry brings its band into sight.
+  grid.SetColumnVisible(grid.FindPropertyColumn("Shelves"), true);
+  grid.SetColumnVisible(grid.FindPropertyColumn("Count"), false);
+  grid.PostLayoutChange(false);
+  ASSERT_EQ(form->Columns->count(), 1);
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+  const int name = view->Model().SectionOf(grid.FindPropertyColumn("Name"));
+  ASSERT_LT(view->visualRect(view->Model().index(0, name)).left(), 0);
+  emit form->Columns->itemEntered(form->Columns->item(0));
+  EXPECT_GE(view->visualRect(view->Model().index(0, name)).left(), 0) << "Main data, Count's band, is in sight";
+  form->close();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(view->OpenCustomizationForm(), nullptr) << "a closed form is made again";
+}
+
 TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
   std::vector<std::string> errors;
   InspectorErrorHook.Set([&](std::exception_ptr e) {
