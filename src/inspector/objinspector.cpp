@@ -597,6 +597,23 @@ bool TvqInspectorModel::DragValue(TvqInspectorRow* from, TvqInspectorRow* to) {
   return CommitValue(to, from->Value);
 }
 
+bool TvqInspectorModel::CanMoveRow(const TvqInspectorRow* from, const TvqInspectorRow* to) const {
+  if (!from || !to || from == to || from->Parent != to->Parent) return false;
+  return from->DragKind == 0 && from->Kind != TvqRowKind::MultiProperty;
+}
+
+bool TvqInspectorModel::MoveRow(TvqInspectorRow* from, TvqInspectorRow* to) {
+  if (!CanMoveRow(from, to)) return false;
+  std::vector<TvqInspectorRow*>& siblings = from->Parent ? from->Parent->Children : top_;
+  const auto at = std::find(siblings.begin(), siblings.end(), to) - siblings.begin();
+  siblings.erase(std::find(siblings.begin(), siblings.end(), from));
+  siblings.insert(siblings.begin() + at, from);
+  Reflatten();
+  focused_ = from;
+  if (OnRowsChanged) OnRowsChanged();
+  return true;
+}
+
 void TvqInspectorModel::CheckRequiredProperties() {
   for (TvqInspectorRow* row : flat_) {
     if (row->Kind == TvqRowKind::Category || row->Kind == TvqRowKind::MultiProperty || !row->Editor) continue;

@@ -129,6 +129,11 @@ class TvqInspectorModel {
   // Copies the value of a value-drag row onto another row of the same settings.
   bool DragValue(TvqInspectorRow* from, TvqInspectorRow* to);
   bool CanDropValue(TvqInspectorRow* from, TvqInspectorRow* to) const;
+  // Row drag: a row moves among its siblings only (taking the place of the
+  // row it is dropped on), so the layout keeps the new "Index". Rows that
+  // cannot move (DragKind 1), value-drag rows and multi-property rows stay.
+  bool CanMoveRow(const TvqInspectorRow* from, const TvqInspectorRow* to) const;
+  bool MoveRow(TvqInspectorRow* from, TvqInspectorRow* to);
   // Raises error 4138 for the first required row whose value is missing.
   void CheckRequiredProperties();
 

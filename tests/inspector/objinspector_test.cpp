@@ -223,6 +223,48 @@ TEST(Inspector, ValueDragBetweenRowsOfOneSettings) {
   EXPECT_EQ(d.FThird, 0);
 }
 
+TEST(Inspector, RowsMoveAmongTheirSiblingsAndKeepTheirPlace) {
+  TSample a;
+  TSampleChild c;
+  TvqInspectorModel inspector;
+  inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
+    for (TObject* o : objects.Items()) classes.push_back(o->ClassType());
+  };
+  inspector.Aliases().SetAsText("[Main=Main]\nCount\nKind\nName\n");
+  inspector.SetInspectedObject(&a);
+  const auto names = [](const std::vector<TvqInspectorRow*>& rows) {
+    std::string out;
+    for (const TvqInspectorRow* r : rows) out += (out.empty() ? "" : ",") + r->Name;
+    return out;
+  };
+  TvqInspectorRow* main = inspector.FindRow("Count")->Parent;
+  ASSERT_EQ(names(main->Children), "Count,Kind,Name");
+  int told = 0;
+  inspector.OnRowsChanged = [&] { ++told; };
+  // Onto a later sibling: the row takes its place; onto an earlier one likewise.
+  EXPECT_TRUE(inspector.MoveRow(inspector.FindRow("Count"), inspector.FindRow("Name")));
+  EXPECT_EQ(names(main->Children), "Kind,Name,Count");
+  EXPECT_TRUE(inspector.MoveRow(inspector.FindRow("Name"), inspector.FindRow("Kind")));
+  EXPECT_EQ(names(main->Children), "Name,Kind,Count");
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(inspector.FocusedRow(), inspector.FindRow("Name"));
+  // Only among siblings; bands move among bands.
+  EXPECT_FALSE(inspector.MoveRow(inspector.FindRow("Name"), inspector.FindRow("Active")));
+  EXPECT_FALSE(inspector.MoveRow(inspector.FindRow("Name"), main));
+  const std::string bands = names(inspector.TopRows());
+  EXPECT_TRUE(inspector.MoveRow(main, inspector.TopRows().front()));
+  EXPECT_EQ(names(inspector.TopRows()).rfind("Main,", 0), 0u) << bands;
+  // A row that may not move stays.
+  inspector.FindRow("Kind")->DragKind = 1;
+  EXPECT_FALSE(inspector.CanMoveRow(inspector.FindRow("Kind"), inspector.FindRow("Name")));
+  inspector.FindRow("Kind")->DragKind = 0;
+  // The new order is the layout's: another class and back keeps it.
+  inspector.SetInspectedObject(&c);
+  inspector.SetInspectedObject(&a);
+  EXPECT_EQ(names(inspector.FindRow("Count")->Parent->Children), "Name,Kind,Count");
+  EXPECT_EQ(names(inspector.TopRows()).rfind("Main,", 0), 0u);
+}
+
 TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
   TSample s;
   TvqInspectorModel inspector;
