@@ -166,6 +166,7 @@ void TvqInspectorModel::ClearRows() {
   top_.clear();
   flat_.clear();
   enumerated_.clear();
+  user_.clear();
   ReleaseQueuedEditors();
 }
 
@@ -194,8 +195,14 @@ void TvqInspectorModel::Rebuild() {
   subParent_ = nullptr;
   TTypeKinds kinds = tkAny;
   kinds.Exclude(tkMethod);
-  GetFilteredComponentProperties(
-      nullptr, nullptr, objects_, OnFilterProperty, [this](TvqPropertyEditor* e) { AddPropertyEditor(e); }, kinds);
+  const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddPropertyEditor(e); };
+  receiving_ = &enumerated_;
+  GetFilteredComponentProperties(nullptr, nullptr, objects_, OnFilterProperty, add, kinds);
+  if (OnUserProperties) {
+    receiving_ = &user_;
+    ScopeExit back([this] { receiving_ = &enumerated_; });
+    OnUserProperties(objects_, kinds, add);
+  }
   ApplyCategoryVisibility();
   Reflatten();
 }
@@ -282,7 +289,7 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   else if (FindCheckedPropertyForObjects(objects_.Items(), name, check))
     kind = TvqRowKind::CheckBox;
   TvqInspectorRow* row = NewRow(kind, parent);
-  if (!parent || parent->Kind == TvqRowKind::Category) enumerated_.push_back(row);
+  if (!parent || parent->Kind == TvqRowKind::Category) receiving_->push_back(row);
   row->Name = name;
   row->CheckProp = check;
   row->Caption = item && !item->Caption.empty() ? item->Caption : name;
@@ -375,6 +382,7 @@ void TvqInspectorModel::ApplyCategoryVisibility() {
 
 void TvqInspectorModel::UpdateRows(bool rebind) {
   for (TvqInspectorRow* row : std::vector<TvqInspectorRow*>(enumerated_)) UpdateRow(row, rebind);
+  for (TvqInspectorRow* row : std::vector<TvqInspectorRow*>(user_)) UpdateRow(row, rebind);
   if (rebind) ApplyCategoryVisibility();
   Reflatten();
 }
@@ -633,8 +641,12 @@ void TvqInspectorModel::CheckRequiredProperties() {
 
 void TvqInspectorModel::SetFocusedRow(TvqInspectorRow* row) {
   if (focused_ && !rebuilding_) LoadValue(focused_);
+  const bool changed = focused_ != row;
   focused_ = row;
   if (row && !rebuilding_) LoadValue(row);
+  if (changed && row && row->Editor && OnPrepareEdit &&
+      (row->Kind == TvqRowKind::Property || row->Kind == TvqRowKind::CheckBox))
+    OnPrepareEdit(row->Editor);
 }
 
 bool TvqInspectorModel::FocusProperty(const std::string& propName) {
@@ -744,7 +756,9 @@ std::string TvqInspectorModel::HeaderText() const {
 std::string TvqInspectorModel::HelpText() const {
   if (!focused_ || !IsShown(focused_)) return {};
   if (focused_->Kind == TvqRowKind::Category) return focused_->AuxHelp;
-  return focused_->Caption + ":: " + focused_->AuxHelp;
+  std::string caption = focused_->Caption, help = focused_->AuxHelp;
+  if (OnGetAuxHelp && focused_->Editor) OnGetAuxHelp(focused_->Editor, caption, help);
+  return caption + ":: " + help;
 }
 
 // --- layout ------------------------------------------------------------------

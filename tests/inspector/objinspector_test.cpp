@@ -265,6 +265,59 @@ TEST(Inspector, RowsMoveAmongTheirSiblingsAndKeepTheirPlace) {
   EXPECT_EQ(names(inspector.TopRows()).rfind("Main,", 0), 0u);
 }
 
+TEST(Inspector, UserPropertiesHelpAndPrepareEditEvents) {
+  // An owner's own property: the Count of the objects under another name.
+  struct TExtraCount : TvqIntegerProperty {
+    using TvqIntegerProperty::TvqIntegerProperty;
+    void GetName(std::string& name) override { name = "Extra"; }
+  };
+  TSample a, b;
+  a.FCount = 7;
+  b.FCount = 9;
+  TvqInspectorModel inspector;
+  inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
+    for (TObject* o : objects.Items()) classes.push_back(o->ClassType());
+  };
+  inspector.Aliases().SetAsText("[Main=Main]\nName\nExtra=Extra count//the owner's own\n");
+  std::vector<TObject*> handed;
+  inspector.OnUserProperties = [&](const TvqComponentList& objects, TTypeKinds filter, const TvqGetPropEditProc& proc) {
+    EXPECT_FALSE(filter.Contains(tkMethod));
+    handed = objects.Items();
+    auto editor = std::make_unique<TExtraCount>(nullptr, objects.GetCount(), nullptr);
+    for (int i = 0; i < objects.GetCount(); ++i)
+      editor->SetPropEntry(i, objects.GetItem(i), TSample::StaticClass()->FindProperty("Count"));
+    proc(editor.release());
+  };
+  inspector.SetInspectedObject(&a);
+  EXPECT_EQ(handed, std::vector<TObject*>{&a});
+  // After the enumerated rows of its band, with its alias.
+  TvqInspectorRow* extra = inspector.FindRow("Extra");
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->Parent, inspector.FindRow("Name")->Parent);
+  EXPECT_EQ(extra->Parent->Children.back(), extra);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Extra count"}), "  Extra count = 7\n");
+  // Other objects of the class rebind the user row as well.
+  inspector.SetInspectedObject(&b);
+  EXPECT_EQ(inspector.FindRow("Extra"), extra);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Extra count"}), "  Extra count = 9\n");
+  EXPECT_EQ(handed, std::vector<TObject*>{&a}) << "no new enumeration without a rebuild";
+
+  // The help label asks the owner; the focus tells it of the new editor.
+  std::vector<std::string> prepared;
+  inspector.OnPrepareEdit = [&](TvqPropertyEditor* e) { prepared.push_back(e->Name()); };
+  inspector.OnGetAuxHelp = [](TvqPropertyEditor* e, std::string& caption, std::string& help) {
+    if (e->Name() == "Extra") help += " (9 here)";
+    caption = "[" + caption + "]";
+  };
+  inspector.SetFocusedRow(extra);
+  EXPECT_EQ(inspector.HelpText(), "[Extra count]:: the owner's own (9 here)");
+  inspector.SetFocusedRow(extra);  // no change, no event
+  inspector.SetFocusedRow(extra->Parent);
+  EXPECT_EQ(inspector.HelpText(), "") << "a band shows its own help only";
+  inspector.SetFocusedRow(inspector.FindRow("Name"));
+  EXPECT_EQ(prepared, (std::vector<std::string>{"Extra", "Name"}));
+}
+
 TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
   TSample s;
   TvqInspectorModel inspector;
