@@ -665,10 +665,12 @@ void TvqObjectGrid::DataChanged() {
 }
 
 void TvqObjectGrid::Resort() {
-  std::vector<TvqPropertyColumn*> keys;
+  std::vector<TvqPropertyColumn*> keys = GroupedColumns();
+  std::vector<TvqPropertyColumn*> sorted;
   for (TvqPropertyColumn* c : order_)
-    if (c->SortOrder != soNone) keys.push_back(c);
-  std::stable_sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->SortIndex < b->SortIndex; });
+    if (c->SortOrder != soNone && c->GroupIndex < 0) sorted.push_back(c);
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->SortIndex < b->SortIndex; });
+  keys.insert(keys.end(), sorted.begin(), sorted.end());
   if (keys.empty() || rows_.size() < 2) return;
   // Every cell of the key columns is read (or found kept) once before comparing.
   std::vector<std::vector<const TCell*>> cells(keys.size());
@@ -682,7 +684,7 @@ void TvqObjectGrid::Resort() {
       const TCell* ca = cells[k][size_t(a)];
       const TCell* cb = cells[k][size_t(b)];
       const int r = CompareGridValues(ca->Text, ca->Native, cb->Text, cb->Native);
-      if (r != 0) return keys[k]->SortOrder == soAscending ? r < 0 : r > 0;
+      if (r != 0) return keys[k]->SortOrder == soDescending ? r > 0 : r < 0;
     }
     return false;
   });
@@ -698,6 +700,48 @@ void TvqObjectGrid::SortBy(TvqPropertyColumn* column, TvqGridSortOrder order) {
     column->SortIndex = 0;
   }
   DataChanged();
+}
+
+std::vector<TvqPropertyColumn*> TvqObjectGrid::GroupedColumns() const {
+  std::vector<TvqPropertyColumn*> grouped;
+  for (TvqPropertyColumn* c : order_)
+    if (c->GroupIndex >= 0) grouped.push_back(c);
+  std::stable_sort(grouped.begin(), grouped.end(), [](auto* a, auto* b) { return a->GroupIndex < b->GroupIndex; });
+  return grouped;
+}
+
+void TvqObjectGrid::GroupBy(TvqPropertyColumn* column, int level) {
+  if (!column || column->IsImages()) return;
+  std::vector<TvqPropertyColumn*> grouped = GroupedColumns();
+  grouped.erase(std::remove(grouped.begin(), grouped.end(), column), grouped.end());
+  if (level >= 0) grouped.insert(grouped.begin() + std::min<size_t>(size_t(level), grouped.size()), column);
+  column->GroupIndex = -1;
+  for (size_t i = 0; i < grouped.size(); ++i) grouped[i]->GroupIndex = int(i);
+  DataChanged();
+}
+
+std::vector<TvqGridGroup> TvqObjectGrid::Groups() {
+  std::vector<TvqGridGroup> groups;
+  const std::vector<TvqPropertyColumn*> grouped = GroupedColumns();
+  std::vector<size_t> open(grouped.size(), 0);  // the group each level is in
+  for (int row = 0; row < RowCount(); ++row) {
+    bool changed = row == 0;
+    for (size_t level = 0; level < grouped.size(); ++level) {
+      const std::string& text = CellText(row, grouped[level]);
+      changed = changed || !SameText(text, groups[open[level]].Text);
+      if (changed) {
+        open[level] = groups.size();
+        groups.push_back({int(level), grouped[level], text, row, 0});
+      }
+      ++groups[open[level]].Count;
+    }
+  }
+  return groups;
+}
+
+void TvqObjectGrid::GetGroupObjects(const TvqGridGroup& group, std::vector<TObject*>& list) const {
+  for (int row = group.FirstRow; row < group.FirstRow + group.Count && row < RowCount(); ++row)
+    list.push_back(RowObject(row));
 }
 
 bool TvqObjectGrid::RowPassesFilter(int objectIndex) {

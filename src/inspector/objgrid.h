@@ -124,6 +124,16 @@ struct TvqFilterCriteria {
   bool HasColumn(const TvqPropertyColumn* column) const;
 };
 
+// A group row over the shown rows: the rows from FirstRow on, Count of them,
+// hold Text in the column grouped at Level (0 the outermost).
+struct TvqGridGroup {
+  int Level = 0;
+  TvqPropertyColumn* Column = nullptr;
+  std::string Text;
+  int FirstRow = 0;
+  int Count = 0;
+};
+
 // The order of two cells when sorting: native values that are both numbers
 // or dates by value, everything else by text without regard to case.
 int CompareGridValues(const std::string& textA, const Variant& nativeA, const std::string& textB,
@@ -248,6 +258,15 @@ class TvqObjectGrid {
 
   // --- sorting and filtering
   void SortBy(TvqPropertyColumn* column, TvqGridSortOrder order);
+  // Groups the rows by the column's values at that level (0 the outermost;
+  // -1 ungroups it): grouped columns sort first, by level, ascending unless
+  // the column is sorted descending.
+  void GroupBy(TvqPropertyColumn* column, int level);
+  // The group rows of the shown rows, each before its rows and sub-groups.
+  std::vector<TvqGridGroup> Groups();
+  // The objects of every data row below a group row (a focused group row
+  // selects them all).
+  void GetGroupObjects(const TvqGridGroup& group, std::vector<TObject*>& list) const;
   void ClearSortGroupFilter();
   void GetSortGroupFilterState(bool& sorted, bool& grouped, bool& filtered) const;
   TvqFilterCriteria& Filter() { return filter_; }
@@ -345,6 +364,7 @@ class TvqObjectGrid {
   void DataChanged();
   void InvalidateCells();
   void Resort();
+  std::vector<TvqPropertyColumn*> GroupedColumns() const;
   bool RowPassesFilter(int objectIndex);
   struct TCell;
   TCell& Cell(int objectIndex, const TvqPropertyColumn* column);

@@ -726,6 +726,51 @@ TEST_F(ObjectGrid, TheSpreadsheetExportReadsBackInAReader) {
   EXPECT_EQ(read, want);
 }
 
+TEST_F(ObjectGrid, RowsGroupByColumns) {
+  // pear 10, Apple 9, fig 100, banana 2; pear and fig active; fig small.
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  samples_[2]->FKind = skSmall;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  grid.SortBy(count, soDescending);
+  grid.GroupBy(active, 0);
+  const auto dump = [&] {
+    std::string out;
+    for (const TvqGridGroup& g : grid.Groups())
+      out += std::string(size_t(g.Level) * 2, ' ') + g.Text + " " + std::to_string(g.FirstRow) + "+" +
+             std::to_string(g.Count) + "\n";
+    return out;
+  };
+  // Grouped columns sort first; within a group the sorted column holds.
+  EXPECT_EQ(dump(), "False 0+2\nTrue 2+2\n");
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"Apple", "banana", "fig", "pear"}));
+  // A second level nests inside the first; inserting at 0 makes it the outer one.
+  grid.GroupBy(kind, 1);
+  EXPECT_EQ(dump(), "False 0+2\n  skNone 0+2\nTrue 2+2\n  skNone 2+1\n  skSmall 3+1\n");
+  grid.GroupBy(kind, 0);
+  EXPECT_EQ(kind->GroupIndex, 0);
+  EXPECT_EQ(active->GroupIndex, 1);
+  EXPECT_EQ(dump(), "skNone 0+3\n  False 0+2\n  True 2+1\nskSmall 3+1\n  True 3+1\n");
+  // A group row selects the objects of every row below it.
+  std::vector<TObject*> selected;
+  grid.GetGroupObjects(grid.Groups()[0], selected);
+  EXPECT_EQ(selected, (std::vector<TObject*>{objects_[1], objects_[3], objects_[0]}));
+  bool sorted, grouped, filtered;
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_TRUE(grouped);
+  // Ungrouping renumbers the rest; clearing drops every group.
+  grid.GroupBy(kind, -1);
+  EXPECT_EQ(active->GroupIndex, 0);
+  EXPECT_EQ(dump(), "False 0+2\nTrue 2+2\n");
+  grid.ClearSortGroupFilter();
+  EXPECT_TRUE(grid.Groups().empty());
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_FALSE(grouped);
+}
+
 TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
   static const bool registered = [] {
     RegisterPropertyEditor(TypeInfoOf<std::string>(), TAutoNote::StaticClass(), "Note",
