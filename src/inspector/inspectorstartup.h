@@ -9,4 +9,8 @@ namespace vq {
 // Idempotent.
 void InstallPropertyEditing();
 
+// The program's ini option "UseItalicFontFix" for object grids made from
+// now on: a blank after the text of italic cells (off until set).
+void SetObjectGridItalicFontFix(bool on);
+
 }  // namespace vq

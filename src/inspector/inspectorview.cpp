@@ -166,6 +166,7 @@ Qt::ItemFlags TvqInspectorItemModel::flags(const QModelIndex& index) const {
   TvqInspectorRow* row = RowOf(index);
   if (!row) return Qt::ItemIsDropEnabled;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (row->DragKind == 0 && row->Kind != TvqRowKind::MultiProperty) f |= Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
   if (row->Kind == TvqRowKind::Category) return f;
   if (index.column() == 0 && row->Kind == TvqRowKind::CheckBox && !model_.CheckCellReadOnly(row))
     f |= Qt::ItemIsUserCheckable;
@@ -188,12 +189,15 @@ QMimeData* TvqInspectorItemModel::mimeData(const QModelIndexList& indexes) const
   return data;
 }
 
-bool TvqInspectorItemModel::dropMimeData(const QMimeData* data, Qt::DropAction, int, int, const QModelIndex& parent) {
+bool TvqInspectorItemModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                         const QModelIndex& parent) {
   if (!data || !data->hasFormat(kRowMime) || !parent.isValid()) return false;
   const int from = data->data(kRowMime).toInt();
   if (from < 0 || from >= model_.RowCount()) return false;
   try {
-    return model_.DragValue(model_.Rows()[size_t(from)], RowOf(parent));
+    TvqInspectorRow* source = model_.Rows()[size_t(from)];
+    if (source->DragKind != 2) return action == Qt::MoveAction && model_.MoveRow(source, RowOf(parent));
+    return model_.DragValue(source, RowOf(parent));
   } catch (...) {
     InspectorErrorHook(std::current_exception());
     return false;
@@ -289,6 +293,8 @@ tvqObjectInspector::tvqObjectInspector(TvqInspectorModel& model, QWidget* parent
   setAcceptDrops(true);
   setDropIndicatorShown(true);
   setDragDropMode(QAbstractItemView::DragDrop);
+  // A dragged row moves; a value-drag row's drop copies its value whatever the action.
+  setDefaultDropAction(Qt::MoveAction);
   setDefaultDropAction(Qt::CopyAction);
   setAlternatingRowColors(true);
   header()->resizeSection(0, model.HeaderWidth);
@@ -315,6 +321,11 @@ QModelIndex tvqObjectInspector::IndexOf(TvqInspectorRow* row, int column) const 
 bool tvqObjectInspector::DropValue(TvqInspectorRow* from, TvqInspectorRow* to) {
   std::unique_ptr<QMimeData> data(items_->mimeData({items_->IndexOf(from, 1)}));
   return items_->dropMimeData(data.get(), Qt::CopyAction, -1, -1, items_->IndexOf(to, 1));
+}
+
+bool tvqObjectInspector::DropRow(TvqInspectorRow* from, TvqInspectorRow* to) {
+  std::unique_ptr<QMimeData> data(items_->mimeData({items_->IndexOf(from, 0)}));
+  return items_->dropMimeData(data.get(), Qt::MoveAction, -1, -1, items_->IndexOf(to, 0));
 }
 
 void tvqObjectInspector::EditButtonClick(int buttonIndex) {

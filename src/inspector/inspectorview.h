@@ -66,6 +66,8 @@ class tvqObjectInspector : public QTreeView {
   QModelIndex IndexOf(TvqInspectorRow* row, int column) const;
   // Drops the value of one row onto another (as a value drag does).
   bool DropValue(TvqInspectorRow* from, TvqInspectorRow* to);
+  // Drops one row on another as a row drag does: it moves among its siblings.
+  bool DropRow(TvqInspectorRow* from, TvqInspectorRow* to);
   // The edit button of the focused row (a double click presses button 0).
   void EditButtonClick(int buttonIndex);
 

@@ -18,6 +18,7 @@
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
+#include "ui/editorhooks.h"
 
 namespace vq {
 
@@ -120,7 +121,7 @@ void TvqInspectorSettingsController::FillSelectors() {
       if (dictionary < 0) continue;
       std::string caption = language->FName.Value();
       DictList().LookupIn(dictionary, caption, caption);
-      languages_.push_back({language->GetIdent(), caption});
+      languages_.push_back({language->GetIdent(), caption, {}});
     }
   auto holds = [](const std::vector<TChoice>& list, std::int32_t ident) {
     return std::any_of(list.begin(), list.end(), [&](const TChoice& c) { return c.Ident == ident; });
@@ -142,11 +143,11 @@ void TvqInspectorSettingsController::FillSelectors() {
     for (std::int32_t i = 0; i < collection->GetCount(); ++i) {
       auto* role = ObjectAs<TRole>(static_cast<TObject*>(collection->GetItem(i)));
       if (!role || role->IsDeleted() || !findParent4(kRestaurantsRefNo, role)) continue;
-      roles_.push_back({role->GetIdent(), role->GetCaption(false)});
+      roles_.push_back({role->GetIdent(), role->GetCaption(false), {}});
     }
   std::stable_sort(roles_.begin(), roles_.end(),
                    [](const TChoice& a, const TChoice& b) { return CompareText(a.Caption, b.Caption) < 0; });
-  roles_.push_back({0, Translate("<Any Role>")});
+  roles_.push_back({0, Translate("<Any Role>"), {}});
   if (!holds(roles_, role_)) role_ = 0;
 
   // Object types whose aliases may be edited, and every type; sorted. The
@@ -157,9 +158,9 @@ void TvqInspectorSettingsController::FillSelectors() {
     for (std::int32_t i = 0; i < collection->GetCount(); ++i) {
       auto* info = ObjectAs<TClassInfoItem>(static_cast<TObject*>(collection->GetItem(i)));
       if (!info || !info->FOptions.Contains(cifEditAliases) || (info->GetIdent() == 0 && hasGlobal)) continue;
-      types_.push_back({info->GetIdent(), info->GetCaption(false)});
+      types_.push_back({info->GetIdent(), info->GetCaption(false), TypeImageName(*info)});
     }
-    types_.push_back({0, Translate("<Any Object Type>")});
+    types_.push_back({0, Translate("<Any Object Type>"), {}});
     std::stable_sort(types_.begin(), types_.end(),
                      [](const TChoice& a, const TChoice& b) { return CompareText(a.Caption, b.Caption) < 0; });
   }
@@ -368,6 +369,19 @@ void TvqInspectorSettingsController::SetRightsOption(bool group, const std::stri
   const std::string notice = OverrideNotice(group, name, option);
   if (!notice.empty()) ShowInformation(notice);
   model_.SetOption(group, name, option, on);
+}
+
+// The icon of an object type is named after the item class of the collection
+// its class info describes (or the caption that class shares with others),
+// else after the info's translated class name.
+std::string TvqInspectorSettingsController::TypeImageName(const TClassInfoItem& info) {
+  TReferentCollection* described = nullptr;
+  if (info.GetIdent() >= 0 && info.GetIdent() < 65536) described = CollectionByRefNo(info.GetRefNo());
+  if (TClass itemClass = described ? described->GetItemClass() : nullptr) {
+    const std::string shared = TypeCaptionHook(itemClass);
+    return shared.empty() ? itemClass->ClassName() : shared;
+  }
+  return Translate(info.FNameOfClass.Value());
 }
 
 std::string TvqInspectorSettingsController::TypeCaption(std::int32_t ident) const {

@@ -23,6 +23,8 @@ class TvqInspectorSettingsController {
   struct TChoice {
     std::int32_t Ident = 0;
     std::string Caption;
+    // Object types: the name of the icon shown beside it (empty: none).
+    std::string ImageName;
   };
   enum TPage { pgText, pgRights };
   enum TPromptAnswer { paSave, paUndo, paCancel };
@@ -110,6 +112,7 @@ class TvqInspectorSettingsController {
   void SaveRights();
   std::string Cell(const TvqInspectorSettingsModel::TTextRow& row, int column) const;
   std::string TypeCaption(std::int32_t ident) const;
+  static std::string TypeImageName(const class TClassInfoItem& info);
   std::string RoleCaption(std::int32_t ident) const;
 
   TvqInspectorSettingsModel model_;

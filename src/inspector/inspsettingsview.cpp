@@ -5,8 +5,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -155,12 +157,30 @@ void TfmInspectorSettings::BuildToolBar() {
   onChoice(roles_, &TvqInspectorSettingsController::SetRole);
 }
 
+Hook<QImage(const std::string& name)> ObjectTypeImageHook{[](const std::string&) { return QImage(); }};
+
+bool TfmInspectorSettings::event(QEvent* event) {
+  if (event->type() == QEvent::Type(QEvent::User + kInterfaceLanguageMessage) && controller_) {
+    controller_->FillSelectors();
+    controller_->LoadSettings();
+    Reload();
+    if (QTreeWidgetItem* item = text_->currentItem(); item && item->parent())
+      status_->setText(Q(controller_->StatusText(item->text(0).toStdString())));
+    return true;
+  }
+  return QWidget::event(event);
+}
+
 void TfmInspectorSettings::FillSelectors() {
   auto fill = [](QComboBox* combo, const std::vector<TvqInspectorSettingsController::TChoice>& choices,
                  std::int32_t current) {
     combo->clear();
     for (const auto& choice : choices) {
-      combo->addItem(Q(choice.Caption), choice.Ident);
+      QIcon icon;
+      if (!choice.ImageName.empty())
+        if (const QImage image = ObjectTypeImageHook(choice.ImageName); !image.isNull())
+          icon = QIcon(QPixmap::fromImage(image));
+      combo->addItem(icon, Q(choice.Caption), choice.Ident);
       if (choice.Ident == current) combo->setCurrentIndex(combo->count() - 1);
     }
   };

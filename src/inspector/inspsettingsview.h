@@ -12,6 +12,7 @@
 #include <string>
 
 #include "domain/aliasoptions.h"
+#include "rtl/hook.h"
 
 class QTabWidget;
 class QTreeWidget;
@@ -20,11 +21,19 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QAction;
+class QImage;
 
 namespace vq {
 
 class TvqInspectorSettingsModel;
 class TvqInspectorSettingsController;
+
+// The picture of an icon name (the program's image list; none by default).
+extern Hook<QImage(const std::string& name)> ObjectTypeImageHook;
+
+// Posted to the window when the interface language changed: the selectors,
+// the settings and the status are loaded again.
+inline constexpr int kInterfaceLanguageMessage = 9779;
 
 class TfmInspectorSettings : public QWidget {
   Q_OBJECT
@@ -40,6 +49,9 @@ class TfmInspectorSettings : public QWidget {
   QTreeWidget* RightsTree() const { return rights_; }
   QComboBox* ObjectTypes() const { return types_; }
   QLabel* Status() const { return status_; }
+
+ protected:
+  bool event(QEvent* event) override;
 
  private:
   void Build();

@@ -4,6 +4,7 @@
 
 #include "core/localize.h"
 #include "inspector/filterlike.h"
+#include "inspector/inspectorstartup.h"
 #include "inspector/nativeconv.h"
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
@@ -113,12 +114,46 @@ bool TvqFilterCriteria::HasColumn(const TvqPropertyColumn* column) const {
 
 // --- construction --------------------------------------------------------------
 
-TvqObjectGrid::TvqObjectGrid() {
+namespace {
+bool gItalicFontFix = false;
+}  // namespace
+
+void SetObjectGridItalicFontFix(bool on) { gItalicFontFix = on; }
+bool TvqObjectGrid::DefaultItalicFontFix() { return gItalicFontFix; }
+
+// The grid is no component itself: this one asks the shown components for
+// free notifications and hands a component that goes to RemoveObject.
+class TvqObjectGrid::TFreeWatch : public TComponent {
+ public:
+  explicit TFreeWatch(TvqObjectGrid& grid) : grid_(grid) {}
+  void Watch(TObject* object) {
+    if (auto* c = dynamic_cast<TComponent*>(object)) FreeNotification(c);
+  }
+  void Forget(TObject* object) {
+    if (auto* c = dynamic_cast<TComponent*>(object)) RemoveFreeNotification(c);
+  }
+
+ protected:
+  void Notification(TComponent* component, TOperation operation) override {
+    TComponent::Notification(component, operation);
+    if (operation == opRemove &&
+        grid_.objects_.Items().end() !=
+            std::find(grid_.objects_.Items().begin(), grid_.objects_.Items().end(), static_cast<TObject*>(component)))
+      grid_.RemoveObject(component);
+  }
+
+ private:
+  TvqObjectGrid& grid_;
+};
+
+TvqObjectGrid::TvqObjectGrid() : freeWatch_(std::make_unique<TFreeWatch>(*this)) {
   aliases_.OnChange = [this] { PostLayoutChange(true); };
 }
 
 TvqObjectGrid::~TvqObjectGrid() {
   destroying_ = true;
+  for (TObject* o : objects_.Items()) freeWatch_->Forget(o);
+  freeWatch_.reset();
   aliases_.OnChange = nullptr;
   ClearColumns();
 }
@@ -143,13 +178,18 @@ bool TvqObjectGrid::SetObjects(const std::vector<TObject*>& objects) {
       rememberedObject_ = nullptr;
       rememberedColumn_ = -1;
     }
+    for (TObject* o : objects_.Items())
+      if (std::find(objects.begin(), objects.end(), o) == objects.end()) freeWatch_->Forget(o);
     objects_.Clear();
     rows_.clear();
     InvalidateCells();
     for (TObject* o : objects)
       if (!o || (objects.front() && o->ClassType() != objects.front()->ClassType()))
         throw EvqObjectGridError(Translate("Inspection of different classes simultaneously is imposible."));
-    for (TObject* o : objects) objects_.Add(o);
+    for (TObject* o : objects) {
+      objects_.Add(o);
+      freeWatch_->Watch(o);
+    }
     PostLayoutChange(false);
     if (OnFillClassesList) {
       std::vector<TClass> classes;
@@ -544,20 +584,23 @@ std::string TvqObjectGrid::DisplayText(int row, const TvqPropertyColumn* column)
   return text;
 }
 
-const Variant& TvqObjectGrid::NativeValue(int row, const TvqPropertyColumn* column) {
-  static const Variant none;
-  if (row < 0 || row >= RowCount() || !column) return none;
-  TCell& cell = Cell(rows_[size_t(row)], column);
+TvqObjectGrid::TCell& TvqObjectGrid::NativeCell(int objectIndex, const TvqPropertyColumn* column,
+                                                TvqNativeConverter convert) {
+  TCell& cell = Cell(objectIndex, column);
   if (!cell.NativeLoaded) {
     cell.NativeLoaded = true;
     cell.Native = Variant(cell.Text);
-    if (TvqNativeConverter convert = FindNativeConverter(column->Properties)) {
-      Variant v;
-      // A text the converter does not take stays a text.
-      if (!cell.Text.empty() && convert(cell.Text, v)) cell.Native = v;
-    }
+    Variant v;
+    // A text the converter does not take stays a text.
+    if (convert && !cell.Text.empty() && convert(cell.Text, v)) cell.Native = std::move(v);
   }
-  return cell.Native;
+  return cell;
+}
+
+const Variant& TvqObjectGrid::NativeValue(int row, const TvqPropertyColumn* column) {
+  static const Variant none;
+  if (row < 0 || row >= RowCount() || !column) return none;
+  return NativeCell(rows_[size_t(row)], column, FindNativeConverter(column->Properties)).Native;
 }
 
 Variant TvqObjectGrid::ExportValue(int row, const TvqPropertyColumn* column) {
@@ -622,34 +665,26 @@ void TvqObjectGrid::DataChanged() {
 }
 
 void TvqObjectGrid::Resort() {
-  std::vector<TvqPropertyColumn*> keys;
+  std::vector<TvqPropertyColumn*> keys = GroupedColumns();
+  std::vector<TvqPropertyColumn*> sorted;
   for (TvqPropertyColumn* c : order_)
-    if (c->SortOrder != soNone) keys.push_back(c);
-  std::stable_sort(keys.begin(), keys.end(), [](auto* a, auto* b) { return a->SortIndex < b->SortIndex; });
+    if (c->SortOrder != soNone && c->GroupIndex < 0) sorted.push_back(c);
+  std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->SortIndex < b->SortIndex; });
+  keys.insert(keys.end(), sorted.begin(), sorted.end());
   if (keys.empty() || rows_.size() < 2) return;
   // Every cell of the key columns is read (or found kept) once before comparing.
   std::vector<std::vector<const TCell*>> cells(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) {
     cells[k].assign(size_t(objects_.GetCount()), nullptr);
-    for (int index : rows_) {
-      TCell& cell = Cell(index, keys[k]);
-      if (!cell.NativeLoaded) {
-        cell.NativeLoaded = true;
-        cell.Native = Variant(cell.Text);
-        if (TvqNativeConverter convert = FindNativeConverter(keys[k]->Properties)) {
-          Variant v;
-          if (!cell.Text.empty() && convert(cell.Text, v)) cell.Native = v;
-        }
-      }
-      cells[k][size_t(index)] = &cell;
-    }
+    const TvqNativeConverter convert = FindNativeConverter(keys[k]->Properties);
+    for (int index : rows_) cells[k][size_t(index)] = &NativeCell(index, keys[k], convert);
   }
   std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
     for (size_t k = 0; k < keys.size(); ++k) {
       const TCell* ca = cells[k][size_t(a)];
       const TCell* cb = cells[k][size_t(b)];
       const int r = CompareGridValues(ca->Text, ca->Native, cb->Text, cb->Native);
-      if (r != 0) return keys[k]->SortOrder == soAscending ? r < 0 : r > 0;
+      if (r != 0) return keys[k]->SortOrder == soDescending ? r > 0 : r < 0;
     }
     return false;
   });
@@ -665,6 +700,48 @@ void TvqObjectGrid::SortBy(TvqPropertyColumn* column, TvqGridSortOrder order) {
     column->SortIndex = 0;
   }
   DataChanged();
+}
+
+std::vector<TvqPropertyColumn*> TvqObjectGrid::GroupedColumns() const {
+  std::vector<TvqPropertyColumn*> grouped;
+  for (TvqPropertyColumn* c : order_)
+    if (c->GroupIndex >= 0) grouped.push_back(c);
+  std::stable_sort(grouped.begin(), grouped.end(), [](auto* a, auto* b) { return a->GroupIndex < b->GroupIndex; });
+  return grouped;
+}
+
+void TvqObjectGrid::GroupBy(TvqPropertyColumn* column, int level) {
+  if (!column || column->IsImages()) return;
+  std::vector<TvqPropertyColumn*> grouped = GroupedColumns();
+  grouped.erase(std::remove(grouped.begin(), grouped.end(), column), grouped.end());
+  if (level >= 0) grouped.insert(grouped.begin() + std::min<size_t>(size_t(level), grouped.size()), column);
+  column->GroupIndex = -1;
+  for (size_t i = 0; i < grouped.size(); ++i) grouped[i]->GroupIndex = int(i);
+  DataChanged();
+}
+
+std::vector<TvqGridGroup> TvqObjectGrid::Groups() {
+  std::vector<TvqGridGroup> groups;
+  const std::vector<TvqPropertyColumn*> grouped = GroupedColumns();
+  std::vector<size_t> open(grouped.size(), 0);  // the group each level is in
+  for (int row = 0; row < RowCount(); ++row) {
+    bool changed = row == 0;
+    for (size_t level = 0; level < grouped.size(); ++level) {
+      const std::string& text = CellText(row, grouped[level]);
+      changed = changed || !SameText(text, groups[open[level]].Text);
+      if (changed) {
+        open[level] = groups.size();
+        groups.push_back({int(level), grouped[level], text, row, 0});
+      }
+      ++groups[open[level]].Count;
+    }
+  }
+  return groups;
+}
+
+void TvqObjectGrid::GetGroupObjects(const TvqGridGroup& group, std::vector<TObject*>& list) const {
+  for (int row = group.FirstRow; row < group.FirstRow + group.Count && row < RowCount(); ++row)
+    list.push_back(RowObject(row));
 }
 
 bool TvqObjectGrid::RowPassesFilter(int objectIndex) {
@@ -695,6 +772,45 @@ bool TvqObjectGrid::ChooseFragmentFilter(TvqPropertyColumn* column) {
   filter_.Active = true;
   ApplyFilter();
   return true;
+}
+
+std::vector<std::string> TvqObjectGrid::FilterValues(const TvqPropertyColumn* column) {
+  std::vector<std::string> values;
+  if (!column || column->IsImages()) return values;
+  std::vector<int> order;
+  const TvqNativeConverter convert = FindNativeConverter(column->Properties);
+  for (int i = 0; i < objects_.GetCount(); ++i)
+    if (!NativeCell(i, column, convert).Text.empty()) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const TCell& ca = Cell(a, column);
+    const TCell& cb = Cell(b, column);
+    return CompareGridValues(ca.Text, ca.Native, cb.Text, cb.Native) < 0;
+  });
+  for (int i : order) {
+    const std::string& text = Cell(i, column).Text;
+    if (values.empty() || !SameText(values.back(), text)) values.push_back(text);
+  }
+  return values;
+}
+
+void TvqObjectGrid::FilterByValue(TvqPropertyColumn* column, const std::string& text) {
+  if (!column) return;
+  ClearColumnFilter(column);
+  filter_.RootOperator = "and";
+  TvqFilterCondition condition;
+  condition.Column = column;
+  condition.Operator = "=";
+  condition.Value = text;
+  condition.DisplayText = text.empty() ? Translate("blank") : text;
+  filter_.Conditions.push_back(std::move(condition));
+  filter_.Active = true;
+  ApplyFilter();
+}
+
+void TvqObjectGrid::ClearColumnFilter(const TvqPropertyColumn* column) {
+  auto& c = filter_.Conditions;
+  c.erase(std::remove_if(c.begin(), c.end(), [&](const TvqFilterCondition& x) { return x.Column == column; }), c.end());
+  ApplyFilter();
 }
 
 void TvqObjectGrid::GetSortGroupFilterState(bool& sorted, bool& grouped, bool& filtered) const {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "inspector/nativeconv.h"
 #include "inspector/objinspector.h"
 #include "rtl/variant.h"
 
@@ -123,6 +124,16 @@ struct TvqFilterCriteria {
   bool HasColumn(const TvqPropertyColumn* column) const;
 };
 
+// A group row over the shown rows: the rows from FirstRow on, Count of them,
+// hold Text in the column grouped at Level (0 the outermost).
+struct TvqGridGroup {
+  int Level = 0;
+  TvqPropertyColumn* Column = nullptr;
+  std::string Text;
+  int FirstRow = 0;
+  int Count = 0;
+};
+
 // The order of two cells when sorting: native values that are both numbers
 // or dates by value, everything else by text without regard to case.
 int CompareGridValues(const std::string& textA, const Variant& nativeA, const std::string& textB,
@@ -142,6 +153,8 @@ class TvqObjectGrid {
   // True when the object class changed. Raises EvqObjectGridError for
   // objects of two classes (the grid then shows none).
   bool SetObjects(const std::vector<TObject*>& objects);
+  // Shows every shown object but that one. Called for a shown component
+  // when it is freed (the grid asks each for a free notification).
   void RemoveObject(TObject* object);
   const TvqComponentList& GetObjects() const { return objects_; }
   TClass CurrentClass() const { return currentClass_; }
@@ -169,8 +182,10 @@ class TvqObjectGrid {
   int MinRowHeight() const { return imageHeight_ > 0 ? imageHeight_ + 4 : 0; }
   // Automatic drag mode: a data row dragged beyond the system's threshold drags its object.
   bool DragAutomatic = false;
-  // The ini option "UseItalicFontFix": a blank after the text of italic cells.
-  bool UseItalicFontFix = false;
+  // The ini option "UseItalicFontFix": a blank after the text of italic cells
+  // (a new grid takes the program's setting, see inspectorstartup.h).
+  bool UseItalicFontFix = DefaultItalicFontFix();
+  static bool DefaultItalicFontFix();
 
   // --- events (unassigned: allowed)
   TvqInspectorModel::TAccessEvent OnShowProperty, OnEditProperty;
@@ -187,6 +202,8 @@ class TvqObjectGrid {
   std::function<void(TObject* object, std::string& caption, int& imageIndex)> OnGetObjectParams;
   // The customisation form was created.
   std::function<void(QWidget* form)> OnCustomization;
+  // The page of the customisation form changed (read when it changes).
+  std::function<void()> OnCustomizationPageChange;
   // Closes the view's open cell editor, accepting its value (the view sets it).
   std::function<void()> OnCloseEditor;
   // After every layout update and every change of rows (the view resets).
@@ -241,6 +258,15 @@ class TvqObjectGrid {
 
   // --- sorting and filtering
   void SortBy(TvqPropertyColumn* column, TvqGridSortOrder order);
+  // Groups the rows by the column's values at that level (0 the outermost;
+  // -1 ungroups it): grouped columns sort first, by level, ascending unless
+  // the column is sorted descending.
+  void GroupBy(TvqPropertyColumn* column, int level);
+  // The group rows of the shown rows, each before its rows and sub-groups.
+  std::vector<TvqGridGroup> Groups();
+  // The objects of every data row below a group row (a focused group row
+  // selects them all).
+  void GetGroupObjects(const TvqGridGroup& group, std::vector<TObject*>& list) const;
   void ClearSortGroupFilter();
   void GetSortGroupFilterState(bool& sorted, bool& grouped, bool& filtered) const;
   TvqFilterCriteria& Filter() { return filter_; }
@@ -250,6 +276,14 @@ class TvqObjectGrid {
   bool OffersFragmentFilter(const TvqPropertyColumn* column) const;
   // Opens the fragment dialog for the column; true when a condition was set (the filter is then active).
   bool ChooseFragmentFilter(TvqPropertyColumn* column);
+  // The value entries of a column's filter menu: the distinct non-empty
+  // texts of its cells over every shown object, in the column's sort order.
+  std::vector<std::string> FilterValues(const TvqPropertyColumn* column);
+  // Keeps the rows whose cell text equals the text ("" keeps the blanks):
+  // one "=" condition replaces the column's others on an "and" root.
+  void FilterByValue(TvqPropertyColumn* column, const std::string& text);
+  // "(All)": drops the column's conditions.
+  void ClearColumnFilter(const TvqPropertyColumn* column);
   // What an export reads of a cell: the native value while the native-values
   // counter is above 0, else the text.
   Variant ExportValue(int row, const TvqPropertyColumn* column);
@@ -285,6 +319,7 @@ class TvqObjectGrid {
     if (OnCloseEditor) OnCloseEditor();
   }
   bool EditInProgress() const { return editInProgress_; }
+  bool LayoutUpdating() const { return layoutUpdating_; }
   // Applies a typed text to the cell's object. On failure `shown` gets the
   // text from before and the exception propagates; on success the text the
   // editor gives afterwards. EPropertyUnchanged fires OnPropertyChanged(null).
@@ -329,9 +364,12 @@ class TvqObjectGrid {
   void DataChanged();
   void InvalidateCells();
   void Resort();
+  std::vector<TvqPropertyColumn*> GroupedColumns() const;
   bool RowPassesFilter(int objectIndex);
   struct TCell;
   TCell& Cell(int objectIndex, const TvqPropertyColumn* column);
+  // The cell with its native value converted (once) by convert.
+  TCell& NativeCell(int objectIndex, const TvqPropertyColumn* column, TvqNativeConverter convert);
   TObject* BindTo(TvqPropertyColumn* column, TObject* object);
   void StoreLayoutTo(TCustomIniFile& ini, const std::string& name);
   void ReadLayoutFrom(const TCustomIniFile& ini, const std::string& name);
@@ -374,6 +412,8 @@ class TvqObjectGrid {
   bool destroying_ = false;
   int layoutUpdates_ = 0;
   std::unique_ptr<TCustomIniFile> memoryLayout_;
+  class TFreeWatch;
+  std::unique_ptr<TFreeWatch> freeWatch_;  // told when a shown component goes
 };
 
 // The grid's Qt view: a table with a two-row band header, italics, the

@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -186,7 +187,7 @@ void TvqBandHeader::paintSection(QPainter* painter, const QRect& rect, int logic
   QStyleOptionHeader band;
   initStyleOption(&band);
   // Centred in the visible part of the band, so a wide band keeps its caption in sight.
-  const int shownLeft = std::max(left, 0), shownRight = std::min(right, viewport()->width());
+  const int shownLeft = std::max(left, Covered), shownRight = std::min(right, viewport()->width());
   band.rect = QRect(shownLeft, rect.top(), std::max(shownRight - shownLeft, 1), half);
   band.text = QString::fromStdString(column->Band ? column->Band->Caption : std::string());
   band.textAlignment = Qt::AlignCenter;
@@ -338,6 +339,37 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
                   QAbstractItemView::AnyKeyPressed);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   verticalHeader()->setDefaultSectionSize(std::max(verticalHeader()->defaultSectionSize(), grid_.MinRowHeight()));
+  // The fixed columns' own view: same model, selection and cell editors,
+  // scrolled vertically with this one, never horizontally.
+  frozen_ = new QTableView(this);
+  frozen_->setObjectName("vqObjectGridFixed");
+  frozen_->setModel(&model_);
+  frozen_->setSelectionModel(selectionModel());
+  frozen_->setItemDelegate(delegate);
+  frozen_->setHorizontalHeader(new TvqBandHeader(model_, frozen_));
+  frozen_->horizontalHeader()->setSectionsClickable(true);
+  frozen_->verticalHeader()->hide();
+  frozen_->setEditTriggers(editTriggers());
+  frozen_->setSelectionBehavior(selectionBehavior());
+  frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  frozen_->setVerticalScrollMode(verticalScrollMode());
+  frozen_->setFrameShape(QFrame::NoFrame);
+  frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  viewport()->stackUnder(frozen_);
+  connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
+          &QAbstractSlider::setValue);
+  connect(frozen_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    if (resetting_ || logical >= frozenCount_) return;
+    header_->resizeSection(logical, size);
+  });
+  connect(frozen_->horizontalHeader(), &QHeaderView::sectionClicked, header_, &QHeaderView::sectionClicked);
+  frozen_->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(frozen_->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    emit header_->customContextMenuRequested(header_->mapFromGlobal(frozen_->horizontalHeader()->mapToGlobal(at)));
+  });
   previous_ = grid_.OnLayoutChanged;
   grid_.OnLayoutChanged = [this] {
     if (previous_) previous_();
@@ -361,6 +393,10 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
   connect(header_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
     if (resetting_) return;
     if (TvqPropertyColumn* c = model_.Column(logical)) c->Width = size;
+    if (logical < frozenCount_) {
+      frozen_->horizontalHeader()->resizeSection(logical, size);
+      PlaceFrozen();
+    }
   });
   // A column dragged next to a column of another band joins that band only
   // when it is its home band or the fixed band; otherwise it goes back.
@@ -399,11 +435,25 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
           InspectorErrorHook(std::current_exception());
         }
       });
-    menu.addAction(QString::fromStdString(Translate("Customize...")), [this] {
-      auto* form = new TvqObjectGridCustomizationForm(grid_, this);
-      form->setAttribute(Qt::WA_DeleteOnClose);
-      form->show();
-    });
+    if (c && !c->IsImages()) {
+      // The filter's value entries: all rows, the blanks, each distinct text.
+      const auto guarded = [](auto run) {
+        return [run] {
+          try {
+            run();
+          } catch (...) {
+            InspectorErrorHook(std::current_exception());
+          }
+        };
+      };
+      if (grid_.Filter().HasColumn(c))
+        menu.addAction(QString::fromStdString(Translate("(All)")), guarded([this, c] { grid_.ClearColumnFilter(c); }));
+      menu.addAction(QString::fromStdString(Translate("(Blanks)")), guarded([this, c] { grid_.FilterByValue(c, ""); }));
+      for (const std::string& value : grid_.FilterValues(c))
+        menu.addAction(QString::fromStdString(value), guarded([this, c, value] { grid_.FilterByValue(c, value); }));
+      menu.addSeparator();
+    }
+    menu.addAction(QString::fromStdString(Translate("Customize...")), [this] { OpenCustomizationForm()->show(); });
     menu.exec(header_->mapToGlobal(at));
   });
   Reset();
@@ -422,11 +472,86 @@ void TvqObjectGridView::Reset() {
   for (int i = 0; header_->sectionsMoved() && i < header_->count(); ++i)
     if (header_->visualIndex(i) != i) header_->moveSection(header_->visualIndex(i), i);
   for (int i = 0; i < model_.columnCount(); ++i) header_->resizeSection(i, model_.Column(i)->Width);
+  // The fixed and images bands come first in the model's columns.
+  frozenCount_ = 0;
+  while (TvqPropertyColumn* c = model_.Column(frozenCount_)) {
+    if (!c->Band || !(c->Band->Fixed || c->Band->Images)) break;
+    ++frozenCount_;
+  }
+  for (int i = 0; i < model_.columnCount(); ++i) {
+    frozen_->setColumnHidden(i, i >= frozenCount_);
+    if (i < frozenCount_) frozen_->horizontalHeader()->resizeSection(i, model_.Column(i)->Width);
+  }
+  frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+  frozen_->setVisible(frozenCount_ > 0);
+  PlaceFrozen();
+  if (customization_) customization_->Refresh();
   const int row = grid_.FocusedRow();
   const int section = model_.SectionOf(grid_.FocusedColumn());
   if (row >= 0 && selectionModel())
     selectionModel()->setCurrentIndex(model_.index(row, std::max(section, 0)), QItemSelectionModel::NoUpdate);
   resetting_ = false;
+}
+
+TvqObjectGridCustomizationForm* TvqObjectGridView::OpenCustomizationForm() {
+  if (!customization_) {
+    customization_ = new TvqObjectGridCustomizationForm(grid_, this);
+    customization_->setAttribute(Qt::WA_DeleteOnClose);
+    customization_->OnShowBand = [this](TvqGridBand* band) { ShowBand(band); };
+  }
+  return customization_;
+}
+
+void TvqObjectGridView::ShowBand(const TvqGridBand* band) {
+  for (int section = 0; section < model_.columnCount(); ++section)
+    if (model_.Column(section)->Band == band) {
+      scrollTo(model_.index(std::max(currentIndex().row(), 0), section));
+      return;
+    }
+}
+
+int TvqObjectGridView::FrozenWidth() const {
+  int width = 0;
+  for (int i = 0; i < frozenCount_; ++i) width += header_->sectionSize(i);
+  return width;
+}
+
+void TvqObjectGridView::PlaceFrozen() {
+  if (!frozen_) return;
+  header_->Covered = FrozenWidth();
+  if (frozenCount_ == 0) return;
+  frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
+                       viewport()->height() + header_->height());
+  frozen_->horizontalHeader()->setFixedHeight(header_->height());
+  frozen_->raise();
+}
+
+void TvqObjectGridView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  PlaceFrozen();
+}
+
+void TvqObjectGridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+  // A fixed cell is always in sight horizontally: scroll only vertically.
+  if (index.column() >= frozenCount_) {
+    QTableView::scrollTo(index, hint);
+    // The scrolling part must not end under the fixed columns.
+    const int under = FrozenWidth() - visualRect(index).left();
+    if (under > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - under);
+  } else {
+    const int keep = horizontalScrollBar()->value();
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(keep);
+  }
+}
+
+QModelIndex TvqObjectGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex next = QTableView::moveCursor(action, modifiers);
+  if ((action == MoveLeft || action == MoveHome) && next.column() >= frozenCount_) {
+    const int under = FrozenWidth() - visualRect(next).left();
+    if (under > 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - under);
+  }
+  return next;
 }
 
 void TvqObjectGridView::EnterAfterEdit() {
@@ -435,7 +560,10 @@ void TvqObjectGridView::EnterAfterEdit() {
   if (!grid_.EnterPressed()) return;
   const QModelIndex next = model_.index(grid_.FocusedRow(), model_.SectionOf(grid_.FocusedColumn()));
   setCurrentIndex(next);
-  edit(next);
+  if (next.column() < frozenCount_)
+    frozen_->edit(next);
+  else
+    edit(next);
 }
 
 void TvqObjectGridView::keyPressEvent(QKeyEvent* event) {
@@ -549,6 +677,16 @@ TvqObjectGridCustomizationForm::TvqObjectGridCustomizationForm(TvqObjectGrid& gr
       if (QString::fromStdString(b->Caption) == item->text()) grid_.SetBandVisible(b.get(), true);
     Refresh();
   });
+  connect(pcPages, &QTabWidget::currentChanged, this, [this] {
+    if (grid_.OnCustomizationPageChange) grid_.OnCustomizationPageChange();
+  });
+  Columns->setMouseTracking(true);
+  connect(Columns, &QListWidget::itemEntered, this, [this](QListWidgetItem* item) {
+    if (!OnShowBand) return;
+    for (TvqPropertyColumn* c : grid_.Columns())
+      if (c->Band && QString::fromStdString(c->Band->Caption + " :: " + c->Caption) == item->text())
+        return OnShowBand(c->Band);
+  });
   connect(Columns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     for (TvqPropertyColumn* c : grid_.Columns())
       if (c->Band && QString::fromStdString(c->Band->Caption + " :: " + c->Caption) == item->text())
@@ -561,6 +699,7 @@ TvqObjectGridCustomizationForm::TvqObjectGridCustomizationForm(TvqObjectGrid& gr
 }
 
 void TvqObjectGridCustomizationForm::Refresh() {
+  if (grid_.LayoutUpdating()) return;
   Bands->clear();
   Columns->clear();
   for (const std::string& b : grid_.CustomizationBands()) Bands->addItem(QString::fromStdString(b));

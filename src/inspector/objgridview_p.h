@@ -57,6 +57,9 @@ class TvqBandHeader : public QHeaderView {
   QSize sizeHint() const override;
   // The hint of a section: its caption only when it does not fit.
   QString HintText(int logical) const;
+  // Pixels at the left covered by the fixed columns' view: band captions
+  // centre in what is left.
+  int Covered = 0;
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
@@ -84,6 +87,8 @@ class TvqObjectGridDelegate : public QStyledItemDelegate {
   TvqObjectGridItemModel& model_;
 };
 
+class TvqObjectGridCustomizationForm;
+
 class TvqObjectGridView : public QTableView {
   Q_OBJECT
  public:
@@ -94,8 +99,21 @@ class TvqObjectGridView : public QTableView {
   // After Enter in a cell editor: moves by the grid's EnterAction and opens
   // the editor there when the focus moved.
   void EnterAfterEdit();
+  // The customisation form over this view (one at a time), refreshed after
+  // every layout change; it brings a hovered column's band into sight.
+  TvqObjectGridCustomizationForm* OpenCustomizationForm();
+  // Scrolls so that the band's first shown column is in sight.
+  void ShowBand(const TvqGridBand* band);
+  // The columns of the fixed and images bands stay in place over the left
+  // of the view while the rest scrolls: a second view over the same model
+  // and selection shows them (hidden when there are none).
+  QTableView& FrozenView() { return *frozen_; }
+  int FrozenColumns() const { return frozenCount_; }
+  void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
  protected:
+  void resizeEvent(QResizeEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void keyPressEvent(QKeyEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -103,6 +121,11 @@ class TvqObjectGridView : public QTableView {
 
  private:
   void Reset();
+  void PlaceFrozen();
+  int FrozenWidth() const;
+  QTableView* frozen_ = nullptr;
+  QPointer<TvqObjectGridCustomizationForm> customization_;
+  int frozenCount_ = 0;
   QPoint pressedAt_;
   bool pressed_ = false;
   TvqObjectGrid& grid_;
@@ -117,7 +140,11 @@ class TvqObjectGridCustomizationForm : public QDialog {
   Q_OBJECT
  public:
   TvqObjectGridCustomizationForm(TvqObjectGrid& grid, QWidget* parent);
+  // Lists what the user hid; nothing happens while a layout update runs.
   void Refresh();
+  // The mouse over an entry of the columns list: the view brings that
+  // column's band into sight.
+  std::function<void(TvqGridBand* band)> OnShowBand;
   QTabWidget* pcPages;
   QListWidget* Bands;
   QListWidget* Columns;

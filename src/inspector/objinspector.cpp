@@ -166,6 +166,7 @@ void TvqInspectorModel::ClearRows() {
   top_.clear();
   flat_.clear();
   enumerated_.clear();
+  user_.clear();
   ReleaseQueuedEditors();
 }
 
@@ -194,8 +195,14 @@ void TvqInspectorModel::Rebuild() {
   subParent_ = nullptr;
   TTypeKinds kinds = tkAny;
   kinds.Exclude(tkMethod);
-  GetFilteredComponentProperties(
-      nullptr, nullptr, objects_, OnFilterProperty, [this](TvqPropertyEditor* e) { AddPropertyEditor(e); }, kinds);
+  const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddPropertyEditor(e); };
+  receiving_ = &enumerated_;
+  GetFilteredComponentProperties(nullptr, nullptr, objects_, OnFilterProperty, add, kinds);
+  if (OnUserProperties) {
+    receiving_ = &user_;
+    ScopeExit back([this] { receiving_ = &enumerated_; });
+    OnUserProperties(objects_, kinds, add);
+  }
   ApplyCategoryVisibility();
   Reflatten();
 }
@@ -282,7 +289,7 @@ void TvqInspectorModel::AddPropertyEditor(TvqPropertyEditor* editor) {
   else if (FindCheckedPropertyForObjects(objects_.Items(), name, check))
     kind = TvqRowKind::CheckBox;
   TvqInspectorRow* row = NewRow(kind, parent);
-  if (!parent || parent->Kind == TvqRowKind::Category) enumerated_.push_back(row);
+  if (!parent || parent->Kind == TvqRowKind::Category) receiving_->push_back(row);
   row->Name = name;
   row->CheckProp = check;
   row->Caption = item && !item->Caption.empty() ? item->Caption : name;
@@ -375,6 +382,7 @@ void TvqInspectorModel::ApplyCategoryVisibility() {
 
 void TvqInspectorModel::UpdateRows(bool rebind) {
   for (TvqInspectorRow* row : std::vector<TvqInspectorRow*>(enumerated_)) UpdateRow(row, rebind);
+  for (TvqInspectorRow* row : std::vector<TvqInspectorRow*>(user_)) UpdateRow(row, rebind);
   if (rebind) ApplyCategoryVisibility();
   Reflatten();
 }
@@ -597,6 +605,23 @@ bool TvqInspectorModel::DragValue(TvqInspectorRow* from, TvqInspectorRow* to) {
   return CommitValue(to, from->Value);
 }
 
+bool TvqInspectorModel::CanMoveRow(const TvqInspectorRow* from, const TvqInspectorRow* to) const {
+  if (!from || !to || from == to || from->Parent != to->Parent) return false;
+  return from->DragKind == 0 && from->Kind != TvqRowKind::MultiProperty;
+}
+
+bool TvqInspectorModel::MoveRow(TvqInspectorRow* from, TvqInspectorRow* to) {
+  if (!CanMoveRow(from, to)) return false;
+  std::vector<TvqInspectorRow*>& siblings = from->Parent ? from->Parent->Children : top_;
+  const auto at = std::find(siblings.begin(), siblings.end(), to) - siblings.begin();
+  siblings.erase(std::find(siblings.begin(), siblings.end(), from));
+  siblings.insert(siblings.begin() + at, from);
+  Reflatten();
+  focused_ = from;
+  if (OnRowsChanged) OnRowsChanged();
+  return true;
+}
+
 void TvqInspectorModel::CheckRequiredProperties() {
   for (TvqInspectorRow* row : flat_) {
     if (row->Kind == TvqRowKind::Category || row->Kind == TvqRowKind::MultiProperty || !row->Editor) continue;
@@ -616,8 +641,12 @@ void TvqInspectorModel::CheckRequiredProperties() {
 
 void TvqInspectorModel::SetFocusedRow(TvqInspectorRow* row) {
   if (focused_ && !rebuilding_) LoadValue(focused_);
+  const bool changed = focused_ != row;
   focused_ = row;
   if (row && !rebuilding_) LoadValue(row);
+  if (changed && row && row->Editor && OnPrepareEdit &&
+      (row->Kind == TvqRowKind::Property || row->Kind == TvqRowKind::CheckBox))
+    OnPrepareEdit(row->Editor);
 }
 
 bool TvqInspectorModel::FocusProperty(const std::string& propName) {
@@ -678,10 +707,26 @@ void TvqInspectorModel::RestoreViewState(bool rebuilt) {
         if (r->Behavior == bbAutoExpand) r->Expanded = true;
         if (r->Behavior == bbAutoCollapse) r->Expanded = false;
       }
+  // Rows are compared with the saved captions from the focused level
+  // upward, so a renamed band still finds its property and, among rows that
+  // match as far up, the later one wins.
   TvqInspectorRow* best = flat_.front();
+  const auto matches = [this](const TvqInspectorRow* row, size_t up) {
+    for (size_t k = 0; row && k < up; ++k) row = row->Parent;
+    return row && row->Caption == savedPath_[savedPath_.size() - 1 - up];
+  };
   if (!savedPath_.empty()) {
-    for (TvqInspectorRow* r : flat_)
-      if (CaptionPath(r) == savedPath_) best = r;
+    for (TvqInspectorRow* r : flat_) {
+      bool wins = true;
+      for (size_t up = 0; up < savedPath_.size(); ++up) {
+        if (!matches(r, up)) {
+          wins = false;
+          break;
+        }
+        if (!matches(best, up)) break;
+      }
+      if (wins) best = r;
+    }
   }
   TvqInspectorRow* target = best;
   while (target && !IsShown(target)) target = target->Parent;
@@ -711,7 +756,9 @@ std::string TvqInspectorModel::HeaderText() const {
 std::string TvqInspectorModel::HelpText() const {
   if (!focused_ || !IsShown(focused_)) return {};
   if (focused_->Kind == TvqRowKind::Category) return focused_->AuxHelp;
-  return focused_->Caption + ":: " + focused_->AuxHelp;
+  std::string caption = focused_->Caption, help = focused_->AuxHelp;
+  if (OnGetAuxHelp && focused_->Editor) OnGetAuxHelp(focused_->Editor, caption, help);
+  return caption + ":: " + help;
 }
 
 // --- layout ------------------------------------------------------------------

@@ -98,6 +98,14 @@ class TvqInspectorModel {
   std::function<bool(const TPropInfo* prop)> OnFilterProperty;
   std::function<void(TvqPropertyEditor* editor, bool& allowEdit)> OnEditButtonClick;
   std::function<void()> OnRowsChanged;  // after every refresh (the view rebuilds)
+  // Adds editors of the owner's own (user properties) after the enumerated
+  // ones: each is handed to proc, already bound to objects.
+  std::function<void(const TvqComponentList& objects, TTypeKinds filter, const TvqGetPropEditProc& proc)>
+      OnUserProperties;
+  // May change the caption and help text the help label shows for a row.
+  std::function<void(TvqPropertyEditor* editor, std::string& caption, std::string& auxHelp)> OnGetAuxHelp;
+  // The focused property or check-box row changed (its editor).
+  std::function<void(TvqPropertyEditor* editor)> OnPrepareEdit;
 
   // --- rows
   // Every row in absolute order (parents before their children).
@@ -129,6 +137,11 @@ class TvqInspectorModel {
   // Copies the value of a value-drag row onto another row of the same settings.
   bool DragValue(TvqInspectorRow* from, TvqInspectorRow* to);
   bool CanDropValue(TvqInspectorRow* from, TvqInspectorRow* to) const;
+  // Row drag: a row moves among its siblings only (taking the place of the
+  // row it is dropped on), so the layout keeps the new "Index". Rows that
+  // cannot move (DragKind 1), value-drag rows and multi-property rows stay.
+  bool CanMoveRow(const TvqInspectorRow* from, const TvqInspectorRow* to) const;
+  bool MoveRow(TvqInspectorRow* from, TvqInspectorRow* to);
   // Raises error 4138 for the first required row whose value is missing.
   void CheckRequiredProperties();
 
@@ -195,6 +208,8 @@ class TvqInspectorModel {
   std::vector<TvqInspectorRow*> top_;
   std::vector<TvqInspectorRow*> flat_;
   std::vector<TvqInspectorRow*> enumerated_;
+  std::vector<TvqInspectorRow*> user_;  // top-level rows of user properties
+  std::vector<TvqInspectorRow*>* receiving_ = &enumerated_;
   TvqInspectorRow* subParent_ = nullptr;
   TvqInspectorRow* focused_ = nullptr;
   bool objectsChanged_ = false;

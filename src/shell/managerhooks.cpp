@@ -27,6 +27,7 @@
 #include "domain/startup.h"
 #include "domain/workmodules.h"
 #include "inspector/inspectorstartup.h"
+#include "inspector/inspsettingsview.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -365,7 +366,10 @@ void InitManagerHooks() {
     ShellState().ClientName = ExpandClientName(client, CurrentClientNameValues());
     InitManagerNetKernel(ShellState().ClientName, iniFile);
   });
-  ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) { LoadManagerIni(ini, ShellState().ServerName); });
+  ManagerIniLoaderHook.Set([](const TCustomIniFile& ini) {
+    LoadManagerIni(ini, ShellState().ServerName);
+    SetObjectGridItalicFontFix(ReadManIniBool(ini, "UseItalicFontFix", TLoginSettings{}.UseItalicFontFix));
+  });
   LoginHook.Set([](const std::string& user, const std::string& password, TManUserInfo& record) {
     DoUserLogin(ShellState().ServerName, user, password, record, ShellState().ShortTimeout);
   });
@@ -400,6 +404,11 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   InstallPropertyEditing();
+  ObjectTypeImageHook.Set([](const std::string& name) {
+    const TdmCommon& data = CommonData();
+    const int index = data.GetImageIndex(name, 0);
+    return index >= 0 && size_t(index) < data.Images16.Images.size() ? data.Images16.Images[size_t(index)] : QImage();
+  });
   PreparationHook.Set(&PrepareManagerAfterLoad);
   LoginFormConstructedHook.Set(&StartImageListLoading);
   // The reference collections: created once the local databases are

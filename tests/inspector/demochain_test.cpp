@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -247,6 +249,11 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
   EXPECT_TRUE(settings.Languages().empty());
   EXPECT_EQ(settings.Language(), 1);
   EXPECT_EQ(Captions(settings.ObjectTypes()), "<Any Object Type>, Currency, Dish, Employee");
+  {
+    std::string names;
+    for (const auto& type : settings.ObjectTypes()) names += type.ImageName + ";";
+    EXPECT_EQ(names, ";TCurrency;TVQ7MenuItem;TEmployee;") << "the item classes of the described collections";
+  }
   EXPECT_EQ(Captions(settings.Roles()),
             "Administrators 1, Administrators 2, Managers 1, Waiters 1, Waiters 2, <Any Role>");
   const std::int32_t dish = kMenuItemsRefNo * 256 + 1;
@@ -351,6 +358,24 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
   window.resize(900, 560);
   window.show();
   EXPECT_EQ(window.ObjectTypes()->currentText().toStdString(), "Dish");
+  // The interface language changed (9779): the selectors are filled again,
+  // now with the icons the program's image list gives.
+  EXPECT_TRUE(window.ObjectTypes()->itemIcon(0).isNull());
+  EXPECT_TRUE(window.ObjectTypes()->itemIcon(2).isNull());
+  std::vector<std::string> pictured;
+  ObjectTypeImageHook.Set([&](const std::string& name) {
+    pictured.push_back(name);
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+  });
+  ScopeExit noImages([] { ObjectTypeImageHook.Reset(); });
+  QCoreApplication::postEvent(&window, new TvqInspectorMessage(kInterfaceLanguageMessage, 0));
+  QCoreApplication::sendPostedEvents(&window);
+  EXPECT_EQ(pictured.size(), 3u);
+  EXPECT_TRUE(window.ObjectTypes()->itemIcon(0).isNull()) << "<Any Object Type> has no icon";
+  EXPECT_FALSE(window.ObjectTypes()->itemIcon(2).isNull());
+  EXPECT_EQ(window.ObjectTypes()->currentText().toStdString(), "Dish");
   window.TextTree()->setCurrentItem(window.TextTree()->topLevelItem(0)->child(0));
   EXPECT_EQ(window.Status()->text().toStdString(), "Declared in: Currency, Dish, Employee");
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_text"));
@@ -446,6 +471,9 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     view->scrollToTop();
     view->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes"));
+    // Scrolled to the right: the pinned Name stays at the left.
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_scrolled"));
   }
 }
 

@@ -139,6 +139,16 @@ TEST_F(InspectorView, GrayedCheckBoxAndValueDrag) {
   ClearCheckedPropertyRegistry();
   // Rows without value drag refuse a drop.
   EXPECT_FALSE(view.DropValue(model.FindRow("Count"), model.FindRow("Level")));
+  // Dragged as rows, they move among their siblings and the view follows.
+  TvqInspectorRow* count = model.FindRow("Count");
+  TvqInspectorRow* level = model.FindRow("Level");
+  ASSERT_EQ(count->Parent, level->Parent);
+  EXPECT_TRUE(view.IndexOf(count, 0).flags() & Qt::ItemIsDragEnabled);
+  const int levelAt = view.IndexOf(level, 0).row();
+  EXPECT_TRUE(view.DropRow(count, level));
+  EXPECT_EQ(view.IndexOf(count, 0).row(), levelAt);
+  EXPECT_EQ(view.IndexOf(count, 0).data().toString().toStdString(), count->Caption);
+  EXPECT_FALSE(view.DropRow(count, count->Parent)) << "not out of its parent";
 }
 
 TEST_F(InspectorView, ACancelledDialogReportsTheTentativeMode) {

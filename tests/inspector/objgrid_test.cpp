@@ -15,11 +15,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "fixtures.h"
 #include "inspector/filterlike.h"
 #include "inspector/filterlikeform.h"
+#include "inspector/gridexport.h"
 #include "inspector/inspectorview.h"
 #include "inspector/objgrid.h"
 #include "inspector/objgridview_p.h"
@@ -178,6 +180,39 @@ TEST_F(ObjectGrid, TwoClassesAreRefusedAndAnEmptyListIsAClassChange) {
   EXPECT_EQ(grid.CurrentClass(), nullptr);
   EXPECT_EQ(grid.RowCount(), 0);
   EXPECT_TRUE(grid.Columns().empty());
+}
+
+TEST_F(ObjectGrid, AFreedComponentLeavesTheGrid) {
+  auto* a = new TComponent;
+  auto* b = new TComponent;
+  auto* c = new TComponent;
+  a->SetName("Alpha");
+  b->SetName("Beta");
+  c->SetName("Gamma");
+  auto grid = std::make_unique<TvqObjectGrid>();
+  grid->SetObjects({a, b, c});
+  grid->SetCurrentObject(b);
+  TvqPropertyColumn* name = grid->FindPropertyColumn("Name");
+  ASSERT_NE(name, nullptr);
+  b->Free();  // the current row goes
+  ASSERT_EQ(grid->GetObjects().Items(), (std::vector<TObject*>{a, c}));
+  ASSERT_EQ(grid->RowCount(), 2);
+  name = grid->FindPropertyColumn("Name");
+  EXPECT_EQ(grid->CellText(0, name), "Alpha");
+  EXPECT_EQ(grid->CellText(1, name), "Gamma");
+  EXPECT_NE(grid->CurrentObject(), b);
+  // A component taken off the grid is no longer watched: freeing it later
+  // changes nothing, and neither does one freed after the grid.
+  grid->SetObjects({c});
+  a->Free();
+  EXPECT_EQ(grid->GetObjects().Items(), (std::vector<TObject*>{c}));
+  c->Free();
+  EXPECT_EQ(grid->RowCount(), 0);
+  EXPECT_EQ(grid->CurrentClass(), nullptr);
+  auto* d = new TComponent;
+  grid->SetObjects({d});
+  grid.reset();
+  d->Free();
 }
 
 TEST_F(ObjectGrid, HiddenReadOnlyAndRefusedProperties) {
@@ -593,6 +628,149 @@ TEST_F(ObjectGrid, TheFragmentEntryFiltersTheRows) {
   EXPECT_EQ(grid.RowCount(), 4);
 }
 
+TEST_F(ObjectGrid, TheFilterMenuValues) {
+  samples_[2]->FName = "";       // a blank cell
+  samples_[3]->FName = "APPLE";  // equal to "Apple" but for case
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  // Distinct non-empty texts in the column's order: numbers by value.
+  EXPECT_EQ(grid.FilterValues(name), (std::vector<std::string>{"Apple", "pear"}));
+  EXPECT_EQ(grid.FilterValues(count), (std::vector<std::string>{"2", "9", "10", "100"}));
+
+  // A fragment condition on the column is replaced; another column's stays.
+  grid.Filter().RootOperator = "or";
+  grid.Filter().Conditions.push_back({name, "like", Variant(std::string("%ea%")), "%ea%"});
+  grid.Filter().Conditions.push_back({count, "=", Variant(std::string("10")), "10"});
+  grid.FilterByValue(name, "apple");
+  EXPECT_EQ(grid.Filter().RootOperator, "and");
+  ASSERT_EQ(grid.Filter().Conditions.size(), 2u);
+  EXPECT_EQ(grid.Filter().Conditions[1].Operator, "=");
+  EXPECT_EQ(grid.RowCount(), 0) << "Apple and APPLE count 9 and 2, not 10";
+  grid.ClearColumnFilter(count);
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"Apple", "APPLE"}));
+  // The values still list every object, not only the rows shown.
+  EXPECT_EQ(grid.FilterValues(name).size(), 2u);
+  grid.FilterByValue(name, "");
+  EXPECT_EQ(grid.Filter().Conditions.back().DisplayText, "blank");
+  EXPECT_EQ(ColumnTexts(grid, "Count"), (std::vector<std::string>{"100"}));
+  grid.ClearColumnFilter(name);
+  EXPECT_EQ(grid.RowCount(), 4);
+}
+
+// What a spreadsheet reader finds in the workbook: one line per row, cells
+// as the reader's own values ("int 2", "float 0.5", "str Apple").
+std::string ReadWorkbook(const std::string& file, const std::string& folder) {
+  const char* python = "/usr/bin/python3";
+  if (!std::filesystem::exists(python)) return {};
+  const std::string script = folder + "/read.py";
+  std::ofstream(script) << "import sys\n"
+                           "try:\n"
+                           "    import openpyxl\n"
+                           "except ImportError:\n"
+                           "    sys.exit(3)\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                           "for row in ws.iter_rows(values_only=True):\n"
+                           "    print('|'.join('' if v is None else type(v).__name__ + ' ' + str(v) for v in row))\n";
+  std::string out;
+  FILE* pipe = popen((std::string(python) + " " + script + " " + file + " 2>&1").c_str(), "r");
+  if (!pipe) return {};
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  const int status = pclose(pipe);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return {};  // no reader installed
+  return out;
+}
+
+TEST_F(ObjectGrid, TheSpreadsheetExportReadsBackInAReader) {
+  samples_[2]->FName = "fig <&> \"ripe\"\x01";
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  grid.SortBy(grid.FindPropertyColumn("Count"), soAscending);
+  // Only the shown columns are written, in the view's order.
+  for (TvqPropertyColumn* c : grid.Columns())
+    grid.SetColumnVisible(c, c->PropertyName == "Name" || c->PropertyName == "Count" || c->PropertyName == "Price" ||
+                                 c->PropertyName == "Active");
+  ASSERT_EQ(grid.VisibleColumns().size(), 4u);
+  TTempFolder temp("vqgridexport");
+  const std::string file = temp.File("dishes.xlsx");
+  ExportObjectGridToXlsx(grid, file);
+  EXPECT_EQ(grid.NativeValuesCounter(), 0);
+  std::ifstream in(file, std::ios::binary);
+  std::string head(4, '\0');
+  in.read(head.data(), 4);
+  EXPECT_EQ(head, std::string("PK\x03\x04", 4));
+
+  const std::string read = ReadWorkbook(file, temp.Path());
+  if (read.empty()) GTEST_SKIP() << "no spreadsheet reader installed (python3-openpyxl)";
+  std::vector<std::string> captions, expected;
+  for (TvqPropertyColumn* c : grid.VisibleColumns()) captions.push_back("str " + c->Caption);
+  std::string header;
+  for (const std::string& c : captions) header += (header.empty() ? "" : "|") + c;
+  // Counts are spin cells, prices money: numbers (whole ones read as int);
+  // names are text
+  // with the character XML cannot carry left out; Active has no converter.
+  std::map<std::string, std::string> cells[4] = {
+      {{"Name", "str banana"}, {"Count", "int 2"}, {"Price", "int 10000"}, {"Active", "str False"}},
+      {{"Name", "str Apple"}, {"Count", "int 9"}, {"Price", "int 99"}, {"Active", "str False"}},
+      {{"Name", "str pear"}, {"Count", "int 10"}, {"Price", "int 1234"}, {"Active", "str False"}},
+      {{"Name", "str fig <&> \"ripe\""}, {"Count", "int 100"}, {"Price", "float 0.5"}, {"Active", "str False"}},
+  };
+  std::string want = header + "\n";
+  for (auto& row : cells) {
+    std::string line;
+    for (TvqPropertyColumn* c : grid.VisibleColumns()) line += (line.empty() ? "" : "|") + row[c->PropertyName];
+    want += line + "\n";
+  }
+  EXPECT_EQ(read, want);
+}
+
+TEST_F(ObjectGrid, RowsGroupByColumns) {
+  // pear 10, Apple 9, fig 100, banana 2; pear and fig active; fig small.
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  samples_[2]->FKind = skSmall;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  TvqPropertyColumn* count = grid.FindPropertyColumn("Count");
+  grid.SortBy(count, soDescending);
+  grid.GroupBy(active, 0);
+  const auto dump = [&] {
+    std::string out;
+    for (const TvqGridGroup& g : grid.Groups())
+      out += std::string(size_t(g.Level) * 2, ' ') + g.Text + " " + std::to_string(g.FirstRow) + "+" +
+             std::to_string(g.Count) + "\n";
+    return out;
+  };
+  // Grouped columns sort first; within a group the sorted column holds.
+  EXPECT_EQ(dump(), "False 0+2\nTrue 2+2\n");
+  EXPECT_EQ(ColumnTexts(grid, "Name"), (std::vector<std::string>{"Apple", "banana", "fig", "pear"}));
+  // A second level nests inside the first; inserting at 0 makes it the outer one.
+  grid.GroupBy(kind, 1);
+  EXPECT_EQ(dump(), "False 0+2\n  skNone 0+2\nTrue 2+2\n  skNone 2+1\n  skSmall 3+1\n");
+  grid.GroupBy(kind, 0);
+  EXPECT_EQ(kind->GroupIndex, 0);
+  EXPECT_EQ(active->GroupIndex, 1);
+  EXPECT_EQ(dump(), "skNone 0+3\n  False 0+2\n  True 2+1\nskSmall 3+1\n  True 3+1\n");
+  // A group row selects the objects of every row below it.
+  std::vector<TObject*> selected;
+  grid.GetGroupObjects(grid.Groups()[0], selected);
+  EXPECT_EQ(selected, (std::vector<TObject*>{objects_[1], objects_[3], objects_[0]}));
+  bool sorted, grouped, filtered;
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_TRUE(grouped);
+  // Ungrouping renumbers the rest; clearing drops every group.
+  grid.GroupBy(kind, -1);
+  EXPECT_EQ(active->GroupIndex, 0);
+  EXPECT_EQ(dump(), "False 0+2\nTrue 2+2\n");
+  grid.ClearSortGroupFilter();
+  EXPECT_TRUE(grid.Groups().empty());
+  grid.GetSortGroupFilterState(sorted, grouped, filtered);
+  EXPECT_FALSE(grouped);
+}
+
 TEST_F(ObjectGrid, AnAutoUpdatingEditorAppliesEachChange) {
   static const bool registered = [] {
     RegisterPropertyEditor(TypeInfoOf<std::string>(), TAutoNote::StaticClass(), "Note",
@@ -666,6 +844,90 @@ TEST_F(ObjectGrid, TheFragmentDialogAndItsOwner) {
   onTop.show();
   EXPECT_EQ(LikeFilterParentWindow(), nullptr);
   onTop.hide();
+}
+
+TEST_F(ObjectGrid, TheFixedBandStaysInPlaceWhileTheRestScrolls) {
+  TvqObjectGrid grid;
+  grid.AllowFixColumns = true;
+  grid.SetObjects(objects_);
+  grid.PinColumn(grid.FindPropertyColumn("Name"));
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  TvqObjectGridItemModel& model = view->Model();
+  view->resize(420, 140);
+  view->show();
+  QApplication::processEvents();
+  ASSERT_EQ(view->FrozenColumns(), 1);
+  QTableView& fixed = view->FrozenView();
+  ASSERT_TRUE(fixed.isVisible());
+  EXPECT_FALSE(fixed.isColumnHidden(0));
+  EXPECT_TRUE(fixed.isColumnHidden(1));
+  EXPECT_EQ(fixed.width(), view->BandHeader().sectionSize(0));
+  EXPECT_EQ(fixed.selectionModel(), view->selectionModel());
+
+  // Scrolled to the far right, the pinned column is still at the left.
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+  EXPECT_EQ(fixed.visualRect(model.index(0, 0)).left(), 0);
+  EXPECT_EQ(fixed.geometry().left(), view->verticalHeader()->width() + view->frameWidth());
+  // Going back to the first scrolling column shows it beside the fixed one, not under it.
+  view->scrollTo(model.index(0, 1));
+  EXPECT_GE(view->visualRect(model.index(0, 1)).left(), view->BandHeader().sectionSize(0));
+  // A fixed cell scrolls rows only.
+  const int across = view->horizontalScrollBar()->maximum();
+  view->horizontalScrollBar()->setValue(across);
+  view->scrollTo(model.index(3, 0));
+  EXPECT_EQ(view->horizontalScrollBar()->value(), across);
+  EXPECT_EQ(fixed.verticalScrollBar()->value(), view->verticalScrollBar()->value());
+  EXPECT_GT(view->verticalScrollBar()->value(), 0) << "four rows do not fit in 140 pixels";
+
+  // A wider pinned column widens the fixed part; unpinned, nothing is fixed.
+  view->BandHeader().resizeSection(0, 150);
+  EXPECT_EQ(fixed.width(), 150);
+  grid.UnpinColumn(grid.FindPropertyColumn("Name"));
+  grid.PostLayoutChange(false);
+  EXPECT_EQ(view->FrozenColumns(), 0);
+  EXPECT_FALSE(fixed.isVisible());
+}
+
+TEST_F(ObjectGrid, TheViewsCustomizationFormFollowsTheGrid) {
+  TvqObjectGrid grid;
+  grid.Aliases().SetAsText("[Main=Main data]\nName\nCount\n[Late=Late]\nShelves\n");
+  grid.SetObjects(objects_);
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  view->resize(360, 200);
+  view->show();
+  int pageChanges = 0;
+  TvqObjectGridCustomizationForm* form = view->OpenCustomizationForm();
+  EXPECT_EQ(view->OpenCustomizationForm(), form) << "one form per view";
+  grid.OnCustomizationPageChange = [&] { ++pageChanges; };  // assigned after the form was made
+  form->pcPages->setCurrentIndex(1);
+  form->pcPages->setCurrentIndex(0);
+  EXPECT_EQ(pageChanges, 2);
+
+  // A column the user hides shows in the list once the grid has laid out again.
+  EXPECT_EQ(form->Columns->count(), 0);
+  grid.SetColumnVisible(grid.FindPropertyColumn("Shelves"), false);
+  grid.PostLayoutChange(false);
+  ASSERT_EQ(form->Columns->count(), 1);
+  EXPECT_EQ(form->Columns->item(0)->text().toStdString(), "Late :: Shelves");
+
+  // The mouse over an entry brings its band into sight.
+  grid.SetColumnVisible(grid.FindPropertyColumn("Shelves"), true);
+  grid.SetColumnVisible(grid.FindPropertyColumn("Count"), false);
+  grid.PostLayoutChange(false);
+  ASSERT_EQ(form->Columns->count(), 1);
+  view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+  ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+  const int name = view->Model().SectionOf(grid.FindPropertyColumn("Name"));
+  ASSERT_LT(view->visualRect(view->Model().index(0, name)).left(), 0);
+  emit form->Columns->itemEntered(form->Columns->item(0));
+  EXPECT_GE(view->visualRect(view->Model().index(0, name)).left(), 0) << "Main data, Count's band, is in sight";
+  form->close();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_NE(view->OpenCustomizationForm(), nullptr) << "a closed form is made again";
 }
 
 TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {

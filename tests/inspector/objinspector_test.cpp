@@ -223,6 +223,101 @@ TEST(Inspector, ValueDragBetweenRowsOfOneSettings) {
   EXPECT_EQ(d.FThird, 0);
 }
 
+TEST(Inspector, RowsMoveAmongTheirSiblingsAndKeepTheirPlace) {
+  TSample a;
+  TSampleChild c;
+  TvqInspectorModel inspector;
+  inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
+    for (TObject* o : objects.Items()) classes.push_back(o->ClassType());
+  };
+  inspector.Aliases().SetAsText("[Main=Main]\nCount\nKind\nName\n");
+  inspector.SetInspectedObject(&a);
+  const auto names = [](const std::vector<TvqInspectorRow*>& rows) {
+    std::string out;
+    for (const TvqInspectorRow* r : rows) out += (out.empty() ? "" : ",") + r->Name;
+    return out;
+  };
+  TvqInspectorRow* main = inspector.FindRow("Count")->Parent;
+  ASSERT_EQ(names(main->Children), "Count,Kind,Name");
+  int told = 0;
+  inspector.OnRowsChanged = [&] { ++told; };
+  // Onto a later sibling: the row takes its place; onto an earlier one likewise.
+  EXPECT_TRUE(inspector.MoveRow(inspector.FindRow("Count"), inspector.FindRow("Name")));
+  EXPECT_EQ(names(main->Children), "Kind,Name,Count");
+  EXPECT_TRUE(inspector.MoveRow(inspector.FindRow("Name"), inspector.FindRow("Kind")));
+  EXPECT_EQ(names(main->Children), "Name,Kind,Count");
+  EXPECT_EQ(told, 2);
+  EXPECT_EQ(inspector.FocusedRow(), inspector.FindRow("Name"));
+  // Only among siblings; bands move among bands.
+  EXPECT_FALSE(inspector.MoveRow(inspector.FindRow("Name"), inspector.FindRow("Active")));
+  EXPECT_FALSE(inspector.MoveRow(inspector.FindRow("Name"), main));
+  const std::string bands = names(inspector.TopRows());
+  EXPECT_TRUE(inspector.MoveRow(main, inspector.TopRows().front()));
+  EXPECT_EQ(names(inspector.TopRows()).rfind("Main,", 0), 0u) << bands;
+  // A row that may not move stays.
+  inspector.FindRow("Kind")->DragKind = 1;
+  EXPECT_FALSE(inspector.CanMoveRow(inspector.FindRow("Kind"), inspector.FindRow("Name")));
+  inspector.FindRow("Kind")->DragKind = 0;
+  // The new order is the layout's: another class and back keeps it.
+  inspector.SetInspectedObject(&c);
+  inspector.SetInspectedObject(&a);
+  EXPECT_EQ(names(inspector.FindRow("Count")->Parent->Children), "Name,Kind,Count");
+  EXPECT_EQ(names(inspector.TopRows()).rfind("Main,", 0), 0u);
+}
+
+TEST(Inspector, UserPropertiesHelpAndPrepareEditEvents) {
+  // An owner's own property: the Count of the objects under another name.
+  struct TExtraCount : TvqIntegerProperty {
+    using TvqIntegerProperty::TvqIntegerProperty;
+    void GetName(std::string& name) override { name = "Extra"; }
+  };
+  TSample a, b;
+  a.FCount = 7;
+  b.FCount = 9;
+  TvqInspectorModel inspector;
+  inspector.OnFillClassesList = [](const TvqComponentList& objects, std::vector<TClass>& classes) {
+    for (TObject* o : objects.Items()) classes.push_back(o->ClassType());
+  };
+  inspector.Aliases().SetAsText("[Main=Main]\nName\nExtra=Extra count//the owner's own\n");
+  std::vector<TObject*> handed;
+  inspector.OnUserProperties = [&](const TvqComponentList& objects, TTypeKinds filter, const TvqGetPropEditProc& proc) {
+    EXPECT_FALSE(filter.Contains(tkMethod));
+    handed = objects.Items();
+    auto editor = std::make_unique<TExtraCount>(nullptr, objects.GetCount(), nullptr);
+    for (int i = 0; i < objects.GetCount(); ++i)
+      editor->SetPropEntry(i, objects.GetItem(i), TSample::StaticClass()->FindProperty("Count"));
+    proc(editor.release());
+  };
+  inspector.SetInspectedObject(&a);
+  EXPECT_EQ(handed, std::vector<TObject*>{&a});
+  // After the enumerated rows of its band, with its alias.
+  TvqInspectorRow* extra = inspector.FindRow("Extra");
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->Parent, inspector.FindRow("Name")->Parent);
+  EXPECT_EQ(extra->Parent->Children.back(), extra);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Extra count"}), "  Extra count = 7\n");
+  // Other objects of the class rebind the user row as well.
+  inspector.SetInspectedObject(&b);
+  EXPECT_EQ(inspector.FindRow("Extra"), extra);
+  EXPECT_EQ(Lines(inspector.Dump(), {"Extra count"}), "  Extra count = 9\n");
+  EXPECT_EQ(handed, std::vector<TObject*>{&a}) << "no new enumeration without a rebuild";
+
+  // The help label asks the owner; the focus tells it of the new editor.
+  std::vector<std::string> prepared;
+  inspector.OnPrepareEdit = [&](TvqPropertyEditor* e) { prepared.push_back(e->Name()); };
+  inspector.OnGetAuxHelp = [](TvqPropertyEditor* e, std::string& caption, std::string& help) {
+    if (e->Name() == "Extra") help += " (9 here)";
+    caption = "[" + caption + "]";
+  };
+  inspector.SetFocusedRow(extra);
+  EXPECT_EQ(inspector.HelpText(), "[Extra count]:: the owner's own (9 here)");
+  inspector.SetFocusedRow(extra);  // no change, no event
+  inspector.SetFocusedRow(extra->Parent);
+  EXPECT_EQ(inspector.HelpText(), "") << "a band shows its own help only";
+  inspector.SetFocusedRow(inspector.FindRow("Name"));
+  EXPECT_EQ(prepared, (std::vector<std::string>{"Extra", "Name"}));
+}
+
 TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
   TSample s;
   TvqInspectorModel inspector;
@@ -247,6 +342,39 @@ TEST(Inspector, RequiredPropertiesAndFocusAfterRebuild) {
   EXPECT_EQ(inspector.GetFocusedPropName(), "Ratio");
   EXPECT_FALSE(inspector.FocusProperty("Nothing"));
   EXPECT_EQ(inspector.GetFocusedPropName(), "Ratio");
+}
+
+TEST(Inspector, TheFocusFollowsItsCaptionPathLevelByLevel) {
+  TSample s;
+  TvqInspectorModel inspector;
+  const auto focusedPath = [&] {
+    std::string path;
+    for (const TvqInspectorRow* r = inspector.FocusedRow(); r; r = r->Parent)
+      path = r->Caption + (path.empty() ? "" : "/") + path;
+    return path;
+  };
+  // Count and Big share the caption Amount in two bands.
+  inspector.Aliases().SetAsText("[Main=Main]\nCount=Amount\nName\n[Extra=Extra]\nBig=Amount\nRatio\n");
+  inspector.SetInspectedObject(&s);
+  const struct {
+    const char* focus;
+    const char* aliases;  // then rebuilt with these
+    const char* expected;
+  } cases[] = {
+      // A whole match wins over a row that matches the caption only, before or after it.
+      {"Big", "[Main=Main]\nCount=Amount\nName\n[Extra=Extra]\nBig=Amount\nRatio\n", "Extra/Amount"},
+      {"Count", "[Extra=Extra]\nBig=Amount\nRatio\n[Main=Main]\nCount=Amount\nName\n", "Main/Amount"},
+      // A renamed band: the property is found under its new caption.
+      {"Ratio", "[Main=Main]\nCount=Amount\nName\n[Extra=More]\nBig=Amount\nRatio\n", "More/Ratio"},
+      // Nothing matches at the focused level: the first row (the band of unnamed properties).
+      {"Name", "[Main=Main]\nCount=Amount\nName=Title\n[Extra=More]\nBig=Amount\nRatio\n", "Other"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(inspector.FocusProperty(c.focus)) << c.focus;
+    inspector.Aliases().SetAsText(c.aliases);  // a change rebuilds the rows
+    EXPECT_EQ(focusedPath(), c.expected) << c.focus;
+    inspector.Aliases().SetAsText("[Main=Main]\nCount=Amount\nName\n[Extra=Extra]\nBig=Amount\nRatio\n");
+  }
 }
 
 TEST(Inspector, LayoutPerClassAndRebindingWithoutRebuild) {

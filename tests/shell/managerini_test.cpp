@@ -3,9 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "inspector/inspectorstartup.h"
+#include "inspector/objgrid.h"
 #include "kernel/errorkernel.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
+#include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/shellhooks.h"
 #include "support/tempfolder.h"
 
 namespace vq {
@@ -76,6 +81,24 @@ TEST_F(ManagerIniTest, LoaderKeepsTheCubeFolderPartAndAppliesDebugMessages) {
     ADD_FAILURE() << "no 703";
   } catch (const ProcessErrorException& e) {
     EXPECT_EQ(e.Code, 703);
+  }
+}
+
+TEST_F(ManagerIniTest, TheItalicFontFixOfTheIniReachesNewObjectGrids) {
+  InitManagerHooks();
+  ScopeExit reset([] { SetObjectGridItalicFontFix(false); });
+  const struct {
+    const char* ini;
+    bool on;
+  } cases[] = {
+      {"", true},  // on unless the ini says otherwise
+      {"[REFEDIT]\nUseItalicFontFix=0\n", false},
+      {"[Config]\nUseItalicFontFix=1\n[REFEDIT]\nUseItalicFontFix=0\n", true},
+      {"[Config]\nUseItalicFontFix=0\n", false},
+  };
+  for (const auto& c : cases) {
+    ManagerIniLoaderHook(Ini(c.ini));
+    EXPECT_EQ(TvqObjectGrid().UseItalicFontFix, c.on) << c.ini;
   }
 }
 
