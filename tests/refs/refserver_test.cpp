@@ -85,7 +85,6 @@ class RefServer : public ::testing::Test {
     clients_.clear();
     server_.reset();
     ClearServerFunctions();
-    RefCollectionNames().fill("");
     task0_.reset();
     ErrorKernel().Reset();
   }
