@@ -5,6 +5,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/prices.h"
 #include "refs/childreferent.h"
+#include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
 
@@ -113,6 +114,12 @@ std::string TParameter::GetCaption(bool alternative) {
   return name.empty() ? FParameter.Value() : name;
 }
 
+dynstr255 TParameter::GetStringValue() const {
+  if (FFlags.Contains(pfServerSideOnly))
+    if (const TReferentCollection* c = GetCollection(); c && c->IsStreaming()) return dynstr255("[N/A]");
+  return FStringValue;
+}
+
 VQ_BEGIN_CLASS(TParameter)
 VQ_PROP(Name, &Self::FName, &Self::SetName);
 VQ_PROP(AltName, &Self::FAltName, &Self::SetAltName);
@@ -122,7 +129,7 @@ VQ_PROP(WithOrder, &Self::FWithOrder, &Self::FWithOrder);
 VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_PROP(Parameter, &Self::FParameter, &Self::FParameter);
 VQ_PROP(ShortValue, &Self::FShortValue, &Self::SetShortValue);
-VQ_PROP(StringValue, &Self::FStringValue, &Self::FStringValue);
+VQ_PROP(StringValue, &Self::GetStringValue, &Self::FStringValue);
 VQ_PROP(AltStringValue, &Self::FAltStringValue, &Self::FAltStringValue);
 VQ_PROP(MinValue, &Self::FMinValue, &Self::FMinValue);
 VQ_PROP(MaxValue, &Self::FMaxValue, &Self::FMaxValue);

@@ -51,6 +51,9 @@ class TParameter : public TNameOnlyClassifierItem, public IPresetItem {
   tIntTime GetTimeValue() { return tIntTime(FShortValue); }
   void SetTimeValue(tIntTime value) { SetShortValue(value.Value()); }
   int32_t GetShortValue() { return FShortValue; }
+  // The text value; "[N/A]" for a server-only parameter while its collection
+  // is written to a net stream, so that such values never leave the server.
+  dynstr255 GetStringValue() const;
   // SetShortValue; a non-zero value written to parameter 330 in a loaded
   // collection makes that price type a root: its ParentPriceType is cleared
   // and posted.

@@ -389,8 +389,12 @@ void TPrometheusRegistry::Unregister(const IPrometheusCollector* collector) {
 }
 
 void TPrometheusRegistry::Collect(IPrometheusWriter& writer) {
-  std::lock_guard g(lock_);
-  for (auto& c : collectors_) c->Collect(writer);
+  std::vector<std::shared_ptr<IPrometheusCollector>> snapshot;
+  {
+    std::lock_guard g(lock_);
+    snapshot = collectors_;
+  }
+  for (auto& c : snapshot) c->Collect(writer);
 }
 
 std::size_t TPrometheusRegistry::Count() const {
@@ -525,9 +529,42 @@ std::vector<std::string> StatFields() {
 
 }  // namespace
 
-tProcessMetrics::tProcessMetrics() : lastTime_(MonotonicSeconds() - 1) {}
+tProcessMetrics::tProcessMetrics(double cacheSeconds, std::function<double()> clock)
+    : clock_(clock ? std::move(clock) : std::function<double()>(MonotonicSeconds)),
+      cacheSeconds_(cacheSeconds),
+      lastTime_(clock_() - 1) {}
 
 void tProcessMetrics::Collect(IPrometheusWriter& writer) {
+  // Records what a reading writes, so that later scrapes replay it.
+  class TRecorder : public IPrometheusWriter {
+   public:
+    explicit TRecorder(std::vector<TRecord>& records) : records_(records) {}
+    void WriteText(std::string_view text) override { records_.push_back({std::string(text), false, 0}); }
+    void WriteSample(std::string_view name, double value) override {
+      records_.push_back({std::string(name), true, value});
+    }
+
+   private:
+    std::vector<TRecord>& records_;
+  };
+  std::lock_guard g(lock_);
+  const double now = clock_();
+  if (!hasCache_ || now < cachedAt_ || now - cachedAt_ >= cacheSeconds_) {
+    cached_.clear();
+    TRecorder recorder(cached_);
+    Read(recorder, now);
+    cachedAt_ = now;
+    hasCache_ = true;
+  }
+  for (const TRecord& r : cached_) {
+    if (r.Sample)
+      writer.WriteSample(r.Text, r.Value);
+    else
+      writer.WriteText(r.Text);
+  }
+}
+
+void tProcessMetrics::Read(IPrometheusWriter& writer, double now) {
   writer.WriteText(FormatMetricHeader("process_heap_bytes", "Process heap size in bytes.", "gauge"));
   const struct mallinfo2 heap = mallinfo2();
   writer.WriteSample("process_heap_bytes", static_cast<double>(heap.uordblks + heap.hblkhd));
@@ -537,7 +574,6 @@ void tProcessMetrics::Collect(IPrometheusWriter& writer) {
   // Fields 10 (minflt) and 12 (majflt), 14/15 (utime/stime), 22 (starttime), counted from 3.
   if (MemoryBytes(virt, rss) && stat.size() > 19) {
     const std::uint64_t faults = std::stoull(stat[10 - 3]) + std::stoull(stat[12 - 3]);
-    const double now = MonotonicSeconds();
     const double span = now - lastTime_;
     const double delta = static_cast<double>(faults - std::min(faults, lastPageFaults_));
     writer.WriteText(FormatMetricHeader("process_virtual_memory_bytes", "Virtual memory size in bytes.", "gauge"));

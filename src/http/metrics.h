@@ -231,7 +231,8 @@ class IPrometheusCollector {
 };
 
 // Ordered collectors; a collector registered under a known name takes that
-// one's place. Collect holds the lock for the whole walk.
+// one's place. Collect walks a copy of the list taken under the lock, so
+// scrapes run side by side and a collector may register others meanwhile.
 class TPrometheusRegistry {
  public:
   void Register(std::shared_ptr<IPrometheusCollector> collector);
@@ -287,13 +288,31 @@ std::string Serialize();
 
 // The process figures, on Linux: /proc/self/{statm,stat,fd}, btime from
 // /proc/stat, the heap from mallinfo2; a figure that cannot be read is left out.
+// Scrapes within cacheSeconds of a reading get that reading again: the kernel
+// formats the /proc files anew for every read. clock answers steady seconds
+// (empty: the system's steady clock).
 class tProcessMetrics : public IPrometheusCollector {
  public:
-  tProcessMetrics();
+  static constexpr double kCacheSeconds = 1.0;
+  explicit tProcessMetrics(double cacheSeconds = kCacheSeconds, std::function<double()> clock = {});
   std::string GetName() const override { return "{036E13A3-C717-4FDF-BF91-FF65F6CFDC3E}"; }
   void Collect(IPrometheusWriter& writer) override;
 
  private:
+  // One written piece: header text, or a sample's name and value.
+  struct TRecord {
+    std::string Text;
+    bool Sample = false;
+    double Value = 0;
+  };
+  void Read(IPrometheusWriter& writer, double now);
+
+  std::function<double()> clock_;
+  double cacheSeconds_;
+  std::mutex lock_;
+  std::vector<TRecord> cached_;
+  double cachedAt_ = 0;
+  bool hasCache_ = false;
   double startTime_ = 0;
   std::uint64_t lastPageFaults_ = 0;
   double lastTime_;  // seconds, steady

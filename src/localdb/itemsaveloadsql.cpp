@@ -834,10 +834,10 @@ void TItemSaveLoadIntf::readItemsByCondition(TReferentCollection* collection, st
   struct ReadingGuard {
     TReferentCollection* c;
     bool was;
-    explicit ReadingGuard(TReferentCollection* collection) : c(collection), was(collection->LoadingFromProvider) {
-      c->LoadingFromProvider = true;
+    explicit ReadingGuard(TReferentCollection* collection) : c(collection), was(collection->IsLoadingFromProvider()) {
+      c->SetLoadingFromProvider(true);
     }
-    ~ReadingGuard() { c->LoadingFromProvider = was; }
+    ~ReadingGuard() { c->SetLoadingFromProvider(was); }
   } reading(collection);
   TStringList filter;
   filter.SetText(condition);

@@ -245,7 +245,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
     fresh.reset(static_cast<TReferentCollection*>(made.release()));
     c = fresh.get();
   }
-  c->OpenProviderAtOnce = true;
+  c->SetOpenProviderAtOnce(true);
   c->SetItemClass(itemClass);
   if (IsExchangeMode())
     c->SetSynchronizer(nullptr);

@@ -254,7 +254,7 @@ void TChildReferentCollectionHelper::ModifyProperty(TReferentItem* child, int32_
     ProcessErrorDescr(eParentLoopLoading, {child->GetIdent(), newValue, colName});
     return;
   }
-  const int32_t origin = loaded ? 0 : (Collection && Collection->LoadingFromServer ? 1 : 0);
+  const int32_t origin = loaded ? 0 : (Collection && Collection->IsLoadingFromServer() ? 1 : 0);
   const int32_t added = IsLeafHelper ? nLeafChildAdded : nTreeChildAdded;
   const int32_t removed = IsLeafHelper ? nLeafChildRemoved : nTreeChildRemoved;
   if (newParent) newParent->BeforeAddChild(child, added, IsLeafHelper, origin);

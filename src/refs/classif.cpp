@@ -466,7 +466,7 @@ void TClassifier::ProcessSyncEvent(const std::string& server, TRefEventUserInfo&
   switch (event.EventType) {
     case seItemChildAdded:
     case seItemChildDeleted:
-      if (DeferredSource != nullptr) {
+      if (HasDeferredSource()) {
         RereadDeferred(static_cast<uint32_t>(event.DataVersion), false);
         return;
       }

@@ -66,7 +66,7 @@ void UnlockFor(TReferentCollection* c, const std::string& station, int32_t ident
 
 // The station holding the record lock of ident, empty when none.
 std::string LockOwner(TReferentCollection* c, int32_t ident) {
-  for (auto& [station, locks] : c->OwnerLocks)
+  for (auto& [station, locks] : c->GetOwnerLockLists())
     if (locks && locks->IsRecordWriteLock(ident)) return station;
   return {};
 }
@@ -165,7 +165,8 @@ TReferentItem* TRefSynchronizer::InternalRefWriteRecordFO(int32_t ident, const s
   if (item == nullptr) {
     // A new item joins only while no other task holds the collection
     // exclusively (an open update block is this task's own).
-    if (c->UpdateDepth <= 0) c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
+    if (c->GetUpdateDepth() <= 0)
+      c->EnterCollectionExclusive(false, "TRefSynchronizer.InternalRefWriteRecordFO", -2, false);
     const bool ownClass = newItemClass == nullptr || newItemClass == c->GetItemClass();
     item = static_cast<TReferentItem*>(ownClass ? c->CreateItem(ident) : c->CreateItemOfClass(ident, newItemClass));
     item->SetFlag(TReferentItem::rfNew, true);

@@ -229,7 +229,8 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // and stops listening to the server's events.
   bool SwitchSync(bool on);
   // Connections to the collection's server lost while it was synchronised.
-  uint32_t DisconnectCount = 0;
+  uint32_t GetDisconnectCount() const { return DisconnectCount; }
+  void NoteDisconnect() { ++DisconnectCount; }
 
   // --- server events (applyevents.cpp)
   // Applies an event of server (compared without case); an event of another
@@ -555,64 +556,103 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // traced (33) and swallowed.
   virtual void InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase);
 
+  // --- state read by the other units and tests
+  bool IsDestroying() const { return Destroying; }
+  bool IsLoadingFromServer() const { return LoadingFromServer; }
+  // Set by a local database while it reads the collection's rows.
+  bool IsLoadingFromProvider() const { return LoadingFromProvider; }
+  void SetLoadingFromProvider(bool on) { LoadingFromProvider = on; }
+  // The provider opens as soon as it is adopted.
+  void SetOpenProviderAtOnce(bool on) { OpenProviderAtOnce = on; }
+  // Loaded before the previous synchronisation pass.
+  bool WasLoadedBefore() const { return LoadedBefore; }
+  void SetLoadedBefore(bool on) { LoadedBefore = on; }
+  int32_t GetUpdateDepth() const { return UpdateDepth; }
+  // The task that loads the collection now, -1 when none.
+  int32_t GetLoadingTask() const { return LoadingTask; }
+  // A server re-read failed: the next synchronisation reloads the collection.
+  void MarkReloadNeeded() { ReloadNeeded = true; }
+  bool HasDeferredSource() const { return DeferredSource != nullptr; }
+  // The deferred source's cache was cleared: the collection keeps no holder.
+  void ForgetDeferredSource() { DeferredSource = nullptr; }
+  const std::string& GetExclusiveReason() const { return ExclusiveReason; }
+  size_t ExclusiveWaiterCount() const { return ExclusiveWaiters.size(); }
+  uint64_t GetExclusiveWaitRounds() const { return ExclusiveWaitRounds; }
+  size_t VersionWaiterCount() const { return VersionWaiters.size(); }
+  // Each station's own lock list by upper-cased name.
+  const std::vector<std::pair<std::string, std::unique_ptr<TLockList>>>& GetOwnerLockLists() const {
+    return OwnerLocks;
+  }
+
   // --- data (the collection's fields, as the other units use them)
   bool FreeOnRelease = false;
   int32_t MaxIdent = 0;
   int32_t MinIdent = 1;
   int32_t OneItemIdent = IllegalIdent;
-  int32_t UpdateDepth = 0;
   bool LockOnEdit = false;
   bool NoValidation = false;
   bool OwnsProvider = false;
-  bool OpenProviderAtOnce = true;
   bool Loaded = false;
   bool LoadedFromServer = false;
   bool ServerCollection = false;
-  TSortCollection* DeferredSource = nullptr;
   TDataProvider* Provider = nullptr;
   std::unique_ptr<TRefSynchronizer> Synchronizer;
-  TClass SavedProviderOwner = nullptr;
-  TFieldNameFunc SavedProviderFieldNameFunc;
   int32_t UpdateRight = 0;
   int32_t ChildRight = 0;
   int32_t DeleteRight = 0;
   int32_t ViewRight = 0;
-  bool ProviderBulkWrite = true;
   bool XMLExport = false;
   std::string XMLMask;
   IPtr<IInterface> ItemSaveLoad;
-  tTaskCriticalSection CollectionLock;
-  bool LoadingFromProvider = false;
   std::string TableName;
   std::string TableLockOwner;
-  int32_t AnnouncedVersion = 0;
   uint8_t SyncMode = smNone;
   std::unique_ptr<TStringList> BlobFields;  // created on first use
   uint32_t DataVersion = 0;
   int32_t LastIdent = 0;
   int32_t LockedCount = 0;
   bool ReadOnly = false;
-  bool LoadingFromServer = false;
-  // A server re-read failed: the next synchronisation reloads the collection.
-  bool ReloadNeeded = false;
-  int32_t LoadingTask = -1;
   int16_t RefNo = 0;
-  bool Destroying = false;
   bool DeletionForbidden = false;
-  bool GeneratedProps = false;
-  // Loaded before the previous synchronisation pass.
-  bool LoadedBefore = false;
   // Items now in remote calls ("<debug name> from <reason>", the item) and
   // items now in edit state.
   std::unique_ptr<TStringList> RPCItems;
   std::unique_ptr<TStringList> EditingItems;
   TRefNotifyLists NotifyLists;
-  // Classifiers that use this collection as a leaf collection.
-  std::vector<TReferentCollection*> UsingClassifiers;
   std::unique_ptr<TRefCollectionIndexList> Indexes;  // created on first use
   // The combined lock state per ident over all stations, and each station's
   // own list by upper-cased name.
   std::unique_ptr<TLockItems> LockItems;
+  // Changes whenever an item enters or leaves the collection, so lazily
+  // built indexes know when to rebuild; never the same in two collections.
+  uint64_t ItemsStamp = 0;
+
+ protected:
+  std::string Name;
+
+ private:
+  // Loading, exclusive mode, versions and server locks: kept by the
+  // collection's own units.
+  uint32_t DisconnectCount = 0;
+  int32_t UpdateDepth = 0;
+  bool OpenProviderAtOnce = true;
+  TSortCollection* DeferredSource = nullptr;
+  TClass SavedProviderOwner = nullptr;
+  TFieldNameFunc SavedProviderFieldNameFunc;
+  bool ProviderBulkWrite = true;
+  tTaskCriticalSection CollectionLock;
+  bool LoadingFromProvider = false;
+  int32_t AnnouncedVersion = 0;
+  bool LoadingFromServer = false;
+  // A server re-read failed: the next synchronisation reloads the collection.
+  bool ReloadNeeded = false;
+  int32_t LoadingTask = -1;
+  bool Destroying = false;
+  bool GeneratedProps = false;
+  // Loaded before the previous synchronisation pass.
+  bool LoadedBefore = false;
+  // Classifiers that use this collection as a leaf collection.
+  std::vector<TReferentCollection*> UsingClassifiers;
   std::vector<std::pair<std::string, std::unique_ptr<TLockList>>> OwnerLocks;
   std::vector<TVersionWaiter*> VersionWaiters;
   // The exclusive mode, who holds it ("<reason>(at <task>)", kept after
@@ -623,14 +663,7 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::vector<TExclusiveWaiter*> ExclusiveWaiters;
   uint64_t ExclusiveWaitRounds = 0;
   int32_t PasteDepth = 0;
-  // Changes whenever an item enters or leaves the collection, so lazily
-  // built indexes know when to rebuild; never the same in two collections.
-  uint64_t ItemsStamp = 0;
 
- protected:
-  std::string Name;
-
- private:
   void Init();
   // Takes the collection out of the registry and the number table.
   void Unregister(bool releaseReference);

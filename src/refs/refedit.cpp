@@ -148,7 +148,7 @@ void TReferentItem::Reread(uint8_t origin) {
     SetEditState(false);
     try {
       if (!RereadInternal(c->LockOnEdit)) {
-        c->ReloadNeeded = true;
+        c->MarkReloadNeeded();
         RaiseLastError("Can not re-read item " + std::to_string(Ident) + " in collection " + c->GetNameText());
       }
     } catch (const std::exception& e) {
@@ -165,7 +165,9 @@ void TReferentItem::Reread(uint8_t origin) {
   } else if (c->Provider != nullptr) {
     c->LockCollection();
     ScopeExit unlock([&] { c->UnlockCollection(); });
-    RestoreOnExit loadingFromProvider(c->LoadingFromProvider, true);
+    const bool wasLoadingFromProvider = c->IsLoadingFromProvider();
+    c->SetLoadingFromProvider(true);
+    ScopeExit restoreLoading([&] { c->SetLoadingFromProvider(wasLoadingFromProvider); });
     if (LocateRecord(false, true)) {
       const bool wasLoading = HasFlag(rfLoading);
       SetFlag(rfLoading, true);
@@ -375,7 +377,7 @@ void TReferentItem::ItemWritten(const std::string& station) {
   if (c == nullptr) return;
   LogChange();
   c->AfterItemWritten(this);
-  if (c->Destroying) c->StepLocalVersion();
+  if (c->IsDestroying()) c->StepLocalVersion();
   SetFlag(rfStale, false);
 }
 
@@ -496,7 +498,7 @@ std::string TReferentItem::GetLockOwner(bool weak) {
   TReferentCollection* c = Collection;
   if (c == nullptr || c->IsServerSynchronised()) return {};
   if (!weak && !c->TableLockOwner.empty()) return c->TableLockOwner;
-  for (const auto& [station, list] : c->OwnerLocks)
+  for (const auto& [station, list] : c->GetOwnerLockLists())
     if (weak ? list->IsRecordWeakLock(Ident) : list->IsRecordWriteLock(Ident)) return station;
   return {};
 }

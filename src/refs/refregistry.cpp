@@ -232,7 +232,7 @@ TReferentCollection* FindCollectionByName(std::string_view name, bool wait, bool
     }
     if (!wait || c->IsLoaded()) return c;
     const int task = GetTaskHandle();
-    if (c->LoadingTask == task)
+    if (c->GetLoadingTask() == task)
       AssertFailed(Format("Loading task %d \"%s\" waiting for loaded", {task, GetTaskName(task)}), "STANDART/referent",
                    __LINE__);
     if (firstPass && !c->HasLocalSource() && IsDisconnectedServerCollection(c))
@@ -543,7 +543,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
         sync->SynchronizationStarted();
       }
       const bool reload = InReloadSet(c);
-      if (c->IsLoaded() && ((!c->LoadedBefore && c->SyncMode == TReferentCollection::smEvents) || reload)) {
+      if (c->IsLoaded() && ((!c->WasLoadedBefore() && c->SyncMode == TReferentCollection::smEvents) || reload)) {
         try {
           c->LoadFromServer(reload, Format("SynchronizeWith, NeedSync=%d", {int32_t(reload)}));
           lastReloaded = sync;
@@ -579,7 +579,7 @@ bool RunSyncPass(const std::string& serverName, bool reloadAll, const TSyncProgr
       if (c->SyncMode != TReferentCollection::smDBSync) c->AfterLoaded();
     for (TReferentCollection* c : SyncCollections())
       if (c->SyncMode == TReferentCollection::smPolling || c->SyncMode == TReferentCollection::smDBSync)
-        c->LoadedBefore = true;
+        c->SetLoadedBefore(true);
     lastReloaded->AllReferencesLoaded();
   } else {
     AllReferencesLoaded = true;
@@ -646,7 +646,7 @@ void ActualizeFromCacheItem(TDeferredHolderItem* cacheItem, bool clear) {
   if (clear) {
     cacheItem->SetDataVersion(0);
     cacheItem->SetData({});
-    c->DeferredSource = nullptr;
+    c->ForgetDeferredSource();
   }
   cacheItem->SaveHolder();
 }

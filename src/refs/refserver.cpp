@@ -103,7 +103,7 @@ void ConnectionLost(const std::string& station) {
     TReferentCollection* c = all->GetCollection(i);
     if (!c->IsServerSynchronised() || c->SyncMode != TReferentCollection::smEvents) continue;
     if (!SameText(c->GetRemoteServer(), station)) continue;
-    ++c->DisconnectCount;
+    c->NoteDisconnect();
     c->SwitchSync(false);
     all = AllReferences();
   }

@@ -6,11 +6,16 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/classifications.h"
 #include "domain/collnotify.h"
 #include "domain/currencies.h"
 #include "domain/devices.h"
+#include "domain/discounts.h"
+#include "domain/itemsof.h"
 #include "domain/namedclassifier.h"
 #include "domain/parameters.h"
+#include "domain/paramexceptions.h"
+#include "domain/prices.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -25,6 +30,14 @@ using TRule = std::function<std::optional<bool>(const std::string& name, TObject
 using namespace propread;
 
 TObject* Rel(TObject* o, std::string_view relation) { return RuleRelatedItemHook(o, relation); }
+
+// System parameters the rules read.
+constexpr std::int32_t kParamDiscountDistribution = 223;
+constexpr std::int32_t kParamLargeImageFolder = 241;
+constexpr std::int32_t kParamGuestTypeAttributes = 179;
+constexpr std::int32_t kParamEmployeeAttributes = 180;
+constexpr std::int32_t kParamOrderTypeAttributes = 181;
+constexpr std::int32_t kParamTableAttributes = 182;
 
 // Register type k (1..8) is used by some station's fiscal module, as the
 // collection-change notifier keeps them; none before it exists.
@@ -55,17 +68,46 @@ bool PayTypeNumberInUse(const std::string& name, std::string_view prefix) {
   return k >= 1 && k <= 8 && FiscRegTypeInUse(k);
 }
 
-constexpr std::array<const char*, 7> kValueKindNames = {"BoolValue", "ShortValue", "StringValue", "",
-                                                        "TimeValue", "RefValue",   "EnumValue"};
+// The value property that holds a parameter of that type; none for an
+// automatic configuration.
+const char* ValueKindName(TParameterType type) {
+  switch (type) {
+    case ptBoolean:
+      return "BoolValue";
+    case ptInteger:
+      return "ShortValue";
+    case ptString:
+      return "StringValue";
+    case ptTime:
+      return "TimeValue";
+    case ptRef:
+      return "RefValue";
+    case ptEnum:
+      return "EnumValue";
+    case ptAutoConfig:
+      break;
+  }
+  return "";
+}
+
+constexpr TParameterType kValueTypes[] = {ptBoolean, ptInteger, ptString, ptTime, ptRef, ptEnum};
 
 bool IsValueKindName(const std::string& name) {
-  for (const char* n : kValueKindNames)
-    if (*n && SameText(name, n)) return true;
+  for (TParameterType type : kValueTypes)
+    if (SameText(name, ValueKindName(type))) return true;
   return false;
 }
 
-bool ValueKindFits(const std::string& name, std::int64_t parType) {
-  return parType >= 0 && parType < 7 && SameText(name, kValueKindNames[static_cast<std::size_t>(parType)]);
+// The value rows of a parameter or of an exception of it (p null: an
+// exception without a parameter, read as a Boolean one).
+std::optional<bool> ParameterValueRule(const std::string& n, const TParameter* p) {
+  const TParameterType type = p ? p->FParType : ptBoolean;
+  const bool enumByGuid = p && IsGuidText(p->FEnumType.Value());
+  if (NameIs(n, {"EnumData"})) return type == ptEnum && enumByGuid;
+  if (NameIs(n, {"EnumValue"})) return type == ptEnum && !enumByGuid;
+  if (IsValueKindName(n)) return SameText(n, ValueKindName(type));
+  if (NameIs(n, {"AltStringValue"})) return p && p->FFlags.Contains(pfAltLang) && type == ptString;
+  return std::nullopt;
 }
 
 // The price-type flag whose percentage a formula of that scope computes; empty for none.
@@ -84,7 +126,7 @@ std::optional<bool> ClassificatorGroupRule(const std::string& n, TObject* o) {
   const std::int32_t ident = IdentOf(o), num = ident % 256;
   if (IsLinkOf(n, "TRADEGROUPS") || NameIs(n, {"SortOrder", "EntityDetails"})) return num != 0;
   if (NameIs(n, {"GroupingRequired", "EditRight", "UseInReports"})) return num == 0;
-  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == RuleParamIntHook(103);
+  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == RuleParamIntHook(kParamClassification);
   return std::nullopt;
 }
 
@@ -96,7 +138,8 @@ std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
     if (NameIs(n, {"RestrictChangeOnThisInPay", "RestrictThisInChange"})) return true;
   }
   if (NameIs(n, {"MaxPercent"})) return Int(o, "Discount") == 0 && !IsNationalCurrency(o);
-  if (NameIs(n, {"Discount"})) return !RuleParamBoolHook(223, false) && Int(o, "MaxPercent") == 10000;
+  if (NameIs(n, {"Discount"}))
+    return !RuleParamBoolHook(kParamDiscountDistribution, false) && Int(o, "MaxPercent") == 10000;
   if (NameIs(n, {"DiscountAllDishes"})) return Int(o, "Discount") != 0 && Rel(o, "Discount") != nullptr;
   if (NameIs(n, {"TipCharge"})) return Bool(o, "BasicCurrency") || Bool(o, "RestrictChangeOnThisInPay");
   if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
@@ -139,7 +182,7 @@ std::optional<bool> DiscountRule(const std::string& n, TObject* o) {
     return EnumIs(o, "Mode", "dmMarkup") && Int(o, "ChargeMenuItem") != 0 && Bool(o, "UnfiscalOperation");
   if (NameIs(n, {"MagnCardType", "IgnoreCardExpireDate"})) return Int(o, "McrAlgorithm") == 0;
   if (NameIs(n, {"DiscountDistrMode", "SurplusDistrMode"}))
-    return EnumIs(o, "Mode", "dmDiscount") && RuleParamBoolHook(223, false);
+    return EnumIs(o, "Mode", "dmDiscount") && RuleParamBoolHook(kParamDiscountDistribution, false);
   return std::nullopt;
 }
 
@@ -204,23 +247,15 @@ std::optional<bool> McrAlgorithmRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> ParameterRule(const std::string& n, TObject* o) {
-  const std::int64_t type = Int(o, "ParType");
-  if (NameIs(n, {"EnumData"})) return type == 6 && IsGuidText(Str(o, "EnumType"));
-  if (NameIs(n, {"EnumValue"})) return type == 6 && !IsGuidText(Str(o, "EnumType"));
-  if (IsValueKindName(n)) return ValueKindFits(n, type);
-  if (NameIs(n, {"MinValue", "MaxValue"})) return type == 1;
-  if (NameIs(n, {"AltStringValue"})) return SetHas(o, "Flags", "pfAltLang") && type == 2;
-  return std::nullopt;
+  auto* p = ObjectAs<TParameter>(o);
+  if (!p) return std::nullopt;
+  if (NameIs(n, {"MinValue", "MaxValue"})) return p->FParType == ptInteger;
+  return ParameterValueRule(n, p);
 }
 
 std::optional<bool> ParameterExceptionRule(const std::string& n, TObject* o) {
-  TObject* p = Rel(o, "Parameter");
-  const std::int64_t type = p ? Int(p, "ParType") : 0;
-  if (NameIs(n, {"EnumData"})) return type == 6 && IsGuidText(Str(p, "EnumType"));
-  if (NameIs(n, {"EnumValue"})) return type == 6 && !IsGuidText(Str(p, "EnumType"));
-  if (IsValueKindName(n)) return ValueKindFits(n, type);
-  if (NameIs(n, {"AltStringValue"})) return p && SetHas(p, "Flags", "pfAltLang") && type == 2;
-  return std::nullopt;
+  if (!ObjectAs<TParameterException>(o)) return std::nullopt;
+  return ParameterValueRule(n, ObjectAs<TParameter>(Rel(o, "Parameter")));
 }
 
 std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
@@ -397,13 +432,13 @@ bool IsUserAttributeApplicable(const std::string& name, TObject* object) {
   if (!TryStrToInt(name.substr(at + 13), k)) return true;
   std::int32_t param = 0;
   if (IsA(object, "TGuestsType"))
-    param = 179;
+    param = kParamGuestTypeAttributes;
   else if (IsA(object, "TEmployee"))
-    param = 180;
+    param = kParamEmployeeAttributes;
   else if (IsA(object, "TUnchangeableOrderType"))
-    param = 181;
+    param = kParamOrderTypeAttributes;
   else if (IsA(object, "Tvq7Table"))
-    param = 182;
+    param = kParamTableAttributes;
   else
     return false;
   std::int64_t largest = 0;
@@ -417,7 +452,7 @@ bool IsUserAttributeApplicable(const std::string& name, TObject* object) {
 bool IsMenuItemPropertyApplicable(const std::string& name, TObject* object) {
   auto* item = ObjectAs<TReferentItem>(object);
   if (!item) return true;
-  if (SameText(name, "LargeImagePath") && RuleParamStringHook(241).empty()) return false;
+  if (SameText(name, "LargeImagePath") && RuleParamStringHook(kParamLargeImageFolder).empty()) return false;
   const TClass cls = item->GetRealClass();
   const bool priceTypeHidden =
       IsLinkOf(name, "PRICETYPES") &&
@@ -458,8 +493,18 @@ bool IsPropertyApplicable(const std::string& name, TObject* object) {
 // -- defaults of the hooks ------------------------------------------------------------------------------
 
 TObject* DefaultRelatedItem(TObject* item, std::string_view relation) {
-  if (relation == "MainParent")
+  if (relation == "MainParent") {
     if (auto* named = ObjectAs<TCustomNamedClassifierItem>(item)) return named->GetMainParent();
+  } else if (relation == "CurrencyType") {
+    if (auto* currency = ObjectAs<TCurrency>(item)) return currency->GetCurrencyType();
+  } else if (relation == "Discount") {
+    if (auto* detail = ObjectAs<TDiscountDetail>(item)) return detail->GetDiscount();
+  } else if (relation == "Parameter") {
+    if (auto* exception = ObjectAs<TParameterException>(item)) return exception->GetParameter();
+  } else if (relation == "PriceType") {
+    if (auto* formula = ObjectAs<TPriceFormula>(item))
+      return RefItemOf<TPriceType>(kPriceTypesRefNo, formula->GetPriceType().Value());
+  }
   return nullptr;
 }
 

@@ -107,7 +107,6 @@ TEST_F(CollNotifyTest, SystemParametersSetTheSettingsOthersRead) {
   Param(160, -1);
   n->ApplySystemParameters(160);
   EXPECT_EQ(universe->HighCode, INT32_MAX);
-  PostCommonDataMessageHook.Reset();
 }
 
 TEST_F(CollNotifyTest, TheFiscalDevicesOfStationsAndGroupsAreCollected) {

@@ -4,6 +4,7 @@
 
 #include "domain/parameters.h"
 #include "domain_fixture.h"
+#include "refs/netwriter.h"
 
 namespace vq::test {
 namespace {
@@ -115,6 +116,29 @@ TEST_F(ParametersTest, ReadersAndFlags) {
   EXPECT_EQ(IsPresetProtected(p), 0x1C);
   p->FExceptionAllowed = true;
   EXPECT_EQ(IsPresetProtected(p), 0x14);
+}
+
+// A server-only parameter's text stays on the server: the collection's net
+// stream carries "[N/A]" in its place, while the server itself reads it.
+TEST_F(ParametersTest, ServerOnlyTextsLeaveTheServerAsNotAvailable) {
+  TParameter* hidden = Add(1);
+  hidden->FParType = ptString;
+  hidden->FStringValue = dynstr255("hidden-text");
+  hidden->FFlags = {pfServerSideOnly};
+  TParameter* shown = Add(2);
+  shown->FParType = ptString;
+  shown->FStringValue = dynstr255("shown-text");
+  std::string out;
+  {
+    TNetWriter writer(out, "*");
+    writer.WriteObject(params_);
+    writer.Finish();
+  }
+  EXPECT_EQ(out.find("hidden-text"), std::string::npos);
+  EXPECT_NE(out.find("[N/A]"), std::string::npos);
+  EXPECT_NE(out.find("shown-text"), std::string::npos);
+  EXPECT_EQ(hidden->GetStringValue().Value(), "hidden-text");
+  EXPECT_EQ(GetParameterStringValue(1, ""), "hidden-text");
 }
 
 TEST_F(ParametersTest, RestaurantFullCode) {

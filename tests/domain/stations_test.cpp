@@ -324,7 +324,6 @@ TEST_F(StationsTest, ChangingTheOperatingSystemAsksBeforeDeactivating) {
   // The drivers pass: no question.
   s->SetOSType(ostWindows);
   EXPECT_EQ(asked.size(), 2u);
-  ConfirmYesNoHook.Reset();
 }
 
 TEST_F(StationsTest, ColoursAndResolutionFollowEachOther) {

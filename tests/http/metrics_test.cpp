@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -183,6 +186,39 @@ TEST(MetricsRegistry, ProcessFiguresComeFirstAndAReplacementKeepsItsPlace) {
     return t.substr(p, t.find('\n', p + 1) - p);
   };
   EXPECT_EQ(startLine(text), startLine(TPrometheusMetrics::Serialize()));
+}
+
+// The process figures are read once per cache interval: a scrape inside it
+// gets the same lines, the first after it sees the process as it is now.
+TEST(MetricsRegistry, ProcessFiguresAreReadAgainOnlyAfterTheCacheInterval) {
+  double now = 100;
+  tProcessMetrics process(1.0, [&] { return now; });
+  auto scrape = [&] {
+    std::string out;
+    TPrometheusTextSerializer writer(out);
+    process.Collect(writer);
+    return out;
+  };
+  auto heapBytes = [](const std::string& text) {
+    const auto p = text.find("\nprocess_heap_bytes ");
+    return p == std::string::npos ? -1.0 : std::strtod(text.c_str() + p + 20, nullptr);
+  };
+  const std::string first = scrape();
+  ASSERT_GT(heapBytes(first), 0);
+  constexpr std::size_t kBlock = 64u << 20;  // mapped by the allocator, counted in the heap figure
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  std::memset(block.get(), 1, kBlock);
+  ASSERT_NE(block.get(), nullptr);
+  now += 0.5;
+  EXPECT_EQ(scrape(), first);
+  now += 0.6;
+  EXPECT_GE(heapBytes(scrape()), heapBytes(first) + static_cast<double>(kBlock));
+  now -= 10;  // a clock that went back reads again rather than serving a stale text for long
+  EXPECT_GE(heapBytes(scrape()), heapBytes(first) + static_cast<double>(kBlock));
+  block.reset();
+  EXPECT_GE(heapBytes(scrape()), heapBytes(first) + static_cast<double>(kBlock)) << "inside the interval";
+  now += 1.0;
+  EXPECT_LT(heapBytes(scrape()), heapBytes(first) + static_cast<double>(kBlock));
 }
 
 TEST(MetricsRegistry, BuildInfoIsWrittenOnceWithAnEmptyVersion) {

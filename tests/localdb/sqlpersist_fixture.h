@@ -99,7 +99,6 @@ class SqlPersistTest : public KernelFixture {
     TPropConv::UnregisterHandler(handler_);
     ResetSQLRWQueries();
     StopBaseReferenceManager();
-    RefCollectionNames().fill("");
     std::filesystem::remove_all(dir_);
     ErrorKernel().SetLogFileInterface(0, nullptr);
   }

@@ -36,8 +36,6 @@ class LoaderFixture : public KernelFixture {
     StopBaseReferenceManager();
     ResetSQLRWQueries();
     RefServerName = savedServer_;
-    StationName.clear();
-    vq::AllReferencesLoaded = false;
   }
 
   std::shared_ptr<LogCapture> log_;

@@ -33,7 +33,6 @@ class PropGroupsTest : public KernelFixture {
     ResetPropGroups();
     PropertyCaptionHook.Reset();
     StopBaseReferenceManager();
-    RefCollectionNames().fill("");
   }
 
   TParameters* params_ = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/parameters.h"
 #include "loader_fixture.h"
 #include "localdb/itemsaveloadsql.h"
 #include "localdb/propconv.h"
@@ -276,6 +277,11 @@ TEST_F(WorldTest, SavedToSQLAndLoadedBackEqual) {
 }
 
 TEST_F(WorldTest, StreamedThroughTheNetObjectStreamEqual) {
+  // A server-only parameter's text never travels: the stream carries "[N/A]".
+  for (TReferentCollection* c : collections_)
+    for (int32_t i = 0; i < c->GetCount(); ++i)
+      if (auto* p = ObjectAs<TParameter>(c->Item(i)); p && p->FFlags.Contains(pfServerSideOnly))
+        p->FStringValue = dynstr255("[N/A]");
   const TWorld before = Take();
   std::vector<std::string> bytes;
   for (TReferentCollection* c : collections_) {

@@ -28,9 +28,9 @@ TEST_F(ExclusiveTest, AWaiterSleepsWarnsOnceAfterTenSecondsAndTimesOut) {
   UntilWaiting(1);
   EXPECT_EQ(log_->Count("has been going on for 10 seconds. Now it busy: \"is in exclusive mode (again(at"), 1);
   // A sleeping waiter does not look at the collection while other tasks run.
-  const uint64_t rounds = c->ExclusiveWaitRounds;
+  const uint64_t rounds = c->GetExclusiveWaitRounds();
   for (int i = 0; i < 200; ++i) TaskYield();
-  EXPECT_EQ(c->ExclusiveWaitRounds, rounds);
+  EXPECT_EQ(c->GetExclusiveWaitRounds(), rounds);
 
   AdvanceWhenWaiting(1, 50000);
   EXPECT_EQ(Expect(kDone).Param1, 445);
@@ -51,8 +51,8 @@ TEST_F(ExclusiveTest, LeavingWakesTheWaiterWhichTakesIt) {
   EXPECT_EQ(log_->Count("timed out"), 0);
   c->LeaveCollectionExclusive();
   EXPECT_EQ(Expect(kDone).Param1, 0);
-  EXPECT_EQ(c->ExclusiveReason, "test(at waiter)");
-  EXPECT_TRUE(c->ExclusiveWaiters.empty());
+  EXPECT_EQ(c->GetExclusiveReason(), "test(at waiter)");
+  EXPECT_EQ(c->ExclusiveWaiterCount(), 0u);
 }
 
 TEST_F(ExclusiveTest, AnItemInEditBlocksTakingButNotWaiting) {
@@ -113,7 +113,7 @@ TEST_F(ExclusiveTest, NestedBatchUpdatesAnnounceAndUnlockOnlyAtTheLastFinish) {
   CollectionChangedHook.Set([&](TReferentCollection*, bool) { ++announced; });
   const uint32_t version = c->GetVersionValue();
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(c->BeginUpdate(-2));
-  EXPECT_EQ(c->UpdateDepth, 3);
+  EXPECT_EQ(c->GetUpdateDepth(), 3);
   EXPECT_EQ(c->TableLockOwner, "STATION1");
   EXPECT_TRUE(c->IsExclusiveFree()) << "the batch does not keep the exclusive mode";
   c->FinishUpdate();

@@ -99,7 +99,7 @@ TEST_F(LockListTest, ScenariosKeepStationAndCollectionListsInStep) {
     for (int32_t i = 0; i < c->LockItems->GetCount(); ++i) {
       auto* all = static_cast<TLockItem*>(c->LockItems->At(i));
       int32_t sum = 0;
-      for (auto& [name, list] : c->OwnerLocks)
+      for (auto& [name, list] : c->GetOwnerLockLists())
         if (TLockItem* own = list->Find(all->GetIdent())) sum += own->WeakCount;
       EXPECT_EQ(all->WeakCount, sum) << "ident " << all->GetIdent();
     }
@@ -110,7 +110,7 @@ TEST_F(LockListTest, StationNamesAreUpperCased) {
   TTestCollection* c = NewCollection("LOCKS");
   TLockList* a = c->GetOwnerLocks("station1", true);
   EXPECT_EQ(c->GetOwnerLocks("STATION1", false), a);
-  EXPECT_EQ(c->OwnerLocks.front().first, "STATION1");
+  EXPECT_EQ(c->GetOwnerLockLists().front().first, "STATION1");
 }
 
 }  // namespace

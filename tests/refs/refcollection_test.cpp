@@ -86,7 +86,7 @@ TEST_F(RefCollectionTest, ClosingDownAnUnloadedCollectionNeitherTellsTheSynchron
   sync->told = &told;
   c->SetSynchronizer(std::move(sync));
   c->CheckExclusiveMode();
-  EXPECT_TRUE(c->Destroying);
+  EXPECT_TRUE(c->IsDestroying());
   EXPECT_EQ(told, 0);
 
   TTestCollection* loaded = NewCollection("LOADED");

@@ -85,7 +85,6 @@ class RefServer : public ::testing::Test {
     clients_.clear();
     server_.reset();
     ClearServerFunctions();
-    RefCollectionNames().fill("");
     task0_.reset();
     ErrorKernel().Reset();
   }
@@ -272,10 +271,10 @@ TEST_F(RefServer, CollectionsServedByALostStationStopTheirSynchronisation) {
     TBatonRelease release;
     clients_["A"]->Stop();
   }
-  ASSERT_TRUE(Eventually([&] { return menu->DisconnectCount == 1; }));
+  ASSERT_TRUE(Eventually([&] { return menu->GetDisconnectCount() == 1; }));
   EXPECT_FALSE(menu->LoadedFromServer);
   EXPECT_TRUE(menu->HasExternalSource());
-  EXPECT_EQ(halls->DisconnectCount, 0u);
+  EXPECT_EQ(halls->GetDisconnectCount(), 0u);
   EXPECT_TRUE(halls->LoadedFromServer);
   EXPECT_NE(taxes_->GetOwnerLocks("C", false), nullptr);
 }

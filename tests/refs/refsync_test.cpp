@@ -61,7 +61,7 @@ TEST_F(RefSyncTest, PassReloadsNewlyLoadedEventCollectionsOrAllOfThem) {
   TServerCollection* polling = ServerCollection("POLLING", TReferentCollection::smPolling);
   TServerCollection* otherServer = ServerCollection("ELSEWHERE", TReferentCollection::smEvents, "OTHER");
   TServerCollection* seen = ServerCollection("SEEN");
-  seen->LoadedBefore = true;
+  seen->SetLoadedBefore(true);
 
   std::vector<int> progress;
   auto record = [&](void*, int position, int total, bool&) { progress.push_back(position * 10 + total); };
@@ -73,8 +73,8 @@ TEST_F(RefSyncTest, PassReloadsNewlyLoadedEventCollectionsOrAllOfThem) {
   EXPECT_EQ(progress, (std::vector<int>{14, 24, 34, 44}));
   EXPECT_EQ(events->Sync()->started + polling->Sync()->started, 1) << "announced once, before the first";
   EXPECT_EQ(otherServer->afterLoaded, 1) << "after-load goes to every collection after a reload";
-  EXPECT_TRUE(polling->LoadedBefore);
-  EXPECT_FALSE(events->LoadedBefore);
+  EXPECT_TRUE(polling->WasLoadedBefore());
+  EXPECT_FALSE(events->WasLoadedBefore());
   EXPECT_TRUE(AllReferencesLoaded);
   EXPECT_EQ(InSynchronize, 0);
 

@@ -83,7 +83,7 @@ TEST_F(RefVersionsTest, WaitDataVersionTable) {
     if (k.reloads > 0) AdvanceWhenWaiting(1, 500);
     EXPECT_EQ(Expect(kVersionsDone).Param1, k.result);
     EXPECT_EQ(c->Reloads, k.reloads);
-    EXPECT_TRUE(c->VersionWaiters.empty());
+    EXPECT_EQ(c->VersionWaiterCount(), 0u);
   }
   EXPECT_EQ(log_->Count("Version waiting timed out (wait 10, now 111) for collection V4 after \"test\""), 1);
   EXPECT_EQ(log_->Count("Version waiting timed out (wait 10, now 9)"), 1);
@@ -94,13 +94,13 @@ TEST_F(RefVersionsTest, OnlyAnEqualVersionWakesAWaiter) {
   StartWaiter(c, 5, 10000);
   StartWaiter(c, 6, 10000);
   AdvanceWhenWaiting(2, 0);
-  ASSERT_EQ(c->VersionWaiters.size(), 2u);
+  ASSERT_EQ(c->VersionWaiterCount(), 2u);
   c->SetVersion(5);
   TTaskSignal done = Expect(kVersionsDone);
   EXPECT_EQ(done.Param2, 5);
   EXPECT_EQ(done.Param1, kReached);
   c->SetVersion(7);
-  EXPECT_EQ(c->VersionWaiters.size(), 1u) << "7 is not 6: the second still waits";
+  EXPECT_EQ(c->VersionWaiterCount(), 1u) << "7 is not 6: the second still waits";
   AdvanceWhenWaiting(1, 10000);
   done = Expect(kVersionsDone);
   EXPECT_EQ(done.Param2, 6);
@@ -114,7 +114,7 @@ TEST_F(RefVersionsTest, FailedWaitersRaise) {
   AdvanceWhenWaiting(1, 0);
   c->SignalVersionWaiters(false, true);
   EXPECT_EQ(Expect(kVersionsDone).Param1, kFailed);
-  EXPECT_TRUE(c->VersionWaiters.empty());
+  EXPECT_EQ(c->VersionWaiterCount(), 0u);
 }
 
 // The waiter's time-out has passed, but before it has the baton back the
@@ -130,7 +130,7 @@ TEST_F(RefVersionsTest, AVersionArrivingWhileTheTimedOutWaiterRetakesTheBatonCou
   clock_.Advance(1000);
   while (TasksWaitingForBaton() == 0) std::this_thread::yield();
   c->SetVersion(5);
-  EXPECT_TRUE(c->VersionWaiters.empty());
+  EXPECT_EQ(c->VersionWaiterCount(), 0u);
   const TTaskSignal done = Expect(kVersionsDone);
   EXPECT_EQ(done.Param1, kReached);
   EXPECT_EQ(c->Reloads, 0) << "a reached version needs no reload";

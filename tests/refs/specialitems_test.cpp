@@ -142,7 +142,6 @@ TEST_F(ItemsListTest, PlaceholdersNameTheirCollectionAndClass) {
   guarded.EditRight = 9;
   guarded.AfterLoad();
   EXPECT_EQ(seen, 9);
-  RestrictionHook.Reset();
 }
 
 }  // namespace

@@ -64,10 +64,7 @@ class EditorAnswersTest : public test::KernelFixture {
     ResetHooks();
     ResetLinkPropCallBack();
     SetRightsBasedVisibility(false);
-    ShellState().ShowItemsAlways = false;
-    CurrentManUser().FRole = 0;
     StopBaseReferenceManager();
-    RefCollectionNames().fill("");
   }
   TClassInfoItem* Info(std::int32_t ident, const std::string& className) {
     auto* info = static_cast<TClassInfoItem*>(infos_->CreateItem(ident));

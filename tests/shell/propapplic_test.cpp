@@ -8,6 +8,7 @@
 #include "domain/cashconfig.h"
 #include "domain/collnotify.h"
 #include "domain/parameters.h"
+#include "domain/paramexceptions.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
 #include "kernel/taskkernel.h"
@@ -170,8 +171,7 @@ class PropertyRulesTest : public ::testing::Test {
     typeNum->FParType = 1;
     typeNum->FDefInt = type;
     GetWorkModDescList(false)->AddSorted(descript);
-    task0_ = std::make_unique<TTask0Scope>();
-    StartBaseReferenceManager(false, "STATION1");
+    StartManager();
     RefCollectionNames()[std::size_t(kCashGroupsRefNo)] = "CASHGROUPS";
     groups_ = new TCashGroups;  // the manager's stop frees it
     groups_->SetName("CASHGROUPS");
@@ -180,6 +180,21 @@ class PropertyRulesTest : public ::testing::Test {
     group->ConfigList->Add("FR.DLL", 1, 0)->FModClass = 2120;
     CreateCollChangesNotificator()->RebuildFiscalDevices();
   }
+  void StartManager() {
+    if (task0_) return;
+    task0_ = std::make_unique<TTask0Scope>();
+    StartBaseReferenceManager(false, "STATION1");
+  }
+  // A loaded collection of the running manager under its fixed number; the
+  // manager's stop frees it.
+  template <class C>
+  C* Register(C* collection, std::int32_t refNo, const char* name) {
+    StartManager();
+    RefCollectionNames()[std::size_t(refNo)] = name;
+    collection->SetName(name);
+    collection->MarkLoaded();
+    return collection;
+  }
   ~PropertyRulesTest() override {
     FreeCollChangesNotificator();
     DoneWorkModClient();
@@ -187,7 +202,6 @@ class PropertyRulesTest : public ::testing::Test {
       StopBaseReferenceManager();
       task0_.reset();
     }
-    RefCollectionNames()[std::size_t(kCashGroupsRefNo)] = "";
   }
   TCashGroups* groups_ = nullptr;
   std::unique_ptr<TTask0Scope> task0_;
@@ -346,6 +360,37 @@ TEST_F(PropertyRulesTest, ParametersShowTheirOwnValueKindAndEnumSource) {
   EXPECT_TRUE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}"));
   EXPECT_FALSE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3G}"));
   EXPECT_FALSE(IsGuidText("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C"));
+}
+
+TEST_F(PropertyRulesTest, ParameterExceptionsShowTheValueRowsOfTheirParameter) {
+  RuleRelatedItemHook.Reset();  // the program's own relations, not the fixture's
+  auto* params = Register(new TParameters, kParametersRefNo, "PARAMETERS");
+  auto* text = static_cast<TParameter*>(params->CreateItem(7));
+  text->FParType = ptString;
+  text->FFlags = {pfAltLang};
+  auto* number = static_cast<TParameter*>(params->CreateItem(8));
+  number->FParType = ptInteger;
+  auto* byGuid = static_cast<TParameter*>(params->CreateItem(9));
+  byGuid->FParType = ptEnum;
+  byGuid->FEnumType = String40("{B7F909EE-AE7B-40F7-B71A-5718EF155C3C}");
+  auto* onText = Item<TParameterException>(1);
+  onText->FParameter = 7;
+  auto* onNumber = Item<TParameterException>(2);
+  onNumber->FParameter = 8;
+  auto* onEnum = Item<TParameterException>(3);
+  onEnum->FParameter = 9;
+  auto* orphan = Item<TParameterException>(4);
+  orphan->FParameter = 99;
+  ExpectCases({{onText, "StringValue", true},
+               {onText, "AltStringValue", true},
+               {onText, "BoolValue", false},
+               {onNumber, "ShortValue", true},
+               {onNumber, "StringValue", false},
+               {onNumber, "AltStringValue", false},
+               {onEnum, "EnumData", true},
+               {onEnum, "EnumValue", false},
+               {orphan, "BoolValue", true},
+               {orphan, "StringValue", false}});
 }
 
 TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
