@@ -152,17 +152,7 @@ int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case soBeginning:
-      position_ = offset;
-      break;
-    case soCurrent:
-      position_ += offset;
-      break;
-    case soEnd:
-      position_ = size_ + offset;
-      break;
-  }
+  position_ = SeekTarget(offset, origin, position_, [&] { return size_; });
   return position_;
 }
 
@@ -277,17 +267,7 @@ int64_t TStringStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case soBeginning:
-      position_ = offset;
-      break;
-    case soCurrent:
-      position_ += offset;
-      break;
-    case soEnd:
-      position_ = Size() + offset;
-      break;
-  }
+  position_ = SeekTarget(offset, origin, position_, [&] { return Size(); });
   position_ = std::clamp<int64_t>(position_, 0, Size());
   return position_;
 }

@@ -16,6 +16,21 @@ namespace vq {
 
 enum TSeekOrigin { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
+// Where a seek lands. The size is asked only for a seek from the end: some
+// streams find it slowly, and Position() seeks from the current place.
+template <class SizeOf>
+int64_t SeekTarget(int64_t offset, TSeekOrigin origin, int64_t position, SizeOf&& size) {
+  switch (origin) {
+    case soBeginning:
+      return offset;
+    case soCurrent:
+      return position + offset;
+    case soEnd:
+      return size() + offset;
+  }
+  return position;
+}
+
 class TStream : public TObject {
   VQ_OBJECT(TStream, TObject)
 

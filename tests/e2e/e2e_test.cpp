@@ -151,6 +151,29 @@ class EndToEnd : public ::testing::Test {
     module.SaveToFile(folder_.File("data/modules/pay.wmd"));
   }
 
+  // A station logged in by `login` (answered `answer`) holding the cash
+  // groups and the cash stations.
+  std::unique_ptr<TChild> CashStation(const std::string& name, const std::string& login, const std::string& answer) {
+    auto station = StartStation(name);
+    EXPECT_EQ(station->Ask(login), answer);
+    for (const char* collection : {"load CASHGROUPS", "load CASHES"})
+      EXPECT_EQ(station->Ask(collection).rfind("OK ", 0), 0u) << collection;
+    return station;
+  }
+
+  // The server restarted with the payment module, and an administrator's
+  // station C that made till 5 with the password "s3cret-pin" and terminal T-17.
+  std::unique_ptr<TChild> AdminWithPayTill() {
+    RestartServer([&] { WritePayModule(); });
+    auto admin = CashStation("C", AdminLogin(), "OK 1 7.6.5.459");
+    EXPECT_EQ(admin->Ask("new CASHES 5 TCashStation Till5"), "OK");
+    EXPECT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin"), "OK");
+    EXPECT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-17"), "OK");
+    return admin;
+  }
+
+  std::string MariaLogin() const { return "login Maria " + StaffPassword(); }
+
   std::string StaffPassword() const {
     const std::size_t at = initOutput_.find("Their password: ");
     return at == std::string::npos ? std::string() : initOutput_.substr(at + 16, initOutput_.find('\n', at) - at - 16);
@@ -563,19 +586,9 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
 // event of another station's commit); her commit of the item as she holds it
 // keeps the stored password, and an administrator reads it in clear.
 TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
-  RestartServer([&] { WritePayModule(); });
-  auto admin = StartStation("C");
-  ASSERT_EQ(admin->Ask(AdminLogin()), "OK 1 7.6.5.459");
-  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
-    ASSERT_EQ(admin->Ask(collection).rfind("OK ", 0), 0u) << collection;
-  ASSERT_EQ(admin->Ask("new CASHES 5 TCashStation Till5"), "OK");
-  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin"), "OK");
-  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-17"), "OK");
-
-  auto manager = StartStation("M");
-  ASSERT_EQ(manager->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
-  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
-    ASSERT_EQ(manager->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  auto admin = AdminWithPayTill();
+  auto manager = CashStation("M", MariaLogin(), "OK 10 7.6.5.459");
+  ASSERT_FALSE(HasFailure());
   // The other station's commit reaches Maria's copy as an event.
   ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-18"), "OK");
   EXPECT_TRUE(AnswersEventually(*manager, "paramof CASHES 5 PAY.DLL 2 local", "OK T-18"));
@@ -586,18 +599,12 @@ TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
   };
   for (const auto& [command, expected] : masked) EXPECT_EQ(manager->Ask(command), expected) << command;
   // A fresh load by the collection path, past the event.
-  auto fresh = StartStation("N");
-  ASSERT_EQ(fresh->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
-  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
-    ASSERT_EQ(fresh->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  auto fresh = CashStation("N", MariaLogin(), "OK 10 7.6.5.459");
   EXPECT_EQ(fresh->Ask("paramof CASHES 5 PAY.DLL 1 local"), "OK ******");
 
   // Maria commits the item with the mask in it: the password stays.
   ASSERT_EQ(manager->Ask("param CASHES 5 PAY.DLL 40 2 T-19"), "OK");
-  auto second = StartStation("D");
-  ASSERT_EQ(second->Ask(AdminLogin()), "OK 1 7.6.5.459");
-  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
-    ASSERT_EQ(second->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  auto second = CashStation("D", AdminLogin(), "OK 1 7.6.5.459");
   const std::pair<const char*, const char*> clear[] = {
       {"paramof CASHES 5 PAY.DLL 1 local", "OK s3cret-pin"},
       {"paramof CASHES 5 PAY.DLL 1 server", "OK s3cret-pin"},
@@ -617,19 +624,9 @@ TEST_F(EndToEnd, APasswordParameterReachesOnlyAnAdministratorInClear) {
 // clear; the server keeps the password and takes the change, and a password
 // she types replaces it, also after a restart.
 TEST_F(EndToEnd, ARecordWriteWithTheMaskKeepsTheStoredPassword) {
-  RestartServer([&] { WritePayModule(); });
-  auto admin = StartStation("C");
-  ASSERT_EQ(admin->Ask(AdminLogin()), "OK 1 7.6.5.459");
-  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
-    ASSERT_EQ(admin->Ask(collection).rfind("OK ", 0), 0u) << collection;
-  ASSERT_EQ(admin->Ask("new CASHES 5 TCashStation Till5"), "OK");
-  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 1 s3cret-pin"), "OK");
-  ASSERT_EQ(admin->Ask("param CASHES 5 PAY.DLL 40 2 T-17"), "OK");
-
-  auto manager = StartStation("M");
-  ASSERT_EQ(manager->Ask("login Maria " + StaffPassword()), "OK 10 7.6.5.459");
-  for (const char* collection : {"load CASHGROUPS", "load CASHES"})
-    ASSERT_EQ(manager->Ask(collection).rfind("OK ", 0), 0u) << collection;
+  auto admin = AdminWithPayTill();
+  auto manager = CashStation("M", MariaLogin(), "OK 10 7.6.5.459");
+  ASSERT_FALSE(HasFailure());
   ASSERT_EQ(manager->Ask("paramof CASHES 5 PAY.DLL 1 local"), "OK ******");
   ASSERT_EQ(manager->Ask("param CASHES 5 PAY.DLL 40 2 T-20 record"), "OK");
   EXPECT_EQ(admin->Ask("paramof CASHES 5 PAY.DLL 1 server"), "OK s3cret-pin");

@@ -546,17 +546,7 @@ std::int64_t TQdbBlobStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TQdbBlobStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case soBeginning:
-      position_ = offset;
-      break;
-    case soCurrent:
-      position_ += offset;
-      break;
-    case soEnd:
-      position_ = Size() + offset;
-      break;
-  }
+  position_ = SeekTarget(offset, origin, position_, [&] { return Size(); });
   return position_;
 }
 
