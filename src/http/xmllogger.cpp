@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/profiler.h"
 
 namespace vq {
 
@@ -120,21 +121,28 @@ TXmlLogThread& GetXmlLogThread() {
   return thread;
 }
 
+// A log write or delete that took this long leaves a line in the error log.
+constexpr int32_t kSlowLogTaskMs = 1000;
+
 void WriteLogFile(const std::string& name, const std::string& text) {
+  const auto profiler = NewProfilerInfo();
   std::error_code ec;
   fs::create_directories(fs::path(name).parent_path(), ec);
   if (ec) LogFileError("Can't create dir " + fs::path(name).parent_path().string() + ": " + ec.message());
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
   if (!out) LogFileError("Error writing file " + name);
+  LogSlowOperation(*profiler, kSlowLogTaskMs, "TXmlLogWriteFileTask.RunTask: " + name);
 }
 
 void DeleteLogPair(const std::string& name) {
+  const auto profiler = NewProfilerInfo();
   std::error_code ec;
   if (fs::exists(name, ec) && !fs::remove(name, ec)) LogFileError("Cannot delete file " + name + ": " + ec.message());
   const std::string answer = AnswerFileName(name);
   if (answer != name && fs::exists(answer, ec) && !fs::remove(answer, ec))
     LogFileError("Cannot delete file " + answer + ": " + ec.message());
+  LogSlowOperation(*profiler, kSlowLogTaskMs, "TXmlLogDeleteFileTask.RunTask: " + name);
 }
 
 struct TVq7LogFile {

@@ -31,9 +31,11 @@ struct StateRegistry {
   std::map<uint64_t, TaskErrorState*> byThread;
 };
 
+// Never destroyed: threads that end during static destruction (a function-
+// local static's worker joined at exit) still unregister their state here.
 StateRegistry& Registry() {
-  static StateRegistry registry;
-  return registry;
+  static StateRegistry* registry = new StateRegistry;
+  return *registry;
 }
 
 struct TaskErrorState {

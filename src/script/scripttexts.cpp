@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 #include "core/localize.h"
-#include "kernel/clock.h"
 #include "rtl/format.h"
 #include "rtl/varrec.h"
 #include "script/engine/engine.h"
@@ -74,30 +73,6 @@ void ScriptRuntimeErrorText(const TScriptEngine& executor, int lineOffset, std::
     text = Line("Exception: %s", &e.Param, line);
   else
     text = Line(e.Text.c_str(), nullptr, line);
-}
-
-namespace {
-
-tErrorDescr eProfilerStart{6500, 0, 0, 0, 1, 0, "%s>> %s"};
-tErrorDescr eProfilerSlow{6501, 0, 0, 0, 1, 0, "%s<< %s (%d msecs)"};
-
-uint32_t TickCount() { return uint32_t(CurrentClock().NowMs()); }
-
-}  // namespace
-
-std::shared_ptr<tProfilerInfo> NewProfilerInfoFmt(std::string_view format, std::initializer_list<TVarRec> args) {
-  std::string name = args.size() == 0 ? std::string(format) : Format(format, args);
-  auto info = std::make_shared<tProfilerInfo>(name, TickCount());
-  if (!name.empty()) ProcessErrorDescr(eProfilerStart, {std::string(), name});
-  return info;
-}
-
-std::shared_ptr<tProfilerInfo> NewProfilerInfo() { return std::make_shared<tProfilerInfo>("", TickCount()); }
-
-void LogSlowOperation(const tProfilerInfo& info, int32_t thresholdMs, std::string_view name) {
-  const uint32_t elapsed = TickCount() - info.StartTick();
-  if (int64_t(elapsed) < int64_t(thresholdMs)) return;
-  ProcessErrorDescr(eProfilerSlow, {std::string(), name.empty() ? info.Name() : std::string(name), int32_t(elapsed)});
 }
 
 }  // namespace vq::script

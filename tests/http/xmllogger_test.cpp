@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <pugixml.hpp>
 #include <sstream>
 #include <thread>
 
 #include "http/httplogv1.h"
 #include "http/xmllogger.h"
+#include "kernel/clock.h"
+#include "kernel/errorkernel.h"
 
 namespace vq {
 namespace {
@@ -196,6 +202,75 @@ TEST_F(XmlLogFolder, TheStationsRequestLogWritesNothing) {
   FlushXmlLog();
   fs::current_path(cwd);
   EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// A clock on which every reading is a second after the one before: each log
+// task takes a second, as on a stalled disk.
+class SecondPerReadingClock final : public Clock {
+ public:
+  int64_t NowMs() const override { return now_ += 1000; }
+  bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t,
+                 const std::function<bool()>& ready) override {
+    cv.wait(lock, ready);
+    return true;
+  }
+
+ private:
+  mutable std::atomic<int64_t> now_{0};
+};
+
+class ErrorLogLines : public ILogWriter {
+ public:
+  void WriteLine(std::string_view line) override {
+    std::lock_guard g(m_);
+    text_ += std::string(line) + "\n";
+  }
+  std::string Text() const {
+    std::lock_guard g(m_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::string text_;
+};
+
+// Writing and deleting a log file leave a slow-step line from a second on,
+// and nothing when they are quick.
+TEST_F(XmlLogFolder, SlowWritesAndDeletesAreLogged) {
+  struct Case {
+    const char* prefix;  // a file list of its own per case
+    bool slow;
+  };
+  for (const Case c : {Case{"Q", false}, Case{"W", true}}) {
+    SCOPED_TRACE(c.prefix);
+    const std::string p = c.prefix;
+    Put({(p + "1_in.xml").c_str(), (p + "1_out.xml").c_str()});
+    auto lines = std::make_shared<ErrorLogLines>();
+    ErrorKernel().SetLogFileInterface(0, lines);
+    SecondPerReadingClock slowClock;
+    ManualClock quickClock;
+    {
+      ScopedClock scoped(c.slow ? static_cast<Clock&>(slowClock) : static_cast<Clock&>(quickClock));
+      TXmlLogger logger(Params(p, 2));
+      TXmlLogRequest log;
+      logger.LogInput("<a/>", log);
+      logger.LogOutput("<b/>", log);
+      FlushXmlLog();
+    }
+    ErrorKernel().SetLogFileInterface(0, nullptr);
+    const std::string text = lines->Text();
+    const std::string written = (dir_ / (p + "2_in.xml")).string(), answer = (dir_ / (p + "2_out.xml")).string();
+    const std::string deleted = (dir_ / (p + "1_in.xml")).string();
+    for (const std::string& line : {"<< TXmlLogWriteFileTask.RunTask: " + written + " (1000 msecs)",
+                                    "<< TXmlLogWriteFileTask.RunTask: " + answer + " (1000 msecs)",
+                                    "<< TXmlLogDeleteFileTask.RunTask: " + deleted + " (1000 msecs)"})
+      EXPECT_EQ(text.find(line) != std::string::npos, c.slow) << line << "\n" << text;
+    if (!c.slow) {
+      EXPECT_EQ(text.find("<<"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / (p + "1_out.xml")));
+  }
 }
 
 }  // namespace
