@@ -32,6 +32,9 @@ bool DefaultRefEditError(const std::string& message, const std::string& question
 inline Hook<bool(const std::string& message, const std::string& question)> RefEditErrorHook{&DefaultRefEditError};
 // Told after a successful save (message 1435 to the shell's data form).
 inline Hook<void()> RefEditSavedHook{[] {}};
+// A Yes/No question of the window (delete, recover); true for Yes.
+bool DefaultRefEditConfirm(const std::string& text);
+inline Hook<bool(const std::string& text)> RefEditConfirmHook{&DefaultRefEditConfirm};
 // Message 1433 to every form after a failed send.
 inline Hook<void()> NotifyAllFormsHook{[] {}};
 // Asks the program to close once (after a failed undo).
@@ -190,6 +193,25 @@ class TfmRefEdit {
   int CanContinueAnswer();
   bool CanExecuteActions();
 
+  // --- add, delete, recover
+  // The add command's caption: "Add" on a link tab, else "New", or "New (as
+  // copy)" when copying; then the class caption ("<unknown>" when empty).
+  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
+  // Creates one item of cls (null: the tab's class) in the current tab's
+  // collection, a copy of templateItem when given, and selects it alone; it
+  // stays pending (AddedMode mmItems) until the next send. Null when refused.
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr);
+  // Deletes the items (rows' items) in one transaction after the question;
+  // any failure rolls the whole run back. False when nothing was deleted.
+  bool DeleteItems(std::vector<TReferentItem*> items);
+  // Recovers deleted items, each main parent first, each posted by itself;
+  // items recovered before a failure stay recovered.
+  bool RecoverItems(std::vector<TReferentItem*> items);
+  // The Status a recovered item gets (a TRecordStatus; base: inactive).
+  virtual int RestoreStatus(TReferentItem* item);
+  bool Deleting() const { return deleting_; }
+  bool Recovering() const { return recovering_; }
+
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
   void PostWindowMessage(int message);
@@ -225,6 +247,10 @@ class TfmRefEdit {
   void DropNewObjects();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
+  bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
+  void DeleteOneItem(TReferentItem* object);
+  void DeleteItem(TReferentItem* item);
+  void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);
   void SetupInspector();
@@ -268,6 +294,10 @@ class TfmRefEdit {
   bool saving_ = false;
   bool undoing_ = false;
   bool adding_ = false;
+  bool deleting_ = false;
+  bool recovering_ = false;
+  // The group whose subitems a delete run goes through.
+  TReferentItem* deleteContext_ = nullptr;
   bool inspecting_ = false;
   bool redrawing_ = false;
   bool redrawPending_ = false;

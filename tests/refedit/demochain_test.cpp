@@ -63,6 +63,17 @@ class TfmTestCurrencies : public TfmRefEdit {
   }
 };
 
+// The dishes editor, without tree.
+class TfmTestDishes : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestDishes";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kMenuItemsRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
 // What the window asked the user, with the answers the test gives.
 struct TAsked {
   std::vector<std::string> messages;
@@ -99,8 +110,8 @@ class EditorChain : public uitest::GuiFixture {
   void Login(const std::string& user, const std::string& password) {
     InitManagerHooks();
     ShellState().ServerName = kDemoServer;
-    TManUserInfo record;
-    LoginHook(user, password, record);
+    // As the login form does: the user's privileges hold for the session.
+    LoginHook(user, password, CurrentManUser());
     loaded_ = true;
     LocalDBPreparedHook();
     ReferenceLoaderHook([](int, int) { return true; });
@@ -108,7 +119,10 @@ class EditorChain : public uitest::GuiFixture {
 
   void TearDown() override {
     window_.reset();
+    RefEditConfirmHook.Reset();
     if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
       FinalShutdownHook();
       ResetReferenceLoader();
     }
@@ -130,6 +144,24 @@ class EditorChain : public uitest::GuiFixture {
     window_->AfterConstruction();
     window_->FormShow();
     return *window_;
+  }
+
+  // The window over the dishes, shown; the run's questions are answered Yes and kept.
+  TfmRefEdit& OpenDishes() {
+    window_ = std::make_unique<TfmTestDishes>();
+    window_->AfterConstruction();
+    window_->FormShow();
+    RefEditConfirmHook.Set([this](const std::string& text) {
+      confirms_.push_back(text);
+      return true;
+    });
+    return *window_;
+  }
+
+  // A property of the item as the server holds it, read by the peer.
+  std::string PeerPrint(TChild& peer, TReferentItem* item, const std::string& property) {
+    return peer.Ask("print " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent()) + " " +
+                    property);
   }
 
   // A peer station logged in as the administrator.
@@ -168,6 +200,7 @@ class EditorChain : public uitest::GuiFixture {
   std::string password_, port_, credential_;
   bool loaded_ = false;
   TAsked asked_;
+  std::vector<std::string> confirms_;
 };
 
 TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
@@ -340,6 +373,73 @@ TEST_F(EditorChain, TheMenuClassifierGivesATreeAndACategorysDishes) {
   EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_list"));
   const TButtonLayout buttons = LayoutButtons(250, static_cast<int>(rows.size()));
   EXPECT_EQ(buttons.Height, (static_cast<int>(rows.size()) + 1) / 2 * 50);
+}
+
+// Status values as the server stores them.
+constexpr const char* kServerDeleted = "OK 0";
+constexpr const char* kServerInactive = "OK 2";
+
+// A dish added and saved, another deleted and saved, then recovered: the
+// peer reads each state from the server.
+TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 1u);
+  TReferentItem* dish = w.ListItems().front().second;
+  const std::string before = PeerPrint(b, dish, "Status");
+  ASSERT_EQ(before.rfind("OK", 0), 0u) << before;
+
+  TReferentItem* fresh = w.AddNewItem(nullptr);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.AddedMode(), mmItems);
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{fresh});
+  EXPECT_GE(w.RowOf(fresh), 0);
+  ASSERT_TRUE(TypeName("Added dish"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added dish");
+
+  ASSERT_TRUE(w.DeleteItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(confirms_.size(), 1u);
+  EXPECT_EQ(confirms_[0].rfind("Folowing items will be deleted:\n\n" + dish->GetItemName() + "\n\n", 0), 0u)
+      << confirms_[0];
+  EXPECT_TRUE(IsItemDeleted(dish));
+  EXPECT_LT(w.RowOf(dish), 0) << "deleted items leave the list outside the recycle bin";
+  EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerDeleted);
+
+  w.SetRecycleBin(true);
+  w.drawListItems();
+  EXPECT_GE(w.RowOf(dish), 0);
+  ASSERT_TRUE(w.RecoverItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_FALSE(IsItemDeleted(dish));
+  EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerInactive);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// One refused item rolls the whole delete run back, on the server and here.
+TEST_F(EditorChain, ADeleteRunWithARefusedItemDeletesNothing) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 2u);
+  TReferentItem* first = w.ListItems()[0].second;
+  TReferentItem* second = w.ListItems()[1].second;
+  const std::string name = first->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(second->GetIdent())), "OK 1");
+  const std::string firstBefore = PeerPrint(b, first, "Status");
+
+  EXPECT_FALSE(w.DeleteItems({first, second}));
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_NE(asked_.messages[0].find("Items with errors were not deleted."), std::string::npos) << asked_.messages[0];
+  EXPECT_FALSE(IsItemDeleted(first));
+  EXPECT_FALSE(IsItemDeleted(second));
+  EXPECT_FALSE(first->IsEditing());
+  EXPECT_EQ(PeerPrint(b, first, "Status"), firstBefore);
+  EXPECT_NE(PeerPrint(b, second, "Status"), kServerDeleted);
+  EXPECT_GE(w.RowOf(first), 0);
+  EXPECT_GE(w.RowOf(second), 0);
 }
 
 // A region's national currency offers only the currencies its filter
