@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "inspector/objinspector.h"
+#include "refedit/itemviews.h"
 #include "refedit/notifyqueue.h"
 #include "refedit/refeditreg.h"
 #include "rtl/hook.h"
@@ -24,6 +25,7 @@ namespace vq {
 class TReferentCollection;
 class TReferentItem;
 class TClassifier;
+class TClassifierTreeSource;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
@@ -169,6 +171,28 @@ class TfmRefEdit {
   bool LocateItem(TReferentItem* item);
   const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
 
+  // --- tree, orders and view mode
+  // The classifier tree of a window over a classifier; null without tree.
+  TvqClassTree* Tree() { return tree_.get(); }
+  // Selects the tree's groups and lists their items; refused (false, the old
+  // groups kept) when sendModified fails. Recorded in the group history.
+  bool SelectGroups(const std::vector<TReferentItem*>& groups);
+  const std::vector<TReferentItem*>& SelectedGroups() const;
+  const TGroupHistory& History() const { return history_; }
+  bool PreviousGroups();
+  bool NextGroups();
+  // Subitems of sub-groups too ("Include Subtrees").
+  void SetIncludeSubtrees(bool on);
+  // The list's arrange style: the table view with an order of its own reads asCustom.
+  TvqArrangeStyle ListArrangeStyle() const { return arrange_.Read(viewMode_ == vmTable, gridOwnOrder_); }
+  void SetGridOwnOrder(bool on) { gridOwnOrder_ = on; }
+  // False when nothing changed; beep when a priority collection's sequence
+  // order is left. The rows are sorted again.
+  bool SetListArrangeStyle(TvqArrangeStyle style, bool& beep);
+  TvqViewMode ViewMode() const { return viewMode_; }
+  // Switches the item view; the buttons view is refused unless every row has a face.
+  bool ApplyViewMode(TvqViewMode mode);
+
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }
   void updateInspection();
@@ -258,7 +282,15 @@ class TfmRefEdit {
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
 
+  bool RowShown(TReferentItem* item, const TvqTab& tab);
   TObject* classifier_ = nullptr;
+  std::unique_ptr<TClassifierTreeSource> treeSource_;
+  std::unique_ptr<TvqClassTree> tree_;
+  TGroupHistory history_;
+  bool includeSubtrees_ = false;
+  TArrangeSetting arrange_;
+  bool gridOwnOrder_ = false;
+  TvqViewMode viewMode_ = vmList;
   std::vector<TReferentCollection*> collections_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;

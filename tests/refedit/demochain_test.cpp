@@ -74,6 +74,17 @@ class TfmTestDishes : public TfmRefEdit {
   }
 };
 
+// The menu editor: the category tree with a tab per leaf collection.
+class TfmTestMenu : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestMenu";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
+    TfmRefEdit::InitForm();
+  }
+};
+
 // What the window asked the user, with the answers the test gives.
 struct TAsked {
   std::vector<std::string> messages;
@@ -440,6 +451,49 @@ TEST_F(EditorChain, ADeleteRunWithARefusedItemDeletesNothing) {
   EXPECT_NE(PeerPrint(b, second, "Status"), kServerDeleted);
   EXPECT_GE(w.RowOf(first), 0);
   EXPECT_GE(w.RowOf(second), 0);
+}
+
+// The menu window: the tree's category lists its dishes on the dishes tab
+// by the chosen order, and the group history walks back.
+TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  ASSERT_NE(w.Tree(), nullptr);
+  ASSERT_FALSE(w.Tree()->TopNodes().empty());
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
+  TClassifierTreeSource source(*menu);
+  std::vector<TReferentItem*> categories;
+  for (const auto& node : w.Tree()->TopNodes()) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) categories.push_back(node->Item);
+  }
+  ASSERT_GE(categories.size(), 2u) << "two categories with dishes";
+  ASSERT_TRUE(w.SelectGroups({categories[0]}));
+  for (const TListRow& row : w.ListItems()) {
+    EXPECT_NE(ObjectAs<TVQ7MenuItem>(row.first), nullptr);
+    EXPECT_EQ(source.Parent(row.first), categories[0]) << row.first->GetItemName();
+  }
+  bool beep = false;
+  ASSERT_TRUE(w.SetListArrangeStyle(asCode, beep));
+  for (size_t i = 1; i < w.ListItems().size(); ++i)
+    EXPECT_LE(source.Code(w.ListItems()[i - 1].first), source.Code(w.ListItems()[i].first));
+  ASSERT_TRUE(w.SetListArrangeStyle(asName, beep));
+  for (size_t i = 1; i < w.ListItems().size(); ++i)
+    EXPECT_LE(CompareByArrangeStyle(source, w.ListItems()[i - 1].first, w.ListItems()[i].first, asName), 0);
+
+  ASSERT_TRUE(w.SelectGroups({categories[1]}));
+  ASSERT_TRUE(w.PreviousGroups());
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[0]});
+  ASSERT_TRUE(w.NextGroups());
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[1]});
 }
 
 // A region's national currency offers only the currencies its filter
