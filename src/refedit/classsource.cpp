@@ -11,7 +11,7 @@
 
 namespace vq {
 
-TClassifierTreeSource::TClassifierTreeSource(TClassifier& classifier) : classifier_(classifier) {
+TClassifierTreeSource::TClassifierTreeSource(TClassifier& classifier) : classifier_(&classifier) {
   AddLevels(classifier, 0);
 }
 
@@ -28,15 +28,17 @@ void TClassifierTreeSource::AddLevels(TClassifier& classifier, int level) {
   }
 }
 
-TReferentItem* TClassifierTreeSource::Root() { return classifier_.GetRoot(); }
+TReferentItem* TClassifierTreeSource::Root() { return classifier_ != nullptr ? classifier_->GetRoot() : nullptr; }
 
 void TClassifierTreeSource::ClassifierItems(std::vector<TReferentItem*>& out) {
-  for (int32_t i = 0; i < classifier_.GetCount(); ++i)
-    out.push_back(static_cast<TReferentItem*>(classifier_.GetItem(i)));
+  if (classifier_ == nullptr) return;
+  for (int32_t i = 0; i < classifier_->GetCount(); ++i)
+    out.push_back(static_cast<TReferentItem*>(classifier_->GetItem(i)));
 }
 
 void TClassifierTreeSource::Children(TReferentItem* item, std::vector<TReferentItem*>& out) {
-  auto* node = dynamic_cast<TClassifierItem*>(item != nullptr ? item : classifier_.GetRoot());
+  if (item == nullptr && classifier_ == nullptr) return;
+  auto* node = dynamic_cast<TClassifierItem*>(item != nullptr ? item : classifier_->GetRoot());
   if (node == nullptr) return;
   // A node's child list can hold a child twice (once per way it is linked);
   // the tree and the list show it once.
@@ -49,12 +51,12 @@ void TClassifierTreeSource::Children(TReferentItem* item, std::vector<TReferentI
 }
 
 TReferentItem* TClassifierTreeSource::Parent(TReferentItem* item) {
-  if (item == nullptr) return nullptr;
+  if (item == nullptr || classifier_ == nullptr) return nullptr;
   // The window's classifier first: a leaf collection may be a classifier of
   // its own (with its own parents) that this tree does not show.
-  if (TReferentItem* parent = classifier_.GetParentItem(item)) return parent;
+  if (TReferentItem* parent = classifier_->GetParentItem(item)) return parent;
   auto* own = dynamic_cast<TClassifier*>(item->GetCollection());
-  return own != nullptr && own != &classifier_ && levels_.count(own) != 0 ? own->GetParentItem(item) : nullptr;
+  return own != nullptr && own != classifier_ && levels_.count(own) != 0 ? own->GetParentItem(item) : nullptr;
 }
 
 int TClassifierTreeSource::Level(TReferentItem* item) {

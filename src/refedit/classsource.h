@@ -1,6 +1,7 @@
 // The tree's view of a real classifier: children through the classifier
 // nodes' child lists, levels by the leaf collections below the classifier,
 // statuses, captions and codes of the domain, and the item-access hook.
+// Without a classifier it answers only about the items themselves.
 #pragma once
 
 #include <unordered_map>
@@ -15,6 +16,8 @@ class TReferentCollection;
 class TClassifierTreeSource : public ITreeSource {
  public:
   explicit TClassifierTreeSource(TClassifier& classifier);
+  // Without classifier: the items' own texts and keys for a window without tree.
+  TClassifierTreeSource() = default;
 
   TReferentItem* Root() override;
   void ClassifierItems(std::vector<TReferentItem*>& out) override;
@@ -33,7 +36,7 @@ class TClassifierTreeSource : public ITreeSource {
 
  private:
   void AddLevels(TClassifier& classifier, int level);
-  TClassifier& classifier_;
+  TClassifier* classifier_ = nullptr;
   std::unordered_map<const TReferentCollection*, int> levels_;
 };
 

@@ -12,12 +12,19 @@
 #include "core/localize.h"
 #include "domain/access.h"
 #include "domain/parameters.h"
+#include "domain/prioritycollection.h"
 #include "inspector/propaliases.h"
 #include "kernel/clock.h"
 #include "refedit/aliascache.h"
+#include "refedit/buttonsview.h"
 #include "refedit/chooser.h"
+#include "refedit/classsource.h"
+#include "refedit/classtree.h"
 #include "refedit/editoptions.h"
+#include "refedit/moving.h"
 #include "refedit/waitservices.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -199,6 +206,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
 
 void TfmRefEdit::InitForm() {
   BuildTabs();
+  if (tree_) tree_->drawTreeItems();
   drawListItems();
   hiddenPropPatterns_ = std::make_unique<TPatterns>(HiddenPropPatternsText());
 }
@@ -232,7 +240,20 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
   RegisterChangeHandler(false);
   classifier_ = classifier;
   collections_.clear();
+  tree_.reset();
+  treeSource_.reset();
+  history_.Clear();
   if (auto* c = ObjectAs<TReferentCollection>(classifier)) collections_.push_back(c);
+  if (auto* cls = dynamic_cast<TClassifier*>(classifier)) {
+    // The classifier's groups make the tree; its leaf collections the tabs.
+    treeSource_ = std::make_unique<TClassifierTreeSource>(*cls);
+    tree_ = std::make_unique<TvqClassTree>(*treeSource_);
+    TLeafCollections& leaves = cls->GetLeafCollections();
+    for (int32_t i = 0; i < leaves.Count(); ++i) {
+      TReferentCollection* leaf = leaves.GetCollection(i);
+      if (leaf != nullptr && leaf != cls) collections_.push_back(leaf);
+    }
+  }
   RegisterChangeHandler(true);
 }
 
@@ -296,6 +317,8 @@ bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls)
 void TfmRefEdit::BuildTabs() {
   tabs_.clear();
   for (TReferentCollection* c : collections_) {
+    // The classifier's own items are the tree's groups, not a tab's rows.
+    if (tree_ && c == classifier_) continue;
     if (!AcceptsTabCollection(nullptr, c)) continue;
     TvqTab tab;
     tab.Collection = c;
@@ -350,24 +373,43 @@ bool TfmRefEdit::SelectTab(int index) {
   return true;
 }
 
+bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
+  // Ident 0 is the collection's root, never a row.
+  if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != tab.Collection) return false;
+  if (!recycleBin_ && IsItemDeleted(item)) return false;
+  return ItemVisible(item) && TabShowItem(item, tab) && ItemAllowedHook(item);
+}
+
 void TfmRefEdit::drawListItems() {
   TDebugBlock block("%S.drawListItems", {TVarRec(FormClassName())});
   TFlagScope redrawing(redrawing_, true);
   listItems_.clear();
   TvqTab* tab = CurrentTab();
+  if (!treeSource_) treeSource_ = std::make_unique<TClassifierTreeSource>();
   if (tab != nullptr && tab->Enabled && tab->Collection != nullptr) {
     TReferentCollection* c = tab->Collection;
-    for (int32_t i = 0; i < c->GetCount(); ++i) {
-      auto* item = static_cast<TReferentItem*>(c->GetItem(i));
-      // Ident 0 is the collection's root, never a row.
-      if (item == nullptr || item->GetIdent() == 0) continue;
-      if (!recycleBin_ && IsItemDeleted(item)) continue;
-      if (!ItemVisible(item) || !TabShowItem(item, *tab) || !ItemAllowedHook(item)) continue;
-      listItems_.emplace_back(item, item);
+    const auto shown = [this, tab](TReferentItem* item) { return RowShown(item, *tab); };
+    if (tree_) {
+      tree_->Rule().RecycleBin = recycleBin_;
+      TRowQuery query;
+      query.Kind = tab->Kind;
+      query.IncludeSubtrees = includeSubtrees_;
+      query.Groups = tree_->SelectedGroups();
+      if (tab->Kind != 1)
+        for (int32_t i = 0; i < c->GetCount(); ++i)
+          query.CollectionItems.push_back(static_cast<TReferentItem*>(c->GetItem(i)));
+      CollectRows(*tree_, *treeSource_, query, shown, listItems_);
+    } else {
+      for (int32_t i = 0; i < c->GetCount(); ++i) {
+        auto* item = static_cast<TReferentItem*>(c->GetItem(i));
+        if (shown(item)) listItems_.emplace_back(item, item);
+      }
     }
-    std::stable_sort(listItems_.begin(), listItems_.end(), [](const TListRow& a, const TListRow& b) {
-      return CompareText(a.first->GetItemName(), b.first->GetItemName()) < 0;
-    });
+    // A priority collection shows its sequence; other rows go by caption.
+    std::function<int64_t(TReferentItem*)> priorityKey;
+    if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
+      priorityKey = [](TReferentItem* item) { return static_cast<int64_t>(PriorityPosition(item)); };
+    SortViewRows(*treeSource_, listItems_, ListArrangeStyle(), priorityKey);
   }
   // The selection keeps only listed items.
   std::vector<TReferentItem*> kept;
@@ -418,6 +460,54 @@ bool TfmRefEdit::LocateItem(TReferentItem* item) {
     return SelectRows(others, false) && SelectRows({row}, true);
   }
   return false;
+}
+
+const std::vector<TReferentItem*>& TfmRefEdit::SelectedGroups() const {
+  static const std::vector<TReferentItem*> kNone;
+  return tree_ ? tree_->SelectedGroups() : kNone;
+}
+
+bool TfmRefEdit::SelectGroups(const std::vector<TReferentItem*>& groups) {
+  if (!tree_) return false;
+  if (groups == tree_->SelectedGroups()) return true;
+  if (!sendModified(false)) return false;
+  if (!tree_->SelectGroups(groups)) return false;
+  history_.Record(groups);
+  selectedItems_.clear();
+  UpdateTabs();
+  drawListItems();
+  updateInspection();
+  return true;
+}
+
+bool TfmRefEdit::PreviousGroups() {
+  return history_.Previous([this](const TGroupHistory::TGroups& groups) { return SelectGroups(groups); });
+}
+
+bool TfmRefEdit::NextGroups() {
+  return history_.Next([this](const TGroupHistory::TGroups& groups) { return SelectGroups(groups); });
+}
+
+void TfmRefEdit::SetIncludeSubtrees(bool on) {
+  if (on == includeSubtrees_) return;
+  includeSubtrees_ = on;
+  drawListItems();
+}
+
+bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
+  TvqTab* tab = CurrentTab();
+  const bool priority = tab != nullptr && dynamic_cast<TCustomPriorityCollection*>(tab->Collection) != nullptr;
+  if (!arrange_.Write(style, priority, beep)) return false;
+  drawListItems();
+  return true;
+}
+
+bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
+  if (mode == viewMode_) return true;
+  if (mode == vmButtons && !ButtonsViewAllowed(listItems_)) return false;
+  viewMode_ = mode;
+  drawListItems();
+  return true;
 }
 
 void TfmRefEdit::Changed() {

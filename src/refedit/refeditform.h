@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "inspector/objinspector.h"
+#include "refedit/itemviews.h"
 #include "refedit/notifyqueue.h"
 #include "refedit/refeditreg.h"
 #include "rtl/hook.h"
@@ -24,6 +25,7 @@ namespace vq {
 class TReferentCollection;
 class TReferentItem;
 class TClassifier;
+class TClassifierTreeSource;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
@@ -32,6 +34,9 @@ bool DefaultRefEditError(const std::string& message, const std::string& question
 inline Hook<bool(const std::string& message, const std::string& question)> RefEditErrorHook{&DefaultRefEditError};
 // Told after a successful save (message 1435 to the shell's data form).
 inline Hook<void()> RefEditSavedHook{[] {}};
+// A Yes/No question of the window (delete, recover); true for Yes.
+bool DefaultRefEditConfirm(const std::string& text);
+inline Hook<bool(const std::string& text)> RefEditConfirmHook{&DefaultRefEditConfirm};
 // Message 1433 to every form after a failed send.
 inline Hook<void()> NotifyAllFormsHook{[] {}};
 // Asks the program to close once (after a failed undo).
@@ -166,6 +171,28 @@ class TfmRefEdit {
   bool LocateItem(TReferentItem* item);
   const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
 
+  // --- tree, orders and view mode
+  // The classifier tree of a window over a classifier; null without tree.
+  TvqClassTree* Tree() { return tree_.get(); }
+  // Selects the tree's groups and lists their items; refused (false, the old
+  // groups kept) when sendModified fails. Recorded in the group history.
+  bool SelectGroups(const std::vector<TReferentItem*>& groups);
+  const std::vector<TReferentItem*>& SelectedGroups() const;
+  const TGroupHistory& History() const { return history_; }
+  bool PreviousGroups();
+  bool NextGroups();
+  // Subitems of sub-groups too ("Include Subtrees").
+  void SetIncludeSubtrees(bool on);
+  // The list's arrange style: the table view with an order of its own reads asCustom.
+  TvqArrangeStyle ListArrangeStyle() const { return arrange_.Read(viewMode_ == vmTable, gridOwnOrder_); }
+  void SetGridOwnOrder(bool on) { gridOwnOrder_ = on; }
+  // False when nothing changed; beep when a priority collection's sequence
+  // order is left. The rows are sorted again.
+  bool SetListArrangeStyle(TvqArrangeStyle style, bool& beep);
+  TvqViewMode ViewMode() const { return viewMode_; }
+  // Switches the item view; the buttons view is refused unless every row has a face.
+  bool ApplyViewMode(TvqViewMode mode);
+
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }
   void updateInspection();
@@ -189,6 +216,25 @@ class TfmRefEdit {
   // Message 1428: 1 when the pending state cannot be given up, else 0.
   int CanContinueAnswer();
   bool CanExecuteActions();
+
+  // --- add, delete, recover
+  // The add command's caption: "Add" on a link tab, else "New", or "New (as
+  // copy)" when copying; then the class caption ("<unknown>" when empty).
+  static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
+  // Creates one item of cls (null: the tab's class) in the current tab's
+  // collection, a copy of templateItem when given, and selects it alone; it
+  // stays pending (AddedMode mmItems) until the next send. Null when refused.
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr);
+  // Deletes the items (rows' items) in one transaction after the question;
+  // any failure rolls the whole run back. False when nothing was deleted.
+  bool DeleteItems(std::vector<TReferentItem*> items);
+  // Recovers deleted items, each main parent first, each posted by itself;
+  // items recovered before a failure stay recovered.
+  bool RecoverItems(std::vector<TReferentItem*> items);
+  // The Status a recovered item gets (a TRecordStatus; base: inactive).
+  virtual int RestoreStatus(TReferentItem* item);
+  bool Deleting() const { return deleting_; }
+  bool Recovering() const { return recovering_; }
 
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
@@ -225,6 +271,10 @@ class TfmRefEdit {
   void DropNewObjects();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
+  bool ConfirmDelete(const std::vector<TReferentItem*>& objects);
+  void DeleteOneItem(TReferentItem* object);
+  void DeleteItem(TReferentItem* item);
+  void RecoverItem(TReferentItem* item);
   void Changed();
   void FocusErrorProperty(int helpContext);
   void SetupInspector();
@@ -232,7 +282,15 @@ class TfmRefEdit {
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
 
+  bool RowShown(TReferentItem* item, const TvqTab& tab);
   TObject* classifier_ = nullptr;
+  std::unique_ptr<TClassifierTreeSource> treeSource_;
+  std::unique_ptr<TvqClassTree> tree_;
+  TGroupHistory history_;
+  bool includeSubtrees_ = false;
+  TArrangeSetting arrange_;
+  bool gridOwnOrder_ = false;
+  TvqViewMode viewMode_ = vmList;
   std::vector<TReferentCollection*> collections_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
@@ -268,6 +326,10 @@ class TfmRefEdit {
   bool saving_ = false;
   bool undoing_ = false;
   bool adding_ = false;
+  bool deleting_ = false;
+  bool recovering_ = false;
+  // The group whose subitems a delete run goes through.
+  TReferentItem* deleteContext_ = nullptr;
   bool inspecting_ = false;
   bool redrawing_ = false;
   bool redrawPending_ = false;

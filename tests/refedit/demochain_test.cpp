@@ -63,6 +63,28 @@ class TfmTestCurrencies : public TfmRefEdit {
   }
 };
 
+// The dishes editor, without tree.
+class TfmTestDishes : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestDishes";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kMenuItemsRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The menu editor: the category tree with a tab per leaf collection.
+class TfmTestMenu : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestMenu";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
+    TfmRefEdit::InitForm();
+  }
+};
+
 // What the window asked the user, with the answers the test gives.
 struct TAsked {
   std::vector<std::string> messages;
@@ -99,8 +121,8 @@ class EditorChain : public uitest::GuiFixture {
   void Login(const std::string& user, const std::string& password) {
     InitManagerHooks();
     ShellState().ServerName = kDemoServer;
-    TManUserInfo record;
-    LoginHook(user, password, record);
+    // As the login form does: the user's privileges hold for the session.
+    LoginHook(user, password, CurrentManUser());
     loaded_ = true;
     LocalDBPreparedHook();
     ReferenceLoaderHook([](int, int) { return true; });
@@ -108,7 +130,10 @@ class EditorChain : public uitest::GuiFixture {
 
   void TearDown() override {
     window_.reset();
+    RefEditConfirmHook.Reset();
     if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
       FinalShutdownHook();
       ResetReferenceLoader();
     }
@@ -130,6 +155,24 @@ class EditorChain : public uitest::GuiFixture {
     window_->AfterConstruction();
     window_->FormShow();
     return *window_;
+  }
+
+  // The window over the dishes, shown; the run's questions are answered Yes and kept.
+  TfmRefEdit& OpenDishes() {
+    window_ = std::make_unique<TfmTestDishes>();
+    window_->AfterConstruction();
+    window_->FormShow();
+    RefEditConfirmHook.Set([this](const std::string& text) {
+      confirms_.push_back(text);
+      return true;
+    });
+    return *window_;
+  }
+
+  // A property of the item as the server holds it, read by the peer.
+  std::string PeerPrint(TChild& peer, TReferentItem* item, const std::string& property) {
+    return peer.Ask("print " + item->GetCollection()->GetNameText() + " " + std::to_string(item->GetIdent()) + " " +
+                    property);
   }
 
   // A peer station logged in as the administrator.
@@ -168,6 +211,7 @@ class EditorChain : public uitest::GuiFixture {
   std::string password_, port_, credential_;
   bool loaded_ = false;
   TAsked asked_;
+  std::vector<std::string> confirms_;
 };
 
 TEST_F(EditorChain, AnEditIsLockedAndSavedInOneCommit) {
@@ -340,6 +384,116 @@ TEST_F(EditorChain, TheMenuClassifierGivesATreeAndACategorysDishes) {
   EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_list"));
   const TButtonLayout buttons = LayoutButtons(250, static_cast<int>(rows.size()));
   EXPECT_EQ(buttons.Height, (static_cast<int>(rows.size()) + 1) / 2 * 50);
+}
+
+// Status values as the server stores them.
+constexpr const char* kServerDeleted = "OK 0";
+constexpr const char* kServerInactive = "OK 2";
+
+// A dish added and saved, another deleted and saved, then recovered: the
+// peer reads each state from the server.
+TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 1u);
+  TReferentItem* dish = w.ListItems().front().second;
+  const std::string before = PeerPrint(b, dish, "Status");
+  ASSERT_EQ(before.rfind("OK", 0), 0u) << before;
+
+  TReferentItem* fresh = w.AddNewItem(nullptr);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.AddedMode(), mmItems);
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{fresh});
+  EXPECT_GE(w.RowOf(fresh), 0);
+  ASSERT_TRUE(TypeName("Added dish"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added dish");
+
+  ASSERT_TRUE(w.DeleteItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(confirms_.size(), 1u);
+  EXPECT_EQ(confirms_[0].rfind("Folowing items will be deleted:\n\n" + dish->GetItemName() + "\n\n", 0), 0u)
+      << confirms_[0];
+  EXPECT_TRUE(IsItemDeleted(dish));
+  EXPECT_LT(w.RowOf(dish), 0) << "deleted items leave the list outside the recycle bin";
+  EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerDeleted);
+
+  w.SetRecycleBin(true);
+  w.drawListItems();
+  EXPECT_GE(w.RowOf(dish), 0);
+  ASSERT_TRUE(w.RecoverItems({dish})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_FALSE(IsItemDeleted(dish));
+  EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerInactive);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// One refused item rolls the whole delete run back, on the server and here.
+TEST_F(EditorChain, ADeleteRunWithARefusedItemDeletesNothing) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 2u);
+  TReferentItem* first = w.ListItems()[0].second;
+  TReferentItem* second = w.ListItems()[1].second;
+  const std::string name = first->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(second->GetIdent())), "OK 1");
+  const std::string firstBefore = PeerPrint(b, first, "Status");
+
+  EXPECT_FALSE(w.DeleteItems({first, second}));
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_NE(asked_.messages[0].find("Items with errors were not deleted."), std::string::npos) << asked_.messages[0];
+  EXPECT_FALSE(IsItemDeleted(first));
+  EXPECT_FALSE(IsItemDeleted(second));
+  EXPECT_FALSE(first->IsEditing());
+  EXPECT_EQ(PeerPrint(b, first, "Status"), firstBefore);
+  EXPECT_NE(PeerPrint(b, second, "Status"), kServerDeleted);
+  EXPECT_GE(w.RowOf(first), 0);
+  EXPECT_GE(w.RowOf(second), 0);
+}
+
+// The menu window: the tree's category lists its dishes on the dishes tab
+// by the chosen order, and the group history walks back.
+TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  ASSERT_NE(w.Tree(), nullptr);
+  ASSERT_FALSE(w.Tree()->TopNodes().empty());
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
+  TClassifierTreeSource source(*menu);
+  std::vector<TReferentItem*> categories;
+  for (const auto& node : w.Tree()->TopNodes()) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) categories.push_back(node->Item);
+  }
+  ASSERT_GE(categories.size(), 2u) << "two categories with dishes";
+  ASSERT_TRUE(w.SelectGroups({categories[0]}));
+  for (const TListRow& row : w.ListItems()) {
+    EXPECT_NE(ObjectAs<TVQ7MenuItem>(row.first), nullptr);
+    EXPECT_EQ(source.Parent(row.first), categories[0]) << row.first->GetItemName();
+  }
+  bool beep = false;
+  ASSERT_TRUE(w.SetListArrangeStyle(asCode, beep));
+  for (size_t i = 1; i < w.ListItems().size(); ++i)
+    EXPECT_LE(source.Code(w.ListItems()[i - 1].first), source.Code(w.ListItems()[i].first));
+  ASSERT_TRUE(w.SetListArrangeStyle(asName, beep));
+  for (size_t i = 1; i < w.ListItems().size(); ++i)
+    EXPECT_LE(CompareByArrangeStyle(source, w.ListItems()[i - 1].first, w.ListItems()[i].first, asName), 0);
+
+  ASSERT_TRUE(w.SelectGroups({categories[1]}));
+  ASSERT_TRUE(w.PreviousGroups());
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[0]});
+  ASSERT_TRUE(w.NextGroups());
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[1]});
 }
 
 // A region's national currency offers only the currencies its filter

@@ -1,0 +1,233 @@
+// The window's add, delete and recover runs. A delete run records every
+// change in one transaction and commits it at the end, so a failure of any
+// item leaves the server and the window as they were; a recover run posts
+// each item by itself, its deleted main parent first.
+#include <algorithm>
+
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/namedclassifier.h"
+#include "inspector/objinspector.h"
+#include "refedit/itemviews.h"
+#include "refedit/refeditform.h"
+#include "refedit/waitservices.h"
+#include "refs/classif.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refs/transactions.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "ui/dialogs.h"
+
+namespace vq {
+namespace {
+
+constexpr const char* kNotDeleted = "Items with errors were not deleted.";
+constexpr const char* kNotRecovered = "Items with errors were not recovered.";
+
+// Sets a run flag for the scope.
+class TRunFlag {
+ public:
+  explicit TRunFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~TRunFlag() { flag_ = false; }
+  TRunFlag(const TRunFlag&) = delete;
+  TRunFlag& operator=(const TRunFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+TCustomNamedClassifierItem* AsNamed(TReferentItem* item) { return dynamic_cast<TCustomNamedClassifierItem*>(item); }
+
+// The subitems of a classifier item (each once), in child-list order.
+std::vector<TReferentItem*> SubitemsOf(TReferentItem* item) {
+  std::vector<TReferentItem*> out;
+  auto* node = dynamic_cast<TClassifierItem*>(item);
+  if (node == nullptr) return out;
+  for (int32_t i = 0; i < node->GetChildCountIntf(); ++i) {
+    TReferentItem* child = node->GetChildIntf(i);
+    if (child != nullptr && std::find(out.begin(), out.end(), child) == out.end()) out.push_back(child);
+  }
+  return out;
+}
+
+TReferentItem* MainParentOf(TReferentItem* item) {
+  TCustomNamedClassifierItem* named = AsNamed(item);
+  return named != nullptr ? named->GetMainParent() : nullptr;
+}
+
+}  // namespace
+
+bool DefaultRefEditConfirm(const std::string& text) {
+  return ShowErrorBox(-1, text, MsgButtons({mbYes, mbNo})) == mrYes;
+}
+
+std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption) {
+  const std::string verb = linkTab ? "Add" : asCopy ? "New (as copy)" : "New";
+  return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
+}
+
+TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem) {
+  TvqTab* tab = CurrentTab();
+  if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
+  if (cls == nullptr) cls = tab->ItemClass;
+  // A copy is of the command's class only.
+  if (templateItem != nullptr && templateItem->GetRealClass() != cls) return nullptr;
+  if (!StartNewSelection()) return nullptr;
+  TRunFlag adding(adding_);
+  TReferentItem* item = nullptr;
+  try {
+    SetRefTransactionActive(true);
+    item =
+        templateItem != nullptr ? tab->Collection->PasteItem(templateItem, 0) : tab->Collection->CreateNewItem(0, cls);
+  } catch (const Exception& e) {
+    if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
+    RefEditErrorHook(e.Message(), "");
+    return nullptr;
+  }
+  // The window shows the item itself: it is not in the collection's list
+  // until its post, so the row is added here.
+  listItems_.emplace_back(item, item);
+  selectedItems_ = {item};
+  addedMode_ = mmItems;
+  updateInspection();
+  Changed();
+  return item;
+}
+
+bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
+  std::vector<std::string> classes;
+  for (TReferentItem* object : objects) {
+    for (TReferentItem* sub : SubitemsOf(object)) {
+      if (IsItemDeleted(sub)) continue;
+      const std::string caption = GetClassCaption(sub->GetRealClass());
+      if (std::find(classes.begin(), classes.end(), caption) == classes.end()) classes.push_back(caption);
+    }
+  }
+  return RefEditConfirmHook(ConfirmDeleteText(ItemsText(objects), classes));
+}
+
+bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
+  if (!sendModified(false) || items.empty() || readOnly_ || recycleBin_) return false;
+  if (!ConfirmDelete(items)) return false;
+  for (TReferentItem* item : items) {
+    inspector_->RemoveInspectedObject(item);
+    selectedItems_.erase(std::remove(selectedItems_.begin(), selectedItems_.end(), item), selectedItems_.end());
+  }
+  BeginUpdate();
+  ScopeExit end([this] { EndUpdate(); });
+  TRunFlag deleting(deleting_);
+  std::string failure;
+  try {
+    SetRefTransactionActive(true);
+    try {
+      ProcessItemsList(&items, "deleting", false, true, aviNone, "Deleting items ...",
+                       [this](TReferentItem* item) { DeleteOneItem(item); });
+      deleteContext_ = nullptr;
+      // Committed here rather than through CommitTransaction, so that a
+      // refused commit is answered like a refused item: all rolled back.
+      TRefTransactionManager* manager = GetRefTransactionManagerObject();
+      if (manager != nullptr && !manager->Commit())
+        throw Exception(manager->LastError.empty() ? Translate(kNotDeleted) : manager->LastError);
+      SetRefTransactionActive(false);
+    } catch (...) {
+      deleteContext_ = nullptr;
+      RollbackTransaction();
+      SetRefTransactionActive(false);
+      throw;
+    }
+  } catch (const EAbort&) {
+    drawListItems();
+    return false;
+  } catch (const Exception& e) {
+    failure = e.Message();
+  }
+  drawListItems();
+  if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotDeleted), "");
+  return failure.empty();
+}
+
+void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
+  const int row = RowOf(object);
+  if (row >= 0) object = listItems_[size_t(row)].second;
+  if (IsItemDeleted(object)) return;
+  const std::vector<TReferentItem*> subitems = SubitemsOf(object);
+  if (!subitems.empty()) {
+    if (TCustomNamedClassifierItem* named = AsNamed(object);
+        named != nullptr && HasItemStatus(object) && named->GetStatus() != rsInactive) {
+      object->BeginEdit();
+      named->SetStatus(rsInactive);
+      object->Post();
+    }
+    TReferentItem* previous = deleteContext_;
+    deleteContext_ = object;
+    ScopeExit restore([&] { deleteContext_ = previous; });
+    for (size_t i = subitems.size(); i-- > 0;)
+      if (MainParentOf(subitems[i]) == object) DeleteOneItem(subitems[i]);
+  }
+  if (deleteContext_ == nullptr || deleteContext_ == object) {
+    DeleteItem(object);
+    return;
+  }
+  // Inside a group's run only the group's own subitems go, and only with a
+  // status like the group's: anything else stops the whole run.
+  if (MainParentOf(object) != deleteContext_ || HasItemStatus(object) != HasItemStatus(deleteContext_))
+    throw Exception(Format(Translate("Item %s can not be deleted together with %s"),
+                           {TVarRec(object->GetItemName()), TVarRec(deleteContext_->GetItemName())}));
+  DeleteItem(object);
+}
+
+void TfmRefEdit::DeleteItem(TReferentItem* item) {
+  if (TCustomNamedClassifierItem* named = AsNamed(item); named != nullptr && HasItemStatus(item)) {
+    item->BeginEdit();
+    try {
+      named->SetStatus(rsDeleted);
+      item->Post();
+    } catch (...) {
+      if (item->IsEditing()) item->Cancel();
+      throw;
+    }
+    return;
+  }
+  RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
+  item->Delete(0, false);
+}
+
+int TfmRefEdit::RestoreStatus(TReferentItem* item) { return rsInactive; }
+
+bool TfmRefEdit::RecoverItems(std::vector<TReferentItem*> items) {
+  if (!sendModified(false) || items.empty()) return false;
+  if (!RefEditConfirmHook(ConfirmRecoverText(ItemsText(items)))) return false;
+  BeginUpdate();
+  ScopeExit end([this] { EndUpdate(); });
+  TRunFlag recovering(recovering_);
+  std::string failure;
+  try {
+    ProcessItemsList(&items, "recovering", true, true, aviNone, "Recovering items ...",
+                     [this](TReferentItem* item) { RecoverItem(item); });
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
+    failure = e.Message();
+  }
+  drawListItems();
+  if (!failure.empty()) RefEditErrorHook(failure + "\n\n" + Translate(kNotRecovered), "");
+  return failure.empty();
+}
+
+void TfmRefEdit::RecoverItem(TReferentItem* item) {
+  TCustomNamedClassifierItem* named = AsNamed(item);
+  if (named == nullptr || !HasItemStatus(item) || !IsItemDeleted(item)) return;
+  if (TReferentItem* parent = MainParentOf(item); parent != nullptr && IsItemDeleted(parent)) RecoverItem(parent);
+  item->BeginEdit();
+  try {
+    named->SetStatus(static_cast<TRecordStatus>(RestoreStatus(item)));
+    item->Post();
+  } catch (...) {
+    if (item->IsEditing()) item->Cancel();
+    throw;
+  }
+}
+
+}  // namespace vq
