@@ -30,6 +30,7 @@
 #include "domain/bandedrights.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
+#include "domain/employees.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "inspector/inspectorview.h"
@@ -382,6 +383,38 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
   window.Pages()->setCurrentIndex(1);
   EXPECT_EQ(settings.Page(), TvqInspectorSettingsController::pgRights);
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_rights"));
+}
+
+TEST_F(DemoChain, InspectorSettingsSelectorsFollowTheRolesCollection) {
+  TvqInspectorSettingsController settings;
+  ASSERT_TRUE(settings.Open());
+  TfmInspectorSettings window(settings);
+  auto* roles = CollectionByRefNo(kRolesRefNo);
+  ASSERT_NE(roles, nullptr);
+  TRole* waiters = nullptr;
+  for (std::int32_t i = 0; i < roles->GetCount() && !waiters; ++i)
+    if (auto* role = ObjectAs<TRole>(static_cast<TObject*>(roles->GetItem(i)));
+        role && role->GetCaption(false) == "Waiters 2")
+      waiters = role;
+  ASSERT_NE(waiters, nullptr);
+  ASSERT_TRUE(settings.SetRole(waiters->GetIdent()));
+  const std::string name = waiters->GetCaption(false);
+  ScopeExit back([&] { waiters->SetName(dynstr040(name)); });
+  waiters->SetName(dynstr040("Bar staff"));
+  // Changes that came from elsewhere than origin 0 or 1 are not the selectors' business.
+  roles->NotifyAfter(waiters->GetIdent(), waiters, 0, nullptr, 2, nUpdated);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_EQ(Captions(settings.Roles()),
+            "Administrators 1, Administrators 2, Managers 1, Waiters 1, Waiters 2, <Any Role>");
+  // An updated role reaches the controller on the GUI thread and the window's combo; the choice stays.
+  roles->NotifyAfter(waiters->GetIdent(), waiters, 0, nullptr, 1, nUpdated);
+  for (int i = 0; i < 20 && Captions(settings.Roles()).find("Bar staff") == std::string::npos; ++i)
+    QApplication::processEvents();
+  EXPECT_EQ(Captions(settings.Roles()),
+            "Administrators 1, Administrators 2, Bar staff, Managers 1, Waiters 1, <Any Role>");
+  EXPECT_EQ(settings.Role(), waiters->GetIdent());
+  EXPECT_EQ(window.Roles()->currentText().toStdString(), "Bar staff");
+  EXPECT_EQ(window.Roles()->count(), 6);
 }
 
 // --- the object grid over the menu ---------------------------------------------
