@@ -14,6 +14,7 @@
 #include "domain/employees.h"
 #include "refs/classif.h"
 #include "refs/referent.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -99,6 +100,31 @@ TvqInspectorSettingsController::TvqInspectorSettingsController() {
   ShowError = [](const std::string& t) { InformationBoxHook(t); };
 }
 
+TvqInspectorSettingsController::~TvqInspectorSettingsController() {
+  // Only collections still registered under their number are ours to leave.
+  for (const auto& [refNo, collection] : watched_)
+    if (CollectionByRefNo(refNo) == collection) collection->RemoveNotifyProcsOf(this);
+}
+
+void TvqInspectorSettingsController::WatchSelectorSources() {
+  for (const auto& [refNo, collection] : watched_)
+    if (CollectionByRefNo(refNo) == collection) collection->RemoveNotifyProcsOf(this);
+  watched_.clear();
+  for (const std::int32_t refNo : {kAliasLanguagesRefNo, kRolesRefNo})
+    if (TReferentCollection* collection = CollectionByRefNo(refNo)) {
+      collection->AddNotifyProcToList(kNotifySync,
+                                      NotifyMethod<&TvqInspectorSettingsController::SelectorSourceChanged>(this));
+      watched_.emplace_back(refNo, collection);
+    }
+}
+
+void TvqInspectorSettingsController::SelectorSourceChanged(const TNotifyArgs& args) {
+  if (args.ChangeType != nInserted && args.ChangeType != nUpdated && args.ChangeType != nDeleted) return;
+  if (args.Origin != 0 && args.Origin != 1) return;
+  FillSelectors();
+  if (OnSelectorsChanged) OnSelectorsChanged();
+}
+
 bool TvqInspectorSettingsController::Open() {
   TReferentCollection* aliases = CollectionByRefNo(kAliasesRefNo);
   if (!aliases || !aliases->IsLoaded()) {
@@ -111,6 +137,7 @@ bool TvqInspectorSettingsController::Open() {
 }
 
 void TvqInspectorSettingsController::FillSelectors() {
+  WatchSelectorSources();
   // Languages whose interface dictionary is loaded, under their names in it.
   languages_.clear();
   if (TReferentCollection* collection = CollectionByRefNo(kAliasLanguagesRefNo))

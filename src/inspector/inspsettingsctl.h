@@ -18,6 +18,9 @@
 
 namespace vq {
 
+class TReferentCollection;
+struct TNotifyArgs;
+
 class TvqInspectorSettingsController {
  public:
   struct TChoice {
@@ -37,6 +40,9 @@ class TvqInspectorSettingsController {
   };
 
   TvqInspectorSettingsController();
+  ~TvqInspectorSettingsController();
+  TvqInspectorSettingsController(const TvqInspectorSettingsController&) = delete;
+  TvqInspectorSettingsController& operator=(const TvqInspectorSettingsController&) = delete;
 
   // "Current settings were modified. Save or Undo changes and continue?"
   std::function<TPromptAnswer(const std::string& question)> AskSaveUndoCancel;
@@ -50,7 +56,13 @@ class TvqInspectorSettingsController {
   bool Open();
   // Fills the three selectors again, each keeping its choice when it still
   // exists (a changed language or role collection, a new interface language).
+  // Registers for the GUI-thread change notifications of the languages and
+  // roles collections: an inserted, updated or deleted item of origin 0 or 1
+  // fills them again and then tells OnSelectorsChanged.
   void FillSelectors();
+  std::function<void()> OnSelectorsChanged;
+  // A change notification of the languages or roles collection.
+  void SelectorSourceChanged(const TNotifyArgs& args);
   const std::vector<TChoice>& Languages() const { return languages_; }
   const std::vector<TChoice>& Roles() const { return roles_; }
   const std::vector<TChoice>& ObjectTypes() const { return types_; }
@@ -108,6 +120,8 @@ class TvqInspectorSettingsController {
   std::string StatusText(const std::string& propName) const;
 
  private:
+  void WatchSelectorSources();
+  std::vector<std::pair<std::int32_t, TReferentCollection*>> watched_;
   void SaveText();
   void SaveRights();
   std::string Cell(const TvqInspectorSettingsModel::TTextRow& row, int column) const;

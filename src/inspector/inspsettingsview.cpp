@@ -33,6 +33,16 @@ TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsModel& model, QWi
 TfmInspectorSettings::TfmInspectorSettings(TvqInspectorSettingsController& controller, QWidget* parent)
     : QWidget(parent), model_(controller.Model()), controller_(&controller) {
   Build();
+  // A changed language or role collection refills the combos, keeping their choices.
+  controller.OnSelectorsChanged = [this] {
+    loading_ = true;
+    FillSelectors();
+    loading_ = false;
+  };
+}
+
+TfmInspectorSettings::~TfmInspectorSettings() {
+  if (controller_) controller_->OnSelectorsChanged = nullptr;
 }
 
 void TfmInspectorSettings::Build() {

@@ -42,12 +42,14 @@ class TfmInspectorSettings : public QWidget {
   explicit TfmInspectorSettings(TvqInspectorSettingsModel& model, QWidget* parent = nullptr);
   // Shows the controller's level, which must outlive the window.
   explicit TfmInspectorSettings(TvqInspectorSettingsController& controller, QWidget* parent = nullptr);
+  ~TfmInspectorSettings() override;
   // Fills both pages from the model again.
   void Reload();
   QTabWidget* Pages() const { return pages_; }
   QTreeWidget* TextTree() const { return text_; }
   QTreeWidget* RightsTree() const { return rights_; }
   QComboBox* ObjectTypes() const { return types_; }
+  QComboBox* Roles() const { return roles_; }
   QLabel* Status() const { return status_; }
 
  protected:

@@ -659,8 +659,9 @@ void TvqObjectGrid::DataChanged() {
   for (int i = 0; i < objects_.GetCount(); ++i)
     if (RowPassesFilter(i)) rows_.push_back(i);
   Resort();
-  focusedRow_ =
-      current ? RowOfObject(current) : (rows_.empty() ? -1 : std::min(std::max(focusedRow_, 0), RowCount() - 1));
+  focusedRow_ = current                                   ? RowOfObject(current)
+                : rows_.empty() || !focusedGroup_.empty() ? -1
+                                                          : std::min(std::max(focusedRow_, 0), RowCount() - 1);
   Notify();
 }
 
@@ -717,6 +718,8 @@ void TvqObjectGrid::GroupBy(TvqPropertyColumn* column, int level) {
   if (level >= 0) grouped.insert(grouped.begin() + std::min<size_t>(size_t(level), grouped.size()), column);
   column->GroupIndex = -1;
   for (size_t i = 0; i < grouped.size(); ++i) grouped[i]->GroupIndex = int(i);
+  expandedGroups_.clear();
+  focusedGroup_.clear();
   DataChanged();
 }
 
@@ -730,8 +733,9 @@ std::vector<TvqGridGroup> TvqObjectGrid::Groups() {
       const std::string& text = CellText(row, grouped[level]);
       changed = changed || !SameText(text, groups[open[level]].Text);
       if (changed) {
+        std::string path = (level > 0 ? groups[open[level - 1]].Path + '\x1f' : std::string()) + UpperCase(text);
         open[level] = groups.size();
-        groups.push_back({int(level), grouped[level], text, row, 0});
+        groups.push_back({int(level), grouped[level], text, row, 0, std::move(path)});
       }
       ++groups[open[level]].Count;
     }
@@ -742,6 +746,58 @@ std::vector<TvqGridGroup> TvqObjectGrid::Groups() {
 void TvqObjectGrid::GetGroupObjects(const TvqGridGroup& group, std::vector<TObject*>& list) const {
   for (int row = group.FirstRow; row < group.FirstRow + group.Count && row < RowCount(); ++row)
     list.push_back(RowObject(row));
+}
+
+bool TvqObjectGrid::GroupExpanded(const TvqGridGroup& group) const {
+  return std::binary_search(expandedGroups_.begin(), expandedGroups_.end(), group.Path);
+}
+
+void TvqObjectGrid::SetGroupExpanded(const TvqGridGroup& group, bool expanded) {
+  auto at = std::lower_bound(expandedGroups_.begin(), expandedGroups_.end(), group.Path);
+  const bool present = at != expandedGroups_.end() && *at == group.Path;
+  if (present == expanded) return;
+  if (expanded)
+    expandedGroups_.insert(at, group.Path);
+  else
+    expandedGroups_.erase(at);
+  Notify();
+}
+
+std::vector<TvqGridViewRow> TvqObjectGrid::ViewRows(const std::vector<TvqGridGroup>& groups) const {
+  std::vector<TvqGridViewRow> rows;
+  if (groups.empty()) {
+    rows.reserve(rows_.size());
+    for (int row = 0; row < RowCount(); ++row) rows.push_back({-1, row});
+    return rows;
+  }
+  const int deepest = int(GroupedColumns().size()) - 1;
+  int hiddenBelow = -1;  // the level of a collapsed group whose rows are skipped
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const TvqGridGroup& group = groups[g];
+    if (hiddenBelow >= 0 && group.Level > hiddenBelow) continue;
+    hiddenBelow = -1;
+    rows.push_back({int(g), -1});
+    if (!GroupExpanded(group))
+      hiddenBelow = group.Level;
+    else if (group.Level == deepest)
+      for (int row = group.FirstRow; row < group.FirstRow + group.Count; ++row) rows.push_back({-1, row});
+  }
+  return rows;
+}
+
+std::string TvqObjectGrid::GroupRowText(const TvqGridGroup& group) {
+  return (group.Column ? group.Column->Caption : std::string()) + " : " + group.Text + " (" +
+         std::to_string(group.Count) + ")";
+}
+
+bool TvqObjectGrid::FocusGroup(const TvqGridGroup& group) {
+  if (focusedGroup_ == group.Path) return true;
+  // A group row has no object of its own: the current object becomes none.
+  if (!CurrentObjectChanging()) return false;
+  focusedGroup_ = group.Path;
+  focusedRow_ = -1;
+  if (OnCurrentObjectChanged) OnCurrentObjectChanged();
+  return true;
 }
 
 bool TvqObjectGrid::RowPassesFilter(int objectIndex) {
@@ -833,6 +889,8 @@ void TvqObjectGrid::ClearSortGroupFilter() {
   }
   filter_.Conditions.clear();
   filter_.Active = false;
+  expandedGroups_.clear();
+  focusedGroup_.clear();
   DataChanged();
 }
 
@@ -854,13 +912,15 @@ void TvqObjectGrid::SetCurrentObject(TObject* object) {
     return;
   }
   if (!CurrentObjectChanging()) return;
+  focusedGroup_.clear();
   focusedRow_ = RowOfObject(object);
   if (OnCurrentObjectChanged) OnCurrentObjectChanged();
 }
 
 bool TvqObjectGrid::FocusCell(int row, TvqPropertyColumn* column) {
-  if (row != focusedRow_) {
+  if (row != focusedRow_ || !focusedGroup_.empty()) {
     if (!CurrentObjectChanging()) return false;
+    focusedGroup_.clear();
     focusedRow_ = row >= 0 && row < RowCount() ? row : -1;
     if (OnCurrentObjectChanged) OnCurrentObjectChanged();
   }
@@ -875,7 +935,13 @@ bool TvqObjectGrid::FocusProperty(const std::string& name) {
   return true;
 }
 
-void TvqObjectGrid::GetSelectedObjects(std::vector<TObject*>& list) const {
+void TvqObjectGrid::GetSelectedObjects(std::vector<TObject*>& list) {
+  if (!focusedGroup_.empty())
+    for (const TvqGridGroup& group : Groups())
+      if (group.Path == focusedGroup_) {
+        SetGroupExpanded(group, true);
+        return GetGroupObjects(group, list);
+      }
   if (TObject* current = CurrentObject()) list.push_back(current);
 }
 

@@ -132,6 +132,16 @@ struct TvqGridGroup {
   std::string Text;
   int FirstRow = 0;
   int Count = 0;
+  // The texts from the outermost level down to this one, compared without
+  // case: the group's identity across regrouping and refreshes.
+  std::string Path;
+};
+
+// A row as the view shows it under grouping: a group row (Group is its index
+// in Groups()) or a data row (DataRow).
+struct TvqGridViewRow {
+  int Group = -1;
+  int DataRow = -1;
 };
 
 // The order of two cells when sorting: native values that are both numbers
@@ -262,11 +272,26 @@ class TvqObjectGrid {
   // -1 ungroups it): grouped columns sort first, by level, ascending unless
   // the column is sorted descending.
   void GroupBy(TvqPropertyColumn* column, int level);
+  // The grouped columns, outermost first.
+  std::vector<TvqPropertyColumn*> GroupedColumns() const;
   // The group rows of the shown rows, each before its rows and sub-groups.
   std::vector<TvqGridGroup> Groups();
   // The objects of every data row below a group row (a focused group row
   // selects them all).
   void GetGroupObjects(const TvqGridGroup& group, std::vector<TObject*>& list) const;
+  // Group rows start collapsed; the state is kept by path until the grouping changes.
+  bool GroupExpanded(const TvqGridGroup& group) const;
+  void SetGroupExpanded(const TvqGridGroup& group, bool expanded);
+  // The rows the view shows: every group row, and below an expanded one its
+  // sub-groups and data rows (all data rows when nothing is grouped).
+  std::vector<TvqGridViewRow> ViewRows(const std::vector<TvqGridGroup>& groups) const;
+  // A group row's text: the column caption, " : ", the value and the row count.
+  static std::string GroupRowText(const TvqGridGroup& group);
+  // Focuses a group row: no current object, and GetSelectedObjects selects
+  // the group's objects. False when OnCurrentObjectChanging refused.
+  bool FocusGroup(const TvqGridGroup& group);
+  // The path of the focused group row; empty while a data row has the focus.
+  const std::string& FocusedGroupPath() const { return focusedGroup_; }
   void ClearSortGroupFilter();
   void GetSortGroupFilterState(bool& sorted, bool& grouped, bool& filtered) const;
   TvqFilterCriteria& Filter() { return filter_; }
@@ -300,8 +325,9 @@ class TvqObjectGrid {
   // Moves the focus; false when OnCurrentObjectChanging refused another row.
   bool FocusCell(int row, TvqPropertyColumn* column);
   bool FocusProperty(const std::string& name);
-  // Adds the focused row's object (rows are not grouped here).
-  void GetSelectedObjects(std::vector<TObject*>& list) const;
+  // Adds the focused data row's object; for a focused group row, expands it
+  // and adds the objects of every data row below it.
+  void GetSelectedObjects(std::vector<TObject*>& list);
 
   // --- states and editing
   bool CanShowProperty(TvqPropertyEditor* editor);
@@ -364,7 +390,6 @@ class TvqObjectGrid {
   void DataChanged();
   void InvalidateCells();
   void Resort();
-  std::vector<TvqPropertyColumn*> GroupedColumns() const;
   bool RowPassesFilter(int objectIndex);
   struct TCell;
   TCell& Cell(int objectIndex, const TvqPropertyColumn* column);
@@ -398,6 +423,8 @@ class TvqObjectGrid {
   int nativeValues_ = 0;
   int focusedRow_ = -1;
   TvqPropertyColumn* focusedColumn_ = nullptr;
+  std::string focusedGroup_;
+  std::vector<std::string> expandedGroups_;  // sorted paths
   TObject* rememberedObject_ = nullptr;
   int rememberedColumn_ = -1;
   TObject* pendingCurrent_ = nullptr;

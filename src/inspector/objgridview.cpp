@@ -33,11 +33,40 @@ void TvqObjectGridItemModel::Reset() {
   beginResetModel();
   columns_ = grid_.VisibleColumns();
   shownRows_ = grid_.RowCount();
+  groups_ = grid_.Groups();
+  rows_ = grid_.ViewRows(groups_);
+  modelRowOf_.clear();
+  if (!groups_.empty()) {
+    modelRowOf_.assign(size_t(shownRows_), -1);
+    for (size_t r = 0; r < rows_.size(); ++r)
+      if (rows_[r].DataRow >= 0) modelRowOf_[size_t(rows_[r].DataRow)] = int(r);
+  }
   endResetModel();
 }
 
 int TvqObjectGridItemModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : grid_.RowCount();
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TvqObjectGridItemModel::DataRow(int modelRow) const {
+  return modelRow >= 0 && modelRow < int(rows_.size()) ? rows_[size_t(modelRow)].DataRow : -1;
+}
+
+const TvqGridGroup* TvqObjectGridItemModel::GroupAt(int modelRow) const {
+  if (modelRow < 0 || modelRow >= int(rows_.size())) return nullptr;
+  const int group = rows_[size_t(modelRow)].Group;
+  return group >= 0 ? &groups_[size_t(group)] : nullptr;
+}
+
+int TvqObjectGridItemModel::ModelRow(int dataRow) const {
+  if (dataRow < 0 || dataRow >= shownRows_) return -1;
+  return modelRowOf_.empty() ? dataRow : modelRowOf_[size_t(dataRow)];
+}
+
+int TvqObjectGridItemModel::ModelRowOfGroup(const std::string& path) const {
+  for (size_t r = 0; r < rows_.size(); ++r)
+    if (rows_[r].Group >= 0 && groups_[size_t(rows_[r].Group)].Path == path) return int(r);
+  return -1;
 }
 
 int TvqObjectGridItemModel::columnCount(const QModelIndex& parent) const {
@@ -57,24 +86,43 @@ int TvqObjectGridItemModel::SectionOf(const TvqPropertyColumn* column) const {
 QVariant TvqObjectGridItemModel::data(const QModelIndex& index, int role) const {
   TvqPropertyColumn* column = Column(index.column());
   if (!column || !index.isValid()) return {};
+  if (const TvqGridGroup* group = GroupAt(index.row())) {
+    // One cell across the row (the view spans it): indent, sign, caption, value, count.
+    switch (role) {
+      case Qt::DisplayRole:
+        if (index.column() != 0) return {};
+        return QString(group->Level * 4, QLatin1Char(' ')) + (grid_.GroupExpanded(*group) ? "[-] " : "[+] ") +
+               QString::fromStdString(TvqObjectGrid::GroupRowText(*group));
+      case Qt::FontRole: {
+        QFont font;
+        font.setBold(true);
+        return font;
+      }
+      case Qt::BackgroundRole:
+        return QColor(0xE8, 0xE8, 0xE8);
+      default:
+        return {};
+    }
+  }
+  const int row = DataRow(index.row());
   switch (role) {
     case Qt::DisplayRole:
-      return QString::fromStdString(grid_.DisplayText(index.row(), column));
+      return QString::fromStdString(grid_.DisplayText(row, column));
     case Qt::EditRole:
-      return QString::fromStdString(grid_.CellText(index.row(), column));
+      return QString::fromStdString(grid_.CellText(row, column));
     case Qt::CheckStateRole:
-      if (column->CheckProp) return grid_.CellChecked(index.row(), column) ? Qt::Checked : Qt::Unchecked;
+      if (column->CheckProp) return grid_.CellChecked(row, column) ? Qt::Checked : Qt::Unchecked;
       return {};
     case Qt::DecorationRole:
       if (column->IsImages() && grid_.OnGetObjectParams) {
         std::string caption;
         int image = -1;
-        grid_.OnGetObjectParams(grid_.RowObject(index.row()), caption, image);
+        grid_.OnGetObjectParams(grid_.RowObject(row), caption, image);
         if (image >= 0 && image < int(Images.size())) return Images[size_t(image)];
       }
       return {};
     case Qt::FontRole:
-      if (grid_.CellItalic(index.row(), column)) {
+      if (grid_.CellItalic(row, column)) {
         QFont font;
         font.setItalic(true);
         return font;
@@ -101,7 +149,8 @@ QVariant TvqObjectGridItemModel::headerData(int section, Qt::Orientation orienta
 Qt::ItemFlags TvqObjectGridItemModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   TvqPropertyColumn* column = Column(index.column());
-  if (column && grid_.CanEditProperty(column, grid_.RowObject(index.row()))) {
+  const int row = DataRow(index.row());
+  if (column && row >= 0 && grid_.CanEditProperty(column, grid_.RowObject(row))) {
     f |= Qt::ItemIsEditable;
     if (column->CheckProp) f |= Qt::ItemIsUserCheckable;
   }
@@ -110,11 +159,13 @@ Qt::ItemFlags TvqObjectGridItemModel::flags(const QModelIndex& index) const {
 
 bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   TvqPropertyColumn* column = Column(index.column());
+  const int row = DataRow(index.row());
+  if (row < 0) return false;
   if (role == Qt::CheckStateRole && column && column->CheckProp) {
     Committing = true;
     bool done = false;
     try {
-      done = grid_.SetCellChecked(index.row(), column, value.toInt() == Qt::Checked);
+      done = grid_.SetCellChecked(row, column, value.toInt() == Qt::Checked);
     } catch (...) {
       InspectorErrorHook(std::current_exception());
     }
@@ -124,7 +175,7 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
   if (role != Qt::EditRole || !column) return false;
   Committing = true;
   try {
-    grid_.ApplyValue(index.row(), column, value.toString().toStdString());
+    grid_.ApplyValue(row, column, value.toString().toStdString());
     Committing = false;
   } catch (...) {
     Committing = false;
@@ -144,8 +195,30 @@ TvqBandHeader::TvqBandHeader(TvqObjectGridItemModel& model, QWidget* parent)
 
 QSize TvqBandHeader::sizeHint() const {
   QSize size = QHeaderView::sizeHint();
-  size.setHeight(size.height() * 2);
+  size.setHeight(size.height() * 2 + Reserved);
   return size;
+}
+
+void TvqBandHeader::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton ? logicalIndexAt(event->position().toPoint()) : -1;
+  pressedAt_ = event->position().toPoint();
+  QHeaderView::mousePressEvent(event);
+}
+
+void TvqBandHeader::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const int pressed = std::exchange(pressed_, -1);
+  if (pressed >= 0 && OnGroupDrop && at.y() < Reserved &&
+      (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+    // Released where it was pressed, the section stays where it is.
+    QMouseEvent back(event->type(), QPointF(pressedAt_), event->globalPosition(), event->button(), event->buttons(),
+                     event->modifiers());
+    QHeaderView::mouseReleaseEvent(&back);
+    QMetaObject::invokeMethod(
+        this, [this, pressed, at] { OnGroupDrop(pressed, at); }, Qt::QueuedConnection);
+    return;
+  }
+  QHeaderView::mouseReleaseEvent(event);
 }
 
 QString TvqBandHeader::HintText(int logical) const {
@@ -174,9 +247,9 @@ bool TvqBandHeader::event(QEvent* e) {
 void TvqBandHeader::paintSection(QPainter* painter, const QRect& rect, int logical) const {
   TvqPropertyColumn* column = model_.Column(logical);
   if (!column) return;
-  const int half = rect.height() / 2;
-  const QRect top(rect.left(), rect.top(), rect.width(), half);
-  const QRect bottom(rect.left(), rect.top() + half, rect.width(), rect.height() - half);
+  const int half = (rect.height() - Reserved) / 2;
+  const QRect top(rect.left(), rect.top() + Reserved, rect.width(), half);
+  const QRect bottom(rect.left(), top.bottom() + 1, rect.width(), rect.height() - Reserved - half);
 
   // The band cell spans its columns; each section paints its own slice of it.
   int first = logical, last = logical;
@@ -188,7 +261,7 @@ void TvqBandHeader::paintSection(QPainter* painter, const QRect& rect, int logic
   initStyleOption(&band);
   // Centred in the visible part of the band, so a wide band keeps its caption in sight.
   const int shownLeft = std::max(left, Covered), shownRight = std::min(right, viewport()->width());
-  band.rect = QRect(shownLeft, rect.top(), std::max(shownRight - shownLeft, 1), half);
+  band.rect = QRect(shownLeft, top.top(), std::max(shownRight - shownLeft, 1), half);
   band.text = QString::fromStdString(column->Band ? column->Band->Caption : std::string());
   band.textAlignment = Qt::AlignCenter;
   band.position = QStyleOptionHeader::OnlyOneSection;
@@ -225,8 +298,9 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
                                              const QModelIndex& index) const {
   TvqObjectGrid& grid = model_.Grid();
   TvqPropertyColumn* column = model_.Column(index.column());
-  if (!grid.BeginEdit(index.row(), column)) return nullptr;
-  const std::vector<std::string> values = grid.CellValues(index.row(), column);
+  const int row = model_.DataRow(index.row());
+  if (row < 0 || !grid.BeginEdit(row, column)) return nullptr;
+  const std::vector<std::string> values = grid.CellValues(row, column);
   QWidget* editor;
   if (!values.empty()) {
     auto* combo = new QComboBox(parent);
@@ -239,7 +313,7 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
     line->setReadOnly(column->Editor->GetAttribute(paReadOnly));
     if (column->Editor->GetAttribute(paAutoUpdate)) {
       // Each typed change is applied at once; a refused one puts the text before it back.
-      TObject* object = grid.RowObject(index.row());
+      TObject* object = grid.RowObject(row);
       auto* self = const_cast<TvqObjectGridDelegate*>(this);
       connect(line, &QLineEdit::textEdited, self, [self, line, object, column](const QString& text) {
         TvqObjectGrid& g = self->model_.Grid();
@@ -259,6 +333,31 @@ QWidget* TvqObjectGridDelegate::createEditor(QWidget* parent, const QStyleOption
   editor->installEventFilter(const_cast<TvqObjectGridDelegate*>(this));
   open_ = editor;
   return editor;
+}
+
+void TvqObjectGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+  auto* view = qobject_cast<TvqObjectGridView*>(parent());
+  const TvqGridGroup* group = model_.GroupAt(index.row());
+  if (!group || !view || view->FrozenColumns() == 0) return QStyledItemDelegate::paint(painter, option, index);
+  QStyleOptionViewItem own = option;
+  initStyleOption(&own, index);
+  const QString text = own.text;
+  own.text.clear();
+  own.widget->style()->drawControl(QStyle::CE_ItemViewItem, &own, painter, own.widget);
+  QRect textRect = option.rect.adjusted(4, 0, -4, 0);
+  QString shown = text;
+  if (option.widget == view) {
+    textRect.setLeft(std::max(textRect.left(), view->FrozenWidth() + 4));
+    shown = QString(group->Level * 4, QLatin1Char(' ')) + QString::fromStdString(TvqObjectGrid::GroupRowText(*group));
+  } else {
+    shown = text.left(text.indexOf(']') + 1);
+  }
+  painter->save();
+  painter->setFont(own.font);
+  painter->setPen(own.palette.color(own.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+  painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+  painter->restore();
 }
 
 void TvqObjectGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
@@ -289,8 +388,8 @@ bool TvqObjectGridDelegate::eventFilter(QObject* object, QEvent* event) {
       model_.Committing = true;
       ScopeExit committed([this] { model_.Committing = false; });
       try {
-        if (model_.Grid().EditorKey(index.row(), model_.Column(index.column()), true, key->key() == Qt::Key_Space,
-                                    enter)) {
+        if (model_.Grid().EditorKey(model_.DataRow(index.row()), model_.Column(index.column()), true,
+                                    key->key() == Qt::Key_Space, enter)) {
           if (auto* editorWidget = qobject_cast<QWidget*>(object)) setEditorData(editorWidget, index);
           return true;
         }
@@ -355,8 +454,29 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
   frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   frozen_->setVerticalScrollMode(verticalScrollMode());
   frozen_->setFrameShape(QFrame::NoFrame);
+  frozen_->setWordWrap(false);
+  setWordWrap(false);
   frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
   viewport()->stackUnder(frozen_);
+  groupBox_ = new TvqGroupByBox(grid_, this);
+  header_->Reserved = groupBox_->sizeHint().height();
+  auto* frozenHeader = static_cast<TvqBandHeader*>(frozen_->horizontalHeader());
+  frozenHeader->Reserved = header_->Reserved;
+  for (TvqBandHeader* h : {header_, frozenHeader})
+    h->OnGroupDrop = [this, h](int logical, QPoint at) {
+      TvqPropertyColumn* column = model_.Column(logical);
+      if (!column || column->IsImages()) return;
+      const QPoint inBox = groupBox_->mapFrom(this, h->mapTo(this, at));
+      try {
+        grid_.GroupBy(column, groupBox_->LevelAt(inBox.x()));
+      } catch (...) {
+        InspectorErrorHook(std::current_exception());
+      }
+    };
+  for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(this), static_cast<QAbstractItemView*>(frozen_)})
+    connect(v, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+      if (model_.GroupAt(index.row())) ToggleGroupRow(index.row());
+    });
   connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(),
           &QAbstractSlider::setValue);
   connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(),
@@ -436,6 +556,14 @@ TvqObjectGridView::TvqObjectGridView(TvqObjectGrid& grid, QWidget* parent)
         }
       });
     if (c && !c->IsImages()) {
+      if (c->GroupIndex < 0)
+        menu.addAction(QString::fromStdString(Translate("Group By This Column")),
+                       [this, c] { grid_.GroupBy(c, 1 << 20); });
+      else
+        menu.addAction(QString::fromStdString(Translate("Remove from Grouping")), [this, c] { grid_.GroupBy(c, -1); });
+      menu.addSeparator();
+    }
+    if (c && !c->IsImages()) {
       // The filter's value entries: all rows, the blanks, each distinct text.
       const auto guarded = [](auto run) {
         return [run] {
@@ -484,13 +612,62 @@ void TvqObjectGridView::Reset() {
   }
   frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
   frozen_->setVisible(frozenCount_ > 0);
+  // A group row is one cell across the row, in both views.
+  clearSpans();
+  frozen_->clearSpans();
+  for (int r = 0; model_.columnCount() > 1 && !model_.Groups().empty() && r < model_.rowCount(); ++r)
+    if (model_.GroupAt(r)) {
+      setSpan(r, 0, 1, model_.columnCount());
+      frozen_->setSpan(r, 0, 1, model_.columnCount());
+    }
+  groupBox_->update();
   PlaceFrozen();
   if (customization_) customization_->Refresh();
-  const int row = grid_.FocusedRow();
-  const int section = model_.SectionOf(grid_.FocusedColumn());
-  if (row >= 0 && selectionModel())
-    selectionModel()->setCurrentIndex(model_.index(row, std::max(section, 0)), QItemSelectionModel::NoUpdate);
+  ShowFocus();
   resetting_ = false;
+}
+
+void TvqObjectGridView::ShowFocus() {
+  const int row = grid_.FocusedGroupPath().empty() ? model_.ModelRow(grid_.FocusedRow())
+                                                   : model_.ModelRowOfGroup(grid_.FocusedGroupPath());
+  const int section = model_.SectionOf(grid_.FocusedColumn());
+  if (row >= 0 && selectionModel()) {
+    const bool was = std::exchange(resetting_, true);
+    selectionModel()->setCurrentIndex(model_.index(row, std::max(section, 0)), QItemSelectionModel::NoUpdate);
+    resetting_ = was;
+  }
+}
+
+void TvqObjectGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QTableView::currentChanged(current, previous);
+  if (resetting_ || !current.isValid()) return;
+  bool moved;
+  if (const TvqGridGroup* group = model_.GroupAt(current.row()))
+    moved = grid_.FocusGroup(TvqGridGroup(*group));
+  else
+    moved = grid_.FocusCell(model_.DataRow(current.row()), model_.Column(current.column()));
+  // Refused by OnCurrentObjectChanging: the grid's focus is shown again.
+  if (!moved)
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFocus(); }, Qt::QueuedConnection);
+}
+
+void TvqObjectGridView::ToggleGroupRow(int modelRow) {
+  const TvqGridGroup* at = model_.GroupAt(modelRow);
+  if (!at) return;
+  const TvqGridGroup group = *at;  // the rows are taken again below
+  if (!grid_.FocusGroup(group)) return;
+  grid_.SetGroupExpanded(group, !grid_.GroupExpanded(group));
+}
+
+bool TvqObjectGridView::GroupRowKey(QKeyEvent* event) {
+  const TvqGridGroup* group = model_.GroupAt(currentIndex().row());
+  if (!group || event->modifiers() & ~Qt::KeypadModifier) return false;
+  const int key = event->key();
+  const bool open = key == Qt::Key_Right || key == Qt::Key_Plus;
+  if (!open && key != Qt::Key_Left && key != Qt::Key_Minus) return false;
+  if (grid_.GroupExpanded(*group) != open) ToggleGroupRow(currentIndex().row());
+  return true;
 }
 
 TvqObjectGridCustomizationForm* TvqObjectGridView::OpenCustomizationForm() {
@@ -519,11 +696,14 @@ int TvqObjectGridView::FrozenWidth() const {
 void TvqObjectGridView::PlaceFrozen() {
   if (!frozen_) return;
   header_->Covered = FrozenWidth();
+  groupBox_->setGeometry(frameWidth(), frameWidth(), width() - 2 * frameWidth(), header_->Reserved);
+  groupBox_->raise();
   if (frozenCount_ == 0) return;
   frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), FrozenWidth(),
                        viewport()->height() + header_->height());
   frozen_->horizontalHeader()->setFixedHeight(header_->height());
   frozen_->raise();
+  groupBox_->raise();
 }
 
 void TvqObjectGridView::resizeEvent(QResizeEvent* event) {
@@ -556,9 +736,11 @@ QModelIndex TvqObjectGridView::moveCursor(CursorAction action, Qt::KeyboardModif
 
 void TvqObjectGridView::EnterAfterEdit() {
   const QModelIndex at = currentIndex();
-  grid_.FocusCell(at.row(), model_.Column(at.column()));
+  if (model_.GroupAt(at.row())) return ToggleGroupRow(at.row());
+  grid_.FocusCell(model_.DataRow(at.row()), model_.Column(at.column()));
   if (!grid_.EnterPressed()) return;
-  const QModelIndex next = model_.index(grid_.FocusedRow(), model_.SectionOf(grid_.FocusedColumn()));
+  const QModelIndex next = model_.index(model_.ModelRow(grid_.FocusedRow()), model_.SectionOf(grid_.FocusedColumn()));
+  if (!next.isValid()) return;  // inside a closed group
   setCurrentIndex(next);
   if (next.column() < frozenCount_)
     frozen_->edit(next);
@@ -571,6 +753,7 @@ void TvqObjectGridView::keyPressEvent(QKeyEvent* event) {
     EnterAfterEdit();
     return;
   }
+  if (GroupRowKey(event)) return;
   QTableView::keyPressEvent(event);
 }
 
@@ -604,7 +787,7 @@ void TvqObjectGridView::mouseMoveEvent(QMouseEvent* event) {
   }
   pressed_ = false;
   const QModelIndex at = indexAt(pressedAt_);
-  TObject* object = grid_.RowObject(at.row());
+  TObject* object = grid_.RowObject(model_.DataRow(at.row()));
   if (!object) return;
   // The open cell editor keeps its value before the drag.
   if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
@@ -622,7 +805,7 @@ TObject* ObjectGridObjectAt(QWidget* view, int x, int y) {
   auto* grid = qobject_cast<TvqObjectGridView*>(view);
   if (!grid) return nullptr;
   const QModelIndex at = grid->indexAt(QPoint(x, y));
-  return at.isValid() ? grid->Model().Grid().RowObject(at.row()) : nullptr;
+  return at.isValid() ? grid->Model().Grid().RowObject(grid->Model().DataRow(at.row())) : nullptr;
 }
 
 void SetObjectGridImages(QWidget* view, const std::vector<QPixmap>& images) {
@@ -656,6 +839,76 @@ QPixmap ObjectGridDragImage(TvqObjectGrid& grid, TObject* object, const std::vec
   }
   image.setMask(image.createMaskFromColor(Qt::white));
   return image;
+}
+
+// --- the group-by box -----------------------------------------------------------------
+
+TvqGroupByBox::TvqGroupByBox(TvqObjectGrid& grid, QWidget* parent) : QWidget(parent), grid_(grid) {
+  setObjectName("vqGroupByBox");
+  setAutoFillBackground(true);
+}
+
+QSize TvqGroupByBox::sizeHint() const { return {200, fontMetrics().height() + 12}; }
+
+std::vector<QRect> TvqGroupByBox::EntryRects() const {
+  std::vector<QRect> rects;
+  int x = 6;
+  for (TvqPropertyColumn* c : grid_.GroupedColumns()) {
+    const int w = fontMetrics().horizontalAdvance(QString::fromStdString(c->Caption)) + 16;
+    rects.emplace_back(x, 4, w, height() - 8);
+    x += w + 12;
+  }
+  return rects;
+}
+
+int TvqGroupByBox::LevelAt(int x) const {
+  int level = 0;
+  for (const QRect& r : EntryRects())
+    if (r.center().x() < x) ++level;
+  return level;
+}
+
+void TvqGroupByBox::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Mid).lighter(150));
+  const std::vector<TvqPropertyColumn*> grouped = grid_.GroupedColumns();
+  if (grouped.empty()) {
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawText(rect().adjusted(8, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(Translate("Drag a column header here to group by that column")));
+    return;
+  }
+  const std::vector<QRect> rects = EntryRects();
+  for (size_t i = 0; i < rects.size() && i < grouped.size(); ++i) {
+    QStyleOptionHeader entry;
+    entry.initFrom(this);
+    entry.rect = rects[i];
+    entry.text = QString::fromStdString(grouped[i]->Caption);
+    entry.textAlignment = Qt::AlignCenter;
+    entry.position = QStyleOptionHeader::OnlyOneSection;
+    style()->drawControl(QStyle::CE_Header, &entry, &painter, this);
+    if (i + 1 < rects.size()) {
+      painter.setPen(palette().color(QPalette::Dark));
+      const int y = rects[i].bottom() - 2;
+      painter.drawLine(rects[i].right() - 4, rects[i].bottom() + 1, rects[i].right() - 4, y + 3);
+      painter.drawLine(rects[i].right() - 4, y + 3, rects[i + 1].left(), y + 3);
+    }
+  }
+}
+
+void TvqGroupByBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  const std::vector<QRect> rects = EntryRects();
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].contains(event->position().toPoint()))
+      for (TvqPropertyColumn* c : grid_.Columns())
+        if (c->GroupIndex == int(i)) {
+          try {
+            grid_.GroupBy(c, -1);
+          } catch (...) {
+            InspectorErrorHook(std::current_exception());
+          }
+          return;
+        }
 }
 
 // --- the customisation form ------------------------------------------------------------

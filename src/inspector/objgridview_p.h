@@ -42,11 +42,42 @@ class TvqObjectGridItemModel : public QAbstractTableModel {
   bool Typing = false;
   // The row count the view was last reset with.
   int ShownRows() const { return shownRows_; }
+  // Rows of the model under grouping: the grid's data row of a model row (-1
+  // for a group row), the group of a group row, and back.
+  int DataRow(int modelRow) const;
+  const TvqGridGroup* GroupAt(int modelRow) const;
+  int ModelRow(int dataRow) const;
+  int ModelRowOfGroup(const std::string& path) const;
+  const std::vector<TvqGridGroup>& Groups() const { return groups_; }
 
  private:
   TvqObjectGrid& grid_;
   std::vector<TvqPropertyColumn*> columns_;
+  std::vector<TvqGridGroup> groups_;
+  std::vector<TvqGridViewRow> rows_;
+  std::vector<int> modelRowOf_;  // by data row; empty while nothing is grouped
   int shownRows_ = 0;
+};
+
+// The box above the header naming the grouped columns, outermost first. A
+// column header dropped on it groups by that column at the place dropped; a
+// double click on a column's entry ungroups it.
+class TvqGroupByBox : public QWidget {
+  Q_OBJECT
+ public:
+  TvqGroupByBox(TvqObjectGrid& grid, QWidget* parent);
+  // The entries' places, one per grouped column, in the box's coordinates.
+  std::vector<QRect> EntryRects() const;
+  // The level a column dropped at x takes.
+  int LevelAt(int x) const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  TvqObjectGrid& grid_;
 };
 
 // Band captions above the column captions.
@@ -60,13 +91,22 @@ class TvqBandHeader : public QHeaderView {
   // Pixels at the left covered by the fixed columns' view: band captions
   // centre in what is left.
   int Covered = 0;
+  // Pixels at the top under the group-by box.
+  int Reserved = 0;
+  // A section dragged up into the group-by box and dropped there (the point
+  // in the header's coordinates); the section does not move.
+  std::function<void(int logical, QPoint at)> OnGroupDrop;
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override;
   bool event(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   TvqObjectGridItemModel& model_;
+  int pressed_ = -1;
+  QPoint pressedAt_;
 };
 
 class TvqObjectGridDelegate : public QStyledItemDelegate {
@@ -76,6 +116,9 @@ class TvqObjectGridDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  // A group row beside fixed columns: its text starts right of them in the
+  // scrolling view, and the fixed view shows only the open/closed sign.
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool eventFilter(QObject* object, QEvent* event) override;
   // A closed editor ends the edit in progress, so rebuilds run again.
   void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
@@ -109,9 +152,14 @@ class TvqObjectGridView : public QTableView {
   // and selection shows them (hidden when there are none).
   QTableView& FrozenView() { return *frozen_; }
   int FrozenColumns() const { return frozenCount_; }
+  int FrozenWidth() const;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+  TvqGroupByBox& GroupByBox() { return *groupBox_; }
+  // A click on a group row: focuses it and opens or closes it.
+  void ToggleGroupRow(int modelRow);
 
  protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void resizeEvent(QResizeEvent* event) override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -122,8 +170,10 @@ class TvqObjectGridView : public QTableView {
  private:
   void Reset();
   void PlaceFrozen();
-  int FrozenWidth() const;
+  bool GroupRowKey(QKeyEvent* event);
+  void ShowFocus();
   QTableView* frozen_ = nullptr;
+  TvqGroupByBox* groupBox_ = nullptr;
   QPointer<TvqObjectGridCustomizationForm> customization_;
   int frozenCount_ = 0;
   QPoint pressedAt_;

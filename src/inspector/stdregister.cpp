@@ -1,6 +1,7 @@
 // The registrations of the standard and scalar editors.
 #include "core/stdtypes.h"
 #include "core/vqclass.h"
+#include "inspector/graphicprop.h"
 #include "inspector/nativeconv.h"
 #include "inspector/propreg.h"
 #include "inspector/scalareditors.h"
@@ -23,6 +24,8 @@ void RegisterStandardPropertyEditors() {
   reg(TypeInfo_TDateTime(), TvqDateTimeProperty::StaticEditorClass(), tvqDateTimeEditProperties());
   reg(TypeInfoOf<bool>(), TvqBoolProperty::StaticEditorClass(), TvqCheckBoxProperties());
   reg(TStrings::StaticClass()->ClassTypeInfo(), TvqStringsProperty::StaticEditorClass(), TvqBlobEditProperties());
+  reg(TPicture::StaticClass()->ClassTypeInfo(), TvqPictureProperty::StaticEditorClass(), TvqButtonEditProperties());
+  reg(TBitmap::StaticClass()->ClassTypeInfo(), TvqGraphicProperty::StaticEditorClass(), TvqButtonEditProperties());
   RegisterEditPropertiesMapper(TvqIntegerProperty::StaticEditorClass(), TvqSpinEditProperties());
   RegisterEditPropertiesMapper(TvqInt64Property::StaticEditorClass(), TvqSpinEditProperties());
   RegisterEditPropertiesMapper(TvqFloatProperty::StaticEditorClass(), TvqFloatEditProperties());

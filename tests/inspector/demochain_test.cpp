@@ -30,6 +30,7 @@
 #include "domain/bandedrights.h"
 #include "domain/classinfos.h"
 #include "domain/currencies.h"
+#include "domain/employees.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
 #include "inspector/inspectorview.h"
@@ -384,6 +385,38 @@ TEST_F(DemoChain, InspectorSettingsEditTheDemoCaptionsAndRightsOnTheServer) {
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_demo_rights"));
 }
 
+TEST_F(DemoChain, InspectorSettingsSelectorsFollowTheRolesCollection) {
+  TvqInspectorSettingsController settings;
+  ASSERT_TRUE(settings.Open());
+  TfmInspectorSettings window(settings);
+  auto* roles = CollectionByRefNo(kRolesRefNo);
+  ASSERT_NE(roles, nullptr);
+  TRole* waiters = nullptr;
+  for (std::int32_t i = 0; i < roles->GetCount() && !waiters; ++i)
+    if (auto* role = ObjectAs<TRole>(static_cast<TObject*>(roles->GetItem(i)));
+        role && role->GetCaption(false) == "Waiters 2")
+      waiters = role;
+  ASSERT_NE(waiters, nullptr);
+  ASSERT_TRUE(settings.SetRole(waiters->GetIdent()));
+  const std::string name = waiters->GetCaption(false);
+  ScopeExit back([&] { waiters->SetName(dynstr040(name)); });
+  waiters->SetName(dynstr040("Bar staff"));
+  // Changes that came from elsewhere than origin 0 or 1 are not the selectors' business.
+  roles->NotifyAfter(waiters->GetIdent(), waiters, 0, nullptr, 2, nUpdated);
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  EXPECT_EQ(Captions(settings.Roles()),
+            "Administrators 1, Administrators 2, Managers 1, Waiters 1, Waiters 2, <Any Role>");
+  // An updated role reaches the controller on the GUI thread and the window's combo; the choice stays.
+  roles->NotifyAfter(waiters->GetIdent(), waiters, 0, nullptr, 1, nUpdated);
+  for (int i = 0; i < 20 && Captions(settings.Roles()).find("Bar staff") == std::string::npos; ++i)
+    QApplication::processEvents();
+  EXPECT_EQ(Captions(settings.Roles()),
+            "Administrators 1, Administrators 2, Bar staff, Managers 1, Waiters 1, <Any Role>");
+  EXPECT_EQ(settings.Role(), waiters->GetIdent());
+  EXPECT_EQ(window.Roles()->currentText().toStdString(), "Bar staff");
+  EXPECT_EQ(window.Roles()->count(), 6);
+}
+
 // --- the object grid over the menu ---------------------------------------------
 
 std::vector<TObject*> Items(TClass itemClass) {
@@ -474,6 +507,20 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     // Scrolled to the right: the pinned Name stays at the left.
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_scrolled"));
+    // Grouped by price mode: every dish falls in one group, the first opened.
+    view->horizontalScrollBar()->setValue(0);
+    grid.GroupBy(grid.FindPropertyColumn("PriceMode"), 0);
+    const std::vector<TvqGridGroup> groups = grid.Groups();
+    ASSERT_FALSE(groups.empty());
+    int dishes = 0;
+    for (const TvqGridGroup& g : groups) dishes += g.Count;
+    EXPECT_EQ(dishes, int(dishes_.size()));
+    grid.SetGroupExpanded(groups[0], true);
+    EXPECT_EQ(view->model()->rowCount(), int(groups.size()) + groups[0].Count);
+    view->scrollToTop();
+    view->horizontalScrollBar()->setValue(0);
+    EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_grouped"));
+    grid.GroupBy(grid.FindPropertyColumn("PriceMode"), -1);
   }
 }
 

@@ -1068,3 +1068,149 @@ TEST_F(ObjectGrid, TheViewShowsBandsItalicsAndHints) {
 
 }  // namespace
 }  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST_F(ObjectGrid, TheViewShowsGroupRowsAndTheGroupByBox) {
+  // pear 10, Apple 9, fig 100, banana 2; pear and fig active.
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  TvqObjectGrid grid;
+  grid.AllowFixColumns = true;
+  grid.SetObjects(objects_);
+  grid.PinColumn(grid.FindPropertyColumn("Name"));
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  TvqObjectGridItemModel& model = view->Model();
+  view->resize(900, 300);
+  view->show();
+  QApplication::processEvents();
+  TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
+  const int activeSection = model.SectionOf(active);
+  EXPECT_TRUE(view->GroupByBox().EntryRects().empty());
+  EXPECT_EQ(model.rowCount(), 4);
+
+  // The Active header dragged up into the box groups by it; the section stays where it was.
+  TvqBandHeader& header = view->BandHeader();
+  view->scrollTo(model.index(0, activeSection));
+  const int x = header.sectionViewportPosition(activeSection) + header.sectionSize(activeSection) / 2;
+  QTest::mousePress(header.viewport(), Qt::LeftButton, {}, QPoint(x, header.height() - 5));
+  QTest::mouseMove(header.viewport(), QPoint(x + 3, 4));
+  QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, QPoint(x + 3, 4));
+  QApplication::processEvents();
+  EXPECT_EQ(active->GroupIndex, 0);
+  EXPECT_EQ(header.visualIndex(activeSection), activeSection);
+  ASSERT_EQ(view->GroupByBox().EntryRects().size(), 1u);
+
+  // Group rows start closed, span the row and read caption, value and count.
+  ASSERT_EQ(model.rowCount(), 2);
+  const auto text = [&](int row) { return model.index(row, 0).data().toString().toStdString(); };
+  EXPECT_EQ(text(0), "[+] Active : False (2)");
+  EXPECT_EQ(text(1), "[+] Active : True (2)");
+  EXPECT_EQ(view->columnSpan(0, 0), model.columnCount());
+  EXPECT_FALSE(model.flags(model.index(0, activeSection)) & Qt::ItemIsEditable);
+
+  // A click opens a group and focuses it: no current object, its objects selected.
+  QTest::mouseClick(view->FrozenView().viewport(), Qt::LeftButton, {},
+                    view->FrozenView().visualRect(model.index(1, 0)).center());
+  ASSERT_EQ(model.rowCount(), 4);
+  EXPECT_EQ(text(1), "[-] Active : True (2)");
+  EXPECT_EQ(model.DataRow(1), -1);
+  EXPECT_EQ(grid.CurrentObject(), nullptr);
+  std::vector<TObject*> selected;
+  grid.GetSelectedObjects(selected);
+  EXPECT_EQ(selected, (std::vector<TObject*>{objects_[0], objects_[2]}));
+  // The data rows below it map to their objects, for the point lookup and for edits.
+  const int name = model.SectionOf(grid.FindPropertyColumn("Name"));
+  EXPECT_EQ(text(2), "pear");
+  const QRect fig = view->visualRect(model.index(3, model.columnCount() - 1));
+  EXPECT_EQ(ObjectGridObjectAt(view, fig.center().x(), fig.center().y()), objects_[2]);
+  EXPECT_TRUE(model.setData(model.index(3, name), "plum", Qt::EditRole));
+  EXPECT_EQ(samples_[2]->FName, "plum");
+  // Moving onto a data row makes its object current again.
+  view->setCurrentIndex(model.index(2, name));
+  EXPECT_EQ(grid.CurrentObject(), objects_[0]);
+
+  // Keys on a group row: Right opens, Left closes.
+  view->setCurrentIndex(model.index(0, name));
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_EQ(model.rowCount(), 6);
+  EXPECT_EQ(model.DataRow(1), grid.RowOfObject(objects_[1]));
+  QTest::keyClick(view, Qt::Key_Left);
+  EXPECT_EQ(model.rowCount(), 4);
+
+  // A second level nests; the box lists both, outermost first, and tells where a drop lands.
+  grid.GroupBy(grid.FindPropertyColumn("Kind"), 1);
+  const std::vector<QRect> entries = view->GroupByBox().EntryRects();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_LT(entries[0].right(), entries[1].left());
+  EXPECT_EQ(view->GroupByBox().LevelAt(entries[0].left()), 0);
+  EXPECT_EQ(view->GroupByBox().LevelAt(entries[1].left()), 1);
+  EXPECT_EQ(view->GroupByBox().LevelAt(entries[1].right() + 20), 2);
+  for (const TvqGridGroup& g : model.Groups())
+    if (g.Level == 0 || g.Text == "skNone") grid.SetGroupExpanded(g, true);
+  QApplication::processEvents();
+  EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_grouped"));
+
+  // A double click on an entry ungroups that column.
+  QTest::mouseDClick(&view->GroupByBox(), Qt::LeftButton, {}, entries[0].center());
+  EXPECT_EQ(active->GroupIndex, -1);
+  EXPECT_EQ(grid.FindPropertyColumn("Kind")->GroupIndex, 0);
+}
+
+TEST_F(ObjectGrid, GroupRowsOpenCloseAndKeepTheirStateByPath) {
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  samples_[2]->FKind = skSmall;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
+  grid.GroupBy(active, 0);
+  grid.GroupBy(grid.FindPropertyColumn("Kind"), 1);
+  const auto shown = [&] {
+    std::string out;
+    const std::vector<TvqGridGroup> groups = grid.Groups();
+    for (const TvqGridViewRow& r : grid.ViewRows(groups))
+      out += r.Group >= 0 ? "[" + groups[size_t(r.Group)].Text + "]"
+                          : static_cast<TSample*>(grid.RowObject(r.DataRow))->FName;
+    return out;
+  };
+  EXPECT_EQ(shown(), "[False][True]");
+  const auto group = [&](const std::string& path) {
+    for (const TvqGridGroup& g : grid.Groups())
+      if (g.Path == path) return g;
+    ADD_FAILURE() << path;
+    return TvqGridGroup{};
+  };
+  grid.SetGroupExpanded(group("TRUE"), true);
+  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]");
+  grid.SetGroupExpanded(group("TRUE\x1fSKSMALL"), true);
+  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]fig");
+  // A closed outer group hides its open sub-groups; opening it shows them again.
+  grid.SetGroupExpanded(group("TRUE"), false);
+  EXPECT_EQ(shown(), "[False][True]");
+  grid.SetGroupExpanded(group("TRUE"), true);
+  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]fig");
+  // A sort inside the groups keeps their state; regrouping forgets it.
+  grid.SortBy(grid.FindPropertyColumn("Count"), soDescending);
+  EXPECT_EQ(shown(), "[False][True][skNone][skSmall]fig");
+  // A refused row change keeps the focus off the group.
+  grid.FocusCell(0, nullptr);
+  bool allow = false;
+  grid.OnCurrentObjectChanging = [&](bool& a) { a = allow; };
+  EXPECT_FALSE(grid.FocusGroup(group("FALSE")));
+  EXPECT_TRUE(grid.FocusedGroupPath().empty());
+  allow = true;
+  ASSERT_TRUE(grid.FocusGroup(group("FALSE")));
+  EXPECT_EQ(grid.CurrentObject(), nullptr);
+  // Selecting through a focused group opens it.
+  std::vector<TObject*> selected;
+  grid.GetSelectedObjects(selected);
+  EXPECT_EQ(selected.size(), 2u);
+  EXPECT_TRUE(grid.GroupExpanded(group("FALSE")));
+  grid.GroupBy(active, -1);
+  EXPECT_EQ(shown(), "[skNone][skSmall]");
+  EXPECT_TRUE(grid.FocusedGroupPath().empty());
+}
+
+}  // namespace
+}  // namespace vq::test
