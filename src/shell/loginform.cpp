@@ -14,10 +14,13 @@
 
 #include "domain/manuser.h"
 #include "localdb/qdb/qdbnotify.h"
+#include "refload/dbkinds.h"
+#include "refload/dbsync/dbsyncapplier.h"
 #include "refs/logindigest.h"
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
+#include "shell/dbsyncboot.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
@@ -140,7 +143,18 @@ void TLoginController::PrepareLocalDatabases() {
       WithSeparator(ini.ReadString("REFEDIT", "CommonBasePath", ShellState().StartFolder + "/manDB"));
   std::string base = WithSeparator(ini.ReadString("REFEDIT", "BasePath", common + ShellState().ServerName));
   ShellState().BasePath = WithSeparator(std::filesystem::absolute(base).lexically_normal().string());
+  if (CurrentDBSyncSession()) return;  // a second try after a failed load keeps the running session
+  TDBSyncLoginArgs args;
+  args.BasePath = ShellState().BasePath;
+  args.ClientName = ShellState().ClientName;
+  args.ServerName = ShellState().ServerName;
+  args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
+  args.ShowStep = [this](const std::string& text) {
+    view_.ShowBootstrapStep(text);
+    view_.ProcessMessages();
+  };
   // Without the DB-sync configuration (UseDBSync off) nothing more is prepared here.
+  CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
 }
 
 int TLoginController::Execute() {
@@ -190,6 +204,11 @@ int TLoginController::Execute() {
     if (SyncAfterLoginHook.IsSet()) {
       view_.SetLoadText("Synchronizing...");
       SyncAfterLoginHook([this](int step, int count) { return Progress(step, count); });
+    }
+    // The copies loaded from now follow the server's journals.
+    if (const auto& session = CurrentDBSyncSession()) {
+      if (session->RefsApplier) session->RefsApplier->Start(nullptr, true);
+      if (session->LocalApplier) session->LocalApplier->Start(nullptr, true);
     }
     view_.SetExitEnabled(false);
     {
@@ -405,5 +424,10 @@ bool TfmEnter::ConfirmAbort() {
   return QueryDlgEx("Abort loading and quit the program?", mtConfirmation, {"&Yes", "&No"}, 1, 1) == 0;
 }
 void TfmEnter::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TfmEnter::ShowBootstrapStep(const std::string& text) {
+  lbPass_->setText(TranslateToWide(text));
+  mePass_->setVisible(false);
+}
 
 }  // namespace vq

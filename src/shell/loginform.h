@@ -59,6 +59,9 @@ class ILoginView {
   virtual bool ConfirmAbort() = 0;
   // Lets the window handle pending input (Exit during the load).
   virtual void ProcessMessages() = 0;
+  // A step of bringing the local databases up to date from the server; the
+  // window shows it in place of the password.
+  virtual void ShowBootstrapStep(const std::string& text) { SetLoadText(text); }
 };
 
 class TLoginController {
@@ -161,6 +164,7 @@ class TfmEnter : public QDialog, public ILoginView {
   void FocusPassword() override;
   bool ConfirmAbort() override;
   void ProcessMessages() override;
+  void ShowBootstrapStep(const std::string& text) override;
 
  protected:
   // The form sees Enter before its controls (a focused button would take it

@@ -1,4 +1,5 @@
 #include "shell/managerhooks.h"
+#include "shell/dbsyncboot.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@
 #include "rtl/sysutils.h"
 #include "script/scripttypes.h"
 #include "shell/datamodule.h"
+#include "shell/dbsyncboot.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
 #include "shell/shellhooks.h"
@@ -399,6 +401,8 @@ void InitManagerHooks() {
   // Hall-plan pictures are cached beside the local databases, once the login has chosen them.
   LocalDataFolderHook.Set([] { return ShellState().BasePath; });
   FinalShutdownHook.Set([] {
+    // The DB-sync threads write into the databases the references read.
+    StopDBSyncSession();
     DoneWorkModClient();
     ShutdownReferences();
   });

@@ -1,0 +1,159 @@
+#include "shell/dbsyncboot.h"
+
+#include <filesystem>
+
+#include "localdb/dbintf.h"
+#include "localdb/localdatas.h"
+#include "localdb/qdb/qdbnotify.h"
+#include "localdb/refsbase.h"
+#include "refload/dbkinds.h"
+#include "refload/dbsync/dbsyncapplier.h"
+#include "refload/dbsync/dbsyncconf.h"
+#include "refload/dbsync/dbsyncconfupdater.h"
+#include "refload/dbsync/dbsyncdownloader.h"
+#include "refload/dbsync/dbsyncstartstop.h"
+#include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/dbsyncwebdav.h"
+#include "refload/dbsync/refdbconfig.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "rtl/inifiles.h"
+
+namespace vq {
+
+namespace {
+
+// The version row the server's journals move for the reference database.
+constexpr const char* kBootRefsBaseName = "vq7";
+constexpr const char* kBootLocalAlias = "local_db";
+constexpr const char* kBootLocalBaseName = "local_db.abs";
+
+struct TFileVersions {
+  std::int64_t Data = -1;
+  std::int32_t Structure = 0, MinCompatible = 0;
+};
+
+TFileVersions ReadFileVersions(const std::string& file, const std::string& password, const std::string& baseName,
+                               const std::string& structureName) {
+  TFileVersions result;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return result;
+  const TVQDBIntf& driver = TRefsBaseIntf::GetDBIntfClass() ? *TRefsBaseIntf::GetDBIntfClass()
+                                                            : *GetDatabaseDriverClass(kDefaultDataBaseKind);
+  const std::string alias = "dbsyncboot.versions";
+  try {
+    driver.OpenDBAlias(file, password, alias);
+  } catch (const Exception&) {
+    return result;
+  }
+  try {
+    IDBVersionManagerPtr versions = driver.getVersionManager(alias);
+    result.Data = versions->ReadDataVersion(baseName);
+    versions->GetStructureVersion(structureName, result.Structure, result.MinCompatible);
+  } catch (const Exception&) {
+    result.Data = -1;
+  }
+  driver.CloseDBAlias(alias);
+  return result;
+}
+
+}  // namespace
+
+TDBSyncSession::~TDBSyncSession() = default;
+
+std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession() {
+  static std::unique_ptr<TDBSyncSession> session;
+  return session;
+}
+
+void StopDBSyncSession() {
+  std::unique_ptr<TDBSyncSession>& session = CurrentDBSyncSession();
+  if (session && session->Manager) session->Manager->StopAll(10000);
+  session.reset();
+}
+
+std::int64_t ReadFileDataVersion(const std::string& file, const std::string& password, const std::string& baseName) {
+  return ReadFileVersions(file, password, baseName, baseName).Data;
+}
+
+std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {
+  // Stations set up before DB sync have no [DBSync] section and keep loading
+  // from the server; the section switches the bootstrap on (UseDBSync=0 off).
+  if (!ini.SectionExists("DBSync")) return nullptr;
+  IDBSyncConfPtr conf = ReadDBSyncConf(args.BasePath, ini, dbsInput, args.ClientName, args.ServerName);
+  if (!conf) return nullptr;
+  auto session = std::make_unique<TDBSyncSession>();
+  session->Conf = conf;
+  session->Manager = TDBSyncStartStopManager::Create(conf);
+  // A failed bootstrap stops the threads it started before they go.
+  struct TStopOnFailure {
+    TDBSyncSession* Session;
+    ~TStopOnFailure() {
+      if (Session) Session->Manager->StopAll(10000);
+    }
+  } stopOnFailure{session.get()};
+  const auto show = [&](const std::string& text) {
+    if (args.ShowStep) args.ShowStep(text);
+  };
+
+  // The reference database: its file, the loader's base kind and driver.
+  session->RefsFile = args.BasePath + "refsdata.qdb";
+  const TVQDBIntf& driver =
+      *GetDatabaseDriverClass(args.DataBaseKind.empty() ? kDefaultDataBaseKind : args.DataBaseKind);
+  RefLoader().SourceMode = TReferentCollection::smDBSync;
+  TRefsBaseIntf::SetDBIntfClass(&driver);
+  const std::string refsAlias = TRefsBaseIntf::GetAlias();
+  const std::string key = GetLocalDBKey();
+  IDBSyncStoragesPtr refsStorages = CreateDBSyncStorages(refsAlias, *conf);
+  IDBSyncStoragesPtr localStorages = CreateDBSyncStorages(kBootLocalAlias, *conf);
+  IVQDatabaseConfigPtr refsConfig = TvqRefDatabaseConfig::ReadRefConfigFromIni(
+      ini, "CONFIG", "",
+      std::make_shared<TvqRefDatabaseConfig>(session->RefsFile, key, kBootRefsBaseName, kRefsStructureVersion, ""));
+  session->RefsFile = refsConfig->FileName();
+  driver.setDatabaseConfig(refsAlias, refsConfig);
+  TFileVersions refs = ReadFileVersions(session->RefsFile, key, kBootRefsBaseName, "refsdata.qdb");
+
+  IDBSyncDownloadConf* download = conf->GetDownloadConf();
+  if (download) {
+    show("Updating database from network");
+    TUplinkResolver uplink = args.Uplink;
+    if (!uplink) uplink = [](const std::string&, std::string&, int&, bool&) { return false; };
+    session->ConfUpdater = CreateConfUpdater(args.ServerName, uplink);
+    auto downloader = CreateDBSyncDownloader(*download, refsAlias, CreateWebDAVClient(*download, refsAlias),
+                                             refsStorages, session->ConfUpdater);
+    bool backupLoaded = false;
+    session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true, ssmRaiseErrors,
+                                                   kRefsStructureVersion, refs.Structure, refs.MinCompatible,
+                                                   refs.Data);
+    if (backupLoaded) refs.Data = 0;
+  }
+  show("Updating database from folder");
+  session->RefsApplier = CreateDBSyncApplier(conf, true, driver, refsStorages, refsConfig, refsAlias);
+  session->Manager->StartApplierInitialUpdate(session->RefsApplier, 2, true, false, refs.Data);
+  CheckRefsDataVersion(driver, session->RefsFile, key, refsAlias, args.ServerName);
+  TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+
+  // The station's own local database follows the same way.
+  session->LocalFile = args.BasePath + kBootLocalBaseName + ".SQLite";
+  IVQDatabaseConfigPtr localConfig =
+      MakeDatabaseConfig(session->LocalFile, key, kBootLocalBaseName, kLocalDataStructureVersion);
+  TFileVersions local = ReadFileVersions(session->LocalFile, key, kBootLocalBaseName, kBootLocalBaseName);
+  if (download) {
+    show("Updating local database from network");
+    auto downloader = CreateDBSyncDownloader(*download, kBootLocalAlias, CreateWebDAVClient(*download, kBootLocalAlias),
+                                             localStorages);
+    bool backupLoaded = false;
+    session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true,
+                                                   ssmRaiseErrors | ssmWaitForServer, kLocalDataStructureVersion,
+                                                   local.Structure, local.MinCompatible, local.Data);
+    if (backupLoaded) local.Data = 0;
+  }
+  show("Updating local database from folder");
+  session->LocalApplier = CreateDBSyncApplier(conf, true, driver, localStorages, localConfig, kBootLocalAlias);
+  session->Manager->StartApplierInitialUpdate(session->LocalApplier, 2, true, false, local.Data);
+  if (!OpenLocalDatas(session->LocalFile, key, false)) session->LocalApplier.reset();
+  stopOnFailure.Session = nullptr;
+  return session;
+}
+
+}  // namespace vq

@@ -1,0 +1,57 @@
+// The DB-sync side of the login: with DB sync configured, the station's
+// copies of the reference database and of "local_db" are brought up to date
+// from the server (download, install, apply) before the references load from
+// them, and the threads that keep them in step are left running.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vq {
+
+class IDBSyncApplier;
+class IDBSyncConf;
+class IDBSyncOnDownloadStop;
+class TCustomIniFile;
+class TDBSyncStartStopManager;
+
+struct TDBSyncLoginArgs {
+  std::string BasePath;  // with a trailing separator
+  std::string ClientName, ServerName;
+  std::string DataBaseKind;
+  // Shows a step of the bootstrap to the user (untranslated text).
+  std::function<void(const std::string& text)> ShowStep;
+  // Where the server is reached, for "<AUTOUPLINK>"; may be empty.
+  std::function<bool(const std::string& server, std::string& ip, int& port, bool& tls)> Uplink;
+};
+
+// What the bootstrap leaves running for the rest of the session.
+struct TDBSyncSession {
+  std::shared_ptr<IDBSyncConf> Conf;
+  std::shared_ptr<TDBSyncStartStopManager> Manager;
+  std::shared_ptr<IDBSyncOnDownloadStop> ConfUpdater;
+  std::shared_ptr<IDBSyncApplier> RefsApplier;
+  // Null when "local_db" could not be opened or does not fit.
+  std::shared_ptr<IDBSyncApplier> LocalApplier;
+  std::string RefsFile, LocalFile;
+  ~TDBSyncSession();
+};
+
+// Null when the ini has no [DBSync] section or switches DB sync off. Otherwise the reference
+// loader is set to load from the local reference database (opened under its
+// alias) and "local_db" is opened. Raises ENoConnection (2042) when the
+// server is needed and cannot be reached, 732 for a database too new.
+std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args);
+
+// The session of this process (null without DB sync); StopAll ends it.
+std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession();
+// Stops the session's downloaders and appliers, waiting at most 10 s.
+void StopDBSyncSession();
+
+// The version recorded in a database file under baseName; -1 when the file
+// is missing or cannot be read.
+std::int64_t ReadFileDataVersion(const std::string& file, const std::string& password, const std::string& baseName);
+
+}  // namespace vq
