@@ -1,6 +1,9 @@
 #include "refs/memprovider.h"
 
 #include <algorithm>
+#include <charconv>
+#include <utility>
+#include <vector>
 
 #include "rtl/object.h"
 #include "rtl/stringlist.h"
@@ -17,23 +20,19 @@ class TMemoryRecordHandler : public TRecordHandler {
 
   void StoreItem(TObject* item, TDataProvider* provider) override {
     auto& record = static_cast<TMemoryDataProvider*>(provider)->CurrentRecord();
-    for (const TPropInfo* p : item->ClassType()->Properties()) {
-      if (!p->HasGetter()) continue;
-      std::string text;
+    for (const auto& [p, field] : FieldsOf(item->ClassType())) {
+      std::string& text = record.Fields[field];
       switch (p->Family) {
         case TValueFamily::Ordinal:
           text = std::to_string(GetInt64Prop(item, p));
           break;
         case TValueFamily::Float:
-          text = FloatToStr(GetFloatProp(item, p));
-          break;
-        case TValueFamily::String:
-          GetStrProp(item, p, text);
+          FormatFloat(GetFloatProp(item, p), text);
           break;
         default:
-          continue;
+          GetStrProp(item, p, text);
+          break;
       }
-      record.Fields[FieldOf(p->Name)] = text;
     }
   }
 
@@ -61,12 +60,43 @@ class TMemoryRecordHandler : public TRecordHandler {
 
   void Initialize(TClass, TDataProvider*, int32_t, const TFieldNameFunc& fieldName) override {
     fieldName_ = fieldName;
+    fields_.clear();
     KeyFields = {FieldOf("ItemIdent")};
   }
 
  private:
+  using TFieldList = std::vector<std::pair<const TPropInfo*, std::string>>;
+
   std::string FieldOf(std::string_view prop) const { return fieldName_ ? fieldName_(prop) : std::string(prop); }
+
+  // The stored properties of a class with their field names, worked out once
+  // per class: every write of an item would otherwise map each name again.
+  const TFieldList& FieldsOf(TClass cls) {
+    for (const auto& [c, list] : fields_)
+      if (c == cls) return list;
+    TFieldList list;
+    for (const TPropInfo* p : cls->Properties()) {
+      if (!p->HasGetter()) continue;
+      if (p->Family != TValueFamily::Ordinal && p->Family != TValueFamily::Float && p->Family != TValueFamily::String)
+        continue;
+      list.emplace_back(p, FieldOf(p->Name));
+    }
+    return fields_.emplace_back(cls, std::move(list)).second;
+  }
+
+  // The shortest text that reads back as the same number (LoadItem's
+  // StrToFloat), with the decimal separator it expects.
+  static void FormatFloat(double value, std::string& text) {
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    text.assign(buffer, r.ptr);
+    const char separator = FormatSettings().DecimalSeparator;
+    if (separator != '.')
+      if (const size_t dot = text.find('.'); dot != std::string::npos) text[dot] = separator;
+  }
+
   TFieldNameFunc fieldName_;
+  std::vector<std::pair<TClass, TFieldList>> fields_;
 };
 
 }  // namespace

@@ -305,19 +305,8 @@ void TNetByteReader::SetPosition(size_t pos) {
   p_ = begin_ + pos;
 }
 
-void TNetByteReader::Need(size_t n, const char* what) const {
-  if (n > Remaining())
-    Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
-}
-
-uint8_t TNetByteReader::ReadU8(const char* what) {
-  Need(1, what);
-  return *p_++;
-}
-
-uint8_t TNetByteReader::PeekU8(const char* what) const {
-  Need(1, what);
-  return *p_;
+void TNetByteReader::NeedFailed(size_t n, const char* what) const {
+  Fail(std::string(what) + " needs " + std::to_string(n) + " bytes, " + std::to_string(Remaining()) + " remain");
 }
 
 uint64_t TNetByteReader::ReadLE(int bytes, const char* what) {
@@ -342,11 +331,6 @@ std::string TNetByteReader::ReadBytes(size_t n, const char* what) {
   std::string s(reinterpret_cast<const char*>(p_), n);
   p_ += n;
   return s;
-}
-
-void TNetByteReader::Skip(size_t n, const char* what) {
-  Need(n, what);
-  p_ += n;
 }
 
 std::string TNetByteReader::ReadShortString(const char* what) {

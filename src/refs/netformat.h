@@ -154,19 +154,34 @@ class TNetByteReader {
   const uint8_t* Current() const { return p_; }
 
   // Raises unless n bytes remain; `what` names the item for the message.
-  void Need(size_t n, const char* what) const;
-  uint8_t ReadU8(const char* what = "byte");
-  uint8_t PeekU8(const char* what = "byte") const;
+  // The check and the one-byte reads stay inline: every tag, entry and
+  // property of an image goes through them; the failure is out of line.
+  void Need(size_t n, const char* what) const {
+    if (n > Remaining()) [[unlikely]]
+      NeedFailed(n, what);
+  }
+  uint8_t ReadU8(const char* what = "byte") {
+    Need(1, what);
+    return *p_++;
+  }
+  uint8_t PeekU8(const char* what = "byte") const {
+    Need(1, what);
+    return *p_;
+  }
   uint64_t ReadLE(int bytes, const char* what);
   int32_t ReadI32(const char* what = "int32") { return static_cast<int32_t>(ReadLE(4, what)); }
   // Reads a signed 32-bit count or size and checks that count * unit bytes remain.
   size_t ReadCount(size_t unit, const char* what);
   std::string ReadBytes(size_t n, const char* what);
-  void Skip(size_t n, const char* what);
+  void Skip(size_t n, const char* what) {
+    Need(n, what);
+    p_ += n;
+  }
   // A 1-byte-length string.
   std::string ReadShortString(const char* what);
 
   [[noreturn]] void Fail(const std::string& message) const;
+  [[noreturn]] void NeedFailed(size_t n, const char* what) const;
 
  protected:
   const char* part_ = "data";

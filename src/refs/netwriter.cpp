@@ -222,7 +222,9 @@ thread_local bool tShareNextWriter = false;
 
 void TNetWriter::Init(std::string_view mask) {
   sharedEntries_ = std::exchange(tShareNextWriter, false);
-  filter_ = std::make_shared<TTransferNetWriterFilterClass>();
+  // The end of every chain keeps no state: one serves all writers.
+  static const std::shared_ptr<INetWriterFilter> transfer = std::make_shared<TTransferNetWriterFilterClass>();
+  filter_ = transfer;
   WriteAll = true;
   AppendStructure = true;
   rootMask_ = CreateMask(mask);

@@ -4,6 +4,7 @@
 #include "refs/memprovider.h"
 #include "refs/validators.h"
 #include "refs_fixture.h"
+#include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
 
 namespace vq::test {
@@ -58,6 +59,33 @@ TEST_F(DataProviderTest, WriteModesPositionStoreAndPost) {
   p.LoadItemFromRecord(&loaded);
   EXPECT_EQ(loaded.Code, 43);
   EXPECT_EQ(loaded.Title, "Five");
+}
+
+// Stored numbers read back exactly, also those a 15-digit text would round,
+// whatever the decimal separator.
+TEST_F(DataProviderTest, StoredNumbersReadBackExactlyUnderEitherDecimalSeparator) {
+  const char before = FormatSettings().DecimalSeparator;
+  ScopeExit restore([&] { FormatSettings().DecimalSeparator = before; });
+  const double values[] = {0.0, -2.5, 0.1 + 0.2, 1.0 / 3.0, 1e300, -4.9e-324, 123456789012345678.0};
+  for (const char separator : {'.', ','}) {
+    FormatSettings().DecimalSeparator = separator;
+    TMemoryDataProvider p;
+    for (const double v : values) {
+      SCOPED_TRACE(std::string(1, separator) + " " + std::to_string(v));
+      TTestItem item(1);
+      item.Rate = v;
+      item.When = -v;
+      item.Code = 7;
+      const int32_t key[] = {1};
+      p.WriteItem(&item, key, TDataProvider::wmWrite);
+      TTestItem loaded(1);
+      ASSERT_TRUE(p.LocateKeys(key));
+      p.LoadItemFromRecord(&loaded);
+      EXPECT_EQ(loaded.Rate, v);
+      EXPECT_EQ(loaded.When, -v);
+      EXPECT_EQ(loaded.Code, 7);
+    }
+  }
 }
 
 TEST_F(DataProviderTest, UpdateOfAMissingRecordRaisesRecordNotFoundAndPostsNothing) {
