@@ -129,7 +129,7 @@ std::optional<bool> ClassificatorGroupRule(const std::string& n, TObject* o) {
   const std::int32_t ident = IdentOf(o), num = ident % 256;
   if (IsLinkOf(n, "TRADEGROUPS") || NameIs(n, {"SortOrder", "EntityDetails"})) return num != 0;
   if (NameIs(n, {"GroupingRequired", "EditRight", "UseInReports"})) return num == 0;
-  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == RuleParamIntHook(kParamClassification);
+  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == GetParameterShortValue(kParamClassification, 0);
   return std::nullopt;
 }
 
@@ -529,7 +529,6 @@ TObject* DefaultRelatedItem(TObject* item, std::string_view relation) {
 }
 
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback) { return GetParamBool(ident, fallback); }
-std::int32_t DefaultRuleParamInt(std::int32_t ident) { return GetParameterShortValue(ident, 0); }
 std::string DefaultRuleParamString(std::int32_t ident) { return GetParameterStringValue(ident, ""); }
 
 std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident) {

@@ -38,8 +38,6 @@ inline Hook<TObject*(TObject* item, std::string_view relation)> RuleRelatedItemH
 // System parameters as the rules read them.
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback);
 inline Hook<bool(std::int32_t ident, bool fallback)> RuleParamBoolHook{&DefaultRuleParamBool};
-std::int32_t DefaultRuleParamInt(std::int32_t ident);
-inline Hook<std::int32_t(std::int32_t ident)> RuleParamIntHook{&DefaultRuleParamInt};
 std::string DefaultRuleParamString(std::int32_t ident);
 inline Hook<std::string(std::int32_t ident)> RuleParamStringHook{&DefaultRuleParamString};
 // The texts of a parameter's value and of its active exception entries
