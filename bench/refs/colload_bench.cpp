@@ -122,7 +122,7 @@ void Attach(TLoadCollection& c, TMemoryDataProvider& provider) {
   provider.SetActive(false);
   provider.FreeHandlers();
   c.OpenDataProvider(&provider);
-  c.OwnsProvider = false;
+  c.SetOwnsProvider(false);
 }
 
 // The same items in net object form.

@@ -59,7 +59,7 @@ struct Server {
     collection->SetName("BENCHITEMS");
     collection->SetSynchronizer(std::make_unique<TRefSynchronizer>(collection));
     provider = new TMemoryDataProvider("BENCHITEMS");
-    collection->OwnsProvider = true;
+    collection->SetOwnsProvider(true);
     collection->OpenDataProvider(provider);
     collection->MarkLoaded();
     for (int i = 1; i <= kActions; ++i) {

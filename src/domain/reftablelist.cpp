@@ -7,13 +7,13 @@ namespace vq {
 void TRefTable::ApplyToCollection() {
   TReferentCollection* c = CollectionByRefNo(Ident);
   if (c == nullptr) return;
-  c->DeletionForbidden = FNoDeletion != 0;
+  c->SetDeletionForbidden(FNoDeletion != 0);
   c->ViewRight = FSelectAct;
   c->UpdateRight = FUpdateAct;
   c->ChildRight = FChildAct;
   c->DeleteRight = FDeleteAct;
-  c->XMLExport = FXMLExport != 0;
-  c->XMLMask = FXMLMask;
+  c->SetXMLExport(FXMLExport != 0);
+  c->SetXMLMask(FXMLMask);
 }
 
 void TRefTable::EndEdit(bool changed) {

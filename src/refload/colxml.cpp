@@ -92,10 +92,10 @@ void WriteBlobsData(TReferentCollection* c, pugi::xml_node& items) {
 void GetRefData(const pugi::xml_node& command, pugi::xml_node& result) {
   const std::string name = command.attribute("RefName").value();
   TReferentCollection* c = FindCollectionByName(name, true, true);
-  if (!c->XMLExport) RaiseRefError(eXMLRefNotFound, {name});
+  if (!c->GetXMLExport()) RaiseRefError(eXMLRefNotFound, {name});
   pugi::xml_node ref = result.append_child("VQ7Reference");
   if (c->GetBlobFieldCount() > 0) ref.append_attribute("BlobNames").set_value(BlobNamesText(*c->BlobFields).c_str());
-  std::string mask = c->XMLMask;
+  std::string mask = c->GetXMLMask();
   if (mask.empty() || mask == "*") {
     const pugi::xml_attribute propMask = command.attribute("PropMask");
     mask = propMask ? propMask.value() : "*";
@@ -115,8 +115,8 @@ std::string ColXMLFileName(const std::string& collectionName) {
 void SaveColToXML(TReferentCollection* c) {
   const std::string name = c->GetNameText();
   try {
-    c->XMLExport = true;
-    c->XMLMask = "*";
+    c->SetXMLExport(true);
+    c->SetXMLMask("*");
     ProcessErrorDescr(eTraceExporting, {name});
     if (auto* classifier = dynamic_cast<TClassifier*>(c)) {
       TLeafCollections& leaves = classifier->GetLeafCollections();

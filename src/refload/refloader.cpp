@@ -264,7 +264,7 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetRemoteServer(RefServerName);
       c->SetSyncMode(RefLoader().SourceMode);
     }
-    c->ServerCollection = true;
+    c->SetServerCollection(true);
   } else if (!IsExchangeMode()) {
     // The server half of a collection: its network synchroniser sends the
     // collection's events to the subscribed clients.

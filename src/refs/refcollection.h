@@ -557,6 +557,20 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   virtual void InternalRollbackActionItem(TActionItem* action, const std::string& station, int phase);
 
   // --- state read by the other units and tests
+  // Listed for the XML export, with the mask of the item names it takes.
+  bool GetXMLExport() const { return XMLExport; }
+  void SetXMLExport(bool on) { XMLExport = on; }
+  const std::string& GetXMLMask() const { return XMLMask; }
+  void SetXMLMask(const std::string& mask) { XMLMask = mask; }
+  // The reference server's own copy of the collection.
+  bool IsServerCollection() const { return ServerCollection; }
+  void SetServerCollection(bool on) { ServerCollection = on; }
+  // Deleting items is refused (eDeletionForbidden).
+  bool IsDeletionForbidden() const { return DeletionForbidden; }
+  void SetDeletionForbidden(bool on) { DeletionForbidden = on; }
+  // The collection frees its provider when it lets it go.
+  bool OwnsItsProvider() const { return OwnsProvider; }
+  void SetOwnsProvider(bool on) { OwnsProvider = on; }
   bool IsDestroying() const { return Destroying; }
   bool IsLoadingFromServer() const { return LoadingFromServer; }
   // Set by a local database while it reads the collection's rows.
@@ -591,18 +605,14 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t OneItemIdent = IllegalIdent;
   bool LockOnEdit = false;
   bool NoValidation = false;
-  bool OwnsProvider = false;
   bool Loaded = false;
   bool LoadedFromServer = false;
-  bool ServerCollection = false;
   TDataProvider* Provider = nullptr;
   std::unique_ptr<TRefSynchronizer> Synchronizer;
   int32_t UpdateRight = 0;
   int32_t ChildRight = 0;
   int32_t DeleteRight = 0;
   int32_t ViewRight = 0;
-  bool XMLExport = false;
-  std::string XMLMask;
   IPtr<IInterface> ItemSaveLoad;
   std::string TableName;
   std::string TableLockOwner;
@@ -613,7 +623,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   int32_t LockedCount = 0;
   bool ReadOnly = false;
   int16_t RefNo = 0;
-  bool DeletionForbidden = false;
   // Items now in remote calls ("<debug name> from <reason>", the item) and
   // items now in edit state.
   std::unique_ptr<TStringList> RPCItems;
@@ -631,6 +640,13 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   std::string Name;
 
  private:
+  // Settings of the collection's table (the loader and the table list set them).
+  bool OwnsProvider = false;
+  bool ServerCollection = false;
+  bool XMLExport = false;
+  std::string XMLMask;
+  bool DeletionForbidden = false;
+
   // Loading, exclusive mode, versions and server locks: kept by the
   // collection's own units.
   uint32_t DisconnectCount = 0;

@@ -11,11 +11,14 @@
 #include "domain/currencies.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
+#include "domain/employees.h"
 #include "domain/itemsof.h"
 #include "domain/namedclassifier.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/prices.h"
+#include "domain/receipts.h"
+#include "domain/restaurants.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -126,7 +129,7 @@ std::optional<bool> ClassificatorGroupRule(const std::string& n, TObject* o) {
   const std::int32_t ident = IdentOf(o), num = ident % 256;
   if (IsLinkOf(n, "TRADEGROUPS") || NameIs(n, {"SortOrder", "EntityDetails"})) return num != 0;
   if (NameIs(n, {"GroupingRequired", "EditRight", "UseInReports"})) return num == 0;
-  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == RuleParamIntHook(kParamClassification);
+  if (NameIs(n, {"DepartCode"})) return num != 0 && ident - num == GetParameterShortValue(kParamClassification, 0);
   return std::nullopt;
 }
 
@@ -205,9 +208,11 @@ std::optional<bool> FormDetailRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> MaketRule(const std::string& n, TObject* o) {
-  TObject* doc = Rel(o, "Document");
-  const bool fiscal = Bool(doc, "IsFiscal"), report = Bool(doc, "IsReport");
-  if (NameIs(n, {"FiscRegFlags"})) return doc && fiscal && !Bool(o, "IsGraphMaket");
+  auto* maket = ObjectAs<TMaket>(o);
+  if (!maket) return std::nullopt;
+  auto* doc = ObjectAs<TVQ7Document>(Rel(o, "Document"));
+  const bool fiscal = doc && doc->FIsFiscal, report = doc && doc->FIsReport;
+  if (NameIs(n, {"FiscRegFlags"})) return doc && fiscal && !maket->GetMaketFlag(mfGraphMaket);
   if (NameIs(n, {"Maket"})) return doc && !(fiscal && report);
   if (NameIs(n, {"BuildOnRepServer"})) return doc && report && !fiscal;
   return std::nullopt;
@@ -220,12 +225,13 @@ std::optional<bool> MaketSchemeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> MaketSchemeDetailRule(const std::string& n, TObject* o) {
-  TObject* doc = Rel(o, "Document");
+  auto* doc = ObjectAs<TVQ7Document>(Rel(o, "Document"));
   const std::int32_t id = IdentOf(doc);
-  if (NameIs(n, {"RsrvPrinterPurpose"})) return !doc || Int(doc, "ParentDocument") != 31;
+  // A document's parent document is its Document link.
+  if (NameIs(n, {"RsrvPrinterPurpose"})) return !doc || doc->FDocument.Value() != 31;
   if (NameIs(n, {"NFMaket", "NFMainPrinterPurpose", "NFRsrvPrinterPurpose"})) return doc && id == 1;
   if (NameIs(n, {"Maket2", "Maket3", "Maket4", "Maket5", "Maket6", "Maket7", "Maket8", "Maket9", "Maket10"}))
-    return doc && Bool(doc, "IsReport") && !Bool(doc, "IsFiscal");
+    return doc && doc->FIsReport && !doc->FIsFiscal;
   if (NameIs(n, {"PackBeforePrint"})) return doc && (id == 1 || id == 2 || id == 27 || id == 9 || id == 20);
   return std::nullopt;
 }
@@ -281,9 +287,9 @@ std::optional<bool> PriceTypeRule(const std::string& n, TObject* o) {
   if (NameIs(n, {"DefBonusPercent"})) return Bool(o, "BonusPercent");
   if (NameIs(n, {"DefComboPercent"})) return Bool(o, "ComboPercent");
   if (NameIs(n, {"CBCellarby"})) {
-    TObject* config = Rel(o, "CellarbyConfig");
+    auto* config = ObjectAs<TCellarbyConfig>(Rel(o, "CellarbyConfig"));
     if (!config) return std::nullopt;
-    return Int(config, "CellarbyVersion") == 0;
+    return config->FCellarbyVersion == cbv4;
   }
   return std::nullopt;
 }
@@ -297,7 +303,9 @@ std::optional<bool> SelectorRule(const std::string& n, TObject* o) {
 
 std::optional<bool> DeviceRule(const std::string& n, TObject* o) {
   if (!NameIs(n, {"Module", "DevStation", "NonFiscalOnly"})) return std::nullopt;
-  const bool hasStation = Int(o, "Station") != 0;
+  auto* device = ObjectAs<TVQ7Device>(o);
+  if (!device) return std::nullopt;
+  const bool hasStation = device->FStation.Value() != 0;
   if (SameText(n, "NonFiscalOnly")) return hasStation && HasFiscalDriver(o);
   return hasStation;
 }
@@ -362,10 +370,16 @@ std::optional<bool> OrderVoidRule(const std::string& n, TObject* o) {
 
 std::optional<bool> EmployeeRule(const std::string& n, TObject* o) {
   if (!NameIs(n, {"DefaultRestaurant", "DefaultRepsServer"})) return std::nullopt;
-  const std::vector<std::int32_t> parents = EmployeeRoleRestaurantsHook(o);
-  if (parents.empty()) return true;
-  for (std::int32_t parent : parents)
-    if (parent == 0 || parent == 2) return true;
+  auto* employee = ObjectAs<TEmployee>(o);
+  if (!employee) return std::nullopt;
+  const std::vector<TReferentItem*> links = employee->GetRoleLinks();
+  if (links.empty()) return true;
+  // Roles in link order; a role without a restaurant (or a missing role) passes.
+  for (std::int32_t i = 0; i < std::int32_t(links.size()); ++i) {
+    TRole* role = employee->GetRoleItem(i);
+    const std::int32_t restaurant = role ? role->FRestaurant.Value() : 0;
+    if (restaurant == 0 || restaurant == kPreferredRoleRestaurant) return true;
+  }
   return false;
 }
 
@@ -501,6 +515,12 @@ TObject* DefaultRelatedItem(TObject* item, std::string_view relation) {
     if (auto* detail = ObjectAs<TDiscountDetail>(item)) return detail->GetDiscount();
   } else if (relation == "Parameter") {
     if (auto* exception = ObjectAs<TParameterException>(item)) return exception->GetParameter();
+  } else if (relation == "Document") {
+    if (auto* maket = ObjectAs<TMaket>(item)) return maket->GetDocumentItem();
+    if (auto* detail = ObjectAs<TMaketSchemeDetail>(item)) return detail->GetDocumentItem();
+  } else if (relation == "CellarbyConfig") {
+    if (auto* type = ObjectAs<TPriceType>(item))
+      return RefItemOf<TCellarbyConfig>(kCellarbyConfigsRefNo, type->FCBSettingsLink.Value());
   } else if (relation == "PriceType") {
     if (auto* formula = ObjectAs<TPriceFormula>(item))
       return RefItemOf<TPriceType>(kPriceTypesRefNo, formula->GetPriceType().Value());
@@ -509,7 +529,6 @@ TObject* DefaultRelatedItem(TObject* item, std::string_view relation) {
 }
 
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback) { return GetParamBool(ident, fallback); }
-std::int32_t DefaultRuleParamInt(std::int32_t ident) { return GetParameterShortValue(ident, 0); }
 std::string DefaultRuleParamString(std::int32_t ident) { return GetParameterStringValue(ident, ""); }
 
 std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident) {

@@ -32,15 +32,12 @@ bool IsGuidText(std::string_view text);
 // currency), "Discount" (of a discount detail), "Document" (of a layout, and
 // of the layout a layout-scheme detail names), "PriceType" (of a price
 // formula), "Parameter" (of a parameter exception), "MainParent" (of a named
-// classifier item), "Station" (of a device), "CellarbyConfig" (of a price
-// type), "ChargeMenuItem" and "McrAlgorithm" (of a discount). Null when none.
+// classifier item), "CellarbyConfig" (of a price type). Null when none.
 TObject* DefaultRelatedItem(TObject* item, std::string_view relation);
 inline Hook<TObject*(TObject* item, std::string_view relation)> RuleRelatedItemHook{&DefaultRelatedItem};
 // System parameters as the rules read them.
 bool DefaultRuleParamBool(std::int32_t ident, bool fallback);
 inline Hook<bool(std::int32_t ident, bool fallback)> RuleParamBoolHook{&DefaultRuleParamBool};
-std::int32_t DefaultRuleParamInt(std::int32_t ident);
-inline Hook<std::int32_t(std::int32_t ident)> RuleParamIntHook{&DefaultRuleParamInt};
 std::string DefaultRuleParamString(std::int32_t ident);
 inline Hook<std::string(std::int32_t ident)> RuleParamStringHook{&DefaultRuleParamString};
 // The texts of a parameter's value and of its active exception entries
@@ -51,9 +48,5 @@ inline Hook<std::vector<std::string>(std::int32_t ident)> ParameterValueTextsHoo
 // The caption of a day of the week (0 Sunday .. 6 Saturday) in the data language.
 std::string DefaultDayOfWeekCaption(int day);
 inline Hook<std::string(int day)> DayOfWeekCaptionHook{&DefaultDayOfWeekCaption};
-// Per role of an employee, in order: the ident of the role's parent in the
-// restaurant classifier, 0 when it has none.
-inline Hook<std::vector<std::int32_t>(TObject* employee)> EmployeeRoleRestaurantsHook{
-    [](TObject*) { return std::vector<std::int32_t>{}; }};
 
 }  // namespace vq

@@ -93,20 +93,20 @@ TEST_F(LoaderCollectionsTest, RefTableSettingsReachTheirCollection) {
   row->EndEdit(true);
   EXPECT_EQ(discounts->ViewRight, 0);
   tables->ApplyAll();
-  EXPECT_TRUE(discounts->DeletionForbidden);
+  EXPECT_TRUE(discounts->IsDeletionForbidden());
   EXPECT_EQ(discounts->ViewRight, 11);
   EXPECT_EQ(discounts->UpdateRight, 12);
   EXPECT_EQ(discounts->DeleteRight, 13);
   EXPECT_EQ(discounts->ChildRight, 14);
-  EXPECT_TRUE(discounts->XMLExport);
-  EXPECT_EQ(discounts->XMLMask, "D*");
+  EXPECT_TRUE(discounts->GetXMLExport());
+  EXPECT_EQ(discounts->GetXMLMask(), "D*");
 
   // Once loaded, a changed row applies as soon as it arrives.
   tables->MarkLoaded();
   row->FNoDeletion = 0;
   row->FSelectAct = 21;
   row->EndEdit(true);
-  EXPECT_FALSE(discounts->DeletionForbidden);
+  EXPECT_FALSE(discounts->IsDeletionForbidden());
   EXPECT_EQ(discounts->ViewRight, 21);
 }
 

@@ -122,7 +122,7 @@ TEST_F(CreateReferencesTest, EveryRowWithARegisteredItemClassIsCreatedAsTheTable
     EXPECT_TRUE(c->IsServerSynchronised());
     EXPECT_EQ(c->GetRemoteServer(), "REFSRV");
     EXPECT_EQ(c->SyncMode, TReferentCollection::smEvents);
-    EXPECT_TRUE(c->ServerCollection);
+    EXPECT_TRUE(c->IsServerCollection());
     EXPECT_NE(dynamic_cast<TVQ7Synchronizer*>(c->GetSynchronizerObject()), nullptr);
     if (e.Flags & cfEmptyBlobNames) {
       EXPECT_TRUE(c->BlobFields && c->BlobFields->Count() == 0);
@@ -368,7 +368,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   // The XML answer carries the blob in base64 under the item.
   ASSERT_TRUE(TRefsBaseIntf::ItemSaveLoad()->storeBlob(static_cast<TReferentItem*>(c->FindItem(9)), "PICTURE",
                                                        std::string("\x01\x02\x03", 3)));
-  c->XMLExport = true;
+  c->SetXMLExport(true);
   pugi::xml_document request;
   request.load_string("<VQ7CMD CMD=\"GetRefData\" RefName=\"DEVICES\" WithBlobsData=\"1\"/>");
   pugi::xml_document answer;
@@ -385,7 +385,7 @@ TEST_F(CreateReferencesTest, TheServerSideReadsItsCollectionsFromTheReferencesBa
   }
   EXPECT_EQ(written, 2);
   // A collection not offered to XML is not found.
-  c->XMLExport = false;
+  c->SetXMLExport(false);
   EXPECT_EQ(CodeOf([&] { GetRefData(request.child("VQ7CMD"), result); }), 405);
 }
 

@@ -177,8 +177,8 @@ TEST_F(ColXMLTest, AClassifierAndItsLeavesGetAFileEachWithoutProtectedProperties
   EXPECT_EQ(std::string(item.attribute("Node").value()), "3");
   EXPECT_FALSE(item.attribute("Secret"));
   EXPECT_FALSE(item.child("Secret"));
-  EXPECT_TRUE(rates->XMLExport);
-  EXPECT_EQ(rates->XMLMask, "*");
+  EXPECT_TRUE(rates->GetXMLExport());
+  EXPECT_EQ(rates->GetXMLMask(), "*");
 }
 
 }  // namespace

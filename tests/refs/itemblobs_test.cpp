@@ -45,7 +45,7 @@ class ItemBlobsTest : public RefsFixture {
     TTestCollection* c = NewCollection(name);
     provider = new TPartsProvider();
     provider->AddBlobName("Pic");
-    c->OwnsProvider = true;
+    c->SetOwnsProvider(true);
     c->OpenDataProvider(provider);
     for (int32_t id : {1, 2}) {
       c->Add(id, "item");

@@ -199,7 +199,7 @@ TEST_F(RefEditTest, DeletionChecksReferencesChildrenAndStorage) {
   EXPECT_EQ(journal.Count("a2:12"), 1);
   EXPECT_EQ(journal.Count("a3:12"), 1) << "the item is destroyed last";
 
-  taxes->DeletionForbidden = true;
+  taxes->SetDeletionForbidden(true);
   EXPECT_EQ(CodeOf([taxes] { taxes->Add(13)->Delete(0, false); }), 460);
 }
 

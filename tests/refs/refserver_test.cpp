@@ -427,12 +427,12 @@ TEST_F(RefServer, ADeleteIsCheckedLikeALocalOneAndTheListeningStationsAreTold) {
   };
   const uint32_t before = taxes_->GetVersionValue();
   for (const Row& row : rows) {
-    taxes_->DeletionForbidden = row.forbidden;
+    taxes_->SetDeletionForbidden(row.forbidden);
     TAnswer a = remove(row.ident);
     EXPECT_EQ(a.Code, row.code) << row.what << ": " << a.Message;
     EXPECT_NE(taxes_->FindItem(row.ident), nullptr) << row.what;
   }
-  taxes_->DeletionForbidden = false;
+  taxes_->SetDeletionForbidden(false);
   EXPECT_EQ(taxes_->GetVersionValue(), before);
   EXPECT_TRUE(remove(9).Ok) << "a missing item is no error";
 
@@ -535,7 +535,7 @@ TTestCollection* NewPictures(const std::string& name, TMemoryDataProvider*& prov
   c->SetName(name);
   provider = new TMemoryDataProvider();
   provider->AddBlobName("Pic");
-  c->OwnsProvider = true;
+  c->SetOwnsProvider(true);
   c->OpenDataProvider(provider);
   for (int32_t id : {1, 2, 3}) {
     c->Add(id, "picture");

@@ -105,7 +105,7 @@ class TransactionsTest : public TreesFixture {
     TTestCollection* c = NewCollection(name);
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     provider = new TJournalProvider(name);
-    c->OwnsProvider = true;
+    c->SetOwnsProvider(true);
     c->OpenDataProvider(provider);
     for (int i = 1; i <= n; ++i) {
       TTestItem* item = c->Add(i, "item" + std::to_string(i));
@@ -626,7 +626,7 @@ TEST_F(TransactionsTest, PriorityMovesAsActions) {
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     if (provider != nullptr) {
       *provider = new TJournalProvider(name);
-      c->OwnsProvider = true;
+      c->SetOwnsProvider(true);
       c->OpenDataProvider(*provider);
     }
     for (int32_t i = 1; i <= 4; ++i) {
@@ -723,7 +723,7 @@ TEST_F(TransactionsTest, RandomCommitsAreAllOrNothing) {
     auto* c = Register<TPrioCollection>(name, false);
     c->SetSynchronizer(std::make_unique<TRefSynchronizer>(c));
     p = new TJournalProvider(name);
-    c->OwnsProvider = true;
+    c->SetOwnsProvider(true);
     c->OpenDataProvider(p);
     for (int32_t i = 1; i <= 5; ++i) {
       auto* item = static_cast<TPrioItem*>(c->CreateItem(i));

@@ -7,8 +7,13 @@
 #include "domain/access.h"
 #include "domain/cashconfig.h"
 #include "domain/collnotify.h"
+#include "domain/devices.h"
+#include "domain/employees.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
+#include "domain/prices.h"
+#include "domain/receipts.h"
+#include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
 #include "kernel/taskkernel.h"
@@ -416,6 +421,89 @@ TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
   ExpectCases({{mcr, "Prefix", true}, {mcr, "DLLName", false}, {mcr, "FillEdit", false}});
   mcr->FObjID = 9;
   ExpectCases({{mcr, "FillEdit", true}});
+}
+
+TEST_F(PropertyRulesTest, LayoutsPriceTypesDevicesAndEmployeesReadTheirOwnRelations) {
+  RuleRelatedItemHook.Reset();  // the program's own relations, not the fixture's
+  auto* documents = Register(new TVQ7Documents, kDocumentsRefNo, "DOCUMENTS");
+  auto* bill = static_cast<TVQ7Document*>(documents->CreateItem(1));
+  bill->FIsFiscal = true;
+  auto* report = static_cast<TVQ7Document*>(documents->CreateItem(2));
+  report->FIsReport = true;
+  report->FDocument = TLinkToDocument(31);  // under the customer-relations document
+  auto* makets = Register(new TMakets, kMaketsRefNo, "MAKETS");
+  auto* billLayout = static_cast<TMaket*>(makets->CreateItem(10));
+  billLayout->FDocument = TLinkToDocument(1);
+  auto* reportLayout = static_cast<TMaket*>(makets->CreateItem(11));
+  reportLayout->FDocument = TLinkToDocument(2);
+  auto* orphanLayout = static_cast<TMaket*>(makets->CreateItem(12));
+  orphanLayout->FDocument = TLinkToDocument(99);
+  auto* onBill = Item<TMaketSchemeDetail>(20);
+  onBill->FMaket = TLinkToMaket(10);
+  auto* onReport = Item<TMaketSchemeDetail>(21);
+  onReport->FMaket = TLinkToMaket(11);
+  auto* bare = Item<TMaketSchemeDetail>(22);
+
+  auto* configs =
+      Register(new TReferentCollection(TCellarbyConfig::StaticClass(), 4, 4), kCellarbyConfigsRefNo, "CELLARBYCONFIGS");
+  auto* v5 = static_cast<TCellarbyConfig*>(configs->CreateItem(1));
+  v5->FCellarbyVersion = cbv5;
+  configs->CreateItem(2);  // version 4
+  auto* onV5 = Item<vq::TPriceType>(30);
+  onV5->FCBSettingsLink = TLinkToCellarbyConfig(1);
+  auto* onV4 = Item<vq::TPriceType>(31);
+  onV4->FCBSettingsLink = TLinkToCellarbyConfig(2);
+  auto* unlinked = Item<vq::TPriceType>(32);
+
+  auto* placed = Item<TVQ7Device>(40);
+  placed->FStation = TLinkToStation(3);
+  auto* loose = Item<TVQ7Device>(41);
+
+  auto* roles = Register(new TRoles, kRolesRefNo, "ROLES");
+  static_cast<TRole*>(roles->CreateItem(50))->FRestaurant = TLinkToRestaurant(5);
+  static_cast<TRole*>(roles->CreateItem(51))->FRestaurant = TLinkToRestaurant(2);
+  auto* links = Register(new TEmployeeRoleItems, kEmployeeRolesRefNo, "EMPLOYEEROLES");
+  auto link = [&](std::int32_t ident, std::int32_t role, std::int32_t employee) {
+    auto* item = static_cast<TEmployeeRoleItem*>(links->CreateItem(ident));
+    item->FParent = TLinkToRoleItem(role);
+    item->FChild = TLinkToEmployee(employee);
+  };
+  auto* elsewhere = Item<TEmployee>(60);
+  link(1, 50, 60);
+  auto* alsoHere = Item<TEmployee>(61);
+  link(2, 50, 61);
+  link(3, 51, 61);
+  auto* roleless = Item<TEmployee>(62);
+
+  ExpectCases({
+      {billLayout, "FiscRegFlags", true},
+      {billLayout, "Maket", true},
+      {billLayout, "BuildOnRepServer", false},
+      {reportLayout, "FiscRegFlags", false},
+      {reportLayout, "BuildOnRepServer", true},
+      {orphanLayout, "Maket", false},
+      {onBill, "NFMaket", true},
+      {onBill, "Maket2", false},
+      {onBill, "RsrvPrinterPurpose", true},
+      {onReport, "NFMaket", false},
+      {onReport, "Maket2", true},
+      {onReport, "RsrvPrinterPurpose", false},
+      {bare, "RsrvPrinterPurpose", true},
+      {bare, "NFMaket", false},
+      {onV5, "CBCellarby", false},
+      {onV4, "CBCellarby", true},
+      {unlinked, "CBCellarby", true},
+      {placed, "Module", true},
+      {placed, "DevStation", true},
+      {loose, "Module", false},
+      {loose, "NonFiscalOnly", false},
+      {elsewhere, "DefaultRestaurant", false},
+      {elsewhere, "DefaultRepsServer", false},
+      {alsoHere, "DefaultRestaurant", true},
+      {roleless, "DefaultRestaurant", true},
+  });
+  billLayout->SetMaketFlag(mfGraphMaket, true);
+  ExpectCases({{billLayout, "FiscRegFlags", false}});
 }
 
 }  // namespace
