@@ -58,6 +58,10 @@ struct Kernel {
   int64_t lastSwitch = 0;
   bool noSwitch = false;
   bool initFinal = false;
+  // Set while ShutdownTaskKernel waits for the tasks: a task started then is
+  // born terminated and a synchronised procedure queued then is dropped, as
+  // nobody is left to end or run them.
+  bool shuttingDown = false;
   int sleepTime = 0;
   std::vector<size_t> varSizes;
   // Threads of ended tasks, joined by the next task that ends or starts, so
@@ -241,6 +245,7 @@ int NewTask(std::function<void()> proc, int stackSize, void* data, std::string_v
   // Ended threads exit right after they leave the kernel.
   JoinThreads(ended);
   std::lock_guard<std::mutex> lock(k.m);
+  t->terminateRequested = k.shuttingDown;
   t->number = k.nextNumber++;
   k.tasks[t->number] = t;
   pthread_attr_t attr;
@@ -430,6 +435,7 @@ void RunSynchroProc(const TTaskParams& params, bool wait, const void* object, TS
   std::function<void()> notify;
   {
     std::lock_guard<std::mutex> lock(k.m);
+    if (k.shuttingDown) return;
     k.synchro.push_back(item);
     notify = k.synchroNotify;
     auto task0 = k.tasks.find(0);
@@ -567,6 +573,7 @@ void ShutdownTaskKernel() {
   {
     std::unique_lock<std::mutex> lock(k.m);
     k.initFinal = true;
+    k.shuttingDown = true;
     k.noSwitch = false;
     for (auto& [number, t] : k.tasks) {
       if (t == self) continue;
@@ -588,6 +595,7 @@ void ShutdownTaskKernel() {
   k.nextNumber = 1;
   k.sleepTime = 0;
   k.initFinal = false;
+  k.shuttingDown = false;
   tCurrent.reset();
 }
 

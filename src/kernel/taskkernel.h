@@ -152,7 +152,9 @@ void PrintAllStacks();
 void SetCurrentThreadAsNewTask0();
 
 // Ends the kernel from task 0: asks all tasks to end, waits for them, drops
-// queued procedures and unregisters task 0.
+// queued procedures and unregisters task 0. While it waits, a task that a
+// dying task starts is asked to end at once, and a synchronised procedure
+// queued then is dropped (its waiter returns).
 void ShutdownTaskKernel();
 
 // Task 0 for the lifetime of a scope (tests, the application's main).

@@ -9,8 +9,10 @@
 #include <filesystem>
 
 #include "core/tasks.h"
+#include "localdb/dbvalue.h"
 #include "localdb/sqlitedrv_p.h"
 #include "rtl/scopeguard.h"
+#include "rtl/variant.h"
 
 namespace vq {
 
@@ -228,6 +230,51 @@ TFieldDefs ResultFieldDefs(const TSQLite3Statement& stmt) {
 
 void CheckStep(TSQLite3Database& db, int rc, const std::string& context) {
   if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK) db.Check(rc, context);
+}
+
+// At most this many parameters are described in a statement's error.
+constexpr size_t kDescribedStatementParams = 16;
+
+// One parameter as a failed statement's error shows it: numbers, dates and
+// nulls by value, texts and blobs only by their kind and length, since a
+// row's texts may be passwords or other secrets that must not reach a log.
+std::string StatementParamShape(const TVarRec& v) {
+  switch (v.VType) {
+    case vtInteger:
+    case vtInt64:
+    case vtBoolean:
+    case vtExtended:
+    case vtCurrency:
+      return VarRecText(v);
+    case vtVariant: {
+      const Variant& value = v.VVariant();
+      if (VarIsClear(value)) return "null";
+      const std::string text = VarToStr(value);
+      const TVarType type = VarType(value);
+      const bool isText = type == varString || type == varUString || type == varOleStr;
+      return isText ? "text(" + std::to_string(text.size()) + ")" : text;
+    }
+    case vtInterface:
+      if (IBlobValuePtr blob = VarRecBlob(v)) return "blob(" + std::to_string(blob->Length()) + ")";
+      return v.VInterface() ? "interface" : "null";
+    case vtPointer:
+      return v.VPointer() ? "pointer" : "null";
+    case vtObject:
+    case vtClass:
+      return "object";
+    default:
+      return "text(" + std::to_string(VarRecText(v).size()) + ")";
+  }
+}
+
+// The parameters of a failed statement, bounded in number and safe to log.
+std::string StatementParamsShape(const TArrayOfConst& params) {
+  std::string out = "Params: " + std::to_string(params.size());
+  const size_t shown = std::min(params.size(), kDescribedStatementParams);
+  for (size_t i = 0; i < shown; ++i) out += (i ? ", " : " (") + StatementParamShape(params[i]);
+  if (params.size() > shown) out += ", ...";
+  if (shown) out += ")";
+  return out;
 }
 
 // The exception raised when a statement fails on an alias.
@@ -588,7 +635,7 @@ int TvqdbSQLiteCMN::executeCommand(const std::string& alias, const TStrings& lin
   const std::string sql = JoinSQLLines(lines);
   return RunStatement(
       alias, sql, params.size(), false, [&](TSQLite3Statement& stmt) { BindParams(stmt, params); },
-      [&] { return VarRecArrayToText(params); });
+      [&] { return StatementParamsShape(params); });
 }
 
 int TvqdbSQLiteCMN::executeBoundCommand(const std::string& alias, const std::string& sql,
@@ -597,7 +644,7 @@ int TvqdbSQLiteCMN::executeBoundCommand(const std::string& alias, const std::str
       alias, sql, params.size(), keyConflictIsNoChange, [&](TSQLite3Statement& stmt) { BindLean(stmt, params); },
       [&] {
         std::vector<IBlobValuePtr> keep;
-        return VarRecArrayToText(ToArrayOfConst(params, keep));
+        return StatementParamsShape(ToArrayOfConst(params, keep));
       });
 }
 

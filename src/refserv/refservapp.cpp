@@ -304,6 +304,13 @@ void TRefServApp::Stop() {
   started_ = false;
   ServerCommitKeepHook.Reset();
   ClearLoginSessions();
+  // The station stops first: it ends the remote calls still running, which
+  // would otherwise get the baton at the waits below and read collections
+  // and caches already gone.
+  {
+    TBatonRelease release;
+    kernel_->Stop();
+  }
   SaveFiles();
   fileCollections_.clear();
   savedVersions_.clear();
@@ -313,10 +320,6 @@ void TRefServApp::Stop() {
   journal_.reset();
   if (dbsync_) dbsync_->Stop();
   if (database_) database_->Close();
-  {
-    TBatonRelease release;
-    kernel_->Stop();
-  }
   SetNetKernel(nullptr);
   FreeCollectionDatasCache();
   UnloadWorkModules();

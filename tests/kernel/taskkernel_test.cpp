@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -204,6 +205,56 @@ TEST_F(TaskKernelTest, SynchroProcsRunOnTaskZeroAndCarryExceptionsBack) {
   EXPECT_EQ(ExecuteSynchroProcs(), 0);
   EXPECT_FALSE(ranCancelled);
   SetSynchroNotify(nullptr);
+}
+
+// A dying task's clean-up may start another task or wait on task 0; the
+// shutdown, which is already past asking every task to end and no longer
+// runs procedures, still ends them all and returns.
+TEST_F(TaskKernelTest, TheShutdownEndsWhatDyingTasksStartOrAskOfTaskZero) {
+  struct Case {
+    const char* name;
+    std::function<void()> cleanUp;
+  };
+  std::atomic<int> lateTaskEnded{0}, procsRun{0};
+  const Case cases[] = {
+      {"a task waiting for a signal nobody sends",
+       [&] {
+         NewTask(
+             [&] {
+               struct TEnd {
+                 std::atomic<int>& ended;
+                 ~TEnd() { ++ended; }
+               } end{lateTaskEnded};
+               TTaskSignal s;
+               WaitSignal(kNeverSignalKind, s, -1);
+             },
+             0, nullptr, "late");
+       }},
+      {"a procedure it waits for on task 0",
+       [&] { RunSynchroProc({}, true, nullptr, [&](TTaskParams&) { ++procsRun; }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewTask(
+        [&] {
+          try {
+            SendSignal(0, kDone, 0, 0);
+            TTaskSignal s;
+            WaitSignal(kNeverSignalKind, s, -1);
+          } catch (const TTaskTerminate&) {
+            c.cleanUp();
+            throw;
+          }
+        },
+        0, nullptr, "dying");
+    Expect(kDone);
+    task0_.reset();
+    EXPECT_EQ(FindTaskByComment("dying"), -1);
+    EXPECT_EQ(FindTaskByComment("late"), -1);
+    task0_ = std::make_unique<TTask0Scope>();
+  }
+  EXPECT_EQ(lateTaskEnded.load(), 1) << "the late task ended by its termination";
+  EXPECT_EQ(procsRun.load(), 0);
 }
 
 // A field of /proc/self/status ("Threads", "VmSize" in kB).

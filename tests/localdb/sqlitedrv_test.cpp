@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "localdb/dbtrans.h"
@@ -136,6 +137,59 @@ TEST_F(DriverTest, StatementFailureNamesAliasStatementAndParameters) {
   drv->executeCommand("drv", "INSERT INTO P VALUES (?, ?)", {3});
   auto st = drv->executeQueryToStorage("drv", "SELECT B FROM P WHERE A = 3", {});
   EXPECT_EQ(VarRecText(st->Row(0)[0]), "");
+}
+
+// A failed statement's error reaches logs: it describes its parameters by
+// kind and length, never a text's value, and only so many of them.
+TEST_F(DriverTest, StatementFailureKeepsTextValuesOutOfItsMessage) {
+  const std::string password = "s3cret-Pa55";
+  drv->executeCommand("drv", "CREATE TABLE U (ID INTEGER PRIMARY KEY, NAME, PWD NOT NULL, PIC)", {});
+  drv->executeCommand("drv", "INSERT INTO U VALUES (?, ?, ?, ?)", {7, "Anna", password, nullptr});
+  IBlobValuePtr blob = MakeBlobValue(password + password);
+  auto failure = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const EvqdbIOintf& e) {
+      return e.Message();
+    }
+    return std::string("no failure");
+  };
+  std::vector<std::string> many(40, password);
+  TArrayOfConst manyParams(many.begin(), many.end());
+  const TdbParam bound[] = {TdbParam::Integer(7), TdbParam::Text("Anna"), TdbParam::Text(password),
+                            TdbParam::Double(2.5), TdbParam::Blob(password)};
+  struct Case {
+    std::string name, message, params;
+  } cases[] = {
+      {"a key conflict", failure([&] {
+         drv->executeCommand("drv", "INSERT INTO U VALUES (?, ?, ?, ?)", {7, "Anna", password, BlobParam(blob)});
+       }),
+       "Params: 4 (7, text(4), text(11), blob(22))"},
+      {"a null in a required column", failure([&] {
+         drv->executeCommand("drv", "UPDATE U SET PWD = ? WHERE PWD = ? OR ID = ? OR ID = ?",
+                             {nullptr, password, 2.5, std::int64_t{1} << 40});
+       }),
+       "Params: 4 (null, text(11), 2.5, 1099511627776)"},
+      {"the bound path", failure([&] {
+         drv->executeBoundCommand("drv", "INSERT INTO U (ID, NAME, PWD, PIC) VALUES (?, ?, ?, ? + ?)", bound, false);
+       }),
+       "Params: 5 (7, text(4), text(11), 2.5, blob(11))"},
+      {"a long list", failure([&] {
+         std::string sql = "INSERT INTO U (ID, PWD) VALUES (7, ?";
+         for (size_t i = 1; i < many.size(); ++i) sql += " || ?";
+         sql += ")";
+         drv->executeCommand("drv", sql, manyParams);
+       }),
+       "Params: 40 (text(11), text(11), text(11), text(11), text(11), text(11), text(11), text(11), text(11), "
+       "text(11), text(11), text(11), text(11), text(11), text(11), text(11), ...)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.message.find(password), std::string::npos) << c.message;
+    EXPECT_NE(c.message.find("to execute queries on DB drv:\r\n"), std::string::npos) << c.message;
+    ASSERT_GE(c.message.size(), c.params.size());
+    EXPECT_EQ(c.message.substr(c.message.size() - c.params.size()), c.params) << c.message;
+  }
 }
 
 TEST_F(DriverTest, ParameterKinds) {
