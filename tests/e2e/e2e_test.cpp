@@ -548,9 +548,9 @@ TEST_F(EndToEnd, AMoveInATreeOnOneStationReachesTheOthersTree) {
 }
 
 // The server's own save of a cash station: a parameter its module's
-// description calls a password is kept, but a failing save shows it masked,
-// in the answer and in the server's log.
-TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
+// description calls a password is kept, but a failing save shows it only by
+// its length, in the answer and in the server's log.
+TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterOnlyByItsLength) {
   RestartServer([&] {
     WritePayModule();
     // Parameter rows are reused: neither an insert nor an update may write
@@ -575,7 +575,7 @@ TEST_F(EndToEnd, AServerSaveErrorShowsAPasswordParameterMasked) {
   ASSERT_EQ(refused.rfind("ERR ", 0), 0u) << refused;
   EXPECT_NE(refused.find("parameter refused"), std::string::npos) << refused;
   EXPECT_EQ(refused.find("s3cret-pin"), std::string::npos) << refused;
-  EXPECT_NE(refused.find("******"), std::string::npos) << refused;
+  EXPECT_NE(refused.find("Params: "), std::string::npos) << refused;
   EXPECT_EQ(ServerLog().find("s3cret-pin"), std::string::npos);
   // The logged-in client gets the descriptions the server keeps.
   EXPECT_EQ(c->Ask("modules"), "OK 1 PAY.DLL");

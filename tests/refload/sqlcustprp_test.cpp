@@ -263,7 +263,8 @@ TEST_F(SqlCustPropTest, PasswordParametersAreStoredButMaskedInErrorTexts) {
   Save(&station);
   EXPECT_EQ(Scalar("SELECT COUNT(*) FROM CASHPARAMS WHERE CASH = 6 AND CAST(VALSTR AS TEXT) = 's3cret-pin'"), 1);
 
-  // The parameter rows cannot be written: the error names the values bound.
+  // The parameter rows cannot be written: the error describes the values
+  // bound, texts and blobs by their length only.
   Driver().executeCommand(kAlias,
                           "CREATE TRIGGER NOPARAMS BEFORE INSERT ON CASHPARAMS BEGIN SELECT RAISE(ABORT, 'refused'); "
                           "END",
@@ -280,8 +281,7 @@ TEST_F(SqlCustPropTest, PasswordParametersAreStoredButMaskedInErrorTexts) {
   }
   ASSERT_NE(message.find("refused"), std::string::npos) << message;
   EXPECT_EQ(message.find("s3cret-pin"), std::string::npos) << message;
-  EXPECT_NE(message.find("******"), std::string::npos) << message;
-  EXPECT_NE(message.find(", PAY.DLL, "), std::string::npos) << message;
+  EXPECT_NE(message.find("Params: 9 (0, blob(10), blob(0), 71, 7, text(7), 0, 1, "), std::string::npos) << message;
 }
 
 TEST_F(SqlCustPropTest, DescribesTheTablesOfEachServedClassOnly) {
