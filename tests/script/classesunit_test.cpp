@@ -47,12 +47,12 @@ std::vector<std::pair<int, std::string>> Tokens(const std::string& text) {
 
 TEST(ScriptClassesUnit, ParserSplitsComponentText) {
   using P = TParser;
-  const std::vector<std::pair<int, std::string>> want = {
-      {P::toSymbol, "object"}, {P::toSymbol, "Form1"}, {':', ":"},          {P::toSymbol, "TForm"},
-      {P::toSymbol, "Left"},   {'=', "="},             {P::toInteger, "-12"}, {P::toSymbol, "Caption"},
-      {'=', "="},              {P::toString, "It's!"}, {P::toSymbol, "Mask"}, {'=', "="},
-      {P::toInteger, "$1F"},   {P::toSymbol, "Scale"}, {'=', "="},            {P::toFloat, "1.5e2"},
-      {P::toSymbol, "end"}};
+  const std::vector<std::pair<int, std::string>> want = {{P::toSymbol, "object"}, {P::toSymbol, "Form1"},   {':', ":"},
+                                                         {P::toSymbol, "TForm"},  {P::toSymbol, "Left"},    {'=', "="},
+                                                         {P::toInteger, "-12"},   {P::toSymbol, "Caption"}, {'=', "="},
+                                                         {P::toString, "It's!"},  {P::toSymbol, "Mask"},    {'=', "="},
+                                                         {P::toInteger, "$1F"},   {P::toSymbol, "Scale"},   {'=', "="},
+                                                         {P::toFloat, "1.5e2"},   {P::toSymbol, "end"}};
   EXPECT_EQ(Tokens("object Form1: TForm\n  Left = -12\n  Caption = 'It''s'#33\n  Mask = $1F\n  Scale = 1.5e2\nend"),
             want);
 

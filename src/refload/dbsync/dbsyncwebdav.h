@@ -20,7 +20,6 @@ VQ_DECLARE_EXCEPTION(EWebDAVClientException, Exception);
 // No usable URL exists yet, or a file to transfer is empty.
 VQ_DECLARE_EXCEPTION(EWebDAVDefaultURLException, EWebDAVClientException);
 
-
 class IDBSyncRemoteFilesClient;
 using IDBSyncRemoteFilesClientPtr = std::shared_ptr<IDBSyncRemoteFilesClient>;
 
