@@ -194,12 +194,11 @@ void TTransactionManager::Commit() {
       std::vector<std::function<void(bool)>> actions;
       actions.swap(deferred_);
       for (size_t i = 0; i < actions.size(); ++i) {
-        try {
-          actions[i](true);
-        } catch (...) {
+        // What has not run stays deferred for the rollback.
+        ScopeFail keepRest([&] {
           for (size_t j = i + 1; j < actions.size(); ++j) deferred_.push_back(std::move(actions[j]));
-          throw;
-        }
+        });
+        actions[i](true);
       }
     }
   }

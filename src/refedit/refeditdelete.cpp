@@ -122,7 +122,12 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
   std::string failure;
   try {
     SetRefTransactionActive(true);
-    try {
+    {
+      ScopeFail undo([this] {
+        deleteContext_ = nullptr;
+        RollbackTransaction();
+        SetRefTransactionActive(false);
+      });
       ProcessItemsList(&items, "deleting", false, true, aviNone, "Deleting items ...",
                        [this](TReferentItem* item) { DeleteOneItem(item); });
       deleteContext_ = nullptr;
@@ -132,11 +137,6 @@ bool TfmRefEdit::DeleteItems(std::vector<TReferentItem*> items) {
       if (manager != nullptr && !manager->Commit())
         throw Exception(manager->LastError.empty() ? Translate(kNotDeleted) : manager->LastError);
       SetRefTransactionActive(false);
-    } catch (...) {
-      deleteContext_ = nullptr;
-      RollbackTransaction();
-      SetRefTransactionActive(false);
-      throw;
     }
   } catch (const EAbort&) {
     drawListItems();
@@ -182,13 +182,11 @@ void TfmRefEdit::DeleteOneItem(TReferentItem* object) {
 void TfmRefEdit::DeleteItem(TReferentItem* item) {
   if (TCustomNamedClassifierItem* named = AsNamed(item); named != nullptr && HasItemStatus(item)) {
     item->BeginEdit();
-    try {
-      named->SetStatus(rsDeleted);
-      item->Post();
-    } catch (...) {
+    ScopeFail cancel([item] {
       if (item->IsEditing()) item->Cancel();
-      throw;
-    }
+    });
+    named->SetStatus(rsDeleted);
+    item->Post();
     return;
   }
   RemoveItemFromViews(item->GetCollection(), item, item->GetFlags());
@@ -221,13 +219,11 @@ void TfmRefEdit::RecoverItem(TReferentItem* item) {
   if (named == nullptr || !HasItemStatus(item) || !IsItemDeleted(item)) return;
   if (TReferentItem* parent = MainParentOf(item); parent != nullptr && IsItemDeleted(parent)) RecoverItem(parent);
   item->BeginEdit();
-  try {
-    named->SetStatus(static_cast<TRecordStatus>(RestoreStatus(item)));
-    item->Post();
-  } catch (...) {
+  ScopeFail cancel([item] {
     if (item->IsEditing()) item->Cancel();
-    throw;
-  }
+  });
+  named->SetStatus(static_cast<TRecordStatus>(RestoreStatus(item)));
+  item->Post();
 }
 
 }  // namespace vq

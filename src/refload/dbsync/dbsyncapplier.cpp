@@ -417,7 +417,15 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     IDBTransactionManagerPtr manager = driver_.getTransactionManager(alias_);
     manager->StartTransaction(true, "TDBSyncApplier.ProcessJournalFile");
     std::int64_t reached = -1;
-    try {
+    {
+      ScopeFail undo([&] {
+        try {
+          if (manager->TransactionCount() > 0) manager->Rollback();
+        } catch (...) {
+          // The rollback of the outermost level reports nothing further.
+        }
+        if (reload_) reload_->Clear();
+      });
       ExecuteJournalCommands();
       reached = versions->ReadDataVersion(baseName);
       if (reached != version)
@@ -430,14 +438,6 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         ClockSleep(2000);
         manager->Commit();
       }
-    } catch (...) {
-      try {
-        if (manager->TransactionCount() > 0) manager->Rollback();
-      } catch (...) {
-        // The rollback of the outermost level reports nothing further.
-      }
-      if (reload_) reload_->Clear();
-      throw;
     }
     // Listeners hear of the version only once it is committed.
     if (reached >= watchedBackupVersion_)

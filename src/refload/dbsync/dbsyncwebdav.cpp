@@ -443,7 +443,8 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
     if (destination.FileExists(version))
       throw EWebDAVClientException("TDBSyncWebDAVClient.GetBackupFile: File " +
                                    destination.GetExternalFileName(version) + " already exists");
-    try {
+    {
+      ScopeFail countError([this] { ++errorCount_; });
       EnsureConnected();
       const std::string url = URL() + TBackupDirectoryTools::BackupsFolderName() + "/" + name;
       std::filesystem::create_directories(tempFolder_);
@@ -458,9 +459,6 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
       destination.MoveFrom(*tempStorage_, version);
       std::error_code ec;
       std::filesystem::remove(temp + ".validator", ec);
-    } catch (...) {
-      ++errorCount_;
-      throw;
     }
   }
 
@@ -470,7 +468,8 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
     ScopeExit removeTemp([&] {
       if (!tempFile.empty()) std::filesystem::remove(tempFile);
     });
-    try {
+    {
+      ScopeFail countError([this] { ++errorCount_; });
       EnsureConnected();
       const std::string url =
           URL() + TJournalDirectoryTools::JournalFolderName() + "/" + GroupName(version) + "/" + name;
@@ -504,9 +503,6 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
       data->SetPosition(0);
       destination.PutFile(*data, version);
       return true;
-    } catch (...) {
-      ++errorCount_;
-      throw;
     }
   }
 
