@@ -392,6 +392,12 @@ std::vector<TvqPropertyColumn*> TvqObjectGrid::VisibleColumns() const {
   return out;
 }
 
+std::vector<TvqPropertyColumn*> TvqObjectGrid::DataColumns() const {
+  std::vector<TvqPropertyColumn*> out = VisibleColumns();
+  out.erase(std::remove_if(out.begin(), out.end(), [](auto* c) { return c->GroupIndex >= 0; }), out.end());
+  return out;
+}
+
 int TvqObjectGrid::IndexOf(const TvqPropertyColumn* column) const {
   auto it = std::find(order_.begin(), order_.end(), column);
   return it == order_.end() ? -1 : int(it - order_.begin());
@@ -771,23 +777,37 @@ std::vector<TvqGridViewRow> TvqObjectGrid::ViewRows(const std::vector<TvqGridGro
     return rows;
   }
   const int deepest = int(GroupedColumns().size()) - 1;
-  int hiddenBelow = -1;  // the level of a collapsed group whose rows are skipped
+  int hiddenBelow = -1;      // the level of a collapsed group whose rows are skipped
+  std::vector<size_t> open;  // expanded groups whose footers are still to come, outermost first
+  const auto closeFrom = [&](int level) {
+    for (; !open.empty() && groups[open.back()].Level >= level; open.pop_back())
+      rows.push_back({-1, -1, int(open.back())});
+  };
   for (size_t g = 0; g < groups.size(); ++g) {
     const TvqGridGroup& group = groups[g];
     if (hiddenBelow >= 0 && group.Level > hiddenBelow) continue;
     hiddenBelow = -1;
+    closeFrom(group.Level);
     rows.push_back({int(g), -1});
-    if (!GroupExpanded(group))
+    if (!GroupExpanded(group)) {
       hiddenBelow = group.Level;
-    else if (group.Level == deepest)
+      continue;
+    }
+    if (GroupFooters) open.push_back(g);
+    if (group.Level == deepest)
       for (int row = group.FirstRow; row < group.FirstRow + group.Count; ++row) rows.push_back({-1, row});
   }
+  closeFrom(0);
   return rows;
 }
 
 std::string TvqObjectGrid::GroupRowText(const TvqGridGroup& group) {
   return (group.Column ? group.Column->Caption : std::string()) + " : " + group.Text + " (" +
          std::to_string(group.Count) + ")";
+}
+
+std::string TvqObjectGrid::GroupFooterText(const TvqGridGroup& group) {
+  return Translate("Count") + ": " + std::to_string(group.Count);
 }
 
 bool TvqObjectGrid::FocusGroup(const TvqGridGroup& group) {
@@ -1050,7 +1070,7 @@ bool TvqObjectGrid::EnterPressed() {
     if (focusedRow_ + 1 >= RowCount()) return false;
     return FocusCell(focusedRow_ + 1, focusedColumn_);
   }
-  const std::vector<TvqPropertyColumn*> shown = VisibleColumns();
+  const std::vector<TvqPropertyColumn*> shown = DataColumns();
   auto it = std::find(shown.begin(), shown.end(), focusedColumn_);
   if (it == shown.end() || ++it == shown.end()) return false;
   return FocusCell(focusedRow_, *it);
