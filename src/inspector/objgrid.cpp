@@ -99,12 +99,16 @@ int CompareGridValues(const std::string& textA, const Variant& nativeA, const st
 
 TvqPropertyColumn::~TvqPropertyColumn() { delete Editor; }
 
-TvqRowEditProperties* TvqPropertyColumn::RowProperties(int row) const {
-  if (row < 0) return nullptr;
-  if (size_t(row) >= rowProperties_.size()) rowProperties_.resize(size_t(row) + 1);
-  auto& slot = rowProperties_[size_t(row)];
+TvqRowEditProperties* TvqPropertyColumn::RowProperties(int record) const {
+  if (record < 0) return nullptr;
+  if (size_t(record) >= rowProperties_.size()) rowProperties_.resize(size_t(record) + 1);
+  auto& slot = rowProperties_[size_t(record)];
   if (!slot) slot = std::make_unique<TvqRowEditProperties>();
   return slot.get();
+}
+
+const TvqRowEditProperties* TvqPropertyColumn::FindRowProperties(int record) const {
+  return record >= 0 && size_t(record) < rowProperties_.size() ? rowProperties_[size_t(record)].get() : nullptr;
 }
 
 bool TvqFilterCriteria::HasColumn(const TvqPropertyColumn* column) const {
@@ -649,7 +653,7 @@ std::vector<std::string> TvqObjectGrid::CellValues(int row, TvqPropertyColumn* c
   if (!column->Editor->GetAttribute(paValueList)) return values;
   column->Editor->GetValues([&](const std::string& text, TObject*) { values.push_back(text); });
   if (column->PerRowProperties) {
-    TvqRowEditProperties* rowProps = column->RowProperties(row);
+    TvqRowEditProperties* rowProps = column->RowProperties(rows_[size_t(row)]);
     rowProps->Values = values;
     rowProps->MaxLength = column->Editor->GetEditLimit();
     rowProps->ReadOnly = !CanEditProperty(column, object);

@@ -100,8 +100,10 @@ class TvqPropertyColumn {
   bool InFixed() const { return Band && Band->Fixed; }
   bool IsImages() const { return !Editor; }
   bool Shown() const { return !Hidden && Visible && Band && Band->Visible; }
-  // The per-row settings, made on first use.
-  TvqRowEditProperties* RowProperties(int row) const;
+  // The settings of one object's cell (by its place in the objects, so a
+  // sort does not mix them up), made on first use; Find does not make them.
+  TvqRowEditProperties* RowProperties(int record) const;
+  const TvqRowEditProperties* FindRowProperties(int record) const;
 
  private:
   friend class TvqObjectGrid;

@@ -507,8 +507,10 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     // Scrolled to the right: the pinned Name stays at the left.
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_scrolled"));
-    // Grouped by price mode: every dish falls in one group, the first opened.
+    // Grouped by price mode: every dish falls in one group, the first opened
+    // and closed by its footer.
     view->horizontalScrollBar()->setValue(0);
+    grid.GroupFooters = true;
     grid.GroupBy(grid.FindPropertyColumn("PriceMode"), 0);
     const std::vector<TvqGridGroup> groups = grid.Groups();
     ASSERT_FALSE(groups.empty());
@@ -516,7 +518,9 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     for (const TvqGridGroup& g : groups) dishes += g.Count;
     EXPECT_EQ(dishes, int(dishes_.size()));
     grid.SetGroupExpanded(groups[0], true);
-    EXPECT_EQ(view->model()->rowCount(), int(groups.size()) + groups[0].Count);
+    EXPECT_EQ(view->model()->rowCount(), int(groups.size()) + groups[0].Count + 1);
+    EXPECT_EQ(view->model()->index(groups[0].Count + 1, 0).data().toString().toStdString(),
+              "Count: " + std::to_string(groups[0].Count));
     view->scrollToTop();
     view->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_grouped"));

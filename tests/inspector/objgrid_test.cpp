@@ -52,6 +52,27 @@ VQ_END_CLASS
 namespace vq::test {
 namespace {
 
+// Moments of the three date kinds beside a plain number.
+class TDated : public TPersistent {
+  VQ_OBJECT(TDated, TPersistent)
+ public:
+  double FAt = 0, FDay = 0, FTime = 0, FPlain = 0;
+};
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TDated;
+VQ_BEGIN_CLASS(TDated)
+VQ_PROP_T(At, vq::TypeInfo_TDateTime(), &TDated::FAt, &TDated::FAt);
+VQ_PROP_T(Day, vq::TypeInfo_TDate(), &TDated::FDay, &TDated::FDay);
+VQ_PROP_T(Time, vq::TypeInfo_TTime(), &TDated::FTime, &TDated::FTime);
+VQ_PROP(Plain, &TDated::FPlain, &TDated::FPlain);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
+
 class ObjectGrid : public uitest::GuiFixture {
  protected:
   ObjectGrid() {
@@ -137,6 +158,108 @@ TEST_F(ObjectGrid, ColumnsBandsCaptionsAndValueTypes) {
   grid.RefreshRows();
   EXPECT_EQ(grid.CellText(0, small), "False");
   EXPECT_EQ(grid.CellText(1, small), "True");
+}
+
+TEST_F(ObjectGrid, DateColumnsHoldTextAndSortByTheirMoments) {
+  // 2024-03-05 10:00, 2023-12-31 23:30, 2024-03-05 09:15: as text the second
+  // would sort first by day only by luck; the native moments decide.
+  const double moments[] = {45356 + 10.0 / 24, 45291 + 23.5 / 24, 45356 + 9.25 / 24};
+  std::vector<std::unique_ptr<TDated>> items;
+  std::vector<TObject*> objects;
+  for (double m : moments) {
+    items.push_back(std::make_unique<TDated>());
+    items.back()->FAt = items.back()->FDay = items.back()->FTime = m;
+    items.back()->FPlain = m;
+    objects.push_back(items.back().get());
+  }
+  TvqObjectGrid grid;
+  grid.SetObjects(objects);
+  const struct {
+    const char* prop;
+    TvqGridValueType type;
+    std::vector<int> ascending;  // the objects in order
+  } cases[] = {{"At", TvqGridValueType::Text, {1, 2, 0}},
+               {"Day", TvqGridValueType::Text, {1, 0, 2}},  // equal days keep their order
+               {"Time", TvqGridValueType::Text, {2, 0, 1}},
+               {"Plain", TvqGridValueType::Float, {1, 2, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prop);
+    TvqPropertyColumn* column = grid.FindPropertyColumn(c.prop);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->ValueType, c.type);
+    EXPECT_FALSE(grid.CellText(0, column).empty());
+    grid.SortBy(column, soAscending);
+    std::vector<int> order;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      order.push_back(int(std::find(objects.begin(), objects.end(), grid.RowObject(r)) - objects.begin()));
+    EXPECT_EQ(order, c.ascending);
+    // A date kind's converter makes a moment of the text: sorting compares moments.
+    if (c.type == TvqGridValueType::Text) {
+      EXPECT_EQ(grid.NativeValue(0, column).VarType(), varDate);
+    }
+  }
+}
+
+TEST_F(ObjectGrid, PerObjectEditSettingsAreMadeOnFirstUse) {
+  samples_[1]->FKind = skLarge;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  ASSERT_TRUE(kind->PerRowProperties);
+  EXPECT_FALSE(name->PerRowProperties);
+  for (int record = 0; record < 4; ++record) EXPECT_EQ(kind->FindRowProperties(record), nullptr);
+  // Sorted so that shown row 0 is object 1 (Apple): its settings go to object 1.
+  grid.SortBy(name, soAscending);
+  ASSERT_EQ(grid.RowObject(0), objects_[1]);
+  const std::vector<std::string> values = grid.CellValues(0, kind);
+  EXPECT_EQ(values, (std::vector<std::string>{"skNone", "skSmall", "skLarge"}));
+  EXPECT_EQ(kind->FindRowProperties(0), nullptr);
+  const TvqRowEditProperties* made = kind->FindRowProperties(1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Values, values);
+  EXPECT_FALSE(made->ReadOnly);
+  // Read-only for the grid: the next use records it.
+  grid.SetReadOnly(true);
+  grid.CellValues(grid.RowOfObject(objects_[1]), grid.FindPropertyColumn("Kind"));
+  ASSERT_NE(grid.FindPropertyColumn("Kind")->FindRowProperties(1), nullptr);
+  EXPECT_TRUE(grid.FindPropertyColumn("Kind")->FindRowProperties(1)->ReadOnly);
+  // A column without a value list makes none.
+  EXPECT_TRUE(grid.CellValues(0, grid.FindPropertyColumn("Name")).empty());
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->FindRowProperties(1), nullptr);
+}
+
+TEST_F(ObjectGrid, APrefixedLayoutAndTheImagesStayOutOfTheStore) {
+  TTempFolder temp("vqgridprefix");
+  TvqPropertiesStore store;
+  store.SetStorageName(temp.File("layout.ini"));
+  store.NamePrefix = "Tax";
+  TvqObjectGrid grid;
+  grid.Storage = &store;
+  grid.SetImageSize(16, 16);
+  grid.SetObjects(objects_);
+  ASSERT_NE(grid.ImagesColumn(), nullptr);
+  grid.FindPropertyColumn("Name")->Width = 222;
+  grid.ImagesColumn()->Width = 77;
+  grid.SaveLayout(true);
+  std::ifstream in(temp.File("layout.ini"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stored = text.str();
+  EXPECT_EQ(grid.LayoutName(true), "TaxTSample");
+  EXPECT_EQ(grid.LayoutName(false), "TSample");
+  EXPECT_NE(stored.find("[TaxTSample: TvqGridBandedTableView]"), std::string::npos);
+  EXPECT_NE(stored.find("[TaxTSample/Name: TvqPropertyColumn]"), std::string::npos);
+  // The layout cycle keeps its own copy under the class name alone (width 100 then).
+  EXPECT_NE(stored.find("[TSample: TvqGridBandedTableView]"), std::string::npos);
+  EXPECT_EQ(stored.find("vq_Grid_Images_Column"), std::string::npos);
+  EXPECT_EQ(stored.find("[vqImages_Band]"), std::string::npos);
+  // The prefixed layout reads back under its own name only.
+  grid.RestoreLayout(false);
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 100);
+  grid.RestoreLayout(true);
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 222);
+  EXPECT_EQ(grid.ImagesColumn()->Width, 77);  // never read from the store either
 }
 
 TEST_F(ObjectGrid, CheckBoxColumns) {
