@@ -412,6 +412,17 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.settings.MaxHeaderSize));
     parser_->body_limit(server_.settings.MaxBodySize);
+    // A request that arrived whole (the usual case on a kept-alive connection)
+    // is parsed here, without a round through the context per step.
+    beast::error_code ec;
+    while (buffer_.size() > 0 && !parser_->is_done()) {
+      const std::size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec || used == 0) break;
+    }
+    if (ec == http::error::need_more) ec = {};
+    if (Failed(ec)) return;
+    if (parser_->is_done()) return Answer();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     http::async_read_header(
         stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
@@ -893,13 +904,19 @@ int tvq7HTTPInitializer::StartServer(bool wasRunning) {
 
 void tvq7HTTPInitializer::StopServer() {
   TGlobalServer& g = Global();
-  if (TNetKernel* kernel = NetKernel()) kernel->SetExtConnectCallback(nullptr);
+  std::unique_ptr<Tvq7HTTPServer> stopped;
+  {
+    std::lock_guard guard(g.lock);
+    if (TNetKernel* kernel = NetKernel()) kernel->SetExtConnectCallback(nullptr);
+    stopped = std::move(g.server);
+    g.keysFolder.clear();
+    g.bindAddress.clear();
+    g.port = 0;
+    g.flags = 0;
+  }
+  // Joins the pool: requests still running finish with the managers they started with.
+  stopped.reset();
   HTTPContentManagers().clear();
-  g.server.reset();
-  g.keysFolder.clear();
-  g.bindAddress.clear();
-  g.port = 0;
-  g.flags = 0;
 }
 
 void tvq7HTTPInitializer::SetServerBanner(const std::string& text) {
