@@ -413,6 +413,36 @@ TEST_F(HttpServer, TlsWithTheInstallationKey) {
       std::string::npos);
 }
 
+// Stations of one installation starting together make one key, and each
+// serves with the certificate the keys folder holds.
+TEST_F(HttpServer, StationsStartingTogetherShareOneInstallationKey) {
+  constexpr int kStations = 4;
+  std::vector<std::unique_ptr<Tvq7HTTPServer>> stations(kStations);
+  std::vector<std::thread> starts;
+  for (auto& station : stations)
+    starts.emplace_back([&] {
+      THTTPSettings settings;
+      settings.Threads = 1;
+      station = std::make_unique<Tvq7HTTPServer>(settings, &managers_);
+      station->SetBindAddress("127.0.0.1");
+      station->SetKeysBaseFolder(keys_.string());
+      station->SwitchServerMode(kHTTPActive);
+    });
+  for (auto& start : starts) start.join();
+  const fs::path pem = keys_ / "httpKeys" / "default.pem";
+  for (auto& station : stations) {
+    ASSERT_TRUE(station->Active());
+    int rc = -1;
+    const std::string page =
+        RunCommand("curl -s --cacert " + pem.string() + " https://127.0.0.1:" + std::to_string(station->GetPort()) +
+                       "/vq7api/v1/serverstatus.xml",
+                   &rc);
+    EXPECT_EQ(rc, 0) << "the certificate in the folder is the one served";
+    EXPECT_NE(page.find("<VQServerStatus"), std::string::npos) << page;
+  }
+  EXPECT_FALSE(fs::exists(keys_ / "httpKeys" / "default.pem.new"));
+}
+
 TEST_F(HttpServer, TlsWithoutAKeysFolderStaysInactive) {
   server_ = std::make_unique<Tvq7HTTPServer>(THTTPSettings{}, &managers_);
   server_->SetBindAddress("127.0.0.1");
@@ -462,6 +492,43 @@ TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   }
   EXPECT_TRUE(StillServes());
+}
+
+// Requests on one kept-alive connection are answered in their order whether
+// they come together in one segment, split inside a header or a body, or one by one.
+TEST_F(HttpServer, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
+  Start();
+  const std::string first = "GET /vq7api/x HTTP/1.1\r\nHost: a\r\n\r\n";
+  const std::string second = "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello";
+  const std::string third = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  const std::string all = first + second + third;
+  const std::size_t inSecondBody = first.size() + second.size() - 2;
+  const struct {
+    const char* name;
+    std::vector<std::size_t> cuts;  // offsets where a new segment starts
+  } cases[] = {
+      {"all in one segment", {}},
+      {"one by one", {first.size(), first.size() + second.size()}},
+      {"inside the first request line", {5}},
+      {"inside the second header and its body", {first.size() + 10, inSecondBody}},
+      {"the next request behind a body", {inSecondBody, inSecondBody + 4}},
+  };
+  for (const auto& c : cases) {
+    const int fd = Connect();
+    std::size_t from = 0;
+    for (std::size_t cut : c.cuts) {
+      ::send(fd, all.data() + from, cut - from, MSG_NOSIGNAL);
+      from = cut;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // lets the segment arrive alone
+    }
+    ::send(fd, all.data() + from, all.size() - from, MSG_NOSIGNAL);
+    const std::string answers = ReadAll(fd, 3000);
+    ::close(fd);
+    std::vector<std::string> statuses;
+    for (std::size_t p = answers.find("HTTP/1.1 "); p != std::string::npos; p = answers.find("HTTP/1.1 ", p + 1))
+      statuses.push_back(answers.substr(p + 9, 3));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"501", "200", "200"})) << c.name << "\n" << answers;
+  }
 }
 
 TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
