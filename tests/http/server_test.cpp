@@ -443,6 +443,24 @@ TEST_F(HttpServer, StationsStartingTogetherShareOneInstallationKey) {
   EXPECT_FALSE(fs::exists(keys_ / "httpKeys" / "default.pem.new"));
 }
 
+// A key and certificate of the installation's own in "mylocal.pem" win over
+// the generated one: no default key is made while it is there.
+TEST_F(HttpServer, TheLocalKeyFileWins) {
+  ASSERT_GT(Start({}, true), 0);
+  server_.reset();
+  const fs::path folder = keys_ / "httpKeys";
+  fs::rename(folder / "default.pem", folder / "mylocal.pem");
+  const int port = Start({}, true);
+  ASSERT_GT(port, 0);
+  EXPECT_FALSE(fs::exists(folder / "default.pem"));
+  int rc = -1;
+  const std::string page = RunCommand(
+      "curl -s --cacert " + (folder / "mylocal.pem").string() + " https://127.0.0.1:" + std::to_string(port) + "/x",
+      &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(page.find("ManagerStation"), std::string::npos) << page;
+}
+
 TEST_F(HttpServer, TlsWithoutAKeysFolderStaysInactive) {
   server_ = std::make_unique<Tvq7HTTPServer>(THTTPSettings{}, &managers_);
   server_->SetBindAddress("127.0.0.1");
@@ -544,20 +562,53 @@ TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
 }
 
 TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
-  THTTPSettings settings;
-  settings.MaxConnectionsPerPeer = 2;
-  Start(settings);
-  const int a = Connect();
-  const int b = Connect();
-  EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n").substr(0, 12), "HTTP/1.1 503");
-  ::close(a);
-  ::close(b);
-  bool served = false;
-  for (int i = 0; i < 50 && !served; ++i) {
-    served = StillServes();
-    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const struct {
+    const char* limit;
+    int perPeer, total;
+  } cases[] = {{"per peer", 2, 512}, {"in all", 128, 2}};
+  for (const auto& c : cases) {
+    THTTPSettings settings;
+    settings.MaxConnectionsPerPeer = c.perPeer;
+    settings.MaxConnections = c.total;
+    Start(settings);
+    const int a = Connect();
+    const int b = Connect();
+    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n").substr(0, 12), "HTTP/1.1 503") << c.limit;
+    ::close(a);
+    ::close(b);
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+      served = StillServes();
+      if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served) << c.limit;
   }
-  EXPECT_TRUE(served);
+}
+
+// A kept-alive connection waits for its next request for the keep-alive
+// time-out (lowered here), then the server closes it.
+TEST_F(HttpServer, AnIdleKeptAliveConnectionIsClosedAfterItsTimeOut) {
+  THTTPSettings settings;
+  settings.KeepAliveTimeout = 300;
+  Start(settings);
+  const int fd = Connect();
+  const std::string request = "GET /x HTTP/1.1\r\nHost: a\r\n\r\n";
+  timeval tv{3, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char buf[65536];
+  for (int i = 0; i < 2; ++i) {
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 12) << "answer " << i;
+    EXPECT_EQ(std::string(buf, 12), "HTTP/1.1 200");
+  }
+  const auto idleFrom = std::chrono::steady_clock::now();
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+  }
+  EXPECT_EQ(n, 0) << "closed by the server, not by the test's read time-out";
+  EXPECT_LT(std::chrono::steady_clock::now() - idleFrom, std::chrono::seconds(2));
+  ::close(fd);
 }
 
 TEST_F(HttpServer, AnApiRefusalCarriesItsChallengeAndNoSecret) {
