@@ -3,6 +3,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +17,7 @@
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
+#include "shell/managerini.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "support/tempfolder.h"
@@ -78,6 +84,31 @@ TEST_F(ShutdownTest, AfterALoginTheSettingsGoBackBeforeTheFinalHook) {
   ShellState().LoginSucceeded = true;
   Shutdown();
   EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "up user.ini", "up tmpl.ini", "final"}));
+}
+
+// True when something listens on the loopback port.
+bool Listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// The HTTP server the station starts after its login is gone before the
+// forms are: no request reaches what the shutdown frees.
+TEST_F(ShutdownTest, TheHttpServerStopsBeforeTheFormsGo) {
+  const int port = StartStationHTTPServer({"vq7man"}, TLoginSettings{});
+  ASSERT_GT(port, 0) << "no port set: the system chooses one";
+  EXPECT_TRUE(Listening(port));
+  bool listeningWhileDestroying = true;
+  ShutdownManagerStation([&] { listeningWhileDestroying = Listening(port); });
+  EXPECT_FALSE(listeningWhileDestroying);
+  StopStationHTTPServer();  // nothing left to stop
+  EXPECT_FALSE(Listening(port));
 }
 
 TEST(ProgramExit, ExitModeAndANegativeExitCode) {
