@@ -34,9 +34,8 @@ vq::Tvq7HTTPServer& StationServer() {
   static vq::THTTPContentManagers managers{std::make_shared<vq::THTTPHttpRoot>(),
                                            std::make_shared<vq::THTTPPrometheus>()};
   static vq::Tvq7HTTPServer* server = [] {
-    vq::THTTPSettings settings;
-    settings.Threads = 4;
-    auto* s = new vq::Tvq7HTTPServer(settings, &managers);
+    // The station's own settings: one pool thread per core.
+    auto* s = new vq::Tvq7HTTPServer(vq::THTTPSettings{}, &managers);
     s->SetBindAddress("127.0.0.1");
     s->SwitchServerMode(vq::kHTTPActive | vq::kHTTPPlain);
     return s;

@@ -392,6 +392,12 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
   void Begin() {
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      // Writes that cannot go at once answer would_block instead of waiting (see Send).
+      beast::error_code ec;
+      Lowest().socket().non_blocking(true, ec);
+      if (ec) return Close();
+    }
     if (!slot_->Granted()) return Refuse(http::status::service_unavailable);
     Wait();
   }
@@ -467,11 +473,28 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   }
 
   void Send(std::shared_ptr<TBeastResponse> res) {
+    auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*res);
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      // An answer the socket takes at once goes out here, without a deadline
+      // or a round through the context; the rest waits under the deadline.
+      beast::error_code ec;
+      http::write(Lowest().socket(), *serializer, ec);
+      if (!ec && serializer->is_done()) {
+        if (!res->keep_alive()) return Close();
+        // Requests sent ahead go through the context, so that a long run of
+        // them does not deepen the stack.
+        if (buffer_.size() > 0)
+          return asio::post(Lowest().get_executor(), [self = this->shared_from_this()] { self->Wait(); });
+        return Wait();
+      }
+      if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return Close();
+    }
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-    http::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
-      if (ec || !res->keep_alive()) return self->Close();
-      self->Wait();
-    });
+    http::async_write(stream_, *serializer,
+                      [self = this->shared_from_this(), res, serializer](beast::error_code ec, std::size_t) {
+                        if (ec || !res->keep_alive()) return self->Close();
+                        self->Wait();
+                      });
   }
 
   void Refuse(http::status status) {
