@@ -514,6 +514,34 @@ TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
 
 // Requests on one kept-alive connection are answered in their order whether
 // they come together in one segment, split inside a header or a body, or one by one.
+// An answer larger than the socket takes at once reaches a client that
+// starts reading late whole, and the connection then serves the next request.
+TEST_F(HttpServer, ALargeAnswerReachesASlowReaderWhole) {
+  Start();
+  const std::string expected = Ask("/jquery/jquery-latest-v1.js").ContentStream;
+  ASSERT_GT(expected.size(), 64u * 1024);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(server_->GetPort()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string requests =
+      "GET /jquery/jquery-latest-v1.js HTTP/1.1\r\nHost: a\r\n\r\n"
+      "GET /vq7api/x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server meets a full socket
+  const std::string answers = ReadAll(fd, 3000);
+  ::close(fd);
+  const std::size_t body = answers.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(answers.substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(answers.compare(body + 4, expected.size(), expected), 0);
+  EXPECT_EQ(answers.substr(body + 4 + expected.size(), 12), "HTTP/1.1 501");
+}
+
 TEST_F(HttpServer, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
   Start();
   const std::string first = "GET /vq7api/x HTTP/1.1\r\nHost: a\r\n\r\n";
