@@ -41,9 +41,9 @@ std::int64_t SteadyNanoseconds() {
 
 }  // namespace
 
-std::string EscapeLabelValue(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
+namespace {
+
+void AppendEscapedLabelValue(std::string& out, std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     if (c == '\\') {
@@ -59,20 +59,33 @@ std::string EscapeLabelValue(std::string_view value) {
       out += c;
     }
   }
-  return out;
 }
 
-std::string TLabels::Text() const {
+// name="value",... as the exposition writes a label set; also the key of a child.
+std::string LabelsText(const TUTF8StringArray& names, const TUTF8StringArray& values) {
   std::string out;
-  for (std::size_t i = 0; i < Names.size(); ++i) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) size += names[i].size() + values[i].size() + 4;
+  out.reserve(size);
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) out += ',';
-    out += Names[i];
-    out += "=\"";
-    out += EscapeLabelValue(Values[i]);
+    out.append(names[i]).append("=\"");
+    AppendEscapedLabelValue(out, values[i]);
     out += '"';
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeLabelValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  AppendEscapedLabelValue(out, value);
+  return out;
+}
+
+std::string TLabels::Text() const { return LabelsText(Names, Values); }
 
 std::string FormatBucketBound(double bound) {
   if (std::isinf(bound) && bound > 0) return "+Inf";
@@ -306,11 +319,10 @@ TPrometheusCollector::TPrometheusCollector(std::string name, int capacity, TUTF8
 
 std::shared_ptr<TPrometheusCollectorChild> TPrometheusCollector::FindOrCreate(const TUTF8StringArray& values) {
   if (values.size() != labelNames_.size()) LabelCountMismatch();
-  TLabels labels{labelNames_, values};
-  std::string key = labels.Text();
+  std::string key = LabelsText(labelNames_, values);
   std::lock_guard g(childrenLock_);
   if (auto it = childIndex_.find(key); it != childIndex_.end()) return children_[it->second].second;
-  auto child = MakeChild(std::move(labels));
+  auto child = MakeChild(TLabels{labelNames_, values});
   childIndex_.emplace(key, children_.size());
   children_.emplace_back(std::move(key), child);
   return child;
@@ -319,7 +331,7 @@ std::shared_ptr<TPrometheusCollectorChild> TPrometheusCollector::FindOrCreate(co
 void TPrometheusCollector::RemoveLabels(const TUTF8StringArray& values) {
   if (labelNames_.empty()) return;
   if (values.size() != labelNames_.size()) LabelCountMismatch();
-  const std::string key = TLabels{labelNames_, values}.Text();
+  const std::string key = LabelsText(labelNames_, values);
   std::lock_guard g(childrenLock_);
   auto it = childIndex_.find(key);
   if (it == childIndex_.end()) return;
