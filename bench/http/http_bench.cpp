@@ -147,7 +147,7 @@ void HttpServe(benchmark::State& state) { Serve(state, StationServer().GetPort()
 void HttpServeBaseline(benchmark::State& state) { Serve(state, BaselineServer().Port()); }
 
 // Argument 0: the cached resource, 1: /metrics.
-BENCHMARK(HttpServe)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(2000)->UseRealTime();
-BENCHMARK(HttpServeBaseline)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(2000)->UseRealTime();
+BENCHMARK(HttpServe)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(5000)->UseRealTime();
+BENCHMARK(HttpServeBaseline)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(5000)->UseRealTime();
 
 }  // namespace
