@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -375,8 +377,18 @@ template <class Stream>
 class TSession : public std::enable_shared_from_this<TSession<Stream>> {
  public:
   TSession(Tvq7HTTPServer::Impl& server, Stream stream, std::unique_ptr<TConnectionSlot> slot, std::string peer)
-      : server_(server), stream_(std::move(stream)), slot_(std::move(slot)), peer_(std::move(peer)) {}
+      : server_(server),
+        stream_(std::move(stream)),
+        idle_(Lowest().get_executor()),
+        slot_(std::move(slot)),
+        peer_(std::move(peer)) {}
 
+  // Starts on the connection's own context: its handlers all run on that thread.
+  void Start() {
+    asio::dispatch(Lowest().get_executor(), [self = this->shared_from_this()] { self->Run(); });
+  }
+
+ private:
   void Run() {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
       Begin();
@@ -388,7 +400,6 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
     }
   }
 
- private:
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
   void Begin() {
@@ -403,15 +414,36 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   }
 
   // Idle between requests: the keep-alive time-out.
+  // The keep-alive deadline is checked lazily: a wait only notes its start,
+  // and the idle timer, armed at most once per time-out, closes a connection
+  // whose wait outlasted it (rather than setting a timer per request).
   void Wait() {
     if (buffer_.size() > 0) return ReadHeader();
-    Lowest().expires_after(std::chrono::milliseconds(server_.settings.KeepAliveTimeout));
+    Lowest().expires_never();
+    waitingSince_ = std::chrono::steady_clock::now();
+    waiting_ = true;
+    if (!idleArmed_) ArmIdle(waitingSince_ + KeepAlive());
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->waiting_ = false;
                               if (ec) return self->Close();
                               self->buffer_.commit(n);
                               self->ReadHeader();
                             });
+  }
+
+  std::chrono::milliseconds KeepAlive() const { return std::chrono::milliseconds(server_.settings.KeepAliveTimeout); }
+
+  void ArmIdle(std::chrono::steady_clock::time_point at) {
+    idleArmed_ = true;
+    idle_.expires_at(at);
+    idle_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+      self->idleArmed_ = false;
+      if (ec || self->closed_ || !self->waiting_) return;  // a request in progress has its own deadline
+      const auto deadline = self->waitingSince_ + self->KeepAlive();
+      if (std::chrono::steady_clock::now() >= deadline) return self->Close();
+      self->ArmIdle(deadline);
+    });
   }
 
   void ReadHeader() {
@@ -503,6 +535,8 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   }
 
   void Close() {
+    closed_ = true;
+    idle_.cancel();
     beast::error_code ec;
     Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
     Lowest().close();
@@ -510,6 +544,9 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
 
   Tvq7HTTPServer::Impl& server_;
   Stream stream_;
+  asio::steady_timer idle_;
+  std::chrono::steady_clock::time_point waitingSince_;
+  bool waiting_ = false, idleArmed_ = false, closed_ = false;
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
@@ -658,9 +695,9 @@ void Tvq7HTTPServer::Impl::Accept() {
     beast::tcp_stream stream(std::move(socket));
     if (tls) {
       using TTls = beast::ssl_stream<beast::tcp_stream>;
-      std::make_shared<TSession<TTls>>(*this, TTls(std::move(stream), *tls), std::move(slot), peer)->Run();
+      std::make_shared<TSession<TTls>>(*this, TTls(std::move(stream), *tls), std::move(slot), peer)->Start();
     } else {
-      std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(stream), std::move(slot), peer)->Run();
+      std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(stream), std::move(slot), peer)->Start();
     }
     Accept();
   });

@@ -614,7 +614,8 @@ TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
 }
 
 // A kept-alive connection waits for its next request for the keep-alive
-// time-out (lowered here), then the server closes it.
+// time-out (lowered here), then the server closes it; requests that keep
+// coming within it hold the connection open for longer than one time-out.
 TEST_F(HttpServer, AnIdleKeptAliveConnectionIsClosedAfterItsTimeOut) {
   THTTPSettings settings;
   settings.KeepAliveTimeout = 300;
@@ -624,7 +625,8 @@ TEST_F(HttpServer, AnIdleKeptAliveConnectionIsClosedAfterItsTimeOut) {
   timeval tv{3, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   char buf[65536];
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < 6; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(150));  // 750 ms in all, within each time-out
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     ASSERT_GT(n, 12) << "answer " << i;
