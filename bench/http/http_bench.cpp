@@ -34,9 +34,8 @@ vq::Tvq7HTTPServer& StationServer() {
   static vq::THTTPContentManagers managers{std::make_shared<vq::THTTPHttpRoot>(),
                                            std::make_shared<vq::THTTPPrometheus>()};
   static vq::Tvq7HTTPServer* server = [] {
-    vq::THTTPSettings settings;
-    settings.Threads = 4;
-    auto* s = new vq::Tvq7HTTPServer(settings, &managers);
+    // The station's own settings: one pool thread per core.
+    auto* s = new vq::Tvq7HTTPServer(vq::THTTPSettings{}, &managers);
     s->SetBindAddress("127.0.0.1");
     s->SwitchServerMode(vq::kHTTPActive | vq::kHTTPPlain);
     return s;
@@ -148,7 +147,7 @@ void HttpServe(benchmark::State& state) { Serve(state, StationServer().GetPort()
 void HttpServeBaseline(benchmark::State& state) { Serve(state, BaselineServer().Port()); }
 
 // Argument 0: the cached resource, 1: /metrics.
-BENCHMARK(HttpServe)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(2000)->UseRealTime();
-BENCHMARK(HttpServeBaseline)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(2000)->UseRealTime();
+BENCHMARK(HttpServe)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(5000)->UseRealTime();
+BENCHMARK(HttpServeBaseline)->Arg(0)->Arg(1)->Threads(1)->Threads(16)->Iterations(5000)->UseRealTime();
 
 }  // namespace

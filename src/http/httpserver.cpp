@@ -4,9 +4,11 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
@@ -375,8 +377,18 @@ template <class Stream>
 class TSession : public std::enable_shared_from_this<TSession<Stream>> {
  public:
   TSession(Tvq7HTTPServer::Impl& server, Stream stream, std::unique_ptr<TConnectionSlot> slot, std::string peer)
-      : server_(server), stream_(std::move(stream)), slot_(std::move(slot)), peer_(std::move(peer)) {}
+      : server_(server),
+        stream_(std::move(stream)),
+        idle_(Lowest().get_executor()),
+        slot_(std::move(slot)),
+        peer_(std::move(peer)) {}
 
+  // Starts on the connection's own context: its handlers all run on that thread.
+  void Start() {
+    asio::dispatch(Lowest().get_executor(), [self = this->shared_from_this()] { self->Run(); });
+  }
+
+ private:
   void Run() {
     if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
       Begin();
@@ -388,30 +400,67 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
     }
   }
 
- private:
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
 
   void Begin() {
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      // Writes that cannot go at once answer would_block instead of waiting (see Send).
+      beast::error_code ec;
+      Lowest().socket().non_blocking(true, ec);
+      if (ec) return Close();
+    }
     if (!slot_->Granted()) return Refuse(http::status::service_unavailable);
     Wait();
   }
 
   // Idle between requests: the keep-alive time-out.
+  // The keep-alive deadline is checked lazily: a wait only notes its start,
+  // and the idle timer, armed at most once per time-out, closes a connection
+  // whose wait outlasted it (rather than setting a timer per request).
   void Wait() {
     if (buffer_.size() > 0) return ReadHeader();
-    Lowest().expires_after(std::chrono::milliseconds(server_.settings.KeepAliveTimeout));
+    Lowest().expires_never();
+    waitingSince_ = std::chrono::steady_clock::now();
+    waiting_ = true;
+    if (!idleArmed_) ArmIdle(waitingSince_ + KeepAlive());
     stream_.async_read_some(buffer_.prepare(4096),
                             [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->waiting_ = false;
                               if (ec) return self->Close();
                               self->buffer_.commit(n);
                               self->ReadHeader();
                             });
   }
 
+  std::chrono::milliseconds KeepAlive() const { return std::chrono::milliseconds(server_.settings.KeepAliveTimeout); }
+
+  void ArmIdle(std::chrono::steady_clock::time_point at) {
+    idleArmed_ = true;
+    idle_.expires_at(at);
+    idle_.async_wait([self = this->shared_from_this()](beast::error_code ec) {
+      self->idleArmed_ = false;
+      if (ec || self->closed_ || !self->waiting_) return;  // a request in progress has its own deadline
+      const auto deadline = self->waitingSince_ + self->KeepAlive();
+      if (std::chrono::steady_clock::now() >= deadline) return self->Close();
+      self->ArmIdle(deadline);
+    });
+  }
+
   void ReadHeader() {
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(server_.settings.MaxHeaderSize));
     parser_->body_limit(server_.settings.MaxBodySize);
+    // A request that arrived whole (the usual case on a kept-alive connection)
+    // is parsed here, without a round through the context per step.
+    beast::error_code ec;
+    while (buffer_.size() > 0 && !parser_->is_done()) {
+      const std::size_t used = parser_->put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (ec || used == 0) break;
+    }
+    if (ec == http::error::need_more) ec = {};
+    if (Failed(ec)) return;
+    if (parser_->is_done()) return Answer();
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
     http::async_read_header(
         stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
@@ -456,11 +505,28 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   }
 
   void Send(std::shared_ptr<TBeastResponse> res) {
+    auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*res);
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      // An answer the socket takes at once goes out here, without a deadline
+      // or a round through the context; the rest waits under the deadline.
+      beast::error_code ec;
+      http::write(Lowest().socket(), *serializer, ec);
+      if (!ec && serializer->is_done()) {
+        if (!res->keep_alive()) return Close();
+        // Requests sent ahead go through the context, so that a long run of
+        // them does not deepen the stack.
+        if (buffer_.size() > 0)
+          return asio::post(Lowest().get_executor(), [self = this->shared_from_this()] { self->Wait(); });
+        return Wait();
+      }
+      if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return Close();
+    }
     Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-    http::async_write(stream_, *res, [self = this->shared_from_this(), res](beast::error_code ec, std::size_t) {
-      if (ec || !res->keep_alive()) return self->Close();
-      self->Wait();
-    });
+    http::async_write(stream_, *serializer,
+                      [self = this->shared_from_this(), res, serializer](beast::error_code ec, std::size_t) {
+                        if (ec || !res->keep_alive()) return self->Close();
+                        self->Wait();
+                      });
   }
 
   void Refuse(http::status status) {
@@ -469,6 +535,8 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   }
 
   void Close() {
+    closed_ = true;
+    idle_.cancel();
     beast::error_code ec;
     Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
     Lowest().close();
@@ -476,6 +544,9 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
 
   Tvq7HTTPServer::Impl& server_;
   Stream stream_;
+  asio::steady_timer idle_;
+  std::chrono::steady_clock::time_point waitingSince_;
+  bool waiting_ = false, idleArmed_ = false, closed_ = false;
   std::unique_ptr<TConnectionSlot> slot_;
   std::string peer_;
   beast::flat_buffer buffer_;
@@ -624,9 +695,9 @@ void Tvq7HTTPServer::Impl::Accept() {
     beast::tcp_stream stream(std::move(socket));
     if (tls) {
       using TTls = beast::ssl_stream<beast::tcp_stream>;
-      std::make_shared<TSession<TTls>>(*this, TTls(std::move(stream), *tls), std::move(slot), peer)->Run();
+      std::make_shared<TSession<TTls>>(*this, TTls(std::move(stream), *tls), std::move(slot), peer)->Start();
     } else {
-      std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(stream), std::move(slot), peer)->Run();
+      std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(stream), std::move(slot), peer)->Start();
     }
     Accept();
   });
@@ -893,13 +964,19 @@ int tvq7HTTPInitializer::StartServer(bool wasRunning) {
 
 void tvq7HTTPInitializer::StopServer() {
   TGlobalServer& g = Global();
-  if (TNetKernel* kernel = NetKernel()) kernel->SetExtConnectCallback(nullptr);
+  std::unique_ptr<Tvq7HTTPServer> stopped;
+  {
+    std::lock_guard guard(g.lock);
+    if (TNetKernel* kernel = NetKernel()) kernel->SetExtConnectCallback(nullptr);
+    stopped = std::move(g.server);
+    g.keysFolder.clear();
+    g.bindAddress.clear();
+    g.port = 0;
+    g.flags = 0;
+  }
+  // Joins the pool: requests still running finish with the managers they started with.
+  stopped.reset();
   HTTPContentManagers().clear();
-  g.server.reset();
-  g.keysFolder.clear();
-  g.bindAddress.clear();
-  g.port = 0;
-  g.flags = 0;
 }
 
 void tvq7HTTPInitializer::SetServerBanner(const std::string& text) {

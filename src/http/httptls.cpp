@@ -1,11 +1,14 @@
 #include "http/httptls_p.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +24,22 @@ struct TFree {
 };
 using TKey = std::unique_ptr<EVP_PKEY, TFree<EVP_PKEY, EVP_PKEY_free>>;
 using TCert = std::unique_ptr<X509, TFree<X509, X509_free>>;
+
+// An exclusive lock on a folder while it lives (none when the folder cannot be opened).
+class TFolderLock {
+ public:
+  explicit TFolderLock(const char* folder) : fd_(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~TFolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFolderLock(const TFolderLock&) = delete;
+  TFolderLock& operator=(const TFolderLock&) = delete;
+
+ private:
+  int fd_;
+};
 
 int PassPhraseCallback(char* buf, int size, int, void* userdata) {
   const auto* phrase = static_cast<const std::string*>(userdata);
@@ -108,6 +127,10 @@ std::string InstallationKeyFile(const std::string& keysBaseFolder, const std::st
   const fs::path local = folder / "mylocal.pem";
   if (fs::exists(local, ec)) return local.string();
   const std::string file = (folder / "default.pem").string();
+  if (Readable(file, passPhrase)) return file;
+  // Stations of one installation starting together make one key: the first
+  // generates it under the folder's lock, the others then read it.
+  TFolderLock lock(folder.c_str());
   if (Readable(file, passPhrase)) return file;
   if (Generate(file, passPhrase) && Readable(file, passPhrase)) return file;
   return {};

@@ -5,6 +5,8 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -39,9 +41,9 @@ std::int64_t SteadyNanoseconds() {
 
 }  // namespace
 
-std::string EscapeLabelValue(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
+namespace {
+
+void AppendEscapedLabelValue(std::string& out, std::string_view value) {
   for (std::size_t i = 0; i < value.size(); ++i) {
     const char c = value[i];
     if (c == '\\') {
@@ -57,20 +59,33 @@ std::string EscapeLabelValue(std::string_view value) {
       out += c;
     }
   }
-  return out;
 }
 
-std::string TLabels::Text() const {
+// name="value",... as the exposition writes a label set; also the key of a child.
+std::string LabelsText(const TUTF8StringArray& names, const TUTF8StringArray& values) {
   std::string out;
-  for (std::size_t i = 0; i < Names.size(); ++i) {
+  std::size_t size = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) size += names[i].size() + values[i].size() + 4;
+  out.reserve(size);
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) out += ',';
-    out += Names[i];
-    out += "=\"";
-    out += EscapeLabelValue(Values[i]);
+    out.append(names[i]).append("=\"");
+    AppendEscapedLabelValue(out, values[i]);
     out += '"';
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeLabelValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  AppendEscapedLabelValue(out, value);
+  return out;
+}
+
+std::string TLabels::Text() const { return LabelsText(Names, Values); }
 
 std::string FormatBucketBound(double bound) {
   if (std::isinf(bound) && bound > 0) return "+Inf";
@@ -89,40 +104,59 @@ std::string FormatBucketBound(double bound) {
   return text.substr(0, e + 1) + buf;
 }
 
-std::string FormatMetricValue(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  if (value == 0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde±x: 15 significant digits
-  std::string text = buf;
-  std::string out;
-  std::size_t p = 0;
-  if (text[0] == '-') {
-    out += '-';
-    p = 1;
+void AppendMetricValue(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NAN";
+    return;
   }
-  const auto e = text.find('e');
-  std::string digits = text.substr(p, 1) + text.substr(p + 2, e - p - 2);
-  const int exponent = std::atoi(text.c_str() + e + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (std::isinf(value)) {
+    out += value > 0 ? "INF" : "-INF";
+    return;
+  }
+  if (value == 0) {
+    out += '0';
+    return;
+  }
+  // d.dddddddddddddde±x: 15 significant digits, as printf's %.14e writes them.
+  char buf[48];
+  const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14).ptr;
+  const char* p = buf;
+  if (*p == '-') {
+    out += '-';
+    ++p;
+  }
+  const char* e = std::find(p, end, 'e');
+  char digits[24];
+  std::size_t count = 0;
+  digits[count++] = p[0];
+  for (const char* d = p + 2; d < e; ++d) digits[count++] = *d;
+  int exponent = 0;
+  std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
+  while (count > 1 && digits[count - 1] == '0') --count;
   if (exponent >= -4 && exponent <= 14) {
     if (exponent >= 0) {
       const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= intDigits) {
-        out += digits + std::string(intDigits - digits.size(), '0');
+      if (count <= intDigits) {
+        out.append(digits, count).append(intDigits - count, '0');
       } else {
-        out += digits.substr(0, intDigits) + "." + digits.substr(intDigits);
+        out.append(digits, intDigits).append(1, '.').append(digits + intDigits, count - intDigits);
       }
     } else {
-      out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+      out.append("0.").append(static_cast<std::size_t>(-exponent - 1), '0').append(digits, count);
     }
-    return out;
+    return;
   }
-  out += digits.substr(0, 1);
-  if (digits.size() > 1) out += "." + digits.substr(1);
-  std::snprintf(buf, sizeof buf, "E%s%03d", exponent < 0 ? "-" : "", std::abs(exponent));
-  return out + buf;
+  out += digits[0];
+  if (count > 1) out.append(1, '.').append(digits + 1, count - 1);
+  char exponentText[16];
+  std::snprintf(exponentText, sizeof exponentText, "E%s%03d", exponent < 0 ? "-" : "", std::abs(exponent));
+  out += exponentText;
+}
+
+std::string FormatMetricValue(double value) {
+  std::string out;
+  AppendMetricValue(out, value);
+  return out;
 }
 
 std::string FormatMetricHeader(std::string_view name, std::string_view help, std::string_view typeWord) {
@@ -285,11 +319,10 @@ TPrometheusCollector::TPrometheusCollector(std::string name, int capacity, TUTF8
 
 std::shared_ptr<TPrometheusCollectorChild> TPrometheusCollector::FindOrCreate(const TUTF8StringArray& values) {
   if (values.size() != labelNames_.size()) LabelCountMismatch();
-  TLabels labels{labelNames_, values};
-  std::string key = labels.Text();
+  std::string key = LabelsText(labelNames_, values);
   std::lock_guard g(childrenLock_);
   if (auto it = childIndex_.find(key); it != childIndex_.end()) return children_[it->second].second;
-  auto child = MakeChild(std::move(labels));
+  auto child = MakeChild(TLabels{labelNames_, values});
   childIndex_.emplace(key, children_.size());
   children_.emplace_back(std::move(key), child);
   return child;
@@ -298,7 +331,7 @@ std::shared_ptr<TPrometheusCollectorChild> TPrometheusCollector::FindOrCreate(co
 void TPrometheusCollector::RemoveLabels(const TUTF8StringArray& values) {
   if (labelNames_.empty()) return;
   if (values.size() != labelNames_.size()) LabelCountMismatch();
-  const std::string key = TLabels{labelNames_, values}.Text();
+  const std::string key = LabelsText(labelNames_, values);
   std::lock_guard g(childrenLock_);
   auto it = childIndex_.find(key);
   if (it == childIndex_.end()) return;
@@ -403,7 +436,9 @@ std::size_t TPrometheusRegistry::Count() const {
 }
 
 void TPrometheusTextSerializer::WriteSample(std::string_view name, double value) {
-  out_.append(name).append(" ").append(FormatMetricValue(value)).append("\n");
+  out_.append(name).append(1, ' ');
+  AppendMetricValue(out_, value);
+  out_.append(1, '\n');
 }
 
 namespace {
@@ -547,16 +582,21 @@ void tProcessMetrics::Collect(IPrometheusWriter& writer) {
    private:
     std::vector<TRecord>& records_;
   };
-  std::lock_guard g(lock_);
-  const double now = clock_();
-  if (!hasCache_ || now < cachedAt_ || now - cachedAt_ >= cacheSeconds_) {
-    cached_.clear();
-    TRecorder recorder(cached_);
-    Read(recorder, now);
-    cachedAt_ = now;
-    hasCache_ = true;
+  std::shared_ptr<const std::vector<TRecord>> records;
+  {
+    std::lock_guard g(lock_);
+    const double now = clock_();
+    if (!cached_ || now < cachedAt_ || now - cachedAt_ >= cacheSeconds_) {
+      auto fresh = std::make_shared<std::vector<TRecord>>();
+      TRecorder recorder(*fresh);
+      Read(recorder, now);
+      cached_ = std::move(fresh);
+      cachedAt_ = now;
+    }
+    records = cached_;
   }
-  for (const TRecord& r : cached_) {
+  // Replayed outside the lock: scrapes side by side share one reading.
+  for (const TRecord& r : *records) {
     if (r.Sample)
       writer.WriteSample(r.Text, r.Value);
     else

@@ -46,6 +46,8 @@ std::string EscapeLabelValue(std::string_view value);
 std::string FormatBucketBound(double bound);
 // The sample value as the exposition writes it (15 digits, three-digit exponents, INF, NAN).
 std::string FormatMetricValue(double value);
+// The same, appended to out.
+void AppendMetricValue(std::string& out, double value);
 // "# HELP name help\n# TYPE name type\n".
 std::string FormatMetricHeader(std::string_view name, std::string_view help, std::string_view typeWord);
 
@@ -310,9 +312,8 @@ class tProcessMetrics : public IPrometheusCollector {
   std::function<double()> clock_;
   double cacheSeconds_;
   std::mutex lock_;
-  std::vector<TRecord> cached_;
+  std::shared_ptr<const std::vector<TRecord>> cached_;  // the last reading; null before the first
   double cachedAt_ = 0;
-  bool hasCache_ = false;
   double startTime_ = 0;
   std::uint64_t lastPageFaults_ = 0;
   double lastTime_;  // seconds, steady

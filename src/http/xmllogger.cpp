@@ -2,6 +2,7 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -300,7 +301,10 @@ std::string MaskLogText(std::string_view text, const std::vector<std::string>& m
 void RegisterMaskedLogAttribute(const std::string& elementName, const std::string& attributeName) {
   TMaskedAttributes& registry = MaskedAttributes();
   std::lock_guard g(registry.lock);
-  registry.pairs.emplace_back(elementName, attributeName);
+  const std::pair<std::string, std::string> pair(elementName, attributeName);
+  // A pair registered again (a second start-up in one process) masks each value once.
+  if (std::find(registry.pairs.begin(), registry.pairs.end(), pair) == registry.pairs.end())
+    registry.pairs.push_back(pair);
 }
 
 bool TXmlLogger::NeedLog(const pugi::xml_document& request) const {

@@ -62,7 +62,8 @@ class TXmlLogger {
   TXmlLogParams params_;
 };
 
-// Registers ElementName/AttributeName whose values are masked; at start-up.
+// Registers ElementName/AttributeName whose values are masked; at start-up. A
+// pair registered again is kept once.
 void RegisterMaskedLogAttribute(const std::string& elementName, const std::string& attributeName);
 // Every occurrence of each value (ignoring case) replaced by as many "X".
 std::string MaskLogText(std::string_view text, const std::vector<std::string>& maskedValues);

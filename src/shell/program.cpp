@@ -40,6 +40,8 @@ void TerminateOwnProcess(int exitCode) {
 }
 
 void ShutdownManagerStation(const std::function<void()>& destroyForms) {
+  // First: its requests may still reach the forms and collections freed below.
+  StopStationHTTPServer();
   for (TvqFormComponent* form : TvqFormComponent::AllForms()) {
     for (int i = 0; i < form->ComponentCount(); ++i) {
       auto* store = ObjectAs<TvqCustomPropertiesStore>(form->Components(i));
@@ -84,21 +86,17 @@ void ShutdownManagerStation(const std::function<void()>& destroyForms) {
   ErrorFilesHook("", 0, 0);
 }
 
-namespace {
-
-// The station's HTTP server on loopback, with TLS and the fallback port; the
-// build information joins the metrics once the main window shows.
-void StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings) {
+int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings) {
   TMetricUtils::RegisterBuildInfo();
   HTTPSettings().KeyPassPhrase = settings.HTTPKeyPassPhrase;
   HTTPSettings().UseTestFileList = settings.HTTPTestFileList;
   std::error_code ec;
   const std::string programFolder = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().string();
-  StartManagerHTTPServer(kManagerAppTitle, programFolder, "127.0.0.1", HTTPPortFromArguments(args, settings.HTTPPort),
-                         kHTTPActive | kHTTPPortFallback);
+  return StartManagerHTTPServer(kManagerAppTitle, programFolder, "127.0.0.1",
+                                HTTPPortFromArguments(args, settings.HTTPPort), kHTTPActive | kHTTPPortFallback);
 }
 
-}  // namespace
+void StopStationHTTPServer() { tvq7HTTPInitializer::StopServer(); }
 
 int RunManagerStation(int argc, char** argv) {
   QApplication::setApplicationName(kManagerAppTitle);

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vq {
+
+struct TLoginSettings;
 
 // The exit mode: while on, the program ends through TerminateOwnProcess.
 bool IsTerminateProcessForExit();
@@ -14,11 +18,19 @@ void SetTerminateProcessForExit(bool value);
 // negative code raises ERangeError instead.
 [[noreturn]] void TerminateOwnProcess(int exitCode);
 
-// Saves every store of every form (read-only files made writable first,
+// Stops the HTTP server, then saves every store of every form (read-only files made writable first,
 // failures swallowed per store), runs destroyForms (a failure is logged),
 // sends user.ini and tmpl.ini back after a successful login, closes the
 // fatal log, runs the final hook and ends the kernel tasks. Never raises.
 void ShutdownManagerStation(const std::function<void()>& destroyForms);
+
+// The station's HTTP server as the manager starts it after the login: on
+// loopback, with TLS (its keys beside the program) and the fallback port, on
+// the port of the switch httpport= or the login settings; registers the build
+// information metric. Answers the port, -1 when the server could not start.
+int StartStationHTTPServer(const std::vector<std::string>& args, const TLoginSettings& settings);
+// Closes the port and waits for the requests being served; nothing when no server runs.
+void StopStationHTTPServer();
 
 // The whole program after the application object exists: answers the exit code.
 int RunManagerStation(int argc, char** argv);

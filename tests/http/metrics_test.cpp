@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -240,6 +241,10 @@ TEST(XMLMetrics, RequestsAreCountedByMethodCollectionAndStatus) {
   };
   const double requests = value("vq7_api_xml_request_total");
   const double errors = value("vq7_api_xml_errors_total");
+  // Children made by an earlier run in this process count on from where they are.
+  const std::string menuItems = R"(vq7_api_xml_time_count{method="GetRefData",collection="menuitems",status=""})";
+  const std::string refList = R"(vq7_api_xml_time_bucket{method="GetRefList",collection="",status="12",le="0.100"})";
+  const double menuItemsBefore = std::max(0.0, value(menuItems)), refListBefore = std::max(0.0, value(refList));
   RecordXMLRequest(
       R"(<R><CommandResult CMD="GetRefData" VQ7ErrorN=""><VQ7Reference Name="MENUITEMS"/></CommandResult></R>)", 0.2);
   RecordXMLRequest(R"(<R><CommandResult CMD="GetRefList" VQ7ErrorN="12"/></R>)", 0.1);
@@ -248,8 +253,8 @@ TEST(XMLMetrics, RequestsAreCountedByMethodCollectionAndStatus) {
   EXPECT_EQ(value("vq7_api_xml_errors_total"), errors + 1);
   EXPECT_GE(value("vq7_api_xml_time_total"), 0.2);
   EXPECT_LT(value("vq7_api_xml_time_total"), 9);
-  EXPECT_EQ(value(R"(vq7_api_xml_time_count{method="GetRefData",collection="menuitems",status=""})"), 1);
-  EXPECT_EQ(value(R"(vq7_api_xml_time_bucket{method="GetRefList",collection="",status="12",le="0.100"})"), 1);
+  EXPECT_EQ(value(menuItems), menuItemsBefore + 1);
+  EXPECT_EQ(value(refList), refListBefore + 1);
 }
 
 }  // namespace

@@ -413,6 +413,54 @@ TEST_F(HttpServer, TlsWithTheInstallationKey) {
       std::string::npos);
 }
 
+// Stations of one installation starting together make one key, and each
+// serves with the certificate the keys folder holds.
+TEST_F(HttpServer, StationsStartingTogetherShareOneInstallationKey) {
+  constexpr int kStations = 4;
+  std::vector<std::unique_ptr<Tvq7HTTPServer>> stations(kStations);
+  std::vector<std::thread> starts;
+  for (auto& station : stations)
+    starts.emplace_back([&] {
+      THTTPSettings settings;
+      settings.Threads = 1;
+      station = std::make_unique<Tvq7HTTPServer>(settings, &managers_);
+      station->SetBindAddress("127.0.0.1");
+      station->SetKeysBaseFolder(keys_.string());
+      station->SwitchServerMode(kHTTPActive);
+    });
+  for (auto& start : starts) start.join();
+  const fs::path pem = keys_ / "httpKeys" / "default.pem";
+  for (auto& station : stations) {
+    ASSERT_TRUE(station->Active());
+    int rc = -1;
+    const std::string page =
+        RunCommand("curl -s --cacert " + pem.string() + " https://127.0.0.1:" + std::to_string(station->GetPort()) +
+                       "/vq7api/v1/serverstatus.xml",
+                   &rc);
+    EXPECT_EQ(rc, 0) << "the certificate in the folder is the one served";
+    EXPECT_NE(page.find("<VQServerStatus"), std::string::npos) << page;
+  }
+  EXPECT_FALSE(fs::exists(keys_ / "httpKeys" / "default.pem.new"));
+}
+
+// A key and certificate of the installation's own in "mylocal.pem" win over
+// the generated one: no default key is made while it is there.
+TEST_F(HttpServer, TheLocalKeyFileWins) {
+  ASSERT_GT(Start({}, true), 0);
+  server_.reset();
+  const fs::path folder = keys_ / "httpKeys";
+  fs::rename(folder / "default.pem", folder / "mylocal.pem");
+  const int port = Start({}, true);
+  ASSERT_GT(port, 0);
+  EXPECT_FALSE(fs::exists(folder / "default.pem"));
+  int rc = -1;
+  const std::string page = RunCommand(
+      "curl -s --cacert " + (folder / "mylocal.pem").string() + " https://127.0.0.1:" + std::to_string(port) + "/x",
+      &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(page.find("ManagerStation"), std::string::npos) << page;
+}
+
 TEST_F(HttpServer, TlsWithoutAKeysFolderStaysInactive) {
   server_ = std::make_unique<Tvq7HTTPServer>(THTTPSettings{}, &managers_);
   server_->SetBindAddress("127.0.0.1");
@@ -464,6 +512,71 @@ TEST_F(HttpServer, BadRequestsAreRefusedAndTheServerKeepsServing) {
   EXPECT_TRUE(StillServes());
 }
 
+// Requests on one kept-alive connection are answered in their order whether
+// they come together in one segment, split inside a header or a body, or one by one.
+// An answer larger than the socket takes at once reaches a client that
+// starts reading late whole, and the connection then serves the next request.
+TEST_F(HttpServer, ALargeAnswerReachesASlowReaderWhole) {
+  Start();
+  const std::string expected = Ask("/jquery/jquery-latest-v1.js").ContentStream;
+  ASSERT_GT(expected.size(), 64u * 1024);
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int small = 4096;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(server_->GetPort()));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  const std::string requests =
+      "GET /jquery/jquery-latest-v1.js HTTP/1.1\r\nHost: a\r\n\r\n"
+      "GET /vq7api/x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server meets a full socket
+  const std::string answers = ReadAll(fd, 3000);
+  ::close(fd);
+  const std::size_t body = answers.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  EXPECT_EQ(answers.substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(answers.compare(body + 4, expected.size(), expected), 0);
+  EXPECT_EQ(answers.substr(body + 4 + expected.size(), 12), "HTTP/1.1 501");
+}
+
+TEST_F(HttpServer, KeptAliveRequestsAreAnsweredInOrderHoweverTheyArrive) {
+  Start();
+  const std::string first = "GET /vq7api/x HTTP/1.1\r\nHost: a\r\n\r\n";
+  const std::string second = "POST /x HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello";
+  const std::string third = "GET /x HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+  const std::string all = first + second + third;
+  const std::size_t inSecondBody = first.size() + second.size() - 2;
+  const struct {
+    const char* name;
+    std::vector<std::size_t> cuts;  // offsets where a new segment starts
+  } cases[] = {
+      {"all in one segment", {}},
+      {"one by one", {first.size(), first.size() + second.size()}},
+      {"inside the first request line", {5}},
+      {"inside the second header and its body", {first.size() + 10, inSecondBody}},
+      {"the next request behind a body", {inSecondBody, inSecondBody + 4}},
+  };
+  for (const auto& c : cases) {
+    const int fd = Connect();
+    std::size_t from = 0;
+    for (std::size_t cut : c.cuts) {
+      ::send(fd, all.data() + from, cut - from, MSG_NOSIGNAL);
+      from = cut;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));  // lets the segment arrive alone
+    }
+    ::send(fd, all.data() + from, all.size() - from, MSG_NOSIGNAL);
+    const std::string answers = ReadAll(fd, 3000);
+    ::close(fd);
+    std::vector<std::string> statuses;
+    for (std::size_t p = answers.find("HTTP/1.1 "); p != std::string::npos; p = answers.find("HTTP/1.1 ", p + 1))
+      statuses.push_back(answers.substr(p + 9, 3));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"501", "200", "200"})) << c.name << "\n" << answers;
+  }
+}
+
 TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
   Start();
   for (const char* path : {"/webgui/../../etc/passwd", "/webgui/%2e%2e/%2e%2e/etc/passwd",
@@ -477,20 +590,55 @@ TEST_F(HttpServer, PathsOutsideTheResourcesShowNothingOfTheFileSystem) {
 }
 
 TEST_F(HttpServer, ConnectionsPastTheLimitGet503) {
-  THTTPSettings settings;
-  settings.MaxConnectionsPerPeer = 2;
-  Start(settings);
-  const int a = Connect();
-  const int b = Connect();
-  EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n").substr(0, 12), "HTTP/1.1 503");
-  ::close(a);
-  ::close(b);
-  bool served = false;
-  for (int i = 0; i < 50 && !served; ++i) {
-    served = StillServes();
-    if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const struct {
+    const char* limit;
+    int perPeer, total;
+  } cases[] = {{"per peer", 2, 512}, {"in all", 128, 2}};
+  for (const auto& c : cases) {
+    THTTPSettings settings;
+    settings.MaxConnectionsPerPeer = c.perPeer;
+    settings.MaxConnections = c.total;
+    Start(settings);
+    const int a = Connect();
+    const int b = Connect();
+    EXPECT_EQ(Raw("GET /x HTTP/1.1\r\nHost: a\r\n\r\n").substr(0, 12), "HTTP/1.1 503") << c.limit;
+    ::close(a);
+    ::close(b);
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+      served = StillServes();
+      if (!served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served) << c.limit;
   }
-  EXPECT_TRUE(served);
+}
+
+// A kept-alive connection waits for its next request for the keep-alive
+// time-out (lowered here), then the server closes it; requests that keep
+// coming within it hold the connection open for longer than one time-out.
+TEST_F(HttpServer, AnIdleKeptAliveConnectionIsClosedAfterItsTimeOut) {
+  THTTPSettings settings;
+  settings.KeepAliveTimeout = 300;
+  Start(settings);
+  const int fd = Connect();
+  const std::string request = "GET /x HTTP/1.1\r\nHost: a\r\n\r\n";
+  timeval tv{3, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char buf[65536];
+  for (int i = 0; i < 6; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(150));  // 750 ms in all, within each time-out
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    ASSERT_GT(n, 12) << "answer " << i;
+    EXPECT_EQ(std::string(buf, 12), "HTTP/1.1 200");
+  }
+  const auto idleFrom = std::chrono::steady_clock::now();
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) {
+  }
+  EXPECT_EQ(n, 0) << "closed by the server, not by the test's read time-out";
+  EXPECT_LT(std::chrono::steady_clock::now() - idleFrom, std::chrono::seconds(2));
+  ::close(fd);
 }
 
 TEST_F(HttpServer, AnApiRefusalCarriesItsChallengeAndNoSecret) {

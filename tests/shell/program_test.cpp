@@ -3,15 +3,23 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
 #include "domain/halls.h"
+#include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
+#include "shell/managerini.h"
 #include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "support/tempfolder.h"
@@ -22,6 +30,8 @@
 
 namespace vq {
 namespace {
+
+namespace fs = std::filesystem;
 
 class ShutdownTest : public uitest::GuiFixture {
  protected:
@@ -78,6 +88,51 @@ TEST_F(ShutdownTest, AfterALoginTheSettingsGoBackBeforeTheFinalHook) {
   ShellState().LoginSucceeded = true;
   Shutdown();
   EXPECT_EQ(calls_, (std::vector<std::string>{"destroy", "up user.ini", "up tmpl.ini", "final"}));
+}
+
+// True when something listens on the loopback port.
+bool Listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return connected;
+}
+
+// The HTTP server the station starts after its login: its key beside the
+// program is enciphered with the pass phrase of the manager's ini file, and
+// the shutdown stops it before the forms go, so that no request reaches what
+// the shutdown frees.
+TEST_F(ShutdownTest, TheHttpServerKeepsItsKeyEncipheredAndStopsBeforeTheFormsGo) {
+  const fs::path keys = fs::read_symlink("/proc/self/exe").parent_path() / "httpKeys";
+  fs::remove_all(keys);
+  const std::string phrase = "Phrase-of-this-station";
+  std::ofstream(temp_.File("vq7man.ini")) << "[REFEDIT]\nHTTPKeyPassPhrase=" << phrase << "\n";
+  TMemIniFile ini(temp_.File("vq7man.ini"));
+  const int port = StartStationHTTPServer({"vq7man"}, ReadLoginSettings(ini, ""));
+  ASSERT_GT(port, 0) << "no port set: the system chooses one";
+  EXPECT_TRUE(Listening(port));
+
+  const std::string pem = (keys / "default.pem").string();
+  std::ifstream in(pem);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("-----BEGIN ENCRYPTED PRIVATE KEY-----"), std::string::npos);
+  EXPECT_EQ(text.find(phrase), std::string::npos);
+  auto opens = [&](const std::string& pass) {
+    return std::system(("openssl pkey -in '" + pem + "' -passin pass:" + pass + " -noout 2>/dev/null").c_str()) == 0;
+  };
+  EXPECT_TRUE(opens(phrase));
+  EXPECT_FALSE(opens("lupnirat"));
+
+  bool listeningWhileDestroying = true;
+  ShutdownManagerStation([&] { listeningWhileDestroying = Listening(port); });
+  EXPECT_FALSE(listeningWhileDestroying);
+  StopStationHTTPServer();  // nothing left to stop
+  EXPECT_FALSE(Listening(port));
+  fs::remove_all(keys);
 }
 
 TEST(ProgramExit, ExitModeAndANegativeExitCode) {

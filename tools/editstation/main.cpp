@@ -15,6 +15,8 @@
 //   row <ident>                   "OK <name>" the list shows for the item, or "ERR"
 //   asked                         "OK <messages the window showed, joined by |>"
 //   screenshot <file>             saves the window as a PNG
+//   http                          starts the station's HTTP server as the manager does
+//                                 after its login (settings from the ini file): "OK <port>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
 // switches lock-on-edit on.
@@ -41,6 +43,8 @@
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
 #include "shell/managerhooks.h"
+#include "shell/managerini.h"
+#include "shell/program.h"
 #include "shell/shellhooks.h"
 #include "ui/guibridge.h"
 #include "ui/vqapplication.h"
@@ -69,7 +73,8 @@ class TfmCollectionEdit : public TfmRefEdit {
 
 class TEditStation {
  public:
-  TEditStation(const std::string& server, bool lockOnEdit) : server_(server), lockOnEdit_(lockOnEdit) {
+  TEditStation(const std::string& server, bool lockOnEdit, const std::string& iniFile)
+      : server_(server), lockOnEdit_(lockOnEdit), iniFile_(iniFile) {
     RefEditErrorHook.Set([this](const std::string& message, const std::string& question) {
       asked_.push_back(message);
       // Questions get No: the station keeps its edits and reports.
@@ -95,6 +100,11 @@ class TEditStation {
       LocalDBPreparedHook();
       ReferenceLoaderHook([](int, int) { return true; });
       return "OK " + std::to_string(record.FIdent);
+    }
+    if (command == "http") {
+      TMemIniFile ini(iniFile_);
+      const int port = StartStationHTTPServer({"vq7-editstation", iniFile_}, ReadLoginSettings(ini, ""));
+      return port > 0 ? "OK " + std::to_string(port) : "ERR 0 no HTTP server";
     }
     if (command == "open") {
       int32_t refNo = 0;
@@ -170,6 +180,7 @@ class TEditStation {
 
   std::string server_;
   bool lockOnEdit_;
+  std::string iniFile_;
   std::vector<std::string> asked_;
   std::unique_ptr<TfmRefEdit> window_;
   std::unique_ptr<TfmRefEditView> view_;
@@ -198,7 +209,7 @@ int main(int argc, char** argv) {
   vq::SetNetKernel(kernel.get());
   kernel->Start();
   auto station = std::make_unique<vq::TEditStation>(ini.ReadString("Test", "Server", "S"),
-                                                    ini.ReadBool("Test", "LockOnEdit", false));
+                                                    ini.ReadBool("Test", "LockOnEdit", false), argv[1]);
   // Commands arrive while the loop runs, so server events keep reaching the window.
   fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
   std::string buffer;
@@ -232,6 +243,7 @@ int main(int argc, char** argv) {
   });
   std::cout << "READY" << std::endl;
   QApplication::exec();
+  vq::StopStationHTTPServer();  // first, as the manager's shutdown does
   station.reset();
   vq::FinalShutdownHook();
   {

@@ -1,0 +1,159 @@
+// The station's HTTP server in a running manager: the server S (vq7refserv)
+// on a copy of the demo chain, and a manager station of the edit station
+// program (tools/editstation), which runs the manager's own start-up, login
+// and loading and then starts the HTTP server as the manager does after its
+// login. curl asks it over TLS, trusting the installation's certificate.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7EDITSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Standard output of a shell command, and its exit status.
+std::string RunCommand(const std::string& command, int& status) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    status = -1;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int rc = pclose(pipe);
+  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return out;
+}
+
+class StationHttp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string demo = folder_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    fs::copy(demo + "/data", folder_.File("data"), fs::copy_options::recursive);
+    fs::remove_all(folder_.File("data/DBSync"));  // the demo server's own outgoing folder
+    Write("s.ini",
+          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+    const std::string first = server_->ReadLine().value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+
+  // A manager station named name, started and logged in as the administrator;
+  // refedit: lines of its [REFEDIT] section.
+  std::unique_ptr<TChildProcess> Manager(const std::string& name, const std::string& refedit) {
+    Write(name + ".ini", "[Network]\nStationName=" + name +
+                             "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
+                             "\n[Test]\nServer=S\n[REFEDIT]\n" + refedit);
+    // Its start-up loads every collection, so a line may take a minute.
+    auto station = std::make_unique<TChildProcess>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"), 60000);
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
+    return station;
+  }
+
+  // curl over TLS on the station's port; the key and certificate of the
+  // installation lie beside the program.
+  static std::string Curl(int port, const std::string& path, int& status, const std::string& options = "") {
+    const fs::path pem = fs::path(VQ7EDITSTATION_PATH).parent_path() / "httpKeys" / "default.pem";
+    return RunCommand("curl -s --max-time 20 --cacert '" + pem.string() + "' " + options +
+                          " https://127.0.0.1:" + std::to_string(port) + path,
+                      status);
+  }
+
+  TTempFolder folder_{"vqe2ehttp"};
+  std::string password_, port_;
+  std::unique_ptr<TChildProcess> server_;
+};
+
+TEST_F(StationHttp, AfterTheLoginTheManagerServesItsApiAndMetricsUntilItStops) {
+  // No port in the ini file nor on the command line: the system chooses one.
+  auto manager = Manager("M", "");
+  const std::string started = manager->Ask("http");
+  ASSERT_EQ(started.rfind("OK ", 0), 0u) << started;
+  const int port = std::stoi(started.substr(3));
+  ASSERT_GT(port, 0);
+
+  int status = -1;
+  const std::string serverStatus = Curl(port, "/vq7api/v1/serverstatus.xml", status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(serverStatus.find("<TessaryID>M</TessaryID>"), std::string::npos) << serverStatus;
+  const std::string languages = Curl(port, "/VQ7API/V1/GUILANGUAGES.XML", status);
+  EXPECT_NE(languages.find("isActiveDict"), std::string::npos) << languages;
+  EXPECT_EQ(Curl(port, "/vq7api/x", status, "-o /dev/null -w '%{http_code}'"), "501");
+
+  // The scrape of a logged-in station: the process figures first, then the
+  // build information registered with the start, naming the program.
+  const std::string metrics = Curl(port, "/metrics", status);
+  const std::size_t process = metrics.find("\nprocess_resident_memory_bytes ");
+  const std::size_t build = metrics.find("\nvq7_build_info{");
+  ASSERT_NE(process, std::string::npos) << metrics;
+  ASSERT_NE(build, std::string::npos) << metrics;
+  EXPECT_LT(process, build);
+  EXPECT_NE(metrics.find("module_name=\"" + fs::path(VQ7EDITSTATION_PATH).filename().string() + "\""),
+            std::string::npos)
+      << metrics;
+  // The pass phrase of the key never shows.
+  EXPECT_EQ(metrics.find("lupnirat"), std::string::npos);
+
+  // Only TLS is served; the same start again keeps the port.
+  RunCommand("curl -s --max-time 20 -o /dev/null http://127.0.0.1:" + std::to_string(port) + "/x", status);
+  EXPECT_NE(status, 0) << "plain HTTP on the TLS port";
+  EXPECT_EQ(manager->Ask("http"), started);
+
+  // The server goes with the manager, whose shutdown ends cleanly.
+  ASSERT_TRUE(manager->Send("quit"));
+  EXPECT_EQ(manager->Wait(), 0);
+  Curl(port, "/x", status, "-o /dev/null");
+  EXPECT_EQ(status, 7) << "connection refused";
+}
+
+// The port of the ini file's [REFEDIT] HTTPPORT; when another program holds
+// it, the station falls back to a port the system chooses and still serves.
+TEST_F(StationHttp, TheIniPortIsTakenAndATakenPortFallsBack) {
+  auto first = Manager("A", "");
+  const std::string chosen = first->Ask("http");
+  ASSERT_EQ(chosen.rfind("OK ", 0), 0u) << chosen;
+  const std::string taken = chosen.substr(3);
+
+  auto second = Manager("B", "HTTPPORT=" + taken + "\n");
+  const std::string fallback = second->Ask("http");
+  ASSERT_EQ(fallback.rfind("OK ", 0), 0u) << fallback;
+  EXPECT_NE(fallback, chosen);
+  int status = -1;
+  EXPECT_NE(Curl(std::stoi(fallback.substr(3)), "/vq7api/v1/serverstatus.xml", status).find("<TessaryID>B</TessaryID>"),
+            std::string::npos);
+
+  // Once the port is free, a station started with it in its ini file takes it.
+  ASSERT_TRUE(first->Send("quit"));
+  EXPECT_EQ(first->Wait(), 0);
+  auto third = Manager("C", "HTTPPORT=" + taken + "\n");
+  EXPECT_EQ(third->Ask("http"), chosen);
+  EXPECT_NE(Curl(std::stoi(taken), "/vq7api/v1/serverstatus.xml", status).find("<TessaryID>C</TessaryID>"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace vq::test
