@@ -52,12 +52,16 @@ struct TPendingCall {
   TNetBytes result;
   std::exception_ptr error;
 
+  // Wakes the waiter after the lock is let go, so it does not wake only to
+  // block on the mutex again; the finisher holds the call, so it outlives this.
   void Finish(TNetBytes r, std::exception_ptr e) {
-    std::lock_guard lk(m);
-    if (done) return;
-    done = true;
-    result = std::move(r);
-    error = e;
+    {
+      std::lock_guard lk(m);
+      if (done) return;
+      done = true;
+      result = std::move(r);
+      error = e;
+    }
     cv.notify_all();
   }
 };

@@ -287,15 +287,19 @@ bool GetTaskInfo(int task, TTaskInfo& info) {
 bool SendSignal(int task, int32_t kind, intptr_t param1, intptr_t param2) {
   Kernel& k = K();
   std::function<void()> notify;
+  std::shared_ptr<TaskRec> receiver;
   {
     std::lock_guard<std::mutex> lock(k.m);
     auto it = k.tasks.find(task);
     if (it == k.tasks.end()) return false;
-    it->second->signals.push_back(TTaskSignal{0, kind, param1, param2});
-    it->second->cv.notify_all();
+    receiver = it->second;
+    receiver->signals.push_back(TTaskSignal{0, kind, param1, param2});
     // Task 0 may be blocked in its GUI loop rather than in a kernel wait.
     if (task == 0) notify = k.task0SignalNotify;
   }
+  // Woken once the kernel lock is free, so the receiver does not wake only to
+  // wait for it; the record is held, so an ending task's stays valid.
+  receiver->cv.notify_all();
   if (notify) notify();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "refs/netsecrets.h"
 #include "refs/netwriter.h"
 #include "refs/refcollection.h"
+#include "refs/servertransactions.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -198,8 +199,12 @@ void TRefEventUserInfo::SetItemData(TReferentItem* item) {
   CollectItemSecrets(item, secrets);
   std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
   if (secrets.empty() && WritesPlainItemData()) {
-    // Every commit sends one of these per written item: no stream and no copy.
-    ObjectToNetString(item, Data);
+    // Every commit sends one of these per written item: the station's own
+    // image while the item holds just that, else one written in place.
+    if (const std::string* image = AppliedImageOf(item))
+      Data = *image;
+    else
+      ObjectToNetString(item, Data);
     DataSize = int32_t(Data.size());
     return;
   }

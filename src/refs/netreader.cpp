@@ -195,7 +195,12 @@ std::string TNetReader::ReadClassName() {
 }
 
 void TNetReader::ReadInto(TObject& obj) {
-  if (!PlainMode) ReadClassName();  // the plain form names no class
+  if (!PlainMode) {
+    std::string name = ReadClassName();  // the plain form names no class
+    if (Echo) Echo->className = std::move(name);
+  } else if (Echo) {
+    Echo->exact = false;
+  }
   ReadObjectBody(obj, false);
 }
 
@@ -215,6 +220,8 @@ std::unique_ptr<TObject> TNetReader::ReadNew(TClass expected) {
 }
 
 void TNetReader::ReadObjectBody(TObject& obj, bool created) {
+  // Only a keyed item's values are echoed.
+  if (Echo && !ObjectAs<TIdentItem>(&obj)) Echo->exact = false;
   if (auto* component = ObjectAs<TComponent>(&obj)) {
     if (!created) component->DestroyComponents();
     ReadComponentTree(*component);
@@ -227,6 +234,7 @@ void TNetReader::ReadObjectBody(TObject& obj, bool created) {
   } else if (auto* item = ObjectAs<TIdentItem>(&obj)) {
     ReadKeyedItem(obj, item, created);
   } else {
+    if (Echo) Echo->exact = false;
     ReadPropertyList(&obj, nullptr);
   }
 }
@@ -288,6 +296,7 @@ void TNetReader::ReadProperty(TObject* obj, std::string_view name, TCacheEntry* 
     rest.remove_prefix(dot + 1);
   }
   const TPropInfo* prop = target->ClassType()->FindProperty(rest);
+  if (Echo && (!prop || target != obj)) Echo->exact = false;
   if (!prop) {
     pendingName_ = std::string(rest);
     if (auto* persistent = ObjectAs<TPersistent>(target)) persistent->DefineProperties(*this);
@@ -304,8 +313,18 @@ void TNetReader::ReadProperty(TObject* obj, std::string_view name, TCacheEntry* 
 void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
   const bool readable = prop->Kind == tkClass ? prop->HasGetter() : prop->HasSetter();
   if (!readable) {
+    if (Echo) Echo->exact = false;
     SkipValue();
     return;
+  }
+  // The kinds echoed; any other makes the echo inexact.
+  TNetReadEcho::TValue* echoed = nullptr;
+  if (Echo) {
+    const TTypeKind k = prop->Kind;
+    if (k == tkInteger || k == tkInt64 || k == tkEnumeration || k == tkFloat || k == tkString || k == tkLString)
+      echoed = &Echo->Add(prop);
+    else
+      Echo->exact = false;
   }
   try {
     const TTypeInfo* type = prop->PropType;
@@ -323,12 +342,16 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
           const int64_t value = data_.ReadIntegerPayload(t);
           if (t == TNetTag::Int64 && (value < 0 || value > int64_t(UINT32_MAX))) InvalidValue();
           SetOrdProp(obj, prop, value);
+          if (echoed) echoed->ordinal = value;
         }
         return;
-      case tkInt64:
+      case tkInt64: {
         if (!IsIntegerTag(t)) InvalidValue();
-        SetInt64Prop(obj, prop, data_.ReadIntegerPayload(t));
+        const int64_t value = data_.ReadIntegerPayload(t);
+        SetInt64Prop(obj, prop, value);
+        if (echoed) echoed->ordinal = value;
         return;
+      }
       case tkChar:
       case tkWChar:
         if (t == TNetTag::String) {
@@ -354,6 +377,7 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
           InvalidValue();
         }
         SetOrdProp(obj, prop, v);
+        if (echoed) echoed->ordinal = v;
         return;
       }
       case tkSet:
@@ -365,16 +389,20 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
           InvalidValue();
         }
         return;
-      case tkFloat:
+      case tkFloat: {
+        double v = 0;
         if (IsIntegerTag(t)) {
-          const int64_t v = data_.ReadIntegerPayload(t);
-          SetFloatProp(obj, prop, type == TypeInfo_TDateTime() ? NetMsToDateTime(v) : static_cast<double>(v));
+          const int64_t ms = data_.ReadIntegerPayload(t);
+          v = type == TypeInfo_TDateTime() ? NetMsToDateTime(ms) : static_cast<double>(ms);
         } else if (t == TNetTag::Extended) {
-          SetFloatProp(obj, prop, data_.ReadExtendedPayload());
+          v = data_.ReadExtendedPayload();
         } else {
           InvalidValue();
         }
+        SetFloatProp(obj, prop, v);
+        if (echoed) echoed->number = v;
         return;
+      }
       case tkString:
       case tkLString:
       case tkWString: {
@@ -383,6 +411,7 @@ void TNetReader::ReadPropValue(TObject* obj, const TPropInfo* prop) {
         std::string s = data_.ReadTextPayload(t);
         if (t == TNetTag::String || t == TNetTag::LongString) s = NetTextFromStream(obj, prop, s);
         SetStrProp(obj, prop, s);
+        if (echoed) echoed->text = std::move(s);
         return;
       }
       case tkMethod: {
@@ -629,6 +658,7 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
                                   size_t itemList) {
   TObject* itemObj = item;
   if (!itemObj || (collection && !collection->BeforeItemChange(item, 0))) {
+    if (Echo) Echo->exact = false;
     if (PlainMode)
       data_.SkipPlainProperties(depth_);
     else
@@ -648,6 +678,7 @@ void TNetReader::ReadItemNotified(TSortCollection* collection, TIdentItem* item,
     bool reraise = true;
     if (notify) notify->ItemReadError(item, isNew, reraise);
     if (reraise) throw;
+    if (Echo) Echo->exact = false;
     // Skip the whole item from its start; values already applied stay.
     data_.SetPosition(dataStart);
     if (PlainMode) {
@@ -670,10 +701,12 @@ void TNetReader::ReadKeyedItem(TObject& obj, TIdentItem* item, bool created) {
   if (data_.PeekTag() == TNetTag::End) {
     // The writer's filter refused the item: nothing follows.
     data_.ReadTag();
+    if (Echo) Echo->exact = false;
     return;
   }
   const int64_t wide = data_.ReadInteger();
   if (wide < INT32_MIN || wide > INT32_MAX) data_.Fail("item ident out of range");
+  if (Echo) Echo->ident = static_cast<int32_t>(wide);
   if (created) item->Create(static_cast<int32_t>(wide));
   data_.ExpectTag(TNetTag::List, "keyed item");
   const size_t itemList = struc_.Position();
@@ -962,6 +995,19 @@ bool NetStringToObject(TObject& obj, const std::string& bytes) {
     r.ReadInto(obj);
     return true;
   });
+}
+
+bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& echo) {
+  echo.Restart();
+  ScopeFail inexact([&] { echo.exact = false; });
+  size_t consumed = 0;
+  const bool read = ReadFromBytes(bytes.data(), bytes.size(), consumed, [&](TNetReader& r) {
+    r.Echo = &echo;
+    r.ReadInto(obj);
+    return true;
+  });
+  if (!read || consumed != bytes.size()) echo.exact = false;
+  return read;
 }
 
 std::string NetStreamClassName(const std::string& bytes) {

@@ -25,6 +25,36 @@ class TNetReader;
 class Variant;
 class ITransportStream;
 
+// What reading a keyed item's image set, value by value, so that a caller
+// can tell later whether the image is all the item holds (see
+// TNetWriter::ImageIsObject). exact stays false when the image held
+// anything else: a value of another kind, an unknown or dotted name, a
+// refused item, bytes after the object.
+struct TNetReadEcho {
+  struct TValue {
+    const TPropInfo* prop = nullptr;
+    int64_t ordinal = 0;
+    double number = 0;
+    std::string text;
+  };
+  bool exact = false;
+  std::string className;
+  int32_t ident = 0;
+  std::vector<TValue> values;
+  size_t count = 0;  // values in use; the rest keep their text buffers
+
+  void Restart() {
+    exact = true;
+    count = 0;
+  }
+  TValue& Add(const TPropInfo* prop) {
+    if (count == values.size()) values.emplace_back();
+    TValue& v = values[count++];
+    v.prop = prop;
+    return v;
+  }
+};
+
 class TNetReader : public TReader {
   VQ_OBJECT(TNetReader, TReader)
 
@@ -75,6 +105,8 @@ class TNetReader : public TReader {
 
   bool PlainMode = false;
   uint8_t Level = 1;
+  // Filled by ReadInto when set (see TNetReadEcho).
+  TNetReadEcho* Echo = nullptr;
   // The root whose published methods method values name.
   TObject* MethodRoot = nullptr;
 
@@ -137,6 +169,8 @@ std::unique_ptr<TObject> CreateObjectFromNetBytes(TClass expected, const void* d
 bool ReadObjectFromTransportStreams(TObject& obj, ITransportStream* strucTransport, ITransportStream* dataTransport);
 // ReadObjectFromNetStream over the bytes of a single-stream object.
 bool NetStringToObject(TObject& obj, const std::string& bytes);
+// The same, telling echo what the read set.
+bool NetStringToObject(TObject& obj, const std::string& bytes, TNetReadEcho& echo);
 // The class name single-stream bytes of an object begin with; empty for
 // bytes in the plain form. Raises ENetStreamError for bytes too short for
 // their structure.

@@ -84,14 +84,14 @@ bool IsMaskedNetSecret(const TStream* stream, const TStream* other, std::string_
   return false;
 }
 
-bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data) {
+bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetReadEcho* echo) {
   TKeepSecretsFn keep;
   {
     std::lock_guard<std::mutex> lock(gSecretHooksMutex);
     keep = gKeepSecrets;
   }
   std::function<void(TReferentItem*)> restore = keep ? keep(&item) : nullptr;
-  const bool read = NetStringToObject(item, data);
+  const bool read = echo != nullptr ? NetStringToObject(item, data, *echo) : NetStringToObject(item, data);
   if (read && restore) restore(&item);
   return read;
 }

@@ -14,6 +14,7 @@ namespace vq {
 
 class TReferentItem;
 class TStream;
+struct TNetReadEcho;
 
 inline constexpr const char* kNetSecretMask = "******";
 
@@ -51,6 +52,7 @@ bool IsMaskedNetSecret(const TStream* stream, const TStream* other, std::string_
 
 // Reads a station's net string into item; stored secrets that came back as
 // the mask stay as they were. False when data holds no object.
-bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data);
+// echo, when given, is told what the read set (see TNetReadEcho).
+bool ReadItemKeepingSecrets(TReferentItem& item, const std::string& data, TNetReadEcho* echo = nullptr);
 
 }  // namespace vq

@@ -16,6 +16,7 @@
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
 #include "refs/neterrors.h"
+#include "refs/netreader.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"
@@ -1268,6 +1269,10 @@ void TNetWriter::WriteComponentProp(const TPropInfo* prop, TComponent* component
 
 void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData, bool hasData) {
   if (!writeData || !(hasData || WriteAll)) return;
+  if (probing_) {
+    probedData_ = true;
+    return;
+  }
   const std::string upper = UpperAscii(name);
   if (!MatchesMask(upper, {})) return;
   WritePropName(name);
@@ -1295,6 +1300,10 @@ void TNetWriter::DefineProperty(const std::string& name, TReaderProc, TWriterPro
 
 void TNetWriter::DefineBinaryProperty(const std::string& name, TStreamProc, TStreamProc writeData, bool hasData) {
   if (!writeData || !(hasData || WriteAll)) return;
+  if (probing_) {
+    probedData_ = true;
+    return;
+  }
   if (!MatchesMask(UpperAscii(name), {})) return;
   TStringStream bytes;
   writeData(bytes);
@@ -1334,6 +1343,61 @@ void WriteComponentToNetStream(TComponent* component, TStream& stream, TMethodPr
   w.OnWriteMethodProp = std::move(hook);
   w.WriteObject(component);
   w.Finish();
+}
+
+bool TNetWriter::ImageIsObject(TObject* obj, const TNetReadEcho& echo) {
+  if (!echo.exact || obj == nullptr) return false;
+  auto* item = ObjectAs<TIdentItem>(obj);
+  if (item == nullptr || item->GetIdent() != echo.ident || obj->ClassName() != echo.className) return false;
+  // Set up as ObjectToNetString's writers are, sharing their entries; it
+  // only reads values and never writes.
+  thread_local std::string unused;
+  thread_local TNetWriter writer(unused, "*");
+  writer.sharedEntries_ = true;
+  if (!writer.PlanApplies() || SelectsNothing(writer.mask_)) return false;
+  TClassEntry& entry = writer.SharedEntryOf(obj->ClassType());
+  if (!entry.plan) entry.plan = writer.BuildPlan(entry);
+  const TWritePlan& plan = *entry.plan;
+  if (plan.steps.size() != echo.count) return false;
+  using TOp = TWritePlan::TOp;
+  try {
+    for (size_t i = 0; i < echo.count; ++i) {
+      const TWritePlan::TStep& step = plan.steps[i];
+      const TNetReadEcho::TValue& read = echo.values[i];
+      if (step.prop != read.prop) return false;
+      switch (step.op) {
+        case TOp::Integer:
+        case TOp::Int64:
+        case TOp::Enum:
+          if (reinterpret_cast<TOrdGetter>(step.getter)(obj, step.prop) != read.ordinal) return false;
+          break;
+        case TOp::Float:
+        case TOp::DateTime: {
+          const double now = reinterpret_cast<TFloatGetter>(step.getter)(obj, step.prop);
+          if (std::memcmp(&now, &read.number, sizeof now) != 0) return false;
+          break;
+        }
+        case TOp::String:
+          reinterpret_cast<TStrGetter>(step.getter)(obj, step.prop, writer.strBuffer_);
+          if (writer.strBuffer_ != read.text) return false;
+          break;
+        case TOp::General:
+          return false;
+      }
+    }
+    if (entry.persistent) {
+      writer.probedData_ = false;
+      writer.probing_ = true;
+      ScopeExit done([] { writer.probing_ = false; });
+      static_cast<TPersistent*>(obj)->DefineProperties(writer);
+      if (writer.probedData_) return false;
+    }
+    bool accept = true;
+    writer.filter_->Filter(writer, nullptr, accept, item);
+    return accept;
+  } catch (const Exception&) {
+    return false;  // the writer raises it where the image is written
+  }
 }
 
 std::string ObjectToNetString(TObject* obj) {

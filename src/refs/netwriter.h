@@ -21,6 +21,7 @@ namespace vq {
 
 class TSortCollection;
 class TIdentItem;
+struct TNetReadEcho;
 class Variant;
 class ITransportStream;
 struct Currency;
@@ -114,6 +115,14 @@ class TNetWriter : public TWriter {
   // the structure, also when no value followed), structure and data; four
   // zero bytes when no object was written. Idempotent.
   void Finish();
+
+  // Whether an image that echo says was read into obj (NetStringToObject)
+  // is what ObjectToNetString writes for obj now, value for value: obj's
+  // class and ident, exactly the properties the whole-mask plan writes, in
+  // its order, each holding the value read, nothing defined beyond them,
+  // and an item the transfer filter passes. A reader takes the same values
+  // from either; false whenever that cannot be shown.
+  static bool ImageIsObject(TObject* obj, const TNetReadEcho& echo);
 
   // Puts filter in front of the chain.
   void AddFilter(std::shared_ptr<INetWriterFilter> filter);
@@ -262,6 +271,9 @@ class TNetWriter : public TWriter {
   bool AtListEnd(size_t pos) const;
 
   TObject* defining_ = nullptr;  // the object whose DefineProperties runs
+  // While set, defined properties are only noted in probedData_ (would they be written?).
+  bool probing_ = false;
+  bool probedData_ = false;
   // What the writer knows of a property's type, found once per type record.
   struct TTypeFacts {
     int64_t falseValue = INT64_MIN;  // ordinals named "False" and "True"

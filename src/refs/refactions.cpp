@@ -261,6 +261,8 @@ void TReferentCollection::CommitActionItem(TActionItem* action, const std::strin
     if (item == nullptr) AssertFailed("CommitActionItem: no item for the action", "STANDART/referent", __LINE__);
     IPtr<IReferentItem> hold(item);
     action->ItemIdent = item->GetIdent();
+    // The write's event may reuse the station's image instead of writing one.
+    TAppliedImageScope applied(item, action->Parameter);
     try {
       ReadActionParameter(action, station, item);
       Synchronizer->InternalRefWriteRecord(item, action->ItemIdent, action->ReadsItemData() ? 1 : 0,

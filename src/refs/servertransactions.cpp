@@ -15,6 +15,7 @@
 #include "refs/itemsaveload.h"
 #include "refs/netreader.h"
 #include "refs/netsecrets.h"
+#include "refs/netwriter.h"
 #include "refs/refcollection.h"
 #include "refs/referrors.h"
 #include "refs/refindex.h"
@@ -56,7 +57,7 @@ class TDefaultRefServerActionProcessor final : public TInterfacedObject, public 
 
  public:
   void ReadActionParameter(TActionItem* action, const std::string&, TReferentItem* item) override {
-    ReadItemKeepingSecrets(*item, action->Parameter);
+    ReadItemKeepingSecrets(*item, action->Parameter, AppliedImageEcho(item, action->Parameter));
   }
   TReferentItem* FindItemForWrite(TReferentCollection* collection, const std::string& station,
                                   TActionItem* action) override {
@@ -357,6 +358,49 @@ bool CommitActions(const std::string& station, TActionCollection& actions) {
 void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item) {
   if (!Instance()) AssertFailed("ReadActionParameter: no server transactions", "STANDART/referent", __LINE__);
   Instance()->Processor->ReadActionParameter(action, station, item);
+}
+
+namespace {
+
+struct TAppliedImage {
+  TReferentItem* item = nullptr;
+  const std::string* image = nullptr;
+  TNetReadEcho echo;  // its buffers serve one action after the other
+};
+
+TAppliedImage& AppliedImage() {
+  thread_local TAppliedImage applied;
+  return applied;
+}
+
+}  // namespace
+
+TAppliedImageScope::TAppliedImageScope(TReferentItem* item, const std::string& image) {
+  TAppliedImage& applied = AppliedImage();
+  if (applied.item != nullptr) return;
+  applied.item = item;
+  applied.image = &image;
+  applied.echo.exact = false;
+  active_ = true;
+}
+
+TAppliedImageScope::~TAppliedImageScope() {
+  if (!active_) return;
+  TAppliedImage& applied = AppliedImage();
+  applied.item = nullptr;
+  applied.image = nullptr;
+  applied.echo.exact = false;
+}
+
+TNetReadEcho* AppliedImageEcho(TReferentItem* item, const std::string& image) {
+  TAppliedImage& applied = AppliedImage();
+  return item != nullptr && applied.item == item && applied.image == &image ? &applied.echo : nullptr;
+}
+
+const std::string* AppliedImageOf(TReferentItem* item) {
+  TAppliedImage& applied = AppliedImage();
+  if (item == nullptr || applied.item != item) return nullptr;
+  return TNetWriter::ImageIsObject(item, applied.echo) ? applied.image : nullptr;
 }
 
 bool IsServerCommitRunning() { return Instance() && Instance()->Committing; }

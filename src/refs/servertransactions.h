@@ -24,6 +24,7 @@ class TReferentCollection;
 class TReferentItem;
 class TRefServerTransactions;
 class IItemSaveLoadIntf;
+struct TNetReadEcho;
 
 // The pause, in ms, before another round of refused database transactions:
 // a number in 0..bound-1. Tests install a predictable source.
@@ -115,6 +116,25 @@ void FreeServerTransactions();
 bool CommitActions(const std::string& station, TActionCollection& actions);
 // Forwards to the processor chain; asserts that the transactions exist.
 void ReadActionParameter(TActionItem* action, const std::string& station, TReferentItem* item);
+
+// While a write action is applied to item: the event that tells of the write
+// may carry the station's image itself instead of a new one, as long as the
+// image is still what the item holds (TNetWriter::ImageIsObject). A scope
+// opened inside another of the thread does nothing.
+class TAppliedImageScope {
+ public:
+  TAppliedImageScope(TReferentItem* item, const std::string& image);
+  ~TAppliedImageScope();
+  TAppliedImageScope(const TAppliedImageScope&) = delete;
+  TAppliedImageScope& operator=(const TAppliedImageScope&) = delete;
+
+ private:
+  bool active_ = false;
+};
+// The echo to fill while image is read into item inside that scope; else null.
+TNetReadEcho* AppliedImageEcho(TReferentItem* item, const std::string& image);
+// The image applied to item when it is still what item holds; else null.
+const std::string* AppliedImageOf(TReferentItem* item);
 bool IsServerCommitRunning();
 // Sleeps in 100 ms steps while a commit runs.
 void WaitServerCommitEnd();

@@ -1,9 +1,14 @@
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "refs/eventrecord.h"
 #include "refs/netreader.h"
+#include "refs/netsecrets.h"
+#include "refs/netwriter.h"
+#include "refs/servertransactions.h"
 #include "refs_fixture.h"
 #include "rtl/streams.h"
 
@@ -159,6 +164,88 @@ TEST_F(EventRecordTest, ItemDataCarriesEveryProperty) {
   ASSERT_TRUE(NetStringToObject(copy, event->GetDataString()));
   EXPECT_EQ(copy.Title, "Five");
   EXPECT_EQ(copy.Code, 12);
+}
+
+// A write's event may carry the station's image instead of a new one, but
+// only while that image is all the item holds: whatever the case, a station
+// reading the event gets the server item's values.
+TEST_F(EventRecordTest, AnAppliedImageIsTheEventDataOnlyWhileTheItemHoldsJustThat) {
+  TTestCollection* c = NewCollection("APPLIED");
+  auto image = [](TTestItem& from, std::string_view mask) {
+    std::string out;
+    TNetWriter w(out, mask);
+    w.WriteObject(&from);
+    w.Finish();
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(TTestItem& station)> make;
+    std::function<void(TTestItem& item)> afterRead;  // what else the apply does
+    bool inScope;
+    bool reused;
+  };
+  const Case cases[] = {
+      {"the station's whole image", [&](TTestItem& s) { return image(s, "*"); }, nullptr, true, true},
+      {"outside an applied write", [&](TTestItem& s) { return image(s, "*"); }, nullptr, false, false},
+      {"an image without one property", [&](TTestItem& s) { return image(s, "!Big"); }, nullptr, true, false},
+      {"a value the apply changed after the read", [&](TTestItem& s) { return image(s, "*"); },
+       [](TTestItem& item) { item.Code = 99; }, true, false},
+      {"an image of another ident",
+       [&](TTestItem& s) {
+         TTestItem other(9);
+         other.Code = s.Code;
+         other.Title = s.Title;
+         other.Big = s.Big;
+         other.When = s.When;
+         other.Rate = s.Rate;
+         other.Active = s.Active;
+         return image(other, "*");
+       },
+       nullptr, true, false},
+      {"an image of a descendant class",
+       [&](TTestItem& s) {
+         TTestChildItem child;
+         child.Assign(&s);
+         return image(child, "*");
+       },
+       nullptr, true, false},
+      {"bytes after the image", [&](TTestItem& s) { return image(s, "*") + "x"; }, nullptr, true, false},
+  };
+  for (const Case& k : cases) {
+    TTestItem* item = c->Add(5, "Old");
+    item->Big = 7;
+    item->Rate = 1.5;
+    TTestItem station(5);
+    station.Code = 12;
+    station.Title = "New";
+    station.Big = 8;
+    station.When = 45000.25;
+    station.Rate = 0.1;
+    station.Active = true;
+    const std::string bytes = k.make(station);
+    auto event = TRefEventUserInfo::CreateEvent(nullptr, c, seItemModifiedWithProps, "S", 5, 0);
+    {
+      std::optional<TAppliedImageScope> applied;
+      if (k.inScope) applied.emplace(item, bytes);
+      ReadItemKeepingSecrets(*item, bytes, AppliedImageEcho(item, bytes));
+      if (k.afterRead) k.afterRead(*item);
+      EXPECT_EQ(AppliedImageOf(item) != nullptr, k.reused) << k.what;
+      event->SetItemData(item);
+    }
+    EXPECT_EQ(AppliedImageOf(item), nullptr) << k.what << ": the scope has ended";
+    EXPECT_EQ(NetStreamClassName(event->GetDataString()), "TTestItem") << k.what;
+    TTestItem told;
+    ASSERT_TRUE(NetStringToObject(told, event->GetDataString())) << k.what;
+    EXPECT_EQ(told.Code, item->Code) << k.what;
+    EXPECT_EQ(told.Title, item->Title) << k.what;
+    EXPECT_EQ(told.Big, item->Big) << k.what;
+    EXPECT_EQ(told.When, item->When) << k.what;
+    EXPECT_EQ(told.Rate, item->Rate) << k.what;
+    EXPECT_EQ(told.Active, item->Active) << k.what;
+    EXPECT_EQ(event->GetDataString(), k.reused ? bytes : ObjectToNetString(item)) << k.what;
+    c->DeleteByIdent(5);
+  }
 }
 
 }  // namespace

@@ -327,6 +327,52 @@ TEST_F(RefServer, CommittedWritesChangeTheServersItems) {
   EXPECT_GT(taxes_->GetVersionValue(), 7u);
 }
 
+// A listening station hears of a committed write with what the server item
+// then holds: the writer's own image when that is all of it, else the item
+// written anew with what the image left out.
+TEST_F(RefServer, ACommittedWriteTellsListenersWhatTheServersItemHolds) {
+  auto* kept = static_cast<TTestItem*>(taxes_->FindItem(2));
+  kept->Code = 40;
+  struct Row {
+    const char* what;
+    const char* mask;
+    const char* title;
+  } rows[] = {
+      {"a whole image", "*", "Sales tax"},
+      {"an image without Code", "!Code", "Purchase tax"},
+  };
+  for (const Row& row : rows) {
+    TTestItem changed(2);
+    changed.Title = row.title;
+    changed.Code = 41;
+    std::string image;
+    {
+      TNetWriter w(image, row.mask);
+      w.WriteObject(&changed);
+      w.Finish();
+    }
+    TActionCollection actions;
+    auto* action = static_cast<TActionItem*>(actions.CreateItem(actions.NextIdent()));
+    action->ColName = "TAXES";
+    action->ItemIdent = 2;
+    action->Operation = otRefWriteRecord;
+    action->Parameter = image;
+    TListening listening;
+    Listen(listening, "A", taxes_);
+    TAnswer a = Call("A", "RefCommit", {TVarRec("A"), TVarRec(16000), TVarRec(ObjectToNetString(&actions))});
+    ASSERT_TRUE(a.Ok) << row.what << ": " << a.Message;
+    auto record = TakeEvent(listening);
+    ASSERT_NE(record, nullptr) << row.what;
+    EXPECT_EQ(record->EventType, seItemModifiedWithProps) << row.what;
+    TTestItem told;
+    ASSERT_TRUE(NetStringToObject(told, record->GetDataString())) << row.what;
+    EXPECT_EQ(told.Title, row.title) << row.what;
+    EXPECT_EQ(told.Code, kept->Code) << row.what;
+    EXPECT_EQ(record->GetDataString(), ObjectToNetString(kept)) << row.what;
+  }
+  EXPECT_EQ(kept->Code, 41) << "the whole image's Code stays where the next image left it out";
+}
+
 // A client's new item is made of the class its data name, on both write
 // paths; a class outside the collection's item classes refuses the write
 // and makes nothing.
