@@ -13,6 +13,7 @@
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
+#include "refload/dbsync/refdbconfig.h"
 #include "refload/sqlcustprp.h"
 #include "refload/sqltemplates.h"
 #include "refs/refcollection.h"
@@ -102,6 +103,17 @@ void TRefServDatabase::Open() {
   Driver().OpenDBAlias(file_, "", TRefsBaseIntf::GetAlias());
   open_ = true;
   for (const auto& ddl : BookkeepingDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  // A folder made before the row had its one name kept the data version
+  // under the alias: it moves over, so the journal numbering goes on.
+  Driver().executeCommand(TRefsBaseIntf::GetAlias(),
+                          "UPDATE [VERSION] SET [QDBNAME] = :N WHERE [QDBNAME] = :OLD COLLATE NOCASE AND NOT EXISTS "
+                          "(SELECT 1 FROM [VERSION] WHERE [QDBNAME] = :N2 COLLATE NOCASE)",
+                          {kRefsBaseName, TRefsBaseIntf::GetAlias(), kRefsBaseName});
+  // The structure the stations' copies are checked against, beside the
+  // data version the journals move (the one row of the references).
+  Driver()
+      .getVersionManager(TRefsBaseIntf::GetAlias())
+      ->SetStructureVersion(kRefsBaseName, kRefsStructureVersion, kRefsStructureVersion);
   TRefsBaseIntf::SetDBIntfClass(&Driver());
   TRefsBaseIntf::CreateItemSaveLoad(nullptr);
 }
@@ -164,8 +176,7 @@ void TRefServDatabase::EnsureTables() {
     t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
     missing.push_back(std::move(t));
   }
-  if (!missing.empty())
-    CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
+  if (!missing.empty()) CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "", kRefsStructureVersion);
   for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
   // The tables of the data some items keep outside their own rows.
   for (const std::string& ddl : CustomPropertyTablesDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
@@ -196,7 +207,7 @@ void TRefServDatabase::Close() {
 
 std::string RefServDatabaseText(const std::string& file) {
   return "SQLite " + std::filesystem::path(file).filename().string() + ", structure " +
-         std::to_string(kLocalDataStructureVersion);
+         std::to_string(kRefsStructureVersion);
 }
 
 }  // namespace vq

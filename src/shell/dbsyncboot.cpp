@@ -23,8 +23,6 @@ namespace vq {
 
 namespace {
 
-// The version row the server's journals move for the reference database.
-constexpr const char* kBootRefsBaseName = "vq7";
 constexpr const char* kBootLocalAlias = "local_db";
 constexpr const char* kBootLocalBaseName = "local_db.abs";
 
@@ -108,10 +106,10 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   IDBSyncStoragesPtr localStorages = CreateDBSyncStorages(kBootLocalAlias, *conf);
   IVQDatabaseConfigPtr refsConfig = TvqRefDatabaseConfig::ReadRefConfigFromIni(
       ini, "CONFIG", "",
-      std::make_shared<TvqRefDatabaseConfig>(session->RefsFile, key, kBootRefsBaseName, kRefsStructureVersion, ""));
+      std::make_shared<TvqRefDatabaseConfig>(session->RefsFile, key, kRefsBaseName, kRefsStructureVersion, ""));
   session->RefsFile = refsConfig->FileName();
   driver.setDatabaseConfig(refsAlias, refsConfig);
-  TFileVersions refs = ReadFileVersions(session->RefsFile, key, kBootRefsBaseName, "refsdata.qdb");
+  TFileVersions refs = ReadFileVersions(session->RefsFile, key, kRefsBaseName, kRefsBaseName);
 
   IDBSyncDownloadConf* download = conf->GetDownloadConf();
   if (download) {

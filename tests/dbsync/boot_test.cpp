@@ -31,13 +31,12 @@ class DBSyncBootTest : public LocalDbTest {
   static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
 
   // A server database of one alias with its backup and a journal after it.
-  void Serve(const std::string& alias, const std::string& baseName, const std::string& structureName,
-             std::int32_t structure, const std::vector<std::string>& names) {
+  // The structure and the data version are kept in one row, as the server keeps them.
+  void Serve(const std::string& alias, const std::string& baseName, std::int32_t structure,
+             const std::vector<std::string>& names) {
     const std::string srv = "srv_" + alias;
     const auto& drv = OpenNew(alias + ".server.db", srv);
     CreateBookkeeping(drv, srv);
-    drv.getVersionManager(srv)->SetStructureVersion(structureName, structure, 0);
-    // The copy's structure is checked under the row the journals move.
     drv.getVersionManager(srv)->SetStructureVersion(baseName, structure, 0);
     drv.executeCommand(srv, "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40))", {});
     TdbChecker::EnsureLineage(drv, srv);
@@ -75,8 +74,8 @@ class DBSyncBootTest : public LocalDbTest {
 };
 
 TEST_F(DBSyncBootTest, EmptyStationFolderIsBuiltFromTheServersBackupsAndJournals) {
-  Serve("vq7", "vq7", "refsdata.qdb", kRefsStructureVersion, {"soup", "bread", "tea"});
-  Serve("local_db", "local_db.abs", "local_db.abs", kLocalDbStructureVersion, {"till"});
+  Serve("vq7", kRefsBaseName, kRefsStructureVersion, {"soup", "bread", "tea"});
+  Serve("local_db", "local_db.abs", kLocalDbStructureVersion, {"till"});
   TWebDAVPeer peer(Path("publish"), Path("webdav"), "station1:pw");
   TMemIniFile ini(WriteIni("[DBSync]\nInputPath=" + Path("station/in") + "\nReqSourceURL=" + peer.SourceURL() +
                            "\nReqSourceLoginInfo=pw\n"));
