@@ -16,6 +16,7 @@
 #include "refload/dbsync/dbsyncwebdav.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "refload/refloader.h"
+#include "refload/reloadondbchange.h"
 #include "refs/refcollection.h"
 #include "rtl/inifiles.h"
 
@@ -72,6 +73,22 @@ void StopDBSyncSession() {
 
 std::int64_t ReadFileDataVersion(const std::string& file, const std::string& password, const std::string& baseName) {
   return ReadFileVersions(file, password, baseName, baseName).Data;
+}
+
+void StartDBSyncAppliers() {
+  const std::unique_ptr<TDBSyncSession>& session = CurrentDBSyncSession();
+  if (!session) return;
+  if (session->RefsApplier) {
+    if (RefLoader().SourceMode == TReferentCollection::smDBSync && TRefsBaseIntf::GetDBIntfClass())
+      session->RefsReload =
+          TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), TRefsBaseIntf::GetAlias(), true);
+    session->RefsApplier->Start(session->RefsReload, true);
+  }
+  if (session->LocalApplier) {
+    if (TRefsBaseIntf::GetDBIntfClass())
+      session->LocalReload = TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), kBootLocalAlias, true);
+    session->LocalApplier->Start(session->LocalReload, true);
+  }
 }
 
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {

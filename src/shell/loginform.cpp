@@ -206,10 +206,7 @@ int TLoginController::Execute() {
       SyncAfterLoginHook([this](int step, int count) { return Progress(step, count); });
     }
     // The copies loaded from now follow the server's journals.
-    if (const auto& session = CurrentDBSyncSession()) {
-      if (session->RefsApplier) session->RefsApplier->Start(nullptr, true);
-      if (session->LocalApplier) session->LocalApplier->Start(nullptr, true);
-    }
+    StartDBSyncAppliers();
     view_.SetExitEnabled(false);
     {
       TMemIniFile ini(iniFile_);
