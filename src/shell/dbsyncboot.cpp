@@ -1,7 +1,10 @@
 #include "shell/dbsyncboot.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/rpc.h"
+#include "kernel/netkernel.h"
 #include "localdb/dbintf.h"
 #include "localdb/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
@@ -25,6 +28,8 @@ namespace vq {
 namespace {
 
 constexpr const char* kBootLocalAlias = "local_db";
+// How long the uplink waits for a connection to the server that is down.
+constexpr int kUplinkConnectTimeout = 10000;
 constexpr const char* kBootLocalBaseName = "local_db.abs";
 
 struct TFileVersions {
@@ -73,6 +78,30 @@ void StopDBSyncSession() {
 
 std::int64_t ReadFileDataVersion(const std::string& file, const std::string& password, const std::string& baseName) {
   return ReadFileVersions(file, password, baseName, baseName).Data;
+}
+
+bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port, bool& tls) {
+  TNetKernel* kernel = NetKernel();
+  if (kernel == nullptr || server.empty()) return false;
+  const std::string address = kernel->ServerAddress(server);
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string digits = address.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  port = std::stoi(digits);
+  if (port < 1 || port > 65535) return false;
+  if (!kernel->IsConnected(server)) {
+    try {
+      kernel->Connect(server, kUplinkConnectTimeout);
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+  ip = kernel->PeerAddress(server);
+  tls = kernel->UsesTls();
+  return !ip.empty();
 }
 
 void StartDBSyncAppliers() {

@@ -54,6 +54,12 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
 // journal changes reaches the items in memory. Nothing without a session.
 void StartDBSyncAppliers();
 
+// "<AUTOUPLINK>" of the manager: the server's address on the process's
+// network connection (connecting when it is down), the port the station
+// reaches it at and whether the connection runs over TLS; false without a
+// station, an address or a connection.
+bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port, bool& tls);
+
 // The session of this process (null without DB sync); StopAll ends it.
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession();
 // Stops the session's downloaders and appliers, waiting at most 10 s.

@@ -149,6 +149,7 @@ void TLoginController::PrepareLocalDatabases() {
   args.ClientName = ShellState().ClientName;
   args.ServerName = ShellState().ServerName;
   args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
+  args.Uplink = ResolveManagerUplink;
   args.ShowStep = [this](const std::string& text) {
     view_.ShowBootstrapStep(text);
     view_.ProcessMessages();
