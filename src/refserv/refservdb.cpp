@@ -14,6 +14,7 @@
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
 #include "refload/dbsync/refdbconfig.h"
+#include "refload/refloader.h"
 #include "refload/sqlcustprp.h"
 #include "refload/sqltemplates.h"
 #include "refs/refcollection.h"
@@ -196,6 +197,30 @@ void TRefServDatabase::EnsureTables() {
         Driver().executeCommand(TRefsBaseIntf::GetAlias(),
                                 "ALTER TABLE " + QuoteSQLName(table) + " DROP COLUMN " + QuoteSQLName(name), {});
   }
+}
+
+int EnsureLocalDataTables(const std::string& alias) {
+  std::set<std::string> existing;
+  auto rows = Driver().executeQuery(alias, "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
+  for (rows->First(); !rows->Eof(); rows->Next()) existing.insert(UpperCase(rows->Fields(0).AsString()));
+  std::vector<TSchemaTable> missing;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    if (c == nullptr || !IsLocalDataCollection(c->GetRefID()) || c->GetItemClass() == nullptr) continue;
+    TSchemaTable t;
+    t.TableName = UpperCase(c->GetTableName());
+    if (t.TableName.empty() || !existing.insert(t.TableName).second) continue;
+    t.ItemClass = c->GetItemClass();
+    t.SkipProperties = PropertiesWithoutColumnForm(t.ItemClass);
+    t.BlobNames = WholeBlobNames(c->GetRefID());
+    t.Collection = c;
+    t.RefNo = c->GetRefID();
+    t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
+    missing.push_back(std::move(t));
+  }
+  if (!missing.empty()) CreateSchema(Driver(), alias, missing, "", kLocalDataStructureVersion);
+  return static_cast<int>(missing.size());
 }
 
 void TRefServDatabase::Close() {

@@ -16,6 +16,7 @@
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
 #include "refload/dbsync/refdbconfig.h"
+#include "refserv/refservdb.h"
 #include "rtl/inifiles.h"
 
 namespace vq {
@@ -25,6 +26,7 @@ namespace vq {
 struct TRefServDBSync::TNode {
   std::string Alias, File, BaseName;
   bool OwnAlias = false;  // opened here, closed at Stop
+  bool ForceBackup = false;
   std::shared_ptr<IDBSyncStorages> Storages;
   std::unique_ptr<TDBSyncPublisher> Publisher;
   std::string BackupFolder;
@@ -68,6 +70,10 @@ void TRefServDBSync::Start() {
   if (made) driver.createVQDataBase(local->File, "");
   driver.OpenDBAlias(local->File, "", local->Alias);
   if (made) CreateSchema(driver, local->Alias, {}, kLocalDataBaseName, kLocalDataStructureVersion);
+  // The stations load the collections they keep locally from it: their
+  // tables are there (empty) before its first backup; tables added to a
+  // published copy need a new backup, since journals carry rows only.
+  local->ForceBackup = EnsureLocalDataTables(local->Alias) > 0 && !made;
   try {
     for (std::unique_ptr<TNode>* node : {&refs, &local}) {
       StartNode(**node);
@@ -133,9 +139,11 @@ void TRefServDBSync::BackupIfDue(TNode& node, bool atStart) {
   const IDBSyncBackupConf* backupConf = conf_->GetBackupConf();
   IDBSyncSimpleStoragePtr backups = node.Storages->GetOutgoingBackups();
   if (!backupConf || !backups) return;
-  if (!DBSyncBackupDue(node.BytesSinceBackup, node.LastBackupSize, backupConf->GetBackupOnJournalSizeMultiplier(),
+  if (!(atStart && node.ForceBackup) &&
+      !DBSyncBackupDue(node.BytesSinceBackup, node.LastBackupSize, backupConf->GetBackupOnJournalSizeMultiplier(),
                        node.CurrentVersion, node.LastBackupVersion, backupConf->GetBackupOnVersionsDelta(), atStart))
     return;
+  node.ForceBackup = false;
   node.LastBackupVersion = node.Publisher->Backup(node.BackupFolder, *backups);
   node.LastBackupSize = backups->GetSizeOfFile(node.LastBackupVersion);
   node.BytesSinceBackup = 0;
