@@ -1,4 +1,4 @@
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -169,7 +169,9 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
     session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true, ssmRaiseErrors,
                                                    kRefsStructureVersion, refs.Structure, refs.MinCompatible,
                                                    refs.Data);
-    if (backupLoaded) refs.Data = 0;
+    // A fetched backup always takes the copy's place, also one of version 0
+    // (a server that never committed): the copy counts as missing.
+    if (backupLoaded) refs.Data = -1;
   }
   show("Updating database from folder");
   session->RefsApplier = CreateDBSyncApplier(conf, true, driver, refsStorages, refsConfig, refsAlias);
@@ -190,7 +192,7 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
     session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true,
                                                    ssmRaiseErrors | ssmWaitForServer, kLocalDataStructureVersion,
                                                    local.Structure, local.MinCompatible, local.Data);
-    if (backupLoaded) local.Data = 0;
+    if (backupLoaded) local.Data = -1;
   }
   show("Updating local database from folder");
   session->LocalApplier = CreateDBSyncApplier(conf, true, driver, localStorages, localConfig, kBootLocalAlias);

@@ -20,7 +20,7 @@
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"

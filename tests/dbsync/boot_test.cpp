@@ -22,7 +22,7 @@
 #include "refload/refloader.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 #include "support/localdb_fixture.h"
 #include "webdav_peer.h"
 
