@@ -1,0 +1,58 @@
+// Small check kinds for the tests: a line with a published child list (as a
+// dish has its modifiers) and a session with a published list of lines.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "check/checkitem.h"
+#include "check/ordersessions.h"
+
+namespace vq::test {
+
+class TTestLine : public TCheckItem {
+  VQ_OBJECT(TTestLine, TCheckItem)
+
+ public:
+  TTestLine();
+  ~TTestLine() override;
+  TCheckItemList* GetChildren() const { return FChildren.get(); }
+  void SessionLoaded(TOrderSessions* root) override;
+
+  int32_t Seat = 0;
+  // Called from SessionLoaded and from the destructor when set.
+  static inline std::function<void(TTestLine*)> OnSessionLoaded;
+  static inline std::function<void(TTestLine*)> OnDestroy;
+
+ private:
+  std::unique_ptr<TCheckItemList> FChildren;
+};
+
+// Another kind, to tell classes apart in the lookups.
+class TTestOtherLine : public TCheckItem {
+  VQ_OBJECT(TTestOtherLine, TCheckItem)
+};
+
+// A check item class the stream may not create: registered with the class
+// registry, but not as a check class.
+class TTestAlienLine : public TCheckItem {
+  VQ_OBJECT(TTestAlienLine, TCheckItem)
+};
+
+class TTestSession : public TOrderSession {
+  VQ_OBJECT(TTestSession, TOrderSession)
+
+ public:
+  TTestSession();
+  TCheckItemList* GetLines() const { return FLines.get(); }
+  // Gives the line this session and adds it to the lines.
+  TTestLine* AddLine(int32_t uni = 0);
+
+ private:
+  std::unique_ptr<TCheckItemList> FLines;
+};
+
+// Registers the test kinds (idempotent).
+void RegisterTestKinds();
+
+}  // namespace vq::test
