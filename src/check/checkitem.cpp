@@ -8,6 +8,7 @@
 #include "check/ordersessions.h"
 #include "check/unigen.h"
 #include "core/errors.h"
+#include "core/fixedfmt.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "rtl/scopeguard.h"
@@ -198,6 +199,17 @@ void TCheckItem::SetModified(bool value) {
 }
 
 bool TCheckItem::CanEdit() const { return FState >= disOpened && FState <= disPartClosed; }
+
+int64_t TCheckItem::GetValue(std::string_view name, int64_t def) {
+  try {
+    const TPropInfo* prop = ClassType()->FindProperty(name);
+    if (!prop) return GetSpecialValue(name, def);
+    if (prop->PropType == TypeInfo_TDateTime()) return DateTimeToMSecs(TDateTime(GetFloatProp(this, prop)));
+    return GetInt64Prop(this, prop);
+  } catch (const std::exception&) {
+    return def;
+  }
+}
 
 std::string TCheckItem::SaveToString() { return ObjectToNetString(this); }
 

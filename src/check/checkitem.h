@@ -187,6 +187,13 @@ class TCheckItem : public TDrawItem {
   // State is disOpened to disPartClosed.
   virtual bool CanEdit() const;
 
+  // A published property as a 64-bit value: integers sign-extended, a
+  // TDateTime in milliseconds, other ordinals by their ordinal; a name that
+  // is no property goes to GetSpecialValue; any failure answers def.
+  int64_t GetValue(std::string_view name, int64_t def);
+  // The fall-back of GetValue; the base answers def.
+  virtual int64_t GetSpecialValue(std::string_view name, int64_t def) { return def; }
+
   // All published properties in the net object stream.
   std::string SaveToString();
   void LoadFromString(const std::string& text);

@@ -245,6 +245,54 @@ TEST(CheckItemList, AddedItemsBindAtOnceWhenTheListHasARoot) {
   TTestLine::OnSessionLoaded = nullptr;
 }
 
+TEST(CheckItem, GetValueReadsPublishedProperties) {
+  TTestLine line;
+  line.CreationDateTime = TDateTime(1.5);
+  line.BigCount = int64_t(1) << 40;
+  line.Seat = -3;
+  line.PutState(disClosed);
+  line.StrTag = "text";
+  struct Case {
+    const char* name;
+    int64_t expected;
+  };
+  const Case cases[] = {
+      {"CreationDateTime", 129600000},
+      {"BigCount", int64_t(1) << 40},
+      {"seat", -3},
+      {"State", 6},
+      {"Modified", 0},
+      {"StrTag", -7},  // not an ordinal
+      {"NoSuchProperty", -7},
+      {"Visit", -7},  // no session
+  };
+  for (const auto& c : cases) EXPECT_EQ(line.GetValue(c.name, -7), c.expected) << c.name;
+}
+
+TEST(CheckItem, AssignCopiesTheTreeDeeply) {
+  TTestSession source;
+  source.OrderIdent = 4;
+  TTestLine* dish = source.AddLine(30);
+  dish->Sifr = 55;
+  static_cast<TCheckItem*>(dish->GetChildren()->Add(new TTestOtherLine))->Tag = 9;
+  TTestSession copy;
+  copy.AddLine(99);  // replaced
+  copy.Assign(&source);
+  EXPECT_EQ(copy.OrderIdent, 4);
+  EXPECT_EQ(copy.GetGuidString(), source.GetGuidString());
+  ASSERT_EQ(copy.GetLines()->Count(), 1);
+  auto* copied = ObjectAs<TTestLine>(copy.GetLines()->Items(0));
+  ASSERT_NE(copied, nullptr);
+  EXPECT_NE(copied, dish);
+  EXPECT_EQ(copied->GetUNI(), 30);
+  EXPECT_EQ(copied->Sifr, 55);
+  EXPECT_EQ(copied->GetGuidString(), dish->GetGuidString());
+  ASSERT_EQ(copied->GetChildren()->Count(), 1);
+  EXPECT_NE(copied->GetChildren()->Items(0), dish->GetChildren()->Items(0));
+  EXPECT_TRUE(ObjectAs<TTestOtherLine>(copied->GetChildren()->Items(0)));
+  EXPECT_EQ(copied->GetChildren()->CheckItem(0)->Tag, 9);
+}
+
 // A small check: a session with two lines, one with two children.
 void FillCheck(TCheckItemList& list) {
   auto* session = new TTestSession;

@@ -33,6 +33,8 @@ void RegisterTestKinds() {
 VQ_BEGIN_CLASS(TTestLine)
 VQ_PROP(Seat, &TTestLine::Seat, &TTestLine::Seat);
 VQ_PROP(Children, &TTestLine::GetChildren, nullptr);
+VQ_PROP(CreationDateTime, &TTestLine::CreationDateTime, &TTestLine::CreationDateTime);
+VQ_PROP(BigCount, &TTestLine::BigCount, &TTestLine::BigCount);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTestOtherLine)

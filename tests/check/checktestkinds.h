@@ -7,6 +7,7 @@
 
 #include "check/checkitem.h"
 #include "check/ordersessions.h"
+#include "rtl/datetime.h"
 
 namespace vq::test {
 
@@ -20,6 +21,8 @@ class TTestLine : public TCheckItem {
   void SessionLoaded(TOrderSessions* root) override;
 
   int32_t Seat = 0;
+  TDateTime CreationDateTime;
+  int64_t BigCount = 0;
   // Called from SessionLoaded and from the destructor when set.
   static inline std::function<void(TTestLine*)> OnSessionLoaded;
   static inline std::function<void(TTestLine*)> OnDestroy;
