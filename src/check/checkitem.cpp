@@ -219,22 +219,23 @@ void TCheckItem::LoadFromString(const std::string& text) { NetStringToObject(*th
 
 TCheckItem* TCheckItemList::CheckItem(int32_t index) const { return static_cast<TCheckItem*>(Items(index)); }
 
+void BindCheckItem(TCheckItem* item, TOrderSessions* root) {
+  try {
+    item->SessionLoaded(root);
+  } catch (const ProcessErrorException&) {
+    ProcessErrorDescr(eSessionLoadedReported, {item->ClassName(), item->GetCode()});
+    throw;
+  } catch (const std::exception& e) {
+    ProcessErrorDescr(eSessionLoadedForeign, {std::string(e.what()), item->ClassName(), item->GetCode()});
+    throw;
+  }
+}
+
 void TCheckItemList::SessionLoaded(TOrderSessions* root) {
   FRoot = root;
   const int32_t n = Count();
-  for (int32_t i = 0; i < n; ++i) {
-    TCheckItem* item = CheckItem(i);
-    if (!item) continue;
-    try {
-      item->SessionLoaded(root);
-    } catch (const ProcessErrorException&) {
-      ProcessErrorDescr(eSessionLoadedReported, {item->ClassName(), item->GetCode()});
-      throw;
-    } catch (const std::exception& e) {
-      ProcessErrorDescr(eSessionLoadedForeign, {std::string(e.what()), item->ClassName(), item->GetCode()});
-      throw;
-    }
-  }
+  for (int32_t i = 0; i < n; ++i)
+    if (TCheckItem* item = CheckItem(i)) BindCheckItem(item, root);
 }
 
 void TCheckItemList::OnChange(TChangeKind kind, TDrawItem* item) {
@@ -275,6 +276,7 @@ void TCheckItemList::LoadFromString(const std::string& text) {
     Clear();
     throw;
   }
+  AfterLoad();
 }
 
 void ForEachCheckItemImpl(TCheckItemList* list, void (*fn)(void*, TCheckItemList*, TCheckItem*), void* ctx,
@@ -311,6 +313,7 @@ TClass FindCheckClass(std::string_view name) {
 
 void RegisterCheckItemClasses() {
   RegisterClass(TCont::StaticClass());
+  RegisterInlineClass(TDrawItemList::StaticClass());
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());

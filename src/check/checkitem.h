@@ -213,6 +213,8 @@ class TCheckItemList : public TDrawItemList {
   TCheckItemList() = default;
 
   TOrderSessions* GetRoot() const { return FRoot; }
+  // Gives the list its root without binding its items.
+  void SetRootOnly(TOrderSessions* root) { FRoot = root; }
   // Binds every item present at the start (raising 2027 for a foreign
   // exception of an item).
   virtual void SessionLoaded(TOrderSessions* root);
@@ -227,13 +229,21 @@ class TCheckItemList : public TDrawItemList {
   // upper-case) when it is of cls, else null.
   virtual TCheckItem* FindByGUID(const std::string& guid, TClass cls) const;
 
-  // The list in the net object stream; loading clears it first.
+  // The list in the net object stream; loading clears it first and leaves
+  // the list empty when the text cannot be read.
   std::string SaveToString();
   void LoadFromString(const std::string& text);
 
  protected:
+  // After a successful LoadFromString; the root binds its check here.
+  virtual void AfterLoad() {}
+
   TOrderSessions* FRoot = nullptr;
 };
+
+// Runs item->SessionLoaded(root); a reported program error is logged as 2028
+// and goes on, any other exception is raised as 2027 in its place.
+void BindCheckItem(TCheckItem* item, TOrderSessions* root);
 
 // Calls callback for each item of list in order and, when recursive, walks
 // every published check-item list property of each item, in property order.

@@ -191,7 +191,7 @@ int ErrorCodeOf(const std::function<void()>& f) {
 TEST(CheckItem, NewUNIWithoutSessionOrCheckRaises) {
   TTestLine dish;
   EXPECT_EQ(ErrorCodeOf([&] { dish.AssignNewUNI(); }), 2206);
-  TTestSession session;
+  TOrderSession session;
   EXPECT_EQ(ErrorCodeOf([&] { session.AssignNewUNI(); }), 2207);
 }
 
@@ -270,13 +270,13 @@ TEST(CheckItem, GetValueReadsPublishedProperties) {
 }
 
 TEST(CheckItem, AssignCopiesTheTreeDeeply) {
-  TTestSession source;
+  TOrderSession source;
   source.OrderIdent = 4;
-  TTestLine* dish = source.AddLine(30);
+  TTestLine* dish = AddLine(&source, 30);
   dish->Sifr = 55;
   static_cast<TCheckItem*>(dish->GetChildren()->Add(new TTestOtherLine))->Tag = 9;
-  TTestSession copy;
-  copy.AddLine(99);  // replaced
+  TOrderSession copy;
+  AddLine(&copy, 99);  // replaced
   copy.Assign(&source);
   EXPECT_EQ(copy.OrderIdent, 4);
   EXPECT_EQ(copy.GetGuidString(), source.GetGuidString());
@@ -295,11 +295,11 @@ TEST(CheckItem, AssignCopiesTheTreeDeeply) {
 
 // A small check: a session with two lines, one with two children.
 void FillCheck(TCheckItemList& list) {
-  auto* session = new TTestSession;
+  auto* session = new TOrderSession;
   session->OrderIdent = 77;
   session->SetUNI(1);
   list.Add(session);
-  TTestLine* dish = session->AddLine(10);
+  TTestLine* dish = AddLine(session, 10);
   dish->Sifr = 1001;
   dish->Seat = 2;
   dish->StrTag = "no onions";
@@ -311,7 +311,7 @@ void FillCheck(TCheckItemList& list) {
   other->SetUNI(12);
   other->iCreator = 5;
   dish->GetChildren()->Add(other);
-  session->AddLine(20)->Tag = -3;
+  AddLine(session, 20)->Tag = -3;
 }
 
 TEST(CheckStream, ListSurvivesSaveAndLoad) {
@@ -322,7 +322,7 @@ TEST(CheckStream, ListSurvivesSaveAndLoad) {
   TCheckItemList copy;
   copy.LoadFromString(bytes);
   ASSERT_EQ(copy.Count(), 1);
-  auto* session = ObjectAs<TTestSession>(copy.Items(0));
+  auto* session = ObjectAs<TOrderSession>(copy.Items(0));
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->OrderIdent, 77);
   ASSERT_EQ(session->GetLines()->Count(), 2);
@@ -333,7 +333,7 @@ TEST(CheckStream, ListSurvivesSaveAndLoad) {
   EXPECT_EQ(dish->Seat, 2);
   EXPECT_EQ(dish->StrTag, "no onions");
   EXPECT_EQ(dish->GetState(), disPrinted);
-  auto* source = ObjectAs<TTestSession>(original.Items(0));
+  auto* source = ObjectAs<TOrderSession>(original.Items(0));
   EXPECT_EQ(dish->GetGuidString(), source->GetLines()->CheckItem(0)->GetGuidString());
   ASSERT_EQ(dish->GetChildren()->Count(), 2);
   EXPECT_EQ(dish->GetChildren()->CheckItem(0)->GetState(), disDeleted);

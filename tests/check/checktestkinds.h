@@ -21,6 +21,9 @@ class TTestLine : public TCheckItem {
   void SessionLoaded(TOrderSessions* root) override;
 
   int32_t Seat = 0;
+  // A link stored as a UNI, resolved when the check is bound.
+  int32_t LinkUNI = 0;
+  TCheckItem* Linked = nullptr;
   TDateTime CreationDateTime;
   int64_t BigCount = 0;
   // Called from SessionLoaded and from the destructor when set.
@@ -42,18 +45,8 @@ class TTestAlienLine : public TCheckItem {
   VQ_OBJECT(TTestAlienLine, TCheckItem)
 };
 
-class TTestSession : public TOrderSession {
-  VQ_OBJECT(TTestSession, TOrderSession)
-
- public:
-  TTestSession();
-  TCheckItemList* GetLines() const { return FLines.get(); }
-  // Gives the line this session and adds it to the lines.
-  TTestLine* AddLine(int32_t uni = 0);
-
- private:
-  std::unique_ptr<TCheckItemList> FLines;
-};
+// Gives a new line the session and adds it to the session's lines.
+TTestLine* AddLine(TOrderSession* session, int32_t uni = 0);
 
 // Registers the test kinds (idempotent).
 void RegisterTestKinds();

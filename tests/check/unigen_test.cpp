@@ -13,20 +13,21 @@ namespace {
 // A check of one session of order 5 whose lines carry the given UNIs.
 struct CheckFixture {
   explicit CheckFixture(std::initializer_list<int32_t> unis) {
-    session = new TTestSession;
+    session = new TOrderSession;
     session->OrderIdent = 5;
+    session->SetUNI(1);
     root.Add(session);
     root.SessionLoaded(&root);
-    for (int32_t uni : unis) session->AddLine(uni);
+    for (int32_t uni : unis) AddLine(session, uni);
   }
   // A new line of the session that takes a new UNI and stays in the check.
   int32_t NewLineUNI() {
-    TTestLine* line = session->AddLine();
+    TTestLine* line = AddLine(session);
     line->AssignNewUNI();
     return line->GetUNI();
   }
   TOrderSessions root;
-  TTestSession* session;
+  TOrderSession* session;
 };
 
 TEST(UNIGenerator, PoolsOfAHundredBelowTheCheck) {
@@ -58,8 +59,9 @@ TEST(UNIGenerator, TheScanReachesNestedLists) {
 
 TEST(UNIGenerator, OrdersHaveSeparatePools) {
   CheckFixture check({-10});
-  auto* second = new TTestSession;
+  auto* second = new TOrderSession;
   second->OrderIdent = 6;
+  second->SetUNI(2);
   check.root.Add(second);
   IUNIGenerator& gen = check.root.GetUNIGenerator();
   EXPECT_EQ(gen.NewUNI(TTestLine::StaticClass(), 5), -110);
@@ -94,13 +96,13 @@ TEST(UNIGenerator, ReleasedNumbersReturnOnlyPerClass) {
 TEST(UNIGenerator, DeletedItemsHandTheirNumberBack) {
   CheckFixture check({});
   check.root.GetUNIGenerator().SetPerClass(true);
-  TTestLine* line = check.session->AddLine();
+  TTestLine* line = AddLine(check.session);
   line->AssignNewUNI();
   EXPECT_EQ(line->GetUNI(), -100);
   check.session->GetLines()->Remove(line);
   EXPECT_EQ(check.NewLineUNI(), -100);
   // A changed UNI hands the old one back first.
-  TTestLine* other = check.session->AddLine();
+  TTestLine* other = AddLine(check.session);
   other->AssignNewUNI();
   EXPECT_EQ(other->GetUNI(), -99);
   other->SetUNI(500);
