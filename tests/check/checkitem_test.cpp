@@ -9,6 +9,7 @@
 #include "checktestkinds.h"
 #include "core/errors.h"
 #include "rtl/object.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 namespace {
@@ -179,20 +180,11 @@ TEST(CheckItem, ClearingModifiedReachesEveryChild) {
   EXPECT_FALSE(nested->GetModified());
 }
 
-int ErrorCodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProcessErrorException& e) {
-    return e.GetErrorCode();
-  }
-  return 0;
-}
-
 TEST(CheckItem, NewUNIWithoutSessionOrCheckRaises) {
   TTestLine dish;
-  EXPECT_EQ(ErrorCodeOf([&] { dish.AssignNewUNI(); }), 2206);
+  EXPECT_EQ(CodeOf([&] { dish.AssignNewUNI(); }), 2206);
   TOrderSession session;
-  EXPECT_EQ(ErrorCodeOf([&] { session.AssignNewUNI(); }), 2207);
+  EXPECT_EQ(CodeOf([&] { session.AssignNewUNI(); }), 2207);
 }
 
 TEST(CheckItem, PublishedPropertiesKeepTheirOrder) {
@@ -224,7 +216,7 @@ TEST(CheckItemList, SessionLoadedWrapsForeignExceptions) {
   }
   // A reported program error goes on as it is (2028 is only logged).
   TTestLine::OnSessionLoaded = [](TTestLine*) { throw ProcessErrorException(2999, "reported"); };
-  EXPECT_EQ(ErrorCodeOf([&] { list.SessionLoaded(&root); }), 2999);
+  EXPECT_EQ(CodeOf([&] { list.SessionLoaded(&root); }), 2999);
   TTestLine::OnSessionLoaded = nullptr;
 }
 

@@ -5,18 +5,10 @@
 #include "check/unigen.h"
 #include "checktestkinds.h"
 #include "core/errors.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 namespace {
-
-int ErrorCode(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProcessErrorException& e) {
-    return e.GetErrorCode();
-  }
-  return 0;
-}
 
 // Sessions with the given numbers of lines; line UNIs count up from 100.
 void FillSessions(TOrderSessions& root, std::initializer_list<int> lineCounts) {
@@ -41,8 +33,8 @@ TEST(OrderSessions, LinesAreCountedAcrossSessions) {
   const Case cases[] = {{0, 100}, {1, 101}, {2, 102}, {4, 104}};
   for (const auto& c : cases) EXPECT_EQ(root.GetLine(c.index)->GetUNI(), c.uni) << c.index;
   EXPECT_EQ(root.GetLine(2)->GetSession(), root.Session(2));
-  EXPECT_EQ(ErrorCode([&] { root.GetLine(5); }), 3018);
-  EXPECT_EQ(ErrorCode([&] { root.GetLine(-1); }), 3018);
+  EXPECT_EQ(CodeOf([&] { root.GetLine(5); }), 3018);
+  EXPECT_EQ(CodeOf([&] { root.GetLine(-1); }), 3018);
 }
 
 TEST(OrderSessions, TheThousandAndFirstSessionIsRefused) {
@@ -54,7 +46,7 @@ TEST(OrderSessions, TheThousandAndFirstSessionIsRefused) {
   }
   auto* extra = new TOrderSession;
   extra->SetUNI(5000);
-  EXPECT_EQ(ErrorCode([&] { root.Add(extra); }), 3031);
+  EXPECT_EQ(CodeOf([&] { root.Add(extra); }), 3031);
   EXPECT_EQ(root.Count(), TOrderSessions::kMaxSessions);
   EXPECT_EQ(root.IndexOf(extra), -1);
   extra->Free();  // taken out, not freed: still ours
@@ -122,7 +114,7 @@ TEST(OrderSessions, AFailingLineLeavesNoCacheBehind) {
   TTestLine::OnSessionLoaded = [](TTestLine* line) {
     if (line->GetUNI() == 101) throw std::runtime_error("bad line");
   };
-  EXPECT_EQ(ErrorCode([&] { root.SessionLoaded(&root); }), 2027);
+  EXPECT_EQ(CodeOf([&] { root.SessionLoaded(&root); }), 2027);
   TTestLine::OnSessionLoaded = nullptr;
   // Without the binding's cache, lookups see a changed UNI at once.
   root.GetLine(0)->SetUNI(300);
