@@ -63,7 +63,8 @@ void TOrderSessions::SessionLoaded(TOrderSessions* root) {
   TCheckItemList::SessionLoaded(root);
 }
 
-TOrderSession* TOrderSessions::Session(int32_t index) const { return static_cast<TOrderSession*>(Items(index)); }
+// A stored check may hold other items at the top: they are not sessions.
+TOrderSession* TOrderSessions::Session(int32_t index) const { return ObjectAs<TOrderSession>(Items(index)); }
 
 TCheckItem* TOrderSessions::FindByUNI(int32_t uni) const {
   if (uni == 0) return nullptr;

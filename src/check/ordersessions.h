@@ -74,6 +74,7 @@ class TOrderSessions : public TCheckItemList {
   TCheckItem* FindByUNI(int32_t uni) const override;
   // The sessions, then each session's lines.
   TCheckItem* FindByGUID(const std::string& guid, TClass cls) const override;
+  // The session at index; null for an entry that holds no session.
   TOrderSession* Session(int32_t index) const;
   int32_t GetLineCount() const;
   // The line at index counted over all sessions; 3018 beyond the last.

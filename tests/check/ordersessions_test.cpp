@@ -122,5 +122,38 @@ TEST(OrderSessions, AFailingLineLeavesNoCacheBehind) {
   EXPECT_EQ(root.FindByUNI(100), nullptr);
 }
 
+TEST(OrderSessions, StoredChecksOfAnyShapeLoadSafely) {
+  TOrderSessions root;
+  FillSessions(root, {2, 1});
+  static_cast<TTestLine*>(root.GetLine(0))->LinkUNI = 102;
+  auto* stray = new TTestLine;  // a line where a session belongs
+  stray->SetUNI(77);
+  root.AddItem(stray);
+  const std::string bytes = root.SaveToString();
+
+  TOrderSessions loaded;
+  loaded.LoadFromString(bytes);
+  EXPECT_EQ(loaded.GetLineCount(), 3);
+  EXPECT_EQ(loaded.Session(2), nullptr);
+  EXPECT_EQ(loaded.FindByUNI(77), loaded.Items(2));
+  EXPECT_EQ(CodeOf([&] { loaded.GetLine(3); }), 3018);
+
+  int refused = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::string flipped = bytes;
+    flipped[i] = static_cast<char>(flipped[i] ^ 0x21);
+    TOrderSessions copy;
+    try {
+      copy.LoadFromString(flipped);
+      copy.GetLineCount();
+      copy.FindByUNI(102);
+    } catch (const std::exception&) {
+      ++refused;
+      EXPECT_EQ(copy.Count(), 0) << i;
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 }  // namespace
 }  // namespace vq::test
