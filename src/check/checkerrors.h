@@ -1,0 +1,15 @@
+// The error descriptors of the check model, declared once.
+#pragma once
+
+#include "core/errors.h"
+
+namespace vq {
+
+inline tErrorDescr eNoSessionForUNI{2206, 1, 0, 0, 1, 0, "Can not set new UNI. No session assigned."};
+inline tErrorDescr eNoSessionsForUNI{2207, 1, 0, 0, 1, 0, "Can not set new UNI. No Session.fSessions assigned."};
+inline tErrorDescr eSessionLoadedForeign{2027, 1, 0, 0, 1, 0, "Exception \"%s\" in SessionLoaded for item %s (%d)."};
+inline tErrorDescr eSessionLoadedReported{2028, 0, 0, 0, 1, 0, "Exception in SessionLoaded for item \"%s\" (%d)."};
+inline tErrorDescr eTooManySessions{3031, 1, 0, 0, 1, 0, "Can not add block. Max count %d."};
+inline tErrorDescr eLineIndexOutOfRange{3018, 1, 0, 0, 1, 0, "Item index %d out of range"};
+
+}  // namespace vq

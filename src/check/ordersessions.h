@@ -1,0 +1,94 @@
+// The root of a check (the order-session list) and the order session with
+// its lines: a session hands itself to its lines; the list is its own root,
+// hands out new UNIs and finds items by UNI and GUID across the check, with
+// a UNI cache while it binds a check.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "check/checkitem.h"
+
+namespace vq {
+
+class IUNIGenerator;
+
+// The lines of one session: dishes, order-level discount and charge lines,
+// payments and printed checks.
+class tSessionLines : public TCheckItemList {
+  VQ_OBJECT(tSessionLines, TCheckItemList)
+
+ public:
+  tSessionLines() = default;
+};
+
+// One order session: its own session; bound to the list that holds it.
+class TOrderSession : public TCheckItem {
+  VQ_OBJECT(TOrderSession, TCheckItem)
+
+ public:
+  TOrderSession();
+  ~TOrderSession() override;
+  static std::string GetCollectionName() { return "OrderSessions"; }
+  // The list the session is in; null before it joins one.
+  TOrderSessions* GetSessions() const { return FSessions; }
+  void SetSessions(TOrderSessions* sessions);
+  TOrderSessions* GetRoot() const override { return FSessions; }
+  tSessionLines* GetLines() const { return FLines.get(); }
+  // Binds every line present at the start: the line's session becomes this
+  // one and the line's own SessionLoaded runs (failures as BindCheckItem).
+  void SessionLoaded(TOrderSessions* root) override;
+
+  int32_t OrderIdent = 0;
+
+ private:
+  TOrderSessions* FSessions = nullptr;
+  std::unique_ptr<tSessionLines> FLines;
+};
+
+// The list of an order's sessions: the root of the check.
+class TOrderSessions : public TCheckItemList {
+  VQ_OBJECT(TOrderSessions, TCheckItemList)
+
+ public:
+  static constexpr int32_t kMaxSessions = 1000;
+
+  TOrderSessions();
+  ~TOrderSessions() override;
+
+  // Created on first use and kept.
+  IUNIGenerator& GetUNIGenerator();
+  // Drops the generator (the list is given another order).
+  void DropUNIGenerator();
+
+  // An added session beyond kMaxSessions is taken out again (not freed) and
+  // raises 3031; otherwise it joins the check, gets a UNI when it has none
+  // and is bound.
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
+  // Binds the whole check with a UNI cache of ten times the line count,
+  // dropped afterwards also when binding fails.
+  void SessionLoaded(TOrderSessions* root) override;
+
+  // The cache, then the sessions, then the sessions' lines in order.
+  TCheckItem* FindByUNI(int32_t uni) const override;
+  // The sessions, then each session's lines.
+  TCheckItem* FindByGUID(const std::string& guid, TClass cls) const override;
+  // The session at index; null for an entry that holds no session.
+  TOrderSession* Session(int32_t index) const;
+  int32_t GetLineCount() const;
+  // The line at index counted over all sessions; 3018 beyond the last.
+  TCheckItem* GetLine(int32_t index) const;
+
+  int32_t Visit = 0;
+  int32_t OrderIdent = 0;
+
+ protected:
+  void AfterLoad() override { SessionLoaded(this); }
+
+ private:
+  std::unique_ptr<IUNIGenerator> FUNIGenerator;
+  mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FUNICache;
+};
+
+}  // namespace vq

@@ -1,0 +1,14 @@
+#include "check/checkitem.h"
+#include "checktestkinds.h"
+#include "support/test_main.h"
+
+namespace vq::test {
+
+void StartTestProgram() {
+  RegisterCheckItemClasses();
+  RegisterTestKinds();
+  TTestLine::OnSessionLoaded = nullptr;
+  TTestLine::OnDestroy = nullptr;
+}
+
+}  // namespace vq::test
