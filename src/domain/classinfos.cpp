@@ -89,7 +89,7 @@ TStringList& TClassInfoItem::GetPropList(int index) {
     bool related = other->Ident == kGlobalClassInfo;
     if (!related && (other->GetRefNo() == refNo || other->GetRefNo() == 0))
       related = (other->Ident == refNo * 256 || other->FConditionParameter != 0) &&
-                ClassInfoConditionHook(other->FConditionParameter);
+                ClassInfoConditionHolds(other->FConditionParameter);
     if (!related) continue;
     const TStringList& theirs = *other->lists_[size_t(index)];
     for (int k = 0; k < theirs.Count(); ++k) list.Add(theirs[k]);
@@ -133,6 +133,8 @@ std::string TClassInfos::GetFieldName(std::string_view propName) const {
   if (propName == "SQLProps") return "ClassInfoSQLProps";
   return inherited::GetFieldName(propName);
 }
+
+bool ClassInfoConditionHolds(int32_t parameter) { return parameter == 0 || !GetParamBool(parameter, true); }
 
 TClassInfoItem* FindClassInfo(TClass cls) {
   TClassInfos* infos = cls ? ClassInfosCollection() : nullptr;

@@ -49,9 +49,10 @@ VQ_ENUM(TPropertyRestrictionFlag, prfUseMinValue, prfUseMaxValue, prfQuestionMsg
 VQ_SET(TPropertyRestrictionFlags, TPropertyRestrictionFlag);
 VQ_ENUM(TLogPartType, lptInteger, lptString, lptComp, lptBlob, lptParent);
 
-// (Boolean parameter ident) -> the lists of an info with that condition are
-// merged. Installed by the class-info utilities; by default every one is.
-inline Hook<bool(int32_t)> ClassInfoConditionHook{[](int32_t) { return true; }};
+// (Boolean system parameter ident) -> the lists of an info with that
+// condition are merged: always for 0, otherwise while the parameter is off
+// (a missing parameter counts as on).
+bool ClassInfoConditionHolds(int32_t parameter);
 
 class TClassInfoGroup : public TNameOnlyClassifierItem, public IPresetItem {
   VQ_OBJECT(TClassInfoGroup, TNameOnlyClassifierItem)

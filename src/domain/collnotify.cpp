@@ -29,6 +29,10 @@ tErrorDescr eMainCharsetChanged{33, 0, 0, 0, 1, 0, "Main charset changed from %d
 
 constexpr int32_t kCashGroupsCollection = 94;
 constexpr int32_t kIgnoredRefNos[] = {8, 61, 124, 130, 152};
+// Followed by units this program does not have: the report scheduler (175)
+// and the generated-property cache (96). Their changes are heard and need
+// nothing until those exist.
+constexpr int32_t kFollowedElsewhereRefNos[] = {kScheduledReportsRefNo, kClassInfosRefNo};
 constexpr int32_t kFiscalModuleClasses[] = {1190, 1191, 1200, 2120};
 constexpr const char* kUniversalFiscalDriver = "UniFR.DLL";
 constexpr int32_t kUniversalDriverTypeParam = 2;
@@ -83,10 +87,9 @@ TVQ7CollChangesNotificator::TVQ7CollChangesNotificator() {
   Register(kCashesRefNo, &Call<&TVQ7CollChangesNotificator::OnStations>);
   Register(kCashGroupsCollection, &Call<&TVQ7CollChangesNotificator::OnCashGroups>);
   Register(kDevicesRefNo, &Call<&TVQ7CollChangesNotificator::OnDevices>);
-  Register(kScheduledReportsRefNo, &Call<&TVQ7CollChangesNotificator::OnScheduledReports>);
   Register(kFiltersRefNo, &Call<&TVQ7CollChangesNotificator::OnFilters>);
-  Register(kClassInfosRefNo, &Call<&TVQ7CollChangesNotificator::OnClassInfos>);
   for (int32_t refNo : kIgnoredRefNos) Register(refNo, &Call<&TVQ7CollChangesNotificator::OnIgnored>);
+  for (int32_t refNo : kFollowedElsewhereRefNos) Register(refNo, &Call<&TVQ7CollChangesNotificator::OnIgnored>);
 }
 
 TVQ7CollChangesNotificator::~TVQ7CollChangesNotificator() {
@@ -244,15 +247,9 @@ void TVQ7CollChangesNotificator::OnDevices(const TNotifyArgs& args) {
   if (args.ChangeType == nUpdated || args.ChangeType == nCollectionLoaded) RefreshDosingDevices();
 }
 
-void TVQ7CollChangesNotificator::OnScheduledReports(const TNotifyArgs& args) {
-  if (args.ChangeType == nUpdated) ScheduledReportsChangedHook();
-}
-
 void TVQ7CollChangesNotificator::OnFilters(const TNotifyArgs& args) {
   if (args.ChangeType == nInserted || args.ChangeType == nUpdated) FilterChanged(args.Ident);
 }
-
-void TVQ7CollChangesNotificator::OnClassInfos(const TNotifyArgs&) { ClassInfosChangedHook(); }
 
 void TVQ7CollChangesNotificator::OnIgnored(const TNotifyArgs&) {}
 

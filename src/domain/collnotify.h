@@ -22,10 +22,6 @@ class TReferentCollection;
 
 // Message 1435 to the common data module's window (parameters 112 and 10).
 inline Hook<void()> PostCommonDataMessageHook{[] {}};
-// Re-plans the scheduled reports after a change of collection 175.
-inline Hook<void()> ScheduledReportsChangedHook{[] {}};
-// Clears the cached flag of every generated property type (collection 96 changed).
-inline Hook<void()> ClassInfosChangedHook{[] {}};
 
 // Settings of other units that follow system parameters; their owners read them.
 struct TParamFollowingSettings {
@@ -82,9 +78,7 @@ class TVQ7CollChangesNotificator {
   void OnStations(const TNotifyArgs& args);
   void OnCashGroups(const TNotifyArgs& args);
   void OnDevices(const TNotifyArgs& args);
-  void OnScheduledReports(const TNotifyArgs& args);
   void OnFilters(const TNotifyArgs& args);
-  void OnClassInfos(const TNotifyArgs& args);
   void OnIgnored(const TNotifyArgs& args);
   void Register(int32_t refNo, void (*code)(void*, const TNotifyArgs&));
 

@@ -287,8 +287,10 @@ void TEmployee::SendSecret(const char* function, const std::string& value) {
   if (!Collection || !Collection->IsServerSynchronised()) return;
   const std::string server = GetSynchronizer()->GetServerName();
   TRPCResults results;
-  // The value travels last, as the call's value list; no text built here names it.
-  if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(RefSessionTextHook()), TVarRec(value)}, results.values,
+  // The session text is the station name the synchroniser passes with record
+  // writes. The value travels last, as the call's value list; no text built
+  // here names it.
+  if (!RPCExecVarRec(server, function, {TVarRec(Ident), TVarRec(StationName), TVarRec(value)}, results.values,
                      static_cast<int32_t>(EffectiveShortTimeout())))
     throw EBaseReferentException(Format("%s refused for employee %d by %s", {function, Ident, server}));
 }

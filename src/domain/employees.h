@@ -46,10 +46,6 @@ inline constexpr int32_t kPreferredRoleRestaurant = 2;
 // Boolean parameter: the built-in role's members stay locked for holders of right 1.
 inline constexpr int32_t kParamLockDealerEmployees = 281;
 
-// The text of the reference connection's session that employee writes carry;
-// empty until the reference connection installs it.
-inline Hook<std::string()> RefSessionTextHook{[] { return std::string(); }};
-
 VQ_ENUM(tPagerType, pTone, pDigital, pString);
 VQ_ENUM(TEmployeeFlag, efPasswordIdentity, efStorePasswordMD5, efShelterEmployee, efDealerEmployee);
 VQ_SET(TEmployeeFlags, TEmployeeFlag);

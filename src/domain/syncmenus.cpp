@@ -259,7 +259,7 @@ bool SwitchSyncFlag(TSyncModeDataItem* flag, bool allow) {
   for (TReferentItem* g : groups) list += (list.empty() ? "" : ",") + std::to_string(g->GetIdent());
   const std::string command =
       "flag=" + std::to_string(int(flag->FlagIndex)) + "\r\ndata=" + (allow ? "True" : "False") + "\r\nlist=" + list;
-  ServerCustPropHook(groups.front(), "setSyncFlagValue", command, EffectiveShortTimeout());
+  SetServerCustProp(groups.front(), "setSyncFlagValue", command, EffectiveShortTimeout());
   return true;
 }
 

@@ -21,12 +21,6 @@ class TSyncModeDataColl;
 
 VQ_ENUM(TListSyncFlagStat, sfNone, sfFull, sfPart);
 
-// (item, custom property, value, time-out in ms) -> sends the custom
-// property to the reference server. Filled by the layer that talks to the
-// server; by default nothing is sent.
-inline Hook<void(TReferentItem*, const std::string&, const std::string&, uint32_t)> ServerCustPropHook{
-    [](TReferentItem*, const std::string&, const std::string&, uint32_t) {}};
-
 // An entry of the tree: a link to its target with the entry it was created
 // under and whether the menu shows a separator before it.
 class TSyncCollItemBase : public TAnyItemLink {

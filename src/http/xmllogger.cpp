@@ -275,8 +275,7 @@ pugi::xml_node LastElement(pugi::xml_node node, const char* name) {
 
 bool TXmlLogParams::ShouldLogCommand(std::string_view name) const {
   const std::string list = ";" + UpperText(NoLogQueries) + ";";
-  if (list.find(";" + UpperText(name) + ";") != std::string::npos) return false;
-  return !XmlCommandHiddenHook(std::string(name));
+  return list.find(";" + UpperText(name) + ";") == std::string::npos;
 }
 
 std::string MaskLogText(std::string_view text, const std::vector<std::string>& maskedValues) {

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "rtl/hook.h"
-
 namespace pugi {
 class xml_document;
 }
@@ -25,12 +23,9 @@ struct TXmlLogParams {
   std::string NoLogQueries;  // command names separated by ";"
   TXmlLogFileNumRule FilesNumRule = TXmlLogFileNumRule::nrNum;
 
-  // False for the commands of NoLogQueries (ignoring ASCII case) and the hidden ones.
+  // False for the commands of NoLogQueries (ignoring ASCII case).
   bool ShouldLogCommand(std::string_view name) const;
 };
-
-// Whether the XML interface registered a command as hidden; none by default.
-inline Hook<bool(const std::string& command)> XmlCommandHiddenHook{[](const std::string&) { return false; }};
 
 // One request's log: its file name and the values masked in both of its files.
 // The masks travel with the request, so concurrent requests never share them.

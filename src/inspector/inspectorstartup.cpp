@@ -67,6 +67,14 @@ void InstallPropertyEditing() {
   PropertyParametersHook.Set(&GetClassInfoPropertyParameters);
   EditablePropertyHook.Set(&PropertyApplies);
   AliasGroupHook.Set(&DomainAliasGroup);
+  // Aliases are looked up in the language of the active dictionary: its
+  // file extension without the dot (".ENG" -> "ENG").
+  AliasLanguageHook.Set([] {
+    TDictList& dictionaries = DictList();
+    const int active = dictionaries.GetActiveDictIndex();
+    const std::string ext = active >= 0 ? dictionaries.GetDictExt(active) : std::string();
+    return ext.empty() ? ext : ext.substr(1);
+  });
   // The colour dialog's custom colours travel with the user's settings file.
   CustomColoursFileHook.Set([] { return std::string("user.ini"); });
   AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });

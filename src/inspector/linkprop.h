@@ -58,6 +58,8 @@ inline Hook<uint8_t(TObject* instance, TReferentItem* item)> LinkPropFlagsHook{
     [](TObject*, TReferentItem*) -> uint8_t { return 0; }};
 // Called before the items are listed.
 inline Hook<void(TvqPropertyEditor* editor)> LinkBeforeListHook{[](TvqPropertyEditor*) {}};
+inline const TRequiredHook kLinkPropFlagsRequired{"LinkPropFlagsHook", LinkPropFlagsHook};
+inline const TRequiredHook kLinkBeforeListRequired{"LinkBeforeListHook", LinkBeforeListHook};
 
 // Registration: nothing without a type and an item class. Bit 0 of flags:
 // no editor form. The editor is registered for (type, class, name).

@@ -15,7 +15,7 @@
 
 #include "domain/aliasoptions.h"
 #include "rtl/forward.h"
-#include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 #include "rtl/set.h"
 #include "rtl/typinfo.h"
 
@@ -130,8 +130,10 @@ void ApplyAliasGroup(TvqAliases& aliases, TClass cls, const TvqAliasGroupRec& re
 // The caption of a property for an object in the current language; the name
 // when no alias gives one.
 void GetPropertyAliasCaption(TObject* object, const std::string& propName, std::string& caption);
-// The identifier of the active data language for alias look-ups (default: empty).
+// The identifier of the active data language for alias look-ups (default:
+// empty, which finds no language); the program's start-up sets it.
 inline Hook<std::string()> AliasLanguageHook{[] { return std::string(); }};
+inline const TRequiredHook kAliasLanguageRequired{"AliasLanguageHook", AliasLanguageHook};
 
 // Check-box properties.
 struct TCheckedPropertyInfo {

@@ -309,7 +309,7 @@ std::vector<TClassInfoItem*> RelatedClassInfos(TClassInfoItem* info) {
     bool take = other->GetIdent() == kGlobalClassInfo;
     if (!take && (other->GetRefNo() == refNo || other->GetRefNo() == 0))
       take = (other->GetIdent() == refNo * 256 || other->FConditionParameter != 0) &&
-             ClassInfoConditionHook(other->FConditionParameter);
+             ClassInfoConditionHolds(other->FConditionParameter);
     if (take) related.push_back(other);
   }
   return related;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "rtl/forward.h"
-#include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
 
@@ -273,6 +273,9 @@ class TvqPropertyEditor {
 inline Hook<bool(TvqPropertyEditor* editor)> AllowEmptyValueHook{[](TvqPropertyEditor*) { return true; }};
 // Whether the editor's row may be moved (default: yes).
 inline Hook<bool(TvqPropertyEditor* editor)> AllowRowMoveHook{[](TvqPropertyEditor*) { return true; }};
+// The shell answers both from the item rules and class infos; required.
+inline const TRequiredHook kAllowEmptyValueRequired{"AllowEmptyValueHook", AllowEmptyValueHook};
+inline const TRequiredHook kAllowRowMoveRequired{"AllowRowMoveHook", AllowRowMoveHook};
 // Fills the parameters of a property of one object (default: none).
 inline Hook<void(const std::string& propName, TObject* object, TPropertyParameters& params)> PropertyParametersHook{
     [](const std::string&, TObject*, TPropertyParameters&) {}};

@@ -1,11 +1,20 @@
 #include "refedit/refeditreg.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 
 #include "rtl/object.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
+
+uint32_t KeyboardShiftState() {
+  const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+  return (held & Qt::ShiftModifier ? 1u : 0u) | (held & Qt::AltModifier ? 2u : 0u) |
+         (held & Qt::ControlModifier ? 4u : 0u);
+}
+
 namespace {
 
 struct TFormRegistration {
@@ -105,7 +114,7 @@ void TRefEditActionCommon::RunUpdate(TRefEditActionInfo& info) {
   else if (info.Area == 2)
     info.Visible = (flags & (afItems | afEither)) != 0;
   if (!info.Visible) return;
-  info.Shift = KeyboardShiftStateHook();
+  info.Shift = KeyboardShiftState();
   if (TRefEditActionCommon* sub = FindSubAction(info))
     sub->RunUpdate(info);
   else
@@ -113,7 +122,7 @@ void TRefEditActionCommon::RunUpdate(TRefEditActionInfo& info) {
 }
 
 void TRefEditActionCommon::RunExecute(TRefEditActionInfo& info) {
-  info.Shift = KeyboardShiftStateHook();
+  info.Shift = KeyboardShiftState();
   TRefEditActionCommon* target = IsSingleSubActionProxy() ? SubAction(0) : FindSubAction(info);
   if (target) {
     target->RunExecute(info);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "rtl/forward.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
@@ -53,8 +52,8 @@ TRefEditFormClass FindRefEditFormClass(TClass itemClass, uint8_t mode);
 // Forgets every registration (program end; tests).
 void ClearEditorForms();
 
-// The keyboard's shift state when a command runs; the program fills it.
-inline Hook<uint32_t()> KeyboardShiftStateHook{[] { return uint32_t(0); }};
+// The keyboard's shift state when a command runs: bit 0 Shift, bit 1 Alt, bit 2 Ctrl.
+uint32_t KeyboardShiftState();
 
 // What an item action is asked about and runs on, filled by the editor
 // before every update or execute.

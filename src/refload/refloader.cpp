@@ -272,7 +272,6 @@ TReferentCollection* CreateCollection(TClass collectionClass, TClass itemClass, 
       c->SetSynchronizer(std::make_unique<TNetSynchronizer>(c));
     c->SetRemoteServer(StationName.empty() ? ThisServer() : StationName);
   }
-  c->SetGeneratedProps(true);
   c->LockOnEdit = RefLoader().LockOnEdit;
   if (auto* net = dynamic_cast<TNetSynchronizer*>(c->GetSynchronizerObject())) net->AcceptMissingCollection = true;
   if (IsExchangeMode()) c->RefNo = int16_t(kExchangeMode + refNo);

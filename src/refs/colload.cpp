@@ -118,7 +118,6 @@ void TReferentCollection::EndLoading(int mode) {
   if (Synchronizer && mode != 3) SendCollectionEvent(seCollectionLoaded, std::string(), false);
   RebuildSecondaryOrders();
   SetLoaded(true);
-  if (GeneratedProps) RegisterGeneratedProps();
   NotifyAfter(IllegalIdent, nullptr, 0, nullptr, uint8_t(mode), nCollectionLoaded);
 }
 

@@ -291,26 +291,6 @@ void TReferentCollection::MarkUnloaded() {
   LoadingTask = GetTaskHandle();
 }
 
-void TReferentCollection::SetGeneratedProps(bool on) {
-  if (on == GeneratedProps) return;
-  GeneratedProps = on;
-  if (!Loaded) return;
-  if (on)
-    RegisterGeneratedProps();
-  else
-    UnregisterGeneratedProps();
-}
-
-void TReferentCollection::RegisterGeneratedProps() {
-  if (!GeneratedProps || ItemClass == nullptr || !ItemClass->InheritsFrom(TReferentItem::StaticClass())) return;
-  UnregisterGeneratedProps();
-  TRefPropTypes types;
-  TReferentItem::RefPropTypesOfClass(ItemClass, types);
-  for (const TRefPropType& type : types) GeneratedPropsRegisterHook(RefNo, type.RefNo, type.ValuesRefNo);
-}
-
-void TReferentCollection::UnregisterGeneratedProps() { GeneratedPropsUnregisterHook(RefNo); }
-
 void TReferentCollection::GetProviderKey(TReferentItem* item, std::vector<int32_t>& keys) {
   keys.assign(1, item ? item->GetIdent() : 0);
 }

@@ -67,14 +67,6 @@ void WakeAllExclusiveWaiters();
 // Param2 owns a TSavedErrorInfo, or is 0).
 inline constexpr int32_t kVersionSignal = 16451;
 
-// The collection whose reference-property types feed the generated
-// properties: (collection number, target number, values number) registers
-// one type; (collection number) drops all of that number. Installed by the
-// generated-properties unit; by default they do nothing.
-inline Hook<void(int32_t refNo, int32_t targetRefNo, int32_t valuesRefNo)> GeneratedPropsRegisterHook{
-    [](int32_t, int32_t, int32_t) {}};
-inline Hook<void(int32_t refNo)> GeneratedPropsUnregisterHook{[](int32_t) {}};
-
 // (collection, flag): the collection event seCollectionModified that
 // AnnounceCollectionChange sends; installed by the events unit, by default
 // nothing is sent.
@@ -305,12 +297,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   // loaded collection tells its synchroniser and is marked unloaded.
   virtual void CheckExclusiveMode();
 
-  // Registers the reference-property types of the item class through
-  // GeneratedPropsRegisterHook (after dropping what this number had);
-  // UnregisterGeneratedProps drops them.
-  void SetGeneratedProps(bool on);
-  void RegisterGeneratedProps();
-  void UnregisterGeneratedProps();
   // Releases the items, provider, synchroniser and number-table slots of a
   // collection that stays referenced after it was taken out of the
   // registry; the object itself lives until its last release.
@@ -664,7 +650,6 @@ class TReferentCollection : public TFieldedSortCollection, public IReferentColle
   bool ReloadNeeded = false;
   int32_t LoadingTask = -1;
   bool Destroying = false;
-  bool GeneratedProps = false;
   // Loaded before the previous synchronisation pass.
   bool LoadedBefore = false;
   // Classifiers that use this collection as a leaf collection.

@@ -6,10 +6,12 @@
 
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/referrors.h"
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
+#include "refs/synchronizer.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -325,6 +327,14 @@ bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, 
   TResults r;
   RPCExecChecked(server, "RPCRefSetCustProp", args, r.List, timeOut);
   return !r.List.empty() && VarRecBoolValue(r.List[0]);
+}
+
+bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut) {
+  TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+  if (collection == nullptr || !collection->IsServerSynchronised()) return false;
+  TArrayOfConst values{TVarRec(value)};
+  return RPCRefSetCustProp(item->GetSynchronizer()->GetServerName(), collection->GetRefID(), item->GetIdent(), name,
+                           values, KernelTimeOut(timeOut));
 }
 
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination) {

@@ -18,6 +18,8 @@
 
 namespace vq {
 
+class TReferentItem;
+
 // The time-outs read at login (milliseconds) and the reference server's name.
 inline int32_t ShortTimeout = 20000;
 inline int32_t LongTimeout = 200000;
@@ -157,6 +159,11 @@ class TRefRemote {
 // first element as bool. A failed call raises.
 bool RPCRefSetCustProp(const std::string& server, int32_t refNo, int32_t ident, const std::string& text,
                        TArrayOfConst& values, int32_t timeOut);
+// A named custom property of an item on its collection's reference server
+// (RPCRefSetCustProp with the collection number, the ident, the name and the
+// value); false without effect for a collection not synchronised with a
+// server. A failed call raises.
+bool SetServerCustProp(TReferentItem* item, const std::string& name, const std::string& value, uint32_t timeOut);
 // Uploads file as destination to RefServerName with RefFileOperation
 // (1 open, 2 per part, 3 close, also after a failure).
 void SendFileToServer(const std::string& server, const std::string& file, const std::string& destination);

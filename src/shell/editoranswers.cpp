@@ -16,8 +16,11 @@
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/reftables.h"
+#include "inspector/linkprop.h"
+#include "inspector/propedit.h"
 #include "refedit/editoptions.h"
 #include "refs/logindigest.h"
+#include "refs/prioritycol.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/serverfuncs.h"
@@ -223,6 +226,28 @@ void SetEmployeePasswordOnServer(const std::string& server, const std::string& c
   if (!ok) throw EBaseReferentException(Format("%s refused by %s", {kRefSetEmpPassword, server}));
 }
 
+bool PropertyValueMayBeEmpty(TvqPropertyEditor* editor) {
+  if (editor->PropCount == 0 || !editor->AllEqual()) return true;
+  TObject* object = editor->GetComponent(0);
+  if (object == nullptr) return false;
+  if (!editor->Value().empty()) return true;
+  std::string name;
+  editor->GetName(name);
+  if (editor->Required || SameText(name, "Name")) return false;
+  if (TReferentItem::IsRequiredProperty(ObjectAs<TReferentItem>(object), name)) return false;
+  TClassInfoItem* info = FindClassInfo(object);
+  return info == nullptr || info->GetPropList(ciplReq).IndexOf(name) < 0;
+}
+
+bool PropertyRowMayMove(TvqPropertyEditor* editor) {
+  std::string name;
+  editor->GetName(name);
+  const std::size_t caret = name.find('^');
+  if (caret == std::string::npos) return true;
+  TReferentCollection* collection = FindCollectionByName(std::string_view(name).substr(0, caret), false, false);
+  return ObjectAs<TCustomPriorityCollection>(collection) == nullptr;
+}
+
 std::string ReceiptDesignerDefaultFont() {
   std::string font = RuleParamStringHook(kParamDesignerFont);
   if (font.empty()) font = "Courier New";
@@ -312,9 +337,17 @@ void InstallEditorAnswers() {
   SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
   });
-  LinkMarkHook.Set([](TObject* owner, TObject* item) { return LinkPropCallBack().LinkMark(owner, item); });
-  LinkListingCheckHook.Set(
-      [](TObject* object, const std::string& name) { LinkPropCallBack().CheckLinkListing(object, name); });
+  // The link editors mark a cash station's own devices and check, before listing, that the link is known.
+  AllowEmptyValueHook.Set(&PropertyValueMayBeEmpty);
+  AllowRowMoveHook.Set(&PropertyRowMayMove);
+  LinkPropFlagsHook.Set([](TObject* owner, TReferentItem* item) {
+    return static_cast<std::uint8_t>(LinkPropCallBack().LinkMark(owner, item));
+  });
+  LinkBeforeListHook.Set([](TvqPropertyEditor* editor) {
+    std::string name;
+    editor->GetName(name);
+    LinkPropCallBack().CheckLinkListing(editor->GetComponent(0), name);
+  });
   DesignerDefaultFontHook.Set(&ReceiptDesignerDefaultFont);
   // The editor's option switch "fc" comes from the program's arguments.
   ProgramArgumentsHook.Set([] { return ShellState().CommandLine; });

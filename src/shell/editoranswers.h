@@ -46,6 +46,18 @@ std::string SharedTypeCaption(TClass cls);
 // error. Neither password travels or is logged.
 void SetEmployeePasswordOnServer(const std::string& server, const std::string& code, const std::string& password);
 
+class TvqPropertyEditor;
+
+// Whether an editor's value may stay empty: yes without objects or over
+// objects whose values differ, no without a first object; otherwise no
+// exactly when the value is empty and the property is required: by the
+// editor, by the item's own required list, as "Name", or by the class info's
+// required list.
+bool PropertyValueMayBeEmpty(TvqPropertyEditor* editor);
+// Whether an editor's row may move: not for a link property (collection
+// name, "^", ...) into a collection that keeps its items in priority order.
+bool PropertyRowMayMove(TvqPropertyEditor* editor);
+
 // System parameter 158, "Courier New" when it is not set.
 std::string ReceiptDesignerDefaultFont();
 

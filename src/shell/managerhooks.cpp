@@ -3,6 +3,7 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#include <QImage>
 
 #include <cctype>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "domain/domaindialogs.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
+#include "domain/imagelists.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
 #include "domain/startup.h"
@@ -412,6 +414,11 @@ void InitManagerHooks() {
     const TdmCommon& data = CommonData();
     const int index = data.GetImageIndex(name, 0);
     return index >= 0 && size_t(index) < data.Images16.Images.size() ? data.Images16.Images[size_t(index)] : QImage();
+  });
+  // A picture counts as readable when Qt decodes it; the others show the placeholder.
+  ImageDecodableHook.Set([](const std::string& bytes) {
+    QImage image;
+    return image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), int(bytes.size()));
   });
   PreparationHook.Set(&PrepareManagerAfterLoad);
   LoginFormConstructedHook.Set(&StartImageListLoading);

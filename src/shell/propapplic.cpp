@@ -266,7 +266,7 @@ std::optional<bool> ParameterExceptionRule(const std::string& n, TObject* o) {
 
 std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
   for (int day = 0; day < 7; ++day)
-    if (SameText(n, DayOfWeekCaptionHook(day))) return SetHas(o, "DateFlags", "dfDayOfWeek");
+    if (SameText(n, DayOfWeekCaption(day))) return SetHas(o, "DateFlags", "dfDayOfWeek");
   if (NameIs(n, {"ExcludingPeriod", "ExcPeriod"})) return Bool(o, "ExcludingPeriod");
   return std::nullopt;
 }
@@ -545,7 +545,7 @@ std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident) {
   return {std::to_string(p->FShortValue)};
 }
 
-std::string DefaultDayOfWeekCaption(int day) {
+std::string DayOfWeekCaption(int day) {
   static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
   return day >= 0 && day < 7 ? kDays[day] : "";
 }

@@ -46,7 +46,6 @@ inline Hook<std::string(std::int32_t ident)> RuleParamStringHook{&DefaultRulePar
 std::vector<std::string> DefaultParameterValueTexts(std::int32_t ident);
 inline Hook<std::vector<std::string>(std::int32_t ident)> ParameterValueTextsHook{&DefaultParameterValueTexts};
 // The caption of a day of the week (0 Sunday .. 6 Saturday) in the data language.
-std::string DefaultDayOfWeekCaption(int day);
-inline Hook<std::string(int day)> DayOfWeekCaptionHook{&DefaultDayOfWeekCaption};
+std::string DayOfWeekCaption(int day);
 
 }  // namespace vq

@@ -42,10 +42,6 @@ inline Hook<bool(TObject* item)> ItemAllowedHook{[](TObject*) { return true; }};
 inline Hook<std::string(TObject* item)> ItemImageNameHook{[](TObject*) { return std::string(); }};
 // A caption (and image) name shared by several classes; empty: the class's own.
 inline Hook<std::string(TClass cls)> TypeCaptionHook{[](TClass) { return std::string(); }};
-// The mark a link list adds to an item offered for owner's link (0: none).
-inline Hook<int(TObject* owner, TObject* item)> LinkMarkHook{[](TObject*, TObject*) { return 0; }};
-// Asked before a link property lists its values; raises when the link is unknown.
-inline Hook<void(TObject* object, const std::string& name)> LinkListingCheckHook{[](TObject*, const std::string&) {}};
 // The receipt-layout designer's default font name.
 inline Hook<std::string()> DesignerDefaultFontHook{[] { return std::string(); }};
 

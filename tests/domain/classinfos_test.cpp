@@ -68,11 +68,23 @@ TEST_F(ClassInfosTest, ListsMergeTheGlobalCollectionAndConditionalInfosOnce) {
   conditional->FConditionParameter = 77;
   TClassInfoItem* general = Info(7, "TANY", "Conditional");  // collection number 0
   general->FConditionParameter = 78;
+  Info(8, "TANYMORE", "Unset")->FConditionParameter = 79;  // a missing parameter counts as on
   infos_->MarkLoaded();
-  ClassInfoConditionHook.Set([](int32_t parameter) { return parameter != 78; });
+  // A condition holds while its Boolean system parameter is off.
+  RefCollectionNames()[kParametersRefNo] = "PARAMETERS";
+  auto* params = new TParameters;
+  params->SetName("PARAMETERS");
+  static_cast<TParameter*>(params->CreateItem(77))->FShortValue = 0;
+  auto* on = static_cast<TParameter*>(params->CreateItem(78));
+  on->FShortValue = 1;
+  params->MarkLoaded();
+  EXPECT_TRUE(ClassInfoConditionHolds(0));
+  EXPECT_TRUE(ClassInfoConditionHolds(77));
+  EXPECT_FALSE(ClassInfoConditionHolds(78));
+  EXPECT_FALSE(ClassInfoConditionHolds(79));
   EXPECT_EQ(mine->GetPropList(ciplHidden).CommaText(), "Own,Global,Collection");
   EXPECT_EQ(mine->GetPropList(ciplHidden).CommaText(), "Own,Global,Collection") << "merged once";
-  ClassInfoConditionHook.Set([](int32_t) { return true; });
+  on->FShortValue = 0;
   EXPECT_EQ(mine->GetPropList(ciplReadOnly).Count(), 0);
   TClassInfoItem* fresh = Info(30 * 256 + 3, "TNEW", "New");
   EXPECT_EQ(fresh->GetPropList(ciplHidden).CommaText(), "New,Global,Conditional,Collection")

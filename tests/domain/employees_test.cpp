@@ -18,6 +18,7 @@
 #include "found_fixture.h"
 #include "kernel/errorkernel.h"
 #include "refs/classprops.h"
+#include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/synchronizer.h"
 #include "rtl/scopeguard.h"
@@ -409,23 +410,28 @@ TEST_F(EmployeeCallsTest, FindEmployeeSendsAtMostFiftyCharacters) {
 }
 
 TEST_F(EmployeeCallsTest, CardCodeAndPasswordThroughTheServer) {
-  static std::string stored;
+  static std::string stored, session;
   static std::atomic<int> calls{0};
   calls = 0;
   stored.clear();
+  session.clear();
   RegisterOwnServerFunction("RefGetEmployeeCardCode", [](const TArrayOfConst& args, TArrayOfConst& results) {
     results.push_back(TVarRec("CARD-" + std::to_string(args.at(0).VInteger())));
   });
   RegisterOwnServerFunction("RefSetEmployeePassword", [](const TArrayOfConst& args, TArrayOfConst&) {
     ++calls;
+    session = RPCArgToStr(args.at(1));
     stored = RPCArgToStr(args.at(2));
   });
+  const std::string station = std::exchange(StationName, "MANAGER-A");
+  ScopeExit restore([&] { StationName = station; });
   TEmployee* e = Employee(7);
   EXPECT_EQ(e->GetCardCode(), "CARD-7");
   const std::string secret = "Secr3t-Passw0rd";
   e->SetPassword(secret);
   EXPECT_EQ(stored, secret);
   EXPECT_EQ(calls.load(), 1);
+  EXPECT_EQ(session, "MANAGER-A") << "the station name that record writes carry";
   // A refused call raises, and neither path writes the password to the log.
   RegisterOwnServerFunction("RefSetEmployeePassword",
                             [](const TArrayOfConst&, TArrayOfConst&) { throw Exception("refused"); });

@@ -2,12 +2,19 @@
 // flag over a scope, and switching a flag for a cash group or a scope.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/rpc_support.h"
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
 #include "domain/restaurants.h"
 #include "domain/stations.h"
 #include "domain/syncmenus.h"
 #include "found_fixture.h"
+#include "refs/refremote.h"
+#include "refs/synchronizer.h"
 
 namespace vq::test {
 namespace {
@@ -145,38 +152,64 @@ TEST_F(SyncMenusTest, SwitchingAGroupsFlagTakesItsPartner) {
   EXPECT_FALSE(group->IsEditing()) << "posted";
 }
 
-TEST_F(SyncMenusTest, SwitchingAScopeAsksAndSendsItsCashGroups) {
-  std::string asked, sentProp, sentText;
-  TReferentItem* sentTo = nullptr;
+// A synchroniser whose server is the loopback station B.
+class TCashGroupsServerSynchronizer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  std::string GetServerName() const override { return "B"; }
+};
+
+// The cash groups synchronised with station B, which answers the custom property.
+class SyncMenusServerTest : public SyncMenusTest {
+ protected:
+  SyncMenusServerTest() {
+    StartStationPair(a_, b_);
+    groups_->SetSynchronizer(std::make_unique<TCashGroupsServerSynchronizer>(groups_));
+    groups_->SyncMode = TReferentCollection::smEvents;
+  }
+  ~SyncMenusServerTest() override { StopStationPair(*a_, *b_); }
+  std::unique_ptr<TNetKernel> a_, b_;
+};
+
+TEST_F(SyncMenusServerTest, SwitchingAScopeAsksAndSendsItsCashGroups) {
+  std::string asked;
   bool answer = false;
   ConfirmYesNoHook.Set([&](const std::string& q) {
     asked = q;
     return answer;
   });
-  ServerCustPropHook.Set([&](TReferentItem* item, const std::string& prop, const std::string& text, uint32_t) {
-    sentTo = item;
-    sentProp = prop;
-    sentText = text;
+  static std::vector<std::string> sent;  // collection, ident, property, value of each call
+  sent.clear();
+  RegisterOwnServerFunction("RPCRefSetCustProp", [](const TArrayOfConst& args, TArrayOfConst& results) {
+    sent = {std::to_string(args.at(0).VInteger()), std::to_string(args.at(1).VInteger()), RPCArgToStr(args.at(2)),
+            RPCArgToStr(args.at(3))};
+    results.push_back(TVarRec(true));
   });
   TSyncModeDataItem* online = Flag(Child(Restaurant(1), 0), ssfSendOnLineData);
   EXPECT_FALSE(SwitchSyncFlag(online, false));
   EXPECT_EQ(asked, "Deny \"Online sales data\" for TVQ7Restaurant \"R1\" (Restaurants: 1, Cash servers: 3)?");
-  EXPECT_EQ(sentTo, nullptr) << "No ends it";
+  EXPECT_TRUE(sent.empty()) << "No ends it";
   answer = true;
   EXPECT_TRUE(SwitchSyncFlag(online, true));
-  EXPECT_EQ(sentTo, groups_->FindItem(1));
-  EXPECT_EQ(sentProp, "setSyncFlagValue");
-  EXPECT_EQ(sentText, "flag=4\r\ndata=True\r\nlist=1,2,3");
+  EXPECT_EQ(sent, (std::vector<std::string>{std::to_string(kCashGroupsRefNo), "1", "setSyncFlagValue",
+                                            "flag=4\r\ndata=True\r\nlist=1,2,3"}))
+      << "to the first cash group, on the server of its collection";
 
   // A scope whose members are all inactive sends nothing after the question.
   static_cast<TCashGroup*>(groups_->FindItem(4))->FStatus = rsInactive;
-  sentTo = nullptr;
+  sent.clear();
   asked.clear();
   TSyncModeDataItem* r2 = Flag(Child(Restaurant(2), 0), ssfSyncReferences);
   static_cast<TVQ7Restaurant*>(Restaurant(2)->GetTarget())->FStatus = rsInactive;
   EXPECT_FALSE(SwitchSyncFlag(r2, true));
   EXPECT_FALSE(asked.empty());
-  EXPECT_EQ(sentTo, nullptr);
+  EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(SyncMenusTest, ACollectionWithoutAServerSendsNoCustomProperty) {
+  EXPECT_FALSE(
+      SetServerCustProp(static_cast<TReferentItem*>(groups_->FindItem(1)), "setSyncFlagValue", "flag=4", 1000));
+  EXPECT_FALSE(SetServerCustProp(nullptr, "setSyncFlagValue", "flag=4", 1000));
 }
 
 }  // namespace

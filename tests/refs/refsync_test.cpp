@@ -259,26 +259,6 @@ TEST_F(RefSyncTest, RefPropLinksNameTheTargetCollections) {
   EXPECT_FALSE(IsRefPropLink(nullptr, "TAXES^12"));
 }
 
-TEST_F(RefSyncTest, GeneratedPropsRegisterTheItemClassLinksWhileLoaded) {
-  std::vector<std::vector<int32_t>> calls;
-  GeneratedPropsRegisterHook.Set([&](int32_t refNo, int32_t target, int32_t values) {
-    calls.push_back({refNo, target, values});
-  });
-  GeneratedPropsUnregisterHook.Set([&](int32_t refNo) { calls.push_back({refNo}); });
-  auto* c = new TReferentCollection(TLinkingItem::StaticClass(), 4, 4);
-  c->SetName("EMPLOYEES");
-  c->SetGeneratedProps(true);
-  EXPECT_TRUE(calls.empty()) << "not loaded yet";
-  c->MarkLoaded();
-  c->RegisterGeneratedProps();
-  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{63}, {63, 12, 63}}));
-  calls.clear();
-  c->SetGeneratedProps(false);
-  EXPECT_EQ(calls, (std::vector<std::vector<int32_t>>{{63}}));
-  // The collection outlives calls: the hooks must not reach it later.
-  ResetHooks();
-}
-
 TEST_F(RefSyncTest, CollectionStillReferencedIsCleanedUpEarlyAndFreedOnLastRelease) {
   std::vector<std::string> journal;
   TTestCollection* c = NewCollection("TAXES");

@@ -26,6 +26,9 @@
 #include "domain/reftables.h"
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
+#include "domain/taxes.h"
+#include "inspector/linkprop.h"
+#include "inspector/stdeditors.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 #include "rtl/hook.h"
@@ -258,6 +261,72 @@ TEST_F(EditorAnswersTest, LinkMarksTheDevicesOfTheStationWithTheirFirstFlag) {
   EXPECT_EQ(marks.LinkMark(&own, &station), 0);
 }
 
+// A string editor whose property name and shown value the test chooses.
+class TChosenEditor : public TvqStringProperty {
+ public:
+  TChosenEditor(std::vector<TObject*> objects, std::string name, std::string value)
+      : TvqStringProperty(nullptr, int(objects.size()), nullptr), name_(std::move(name)), value_(std::move(value)) {
+    for (size_t i = 0; i < objects.size(); ++i) SetPropEntry(int(i), objects[i], nullptr);
+  }
+  void GetName(std::string& name) override { name = name_; }
+  void GetValue(std::string& value) override { value = value_; }
+  bool AllEqual() override { return equal_; }
+  bool equal_ = true;
+
+ private:
+  std::string name_, value_;
+};
+
+TEST_F(EditorAnswersTest, AnEmptyValueIsRefusedWhereTheEditorTheItemOrItsClassInfoRequireIt) {
+  TCashStation station(6), other(7);
+  TModiGroupUsual group(3);  // publishes neither Code nor ExtCode
+  Info(1 * 256 + 1, "TCASHSTATION")->List(ciplReq).SetText("Comment");
+  infos_->MarkLoaded();
+  infos_->RebuildIndexes();
+  struct Case {
+    const char* what;
+    std::vector<TObject*> objects;
+    const char* name;
+    const char* value;
+    bool required, differ, mayBeEmpty;
+  };
+  const Case cases[] = {
+      {"no object bound", {}, "Name", "", false, false, true},
+      {"objects whose values differ", {&station, &other}, "Name", "", false, true, true},
+      {"a nil first object", {nullptr}, "Comment", "", false, false, false},
+      {"Name is always required", {&group}, "Name", "", false, false, false},
+      {"a filled Name", {&group}, "Name", "Soups", false, false, true},
+      {"the item's own required Code", {&station}, "Code", "", false, false, false},
+      {"the class info's required list", {&station}, "Comment", "", false, false, false},
+      {"a property nothing requires", {&group}, "Comment", "", false, false, true},
+      {"the editor's own Required flag", {&group}, "Comment", "", true, false, false},
+  };
+  for (const Case& c : cases) {
+    TChosenEditor editor(c.objects, c.name, c.value);
+    editor.Required = c.required;
+    editor.equal_ = !c.differ;
+    EXPECT_EQ(PropertyValueMayBeEmpty(&editor), c.mayBeEmpty) << c.what;
+  }
+}
+
+TEST_F(EditorAnswersTest, ARowLinkingIntoAPriorityOrderedCollectionStaysInPlace) {
+  RefCollectionNames()[kTaxesRefNo] = "TAXES";
+  auto* taxes = new TVQ7Taxes;
+  taxes->SetName("TAXES");
+  taxes->MarkLoaded();
+  RefCollectionNames()[kReportServersRefNo] = "REPORTINGSERVERS";
+  auto* servers = new TReferentCollection(TVQReportServer::StaticClass(), 4, 4);
+  servers->SetName("REPORTINGSERVERS");
+  servers->MarkLoaded();
+  TCashStation station(6);
+  for (const auto& [name, movable] :
+       {std::pair{"TAXES^Rate", false}, std::pair{"taxes^1", false}, std::pair{"REPORTINGSERVERS^Name", true},
+        std::pair{"UNKNOWN^X", true}, std::pair{"Comment", true}}) {
+    TChosenEditor editor({&station}, name, "");
+    EXPECT_EQ(PropertyRowMayMove(&editor), movable) << name;
+  }
+}
+
 TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationReadsTheRightsSwitch) {
   InstallEditorAnswers();
   EXPECT_EQ(PeriodsCollectionHook(), 11);
@@ -272,6 +341,21 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   EXPECT_EQ(DesignerDefaultFontHook(), "Consolas");
   TEmployee hidden(9001);
   EXPECT_FALSE(ItemAllowedHook(&hidden));
+  // The link editors' marks and the inspector's row rules are the shell's.
+  TVQ7Device own(20);
+  own.FStation = TLinkToStation(6);
+  own.FFlags.Include(dflDrawerLogAll);
+  EXPECT_EQ(LinkPropFlagsHook(&station, &own), 2);
+  TModiGroupUsual group(3);
+  TChosenEditor unnamed({&group}, "Name", "");
+  EXPECT_FALSE(AllowEmptyValueHook(&unnamed));
+  EXPECT_TRUE(AllowRowMoveHook(&unnamed));
+  RefCollectionNames()[65] = "DISCOUNTS";
+  auto* discounts = new TReferentCollection(TDiscount::StaticClass(), 4, 4);
+  discounts->SetName("DISCOUNTS");
+  params_[33] = "7036";
+  TChosenEditor unknownLink({discounts->CreateItem(1)}, "McrAlgorithm", "");
+  EXPECT_EQ(test::CodeOf([&] { LinkBeforeListHook(&unknownLink); }), 7036) << "no link record in collection 1";
 
   // A usable report server linked to an SQL database: no warning to answer.
   RefCollectionNames()[kReportServersRefNo] = "REPORTINGSERVERS";

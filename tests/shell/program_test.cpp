@@ -1,3 +1,5 @@
+#include <QBuffer>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -12,9 +14,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/localize.h"
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
 #include "domain/halls.h"
+#include "domain/imagelists.h"
+#include "inspector/propaliases.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
@@ -182,6 +187,30 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "vq7man: required hooks are not set: ConfirmYesNoHook");
   }
+}
+
+// What the manager's start-up answers for the inspector's aliases and the
+// image lists: the active dictionary's language, and pictures Qt can read.
+TEST_F(ManagerStartUpTest, AliasesFollowTheActiveDictionaryAndOnlyDecodablePicturesCount) {
+  StartManagerProgram();
+  auto dictionary = std::make_unique<TDictionary>();
+  dictionary->LangName = "Russian";
+  dictionary->Ext = ".RUS";
+  DictList().Add(std::move(dictionary));
+  const int previous = DictList().SetActiveDictIndex(DictList().GetDictCount() - 1, false);
+  EXPECT_EQ(AliasLanguageHook(), "RUS");
+  DictList().SetActiveDictIndex(previous, false);
+  DictList().Clear();
+
+  QImage dot(2, 2, QImage::Format_RGB32);
+  dot.fill(Qt::red);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(dot.save(&buffer, "PNG"));
+  EXPECT_TRUE(ImageDecodableHook(png.toStdString()));
+  EXPECT_FALSE(ImageDecodableHook("not a picture"));
+  EXPECT_FALSE(ImageDecodableHook(""));
 }
 
 // The manager caches hall-plan pictures below the local databases that its
