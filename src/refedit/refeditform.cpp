@@ -22,6 +22,7 @@
 #include "refedit/classtree.h"
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
+#include "refedit/refedittypes.h"
 #include "refedit/waitservices.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -155,6 +156,7 @@ TfmRefEdit::TfmRefEdit() : inspector_(std::make_unique<TvqInspectorModel>()) {}
 TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
   RegisterChangeHandler(false);
+  ReleaseInternalClassifier();
 }
 
 void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
@@ -238,6 +240,7 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     AssertFailed("TfmRefEdit.SetClassifier: illegal classifier specified", "RefEdit", 1907);
   if (classifier == classifier_) return;
   RegisterChangeHandler(false);
+  if (classifier != internal_) ReleaseInternalClassifier();
   classifier_ = classifier;
   collections_.clear();
   tree_.reset();
@@ -268,7 +271,11 @@ void TfmRefEdit::SetCollections(const std::vector<TObject*>& collections) {
     list.push_back(c);
   }
   RegisterChangeHandler(false);
-  classifier_ = nullptr;
+  ReleaseInternalClassifier();
+  internal_ = TInternalClassifier::CreateInternalClassifier(FormClassName() + "_Classifer");
+  for (TReferentCollection* c : list) internal_->AddLeafCollection(c);
+  classifier_ = internal_;
+  tree_.reset();
   collections_ = std::move(list);
   noTree_ = true;
   RegisterChangeHandler(true);
@@ -332,6 +339,7 @@ void TfmRefEdit::BuildTabs() {
   }
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();
+  BuildAddActions();
 }
 
 void TfmRefEdit::UpdateTabs() {
@@ -671,10 +679,13 @@ bool TfmRefEdit::SaveUndoEnabled() const { return modifiedMode_ != mmNone || cha
 bool TfmRefEdit::sendModified(bool undo) {
   TDebugBlock block("%S.sendModified", {TVarRec(FormClassName())});
   // Sends that keep failing are refused for a while: one error box, not one per retry.
-  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs) return false;
+  const bool appClosing = ApplicationClosingHook();
+  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs && !appClosing)
+    return false;
   if (destroying_) return false;
   if (readOnly_) return true;
-  if (adding_ || undoing_ || (!undo && sendDepth_ > 0) || (modifiedMode_ == mmNone && addedMode_ == mmNone))
+  if (adding_ || appClosing || undoing_ || (!undo && sendDepth_ > 0) ||
+      (modifiedMode_ == mmNone && addedMode_ == mmNone))
     return true;
   if (undo && saving_) return false;
   if (undo && IsRefTransactionActive()) {

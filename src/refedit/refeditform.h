@@ -17,8 +17,10 @@
 #include "inspector/objinspector.h"
 #include "refedit/itemviews.h"
 #include "refedit/notifyqueue.h"
+#include "refedit/panelwidths.h"
 #include "refedit/refeditreg.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -26,21 +28,28 @@ class TReferentCollection;
 class TReferentItem;
 class TClassifier;
 class TClassifierTreeSource;
+class TInternalClassifier;
+class TvqAddAction;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
 // a message box; tests and the edit station answer themselves.
 bool DefaultRefEditError(const std::string& message, const std::string& question);
 inline Hook<bool(const std::string& message, const std::string& question)> RefEditErrorHook{&DefaultRefEditError};
-// Told after a successful save (message 1435 to the shell's data form).
+// Told after a successful save (message 1435: the shell updates its menu state).
 inline Hook<void()> RefEditSavedHook{[] {}};
+inline const TRequiredHook kRefEditSavedRequired{"RefEditSavedHook", RefEditSavedHook};
 // A Yes/No question of the window (delete, recover); true for Yes.
 bool DefaultRefEditConfirm(const std::string& text);
 inline Hook<bool(const std::string& text)> RefEditConfirmHook{&DefaultRefEditConfirm};
 // Message 1433 to every form after a failed send.
 inline Hook<void()> NotifyAllFormsHook{[] {}};
+inline const TRequiredHook kNotifyAllFormsRequired{"NotifyAllFormsHook", NotifyAllFormsHook};
 // Asks the program to close once (after a failed undo).
 inline Hook<void()> RequestApplicationCloseHook{[] {}};
+inline const TRequiredHook kRequestApplicationCloseRequired{"RequestApplicationCloseHook", RequestApplicationCloseHook};
+// Whether the program is closing: pending sends then give way.
+inline Hook<bool()> ApplicationClosingHook{[] { return false; }};
 
 // The window messages, as Qt custom event types of the same numbers.
 enum : int {
@@ -236,6 +245,44 @@ class TfmRefEdit {
   bool Deleting() const { return deleting_; }
   bool Recovering() const { return recovering_; }
 
+  // --- framework types, add commands and transfers (refedittransfer.cpp)
+  // The classifier SetCollections made over its collections; null otherwise.
+  TInternalClassifier* InternalClassifier() const { return internal_; }
+  // The add commands, two per tab and class (menus, then tool bar), made with the tabs.
+  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  // Runs an add command on its tab; false when nothing was made.
+  bool ExecuteAddAction(TvqAddAction& action);
+  // Whether a tab's new items need no owner chosen by the user.
+  virtual bool TabOffersCreate(const TvqTab& tab);
+  // Creates an item (a copy of source when given) in collection, linked
+  // under owner, counted in ChangeCount; a failure removes the half-made item.
+  virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
+                                       TReferentItem* source, int32_t key);
+  virtual TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
+                                  bool withSubItems);
+  virtual void LinkNewItem(TReferentItem* owner, TReferentItem* item);
+  // Copies the sources into the tab's collection under targetGroup; the
+  // made items go to created. Answers how many were made.
+  int AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& sources, TReferentItem* targetGroup,
+                    std::vector<TReferentItem*>& created, bool withSubItems);
+  // Moves items under group in one transaction, bringing deleted ones back
+  // (or deleting them in the recycle bin); any failure rolls all back.
+  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group);
+  // The items just made become the selection, pending until the next send.
+  void SelectCreated(const std::vector<TReferentItem*>& created);
+
+  // --- panel widths
+  // Remembered after creation, showing and a splitter move.
+  void RememberPanelWidths(int tree, int list, int right) { panels_ = {tree, list, right}; }
+  const TPanelWidths& PanelWidths() const { return panels_; }
+  // Fits the remembered widths into the window (clientWidth less both splitters).
+  void FormResize(int clientWidth, int splitters) {
+    panels_.Fit(clientWidth, splitters, treePanelWidth_, propPanelWidth_);
+  }
+  int TreePanelWidth() const { return treePanelWidth_; }
+  int PropPanelWidth() const { return propPanelWidth_; }
+
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
   void PostWindowMessage(int message);
@@ -339,6 +386,15 @@ class TfmRefEdit {
   uint32_t lastFailedSend_ = 0;
   int updateLevel_ = 0;
   int redraws_ = 0;
+
+  void BuildAddActions();
+  void ReleaseInternalClassifier();
+  TPanelWidths panels_;
+  int treePanelWidth_ = TPanelWidths::kMin;
+  int propPanelWidth_ = TPanelWidths::kMin;
+  TInternalClassifier* internal_ = nullptr;
+  std::vector<std::unique_ptr<TvqAddAction>> addActions_;
+  TReferentItem* templateItem_ = nullptr;
 
   TNotifyList notifications_;
   std::vector<TReferentItem*> removedRows_;
