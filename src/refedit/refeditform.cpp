@@ -157,6 +157,8 @@ TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
   RegisterChangeHandler(false);
   ReleaseInternalClassifier();
+  SaveSettings();
+  FreeStore();
 }
 
 void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
@@ -172,6 +174,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     storePrefix_ = name;
   else
     storePrefix_ = name + (owner->CountWindowsOfClass(name) == 1 ? "_first" : "_next");
+  CreateStore();
   inspector_->CheckObjectsOnChange = (GetEditorOptions() & eoCheckOnChange) != 0;
   inspector_->OnPropertyChanging = [this](TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
     OnPropertyChanging(editor, mode, tentative);
@@ -217,6 +220,7 @@ void TfmRefEdit::FormShow() {
   TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
   TFlagScope showing(showing_, true);
   UpdateCaption();
+  RestoreSettings();
   UpdateTabs();
   if (!tabSelectedOnce_) {
     for (size_t i = 0; i < tabs_.size(); ++i) {

@@ -30,6 +30,8 @@ class TClassifier;
 class TClassifierTreeSource;
 class TInternalClassifier;
 class TvqAddAction;
+class TfmRefEditComponent;
+class TvqPropertiesStore;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
@@ -283,6 +285,15 @@ class TfmRefEdit {
   int TreePanelWidth() const { return treePanelWidth_; }
   int PropPanelWidth() const { return propPanelWidth_; }
 
+  // --- stored settings (refeditstore.cpp)
+  // The published properties kept in "dflt.ini" under StorePrefix; read
+  // when the window shows, written when it goes.
+  TfmRefEditComponent* StoreComponent() const { return storeComponent_; }
+  void RestoreSettings();
+  void SaveSettings();
+  bool HelpVisible() const { return helpVisible_; }
+  void SetHelpVisible(bool on) { helpVisible_ = on; }
+
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
   void PostWindowMessage(int message);
@@ -389,6 +400,11 @@ class TfmRefEdit {
 
   void BuildAddActions();
   void ReleaseInternalClassifier();
+  void CreateStore();
+  void FreeStore();
+  TfmRefEditComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
+  bool helpVisible_ = true;
   TPanelWidths panels_;
   int treePanelWidth_ = TPanelWidths::kMin;
   int propPanelWidth_ = TPanelWidths::kMin;

@@ -530,6 +530,30 @@ TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
 namespace vq::test {
 namespace {
 
+// A station that dies holding a lock leaves no lock behind: the server
+// frees it with the station's connection.
+TEST_F(EditorChain, AKilledHolderReleasesItsLock) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({1}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  TChild& b = Peer();
+  const std::string name = item->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
+  EXPECT_FALSE(TypeName("Not mine"));
+  b.Kill();
+  // The server notices the closed connection on its own time: each try is a round trip to it.
+  bool edited = false;
+  for (int attempt = 0; attempt < 200 && !edited; ++attempt) {
+    edited = TypeName("Mine after the kill");
+    if (!edited) ServerName(item);
+  }
+  ASSERT_TRUE(edited) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(ServerName(item), "Mine after the kill");
+}
+
 // The dishes editor of a form whose dishes need no category chosen.
 class TfmTestOwnedDishes : public TfmTestDishes {
  public:

@@ -4,6 +4,9 @@
 // the injected clock.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "domain/currencies.h"
 #include "inspector/propedit.h"
 #include "kernel/clock.h"
@@ -14,6 +17,7 @@
 #include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "rtl/typinfo.h"
+#include "ui/propstore.h"
 
 namespace vq::test {
 namespace {
@@ -157,6 +161,76 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
   EXPECT_FALSE(enabled);
 }
 
+class TWindowCount : public IRefEditOwner {
+ public:
+  explicit TWindowCount(int count) : count_(count) {}
+  int CountWindowsOfClass(const std::string&) override { return count_; }
+
+ private:
+  int count_;
+};
+
+// A send the user did not ask for (another window's 1428) offers to undo.
+TEST_F(Framework, AFailedSendOutsideTheSaveOffersToUndo) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  std::vector<std::string> questions;
+  bool answer = false;
+  RefEditErrorHook.Set([&](const std::string&, const std::string& question) {
+    questions.push_back(question);
+    return answer;
+  });
+  AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
+  TfmRefEdit& window = Open();
+  ASSERT_TRUE(window.SelectRows({0}, true));
+  window.SetChangeCount(1);
+  EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 1);
+  ASSERT_EQ(questions, std::vector<std::string>{"Undo changes and continue?"});
+  EXPECT_EQ(window.ModifiedMode(), mmItems) << "No keeps the changes";
+  clock.Advance(500);
+  answer = true;
+  EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 0);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(window.ModifiedMode(), mmNone) << "Yes undid them";
+  EXPECT_EQ(window.ChangeCount(), 0);
+}
+
+TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
+  {
+    TfmRefEdit& window = Open();
+    bool beep = false;
+    ASSERT_TRUE(window.SetListArrangeStyle(asName, beep));
+    ASSERT_TRUE(window.ApplyViewMode(vmTable));
+    window.SetHelpVisible(false);
+    window.RememberPanelWidths(180, 300, 240);
+    window.FormResize(1000, 8);
+    window_.reset();
+  }
+  FlushSharedIniImage();
+  std::ifstream file(StoreBaseFolder() + "/dflt.ini");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("TfmFrameworkProbe"), std::string::npos) << text;
+  EXPECT_NE(text.find("TreePanelWidth"), std::string::npos) << text;
+
+  TfmRefEdit& again = Open();
+  EXPECT_EQ(again.ListArrangeStyle(), asName);
+  EXPECT_EQ(again.ViewMode(), vmTable);
+  EXPECT_FALSE(again.HelpVisible());
+  EXPECT_EQ(again.TreePanelWidth(), 180);
+  EXPECT_EQ(again.PropPanelWidth(), 240);
+  window_.reset();
+
+  // A further window of the class keeps its settings apart.
+  TWindowCount second(2);
+  TfmFrameworkProbe next({collections_[0].get()});
+  next.AfterConstruction(&second);
+  next.FormShow();
+  EXPECT_EQ(next.StorePrefix(), "TfmFrameworkProbe_next");
+  EXPECT_EQ(next.ListArrangeStyle(), asAuto);
+  EXPECT_EQ(next.ViewMode(), vmList);
+  EXPECT_TRUE(next.HelpVisible());
+}
+
 TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
   ManualClock clock;
   ScopedClock scoped(clock);
@@ -174,6 +248,7 @@ TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
   EXPECT_FALSE(window.SaveChanges());
   EXPECT_EQ(errors, 1);
   EXPECT_EQ(notices, 1) << "message 1433 after the failure";
+  EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 1) << "1428 answers at once: the window cannot go on";
   struct Step {
     int64_t advanceMs;
     int errorsAfter;
