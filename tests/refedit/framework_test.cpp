@@ -37,6 +37,8 @@ class TfmFrameworkProbe : public TfmRefEdit {
   // says so of create without an owner chosen.
   bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || TfmRefEdit::TabOffersCreate(tab); }
   bool OffersCreate = true;
+  bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return NeedsSaved; }
+  bool NeedsSaved = false;
 
  private:
   std::vector<TObject*> collections_;
@@ -193,6 +195,39 @@ TEST_F(Framework, AFailedSendOutsideTheSaveOffersToUndo) {
   EXPECT_EQ(questions.size(), 2u);
   EXPECT_EQ(window.ModifiedMode(), mmNone) << "Yes undid them";
   EXPECT_EQ(window.ChangeCount(), 0);
+}
+
+// A property whose editor needs stored items asks to save a new item first.
+TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
+  std::vector<std::string> asked;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string& question) {
+    asked.push_back(message + "|" + question);
+    return false;
+  });
+  auto& window = static_cast<TfmFrameworkProbe&>(Open());
+  struct Case {
+    bool needsSaved, newItem;
+    bool asks;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    asked.clear();
+    window.NeedsSaved = c.needsSaved;
+    // An item made here but never stored carries the new mark.
+    collections_[0]->Find(1)->SetFlag(TReferentItem::rfNew, c.newItem);
+    ASSERT_TRUE(window.SelectRows({window.RowOf(collections_[0]->Find(1))}, true));
+    TvqInspectorRow* row = window.Inspector().FindRow("Name");
+    ASSERT_NE(row, nullptr);
+    bool allow = true;
+    window.Inspector().OnEditButtonClick(row->Editor, allow);
+    if (c.asks) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], "You should save new item(s) before editing this property.|Save and continue?");
+      EXPECT_FALSE(allow) << "No leaves the property alone";
+    } else {
+      EXPECT_TRUE(asked.empty()) << asked.front();
+      EXPECT_TRUE(allow);
+    }
+  }
 }
 
 TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
