@@ -293,6 +293,28 @@ void TfmRefEdit::RegisterChangeHandler(bool on) {
     c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(c);
   }
+  for (const TvqTab& tab : tabs_)
+    for (const TTabRefInfo& info : tab.RefInfos()) RegisterLinkSource(info.Collection, true);
+}
+
+void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
+  if (collection == nullptr) return;
+  // The window's own collections stay registered whatever its tabs link to.
+  if (std::find(collections_.begin(), collections_.end(), collection) != collections_.end()) return;
+  auto it = std::find(registered_.begin(), registered_.end(), collection);
+  if (on) {
+    if (it != registered_.end()) return;
+    collection->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
+    registered_.push_back(collection);
+    return;
+  }
+  if (it == registered_.end()) return;
+  // Another tab may still link into it.
+  for (const TvqTab& tab : tabs_)
+    for (const TTabRefInfo& info : tab.RefInfos())
+      if (info.Collection == collection) return;
+  collection->RemoveNotifyProcsOf(this);
+  registered_.erase(it);
 }
 
 void TfmRefEdit::GetCaptionInfo(std::string& caption, int& imageIndex) {
@@ -326,12 +348,15 @@ bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentColl
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
 void TfmRefEdit::BuildTabs() {
+  for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
   for (TReferentCollection* c : collections_) {
     // The classifier's own items are the tree's groups, not a tab's rows.
     if (tree_ && c == classifier_) continue;
     if (!AcceptsTabCollection(nullptr, c)) continue;
     TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs_.size());
     tab.Collection = c;
     tab.ItemClass = c->GetItemClass();
     tab.Caption = GetClassCaptionPlural(tab.ItemClass);

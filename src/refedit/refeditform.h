@@ -70,6 +70,19 @@ class IRefEditOwner {
   virtual int CountWindowsOfClass(const std::string& formClass) = 0;
 };
 
+class TfmRefEdit;
+
+// A collection that the link property of a link tab's items may point into.
+struct TTabRefInfo {
+  int32_t RefNo = 0;
+  TReferentCollection* Collection = nullptr;
+  // The tag property's value that selects this entry; unique within the tab.
+  int32_t RefInfoTag = 0;
+  TClass ItemClass = nullptr;
+  // Optional test of a target item.
+  std::function<bool(TReferentItem*)> Filter;
+};
+
 // One tab of the item view.
 struct TvqTab {
   std::string Caption;
@@ -81,6 +94,62 @@ struct TvqTab {
   int Kind = 1;
   bool Visible = true;
   bool Enabled = true;
+  // Free for the form, to tell its tabs apart.
+  int Tag = 0;
+  // The tab's place among the window's tabs and its parent tab's (-1: none);
+  // add commands name their tab by that place.
+  int Index = -1;
+  int ParentIndex = -1;
+
+  // --- link tabs: the tab's items point at items of other collections
+  // The shown rows are the link targets, not the link items.
+  bool ShowLinkTargets = false;
+  // When set, decides which reference infos (by tag) the tab accepts.
+  std::function<bool(int32_t tag)> OnFilterTag;
+  const std::string& LinkPropName() const { return linkPropName_; }
+  const std::string& TagPropName() const { return tagPropName_; }
+  // Names an integer (tag: integer or enumeration) property of the item
+  // class; a name the class lacks is cleared again.
+  void SetLinkPropName(const std::string& name);
+  void SetTagPropName(const std::string& name);
+  bool IsLinkTab() const { return !linkPropName_.empty(); }
+  // Adds a collection the link property may point into. Fails its assertion
+  // for an unknown collection number, a missing link property (or tag
+  // property once an entry exists) and a repeated tag; the same number and
+  // class twice is added once. A null class means the collection's.
+  // The owner window then hears the entry's collection's changes, once.
+  void AddRefInfo(int32_t refNo, TClass itemClass, std::function<bool(TReferentItem*)> filter, int32_t refInfoTag);
+  void ClearRefInfos();
+  const std::vector<TTabRefInfo>& RefInfos() const { return refInfos_; }
+  bool IsTagShown(int32_t tag) const { return !OnFilterTag || OnFilterTag(tag); }
+  bool IsRefInfoCollection(const TReferentCollection* collection) const;
+  // Whether an entry of the item's collection with a shown tag accepts it.
+  bool CanLinkItem(TReferentItem* item) const;
+  // The tag of the first entry of exactly the item's class (when not 0),
+  // else of the first entry whose class the item's class inherits from; 0.
+  int32_t GetRefInfoTagFor(TReferentItem* item) const;
+  TReferentCollection* GetTargetCollection(TReferentItem* linkItem) const;
+  TReferentItem* GetLinkTarget(TReferentItem* linkItem) const;
+  // The first link item (in index order, under group when given) that points at target.
+  TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
+  TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
+
+  // Whether an add command belongs here: its tab is this tab or its parent
+  // and it makes a class of this tab's item class.
+  bool SuitableAddAction(const TvqAddAction* action) const;
+  // Orders items by an arrange style: asAuto by the priority order in a
+  // priority collection and by caption elsewhere; asCustom and asNone keep it.
+  static void SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style);
+
+  // The window that made the tab; null for a tab of no window.
+  TfmRefEdit* Owner = nullptr;
+
+ private:
+  std::string linkPropName_;
+  std::string tagPropName_;
+  const TPropInfo* linkProp_ = nullptr;
+  const TPropInfo* tagProp_ = nullptr;
+  std::vector<TTabRefInfo> refInfos_;
 };
 
 // A row of the list: the item shown and the item it stands for.
@@ -339,6 +408,9 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
+  // A link tab's source collection: its changes reach CollectionChanged too.
+  friend struct TvqTab;
+  void RegisterLinkSource(TReferentCollection* collection, bool on);
 
   bool RowShown(TReferentItem* item, const TvqTab& tab);
   TObject* classifier_ = nullptr;

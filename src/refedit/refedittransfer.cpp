@@ -34,10 +34,6 @@ class TAddingScope {
   bool& flag_;
 };
 
-bool InheritsFromClass(TClass cls, TClass ancestor) {
-  return cls != nullptr && ancestor != nullptr && cls->InheritsFrom(ancestor);
-}
-
 }  // namespace
 
 void TfmRefEdit::ReleaseInternalClassifier() {
@@ -78,12 +74,9 @@ void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enab
   const std::vector<TReferentItem*>& groups = SelectedGroups();
   action.AddingToParent = !groups.empty() ? groups.front() : nullptr;
   action.Caption = AddActionCaption(false, action.CreatingCopyOf != nullptr, GetClassCaption(action.ItemClass));
-  const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size())
-                          ? &tabs_[size_t(action.TabIndex)]
-                          : nullptr;
-  // The command suits the current tab when it is that tab's and makes its class.
-  const bool suits =
-      tab != nullptr && action.TabIndex == tabIndex_ && InheritsFromClass(action.ItemClass, tab->ItemClass);
+  // The command suits the current tab when it is that tab's (or its parent's) and makes its class.
+  const TvqTab* tab = CurrentTab();
+  const bool suits = tab != nullptr && tab->SuitableAddAction(&action);
   visible = action.InToolbar || suits;
   enabled = suits && tab->Enabled && tab->AllowAdd && CollectionAllowAdd(tab->Collection, tab->ItemClass) &&
             (noTree_ || groups.size() == 1);
