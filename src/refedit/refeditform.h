@@ -108,6 +108,8 @@ struct TvqTab {
   std::function<bool(int32_t tag)> OnFilterTag;
   const std::string& LinkPropName() const { return linkPropName_; }
   const std::string& TagPropName() const { return tagPropName_; }
+  const TPropInfo* LinkProp() const { return linkProp_; }
+  const TPropInfo* TagProp() const { return tagProp_; }
   // Names an integer (tag: integer or enumeration) property of the item
   // class; a name the class lacks is cleared again.
   void SetLinkPropName(const std::string& name);
@@ -408,6 +410,13 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
+  // The rows a link tab makes for items of its sources, or for rows of its
+  // own (copies), reusing a row that already links to the item; null after
+  // a failure, which is shown and taken back.
+  TReferentItem* ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group);
+  TReferentItem* LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group);
+  TReferentItem* LinkCopyFor(const TvqTab& tab, TReferentItem* source, TReferentItem* target, TReferentItem* group);
+  void DropFailedLinkRow(TReferentItem* row, const std::string& message);
   // A link tab's source collection: its changes reach CollectionChanged too.
   friend struct TvqTab;
   void RegisterLinkSource(TReferentCollection* collection, bool on);

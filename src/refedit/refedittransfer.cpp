@@ -138,14 +138,80 @@ int TfmRefEdit::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& so
   ScopeExit end([this] { EndUpdate(); });
   int count = 0;
   for (TReferentItem* source : sources) {
-    // Items of other collections become links only on a link tab.
-    if (source == nullptr || source->GetCollection() != tab->Collection) continue;
-    TReferentItem* item = CopyItem(tab->Collection, source, targetGroup, withSubItems);
+    if (source == nullptr) continue;
+    TReferentItem* item = nullptr;
+    if (source->GetCollection() != tab->Collection) {
+      // An item of another collection becomes a row that links to it.
+      if (!tab->CanLinkItem(source)) continue;
+      item = LinkRowFor(*tab, source, targetGroup);
+      if (item == nullptr) continue;
+      created.push_back(source);
+    } else if (tab->IsLinkTab()) {
+      // A row of the tab itself: a row for the same target.
+      TReferentItem* target = tab->GetLinkTarget(source);
+      if (target == nullptr || !tab->CanLinkItem(target)) continue;
+      item = LinkCopyFor(*tab, source, target, targetGroup);
+      if (item == nullptr) continue;
+      created.push_back(target);
+    } else {
+      item = CopyItem(tab->Collection, source, targetGroup, withSubItems);
+    }
     created.push_back(item);
     ++count;
     PlaceInPriorityOrder(item, nullptr);
   }
   return count;
+}
+
+TReferentItem* TfmRefEdit::ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group) {
+  for (const TListRow& row : listItems_)
+    if (row.second != nullptr && row.second->GetCollection() == tab.Collection &&
+        (row.first == target || tab.GetLinkTarget(row.second) == target))
+      return row.second;
+  return tab.FindLinkTo(target, group);
+}
+
+// A failed link row is taken back: a new one deleted, a saved one cancelled.
+void TfmRefEdit::DropFailedLinkRow(TReferentItem* row, const std::string& message) {
+  if (row != nullptr && row->HasFlag(TReferentItem::rfNew)) {
+    RemoveItemFromViews(row->GetCollection(), row, row->GetFlags());
+    row->Delete(0, false);
+  } else if (row != nullptr && row->IsEditing()) {
+    row->Cancel();
+  }
+  RefEditErrorHook(message, "");
+}
+
+TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group) {
+  TReferentItem* row = ExistingLinkRow(tab, source, group);
+  try {
+    if (row == nullptr) {
+      row = CreateNewItem(tab.Collection, nullptr, group, nullptr, 0);
+      SetOrdProp(row, tab.LinkProp(), source->GetIdent());
+      if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
+    } else if (!row->HasFlag(TReferentItem::rfNew)) {
+      if (!row->IsEditing()) row->BeginEdit();
+      modifiedMode_ = mmItems;
+    }
+  } catch (const Exception& e) {
+    DropFailedLinkRow(row, e.Message());
+    return nullptr;
+  }
+  return row;
+}
+
+TReferentItem* TfmRefEdit::LinkCopyFor(const TvqTab& tab, TReferentItem* source, TReferentItem* target,
+                                       TReferentItem* group) {
+  TReferentItem* row = ExistingLinkRow(tab, target, group);
+  if (row != nullptr) return row;
+  try {
+    row = CopyItem(tab.Collection, source, group, false);
+    modifiedMode_ = mmItems;
+  } catch (const Exception& e) {
+    DropFailedLinkRow(row, e.Message());
+    return nullptr;
+  }
+  return row;
 }
 
 void TfmRefEdit::SelectCreated(const std::vector<TReferentItem*>& created) {

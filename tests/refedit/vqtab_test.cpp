@@ -7,6 +7,7 @@
 #include <map>
 
 #include "domain/currencies.h"
+#include "kernel/taskkernel.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -320,6 +321,51 @@ TEST_F(LinkTab, AWindowHearsItsLinkSourcesOnceWhileItsTabsHoldThem) {
     EXPECT_EQ(targetsB_->NotifyLists.ProcCounts[kNotifySync], 0);
   }
   EXPECT_EQ(targetsA_->NotifyLists.ProcCounts[kNotifySync], before) << "closing the window unregisters it";
+}
+
+TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
+  TTask0Scope task0;       // items are edited on the trusted thread
+  rows_->MaxIdent = 1000;  // the rows' idents come from their range
+  TfmLinkProbe window(rows_.get());
+  window.AfterConstruction();
+  window.FormShow();
+  std::vector<std::string> errors;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+    errors.push_back(message);
+    return false;
+  });
+  TvqTab* tab = window.CurrentTab();
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(tab->IsLinkTab());
+  ASSERT_TRUE(tab->CanLinkItem(A(2)));
+  std::vector<TReferentItem*> created;
+  // An item of the source, one of a collection the tab does not link into, and none.
+  EXPECT_EQ(window.AddItemsToTab(tab, {A(2), B(1), nullptr}, nullptr, created, true), 1);
+  ASSERT_EQ(created.size(), 2u) << "the source goes ahead of its row " << (errors.empty() ? "" : errors.front());
+  EXPECT_EQ(created[0], A(2));
+  auto* row = dynamic_cast<TLinkRow*>(created[1]);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetCollection(), rows_.get());
+  EXPECT_EQ(row->FTarget, 2);
+  EXPECT_EQ(row->FKind, 1) << "the tag of the source's entry";
+  EXPECT_EQ(tab->GetLinkTarget(row), A(2));
+  // The same source again reuses its row; a row of the tab itself stands for its target.
+  const int32_t rowsBefore = rows_->GetCount();
+  for (TReferentItem* source : {A(2), static_cast<TReferentItem*>(row)}) {
+    created.clear();
+    EXPECT_EQ(window.AddItemsToTab(tab, {source}, nullptr, created, true), 1);
+    ASSERT_EQ(created.size(), 2u);
+    EXPECT_EQ(created[0], A(2));
+    EXPECT_EQ(created[1], row);
+  }
+  EXPECT_EQ(rows_->GetCount(), rowsBefore);
+  // A source refused by the tab's tag filter makes nothing.
+  tab->OnFilterTag = [](int32_t) { return false; };
+  created.clear();
+  EXPECT_EQ(window.AddItemsToTab(tab, {A(3)}, nullptr, created, true), 0);
+  EXPECT_TRUE(created.empty());
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  RefEditErrorHook.Reset();
 }
 
 }  // namespace
