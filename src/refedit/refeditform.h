@@ -389,6 +389,10 @@ class TfmRefEdit {
  protected:
   bool creating_ = false;
   bool showing_ = false;
+  // Sends one pending item, or takes it back while undoing; a failure
+  // raises and ends the run.
+  virtual void SendObject(TReferentItem* object);
+  bool Undoing() const { return undoing_; }
 
  private:
   void BuildTabs();
@@ -396,7 +400,6 @@ class TfmRefEdit {
   void ApplyBatch();
   bool ApplyPendingChanges();
   void SendObjects(std::vector<TReferentItem*>& objects);
-  void SendObject(TReferentItem* object);
   void DropNewObjects();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);

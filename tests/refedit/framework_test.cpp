@@ -197,6 +197,60 @@ TEST_F(Framework, AFailedSendOutsideTheSaveOffersToUndo) {
   EXPECT_EQ(window.ChangeCount(), 0);
 }
 
+// An undo that fails leaves nothing to go back to: the window offers to end the program.
+class TfmFailingUndo : public TfmFrameworkProbe {
+ public:
+  using TfmFrameworkProbe::TfmFrameworkProbe;
+  std::string FailUndoWith;
+
+ protected:
+  void SendObject(TReferentItem* object) override {
+    if (Undoing() && !FailUndoWith.empty()) throw Exception(FailUndoWith);
+    TfmFrameworkProbe::SendObject(object);
+  }
+};
+
+TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
+  // The undo's errors are collected like a send's.
+  const std::string kUndoFailed =
+      "Following errors occured while sending:\nthe store is gone|Can not continue. Exit program?";
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  struct Case {
+    const char* failure;  // empty: the undo works
+    bool exitAnswer;
+    std::vector<std::string> asked;
+    int closeRequests;
+  } cases[] = {
+      {"", true, {"|Undo changes and continue?"}, 0},
+      {"the store is gone", true, {"|Undo changes and continue?", kUndoFailed}, 1},
+      {"the store is gone", false, {"|Undo changes and continue?", kUndoFailed}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    RefEditErrorHook.Set([&](const std::string& message, const std::string& question) {
+      // The first failure is the empty required name; only the undo's message matters here.
+      asked.push_back((question == "Undo changes and continue?" ? std::string() : message) + "|" + question);
+      return question == "Undo changes and continue?" || c.exitAnswer;
+    });
+    int closeRequests = 0;
+    RequestApplicationCloseHook.Set([&] { ++closeRequests; });
+    AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
+    auto window = std::make_unique<TfmFailingUndo>(std::vector<TObject*>{collections_[0].get()});
+    window->FailUndoWith = c.failure;
+    window->AfterConstruction();
+    window->FormShow();
+    ASSERT_TRUE(window->SelectRows({0}, true));
+    window->SetChangeCount(1);
+    EXPECT_EQ(window->HandleWindowMessage(wmCanContinue), *c.failure == 0 ? 0 : 1) << c.failure;
+    EXPECT_EQ(asked, c.asked) << c.failure;
+    EXPECT_EQ(closeRequests, c.closeRequests) << c.failure;
+    window.reset();
+    clock.Advance(500);
+  }
+  RequestApplicationCloseHook.Reset();
+}
+
 // A property whose editor needs stored items asks to save a new item first.
 TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
   std::vector<std::string> asked;
