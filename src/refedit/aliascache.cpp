@@ -4,10 +4,17 @@
 #include <memory>
 #include <string>
 
+#include "core/localize.h"
 #include "inspector/propaliases.h"
 #include "refedit/refeditform.h"
+#include "refs/classprops.h"
+#include "refs/custprops.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 namespace {
@@ -19,7 +26,65 @@ std::map<std::string, std::unique_ptr<TvqAliases>>& Cache() {
 
 }  // namespace
 
-void LoadObjectAliases(TObject* object, TvqAliases& aliases) {
+namespace {
+
+// The alias lines the custom-property enumerators give for the object.
+void AddCustomPropertyAliases(TObject* object, TvqAliases& aliases) {
+  TClass dataType = GetDataTypeOf(object);
+  if (dataType == nullptr) return;
+  TStringList captions;
+  std::vector<const TPropInfo*> props;
+  enumClassTypeProps(dataType, object, &captions, 0, props);
+  if (captions.Count() == 0) return;
+  TvqAliases custom;
+  custom.SetAsText(captions.Text());
+  aliases.Merge(custom, false);
+}
+
+// The generated properties of a reference item, each in the band of its
+// collection's entry ("<collection>^"), captioned by the linked item.
+void AddGeneratedPropertyAliases(TReferentItem* item, TvqAliases& aliases, bool allGenerated,
+                                 const TGeneratedAliasFilter& filter) {
+  TPropInfoList infos;
+  GetRefPropsPropInfos(item->ClassType(), infos, 0, false);
+  for (const TPropInfo* info : infos) {
+    const size_t caret = info->Name.find('^');
+    if (caret == std::string::npos) continue;
+    if (!allGenerated) continue;
+    TReferentCollection* collection = CollectionByRefNo(info->NameIndex);
+    if (collection == nullptr) continue;
+    TvqBandItem* band = nullptr;
+    if (aliases.FindProperty(collection->GetNameText() + "^", &band) == nullptr || band == nullptr) continue;
+    if (aliases.FindProp(info->Name) != nullptr) continue;
+    if (info->Index == 0) {
+      aliases.AddProperty(band, info->Name, false, false, {aoEnabled, aoVisible}, "", "");
+      continue;
+    }
+    auto* linked = collection->Find(info->Index);
+    if (linked == nullptr) continue;
+    std::string caption = linked->GetItemName();
+    // Behind "^" come the ident's digits, then what the type adds.
+    size_t rest = caret + 1;
+    while (rest < info->Name.size() && info->Name[rest] >= '0' && info->Name[rest] <= '9') ++rest;
+    if (rest < info->Name.size()) caption += " " + Translate(info->Name.substr(rest));
+    const bool shown = !filter || filter(item, info->NameIndex);
+    aliases.AddProperty(band, info->Name, false, false,
+                        shown ? TvqAliasOptions{aoEnabled, aoVisible} : TvqAliasOptions{}, "", caption);
+  }
+}
+
+}  // namespace
+
+void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated, const TGeneratedAliasFilter& filter) {
+  aliases.BeginUpdate();
+  ScopeExit end([&aliases] { aliases.EndUpdate(); });
+  LoadClassAliases(object, aliases);
+  if (object == nullptr) return;
+  AddCustomPropertyAliases(object, aliases);
+  if (auto* item = ObjectAs<TReferentItem>(object)) AddGeneratedPropertyAliases(item, aliases, allGenerated, filter);
+}
+
+void LoadClassAliases(TObject* object, TvqAliases& aliases) {
   aliases.Clear();
   const std::string key = (object ? object->ClassName() : std::string("nil")) + ":" + AliasLanguageHook();
   auto found = Cache().find(key);

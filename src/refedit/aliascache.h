@@ -3,6 +3,8 @@
 // service and then kept until the alias settings change.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vq {
@@ -10,10 +12,19 @@ namespace vq {
 class TObject;
 class TvqAliases;
 
+// Whether a generated property's entry may be used: (object, reference number).
+using TGeneratedAliasFilter = std::function<bool(TObject* object, int32_t refNo)>;
+
 // Clears aliases and fills them for object from the cache (class name ":"
-// language), building the entry on first use. A failure to build raises,
-// and nothing is cached for that key.
-void LoadObjectAliases(TObject* object, TvqAliases& aliases);
+// language), building the entry on first use; then adds the aliases of the
+// object's custom properties and, for a reference item, of its generated
+// properties (with allGenerated those of every linked item, which a filter
+// may show disabled and hidden). A failure to build raises, and nothing is
+// cached for that key.
+void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated = false,
+                       const TGeneratedAliasFilter& filter = {});
+// Only the cached aliases of the object's class in the active language.
+void LoadClassAliases(TObject* object, TvqAliases& aliases);
 // One object as above; several merged, the last object first. True for an
 // empty list; false (with the error shown) when an object's aliases fail.
 bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors);

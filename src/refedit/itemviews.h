@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "refedit/classtree.h"
+#include "refedit/refeditstate.h"
 
 namespace vq {
 
@@ -147,11 +148,6 @@ class TGroupHistory {
   bool navigating_ = false;
 };
 
-// The last group selection of a window of one form class, kept as
-// (collection number, ident) so that it outlives the items.
-struct TRefEditState {
-  std::vector<std::pair<int32_t, int32_t>> Groups;
-};
 // The remembered state of a form class (made on first use).
 TRefEditState& RememberedState(const std::string& formClass);
 bool HasRememberedState(const std::string& formClass);

@@ -22,6 +22,7 @@
 #include "refedit/classtree.h"
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
+#include "refedit/refedittypes.h"
 #include "refedit/waitservices.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -155,6 +156,9 @@ TfmRefEdit::TfmRefEdit() : inspector_(std::make_unique<TvqInspectorModel>()) {}
 TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
   RegisterChangeHandler(false);
+  ReleaseInternalClassifier();
+  SaveSettings();
+  FreeStore();
 }
 
 void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
@@ -170,6 +174,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     storePrefix_ = name;
   else
     storePrefix_ = name + (owner->CountWindowsOfClass(name) == 1 ? "_first" : "_next");
+  CreateStore();
   inspector_->CheckObjectsOnChange = (GetEditorOptions() & eoCheckOnChange) != 0;
   inspector_->OnPropertyChanging = [this](TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative) {
     OnPropertyChanging(editor, mode, tentative);
@@ -215,6 +220,7 @@ void TfmRefEdit::FormShow() {
   TDebugBlock block("%S.formShow", {TVarRec(FormClassName())});
   TFlagScope showing(showing_, true);
   UpdateCaption();
+  RestoreSettings();
   UpdateTabs();
   if (!tabSelectedOnce_) {
     for (size_t i = 0; i < tabs_.size(); ++i) {
@@ -238,6 +244,7 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     AssertFailed("TfmRefEdit.SetClassifier: illegal classifier specified", "RefEdit", 1907);
   if (classifier == classifier_) return;
   RegisterChangeHandler(false);
+  if (classifier != internal_) ReleaseInternalClassifier();
   classifier_ = classifier;
   collections_.clear();
   tree_.reset();
@@ -268,7 +275,11 @@ void TfmRefEdit::SetCollections(const std::vector<TObject*>& collections) {
     list.push_back(c);
   }
   RegisterChangeHandler(false);
-  classifier_ = nullptr;
+  ReleaseInternalClassifier();
+  internal_ = TInternalClassifier::CreateInternalClassifier(FormClassName() + "_Classifer");
+  for (TReferentCollection* c : list) internal_->AddLeafCollection(c);
+  classifier_ = internal_;
+  tree_.reset();
   collections_ = std::move(list);
   noTree_ = true;
   RegisterChangeHandler(true);
@@ -282,6 +293,28 @@ void TfmRefEdit::RegisterChangeHandler(bool on) {
     c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
     registered_.push_back(c);
   }
+  for (const TvqTab& tab : tabs_)
+    for (const TTabRefInfo& info : tab.RefInfos()) RegisterLinkSource(info.Collection, true);
+}
+
+void TfmRefEdit::RegisterLinkSource(TReferentCollection* collection, bool on) {
+  if (collection == nullptr) return;
+  // The window's own collections stay registered whatever its tabs link to.
+  if (std::find(collections_.begin(), collections_.end(), collection) != collections_.end()) return;
+  auto it = std::find(registered_.begin(), registered_.end(), collection);
+  if (on) {
+    if (it != registered_.end()) return;
+    collection->AddNotifyProcToList(kNotifySync, NotifyMethod<&TfmRefEdit::CollectionChanged>(this));
+    registered_.push_back(collection);
+    return;
+  }
+  if (it == registered_.end()) return;
+  // Another tab may still link into it.
+  for (const TvqTab& tab : tabs_)
+    for (const TTabRefInfo& info : tab.RefInfos())
+      if (info.Collection == collection) return;
+  collection->RemoveNotifyProcsOf(this);
+  registered_.erase(it);
 }
 
 void TfmRefEdit::GetCaptionInfo(std::string& caption, int& imageIndex) {
@@ -315,12 +348,15 @@ bool TfmRefEdit::AcceptsTabCollection(TReferentCollection* parent, TReferentColl
 bool TfmRefEdit::CollectionAllowAdd(TReferentCollection* collection, TClass cls) { return true; }
 
 void TfmRefEdit::BuildTabs() {
+  for (TvqTab& tab : tabs_) tab.ClearRefInfos();
   tabs_.clear();
   for (TReferentCollection* c : collections_) {
     // The classifier's own items are the tree's groups, not a tab's rows.
     if (tree_ && c == classifier_) continue;
     if (!AcceptsTabCollection(nullptr, c)) continue;
     TvqTab tab;
+    tab.Owner = this;
+    tab.Index = static_cast<int>(tabs_.size());
     tab.Collection = c;
     tab.ItemClass = c->GetItemClass();
     tab.Caption = GetClassCaptionPlural(tab.ItemClass);
@@ -332,6 +368,7 @@ void TfmRefEdit::BuildTabs() {
   }
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();
+  BuildAddActions();
 }
 
 void TfmRefEdit::UpdateTabs() {
@@ -671,10 +708,13 @@ bool TfmRefEdit::SaveUndoEnabled() const { return modifiedMode_ != mmNone || cha
 bool TfmRefEdit::sendModified(bool undo) {
   TDebugBlock block("%S.sendModified", {TVarRec(FormClassName())});
   // Sends that keep failing are refused for a while: one error box, not one per retry.
-  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs) return false;
+  const bool appClosing = ApplicationClosingHook();
+  if (lastFailedSet_ && std::abs(TickCountDiff(lastFailedSend_, GetTickCount())) < kFailedSendGuardMs && !appClosing)
+    return false;
   if (destroying_) return false;
   if (readOnly_) return true;
-  if (adding_ || undoing_ || (!undo && sendDepth_ > 0) || (modifiedMode_ == mmNone && addedMode_ == mmNone))
+  if (adding_ || appClosing || undoing_ || (!undo && sendDepth_ > 0) ||
+      (modifiedMode_ == mmNone && addedMode_ == mmNone))
     return true;
   if (undo && saving_) return false;
   if (undo && IsRefTransactionActive()) {

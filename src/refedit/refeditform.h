@@ -17,8 +17,10 @@
 #include "inspector/objinspector.h"
 #include "refedit/itemviews.h"
 #include "refedit/notifyqueue.h"
+#include "refedit/panelwidths.h"
 #include "refedit/refeditreg.h"
 #include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -26,21 +28,30 @@ class TReferentCollection;
 class TReferentItem;
 class TClassifier;
 class TClassifierTreeSource;
+class TInternalClassifier;
+class TvqAddAction;
+class TfmRefEditComponent;
+class TvqPropertiesStore;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
 // a message box; tests and the edit station answer themselves.
 bool DefaultRefEditError(const std::string& message, const std::string& question);
 inline Hook<bool(const std::string& message, const std::string& question)> RefEditErrorHook{&DefaultRefEditError};
-// Told after a successful save (message 1435 to the shell's data form).
+// Told after a successful save (message 1435: the shell updates its menu state).
 inline Hook<void()> RefEditSavedHook{[] {}};
+inline const TRequiredHook kRefEditSavedRequired{"RefEditSavedHook", RefEditSavedHook};
 // A Yes/No question of the window (delete, recover); true for Yes.
 bool DefaultRefEditConfirm(const std::string& text);
 inline Hook<bool(const std::string& text)> RefEditConfirmHook{&DefaultRefEditConfirm};
 // Message 1433 to every form after a failed send.
 inline Hook<void()> NotifyAllFormsHook{[] {}};
+inline const TRequiredHook kNotifyAllFormsRequired{"NotifyAllFormsHook", NotifyAllFormsHook};
 // Asks the program to close once (after a failed undo).
 inline Hook<void()> RequestApplicationCloseHook{[] {}};
+inline const TRequiredHook kRequestApplicationCloseRequired{"RequestApplicationCloseHook", RequestApplicationCloseHook};
+// Whether the program is closing: pending sends then give way.
+inline Hook<bool()> ApplicationClosingHook{[] { return false; }};
 
 // The window messages, as Qt custom event types of the same numbers.
 enum : int {
@@ -59,6 +70,19 @@ class IRefEditOwner {
   virtual int CountWindowsOfClass(const std::string& formClass) = 0;
 };
 
+class TfmRefEdit;
+
+// A collection that the link property of a link tab's items may point into.
+struct TTabRefInfo {
+  int32_t RefNo = 0;
+  TReferentCollection* Collection = nullptr;
+  // The tag property's value that selects this entry; unique within the tab.
+  int32_t RefInfoTag = 0;
+  TClass ItemClass = nullptr;
+  // Optional test of a target item.
+  std::function<bool(TReferentItem*)> Filter;
+};
+
 // One tab of the item view.
 struct TvqTab {
   std::string Caption;
@@ -70,6 +94,64 @@ struct TvqTab {
   int Kind = 1;
   bool Visible = true;
   bool Enabled = true;
+  // Free for the form, to tell its tabs apart.
+  int Tag = 0;
+  // The tab's place among the window's tabs and its parent tab's (-1: none);
+  // add commands name their tab by that place.
+  int Index = -1;
+  int ParentIndex = -1;
+
+  // --- link tabs: the tab's items point at items of other collections
+  // The shown rows are the link targets, not the link items.
+  bool ShowLinkTargets = false;
+  // When set, decides which reference infos (by tag) the tab accepts.
+  std::function<bool(int32_t tag)> OnFilterTag;
+  const std::string& LinkPropName() const { return linkPropName_; }
+  const std::string& TagPropName() const { return tagPropName_; }
+  const TPropInfo* LinkProp() const { return linkProp_; }
+  const TPropInfo* TagProp() const { return tagProp_; }
+  // Names an integer (tag: integer or enumeration) property of the item
+  // class; a name the class lacks is cleared again.
+  void SetLinkPropName(const std::string& name);
+  void SetTagPropName(const std::string& name);
+  bool IsLinkTab() const { return !linkPropName_.empty(); }
+  // Adds a collection the link property may point into. Fails its assertion
+  // for an unknown collection number, a missing link property (or tag
+  // property once an entry exists) and a repeated tag; the same number and
+  // class twice is added once. A null class means the collection's.
+  // The owner window then hears the entry's collection's changes, once.
+  void AddRefInfo(int32_t refNo, TClass itemClass, std::function<bool(TReferentItem*)> filter, int32_t refInfoTag);
+  void ClearRefInfos();
+  const std::vector<TTabRefInfo>& RefInfos() const { return refInfos_; }
+  bool IsTagShown(int32_t tag) const { return !OnFilterTag || OnFilterTag(tag); }
+  bool IsRefInfoCollection(const TReferentCollection* collection) const;
+  // Whether an entry of the item's collection with a shown tag accepts it.
+  bool CanLinkItem(TReferentItem* item) const;
+  // The tag of the first entry of exactly the item's class (when not 0),
+  // else of the first entry whose class the item's class inherits from; 0.
+  int32_t GetRefInfoTagFor(TReferentItem* item) const;
+  TReferentCollection* GetTargetCollection(TReferentItem* linkItem) const;
+  TReferentItem* GetLinkTarget(TReferentItem* linkItem) const;
+  // The first link item (in index order, under group when given) that points at target.
+  TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
+  TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
+
+  // Whether an add command belongs here: its tab is this tab or its parent
+  // and it makes a class of this tab's item class.
+  bool SuitableAddAction(const TvqAddAction* action) const;
+  // Orders items by an arrange style: asAuto by the priority order in a
+  // priority collection and by caption elsewhere; asCustom and asNone keep it.
+  static void SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style);
+
+  // The window that made the tab; null for a tab of no window.
+  TfmRefEdit* Owner = nullptr;
+
+ private:
+  std::string linkPropName_;
+  std::string tagPropName_;
+  const TPropInfo* linkProp_ = nullptr;
+  const TPropInfo* tagProp_ = nullptr;
+  std::vector<TTabRefInfo> refInfos_;
 };
 
 // A row of the list: the item shown and the item it stands for.
@@ -236,6 +318,53 @@ class TfmRefEdit {
   bool Deleting() const { return deleting_; }
   bool Recovering() const { return recovering_; }
 
+  // --- framework types, add commands and transfers (refedittransfer.cpp)
+  // The classifier SetCollections made over its collections; null otherwise.
+  TInternalClassifier* InternalClassifier() const { return internal_; }
+  // The add commands, two per tab and class (menus, then tool bar), made with the tabs.
+  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
+  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  // Runs an add command on its tab; false when nothing was made.
+  bool ExecuteAddAction(TvqAddAction& action);
+  // Whether a tab's new items need no owner chosen by the user.
+  virtual bool TabOffersCreate(const TvqTab& tab);
+  // Creates an item (a copy of source when given) in collection, linked
+  // under owner, counted in ChangeCount; a failure removes the half-made item.
+  virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
+                                       TReferentItem* source, int32_t key);
+  virtual TReferentItem* CopyItem(TReferentCollection* collection, TReferentItem* source, TReferentItem* owner,
+                                  bool withSubItems);
+  virtual void LinkNewItem(TReferentItem* owner, TReferentItem* item);
+  // Copies the sources into the tab's collection under targetGroup; the
+  // made items go to created. Answers how many were made.
+  int AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& sources, TReferentItem* targetGroup,
+                    std::vector<TReferentItem*>& created, bool withSubItems);
+  // Moves items under group in one transaction, bringing deleted ones back
+  // (or deleting them in the recycle bin); any failure rolls all back.
+  bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group);
+  // The items just made become the selection, pending until the next send.
+  void SelectCreated(const std::vector<TReferentItem*>& created);
+
+  // --- panel widths
+  // Remembered after creation, showing and a splitter move.
+  void RememberPanelWidths(int tree, int list, int right) { panels_ = {tree, list, right}; }
+  const TPanelWidths& PanelWidths() const { return panels_; }
+  // Fits the remembered widths into the window (clientWidth less both splitters).
+  void FormResize(int clientWidth, int splitters) {
+    panels_.Fit(clientWidth, splitters, treePanelWidth_, propPanelWidth_);
+  }
+  int TreePanelWidth() const { return treePanelWidth_; }
+  int PropPanelWidth() const { return propPanelWidth_; }
+
+  // --- stored settings (refeditstore.cpp)
+  // The published properties kept in "dflt.ini" under StorePrefix; read
+  // when the window shows, written when it goes.
+  TfmRefEditComponent* StoreComponent() const { return storeComponent_; }
+  void RestoreSettings();
+  void SaveSettings();
+  bool HelpVisible() const { return helpVisible_; }
+  void SetHelpVisible(bool on) { helpVisible_ = on; }
+
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
   void PostWindowMessage(int message);
@@ -260,6 +389,10 @@ class TfmRefEdit {
  protected:
   bool creating_ = false;
   bool showing_ = false;
+  // Sends one pending item, or takes it back while undoing; a failure
+  // raises and ends the run.
+  virtual void SendObject(TReferentItem* object);
+  bool Undoing() const { return undoing_; }
 
  private:
   void BuildTabs();
@@ -267,7 +400,6 @@ class TfmRefEdit {
   void ApplyBatch();
   bool ApplyPendingChanges();
   void SendObjects(std::vector<TReferentItem*>& objects);
-  void SendObject(TReferentItem* object);
   void DropNewObjects();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
@@ -281,6 +413,16 @@ class TfmRefEdit {
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);
+  // The rows a link tab makes for items of its sources, or for rows of its
+  // own (copies), reusing a row that already links to the item; null after
+  // a failure, which is shown and taken back.
+  TReferentItem* ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group);
+  TReferentItem* LinkRowFor(const TvqTab& tab, TReferentItem* source, TReferentItem* group);
+  TReferentItem* LinkCopyFor(const TvqTab& tab, TReferentItem* source, TReferentItem* target, TReferentItem* group);
+  void DropFailedLinkRow(TReferentItem* row, const std::string& message);
+  // A link tab's source collection: its changes reach CollectionChanged too.
+  friend struct TvqTab;
+  void RegisterLinkSource(TReferentCollection* collection, bool on);
 
   bool RowShown(TReferentItem* item, const TvqTab& tab);
   TObject* classifier_ = nullptr;
@@ -339,6 +481,20 @@ class TfmRefEdit {
   uint32_t lastFailedSend_ = 0;
   int updateLevel_ = 0;
   int redraws_ = 0;
+
+  void BuildAddActions();
+  void ReleaseInternalClassifier();
+  void CreateStore();
+  void FreeStore();
+  TfmRefEditComponent* storeComponent_ = nullptr;
+  TvqPropertiesStore* store_ = nullptr;
+  bool helpVisible_ = true;
+  TPanelWidths panels_;
+  int treePanelWidth_ = TPanelWidths::kMin;
+  int propPanelWidth_ = TPanelWidths::kMin;
+  TInternalClassifier* internal_ = nullptr;
+  std::vector<std::unique_ptr<TvqAddAction>> addActions_;
+  TReferentItem* templateItem_ = nullptr;
 
   TNotifyList notifications_;
   std::vector<TReferentItem*> removedRows_;

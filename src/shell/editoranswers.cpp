@@ -30,6 +30,7 @@
 #include "shell/managerini.h"
 #include "shell/propapplic.h"
 #include "shell/propread.h"
+#include "shell/refeditmessages.h"
 #include "ui/dialogs.h"
 #include "ui/editorhooks.h"
 #include "ui/password.h"
@@ -351,6 +352,7 @@ void InstallEditorAnswers() {
   DesignerDefaultFontHook.Set(&ReceiptDesignerDefaultFont);
   // The editor's option switch "fc" comes from the program's arguments.
   ProgramArgumentsHook.Set([] { return ShellState().CommandLine; });
+  InstallRefEditMessages();
 }
 
 }  // namespace vq

@@ -290,6 +290,10 @@ bool TfmMain::event(QEvent* event) {
     if (model_.SetConnected(static_cast<TConnectionStateEvent*>(event)->Connected)) ShowConnected();
     return true;
   }
+  if (event->type() == static_cast<QEvent::Type>(kMsgMenuState)) {
+    UpdateMenuState();
+    return true;
+  }
   return QMainWindow::event(event);
 }
 
@@ -303,6 +307,11 @@ void TfmMain::ShowConnected() {
   menuStatus_->setStyleSheet(style);
   bsConnect_->setText(text);
   bsConnect_->setProperty("imageIndex", model_.StatusImage());
+  UpdateMenuEnabling();
+}
+
+void TfmMain::UpdateMenuState() {
+  ApplyMenuRights();
   UpdateMenuEnabling();
 }
 

@@ -29,6 +29,8 @@ class TvqPropertiesStore;
 
 // Message numbers, as Qt event types above QEvent::User.
 inline constexpr int kMsgConnectionState = 1025;
+// Posted with its own number as the event type: a reference editor saved.
+inline constexpr int kMsgMenuState = 1435;
 
 inline constexpr int kWatcherPeriodMs = 3000;
 inline constexpr int kDefaultWindowLimit = 4;
@@ -114,6 +116,8 @@ class TfmMain : public QMainWindow {
   void ApplyMenuRights();
   // Enables the main-menu items by the modal state and the connection.
   void UpdateMenuEnabling();
+  // Message 1435 (a reference editor saved): the rights, then the enabling.
+  void UpdateMenuState();
 
   // The one way to open an editor window: cancels modal dialogs; Count 0 is
   // the window limit (4), below 1 no window is reused; otherwise the

@@ -26,6 +26,7 @@
 #include "refedit/classtreeview.h"
 #include "refedit/itemviews.h"
 #include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -521,6 +522,96 @@ TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
   // Choosing one stores it.
   editor.SetValue(combo.Entries.back().Value);
   EXPECT_EQ(std::to_string(region.FNationalCurrency.Value()), combo.Entries.back().Value);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// A station that dies holding a lock leaves no lock behind: the server
+// frees it with the station's connection.
+TEST_F(EditorChain, AKilledHolderReleasesItsLock) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({1}, true));
+  TReferentItem* item = w.SelectedItems().at(0);
+  TChild& b = Peer();
+  const std::string name = item->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(item->GetIdent())), "OK 1");
+  EXPECT_FALSE(TypeName("Not mine"));
+  b.Kill();
+  // The server notices the closed connection on its own time: each try is a round trip to it.
+  bool edited = false;
+  for (int attempt = 0; attempt < 200 && !edited; ++attempt) {
+    edited = TypeName("Mine after the kill");
+    if (!edited) ServerName(item);
+  }
+  ASSERT_TRUE(edited) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(ServerName(item), "Mine after the kill");
+}
+
+// The dishes editor of a form whose dishes need no category chosen.
+class TfmTestOwnedDishes : public TfmTestDishes {
+ public:
+  bool TabOffersCreate(const TvqTab&) override { return true; }
+};
+
+// The add command, a copy into the tab and a transfer under a group, each
+// reaching the server through the window's one commit.
+TEST_F(EditorChain, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestOwnedDishes>();
+  window_->AfterConstruction();
+  window_->FormShow();
+  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  TfmRefEdit& w = *window_;
+  ASSERT_GT(w.ListItems().size(), 1u);
+  ASSERT_FALSE(w.AddActions().empty());
+  TvqAddAction& command = *w.AddActions().front();
+  bool visible = false, enabled = false;
+  w.UpdateAddAction(command, visible, enabled);
+  ASSERT_TRUE(enabled);
+  ASSERT_TRUE(command.Execute()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(w.SelectedItems().size(), 1u);
+  TReferentItem* made = w.SelectedItems().front();
+  ASSERT_TRUE(TypeName("Command dish"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(PeerPrint(b, made, "Name"), "OK Command dish");
+
+  TReferentItem* source = w.ListItems().front().second;
+  std::vector<TReferentItem*> created;
+  EXPECT_EQ(w.AddItemsToTab(w.CurrentTab(), {source, nullptr}, nullptr, created, false), 1);
+  ASSERT_EQ(created.size(), 1u);
+  TReferentItem* copy = created.front();
+  EXPECT_NE(copy, source);
+  EXPECT_TRUE(copy->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(w.ChangeCount(), 1);
+  w.SelectCreated(created);
+  ASSERT_TRUE(TypeName("Copied dish"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.ChangeCount(), 0);
+  EXPECT_FALSE(copy->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(PeerPrint(b, copy, "Name"), "OK Copied dish");
+  for (const char* kept : {"Parent", "ModiScheme", "TaxDishType"}) {
+    const std::string value = PeerPrint(b, source, kept);
+    EXPECT_EQ(value.rfind("OK", 0), 0u) << kept << ": " << value;
+    EXPECT_EQ(PeerPrint(b, copy, kept), value) << "the copy keeps the source's " << kept;
+  }
+
+  // A deleted dish moved into the ordinary view comes back.
+  ASSERT_TRUE(w.DeleteItems({copy})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(PeerPrint(b, copy, "Status"), kServerDeleted);
+  ASSERT_TRUE(w.AddItemsToGroup(w.CurrentTab(), {copy}, nullptr))
+      << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_FALSE(IsItemDeleted(copy));
+  EXPECT_EQ(PeerPrint(b, copy, "Status"), kServerInactive);
+  EXPECT_NE(std::find(w.SelectedItems().begin(), w.SelectedItems().end(), copy), w.SelectedItems().end());
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 }  // namespace

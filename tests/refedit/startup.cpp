@@ -1,8 +1,12 @@
+#include <memory>
+
 #include "domain/startup.h"
 #include "inspector/propreg.h"
 #include "refedit/aliascache.h"
 #include "refload/startup.h"
+#include "support/tempfolder.h"
 #include "support/test_main.h"
+#include "ui/propstore.h"
 
 namespace vq::test {
 
@@ -14,6 +18,11 @@ void StartTestProgram() {
   RegisterStandardPropertyEditors();
   // Captions cached for one test's alias settings are not another's.
   ClearAliasesCache();
+  // The windows' stored settings ("dflt.ini") go to a folder of each test's own.
+  static std::unique_ptr<TTempFolder> settings;
+  FlushSharedIniImage();
+  settings = std::make_unique<TTempFolder>("vqrefeditstore");
+  SetStoreBaseFolder(settings->Path());
 }
 
 }  // namespace vq::test

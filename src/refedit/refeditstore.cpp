@@ -1,0 +1,78 @@
+#include "refedit/refeditstore.h"
+
+#include <memory>
+
+#include "refedit/refeditform.h"
+#include "ui/propstore.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TfmRefEditComponent)
+VQ_PROP(TreeArrangeStyle, &Self::FTreeArrangeStyle, &Self::FTreeArrangeStyle);
+VQ_PROP(ArrangeStyle, &Self::FArrangeStyle, &Self::FArrangeStyle);
+VQ_PROP(ViewMode, &Self::FViewMode, &Self::FViewMode);
+VQ_PROP(HelpVisible, &Self::FHelpVisible, &Self::FHelpVisible);
+VQ_PROP(TmplVisible, &Self::FTmplVisible, &Self::FTmplVisible);
+VQ_PROP(PropPanelClosed, &Self::FPropPanelClosed, &Self::FPropPanelClosed);
+VQ_PROP(PropPanelWidth, &Self::FPropPanelWidth, &Self::FPropPanelWidth);
+VQ_PROP(TreePanelWidth, &Self::FTreePanelWidth, &Self::FTreePanelWidth);
+VQ_PROP(GridNavigation, &Self::FGridNavigation, &Self::FGridNavigation);
+VQ_PROP(ActiveOIProperty, &Self::FActiveOIProperty, &Self::FActiveOIProperty);
+VQ_PROP(TemplateIndex, &Self::FTemplateIndex, &Self::FTemplateIndex);
+VQ_END_CLASS
+
+const char* const* RefEditStoredProperties(int& count) {
+  static const char* const kNames[] = {"TreeArrangeStyle", "ArrangeStyle",     "ViewMode",       "HelpVisible",
+                                       "TmplVisible",      "PropPanelClosed",  "PropPanelWidth", "TreePanelWidth",
+                                       "GridNavigation",   "ActiveOIProperty", "TemplateIndex"};
+  count = static_cast<int>(std::size(kNames));
+  return kNames;
+}
+
+void TfmRefEdit::CreateStore() {
+  storeComponent_ = new TfmRefEditComponent(nullptr, nullptr);
+  storeComponent_->SetName("fmRefEdit");
+  storeComponent_->MdiChild = owner_ != nullptr;
+  store_ = new TvqPropertiesStore(storeComponent_);
+  store_->SetName("Store");
+  store_->SetActive(false);
+  store_->SetStorageName(".\\dflt.ini");
+  store_->NamePrefix = storePrefix_;
+  int count = 0;
+  const char* const* names = RefEditStoredProperties(count);
+  store_->AddEntry(storeComponent_, std::vector<std::string>(names, names + count));
+}
+
+void TfmRefEdit::RestoreSettings() {
+  if (store_ == nullptr) return;
+  // Switching the store on reads the file into the component.
+  store_->SetActive(true);
+  const TfmRefEditComponent& c = *storeComponent_;
+  bool beep = false;
+  arrange_.Write(static_cast<TvqArrangeStyle>(c.FArrangeStyle), false, beep);
+  if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) viewMode_ = static_cast<TvqViewMode>(c.FViewMode);
+  helpVisible_ = c.FHelpVisible;
+  if (c.FTreePanelWidth > 0) panels_.Tree = treePanelWidth_ = c.FTreePanelWidth;
+  if (c.FPropPanelWidth > 0) panels_.Right = propPanelWidth_ = c.FPropPanelWidth;
+}
+
+void TfmRefEdit::SaveSettings() {
+  if (store_ == nullptr || !store_->Active()) return;
+  TfmRefEditComponent& c = *storeComponent_;
+  c.FArrangeStyle = arrange_.Stored();
+  c.FViewMode = viewMode_;
+  c.FHelpVisible = helpVisible_;
+  c.FTreePanelWidth = treePanelWidth_;
+  c.FPropPanelWidth = propPanelWidth_;
+  store_->Store();
+}
+
+void TfmRefEdit::FreeStore() {
+  if (storeComponent_ == nullptr) return;
+  // The component owns the store.
+  storeComponent_->Free();
+  storeComponent_ = nullptr;
+  store_ = nullptr;
+}
+
+}  // namespace vq

@@ -1,0 +1,394 @@
+// The editor window's framework types and its send guard without a
+// server: the internal classifier a window makes over its collections, the
+// add commands of its tabs, and the 500 ms refusal after a failed send on
+// the injected clock.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "domain/currencies.h"
+#include "inspector/propedit.h"
+#include "kernel/clock.h"
+#include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
+#include "refs/leafcollections.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/typinfo.h"
+#include "ui/propstore.h"
+
+namespace vq::test {
+namespace {
+
+void Rename(TObject* item, const std::string& name) { SetStrProp(item, item->ClassType()->FindProperty("Name"), name); }
+
+class TfmFrameworkProbe : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmFrameworkProbe";
+  explicit TfmFrameworkProbe(std::vector<TObject*> collections) : collections_(std::move(collections)) {}
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollections(collections_);
+    TfmRefEdit::InitForm();
+  }
+  // Currencies name their type as parent collection: only tabs the form
+  // says so of create without an owner chosen.
+  bool TabOffersCreate(const TvqTab& tab) override { return OffersCreate || TfmRefEdit::TabOffersCreate(tab); }
+  bool OffersCreate = true;
+  bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return NeedsSaved; }
+  bool NeedsSaved = false;
+
+ private:
+  std::vector<TObject*> collections_;
+};
+
+// Two collections of currencies in memory.
+class Framework : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (auto& c : collections_) {
+      c = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
+      for (int32_t ident : {1, 2}) Rename(c->CreateItem(ident), "currency " + std::to_string(ident));
+    }
+  }
+  void TearDown() override {
+    window_.reset();
+    NotifyAllFormsHook.Reset();
+    RefEditErrorHook.Reset();
+    ApplicationClosingHook.Reset();
+    AllowEmptyValueHook.Reset();
+    if (AllReferences() != nullptr) StopBaseReferenceManager();
+  }
+  TfmRefEdit& Open(int count = 1) {
+    std::vector<TObject*> list;
+    for (int i = 0; i < count; ++i) list.push_back(collections_[size_t(i)].get());
+    window_ = std::make_unique<TfmFrameworkProbe>(list);
+    window_->AfterConstruction();
+    window_->FormShow();
+    return *window_;
+  }
+  std::unique_ptr<TReferentCollection> collections_[2];
+  std::unique_ptr<TfmRefEdit> window_;
+};
+
+TEST_F(Framework, TheInternalClassifierIsNamedUniquelyAndFreedWithItsLastReference) {
+  StartBaseReferenceManager(false, "MAN1");
+  TInternalClassifier* first = TInternalClassifier::CreateInternalClassifier("TfmX_Classifer");
+  TInternalClassifier* second = TInternalClassifier::CreateInternalClassifier("TfmX_Classifer");
+  EXPECT_EQ(first->GetNameText(), "TfmX_Classifer-0");
+  EXPECT_EQ(second->GetNameText(), "TfmX_Classifer-1");
+  EXPECT_EQ(first->Refs(), 1);
+  EXPECT_TRUE(first->IsLoaded());
+  ASSERT_NE(first->GetRoot(), nullptr);
+  first->AddLeafCollection(collections_[0].get());
+  first->AddLeafCollection(collections_[1].get());
+  EXPECT_EQ(first->HelperCount(), 2);
+  EXPECT_EQ(first->GetLeafCollections().Count(), 2);
+  // Every item of a leaf hangs flat under the root.
+  EXPECT_TRUE(first->GetRoot()->HasChildIntf(collections_[1]->Find(2)));
+  first->AddRef();
+  first->Release();
+  EXPECT_EQ(FindCollectionByName("TfmX_Classifer-0", false, false), first) << "one reference left";
+  first->Release();
+  EXPECT_EQ(FindCollectionByName("TfmX_Classifer-0", false, false), nullptr);
+  // The freed name is the first free one again.
+  TInternalClassifier* third = TInternalClassifier::CreateInternalClassifier("TfmX_Classifer");
+  EXPECT_EQ(third->GetNameText(), "TfmX_Classifer-0");
+  third->Release();
+  second->Release();
+}
+
+TEST_F(Framework, AWindowOverCollectionsKeepsThemInAnInternalClassifierOfItsOwn) {
+  StartBaseReferenceManager(false, "MAN1");
+  TfmRefEdit& window = Open(2);
+  TInternalClassifier* internal = window.InternalClassifier();
+  ASSERT_NE(internal, nullptr);
+  EXPECT_EQ(internal->GetNameText(), "TfmFrameworkProbe_Classifer-0");
+  ASSERT_EQ(internal->GetLeafCollections().Count(), 2);
+  EXPECT_EQ(internal->GetLeafCollections().GetCollection(1), collections_[1].get());
+  EXPECT_EQ(window.Tabs().size(), 2u);
+  EXPECT_EQ(window.Tree(), nullptr) << "the collections are tabs, not a tree";
+  // A classifier set afterwards replaces (and frees) the window's own.
+  window.SetClassifier(collections_[0].get());
+  EXPECT_EQ(window.InternalClassifier(), nullptr);
+  EXPECT_EQ(FindCollectionByName("TfmFrameworkProbe_Classifer-0", false, false), nullptr);
+  window_.reset();
+  Open(1);
+  window_.reset();
+  EXPECT_EQ(FindCollectionByName("TfmFrameworkProbe_Classifer-0", false, false), nullptr)
+      << "closing the window frees its classifier";
+}
+
+TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
+  auto refused = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+  refused->OffersCreate = false;
+  refused->AfterConstruction();
+  EXPECT_TRUE(refused->AddActions().empty()) << "a tab whose items need an owner chosen gets no command";
+  TfmRefEdit& window = Open(2);
+  const auto& actions = window.AddActions();
+  ASSERT_EQ(actions.size(), 4u);
+  struct Case {
+    int tab;
+    bool inToolbar;
+  } cases[] = {{0, false}, {0, true}, {1, false}, {1, true}};
+  for (size_t i = 0; i < actions.size(); ++i) {
+    EXPECT_EQ(actions[i]->TabIndex, cases[i].tab) << i;
+    EXPECT_EQ(actions[i]->InToolbar, cases[i].inToolbar) << i;
+    EXPECT_EQ(actions[i]->ItemClass, TCurrency::StaticClass()) << i;
+    EXPECT_EQ(actions[i]->ShortCut, "Ins");
+    EXPECT_EQ(actions[i]->Caption.rfind("New ", 0), 0u) << actions[i]->Caption;
+  }
+  // On the first tab: its commands are shown, the second tab's only on the tool bar.
+  struct Shown {
+    int action;
+    bool visible, enabled;
+  } shown[] = {{0, true, true}, {1, true, true}, {2, false, false}, {3, true, false}};
+  for (const Shown& s : shown) {
+    bool visible = false, enabled = false;
+    window.UpdateAddAction(*actions[size_t(s.action)], visible, enabled);
+    EXPECT_EQ(visible, s.visible) << s.action;
+    EXPECT_EQ(enabled, s.enabled) << s.action;
+  }
+  // A selected item makes the command a copy of it; read-only refuses it.
+  ASSERT_TRUE(window.SelectRows({0}, true));
+  bool visible = false, enabled = false;
+  window.UpdateAddAction(*actions[0], visible, enabled);
+  EXPECT_EQ(actions[0]->CreatingCopyOf, window.SelectedItems().front());
+  EXPECT_EQ(actions[0]->Caption.rfind("New (as copy) ", 0), 0u) << actions[0]->Caption;
+  EXPECT_TRUE(enabled);
+  window.SetReadOnly(true);
+  window.UpdateAddAction(*actions[0], visible, enabled);
+  EXPECT_FALSE(enabled);
+}
+
+class TWindowCount : public IRefEditOwner {
+ public:
+  explicit TWindowCount(int count) : count_(count) {}
+  int CountWindowsOfClass(const std::string&) override { return count_; }
+
+ private:
+  int count_;
+};
+
+// A send the user did not ask for (another window's 1428) offers to undo.
+TEST_F(Framework, AFailedSendOutsideTheSaveOffersToUndo) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  std::vector<std::string> questions;
+  bool answer = false;
+  RefEditErrorHook.Set([&](const std::string&, const std::string& question) {
+    questions.push_back(question);
+    return answer;
+  });
+  AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
+  TfmRefEdit& window = Open();
+  ASSERT_TRUE(window.SelectRows({0}, true));
+  window.SetChangeCount(1);
+  EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 1);
+  ASSERT_EQ(questions, std::vector<std::string>{"Undo changes and continue?"});
+  EXPECT_EQ(window.ModifiedMode(), mmItems) << "No keeps the changes";
+  clock.Advance(500);
+  answer = true;
+  EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 0);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(window.ModifiedMode(), mmNone) << "Yes undid them";
+  EXPECT_EQ(window.ChangeCount(), 0);
+}
+
+// An undo that fails leaves nothing to go back to: the window offers to end the program.
+class TfmFailingUndo : public TfmFrameworkProbe {
+ public:
+  using TfmFrameworkProbe::TfmFrameworkProbe;
+  std::string FailUndoWith;
+
+ protected:
+  void SendObject(TReferentItem* object) override {
+    if (Undoing() && !FailUndoWith.empty()) throw Exception(FailUndoWith);
+    TfmFrameworkProbe::SendObject(object);
+  }
+};
+
+TEST_F(Framework, AFailedUndoOffersToEndTheProgram) {
+  // The undo's errors are collected like a send's.
+  const std::string kUndoFailed =
+      "Following errors occured while sending:\nthe store is gone|Can not continue. Exit program?";
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  struct Case {
+    const char* failure;  // empty: the undo works
+    bool exitAnswer;
+    std::vector<std::string> asked;
+    int closeRequests;
+  } cases[] = {
+      {"", true, {"|Undo changes and continue?"}, 0},
+      {"the store is gone", true, {"|Undo changes and continue?", kUndoFailed}, 1},
+      {"the store is gone", false, {"|Undo changes and continue?", kUndoFailed}, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> asked;
+    RefEditErrorHook.Set([&](const std::string& message, const std::string& question) {
+      // The first failure is the empty required name; only the undo's message matters here.
+      asked.push_back((question == "Undo changes and continue?" ? std::string() : message) + "|" + question);
+      return question == "Undo changes and continue?" || c.exitAnswer;
+    });
+    int closeRequests = 0;
+    RequestApplicationCloseHook.Set([&] { ++closeRequests; });
+    AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
+    auto window = std::make_unique<TfmFailingUndo>(std::vector<TObject*>{collections_[0].get()});
+    window->FailUndoWith = c.failure;
+    window->AfterConstruction();
+    window->FormShow();
+    ASSERT_TRUE(window->SelectRows({0}, true));
+    window->SetChangeCount(1);
+    EXPECT_EQ(window->HandleWindowMessage(wmCanContinue), *c.failure == 0 ? 0 : 1) << c.failure;
+    EXPECT_EQ(asked, c.asked) << c.failure;
+    EXPECT_EQ(closeRequests, c.closeRequests) << c.failure;
+    window.reset();
+    clock.Advance(500);
+  }
+  RequestApplicationCloseHook.Reset();
+}
+
+// A property whose editor needs stored items asks to save a new item first.
+TEST_F(Framework, ANewItemIsSavedBeforeAPropertyThatNeedsStoredItems) {
+  std::vector<std::string> asked;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string& question) {
+    asked.push_back(message + "|" + question);
+    return false;
+  });
+  auto& window = static_cast<TfmFrameworkProbe&>(Open());
+  struct Case {
+    bool needsSaved, newItem;
+    bool asks;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
+  for (const Case& c : cases) {
+    asked.clear();
+    window.NeedsSaved = c.needsSaved;
+    // An item made here but never stored carries the new mark.
+    collections_[0]->Find(1)->SetFlag(TReferentItem::rfNew, c.newItem);
+    ASSERT_TRUE(window.SelectRows({window.RowOf(collections_[0]->Find(1))}, true));
+    TvqInspectorRow* row = window.Inspector().FindRow("Name");
+    ASSERT_NE(row, nullptr);
+    bool allow = true;
+    window.Inspector().OnEditButtonClick(row->Editor, allow);
+    if (c.asks) {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0], "You should save new item(s) before editing this property.|Save and continue?");
+      EXPECT_FALSE(allow) << "No leaves the property alone";
+    } else {
+      EXPECT_TRUE(asked.empty()) << asked.front();
+      EXPECT_TRUE(allow);
+    }
+  }
+}
+
+TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
+  {
+    TfmRefEdit& window = Open();
+    bool beep = false;
+    ASSERT_TRUE(window.SetListArrangeStyle(asName, beep));
+    ASSERT_TRUE(window.ApplyViewMode(vmTable));
+    window.SetHelpVisible(false);
+    window.RememberPanelWidths(180, 300, 240);
+    window.FormResize(1000, 8);
+    window_.reset();
+  }
+  FlushSharedIniImage();
+  std::ifstream file(StoreBaseFolder() + "/dflt.ini");
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("TfmFrameworkProbe"), std::string::npos) << text;
+  EXPECT_NE(text.find("TreePanelWidth"), std::string::npos) << text;
+
+  TfmRefEdit& again = Open();
+  EXPECT_EQ(again.ListArrangeStyle(), asName);
+  EXPECT_EQ(again.ViewMode(), vmTable);
+  EXPECT_FALSE(again.HelpVisible());
+  EXPECT_EQ(again.TreePanelWidth(), 180);
+  EXPECT_EQ(again.PropPanelWidth(), 240);
+  window_.reset();
+
+  // A further window of the class keeps its settings apart.
+  TWindowCount second(2);
+  TfmFrameworkProbe next({collections_[0].get()});
+  next.AfterConstruction(&second);
+  next.FormShow();
+  EXPECT_EQ(next.StorePrefix(), "TfmFrameworkProbe_next");
+  EXPECT_EQ(next.ListArrangeStyle(), asAuto);
+  EXPECT_EQ(next.ViewMode(), vmList);
+  EXPECT_TRUE(next.HelpVisible());
+}
+
+TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  int errors = 0, notices = 0;
+  RefEditErrorHook.Set([&](const std::string&, const std::string&) {
+    ++errors;
+    return false;
+  });
+  NotifyAllFormsHook.Set([&] { ++notices; });
+  TfmRefEdit& window = Open();
+  // Every value counts as missing: every send fails its required check.
+  AllowEmptyValueHook.Set([](TvqPropertyEditor*) { return false; });
+  ASSERT_TRUE(window.SelectRows({window.RowOf(collections_[0]->Find(1))}, true));
+  window.SetChangeCount(1);
+  EXPECT_FALSE(window.SaveChanges());
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(notices, 1) << "message 1433 after the failure";
+  EXPECT_EQ(window.HandleWindowMessage(wmCanContinue), 1) << "1428 answers at once: the window cannot go on";
+  struct Step {
+    int64_t advanceMs;
+    int errorsAfter;
+  } steps[] = {{100, 1}, {100, 1}, {299, 1}, {1, 2}, {499, 2}, {1, 3}};
+  for (const Step& s : steps) {
+    clock.Advance(s.advanceMs);
+    EXPECT_FALSE(window.SaveChanges());
+    EXPECT_EQ(errors, s.errorsAfter) << "after " << s.advanceMs;
+  }
+  // A closing program is not held back by the guard.
+  clock.Advance(10);
+  EXPECT_FALSE(window.FormCloseQuery());
+  ApplicationClosingHook.Set([] { return true; });
+  EXPECT_TRUE(window.FormCloseQuery());
+  EXPECT_EQ(errors, 3);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST(RefEditPanels, RememberedWidthsAreFittedIntoTheWindow) {
+  struct Case {
+    int tree, right, client;
+    int fittedTree, fittedRight;
+  } cases[] = {
+      {200, 250, 1000, 200, 250},  // room for all
+      {200, 250, 500, 147, 250},   // the tree gives way first
+      {200, 250, 400, 95, 202},    // then the right panel, down to leave two minimums
+      {200, 250, 200, 95, 95},     // never below the minimum
+      {50, 60, 1000, 95, 95},      // remembered below the minimum
+  };
+  for (const Case& c : cases) {
+    TfmRefEdit window;
+    window.RememberPanelWidths(c.tree, 300, c.right);
+    window.FormResize(c.client, 8);
+    EXPECT_EQ(window.TreePanelWidth(), c.fittedTree) << c.client;
+    EXPECT_EQ(window.PropPanelWidth(), c.fittedRight) << c.client;
+  }
+  struct Drag {
+    int width, room;
+    bool tree, right;
+  } drags[] = {{95, 400, true, true},   {94, 400, false, false}, {206, 400, true, true},
+               {207, 400, false, true}, {305, 400, false, true}, {306, 400, false, false}};
+  for (const Drag& d : drags) {
+    EXPECT_EQ(TPanelWidths::CanResizeTree(d.width, d.room, 4), d.tree) << d.width;
+    EXPECT_EQ(TPanelWidths::CanResizeRight(d.width, d.room), d.right) << d.width;
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
