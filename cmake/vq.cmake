@@ -236,10 +236,13 @@ function(vq_add_test name)
     set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
   endif()
   vq_uses_qt(qt tests_${name})
-  if(qt)
-    # Same flags in each: one precompiled header for them all. Qt's test
-    # library adds only its own definition, which no precompiled header reads.
+  if(qt AND "Qt6::Test" IN_LIST A_LIBS)
+    # Same flags and definitions in each: one precompiled header for them all.
     vq_precompile(tests_${name} QT TEST SHARE qttests)
+  elseif(qt)
+    # GCC refuses a precompiled header made with a definition the unit lacks
+    # (Qt's test library adds QT_TESTLIB_LIB), so these have their own.
+    vq_precompile(tests_${name} QT TEST)
   else()
     vq_precompile(tests_${name} TEST SHARE tests)
   endif()
