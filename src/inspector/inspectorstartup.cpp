@@ -7,6 +7,7 @@
 #include "core/localize.h"
 #include "domain/aliases.h"
 #include "domain/classinfos.h"
+#include "inspector/editordialogs.h"
 #include "inspector/propaliases.h"
 #include "inspector/propapplies.h"
 #include "inspector/propedit.h"
@@ -69,6 +70,8 @@ void InstallPropertyEditing() {
   // The colour dialog's custom colours travel with the user's settings file.
   CustomColoursFileHook.Set([] { return std::string("user.ini"); });
   AliasTranslationHook.Set([](const std::string& text) { return Translate(text); });
+  // The editors' buttons open the real dialogs.
+  InstallEditorDialogs();
 }
 
 }  // namespace vq

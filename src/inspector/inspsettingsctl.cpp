@@ -194,6 +194,21 @@ void TvqInspectorSettingsController::FillSelectors() {
   if (!holds(types_, type_)) type_ = 0;
 }
 
+std::string DictionaryFontFamily(const std::string& kbdName, const std::string& menuFamily) {
+  std::uint32_t id = 0;
+  const std::string digits = Trim(kbdName);
+  if (digits.empty() || digits.size() > 8) return {};
+  for (char c : digits) {
+    const int v = c >= '0' && c <= '9'   ? c - '0'
+                  : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                  : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                         : -1;
+    if (v < 0) return {};
+    id = id << 4 | std::uint32_t(v);
+  }
+  return (id & 0x3FF) == 55 ? menuFamily : std::string();
+}
+
 void TvqInspectorSettingsController::LoadSettings() {
   if (loading_) return;
   loading_ = true;
@@ -209,6 +224,8 @@ void TvqInspectorSettingsController::LoadSettings() {
                                            ? Trim(language->FLangRes2.Value())
                                            : std::string(kDefaultDictionary);
     const int dictionary = DictList().FindDictByLangName(dictionaryName);
+    headerDictionary_ = DictList().GetDictCount() > 0 ? DictList().GetActiveDictIndex() : -1;
+    dataDictionary_ = dictionary;
     const int previous = dictionary >= 0 ? DictList().SetActiveDictIndex(dictionary, false) : -1;
     ScopeExit restore([previous] {
       if (previous >= 0) DictList().SetActiveDictIndex(previous, false);

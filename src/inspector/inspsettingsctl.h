@@ -21,6 +21,13 @@ namespace vq {
 class TReferentCollection;
 struct TNotifyArgs;
 
+// The font family a dictionary's texts need, from its keyboard name (a
+// hexadecimal layout id): the menu font's for a Georgian keyboard (primary
+// language 55), whose letters the interface font may lack; empty (keep the
+// font) otherwise. A dictionary's charset selects nothing here: fonts are
+// Unicode and missing glyphs come from font fallback.
+std::string DictionaryFontFamily(const std::string& kbdName, const std::string& menuFamily);
+
 class TvqInspectorSettingsController {
  public:
   struct TChoice {
@@ -82,6 +89,11 @@ class TvqInspectorSettingsController {
 
   // Loads the chosen level into the model (both pages).
   void LoadSettings();
+  // The dictionaries whose fonts the window's texts take after a load (-1:
+  // none): headers the interface's active one, data cells, the group list
+  // and the help label the chosen language's.
+  int HeaderDictionary() const { return headerDictionary_; }
+  int DataDictionary() const { return dataDictionary_; }
   TvqInspectorSettingsModel& Model() { return model_; }
   const TvqInspectorSettingsModel& Model() const { return model_; }
 
@@ -132,6 +144,7 @@ class TvqInspectorSettingsController {
   TvqInspectorSettingsModel model_;
   std::vector<TChoice> languages_, roles_, types_;
   std::int32_t language_ = 1;
+  int headerDictionary_ = -1, dataDictionary_ = -1;
   std::int32_t role_ = 0;
   std::int32_t type_ = 0;
   std::int32_t lastType_ = 0;

@@ -1,5 +1,6 @@
 #include "inspector/inspsettingsview.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -211,10 +212,31 @@ void TfmInspectorSettings::SetOption(bool group, const std::string& name, TvqAli
     model_.SetOption(group, name, option, on);
 }
 
+void TfmInspectorSettings::ApplyDictionaryFonts() {
+  const auto fontOf = [](int dictionary, const QFont& base) {
+    QFont font = base;
+    if (dictionary < 0 || dictionary >= DictList().GetDictCount()) return font;
+    const std::string family =
+        DictionaryFontFamily(DictList().GetDictKbdName(dictionary), QApplication::font("QMenu").family().toStdString());
+    if (!family.empty()) font.setFamily(Q(family));
+    return font;
+  };
+  const QFont base = font();
+  const QFont data = fontOf(controller_->DataDictionary(), base);
+  const QFont header = fontOf(controller_->HeaderDictionary(), base);
+  for (QTreeWidget* tree : {text_, rights_}) {
+    tree->setFont(data);
+    tree->header()->setFont(header);
+  }
+  groups_->setFont(data);
+  status_->setFont(data);
+}
+
 void TfmInspectorSettings::Reload() {
   if (controller_) {
     loading_ = true;
     FillSelectors();
+    ApplyDictionaryFonts();
     loading_ = false;
   }
   loading_ = true;

@@ -60,6 +60,9 @@ class TfmInspectorSettings : public QWidget {
   void BuildToolBar();
   void FillSelectors();
   void LoadRights();
+  // Data cells, the group list and the help label in the chosen language's
+  // dictionary font, the headers in the interface's.
+  void ApplyDictionaryFonts();
   void SetOption(bool group, const std::string& name, TvqAliasOption option, bool on);
   TvqInspectorSettingsModel& model_;
   TvqInspectorSettingsController* controller_ = nullptr;

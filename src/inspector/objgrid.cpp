@@ -99,12 +99,16 @@ int CompareGridValues(const std::string& textA, const Variant& nativeA, const st
 
 TvqPropertyColumn::~TvqPropertyColumn() { delete Editor; }
 
-TvqRowEditProperties* TvqPropertyColumn::RowProperties(int row) const {
-  if (row < 0) return nullptr;
-  if (size_t(row) >= rowProperties_.size()) rowProperties_.resize(size_t(row) + 1);
-  auto& slot = rowProperties_[size_t(row)];
+TvqRowEditProperties* TvqPropertyColumn::RowProperties(int record) const {
+  if (record < 0) return nullptr;
+  if (size_t(record) >= rowProperties_.size()) rowProperties_.resize(size_t(record) + 1);
+  auto& slot = rowProperties_[size_t(record)];
   if (!slot) slot = std::make_unique<TvqRowEditProperties>();
   return slot.get();
+}
+
+const TvqRowEditProperties* TvqPropertyColumn::FindRowProperties(int record) const {
+  return record >= 0 && size_t(record) < rowProperties_.size() ? rowProperties_[size_t(record)].get() : nullptr;
 }
 
 bool TvqFilterCriteria::HasColumn(const TvqPropertyColumn* column) const {
@@ -392,6 +396,12 @@ std::vector<TvqPropertyColumn*> TvqObjectGrid::VisibleColumns() const {
   return out;
 }
 
+std::vector<TvqPropertyColumn*> TvqObjectGrid::DataColumns() const {
+  std::vector<TvqPropertyColumn*> out = VisibleColumns();
+  out.erase(std::remove_if(out.begin(), out.end(), [](auto* c) { return c->GroupIndex >= 0; }), out.end());
+  return out;
+}
+
 int TvqObjectGrid::IndexOf(const TvqPropertyColumn* column) const {
   auto it = std::find(order_.begin(), order_.end(), column);
   return it == order_.end() ? -1 : int(it - order_.begin());
@@ -643,7 +653,7 @@ std::vector<std::string> TvqObjectGrid::CellValues(int row, TvqPropertyColumn* c
   if (!column->Editor->GetAttribute(paValueList)) return values;
   column->Editor->GetValues([&](const std::string& text, TObject*) { values.push_back(text); });
   if (column->PerRowProperties) {
-    TvqRowEditProperties* rowProps = column->RowProperties(row);
+    TvqRowEditProperties* rowProps = column->RowProperties(rows_[size_t(row)]);
     rowProps->Values = values;
     rowProps->MaxLength = column->Editor->GetEditLimit();
     rowProps->ReadOnly = !CanEditProperty(column, object);
@@ -771,23 +781,37 @@ std::vector<TvqGridViewRow> TvqObjectGrid::ViewRows(const std::vector<TvqGridGro
     return rows;
   }
   const int deepest = int(GroupedColumns().size()) - 1;
-  int hiddenBelow = -1;  // the level of a collapsed group whose rows are skipped
+  int hiddenBelow = -1;      // the level of a collapsed group whose rows are skipped
+  std::vector<size_t> open;  // expanded groups whose footers are still to come, outermost first
+  const auto closeFrom = [&](int level) {
+    for (; !open.empty() && groups[open.back()].Level >= level; open.pop_back())
+      rows.push_back({-1, -1, int(open.back())});
+  };
   for (size_t g = 0; g < groups.size(); ++g) {
     const TvqGridGroup& group = groups[g];
     if (hiddenBelow >= 0 && group.Level > hiddenBelow) continue;
     hiddenBelow = -1;
+    closeFrom(group.Level);
     rows.push_back({int(g), -1});
-    if (!GroupExpanded(group))
+    if (!GroupExpanded(group)) {
       hiddenBelow = group.Level;
-    else if (group.Level == deepest)
+      continue;
+    }
+    if (GroupFooters) open.push_back(g);
+    if (group.Level == deepest)
       for (int row = group.FirstRow; row < group.FirstRow + group.Count; ++row) rows.push_back({-1, row});
   }
+  closeFrom(0);
   return rows;
 }
 
 std::string TvqObjectGrid::GroupRowText(const TvqGridGroup& group) {
   return (group.Column ? group.Column->Caption : std::string()) + " : " + group.Text + " (" +
          std::to_string(group.Count) + ")";
+}
+
+std::string TvqObjectGrid::GroupFooterText(const TvqGridGroup& group) {
+  return Translate("Count") + ": " + std::to_string(group.Count);
 }
 
 bool TvqObjectGrid::FocusGroup(const TvqGridGroup& group) {
@@ -1050,7 +1074,7 @@ bool TvqObjectGrid::EnterPressed() {
     if (focusedRow_ + 1 >= RowCount()) return false;
     return FocusCell(focusedRow_ + 1, focusedColumn_);
   }
-  const std::vector<TvqPropertyColumn*> shown = VisibleColumns();
+  const std::vector<TvqPropertyColumn*> shown = DataColumns();
   auto it = std::find(shown.begin(), shown.end(), focusedColumn_);
   if (it == shown.end() || ++it == shown.end()) return false;
   return FocusCell(focusedRow_, *it);

@@ -100,8 +100,10 @@ class TvqPropertyColumn {
   bool InFixed() const { return Band && Band->Fixed; }
   bool IsImages() const { return !Editor; }
   bool Shown() const { return !Hidden && Visible && Band && Band->Visible; }
-  // The per-row settings, made on first use.
-  TvqRowEditProperties* RowProperties(int row) const;
+  // The settings of one object's cell (by its place in the objects, so a
+  // sort does not mix them up), made on first use; Find does not make them.
+  TvqRowEditProperties* RowProperties(int record) const;
+  const TvqRowEditProperties* FindRowProperties(int record) const;
 
  private:
   friend class TvqObjectGrid;
@@ -138,10 +140,11 @@ struct TvqGridGroup {
 };
 
 // A row as the view shows it under grouping: a group row (Group is its index
-// in Groups()) or a data row (DataRow).
+// in Groups()), a data row (DataRow) or a group's footer (Footer).
 struct TvqGridViewRow {
   int Group = -1;
   int DataRow = -1;
+  int Footer = -1;  // a group footer row: the index of its group
 };
 
 // The order of two cells when sorting: native values that are both numbers
@@ -229,8 +232,11 @@ class TvqObjectGrid {
   TvqGridBand* FindBand(const std::string& storedName) const;
   // By property name, ignoring case.
   TvqPropertyColumn* FindPropertyColumn(const std::string& name) const;
-  // The shown columns, band by band (fixed and images bands first), as the view lays them out.
+  // The shown columns, band by band (fixed and images bands first).
   std::vector<TvqPropertyColumn*> VisibleColumns() const;
+  // The columns the view lays out: the shown ones but the grouped ones,
+  // whose values the group rows show.
+  std::vector<TvqPropertyColumn*> DataColumns() const;
   int IndexOf(const TvqPropertyColumn* column) const;
   void MoveColumn(TvqPropertyColumn* column, int newIndex);
 
@@ -283,10 +289,17 @@ class TvqObjectGrid {
   bool GroupExpanded(const TvqGridGroup& group) const;
   void SetGroupExpanded(const TvqGridGroup& group, bool expanded);
   // The rows the view shows: every group row, and below an expanded one its
-  // sub-groups and data rows (all data rows when nothing is grouped).
+  // sub-groups and data rows (all data rows when nothing is grouped), then
+  // its footer when GroupFooters is on.
   std::vector<TvqGridViewRow> ViewRows(const std::vector<TvqGridGroup>& groups) const;
+  // A footer below each expanded group summing it up. A view option: never
+  // part of the stored layout.
+  bool GroupFooters = false;
   // A group row's text: the column caption, " : ", the value and the row count.
   static std::string GroupRowText(const TvqGridGroup& group);
+  // A group footer's summary, shown under the first data column: the count
+  // of the group's rows.
+  static std::string GroupFooterText(const TvqGridGroup& group);
   // Focuses a group row: no current object, and GetSelectedObjects selects
   // the group's objects. False when OnCurrentObjectChanging refused.
   bool FocusGroup(const TvqGridGroup& group);

@@ -26,12 +26,12 @@ namespace vq {
 
 TvqObjectGridItemModel::TvqObjectGridItemModel(TvqObjectGrid& grid, QObject* parent)
     : QAbstractTableModel(parent), grid_(grid) {
-  columns_ = grid_.VisibleColumns();
+  columns_ = grid_.DataColumns();
 }
 
 void TvqObjectGridItemModel::Reset() {
   beginResetModel();
-  columns_ = grid_.VisibleColumns();
+  columns_ = grid_.DataColumns();
   shownRows_ = grid_.RowCount();
   groups_ = grid_.Groups();
   rows_ = grid_.ViewRows(groups_);
@@ -55,6 +55,12 @@ int TvqObjectGridItemModel::DataRow(int modelRow) const {
 const TvqGridGroup* TvqObjectGridItemModel::GroupAt(int modelRow) const {
   if (modelRow < 0 || modelRow >= int(rows_.size())) return nullptr;
   const int group = rows_[size_t(modelRow)].Group;
+  return group >= 0 ? &groups_[size_t(group)] : nullptr;
+}
+
+const TvqGridGroup* TvqObjectGridItemModel::FooterAt(int modelRow) const {
+  if (modelRow < 0 || modelRow >= int(rows_.size())) return nullptr;
+  const int group = rows_[size_t(modelRow)].Footer;
   return group >= 0 ? &groups_[size_t(group)] : nullptr;
 }
 
@@ -104,6 +110,20 @@ QVariant TvqObjectGridItemModel::data(const QModelIndex& index, int role) const 
         return {};
     }
   }
+  if (const TvqGridGroup* footer = FooterAt(index.row())) {
+    // The summary sits under the first data column; the footer is never focused.
+    switch (role) {
+      case Qt::DisplayRole:
+        if (index.column() != 0) return {};
+        return QString::fromStdString(TvqObjectGrid::GroupFooterText(*footer));
+      case Qt::BackgroundRole:
+        return QColor(0xF4, 0xF4, 0xF4);
+      case Qt::ForegroundRole:
+        return QColor(Qt::black);
+      default:
+        return {};
+    }
+  }
   const int row = DataRow(index.row());
   switch (role) {
     case Qt::DisplayRole:
@@ -147,6 +167,8 @@ QVariant TvqObjectGridItemModel::headerData(int section, Qt::Orientation orienta
 }
 
 Qt::ItemFlags TvqObjectGridItemModel::flags(const QModelIndex& index) const {
+  // Footers are passed over by the cursor and never selected.
+  if (FooterAt(index.row())) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   TvqPropertyColumn* column = Column(index.column());
   const int row = DataRow(index.row());
@@ -886,6 +908,7 @@ void TvqGroupByBox::paintEvent(QPaintEvent*) {
     entry.text = QString::fromStdString(grouped[i]->Caption);
     entry.textAlignment = Qt::AlignCenter;
     entry.position = QStyleOptionHeader::OnlyOneSection;
+    if (dragging_ && int(i) == pressed_) entry.state |= QStyle::State_Sunken;
     style()->drawControl(QStyle::CE_Header, &entry, &painter, this);
     if (i + 1 < rects.size()) {
       painter.setPen(palette().color(QPalette::Dark));
@@ -894,21 +917,63 @@ void TvqGroupByBox::paintEvent(QPaintEvent*) {
       painter.drawLine(rects[i].right() - 4, y + 3, rects[i + 1].left(), y + 3);
     }
   }
+  if (dragging_ && rect().contains(dragAt_)) {
+    // Where the dragged entry would go.
+    const int level = LevelAt(dragAt_.x());
+    const int x = level < int(rects.size()) ? rects[size_t(level)].left() - 6 : rects.back().right() + 6;
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawLine(x, 2, x, height() - 2);
+  }
+}
+
+int TvqGroupByBox::EntryAt(QPoint at) const {
+  const std::vector<QRect> rects = EntryRects();
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].contains(at)) return int(i);
+  return -1;
+}
+
+void TvqGroupByBox::Regroup(int entry, int level) {
+  const std::vector<TvqPropertyColumn*> grouped = grid_.GroupedColumns();
+  if (entry < 0 || entry >= int(grouped.size())) return;
+  try {
+    grid_.GroupBy(grouped[size_t(entry)], level);
+  } catch (...) {
+    InspectorErrorHook(std::current_exception());
+  }
 }
 
 void TvqGroupByBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  const std::vector<QRect> rects = EntryRects();
-  for (size_t i = 0; i < rects.size(); ++i)
-    if (rects[i].contains(event->position().toPoint()))
-      for (TvqPropertyColumn* c : grid_.Columns())
-        if (c->GroupIndex == int(i)) {
-          try {
-            grid_.GroupBy(c, -1);
-          } catch (...) {
-            InspectorErrorHook(std::current_exception());
-          }
-          return;
-        }
+  pressed_ = -1;
+  dragging_ = false;
+  Regroup(EntryAt(event->position().toPoint()), -1);
+}
+
+void TvqGroupByBox::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton ? EntryAt(event->position().toPoint()) : -1;
+  pressedAt_ = event->position().toPoint();
+  dragging_ = false;
+}
+
+void TvqGroupByBox::mouseMoveEvent(QMouseEvent* event) {
+  if (pressed_ < 0) return;
+  dragAt_ = event->position().toPoint();
+  if (!dragging_ && (dragAt_ - pressedAt_).manhattanLength() < QApplication::startDragDistance()) return;
+  dragging_ = true;
+  setCursor(rect().contains(dragAt_) ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+  update();
+}
+
+void TvqGroupByBox::mouseReleaseEvent(QMouseEvent* event) {
+  const int entry = std::exchange(pressed_, -1);
+  if (!std::exchange(dragging_, false) || entry < 0) return;
+  unsetCursor();
+  update();
+  const QPoint at = event->position().toPoint();
+  if (!rect().contains(at)) return Regroup(entry, -1);
+  // The level counts the entries left of the drop, the dragged one among them.
+  const int level = LevelAt(at.x());
+  if (level != entry && level != entry + 1) Regroup(entry, level > entry ? level - 1 : level);
 }
 
 // --- the customisation form ------------------------------------------------------------

@@ -46,6 +46,8 @@ class TvqObjectGridItemModel : public QAbstractTableModel {
   // for a group row), the group of a group row, and back.
   int DataRow(int modelRow) const;
   const TvqGridGroup* GroupAt(int modelRow) const;
+  // The group whose footer a model row is, or null.
+  const TvqGridGroup* FooterAt(int modelRow) const;
   int ModelRow(int dataRow) const;
   int ModelRowOfGroup(const std::string& path) const;
   const std::vector<TvqGridGroup>& Groups() const { return groups_; }
@@ -60,8 +62,10 @@ class TvqObjectGridItemModel : public QAbstractTableModel {
 };
 
 // The box above the header naming the grouped columns, outermost first. A
-// column header dropped on it groups by that column at the place dropped; a
-// double click on a column's entry ungroups it.
+// column header dropped on it groups by that column at the place dropped; an
+// entry dragged to another place in the box regroups at that level, dragged
+// out of the box (or double-clicked) it ungroups, and its column returns
+// among the data columns.
 class TvqGroupByBox : public QWidget {
   Q_OBJECT
  public:
@@ -71,13 +75,23 @@ class TvqGroupByBox : public QWidget {
   // The level a column dropped at x takes.
   int LevelAt(int x) const;
   QSize sizeHint() const override;
+  // The entry being dragged, or -1.
+  int DraggedEntry() const { return dragging_ ? pressed_ : -1; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  int EntryAt(QPoint at) const;
+  void Regroup(int entry, int level);
   TvqObjectGrid& grid_;
+  int pressed_ = -1;
+  QPoint pressedAt_, dragAt_;
+  bool dragging_ = false;
 };
 
 // Band captions above the column captions.

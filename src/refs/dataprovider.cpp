@@ -220,7 +220,8 @@ void TDataProvider::WriteItem(TObject* item, TProviderKeys keys, int mode) {
       break;
   }
   ScopeFail undo([&] { Cancel(); });
-  if (Handlers == nullptr || Handlers->KeyFields.empty()) EnsureItemHandler(item->ClassType());
+  // Cheap when this class wrote last: its handler stands first in the list.
+  EnsureItemHandler(item->ClassType());
   StoreItemToRecord(item);
   Post();
 }

@@ -437,6 +437,39 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
+// A property warned of by two class infos of the dish (its own and the
+// global one) gets one message naming the class instead of either warning.
+TEST_F(DemoChain, TwoWarningsOfOnePropertyNameTheClass) {
+  TObject* dish = dishes_[0];
+  TClassInfoItem* own = FindClassInfo(dish);
+  ASSERT_NE(own, nullptr);
+  TReferentCollection* infos = GetCollectionByRefNo(kClassInfosRefNo, false, false);
+  ASSERT_NE(infos, nullptr);
+  TClassInfoItem* global = nullptr;
+  for (std::int32_t i = 0; i < infos->GetCount(); ++i)
+    if (auto* ci = ObjectAs<TClassInfoItem>(static_cast<TObject*>(infos->GetItem(i)));
+        ci && ci->GetIdent() == kGlobalClassInfo)
+      global = ci;
+  if (!global) global = static_cast<TClassInfoItem*>(infos->CreateItem(kGlobalClassInfo));
+  const auto warn = [](TClassInfoItem* ci, const char* names, const char* text) {
+    TItemPropertyRestrictions* list = ci->GetPropRestricts();
+    auto* r = static_cast<TItemPropertyRestriction*>(list->CreateItem(900 + list->GetCount()));
+    r->FPropertyName = names;
+    r->FPropsWarning = text;
+  };
+  const auto message = [&](const std::string& prop) {
+    TPropertyParameters params;
+    GetClassInfoPropertyParameters(prop, dish, params);
+    return params.Message;
+  };
+  EXPECT_EQ(message("Comment"), "");
+  warn(own, "Code, Comment", "Codes are printed");
+  EXPECT_EQ(message("comment"), "Codes are printed");
+  warn(global, "Comment", "Comments go to the kitchen");
+  EXPECT_EQ(message("Comment"), "Class '" + dish->ClassName() + "' has multiple property 'Comment' warnings");
+  EXPECT_EQ(message("Code"), "Codes are printed");
+}
+
 TEST_F(DemoChain, TheMenuInTheObjectGrid) {
   ASSERT_EQ(dishes_.size(), 320u);
   TvqPropertiesStore store;
@@ -507,8 +540,10 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     // Scrolled to the right: the pinned Name stays at the left.
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_scrolled"));
-    // Grouped by price mode: every dish falls in one group, the first opened.
+    // Grouped by price mode: every dish falls in one group, the first opened
+    // and closed by its footer.
     view->horizontalScrollBar()->setValue(0);
+    grid.GroupFooters = true;
     grid.GroupBy(grid.FindPropertyColumn("PriceMode"), 0);
     const std::vector<TvqGridGroup> groups = grid.Groups();
     ASSERT_FALSE(groups.empty());
@@ -516,7 +551,9 @@ TEST_F(DemoChain, TheMenuInTheObjectGrid) {
     for (const TvqGridGroup& g : groups) dishes += g.Count;
     EXPECT_EQ(dishes, int(dishes_.size()));
     grid.SetGroupExpanded(groups[0], true);
-    EXPECT_EQ(view->model()->rowCount(), int(groups.size()) + groups[0].Count);
+    EXPECT_EQ(view->model()->rowCount(), int(groups.size()) + groups[0].Count + 1);
+    EXPECT_EQ(view->model()->index(groups[0].Count + 1, 0).data().toString().toStdString(),
+              "Count: " + std::to_string(groups[0].Count));
     view->scrollToTop();
     view->horizontalScrollBar()->setValue(0);
     EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_dishes_grouped"));

@@ -121,6 +121,36 @@ TEST_F(InspectorView, TypingCommitsAndErrorsRevert) {
   EXPECT_EQ(s.FKind, skLarge);
 }
 
+// Message 1535 posted to the view refreshes its rows (wParam: rebuild them);
+// the values changed behind the inspector's back show only then.
+TEST_F(InspectorView, PostedRefreshMessagesTakeTheValuesAgain) {
+  TSample s;
+  s.FName = "Soup";
+  TvqInspectorModel model;
+  model.SetInspectedObject(&s);
+  tvqObjectInspector view(model);
+  view.resize(500, 700);
+  view.show();
+  const auto shown = [&] { return view.IndexOf(model.FindRow("Name"), 1).data().toString().toStdString(); };
+  ASSERT_EQ(shown(), "Soup");
+  for (int rebuild : {0, 1}) {
+    SCOPED_TRACE(rebuild);
+    s.FName = rebuild ? "Pie" : "Stew";
+    EXPECT_EQ(shown(), "Soup") << "kept until told";
+    QCoreApplication::postEvent(&view, new TvqInspectorMessage(kInspectorRefreshMessage, rebuild));
+    QCoreApplication::sendPostedEvents(&view);
+    EXPECT_EQ(shown(), s.FName);
+    s.FName = "Soup";
+    QCoreApplication::postEvent(&view, new TvqInspectorMessage(kInspectorRefreshMessage, 0));
+    QCoreApplication::sendPostedEvents(&view);
+  }
+  // 1534 only repaints: the kept values stay.
+  s.FName = "Tea";
+  QCoreApplication::postEvent(&view, new TvqInspectorMessage(kInspectorStateMessage, 0));
+  QCoreApplication::sendPostedEvents(&view);
+  EXPECT_EQ(shown(), "Soup");
+}
+
 TEST_F(InspectorView, GrayedCheckBoxAndValueDrag) {
   registerCheckedProperty(TSample::StaticClass(), "Ratio", "Active");
   TSample a, b;

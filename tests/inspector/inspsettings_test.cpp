@@ -3,6 +3,7 @@
 
 #include "domain/manuser.h"
 #include "inspector/inspsettings.h"
+#include "inspector/inspsettingsctl.h"
 
 namespace vq::test {
 namespace {
@@ -95,6 +96,18 @@ TEST_F(InspectorSettings, AFailedSaveAsksWhetherToUndo) {
   EXPECT_TRUE(model_.Save([&](const std::string& t) { stored = t; }, nullptr));
   EXPECT_EQ(stored, "[Extra]\nComment//spicy?");
   EXPECT_FALSE(model_.Modified());
+}
+
+// A dictionary's keyboard picks the font family its texts need: only a
+// Georgian layout (primary language 55 in the low 10 bits) takes the menu's.
+TEST(InspectorSettingsFonts, AGeorgianKeyboardTakesTheMenuFont) {
+  const struct {
+    const char* kbd;
+    const char* family;
+  } cases[] = {{"00000437", "Menu"}, {"437", "Menu"}, {"00010437", "Menu"}, {"00000409", ""},  {"00000419", ""},
+               {"00000837", "Menu"}, {"", ""},        {"0000043G", ""},     {"123456789", ""}, {"00000037", "Menu"},
+               {"00000036", ""}};
+  for (const auto& c : cases) EXPECT_EQ(DictionaryFontFamily(c.kbd, "Menu"), c.family) << c.kbd;
 }
 
 }  // namespace

@@ -52,6 +52,27 @@ VQ_END_CLASS
 namespace vq::test {
 namespace {
 
+// Moments of the three date kinds beside a plain number.
+class TDated : public TPersistent {
+  VQ_OBJECT(TDated, TPersistent)
+ public:
+  double FAt = 0, FDay = 0, FTime = 0, FPlain = 0;
+};
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TDated;
+VQ_BEGIN_CLASS(TDated)
+VQ_PROP_T(At, vq::TypeInfo_TDateTime(), &TDated::FAt, &TDated::FAt);
+VQ_PROP_T(Day, vq::TypeInfo_TDate(), &TDated::FDay, &TDated::FDay);
+VQ_PROP_T(Time, vq::TypeInfo_TTime(), &TDated::FTime, &TDated::FTime);
+VQ_PROP(Plain, &TDated::FPlain, &TDated::FPlain);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
+
 class ObjectGrid : public uitest::GuiFixture {
  protected:
   ObjectGrid() {
@@ -137,6 +158,108 @@ TEST_F(ObjectGrid, ColumnsBandsCaptionsAndValueTypes) {
   grid.RefreshRows();
   EXPECT_EQ(grid.CellText(0, small), "False");
   EXPECT_EQ(grid.CellText(1, small), "True");
+}
+
+TEST_F(ObjectGrid, DateColumnsHoldTextAndSortByTheirMoments) {
+  // 2024-03-05 10:00, 2023-12-31 23:30, 2024-03-05 09:15: as text the second
+  // would sort first by day only by luck; the native moments decide.
+  const double moments[] = {45356 + 10.0 / 24, 45291 + 23.5 / 24, 45356 + 9.25 / 24};
+  std::vector<std::unique_ptr<TDated>> items;
+  std::vector<TObject*> objects;
+  for (double m : moments) {
+    items.push_back(std::make_unique<TDated>());
+    items.back()->FAt = items.back()->FDay = items.back()->FTime = m;
+    items.back()->FPlain = m;
+    objects.push_back(items.back().get());
+  }
+  TvqObjectGrid grid;
+  grid.SetObjects(objects);
+  const struct {
+    const char* prop;
+    TvqGridValueType type;
+    std::vector<int> ascending;  // the objects in order
+  } cases[] = {{"At", TvqGridValueType::Text, {1, 2, 0}},
+               {"Day", TvqGridValueType::Text, {1, 0, 2}},  // equal days keep their order
+               {"Time", TvqGridValueType::Text, {2, 0, 1}},
+               {"Plain", TvqGridValueType::Float, {1, 2, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.prop);
+    TvqPropertyColumn* column = grid.FindPropertyColumn(c.prop);
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(column->ValueType, c.type);
+    EXPECT_FALSE(grid.CellText(0, column).empty());
+    grid.SortBy(column, soAscending);
+    std::vector<int> order;
+    for (int r = 0; r < grid.RowCount(); ++r)
+      order.push_back(int(std::find(objects.begin(), objects.end(), grid.RowObject(r)) - objects.begin()));
+    EXPECT_EQ(order, c.ascending);
+    // A date kind's converter makes a moment of the text: sorting compares moments.
+    if (c.type == TvqGridValueType::Text) {
+      EXPECT_EQ(grid.NativeValue(0, column).VarType(), varDate);
+    }
+  }
+}
+
+TEST_F(ObjectGrid, PerObjectEditSettingsAreMadeOnFirstUse) {
+  samples_[1]->FKind = skLarge;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  ASSERT_TRUE(kind->PerRowProperties);
+  EXPECT_FALSE(name->PerRowProperties);
+  for (int record = 0; record < 4; ++record) EXPECT_EQ(kind->FindRowProperties(record), nullptr);
+  // Sorted so that shown row 0 is object 1 (Apple): its settings go to object 1.
+  grid.SortBy(name, soAscending);
+  ASSERT_EQ(grid.RowObject(0), objects_[1]);
+  const std::vector<std::string> values = grid.CellValues(0, kind);
+  EXPECT_EQ(values, (std::vector<std::string>{"skNone", "skSmall", "skLarge"}));
+  EXPECT_EQ(kind->FindRowProperties(0), nullptr);
+  const TvqRowEditProperties* made = kind->FindRowProperties(1);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Values, values);
+  EXPECT_FALSE(made->ReadOnly);
+  // Read-only for the grid: the next use records it.
+  grid.SetReadOnly(true);
+  grid.CellValues(grid.RowOfObject(objects_[1]), grid.FindPropertyColumn("Kind"));
+  ASSERT_NE(grid.FindPropertyColumn("Kind")->FindRowProperties(1), nullptr);
+  EXPECT_TRUE(grid.FindPropertyColumn("Kind")->FindRowProperties(1)->ReadOnly);
+  // A column without a value list makes none.
+  EXPECT_TRUE(grid.CellValues(0, grid.FindPropertyColumn("Name")).empty());
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->FindRowProperties(1), nullptr);
+}
+
+TEST_F(ObjectGrid, APrefixedLayoutAndTheImagesStayOutOfTheStore) {
+  TTempFolder temp("vqgridprefix");
+  TvqPropertiesStore store;
+  store.SetStorageName(temp.File("layout.ini"));
+  store.NamePrefix = "Tax";
+  TvqObjectGrid grid;
+  grid.Storage = &store;
+  grid.SetImageSize(16, 16);
+  grid.SetObjects(objects_);
+  ASSERT_NE(grid.ImagesColumn(), nullptr);
+  grid.FindPropertyColumn("Name")->Width = 222;
+  grid.ImagesColumn()->Width = 77;
+  grid.SaveLayout(true);
+  std::ifstream in(temp.File("layout.ini"));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stored = text.str();
+  EXPECT_EQ(grid.LayoutName(true), "TaxTSample");
+  EXPECT_EQ(grid.LayoutName(false), "TSample");
+  EXPECT_NE(stored.find("[TaxTSample: TvqGridBandedTableView]"), std::string::npos);
+  EXPECT_NE(stored.find("[TaxTSample/Name: TvqPropertyColumn]"), std::string::npos);
+  // The layout cycle keeps its own copy under the class name alone (width 100 then).
+  EXPECT_NE(stored.find("[TSample: TvqGridBandedTableView]"), std::string::npos);
+  EXPECT_EQ(stored.find("vq_Grid_Images_Column"), std::string::npos);
+  EXPECT_EQ(stored.find("[vqImages_Band]"), std::string::npos);
+  // The prefixed layout reads back under its own name only.
+  grid.RestoreLayout(false);
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 100);
+  grid.RestoreLayout(true);
+  EXPECT_EQ(grid.FindPropertyColumn("Name")->Width, 222);
+  EXPECT_EQ(grid.ImagesColumn()->Width, 77);  // never read from the store either
 }
 
 TEST_F(ObjectGrid, CheckBoxColumns) {
@@ -1099,7 +1222,11 @@ TEST_F(ObjectGrid, TheViewShowsGroupRowsAndTheGroupByBox) {
   QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, QPoint(x + 3, 4));
   QApplication::processEvents();
   EXPECT_EQ(active->GroupIndex, 0);
-  EXPECT_EQ(header.visualIndex(activeSection), activeSection);
+  // The grouped column leaves the data columns (its value is on the group rows); no section moved.
+  const int columns = model.columnCount();
+  EXPECT_EQ(model.SectionOf(active), -1);
+  EXPECT_EQ(columns, int(grid.VisibleColumns().size()) - 1);
+  for (int i = 0; i < columns; ++i) EXPECT_EQ(header.visualIndex(i), i);
   ASSERT_EQ(view->GroupByBox().EntryRects().size(), 1u);
 
   // Group rows start closed, span the row and read caption, value and count.
@@ -1108,7 +1235,7 @@ TEST_F(ObjectGrid, TheViewShowsGroupRowsAndTheGroupByBox) {
   EXPECT_EQ(text(0), "[+] Active : False (2)");
   EXPECT_EQ(text(1), "[+] Active : True (2)");
   EXPECT_EQ(view->columnSpan(0, 0), model.columnCount());
-  EXPECT_FALSE(model.flags(model.index(0, activeSection)) & Qt::ItemIsEditable);
+  EXPECT_FALSE(model.flags(model.index(0, activeSection - 1)) & Qt::ItemIsEditable);
 
   // A click opens a group and focuses it: no current object, its objects selected.
   QTest::mouseClick(view->FrozenView().viewport(), Qt::LeftButton, {},
@@ -1210,6 +1337,205 @@ TEST_F(ObjectGrid, GroupRowsOpenCloseAndKeepTheirStateByPath) {
   grid.GroupBy(active, -1);
   EXPECT_EQ(shown(), "[skNone][skSmall]");
   EXPECT_TRUE(grid.FocusedGroupPath().empty());
+}
+
+TEST_F(ObjectGrid, GroupFootersFollowEachExpandedGroup) {
+  // pear, fig active; fig small.
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  samples_[2]->FKind = skSmall;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  grid.GroupFooters = true;
+  grid.GroupBy(grid.FindPropertyColumn("Active"), 0);
+  grid.GroupBy(grid.FindPropertyColumn("Kind"), 1);
+  const auto shown = [&] {
+    std::string out;
+    const std::vector<TvqGridGroup> groups = grid.Groups();
+    for (const TvqGridViewRow& r : grid.ViewRows(groups))
+      out += r.Group >= 0    ? "[" + groups[size_t(r.Group)].Text + "]"
+             : r.Footer >= 0 ? "{" + TvqObjectGrid::GroupFooterText(groups[size_t(r.Footer)]) + "}"
+                             : static_cast<TSample*>(grid.RowObject(r.DataRow))->FName;
+    return out;
+  };
+  // Opened paths (each list from scratch) and the rows shown: a footer closes
+  // each expanded group after its rows and sub-groups, inner ones first.
+  const struct {
+    std::vector<std::string> open;
+    bool footers;
+    const char* rows;
+  } cases[] = {
+      {{}, true, "[False][True]"},
+      {{"TRUE"}, true, "[False][True][skNone][skSmall]{Count: 2}"},
+      {{"TRUE", "TRUE\x1fSKSMALL"}, true, "[False][True][skNone][skSmall]fig{Count: 1}{Count: 2}"},
+      {{"FALSE", "FALSE\x1fSKNONE", "TRUE"},
+       true,
+       "[False][skNone]Applebanana{Count: 2}{Count: 2}[True][skNone][skSmall]{Count: 2}"},
+      // A closed outer group hides the footer of its open sub-group.
+      {{"FALSE\x1fSKNONE"}, true, "[False][True]"},
+      {{"TRUE", "TRUE\x1fSKSMALL"}, false, "[False][True][skNone][skSmall]fig"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rows);
+    for (const TvqGridGroup& g : grid.Groups()) grid.SetGroupExpanded(g, false);
+    for (const std::string& path : c.open)
+      for (const TvqGridGroup& g : grid.Groups())
+        if (g.Path == path) grid.SetGroupExpanded(g, true);
+    grid.GroupFooters = c.footers;
+    EXPECT_EQ(shown(), c.rows);
+  }
+}
+
+TEST_F(ObjectGrid, GroupedColumnsLeaveTheDataColumns) {
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  const auto names = [](const std::vector<TvqPropertyColumn*>& columns) {
+    std::string out;
+    for (TvqPropertyColumn* c : columns) out += (out.empty() ? "" : ",") + c->PropertyName;
+    return out;
+  };
+  const std::string all = names(grid.VisibleColumns());
+  ASSERT_EQ(names(grid.DataColumns()), all);
+  TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  grid.GroupBy(kind, 0);
+  grid.GroupBy(active, 0);
+  std::string rest = all;
+  for (const char* gone : {"Active,", "Kind,"}) rest.erase(rest.find(gone), std::string(gone).size());
+  EXPECT_EQ(names(grid.DataColumns()), rest);
+  // Still shown and stored as the user left them: only the data columns skip them.
+  EXPECT_EQ(names(grid.VisibleColumns()), all);
+  EXPECT_TRUE(active->Visible);
+  // Enter moving right passes over a grouped column.
+  grid.EnterAction = eaRight;
+  const std::vector<TvqPropertyColumn*> shown = grid.VisibleColumns();
+  auto at = std::find(shown.begin(), shown.end(), kind);
+  ASSERT_TRUE(at != shown.begin() && at + 1 != shown.end() && *(at - 1) != active);
+  ASSERT_TRUE(grid.FocusCell(0, *(at - 1)));
+  ASSERT_TRUE(grid.EnterPressed());
+  EXPECT_EQ(grid.FocusedColumn(), *(at + 1));
+  grid.GroupBy(kind, -1);
+  grid.GroupBy(active, -1);
+  EXPECT_EQ(names(grid.DataColumns()), all);
+}
+
+TEST_F(ObjectGrid, GroupByBoxEntriesDragBetweenPlacesAndOutOfTheBox) {
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  TvqObjectGrid grid;
+  grid.SetObjects(objects_);
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  TvqObjectGridItemModel& model = view->Model();
+  view->resize(900, 300);
+  view->show();
+  QApplication::processEvents();
+  TvqPropertyColumn* active = grid.FindPropertyColumn("Active");
+  TvqPropertyColumn* kind = grid.FindPropertyColumn("Kind");
+  TvqPropertyColumn* name = grid.FindPropertyColumn("Name");
+  const int kindSection = model.SectionOf(kind);
+  TvqGroupByBox& box = view->GroupByBox();
+  const auto levels = [&] {
+    std::string out;
+    for (TvqPropertyColumn* c : grid.GroupedColumns()) out += (out.empty() ? "" : ",") + c->PropertyName;
+    return out;
+  };
+  const auto drag = [&](int entry, QPoint to) {
+    const QPoint from = box.EntryRects()[size_t(entry)].center();
+    QTest::mousePress(&box, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&box, from + QPoint(QApplication::startDragDistance() + 2, 0));
+    QTest::mouseMove(&box, to);
+    EXPECT_EQ(box.DraggedEntry(), entry);
+    QTest::mouseRelease(&box, Qt::LeftButton, {}, to);
+    QApplication::processEvents();
+  };
+  grid.GroupBy(active, 0);
+  grid.GroupBy(kind, 1);
+  grid.GroupBy(name, 2);
+  ASSERT_EQ(levels(), "Active,Kind,Name");
+  EXPECT_EQ(model.SectionOf(kind), -1);
+
+  // Within the box: before the first entry, after the last, onto its own place (nothing).
+  const struct {
+    int entry;
+    int to;  // -1 before the first entry, n after entry n
+    const char* levels;
+  } moves[] = {{2, -1, "Name,Active,Kind"},
+               {0, 2, "Active,Kind,Name"},
+               {1, 0, "Active,Kind,Name"},
+               {1, 1, "Active,Kind,Name"},
+               {0, 1, "Kind,Active,Name"}};
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.levels);
+    const std::vector<QRect> rects = box.EntryRects();
+    const int x = m.to < 0 ? rects[0].left() + 2 : rects[size_t(m.to)].right() + 4;
+    drag(m.entry, QPoint(x, box.height() / 2));
+    EXPECT_EQ(levels(), m.levels);
+    EXPECT_EQ(box.DraggedEntry(), -1);
+  }
+  // A press that does not move far enough is no drag.
+  const QPoint first = box.EntryRects()[0].center();
+  QTest::mousePress(&box, Qt::LeftButton, {}, first);
+  QTest::mouseMove(&box, first + QPoint(1, 0));
+  EXPECT_EQ(box.DraggedEntry(), -1);
+  QTest::mouseRelease(&box, Qt::LeftButton, {}, QPoint(first.x() + 1, box.height() + 40));
+  EXPECT_EQ(levels(), "Kind,Active,Name");
+
+  // Out of the box, down onto the rows: the column is ungrouped and back at its section.
+  drag(0, QPoint(box.EntryRects()[0].center().x(), box.height() + 40));
+  EXPECT_EQ(levels(), "Active,Name");
+  EXPECT_EQ(kind->GroupIndex, -1);
+  std::vector<TvqPropertyColumn*> rest = grid.VisibleColumns();
+  std::erase(rest, active);
+  std::erase(rest, name);
+  EXPECT_EQ(model.SectionOf(kind), int(std::find(rest.begin(), rest.end(), kind) - rest.begin()));
+  drag(1, QPoint(-30, 5));
+  drag(0, QPoint(box.width() + 10, 5));
+  EXPECT_EQ(levels(), "");
+  EXPECT_EQ(model.SectionOf(kind), kindSection);
+  EXPECT_EQ(model.columnCount(), int(grid.VisibleColumns().size()));
+}
+
+TEST_F(ObjectGrid, TheViewShowsGroupFooters) {
+  samples_[0]->FActive = samples_[2]->FActive = true;
+  TvqObjectGrid grid;
+  grid.GroupFooters = true;
+  grid.AllowFixColumns = true;
+  grid.SetObjects(objects_);
+  grid.PinColumn(grid.FindPropertyColumn("Name"));
+  std::unique_ptr<QWidget> widget(CreateObjectGridView(grid));
+  auto* view = static_cast<TvqObjectGridView*>(widget.get());
+  TvqObjectGridItemModel& model = view->Model();
+  view->resize(900, 300);
+  view->show();
+  grid.GroupBy(grid.FindPropertyColumn("Active"), 0);
+  for (const TvqGridGroup& g : grid.Groups()) grid.SetGroupExpanded(g, true);
+  QApplication::processEvents();
+  // [False] Apple banana {2} [True] pear fig {2}
+  ASSERT_EQ(model.rowCount(), 8);
+  const auto text = [&](int row, int column) { return model.index(row, column).data().toString().toStdString(); };
+  for (int footer : {3, 7}) {
+    SCOPED_TRACE(footer);
+    ASSERT_NE(model.FooterAt(footer), nullptr);
+    EXPECT_EQ(text(footer, 0), "Count: 2");
+    EXPECT_EQ(text(footer, 1), "");
+    EXPECT_EQ(model.DataRow(footer), -1);
+    EXPECT_EQ(model.GroupAt(footer), nullptr);
+    EXPECT_EQ(model.flags(model.index(footer, 1)), Qt::NoItemFlags);
+    EXPECT_EQ(view->columnSpan(footer, 0), 1);
+    EXPECT_FALSE(model.setData(model.index(footer, 0), "x", Qt::EditRole));
+  }
+  EXPECT_EQ(model.FooterAt(2), nullptr);
+  // The cursor passes over a footer: down from banana lands on the True group row.
+  view->setFocus();
+  view->setCurrentIndex(model.index(2, 1));
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_EQ(view->currentIndex().row(), 4);
+  EXPECT_NE(model.GroupAt(4), nullptr);
+  EXPECT_TRUE(uitest::SaveScreenshot(*view, "grid_grouped_footers"));
+  // Footers off: the view drops them at the next change.
+  grid.GroupFooters = false;
+  grid.RefreshRows();
+  QApplication::processEvents();
+  EXPECT_EQ(model.rowCount(), 6);
 }
 
 }  // namespace

@@ -61,6 +61,25 @@ TEST_F(DataProviderTest, WriteModesPositionStoreAndPost) {
   EXPECT_EQ(loaded.Title, "Five");
 }
 
+// One provider stores items of several classes: each class gets its own handler,
+// also when another class's handler was made first.
+TEST_F(DataProviderTest, ItemsOfSeveralClassesAreEachStoredThroughTheirOwnHandler) {
+  TMemoryDataProvider p;
+  TTestItem first(1);
+  first.Code = 11;
+  TTestChildItem second;
+  second.Code = 22;
+  const int32_t k1[] = {1}, k2[] = {2};
+  p.WriteItem(&first, k1, TDataProvider::wmWrite);
+  p.WriteItem(&second, k2, TDataProvider::wmWrite);
+  first.Code = 12;
+  p.WriteItem(&first, k1, TDataProvider::wmWrite);
+  EXPECT_EQ(p.Records().at(1).Fields.at("Code"), "12");
+  ASSERT_TRUE(p.Records().at(2).Fields.contains("Code")) << "the second class's item was not stored";
+  EXPECT_EQ(p.Records().at(2).Fields.at("Code"), "22");
+  EXPECT_NE(p.FindHandler(TTestChildItem::StaticClass()), nullptr);
+}
+
 // Stored numbers read back exactly, also those a 15-digit text would round,
 // whatever the decimal separator.
 TEST_F(DataProviderTest, StoredNumbersReadBackExactlyUnderEitherDecimalSeparator) {

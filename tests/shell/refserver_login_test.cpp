@@ -4,6 +4,8 @@
 // the password the demo printed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -560,15 +562,18 @@ TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
     ~Resume() { server.Signal(SIGCONT); }
   } resume{*server_};
   server_->Signal(SIGSTOP);
-  advance(kWatcherPeriodMs);  // the watcher's wait
-  advance(kPingTimeout);      // its check, unanswered
+  // Other tasks of the logged-in station wait on the clock too, so a pending
+  // waiter need not be the watcher's: step past its wait and its unanswered
+  // check until it has seen the stopped server.
+  const int step = std::max(kWatcherPeriodMs, kPingTimeout);
+  for (int i = 0; i < 20 && !ManagerDisconnected(); ++i) advance(step);
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Disconnected"; });
   EXPECT_TRUE(ManagerDisconnected());
   EXPECT_TRUE(manager_->IsConnected(kDemoServer)) << "the connection itself stayed open";
   uitest::SaveScreenshot(frame, "main_frame_server_stopped");
 
   server_->Signal(SIGCONT);
-  advance(kWatcherPeriodMs);
+  for (int i = 0; i < 20 && ManagerDisconnected(); ++i) advance(step);
   RunLoopUntil([&] { return frame.StatusLabel()->text() == "Connected"; });
   frame.StopWatching();
 }

@@ -1,0 +1,32 @@
+// The dialogs the property editors open in the running program: the string
+// form, the UTF-8 string form, the string list dialog, the colour dialog and
+// the picture dialog. InstallEditorDialogs points the editors' dialog hooks
+// at them; tests keep their own answers instead.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace vq {
+
+struct TvqPictureDialogData;
+
+// Sets StringFormHook, UTF8StringFormHook, StringListDialogHook,
+// ColorDialogHook and PictureDialogHook to the dialogs below.
+void InstallEditorDialogs();
+
+// Each runs its dialog modally over the active window; true on OK.
+bool ExecStringForm(const std::string& caption, std::string& text, int maxLength, bool readOnly);
+bool ExecUTF8StringForm(const std::string& caption, std::string& text, int maxLength, const std::string& font,
+                        bool readOnly);
+bool ExecStringListDialog(const std::string& caption, std::string& lines);
+// The colour is a window-layer colour (red in the low byte); the custom
+// colours are 16 texts of such colours in hexadecimal ("FFFFFF"), read into
+// the dialog's custom slots and written back whatever the answer.
+bool ExecColorDialog(std::int32_t& colour, std::vector<std::string>& customColours);
+bool ExecPictureDialog(TvqPictureDialogData& data);
+
+}  // namespace vq
