@@ -240,6 +240,8 @@ function(vq_add_test name)
     # Same flags and definitions in each: one precompiled header for them all.
     vq_precompile(tests_${name} QT TEST SHARE qttests)
   elseif(qt)
+    # GCC refuses a precompiled header made with a definition the unit lacks
+    # (Qt's test library adds QT_TESTLIB_LIB), so these have their own.
     vq_precompile(tests_${name} QT TEST)
   else()
     vq_precompile(tests_${name} TEST SHARE tests)
@@ -269,7 +271,7 @@ function(vq_add_bench name)
   target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   vq_uses_qt(qt bench_${name})
   if(qt)
-    vq_precompile(bench_${name} QT)
+    vq_precompile(bench_${name} QT SHARE qtbench)
   else()
     vq_precompile(bench_${name} SHARE bench)
   endif()

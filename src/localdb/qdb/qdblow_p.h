@@ -15,4 +15,9 @@ struct TODatabase::File {
   }
 };
 
+// Reports a step of a journalled write to QdbStepHook (a test's fault injection).
+inline void ReportQdbStep(TQdbStep s) {
+  if (QdbStepHook) QdbStepHook(s);
+}
+
 }  // namespace vq

@@ -16,12 +16,6 @@ namespace vq {
 
 using namespace qdbformat;
 
-namespace {
-void Step(TQdbStep s) {
-  if (QdbStepHook) QdbStepHook(s);
-}
-}  // namespace
-
 class TOTable::Guard {
  public:
   explicit Guard(TOTable& t) : t_(t), rc_(t.Lock()) {}
@@ -208,7 +202,7 @@ int TOTable::WriteHeadTo(bool) {
   db_.scrambler_->Encode(work_, 512, 0);
   int rc = db_.WriteAt(kHeadSize + 512ull * index_, work_, 512);
   if (rc != qdbOk) return rc;
-  Step(TQdbStep::MainHeadWritten);
+  ReportQdbStep(TQdbStep::MainHeadWritten);
   return db_.WriteAt(base_ + pageSize_, work_, 512);
 }
 
@@ -319,7 +313,7 @@ int TOTable::WritePage(int slot, bool finish) {
   } restore{*this, b};
   rc = db_.WriteAt(base_, b, pageSize_);
   if (rc == qdbOk) {
-    Step(TQdbStep::JournalWritten);
+    ReportQdbStep(TQdbStep::JournalWritten);
     head_[hFlags] |= kPendingWrite;
     head_[hChain] = static_cast<std::uint8_t>(s.chain);
     if (s.chain == 1 || (head_[hFlags] & (kPendingDelete | kPendingInsert)) == 0) Put32(head_ + hPageNo, page);
@@ -327,11 +321,11 @@ int TOTable::WritePage(int slot, bool finish) {
     rc = WriteHead();
   }
   if (rc == qdbOk) {
-    Step(TQdbStep::HeadMarked);
+    ReportQdbStep(TQdbStep::HeadMarked);
     rc = db_.WriteAt(target, b, pageSize_);
   }
   if (rc == qdbOk) {
-    Step(TQdbStep::TargetWritten);
+    ReportQdbStep(TQdbStep::TargetWritten);
     // The journal page is reused by the next write, so the head must stop
     // naming this one before that happens.
     head_[hFlags] &= static_cast<std::uint8_t>(~kPendingWrite);

@@ -7,6 +7,7 @@
 
 #include "localdb/qdb/qdbformat.h"
 #include "localdb/qdb/qdblow.h"
+#include "localdb/qdb/qdblow_p.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/qdb/qdbtext.h"
 #include "localdb/qdb/scrambler.h"
@@ -16,9 +17,6 @@ namespace vq {
 using namespace qdbformat;
 
 namespace {
-void Step(TQdbStep s) {
-  if (QdbStepHook) QdbStepHook(s);
-}
 enum : int { stNone = 0, stEdit = 1, stInsert = 2, stPacketEdit = 129, stPacketInsert = 130 };
 }  // namespace
 
@@ -511,7 +509,7 @@ int TOTable::InsertRecords(int position, const std::vector<std::uint8_t>& record
   Put32(head_ + hPageNo, static_cast<std::uint32_t>(lastPage + 1));
   int rc = WriteHead();
   if (rc != qdbOk) return rc;
-  Step(TQdbStep::InsertMarked);
+  ReportQdbStep(TQdbStep::InsertMarked);
   std::vector<std::uint8_t> page(pageSize_), src(recordSize_);
   for (int t = lastPage; t >= position / r; --t) {
     int slot;
@@ -538,7 +536,7 @@ int TOTable::InsertRecords(int position, const std::vector<std::uint8_t>& record
     Put32(head_ + hPageNo, static_cast<std::uint32_t>(t));
     rc = WritePage(slot, false);
     if (rc != qdbOk) return rc;
-    Step(TQdbStep::PageMoved);
+    ReportQdbStep(TQdbStep::PageMoved);
   }
   head_[hFlags] &= static_cast<std::uint8_t>(~(kPendingWrite | kPendingInsert));
   return WriteHead();
@@ -576,7 +574,7 @@ int TOTable::Compact(int position, int count, std::int32_t lastDonePage, std::ui
     Put32(head_ + hPageNo, static_cast<std::uint32_t>(q));
     rc = WritePage(slot, false);
     if (rc != qdbOk) return rc;
-    Step(TQdbStep::PageMoved);
+    ReportQdbStep(TQdbStep::PageMoved);
   }
   head_[hFlags] &= static_cast<std::uint8_t>(~(kPendingWrite | kPendingDelete | kPendingInsert));
   Put32(head_ + hRecCount, static_cast<std::uint32_t>(newCount));
@@ -597,7 +595,7 @@ int TOTable::DeleteRecords(int position, int count) {
   if (TQDBNotify::BeforeDelete) TQDBNotify::BeforeDelete(db_, index_);
   int rc = WriteHead();
   if (rc != qdbOk) return rc;
-  Step(TQdbStep::DeleteMarked);
+  ReportQdbStep(TQdbStep::DeleteMarked);
   return Compact(position, count, position / recordsPerPage_ - 1, static_cast<std::uint32_t>(recs));
 }
 
