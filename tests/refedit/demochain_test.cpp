@@ -85,6 +85,17 @@ class TfmTestMenu : public TfmRefEdit {
   }
 };
 
+// The restaurant regions editor, without tree.
+class TfmTestRegions : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestRegions";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kRestaurantRegionsRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
 // What the window asked the user, with the answers the test gives.
 struct TAsked {
   std::vector<std::string> messages;
@@ -521,6 +532,49 @@ TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
   // Choosing one stores it.
   editor.SetValue(combo.Entries.back().Value);
   EXPECT_EQ(std::to_string(region.FNationalCurrency.Value()), combo.Entries.back().Value);
+}
+
+// In the regions window the national currency is chosen from the drop-down
+// and cleared again (in the order the region's value needs); each choice is
+// saved and read by the peer.
+TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
+  Login("Admin", password_);
+  RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+  // The demo's collection rights are right numbers above the privileges a
+  // manager station tests (0..253), which would leave every link editor
+  // read-only: the currencies are opened to viewing as a privilege would.
+  GetCollectionByRefNo(kCurrencies, true, true)->ViewRight = 0;
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestRegions>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* region = w.SelectedItems().at(0);
+  TvqInspectorRow* row = w.Inspector().FindRow("NationalCurrency");
+  ASSERT_NE(row, nullptr);
+  auto* editor = dynamic_cast<TRefProperty*>(row->Editor);
+  ASSERT_NE(editor, nullptr);
+  const TRefComboItems combo = RefComboItemsOf(*editor);
+  const TRefComboEntry* none = nullptr;
+  const TRefComboEntry* chosen = nullptr;
+  for (const TRefComboEntry& entry : combo.Entries) (entry.Item == nullptr ? none : chosen) = &entry;
+  ASSERT_NE(none, nullptr);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(ObjectAs<TCurrency>(chosen->Item)->FGroup, 0);
+
+  // Whichever the region holds now, the other choice comes first.
+  w.Inspector().LoadValue(row);
+  const bool holdsChosen = row->Value == chosen->Value;
+  for (const TRefComboEntry* entry : holdsChosen ? std::vector{none, chosen} : std::vector{chosen, none}) {
+    ASSERT_TRUE(w.Inspector().CommitValue(row, entry->Value)) << entry->Description;
+    EXPECT_EQ(ObjectAs<TVQ7RestaurantRegion>(region)->FNationalCurrency.Value(),
+              entry->Item ? entry->Item->GetIdent() : 0);
+    ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + (entry->Value.empty() ? "0" : entry->Value));
+  }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 }  // namespace
