@@ -69,7 +69,7 @@ std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::s
   return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
 }
 
-TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem) {
+TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner) {
   TvqTab* tab = CurrentTab();
   if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
   if (cls == nullptr) cls = tab->ItemClass;
@@ -82,7 +82,12 @@ TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem) {
     SetRefTransactionActive(true);
     item =
         templateItem != nullptr ? tab->Collection->PasteItem(templateItem, 0) : tab->Collection->CreateNewItem(0, cls);
+    // The group the command adds to becomes the new item's parent.
+    if (auto* node = dynamic_cast<TClassifierItem*>(owner); node != nullptr && node != item)
+      node->AddChild(item, node->GetCollection() != item->GetCollection() ? 1 : 0);
   } catch (const Exception& e) {
+    // A created item that could not be linked goes with the transaction.
+    if (item != nullptr) RollbackTransaction();
     if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
     RefEditErrorHook(e.Message(), "");
     return nullptr;

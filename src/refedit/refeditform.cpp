@@ -511,6 +511,7 @@ bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
 }
 
 void TfmRefEdit::Changed() {
+  if (OnCommandsStale) OnCommandsStale();
   if (OnViewChanged) OnViewChanged();
 }
 

@@ -147,6 +147,7 @@ class TfmRefEdit {
   void SetRecycleBin(bool on) { recycleBin_ = on; }
   bool RecycleBin() const { return recycleBin_; }
   void SetReadOnly(bool on) { readOnly_ = on; }
+  bool ReadOnly() const { return readOnly_; }
   void SetEditAllowed(bool on) { editAllowed_ = on; }
   void SetOptionMask(uint8_t mask) { optionMask_ = mask; }
   uint8_t OptionMask() const { return optionMask_; }
@@ -172,6 +173,8 @@ class TfmRefEdit {
   const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
 
   // --- tree, orders and view mode
+  // The collection or classifier the window shows.
+  TObject* Classifier() const { return classifier_; }
   // The classifier tree of a window over a classifier; null without tree.
   TvqClassTree* Tree() { return tree_.get(); }
   // Selects the tree's groups and lists their items; refused (false, the old
@@ -222,9 +225,10 @@ class TfmRefEdit {
   // copy)" when copying; then the class caption ("<unknown>" when empty).
   static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
   // Creates one item of cls (null: the tab's class) in the current tab's
-  // collection, a copy of templateItem when given, and selects it alone; it
-  // stays pending (AddedMode mmItems) until the next send. Null when refused.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr);
+  // collection, a copy of templateItem when given, linked under owner when
+  // given, and selects it alone; it stays pending (AddedMode mmItems) until
+  // the next send. Null when refused.
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
   bool DeleteItems(std::vector<TReferentItem*> items);
@@ -256,6 +260,8 @@ class TfmRefEdit {
   int RedrawCount() const { return redraws_; }
   // Called after the rows or the selection changed (the view repaints).
   std::function<void()> OnViewChanged;
+  // Called with OnViewChanged: the commands' states are stale.
+  std::function<void()> OnCommandsStale;
 
  protected:
   bool creating_ = false;

@@ -19,9 +19,11 @@
 #include "domain/currencies.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "inspector/linkprop.h"
 #include "kernel/net_support.h"
+#include "refedit/addcommands.h"
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
 #include "refedit/itemviews.h"
@@ -574,6 +576,72 @@ TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
     ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
     EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + (entry->Value.empty() ? "0" : entry->Value));
   }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// "Ins" with the tree focused: the tool-bar command of the dishes tab works
+// on items, so the groups' commands are tried first; none creates here, and
+// the dish goes under the selected category. The peer reads its parent.
+TEST_F(EditorChain, InsWithTheTreeFocusedAddsADishToTheSelectedCategory) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  TReferentItem* category = nullptr;
+  for (const auto& node : w.Tree()->TopNodes()) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr);
+  const size_t dishes = w.ListItems().size();
+
+  TRefEditCommands commands(w);
+  commands.BuildAddActions();
+  TvqAddAction* menuCommand = nullptr;
+  TvqAddAction* toolbarCommand = nullptr;
+  bool groupCommands = false;
+  for (TvqAddAction& a : commands.AddActions()) {
+    groupCommands = groupCommands || a.Tab < 0;
+    if (a.Tab == dishesTab && a.ItemClass == TVQ7MenuItem::StaticClass())
+      (a.InToolbar ? toolbarCommand : menuCommand) = &a;
+  }
+  EXPECT_TRUE(groupCommands) << "the categories' own commands";
+  ASSERT_NE(menuCommand, nullptr);
+  ASSERT_NE(toolbarCommand, nullptr);
+  commands.SetFocusedArea(TvqArea::Groups);
+  ASSERT_TRUE(commands.Update());
+  // The popup command follows the tree's focus: no dishes are made as groups.
+  EXPECT_FALSE(menuCommand->Visible);
+  EXPECT_EQ(toolbarCommand->Area, TvqArea::Items);
+  EXPECT_TRUE(toolbarCommand->Enabled);
+  EXPECT_EQ(toolbarCommand->AddingToParent, category);
+  EXPECT_EQ(toolbarCommand->CreatingCopyOf, nullptr) << "no copy from the tree";
+
+  toolbarCommand->Shortcut = true;
+  TReferentItem* fresh = commands.ExecuteAddAction(*toolbarCommand);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_TRUE(fresh->GetRealClass()->InheritsFrom(TVQ7MenuItem::StaticClass()));
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{fresh});
+  EXPECT_EQ(w.ListItems().size(), dishes + 1);
+  EXPECT_EQ(ObjectAs<TCustomNamedClassifierItem>(fresh)->GetMainParentIdent(), category->GetIdent());
+  // While it is pending, adding again is refused until the save.
+  commands.SetFocusedArea(TvqArea::Items);
+  ASSERT_TRUE(commands.Update());
+  EXPECT_FALSE(commands.DeleteState().Enabled) << "a new item selected";
+  ASSERT_TRUE(TypeName("Ins dish"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Ins dish");
+  EXPECT_EQ(PeerPrint(b, fresh, "Parent"), "OK " + std::to_string(category->GetIdent()));
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
