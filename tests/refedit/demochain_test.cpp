@@ -645,5 +645,44 @@ TEST_F(EditorChain, InsWithTheTreeFocusedAddsADishToTheSelectedCategory) {
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
+// In the menu window an inspector edit of a dish is pending until a send;
+// when the send fails (the dish's name was cleared) and the manager keeps
+// the edit, the switch to another category is refused and the old category
+// and its rows stay.
+TEST_F(EditorChain, AFailedSendRefusesTheCategorySwitch) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  std::vector<TReferentItem*> categories;
+  for (const auto& node : w.Tree()->TopNodes()) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) categories.push_back(node->Item);
+  }
+  ASSERT_GE(categories.size(), 2u);
+  ASSERT_TRUE(w.SelectGroups({categories[0]}));
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* dish = w.SelectedItems().at(0);
+  const std::string before = dish->GetItemName();
+  ASSERT_TRUE(TypeName(""));
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is pending";
+  EXPECT_TRUE(w.SaveUndoEnabled());
+
+  asked_.answer = false;  // "Undo changes and continue?" No
+  EXPECT_FALSE(w.SelectGroups({categories[1]}));
+  ASSERT_EQ(asked_.questions.size(), 1u);
+  EXPECT_EQ(asked_.questions[0], "Undo changes and continue?") << asked_.messages[0];
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[0]});
+  EXPECT_GE(w.RowOf(dish), 0) << "the old category's rows stay";
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  EXPECT_EQ(ServerName(dish), before);
+}
+
 }  // namespace
 }  // namespace vq::test
