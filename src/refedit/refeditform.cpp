@@ -337,8 +337,7 @@ void TfmRefEdit::BuildTabs() {
 void TfmRefEdit::UpdateTabs() {
   int visible = 0;
   for (TvqTab& tab : tabs_) {
-    tab.Visible = tab.Collection != nullptr;
-    tab.Enabled = true;
+    GetTabState(tab, SelectedGroups(), tab.Visible, tab.Enabled);
     visible += tab.Visible ? 1 : 0;
   }
   TvqTab* current = CurrentTab();

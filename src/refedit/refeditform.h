@@ -115,6 +115,13 @@ class TfmRefEdit {
   virtual void UpdateCaption();
   virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
   virtual void SetupTab(TvqTab& tab) {}
+  // A tab's state for the selected groups: with several groups each alone
+  // must show (and enable) it as well.
+  virtual void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled);
+  // Whether the tab applies to any of the groups (none: the classifier).
+  virtual bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups);
+  // The tab's collection is a leaf of the group's classifier (the window's for null).
+  virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
   virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
   virtual bool ItemVisible(TReferentItem* item) { return true; }
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }

@@ -87,6 +87,15 @@ class TfmTestMenu : public TfmRefEdit {
   }
 };
 
+// The menu editor whose dishes tab applies only to categories of odd ident.
+class TfmTestOddMenu : public TfmTestMenu {
+ public:
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+    if (group != nullptr && tab.Collection->GetRefID() == kMenuItemsRefNo && group->GetIdent() % 2 == 0) return false;
+    return TfmTestMenu::TabAppliesToItem(tab, group);
+  }
+};
+
 // The restaurant regions editor, without tree.
 class TfmTestRegions : public TfmRefEdit {
  public:
@@ -682,6 +691,44 @@ TEST_F(EditorChain, AFailedSendRefusesTheCategorySwitch) {
   EXPECT_GE(w.RowOf(dish), 0) << "the old category's rows stay";
   EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
   EXPECT_EQ(ServerName(dish), before);
+}
+
+// Tabs over several groups: a tab shows only when it applies to each group
+// alone, though it applies to one of them.
+TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestOddMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i) {
+    EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption << ": every leaf applies to the classifier";
+    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+  }
+  ASSERT_GE(dishesTab, 0);
+  TReferentItem* odd = nullptr;
+  TReferentItem* even = nullptr;
+  for (const auto& node : w.Tree()->TopNodes()) (node->Item->GetIdent() % 2 != 0 ? odd : even) = node->Item;
+  ASSERT_NE(odd, nullptr);
+  ASSERT_NE(even, nullptr);
+  struct Case {
+    std::vector<TReferentItem*> groups;
+    bool dishes;
+  } cases[] = {{{odd}, true}, {{even}, false}, {{odd, even}, false}, {{even, odd}, false}, {{odd}, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.SelectGroups(c.groups));
+    EXPECT_EQ(w.Tabs()[size_t(dishesTab)].Visible, c.dishes) << c.groups.size() << " groups";
+    for (size_t i = 0; i < w.Tabs().size(); ++i) {
+      if (static_cast<int>(i) != dishesTab) {
+        EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption;
+      }
+    }
+    if (c.dishes) {
+      ASSERT_TRUE(w.SelectTab(dishesTab));
+    }
+  }
+  EXPECT_TRUE(w.TabAppliesTo(w.Tabs()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
 }
 
 }  // namespace
