@@ -330,6 +330,7 @@ void TfmRefEdit::BuildTabs() {
     SetupTab(tab);
     tabs_.push_back(tab);
   }
+  if (tree_) AddPropertiesTab();
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();
 }
@@ -521,13 +522,13 @@ void TfmRefEdit::updateInspection() {
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TBusyCursor busy;
-  if (inspector_->SetInspectedObjects(AsObjects(selectedItems_)) || !inspectorSetUp_) SetupInspector();
+  if (inspector_->SetInspectedObjects(AsObjects(GetInspectedList())) || !inspectorSetUp_) SetupInspector();
 }
 
 void TfmRefEdit::SetupInspector() {
   std::vector<TClass> classes;
   std::vector<TObject*> firsts;
-  for (TReferentItem* item : selectedItems_) {
+  for (TReferentItem* item : GetInspectedList()) {
     if (std::find(classes.begin(), classes.end(), item->ClassType()) != classes.end()) continue;
     classes.push_back(item->ClassType());
     firsts.push_back(item);
@@ -593,13 +594,13 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
   }
   // Changes that are no modification of the items lock nothing.
   if (editor->HasAttribute(paNotRecorded)) return;
-  std::vector<TReferentItem*> objects = selectedItems_;
+  std::vector<TReferentItem*> objects = GetInspectedList();
   std::vector<TObject*> affected;
   editor->AddAffectedObjects(affected);
   for (TObject* o : affected)
     if (auto* item = ObjectAs<TReferentItem>(o); item && !Contains(objects, item)) objects.push_back(item);
   if (BeginEditObjects(objects)) {
-    mode = mmItems;
+    mode = PropertiesPage() ? mmGroups : mmItems;
     if (!tentative) modifiedMode_ = mode;
   } else {
     mode = mmNone;
@@ -660,8 +661,8 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
 }
 
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
-  if (mode == mmItems)
-    for (TReferentItem* item : selectedItems_)
+  if (mode == mmItems || mode == mmGroups)
+    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : selectedItems_)
       if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
   modifiedMode_ = savedModifiedMode_;
 }
@@ -701,7 +702,12 @@ bool TfmRefEdit::ApplyPendingChanges() {
   std::string message;
   int helpContext = 0;
   try {
-    SendObjects(selectedItems_);
+    if (modifiedMode_ == mmGroups || addedMode_ == mmGroups) {
+      std::vector<TReferentItem*> groups = SelectedGroups();
+      SendObjects(groups);
+    } else {
+      SendObjects(selectedItems_);
+    }
     return true;
   } catch (const EAbort&) {
     return false;

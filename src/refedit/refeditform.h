@@ -70,6 +70,8 @@ struct TvqTab {
   int Kind = 1;
   bool Visible = true;
   bool Enabled = true;
+  // The "Properties" tab of a window with tree: the selected groups inspected.
+  bool Properties = false;
 };
 
 // A row of the list: the item shown and the item it stands for.
@@ -205,6 +207,10 @@ class TfmRefEdit {
 
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }
+  // The "Properties" tab is current: the inspector shows the selected groups.
+  bool PropertiesPage();
+  // What the inspector shows: the selected groups on the Properties page, else the selected items.
+  virtual std::vector<TReferentItem*> GetInspectedList();
   void updateInspection();
 
   // --- pending changes
@@ -276,6 +282,7 @@ class TfmRefEdit {
 
  private:
   void BuildTabs();
+  void AddPropertiesTab();
   void RegisterChangeHandler(bool on);
   void ApplyBatch();
   bool ApplyPendingChanges();

@@ -1,6 +1,7 @@
 // Which tabs of an editor window apply to the selected groups.
 #include <vector>
 
+#include "core/localize.h"
 #include "refedit/refeditform.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -22,8 +23,25 @@ void TfmRefEdit::GetTabState(const TvqTab& tab, const std::vector<TReferentItem*
   }
 }
 
+void TfmRefEdit::AddPropertiesTab() {
+  TvqTab tab;
+  tab.Caption = Translate("Properties");
+  tab.Properties = true;
+  tab.Kind = 3;
+  tabs_.push_back(tab);
+}
+
+bool TfmRefEdit::PropertiesPage() {
+  const TvqTab* tab = CurrentTab();
+  return tab != nullptr && tab->Properties;
+}
+
+std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
+  return PropertiesPage() ? SelectedGroups() : selectedItems_;
+}
+
 bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
-  if (tab.Collection == nullptr) return false;
+  if (tab.Collection == nullptr) return tab.Properties;
   // A window without tree shows its collections whatever the selection.
   if (!tree_ || tab.Kind == 3) return true;
   if (groups.empty()) return TabAppliesToItem(tab, nullptr);

@@ -487,7 +487,8 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   ASSERT_FALSE(w.Tree()->TopNodes().empty());
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
@@ -600,7 +601,8 @@ TEST_F(EditorChain, InsWithTheTreeFocusedAddsADishToTheSelectedCategory) {
   w.FormShow();
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   TReferentItem* category = nullptr;
@@ -666,7 +668,8 @@ TEST_F(EditorChain, AFailedSendRefusesTheCategorySwitch) {
   w.FormShow();
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   std::vector<TReferentItem*> categories;
@@ -704,7 +707,8 @@ TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i) {
     EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption << ": every leaf applies to the classifier";
-    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
   }
   ASSERT_GE(dishesTab, 0);
   TReferentItem* odd = nullptr;
@@ -729,6 +733,44 @@ TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
     }
   }
   EXPECT_TRUE(w.TabAppliesTo(w.Tabs()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
+}
+
+// The "Properties" tab of the menu window inspects the selected category:
+// its rename is pending as a groups edit, saved, and read by the peer.
+TEST_F(EditorChain, ThePropertiesTabEditsTheSelectedCategory) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int properties = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_EQ(properties, static_cast<int>(w.Tabs().size()) - 1) << "the last tab";
+  EXPECT_EQ(w.Tabs()[size_t(properties)].Caption, "Properties");
+  EXPECT_TRUE(w.Tabs()[size_t(properties)].Visible);
+  EXPECT_NE(w.TabIndex(), properties) << "an item tab comes first";
+  TReferentItem* category = w.Tree()->TopNodes().front()->Item;
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  EXPECT_NE(w.Inspector().InspectedObject(), category) << "the list's item is inspected";
+
+  ASSERT_TRUE(w.SelectTab(properties));
+  EXPECT_TRUE(w.PropertiesPage());
+  EXPECT_TRUE(w.ListItems().empty());
+  EXPECT_EQ(w.Inspector().InspectedObject(), category);
+  ASSERT_TRUE(TypeName("Renamed category"));
+  EXPECT_EQ(w.ModifiedMode(), mmGroups);
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(PeerPrint(b, category, "Name"), "OK Renamed category");
+  // Another category on the Properties page is inspected in its place.
+  TReferentItem* other = w.Tree()->TopNodes().back()->Item;
+  ASSERT_NE(other, category);
+  ASSERT_TRUE(w.SelectGroups({other}));
+  EXPECT_EQ(w.Inspector().InspectedObject(), other);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 }  // namespace
