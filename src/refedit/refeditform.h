@@ -26,6 +26,7 @@ class TReferentCollection;
 class TReferentItem;
 class TClassifier;
 class TClassifierTreeSource;
+class TvqObjectGrid;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
@@ -204,6 +205,10 @@ class TfmRefEdit {
   TvqViewMode ViewMode() const { return viewMode_; }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
+  // The table view: the grid gets the rows' items with their classes'
+  // aliases, the properties every class hides hidden and the read-only
+  // ones; without aliases it gets nothing (false).
+  bool SetupGrid(TvqObjectGrid& grid);
 
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }

@@ -22,6 +22,7 @@
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "inspector/linkprop.h"
+#include "inspector/objgrid.h"
 #include "kernel/net_support.h"
 #include "refedit/addcommands.h"
 #include "refedit/classsource.h"
@@ -511,6 +512,25 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   ASSERT_TRUE(w.SetListArrangeStyle(asName, beep));
   for (size_t i = 1; i < w.ListItems().size(); ++i)
     EXPECT_LE(CompareByArrangeStyle(source, w.ListItems()[i - 1].first, w.ListItems()[i].first, asName), 0);
+
+  // The table view: the grid shows the category's dishes beside the tree.
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  EXPECT_NE(grid.FindPropertyColumn("Name"), nullptr);
+  {
+    QSplitter splitter;
+    auto* treeView = new TvqClassTreeView(*w.Tree(), &splitter);
+    treeView->Reload();
+    ASSERT_TRUE(treeView->SelectGroup(categories[0]));
+    CreateObjectGridView(grid, &splitter);
+    splitter.resize(760, 360);
+    splitter.setSizes({160, 600});
+    splitter.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_table"));
+  }
+  ASSERT_TRUE(w.ApplyViewMode(vmList));
 
   ASSERT_TRUE(w.SelectGroups({categories[1]}));
   ASSERT_TRUE(w.PreviousGroups());
