@@ -9,8 +9,10 @@
 #include "domain/access.h"
 #include "domain/cardreaders.h"
 #include "domain/checklists.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
+#include "domain/employees.h"
 #include "domain/menuitems.h"
 #include "domain/periods.h"
 #include "domain/restaurants.h"
@@ -262,6 +264,62 @@ TEST_F(LinkProperty, HoursReasonAndCardReaderFilters) {
     EXPECT_EQ(cards->IsSuitable({nullptr, item, ""}), c.admitted) << c.ident;
     EXPECT_EQ(cards->IsSuitable({dollar, item, ""}), c.admittedForDollar) << c.ident;
   }
+}
+
+// The tip-charge, classification, category and restaurant-role filters on
+// items of their own; the last two narrow by the number in the path.
+TEST_F(LinkProperty, TipClassificationCategoryAndRoleFilters) {
+  const TSuitableFilter* tip = FindSuitableFilter(TCurrency::StaticClass(), "TipCharge", TypeInfoOf<int32_t>());
+  const TSuitableFilter* classification =
+      FindSuitableFilter(TDiscount::StaticClass(), "Classification", TypeInfoOf<int32_t>());
+  const TSuitableFilter* category = FindSuitableFilter(TVQ7MenuItem::StaticClass(), "ClassificatorGroups^12", nullptr);
+  const TSuitableFilter* role =
+      FindSuitableFilter(TEmployee::StaticClass(), "Restaurants^3", TypeInfoOf<TLinkToSomeRestRoleItem>());
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(classification, nullptr);
+  ASSERT_NE(category, nullptr);
+  ASSERT_NE(role, nullptr);
+
+  struct Charge {
+    TDiscountMode mode;
+    int32_t chargeItem;
+    TCountType count;
+    bool admitted;
+  } charges[] = {{dmMarkup, 5, ctAmount, true},
+                 {dmDiscount, 5, ctAmount, false},
+                 {dmMarkup, 0, ctAmount, false},
+                 {dmMarkup, 5, ctPercent, false}};
+  for (const Charge& c : charges) {
+    TDiscount markup(1);
+    markup.FMode = c.mode;
+    markup.FChargeMenuItem = TLinkToVQ7MenuItemUsual(c.chargeItem);
+    markup.FCountType = c.count;
+    EXPECT_EQ(tip->IsSuitable({nullptr, &markup, ""}), c.admitted) << c.mode << c.chargeItem << c.count;
+  }
+
+  // A group's real class follows its ident: the low byte 0 is a classification.
+  TClassificatorGroup kind(0x100);
+  TClassificatorGroup group(0x101);
+  TRole waiters(3);
+  EXPECT_TRUE(classification->IsSuitable({nullptr, &kind, ""}));
+  EXPECT_FALSE(classification->IsSuitable({nullptr, &group, ""}));
+
+  struct Path {
+    const TSuitableFilter* filter;
+    TReferentItem* item;
+    const char* path;
+    bool admitted;
+  } paths[] = {
+      {category, &group, "", true},  // no path: everything
+      {category, &group, "ClassificatorGroups^0", false},
+      {category, &group, "ClassificatorGroups^x", false},
+      {category, &group, "ClassificatorGroups^12", false},  // no such classification loaded
+      {role, &waiters, "", true},                           // no path: every role
+      {role, &group, "", false},                            // not a role
+      {role, &waiters, "Restaurants^0", false},
+      {role, &waiters, "Restaurants^3", false},  // the role belongs to no restaurant
+  };
+  for (const Path& c : paths) EXPECT_EQ(c.filter->IsSuitable({nullptr, c.item, c.path}), c.admitted) << c.path;
 }
 
 TEST_F(LinkProperty, ValuesOfferOnlyWhatTheFilterAdmits) {
