@@ -338,9 +338,12 @@ TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
   Invalidate();
   Update();
   if (!action.Visible || !action.Enabled) return nullptr;
-  // The window adds the current tab's items; groups are not created here.
-  if (action.Area != TvqArea::Items || action.Tab != window_.TabIndex()) return nullptr;
-  TReferentItem* item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+  TReferentItem* item = nullptr;
+  if (action.Area == TvqArea::Groups) {
+    item = window_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
+  } else if (action.Area == TvqArea::Items && action.Tab == window_.TabIndex()) {
+    item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+  }
   Invalidate();
   return item;
 }

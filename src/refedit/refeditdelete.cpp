@@ -102,6 +102,48 @@ TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, T
   return item;
 }
 
+TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
+  if (tree_ == nullptr || collection == nullptr || readOnly_ || recycleBin_) return nullptr;
+  if (cls == nullptr) cls = collection->GetItemClass();
+  if (!StartNewSelection()) return nullptr;
+  TRunFlag adding(adding_);
+  TReferentItem* group = nullptr;
+  try {
+    SetRefTransactionActive(true);
+    group = collection->CreateNewItem(0, cls);
+    if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
+      node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
+  } catch (const Exception& e) {
+    if (group != nullptr) RollbackTransaction();
+    if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
+    RefEditErrorHook(e.Message(), "");
+    return nullptr;
+  }
+  // The tree shows the new group at once, selected alone; the send posts
+  // the selected groups.
+  tree_->UpdateTreeNode(group);
+  if (!tree_->SelectGroups({group})) tree_->SelectGroups({});
+  addedMode_ = mmGroups;
+  UpdateTabs();
+  for (size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);
+  drawListItems();
+  updateInspection();
+  Changed();
+  return group;
+}
+
+void TfmRefEdit::DropNewGroups() {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (tree_ == nullptr || manager == nullptr) return;
+  const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
+  for (TReferentItem* group : groups) {
+    if (!manager->IsNewItemAction(group)) continue;
+    inspector_->RemoveInspectedObject(group);
+    tree_->RemoveTreeNode(tree_->NodeOf(group));
+  }
+}
+
 bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {
   std::vector<std::string> classes;
   for (TReferentItem* object : objects) {

@@ -809,6 +809,7 @@ void TfmRefEdit::DropNewObjects() {
     if (row >= 0) listItems_.erase(listItems_.begin() + row);
     RemoveFrom(selectedItems_, item);
   }
+  DropNewGroups();
 }
 
 bool TfmRefEdit::StartNewSelection() {
@@ -839,6 +840,7 @@ bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
   if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);
+  if (tree_ && (flags & TReferentItem::rfNew)) tree_->RemoveTreeNode(tree_->NodeOf(item));
   for (size_t i = listItems_.size(); i-- > 0;)
     if (listItems_[i].first == item || listItems_[i].second == item) listItems_.erase(listItems_.begin() + long(i));
   if (Contains(selectedItems_, item)) {

@@ -247,6 +247,10 @@ class TfmRefEdit {
   // given, and selects it alone; it stays pending (AddedMode mmItems) until
   // the next send. Null when refused.
   TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
+  // Creates one group of cls in collection under parent, gives it a tree
+  // node, selects it alone and shows it on the "Properties" tab; it stays
+  // pending (AddedMode mmGroups) until the next send. Null when refused.
+  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent);
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
   bool DeleteItems(std::vector<TReferentItem*> items);
@@ -294,6 +298,8 @@ class TfmRefEdit {
   void SendObjects(std::vector<TReferentItem*>& objects);
   void SendObject(TReferentItem* object);
   void DropNewObjects();
+  // A rolled-back new group leaves the tree and the inspector.
+  void DropNewGroups();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);

@@ -610,9 +610,11 @@ TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
 }
 
 // "Ins" with the tree focused: the tool-bar command of the dishes tab works
-// on items, so the groups' commands are tried first; none creates here, and
-// the dish goes under the selected category. The peer reads its parent.
-TEST_F(EditorChain, InsWithTheTreeFocusedAddsADishToTheSelectedCategory) {
+// on items, so the groups' commands are tried first and the tree's own one
+// makes a subcategory. Focused where no command creates, the dish command
+// goes on and the dish goes under the selected category; the peer reads its
+// parent.
+TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   Login("Admin", password_);
   TChild& b = Peer();
   window_ = std::make_unique<TfmTestMenu>();
@@ -658,6 +660,20 @@ TEST_F(EditorChain, InsWithTheTreeFocusedAddsADishToTheSelectedCategory) {
   EXPECT_EQ(toolbarCommand->AddingToParent, category);
   EXPECT_EQ(toolbarCommand->CreatingCopyOf, nullptr) << "no copy from the tree";
 
+  // "Ins" with the tree focused: the tree's own command makes a subcategory.
+  toolbarCommand->Shortcut = true;
+  TReferentItem* sub = commands.ExecuteAddAction(*toolbarCommand);
+  ASSERT_NE(sub, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(sub->GetCollection(), category->GetCollection());
+  EXPECT_EQ(w.AddedMode(), mmGroups);
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{sub});
+  ASSERT_TRUE(w.UndoChanges());
+  EXPECT_EQ(w.Tree()->NodeOf(sub), nullptr);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_EQ(w.ListItems().size(), dishes);
+  // Focused where no command creates, the dish command goes on itself.
+  commands.SetFocusedArea(TvqArea::Inspector);
   toolbarCommand->Shortcut = true;
   TReferentItem* fresh = commands.ExecuteAddAction(*toolbarCommand);
   ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
@@ -673,6 +689,88 @@ TEST_F(EditorChain, InsWithTheTreeFocusedAddsADishToTheSelectedCategory) {
   ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Ins dish");
   EXPECT_EQ(PeerPrint(b, fresh, "Parent"), "OK " + std::to_string(category->GetIdent()));
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The categories' own command with the root selected makes a category: it
+// is pending as a group, selected alone in the tree and shown on the
+// Properties tab; the save posts it under the root and the peer reads it.
+TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(menu, nullptr);
+  TReferentItem* root = menu->GetRoot();
+  ASSERT_NE(root, nullptr);
+  // A hierarchical tree that shows its root node, so the root can be selected.
+  w.Tree()->SetShowRoot(true);
+  w.Tree()->drawTreeItems();
+  ASSERT_TRUE(w.SelectGroups({root}));
+  const size_t topGroups = w.Tree()->NodeOf(root)->Children.size();
+
+  TRefEditCommands commands(w);
+  commands.BuildAddActions();
+  TvqAddAction* groupCommand = nullptr;
+  for (TvqAddAction& a : commands.AddActions())
+    if (a.Tab < 0 && !a.InToolbar) groupCommand = &a;
+  ASSERT_NE(groupCommand, nullptr);
+  commands.SetFocusedArea(TvqArea::Groups);
+  ASSERT_TRUE(commands.Update());
+  EXPECT_EQ(groupCommand->Area, TvqArea::Groups);
+  ASSERT_TRUE(groupCommand->Visible);
+  ASSERT_TRUE(groupCommand->Enabled);
+  EXPECT_EQ(groupCommand->AddingToParent, root);
+
+  TReferentItem* fresh = commands.ExecuteAddAction(*groupCommand);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
+  EXPECT_EQ(w.AddedMode(), mmGroups);
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{fresh});
+  EXPECT_TRUE(w.SelectedItems().empty());
+  ASSERT_NE(w.Tree()->NodeOf(fresh), nullptr);
+  EXPECT_EQ(w.Tree()->NodeOf(fresh)->Parent, w.Tree()->NodeOf(root));
+  EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups + 1);
+  EXPECT_TRUE(w.PropertiesPage());
+  EXPECT_EQ(w.Inspector().InspectedObject(), fresh);
+  // While it is pending, no second group can be added.
+  ASSERT_TRUE(commands.Update());
+  EXPECT_FALSE(groupCommand->Enabled);
+
+  ASSERT_TRUE(TypeName("Added category"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.AddedMode(), mmNone);
+  EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added category");
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// An undone new category leaves the tree and the selection.
+TEST_F(EditorChain, AnUndoneNewCategoryLeavesTheTree) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(menu, nullptr);
+  TReferentItem* root = menu->GetRoot();
+  w.Tree()->SetShowRoot(true);
+  w.Tree()->drawTreeItems();
+  ASSERT_TRUE(w.SelectGroups({root}));
+  const size_t topGroups = w.Tree()->NodeOf(root)->Children.size();
+  const int32_t count = menu->GetCount();
+  TReferentItem* fresh = w.AddNewGroup(menu, nullptr, root);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups + 1);
+  ASSERT_TRUE(w.UndoChanges());
+  EXPECT_EQ(w.AddedMode(), mmNone);
+  EXPECT_TRUE(w.SelectedGroups().empty());
+  EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups);
+  EXPECT_EQ(menu->GetCount(), count);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
