@@ -3,15 +3,22 @@
 // again only after the selection, the focus or the clipboard changed.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QListWidget>
 #include <functional>
 #include <memory>
 
 #include "domain/currencies.h"
+#include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
 #include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "rtl/typinfo.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -325,6 +332,87 @@ TEST_F(Commands, StatesFollowSelectionFocusAndClipboardOnly) {
   commands_->ClipboardChanged();
   EXPECT_TRUE(commands_->Update());
   EXPECT_EQ(commands_->Updates(), updates + 4);
+}
+
+// The shipped window: its actions follow the list's selection, the focus
+// moving between the list and the inspector and the clipboard's changes,
+// and stay put (nothing worked out) while none of them happens.
+class ViewCommands : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    collection_ = std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16);
+    for (int32_t ident : {1, 2, 3}) collection_->CreateItem(ident);
+    window_ = std::make_unique<TfmCurrencies>(collection_.get());
+    window_->AfterConstruction();
+    window_->FormShow();
+  }
+  void TearDown() override {
+    window_.reset();
+    collection_.reset();
+  }
+  std::unique_ptr<TReferentCollection> collection_;
+  std::unique_ptr<TfmCurrencies> window_;
+};
+
+TEST_F(ViewCommands, ActionsFollowSelectionFocusAndClipboard) {
+  TfmRefEditView view(*window_);
+  view.resize(600, 320);
+  view.show();
+  view.activateWindow();
+  QApplication::processEvents();
+  ASSERT_EQ(view.Commands().AddActions().size(), 2u);
+  QAction* add = view.CommandAction(QString::fromStdString(view.Commands().AddActions()[0].Name));
+  QAction* remove = view.CommandAction("aDelete");
+  QAction* recycle = view.CommandAction("aRecycleBin");
+  QAction* recover = view.CommandAction("aRecover");
+  ASSERT_TRUE(add && remove && recycle && recover);
+  // Shown as the view opened: nothing selected, the list's commands.
+  EXPECT_TRUE(add->isVisible() && add->isEnabled());
+  EXPECT_TRUE(add->text().startsWith("New ")) << add->text().toStdString();
+  EXPECT_TRUE(remove->isVisible());
+  EXPECT_FALSE(remove->isEnabled());
+  EXPECT_TRUE(recycle->isVisible());
+  EXPECT_FALSE(recover->isVisible());
+  EXPECT_FALSE(view.UpdateCommands()) << "nothing changed since";
+
+  // A row selected in the list.
+  view.List()->item(0)->setSelected(true);
+  ASSERT_EQ(window_->SelectedItems().size(), 1u);
+  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_TRUE(remove->isEnabled());
+  EXPECT_TRUE(add->text().startsWith("New (as copy) ")) << add->text().toStdString();
+  EXPECT_FALSE(view.UpdateCommands());
+
+  // The focus moves to the inspector and back to the list.
+  auto* inspector = view.findChild<tvqObjectInspector*>();
+  ASSERT_NE(inspector, nullptr);
+  inspector->setFocus();
+  QApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), inspector) << "the window took no focus";
+  EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Inspector);
+  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_FALSE(remove->isVisible());
+  EXPECT_FALSE(add->isVisible());
+  view.List()->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Items);
+  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_TRUE(remove->isVisible() && remove->isEnabled());
+
+  // The clipboard's change marks the states stale.
+  const int updates = view.Commands().Updates();
+  QGuiApplication::clipboard()->setText("copied");
+  QApplication::processEvents();
+  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_EQ(view.Commands().Updates(), updates + 1);
+
+  // The recycle-bin action switches the window; Recover shows there.
+  recycle->trigger();
+  EXPECT_TRUE(window_->RecycleBin());
+  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_TRUE(recycle->isChecked());
+  EXPECT_TRUE(recover->isVisible());
+  EXPECT_FALSE(add->isEnabled());
 }
 
 }  // namespace
