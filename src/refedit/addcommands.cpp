@@ -313,6 +313,9 @@ TDeleteActionFacts TRefEditCommands::DeleteFacts() {
     TCustomNamedClassifierItem* named = NamedOf(object);
     if (TReferentItem* parent = named != nullptr ? named->GetMainParent() : nullptr)
       f.AnyParentLocked = f.AnyParentLocked || (GetItemLockFlags(parent, false) & kNoTreeChildren) != 0;
+    // Deleting sets the Status, so it must be editable for the object.
+    if (ClassHasStatus(object->GetRealClass()))
+      f.AnyStatusLocked = f.AnyStatusLocked || !window_.InspEditProperty("Status", object);
   }
   return f;
 }

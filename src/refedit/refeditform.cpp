@@ -180,15 +180,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     allow = object ? PropertyShownHook(object, name) : ShowProperty(name);
   };
   inspector_->OnEditProperty = [this](const std::string& name, TObject* object, bool& allow) {
-    if (readOnly_) {
-      allow = false;
-      return;
-    }
-    if (!editAllowed_) {
-      allow = SameText(name, "CheckMark");
-      return;
-    }
-    allow = object ? true : AllowEditProperty(name);
+    allow = InspEditProperty(name, object);
   };
   inspector_->OnEditButtonClick = [this](TvqPropertyEditor* editor, bool& allowEdit) {
     savedModifiedMode_ = modifiedMode_;
@@ -837,6 +829,12 @@ bool TfmRefEdit::UndoChanges() { return sendModified(true); }
 int TfmRefEdit::CanContinueAnswer() { return sendModified(false) ? 0 : 1; }
 
 bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
+
+bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
+  if (readOnly_) return false;
+  if (!editAllowed_) return SameText(name, "CheckMark");
+  return object != nullptr ? PropertyEditableHook(object, name) : AllowEditProperty(name);
+}
 
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
   if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);

@@ -212,6 +212,10 @@ class TfmRefEdit {
 
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }
+  // Whether the property may be edited: never in a read-only window, only
+  // "CheckMark" without edit rights, for an object as the program says,
+  // without one as AllowEditProperty says.
+  bool InspEditProperty(const std::string& name, TObject* object);
   // The "Properties" tab is current: the inspector shows the selected groups.
   bool PropertiesPage();
   // What the inspector shows: the selected groups on the Properties page, else the selected items.

@@ -17,7 +17,9 @@
 #include "refedit/refeditview.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
+#include "ui/editorhooks.h"
 #include "ui/ui_fixture.h"
 
 namespace vq::test {
@@ -332,6 +334,40 @@ TEST_F(Commands, StatesFollowSelectionFocusAndClipboardOnly) {
   commands_->ClipboardChanged();
   EXPECT_TRUE(commands_->Update());
   EXPECT_EQ(commands_->Updates(), updates + 4);
+}
+
+// Deleting sets the Status, so Delete needs it editable for every selected
+// item: the program's answer for the item, and none without edit rights.
+TEST_F(Commands, DeleteNeedsTheStatusEditable) {
+  ScopeExit reset([] { PropertyEditableHook.Reset(); });
+  TObject* locked = collection_->FindItem(2);
+  PropertyEditableHook.Set(
+      [locked](TObject* object, const std::string& name) { return !(object == locked && name == "Status"); });
+  const auto item = [this](int32_t ident) { return static_cast<TReferentItem*>(collection_->FindItem(ident)); };
+  struct Case {
+    const char* what;
+    std::vector<int32_t> idents;
+    bool editAllowed;
+    bool enabled;
+  } cases[] = {
+      {"an item whose Status is editable", {1}, true, true},
+      {"the item whose Status is not", {2}, true, false},
+      {"both", {1, 2}, true, false},
+      {"no edit rights", {1}, false, false},
+  };
+  for (const Case& c : cases) {
+    window_->SetEditAllowed(c.editAllowed);
+    ASSERT_TRUE(window_->SelectRows({0, 1, 2}, false)) << c.what;
+    std::vector<int> rows;
+    for (int32_t ident : c.idents) rows.push_back(window_->RowOf(item(ident)));
+    ASSERT_TRUE(window_->SelectRows(rows, true)) << c.what;
+    ASSERT_EQ(window_->SelectedItems().size(), c.idents.size()) << c.what;
+    commands_->Update();
+    EXPECT_TRUE(commands_->DeleteState().Visible) << c.what;
+    EXPECT_EQ(commands_->DeleteState().Enabled, c.enabled) << c.what;
+  }
+  EXPECT_FALSE(window_->InspEditProperty("Status", locked));
+  EXPECT_TRUE(window_->InspEditProperty("CheckMark", locked)) << "no edit rights still allow CheckMark";
 }
 
 // The shipped window: its actions follow the list's selection, the focus
