@@ -4,11 +4,14 @@
 #include <memory>
 #include <vector>
 
+#include "domain/access.h"
+#include "domain/cardreaders.h"
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
 #include "domain/menuitems.h"
+#include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -91,6 +94,48 @@ class TSuitTipChargeProperty : public TSuitableFilter {
   }
 };
 
+// An item of a loaded collection, without waiting for a load.
+TReferentItem* SuitItemNoWait(int32_t refNo, int32_t ident) {
+  TReferentCollection* collection = CollectionByRefNo(refNo);
+  return collection != nullptr && collection->IsLoaded() ? static_cast<TReferentItem*>(collection->FindItem(ident))
+                                                         : nullptr;
+}
+
+// The operational hours are the periods of the period group with ident 1.
+class TSuitOperationalHoursProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    TReferentItem* group = SuitItemNoWait(kPeriodGroupsRefNo, 1);
+    return group != nullptr && info.Item != nullptr && HasChild(group, info.Item);
+  }
+};
+
+class TSuitPrepayReasonProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    auto* reason = ObjectAs<TDepositCollectReason>(info.Item);
+    if (reason == nullptr || !reason->GetReasonFlag(dcrPrepay) || !RefItemIsUsable(reason)) return false;
+    const int32_t markup = reason->FUndistrMarkup.Value();
+    return markup != 0 && RefItemIsUsable(FindItemByRefNo(kDiscountsRefNo, markup, false));
+  }
+};
+
+// A currency's card-reader algorithm: one bound to no (living) object, or
+// the inspected currency's own.
+class TSuitMCRAlgorithmProperty : public TSuitableFilter {
+ public:
+  bool IsSuitable(const TSuitableItemInfo& info) const override {
+    auto* algorithm = ObjectAs<TMcrAlgorithm>(info.Item);
+    if (algorithm == nullptr || algorithm->FObjType != mtCurrency) return false;
+    TReferentItem* bound = algorithm->FObjID != 0
+                               ? FindItemByRefNo(McrObjectRefNo(algorithm->FObjType), algorithm->FObjID, false)
+                               : nullptr;
+    if (bound == nullptr || IsItemDeleted(bound)) return true;
+    auto* currency = ObjectAs<TCurrency>(info.Instance);
+    return currency != nullptr && currency->GetMcrAlgorithm() == algorithm->GetIdent();
+  }
+};
+
 template <class F>
 const TSuitableFilter& SharedSuitFilter() {
   static const F filter;
@@ -124,6 +169,10 @@ void RegisterStandardFilters() {
   registry.StandardDone = true;
   RegisterSuitableFilter(TypeInfoOf<TLinkToCurrency>(), TVQ7RestaurantRegion::StaticClass(),
                          &SharedSuitFilter<TSuitNationalCurrencyProperty>, "NationalCurrency");
+  RegisterSuitableFilter(TypeInfoOf<TLinkToOperationalHours>(), TVQ7Restaurant::StaticClass(),
+                         &SharedSuitFilter<TSuitOperationalHoursProperty>, "OperationalHours");
+  RegisterSuitableFilter(TypeInfoOf<TLinkToDepositCollectReason>(), TCurrency::StaticClass(),
+                         &SharedSuitFilter<TSuitPrepayReasonProperty>, "PrepayReason");
   RegisterSuitableFilter(CategoryAffiliationType(), TVQ7MenuItem::StaticClass(),
                          &SharedSuitFilter<TSuitCategoryAffiliationProperty>, "ClassificatorGroups^");
   RegisterSuitableFilter(TypeInfoOf<TLinkToSomeRestRoleItem>(), TEmployee::StaticClass(),
@@ -132,6 +181,10 @@ void RegisterStandardFilters() {
                          &SharedSuitFilter<TSuitClassificationProperty>, "Classification");
   RegisterSuitableFilter(TypeInfoOf<int32_t>(), TCurrency::StaticClass(), &SharedSuitFilter<TSuitTipChargeProperty>,
                          "TipCharge");
+  RegisterSuitableFilter(TypeInfoOf<int32_t>(), TEntranceCardType::StaticClass(),
+                         &SharedSuitFilter<TSuitPrepayReasonProperty>, "PrepayReasonID");
+  RegisterSuitableFilter(TypeInfoOf<int32_t>(), TCurrency::StaticClass(), &SharedSuitFilter<TSuitMCRAlgorithmProperty>,
+                         "McrAlgorithm");
 }
 
 }  // namespace

@@ -49,27 +49,26 @@ TvqClassTree::TEntry* TvqClassTree::TRegistry::Find(const TReferentItem* item) {
   const size_t mask = slots_.size() - 1;
   for (size_t i = TreeSlotOf(item, mask);; i = (i + 1) & mask) {
     if (slots_[i].Generation != generation_) return nullptr;
-    if (slots_[i].Item == item) return &slots_[i].Entry;
+    if (slots_[i].Item == item) return &entries_[slots_[i].Index];
   }
 }
 
 TvqClassTree::TEntry& TvqClassTree::TRegistry::Insert(const TReferentItem* item, bool& inserted) {
-  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  // At most 70% full: short probe runs in a table half the size of a 50% one.
+  if ((entries_.size() + 1) * 10 > slots_.size() * 7) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = TreeSlotOf(item, mask);
   for (;; i = (i + 1) & mask) {
     if (slots_[i].Generation != generation_) break;
     if (slots_[i].Item == item) {
       inserted = false;
-      return slots_[i].Entry;
+      return entries_[slots_[i].Index];
     }
   }
-  slots_[i].Item = item;
-  slots_[i].Entry = TEntry{};
-  slots_[i].Generation = generation_;
-  ++count_;
+  slots_[i] = TSlot{item, static_cast<uint32_t>(entries_.size()), generation_};
+  entries_.emplace_back();
   inserted = true;
-  return slots_[i].Entry;
+  return entries_.back();
 }
 
 void TvqClassTree::TRegistry::Grow() {
@@ -77,15 +76,18 @@ void TvqClassTree::TRegistry::Grow() {
   const uint32_t oldGeneration = generation_;
   slots_.assign(old.empty() ? 64 : old.size() * 2, TSlot{});
   generation_ = 1;
-  count_ = 0;
-  bool inserted = false;
-  for (const TSlot& slot : old)
-    if (slot.Generation == oldGeneration) Insert(slot.Item, inserted) = slot.Entry;
+  const size_t mask = slots_.size() - 1;
+  for (const TSlot& slot : old) {
+    if (slot.Generation != oldGeneration) continue;
+    size_t i = TreeSlotOf(slot.Item, mask);
+    while (slots_[i].Generation == generation_) i = (i + 1) & mask;
+    slots_[i] = TSlot{slot.Item, slot.Index, generation_};
+  }
 }
 
 void TvqClassTree::TRegistry::Clear() {
   // Keeps the table: the next rebuild registers about as many items.
-  count_ = 0;
+  entries_.clear();
   if (++generation_ == 0) {  // wrapped: old stamps could match again
     std::fill(slots_.begin(), slots_.end(), TSlot{});
     generation_ = 1;
@@ -114,7 +116,8 @@ bool TvqClassTree::IsItemListed(TReferentItem* item, TReferentItem* parent, bool
     return false;
   if (rule_.UseItemsFilter && rule_.ItemsFilter.count(item) == 0) return false;
   if (!source_.Allowed(item)) return false;
-  TReferentItem* root = source_.Root();
+  // A rebuild asks for every item: the root is read once for all of them.
+  TReferentItem* root = rebuilding_ ? rebuildRoot_ : source_.Root();
   if (item == root) return false;
   if (!forList && accept_ != nullptr && !accept_(acceptData_, item, parent)) return false;
   if (!forList && rule_.FlatTree && !rule_.FlatAllLevels && source_.Parent(item) != root) return false;
@@ -199,6 +202,7 @@ void TvqClassTree::drawTreeItems() {
   selected_.clear();
   nodeCount_ = 0;
   TReferentItem* root = source_.Root();
+  rebuildRoot_ = root;
   TNode* rootNode = showRoot_ ? AddTreeNode(nullptr, root, nullptr) : nullptr;
   if (rule_.FlatTree) {
     std::vector<TReferentItem*> items;

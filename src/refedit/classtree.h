@@ -146,26 +146,29 @@ class TvqClassTree {
   };
   // The node registry: open addressing on the item's address, since a
   // rebuild registers the whole hierarchy and entries are never removed
-  // one by one (only all at once).
+  // one by one (only all at once). The table holds only the key and the
+  // entry's index, so that a rebuild's probes stay in cache; the entries
+  // lie in insertion order beside it. An entry's address holds until the
+  // next insert.
   class TRegistry {
    public:
     TEntry* Find(const TReferentItem* item);
     // The entry of item; inserted is false when it was there already.
     TEntry& Insert(const TReferentItem* item, bool& inserted);
     void Clear();
-    size_t Size() const { return count_; }
+    size_t Size() const { return entries_.size(); }
 
    private:
     // A slot is taken when its generation is the current one, so clearing
     // is one increment rather than a pass over the table.
     struct TSlot {
       const TReferentItem* Item = nullptr;
-      TEntry Entry;
+      uint32_t Index = 0;
       uint32_t Generation = 0;
     };
     void Grow();
     std::vector<TSlot> slots_;
-    size_t count_ = 0;
+    std::vector<TEntry> entries_;
     uint32_t generation_ = 1;
   };
   TNode* AddTreeNode(TNode* parent, TReferentItem* item, TReferentItem* parentItem);
@@ -181,6 +184,7 @@ class TvqClassTree {
   void* acceptData_ = nullptr;
   bool showRoot_ = false;
   bool rebuilding_ = false;
+  TReferentItem* rebuildRoot_ = nullptr;
   TvqArrangeStyle style_ = asAuto;
   TRegistry registry_;
   std::vector<std::unique_ptr<TNode>> top_;

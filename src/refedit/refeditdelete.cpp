@@ -69,7 +69,7 @@ std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::s
   return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
 }
 
-TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem) {
+TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner) {
   TvqTab* tab = CurrentTab();
   if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
   if (cls == nullptr) cls = tab->ItemClass;
@@ -82,7 +82,12 @@ TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem) {
     SetRefTransactionActive(true);
     item =
         templateItem != nullptr ? tab->Collection->PasteItem(templateItem, 0) : tab->Collection->CreateNewItem(0, cls);
+    // The group the command adds to becomes the new item's parent.
+    if (auto* node = dynamic_cast<TClassifierItem*>(owner); node != nullptr && node != item)
+      node->AddChild(item, node->GetCollection() != item->GetCollection() ? 1 : 0);
   } catch (const Exception& e) {
+    // A created item that could not be linked goes with the transaction.
+    if (item != nullptr) RollbackTransaction();
     if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
     RefEditErrorHook(e.Message(), "");
     return nullptr;
@@ -95,6 +100,48 @@ TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem) {
   updateInspection();
   Changed();
   return item;
+}
+
+TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {
+  if (tree_ == nullptr || collection == nullptr || readOnly_ || recycleBin_) return nullptr;
+  if (cls == nullptr) cls = collection->GetItemClass();
+  if (!StartNewSelection()) return nullptr;
+  TRunFlag adding(adding_);
+  TReferentItem* group = nullptr;
+  try {
+    SetRefTransactionActive(true);
+    group = collection->CreateNewItem(0, cls);
+    if (auto* node = dynamic_cast<TClassifierItem*>(parent); node != nullptr && node != group)
+      node->AddChild(group, node->GetCollection() != group->GetCollection() ? 1 : 0);
+  } catch (const Exception& e) {
+    if (group != nullptr) RollbackTransaction();
+    if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
+    RefEditErrorHook(e.Message(), "");
+    return nullptr;
+  }
+  // The tree shows the new group at once, selected alone; the send posts
+  // the selected groups.
+  tree_->UpdateTreeNode(group);
+  if (!tree_->SelectGroups({group})) tree_->SelectGroups({});
+  addedMode_ = mmGroups;
+  UpdateTabs();
+  for (size_t i = 0; i < tabs_.size(); ++i)
+    if (tabs_[i].Properties && tabs_[i].Visible) tabIndex_ = static_cast<int>(i);
+  drawListItems();
+  updateInspection();
+  Changed();
+  return group;
+}
+
+void TfmRefEdit::DropNewGroups() {
+  TRefTransactionManager* manager = GetRefTransactionManagerObject();
+  if (tree_ == nullptr || manager == nullptr) return;
+  const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
+  for (TReferentItem* group : groups) {
+    if (!manager->IsNewItemAction(group)) continue;
+    inspector_->RemoveInspectedObject(group);
+    tree_->RemoveTreeNode(tree_->NodeOf(group));
+  }
 }
 
 bool TfmRefEdit::ConfirmDelete(const std::vector<TReferentItem*>& objects) {

@@ -185,15 +185,7 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
     allow = object ? PropertyShownHook(object, name) : ShowProperty(name);
   };
   inspector_->OnEditProperty = [this](const std::string& name, TObject* object, bool& allow) {
-    if (readOnly_) {
-      allow = false;
-      return;
-    }
-    if (!editAllowed_) {
-      allow = SameText(name, "CheckMark");
-      return;
-    }
-    allow = object ? true : AllowEditProperty(name);
+    allow = InspEditProperty(name, object);
   };
   inspector_->OnEditButtonClick = [this](TvqPropertyEditor* editor, bool& allowEdit) {
     savedModifiedMode_ = modifiedMode_;
@@ -366,6 +358,7 @@ void TfmRefEdit::BuildTabs() {
     SetupTab(tab);
     tabs_.push_back(tab);
   }
+  if (tree_) AddPropertiesTab();
   tabIndex_ = tabs_.empty() ? -1 : 0;
   UpdateTabs();
   BuildAddActions();
@@ -374,8 +367,7 @@ void TfmRefEdit::BuildTabs() {
 void TfmRefEdit::UpdateTabs() {
   int visible = 0;
   for (TvqTab& tab : tabs_) {
-    tab.Visible = tab.Collection != nullptr;
-    tab.Enabled = true;
+    GetTabState(tab, SelectedGroups(), tab.Visible, tab.Enabled);
     visible += tab.Visible ? 1 : 0;
   }
   TvqTab* current = CurrentTab();
@@ -548,6 +540,7 @@ bool TfmRefEdit::ApplyViewMode(TvqViewMode mode) {
 }
 
 void TfmRefEdit::Changed() {
+  if (OnCommandsStale) OnCommandsStale();
   if (OnViewChanged) OnViewChanged();
 }
 
@@ -558,13 +551,13 @@ void TfmRefEdit::updateInspection() {
   TFlagScope inspecting(inspecting_, true);
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TBusyCursor busy;
-  if (inspector_->SetInspectedObjects(AsObjects(selectedItems_)) || !inspectorSetUp_) SetupInspector();
+  if (inspector_->SetInspectedObjects(AsObjects(GetInspectedList())) || !inspectorSetUp_) SetupInspector();
 }
 
 void TfmRefEdit::SetupInspector() {
   std::vector<TClass> classes;
   std::vector<TObject*> firsts;
-  for (TReferentItem* item : selectedItems_) {
+  for (TReferentItem* item : GetInspectedList()) {
     if (std::find(classes.begin(), classes.end(), item->ClassType()) != classes.end()) continue;
     classes.push_back(item->ClassType());
     firsts.push_back(item);
@@ -630,13 +623,13 @@ void TfmRefEdit::OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& 
   }
   // Changes that are no modification of the items lock nothing.
   if (editor->HasAttribute(paNotRecorded)) return;
-  std::vector<TReferentItem*> objects = selectedItems_;
+  std::vector<TReferentItem*> objects = GetInspectedList();
   std::vector<TObject*> affected;
   editor->AddAffectedObjects(affected);
   for (TObject* o : affected)
     if (auto* item = ObjectAs<TReferentItem>(o); item && !Contains(objects, item)) objects.push_back(item);
   if (BeginEditObjects(objects)) {
-    mode = mmItems;
+    mode = PropertiesPage() ? mmGroups : mmItems;
     if (!tentative) modifiedMode_ = mode;
   } else {
     mode = mmNone;
@@ -697,8 +690,8 @@ bool TfmRefEdit::BeginEditObjects(const std::vector<TReferentItem*>& objects) {
 }
 
 void TfmRefEdit::CancelObjectEdits(TvqModifiedMode mode) {
-  if (mode == mmItems)
-    for (TReferentItem* item : selectedItems_)
+  if (mode == mmItems || mode == mmGroups)
+    for (TReferentItem* item : mode == mmGroups ? SelectedGroups() : selectedItems_)
       if (!item->HasFlag(TReferentItem::rfNew) && item->IsEditing()) item->Cancel();
   modifiedMode_ = savedModifiedMode_;
 }
@@ -741,7 +734,12 @@ bool TfmRefEdit::ApplyPendingChanges() {
   std::string message;
   int helpContext = 0;
   try {
-    SendObjects(selectedItems_);
+    if (modifiedMode_ == mmGroups || addedMode_ == mmGroups) {
+      std::vector<TReferentItem*> groups = SelectedGroups();
+      SendObjects(groups);
+    } else {
+      SendObjects(selectedItems_);
+    }
     return true;
   } catch (const EAbort&) {
     return false;
@@ -843,6 +841,7 @@ void TfmRefEdit::DropNewObjects() {
     if (row >= 0) listItems_.erase(listItems_.begin() + row);
     RemoveFrom(selectedItems_, item);
   }
+  DropNewGroups();
 }
 
 bool TfmRefEdit::StartNewSelection() {
@@ -871,8 +870,15 @@ int TfmRefEdit::CanContinueAnswer() { return sendModified(false) ? 0 : 1; }
 
 bool TfmRefEdit::CanExecuteActions() { return CanContinueAnswer() == 0; }
 
+bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
+  if (readOnly_) return false;
+  if (!editAllowed_) return SameText(name, "CheckMark");
+  return object != nullptr ? PropertyEditableHook(object, name) : AllowEditProperty(name);
+}
+
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
   if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);
+  if (tree_ && (flags & TReferentItem::rfNew)) tree_->RemoveTreeNode(tree_->NodeOf(item));
   for (size_t i = listItems_.size(); i-- > 0;)
     if (listItems_[i].first == item || listItems_[i].second == item) listItems_.erase(listItems_.begin() + long(i));
   if (Contains(selectedItems_, item)) {

@@ -32,6 +32,7 @@ class TInternalClassifier;
 class TvqAddAction;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
+class TvqObjectGrid;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
@@ -143,6 +144,9 @@ struct TvqTab {
   // priority collection and by caption elsewhere; asCustom and asNone keep it.
   static void SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style);
 
+  // The "Properties" tab of a window with tree: the selected groups inspected.
+  bool Properties = false;
+
   // The window that made the tab; null for a tab of no window.
   TfmRefEdit* Owner = nullptr;
 
@@ -197,6 +201,13 @@ class TfmRefEdit {
   virtual void UpdateCaption();
   virtual bool AcceptsTabCollection(TReferentCollection* parent, TReferentCollection* collection);
   virtual void SetupTab(TvqTab& tab) {}
+  // A tab's state for the selected groups: with several groups each alone
+  // must show (and enable) it as well.
+  virtual void GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible, bool& enabled);
+  // Whether the tab applies to any of the groups (none: the classifier).
+  virtual bool TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups);
+  // The tab's collection is a leaf of the group's classifier (the window's for null).
+  virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
   virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
   virtual bool ItemVisible(TReferentItem* item) { return true; }
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
@@ -229,6 +240,7 @@ class TfmRefEdit {
   void SetRecycleBin(bool on) { recycleBin_ = on; }
   bool RecycleBin() const { return recycleBin_; }
   void SetReadOnly(bool on) { readOnly_ = on; }
+  bool ReadOnly() const { return readOnly_; }
   void SetEditAllowed(bool on) { editAllowed_ = on; }
   void SetOptionMask(uint8_t mask) { optionMask_ = mask; }
   uint8_t OptionMask() const { return optionMask_; }
@@ -254,6 +266,8 @@ class TfmRefEdit {
   const std::vector<TReferentItem*>& SelectedItems() const { return selectedItems_; }
 
   // --- tree, orders and view mode
+  // The collection or classifier the window shows.
+  TObject* Classifier() const { return classifier_; }
   // The classifier tree of a window over a classifier; null without tree.
   TvqClassTree* Tree() { return tree_.get(); }
   // Selects the tree's groups and lists their items; refused (false, the old
@@ -274,9 +288,21 @@ class TfmRefEdit {
   TvqViewMode ViewMode() const { return viewMode_; }
   // Switches the item view; the buttons view is refused unless every row has a face.
   bool ApplyViewMode(TvqViewMode mode);
+  // The table view: the grid gets the rows' items with their classes'
+  // aliases, the properties every class hides hidden and the read-only
+  // ones; without aliases it gets nothing (false).
+  bool SetupGrid(TvqObjectGrid& grid);
 
   // --- inspection
   TvqInspectorModel& Inspector() { return *inspector_; }
+  // Whether the property may be edited: never in a read-only window, only
+  // "CheckMark" without edit rights, for an object as the program says,
+  // without one as AllowEditProperty says.
+  bool InspEditProperty(const std::string& name, TObject* object);
+  // The "Properties" tab is current: the inspector shows the selected groups.
+  bool PropertiesPage();
+  // What the inspector shows: the selected groups on the Properties page, else the selected items.
+  virtual std::vector<TReferentItem*> GetInspectedList();
   void updateInspection();
 
   // --- pending changes
@@ -304,9 +330,14 @@ class TfmRefEdit {
   // copy)" when copying; then the class caption ("<unknown>" when empty).
   static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
   // Creates one item of cls (null: the tab's class) in the current tab's
-  // collection, a copy of templateItem when given, and selects it alone; it
-  // stays pending (AddedMode mmItems) until the next send. Null when refused.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr);
+  // collection, a copy of templateItem when given, linked under owner when
+  // given, and selects it alone; it stays pending (AddedMode mmItems) until
+  // the next send. Null when refused.
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
+  // Creates one group of cls in collection under parent, gives it a tree
+  // node, selects it alone and shows it on the "Properties" tab; it stays
+  // pending (AddedMode mmGroups) until the next send. Null when refused.
+  TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent);
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
   bool DeleteItems(std::vector<TReferentItem*> items);
@@ -385,6 +416,8 @@ class TfmRefEdit {
   int RedrawCount() const { return redraws_; }
   // Called after the rows or the selection changed (the view repaints).
   std::function<void()> OnViewChanged;
+  // Called with OnViewChanged: the commands' states are stale.
+  std::function<void()> OnCommandsStale;
 
  protected:
   bool creating_ = false;
@@ -396,11 +429,14 @@ class TfmRefEdit {
 
  private:
   void BuildTabs();
+  void AddPropertiesTab();
   void RegisterChangeHandler(bool on);
   void ApplyBatch();
   bool ApplyPendingChanges();
   void SendObjects(std::vector<TReferentItem*>& objects);
   void DropNewObjects();
+  // A rolled-back new group leaves the tree and the inspector.
+  void DropNewGroups();
   bool RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags);
   bool RedrawItem(TReferentCollection* collection, TReferentItem* item);
   bool ConfirmDelete(const std::vector<TReferentItem*>& objects);

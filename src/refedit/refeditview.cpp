@@ -1,12 +1,15 @@
 #include "refedit/refeditview.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QTimer>
 
 #include "inspector/inspectorview.h"
+#include "refedit/addcommands.h"
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
 #include "ui/dialogs.h"
@@ -19,7 +22,9 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       list_(new QListWidget(this)),
       inspector_(new tvqObjectInspector(controller.Inspector(), this)),
       updatesTimer_(new QTimer(this)),
-      inspectTimer_(new QTimer(this)) {
+      inspectTimer_(new QTimer(this)),
+      commands_(std::make_unique<TRefEditCommands>(controller)),
+      commandsTimer_(new QTimer(this)) {
   setObjectName("fmRefEdit");
   auto* layout = new QHBoxLayout(this);
   list_->setObjectName("lvList");
@@ -39,13 +44,94 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     for (int i = 0; i < list_->count(); ++i) (list_->item(i)->isSelected() ? selected : deselected).push_back(i);
     // A refused change keeps the old selection: the controller redraws the rows.
     if (controller_.SelectRows(deselected, false)) controller_.SelectRows(selected, true);
+    // The controller marks the commands stale on a change; a refused one too.
+    commands_->Invalidate();
   });
+  BuildCommandActions();
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+  if (QClipboard* clipboard = QGuiApplication::clipboard())
+    connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });
+  connect(commandsTimer_, &QTimer::timeout, this, [this] { UpdateCommands(); });
+  commandsTimer_->start(kCommandsInterval);
   Reload();
+  UpdateCommands();
 }
 
 TfmRefEditView::~TfmRefEditView() {
+  commandsTimer_->stop();
   controller_.SetMessagePoster(nullptr);
   controller_.OnViewChanged = nullptr;
+}
+
+void TfmRefEditView::BuildCommandActions() {
+  commands_->BuildAddActions();
+  std::vector<TvqAddAction>& adds = commands_->AddActions();
+  for (size_t i = 0; i < adds.size(); ++i) {
+    auto* action = new QAction(this);
+    action->setObjectName(QString::fromStdString(adds[i].Name));
+    // Started from a menu or a bar button, never by the "Ins" hand-over.
+    connect(action, &QAction::triggered, this, [this, i] {
+      TvqAddAction& add = commands_->AddActions()[i];
+      add.Shortcut = false;
+      commands_->ExecuteAddAction(add);
+    });
+    addAction(action);
+  }
+  const auto selection = [this] {
+    return commands_->FocusedArea() == TvqArea::Groups ? controller_.SelectedGroups() : controller_.SelectedItems();
+  };
+  auto* remove = new QAction(this);
+  remove->setObjectName("aDelete");
+  remove->setShortcut(QKeySequence(Qt::Key_Delete));
+  connect(remove, &QAction::triggered, this, [this, selection] { controller_.DeleteItems(selection()); });
+  addAction(remove);
+  auto* recycle = new QAction(this);
+  recycle->setObjectName("aRecycleBin");
+  recycle->setCheckable(true);
+  connect(recycle, &QAction::triggered, this, [this](bool on) {
+    if (!controller_.sendModified(false)) return;
+    controller_.SetRecycleBin(on);
+    controller_.drawListItems();
+    commands_->Invalidate();
+  });
+  addAction(recycle);
+  auto* recover = new QAction(this);
+  recover->setObjectName("aRecover");
+  connect(recover, &QAction::triggered, this, [this, selection] { controller_.RecoverItems(selection()); });
+  addAction(recover);
+}
+
+QAction* TfmRefEditView::CommandAction(const QString& name) const {
+  for (QAction* action : actions())
+    if (action->objectName() == name) return action;
+  return nullptr;
+}
+
+void TfmRefEditView::FocusChanged(QWidget* now) {
+  if (now == nullptr || now->window() != window()) return;
+  if (now == list_ || list_->isAncestorOf(now))
+    commands_->SetFocusedArea(TvqArea::Items);
+  else if (now == inspector_ || inspector_->isAncestorOf(now))
+    commands_->SetFocusedArea(TvqArea::Inspector);
+}
+
+bool TfmRefEditView::UpdateCommands() {
+  if (!commands_->Update()) return false;
+  const auto show = [](QAction* action, const TCommandState& state) {
+    action->setText(QString::fromStdString(state.Caption));
+    action->setToolTip(QString::fromStdString(state.Hint));
+    action->setVisible(state.Visible);
+    action->setEnabled(state.Enabled);
+    if (action->isCheckable()) action->setChecked(state.Checked);
+  };
+  const std::vector<TvqAddAction>& adds = commands_->AddActions();
+  for (const TvqAddAction& add : adds)
+    if (QAction* action = CommandAction(QString::fromStdString(add.Name)))
+      show(action, TCommandState{add.Caption, add.Hint, add.Visible, add.Enabled, false});
+  show(CommandAction("aDelete"), commands_->DeleteState());
+  show(CommandAction("aRecycleBin"), commands_->RecycleState());
+  show(CommandAction("aRecover"), commands_->RecoverState());
+  return true;
 }
 
 void TfmRefEditView::Reload() {

@@ -1,17 +1,22 @@
 // The thin Qt view of a reference editor window: the rows of the current
 // tab in a list, the inspector beside them, the window messages delivered as
 // Qt custom events of the same numbers, and the two notification timers at
-// the intervals the controller's counters ask for. GUI thread only.
+// the intervals the controller's counters ask for. The window's commands
+// follow the focus, the clipboard and the selection: each marks their states
+// stale, and a short timer brings stale states to the actions. GUI thread only.
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
+class QAction;
 class QListWidget;
 class QTimer;
 
 namespace vq {
 
 class TfmRefEdit;
+class TRefEditCommands;
 class tvqObjectInspector;
 
 class TfmRefEditView : public QWidget {
@@ -26,6 +31,16 @@ class TfmRefEditView : public QWidget {
   // Rebuilds the rows and the caption from the controller.
   void Reload();
 
+  TRefEditCommands& Commands() { return *commands_; }
+  // The action of a command: the add commands by their names, "aDelete",
+  // "aRecycleBin" and "aRecover"; null when there is none.
+  QAction* CommandAction(const QString& name) const;
+  // Works the stale states out and shows them on the actions (the short
+  // timer's tick); false when nothing was stale.
+  bool UpdateCommands();
+  // The interval of the commands' timer in milliseconds.
+  static constexpr int kCommandsInterval = 100;
+
  protected:
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -33,12 +48,16 @@ class TfmRefEditView : public QWidget {
  private:
   void Tick(QTimer* timer, bool updates);
   void StartTimers();
+  void BuildCommandActions();
+  void FocusChanged(QWidget* now);
 
   TfmRefEdit& controller_;
   QListWidget* list_;
   tvqObjectInspector* inspector_;
   QTimer* updatesTimer_;
   QTimer* inspectTimer_;
+  std::unique_ptr<TRefEditCommands> commands_;
+  QTimer* commandsTimer_;
   bool reloading_ = false;
 };
 

@@ -28,6 +28,9 @@ inline Hook<std::vector<std::string>(TObject* object, bool reportOnly)> HiddenPr
 // Whether the inspector shows the property's row for the object.
 inline Hook<bool(TObject* object, const std::string& name)> PropertyShownHook{
     [](TObject*, const std::string&) { return true; }};
+// Whether the user may edit the property of the object.
+inline Hook<bool(TObject* object, const std::string& name)> PropertyEditableHook{
+    [](TObject*, const std::string&) { return true; }};
 // Whether the property is always edited in English.
 inline Hook<bool(TObject* object, const std::string& name)> EnglishEditedPropertyHook{
     [](TObject*, const std::string&) { return false; }};

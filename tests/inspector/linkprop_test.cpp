@@ -7,9 +7,14 @@
 #include <QComboBox>
 
 #include "domain/access.h"
+#include "domain/cardreaders.h"
+#include "domain/checklists.h"
+#include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/discounts.h"
+#include "domain/employees.h"
 #include "domain/menuitems.h"
+#include "domain/periods.h"
 #include "domain/restaurants.h"
 #include "fixtures.h"
 #include "inspector/linkcombo.h"
@@ -19,6 +24,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/hook.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "ui/ui_fixture.h"
 
@@ -146,6 +152,174 @@ TEST_F(LinkProperty, NationalCurrencyFilter) {
   EXPECT_FALSE(filter->IsSuitable({&regionA_, nullptr, ""}));
   static_cast<TCurrency*>(currencies_->FindItem(1))->FRateClass = 99;  // a rate class not loaded: rate 1
   EXPECT_TRUE(filter->IsSuitable({&regionA_, static_cast<TReferentItem*>(currencies_->FindItem(1)), ""}));
+}
+
+// A collection of the test under its number; the reference manager frees it.
+template <class C>
+C* NewCollection(int32_t refNo, const char* name, C* collection) {
+  RefCollectionNames()[refNo] = name;
+  collection->SetName(name);
+  return collection;
+}
+
+// The operational hours, prepay reasons and card-reader algorithms, each
+// over collections of its own; the two prepay registrations share a filter.
+TEST_F(LinkProperty, HoursReasonAndCardReaderFilters) {
+  const TSuitableFilter* hours =
+      FindSuitableFilter(TVQ7Restaurant::StaticClass(), "OperationalHours", TypeInfoOf<TLinkToOperationalHours>());
+  const TSuitableFilter* prepay =
+      FindSuitableFilter(TCurrency::StaticClass(), "PrepayReason", TypeInfoOf<TLinkToDepositCollectReason>());
+  const TSuitableFilter* cards = FindSuitableFilter(TCurrency::StaticClass(), "McrAlgorithm", TypeInfoOf<int32_t>());
+  ASSERT_NE(hours, nullptr);
+  ASSERT_NE(prepay, nullptr);
+  ASSERT_NE(cards, nullptr);
+  EXPECT_EQ(FindSuitableFilter(TEntranceCardType::StaticClass(), "PrepayReasonID", TypeInfoOf<int32_t>()), prepay);
+
+  // Periods under group 1 are the hours; none are while group 1 is unknown.
+  auto* periods = NewCollection(kPeriodsRefNo, "PERIODS", new TPeriods());
+  auto* shift = static_cast<TPeriod*>(periods->CreateItem(100));
+  auto* season = static_cast<TPeriod*>(periods->CreateItem(101));
+  shift->FParent = TLinkToPeriodGroup(1);
+  season->FParent = TLinkToPeriodGroup(2);
+  periods->MarkLoaded();
+  EXPECT_FALSE(hours->IsSuitable({nullptr, shift, ""})) << "no period groups";
+  auto* groups = NewCollection(kPeriodGroupsRefNo, "PERIODGROUPS", new TPeriodGroups());
+  groups->CreateOwnedHelper("Parent", periods);
+  groups->CreateItem(1);
+  groups->CreateItem(2);
+  groups->MarkLoaded();
+  EXPECT_TRUE(hours->IsSuitable({nullptr, shift, ""}));
+  EXPECT_FALSE(hours->IsSuitable({nullptr, season, ""}));
+  EXPECT_FALSE(hours->IsSuitable({nullptr, static_cast<TReferentItem*>(groups->FindItem(1)), ""}));
+
+  // A prepay reason is a usable prepay reason whose markup exists and is usable.
+  auto* discounts =
+      NewCollection(kDiscountsRefNo, "DISCOUNTS", new TReferentCollection(TDiscount::StaticClass(), 4, 4));
+  // A markup is usable under a usable discount type.
+  auto* types =
+      NewCollection(kDiscountTypesRefNo, "DISCOUNTTYPES", new TClassifier(TDiscountType::StaticClass(), 4, 4));
+  types->CreateOwnedHelper("Parent", discounts);
+  discounts->AddUsingClassifier(types);
+  // The reference manager frees the types first; the link goes before.
+  ScopeExit unlink([&] { discounts->RemoveUsingClassifier(types); });
+  static_cast<TDiscountType*>(types->CreateItem(1))->FStatus = rsActive;
+  types->MarkLoaded();
+  for (const auto& [ident, status] : {std::pair{10, rsActive}, std::pair{11, rsInactive}}) {
+    auto* markup = static_cast<TDiscount*>(discounts->CreateItem(ident));
+    markup->FParent = TLinkToDiscountType(1);
+    markup->FStatus = status;
+  }
+  discounts->MarkLoaded();
+  auto* reasons = NewCollection(kDepositReasonsRefNo, "DEPOSITREASONS",
+                                new TReferentCollection(TDepositCollectReason::StaticClass(), 8, 8));
+  struct Reason {
+    int32_t ident;
+    bool prepay;
+    TRecordStatus status;
+    int32_t markup;  // 10 usable, 11 inactive, 12 missing
+    bool admitted;
+  } reasonCases[] = {
+      {1, true, rsActive, 10, true},   {2, false, rsActive, 10, false}, {3, true, rsInactive, 10, false},
+      {4, true, rsActive, 11, false},  {5, true, rsActive, 12, false},  {6, true, rsActive, 0, false},
+      {7, true, rsDeleted, 10, false},
+  };
+  for (const Reason& c : reasonCases) {
+    auto* reason = static_cast<TDepositCollectReason*>(reasons->CreateItem(c.ident));
+    reason->FFlags = c.prepay ? TDepositCollectReasonFlags{dcrPrepay} : TDepositCollectReasonFlags{};
+    reason->FStatus = c.status;
+    reason->FUndistrMarkup = TLinkToUndistributedMarkup(c.markup);
+  }
+  reasons->MarkLoaded();
+  for (const Reason& c : reasonCases)
+    EXPECT_EQ(prepay->IsSuitable({nullptr, static_cast<TReferentItem*>(reasons->FindItem(c.ident)), ""}), c.admitted)
+        << c.ident;
+  EXPECT_FALSE(prepay->IsSuitable({nullptr, static_cast<TReferentItem*>(discounts->FindItem(10)), ""}));
+
+  // An algorithm for currencies bound to nothing living, or the inspected
+  // currency's own (asked with that currency only).
+  auto* algorithms =
+      NewCollection(kMcrAlgorithmsRefNo, "MCRALGORITHMS", new TReferentCollection(TMcrAlgorithm::StaticClass(), 8, 8));
+  struct Algorithm {
+    int32_t ident;
+    TMcrObjectType type;
+    int32_t object;
+    bool admitted;           // without an inspected currency
+    bool admittedForDollar;  // inspecting currency 2
+  } algorithmCases[] = {
+      {1, mtCurrency, 0, true, true},    // bound to nothing
+      {2, mtEmployee, 0, false, false},  // for employees
+      {3, mtCurrency, 5, true, true},    // bound to the deleted franc
+      {4, mtCurrency, 2, false, true},   // the dollar's own
+      {5, mtCurrency, 1, false, false},  // the euro's
+  };
+  for (const Algorithm& c : algorithmCases) {
+    auto* algorithm = static_cast<TMcrAlgorithm*>(algorithms->CreateItem(c.ident));
+    algorithm->FObjType = c.type;
+    algorithm->FObjID = c.object;
+  }
+  algorithms->MarkLoaded();
+  TObject* dollar = currencies_->FindItem(2);
+  for (const Algorithm& c : algorithmCases) {
+    auto* item = static_cast<TReferentItem*>(algorithms->FindItem(c.ident));
+    EXPECT_EQ(cards->IsSuitable({nullptr, item, ""}), c.admitted) << c.ident;
+    EXPECT_EQ(cards->IsSuitable({dollar, item, ""}), c.admittedForDollar) << c.ident;
+  }
+}
+
+// The tip-charge, classification, category and restaurant-role filters on
+// items of their own; the last two narrow by the number in the path.
+TEST_F(LinkProperty, TipClassificationCategoryAndRoleFilters) {
+  const TSuitableFilter* tip = FindSuitableFilter(TCurrency::StaticClass(), "TipCharge", TypeInfoOf<int32_t>());
+  const TSuitableFilter* classification =
+      FindSuitableFilter(TDiscount::StaticClass(), "Classification", TypeInfoOf<int32_t>());
+  const TSuitableFilter* category = FindSuitableFilter(TVQ7MenuItem::StaticClass(), "ClassificatorGroups^12", nullptr);
+  const TSuitableFilter* role =
+      FindSuitableFilter(TEmployee::StaticClass(), "Restaurants^3", TypeInfoOf<TLinkToSomeRestRoleItem>());
+  ASSERT_NE(tip, nullptr);
+  ASSERT_NE(classification, nullptr);
+  ASSERT_NE(category, nullptr);
+  ASSERT_NE(role, nullptr);
+
+  struct Charge {
+    TDiscountMode mode;
+    int32_t chargeItem;
+    TCountType count;
+    bool admitted;
+  } charges[] = {{dmMarkup, 5, ctAmount, true},
+                 {dmDiscount, 5, ctAmount, false},
+                 {dmMarkup, 0, ctAmount, false},
+                 {dmMarkup, 5, ctPercent, false}};
+  for (const Charge& c : charges) {
+    TDiscount markup(1);
+    markup.FMode = c.mode;
+    markup.FChargeMenuItem = TLinkToVQ7MenuItemUsual(c.chargeItem);
+    markup.FCountType = c.count;
+    EXPECT_EQ(tip->IsSuitable({nullptr, &markup, ""}), c.admitted) << c.mode << c.chargeItem << c.count;
+  }
+
+  // A group's real class follows its ident: the low byte 0 is a classification.
+  TClassificatorGroup kind(0x100);
+  TClassificatorGroup group(0x101);
+  TRole waiters(3);
+  EXPECT_TRUE(classification->IsSuitable({nullptr, &kind, ""}));
+  EXPECT_FALSE(classification->IsSuitable({nullptr, &group, ""}));
+
+  struct Path {
+    const TSuitableFilter* filter;
+    TReferentItem* item;
+    const char* path;
+    bool admitted;
+  } paths[] = {
+      {category, &group, "", true},  // no path: everything
+      {category, &group, "ClassificatorGroups^0", false},
+      {category, &group, "ClassificatorGroups^x", false},
+      {category, &group, "ClassificatorGroups^12", false},  // no such classification loaded
+      {role, &waiters, "", true},                           // no path: every role
+      {role, &group, "", false},                            // not a role
+      {role, &waiters, "Restaurants^0", false},
+      {role, &waiters, "Restaurants^3", false},  // the role belongs to no restaurant
+  };
+  for (const Path& c : paths) EXPECT_EQ(c.filter->IsSuitable({nullptr, c.item, c.path}), c.admitted) << c.path;
 }
 
 TEST_F(LinkProperty, ValuesOfferOnlyWhatTheFilterAdmits) {

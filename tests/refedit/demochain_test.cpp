@@ -19,9 +19,12 @@
 #include "domain/currencies.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "inspector/linkprop.h"
+#include "inspector/objgrid.h"
 #include "kernel/net_support.h"
+#include "refedit/addcommands.h"
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
 #include "refedit/itemviews.h"
@@ -82,6 +85,26 @@ class TfmTestMenu : public TfmRefEdit {
   std::string FormClassName() const override { return kFormName; }
   void InitForm() override {
     SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The menu editor whose dishes tab applies only to categories of odd ident.
+class TfmTestOddMenu : public TfmTestMenu {
+ public:
+  bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group) override {
+    if (group != nullptr && tab.Collection->GetRefID() == kMenuItemsRefNo && group->GetIdent() % 2 == 0) return false;
+    return TfmTestMenu::TabAppliesToItem(tab, group);
+  }
+};
+
+// The restaurant regions editor, without tree.
+class TfmTestRegions : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestRegions";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kRestaurantRegionsRefNo);
     TfmRefEdit::InitForm();
   }
 };
@@ -466,7 +489,8 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   ASSERT_FALSE(w.Tree()->TopNodes().empty());
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i)
-    if (w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) dishesTab = static_cast<int>(i);
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
@@ -489,6 +513,25 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   ASSERT_TRUE(w.SetListArrangeStyle(asName, beep));
   for (size_t i = 1; i < w.ListItems().size(); ++i)
     EXPECT_LE(CompareByArrangeStyle(source, w.ListItems()[i - 1].first, w.ListItems()[i].first, asName), 0);
+
+  // The table view: the grid shows the category's dishes beside the tree.
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  ASSERT_EQ(grid.RowCount(), static_cast<int>(w.ListItems().size()));
+  EXPECT_NE(grid.FindPropertyColumn("Name"), nullptr);
+  {
+    QSplitter splitter;
+    auto* treeView = new TvqClassTreeView(*w.Tree(), &splitter);
+    treeView->Reload();
+    ASSERT_TRUE(treeView->SelectGroup(categories[0]));
+    CreateObjectGridView(grid, &splitter);
+    splitter.resize(760, 360);
+    splitter.setSizes({160, 600});
+    splitter.show();
+    EXPECT_TRUE(uitest::SaveScreenshot(splitter, "refedit_tree_table"));
+  }
+  ASSERT_TRUE(w.ApplyViewMode(vmList));
 
   ASSERT_TRUE(w.SelectGroups({categories[1]}));
   ASSERT_TRUE(w.PreviousGroups());
@@ -522,6 +565,331 @@ TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
   // Choosing one stores it.
   editor.SetValue(combo.Entries.back().Value);
   EXPECT_EQ(std::to_string(region.FNationalCurrency.Value()), combo.Entries.back().Value);
+}
+
+// In the regions window the national currency is chosen from the drop-down
+// and cleared again (in the order the region's value needs); each choice is
+// saved and read by the peer.
+TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
+  Login("Admin", password_);
+  RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+  // The demo's collection rights are right numbers above the privileges a
+  // manager station tests (0..253), which would leave every link editor
+  // read-only: the currencies are opened to viewing as a privilege would.
+  GetCollectionByRefNo(kCurrencies, true, true)->ViewRight = 0;
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestRegions>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  ASSERT_FALSE(w.ListItems().empty());
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* region = w.SelectedItems().at(0);
+  TvqInspectorRow* row = w.Inspector().FindRow("NationalCurrency");
+  ASSERT_NE(row, nullptr);
+  auto* editor = dynamic_cast<TRefProperty*>(row->Editor);
+  ASSERT_NE(editor, nullptr);
+  const TRefComboItems combo = RefComboItemsOf(*editor);
+  const TRefComboEntry* none = nullptr;
+  const TRefComboEntry* chosen = nullptr;
+  for (const TRefComboEntry& entry : combo.Entries) (entry.Item == nullptr ? none : chosen) = &entry;
+  ASSERT_NE(none, nullptr);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(ObjectAs<TCurrency>(chosen->Item)->FGroup, 0);
+
+  // Whichever the region holds now, the other choice comes first.
+  w.Inspector().LoadValue(row);
+  const bool holdsChosen = row->Value == chosen->Value;
+  for (const TRefComboEntry* entry : holdsChosen ? std::vector{none, chosen} : std::vector{chosen, none}) {
+    ASSERT_TRUE(w.Inspector().CommitValue(row, entry->Value)) << entry->Description;
+    EXPECT_EQ(ObjectAs<TVQ7RestaurantRegion>(region)->FNationalCurrency.Value(),
+              entry->Item ? entry->Item->GetIdent() : 0);
+    ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + (entry->Value.empty() ? "0" : entry->Value));
+  }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// "Ins" with the tree focused: the tool-bar command of the dishes tab works
+// on items, so the groups' commands are tried first and the tree's own one
+// makes a subcategory. Focused where no command creates, the dish command
+// goes on and the dish goes under the selected category; the peer reads its
+// parent.
+TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  TReferentItem* category = nullptr;
+  for (const auto& node : w.Tree()->TopNodes()) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr);
+  const size_t dishes = w.ListItems().size();
+
+  TRefEditCommands commands(w);
+  commands.BuildAddActions();
+  TvqAddAction* menuCommand = nullptr;
+  TvqAddAction* toolbarCommand = nullptr;
+  bool groupCommands = false;
+  for (TvqAddAction& a : commands.AddActions()) {
+    groupCommands = groupCommands || a.Tab < 0;
+    if (a.Tab == dishesTab && a.ItemClass == TVQ7MenuItem::StaticClass())
+      (a.InToolbar ? toolbarCommand : menuCommand) = &a;
+  }
+  EXPECT_TRUE(groupCommands) << "the categories' own commands";
+  ASSERT_NE(menuCommand, nullptr);
+  ASSERT_NE(toolbarCommand, nullptr);
+  commands.SetFocusedArea(TvqArea::Groups);
+  ASSERT_TRUE(commands.Update());
+  // The popup command follows the tree's focus: no dishes are made as groups.
+  EXPECT_FALSE(menuCommand->Visible);
+  EXPECT_EQ(toolbarCommand->Area, TvqArea::Items);
+  EXPECT_TRUE(toolbarCommand->Enabled);
+  EXPECT_EQ(toolbarCommand->AddingToParent, category);
+  EXPECT_EQ(toolbarCommand->CreatingCopyOf, nullptr) << "no copy from the tree";
+
+  // "Ins" with the tree focused: the tree's own command makes a subcategory.
+  toolbarCommand->Shortcut = true;
+  TReferentItem* sub = commands.ExecuteAddAction(*toolbarCommand);
+  ASSERT_NE(sub, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(sub->GetCollection(), category->GetCollection());
+  EXPECT_EQ(w.AddedMode(), mmGroups);
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{sub});
+  ASSERT_TRUE(w.UndoChanges());
+  EXPECT_EQ(w.Tree()->NodeOf(sub), nullptr);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_EQ(w.ListItems().size(), dishes);
+  // Focused where no command creates, the dish command goes on itself.
+  commands.SetFocusedArea(TvqArea::Inspector);
+  toolbarCommand->Shortcut = true;
+  TReferentItem* fresh = commands.ExecuteAddAction(*toolbarCommand);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_TRUE(fresh->GetRealClass()->InheritsFrom(TVQ7MenuItem::StaticClass()));
+  EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{fresh});
+  EXPECT_EQ(w.ListItems().size(), dishes + 1);
+  EXPECT_EQ(ObjectAs<TCustomNamedClassifierItem>(fresh)->GetMainParentIdent(), category->GetIdent());
+  // While it is pending, adding again is refused until the save.
+  commands.SetFocusedArea(TvqArea::Items);
+  ASSERT_TRUE(commands.Update());
+  EXPECT_FALSE(commands.DeleteState().Enabled) << "a new item selected";
+  ASSERT_TRUE(TypeName("Ins dish"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Ins dish");
+  EXPECT_EQ(PeerPrint(b, fresh, "Parent"), "OK " + std::to_string(category->GetIdent()));
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The categories' own command with the root selected makes a category: it
+// is pending as a group, selected alone in the tree and shown on the
+// Properties tab; the save posts it under the root and the peer reads it.
+TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(menu, nullptr);
+  TReferentItem* root = menu->GetRoot();
+  ASSERT_NE(root, nullptr);
+  // A hierarchical tree that shows its root node, so the root can be selected.
+  w.Tree()->SetShowRoot(true);
+  w.Tree()->drawTreeItems();
+  ASSERT_TRUE(w.SelectGroups({root}));
+  const size_t topGroups = w.Tree()->NodeOf(root)->Children.size();
+
+  TRefEditCommands commands(w);
+  commands.BuildAddActions();
+  TvqAddAction* groupCommand = nullptr;
+  for (TvqAddAction& a : commands.AddActions())
+    if (a.Tab < 0 && !a.InToolbar) groupCommand = &a;
+  ASSERT_NE(groupCommand, nullptr);
+  commands.SetFocusedArea(TvqArea::Groups);
+  ASSERT_TRUE(commands.Update());
+  EXPECT_EQ(groupCommand->Area, TvqArea::Groups);
+  ASSERT_TRUE(groupCommand->Visible);
+  ASSERT_TRUE(groupCommand->Enabled);
+  EXPECT_EQ(groupCommand->AddingToParent, root);
+
+  TReferentItem* fresh = commands.ExecuteAddAction(*groupCommand);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
+  EXPECT_EQ(w.AddedMode(), mmGroups);
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{fresh});
+  EXPECT_TRUE(w.SelectedItems().empty());
+  ASSERT_NE(w.Tree()->NodeOf(fresh), nullptr);
+  EXPECT_EQ(w.Tree()->NodeOf(fresh)->Parent, w.Tree()->NodeOf(root));
+  EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups + 1);
+  EXPECT_TRUE(w.PropertiesPage());
+  EXPECT_EQ(w.Inspector().InspectedObject(), fresh);
+  // While it is pending, no second group can be added.
+  ASSERT_TRUE(commands.Update());
+  EXPECT_FALSE(groupCommand->Enabled);
+
+  ASSERT_TRUE(TypeName("Added category"));
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.AddedMode(), mmNone);
+  EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added category");
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// An undone new category leaves the tree and the selection.
+TEST_F(EditorChain, AnUndoneNewCategoryLeavesTheTree) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(menu, nullptr);
+  TReferentItem* root = menu->GetRoot();
+  w.Tree()->SetShowRoot(true);
+  w.Tree()->drawTreeItems();
+  ASSERT_TRUE(w.SelectGroups({root}));
+  const size_t topGroups = w.Tree()->NodeOf(root)->Children.size();
+  const int32_t count = menu->GetCount();
+  TReferentItem* fresh = w.AddNewGroup(menu, nullptr, root);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups + 1);
+  ASSERT_TRUE(w.UndoChanges());
+  EXPECT_EQ(w.AddedMode(), mmNone);
+  EXPECT_TRUE(w.SelectedGroups().empty());
+  EXPECT_EQ(w.Tree()->NodeOf(root)->Children.size(), topGroups);
+  EXPECT_EQ(menu->GetCount(), count);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// In the menu window an inspector edit of a dish is pending until a send;
+// when the send fails (the dish's name was cleared) and the manager keeps
+// the edit, the switch to another category is refused and the old category
+// and its rows stay.
+TEST_F(EditorChain, AFailedSendRefusesTheCategorySwitch) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  std::vector<TReferentItem*> categories;
+  for (const auto& node : w.Tree()->TopNodes()) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) categories.push_back(node->Item);
+  }
+  ASSERT_GE(categories.size(), 2u);
+  ASSERT_TRUE(w.SelectGroups({categories[0]}));
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* dish = w.SelectedItems().at(0);
+  const std::string before = dish->GetItemName();
+  ASSERT_TRUE(TypeName(""));
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is pending";
+  EXPECT_TRUE(w.SaveUndoEnabled());
+
+  asked_.answer = false;  // "Undo changes and continue?" No
+  EXPECT_FALSE(w.SelectGroups({categories[1]}));
+  ASSERT_EQ(asked_.questions.size(), 1u);
+  EXPECT_EQ(asked_.questions[0], "Undo changes and continue?") << asked_.messages[0];
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[0]});
+  EXPECT_GE(w.RowOf(dish), 0) << "the old category's rows stay";
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  EXPECT_EQ(ServerName(dish), before);
+}
+
+// Tabs over several groups: a tab shows only when it applies to each group
+// alone, though it applies to one of them.
+TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestOddMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i) {
+    EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption << ": every leaf applies to the classifier";
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
+  }
+  ASSERT_GE(dishesTab, 0);
+  TReferentItem* odd = nullptr;
+  TReferentItem* even = nullptr;
+  for (const auto& node : w.Tree()->TopNodes()) (node->Item->GetIdent() % 2 != 0 ? odd : even) = node->Item;
+  ASSERT_NE(odd, nullptr);
+  ASSERT_NE(even, nullptr);
+  struct Case {
+    std::vector<TReferentItem*> groups;
+    bool dishes;
+  } cases[] = {{{odd}, true}, {{even}, false}, {{odd, even}, false}, {{even, odd}, false}, {{odd}, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(w.SelectGroups(c.groups));
+    EXPECT_EQ(w.Tabs()[size_t(dishesTab)].Visible, c.dishes) << c.groups.size() << " groups";
+    for (size_t i = 0; i < w.Tabs().size(); ++i) {
+      if (static_cast<int>(i) != dishesTab) {
+        EXPECT_TRUE(w.Tabs()[i].Visible) << w.Tabs()[i].Caption;
+      }
+    }
+    if (c.dishes) {
+      ASSERT_TRUE(w.SelectTab(dishesTab));
+    }
+  }
+  EXPECT_TRUE(w.TabAppliesTo(w.Tabs()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
+}
+
+// The "Properties" tab of the menu window inspects the selected category:
+// its rename is pending as a groups edit, saved, and read by the peer.
+TEST_F(EditorChain, ThePropertiesTabEditsTheSelectedCategory) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int properties = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Properties) properties = static_cast<int>(i);
+  ASSERT_EQ(properties, static_cast<int>(w.Tabs().size()) - 1) << "the last tab";
+  EXPECT_EQ(w.Tabs()[size_t(properties)].Caption, "Properties");
+  EXPECT_TRUE(w.Tabs()[size_t(properties)].Visible);
+  EXPECT_NE(w.TabIndex(), properties) << "an item tab comes first";
+  TReferentItem* category = w.Tree()->TopNodes().front()->Item;
+  ASSERT_TRUE(w.SelectGroups({category}));
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  EXPECT_NE(w.Inspector().InspectedObject(), category) << "the list's item is inspected";
+
+  ASSERT_TRUE(w.SelectTab(properties));
+  EXPECT_TRUE(w.PropertiesPage());
+  EXPECT_TRUE(w.ListItems().empty());
+  EXPECT_EQ(w.Inspector().InspectedObject(), category);
+  ASSERT_TRUE(TypeName("Renamed category"));
+  EXPECT_EQ(w.ModifiedMode(), mmGroups);
+  ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(w.ModifiedMode(), mmNone);
+  EXPECT_EQ(PeerPrint(b, category, "Name"), "OK Renamed category");
+  // Another category on the Properties page is inspected in its place.
+  TReferentItem* other = w.Tree()->TopNodes().back()->Item;
+  ASSERT_NE(other, category);
+  ASSERT_TRUE(w.SelectGroups({other}));
+  EXPECT_EQ(w.Inspector().InspectedObject(), other);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 }  // namespace

@@ -1,0 +1,368 @@
+#include "refedit/addcommands.h"
+
+#include <algorithm>
+
+#include "core/localize.h"
+#include "domain/access.h"
+#include "domain/namedclassifier.h"
+#include "refedit/classtree.h"
+#include "refedit/editoptions.h"
+#include "refedit/refeditform.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "rtl/classes.h"
+
+namespace vq {
+
+namespace {
+
+// Edit-lock flags an add or delete reads.
+constexpr uint8_t kNoLeafChildren = 0x04;
+constexpr uint8_t kNoTreeChildren = 0x08;
+constexpr uint8_t kProtectedPreset = 0x10;
+
+TCustomNamedClassifierItem* NamedOf(TReferentItem* item) { return dynamic_cast<TCustomNamedClassifierItem*>(item); }
+
+bool ClassHasStatus(TClass cls) { return cls != nullptr && cls->FindProperty("Status") != nullptr; }
+
+// The classifier or any nested collection holds items with a Status.
+bool AnyStatusCollection(TObject* collection, int depth) {
+  auto* c = dynamic_cast<TReferentCollection*>(collection);
+  if (c == nullptr || depth > 8) return false;
+  if (ClassHasStatus(c->GetItemClass())) return true;
+  auto* classifier = dynamic_cast<TClassifier*>(c);
+  if (classifier == nullptr) return false;
+  for (int32_t i = 0; i < classifier->GetLeafCollections().Count(); ++i) {
+    TReferentCollection* leaf = classifier->GetLeafCollections().GetCollection(i);
+    if (leaf != c && AnyStatusCollection(leaf, depth + 1)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int CollectionLevel(TObject* classifier, TReferentCollection* collection) {
+  if (collection == nullptr || classifier == nullptr) return -1;
+  if (collection == classifier) return 0;
+  auto* c = dynamic_cast<TClassifier*>(classifier);
+  if (c == nullptr) return -1;
+  for (int32_t i = 0; i < c->GetLeafCollections().Count(); ++i) {
+    TReferentCollection* leaf = c->GetLeafCollections().GetCollection(i);
+    if (leaf == nullptr || leaf == classifier) continue;
+    const int below = CollectionLevel(leaf, collection);
+    if (below >= 0) return below + 1;
+  }
+  return -1;
+}
+
+TvqArea AddActionArea(const TAddActionFacts& f) {
+  if (f.InToolbar && f.CurrentTabEnabled) {
+    if (f.Level == f.CurrentLevel) return TvqArea::Items;
+    if (f.Level >= 0 && f.Level < f.CurrentLevel) return TvqArea::Groups;
+  }
+  return f.Focused;
+}
+
+void AddActionState(const TAddActionFacts& f, bool& visible, bool& enabled) {
+  const TvqArea area = AddActionArea(f);
+  const int level = f.Level;
+  if (area == TvqArea::Groups) {
+    if (f.FlatTree) {
+      visible = f.InToolbar || level == 0;
+      enabled = level == 0;
+    } else {
+      visible = f.InToolbar;
+      enabled = true;
+      for (const TAddGroupFacts& g : f.Groups) {
+        if (g.Root) {
+          visible = visible || level == 0;
+          enabled = enabled && level == 0;
+        } else if (g.Holds) {
+          visible = visible || level < f.TreeDepth - 1;
+          enabled = enabled && level < f.TreeDepth - 1;
+        } else {
+          enabled = false;
+        }
+        if (enabled) enabled = (g.LockFlags & (g.OwnCollection ? kNoLeafChildren : kNoTreeChildren)) == 0;
+      }
+    }
+    enabled = enabled && f.Groups.size() == 1 && f.AddedModeFits;
+  } else if (area == TvqArea::Items) {
+    visible = f.InToolbar || f.Suits;
+    enabled = f.Suits && f.Groups.size() == 1 && !f.ChildMode;
+    if (enabled && f.HasTree) {
+      const TAddGroupFacts& group = f.Groups.front();
+      enabled = (!group.Root || (!f.LinkTab && !f.ParentFromClassifier) || (f.Overview && f.AllowAddInOverview)) &&
+                (group.LockFlags & kNoTreeChildren) == 0;
+    }
+    enabled = enabled && f.CollectionAllowAdd;
+  } else {
+    visible = f.InToolbar;
+    enabled = false;
+  }
+  if (f.Copying) enabled = enabled && f.CopyClassMatches;
+  enabled = enabled && visible && !f.ReadOnly && !f.RecycleBin && !f.InspectorEditing &&
+            (!f.Overview || f.AllowAddInOverview);
+}
+
+TCommandState DeleteActionState(const TDeleteActionFacts& f) {
+  TCommandState s;
+  if (f.RemovesReferences) {
+    s.Caption = "&Remove";
+    s.Hint = "Remove selected references to items";
+  } else {
+    s.Caption = "&Delete";
+    s.Hint = f.Focused == TvqArea::Groups ? "Delete selected groups" : "Delete selected items";
+  }
+  s.Caption = Translate(s.Caption);
+  s.Hint = Translate(s.Hint);
+  bool allowed = f.Allowed;
+  if (f.Focused == TvqArea::Groups) {
+    s.Visible = allowed;
+  } else if (f.Focused == TvqArea::Items) {
+    allowed = allowed && f.TabEnabled;
+    s.Visible = allowed || f.Tag == 1;
+    allowed = allowed && f.AllInTab && !f.AnyNew;
+  } else {
+    s.Visible = false;
+    allowed = false;
+  }
+  if (f.RecycleBin && f.Tag != 1) s.Visible = false;
+  s.Enabled = s.Visible && allowed && !f.ReadOnly && !f.RecycleBin && !f.AnyNew && f.Count > 0 && !f.InspectorEditing &&
+              !f.AnyProtected && !f.AnyParentLocked && !f.AnyStatusLocked;
+  return s;
+}
+
+TCommandState RecycleActionState(bool allowed, bool on) {
+  TCommandState s;
+  s.Caption = Translate("&Recycle Bin");
+  s.Visible = allowed;
+  s.Enabled = allowed;
+  s.Checked = on;
+  return s;
+}
+
+TCommandState RecoverActionState(bool recycleBin, TvqArea focused, bool anyDeleted) {
+  TCommandState s;
+  s.Caption = Translate("&Recover");
+  s.Visible = recycleBin && (focused == TvqArea::Groups || focused == TvqArea::Items);
+  s.Enabled = s.Visible && anyDeleted;
+  return s;
+}
+
+TRefEditCommands::TRefEditCommands(TfmRefEdit& window) : window_(window) {
+  window_.OnCommandsStale = [this] { Invalidate(); };
+}
+
+TRefEditCommands::~TRefEditCommands() { window_.OnCommandsStale = nullptr; }
+
+void TRefEditCommands::BuildAddActions() {
+  actions_.clear();
+  int names = 0;
+  const auto add = [&](int tab, TReferentCollection* collection, TClass cls) {
+    if (!window_.CollectionAllowAdd(collection, cls)) return;
+    for (bool toolbar : {false, true}) {
+      TvqAddAction a;
+      a.Tab = tab;
+      a.Collection = collection;
+      a.ItemClass = cls;
+      a.InToolbar = toolbar;
+      a.Name = "aAdd" + std::to_string(++names);
+      a.Caption = TfmRefEdit::AddActionCaption(false, false, GetClassCaption(cls));
+      a.Hint = Translate("Create new") + " " + GetClassCaption(cls);
+      actions_.push_back(a);
+    }
+  };
+  const auto classes = [&](TReferentCollection* c, TClass tabClass, auto&& each) {
+    const std::vector<TClass> filter = window_.Tree() ? window_.Tree()->Rule().ItemClasses : std::vector<TClass>{};
+    if (filter.empty()) {
+      each(tabClass);
+      return;
+    }
+    for (TClass cls : filter)
+      if (cls->InheritsFrom(c->GetItemClass())) each(cls);
+  };
+  // The groups of the classifier (the tree's level 0) come first.
+  if (window_.Tree() != nullptr)
+    if (auto* classifier = dynamic_cast<TReferentCollection*>(window_.Classifier()))
+      classes(classifier, classifier->GetItemClass(), [&](TClass cls) { add(-1, classifier, cls); });
+  const int depth = window_.Tree() != nullptr ? window_.Tree()->Rule().TreeDepth : 1;
+  for (size_t i = 0; i < window_.Tabs().size(); ++i) {
+    const TvqTab& tab = window_.Tabs()[i];
+    if (tab.Collection == nullptr || !tab.AllowAdd) continue;
+    const int level = window_.Tree() != nullptr ? CollectionLevel(window_.Classifier(), tab.Collection) : 0;
+    if (level >= depth) continue;
+    classes(tab.Collection, tab.ItemClass, [&](TClass cls) { add(static_cast<int>(i), tab.Collection, cls); });
+  }
+  Invalidate();
+}
+
+void TRefEditCommands::SetFocusedArea(TvqArea area) {
+  if (area == focused_) return;
+  focused_ = area;
+  Invalidate();
+}
+
+void TRefEditCommands::SetInspectorEditing(bool on) {
+  if (on == inspectorEditing_) return;
+  inspectorEditing_ = on;
+  Invalidate();
+}
+
+TAddActionFacts TRefEditCommands::AddFacts(TvqAddAction& action) {
+  TAddActionFacts f;
+  TObject* classifier = window_.Classifier();
+  TvqClassTree* tree = window_.Tree();
+  const TvqTab* current = window_.CurrentTab();
+  f.InToolbar = action.InToolbar;
+  f.Focused = focused_;
+  f.CurrentTabEnabled = current != nullptr && current->Enabled;
+  f.HasTree = tree != nullptr;
+  f.TreeDepth = tree != nullptr ? tree->Rule().TreeDepth : 1;
+  f.FlatTree = tree != nullptr && tree->Rule().FlatTree;
+  f.Level = tree != nullptr ? CollectionLevel(classifier, action.Collection) : 0;
+  f.CurrentLevel = current != nullptr && tree != nullptr ? CollectionLevel(classifier, current->Collection) : f.Level;
+  f.Suits = action.Tab >= 0 && action.Tab == window_.TabIndex() && current != nullptr &&
+            action.ItemClass->InheritsFrom(current->ItemClass);
+  auto* actionClassifier = dynamic_cast<TClassifier*>(action.Collection);
+  f.ChildMode = actionClassifier != nullptr && actionClassifier->OwnChildMode != 0;
+  auto* root = dynamic_cast<TClassifier*>(classifier) ? dynamic_cast<TClassifier*>(classifier)->GetRoot() : nullptr;
+  // Without tree the whole collection is the one group.
+  const std::vector<TReferentItem*> groups =
+      tree != nullptr ? window_.SelectedGroups() : std::vector<TReferentItem*>{nullptr};
+  for (TReferentItem* group : groups) {
+    TAddGroupFacts g;
+    g.Root = group != nullptr && group == static_cast<TReferentItem*>(root);
+    auto* holder = group != nullptr ? dynamic_cast<TClassifier*>(group->GetCollection()) : nullptr;
+    g.OwnCollection = group != nullptr && group->GetCollection() == action.Collection;
+    g.Holds =
+        holder != nullptr && ((!g.OwnCollection && holder->GetLeafCollections().IndexOf(action.Collection) >= 0) ||
+                              (g.OwnCollection && holder->OwnChildMode != 0));
+    g.LockFlags = group != nullptr ? GetItemLockFlags(group, false) : 0;
+    f.Groups.push_back(g);
+  }
+  // Whether the tab's items take their group from the classifier, read off
+  // one of them (the class alone does not say).
+  if (action.Collection != nullptr && action.Collection->GetCount() > 0 && classifier != nullptr)
+    if (TCustomNamedClassifierItem* named = NamedOf(static_cast<TReferentItem*>(action.Collection->GetItem(0))))
+      f.ParentFromClassifier = named->GetParentRefNo() != 0 &&
+                               named->GetParentRefNo() == static_cast<TReferentCollection*>(classifier)->GetRefID();
+  f.CollectionAllowAdd = current != nullptr && window_.CollectionAllowAdd(current->Collection, current->ItemClass);
+  f.AddedModeFits = window_.AddedMode() == mmNone || window_.AddedMode() == window_.ModifiedMode();
+  f.ReadOnly = window_.ReadOnly();
+  f.RecycleBin = window_.RecycleBin();
+  f.InspectorEditing = inspectorEditing_;
+  // "New (as copy)": the first selected row item when the items have the focus.
+  action.CreatingCopyOf = nullptr;
+  if (focused_ == TvqArea::Items && (window_.GetEditorOptions() & eoNoCopyOnAdd) == 0 &&
+      !window_.SelectedItems().empty())
+    action.CreatingCopyOf = window_.SelectedItems().front();
+  action.AddingToParent =
+      !window_.SelectedGroups().empty() ? window_.SelectedGroups().front() : static_cast<TReferentItem*>(root);
+  f.Copying = action.CreatingCopyOf != nullptr;
+  f.CopyClassMatches = f.Copying && action.CreatingCopyOf->GetRealClass() == action.ItemClass;
+  return f;
+}
+
+void TRefEditCommands::UpdateAddAction(TvqAddAction& action) {
+  const TAddActionFacts f = AddFacts(action);
+  action.Area = AddActionArea(f);
+  const std::string cls = GetClassCaption(action.ItemClass);
+  action.Caption = TfmRefEdit::AddActionCaption(false, action.CreatingCopyOf != nullptr, cls);
+  action.Hint = Translate("Create new") + " " + (cls.empty() ? Translate("<unknown>") : cls);
+  AddActionState(f, action.Visible, action.Enabled);
+}
+
+TDeleteActionFacts TRefEditCommands::DeleteFacts() {
+  TDeleteActionFacts f;
+  f.Focused = focused_;
+  f.RecycleBin = window_.RecycleBin();
+  f.ReadOnly = window_.ReadOnly();
+  f.InspectorEditing = inspectorEditing_;
+  const TvqTab* tab = window_.CurrentTab();
+  std::vector<TReferentItem*> objects;
+  if (focused_ == TvqArea::Groups) {
+    objects = window_.SelectedGroups();
+    for (TReferentItem* group : objects)
+      f.Allowed = f.Allowed && window_.CollectionAllowAdd(group->GetCollection(), group->GetRealClass());
+  } else if (focused_ == TvqArea::Items) {
+    objects = window_.SelectedItems();
+    f.TabEnabled = tab != nullptr && tab->Enabled;
+    f.Allowed = tab != nullptr && window_.CollectionAllowAdd(tab->Collection, tab->ItemClass);
+    int32_t parentRefNo = -1;
+    bool sameParent = !objects.empty();
+    for (TReferentItem* item : objects) {
+      f.AllInTab = f.AllInTab && tab != nullptr && item->GetCollection() == tab->Collection;
+      TCustomNamedClassifierItem* named = NamedOf(item);
+      const int32_t refNo = named != nullptr ? named->GetParentRefNo() : 0;
+      if (refNo == 0 || (parentRefNo >= 0 && refNo != parentRefNo)) sameParent = false;
+      parentRefNo = refNo;
+    }
+    // Items whose parents live outside the classifier's levels are only unlinked.
+    f.RemovesReferences = sameParent && parentRefNo > 0 &&
+                          CollectionLevel(window_.Classifier(), CollectionByRefNo(parentRefNo)) < 0 &&
+                          window_.Tree() != nullptr;
+  }
+  f.Count = static_cast<int>(objects.size());
+  for (TReferentItem* object : objects) {
+    f.AnyNew = f.AnyNew || object->HasFlag(TReferentItem::rfNew);
+    f.AnyProtected = f.AnyProtected || (GetItemLockFlags(object, false) & kProtectedPreset) != 0;
+    TCustomNamedClassifierItem* named = NamedOf(object);
+    if (TReferentItem* parent = named != nullptr ? named->GetMainParent() : nullptr)
+      f.AnyParentLocked = f.AnyParentLocked || (GetItemLockFlags(parent, false) & kNoTreeChildren) != 0;
+    // Deleting sets the Status, so it must be editable for the object.
+    if (ClassHasStatus(object->GetRealClass()))
+      f.AnyStatusLocked = f.AnyStatusLocked || !window_.InspEditProperty("Status", object);
+  }
+  return f;
+}
+
+bool TRefEditCommands::Update() {
+  if (!stale_) return false;
+  stale_ = false;
+  ++updates_;
+  for (TvqAddAction& action : actions_) UpdateAddAction(action);
+  delete_ = DeleteActionState(DeleteFacts());
+  bool statusShown = AnyStatusCollection(window_.Classifier(), 0);
+  for (const TvqTab& tab : window_.Tabs()) statusShown = statusShown || AnyStatusCollection(tab.Collection, 0);
+  recycle_ = RecycleActionState(statusShown, window_.RecycleBin());
+  bool anyDeleted = false;
+  const std::vector<TReferentItem*>& selection =
+      focused_ == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
+  for (TReferentItem* item : selection) anyDeleted = anyDeleted || IsItemDeleted(item);
+  recover_ = RecoverActionState(window_.RecycleBin(), focused_, anyDeleted);
+  return true;
+}
+
+TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
+  Invalidate();
+  Update();
+  if (!action.Visible || !action.Enabled) return nullptr;
+  TReferentItem* item = nullptr;
+  if (action.Area == TvqArea::Groups) {
+    item = window_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
+  } else if (action.Area == TvqArea::Items && action.Tab == window_.TabIndex()) {
+    item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+  }
+  Invalidate();
+  return item;
+}
+
+TReferentItem* TRefEditCommands::ExecuteAddAction(TvqAddAction& action) {
+  Invalidate();
+  Update();
+  if (action.Shortcut && action.Area != focused_) {
+    action.Shortcut = false;
+    for (TvqAddAction& other : actions_) {
+      if (&other == &action || other.Area != focused_) continue;
+      if (TReferentItem* created = RunAddAction(other)) return created;
+    }
+  }
+  action.Shortcut = false;
+  return RunAddAction(action);
+}
+
+}  // namespace vq

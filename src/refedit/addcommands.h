@@ -1,0 +1,187 @@
+// The add, delete, recycle-bin and recover commands of an editor window:
+// which of them show and which are enabled for the focused area and the
+// selection, the hand-over of a command started by "Ins" to the area that
+// has the focus, and the parent a new item gets. The states are worked out
+// again only after the selection, the focus or the clipboard changed (the
+// view asks from a short timer), never on every idle moment. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rtl/forward.h"
+
+namespace vq {
+
+class TObject;
+class TReferentCollection;
+class TReferentItem;
+class TfmRefEdit;
+
+// The parts of the window a command acts on.
+enum class TvqArea : uint8_t { None, Groups, Items, Inspector };
+
+// A selected group as the group area's add rule sees it.
+struct TAddGroupFacts {
+  // The root of the editor's classifier.
+  bool Root = false;
+  // Its classifier holds the command's collection among its leaves (or it
+  // is the group's own collection under a child mode).
+  bool Holds = false;
+  // The command's collection is the group's own.
+  bool OwnCollection = false;
+  uint8_t LockFlags = 0;
+};
+
+// What an add command's state depends on.
+struct TAddActionFacts {
+  bool InToolbar = false;
+  TvqArea Focused = TvqArea::None;
+  bool CurrentTabEnabled = true;
+  // The levels of the command's collection and of the current tab's in the
+  // classifier (0 the classifier itself, -1 outside it).
+  int Level = 1;
+  int CurrentLevel = 1;
+  int TreeDepth = 2;
+  bool FlatTree = false;
+  bool HasTree = true;
+  std::vector<TAddGroupFacts> Groups;  // the selected groups
+  // The command belongs to the current tab and its class to the tab's.
+  bool Suits = false;
+  bool ChildMode = false;
+  bool LinkTab = false;
+  // The tab's items take their parent group from the classifier.
+  bool ParentFromClassifier = false;
+  bool Overview = false;
+  bool AllowAddInOverview = false;
+  bool CollectionAllowAdd = true;
+  // AddedMode is none or the modified mode.
+  bool AddedModeFits = true;
+  bool Copying = false;
+  bool CopyClassMatches = false;
+  bool ReadOnly = false;
+  bool RecycleBin = false;
+  bool InspectorEditing = false;
+};
+
+// The area a command works in: the focused one, but a tool-bar command on
+// an enabled current tab adds items on the tab's level and groups above it.
+TvqArea AddActionArea(const TAddActionFacts& f);
+void AddActionState(const TAddActionFacts& f, bool& visible, bool& enabled);
+
+// A command's caption, hint and state.
+struct TCommandState {
+  std::string Caption;
+  std::string Hint;
+  bool Visible = false;
+  bool Enabled = false;
+  bool Checked = false;
+};
+
+// What Delete's state depends on: the selection of the focused area.
+struct TDeleteActionFacts {
+  TvqArea Focused = TvqArea::None;
+  int Tag = 0;  // 1: shown in the recycle bin too
+  bool RecycleBin = false;
+  bool ReadOnly = false;
+  bool InspectorEditing = false;
+  // Deleting only removes references ("&Remove").
+  bool RemovesReferences = false;
+  // The collections allow deleting (every selected group's, or the tab's).
+  bool Allowed = true;
+  bool TabEnabled = true;
+  // Every selected row item is of the tab's collection.
+  bool AllInTab = true;
+  bool AnyNew = false;
+  int Count = 0;
+  // A protected preset (lock flag 10 hex), a parent group closed to
+  // children (08 hex), a Status the user may not edit.
+  bool AnyProtected = false;
+  bool AnyParentLocked = false;
+  bool AnyStatusLocked = false;
+};
+TCommandState DeleteActionState(const TDeleteActionFacts& f);
+// "&Recycle Bin": shown when a collection of the window has a Status.
+TCommandState RecycleActionState(bool allowed, bool on);
+// "&Recover": in the recycle bin for the tree or the item view, enabled
+// when a selected object is deleted.
+TCommandState RecoverActionState(bool recycleBin, TvqArea focused, bool anyDeleted);
+
+// One add command: per tab and item class, once for the popup menus and
+// once for the tool bar.
+struct TvqAddAction {
+  // The tab's index; -1 for the groups of the window's classifier.
+  int Tab = -1;
+  TReferentCollection* Collection = nullptr;
+  TClass ItemClass = nullptr;
+  bool InToolbar = false;
+  std::string Name;
+  std::string Caption;
+  std::string Hint;
+  // Set by each update: the item "New (as copy)" copies, the group new items go under.
+  TReferentItem* CreatingCopyOf = nullptr;
+  TReferentItem* AddingToParent = nullptr;
+  // Started by its shortcut "Ins" rather than a menu or bar item.
+  bool Shortcut = false;
+  TvqArea Area = TvqArea::None;
+  bool Visible = false;
+  bool Enabled = false;
+};
+
+class TRefEditCommands {
+ public:
+  explicit TRefEditCommands(TfmRefEdit& window);
+  ~TRefEditCommands();
+  TRefEditCommands(const TRefEditCommands&) = delete;
+  TRefEditCommands& operator=(const TRefEditCommands&) = delete;
+
+  // Two commands per tab that offers creation and class of the class filter
+  // (the tab's class when the filter is empty), and two for the groups of a
+  // window with tree; built once, after the tabs.
+  void BuildAddActions();
+  std::vector<TvqAddAction>& AddActions() { return actions_; }
+
+  // --- what the states follow; each marks them stale
+  void SetFocusedArea(TvqArea area);
+  TvqArea FocusedArea() const { return focused_; }
+  void SetInspectorEditing(bool on);
+  void ClipboardChanged() { Invalidate(); }
+  void Invalidate() { stale_ = true; }
+  // Works the states out again when stale; false when nothing was stale.
+  bool Update();
+  // How often the states were worked out.
+  int Updates() const { return updates_; }
+
+  const TCommandState& DeleteState() const { return delete_; }
+  const TCommandState& RecycleState() const { return recycle_; }
+  const TCommandState& RecoverState() const { return recover_; }
+
+  // Runs an add command (its state brought up to date first). Started by
+  // "Ins" in another area than the focused one, the focused area's commands
+  // are tried first, in list order, and the first that creates ends it.
+  // The created item, or null.
+  TReferentItem* ExecuteAddAction(TvqAddAction& action);
+
+ private:
+  TAddActionFacts AddFacts(TvqAddAction& action);
+  void UpdateAddAction(TvqAddAction& action);
+  TDeleteActionFacts DeleteFacts();
+  TReferentItem* RunAddAction(TvqAddAction& action);
+
+  TfmRefEdit& window_;
+  std::vector<TvqAddAction> actions_;
+  TvqArea focused_ = TvqArea::Items;
+  bool inspectorEditing_ = false;
+  bool stale_ = true;
+  int updates_ = 0;
+  TCommandState delete_;
+  TCommandState recycle_;
+  TCommandState recover_;
+};
+
+// The level of a collection below the classifier: 0 for the classifier, 1
+// for its leaves, and so on through nested classifiers; -1 outside it.
+int CollectionLevel(TObject* classifier, TReferentCollection* collection);
+
+}  // namespace vq

@@ -1,0 +1,60 @@
+// Which tabs of an editor window apply to the selected groups.
+#include <vector>
+
+#include "core/localize.h"
+#include "refedit/refeditform.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+void TfmRefEdit::GetTabState(const TvqTab& tab, const std::vector<TReferentItem*>& groups, bool& visible,
+                             bool& enabled) {
+  visible = TabAppliesTo(tab, groups);
+  enabled = true;
+  if (groups.size() <= 1) return;
+  for (TReferentItem* group : groups) {
+    bool alone = false, aloneEnabled = false;
+    GetTabState(tab, {group}, alone, aloneEnabled);
+    visible = visible && alone;
+    enabled = enabled && aloneEnabled;
+  }
+}
+
+void TfmRefEdit::AddPropertiesTab() {
+  TvqTab tab;
+  tab.Caption = Translate("Properties");
+  tab.Properties = true;
+  tab.Kind = 3;
+  tabs_.push_back(tab);
+}
+
+bool TfmRefEdit::PropertiesPage() {
+  const TvqTab* tab = CurrentTab();
+  return tab != nullptr && tab->Properties;
+}
+
+std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
+  return PropertiesPage() ? SelectedGroups() : selectedItems_;
+}
+
+bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
+  if (tab.Collection == nullptr) return tab.Properties;
+  // A window without tree shows its collections whatever the selection.
+  if (!tree_ || tab.Kind == 3) return true;
+  if (groups.empty()) return TabAppliesToItem(tab, nullptr);
+  for (TReferentItem* group : groups)
+    if (TabAppliesToItem(tab, group)) return true;
+  return false;
+}
+
+bool TfmRefEdit::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
+  TObject* owner = group != nullptr ? static_cast<TObject*>(group->GetCollection()) : classifier_;
+  auto* classifier = dynamic_cast<TClassifier*>(owner);
+  return classifier != nullptr && tab.Collection != nullptr &&
+         classifier->GetLeafCollections().IndexOf(tab.Collection) >= 0;
+}
+
+}  // namespace vq
