@@ -165,11 +165,9 @@ void TRefEditCommands::BuildAddActions() {
   const auto add = [&](int tab, TReferentCollection* collection, TClass cls) {
     if (!window_.CollectionAllowAdd(collection, cls)) return;
     for (bool toolbar : {false, true}) {
-      TvqAddAction a;
-      a.Tab = tab;
+      TvqAddAction a(tab, cls, toolbar);
+      a.Visible = false;
       a.Collection = collection;
-      a.ItemClass = cls;
-      a.InToolbar = toolbar;
       a.Name = "aAdd" + std::to_string(++names);
       a.Caption = TfmRefEdit::AddActionCaption(false, false, GetClassCaption(cls));
       a.Hint = Translate("Create new") + " " + GetClassCaption(cls);
@@ -225,7 +223,7 @@ TAddActionFacts TRefEditCommands::AddFacts(TvqAddAction& action) {
   f.FlatTree = tree != nullptr && tree->Rule().FlatTree;
   f.Level = tree != nullptr ? CollectionLevel(classifier, action.Collection) : 0;
   f.CurrentLevel = current != nullptr && tree != nullptr ? CollectionLevel(classifier, current->Collection) : f.Level;
-  f.Suits = action.Tab >= 0 && action.Tab == window_.TabIndex() && current != nullptr &&
+  f.Suits = action.TabIndex >= 0 && action.TabIndex == window_.TabIndex() && current != nullptr &&
             action.ItemClass->InheritsFrom(current->ItemClass);
   auto* actionClassifier = dynamic_cast<TClassifier*>(action.Collection);
   f.ChildMode = actionClassifier != nullptr && actionClassifier->OwnChildMode != 0;
@@ -344,7 +342,7 @@ TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
   TReferentItem* item = nullptr;
   if (action.Area == TvqArea::Groups) {
     item = window_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
-  } else if (action.Area == TvqArea::Items && action.Tab == window_.TabIndex()) {
+  } else if (action.Area == TvqArea::Items && action.TabIndex == window_.TabIndex()) {
     item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
   }
   Invalidate();
@@ -354,14 +352,14 @@ TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
 TReferentItem* TRefEditCommands::ExecuteAddAction(TvqAddAction& action) {
   Invalidate();
   Update();
-  if (action.Shortcut && action.Area != focused_) {
-    action.Shortcut = false;
+  if (action.ByShortcut && action.Area != focused_) {
+    action.ByShortcut = false;
     for (TvqAddAction& other : actions_) {
       if (&other == &action || other.Area != focused_) continue;
       if (TReferentItem* created = RunAddAction(other)) return created;
     }
   }
-  action.Shortcut = false;
+  action.ByShortcut = false;
   return RunAddAction(action);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "refedit/refedittypes.h"
 #include "rtl/forward.h"
 
 namespace vq {
@@ -18,9 +19,6 @@ class TObject;
 class TReferentCollection;
 class TReferentItem;
 class TfmRefEdit;
-
-// The parts of the window a command acts on.
-enum class TvqArea : uint8_t { None, Groups, Items, Inspector };
 
 // A selected group as the group area's add rule sees it.
 struct TAddGroupFacts {
@@ -107,27 +105,6 @@ TCommandState RecycleActionState(bool allowed, bool on);
 // "&Recover": in the recycle bin for the tree or the item view, enabled
 // when a selected object is deleted.
 TCommandState RecoverActionState(bool recycleBin, TvqArea focused, bool anyDeleted);
-
-// One add command: per tab and item class, once for the popup menus and
-// once for the tool bar.
-struct TvqAddAction {
-  // The tab's index; -1 for the groups of the window's classifier.
-  int Tab = -1;
-  TReferentCollection* Collection = nullptr;
-  TClass ItemClass = nullptr;
-  bool InToolbar = false;
-  std::string Name;
-  std::string Caption;
-  std::string Hint;
-  // Set by each update: the item "New (as copy)" copies, the group new items go under.
-  TReferentItem* CreatingCopyOf = nullptr;
-  TReferentItem* AddingToParent = nullptr;
-  // Started by its shortcut "Ins" rather than a menu or bar item.
-  bool Shortcut = false;
-  TvqArea Area = TvqArea::None;
-  bool Visible = false;
-  bool Enabled = false;
-};
 
 class TRefEditCommands {
  public:

@@ -14,27 +14,38 @@
 namespace vq {
 
 class TFlatTreeClassifierHelper;
+class TReferentCollection;
 class TReferentItem;
 struct TvqTab;
+
+// The parts of the window a command acts on.
+enum class TvqArea : uint8_t { None, Groups, Items, Inspector };
 
 // One add command: the tab whose collection receives the new item and the
 // class it creates. The window makes two per tab and class, one for its
 // tool bar and one for the tree and list menus.
 class TvqAddAction {
  public:
+  TvqAddAction() = default;
   TvqAddAction(int tabIndex, TClass itemClass, bool inToolbar)
       : TabIndex(tabIndex), ItemClass(itemClass), InToolbar(inToolbar) {}
 
-  // The tab, as its index among the window's tabs (tabs are rebuilt, indexes stay).
-  int TabIndex;
-  TClass ItemClass;
-  bool InToolbar;
+  // The tab, as its index among the window's tabs (tabs are rebuilt, indexes
+  // stay); -1 for the groups of the window's classifier.
+  int TabIndex = -1;
+  TClass ItemClass = nullptr;
+  bool InToolbar = false;
+  // The collection that receives the new item; the action's name among the window's.
+  TReferentCollection* Collection = nullptr;
+  std::string Name;
   // Set while the command would copy this item ("New (as copy)").
   TReferentItem* CreatingCopyOf = nullptr;
   // The group that receives the new item.
   TReferentItem* AddingToParent = nullptr;
   // The command was started by its shortcut, not by a bar item.
   bool ByShortcut = false;
+  // The area whose command this is, as the last update found it.
+  TvqArea Area = TvqArea::None;
   std::string Caption;
   std::string Hint;
   std::string ShortCut = "Ins";

@@ -72,7 +72,7 @@ void TfmRefEditView::BuildCommandActions() {
     // Started from a menu or a bar button, never by the "Ins" hand-over.
     connect(action, &QAction::triggered, this, [this, i] {
       TvqAddAction& add = commands_->AddActions()[i];
-      add.Shortcut = false;
+      add.ByShortcut = false;
       commands_->ExecuteAddAction(add);
     });
     addAction(action);

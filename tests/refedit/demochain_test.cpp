@@ -645,8 +645,8 @@ TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   TvqAddAction* toolbarCommand = nullptr;
   bool groupCommands = false;
   for (TvqAddAction& a : commands.AddActions()) {
-    groupCommands = groupCommands || a.Tab < 0;
-    if (a.Tab == dishesTab && a.ItemClass == TVQ7MenuItem::StaticClass())
+    groupCommands = groupCommands || a.TabIndex < 0;
+    if (a.TabIndex == dishesTab && a.ItemClass == TVQ7MenuItem::StaticClass())
       (a.InToolbar ? toolbarCommand : menuCommand) = &a;
   }
   EXPECT_TRUE(groupCommands) << "the categories' own commands";
@@ -662,7 +662,7 @@ TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   EXPECT_EQ(toolbarCommand->CreatingCopyOf, nullptr) << "no copy from the tree";
 
   // "Ins" with the tree focused: the tree's own command makes a subcategory.
-  toolbarCommand->Shortcut = true;
+  toolbarCommand->ByShortcut = true;
   TReferentItem* sub = commands.ExecuteAddAction(*toolbarCommand);
   ASSERT_NE(sub, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(sub->GetCollection(), category->GetCollection());
@@ -675,7 +675,7 @@ TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   ASSERT_EQ(w.ListItems().size(), dishes);
   // Focused where no command creates, the dish command goes on itself.
   commands.SetFocusedArea(TvqArea::Inspector);
-  toolbarCommand->Shortcut = true;
+  toolbarCommand->ByShortcut = true;
   TReferentItem* fresh = commands.ExecuteAddAction(*toolbarCommand);
   ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_TRUE(fresh->GetRealClass()->InheritsFrom(TVQ7MenuItem::StaticClass()));
@@ -717,7 +717,7 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   commands.BuildAddActions();
   TvqAddAction* groupCommand = nullptr;
   for (TvqAddAction& a : commands.AddActions())
-    if (a.Tab < 0 && !a.InToolbar) groupCommand = &a;
+    if (a.TabIndex < 0 && !a.InToolbar) groupCommand = &a;
   ASSERT_NE(groupCommand, nullptr);
   commands.SetFocusedArea(TvqArea::Groups);
   ASSERT_TRUE(commands.Update());
