@@ -1,7 +1,6 @@
 #include "check/checkitem.h"
 
 #include <mutex>
-#include <random>
 #include <set>
 
 #include "check/checkerrors.h"
@@ -9,6 +8,7 @@
 #include "check/unigen.h"
 #include "core/errors.h"
 #include "core/fixedfmt.h"
+#include "core/rttiutls.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "rtl/scopeguard.h"
@@ -16,22 +16,6 @@
 namespace vq {
 
 namespace {
-
-// A random (version 4) GUID in the brace form, upper case.
-std::string NewCheckGUID() {
-  static std::mutex m;
-  static std::mt19937_64 engine{std::random_device{}()};
-  TGUID g;
-  std::lock_guard lock(m);
-  const uint64_t a = engine();
-  const uint64_t b = engine();
-  g.D1 = static_cast<uint32_t>(a >> 32);
-  g.D2 = static_cast<uint16_t>(a >> 16);
-  g.D3 = static_cast<uint16_t>((a & 0x0FFF) | 0x4000);
-  for (int i = 0; i < 8; ++i) g.D4[i] = static_cast<uint8_t>(b >> (8 * i));
-  g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);
-  return GUIDToString(g);
-}
 
 std::mutex& CheckClassesLock() {
   static std::mutex m;
@@ -150,7 +134,7 @@ void TDrawItemList::DetachAll() {
 
 // ---- TCheckItem
 
-TCheckItem::TCheckItem() : FGuidString(NewCheckGUID()) {}
+TCheckItem::TCheckItem() : FGuidString(NewGUIDString()) {}
 
 TCheckItem::~TCheckItem() = default;
 

@@ -1,6 +1,7 @@
 #include "core/rttiutls.h"
 
 #include <cstdio>
+#include <mutex>
 #include <random>
 
 #include "rtl/classes.h"
@@ -98,18 +99,20 @@ TGUID StrToGUIDChecked(std::string_view text) {
 }
 
 std::string NewGUIDString() {
-  std::random_device rd;
+  // One seeded engine: a random device read per GUID is slow where items are made in bulk.
+  static std::mutex m;
+  static std::mt19937_64 engine{std::random_device{}()};
   TGUID g;
-  g.D1 = rd();
-  const uint32_t w = rd();
-  g.D2 = uint16_t(w);
-  g.D3 = uint16_t(((w >> 16) & 0x0FFF) | 0x4000);  // version 4
-  const uint32_t a = rd(), b = rd();
-  for (int i = 0; i < 4; ++i) {
-    g.D4[i] = uint8_t(a >> (8 * i));
-    g.D4[4 + i] = uint8_t(b >> (8 * i));
+  {
+    std::lock_guard lock(m);
+    const uint64_t a = engine();
+    const uint64_t b = engine();
+    g.D1 = static_cast<uint32_t>(a >> 32);
+    g.D2 = static_cast<uint16_t>(a >> 16);
+    g.D3 = static_cast<uint16_t>((a & 0x0FFF) | 0x4000);  // version 4
+    for (int i = 0; i < 8; ++i) g.D4[i] = static_cast<uint8_t>(b >> (8 * i));
   }
-  g.D4[0] = uint8_t((g.D4[0] & 0x3F) | 0x80);  // RFC 4122 variant
+  g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);  // RFC 4122 variant
   return GUIDToStr(g);
 }
 

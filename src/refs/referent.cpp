@@ -5,12 +5,12 @@
 #include <limits>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <shared_mutex>
 #include <unordered_map>
 
 #include "core/datalangs.h"
 #include "core/localize.h"
+#include "core/rttiutls.h"
 #include "core/tasks.h"
 #include "refs/custprops.h"
 #include "refs/refcollection.h"
@@ -36,24 +36,6 @@ tErrorDescr eTraceStr{33, 0, 0, 0, 1, 0, "TReferentItem.iGetStrProperty %s %s(%s
 tErrorDescr eTraceDouble{33, 0, 0, 0, 1, 0, "TReferentItem.iGetDoubleProperty %s %s(%s)"};
 
 constexpr double kMsPerDay = 86400000.0;
-
-// A random (version 4) GUID in the brace form, upper case.
-std::string NewGUIDText() {
-  static std::mutex m;
-  static std::mt19937_64 engine{std::random_device{}()};
-  TGUID g;
-  {
-    std::lock_guard lock(m);
-    const uint64_t a = engine();
-    const uint64_t b = engine();
-    g.D1 = static_cast<uint32_t>(a >> 32);
-    g.D2 = static_cast<uint16_t>(a >> 16);
-    g.D3 = static_cast<uint16_t>((a & 0x0FFF) | 0x4000);
-    for (int i = 0; i < 8; ++i) g.D4[i] = static_cast<uint8_t>(b >> (8 * i));
-    g.D4[0] = static_cast<uint8_t>((g.D4[0] & 0x3F) | 0x80);
-  }
-  return GUIDToString(g);
-}
 
 bool IsDateTimeType(const TTypeInfo* type) {
   for (const TTypeInfo* t = type; t != nullptr; t = t->Underlying)
@@ -327,7 +309,7 @@ void TReferentItem::AfterConstruction() {
   if (!GUIDString.empty() || !NewItemGUIDHook(ClassType())) return;
   const bool wasLoading = HasFlag(rfLoading);
   SetFlag(rfLoading, true);
-  SetGUIDString(NewGUIDText());
+  SetGUIDString(NewGUIDString());
   SetFlag(rfLoading, wasLoading);
 }
 
