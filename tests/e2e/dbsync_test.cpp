@@ -63,10 +63,7 @@ class DbSyncEndToEnd : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(password_.empty()) << initOutput_;
-    std::filesystem::copy(demo_->File("demo/data"), folder_.File("data"), std::filesystem::copy_options::recursive);
-    // The outgoing folder belongs to the station that made it: this
-    // server, of another name, publishes a fresh one.
-    std::filesystem::remove_all(folder_.File("data/DBSync"));
+    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
     StartServer();
     webdav_ = std::make_unique<TWebDAVPeer>(Outgoing(), folder_.File("webdav"), "M:station-pass");
   }

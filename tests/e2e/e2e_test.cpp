@@ -63,10 +63,7 @@ class EndToEnd : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(password_.empty()) << initOutput_;
-    std::filesystem::copy(demo_->File("demo/data"), folder_.File("data"), std::filesystem::copy_options::recursive);
-    // The suite's server has a station name of its own, and an outgoing
-    // folder belongs to the station that made it: it starts a fresh one.
-    std::filesystem::remove_all(folder_.File("data/DBSync"));
+    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
     // A waiter, whose role grants no privilege, logs in with a password of the test's.
     {
       TMemIniFile users(folder_.File("data/users.ini"));

@@ -47,10 +47,7 @@ class TwoManagers : public ::testing::Test {
     std::string output;
     password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
     ASSERT_FALSE(password_.empty()) << output;
-    std::filesystem::copy(demo + "/data", folder_.File("data"), std::filesystem::copy_options::recursive);
-    // Served under a station name of its own: the demo's outgoing DB-sync
-    // folder belongs to the demo's server, so this one starts a fresh one.
-    std::filesystem::remove_all(folder_.File("data/DBSync"));
+    CopyDemoData(demo + "/data", folder_.File("data"));
     Write("s.ini",
           "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
           "[RefServer]\nDataFolder=data\nLogFile=s.log\n");

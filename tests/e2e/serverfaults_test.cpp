@@ -81,10 +81,7 @@ class ServerFaults : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_FALSE(password_.empty()) << initOutput_;
-    std::filesystem::copy(demo_->File("demo/data"), folder_.File("data"), std::filesystem::copy_options::recursive);
-    // Served under a station name of its own: the demo's outgoing DB-sync
-    // folder belongs to the demo's server, so this one starts a fresh one.
-    std::filesystem::remove_all(folder_.File("data/DBSync"));
+    CopyDemoData(demo_->File("demo/data"), folder_.File("data"));
     StartServer();
   }
 

@@ -48,8 +48,7 @@ class StationHttp : public ::testing::Test {
     std::string output;
     password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
     ASSERT_FALSE(password_.empty()) << output;
-    fs::copy(demo + "/data", folder_.File("data"), fs::copy_options::recursive);
-    fs::remove_all(folder_.File("data/DBSync"));  // the demo server's own outgoing folder
+    CopyDemoData(demo + "/data", folder_.File("data"));
     Write("s.ini",
           "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
           "[RefServer]\nDataFolder=data\nLogFile=s.log\n");

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -145,6 +146,14 @@ inline std::string InitDemoFolder(const std::string& refserv, const std::string&
   if (pclose(init) != 0) return "";
   const std::size_t at = output.find("Password: ");
   return at == std::string::npos ? "" : output.substr(at + 10, output.find('\n', at) - at - 10);
+}
+
+// Copies a demo folder's data folder (demo/data) to target for one test's
+// server. The demo's outgoing DB-sync folder belongs to the server that made
+// it and stays behind: a server under another station name starts a fresh one.
+inline void CopyDemoData(const std::string& demoData, const std::string& target) {
+  std::filesystem::copy(demoData, target, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(target + "/DBSync");
 }
 
 }  // namespace vq::test
