@@ -104,17 +104,17 @@ const char* const kModifiers[4][6] = {{"Rare", "Medium rare", "Medium", "Medium 
                                       {"Hot", "Warm", "Cold", "Iced", "No ice", "Room"}};
 
 // Collection rights as a chain sets them: every role views, only the
-// administrators' and managers' roles (which hold every right) edit and delete.
+// administrators' and managers' roles (which hold every privilege) edit and delete.
 void SetDemoCollectionRights() {
   TReferentCollection* tables = CollectionByRefNo(kRefTablesRefNo);
   for (int32_t i = 0; tables != nullptr && i < tables->GetCount(); ++i) {
     auto* table = ObjectAs<TRefTable>(static_cast<TObject*>(tables->GetItem(i)));
     if (table == nullptr) continue;
     table->BeginEdit();
-    table->FSelectAct = kDemoViewRight;
-    table->FUpdateAct = kDemoEditRight;
-    table->FDeleteAct = kDemoDeleteRight;
-    table->FChildAct = kDemoEditRight;
+    table->FSelectAct = kDemoViewPrivilege;
+    table->FUpdateAct = kDemoEditPrivilege;
+    table->FDeleteAct = kDemoDeletePrivilege;
+    table->FChildAct = kDemoEditPrivilege;
     table->Post();
   }
 }
@@ -236,7 +236,7 @@ void BuildStaff(TDemoBuilder& b, int32_t adminIdent, const std::string& adminNam
     b.PostActive(admins);
     auto* waiters = b.Named<TRole>(kRolesRefNo, r * 10 + 2, std::string("Waiters ") + std::to_string(r));
     waiters->SetRestaurant(TLinkToRestaurant(r));
-    waiters->GetRights()->Include(kDemoViewRight);
+    waiters->GetPrivileges()->Include(kDemoViewPrivilege);
     b.PostActive(waiters);
   }
   // The restaurant manager: everything but backups and restores (privilege 83).

@@ -20,10 +20,11 @@ struct TDemoDataCounts {
 inline constexpr int kDemoCategories = 8;
 inline constexpr int kDemoDishesPerCategory = 40;
 inline constexpr int kDemoTablesPerHall = 10;
-// The chain's collection rights: to view, to edit, to delete.
-inline constexpr std::int32_t kDemoViewRight = 1900;
-inline constexpr std::int32_t kDemoEditRight = 1901;
-inline constexpr std::int32_t kDemoDeleteRight = 1902;
+// The chain's collection rights, privilege numbers as every station tests
+// them: to view, to edit, to delete.
+inline constexpr std::int32_t kDemoViewPrivilege = 240;
+inline constexpr std::int32_t kDemoEditPrivilege = 241;
+inline constexpr std::int32_t kDemoDeletePrivilege = 242;
 
 // The staff who log in besides the administrator, each an employee of that
 // ident in that role: a manager of the first restaurant and four waiters.

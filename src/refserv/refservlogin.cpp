@@ -343,7 +343,7 @@ TServerUser CheckSessionPrivilege(std::int32_t privilege) {
   return user;
 }
 
-bool SessionUserHasRight(std::int32_t right) { return UserHasRight(SessionUser(), right); }
+bool SessionUserHasPrivilege(std::int32_t privilege) { return UserHasPrivilege(SessionUser(), privilege); }
 
 void RegisterLoginFunctions(const std::string& dataFolder) {
   {
@@ -369,9 +369,16 @@ void RegisterLoginFunctions(const std::string& dataFolder) {
   // The reference functions serve a logged-in user only, within that user's rights.
   CallerSessionHook.Set([] { SessionUser(); });
   CallerRightHook.Set([](std::int32_t right, const std::string& station) {
-    // The server's own work (no call served) keeps the kernel's check.
-    return CurrentRPCConnection() == 0 ? StationHasKernelRight(right, station) : SessionUserHasRight(right);
+    // The server's own work (no call served) keeps the kernel's check; a
+    // served call is held to the session user's privileges.
+    return CurrentRPCConnection() == 0 ? StationHasKernelRight(right, station) : SessionUserHasPrivilege(right);
   });
+  // The domain's checks inside the server (an item's edit against its
+  // collection's privileges) hold a served call to the session user's
+  // privileges, not to a station's logged-in user the server has none of;
+  // the server's own work passes.
+  PrivilegeHook.Set(
+      [](std::int32_t privilege) { return CurrentRPCConnection() == 0 || SessionUserHasPrivilege(privilege); });
   // No domain privilege guards cash-parameter passwords: only an
   // administrator reads them in clear.
   SetCallerSeesSecretsHook([] {
@@ -420,6 +427,7 @@ void ClearLoginSessions() {
   StationConnectionLostHook.Reset();
   CallerSessionHook.Reset();
   CallerRightHook.Reset();
+  PrivilegeHook.Reset();
   std::lock_guard<std::mutex> lock(gMutex);
   gSessions.clear();
   gChallenges.clear();

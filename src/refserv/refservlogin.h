@@ -44,8 +44,10 @@ TServerUser SessionUser();
 void FillUserInfo(const TServerUser& user, TManUserInfo& info);
 // Refuses (610) unless the session user holds privilege (0: any logged-in user).
 TServerUser CheckSessionPrivilege(std::int32_t privilege);
-// Whether the session user holds the right (0: always).
-bool SessionUserHasRight(std::int32_t right);
+// Whether the session user holds the privilege (0: always). A collection's
+// view, update, child and delete rights are privilege numbers, as the
+// manager station tests them.
+bool SessionUserHasPrivilege(std::int32_t privilege);
 
 // Adds (or replaces) a user in dataFolder's users.ini with the salted digest
 // of password and the role that grants the user's privileges when the server

@@ -16,6 +16,7 @@
 
 #include "children.h"
 #include "core/rpc.h"
+#include "domain/access.h"
 #include "domain/currencies.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
@@ -23,6 +24,7 @@
 #include "domain/restaurants.h"
 #include "inspector/linkprop.h"
 #include "inspector/objgrid.h"
+#include "inspector/propedit.h"
 #include "kernel/net_support.h"
 #include "refedit/addcommands.h"
 #include "refedit/classsource.h"
@@ -123,6 +125,9 @@ class EditorChain : public uitest::GuiFixture {
     std::string output;
     password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
     ASSERT_FALSE(password_.empty()) << output;
+    const std::size_t staff = output.find("Their password: ");
+    ASSERT_NE(staff, std::string::npos) << output;
+    staffPassword_ = output.substr(staff + 16, output.find('\n', staff) - staff - 16);
     const std::string ini = demo + "/vq7refserv.ini";
     server_ = std::make_unique<TChild>(VQ7REFSERV_PATH, std::vector<std::string>{ini});
     const std::string first = server_->ReadLine(60000).value_or("");
@@ -152,15 +157,21 @@ class EditorChain : public uitest::GuiFixture {
     ReferenceLoaderHook([](int, int) { return true; });
   }
 
+  // Closes the window and ends the session: no user, nothing loaded.
+  void Logout() {
+    window_.reset();
+    if (!loaded_) return;
+    TManUserInfo nobody;
+    CurrentManUser().Assign(&nobody);
+    FinalShutdownHook();
+    ResetReferenceLoader();
+    loaded_ = false;
+  }
+
   void TearDown() override {
     window_.reset();
     RefEditConfirmHook.Reset();
-    if (loaded_) {
-      TManUserInfo nobody;
-      CurrentManUser().Assign(&nobody);
-      FinalShutdownHook();
-      ResetReferenceLoader();
-    }
+    Logout();
     if (manager_) {
       TBatonRelease release;
       manager_->Stop();
@@ -232,7 +243,7 @@ class EditorChain : public uitest::GuiFixture {
   std::unique_ptr<TChild> server_, peer_;
   std::unique_ptr<TNetKernel> manager_;
   std::unique_ptr<TfmRefEdit> window_;
-  std::string password_, port_, credential_;
+  std::string password_, staffPassword_, port_, credential_;
   bool loaded_ = false;
   TAsked asked_;
   std::vector<std::string> confirms_;
@@ -573,10 +584,6 @@ TEST_F(EditorChain, TheNationalCurrencyDropDownOffersAdmittedCurrencies) {
 TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
   Login("Admin", password_);
   RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
-  // The demo's collection rights are right numbers above the privileges a
-  // manager station tests (0..253), which would leave every link editor
-  // read-only: the currencies are opened to viewing as a privilege would.
-  GetCollectionByRefNo(kCurrencies, true, true)->ViewRight = 0;
   TChild& b = Peer();
   window_ = std::make_unique<TfmTestRegions>();
   TfmRefEdit& w = *window_;
@@ -608,6 +615,56 @@ TEST_F(EditorChain, TheChosenNationalCurrencyIsSaved) {
     EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + (entry->Value.empty() ? "0" : entry->Value));
   }
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The demo's collection rights as the station tests them: the manager's
+// link editor on a region is editable and the choice is saved; a waiter
+// (whose role holds only the view privilege) reads the regions and opens the
+// drop-down, but the region refuses the change.
+TEST_F(EditorChain, TheManagerEditsADemoCollectionAndAWaiterOnlyReadsIt) {
+  struct Case {
+    const char* user;
+    bool edits;
+  } cases[] = {{"Maria", true}, {"Anna", false}};
+  TChild& b = Peer();
+  RegisterRefPropertyType(TypeInfoOf<TLinkToCurrency>(), TCurrency::StaticClass(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    asked_ = {};
+    Login(c.user, staffPassword_);
+    EXPECT_EQ(CurrentManUser().FName, c.user);
+    TReferentCollection* regions = GetCollectionByRefNo(kRestaurantRegionsRefNo, true, true);
+    ASSERT_NE(regions, nullptr);
+    EXPECT_TRUE(UserHasCollectionPrivilege(regions, 0));
+    EXPECT_EQ(UserHasCollectionPrivilege(regions, 1), c.edits);
+    EXPECT_EQ(UserHasCollectionPrivilege(regions, 2), c.edits);
+    window_ = std::make_unique<TfmTestRegions>();
+    TfmRefEdit& w = *window_;
+    w.AfterConstruction();
+    w.FormShow();
+    ASSERT_FALSE(w.ListItems().empty());
+    ASSERT_TRUE(w.SelectRows({0}, true));
+    auto* region = ObjectAs<TVQ7RestaurantRegion>(w.SelectedItems().at(0));
+    ASSERT_NE(region, nullptr);
+    TvqInspectorRow* row = w.Inspector().FindRow("NationalCurrency");
+    ASSERT_NE(row, nullptr);
+    auto* editor = dynamic_cast<TRefProperty*>(row->Editor);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->HasAttribute(paReadOnly));
+    const TRefComboItems combo = RefComboItemsOf(*editor);
+    const TRefComboEntry* other = nullptr;
+    for (const TRefComboEntry& entry : combo.Entries)
+      if (entry.Item != nullptr && entry.Item->GetIdent() != region->FNationalCurrency.Value()) other = &entry;
+    ASSERT_NE(other, nullptr);
+    const int32_t before = region->FNationalCurrency.Value();
+    const int32_t expected = c.edits ? other->Item->GetIdent() : before;
+    const bool saved = w.Inspector().CommitValue(row, other->Value) && w.SaveChanges();
+    EXPECT_EQ(saved, c.edits);
+    EXPECT_EQ(region->FNationalCurrency.Value(), expected);
+    EXPECT_EQ(PeerPrint(b, region, "NationalCurrency"), "OK " + std::to_string(expected));
+    EXPECT_EQ(asked_.messages.empty(), c.edits);
+    Logout();
+  }
 }
 
 // "Ins" with the tree focused: the tool-bar command of the dishes tab works

@@ -95,7 +95,9 @@ class TEditStation {
       in >> user >> password;
       ShellState().ServerName = server_;
       ShellState().LockOnEdit = lockOnEdit_;
-      TManUserInfo record;
+      // The logged-in user's record, as the shell's login fills it: the
+      // editors' checks ask its privileges.
+      TManUserInfo& record = CurrentManUser();
       LoginHook(user, password, record);
       LocalDBPreparedHook();
       ReferenceLoaderHook([](int, int) { return true; });

@@ -255,6 +255,9 @@ std::string Run(const std::string& line, const std::string& station) {
     const std::string serverVersion = results.size() > 1 ? VarRecToStr(results[1]) : "";
     ClearRPCValues(results);
     if (!read) return "ERR 0 unreadable user record";
+    // The station's own checks (collection rights among them) ask the
+    // logged-in user's record, as the manager's login fills it.
+    CurrentManUser().Assign(&info);
     return "OK " + std::to_string(info.FIdent) + " " + serverVersion;
   }
   if (command == "password") {
