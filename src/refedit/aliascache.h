@@ -25,9 +25,12 @@ void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated =
                        const TGeneratedAliasFilter& filter = {});
 // Only the cached aliases of the object's class in the active language.
 void LoadClassAliases(TObject* object, TvqAliases& aliases);
-// One object as above; several merged, the last object first. True for an
-// empty list; false (with the error shown) when an object's aliases fail.
-bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors);
+// One object as above (its generated properties not all); several merged,
+// the last object first, each with all its generated properties, whose
+// entries the filter may hide. True for an empty list; false (with the
+// error shown) when an object's aliases fail.
+bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors,
+                        const TGeneratedAliasFilter& filter = {});
 // Forgets every cached alias set (the alias or band-rights collections changed).
 void ClearAliasesCache();
 // Number of cached sets (tests).
