@@ -126,6 +126,11 @@ bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliase
 
 void ClearAliasesCache() { Cache().clear(); }
 
+void ClearAliasesCacheAndNotify() {
+  ClearAliasesCache();
+  AliasesChangedHook();
+}
+
 int AliasesCacheSize() { return static_cast<int>(Cache().size()); }
 
 }  // namespace vq

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/hook.h"
+
 namespace vq {
 
 class TObject;
@@ -31,8 +33,14 @@ void LoadClassAliases(TObject* object, TvqAliases& aliases);
 // error shown) when an object's aliases fail.
 bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors,
                         const TGeneratedAliasFilter& filter = {});
+// Message 1434: the inspector captions changed, forms reload theirs.
+inline constexpr int kMsgAliasesChanged = 1434;
+// Tells every form that the inspector captions changed; filled by the manager.
+inline Hook<void()> AliasesChangedHook{[] {}};
 // Forgets every cached alias set (the alias or band-rights collections changed).
 void ClearAliasesCache();
+// ClearAliasesCache, then AliasesChangedHook.
+void ClearAliasesCacheAndNotify();
 // Number of cached sets (tests).
 int AliasesCacheSize();
 

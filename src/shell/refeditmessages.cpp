@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "domain/workmodules.h"
+#include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
 #include "shell/formmessage.h"
 #include "shell/mainframe.h"
@@ -53,6 +54,7 @@ void InstallRefEditMessages() {
     if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, kMsgMenuState);
   });
   NotifyAllFormsHook.Set([] { PostToEveryForm(wmAllFormsNotify); });
+  AliasesChangedHook.Set([] { PostToEveryForm(kMsgAliasesChanged); });
   PostToAllFormsHook.Set([](int32_t wParam, int32_t lParam) { PostToEveryForm(kMsgAllForms, wParam, lParam); });
   RequestApplicationCloseHook.Set([] { CloseMainOnce(false); });
   ApplicationClosingHook.Set([] { return CloseMainOnce(true); });

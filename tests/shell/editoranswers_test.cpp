@@ -35,6 +35,7 @@
 #include "inspector/linkprop.h"
 #include "inspector/stdeditors.h"
 #include "kernel/kernel_test_support.h"
+#include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
 #include "refs/refregistry.h"
 #include "rtl/hook.h"
@@ -419,13 +420,15 @@ TEST_F(EditorAnswersTest, TheWorkModulesMessageReachesEveryFormWithItsParameters
     EXPECT_EQ(log.Entries[i].wParam, cases[i].wParam) << i;
     EXPECT_EQ(log.Entries[i].lParam, cases[i].lParam) << i;
   }
-  // The editors' own all-forms notice comes without parameters.
+  // The editors' own all-forms notices come without parameters.
   log.Entries.clear();
   NotifyAllFormsHook();
+  ClearAliasesCacheAndNotify();
   QCoreApplication::sendPostedEvents(&form);
-  ASSERT_EQ(log.Entries.size(), 1u);
+  ASSERT_EQ(log.Entries.size(), 2u);
   EXPECT_EQ(log.Entries[0].message, wmAllFormsNotify);
-  EXPECT_EQ(log.Entries[0].wParam, 0);
+  EXPECT_EQ(log.Entries[1].message, kMsgAliasesChanged);
+  for (const auto& entry : log.Entries) EXPECT_EQ(entry.wParam, 0);
 }
 
 }  // namespace
