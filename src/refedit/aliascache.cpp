@@ -100,17 +100,18 @@ void LoadClassAliases(TObject* object, TvqAliases& aliases) {
   aliases.Assign(*found->second);
 }
 
-bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors) {
+bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors,
+                        const TGeneratedAliasFilter& filter) {
   if (objects.empty()) return true;
   try {
     if (objects.size() == 1) {
-      LoadObjectAliases(objects.front(), aliases);
+      LoadObjectAliases(objects.front(), aliases, false, filter);
       return true;
     }
     aliases.Clear();
     for (size_t i = objects.size(); i-- > 0;) {
       TvqAliases one;
-      LoadObjectAliases(objects[i], one);
+      LoadObjectAliases(objects[i], one, true, filter);
       aliases.Merge(one, false);
     }
   } catch (const Exception& e) {
@@ -124,6 +125,11 @@ bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliase
 }
 
 void ClearAliasesCache() { Cache().clear(); }
+
+void ClearAliasesCacheAndNotify() {
+  ClearAliasesCache();
+  AliasesChangedHook();
+}
 
 int AliasesCacheSize() { return static_cast<int>(Cache().size()); }
 

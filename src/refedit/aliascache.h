@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include "rtl/hook.h"
+
 namespace vq {
 
 class TObject;
@@ -25,11 +27,20 @@ void LoadObjectAliases(TObject* object, TvqAliases& aliases, bool allGenerated =
                        const TGeneratedAliasFilter& filter = {});
 // Only the cached aliases of the object's class in the active language.
 void LoadClassAliases(TObject* object, TvqAliases& aliases);
-// One object as above; several merged, the last object first. True for an
-// empty list; false (with the error shown) when an object's aliases fail.
-bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors);
+// One object as above (its generated properties not all); several merged,
+// the last object first, each with all its generated properties, whose
+// entries the filter may hide. True for an empty list; false (with the
+// error shown) when an object's aliases fail.
+bool LoadObjectsAliases(const std::vector<TObject*>& objects, TvqAliases& aliases, bool showErrors,
+                        const TGeneratedAliasFilter& filter = {});
+// Message 1434: the inspector captions changed, forms reload theirs.
+inline constexpr int kMsgAliasesChanged = 1434;
+// Tells every form that the inspector captions changed; filled by the manager.
+inline Hook<void()> AliasesChangedHook{[] {}};
 // Forgets every cached alias set (the alias or band-rights collections changed).
 void ClearAliasesCache();
+// ClearAliasesCache, then AliasesChangedHook.
+void ClearAliasesCacheAndNotify();
 // Number of cached sets (tests).
 int AliasesCacheSize();
 

@@ -562,7 +562,7 @@ void TfmRefEdit::SetupInspector() {
     classes.push_back(item->ClassType());
     firsts.push_back(item);
   }
-  if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true)) {
+  if (!LoadObjectsAliases(firsts, inspector_->Aliases(), true, RefPropertyFilter())) {
     // Without its captions the window shows nothing.
     inspector_->SetInspectedObjects({});
     return;
@@ -575,6 +575,10 @@ void TfmRefEdit::SetupInspector() {
   inspector_->ReadOnlyProps = readOnly;
   inspector_->RefreshRows(true);
   inspectorSetUp_ = true;
+}
+
+std::function<bool(TObject*, int32_t)> TfmRefEdit::RefPropertyFilter() {
+  return [this](TObject* object, int32_t refNo) { return ShowRefProperty(object, refNo); };
 }
 
 void TfmRefEdit::FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names) {

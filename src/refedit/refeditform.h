@@ -212,6 +212,9 @@ class TfmRefEdit {
   virtual bool ItemVisible(TReferentItem* item) { return true; }
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }
+  // Whether an item's generated properties linking into collection refNo
+  // may show; the filter of the window's alias loading.
+  virtual bool ShowRefProperty(TObject* object, int32_t refNo) { return true; }
   virtual bool AllowEditProperty(const std::string& name) { return true; }
   virtual bool PropertyNeedsSavedItem(TvqPropertyEditor* editor, TReferentCollection* collection);
   virtual void FillHiddenProps(int kind, const std::vector<TClass>& classes, std::vector<std::string>& names);
@@ -446,6 +449,8 @@ class TfmRefEdit {
   void Changed();
   void FocusErrorProperty(int helpContext);
   void SetupInspector();
+  // ShowRefProperty of this window, for the alias loading.
+  std::function<bool(TObject*, int32_t)> RefPropertyFilter();
   void OnPropertyChanging(TvqPropertyEditor* editor, TvqModifiedMode& mode, bool tentative);
   void OnPropertyChanged(TvqModifiedMode mode);
   bool InspFilterProperty(const TPropInfo* prop);

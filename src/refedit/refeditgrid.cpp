@@ -23,7 +23,7 @@ bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
     classes.push_back(row.first->ClassType());
     firsts.push_back(row.first);
   }
-  if (!LoadObjectsAliases(firsts, grid.Aliases(), true)) {
+  if (!LoadObjectsAliases(firsts, grid.Aliases(), true, RefPropertyFilter())) {
     grid.SetObjects({});
     return false;
   }

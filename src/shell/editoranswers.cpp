@@ -328,6 +328,8 @@ void InstallEditorAnswers() {
   FocusPropertyHook.Set(&ClassFocusProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
+  // A property that does not apply to the object's kind is not edited either.
+  PropertyEditableHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   EnglishEditedPropertyHook.Set(&IsEnglishEditedProperty);
   SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
   AltLanguagePropertyHook.Set(

@@ -6,7 +6,10 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "domain/workmodules.h"
+#include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
+#include "shell/formmessage.h"
 #include "shell/mainframe.h"
 
 namespace vq {
@@ -23,17 +26,17 @@ TfmMain* EditorMainFrame() {
   return nullptr;
 }
 
-void PostFormMessage(QObject* target, int message) {
-  QCoreApplication::postEvent(target, new QEvent(static_cast<QEvent::Type>(message)));
+void PostFormMessage(QObject* target, int message, int32_t wParam = 0, int32_t lParam = 0) {
+  QCoreApplication::postEvent(target, new TFormMessageEvent(message, wParam, lParam));
 }
 
 }  // namespace
 
-void PostToEveryForm(int message) {
+void PostToEveryForm(int message, int32_t wParam, int32_t lParam) {
   for (QWidget* w : QApplication::allWidgets()) {
     // An MDI child's form sits inside its sub-window, which is no window of its own.
     const bool mdiForm = qobject_cast<QMdiSubWindow*>(w->parentWidget()) != nullptr;
-    if (w->isWindow() || mdiForm) PostFormMessage(w, message);
+    if (w->isWindow() || mdiForm) PostFormMessage(w, message, wParam, lParam);
   }
 }
 
@@ -51,6 +54,8 @@ void InstallRefEditMessages() {
     if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, kMsgMenuState);
   });
   NotifyAllFormsHook.Set([] { PostToEveryForm(wmAllFormsNotify); });
+  AliasesChangedHook.Set([] { PostToEveryForm(kMsgAliasesChanged); });
+  PostToAllFormsHook.Set([](int32_t wParam, int32_t lParam) { PostToEveryForm(kMsgAllForms, wParam, lParam); });
   RequestApplicationCloseHook.Set([] { CloseMainOnce(false); });
   ApplicationClosingHook.Set([] { return CloseMainOnce(true); });
 }

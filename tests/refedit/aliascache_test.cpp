@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "domain/currencies.h"
 #include "domain/menuitems.h"
@@ -82,6 +83,19 @@ TEST_F(AliasCache, AFailureCachesNothingAndIsShownWhenAsked) {
   fail_ = false;
   EXPECT_TRUE(LoadObjectsAliases({&currency}, aliases, false));
   EXPECT_EQ(AliasesCacheSize(), 1);
+}
+
+TEST_F(AliasCache, ClearingWithNoticeTellsTheFormsOnlyOnceTheCacheIsEmpty) {
+  TCurrency currency;
+  TvqAliases aliases;
+  ASSERT_TRUE(LoadObjectsAliases({&currency}, aliases, false));
+  ASSERT_EQ(AliasesCacheSize(), 1);
+  std::vector<int> sizesSeen;
+  AliasesChangedHook.Set([&] { sizesSeen.push_back(AliasesCacheSize()); });
+  ClearAliasesCacheAndNotify();
+  ClearAliasesCache();
+  AliasesChangedHook.Reset();
+  EXPECT_EQ(sizesSeen, std::vector<int>{0}) << "the plain clear tells nobody";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "domain/currencies.h"
 #include "inspector/propaliases.h"
@@ -156,6 +157,41 @@ TEST_F(GeneratedAliases, AFilterRefusingTheCollectionLeavesItsEntriesHidden) {
   ASSERT_NE(prop, nullptr);
   EXPECT_FALSE(prop->Visible());
   EXPECT_FALSE(prop->Enabled());
+}
+
+TEST_F(GeneratedAliases, SeveralObjectsTakeAllGeneratedPropertiesThroughTheFilterOneObjectNone) {
+  TTaxedItem first;
+  TTaxedItem second;
+  struct Case {
+    std::vector<TObject*> objects;
+    bool shown;
+    bool expectEntry;
+  } cases[] = {
+      {{&first, &second}, true, true},
+      {{&first, &second}, false, true},
+      {{&first}, false, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<TObject*> asked;
+    TvqAliases aliases;
+    ASSERT_TRUE(LoadObjectsAliases(c.objects, aliases, false, [&](TObject* object, int32_t refNo) {
+      EXPECT_EQ(refNo, 12);
+      asked.push_back(object);
+      return c.shown;
+    }));
+    TvqPropItem* prop = aliases.FindProp("TAXES^1.v");
+    ASSERT_EQ(prop != nullptr, c.expectEntry) << c.objects.size() << "\n" << aliases.GetAsText();
+    if (prop == nullptr) {
+      EXPECT_TRUE(asked.empty());
+      continue;
+    }
+    EXPECT_EQ(prop->Visible(), c.shown);
+    EXPECT_EQ(BandOf(aliases, "TAXES^1.v"), "Rates");
+    // Each object is asked for each of its linked items, the last object first.
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), &second);
+    EXPECT_EQ(asked.back(), &first);
+  }
 }
 
 }  // namespace

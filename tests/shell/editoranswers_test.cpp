@@ -3,11 +3,15 @@
 // infos say about properties, the link lists' mark and missing-link check.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QWidget>
+
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/errors.h"
 #include "domain/access.h"
@@ -27,16 +31,22 @@
 #include "domain/servicechecks.h"
 #include "domain/stations.h"
 #include "domain/taxes.h"
+#include "domain/workmodules.h"
 #include "inspector/linkprop.h"
 #include "inspector/stdeditors.h"
 #include "kernel/kernel_test_support.h"
+#include "refedit/aliascache.h"
+#include "refedit/refeditform.h"
 #include "refs/refregistry.h"
 #include "rtl/hook.h"
 #include "shell/editoranswers.h"
+#include "shell/formmessage.h"
 #include "shell/managerhooks.h"
 #include "shell/propapplic.h"
+#include "shell/refeditmessages.h"
 #include "support/errorcode.h"
 #include "ui/editorhooks.h"
+#include "ui/vqapplication.h"
 
 namespace vq::shelltest {
 namespace {
@@ -336,6 +346,8 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   TCashStation station(6);
   EXPECT_TRUE(PropertyShownHook(&station, "Name"));
   EXPECT_FALSE(PropertyShownHook(&station, "UserAttribute3")) << "no user attributes are configured";
+  EXPECT_TRUE(PropertyEditableHook(&station, "Name"));
+  EXPECT_FALSE(PropertyEditableHook(&station, "UserAttribute3")) << "what does not apply is not edited";
   EXPECT_EQ(DesignerDefaultFontHook(), "Courier New");
   params_[158] = "Consolas";
   EXPECT_EQ(DesignerDefaultFontHook(), "Consolas");
@@ -372,6 +384,51 @@ TEST_F(EditorAnswersTest, InstalledAnswersReachTheEditorsHooksAndThePreparationR
   params_[132] = "1";
   PrepareManagerAfterLoad();
   EXPECT_TRUE(RightsBasedVisibility());
+}
+
+// Records the form messages a widget receives.
+class MessageLog : public QObject {
+ public:
+  struct Entry {
+    int message;
+    int32_t wParam;
+    int32_t lParam;
+  };
+  std::vector<Entry> Entries;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (auto* m = dynamic_cast<TFormMessageEvent*>(event))
+      Entries.push_back({static_cast<int>(m->type()), m->WParam, m->LParam});
+    return false;
+  }
+};
+
+TEST_F(EditorAnswersTest, TheWorkModulesMessageReachesEveryFormWithItsParameters) {
+  EnsureApplication();
+  InstallEditorAnswers();
+  QWidget form;
+  MessageLog log;
+  form.installEventFilter(&log);
+  struct Case {
+    int32_t wParam;
+    int32_t lParam;
+  } cases[] = {{1100, 0}, {1101, 6}, {1100, -1}};
+  for (const Case& c : cases) PostToAllFormsHook(c.wParam, c.lParam);
+  QCoreApplication::sendPostedEvents(&form);
+  ASSERT_EQ(log.Entries.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(log.Entries[i].message, kMsgAllForms) << i;
+    EXPECT_EQ(log.Entries[i].wParam, cases[i].wParam) << i;
+    EXPECT_EQ(log.Entries[i].lParam, cases[i].lParam) << i;
+  }
+  // The editors' own all-forms notices come without parameters.
+  log.Entries.clear();
+  NotifyAllFormsHook();
+  ClearAliasesCacheAndNotify();
+  QCoreApplication::sendPostedEvents(&form);
+  ASSERT_EQ(log.Entries.size(), 2u);
+  EXPECT_EQ(log.Entries[0].message, wmAllFormsNotify);
+  EXPECT_EQ(log.Entries[1].message, kMsgAliasesChanged);
+  for (const auto& entry : log.Entries) EXPECT_EQ(entry.wParam, 0);
 }
 
 }  // namespace
