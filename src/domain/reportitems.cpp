@@ -58,11 +58,26 @@ VQ_END_CLASS
 
 // --- cube field details
 
+namespace {
+
+// The user name and alternative user name of the field in the cube's field
+// list; an empty name reads as the field's system name.
+std::optional<std::pair<std::string, std::string>> CubeFieldNames(TReferentCollection* cubes, int32_t cube,
+                                                                  int32_t field) {
+  auto* item = cubes ? cubes->Find<Tvq7OlapCube>(cube) : nullptr;
+  Tvq7OlapCubeField* found = item ? item->GetFields()->FindByIdent(field) : nullptr;
+  if (!found) return std::nullopt;
+  const std::string alternative = found->FAltUserName.Value();
+  return std::pair(found->GetUserName(), alternative.empty() ? found->GetSysFieldName().Value() : alternative);
+}
+
+}  // namespace
+
 std::string TOlapCubeFieldDetail::GetCaption(bool alternative) {
   TReferentCollection* cubes = CollectionByRefNo(kOlapCubesRefNo);
   const uint32_t version = cubes ? cubes->GetVersion() : 0;
   if (!cached_ || version != cachedVersion_ || cachedCube_ != FCube.Value() || cachedField_ != FFldIdent) {
-    cachedNames_ = OlapCubeFieldNamesHook(FCube.Value(), FFldIdent);
+    cachedNames_ = CubeFieldNames(cubes, FCube.Value(), FFldIdent);
     cached_ = true;
     cachedVersion_ = version;
     cachedCube_ = FCube.Value();

@@ -18,7 +18,6 @@
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "rtl/datetime.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
@@ -28,12 +27,6 @@ inline constexpr int32_t kScheduledReportsRefNo = 175;
 inline constexpr int32_t kScheduledReportRecipientsRefNo = 176;
 
 VQ_ENUM(TReportCalculatePeriod, cpPeriodByReport, cpCurrentPeriod, cpLastClosedPeriod);
-
-// (cube ident, field ident) -> the field's user name and alternative user
-// name when the cube's field list holds the field. Filled by the cube layer;
-// by default no field is found.
-inline Hook<std::optional<std::pair<std::string, std::string>>(int32_t, int32_t)> OlapCubeFieldNamesHook{
-    [](int32_t, int32_t) { return std::optional<std::pair<std::string, std::string>>(); }};
 
 class TScheduledReport : public TCustomNamedClassifierItem {
   VQ_OBJECT(TScheduledReport, TCustomNamedClassifierItem)

@@ -15,11 +15,13 @@
 
 #include "core/localize.h"
 #include "rtl/format.h"
+#include "rtl/requiredhook.h"
 #include "rtl/typinfo.h"
 
 namespace vq {
 
 Hook<bool(TvqPictureDialogData&)> PictureDialogHook{[](TvqPictureDialogData&) { return false; }};
+const TRequiredHook kPictureDialogRequired{"PictureDialogHook", PictureDialogHook};
 
 namespace {
 QImage DecodeGraphicBytes(const std::string& data) {

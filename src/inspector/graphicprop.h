@@ -57,6 +57,7 @@ struct TvqPictureDialogData {
 };
 
 // Opens the picture dialog; true on OK (data.Graphic then holds the result).
+// Required: the default refuses; the program's start-up sets the dialog.
 extern Hook<bool(TvqPictureDialogData& data)> PictureDialogHook;
 
 // The editor of a property holding a graphic.

@@ -9,6 +9,7 @@
 #include "rtl/classes.h"
 #include "rtl/format.h"
 #include "rtl/object.h"
+#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
@@ -32,6 +33,7 @@ std::string& MemoFont() {
 
 Hook<bool(const std::string&, std::string&, int, const std::string&, bool)> UTF8StringFormHook{
     [](const std::string&, std::string&, int, const std::string&, bool) { return false; }};
+const TRequiredHook kUTF8StringFormRequired{"UTF8StringFormHook", UTF8StringFormHook};
 
 void SetUTF8MemoFont(const std::string& setting) { MemoFont() = setting.empty() ? "MS Sans Serif" : setting; }
 const std::string& UTF8MemoFont() { return MemoFont(); }

@@ -19,8 +19,8 @@ namespace vq {
 std::int32_t HexOrDecStrToInt(const std::string& text);
 
 // The UTF-8 text form: caption, text in and out (without a byte-order
-// mark), maximum length, font setting, read-only -> accepted. The default
-// opens the program's form.
+// mark), maximum length, font setting, read-only -> accepted. Required: the
+// default refuses; the program's start-up points it at its form.
 extern Hook<bool(const std::string& caption, std::string& text, int maxLength, const std::string& font, bool readOnly)>
     UTF8StringFormHook;
 // Sets the UTF-8 editor's font setting ("mode,font name" or a font name);

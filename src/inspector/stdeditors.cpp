@@ -17,6 +17,7 @@
 #include "rtl/format.h"
 #include "rtl/inifiles.h"
 #include "rtl/object.h"
+#include "rtl/requiredhook.h"
 #include "rtl/stringlist.h"
 #include "rtl/variant.h"
 
@@ -31,6 +32,9 @@ Hook<bool(std::int32_t&, std::vector<std::string>&)> ColorDialogHook{
     [](std::int32_t&, std::vector<std::string>&) { return false; }};
 Hook<bool(const std::string&, std::string&)> StringListDialogHook{
     [](const std::string&, std::string&) { return false; }};
+const TRequiredHook kStringFormRequired{"StringFormHook", StringFormHook};
+const TRequiredHook kColorDialogRequired{"ColorDialogHook", ColorDialogHook};
+const TRequiredHook kStringListDialogRequired{"StringListDialogHook", StringListDialogHook};
 Hook<std::string()> CustomColoursFileHook{[] { return std::string(); }};
 
 namespace {

@@ -19,7 +19,8 @@ VQ_TYPE(TCaption, std::string);
 VQ_TYPE(TFontCharset, std::uint8_t);
 
 // Dialogs the standard editors open, injectable for tests. Each answers
-// whether the user accepted; the defaults open the program's dialogs.
+// whether the user accepted; the defaults refuse, so they are required hooks
+// the program's start-up points at its dialogs.
 // The string form: caption, text (in and out), maximum length, read-only.
 extern Hook<bool(const std::string& caption, std::string& text, int maxLength, bool readOnly)> StringFormHook;
 // The colour dialog: colour in and out, custom colours in and out.

@@ -34,8 +34,6 @@ inline Hook<void(TClass, std::string&)> ClassCaptionPluralHook{[](TClass, std::s
 // (collection number, var infos, flag) -> number of entries pointing to that
 // collection; default none.
 inline Hook<int(int32_t, TRefLinkInfos&, bool)> ReferringPropsHook{[](int32_t, TRefLinkInfos&, bool) { return 0; }};
-// (collection number, a, b) -> above 0 when some item refers to the value pair; default 0.
-inline Hook<int(int32_t, int32_t, int32_t)> ReferringValueHook{[](int32_t, int32_t, int32_t) { return 0; }};
 // (restricted item, its edit right number): after every load and edit check; default nothing.
 inline Hook<void(TReferentItem*, int32_t)> RestrictionHook{[](TReferentItem*, int32_t) {}};
 // (collection, right number): raises when the logged-in user lacks the

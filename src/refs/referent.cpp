@@ -403,11 +403,6 @@ bool TReferentItem::GetReferringProps(TRefLinkInfos& infos) {
   return ReferringPropsHook(Collection->GetRefID(), infos, false) > 0;
 }
 
-bool TReferentItem::HasReferringValue(int32_t a, int32_t b) {
-  if (Collection == nullptr) return false;
-  return ReferringValueHook(Collection->GetRefID(), a, b) > 0;
-}
-
 std::string TReferentItem::GetNameWithFallback(bool alternative) {
   std::string name = GetCaption(alternative);
   if (name.empty()) name = GetCaption(!alternative);

@@ -201,7 +201,6 @@ class TReferentItem : public TIntegerID, public IReferentItem {
   virtual bool IsProtected(std::string_view propName) { return false; }
   // The referring (collection, property) pairs from ReferringPropsHook.
   virtual bool GetReferringProps(TRefLinkInfos& infos);
-  virtual bool HasReferringValue(int32_t a, int32_t b);
   virtual int GetRefLinks(std::vector<TReferentItem*>& items) {
     items.clear();
     return 0;

@@ -349,22 +349,37 @@ TEST_F(ExtBasesTest, ReportingItemCaptions) {
   ASSERT_EQ(types.size(), 1u);
   EXPECT_EQ(types[0].ValuesRefNo, 153);
 
-  // Field details take the cube field's names while the cubes' version holds.
-  int lookups = 0;
-  OlapCubeFieldNamesHook.Set([&](int32_t cube, int32_t field) {
-    ++lookups;
-    return cube == 4 && field == 12 ? std::optional(std::pair<std::string, std::string>("Sum", "Summe")) : std::nullopt;
-  });
+  // Field details take the names of the field in their cube's field list
+  // (124), else their own (no alternative name set here); the found names
+  // hold until the cubes' data version changes.
+  auto* cubes = Register(new Tvq7OlapCubes(), kOlapCubesRefNo, "OLAPCUBES");
+  auto* cube = static_cast<Tvq7OlapCube*>(cubes->CreateItem(4));
+  auto* sum = static_cast<Tvq7OlapCubeField*>(cube->GetFields()->CreateItem(12));
+  sum->FUserName = String255("Sum");
+  sum->FAltUserName = String255("Summe");
+  auto* count = static_cast<Tvq7OlapCubeField*>(cube->GetFields()->CreateItem(14));
+  count->FUserName = String255("Count");
   TOlapCubeFieldDetail detail;
+  detail.SetName(dynstr040("Own name"));
+  struct Case {
+    int32_t cube, field;
+    const char* main;
+    const char* alternative;
+  };
+  for (const Case& c : {Case{4, 12, "Sum", "Summe"}, Case{4, 14, "Count", "F0000000E"}, Case{4, 13, "Own name", ""},
+                        Case{5, 12, "Own name", ""}}) {
+    detail.FCube = TLinkToVQ7OlapCube(c.cube);
+    detail.FFldIdent = c.field;
+    EXPECT_EQ(detail.GetCaption(false), c.main) << c.cube << "/" << c.field;
+    EXPECT_EQ(detail.GetCaption(true), c.alternative) << c.cube << "/" << c.field;
+  }
   detail.FCube = TLinkToVQ7OlapCube(4);
   detail.FFldIdent = 12;
-  EXPECT_EQ(detail.GetCaption(false), "Sum");
-  EXPECT_EQ(detail.GetCaption(true), "Summe");
-  EXPECT_EQ(lookups, 1);
-  detail.SetName(dynstr040("Field 13"));
-  detail.FFldIdent = 13;
-  EXPECT_EQ(detail.GetCaption(false), "Field 13");
-  EXPECT_EQ(lookups, 2);
+  ASSERT_EQ(detail.GetCaption(false), "Sum");
+  sum->FUserName = String255("Total");
+  EXPECT_EQ(detail.GetCaption(false), "Sum") << "cached while the cubes' version holds";
+  cubes->SetVersion(cubes->GetVersion() + 1);
+  EXPECT_EQ(detail.GetCaption(false), "Total");
 
   auto* links = Register(new TDocumentMaketSchemeLinks(), kDocumentMaketSchemeLinksRefNo, "DOCUMENTMAKETSCHEMELINKS");
   links->MaxIdent = 100;

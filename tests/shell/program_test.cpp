@@ -19,7 +19,10 @@
 #include "domain/filters.h"
 #include "domain/halls.h"
 #include "domain/imagelists.h"
+#include "inspector/graphicprop.h"
 #include "inspector/propaliases.h"
+#include "inspector/scalareditors.h"
+#include "inspector/stdeditors.h"
 #include "rtl/inifiles.h"
 #include "rtl/requiredhook.h"
 #include "rtl/sysutils.h"
@@ -187,6 +190,15 @@ TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "vq7man: required hooks are not set: ConfirmYesNoHook");
   }
+  // The property editors' dialogs are the start-up's to set as well.
+  StringFormHook.Reset();
+  UTF8StringFormHook.Reset();
+  StringListDialogHook.Reset();
+  ColorDialogHook.Reset();
+  PictureDialogHook.Reset();
+  EXPECT_EQ(UnsetRequiredHooks(),
+            (std::vector<std::string>{"ColorDialogHook", "ConfirmYesNoHook", "PictureDialogHook", "StringFormHook",
+                                      "StringListDialogHook", "UTF8StringFormHook"}));
 }
 
 // What the manager's start-up answers for the inspector's aliases and the
