@@ -254,11 +254,10 @@ std::string TCheckItemList::SaveToString() { return ObjectToNetString(this); }
 
 void TCheckItemList::LoadFromString(const std::string& text) {
   Clear();
-  try {
+  {
+    // Nothing half-read stays behind.
+    ScopeFail undo([this] { Clear(); });
     NetStringToObject(*this, text);
-  } catch (...) {
-    Clear();
-    throw;
   }
   AfterLoad();
 }

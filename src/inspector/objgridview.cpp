@@ -196,11 +196,10 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
   }
   if (role != Qt::EditRole || !column) return false;
   Committing = true;
+  ScopeExit committed([this] { Committing = false; });
   try {
     grid_.ApplyValue(row, column, value.toString().toStdString());
-    Committing = false;
   } catch (...) {
-    Committing = false;
     InspectorErrorHook(std::current_exception());
     return false;
   }

@@ -100,21 +100,19 @@ TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass
                                          TReferentItem* source, int32_t key) {
   SetRefTransactionActive(true);
   TReferentItem* item = source != nullptr ? collection->PasteItem(source, key) : collection->CreateNewItem(key, cls);
-  try {
-    if (source != nullptr && source == templateItem_) {
-      // A copy made from a template starts without its names.
-      for (const char* name : {"Name", "AltName"})
-        if (const TPropInfo* prop = item->ClassType()->FindProperty(name)) SetStrProp(item, prop, "");
-    }
-    LinkNewItem(owner, item);
-    SetChangeCount(changeCount_ + 1);
-    if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
-      if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
-  } catch (...) {
+  ScopeFail undo([&] {
     SetRefTransactionActive(false);
     if (item->IsEditing()) item->Cancel();
-    throw;
+  });
+  if (source != nullptr && source == templateItem_) {
+    // A copy made from a template starts without its names.
+    for (const char* name : {"Name", "AltName"})
+      if (const TPropInfo* prop = item->ClassType()->FindProperty(name)) SetStrProp(item, prop, "");
   }
+  LinkNewItem(owner, item);
+  SetChangeCount(changeCount_ + 1);
+  if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
+    if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);
   return item;
 }
 
