@@ -14,10 +14,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/tempfolder.h"
 
 extern char** environ;
 
@@ -137,15 +141,42 @@ class TChildProcess {
 // Makes a demo data folder with "refserv --init-demo folder"; answers the
 // administrator's password, which it prints once, or "" when it failed.
 // output receives everything it wrote.
+//
+// Building the demo takes seconds (the server writes and syncs every item), so
+// a test program runs it once per server program, into a folder of its own
+// that lives as long as the program, and gives each call a copy: every test
+// still gets a folder it may change freely, the same as a fresh one but for
+// the secrets (credential and passwords), which the copies share.
 inline std::string InitDemoFolder(const std::string& refserv, const std::string& folder, std::string& output) {
+  struct TMadeDemo {
+    TTempFolder root{"vqdemo"};
+    std::string output, password;
+  };
+  static std::map<std::string, std::unique_ptr<TMadeDemo>> made;
   output.clear();
-  FILE* init = popen((refserv + " --init-demo '" + folder + "' 2>&1").c_str(), "r");
-  if (init == nullptr) return "";
-  char line[512];
-  while (fgets(line, sizeof line, init)) output += line;
-  if (pclose(init) != 0) return "";
-  const std::size_t at = output.find("Password: ");
-  return at == std::string::npos ? "" : output.substr(at + 10, output.find('\n', at) - at - 10);
+  std::unique_ptr<TMadeDemo>& demo = made[refserv];
+  if (!demo) {
+    auto fresh = std::make_unique<TMadeDemo>();
+    const std::string first = fresh->root.File("demo");
+    FILE* init = popen((refserv + " --init-demo '" + first + "' 2>&1").c_str(), "r");
+    if (init == nullptr) return "";
+    char line[512];
+    while (fgets(line, sizeof line, init)) fresh->output += line;
+    const bool ended = pclose(init) == 0;
+    const std::size_t at = fresh->output.find("Password: ");
+    if (!ended || at == std::string::npos) {
+      output = fresh->output;
+      return "";
+    }
+    fresh->password = fresh->output.substr(at + 10, fresh->output.find('\n', at) - at - 10);
+    demo = std::move(fresh);
+  }
+  const std::string source = demo->root.File("demo");
+  std::filesystem::copy(source, folder, std::filesystem::copy_options::recursive);
+  // What the server printed, naming the folder the caller asked for.
+  output = demo->output;
+  if (const std::size_t at = output.find(source); at != std::string::npos) output.replace(at, source.size(), folder);
+  return demo->password;
 }
 
 // Copies a demo folder's data folder (demo/data) to target for one test's
