@@ -225,6 +225,15 @@ function(vq_add_test name)
   if(VQ_TEST_O1)
     target_compile_options(tests_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
   endif()
+  vq_uses_qt(qt tests_${name})
+  if(qt AND NOT "Qt6::Test" IN_LIST A_LIBS)
+    # A Qt program links Qt's test library even where it uses none of it: GCC
+    # takes a precompiled header only where the definitions match (the library
+    # adds QT_TESTLIB_LIB), so the program shares the other Qt programs' header
+    # instead of compiling one of its own.
+    find_package(Qt6 REQUIRED COMPONENTS Test)
+    target_link_libraries(tests_${name} PRIVATE Qt6::Test)
+  endif()
   if(TARGET Qt6::Test)
     # Qt's test library defines the program's source and build folders as
     # absolute paths for QTEST_MAIN and QFINDTESTDATA, which these GoogleTest
@@ -235,14 +244,9 @@ function(vq_add_test name)
     list(FILTER defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
     set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${defs}")
   endif()
-  vq_uses_qt(qt tests_${name})
-  if(qt AND "Qt6::Test" IN_LIST A_LIBS)
+  if(qt)
     # Same flags and definitions in each: one precompiled header for them all.
     vq_precompile(tests_${name} QT TEST SHARE qttests)
-  elseif(qt)
-    # GCC refuses a precompiled header made with a definition the unit lacks
-    # (Qt's test library adds QT_TESTLIB_LIB), so these have their own.
-    vq_precompile(tests_${name} QT TEST)
   else()
     vq_precompile(tests_${name} TEST SHARE tests)
   endif()
