@@ -685,6 +685,7 @@ void ResetReferenceModelState() {
   LastSyncResult = false;
   ChangedBlobNames.clear();
   RefUsageLimit = 5;
+  ProviderLoadFailed = false;
   RefCollectionNames().fill("");
   RefCollectionTable().fill(nullptr);
 }
