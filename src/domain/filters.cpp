@@ -7,7 +7,6 @@
 #include "domain/domaindialogs.h"
 #include "domain/editstate.h"
 #include "domain/enumcaptions.h"
-#include "domain/filterusage.h"
 #include "domain/halls.h"
 #include "domain/helpers_p.h"
 #include "domain/prioritycollection.h"
@@ -279,10 +278,6 @@ void CheckDefaultUsage(TReferentItem* object) {
     if (!group.empty() && group.front()->FMObject == object->GetIdent())
       ProcessErrorDescr(eActivateDefaultObject, {object->GetCaption(false), KindCaption(TFilterType(kind))});
   }
-}
-
-void InitUsageConditions() {
-  FilterUsageCheckHook.Set([](TReferentItem* item) { CheckDefaultUsage(item); });
 }
 
 }  // namespace vq

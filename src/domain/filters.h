@@ -1,8 +1,8 @@
 // Usage conditions (collection 79): which object of a kind applies under
 // which circumstances. Within a group (same parent object and kind) the
 // conditions are ordered by priority; the first of a group is the default
-// usage where the kind has one. InitUsageConditions installs the check that
-// refuses deactivating an object a default usage still names.
+// usage where the kind has one. Trade groups, print and service schemes and
+// keyboard layouts ask CheckDefaultUsage before they are deactivated.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include "domain/employees.h"
 #include "domain/filterflags.h"
-#include "domain/filtersinit.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "refs/linktypes.h"
@@ -117,7 +116,8 @@ class TFilters : public TReferentCollection {
   TFilter* FindUsage(int32_t parentObject, TFilterType kind, const std::function<bool(TFilter*)>& accept);
 };
 
-// Refuses deactivating an object that the default usage of its group names.
+// Refuses deactivating an object that the default usage of its group names
+// (after the object's inherited checks).
 void CheckDefaultUsage(TReferentItem* object);
 
 }  // namespace vq

@@ -1,6 +1,6 @@
 #include "domain/keyboards.h"
 
-#include "domain/filterusage.h"
+#include "domain/filters.h"
 #include "domain/tradeobjkinds.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
@@ -126,7 +126,7 @@ void TKbdLayout::Assign(TPersistent* source) {
 
 void TKbdLayout::ValidateDeactivation() {
   inherited::ValidateDeactivation();
-  FilterUsageCheckHook(this);
+  CheckDefaultUsage(this);
 }
 
 VQ_BEGIN_CLASS(TKbdLayout)

@@ -1,7 +1,7 @@
 #include "domain/receipts.h"
 
 #include "core/localize.h"
-#include "domain/filterusage.h"
+#include "domain/filters.h"
 #include "domain/itemsof.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
@@ -157,7 +157,7 @@ void TMaketScheme::SetParent(TLinkToMaketScheme value) {
 
 void TMaketScheme::ValidateDeactivation() {
   inherited::ValidateDeactivation();
-  FilterUsageCheckHook(this);
+  CheckDefaultUsage(this);
 }
 
 VQ_BEGIN_CLASS(TMaketScheme)
@@ -278,7 +278,7 @@ bool TServiceScheme::IsEffectivelyActive() {
 
 void TServiceScheme::ValidateDeactivation() {
   inherited::ValidateDeactivation();
-  FilterUsageCheckHook(this);
+  CheckDefaultUsage(this);
 }
 
 VQ_BEGIN_CLASS(TServiceScheme)

@@ -10,7 +10,6 @@
 #include "domain/domainclasses.h"
 #include "domain/domaindialogs.h"
 #include "domain/domainenums.h"
-#include "domain/filtersinit.h"
 #include "domain/halls.h"
 #include "domain/reftables.h"
 #include "domain/stations.h"
@@ -30,7 +29,6 @@ void InitDomainModel() {
   InitClassInfos();
   RegisterDomainEnumerations();
   StartHallUnit();
-  InitUsageConditions();
   StartCashStationUnit();
   StartWorkModuleUnit();
   // A second start (tests restart the model) registers the code spaces anew.

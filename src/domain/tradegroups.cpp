@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "domain/classifications.h"
-#include "domain/filterusage.h"
+#include "domain/filters.h"
 #include "refs/childreferent.h"
 #include "refs/refregistry.h"
 
@@ -174,7 +174,7 @@ bool TTradeGroup::Contains(TReferentItem* object) {
 
 void TTradeGroup::ValidateDeactivation() {
   inherited::ValidateDeactivation();
-  FilterUsageCheckHook(this);
+  CheckDefaultUsage(this);
 }
 
 VQ_BEGIN_CLASS(TTradeGroup)

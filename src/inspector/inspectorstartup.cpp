@@ -9,7 +9,6 @@
 #include "domain/classinfos.h"
 #include "inspector/editordialogs.h"
 #include "inspector/propaliases.h"
-#include "inspector/propapplies.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 #include "inspector/stdeditors.h"
@@ -65,7 +64,6 @@ bool DomainAliasGroup(TvqAliasGroupRec& rec) {
 void InstallPropertyEditing() {
   RegisterStandardPropertyEditors();
   PropertyParametersHook.Set(&GetClassInfoPropertyParameters);
-  EditablePropertyHook.Set(&PropertyApplies);
   AliasGroupHook.Set(&DomainAliasGroup);
   // Aliases are looked up in the language of the active dictionary: its
   // file extension without the dot (".ENG" -> "ENG").

@@ -6,19 +6,12 @@
 
 #include <string>
 
-#include "rtl/hook.h"
-
 namespace vq {
 
 class TObject;
 
 // False for a nil item; true for a class or property the rules do not name.
 bool PropertyApplies(const std::string& propName, TObject* item);
-
-// Whether a property of an item may be edited; the program installs
-// PropertyApplies (default: always).
-inline Hook<bool(const std::string& propName, TObject* item)> EditablePropertyHook{
-    [](const std::string&, TObject*) { return true; }};
 
 // The class names and condition properties of the rule table, for checks
 // that each names what the domain publishes.

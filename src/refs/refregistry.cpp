@@ -6,17 +6,29 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
+#include "refs/domainhooks.h"
 #include "refs/referrors.h"
 #include "refs/transactions.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/processstate.h"
+#include "rtl/requiredhook.h"
 #include "rtl/streams.h"
 #include "rtl/stringlist.h"
 
 namespace vq {
 
 namespace {
+
+// The domain model's start-up sets these: without them every class caption,
+// referring link, right and edit check of a program would answer nothing.
+const TRequiredHook kClassCaptionRequired{"ClassCaptionHook", ClassCaptionHook};
+const TRequiredHook kClassCaptionPluralRequired{"ClassCaptionPluralHook", ClassCaptionPluralHook};
+const TRequiredHook kReferringPropsRequired{"ReferringPropsHook", ReferringPropsHook};
+const TRequiredHook kRestrictionRequired{"RestrictionHook", RestrictionHook};
+const TRequiredHook kRightsCheckRequired{"RightsCheckHook", RightsCheckHook};
+const TRequiredHook kEditCheckRequired{"EditCheckHook", EditCheckHook};
+const TRequiredHook kNamesUniqueRequired{"NamesUniqueHook", NamesUniqueHook};
 
 tErrorDescr eDifferentNumbers{382, 1, 0, 0, 1, 0, "Different numbers, RefID=%d and index=%d for reference %s"};
 tErrorDescr eIllegalRefNo{383, 1, 0, 0, 1, 0, "Illegal fixed reference number %d"};
@@ -673,6 +685,7 @@ void ResetReferenceModelState() {
   LastSyncResult = false;
   ChangedBlobNames.clear();
   RefUsageLimit = 5;
+  ProviderLoadFailed = false;
   RefCollectionNames().fill("");
   RefCollectionTable().fill(nullptr);
 }

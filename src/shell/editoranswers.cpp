@@ -322,20 +322,12 @@ TLinkPropCallBack& LinkPropCallBack() {
 void ResetLinkPropCallBack() { CallBackSlot().reset(); }
 
 void InstallEditorAnswers() {
-  PeriodsCollectionHook.Set([] { return std::int32_t(11); });
   ErrorPropertyHook.Set(&ErrorCodePropertyName);
-  DefaultPropertyHook.Set(&ClassDefaultProperty);
-  FocusPropertyHook.Set(&ClassFocusProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   // A property that does not apply to the object's kind is not edited either.
   PropertyEditableHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
-  EnglishEditedPropertyHook.Set(&IsEnglishEditedProperty);
-  SpecialEditPropertyHook.Set(&IsSpecialEditProperty);
-  AltLanguagePropertyHook.Set(
-      [](const std::string& name) { return IsAltLanguageProperty(name, IsAltLanguageActive()); });
   ItemAllowedHook.Set(&IsItemAllowed);
-  ItemImageNameHook.Set(&ItemImageName);
   TypeCaptionHook.Set(&SharedTypeCaption);
   SetEmployeePasswordHook([](const std::string& code, const std::string& password) {
     SetEmployeePasswordOnServer(ShellState().ServerName, code, password);
@@ -351,7 +343,6 @@ void InstallEditorAnswers() {
     editor->GetName(name);
     LinkPropCallBack().CheckLinkListing(editor->GetComponent(0), name);
   });
-  DesignerDefaultFontHook.Set(&ReceiptDesignerDefaultFont);
   // The editor's option switch "fc" comes from the program's arguments.
   ProgramArgumentsHook.Set([] { return ShellState().CommandLine; });
   InstallRefEditMessages();

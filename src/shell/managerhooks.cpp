@@ -27,6 +27,7 @@
 #include "domain/imagelists.h"
 #include "domain/manuser.h"
 #include "domain/namedclassifier.h"
+#include "domain/schemecolors.h"
 #include "domain/startup.h"
 #include "domain/workmodules.h"
 #include "inspector/inspectorstartup.h"
@@ -395,6 +396,11 @@ void InitManagerHooks() {
   InformationBoxHook.Set([](const std::string& text) { QueryDlgEx(text, mtInformation, {Translate("&OK")}, 0, 0); });
   // Every resource string is read in the interface language.
   ResStringTranslateHook.Set([](std::string_view text) { return Translate(text); });
+  // System colours from 100 up are entries of the current colour scheme.
+  ColorSchemeHook.Set([](int index) {
+    const std::optional<std::uint32_t> colour = SchemeColor(index);
+    return colour ? std::optional<TColor>(*colour) : std::nullopt;
+  });
   // Bringing a deleted station item back needs privilege 115.
   StationItemsValidatorHook.Set([](TCustomNamedClassifierItem* item, TRecordStatus&) {
     if (item->GetStatus() == rsDeleted) CheckPrivilege(115);

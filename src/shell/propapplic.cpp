@@ -6,12 +6,14 @@
 
 #include "core/vqclass.h"
 #include "domain/access.h"
+#include "domain/cardreaders.h"
 #include "domain/classifications.h"
 #include "domain/collnotify.h"
 #include "domain/currencies.h"
 #include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/halls.h"
 #include "domain/itemsof.h"
 #include "domain/namedclassifier.h"
 #include "domain/parameters.h"
@@ -47,12 +49,6 @@ constexpr std::int32_t kParamTableAttributes = 182;
 bool FiscRegTypeInUse(std::int32_t k) {
   const TVQ7CollChangesNotificator* notificator = CollChangesNotificator();
   return notificator && notificator->IsFiscRegTypeUsed(k);
-}
-
-// The currency is the national currency of an active restaurant region.
-bool IsNationalCurrency(TObject* o) {
-  auto* currency = ObjectAs<TCurrency>(o);
-  return currency && currency->IsNational();
 }
 
 // The device's station runs a fiscal configuration for it.
@@ -113,14 +109,24 @@ std::optional<bool> ParameterValueRule(const std::string& n, const TParameter* p
   return std::nullopt;
 }
 
-// The price-type flag whose percentage a formula of that scope computes; empty for none.
-std::string ScopeFlag(const std::string& scope) {
-  if (SameText(scope, "fsConsumClassifier")) return "ptConsumPercent";
-  if (SameText(scope, "fsBonusClassifier")) return "ptBonusPercent";
-  if (SameText(scope, "fsModifier") || SameText(scope, "fsModiGroup")) return "ptModiPercent";
-  if (SameText(scope, "fsModifierCombo") || SameText(scope, "fsModiGroupCombo")) return "ptComboPercent";
-  if (SameText(scope, "fsLoLimitClassifier")) return "ptDishLimitPercent";
-  return "";
+// The price-type flag whose percentage a formula of that scope computes; none for the others.
+std::optional<TPriceTypeFlag> ScopeFlag(TFormulaScope scope) {
+  switch (scope) {
+    case fsConsumClassifier:
+      return ptConsumPercent;
+    case fsBonusClassifier:
+      return ptBonusPercent;
+    case fsModifier:
+    case fsModiGroup:
+      return ptModiPercent;
+    case fsModifierCombo:
+    case fsModiGroupCombo:
+      return ptComboPercent;
+    case fsLoLimitClassifier:
+      return ptDishLimitPercent;
+    default:
+      return std::nullopt;
+  }
 }
 
 // -- the class rules, first matching class first ---------------------------------------------------
@@ -133,42 +139,53 @@ std::optional<bool> ClassificatorGroupRule(const std::string& n, TObject* o) {
   return std::nullopt;
 }
 
+std::optional<bool> FiscalPayTypeRule(const std::string& n, TFiscRegUnfiscType unfiscType) {
+  if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
+    return unfiscType == fruFiscal && (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
+  return std::nullopt;
+}
+
 std::optional<bool> CurrencyRule(const std::string& n, TObject* o) {
-  TObject* ct = Rel(o, "CurrencyType");
-  const std::int64_t f = ct ? Int(ct, "CurrencyFormat") : -1;
+  auto* c = ObjectAs<TCurrency>(o);
+  if (!c) return std::nullopt;
+  auto* ct = ObjectAs<TCurrencyType>(Rel(o, "CurrencyType"));
+  auto formatIs = [ct](std::initializer_list<TPayLineType> formats) {
+    if (!ct) return false;
+    for (TPayLineType format : formats)
+      if (ct->FCurrencyFormat == format) return true;
+    return false;
+  };
+  const bool extraInfo = c->GetCurrFlag(cfExtraInfoNeeded);
+  const bool restrictChange = c->GetCurrFlag(cfRestrictChangeOnThisInPay);
   if (NameIs(n, {"Discount", "TipCharge", "RestrictChangeOnThisInPay", "ExtraInfoNeeded", "RestrictThisInChange"})) {
-    if (!ct || f == 6) return false;
+    if (!ct || formatIs({pltOneDishOnly})) return false;
     if (NameIs(n, {"RestrictChangeOnThisInPay", "RestrictThisInChange"})) return true;
   }
-  if (NameIs(n, {"MaxPercent"})) return Int(o, "Discount") == 0 && !IsNationalCurrency(o);
+  if (NameIs(n, {"MaxPercent"})) return c->FDiscount == 0 && !c->IsNational();
   if (NameIs(n, {"Discount"}))
-    return !RuleParamBoolHook(kParamDiscountDistribution, false) && Int(o, "MaxPercent") == 10000;
-  if (NameIs(n, {"DiscountAllDishes"})) return Int(o, "Discount") != 0 && Rel(o, "Discount") != nullptr;
-  if (NameIs(n, {"TipCharge"})) return Bool(o, "BasicCurrency") || Bool(o, "RestrictChangeOnThisInPay");
-  if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
-    return Int(o, "FiscRegUnfiscType") == 0 &&
-           (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
-  if (NameIs(n, {"MagnCardType"})) return ct && (f == 3 || f == 5);
-  if (NameIs(n, {"MInterface"})) return ct && f != 0;
-  if (NameIs(n, {"ExtraInfoWithKB", "ExtraInfoCaption"})) return Bool(o, "ExtraInfoNeeded");
-  if (NameIs(n, {"AuthorizeTerminal", "ForEncashment"})) return ct && f == 1;
-  if (NameIs(n, {"Format"})) return Bool(o, "ExtraInfoNeeded") && Bool(o, "ExtraInfoWithKB");
-  if (NameIs(n, {"InterfaceRequired", "FCPayTransaction", "FCSubAccount"})) return Int(o, "MInterface") != 0;
-  if (NameIs(n, {"ExtraInfoNeeded"})) return f != 0;
-  if (NameIs(n, {"AutoChange"})) return !Bool(o, "RestrictChangeOnThisInPay");
-  if (NameIs(n, {"Group"})) return !IsNationalCurrency(o);
-  if (NameIs(n, {"PrepayReason"})) return Bool(o, "AllowPrepays");
-  if (NameIs(n, {"UseComboCategory"})) return Int(o, "Group") != 0 || (ct && f == 6);
-  if (NameIs(n, {"CalcAsDiscount"})) return !Bool(o, "BasicCurrency");
-  if (NameIs(n, {"ReserveFiscal"})) return Int(o, "FiscRegUnfiscType") != 0;
+    return !RuleParamBoolHook(kParamDiscountDistribution, false) && c->FMaxPercent.Value() == kPercent100;
+  if (NameIs(n, {"DiscountAllDishes"})) return c->FDiscount != 0 && Rel(o, "Discount") != nullptr;
+  if (NameIs(n, {"TipCharge"})) return c->IsBasic() || restrictChange;
+  if (const std::optional<bool> payType = FiscalPayTypeRule(n, c->FFiscRegUnfiscType)) return payType;
+  if (NameIs(n, {"MagnCardType"})) return formatIs({pltPayCard, pltOtherNonCash});
+  if (NameIs(n, {"MInterface"})) return ct && !formatIs({pltCash});
+  if (NameIs(n, {"ExtraInfoWithKB", "ExtraInfoCaption"})) return extraInfo;
+  if (NameIs(n, {"AuthorizeTerminal", "ForEncashment"})) return formatIs({pltCrCard});
+  if (NameIs(n, {"Format"})) return extraInfo && c->GetCurrFlag(cfExtraInfoWithKB);
+  if (NameIs(n, {"InterfaceRequired", "FCPayTransaction", "FCSubAccount"})) return c->FMInterface != 0;
+  if (NameIs(n, {"ExtraInfoNeeded"})) return !formatIs({pltCash});
+  if (NameIs(n, {"AutoChange"})) return !restrictChange;
+  if (NameIs(n, {"Group"})) return !c->IsNational();
+  if (NameIs(n, {"PrepayReason"})) return c->GetAllowPrepays();
+  if (NameIs(n, {"UseComboCategory"})) return c->FGroup != 0 || formatIs({pltOneDishOnly});
+  if (NameIs(n, {"CalcAsDiscount"})) return !c->IsBasic();
+  if (NameIs(n, {"ReserveFiscal"})) return c->FFiscRegUnfiscType != fruFiscal;
   return std::nullopt;
 }
 
 std::optional<bool> CurrencyTypeRule(const std::string& n, TObject* o) {
-  if (StartsText(n, "FiscRegPayType") || IsLinkOf(n, "FISCDEVPARAMS"))
-    return Int(o, "FiscRegUnfiscType") == 0 &&
-           (!StartsText(n, "FiscRegPayType") || PayTypeNumberInUse(n, "FiscRegPayType"));
-  return std::nullopt;
+  auto* type = ObjectAs<TCurrencyType>(o);
+  return type ? FiscalPayTypeRule(n, type->FFiscRegUnfiscType) : std::nullopt;
 }
 
 std::optional<bool> ServiceCheckRule(const std::string& n, TObject* o) {
@@ -180,24 +197,28 @@ std::optional<bool> ServiceCheckRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> DiscountRule(const std::string& n, TObject* o) {
-  if (NameIs(n, {"AllowMultiple"})) return Int(o, "CountType") == 0;
+  auto* d = ObjectAs<TDiscount>(o);
+  if (!d) return std::nullopt;
+  if (NameIs(n, {"AllowMultiple"})) return d->FCountType == ctAmount;
   if (NameIs(n, {"ExcludeFromEarnings"}))
-    return EnumIs(o, "Mode", "dmMarkup") && Int(o, "ChargeMenuItem") != 0 && Bool(o, "UnfiscalOperation");
-  if (NameIs(n, {"MagnCardType", "IgnoreCardExpireDate"})) return Int(o, "McrAlgorithm") == 0;
+    return d->FMode == dmMarkup && d->FChargeMenuItem.Value() != 0 && d->GetDiscFlag(dfUnfiscalOperation);
+  if (NameIs(n, {"MagnCardType", "IgnoreCardExpireDate"})) return d->GetMcrAlgorithm() == 0;
   if (NameIs(n, {"DiscountDistrMode", "SurplusDistrMode"}))
-    return EnumIs(o, "Mode", "dmDiscount") && RuleParamBoolHook(kParamDiscountDistribution, false);
+    return d->FMode == dmDiscount && RuleParamBoolHook(kParamDiscountDistribution, false);
   return std::nullopt;
 }
 
 std::optional<bool> DiscountDetailRule(const std::string& n, TObject* o) {
-  TObject* d = Rel(o, "Discount");
-  const std::int64_t countType = d ? Int(d, "CountType") : -1;
-  if (NameIs(n, {"Category"})) return d && Int(d, "Classification") != 0;
-  if (NameIs(n, {"FromAmountEffectsExcess"})) return SetHas(o, "Flags", "ddfFromAmount") && countType == 1;
-  if (NameIs(n, {"FromQnt"})) return countType == 1;
-  if (NameIs(n, {"UseQntType"})) return countType == 1 && SetHas(o, "Flags", "ddfFromQnt");
+  auto* detail = ObjectAs<TDiscountDetail>(o);
+  if (!detail) return std::nullopt;
+  auto* d = ObjectAs<TDiscount>(Rel(o, "Discount"));
+  const bool ofAmount = d && d->FCountType == ctAmount, ofPercent = d && d->FCountType == ctPercent;
+  if (NameIs(n, {"Category"})) return d && d->FClassification != 0;
+  if (NameIs(n, {"FromAmountEffectsExcess"})) return detail->FFlags.Contains(ddfFromAmount) && ofPercent;
+  if (NameIs(n, {"FromQnt"})) return ofPercent;
+  if (NameIs(n, {"UseQntType"})) return ofPercent && detail->FFlags.Contains(ddfFromQnt);
   if (NameIs(n, {"DPercent", "Amount"}))
-    return (countType == 0 && SameText(n, "Amount")) || (countType == 1 && SameText(n, "DPercent"));
+    return (ofAmount && SameText(n, "Amount")) || (ofPercent && SameText(n, "DPercent"));
   return std::nullopt;
 }
 
@@ -242,12 +263,19 @@ std::optional<bool> EntranceCardTypeRule(const std::string& n, TObject*) {
 }
 
 std::optional<bool> McrAlgorithmRule(const std::string& n, TObject* o) {
-  static const char* const kByType[] = {"McrScrpt", "DLLName", "Prefix", "ParseInterface", "MCRMask"};
-  for (int t = 0; t < 5; ++t)
-    if (SameText(n, kByType[t])) return Int(o, "AlgType") == t;
+  auto* algorithm = ObjectAs<TMcrAlgorithm>(o);
+  if (!algorithm) return std::nullopt;
+  // Each kind of algorithm shows the one property that defines it.
+  static constexpr std::pair<const char*, TMcrType> kByType[] = {{"McrScrpt", mcrScript70},
+                                                                 {"DLLName", mcrDLL70},
+                                                                 {"Prefix", mcrCheckPrefix},
+                                                                 {"ParseInterface", mcrInterface},
+                                                                 {"MCRMask", mcrCheckMask}};
+  for (const auto& [name, type] : kByType)
+    if (SameText(n, name)) return algorithm->FAlgType == type;
   if (NameIs(n, {"FillEdit"})) {
-    const std::int64_t type = Int(o, "ObjType");
-    return type == 4 || type == 6 || (type == 2 && Int(o, "ObjID") != 0);
+    const TMcrObjectType type = algorithm->FObjType;
+    return type == mtFunctionKey || type == mtMenuItem || (type == mtDiscount && algorithm->FObjID != 0);
   }
   return std::nullopt;
 }
@@ -272,20 +300,25 @@ std::optional<bool> PeriodDetailRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> PriceFormulaRule(const std::string& n, TObject* o) {
-  TObject* pt = Rel(o, "PriceType");
-  const std::string scope = Str(o, "Scope"), flag = ScopeFlag(scope);
-  const bool typeHasFlag = pt && !flag.empty() && SetHas(pt, "Flags", flag);
+  auto* formula = ObjectAs<TPriceFormula>(o);
+  if (!formula) return std::nullopt;
+  auto* type = ObjectAs<TPriceType>(Rel(o, "PriceType"));
+  const std::optional<TPriceTypeFlag> flag = ScopeFlag(formula->FScope);
+  const bool typeHasFlag = type && flag && type->FFlags.Contains(*flag);
   if (NameIs(n, {"ClearPrice"})) return typeHasFlag;
   if (NameIs(n, {"DiscMarkup"}))
-    return !Bool(o, "ClearPrice") && pt && (SameText(scope, "fsConsumClassifier") || typeHasFlag);
+    return !formula->GetClearPrice() && type && (formula->FScope == fsConsumClassifier || typeHasFlag);
   return std::nullopt;
 }
 
 std::optional<bool> PriceTypeRule(const std::string& n, TObject* o) {
-  if (NameIs(n, {"ConsumPercent", "BonusPercent"})) return !Bool(o, "NotPrice");
-  if (NameIs(n, {"DefConsumPercent"})) return Bool(o, "ConsumPercent");
-  if (NameIs(n, {"DefBonusPercent"})) return Bool(o, "BonusPercent");
-  if (NameIs(n, {"DefComboPercent"})) return Bool(o, "ComboPercent");
+  auto* type = ObjectAs<TPriceType>(o);
+  if (!type) return std::nullopt;
+  // The flags as the type shows them (a cost type hides those without meaning for costs).
+  if (NameIs(n, {"ConsumPercent", "BonusPercent"})) return !type->GetFlagBit(ptNotPrice);
+  if (NameIs(n, {"DefConsumPercent"})) return type->GetFlagBit(ptConsumPercent);
+  if (NameIs(n, {"DefBonusPercent"})) return type->GetFlagBit(ptBonusPercent);
+  if (NameIs(n, {"DefComboPercent"})) return type->GetFlagBit(ptComboPercent);
   if (NameIs(n, {"CBCellarby"})) {
     auto* config = ObjectAs<TCellarbyConfig>(Rel(o, "CellarbyConfig"));
     if (!config) return std::nullopt;
@@ -323,11 +356,13 @@ std::optional<bool> SelectorGroupRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> TableRule(const std::string& n, TObject* o) {
-  const std::int64_t kind = Int(o, "HallPlanItemKind");
-  if (kind == 0 && NameIs(n, {"LogDevice", "Tariff", "MaxDeviceTime", "OnOffInterval", "ShutDownOnLimitExceeded",
-                              "Lane", "UseDeviceAsTable"}))
+  auto* table = ObjectAs<Tvq7Table>(o);
+  if (!table) return std::nullopt;
+  const THallPlanItemKind kind = table->FHallPlanItemKind;
+  if (kind == pikTable && NameIs(n, {"LogDevice", "Tariff", "MaxDeviceTime", "OnOffInterval", "ShutDownOnLimitExceeded",
+                                     "Lane", "UseDeviceAsTable"}))
     return false;
-  if (kind == 1 && NameIs(n, {"ButtonNum", "PagerMsgNum", "TableUseKind"})) return false;
+  if (kind == pikRated && NameIs(n, {"ButtonNum", "PagerMsgNum", "TableUseKind"})) return false;
   return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The questions the login form, the main frame and the program body ask the
-// manager: hooks with do-nothing defaults, filled by InitManagerHooks
+// manager: required hooks with do-nothing defaults, filled by InitManagerHooks
 // (managerhooks.h) at start-up, or by a test.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 
 namespace vq {
 
@@ -49,5 +49,25 @@ inline Hook<void(const std::string& stackFile, std::int32_t maxSize, std::int32_
 inline Hook<void()> FinalShutdownHook{[] {}};
 // Failures the shell shows to the user (an error box in the program).
 inline Hook<void(std::exception_ptr error)> ShellErrorHook{[](std::exception_ptr) {}};
+
+inline const TRequiredHook kCaptionSuffixRequired{"CaptionSuffixHook", CaptionSuffixHook};
+inline const TRequiredHook kNetKernelInitRequired{"NetKernelInitHook", NetKernelInitHook};
+inline const TRequiredHook kManagerIniLoaderRequired{"ManagerIniLoaderHook", ManagerIniLoaderHook};
+inline const TRequiredHook kLoginRequired{"LoginHook", LoginHook};
+inline const TRequiredHook kServerNamePublisherRequired{"ServerNamePublisherHook", ServerNamePublisherHook};
+inline const TRequiredHook kLocalDBPreparedRequired{"LocalDBPreparedHook", LocalDBPreparedHook};
+inline const TRequiredHook kReferenceLoaderRequired{"ReferenceLoaderHook", ReferenceLoaderHook};
+inline const TRequiredHook kSyncAfterLoginRequired{"SyncAfterLoginHook", SyncAfterLoginHook};
+inline const TRequiredHook kPreparationRequired{"PreparationHook", PreparationHook};
+inline const TRequiredHook kLoginFormConstructedRequired{"LoginFormConstructedHook", LoginFormConstructedHook};
+inline const TRequiredHook kConnectionCheckRequired{"ConnectionCheckHook", ConnectionCheckHook};
+inline const TRequiredHook kUserIniDownloadRequired{"UserIniDownloadHook", UserIniDownloadHook};
+inline const TRequiredHook kDfltIniDownloadRequired{"DfltIniDownloadHook", DfltIniDownloadHook};
+inline const TRequiredHook kTmplIniDownloadRequired{"TmplIniDownloadHook", TmplIniDownloadHook};
+inline const TRequiredHook kUserIniUploadRequired{"UserIniUploadHook", UserIniUploadHook};
+inline const TRequiredHook kTmplIniUploadRequired{"TmplIniUploadHook", TmplIniUploadHook};
+inline const TRequiredHook kErrorFilesRequired{"ErrorFilesHook", ErrorFilesHook};
+inline const TRequiredHook kFinalShutdownRequired{"FinalShutdownHook", FinalShutdownHook};
+inline const TRequiredHook kShellErrorRequired{"ShellErrorHook", ShellErrorHook};
 
 }  // namespace vq

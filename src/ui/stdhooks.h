@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "rtl/hook.h"
+#include "rtl/requiredhook.h"
 #include "ui/graphics.h"
 
 namespace vq {
@@ -29,6 +29,9 @@ constexpr TColor SystemColor(int index) { return kSystemColorBit | static_cast<T
 // the index, else the platform's colour of that index.
 TColor ColorToRGB(TColor color);
 inline Hook<std::optional<TColor>(int index)> ColorSchemeHook{[](int) { return std::optional<TColor>(); }};
+// The manager's start-up sends both through its dictionary and its colour schemes.
+inline const TRequiredHook kResStringTranslateRequired{"ResStringTranslateHook", ResStringTranslateHook};
+inline const TRequiredHook kColorSchemeRequired{"ColorSchemeHook", ColorSchemeHook};
 // The platform's colour of a system-colour index (window, button face, ...).
 TColor PlatformSystemColor(int index);
 

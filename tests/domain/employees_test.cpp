@@ -21,7 +21,6 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "refs/synchronizer.h"
-#include "rtl/scopeguard.h"
 
 namespace vq::test {
 namespace {
@@ -423,8 +422,7 @@ TEST_F(EmployeeCallsTest, CardCodeAndPasswordThroughTheServer) {
     session = RPCArgToStr(args.at(1));
     stored = RPCArgToStr(args.at(2));
   });
-  const std::string station = std::exchange(StationName, "MANAGER-A");
-  ScopeExit restore([&] { StationName = station; });
+  StationName = "MANAGER-A";
   TEmployee* e = Employee(7);
   EXPECT_EQ(e->GetCardCode(), "CARD-7");
   const std::string secret = "Secr3t-Passw0rd";

@@ -4,7 +4,6 @@
 
 #include "domain/domaindialogs.h"
 #include "domain/filters.h"
-#include "domain/filterusage.h"
 #include "found_fixture.h"
 
 namespace vq::test {
@@ -19,10 +18,7 @@ class FiltersTest : public FoundFixture {
     priceTypes_ = NewCollection(kPriceTypesRefNo, "PRICETYPES");
     for (int32_t i = 1; i <= 3; ++i) priceTypes_->Add(i, "Price " + std::to_string(i), i, rsActive);
   }
-  ~FiltersTest() override {
-    ConfirmYesNoHook.Reset();
-    FilterUsageCheckHook.Reset();
-  }
+  ~FiltersTest() override { ConfirmYesNoHook.Reset(); }
   TFilter* Usage(int32_t ident, TFilterType kind, int32_t object, int32_t priority, int32_t parent = 0) {
     return Item<TFilter>(filters_, ident, [&](TFilter* f) {
       f->FFilterType = kind;
@@ -100,9 +96,8 @@ TEST_F(FiltersTest, DefaultUsageRules) {
   TFilter* doser = Usage(5, ftCashDoser, 0, 0);
   EXPECT_EQ(CodeOf([&] { doser->CheckDelete(); }), 0);
   // The object of a default usage stays active.
-  InitUsageConditions();
-  EXPECT_EQ(CodeOf([&] { FilterUsageCheckHook(static_cast<TReferentItem*>(priceTypes_->FindItem(1))); }), 5521);
-  EXPECT_EQ(CodeOf([&] { FilterUsageCheckHook(static_cast<TReferentItem*>(priceTypes_->FindItem(3))); }), 0);
+  EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(static_cast<TReferentItem*>(priceTypes_->FindItem(1))); }), 5521);
+  EXPECT_EQ(CodeOf([&] { CheckDefaultUsage(static_cast<TReferentItem*>(priceTypes_->FindItem(3))); }), 0);
 }
 
 TEST_F(FiltersTest, StoringAnUnconditionalLastUsageAsks) {

@@ -36,7 +36,6 @@ TEST(RefTableNamesTest, NamedAndEmptyNumbers) {
   }
   EXPECT_EQ(named, 171);
   EXPECT_EQ(RefTableNamesCount(), 171);
-  RefCollectionNames().fill("");
 }
 
 // Tables that name classes (the trade-object kinds, the loader's creation

@@ -36,7 +36,6 @@ constexpr int32_t kCurrencies = 52;
 class LinkProperty : public ::testing::Test {
  protected:
   void SetUp() override {
-    RefCollectionNames().fill("");
     StartBaseReferenceManager(false, "STATION1");
     RefCollectionNames()[kCurrencies] = "CURRENCIES";
     currencies_ = new TReferentCollection(TCurrency::StaticClass(), 16, 16);
@@ -57,7 +56,6 @@ class LinkProperty : public ::testing::Test {
   void TearDown() override {
     ResetHooks();
     StopBaseReferenceManager();
-    RefCollectionNames().fill("");
   }
   void Add(int32_t ident, const char* name, int32_t code, int32_t maxPercent, int32_t group, bool deleted) {
     auto* c = static_cast<TCurrency*>(currencies_->CreateItem(ident));

@@ -83,7 +83,6 @@ class SqlPersistTest : public KernelFixture {
     ErrorKernel().SetLogFileInterface(0, log_);
     RegisterSQLiteKinds();
     ResetSQLRWQueries();
-    RefCollectionNames().fill("");
     RefCollectionNames()[kTestRefNo] = kTestTable;
     StartBaseReferenceManager(false, "STATION1");
     handler_ = IPtr<IObjectSaveLoadIntf>(new TStringsSaveLoad());

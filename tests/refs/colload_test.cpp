@@ -134,7 +134,6 @@ TEST_F(ColLoadTest, AFailedProviderLoadWithoutRaiseKeepsWhatWasRead) {
 
   EXPECT_THROW(c->LoadFromProvider(true), Exception);
   EXPECT_TRUE(ProviderLoadFailed);
-  ProviderLoadFailed = false;
 }
 
 TEST_F(ColLoadTest, StreamLoadRemovesItemsTheStreamLacks) {

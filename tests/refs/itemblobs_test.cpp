@@ -39,7 +39,6 @@ class TPartsProvider : public TMemoryDataProvider {
 class ItemBlobsTest : public RefsFixture {
  protected:
   ItemBlobsTest() { IsRefServer = true; }
-  ~ItemBlobsTest() override { IsRefServer = false; }
   // A collection over a provider that knows the blob "Pic", with items 1 and 2.
   TTestCollection* NewBlobCollection(TPartsProvider*& provider, const std::string& name = "BLOBS") {
     TTestCollection* c = NewCollection(name);

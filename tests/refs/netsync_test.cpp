@@ -30,7 +30,6 @@ class NetSynchronizer : public ::testing::Test {
     client_->SetServerAddress("S", Address(server_->Kernel()));
     client_->Start();
     SetNetKernel(client_.get());
-    RefCollectionNames().fill("");
     StartBaseReferenceManager(false, "A");
     StationName = "A";
     SetNextEventNumber(200);
@@ -44,7 +43,6 @@ class NetSynchronizer : public ::testing::Test {
   }
   void TearDown() override {
     StopBaseReferenceManager();
-    StationName.clear();
     {
       TBatonRelease release;
       client_->Stop();

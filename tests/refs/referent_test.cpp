@@ -202,7 +202,6 @@ TEST_F(ReferentItemTest, FindUsagesStopsAtTheLimit) {
   list.Clear();
   EXPECT_TRUE(vat->FindUsages(list));
   EXPECT_EQ(list.Count(), 6) << "items 4 and 8 point elsewhere";
-  RefUsageLimit = 5;
 }
 
 }  // namespace

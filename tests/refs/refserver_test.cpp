@@ -49,7 +49,6 @@ class RefServer : public ::testing::Test {
   void SetUp() override {
     ErrorKernel().Reset();
     task0_ = std::make_unique<TTask0Scope>();
-    RefCollectionNames().fill("");
     RefCollectionNames()[12] = "TAXES";
     server_ = std::make_unique<TNetKernel>(Station("S"));
     SetNetKernel(server_.get());
@@ -74,7 +73,6 @@ class RefServer : public ::testing::Test {
 
   void TearDown() override {
     StopReferenceServer();
-    AllReferencesLoaded = false;
     FreeCollectionDatasCache();
     {
       TBatonRelease release;
@@ -420,8 +418,6 @@ TEST_F(RefServer, NewItemsAreMadeOfTheClassTheClientWrote) {
 }
 
 TEST_F(RefServer, WritesWaitForAnotherTasksExclusiveModeForNewItemsOnlyAndRespectReadOnly) {
-  const auto saved = RefWaitTimeouts;
-  ScopeExit restore([&] { RefWaitTimeouts = saved; });
   RefWaitTimeouts[3] = 300;
   auto write = [&](int32_t ident, const std::string& title) {
     TTestItem image(ident);

@@ -6,7 +6,6 @@
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/synchronizer.h"
-#include "rtl/scopeguard.h"
 #include "trees_fixture.h"
 
 namespace vq::test {
@@ -63,8 +62,6 @@ TEST_F(TreesTest, AParentChangeIsAnnouncedAroundItAndSentAsChildEvents) {
   tree->AddNotifyProc(true, proc(true));
   tree->AddNotifyProc(false, proc(false));
   auto* n4 = static_cast<TTreeNode*>(tree->FindItem(4));
-  const bool wasLoaded = AllReferencesLoaded;
-  ScopeExit reset([wasLoaded] { AllReferencesLoaded = wasLoaded; });
 
   // Before every reference is loaded: notified, but no events.
   AllReferencesLoaded = false;
@@ -212,8 +209,6 @@ TEST_F(TreesTest, AnInsertedItemIsAnnouncedAsAChildOfItsNodesOnce) {
   auto owned = std::make_unique<TSentEvents>(menu.Tree);
   TSentEvents* sync = owned.get();
   menu.Tree->SetSynchronizer(std::move(owned));
-  const bool wasLoaded = AllReferencesLoaded;
-  ScopeExit reset([wasLoaded] { AllReferencesLoaded = wasLoaded; });
   AllReferencesLoaded = true;
 
   // A new dish linked while new sends no child event; posting it does, once.

@@ -22,7 +22,6 @@ namespace {
 class CashUserRightsTest : public test::KernelFixture {
  protected:
   CashUserRightsTest() {
-    RefCollectionNames().fill("");
     StartBaseReferenceManager(false, "STATION1");
     restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
     roles_ = Register(new TRoles(), kRolesRefNo, "ROLES");
@@ -34,9 +33,7 @@ class CashUserRightsTest : public test::KernelFixture {
   ~CashUserRightsTest() override {
     ResetHooks();
     script::CashUserCanRunOperationHook.Reset();
-    CurrentManUser().FIdent = 0;
     StopBaseReferenceManager();
-    RefCollectionNames().fill("");
   }
   template <class C>
   C* Register(C* collection, int32_t refNo, const std::string& name) {

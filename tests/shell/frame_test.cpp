@@ -62,10 +62,7 @@ class FrameTest : public ShellFixture {
       }
     });
   }
-  ~FrameTest() override {
-    FlushSharedIniImage();
-    CurrentManUser().FIdent = 0;
-  }
+  ~FrameTest() override { FlushSharedIniImage(); }
   // Lets the watcher reach its next wait, then moves the clock one period on.
   void NextWatcherPeriod() {
     {

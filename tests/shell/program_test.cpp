@@ -181,6 +181,23 @@ class ManagerStartUpTest : public uitest::GuiFixture {};
 // default; one left unset stops the start with its name.
 TEST_F(ManagerStartUpTest, SetsEveryRequiredHookAndNamesOneLeftUnset) {
   ResetHooks();
+  // Every required hook the manager links: a new one must join its start-up and this list.
+  EXPECT_EQ(
+      UnsetRequiredHooks(),
+      (std::vector<std::string>{
+          "AliasLanguageHook",      "AllowEmptyValueHook",    "AllowRowMoveHook",         "CaptionSuffixHook",
+          "ClassCaptionHook",       "ClassCaptionPluralHook", "ColorDialogHook",          "ColorSchemeHook",
+          "ConfirmYesNoHook",       "ConnectionCheckHook",    "DfltIniDownloadHook",      "EditCheckHook",
+          "EmployeePasswordHook",   "ErrorFilesHook",         "ErrorPropertyHook",        "FinalShutdownHook",
+          "HiddenPropertiesHook",   "InformationBoxHook",     "ItemAllowedHook",          "LinkBeforeListHook",
+          "LinkPropFlagsHook",      "LocalDBPreparedHook",    "LoginFormConstructedHook", "LoginHook",
+          "ManagerIniLoaderHook",   "NamesUniqueHook",        "NetKernelInitHook",        "NotifyAllFormsHook",
+          "PictureDialogHook",      "PreparationHook",        "PropertyEditableHook",     "PropertyShownHook",
+          "RefEditSavedHook",       "ReferenceLoaderHook",    "ReferringPropsHook",       "RequestApplicationCloseHook",
+          "ResStringTranslateHook", "RestrictionHook",        "RightsCheckHook",          "ServerNamePublisherHook",
+          "ShellErrorHook",         "StringFormHook",         "StringListDialogHook",     "SyncAfterLoginHook",
+          "TmplIniDownloadHook",    "TmplIniUploadHook",      "TypeCaptionHook",          "UTF8StringFormHook",
+          "UserIniDownloadHook",    "UserIniUploadHook"}));
   EXPECT_NO_THROW(StartManagerProgram());
   EXPECT_EQ(UnsetRequiredHooks(), std::vector<std::string>{});
   ConfirmYesNoHook.Reset();

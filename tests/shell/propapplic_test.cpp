@@ -5,10 +5,14 @@
 #include <utility>
 
 #include "domain/access.h"
+#include "domain/cardreaders.h"
 #include "domain/cashconfig.h"
 #include "domain/collnotify.h"
+#include "domain/currencies.h"
 #include "domain/devices.h"
+#include "domain/discounts.h"
 #include "domain/employees.h"
+#include "domain/halls.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
 #include "domain/prices.h"
@@ -23,119 +27,13 @@
 
 namespace vq::rulestest {
 
-// Fixture items named as the domain's classes, publishing the properties the
-// rules read; the real classes take part the same way.
-VQ_ENUM(TFixCountType, ctAmount, ctPercent);
-VQ_ENUM(TFixDiscountMode, dmDiscount, dmMarkup);
-VQ_ENUM(TFixDetailFlag, ddfFromAmount, ddfFromQnt);
-VQ_SET(TFixDetailFlags, TFixDetailFlag);
-VQ_ENUM(TFixScope, fsNone, fsClassifier, fsConsumClassifier, fsBonusClassifier, fsModifier);
-VQ_ENUM(TFixPriceTypeFlag, ptConsumPercent, ptBonusPercent, ptModiPercent, ptComboPercent, ptDishLimitPercent);
-VQ_SET(TFixPriceTypeFlags, TFixPriceTypeFlag);
-
-class TCurrencyType : public TReferentItem {
-  VQ_OBJECT(TCurrencyType, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  std::int32_t FCurrencyFormat = 0;
-  std::int32_t FFiscRegUnfiscType = 0;
-};
-class TCurrency : public TReferentItem {
-  VQ_OBJECT(TCurrency, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  std::int32_t FDiscount = 0, FMaxPercent = 0, FFiscRegUnfiscType = 0, FMInterface = 0, FGroup = 0;
-  bool FBasicCurrency = false, FRestrictChangeOnThisInPay = false, FExtraInfoNeeded = false, FExtraInfoWithKB = false;
-};
-class TDiscount : public TReferentItem {
-  VQ_OBJECT(TDiscount, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  TFixCountType FCountType = ctAmount;
-  TFixDiscountMode FMode = dmDiscount;
-  std::int32_t FChargeMenuItem = 0, FMcrAlgorithm = 0, FClassification = 0;
-  bool FUnfiscalOperation = false;
-};
-class TDiscountDetail : public TReferentItem {
-  VQ_OBJECT(TDiscountDetail, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  TFixDetailFlags FFlags;
-};
-class TPriceType : public TReferentItem {
-  VQ_OBJECT(TPriceType, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  TFixPriceTypeFlags FFlags;
-  bool FNotPrice = false;
-};
-class TPriceFormula : public TReferentItem {
-  VQ_OBJECT(TPriceFormula, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  TFixScope FScope = fsNone;
-  bool FClearPrice = false;
-};
-class Tvq7Table : public TReferentItem {
-  VQ_OBJECT(Tvq7Table, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  std::int32_t FHallPlanItemKind = 0;
-};
-class TMcrAlgorithm : public TReferentItem {
-  VQ_OBJECT(TMcrAlgorithm, TReferentItem)
- public:
-  using TReferentItem::TReferentItem;
-  std::int32_t FAlgType = 0, FObjType = 0, FObjID = 0;
-};
+// An item of a class no rule names.
 class TOtherItem : public TReferentItem {
   VQ_OBJECT(TOtherItem, TReferentItem)
  public:
   using TReferentItem::TReferentItem;
 };
 
-VQ_BEGIN_CLASS(TCurrencyType)
-VQ_PROP(CurrencyFormat, &Self::FCurrencyFormat, &Self::FCurrencyFormat);
-VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::FFiscRegUnfiscType);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(TCurrency)
-VQ_PROP(Discount, &Self::FDiscount, &Self::FDiscount);
-VQ_PROP(MaxPercent, &Self::FMaxPercent, &Self::FMaxPercent);
-VQ_PROP(FiscRegUnfiscType, &Self::FFiscRegUnfiscType, &Self::FFiscRegUnfiscType);
-VQ_PROP(MInterface, &Self::FMInterface, &Self::FMInterface);
-VQ_PROP(Group, &Self::FGroup, &Self::FGroup);
-VQ_PROP(BasicCurrency, &Self::FBasicCurrency, &Self::FBasicCurrency);
-VQ_PROP(RestrictChangeOnThisInPay, &Self::FRestrictChangeOnThisInPay, &Self::FRestrictChangeOnThisInPay);
-VQ_PROP(ExtraInfoNeeded, &Self::FExtraInfoNeeded, &Self::FExtraInfoNeeded);
-VQ_PROP(ExtraInfoWithKB, &Self::FExtraInfoWithKB, &Self::FExtraInfoWithKB);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(TDiscount)
-VQ_PROP(CountType, &Self::FCountType, &Self::FCountType);
-VQ_PROP(Mode, &Self::FMode, &Self::FMode);
-VQ_PROP(ChargeMenuItem, &Self::FChargeMenuItem, &Self::FChargeMenuItem);
-VQ_PROP(McrAlgorithm, &Self::FMcrAlgorithm, &Self::FMcrAlgorithm);
-VQ_PROP(Classification, &Self::FClassification, &Self::FClassification);
-VQ_PROP(UnfiscalOperation, &Self::FUnfiscalOperation, &Self::FUnfiscalOperation);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(TDiscountDetail)
-VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(TPriceType)
-VQ_PROP(Flags, &Self::FFlags, &Self::FFlags);
-VQ_PROP(NotPrice, &Self::FNotPrice, &Self::FNotPrice);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(TPriceFormula)
-VQ_PROP(Scope, &Self::FScope, &Self::FScope);
-VQ_PROP(ClearPrice, &Self::FClearPrice, &Self::FClearPrice);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(Tvq7Table)
-VQ_PROP(HallPlanItemKind, &Self::FHallPlanItemKind, &Self::FHallPlanItemKind);
-VQ_END_CLASS
-VQ_BEGIN_CLASS(TMcrAlgorithm)
-VQ_PROP(AlgType, &Self::FAlgType, &Self::FAlgType);
-VQ_PROP(ObjType, &Self::FObjType, &Self::FObjType);
-VQ_PROP(ObjID, &Self::FObjID, &Self::FObjID);
-VQ_END_CLASS
 VQ_BEGIN_CLASS(TOtherItem)
 VQ_END_CLASS
 
@@ -243,8 +141,8 @@ TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
   auto* typeless = Item<TCurrency>(11);
   Relate(cash, "CurrencyType", type);
   UseFiscalRegisterType(2);
-  type->FCurrencyFormat = 1;  // credit card
-  cash->FMaxPercent = 10000;
+  type->FCurrencyFormat = pltCrCard;
+  cash->FMaxPercent = TPercent(kPercent100);
   ExpectCases({
       {cash, "FiscRegPayType3", true},
       {cash, "FiscRegPayType2", false},
@@ -267,11 +165,12 @@ TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
       {typeless, "Discount", false},
       {typeless, "MInterface", false},
   });
-  cash->FFiscRegUnfiscType = 1;
-  cash->FBasicCurrency = true;
-  cash->FExtraInfoNeeded = cash->FExtraInfoWithKB = true;
+  cash->FFiscRegUnfiscType = fruNoReceipt;
+  cash->FFlags.Include(cfBasicCurr);
+  cash->FFlags.Include(cfExtraInfoNeeded);
+  cash->FFlags.Include(cfExtraInfoWithKB);
   cash->FDiscount = 3;
-  type->FCurrencyFormat = 6;  // one dish only
+  type->FCurrencyFormat = pltOneDishOnly;
   ExpectCases({{cash, "FiscRegPayType3", false},
                {cash, "ReserveFiscal", true},
                {cash, "TipCharge", false},
@@ -281,7 +180,7 @@ TEST_F(PropertyRulesTest, CurrencyRulesFollowItsTypeAndFiscalPayTypes) {
                {cash, "DiscountAllDishes", false},
                {cash, "CalcAsDiscount", false}});
   auto* type2 = Item<TCurrencyType>(2);
-  type2->FFiscRegUnfiscType = 0;
+  type2->FFiscRegUnfiscType = fruFiscal;
   ExpectCases({{type2, "FiscRegPayType3", true}, {type2, "FiscRegPayType1", false}});
 }
 
@@ -289,12 +188,13 @@ TEST_F(PropertyRulesTest, DiscountDetailsShowTheValueFieldOfTheirDiscount) {
   auto* percent = Item<TDiscount>(1);
   percent->FCountType = ctPercent;
   auto* amount = Item<TDiscount>(2);
+  amount->FCountType = ctAmount;
   auto* ofPercent = Item<TDiscountDetail>(11);
   auto* ofAmount = Item<TDiscountDetail>(12);
   auto* orphan = Item<TDiscountDetail>(13);
   Relate(ofPercent, "Discount", percent);
   Relate(ofAmount, "Discount", amount);
-  ofPercent->FFlags = {ddfFromQnt};
+  ofPercent->FFlags.Include(ddfFromQnt);
   ExpectCases({{ofPercent, "DPercent", true},
                {ofPercent, "Amount", false},
                {ofAmount, "DPercent", false},
@@ -311,9 +211,13 @@ TEST_F(PropertyRulesTest, DiscountDetailsShowTheValueFieldOfTheirDiscount) {
                {amount, "MagnCardType", true},
                {amount, "DiscountDistrMode", false}});
   amount->FMode = dmMarkup;
-  amount->FChargeMenuItem = 7;
-  amount->FUnfiscalOperation = true;
-  amount->FMcrAlgorithm = 1;
+  amount->FChargeMenuItem = TLinkToVQ7MenuItemUsual(7);
+  amount->FFlags.Include(dfUnfiscalOperation);
+  // A card-reader algorithm bound to the markup.
+  auto* algorithms = Register(new TMcrAlgorithms, kMcrAlgorithmsRefNo, "MCRALGORITHMS");
+  auto* algorithm = static_cast<TMcrAlgorithm*>(algorithms->CreateItem(1));
+  algorithm->FObjType = mtDiscount;
+  algorithm->FObjID = amount->GetIdent();
   ExpectCases({{amount, "ExcludeFromEarnings", true}, {amount, "IgnoreCardExpireDate", false}});
 }
 
@@ -336,8 +240,8 @@ TEST_F(PropertyRulesTest, PriceFormulasAndPriceTypes) {
                {bonus, "DiscMarkup", false},
                {type, "ConsumPercent", true},
                {type, "CBCellarby", true}});
-  consum->FClearPrice = true;
-  type->FNotPrice = true;
+  consum->FFlags.Include(ffClearPrice);
+  type->FFlags.Include(ptNotPrice);
   ExpectCases({{consum, "DiscMarkup", false}, {type, "BonusPercent", false}});
 }
 
@@ -401,7 +305,7 @@ TEST_F(PropertyRulesTest, ParameterExceptionsShowTheValueRowsOfTheirParameter) {
 TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
   auto* table = Item<Tvq7Table>(1);
   auto* rated = Item<Tvq7Table>(2);
-  rated->FHallPlanItemKind = 1;
+  rated->FHallPlanItemKind = pikRated;
   auto* other = Item<TOtherItem>(3);
   paramTexts_[182] = {"2"};
   ExpectCases({{table, "UserAttribute3", false},
@@ -416,8 +320,8 @@ TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
   ExpectCases({{table, "UserAttribute3", true}});
 
   auto* mcr = Item<TMcrAlgorithm>(4);
-  mcr->FAlgType = 2;
-  mcr->FObjType = 2;
+  mcr->FAlgType = mcrCheckPrefix;
+  mcr->FObjType = mtDiscount;
   ExpectCases({{mcr, "Prefix", true}, {mcr, "DLLName", false}, {mcr, "FillEdit", false}});
   mcr->FObjID = 9;
   ExpectCases({{mcr, "FillEdit", true}});
@@ -449,11 +353,11 @@ TEST_F(PropertyRulesTest, LayoutsPriceTypesDevicesAndEmployeesReadTheirOwnRelati
   auto* v5 = static_cast<TCellarbyConfig*>(configs->CreateItem(1));
   v5->FCellarbyVersion = cbv5;
   configs->CreateItem(2);  // version 4
-  auto* onV5 = Item<vq::TPriceType>(30);
+  auto* onV5 = Item<TPriceType>(30);
   onV5->FCBSettingsLink = TLinkToCellarbyConfig(1);
-  auto* onV4 = Item<vq::TPriceType>(31);
+  auto* onV4 = Item<TPriceType>(31);
   onV4->FCBSettingsLink = TLinkToCellarbyConfig(2);
-  auto* unlinked = Item<vq::TPriceType>(32);
+  auto* unlinked = Item<TPriceType>(32);
 
   auto* placed = Item<TVQ7Device>(40);
   placed->FStation = TLinkToStation(3);

@@ -425,7 +425,6 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
       FlushSharedIniImage();
       FinalShutdownHook();
       ResetReferenceLoader();
-      CurrentManUser().FIdent = 0;
       ServerReloginHook.Reset();
       LoginHook.Reset();
       ShellState().LoginSucceeded = false;
@@ -584,9 +583,6 @@ TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
 TEST_F(RefServerLogin, TheFramesMenuEntriesOpenTheirWindows) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;
-  struct Cleanup {
-    ~Cleanup() { CurrentManUser().FIdent = 0; }
-  } cleanup;
   LoginHook("Admin", password_, CurrentManUser());
   ASSERT_EQ(CurrentManUser().FIdent, 1);
   TfmMain frame;

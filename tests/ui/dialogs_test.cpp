@@ -48,13 +48,7 @@ class FormAnswerer : public QObject {
   std::function<void(TvqMessageForm&)> act_;
 };
 
-class DialogsTest : public GuiFixture {
- protected:
-  ~DialogsTest() override {
-    SetErrorCaption("Error");
-    SetErrorNumberHook(nullptr);
-  }
-};
+class DialogsTest : public GuiFixture {};
 
 TEST_F(DialogsTest, QueryFromAKernelTaskReturnsTheButtonClickedOnTheGuiThread) {
   FormAnswerer answer([](TvqMessageForm& form) {
