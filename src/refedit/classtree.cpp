@@ -204,6 +204,7 @@ void TvqClassTree::drawTreeItems() {
   TReferentItem* root = source_.Root();
   rebuildRoot_ = root;
   TNode* rootNode = showRoot_ ? AddTreeNode(nullptr, root, nullptr) : nullptr;
+  rootDrawn_ = rootNode != nullptr;
   if (rule_.FlatTree) {
     std::vector<TReferentItem*> items;
     source_.ClassifierItems(items);

@@ -99,7 +99,11 @@ class TvqClassTree {
     accept_ = accept;
     acceptData_ = data;
   }
+  // Takes effect with the next drawTreeItems.
   void SetShowRoot(bool on) { showRoot_ = on; }
+  bool ShowRoot() const { return showRoot_; }
+  // Whether the nodes were drawn with the root's node on top.
+  bool RootNodeDrawn() const { return rootDrawn_; }
 
   // The listing rule for the tree (forList false) or the list.
   bool IsItemListed(TReferentItem* item, TReferentItem* parent, bool forList);
@@ -183,6 +187,7 @@ class TvqClassTree {
   TAcceptItem accept_ = nullptr;
   void* acceptData_ = nullptr;
   bool showRoot_ = false;
+  bool rootDrawn_ = false;
   bool rebuilding_ = false;
   TReferentItem* rebuildRoot_ = nullptr;
   TvqArrangeStyle style_ = asAuto;

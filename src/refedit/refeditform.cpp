@@ -202,6 +202,8 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
 }
 
 void TfmRefEdit::InitForm() {
+  if (!showRootSet_) showRoot_ = !IsFlatTree();
+  if (tree_) tree_->SetShowRoot(showRoot_);
   BuildTabs();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
@@ -224,6 +226,42 @@ void TfmRefEdit::FormShow() {
     tabSelectedOnce_ = true;
     drawListItems();
   }
+  // A form that hid (or showed) the root after the inherited InitForm.
+  if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
+}
+
+void TfmRefEdit::SetFlatTree(bool on) {
+  if (on == flatTree_) return;
+  flatTree_ = on;
+  if (!tree_) return;
+  tree_->Rule().FlatTree = IsFlatTree();
+  if (!creating_ && !showing_) RedrawTree();
+}
+
+bool TfmRefEdit::IsFlatTree() const {
+  if (flatTree_) return true;
+  auto* cls = dynamic_cast<TClassifier*>(classifier_);
+  return cls != nullptr && cls->GetRoot() == nullptr;
+}
+
+void TfmRefEdit::SetShowRootNode(bool on) {
+  showRootSet_ = true;
+  if (on == showRoot_) return;
+  showRoot_ = on;
+  if (!tree_) return;
+  tree_->SetShowRoot(on);
+  if (!creating_ && !showing_) RedrawTree();
+}
+
+void TfmRefEdit::RedrawTree() {
+  if (!tree_) return;
+  const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
+  tree_->drawTreeItems();
+  std::vector<TReferentItem*> kept;
+  for (TReferentItem* group : groups)
+    if (group == nullptr || tree_->FindTreeNode(group) != nullptr) kept.push_back(group);
+  tree_->SelectGroups(kept);
+  drawListItems();
 }
 
 bool TfmRefEdit::FormCloseQuery() {
@@ -247,6 +285,8 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     // The classifier's groups make the tree; its leaf collections the tabs.
     treeSource_ = std::make_unique<TClassifierTreeSource>(*cls);
     tree_ = std::make_unique<TvqClassTree>(*treeSource_);
+    tree_->Rule().FlatTree = IsFlatTree();
+    tree_->SetShowRoot(showRoot_);
     TLeafCollections& leaves = cls->GetLeafCollections();
     for (int32_t i = 0; i < leaves.Count(); ++i) {
       TReferentCollection* leaf = leaves.GetCollection(i);

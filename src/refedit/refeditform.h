@@ -194,6 +194,15 @@ class TfmRefEdit {
   // The window without tree: one tab per collection, in the given order. An
   // element that is not a collection raises "<kind> is illegal variant type for instance".
   void SetCollections(const std::vector<TObject*>& collections);
+  // A flat tree lists the groups without root and lines; a classifier
+  // without root item gives one anyway.
+  void SetFlatTree(bool on);
+  bool IsFlatTree() const;
+  // Whether the tree shows the classifier's root as its one top node. Until
+  // set, InitForm shows it exactly when the tree is not flat; a change after
+  // the window was created and shown redraws the tree.
+  void SetShowRootNode(bool on);
+  bool ShowRootNode() const { return showRoot_; }
 
   // --- virtual operations editor forms override
   virtual void InitForm();
@@ -341,6 +350,11 @@ class TfmRefEdit {
   // node, selects it alone and shows it on the "Properties" tab; it stays
   // pending (AddedMode mmGroups) until the next send. Null when refused.
   TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent);
+  // After an add command: the inspector takes the focus (OnFocusInspector)
+  // on the row the program names for the created object, else its "Name".
+  void FocusInspectorOn(TReferentItem* created);
+  // Asks the view to give the inspector the focus.
+  std::function<void()> OnFocusInspector;
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
   bool DeleteItems(std::vector<TReferentItem*> items);
@@ -477,6 +491,11 @@ class TfmRefEdit {
   std::vector<TReferentCollection*> collections_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
+  bool flatTree_ = false;
+  bool showRoot_ = false;
+  bool showRootSet_ = false;
+  // Draws the tree again, keeping the selected groups that still have a node.
+  void RedrawTree();
   std::vector<TvqTab> tabs_;
   int tabIndex_ = -1;
   bool tabSelectedOnce_ = false;
