@@ -59,6 +59,19 @@ class ITreeSource {
   virtual std::string AltName(TReferentItem* item) = 0;
   virtual int64_t Code(TReferentItem* item) = 0;
   virtual int Status(TReferentItem* item) = 0;
+
+  // What the listing rule asks of every item, in one call: a tree rebuild
+  // asks it of the whole hierarchy.
+  struct TListingFacts {
+    int Level = -1;
+    bool Allowed = true;
+    bool HasStatus = false;
+    bool Deleted = false;  // rsDeleted (never without a Status)
+  };
+  virtual TListingFacts ListingFacts(TReferentItem* item) {
+    const bool hasStatus = HasStatus(item);
+    return {Level(item), Allowed(item), hasStatus, hasStatus && StatusDeleted(item)};
+  }
 };
 
 // The settings of the listing rule.
@@ -178,7 +191,9 @@ class TvqClassTree {
   TNode* AddTreeNode(TNode* parent, TReferentItem* item, TReferentItem* parentItem);
   void RegisterChildren(TReferentItem* item);
   bool AnyListedChild(TReferentItem* item);
-  bool Deleted(TReferentItem* item, TReferentItem* parent, bool forList);
+  // The list's deleted state: the item's own, else its parent group's or
+  // (without a Status) any ancestor's. The tree asks only the item's own.
+  bool Deleted(const ITreeSource::TListingFacts& facts, TReferentItem* item, TReferentItem* parent);
   void SortNodes(std::vector<std::unique_ptr<TNode>>& nodes, bool deep);
   void ForgetNodes(TNode* node);
 
