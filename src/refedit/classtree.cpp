@@ -195,6 +195,7 @@ void TvqClassTree::FillTreeNode(TNode* node) {
 }
 
 void TvqClassTree::drawTreeItems() {
+  ++generation_;
   rebuilding_ = true;
   for (auto& node : top_) ForgetNodes(node.get());
   top_.clear();
@@ -275,6 +276,7 @@ TvqClassTree::TNode* TvqClassTree::FindTreeNode(TReferentItem* item) {
 
 void TvqClassTree::UpdateTreeNode(TReferentItem* item) {
   if (item == nullptr) return;
+  ++generation_;
   TReferentItem* parent = source_.Parent(item);
   if (TNode* own = NodeOf(item)) {
     FillTreeNode(own);
@@ -306,6 +308,7 @@ void TvqClassTree::UpdateTreeNode(TReferentItem* item) {
 
 void TvqClassTree::RemoveTreeNode(TNode* node) {
   if (node == nullptr) return;
+  ++generation_;
   TReferentItem* item = node->Item;
   TNode* parent = node->Parent;
   ForgetNodes(node);

@@ -134,6 +134,9 @@ class TvqClassTree {
   bool Registered(TReferentItem* item) const { return const_cast<TRegistry&>(registry_).Find(item) != nullptr; }
   size_t RegistrySize() const { return registry_.Size(); }
   size_t NodeCount() const { return nodeCount_; }
+  // Counts the changes a view of the nodes cannot follow by itself: a
+  // rebuild, and nodes added or removed by the upkeep.
+  uint32_t Generation() const { return generation_; }
   const std::vector<std::unique_ptr<TNode>>& TopNodes() const { return top_; }
 
   // Node upkeep for an added or changed item, and for a removed node.
@@ -210,6 +213,7 @@ class TvqClassTree {
   std::vector<std::unique_ptr<TNode>> top_;
   std::vector<TReferentItem*> selected_;
   size_t nodeCount_ = 0;
+  uint32_t generation_ = 0;
 };
 
 // A change of the tree's selection waits for the change delay on the

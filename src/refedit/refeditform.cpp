@@ -886,6 +886,8 @@ void TfmRefEdit::DropNewObjects() {
     RemoveFrom(selectedItems_, item);
   }
   DropNewGroups();
+  // The view still shows the dropped rows and nodes.
+  Changed();
 }
 
 bool TfmRefEdit::StartNewSelection() {

@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
 
@@ -23,6 +24,7 @@
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
+#include "inspector/inspectorview.h"
 #include "inspector/linkprop.h"
 #include "inspector/objgrid.h"
 #include "inspector/propedit.h"
@@ -33,6 +35,7 @@
 #include "refedit/itemviews.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
+#include "refedit/refeditview.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -890,6 +893,82 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   EXPECT_EQ(w.AddedMode(), mmNone);
   EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added category");
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The window's view over the menu: the tree left of the rows, the groups'
+// area while it has the focus; a category picked in the tree lists its
+// dishes; the group command run from the tree leaves the focus in the
+// inspector and the new category in the tree, which an undo takes away.
+TEST_F(EditorChain, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  TfmRefEditView view(w);
+  view.resize(900, 420);
+  view.show();
+  view.activateWindow();
+  QApplication::processEvents();
+  TvqClassTreeView* tree = view.Tree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->objectName(), "tvTree");
+  ASSERT_EQ(tree->topLevelItemCount(), 1) << "the root node";
+  QTreeWidgetItem* rootItem = tree->topLevelItem(0);
+
+  TReferentItem* category = nullptr;
+  for (const auto& node : FirstLevel(w)) {
+    ASSERT_TRUE(tree->SelectGroup(node->Item));
+    ASSERT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{node->Item});
+    ASSERT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+    if (view.List()->count() > 0) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr) << "no category with dishes";
+  EXPECT_EQ(tree->SelectedGroups(), std::vector<TReferentItem*>{category});
+  struct Focus {
+    QWidget* widget;
+    TvqArea area;
+  } focuses[] = {{tree, TvqArea::Groups}, {view.List(), TvqArea::Items}, {tree, TvqArea::Groups}};
+  for (const Focus& f : focuses) {
+    f.widget->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.widget) << "the window took no focus";
+    EXPECT_EQ(view.Commands().FocusedArea(), f.area) << f.widget->objectName().toStdString();
+  }
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_tree"));
+
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_TRUE(tree->SelectGroup(menu->GetRoot()));
+  const int topGroups = rootItem->childCount();
+  TvqAddAction* groupCommand = nullptr;
+  for (TvqAddAction& a : view.Commands().AddActions())
+    if (a.TabIndex < 0 && !a.InToolbar) groupCommand = &a;
+  ASSERT_NE(groupCommand, nullptr);
+  TReferentItem* fresh = view.Commands().ExecuteAddAction(*groupCommand);
+  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  QApplication::processEvents();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(view.InspectorView()->isAncestorOf(QApplication::focusWidget()) ||
+              QApplication::focusWidget() == view.InspectorView());
+  EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Inspector);
+  EXPECT_EQ(tree->SelectedGroups(), std::vector<TReferentItem*>{fresh});
+  rootItem = tree->topLevelItem(0);
+  EXPECT_EQ(rootItem->childCount(), topGroups + 1);
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_new_group"));
+  ASSERT_TRUE(w.UndoChanges());
+  QApplication::processEvents();
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), topGroups);
+  EXPECT_TRUE(tree->SelectedGroups().empty());
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
