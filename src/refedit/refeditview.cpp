@@ -45,7 +45,12 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   controller_.SetMessagePoster(
       [this](int message) { QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(message))); });
   controller_.OnViewChanged = [this] { Reload(); };
-  controller_.OnFocusInspector = [this] { inspector_->setFocus(); };
+  controller_.OnFocusInspector = [this] {
+    // The caption cell: the row is current without an edit starting.
+    if (TvqInspectorRow* row = controller_.Inspector().FocusedRow())
+      inspector_->setCurrentIndex(inspector_->IndexOf(row, 0));
+    inspector_->setFocus();
+  };
   connect(updatesTimer_, &QTimer::timeout, this, [this] { Tick(updatesTimer_, true); });
   connect(inspectTimer_, &QTimer::timeout, this, [this] { Tick(inspectTimer_, false); });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {

@@ -961,6 +961,9 @@ TEST_F(EditorChain, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   EXPECT_TRUE(view.InspectorView()->isAncestorOf(QApplication::focusWidget()) ||
               QApplication::focusWidget() == view.InspectorView());
   EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Inspector);
+  ASSERT_NE(w.Inspector().FocusedRow(), nullptr);
+  EXPECT_EQ(w.Inspector().GetFocusedPropName(), "Name");
+  EXPECT_EQ(view.InspectorView()->currentIndex(), view.InspectorView()->IndexOf(w.Inspector().FocusedRow(), 0));
   EXPECT_EQ(tree->SelectedGroups(), std::vector<TReferentItem*>{fresh});
   rootItem = tree->topLevelItem(0);
   EXPECT_EQ(rootItem->childCount(), topGroups + 1);
