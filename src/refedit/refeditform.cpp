@@ -446,7 +446,21 @@ bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
   // Ident 0 is the collection's root, never a row.
   if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != tab.Collection) return false;
   if (!recycleBin_ && IsItemDeleted(item)) return false;
-  return ItemVisible(item) && TabShowItem(item, tab) && ItemAllowedHook(item);
+  if (!ItemVisible(item) || !ItemAllowedHook(item)) return false;
+  // A row that shows a link's target asks about the target (MapLinkRows).
+  return tab.ShowLinkTargets || TabShowItem(item, tab);
+}
+
+void TfmRefEdit::MapLinkRows(const TvqTab& tab) {
+  std::vector<TListRow> mapped;
+  mapped.reserve(listItems_.size());
+  for (const TListRow& row : listItems_) {
+    TReferentItem* target = tab.GetLinkTarget(row.second);
+    if (target == nullptr || !ItemAllowedHook(target)) continue;
+    const bool listed = tree_ ? tree_->IsItemListed(target, nullptr, true) : recycleBin_ || !IsItemDeleted(target);
+    if (listed && TabShowItem(target, tab)) mapped.emplace_back(target, row.second);
+  }
+  listItems_ = std::move(mapped);
 }
 
 void TfmRefEdit::drawListItems() {
@@ -474,6 +488,7 @@ void TfmRefEdit::drawListItems() {
         if (shown(item)) listItems_.emplace_back(item, item);
       }
     }
+    if (tab->ShowLinkTargets) MapLinkRows(*tab);
     // A priority collection shows its sequence; other rows go by caption.
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)

@@ -219,6 +219,7 @@ class TfmRefEdit {
   virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
   virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
   virtual bool ItemVisible(TReferentItem* item) { return true; }
+  // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
@@ -480,6 +481,9 @@ class TfmRefEdit {
   void RegisterLinkSource(TReferentCollection* collection, bool on);
 
   bool RowShown(TReferentItem* item, const TvqTab& tab);
+  // The rows of a tab that shows its links' targets become (target, link);
+  // a link without a shown target is no row.
+  void MapLinkRows(const TvqTab& tab);
   TObject* classifier_ = nullptr;
   std::unique_ptr<TClassifierTreeSource> treeSource_;
   std::unique_ptr<TvqClassTree> tree_;
