@@ -93,6 +93,22 @@ void TfmRefEditView::BuildCommandActions() {
     });
     addAction(action);
   }
+  // "Ins" runs the first shown and enabled add command as its shortcut
+  // would, so it hands over to the focused area's commands first.
+  auto* insert = new QAction(this);
+  insert->setObjectName("aInsert");
+  insert->setShortcut(QKeySequence(Qt::Key_Insert));
+  insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(insert, &QAction::triggered, this, [this] {
+    commands_->Update();
+    for (TvqAddAction& add : commands_->AddActions()) {
+      if (!add.Visible || !add.Enabled) continue;
+      add.ByShortcut = true;
+      commands_->ExecuteAddAction(add);
+      return;
+    }
+  });
+  addAction(insert);
   const auto selection = [this] {
     return commands_->FocusedArea() == TvqArea::Groups ? controller_.SelectedGroups() : controller_.SelectedItems();
   };

@@ -40,8 +40,9 @@ class TfmRefEditView : public QWidget {
   void Reload();
 
   TRefEditCommands& Commands() { return *commands_; }
-  // The action of a command: the add commands by their names, "aDelete",
-  // "aRecycleBin" and "aRecover"; null when there is none.
+  // The action of a command: the add commands by their names, "aInsert"
+  // (the "Ins" key), "aDelete", "aRecycleBin" and "aRecover"; null when
+  // there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTest>
 
 #include "children.h"
 #include "core/rpc.h"
@@ -898,7 +899,7 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
 
 // The window's view over the menu: the tree left of the rows, the groups'
 // area while it has the focus; a category picked in the tree lists its
-// dishes; the group command run from the tree leaves the focus in the
+// dishes; "Ins" in the tree adds a category, leaving the focus in the
 // inspector and the new category in the tree, which an undo takes away.
 TEST_F(EditorChain, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   Login("Admin", password_);
@@ -950,13 +951,19 @@ TEST_F(EditorChain, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
   ASSERT_TRUE(tree->SelectGroup(menu->GetRoot()));
   const int topGroups = rootItem->childCount();
-  TvqAddAction* groupCommand = nullptr;
-  for (TvqAddAction& a : view.Commands().AddActions())
-    if (a.TabIndex < 0 && !a.InToolbar) groupCommand = &a;
-  ASSERT_NE(groupCommand, nullptr);
-  TReferentItem* fresh = view.Commands().ExecuteAddAction(*groupCommand);
-  ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  // "Ins" in the tree: the first command works on the dishes, so the
+  // tree's own command takes over and adds a category under the root.
+  tree->setFocus();
   QApplication::processEvents();
+  const int32_t categories = menu->GetCount();
+  QTest::keyClick(tree, Qt::Key_Insert);
+  QApplication::processEvents();
+  ASSERT_EQ(w.AddedMode(), mmGroups) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(w.SelectedGroups().size(), 1u);
+  TReferentItem* fresh = w.SelectedGroups().front();
+  EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
+  EXPECT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_TRUE(w.ListItems().empty()) << "no dish was made";
   ASSERT_NE(QApplication::focusWidget(), nullptr);
   EXPECT_TRUE(view.InspectorView()->isAncestorOf(QApplication::focusWidget()) ||
               QApplication::focusWidget() == view.InspectorView());
@@ -972,6 +979,7 @@ TEST_F(EditorChain, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
   QApplication::processEvents();
   EXPECT_EQ(tree->topLevelItem(0)->childCount(), topGroups);
   EXPECT_TRUE(tree->SelectedGroups().empty());
+  EXPECT_EQ(menu->GetCount(), categories);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
