@@ -66,6 +66,7 @@ class TArraySource : public ITreeSource {
   std::string AltName(TReferentItem* item) override { return R(item).name; }
   int64_t Code(TReferentItem* item) override { return Index(item); }
   int Status(TReferentItem*) override { return 3; }
+  TListingFacts ListingFacts(TReferentItem* item) override { return {R(item).level, true, true, false}; }
 
  private:
   std::vector<TRecord> records_;

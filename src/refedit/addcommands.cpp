@@ -342,8 +342,11 @@ TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
   TReferentItem* item = nullptr;
   if (action.Area == TvqArea::Groups) {
     item = window_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
+    window_.FocusInspectorOn(item);
   } else if (action.Area == TvqArea::Items && action.TabIndex == window_.TabIndex()) {
     item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+    // The table edits the new row in place.
+    if (window_.ViewMode() != vmTable) window_.FocusInspectorOn(item);
   }
   Invalidate();
   return item;

@@ -72,6 +72,11 @@ std::string TClassifierTreeSource::Caption(TReferentItem* item) { return item->G
 std::string TClassifierTreeSource::Name(TReferentItem* item) { return item->GetCaption(false); }
 std::string TClassifierTreeSource::AltName(TReferentItem* item) { return item->GetAltName(); }
 int64_t TClassifierTreeSource::Code(TReferentItem* item) { return GetItemCode(item); }
+ITreeSource::TListingFacts TClassifierTreeSource::ListingFacts(TReferentItem* item) {
+  const bool hasStatus = HasItemStatus(item);
+  return {Level(item), ItemAllowedHook(item), hasStatus, hasStatus && IsItemDeleted(item)};
+}
+
 int TClassifierTreeSource::Status(TReferentItem* item) { return static_cast<int>(GetItemStatus(item)); }
 
 }  // namespace vq

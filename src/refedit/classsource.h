@@ -33,6 +33,7 @@ class TClassifierTreeSource : public ITreeSource {
   std::string AltName(TReferentItem* item) override;
   int64_t Code(TReferentItem* item) override;
   int Status(TReferentItem* item) override;
+  TListingFacts ListingFacts(TReferentItem* item) override;
 
  private:
   void AddLevels(TClassifier& classifier, int level);

@@ -97,10 +97,9 @@ void TvqClassTree::TRegistry::Clear() {
 TvqClassTree::TvqClassTree(ITreeSource& source) : source_(source) {}
 TvqClassTree::~TvqClassTree() = default;
 
-bool TvqClassTree::Deleted(TReferentItem* item, TReferentItem* parent, bool forList) {
-  if (!forList) return source_.HasStatus(item) && source_.StatusDeleted(item);
-  if (source_.HasStatus(item)) {
-    if (source_.StatusDeleted(item)) return true;
+bool TvqClassTree::Deleted(const ITreeSource::TListingFacts& facts, TReferentItem* item, TReferentItem* parent) {
+  if (facts.HasStatus) {
+    if (facts.Deleted) return true;
     return parent != nullptr && source_.HasStatus(parent) && source_.StatusDeleted(parent);
   }
   // Without a status of its own an item is as deleted as its groups.
@@ -115,16 +114,17 @@ bool TvqClassTree::IsItemListed(TReferentItem* item, TReferentItem* parent, bool
                                               source_.DeclaredClass(item)) == rule_.ItemClasses.end())
     return false;
   if (rule_.UseItemsFilter && rule_.ItemsFilter.count(item) == 0) return false;
-  if (!source_.Allowed(item)) return false;
+  const ITreeSource::TListingFacts facts = source_.ListingFacts(item);
+  if (!facts.Allowed) return false;
   // A rebuild asks for every item: the root is read once for all of them.
   TReferentItem* root = rebuilding_ ? rebuildRoot_ : source_.Root();
   if (item == root) return false;
   if (!forList && accept_ != nullptr && !accept_(acceptData_, item, parent)) return false;
   if (!forList && rule_.FlatTree && !rule_.FlatAllLevels && source_.Parent(item) != root) return false;
   const int depth = forList ? rule_.TreeDepth : (rule_.TreeDepth == 1 ? 1 : rule_.TreeDepth - 1);
-  const int level = source_.Level(item);
-  if (level >= 0 && level >= depth) return false;
-  return !Deleted(item, parent, forList) || rule_.RecycleBin;
+  if (facts.Level >= 0 && facts.Level >= depth) return false;
+  if (rule_.RecycleBin) return true;
+  return forList ? !Deleted(facts, item, parent) : !facts.Deleted;
 }
 
 void TvqClassTree::RegisterChildren(TReferentItem* item) {
@@ -195,6 +195,7 @@ void TvqClassTree::FillTreeNode(TNode* node) {
 }
 
 void TvqClassTree::drawTreeItems() {
+  ++generation_;
   rebuilding_ = true;
   for (auto& node : top_) ForgetNodes(node.get());
   top_.clear();
@@ -204,6 +205,7 @@ void TvqClassTree::drawTreeItems() {
   TReferentItem* root = source_.Root();
   rebuildRoot_ = root;
   TNode* rootNode = showRoot_ ? AddTreeNode(nullptr, root, nullptr) : nullptr;
+  rootDrawn_ = rootNode != nullptr;
   if (rule_.FlatTree) {
     std::vector<TReferentItem*> items;
     source_.ClassifierItems(items);
@@ -274,6 +276,7 @@ TvqClassTree::TNode* TvqClassTree::FindTreeNode(TReferentItem* item) {
 
 void TvqClassTree::UpdateTreeNode(TReferentItem* item) {
   if (item == nullptr) return;
+  ++generation_;
   TReferentItem* parent = source_.Parent(item);
   if (TNode* own = NodeOf(item)) {
     FillTreeNode(own);
@@ -305,6 +308,7 @@ void TvqClassTree::UpdateTreeNode(TReferentItem* item) {
 
 void TvqClassTree::RemoveTreeNode(TNode* node) {
   if (node == nullptr) return;
+  ++generation_;
   TReferentItem* item = node->Item;
   TNode* parent = node->Parent;
   ForgetNodes(node);

@@ -59,6 +59,19 @@ class ITreeSource {
   virtual std::string AltName(TReferentItem* item) = 0;
   virtual int64_t Code(TReferentItem* item) = 0;
   virtual int Status(TReferentItem* item) = 0;
+
+  // What the listing rule asks of every item, in one call: a tree rebuild
+  // asks it of the whole hierarchy.
+  struct TListingFacts {
+    int Level = -1;
+    bool Allowed = true;
+    bool HasStatus = false;
+    bool Deleted = false;  // rsDeleted (never without a Status)
+  };
+  virtual TListingFacts ListingFacts(TReferentItem* item) {
+    const bool hasStatus = HasStatus(item);
+    return {Level(item), Allowed(item), hasStatus, hasStatus && StatusDeleted(item)};
+  }
 };
 
 // The settings of the listing rule.
@@ -99,7 +112,11 @@ class TvqClassTree {
     accept_ = accept;
     acceptData_ = data;
   }
+  // Takes effect with the next drawTreeItems.
   void SetShowRoot(bool on) { showRoot_ = on; }
+  bool ShowRoot() const { return showRoot_; }
+  // Whether the nodes were drawn with the root's node on top.
+  bool RootNodeDrawn() const { return rootDrawn_; }
 
   // The listing rule for the tree (forList false) or the list.
   bool IsItemListed(TReferentItem* item, TReferentItem* parent, bool forList);
@@ -117,6 +134,9 @@ class TvqClassTree {
   bool Registered(TReferentItem* item) const { return const_cast<TRegistry&>(registry_).Find(item) != nullptr; }
   size_t RegistrySize() const { return registry_.Size(); }
   size_t NodeCount() const { return nodeCount_; }
+  // Counts the changes a view of the nodes cannot follow by itself: a
+  // rebuild, and nodes added or removed by the upkeep.
+  uint32_t Generation() const { return generation_; }
   const std::vector<std::unique_ptr<TNode>>& TopNodes() const { return top_; }
 
   // Node upkeep for an added or changed item, and for a removed node.
@@ -174,7 +194,9 @@ class TvqClassTree {
   TNode* AddTreeNode(TNode* parent, TReferentItem* item, TReferentItem* parentItem);
   void RegisterChildren(TReferentItem* item);
   bool AnyListedChild(TReferentItem* item);
-  bool Deleted(TReferentItem* item, TReferentItem* parent, bool forList);
+  // The list's deleted state: the item's own, else its parent group's or
+  // (without a Status) any ancestor's. The tree asks only the item's own.
+  bool Deleted(const ITreeSource::TListingFacts& facts, TReferentItem* item, TReferentItem* parent);
   void SortNodes(std::vector<std::unique_ptr<TNode>>& nodes, bool deep);
   void ForgetNodes(TNode* node);
 
@@ -183,6 +205,7 @@ class TvqClassTree {
   TAcceptItem accept_ = nullptr;
   void* acceptData_ = nullptr;
   bool showRoot_ = false;
+  bool rootDrawn_ = false;
   bool rebuilding_ = false;
   TReferentItem* rebuildRoot_ = nullptr;
   TvqArrangeStyle style_ = asAuto;
@@ -190,6 +213,7 @@ class TvqClassTree {
   std::vector<std::unique_ptr<TNode>> top_;
   std::vector<TReferentItem*> selected_;
   size_t nodeCount_ = 0;
+  uint32_t generation_ = 0;
 };
 
 // A change of the tree's selection waits for the change delay on the

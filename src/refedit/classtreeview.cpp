@@ -50,8 +50,31 @@ std::vector<TReferentItem*> TvqClassTreeView::SelectedGroups() const {
 }
 
 bool TvqClassTreeView::SelectGroup(TReferentItem* group) {
+  QTreeWidgetItem* item = ItemOf(group);
+  if (item == nullptr) return false;
+  setCurrentItem(item);
+  return true;
+}
+
+bool TvqClassTreeView::ShowSelection(const std::vector<TReferentItem*>& groups) {
+  const QSignalBlocker block(this);
+  clearSelection();
+  bool all = true;
+  for (TReferentItem* group : groups) {
+    QTreeWidgetItem* item = ItemOf(group);
+    if (item == nullptr) {
+      all = false;
+      continue;
+    }
+    if (group == groups.front()) setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+    item->setSelected(true);
+  }
+  return all;
+}
+
+QTreeWidgetItem* TvqClassTreeView::ItemOf(TReferentItem* group) {
   TvqClassTree::TNode* target = tree_.FindTreeNode(group);
-  if (target == nullptr) return false;
+  if (target == nullptr) return nullptr;
   // Shown path from the top: expand each ancestor, which adds its children.
   std::vector<TvqClassTree::TNode*> path;
   for (TvqClassTree::TNode* at = target; at != nullptr; at = at->Parent) path.insert(path.begin(), at);
@@ -63,12 +86,11 @@ bool TvqClassTreeView::SelectGroup(TReferentItem* group) {
       QTreeWidgetItem* candidate = item != nullptr ? item->child(i) : topLevelItem(i);
       if (NodeOfItem(candidate) == step) found = candidate;
     }
-    if (found == nullptr) return false;
+    if (found == nullptr) return nullptr;
     if (step != target) found->setExpanded(true);
     item = found;
   }
-  setCurrentItem(item);
-  return true;
+  return item;
 }
 
 }  // namespace vq

@@ -21,11 +21,16 @@ class TvqClassTreeView : public QTreeWidget {
   std::vector<TReferentItem*> SelectedGroups() const;
   // Selects the node of item, made on demand; false when it has none.
   bool SelectGroup(TReferentItem* item);
+  // Selects the nodes of the groups alone (made on demand) without telling
+  // OnGroupsChanged; false when one has no node.
+  bool ShowSelection(const std::vector<TReferentItem*>& groups);
   // Told after a selection change.
   std::function<void(const std::vector<TReferentItem*>& groups)> OnGroupsChanged;
 
  private:
   QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, TvqClassTree::TNode* node);
+  // The widget item of the group's node, its ancestors expanded; null without node.
+  QTreeWidgetItem* ItemOf(TReferentItem* group);
   void Expanding(QTreeWidgetItem* item);
   TvqClassTree& tree_;
 };

@@ -20,6 +20,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/dialogs.h"
+#include "ui/editorhooks.h"
 
 namespace vq {
 namespace {
@@ -131,6 +132,14 @@ TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass c
   updateInspection();
   Changed();
   return group;
+}
+
+void TfmRefEdit::FocusInspectorOn(TReferentItem* created) {
+  if (created == nullptr) return;
+  std::string name = FocusPropertyHook(created);
+  if (name.empty() && created->ClassType()->FindProperty("Name") != nullptr) name = "Name";
+  if (!name.empty()) inspector_->FocusProperty(name);
+  if (OnFocusInspector) OnFocusInspector();
 }
 
 void TfmRefEdit::DropNewGroups() {

@@ -202,6 +202,8 @@ void TfmRefEdit::AfterConstruction(IRefEditOwner* owner, bool modal) {
 }
 
 void TfmRefEdit::InitForm() {
+  if (!showRootSet_) showRoot_ = !IsFlatTree();
+  if (tree_) tree_->SetShowRoot(showRoot_);
   BuildTabs();
   if (tree_) tree_->drawTreeItems();
   drawListItems();
@@ -224,6 +226,42 @@ void TfmRefEdit::FormShow() {
     tabSelectedOnce_ = true;
     drawListItems();
   }
+  // A form that hid (or showed) the root after the inherited InitForm.
+  if (tree_ && tree_->RootNodeDrawn() != showRoot_) RedrawTree();
+}
+
+void TfmRefEdit::SetFlatTree(bool on) {
+  if (on == flatTree_) return;
+  flatTree_ = on;
+  if (!tree_) return;
+  tree_->Rule().FlatTree = IsFlatTree();
+  if (!creating_ && !showing_) RedrawTree();
+}
+
+bool TfmRefEdit::IsFlatTree() const {
+  if (flatTree_) return true;
+  auto* cls = dynamic_cast<TClassifier*>(classifier_);
+  return cls != nullptr && cls->GetRoot() == nullptr;
+}
+
+void TfmRefEdit::SetShowRootNode(bool on) {
+  showRootSet_ = true;
+  if (on == showRoot_) return;
+  showRoot_ = on;
+  if (!tree_) return;
+  tree_->SetShowRoot(on);
+  if (!creating_ && !showing_) RedrawTree();
+}
+
+void TfmRefEdit::RedrawTree() {
+  if (!tree_) return;
+  const std::vector<TReferentItem*> groups = tree_->SelectedGroups();
+  tree_->drawTreeItems();
+  std::vector<TReferentItem*> kept;
+  for (TReferentItem* group : groups)
+    if (group == nullptr || tree_->FindTreeNode(group) != nullptr) kept.push_back(group);
+  tree_->SelectGroups(kept);
+  drawListItems();
 }
 
 bool TfmRefEdit::FormCloseQuery() {
@@ -247,6 +285,8 @@ void TfmRefEdit::SetClassifier(TObject* classifier) {
     // The classifier's groups make the tree; its leaf collections the tabs.
     treeSource_ = std::make_unique<TClassifierTreeSource>(*cls);
     tree_ = std::make_unique<TvqClassTree>(*treeSource_);
+    tree_->Rule().FlatTree = IsFlatTree();
+    tree_->SetShowRoot(showRoot_);
     TLeafCollections& leaves = cls->GetLeafCollections();
     for (int32_t i = 0; i < leaves.Count(); ++i) {
       TReferentCollection* leaf = leaves.GetCollection(i);
@@ -406,7 +446,21 @@ bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
   // Ident 0 is the collection's root, never a row.
   if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != tab.Collection) return false;
   if (!recycleBin_ && IsItemDeleted(item)) return false;
-  return ItemVisible(item) && TabShowItem(item, tab) && ItemAllowedHook(item);
+  if (!ItemVisible(item) || !ItemAllowedHook(item)) return false;
+  // A row that shows a link's target asks about the target (MapLinkRows).
+  return tab.ShowLinkTargets || TabShowItem(item, tab);
+}
+
+void TfmRefEdit::MapLinkRows(const TvqTab& tab) {
+  std::vector<TListRow> mapped;
+  mapped.reserve(listItems_.size());
+  for (const TListRow& row : listItems_) {
+    TReferentItem* target = tab.GetLinkTarget(row.second);
+    if (target == nullptr || !ItemAllowedHook(target)) continue;
+    const bool listed = tree_ ? tree_->IsItemListed(target, nullptr, true) : recycleBin_ || !IsItemDeleted(target);
+    if (listed && TabShowItem(target, tab)) mapped.emplace_back(target, row.second);
+  }
+  listItems_ = std::move(mapped);
 }
 
 void TfmRefEdit::drawListItems() {
@@ -434,6 +488,7 @@ void TfmRefEdit::drawListItems() {
         if (shown(item)) listItems_.emplace_back(item, item);
       }
     }
+    if (tab->ShowLinkTargets) MapLinkRows(*tab);
     // A priority collection shows its sequence; other rows go by caption.
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
@@ -846,6 +901,8 @@ void TfmRefEdit::DropNewObjects() {
     RemoveFrom(selectedItems_, item);
   }
   DropNewGroups();
+  // The view still shows the dropped rows and nodes.
+  Changed();
 }
 
 bool TfmRefEdit::StartNewSelection() {

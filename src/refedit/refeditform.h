@@ -194,6 +194,15 @@ class TfmRefEdit {
   // The window without tree: one tab per collection, in the given order. An
   // element that is not a collection raises "<kind> is illegal variant type for instance".
   void SetCollections(const std::vector<TObject*>& collections);
+  // A flat tree lists the groups without root and lines; a classifier
+  // without root item gives one anyway.
+  void SetFlatTree(bool on);
+  bool IsFlatTree() const;
+  // Whether the tree shows the classifier's root as its one top node. Until
+  // set, InitForm shows it exactly when the tree is not flat; a change after
+  // the window was created and shown redraws the tree.
+  void SetShowRootNode(bool on);
+  bool ShowRootNode() const { return showRoot_; }
 
   // --- virtual operations editor forms override
   virtual void InitForm();
@@ -210,6 +219,7 @@ class TfmRefEdit {
   virtual bool TabAppliesToItem(const TvqTab& tab, TReferentItem* group);
   virtual bool CollectionAllowAdd(TReferentCollection* collection, TClass cls);
   virtual bool ItemVisible(TReferentItem* item) { return true; }
+  // Whether a row shows: rowItem is the link's target on a tab that shows targets.
   virtual bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) { return true; }
   virtual bool ShowProperty(const std::string& name) { return true; }
   // Whether an item's generated properties linking into collection refNo
@@ -341,6 +351,11 @@ class TfmRefEdit {
   // node, selects it alone and shows it on the "Properties" tab; it stays
   // pending (AddedMode mmGroups) until the next send. Null when refused.
   TReferentItem* AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent);
+  // After an add command: the inspector takes the focus (OnFocusInspector)
+  // on the row the program names for the created object, else its "Name".
+  void FocusInspectorOn(TReferentItem* created);
+  // Asks the view to give the inspector the focus.
+  std::function<void()> OnFocusInspector;
   // Deletes the items (rows' items) in one transaction after the question;
   // any failure rolls the whole run back. False when nothing was deleted.
   bool DeleteItems(std::vector<TReferentItem*> items);
@@ -466,6 +481,9 @@ class TfmRefEdit {
   void RegisterLinkSource(TReferentCollection* collection, bool on);
 
   bool RowShown(TReferentItem* item, const TvqTab& tab);
+  // The rows of a tab that shows its links' targets become (target, link);
+  // a link without a shown target is no row.
+  void MapLinkRows(const TvqTab& tab);
   TObject* classifier_ = nullptr;
   std::unique_ptr<TClassifierTreeSource> treeSource_;
   std::unique_ptr<TvqClassTree> tree_;
@@ -477,6 +495,11 @@ class TfmRefEdit {
   std::vector<TReferentCollection*> collections_;
   std::vector<TReferentCollection*> registered_;
   bool noTree_ = false;
+  bool flatTree_ = false;
+  bool showRoot_ = false;
+  bool showRootSet_ = false;
+  // Draws the tree again, keeping the selected groups that still have a node.
+  void RedrawTree();
   std::vector<TvqTab> tabs_;
   int tabIndex_ = -1;
   bool tabSelectedOnce_ = false;

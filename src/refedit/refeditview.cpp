@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 #include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
+#include "refedit/classtreeview.h"
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
 #include "ui/dialogs.h"
@@ -27,6 +29,13 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       commandsTimer_(new QTimer(this)) {
   setObjectName("fmRefEdit");
   auto* layout = new QHBoxLayout(this);
+  if (TvqClassTree* tree = controller.Tree()) {
+    tree_ = new TvqClassTreeView(*tree, this);
+    tree_->setObjectName("tvTree");
+    tree_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
+    tree_->OnGroupsChanged = [this](const std::vector<TReferentItem*>& groups) { TreeSelectionChanged(groups); };
+    layout->addWidget(tree_, 1);
+  }
   list_->setObjectName("lvList");
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
@@ -36,6 +45,12 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   controller_.SetMessagePoster(
       [this](int message) { QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(message))); });
   controller_.OnViewChanged = [this] { Reload(); };
+  controller_.OnFocusInspector = [this] {
+    // The caption cell: the row is current without an edit starting.
+    if (TvqInspectorRow* row = controller_.Inspector().FocusedRow())
+      inspector_->setCurrentIndex(inspector_->IndexOf(row, 0));
+    inspector_->setFocus();
+  };
   connect(updatesTimer_, &QTimer::timeout, this, [this] { Tick(updatesTimer_, true); });
   connect(inspectTimer_, &QTimer::timeout, this, [this] { Tick(inspectTimer_, false); });
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
@@ -61,6 +76,7 @@ TfmRefEditView::~TfmRefEditView() {
   commandsTimer_->stop();
   controller_.SetMessagePoster(nullptr);
   controller_.OnViewChanged = nullptr;
+  controller_.OnFocusInspector = nullptr;
 }
 
 void TfmRefEditView::BuildCommandActions() {
@@ -77,6 +93,22 @@ void TfmRefEditView::BuildCommandActions() {
     });
     addAction(action);
   }
+  // "Ins" runs the first shown and enabled add command as its shortcut
+  // would, so it hands over to the focused area's commands first.
+  auto* insert = new QAction(this);
+  insert->setObjectName("aInsert");
+  insert->setShortcut(QKeySequence(Qt::Key_Insert));
+  insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(insert, &QAction::triggered, this, [this] {
+    commands_->Update();
+    for (TvqAddAction& add : commands_->AddActions()) {
+      if (!add.Visible || !add.Enabled) continue;
+      add.ByShortcut = true;
+      commands_->ExecuteAddAction(add);
+      return;
+    }
+  });
+  addAction(insert);
   const auto selection = [this] {
     return commands_->FocusedArea() == TvqArea::Groups ? controller_.SelectedGroups() : controller_.SelectedItems();
   };
@@ -109,7 +141,9 @@ QAction* TfmRefEditView::CommandAction(const QString& name) const {
 
 void TfmRefEditView::FocusChanged(QWidget* now) {
   if (now == nullptr || now->window() != window()) return;
-  if (now == list_ || list_->isAncestorOf(now))
+  if (tree_ != nullptr && (now == tree_ || tree_->isAncestorOf(now)))
+    commands_->SetFocusedArea(TvqArea::Groups);
+  else if (now == list_ || list_->isAncestorOf(now))
     commands_->SetFocusedArea(TvqArea::Items);
   else if (now == inspector_ || inspector_->isAncestorOf(now))
     commands_->SetFocusedArea(TvqArea::Inspector);
@@ -134,8 +168,29 @@ bool TfmRefEditView::UpdateCommands() {
   return true;
 }
 
+void TfmRefEditView::TreeSelectionChanged(const std::vector<TReferentItem*>& groups) {
+  if (reloading_) return;
+  // A refused change (a failed send) keeps the old groups: shown again.
+  if (!controller_.SelectGroups(groups)) tree_->ShowSelection(controller_.SelectedGroups());
+  commands_->Invalidate();
+  Reload();
+}
+
+void TfmRefEditView::ReloadTree() {
+  if (tree_ == nullptr) return;
+  if (treeGeneration_ != controller_.Tree()->Generation()) {
+    tree_->Reload();
+    treeGeneration_ = controller_.Tree()->Generation();
+    // The nodes the user had opened come open again.
+    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it)
+      if ((*it)->childCount() > 0) (*it)->setExpanded(true);
+  }
+  tree_->ShowSelection(controller_.SelectedGroups());
+}
+
 void TfmRefEditView::Reload() {
   reloading_ = true;
+  ReloadTree();
   setWindowTitle(QString::fromStdString(controller_.Caption()));
   list_->clear();
   for (const TListRow& row : controller_.ListItems()) {

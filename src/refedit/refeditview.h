@@ -1,13 +1,16 @@
 // The thin Qt view of a reference editor window: the rows of the current
 // tab in a list, the inspector beside them, the window messages delivered as
-// Qt custom events of the same numbers, and the two notification timers at
+// Qt custom events of the same numbers, the classifier tree left of the rows
+// in a window with tree, and the two notification timers at
 // the intervals the controller's counters ask for. The window's commands
 // follow the focus, the clipboard and the selection: each marks their states
 // stale, and a short timer brings stale states to the actions. GUI thread only.
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QListWidget;
@@ -15,9 +18,11 @@ class QTimer;
 
 namespace vq {
 
+class TReferentItem;
 class TfmRefEdit;
 class TRefEditCommands;
 class tvqObjectInspector;
+class TvqClassTreeView;
 
 class TfmRefEditView : public QWidget {
   Q_OBJECT
@@ -28,12 +33,16 @@ class TfmRefEditView : public QWidget {
 
   TfmRefEdit& Controller() { return controller_; }
   QListWidget* List() const { return list_; }
+  // The tree of a window with tree ("tvTree"); null without.
+  TvqClassTreeView* Tree() const { return tree_; }
+  tvqObjectInspector* InspectorView() const { return inspector_; }
   // Rebuilds the rows and the caption from the controller.
   void Reload();
 
   TRefEditCommands& Commands() { return *commands_; }
-  // The action of a command: the add commands by their names, "aDelete",
-  // "aRecycleBin" and "aRecover"; null when there is none.
+  // The action of a command: the add commands by their names, "aInsert"
+  // (the "Ins" key), "aDelete", "aRecycleBin" and "aRecover"; null when
+  // there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
@@ -50,9 +59,15 @@ class TfmRefEditView : public QWidget {
   void StartTimers();
   void BuildCommandActions();
   void FocusChanged(QWidget* now);
+  void TreeSelectionChanged(const std::vector<TReferentItem*>& groups);
+  // The tree's nodes again when the controller's tree changed under them,
+  // then its selected groups.
+  void ReloadTree();
 
   TfmRefEdit& controller_;
   QListWidget* list_;
+  TvqClassTreeView* tree_ = nullptr;
+  uint32_t treeGeneration_ = 0;
   tvqObjectInspector* inspector_;
   QTimer* updatesTimer_;
   QTimer* inspectTimer_;

@@ -422,25 +422,32 @@ TEST_F(ViewCommands, ActionsFollowSelectionFocusAndClipboard) {
   // The focus moves to the inspector and back to the list.
   auto* inspector = view.findChild<tvqObjectInspector*>();
   ASSERT_NE(inspector, nullptr);
+  // Each change is worked out, by the commands' timer when it ticked
+  // while the events were processed, else by the call here.
+  const auto workedOut = [&view](int before) {
+    view.UpdateCommands();
+    return view.Commands().Updates() > before;
+  };
+  int updates = view.Commands().Updates();
   inspector->setFocus();
   QApplication::processEvents();
   ASSERT_EQ(QApplication::focusWidget(), inspector) << "the window took no focus";
   EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Inspector);
-  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_TRUE(workedOut(updates));
   EXPECT_FALSE(remove->isVisible());
   EXPECT_FALSE(add->isVisible());
+  updates = view.Commands().Updates();
   view.List()->setFocus();
   QApplication::processEvents();
   EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Items);
-  EXPECT_TRUE(view.UpdateCommands());
+  EXPECT_TRUE(workedOut(updates));
   EXPECT_TRUE(remove->isVisible() && remove->isEnabled());
 
   // The clipboard's change marks the states stale.
-  const int updates = view.Commands().Updates();
+  updates = view.Commands().Updates();
   QGuiApplication::clipboard()->setText("copied");
   QApplication::processEvents();
-  EXPECT_TRUE(view.UpdateCommands());
-  EXPECT_EQ(view.Commands().Updates(), updates + 1);
+  EXPECT_TRUE(workedOut(updates));
 
   // The recycle-bin action switches the window; Recover shows there.
   recycle->trigger();

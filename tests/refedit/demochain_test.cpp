@@ -5,14 +5,17 @@
 // roll back, and the peer's commits reach the open window through events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <set>
 #include <thread>
 
+#include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTest>
 
 #include "children.h"
 #include "core/rpc.h"
@@ -22,6 +25,7 @@
 #include "domain/menuitems.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
+#include "inspector/inspectorview.h"
 #include "inspector/linkprop.h"
 #include "inspector/objgrid.h"
 #include "inspector/propedit.h"
@@ -32,6 +36,7 @@
 #include "refedit/itemviews.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
+#include "refedit/refeditview.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/linktypes.h"
@@ -98,6 +103,24 @@ class TfmTestOddMenu : public TfmTestMenu {
     if (group != nullptr && tab.Collection->GetRefID() == kMenuItemsRefNo && group->GetIdent() % 2 == 0) return false;
     return TfmTestMenu::TabAppliesToItem(tab, group);
   }
+};
+
+// The menu editor with its root node or flatness set by the form.
+class TfmTestMenuRoot : public TfmTestMenu {
+ public:
+  enum TSetUp { kAsIs, kHideBefore, kHideAfter, kFlat, kFlatWithRoot };
+  explicit TfmTestMenuRoot(TSetUp setUp) : setUp_(setUp) {}
+  void InitForm() override {
+    SetClassifier(GetCollectionByRefNo(kCategListRefNo, true, true));
+    if (setUp_ == kHideBefore) SetShowRootNode(false);
+    if (setUp_ == kFlat || setUp_ == kFlatWithRoot) SetFlatTree(true);
+    TfmRefEdit::InitForm();
+    if (setUp_ == kHideAfter) SetShowRootNode(false);
+    if (setUp_ == kFlatWithRoot) SetShowRootNode(true);
+  }
+
+ private:
+  TSetUp setUp_;
 };
 
 // The restaurant regions editor, without tree.
@@ -202,6 +225,13 @@ class EditorChain : public uitest::GuiFixture {
       return true;
     });
     return *window_;
+  }
+
+  // The first-level categories of a window's tree: the root node's
+  // children when the tree shows its root on top.
+  static const std::vector<std::unique_ptr<TvqClassTree::TNode>>& FirstLevel(TfmRefEdit& w) {
+    const auto& top = w.Tree()->TopNodes();
+    return w.Tree()->RootNodeDrawn() ? top.front()->Children : top;
   }
 
   // A property of the item as the server holds it, read by the peer.
@@ -497,7 +527,7 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   w.AfterConstruction();
   w.FormShow();
   ASSERT_NE(w.Tree(), nullptr);
-  ASSERT_FALSE(w.Tree()->TopNodes().empty());
+  ASSERT_FALSE(FirstLevel(w).empty());
   int dishesTab = -1;
   for (size_t i = 0; i < w.Tabs().size(); ++i)
     if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
@@ -507,7 +537,7 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
   TClassifierTreeSource source(*menu);
   std::vector<TReferentItem*> categories;
-  for (const auto& node : w.Tree()->TopNodes()) {
+  for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
     if (!w.ListItems().empty()) categories.push_back(node->Item);
   }
@@ -549,6 +579,61 @@ TEST_F(EditorChain, TheMenuWindowListsACategorysDishesInItsOrder) {
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[0]});
   ASSERT_TRUE(w.NextGroups());
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{categories[1]});
+}
+
+// A hierarchical tree shows the classifier's root as its one top node
+// unless the form hides it, before or after the inherited InitForm; a flat
+// tree shows it only when the form asks for it.
+TEST_F(EditorChain, TheRootNodeShowsInAHierarchicalTreeUnlessTheFormHidesIt) {
+  Login("Admin", password_);
+  auto* menu = dynamic_cast<TClassifier*>(GetCollectionByRefNo(kCategListRefNo, true, true));
+  ASSERT_NE(menu, nullptr);
+  TReferentItem* root = menu->GetRoot();
+  ASSERT_NE(root, nullptr);
+  struct Case {
+    const char* name;
+    TfmTestMenuRoot::TSetUp setUp;
+    bool flat;
+    bool rootShown;
+  } cases[] = {
+      {"as is", TfmTestMenuRoot::kAsIs, false, true},
+      {"hidden before InitForm", TfmTestMenuRoot::kHideBefore, false, false},
+      {"hidden after InitForm", TfmTestMenuRoot::kHideAfter, false, false},
+      {"flat", TfmTestMenuRoot::kFlat, true, false},
+      {"flat, root asked for", TfmTestMenuRoot::kFlatWithRoot, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfmTestMenuRoot w(c.setUp);
+    w.AfterConstruction();
+    w.FormShow();
+    ASSERT_NE(w.Tree(), nullptr);
+    EXPECT_EQ(w.IsFlatTree(), c.flat);
+    EXPECT_EQ(w.ShowRootNode(), c.rootShown);
+    const auto& top = w.Tree()->TopNodes();
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.front()->Item == root, c.rootShown);
+    const auto roots = std::count_if(top.begin(), top.end(), [&](const auto& n) { return n->Item == root; });
+    EXPECT_EQ(roots, c.rootShown ? 1 : 0);
+    if (c.rootShown && !c.flat) {
+      EXPECT_EQ(top.size(), 1u);
+      EXPECT_FALSE(top.front()->Children.empty()) << "the root node comes expanded";
+    }
+  }
+  // On a shown window the switch draws the tree again and keeps the selected category.
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  ASSERT_TRUE(w.Tree()->RootNodeDrawn());
+  TReferentItem* category = FirstLevel(w).back()->Item;
+  ASSERT_TRUE(w.SelectGroups({category}));
+  w.SetShowRootNode(false);
+  EXPECT_FALSE(w.Tree()->RootNodeDrawn());
+  EXPECT_NE(w.Tree()->TopNodes().front()->Item, root);
+  EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{category});
+  ASSERT_NE(w.Tree()->NodeOf(category), nullptr);
+  EXPECT_EQ(w.Tree()->NodeOf(category)->Parent, nullptr) << "a top node now";
 }
 
 // A region's national currency offers only the currencies its filter
@@ -686,7 +771,7 @@ TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   TReferentItem* category = nullptr;
-  for (const auto& node : w.Tree()->TopNodes()) {
+  for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
     if (!w.ListItems().empty()) {
       category = node->Item;
@@ -783,8 +868,14 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   ASSERT_TRUE(groupCommand->Enabled);
   EXPECT_EQ(groupCommand->AddingToParent, root);
 
+  int focusAsked = 0;
+  w.OnFocusInspector = [&] { ++focusAsked; };
   TReferentItem* fresh = commands.ExecuteAddAction(*groupCommand);
   ASSERT_NE(fresh, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  // The inspector takes the focus on the new category's Name.
+  EXPECT_EQ(focusAsked, 1);
+  ASSERT_NE(w.Inspector().FocusedRow(), nullptr);
+  EXPECT_EQ(w.Inspector().GetFocusedPropName(), "Name");
   EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
   EXPECT_EQ(w.AddedMode(), mmGroups);
   EXPECT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{fresh});
@@ -803,6 +894,92 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   EXPECT_EQ(w.AddedMode(), mmNone);
   EXPECT_FALSE(fresh->HasFlag(TReferentItem::rfNew));
   EXPECT_EQ(PeerPrint(b, fresh, "Name"), "OK Added category");
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The window's view over the menu: the tree left of the rows, the groups'
+// area while it has the focus; a category picked in the tree lists its
+// dishes; "Ins" in the tree adds a category, leaving the focus in the
+// inspector and the new category in the tree, which an undo takes away.
+TEST_F(EditorChain, TheWindowsTreePicksCategoriesAndHoldsTheGroupsArea) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  ASSERT_TRUE(w.SelectTab(dishesTab));
+  TfmRefEditView view(w);
+  view.resize(900, 420);
+  view.show();
+  view.activateWindow();
+  QApplication::processEvents();
+  TvqClassTreeView* tree = view.Tree();
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->objectName(), "tvTree");
+  ASSERT_EQ(tree->topLevelItemCount(), 1) << "the root node";
+  QTreeWidgetItem* rootItem = tree->topLevelItem(0);
+
+  TReferentItem* category = nullptr;
+  for (const auto& node : FirstLevel(w)) {
+    ASSERT_TRUE(tree->SelectGroup(node->Item));
+    ASSERT_EQ(w.SelectedGroups(), std::vector<TReferentItem*>{node->Item});
+    ASSERT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+    if (view.List()->count() > 0) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr) << "no category with dishes";
+  EXPECT_EQ(tree->SelectedGroups(), std::vector<TReferentItem*>{category});
+  struct Focus {
+    QWidget* widget;
+    TvqArea area;
+  } focuses[] = {{tree, TvqArea::Groups}, {view.List(), TvqArea::Items}, {tree, TvqArea::Groups}};
+  for (const Focus& f : focuses) {
+    f.widget->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.widget) << "the window took no focus";
+    EXPECT_EQ(view.Commands().FocusedArea(), f.area) << f.widget->objectName().toStdString();
+  }
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_tree"));
+
+  auto* menu = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_TRUE(tree->SelectGroup(menu->GetRoot()));
+  const int topGroups = rootItem->childCount();
+  // "Ins" in the tree: the first command works on the dishes, so the
+  // tree's own command takes over and adds a category under the root.
+  tree->setFocus();
+  QApplication::processEvents();
+  const int32_t categories = menu->GetCount();
+  QTest::keyClick(tree, Qt::Key_Insert);
+  QApplication::processEvents();
+  ASSERT_EQ(w.AddedMode(), mmGroups) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_EQ(w.SelectedGroups().size(), 1u);
+  TReferentItem* fresh = w.SelectedGroups().front();
+  EXPECT_EQ(fresh->GetCollection(), static_cast<TReferentCollection*>(menu));
+  EXPECT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
+  EXPECT_TRUE(w.ListItems().empty()) << "no dish was made";
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_TRUE(view.InspectorView()->isAncestorOf(QApplication::focusWidget()) ||
+              QApplication::focusWidget() == view.InspectorView());
+  EXPECT_EQ(view.Commands().FocusedArea(), TvqArea::Inspector);
+  ASSERT_NE(w.Inspector().FocusedRow(), nullptr);
+  EXPECT_EQ(w.Inspector().GetFocusedPropName(), "Name");
+  EXPECT_EQ(view.InspectorView()->currentIndex(), view.InspectorView()->IndexOf(w.Inspector().FocusedRow(), 0));
+  EXPECT_EQ(tree->SelectedGroups(), std::vector<TReferentItem*>{fresh});
+  rootItem = tree->topLevelItem(0);
+  EXPECT_EQ(rootItem->childCount(), topGroups + 1);
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_new_group"));
+  ASSERT_TRUE(w.UndoChanges());
+  QApplication::processEvents();
+  EXPECT_EQ(tree->topLevelItem(0)->childCount(), topGroups);
+  EXPECT_TRUE(tree->SelectedGroups().empty());
+  EXPECT_EQ(menu->GetCount(), categories);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
@@ -849,7 +1026,7 @@ TEST_F(EditorChain, AFailedSendRefusesTheCategorySwitch) {
   ASSERT_GE(dishesTab, 0);
   ASSERT_TRUE(w.SelectTab(dishesTab));
   std::vector<TReferentItem*> categories;
-  for (const auto& node : w.Tree()->TopNodes()) {
+  for (const auto& node : FirstLevel(w)) {
     ASSERT_TRUE(w.SelectGroups({node->Item}));
     if (!w.ListItems().empty()) categories.push_back(node->Item);
   }
@@ -889,7 +1066,7 @@ TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
   ASSERT_GE(dishesTab, 0);
   TReferentItem* odd = nullptr;
   TReferentItem* even = nullptr;
-  for (const auto& node : w.Tree()->TopNodes()) (node->Item->GetIdent() % 2 != 0 ? odd : even) = node->Item;
+  for (const auto& node : FirstLevel(w)) (node->Item->GetIdent() % 2 != 0 ? odd : even) = node->Item;
   ASSERT_NE(odd, nullptr);
   ASSERT_NE(even, nullptr);
   struct Case {
@@ -927,7 +1104,7 @@ TEST_F(EditorChain, ThePropertiesTabEditsTheSelectedCategory) {
   EXPECT_EQ(w.Tabs()[size_t(properties)].Caption, "Properties");
   EXPECT_TRUE(w.Tabs()[size_t(properties)].Visible);
   EXPECT_NE(w.TabIndex(), properties) << "an item tab comes first";
-  TReferentItem* category = w.Tree()->TopNodes().front()->Item;
+  TReferentItem* category = FirstLevel(w).front()->Item;
   ASSERT_TRUE(w.SelectGroups({category}));
   ASSERT_TRUE(w.SelectRows({0}, true));
   EXPECT_NE(w.Inspector().InspectedObject(), category) << "the list's item is inspected";
@@ -942,7 +1119,7 @@ TEST_F(EditorChain, ThePropertiesTabEditsTheSelectedCategory) {
   EXPECT_EQ(w.ModifiedMode(), mmNone);
   EXPECT_EQ(PeerPrint(b, category, "Name"), "OK Renamed category");
   // Another category on the Properties page is inspected in its place.
-  TReferentItem* other = w.Tree()->TopNodes().back()->Item;
+  TReferentItem* other = FirstLevel(w).back()->Item;
   ASSERT_NE(other, category);
   ASSERT_TRUE(w.SelectGroups({other}));
   EXPECT_EQ(w.Inspector().InspectedObject(), other);

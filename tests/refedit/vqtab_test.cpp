@@ -6,16 +6,22 @@
 
 #include <map>
 
+#include <QListWidget>
+
 #include "domain/currencies.h"
 #include "kernel/taskkernel.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
+#include "refedit/refeditview.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "rtl/sysutils.h"
+#include "ui/dialogs.h"
+#include "ui/ui_fixture.h"
+#include "ui/vqapplication.h"
 
 namespace vq::test {
 namespace {
@@ -366,6 +372,81 @@ TEST_F(LinkTab, ItemsOfASourceCollectionBecomeRowsThatLinkToThem) {
   EXPECT_TRUE(created.empty());
   EXPECT_TRUE(errors.empty()) << errors.front();
   RefEditErrorHook.Reset();
+}
+
+// A window whose tab shows its links' targets (or the links themselves),
+// with a form test that refuses one target.
+class TfmLinkTargets : public TfmRefEdit {
+ public:
+  TfmLinkTargets(TReferentCollection* rows, bool showTargets, TReferentItem* refused)
+      : rows_(rows), showTargets_(showTargets), refused_(refused) {}
+  std::string FormClassName() const override { return "TfmLinkTargets"; }
+  void InitForm() override {
+    SetCollections({rows_});
+    TfmRefEdit::InitForm();
+  }
+  void SetupTab(TvqTab& tab) override {
+    tab.SetLinkPropName("Target");
+    tab.SetTagPropName("Kind");
+    tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
+    tab.AddRefInfo(kTargetsB, nullptr, nullptr, 2);
+    tab.ShowLinkTargets = showTargets_;
+  }
+  bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
+    asked.push_back(rowItem);
+    return rowItem != refused_;
+  }
+  std::vector<TReferentItem*> asked;
+
+ private:
+  TReferentCollection* rows_;
+  bool showTargets_;
+  TReferentItem* refused_;
+};
+
+TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
+  TLinkRow* toA2 = Row(*rows_, 11, 2, 1);
+  TLinkRow* toB1 = Row(*rows_, 12, 1, 2);
+  TLinkRow* toB3 = Row(*rows_, 13, 3, 2);
+  TLinkRow* dangling = Row(*rows_, 14, 9, 1);  // no such target
+  struct Case {
+    const char* name;
+    bool showTargets;
+    TReferentItem* refused;
+    std::vector<TListRow> rows;
+  } cases[] = {
+      {"targets", true, nullptr, {{A(2), toA2}, {B(1), toB1}, {B(3), toB3}}},
+      {"a target the form refuses", true, B(1), {{A(2), toA2}, {B(3), toB3}}},
+      {"the links themselves", false, nullptr, {{toA2, toA2}, {toB1, toB1}, {toB3, toB3}, {dangling, dangling}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TfmLinkTargets window(rows_.get(), c.showTargets, c.refused);
+    window.AfterConstruction();
+    window.FormShow();
+    bool beep = false;
+    window.SetListArrangeStyle(asNone, beep);  // the collection's order
+    ASSERT_NE(window.CurrentTab(), nullptr);
+    std::vector<TListRow> rows = window.ListItems();
+    EXPECT_EQ(rows, c.rows);
+    if (c.showTargets) {
+      // The form is asked about targets, never about the links.
+      for (TReferentItem* asked : window.asked) EXPECT_EQ(dynamic_cast<TLinkRow*>(asked), nullptr);
+      EXPECT_EQ(window.RowOf(A(2)), 0);
+      EXPECT_EQ(window.RowOf(toA2), 0) << "the link finds its row too";
+    }
+    // The window's list shows the rows' shown items.
+    EnsureApplication();
+    TfmRefEditView view(window);
+    view.resize(600, 300);
+    view.show();
+    ASSERT_EQ(view.List()->count(), static_cast<int>(c.rows.size()));
+    for (size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(view.List()->item(int(i))->text(), DataStrToWide(c.rows[i].first->GetItemName()));
+    if (c.showTargets && c.refused == nullptr) {
+      EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_link_targets"));
+    }
+  }
 }
 
 }  // namespace
