@@ -16,6 +16,7 @@ class QTimer;
 namespace vq {
 
 class TfmRefEdit;
+class TRefEditClipCommands;
 class TRefEditCommands;
 class tvqObjectInspector;
 
@@ -32,8 +33,10 @@ class TfmRefEditView : public QWidget {
   void Reload();
 
   TRefEditCommands& Commands() { return *commands_; }
+  TRefEditClipCommands& ClipCommands() { return *clip_; }
   // The action of a command: the add commands by their names, "aDelete",
-  // "aRecycleBin" and "aRecover"; null when there is none.
+  // "aRecycleBin", "aRecover", "aCopy", "aCut", "aPaste" and
+  // "aPasteSubItems"; null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
@@ -49,6 +52,9 @@ class TfmRefEditView : public QWidget {
   void Tick(QTimer* timer, bool updates);
   void StartTimers();
   void BuildCommandActions();
+  // The clipboard commands (clipboardview.cpp).
+  void BuildClipboardActions();
+  void UpdateClipboardActions();
   void FocusChanged(QWidget* now);
 
   TfmRefEdit& controller_;
@@ -57,6 +63,7 @@ class TfmRefEditView : public QWidget {
   QTimer* updatesTimer_;
   QTimer* inspectTimer_;
   std::unique_ptr<TRefEditCommands> commands_;
+  std::unique_ptr<TRefEditClipCommands> clip_;
   QTimer* commandsTimer_;
   bool reloading_ = false;
 };
