@@ -25,7 +25,6 @@ bool TNotifyList::Add(const TNotifyRec& rec) {
   const uint32_t bit = 1u << rec.Kind;
   if ((kinds & bit) != 0) return false;
   kinds |= bit;
-  if (entries_.capacity() == entries_.size()) entries_.reserve(entries_.size() + 8);
   entries_.push_back(rec);
   entries_.back().Skipped = false;
   return true;

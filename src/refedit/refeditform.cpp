@@ -1000,6 +1000,10 @@ int TfmRefEdit::HandleWindowMessage(int message) {
       inspect_.Message();
       inspector_->ReadOnly = inspect_.Interval() > 500;
       return 0;
+    case wmCutMarks:
+      // The cut marks changed: every row is drawn again.
+      Changed();
+      return 0;
     case wmRedrawRows:
       redrawPending_ = false;
       ++redraws_;

@@ -60,6 +60,7 @@ enum : int {
   wmInspect = 1429,
   wmRedrawRows = 1430,
   wmChangesQueued = 1432,
+  wmCutMarks = 1431,
   wmAllFormsNotify = 1433,
   wmSaved = 1435,
 };
@@ -393,6 +394,20 @@ class TfmRefEdit {
   bool AddItemsToGroup(TvqTab* tab, const std::vector<TReferentItem*>& items, TReferentItem* group);
   // The items just made become the selection, pending until the next send.
   void SelectCreated(const std::vector<TReferentItem*>& created);
+
+  // --- clipboard (paste.cpp)
+  // Whether copy, cut and paste work in an area (1 tree, 2 item views).
+  virtual bool AllowClipboard(int area) { return true; }
+  // True when the form set Cut's enabled state for the list itself.
+  virtual bool GetCutState(int area, const std::vector<TReferentItem*>& list, bool& enabled) { return false; }
+  // Whether items of the collection may go under the classifier's root.
+  virtual bool AllowDropOnRoot(TReferentCollection* collection);
+  // Whether item may leave parent for newParent (flag 0 move, 1 copy).
+  virtual bool AllowMoveItem(TReferentItem* item, TReferentItem* parent, int flag, TReferentItem* newParent) {
+    return true;
+  }
+  // Pasted copies of groups: given tree nodes, selected, inspected.
+  void ShowPastedGroups(const std::vector<TReferentItem*>& copies);
 
   // --- panel widths
   // Remembered after creation, showing and a splitter move.

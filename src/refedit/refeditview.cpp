@@ -11,7 +11,12 @@
 
 #include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
+<<<<<<< HEAD
 #include "refedit/classtreeview.h"
+=======
+#include "refedit/clipboard.h"
+#include "refedit/paste.h"
+>>>>>>> refcmd
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
 #include "ui/dialogs.h"
@@ -26,6 +31,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
       updatesTimer_(new QTimer(this)),
       inspectTimer_(new QTimer(this)),
       commands_(std::make_unique<TRefEditCommands>(controller)),
+      clip_(std::make_unique<TRefEditClipCommands>(controller, GetCopyPasteProcessor())),
       commandsTimer_(new QTimer(this)) {
   setObjectName("fmRefEdit");
   auto* layout = new QHBoxLayout(this);
@@ -63,6 +69,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     commands_->Invalidate();
   });
   BuildCommandActions();
+  BuildClipboardActions();
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
   if (QClipboard* clipboard = QGuiApplication::clipboard())
     connect(clipboard, &QClipboard::dataChanged, this, [this] { commands_->ClipboardChanged(); });
@@ -165,6 +172,7 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aDelete"), commands_->DeleteState());
   show(CommandAction("aRecycleBin"), commands_->RecycleState());
   show(CommandAction("aRecover"), commands_->RecoverState());
+  UpdateClipboardActions();
   return true;
 }
 
@@ -197,13 +205,17 @@ void TfmRefEditView::Reload() {
     auto* entry = new QListWidgetItem(DataStrToWide(row.first->GetItemName()), list_);
     const auto& selected = controller_.SelectedItems();
     entry->setSelected(std::find(selected.begin(), selected.end(), row.second) != selected.end());
+    // The state image; a cut item is drawn faded until the cut is pasted or dropped.
+    const int state = GetItemStateWithCut(row.second, true);
+    entry->setData(Qt::UserRole, state);
+    if (state == 5) entry->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
   }
   reloading_ = false;
 }
 
 bool TfmRefEditView::event(QEvent* event) {
   const int type = static_cast<int>(event->type());
-  if (type == wmChangesQueued || type == wmInspect || type == wmRedrawRows) {
+  if (type == wmChangesQueued || type == wmInspect || type == wmRedrawRows || type == wmCutMarks) {
     controller_.HandleWindowMessage(type);
     StartTimers();
     return true;

@@ -20,6 +20,7 @@ namespace vq {
 
 class TReferentItem;
 class TfmRefEdit;
+class TRefEditClipCommands;
 class TRefEditCommands;
 class tvqObjectInspector;
 class TvqClassTreeView;
@@ -40,9 +41,10 @@ class TfmRefEditView : public QWidget {
   void Reload();
 
   TRefEditCommands& Commands() { return *commands_; }
+  TRefEditClipCommands& ClipCommands() { return *clip_; }
   // The action of a command: the add commands by their names, "aInsert"
-  // (the "Ins" key), "aDelete", "aRecycleBin" and "aRecover"; null when
-  // there is none.
+  // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", "aCopy", "aCut",
+  // "aPaste" and "aPasteSubItems"; null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short
   // timer's tick); false when nothing was stale.
@@ -58,6 +60,9 @@ class TfmRefEditView : public QWidget {
   void Tick(QTimer* timer, bool updates);
   void StartTimers();
   void BuildCommandActions();
+  // The clipboard commands (clipboardview.cpp).
+  void BuildClipboardActions();
+  void UpdateClipboardActions();
   void FocusChanged(QWidget* now);
   void TreeSelectionChanged(const std::vector<TReferentItem*>& groups);
   // The tree's nodes again when the controller's tree changed under them,
@@ -72,6 +77,7 @@ class TfmRefEditView : public QWidget {
   QTimer* updatesTimer_;
   QTimer* inspectTimer_;
   std::unique_ptr<TRefEditCommands> commands_;
+  std::unique_ptr<TRefEditClipCommands> clip_;
   QTimer* commandsTimer_;
   bool reloading_ = false;
 };

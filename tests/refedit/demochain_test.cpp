@@ -33,7 +33,9 @@
 #include "refedit/addcommands.h"
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
+#include "refedit/clipboard.h"
 #include "refedit/itemviews.h"
+#include "refedit/paste.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
@@ -1213,6 +1215,75 @@ TEST_F(EditorChain, AddCommandsCopiesAndTransfersAreSavedOnTheServer) {
   EXPECT_FALSE(IsItemDeleted(copy));
   EXPECT_EQ(PeerPrint(b, copy, "Status"), kServerInactive);
   EXPECT_NE(std::find(w.SelectedItems().begin(), w.SelectedItems().end(), copy), w.SelectedItems().end());
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// Three dishes copied in one menu window and pasted into another category
+// in a second window: new dishes under that category, saved in one commit,
+// which the peer reads; a cut then moves a dish and empties the clipboard.
+TEST_F(EditorChain, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  RefEditConfirmHook.Set([](const std::string&) { return true; });
+  std::unique_ptr<TfmRefEdit> windows[2];
+  int dishesTab = -1;
+  for (auto& w : windows) {
+    w = std::make_unique<TfmTestMenu>();
+    w->AfterConstruction();
+    w->FormShow();
+    for (size_t i = 0; i < w->Tabs().size(); ++i)
+      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+        dishesTab = static_cast<int>(i);
+    ASSERT_GE(dishesTab, 0);
+    ASSERT_TRUE(w->SelectTab(dishesTab));
+  }
+  TfmRefEdit& a = *windows[0];
+  TfmRefEdit& target = *windows[1];
+  std::vector<TReferentItem*> categories;
+  for (const auto& node : a.Tree()->TopNodes()) {
+    ASSERT_TRUE(a.SelectGroups({node->Item}));
+    if (a.ListItems().size() >= 3) categories.push_back(node->Item);
+  }
+  ASSERT_GE(categories.size(), 2u);
+  ASSERT_TRUE(a.SelectGroups({categories[0]}));
+  ASSERT_TRUE(a.SelectRows({0, 1, 2}, true));
+  const std::vector<TReferentItem*> sources = a.SelectedItems();
+  ASSERT_EQ(sources.size(), 3u);
+  TvqCopyPasteProcessor& clip = GetCopyPasteProcessor();
+  TRefEditClipCommands fromA(a, clip), intoB(target, clip);
+  ASSERT_TRUE(fromA.Copy(TvqArea::Items));
+  ASSERT_EQ(clip.EntryCount(), 3);
+
+  ASSERT_TRUE(target.SelectGroups({categories[1]}));
+  const size_t before = target.ListItems().size();
+  // The tree takes no dishes as groups; the list does.
+  EXPECT_FALSE(intoB.PasteState(TvqArea::Groups, false).Enabled);
+  EXPECT_TRUE(intoB.PasteState(TvqArea::Items, false).Enabled);
+  ASSERT_EQ(intoB.Paste(TvqArea::Items, false), 3) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  const std::vector<TReferentItem*> copies = target.SelectedItems();
+  ASSERT_EQ(copies.size(), 3u);
+  EXPECT_EQ(target.ListItems().size(), before + 3);
+  ASSERT_TRUE(target.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  for (size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_EQ(std::find(sources.begin(), sources.end(), copies[i]), sources.end());
+    EXPECT_FALSE(copies[i]->HasFlag(TReferentItem::rfNew));
+    EXPECT_EQ(PeerPrint(b, copies[i], "Parent"), "OK " + std::to_string(categories[1]->GetIdent()));
+    EXPECT_EQ(PeerPrint(b, copies[i], "Name"), PeerPrint(b, sources[i], "Name"));
+  }
+  EXPECT_EQ(clip.EntryCount(), 3) << "a copy can be pasted again";
+
+  // A cut: the dish moves under the other category at once.
+  ASSERT_TRUE(a.SelectRows({1, 2}, false));
+  ASSERT_EQ(a.SelectedItems().size(), 1u);
+  TReferentItem* moved = a.SelectedItems().front();
+  ASSERT_TRUE(fromA.Cut(TvqArea::Items));
+  EXPECT_TRUE(clip.IsCut(moved));
+  EXPECT_EQ(GetItemStateWithCut(moved, false), 5);
+  EXPECT_FALSE(intoB.PasteState(TvqArea::Items, true).Visible) << "no subitems for a cut";
+  ASSERT_EQ(intoB.Paste(TvqArea::Items, false), 1) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  EXPECT_EQ(PeerPrint(b, moved, "Parent"), "OK " + std::to_string(categories[1]->GetIdent()));
+  EXPECT_EQ(clip.EntryCount(), 0) << "a pasted cut is used up";
+  EXPECT_FALSE(clip.IsCut(moved));
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 

@@ -1,0 +1,186 @@
+// Pasting 1,000 copied dishes into a category of a 20,000-dish menu through
+// the editor window (the paste rule for every entry, the copies made in the
+// window's open transaction under the category), beside the baseline of the
+// same copies made straight through the reference layer in one open
+// transaction. Each iteration takes its copies back by rolling back.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../repeat.h"
+#include "kernel/taskkernel.h"
+#include "refedit/clipboard.h"
+#include "refedit/paste.h"
+#include "refedit/refeditform.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refregistry.h"
+#include "refs/transactions.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+namespace {
+
+class TBenchCategory : public TClassifierItem {
+  VQ_OBJECT(TBenchCategory, TClassifierItem)
+
+ public:
+  int32_t GetParent() const { return Parent; }
+  void SetParent(int32_t value) { SetParentPropValue(this, "PARENT", Parent, value); }
+  int32_t Parent = 0;
+};
+
+class TBenchDish : public TReferentItem {
+  VQ_OBJECT(TBenchDish, TReferentItem)
+
+ public:
+  int32_t GetParent() const { return Parent; }
+  void SetParent(int32_t value) { SetParentPropValue(this, "PARENT", Parent, value); }
+  int32_t Parent = 0;
+  std::string Name;
+};
+
+class TBenchMenu : public TClassifier {
+  VQ_OBJECT(TBenchMenu, TClassifier)
+
+ public:
+  TBenchMenu() : TClassifier(TBenchCategory::StaticClass(), 64, 64) {}
+};
+
+class TBenchDishes : public TReferentCollection {
+  VQ_OBJECT(TBenchDishes, TReferentCollection)
+
+ public:
+  TBenchDishes() : TReferentCollection(TBenchDish::StaticClass(), 20000, 1024) {}
+};
+
+}  // namespace
+
+VQ_BEGIN_CLASS(TBenchCategory)
+VQ_PROP(PARENT, &TBenchCategory::GetParent, &TBenchCategory::SetParent);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TBenchDish)
+VQ_PROP(PARENT, &TBenchDish::GetParent, &TBenchDish::SetParent);
+VQ_PROP(Name, &TBenchDish::Name, &TBenchDish::Name);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TBenchMenu)
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TBenchDishes)
+VQ_END_CLASS
+
+namespace {
+
+constexpr int kCategories = 20;
+constexpr int kDishes = 20000;
+constexpr int kCopied = 1000;
+
+class TfmBenchMenu : public TfmRefEdit {
+ public:
+  explicit TfmBenchMenu(TBenchMenu* menu) : menu_(menu) {}
+  std::string FormClassName() const override { return "TfmBenchMenu"; }
+  void InitForm() override {
+    SetClassifier(menu_);
+    TfmRefEdit::InitForm();
+  }
+
+ private:
+  TBenchMenu* menu_;
+};
+
+// A menu of 20 categories under the root, 1,000 dishes each; the first
+// category's dishes are on the clipboard, the last category is the target.
+struct TMenu {
+  TTask0Scope task0;
+  TBenchMenu* menu = nullptr;
+  TBenchDishes* dishes = nullptr;
+  std::unique_ptr<TfmBenchMenu> window;
+  std::vector<TReferentItem*> copied;
+  TReferentItem* target = nullptr;
+
+  TMenu() {
+    StartBaseReferenceManager(false, "BENCH");
+    menu = new TBenchMenu;
+    menu->SetName("BENCHMENU");
+    // The clipboard names the dishes by a collection number: a free one.
+    for (size_t no = kRefNoCount - 1; no > 0; --no)
+      if (RefCollectionNames()[no].empty()) {
+        RefCollectionNames()[no] = "BENCHDISHES";
+        break;
+      }
+    dishes = new TBenchDishes;
+    dishes->SetName("BENCHDISHES");
+    menu->GetLeafCollections().AddCollection(dishes);
+    menu->SetChildMode(2);
+    menu->FindRoot();
+    for (int c = 1; c <= kCategories; ++c) {
+      auto* category = static_cast<TBenchCategory*>(menu->CreateItem(c));
+      menu->AddToIndexes(category);
+    }
+    for (int i = 1; i <= kDishes; ++i) {
+      auto* dish = static_cast<TBenchDish*>(dishes->CreateItem(i));
+      dish->Parent = (i - 1) / (kDishes / kCategories) + 1;
+      dish->Name = "dish " + std::to_string(i);
+      dishes->AddToIndexes(dish);
+    }
+    menu->MarkLoaded();
+    dishes->MarkLoaded();
+    // New idents come from a range of the collection's own, as without a server.
+    dishes->MaxIdent = 100000000;
+    dishes->LastIdent = kDishes;
+    for (int i = 1; i <= kCopied; ++i) copied.push_back(static_cast<TReferentItem*>(dishes->FindItem(i)));
+    target = static_cast<TReferentItem*>(menu->FindItem(kCategories));
+    window = std::make_unique<TfmBenchMenu>(menu);
+    window->AfterConstruction();
+    window->FormShow();
+    for (size_t i = 0; i < window->Tabs().size(); ++i)
+      if (window->Tabs()[i].Collection == dishes) window->SelectTab(static_cast<int>(i));
+    window->SelectGroups({target});
+  }
+};
+
+// Made once and left to the end of the process: the collections outlive the window.
+TMenu& Menu() {
+  static TMenu* menu = new TMenu;
+  return *menu;
+}
+
+void BM_PasteItems(benchmark::State& state) {
+  TMenu& m = Menu();
+  TvqCopyPasteProcessor processor(MakeMemoryClipStore(), 1);
+  processor.CopyToClipboard(ckCopied, m.copied);
+  TRefEditClipCommands commands(*m.window, processor);
+  for (auto _ : state) {
+    const int pasted = commands.Paste(TvqArea::Items, false);
+    if (pasted != kCopied) {
+      state.SkipWithError(("pasted " + std::to_string(pasted)).c_str());
+      break;
+    }
+    state.PauseTiming();
+    m.window->RollbackTransaction();
+    m.window->drawListItems();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCopied);
+}
+BENCHMARK(BM_PasteItems)->Apply(bench::Repeated)->Unit(benchmark::kMillisecond);
+
+void BM_PasteItemsBaseline(benchmark::State& state) {
+  TMenu& m = Menu();
+  auto* node = static_cast<TClassifierItem*>(m.target);
+  for (auto _ : state) {
+    SetRefTransactionActive(true);
+    for (TReferentItem* source : m.copied) node->LinkChild(m.dishes->PasteItem(source, 0));
+    state.PauseTiming();
+    m.window->RollbackTransaction();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kCopied);
+}
+BENCHMARK(BM_PasteItemsBaseline)->Apply(bench::Repeated)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vq
