@@ -76,6 +76,7 @@ void TRefMenuModel::UpdateMenuState(const TRefMenuInputs& in) {
   SetItemAvailable("bbDosingDevices", in.DosingDevicesInUse && in.TagAllowed(Find("bbDosingDevices")->Tag()), true,
                    in.HideDisabled);
   SetItemAvailable("bsReports", in.HasPrivilege(96), true, in.HideDisabled);
+  if (in.DisablePlugins) states_["bsPlugins"].Visible = false;
   const bool onReferenceServer = in.ConnectedServerIdent == 1;
   states_["bbSyncRefsRequests"].Visible = !onReferenceServer;
   if (!onReferenceServer && in.ConnectedServerIdent != 0) {

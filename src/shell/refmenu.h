@@ -56,8 +56,9 @@ inline constexpr const char* kCmdTeamViewer = "!TeamViewer";
 
 // What the menu state update reads from the program.
 struct TRefMenuInputs {
-  // The command-line switch "debug".
+  // The command-line switches "debug" and "disablePlugins".
   bool Debug = false;
+  bool DisablePlugins = false;
   // System parameter 84: a disabled item is hidden rather than greyed.
   bool HideDisabled = false;
   // The rights pass's question for a non-zero Tag.

@@ -180,6 +180,7 @@ bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
 TRefMenuInputs TRefMenu::Inputs() const {
   TRefMenuInputs in;
   in.Debug = FindCmdLineSwitch(args_, "debug");
+  in.DisablePlugins = FindCmdLineSwitch(args_, "disablePlugins");
   in.HideDisabled = GetParamBool(kParamHideDisabled, false);
   in.TagAllowed = &MenuTagAllowed;
   in.HasPrivilege = &UserHasPrivilege;

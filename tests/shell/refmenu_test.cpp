@@ -145,7 +145,11 @@ TEST(RefMenuModel, SwitchesServerAndMissingTargets) {
   EXPECT_FALSE(model.State("bbLocalRests")->Visible);
   EXPECT_FALSE(model.State("bbSyncRefsRequests")->Visible) << "connected to the reference server";
   EXPECT_TRUE(model.State("bbDataBackup")->Enabled);
+  EXPECT_TRUE(model.State("bsPlugins")->Visible);
+  EXPECT_TRUE(model.State("bbPluginsDummyButton")->Visible);
+  EXPECT_STREQ(TRefMenuModel::Find("bbPluginsDummyButton")->Caption, "No plugins loaded");
   in.Debug = true;
+  in.DisablePlugins = true;
   in.ConnectedServerIdent = 7;
   in.TargetAvailable = [](const TRefMenuEntry& e) { return std::string(e.Target) != "TfmTaxes"; };
   model.UpdateMenuState(in);
@@ -159,6 +163,7 @@ TEST(RefMenuModel, SwitchesServerAndMissingTargets) {
   EXPECT_FALSE(model.State("bbTaxes")->Enabled) << "a form the program lacks";
   EXPECT_TRUE(model.State("bbTaxes")->Visible) << "keeps its caption in the menu";
   EXPECT_TRUE(model.State("bbFiscalGroups")->Enabled);
+  EXPECT_FALSE(model.State("bsPlugins")->Visible);
 }
 
 TEST(RefMenuModel, ForcedItemsHideWithoutTheirCondition) {
