@@ -75,6 +75,38 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmEntityDetails", "Entity Details", -1, RFD::Coll, 100, 0, ""},
     {"TfmEventList", "Event list items", -1, RFD::Coll, 129, 0, ""},
     {"TfmExtendedProps", "Extended Properties", -1, RFD::Classifier, 39, 0, ""},
+    // The goods editors (their trade-group filter comes with their base form).
+    {"TfmCategEdit", "Menu", 0, RFD::Classifier, 13, 0, "TVQ7MenuItemUsual,TVQ7MenuItemCombo,TCategListItemUsual", 2},
+    {"TfmGroupEdit", "Menu Classifications", 1, RFD::Classifier, 8, rfOverviewOff,
+     "TVQ7MenuItemUsual,TVQ7MenuItemCombo,TVQ7MenuItemTarif,TClassification,TCategory", 2},
+    {"TfmConsumators", "Consumators", 10, RFD::Classifier, 68, 0, ""},
+    {"TfmModifiers", "Modifiers", 2, RFD::Classifier, 15, 0, "TModiGroupUsual,TModiGroupUsualContainer,TModifierUsual"},
+    {"TfmModiGroups", "Groups of Modifiers", 22, RFD::Coll, 15, 0, "TModiGroupUsual"},
+    {"TfmModifiersGroupsCombo", "Combo Groups", 2, RFD::Classifier, 15, 0,
+     "TModiGroupCombo,TModiGroupComboContainer,TModifierCombo"},
+    {"TfmModifierGroupComboItems", "Combo Groups", 2, RFD::Coll, 15, 0, "TModiGroupCombo"},
+    {"TfmCurrencies", "Currencies", 8, RFD::Classifier, 50, 0, ""},
+    {"TfmCurrencyTypes", "Currency Types", 23, RFD::Coll, 50, 0, ""},
+    {"TfmOrderTypes", "Order Types", 6, RFD::Coll, 32, 0, ""},
+    {"TfmCategories", "Classifications", 1, RFD::Classifier, 8, rfFlatTree, "", 1},
+    {"TfmTradeGroups", "Trade Groups", 20, RFD::Classifier, 6, rfOverviewOff, ""},
+    {"TfmPriceTypes", "Price Types", 4, RFD::Classifier, 19, rfFlatTree,
+     "TPriceTypeUsual,TPriceFormulaDoCalc,TPriceFormulaManual,TPriceFormulaConsts"},
+    {"TfmCostTypes", "Self-Cost Types", -1, RFD::Coll, 19, 0, "TPriceTypeCosts"},
+    {"TfmTables", "Table Types", 34, RFD::Classifier, 54, rfFlatTree | rfShowRoot, ""},
+    {"TfmDocuments", "Documents and Layouts", 41, RFD::Classifier, 72, rfHideRoot,
+     "TMaketText,TMaketGraph,TVQ7Document,Tvq7OlapCube,Tvq7CashReportDetail"},
+    {"TfmPrintingSchemes", "Printing Schemes", 42, RFD::Classifier, 46, 0, ""},
+    {"TfmSelectors", "Selectors", 13, RFD::Classifier, 26, rfHideRoot, ""},
+    {"TfmFunctionKeys", "Function Keys", 39, RFD::Classifier, 24, 0, ""},
+    {"TfmCashForms", "Forms", 28, RFD::Classifier, 22, rfHideRoot, "TVQ7Form,TVQ7FormDetail"},
+    {"TfmFormSchemes", "Form Schemes", 52, RFD::Classifier, 31, 0, ""},
+    {"TfmLogConfig", "Log Configuration", 46, RFD::Classifier, 95, rfFlatTree, ""},
+    {"TfmClassInfos", "", -1, RFD::Classifier, 95, 0, ""},
+    {"TfmMcsAlgorithms", "MCR Algorithms", 50, RFD::Coll, 98, 0, ""},
+    {"TfmLookUpItemsBlockLists", "Stop List", 62, RFD::Coll, 161, 0, "TDeviceDataBlockList"},
+    {"TfmLookUpItemsBefProcess", "Input Data Replacements", 60, RFD::Coll, 161, 0, "TDeviceDataBefSubsts"},
+    {"TfmParameters", "Parameters", 11, RFD::Classifier, 80, rfHideRoot, ""},
 };
 constexpr size_t kRefFormRowCount = std::size(kRefFormRows);
 
@@ -187,15 +219,20 @@ class TfmRowForm : public TfmRefEdit {
     if (TvqClassTree* tree = Tree()) {
       tree->Rule().ItemClasses = filter_;
       if (row_.Options & rfFlatTree) tree->Rule().FlatTree = true;
+      if (row_.TreeDepth > 0) tree->Rule().TreeDepth = row_.TreeDepth;
     }
     TfmRefEdit::InitForm();
-    if (TvqClassTree* tree = Tree(); tree && (row_.Options & rfHideRoot)) {
-      tree->SetShowRoot(false);
+    if (TvqClassTree* tree = Tree(); tree && (row_.Options & (rfHideRoot | rfShowRoot))) {
+      tree->SetShowRoot((row_.Options & rfShowRoot) != 0);
       tree->drawTreeItems();
     }
   }
 
   void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    if (row_.Caption[0] == '\0') {
+      TfmRefEdit::GetCaptionInfo(caption, imageIndex);
+      return;
+    }
     caption = row_.Caption;
     if (!(row_.Options & rfKeepImage)) imageIndex = row_.Image;
   }

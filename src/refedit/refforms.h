@@ -32,10 +32,13 @@ enum : uint8_t {
   rfHideRoot = 0x04,
   // The caption is set and the image index left as the caller passed it.
   rfKeepImage = 0x08,
+  // The root node is shown after the inherited set-up.
+  rfShowRoot = 0x10,
 };
 
 struct TRefFormRow {
   const char* Name;
+  // Empty: the editor's own caption.
   const char* Caption;
   int Image;
   TRefFormData Data;
@@ -43,6 +46,8 @@ struct TRefFormRow {
   uint8_t Options;
   // Item class names separated by commas; empty: no class filter.
   const char* ClassFilter;
+  // The tree depth; 0 keeps the editor's.
+  int TreeDepth = 0;
 };
 
 struct TRefFormRegistration {

@@ -125,7 +125,8 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
         // The demo turns off the parameters and conditions of a few items; a
         // hidden action (never shown, or the debug-only ones) reads disabled.
         static const std::set<std::string> conditional{"bbBonuses",       "bbTariffs",    "bbTarifficationTypes",
-                                                       "bbDosingDevices", "bbLocalRests", "bbScheduledReports"};
+                                                       "bbDosingDevices", "bbLocalRests", "bbScheduledReports",
+                                                       "bbConsummators"};
         EXPECT_EQ(action->isEnabled(), conditional.count(entry->Name) == 0) << "the administrator holds every right";
         menu_->Trigger(*entry);
         ++throughMenu;
@@ -153,8 +154,8 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
     }
     // The same entry again brings the open window forward.
     EXPECT_EQ(menu_->OpenForm(row.Name), window);
-    if (std::string(row.Name) == "TfmTaxes" || std::string(row.Name) == "TfmRights")
-      uitest::SaveScreenshot(*window->parentWidget(), std::string("refmenu_") + row.Name);
+    static const std::set<std::string> shots{"TfmTaxes", "TfmRights", "TfmCategEdit", "TfmCurrencies"};
+    if (shots.count(row.Name)) uitest::SaveScreenshot(*window->parentWidget(), std::string("refmenu_") + row.Name);
     frame_->MdiArea()->closeAllSubWindows();
     QCoreApplication::processEvents();
   }
@@ -169,6 +170,12 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
   ASSERT_NE(taxes, nullptr);
   EXPECT_EQ(taxes->Name, "TfmTaxes");
   for (const std::string& missing : registration_.Missing) EXPECT_EQ(missing.find("TfmTaxes"), std::string::npos);
+  // Tables register twice; the first registration answers in every mode.
+  for (const uint8_t mode : {uint8_t(1), kRefEditModeShow, kRefEditModeChoose}) {
+    TRefEditFormClass tables = FindRefEditFormClass(GetClass("Tvq7Table"), mode);
+    ASSERT_NE(tables, nullptr) << int(mode);
+    EXPECT_EQ(tables->Name, "TfmTables") << int(mode);
+  }
 }
 
 TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
