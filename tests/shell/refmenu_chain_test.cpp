@@ -17,8 +17,10 @@
 #include "core/rpc.h"
 #include "domain/manuser.h"
 #include "kernel/net_support.h"
+#include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
+#include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refload/refloader.h"
 #include "refs/refcollection.h"
@@ -155,6 +157,12 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
     // The same entry again brings the open window forward.
     EXPECT_EQ(menu_->OpenForm(row.Name), window);
     static const std::set<std::string> shots{"TfmTaxes", "TfmRights", "TfmCategEdit", "TfmCurrencies"};
+    if (shots.count(row.Name) && form.Tree()) {
+      // The first group's items fill the list of the picture.
+      for (const auto& node : form.Tree()->TopNodes())
+        if (node->Item && form.SelectGroups({node->Item})) break;
+      window->View().Reload();
+    }
     if (shots.count(row.Name)) uitest::SaveScreenshot(*window->parentWidget(), std::string("refmenu_") + row.Name);
     frame_->MdiArea()->closeAllSubWindows();
     QCoreApplication::processEvents();
