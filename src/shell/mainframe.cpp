@@ -19,6 +19,8 @@
 #include "domain/manuser.h"
 #include "domain/parameters.h"
 #include "kernel/taskkernel.h"
+#include "refs/classif.h"
+#include "refs/leafcollections.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "shell/managerhooks.h"
@@ -128,9 +130,26 @@ bool TMainFrameModel::MenuItemEnabled(const std::string& itemName) const {
 bool ManagerDisconnected() { return DisconnectedFlag(); }
 void SetManagerDisconnected(bool value) { DisconnectedFlag() = value; }
 
+namespace {
+// The collection's view test; a classifier passes through any of its leaf
+// collections, searched through leaf classifiers too.
+bool CollectionOrLeafViewable(TReferentCollection* collection, int depth) {
+  if (UserHasCollectionPrivilege(collection, 1)) return true;
+  auto* classifier = dynamic_cast<TClassifier*>(collection);
+  if (classifier == nullptr || depth > 16) return false;
+  TLeafCollections& leaves = classifier->GetLeafCollections();
+  for (std::int32_t i = 0; i < leaves.Count(); ++i) {
+    TReferentCollection* leaf = leaves.GetCollection(i);
+    if (leaf != nullptr && leaf != collection && CollectionOrLeafViewable(leaf, depth + 1)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool CollectionViewable(std::int32_t refNo) {
+  // A number that names no collection (65535 among them) leaves the privilege alone to decide.
   TReferentCollection* collection = CollectionByRefNo(refNo);
-  return collection && UserHasCollectionPrivilege(collection, 1);
+  return collection == nullptr || CollectionOrLeafViewable(collection, 0);
 }
 
 bool MenuTagAllowed(std::uint32_t tag) {
@@ -313,6 +332,7 @@ void TfmMain::ShowConnected() {
 void TfmMain::UpdateMenuState() {
   ApplyMenuRights();
   UpdateMenuEnabling();
+  if (AfterMenuRights) AfterMenuRights();
 }
 
 void TfmMain::UpdateMenuEnabling() {

@@ -65,10 +65,11 @@ void SetManagerDisconnected(bool value);
 
 // Whether the current user may use a menu item of that tag: tag 0 always;
 // else the privilege in the high 16 bits and the view privilege (access 1)
-// of the collection in the low 16 bits.
+// of the collection in the low 16 bits, when that number names one.
 bool MenuTagAllowed(std::uint32_t tag);
 // The collection-view question of MenuTagAllowed; the default asks the
-// collection's access rules (an unknown collection is not viewable).
+// collection's access rules, for a classifier those of its leaf collections
+// too; a number that names no collection passes.
 bool CollectionViewable(std::int32_t refNo);
 inline Hook<bool(std::int32_t refNo)> CollectionViewableHook{&CollectionViewable};
 
@@ -116,8 +117,10 @@ class TfmMain : public QMainWindow {
   void ApplyMenuRights();
   // Enables the main-menu items by the modal state and the connection.
   void UpdateMenuEnabling();
-  // Message 1435 (a reference editor saved): the rights, then the enabling.
+  // Message 1435 (a reference editor saved): the rights, then the enabling,
+  // then AfterMenuRights (the reference-book menu's own update).
   void UpdateMenuState();
+  std::function<void()> AfterMenuRights;
 
   // The one way to open an editor window: cancels modal dialogs; Count 0 is
   // the window limit (4), below 1 no window is reused; otherwise the

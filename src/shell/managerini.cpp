@@ -111,6 +111,7 @@ TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& u
   s.HTTPPort = ini.ReadInteger(kRefEdit, "HTTPPORT", s.HTTPPort);
   s.HTTPKeyPassPhrase = ini.ReadString(kRefEdit, "HTTPKeyPassPhrase", s.HTTPKeyPassPhrase);
   s.HTTPTestFileList = ini.ReadBool(kRefEdit, "HTTPTestFileList", s.HTTPTestFileList);
+  s.RemoteSupportCommand = ini.ReadString(kRefEdit, "RemoteSupportCommand", s.RemoteSupportCommand);
   return s;
 }
 

@@ -52,6 +52,9 @@ struct TLoginSettings {
   std::string HTTPKeyPassPhrase = "lupnirat";
   // Serves "httpTestFileList.txt" (any URL to any local file); REFEDIT only.
   bool HTTPTestFileList = false;
+  // The remote-support program the menu runs, without a shell or arguments;
+  // REFEDIT only, empty (off) by default.
+  std::string RemoteSupportCommand;
 };
 // userName is the account text the login form's store restored.
 TLoginSettings ReadLoginSettings(const TCustomIniFile& ini, const std::string& userName);

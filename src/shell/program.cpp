@@ -13,10 +13,12 @@
 #include "http/metrics.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
+#include "refedit/refforms.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
 #include "ui/propstore.h"
 
@@ -108,8 +110,12 @@ int RunManagerStation(int argc, char** argv) {
   RemoveDeadTrayIcons();
   const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;
   if (result == kLoginResultOk) {
+    RegisterRefForms();
+    auto* refMenu = new TRefMenu(*frame, args, login->Controller().Settings().RemoteSupportCommand);
+    frame->AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
     frame->show();
     frame->StartWatching(login->Controller().Settings().ShowStatusBar);
+    frame->UpdateMenuState();
     StartStationHTTPServer(args, login->Controller().Settings());
     QApplication::exec();
   }

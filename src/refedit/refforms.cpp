@@ -1,0 +1,314 @@
+#include "refedit/refforms.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "refedit/classtree.h"
+#include "refedit/refeditform.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/object.h"
+
+namespace vq {
+namespace {
+
+using RFD = TRefFormData;
+
+// Forms that consist of set-up only (their small rules come with the forms
+// that need them). Captions are the English texts the editor translates.
+constexpr TRefFormRow kRefFormRows[] = {
+    {"TfmRights", "Rights", 12, RFD::Classifier, 4, rfFlatTree, ""},
+    {"TfmMenuGroups", "Menu Groups", 36, RFD::Coll, 13, 0, ""},
+    {"TfmCourses", "Courses", 5, RFD::Coll, 9, 0, ""},
+    {"TfmPriceConstants", "Price Constants", 15, RFD::Classifier, 167, 0, ""},
+    {"TfmModiSchemes", "Modifier Schemes", 3, RFD::Classifier, 16, 0,
+     "TModiSchemeUsual,TModiSchemeUsualContainer,TModiSchemeDetailUsual,TModiGroupUsual"},
+    {"TfmModifierSchemesCombo", "Combo Schemes", 3, RFD::Classifier, 16, 0,
+     "TModiSchemeCombo,TModiSchemeComboContainer,TModiSchemeDetailCombo,TModiGroupCombo"},
+    {"TfmModifierSchemesUsualOnly", "Modifier Schemes", 3, RFD::Coll, 16, 0, "TModiSchemeUsual"},
+    {"TfmModifierSchemesComboOnly", "Combo Schemes", 3, RFD::Coll, 16, 0, "TModiSchemeCombo"},
+    {"TfmBrigades", "Brigades", 26, RFD::Coll, 62, 0, ""},
+    {"TfmCellarbyConfigurations", "CB Database Configurations", -1, RFD::Coll, 169, 0, ""},
+    {"TfmCheckListTypes", "Checklist Types", -1, RFD::Classifier, 177, 0, ""},
+    {"TfmCheckLists", "Checklist Holder items", -1, RFD::Classifier, 195, 0, ""},
+    {"TfmCheckListItems", "Checklist items", -1, RFD::Coll, 101, 0, ""},
+    {"TfmOrderCategories", "Order Categories", 7, RFD::Coll, 44, 0, ""},
+    {"TfmGuestTypes", "Guest Types", 19, RFD::Coll, 57, 0, ""},
+    {"TfmOrderVoids", "Order Voids", 16, RFD::Coll, 90, 0, ""},
+    {"TfmDepositCollectReasons", "Reasons of deposit/collect money", -1, RFD::Coll, 146, rfKeepImage, ""},
+    {"TfmRateClasses", "Rate Classes", 27, RFD::Coll, 51, 0, ""},
+    {"TfmTaxes", "Taxes", 30, RFD::Classifier, 33, rfOverviewOff | rfFlatTree, ""},
+    {"TfmFiscalGroups", "Fiscal Groups", 31, RFD::Classifier, 35, rfOverviewOff | rfFlatTree, ""},
+    {"TfmExemptions", "Exemptions", 32, RFD::Classifier, 34, rfOverviewOff | rfFlatTree, ""},
+    {"TfmKeyboards", "Keyboards and Layouts", 40, RFD::Classifier, 76, rfFlatTree, ""},
+    {"TfmReportRights", "Object Privileges", 48, RFD::Coll, 130, 0, ""},
+    {"TfmBonuses", "Bonus Types", 37, RFD::Coll, 58, 0, ""},
+    {"TfmDefaulters", "Defaulter Types", 38, RFD::Coll, 53, 0, ""},
+    {"TfmScripts", "Scripts", -1, RFD::Classifier, 148, 0, ""},
+    {"TfmEmployeeGroups", "Employee Groups", 53, RFD::Classifier, 131, rfFlatTree, ""},
+    {"TfmColorSchemes", "Color Schemes", 54, RFD::Coll, 133, 0, ""},
+    {"TfmBusinessPeriods", "Business Periods", -1, RFD::Coll, 168, 0, ""},
+    {"TfmRegions", "Regions", -1, RFD::Coll, 135, 0, ""},
+    {"TfmConceptions", "Conceptions", -1, RFD::Coll, 136, 0, ""},
+    {"TfmTariffs", "Tariffs", 56, RFD::Classifier, 13, 0, "TCategListItemTarif,TVQ7MenuItemTarif,TTariffDetail"},
+    {"TfmPrinterPurposes", "Printer Purposes", -1, RFD::Coll, 138, 0, ""},
+    {"TfmTarificationTypes", "Tariffication Types", -1, RFD::Coll, 144, 0, ""},
+    {"TfmDosingDevices", "Dosing Devices", 59, RFD::Classifier, 70, 0, "TVQ7DoserDev,TDosingDevice"},
+    {"TfmEntranceCardTypes", "Entrance Card Types", -1, RFD::Coll, 150, 0, ""},
+    {"TfmReportingServers", "Reporting Servers", -1, RFD::Coll, 152, 0, ""},
+    {"TfmTableAttributes", "Table Attributes", -1, RFD::Collections, 171, 0, ""},
+    {"TfmScheduledReports", "Scheduled Reports", 65, RFD::Collections, 175, 0, ""},
+    {"TfmAwardsPenaltiesTypes", "Awards / Penalties", 66, RFD::Collections, 178, 0,
+     "TFixedAwardType,TManualAwardType,TReceiptSumAwardType,TReceiptDishesQntAwardType,TWorkTimeAwardType,"
+     "TWorkTimeShiftAwardType,TFixedPenaltyType,TManualPenaltyType,TLatenessPenaltyType,TWorkTimePenaltyType,"
+     "TReceiptCountAwardType"},
+    {"TfmFundsAccountingPlaces", "Type of funds accounting places", 67, RFD::Collections, 180, 0, ""},
+    {"TfmRestaurantFranchises", "Franchisees", -1, RFD::Collections, 182, 0, ""},
+    {"TfmDeliveryZones", "Delivery zones", -1, RFD::Collections, 87, 0, ""},
+    {"TfmEnumsTypesInfos", "Enumeration Properties", -1, RFD::Classifier, 40, rfHideRoot, ""},
+    {"TfmDisplayresolutions", "Display resolutions", -1, RFD::Collections, 160, 0, ""},
+    {"TfmEventLog", "Event log", -1, RFD::Coll, 199, 0, ""},
+    {"TfmFiscDevTypes", "Fiscal devices", -1, RFD::Coll, 142, 0, ""},
+    {"TfmLocalRests", "Local rests", -1, RFD::Coll, 60, 0, ""},
+    {"TfmEntities", "Entities", -1, RFD::Classifier, 91, 0, ""},
+    {"TfmEntityDetails", "Entity Details", -1, RFD::Coll, 100, 0, ""},
+    {"TfmEventList", "Event list items", -1, RFD::Coll, 129, 0, ""},
+    {"TfmExtendedProps", "Extended Properties", -1, RFD::Classifier, 39, 0, ""},
+    // The goods editors (their trade-group filter comes with their base form).
+    {"TfmCategEdit", "Menu", 0, RFD::Classifier, 13, 0, "TVQ7MenuItemUsual,TVQ7MenuItemCombo,TCategListItemUsual", 2},
+    {"TfmGroupEdit", "Menu Classifications", 1, RFD::Classifier, 8, rfOverviewOff,
+     "TVQ7MenuItemUsual,TVQ7MenuItemCombo,TVQ7MenuItemTarif,TClassification,TCategory", 2},
+    {"TfmConsumators", "Consumators", 10, RFD::Classifier, 68, 0, ""},
+    {"TfmModifiers", "Modifiers", 2, RFD::Classifier, 15, 0, "TModiGroupUsual,TModiGroupUsualContainer,TModifierUsual"},
+    {"TfmModiGroups", "Groups of Modifiers", 22, RFD::Coll, 15, 0, "TModiGroupUsual"},
+    {"TfmModifiersGroupsCombo", "Combo Groups", 2, RFD::Classifier, 15, 0,
+     "TModiGroupCombo,TModiGroupComboContainer,TModifierCombo"},
+    {"TfmModifierGroupComboItems", "Combo Groups", 2, RFD::Coll, 15, 0, "TModiGroupCombo"},
+    {"TfmCurrencies", "Currencies", 8, RFD::Classifier, 50, 0, ""},
+    {"TfmCurrencyTypes", "Currency Types", 23, RFD::Coll, 50, 0, ""},
+    {"TfmOrderTypes", "Order Types", 6, RFD::Coll, 32, 0, ""},
+    {"TfmCategories", "Classifications", 1, RFD::Classifier, 8, rfFlatTree, "", 1},
+    {"TfmTradeGroups", "Trade Groups", 20, RFD::Classifier, 6, rfOverviewOff, ""},
+    {"TfmPriceTypes", "Price Types", 4, RFD::Classifier, 19, rfFlatTree,
+     "TPriceTypeUsual,TPriceFormulaDoCalc,TPriceFormulaManual,TPriceFormulaConsts"},
+    {"TfmCostTypes", "Self-Cost Types", -1, RFD::Coll, 19, 0, "TPriceTypeCosts"},
+    {"TfmTables", "Table Types", 34, RFD::Classifier, 54, rfFlatTree | rfShowRoot, ""},
+    {"TfmDocuments", "Documents and Layouts", 41, RFD::Classifier, 72, rfHideRoot,
+     "TMaketText,TMaketGraph,TVQ7Document,Tvq7OlapCube,Tvq7CashReportDetail"},
+    {"TfmPrintingSchemes", "Printing Schemes", 42, RFD::Classifier, 46, 0, ""},
+    {"TfmSelectors", "Selectors", 13, RFD::Classifier, 26, rfHideRoot, ""},
+    {"TfmFunctionKeys", "Function Keys", 39, RFD::Classifier, 24, 0, ""},
+    {"TfmCashForms", "Forms", 28, RFD::Classifier, 22, rfHideRoot, "TVQ7Form,TVQ7FormDetail"},
+    {"TfmFormSchemes", "Form Schemes", 52, RFD::Classifier, 31, 0, ""},
+    {"TfmLogConfig", "Log Configuration", 46, RFD::Classifier, 95, rfFlatTree, ""},
+    {"TfmClassInfos", "", -1, RFD::Classifier, 95, 0, ""},
+    {"TfmMcsAlgorithms", "MCR Algorithms", 50, RFD::Coll, 98, 0, ""},
+    {"TfmLookUpItemsBlockLists", "Stop List", 62, RFD::Coll, 161, 0, "TDeviceDataBlockList"},
+    {"TfmLookUpItemsBefProcess", "Input Data Replacements", 60, RFD::Coll, 161, 0, "TDeviceDataBefSubsts"},
+    {"TfmParameters", "Parameters", 11, RFD::Classifier, 80, rfHideRoot, ""},
+};
+constexpr size_t kRefFormRowCount = std::size(kRefFormRows);
+
+constexpr TRefFormRegistration kRefFormRegs[] = {
+    {"TfmCategEdit", "TVQ7MenuItemUsual,TVQ7MenuItemCombo", 7},
+    {"TfmMenuGroups", "TCategListItem,TCategListItemUsual,TCategListItemTarif", 7},
+    {"TfmConsumators", "TConsumator,TConsumType", 7},
+    {"TfmRights", "TRightGroup,TRight", 7},
+    {"TfmModiGroups", "TModiGroupUsual", 7},
+    {"TfmModifiers", "TModifierUsual", 7},
+    {"TfmCategories", "TClassificatorGroup,TCategory", 7},
+    {"TfmCourses", "TKurs", 7},
+    {"TfmPriceConstants", "TPriceConstant", 7},
+    {"TfmModifiersGroupsCombo", "TModifierCombo", 7},
+    {"TfmModifierGroupComboItems", "TModiGroupCombo", 7},
+    {"TfmPriceTypes", "TPriceTypeUsual", 7},
+    {"TfmEmployees", "TEmployee,TRole", 7},
+    {"TfmModifierSchemesUsualOnly", "TModiSchemeUsual", 7},
+    {"TfmBrigades", "TBrigade", 7},
+    {"TfmCostTypes", "TPriceTypeCosts", 7},
+    {"TfmCellarbyConfigurations", "TCellarbyConfig", 7},
+    {"TfmRestaurantsServingPositions", "TServingPosition", 7},
+    {"TfmCheckListTypes", "TCheckListType", 7},
+    {"TfmCheckLists", "TCheckListRefItem", 7},
+    {"TfmCheckListItems", "TCheckListItemRefItem", 7},
+    {"TfmOrderTypes", "TChangeableOrderType", 7},
+    {"TfmOrderCategories", "TUnchangeableOrderType", 7},
+    {"TfmGuestTypes", "TGuestsType", 7},
+    {"TfmOrderVoids", "TOrderVoid", 7},
+    {"TfmDepositCollectReasons", "TDepositCollectReason", 7},
+    {"TfmCurrencies", "TCurrency", 7},
+    {"TfmCurrencyTypes", "TCurrencyType", 7},
+    {"TfmRateClasses", "TRateClass", 7},
+    {"TfmTaxes", "TVQ7Tax", 7},
+    {"TfmFiscalGroups", "TTaxDishType", 7},
+    {"TfmExemptions", "TTaxPayType", 7},
+    {"TfmParameters", "TParameter,TParameterHierarhy,TParameterException", 7},
+    {"TfmMcsAlgorithms", "TMcrAlgorithm", 7},
+    {"TfmTables", "Tvq7Table", 5},
+    {"TfmHallPlans", "THallPlan", 7},
+    {"TfmHallPlansTables", "Tvq7Table", 2},
+    {"TfmFunctionKeys", "TVQ7FunctionKey,TVQ7FunctionKeyGroup", 7},
+    {"TfmKeyboards", "TKBDType,TKbdLayout", 7},
+    {"TfmServiceCheckes", "TServiceScheme,TServiceCheck", 7},
+    {"TfmDocuments", "TVQ7Document,TMaket,TMaketText,TMaketGraph", 7},
+    {"TfmPrintingSchemes", "TMaketScheme,TMaketSchemeDetail", 7},
+    {"TfmCashForms", "TVQ7Form", 7},
+    {"TfmSelectors", "TSelectorHierarhy,TSelectorGroup,TSelector", 7},
+    {"TfmLogConfig", "TClassInfoGroup", 7},
+    {"TfmOperations", "TVQ7Operation,TVQ7OperationClass", 7},
+    {"TfmReportRights", "Tvq7AccessObjectRight", 7},
+    {"TfmBonuses", "TBonusType", 7},
+    {"TfmDefaulters", "TDefaulterType", 7},
+    {"TfmScripts", "TVQ7PasScript,TVQ7PasScriptType", 7},
+    {"TfmFormSchemes", "TFormScheme", 7},
+    {"TfmStickyNotes", "TVQ7NotesStore", 7},
+    {"TfmTariffs", "TVQ7MenuItemTarif", 7},
+    {"TfmTarificationTypes", "TTarifficationType", 7},
+    {"TfmModifierSchemesComboOnly", "TModiSchemeCombo", 7},
+    {"TfmTradeGroups", "TTradeGroup", 7},
+    {"TfmTableAttributes", "TTableAttribute", 7},
+    {"TfmScheduledReports", "TScheduledReport", 7},
+    {"TfmAwardsPenaltiesGroups", "TAwardPenaltyGroup", 7},
+    {"TfmAwardsPenaltiesTypes",
+     "TFixedAwardType,TManualAwardType,TReceiptSumAwardType,TReceiptDishesQntAwardType,TWorkTimeAwardType,"
+     "TWorkTimeShiftAwardType,TFixedPenaltyType,TManualPenaltyType,TLatenessPenaltyType,TWorkTimePenaltyType,"
+     "TReceiptCountAwardType",
+     7},
+    {"TfmFundsAccountingPlaces", "TFundsAccountingPlace", 7},
+    {"TfmRestaurantFranchises", "TRestaurantFranchise", 7},
+    {"TfmDeliveryZones", "TDeliveryZone", 7},
+    {"TfmDisplayresolutions", "TDisplayResolution", 7},
+    {"TfmEventLog", "TEventLogData", 7},
+    {"TfmFiscDevTypes", "TFiscDevParams", 7},
+    {"TfmEntities", "TEntityRefItem", 7},
+    {"TfmEntityDetails", "TEntityDetailsRefItem", 7},
+    {"TfmEventList", "TEventListRefItem", 7},
+    {"TfmExtendedProps", "TGeneratedPropType", 7},
+    {"TfmClassInfos", "TClassInfo", 7},
+};
+
+std::vector<TClass> RefFormClassesOf(std::string_view list) {
+  std::vector<TClass> classes;
+  for (const std::string& name : SplitClassNames(list))
+    if (TClass cls = GetClass(name)) classes.push_back(cls);
+  return classes;
+}
+
+// The generic form: everything it does comes from its row.
+class TfmRowForm : public TfmRefEdit {
+ public:
+  explicit TfmRowForm(const TRefFormRow& row) : row_(row), filter_(RefFormClassesOf(row.ClassFilter)) {}
+  std::string FormClassName() const override { return row_.Name; }
+
+  void InitForm() override {
+    switch (row_.Data) {
+      case RFD::Coll:
+        SetCollectionNo(row_.RefNo);
+        break;
+      case RFD::Classifier:
+        SetClassifier(GetCollectionByRefNo(row_.RefNo, true, true));
+        break;
+      case RFD::ClassifierNoWait:
+        SetClassifier(CollectionByRefNo(row_.RefNo));
+        break;
+      case RFD::Collections:
+        SetCollections({GetCollectionByRefNo(row_.RefNo, true, true)});
+        break;
+    }
+    if (TvqClassTree* tree = Tree()) {
+      tree->Rule().ItemClasses = filter_;
+      if (row_.Options & rfFlatTree) tree->Rule().FlatTree = true;
+      if (row_.TreeDepth > 0) tree->Rule().TreeDepth = row_.TreeDepth;
+    }
+    TfmRefEdit::InitForm();
+    if (TvqClassTree* tree = Tree(); tree && (row_.Options & (rfHideRoot | rfShowRoot))) {
+      tree->SetShowRoot((row_.Options & rfShowRoot) != 0);
+      tree->drawTreeItems();
+    }
+  }
+
+  void GetCaptionInfo(std::string& caption, int& imageIndex) override {
+    if (row_.Caption[0] == '\0') {
+      TfmRefEdit::GetCaptionInfo(caption, imageIndex);
+      return;
+    }
+    caption = row_.Caption;
+    if (!(row_.Options & rfKeepImage)) imageIndex = row_.Image;
+  }
+
+  // Without a tree the class filter decides here what is listed and made.
+  bool ItemVisible(TReferentItem* item) override {
+    return Tree() != nullptr || filter_.empty() || InFilter(item->ClassType());
+  }
+  bool CollectionAllowAdd(TReferentCollection* collection, TClass cls) override {
+    return filter_.empty() || cls == nullptr || InFilter(cls);
+  }
+
+ private:
+  bool InFilter(TClass cls) const { return std::find(filter_.begin(), filter_.end(), cls) != filter_.end(); }
+
+  const TRefFormRow& row_;
+  std::vector<TClass> filter_;
+};
+
+template <size_t I>
+TfmRefEdit* CreateRefFormOfRow() {
+  return new TfmRowForm(kRefFormRows[I]);
+}
+
+template <size_t... I>
+constexpr std::array<TRefEditFormClassInfo, kRefFormRowCount> MakeRefFormClassInfos(std::index_sequence<I...>) {
+  return {TRefEditFormClassInfo{kRefFormRows[I].Name, &CreateRefFormOfRow<I>}...};
+}
+
+const std::array<TRefEditFormClassInfo, kRefFormRowCount> kRefFormClassInfos =
+    MakeRefFormClassInfos(std::make_index_sequence<kRefFormRowCount>());
+
+}  // namespace
+
+std::vector<std::string> SplitClassNames(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view name = list.substr(0, comma);
+    if (!name.empty()) names.emplace_back(name);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+std::span<const TRefFormRow> RefFormRows() { return kRefFormRows; }
+std::span<const TRefFormRegistration> RefFormRegistrations() { return kRefFormRegs; }
+
+TRefEditFormClass FindRefFormClass(std::string_view name) {
+  for (const TRefEditFormClassInfo& info : kRefFormClassInfos)
+    if (info.Name == name) return &info;
+  return nullptr;
+}
+
+const TRefFormRow* RefFormRowOf(TRefEditFormClass formClass) {
+  for (size_t i = 0; i < kRefFormRowCount; ++i)
+    if (&kRefFormClassInfos[i] == formClass) return &kRefFormRows[i];
+  return nullptr;
+}
+
+TRefFormRegistrationResult RegisterRefForms() {
+  TRefFormRegistrationResult result;
+  for (const TRefFormRegistration& r : kRefFormRegs) {
+    TRefEditFormClass form = FindRefFormClass(r.Form);
+    for (const std::string& name : SplitClassNames(r.Classes)) {
+      TClass cls = GetClass(name);
+      if (form == nullptr || cls == nullptr) {
+        result.Missing.push_back(std::string(r.Form) + ": " + name);
+        continue;
+      }
+      RegisterEditorForm(cls, form, r.Mask);
+      ++result.Registered;
+    }
+  }
+  return result;
+}
+
+}  // namespace vq

@@ -1,0 +1,81 @@
+// The editor forms of the reference collections as data: which collection or
+// classifier each form shows, its class filter, tree options, caption and
+// image, and which item classes each form is registered for. One generic
+// form reads its row; the menu and the registry find forms by name. Forms
+// whose own rules are not built yet have no row and count as missing.
+// GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "refedit/refeditreg.h"
+
+namespace vq {
+
+// How a form reaches its data.
+enum class TRefFormData : uint8_t {
+  Coll,              // SetCollectionNo
+  Classifier,        // SetClassifier with the collection, waiting for its load
+  ClassifierNoWait,  // SetClassifier with the collection as it is
+  Collections,       // SetCollections with the one collection
+};
+
+// Option bits of a form row.
+enum : uint8_t {
+  rfFlatTree = 0x01,
+  rfOverviewOff = 0x02,
+  // The root node is hidden after the inherited set-up.
+  rfHideRoot = 0x04,
+  // The caption is set and the image index left as the caller passed it.
+  rfKeepImage = 0x08,
+  // The root node is shown after the inherited set-up.
+  rfShowRoot = 0x10,
+};
+
+struct TRefFormRow {
+  const char* Name;
+  // Empty: the editor's own caption.
+  const char* Caption;
+  int Image;
+  TRefFormData Data;
+  int32_t RefNo;
+  uint8_t Options;
+  // Item class names separated by commas; empty: no class filter.
+  const char* ClassFilter;
+  // The tree depth; 0 keeps the editor's.
+  int TreeDepth = 0;
+};
+
+struct TRefFormRegistration {
+  const char* Form;
+  // Item class names separated by commas, registered in this order.
+  const char* Classes;
+  uint8_t Mask;
+};
+
+// The forms built from a row, in table order.
+std::span<const TRefFormRow> RefFormRows();
+// The registrations of the editor forms, in the order the program makes them.
+std::span<const TRefFormRegistration> RefFormRegistrations();
+// The class record of the form of that name (exact case); null when no row builds it.
+TRefEditFormClass FindRefFormClass(std::string_view name);
+// The row of a form class FindRefFormClass answered; null for other classes.
+const TRefFormRow* RefFormRowOf(TRefEditFormClass formClass);
+
+// What RegisterRefForms did: registrations made, and the ones left out
+// ("Form: Class") because the form is not built or the class is unknown.
+struct TRefFormRegistrationResult {
+  int Registered = 0;
+  std::vector<std::string> Missing;
+};
+// Registers every row of RefFormRegistrations whose form is built.
+TRefFormRegistrationResult RegisterRefForms();
+
+// Splits a comma-separated list of class names.
+std::vector<std::string> SplitClassNames(std::string_view list);
+
+}  // namespace vq

@@ -1,0 +1,251 @@
+#include "shell/refmenuview.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QVBoxLayout>
+
+#include "core/localize.h"
+#include "core/rpc.h"
+#include "domain/access.h"
+#include "domain/parameters.h"
+#include "refedit/editoptions.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refedit/waitservices.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "refs/serverfuncs.h"
+#include "rtl/sysutils.h"
+#include "shell/mainframe.h"
+#include "ui/dialogs.h"
+#include "ui/mdibar.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int32_t kRemoteCommandTimeout = 300000;
+constexpr int32_t kMenuCashGroupsRefNo = 94;
+constexpr int32_t kParamHideDisabled = 84;
+
+// Top-level submenus of the bar whose entries join a menu the frame has.
+const char* FrameMenuFor(const std::string& name) {
+  if (name == "bsiDataUser") return "bsiUser";
+  if (name == "bsiHelp") return "bsiHelp";
+  return nullptr;
+}
+
+bool DefaultConfirm(const std::string& text) {
+  return MessageDlgW(TranslateToWide(text), mtConfirmation, MsgButtons({mbYes, mbNo})) == mrYes;
+}
+
+// Commands the menu runs itself; the others belong to parts of the program
+// that are not built yet.
+bool IsBuiltCommand(std::string_view target) {
+  return target == kCmdSyncOn || target == kCmdSyncOff || target == kCmdRecalcAllPrices || target == kCmdTeamViewer;
+}
+
+// A remote call to the reference server; a failure raises from its last error.
+void CallReferenceServer(const char* function, const TArrayOfConst& args) {
+  TArrayOfConst results;
+  results.resize(1);
+  const bool ok = RPCExecVarRec(RefServerName, function, args, results, kRemoteCommandTimeout);
+  ClearRPCValues(results);
+  if (!ok) throw EReferentException(RefServerName);
+}
+
+}  // namespace
+
+struct TRefFormWindowOwner : IRefEditOwner {
+  QWidget* Window = nullptr;
+  int CountWindowsOfClass(const std::string& formClass) override {
+    QMdiArea* area = nullptr;
+    for (QWidget* w = Window->parentWidget(); w != nullptr && area == nullptr; w = w->parentWidget())
+      area = qobject_cast<QMdiArea*>(w);
+    int count = 0;
+    if (area == nullptr) return 1;
+    for (QMdiSubWindow* sub : area->subWindowList())
+      if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == formClass) ++count;
+    return count;
+  }
+};
+
+TRefFormWindow::TRefFormWindow(TRefEditFormClass formClass, QWidget* parent)
+    : QWidget(parent), className_(formClass->Name), owner_(std::make_unique<TRefFormWindowOwner>()) {
+  setObjectName(QString::fromStdString(className_));
+  owner_->Window = this;
+  form_.reset(formClass->Create());
+  form_->AfterConstruction(owner_.get());
+  form_->FormShow();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  view_ = new TfmRefEditView(*form_, this);
+  layout->addWidget(view_);
+  setWindowTitle(QString::fromStdString(form_->Caption()));
+}
+
+TRefFormWindow::~TRefFormWindow() {
+  // The view shows the form: it goes first.
+  delete view_;
+  view_ = nullptr;
+}
+
+TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string remoteSupportCommand)
+    : QObject(&frame), frame_(frame), args_(std::move(args)), remoteSupport_(std::move(remoteSupportCommand)) {
+  setObjectName("fmData");
+  if (!RefMenuConfirmHook) RefMenuConfirmHook = &DefaultConfirm;
+  Build();
+  ApplyStates();
+}
+
+TRefMenu::~TRefMenu() = default;
+
+void TRefMenu::Build() {
+  // The current submenu of each depth while the flat table is read.
+  std::vector<QMenu*> parents;
+  bool groupBreak = false;
+  for (const TRefMenuEntry& e : RefMenuEntries()) {
+    parents.resize(e.Depth);
+    QMenu* parent = e.Depth == 0 ? nullptr : parents.back();
+    if (e.Kind == TRefMenuKind::Separator) {
+      groupBreak = true;
+      continue;
+    }
+    if (parent && groupBreak && !parent->actions().isEmpty()) parent->addSeparator();
+    groupBreak = false;
+    QAction* action = nullptr;
+    if (e.Kind == TRefMenuKind::Submenu) {
+      QMenu* menu = nullptr;
+      if (e.Depth == 0) {
+        if (const char* shared = FrameMenuFor(e.Name)) {
+          menu = frame_.menuBar()->findChild<QMenu*>(shared);
+          if (menu) menu->addSeparator();
+        }
+      }
+      if (menu == nullptr) {
+        menu = new QMenu(TranslateToWide(e.Caption), parent ? static_cast<QWidget*>(parent) : &frame_);
+        menu->setObjectName(e.Name);
+        if (parent)
+          parent->addMenu(menu);
+        else
+          frame_.MergeMenu(menu);
+      }
+      menus_.emplace(e.Name, menu);
+      action = menu->menuAction();
+      parents.push_back(menu);
+    } else {
+      QWidget* owner = parent ? static_cast<QWidget*>(parent) : &frame_;
+      action = new QAction(TranslateToWide(e.Caption), owner);
+      action->setObjectName(e.Name);
+      if (parent) parent->addAction(action);
+      const TRefMenuEntry* entry = &e;
+      connect(action, &QAction::triggered, this, [this, entry] {
+        try {
+          Trigger(*entry);
+        } catch (const std::exception& ex) {
+          ShowErrorBox(0, ex.what(), MsgButtons({mbOK}));
+        }
+      });
+    }
+    if (e.Tag() != 0) action->setData(e.Tag());
+    actions_.emplace(e.Name, action);
+  }
+}
+
+QAction* TRefMenu::Action(const std::string& name) const {
+  const auto it = actions_.find(name);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* TRefMenu::Menu(const std::string& name) const {
+  const auto it = menus_.find(name);
+  return it == menus_.end() ? nullptr : it->second;
+}
+
+bool TRefMenu::TargetAvailable(const TRefMenuEntry& entry) const {
+  if (entry.Target[0] == '\0') return true;
+  if (entry.IsCommand()) {
+    if (std::string_view(entry.Target) == kCmdTeamViewer) return !remoteSupport_.empty();
+    return IsBuiltCommand(entry.Target);
+  }
+  return FindRefFormClass(entry.Target) != nullptr;
+}
+
+TRefMenuInputs TRefMenu::Inputs() const {
+  TRefMenuInputs in;
+  in.Debug = FindCmdLineSwitch(args_, "debug");
+  in.DisablePlugins = FindCmdLineSwitch(args_, "disablePlugins");
+  in.HideDisabled = GetParamBool(kParamHideDisabled, false);
+  in.TagAllowed = &MenuTagAllowed;
+  in.HasPrivilege = &UserHasPrivilege;
+  in.SyncAllowed = UserHasCollectionPrivilege(CollectionByRefNo(kMenuCashGroupsRefNo), 1);
+  in.ParameterOn = [](int32_t parameter) { return GetParamBool(parameter, false); };
+  // The station talks to the reference server itself.
+  in.ConnectedServerIdent = 1;
+  in.TargetAvailable = [this](const TRefMenuEntry& e) { return TargetAvailable(e); };
+  return in;
+}
+
+void TRefMenu::UpdateMenuState() {
+  model_.UpdateMenuState(Inputs());
+  ApplyStates();
+}
+
+void TRefMenu::ApplyStates() {
+  for (const auto& [name, action] : actions_) {
+    const TRefMenuItemState* s = model_.State(name);
+    if (s == nullptr) continue;
+    // The frame's own menus keep the frame's enabling.
+    const bool frameMenu = action->menu() && action->menu()->parent() == &frame_ && FrameMenuFor(name) == nullptr &&
+                           frame_.menuBar()->actions().contains(action);
+    if (!frameMenu) action->setEnabled(s->Enabled);
+    if (FrameMenuFor(name) == nullptr) action->setVisible(s->Visible);
+  }
+}
+
+void TRefMenu::Trigger(const TRefMenuEntry& entry) {
+  if (entry.Flags & rmCheckPrivilege) CheckPrivilege(entry.Privilege);
+  if (entry.IsCommand()) {
+    RunCommand(entry);
+    return;
+  }
+  if (entry.Target[0] != '\0') OpenForm(entry.Target);
+}
+
+TRefFormWindow* TRefMenu::OpenForm(const std::string& formClass) {
+  TRefEditFormClass cls = FindRefFormClass(formClass);
+  if (cls == nullptr) return nullptr;
+  for (QMdiSubWindow* sub : frame_.MdiArea()->subWindowList()) {
+    if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == formClass) {
+      frame_.MdiBar()->ShowForm(w);
+      return w;
+    }
+  }
+  // Every editor form shares the window class: reuse goes by form name above.
+  return static_cast<TRefFormWindow*>(frame_.openMdiWindow(
+      TRefFormWindow::staticMetaObject, [cls](QWidget* owner) { return new TRefFormWindow(cls, owner); }, -1));
+}
+
+void TRefMenu::RunCommand(const TRefMenuEntry& entry) {
+  const std::string_view target = entry.Target;
+  if (target == kCmdSyncOn || target == kCmdSyncOff) {
+    const bool on = target == kCmdSyncOn;
+    if (!RefMenuConfirmHook(on ? "Do you really want to switch synchronization ON for all Cash Servers?"
+                               : "Do you really want to switch synchronization OFF for all Cash Servers?"))
+      return;
+    CallReferenceServer(kRefSwitchMidServers, {TVarRec(on)});
+  } else if (target == kCmdRecalcAllPrices) {
+    RunWithWaitWindow([] { CallReferenceServer(kRefRecalcAllPrices, {}); }, Translate("Recalculating prices..."), {});
+  } else if (target == kCmdTeamViewer) {
+    // A configured program, no shell and no arguments; off while unset.
+    if (!remoteSupport_.empty()) QProcess::startDetached(QString::fromStdString(remoteSupport_), {});
+  }
+}
+
+}  // namespace vq

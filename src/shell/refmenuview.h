@@ -1,0 +1,88 @@
+// The reference-book menu on the main frame: the entries of the menu table
+// as Qt menus merged into the frame's menu bar, the model's states shown on
+// their actions, and the handlers: editor forms open in the frame's MDI area
+// (one window per form class, reused), the menu's own commands run here.
+// GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "refedit/refeditreg.h"
+#include "shell/refmenu.h"
+
+class QAction;
+class QMenu;
+
+namespace vq {
+
+class TfmMain;
+class TfmRefEdit;
+class TfmRefEditView;
+struct TRefFormWindowOwner;
+
+// An MDI child that shows one editor form and owns it.
+class TRefFormWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // Creates the form of formClass, runs its set-up and shows it.
+  TRefFormWindow(TRefEditFormClass formClass, QWidget* parent);
+  ~TRefFormWindow() override;
+  TfmRefEdit& Form() { return *form_; }
+  TfmRefEditView& View() { return *view_; }
+  const std::string& FormClassName() const { return className_; }
+
+ private:
+  std::string className_;
+  std::unique_ptr<TRefFormWindowOwner> owner_;
+  std::unique_ptr<TfmRefEdit> form_;
+  TfmRefEditView* view_ = nullptr;
+};
+
+// What the menu asks the user: a Yes/No question (true for Yes).
+inline std::function<bool(const std::string& text)> RefMenuConfirmHook;
+
+class TRefMenu : public QObject {
+  Q_OBJECT
+ public:
+  // Builds the menus and merges them into frame; remoteSupportCommand is
+  // the program "Team Viewer" runs (empty: the entry stays disabled).
+  TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string remoteSupportCommand);
+  ~TRefMenu() override;
+
+  TRefMenuModel& Model() { return model_; }
+  // The actions of an item (an item linked twice has two); the first or null.
+  QAction* Action(const std::string& name) const;
+  QMenu* Menu(const std::string& name) const;
+  // The program's answers for the menu state update.
+  TRefMenuInputs Inputs() const;
+  // The update after each rights pass of the frame: the model, then the actions.
+  void UpdateMenuState();
+  // Runs the handler of an entry (a click).
+  void Trigger(const TRefMenuEntry& entry);
+  // Opens (or brings forward) the window of an editor form; null when the
+  // program has no such form.
+  TRefFormWindow* OpenForm(const std::string& formClass);
+  // Whether the program has the entry's target.
+  bool TargetAvailable(const TRefMenuEntry& entry) const;
+
+ private:
+  void Build();
+  void ApplyStates();
+  void RunCommand(const TRefMenuEntry& entry);
+
+  TfmMain& frame_;
+  std::vector<std::string> args_;
+  std::string remoteSupport_;
+  TRefMenuModel model_;
+  std::multimap<std::string, QAction*> actions_;
+  std::map<std::string, QMenu*> menus_;
+};
+
+}  // namespace vq

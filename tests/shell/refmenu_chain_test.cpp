@@ -1,0 +1,222 @@
+// The reference-book menu over the demo chain: vq7refserv --init-demo makes
+// a data folder, vq7refserv serves it on loopback, this process logs in and
+// loads as the manager does, and the menu opens every editor form the
+// program has, each over its collection.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/rpc.h"
+#include "domain/manuser.h"
+#include "kernel/net_support.h"
+#include "refedit/classtree.h"
+#include "refedit/refeditform.h"
+#include "refedit/refeditreg.h"
+#include "refedit/refeditview.h"
+#include "refedit/refforms.h"
+#include "refload/refloader.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/refremote.h"
+#include "rtl/inifiles.h"
+#include "shell/mainframe.h"
+#include "shell/managerhooks.h"
+#include "shell/refmenu.h"
+#include "shell/refmenuview.h"
+#include "shell/shellhooks.h"
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+
+// Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
+extern const char VQ7REFSERV_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kChainServer = "VQ7SRV";
+
+class RefMenuChain : public uitest::GuiFixture {
+ protected:
+  void SetUp() override {
+    const std::string demo = temp_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    const std::string ini = demo + "/vq7refserv.ini";
+    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{ini}, 30000);
+    const std::string first = server_->ReadLine(60000).value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    TMemIniFile settings(ini);
+    manager_ = std::make_unique<TNetKernel>(Station("MANA", settings.ReadString("Network", "Credential", "")));
+    manager_->SetServerAddress(kChainServer, "127.0.0.1:" + first.substr(5));
+    manager_->Start();
+    SetNetKernel(manager_.get());
+    ClearFailedDownloads();
+    InitManagerHooks();
+    ShellState().ServerName = kChainServer;
+    LoginHook("Admin", password_, CurrentManUser());
+    loaded_ = true;
+    LocalDBPreparedHook();
+    ReferenceLoaderHook([](int, int) { return true; });
+    ClearEditorForms();
+    registration_ = RegisterRefForms();
+    frame_ = std::make_unique<TfmMain>();
+    menu_ = new TRefMenu(*frame_, {"vq7man"}, "");
+    frame_->AfterMenuRights = [this] { menu_->UpdateMenuState(); };
+    frame_->resize(1000, 700);
+    frame_->show();
+    frame_->UpdateMenuState();
+  }
+
+  void TearDown() override {
+    frame_.reset();
+    ClearEditorForms();
+    RefMenuConfirmHook = nullptr;
+    if (loaded_) {
+      TManUserInfo nobody;
+      CurrentManUser().Assign(&nobody);
+      FinalShutdownHook();
+      ResetReferenceLoader();
+    }
+    if (manager_) {
+      TBatonRelease release;
+      manager_->Stop();
+    }
+    SetNetKernel(nullptr);
+    ClearFailedDownloads();
+    server_.reset();
+  }
+
+  // The first menu entry whose target is that form.
+  static const TRefMenuEntry* EntryOf(const std::string& form) {
+    for (const TRefMenuEntry& e : RefMenuEntries())
+      if (e.Kind == TRefMenuKind::Button && form == e.Target) return &e;
+    return nullptr;
+  }
+
+  TTempFolder temp_{"vqrefmenu"};
+  std::string password_;
+  std::unique_ptr<TChildProcess> server_;
+  std::unique_ptr<TNetKernel> manager_;
+  bool loaded_ = false;
+  TRefFormRegistrationResult registration_;
+  std::unique_ptr<TfmMain> frame_;
+  TRefMenu* menu_ = nullptr;
+};
+
+TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
+  int throughMenu = 0;
+  std::set<std::string> failed;
+  for (const TRefFormRow& row : RefFormRows()) {
+    SCOPED_TRACE(row.Name);
+    TRefFormWindow* window = nullptr;
+    try {
+      if (const TRefMenuEntry* entry = EntryOf(row.Name)) {
+        QAction* action = nullptr;
+        for (QAction* a : frame_->findChildren<QAction*>(entry->Name)) action = a;
+        ASSERT_NE(action, nullptr);
+        // The demo turns off the parameters and conditions of a few items; a
+        // hidden action (never shown, or the debug-only ones) reads disabled.
+        static const std::set<std::string> conditional{"bbBonuses",       "bbTariffs",    "bbTarifficationTypes",
+                                                       "bbDosingDevices", "bbLocalRests", "bbScheduledReports",
+                                                       "bbConsummators"};
+        EXPECT_EQ(action->isEnabled(), conditional.count(entry->Name) == 0) << "the administrator holds every right";
+        menu_->Trigger(*entry);
+        ++throughMenu;
+        for (QMdiSubWindow* sub : frame_->MdiArea()->subWindowList())
+          if (auto* w = qobject_cast<TRefFormWindow*>(sub->widget()); w && w->FormClassName() == row.Name) window = w;
+      } else {
+        window = menu_->OpenForm(row.Name);
+      }
+    } catch (const std::exception& e) {
+      failed.insert(std::string(row.Name) + ": " + e.what());
+      continue;
+    }
+    ASSERT_NE(window, nullptr);
+    TfmRefEdit& form = window->Form();
+    // A classifier shows itself; a collection without tree shows as a tab.
+    auto* shown = ObjectAs<TReferentCollection>(form.Classifier());
+    ASSERT_NE(shown, nullptr);
+    bool found = shown->GetRefID() == row.RefNo;
+    for (const TvqTab& tab : form.Tabs()) found = found || (tab.Collection && tab.Collection->GetRefID() == row.RefNo);
+    EXPECT_TRUE(found);
+    EXPECT_NE(form.Caption().find(row.Caption), std::string::npos) << form.Caption();
+    EXPECT_FALSE(form.Tabs().empty());
+    if (row.Options & rfFlatTree) {
+      EXPECT_TRUE(form.Tree() && form.Tree()->Rule().FlatTree);
+    }
+    // The same entry again brings the open window forward.
+    EXPECT_EQ(menu_->OpenForm(row.Name), window);
+    static const std::set<std::string> shots{"TfmTaxes", "TfmRights", "TfmCategEdit", "TfmCurrencies"};
+    if (shots.count(row.Name) && form.Tree()) {
+      // The first group's items fill the list of the picture.
+      for (const auto& node : form.Tree()->TopNodes())
+        if (node->Item && form.SelectGroups({node->Item})) break;
+      window->View().Reload();
+    }
+    if (shots.count(row.Name)) uitest::SaveScreenshot(*window->parentWidget(), std::string("refmenu_") + row.Name);
+    frame_->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_TRUE(failed.empty()) << *failed.begin();
+  EXPECT_GT(throughMenu, 30);
+}
+
+TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
+  EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 101);
+  // The registry answers with the rows' forms.
+  TRefEditFormClass taxes = FindRefEditFormClass(GetClass("TVQ7Tax"), kRefEditModeShow);
+  ASSERT_NE(taxes, nullptr);
+  EXPECT_EQ(taxes->Name, "TfmTaxes");
+  for (const std::string& missing : registration_.Missing) EXPECT_EQ(missing.find("TfmTaxes"), std::string::npos);
+  // Tables register twice; the first registration answers in every mode.
+  for (const uint8_t mode : {uint8_t(1), kRefEditModeShow, kRefEditModeChoose}) {
+    TRefEditFormClass tables = FindRefEditFormClass(GetClass("Tvq7Table"), mode);
+    ASSERT_NE(tables, nullptr) << int(mode);
+    EXPECT_EQ(tables->Name, "TfmTables") << int(mode);
+  }
+}
+
+TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
+  QMenu* money = menu_->Menu("sbMoney");
+  ASSERT_NE(money, nullptr);
+  EXPECT_TRUE(frame_->menuBar()->actions().contains(money->menuAction()));
+  EXPECT_TRUE(menu_->Action("bbTaxes")->isEnabled());
+  EXPECT_FALSE(menu_->Action("bbDiscounts")->isEnabled()) << "its form is not built";
+  EXPECT_TRUE(menu_->Action("bbDiscounts")->isVisible());
+  EXPECT_FALSE(menu_->Action("bbTeamViewer")->isEnabled()) << "no remote-support program configured";
+  money->popup(frame_->mapToGlobal(QPoint(200, 30)));
+  QCoreApplication::processEvents();
+  uitest::SaveScreenshot(*money, "refmenu_money");
+  money->hide();
+
+  std::vector<std::string> asked;
+  RefMenuConfirmHook = [&asked](const std::string& text) {
+    asked.push_back(text);
+    return false;
+  };
+  menu_->Trigger(*TRefMenuModel::Find("bbSyncOn"));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Do you really want to switch synchronization ON for all Cash Servers?");
+  RefMenuConfirmHook = [](const std::string&) { return true; };
+  for (const char* name : {"bbSyncOff", "bbRecalAllPrices"}) {
+    try {
+      menu_->Trigger(*TRefMenuModel::Find(name));
+      ADD_FAILURE() << name << " was not refused";
+    } catch (const EReferentException& e) {
+      EXPECT_NE(std::string(e.what()).size(), 0u) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
