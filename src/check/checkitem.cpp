@@ -4,6 +4,7 @@
 #include <set>
 
 #include "check/checkerrors.h"
+#include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/unigen.h"
 #include "core/errors.h"
@@ -300,6 +301,9 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
+  RegisterClass(TOrder::StaticClass());
+  RegisterClass(TVisit::StaticClass());
+  RegisterClass(TReturnOrderData::StaticClass());
 }
 
 VQ_BEGIN_CLASS(TDrawItem)

@@ -12,12 +12,10 @@
 
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
+#include "domain/stationenums.h"
 #include "rtl/classes.h"
 
 namespace vq {
-
-// The one-byte display state of every check item; the ordinals are stored.
-VQ_ENUM(TDrawItemState, disNone, disOpened, disLocked, disFixed, disPrinted, disPartClosed, disClosed, disDeleted);
 
 class TDrawItemList;
 class TCheckItemList;

@@ -1,7 +1,9 @@
 #include "check/ordersessions.h"
 
 #include "check/checkerrors.h"
+#include "check/orders.h"
 #include "check/unigen.h"
+#include "core/longset.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -27,11 +29,47 @@ void TOrderSession::SessionLoaded(TOrderSessions* root) {
   }
 }
 
-TOrderSessions::TOrderSessions() = default;
+TOrderSessions::TOrderSessions()
+    : FSeatsClosed(std::make_unique<TLongSet256>()), FSeatsFixed(std::make_unique<TLongSet256>()) {}
 
 TOrderSessions::~TOrderSessions() {
+  if (FOrder && FOrder->GetSessions() == this) FOrder->ForgetSessions();
   // Items release their numbers while the list clears; the generator must outlive them.
   Clear();
+}
+
+void TOrderSessions::SetOrder(TOrder* order) {
+  if (order != FOrder) DropUNIGenerator();
+  FOrder = order;
+  if (order) {
+    if (TVisit* visit = order->GetVisit()) Visit = visit->GetIdent();
+    OrderIdent = order->GetIdent();
+  } else {
+    if (OneOrder) Visit = 0;
+    OrderIdent = 0;
+  }
+}
+
+void TOrderSessions::SetSeatsClosed(TLongSet256* value) { FSeatsClosed->Assign(value); }
+
+void TOrderSessions::SetSeatsFixed(TLongSet256* value) { FSeatsFixed->Assign(value); }
+
+void TOrderSessions::SetBySeats(bool value) {
+  FBySeats = value;
+  if (value)
+    OrderFlags.Include(ofCalcBySeats);
+  else
+    OrderFlags.Exclude(ofCalcBySeats);
+}
+
+void TOrderSessions::AfterLoad() {
+  if (FOrder) {
+    FOrder->SetCOT(COT);
+    FOrder->SetDefaulter(Defaulter);
+    FOrder->SetStartService(StartService);
+    FOrder->iLastUser = iLastUser;
+  }
+  SessionLoaded(this);
 }
 
 IUNIGenerator& TOrderSessions::GetUNIGenerator() {
@@ -45,14 +83,14 @@ void TOrderSessions::OnChange(TChangeKind kind, TDrawItem* item) {
   if (kind != ckAdded) return TCheckItemList::OnChange(kind, item);
   auto* session = ObjectAs<TOrderSession>(item);
   if (!session) throw EAssertionFailed("", "Check", __LINE__);
-  if (Count() > kMaxSessions) {
+  if (Count() > kMaxSessions && !(FOrder && FOrder->HasFlag(ofCalcVisit))) {
     Extract(session);
     ProcessErrorDescr(eTooManySessions, {kMaxSessions});
   }
   session->SetSessions(this);
   session->GetLines()->SetRootOnly(this);
   if (session->GetUNI() == 0) session->AssignNewUNI();
-  if (session->OrderIdent == 0) session->OrderIdent = OrderIdent;
+  if (session->OrderIdent == 0 && OneOrder) session->OrderIdent = OrderIdent;
   TCheckItemList::OnChange(kind, item);
 }
 
@@ -117,6 +155,27 @@ VQ_END_CLASS
 VQ_BEGIN_CLASS(TOrderSessions)
 VQ_PROP(Visit, &TOrderSessions::Visit, &TOrderSessions::Visit);
 VQ_PROP(OrderIdent, &TOrderSessions::OrderIdent, &TOrderSessions::OrderIdent);
+VQ_PROP(NeedRecalc, &TOrderSessions::NeedRecalc, &TOrderSessions::NeedRecalc).Stored(false);
+VQ_PROP(SeatsClosed, &TOrderSessions::GetSeatsClosed, &TOrderSessions::SetSeatsClosed);
+VQ_PROP(SeatsFixed, &TOrderSessions::GetSeatsFixed, &TOrderSessions::SetSeatsFixed);
+VQ_PROP(OneOrder, &TOrderSessions::OneOrder, &TOrderSessions::OneOrder);
+VQ_PROP(COT, &TOrderSessions::COT, &TOrderSessions::COT);
+VQ_PROP(StartService, &TOrderSessions::StartService, &TOrderSessions::StartService);
+VQ_PROP(Defaulter, &TOrderSessions::Defaulter, &TOrderSessions::Defaulter);
+VQ_PROP(PriceListSum, &TOrderSessions::PriceListSum, &TOrderSessions::PriceListSum);
+VQ_PROP(ToPaySum, &TOrderSessions::ToPaySum, &TOrderSessions::ToPaySum);
+VQ_PROP(PaidSum, &TOrderSessions::PaidSum, &TOrderSessions::PaidSum);
+VQ_PROP(UnClosedPriceSum, &TOrderSessions::UnClosedPriceSum, &TOrderSessions::UnClosedPriceSum);
+VQ_PROP(UnClosedPrepaySum, &TOrderSessions::UnClosedPrepaySum, &TOrderSessions::UnClosedPrepaySum);
+VQ_PROP(DiscountSum, &TOrderSessions::DiscountSum, &TOrderSessions::DiscountSum);
+VQ_PROP(TotalDishPieces, &TOrderSessions::TotalDishPieces, &TOrderSessions::TotalDishPieces);
+VQ_PROP(PromisedSum, &TOrderSessions::PromisedSum, &TOrderSessions::PromisedSum);
+VQ_PROP(CRC32, &TOrderSessions::CRC32, &TOrderSessions::CRC32);
+VQ_PROP(BySeats, &TOrderSessions::GetBySeats, &TOrderSessions::SetBySeats);
+VQ_PROP(OrderFlags, &TOrderSessions::OrderFlags, &TOrderSessions::OrderFlags);
+VQ_PROP(iLastUser, &TOrderSessions::iLastUser, &TOrderSessions::iLastUser);
+VQ_PROP(Version, &TOrderSessions::Version, &TOrderSessions::Version);
+VQ_PROP(LastAddedUNI, &TOrderSessions::LastAddedUNI, &TOrderSessions::LastAddedUNI);
 VQ_END_CLASS
 
 }  // namespace vq

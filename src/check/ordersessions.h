@@ -8,11 +8,16 @@
 #include <memory>
 #include <unordered_map>
 
+#include "check/checkenums.h"
 #include "check/checkitem.h"
+#include "core/vqclass.h"
+#include "rtl/datetime.h"
 
 namespace vq {
 
 class IUNIGenerator;
+class TLongSet256;
+class TOrder;
 
 // The lines of one session: dishes, order-level discount and charge lines,
 // payments and printed checks.
@@ -57,13 +62,27 @@ class TOrderSessions : public TCheckItemList {
   TOrderSessions();
   ~TOrderSessions() override;
 
+  // The attached order (not owned). Another order drops the UNI generator;
+  // Visit and OrderIdent follow the order (without one: 0, the visit only
+  // in OneOrder mode).
+  TOrder* GetOrder() const { return FOrder; }
+  void SetOrder(TOrder* order);
+
+  TLongSet256* GetSeatsClosed() const { return FSeatsClosed.get(); }
+  void SetSeatsClosed(TLongSet256* value);
+  TLongSet256* GetSeatsFixed() const { return FSeatsFixed.get(); }
+  void SetSeatsFixed(TLongSet256* value);
+  bool GetBySeats() const { return FBySeats; }
+  // Also sets or clears ofCalcBySeats in OrderFlags.
+  void SetBySeats(bool value);
+
   // Created on first use and kept.
   IUNIGenerator& GetUNIGenerator();
   // Drops the generator (the list is given another order).
   void DropUNIGenerator();
 
   // An added session beyond kMaxSessions is taken out again (not freed) and
-  // raises 3031; otherwise it joins the check, gets a UNI when it has none
+  // raises 3031 unless the order is a calculation visit; otherwise it joins the check, gets a UNI when it has none
   // and is bound.
   void OnChange(TChangeKind kind, TDrawItem* item) override;
   // Binds the whole check with a UNI cache of ten times the line count,
@@ -82,11 +101,35 @@ class TOrderSessions : public TCheckItemList {
 
   int32_t Visit = 0;
   int32_t OrderIdent = 0;
+  bool NeedRecalc = false;
+  bool OneOrder = true;
+  int32_t COT = 0;
+  TDateTime StartService{0};
+  int32_t Defaulter = 0;
+  TMoney PriceListSum{0};
+  TMoney ToPaySum{0};
+  TMoney PaidSum{0};
+  TMoney UnClosedPriceSum{0};
+  TMoney UnClosedPrepaySum{0};
+  TMoney DiscountSum{0};
+  TQuantity TotalDishPieces{0};
+  TMoney PromisedSum{0};
+  int32_t CRC32 = 0;
+  TOrderFlags OrderFlags;
+  int32_t iLastUser = 0;
+  int32_t Version = 0;
+  int32_t LastAddedUNI = 0;
 
  protected:
-  void AfterLoad() override { SessionLoaded(this); }
+  // The attached order takes over the order type, defaulter, start of
+  // service and last user; then the check is bound.
+  void AfterLoad() override;
 
  private:
+  TOrder* FOrder = nullptr;
+  std::unique_ptr<TLongSet256> FSeatsClosed;
+  std::unique_ptr<TLongSet256> FSeatsFixed;
+  bool FBySeats = false;
   std::unique_ptr<IUNIGenerator> FUNIGenerator;
   mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FUNICache;
 };
