@@ -19,6 +19,10 @@ VQ_ENUM(tOrderFlag, ofLock, ofEmpty, ofTariff, ofPaid, ofUnprintedExists, ofUnsa
         ofTerminalAuth, ofDelivery, ofPurchaseExists, ofDraftExists, ofInverted, ofInvisible, ofAddMcrPays,
         ofDeletedReceipts, ofDummy);
 VQ_SET(TOrderFlags, tOrderFlag);
+VQ_ENUM(TPrintFlag, pfNo, pfNow, pfLater, pfPrinted, pfError);
+VQ_ENUM(TSessionFlag, sfServLine, sfEmpty, sfVoidSession, sfLockServPrint, sfCheckSession, sfDishExists, sfNoticed,
+        sfNoticedRemind, sfKursChanged, sfOpenedExists, sfIsDraft, sfIsNewSession, sfKDSReadyMessage, sfReserved14);
+VQ_SET(TSessionFlags, TSessionFlag);
 VQ_ENUM(TBanquetState, bsNoBanquet, bsFutureBanquet, bsActiveBanquet, bsTodayBanquet);
 
 }  // namespace vq

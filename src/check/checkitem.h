@@ -184,6 +184,9 @@ class TCheckItem : public TDrawItem {
   virtual void SessionLoaded(TOrderSessions* root) {}
   // State is disOpened to disPartClosed.
   virtual bool CanEdit() const;
+  // Whether a loaded check gives the item the state of its session (as a
+  // line) or of its line (as a sub-item); kinds that keep their own say no.
+  virtual bool TakesRestoredState() const { return true; }
 
   // A published property as a 64-bit value: integers sign-extended, a
   // TDateTime in milliseconds, other ordinals by their ordinal; a name that

@@ -4,6 +4,13 @@
 #include "check/orders.h"
 #include "check/unigen.h"
 #include "core/longset.h"
+#include "domain/employees.h"
+#include "domain/enumcaptions.h"
+#include "domain/menuitems.h"
+#include "domain/prices.h"
+#include "domain/stations.h"
+#include "domain/tradegroups.h"
+#include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -28,6 +35,60 @@ void TOrderSession::SessionLoaded(TOrderSessions* root) {
     BindCheckItem(line, root);
   }
 }
+
+void TOrderSession::SetState(TDrawItemState newState, bool recursive) {
+  TCheckItem::SetState(newState, recursive);
+  if (!recursive) return;
+  for (int32_t i = 0, n = FLines->Count(); i < n; ++i)
+    if (TCheckItem* line = FLines->CheckItem(i)) line->SetState(newState, true);
+}
+
+TOrder* TOrderSession::GetOrder() const {
+  if (!FSessions) return nullptr;
+  TOrder* rootOrder = FSessions->GetOrder();
+  if (FSessions->OneOrder || !rootOrder) return rootOrder;
+  TVisit* visit = rootOrder->GetVisit();
+  return visit ? visit->GetOrderByIdent(OrderIdent) : nullptr;
+}
+
+bool TOrderSession::HasSessionFlag(TSessionFlag flag) const { return flag <= 15 && SessionFlags.Contains(flag); }
+
+void TOrderSession::SetSessionFlag(TSessionFlag flag, bool value) {
+  if (flag > 15) return;
+  if (value)
+    SessionFlags.Include(flag);
+  else
+    SessionFlags.Exclude(flag);
+}
+
+std::string TOrderSession::GetSessionTypeCaption() const {
+  return GetEnumCaption(TypeInfo_TSessionType(), iSessionType);
+}
+int32_t TOrderSession::GetAuthorCode() const { return GetItemCodeByRefNo(kEmployeesRefNo, iAuthor); }
+std::string TOrderSession::GetAuthorName() const { return GetItemDisplayNameByRefNo(kEmployeesRefNo, iAuthor); }
+std::string TOrderSession::GetCreatorName() const { return GetItemDisplayNameByRefNo(kEmployeesRefNo, iCreator); }
+int32_t TOrderSession::GetCreatorCode() const { return GetItemCodeByRefNo(kEmployeesRefNo, iCreator); }
+std::string TOrderSession::GetPriceScaleName() const {
+  return GetItemDisplayNameByRefNo(kPriceTypesRefNo, iPriceScale);
+}
+std::string TOrderSession::GetTradeGroupName() const {
+  return GetItemDisplayNameByRefNo(kTradeGroupsRefNo, iTradeGroup);
+}
+std::string TOrderSession::GetStationName() const { return GetItemDisplayNameByRefNo(kStationsRefNo, iStation); }
+std::string TOrderSession::GetKdsStateName() const { return GetEnumCaption(TypeInfo_TKDSDishState(), KDSState); }
+
+std::string TOrderSession::GetKursName() const {
+  if (!OpenKursName.Value().empty()) return OpenKursName.Value();
+  return GetItemDisplayNameByRefNo(kKursesRefNo, iKurs);
+}
+
+int32_t TOrderSession::GetCommonVisit() const {
+  if (FCommonVisit != 0) return FCommonVisit;
+  TOrder* order = GetOrder();
+  return order && order->GetVisit() ? order->GetVisit()->GetIdent() : 0;
+}
+
+int32_t TOrderSession::GetCommonUNI() const { return FCommonUNI != 0 ? FCommonUNI : FUNI; }
 
 TOrderSessions::TOrderSessions()
     : FSeatsClosed(std::make_unique<TLongSet256>()), FSeatsFixed(std::make_unique<TLongSet256>()) {}
@@ -62,7 +123,39 @@ void TOrderSessions::SetBySeats(bool value) {
     OrderFlags.Exclude(ofCalcBySeats);
 }
 
+void TOrderSessions::RestoreStates() {
+  const bool keepNew = FOrder && FOrder->HasFlag(ofDelivery);
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session || session->IsClosedState()) continue;
+    if (FOrder && !keepNew) session->SetSessionFlag(sfIsNewSession, false);
+    const bool printed = session->PrintFlag == pfPrinted || session->RemindFlag == pfPrinted;
+    session->PutState(printed ? disPrinted : disOpened);
+    tSessionLines* lines = session->GetLines();
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      TCheckItem* line = lines->CheckItem(j);
+      if (!line || !line->TakesRestoredState()) continue;
+      if (line->GetState() == disOpened || line->GetState() == disPrinted) line->PutState(session->GetState());
+    }
+  }
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session) continue;
+    tSessionLines* lines = session->GetLines();
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      TCheckItem* line = lines->CheckItem(j);
+      if (!line) continue;
+      for (TDrawItemList* sub : line->SubLists())
+        for (int32_t k = 0, c = sub->Count(); k < c; ++k) {
+          auto* item = ObjectAs<TCheckItem>(sub->Items(k));
+          if (item && item->GetState() == disOpened && item->TakesRestoredState()) item->PutState(line->GetState());
+        }
+    }
+  }
+}
+
 void TOrderSessions::AfterLoad() {
+  RestoreStates();
   if (FOrder) {
     FOrder->SetCOT(COT);
     FOrder->SetDefaulter(Defaulter);
@@ -147,9 +240,56 @@ TCheckItem* TOrderSessions::GetLine(int32_t index) const {
 VQ_BEGIN_CLASS(tSessionLines)
 VQ_END_CLASS
 
+#define VQ_SESSION_KDS(Name, State) VQ_PROP(Name, &Self::GetKdsState, nullptr).Index(State)
+
 VQ_BEGIN_CLASS(TOrderSession)
-VQ_PROP(OrderIdent, &TOrderSession::OrderIdent, &TOrderSession::OrderIdent);
-VQ_PROP(Lines, &TOrderSession::GetLines, nullptr);
+VQ_PROP(Sifr, &Self::Sifr, &Self::Sifr).Stored(false);
+VQ_PROP(OrderIdent, &Self::OrderIdent, &Self::OrderIdent);
+VQ_PROP(iSessionType, &Self::iSessionType, &Self::iSessionType);
+VQ_PROP(StartService, &Self::StartService, &Self::StartService);
+VQ_PROP(EndService, &Self::EndService, &Self::EndService);
+VQ_PROP(iPriceScale, &Self::iPriceScale, &Self::iPriceScale);
+VQ_PROP(iTradeGroup, &Self::iTradeGroup, &Self::iTradeGroup);
+VQ_PROP(iStation, &Self::iStation, &Self::iStation);
+VQ_PROP(KDSState, &Self::KDSState, &Self::KDSState);
+VQ_SESSION_KDS(KdsSent, kdsSent);
+VQ_SESSION_KDS(KdsStarted, kdsStarted);
+VQ_SESSION_KDS(KdsReady, kdsReady);
+VQ_SESSION_KDS(KdsTakeOff, kdsOut);
+VQ_PROP(UniqueID, &Self::UniqueID, &Self::UniqueID);
+VQ_PROP(SessionType, &Self::GetSessionTypeCaption, nullptr);
+VQ_PROP(AuthorCode, &Self::GetAuthorCode, nullptr);
+VQ_PROP(Author, &Self::GetAuthorName, nullptr);
+VQ_PROP(Creator, &Self::GetCreatorName, nullptr);
+VQ_PROP(CreatorCode, &Self::GetCreatorCode, nullptr);
+VQ_PROP(PriceScale, &Self::GetPriceScaleName, nullptr);
+VQ_PROP(TradeGroup, &Self::GetTradeGroupName, nullptr);
+VQ_PROP(Station, &Self::GetStationName, nullptr);
+VQ_PROP(KdsStateName, &Self::GetKdsStateName, nullptr);
+VQ_PROP(Kurs, &Self::GetKursName, nullptr);
+VQ_PROP(TransferInfo, &Self::TransferInfo, &Self::TransferInfo);
+VQ_PROP(ExtraVisit, &Self::ExtraVisit, &Self::ExtraVisit);
+VQ_PROP(ExtraOrderIdent, &Self::ExtraOrderIdent, &Self::ExtraOrderIdent);
+VQ_PROP(ExtraUNI, &Self::ExtraUNI, &Self::ExtraUNI);
+VQ_PROP(CommonVisit, &Self::GetCommonVisit, &Self::SetCommonVisit);
+VQ_PROP(CommonUNI, &Self::GetCommonUNI, &Self::SetCommonUNI);
+VQ_PROP(Lines, &Self::GetLines, nullptr);
+VQ_PROP(iKurs, &Self::iKurs, &Self::iKurs);
+VQ_PROP(OpenKursName, &Self::OpenKursName, &Self::OpenKursName);
+VQ_PROP(PrintFlag, &Self::PrintFlag, &Self::PrintFlag);
+VQ_PROP(PrintAt, &Self::PrintAt, &Self::PrintAt);
+VQ_PROP(RemindFlag, &Self::RemindFlag, &Self::RemindFlag);
+VQ_PROP(RemindAt, &Self::RemindAt, &Self::RemindAt);
+VQ_PROP(ReadyFlag, &Self::ReadyFlag, &Self::ReadyFlag);
+VQ_PROP(ReadyAt, &Self::ReadyAt, &Self::ReadyAt);
+VQ_PROP(NormTime, &Self::NormTime, &Self::NormTime);
+VQ_PROP(SessionFlags, &Self::SessionFlags, &Self::SessionFlags);
+VQ_PROP(iPrintServiceScheme, &Self::iPrintServiceScheme, &Self::iPrintServiceScheme);
+VQ_PROP(iRemindServiceScheme, &Self::iRemindServiceScheme, &Self::iRemindServiceScheme);
+VQ_PROP(PrintNowDelta, &Self::PrintNowDelta, &Self::PrintNowDelta);
+VQ_PROP(RemindNowDelta, &Self::RemindNowDelta, &Self::RemindNowDelta);
+VQ_PROP(ReadyNowDelta, &Self::ReadyNowDelta, &Self::ReadyNowDelta);
+VQ_PROP(iCostScale, &Self::iCostScale, &Self::iCostScale);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TOrderSessions)

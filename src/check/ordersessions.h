@@ -10,6 +10,7 @@
 
 #include "check/checkenums.h"
 #include "check/checkitem.h"
+#include "core/stdtypes.h"
 #include "core/vqclass.h"
 #include "rtl/datetime.h"
 
@@ -28,7 +29,9 @@ class tSessionLines : public TCheckItemList {
   tSessionLines() = default;
 };
 
-// One order session: its own session; bound to the list that holds it.
+// One order session: who added its lines, where, under which price type,
+// trade group and course, and how its kitchen printing stands. It is its
+// own session and is bound to the list that holds it.
 class TOrderSession : public TCheckItem {
   VQ_OBJECT(TOrderSession, TCheckItem)
 
@@ -44,12 +47,70 @@ class TOrderSession : public TCheckItem {
   // Binds every line present at the start: the line's session becomes this
   // one and the line's own SessionLoaded runs (failures as BindCheckItem).
   void SessionLoaded(TOrderSessions* root) override;
+  // With recursive, every line follows.
+  void SetState(TDrawItemState newState, bool recursive) override;
+
+  // Null unbound; the root's order in OneOrder mode or without an order;
+  // else the order of the root order's visit with this OrderIdent.
+  TOrder* GetOrder() const;
+  // Flags above 15 read false and are not changed.
+  bool HasSessionFlag(TSessionFlag flag) const;
+  void SetSessionFlag(TSessionFlag flag, bool value);
+
+  TSessionType GetSessionTypeValue() const { return iSessionType; }
+  bool GetKdsState(int32_t state) const { return KDSState == state; }
+  std::string GetSessionTypeCaption() const;
+  int32_t GetAuthorCode() const;
+  std::string GetAuthorName() const;
+  std::string GetCreatorName() const;
+  int32_t GetCreatorCode() const;
+  std::string GetPriceScaleName() const;
+  std::string GetTradeGroupName() const;
+  std::string GetStationName() const;
+  std::string GetKdsStateName() const;
+  // OpenKursName when set, else the course's display name.
+  std::string GetKursName() const;
+  // The stored values; 0 reads the visit of the order and the session's UNI.
+  int32_t GetCommonVisit() const;
+  void SetCommonVisit(int32_t value) { FCommonVisit = value; }
+  int32_t GetCommonUNI() const;
+  void SetCommonUNI(int32_t value) { FCommonUNI = value; }
 
   int32_t OrderIdent = 0;
+  TSessionType iSessionType = stAuto;
+  TDateTime StartService{0};
+  TDateTime EndService{0};
+  int32_t iPriceScale = 0;
+  int32_t iTradeGroup = 0;
+  int32_t iStation = 0;
+  TKDSDishState KDSState = kdsNone;
+  int32_t UniqueID = 0;
+  std::string TransferInfo;
+  int32_t ExtraVisit = 0;
+  int32_t ExtraOrderIdent = 0;
+  int32_t ExtraUNI = 0;
+  int32_t iKurs = 0;
+  dynstr040 OpenKursName;
+  TPrintFlag PrintFlag = pfNo;
+  TDateTime PrintAt{0};
+  TPrintFlag RemindFlag = pfNo;
+  TDateTime RemindAt{0};
+  TPrintFlag ReadyFlag = pfNo;
+  TDateTime ReadyAt{0};
+  int32_t NormTime = 0;
+  TSessionFlags SessionFlags;
+  int32_t iPrintServiceScheme = 0;
+  int32_t iRemindServiceScheme = 0;
+  TDateTime PrintNowDelta{0};
+  TDateTime RemindNowDelta{0};
+  TDateTime ReadyNowDelta{0};
+  int32_t iCostScale = 0;
 
  private:
   TOrderSessions* FSessions = nullptr;
   std::unique_ptr<tSessionLines> FLines;
+  int32_t FCommonVisit = 0;
+  int32_t FCommonUNI = 0;
 };
 
 // The list of an order's sessions: the root of the check.
@@ -89,6 +150,12 @@ class TOrderSessions : public TCheckItemList {
   // dropped afterwards also when binding fails.
   void SessionLoaded(TOrderSessions* root) override;
 
+  // The states a stored check does not hold: an open session is printed
+  // when its print or remind flag says so, else opened, and its open or
+  // printed lines follow it; open sub-items of every line take the line's
+  // state. Closed sessions keep theirs.
+  void RestoreStates();
+
   // The cache, then the sessions, then the sessions' lines in order.
   TCheckItem* FindByUNI(int32_t uni) const override;
   // The sessions, then each session's lines.
@@ -121,8 +188,8 @@ class TOrderSessions : public TCheckItemList {
   int32_t LastAddedUNI = 0;
 
  protected:
-  // The attached order takes over the order type, defaulter, start of
-  // service and last user; then the check is bound.
+  // States first (RestoreStates); the attached order takes over the order
+  // type, defaulter, start of service and last user; then the check is bound.
   void AfterLoad() override;
 
  private:

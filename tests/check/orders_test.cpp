@@ -338,6 +338,32 @@ TEST(Orders, LoadedSessionsHandTheirStoredFieldsToTheOrder) {
   EXPECT_EQ(copy.SaveToString(), text);
 }
 
+TEST(Orders, PropertiesKeepTheStoredOrder) {
+  const std::string expected =
+      "State PartClosed Number Sifr UNI GuidString SortOrder Code Name iCreator iAuthor iCreatorRole iAuthorRole "
+      "Modified Tag PackTag RefColNum StrTag IsEmpty Locked Unprinted Tariff Paid PaidNoEmpty UnclosedPrepays "
+      "IsCalcVisit IsQuickCheck BillExists UnsavedExists WeightNeeded KDSReadyExists UnclosedReceipts "
+      "ExistsClosedSeats UnprintedPrepays Dessert DosingExists TerminalAuth ReturnExists IsDelivery DraftExists "
+      "Inverted CanClose CalcBySeats TableNum TableName OrderName MainWaiterName TableCode OrderType OrderTypeCode "
+      "OrderCategory OrderCategoryCode CreatorName CreatorCode MainWaiterCode GuestType DefaulterName LastUser UnPaid "
+      "VisitExtraInfo VisitOtherInfo GuestCardCode GuestIntfId GuestHolder GuestsCount Flags LastService UVN "
+      "NumOnTable OpenTime TableID COT UOT MainWaiter Brigade iBasicCurrency iNationalCurrency Defaulter "
+      "StartService EndService FinishedService Duration OpenTimeDuration PriceListSum ToPaySum PaidSum UnpaidSum "
+      "UnClosedPriceSum UnClosedPrepaySum DiscountSum TotalDishPieces PromisedSum iCommonShift OtherWaitersString "
+      "ExtraTablesString CustomPropsString LockedByStation LockedByWaiter iLastUser InvoiceUNI OriginalOrderID "
+      "LastCheckUNI StationID PromoCode CRC32 LogicDate InvoiceNum InvoiceRegNo InvoiceName InvoiceAddr "
+      "InvoiceComment InvoiceInfo SeqNumber DishLine1 DishLine2 DishLine3 DishLine4 DishLine5 DishQnt1 DishQnt2 "
+      "DishQnt3 DishQnt4 DishQnt5 BillDateTime DessertDateTime RestaurantID TravelTime DeliveryTime "
+      "DeliveryReadyTime ZoneID ZoneName DeliveryState DeliveryTakeOut DeliveryAutoChangeState OrderPrefix "
+      "ForwarderSendTime ForwarderReturnTime RealDeliveryTime DeliveryStartTime DeliveryLastProcessTime "
+      "DeliveryMinCookTime ReturnData BanquetState OrderImageName OrderURL FiscOrderState";
+  std::string names;
+  for (const TPropInfo* prop : TOrder::StaticClass()->Properties()) names += (names.empty() ? "" : " ") + prop->Name;
+  EXPECT_EQ(names, expected);
+  TOrder order;
+  EXPECT_FALSE(IsStoredProp(&order, TOrder::StaticClass()->FindProperty("CalcBySeats")));
+}
+
 class OrderRefs : public CheckRefsFixture {};
 
 TEST_F(OrderRefs, FlagsOfAStoredVisitChangeOnlyInTheSessionsUnlessItIsEdited) {
