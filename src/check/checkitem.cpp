@@ -4,6 +4,7 @@
 #include <set>
 
 #include "check/checkerrors.h"
+#include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/unigen.h"
@@ -301,6 +302,10 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
+  for (TClass cls : {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
+                     TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass()})
+    RegisterCheckClass(cls);
+  RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());
   RegisterClass(TVisit::StaticClass());
   RegisterClass(TReturnOrderData::StaticClass());
