@@ -1,6 +1,7 @@
 #include "check/ordersessions.h"
 
 #include "check/checkerrors.h"
+#include "check/dishes.h"
 #include "check/orders.h"
 #include "check/unigen.h"
 #include "core/longset.h"
@@ -121,6 +122,22 @@ void TOrderSessions::SetBySeats(bool value) {
     OrderFlags.Include(ofCalcBySeats);
   else
     OrderFlags.Exclude(ofCalcBySeats);
+}
+
+void TOrderSessions::Clear() {
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session) continue;
+    tSessionLines* lines = session->GetLines();
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      auto* dish = ObjectAs<TDish>(lines->Items(j));
+      if (!dish) continue;
+      for (TDrawItemList* sub : dish->SubLists())
+        for (int32_t k = 0, c = sub->Count(); k < c; ++k)
+          if (auto* item = ObjectAs<TCheckItem>(sub->Items(k))) item->SetSession(nullptr);
+    }
+  }
+  TCheckItemList::Clear();
 }
 
 void TOrderSessions::RestoreStates() {

@@ -150,6 +150,10 @@ class TOrderSessions : public TCheckItemList {
   // dropped afterwards also when binding fails.
   void SessionLoaded(TOrderSessions* root) override;
 
+  // Sub-items of dish lines may belong to another session than their dish:
+  // they let go of their sessions before any entry is freed.
+  void Clear() override;
+
   // The states a stored check does not hold: an open session is printed
   // when its print or remind flag says so, else opened, and its open or
   // printed lines follow it; open sub-items of every line take the line's
