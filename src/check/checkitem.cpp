@@ -184,6 +184,17 @@ void TCheckItem::SetModified(bool value) {
       if (auto* item = ObjectAs<TCheckItem>(list->Items(i))) item->SetModified(false);
 }
 
+std::string TCheckItem::GetSeatName() const {
+  const TPropInfo* prop = ClassType()->FindProperty("Seat");
+  const int64_t seat = prop ? GetInt64Prop(this, prop) : 0;
+  if (seat == 0) return {};
+  TOrder* order = FSession ? FSession->GetOrder() : nullptr;
+  TVisit* visit = order ? order->GetVisit() : nullptr;
+  if (visit && visit->GetGuests()->GetCount() >= seat)
+    return visit->GetGuests()->GetGuest(int32_t(seat - 1))->Mnemonic.Value();
+  return std::to_string(seat);
+}
+
 bool TCheckItem::CanEdit() const { return FState >= disOpened && FState <= disPartClosed; }
 
 int64_t TCheckItem::GetValue(std::string_view name, int64_t def) {

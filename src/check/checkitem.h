@@ -188,6 +188,11 @@ class TCheckItem : public TDrawItem {
   // line) or of its line (as a sub-item); kinds that keep their own say no.
   virtual bool TakesRestoredState() const { return true; }
 
+  // Empty without a Seat property or seat 0; the Mnemonic of that guest
+  // when the session's order has a visit with that many guests; else the
+  // seat number.
+  std::string GetSeatName() const;
+
   // A published property as a 64-bit value: integers sign-extended, a
   // TDateTime in milliseconds, other ordinals by their ordinal; a name that
   // is no property goes to GetSpecialValue; any failure answers def.

@@ -1,11 +1,14 @@
 #include "check/dishsubitems.h"
 
+#include "check/checkerrors.h"
 #include "check/dishes.h"
 #include "check/ordersessions.h"
+#include "core/fixedfmt.h"
 #include "domain/cardreaders.h"
 #include "domain/guests.h"
 #include "domain/modifiers.h"
 #include "refs/refregistry.h"
+#include "rtl/checkedint.h"
 
 namespace vq {
 
@@ -99,6 +102,63 @@ bool TDiscountItem::GetIsCharge() const { return InheritsFrom(tChargeLine::Stati
 
 std::string TDiscountItem::GetDishName() const { return FDish ? FDish->GetName() : std::string(); }
 
+TPercent TDiscountItem::GetCalcPercent() const {
+  if (DiscountBase.Value() == 0) return TPercent(0);
+  return TPercent(PercentRatio(CalcAmount.Value(), DiscountBase.Value()));
+}
+
+std::string TDiscountItem::GetSrcValue() const {
+  if (SrcAmount.Value() == 0) return {};
+  std::string text = FixedToStr(SrcAmount.Value(), 2, false, rr1Cent);
+  if (CountType == ctPercent) text += "%";
+  return text;
+}
+
+bool TDiscountItem::GetDiscountPartClosed() const {
+  if (FState != disPartClosed) return false;
+  TOrderSessions* root = GetRoot();
+  return !(Seat != 0 && root && root->IsSeatClosed(Seat));
+}
+
+void TDiscountItem::AssignDiscount(TDiscount* discount) {
+  Sifr = discount->GetIdent();
+  CountType = discount->FCountType;
+  MaxAmount = discount->FFlags.Contains(dfUseMaxAmount) ? discount->FMaxAmount : TMoney(1'000'000'000'000'000);
+}
+
+void TDiscounts::OnChange(TChangeKind kind, TDrawItem* item) {
+  auto* discount = ObjectAs<TDiscountItem>(item);
+  if (kind == ckRemoved && discount && discount->IsClosedState()) {
+    TDiscount* reference = discount->GetDiscount();
+    ProcessErrorDescr(eDiscountPartClosed, {reference ? reference->GetItemName() : std::string(), discount->GetUNI()});
+  }
+  TDishSubItemList::OnChange(kind, item);
+}
+
+TDish* tChargeLine::GetChargeDish() const {
+  if (ChargeDishUNI == 0) return nullptr;
+  if (FSession)
+    if (auto* dish = ObjectAs<TDish>(FSession->GetLines()->FindByUNI(ChargeDishUNI))) return dish;
+  TOrderSessions* root = GetRoot();
+  return root ? ObjectAs<TDish>(root->FindByUNI(ChargeDishUNI)) : nullptr;
+}
+
+bool tChargeLine::CanEdit() const {
+  if (!TDiscountItem::CanEdit()) return false;
+  TDish* dish = GetChargeDish();
+  return dish && dish->CanEdit();
+}
+
+bool tChargeLine::GetExcludeFromEarnings() const {
+  TDiscount* discount = GetDiscount();
+  return discount && discount->FFlags.Contains(dfExcludeFromEarnings);
+}
+
+bool tChargeLine::GetUnfiscalOperation() const {
+  TDiscount* discount = GetDiscount();
+  return discount && discount->FFlags.Contains(dfUnfiscalOperation);
+}
+
 int32_t TConsumItem::GetRefColNum() const { return kConsumatorsRefNo; }
 
 int32_t TVoidItem::GetRefColNum() const { return kOrderVoidsRefNo; }
@@ -109,6 +169,17 @@ int32_t TVoidItem::GetSessionUNI() const {
 }
 
 std::string TVoidItem::GetDishName() const { return FDish ? FDish->GetName() : std::string(); }
+
+std::string TVoidItem::GetItemName(bool alternative) const {
+  return OpenName.Value().empty() ? TDishSubItem::GetItemName(alternative) : OpenName.Value();
+}
+
+TQuantity TVoids::GetVoidedQuantity() const {
+  int64_t sum = 0;
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (auto* item = ObjectAs<TVoidItem>(Items(i))) sum = CheckedAdd(sum, item->Quantity.Value());
+  return TQuantity(sum);
+}
 
 uint8_t TVoidItem::GetQntFormat() const { return FDish ? FDish->GetQntFormat() : 3; }
 
@@ -162,6 +233,7 @@ VQ_PROP(BonusType, &Self::BonusType, &Self::BonusType);
 VQ_PROP(MInterface, &Self::MInterface, &Self::MInterface);
 VQ_PROP(CountType, &Self::CountType, &Self::CountType);
 VQ_PROP(SrcAmount, &Self::SrcAmount, &Self::SrcAmount);
+VQ_PROP(CalcPercent, &Self::GetCalcPercent, nullptr);
 VQ_PROP(DiscountBase, &Self::DiscountBase, &Self::DiscountBase);
 VQ_PROP(CalcAmount, &Self::CalcAmount, &Self::CalcAmount);
 VQ_PROP(BonusAmount, &Self::BonusAmount, &Self::BonusAmount);
@@ -174,6 +246,9 @@ VQ_PROP(SessionUNI, &Self::SessionUNI, &Self::SessionUNI);
 VQ_PROP(IsDiscount, &Self::GetIsDiscount, nullptr);
 VQ_PROP(IsMarkup, &Self::GetIsMarkup, nullptr);
 VQ_PROP(DishName, &Self::GetDishName, nullptr);
+VQ_PROP(SeatName, &Self::GetSeatName, nullptr);
+VQ_PROP(SrcValue, &Self::GetSrcValue, nullptr);
+VQ_PROP(PartClosed, &Self::GetDiscountPartClosed, nullptr);
 VQ_PROP(Defaulter, &Self::Defaulter, &Self::Defaulter);
 VQ_PROP(Holder, &Self::Holder, &Self::Holder);
 VQ_PROP(PersonID, &Self::PersonID, &Self::PersonID);
@@ -187,6 +262,8 @@ VQ_BEGIN_CLASS(TDiscounts)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(tChargeLine)
+VQ_PROP(ExcludeFromEarnings, &Self::GetExcludeFromEarnings, nullptr);
+VQ_PROP(UnfiscalOperation, &Self::GetUnfiscalOperation, nullptr);
 VQ_PROP(DeletedSum, &Self::DeletedSum, &Self::DeletedSum);
 VQ_PROP(ChargeDishUNI, &Self::ChargeDishUNI, &Self::ChargeDishUNI);
 VQ_END_CLASS

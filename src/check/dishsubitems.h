@@ -111,6 +111,15 @@ class TDiscountItem : public TDishSubItem {
   bool GetIsMarkup() const;
   bool GetIsCharge() const;
   std::string GetDishName() const;
+  // CalcAmount as a percentage of DiscountBase; 0 without a base.
+  TPercent GetCalcPercent() const;
+  // SrcAmount as money text, "%" after a percentage; empty for 0.
+  std::string GetSrcValue() const;
+  // disPartClosed, unless the item's seat is closed in the check.
+  bool GetDiscountPartClosed() const;
+  // Takes the discount's ident, count type and maximum (without
+  // UseMaxAmount, 10,000,000,000,000.00).
+  virtual void AssignDiscount(TDiscount* discount);
 
   TChargeLocalization Localization = chlNone;
   TChargeSource ChargeSource = chsHuman;
@@ -142,6 +151,8 @@ class TDiscounts : public TDishSubItemList {
 
  public:
   using TDishSubItemList::TDishSubItemList;
+  // A closed or partly closed discount cannot be removed (2211).
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
 };
 
 // A markup shown as a dish line of its own (ChargeDishUNI).
@@ -149,6 +160,13 @@ class tChargeLine : public TDiscountItem {
   VQ_OBJECT(tChargeLine, TDiscountItem)
 
  public:
+  // The dish ChargeDishUNI names, in the line's session first, then in the check.
+  TDish* GetChargeDish() const;
+  // The inherited test, then the charge dish decides; false without one.
+  bool CanEdit() const override;
+  bool GetExcludeFromEarnings() const;
+  bool GetUnfiscalOperation() const;
+
   TMoney DeletedSum{0};
   int32_t ChargeDishUNI = 0;
 };
@@ -192,6 +210,8 @@ class TVoidItem : public TDishSubItem {
   TQuantity GetQuantity() const { return Quantity; }
   void SetQuantity(TQuantity value);
   void SetPRListSum(TMoney value);
+  // OpenName when typed, else the reason's name.
+  std::string GetItemName(bool alternative) const override;
   // An unprinted void keeps its own state when a check loads.
   bool TakesRestoredState() const override { return Printed; }
 
@@ -216,6 +236,8 @@ class TVoids : public TDishSubItemList {
 
  public:
   using TDishSubItemList::TDishSubItemList;
+  // The items' Quantity summed (overflow raises).
+  TQuantity GetVoidedQuantity() const;
 };
 
 }  // namespace vq

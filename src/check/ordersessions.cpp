@@ -124,6 +124,49 @@ void TOrderSessions::SetBySeats(bool value) {
     OrderFlags.Exclude(ofCalcBySeats);
 }
 
+bool TOrderSessions::IsSeatFixed(int32_t seat) const {
+  if (!FOrder || FSeatsFixed->IsEmpty()) return false;
+  if (seat == 0 || FSeatsFixed->Contains(0)) return true;
+  if (seat > 0) return seat <= 255 && FSeatsFixed->Contains(seat);
+  TVisit* visit = FOrder->GetVisit();
+  if (!visit) return false;
+  for (int32_t s = 1, n = std::min(visit->GetGuestCnt(), 255); s <= n; ++s)
+    if (FSeatsFixed->Contains(s) || visit->GetSeatsClosed()->Contains(s) || FSeatsClosed->Contains(s)) return true;
+  return false;
+}
+
+bool TOrderSessions::IsSeatClosed(int32_t seat) const {
+  if (seat < 0 || seat > 255) return false;
+  if (IsSeatFixed(seat) || FSeatsClosed->Contains(seat)) return true;
+  TVisit* visit = FOrder ? FOrder->GetVisit() : nullptr;
+  return visit && visit->GetSeatsClosed()->Contains(seat);
+}
+
+void TOrderSessions::UpdateKDSStates() {
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session || session->HasSessionFlag(sfCheckSession)) continue;
+    tSessionLines* lines = session->GetLines();
+    if (lines->Count() == 0) continue;
+    bool anyDish = false;
+    TKDSDishState lowest = kdsNone;
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      auto* dish = ObjectAs<TDish>(lines->Items(j));
+      if (!dish) continue;
+      // The voids were read after the ordered quantity.
+      dish->RecalcQuantity();
+      if (dish->GetQuantity().Value() == 0) continue;
+      anyDish = true;
+      if (dish->KDSState != kdsNone && (lowest == kdsNone || dish->KDSState < lowest)) lowest = dish->KDSState;
+    }
+    const TKDSDishState state = anyDish ? lowest : kdsReady;
+    if (state != session->KDSState) {
+      session->KDSState = state;
+      session->Changed = true;
+    }
+  }
+}
+
 void TOrderSessions::Clear() {
   for (int32_t i = 0, n = Count(); i < n; ++i) {
     TOrderSession* session = Session(i);
@@ -173,6 +216,7 @@ void TOrderSessions::RestoreStates() {
 
 void TOrderSessions::AfterLoad() {
   RestoreStates();
+  UpdateKDSStates();
   if (FOrder) {
     FOrder->SetCOT(COT);
     FOrder->SetDefaulter(Defaulter);

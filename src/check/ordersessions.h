@@ -133,6 +133,12 @@ class TOrderSessions : public TCheckItemList {
   void SetSeatsClosed(TLongSet256* value);
   TLongSet256* GetSeatsFixed() const { return FSeatsFixed.get(); }
   void SetSeatsFixed(TLongSet256* value);
+  // Only with an order and fixed seats: seat 0 (or seat 0 fixed) fixes
+  // every seat; a positive seat up to 255 when in SeatsFixed; a negative
+  // one when any seat of the visit's guests is fixed or closed.
+  bool IsSeatFixed(int32_t seat) const;
+  // Seats 0 to 255: fixed, or closed here or in the order's visit.
+  bool IsSeatClosed(int32_t seat) const;
   bool GetBySeats() const { return FBySeats; }
   // Also sets or clears ofCalcBySeats in OrderFlags.
   void SetBySeats(bool value);
@@ -149,6 +155,11 @@ class TOrderSessions : public TCheckItemList {
   // Binds the whole check with a UNI cache of ten times the line count,
   // dropped afterwards also when binding fails.
   void SessionLoaded(TOrderSessions* root) override;
+
+  // The kitchen state of each session that is no check session and has
+  // lines: kdsReady without dishes of a quantity, else the lowest state
+  // other than kdsNone among them (kdsNone when all are).
+  void UpdateKDSStates();
 
   // Sub-items of dish lines may belong to another session than their dish:
   // they let go of their sessions before any entry is freed.

@@ -6,6 +6,7 @@
 #include "check/ordersessions.h"
 #include "check/visits.h"
 #include "checktestkinds.h"
+#include "core/longset.h"
 #include "rtl/checkedint.h"
 #include "support/errorcode.h"
 
@@ -136,6 +137,207 @@ TEST(Dishes, BindingJoinsComboComponentsAndTheirSlots) {
   loaded.Session(0)->GetLines()->Remove(combo);
   EXPECT_EQ(first->GetComboDish(), nullptr);
   EXPECT_EQ(first->GetComboModifier(), nullptr);
+}
+
+TEST(Discounts, ValueTextAndPercentOfTheBase) {
+  struct Case {
+    int64_t src;
+    TCountType type;
+    const char* text;
+  };
+  const Case cases[] = {{1500, ctPercent, "15.00%"}, {1550, ctAmount, "15.50"}, {0, ctPercent, ""}};
+  for (const auto& c : cases) {
+    TDiscountItem item;
+    item.SrcAmount = TMoney(c.src);
+    item.CountType = c.type;
+    EXPECT_EQ(item.GetSrcValue(), c.text) << c.src;
+  }
+  TDiscountItem item;
+  EXPECT_EQ(item.GetCalcPercent().Value(), 0);
+  item.CalcAmount = TMoney(250);
+  EXPECT_EQ(item.GetCalcPercent().Value(), 0);
+  item.DiscountBase = TMoney(1000);
+  EXPECT_EQ(item.GetCalcPercent().Value(), 2500);
+  // Without a discount reference both answers are false.
+  EXPECT_FALSE(item.GetIsDiscount());
+  EXPECT_FALSE(item.GetIsMarkup());
+  EXPECT_FALSE(item.GetIsCharge());
+  EXPECT_TRUE(tChargeLine().GetIsCharge());
+}
+
+TEST(Discounts, AssignDiscountTakesTheMaximumOnlyWhenUsed) {
+  TDiscount discount(44);
+  discount.FCountType = ctAmount;
+  discount.FMaxAmount = TMoney(700);
+  TDiscountItem item;
+  item.AssignDiscount(&discount);
+  EXPECT_EQ(item.Sifr, 44);
+  EXPECT_EQ(item.CountType, ctAmount);
+  EXPECT_EQ(item.MaxAmount.Value(), 1'000'000'000'000'000);
+  discount.FFlags.Include(dfUseMaxAmount);
+  item.AssignDiscount(&discount);
+  EXPECT_EQ(item.MaxAmount.Value(), 700);
+}
+
+TEST(Discounts, AClosedDiscountCannotBeRemoved) {
+  const std::pair<TDrawItemState, int> cases[] = {
+      {disPartClosed, 2211}, {disClosed, 2211}, {disOpened, 0}, {disPrinted, 0}};
+  for (auto [state, code] : cases) {
+    TDish dish;
+    auto* discount = new TDiscountItem;
+    discount->SetUNI(8);
+    dish.GetDiscounts()->Add(discount);
+    discount->PutState(state);
+    EXPECT_EQ(CodeOf([&] { dish.GetDiscounts()->Remove(discount); }), code) << int(state);
+    EXPECT_EQ(dish.GetDiscounts()->Count(), code ? 1 : 0) << int(state);
+  }
+}
+
+TEST(Discounts, PartClosedUnlessTheSeatIsClosed) {
+  TOrder order;
+  auto* sessions = new TOrderSessions;
+  order.SetSessions(sessions);
+  sessions->SetOrder(&order);
+  auto* session = new TOrderSession;
+  sessions->Add(session);
+  auto* discount = new TDiscountItem;
+  discount->SetSession(session);
+  session->GetLines()->Add(discount);
+  EXPECT_FALSE(discount->GetDiscountPartClosed());
+  discount->PutState(disPartClosed);
+  EXPECT_TRUE(discount->GetDiscountPartClosed());
+  discount->Seat = 2;
+  EXPECT_TRUE(discount->GetDiscountPartClosed());
+  sessions->GetSeatsClosed()->Include(2);
+  EXPECT_FALSE(discount->GetDiscountPartClosed());
+  EXPECT_EQ(discount->GetValue("PartClosed", -1), 0);
+}
+
+TEST(Voids, NameQuantityAndSums) {
+  TDish dish;
+  TVoidItem* first = AddVoid(dish, 250);
+  AddVoid(dish, 1000);
+  EXPECT_EQ(dish.GetVoids()->GetVoidedQuantity().Value(), 1250);
+  first->OpenName = dynstr040("spilled");
+  EXPECT_EQ(first->GetName(), "spilled");
+  first->SetPRListSum(TMoney(-450));
+  EXPECT_EQ(first->PRListSum.Value(), 450);
+  EXPECT_EQ(first->GetQntFormat(), 0);  // the dish's, without a menu item
+  EXPECT_EQ(TVoidItem().GetQntFormat(), 3);
+  EXPECT_EQ(first->GetSessionUNI(), 0);
+}
+
+TEST(ChargeLines, TheChargeDishDecidesEditing) {
+  TOrderSessions root;
+  auto* session = new TOrderSession;
+  session->SetUNI(1);
+  root.Add(session);
+  auto* charge = new tChargeLine;
+  charge->SetUNI(5);
+  charge->SetSession(session);
+  session->GetLines()->Add(charge);
+  EXPECT_EQ(charge->GetChargeDish(), nullptr);
+  EXPECT_FALSE(charge->CanEdit());
+  auto* dish = new TDish;
+  dish->SetUNI(6);
+  dish->SetSession(session);
+  session->GetLines()->Add(dish);
+  charge->ChargeDishUNI = 6;
+  EXPECT_EQ(charge->GetChargeDish(), dish);
+  EXPECT_TRUE(charge->CanEdit());
+  dish->PutState(disClosed);
+  EXPECT_FALSE(charge->CanEdit());
+}
+
+TEST(Dishes, SessionKitchenStateFollowsItsDishes) {
+  struct Case {
+    std::vector<std::pair<int64_t, TKDSDishState>> dishes;  // quantity, state
+    TKDSDishState session;
+  };
+  const Case cases[] = {
+      {{{0, kdsSent}, {0, kdsOut}}, kdsReady},         {{{1000, kdsSent}, {1000, kdsReady}}, kdsSent},
+      {{{1000, kdsNone}, {1000, kdsReady}}, kdsReady}, {{{1000, kdsNone}}, kdsNone},
+      {{{1000, kdsOut}, {0, kdsSent}}, kdsOut},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TOrderSessions root;
+    auto* session = new TOrderSession;
+    session->SetUNI(1);
+    session->KDSState = kdsCollect;
+    root.Add(session);
+    int32_t uni = 10;
+    for (auto [quantity, state] : cases[i].dishes) {
+      auto* dish = new TDish;
+      dish->SetUNI(uni++);
+      dish->SetSrcQuantity(TQuantity(quantity));
+      dish->KDSState = state;
+      session->GetLines()->Add(dish);
+    }
+    session->Changed = false;
+    root.UpdateKDSStates();
+    EXPECT_EQ(session->KDSState, cases[i].session) << i;
+    EXPECT_TRUE(session->Changed) << i;
+  }
+  // A fully voided dish counts as none once its voids are read.
+  TOrderSessions root;
+  auto* session = new TOrderSession;
+  root.Add(session);
+  auto* dish = new TDish;
+  dish->SetSrcQuantity(TQuantity(1000));
+  dish->KDSState = kdsSent;
+  AddVoid(*dish, 1000);
+  session->GetLines()->Add(dish);
+  root.UpdateKDSStates();
+  EXPECT_EQ(session->KDSState, kdsReady);
+}
+
+TEST(Dishes, SeatNameIsTheGuestsMnemonicWhenTheVisitHasThatSeat) {
+  TVisit visit(1);
+  visit.SetStartGuestCnt(2);
+  visit.GetGuests()->GetGuest(1)->Mnemonic = String10("Bob");
+  auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+  auto* sessions = new TOrderSessions;
+  order->SetSessions(sessions);
+  sessions->SetOrder(order);
+  auto* session = new TOrderSession;
+  sessions->Add(session);
+  auto* dish = new TDish;
+  dish->SetSession(session);
+  session->GetLines()->Add(dish);
+  const std::pair<uint8_t, const char*> cases[] = {{0, ""}, {2, "Bob"}, {1, "1"}, {3, "3"}};
+  for (auto [seat, name] : cases) {
+    dish->Seat = seat;
+    EXPECT_EQ(dish->GetSeatName(), name) << int(seat);
+  }
+  EXPECT_EQ(TModiItem().GetSeatName(), "");  // no seat property
+}
+
+TEST(OrderSeats, FixedAndClosedSeats) {
+  TVisit visit(1);
+  visit.SetStartGuestCnt(3);
+  auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+  auto* sessions = new TOrderSessions;
+  EXPECT_FALSE(sessions->IsSeatFixed(0));  // no order yet
+  order->SetSessions(sessions);
+  sessions->SetOrder(order);
+  EXPECT_FALSE(sessions->IsSeatFixed(0));  // nothing fixed
+  sessions->GetSeatsFixed()->Include(2);
+  struct Case {
+    int32_t seat;
+    bool fixed, closed;
+  };
+  const Case cases[] = {{0, true, true}, {2, true, true}, {1, false, false}, {-1, true, false}, {256, false, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(sessions->IsSeatFixed(c.seat), c.fixed) << c.seat;
+    EXPECT_EQ(sessions->IsSeatClosed(c.seat), c.closed) << c.seat;
+  }
+  visit.GetSeatsClosed()->Include(1);
+  EXPECT_TRUE(sessions->IsSeatClosed(1));
+  sessions->GetSeatsFixed()->Clear();
+  EXPECT_TRUE(sessions->IsSeatClosed(1));
+  EXPECT_FALSE(sessions->IsSeatClosed(3));
+  sessions->GetSeatsClosed()->Include(3);
+  EXPECT_TRUE(sessions->IsSeatClosed(3));
 }
 
 }  // namespace

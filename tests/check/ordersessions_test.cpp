@@ -91,6 +91,8 @@ TEST(OrderSessions, StoredLinksResolveWhenACheckLoads) {
   nested->SetUNI(-7);
   first->GetChildren()->Add(nested);
   last->LinkUNI = -7;  // into a nested list: not found by the check's lookup
+  // Sessions without dishes read as ready in the kitchen once loaded.
+  for (int32_t i = 0; i < root.Count(); ++i) root.Session(i)->KDSState = kdsReady;
   const std::string bytes = root.SaveToString();
 
   TOrderSessions loaded;
