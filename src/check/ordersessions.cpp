@@ -252,6 +252,16 @@ void TOrderSessions::SessionLoaded(TOrderSessions* root) {
   FUNICache = std::make_unique<std::unordered_map<int32_t, TCheckItem*>>();
   FUNICache->reserve(size_t(10) * GetLineCount());
   ScopeExit drop([&] { FUNICache.reset(); });
+  // Filled up front in lookup order (sessions, then the lines session by
+  // session; the first holder of a UNI wins), so that each link resolves
+  // in constant time instead of a walk over the whole check.
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TCheckItem* item = CheckItem(i); item && item->GetUNI() != 0) FUNICache->emplace(item->GetUNI(), item);
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TOrderSession* session = Session(i))
+      for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
+        if (TCheckItem* line = session->GetLines()->CheckItem(j); line && line->GetUNI() != 0)
+          FUNICache->emplace(line->GetUNI(), line);
   TCheckItemList::SessionLoaded(root);
 }
 
