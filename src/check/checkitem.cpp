@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "check/bindingparts.h"
 #include "check/checkerrors.h"
 #include "check/dishes.h"
 #include "check/orders.h"
@@ -314,7 +315,8 @@ void RegisterCheckItemClasses() {
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
   for (TClass cls : {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
-                     TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass()})
+                     TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass(),
+                     TTaxItem::StaticClass(), TDiscPartItem::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());
