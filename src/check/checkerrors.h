@@ -9,6 +9,9 @@ inline tErrorDescr eNoSessionForUNI{2206, 1, 0, 0, 1, 0, "Can not set new UNI. N
 inline tErrorDescr eNoSessionsForUNI{2207, 1, 0, 0, 1, 0, "Can not set new UNI. No Session.fSessions assigned."};
 inline tErrorDescr eSessionLoadedForeign{2027, 1, 0, 0, 1, 0, "Exception \"%s\" in SessionLoaded for item %s (%d)."};
 inline tErrorDescr eSessionLoadedReported{2028, 0, 0, 0, 1, 0, "Exception in SessionLoaded for item \"%s\" (%d)."};
+inline tErrorDescr eIllegalOrderIdent{2204, 1, 0, 0, 1, 0, "Illegal order ident %d (too many orders in visit)."};
+inline tErrorDescr eDiscountPartClosed{
+    2211, 1, 0, 0, 1, 0, "Can not delete discount \"%s\"(UNI %d). It is partially closed."};
 inline tErrorDescr eTooManySessions{3031, 1, 0, 0, 1, 0, "Can not add block. Max count %d."};
 inline tErrorDescr eLineIndexOutOfRange{3018, 1, 0, 0, 1, 0, "Item index %d out of range"};
 

@@ -3,7 +3,10 @@
 #include <mutex>
 #include <set>
 
+#include "check/bindingparts.h"
 #include "check/checkerrors.h"
+#include "check/dishes.h"
+#include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/unigen.h"
 #include "core/errors.h"
@@ -182,6 +185,17 @@ void TCheckItem::SetModified(bool value) {
       if (auto* item = ObjectAs<TCheckItem>(list->Items(i))) item->SetModified(false);
 }
 
+std::string TCheckItem::GetSeatName() const {
+  const TPropInfo* prop = ClassType()->FindProperty("Seat");
+  const int64_t seat = prop ? GetInt64Prop(this, prop) : 0;
+  if (seat == 0) return {};
+  TOrder* order = FSession ? FSession->GetOrder() : nullptr;
+  TVisit* visit = order ? order->GetVisit() : nullptr;
+  if (visit && visit->GetGuests()->GetCount() >= seat)
+    return visit->GetGuests()->GetGuest(int32_t(seat - 1))->Mnemonic.Value();
+  return std::to_string(seat);
+}
+
 bool TCheckItem::CanEdit() const { return FState >= disOpened && FState <= disPartClosed; }
 
 int64_t TCheckItem::GetValue(std::string_view name, int64_t def) {
@@ -300,6 +314,14 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
+  for (TClass cls : {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
+                     TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass(),
+                     TTaxItem::StaticClass(), TDiscPartItem::StaticClass()})
+    RegisterCheckClass(cls);
+  RegisterClass(TServLine::StaticClass());
+  RegisterClass(TOrder::StaticClass());
+  RegisterClass(TVisit::StaticClass());
+  RegisterClass(TReturnOrderData::StaticClass());
 }
 
 VQ_BEGIN_CLASS(TDrawItem)

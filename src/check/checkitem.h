@@ -12,12 +12,10 @@
 
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
+#include "domain/stationenums.h"
 #include "rtl/classes.h"
 
 namespace vq {
-
-// The one-byte display state of every check item; the ordinals are stored.
-VQ_ENUM(TDrawItemState, disNone, disOpened, disLocked, disFixed, disPrinted, disPartClosed, disClosed, disDeleted);
 
 class TDrawItemList;
 class TCheckItemList;
@@ -186,6 +184,14 @@ class TCheckItem : public TDrawItem {
   virtual void SessionLoaded(TOrderSessions* root) {}
   // State is disOpened to disPartClosed.
   virtual bool CanEdit() const;
+  // Whether a loaded check gives the item the state of its session (as a
+  // line) or of its line (as a sub-item); kinds that keep their own say no.
+  virtual bool TakesRestoredState() const { return true; }
+
+  // Empty without a Seat property or seat 0; the Mnemonic of that guest
+  // when the session's order has a visit with that many guests; else the
+  // seat number.
+  std::string GetSeatName() const;
 
   // A published property as a 64-bit value: integers sign-extended, a
   // TDateTime in milliseconds, other ordinals by their ordinal; a name that

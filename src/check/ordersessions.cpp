@@ -1,7 +1,17 @@
 #include "check/ordersessions.h"
 
 #include "check/checkerrors.h"
+#include "check/dishes.h"
+#include "check/orders.h"
 #include "check/unigen.h"
+#include "core/longset.h"
+#include "domain/employees.h"
+#include "domain/enumcaptions.h"
+#include "domain/menuitems.h"
+#include "domain/prices.h"
+#include "domain/stations.h"
+#include "domain/tradegroups.h"
+#include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -27,11 +37,193 @@ void TOrderSession::SessionLoaded(TOrderSessions* root) {
   }
 }
 
-TOrderSessions::TOrderSessions() = default;
+void TOrderSession::SetState(TDrawItemState newState, bool recursive) {
+  TCheckItem::SetState(newState, recursive);
+  if (!recursive) return;
+  for (int32_t i = 0, n = FLines->Count(); i < n; ++i)
+    if (TCheckItem* line = FLines->CheckItem(i)) line->SetState(newState, true);
+}
+
+TOrder* TOrderSession::GetOrder() const {
+  if (!FSessions) return nullptr;
+  TOrder* rootOrder = FSessions->GetOrder();
+  if (FSessions->OneOrder || !rootOrder) return rootOrder;
+  TVisit* visit = rootOrder->GetVisit();
+  return visit ? visit->GetOrderByIdent(OrderIdent) : nullptr;
+}
+
+bool TOrderSession::HasSessionFlag(TSessionFlag flag) const { return flag <= 15 && SessionFlags.Contains(flag); }
+
+void TOrderSession::SetSessionFlag(TSessionFlag flag, bool value) {
+  if (flag > 15) return;
+  if (value)
+    SessionFlags.Include(flag);
+  else
+    SessionFlags.Exclude(flag);
+}
+
+std::string TOrderSession::GetSessionTypeCaption() const {
+  return GetEnumCaption(TypeInfo_TSessionType(), iSessionType);
+}
+int32_t TOrderSession::GetAuthorCode() const { return GetItemCodeByRefNo(kEmployeesRefNo, iAuthor); }
+std::string TOrderSession::GetAuthorName() const { return GetItemDisplayNameByRefNo(kEmployeesRefNo, iAuthor); }
+std::string TOrderSession::GetCreatorName() const { return GetItemDisplayNameByRefNo(kEmployeesRefNo, iCreator); }
+int32_t TOrderSession::GetCreatorCode() const { return GetItemCodeByRefNo(kEmployeesRefNo, iCreator); }
+std::string TOrderSession::GetPriceScaleName() const {
+  return GetItemDisplayNameByRefNo(kPriceTypesRefNo, iPriceScale);
+}
+std::string TOrderSession::GetTradeGroupName() const {
+  return GetItemDisplayNameByRefNo(kTradeGroupsRefNo, iTradeGroup);
+}
+std::string TOrderSession::GetStationName() const { return GetItemDisplayNameByRefNo(kStationsRefNo, iStation); }
+std::string TOrderSession::GetKdsStateName() const { return GetEnumCaption(TypeInfo_TKDSDishState(), KDSState); }
+
+std::string TOrderSession::GetKursName() const {
+  if (!OpenKursName.Value().empty()) return OpenKursName.Value();
+  return GetItemDisplayNameByRefNo(kKursesRefNo, iKurs);
+}
+
+int32_t TOrderSession::GetCommonVisit() const {
+  if (FCommonVisit != 0) return FCommonVisit;
+  TOrder* order = GetOrder();
+  return order && order->GetVisit() ? order->GetVisit()->GetIdent() : 0;
+}
+
+int32_t TOrderSession::GetCommonUNI() const { return FCommonUNI != 0 ? FCommonUNI : FUNI; }
+
+TOrderSessions::TOrderSessions()
+    : FSeatsClosed(std::make_unique<TLongSet256>()), FSeatsFixed(std::make_unique<TLongSet256>()) {}
 
 TOrderSessions::~TOrderSessions() {
+  if (FOrder && FOrder->GetSessions() == this) FOrder->ForgetSessions();
   // Items release their numbers while the list clears; the generator must outlive them.
   Clear();
+}
+
+void TOrderSessions::SetOrder(TOrder* order) {
+  if (order != FOrder) DropUNIGenerator();
+  FOrder = order;
+  if (order) {
+    if (TVisit* visit = order->GetVisit()) Visit = visit->GetIdent();
+    OrderIdent = order->GetIdent();
+  } else {
+    if (OneOrder) Visit = 0;
+    OrderIdent = 0;
+  }
+}
+
+void TOrderSessions::SetSeatsClosed(TLongSet256* value) { FSeatsClosed->Assign(value); }
+
+void TOrderSessions::SetSeatsFixed(TLongSet256* value) { FSeatsFixed->Assign(value); }
+
+void TOrderSessions::SetBySeats(bool value) {
+  FBySeats = value;
+  if (value)
+    OrderFlags.Include(ofCalcBySeats);
+  else
+    OrderFlags.Exclude(ofCalcBySeats);
+}
+
+bool TOrderSessions::IsSeatFixed(int32_t seat) const {
+  if (!FOrder || FSeatsFixed->IsEmpty()) return false;
+  if (seat == 0 || FSeatsFixed->Contains(0)) return true;
+  if (seat > 0) return seat <= 255 && FSeatsFixed->Contains(seat);
+  TVisit* visit = FOrder->GetVisit();
+  if (!visit) return false;
+  for (int32_t s = 1, n = std::min(visit->GetGuestCnt(), 255); s <= n; ++s)
+    if (FSeatsFixed->Contains(s) || visit->GetSeatsClosed()->Contains(s) || FSeatsClosed->Contains(s)) return true;
+  return false;
+}
+
+bool TOrderSessions::IsSeatClosed(int32_t seat) const {
+  if (seat < 0 || seat > 255) return false;
+  if (IsSeatFixed(seat) || FSeatsClosed->Contains(seat)) return true;
+  TVisit* visit = FOrder ? FOrder->GetVisit() : nullptr;
+  return visit && visit->GetSeatsClosed()->Contains(seat);
+}
+
+void TOrderSessions::UpdateKDSStates() {
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session || session->HasSessionFlag(sfCheckSession)) continue;
+    tSessionLines* lines = session->GetLines();
+    if (lines->Count() == 0) continue;
+    bool anyDish = false;
+    TKDSDishState lowest = kdsNone;
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      auto* dish = ObjectAs<TDish>(lines->Items(j));
+      if (!dish) continue;
+      // The voids were read after the ordered quantity.
+      dish->RecalcQuantity();
+      if (dish->GetQuantity().Value() == 0) continue;
+      anyDish = true;
+      if (dish->KDSState != kdsNone && (lowest == kdsNone || dish->KDSState < lowest)) lowest = dish->KDSState;
+    }
+    const TKDSDishState state = anyDish ? lowest : kdsReady;
+    if (state != session->KDSState) {
+      session->KDSState = state;
+      session->Changed = true;
+    }
+  }
+}
+
+void TOrderSessions::Clear() {
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session) continue;
+    tSessionLines* lines = session->GetLines();
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      auto* dish = ObjectAs<TDish>(lines->Items(j));
+      if (!dish) continue;
+      for (TDrawItemList* sub : dish->SubLists())
+        for (int32_t k = 0, c = sub->Count(); k < c; ++k)
+          if (auto* item = ObjectAs<TCheckItem>(sub->Items(k))) item->SetSession(nullptr);
+    }
+  }
+  TCheckItemList::Clear();
+}
+
+void TOrderSessions::RestoreStates() {
+  const bool keepNew = FOrder && FOrder->HasFlag(ofDelivery);
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session || session->IsClosedState()) continue;
+    if (FOrder && !keepNew) session->SetSessionFlag(sfIsNewSession, false);
+    const bool printed = session->PrintFlag == pfPrinted || session->RemindFlag == pfPrinted;
+    session->PutState(printed ? disPrinted : disOpened);
+    tSessionLines* lines = session->GetLines();
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      TCheckItem* line = lines->CheckItem(j);
+      if (!line || !line->TakesRestoredState()) continue;
+      if (line->GetState() == disOpened || line->GetState() == disPrinted) line->PutState(session->GetState());
+    }
+  }
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TOrderSession* session = Session(i);
+    if (!session) continue;
+    tSessionLines* lines = session->GetLines();
+    for (int32_t j = 0, m = lines->Count(); j < m; ++j) {
+      TCheckItem* line = lines->CheckItem(j);
+      if (!line) continue;
+      for (TDrawItemList* sub : line->SubLists())
+        for (int32_t k = 0, c = sub->Count(); k < c; ++k) {
+          auto* item = ObjectAs<TCheckItem>(sub->Items(k));
+          if (item && item->GetState() == disOpened && item->TakesRestoredState()) item->PutState(line->GetState());
+        }
+    }
+  }
+}
+
+void TOrderSessions::AfterLoad() {
+  RestoreStates();
+  UpdateKDSStates();
+  if (FOrder) {
+    FOrder->SetCOT(COT);
+    FOrder->SetDefaulter(Defaulter);
+    FOrder->SetStartService(StartService);
+    FOrder->iLastUser = iLastUser;
+  }
+  SessionLoaded(this);
 }
 
 IUNIGenerator& TOrderSessions::GetUNIGenerator() {
@@ -45,14 +237,14 @@ void TOrderSessions::OnChange(TChangeKind kind, TDrawItem* item) {
   if (kind != ckAdded) return TCheckItemList::OnChange(kind, item);
   auto* session = ObjectAs<TOrderSession>(item);
   if (!session) throw EAssertionFailed("", "Check", __LINE__);
-  if (Count() > kMaxSessions) {
+  if (Count() > kMaxSessions && !(FOrder && FOrder->HasFlag(ofCalcVisit))) {
     Extract(session);
     ProcessErrorDescr(eTooManySessions, {kMaxSessions});
   }
   session->SetSessions(this);
   session->GetLines()->SetRootOnly(this);
   if (session->GetUNI() == 0) session->AssignNewUNI();
-  if (session->OrderIdent == 0) session->OrderIdent = OrderIdent;
+  if (session->OrderIdent == 0 && OneOrder) session->OrderIdent = OrderIdent;
   TCheckItemList::OnChange(kind, item);
 }
 
@@ -60,6 +252,16 @@ void TOrderSessions::SessionLoaded(TOrderSessions* root) {
   FUNICache = std::make_unique<std::unordered_map<int32_t, TCheckItem*>>();
   FUNICache->reserve(size_t(10) * GetLineCount());
   ScopeExit drop([&] { FUNICache.reset(); });
+  // Filled up front in lookup order (sessions, then the lines session by
+  // session; the first holder of a UNI wins), so that each link resolves
+  // in constant time instead of a walk over the whole check.
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TCheckItem* item = CheckItem(i); item && item->GetUNI() != 0) FUNICache->emplace(item->GetUNI(), item);
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TOrderSession* session = Session(i))
+      for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
+        if (TCheckItem* line = session->GetLines()->CheckItem(j); line && line->GetUNI() != 0)
+          FUNICache->emplace(line->GetUNI(), line);
   TCheckItemList::SessionLoaded(root);
 }
 
@@ -109,14 +311,82 @@ TCheckItem* TOrderSessions::GetLine(int32_t index) const {
 VQ_BEGIN_CLASS(tSessionLines)
 VQ_END_CLASS
 
+#define VQ_SESSION_KDS(Name, State) VQ_PROP(Name, &Self::GetKdsState, nullptr).Index(State)
+
 VQ_BEGIN_CLASS(TOrderSession)
-VQ_PROP(OrderIdent, &TOrderSession::OrderIdent, &TOrderSession::OrderIdent);
-VQ_PROP(Lines, &TOrderSession::GetLines, nullptr);
+VQ_PROP(Sifr, &Self::Sifr, &Self::Sifr).Stored(false);
+VQ_PROP(OrderIdent, &Self::OrderIdent, &Self::OrderIdent);
+VQ_PROP(iSessionType, &Self::iSessionType, &Self::iSessionType);
+VQ_PROP(StartService, &Self::StartService, &Self::StartService);
+VQ_PROP(EndService, &Self::EndService, &Self::EndService);
+VQ_PROP(iPriceScale, &Self::iPriceScale, &Self::iPriceScale);
+VQ_PROP(iTradeGroup, &Self::iTradeGroup, &Self::iTradeGroup);
+VQ_PROP(iStation, &Self::iStation, &Self::iStation);
+VQ_PROP(KDSState, &Self::KDSState, &Self::KDSState);
+VQ_SESSION_KDS(KdsSent, kdsSent);
+VQ_SESSION_KDS(KdsStarted, kdsStarted);
+VQ_SESSION_KDS(KdsReady, kdsReady);
+VQ_SESSION_KDS(KdsTakeOff, kdsOut);
+VQ_PROP(UniqueID, &Self::UniqueID, &Self::UniqueID);
+VQ_PROP(SessionType, &Self::GetSessionTypeCaption, nullptr);
+VQ_PROP(AuthorCode, &Self::GetAuthorCode, nullptr);
+VQ_PROP(Author, &Self::GetAuthorName, nullptr);
+VQ_PROP(Creator, &Self::GetCreatorName, nullptr);
+VQ_PROP(CreatorCode, &Self::GetCreatorCode, nullptr);
+VQ_PROP(PriceScale, &Self::GetPriceScaleName, nullptr);
+VQ_PROP(TradeGroup, &Self::GetTradeGroupName, nullptr);
+VQ_PROP(Station, &Self::GetStationName, nullptr);
+VQ_PROP(KdsStateName, &Self::GetKdsStateName, nullptr);
+VQ_PROP(Kurs, &Self::GetKursName, nullptr);
+VQ_PROP(TransferInfo, &Self::TransferInfo, &Self::TransferInfo);
+VQ_PROP(ExtraVisit, &Self::ExtraVisit, &Self::ExtraVisit);
+VQ_PROP(ExtraOrderIdent, &Self::ExtraOrderIdent, &Self::ExtraOrderIdent);
+VQ_PROP(ExtraUNI, &Self::ExtraUNI, &Self::ExtraUNI);
+VQ_PROP(CommonVisit, &Self::GetCommonVisit, &Self::SetCommonVisit);
+VQ_PROP(CommonUNI, &Self::GetCommonUNI, &Self::SetCommonUNI);
+VQ_PROP(Lines, &Self::GetLines, nullptr);
+VQ_PROP(iKurs, &Self::iKurs, &Self::iKurs);
+VQ_PROP(OpenKursName, &Self::OpenKursName, &Self::OpenKursName);
+VQ_PROP(PrintFlag, &Self::PrintFlag, &Self::PrintFlag);
+VQ_PROP(PrintAt, &Self::PrintAt, &Self::PrintAt);
+VQ_PROP(RemindFlag, &Self::RemindFlag, &Self::RemindFlag);
+VQ_PROP(RemindAt, &Self::RemindAt, &Self::RemindAt);
+VQ_PROP(ReadyFlag, &Self::ReadyFlag, &Self::ReadyFlag);
+VQ_PROP(ReadyAt, &Self::ReadyAt, &Self::ReadyAt);
+VQ_PROP(NormTime, &Self::NormTime, &Self::NormTime);
+VQ_PROP(SessionFlags, &Self::SessionFlags, &Self::SessionFlags);
+VQ_PROP(iPrintServiceScheme, &Self::iPrintServiceScheme, &Self::iPrintServiceScheme);
+VQ_PROP(iRemindServiceScheme, &Self::iRemindServiceScheme, &Self::iRemindServiceScheme);
+VQ_PROP(PrintNowDelta, &Self::PrintNowDelta, &Self::PrintNowDelta);
+VQ_PROP(RemindNowDelta, &Self::RemindNowDelta, &Self::RemindNowDelta);
+VQ_PROP(ReadyNowDelta, &Self::ReadyNowDelta, &Self::ReadyNowDelta);
+VQ_PROP(iCostScale, &Self::iCostScale, &Self::iCostScale);
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TOrderSessions)
 VQ_PROP(Visit, &TOrderSessions::Visit, &TOrderSessions::Visit);
 VQ_PROP(OrderIdent, &TOrderSessions::OrderIdent, &TOrderSessions::OrderIdent);
+VQ_PROP(NeedRecalc, &TOrderSessions::NeedRecalc, &TOrderSessions::NeedRecalc).Stored(false);
+VQ_PROP(SeatsClosed, &TOrderSessions::GetSeatsClosed, &TOrderSessions::SetSeatsClosed);
+VQ_PROP(SeatsFixed, &TOrderSessions::GetSeatsFixed, &TOrderSessions::SetSeatsFixed);
+VQ_PROP(OneOrder, &TOrderSessions::OneOrder, &TOrderSessions::OneOrder);
+VQ_PROP(COT, &TOrderSessions::COT, &TOrderSessions::COT);
+VQ_PROP(StartService, &TOrderSessions::StartService, &TOrderSessions::StartService);
+VQ_PROP(Defaulter, &TOrderSessions::Defaulter, &TOrderSessions::Defaulter);
+VQ_PROP(PriceListSum, &TOrderSessions::PriceListSum, &TOrderSessions::PriceListSum);
+VQ_PROP(ToPaySum, &TOrderSessions::ToPaySum, &TOrderSessions::ToPaySum);
+VQ_PROP(PaidSum, &TOrderSessions::PaidSum, &TOrderSessions::PaidSum);
+VQ_PROP(UnClosedPriceSum, &TOrderSessions::UnClosedPriceSum, &TOrderSessions::UnClosedPriceSum);
+VQ_PROP(UnClosedPrepaySum, &TOrderSessions::UnClosedPrepaySum, &TOrderSessions::UnClosedPrepaySum);
+VQ_PROP(DiscountSum, &TOrderSessions::DiscountSum, &TOrderSessions::DiscountSum);
+VQ_PROP(TotalDishPieces, &TOrderSessions::TotalDishPieces, &TOrderSessions::TotalDishPieces);
+VQ_PROP(PromisedSum, &TOrderSessions::PromisedSum, &TOrderSessions::PromisedSum);
+VQ_PROP(CRC32, &TOrderSessions::CRC32, &TOrderSessions::CRC32);
+VQ_PROP(BySeats, &TOrderSessions::GetBySeats, &TOrderSessions::SetBySeats);
+VQ_PROP(OrderFlags, &TOrderSessions::OrderFlags, &TOrderSessions::OrderFlags);
+VQ_PROP(iLastUser, &TOrderSessions::iLastUser, &TOrderSessions::iLastUser);
+VQ_PROP(Version, &TOrderSessions::Version, &TOrderSessions::Version);
+VQ_PROP(LastAddedUNI, &TOrderSessions::LastAddedUNI, &TOrderSessions::LastAddedUNI);
 VQ_END_CLASS
 
 }  // namespace vq

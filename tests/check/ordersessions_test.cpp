@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "check/orders.h"
 #include "check/unigen.h"
+#include "check/visits.h"
 #include "checktestkinds.h"
 #include "core/errors.h"
 #include "support/errorcode.h"
@@ -89,6 +91,8 @@ TEST(OrderSessions, StoredLinksResolveWhenACheckLoads) {
   nested->SetUNI(-7);
   first->GetChildren()->Add(nested);
   last->LinkUNI = -7;  // into a nested list: not found by the check's lookup
+  // Sessions without dishes read as ready in the kitchen once loaded.
+  for (int32_t i = 0; i < root.Count(); ++i) root.Session(i)->KDSState = kdsReady;
   const std::string bytes = root.SaveToString();
 
   TOrderSessions loaded;
@@ -153,6 +157,171 @@ TEST(OrderSessions, StoredChecksOfAnyShapeLoadSafely) {
     }
   }
   EXPECT_GT(refused, 0);
+}
+
+TEST(OrderSessions, StoredStatesAreRestoredOnLoad) {
+  struct Case {
+    TDrawItemState session;
+    TPrintFlag print, remind;
+    TDrawItemState line, child;              // as stored
+    TDrawItemState session2, line2, child2;  // after loading
+  };
+  const Case cases[] = {
+      {disOpened, pfPrinted, pfNo, disOpened, disOpened, disPrinted, disPrinted, disPrinted},
+      {disLocked, pfNo, pfPrinted, disPrinted, disOpened, disPrinted, disPrinted, disPrinted},
+      {disPrinted, pfNo, pfNo, disPrinted, disOpened, disOpened, disOpened, disOpened},
+      {disOpened, pfLater, pfNo, disFixed, disOpened, disOpened, disFixed, disFixed},
+      {disOpened, pfPrinted, pfNo, disOpened, disDeleted, disPrinted, disPrinted, disDeleted},
+      {disClosed, pfPrinted, pfNo, disOpened, disOpened, disClosed, disOpened, disOpened},
+      {disPartClosed, pfNo, pfNo, disClosed, disOpened, disPartClosed, disClosed, disClosed},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    TOrderSessions root;
+    FillSessions(root, {1});
+    TOrderSession* session = root.Session(0);
+    session->PutState(c.session);
+    session->PrintFlag = c.print;
+    session->RemindFlag = c.remind;
+    auto* line = static_cast<TTestLine*>(root.GetLine(0));
+    line->PutState(c.line);
+    auto* child = new TTestLine;
+    child->PutState(c.child);
+    line->GetChildren()->Add(child);
+
+    TOrderSessions loaded;
+    loaded.LoadFromString(root.SaveToString());
+    auto* loadedLine = static_cast<TTestLine*>(loaded.GetLine(0));
+    EXPECT_EQ(loaded.Session(0)->GetState(), c.session2) << i;
+    EXPECT_EQ(loadedLine->GetState(), c.line2) << i;
+    EXPECT_EQ(loadedLine->GetChildren()->CheckItem(0)->GetState(), c.child2) << i;
+  }
+}
+
+TEST(OrderSessions, NewSessionMarkIsDroppedOnLoadExceptForDeliveries) {
+  for (bool delivery : {false, true}) {
+    TOrderSessions root;
+    FillSessions(root, {0});
+    root.Session(0)->SetSessionFlag(sfIsNewSession, true);
+    const std::string bytes = root.SaveToString();
+    TOrder order;
+    if (delivery) order.SetFlags({ofDelivery});
+    auto* loaded = new TOrderSessions;
+    order.SetSessions(loaded);
+    loaded->SetOrder(&order);
+    loaded->LoadFromString(bytes);
+    EXPECT_EQ(loaded->Session(0)->HasSessionFlag(sfIsNewSession), delivery);
+    // Without an order the mark stays.
+    TOrderSessions alone;
+    alone.LoadFromString(bytes);
+    EXPECT_TRUE(alone.Session(0)->HasSessionFlag(sfIsNewSession));
+  }
+}
+
+TEST(OrderSessions, SessionFlagsAboveFifteenAreNeitherReadNorSet) {
+  TOrderSession session;
+  session.SetSessionFlag(sfReserved14, true);
+  EXPECT_TRUE(session.HasSessionFlag(sfReserved14));
+  session.SessionFlags = TSessionFlags::FromBits(0xFFFFFFFF);
+  EXPECT_FALSE(session.HasSessionFlag(static_cast<TSessionFlag>(16)));
+  session.SetSessionFlag(static_cast<TSessionFlag>(16), false);
+  EXPECT_EQ(session.SessionFlags.Bits(), 0xFFFFFFFF);
+}
+
+TEST(OrderSessions, SessionsFindTheirOrder) {
+  TVisit visit(50);
+  auto* first = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(256));
+  auto* second = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(512));
+  auto* sessions = new TOrderSessions;
+  first->SetSessions(sessions);
+  sessions->SetOrder(first);
+  auto* session = new TOrderSession;
+  EXPECT_EQ(session->GetOrder(), nullptr);
+  session->OrderIdent = 512;
+  sessions->Add(session);
+  EXPECT_EQ(session->GetOrder(), first);  // one order: the root's
+  sessions->OneOrder = false;
+  EXPECT_EQ(session->GetOrder(), second);
+  session->OrderIdent = 768;
+  EXPECT_EQ(session->GetOrder(), nullptr);
+  EXPECT_EQ(session->GetCommonVisit(), 0);
+  session->OrderIdent = 256;
+  EXPECT_EQ(session->GetCommonVisit(), 50);
+  session->SetCommonVisit(7);
+  EXPECT_EQ(session->GetCommonVisit(), 7);
+  EXPECT_EQ(session->GetCommonUNI(), session->GetUNI());
+  session->SetCommonUNI(9);
+  EXPECT_EQ(session->GetCommonUNI(), 9);
+}
+
+TEST(OrderSessions, RecursiveStateReachesTheLines) {
+  TOrderSessions root;
+  FillSessions(root, {2});
+  root.GetLine(1)->PutState(disDeleted);
+  root.Session(0)->SetState(disClosed, true);
+  EXPECT_EQ(root.GetLine(0)->GetState(), disClosed);
+  EXPECT_EQ(root.GetLine(1)->GetState(), disDeleted);
+  root.Session(0)->SetState(disOpened, false);
+  EXPECT_EQ(root.Session(0)->GetState(), disClosed);
+}
+
+TEST(OrderSessions, SessionPropertiesAreStoredInTheirOrder) {
+  TOrderSession session;
+  std::vector<std::string> names;
+  for (const TPropInfo* prop : session.ClassType()->Properties()) names.push_back(prop->Name);
+  const std::vector<std::string> tail = {"OrderIdent",
+                                         "iSessionType",
+                                         "StartService",
+                                         "EndService",
+                                         "iPriceScale",
+                                         "iTradeGroup",
+                                         "iStation",
+                                         "KDSState",
+                                         "KdsSent",
+                                         "KdsStarted",
+                                         "KdsReady",
+                                         "KdsTakeOff",
+                                         "UniqueID",
+                                         "SessionType",
+                                         "AuthorCode",
+                                         "Author",
+                                         "Creator",
+                                         "CreatorCode",
+                                         "PriceScale",
+                                         "TradeGroup",
+                                         "Station",
+                                         "KdsStateName",
+                                         "Kurs",
+                                         "TransferInfo",
+                                         "ExtraVisit",
+                                         "ExtraOrderIdent",
+                                         "ExtraUNI",
+                                         "CommonVisit",
+                                         "CommonUNI",
+                                         "Lines",
+                                         "iKurs",
+                                         "OpenKursName",
+                                         "PrintFlag",
+                                         "PrintAt",
+                                         "RemindFlag",
+                                         "RemindAt",
+                                         "ReadyFlag",
+                                         "ReadyAt",
+                                         "NormTime",
+                                         "SessionFlags",
+                                         "iPrintServiceScheme",
+                                         "iRemindServiceScheme",
+                                         "PrintNowDelta",
+                                         "RemindNowDelta",
+                                         "ReadyNowDelta",
+                                         "iCostScale"};
+  ASSERT_GE(names.size(), tail.size());
+  EXPECT_EQ(std::vector<std::string>(names.end() - tail.size(), names.end()), tail);
+  EXPECT_EQ(names[3], "Sifr");  // republished in place, not stored
+  EXPECT_FALSE(IsStoredProp(&session, session.ClassType()->FindProperty("Sifr")));
+  session.KDSState = kdsOut;
+  EXPECT_EQ(session.GetValue("KdsTakeOff", -1), 1);
+  EXPECT_EQ(session.GetValue("KdsReady", -1), 0);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// Reading a stored check: the order sessions string of N sessions x 50 lines
+// (dishes with two modifiers, a void and a discount, each sub-item linked to
+// its dish by UNI) loaded and bound, beside the same string read by the
+// object-stream reader alone, without states, kitchen states or binding.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "check/dishes.h"
+#include "check/ordersessions.h"
+#include "refs/netreader.h"
+
+namespace vq {
+namespace {
+
+constexpr int kLinesPerSession = 50;
+
+std::string MakeSessions(int sessions) {
+  RegisterCheckItemClasses();
+  TOrderSessions root;
+  int32_t uni = 1;
+  for (int s = 0; s < sessions; ++s) {
+    auto* session = new TOrderSession;
+    session->SetUNI(uni++);
+    root.Add(session);
+    for (int l = 0; l < kLinesPerSession; ++l) {
+      auto* dish = new TDish;
+      dish->SetUNI(uni++);
+      dish->Sifr = 1000 + l;
+      dish->SetSession(session);
+      dish->SetSrcQuantity(TQuantity(2000));
+      dish->PRListSum = TMoney(1250);
+      session->GetLines()->Add(dish);
+      for (int m = 0; m < 2; ++m) {
+        auto* modifier = new TModiItem;
+        modifier->SetUNI(uni++);
+        modifier->SrcModiCnt = 1;
+        dish->GetModifiers()->Add(modifier);
+      }
+      auto* voidItem = new TVoidItem;
+      voidItem->SetUNI(uni++);
+      voidItem->SetQuantity(TQuantity(500));
+      dish->GetVoids()->Add(voidItem);
+      auto* discount = new TDiscountItem;
+      discount->SetUNI(uni++);
+      discount->CalcAmount = TMoney(100);
+      dish->GetDiscounts()->Add(discount);
+      // Every other dish is the component of the line before it.
+      if (l % 2 == 1) dish->ComboDishUNI = dish->GetUNI() - 5;
+    }
+  }
+  return root.SaveToString();
+}
+
+const std::string& Stored(int sessions) {
+  static const std::string small = MakeSessions(100);
+  static const std::string large = MakeSessions(400);
+  return sessions == 100 ? small : large;
+}
+
+void CheckLoadBind(benchmark::State& state) {
+  const std::string& text = Stored(int(state.range(0)));
+  for (auto _ : state) {
+    TOrderSessions sessions;
+    sessions.LoadFromString(text);
+    benchmark::DoNotOptimize(sessions.GetLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * kLinesPerSession);
+}
+
+void CheckLoadBindBaseline(benchmark::State& state) {
+  const std::string& text = Stored(int(state.range(0)));
+  for (auto _ : state) {
+    TOrderSessions sessions;
+    NetStringToObject(sessions, text);
+    benchmark::DoNotOptimize(sessions.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * kLinesPerSession);
+}
+
+BENCHMARK(CheckLoadBind)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckLoadBindBaseline)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vq

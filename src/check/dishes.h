@@ -1,0 +1,140 @@
+// A dish line: one menu item ordered in a session, with its quantities,
+// price and sums, guest seat, kitchen-display state and its sub-item lists
+// (modifiers, consumators, discounts, voids). Links to the combo dish, the
+// combo modifier, the combo discount and the charge line are stored as UNIs
+// and resolved when the check is bound.
+// Used by the thread that owns the check; nothing here is locked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "check/checkenums.h"
+#include "check/dishsubitems.h"
+#include "core/vqclass.h"
+#include "rtl/datetime.h"
+
+namespace vq {
+
+class TVQ7MenuItem;
+
+VQ_ENUM(TDishFlag, dfWasJoined, dfIsDefComp, dfMenuGroupLine, dfFixedPrice, dfNeedPrintTransfer, dfAllTaxedIncluded);
+VQ_SET(TDishFlags, TDishFlag);
+VQ_ENUM(TKDSDishFlag, kdfCanDelete);
+VQ_SET(TKDSDishFlags, TKDSDishFlag);
+
+// The combo components of a dish: other dish lines, not owned.
+class TComboItemList : public TCheckItemList {
+  VQ_OBJECT(TComboItemList, TCheckItemList)
+
+ public:
+  ~TComboItemList() override { DetachAll(); }
+};
+
+class TDish : public TCheckItem {
+  VQ_OBJECT(TDish, TCheckItem)
+
+ public:
+  TDish();
+  ~TDish() override;
+  static std::string GetCollectionName() { return "SessionDishes"; }
+  int32_t GetRefColNum() const override;
+  // The menu item (collection 10) without waiting; null when missing.
+  TVQ7MenuItem* GetMenuItem() const;
+
+  // (SrcQuantity - the voids' quantities) x the quantity sign; overflow raises.
+  TQuantity GetQuantity() const { return FQuantity; }
+  void RecalcQuantity();
+  TQuantity GetSrcQuantity() const { return FSrcQuantity; }
+  // Stores the value and recomputes Quantity.
+  void SetSrcQuantity(TQuantity value);
+  int32_t GetQuantitySign() const { return FQuantitySign; }
+  void SetQuantitySign(int32_t sign);
+  // Sets Price too while IsUserPrice; ignored otherwise.
+  void SetUserPrice(TMoney value);
+  TMoney GetUserPrice() const { return FUserPrice; }
+  // The menu item's, 0 without one or while Quantity is 0.
+  int16_t GetCookMins() const;
+  uint8_t GetQntFormat() const;
+
+  TModiItems* GetModifiers() const { return FModifiers.get(); }
+  TDiscounts* GetDiscounts() const { return FDiscounts.get(); }
+  TConsumators* GetConsumators() const { return FConsumators.get(); }
+  TVoids* GetVoids() const { return FVoids.get(); }
+  TComboItemList* GetComboItems() const { return FComboItems.get(); }
+
+  bool GetIsComboComp() const { return ComboDishUNI != 0; }
+  bool GetFlag(int32_t flag) const { return Flags.Contains(static_cast<TDishFlag>(flag)); }
+  void SetFlag(int32_t flag, bool value);
+  bool GetKdsIs(int32_t state) const { return KDSState == state; }
+  std::string GetKdsStateName() const;
+  bool GetUnSelected() const { return !Selected; }
+
+  TDish* GetComboDish() const { return FComboDish; }
+  TModiItem* GetComboModifier() const { return FComboModifier; }
+  TDiscountItem* GetComboDiscount() const { return FComboDiscount; }
+  tChargeLine* GetChargeLine() const { return FChargeLine; }
+  // Sets the link and ChargeUNI (the line's UNI, or 0).
+  void SetChargeLine(tChargeLine* line);
+
+  // Resolves the combo and charge links, joins the combo dish's components,
+  // binds the sub-item lists and passes the dish's state on.
+  void SessionLoaded(TOrderSessions* root) override;
+
+  TQuantity Pieces{0};
+  TQuantity WriteOffQuantity{0};
+  TQuantity FreeQuantity{0};
+  bool IsUserPrice = false;
+  TMoney Price{0};
+  TMoney MenuItemPrice{0};
+  TMoney PRListSum{0};
+  TMoney SrcPRListSum{0};
+  TMoney ConsumSum{0};
+  TMoney CalcConsumSum{0};
+  TMoney BonusBaseSum{0};
+  uint8_t Seat = 0;
+  int32_t iTaxDishType = 0;
+  TDishFlags Flags;
+  TMoney ClearSum{0};
+  int32_t KDSIdent = 0;
+  TKDSDishState KDSState = kdsNone;
+  TKDSDishFlags KDSFlags;
+  int32_t MenuCategory = 0;
+  int32_t MenuCookTime = 0;
+  TDateTime SentAT{0}, InitAT{0}, DoneAT{0}, TakeAT{0}, CollectAT{0}, CollectedAT{0}, StartParkAT{0}, EndParkAT{0};
+  int32_t SentManagerID = 0, InitManagerID = 0, DoneManagerID = 0, TakeManagerID = 0, CollectManagerID = 0,
+          CollectedManagerID = 0, StartParkManagerID = 0, EndParkManagerID = 0;
+  int32_t KdsStationID = 0;
+  int32_t ServPrintNum = 0;
+  int32_t PrevTableID = 0;
+  int32_t DosingDevID = 0;
+  TQuantity SelectedQuantity{0};
+  bool Selected = false;
+  int32_t ComboModiUNI = 0;
+  int32_t ComboDishUNI = 0;
+  bool DishNotPrinted = false;
+  int32_t ComboDiscUNI = 0;
+  int32_t ChargeUNI = 0;
+  int32_t AddByAlgorithm = 0;
+  TDateTime CreationDateTime{0};
+  std::string SourceGUIDString;
+  std::string PrevComboInfo;
+
+ private:
+  std::unique_ptr<TModiItems> FModifiers;
+  std::unique_ptr<TDiscounts> FDiscounts;
+  std::unique_ptr<TConsumators> FConsumators;
+  std::unique_ptr<TVoids> FVoids;
+  std::unique_ptr<TComboItemList> FComboItems;
+  TQuantity FQuantity{0};
+  TQuantity FSrcQuantity{0};
+  TMoney FUserPrice{0};
+  int32_t FQuantitySign = 1;
+  TDish* FComboDish = nullptr;
+  TModiItem* FComboModifier = nullptr;
+  TDiscountItem* FComboDiscount = nullptr;
+  tChargeLine* FChargeLine = nullptr;
+};
+
+}  // namespace vq

@@ -1,0 +1,243 @@
+// Everything that hangs under a dish line: the common sub-item with its
+// link to its dish, the sub-item list bound to one dish, the service line,
+// modifiers, discounts and charge lines, consumators and voids. Sub-items
+// store their dish as OwnerUNI and find it again when the check is bound.
+// Used by the thread that owns the check; nothing here is locked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "check/checkenums.h"
+#include "check/checkitem.h"
+#include "core/vqclass.h"
+#include "domain/discounts.h"
+#include "rtl/datetime.h"
+
+namespace vq {
+
+class TDish;
+
+class TDishSubItem : public TCheckItem {
+  VQ_OBJECT(TDishSubItem, TCheckItem)
+
+ public:
+  TDish* GetDish() const { return FDish; }
+  // Sets the dish and OwnerUNI (the dish's UNI, or 0).
+  void SetDish(TDish* dish);
+  // The linked dish's UNI (0 without one); writing sets OwnerUNI.
+  int32_t GetDishUNI() const;
+  void SetDishUNI(int32_t value) { OwnerUNI = value; }
+  bool GetIsMiddleRow() const { return !IsLastRow; }
+  // Finds the dish by OwnerUNI unless the linked one has it already.
+  void SessionLoaded(TOrderSessions* root) override;
+
+  int32_t OwnerUNI = 0;
+  bool IsLastRow = false;
+
+ protected:
+  TDish* FDish = nullptr;
+};
+
+// Sub-items of one dish (given at construction, not owned).
+class TDishSubItemList : public TCheckItemList {
+  VQ_OBJECT(TDishSubItemList, TCheckItemList)
+
+ public:
+  explicit TDishSubItemList(TDish* dish = nullptr) : FDish(dish) {}
+  TDish* GetDish() const { return FDish; }
+  // Marks the dish changed; an added item must be a sub-item and joins the dish.
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
+  // Every item joins the dish and a session (discounts and voids their own
+  // by SessionUNI, falling back to the dish's), then binds.
+  void SessionLoaded(TOrderSessions* root) override;
+  // The item names joined with ",".
+  std::string GetNamesText() const;
+
+ private:
+  TDish* FDish;
+};
+
+class TServLine : public TDishSubItem {
+  VQ_OBJECT(TServLine, TDishSubItem)
+
+ public:
+  TPrintFlag PrintFlag = pfNo;
+  TPrintFlag RemindFlag = pfNo;
+  TPrintFlag ReadyFlag = pfNo;
+  TDateTime PrintAt{0};
+  TDateTime RemindAt{0};
+  TDateTime ReadyAt{0};
+};
+
+class TModiItem : public TDishSubItem {
+  VQ_OBJECT(TModiItem, TDishSubItem)
+
+ public:
+  static std::string GetCollectionName() { return "DishModifiers"; }
+  int32_t GetRefColNum() const override;
+  // SrcModiCnt, but a modifier past disOpened chosen 0 times counts once.
+  int32_t GetModiCnt() const;
+
+  TMoney PRListSum{0};
+  TMoney SrcPRListSum{0};
+  String255 OpenName;
+  TMoney Price{0};
+  TMoney SrcPrice{0};
+  int32_t ComboDishUNI = 0;
+  int32_t SrcModiCnt = 0;
+  int32_t FreeModiCnt = 0;
+};
+
+class TModiItems : public TDishSubItemList {
+  VQ_OBJECT(TModiItems, TDishSubItemList)
+
+ public:
+  using TDishSubItemList::TDishSubItemList;
+};
+
+class TDiscountItem : public TDishSubItem {
+  VQ_OBJECT(TDiscountItem, TDishSubItem)
+
+ public:
+  static std::string GetCollectionName() { return "DishDiscounts"; }
+  int32_t GetRefColNum() const override;
+  // Also keeps the session's UNI (0 for none) as the item's own SessionUNI.
+  void SetSession(TOrderSession* session) override;
+  // The discount (collection 65) without waiting; null when missing.
+  TDiscount* GetDiscount() const;
+  // False without a discount.
+  bool GetIsDiscount() const;
+  bool GetIsMarkup() const;
+  bool GetIsCharge() const;
+  std::string GetDishName() const;
+  // CalcAmount as a percentage of DiscountBase; 0 without a base.
+  TPercent GetCalcPercent() const;
+  // SrcAmount as money text, "%" after a percentage; empty for 0.
+  std::string GetSrcValue() const;
+  // disPartClosed, unless the item's seat is closed in the check.
+  bool GetDiscountPartClosed() const;
+  // Takes the discount's ident, count type and maximum (without
+  // UseMaxAmount, 10,000,000,000,000.00).
+  virtual void AssignDiscount(TDiscount* discount);
+
+  TChargeLocalization Localization = chlNone;
+  TChargeSource ChargeSource = chsHuman;
+  std::string CardCode;
+  int64_t AccountIdent = 0;
+  int32_t BonusType = 0;
+  int32_t MInterface = 0;
+  TCountType CountType = ctAmount;
+  TMoney SrcAmount{0};
+  TMoney DiscountBase{0};
+  TMoney CalcAmount{0};
+  TMoney BonusAmount{0};
+  TMoney MaxAmount{0};
+  bool ValueChanged = false;
+  TDateTime CreateTime{0};
+  uint8_t Seat = 0;
+  int32_t SessionUNI = 0;
+  int32_t Defaulter = 0;
+  std::string Holder;
+  int64_t PersonID = 0;
+  TMoney CardLimit{0};
+  TMoney MaxPaySum{0};
+  int32_t CouponCount = 0;
+  int32_t PayUNI = 0;
+};
+
+class TDiscounts : public TDishSubItemList {
+  VQ_OBJECT(TDiscounts, TDishSubItemList)
+
+ public:
+  using TDishSubItemList::TDishSubItemList;
+  // A closed or partly closed discount cannot be removed (2211).
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
+};
+
+// A markup shown as a dish line of its own (ChargeDishUNI).
+class tChargeLine : public TDiscountItem {
+  VQ_OBJECT(tChargeLine, TDiscountItem)
+
+ public:
+  // The dish ChargeDishUNI names, in the line's session first, then in the check.
+  TDish* GetChargeDish() const;
+  // The inherited test, then the charge dish decides; false without one.
+  bool CanEdit() const override;
+  bool GetExcludeFromEarnings() const;
+  bool GetUnfiscalOperation() const;
+
+  TMoney DeletedSum{0};
+  int32_t ChargeDishUNI = 0;
+};
+
+class TConsumItem : public TDishSubItem {
+  VQ_OBJECT(TConsumItem, TDishSubItem)
+
+ public:
+  static std::string GetCollectionName() { return "DishConsumators"; }
+  int32_t GetRefColNum() const override;
+
+  TMoney ConsumSum{0};
+  TMoney PrListSum{0};
+  TMoney PaySum{0};
+  TMoney BasicSum{0};
+  TQuantity Quantity{0};
+  TPercent CPercent{0};
+};
+
+class TConsumators : public TDishSubItemList {
+  VQ_OBJECT(TConsumators, TDishSubItemList)
+
+ public:
+  using TDishSubItemList::TDishSubItemList;
+};
+
+class TVoidItem : public TDishSubItem {
+  VQ_OBJECT(TVoidItem, TDishSubItem)
+
+ public:
+  static std::string GetCollectionName() { return "DishVoids"; }
+  int32_t GetRefColNum() const override;
+  // The dish's session UNI; written values are ignored.
+  int32_t GetSessionUNI() const;
+  void SetSessionUNI(int32_t) {}
+  std::string GetSessionName() const { return {}; }
+  std::string GetDishName() const;
+  // The dish's, 3 without a dish.
+  uint8_t GetQntFormat() const;
+  // Kept positive.
+  TQuantity GetQuantity() const { return Quantity; }
+  void SetQuantity(TQuantity value);
+  void SetPRListSum(TMoney value);
+  // OpenName when typed, else the reason's name.
+  std::string GetItemName(bool alternative) const override;
+  // An unprinted void keeps its own state when a check loads.
+  bool TakesRestoredState() const override { return Printed; }
+
+  int32_t VoidSessionUNI = 0;
+  TQuantity Quantity{0};
+  TQuantity Pieces{0};
+  TMoney PRListSum{0};
+  TDateTime DateTime{0};
+  dynstr040 OpenName;
+  bool AfterBillUndo = false;
+  bool Printed = false;
+  TDateTime SaveDateTime{0};
+  bool StoredInFM = false;
+  bool FiscalPrinted = false;
+  int32_t ComboVoidUNI = 0;
+  bool IsUnprintedDish = false;
+  int32_t PrintCheckUNI = 0;
+};
+
+class TVoids : public TDishSubItemList {
+  VQ_OBJECT(TVoids, TDishSubItemList)
+
+ public:
+  using TDishSubItemList::TDishSubItemList;
+  // The items' Quantity summed (overflow raises).
+  TQuantity GetVoidedQuantity() const;
+};
+
+}  // namespace vq
