@@ -797,12 +797,12 @@ class tStdFormWriter : public TWriter {
   }
   void DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData, bool hasData) override {
     if (!hasData || !writeData) return;
-    Short(name);
+    Short(definePrefix_ + name);
     writeData(*this);
   }
   void DefineBinaryProperty(const std::string& name, TStreamProc, TStreamProc writeData, bool hasData) override {
     if (!hasData || !writeData) return;
-    Short(name);
+    Short(definePrefix_ + name);
     TStringStream bytes;
     writeData(bytes);
     WriteBinaryString(bytes.DataString());
@@ -848,6 +848,7 @@ class tStdFormWriter : public TWriter {
             for (int i = 0; i < coll->Count(); ++i) {
               Tag(1);
               WriteProperties(coll->Items(i), "");
+              DefineNested(coll->Items(i), "");
               Tag(0);
             }
             Tag(0);
@@ -858,6 +859,7 @@ class tStdFormWriter : public TWriter {
             }
           } else if (auto* persistent = ObjectAs<TPersistent>(sub)) {
             WriteProperties(persistent, name + ".");
+            DefineNested(persistent, name + ".");
           }
           break;
         }
@@ -882,6 +884,19 @@ class tStdFormWriter : public TWriter {
           WriteValue(obj, p);
       }
     }
+  }
+
+  // The defined properties of an object inside the component (a collection
+  // item or a persistent property), named with its path as the reader
+  // resolves them.
+  void DefineNested(TPersistent* obj, const std::string& prefix) {
+    const std::string outer = std::exchange(definePrefix_, prefix);
+    struct Restore {
+      std::string& slot;
+      std::string value;
+      ~Restore() { slot = std::move(value); }
+    } restore{definePrefix_, outer};
+    obj->DefineProperties(*this);
   }
 
   void WriteValue(TPersistent* obj, const TPropInfo* p) {
@@ -934,6 +949,7 @@ class tStdFormWriter : public TWriter {
   tEventList* events_;
   TComponent* component_ = nullptr;
   std::string out_;
+  std::string definePrefix_;
 };
 
 VQ_BEGIN_CLASS(tStdFormWriter)
