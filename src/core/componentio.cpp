@@ -514,7 +514,16 @@ void tStdFormReader::SkipObject() {
   Byte();
 }
 
-void tStdFormReader::ReadObject(TComponent* existing, bool isRoot) {
+tStdFormReader::~tStdFormReader() = default;
+
+TComponent* tStdFormReader::CreateChild(const std::string& className, TComponent*) {
+  // Only registered component classes are created, owned by the root.
+  TClass cls = GetClass(className);
+  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned()) return nullptr;
+  return static_cast<TComponent*>(cls->CreateOwned(root_));
+}
+
+void tStdFormReader::ReadObject(TComponent* existing, bool isRoot, TComponent* parent) {
   if (++depth_ > kMaxDepth) Invalid("Values nested too deeply");
   struct Leave {
     int& d;
@@ -530,16 +539,13 @@ void tStdFormReader::ReadObject(TComponent* existing, bool isRoot) {
   if (!isRoot) {
     comp = name.empty() ? nullptr : root_->FindComponent(name);
     if (!comp) {
-      // Only registered component classes are created, owned by the root.
-      TClass cls = GetClass(className);
-      if (cls && cls->InheritsFrom(TComponent::StaticClass()) && cls->CanCreateOwned()) {
-        try {
-          comp = static_cast<TComponent*>(cls->CreateOwned(root_));
-          if (!name.empty()) comp->SetName(name);
-        } catch (const Exception&) {
+      try {
+        comp = CreateChild(className, parent);
+        if (!comp)
           ++handledErrors_;
-        }
-      } else {
+        else if (!name.empty())
+          comp->SetName(name);
+      } catch (const Exception&) {
         ++handledErrors_;
       }
     }
@@ -558,7 +564,7 @@ void tStdFormReader::ReadObject(TComponent* existing, bool isRoot) {
   comp->IncludeState(csLoading);
   comp->IncludeState(csReading);
   ReadProperties(comp);
-  while (Peek() != 0) ReadObject(nullptr, false);
+  while (Peek() != 0) ReadObject(nullptr, false, comp);
   Byte();
 }
 
@@ -579,7 +585,7 @@ void tStdFormReader::ReadRootComponent(TComponent* root) {
       }
     }
   } finish{*this};
-  ReadObject(root, true);
+  ReadObject(root, true, nullptr);
   for (const auto& f : fixups_) {
     TComponent* target = SameText(f->Name, root->Name()) ? root : root->FindComponent(f->Name);
     try {
