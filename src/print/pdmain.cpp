@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "core/charsets.h"
 #include "core/componentio.h"
 #include "core/componentstream.h"
 #include "core/errors.h"
 #include "core/localize.h"
+#include "core/utf8.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"
+#include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
 namespace vq {
@@ -365,6 +368,87 @@ int32_t TPDMemo::GetCharset() const {
   return AltLang || p->MainCharset == 0 ? p->AltCharset : p->MainCharset;
 }
 
+void TPDMemo::ResetOutput() {
+  lines_.clear();
+  for (int i = 0; i < content_->Count(); ++i) lines_.emplace_back(content_->Get(i));
+  scriptText_ = false;
+}
+
+void TPDMemo::SetText(std::string_view text) {
+  // A layout script writes template text: its tags still print.
+  lines_ = SplitMemoLines(TMemoText(text));
+  scriptText_ = true;
+}
+
+std::string TPDMemo::GetDisplayText() const {
+  if (lines_.empty()) return content_->Text();
+  std::string out;
+  for (const TMemoText& l : lines_) out += l.Text() + "\r\n";
+  return out;
+}
+
+std::string TPDMemo::ValueText(std::string_view expression) {
+  if (!report_) return {};
+  const VarType v = report_->GetValue(std::string(expression));
+  if (HideZeros && (v.Type == TVarType::vtInteger || v.Type == TVarType::vtFloat || v.Type == TVarType::vtFrac) &&
+      VarToFrac(v) == 0)
+    return {};
+  return FormatVar(v, Format);
+}
+
+void TPDMemo::Print() {
+  RunScript(Name(), *script_);
+  if (!visible_) return;
+  const bool alt = AltLang && report_;
+  if (alt) RestoreFormatSettings(report_->AltFormat);
+  ScopeExit mainAgain([&] {
+    if (alt) RestoreFormatSettings(report_->MainFormat);
+  });
+  if (!scriptText_) {
+    std::vector<std::string> content;
+    for (int i = 0; i < content_->Count(); ++i) content.push_back(content_->Get(i));
+    lines_ = ExpandContent(content, [this](std::string_view e) { return ValueText(e); });
+  }
+  if (report_ && report_->Stage() == stShowing) OutputRows();
+}
+
+void TPDMemo::OutputRows() {
+  TPDBand* band = Band();
+  TOutBuffer* buffer = report_->Printer()->CurrentBuffer();
+  if (!band || !buffer) return;
+  if (band->FirstMemoOffset == TPDBand::kOffsetUnset) band->FirstMemoOffset = top_ - band->OutputRows;
+  const int32_t r0 = top_ - band->FirstMemoOffset;
+  buffer->FillRect(left_, r0, width_, height_, ' ');
+
+  std::string text = ReplacePrinterTags(JoinMemoLines(lines_));
+  if (IsValidUtf8(text)) text = Utf8ToCurDataStr(text);
+  text = MemoOutputTextHook(text, GetCharset());
+
+  std::vector<std::string> rows;
+  for (const TMemoText& line : SplitMemoLines(TMemoText(text))) {
+    if (!WordWrap) {
+      rows.push_back(line.Text());
+      continue;
+    }
+    for (std::string& piece : WrapRow(line.Text(), width_)) rows.push_back(std::move(piece));
+  }
+  if (rows.empty()) rows.emplace_back();
+
+  const TBandSection* section = band->SectionAt(top_);
+  const int32_t count = std::max<int32_t>(height_, static_cast<int32_t>(rows.size()));
+  const bool codes = PrinterCodes().Esc != 0;
+  bool printed = false;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string row = AlignRow(i < static_cast<int32_t>(rows.size()) ? rows[i] : " ", width_, Alignment);
+    if (row.empty() && section->HideEmptyLines) continue;
+    if (AltLang && codes) row = TagToCodes("AltLang") + row + TagToCodes("MainLang");
+    band->SetLineAttributes(top_, r0 + i);
+    buffer->PutText(left_, r0 + i, FitLine(row, width_, false));
+    printed = true;
+  }
+  if (printed) band->OutputRows = std::max(band->OutputRows, r0 + count);
+}
+
 // --- TBandSection and TPDBand
 
 void TBandSection::SetSize(int32_t v) {
@@ -449,6 +533,15 @@ void TPDBand::SetHeight(int32_t v) {
 int32_t TPDBand::GetWidth() const {
   const int32_t w = parent_ ? parent_->GetLayoutWidth() : (report_ ? report_->GetWidth() : width_);
   return HasDoubleWidth() ? w / 2 : w;
+}
+
+void TPDBand::SetLineAttributes(int32_t row, int32_t outputRow) const {
+  TOutBuffer* buffer = report_ ? report_->Printer()->CurrentBuffer() : nullptr;
+  if (!buffer) return;
+  const TBandSection* s = SectionAt(row);
+  buffer->SetLineAttr(outputRow, s->Colored ? laColor2 : laColor1);
+  buffer->SetLineAttr(outputRow, s->DoubleHeight ? laH2 : laH1);
+  buffer->SetLineAttr(outputRow, s->DoubleWidth ? laW2 : laW1);
 }
 
 bool TPDBand::HasDoubleWidth() const { return header_->DoubleWidth || body_->DoubleWidth || footer_->DoubleWidth; }
@@ -612,6 +705,8 @@ TPDReport::TPDReport(TComponent* owner)
   report_ = this;
   height_ = 60;
   printer_->Width = width_;
+  SaveFormatSettings(MainFormat);
+  SaveFormatSettings(AltFormat);
   RenamingScope scope(this);
   SetName("Report");
 }
@@ -621,6 +716,8 @@ TPDReport::~TPDReport() {
   DestroyComponents();
   children_.clear();
 }
+
+VarType TPDReport::GetValue(const std::string&) { return NullVar(); }
 
 void TPDReport::SetWidth(int32_t v) {
   if (v < 1) v = 1;

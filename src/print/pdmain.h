@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "print/pdsubst.h"
+#include "print/pdvalues.h"
 #include "rtl/classes.h"
-#include "rtl/hook.h"
 #include "rtl/hook.h"
 #include "rtl/stringlist.h"
 #include "rtl/typinfo.h"
@@ -170,6 +170,15 @@ class TPDMemo : public TPDObject {
 
   TPDBand* Band() const;
   std::string GetScriptPropName() const override { return "Content"; }
+  // Expands the content and, while the report shows, writes the rows.
+  void Print() override;
+  // Replaces the output lines for this print (layout scripts).
+  void SetText(std::string_view text);
+  // Output lines, else Content when the band is not printing.
+  std::string GetDisplayText() const;
+  const std::vector<TMemoText>& OutputLines() const { return lines_; }
+  // Back to Content before a band part prints.
+  void ResetOutput();
   bool IsSimple() const override;
   // The report printer's AltCharset for an AltLang memo or without a main one.
   int32_t GetCharset() const;
@@ -178,7 +187,12 @@ class TPDMemo : public TPDObject {
   TPDBand* OwnBand() const override { return Band(); }
 
  private:
+  std::string ValueText(std::string_view expression);
+  void OutputRows();
+
   std::unique_ptr<TStringList> content_;
+  std::vector<TMemoText> lines_;
+  bool scriptText_ = false;
 };
 
 // One of the three sections of a band.
@@ -232,6 +246,13 @@ class TPDBand : public TPDContainer {
   TPDFieldDefs* CalcFields() const { return calcFields_.get(); }
   std::string ChildXMLTag;
   bool IsChildMemoXMLAttributes = false;
+
+  // Where the memos of the part being printed start: unset until the first
+  // memo prints (rows above it are not output).
+  static constexpr int32_t kOffsetUnset = -5000;
+  int32_t FirstMemoOffset = kOffsetUnset;
+  // The band whose memos print now (variables read it).
+  void SetLineAttributes(int32_t row, int32_t outputRow) const;
 
   int32_t GetHeight() const override;
   void SetHeight(int32_t v) override;
@@ -376,6 +397,10 @@ class TPDReport : public TPDContainer {
   std::string XMLEncoding;
 
   TPDPrinter* Printer() const { return printer_.get(); }
+  // The value of a bracketed name; the base knows none (null).
+  virtual VarType GetValue(const std::string& name);
+  // Number and date settings of the main and the alternative data language.
+  TFormatSettings MainFormat, AltFormat;
   TPDDataSource* DataSource() const { return dataSource_; }
   void SetDataSource(TPDDataSource* source);
   TPDDocument* CurrentDocument() const { return currentDocument_; }
@@ -414,6 +439,11 @@ class TPDReport : public TPDContainer {
 
 // Receives the text of a layout reader error; the program shows a message box.
 inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::string&) {}};
+
+// Converts a memo's 8-bit output for its charset; the program installs the
+// national converter of charset 163. By default the text passes unchanged.
+inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
+    [](const std::string& text, int32_t) { return text; }};
 
 // Registers the layout classes for streaming (idempotent).
 void RegisterLayoutClasses();
