@@ -717,8 +717,6 @@ TPDReport::~TPDReport() {
   children_.clear();
 }
 
-VarType TPDReport::GetValue(const std::string&) { return NullVar(); }
-
 void TPDReport::SetWidth(int32_t v) {
   if (v < 1) v = 1;
   width_ = v;

@@ -26,6 +26,7 @@ class TPDContainer;
 class TPDDocument;
 class TPDBand;
 class TPDDataSource;
+class TPDDataSet;
 class TPDFieldDefs;
 class TPDPrinter;
 class TPDVariables;
@@ -251,8 +252,22 @@ class TPDBand : public TPDContainer {
   // memo prints (rows above it are not output).
   static constexpr int32_t kOffsetUnset = -5000;
   int32_t FirstMemoOffset = kOffsetUnset;
-  // The band whose memos print now (variables read it).
   void SetLineAttributes(int32_t row, int32_t outputRow) const;
+
+  // The band's dataset, resolved once: a virtual one, a private copy, the
+  // category parent's, or the data source's.
+  TPDDataSet* GetDataSet();
+  // Forgets the resolved dataset (a private copy goes).
+  void DropDataSet();
+  void BeforePrint() override;
+  void Print() override;
+  void PrintChildren() override;
+  // Link keys: ";"-separated field names and values narrowing the dataset to
+  // the outer band's record or category.
+  std::string LinkKeyFields, LinkKeyValues;
+  int32_t CurRecNo = 0;
+  // The conditions of the link keys: "field=value;...".
+  std::string LinkCondition() const;
 
   int32_t GetHeight() const override;
   void SetHeight(int32_t v) override;
@@ -283,6 +298,16 @@ class TPDBand : public TPDContainer {
   std::string dataSetName_;
   std::unique_ptr<TStringList> beforeStart_, afterFinish_;
   std::unique_ptr<TPDFieldDefs> calcFields_;
+
+  bool HasFilter(const TPDDataSet* dataSet, bool withKeys) const;
+  void ApplyBandFilter();
+  void PrintNested(TPDBand* inner);
+  void PrintChild(TPDObject* child);
+  void ResetMemos(size_t from);
+  TPDBand* ParentBand() const;
+
+  TPDDataSet* dataSet_ = nullptr;
+  std::unique_ptr<TPDDataSet> ownedDataSet_;
 };
 
 // One page document of a report.
@@ -316,8 +341,15 @@ class TPDDocument : public TPDContainer {
   bool CanSetBounds(const TPDRect& rect, TPDContainer* newParent) override;
   bool CanPlace(TClass cls, const TPDRect& rect, TPDObject* object) override;
   void SortChildren() override;
+  void BeforePrint() override { OutputRows = 0; }
+  void PrintChildren() override;
+
+  // The band whose memos are printing.
+  TPDBand* CurrentBand = nullptr;
 
  private:
+  void Paginate(int32_t fixedHeight);
+
   int32_t fixedHeight_ = 0;
 };
 
@@ -397,8 +429,16 @@ class TPDReport : public TPDContainer {
   std::string XMLEncoding;
 
   TPDPrinter* Printer() const { return printer_.get(); }
-  // The value of a bracketed name; the base knows none (null).
+  // The value of a bracketed name in the current run: fields of the current
+  // band's datasets, the built-in variables and left-to-right arithmetic.
   virtual VarType GetValue(const std::string& name);
+  // Runs the layout into the printer's page list; back to stDesign on every exit.
+  void Prepare();
+  void PrintChildren() override;
+
+  int32_t PageCounter = 0;
+  int32_t PrintedBands = 0;
+  std::string MaketName, MaketComment, RestaurantCode;
   // Number and date settings of the main and the alternative data language.
   TFormatSettings MainFormat, AltFormat;
   TPDDataSource* DataSource() const { return dataSource_; }

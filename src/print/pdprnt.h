@@ -135,6 +135,8 @@ class TOutBufferList : public TObject {
   TOutBuffer* Last() const { return items_.empty() ? nullptr : items_.back().get(); }
   TOutBuffer* Add(std::unique_ptr<TOutBuffer> buffer);
   void Clear() { items_.clear(); }
+  // Frees the page at i.
+  void Remove(int i) { items_.erase(items_.begin() + i); }
   std::string GetText() const;
   // One page of width 100, one line per line of the text.
   void SetText(std::string_view text);
