@@ -698,12 +698,18 @@ void TPDDataSource::SaveToStream(TStream& stream, int32_t version) {
 void TPDDataSource::LoadFromStream(TStream& stream, int32_t version) {
   StreamVersion = version;
   dataSets_->Clear();
-  if (DetectComponentStreamFormat(stream) != kComponentStreamBinary) throw EReadError("Not a stored data source");
+  const int form = DetectComponentStreamFormat(stream);
+  if (form != kComponentStreamBinary && form != kComponentStreamText) throw EReadError("Not a stored data source");
   ++gLoadingDataSets;
   struct Leave {
     ~Leave() { --gLoadingDataSets; }
   } leave;
-  ReadComponentFromStream(stream, this, false, nullptr);
+  if (form == kComponentStreamText) {
+    TStringStream binary(ComponentTextToBinary(ReadRestOfStream(stream)));
+    ReadComponentFromStream(binary, this, false, nullptr);
+  } else {
+    ReadComponentFromStream(stream, this, false, nullptr);
+  }
   for (int i = 0; i < GetDataSetCount(); ++i) {
     TPDDataSet* d = GetDataSet(i);
     if (!d) throw Exception("Error loading datasets: no dataset " + std::to_string(i));

@@ -327,7 +327,8 @@ class TPDDataSource : public TComponent {
   bool Prepared() const { return prepared_; }
 
   void SaveToStream(TStream& stream, int32_t version = 1);
-  // Raises EReadError for a stream that is not a stored data source and
+  // Reads the resource form or the component text; raises EReadError for a
+  // stream that is neither and
   // Exception "Error loading datasets: no dataset N" for an empty slot.
   void LoadFromStream(TStream& stream, int32_t version = 1);
   void LoadFromFile(const std::string& fileName);
