@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/localize.h"
 #include "core/utf8.h"
+#include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"
 #include "rtl/scopeguard.h"
@@ -389,7 +390,10 @@ std::string TPDMemo::GetDisplayText() const {
 
 std::string TPDMemo::ValueText(std::string_view expression) {
   if (!report_) return {};
-  const VarType v = report_->GetValue(std::string(expression));
+  TPDBand* band = Band();
+  const VarType v = band && ParseAggregate(*report_, expression, band->GetDataSet())
+                        ? band->FindAggregate(band->SectionCodeAt(top_), expression)
+                        : report_->GetValue(std::string(expression));
   if (HideZeros && (v.Type == TVarType::vtInteger || v.Type == TVarType::vtFloat || v.Type == TVarType::vtFrac) &&
       VarToFrac(v) == 0)
     return {};

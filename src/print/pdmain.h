@@ -27,6 +27,7 @@ class TPDDocument;
 class TPDBand;
 class TPDDataSource;
 class TPDDataSet;
+class TAggr;
 class TPDFieldDefs;
 class TPDPrinter;
 class TPDVariables;
@@ -268,6 +269,15 @@ class TPDBand : public TPDContainer {
   int32_t CurRecNo = 0;
   // The conditions of the link keys: "field=value;...".
   std::string LinkCondition() const;
+  // The condition text the band filters its dataset with.
+  std::string FilterConditions(const TPDDataSet& dataSet, bool withKeys) const;
+  TSectionCode SectionCodeAt(int32_t row) const;
+
+  void ClearAggregates();
+  void AddAggregate(std::unique_ptr<TAggr> aggregate);
+  // The value of an aggregate of a section; "Error!" when there is none.
+  VarType FindAggregate(TSectionCode section, std::string_view text) const;
+  void ComputeAggregates(TSectionCode section);
 
   int32_t GetHeight() const override;
   void SetHeight(int32_t v) override;
@@ -308,6 +318,7 @@ class TPDBand : public TPDContainer {
 
   TPDDataSet* dataSet_ = nullptr;
   std::unique_ptr<TPDDataSet> ownedDataSet_;
+  std::vector<std::unique_ptr<TAggr>> aggregates_;
 };
 
 // One page document of a report.

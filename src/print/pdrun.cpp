@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
@@ -89,13 +90,35 @@ bool TPDBand::HasFilter(const TPDDataSet* dataSet, bool withKeys) const {
   return withKeys && !LinkCondition().empty();
 }
 
-void TPDBand::ApplyBandFilter() {
+std::string TPDBand::FilterConditions(const TPDDataSet& dataSet, bool withKeys) const {
   // No layout script runs yet: band filters are read as conditions.
-  std::string text = LinkCondition();
+  std::string text = withKeys ? LinkCondition() : std::string();
   for (const TPDBand* b = this; b; b = b->ParentBand())
-    if (!b->Filter.empty() && dataSet_->MatchesName(b->dataSetName_)) text += ";" + b->Filter;
+    if (!b->Filter.empty() && dataSet.MatchesName(b->dataSetName_)) text += ";" + b->Filter;
   if (report_) text += ";" + report_->RepParams()->Filter;
-  dataSet_->ApplyFilter({}, nullptr, text);
+  return text;
+}
+
+void TPDBand::ApplyBandFilter() { dataSet_->ApplyFilter({}, nullptr, FilterConditions(*dataSet_, true)); }
+
+TSectionCode TPDBand::SectionCodeAt(int32_t row) const {
+  const TBandSection* s = SectionAt(row);
+  return s == header_.get() ? TSectionCode::Header : s == body_.get() ? TSectionCode::Body : TSectionCode::Footer;
+}
+
+void TPDBand::ClearAggregates() { aggregates_.clear(); }
+
+void TPDBand::AddAggregate(std::unique_ptr<TAggr> aggregate) { aggregates_.push_back(std::move(aggregate)); }
+
+VarType TPDBand::FindAggregate(TSectionCode section, std::string_view text) const {
+  for (const auto& a : aggregates_)
+    if (a->Section() == section && SameText(a->Text(), text)) return a->Value();
+  return VarFromStr(ErrorValueText);
+}
+
+void TPDBand::ComputeAggregates(TSectionCode section) {
+  for (const auto& a : aggregates_)
+    if (a->Section() == section && !a->Compute()) return;
 }
 
 void TPDBand::BeforePrint() {
@@ -126,6 +149,7 @@ void TPDBand::BeforePrint() {
   if (!GroupFields.empty()) dataSet_->Group(GroupFields);
   dataSet_->Sort(Category + ";" + SortKeys, false);
   dataSet_->First();
+  for (const auto& a : aggregates_) a->Reset();
 }
 
 void TPDBand::ResetMemos(size_t from) {
@@ -244,6 +268,7 @@ void TPDBand::PrintChildren() {
   const int32_t startRow = GetOutputRow();
   ResetMemos(0);
 
+  ComputeAggregates(TSectionCode::Header);
   size_t i = 0;
   for (; i < children_.size() && children_[i]->GetTop() < header_->Size(); ++i) PrintChild(children_[i]);
   const size_t firstBody = i;
@@ -253,6 +278,7 @@ void TPDBand::PrintChildren() {
   for (int j = 0; j < n; ++j) {
     ResetMemos(firstBody);
     RunScript(Name(), *script_);
+    ComputeAggregates(TSectionCode::Body);
     if (showing) FirstMemoOffset = kOffsetUnset;
     CurRecNo = j;
     for (size_t k = firstBody; k < firstFooter; ++k) {
@@ -263,6 +289,7 @@ void TPDBand::PrintChildren() {
   }
   if (showing) FirstMemoOffset = kOffsetUnset;
   origin(startRow);
+  ComputeAggregates(TSectionCode::Footer);
   ResetMemos(firstFooter);
   for (size_t k = firstFooter; k < children_.size(); ++k) {
     if (auto* inner = dynamic_cast<TPDBand*>(children_[k])) {
@@ -405,6 +432,24 @@ void TPDReport::Prepare() {
   printer_->AltCharset = 1;
   RestaurantCode = Format("%.5d%.4d", {0, 0});
   RestoreFormatSettings(MainFormat);
+  // Aggregates come from the bracketed texts of every memo.
+  ForEachContainer([this](TPDContainer* c) {
+    auto* band = dynamic_cast<TPDBand*>(c);
+    if (!band) return;
+    band->ClearAggregates();
+    for (int i = 0; i < band->GetObjectCount(); ++i) {
+      auto* memo = dynamic_cast<TPDMemo*>(band->GetObject(i));
+      if (!memo) continue;
+      const std::string text = memo->Content()->Text();
+      for (size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+        const size_t close = text.find(']', open + 1);
+        if (close == std::string::npos) break;
+        const std::string call = text.substr(open + 1, close - open - 1);
+        if (auto parsed = ParseAggregate(*this, call, band->GetDataSet()))
+          band->AddAggregate(std::make_unique<TAggr>(*band, call, *parsed, band->SectionCodeAt(memo->GetTop())));
+      }
+    }
+  });
   PrintedBands = 0;
   if (TwoPasses) {
     stage_ = stPrecalc;
