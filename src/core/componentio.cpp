@@ -514,7 +514,16 @@ void tStdFormReader::SkipObject() {
   Byte();
 }
 
-void tStdFormReader::ReadObject(TComponent* existing, bool isRoot) {
+tStdFormReader::~tStdFormReader() = default;
+
+TComponent* tStdFormReader::CreateChild(const std::string& className, TComponent*) {
+  // Only registered component classes are created, owned by the root.
+  TClass cls = GetClass(className);
+  if (!cls || !cls->InheritsFrom(TComponent::StaticClass()) || !cls->CanCreateOwned()) return nullptr;
+  return static_cast<TComponent*>(cls->CreateOwned(root_));
+}
+
+void tStdFormReader::ReadObject(TComponent* existing, bool isRoot, TComponent* parent) {
   if (++depth_ > kMaxDepth) Invalid("Values nested too deeply");
   struct Leave {
     int& d;
@@ -530,16 +539,13 @@ void tStdFormReader::ReadObject(TComponent* existing, bool isRoot) {
   if (!isRoot) {
     comp = name.empty() ? nullptr : root_->FindComponent(name);
     if (!comp) {
-      // Only registered component classes are created, owned by the root.
-      TClass cls = GetClass(className);
-      if (cls && cls->InheritsFrom(TComponent::StaticClass()) && cls->CanCreateOwned()) {
-        try {
-          comp = static_cast<TComponent*>(cls->CreateOwned(root_));
-          if (!name.empty()) comp->SetName(name);
-        } catch (const Exception&) {
+      try {
+        comp = CreateChild(className, parent);
+        if (!comp)
           ++handledErrors_;
-        }
-      } else {
+        else if (!name.empty())
+          comp->SetName(name);
+      } catch (const Exception&) {
         ++handledErrors_;
       }
     }
@@ -558,7 +564,7 @@ void tStdFormReader::ReadObject(TComponent* existing, bool isRoot) {
   comp->IncludeState(csLoading);
   comp->IncludeState(csReading);
   ReadProperties(comp);
-  while (Peek() != 0) ReadObject(nullptr, false);
+  while (Peek() != 0) ReadObject(nullptr, false, comp);
   Byte();
 }
 
@@ -579,7 +585,7 @@ void tStdFormReader::ReadRootComponent(TComponent* root) {
       }
     }
   } finish{*this};
-  ReadObject(root, true);
+  ReadObject(root, true, nullptr);
   for (const auto& f : fixups_) {
     TComponent* target = SameText(f->Name, root->Name()) ? root : root->FindComponent(f->Name);
     try {
@@ -797,12 +803,12 @@ class tStdFormWriter : public TWriter {
   }
   void DefineProperty(const std::string& name, TReaderProc, TWriterProc writeData, bool hasData) override {
     if (!hasData || !writeData) return;
-    Short(name);
+    Short(definePrefix_ + name);
     writeData(*this);
   }
   void DefineBinaryProperty(const std::string& name, TStreamProc, TStreamProc writeData, bool hasData) override {
     if (!hasData || !writeData) return;
-    Short(name);
+    Short(definePrefix_ + name);
     TStringStream bytes;
     writeData(bytes);
     WriteBinaryString(bytes.DataString());
@@ -848,6 +854,7 @@ class tStdFormWriter : public TWriter {
             for (int i = 0; i < coll->Count(); ++i) {
               Tag(1);
               WriteProperties(coll->Items(i), "");
+              DefineNested(coll->Items(i), "");
               Tag(0);
             }
             Tag(0);
@@ -858,6 +865,7 @@ class tStdFormWriter : public TWriter {
             }
           } else if (auto* persistent = ObjectAs<TPersistent>(sub)) {
             WriteProperties(persistent, name + ".");
+            DefineNested(persistent, name + ".");
           }
           break;
         }
@@ -882,6 +890,19 @@ class tStdFormWriter : public TWriter {
           WriteValue(obj, p);
       }
     }
+  }
+
+  // The defined properties of an object inside the component (a collection
+  // item or a persistent property), named with its path as the reader
+  // resolves them.
+  void DefineNested(TPersistent* obj, const std::string& prefix) {
+    const std::string outer = std::exchange(definePrefix_, prefix);
+    struct Restore {
+      std::string& slot;
+      std::string value;
+      ~Restore() { slot = std::move(value); }
+    } restore{definePrefix_, outer};
+    obj->DefineProperties(*this);
   }
 
   void WriteValue(TPersistent* obj, const TPropInfo* p) {
@@ -934,6 +955,7 @@ class tStdFormWriter : public TWriter {
   tEventList* events_;
   TComponent* component_ = nullptr;
   std::string out_;
+  std::string definePrefix_;
 };
 
 VQ_BEGIN_CLASS(tStdFormWriter)

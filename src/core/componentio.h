@@ -58,6 +58,7 @@ class tStdFormReader : public TReader {
   // handlers: published methods of the root that names may be bound to.
   tStdFormReader(std::string_view data, int64_t base, TStringList* methodNames,
                  const std::vector<std::string>* handlers);
+  ~tStdFormReader() override;
 
   // Reads the signature and the root object into root.
   void ReadRootComponent(TComponent* root);
@@ -70,6 +71,10 @@ class tStdFormReader : public TReader {
   // as a code reference; without: the root's published method of that name,
   // when the loading code named it as a handler; else null.
   virtual void* FindMethod(TComponent* root, const std::string& methodName);
+  // Creates a child component of a class named in the stream, inside the
+  // component whose block holds it; null skips the child. The base creates
+  // registered component classes owned by the root.
+  virtual TComponent* CreateChild(const std::string& className, TComponent* parent);
 
   // TReader
   TValueType NextValue() const override;
@@ -99,7 +104,7 @@ class tStdFormReader : public TReader {
   template <class T>
   T Fixed();
   [[noreturn]] void Invalid(const char* what) const;
-  void ReadObject(TComponent* existing, bool isRoot);
+  void ReadObject(TComponent* existing, bool isRoot, TComponent* parent);
   void SkipObject();
   void ReadProperties(TPersistent* instance);
   void ReadProperty(TPersistent* instance);

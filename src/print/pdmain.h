@@ -1,0 +1,502 @@
+// The object model of a banded print layout: layout objects, containers and
+// memos, bands with their sections, page documents and the report at the
+// root, with the geometry rules the designer relies on and the stored layout
+// format (the text form of the report's component stream). All positions are
+// character cells. GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "print/pdsubst.h"
+#include "print/pdvalues.h"
+#include "rtl/classes.h"
+#include "rtl/hook.h"
+#include "rtl/stringlist.h"
+#include "rtl/typinfo.h"
+
+namespace vq {
+
+class TPDReport;
+class TPDContainer;
+class TPDDocument;
+class TPDBand;
+class TPDDataSource;
+class TPDDataSet;
+class TAggr;
+class TPDFieldDefs;
+class TPDPrinter;
+class TPDVariables;
+class TPDReportParams;
+class TPDUnionItems;
+class TPDVariables;
+class TPDReportParams;
+class TPDUnionItems;
+
+VQ_ENUM(TReportStage, stDesign, stPrecalc, stShowing);
+VQ_ENUM(TPDBandType, btReportTitle, btReportSummary, btPageHeader, btPageFooter, btMasterData, btDetailData, btNone);
+
+// An absolute or relative rectangle of cells; Right and Bottom lie outside.
+struct TPDRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  friend bool operator==(const TPDRect&, const TPDRect&) = default;
+};
+
+// The section of a band that a row lies in.
+enum class TSectionCode { Outside, Header, Body, Footer };
+
+// A layout object: a component owned by its report, placed in a container.
+class TPDObject : public TComponent {
+  VQ_OBJECT(TPDObject, TComponent)
+
+ public:
+  // The report owns the object; a container creator becomes its parent.
+  explicit TPDObject(TComponent* creator = nullptr);
+  ~TPDObject() override;
+
+  TPDReport* Report() const { return report_; }
+  TPDContainer* Parent() const { return parent_; }
+  bool Loading() const;
+
+  virtual void SetLeft(int32_t v);
+  virtual void SetTop(int32_t v);
+  virtual void SetWidth(int32_t v);
+  virtual void SetHeight(int32_t v);
+  virtual int32_t GetHeight() const { return height_; }
+  virtual int32_t GetTop() const { return top_; }
+  virtual int32_t GetLeft() const { return left_; }
+  virtual int32_t GetWidth() const { return width_; }
+  virtual int32_t GetLayoutHeight() const { return GetHeight(); }
+  virtual int32_t GetAbsLeft() const;
+  virtual int32_t GetAbsTop() const;
+  virtual int32_t GetLayoutWidth() const { return GetWidth(); }
+  virtual void SetAbsLeft(int32_t x);
+  virtual void SetAbsTop(int32_t y);
+  virtual void SetParent(TPDContainer* container);
+  // Output of the object in the current run; nothing for a bare object.
+  virtual void Print() {}
+  virtual void SetVisible(bool v) { visible_ = v; }
+  virtual std::string GetScriptPropName() const { return "Script"; }
+  virtual bool CanSetBounds(const TPDRect& rect, TPDContainer* newParent);
+  virtual bool IsSimple() const { return script_->Count() == 0; }
+  virtual TPDDocument* GetDocument() const;
+  virtual bool IsPropertyVisible(std::string_view) const { return true; }
+
+  bool Visible() const { return visible_; }
+  TStringList* Script() const { return script_.get(); }
+  void SetScript(TStringList* lines) { script_->Assign(lines); }
+  // Empty names are ignored; a dataset's name raises error 603; in renaming
+  // mode a taken name gets a free number.
+  void SetName(const std::string& name) override;
+
+  bool ContainsPoint(int32_t x, int32_t y) const;
+  TPDRect GetBoundsRect() const;
+  void SetBoundsRect(TPDRect rect);
+  // The section of a row of this object's band (a memo: its band's).
+  TSectionCode SectionOfRow(int32_t row, int32_t height) const;
+  void RunScript(const std::string& procedure, const TStringList& lines);
+
+  // Plain stores for readers of the geometry.
+  void StoreTop(int32_t v) { top_ = v; }
+  void StoreLeft(int32_t v) { left_ = v; }
+
+ protected:
+  void Loaded() override;
+  virtual TPDBand* OwnBand() const { return nullptr; }
+
+  int32_t left_ = 0, top_ = 0, width_ = 10, height_ = 1;
+  bool visible_ = true;
+  std::unique_ptr<TStringList> script_;
+  TPDReport* report_ = nullptr;
+  TPDContainer* parent_ = nullptr;
+  bool creating_ = true;
+  friend class TPDContainer;
+};
+
+// An object that holds child objects in print and stream order.
+class TPDContainer : public TPDObject {
+  VQ_OBJECT(TPDContainer, TPDObject)
+
+ public:
+  explicit TPDContainer(TComponent* creator = nullptr);
+  ~TPDContainer() override;
+
+  uint32_t Color = 0;
+  int32_t OutputRows = 0;
+
+  int GetObjectCount() const { return static_cast<int>(children_.size()); }
+  TPDObject* GetObject(int index) const { return children_.at(static_cast<size_t>(index)); }
+  void ForEachObject(const std::function<void(TPDObject*)>& callback, bool recursive) const;
+  void ForEachContainer(const std::function<void(TPDContainer*)>& callback) const;
+  TPDObject* FindObjectAt(int32_t x, int32_t y);
+
+  virtual void SortChildren();
+  virtual void BeforePrint() {}
+  virtual int32_t GetOutputRow() const;
+  virtual void AddChild(TPDObject* object);
+  virtual void RemoveChild(TPDObject* object);
+  virtual void PrintChildren();
+  virtual bool CanPlace(TClass cls, const TPDRect& rect, TPDObject* object);
+  virtual TPDContainer* FindContainerAt(int32_t x, int32_t y);
+  // True when placing object (of cls) at rect is refused.
+  bool Overlaps(TClass cls, const TPDRect& rect, TPDObject* object);
+
+  bool IsSimple() const override;
+  void Print() override;
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+
+ protected:
+  std::vector<TPDObject*> children_;
+  friend class TPDObject;
+};
+
+// A text object of a band.
+class TPDMemo : public TPDObject {
+  VQ_OBJECT(TPDMemo, TPDObject)
+
+ public:
+  explicit TPDMemo(TComponent* creator = nullptr);
+
+  TAlignment Alignment = taLeftJustify;
+  TStringList* Content() const { return content_.get(); }
+  void SetContent(TStringList* lines) { content_->Assign(lines); }
+  std::string Format;
+  bool HideZeros = false;
+  bool WordWrap = false;
+  bool AltLang = false;
+  std::string XmlClass, XmlAttr, XmlTag;
+
+  TPDBand* Band() const;
+  std::string GetScriptPropName() const override { return "Content"; }
+  // Expands the content and, while the report shows, writes the rows.
+  void Print() override;
+  // Replaces the output lines for this print (layout scripts).
+  void SetText(std::string_view text);
+  // Output lines, else Content when the band is not printing.
+  std::string GetDisplayText() const;
+  const std::vector<TMemoText>& OutputLines() const { return lines_; }
+  // Back to Content before a band part prints.
+  void ResetOutput();
+  bool IsSimple() const override;
+  // The report printer's AltCharset for an AltLang memo or without a main one.
+  int32_t GetCharset() const;
+
+ protected:
+  TPDBand* OwnBand() const override { return Band(); }
+
+ private:
+  std::string ValueText(std::string_view expression);
+  void OutputRows();
+
+  std::unique_ptr<TStringList> content_;
+  std::vector<TMemoText> lines_;
+  bool scriptText_ = false;
+};
+
+// One of the three sections of a band.
+class TBandSection : public TPersistent {
+  VQ_OBJECT(TBandSection, TPersistent)
+
+ public:
+  TBandSection() = default;
+  TBandSection(TPDBand* band, TSectionCode kind) : band_(band), kind_(kind) {}
+  bool Colored = false;
+  bool DoubleHeight = false;
+  bool DoubleWidth = false;
+  bool HideEmptyLines = false;
+  int32_t Size() const { return size_; }
+  void SetSize(int32_t v);
+  void SetDoubleWidth(bool v);
+  // "Colored, DW, DH, HideEmpty, Size = n" with the flags that are set.
+  std::string Caption() const;
+  void StoreSize(int32_t v) { size_ = v; }
+  void Assign(TPersistent* source) override;
+
+ private:
+  TPDBand* band_ = nullptr;
+  TSectionCode kind_ = TSectionCode::Body;
+  int32_t size_ = 1;
+};
+
+// The unit of repetition: header, body and footer over a dataset.
+class TPDBand : public TPDContainer {
+  VQ_OBJECT(TPDBand, TPDContainer)
+
+ public:
+  explicit TPDBand(TComponent* creator = nullptr);
+  ~TPDBand() override;
+
+  TBandSection* Header() const { return header_.get(); }
+  TBandSection* Body() const { return body_.get(); }
+  TBandSection* Footer() const { return footer_.get(); }
+  TPDBandType BandType() const { return bandType_; }
+  void SetBandType(TPDBandType type);
+  std::string Filter, SortKeys;
+  const std::string& DataSetName() const { return dataSetName_; }
+  void SetDataSetName(const std::string& name) { dataSetName_ = name; }
+  std::string Category, GroupFields;
+  bool ShowEmpty = false;
+  TStringList* BeforeStart() const { return beforeStart_.get(); }
+  void SetBeforeStart(TStringList* lines) { beforeStart_->Assign(lines); }
+  TStringList* AfterFinish() const { return afterFinish_.get(); }
+  void SetAfterFinish(TStringList* lines) { afterFinish_->Assign(lines); }
+  std::string XmlSection;
+  TPDFieldDefs* CalcFields() const { return calcFields_.get(); }
+  std::string ChildXMLTag;
+  bool IsChildMemoXMLAttributes = false;
+
+  // Where the memos of the part being printed start: unset until the first
+  // memo prints (rows above it are not output).
+  static constexpr int32_t kOffsetUnset = -5000;
+  int32_t FirstMemoOffset = kOffsetUnset;
+  void SetLineAttributes(int32_t row, int32_t outputRow) const;
+
+  // The band's dataset, resolved once: a virtual one, a private copy, the
+  // category parent's, or the data source's.
+  TPDDataSet* GetDataSet();
+  // Forgets the resolved dataset (a private copy goes).
+  void DropDataSet();
+  void BeforePrint() override;
+  void Print() override;
+  void PrintChildren() override;
+  // Link keys: ";"-separated field names and values narrowing the dataset to
+  // the outer band's record or category.
+  std::string LinkKeyFields, LinkKeyValues;
+  int32_t CurRecNo = 0;
+  // The conditions of the link keys: "field=value;...".
+  std::string LinkCondition() const;
+  // The condition text the band filters its dataset with.
+  std::string FilterConditions(const TPDDataSet& dataSet, bool withKeys) const;
+  TSectionCode SectionCodeAt(int32_t row) const;
+
+  void ClearAggregates();
+  void AddAggregate(std::unique_ptr<TAggr> aggregate);
+  // The value of an aggregate of a section; "Error!" when there is none.
+  VarType FindAggregate(TSectionCode section, std::string_view text) const;
+  void ComputeAggregates(TSectionCode section);
+
+  int32_t GetHeight() const override;
+  void SetHeight(int32_t v) override;
+  int32_t GetLayoutHeight() const override { return GetHeight(); }
+  int32_t GetLeft() const override { return 0; }
+  int32_t GetAbsLeft() const override { return 0; }
+  int32_t GetWidth() const override;
+  int32_t GetLayoutWidth() const override { return GetWidth(); }
+  void SetLeft(int32_t) override {}
+  void SetWidth(int32_t) override {}
+  std::string GetScriptPropName() const override;
+  bool IsPropertyVisible(std::string_view upperName) const override;
+
+  TBandSection* SectionAt(int32_t row) const;
+  bool HideEmptyLinesAt(int32_t row) const { return SectionAt(row)->HideEmptyLines; }
+  bool HasDoubleWidth() const;
+  // The report-wide title of a band type ("Report Title", ...).
+  static std::string_view BandTypeTitle(TPDBandType type);
+  // The sum of the section sizes after a section changed.
+  void SectionsChanged();
+
+ protected:
+  TPDBand* OwnBand() const override { return const_cast<TPDBand*>(this); }
+
+ private:
+  std::unique_ptr<TBandSection> header_, body_, footer_;
+  TPDBandType bandType_ = btNone;
+  std::string dataSetName_;
+  std::unique_ptr<TStringList> beforeStart_, afterFinish_;
+  std::unique_ptr<TPDFieldDefs> calcFields_;
+
+  bool HasFilter(const TPDDataSet* dataSet, bool withKeys) const;
+  void ApplyBandFilter();
+  void PrintNested(TPDBand* inner);
+  void PrintChild(TPDObject* child);
+  void ResetMemos(size_t from);
+  TPDBand* ParentBand() const;
+
+  TPDDataSet* dataSet_ = nullptr;
+  std::unique_ptr<TPDDataSet> ownedDataSet_;
+  std::vector<std::unique_ptr<TAggr>> aggregates_;
+};
+
+// One page document of a report.
+class TPDDocument : public TPDContainer {
+  VQ_OBJECT(TPDDocument, TPDContainer)
+
+ public:
+  explicit TPDDocument(TComponent* creator = nullptr);
+
+  // The own page height, or the report's when 0.
+  int32_t FixedHeight() const;
+  void SetFixedHeight(int32_t v);
+  bool FixedHeightStored() const;
+  int32_t OwnFixedHeight() const { return fixedHeight_; }
+  bool NewPage = false;
+  bool TwoPasses() const;
+  TPDVariables* IVars() const;
+  TPDReportParams* RepParams() const;
+  TPDUnionItems* UnionTables() const;
+  std::string XMLEncoding() const;
+
+  void SetHeight(int32_t v) override;
+  int32_t GetLeft() const override { return 0; }
+  int32_t GetTop() const override { return 0; }
+  int32_t GetAbsLeft() const override { return 0; }
+  int32_t GetAbsTop() const override { return 0; }
+  int32_t GetWidth() const override;
+  int32_t GetOutputRow() const override { return OutputRows; }
+  TPDDocument* GetDocument() const override { return const_cast<TPDDocument*>(this); }
+  std::string GetScriptPropName() const override { return "IVars"; }
+  bool CanSetBounds(const TPDRect& rect, TPDContainer* newParent) override;
+  bool CanPlace(TClass cls, const TPDRect& rect, TPDObject* object) override;
+  void SortChildren() override;
+  void BeforePrint() override { OutputRows = 0; }
+  void PrintChildren() override;
+
+  // The band whose memos are printing.
+  TPDBand* CurrentBand = nullptr;
+
+ private:
+  void Paginate(int32_t fixedHeight);
+
+  int32_t fixedHeight_ = 0;
+};
+
+// A variable of the layout (its stored part).
+class TPDVariable : public TCollectionItem {
+  VQ_OBJECT(TPDVariable, TCollectionItem)
+
+ public:
+  using TCollectionItem::TCollectionItem;
+  std::string Name, AltSysName, TypeStr;
+};
+
+class TPDVariables : public TCollection {
+  VQ_OBJECT(TPDVariables, TCollection)
+
+ public:
+  TPDVariables();
+};
+
+// A dataset made by joining two datasets (its stored part).
+class TPDUnionItem : public TCollectionItem {
+  VQ_OBJECT(TPDUnionItem, TCollectionItem)
+
+ public:
+  using TCollectionItem::TCollectionItem;
+  std::string Name, Table1, Table2;
+};
+
+class TPDUnionItems : public TCollection {
+  VQ_OBJECT(TPDUnionItems, TCollection)
+
+ public:
+  TPDUnionItems();
+};
+
+// A report parameter (its stored part).
+class TPDReportParam : public TCollectionItem {
+  VQ_OBJECT(TPDReportParam, TCollectionItem)
+
+ public:
+  using TCollectionItem::TCollectionItem;
+  std::string FieldName;
+  int32_t RefID = 0;
+  int32_t Value = 0;
+};
+
+class TPDReportParams : public TCollection {
+  VQ_OBJECT(TPDReportParams, TCollection)
+
+ public:
+  TPDReportParams();
+  // The condition text of the parameters.
+  std::string Filter;
+};
+
+// Runs a layout script procedure (the script layer installs it).
+using TPDScriptRunner = std::function<void(TPDReport&, const std::string& procedure)>;
+
+// The root of a layout.
+class TPDReport : public TPDContainer {
+  VQ_OBJECT(TPDReport, TPDContainer)
+
+ public:
+  explicit TPDReport(TComponent* owner = nullptr);
+  ~TPDReport() override;
+
+  int32_t EngineVer = 1;
+  int32_t GetWidth() const override { return width_; }
+  void SetWidth(int32_t v) override;
+  TReportStage Stage() const { return stage_; }
+  void SetStage(TReportStage stage) { stage_ = stage; }
+  TPDVariables* IVars() const { return ivars_.get(); }
+  TPDUnionItems* UnionTables() const { return unionTables_.get(); }
+  TPDReportParams* RepParams() const { return repParams_.get(); }
+  int32_t FixedHeight = 0;
+  bool TwoPasses = true;
+  std::string XMLEncoding;
+
+  TPDPrinter* Printer() const { return printer_.get(); }
+  // The value of a bracketed name in the current run: fields of the current
+  // band's datasets, the built-in variables and left-to-right arithmetic.
+  virtual VarType GetValue(const std::string& name);
+  // Runs the layout into the printer's page list; back to stDesign on every exit.
+  void Prepare();
+  void PrintChildren() override;
+
+  int32_t PageCounter = 0;
+  int32_t PrintedBands = 0;
+  std::string MaketName, MaketComment, RestaurantCode;
+  // Number and date settings of the main and the alternative data language.
+  TFormatSettings MainFormat, AltFormat;
+  TPDDataSource* DataSource() const { return dataSource_; }
+  void SetDataSource(TPDDataSource* source);
+  TPDDocument* CurrentDocument() const { return currentDocument_; }
+  int GetPageCount() const { return GetObjectCount(); }
+  TPDDocument* GetPage(int index) const;
+  TPDDocument* AddPage();
+  void AddChild(TPDObject* object) override;
+
+  // Naming by the engine: inside, taken names get a free number.
+  int RenamingMode = 0;
+  TPDScriptRunner ScriptRunner;
+
+  void Clear();
+  void SaveToStream(TStream& stream);
+  std::string SaveToString();
+  void SaveToFile(const std::string& fileName);
+  // Reads the text or binary form; a reader error is reported through
+  // LoadErrorHook and what was read stays.
+  void LoadFromStream(TStream& stream);
+  void LoadFromString(const std::string& text);
+  void LoadFromFile(const std::string& fileName);
+  // The palette colour for the next band the designer adds.
+  uint32_t NextBandColor();
+
+ private:
+  int32_t width_ = 40;
+  TReportStage stage_ = stDesign;
+  std::unique_ptr<TPDVariables> ivars_;
+  std::unique_ptr<TPDUnionItems> unionTables_;
+  std::unique_ptr<TPDReportParams> repParams_;
+  std::unique_ptr<TPDPrinter> printer_;
+  TPDDataSource* dataSource_ = nullptr;
+  TPDDocument* currentDocument_ = nullptr;
+  int colorIndex_ = 0;
+};
+
+// Receives the text of a layout reader error; the program shows a message box.
+inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::string&) {}};
+
+// Converts a memo's 8-bit output for its charset; the program installs the
+// national converter of charset 163. By default the text passes unchanged.
+inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
+    [](const std::string& text, int32_t) { return text; }};
+
+// Registers the layout classes for streaming (idempotent).
+void RegisterLayoutClasses();
+
+}  // namespace vq

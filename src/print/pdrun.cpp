@@ -1,0 +1,600 @@
+// The run of a layout: band preparation and printing, documents with their
+// pagination, the report's text run and the values of bracketed names.
+#include <algorithm>
+#include <set>
+
+#include "print/pdaggr.h"
+#include "print/pddb.h"
+#include "print/pdmain.h"
+#include "print/pdprnt.h"
+#include "rtl/datetime.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+
+namespace vq {
+
+namespace {
+
+bool NoDataSetName(const std::string& name) { return name.empty() || SameText(name, "[None]"); }
+
+std::vector<std::string> SplitSemicolons(std::string_view text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t semi = text.find(';', pos);
+    out.emplace_back(text.substr(pos, semi == std::string_view::npos ? std::string_view::npos : semi - pos));
+    pos = semi == std::string_view::npos ? text.size() + 1 : semi + 1;
+  }
+  return out;
+}
+
+std::string JoinKeys(const std::string& front, const std::string& back) {
+  if (front.empty()) return back;
+  if (back.empty()) return front;
+  return front + ";" + back;
+}
+
+bool IsDataBand(const TPDBand* b) { return b->BandType() == btMasterData || b->BandType() == btDetailData; }
+
+}  // namespace
+
+// --- bands
+
+TPDBand* TPDBand::ParentBand() const { return dynamic_cast<TPDBand*>(parent_); }
+
+void TPDBand::DropDataSet() {
+  dataSet_ = nullptr;
+  ownedDataSet_.reset();
+}
+
+TPDDataSet* TPDBand::GetDataSet() {
+  if (Loading()) return nullptr;
+  if (dataSet_) return dataSet_;
+  TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
+  if (NoDataSetName(dataSetName_)) {
+    if (TPDBand* pb = ParentBand(); pb && !pb->Category.empty()) dataSet_ = pb->GetDataSet();
+  } else if (dataSetName_.find('[') != std::string::npos) {
+    ownedDataSet_ = std::make_unique<TPDVDataSet>(dataSetName_);
+    dataSet_ = ownedDataSet_.get();
+  } else if ((!GroupFields.empty() || calcFields_->Count() > 0) && source) {
+    ownedDataSet_ = std::make_unique<TPDDataSet>();
+    ownedDataSet_->Assign(source->FindDataSet(dataSetName_, true));
+    ownedDataSet_->MadeByLayout = true;
+    dataSet_ = ownedDataSet_.get();
+  } else if (TPDBand* pb = ParentBand(); pb && !pb->Category.empty()) {
+    dataSet_ = pb->GetDataSet();
+  } else if (source) {
+    dataSet_ = source->DataSetByName(dataSetName_);
+  }
+  if (dataSet_ && calcFields_->Count() > 0) dataSet_->FieldDefs()->MergeFrom(*calcFields_);
+  return dataSet_;
+}
+
+std::string TPDBand::LinkCondition() const {
+  const std::vector<std::string> fields = SplitSemicolons(LinkKeyFields);
+  const std::vector<std::string> values = SplitSemicolons(LinkKeyValues);
+  std::string out;
+  if (LinkKeyFields.empty() && LinkKeyValues.empty()) return out;
+  for (size_t i = 0; i < std::max(fields.size(), values.size()); ++i) {
+    const std::string f = i < fields.size() ? fields[i] : std::string();
+    const std::string v = i < values.size() ? values[i] : std::string();
+    if (f.empty() && v.empty()) continue;
+    out = JoinKeys(out, f + "=" + v);
+  }
+  return out;
+}
+
+bool TPDBand::HasFilter(const TPDDataSet* dataSet, bool withKeys) const {
+  for (const TPDBand* b = this; b; b = b->ParentBand())
+    if (!b->Filter.empty() && dataSet && dataSet->MatchesName(b->dataSetName_)) return true;
+  return withKeys && !LinkCondition().empty();
+}
+
+std::string TPDBand::FilterConditions(const TPDDataSet& dataSet, bool withKeys) const {
+  // No layout script runs yet: band filters are read as conditions.
+  std::string text = withKeys ? LinkCondition() : std::string();
+  for (const TPDBand* b = this; b; b = b->ParentBand())
+    if (!b->Filter.empty() && dataSet.MatchesName(b->dataSetName_)) text += ";" + b->Filter;
+  if (report_) text += ";" + report_->RepParams()->Filter;
+  return text;
+}
+
+void TPDBand::ApplyBandFilter() { dataSet_->ApplyFilter({}, nullptr, FilterConditions(*dataSet_, true)); }
+
+TSectionCode TPDBand::SectionCodeAt(int32_t row) const {
+  const TBandSection* s = SectionAt(row);
+  return s == header_.get() ? TSectionCode::Header : s == body_.get() ? TSectionCode::Body : TSectionCode::Footer;
+}
+
+void TPDBand::ClearAggregates() { aggregates_.clear(); }
+
+void TPDBand::AddAggregate(std::unique_ptr<TAggr> aggregate) { aggregates_.push_back(std::move(aggregate)); }
+
+VarType TPDBand::FindAggregate(TSectionCode section, std::string_view text) const {
+  for (const auto& a : aggregates_)
+    if (a->Section() == section && SameText(a->Text(), text)) return a->Value();
+  return VarFromStr(ErrorValueText);
+}
+
+void TPDBand::ComputeAggregates(TSectionCode section) {
+  for (const auto& a : aggregates_)
+    if (a->Section() == section && !a->Compute()) return;
+}
+
+void TPDBand::BeforePrint() {
+  TPDDataSet* ds = GetDataSet();
+  if (!ds) return;
+  if (!GroupFields.empty() || HasFilter(ds, true) || calcFields_->Count() > 0) {
+    TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
+    std::unique_ptr<TPDDataSet> copy;
+    if (dataSetName_.find('[') != std::string::npos) {
+      copy = std::make_unique<TPDVDataSet>(dataSetName_);
+    } else if (source) {
+      copy = std::make_unique<TPDDataSet>();
+      copy->Assign(source->FindDataSet(dataSetName_, true));
+      TPDBand* pb = ParentBand();
+      if (pb && pb->GroupFields.empty() && pb->Category.empty() && pb->GetDataSet() &&
+          pb->GetDataSet()->MatchesName(dataSetName_))
+        copy->AssignView(*pb->GetDataSet());
+    }
+    if (copy) {
+      if (calcFields_->Count() > 0) copy->FieldDefs()->MergeFrom(*calcFields_);
+      copy->MadeByLayout = true;
+      ownedDataSet_ = std::move(copy);
+      dataSet_ = ownedDataSet_.get();
+    }
+  }
+  dataSet_->Open();
+  ApplyBandFilter();
+  if (!GroupFields.empty()) dataSet_->Group(GroupFields);
+  dataSet_->Sort(Category + ";" + SortKeys, false);
+  dataSet_->First();
+  for (const auto& a : aggregates_) a->Reset();
+}
+
+void TPDBand::ResetMemos(size_t from) {
+  for (size_t i = from; i < children_.size(); ++i)
+    if (auto* m = dynamic_cast<TPDMemo*>(children_[i])) m->ResetOutput();
+}
+
+void TPDBand::PrintNested(TPDBand* inner) {
+  TPDDocument* doc = GetDocument();
+  if (doc) doc->CurrentBand = inner;
+  ScopeExit back([&] {
+    if (doc) doc->CurrentBand = this;
+  });
+  if (!NoDataSetName(inner->dataSetName_)) {
+    inner->LinkKeyFields.clear();
+    inner->LinkKeyValues.clear();
+    TPDDataSet* outer = GetDataSet();
+    TPDDataSource* source = report_ ? report_->DataSource() : nullptr;
+    if ((GroupFields.empty() || !SameText(dataSetName_, inner->dataSetName_)) && outer && source) {
+      if (TDataSetLink* link = source->Links()->FindLink(dataSetName_, inner->dataSetName_);
+          link && outer->FieldIndex(link->MasterField) >= 0 && GroupFields.empty()) {
+        inner->LinkKeyFields = link->ChildField;
+        inner->LinkKeyValues = VarToText(outer->GetValueAt(outer->RecNo(), outer->FieldIndex(link->MasterField)));
+      }
+    }
+    for (TPDBand* b = this; b; b = b->ParentBand())
+      if (!b->LinkKeyFields.empty()) {
+        inner->LinkKeyFields = JoinKeys(b->LinkKeyFields, inner->LinkKeyFields);
+        inner->LinkKeyValues = JoinKeys(b->LinkKeyValues, inner->LinkKeyValues);
+      }
+    if (!GroupFields.empty() && outer) {
+      const std::string have = UpperCase(";" + inner->LinkKeyFields + ";");
+      for (const std::string& g : SplitSemicolons(GroupFields)) {
+        if (g.empty() || have.find(UpperCase(";" + g + ";")) != std::string::npos) continue;
+        inner->LinkKeyFields = JoinKeys(inner->LinkKeyFields, g);
+        inner->LinkKeyValues = JoinKeys(inner->LinkKeyValues, VarToText(outer->GetValueByName(g)));
+      }
+    } else if (!Category.empty()) {
+      inner->LinkKeyFields = JoinKeys(inner->LinkKeyFields, Category);
+      inner->LinkKeyValues = JoinKeys(inner->LinkKeyValues, SplitSemicolons(LinkKeyValues).back());
+    }
+  }
+  inner->Print();
+}
+
+void TPDBand::PrintChild(TPDObject* child) {
+  if (auto* inner = dynamic_cast<TPDBand*>(child))
+    PrintNested(inner);
+  else
+    child->Print();
+}
+
+void TPDBand::Print() {
+  if (report_) ++report_->PrintedBands;
+  TPDDocument* doc = GetDocument();
+  if (doc) doc->CurrentBand = this;
+  SortChildren();
+  RunScript("BeforeStart" + Name(), *beforeStart_);
+  BeforePrint();
+  TPDDataSet* ds = dataSet_;
+  const int catField = ds && !Category.empty() ? ds->FieldIndex(Category) : -1;
+  if (catField < 0) {
+    if (visible_) PrintChildren();
+    return;
+  }
+  // Once per category value, in the sorted order.
+  auto working = std::make_unique<TPDDataSet>();
+  working->AssignView(*ds);
+  working->MadeByLayout = true;
+  ScopeExit restore([&] {
+    dataSet_ = ds;
+    LinkKeyFields.clear();
+    LinkKeyValues.clear();
+  });
+  LinkKeyFields = Category;
+  ds->First();
+  std::string previous;
+  for (int p = 0; p < ds->GetRecCount(); ++p) {
+    const std::string value = VarToText(ds->GetValueAt(p, catField));
+    LinkKeyValues = value;
+    if (p == 0 || value != previous) {
+      dataSet_ = working.get();
+      ApplyBandFilter();
+      working->First();
+      RunScript(Name(), *script_);
+      if (visible_) PrintChildren();
+      dataSet_ = ds;
+    }
+    previous = value;
+    ds->Next();
+  }
+  RunScript("AfterFinish" + Name(), *afterFinish_);
+}
+
+void TPDBand::PrintChildren() {
+  TPDDocument* doc = GetDocument();
+  if (doc) doc->CurrentBand = this;
+  TPDDataSet* ds = GetDataSet();
+  int n = 1;
+  if (IsDataBand(this)) {
+    n = ds ? ds->GetRecCount() : 0;
+    if (ds) ds->First();
+  }
+  if (n == 0 && !ShowEmpty) return;
+  const bool showing = report_ && report_->Stage() == stShowing;
+  TOutBuffer* buffer = showing ? report_->Printer()->CurrentBuffer() : nullptr;
+  auto origin = [&](int32_t row) {
+    if (!buffer) return;
+    buffer->OriginX = 0;
+    buffer->OriginY = row;
+  };
+  if (showing) FirstMemoOffset = kOffsetUnset;
+  origin(GetOutputRow());
+  RunScript("BeforeStart" + Name(), *beforeStart_);
+  if (bandType_ <= btPageFooter) RunScript(Name(), *script_);
+  const int32_t startRow = GetOutputRow();
+  ResetMemos(0);
+
+  ComputeAggregates(TSectionCode::Header);
+  size_t i = 0;
+  for (; i < children_.size() && children_[i]->GetTop() < header_->Size(); ++i) PrintChild(children_[i]);
+  const size_t firstBody = i;
+  const int32_t footerTop = GetHeight() - footer_->Size();
+  size_t firstFooter = firstBody;
+  while (firstFooter < children_.size() && children_[firstFooter]->GetTop() < footerTop) ++firstFooter;
+  for (int j = 0; j < n; ++j) {
+    ResetMemos(firstBody);
+    RunScript(Name(), *script_);
+    ComputeAggregates(TSectionCode::Body);
+    if (showing) FirstMemoOffset = kOffsetUnset;
+    CurRecNo = j;
+    for (size_t k = firstBody; k < firstFooter; ++k) {
+      PrintChild(children_[k]);
+      if (dynamic_cast<TPDBand*>(children_[k])) origin(startRow);
+    }
+    if (ds && j < n - 1) ds->Next();
+  }
+  if (showing) FirstMemoOffset = kOffsetUnset;
+  origin(startRow);
+  ComputeAggregates(TSectionCode::Footer);
+  ResetMemos(firstFooter);
+  for (size_t k = firstFooter; k < children_.size(); ++k) {
+    if (auto* inner = dynamic_cast<TPDBand*>(children_[k])) {
+      if (doc) doc->CurrentBand = inner;
+      inner->Print();
+      if (doc) doc->CurrentBand = this;
+    } else {
+      children_[k]->Print();
+    }
+  }
+  if (showing) {
+    FirstMemoOffset = kOffsetUnset;
+    if (parent_) parent_->OutputRows += OutputRows;
+    OutputRows = 0;
+  }
+  RunScript("AfterFinish" + Name(), *afterFinish_);
+}
+
+// --- documents
+
+void TPDDocument::PrintChildren() {
+  const bool showing = report_ && report_->Stage() == stShowing;
+  const int32_t fixed = FixedHeight();
+  for (TPDObject* o : std::vector<TPDObject*>(children_)) {
+    auto* b = dynamic_cast<TPDBand*>(o);
+    if (b && showing && fixed > 0 && (b->BandType() == btPageHeader || b->BandType() == btPageFooter)) continue;
+    CurrentBand = b;
+    o->Print();
+  }
+  if (showing && fixed > 0) Paginate(fixed);
+}
+
+void TPDDocument::Paginate(int32_t fixed) {
+  TPDReport* r = report_;
+  TPDBand* header = nullptr;
+  TPDBand* footer = nullptr;
+  const int me = [&] {
+    for (int i = 0; i < r->GetPageCount(); ++i)
+      if (r->GetPage(i) == this) return i;
+    return 0;
+  }();
+  for (int i = me; i >= 0 && !header; --i) {
+    TPDDocument* d = r->GetPage(i);
+    auto* b = d->GetObjectCount() ? dynamic_cast<TPDBand*>(d->GetObject(0)) : nullptr;
+    if (b && b->BandType() == btPageHeader) header = b;
+  }
+  for (int i = me; i >= 0 && !footer; --i) {
+    TPDDocument* d = r->GetPage(i);
+    auto* b = d->GetObjectCount() ? dynamic_cast<TPDBand*>(d->GetObject(d->GetObjectCount() - 1)) : nullptr;
+    if (b && b->BandType() == btPageFooter) footer = b;
+  }
+  TPDPrinter* printer = r->Printer();
+  TOutBuffer* source = printer->CurrentBuffer();
+  if (!source) return;
+  const bool last = me == r->GetPageCount() - 1;
+  const bool nextStartsPage = !last && r->GetPage(me + 1)->NewPage;
+  int row = 0;
+  --r->PageCounter;
+  while (row < source->LineCount()) {
+    printer->NewPage();
+    TOutBuffer* page = printer->CurrentBuffer();
+    ++r->PageCounter;
+    OutputRows = 0;
+    int32_t headerRows = 0;
+    if (header) {
+      header->GetDocument()->OutputRows = 0;
+      header->GetDocument()->CurrentBand = header;
+      header->Print();
+      headerRows = page->LineCount();
+    }
+    if (footer) {
+      footer->GetDocument()->OutputRows = page->LineCount();
+      footer->GetDocument()->CurrentBand = footer;
+      footer->Print();
+    }
+    const int32_t frame = page->LineCount();
+    const int remaining = source->LineCount() - row;
+    page->OriginX = 0;
+    page->OriginY = 0;
+    if (frame < fixed) {
+      if (!last && !nextStartsPage && remaining - frame < fixed) {
+        page->SetLineCount(0);
+        page->InsertLines(*source, row, 0, remaining);
+        row += remaining;
+        continue;
+      }
+      const int n = std::min(fixed - frame, remaining);
+      page->InsertLines(*source, row, headerRows, n);
+      row += n;
+    } else {
+      page->SetLineCount(remaining);
+      page->CopyLines(*source, row, 0, remaining);
+      row += remaining;
+    }
+  }
+  // The unpaged output goes.
+  TOutBufferList* list = printer->OutBufList();
+  for (int i = 0; i < list->Count(); ++i)
+    if (list->Items(i) == source) {
+      list->Remove(i);
+      break;
+    }
+}
+
+// --- the report run
+
+void TPDReport::PrintChildren() {
+  const bool showing = stage_ == stShowing;
+  if (showing) {
+    printer_->BeginDoc();
+    printer_->CurrentBuffer()->Clear();
+  }
+  PageCounter = 0;
+  for (int i = 0; i < GetPageCount(); ++i) {
+    TPDDocument* doc = GetPage(i);
+    currentDocument_ = doc;
+    if (showing) {
+      if (doc->NewPage) {
+        printer_->NewPage();
+      } else if (i > 0) {
+        TOutBuffer* b = printer_->CurrentBuffer();
+        b->LineBase = b->LineCount();
+      }
+    }
+    doc->Print();
+  }
+}
+
+void TPDReport::Prepare() {
+  printer_->OutBufList()->Clear();
+  // Every exit leaves the report designable again.
+  ScopeExit design([&] { stage_ = stDesign; });
+  if (!dataSource_) return;
+  dataSource_->Prepare();
+  bool any = false;
+  for (int i = 0; i < GetPageCount() && !any; ++i) any = GetPage(i)->GetObjectCount() > 0;
+  if (!any) return;
+  // Without system parameters: the default charset and no restaurant code.
+  printer_->MainCharset = 1;
+  printer_->AltCharset = 1;
+  RestaurantCode = Format("%.5d%.4d", {0, 0});
+  RestoreFormatSettings(MainFormat);
+  // Aggregates come from the bracketed texts of every memo.
+  ForEachContainer([this](TPDContainer* c) {
+    auto* band = dynamic_cast<TPDBand*>(c);
+    if (!band) return;
+    band->ClearAggregates();
+    for (int i = 0; i < band->GetObjectCount(); ++i) {
+      auto* memo = dynamic_cast<TPDMemo*>(band->GetObject(i));
+      if (!memo) continue;
+      const std::string text = memo->Content()->Text();
+      for (size_t open = text.find('['); open != std::string::npos; open = text.find('[', open + 1)) {
+        const size_t close = text.find(']', open + 1);
+        if (close == std::string::npos) break;
+        const std::string call = text.substr(open + 1, close - open - 1);
+        if (auto parsed = ParseAggregate(*this, call, band->GetDataSet()))
+          band->AddAggregate(std::make_unique<TAggr>(*band, call, *parsed, band->SectionCodeAt(memo->GetTop())));
+      }
+    }
+  });
+  PrintedBands = 0;
+  if (TwoPasses) {
+    stage_ = stPrecalc;
+    PrintChildren();
+    PrintedBands = 0;
+  }
+  stage_ = stShowing;
+  PrintChildren();
+  TOutBufferList* list = printer_->OutBufList();
+  if (PrintedBands == 0) list->Clear();
+  // A printer keeps the width and height of the line before.
+  for (int i = 0; i < list->Count(); ++i) {
+    TOutBuffer* b = list->Items(i);
+    std::string last;
+    for (int line = 0; line < b->LineCount(); ++line) {
+      const std::string codes = ExtractCodes(b->GetRawLine(line), 3);
+      if (codes == last)
+        b->ClearLineAttr(line);
+      else
+        last = codes;
+    }
+  }
+}
+
+// --- values
+
+namespace {
+
+TPDDataSet* FindDataSetForName(TPDReport& report, TPDBand* band, std::string_view name) {
+  for (TPDBand* b = band; b; b = dynamic_cast<TPDBand*>(b->Parent())) {
+    TPDDataSet* d = b->GetDataSet();
+    if (d && (name.empty() || d->MatchesName(name))) return d;
+  }
+  return report.DataSource() ? report.DataSource()->DataSetByName(name) : nullptr;
+}
+
+bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* ds) {
+  if (ds && name.find('.') == std::string_view::npos) return ds->FieldDefs()->IndexOfField(Trim(name)) >= 0;
+  if (!report.DataSource()) return false;
+  const std::vector<std::string> parts = [&] {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (true) {
+      size_t dot = name.find('.', pos);
+      out.emplace_back(name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos));
+      if (dot == std::string_view::npos) break;
+      pos = dot + 1;
+    }
+    return out;
+  }();
+  if (parts.size() < 2) return false;
+  TPDDataSet* last = nullptr;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    last = report.DataSource()->DataSetByName(parts[i]);
+    if (!last) return false;
+    if (ds && ds->MatchesName(parts[i])) last = ds;
+  }
+  return last->FieldDefs()->IndexOfField(Trim(parts.back())) >= 0;
+}
+
+VarType GeneralLookup(TPDReport& report, TPDBand* band, std::string_view name) {
+  if (SameText(name, "RestaurantCode")) return VarFromStr(report.RestaurantCode);
+  if (SameText(name, "MaketName")) return VarFromStr(report.MaketName);
+  if (SameText(name, "MaketComment")) return VarFromStr(report.MaketComment);
+  std::string dsPart, field;
+  if (size_t dot = name.find('.'); dot != std::string_view::npos) {
+    dsPart = name.substr(0, dot);
+    field = name.substr(dot + 1);
+  } else {
+    dsPart = band ? band->DataSetName() : std::string();
+    field = name;
+  }
+  TPDDataSet* ds = FindDataSetForName(report, band, dsPart);
+  if (!ds) return NullVar();
+  if (SameText(field, "RecCount")) return VarFromInt(ds->GetRecCount());
+  if (SameText(field, "RecNo")) return VarFromInt(ds->RecNo());
+  const int f = ds->FieldIndex(Trim(field));
+  if (f < 0) return VarFromStr(ErrorValueText);
+  return ds->GetValueAt(ds->RecNo(), f);
+}
+
+// Operands and the operators before them, cut left to right.
+bool SplitExpression(std::string_view text, std::vector<std::string>& operands, std::vector<uint8_t>& ops) {
+  std::string_view rest = text;
+  uint8_t pending = opNone;
+  while (true) {
+    size_t at = std::string_view::npos;
+    for (size_t i = 0; i + 1 < rest.size(); ++i)
+      if (rest[i] == '*' || rest[i] == '+' || rest[i] == '-' || rest[i] == '/') {
+        at = i;
+        break;
+      }
+    if (at == std::string_view::npos) {
+      operands.push_back(Trim(rest));
+      ops.push_back(pending);
+      return ops.size() > 1;
+    }
+    operands.push_back(Trim(rest.substr(0, at)));
+    ops.push_back(pending);
+    pending = rest[at] == '*' ? opMul : rest[at] == '+' ? opAdd : rest[at] == '-' ? opSub : opDiv;
+    rest = rest.substr(at + 1);
+  }
+}
+
+}  // namespace
+
+VarType TPDReport::GetValue(const std::string& name) {
+  TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
+  TPDDataSet* ds = band ? band->GetDataSet() : nullptr;
+  if (IsFieldRef(*this, name, ds)) return GeneralLookup(*this, band, name);
+  if (name == "CatValue") return VarFromStr(band ? band->LinkKeyValues : std::string());
+  if (name == "CatName") return VarFromStr(band ? band->LinkKeyFields : std::string());
+  if (name == "PageNo") return VarFromInt(PageCounter + 1);
+  if (name == "RecNo") return VarFromInt(band ? band->CurRecNo + 1 : 1);
+  if (name == "Now") return VarFromDateTime(Now());
+  if (name == "RecCount") return VarFromInt(ds ? ds->GetRecCount() : 0);
+  if (name == "Ret") return VarFromStr("\r\n");
+  std::vector<std::string> operands;
+  std::vector<uint8_t> ops;
+  if (SplitExpression(name, operands, ops) && std::all_of(operands.begin(), operands.end(), [&](const std::string& o) {
+        return IsNumberText(o) || IsFieldRef(*this, o, ds);
+      })) {
+    try {
+      VarType acc;
+      bool dateTime = false;
+      for (size_t i = 0; i < operands.size(); ++i) {
+        const std::string& o = operands[i];
+        int64_t v;
+        if (IsNumberText(o)) {
+          v = StrToFrac(o);
+        } else {
+          const VarType value = GeneralLookup(*this, band, o);
+          dateTime = value.Type == TVarType::vtDateTime;
+          v = VarToFrac(value);
+        }
+        acc = i == 0 ? VarFromFrac(v) : OperateVar(acc, VarFromFrac(v), ops[i]);
+        if (acc.Type == TVarType::vtNone) return VarFromStr(ErrorValueText);
+      }
+      if (dateTime) return VarFromMs(VarToMs(acc));
+      return acc;
+    } catch (const Exception&) {
+      return VarFromStr(ErrorValueText);
+    }
+  }
+  return GeneralLookup(*this, band, name);
+}
+
+}  // namespace vq

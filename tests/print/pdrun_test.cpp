@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "print/pddb.h"
+#include "print/pdmain.h"
+#include "print/pdprnt.h"
+
+namespace vq {
+namespace {
+
+using VT = TVarType;
+
+TPDBand* AddBand(TPDContainer* parent, TPDBandType type, int top, int height, const std::string& dataSet = {}) {
+  auto* b = new TPDBand(parent);
+  b->StoreTop(top);
+  b->SetBandType(type);
+  b->SetHeight(height);
+  b->SetDataSetName(dataSet);
+  return b;
+}
+
+TPDMemo* AddMemo(TPDBand* band, int top, const std::string& text, int width = 20) {
+  auto* m = new TPDMemo(band);
+  m->StoreTop(top);
+  m->SetWidth(width);
+  m->Content()->Add(text);
+  return m;
+}
+
+TPDDataSet* AddDataSet(TPDDataSource& source, const std::string& name, std::vector<std::pair<std::string, VT>> fields,
+                       std::vector<std::vector<VarType>> rows) {
+  auto* d = new TPDDataSet;
+  d->SetName(name);
+  for (auto& [f, t] : fields) d->FieldDefs()->AddField(t, f);
+  d->SetRawRecCount(static_cast<int32_t>(rows.size()));
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t c = 0; c < rows[r].size(); ++c) d->SetValueAt(static_cast<int>(r), static_cast<int>(c), rows[r][c]);
+  source.AddDataSet(d);
+  return d;
+}
+
+struct LayoutRun {
+  TPDReport report;
+  TPDDataSource source;
+  TPDDocument* doc;
+  LayoutRun() {
+    doc = report.AddPage();
+    report.TwoPasses = false;
+    report.SetDataSource(&source);
+  }
+  std::string Text() {
+    report.Prepare();
+    return report.Printer()->OutBufList()->GetText();
+  }
+};
+
+TEST(PDRun, MasterBandPrintsHeaderRecordsAndFooter) {
+  LayoutRun r;
+  AddDataSet(r.source, "Lines", {{"Name", VT::vtString}, {"Price", VT::vtFrac}},
+             {{VarFromStr("Tea"), VarFromFrac(2500000)}, {VarFromStr("Cake"), VarFromFrac(4000000)}});
+  TPDBand* b = AddBand(r.doc, btMasterData, 1, 4, "Lines");
+  ASSERT_EQ(b->Header()->Size(), 1);
+  b->Footer()->SetSize(1);
+  b->Body()->SetSize(2);
+  AddMemo(b, 1, "[Name] [Price]");
+  TPDMemo* total = AddMemo(b, 3, "Items: [RecCount]");
+  total->Alignment = taRightJustify;
+  EXPECT_EQ(r.Text(), "Tea 2.50\r\nCake 4.00\r\n            Items: 2\r\n");
+  EXPECT_EQ(r.report.Stage(), stDesign);
+}
+
+TEST(PDRun, EmptyDataSetsPrintNothingUnlessAsked) {
+  for (bool showEmpty : {false, true}) {
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Name", VT::vtString}}, {});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Lines");
+    b->ShowEmpty = showEmpty;
+    // Header rows 0 and 1 (a memo of its own), body row 2, footer row 3.
+    b->Body()->SetSize(1);
+    b->Header()->SetSize(2);
+    b->Footer()->SetSize(1);
+    AddMemo(b, 1, "Head");
+    AddMemo(b, 2, "Row [Name]");
+    AddMemo(b, 3, "Foot");
+    ASSERT_EQ(b->GetHeight(), 4);
+    EXPECT_EQ(r.Text(), showEmpty ? "Head\r\nFoot\r\n" : "") << showEmpty;
+  }
+}
+
+TEST(PDRun, FixedHeightPagesWithHeaderAndFooter) {
+  LayoutRun r;
+  TPDBand* header = AddBand(r.doc, btPageHeader, 1, 3);
+  header->ForEachObject([](TPDObject* o) { o->Free(); }, false);
+  AddMemo(header, 1, "Page [PageNo]");
+  AddMemo(header, 2, "----");
+  TPDBand* body = AddBand(r.doc, btMasterData, 4, 2, "Virtual[50]");
+  AddMemo(body, 1, "Row [RecNo]");
+  TPDBand* footer = AddBand(r.doc, btPageFooter, 6, 2);
+  AddMemo(footer, 1, "====");
+  r.doc->SetFixedHeight(20);
+  r.report.Prepare();
+  TOutBufferList* pages = r.report.Printer()->OutBufList();
+  ASSERT_EQ(pages->Count(), 3);
+  const int rows[] = {17, 17, 16};
+  int first = 1;
+  for (int p = 0; p < 3; ++p) {
+    TOutBuffer* page = pages->Items(p);
+    ASSERT_EQ(page->LineCount(), rows[p] + 3) << p;
+    EXPECT_EQ(page->GetLineText(0), "Page " + std::to_string(p + 1) + "\r\n");
+    EXPECT_EQ(page->GetLineText(2), "Row " + std::to_string(first) + "\r\n");
+    EXPECT_EQ(page->GetLineText(page->LineCount() - 1), "====\r\n");
+    first += rows[p];
+  }
+}
+
+TEST(PDRun, TwoPassesRunScriptsTwiceAndPrintOnce) {
+  for (bool twoPasses : {false, true}) {
+    LayoutRun r;
+    r.report.TwoPasses = twoPasses;
+    int runs = 0;
+    r.report.ScriptRunner = [&](TPDReport&, const std::string& procedure) {
+      if (procedure == "Band1") ++runs;
+    };
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 2, "Virtual[3]");
+    b->Script()->Add("x := 1;");
+    AddMemo(b, 1, "[RecNo]");
+    EXPECT_EQ(r.Text(), "1\r\n2\r\n3\r\n");
+    EXPECT_EQ(runs, twoPasses ? 6 : 3);
+  }
+}
+
+TEST(PDRun, ASecondDocumentContinuesBelowTheFirst) {
+  LayoutRun r;
+  TPDBand* a = AddBand(r.doc, btReportTitle, 1, 2);
+  AddMemo(a, 1, "first");
+  TPDDocument* second = r.report.AddPage();
+  TPDBand* b = AddBand(second, btReportTitle, 1, 2);
+  AddMemo(b, 1, "second");
+  EXPECT_EQ(r.Text(), "first\r\nsecond\r\n");
+  EXPECT_EQ(r.report.Printer()->OutBufList()->Count(), 1);
+  second->NewPage = true;
+  EXPECT_EQ(r.Text(), "first\r\nsecond\r\n");
+  EXPECT_EQ(r.report.Printer()->OutBufList()->Count(), 2);
+}
+
+TEST(PDRun, DetailBandsFollowTheirMasterRecord) {
+  LayoutRun r;
+  AddDataSet(r.source, "Orders", {{"Id", VT::vtInteger}, {"Table", VT::vtString}},
+             {{VarFromInt(1), VarFromStr("T1")}, {VarFromInt(2), VarFromStr("T2")}});
+  AddDataSet(
+      r.source, "Lines", {{"Order", VT::vtInteger}, {"Dish", VT::vtString}},
+      {{VarFromInt(2), VarFromStr("Soup")}, {VarFromInt(1), VarFromStr("Tea")}, {VarFromInt(2), VarFromStr("Fish")}});
+  r.source.Links()->AddLink(TMasterTable{"Orders"}, TMasterField{"Id"}, TChildTable{"Lines"}, TChildField{"Order"});
+  TPDBand* master = AddBand(r.doc, btMasterData, 1, 5, "Orders");
+  master->Header()->SetSize(1);
+  master->Footer()->SetSize(0);
+  master->SetHeight(5);
+  AddMemo(master, 1, "Table [Table]");
+  TPDBand* detail = AddBand(master, btDetailData, 2, 2, "Lines");
+  detail->SetHeight(2);
+  AddMemo(detail, 1, "  [Dish]");
+  EXPECT_EQ(r.Text(), "Table T1\r\n  Tea\r\nTable T2\r\n  Soup\r\n  Fish\r\n");
+}
+
+TEST(PDRun, CategoriesPrintOneBlockPerValue) {
+  LayoutRun r;
+  AddDataSet(r.source, "Menu", {{"Group", VT::vtString}, {"Dish", VT::vtString}},
+             {{VarFromStr("A"), VarFromStr("a1")},
+              {VarFromStr("A"), VarFromStr("a2")},
+              {VarFromStr("B"), VarFromStr("b1")},
+              {VarFromStr("A"), VarFromStr("a3")}});
+  TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Menu");
+  b->Category = "Group";
+  b->Header()->SetSize(2);
+  b->Footer()->SetSize(0);
+  AddMemo(b, 1, "[CatValue]:");
+  AddMemo(b, 2, " [Dish]");
+  EXPECT_EQ(r.Text(), "A:\r\n a1\r\n a2\r\n a3\r\nB:\r\n b1\r\n");
+}
+
+TEST(PDRun, ValuesOfNames) {
+  LayoutRun r;
+  AddDataSet(r.source, "Lines", {{"PageNo", VT::vtString}, {"Qty", VT::vtInteger}, {"Price", VT::vtFrac}},
+             {{VarFromStr("field"), VarFromInt(2), VarFromFrac(1500000)}});
+  r.report.SetWidth(200);
+  TPDBand* b = AddBand(r.doc, btMasterData, 1, 2, "Lines");
+  struct Case {
+    const char* expression;
+    const char* text;
+  } cases[] = {
+      {"PageNo", "field"},  // a field wins over the variable
+      {"RecNo", "1"},
+      {"Lines.RecNo", "0"},
+      {"2+3*4", "20.00"},
+      {"Price*Qty", "3.00"},
+      {"7/2", "3.50"},
+      {"7/0", "Error!"},
+      {"Qty", "2"},
+      {"Lines.Nothing", "Error!"},
+      {"Missing.Qty", ""},
+      {"Ret", "\r\n"},
+      {"RecCount", "1"},
+      {"Qty+", "Error!"},
+      {"RestaurantCode", "000000000"},
+  };
+  std::string text;
+  for (const Case& c : cases) text += std::string("[") + c.expression + "]|";
+  AddMemo(b, 1, text, 200);
+  std::string expected;
+  for (const Case& c : cases) expected += std::string(c.text) + "|";
+  // "Ret" breaks the line in two.
+  const size_t at = expected.find("\r\n");
+  EXPECT_EQ(r.Text(), expected.substr(0, at) + "\r\n" + expected.substr(at + 2) + "\r\n");
+}
+
+TEST(PDRun, AFailedRunReturnsToDesign) {
+  LayoutRun r;
+  TPDBand* b = AddBand(r.doc, btMasterData, 1, 2, "Nowhere");
+  b->GroupFields = "Dish";  // needs a private copy of a dataset that is not there
+  AddMemo(b, 1, "x");
+  try {
+    r.report.Prepare();
+    FAIL() << "the run must fail";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.Message()), "Unknown dataset \"Nowhere\"");
+  }
+  EXPECT_EQ(r.report.Stage(), stDesign);
+}
+
+TEST(PDRun, WithoutDataOrBandsThereIsNoOutput) {
+  LayoutRun r;
+  EXPECT_EQ(r.Text(), "");
+  r.report.SetDataSource(nullptr);
+  AddMemo(AddBand(r.doc, btReportTitle, 1, 2), 1, "x");
+  EXPECT_EQ(r.Text(), "");
+  EXPECT_EQ(r.report.Printer()->OutBufList()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,345 @@
+#include "print/pdvalues.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "rtl/datetime.h"
+#include "rtl/streams.h"
+
+namespace vq {
+namespace {
+
+// Keeps the process-wide settings as the test found them.
+class PDValues : public ::testing::Test {
+ protected:
+  void SetUp() override { SaveFormatSettings(saved_); }
+  void TearDown() override { RestoreFormatSettings(saved_); }
+  TFormatSettings saved_;
+};
+
+VarType Frac(double x) { return VarFromFloat(x); }
+
+TEST_F(PDValues, ParseVarGuessesTheType) {
+  struct Case {
+    const char* text;
+    TVarType type;
+    int64_t value;
+    const char* str;
+  } cases[] = {
+      {"12", TVarType::vtInteger, 12, ""},
+      {"12.5", TVarType::vtFrac, 12500000, ""},
+      {"-3", TVarType::vtInteger, -3, ""},
+      {"1-2", TVarType::vtString, 0, "1-2"},
+      {"1.2.3", TVarType::vtString, 0, "1.2.3"},
+      {"VNULL", TVarType::vtNone, 0, ""},
+      {"True", TVarType::vtBoolean, 1, ""},
+      {"false", TVarType::vtBoolean, 0, ""},
+      {"", TVarType::vtNone, 0, ""},
+      {"-0.25", TVarType::vtFrac, -250000, ""},
+      {"abc", TVarType::vtString, 0, "abc"},
+      {"+7", TVarType::vtInteger, 7, ""},
+  };
+  for (const Case& c : cases) {
+    VarType v = ParseVar(c.text);
+    EXPECT_EQ(v.Type, c.type) << c.text;
+    EXPECT_EQ(v.Value, c.value) << c.text;
+    EXPECT_EQ(v.Text, c.str) << c.text;
+  }
+  for (const char* signsOnly : {"-", "+-", "--"}) EXPECT_THROW(ParseVar(signsOnly), EConvertError) << signsOnly;
+}
+
+TEST_F(PDValues, ParseVarUsesTheLocaleSeparator) {
+  FormatSettings().DecimalSeparator = ',';
+  FormatSettings().ThousandSeparator = ' ';
+  EXPECT_EQ(ParseVar("3,25").Value, 3250000);
+  EXPECT_EQ(ParseVar("3.25").Value, 3250000);  // "." still read while it is no thousand separator
+  EXPECT_EQ(ParseVar("3,2,5").Type, TVarType::vtString);
+}
+
+TEST_F(PDValues, StrToFracTruncatesAndKeepsTheSign) {
+  struct Case {
+    const char* text;
+    int64_t value;
+  } cases[] = {
+      {"1.5", 1500000}, {"-1.5", -1500000}, {"-0.25", -250000}, {"2.1234567", 2123456}, {"42", 42000000},
+      {"x", 0},         {"1.x", 1000000},   {".5", 500000},     {" 3.25 ", 3250000},    {"-0.000001", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToFrac(c.text), c.value) << c.text;
+  EXPECT_THROW(StrToFrac("9223372036855"), EIntOverflow);
+  EXPECT_THROW(StrToFrac("9223372036854.9"), EIntOverflow);
+}
+
+TEST_F(PDValues, StrToFracReadsTheCommaLocale) {
+  FormatSettings().DecimalSeparator = ',';
+  FormatSettings().ThousandSeparator = '.';
+  EXPECT_EQ(StrToFrac("1,5"), 1500000);
+  EXPECT_EQ(StrToFrac("1.5"), 0);  // "." is the thousand separator there: not a number
+}
+
+TEST_F(PDValues, IsNumberTextRefusesOtherSpellingsOfZero) {
+  EXPECT_TRUE(IsNumberText("0"));
+  EXPECT_TRUE(IsNumberText("0.0"));
+  EXPECT_TRUE(IsNumberText("12.5"));
+  EXPECT_FALSE(IsNumberText("0.00"));
+  EXPECT_FALSE(IsNumberText("abc"));
+}
+
+TEST_F(PDValues, ConversionsFollowTheTypeTable) {
+  const VarType dt = VarFromMs(MsPerDay * 3 / 2);  // a day and a half
+  EXPECT_EQ(VarToInt64(Frac(-2.7)), -2);
+  EXPECT_EQ(VarToInt64(dt), 1);
+  EXPECT_EQ(VarToInt64(VarFromStr("")), 0);
+  EXPECT_THROW(VarToInt64(VarFromStr("x")), EConvertError);
+  EXPECT_EQ(VarToFrac(VarFromInt(3)), 3000000);
+  EXPECT_EQ(VarToFrac(dt), 1500000);
+  EXPECT_EQ(VarToFrac(VarFromStr("junk")), 0);
+  EXPECT_EQ(VarToFrac(VarFromInt(INT64_MAX)), 0);  // overflow answers 0
+  EXPECT_EQ(VarToMs(Frac(0.5)), MsPerDay / 2);
+  EXPECT_EQ(VarToMs(VarFromInt(5)), 0);
+  EXPECT_DOUBLE_EQ(VarToFloat(Frac(2.25)), 2.25);
+  EXPECT_TRUE(VarToBool(VarFromStr("yes")));
+  EXPECT_FALSE(VarToBool(VarFromStr("0")));
+  EXPECT_FALSE(VarToBool(VarFromStr("FaLsE")));
+  EXPECT_FALSE(VarToBool(NullVar()));
+  EXPECT_EQ(VarToFrac(VarFromMs(216)), 2);  // 2.5 millionths of a day: halves to even
+  EXPECT_EQ(VarToFrac(VarFromMs(648)), 8);
+  EXPECT_THROW(VarFromFloat(1e20), EIntOverflow);
+}
+
+TEST_F(PDValues, VarToTextByType) {
+  VarType bad;
+  bad.Type = static_cast<TVarType>(42);
+  VarType dbl{std::bit_cast<int64_t>(0.1), {}, TVarType::vtFloat};
+  struct Case {
+    VarType v;
+    const char* text;
+  } cases[] = {
+      {NullVar(), ""},
+      {VarFromInt(-17), "-17"},
+      {VarFromBool(true), "True"},
+      {Frac(12.5), "12.50"},
+      {Frac(3.333333), "3.3333"},
+      {Frac(-0.126), "-0.126"},
+      {dbl, "0.1"},
+      {bad, "Error!"},
+      {VarFromStr("x"), "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VarToText(c.v), c.text) << c.text;
+}
+
+TEST_F(PDValues, FormatVarWithNamedFormatsAndMasks) {
+  FormatSettings().DecimalSeparator = '.';
+  FormatSettings().ThousandSeparator = ',';
+  FormatSettings().ShortDateFormat = "dd.mm.yyyy";
+  FormatSettings().LongTimeFormat = "hh:nn:ss";
+  const VarType midnight = VarFromDateTime(EncodeDate(2024, 3, 5));
+  const VarType noon = VarFromDateTime(EncodeDateTime(2024, 3, 5, 12, 30, 0, 0));
+  struct Case {
+    VarType v;
+    const char* format;
+    const char* text;
+  } cases[] = {
+      {Frac(-12.5), "Unsigned", "12.50"},
+      {Frac(-12.5), "0.00", "-12.50"},
+      {Frac(1234567.891), "#,##0.00", "1,234,567.89"},
+      {Frac(0.005), "0.00", "0.01"},  // half away from zero
+      {Frac(-0.005), "0.00", "-0.01"},
+      {Frac(-0.004), "0.00", "0.00"},  // rounds to zero: no sign
+      {Frac(2.5), "0", "3"},
+      {Frac(7), "#.##", "7"},
+      {Frac(0.5), "#.##", ".5"},
+      {Frac(42), "'Sum: '0.00", "Sum: 42.00"},
+      {Frac(0), "0.00;(0.00);'nil'", "nil"},
+      {Frac(-3), "0.00;(0.00)", "(3.00)"},
+      {Frac(123), "0000", "0123"},
+      {VarFromInt(1234), "0,000.00", "1,234.00"},
+      {VarFromInt(1234), "#,##0.00", "#,##0.00"},  // "#" sends an integer to Format
+      {VarFromInt(7), "%.3d", "007"},
+      {VarFromInt(7), "", "7"},
+      {VarFromStr("ab"), "[%s]", "[ab]"},
+      {midnight, "", "05.03.2024"},
+      {noon, "", "05.03.2024 12:30:00"},
+      {noon, "yyyy-mm-dd", "2024-03-05"},
+      {noon, "Date", "05.03.2024"},
+      {VarFromMs(0), "Date", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatVar(c.v, c.format), c.text) << c.format << " -> " << c.text;
+}
+
+TEST_F(PDValues, PDFormatFloatUsesFifteenDigitsAndCapsTheMask) {
+  EXPECT_EQ(PDFormatFloat("0.00", 2.675), "2.68");
+  EXPECT_EQ(PDFormatFloat("#,##0.0", -1234.56), "-1,234.6");
+  EXPECT_EQ(PDFormatFloat("0.000", 1e-4), "0.000");
+  EXPECT_EQ(PDFormatFloat(std::string(225, '0'), 1.0), "Error!");
+  EXPECT_EQ(PDFormatFloat(std::string(224, '0'), 1.0), std::string(223, '0') + "1");
+}
+
+TEST_F(PDValues, ArithmeticOperators) {
+  struct Case {
+    VarType l, r;
+    uint8_t op;
+    TVarType type;
+    int64_t value;
+    const char* text;
+  } cases[] = {
+      {VarFromInt(2), VarFromInt(3), opAdd, TVarType::vtInteger, 5, ""},
+      {VarFromStr("a"), VarFromInt(1), opAdd, TVarType::vtString, 0, "a1"},
+      {VarFromInt(2), Frac(0.5), opAdd, TVarType::vtFrac, 2500000, ""},
+      {VarFromBool(false), VarFromBool(true), opAdd, TVarType::vtBoolean, 1, ""},
+      {VarFromStr("a"), VarFromStr("b"), opSub, TVarType::vtNone, 0, ""},
+      {Frac(1.5), Frac(2.5), opMul, TVarType::vtFrac, 3750000, ""},
+      {Frac(-1.5), Frac(2.5), opMul, TVarType::vtFrac, -3750000, ""},
+      {VarFromInt(10), VarFromInt(3), opDiv, TVarType::vtNone, 0, ""},
+      {Frac(10), Frac(3), opDiv, TVarType::vtFrac, 3333333, ""},
+      {Frac(10), Frac(0.00005), opDiv, TVarType::vtNone, 0, ""},
+      {Frac(10), Frac(0.0001), opDiv, TVarType::vtFrac, 100000000000, ""},
+      {Frac(10), Frac(0), opDiv, TVarType::vtNone, 0, ""},
+      {Frac(2.5), NullVar(), opRound, TVarType::vtFrac, 3000000, ""},
+      {Frac(2.75), NullVar(), opFrac, TVarType::vtFrac, 750000, ""},
+      {Frac(-2.75), NullVar(), opFrac, TVarType::vtFrac, -750000, ""},
+      {VarFromInt(7), NullVar(), opFrac, TVarType::vtNone, 0, ""},
+      {VarFromInt(7), Frac(1), opRound, TVarType::vtFrac, 7000000, ""},
+      {Frac(-2.7), NullVar(), opInt, TVarType::vtInteger, -2, ""},
+      {VarFromInt(5), NullVar(), opAbs, TVarType::vtInteger, -5, ""},  // negates: stored layouts rely on it
+      {VarFromInt(-5), NullVar(), opAbs, TVarType::vtInteger, 5, ""},
+      {VarFromInt(0), NullVar(), opNot, TVarType::vtInteger, -1, ""},
+      {VarFromBool(true), NullVar(), opNot, TVarType::vtBoolean, 0, ""},
+      {VarFromStr("x"), NullVar(), opNot, TVarType::vtNone, 0, ""},
+      {VarFromInt(1), VarFromInt(1), 0, TVarType::vtNone, 0, ""},
+      {VarFromInt(1), VarFromInt(1), 16, TVarType::vtNone, 0, ""},
+  };
+  for (const Case& c : cases) {
+    VarType v = OperateVar(c.l, c.r, c.op);
+    SCOPED_TRACE(std::string(OperatorText(c.op)) + " " + VarToText(c.l) + " " + VarToText(c.r));
+    EXPECT_EQ(v.Type, c.type);
+    EXPECT_EQ(v.Value, c.value);
+    EXPECT_EQ(v.Text, c.text);
+  }
+  // "2+3*4" evaluated left to right by the expression layer is (2+3)*4.
+  EXPECT_EQ(OperateVar(OperateVar(VarFromInt(2), VarFromInt(3), opAdd), VarFromInt(4), opMul).Value, 20);
+}
+
+TEST_F(PDValues, DateTimeArithmetic) {
+  VarType a = VarFromDateTime(EncodeDate(2024, 1, 1));
+  VarType b = VarFromDateTime(TDateTime(1.5));
+  EXPECT_EQ(OperateVar(a, b, opAdd).Value, a.Value + MsPerDay * 3 / 2);
+  EXPECT_EQ(OperateVar(a, b, opSub).Value, a.Value - MsPerDay * 3 / 2);
+  EXPECT_EQ(OperateVar(a, VarFromInt(1), opDiv).Type, TVarType::vtNone);
+}
+
+TEST_F(PDValues, OverflowRaisesForSumsDifferencesProductsAndQuotients) {
+  const VarType big = VarFromInt(INT64_MAX), small = VarFromInt(INT64_MIN);
+  const VarType bigFrac = VarFromFrac(INT64_MAX);
+  EXPECT_THROW(OperateVar(big, VarFromInt(1), opAdd), EIntOverflow);
+  EXPECT_THROW(OperateVar(small, VarFromInt(1), opSub), EIntOverflow);
+  EXPECT_THROW(OperateVar(small, NullVar(), opAbs), EIntOverflow);
+  EXPECT_THROW(OperateVar(big, VarFromInt(2), opMul), EIntOverflow);
+  EXPECT_THROW(OperateVar(bigFrac, Frac(2), opMul), EIntOverflow);
+  EXPECT_THROW(OperateVar(bigFrac, Frac(0.5), opDiv), EIntOverflow);
+  EXPECT_THROW(OperateVar(VarFromFrac(INT64_MIN), Frac(1), opSub), EIntOverflow);
+  // A product whose two-step intermediate would overflow but whose result fits.
+  EXPECT_EQ(OperateVar(Frac(9000000), Frac(0.5), opMul).Value, 4500000000000);
+}
+
+TEST_F(PDValues, ComparisonsAndEquality) {
+  struct Case {
+    VarType l, r;
+    uint8_t op;
+    TVarType type;
+    int64_t value;
+  } cases[] = {
+      {VarFromStr("abc"), VarFromStr("ABD"), opLess, TVarType::vtBoolean, 1},
+      {VarFromStr("b"), VarFromStr("A"), opGreater, TVarType::vtBoolean, 1},
+      {VarFromInt(3), Frac(2.5), opGreater, TVarType::vtBoolean, 1},
+      {VarFromBool(true), VarFromBool(false), opGreater, TVarType::vtNone, 0},
+      {VarFromBool(true), VarFromBool(false), opGreaterEq, TVarType::vtBoolean, 1},
+      {VarFromBool(false), VarFromBool(true), opLessEq, TVarType::vtBoolean, 1},
+      {VarFromInt(2), VarFromInt(3), opGreaterEq, TVarType::vtBoolean, 0},
+      {VarFromInt(3), VarFromInt(3), opLessEq, TVarType::vtBoolean, 1},
+      {VarFromStr("5"), VarFromInt(5), opEqual, TVarType::vtBoolean, 1},
+      {VarFromStr("abc"), VarFromStr("ABC"), opEqual, TVarType::vtBoolean, 1},
+      {VarFromStr("abc"), VarFromBool(true), opEqual, TVarType::vtBoolean, 0},
+      {VarFromStr("abc"), VarFromBool(true), opNotEqual, TVarType::vtBoolean, 1},
+      {VarFromInt(2), Frac(2), opEqual, TVarType::vtBoolean, 1},
+      {VarFromStr("x"), VarFromStr("y"), opEqual, TVarType::vtBoolean, 0},
+      {VarFromMs(MsPerDay), Frac(1), opEqual, TVarType::vtBoolean, 1},
+  };
+  for (const Case& c : cases) {
+    VarType v = OperateVar(c.l, c.r, c.op);
+    SCOPED_TRACE(VarToText(c.l) + " " + std::string(OperatorText(c.op)) + " " + VarToText(c.r));
+    EXPECT_EQ(v.Type, c.type);
+    EXPECT_EQ(v.Value, c.value);
+  }
+}
+
+TEST_F(PDValues, StrToVarOfTypeTable) {
+  EXPECT_EQ(StrToVarOfType("7", TVarType::vtInteger).Value, 7);
+  EXPECT_EQ(StrToVarOfType("0", TVarType::vtInteger).Type, TVarType::vtInteger);
+  EXPECT_EQ(StrToVarOfType("1.5", TVarType::vtInteger).Type, TVarType::vtFrac);
+  EXPECT_EQ(StrToVarOfType("abc", TVarType::vtInteger).Type, TVarType::vtString);
+  EXPECT_EQ(StrToVarOfType("2.5", TVarType::vtFloat).Value, 2500000);
+  EXPECT_EQ(StrToVarOfType("", TVarType::vtBoolean).Value, 1);
+  EXPECT_EQ(StrToVarOfType("0", TVarType::vtBoolean).Value, 0);
+  EXPECT_EQ(StrToVarOfType("20240229", TVarType::vtDateTime).Value, VarFromDateTime(EncodeDate(2024, 2, 29)).Value);
+  EXPECT_THROW(StrToVarOfType("20230229", TVarType::vtDateTime), EConvertError);
+  EXPECT_EQ(StrToVarOfType("x", static_cast<TVarType>(9)).Text, "Error!");
+  EXPECT_EQ(StrToVarOfType("x", TVarType::vtNone).Type, TVarType::vtNone);
+}
+
+TEST_F(PDValues, StreamFormKeepsTheLowIntegerBits) {
+  const std::string longText(300, 'q');
+  struct Case {
+    VarType in;
+    TVarType type;
+    int64_t value;
+    std::string text;
+    size_t bytes;
+  } cases[] = {
+      {VarFromInt(5000000000), TVarType::vtInteger, 705032704, "", 5},
+      {VarFromInt(-2), TVarType::vtInteger, -2, "", 5},
+      {VarFromStr(longText), TVarType::vtString, 0, longText, 305},
+      {VarFromStr(std::string(255, 'a')), TVarType::vtString, 0, std::string(255, 'a'), 257},
+      {Frac(-1.25), TVarType::vtFrac, -1250000, "", 9},
+      {VarFromMs(123456789012), TVarType::vtDateTime, 123456789012, "", 9},
+      {VarFromBool(true), TVarType::vtBoolean, 1, "", 2},
+      {NullVar(), TVarType::vtNone, 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream s;
+    WriteVar(s, c.in);
+    EXPECT_EQ(static_cast<size_t>(s.Size()), c.bytes);
+    s.SetPosition(0);
+    VarType out = ReadVar(s);
+    EXPECT_EQ(out.Type, c.type);
+    EXPECT_EQ(out.Value, c.value);
+    EXPECT_EQ(out.Text, c.text);
+  }
+}
+
+TEST_F(PDValues, ReadVarRefusesBadStreams) {
+  const std::vector<std::vector<uint8_t>> bad = {
+      {9},                               // unknown type
+      {2, 1, 2},                         // short integer
+      {7, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},  // long string longer than the stream
+      {1, 5, 'a'},                       // short string longer than the stream
+      {},
+  };
+  for (const auto& bytes : bad) {
+    TBytesStream s(bytes);
+    EXPECT_THROW(ReadVar(s), EReadError);
+  }
+}
+
+TEST_F(PDValues, NamesOfTypesAndOperators) {
+  EXPECT_EQ(VarTypeName(TVarType::vtInteger), "int64");
+  EXPECT_EQ(VarTypeName(TVarType::vtFrac), "double");
+  EXPECT_EQ(VarTypeName(TVarType::vtLongString), "**LongString");
+  EXPECT_EQ(OperatorText(opGreater), ">");
+  EXPECT_EQ(OperatorText(opNotEqual), "<>");
+  EXPECT_EQ(OperatorText(opNot), "not");
+  EXPECT_EQ(OperatorText(200), "");
+}
+
+}  // namespace
+}  // namespace vq
