@@ -11,12 +11,9 @@
 
 #include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
-<<<<<<< HEAD
 #include "refedit/classtreeview.h"
-=======
 #include "refedit/clipboard.h"
 #include "refedit/paste.h"
->>>>>>> refcmd
 #include "refedit/refeditform.h"
 #include "refs/referent.h"
 #include "ui/dialogs.h"
