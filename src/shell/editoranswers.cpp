@@ -323,6 +323,7 @@ void ResetLinkPropCallBack() { CallBackSlot().reset(); }
 
 void InstallEditorAnswers() {
   ErrorPropertyHook.Set(&ErrorCodePropertyName);
+  FocusPropertyHook.Set(&ClassFocusProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   // A property that does not apply to the object's kind is not edited either.

@@ -15,6 +15,9 @@ namespace vq {
 
 // The property the reference editor focuses after an error of that code; empty for none.
 inline Hook<std::string(std::int32_t code)> ErrorPropertyHook{[](std::int32_t) { return std::string(); }};
+// The property the inspector focuses first on a new object of a class;
+// empty: its Name.
+inline Hook<std::string(TObject* object)> FocusPropertyHook{[](TObject*) { return std::string(); }};
 // Properties the inspector leaves out for the object; with reportOnly also
 // those only reports show.
 inline Hook<std::vector<std::string>(TObject* object, bool reportOnly)> HiddenPropertiesHook{
@@ -37,5 +40,6 @@ inline const TRequiredHook kPropertyShownRequired{"PropertyShownHook", PropertyS
 inline const TRequiredHook kPropertyEditableRequired{"PropertyEditableHook", PropertyEditableHook};
 inline const TRequiredHook kItemAllowedRequired{"ItemAllowedHook", ItemAllowedHook};
 inline const TRequiredHook kTypeCaptionRequired{"TypeCaptionHook", TypeCaptionHook};
+inline const TRequiredHook kFocusPropertyRequired{"FocusPropertyHook", FocusPropertyHook};
 
 }  // namespace vq
