@@ -5,6 +5,7 @@
 #include "domain/codes.h"
 #include "domain/halls.h"
 #include "domain/namedclassifier.h"
+#include "domain/stations.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/stringlist.h"
@@ -46,9 +47,9 @@ void FillRestaurantTables(int32_t refNo, const std::string& propName, int32_t hi
 void FillRestaurantCashes(int32_t refNo, const std::string& propName, int32_t hi, int32_t lo, TUsed& used,
                           TReferentItem* item) {
   if (refNo != kCashesRefNo) AssertFailed("fillRestaurantCashes: illegal reference parameter", __FILE__, __LINE__);
-  const int32_t restaurant = item ? CashStationRestaurantHook(item) : 0;
+  const int32_t restaurant = item ? CashStationRestaurant(item) : 0;
   CollectCodes(refNo, propName, hi, lo, used,
-               [&](TReferentItem* other) { return restaurant == 0 || CashStationInRestaurantHook(other, restaurant); });
+               [&](TReferentItem* other) { return restaurant == 0 || CashStationInRestaurant(other, restaurant); });
 }
 
 std::vector<TCheckedProperty>& CheckedProperties() {
@@ -138,5 +139,17 @@ void RegisterCheckedProperties() {
 }
 
 void ClearCheckedProperties() { CheckedProperties().clear(); }
+
+int32_t CashStationRestaurant(TReferentItem* item) {
+  auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item));
+  TCashGroup* group = station ? station->GetCashGroup() : nullptr;
+  return group ? group->FRestaurant.Value() : 0;
+}
+
+bool CashStationInRestaurant(TReferentItem* item, int32_t restaurant) {
+  auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item));
+  TCashGroup* group = station ? station->GetCashGroup() : nullptr;
+  return group != nullptr && group->FRestaurant.Value() == restaurant;
+}
 
 }  // namespace vq

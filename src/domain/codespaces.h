@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "rtl/hook.h"
 
 namespace vq {
 
@@ -19,12 +18,11 @@ struct TPropInfo;
 
 inline constexpr int32_t kCashesRefNo = 71;
 
-// (cash station) -> the ident of the restaurant of its cash group, 0 when it
-// has none. Filled by the cash-station unit; by default stations have none.
-inline Hook<int32_t(TReferentItem*)> CashStationRestaurantHook{[](TReferentItem*) { return 0; }};
-// (cash station, restaurant) -> true when the station lives under one of that
-// restaurant's cash groups. Filled by the cash-station unit.
-inline Hook<bool(TReferentItem*, int32_t)> CashStationInRestaurantHook{[](TReferentItem*, int32_t) { return false; }};
+// The ident of the restaurant of a cash station's cash group; 0 for another
+// item or a station without one.
+int32_t CashStationRestaurant(TReferentItem* item);
+// Whether a cash station lives under one of that restaurant's cash groups.
+bool CashStationInRestaurant(TReferentItem* item, int32_t restaurant);
 
 // Registers the code spaces with the code controller, in the program's order.
 void RegisterCodeSpaces();

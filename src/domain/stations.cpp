@@ -548,16 +548,6 @@ void StartCashStationUnit() {
     }
     return true;
   });
-  CashStationRestaurantHook.Set([](TReferentItem* item) {
-    auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item));
-    TCashGroup* group = station ? station->GetCashGroup() : nullptr;
-    return group ? group->FRestaurant.Value() : 0;
-  });
-  CashStationInRestaurantHook.Set([](TReferentItem* item, int32_t restaurant) {
-    auto* station = ObjectAs<TCashStation>(static_cast<TObject*>(item));
-    TCashGroup* group = station ? station->GetCashGroup() : nullptr;
-    return group != nullptr && group->FRestaurant.Value() == restaurant;
-  });
 }
 
 }  // namespace vq

@@ -21,6 +21,7 @@
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/servicechecks.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
 #include "rtl/typinfo.h"
@@ -189,10 +190,12 @@ std::optional<bool> CurrencyTypeRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> ServiceCheckRule(const std::string& n, TObject* o) {
-  const bool warning = SetHas(o, "Flags", "scQuantityWarning");
+  auto* check = ObjectAs<TServiceCheck>(o);
+  if (!check) return std::nullopt;
+  const bool warning = check->FFlags.Contains(scQuantityWarning);
   if (NameIs(n, {"RemindMaket", "VoidMaket", "WeightMaket", "PackBeforePrint"})) return !warning;
-  if (NameIs(n, {"BothPrintType"})) return Int(o, "Maket") != 0 && Int(o, "RemindMaket") != 0 && !warning;
-  if (NameIs(n, {"Common4Classif"})) return Int(o, "GroupSifr") != 0;
+  if (NameIs(n, {"BothPrintType"})) return check->FMaket != 0 && check->FRemindMaket != 0 && !warning;
+  if (NameIs(n, {"Common4Classif"})) return check->FGroupSifr != 0;
   return std::nullopt;
 }
 
@@ -344,8 +347,11 @@ std::optional<bool> DeviceRule(const std::string& n, TObject* o) {
 }
 
 std::optional<bool> KursRule(const std::string& n, TObject* o) {
-  if (NameIs(n, {"MinutesToNext"})) return !Bool(o, "Draft") && !Bool(o, "Manually");
-  if (NameIs(n, {"Format", "InputName"})) return Bool(o, "Manually");
+  auto* course = ObjectAs<TKurs>(o);
+  if (!course) return std::nullopt;
+  const bool manually = course->FFlags.Contains(kfManually);
+  if (NameIs(n, {"MinutesToNext"})) return !course->FFlags.Contains(kfDraft) && !manually;
+  if (NameIs(n, {"Format", "InputName"})) return manually;
   return std::nullopt;
 }
 
@@ -386,20 +392,24 @@ std::optional<bool> TaxRateItemRule(const std::string& n, TObject*) {
 }
 
 std::optional<bool> DepositCollectReasonRule(const std::string& n, TObject* o) {
-  const std::int64_t deposit = Int(o, "CardDeposit"), withdrawal = Int(o, "CardWithdrawal");
-  const bool fiscalCard = deposit == 2 || withdrawal == 2;
+  auto* reason = ObjectAs<TDepositCollectReason>(o);
+  if (!reason) return std::nullopt;
+  const TNoYesFiscal deposit = reason->FCardDeposit, withdrawal = reason->FCardWithdrawal;
+  const bool fiscalCard = deposit == nyfFiscal || withdrawal == nyfFiscal;
+  const bool prepay = reason->FFlags.Contains(dcrPrepay);
   if (NameIs(n, {"TransactionCode"}))
-    return deposit == 1 || withdrawal == 1 || (fiscalCard && Empty(o, "UndistrMarkup"));
-  if (NameIs(n, {"Format"})) return Bool(o, "InputName");
+    return deposit == nyfYes || withdrawal == nyfYes || (fiscalCard && reason->FUndistrMarkup.Value() == 0);
+  if (NameIs(n, {"Format"})) return reason->FFlags.Contains(dcrInputName);
   if (NameIs(n, {"UndistrMarkup"}))
-    return Bool(o, "Prepay") || Int(o, "CashIn") == 2 || Int(o, "CashOut") == 2 || fiscalCard;
+    return prepay || reason->FCashIn == nyfFiscal || reason->FCashOut == nyfFiscal || fiscalCard;
   if (NameIs(n, {"TransmitSpent"})) return fiscalCard;
-  if (NameIs(n, {"LateDeleteMarkup", "UseOfAdvanceCurrency"})) return Bool(o, "Prepay");
+  if (NameIs(n, {"LateDeleteMarkup", "UseOfAdvanceCurrency"})) return prepay;
   return std::nullopt;
 }
 
 std::optional<bool> OrderVoidRule(const std::string& n, TObject* o) {
-  if (NameIs(n, {"Format"})) return Bool(o, "InputName");
+  auto* reason = ObjectAs<TOrderVoid>(o);
+  if (reason && NameIs(n, {"Format"})) return reason->FFlags.Contains(ovfInputName);
   return std::nullopt;
 }
 

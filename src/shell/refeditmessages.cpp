@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "domain/collnotify.h"
 #include "domain/workmodules.h"
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
@@ -51,6 +52,10 @@ void ResetCloseRequest() { EditorCloseRequested() = false; }
 
 void InstallRefEditMessages() {
   RefEditSavedHook.Set([] {
+    if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, kMsgMenuState);
+  });
+  // A change of system parameter 112 or 10 updates the menu state the same way.
+  PostCommonDataMessageHook.Set([] {
     if (TfmMain* frame = EditorMainFrame()) PostFormMessage(frame, kMsgMenuState);
   });
   NotifyAllFormsHook.Set([] { PostToEveryForm(wmAllFormsNotify); });

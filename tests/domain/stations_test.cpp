@@ -200,10 +200,10 @@ TEST_F(StationsTest, TheDriverCheckNeedsKnownModulesForTheOperatingSystem) {
 
 TEST_F(StationsTest, StationsListTheRestaurantOfTheirCashGroup) {
   StartCashStationUnit();
-  EXPECT_EQ(CashStationRestaurantHook(Station(10)), 100);
-  EXPECT_EQ(CashStationRestaurantHook(Station(11)), 200);
-  EXPECT_TRUE(CashStationInRestaurantHook(Station(12), 100));
-  EXPECT_FALSE(CashStationInRestaurantHook(Station(11), 100));
+  EXPECT_EQ(CashStationRestaurant(Station(10)), 100);
+  EXPECT_EQ(CashStationRestaurant(Station(11)), 200);
+  EXPECT_TRUE(CashStationInRestaurant(Station(12), 100));
+  EXPECT_FALSE(CashStationInRestaurant(Station(11), 100));
   EXPECT_TRUE(Station(10)->BelongsToGroup(1));
   EXPECT_EQ(groups_->FindByNetName(" srv2", false), Group(2));
   EXPECT_EQ(groups_->FindByNetName("OLDSRV", false), nullptr);

@@ -211,8 +211,6 @@ TEST_F(InspectorView, ACancelledDialogReportsTheTentativeMode) {
 }
 
 TEST_F(InspectorView, InspectorSettingsPages) {
-  TManUserInfo saved;
-  saved.Assign(&CurrentManUser());
   CurrentManUser().GetPrivileges()->Include(5);
   CurrentManUser().GetPrivileges()->Include(1);
   TvqAliases reference, edited;
@@ -242,7 +240,6 @@ TEST_F(InspectorView, InspectorSettingsPages) {
   EXPECT_EQ(model.Edited().FindProp("Name")->Options, TvqAliasOptions{});
   EXPECT_EQ(window.RightsTree()->topLevelItem(0)->checkState(1), Qt::Unchecked);
   EXPECT_TRUE(uitest::SaveScreenshot(window, "inspector_settings_rights"));
-  CurrentManUser().Assign(&saved);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ namespace {
 class InspectorSettings : public ::testing::Test {
  protected:
   InspectorSettings() {
-    saved_.Assign(&CurrentManUser());
     CurrentManUser().GetPrivileges()->Include(5);
     CurrentManUser().GetPrivileges()->Include(1);
     TvqAliases reference, edited;
@@ -19,9 +18,6 @@ class InspectorSettings : public ::testing::Test {
     edited.SetAsText("[Main=Main data]//basics\nName=Dish name\nCode\n[Extra=More]\nComment=Remark//free text\n");
     model_.Load(reference, edited, false, {"Code"});
   }
-  ~InspectorSettings() override { CurrentManUser().Assign(&saved_); }
-
-  TManUserInfo saved_;
   TvqInspectorSettingsModel model_;
 };
 

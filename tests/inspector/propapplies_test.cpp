@@ -36,8 +36,6 @@ struct Case {
 
 TEST(PropertyApplies, EveryRow) {
   // The logged-in user 7 in role 3, with privilege 7 but not 8 nor 1.
-  TManUserInfo saved;
-  saved.Assign(&CurrentManUser());
   CurrentManUser().FIdent = 7;
   CurrentManUser().FRole = 3;
   CurrentManUser().GetPrivileges()->Include(7);
@@ -125,7 +123,6 @@ TEST(PropertyApplies, EveryRow) {
     }
   }
   EXPECT_FALSE(PropertyApplies("Name", nullptr));
-  CurrentManUser().Assign(&saved);
 }
 
 TEST(PropertyApplies, TheTableNamesWhatTheDomainPublishes) {

@@ -18,6 +18,7 @@
 #include "domain/prices.h"
 #include "domain/receipts.h"
 #include "domain/restaurants.h"
+#include "domain/servicechecks.h"
 #include "domain/stations.h"
 #include "domain/workmodules.h"
 #include "kernel/taskkernel.h"
@@ -325,6 +326,60 @@ TEST_F(PropertyRulesTest, UserAttributesTablesAndCardAlgorithms) {
   ExpectCases({{mcr, "Prefix", true}, {mcr, "DLLName", false}, {mcr, "FillEdit", false}});
   mcr->FObjID = 9;
   ExpectCases({{mcr, "FillEdit", true}});
+}
+
+// Service checks, courses and the void and deposit reasons decide from their
+// own flags, layout links and card and cash kinds.
+TEST_F(PropertyRulesTest, ServiceChecksCoursesAndReasonsFollowTheirOwnSettings) {
+  auto* plain = Item<TServiceCheck>(1);
+  auto* warning = Item<TServiceCheck>(2);
+  warning->FFlags.Include(scQuantityWarning);
+  auto* printed = Item<TServiceCheck>(3);
+  printed->FMaket = 4;
+  printed->FRemindMaket = 5;
+  printed->FGroupSifr = 7;
+  auto* timed = Item<TKurs>(4);
+  auto* draft = Item<TKurs>(5);
+  draft->FFlags.Include(kfDraft);
+  auto* manual = Item<TKurs>(6);
+  manual->FFlags.Include(kfManually);
+  auto* named = Item<TOrderVoid>(7);
+  named->FFlags.Include(ovfInputName);
+  auto* unnamed = Item<TOrderVoid>(8);
+  auto* cardFiscal = Item<TDepositCollectReason>(9);
+  cardFiscal->FCardDeposit = nyfFiscal;
+  auto* cardPlain = Item<TDepositCollectReason>(10);
+  cardPlain->FCardWithdrawal = nyfYes;
+  auto* prepay = Item<TDepositCollectReason>(11);
+  prepay->FFlags.Include(dcrPrepay);
+  auto* cashFiscal = Item<TDepositCollectReason>(12);
+  cashFiscal->FCashOut = nyfFiscal;
+  cashFiscal->FUndistrMarkup = TLinkToUndistributedMarkup(3);
+  ExpectCases({{plain, "RemindMaket", true},
+               {warning, "VoidMaket", false},
+               {plain, "BothPrintType", false},
+               {printed, "BothPrintType", true},
+               {warning, "Common4Classif", false},
+               {printed, "Common4Classif", true},
+               {timed, "MinutesToNext", true},
+               {draft, "MinutesToNext", false},
+               {manual, "MinutesToNext", false},
+               {timed, "Format", false},
+               {manual, "Format", true},
+               {named, "Format", true},
+               {unnamed, "Format", false},
+               {cardFiscal, "TransactionCode", true},
+               {cardFiscal, "TransmitSpent", true},
+               {cardFiscal, "UndistrMarkup", true},
+               {cardPlain, "TransactionCode", true},
+               {cardPlain, "TransmitSpent", false},
+               {cardPlain, "UndistrMarkup", false},
+               {prepay, "TransactionCode", false},
+               {prepay, "UndistrMarkup", true},
+               {prepay, "LateDeleteMarkup", true},
+               {cardPlain, "UseOfAdvanceCurrency", false},
+               {cashFiscal, "UndistrMarkup", true},
+               {cashFiscal, "TransactionCode", false}});
 }
 
 TEST_F(PropertyRulesTest, LayoutsPriceTypesDevicesAndEmployeesReadTheirOwnRelations) {

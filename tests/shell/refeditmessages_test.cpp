@@ -7,7 +7,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <functional>
+#include <utility>
+
 #include "domain/access.h"
+#include "domain/collnotify.h"
 #include "refedit/refeditform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -54,22 +58,29 @@ TEST_F(RefEditMessagesTest, StartUpFillsTheEditorsHooks) {
   EXPECT_TRUE(ApplicationClosingHook.IsSet());
 }
 
-TEST_F(RefEditMessagesTest, ASaveAppliesTheMenuRightsOfTheFrame) {
+// A save in an editor and a change of the system parameters the common data
+// follows both post the menu-state message to the frame.
+TEST_F(RefEditMessagesTest, ASaveOrACommonDataChangeAppliesTheMenuRightsOfTheFrame) {
   PrivilegeHook.Set([](std::int32_t n) { return n == 5; });
   CollectionViewableHook.Set([](std::int32_t refNo) { return refNo == 19; });
-  TfmMain frame;
-  auto* refs = new QMenu("References", &frame);
-  QAction* allowed = refs->addAction("Price types");
-  allowed->setData((5u << 16) | 19);
-  QAction* refused = refs->addAction("Taxes");
-  refused->setData((6u << 16) | 19);
-  frame.MergeMenu(refs);
-  ASSERT_TRUE(refused->isEnabled());
-  RefEditSavedHook();
-  EXPECT_TRUE(refused->isEnabled()) << "posted, not handled at once";
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(refused->isEnabled());
-  EXPECT_TRUE(allowed->isEnabled());
+  const std::pair<const char*, std::function<void()>> senders[] = {
+      {"saved", [] { RefEditSavedHook(); }}, {"common data", [] { PostCommonDataMessageHook(); }}};
+  for (const auto& [name, send] : senders) {
+    SCOPED_TRACE(name);
+    TfmMain frame;
+    auto* refs = new QMenu("References", &frame);
+    QAction* allowed = refs->addAction("Price types");
+    allowed->setData((5u << 16) | 19);
+    QAction* refused = refs->addAction("Taxes");
+    refused->setData((6u << 16) | 19);
+    frame.MergeMenu(refs);
+    ASSERT_TRUE(refused->isEnabled());
+    send();
+    EXPECT_TRUE(refused->isEnabled()) << "posted, not handled at once";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(refused->isEnabled());
+    EXPECT_TRUE(allowed->isEnabled());
+  }
 }
 
 TEST_F(RefEditMessagesTest, AFailedSendReachesEveryWindowAndEveryEditorOnce) {
