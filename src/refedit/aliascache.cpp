@@ -1,5 +1,6 @@
 #include "refedit/aliascache.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "refs/custprops.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
+#include "refs/refnotify.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
@@ -132,5 +134,37 @@ void ClearAliasesCacheAndNotify() {
 }
 
 int AliasesCacheSize() { return static_cast<int>(Cache().size()); }
+
+TAliasNotifier& TAliasNotifier::Instance() {
+  static TAliasNotifier notifier;
+  return notifier;
+}
+
+void TAliasNotifier::Subscribe(int32_t refNo) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (c == nullptr) return;
+  // Out first, so that it is never in the list twice.
+  c->RemoveNotifyProcFromList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
+  c->AddNotifyProcToList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
+}
+
+void TAliasNotifier::Unsubscribe(int32_t refNo) {
+  if (TReferentCollection* c = CollectionByRefNo(refNo))
+    c->RemoveNotifyProcFromList(kNotifySync, NotifyMethod<&TAliasNotifier::Changed>(this));
+}
+
+void TAliasNotifier::Changed(const TNotifyArgs& args) {
+  if (args.Origin > 1) return;
+  switch (args.ChangeType) {
+    case nInserted:
+    case nUpdated:
+    case nDeleted:
+    case nCollectionLoaded:
+      ClearAliasesCacheAndNotify();
+      break;
+    default:
+      break;
+  }
+}
 
 }  // namespace vq

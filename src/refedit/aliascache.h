@@ -13,6 +13,7 @@ namespace vq {
 
 class TObject;
 class TvqAliases;
+struct TNotifyArgs;
 
 // Whether a generated property's entry may be used: (object, reference number).
 using TGeneratedAliasFilter = std::function<bool(TObject* object, int32_t refNo)>;
@@ -43,5 +44,28 @@ void ClearAliasesCache();
 void ClearAliasesCacheAndNotify();
 // Number of cached sets (tests).
 int AliasesCacheSize();
+
+// Drops the caption cache and tells every form (ClearAliasesCacheAndNotify)
+// when a collection it listens to reports an inserted, updated, deleted or
+// loaded item of origin 0 or 1. One for the process; the manager's login
+// subscribes it to the aliases (86) and the banded property rights (85).
+// GUI thread only.
+// It lives for the process; the collections it listens to go first, with
+// the reference manager, so it keeps no list of them.
+class TAliasNotifier {
+ public:
+  static TAliasNotifier& Instance();
+  // Into, or out of, the synchronised after-change list of the collection
+  // of that number, when it exists; subscribing twice registers once.
+  void Subscribe(int32_t refNo);
+  void Unsubscribe(int32_t refNo);
+  void Changed(const TNotifyArgs& args);
+
+ private:
+  TAliasNotifier() = default;
+};
+// The collections the notifier listens to after a login.
+inline constexpr int32_t kAliasesRefNo = 86;
+inline constexpr int32_t kBandedPropsRightsRefNo = 85;
 
 }  // namespace vq

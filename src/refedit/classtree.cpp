@@ -182,6 +182,7 @@ bool TvqClassTree::AnyListedChild(TReferentItem* item) {
 
 void TvqClassTree::FillTreeNode(TNode* node) {
   if (node == nullptr) return;
+  if (!rebuilding_) ++generation_;  // a shown text may change
   TReferentItem* item = node->Item;
   if (item == nullptr) {
     node->Text = Translate(rule_.FlatTree ? "Others" : "All");

@@ -607,6 +607,11 @@ void TfmRefEdit::updateInspection() {
   TDebugBlock block("%S.updateInspection", {TVarRec(FormClassName())});
   TBusyCursor busy;
   if (inspector_->SetInspectedObjects(AsObjects(GetInspectedList())) || !inspectorSetUp_) SetupInspector();
+  // The row focused when the window last went, at the first inspection with rows.
+  if (activePropPending_ && inspector_->RowCount() > 0) {
+    activePropPending_ = false;
+    inspector_->FocusProperty(activeOIProperty_);
+  }
 }
 
 void TfmRefEdit::SetupInspector() {
@@ -989,6 +994,19 @@ void TfmRefEdit::PostWindowMessage(int message) {
     HandleWindowMessage(message);
 }
 
+void TfmRefEdit::AliasesChanged() {
+  TBusyCursor busy;
+  TFlagScope reloading(aliasesReloading_, true);
+  UpdateCaption();
+  UpdateTabs();
+  // The captions of the selected groups' nodes come from the aliases too.
+  if (tree_ && !IsFlatTree())
+    for (TReferentItem* group : tree_->SelectedGroups()) tree_->FillTreeNode(tree_->NodeOf(group));
+  // The inspector builds its captions again from the emptied cache.
+  SetupInspector();
+  Changed();
+}
+
 int TfmRefEdit::HandleWindowMessage(int message) {
   switch (message) {
     case wmCanContinue:
@@ -1008,6 +1026,10 @@ int TfmRefEdit::HandleWindowMessage(int message) {
       redrawPending_ = false;
       ++redraws_;
       Changed();
+      return 0;
+    case kMsgAliasesChanged:
+    case wmLanguageChanged:
+      AliasesChanged();
       return 0;
     default:
       return 0;

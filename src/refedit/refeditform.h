@@ -33,6 +33,7 @@ class TvqAddAction;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
 class TvqObjectGrid;
+enum TvqGridEnterAction : std::uint8_t;
 
 // What the window asks the user when something failed: the message, and
 // with a question (non-empty) whether the answer is Yes. The program shows
@@ -63,6 +64,8 @@ enum : int {
   wmCutMarks = 1431,
   wmAllFormsNotify = 1433,
   wmSaved = 1435,
+  // The interface language changed: the captions follow (as 1434 does).
+  wmLanguageChanged = 9779,
 };
 
 // The window's owner: the main frame, which counts the open windows of a form class.
@@ -428,11 +431,27 @@ class TfmRefEdit {
   void SaveSettings();
   bool HelpVisible() const { return helpVisible_; }
   void SetHelpVisible(bool on) { helpVisible_ = on; }
+  // The edit-template bar (off after creation).
+  bool TmplVisible() const { return tmplVisible_; }
+  void SetTmplVisible(bool on) { tmplVisible_ = on; }
+  // The right panel folded away by its splitter.
+  bool PropPanelClosed() const { return propPanelClosed_; }
+  void SetPropPanelClosed(bool on) { propPanelClosed_ = on; }
+  // What Enter does in the table view; SetupGrid hands it to the grid.
+  TvqGridEnterAction GridNavigation() const { return gridNavigation_; }
+  void SetGridNavigation(TvqGridEnterAction action) { gridNavigation_ = action; }
+  // The inspector row that was focused when the window went; focused again
+  // once the window shows (empty: the inspector's own choice).
+  const std::string& ActiveOIProperty() const { return activeOIProperty_; }
 
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
   void PostWindowMessage(int message);
   void SetMessagePoster(std::function<void(int)> poster) { poster_ = std::move(poster); }
+  // Messages 1434 and 9779: the captions of the window, its tabs, the
+  // selected groups' nodes and the inspector are built again.
+  void AliasesChanged();
+  bool AliasesReloading() const { return aliasesReloading_; }
   // The view delivers its messages here; answers what the message answers.
   int HandleWindowMessage(int message);
   void UpdatesTimerTick();
@@ -568,6 +587,12 @@ class TfmRefEdit {
   TfmRefEditComponent* storeComponent_ = nullptr;
   TvqPropertiesStore* store_ = nullptr;
   bool helpVisible_ = true;
+  bool tmplVisible_ = false;
+  bool propPanelClosed_ = false;
+  TvqGridEnterAction gridNavigation_{};
+  std::string activeOIProperty_;
+  bool activePropPending_ = false;
+  bool aliasesReloading_ = false;
   TPanelWidths panels_;
   int treePanelWidth_ = TPanelWidths::kMin;
   int propPanelWidth_ = TPanelWidths::kMin;

@@ -13,6 +13,7 @@
 namespace vq {
 
 bool TfmRefEdit::SetupGrid(TvqObjectGrid& grid) {
+  grid.EnterAction = gridNavigation_;
   std::vector<TObject*> objects;
   std::vector<TClass> classes;
   std::vector<TObject*> firsts;

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "inspector/objgrid.h"
+#include "inspector/objinspector.h"
+#include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "ui/propstore.h"
 
@@ -52,6 +55,14 @@ void TfmRefEdit::RestoreSettings() {
   arrange_.Write(static_cast<TvqArrangeStyle>(c.FArrangeStyle), false, beep);
   if (c.FViewMode >= vmList && c.FViewMode <= vmButtons) viewMode_ = static_cast<TvqViewMode>(c.FViewMode);
   helpVisible_ = c.FHelpVisible;
+  tmplVisible_ = c.FTmplVisible;
+  propPanelClosed_ = c.FPropPanelClosed;
+  if (c.FGridNavigation >= eaStay && c.FGridNavigation <= eaDown)
+    gridNavigation_ = static_cast<TvqGridEnterAction>(c.FGridNavigation);
+  activeOIProperty_ = c.FActiveOIProperty;
+  activePropPending_ = !activeOIProperty_.empty();
+  if (tree_ && c.FTreeArrangeStyle >= asAuto && c.FTreeArrangeStyle <= asNone)
+    tree_->SetArrangeStyle(static_cast<TvqArrangeStyle>(c.FTreeArrangeStyle));
   if (c.FTreePanelWidth > 0) panels_.Tree = treePanelWidth_ = c.FTreePanelWidth;
   if (c.FPropPanelWidth > 0) panels_.Right = propPanelWidth_ = c.FPropPanelWidth;
 }
@@ -62,6 +73,13 @@ void TfmRefEdit::SaveSettings() {
   c.FArrangeStyle = arrange_.Stored();
   c.FViewMode = viewMode_;
   c.FHelpVisible = helpVisible_;
+  c.FTmplVisible = tmplVisible_;
+  c.FPropPanelClosed = propPanelClosed_;
+  c.FGridNavigation = gridNavigation_;
+  // The row focused now, else the one restored (nothing inspected since).
+  const std::string focused = inspector_->GetFocusedPropName();
+  c.FActiveOIProperty = focused.empty() ? activeOIProperty_ : focused;
+  if (tree_) c.FTreeArrangeStyle = tree_->ArrangeStyle();
   c.FTreePanelWidth = treePanelWidth_;
   c.FPropPanelWidth = propPanelWidth_;
   store_->Store();

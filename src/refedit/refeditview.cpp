@@ -11,6 +11,7 @@
 
 #include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
+#include "refedit/aliascache.h"
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
 #include "refedit/paste.h"
@@ -212,6 +213,10 @@ void TfmRefEditView::Reload() {
 
 bool TfmRefEditView::event(QEvent* event) {
   const int type = static_cast<int>(event->type());
+  if (type == kMsgAliasesChanged || type == wmLanguageChanged) {
+    controller_.HandleWindowMessage(type);
+    return true;
+  }
   if (type == wmChangesQueued || type == wmInspect || type == wmRedrawRows || type == wmCutMarks) {
     controller_.HandleWindowMessage(type);
     StartTimers();

@@ -18,6 +18,7 @@
 #include "domain/reftables.h"
 #include "inspector/linkprop.h"
 #include "inspector/propedit.h"
+#include "refedit/aliascache.h"
 #include "refedit/editoptions.h"
 #include "refs/logindigest.h"
 #include "refs/prioritycol.h"
@@ -271,6 +272,11 @@ void PrepareManagerAfterLoad() {
         "available. Please, contact your dealer for further assistance.",
         mtWarning, {"&OK"}, 0, 0);
   SetRightsBasedVisibility(RuleParamBoolHook(kParamRightsVisibility, false));
+  // The inspector captions follow the aliases and the banded property rights.
+  for (int32_t refNo : {kAliasesRefNo, kBandedPropsRightsRefNo}) {
+    TAliasNotifier::Instance().Unsubscribe(refNo);
+    TAliasNotifier::Instance().Subscribe(refNo);
+  }
 }
 
 // --- link lists

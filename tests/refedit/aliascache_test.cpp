@@ -10,6 +10,10 @@
 #include "inspector/propaliases.h"
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
+#include "refs/refcollection.h"
+#include "refs/referent.h"
+#include "refs/refnotify.h"
+#include "refs/refregistry.h"
 
 namespace vq::test {
 namespace {
@@ -96,6 +100,94 @@ TEST_F(AliasCache, ClearingWithNoticeTellsTheFormsOnlyOnceTheCacheIsEmpty) {
   ClearAliasesCache();
   AliasesChangedHook.Reset();
   EXPECT_EQ(sizesSeen, std::vector<int>{0}) << "the plain clear tells nobody";
+}
+
+// A window over a collection of currencies.
+class TfmAliasProbe : public TfmRefEdit {
+ public:
+  explicit TfmAliasProbe(TReferentCollection* currencies) : currencies_(currencies) {}
+  std::string FormClassName() const override { return "TfmAliasProbe"; }
+  void InitForm() override {
+    SetCollections({currencies_});
+    TfmRefEdit::InitForm();
+  }
+
+ private:
+  TReferentCollection* currencies_;
+};
+
+// Message 1434 after the cache was cleared, and 9779 after the language
+// changed, give the open window's inspector the new captions.
+TEST_F(AliasCache, AWindowTakesTheNewCaptionsOnMessages1434And9779) {
+  TReferentCollection currencies(TCurrency::StaticClass(), 16, 16);
+  currencies.CreateItem(1);
+  TfmAliasProbe window(&currencies);
+  window.AfterConstruction();
+  window.FormShow();
+  ASSERT_TRUE(window.SelectRows({0}, true));
+  const auto caption = [&window] {
+    TvqInspectorRow* row = window.Inspector().FindRow("Name");
+    return row != nullptr ? row->Caption : std::string("(no row)");
+  };
+  ASSERT_EQ(caption(), "English name");
+  struct Case {
+    const char* language;
+    bool clearFirst;
+    int message;
+    std::string expected;
+  } cases[] = {
+      {"German", true, kMsgAliasesChanged, "German name"},
+      {"French", false, wmLanguageChanged, "French name"},
+      {"Dutch", false, wmSaved, "French name"},  // no caption message: nothing reloads
+  };
+  for (const Case& c : cases) {
+    language_ = c.language;
+    if (c.clearFirst) ClearAliasesCache();
+    window.HandleWindowMessage(c.message);
+    EXPECT_EQ(caption(), c.expected) << c.message;
+  }
+}
+
+// The notifier clears the cache and tells the forms on item changes of
+// origin 0 or 1 only, and sits in a collection's list once however often
+// it subscribes.
+TEST_F(AliasCache, TheNotifierReactsToItemChangesOfLocalOrigin) {
+  int told = 0;
+  AliasesChangedHook.Set([&] { ++told; });
+  struct Case {
+    uint8_t origin;
+    TNotifyChangeType type;
+    bool tells;
+  } cases[] = {
+      {0, nInserted, true}, {1, nUpdated, true},   {0, nDeleted, true},         {1, nCollectionLoaded, true},
+      {2, nUpdated, false}, {3, nInserted, false}, {0, nDeletedAsChild, false},
+  };
+  for (const Case& c : cases) {
+    TCurrency currency;
+    TvqAliases aliases;
+    ASSERT_TRUE(LoadObjectsAliases({&currency}, aliases, false));
+    told = 0;
+    TNotifyArgs args;
+    args.Origin = c.origin;
+    args.ChangeType = c.type;
+    TAliasNotifier::Instance().Changed(args);
+    EXPECT_EQ(told, c.tells ? 1 : 0) << int(c.origin) << " " << int(c.type);
+    EXPECT_EQ(AliasesCacheSize(), c.tells ? 0 : 1);
+  }
+  AliasesChangedHook.Reset();
+
+  StartBaseReferenceManager(false, "MAN1");
+  TReferentCollection aliases(TCurrency::StaticClass(), 16, 16);
+  RefCollectionTable()[kAliasesRefNo] = &aliases;
+  const int before = aliases.NotifyLists.ProcCounts[kNotifySync];
+  TAliasNotifier::Instance().Subscribe(kAliasesRefNo);
+  TAliasNotifier::Instance().Subscribe(kAliasesRefNo);
+  EXPECT_EQ(aliases.NotifyLists.ProcCounts[kNotifySync], before + 1);
+  TAliasNotifier::Instance().Subscribe(kBandedPropsRightsRefNo);  // no such collection: nothing
+  TAliasNotifier::Instance().Unsubscribe(kAliasesRefNo);
+  EXPECT_EQ(aliases.NotifyLists.ProcCounts[kNotifySync], before);
+  RefCollectionTable()[kAliasesRefNo] = nullptr;
+  StopBaseReferenceManager();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "domain/currencies.h"
+#include "inspector/objgrid.h"
 #include "inspector/propedit.h"
 #include "kernel/clock.h"
 #include "refedit/refeditform.h"
@@ -291,6 +292,11 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
     ASSERT_TRUE(window.SetListArrangeStyle(asName, beep));
     ASSERT_TRUE(window.ApplyViewMode(vmTable));
     window.SetHelpVisible(false);
+    window.SetTmplVisible(true);
+    window.SetPropPanelClosed(true);
+    window.SetGridNavigation(eaDown);
+    ASSERT_TRUE(window.SelectRows({0}, true));
+    ASSERT_TRUE(window.Inspector().FocusProperty("Code"));
     window.RememberPanelWidths(180, 300, 240);
     window.FormResize(1000, 8);
     window_.reset();
@@ -305,6 +311,15 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
   EXPECT_EQ(again.ListArrangeStyle(), asName);
   EXPECT_EQ(again.ViewMode(), vmTable);
   EXPECT_FALSE(again.HelpVisible());
+  EXPECT_TRUE(again.TmplVisible());
+  EXPECT_TRUE(again.PropPanelClosed());
+  EXPECT_EQ(again.GridNavigation(), eaDown);
+  TvqObjectGrid grid;
+  again.SetupGrid(grid);
+  EXPECT_EQ(grid.EnterAction, eaDown);
+  EXPECT_EQ(again.ActiveOIProperty(), "Code");
+  ASSERT_TRUE(again.SelectRows({1}, true));
+  EXPECT_EQ(again.Inspector().GetFocusedPropName(), "Code") << "the row focused before comes back";
   EXPECT_EQ(again.TreePanelWidth(), 180);
   EXPECT_EQ(again.PropPanelWidth(), 240);
   window_.reset();
@@ -318,6 +333,10 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
   EXPECT_EQ(next.ListArrangeStyle(), asAuto);
   EXPECT_EQ(next.ViewMode(), vmList);
   EXPECT_TRUE(next.HelpVisible());
+  EXPECT_FALSE(next.TmplVisible());
+  EXPECT_FALSE(next.PropPanelClosed());
+  EXPECT_EQ(next.GridNavigation(), eaStay);
+  EXPECT_TRUE(next.ActiveOIProperty().empty());
 }
 
 TEST_F(Framework, AFailedSendRefusesFurtherSendsFor500Milliseconds) {
