@@ -1,6 +1,7 @@
 #include "print/pdprnt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -274,7 +275,7 @@ void TOutBuffer::GetSize(int& width, int& height) const {
 }
 
 void TOutBuffer::BlankLine(int line) {
-  lines_[line].assign(LineBytes, ' ');
+  std::fill_n(Line(line), LineBytes, ' ');
   std::vector<int32_t>& map = maps_[line];
   map.resize(static_cast<size_t>(Width()));
   for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<int32_t>(i);
@@ -288,9 +289,10 @@ void TOutBuffer::Clear() {
 
 void TOutBuffer::SetLineCount(int n) {
   if (n < 0) n = 0;
-  if (static_cast<int>(lines_.size()) < n) {
+  if (static_cast<int>(maps_.size()) < n) {
     size_t capacity = static_cast<size_t>(n + count_ / 2);
-    lines_.resize(capacity);
+    while (blocks_.size() * kBlockLines < capacity)
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(kBlockLines) * LineBytes));
     maps_.resize(capacity);
     attrs_.resize(capacity);
   }
@@ -301,11 +303,12 @@ void TOutBuffer::SetLineCount(int n) {
 void TOutBuffer::WriteAt(int column, int line, std::string_view text) {
   const int width = Width();
   if (column < 0 || column >= width || line < 0 || line >= count_) return;
-  std::string& bytes = lines_[line];
+  char* bytes = Line(line);
   std::vector<int32_t>& map = maps_[line];
   const int p = map[column];
   const int n = std::min<int>(static_cast<int>(text.size()), LineBytes - p);
-  const std::string saved = bytes.substr(static_cast<size_t>(p));
+  // Only the old bytes that can still land inside the width are moved.
+  const std::string saved(bytes + p, static_cast<size_t>(std::min(width - column, LineBytes - p)));
   int i = 0, hidden = 0;
   bool inParam = false;
   while (i < n) {
@@ -401,7 +404,8 @@ std::string TOutBuffer::GetRawLine(int line) const {
     else if (a & laColor2)
       code(c.Color2);
   }
-  return out + lines_[line];
+  out.append(Line(line), LineBytes);
+  return out;
 }
 
 std::string TOutBuffer::GetLineText(int line) const {
@@ -429,7 +433,7 @@ void TOutBuffer::CopyLines(const TOutBuffer& source, int sourceLine, int targetL
   auto copyOne = [&](int i) {
     const int s = sourceLine + i, t = targetLine + i;
     attrs_[t] = source.attrs_[s];
-    lines_[t] = source.lines_[s];
+    std::memmove(Line(t), source.Line(s), LineBytes);
     std::copy_n(source.maps_[s].begin(), columns, maps_[t].begin());
   };
   if (&source == this && targetLine > sourceLine)
@@ -443,13 +447,14 @@ void TOutBuffer::InsertLines(const TOutBuffer& source, int sourceLine, int targe
   if (sourceLine < 0 || targetLine < 0) return;
   count = std::min(count, source.count_ - sourceLine);
   if (count <= 0) return;
-  std::vector<std::string> bytes(source.lines_.begin() + sourceLine, source.lines_.begin() + sourceLine + count);
+  std::vector<std::string> bytes;
+  for (int i = 0; i < count; ++i) bytes.emplace_back(source.LineBytesOf(sourceLine + i));
   std::vector<uint16_t> attrs(source.attrs_.begin() + sourceLine, source.attrs_.begin() + sourceLine + count);
   const int oldCount = count_;
   if (targetLine > oldCount) SetLineCount(targetLine);
   SetLineCount(count_ + count);
   for (int i = count_ - 1; i >= targetLine + count; --i) {
-    std::swap(lines_[i], lines_[i - count]);
+    std::memcpy(Line(i), Line(i - count), LineBytes);
     std::swap(maps_[i], maps_[i - count]);
     attrs_[i] = attrs_[i - count];
   }

@@ -108,6 +108,8 @@ class TOutBuffer {
   std::string GetLineText(int line) const;
   // The byte position of a column (tests and the page image).
   int ColumnPos(int line, int column) const { return maps_[line][column]; }
+  // The line's 4048 bytes.
+  std::string_view LineBytesOf(int line) const { return {Line(line), static_cast<size_t>(LineBytes)}; }
 
   void CopyLines(const TOutBuffer& source, int sourceLine, int targetLine, int count);
   void InsertLines(const TOutBuffer& source, int sourceLine, int targetLine, int count);
@@ -119,7 +121,14 @@ class TOutBuffer {
   int width_ = 0;
   int height_ = 0;
   int count_ = 0;
-  std::vector<std::string> lines_;
+  // Lines live in blocks of kBlockLines that never move, so a growing page
+  // neither copies its lines nor allocates per line.
+  static constexpr int kBlockLines = 64;
+  char* Line(int i) { return blocks_[i / kBlockLines].get() + static_cast<size_t>(i % kBlockLines) * LineBytes; }
+  const char* Line(int i) const {
+    return blocks_[i / kBlockLines].get() + static_cast<size_t>(i % kBlockLines) * LineBytes;
+  }
+  std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<std::vector<int32_t>> maps_;
   std::vector<uint16_t> attrs_;
 };
