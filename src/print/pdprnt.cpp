@@ -275,7 +275,7 @@ void TOutBuffer::GetSize(int& width, int& height) const {
 }
 
 void TOutBuffer::BlankLine(int line) {
-  std::fill_n(Line(line), LineBytes, ' ');
+  lines_[line].clear();
   std::vector<int32_t>& map = maps_[line];
   map.resize(static_cast<size_t>(Width()));
   for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<int32_t>(i);
@@ -291,8 +291,7 @@ void TOutBuffer::SetLineCount(int n) {
   if (n < 0) n = 0;
   if (static_cast<int>(maps_.size()) < n) {
     size_t capacity = static_cast<size_t>(n + count_ / 2);
-    while (blocks_.size() * kBlockLines < capacity)
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(kBlockLines) * LineBytes));
+    lines_.resize(capacity);
     maps_.resize(capacity);
     attrs_.resize(capacity);
   }
@@ -303,12 +302,15 @@ void TOutBuffer::SetLineCount(int n) {
 void TOutBuffer::WriteAt(int column, int line, std::string_view text) {
   const int width = Width();
   if (column < 0 || column >= width || line < 0 || line >= count_) return;
-  char* bytes = Line(line);
+  std::string& bytes = lines_[line];
   std::vector<int32_t>& map = maps_[line];
   const int p = map[column];
   const int n = std::min<int>(static_cast<int>(text.size()), LineBytes - p);
+  // Bytes this write can reach become explicit spaces first.
+  const size_t reach = static_cast<size_t>(std::min(LineBytes, p + n + (width - column)));
+  if (bytes.size() < reach) bytes.resize(reach, ' ');
   // Only the old bytes that can still land inside the width are moved.
-  const std::string saved(bytes + p, static_cast<size_t>(std::min(width - column, LineBytes - p)));
+  const std::string saved(bytes.data() + p, static_cast<size_t>(std::min(width - column, LineBytes - p)));
   int i = 0, hidden = 0;
   bool inParam = false;
   while (i < n) {
@@ -383,6 +385,12 @@ void TOutBuffer::ClearLineAttr(int line) {
 }
 
 std::string TOutBuffer::GetRawLine(int line) const {
+  std::string out = RawLineStart(line);
+  out.append(static_cast<size_t>(LineBytes) - lines_[line].size(), ' ');
+  return out;
+}
+
+std::string TOutBuffer::RawLineStart(int line) const {
   const TPrinterCodes& c = PrinterCodes();
   const uint16_t a = attrs_[line];
   std::string out;
@@ -404,14 +412,14 @@ std::string TOutBuffer::GetRawLine(int line) const {
     else if (a & laColor2)
       code(c.Color2);
   }
-  out.append(Line(line), LineBytes);
+  out += lines_[line];
   return out;
 }
 
 std::string TOutBuffer::GetLineText(int line) const {
   int visible = Width();
   if (attrs_[line] & laW2) visible /= 2;
-  std::string text = FitLine(GetRawLine(line), visible, true);
+  std::string text = FitLine(RawLineStart(line), visible, true);
   if (line < count_ - 1) return text + "\r\n";
   if (text.empty()) return text;
   const TPrinterCodes& c = PrinterCodes();
@@ -433,7 +441,7 @@ void TOutBuffer::CopyLines(const TOutBuffer& source, int sourceLine, int targetL
   auto copyOne = [&](int i) {
     const int s = sourceLine + i, t = targetLine + i;
     attrs_[t] = source.attrs_[s];
-    std::memmove(Line(t), source.Line(s), LineBytes);
+    lines_[t] = source.lines_[s];
     std::copy_n(source.maps_[s].begin(), columns, maps_[t].begin());
   };
   if (&source == this && targetLine > sourceLine)
@@ -448,13 +456,13 @@ void TOutBuffer::InsertLines(const TOutBuffer& source, int sourceLine, int targe
   count = std::min(count, source.count_ - sourceLine);
   if (count <= 0) return;
   std::vector<std::string> bytes;
-  for (int i = 0; i < count; ++i) bytes.emplace_back(source.LineBytesOf(sourceLine + i));
+  for (int i = 0; i < count; ++i) bytes.push_back(source.lines_[sourceLine + i]);
   std::vector<uint16_t> attrs(source.attrs_.begin() + sourceLine, source.attrs_.begin() + sourceLine + count);
   const int oldCount = count_;
   if (targetLine > oldCount) SetLineCount(targetLine);
   SetLineCount(count_ + count);
   for (int i = count_ - 1; i >= targetLine + count; --i) {
-    std::memcpy(Line(i), Line(i - count), LineBytes);
+    std::swap(lines_[i], lines_[i - count]);
     std::swap(maps_[i], maps_[i - count]);
     attrs_[i] = attrs_[i - count];
   }

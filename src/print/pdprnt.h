@@ -108,8 +108,8 @@ class TOutBuffer {
   std::string GetLineText(int line) const;
   // The byte position of a column (tests and the page image).
   int ColumnPos(int line, int column) const { return maps_[line][column]; }
-  // The line's 4048 bytes.
-  std::string_view LineBytesOf(int line) const { return {Line(line), static_cast<size_t>(LineBytes)}; }
+  // GetRawLine without the trailing spaces: what drawing and printing read.
+  std::string RawLineStart(int line) const;
 
   void CopyLines(const TOutBuffer& source, int sourceLine, int targetLine, int count);
   void InsertLines(const TOutBuffer& source, int sourceLine, int targetLine, int count);
@@ -121,14 +121,9 @@ class TOutBuffer {
   int width_ = 0;
   int height_ = 0;
   int count_ = 0;
-  // Lines live in blocks of kBlockLines that never move, so a growing page
-  // neither copies its lines nor allocates per line.
-  static constexpr int kBlockLines = 64;
-  char* Line(int i) { return blocks_[i / kBlockLines].get() + static_cast<size_t>(i % kBlockLines) * LineBytes; }
-  const char* Line(int i) const {
-    return blocks_[i / kBlockLines].get() + static_cast<size_t>(i % kBlockLines) * LineBytes;
-  }
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  // The written start of each line; the rest of its 4048 bytes are spaces,
+  // kept implicit so that a page of short lines stays small.
+  std::vector<std::string> lines_;
   std::vector<std::vector<int32_t>> maps_;
   std::vector<uint16_t> attrs_;
 };

@@ -77,7 +77,7 @@ void WritePagesPdf(const TPDPrinter& printer, const TOutBufferList& pages, const
     int y = top;
     for (int i = 0; i < page.LineCount(); ++i) {
       bool last = false;
-      const std::string raw = page.GetRawLine(i);
+      const std::string raw = page.RawLineStart(i);
       const std::string text = VisibleText(raw, codes, last);
       const bool wide = (page.LineAttr(i) & laW2) && !(page.LineAttr(i) & laW1);
       const std::u16string w = DataCharsetStrToWide(printer.MainCharset, text);

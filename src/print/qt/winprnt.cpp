@@ -70,6 +70,9 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
   pagePainter.setRenderHint(QPainter::SmoothPixmapTransform);
   pagePainter.translate(RoundDots(LeftMargin() * h / 254 * s), RoundDots(TopMargin() * v / 254 * s));
 
+  // One font per weight for the whole page.
+  const QFont normalFont = PrinterFont(FontName, lh, cw, false), boldFont = PrinterFont(FontName, lh, cw, true);
+  const int ascent = QFontMetrics(normalFont).ascent();
   int32_t y = 0;
   int widthFactor = 1, heightFactor = 1;
   const auto has = [&](const std::string& text, uint8_t code) {
@@ -78,7 +81,7 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
   };
   for (int i = 0; i < buffer.LineCount(); ++i) {
     line.fill(Qt::white);
-    std::string text = buffer.GetRawLine(i).substr(0, 127);
+    std::string text = buffer.RawLineStart(i).substr(0, 127);
     if (has(text, codes.W2)) widthFactor = 2;
     if (has(text, codes.W1)) widthFactor = 1;
     if (has(text, codes.H2)) heightFactor = 2;
@@ -91,7 +94,7 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
     QPainter painter(&line);
     int charset = MainCharset;
     bool bold = false;
-    painter.setFont(PrinterFont(FontName, lh, cw, false));
+    painter.setFont(normalFont);
     painter.setPen(Qt::black);
     int x = 0;
     bool last = false, inLong = false;
@@ -99,7 +102,7 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
     const auto drawRun = [&] {
       if (run.empty()) return;
       const QString wide = Wide(charset, run);
-      painter.drawText(QPoint(x, QFontMetrics(painter.font()).ascent()), wide);
+      painter.drawText(QPoint(x, ascent), wide);
       x += QFontMetrics(painter.font()).horizontalAdvance(wide);
       run.clear();
     };
@@ -118,18 +121,18 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
           inLong = true;
         } else if (code == codes.AltLang) {
           charset = AltCharset;
-          painter.setFont(PrinterFont(FontName, lh, cw, bold));
+          painter.setFont(bold ? boldFont : normalFont);
         } else if (code == codes.MainLang) {
           charset = MainCharset;
-          painter.setFont(PrinterFont(FontName, lh, cw, bold));
+          painter.setFont(bold ? boldFont : normalFont);
         } else if (code == codes.BoldOn) {
           bold = true;
           charset = MainCharset;
-          painter.setFont(PrinterFont(FontName, lh, cw, true));
+          painter.setFont(boldFont);
         } else if (code == codes.BoldOff) {
           bold = false;
           charset = MainCharset;
-          painter.setFont(PrinterFont(FontName, lh, cw, false));
+          painter.setFont(normalFont);
         } else if (code == codes.Color2) {
           painter.setPen(Qt::red);
         } else if (code == codes.Color1) {
