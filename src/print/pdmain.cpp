@@ -742,6 +742,10 @@ TPDDocument* TPDReport::AddPage() {
 void TPDReport::SetDataSource(TPDDataSource* source) {
   dataSource_ = source;
   for (int i = 0; i < ComponentCount(); ++i) Components(i)->SetTag(0);
+  // Datasets resolved against the old source go, private copies with them.
+  ForEachContainer([](TPDContainer* c) {
+    if (auto* band = dynamic_cast<TPDBand*>(c)) band->DropDataSet();
+  });
 }
 
 uint32_t TPDReport::NextBandColor() {

@@ -1,6 +1,7 @@
 #include "print/pdprnt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -274,7 +275,7 @@ void TOutBuffer::GetSize(int& width, int& height) const {
 }
 
 void TOutBuffer::BlankLine(int line) {
-  lines_[line].assign(LineBytes, ' ');
+  lines_[line].clear();
   std::vector<int32_t>& map = maps_[line];
   map.resize(static_cast<size_t>(Width()));
   for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<int32_t>(i);
@@ -288,7 +289,7 @@ void TOutBuffer::Clear() {
 
 void TOutBuffer::SetLineCount(int n) {
   if (n < 0) n = 0;
-  if (static_cast<int>(lines_.size()) < n) {
+  if (static_cast<int>(maps_.size()) < n) {
     size_t capacity = static_cast<size_t>(n + count_ / 2);
     lines_.resize(capacity);
     maps_.resize(capacity);
@@ -305,7 +306,11 @@ void TOutBuffer::WriteAt(int column, int line, std::string_view text) {
   std::vector<int32_t>& map = maps_[line];
   const int p = map[column];
   const int n = std::min<int>(static_cast<int>(text.size()), LineBytes - p);
-  const std::string saved = bytes.substr(static_cast<size_t>(p));
+  // Bytes this write can reach become explicit spaces first.
+  const size_t reach = static_cast<size_t>(std::min(LineBytes, p + n + (width - column)));
+  if (bytes.size() < reach) bytes.resize(reach, ' ');
+  // Only the old bytes that can still land inside the width are moved.
+  const std::string saved(bytes.data() + p, static_cast<size_t>(std::min(width - column, LineBytes - p)));
   int i = 0, hidden = 0;
   bool inParam = false;
   while (i < n) {
@@ -380,6 +385,12 @@ void TOutBuffer::ClearLineAttr(int line) {
 }
 
 std::string TOutBuffer::GetRawLine(int line) const {
+  std::string out = RawLineStart(line);
+  out.append(static_cast<size_t>(LineBytes) - lines_[line].size(), ' ');
+  return out;
+}
+
+std::string TOutBuffer::RawLineStart(int line) const {
   const TPrinterCodes& c = PrinterCodes();
   const uint16_t a = attrs_[line];
   std::string out;
@@ -401,13 +412,14 @@ std::string TOutBuffer::GetRawLine(int line) const {
     else if (a & laColor2)
       code(c.Color2);
   }
-  return out + lines_[line];
+  out += lines_[line];
+  return out;
 }
 
 std::string TOutBuffer::GetLineText(int line) const {
   int visible = Width();
   if (attrs_[line] & laW2) visible /= 2;
-  std::string text = FitLine(GetRawLine(line), visible, true);
+  std::string text = FitLine(RawLineStart(line), visible, true);
   if (line < count_ - 1) return text + "\r\n";
   if (text.empty()) return text;
   const TPrinterCodes& c = PrinterCodes();
@@ -443,7 +455,8 @@ void TOutBuffer::InsertLines(const TOutBuffer& source, int sourceLine, int targe
   if (sourceLine < 0 || targetLine < 0) return;
   count = std::min(count, source.count_ - sourceLine);
   if (count <= 0) return;
-  std::vector<std::string> bytes(source.lines_.begin() + sourceLine, source.lines_.begin() + sourceLine + count);
+  std::vector<std::string> bytes;
+  for (int i = 0; i < count; ++i) bytes.push_back(source.lines_[sourceLine + i]);
   std::vector<uint16_t> attrs(source.attrs_.begin() + sourceLine, source.attrs_.begin() + sourceLine + count);
   const int oldCount = count_;
   if (targetLine > oldCount) SetLineCount(targetLine);

@@ -108,6 +108,8 @@ class TOutBuffer {
   std::string GetLineText(int line) const;
   // The byte position of a column (tests and the page image).
   int ColumnPos(int line, int column) const { return maps_[line][column]; }
+  // GetRawLine without the trailing spaces: what drawing and printing read.
+  std::string RawLineStart(int line) const;
 
   void CopyLines(const TOutBuffer& source, int sourceLine, int targetLine, int count);
   void InsertLines(const TOutBuffer& source, int sourceLine, int targetLine, int count);
@@ -119,6 +121,8 @@ class TOutBuffer {
   int width_ = 0;
   int height_ = 0;
   int count_ = 0;
+  // The written start of each line; the rest of its 4048 bytes are spaces,
+  // kept implicit so that a page of short lines stays small.
   std::vector<std::string> lines_;
   std::vector<std::vector<int32_t>> maps_;
   std::vector<uint16_t> attrs_;

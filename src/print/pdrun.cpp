@@ -465,7 +465,7 @@ void TPDReport::Prepare() {
     TOutBuffer* b = list->Items(i);
     std::string last;
     for (int line = 0; line < b->LineCount(); ++line) {
-      const std::string codes = ExtractCodes(b->GetRawLine(line), 3);
+      const std::string codes = ExtractCodes(b->RawLineStart(line), 3);
       if (codes == last)
         b->ClearLineAttr(line);
       else

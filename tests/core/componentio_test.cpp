@@ -6,6 +6,7 @@
 
 #include "core/componentstream.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 
 namespace vq {
 
@@ -57,6 +58,46 @@ class TTestForm : public TComponent {
   int clicks = 0;
   int closes = 0;
 };
+
+// Defined properties below the root: the lines of a nested object and of the
+// items of a collection.
+class TTestNote : public TPersistent {
+  VQ_OBJECT(TTestNote, TPersistent)
+ public:
+  TStringList FLines;
+  TStringList* Lines() const { return const_cast<TStringList*>(&FLines); }
+  void SetLines(TStringList* lines) { FLines.Assign(lines); }
+};
+
+class TTestNoteItem : public TCollectionItem {
+  VQ_OBJECT(TTestNoteItem, TCollectionItem)
+ public:
+  using TCollectionItem::TCollectionItem;
+  TStringList FLines;
+  TStringList* Lines() const { return const_cast<TStringList*>(&FLines); }
+  void SetLines(TStringList* lines) { FLines.Assign(lines); }
+};
+
+class TTestNoteBoard : public TComponent {
+  VQ_OBJECT(TTestNoteBoard, TComponent)
+ public:
+  explicit TTestNoteBoard(TComponent* owner = nullptr) : TComponent(owner), FItems(TTestNoteItem::StaticClass()) {}
+  TTestNote FNote;
+  TTestNote* Note() const { return const_cast<TTestNote*>(&FNote); }
+  TCollection FItems;
+  TCollection* Items() const { return const_cast<TCollection*>(&FItems); }
+};
+
+VQ_BEGIN_CLASS(TTestNote)
+VQ_PROP(Lines, &TTestNote::Lines, &TTestNote::SetLines);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestNoteItem)
+VQ_PROP(Lines, &TTestNoteItem::Lines, &TTestNoteItem::SetLines);
+VQ_END_CLASS
+VQ_BEGIN_CLASS(TTestNoteBoard)
+VQ_PROP(Note, &TTestNoteBoard::Note, nullptr);
+VQ_PROP(Items, &TTestNoteBoard::Items, nullptr);
+VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TTestFont)
 VQ_PROP(Name, &TTestFont::FName, &TTestFont::FName);
@@ -146,6 +187,27 @@ TEST_F(ComponentIO, LoadsATreeKeepsHandlerNamesAndSavesTheSameText) {
   EXPECT_EQ(SaveComponentToString(&form, &events, false), kForm);
   const std::string binary = SaveComponentToString(&form, &events, true);
   EXPECT_EQ(binary, ComponentTextToBinary(kForm));
+}
+
+TEST_F(ComponentIO, NestedObjectsAndItemsKeepTheirDefinedProperties) {
+  const char* const board =
+      "object Board: TTestNoteBoard\r\n"
+      "  Note.Lines.Strings = (\r\n"
+      "    'one'\r\n"
+      "    'two')\r\n"
+      "  Items = <\r\n"
+      "    item\r\n"
+      "      Lines.Strings = (\r\n"
+      "        'three')\r\n"
+      "    end>\r\n"
+      "end\r\n";
+  TTestNoteBoard b;
+  LoadComponentFromString(&b, board, 0, nullptr);
+  ASSERT_EQ(b.FNote.FLines.Count(), 2);
+  EXPECT_EQ(b.FNote.FLines.Get(1), "two");
+  ASSERT_EQ(b.FItems.Count(), 1);
+  EXPECT_EQ(static_cast<TTestNoteItem*>(b.FItems.Items(0))->FLines.Get(0), "three");
+  EXPECT_EQ(SaveComponentToString(&b, nullptr, false), board);
 }
 
 TEST_F(ComponentIO, EventsAreBoundOnlyToHandlersTheCallerNames) {

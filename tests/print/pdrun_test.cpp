@@ -226,6 +226,19 @@ TEST(PDRun, AFailedRunReturnsToDesign) {
   EXPECT_EQ(r.report.Stage(), stDesign);
 }
 
+TEST(PDRun, ANewDataSourceReplacesTheBandsDataSets) {
+  LayoutRun r;
+  AddDataSet(r.source, "Lines", {{"Name", VT::vtString}}, {{VarFromStr("old")}});
+  TPDBand* b = AddBand(r.doc, btMasterData, 1, 2, "Lines");
+  AddMemo(b, 1, "[Name]");
+  EXPECT_EQ(r.Text(), "old\r\n");
+  TPDDataSource other;
+  AddDataSet(other, "Lines", {{"Name", VT::vtString}}, {{VarFromStr("new")}});
+  r.report.SetDataSource(&other);
+  EXPECT_EQ(r.Text(), "new\r\n");
+  r.report.SetDataSource(&r.source);
+}
+
 TEST(PDRun, WithoutDataOrBandsThereIsNoOutput) {
   LayoutRun r;
   EXPECT_EQ(r.Text(), "");

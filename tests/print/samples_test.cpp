@@ -59,6 +59,32 @@ TEST(PrintSamples, TheToolPrintsText) {
   EXPECT_EQ(ReadAll(out), ReadAll(Sample("receipt.txt")));
 }
 
+// Pictures go to the build folder (the test's working folder) for people to look at.
+TEST(PrintSamples, TheToolDrawsPagesAndWritesPdf) {
+  namespace fs = std::filesystem;
+  fs::create_directories("samples-out");
+  for (const char* name : {"samples-out/receipt.png", "samples-out/receipt.pdf", "samples-out/receipt-pdf-1.png"})
+    fs::remove(name);
+  const std::string inputs = Sample("receipt.layout") + " " + Sample("receipt.pdsrc");
+  std::string messages;
+  ASSERT_EQ(RunTool(inputs + " samples-out/receipt.png", &messages), 0) << messages;
+  const std::string png = ReadAll("samples-out/receipt.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists("samples-out/receipt-2.png"));  // one page, one picture
+  ASSERT_EQ(RunTool(inputs + " samples-out/receipt.pdf", &messages), 0) << messages;
+  EXPECT_EQ(ReadAll("samples-out/receipt.pdf").substr(0, 5), "%PDF-");
+  // The text stands in the PDF as text, and the pages render.
+  std::string text;
+  ASSERT_EQ(std::system("pdftotext -layout samples-out/receipt.pdf samples-out/receipt-pdf.txt"), 0);
+  text = ReadAll("samples-out/receipt-pdf.txt");
+  for (const char* line : {"Receipt", "Table 12             Waiter Anna", "Tomato soup        2        9.00",
+                           "TOTAL                      27.50"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  ASSERT_EQ(std::system("pdftoppm -png -r 96 samples-out/receipt.pdf samples-out/receipt-pdf"), 0);
+  EXPECT_TRUE(fs::exists("samples-out/receipt-pdf-1.png"));
+}
+
 TEST(PrintSamples, TheToolRefusesBadInputAndLeavesNoFile) {
   test::TTempFolder dir("print");
   const std::string layout = ReadAll(Sample("receipt.layout"));

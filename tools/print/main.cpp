@@ -1,31 +1,42 @@
 // vq7-print [--xml] LAYOUT DATA OUT: runs a stored layout over a stored data
 // source (resource form or component text) and writes OUT by its extension:
-// ".txt" the run's text. The file appears whole or not at all.
+// ".txt" the run's text, ".png" one image per page (OUT, then OUT-2.png ...),
+// ".pdf" all pages. Files appear whole or not at all.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <QGuiApplication>
+#include <QImage>
 
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "print/qt/pdfout.h"
+#include "print/qt/winprnt.h"
 #include "rtl/streams.h"
 #include "rtl/sysutils.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: vq7-print [--xml] LAYOUT DATA OUT\n  OUT ending in .txt receives the printed text\n");
+  std::fprintf(stderr,
+               "usage: vq7-print [--xml] LAYOUT DATA OUT\n"
+               "  OUT ending in .txt receives the printed text, .png one image per page, .pdf all pages\n");
   return 2;
 }
+
+std::string PartName(const std::string& path) { return path + ".part"; }
 
 // Writes beside the target, then renames: readers never see half a file.
 void WriteWhole(const std::string& path, const std::string& bytes) {
   namespace fs = std::filesystem;
   const fs::path target(path);
-  fs::path temp = target;
-  temp += ".part";
+  const fs::path temp = PartName(path);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) throw vq::Exception("cannot write " + temp.string());
@@ -38,6 +49,33 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
     }
   }
   fs::rename(temp, target);
+}
+
+// Renames the finished parts into place, or removes them all.
+class TParts {
+ public:
+  ~TParts() {
+    std::error_code ignored;
+    for (const std::string& p : parts_) std::filesystem::remove(PartName(p), ignored);
+  }
+  std::string Add(const std::string& path) {
+    parts_.push_back(path);
+    return PartName(path);
+  }
+  void Commit() {
+    for (const std::string& p : parts_) std::filesystem::rename(PartName(p), p);
+    parts_.clear();
+  }
+
+ private:
+  std::vector<std::string> parts_;
+};
+
+// OUT for the first page, then "-2", "-3" ... before ".png".
+std::string PagePath(const std::string& out, int page) {
+  if (page == 0) return out;
+  const size_t dot = out.size() - 4;
+  return out.substr(0, dot) + "-" + std::to_string(page + 1) + out.substr(dot);
 }
 
 std::string Extension(const std::string& path) {
@@ -56,9 +94,14 @@ int main(int argc, char** argv) {
   }
   if (argc - first != 3) return Usage();
   const std::string layoutPath = argv[first], dataPath = argv[first + 1], outPath = argv[first + 2];
+  // A command-line tool draws no windows.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
   try {
     const std::string ext = Extension(outPath);
-    if (ext != ".txt") throw vq::Exception("cannot write \"" + ext + "\" files; use .txt");
+    if (ext != ".txt" && ext != ".png" && ext != ".pdf")
+      throw vq::Exception("cannot write \"" + ext + "\" files; use .txt, .png or .pdf");
     if (xml) throw vq::Exception("tagged output is not available");
     vq::LoadPrinterCodes();
     std::string loadError;
@@ -71,7 +114,30 @@ int main(int argc, char** argv) {
     source.DefinitionFile.clear();
     report.SetDataSource(&source);
     report.Prepare();
-    WriteWhole(outPath, report.Printer()->OutBufList()->GetText());
+    const vq::TOutBufferList& pages = *report.Printer()->OutBufList();
+    if (ext == ".txt") {
+      WriteWhole(outPath, pages.GetText());
+    } else {
+      vq::TWinPrinter printer;
+      printer.Assign(report.Printer());
+      printer.Width = report.Printer()->Width;
+      printer.MainCharset = report.Printer()->MainCharset;
+      printer.AltCharset = report.Printer()->AltCharset;
+      TParts parts;
+      if (ext == ".pdf") {
+        vq::WritePagesPdf(printer, pages, parts.Add(outPath));
+      } else {
+        if (pages.Count() == 0) throw vq::Exception("the layout printed no page");
+        for (int p = 0; p < pages.Count(); ++p) {
+          auto picture = printer.DrawBuffer(*pages.Items(p), 100);
+          const QImage& image = static_cast<vq::TPageImage&>(*picture).Image();
+          const std::string part = parts.Add(PagePath(outPath, p));
+          if (image.isNull() || !image.save(QString::fromStdString(part), "PNG"))
+            throw vq::Exception("cannot write " + PagePath(outPath, p));
+        }
+      }
+      parts.Commit();
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vq7-print: %s\n", e.what());
     return 1;
