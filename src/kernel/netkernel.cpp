@@ -763,6 +763,14 @@ void TNetKernel::SetServerAddress(const std::string& station, const std::string&
   d_->servers[Upper(station)] = hostPort;
 }
 
+std::string TNetKernel::ServerAddress(const std::string& station) const {
+  std::lock_guard lk(d_->mu);
+  auto it = d_->servers.find(Upper(station));
+  return it == d_->servers.end() ? std::string() : it->second;
+}
+
+bool TNetKernel::UsesTls() const { return d_->tls; }
+
 void TNetKernel::SetCallHandler(TCallHandler handler) {
   d_->handler.store(std::make_shared<const TCallHandler>(std::move(handler)));
 }

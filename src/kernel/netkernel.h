@@ -146,6 +146,10 @@ class TNetKernel {
   std::uint16_t Port() const;
   // Adds or changes the address of a station.
   void SetServerAddress(const std::string& station, const std::string& hostPort);
+  // The "host:port" a station is reached at; empty when unknown.
+  std::string ServerAddress(const std::string& station) const;
+  // Whether this station's connections run over TLS.
+  bool UsesTls() const;
 
   void SetCallHandler(TCallHandler handler);
   void SetCallRunner(TCallRunner runner);

@@ -491,6 +491,14 @@ void LoadCollection(const std::string& tableName) {
   SetRootCaptions(c);
 }
 
+namespace {
+constexpr int32_t kLocalDataRefNos[] = {60, 81, 82, 153, 170, 174};
+}  // namespace
+
+bool IsLocalDataCollection(int32_t refNo) {
+  return std::find(std::begin(kLocalDataRefNos), std::end(kLocalDataRefNos), refNo) != std::end(kLocalDataRefNos);
+}
+
 void BindToReferencesBase(TReferentCollection* c) {
   if (c == nullptr) return;
   if (auto* classifier = dynamic_cast<TClassifier*>(c)) {
@@ -499,9 +507,8 @@ void BindToReferencesBase(TReferentCollection* c) {
       if (leaves.GetCollection(i) != c) BindToReferencesBase(leaves.GetCollection(i));
   }
   const int32_t refNo = c->GetRefID();
-  static constexpr int32_t kLocalData[] = {60, 81, 82, 153, 170, 174};
   static constexpr int32_t kNeverBound[] = {153, 154, 163, 172, 199, 200, 230};
-  if (std::find(std::begin(kLocalData), std::end(kLocalData), refNo) != std::end(kLocalData)) {
+  if (IsLocalDataCollection(refNo)) {
     if (IPtr<IItemSaveLoadIntf> local = LocalDatasSaveLoad()) c->SetItemSaveLoad(IPtr<IInterface>(local.Get()));
     return;
   }

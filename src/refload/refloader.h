@@ -131,6 +131,9 @@ void LoadCollection(const std::string& name);
 // Attaches the local save/load interface a collection reads from (its leaf
 // collections first).
 void BindToReferencesBase(TReferentCollection* collection);
+// Whether the collection of that number keeps its items in the station's
+// own local database ("local_db") rather than in the references base.
+bool IsLocalDataCollection(int32_t refNo);
 void AfterLoadReferences();
 // The synchronisation hook of the login: in file-cache mode with the server
 // as source, synchronises with the reference server and announces the end of

@@ -1,6 +1,7 @@
 #include "refs/coldatacache.h"
 
 #include "core/errors.h"
+#include "kernel/taskkernel.h"
 #include "refs/netwriter.h"
 #include "refs/referent.h"
 #include "refs/referrors.h"
@@ -127,6 +128,10 @@ void TCollectionDatasCache::getCollectionData(TReferentCollection* collection, i
       TObject* object = collection;
       if (!whole) object = collection->FindItemWait(oneItemIdent, false);
       WriteCollectionData(server, station, stream, mask, object, clientVersion);
+    } catch (const TTaskTerminate&) {
+      // The serving task was asked to end (the server stops): it ends, and
+      // its pool worker with it, instead of answering a write failure.
+      throw;
     } catch (const Exception& e) {
       RaiseRefError(eWriteFailed, {TVarRec(collection->GetNameText()), TVarRec(e.ClassName()), TVarRec(e.Message())});
     }

@@ -322,17 +322,21 @@ void StopReferenceServer() {
   if (ServerMode) {
     if (FindServerFunction("RefLockTable")) UnregisterRefHandlers();
   }
-  int task = ManagerTask;
+  StopReferenceManagerTask();
+  gClientStations.reset();
+  gHoldingConnections.clear();
+  StopBaseReferenceManager();
+  StopRequested = false;
+}
+
+void StopReferenceManagerTask() {
+  const int task = ManagerTask;
   if (task >= 0 && task != GetTaskHandle()) {
     TerminateEx(task);
     // The task ends at its next kernel call; let it run there.
     for (int i = 0; i < 1000 && ManagerTask >= 0; ++i) TaskSleep(1);
   }
   ManagerTask = -1;
-  gClientStations.reset();
-  gHoldingConnections.clear();
-  StopBaseReferenceManager();
-  StopRequested = false;
 }
 
 void ShutdownReferences() {

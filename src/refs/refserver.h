@@ -48,6 +48,11 @@ inline constexpr int32_t kReconnectSignalKind = 0x8000;
 bool StartReferenceServer(bool serverMode, const std::string& name, bool enableReconnect);
 // Stops it: collections closed, functions withdrawn, task ended, registry freed.
 void StopReferenceServer();
+// Ends the reference-manager task alone, the references staying. The task
+// tears the references down itself when the kernel says it stops, while the
+// kernel still drains the remote calls that read them: an owner that stops
+// the kernel and then the references runs this before the kernel's stop.
+void StopReferenceManagerTask();
 // The program's final shutdown: the reference-manager task ends first (a
 // resynchronisation it runs walks the collections), then the collections
 // close and the server transactions and transaction manager go.

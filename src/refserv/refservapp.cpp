@@ -304,6 +304,10 @@ void TRefServApp::Stop() {
   started_ = false;
   ServerCommitKeepHook.Reset();
   ClearLoginSessions();
+  // The reference-manager task would tear the references down on the
+  // kernel's stop event, beside the remote calls the kernel is still
+  // draining: it goes first, and the references go below, after the drain.
+  StopReferenceManagerTask();
   // The station stops first: it ends the remote calls still running, which
   // would otherwise get the baton at the waits below and read collections
   // and caches already gone.

@@ -13,6 +13,8 @@
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/sqlrwqueries.h"
+#include "refload/dbsync/refdbconfig.h"
+#include "refload/refloader.h"
 #include "refload/sqlcustprp.h"
 #include "refload/sqltemplates.h"
 #include "refs/refcollection.h"
@@ -102,6 +104,17 @@ void TRefServDatabase::Open() {
   Driver().OpenDBAlias(file_, "", TRefsBaseIntf::GetAlias());
   open_ = true;
   for (const auto& ddl : BookkeepingDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
+  // A folder made before the row had its one name kept the data version
+  // under the alias: it moves over, so the journal numbering goes on.
+  Driver().executeCommand(TRefsBaseIntf::GetAlias(),
+                          "UPDATE [VERSION] SET [QDBNAME] = :N WHERE [QDBNAME] = :OLD COLLATE NOCASE AND NOT EXISTS "
+                          "(SELECT 1 FROM [VERSION] WHERE [QDBNAME] = :N2 COLLATE NOCASE)",
+                          {kRefsBaseName, TRefsBaseIntf::GetAlias(), kRefsBaseName});
+  // The structure the stations' copies are checked against, beside the
+  // data version the journals move (the one row of the references).
+  Driver()
+      .getVersionManager(TRefsBaseIntf::GetAlias())
+      ->SetStructureVersion(kRefsBaseName, kRefsStructureVersion, kRefsStructureVersion);
   TRefsBaseIntf::SetDBIntfClass(&Driver());
   TRefsBaseIntf::CreateItemSaveLoad(nullptr);
 }
@@ -164,8 +177,7 @@ void TRefServDatabase::EnsureTables() {
     t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
     missing.push_back(std::move(t));
   }
-  if (!missing.empty())
-    CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "vq7.abs", kLocalDataStructureVersion);
+  if (!missing.empty()) CreateSchema(Driver(), TRefsBaseIntf::GetAlias(), missing, "", kRefsStructureVersion);
   for (const std::string& ddl : nestedDdl) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
   // The tables of the data some items keep outside their own rows.
   for (const std::string& ddl : CustomPropertyTablesDDL()) Driver().executeCommand(TRefsBaseIntf::GetAlias(), ddl, {});
@@ -187,6 +199,30 @@ void TRefServDatabase::EnsureTables() {
   }
 }
 
+int EnsureLocalDataTables(const std::string& alias) {
+  std::set<std::string> existing;
+  auto rows = Driver().executeQuery(alias, "SELECT [name] FROM [sqlite_master] WHERE [type] = 'table'", {});
+  for (rows->First(); !rows->Eof(); rows->Next()) existing.insert(UpperCase(rows->Fields(0).AsString()));
+  std::vector<TSchemaTable> missing;
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    if (c == nullptr || !IsLocalDataCollection(c->GetRefID()) || c->GetItemClass() == nullptr) continue;
+    TSchemaTable t;
+    t.TableName = UpperCase(c->GetTableName());
+    if (t.TableName.empty() || !existing.insert(t.TableName).second) continue;
+    t.ItemClass = c->GetItemClass();
+    t.SkipProperties = PropertiesWithoutColumnForm(t.ItemClass);
+    t.BlobNames = WholeBlobNames(c->GetRefID());
+    t.Collection = c;
+    t.RefNo = c->GetRefID();
+    t.Generator = t.RefNo > 0 ? kTableGenerators + t.RefNo : 0;
+    missing.push_back(std::move(t));
+  }
+  if (!missing.empty()) CreateSchema(Driver(), alias, missing, "", kLocalDataStructureVersion);
+  return static_cast<int>(missing.size());
+}
+
 void TRefServDatabase::Close() {
   if (!open_) return;
   open_ = false;
@@ -196,7 +232,7 @@ void TRefServDatabase::Close() {
 
 std::string RefServDatabaseText(const std::string& file) {
   return "SQLite " + std::filesystem::path(file).filename().string() + ", structure " +
-         std::to_string(kLocalDataStructureVersion);
+         std::to_string(kRefsStructureVersion);
 }
 
 }  // namespace vq

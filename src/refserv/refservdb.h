@@ -37,6 +37,11 @@ class TRefServDatabase {
   int created_ = 0;
 };
 
+// Creates in the open database of alias the tables of the registered
+// collections that a station keeps in its local database, those missing;
+// answers how many it created.
+int EnsureLocalDataTables(const std::string& alias);
+
 // The text the version list shows for the database: file and structure version.
 std::string RefServDatabaseText(const std::string& file);
 

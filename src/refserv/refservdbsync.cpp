@@ -1,7 +1,12 @@
 #include "refserv/refservdbsync.h"
 
+#include <filesystem>
+#include <mutex>
+
+#include "localdb/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/refsbase.h"
+#include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncbackup.h"
@@ -10,9 +15,24 @@
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/dbsyncstorages.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
+#include "refload/dbsync/refdbconfig.h"
+#include "refserv/refservdb.h"
 #include "rtl/inifiles.h"
 
 namespace vq {
+
+// One published alias: its database, its publisher and where its backup
+// rule stands.
+struct TRefServDBSync::TNode {
+  std::string Alias, File, BaseName;
+  bool OwnAlias = false;  // opened here, closed at Stop
+  bool ForceBackup = false;
+  std::shared_ptr<IDBSyncStorages> Storages;
+  std::unique_ptr<TDBSyncPublisher> Publisher;
+  std::string BackupFolder;
+  std::mutex BackupLock;
+  std::int64_t BytesSinceBackup = 0, CurrentVersion = 0, LastBackupVersion = -1, LastBackupSize = 0;
+};
 
 TRefServDBSync::TRefServDBSync(std::string iniFile, std::string dataFolder, std::string databaseFile,
                                std::string stationName)
@@ -23,80 +43,127 @@ TRefServDBSync::TRefServDBSync(std::string iniFile, std::string dataFolder, std:
 
 TRefServDBSync::~TRefServDBSync() { Stop(); }
 
+std::string TRefServDBSync::LocalDatabaseFile() const {
+  return (std::filesystem::path(dataFolder_) / (std::string(kLocalDataBaseName) + ".SQLite")).string();
+}
+
 void TRefServDBSync::Start() {
-  if (publisher_) return;
+  if (!nodes_.empty()) return;
   TMemIniFile ini(iniFile_);
   IDBSyncConfPtr conf = ReadDBSyncConf(dataFolder_, ini, dbsOutput, stationName_, stationName_);
   if (!conf || !conf->GetOutputConf() || conf->GetOutputConf()->GetOutputPath().empty()) return;
-  const std::string alias = TRefsBaseIntf::GetAlias();
-  IDBSyncStoragesPtr storages = CreateDBSyncStorages(alias, *conf);
-  if (!storages->GetOutgoingJournals()) return;
+  conf_ = conf;
+  const auto& driver = TvqdbSQLiteCMN::Class();
+  auto refs = std::make_unique<TNode>();
+  refs->Alias = TRefsBaseIntf::GetAlias();
+  refs->File = databaseFile_;
+  refs->BaseName = kRefsBaseName;
+  // The stations' local database: nothing on the server writes to it, so
+  // its followers get its first backup and no journal.
+  auto local = std::make_unique<TNode>();
+  local->Alias = kLocalDataAlias;
+  local->File = LocalDatabaseFile();
+  local->BaseName = kLocalDataBaseName;
+  local->OwnAlias = true;
+  std::error_code ec;
+  const bool made = !std::filesystem::exists(local->File, ec);
+  if (made) driver.createVQDataBase(local->File, "");
+  driver.OpenDBAlias(local->File, "", local->Alias);
+  if (made) CreateSchema(driver, local->Alias, {}, kLocalDataBaseName, kLocalDataStructureVersion);
+  // The stations load the collections they keep locally from it: their
+  // tables are there (empty) before its first backup; tables added to a
+  // published copy need a new backup, since journals carry rows only.
+  local->ForceBackup = EnsureLocalDataTables(local->Alias) > 0 && !made;
+  try {
+    for (std::unique_ptr<TNode>* node : {&refs, &local}) {
+      StartNode(**node);
+      if ((*node)->Publisher) nodes_.push_back(std::move(*node));
+    }
+  } catch (...) {
+    Stop();
+    if (local) driver.CloseDBAlias(local->Alias);
+    throw;
+  }
+  if (local) driver.CloseDBAlias(local->Alias);
+  if (nodes_.empty()) {
+    conf_.reset();
+    return;
+  }
+  journalFolder_ =
+      TJournalDirectoryTools::JournalFolder(conf->GetOutputConf()->GetOutputPath(), TRefsBaseIntf::GetAlias());
+}
+
+void TRefServDBSync::StartNode(TNode& node) {
+  const auto& driver = TvqdbSQLiteCMN::Class();
+  node.Storages = CreateDBSyncStorages(node.Alias, *conf_);
+  if (!node.Storages->GetOutgoingJournals()) return;
   // Journals are packed with the local databases' key, which followers use
   // to read them.
-  auto publisher =
-      std::make_unique<TDBSyncPublisher>(TvqdbSQLiteCMN::Class(), alias, databaseFile_, storages->GetOutgoingJournals(),
-                                         TDBSyncPublisherSettings{alias, GetLocalDBKey(), true});
+  node.Publisher =
+      std::make_unique<TDBSyncPublisher>(driver, node.Alias, node.File, node.Storages->GetOutgoingJournals(),
+                                         TDBSyncPublisherSettings{node.BaseName, GetLocalDBKey(), true});
   // Backups carry the lineage that followers check before one replaces
   // their database.
-  TdbChecker::EnsureLineage(TvqdbSQLiteCMN::Class(), alias);
-  publisher->Install();
-  conf_ = conf;
-  storages_ = storages;
-  publisher_ = std::move(publisher);
-  const std::string output = conf->GetOutputConf()->GetOutputPath();
-  journalFolder_ = TJournalDirectoryTools::JournalFolder(output, alias);
-  backupFolder_ = TBackupDirectoryTools::BackupFolder(output, alias);
+  TdbChecker::EnsureLineage(driver, node.Alias);
+  node.Publisher->Install();
+  const std::string output = conf_->GetOutputConf()->GetOutputPath();
+  node.BackupFolder = TBackupDirectoryTools::BackupFolder(output, node.Alias);
   {
-    std::lock_guard<std::mutex> g(backupLock_);
-    currentVersion_ = publisher_->DataVersion();
-    if (IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups()) {
-      TBackupStorageTools::LastBackupInfo(backups.get(), lastBackupVersion_, lastBackupSize_);
-      const TDBSyncJournalRange since = TJournalStorageTools::GetLocalJournalRange(*storages_->GetOutgoingJournals(),
-                                                                                   lastBackupVersion_, currentVersion_);
+    std::lock_guard<std::mutex> g(node.BackupLock);
+    node.CurrentVersion = node.Publisher->DataVersion();
+    if (IDBSyncSimpleStoragePtr backups = node.Storages->GetOutgoingBackups()) {
+      TBackupStorageTools::LastBackupInfo(backups.get(), node.LastBackupVersion, node.LastBackupSize);
+      const TDBSyncJournalRange since = TJournalStorageTools::GetLocalJournalRange(
+          *node.Storages->GetOutgoingJournals(), node.LastBackupVersion, node.CurrentVersion);
       // Journals with a gap after the backup leave it standing for nothing.
-      if (since.IsBrokenSequence) lastBackupVersion_ = -1;
-      bytesSinceBackup_ = since.IsBrokenSequence ? 0 : since.TotalSize;
+      if (since.IsBrokenSequence) node.LastBackupVersion = -1;
+      node.BytesSinceBackup = since.IsBrokenSequence ? 0 : since.TotalSize;
     }
   }
   // Followers start from a backup: one is made at start when due, and
   // always when there is none (so the demo folder's first start leaves one).
-  BackupIfDue(true);
-  publisher_->OnPublished = [this](std::int64_t version, std::int64_t size) { Published(version, size); };
-  publisher_->StartThread();
+  BackupIfDue(node, true);
+  node.Publisher->OnPublished = [this, &node](std::int64_t version, std::int64_t size) {
+    {
+      std::lock_guard<std::mutex> g(node.BackupLock);
+      node.BytesSinceBackup += size;
+      node.CurrentVersion = version;
+    }
+    BackupIfDue(node, false);
+  };
+  node.Publisher->StartThread();
 }
 
-void TRefServDBSync::Published(std::int64_t version, std::int64_t size) {
-  {
-    std::lock_guard<std::mutex> g(backupLock_);
-    bytesSinceBackup_ += size;
-    currentVersion_ = version;
-  }
-  BackupIfDue(false);
-}
-
-void TRefServDBSync::BackupIfDue(bool atStart) {
-  std::lock_guard<std::mutex> g(backupLock_);
+void TRefServDBSync::BackupIfDue(TNode& node, bool atStart) {
+  std::lock_guard<std::mutex> g(node.BackupLock);
   const IDBSyncBackupConf* backupConf = conf_->GetBackupConf();
-  IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
+  IDBSyncSimpleStoragePtr backups = node.Storages->GetOutgoingBackups();
   if (!backupConf || !backups) return;
-  if (!DBSyncBackupDue(bytesSinceBackup_, lastBackupSize_, backupConf->GetBackupOnJournalSizeMultiplier(),
-                       currentVersion_, lastBackupVersion_, backupConf->GetBackupOnVersionsDelta(), atStart))
+  if (!(atStart && node.ForceBackup) &&
+      !DBSyncBackupDue(node.BytesSinceBackup, node.LastBackupSize, backupConf->GetBackupOnJournalSizeMultiplier(),
+                       node.CurrentVersion, node.LastBackupVersion, backupConf->GetBackupOnVersionsDelta(), atStart))
     return;
-  lastBackupVersion_ = publisher_->Backup(backupFolder_, *backups);
-  lastBackupSize_ = backups->GetSizeOfFile(lastBackupVersion_);
-  bytesSinceBackup_ = 0;
+  node.ForceBackup = false;
+  node.LastBackupVersion = node.Publisher->Backup(node.BackupFolder, *backups);
+  node.LastBackupSize = backups->GetSizeOfFile(node.LastBackupVersion);
+  node.BytesSinceBackup = 0;
   // Older backups and the journals below the oldest kept one go.
-  TJournalStorageTools::CleanOutput(conf_->GetOutputConf(), *storages_);
+  TJournalStorageTools::CleanOutput(conf_->GetOutputConf(), *node.Storages);
 }
 
 void TRefServDBSync::Stop() {
-  if (!publisher_) return;
-  publisher_->StopThread();
-  publisher_->Publish();
-  publisher_->Purge();
-  publisher_->Uninstall();
-  publisher_.reset();
-  storages_.reset();
+  for (auto it = nodes_.rbegin(); it != nodes_.rend(); ++it) {
+    TNode& node = **it;
+    if (node.Publisher) {
+      node.Publisher->StopThread();
+      node.Publisher->Publish();
+      node.Publisher->Purge();
+      node.Publisher->Uninstall();
+      node.Publisher.reset();
+    }
+    if (node.OwnAlias) TvqdbSQLiteCMN::Class().CloseDBAlias(node.Alias);
+  }
+  nodes_.clear();
   conf_.reset();
   journalFolder_.clear();
 }

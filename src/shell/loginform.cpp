@@ -20,7 +20,7 @@
 #include "refs/refserver.h"
 #include "rtl/inifiles.h"
 #include "rtl/sysutils.h"
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
@@ -149,6 +149,7 @@ void TLoginController::PrepareLocalDatabases() {
   args.ClientName = ShellState().ClientName;
   args.ServerName = ShellState().ServerName;
   args.DataBaseKind = ini.ReadString("REFEDIT", "DataBaseKind", kDefaultDataBaseKind);
+  args.Uplink = ResolveManagerUplink;
   args.ShowStep = [this](const std::string& text) {
     view_.ShowBootstrapStep(text);
     view_.ProcessMessages();
@@ -206,10 +207,7 @@ int TLoginController::Execute() {
       SyncAfterLoginHook([this](int step, int count) { return Progress(step, count); });
     }
     // The copies loaded from now follow the server's journals.
-    if (const auto& session = CurrentDBSyncSession()) {
-      if (session->RefsApplier) session->RefsApplier->Start(nullptr, true);
-      if (session->LocalApplier) session->LocalApplier->Start(nullptr, true);
-    }
+    StartDBSyncAppliers();
     view_.SetExitEnabled(false);
     {
       TMemIniFile ini(iniFile_);

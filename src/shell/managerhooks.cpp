@@ -1,5 +1,5 @@
 #include "shell/managerhooks.h"
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -47,7 +47,7 @@
 #include "rtl/sysutils.h"
 #include "script/scripttypes.h"
 #include "shell/datamodule.h"
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
 #include "shell/shellhooks.h"

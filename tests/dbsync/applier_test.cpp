@@ -157,6 +157,30 @@ bool Eventually(F condition) {
   return true;
 }
 
+// A station with an output side backs its copy up: at start, when there is
+// none yet, and again once the applied journals pass the versions delta (2).
+TEST_F(DBSyncApplierTest, AStationWithAnOutputSideBacksItsCopyUp) {
+  applier_.reset();
+  conf_ = NewDBSyncConf(Path("in"), false, Path("out/"), 2, 300, "", 2, 100, false, 2, 1000, "", false);
+  storages_ = CreateDBSyncStorages("vq7", *conf_);
+  applier_ = CreateDBSyncApplier(conf_, true, TvqdbSQLiteCMN::Class(), storages_,
+                                 MakeDatabaseConfig(Path("replica.db"), kKey, "vq7", 0), "replica");
+  IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
+  const std::int64_t start = applier_->GetDataVersion();
+  applier_->Start(nullptr, false);
+  // The first backup runs on a thread of its own (bounded real-time wait).
+  for (int i = 0; i < 1000 && !backups->FileExists(start); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(backups->FileExists(start));
+  std::int64_t last = 0;
+  for (const char* name : {"soup", "salad", "bread"}) Deliver(last = Edit(name));
+  applier_->ProcessJournal();
+  ASSERT_EQ(applier_->GetDataVersion(), last);
+  applier_.reset();  // waits for the backup the journals started
+  EXPECT_TRUE(backups->FileExists(last));
+  EXPECT_EQ(backups->CreateFileList(0, 1000000).size(), 2u);
+}
+
 TEST_F(DBSyncApplierTest, AJournalThatDoesNotFollowIsRetriedThenGivenUp) {
   ManualClock clock;
   ScopedClock scoped(clock);

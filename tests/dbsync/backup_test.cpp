@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "refload/dbsync/dbsyncbackup.h"
+#include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
+#include "refload/dbsync/dbsyncintf.h"
+#include "refload/dbsync/dbsyncstorages.h"
 #include "support/localdb_fixture.h"
 
 namespace vq::test {
@@ -57,6 +60,111 @@ TEST_F(DBSyncBackupTest, ABackupHoldsTheCommittedRowsUnderItsDataVersion) {
   auto rows = drv.executeQuery("copy", "SELECT COUNT(*) FROM DISHES", {});
   rows->First();
   EXPECT_EQ(rows->Fields(0).AsInteger(), 500);
+}
+
+// A station's backup manager over its live database "live" (data version
+// under "vq7"): a backup is due after 1,000 versions or 30 % of the last
+// backup's size in journals.
+class SQLiteBackupManagerTest : public LocalDbTest {
+ protected:
+  void SetUp() override {
+    const auto& drv = OpenNew("live.db", "live");
+    CreateBookkeeping(drv, "live");
+    drv.executeCommand("live", "INSERT INTO [VERSION] ([QDBNAME], [DataVersion]) VALUES ('vq7', 0)", {});
+    drv.executeCommand("live", "CREATE TABLE DISHES (SIFR INT32, NAME CHARACTER(40))", {});
+    for (int i = 0; i < 200; ++i) drv.executeCommand("live", "INSERT INTO DISHES VALUES (?, 'dish')", {i});
+    conf_ = NewDBSyncConf(Path("in"), false, Path("out/"), 2, 300, "", 2, 100, false, 1000, 30, "", false);
+    storages_ = CreateDBSyncStorages("live", *conf_);
+  }
+  void SetVersion(std::int64_t version) {
+    TvqdbSQLiteCMN::Class().executeCommand("live", "UPDATE [VERSION] SET [DataVersion] = ? WHERE [QDBNAME] = 'vq7'",
+                                           {static_cast<long long>(version)});
+  }
+  ISQLiteBackupManagerPtr Manager() {
+    return CreateSQLiteBackupManager(conf_, TvqdbSQLiteCMN::Class(), storages_, "vq7", "live");
+  }
+  IDBSyncSimpleStorage& Backups() { return *storages_->GetOutgoingBackups(); }
+  std::int64_t NewestBackup() { return Backups().LastTransactionVersionInFileNames(); }
+
+  IDBSyncConfPtr conf_;
+  IDBSyncStoragesPtr storages_;
+};
+
+// At start: a backup when there is none, and when the outgoing journals
+// after the newest one have a gap (it cannot start a follower then).
+TEST_F(SQLiteBackupManagerTest, StartBackupsMakesOneWhenThereIsNoneOrItsJournalsHaveAGap) {
+  struct Case {
+    const char* name;
+    std::int64_t backupAt, database, newest;
+  };
+  const Case cases[] = {
+      {"no backup yet", -1, 500, 500},
+      {"journals 501 to 510 missing", 500, 510, 510},
+      {"nothing after the backup", 500, 500, 500},
+  };
+  for (const Case& c : cases) {
+    Backups().DeleteUpTo(1000000);
+    if (c.backupAt >= 0) {
+      SetVersion(c.backupAt);
+      MakeDBSyncBackup(TvqdbSQLiteCMN::Class(), "live", "vq7", Path("work"), Backups());
+    }
+    SetVersion(c.database);
+    Manager()->StartBackups();  // the manager's end waits for the backup it started
+    EXPECT_EQ(NewestBackup(), c.newest) << c.name;
+    EXPECT_EQ(Backups().CreateFileList(0, 1000000).size(), c.backupAt >= 0 && c.newest != c.backupAt ? 2u : 1u)
+        << c.name;
+  }
+}
+
+// Applied journals make a backup due by versions or by bytes.
+TEST_F(SQLiteBackupManagerTest, AppliedJournalsStartABackupOnceOneIsDue) {
+  SetVersion(500);
+  MakeDBSyncBackup(TvqdbSQLiteCMN::Class(), "live", "vq7", Path("work"), Backups());
+  const std::int64_t limit = Backups().GetSizeOfFile(500) * 30 / 100;
+  struct Case {
+    const char* name;
+    std::int64_t bytes, version;
+    bool due;
+  };
+  const Case cases[] = {
+      {"1,000 versions after it", 0, 1500, false},
+      {"1,001 versions after it", 0, 1501, true},
+      {"30 % of its size", limit, 600, false},
+      {"one byte more", limit + 1, 600, true},
+  };
+  for (const Case& c : cases) {
+    SetVersion(500);
+    {
+      ISQLiteBackupManagerPtr manager = Manager();
+      manager->StartBackups();
+      SetVersion(c.version);
+      manager->JournalApplied(c.bytes, c.version);
+    }
+    EXPECT_EQ(NewestBackup(), c.due ? c.version : 500) << c.name;
+    if (c.due) Backups().DeleteFile(c.version);
+  }
+}
+
+// Asked for the newest backup's file while the database is ahead of it and
+// no backup is due, the manager makes one at once.
+TEST_F(SQLiteBackupManagerTest, TheBackupFileIsMadeAtOnceWhenTheDatabaseIsAhead) {
+  SetVersion(500);
+  MakeDBSyncBackup(TvqdbSQLiteCMN::Class(), "live", "vq7", Path("work"), Backups());
+  for (std::int64_t version = 501; version <= 510; ++version) {
+    TStringStream journal("j");
+    storages_->GetOutgoingJournals()->PutFile(journal, version);
+  }
+  SetVersion(510);
+  ISQLiteBackupManagerPtr manager = Manager();
+  manager->StartBackups();
+  EXPECT_EQ(manager->GetCurrentVersion(), 510);
+  EXPECT_EQ(manager->GetLastBackupVersion(), 500);
+  EXPECT_EQ(manager->GetBackupFileName(), Backups().GetExternalFileName(510));
+  EXPECT_EQ(manager->GetLastBackupVersion(), 510);
+  // Nothing newer to back up: the request for it starts nothing.
+  manager->RequestBackup(511);
+  manager.reset();
+  EXPECT_EQ(NewestBackup(), 510);
 }
 
 }  // namespace

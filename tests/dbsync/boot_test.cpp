@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "core/rpc.h"
+#include "kernel/net_support.h"
 #include "localdb/dbtrans.h"
 #include "localdb/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
@@ -13,13 +15,14 @@
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
 #include "refload/dbsync/dbsyncbackup.h"
+#include "refload/dbsync/dbsyncconfupdater.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "refload/refloader.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 #include "support/localdb_fixture.h"
 #include "webdav_peer.h"
 
@@ -31,13 +34,12 @@ class DBSyncBootTest : public LocalDbTest {
   static const TVQDBIntf& Drv() { return TvqdbSQLiteCMN::Class(); }
 
   // A server database of one alias with its backup and a journal after it.
-  void Serve(const std::string& alias, const std::string& baseName, const std::string& structureName,
-             std::int32_t structure, const std::vector<std::string>& names) {
+  // The structure and the data version are kept in one row, as the server keeps them.
+  void Serve(const std::string& alias, const std::string& baseName, std::int32_t structure,
+             const std::vector<std::string>& names) {
     const std::string srv = "srv_" + alias;
     const auto& drv = OpenNew(alias + ".server.db", srv);
     CreateBookkeeping(drv, srv);
-    drv.getVersionManager(srv)->SetStructureVersion(structureName, structure, 0);
-    // The copy's structure is checked under the row the journals move.
     drv.getVersionManager(srv)->SetStructureVersion(baseName, structure, 0);
     drv.executeCommand(srv, "CREATE TABLE T (K INT32 UNIQUE, NAME CHARACTER(40))", {});
     TdbChecker::EnsureLineage(drv, srv);
@@ -75,8 +77,8 @@ class DBSyncBootTest : public LocalDbTest {
 };
 
 TEST_F(DBSyncBootTest, EmptyStationFolderIsBuiltFromTheServersBackupsAndJournals) {
-  Serve("vq7", "vq7", "refsdata.qdb", kRefsStructureVersion, {"soup", "bread", "tea"});
-  Serve("local_db", "local_db.abs", "local_db.abs", kLocalDbStructureVersion, {"till"});
+  Serve("vq7", kRefsBaseName, kRefsStructureVersion, {"soup", "bread", "tea"});
+  Serve("local_db", "local_db.abs", kLocalDbStructureVersion, {"till"});
   TWebDAVPeer peer(Path("publish"), Path("webdav"), "station1:pw");
   TMemIniFile ini(WriteIni("[DBSync]\nInputPath=" + Path("station/in") + "\nReqSourceURL=" + peer.SourceURL() +
                            "\nReqSourceLoginInfo=pw\n"));
@@ -123,6 +125,47 @@ TEST_F(DBSyncBootTest, AStationWithoutAReachableServerCannotStart) {
     EXPECT_NE(e.Message().find("Couldn't connect to server"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(CurrentDBSyncSession(), nullptr);
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// "<AUTOUPLINK>" comes from the manager's connection to its server: the
+// peer's address, the port the server is reached at and whether the
+// connection runs over TLS.
+TEST(DBSyncManagerUplink, IsTheLiveConnectionsPeerOrNothing) {
+  TNetKernel server(Station("SRV"));
+  server.Start();
+  TNetKernel manager(Station("MAN1"));
+  manager.SetServerAddress("SRV", Address(server));
+  manager.SetServerAddress("GONE", "127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+  manager.SetServerAddress("NOPORT", "127.0.0.1");
+  manager.Start();
+  struct Case {
+    const char* server;
+    bool withKernel, found;
+  };
+  for (const Case& c : {Case{"SRV", false, false}, Case{"SRV", true, true}, Case{"srv", true, true},
+                        Case{"UNKNOWN", true, false}, Case{"NOPORT", true, false}, Case{"GONE", true, false}}) {
+    SCOPED_TRACE(std::string(c.server) + (c.withKernel ? "" : " without a station"));
+    SetNetKernel(c.withKernel ? &manager : nullptr);
+    std::string ip = "unset";
+    int port = -1;
+    bool tls = true;
+    EXPECT_EQ(ResolveManagerUplink(c.server, ip, port, tls), c.found);
+    if (!c.found) continue;
+    EXPECT_EQ(ip, "127.0.0.1");
+    EXPECT_EQ(port, server.Port());
+    EXPECT_FALSE(tls);
+    EXPECT_EQ(DBSyncUplinkURL(ip, port, tls),
+              "http://127.0.0.1:" + std::to_string(server.Port()) + "/vq7api/v1/dbsync");
+  }
+  SetNetKernel(nullptr);
+  manager.Stop();
+  server.Stop();
 }
 
 }  // namespace

@@ -64,7 +64,9 @@ class TWebDAVPeer {
   void Start() {
     process_ = std::make_unique<TChildProcess>(DBSYNC_WEBDAV_SCRIPT,
                                                std::vector<std::string>{publish_, work_, std::to_string(port_)});
+    // The entries end at an empty line: the pipe stays open.
     process_->Send(login_);
+    process_->Send("");
     // Waits for the real server to listen; it starts within a second.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!LoopbackPortOpen(port_)) {

@@ -28,6 +28,7 @@
 #include "localdb/sqlitekinds.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
+#include "refload/dbsync/refdbconfig.h"
 #include "refs/logindigest.h"
 #include "rtl/inifiles.h"
 #include "rtl/streams.h"
@@ -740,7 +741,8 @@ std::int64_t ServerDataVersion(const std::string& database) {
   RegisterSQLiteKinds();
   const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();
   driver.OpenDBAlias(database, "", "e2eversion");
-  auto rows = driver.executeQuery("e2eversion", "SELECT [DataVersion] FROM [VERSION] WHERE [QDBNAME] = 'vq7'", {});
+  auto rows =
+      driver.executeQuery("e2eversion", "SELECT [DataVersion] FROM [VERSION] WHERE [QDBNAME] = ?", {kRefsBaseName});
   std::int64_t version = -1;
   if (rows && !rows->IsEmpty()) {
     rows->First();

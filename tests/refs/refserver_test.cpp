@@ -4,11 +4,15 @@
 // the retry delay after a failed reconnection is capped.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "core/memstream.h"
 #include "core/rpc.h"
+#include "core/tasks.h"
 #include "core/varrecut.h"
 #include "kernel/errorkernel.h"
 #include "kernel/libmanager.h"
@@ -751,6 +755,74 @@ TEST_F(RefServer, BlobsAreWrittenCopiedAndListedForStationsWithTheRight) {
   }
   EXPECT_EQ(calls, 6);  // two parts of at most 4 bytes for each of the three blobs
   for (int32_t ident : {1, 2, 3}) EXPECT_EQ(copyProvider->Records()[ident].Blobs["Pic"], stored(ident)) << ident;
+}
+
+// The cache's whole-collection write holds first, in a thread of its own
+// as the real cache writes: a read held there stands for a large collection
+// still being written when the server stops.
+class THeldReadCache : public TNetStreamDatasCache {
+ public:
+  explicit THeldReadCache(std::function<void()> hold) : hold_(std::move(hold)) {}
+  void WriteCollectionData(const std::string& server, const std::string& station, TStream& stream,
+                           const std::string& mask, TObject* object, const std::string& clientVersion) override {
+    Task = GetTaskHandle();
+    RunInIndependentThread({}, [&](TTaskParams&) { hold_(); });
+    // The write goes on past the stop's begin, as a large one does, through
+    // kernel calls that the stop's request to end interrupts.
+    for (int i = 0; i < 5000; ++i) TaskSleep(1);
+    TNetStreamDatasCache::WriteCollectionData(server, station, stream, mask, object, clientVersion);
+  }
+  static inline std::atomic<int> Task{-1};
+
+ private:
+  std::function<void()> hold_;
+};
+
+// A server stopped while a station's read is under way: the owner ends the
+// manager task first, so the kernel's stop event starts no teardown beside
+// the read the kernel is draining; the read's task ends when asked to
+// (rather than answering a write failure and serving on), and the
+// references stay until the owner stops them.
+TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
+  const int manager = ManagerTask;
+  ASSERT_GE(manager, 0);
+  std::promise<void> reading;
+  std::atomic<bool> teardownDuringRead{false};
+  auto until = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  SetCollectionDatasCacheClass([&] {
+    return std::make_unique<THeldReadCache>([&] {
+      reading.set_value();
+      // Held until the kernel's stop has begun and the manager task is gone
+      // (ended by the owner, or after a teardown of its own).
+      until([&] { return !server_->Running(); });
+      TTaskInfo info;
+      until([&] { return StopRequested || !GetTaskInfo(manager, info); });
+      teardownDuringRead = StopRequested || AllReferences() == nullptr;
+    });
+  });
+  std::thread reader([&] {
+    Call("A", "RefGetCollection",
+         {TVarRec("TAXES"), TVarRec(0), TVarRec("A"), TVarRec(false), TVarRec(""), TVarRec(kWholeCollection),
+          TVarRec(0), TVarRec(false), TVarRec(0), TVarRec(false)});
+  });
+  {
+    TBatonRelease release;
+    reading.get_future().wait();
+  }
+  StopReferenceManagerTask();
+  EXPECT_EQ(ManagerTask, -1);
+  server_->Stop();
+  reader.join();
+  EXPECT_FALSE(teardownDuringRead);
+  TTaskInfo info;
+  EXPECT_TRUE(Eventually([&] { return !GetTaskInfo(THeldReadCache::Task, info); })) << "the read's task serves on";
+  EXPECT_EQ(FindCollectionByName("TAXES", false, false), taxes_);
+  StopReferenceServer();
+  EXPECT_EQ(AllReferences(), nullptr);
 }
 
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {

@@ -1,6 +1,7 @@
 // The server's output side as its ini file configures it: a backup at start
 // and committed work on the references database as packed journals after it
-// in the outgoing folder of the "vq7" alias; UseDBSync=0 publishes nothing.
+// in the outgoing folder of the "vq7" alias, and a backup of the empty
+// "local_db"; UseDBSync=0 publishes nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,11 +9,14 @@
 #include <string>
 
 #include "localdb/dbtrans.h"
+#include "localdb/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
 #include "localdb/refsbase.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncjournal.h"
+#include "refload/dbsync/refdbconfig.h"
+#include "refserv/refservdb.h"
 #include "refserv/refservdbsync.h"
 #include "rtl/streams.h"
 #include "support/localdb_fixture.h"
@@ -110,6 +114,122 @@ TEST_F(RefServDBSyncTest, PublishedJournalsMakeTheNextBackupDue) {
   // what was committed by that time, 3 or 4.
   EXPECT_GE(backups.LastTransactionVersionInFileNames(), 3);
   EXPECT_FALSE(std::filesystem::exists(Path("DBSync/outgoing/vq7/Backups/backup.tmp")));
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+// The server's own references database (as it opens it) and the local
+// database it keeps beside it: the two aliases a station's login follows.
+class RefServDBSyncNodeTest : public LocalDbTest {
+ protected:
+  void TearDown() override {
+    database_.Close();
+    LocalDbTest::TearDown();
+  }
+  std::string WriteIni() {
+    const std::string ini = Path("vq7refserv.ini");
+    std::ofstream(ini) << "[RefServer]\n";
+    return ini;
+  }
+  static void Commit(const std::string& sql) {
+    const auto& drv = TvqdbSQLiteCMN::Class();
+    TTransactionScope scope(drv.getTransactionManager(TRefsBaseIntf::GetAlias()), "test");
+    drv.executeCommand(TRefsBaseIntf::GetAlias(), sql, {});
+    scope.Commit();
+  }
+  struct TBackupRow {
+    std::int64_t Version = -1, Data = -1;
+    std::int32_t Structure = 0, MinCompatible = 0;
+    std::string Lineage;
+  };
+  // The newest backup of an alias and what its version row says.
+  TBackupRow NewestBackup(const std::string& alias, const std::string& baseName) {
+    tFiles backups(Path("DBSync/outgoing/" + alias + "/Backups/"), ".dat", false, false);
+    TBackupRow row;
+    row.Version = backups.LastTransactionVersionInFileNames();
+    if (row.Version < 0) return row;
+    const auto& drv = TvqdbSQLiteCMN::Class();
+    drv.OpenDBAlias(backups.GetFilePath(row.Version), "", "backupcopy");
+    auto versions = drv.getVersionManager("backupcopy");
+    row.Data = versions->ReadDataVersion(baseName);
+    versions->GetStructureVersion(baseName, row.Structure, row.MinCompatible);
+    row.Lineage = TdbChecker::LastRecGUID(drv, "backupcopy");
+    drv.CloseDBAlias("backupcopy");
+    return row;
+  }
+  TRefServDatabase database_{Path("vq7.sqlite")};
+};
+
+TEST_F(RefServDBSyncNodeTest, BothAliasesAreBackedUpUnderTheRowsTheStationsCheck) {
+  database_.Open();
+  TvqdbSQLiteCMN::Class().executeCommand(TRefsBaseIntf::GetAlias(),
+                                         "CREATE TABLE DISHES (SIFR INT32, NAME CHARACTER(40))", {});
+  {
+    TRefServDBSync sync(WriteIni(), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+    sync.Start();
+    ASSERT_TRUE(sync.Active());
+    EXPECT_EQ(sync.LocalDatabaseFile(), Path("local_db.abs.SQLite"));
+    Commit("INSERT INTO DISHES VALUES (1, 'soup')");
+    sync.Stop();
+  }
+  struct Case {
+    const char* alias;
+    const char* baseName;
+    std::int32_t structure;
+  };
+  for (const Case& c : {Case{"vq7", kRefsBaseName, kRefsStructureVersion},
+                        Case{"local_db", kLocalDataBaseName, kLocalDataStructureVersion}}) {
+    SCOPED_TRACE(c.alias);
+    const TBackupRow row = NewestBackup(c.alias, c.baseName);
+    EXPECT_EQ(row.Version, 0);
+    EXPECT_EQ(row.Data, 0);
+    EXPECT_EQ(row.Structure, c.structure);
+    EXPECT_EQ(row.MinCompatible, c.structure);
+    EXPECT_EQ(row.Lineage.size(), 38u);
+  }
+  // The commit's journal moves the references' one row.
+  tFiles journals(Path("DBSync/outgoing/vq7/Journal/"), ".dat", false, true);
+  ASSERT_EQ(journals.LastTransactionVersionInFileNames(), 1);
+  auto file = journals.OpenFile(1);
+  TDBSyncJournal journal("", "", GetLocalDBKey());
+  journal.LoadFromStream(*file, true);
+  const TSQLQueryInfo& last = journal.Commands(journal.Count() - 1);
+  ASSERT_FALSE(last.Params.empty());
+  EXPECT_EQ(last.Params.back().VString(), kRefsBaseName);
+  // Nothing on the server writes to the local database.
+  tFiles localJournals(Path("DBSync/outgoing/local_db/Journal/"), ".dat", false, true);
+  EXPECT_EQ(localJournals.LastTransactionVersionInFileNames(), -1);
+}
+
+TEST_F(RefServDBSyncNodeTest, AFolderThatKeptItsVersionUnderTheAliasGoesOnNumbering) {
+  {
+    const auto& drv = OpenNew("vq7.sqlite", "older");
+    CreateBookkeeping(drv, "older");
+    drv.executeCommand("older",
+                       "INSERT INTO VERSION (QDBNAME, DataVersion, TransactionGUID) VALUES ('vq7', 5, "
+                       "'{00000000-0000-0000-0000-000000000005}')",
+                       {});
+    drv.executeCommand("older", "CREATE TABLE DISHES (SIFR INT32, NAME CHARACTER(40))", {});
+    drv.CloseDBAlias("older");
+    opened_.clear();
+  }
+  database_.Open();
+  auto versions = TvqdbSQLiteCMN::Class().getVersionManager(TRefsBaseIntf::GetAlias());
+  EXPECT_EQ(versions->ReadDataVersion(kRefsBaseName), 5);
+  EXPECT_EQ(versions->ReadTransactionGUID(kRefsBaseName), "{00000000-0000-0000-0000-000000000005}");
+  std::int32_t structure = 0, minCompatible = 0;
+  versions->GetStructureVersion(kRefsBaseName, structure, minCompatible);
+  EXPECT_EQ(structure, kRefsStructureVersion);
+  TRefServDBSync sync(WriteIni(), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+  sync.Start();
+  Commit("INSERT INTO DISHES VALUES (1, 'soup')");
+  sync.Stop();
+  tFiles journals(Path("DBSync/outgoing/vq7/Journal/"), ".dat", false, true);
+  EXPECT_EQ(journals.LastTransactionVersionInFileNames(), 6);
 }
 
 }  // namespace

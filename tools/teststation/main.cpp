@@ -23,6 +23,12 @@
 //                                     manager loads them after its login:
 //                                     "OK <collections> <items> <digest of their contents>"
 //   loadlocal <database file>         the same from a local copy of the references database
+//   dbsync <folder>                   the manager's DB-sync login by the [DBSync] section of the
+//                                     ini file: the copies of the reference database and local_db
+//                                     are built in the folder from the server's backups and
+//                                     journals, every collection loads from the copy as "loadall"
+//                                     answers, and the copies then follow the server's journals
+//                                     into the items in memory ("show" tells)
 //   move <classifier> <node> <collection> <ident>
 //                                     puts the item under the node in a committed transaction
 //   parent <collection> <ident>       "OK <parent ident>" in the first classifier (its own, then
@@ -74,6 +80,7 @@
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/collversions.h"
+#include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
 #include "refs/classif.h"
@@ -96,6 +103,7 @@ namespace vq {
 namespace {
 
 std::string gServer = "S";
+std::string gIniFile;
 
 std::string Failure() {
   return "ERR " + std::to_string(GetRPCErrorCode()) + " " + ErrorKernel().ErrorInfo().LastMessage;
@@ -320,6 +328,20 @@ std::string Run(const std::string& line, const std::string& station) {
     TRefsBaseIntf::SetDBIntfClass(&driver);
     TRefsBaseIntf::CreateItemSaveLoad(nullptr);
     return LoadAll(false);
+  }
+  if (command == "dbsync") {
+    // collection holds the folder here.
+    TMemIniFile ini(gIniFile);
+    TDBSyncLoginArgs args;
+    args.BasePath = collection + "/";
+    args.ClientName = station;
+    args.ServerName = gServer;
+    args.Uplink = ResolveManagerUplink;
+    CurrentDBSyncSession() = PrepareDBSyncDatabases(ini, args);
+    if (!CurrentDBSyncSession()) return "ERR 0 DB sync is off";
+    const std::string answer = LoadAll(true);
+    StartDBSyncAppliers();
+    return answer;
   }
   if (command == "load") {
     TReferentCollection* local = FindCollectionByName(collection, false, false);
@@ -584,6 +606,7 @@ int main(int argc, char** argv) {
     std::cerr << e.Message() << std::endl;
     return 1;
   }
+  vq::gIniFile = argv[1];
   vq::TMemIniFile ini(argv[1]);
   vq::gServer = ini.ReadString("Test", "Server", "S");
   vq::TNetKernel kernel(vq::ReadNetSettings(ini));
@@ -618,6 +641,7 @@ int main(int argc, char** argv) {
   }
   {
     vq::TBatonRelease release;
+    vq::StopDBSyncSession();
     kernel.Stop();
   }
   vq::SetNetKernel(nullptr);

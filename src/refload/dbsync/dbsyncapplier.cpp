@@ -12,6 +12,7 @@
 #include "localdb/dbintf.h"
 #include "localdb/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
+#include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncdownloader.h"
 #include "refload/dbsync/dbsyncintf.h"
@@ -125,7 +126,15 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         databaseConfig_(std::move(databaseConfig)),
         alias_(std::move(alias)),
         journal_(conf_->GetInputConf() ? conf_->GetInputConf()->GetInputPath() : std::string(), alias_,
-                 databaseConfig_->Password()) {}
+                 databaseConfig_->Password()) {
+    // A station with an output side backs its database up itself, unless it
+    // passes on the backups it downloads.
+    const IDBSyncOutputConf* out = conf_->GetOutputConf();
+    IDBSyncDownloadConf* download = conf_->GetDownloadConf();
+    if (out != nullptr && !out->GetOutputPath().empty() &&
+        !(download != nullptr && download->GetReqToDownloadBackups()))
+      backupManager_ = CreateSQLiteBackupManager(conf_, driver_, storages_, databaseConfig_->BaseName(), alias_);
+  }
 
   ~TDBSyncApplier() override {
     destroying_.store(true);
@@ -140,7 +149,9 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       TBackupStorageTools::PassIncomingBackups(*storages_, true, version, Stopping());
       TJournalStorageTools::PassAppliedJournals(*storages_, true, version, Stopping());
     }
-    if (const IDBSyncOutputConf* out = conf_->GetOutputConf(); out != nullptr && !out->GetOutputPath().empty()) {
+    if (backupManager_) {
+      backupManager_->StartBackups();
+    } else if (const IDBSyncOutputConf* out = conf_->GetOutputConf(); out != nullptr && !out->GetOutputPath().empty()) {
       housekeepingMs_ = CurrentClock().NowMs();
       TJournalStorageTools::CleanOutput(out, *storages_);
     }
@@ -513,16 +524,18 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   }
 
   void AfterPass(bool applied, std::int64_t next, std::int64_t total, std::string& stopText) {
-    if (applied)
+    if (applied) {
       ProcessErrorMsg(24, Format("TDBSyncApplier.ProcessJournal: now DB %s at version %d", {alias_, next - 1}));
-    (void)total;
+      if (backupManager_) backupManager_->JournalApplied(total, next - 1);
+    }
     const std::int64_t now = CurrentClock().NowMs();
     if (now - housekeepingMs_ >= kHousekeepingMs) {
       housekeepingMs_ = now;
       IDBSyncDownloadConf* download = conf_->GetDownloadConf();
       if ((download != nullptr && download->GetReqToDownloadBackups()) || RemoveProcessed())
         TBackupStorageTools::PassIncomingBackups(*storages_, RemoveProcessed(), next - 1, Stopping());
-      if (const IDBSyncOutputConf* out = conf_->GetOutputConf(); out != nullptr && !out->GetOutputPath().empty())
+      if (const IDBSyncOutputConf* out = conf_->GetOutputConf();
+          !backupManager_ && out != nullptr && !out->GetOutputPath().empty())
         TJournalStorageTools::CleanOutput(out, *storages_);
     }
     std::int64_t backup = -1;
@@ -566,6 +579,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
   const std::string alias_;
   TDBSyncJournal journal_;
   std::shared_ptr<IReloadForTransaction> reload_;
+  ISQLiteBackupManagerPtr backupManager_;
 
   std::mutex lock_;
   std::atomic<bool> destroying_{false};

@@ -1,12 +1,18 @@
 #include "refload/dbsync/dbsyncbackup.h"
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <typeinfo>
 
 #include "core/errors.h"
 #include "localdb/dbintf.h"
+#include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncnames.h"
+#include "refload/dbsync/dbsyncstorages.h"
+#include "refload/dbsync/dbsyncstoragetools.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
@@ -36,32 +42,35 @@ bool DBSyncBackupDue(std::int64_t journalBytesSinceBackup, std::int64_t lastBack
 std::int64_t MakeDBSyncBackup(const TVQDBIntf& driver, const std::string& alias, const std::string& baseName,
                               const std::string& workFolder, IDBSyncSimpleStorage& backups) {
   const std::string tmp = DBSyncPathWithDelimiter(workFolder) + "backup.tmp";
+  // Each alias checks its copy under a name of its own: two aliases may back
+  // up at the same time.
+  const std::string checkAlias = std::string(kCheckAlias) + "_" + alias;
   try {
     std::filesystem::create_directories(DBSyncPathWithDelimiter(workFolder));
     RemoveWithCompanions(tmp);
     driver.backupDataBase(alias, tmp);
     std::int64_t version = -1;
     {
-      driver.OpenDBAlias(tmp, "", kCheckAlias);
+      driver.OpenDBAlias(tmp, "", checkAlias);
       bool open = true;
       ScopeExit close([&] {
-        if (open) driver.CloseDBAlias(kCheckAlias);
+        if (open) driver.CloseDBAlias(checkAlias);
       });
-      auto check = driver.executeQuery(kCheckAlias, "PRAGMA integrity_check", {});
+      auto check = driver.executeQuery(checkAlias, "PRAGMA integrity_check", {});
       std::string verdict;
       if (check && !check->IsEmpty()) {
         check->First();
         verdict = check->Fields(0).AsString();
       }
       if (verdict != "ok") {
-        driver.CloseDBAlias(kCheckAlias);
+        driver.CloseDBAlias(checkAlias);
         open = false;
         RemoveWithCompanions(tmp + ".bad");
         std::filesystem::rename(tmp, tmp + ".bad");
         throw EDBSyncStorageError("Malformed backup created: renamed to " + tmp + ".bad");
       }
       auto rows = driver.executeQuery(
-          kCheckAlias, SQLLines("SELECT [DataVersion] FROM [VERSION] WHERE [QDBNAME] = ? COLLATE NOCASE"), {baseName});
+          checkAlias, SQLLines("SELECT [DataVersion] FROM [VERSION] WHERE [QDBNAME] = ? COLLATE NOCASE"), {baseName});
       if (rows && !rows->IsEmpty()) {
         rows->First();
         version = rows->Fields(0).AsLargeInt();
@@ -78,6 +87,151 @@ std::int64_t MakeDBSyncBackup(const TVQDBIntf& driver, const std::string& alias,
     ProcessErrorDescr(eBackupFailed, {TVarRec(std::string(typeid(e).name())), TVarRec(std::string(e.what()))});
     throw;
   }
+}
+
+namespace {
+
+class TSQLiteBackupManager final : public ISQLiteBackupManager {
+ public:
+  TSQLiteBackupManager(IDBSyncConfPtr conf, const TVQDBIntf& driver, IDBSyncStoragesPtr storages, std::string baseName,
+                       std::string alias)
+      : conf_(std::move(conf)),
+        driver_(driver),
+        storages_(std::move(storages)),
+        baseName_(std::move(baseName)),
+        alias_(std::move(alias)),
+        output_(conf_->GetOutputConf()->GetOutputPath()),
+        folder_(TBackupDirectoryTools::BackupFolder(output_, alias_)) {
+    TBackupDirectoryTools::ForceBackupFolder(output_, alias_);
+  }
+
+  ~TSQLiteBackupManager() override {
+    std::unique_lock lock(lock_);
+    idle_.wait(lock, [&] { return !busy_; });
+    lock.unlock();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void StartBackups() override {
+    TBackupDirectoryTools::ForceBackupFolder(output_, alias_);
+    std::lock_guard lock(lock_);
+    if (journalBytes_ == 0) {
+      IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
+      TBackupStorageTools::LastBackupInfo(backups.get(), lastVersion_, lastSize_);
+      lastFile_ = lastVersion_ >= 0 ? backups->GetExternalFileName(lastVersion_) : std::string();
+      currentVersion_ = driver_.getVersionManager(alias_)->ReadDataVersion(baseName_);
+      const TDBSyncJournalRange since =
+          TJournalStorageTools::GetLocalJournalRange(*storages_->GetOutgoingJournals(), lastVersion_, currentVersion_);
+      if (since.IsBrokenSequence) {
+        lastVersion_ = -1;
+        journalBytes_ = 0;
+      } else {
+        journalBytes_ = since.TotalSize;
+      }
+    }
+    if (DueLocked(true)) StartLocked();
+  }
+
+  std::string GetBackupFileName() override {
+    std::unique_lock lock(lock_);
+    if (busy_) {
+      idle_.wait(lock, [&] { return !busy_; });
+    } else if (lastVersion_ < currentVersion_) {
+      busy_ = true;
+      lock.unlock();
+      MakeBackup();
+      lock.lock();
+    }
+    return lastFile_;
+  }
+
+  void JournalApplied(std::int64_t size, std::int64_t version) override {
+    std::lock_guard lock(lock_);
+    journalBytes_ += size;
+    currentVersion_ = version;
+    if (DueLocked(false)) StartLocked();
+  }
+
+  std::int64_t GetCurrentVersion() override {
+    std::lock_guard lock(lock_);
+    return currentVersion_;
+  }
+
+  std::int64_t GetLastBackupVersion() override {
+    std::lock_guard lock(lock_);
+    return lastVersion_;
+  }
+
+  void RequestBackup(std::int64_t version) override {
+    std::lock_guard lock(lock_);
+    if (!busy_ && version <= currentVersion_ && lastVersion_ < version) StartLocked();
+  }
+
+  std::string GetAlias() const override { return alias_; }
+
+ private:
+  // Never while a backup runs: its outcome decides the next one.
+  bool DueLocked(bool atStart) const {
+    const IDBSyncBackupConf* rule = conf_->GetBackupConf();
+    if (busy_ || rule == nullptr) return false;
+    return DBSyncBackupDue(journalBytes_, lastSize_, rule->GetBackupOnJournalSizeMultiplier(), currentVersion_,
+                           lastVersion_, rule->GetBackupOnVersionsDelta(), atStart);
+  }
+
+  void StartLocked() {
+    if (busy_) return;
+    busy_ = true;
+    // The previous thread has set idle and is leaving.
+    if (thread_.joinable()) thread_.join();
+    thread_ = std::thread([this] {
+      try {
+        MakeBackup();
+      } catch (...) {
+        // Reported as 2039; the counters stay, the next journal decides again.
+      }
+    });
+  }
+
+  // Runs with busy_ set by the caller; clears it in every case.
+  void MakeBackup() {
+    struct TIdle {
+      TSQLiteBackupManager& m;
+      ~TIdle() {
+        {
+          std::lock_guard lock(m.lock_);
+          m.busy_ = false;
+        }
+        m.idle_.notify_all();
+      }
+    } idle{*this};
+    IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
+    const std::int64_t version = MakeDBSyncBackup(driver_, alias_, baseName_, folder_, *backups);
+    const std::int64_t size = backups->GetSizeOfFile(version);
+    std::lock_guard lock(lock_);
+    lastFile_ = backups->GetExternalFileName(version);
+    lastSize_ = size;
+    lastVersion_ = version;
+    journalBytes_ = 0;
+  }
+
+  IDBSyncConfPtr conf_;
+  const TVQDBIntf& driver_;
+  IDBSyncStoragesPtr storages_;
+  const std::string baseName_, alias_, output_, folder_;
+  std::mutex lock_;
+  std::condition_variable idle_;
+  bool busy_ = false;
+  std::thread thread_;
+  std::int64_t journalBytes_ = 0, currentVersion_ = 0, lastVersion_ = -1, lastSize_ = 0;
+  std::string lastFile_;
+};
+
+}  // namespace
+
+ISQLiteBackupManagerPtr CreateSQLiteBackupManager(std::shared_ptr<IDBSyncConf> conf, const TVQDBIntf& driver,
+                                                  std::shared_ptr<IDBSyncStorages> storages,
+                                                  const std::string& baseName, const std::string& alias) {
+  return std::make_shared<TSQLiteBackupManager>(std::move(conf), driver, std::move(storages), baseName, alias);
 }
 
 }  // namespace vq

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "refload/dbsync/dbsyncintf.h"
 
 namespace vq {
 
+class IDBSyncConf;
+class IDBSyncStorages;
 class TVQDBIntf;
 
 // Whether a fresh backup is due: more journal bytes since the last backup
@@ -26,5 +29,37 @@ bool DBSyncBackupDue(std::int64_t journalBytesSinceBackup, std::int64_t lastBack
 // "-shm" files never travel: the copy is complete without them.
 std::int64_t MakeDBSyncBackup(const TVQDBIntf& driver, const std::string& alias, const std::string& baseName,
                               const std::string& workFolder, IDBSyncSimpleStorage& backups);
+
+// The backups a station makes of its synchronised database in the alias's
+// outgoing backup folder, one at a time on a thread of their own, whenever
+// the applied journals make one due.
+class ISQLiteBackupManager {
+ public:
+  virtual ~ISQLiteBackupManager() = default;
+  // Takes the newest outgoing backup and the journals after it as known (a
+  // gap in them voids the backup) and starts a backup when one is due, or
+  // when there is none yet.
+  virtual void StartBackups() = 0;
+  // The newest backup's file: waits for one being made, and makes one here
+  // at once when the database is ahead of it. Raises 2039 when that fails.
+  virtual std::string GetBackupFileName() = 0;
+  // Journals of size bytes were applied up to version.
+  virtual void JournalApplied(std::int64_t size, std::int64_t version) = 0;
+  virtual std::int64_t GetCurrentVersion() = 0;
+  // -1 while there is none.
+  virtual std::int64_t GetLastBackupVersion() = 0;
+  // Starts a backup for version when none runs, the database reached it and
+  // the newest backup is older.
+  virtual void RequestBackup(std::int64_t version) = 0;
+  virtual std::string GetAlias() const = 0;
+};
+using ISQLiteBackupManagerPtr = std::shared_ptr<ISQLiteBackupManager>;
+
+// The backup manager of alias, whose data version is kept under baseName;
+// creates the alias's outgoing backup folder. The configuration must have
+// an output path. Destruction waits for a running backup.
+ISQLiteBackupManagerPtr CreateSQLiteBackupManager(std::shared_ptr<IDBSyncConf> conf, const TVQDBIntf& driver,
+                                                  std::shared_ptr<IDBSyncStorages> storages,
+                                                  const std::string& baseName, const std::string& alias);
 
 }  // namespace vq

@@ -293,6 +293,10 @@ void TDBSyncJournal::ParseDocument(TStream& stream) {
     std::vector<std::string> names;
     TArrayOfConst params;
     std::vector<IBlobValuePtr> blobs;
+    std::size_t count = 0;
+    for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param")) ++count;
+    names.reserve(count);
+    params.reserve(count);
     for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param")) {
       std::string typeName = param.attribute("Type").value();
       pugi::xml_attribute name = param.attribute("Name");
@@ -303,7 +307,9 @@ void TDBSyncJournal::ParseDocument(TStream& stream) {
     std::uint32_t rows = ReadUInt32Attribute(command, "RowsUpdated");
     std::uint32_t duration = ReadUInt32Attribute(command, "Duration");
     std::string text = command.child("Text").text().get();
-    AddCommand(std::move(text), std::move(params), &names, rows, duration, std::move(blobs));
+    // The names move into the command: one per parameter by construction.
+    AddCommand(std::move(text), std::move(params), nullptr, rows, duration, std::move(blobs));
+    commands_.back()->ParamNames = std::move(names);
   }
 }
 

@@ -98,6 +98,12 @@ void TDBSyncPublisher::Install() {
     driver_.executeCommand(
         alias_, SQLLines("INSERT INTO [VERSION] ([QDBNAME], [DataVersion], [TransactionGUID]) VALUES (?, 0, ?)"),
         {settings_.BaseName, CreateGUIDString()});
+  // A row that records only the structure starts its data at version 0.
+  driver_.executeCommand(
+      alias_,
+      SQLLines("UPDATE [VERSION] SET [DataVersion] = IFNULL([DataVersion], 0), [TransactionGUID] = ? "
+               "WHERE [QDBNAME] = ? COLLATE NOCASE AND IFNULL([TransactionGUID], '') = ''"),
+      {CreateGUIDString(), settings_.BaseName});
   driver_.OpenDBAlias(file_, "", pubAlias_);
   notify_ = std::make_shared<TPublisherNotify>(this);
   driver_.setDBNotify(alias_, notify_);

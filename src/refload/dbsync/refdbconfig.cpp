@@ -41,7 +41,7 @@ void CheckRefsDataVersion(const TVQDBIntf& driver, const std::string& file, cons
                           const std::string& alias, const std::string& serverName) {
   driver.OpenDBAlias(file, password, alias);
   std::int32_t number = 0, minCompatible = 0;
-  driver.getVersionManager(alias)->GetStructureVersion("refsdata.qdb", number, minCompatible);
+  driver.getVersionManager(alias)->GetStructureVersion(kRefsBaseName, number, minCompatible);
   if (number < kRefsStructureVersion)
     ProcessErrorDescr(eRefsTooOld, {"InitBase", serverName,
                                     Format("Database \"%s\" have structure version %d, but server needs %d",

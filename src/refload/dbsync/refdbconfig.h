@@ -16,6 +16,12 @@ class TCustomIniFile;
 // Structure versions the login works with.
 inline constexpr std::int32_t kRefsStructureVersion = 765000081;
 inline constexpr std::int32_t kLocalDbStructureVersion = 806050010;
+// The reference database's row in its VERSION table: the structure version
+// and the data version with its transaction GUID, which the server's
+// journals move and a station's copy checks. The server, its backups and
+// every station keep this one row, so a backup installed on a station is
+// checked under the same name the journals then advance.
+inline constexpr const char* kRefsBaseName = "refsdata.qdb";
 
 class TvqRefDatabaseConfig final : public TVQDatabaseConfig, public IDBCheckLibConfig {
  public:
@@ -36,7 +42,7 @@ class TvqRefDatabaseConfig final : public TVQDatabaseConfig, public IDBCheckLibC
 };
 
 // Opens file under alias (left open) and raises 2042 with "InitBase" when
-// the structure it records under "refsdata.qdb" is below the references';
+// the structure it records under kRefsBaseName is below the references';
 // then switches the external check on for the alias.
 void CheckRefsDataVersion(const TVQDBIntf& driver, const std::string& file, const std::string& password,
                           const std::string& alias, const std::string& serverName);

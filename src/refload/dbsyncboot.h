@@ -14,6 +14,7 @@ namespace vq {
 class IDBSyncApplier;
 class IDBSyncConf;
 class IDBSyncOnDownloadStop;
+class IReloadForTransaction;
 class TCustomIniFile;
 class TDBSyncStartStopManager;
 
@@ -35,6 +36,8 @@ struct TDBSyncSession {
   std::shared_ptr<IDBSyncApplier> RefsApplier;
   // Null when "local_db" could not be opened or does not fit.
   std::shared_ptr<IDBSyncApplier> LocalApplier;
+  // The item reloaders the appliers tell of each applied journal.
+  std::shared_ptr<IReloadForTransaction> RefsReload, LocalReload;
   std::string RefsFile, LocalFile;
   ~TDBSyncSession();
 };
@@ -44,6 +47,18 @@ struct TDBSyncSession {
 // alias) and "local_db" is opened. Raises ENoConnection (2042) when the
 // server is needed and cannot be reached, 732 for a database too new.
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args);
+
+// After the references loaded from the copies: each applier starts its
+// thread with an item reloader on its alias (the reference alias when the
+// loader reads the local database, "local_db" when it is open), so what a
+// journal changes reaches the items in memory. Nothing without a session.
+void StartDBSyncAppliers();
+
+// "<AUTOUPLINK>" of the manager: the server's address on the process's
+// network connection (connecting when it is down), the port the station
+// reaches it at and whether the connection runs over TLS; false without a
+// station, an address or a connection.
+bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port, bool& tls);
 
 // The session of this process (null without DB sync); StopAll ends it.
 std::unique_ptr<TDBSyncSession>& CurrentDBSyncSession();

@@ -1,7 +1,10 @@
-#include "shell/dbsyncboot.h"
+#include "refload/dbsyncboot.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "core/rpc.h"
+#include "kernel/netkernel.h"
 #include "localdb/dbintf.h"
 #include "localdb/localdatas.h"
 #include "localdb/qdb/qdbnotify.h"
@@ -16,6 +19,7 @@
 #include "refload/dbsync/dbsyncwebdav.h"
 #include "refload/dbsync/refdbconfig.h"
 #include "refload/refloader.h"
+#include "refload/reloadondbchange.h"
 #include "refs/refcollection.h"
 #include "rtl/inifiles.h"
 
@@ -23,9 +27,9 @@ namespace vq {
 
 namespace {
 
-// The version row the server's journals move for the reference database.
-constexpr const char* kBootRefsBaseName = "vq7";
 constexpr const char* kBootLocalAlias = "local_db";
+// How long the uplink waits for a connection to the server that is down.
+constexpr int kUplinkConnectTimeout = 10000;
 constexpr const char* kBootLocalBaseName = "local_db.abs";
 
 struct TFileVersions {
@@ -76,6 +80,46 @@ std::int64_t ReadFileDataVersion(const std::string& file, const std::string& pas
   return ReadFileVersions(file, password, baseName, baseName).Data;
 }
 
+bool ResolveManagerUplink(const std::string& server, std::string& ip, int& port, bool& tls) {
+  TNetKernel* kernel = NetKernel();
+  if (kernel == nullptr || server.empty()) return false;
+  const std::string address = kernel->ServerAddress(server);
+  const std::size_t colon = address.rfind(':');
+  if (colon == std::string::npos) return false;
+  const std::string digits = address.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  port = std::stoi(digits);
+  if (port < 1 || port > 65535) return false;
+  if (!kernel->IsConnected(server)) {
+    try {
+      kernel->Connect(server, kUplinkConnectTimeout);
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+  ip = kernel->PeerAddress(server);
+  tls = kernel->UsesTls();
+  return !ip.empty();
+}
+
+void StartDBSyncAppliers() {
+  const std::unique_ptr<TDBSyncSession>& session = CurrentDBSyncSession();
+  if (!session) return;
+  if (session->RefsApplier) {
+    if (RefLoader().SourceMode == TReferentCollection::smDBSync && TRefsBaseIntf::GetDBIntfClass())
+      session->RefsReload =
+          TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), TRefsBaseIntf::GetAlias(), true);
+    session->RefsApplier->Start(session->RefsReload, true);
+  }
+  if (session->LocalApplier) {
+    if (TRefsBaseIntf::GetDBIntfClass())
+      session->LocalReload = TReloadForTransaction::Create(*TRefsBaseIntf::GetDBIntfClass(), kBootLocalAlias, true);
+    session->LocalApplier->Start(session->LocalReload, true);
+  }
+}
+
 std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini, const TDBSyncLoginArgs& args) {
   // Stations set up before DB sync have no [DBSync] section and keep loading
   // from the server; the section switches the bootstrap on (UseDBSync=0 off).
@@ -108,10 +152,10 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   IDBSyncStoragesPtr localStorages = CreateDBSyncStorages(kBootLocalAlias, *conf);
   IVQDatabaseConfigPtr refsConfig = TvqRefDatabaseConfig::ReadRefConfigFromIni(
       ini, "CONFIG", "",
-      std::make_shared<TvqRefDatabaseConfig>(session->RefsFile, key, kBootRefsBaseName, kRefsStructureVersion, ""));
+      std::make_shared<TvqRefDatabaseConfig>(session->RefsFile, key, kRefsBaseName, kRefsStructureVersion, ""));
   session->RefsFile = refsConfig->FileName();
   driver.setDatabaseConfig(refsAlias, refsConfig);
-  TFileVersions refs = ReadFileVersions(session->RefsFile, key, kBootRefsBaseName, "refsdata.qdb");
+  TFileVersions refs = ReadFileVersions(session->RefsFile, key, kRefsBaseName, kRefsBaseName);
 
   IDBSyncDownloadConf* download = conf->GetDownloadConf();
   if (download) {
@@ -125,7 +169,9 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
     session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true, ssmRaiseErrors,
                                                    kRefsStructureVersion, refs.Structure, refs.MinCompatible,
                                                    refs.Data);
-    if (backupLoaded) refs.Data = 0;
+    // A fetched backup always takes the copy's place, also one of version 0
+    // (a server that never committed): the copy counts as missing.
+    if (backupLoaded) refs.Data = -1;
   }
   show("Updating database from folder");
   session->RefsApplier = CreateDBSyncApplier(conf, true, driver, refsStorages, refsConfig, refsAlias);
@@ -146,7 +192,7 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
     session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true,
                                                    ssmRaiseErrors | ssmWaitForServer, kLocalDataStructureVersion,
                                                    local.Structure, local.MinCompatible, local.Data);
-    if (backupLoaded) local.Data = 0;
+    if (backupLoaded) local.Data = -1;
   }
   show("Updating local database from folder");
   session->LocalApplier = CreateDBSyncApplier(conf, true, driver, localStorages, localConfig, kBootLocalAlias);

@@ -1,0 +1,373 @@
+#include "refload/reloadondbchange.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/errors.h"
+#include "core/tasks.h"
+#include "localdb/dataset.h"
+#include "localdb/sqlcolrw.h"
+#include "refs/itemsaveload.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/servertransactions.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+tErrorDescr eReloadNotSynchronised{4154,
+                                   0,
+                                   0,
+                                   0,
+                                   1,
+                                   0,
+                                   "Collection %s in DB alias %s is not synchronizing by databases, online updating "
+                                   "ignored"};
+tErrorDescr eReloadWhileLoading{
+    4159, 0, 0, 0, 1, 0, "TReloadForTransaction.onUpdate called, but database %s in loading items"};
+
+// The integer a row value holds; nullopt for any other kind.
+std::optional<std::int64_t> ReloadIntValue(const TVarRec& value) {
+  if (value.VType == vtInteger) return value.VInteger();
+  if (value.VType == vtInt64) return value.VInt64();
+  return std::nullopt;
+}
+
+bool ServesAlias(TReferentCollection* collection, const std::string& alias) {
+  IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(collection);
+  return intf && intf->isAlias(alias);
+}
+
+[[noreturn]] void ReloadAssert(const std::string& text) { throw EAssertionFailed(text, __FILE__, __LINE__); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- table map
+
+void TItemLoadOnDBChange::AddTable(TReferentCollection* collection, const std::string& table,
+                                   std::optional<std::int32_t> filterValue, const std::string& filterField,
+                                   const std::string& keyField) {
+  tables_[UpperCase(table)].push_back({collection, keyField, filterField, filterValue});
+}
+
+const std::vector<TItemLoadOnDBChange::TTableEntry>* TItemLoadOnDBChange::Entries(const std::string& table) const {
+  auto found = tables_.find(UpperCase(table));
+  return found == tables_.end() ? nullptr : &found->second;
+}
+
+TReferentCollection* TItemLoadOnDBChange::OwnTableCollection(const std::string& table) const {
+  const std::vector<TTableEntry>* entries = Entries(table);
+  return entries && !entries->empty() && entries->front().KeyField.empty() ? entries->front().Collection : nullptr;
+}
+
+TReferentCollection* TItemLoadOnDBChange::VersionTableCollection(const std::string& table) const {
+  auto found = versionTables_.find(UpperCase(table));
+  return found == versionTables_.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<TItemLoadOnDBChange> TItemLoadOnDBChange::Build(const std::string& alias) {
+  auto map = std::make_shared<TItemLoadOnDBChange>();
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    if (c == nullptr || !ServesAlias(c, alias)) continue;
+    if (c->SyncMode != TReferentCollection::smDBSync) {
+      ProcessErrorDescr(eReloadNotSynchronised, {c->GetNameText(), alias});
+      continue;
+    }
+    const std::string table = UpperCase(c->GetTableName());
+    map->AddTable(c, table, std::nullopt, "", "");
+    map->versionTables_[table] = c;
+    for (int slot = 0; slot < kItemPropsSlots; ++slot)
+      if (ISQLItemPropsStorePtr store = GetSQLItemPropsStore(slot))
+        store->describeTables(c, [&](const TExtraTableInfo& extra) {
+          map->AddTable(c, extra.Table, extra.KeyValue, extra.KeyColumn, extra.LinkColumn);
+        });
+  }
+  return map;
+}
+
+// ---------------------------------------------------------------- reloader
+
+TReloadForTransaction::TReloadForTransaction(const TVQDBIntf& driver, std::string alias)
+    : driver_(driver), alias_(std::move(alias)), map_(TItemLoadOnDBChange::Build(alias_)) {}
+
+std::shared_ptr<TReloadForTransaction> TReloadForTransaction::Create(const TVQDBIntf& driver, const std::string& alias,
+                                                                     bool installHook) {
+  std::shared_ptr<TReloadForTransaction> made(new TReloadForTransaction(driver, alias));
+  if (installHook) {
+    driver.setDBNotify(alias, made);
+    made->hookInstalled_ = true;
+  }
+  return made;
+}
+
+TReloadForTransaction::~TReloadForTransaction() = default;
+
+void TReloadForTransaction::SetNextNotify(std::shared_ptr<IVQDBNotify> next) {
+  std::lock_guard<std::mutex> g(lock_);
+  next_ = std::move(next);
+}
+
+void TReloadForTransaction::RowChanged(const std::string& tableName, int kind, const TArrayOfConst& keyValues,
+                                       const TStrings& keyNames) {
+  std::shared_ptr<IVQDBNotify> next;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    next = next_;
+    if (busy_) {
+      ProcessErrorDescr(eReloadWhileLoading, {alias_});
+    } else if (kind == 1 || kind == 2) {
+      // The update hook may not run statements on its connection: the rows
+      // are read when the journal's transaction is over.
+      TRowChange change{tableName, keyValues, {}};
+      for (int i = 0; i < keyNames.Count(); ++i) change.Names.push_back(keyNames[i]);
+      changes_.push_back(std::move(change));
+    }
+  }
+  if (next) next->RowChanged(tableName, kind, keyValues, keyNames);
+}
+
+void TReloadForTransaction::TraceChange(const TRowChange& change) {
+  const bool onlyRowId = change.Values.size() == 1 && change.Names.size() == 1 && SameText(change.Names[0], "rowid");
+  const std::optional<std::int64_t> rowId = onlyRowId ? ReloadIntValue(change.Values[0]) : std::nullopt;
+  if (rowId && SameText(change.Table, "UPDATEVERSIONS"))
+    TableVersionChanged(*rowId);
+  else if (rowId && SameText(change.Table, "DBSYNCINTBLOBS"))
+    BlobChanged(*rowId);
+  else
+    RowValuesChanged(change.Table, change.Names, change.Values);
+}
+
+void TReloadForTransaction::TableVersionChanged(std::int64_t rowId) {
+  auto row = driver_.executeQuery(alias_, "SELECT * FROM [UPDATEVERSIONS] WHERE rowid = ?", {rowId});
+  if (!row || row->IsEmpty()) ReloadAssert("no UPDATEVERSIONS row " + std::to_string(rowId));
+  row->First();
+  TReferentCollection* c = map_->VersionTableCollection(row->FieldByName("TABLENAME").AsString());
+  if (c == nullptr) return;
+  const auto version = static_cast<std::uint32_t>(row->FieldByName("TABLEVERS").AsLargeInt());
+  std::lock_guard<std::mutex> g(lock_);
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (it->Collection != c) continue;
+    if (!(it->Flags & rfVersion)) {
+      it->Flags |= rfVersion;
+      it->DataVersion = version;
+      return;
+    }
+    if (it->DataVersion == version) return;
+    break;
+  }
+  items_.push_back({rfVersion, c, 0, 0, version, {}});
+}
+
+void TReloadForTransaction::BlobChanged(std::int64_t rowId) {
+  auto row = driver_.executeQuery(alias_, "SELECT * FROM [DBSYNCINTBLOBS] WHERE rowid = ?", {rowId});
+  if (!row || row->IsEmpty()) ReloadAssert("no DBSYNCINTBLOBS row " + std::to_string(rowId));
+  row->First();
+  TReferentCollection* c = CollectionByRefNo(row->FieldByName("REFNO").AsInteger());
+  if (c == nullptr || c->SyncMode != TReferentCollection::smDBSync || !ServesAlias(c, alias_)) return;
+  std::lock_guard<std::mutex> g(lock_);
+  items_.push_back({rfIdent | rfVersion | rfBlob, c, row->FieldByName("IDENT").AsInteger(), 0,
+                    static_cast<std::uint32_t>(row->FieldByName("DATAVERSION").AsLargeInt()),
+                    row->FieldByName("BLOBNAME").AsString()});
+}
+
+void TReloadForTransaction::RowValuesChanged(const std::string& tableName, const std::vector<std::string>& fieldNames,
+                                             const TArrayOfConst& values) {
+  if (values.size() == 1 && fieldNames.size() == 1 && SameText(fieldNames[0], "RowId")) {
+    if (values[0].VType == vtInt64) return RowIdChanged(tableName, values[0].VInt64());
+  }
+  const std::vector<TItemLoadOnDBChange::TTableEntry>* entries = map_->Entries(tableName);
+  if (entries == nullptr) return;
+  auto field = [&](const std::string& name) -> std::optional<std::int64_t> {
+    for (std::size_t i = 0; i < fieldNames.size() && i < values.size(); ++i)
+      if (SameText(fieldNames[i], name)) return ReloadIntValue(values[i]);
+    return std::nullopt;
+  };
+  // The first entry the row matches names the item.
+  for (const auto& entry : *entries) {
+    std::optional<std::int64_t> ident;
+    if (entry.KeyField.empty()) {
+      ident = field("SIFR");
+    } else {
+      if (!entry.FilterField.empty() && (!entry.FilterValue || field(entry.FilterField) != *entry.FilterValue))
+        continue;
+      ident = field(entry.KeyField);
+    }
+    if (!ident) break;
+    const auto id = static_cast<std::int32_t>(*ident);
+    // A dependent table's row reloads an item only the collection holds.
+    if (!entry.KeyField.empty() && entry.Collection->FindItem(id) == nullptr) return;
+    std::lock_guard<std::mutex> g(lock_);
+    for (const TReloadItem& item : items_)
+      if (item.Collection == entry.Collection && (item.Flags & rfIdent) && !(item.Flags & rfBlob) && item.Ident == id)
+        return;
+    items_.push_back({rfIdent, entry.Collection, id, 0, 0, {}});
+    return;
+  }
+  if (std::optional<std::int64_t> rowId = field("RowId")) RowIdChanged(tableName, *rowId);
+}
+
+void TReloadForTransaction::RowIdChanged(const std::string& tableName, std::int64_t rowId) {
+  const std::vector<TItemLoadOnDBChange::TTableEntry>* entries = map_->Entries(tableName);
+  if (entries == nullptr || entries->empty()) return;
+  if (TReferentCollection* own = map_->OwnTableCollection(tableName)) return RecordRow(own, tableName, rowId);
+  std::lock_guard<std::mutex> g(lock_);
+  pendingRows_[UpperCase(tableName)].push_back(rowId);
+}
+
+void TReloadForTransaction::RecordRow(TReferentCollection* collection, const std::string& table, std::int64_t rowId) {
+  std::unique_lock<std::mutex> g(lock_);
+  for (const TReloadItem& item : items_)
+    if (item.Collection == collection && (item.Flags & rfRowId) && item.RowId == rowId) return;
+  // The row of the blob just written belongs to it: the blob's reload covers it.
+  if (!items_.empty() && (items_.back().Flags & rfBlob) && !(items_.back().Flags & rfBlobRow)) {
+    TReloadItem& blob = items_.back();
+    if (!(blob.Flags & rfIdent)) ReloadAssert("blob entry without ident");
+    const std::int32_t blobIdent = blob.Ident;
+    g.unlock();
+    auto row = driver_.executeQuery(alias_, "SELECT [SIFR] FROM " + QuoteSQLName(table) + " WHERE rowid = ?", {rowId});
+    g.lock();
+    if (row && !row->IsEmpty()) {
+      row->First();
+      if (row->Fields(0).AsInteger() == blobIdent && !items_.empty() && (items_.back().Flags & rfBlob)) {
+        items_.back().Flags |= rfBlobRow;
+        return;
+      }
+    }
+  }
+  // A version-only entry of the collection takes the row, unless an entry
+  // with a row comes first.
+  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    if (it->Collection != collection) continue;
+    if (it->Flags & rfRowId) break;
+    if (it->Flags == rfVersion) {
+      it->Flags |= rfRowId;
+      it->RowId = rowId;
+      return;
+    }
+  }
+  items_.push_back({rfRowId, collection, 0, rowId, 0, {}});
+}
+
+void TReloadForTransaction::ResolvePendingRows() {
+  std::map<std::string, std::vector<std::int64_t>> pending;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    pending.swap(pendingRows_);
+  }
+  for (const auto& [table, rows] : pending) {
+    if (rows.empty()) ReloadAssert("empty pending row list of " + table);
+    std::string list;
+    for (std::int64_t row : rows) list += (list.empty() ? "" : ", ") + std::to_string(row);
+    const std::vector<TItemLoadOnDBChange::TTableEntry>* entries = map_->Entries(table);
+    if (entries == nullptr) continue;
+    for (const auto& entry : *entries) {
+      if (entry.KeyField.empty()) continue;
+      std::string where;
+      if (!entry.FilterField.empty())
+        where =
+            "(" + QuoteSQLName(entry.FilterField) + " = " + std::to_string(entry.FilterValue.value_or(0)) + ") and ";
+      // The own rows of the items that the dependent rows belong to.
+      const std::string sql = "SELECT rowid FROM " + QuoteSQLName(UpperCase(entry.Collection->GetTableName())) +
+                              " WHERE [SIFR] IN ( SELECT " + QuoteSQLName(entry.KeyField) + " FROM " +
+                              QuoteSQLName(table) + " WHERE " + where + "(ROWID in (" + list + ")) )";
+      auto found = driver_.executeQuery(alias_, sql, {});
+      for (found->First(); !found->Eof(); found->Next())
+        RecordRow(entry.Collection, entry.Collection->GetTableName(), found->Fields(0).AsLargeInt());
+    }
+  }
+}
+
+void TReloadForTransaction::Reload(const TReloadItem& entry) {
+  TReferentCollection* c = entry.Collection;
+  IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(c);
+  if (!intf) return;
+  const std::uint32_t version = (entry.Flags & rfVersion) ? entry.DataVersion : 0;
+  if (entry.Flags & (rfIdent | rfBlob)) {
+    const TVarRec ident(entry.Ident);
+    intf->readItemsByCondition(c, "DATABASEITEMID = ?", version, std::span<const TVarRec>(&ident, 1));
+  } else if (entry.Flags & rfRowId) {
+    const TVarRec row(static_cast<long long>(entry.RowId));
+    intf->readItemsByCondition(c, "RowID = ?", version, std::span<const TVarRec>(&row, 1));
+  } else if (entry.Flags & rfVersion) {
+    c->SetVersion(entry.DataVersion);
+  }
+}
+
+void TReloadForTransaction::LoadItems(std::int64_t) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (busy_) ReloadAssert("LoadItems second enter");
+    busy_ = true;
+  }
+  struct TEndBusy {
+    TReloadForTransaction* self;
+    ~TEndBusy() {
+      std::lock_guard<std::mutex> g(self->lock_);
+      self->items_.clear();
+      self->pendingRows_.clear();
+      self->changes_.clear();
+      self->busy_ = false;
+    }
+  } endBusy{this};
+  std::vector<TRowChange> changes;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    changes.swap(changes_);
+  }
+  for (const TRowChange& change : changes) TraceChange(change);
+  ResolvePendingRows();
+  std::vector<TReloadItem> items;
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    items = items_;
+  }
+  if (items.empty()) return;
+  RunInTrustedTask("Updating for transaction", TTaskParams{}, [&](TTaskParams&) {
+    for (const TReloadItem& entry : items) Reload(entry);
+  });
+}
+
+void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& names) {
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    if (busy_) ReloadAssert("LoadItems second enter");
+    busy_ = true;
+  }
+  struct TEndBusy {
+    TReloadForTransaction* self;
+    ~TEndBusy() {
+      std::lock_guard<std::mutex> g(self->lock_);
+      self->busy_ = false;
+    }
+  } endBusy{this};
+  RunInTrustedTask("Updating for transaction", TTaskParams{}, [&](TTaskParams&) {
+    for (const std::string& name : names) {
+      TReferentCollection* c = FindCollectionByName(name, true, true);
+      if (!ServesAlias(c, alias_)) continue;
+      if (c->SyncMode != TReferentCollection::smDBSync) {
+        ProcessErrorDescr(eReloadNotSynchronised, {c->GetNameText(), alias_});
+        continue;
+      }
+      c->LoadFromServer(true, "ReloadCollections");
+    }
+  });
+}
+
+void TReloadForTransaction::Clear() {
+  std::lock_guard<std::mutex> g(lock_);
+  changes_.clear();
+  items_.clear();
+  pendingRows_.clear();
+}
+
+std::size_t TReloadForTransaction::PendingCount() const {
+  std::lock_guard<std::mutex> g(lock_);
+  return changes_.size() + items_.size();
+}
+
+}  // namespace vq

@@ -1,0 +1,174 @@
+// The items in memory follow the rows a journal changes underneath them:
+// the row changes of the references base are collected while the journal's
+// transaction runs and the touched items reload from the database after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "domain/guests.h"
+#include "loader_classes.h"
+#include "loader_fixture.h"
+#include "localdb/dbtrans.h"
+#include "localdb/refsbase.h"
+#include "localdb/schemagen.h"
+#include "localdb/sqlitekinds.h"
+#include "refload/reftable.h"
+#include "refload/reloadondbchange.h"
+#include "refload/sqlcustprp.h"
+#include "refs/itemsaveload.h"
+#include "rtl/stringlist.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+constexpr TRefCreationEntry kReloadTable[] = {
+    {70, "DEVICES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {9, "KURSES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
+    {57, "GUESTTYPES", "TGuestsTypes", "TGuestsType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
+
+class ReloadOnDBChangeTest : public LoaderFixture {
+ protected:
+  ReloadOnDBChangeTest() {
+    RegisterLoaderTestClasses();
+    Driver().createVQDataBase(folder_.File("refs.db"), "");
+    Driver().OpenDBAlias(folder_.File("refs.db"), "", Alias());
+    std::vector<TSchemaTable> tables;
+    for (const TRefCreationEntry& e : kReloadTable) {
+      TSchemaTable t;
+      t.TableName = GetTableNameByRefNo(e.RefNo, e.TableName);
+      t.ItemClass = GetClass(e.ItemClass);
+      t.RefNo = e.RefNo;
+      tables.push_back(t);
+    }
+    CreateSchema(Driver(), Alias(), tables, "", 0);
+    for (const std::string& ddl : CustomPropertyTablesDDL()) Driver().executeCommand(Alias(), ddl, {});
+    TRefsBaseIntf::Reset();
+    TRefsBaseIntf::SetDBIntfClass(&Driver());
+    TRefsBaseIntf::CreateItemSaveLoad(nullptr);
+    TRefCreationOptions options;
+    options.Remote = false;
+    options.Table = kReloadTable;
+    CreateReferencesEx(options);
+    devices_ = CollectionByRefNo(70);
+    rates_ = CollectionByRefNo(9);
+    guests_ = CollectionByRefNo(57);
+    for (TReferentCollection* c : {devices_, rates_, guests_}) {
+      BindToReferencesBase(c);
+      c->SyncMode = c == rates_ ? TReferentCollection::smEvents : TReferentCollection::smDBSync;
+    }
+    for (int32_t ident : {3, 9}) {
+      auto* item = static_cast<TLoaderLeaf*>(devices_->CreateItem(ident));
+      item->FNode = ident * 10;
+      TRefsBaseIntf::ItemSaveLoad()->saveItem(item);
+      auto* rate = static_cast<TLoaderLeaf*>(rates_->CreateItem(ident));
+      rate->FNode = ident;
+      TRefsBaseIntf::ItemSaveLoad()->saveItem(rate);
+    }
+    auto* guest = static_cast<TGuestsType*>(guests_->CreateItem(4));
+    guest->GetLabels()->Add("VIP");
+    TRefsBaseIntf::ItemSaveLoad()->saveItem(guest);
+    reload_ = TReloadForTransaction::Create(Driver(), Alias(), true);
+  }
+  ~ReloadOnDBChangeTest() override {
+    reload_.reset();
+    Driver().setDBNotify(Alias(), nullptr);
+    TRefsBaseIntf::Reset();
+    Driver().CloseDBAlias(Alias());
+  }
+  static const TVQDBIntf& Driver() { return TvqdbSQLiteCMN::Class(); }
+  static std::string Alias() { return TRefsBaseIntf::GetAlias(); }
+
+  // Another station's journal: its statements in one committed transaction.
+  static void Journal(const std::vector<std::string>& statements, bool commit = true) {
+    TTransactionScope scope(Driver().getTransactionManager(Alias()), "journal");
+    for (const std::string& sql : statements) Driver().executeCommand(Alias(), sql, {});
+    if (commit) scope.Commit();
+  }
+  int32_t NodeOf(TReferentCollection* c, int32_t ident) {
+    auto* item = static_cast<TLoaderLeaf*>(c->FindItem(ident));
+    return item ? item->FNode : -1;
+  }
+
+  TTempFolder folder_;
+  TReferentCollection *devices_ = nullptr, *rates_ = nullptr, *guests_ = nullptr;
+  std::shared_ptr<TReloadForTransaction> reload_;
+};
+
+TEST_F(ReloadOnDBChangeTest, TheItemsAJournalTouchesChangeInMemory) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> statements;
+    int32_t ident;
+    int32_t node;  // -1: no item
+  };
+  const std::vector<Case> cases = {
+      {"an update of the item's own row", {"UPDATE DEVICES SET NODE = 31 WHERE SIFR = 3"}, 3, 31},
+      {"two updates of one row",
+       {"UPDATE DEVICES SET NODE = 32 WHERE SIFR = 3", "UPDATE DEVICES SET NODE = 33 WHERE SIFR = 3"},
+       3,
+       33},
+      {"a new row", {"INSERT INTO DEVICES (SIFR, NODE, DBSTATUS) VALUES (12, 120, 0)"}, 12, 120},
+      {"a row marked deleted", {"UPDATE DEVICES SET DBSTATUS = -1 WHERE SIFR = 9"}, 9, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal(c.statements);
+    // Nothing moves before the journal's reload.
+    if (std::string(c.name) == "a new row") {
+      EXPECT_EQ(devices_->FindItem(c.ident), nullptr);
+    }
+    reload_->LoadItems(1);
+    EXPECT_EQ(NodeOf(devices_, c.ident), c.node);
+    EXPECT_EQ(reload_->PendingCount(), 0u);
+  }
+}
+
+TEST_F(ReloadOnDBChangeTest, RowsOutsideTheTraceLeaveTheItemsAlone) {
+  // A deleted row triggers nothing; a collection that does not load from
+  // the database is not reloaded (and was named in the log when the map was
+  // built).
+  Journal({"DELETE FROM DEVICES WHERE SIFR = 3", "UPDATE KURSES SET NODE = 99 WHERE SIFR = 9"});
+  reload_->LoadItems(1);
+  EXPECT_EQ(NodeOf(devices_, 3), 30);
+  EXPECT_EQ(NodeOf(rates_, 9), 9);
+  EXPECT_EQ(log_->Count("Collection " + rates_->GetNameText() + " in DB alias vq7 is not synchronizing by databases"),
+            1);
+  // A rolled-back journal's changes are dropped by Clear.
+  Journal({"UPDATE DEVICES SET NODE = 77 WHERE SIFR = 9"}, false);
+  EXPECT_GT(reload_->PendingCount(), 0u);
+  reload_->Clear();
+  Driver().executeCommand(Alias(), "UPDATE DEVICES SET NODE = 78 WHERE SIFR = 9", {});
+  reload_->Clear();
+  reload_->LoadItems(2);
+  EXPECT_EQ(NodeOf(devices_, 9), 90);
+}
+
+TEST_F(ReloadOnDBChangeTest, ARowOfADependentTableReloadsItsOwner) {
+  // The guest type's labels live in a table of their own, keyed by the type.
+  Journal({"INSERT INTO GUESTSTYPELABELS (GUESTSTYPE, LABELS, DBSTATUS) VALUES (4, 'Staff', 0)",
+           "INSERT INTO GUESTSTYPELABELS (GUESTSTYPE, LABELS, DBSTATUS) VALUES (5, 'Nobody', 0)"});
+  reload_->LoadItems(1);
+  auto* guest = dynamic_cast<TGuestsType*>(guests_->FindItem(4));
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->GetLabels()->CommaText(), "VIP,Staff");
+  // A row of an item the collection does not hold brings none in.
+  EXPECT_EQ(guests_->FindItem(5), nullptr);
+}
+
+TEST_F(ReloadOnDBChangeTest, ATableVersionAloneMovesTheCollectionsVersion) {
+  const std::string table = UpperCase(devices_->GetTableName());
+  Journal({"INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 41)"});
+  reload_->LoadItems(1);
+  EXPECT_EQ(devices_->DataVersion, 41u);
+  // With a row of the same journal the version travels with its reload.
+  Journal({"UPDATE DEVICES SET NODE = 34 WHERE SIFR = 3",
+           "INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 42)"});
+  reload_->LoadItems(2);
+  EXPECT_EQ(NodeOf(devices_, 3), 34);
+  EXPECT_EQ(devices_->DataVersion, 42u);
+}
+
+}  // namespace
+}  // namespace vq::test
