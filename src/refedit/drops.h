@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QCursor;
+
 namespace vq {
 
 enum TDropKind : uint8_t {
@@ -26,6 +28,9 @@ enum TDropKind : uint8_t {
 int DropCursor(uint8_t kind);
 // The image name of an editor cursor number; empty outside -3008..-3001.
 const char* EditorCursorName(int id);
+// The editor cursor of a number from its bundled image, made once; the
+// standard arrow for a number outside -3008..-3001 (cursors.cpp).
+const QCursor& EditorCursor(int id);
 
 // One dragged object as the move test sees it.
 struct TDropMoveItem {

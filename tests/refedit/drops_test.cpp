@@ -3,10 +3,13 @@
 // drag timers on a manual clock.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QPixmap>
 #include <functional>
 
 #include "kernel/clock.h"
 #include "refedit/drops.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -185,6 +188,18 @@ TEST(DragTimers, ANodeExpandsAfterASecondAndATabSwitchesAfterHalfOne) {
   timers.Stop();
   clock.Advance(1000);
   EXPECT_EQ(timers.TabDue(), -1) << "stopped";
+}
+
+using EditorCursors = uitest::GuiFixture;
+
+TEST_F(EditorCursors, EveryNumberHasItsBundledImage) {
+  for (int id = -3008; id <= -3001; ++id) {
+    const QCursor& cursor = EditorCursor(id);
+    EXPECT_EQ(cursor.shape(), Qt::BitmapCursor) << id;
+    EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32)) << id;
+    EXPECT_EQ(&EditorCursor(id), &cursor) << "made once";
+  }
+  EXPECT_EQ(EditorCursor(0).shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
