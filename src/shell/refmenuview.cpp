@@ -1,17 +1,23 @@
 #include "shell/refmenuview.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "domain/access.h"
 #include "domain/parameters.h"
+#include "domain/stations.h"
 #include "refedit/editoptions.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
@@ -22,6 +28,7 @@
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/sysutils.h"
+#include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
@@ -96,12 +103,83 @@ TRefFormWindow::~TRefFormWindow() {
   view_ = nullptr;
 }
 
+int32_t SelectItemFromList(int32_t refNo, int32_t preselect) {
+  TItemSelectModel model(EditableItems(refNo));
+  QDialog dialog;
+  dialog.setObjectName("RSelectForm");
+  dialog.setWindowTitle(TranslateToWide("Select Restaurant"));
+  dialog.setWindowFlags(Qt::Tool);
+  dialog.resize(200, 400);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* edit = new QLineEdit(&dialog);
+  auto* list = new QListWidget(&dialog);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(edit);
+  layout->addWidget(list);
+  layout->addWidget(buttons);
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setInterval(500);
+  const auto show = [&] {
+    list->clear();
+    for (const TRestaurantChoice* row : model.Rows()) list->addItem(QString::fromStdString(row->Name));
+    list->setCurrentRow(model.Selected());
+  };
+  QObject::connect(edit, &QLineEdit::textChanged, &timer, [&timer] { timer.start(); });
+  QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+    if (model.ApplyFilter(edit->text().toStdString())) show();
+  });
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model](int row) { model.Select(row); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  model.ShowAll(preselect);
+  show();
+  return model.Result(dialog.exec() == QDialog::Accepted);
+}
+
 TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string remoteSupportCommand)
     : QObject(&frame), frame_(frame), args_(std::move(args)), remoteSupport_(std::move(remoteSupportCommand)) {
   setObjectName("fmData");
   if (!RefMenuConfirmHook) RefMenuConfirmHook = &DefaultConfirm;
   Build();
   ApplyStates();
+  if (QMenu* restaurants = Menu("bsRestaurant"))
+    connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
+}
+
+void TRefMenu::BuildRestaurantMenu() {
+  QMenu* menu = Menu("bsRestaurant");
+  if (menu == nullptr) return;
+  menu->clear();
+  const std::vector<TRestaurantChoice> restaurants = EditableRestaurants();
+  const int32_t current = CurrentRestaurantIdent();
+  const auto report = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const std::exception& ex) {
+      ShowErrorBox(0, ex.what(), MsgButtons({mbOK}));
+    }
+  };
+  if (OffersRestaurantList(FindCmdLineSwitch(args_, "debug"), restaurants.size())) {
+    menu->addAction(TranslateToWide("<select from list>"), this, [report] {
+      report([] {
+        const int32_t chosen = SelectItemFromList(kRestaurantsRefNo, CurrentRestaurantIdent());
+        if (chosen != -1) SetCurrentRestaurant(chosen);
+      });
+    });
+  }
+  int number = 1;
+  for (const TRestaurantChoice& r : restaurants) {
+    QAction* action = menu->addAction(QString::fromStdString(r.Name));
+    action->setObjectName(QString("bb%1").arg(number++));
+    action->setData(r.Ident);
+    action->setCheckable(true);
+    action->setChecked(r.Ident == current);
+    action->setEnabled(r.Ident != current);
+    const int32_t ident = r.Ident;
+    connect(action, &QAction::triggered, this, [report, ident] { report([ident] { SetCurrentRestaurant(ident); }); });
+  }
 }
 
 TRefMenu::~TRefMenu() = default;

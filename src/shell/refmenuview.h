@@ -45,6 +45,10 @@ class TRefFormWindow : public QWidget {
   TfmRefEditView* view_ = nullptr;
 };
 
+// The selection dialog over the editable items of a collection: the chosen
+// ident, -1 when cancelled or nothing was selected.
+int32_t SelectItemFromList(int32_t refNo, int32_t preselect);
+
 // What the menu asks the user: a Yes/No question (true for Yes).
 inline std::function<bool(const std::string& text)> RefMenuConfirmHook;
 
@@ -71,6 +75,8 @@ class TRefMenu : public QObject {
   TRefFormWindow* OpenForm(const std::string& formClass);
   // Whether the program has the entry's target.
   bool TargetAvailable(const TRefMenuEntry& entry) const;
+  // Fills "Current Restaurant" (its first opening, and after a restaurant changed).
+  void BuildRestaurantMenu();
 
  private:
   void Build();

@@ -10,9 +10,11 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/rpc.h"
 #include "domain/manuser.h"
@@ -30,6 +32,7 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/inifiles.h"
+#include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/menuregs.h"
@@ -246,6 +249,37 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
       EXPECT_NE(std::string(e.what()).size(), 0u) << name;
     }
   }
+}
+
+TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
+  menu_->BuildRestaurantMenu();
+  QMenu* restaurants = menu_->Menu("bsRestaurant");
+  ASSERT_NE(restaurants, nullptr);
+  const int32_t before = CurrentRestaurantIdent();
+  ASSERT_GT(before, 0) << "the administrator's employee names a restaurant";
+  QAction* other = nullptr;
+  int checked = 0;
+  for (QAction* a : restaurants->actions()) {
+    if (a->isChecked()) {
+      ++checked;
+      EXPECT_EQ(a->data().toInt(), before);
+      EXPECT_FALSE(a->isEnabled());
+    } else if (other == nullptr) {
+      other = a;
+    }
+  }
+  EXPECT_EQ(checked, 1);
+  ASSERT_NE(other, nullptr) << "the demo has two restaurants";
+  EXPECT_FALSE(SetCurrentRestaurant(before)) << "the current one again sends nothing";
+  other->trigger();
+  const int32_t wanted = other->data().toInt();
+  for (int i = 0; i < 200 && CurrentRestaurantIdent() != wanted; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(CurrentRestaurantIdent(), wanted);
+  menu_->BuildRestaurantMenu();
+  for (QAction* a : restaurants->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == wanted);
 }
 
 }  // namespace
