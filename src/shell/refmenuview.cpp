@@ -144,6 +144,7 @@ TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string re
   if (!RefMenuConfirmHook) RefMenuConfirmHook = &DefaultConfirm;
   Build();
   ApplyStates();
+  guids_.Add(kShowTradeGroupGuid, "bbShowTradeGroup");
   if (QMenu* restaurants = Menu("bsRestaurant"))
     connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
 }
@@ -273,6 +274,39 @@ TRefMenuInputs TRefMenu::Inputs() const {
 void TRefMenu::UpdateMenuState() {
   model_.UpdateMenuState(Inputs());
   ApplyStates();
+  guids_.AddBuiltIns();
+}
+
+QAction* TRefMenu::FindMenuItemByGuid(const std::string& guid) const {
+  const std::optional<std::string> name = guids_.FindItemByGuid(guid);
+  return name ? Action(*name) : nullptr;
+}
+
+QAction* TRefMenu::MakeMainMenuItem(const std::string& guid, QMenu* target, int flags) {
+  const std::string name = PluginMenuItemName(guid);
+  QAction* action = Action(name);
+  if (action == nullptr) {
+    if (flags & 16) {
+      auto* menu = new QMenu(&frame_);
+      menu->setObjectName(QString::fromStdString(name));
+      menus_.emplace(name, menu);
+      action = menu->menuAction();
+    } else {
+      action = new QAction(&frame_);
+      connect(action, &QAction::triggered, this, [name] {
+        const std::string pluginGuid = GuidOfPluginMenuItem(name);
+        if (!pluginGuid.empty() && PluginOpenHook) PluginOpenHook(pluginGuid, pluginGuid);
+      });
+    }
+    action->setObjectName(QString::fromStdString(name));
+    actions_.emplace(name, action);
+  }
+  guids_.Add(guid, name);
+  if (target != nullptr) {
+    if (flags & 8) target->addSeparator();
+    target->addAction(action);
+  }
+  return action;
 }
 
 void TRefMenu::ApplyStates() {
