@@ -16,6 +16,7 @@
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "domain/access.h"
+#include "domain/extbases.h"
 #include "domain/parameters.h"
 #include "domain/stations.h"
 #include "refedit/editoptions.h"
@@ -65,6 +66,15 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
   const bool ok = RPCExecVarRec(RefServerName, function, args, results, kRemoteCommandTimeout);
   ClearRPCValues(results);
   if (!ok) throw EReferentException(RefServerName);
+}
+
+// The reporting server whose network name is the server the program talks
+// to; without such an item the program talks to the reference server (1).
+int32_t ConnectedReportingServerIdent() {
+  if (CollectionByRefNo(kReportServersRefNo) == nullptr) return 1;
+  TReferentItem* server = FindItemWithFilterByRefNo(
+      kReportServersRefNo, MakeItemFilter<TFindByNetName>(true, {TVarRec(RefServerName)}).Get());
+  return server == nullptr ? 1 : server->GetIdent();
 }
 
 }  // namespace
@@ -265,8 +275,7 @@ TRefMenuInputs TRefMenu::Inputs() const {
   in.HasPrivilege = &UserHasPrivilege;
   in.SyncAllowed = UserHasCollectionPrivilege(CollectionByRefNo(kMenuCashGroupsRefNo), 1);
   in.ParameterOn = [](int32_t parameter) { return GetParamBool(parameter, false); };
-  // The station talks to the reference server itself.
-  in.ConnectedServerIdent = 1;
+  in.ConnectedServerIdent = ConnectedReportingServerIdent();
   in.TargetAvailable = [this](const TRefMenuEntry& e) { return TargetAvailable(e); };
   return in;
 }
