@@ -13,11 +13,13 @@
 #include "http/metrics.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
+#include "refedit/chooser.h"
 #include "refedit/refforms.h"
 #include "shell/loginform.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
 #include "shell/managerini.h"
+#include "shell/menuregs.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
 #include "ui/propstore.h"
@@ -111,6 +113,8 @@ int RunManagerStation(int argc, char** argv) {
   const int result = login->CreatedOk() ? login->exec() : kLoginResultCancel;
   if (result == kLoginResultOk) {
     RegisterRefForms();
+    InstallLinkChooser();
+    RegisterMenuLinkTypes();
     auto* refMenu = new TRefMenu(*frame, args, login->Controller().Settings().RemoteSupportCommand);
     frame->AfterMenuRights = [refMenu] { refMenu->UpdateMenuState(); };
     frame->show();

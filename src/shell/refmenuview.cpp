@@ -1,17 +1,24 @@
 #include "shell/refmenuview.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "domain/access.h"
+#include "domain/extbases.h"
 #include "domain/parameters.h"
+#include "domain/stations.h"
 #include "refedit/editoptions.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
@@ -22,6 +29,7 @@
 #include "refs/refremote.h"
 #include "refs/serverfuncs.h"
 #include "rtl/sysutils.h"
+#include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "ui/dialogs.h"
 #include "ui/mdibar.h"
@@ -60,6 +68,15 @@ void CallReferenceServer(const char* function, const TArrayOfConst& args) {
   if (!ok) throw EReferentException(RefServerName);
 }
 
+// The reporting server whose network name is the server the program talks
+// to; without such an item the program talks to the reference server (1).
+int32_t ConnectedReportingServerIdent() {
+  if (CollectionByRefNo(kReportServersRefNo) == nullptr) return 1;
+  TReferentItem* server = FindItemWithFilterByRefNo(
+      kReportServersRefNo, MakeItemFilter<TFindByNetName>(true, {TVarRec(RefServerName)}).Get());
+  return server == nullptr ? 1 : server->GetIdent();
+}
+
 }  // namespace
 
 struct TRefFormWindowOwner : IRefEditOwner {
@@ -96,12 +113,84 @@ TRefFormWindow::~TRefFormWindow() {
   view_ = nullptr;
 }
 
+int32_t SelectItemFromList(int32_t refNo, int32_t preselect) {
+  TItemSelectModel model(EditableItems(refNo));
+  QDialog dialog;
+  dialog.setObjectName("RSelectForm");
+  dialog.setWindowTitle(TranslateToWide("Select Restaurant"));
+  dialog.setWindowFlags(Qt::Tool);
+  dialog.resize(200, 400);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* edit = new QLineEdit(&dialog);
+  auto* list = new QListWidget(&dialog);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  layout->addWidget(edit);
+  layout->addWidget(list);
+  layout->addWidget(buttons);
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setInterval(500);
+  const auto show = [&] {
+    list->clear();
+    for (const TRestaurantChoice* row : model.Rows()) list->addItem(QString::fromStdString(row->Name));
+    list->setCurrentRow(model.Selected());
+  };
+  QObject::connect(edit, &QLineEdit::textChanged, &timer, [&timer] { timer.start(); });
+  QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+    if (model.ApplyFilter(edit->text().toStdString())) show();
+  });
+  QObject::connect(list, &QListWidget::currentRowChanged, &dialog, [&model](int row) { model.Select(row); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  model.ShowAll(preselect);
+  show();
+  return model.Result(dialog.exec() == QDialog::Accepted);
+}
+
 TRefMenu::TRefMenu(TfmMain& frame, std::vector<std::string> args, std::string remoteSupportCommand)
     : QObject(&frame), frame_(frame), args_(std::move(args)), remoteSupport_(std::move(remoteSupportCommand)) {
   setObjectName("fmData");
   if (!RefMenuConfirmHook) RefMenuConfirmHook = &DefaultConfirm;
   Build();
   ApplyStates();
+  guids_.Add(kShowTradeGroupGuid, "bbShowTradeGroup");
+  if (QMenu* restaurants = Menu("bsRestaurant"))
+    connect(restaurants, &QMenu::aboutToShow, this, &TRefMenu::BuildRestaurantMenu);
+}
+
+void TRefMenu::BuildRestaurantMenu() {
+  QMenu* menu = Menu("bsRestaurant");
+  if (menu == nullptr) return;
+  menu->clear();
+  const std::vector<TRestaurantChoice> restaurants = EditableRestaurants();
+  const int32_t current = CurrentRestaurantIdent();
+  const auto report = [](const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const std::exception& ex) {
+      ShowErrorBox(0, ex.what(), MsgButtons({mbOK}));
+    }
+  };
+  if (OffersRestaurantList(FindCmdLineSwitch(args_, "debug"), restaurants.size())) {
+    menu->addAction(TranslateToWide("<select from list>"), this, [report] {
+      report([] {
+        const int32_t chosen = SelectItemFromList(kRestaurantsRefNo, CurrentRestaurantIdent());
+        if (chosen != -1) SetCurrentRestaurant(chosen);
+      });
+    });
+  }
+  int number = 1;
+  for (const TRestaurantChoice& r : restaurants) {
+    QAction* action = menu->addAction(QString::fromStdString(r.Name));
+    action->setObjectName(QString("bb%1").arg(number++));
+    action->setData(r.Ident);
+    action->setCheckable(true);
+    action->setChecked(r.Ident == current);
+    action->setEnabled(r.Ident != current);
+    const int32_t ident = r.Ident;
+    connect(action, &QAction::triggered, this, [report, ident] { report([ident] { SetCurrentRestaurant(ident); }); });
+  }
 }
 
 TRefMenu::~TRefMenu() = default;
@@ -186,8 +275,7 @@ TRefMenuInputs TRefMenu::Inputs() const {
   in.HasPrivilege = &UserHasPrivilege;
   in.SyncAllowed = UserHasCollectionPrivilege(CollectionByRefNo(kMenuCashGroupsRefNo), 1);
   in.ParameterOn = [](int32_t parameter) { return GetParamBool(parameter, false); };
-  // The station talks to the reference server itself.
-  in.ConnectedServerIdent = 1;
+  in.ConnectedServerIdent = ConnectedReportingServerIdent();
   in.TargetAvailable = [this](const TRefMenuEntry& e) { return TargetAvailable(e); };
   return in;
 }
@@ -195,6 +283,39 @@ TRefMenuInputs TRefMenu::Inputs() const {
 void TRefMenu::UpdateMenuState() {
   model_.UpdateMenuState(Inputs());
   ApplyStates();
+  guids_.AddBuiltIns();
+}
+
+QAction* TRefMenu::FindMenuItemByGuid(const std::string& guid) const {
+  const std::optional<std::string> name = guids_.FindItemByGuid(guid);
+  return name ? Action(*name) : nullptr;
+}
+
+QAction* TRefMenu::MakeMainMenuItem(const std::string& guid, QMenu* target, int flags) {
+  const std::string name = PluginMenuItemName(guid);
+  QAction* action = Action(name);
+  if (action == nullptr) {
+    if (flags & 16) {
+      auto* menu = new QMenu(&frame_);
+      menu->setObjectName(QString::fromStdString(name));
+      menus_.emplace(name, menu);
+      action = menu->menuAction();
+    } else {
+      action = new QAction(&frame_);
+      connect(action, &QAction::triggered, this, [name] {
+        const std::string pluginGuid = GuidOfPluginMenuItem(name);
+        if (!pluginGuid.empty() && PluginOpenHook) PluginOpenHook(pluginGuid, pluginGuid);
+      });
+    }
+    action->setObjectName(QString::fromStdString(name));
+    actions_.emplace(name, action);
+  }
+  guids_.Add(guid, name);
+  if (target != nullptr) {
+    if (flags & 8) target->addSeparator();
+    target->addAction(action);
+  }
+  return action;
 }
 
 void TRefMenu::ApplyStates() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "refedit/refeditreg.h"
+#include "shell/pluginmenu.h"
 #include "shell/refmenu.h"
 
 class QAction;
@@ -45,6 +46,13 @@ class TRefFormWindow : public QWidget {
   TfmRefEditView* view_ = nullptr;
 };
 
+// The selection dialog over the editable items of a collection: the chosen
+// ident, -1 when cancelled or nothing was selected.
+int32_t SelectItemFromList(int32_t refNo, int32_t preselect);
+
+// Opens a plug-in's window by name and caption; without a plug-in manager nothing opens.
+inline std::function<void(const std::string& name, const std::string& caption)> PluginOpenHook;
+
 // What the menu asks the user: a Yes/No question (true for Yes).
 inline std::function<bool(const std::string& text)> RefMenuConfirmHook;
 
@@ -71,6 +79,16 @@ class TRefMenu : public QObject {
   TRefFormWindow* OpenForm(const std::string& formClass);
   // Whether the program has the entry's target.
   bool TargetAvailable(const TRefMenuEntry& entry) const;
+  // The GUID table of the entries (built-in ones added by the state update).
+  const TMenuGuidTable& Guids() const { return guids_; }
+  // The action of the entry a GUID names; null when none.
+  QAction* FindMenuItemByGuid(const std::string& guid) const;
+  // A plug-in's entry by GUID, made once and linked into target each call:
+  // a submenu with flag bit 16, else a button that opens the plug-in by its
+  // GUID; flag bit 8 puts a group break before the link.
+  QAction* MakeMainMenuItem(const std::string& guid, QMenu* target, int flags);
+  // Fills "Current Restaurant" (its first opening, and after a restaurant changed).
+  void BuildRestaurantMenu();
 
  private:
   void Build();
@@ -83,6 +101,7 @@ class TRefMenu : public QObject {
   TRefMenuModel model_;
   std::multimap<std::string, QAction*> actions_;
   std::map<std::string, QMenu*> menus_;
+  TMenuGuidTable guids_;
 };
 
 }  // namespace vq

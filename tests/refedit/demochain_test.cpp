@@ -34,6 +34,7 @@
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
+#include "refedit/dropcontrol.h"
 #include "refedit/itemviews.h"
 #include "refedit/paste.h"
 #include "refedit/refeditform.h"
@@ -1284,6 +1285,48 @@ TEST_F(EditorChain, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   EXPECT_EQ(PeerPrint(b, moved, "Parent"), "OK " + std::to_string(categories[1]->GetIdent()));
   EXPECT_EQ(clip.EntryCount(), 0) << "a pasted cut is used up";
   EXPECT_FALSE(clip.IsCut(moved));
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// A dish dragged from one menu window onto another category's node in a
+// second window moves there at once; onto its own category it is refused.
+TEST_F(EditorChain, ADishDraggedOntoAnotherCategoryMovesThere) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  std::unique_ptr<TfmRefEdit> windows[2];
+  for (auto& w : windows) {
+    w = std::make_unique<TfmTestMenu>();
+    w->AfterConstruction();
+    w->FormShow();
+    for (size_t i = 0; i < w->Tabs().size(); ++i) {
+      if (w->Tabs()[i].Collection != nullptr && w->Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+        ASSERT_TRUE(w->SelectTab(static_cast<int>(i)));
+      }
+    }
+  }
+  TfmRefEdit& from = *windows[0];
+  std::vector<TReferentItem*> categories;
+  for (const auto& node : from.Tree()->TopNodes()) {
+    ASSERT_TRUE(from.SelectGroups({node->Item}));
+    if (!from.ListItems().empty()) categories.push_back(node->Item);
+  }
+  ASSERT_GE(categories.size(), 2u);
+  ASSERT_TRUE(from.SelectGroups({categories[0]}));
+  TReferentItem* dish = from.ListItems().front().second;
+  TRefEditDrops source(from), target(*windows[1]);
+  ASSERT_TRUE(source.StartDrag({dish}));
+  EXPECT_EQ(GetDragItems(), std::vector<TReferentItem*>{dish});
+  EXPECT_EQ(target.Compute(TDropSpot::Tree, categories[0]).Kind, dkNone) << "its own category";
+  const TDropState onOther = target.Compute(TDropSpot::Tree, categories[1]);
+  EXPECT_EQ(onOther.Kind, dkMove);
+  EXPECT_EQ(DropCursor(onOther.Kind), -3004);
+  windows[1]->SetReadOnly(true);
+  EXPECT_FALSE(target.Accepts(TDropSpot::Tree, categories[1])) << "a read-only window takes no drop";
+  windows[1]->SetReadOnly(false);
+  ASSERT_TRUE(target.Drop(TDropSpot::Tree, categories[1])) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  target.EndDrag();
+  EXPECT_TRUE(GetDragItems().empty());
+  EXPECT_EQ(PeerPrint(b, dish, "Parent"), "OK " + std::to_string(categories[1]->GetIdent()));
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 

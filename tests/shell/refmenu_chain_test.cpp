@@ -10,25 +10,32 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/rpc.h"
 #include "domain/manuser.h"
+#include "inspector/linkprop.h"
 #include "kernel/net_support.h"
+#include "refedit/chooser.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refeditreg.h"
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refload/refloader.h"
+#include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/inifiles.h"
+#include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
+#include "shell/menuregs.h"
 #include "shell/refmenu.h"
 #include "shell/refmenuview.h"
 #include "shell/shellhooks.h"
@@ -69,6 +76,7 @@ class RefMenuChain : public uitest::GuiFixture {
     ReferenceLoaderHook([](int, int) { return true; });
     ClearEditorForms();
     registration_ = RegisterRefForms();
+    InstallLinkChooser();
     frame_ = std::make_unique<TfmMain>();
     menu_ = new TRefMenu(*frame_, {"vq7man"}, "");
     frame_->AfterMenuRights = [this] { menu_->UpdateMenuState(); };
@@ -81,6 +89,8 @@ class RefMenuChain : public uitest::GuiFixture {
     frame_.reset();
     ClearEditorForms();
     RefMenuConfirmHook = nullptr;
+    RefEditFormForClassHook.Reset();
+    RefChooseItemHook.Reset();
     if (loaded_) {
       TManUserInfo nobody;
       CurrentManUser().Assign(&nobody);
@@ -178,6 +188,29 @@ TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
   ASSERT_NE(taxes, nullptr);
   EXPECT_EQ(taxes->Name, "TfmTaxes");
   for (const std::string& missing : registration_.Missing) EXPECT_EQ(missing.find("TfmTaxes"), std::string::npos);
+  // Link types take the collection and the editor form of their item class.
+  const TMenuRegistrationResult links = RegisterMenuLinkTypes();
+  EXPECT_EQ(links.Registered + static_cast<int>(links.Missing.size()), 86);
+  EXPECT_GE(links.Registered, 83) << (links.Missing.empty() ? "" : links.Missing.front());
+  struct LinkCase {
+    const TTypeInfo* type;
+    const char* itemClass;
+    const char* form;
+  };
+  const LinkCase linkCases[] = {
+      {TypeInfoOf<TLinkToCurrency>(), "TCurrency", "TfmCurrencies"},
+      {TypeInfoOf<TLinkToTax>(), "TVQ7Tax", "TfmTaxes"},
+      {TypeInfoOf<TLinkToHallPlanItem>(), "Tvq7Table", "TfmTables"},
+      {TypeInfoOf<TLinkToDocument>(), "TVQ7Document", ""},
+  };
+  for (const LinkCase& c : linkCases) {
+    const TRefPropInfo* info = FindRefPropInfo(c.type, nullptr, "");
+    ASSERT_NE(info, nullptr) << c.itemClass;
+    EXPECT_EQ(info->ItemClass, GetClass(c.itemClass)) << c.itemClass;
+    EXPECT_GT(info->RefNo, 0) << c.itemClass;
+    EXPECT_EQ(info->EditFormClass, *c.form ? static_cast<const void*>(FindRefFormClass(c.form)) : nullptr)
+        << c.itemClass;
+  }
   // Tables register twice; the first registration answers in every mode.
   for (const uint8_t mode : {uint8_t(1), kRefEditModeShow, kRefEditModeChoose}) {
     TRefEditFormClass tables = FindRefEditFormClass(GetClass("Tvq7Table"), mode);
@@ -216,6 +249,37 @@ TEST_F(RefMenuChain, MenuShowsOnTheFrameAndServerCommandsAnswerWithTheRefusal) {
       EXPECT_NE(std::string(e.what()).size(), 0u) << name;
     }
   }
+}
+
+TEST_F(RefMenuChain, CurrentRestaurantChangesOnTheServer) {
+  menu_->BuildRestaurantMenu();
+  QMenu* restaurants = menu_->Menu("bsRestaurant");
+  ASSERT_NE(restaurants, nullptr);
+  const int32_t before = CurrentRestaurantIdent();
+  ASSERT_GT(before, 0) << "the administrator's employee names a restaurant";
+  QAction* other = nullptr;
+  int checked = 0;
+  for (QAction* a : restaurants->actions()) {
+    if (a->isChecked()) {
+      ++checked;
+      EXPECT_EQ(a->data().toInt(), before);
+      EXPECT_FALSE(a->isEnabled());
+    } else if (other == nullptr) {
+      other = a;
+    }
+  }
+  EXPECT_EQ(checked, 1);
+  ASSERT_NE(other, nullptr) << "the demo has two restaurants";
+  EXPECT_FALSE(SetCurrentRestaurant(before)) << "the current one again sends nothing";
+  other->trigger();
+  const int32_t wanted = other->data().toInt();
+  for (int i = 0; i < 200 && CurrentRestaurantIdent() != wanted; ++i) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(CurrentRestaurantIdent(), wanted);
+  menu_->BuildRestaurantMenu();
+  for (QAction* a : restaurants->actions()) EXPECT_EQ(a->isChecked(), a->data().toInt() == wanted);
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
+#include "domain/currencies.h"
+#include "domain/extbases.h"
+#include "domain/stations.h"
+#include "shell/currentrest.h"
 #include "shell/refmenu.h"
 
 namespace vq::test {
@@ -181,6 +186,71 @@ TEST(RefMenuModel, ForcedItemsHideWithoutTheirCondition) {
   in.HasPrivilege = [](int32_t n) { return n != 78; };
   held.UpdateMenuState(in);
   EXPECT_TRUE(held.State("bbCommonShifts")->Visible) << "privilege 85 is enough";
+}
+
+}  // namespace
+}  // namespace vq::test
+
+namespace vq::test {
+namespace {
+
+TEST(RestaurantSelect, FiltersOnceAndSelectsTheLastNameStartingWithTheText) {
+  TItemSelectModel model({{"BAR", 1}, {"ABC", 2}, {"Deli", 3}});
+  model.ShowAll(3);
+  ASSERT_EQ(model.Rows().size(), 3u);
+  EXPECT_EQ(model.Rows()[0]->Name, "ABC") << "sorted by upper-cased name";
+  EXPECT_EQ(model.Result(true), 3) << "preselected";
+  struct Case {
+    const char* text;
+    bool applied;
+    std::vector<std::string> rows;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {"a", true, {"ABC", "BAR"}, 2}, {" A ", false, {"ABC", "BAR"}, 2},     {"b", true, {"ABC", "BAR"}, 1},
+      {"zzz", true, {}, -1},          {"", true, {"ABC", "BAR", "Deli"}, 2}, {"del", true, {"Deli"}, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(model.ApplyFilter(c.text), c.applied) << c.text;
+    std::vector<std::string> rows;
+    for (const TRestaurantChoice* r : model.Rows()) rows.push_back(r->Name);
+    EXPECT_EQ(rows, c.rows) << c.text;
+    EXPECT_EQ(model.Result(true), c.chosen) << c.text;
+    EXPECT_EQ(model.Result(false), -1) << c.text;
+  }
+}
+
+TEST(FindByNetName, MatchesStationsGroupsAndReportServersIgnoringCase) {
+  TVQReportServer server;
+  server.FNetworkName = SNString("REPSRV");
+  TCashGroup group;
+  group.FNetName = "MID1";
+  TCashStation station;
+  station.FNetName = "CASH7";
+  TCurrency other;
+  struct Case {
+    const char* name;
+    TReferentItem* item;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"repsrv", &server, true}, {"REPSRV", &server, true}, {"mid1", &group, true}, {"Cash7", &station, true},
+      {"CASH7", &group, false},  {"", &server, false},      {"x", &other, false},
+  };
+  for (const Case& c : cases) {
+    TFindByNetName filter;
+    filter.Create(false, std::vector<TVarRec>{TVarRec(std::string(c.name))});
+    EXPECT_EQ(filter.Matches(c.item), c.matches) << c.name;
+  }
+  TFindByNetName empty;
+  empty.Create(false, {});
+  EXPECT_FALSE(empty.Matches(&server));
+}
+
+TEST(RestaurantSelect, TheListEntryNeedsDebugAndMoreThanTwentyRestaurants) {
+  EXPECT_FALSE(OffersRestaurantList(true, 20));
+  EXPECT_TRUE(OffersRestaurantList(true, 21));
+  EXPECT_FALSE(OffersRestaurantList(false, 21));
 }
 
 }  // namespace
