@@ -40,6 +40,7 @@ class TDish : public TCheckItem {
   ~TDish() override;
   static std::string GetCollectionName() { return "SessionDishes"; }
   int32_t GetRefColNum() const override;
+  std::string GetKindText() const override { return "Dish"; }
   // The menu item (collection 10) without waiting; null when missing.
   TVQ7MenuItem* GetMenuItem() const;
 

@@ -89,7 +89,7 @@ TEST(Dishes, NamesTextJoinsTheItemNames) {
   TDish dish;
   dish.GetModifiers()->Add(new TModiItem);
   dish.GetModifiers()->Add(new TModiItem);
-  EXPECT_EQ(dish.GetModifiers()->GetNamesText(), ",");
+  EXPECT_EQ(dish.GetModifiers()->GetNamesText(), "Modifier,Modifier");
   EXPECT_EQ(dish.GetVoids()->GetNamesText(), "");
 }
 
