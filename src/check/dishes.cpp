@@ -32,6 +32,11 @@ TDish::~TDish() {
 
 int32_t TDish::GetRefColNum() const { return kMenuItemsRefNo; }
 
+std::string TDish::GetItemName(bool alternative) const {
+  if (FComboModifier) return FComboModifier->GetItemName(alternative);
+  return TCheckItem::GetItemName(alternative);
+}
+
 TVQ7MenuItem* TDish::GetMenuItem() const {
   if (Sifr == 0) return nullptr;
   TReferentCollection* coll = CollectionByRefNo(kMenuItemsRefNo);

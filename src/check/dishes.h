@@ -41,6 +41,8 @@ class TDish : public TCheckItem {
   static std::string GetCollectionName() { return "SessionDishes"; }
   int32_t GetRefColNum() const override;
   std::string GetKindText() const override { return "Dish"; }
+  // A combo component with a resolved combo modifier is named by it.
+  std::string GetItemName(bool alternative) const override;
   // The menu item (collection 10) without waiting; null when missing.
   TVQ7MenuItem* GetMenuItem() const;
 
