@@ -8,6 +8,7 @@
 #include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/payments.h"
 #include "check/unigen.h"
 #include "core/datalangs.h"
 #include "core/errors.h"
@@ -352,9 +353,10 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
-  for (TClass cls : {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
-                     TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass(),
-                     TTaxItem::StaticClass(), TDiscPartItem::StaticClass()})
+  for (TClass cls :
+       {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(),
+        TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
+        TPayLine::StaticClass(), TCheckCurrLine::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

@@ -1,0 +1,392 @@
+#include "check/payments.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "checkrefs_fixture.h"
+#include "rtl/sysutils.h"
+
+namespace vq::test {
+namespace {
+
+// Currencies 1 (basic, no rate class), 2 (rate class 7 at 2.5000) and 3
+// (under a one-dish currency type); an order of basic currency 1 with one
+// session.
+class Payments : public CheckRefsFixture {
+ protected:
+  Payments() {
+    TReferentCollection* types = NewCollection(kCurrencyTypesRefNo, "CURRTYPES", TCurrencyType::StaticClass());
+    AddNamed<TCurrencyType>(types, 5, "Cash");
+    AddNamed<TCurrencyType>(types, 6, "Coupons")->FCurrencyFormat = pltOneDishOnly;
+    TReferentCollection* rates = NewCollection(kRateClassesRefNo, "RATECLASSES", TRateClass::StaticClass());
+    auto* rate = AddNamed<TRateClass>(rates, 7, "Euro rate");
+    rate->FRate = TRate(25000);
+    rate->FISOCode = String3("EUR");
+    currencies = NewCollection(kCurrenciesRefNo, "CURRENCIES", TCurrency::StaticClass());
+    basic = AddNamed<TCurrency>(currencies, 1, "Rouble", 10);
+    basic->FRateClass = 0;
+    basic->FParent = TLinkToCurrencyType(5);
+    euro = AddNamed<TCurrency>(currencies, 2, "Euro", 20);
+    euro->FRateClass = 7;
+    euro->FParent = TLinkToCurrencyType(5);
+    coupon = AddNamed<TCurrency>(currencies, 3, "Coupon", 30);
+    coupon->FRateClass = 0;
+    coupon->FParent = TLinkToCurrencyType(6);
+
+    order.iBasicCurrency = 1;
+    sessions = new TOrderSessions;
+    order.SetSessions(sessions);
+    sessions->SetOrder(&order);
+    session = new TOrderSession;
+    sessions->Add(session);
+  }
+
+  template <class T>
+  T* AddLine(int32_t uni, TCurrency* currency) {
+    auto* line = new T;
+    line->SetUNI(uni);
+    line->SetSession(session);
+    line->SetCurrency(currency);
+    session->GetLines()->Add(line);
+    return line;
+  }
+  TPayLine* AddPay(int32_t uni, int64_t original, TCheckCurrLine* line, bool prepay = false) {
+    auto* pay = AddLine<TPayLine>(uni, basic);
+    pay->IsPrepay = prepay;
+    pay->OriginalSum = TMoney(original);
+    pay->SetBasicSum(TMoney(original));
+    pay->NationalSum = TMoney(original);
+    pay->SetCurrLine(line);
+    if (line) {
+      line->OriginalSum = TMoney(line->OriginalSum.Value() + original);
+      line->SetBasicSum(TMoney(line->GetBasicSum().Value() + original));
+      line->NationalSum = TMoney(line->NationalSum.Value() + original);
+    }
+    return pay;
+  }
+
+  TReferentCollection* currencies = nullptr;
+  TCurrency* basic = nullptr;
+  TCurrency* euro = nullptr;
+  TCurrency* coupon = nullptr;
+  TOrder order;
+  TOrderSessions* sessions = nullptr;
+  TOrderSession* session = nullptr;
+};
+
+TEST_F(Payments, SettingTheCurrencyTakesItsRateAndKinds) {
+  euro->FTaxPayType = 4;
+  euro->FFiscRegUnfiscType = fruNoReceipt;
+  auto* pay = AddLine<TPayLine>(1, euro);
+  auto* line = AddLine<TCheckCurrLine>(2, euro);
+  EXPECT_EQ(pay->Sifr, 2);
+  EXPECT_EQ(pay->DBKurs.Value(), 25000);
+  EXPECT_EQ(pay->GetTaxPayTypeSifr(), 4);
+  EXPECT_EQ(pay->GetCurrencyName(), "Euro");
+  EXPECT_EQ(pay->GetISO(), "EUR");
+  EXPECT_EQ(line->FiscRegUnfiscType, fruNoReceipt);
+  line->FiscRegUnfiscType = fruSummary;  // only a still fiscal line takes the currency's kind
+  line->SetCurrency(basic);
+  EXPECT_EQ(line->FiscRegUnfiscType, fruSummary);
+  EXPECT_EQ(line->DBKurs.Value(), 10000);  // no rate class: 1.0000
+  EXPECT_EQ(line->GetISO(), "");
+  euro->FFiscRegUnfiscType = fruPrintDiscount;  // printed as a discount: no tax payment type
+  EXPECT_EQ(pay->GetTaxPayTypeSifr(), 0);
+  EXPECT_THROW(pay->SetCurrency(nullptr), EAssertionFailed);
+}
+
+TEST_F(Payments, ConversionIntoTheBasicCurrency) {
+  struct Case {
+    int64_t original, dbKurs;
+    TRoundRule method;
+    TMoneyRoundRule step;
+    int64_t basic;
+  };
+  const Case cases[] = {
+      {1000, 10000, rrMath, rr1Cent, 1000},     // same rate
+      {1000, 25000, rrMath, rr1Cent, 2500},     // 10.00 at 2.5000
+      {1234, 10001, rrAllUp, rr1Cent, 1234},    // 12.341 at the cent: the mirrored method cuts
+      {1234, 10001, rrAllUp, rr10Cents, 1240},  // then up to the step
+      {1000, 3333, rrMath, rr1Cent, 333},       //
+      {1000, 3333, rrMath, rr1Ruble, 300},      //
+  };
+  for (const auto& c : cases) {
+    basic->FRoundMethod = c.method;
+    basic->FRoundRule = c.step;
+    TPayLine pay;
+    pay.SetSession(session);
+    pay.DBKurs = TRate(c.dbKurs);
+    EXPECT_EQ(pay.ConvertToBasic(c.original), c.basic) << c.original << " at " << c.dbKurs;
+  }
+  TPayLine loose;
+  EXPECT_THROW(loose.ConvertToBasic(100), Exception);  // no session, no order
+  order.iBasicCurrency = 99;
+  TPayLine pay;
+  pay.SetSession(session);
+  EXPECT_THROW(pay.ConvertToBasic(100), EAssertionFailed);
+}
+
+TEST_F(Payments, RemovingPayLinesFromTheirCurrencyLine) {
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  TPayLine* cash = AddPay(11, 1500, line);
+  TPayLine* change = AddPay(12, -500, line);
+  change->ChangeForCurr = 1;
+  change->CurrLineSum = TMoney(-300);  // counted into the line by this, not OriginalSum
+  TPayLine* tip = AddPay(13, 200, line);
+  tip->PayLineType = pltCashExclude;
+  line->Disballance = TMoney(200);
+  EXPECT_EQ(line->GetRemainder().Value(), 1200 - 200);
+
+  line->RemovePayLine(change, true);
+  EXPECT_EQ(line->OriginalSum.Value(), 1200 + 300);
+  EXPECT_EQ(line->GetBasicSum().Value(), 1700);
+  EXPECT_EQ(change->GetCurrLine(), nullptr);
+  EXPECT_EQ(change->GetCurrLineUNI(), 0);
+  line->RemovePayLine(tip, true);
+  EXPECT_EQ(line->Disballance.Value(), 0);
+  EXPECT_EQ(line->GetBasicSum().Value(), 1500);
+  EXPECT_EQ(line->NationalSum.Value(), 1200 + 500 - 200);
+  cash->SetBasicSum(TMoney(2000));  // more than the line holds
+  EXPECT_THROW(line->RemovePayLine(cash, true), EAssertionFailed);
+}
+
+TEST_F(Payments, TheOwnerInfoPayLineMovesOnWhenRemoved) {
+  struct Case {
+    bool withPrepay, withChangeFirst, withReceiptPay;
+    int32_t next;
+  };
+  const Case cases[] = {
+      {true, true, true, 21},    // the first prepay line
+      {false, true, true, 23},   // the first receipt line that gives no change
+      {false, true, false, 0},   // only a change line is left
+      {false, false, false, 0},  // nothing left
+  };
+  for (const auto& c : cases) {
+    auto* line = AddLine<TCheckCurrLine>(20, basic);
+    TPayLine* named = AddPay(24, 100, line);
+    if (c.withPrepay) AddPay(21, 100, line, true);
+    if (c.withChangeFirst) AddPay(22, 100, line)->ChangeForCurr = 1;
+    if (c.withReceiptPay) AddPay(23, 100, line);
+    line->PayUNIForOwnerInfo = 24;
+    line->RemovePayLine(named, false);
+    EXPECT_EQ(line->PayUNIForOwnerInfo, c.next) << c.withPrepay << c.withChangeFirst << c.withReceiptPay;
+    session->GetLines()->Clear();
+  }
+}
+
+TEST_F(Payments, SourceGroups) {
+  auto* source = AddLine<TPayLine>(1, basic);
+  auto* member = AddLine<TPayLine>(2, basic);
+  member->SetSourcePay(source);
+  EXPECT_EQ(source->GetSourcePay(), source);  // the source is its own source
+  EXPECT_EQ(source->GetGroup().size(), 2u);
+  EXPECT_EQ(member->GetSourcePayUNI(), 1);
+  member->SetSourcePay(nullptr);  // a group of two dissolves
+  EXPECT_EQ(source->GetSourcePay(), nullptr);
+  EXPECT_TRUE(source->GetGroup().empty());
+
+  auto* a = AddLine<TPayLine>(3, basic);
+  auto* b = AddLine<TPayLine>(4, basic);
+  a->SetSourcePay(source);
+  b->SetSourcePay(source);
+  source->SetSourcePay(nullptr);  // the source leaves: the rest gather round the first member
+  EXPECT_EQ(source->GetSourcePay(), nullptr);
+  EXPECT_EQ(a->GetSourcePay(), a);
+  EXPECT_EQ(b->GetSourcePay(), a);
+  EXPECT_EQ(a->GetGroup().size(), 2u);
+  EXPECT_EQ(b->GetSourcePayUNI(), 3);
+
+  // A freed member leaves its group; the last one dissolves it.
+  session->GetLines()->Remove(b);
+  EXPECT_EQ(a->GetSourcePay(), nullptr);
+}
+
+TEST_F(Payments, MergingIntoASiblingOfTheSameCurrencyLine) {
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  auto* other = AddLine<TCheckCurrLine>(11, basic);
+  TPayLine* source = AddPay(1, 300, other);
+  TPayLine* sibling = AddPay(2, 400, line);
+  TPayLine* part = AddPay(3, 500, line);
+  part->CurrLineSum = TMoney(50);
+  EXPECT_FALSE(part->MergeIntoSibling());  // no group
+  sibling->SetSourcePay(source);
+  part->SetSourcePay(source);
+  EXPECT_TRUE(part->MergeIntoSibling());
+  EXPECT_EQ(sibling->GetBasicSum().Value(), 900);
+  EXPECT_EQ(sibling->OriginalSum.Value(), 900);
+  EXPECT_EQ(sibling->NationalSum.Value(), 900);
+  EXPECT_EQ(sibling->CurrLineSum.Value(), 50);
+  EXPECT_EQ(part->OriginalSum.Value(), 0);
+  EXPECT_EQ(part->GetSourcePay(), nullptr);
+  EXPECT_FALSE(sibling->MergeIntoSibling());  // the source counts in another line
+}
+
+TEST_F(Payments, FreedLinesLeaveNoDanglingLinks) {
+  // Either of a currency line and its pay lines may go first.
+  for (bool lineFirst : {true, false}) {
+    auto* line = AddLine<TCheckCurrLine>(10, basic);
+    TPayLine* prepay = AddPay(11, 300, line, true);
+    TPayLine* pay = AddPay(12, 200, line);
+    EXPECT_EQ(line->GetPrepays().size(), 1u);
+    EXPECT_EQ(line->GetPrepaySum().Value(), 300);
+    EXPECT_EQ(line->GetPaidOnlySum().Value(), 500);
+    if (lineFirst) {
+      session->GetLines()->Remove(line);
+      EXPECT_EQ(prepay->GetCurrLine(), nullptr);
+      EXPECT_EQ(pay->GetCurrLineUNI(), 0);
+    } else {
+      session->GetLines()->Remove(pay);
+      EXPECT_EQ(line->GetBasicSum().Value(), 300);
+      session->GetLines()->Remove(prepay);
+      EXPECT_EQ(line->GetBasicSum().Value(), 0);
+      EXPECT_TRUE(line->GetPrepays().empty());
+    }
+    session->GetLines()->Clear();
+  }
+}
+
+TEST_F(Payments, PrefixesAndOwnerTexts) {
+  struct Case {
+    TPayLineType type;
+    bool prepay;
+    int64_t original;
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {pltCash, false, 0, "Paying in"},  {pltCash, false, -500, "Change"},     {pltCashExclude, false, 100, "Tip"},
+      {pltCash, true, 100, "Is Prepay"}, {pltTare, true, 100, "Repurchasing"},
+  };
+  for (const auto& c : cases) {
+    TPayLine pay;
+    pay.PayLineType = c.type;
+    pay.IsPrepay = c.prepay;
+    pay.OriginalSum = TMoney(c.original);
+    EXPECT_EQ(pay.GetPayPrefix(), c.prefix);
+  }
+
+  auto* hotel = AddLine<TPayLine>(1, basic);
+  hotel->PayLineType = pltHotel;
+  hotel->Owner = "Smith";
+  EXPECT_EQ(hotel->GetOwnerInfo(), "Smith");
+  hotel->AuthCode = "214";
+  EXPECT_EQ(hotel->GetOwnerInfo(), "Room: 214, Smith");
+  auto* card = AddLine<TPayLine>(2, basic);
+  card->PayLineType = pltPayCard;
+  card->CardNum = "777";
+  card->Owner = "Jones";
+  EXPECT_EQ(card->GetOwnerInfo(), "777 Jones");
+  EXPECT_EQ(card->GetPrintOwnerInfo(), "777 Jones");
+  auto* prepay = AddLine<TPayLine>(3, basic);
+  prepay->PayLineType = pltCrCard;
+  prepay->PrepayCheckUNI = 40;
+  prepay->CardNum = "4111";
+  EXPECT_EQ(prepay->GetOwnerInfo(), "10:Prepayments 4111");
+  EXPECT_EQ(prepay->GetPrintOwnerInfo(), "Prepayments 4111");
+  auto* cash = AddLine<TPayLine>(4, basic);
+  cash->CardNum = "1";
+  EXPECT_EQ(cash->GetPrintOwnerInfo(), "");
+  auto* charged = AddLine<TPayLine>(5, basic);
+  charged->ChargeUNI = 77;  // missing: the UNI as text
+  EXPECT_EQ(charged->GetOwnerInfo(), "77");
+}
+
+TEST_F(Payments, CurrencyLineSums) {
+  auto* line = AddLine<TCheckCurrLine>(10, coupon);
+  line->SetBasicSum(TMoney(700));
+  line->NationalSum = TMoney(650);
+  EXPECT_EQ(line->GetKochloffelSum().Value(), -700);  // a one-dish currency type
+  line->SetCurrency(basic);
+  EXPECT_EQ(line->GetKochloffelSum().Value(), 700);
+  EXPECT_EQ(line->GetPayFiscalSum().Value(), 650);
+  line->FiscRegUnfiscType = fruNoReceipt;
+  EXPECT_EQ(line->GetPayFiscalSum().Value(), 0);
+  line->OriginalSum = TMoney(700);
+  line->Disballance = TMoney(50);
+  line->DBKurs = TRate(12345);
+  line->ResetSums();
+  EXPECT_EQ(line->GetBasicSum().Value(), 0);
+  EXPECT_EQ(line->OriginalSum.Value(), 0);
+  EXPECT_EQ(line->Disballance.Value(), 0);
+  EXPECT_EQ(line->NationalSum.Value(), 650);  // kept
+  EXPECT_EQ(line->DBKurs.Value(), 10000);
+}
+
+TEST_F(Payments, WhoMayEditAPayLine) {
+  struct Case {
+    TPayLineType type;
+    bool prepay, printedPrepay;
+    int64_t basic;
+    tBankTransactionType transaction;
+    tTransactionStatus status;
+    TAuType auth;
+    TDrawItemState lineState;
+    bool canEdit;
+  };
+  const Case cases[] = {
+      {pltCash, false, false, 100, bttPay, tsNoTransaction, atAuto, disOpened, true},
+      {pltCash, false, false, 100, bttPay, tsNoTransaction, atAuto, disClosed, false},  // closed line
+      {pltCash, true, false, 100, bttPay, tsNoTransaction, atAuto, disOpened, false},   // unprinted prepay
+      {pltCash, true, true, 100, bttPay, tsNoTransaction, atAuto, disOpened, true},     //
+      {pltCash, true, true, 0, bttPay, tsNoTransaction, atAuto, disOpened, false},      // prepay of 0
+      {pltCash, false, false, 100, bttEncashment, tsNoTransaction, atAuto, disOpened, false},
+      {pltCrCard, false, false, 100, bttPay, tsVoided, atTerminal, disOpened, false},
+      {pltCrCard, false, false, 100, bttPay, tsVoided, atVoice, disOpened, true},  // no terminal
+      {pltCrCard, false, false, 100, bttPay, tsConfirmed, atTerminal, disOpened, true},
+  };
+  for (const auto& c : cases) {
+    auto* line = AddLine<TCheckCurrLine>(10, basic);
+    line->PutState(c.lineState);
+    TPayLine* pay = AddPay(11, c.basic, line, c.prepay);
+    pay->PayLineType = c.type;
+    pay->PrintedPrepay = c.printedPrepay;
+    pay->BankTransactionType = c.transaction;
+    pay->TransactionStatus = c.status;
+    pay->AuthType = c.auth;
+    EXPECT_EQ(pay->CanEdit(), c.canEdit) << &c - cases;
+    session->GetLines()->Clear();
+  }
+}
+
+TEST_F(Payments, StoredPaymentsRelinkAndSaveTheSameBytes) {
+  auto* line = AddLine<TCheckCurrLine>(10, euro);
+  line->SetOwnerInfo("VISA");
+  line->PayUNIForOwnerInfo = 12;
+  TPayLine* prepay = AddPay(11, 300, line, true);
+  TPayLine* pay = AddPay(12, 200, line);
+  pay->PayLineType = pltCrCard;
+  pay->CardNum = "4111";
+  pay->Flags = {plfDontPrint};
+  pay->AuthType = atTerminal;
+  prepay->SetSourcePay(pay);
+  session->KDSState = kdsReady;  // as a loaded check works it out: lines but no dishes
+  const std::string text = sessions->SaveToString();
+
+  TOrder loadedOrder;
+  loadedOrder.iBasicCurrency = 1;
+  auto* loaded = new TOrderSessions;
+  loadedOrder.SetSessions(loaded);
+  loaded->SetOrder(&loadedOrder);
+  loaded->LoadFromString(text);
+  auto* line2 = ObjectAs<TCheckCurrLine>(loaded->FindByUNI(10));
+  auto* prepay2 = ObjectAs<TPayLine>(loaded->FindByUNI(11));
+  auto* pay2 = ObjectAs<TPayLine>(loaded->FindByUNI(12));
+  ASSERT_TRUE(line2 && prepay2 && pay2);
+  EXPECT_EQ(line2->GetOwnerInfo(), "VISA");
+  EXPECT_EQ(line2->GetBasicSum().Value(), 500);
+  EXPECT_EQ(prepay2->GetCurrLine(), line2);
+  EXPECT_EQ(pay2->GetCurrLine(), line2);
+  ASSERT_EQ(line2->GetPrepays().size(), 1u);
+  EXPECT_EQ(line2->GetPrepays().front(), prepay2);
+  EXPECT_EQ(prepay2->GetSourcePay(), pay2);
+  EXPECT_EQ(pay2->GetSourcePay(), pay2);
+  EXPECT_TRUE(pay2->Flags.Contains(plfDontPrint));
+  EXPECT_EQ(pay2->AuthType, atTerminal);
+  EXPECT_EQ(line2->DBKurs.Value(), 25000);
+  EXPECT_EQ(loaded->SaveToString(), text);
+}
+
+}  // namespace
+}  // namespace vq::test
