@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/checkerrors.h"
 #include "check/checkmoney.h"
 #include "check/dishes.h"
 #include "check/dishsubitems.h"
@@ -363,8 +364,38 @@ void TPayLine::SetSession(TOrderSession* session) {
   if (session) FSessionUNI = session->GetUNI();
 }
 
+TDiscountItem* TPayLine::FindAsDiscountLine() const {
+  TOrderSessions* root = GetRoot();
+  if (AsDiscountUNI == 0 || !root) return nullptr;
+  TDiscountItem* found = nullptr;
+  ForEachCheckItem(
+      root,
+      [&](TCheckItemList*, TCheckItem* item) {
+        if (!found && item->GetUNI() == AsDiscountUNI) found = ObjectAs<TDiscountItem>(item);
+      },
+      true);
+  return found;
+}
+
+void TPayLine::SetBasicSum(TMoney value) {
+  if (AsDiscountUNI == 0) {
+    FBasicSum = value;
+    return;
+  }
+  if (value == FBasicSum) return;
+  TDiscountItem* discount = FindAsDiscountLine();
+  if (!discount || discount->MaxAmount == value) return;
+  discount->MaxAmount = value;
+  discount->SrcAmount = value;
+  discount->CalcAmount = value;
+  discount->ValueChanged = true;
+  discount->Changed = true;
+}
+
 void TPayLine::SessionLoaded(TOrderSessions* root) {
   tCommonPayLine::SessionLoaded(root);
+  if (PrintCheckUNI == 0 && !IsPrepay)
+    ProcessErrorDescr(eNoPrintCheckUNI, {root ? root->Visit : 0, root ? root->OrderIdent : 0, FUNI});
   if (FSourcePayUNI == 0)
     SetSourcePay(nullptr);
   else if (FSourcePayUNI == FUNI)

@@ -179,8 +179,14 @@ class TPayLine : public tCommonPayLine {
   int32_t GetSessionUNI() const;
   void SetSessionUNI(int32_t value) { FSessionUNI = value; }
   void SetSession(TOrderSession* session) override;
-  // Rebuilds the source group from SourcePayUNI and finds the currency line
-  // named by CurrLineUNI among the check's items (0 when missing).
+  // With an AsDiscountUNI the sum goes to the discount line that shows the
+  // payment (its maximum, source and calculated amounts); the line's own
+  // sum stays.
+  void SetBasicSum(TMoney value) override;
+  // The discount line of AsDiscountUNI among the items of the check.
+  TDiscountItem* FindAsDiscountLine() const;
+  // A receipt payment without PrintCheckUNI raises 2212. Rebuilds the source group from SourcePayUNI and finds the
+  // currency line named by CurrLineUNI among the check's items (0 when missing).
   void SessionLoaded(TOrderSessions* root) override;
   // The inherited test, then the currency line, prepayment, transaction
   // type and card transaction state decide.

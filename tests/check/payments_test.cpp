@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "checkrefs_fixture.h"
 #include "rtl/sysutils.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 namespace {
@@ -354,9 +356,11 @@ TEST_F(Payments, StoredPaymentsRelinkAndSaveTheSameBytes) {
   auto* line = AddLine<TCheckCurrLine>(10, euro);
   line->SetOwnerInfo("VISA");
   line->PayUNIForOwnerInfo = 12;
+  line->PrintCheckUNI = 40;
   TPayLine* prepay = AddPay(11, 300, line, true);
   TPayLine* pay = AddPay(12, 200, line);
   pay->PayLineType = pltCrCard;
+  pay->PrintCheckUNI = 40;
   pay->CardNum = "4111";
   pay->Flags = {plfDontPrint};
   pay->AuthType = atTerminal;
@@ -386,6 +390,47 @@ TEST_F(Payments, StoredPaymentsRelinkAndSaveTheSameBytes) {
   EXPECT_EQ(pay2->AuthType, atTerminal);
   EXPECT_EQ(line2->DBKurs.Value(), 25000);
   EXPECT_EQ(loaded->SaveToString(), text);
+}
+
+TEST_F(Payments, AReceiptPaymentWithoutItsReceiptFailsToLoad) {
+  struct Case {
+    bool prepay;
+    int32_t printCheckUNI;
+    bool fails;
+  };
+  const Case cases[] = {{false, 0, true}, {false, 40, false}, {true, 0, false}};
+  for (const auto& c : cases) {
+    TPayLine* pay = AddPay(11, 100, nullptr, c.prepay);
+    pay->PrintCheckUNI = c.printCheckUNI;
+    if (c.fails) {
+      EXPECT_EQ(CodeOf([&] { sessions->SessionLoaded(sessions); }), 2212);
+    } else {
+      EXPECT_NO_THROW(sessions->SessionLoaded(sessions));
+    }
+    session->GetLines()->Clear();
+  }
+}
+
+TEST_F(Payments, APaymentShownAsADiscountMovesTheDiscountsAmounts) {
+  auto* discount = new TDiscountItem;
+  discount->SetUNI(30);
+  discount->SetSession(session);
+  discount->MaxAmount = TMoney(100);
+  session->GetLines()->Add(discount);
+  TPayLine* pay = AddPay(31, 100, nullptr);
+  pay->AsDiscountUNI = 30;
+  pay->SetBasicSum(TMoney(250));
+  EXPECT_EQ(pay->GetBasicSum().Value(), 100);  // its own sum stays
+  EXPECT_EQ(discount->MaxAmount.Value(), 250);
+  EXPECT_EQ(discount->SrcAmount.Value(), 250);
+  EXPECT_EQ(discount->CalcAmount.Value(), 250);
+  EXPECT_TRUE(discount->ValueChanged);
+  discount->ValueChanged = false;
+  pay->SetBasicSum(TMoney(100));  // its own sum: nothing to do
+  EXPECT_FALSE(discount->ValueChanged);
+  pay->AsDiscountUNI = 99;  // no such line
+  EXPECT_NO_THROW(pay->SetBasicSum(TMoney(300)));
+  EXPECT_EQ(discount->MaxAmount.Value(), 250);
 }
 
 }  // namespace
