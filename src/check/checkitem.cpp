@@ -8,6 +8,7 @@
 #include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
 #include "check/payments.h"
 #include "check/unigen.h"
 #include "core/datalangs.h"

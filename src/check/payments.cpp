@@ -8,6 +8,7 @@
 #include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
 #include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "domain/cardreaders.h"
@@ -112,6 +113,17 @@ TCheckCurrLine::~TCheckCurrLine() {
     pay->FCurrLine = nullptr;
     pay->FCurrLineUNI = 0;
   }
+  for (tPayBinding* binding : FBindings) binding->FCurrLine = nullptr;
+}
+
+void TCheckCurrLine::AttachBinding(tPayBinding* binding) {
+  FBindedSum = TMoney(CheckedAdd(FBindedSum.Value(), binding->GetPaySum().Value()));
+  FBindings.push_back(binding);
+}
+
+void TCheckCurrLine::DetachBinding(tPayBinding* binding) {
+  FBindedSum = TMoney(CheckedSub(FBindedSum.Value(), binding->GetPaySum().Value()));
+  EraseOne(FBindings, binding);
 }
 
 void TCheckCurrLine::SetCurrency(TCurrency* currency) {
@@ -171,6 +183,8 @@ void TCheckCurrLine::RemovePayLine(TPayLine* payLine, bool checkSign) {
 void TCheckCurrLine::ResetSums() {
   TCurrency* currency = GetCurrency();
   DBKurs = currency ? currency->GetRate() : TRate(kRateOne);
+  for (tPayBinding* binding : FBindings) binding->FCurrLine = nullptr;
+  FBindings.clear();
   SetBasicSum(TMoney(0));
   OriginalSum = TMoney(0);
   FBindedSum = TMoney(0);

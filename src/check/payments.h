@@ -19,6 +19,7 @@
 namespace vq {
 
 class TDiscountItem;
+class tPayBinding;
 class TPayLine;
 class TPayLineItems;
 
@@ -75,7 +76,7 @@ class TCheckCurrLine : public tCommonPayLine {
 
  public:
   TCheckCurrLine() = default;
-  // Counted lines forget the line (prepay lines also leave it).
+  // Counted lines and attached bindings forget the line.
   ~TCheckCurrLine() override;
   int32_t GetCheckUNI() const { return PrintCheckUNI; }
   void SetCheckUNI(int32_t value) { PrintCheckUNI = value; }
@@ -97,11 +98,17 @@ class TCheckCurrLine : public tCommonPayLine {
   // BasicSum, negated when the currency's type pays one dish only.
   TMoney GetKochloffelSum() const;
   TMoney GetBindedSum() const { return FBindedSum; }
+  // The bindings attached to the line (not owned), in the order they came.
+  const std::vector<tPayBinding*>& GetBindings() const { return FBindings; }
+  // Called by the binding: the list and BindedSum follow its PaySum.
+  void AttachBinding(tPayBinding* binding);
+  void DetachBinding(tPayBinding* binding);
   // The pay line's amounts leave the line (a change line by CurrLineSum);
   // with checkSign a negative BasicSum afterwards fails an assertion. The
   // pay line forgets the line; PayUNIForOwnerInfo moves on when it named it.
   void RemovePayLine(TPayLine* payLine, bool checkSign);
-  // Every amount but NationalSum back to 0; DBKurs from the currency.
+  // Every amount but NationalSum back to 0; DBKurs from the currency; the
+  // binding list is emptied without touching the bindings.
   void ResetSums() override;
   // The currency of the first prepay line when that is a receipt
   // prepayment or promised, else the line's own.
@@ -125,6 +132,7 @@ class TCheckCurrLine : public tCommonPayLine {
   TMoney FBindedSum{0};
   std::vector<TPayLine*> FPrepays;
   std::vector<TPayLine*> FCounted;
+  std::vector<tPayBinding*> FBindings;
   TDiscountItem* FDiscLine = nullptr;
 };
 

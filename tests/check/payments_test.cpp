@@ -7,6 +7,7 @@
 #include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
 #include "checkrefs_fixture.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
@@ -431,6 +432,106 @@ TEST_F(Payments, APaymentShownAsADiscountMovesTheDiscountsAmounts) {
   pay->AsDiscountUNI = 99;  // no such line
   EXPECT_NO_THROW(pay->SetBasicSum(TMoney(300)));
   EXPECT_EQ(discount->MaxAmount.Value(), 250);
+}
+
+TEST_F(Payments, BindingsKeepTheirCurrencyLinesBoundSum) {
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  auto* other = AddLine<TCheckCurrLine>(11, basic);
+  line->SetBasicSum(TMoney(1000));
+  tPayBinding first;
+  first.SetPaySum(TMoney(600));
+  first.SetCurrLine(line);
+  EXPECT_EQ(first.GetCurrUNI(), 10);
+  EXPECT_EQ(line->GetBindedSum().Value(), 600);
+  EXPECT_EQ(line->GetRemainder().Value(), 400);
+  {
+    tPayBinding second;
+    second.SetCurrLine(line);
+    second.SetPaySum(TMoney(300));  // attached: the line follows
+    EXPECT_EQ(line->GetBindedSum().Value(), 900);
+    second.SetPaySum(TMoney(300));
+    EXPECT_EQ(line->GetBindedSum().Value(), 900);
+    EXPECT_EQ(line->GetBindings().size(), 2u);
+  }  // a freed binding leaves
+  EXPECT_EQ(line->GetBindedSum().Value(), 600);
+  EXPECT_EQ(line->GetBindings().size(), 1u);
+
+  first.SetCurrLine(other);  // moves with its sum
+  EXPECT_EQ(line->GetBindedSum().Value(), 0);
+  EXPECT_EQ(other->GetBindedSum().Value(), 600);
+  first.SetCurrLine(nullptr);  // detached: PaySum 0, CurrUNI 0
+  EXPECT_EQ(other->GetBindedSum().Value(), 0);
+  EXPECT_EQ(first.GetPaySum().Value(), 0);
+  EXPECT_EQ(first.GetCurrUNI(), 0);
+
+  first.SetPaySum(TMoney(200));
+  first.SetCurrLine(line);
+  session->GetLines()->Remove(line);  // a freed line is forgotten
+  EXPECT_EQ(first.GetCurrLine(), nullptr);
+}
+
+TEST_F(Payments, BindingPriceSumsAndClosedLines) {
+  struct Case {
+    int64_t quantity, price;
+    bool fails;
+  };
+  const Case cases[] = {{1000, -100, true}, {0, -100, false}, {-1000, -100, false}, {1000, 100, false}};
+  for (const auto& c : cases) {
+    tPayBinding binding;
+    binding.Quantity = TQuantity(c.quantity);
+    if (c.fails)
+      EXPECT_THROW(binding.SetPriceSum(TMoney(c.price)), EAssertionFailed);
+    else
+      EXPECT_NO_THROW(binding.SetPriceSum(TMoney(c.price)));
+  }
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  tPayBinding binding;
+  binding.SetCurrLine(line);
+  EXPECT_TRUE(binding.CanEdit());
+  line->PutState(disClosed);
+  EXPECT_TRUE(binding.IsClosedOrFaulty());
+  EXPECT_FALSE(binding.CanEdit());
+  binding.SetCurrLine(nullptr);
+  binding.PutState(disClosed);
+  EXPECT_TRUE(binding.IsClosedOrFaulty());
+}
+
+TEST_F(Payments, StoredBindingsFindTheirCurrencyLine) {
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  line->PutState(disClosed);
+  auto* discount = new TDiscountItem;
+  discount->SetUNI(30);
+  discount->SetSession(session);
+  session->GetLines()->Add(discount);
+  struct Case {
+    int32_t currUNI;
+    TDrawItemState state;
+    bool linked;
+    int64_t binded;
+    TDrawItemState discountState;
+  };
+  const Case cases[] = {
+      {10, disClosed, true, 250, disPartClosed},  // a closed binding pushes its discount lines up
+      {10, disOpened, true, 250, disOpened},      //
+      {77, disOpened, false, 0, disOpened},       // missing line: CurrUNI kept, nothing attached
+  };
+  for (const auto& c : cases) {
+    discount->PutState(disOpened);
+    tPayBinding binding;
+    binding.SetPaySum(TMoney(250));
+    binding.SetCurrUNI(c.currUNI);
+    binding.PutState(c.state);
+    auto* part = new TDiscPartItem;
+    part->DiscLineUNI = 30;
+    binding.GetDiscParts()->Add(part);
+    binding.SessionLoaded(sessions);
+    EXPECT_EQ(binding.GetCurrLine() == line, c.linked) << c.currUNI;
+    EXPECT_EQ(binding.GetCurrUNI(), c.currUNI);
+    EXPECT_EQ(line->GetBindedSum().Value(), c.binded);
+    EXPECT_EQ(discount->GetState(), c.discountState);
+    binding.SessionLoaded(sessions);  // once only
+    EXPECT_EQ(line->GetBindedSum().Value(), c.binded);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "check/paybindings.h"
+
+#include "check/dishes.h"
+#include "check/dishsubitems.h"
+#include "check/ordersessions.h"
+#include "check/payments.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+tPayBinding::tPayBinding() : FTaxes(std::make_unique<TTaxes>(this)), FDiscParts(std::make_unique<tDiscParts>(this)) {
+  RegisterSubList(FTaxes.get());
+  RegisterSubList(FDiscParts.get());
+}
+
+tPayBinding::~tPayBinding() {
+  if (FCurrLine) FCurrLine->DetachBinding(this);
+}
+
+void tPayBinding::SetDish(TDish* dish) {
+  if (dish == FDish) return;
+  FDish = dish;
+  FDishUNI = dish ? dish->GetUNI() : 0;
+  if (dish) ChargeUNI = dish->ChargeUNI;
+}
+
+void tPayBinding::SetCurrLine(TCheckCurrLine* line) {
+  if (line == FCurrLine) return;
+  if (FCurrLine) FCurrLine->DetachBinding(this);
+  FCurrLine = line;
+  if (line) {
+    FCurrUNI = line->GetUNI();
+    line->AttachBinding(this);
+  } else {
+    FCurrUNI = 0;
+    FPaySum = TMoney(0);
+  }
+}
+
+void tPayBinding::SetPaySum(TMoney value) {
+  if (value == FPaySum) return;
+  if (FCurrLine) {
+    // Through the line's own detach and attach so BindedSum follows the change.
+    FCurrLine->DetachBinding(this);
+    FPaySum = value;
+    FCurrLine->AttachBinding(this);
+  } else {
+    FPaySum = value;
+  }
+}
+
+void tPayBinding::SetPriceSum(TMoney value) {
+  if (value.Value() < 0 && Quantity.Value() > 0)
+    throw EAssertionFailed("TPayBinding.PriceSum<0 in SetPriceSum!", "Check", __LINE__);
+  FPriceSum = value;
+}
+
+bool tPayBinding::IsClosedOrFaulty() const {
+  return FState == disClosed || (FCurrLine && FCurrLine->GetState() == disClosed);
+}
+
+bool tPayBinding::CanEdit() const { return TCheckItem::CanEdit() && !IsClosedOrFaulty(); }
+
+void tPayBinding::SessionLoaded(TOrderSessions* root) {
+  TCheckItem::SessionLoaded(root);
+  FTaxes->SessionLoaded(root);
+  FDiscParts->SessionLoaded(root);
+  if (FState == disClosed && root) {
+    for (int32_t i = 0, n = FDiscParts->Count(); i < n; ++i) {
+      auto* part = ObjectAs<TDiscPartItem>(FDiscParts->Items(i));
+      auto* line = part ? ObjectAs<TDiscountItem>(root->FindByUNI(part->DiscLineUNI)) : nullptr;
+      if (line && line->GetState() < disPartClosed) line->PutState(disPartClosed);
+    }
+  }
+  if (FCurrUNI == 0) {
+    SetCurrLine(nullptr);
+    return;
+  }
+  if (FCurrLine && FCurrLine->GetUNI() == FCurrUNI) return;
+  auto* line = root ? ObjectAs<TCheckCurrLine>(root->FindByUNI(FCurrUNI)) : nullptr;
+  if (!line) return;
+  if (FCurrLine) FCurrLine->DetachBinding(this);
+  FCurrLine = line;
+  line->AttachBinding(this);
+}
+
+VQ_BEGIN_CLASS(tPayBinding)
+VQ_PROP(ChargeUNI, &Self::ChargeUNI, &Self::ChargeUNI);
+VQ_PROP(DishUNI, &Self::GetDishUNI, &Self::SetDishUNI);
+VQ_PROP(CurrUNI, &Self::GetCurrUNI, &Self::SetCurrUNI);
+VQ_PROP(PriceSum, &Self::GetPriceSum, &Self::SetPriceSum);
+VQ_PROP(PaySum, &Self::GetPaySum, &Self::SetPaySum);
+VQ_PROP(Taxes, &Self::GetTaxes, nullptr);
+VQ_PROP(DiscParts, &Self::GetDiscParts, nullptr);
+VQ_PROP(Quantity, &Self::Quantity, &Self::Quantity);
+VQ_PROP(TaxesAdded, &Self::GetTaxesAdded, nullptr);
+VQ_PROP(BonusBase, &Self::BonusBase, &Self::BonusBase);
+VQ_PROP(BonusSum, &Self::BonusSum, &Self::BonusSum);
+VQ_PROP(ConsumationSum, &Self::ConsumationSum, &Self::ConsumationSum);
+VQ_PROP(CostSum, &Self::CostSum, &Self::CostSum);
+VQ_PROP(Seat, &Self::Seat, &Self::Seat);
+VQ_PROP(PaymentMethod, &Self::PaymentMethod, &Self::PaymentMethod);
+VQ_END_CLASS
+
+}  // namespace vq
