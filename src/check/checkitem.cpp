@@ -357,7 +357,7 @@ void RegisterCheckItemClasses() {
   for (TClass cls :
        {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(),
         TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
-        TPayLine::StaticClass(), TCheckCurrLine::StaticClass()})
+        TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

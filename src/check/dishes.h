@@ -32,6 +32,8 @@ class TComboItemList : public TCheckItemList {
   ~TComboItemList() override { DetachAll(); }
 };
 
+class tPayBindings;
+
 class TDish : public TCheckItem {
   VQ_OBJECT(TDish, TCheckItem)
 
@@ -65,6 +67,12 @@ class TDish : public TCheckItem {
   TDiscounts* GetDiscounts() const { return FDiscounts.get(); }
   TConsumators* GetConsumators() const { return FConsumators.get(); }
   TVoids* GetVoids() const { return FVoids.get(); }
+  tPayBindings* GetPayBindings() const { return FPayBindings.get(); }
+  // Sums over the bindings (see tPayBindings).
+  TMoney GetPriceSumBinded() const;
+  TMoney GetPaySum() const;
+  TMoney GetClosedPaySum() const;
+  TMoney GetCalcDiscSum() const;
   TComboItemList* GetComboItems() const { return FComboItems.get(); }
 
   bool GetIsComboComp() const { return ComboDishUNI != 0; }
@@ -129,6 +137,7 @@ class TDish : public TCheckItem {
   std::unique_ptr<TDiscounts> FDiscounts;
   std::unique_ptr<TConsumators> FConsumators;
   std::unique_ptr<TVoids> FVoids;
+  std::unique_ptr<tPayBindings> FPayBindings;
   std::unique_ptr<TComboItemList> FComboItems;
   TQuantity FQuantity{0};
   TQuantity FSrcQuantity{0};

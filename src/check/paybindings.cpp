@@ -4,6 +4,7 @@
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
 #include "check/payments.h"
+#include "rtl/checkedint.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -83,6 +84,93 @@ void tPayBinding::SessionLoaded(TOrderSessions* root) {
   FCurrLine = line;
   line->AttachBinding(this);
 }
+
+// ---- tPayBindings
+
+namespace {
+
+template <class F>
+int64_t SumOver(const tPayBindings& list, F&& take) {
+  int64_t sum = 0;
+  for (int32_t i = 0, n = list.Count(); i < n; ++i)
+    if (tPayBinding* binding = list.Binding(i)) sum = CheckedAdd(sum, take(*binding));
+  return sum;
+}
+
+}  // namespace
+
+tPayBinding* tPayBindings::Binding(int32_t index) const { return ObjectAs<tPayBinding>(Items(index)); }
+
+void tPayBindings::JoinDish(tPayBinding* binding) const {
+  if (!FDish) return;
+  binding->SetDish(FDish);
+  binding->ChargeUNI = FDish->ChargeUNI;
+  if (binding->Seat == 0) binding->Seat = FDish->Seat;
+  binding->SetSession(FDish->GetSession());
+}
+
+void tPayBindings::OnChange(TChangeKind kind, TDrawItem* item) {
+  if (kind != ckCleared) {
+    auto* binding = ObjectAs<tPayBinding>(item);
+    if (!binding) throw EAssertionFailed("", "Check", __LINE__);
+    if (kind == ckAdded)
+      JoinDish(binding);
+    else
+      binding->SetCurrLine(nullptr);
+  }
+  TCheckItemList::OnChange(kind, item);
+}
+
+void tPayBindings::SessionLoaded(TOrderSessions* root) {
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (tPayBinding* binding = Binding(i)) {
+      JoinDish(binding);
+      if (binding->GetState() == disNone) binding->PutState(disOpened);
+    }
+  TCheckItemList::SessionLoaded(root);
+}
+
+TMoney tPayBindings::GetPaySum() const {
+  return TMoney(
+      SumOver(*this, [](const tPayBinding& b) { return b.GetState() == disDeleted ? 0 : b.GetPaySum().Value(); }));
+}
+
+TQuantity tPayBindings::GetClosedQuantity() const {
+  return TQuantity(SumOver(*this, [](const tPayBinding& b) { return b.IsClosedOrFaulty() ? b.Quantity.Value() : 0; }));
+}
+
+TMoney tPayBindings::GetBoundPriceSum() const {
+  return TMoney(SumOver(*this, [](const tPayBinding& b) {
+    return b.GetCurrLine() && b.GetState() != disDeleted ? b.GetPriceSum().Value() : 0;
+  }));
+}
+
+TMoney tPayBindings::GetClosedPriceSum() const {
+  return TMoney(
+      SumOver(*this, [](const tPayBinding& b) { return b.IsClosedOrFaulty() ? b.GetPriceSum().Value() : 0; }));
+}
+
+TMoney tPayBindings::GetClosedPaySum() const {
+  return TMoney(SumOver(*this, [](const tPayBinding& b) { return b.IsClosedOrFaulty() ? b.GetPaySum().Value() : 0; }));
+}
+
+TMoney tPayBindings::GetCalcDiscSum() const {
+  return TMoney(SumOver(*this, [](const tPayBinding& b) {
+    if (b.GetState() == disDeleted) return int64_t{0};
+    int64_t sum = 0;
+    for (int32_t i = 0, n = b.GetDiscParts()->Count(); i < n; ++i)
+      if (auto* part = ObjectAs<TDiscPartItem>(b.GetDiscParts()->Items(i)))
+        sum = CheckedAdd(sum, part->CalcSum.Value());
+    return sum;
+  }));
+}
+
+bool tPayBindings::MatchesSeat(int32_t seat) const {
+  return seat == 0 || (FDish && (FDish->Seat == 0 || FDish->Seat == seat));
+}
+
+VQ_BEGIN_CLASS(tPayBindings)
+VQ_END_CLASS
 
 VQ_BEGIN_CLASS(tPayBinding)
 VQ_PROP(ChargeUNI, &Self::ChargeUNI, &Self::ChargeUNI);

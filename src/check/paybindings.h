@@ -77,4 +77,38 @@ class tPayBinding : public TCheckItem {
   std::unique_ptr<tDiscParts> FDiscParts;
 };
 
+// The pay bindings of one dish (given at construction, not owned). Sums are
+// overflow-checked; "closed" means IsClosedOrFaulty.
+class tPayBindings : public TCheckItemList {
+  VQ_OBJECT(tPayBindings, TCheckItemList)
+
+ public:
+  explicit tPayBindings(TDish* dish = nullptr) : FDish(dish) {}
+  TDish* GetDish() const { return FDish; }
+  tPayBinding* Binding(int32_t index) const;
+  // Added and removed items must be bindings; an added one joins the dish
+  // (its ChargeUNI, its seat when the binding has none, its session); a
+  // removed one leaves its currency line.
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
+  // Every binding joins the dish as when added (disNone becomes
+  // disOpened), then binds.
+  void SessionLoaded(TOrderSessions* root) override;
+
+  // PaySum of the bindings not deleted.
+  TMoney GetPaySum() const;
+  TQuantity GetClosedQuantity() const;
+  // PriceSum of the bindings attached to a currency line and not deleted.
+  TMoney GetBoundPriceSum() const;
+  TMoney GetClosedPriceSum() const;
+  TMoney GetClosedPaySum() const;
+  // CalcSum of the discount parts of the bindings not deleted.
+  TMoney GetCalcDiscSum() const;
+  // Seat 0, or the dish's seat is 0 or that seat.
+  bool MatchesSeat(int32_t seat) const;
+
+ private:
+  void JoinDish(tPayBinding* binding) const;
+  TDish* FDish;
+};
+
 }  // namespace vq

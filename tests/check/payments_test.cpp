@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "check/dishes.h"
 #include "check/dishsubitems.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
@@ -532,6 +533,80 @@ TEST_F(Payments, StoredBindingsFindTheirCurrencyLine) {
     binding.SessionLoaded(sessions);  // once only
     EXPECT_EQ(line->GetBindedSum().Value(), c.binded);
   }
+}
+
+TEST_F(Payments, ADishsBindingsAreStoredRelinkedAndSummed) {
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  line->PrintCheckUNI = 40;
+  auto* closed = AddLine<TCheckCurrLine>(11, basic);
+  closed->PrintCheckUNI = 40;
+  closed->PutState(disClosed);
+  auto* dish = new TDish;
+  dish->SetUNI(20);
+  dish->Seat = 2;
+  dish->SetSession(session);
+  session->GetLines()->Add(dish);
+  struct Part {
+    int32_t currUNI;
+    int64_t price, pay, quantity;
+    TDrawItemState state;
+  };
+  const Part parts[] = {
+      {10, 500, 450, 1000, disOpened},  // bound, open
+      {11, 300, 300, 500, disOpened},   // bound to a closed line
+      {10, 200, 200, 500, disDeleted},  // deleted: left out of most sums
+  };
+  int32_t uni = 21;
+  for (const auto& p : parts) {
+    auto* binding = new tPayBinding;
+    binding->SetUNI(uni++);
+    binding->Quantity = TQuantity(p.quantity);
+    binding->SetPriceSum(TMoney(p.price));
+    binding->SetPaySum(TMoney(p.pay));
+    binding->PutState(p.state);
+    dish->GetPayBindings()->Add(binding);
+    binding->SetCurrLine(ObjectAs<TCheckCurrLine>(sessions->FindByUNI(p.currUNI)));
+    auto* part = new TDiscPartItem;
+    part->CalcSum = TMoney(-10);
+    binding->GetDiscParts()->Add(part);
+  }
+  tPayBinding* first = dish->GetPayBindings()->Binding(0);
+  EXPECT_EQ(first->GetDish(), dish);
+  EXPECT_EQ(first->Seat, 2);  // the dish's seat
+  EXPECT_EQ(first->GetSession(), session);
+  {
+    TDish other;
+    EXPECT_THROW(other.GetPayBindings()->Add(new TPayLine), EAssertionFailed);  // bindings only
+  }
+
+  session->KDSState = kdsReady;  // no dish of a quantity
+  const std::string text = sessions->SaveToString();
+  TOrder loadedOrder;
+  loadedOrder.iBasicCurrency = 1;
+  auto* loaded = new TOrderSessions;
+  loadedOrder.SetSessions(loaded);
+  loaded->SetOrder(&loadedOrder);
+  loaded->LoadFromString(text);
+  for (TOrderSessions* check : {sessions, loaded}) {
+    auto* d = ObjectAs<TDish>(check->FindByUNI(20));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->GetPayBindings()->Count(), 3);
+    EXPECT_EQ(d->GetPaySum().Value(), 450 + 300);
+    EXPECT_EQ(d->GetPriceSumBinded().Value(), 500 + 300);
+    EXPECT_EQ(d->GetClosedPaySum().Value(), 300);
+    EXPECT_EQ(d->GetPayBindings()->GetClosedQuantity().Value(), 500);
+    EXPECT_EQ(d->GetPayBindings()->GetClosedPriceSum().Value(), 300);
+    EXPECT_EQ(d->GetCalcDiscSum().Value(), -20);
+    EXPECT_TRUE(d->GetPayBindings()->MatchesSeat(2));
+    EXPECT_FALSE(d->GetPayBindings()->MatchesSeat(3));
+    auto* l = ObjectAs<TCheckCurrLine>(check->FindByUNI(10));
+    EXPECT_EQ(l->GetBindedSum().Value(), 450 + 200);
+    EXPECT_EQ(d->GetPayBindings()->Binding(0)->GetCurrLine(), l);
+  }
+  EXPECT_EQ(loaded->SaveToString(), text);
+
+  dish->GetPayBindings()->Delete(0);  // a removed binding leaves its line
+  EXPECT_EQ(line->GetBindedSum().Value(), 200);
 }
 
 }  // namespace
