@@ -141,6 +141,18 @@ TMoney TCheckCurrLine::GetRemainder() const {
   return TMoney(CheckedSub(CheckedSub(FBasicSum.Value(), Disballance.Value()), FBindedSum.Value()));
 }
 
+TMoney TCheckCurrLine::GetFiscalSum() const {
+  if (FiscRegUnfiscType == fruPrintDiscount) return TMoney(0);
+  int64_t sum = 0;
+  for (tPayBinding* binding : FBindings) {
+    TDish* dish = binding->GetDish();
+    tChargeLine* charge = dish ? dish->GetChargeLine() : nullptr;
+    if (charge && charge->GetUnfiscalOperation()) continue;
+    sum = CheckedAdd(sum, binding->GetPaySum().Value());
+  }
+  return TMoney(sum);
+}
+
 TMoney TCheckCurrLine::GetPayFiscalSum() const { return FiscRegUnfiscType == fruFiscal ? NationalSum : TMoney(0); }
 
 TMoney TCheckCurrLine::GetPaidOnlySum() const {
@@ -466,6 +478,7 @@ VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TCheckCurrLine)
 VQ_PROP(CheckUNI, &Self::GetCheckUNI, &Self::SetCheckUNI);
+VQ_PROP(FiscalSum, &Self::GetFiscalSum, nullptr);
 VQ_PROP(PayFiscalSum, &Self::GetPayFiscalSum, nullptr);
 VQ_PROP(PaidOnlySum, &Self::GetPaidOnlySum, nullptr);
 VQ_PROP(KochloffelSum, &Self::GetKochloffelSum, nullptr);

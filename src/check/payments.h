@@ -92,6 +92,9 @@ class TCheckCurrLine : public tCommonPayLine {
   TMoney GetPrepaySum() const;
   // BasicSum less Disballance less BindedSum.
   TMoney GetRemainder() const;
+  // PaySum of the attached bindings, less those of a dish standing for an
+  // unfiscal charge and all of a line that prints as a discount.
+  TMoney GetFiscalSum() const;
   TMoney GetPayFiscalSum() const;
   // OriginalSum of the prepay lines and of the positive counted pay lines.
   TMoney GetPaidOnlySum() const;

@@ -10,6 +10,7 @@
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "checkrefs_fixture.h"
+#include "domain/discounts.h"
 #include "rtl/sysutils.h"
 #include "support/errorcode.h"
 
@@ -607,6 +608,38 @@ TEST_F(Payments, ADishsBindingsAreStoredRelinkedAndSummed) {
 
   dish->GetPayBindings()->Delete(0);  // a removed binding leaves its line
   EXPECT_EQ(line->GetBindedSum().Value(), 200);
+}
+
+TEST_F(Payments, FiscalSumLeavesOutUnfiscalChargesAndDiscountLines) {
+  TReferentCollection* discounts = NewCollection(kDiscountsRefNo, "DISCOUNTS", TDiscount::StaticClass());
+  AddNamed<TDiscount>(discounts, 1, "Service")->FFlags = {dfUnfiscalOperation};
+  AddNamed<TDiscount>(discounts, 2, "Delivery");
+  auto* line = AddLine<TCheckCurrLine>(10, basic);
+  struct Case {
+    int32_t chargeDiscount;  // 0: an ordinary dish
+    int64_t pay;
+  };
+  const Case cases[] = {{0, 500}, {1, 70}, {2, 30}};
+  std::vector<std::unique_ptr<TDish>> dishes;
+  std::vector<std::unique_ptr<tChargeLine>> charges;
+  std::vector<std::unique_ptr<tPayBinding>> bindings;
+  for (const auto& c : cases) {
+    auto& dish = dishes.emplace_back(std::make_unique<TDish>());
+    if (c.chargeDiscount != 0) {
+      auto& charge = charges.emplace_back(std::make_unique<tChargeLine>());
+      charge->Sifr = c.chargeDiscount;
+      dish->SetChargeLine(charge.get());
+    }
+    auto& binding = bindings.emplace_back(std::make_unique<tPayBinding>());
+    binding->SetDish(dish.get());
+    binding->SetPaySum(TMoney(c.pay));
+    binding->SetCurrLine(line);
+  }
+  EXPECT_EQ(line->GetBindedSum().Value(), 600);
+  EXPECT_EQ(line->GetFiscalSum().Value(), 530);
+  line->FiscRegUnfiscType = fruPrintDiscount;
+  EXPECT_EQ(line->GetFiscalSum().Value(), 0);
+  bindings.clear();  // before the line
 }
 
 }  // namespace
