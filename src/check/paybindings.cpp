@@ -181,6 +181,8 @@ VQ_PROP(PaySum, &Self::GetPaySum, &Self::SetPaySum);
 VQ_PROP(Taxes, &Self::GetTaxes, nullptr);
 VQ_PROP(DiscParts, &Self::GetDiscParts, nullptr);
 VQ_PROP(Quantity, &Self::Quantity, &Self::Quantity);
+VQ_PROP(DistrDiscounts, &Self::GetDistrDiscounts, nullptr);
+VQ_PROP(DistrDiscountsOnly, &Self::GetDistrDiscountsOnly, nullptr);
 VQ_PROP(TaxesAdded, &Self::GetTaxesAdded, nullptr);
 VQ_PROP(BonusBase, &Self::BonusBase, &Self::BonusBase);
 VQ_PROP(BonusSum, &Self::BonusSum, &Self::BonusSum);

@@ -48,6 +48,8 @@ class tPayBinding : public TCheckItem {
   TTaxes* GetTaxes() const { return FTaxes.get(); }
   tDiscParts* GetDiscParts() const { return FDiscParts.get(); }
   TMoney GetTaxesAdded() const { return FTaxes->GetAddedTaxTotal(); }
+  TMoney GetDistrDiscounts() const { return FDiscParts->GetDistrDiscounts(); }
+  TMoney GetDistrDiscountsOnly() const { return FDiscParts->GetDistrDiscounts(true); }
   // disClosed, or the currency line is closed.
   bool IsClosedOrFaulty() const;
   bool CanEdit() const override;

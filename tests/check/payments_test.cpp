@@ -642,5 +642,57 @@ TEST_F(Payments, FiscalSumLeavesOutUnfiscalChargesAndDiscountLines) {
   bindings.clear();  // before the line
 }
 
+TEST_F(Payments, DiscountPartsFindTheirLinesAndDistributeDiscounts) {
+  TReferentCollection* discounts = NewCollection(kDiscountsRefNo, "DISCOUNTS", TDiscount::StaticClass());
+  AddNamed<TDiscount>(discounts, 1, "Happy hour");
+  AddNamed<TDiscount>(discounts, 2, "Service as a dish")->FChargeMenuItem = TLinkToVQ7MenuItemUsual(500);
+  auto addDiscount = [&](TCheckItemList* list, int32_t uni, int32_t sifr) {
+    auto* line = new TDiscountItem;
+    line->SetUNI(uni);
+    line->Sifr = sifr;
+    line->SetSession(session);
+    list->Add(line);
+  };
+  auto* combo = new TDish;
+  combo->SetUNI(20);
+  session->GetLines()->Add(combo);
+  addDiscount(combo->GetDiscounts(), 40, 1);
+  auto* component = new TDish;
+  component->SetUNI(21);
+  component->ComboDishUNI = 20;
+  session->GetLines()->Add(component);
+  addDiscount(component->GetDiscounts(), 41, 2);
+  addDiscount(session->GetLines(), 42, 1);  // an order-level line
+  auto* binding = new tPayBinding;
+  binding->SetUNI(22);
+  component->GetPayBindings()->Add(binding);
+  struct Case {
+    int32_t discLineUNI;
+    int64_t sum;
+    int32_t sifr;  // taken from the line found; 0 when none
+  };
+  const Case cases[] = {
+      {40, -100, 1},  // on the combo dish
+      {41, -50, 2},   // on the component itself, a charge realised as a menu item
+      {42, 30, 1},    // anywhere in the check
+      {99, -7, 0},    // missing
+  };
+  for (const auto& c : cases) {
+    auto* part = new TDiscPartItem;
+    part->DiscLineUNI = c.discLineUNI;
+    part->Sum = TMoney(c.sum);
+    binding->GetDiscParts()->Add(part);
+  }
+  sessions->SessionLoaded(sessions);
+  for (int32_t i = 0; i < 4; ++i) {
+    auto* part = ObjectAs<TDiscPartItem>(binding->GetDiscParts()->Items(i));
+    EXPECT_EQ(part->Sifr, cases[i].sifr) << cases[i].discLineUNI;
+    EXPECT_EQ(part->GetDiscLine() != nullptr, cases[i].sifr != 0) << cases[i].discLineUNI;
+    EXPECT_EQ(part->GetSession(), session);
+  }
+  EXPECT_EQ(binding->GetDistrDiscounts().Value(), -100 + 30);  // no menu-item charge, no missing line
+  EXPECT_EQ(binding->GetDistrDiscountsOnly().Value(), -100);
+}
+
 }  // namespace
 }  // namespace vq::test
