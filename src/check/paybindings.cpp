@@ -56,6 +56,22 @@ void tPayBinding::SetPriceSum(TMoney value) {
   FPriceSum = value;
 }
 
+TMoney tPayBinding::GetPayAsDiscountSum(const TCurrency* currency) const {
+  TOrderSessions* root = GetRoot();
+  if (!currency || !root) return TMoney(0);
+  int64_t sum = 0;
+  for (int32_t i = 0, n = FDiscParts->Count(); i < n; ++i) {
+    auto* part = ObjectAs<TDiscPartItem>(FDiscParts->Items(i));
+    if (!part || part->Sifr != currency->FCalcAsDiscount.Value()) continue;
+    TDiscountItem* line = part->GetDiscLine();
+    if (!line || line->ChargeSource != chsPayAsDiscount || line->PayUNI == 0) continue;
+    auto* pay = ObjectAs<TPayLine>(root->FindByUNI(line->PayUNI));
+    if (!pay || pay->Sifr != currency->GetIdent()) continue;
+    sum = CheckedAdd(sum, part->CalcSum.Value());
+  }
+  return TMoney(sum);
+}
+
 bool tPayBinding::IsClosedOrFaulty() const {
   return FState == disClosed || (FCurrLine && FCurrLine->GetState() == disClosed);
 }

@@ -14,6 +14,7 @@
 namespace vq {
 
 class TCheckCurrLine;
+class TCurrency;
 class TDish;
 
 class tPayBinding : public TCheckItem {
@@ -50,6 +51,9 @@ class tPayBinding : public TCheckItem {
   TMoney GetTaxesAdded() const { return FTaxes->GetAddedTaxTotal(); }
   TMoney GetDistrDiscounts() const { return FDiscParts->GetDistrDiscounts(); }
   TMoney GetDistrDiscountsOnly() const { return FDiscParts->GetDistrDiscounts(true); }
+  // CalcSum of the discount parts of currency's as-discount discount whose
+  // line shows a payment (chsPayAsDiscount) made in that currency.
+  TMoney GetPayAsDiscountSum(const TCurrency* currency) const;
   // disClosed, or the currency line is closed.
   bool IsClosedOrFaulty() const;
   bool CanEdit() const override;

@@ -692,6 +692,20 @@ TEST_F(Payments, DiscountPartsFindTheirLinesAndDistributeDiscounts) {
   }
   EXPECT_EQ(binding->GetDistrDiscounts().Value(), -100 + 30);  // no menu-item charge, no missing line
   EXPECT_EQ(binding->GetDistrDiscountsOnly().Value(), -100);
+
+  // Payments shown as discount 1: the part of line 42 counts when that line
+  // shows a payment made in the asked currency.
+  euro->FCalcAsDiscount = TLinkToDiscountPayment(1);
+  basic->FCalcAsDiscount = TLinkToDiscountPayment(1);
+  auto* shown = ObjectAs<TDiscountItem>(sessions->FindByUNI(42));
+  for (int32_t i = 0; i < 4; ++i) ObjectAs<TDiscPartItem>(binding->GetDiscParts()->Items(i))->CalcSum = TMoney(5);
+  TPayLine* pay = AddPay(43, 500, nullptr, true);
+  pay->SetCurrency(euro);
+  EXPECT_EQ(binding->GetPayAsDiscountSum(euro).Value(), 0);  // not yet a payment shown as a discount
+  shown->ChargeSource = chsPayAsDiscount;
+  shown->PayUNI = 43;
+  EXPECT_EQ(binding->GetPayAsDiscountSum(euro).Value(), 5);   // line 40 is discount 1 too, but shows no payment
+  EXPECT_EQ(binding->GetPayAsDiscountSum(basic).Value(), 0);  // paid in another currency
 }
 
 }  // namespace
