@@ -390,6 +390,21 @@ void TPayLine::SetSession(TOrderSession* session) {
   if (session) FSessionUNI = session->GetUNI();
 }
 
+void TPayLine::Assign(TPersistent* source) {
+  tCommonPayLine::Assign(source);
+  auto* other = ObjectAs<TPayLine>(source);
+  if (!other || other->AsDiscountUNI == 0) return;
+  TCurrency* currency = GetCurrency();
+  if (PrintsAsDiscount(currency) && currency->FCalcAsDiscount.Value() != 0) return;
+  FBasicSum = TMoney(ConvertToBasic(OriginalSum.Value()));
+}
+
+void TPayLine::AssignProperty(TPersistent* source, const TPropInfo* prop) {
+  if (AsDiscountUNI != 0 && prop->Name == "BasicSum")
+    if (auto* other = ObjectAs<TPayLine>(source); other && other->GetBasicSum().Value() == 0) return;
+  tCommonPayLine::AssignProperty(source, prop);
+}
+
 TDiscountItem* TPayLine::FindAsDiscountLine() const {
   TOrderSessions* root = GetRoot();
   if (AsDiscountUNI == 0 || !root) return nullptr;

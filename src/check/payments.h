@@ -196,6 +196,12 @@ class TPayLine : public tCommonPayLine {
   void SetBasicSum(TMoney value) override;
   // The discount line of AsDiscountUNI among the items of the check.
   TDiscountItem* FindAsDiscountLine() const;
+  // The inherited copy; a source shown as a discount then has BasicSum
+  // converted again from OriginalSum, unless the line's currency prints as
+  // a discount and counts as one.
+  void Assign(TPersistent* source) override;
+  // While shown as a discount, a source BasicSum of 0 is not copied.
+  void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
   // A receipt payment without PrintCheckUNI raises 2212. Rebuilds the source group from SourcePayUNI and finds the
   // currency line named by CurrLineUNI among the check's items (0 when missing).
   void SessionLoaded(TOrderSessions* root) override;

@@ -708,5 +708,33 @@ TEST_F(Payments, DiscountPartsFindTheirLinesAndDistributeDiscounts) {
   EXPECT_EQ(binding->GetPayAsDiscountSum(basic).Value(), 0);  // paid in another currency
 }
 
+TEST_F(Payments, CopyingAPaymentShownAsADiscountConvertsItsSumAgain) {
+  struct Case {
+    int32_t asDiscountUNI;
+    bool printsAsCountedDiscount;
+    int64_t basic;
+  };
+  const Case cases[] = {
+      {0, false, 700},    // copied as it is
+      {30, false, 2500},  // 10.00 at 2.5000 again
+      {30, true, 700},    // a currency printed and counted as a discount keeps the copy
+  };
+  for (const auto& c : cases) {
+    euro->FFiscRegUnfiscType = c.printsAsCountedDiscount ? fruPrintDiscount : fruFiscal;
+    euro->FCalcAsDiscount = TLinkToDiscountPayment(c.printsAsCountedDiscount ? 1 : 0);
+    TPayLine source;
+    source.SetSession(session);
+    source.SetCurrency(euro);
+    source.OriginalSum = TMoney(1000);
+    source.SetBasicSum(TMoney(700));
+    source.AsDiscountUNI = c.asDiscountUNI;
+    TPayLine copy;
+    copy.SetSession(session);
+    copy.Assign(&source);
+    EXPECT_EQ(copy.GetBasicSum().Value(), c.basic) << c.asDiscountUNI << c.printsAsCountedDiscount;
+    EXPECT_EQ(copy.AsDiscountUNI, c.asDiscountUNI);
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
