@@ -1,6 +1,7 @@
 // Reading a stored check: the order sessions string of N sessions x 50 lines
 // (dishes with two modifiers, a void and a discount, each sub-item linked to
-// its dish by UNI) loaded and bound, beside the same string read by the
+// its dish by UNI, and a pay binding with a tax and a discount part bound to
+// the session's currency line) loaded and bound, beside the same string read by the
 // object-stream reader alone, without states, kitchen states or binding.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 
 #include "check/dishes.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
+#include "check/payments.h"
 #include "refs/netreader.h"
 
 namespace vq {
@@ -23,6 +26,11 @@ std::string MakeSessions(int sessions) {
     auto* session = new TOrderSession;
     session->SetUNI(uni++);
     root.Add(session);
+    auto* currLine = new TCheckCurrLine;
+    currLine->SetUNI(uni++);
+    currLine->PrintCheckUNI = 1;
+    session->GetLines()->Add(currLine);
+    int32_t previousDish = 0;
     for (int l = 0; l < kLinesPerSession; ++l) {
       auto* dish = new TDish;
       dish->SetUNI(uni++);
@@ -45,8 +53,21 @@ std::string MakeSessions(int sessions) {
       discount->SetUNI(uni++);
       discount->CalcAmount = TMoney(100);
       dish->GetDiscounts()->Add(discount);
+      auto* binding = new tPayBinding;
+      binding->SetUNI(uni++);
+      binding->SetPaySum(TMoney(1150));
+      dish->GetPayBindings()->Add(binding);
+      binding->SetCurrLine(currLine);
+      auto* tax = new TTaxItem;
+      tax->Sum = TMoney(190);
+      binding->GetTaxes()->Add(tax);
+      auto* part = new TDiscPartItem;
+      part->DiscLineUNI = discount->GetUNI();
+      part->Sum = TMoney(-100);
+      binding->GetDiscParts()->Add(part);
       // Every other dish is the component of the line before it.
-      if (l % 2 == 1) dish->ComboDishUNI = dish->GetUNI() - 5;
+      if (l % 2 == 1) dish->ComboDishUNI = previousDish;
+      previousDish = dish->GetUNI();
     }
   }
   return root.SaveToString();

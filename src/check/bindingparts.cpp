@@ -1,5 +1,9 @@
 #include "check/bindingparts.h"
 
+#include "check/dishes.h"
+#include "check/dishsubitems.h"
+#include "check/ordersessions.h"
+#include "check/paybindings.h"
 #include "domain/discounts.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
@@ -29,6 +33,44 @@ void tBindingSubItems::SessionLoaded(TOrderSessions* root) {
   for (int32_t i = 0, n = Count(); i < n; ++i)
     if (auto* sub = ObjectAs<tBindingSubItem>(Items(i))) sub->SetBinding(FBinding);
   TCheckItemList::SessionLoaded(root);
+}
+
+void tBindingSubItem::SessionLoaded(TOrderSessions* root) {
+  TCheckItem::SessionLoaded(root);
+  if (FBinding) SetSession(FBinding->GetSession());
+}
+
+TMoney tBindingSubItems::GetDistrDiscounts(bool onlyNegative) const {
+  int64_t sum = 0;
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    auto* part = ObjectAs<TDiscPartItem>(Items(i));
+    TDiscountItem* line = part ? part->GetDiscLine() : nullptr;
+    TDiscount* discount = line ? line->GetDiscount() : nullptr;
+    if (!discount || discount->FChargeMenuItem.Value() != 0) continue;
+    if (onlyNegative && part->Sum.Value() >= 0) continue;
+    sum = CheckedAdd(sum, part->Sum.Value());
+  }
+  return TMoney(sum);
+}
+
+void TDiscPartItem::SessionLoaded(TOrderSessions* root) {
+  tBindingSubItem::SessionLoaded(root);
+  if (FDiscLine && FDiscLine->GetUNI() == DiscLineUNI) return;
+  FDiscLine = nullptr;
+  TDish* dish = FBinding ? FBinding->GetDish() : nullptr;
+  if (dish && DiscLineUNI != 0) {
+    FDiscLine = ObjectAs<TDiscountItem>(dish->GetDiscounts()->FindByUNI(DiscLineUNI));
+    if (!FDiscLine && dish->GetComboDish())
+      FDiscLine = ObjectAs<TDiscountItem>(dish->GetComboDish()->GetDiscounts()->FindByUNI(DiscLineUNI));
+  }
+  if (!FDiscLine && root && DiscLineUNI != 0)
+    ForEachCheckItem(
+        root,
+        [&](TCheckItemList*, TCheckItem* item) {
+          if (!FDiscLine && item->GetUNI() == DiscLineUNI) FDiscLine = ObjectAs<TDiscountItem>(item);
+        },
+        true);
+  Sifr = FDiscLine ? FDiscLine->Sifr : 0;
 }
 
 TVQ7Tax* TTaxItem::GetTax() const { return ObjectAs<TVQ7Tax>(FindLoadedItem(kTaxesRefNo, Sifr)); }

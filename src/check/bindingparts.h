@@ -21,6 +21,8 @@ class tBindingSubItem : public TCheckItem {
  public:
   tPayBinding* GetBinding() const { return FBinding; }
   void SetBinding(tPayBinding* binding) { FBinding = binding; }
+  // Takes the binding's session.
+  void SessionLoaded(TOrderSessions* root) override;
 
   TMoney Sum{0};
 
@@ -39,6 +41,9 @@ class tBindingSubItems : public TCheckItemList {
   void OnChange(TChangeKind kind, TDrawItem* item) override;
   // Every item joins the binding, then binds.
   void SessionLoaded(TOrderSessions* root) override;
+  // Sum of the discount parts whose discount line's discount is no charge
+  // realised as a menu item; with onlyNegative only the parts below 0.
+  TMoney GetDistrDiscounts(bool onlyNegative = false) const;
 
  private:
   tPayBinding* FBinding;
@@ -96,11 +101,18 @@ class TDiscPartItem : public tBindingSubItem {
   int32_t GetRefColNum() const override;
   bool GetNonZeroDisc() const { return Sum.Value() != 0; }
   bool GetNonZeroBonus() const { return BonusSum.Value() != 0; }
+  TDiscountItem* GetDiscLine() const { return FDiscLine; }
+  // Finds the discount line of DiscLineUNI: among the binding's dish's
+  // discounts, then its combo dish's, then the whole check; Sifr follows.
+  void SessionLoaded(TOrderSessions* root) override;
 
   int32_t DiscLineUNI = 0;
   TQuantity DiscountQnt{0};
   TMoney BonusSum{0};
   TMoney CalcSum{0};
+
+ private:
+  TDiscountItem* FDiscLine = nullptr;
 };
 
 class tDiscParts : public tBindingSubItems {

@@ -25,4 +25,7 @@ VQ_ENUM(TSessionFlag, sfServLine, sfEmpty, sfVoidSession, sfLockServPrint, sfChe
 VQ_SET(TSessionFlags, TSessionFlag);
 VQ_ENUM(TBanquetState, bsNoBanquet, bsFutureBanquet, bsActiveBanquet, bsTodayBanquet);
 
+VQ_ENUM(TPayLineFlag, plfTransmitSpent, plfDontPrint, plfNewReturnPay);
+VQ_SET(TPayLineFlags, TPayLineFlag);
+
 }  // namespace vq

@@ -12,6 +12,8 @@ inline tErrorDescr eSessionLoadedReported{2028, 0, 0, 0, 1, 0, "Exception in Ses
 inline tErrorDescr eIllegalOrderIdent{2204, 1, 0, 0, 1, 0, "Illegal order ident %d (too many orders in visit)."};
 inline tErrorDescr eDiscountPartClosed{
     2211, 1, 0, 0, 1, 0, "Can not delete discount \"%s\"(UNI %d). It is partially closed."};
+inline tErrorDescr eNoPrintCheckUNI{
+    2212, 1, 0, 0, 1, 0, "Order %d.%d (SaveOrder): No PrintCheckUNI for receipt pay (UNI=%d)"};
 inline tErrorDescr eTooManySessions{3031, 1, 0, 0, 1, 0, "Can not add block. Max count %d."};
 inline tErrorDescr eLineIndexOutOfRange{3018, 1, 0, 0, 1, 0, "Item index %d out of range"};
 

@@ -8,12 +8,18 @@
 #include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
+#include "check/payments.h"
 #include "check/unigen.h"
+#include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/fixedfmt.h"
+#include "core/localize.h"
 #include "core/rttiutls.h"
+#include "domain/nameditems.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
+#include "refs/refregistry.h"
 #include "rtl/scopeguard.h"
 
 namespace vq {
@@ -185,6 +191,40 @@ void TCheckItem::SetModified(bool value) {
       if (auto* item = ObjectAs<TCheckItem>(list->Items(i))) item->SetModified(false);
 }
 
+TReferentItem* TCheckItem::GetRefItem() const {
+  if (FRefItem && FRefItem->GetIdent() == Sifr) return FRefItem;
+  FRefItem = nullptr;
+  const int32_t refNo = GetRefColNum();
+  if (Sifr == 0 || refNo == 0) return nullptr;
+  TReferentItem* item = FindItemByRefNo(refNo, Sifr, true);
+  if (item && !ObjectAs<TCustomNameOnlyClassifierItem>(item))
+    throw EInvalidCast(item->ClassName() + " is not a named classifier item");
+  FRefItem = item;
+  return item;
+}
+
+int32_t TCheckItem::GetCode() const {
+  TReferentItem* item = GetRefItem();
+  return item ? item->GetItemCode() : 0;
+}
+
+std::string TCheckItem::GetItemName(bool alternative) const {
+  TReferentItem* item = GetRefItem();
+  if (!item) {
+    const std::string kind = GetKindText();
+    return kind.empty() ? kind : Translate(kind);
+  }
+  std::string name = item->GetCaption(alternative);
+  return name.empty() ? item->GetCaption(!alternative) : name;
+}
+
+std::string TCheckItem::GetName() const { return GetItemName(IsAltLanguageActive()); }
+
+void TCheckItem::Assign(TPersistent* source) {
+  TDrawItem::Assign(source);
+  FRefItem = nullptr;
+}
+
 std::string TCheckItem::GetSeatName() const {
   const TPropInfo* prop = ClassType()->FindProperty("Seat");
   const int64_t seat = prop ? GetInt64Prop(this, prop) : 0;
@@ -314,9 +354,10 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
-  for (TClass cls : {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
-                     TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass(),
-                     TTaxItem::StaticClass(), TDiscPartItem::StaticClass()})
+  for (TClass cls :
+       {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(),
+        TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
+        TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

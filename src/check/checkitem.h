@@ -13,6 +13,7 @@
 #include "core/sortcollection.h"
 #include "core/stdtypes.h"
 #include "domain/stationenums.h"
+#include "refs/referent.h"
 #include "rtl/classes.h"
 
 namespace vq {
@@ -170,11 +171,19 @@ class TCheckItem : public TDrawItem {
   virtual int32_t GetRefColNum() const { return 0; }
   // The kind name under which a tabular store keeps the class; empty here.
   static std::string GetCollectionName() { return {}; }
-  // The code and name of the reference item; 0 and the kind's fixed text
-  // without one (the base class has no reference collection).
-  virtual int32_t GetCode() const { return 0; }
-  virtual std::string GetItemName(bool alternative) const { return {}; }
-  std::string GetName() const { return GetItemName(false); }
+  // The reference item: Sifr in collection RefColNum, looked up (waiting
+  // for the load, raising when missing; EInvalidCast for an item without
+  // names) and kept until Sifr changes; null for Sifr or RefColNum 0.
+  TReferentItem* GetRefItem() const;
+  // The code of the reference item, 0 without one.
+  virtual int32_t GetCode() const;
+  // The reference item's name in the asked data language, else in the
+  // other; without a reference item the kind's translated fixed text.
+  virtual std::string GetItemName(bool alternative) const;
+  // In the alternative data language while that is active.
+  std::string GetName() const;
+  // Assign forgets the kept reference item.
+  void Assign(TPersistent* source) override;
 
   TOrderSession* GetSession() const { return FSession; }
   virtual void SetSession(TOrderSession* session) { FSession = session; }
@@ -184,6 +193,8 @@ class TCheckItem : public TDrawItem {
   virtual void SessionLoaded(TOrderSessions* root) {}
   // State is disOpened to disPartClosed.
   virtual bool CanEdit() const;
+  // The fixed text a kind is named by without a reference item (translated).
+  virtual std::string GetKindText() const { return {}; }
   // Whether a loaded check gives the item the state of its session (as a
   // line) or of its line (as a sub-item); kinds that keep their own say no.
   virtual bool TakesRestoredState() const { return true; }
@@ -209,6 +220,9 @@ class TCheckItem : public TDrawItem {
   std::string FGuidString;
   bool FModified = false;
   TOrderSession* FSession = nullptr;
+
+ private:
+  mutable TReferentItem* FRefItem = nullptr;
 };
 
 // A list of check items, bound to the root of its check by SessionLoaded.

@@ -1,6 +1,7 @@
 #include "check/dishes.h"
 
 #include "check/ordersessions.h"
+#include "check/paybindings.h"
 #include "domain/menuitems.h"
 #include "refs/refregistry.h"
 #include "rtl/checkedint.h"
@@ -12,6 +13,7 @@ TDish::TDish()
       FDiscounts(std::make_unique<TDiscounts>(this)),
       FConsumators(std::make_unique<TConsumators>(this)),
       FVoids(std::make_unique<TVoids>(this)),
+      FPayBindings(std::make_unique<tPayBindings>(this)),
       FComboItems(std::make_unique<TComboItemList>()) {
   RegisterSubList(FModifiers.get());
   RegisterSubList(FConsumators.get());
@@ -30,7 +32,17 @@ TDish::~TDish() {
   if (FComboDish) FComboDish->FComboItems->Extract(this);
 }
 
+TMoney TDish::GetPriceSumBinded() const { return FPayBindings->GetBoundPriceSum(); }
+TMoney TDish::GetPaySum() const { return FPayBindings->GetPaySum(); }
+TMoney TDish::GetClosedPaySum() const { return FPayBindings->GetClosedPaySum(); }
+TMoney TDish::GetCalcDiscSum() const { return FPayBindings->GetCalcDiscSum(); }
+
 int32_t TDish::GetRefColNum() const { return kMenuItemsRefNo; }
+
+std::string TDish::GetItemName(bool alternative) const {
+  if (FComboModifier) return FComboModifier->GetItemName(alternative);
+  return TCheckItem::GetItemName(alternative);
+}
 
 TVQ7MenuItem* TDish::GetMenuItem() const {
   if (Sifr == 0) return nullptr;
@@ -102,6 +114,7 @@ void TDish::SessionLoaded(TOrderSessions* root) {
   FConsumators->SessionLoaded(root);
   FDiscounts->SessionLoaded(root);
   FVoids->SessionLoaded(root);
+  FPayBindings->SessionLoaded(root);
   RecalcQuantity();
   for (TDrawItemList* list :
        {static_cast<TDrawItemList*>(FModifiers.get()), static_cast<TDrawItemList*>(FConsumators.get())})
@@ -143,7 +156,12 @@ VQ_PROP(Voids, &Self::GetVoids, nullptr);
 VQ_PROP(iTaxDishType, &Self::iTaxDishType, &Self::iTaxDishType);
 VQ_PROP(Flags, &Self::Flags, &Self::Flags);
 VQ_PROP(IsComboComp, &Self::GetIsComboComp, nullptr);
+VQ_PROP(PriceSumBinded, &Self::GetPriceSumBinded, nullptr);
+VQ_PROP(PayBindings, &Self::GetPayBindings, nullptr);
+VQ_PROP(PaySum, &Self::GetPaySum, nullptr);
 VQ_PROP(ClearSum, &Self::ClearSum, &Self::ClearSum);
+VQ_PROP(ClosedPaySum, &Self::GetClosedPaySum, nullptr);
+VQ_PROP(CalcDiscSum, &Self::GetCalcDiscSum, nullptr);
 VQ_PROP(KDSIdent, &Self::KDSIdent, &Self::KDSIdent);
 VQ_PROP(KDSState, &Self::KDSState, &Self::KDSState);
 VQ_PROP(KDSFlags, &Self::KDSFlags, &Self::KDSFlags);

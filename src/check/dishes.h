@@ -32,6 +32,8 @@ class TComboItemList : public TCheckItemList {
   ~TComboItemList() override { DetachAll(); }
 };
 
+class tPayBindings;
+
 class TDish : public TCheckItem {
   VQ_OBJECT(TDish, TCheckItem)
 
@@ -40,6 +42,9 @@ class TDish : public TCheckItem {
   ~TDish() override;
   static std::string GetCollectionName() { return "SessionDishes"; }
   int32_t GetRefColNum() const override;
+  std::string GetKindText() const override { return "Dish"; }
+  // A combo component with a resolved combo modifier is named by it.
+  std::string GetItemName(bool alternative) const override;
   // The menu item (collection 10) without waiting; null when missing.
   TVQ7MenuItem* GetMenuItem() const;
 
@@ -62,6 +67,12 @@ class TDish : public TCheckItem {
   TDiscounts* GetDiscounts() const { return FDiscounts.get(); }
   TConsumators* GetConsumators() const { return FConsumators.get(); }
   TVoids* GetVoids() const { return FVoids.get(); }
+  tPayBindings* GetPayBindings() const { return FPayBindings.get(); }
+  // Sums over the bindings (see tPayBindings).
+  TMoney GetPriceSumBinded() const;
+  TMoney GetPaySum() const;
+  TMoney GetClosedPaySum() const;
+  TMoney GetCalcDiscSum() const;
   TComboItemList* GetComboItems() const { return FComboItems.get(); }
 
   bool GetIsComboComp() const { return ComboDishUNI != 0; }
@@ -126,6 +137,7 @@ class TDish : public TCheckItem {
   std::unique_ptr<TDiscounts> FDiscounts;
   std::unique_ptr<TConsumators> FConsumators;
   std::unique_ptr<TVoids> FVoids;
+  std::unique_ptr<tPayBindings> FPayBindings;
   std::unique_ptr<TComboItemList> FComboItems;
   TQuantity FQuantity{0};
   TQuantity FSrcQuantity{0};

@@ -76,6 +76,7 @@ class TModiItem : public TDishSubItem {
  public:
   static std::string GetCollectionName() { return "DishModifiers"; }
   int32_t GetRefColNum() const override;
+  std::string GetKindText() const override { return "Modifier"; }
   // SrcModiCnt, but a modifier past disOpened chosen 0 times counts once.
   int32_t GetModiCnt() const;
 
@@ -102,6 +103,7 @@ class TDiscountItem : public TDishSubItem {
  public:
   static std::string GetCollectionName() { return "DishDiscounts"; }
   int32_t GetRefColNum() const override;
+  std::string GetKindText() const override { return "Discount"; }
   // Also keeps the session's UNI (0 for none) as the item's own SessionUNI.
   void SetSession(TOrderSession* session) override;
   // The discount (collection 65) without waiting; null when missing.
@@ -177,6 +179,7 @@ class TConsumItem : public TDishSubItem {
  public:
   static std::string GetCollectionName() { return "DishConsumators"; }
   int32_t GetRefColNum() const override;
+  std::string GetKindText() const override { return "Consumator"; }
 
   TMoney ConsumSum{0};
   TMoney PrListSum{0};

@@ -89,7 +89,7 @@ TEST(Dishes, NamesTextJoinsTheItemNames) {
   TDish dish;
   dish.GetModifiers()->Add(new TModiItem);
   dish.GetModifiers()->Add(new TModiItem);
-  EXPECT_EQ(dish.GetModifiers()->GetNamesText(), ",");
+  EXPECT_EQ(dish.GetModifiers()->GetNamesText(), "Modifier,Modifier");
   EXPECT_EQ(dish.GetVoids()->GetNamesText(), "");
 }
 
@@ -126,6 +126,9 @@ TEST(Dishes, BindingJoinsComboComponentsAndTheirSlots) {
   EXPECT_EQ(first->GetComboDish(), combo);
   EXPECT_EQ(first->GetComboModifier(), combo->GetModifiers()->CheckItem(0));
   EXPECT_EQ(second->GetComboModifier(), nullptr);
+  first->GetComboModifier()->Sifr = 0;
+  EXPECT_EQ(first->GetName(), "Modifier");  // named by its slot
+  EXPECT_EQ(second->GetName(), "Dish");
   EXPECT_TRUE(first->GetIsComboComp());
   // Binding again does not add the components twice.
   loaded.SessionLoaded(&loaded);

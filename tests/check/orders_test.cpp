@@ -1,4 +1,5 @@
 #include "check/orders.h"
+#include "check/dishes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include "core/longset.h"
 #include "domain/employees.h"
 #include "domain/halls.h"
+#include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/operations.h"
 #include "support/errorcode.h"
 
@@ -442,6 +445,41 @@ TEST_F(OrderRefs, DepartCodeIsTheLargestOfTypeCategoryAndTableGroup) {
   EXPECT_EQ(order.GetDepartCode(), 3);
   order.UOT = 6;
   EXPECT_EQ(order.GetDepartCode(), 7);
+}
+
+TEST_F(OrderRefs, ItemsAreNamedByTheirReferenceItemOrTheirKind) {
+  TReferentCollection* menu = NewCollection(kMenuItemsRefNo, "MENUITEMS", TNamedClassifierItem::StaticClass());
+  auto* soup = AddNamed(menu, 100, "Soup", 12);
+  soup->SetFlag(TReferentItem::rfLoading, true);
+  soup->SetAltName(dynstr040("Suppe"));
+  soup->SetFlag(TReferentItem::rfLoading, false);
+  AddNamed(menu, 101, "Bread", 13);
+  TReferentCollection* modifiers = NewCollection(kModifiersRefNo, "MODIFIERS", TNamedClassifierItem::StaticClass());
+  AddNamed(modifiers, 5, "Salt");
+
+  TDish dish;
+  EXPECT_EQ(dish.GetName(), "Dish");
+  EXPECT_EQ(dish.GetCode(), 0);
+  dish.Sifr = 100;
+  EXPECT_EQ(dish.GetName(), "Soup");
+  EXPECT_EQ(dish.GetItemName(true), "Suppe");
+  EXPECT_EQ(dish.GetCode(), 12);
+  EXPECT_EQ(dish.GetRefItem(), soup);
+  dish.Sifr = 101;                             // a new Sifr looks again
+  EXPECT_EQ(dish.GetItemName(true), "Bread");  // no alternative name: the main one
+  EXPECT_EQ(dish.GetValue("Code", -1), 13);
+  dish.Sifr = 999;
+  EXPECT_EQ(CodeOf([&] { dish.GetRefItem(); }), 406);
+  EXPECT_EQ(dish.GetValue("Code", -1), -1);
+
+  TModiItem modifier;
+  EXPECT_EQ(modifier.GetName(), "Modifier");
+  modifier.Sifr = 5;
+  EXPECT_EQ(modifier.GetName(), "Salt");
+  TVoidItem voidItem;
+  EXPECT_EQ(voidItem.GetName(), "");
+  EXPECT_EQ(TDiscountItem().GetName(), "Discount");
+  EXPECT_EQ(TConsumItem().GetName(), "Consumator");
 }
 
 }  // namespace
