@@ -1241,7 +1241,7 @@ TEST_F(EditorChain, DishesCopiedInOneWindowArePastedIntoAnotherCategory) {
   TfmRefEdit& a = *windows[0];
   TfmRefEdit& target = *windows[1];
   std::vector<TReferentItem*> categories;
-  for (const auto& node : a.Tree()->TopNodes()) {
+  for (const auto& node : FirstLevel(a)) {
     ASSERT_TRUE(a.SelectGroups({node->Item}));
     if (a.ListItems().size() >= 3) categories.push_back(node->Item);
   }
@@ -1306,7 +1306,7 @@ TEST_F(EditorChain, ADishDraggedOntoAnotherCategoryMovesThere) {
   }
   TfmRefEdit& from = *windows[0];
   std::vector<TReferentItem*> categories;
-  for (const auto& node : from.Tree()->TopNodes()) {
+  for (const auto& node : FirstLevel(from)) {
     ASSERT_TRUE(from.SelectGroups({node->Item}));
     if (!from.ListItems().empty()) categories.push_back(node->Item);
   }
