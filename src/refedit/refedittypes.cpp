@@ -165,6 +165,31 @@ TReferentItem* TvqTab::FindLinkTo(TReferentItem* target, TReferentItem* group) c
   return nullptr;
 }
 
+const TvqTab* TvqTab::ParentTab() const {
+  if (Owner == nullptr || ParentIndex < 0 || ParentIndex == Index) return nullptr;
+  const std::vector<TvqTab>& tabs = Owner->Tabs();
+  return ParentIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(ParentIndex)] : nullptr;
+}
+
+TReferentCollection* TvqTab::GetCollection(const TvqTab* tab) {
+  // A cycle of parents would never end; a walk longer than the tabs has one.
+  for (size_t steps = 0; tab != nullptr; ++steps) {
+    const TvqTab* parent = tab->ParentTab();
+    if (tab->Collection != nullptr || parent == nullptr || steps > tab->Owner->Tabs().size()) return tab->Collection;
+    tab = parent;
+  }
+  return nullptr;
+}
+
+TClass TvqTab::GetItemClass(const TvqTab* tab) {
+  for (size_t steps = 0; tab != nullptr; ++steps) {
+    const TvqTab* parent = tab->ParentTab();
+    if (tab->ItemClass != nullptr || parent == nullptr || steps > tab->Owner->Tabs().size()) return tab->ItemClass;
+    tab = parent;
+  }
+  return nullptr;
+}
+
 bool TvqTab::SuitableAddAction(const TvqAddAction* action) const {
   TabAssert(action != nullptr, "TvqTab.SuitableAddAction: illegal action parameter", 4);
   const bool ownTab = action->TabIndex == Index || (ParentIndex >= 0 && action->TabIndex == ParentIndex);
