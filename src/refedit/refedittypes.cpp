@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/localize.h"
+#include "refedit/chooser.h"
 #include "refedit/refeditform.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -163,6 +165,25 @@ TReferentItem* TvqTab::FindLinkTo(TReferentItem* target, TReferentItem* group) c
     return item;
   }
   return nullptr;
+}
+
+bool TvqTab::ChooseLinkedItems(bool single) {
+  if (!IsLinkTab()) return false;
+  LinkedItems.clear();
+  std::vector<const TTabRefInfo*> entries;
+  std::vector<std::string> lines;
+  for (const TTabRefInfo& info : refInfos_) {
+    if (!IsTagShown(info.RefInfoTag)) continue;
+    entries.push_back(&info);
+    lines.push_back(GetClassCaption(info.ItemClass));
+  }
+  const int chosen = ChooseStringHook(Translate("Choose Items Type"), lines);
+  if (chosen < 0 || chosen >= static_cast<int>(entries.size())) return true;
+  const TTabRefInfo& info = *entries[size_t(chosen)];
+  TRefEditFormClass form = FindRefEditFormClass(info.ItemClass, kRefEditModeChoose);
+  if (form != nullptr && info.Collection != nullptr)
+    ChooseItems(form, info.ItemClass, &LinkedItems, info.Filter, single);
+  return true;
 }
 
 const TvqTab* TvqTab::ParentTab() const {
