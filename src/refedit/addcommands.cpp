@@ -344,7 +344,7 @@ TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
     item = window_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
     window_.FocusInspectorOn(item);
   } else if (action.Area == TvqArea::Items && action.TabIndex == window_.TabIndex()) {
-    item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+    item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent, true);
     // The table edits the new row in place.
     if (window_.ViewMode() != vmTable) window_.FocusInspectorOn(item);
   }

@@ -10,6 +10,8 @@
 #include "refedit/refeditform.h"
 #include "refedit/refeditview.h"
 #include "refs/referent.h"
+#include "ui/dialogs.h"
+#include "ui/smalldlgs.h"
 
 namespace vq {
 
@@ -73,6 +75,14 @@ TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const T
   if (current != nullptr) items.push_back(current);
   if (!ChooseItems(formClass, itemClass, &items, filter, true) || items.empty()) return nullptr;
   return items.front();
+}
+
+int ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines) {
+  TfmSelStr dialog;
+  for (size_t i = 0; i < lines.size(); ++i) dialog.AddValue(lines[i], std::to_string(i));
+  if (dialog.Execute(caption) != mrOk) return -1;
+  const std::string value = dialog.GetSelectedValue();
+  return value.empty() ? -1 : std::stoi(value);
 }
 
 void InstallLinkChooser() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "refedit/refeditreg.h"
@@ -36,6 +37,12 @@ bool ChooseItems(TRefEditFormClass formClass, TClass itemClass, std::vector<TRef
 // One item, or null when cancelled.
 TReferentItem* ChooseItem(TRefEditFormClass formClass, TClass itemClass, const TChooseFilter& filter,
                           TReferentItem* current = nullptr);
+
+// The string-choice dialog: the index of the chosen line, -1 when
+// cancelled. One line is taken without showing.
+int ChooseStringModal(const std::string& caption, const std::vector<std::string>& lines);
+inline Hook<int(const std::string& caption, const std::vector<std::string>& lines)> ChooseStringHook{
+    &ChooseStringModal};
 
 // Fills the link editors' hooks: the form for an item class (mode 4) and
 // the chooser.

@@ -70,7 +70,7 @@ std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::s
   return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
 }
 
-TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner) {
+TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner, bool askOwner) {
   TvqTab* tab = CurrentTab();
   if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
   if (cls == nullptr) cls = tab->ItemClass;
@@ -78,6 +78,13 @@ TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, T
   if (templateItem != nullptr && templateItem->GetRealClass() != cls) return nullptr;
   if (!StartNewSelection()) return nullptr;
   TRunFlag adding(adding_);
+  newItemOwner_ = nullptr;
+  if (askOwner && !TabOffersCreate(*tab)) {
+    // Items that belong to an item of another collection get the one the user picks.
+    owner = GetTabRootItem(*tab);
+    if (owner == nullptr) return nullptr;
+    newItemOwner_ = owner;
+  }
   TReferentItem* item = nullptr;
   try {
     SetRefTransactionActive(true);

@@ -140,6 +140,18 @@ struct TvqTab {
   // The first link item (in index order, under group when given) that points at target.
   TReferentItem* FindLinkTo(TReferentItem* target, TReferentItem* group = nullptr) const;
   TReferentItem* MapItem(TReferentItem* item) const { return ShowLinkTargets ? GetLinkTarget(item) : item; }
+  // A link tab's add command: the user picks the kind of target ("Choose
+  // Items Type", one line per entry with a shown tag), then the items with
+  // that entry's chooser form (mode 4) and filter; they land in LinkedItems.
+  // False (nothing chosen) on a tab that is not a link tab.
+  bool ChooseLinkedItems(bool single);
+  std::vector<TReferentItem*> LinkedItems;
+  // The tab whose collection and class this one inherits: the owner's tab
+  // at ParentIndex; null without owner or parent.
+  const TvqTab* ParentTab() const;
+  // The tab's own collection (class), else its nearest parent tab's; null for nil.
+  static TReferentCollection* GetCollection(const TvqTab* tab);
+  static TClass GetItemClass(const TvqTab* tab);
 
   // Whether an add command belongs here: its tab is this tab or its parent
   // and it makes a class of this tab's item class.
@@ -350,7 +362,10 @@ class TfmRefEdit {
   // collection, a copy of templateItem when given, linked under owner when
   // given, and selects it alone; it stays pending (AddedMode mmItems) until
   // the next send. Null when refused.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
+  // askOwner: an add command's run, where a tab that does not offer
+  // creation has the user pick the owner (GetTabRootItem) instead.
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr,
+                            bool askOwner = false);
   // Creates one group of cls in collection under parent, gives it a tree
   // node, selects it alone and shows it on the "Properties" tab; it stays
   // pending (AddedMode mmGroups) until the next send. Null when refused.
@@ -381,6 +396,14 @@ class TfmRefEdit {
   bool ExecuteAddAction(TvqAddAction& action);
   // Whether a tab's new items need no owner chosen by the user.
   virtual bool TabOffersCreate(const TvqTab& tab);
+  // The owner of a new item on a tab that does not offer creation: the
+  // user picks one item of the parent collection of the tab's items, with
+  // the form of its class (mode 4) filtered by AcceptOwnerCandidate; null
+  // when cancelled or when there is nothing to pick from.
+  virtual TReferentItem* GetTabRootItem(const TvqTab& tab);
+  virtual bool AcceptOwnerCandidate(TReferentItem* item);
+  // The owner that the last add command picked; null otherwise.
+  TReferentItem* NewItemOwner() const { return newItemOwner_; }
   // Creates an item (a copy of source when given) in collection, linked
   // under owner, counted in ChangeCount; a failure removes the half-made item.
   virtual TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
@@ -599,6 +622,7 @@ class TfmRefEdit {
   TInternalClassifier* internal_ = nullptr;
   std::vector<std::unique_ptr<TvqAddAction>> addActions_;
   TReferentItem* templateItem_ = nullptr;
+  TReferentItem* newItemOwner_ = nullptr;
 
   TNotifyList notifications_;
   std::vector<TReferentItem*> removedRows_;

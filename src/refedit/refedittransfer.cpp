@@ -6,6 +6,7 @@
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
 #include "inspector/objinspector.h"
+#include "refedit/chooser.h"
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
 #include "refedit/refeditform.h"
@@ -52,6 +53,19 @@ bool TfmRefEdit::TabOffersCreate(const TvqTab& tab) {
   return cls != nullptr && cls != internal_ && parentRefNo == cls->GetRefID();
 }
 
+TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
+  TReferentCollection* collection = TvqTab::GetCollection(&tab);
+  const int32_t parentRefNo = GetParentRefNo(collection);
+  TReferentCollection* parents = parentRefNo != 0 ? GetCollectionByRefNo(parentRefNo, true, false) : nullptr;
+  if (parents == nullptr) return nullptr;
+  TClass ownerClass = parents->GetItemClass();
+  TRefEditFormClass form = FindRefEditFormClass(ownerClass, kRefEditModeChoose);
+  if (form == nullptr) return nullptr;
+  return ChooseItem(form, ownerClass, [this](TReferentItem* item) { return AcceptOwnerCandidate(item); });
+}
+
+bool TfmRefEdit::AcceptOwnerCandidate(TReferentItem*) { return true; }
+
 void TfmRefEdit::BuildAddActions() {
   addActions_.clear();
   for (size_t i = 0; i < tabs_.size(); ++i) {
@@ -93,7 +107,7 @@ bool TfmRefEdit::ExecuteAddAction(TvqAddAction& action) {
   if (action.TabIndex != tabIndex_ && !SelectTab(action.TabIndex)) return false;
   templateItem_ = action.CreatingCopyOf;
   ScopeExit clear([this] { templateItem_ = nullptr; });
-  return AddNewItem(action.ItemClass, action.CreatingCopyOf) != nullptr;
+  return AddNewItem(action.ItemClass, action.CreatingCopyOf, nullptr, true) != nullptr;
 }
 
 TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/localize.h"
+#include "refedit/chooser.h"
 #include "refedit/refeditform.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -161,6 +163,50 @@ TReferentItem* TvqTab::FindLinkTo(TReferentItem* target, TReferentItem* group) c
     if (tagProp_ != nullptr && GetOrdProp(item, tagProp_) != tag) continue;
     if (group != nullptr && !ItemHasChild(group, item)) continue;
     return item;
+  }
+  return nullptr;
+}
+
+bool TvqTab::ChooseLinkedItems(bool single) {
+  if (!IsLinkTab()) return false;
+  LinkedItems.clear();
+  std::vector<const TTabRefInfo*> entries;
+  std::vector<std::string> lines;
+  for (const TTabRefInfo& info : refInfos_) {
+    if (!IsTagShown(info.RefInfoTag)) continue;
+    entries.push_back(&info);
+    lines.push_back(GetClassCaption(info.ItemClass));
+  }
+  const int chosen = ChooseStringHook(Translate("Choose Items Type"), lines);
+  if (chosen < 0 || chosen >= static_cast<int>(entries.size())) return true;
+  const TTabRefInfo& info = *entries[size_t(chosen)];
+  TRefEditFormClass form = FindRefEditFormClass(info.ItemClass, kRefEditModeChoose);
+  if (form != nullptr && info.Collection != nullptr)
+    ChooseItems(form, info.ItemClass, &LinkedItems, info.Filter, single);
+  return true;
+}
+
+const TvqTab* TvqTab::ParentTab() const {
+  if (Owner == nullptr || ParentIndex < 0 || ParentIndex == Index) return nullptr;
+  const std::vector<TvqTab>& tabs = Owner->Tabs();
+  return ParentIndex < static_cast<int>(tabs.size()) ? &tabs[size_t(ParentIndex)] : nullptr;
+}
+
+TReferentCollection* TvqTab::GetCollection(const TvqTab* tab) {
+  // A cycle of parents would never end; a walk longer than the tabs has one.
+  for (size_t steps = 0; tab != nullptr; ++steps) {
+    const TvqTab* parent = tab->ParentTab();
+    if (tab->Collection != nullptr || parent == nullptr || steps > tab->Owner->Tabs().size()) return tab->Collection;
+    tab = parent;
+  }
+  return nullptr;
+}
+
+TClass TvqTab::GetItemClass(const TvqTab* tab) {
+  for (size_t steps = 0; tab != nullptr; ++steps) {
+    const TvqTab* parent = tab->ParentTab();
+    if (tab->ItemClass != nullptr || parent == nullptr || steps > tab->Owner->Tabs().size()) return tab->ItemClass;
+    tab = parent;
   }
   return nullptr;
 }

@@ -11,12 +11,14 @@
 #include "inspector/objgrid.h"
 #include "inspector/propedit.h"
 #include "kernel/clock.h"
+#include "refedit/chooser.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
 #include "refs/leafcollections.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "ui/propstore.h"
 
@@ -40,6 +42,10 @@ class TfmFrameworkProbe : public TfmRefEdit {
   bool OffersCreate = true;
   bool PropertyNeedsSavedItem(TvqPropertyEditor*, TReferentCollection*) override { return NeedsSaved; }
   bool NeedsSaved = false;
+  void SetupTab(TvqTab& tab) override {
+    if (OnSetupTab) OnSetupTab(tab);
+  }
+  std::function<void(TvqTab&)> OnSetupTab;
 
  private:
   std::vector<TObject*> collections_;
@@ -162,6 +168,125 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
   window.SetReadOnly(true);
   window.UpdateAddAction(*actions[0], visible, enabled);
   EXPECT_FALSE(enabled);
+}
+
+TReferentCollection* gCurrencyTypes = nullptr;
+
+// The chooser of currency types: lists the types collection of the test.
+class TfmTypeChooser : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTypeChooser";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollections({gCurrencyTypes});
+    TfmRefEdit::InitForm();
+  }
+};
+
+// Only the second type may own currencies.
+class TfmOwnerProbe : public TfmFrameworkProbe {
+ public:
+  using TfmFrameworkProbe::TfmFrameworkProbe;
+  bool AcceptOwnerCandidate(TReferentItem* item) override { return item->GetIdent() == 2; }
+};
+
+// A currency names the currency types as its parent collection: a tab that
+// does not offer creation has the user pick the new currency's type.
+TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
+  StartBaseReferenceManager(false, "MAN1");
+  TReferentCollection types(TCurrencyType::StaticClass(), 16, 16);
+  for (int32_t ident : {1, 2}) Rename(types.CreateItem(ident), "type " + std::to_string(ident));
+  types.MarkLoaded();
+  gCurrencyTypes = &types;
+  RefCollectionTable()[kCurrencyTypesRefNo] = &types;
+  ScopeExit reset([] {
+    RefCollectionTable()[kCurrencyTypesRefNo] = nullptr;
+    gCurrencyTypes = nullptr;
+    RunChooserHook.Reset();
+    ClearEditorForms();
+  });
+  auto owned = std::make_unique<TfmOwnerProbe>(std::vector<TObject*>{collections_[0].get()});
+  owned->AfterConstruction();
+  owned->FormShow();
+  TfmOwnerProbe& window = *owned;
+  window_ = std::move(owned);
+  window.OffersCreate = false;
+  const TvqTab& tab = window.Tabs().front();
+
+  // No form chooses types yet: there is nothing to pick from.
+  int runs = 0;
+  RunChooserHook.Set([&](TfmRefEdit&) { return ++runs, true; });
+  EXPECT_EQ(window.GetTabRootItem(tab), nullptr);
+  EXPECT_EQ(runs, 0);
+
+  RegisterEditorForm(TCurrencyType::StaticClass(), RefEditFormClassOf<TfmTypeChooser>(), kRefEditModeChoose);
+  struct Case {
+    const char* what;
+    int row;
+    bool ok;
+    int32_t owner;
+  } cases[] = {{"a refused candidate keeps OK off", 0, false, 0},
+               {"the accepted candidate is the owner", 1, true, 2},
+               {"cancel", 1, false, 0}};
+  for (const Case& c : cases) {
+    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+      EXPECT_EQ(chooser.ModalSelect(), 1) << c.what;
+      chooser.SelectRows({c.row}, true);
+      EXPECT_EQ(chooser.OkEnabled(), c.row == 1) << c.what;
+      return c.ok && chooser.OkEnabled();
+    });
+    TReferentItem* owner = window.GetTabRootItem(tab);
+    EXPECT_EQ(owner, c.owner != 0 ? types.Find(c.owner) : nullptr) << c.what;
+  }
+
+  // A cancelled pick ends the add command: no item, no change.
+  const size_t rows = window.ListItems().size();
+  TvqAddAction action(0, TCurrency::StaticClass(), false);
+  EXPECT_FALSE(window.ExecuteAddAction(action));
+  EXPECT_EQ(window.ListItems().size(), rows);
+  EXPECT_EQ(window.ChangeCount(), 0);
+  EXPECT_EQ(window.NewItemOwner(), nullptr);
+}
+
+// A tab that names no collection or class of its own takes its parent
+// tab's, over any number of steps; a cycle of parents ends in nothing.
+TEST_F(Framework, AChildTabTakesItsCollectionFromItsParents) {
+  struct Case {
+    const char* what;
+    std::vector<int> parents;  // ParentIndex per tab; a tab with a parent names no collection
+    std::vector<int> from;     // the tab whose collection each one shows, -1 none
+  } cases[] = {
+      {"no parents", {-1, -1}, {0, 1}},
+      {"a child of the first", {-1, 0}, {0, 0}},
+      {"a grandchild", {-1, 0, 1}, {0, 0, 0}},
+      {"a cycle", {1, 0}, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::unique_ptr<TReferentCollection>> own;
+    std::vector<TObject*> list;
+    for (size_t i = 0; i < c.parents.size(); ++i) {
+      own.push_back(std::make_unique<TReferentCollection>(TCurrency::StaticClass(), 16, 16));
+      list.push_back(own.back().get());
+    }
+    TfmFrameworkProbe window(list);
+    window.OnSetupTab = [&](TvqTab& tab) {
+      tab.ParentIndex = c.parents[size_t(tab.Index)];
+      if (tab.ParentIndex >= 0) tab.Collection = nullptr, tab.ItemClass = nullptr;
+    };
+    window.AfterConstruction();
+    const std::vector<TvqTab>& tabs = window.Tabs();
+    ASSERT_EQ(tabs.size(), c.parents.size()) << c.what;
+    for (size_t i = 0; i < tabs.size(); ++i) {
+      TReferentCollection* expected = c.from[i] >= 0 ? own[size_t(c.from[i])].get() : nullptr;
+      EXPECT_EQ(TvqTab::GetCollection(&tabs[i]), expected) << c.what << " tab " << i;
+      EXPECT_EQ(TvqTab::GetItemClass(&tabs[i]), expected != nullptr ? TCurrency::StaticClass() : nullptr)
+          << c.what << " tab " << i;
+    }
+  }
+  EXPECT_EQ(TvqTab::GetCollection(nullptr), nullptr);
+  TvqTab lone;
+  lone.ParentIndex = 3;
+  EXPECT_EQ(TvqTab::GetCollection(&lone), nullptr) << "a tab of no window has no parent";
 }
 
 class TWindowCount : public IRefEditOwner {

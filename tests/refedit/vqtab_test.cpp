@@ -10,6 +10,7 @@
 
 #include "domain/currencies.h"
 #include "kernel/taskkernel.h"
+#include "refedit/chooser.h"
 #include "refedit/classtree.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -18,6 +19,7 @@
 #include "refs/referent.h"
 #include "refs/refnotify.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "ui/dialogs.h"
 #include "ui/ui_fixture.h"
@@ -269,6 +271,68 @@ class TTableSource : public ITreeSource {
   int64_t Code(TReferentItem* item) override { return Rows[item].Code; }
   int Status(TReferentItem* item) override { return Rows[item].Status; }
 };
+
+TReferentCollection* gPickFrom = nullptr;
+
+// Lists the collection the test picks link targets from.
+class TfmTargetChooser : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTargetChooser";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollections({gPickFrom});
+    TfmRefEdit::InitForm();
+  }
+};
+
+// The add command of a link tab: the kind of target first (one line per
+// shown tag), then the targets with that kind's chooser and filter.
+TEST_F(LinkTab, ChooseLinkedItemsPicksTheKindThenTheTargets) {
+  ScopeExit reset([] {
+    ChooseStringHook.Reset();
+    RunChooserHook.Reset();
+    ClearEditorForms();
+    gPickFrom = nullptr;
+  });
+  EXPECT_FALSE(tab_.ChooseLinkedItems(false)) << "not a link tab";
+  TwoSources();
+  gPickFrom = targetsB_.get();
+  RegisterEditorForm(TTargetB::StaticClass(), RefEditFormClassOf<TfmTargetChooser>(), kRefEditModeChoose);
+  std::vector<std::string> offered;
+  int line = 1;
+  ChooseStringHook.Set([&](const std::string& caption, const std::vector<std::string>& lines) {
+    EXPECT_EQ(caption, "Choose Items Type");
+    offered = lines;
+    return line;
+  });
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    EXPECT_EQ(chooser.ModalSelect(), 2);
+    chooser.SelectRows({0, 1, 2}, true);
+    EXPECT_FALSE(chooser.OkEnabled()) << "B 3 is refused by its entry's filter";
+    chooser.SelectRows({2}, false);
+    return chooser.OkEnabled();
+  });
+  struct Case {
+    const char* what;
+    std::function<bool(int32_t)> shownTags;
+    int line;
+    size_t lines;
+    std::vector<TReferentItem*> linked;
+  } cases[] = {
+      {"the second kind", nullptr, 1, 2, {B(1), B(2)}},
+      {"cancelled", nullptr, -1, 2, {}},
+      {"a kind without a chooser form", nullptr, 0, 2, {}},
+      {"a hidden tag is not offered", [](int32_t tag) { return tag == 2; }, 0, 1, {B(1), B(2)}},
+  };
+  for (const Case& c : cases) {
+    tab_.OnFilterTag = c.shownTags;
+    line = c.line;
+    tab_.LinkedItems = {A(1)};
+    EXPECT_TRUE(tab_.ChooseLinkedItems(false)) << c.what;
+    EXPECT_EQ(offered.size(), c.lines) << c.what;
+    EXPECT_EQ(tab_.LinkedItems, c.linked) << c.what;
+  }
+}
 
 TEST_F(LinkTab, SortItemsOrdersByTheArrangeStyle) {
   TTableSource source;
