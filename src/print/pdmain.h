@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -486,6 +487,8 @@ class TPDReport : public TPDContainer {
   TPDDataSource* dataSource_ = nullptr;
   TPDDocument* currentDocument_ = nullptr;
   int colorIndex_ = 0;
+  // The manager's restaurant code, looked up on the first run and kept.
+  std::optional<std::optional<int32_t>> restaurantCode_;
 };
 
 // Receives the text of a layout reader error; the program shows a message box.
@@ -495,6 +498,16 @@ inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::
 // national converter of charset 163. By default the text passes unchanged.
 inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
     [](const std::string& text, int32_t) { return text; }};
+
+// What a run reads of the system: the locale ids of parameters 4 (main) and
+// 5 (alternative), the charsets of 82 and 83, the code prefix of 108. The
+// program reads them from its reference data; empty means missing.
+struct TReportSystemParams {
+  std::optional<int32_t> MainLcid, AltLcid, MainCharset, AltCharset, CodePrefix;
+};
+inline Hook<TReportSystemParams()> ReportSystemParamsHook{[] { return TReportSystemParams{}; }};
+// The code of the logged-in manager's restaurant; empty when there is none.
+inline Hook<std::optional<int32_t>()> ReportRestaurantCodeHook{[] { return std::optional<int32_t>{}; }};
 
 // Registers the layout classes for streaming (idempotent).
 void RegisterLayoutClasses();

@@ -5,6 +5,7 @@
 
 #include "print/pdaggr.h"
 #include "print/pddb.h"
+#include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "rtl/datetime.h"
@@ -427,10 +428,19 @@ void TPDReport::Prepare() {
   bool any = false;
   for (int i = 0; i < GetPageCount() && !any; ++i) any = GetPage(i)->GetObjectCount() > 0;
   if (!any) return;
-  // Without system parameters: the default charset and no restaurant code.
-  printer_->MainCharset = 1;
-  printer_->AltCharset = 1;
-  RestaurantCode = Format("%.5d%.4d", {0, 0});
+  // A missing parameter or restaurant leaves the thread's own settings,
+  // charset 1 and code 0: a receipt still prints.
+  if (!restaurantCode_) restaurantCode_ = ReportRestaurantCodeHook();
+  const TReportSystemParams params = ReportSystemParamsHook();
+  printer_->MainCharset = params.MainCharset.value_or(1);
+  printer_->AltCharset = params.AltCharset.value_or(1);
+  RestaurantCode = Format("%.5d%.4d", {params.CodePrefix.value_or(0), restaurantCode_->value_or(0)});
+  TFormatSettings current;
+  SaveFormatSettings(current);
+  AltFormat = current;
+  if (params.AltLcid) LcidFormatSettings(static_cast<uint32_t>(*params.AltLcid), AltFormat);
+  MainFormat = current;
+  if (params.MainLcid) LcidFormatSettings(static_cast<uint32_t>(*params.MainLcid), MainFormat);
   RestoreFormatSettings(MainFormat);
   // Aggregates come from the bracketed texts of every memo.
   ForEachContainer([this](TPDContainer* c) {

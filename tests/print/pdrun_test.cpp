@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "print/pddb.h"
+#include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {
@@ -246,6 +248,77 @@ TEST(PDRun, WithoutDataOrBandsThereIsNoOutput) {
   AddMemo(AddBand(r.doc, btReportTitle, 1, 2), 1, "x");
   EXPECT_EQ(r.Text(), "");
   EXPECT_EQ(r.report.Printer()->OutBufList()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The run formats with the locales, charsets and code the system names; the
+// process's own settings come back afterwards for the next test.
+TEST(PDRun, SystemParametersAndRestaurant) {
+  TFormatSettings process;
+  SaveFormatSettings(process);
+  struct Case {
+    TReportSystemParams params;
+    std::optional<int32_t> restaurant;
+    std::string text;
+    int32_t mainCharset, altCharset;
+    char altDecimal;
+  };
+  const Case cases[] = {
+      {{}, {}, "2.50 000000000", 1, 1, '.'},
+      {{0x0419, 0x0409, 204, 0, 12}, 34, "2,50 000120034", 204, 0, '.'},
+      {{0x0409, 0x0407, {}, 238, {}}, 7, "2.50 000000007", 1, 238, ','},
+      {{9999, 9998, {}, {}, 3}, {}, "2.50 000030000", 1, 1, '.'},  // unknown ids keep the thread's settings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReportSystemParamsHook.Set([&] { return c.params; });
+    int restaurantLookups = 0;
+    ReportRestaurantCodeHook.Set([&] {
+      ++restaurantLookups;
+      return c.restaurant;
+    });
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Price", VT::vtFrac}}, {{VarFromFrac(2500000)}});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, "Lines");
+    AddMemo(b, 1, "[Price] [RestaurantCode]");
+    EXPECT_EQ(r.Text(), c.text + "\r\n");
+    EXPECT_EQ(r.Text(), c.text + "\r\n");
+    EXPECT_EQ(restaurantLookups, 1);  // kept from the first run
+    EXPECT_EQ(r.report.Printer()->MainCharset, c.mainCharset);
+    EXPECT_EQ(r.report.Printer()->AltCharset, c.altCharset);
+    EXPECT_EQ(r.report.AltFormat.DecimalSeparator, c.altDecimal);
+    // The main settings stay current after the run.
+    EXPECT_EQ(FormatSettings().DecimalSeparator, c.text[1]);
+    RestoreFormatSettings(process);
+  }
+}
+
+TEST(PDLocale, TableOfLocaleIds) {
+  struct Case {
+    uint32_t lcid;
+    char decimal, thousand, date;
+    const char* shortDate;
+  };
+  for (const Case& c : {Case{0x0409, '.', ',', '/', "m/d/yyyy"}, Case{0x0419, ',', ' ', '.', "dd.mm.yyyy"},
+                        Case{0x0407, ',', '.', '.', "dd.mm.yyyy"}, Case{0x0809, '.', ',', '/', "dd/mm/yyyy"}}) {
+    SCOPED_TRACE(c.lcid);
+    TFormatSettings fs;
+    fs.DecimalSeparator = '#';
+    ASSERT_TRUE(LcidFormatSettings(c.lcid, fs));
+    EXPECT_EQ(fs.DecimalSeparator, c.decimal);
+    EXPECT_EQ(fs.ThousandSeparator, c.thousand);
+    EXPECT_EQ(fs.DateSeparator, c.date);
+    EXPECT_EQ(fs.ShortDateFormat, c.shortDate);
+  }
+  TFormatSettings untouched;
+  untouched.DecimalSeparator = '#';
+  for (uint32_t unknown : {0U, 0x7FU, 0xFFFFU}) EXPECT_FALSE(LcidFormatSettings(unknown, untouched));
+  EXPECT_EQ(untouched.DecimalSeparator, '#');
 }
 
 }  // namespace
