@@ -249,6 +249,9 @@ class TPDBand : public TPDContainer {
   TPDFieldDefs* CalcFields() const { return calcFields_.get(); }
   std::string ChildXMLTag;
   bool IsChildMemoXMLAttributes = false;
+  // The band's element tag in tagged output, opening or closing; empty for
+  // none. A count of -1 stands for the dataset's record count.
+  std::string GetXmlTag(bool opening, int32_t count);
 
   // Where the memos of the part being printed start: unset until the first
   // memo prints (rows above it are not output).
@@ -441,6 +444,28 @@ class TPDReport : public TPDContainer {
   std::string XMLEncoding;
 
   TPDPrinter* Printer() const { return printer_.get(); }
+
+  // The tagged run: Prepare in XML mode, each emitted text a line of `lines`
+  // (and, with XmlStream set, a CR LF line of that stream). The mode ends
+  // with the run, also when it fails.
+  void PrepareXml(TStrings* lines, bool tabular);
+  bool XmlMode() const { return xmlMode_; }
+  TStream* XmlStream = nullptr;
+  // Writer state the bands and memos share during a tagged run.
+  struct TXmlState {
+    bool Tabular = false, HeadPending = false, BodyPending = false;
+    int32_t Depth = 0;        // open elements
+    int32_t CurrentRow = -1;  // the output row of the open row element
+    int32_t AttrNesting = 0;  // elements opened for attributes
+    std::string AttrBuffer, PendingText;
+    std::string RowKind = "b", CurrentClass;
+  } Xml;
+  // Emits text (in stShowing, when not empty): text that is not UTF-8 is
+  // taken as the main or alternative data language's.
+  void WriteXml(const std::string& text, bool altLanguage);
+  void OpenElement(const std::string& name, bool forAttributes);
+  void CloseElement(const std::string& name, bool forAttributes);
+
   // The value of a bracketed name in the current run: fields of the current
   // band's datasets, the built-in variables and left-to-right arithmetic.
   virtual VarType GetValue(const std::string& name);
@@ -487,6 +512,9 @@ class TPDReport : public TPDContainer {
   TPDDataSource* dataSource_ = nullptr;
   TPDDocument* currentDocument_ = nullptr;
   int colorIndex_ = 0;
+  bool xmlMode_ = false;
+  TStrings* xmlLines_ = nullptr;
+  void EmitXml(const std::string& text);
   // The manager's restaurant code, looked up on the first run and kept.
   std::optional<std::optional<int32_t>> restaurantCode_;
 };

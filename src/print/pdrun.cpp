@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "core/charsets.h"
+#include "core/utf8.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdlocale.h"
@@ -11,6 +13,7 @@
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 
 namespace vq {
 
@@ -69,6 +72,26 @@ TPDDataSet* TPDBand::GetDataSet() {
   }
   if (dataSet_ && calcFields_->Count() > 0) dataSet_->FieldDefs()->MergeFrom(*calcFields_);
   return dataSet_;
+}
+
+std::string TPDBand::GetXmlTag(bool opening, int32_t count) {
+  std::string name = XmlSection;
+  if (name == "-" && count <= 1) return {};
+  if (name.empty()) {
+    if (!DataSetName().empty()) {
+      name = DataSetName();
+      if (name.find("Virtual") != std::string::npos) std::erase_if(name, [](char c) { return c == '[' || c == ']'; });
+      if (ChildXMLTag == name && count <= 1) return {};
+    } else {
+      name = Name();
+    }
+  }
+  if (count == -1) {
+    TPDDataSet* data = GetDataSet();
+    count = data ? data->GetRecCount() : 0;
+  }
+  if (opening && !DataSetName().empty() && count > 0) name += " count = \"" + std::to_string(count) + "\"";
+  return std::string("<") + (opening ? "" : "/") + name + ">";
 }
 
 std::string TPDBand::LinkCondition() const {
@@ -419,6 +442,68 @@ void TPDReport::PrintChildren() {
   }
 }
 
+void TPDReport::PrepareXml(TStrings* lines, bool tabular) {
+  const TReportSystemParams params = ReportSystemParamsHook();
+  printer_->MainCharset = params.MainCharset.value_or(1);
+  printer_->AltCharset = params.AltCharset.value_or(1);
+  xmlMode_ = true;
+  xmlLines_ = lines;
+  Xml = TXmlState{};
+  Xml.Tabular = tabular;
+  Xml.HeadPending = true;
+  Xml.BodyPending = true;
+  ScopeExit leave([&] {
+    xmlMode_ = false;
+    xmlLines_ = nullptr;
+  });
+  Prepare();
+}
+
+void TPDReport::EmitXml(const std::string& text) {
+  if (stage_ != stShowing || text.empty()) return;
+  if (Xml.AttrNesting > 0) {
+    Xml.AttrBuffer += text;
+    return;
+  }
+  if (xmlLines_) xmlLines_->Add(text);
+  if (XmlStream) {
+    XmlStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    XmlStream->WriteBuffer("\r\n", 2);
+  }
+}
+
+void TPDReport::WriteXml(const std::string& text, bool altLanguage) {
+  EmitXml(IsValidUtf8(text) ? text : DataLangStrToUtf8(text, altLanguage ? 1 : 0));
+}
+
+void TPDReport::OpenElement(const std::string& name, bool forAttributes) {
+  Xml.PendingText.clear();
+  if (forAttributes) {
+    if (Xml.AttrNesting++ == 0) Xml.AttrBuffer.clear();
+    WriteXml("<" + name, false);
+  } else {
+    WriteXml("<" + name + ">", false);
+  }
+  ++Xml.Depth;
+}
+
+void TPDReport::CloseElement(const std::string& name, bool forAttributes) {
+  if (forAttributes) {
+    if (!Xml.PendingText.empty())
+      WriteXml(">" + Xml.PendingText + "</" + name + ">", false);
+    else
+      WriteXml("/>", false);
+    if (Xml.AttrNesting > 0 && --Xml.AttrNesting == 0 && !Xml.AttrBuffer.empty()) {
+      const std::string whole = std::move(Xml.AttrBuffer);
+      Xml.AttrBuffer.clear();
+      EmitXml(whole);
+    }
+  } else {
+    WriteXml("</" + name + ">", false);
+  }
+  --Xml.Depth;
+}
+
 void TPDReport::Prepare() {
   printer_->OutBufList()->Clear();
   // Every exit leaves the report designable again.
@@ -467,6 +552,7 @@ void TPDReport::Prepare() {
     PrintedBands = 0;
   }
   stage_ = stShowing;
+  if (xmlMode_) WriteXml(XMLEncoding, false);
   PrintChildren();
   TOutBufferList* list = printer_->OutBufList();
   if (PrintedBands == 0) list->Clear();

@@ -4,6 +4,8 @@
 #include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -319,6 +321,101 @@ TEST(PDLocale, TableOfLocaleIds) {
   untouched.DecimalSeparator = '#';
   for (uint32_t unknown : {0U, 0x7FU, 0xFFFFU}) EXPECT_FALSE(LcidFormatSettings(unknown, untouched));
   EXPECT_EQ(untouched.DecimalSeparator, '#');
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Scripts of a tagged run write through the report's writer: elements opened
+// for attributes collect into one line, the declaration comes first, and the
+// mode ends with the run even when the run fails.
+TEST(PDRun, TaggedRunWriter) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    LayoutRun r;
+    r.report.XMLEncoding = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    TBytesStream stream;
+    r.report.XmlStream = &stream;
+    int records = 0;
+    r.report.ScriptRunner = [&](TPDReport& report, const std::string& procedure) {
+      if (procedure != "Band1" || report.Stage() != stShowing) return;
+      EXPECT_TRUE(report.XmlMode());
+      EXPECT_TRUE(report.Xml.Tabular);
+      if (++records == 2 && fail) throw EConvertError("stop");
+      report.OpenElement("item", true);
+      report.WriteXml(" n=\"" + std::to_string(records) + "\"", false);
+      report.OpenElement("inner", true);  // nested: still one line
+      report.CloseElement("inner", true);
+      report.Xml.PendingText = "a&amp;b";
+      report.CloseElement("item", true);
+      report.OpenElement("name", false);
+      report.WriteXml("Caf\xc3\xa9", false);
+      report.WriteXml("", false);  // empty text writes nothing
+      report.CloseElement("name", false);
+      EXPECT_EQ(report.Xml.Depth, 0);
+    };
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, "Virtual[2]");
+    b->Script()->Add("x := 1;");
+    TStringList lines;
+    if (fail) {
+      EXPECT_THROW(r.report.PrepareXml(&lines, true), EConvertError);
+    } else {
+      r.report.PrepareXml(&lines, true);
+    }
+    EXPECT_FALSE(r.report.XmlMode());
+    std::vector<std::string> expected = {r.report.XMLEncoding, "<item n=\"1\"<inner/>>a&amp;b</item>", "<name>",
+                                         "Caf\xc3\xa9", "</name>"};
+    if (!fail) {
+      expected.insert(expected.end(), {"<item n=\"2\"<inner/>>a&amp;b</item>", "<name>", "Caf\xc3\xa9", "</name>"});
+    }
+    std::vector<std::string> got;
+    std::string joined;
+    for (int i = 0; i < lines.Count(); ++i) {
+      got.push_back(lines[i]);
+      joined += lines[i] + "\r\n";
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())), joined);
+    // Outside the run nothing is written.
+    r.report.WriteXml("late", false);
+    EXPECT_EQ(lines.Count(), static_cast<int>(expected.size()));
+  }
+}
+
+TEST(PDBand, XmlTags) {
+  struct Case {
+    const char* section;
+    const char* dataSet;
+    const char* childTag;
+    bool opening;
+    int32_t count;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"", "Lines", "", true, 3, "<Lines count = \"3\">"},
+      {"", "Lines", "", false, 3, "</Lines>"},
+      {"", "Lines", "", true, 0, "<Lines>"},
+      {"", "Lines", "", true, -1, "<Lines count = \"2\">"},  // the dataset's records
+      {"", "Virtual[4]", "", true, 4, "<Virtual4 count = \"4\">"},
+      {"", "Lines", "Lines", true, 1, ""},  // the records' own tag stands alone
+      {"", "Lines", "Lines", true, 2, "<Lines count = \"2\">"},
+      {"-", "Lines", "", true, 1, ""},
+      {"Dishes", "Lines", "", true, 5, "<Dishes count = \"5\">"},
+      {"", "", "", true, 5, "<Band1>"},
+      {"Total", "", "", false, 1, "</Total>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.section << "/" << c.dataSet << "/" << c.count);
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Name", VT::vtString}}, {{VarFromStr("a")}, {VarFromStr("b")}});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, c.dataSet);
+    b->XmlSection = c.section;
+    b->ChildXMLTag = c.childTag;
+    EXPECT_EQ(b->GetXmlTag(c.opening, c.count), c.tag);
+  }
 }
 
 }  // namespace
