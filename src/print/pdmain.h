@@ -192,6 +192,8 @@ class TPDMemo : public TPDObject {
  private:
   std::string ValueText(std::string_view expression);
   void OutputRows();
+  // A printed row as an element of the tagged run.
+  void WriteXmlRow(TPDBand& band, int32_t row, const std::string& text);
 
   std::unique_ptr<TStringList> content_;
   std::vector<TMemoText> lines_;
@@ -252,6 +254,8 @@ class TPDBand : public TPDContainer {
   // The band's element tag in tagged output, opening or closing; empty for
   // none. A count of -1 stands for the dataset's record count.
   std::string GetXmlTag(bool opening, int32_t count);
+  // The writer's element depth when the band started its tagged output.
+  int32_t XmlDepth = 0;
 
   // Where the memos of the part being printed start: unset until the first
   // memo prints (rows above it are not output).

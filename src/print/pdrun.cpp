@@ -249,6 +249,14 @@ void TPDBand::Print() {
     LinkKeyValues.clear();
   });
   LinkKeyFields = Category;
+  const bool tagged = report_ && report_->XmlMode() && report_->Stage() == stShowing;
+  int32_t categories = 0;
+  if (tagged) {
+    std::set<std::string> values;
+    for (int p = 0; p < ds->GetRecCount(); ++p) values.insert(VarToText(ds->GetValueAt(p, catField)));
+    categories = static_cast<int32_t>(values.size());
+    report_->WriteXml(GetXmlTag(true, categories), false);
+  }
   ds->First();
   std::string previous;
   for (int p = 0; p < ds->GetRecCount(); ++p) {
@@ -265,6 +273,7 @@ void TPDBand::Print() {
     previous = value;
     ds->Next();
   }
+  if (tagged) report_->WriteXml(GetXmlTag(false, categories), false);
   RunScript("AfterFinish" + Name(), *afterFinish_);
 }
 
@@ -287,6 +296,20 @@ void TPDBand::PrintChildren() {
   };
   if (showing) FirstMemoOffset = kOffsetUnset;
   origin(GetOutputRow());
+  // Tagged output: the band's element around its records, row elements the
+  // memos open below the depth recorded here.
+  TPDReport::TXmlState* x = showing && report_->XmlMode() ? &report_->Xml : nullptr;
+  const bool ownTag = x && !x->Tabular && Category.empty();
+  bool headAtStart = false, bodyAtStart = false, bodyOpened = false;
+  auto closeRow = [&] {
+    if (x && x->Depth > XmlDepth) report_->CloseElement("r" + x->RowKind + "row", IsChildMemoXMLAttributes);
+  };
+  if (x) {
+    XmlDepth = x->Depth;
+    headAtStart = x->HeadPending;
+    bodyAtStart = x->BodyPending;
+    if (ownTag) report_->WriteXml(GetXmlTag(true, n), false);
+  }
   RunScript("BeforeStart" + Name(), *beforeStart_);
   if (bandType_ <= btPageFooter) RunScript(Name(), *script_);
   const int32_t startRow = GetOutputRow();
@@ -294,27 +317,86 @@ void TPDBand::PrintChildren() {
 
   ComputeAggregates(TSectionCode::Header);
   size_t i = 0;
-  for (; i < children_.size() && children_[i]->GetTop() < header_->Size(); ++i) PrintChild(children_[i]);
+  for (; i < children_.size() && children_[i]->GetTop() < header_->Size(); ++i) {
+    if (x) {
+      if (headAtStart) {
+        x->CurrentClass = "xl24";
+        x->RowKind = "h";
+      }
+      if (i == 0) {
+        if (x->HeadPending && x->Tabular) {
+          report_->WriteXml("<rhead>", false);
+          x->HeadPending = false;
+        }
+        if (x->RowKind != "b" || x->Depth < XmlDepth) {
+          report_->OpenElement("r" + x->RowKind + "row", IsChildMemoXMLAttributes);
+          x->CurrentRow = GetOutputRow();
+        }
+      }
+    }
+    PrintChild(children_[i]);
+  }
   const size_t firstBody = i;
+  if (x) {
+    closeRow();
+    if (headAtStart && x->Tabular && !children_.empty()) report_->WriteXml("</rhead>", false);
+  }
   const int32_t footerTop = GetHeight() - footer_->Size();
   size_t firstFooter = firstBody;
   while (firstFooter < children_.size() && children_[firstFooter]->GetTop() < footerTop) ++firstFooter;
+  if (x && firstFooter > firstBody && n > 0) {
+    if (bodyAtStart) {
+      x->RowKind = "b";
+      x->CurrentClass = "xl25";
+    }
+    if (x->BodyPending && x->Tabular) {
+      report_->WriteXml("<rbody>", false);
+      x->BodyPending = false;
+      bodyOpened = true;
+    }
+  }
+  const std::string recordTag = ChildXMLTag.empty() ? std::string("rbrow") : ChildXMLTag;
   for (int j = 0; j < n; ++j) {
     ResetMemos(firstBody);
     RunScript(Name(), *script_);
     ComputeAggregates(TSectionCode::Body);
     if (showing) FirstMemoOffset = kOffsetUnset;
     CurRecNo = j;
+    bool recordForAttrs = false;
     for (size_t k = firstBody; k < firstFooter; ++k) {
+      const bool nested = dynamic_cast<TPDBand*>(children_[k]) != nullptr;
+      if (x && !x->Tabular) {
+        if (x->Depth == XmlDepth) {
+          recordForAttrs = IsChildMemoXMLAttributes && !nested;
+          report_->OpenElement(recordTag, recordForAttrs);
+          x->CurrentRow = GetOutputRow();
+        }
+        if (nested && recordForAttrs && x->AttrNesting > 0) {
+          // The attributes end here; the nested band's elements go inside.
+          const std::string pending = std::move(x->PendingText);
+          x->PendingText.clear();
+          report_->WriteXml(">" + pending, false);
+          const std::string whole = std::move(x->AttrBuffer);
+          x->AttrBuffer.clear();
+          --x->AttrNesting;
+          if (x->AttrNesting == 0) report_->WriteXml(whole, false);
+          recordForAttrs = false;
+        }
+      }
       PrintChild(children_[k]);
-      if (dynamic_cast<TPDBand*>(children_[k])) origin(startRow);
+      if (nested) origin(startRow);
     }
+    if (x && !x->Tabular && x->Depth > XmlDepth) report_->CloseElement(recordTag, recordForAttrs);
     if (ds && j < n - 1) ds->Next();
   }
   if (showing) FirstMemoOffset = kOffsetUnset;
   origin(startRow);
   ComputeAggregates(TSectionCode::Footer);
   ResetMemos(firstFooter);
+  if (x) {
+    x->CurrentClass = "xl26";
+    if (!x->Tabular) x->RowKind = "f";
+  }
   for (size_t k = firstFooter; k < children_.size(); ++k) {
     if (auto* inner = dynamic_cast<TPDBand*>(children_[k])) {
       if (doc) doc->CurrentBand = inner;
@@ -323,6 +405,12 @@ void TPDBand::PrintChildren() {
     } else {
       children_[k]->Print();
     }
+  }
+  if (x) {
+    x->CurrentClass = "xl25";
+    closeRow();
+    if (bodyAtStart && x->Tabular && bodyOpened) report_->WriteXml("</rbody>", false);
+    if (ownTag) report_->WriteXml(GetXmlTag(false, n), false);
   }
   if (showing) {
     FirstMemoOffset = kOffsetUnset;

@@ -179,6 +179,12 @@ TEST(PDRun, CategoriesPrintOneBlockPerValue) {
   AddMemo(b, 1, "[CatValue]:");
   AddMemo(b, 2, " [Dish]");
   EXPECT_EQ(r.Text(), "A:\r\n a1\r\n a2\r\n a3\r\nB:\r\n b1\r\n");
+  // Tagged, one element around both blocks, counting the distinct values.
+  TStringList lines;
+  r.report.PrepareXml(&lines, false);
+  ASSERT_GE(lines.Count(), 2);
+  EXPECT_EQ(lines[0], "<Menu count = \"2\">");
+  EXPECT_EQ(lines[lines.Count() - 1], "</Menu>");
 }
 
 TEST(PDRun, ValuesOfNames) {
@@ -415,6 +421,72 @@ TEST(PDBand, XmlTags) {
     b->XmlSection = c.section;
     b->ChildXMLTag = c.childTag;
     EXPECT_EQ(b->GetXmlTag(c.opening, c.count), c.tag);
+  }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+struct TaggedCase {
+  bool tabular;
+  bool attributes;
+  std::vector<std::string> lines;
+};
+
+// A band with a header memo, two records of two memos and a footer, run to
+// tagged lines: plain, as attributes of the records, and as a table.
+TEST(PDRun, TaggedRunOfABand) {
+  const TaggedCase cases[] = {
+      {false,
+       false,
+       {"<Lines count = \"2\">", "<rhrow>", "<rhcol>Dishes</rhcol>", "</rhrow>", "<rbrow>",
+        "<name>Tea &amp; &lt;milk&gt;</name>", "<rbcol class = \"sum\">2.50</rbcol>", "</rbrow>", "<rbrow>",
+        "<name>Cake</name>", "<rbcol class = \"sum\">4.00</rbcol>", "</rbrow>", "<rfrow>", "<rfcol>Total 6.50</rfcol>",
+        "</rfrow>", "</Lines>"}},
+      {false,
+       true,
+       {"<Lines count = \"2\">", "<rhrow Dishes=\"Dishes\"/>",
+        "<rbrow name=\"Tea &amp; &lt;milk&gt;\" price=\"2.50\"/>", "<rbrow name=\"Cake\" price=\"4.00\"/>",
+        "<rfrow Total=\"Total 6.50\"/>", "</Lines>"}},
+      {true,
+       false,
+       {"<rhead>", "<rhrow>", "<rhcol align = \"left\" class = \"xl24\">Dishes</rhcol>", "</rhrow>", "</rhead>",
+        "<rbody>", "<rbrow>", "<name align = \"left\" class = \"xl25\">Tea &amp; &lt;milk&gt;</name>",
+        "<rbcol align = \"right\" class = \"sum\">2.50</rbcol>", "</rbrow>", "<rbrow>",
+        "<name align = \"left\" class = \"xl25\">Cake</name>", "<rbcol align = \"right\" class = \"sum\">4.00</rbcol>",
+        "</rbrow>", "<rbrow>", "<rbcol align = \"left\" class = \"xl26\">Total 6.50</rbcol>", "</rbrow>", "</rbody>"}},
+  };
+  for (const TaggedCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tabular << c.attributes);
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Name", VT::vtString}, {"Price", VT::vtFrac}},
+               {{VarFromStr("Tea & <milk>"), VarFromFrac(2500000)}, {VarFromStr("Cake"), VarFromFrac(4000000)}});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Lines");
+    b->Body()->SetSize(1);
+    b->Footer()->SetSize(1);
+    ASSERT_EQ(b->GetHeight(), 3);
+    b->IsChildMemoXMLAttributes = c.attributes;
+    AddMemo(b, 0, "Dishes")->SetName("Dishes");
+    TPDMemo* name = AddMemo(b, 1, "[Name]");
+    name->XmlTag = "name";
+    TPDMemo* price = AddMemo(b, 1, "[Price]", 8);
+    price->StoreLeft(20);
+    price->Alignment = taRightJustify;
+    if (c.attributes)
+      price->XmlAttr = "price";
+    else
+      price->XmlClass = "sum";
+    AddMemo(b, 2, "Total [SUM(Price)]")->SetName("Total");
+    TStringList lines;
+    r.report.PrepareXml(&lines, c.tabular);
+    std::vector<std::string> got;
+    for (int i = 0; i < lines.Count(); ++i) got.push_back(lines[i]);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(r.report.Stage(), stDesign);
+    EXPECT_EQ(r.report.Xml.Depth, 0);
   }
 }
 
