@@ -1,0 +1,114 @@
+#include "print/pdview.h"
+
+#include <gtest/gtest.h>
+
+namespace vq {
+namespace {
+
+// A page with a data band at row 1 (header 1, body 2, footer 1) holding a
+// memo of 20 columns at row 2.
+struct Page {
+  TPDReport report;
+  TPDDocument* doc;
+  TPDBand* band;
+  TPDMemo* memo;
+  Page() {
+    doc = report.AddPage();
+    band = new TPDBand(doc);
+    band->StoreTop(1);
+    band->SetBandType(btMasterData);
+    band->Body()->SetSize(2);
+    band->Footer()->SetSize(1);
+    memo = new TPDMemo(band);
+    memo->SetTop(1);
+    memo->SetWidth(20);
+  }
+};
+
+TEST(PDView, HitZonesOfARectangle) {
+  const TPDRect r{10, 20, 50, 60};
+  struct Case {
+    int x, y, zone;
+  };
+  const Case cases[] = {
+      {10, 20, 1}, {9, 21, 1},  {11, 19, 1}, {30, 20, 2}, {50, 20, 3}, {51, 19, 3}, {10, 40, 4}, {30, 40, 5},
+      {49, 40, 6}, {10, 60, 7}, {30, 61, 8}, {50, 60, 9}, {8, 40, 0},  {52, 40, 0}, {30, 18, 0}, {30, 62, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PDHitZone(r, c.x, c.y), c.zone) << c.x << ", " << c.y;
+}
+
+// Rows of 10 pixels: the band covers pixel rows 10-50, its header ends on
+// line 20 and its footer starts on line 40.
+TEST(PDView, SectionLinesOfDataBands) {
+  struct Case {
+    TPDBandType type;
+    int y, zone;
+  };
+  const Case cases[] = {
+      {btMasterData, 20, 10}, {btMasterData, 21, 10}, {btMasterData, 40, 11},
+      {btMasterData, 39, 11}, {btMasterData, 30, 5},  {btDetailData, 20, 10},
+      {btNone, 40, 11},       {btPageHeader, 20, 5},  {btReportSummary, 40, 5},
+  };
+  for (const Case& c : cases) {
+    Page p;
+    p.band->SetBandType(c.type);
+    p.band->Header()->SetSize(1);
+    p.band->Body()->SetSize(2);
+    p.band->Footer()->SetSize(1);
+    const TPDRect pixels{0, 10, 320, 50};
+    EXPECT_EQ(PDHitZoneOf(p.band, p.doc, pixels, 100, c.y, 10), c.zone) << static_cast<int>(c.type) << ", " << c.y;
+  }
+  Page p;
+  // A memo has no section lines; the page and no selection have no zones.
+  EXPECT_EQ(PDHitZoneOf(p.memo, p.doc, TPDRect{0, 20, 200, 30}, 100, 25, 10), 5);
+  EXPECT_EQ(PDHitZoneOf(p.doc, p.doc, TPDRect{0, 0, 320, 100}, 100, 50, 10), 0);
+  EXPECT_EQ(PDHitZoneOf(nullptr, p.doc, TPDRect{0, 0, 320, 100}, 100, 50, 10), 0);
+}
+
+TEST(PDView, DraggingAZone) {
+  // The memo's cells: left 0, top 2, right 20, bottom 3.
+  struct Case {
+    int zone, x, y;
+    TPDRect memo;
+  };
+  const Case cases[] = {
+      {6, 25, 9, {0, 2, 25, 3}},  // right edge
+      {4, 5, 9, {5, 2, 20, 3}},   // left edge
+      {5, 3, 3, {3, 3, 23, 4}},   // moves, keeping its size
+      {9, 10, 4, {0, 2, 10, 4}},  // bottom-right corner
+      {8, 99, 4, {0, 2, 20, 4}},  // bottom edge: height only
+      {0, 7, 7, {0, 2, 20, 3}},   // no zone, no change
+  };
+  for (const Case& c : cases) {
+    Page p;
+    PDDragZone(*p.memo, c.zone, c.x, c.y);
+    EXPECT_EQ(p.memo->GetBoundsRect(), c.memo) << c.zone;
+  }
+  // The section lines of the band (top 1, height 4).
+  Page header;
+  PDDragZone(*header.band, 10, 0, 3);
+  EXPECT_EQ(header.band->Header()->Size(), 2);
+  Page footer;
+  PDDragZone(*footer.band, 11, 0, 3);
+  EXPECT_EQ(footer.band->Footer()->Size(), 2);
+}
+
+TEST(PDView, ColourRules) {
+  struct Case {
+    uint32_t colour, lighter, darker, contrast;
+  };
+  const Case cases[] = {
+      {0x000000, 0x151515, 0x000000, 0xFFFFFF}, {0xFFFFFF, 0xFFFFFF, 0xDADADA, 0x000000},
+      {0x7BB9B3, 0x90CEC8, 0x56948E, 0x000000},  // 0.1 R + 0.6 G + 0.3 B = 170.2
+      {0xEA2425, 0xFF393A, 0xC50000, 0xFFFFFF},  // 234 and 235 lighten apart; 36 and 37 darken apart
+      {0xFF8000, 0xFF9515, 0xDA5B00, 0xFFFFFF},  // 25.5 + 76.8 = 102.3
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PDLighten(c.colour), c.lighter) << std::hex << c.colour;
+    EXPECT_EQ(PDDarken(c.colour), c.darker) << std::hex << c.colour;
+    EXPECT_EQ(PDContrast(c.colour), c.contrast) << std::hex << c.colour;
+  }
+}
+
+}  // namespace
+}  // namespace vq
