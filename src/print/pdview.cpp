@@ -104,4 +104,134 @@ uint32_t PDContrast(uint32_t rgb) {
   return std::lround(grey) < 150 ? 0x00FFFFFFU : 0U;
 }
 
+int PDFontPoints(int scale) { return static_cast<int>(std::lround(scale * 12 / 100.0)); }
+
+void TPDListModel::SetMetrics(int32_t cellWidth, int32_t rowHeight) {
+  cellWidth_ = cellWidth > 0 ? cellWidth : 1;
+  rowHeight_ = rowHeight > 0 ? rowHeight : 1;
+}
+
+void TPDListModel::SetContainer(TPDContainer* container) {
+  container_ = container;
+  selected_ = container;
+}
+
+void TPDListModel::SetSelectedObject(TPDObject* object) {
+  if (object == selected_) return;
+  selected_ = object;
+  if (OnObjectChange) OnObjectChange(object);
+}
+
+void TPDListModel::SetPointCreate(bool arm) {
+  if (arm) mode_ = mmArmed;
+}
+
+TPDRect TPDListModel::SelectionPixels() const {
+  if (!selected_) return {};
+  const int32_t l = selected_->GetAbsLeft(), t = selected_->GetAbsTop();
+  return {l * cellWidth_, t * rowHeight_, (l + selected_->GetWidth()) * cellWidth_,
+          (t + selected_->GetHeight()) * rowHeight_};
+}
+
+int TPDListModel::ZoneAt(int32_t x, int32_t y) const {
+  return PDHitZoneOf(selected_, container_, SelectionPixels(), x, y, rowHeight_);
+}
+
+TPDListModel::TCell TPDListModel::RoundedCell(int32_t x, int32_t y) const {
+  return {static_cast<int32_t>(std::lround(static_cast<double>(x) / cellWidth_)),
+          static_cast<int32_t>(std::lround(static_cast<double>(y) / rowHeight_))};
+}
+
+TPDObject* TPDListModel::ObjectAt(int32_t x, int32_t y) const {
+  return container_ ? container_->FindObjectAt(x / cellWidth_, y / rowHeight_) : nullptr;
+}
+
+void TPDListModel::LeftDown(int32_t x, int32_t y) {
+  if (!container_) return;
+  start_ = RoundedCell(x, y);
+  zone_ = ZoneAt(x, y);
+  if (mode_ == mmArmed) {
+    end_ = start_;
+    mode_ = readOnly_ ? mmRubberBand : mmCreating;
+  } else if (zone_ != 0) {
+    if (readOnly_) return;
+    if (zone_ == 5) {
+      SetSelectedObject(ObjectAt(x, y));
+      if (OnBeginDragSize) OnBeginDragSize(selected_);
+      if (selected_) grab_ = {start_.X - selected_->GetAbsLeft(), start_.Y - selected_->GetAbsTop()};
+      last_ = grab_;
+      mode_ = mmMoving;
+    } else {
+      mode_ = mmSizing;
+    }
+  } else {
+    SetSelectedObject(ObjectAt(x, y));
+    if (selected_ == container_) {
+      mode_ = mmRubberBand;
+      end_ = last_ = start_;
+    }
+  }
+}
+
+void TPDListModel::MouseMove(int32_t x, int32_t y) {
+  const TCell cell = RoundedCell(x, y);
+  switch (mode_) {
+    case mmRubberBand:
+    case mmCreating:
+      end_ = cell;
+      break;
+    case mmMoving: {
+      if (!selected_) break;
+      const TCell relative{cell.X - selected_->GetAbsLeft(), cell.Y - selected_->GetAbsTop()};
+      const bool changed = !(relative == last_);
+      PDDragZone(*selected_, 5, cell.X - grab_.X, cell.Y - grab_.Y);
+      if (changed && OnDragSize) OnDragSize();
+      last_ = cell;
+      break;
+    }
+    case mmSizing:
+      if (selected_) PDDragZone(*selected_, zone_, cell.X, cell.Y);
+      if (!(cell == last_) && OnDragSize) OnDragSize();
+      last_ = cell;
+      break;
+    default:
+      break;
+  }
+}
+
+void TPDListModel::LeftUp(int32_t x, int32_t y) {
+  end_ = RoundedCell(x, y);
+  if (mode_ == mmCreating || mode_ == mmArmed) {
+    bool accept = true;
+    if (OnPlaceControl) {
+      OnPlaceControl(CellRect(start_, end_), accept);
+      if (!accept) {
+        mode_ = mmArmed;
+        return;
+      }
+    } else {
+      SetSelectedObject(nullptr);
+    }
+  } else if (OnGetSelection) {
+    OnGetSelection(CellRect(start_, end_));
+  }
+  mode_ = mmIdle;
+  zone_ = 0;
+}
+
+void TPDListModel::RightDown(int32_t x, int32_t y) {
+  if (!container_) return;
+  start_ = RoundedCell(x, y);
+  zone_ = ZoneAt(x, y);
+  SetSelectedObject(ObjectAt(x, y));
+}
+
+void TPDListModel::Escape() {
+  if (selected_ && selected_ != container_) SetSelectedObject(selected_->Parent());
+}
+
+void TPDListModel::Delete() {
+  if (selected_ && selected_ != container_ && OnDeleteObj) OnDeleteObj(selected_);
+}
+
 }  // namespace vq

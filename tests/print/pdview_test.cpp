@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace vq {
 namespace {
 
@@ -108,6 +110,130 @@ TEST(PDView, ColourRules) {
     EXPECT_EQ(PDDarken(c.colour), c.darker) << std::hex << c.colour;
     EXPECT_EQ(PDContrast(c.colour), c.contrast) << std::hex << c.colour;
   }
+}
+
+// The view's model over the page: cells of 8 × 16 pixels; the memo covers
+// pixels 0-160 across and 32-48 down.
+struct View : Page {
+  TPDListModel model;
+  std::vector<TPDObject*> changes;
+  std::vector<TPDRect> selections;
+  int drags = 0;
+  View() {
+    model.SetMetrics(8, 16);
+    model.SetContainer(doc);
+    model.OnObjectChange = [this](TPDObject* o) { changes.push_back(o); };
+    model.OnGetSelection = [this](const TPDRect& r) { selections.push_back(r); };
+    model.OnDragSize = [this] { ++drags; };
+  }
+};
+
+TEST(PDView, EscapeWalksUpToThePage) {
+  View v;
+  v.model.SetSelectedObject(v.memo);
+  v.model.Escape();
+  EXPECT_EQ(v.model.SelectedObject(), v.band);
+  v.model.Escape();
+  EXPECT_EQ(v.model.SelectedObject(), v.doc);
+  v.model.Escape();
+  EXPECT_EQ(v.model.SelectedObject(), v.doc);
+  EXPECT_EQ(v.changes, (std::vector<TPDObject*>{v.memo, v.band, v.doc}));
+  std::vector<TPDObject*> deleted;
+  v.model.OnDeleteObj = [&](TPDObject* o) { deleted.push_back(o); };
+  v.model.Delete();  // the page itself is never offered for deletion
+  v.model.SetSelectedObject(v.memo);
+  v.model.Delete();
+  EXPECT_EQ(deleted, std::vector<TPDObject*>{v.memo});
+}
+
+TEST(PDView, DraggingHandlesAndMoving) {
+  {
+    View v;
+    v.model.SetSelectedObject(v.memo);
+    v.model.LeftDown(0, 48);  // the bottom-left handle
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmSizing);
+    v.model.MouseMove(16, 64);
+    EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{2, 2, 20, 4}));
+    v.model.MouseMove(16, 64);  // the same cell again: no new step reported
+    EXPECT_EQ(v.drags, 1);
+    v.model.LeftUp(16, 64);
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmIdle);
+    EXPECT_EQ(v.selections, std::vector<TPDRect>{(TPDRect{0, 3, 2, 4})});
+  }
+  {
+    View v;
+    v.model.SetSelectedObject(v.memo);
+    std::vector<TPDObject*> begun;
+    v.model.OnBeginDragSize = [&](TPDObject* o) { begun.push_back(o); };
+    v.model.LeftDown(80, 36);  // inside: grabbed at cell 10 of the memo
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmMoving);
+    EXPECT_EQ(begun, std::vector<TPDObject*>{v.memo});
+    v.model.MouseMove(120, 52);
+    EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{5, 3, 25, 4}));
+    EXPECT_EQ(v.drags, 1);
+  }
+  {
+    View v;  // read-only: handles do nothing
+    v.model.SetReadOnly(true);
+    v.model.SetSelectedObject(v.memo);
+    v.model.LeftDown(0, 48);
+    v.model.MouseMove(16, 64);
+    EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{0, 2, 20, 3}));
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmIdle);
+  }
+}
+
+TEST(PDView, CreationAndRubberBand) {
+  struct Case {
+    bool handler, accept, readOnly;
+    TPDListModel::TMode after;
+    size_t placed, selections;
+  };
+  const Case cases[] = {
+      {true, true, false, TPDListModel::mmIdle, 1, 0},
+      {true, false, false, TPDListModel::mmArmed, 1, 0},  // refused: creation stays armed
+      {false, true, false, TPDListModel::mmIdle, 0, 0},
+      {true, true, true, TPDListModel::mmIdle, 0, 1},  // read-only: a selection rectangle instead
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.handler << c.accept << c.readOnly);
+    View v;
+    v.model.SetReadOnly(c.readOnly);
+    v.model.SetSelectedObject(v.memo);
+    std::vector<TPDRect> placed;
+    if (c.handler)
+      v.model.OnPlaceControl = [&](const TPDRect& r, bool& accept) {
+        placed.push_back(r);
+        accept = c.accept;
+      };
+    v.model.SetPointCreate(true);
+    EXPECT_TRUE(v.model.PointCreate());
+    v.model.LeftDown(16, 16);
+    v.model.MouseMove(80, 64);
+    EXPECT_EQ(v.model.EndCell(), (TPDListModel::TCell{10, 4}));
+    v.model.LeftUp(80, 64);
+    EXPECT_EQ(v.model.Mode(), c.after);
+    EXPECT_EQ(placed.size(), c.placed);
+    if (!placed.empty()) {
+      EXPECT_EQ(placed[0], (TPDRect{2, 1, 10, 4}));
+    }
+    EXPECT_EQ(v.selections.size(), c.selections);
+    if (!c.handler) {
+      EXPECT_EQ(v.model.SelectedObject(), nullptr);
+    }
+  }
+  // A press on the bare page starts a rubber band.
+  View v;
+  v.model.LeftDown(200, 150);
+  EXPECT_EQ(v.model.SelectedObject(), v.doc);
+  EXPECT_EQ(v.model.Mode(), TPDListModel::mmRubberBand);
+  v.model.LeftUp(240, 200);
+  EXPECT_EQ(v.selections, std::vector<TPDRect>{(TPDRect{25, 9, 30, 13})});
+}
+
+TEST(PDView, FontFollowsTheScale) {
+  for (auto [scale, points] : {std::pair{100, 12}, {150, 18}, {50, 6}, {125, 15}, {110, 13}})
+    EXPECT_EQ(PDFontPoints(scale), points) << scale;
 }
 
 }  // namespace
