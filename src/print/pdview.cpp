@@ -1,5 +1,8 @@
 #include "print/pdview.h"
 
+#include "rtl/stringlist.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -232,6 +235,24 @@ void TPDListModel::Escape() {
 
 void TPDListModel::Delete() {
   if (selected_ && selected_ != container_ && OnDeleteObj) OnDeleteObj(selected_);
+}
+
+void TPDListModel::DoubleClick(int32_t x, int32_t y) {
+  const int zone = ZoneAt(x, y);
+  if (zone != 4 && zone != 6) return;
+  bool leftEdge = false;
+  auto* memo = dynamic_cast<TPDMemo*>(ObjectAt(x - 1, y));
+  if (!memo || !Near(x, (memo->GetAbsLeft() + memo->GetWidth()) * cellWidth_)) {
+    memo = dynamic_cast<TPDMemo*>(ObjectAt(x + 1, y));
+    leftEdge = true;
+    if (!memo || !Near(x, memo->GetAbsLeft() * cellWidth_)) return;
+  }
+  int32_t longest = 0;
+  for (int i = 0; i < memo->Content()->Count(); ++i)
+    longest = std::max(longest, static_cast<int32_t>(memo->Content()->Get(i).size()));
+  if (longest <= 0) return;
+  if (leftEdge) memo->SetLeft(memo->GetLeft() - (longest - memo->GetWidth()));
+  memo->SetWidth(longest);
 }
 
 }  // namespace vq

@@ -74,6 +74,9 @@ class TPDListModel {
   void RightDown(int32_t x, int32_t y);
   void Escape();
   void Delete();
+  // On a left or right edge: fits the memo there to its longest content line,
+  // a left edge moving left so the right edge stays.
+  void DoubleClick(int32_t x, int32_t y);
 
  private:
   TCell RoundedCell(int32_t x, int32_t y) const;

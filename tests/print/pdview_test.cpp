@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace vq {
@@ -229,6 +230,33 @@ TEST(PDView, CreationAndRubberBand) {
   EXPECT_EQ(v.model.Mode(), TPDListModel::mmRubberBand);
   v.model.LeftUp(240, 200);
   EXPECT_EQ(v.selections, std::vector<TPDRect>{(TPDRect{25, 9, 30, 13})});
+}
+
+// The memo spans pixels 0-160 across (row 2 at 32-48) after moving it to
+// column 5 (pixels 40-200).
+TEST(PDView, DoubleClickFitsAMemoToItsText) {
+  struct Case {
+    int x;
+    std::vector<std::string> lines;
+    int32_t left, width;
+  };
+  const Case cases[] = {
+      {200, {"Borscht", "Chicken Kiev soup"}, 5, 17},  // right edge: grows to the right
+      {40, {"Borscht", "Chicken Kiev soup"}, 8, 17},   // left edge: the right edge stays
+      {40, {"Tea"}, 22, 3},                            // shrinking from the left
+      {200, {}, 5, 20},                                // nothing to fit
+      {120, {"Tea"}, 5, 20},                           // not on an edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    View v;
+    v.memo->SetLeft(5);
+    for (const std::string& line : c.lines) v.memo->Content()->Add(line);
+    v.model.SetSelectedObject(v.memo);
+    v.model.DoubleClick(c.x, 40);
+    EXPECT_EQ(v.memo->GetLeft(), c.left);
+    EXPECT_EQ(v.memo->GetWidth(), c.width);
+  }
 }
 
 TEST(PDView, FontFollowsTheScale) {

@@ -133,6 +133,12 @@ void TPDList::mouseReleaseEvent(QMouseEvent* event) {
   update();
 }
 
+void TPDList::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  model_.DoubleClick(p.x(), p.y());
+  update();
+}
+
 void TPDList::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape)
     model_.Escape();
