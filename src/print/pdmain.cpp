@@ -425,9 +425,26 @@ void TPDMemo::OutputRows() {
   buffer->FillRect(left_, r0, width_, height_, ' ');
 
   std::string text = ReplacePrinterTags(JoinMemoLines(lines_));
+  const TBandSection* section = band->SectionAt(top_);
+  if (report_->XmlMode()) {
+    // Tagged rows: no language conversion, wrapping or cutting to the width.
+    std::vector<std::string> tagged;
+    for (const TMemoText& line : SplitMemoLines(TMemoText(text))) tagged.push_back(line.Text());
+    if (tagged.empty()) tagged.emplace_back();
+    const int32_t count = std::max<int32_t>(height_, static_cast<int32_t>(tagged.size()));
+    bool printed = false;
+    for (int32_t i = 0; i < count; ++i) {
+      const std::string row = AlignRow(i < static_cast<int32_t>(tagged.size()) ? tagged[i] : " ", width_, Alignment);
+      if (row.empty() && section->HideEmptyLines) continue;
+      band->SetLineAttributes(top_, r0 + i);
+      WriteXmlRow(*band, r0 + i, row);
+      printed = true;
+    }
+    if (printed) band->OutputRows = std::max(band->OutputRows, r0 + count);
+    return;
+  }
   if (IsValidUtf8(text)) text = Utf8ToCurDataStr(text);
   text = MemoOutputTextHook(text, GetCharset());
-
   std::vector<std::string> rows;
   for (const TMemoText& line : SplitMemoLines(TMemoText(text))) {
     if (!WordWrap) {
@@ -438,7 +455,6 @@ void TPDMemo::OutputRows() {
   }
   if (rows.empty()) rows.emplace_back();
 
-  const TBandSection* section = band->SectionAt(top_);
   const int32_t count = std::max<int32_t>(height_, static_cast<int32_t>(rows.size()));
   const bool codes = PrinterCodes().Esc != 0;
   bool printed = false;
@@ -451,6 +467,42 @@ void TPDMemo::OutputRows() {
     printed = true;
   }
   if (printed) band->OutputRows = std::max(band->OutputRows, r0 + count);
+}
+
+void TPDMemo::WriteXmlRow(TPDBand& band, int32_t row, const std::string& text) {
+  TPDReport& report = *report_;
+  TPDReport::TXmlState& x = report.Xml;
+  const bool attrs = band.IsChildMemoXMLAttributes;
+  const std::string rowTag = "r" + x.RowKind + "row";
+  if (x.Tabular && row != x.CurrentRow) {
+    if (x.Depth > band.XmlDepth) report.CloseElement(rowTag, attrs);
+    x.CurrentRow = row;
+  }
+  if (x.Depth == band.XmlDepth) report.OpenElement(rowTag, attrs);
+  const std::string tag = XmlTag.empty() ? "r" + x.RowKind + "col" : XmlTag;
+  if (text.find("<" + tag) != std::string::npos) {
+    report.WriteXml(text, AltLang);
+    return;
+  }
+  std::string attr;
+  if (x.Tabular) {
+    const char* align = Alignment == taRightJustify ? "right" : Alignment == taCenter ? "center" : "left";
+    attr = std::string(" align = \"") + align + "\"";
+  }
+  const std::string cls = !XmlClass.empty() ? XmlClass : x.Tabular ? x.CurrentClass : std::string();
+  if (!cls.empty()) attr += " class = \"" + cls + "\"";
+  if (!XmlAttr.empty()) attr += " " + XmlAttr;
+  const std::string escaped = Trim(EscapeXmlText(text));
+  if (!attrs) {
+    report.WriteXml("<" + tag + attr + ">" + escaped + "</" + tag + ">", AltLang);
+    return;
+  }
+  if (SameText(XmlAttr, "Text")) {
+    x.PendingText = IsValidUtf8(escaped) ? escaped : DataLangStrToUtf8(escaped, AltLang ? 1 : 0);
+    attr.clear();
+  }
+  if (x.AttrNesting > 0)
+    report.WriteXml((attr.empty() ? " " + (XmlTag.empty() ? Name() : XmlTag) : attr) + "=\"" + escaped + "\"", AltLang);
 }
 
 // --- TBandSection and TPDBand

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -191,6 +192,8 @@ class TPDMemo : public TPDObject {
  private:
   std::string ValueText(std::string_view expression);
   void OutputRows();
+  // A printed row as an element of the tagged run.
+  void WriteXmlRow(TPDBand& band, int32_t row, const std::string& text);
 
   std::unique_ptr<TStringList> content_;
   std::vector<TMemoText> lines_;
@@ -248,6 +251,11 @@ class TPDBand : public TPDContainer {
   TPDFieldDefs* CalcFields() const { return calcFields_.get(); }
   std::string ChildXMLTag;
   bool IsChildMemoXMLAttributes = false;
+  // The band's element tag in tagged output, opening or closing; empty for
+  // none. A count of -1 stands for the dataset's record count.
+  std::string GetXmlTag(bool opening, int32_t count);
+  // The writer's element depth when the band started its tagged output.
+  int32_t XmlDepth = 0;
 
   // Where the memos of the part being printed start: unset until the first
   // memo prints (rows above it are not output).
@@ -440,6 +448,28 @@ class TPDReport : public TPDContainer {
   std::string XMLEncoding;
 
   TPDPrinter* Printer() const { return printer_.get(); }
+
+  // The tagged run: Prepare in XML mode, each emitted text a line of `lines`
+  // (and, with XmlStream set, a CR LF line of that stream). The mode ends
+  // with the run, also when it fails.
+  void PrepareXml(TStrings* lines, bool tabular);
+  bool XmlMode() const { return xmlMode_; }
+  TStream* XmlStream = nullptr;
+  // Writer state the bands and memos share during a tagged run.
+  struct TXmlState {
+    bool Tabular = false, HeadPending = false, BodyPending = false;
+    int32_t Depth = 0;        // open elements
+    int32_t CurrentRow = -1;  // the output row of the open row element
+    int32_t AttrNesting = 0;  // elements opened for attributes
+    std::string AttrBuffer, PendingText;
+    std::string RowKind = "b", CurrentClass;
+  } Xml;
+  // Emits text (in stShowing, when not empty): text that is not UTF-8 is
+  // taken as the main or alternative data language's.
+  void WriteXml(const std::string& text, bool altLanguage);
+  void OpenElement(const std::string& name, bool forAttributes);
+  void CloseElement(const std::string& name, bool forAttributes);
+
   // The value of a bracketed name in the current run: fields of the current
   // band's datasets, the built-in variables and left-to-right arithmetic.
   virtual VarType GetValue(const std::string& name);
@@ -486,6 +516,11 @@ class TPDReport : public TPDContainer {
   TPDDataSource* dataSource_ = nullptr;
   TPDDocument* currentDocument_ = nullptr;
   int colorIndex_ = 0;
+  bool xmlMode_ = false;
+  TStrings* xmlLines_ = nullptr;
+  void EmitXml(const std::string& text);
+  // The manager's restaurant code, looked up on the first run and kept.
+  std::optional<std::optional<int32_t>> restaurantCode_;
 };
 
 // Receives the text of a layout reader error; the program shows a message box.
@@ -495,6 +530,16 @@ inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::
 // national converter of charset 163. By default the text passes unchanged.
 inline Hook<std::string(const std::string& text, int32_t charset)> MemoOutputTextHook{
     [](const std::string& text, int32_t) { return text; }};
+
+// What a run reads of the system: the locale ids of parameters 4 (main) and
+// 5 (alternative), the charsets of 82 and 83, the code prefix of 108. The
+// program reads them from its reference data; empty means missing.
+struct TReportSystemParams {
+  std::optional<int32_t> MainLcid, AltLcid, MainCharset, AltCharset, CodePrefix;
+};
+inline Hook<TReportSystemParams()> ReportSystemParamsHook{[] { return TReportSystemParams{}; }};
+// The code of the logged-in manager's restaurant; empty when there is none.
+inline Hook<std::optional<int32_t>()> ReportRestaurantCodeHook{[] { return std::optional<int32_t>{}; }};
 
 // Registers the layout classes for streaming (idempotent).
 void RegisterLayoutClasses();

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <set>
 
+#include "core/charsets.h"
+#include "core/utf8.h"
 #include "print/pdaggr.h"
 #include "print/pddb.h"
+#include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
+#include "rtl/streams.h"
 
 namespace vq {
 
@@ -68,6 +72,26 @@ TPDDataSet* TPDBand::GetDataSet() {
   }
   if (dataSet_ && calcFields_->Count() > 0) dataSet_->FieldDefs()->MergeFrom(*calcFields_);
   return dataSet_;
+}
+
+std::string TPDBand::GetXmlTag(bool opening, int32_t count) {
+  std::string name = XmlSection;
+  if (name == "-" && count <= 1) return {};
+  if (name.empty()) {
+    if (!DataSetName().empty()) {
+      name = DataSetName();
+      if (name.find("Virtual") != std::string::npos) std::erase_if(name, [](char c) { return c == '[' || c == ']'; });
+      if (ChildXMLTag == name && count <= 1) return {};
+    } else {
+      name = Name();
+    }
+  }
+  if (count == -1) {
+    TPDDataSet* data = GetDataSet();
+    count = data ? data->GetRecCount() : 0;
+  }
+  if (opening && !DataSetName().empty() && count > 0) name += " count = \"" + std::to_string(count) + "\"";
+  return std::string("<") + (opening ? "" : "/") + name + ">";
 }
 
 std::string TPDBand::LinkCondition() const {
@@ -225,6 +249,14 @@ void TPDBand::Print() {
     LinkKeyValues.clear();
   });
   LinkKeyFields = Category;
+  const bool tagged = report_ && report_->XmlMode() && report_->Stage() == stShowing;
+  int32_t categories = 0;
+  if (tagged) {
+    std::set<std::string> values;
+    for (int p = 0; p < ds->GetRecCount(); ++p) values.insert(VarToText(ds->GetValueAt(p, catField)));
+    categories = static_cast<int32_t>(values.size());
+    report_->WriteXml(GetXmlTag(true, categories), false);
+  }
   ds->First();
   std::string previous;
   for (int p = 0; p < ds->GetRecCount(); ++p) {
@@ -241,6 +273,7 @@ void TPDBand::Print() {
     previous = value;
     ds->Next();
   }
+  if (tagged) report_->WriteXml(GetXmlTag(false, categories), false);
   RunScript("AfterFinish" + Name(), *afterFinish_);
 }
 
@@ -263,6 +296,20 @@ void TPDBand::PrintChildren() {
   };
   if (showing) FirstMemoOffset = kOffsetUnset;
   origin(GetOutputRow());
+  // Tagged output: the band's element around its records, row elements the
+  // memos open below the depth recorded here.
+  TPDReport::TXmlState* x = showing && report_->XmlMode() ? &report_->Xml : nullptr;
+  const bool ownTag = x && !x->Tabular && Category.empty();
+  bool headAtStart = false, bodyAtStart = false, bodyOpened = false;
+  auto closeRow = [&] {
+    if (x && x->Depth > XmlDepth) report_->CloseElement("r" + x->RowKind + "row", IsChildMemoXMLAttributes);
+  };
+  if (x) {
+    XmlDepth = x->Depth;
+    headAtStart = x->HeadPending;
+    bodyAtStart = x->BodyPending;
+    if (ownTag) report_->WriteXml(GetXmlTag(true, n), false);
+  }
   RunScript("BeforeStart" + Name(), *beforeStart_);
   if (bandType_ <= btPageFooter) RunScript(Name(), *script_);
   const int32_t startRow = GetOutputRow();
@@ -270,27 +317,86 @@ void TPDBand::PrintChildren() {
 
   ComputeAggregates(TSectionCode::Header);
   size_t i = 0;
-  for (; i < children_.size() && children_[i]->GetTop() < header_->Size(); ++i) PrintChild(children_[i]);
+  for (; i < children_.size() && children_[i]->GetTop() < header_->Size(); ++i) {
+    if (x) {
+      if (headAtStart) {
+        x->CurrentClass = "xl24";
+        x->RowKind = "h";
+      }
+      if (i == 0) {
+        if (x->HeadPending && x->Tabular) {
+          report_->WriteXml("<rhead>", false);
+          x->HeadPending = false;
+        }
+        if (x->RowKind != "b" || x->Depth < XmlDepth) {
+          report_->OpenElement("r" + x->RowKind + "row", IsChildMemoXMLAttributes);
+          x->CurrentRow = GetOutputRow();
+        }
+      }
+    }
+    PrintChild(children_[i]);
+  }
   const size_t firstBody = i;
+  if (x) {
+    closeRow();
+    if (headAtStart && x->Tabular && !children_.empty()) report_->WriteXml("</rhead>", false);
+  }
   const int32_t footerTop = GetHeight() - footer_->Size();
   size_t firstFooter = firstBody;
   while (firstFooter < children_.size() && children_[firstFooter]->GetTop() < footerTop) ++firstFooter;
+  if (x && firstFooter > firstBody && n > 0) {
+    if (bodyAtStart) {
+      x->RowKind = "b";
+      x->CurrentClass = "xl25";
+    }
+    if (x->BodyPending && x->Tabular) {
+      report_->WriteXml("<rbody>", false);
+      x->BodyPending = false;
+      bodyOpened = true;
+    }
+  }
+  const std::string recordTag = ChildXMLTag.empty() ? std::string("rbrow") : ChildXMLTag;
   for (int j = 0; j < n; ++j) {
     ResetMemos(firstBody);
     RunScript(Name(), *script_);
     ComputeAggregates(TSectionCode::Body);
     if (showing) FirstMemoOffset = kOffsetUnset;
     CurRecNo = j;
+    bool recordForAttrs = false;
     for (size_t k = firstBody; k < firstFooter; ++k) {
+      const bool nested = dynamic_cast<TPDBand*>(children_[k]) != nullptr;
+      if (x && !x->Tabular) {
+        if (x->Depth == XmlDepth) {
+          recordForAttrs = IsChildMemoXMLAttributes && !nested;
+          report_->OpenElement(recordTag, recordForAttrs);
+          x->CurrentRow = GetOutputRow();
+        }
+        if (nested && recordForAttrs && x->AttrNesting > 0) {
+          // The attributes end here; the nested band's elements go inside.
+          const std::string pending = std::move(x->PendingText);
+          x->PendingText.clear();
+          report_->WriteXml(">" + pending, false);
+          const std::string whole = std::move(x->AttrBuffer);
+          x->AttrBuffer.clear();
+          --x->AttrNesting;
+          if (x->AttrNesting == 0) report_->WriteXml(whole, false);
+          recordForAttrs = false;
+        }
+      }
       PrintChild(children_[k]);
-      if (dynamic_cast<TPDBand*>(children_[k])) origin(startRow);
+      if (nested) origin(startRow);
     }
+    if (x && !x->Tabular && x->Depth > XmlDepth) report_->CloseElement(recordTag, recordForAttrs);
     if (ds && j < n - 1) ds->Next();
   }
   if (showing) FirstMemoOffset = kOffsetUnset;
   origin(startRow);
   ComputeAggregates(TSectionCode::Footer);
   ResetMemos(firstFooter);
+  if (x) {
+    x->CurrentClass = "xl26";
+    if (!x->Tabular) x->RowKind = "f";
+  }
   for (size_t k = firstFooter; k < children_.size(); ++k) {
     if (auto* inner = dynamic_cast<TPDBand*>(children_[k])) {
       if (doc) doc->CurrentBand = inner;
@@ -299,6 +405,12 @@ void TPDBand::PrintChildren() {
     } else {
       children_[k]->Print();
     }
+  }
+  if (x) {
+    x->CurrentClass = "xl25";
+    closeRow();
+    if (bodyAtStart && x->Tabular && bodyOpened) report_->WriteXml("</rbody>", false);
+    if (ownTag) report_->WriteXml(GetXmlTag(false, n), false);
   }
   if (showing) {
     FirstMemoOffset = kOffsetUnset;
@@ -418,6 +530,68 @@ void TPDReport::PrintChildren() {
   }
 }
 
+void TPDReport::PrepareXml(TStrings* lines, bool tabular) {
+  const TReportSystemParams params = ReportSystemParamsHook();
+  printer_->MainCharset = params.MainCharset.value_or(1);
+  printer_->AltCharset = params.AltCharset.value_or(1);
+  xmlMode_ = true;
+  xmlLines_ = lines;
+  Xml = TXmlState{};
+  Xml.Tabular = tabular;
+  Xml.HeadPending = true;
+  Xml.BodyPending = true;
+  ScopeExit leave([&] {
+    xmlMode_ = false;
+    xmlLines_ = nullptr;
+  });
+  Prepare();
+}
+
+void TPDReport::EmitXml(const std::string& text) {
+  if (stage_ != stShowing || text.empty()) return;
+  if (Xml.AttrNesting > 0) {
+    Xml.AttrBuffer += text;
+    return;
+  }
+  if (xmlLines_) xmlLines_->Add(text);
+  if (XmlStream) {
+    XmlStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    XmlStream->WriteBuffer("\r\n", 2);
+  }
+}
+
+void TPDReport::WriteXml(const std::string& text, bool altLanguage) {
+  EmitXml(IsValidUtf8(text) ? text : DataLangStrToUtf8(text, altLanguage ? 1 : 0));
+}
+
+void TPDReport::OpenElement(const std::string& name, bool forAttributes) {
+  Xml.PendingText.clear();
+  if (forAttributes) {
+    if (Xml.AttrNesting++ == 0) Xml.AttrBuffer.clear();
+    WriteXml("<" + name, false);
+  } else {
+    WriteXml("<" + name + ">", false);
+  }
+  ++Xml.Depth;
+}
+
+void TPDReport::CloseElement(const std::string& name, bool forAttributes) {
+  if (forAttributes) {
+    if (!Xml.PendingText.empty())
+      WriteXml(">" + Xml.PendingText + "</" + name + ">", false);
+    else
+      WriteXml("/>", false);
+    if (Xml.AttrNesting > 0 && --Xml.AttrNesting == 0 && !Xml.AttrBuffer.empty()) {
+      const std::string whole = std::move(Xml.AttrBuffer);
+      Xml.AttrBuffer.clear();
+      EmitXml(whole);
+    }
+  } else {
+    WriteXml("</" + name + ">", false);
+  }
+  --Xml.Depth;
+}
+
 void TPDReport::Prepare() {
   printer_->OutBufList()->Clear();
   // Every exit leaves the report designable again.
@@ -427,10 +601,19 @@ void TPDReport::Prepare() {
   bool any = false;
   for (int i = 0; i < GetPageCount() && !any; ++i) any = GetPage(i)->GetObjectCount() > 0;
   if (!any) return;
-  // Without system parameters: the default charset and no restaurant code.
-  printer_->MainCharset = 1;
-  printer_->AltCharset = 1;
-  RestaurantCode = Format("%.5d%.4d", {0, 0});
+  // A missing parameter or restaurant leaves the thread's own settings,
+  // charset 1 and code 0: a receipt still prints.
+  if (!restaurantCode_) restaurantCode_ = ReportRestaurantCodeHook();
+  const TReportSystemParams params = ReportSystemParamsHook();
+  printer_->MainCharset = params.MainCharset.value_or(1);
+  printer_->AltCharset = params.AltCharset.value_or(1);
+  RestaurantCode = Format("%.5d%.4d", {params.CodePrefix.value_or(0), restaurantCode_->value_or(0)});
+  TFormatSettings current;
+  SaveFormatSettings(current);
+  AltFormat = current;
+  if (params.AltLcid) LcidFormatSettings(static_cast<uint32_t>(*params.AltLcid), AltFormat);
+  MainFormat = current;
+  if (params.MainLcid) LcidFormatSettings(static_cast<uint32_t>(*params.MainLcid), MainFormat);
   RestoreFormatSettings(MainFormat);
   // Aggregates come from the bracketed texts of every memo.
   ForEachContainer([this](TPDContainer* c) {
@@ -457,6 +640,7 @@ void TPDReport::Prepare() {
     PrintedBands = 0;
   }
   stage_ = stShowing;
+  if (xmlMode_) WriteXml(XMLEncoding, false);
   PrintChildren();
   TOutBufferList* list = printer_->OutBufList();
   if (PrintedBands == 0) list->Clear();

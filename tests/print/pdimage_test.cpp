@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QColor>
-#include <QGuiApplication>
 #include <QImage>
 #include <cmath>
 
@@ -16,7 +16,8 @@ void EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "tests_print";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication app(argc, argv);
+  // Never destroyed: tearing Qt down among the exit handlers crashes.
+  new QApplication(argc, argv);
 }
 
 std::string Esc(char code) { return std::string{'\x1b', code}; }

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "print/pddb.h"
+#include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "rtl/streams.h"
+#include "rtl/stringlist.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 namespace {
@@ -175,6 +179,12 @@ TEST(PDRun, CategoriesPrintOneBlockPerValue) {
   AddMemo(b, 1, "[CatValue]:");
   AddMemo(b, 2, " [Dish]");
   EXPECT_EQ(r.Text(), "A:\r\n a1\r\n a2\r\n a3\r\nB:\r\n b1\r\n");
+  // Tagged, one element around both blocks, counting the distinct values.
+  TStringList lines;
+  r.report.PrepareXml(&lines, false);
+  ASSERT_GE(lines.Count(), 2);
+  EXPECT_EQ(lines[0], "<Menu count = \"2\">");
+  EXPECT_EQ(lines[lines.Count() - 1], "</Menu>");
 }
 
 TEST(PDRun, ValuesOfNames) {
@@ -246,6 +256,238 @@ TEST(PDRun, WithoutDataOrBandsThereIsNoOutput) {
   AddMemo(AddBand(r.doc, btReportTitle, 1, 2), 1, "x");
   EXPECT_EQ(r.Text(), "");
   EXPECT_EQ(r.report.Printer()->OutBufList()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The run formats with the locales, charsets and code the system names; the
+// process's own settings come back afterwards for the next test.
+TEST(PDRun, SystemParametersAndRestaurant) {
+  TFormatSettings process;
+  SaveFormatSettings(process);
+  struct Case {
+    TReportSystemParams params;
+    std::optional<int32_t> restaurant;
+    std::string text;
+    int32_t mainCharset, altCharset;
+    char altDecimal;
+  };
+  const Case cases[] = {
+      {{}, {}, "2.50 000000000", 1, 1, '.'},
+      {{0x0419, 0x0409, 204, 0, 12}, 34, "2,50 000120034", 204, 0, '.'},
+      {{0x0409, 0x0407, {}, 238, {}}, 7, "2.50 000000007", 1, 238, ','},
+      {{9999, 9998, {}, {}, 3}, {}, "2.50 000030000", 1, 1, '.'},  // unknown ids keep the thread's settings
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReportSystemParamsHook.Set([&] { return c.params; });
+    int restaurantLookups = 0;
+    ReportRestaurantCodeHook.Set([&] {
+      ++restaurantLookups;
+      return c.restaurant;
+    });
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Price", VT::vtFrac}}, {{VarFromFrac(2500000)}});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, "Lines");
+    AddMemo(b, 1, "[Price] [RestaurantCode]");
+    EXPECT_EQ(r.Text(), c.text + "\r\n");
+    EXPECT_EQ(r.Text(), c.text + "\r\n");
+    EXPECT_EQ(restaurantLookups, 1);  // kept from the first run
+    EXPECT_EQ(r.report.Printer()->MainCharset, c.mainCharset);
+    EXPECT_EQ(r.report.Printer()->AltCharset, c.altCharset);
+    EXPECT_EQ(r.report.AltFormat.DecimalSeparator, c.altDecimal);
+    // The main settings stay current after the run.
+    EXPECT_EQ(FormatSettings().DecimalSeparator, c.text[1]);
+    RestoreFormatSettings(process);
+  }
+}
+
+TEST(PDLocale, TableOfLocaleIds) {
+  struct Case {
+    uint32_t lcid;
+    char decimal, thousand, date;
+    const char* shortDate;
+  };
+  for (const Case& c : {Case{0x0409, '.', ',', '/', "m/d/yyyy"}, Case{0x0419, ',', ' ', '.', "dd.mm.yyyy"},
+                        Case{0x0407, ',', '.', '.', "dd.mm.yyyy"}, Case{0x0809, '.', ',', '/', "dd/mm/yyyy"}}) {
+    SCOPED_TRACE(c.lcid);
+    TFormatSettings fs;
+    fs.DecimalSeparator = '#';
+    ASSERT_TRUE(LcidFormatSettings(c.lcid, fs));
+    EXPECT_EQ(fs.DecimalSeparator, c.decimal);
+    EXPECT_EQ(fs.ThousandSeparator, c.thousand);
+    EXPECT_EQ(fs.DateSeparator, c.date);
+    EXPECT_EQ(fs.ShortDateFormat, c.shortDate);
+  }
+  TFormatSettings untouched;
+  untouched.DecimalSeparator = '#';
+  for (uint32_t unknown : {0U, 0x7FU, 0xFFFFU}) EXPECT_FALSE(LcidFormatSettings(unknown, untouched));
+  EXPECT_EQ(untouched.DecimalSeparator, '#');
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Scripts of a tagged run write through the report's writer: elements opened
+// for attributes collect into one line, the declaration comes first, and the
+// mode ends with the run even when the run fails.
+TEST(PDRun, TaggedRunWriter) {
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail);
+    LayoutRun r;
+    r.report.XMLEncoding = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    TBytesStream stream;
+    r.report.XmlStream = &stream;
+    int records = 0;
+    r.report.ScriptRunner = [&](TPDReport& report, const std::string& procedure) {
+      if (procedure != "Band1" || report.Stage() != stShowing) return;
+      EXPECT_TRUE(report.XmlMode());
+      EXPECT_TRUE(report.Xml.Tabular);
+      if (++records == 2 && fail) throw EConvertError("stop");
+      report.OpenElement("item", true);
+      report.WriteXml(" n=\"" + std::to_string(records) + "\"", false);
+      report.OpenElement("inner", true);  // nested: still one line
+      report.CloseElement("inner", true);
+      report.Xml.PendingText = "a&amp;b";
+      report.CloseElement("item", true);
+      report.OpenElement("name", false);
+      report.WriteXml("Caf\xc3\xa9", false);
+      report.WriteXml("", false);  // empty text writes nothing
+      report.CloseElement("name", false);
+      EXPECT_EQ(report.Xml.Depth, 0);
+    };
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, "Virtual[2]");
+    b->Script()->Add("x := 1;");
+    TStringList lines;
+    if (fail) {
+      EXPECT_THROW(r.report.PrepareXml(&lines, true), EConvertError);
+    } else {
+      r.report.PrepareXml(&lines, true);
+    }
+    EXPECT_FALSE(r.report.XmlMode());
+    std::vector<std::string> expected = {r.report.XMLEncoding, "<item n=\"1\"<inner/>>a&amp;b</item>", "<name>",
+                                         "Caf\xc3\xa9", "</name>"};
+    if (!fail) {
+      expected.insert(expected.end(), {"<item n=\"2\"<inner/>>a&amp;b</item>", "<name>", "Caf\xc3\xa9", "</name>"});
+    }
+    std::vector<std::string> got;
+    std::string joined;
+    for (int i = 0; i < lines.Count(); ++i) {
+      got.push_back(lines[i]);
+      joined += lines[i] + "\r\n";
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(std::string(static_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size())), joined);
+    // Outside the run nothing is written.
+    r.report.WriteXml("late", false);
+    EXPECT_EQ(lines.Count(), static_cast<int>(expected.size()));
+  }
+}
+
+TEST(PDBand, XmlTags) {
+  struct Case {
+    const char* section;
+    const char* dataSet;
+    const char* childTag;
+    bool opening;
+    int32_t count;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"", "Lines", "", true, 3, "<Lines count = \"3\">"},
+      {"", "Lines", "", false, 3, "</Lines>"},
+      {"", "Lines", "", true, 0, "<Lines>"},
+      {"", "Lines", "", true, -1, "<Lines count = \"2\">"},  // the dataset's records
+      {"", "Virtual[4]", "", true, 4, "<Virtual4 count = \"4\">"},
+      {"", "Lines", "Lines", true, 1, ""},  // the records' own tag stands alone
+      {"", "Lines", "Lines", true, 2, "<Lines count = \"2\">"},
+      {"-", "Lines", "", true, 1, ""},
+      {"Dishes", "Lines", "", true, 5, "<Dishes count = \"5\">"},
+      {"", "", "", true, 5, "<Band1>"},
+      {"Total", "", "", false, 1, "</Total>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.section << "/" << c.dataSet << "/" << c.count);
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Name", VT::vtString}}, {{VarFromStr("a")}, {VarFromStr("b")}});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 1, c.dataSet);
+    b->XmlSection = c.section;
+    b->ChildXMLTag = c.childTag;
+    EXPECT_EQ(b->GetXmlTag(c.opening, c.count), c.tag);
+  }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+struct TaggedCase {
+  bool tabular;
+  bool attributes;
+  std::vector<std::string> lines;
+};
+
+// A band with a header memo, two records of two memos and a footer, run to
+// tagged lines: plain, as attributes of the records, and as a table.
+TEST(PDRun, TaggedRunOfABand) {
+  const TaggedCase cases[] = {
+      {false,
+       false,
+       {"<Lines count = \"2\">", "<rhrow>", "<rhcol>Dishes</rhcol>", "</rhrow>", "<rbrow>",
+        "<name>Tea &amp; &lt;milk&gt;</name>", "<rbcol class = \"sum\">2.50</rbcol>", "</rbrow>", "<rbrow>",
+        "<name>Cake</name>", "<rbcol class = \"sum\">4.00</rbcol>", "</rbrow>", "<rfrow>", "<rfcol>Total 6.50</rfcol>",
+        "</rfrow>", "</Lines>"}},
+      {false,
+       true,
+       {"<Lines count = \"2\">", "<rhrow Dishes=\"Dishes\"/>",
+        "<rbrow name=\"Tea &amp; &lt;milk&gt;\" price=\"2.50\"/>", "<rbrow name=\"Cake\" price=\"4.00\"/>",
+        "<rfrow Total=\"Total 6.50\"/>", "</Lines>"}},
+      {true,
+       false,
+       {"<rhead>", "<rhrow>", "<rhcol align = \"left\" class = \"xl24\">Dishes</rhcol>", "</rhrow>", "</rhead>",
+        "<rbody>", "<rbrow>", "<name align = \"left\" class = \"xl25\">Tea &amp; &lt;milk&gt;</name>",
+        "<rbcol align = \"right\" class = \"sum\">2.50</rbcol>", "</rbrow>", "<rbrow>",
+        "<name align = \"left\" class = \"xl25\">Cake</name>", "<rbcol align = \"right\" class = \"sum\">4.00</rbcol>",
+        "</rbrow>", "<rbrow>", "<rbcol align = \"left\" class = \"xl26\">Total 6.50</rbcol>", "</rbrow>", "</rbody>"}},
+  };
+  for (const TaggedCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tabular << c.attributes);
+    LayoutRun r;
+    AddDataSet(r.source, "Lines", {{"Name", VT::vtString}, {"Price", VT::vtFrac}},
+               {{VarFromStr("Tea & <milk>"), VarFromFrac(2500000)}, {VarFromStr("Cake"), VarFromFrac(4000000)}});
+    TPDBand* b = AddBand(r.doc, btMasterData, 1, 3, "Lines");
+    b->Body()->SetSize(1);
+    b->Footer()->SetSize(1);
+    ASSERT_EQ(b->GetHeight(), 3);
+    b->IsChildMemoXMLAttributes = c.attributes;
+    AddMemo(b, 0, "Dishes")->SetName("Dishes");
+    TPDMemo* name = AddMemo(b, 1, "[Name]");
+    name->XmlTag = "name";
+    TPDMemo* price = AddMemo(b, 1, "[Price]", 8);
+    price->StoreLeft(20);
+    price->Alignment = taRightJustify;
+    if (c.attributes)
+      price->XmlAttr = "price";
+    else
+      price->XmlClass = "sum";
+    AddMemo(b, 2, "Total [SUM(Price)]")->SetName("Total");
+    TStringList lines;
+    r.report.PrepareXml(&lines, c.tabular);
+    std::vector<std::string> got;
+    for (int i = 0; i < lines.Count(); ++i) got.push_back(lines[i]);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(r.report.Stage(), stDesign);
+    EXPECT_EQ(r.report.Xml.Depth, 0);
+  }
 }
 
 }  // namespace

@@ -59,6 +59,21 @@ TEST(PrintSamples, TheToolPrintsText) {
   EXPECT_EQ(ReadAll(out), ReadAll(Sample("receipt.txt")));
 }
 
+TEST(PrintSamples, TheToolWritesTheTaggedRun) {
+  test::TTempFolder dir("print");
+  const std::string inputs = Sample("receipt.layout") + " " + Sample("receipt.pdsrc");
+  const std::string out = dir.File("receipt.txt");
+  std::string messages;
+  ASSERT_EQ(RunTool("--xml " + inputs + " " + out, &messages), 0) << messages;
+  EXPECT_EQ(ReadAll(out), ReadAll(Sample("receipt-tagged.txt")));
+  // Tagged output is text: pictures and PDF are refused, nothing is written.
+  for (const char* name : {"receipt.png", "receipt.pdf"}) {
+    EXPECT_EQ(RunTool("--xml " + inputs + " " + dir.File(name), &messages), 1) << name;
+    EXPECT_NE(messages.find("--xml"), std::string::npos) << messages;
+    EXPECT_FALSE(std::filesystem::exists(dir.File(name)));
+  }
+}
+
 // Pictures go to the build folder (the test's working folder) for people to look at.
 TEST(PrintSamples, TheToolDrawsPagesAndWritesPdf) {
   namespace fs = std::filesystem;

@@ -1,7 +1,8 @@
 // vq7-print [--xml] LAYOUT DATA OUT: runs a stored layout over a stored data
 // source (resource form or component text) and writes OUT by its extension:
 // ".txt" the run's text, ".png" one image per page (OUT, then OUT-2.png ...),
-// ".pdf" all pages. Files appear whole or not at all.
+// ".pdf" all pages; with --xml, ".txt" receives the tagged run, one element a
+// CR LF line. Files appear whole or not at all.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "print/qt/pdfout.h"
 #include "print/qt/winprnt.h"
 #include "rtl/streams.h"
+#include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
 namespace {
@@ -26,7 +28,8 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: vq7-print [--xml] LAYOUT DATA OUT\n"
-               "  OUT ending in .txt receives the printed text, .png one image per page, .pdf all pages\n");
+               "  OUT ending in .txt receives the printed text, .png one image per page, .pdf all pages;\n"
+               "  with --xml, OUT ending in .txt receives the tagged run\n");
   return 2;
 }
 
@@ -102,7 +105,7 @@ int main(int argc, char** argv) {
     const std::string ext = Extension(outPath);
     if (ext != ".txt" && ext != ".png" && ext != ".pdf")
       throw vq::Exception("cannot write \"" + ext + "\" files; use .txt, .png or .pdf");
-    if (xml) throw vq::Exception("tagged output is not available");
+    if (xml && ext != ".txt") throw vq::Exception("--xml writes .txt files only");
     vq::LoadPrinterCodes();
     std::string loadError;
     vq::LayoutLoadErrorHook.Set([&](const std::string& message) { loadError = message; });
@@ -113,6 +116,14 @@ int main(int argc, char** argv) {
     source.LoadFromFile(dataPath);
     source.DefinitionFile.clear();
     report.SetDataSource(&source);
+    if (xml) {
+      vq::TStringList lines;
+      report.PrepareXml(&lines, false);
+      std::string text;
+      for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\r\n";
+      WriteWhole(outPath, text);
+      return 0;
+    }
     report.Prepare();
     const vq::TOutBufferList& pages = *report.Printer()->OutBufList();
     if (ext == ".txt") {

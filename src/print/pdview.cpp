@@ -1,0 +1,258 @@
+#include "print/pdview.h"
+
+#include "rtl/stringlist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace vq {
+
+namespace {
+
+bool Near(int32_t a, int32_t b) { return std::abs(a - b) <= 1; }
+
+uint32_t PerChannel(uint32_t rgb, uint32_t (*f)(uint32_t)) {
+  return f(rgb >> 16 & 0xFF) << 16 | f(rgb >> 8 & 0xFF) << 8 | f(rgb & 0xFF);
+}
+
+}  // namespace
+
+int PDHitZone(const TPDRect& pixels, int32_t x, int32_t y) {
+  int column = 0;
+  if (Near(x, pixels.Left))
+    column = 1;
+  else if (Near(x, pixels.Right))
+    column = 3;
+  else if (x > pixels.Left && x < pixels.Right)
+    column = 2;
+  if (column == 0) return 0;
+  if (Near(y, pixels.Top)) return column;
+  if (Near(y, pixels.Bottom)) return column + 6;
+  if (y > pixels.Top && y < pixels.Bottom) return column + 3;
+  return 0;
+}
+
+int PDHitZoneOf(const TPDObject* selected, const TPDObject* shown, const TPDRect& pixels, int32_t x, int32_t y,
+                int32_t rowHeight) {
+  if (!selected || selected == shown) return 0;
+  const int zone = PDHitZone(pixels, x, y);
+  const auto* band = dynamic_cast<const TPDBand*>(selected);
+  if (zone != 5 || !band) return zone;
+  const TPDBandType type = band->BandType();
+  if (type != btMasterData && type != btDetailData && type != btNone) return zone;
+  const int32_t top = band->GetAbsTop();
+  if (Near(y, (top + band->Header()->Size()) * rowHeight)) return 10;
+  if (Near(y, (top + band->GetHeight() - band->Footer()->Size()) * rowHeight)) return 11;
+  return zone;
+}
+
+void PDDragZone(TPDObject& object, int zone, int32_t cx, int32_t cy) {
+  const int32_t l = object.GetAbsLeft(), t = object.GetAbsTop();
+  const int32_t r = l + object.GetWidth(), b = t + object.GetHeight();
+  TPDRect rect{l, t, r, b};
+  switch (zone) {
+    case 1:
+      rect = {cx, cy, r, b};
+      break;
+    case 2:
+      rect = {l, cy, r, b};
+      break;
+    case 3:
+      rect = {l, cy, cx, b};
+      break;
+    case 4:
+      rect = {cx, t, r, b};
+      break;
+    case 5:
+      rect = {cx, cy, cx + r - l, cy + b - t};
+      break;
+    case 6:
+      rect = {l, t, cx, b};
+      break;
+    case 7:
+      rect = {cx, t, r, cy};
+      break;
+    case 9:
+      rect = {l, t, cx, cy};
+      break;
+    case 8:
+      object.SetHeight(cy - t);
+      return;
+    case 10:
+    case 11:
+      if (auto* band = dynamic_cast<TPDBand*>(&object)) {
+        if (zone == 10)
+          band->Header()->SetSize(cy - t);
+        else
+          band->Footer()->SetSize(t + band->GetHeight() - cy);
+      }
+      return;
+    default:
+      return;
+  }
+  object.SetBoundsRect(rect);
+}
+
+uint32_t PDLighten(uint32_t rgb) {
+  return PerChannel(rgb, [](uint32_t c) { return c > 234 ? 255U : c + 21; });
+}
+
+uint32_t PDDarken(uint32_t rgb) {
+  return PerChannel(rgb, [](uint32_t c) { return c < 37 ? 0U : c - 37; });
+}
+
+uint32_t PDContrast(uint32_t rgb) {
+  const double grey = 0.1 * (rgb >> 16 & 0xFF) + 0.6 * (rgb >> 8 & 0xFF) + 0.3 * (rgb & 0xFF);
+  return std::lround(grey) < 150 ? 0x00FFFFFFU : 0U;
+}
+
+int PDFontPoints(int scale) { return static_cast<int>(std::lround(scale * 12 / 100.0)); }
+
+void TPDListModel::SetMetrics(int32_t cellWidth, int32_t rowHeight) {
+  cellWidth_ = cellWidth > 0 ? cellWidth : 1;
+  rowHeight_ = rowHeight > 0 ? rowHeight : 1;
+}
+
+void TPDListModel::SetContainer(TPDContainer* container) {
+  container_ = container;
+  selected_ = container;
+}
+
+void TPDListModel::SetSelectedObject(TPDObject* object) {
+  if (object == selected_) return;
+  selected_ = object;
+  if (OnObjectChange) OnObjectChange(object);
+}
+
+void TPDListModel::SetPointCreate(bool arm) {
+  if (arm) mode_ = mmArmed;
+}
+
+TPDRect TPDListModel::SelectionPixels() const {
+  if (!selected_) return {};
+  const int32_t l = selected_->GetAbsLeft(), t = selected_->GetAbsTop();
+  return {l * cellWidth_, t * rowHeight_, (l + selected_->GetWidth()) * cellWidth_,
+          (t + selected_->GetHeight()) * rowHeight_};
+}
+
+int TPDListModel::ZoneAt(int32_t x, int32_t y) const {
+  return PDHitZoneOf(selected_, container_, SelectionPixels(), x, y, rowHeight_);
+}
+
+TPDListModel::TCell TPDListModel::RoundedCell(int32_t x, int32_t y) const {
+  return {static_cast<int32_t>(std::lround(static_cast<double>(x) / cellWidth_)),
+          static_cast<int32_t>(std::lround(static_cast<double>(y) / rowHeight_))};
+}
+
+TPDObject* TPDListModel::ObjectAt(int32_t x, int32_t y) const {
+  return container_ ? container_->FindObjectAt(x / cellWidth_, y / rowHeight_) : nullptr;
+}
+
+void TPDListModel::LeftDown(int32_t x, int32_t y) {
+  if (!container_) return;
+  start_ = RoundedCell(x, y);
+  zone_ = ZoneAt(x, y);
+  if (mode_ == mmArmed) {
+    end_ = start_;
+    mode_ = readOnly_ ? mmRubberBand : mmCreating;
+  } else if (zone_ != 0) {
+    if (readOnly_) return;
+    if (zone_ == 5) {
+      SetSelectedObject(ObjectAt(x, y));
+      if (OnBeginDragSize) OnBeginDragSize(selected_);
+      if (selected_) grab_ = {start_.X - selected_->GetAbsLeft(), start_.Y - selected_->GetAbsTop()};
+      last_ = grab_;
+      mode_ = mmMoving;
+    } else {
+      mode_ = mmSizing;
+    }
+  } else {
+    SetSelectedObject(ObjectAt(x, y));
+    if (selected_ == container_) {
+      mode_ = mmRubberBand;
+      end_ = last_ = start_;
+    }
+  }
+}
+
+void TPDListModel::MouseMove(int32_t x, int32_t y) {
+  const TCell cell = RoundedCell(x, y);
+  switch (mode_) {
+    case mmRubberBand:
+    case mmCreating:
+      end_ = cell;
+      break;
+    case mmMoving: {
+      if (!selected_) break;
+      const TCell relative{cell.X - selected_->GetAbsLeft(), cell.Y - selected_->GetAbsTop()};
+      const bool changed = !(relative == last_);
+      PDDragZone(*selected_, 5, cell.X - grab_.X, cell.Y - grab_.Y);
+      if (changed && OnDragSize) OnDragSize();
+      last_ = cell;
+      break;
+    }
+    case mmSizing:
+      if (selected_) PDDragZone(*selected_, zone_, cell.X, cell.Y);
+      if (!(cell == last_) && OnDragSize) OnDragSize();
+      last_ = cell;
+      break;
+    default:
+      break;
+  }
+}
+
+void TPDListModel::LeftUp(int32_t x, int32_t y) {
+  end_ = RoundedCell(x, y);
+  if (mode_ == mmCreating || mode_ == mmArmed) {
+    bool accept = true;
+    if (OnPlaceControl) {
+      OnPlaceControl(CellRect(start_, end_), accept);
+      if (!accept) {
+        mode_ = mmArmed;
+        return;
+      }
+    } else {
+      SetSelectedObject(nullptr);
+    }
+  } else if (OnGetSelection) {
+    OnGetSelection(CellRect(start_, end_));
+  }
+  mode_ = mmIdle;
+  zone_ = 0;
+}
+
+void TPDListModel::RightDown(int32_t x, int32_t y) {
+  if (!container_) return;
+  start_ = RoundedCell(x, y);
+  zone_ = ZoneAt(x, y);
+  SetSelectedObject(ObjectAt(x, y));
+}
+
+void TPDListModel::Escape() {
+  if (selected_ && selected_ != container_) SetSelectedObject(selected_->Parent());
+}
+
+void TPDListModel::Delete() {
+  if (selected_ && selected_ != container_ && OnDeleteObj) OnDeleteObj(selected_);
+}
+
+void TPDListModel::DoubleClick(int32_t x, int32_t y) {
+  const int zone = ZoneAt(x, y);
+  if (zone != 4 && zone != 6) return;
+  bool leftEdge = false;
+  auto* memo = dynamic_cast<TPDMemo*>(ObjectAt(x - 1, y));
+  if (!memo || !Near(x, (memo->GetAbsLeft() + memo->GetWidth()) * cellWidth_)) {
+    memo = dynamic_cast<TPDMemo*>(ObjectAt(x + 1, y));
+    leftEdge = true;
+    if (!memo || !Near(x, memo->GetAbsLeft() * cellWidth_)) return;
+  }
+  int32_t longest = 0;
+  for (int i = 0; i < memo->Content()->Count(); ++i)
+    longest = std::max(longest, static_cast<int32_t>(memo->Content()->Get(i).size()));
+  if (longest <= 0) return;
+  if (leftEdge) memo->SetLeft(memo->GetLeft() - (longest - memo->GetWidth()));
+  memo->SetWidth(longest);
+}
+
+}  // namespace vq

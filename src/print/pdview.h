@@ -1,0 +1,95 @@
+// The headless geometry of the layout page view: which hit zone of the
+// selected object a pointer is in, what dragging a zone to a cell does to the
+// object, and the colour rules the view draws with.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "print/pdmain.h"
+
+namespace vq {
+
+// Hit zones: 0 none; 1-3 the top edge (left corner, middle, right corner),
+// 4-6 the middle band (left edge, inside, right edge), 7-9 the bottom edge;
+// 10 the header's end line and 11 the footer's start line of a data band.
+int PDHitZone(const TPDRect& pixels, int32_t x, int32_t y);
+// The zone of `selected` drawn at `pixels` with rows of `rowHeight` pixels;
+// the page (`shown`) itself has none.
+int PDHitZoneOf(const TPDObject* selected, const TPDObject* shown, const TPDRect& pixels, int32_t x, int32_t y,
+                int32_t rowHeight);
+// One drag step of `zone` to cell (cx, cy): the object's rectangle, its
+// height (zone 8) or its band's header or footer size (zones 10, 11).
+void PDDragZone(TPDObject& object, int zone, int32_t cx, int32_t cy);
+
+// Colour rules on 0x00RRGGBB values.
+uint32_t PDLighten(uint32_t rgb);
+uint32_t PDDarken(uint32_t rgb);
+// White on dark colours, black on light ones.
+uint32_t PDContrast(uint32_t rgb);
+
+// The drawing font's size in points at a zoom in percent.
+int PDFontPoints(int scale);
+
+// The page view's state and mouse and key handling, without a widget: the
+// widget measures its font (SetMetrics), forwards pixel positions and keys,
+// and draws what this model holds.
+class TPDListModel {
+ public:
+  enum TMode { mmIdle = 0, mmRubberBand = 1, mmMoving = 2, mmSizing = 3, mmArmed = 4, mmCreating = 5 };
+  struct TCell {
+    int32_t X = 0, Y = 0;
+    friend bool operator==(const TCell&, const TCell&) = default;
+  };
+
+  std::function<void(TPDObject*)> OnObjectChange, OnBeginDragSize, OnDeleteObj;
+  // Rectangles in cells from the drag's start cell to its end cell.
+  std::function<void(const TPDRect&, bool& accept)> OnPlaceControl;
+  std::function<void(const TPDRect&)> OnGetSelection;
+  std::function<void()> OnDragSize;
+
+  void SetMetrics(int32_t cellWidth, int32_t rowHeight);
+  int32_t CellWidth() const { return cellWidth_; }
+  int32_t RowHeight() const { return rowHeight_; }
+  // Shows a container, which also becomes the selected object.
+  void SetContainer(TPDContainer* container);
+  TPDContainer* Container() const { return container_; }
+  void SetSelectedObject(TPDObject* object);
+  TPDObject* SelectedObject() const { return selected_; }
+  void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+  // Setting arms object creation; reading answers whether the mode is not idle.
+  void SetPointCreate(bool arm);
+  bool PointCreate() const { return mode_ != mmIdle; }
+  TMode Mode() const { return mode_; }
+  TCell StartCell() const { return start_; }
+  TCell EndCell() const { return end_; }
+  // The selected object's rectangle in pixels.
+  TPDRect SelectionPixels() const;
+  // The hit zone of the selected object at a pixel.
+  int ZoneAt(int32_t x, int32_t y) const;
+
+  void LeftDown(int32_t x, int32_t y);
+  void MouseMove(int32_t x, int32_t y);
+  void LeftUp(int32_t x, int32_t y);
+  void RightDown(int32_t x, int32_t y);
+  void Escape();
+  void Delete();
+  // On a left or right edge: fits the memo there to its longest content line,
+  // a left edge moving left so the right edge stays.
+  void DoubleClick(int32_t x, int32_t y);
+
+ private:
+  TCell RoundedCell(int32_t x, int32_t y) const;
+  TPDObject* ObjectAt(int32_t x, int32_t y) const;
+  static TPDRect CellRect(TCell a, TCell b) { return {a.X, a.Y, b.X, b.Y}; }
+
+  TPDContainer* container_ = nullptr;
+  TPDObject* selected_ = nullptr;
+  int32_t cellWidth_ = 8, rowHeight_ = 16;
+  bool readOnly_ = false;
+  TMode mode_ = mmIdle;
+  TCell start_, end_, last_, grab_;
+  int zone_ = 0;
+};
+
+}  // namespace vq

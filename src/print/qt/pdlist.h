@@ -1,0 +1,40 @@
+// TPDList, the page view widget of the layout designer: shows one container
+// of a layout as a grid of character cells with its bands and memos, and
+// hands mouse and keys to the headless TPDListModel that does the editing.
+#pragma once
+
+#include <QWidget>
+
+#include "print/pdview.h"
+
+namespace vq {
+
+class TPDList : public QWidget {
+ public:
+  explicit TPDList(QWidget* parent = nullptr);
+
+  TPDListModel& Model() { return model_; }
+  void SetContainer(TPDContainer* container);
+  // Zoom in percent; the font has Scale × 12 / 100 points.
+  void SetScale(int scale);
+  int Scale() const { return scale_; }
+  // Cell width and row height from the font, and the widget's size.
+  void UpdateMetrics();
+  // The view as it is drawn now.
+  QImage Render();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Draw(QPainter& painter);
+  TPDListModel model_;
+  int scale_ = 100;
+};
+
+}  // namespace vq

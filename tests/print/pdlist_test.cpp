@@ -1,0 +1,86 @@
+#include "print/qt/pdlist.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <filesystem>
+
+namespace vq {
+namespace {
+
+void EnsureApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "tests_print";
+  static char* argv[] = {name, nullptr};
+  // Never destroyed: tearing Qt down among the exit handlers crashes.
+  new QApplication(argc, argv);
+}
+
+// A page with a band at row 1 holding a right-aligned memo of 10 columns.
+struct ShownPage {
+  TPDReport report;
+  TPDDocument* doc;
+  TPDBand* band;
+  TPDMemo* memo;
+  ShownPage() {
+    doc = report.AddPage();
+    band = new TPDBand(doc);
+    band->StoreTop(1);
+    band->SetBandType(btMasterData);
+    band->Color = 0x7BB9B3;
+    memo = new TPDMemo(band);
+    memo->SetTop(1);
+    memo->StoreLeft(2);
+    memo->SetWidth(10);
+    memo->Alignment = taRightJustify;
+    memo->Content()->Add("Soup");
+  }
+};
+
+TEST(PDList, RendersThePageAndForwardsInput) {
+  EnsureApplication();
+  ShownPage p;
+  TPDList view;
+  view.SetContainer(p.doc);
+  const int cw = view.Model().CellWidth(), rh = view.Model().RowHeight();
+  ASSERT_GT(cw, 0);
+  EXPECT_EQ(view.font().pointSize(), 12);
+  EXPECT_EQ(view.width(), p.doc->GetWidth() * cw + 1);
+  EXPECT_EQ(view.height(), p.doc->GetHeight() * rh);
+
+  view.Model().SetSelectedObject(p.memo);
+  const QImage image = view.Render();
+  std::filesystem::create_directories("samples-out");
+  EXPECT_TRUE(image.save("samples-out/page-view.png", "PNG"));
+  // Six spaces before the text: the memo's left part shows only its fill,
+  // the band around it its own colour.
+  const int memoRow = p.memo->GetAbsTop() * rh + rh / 2;
+  EXPECT_EQ(image.pixel(2 * cw + cw * 3 + cw / 2, memoRow) & 0xFFFFFF, PDLighten(0x7BB9B3));
+  EXPECT_EQ(image.pixel(14 * cw + cw / 2, memoRow) & 0xFFFFFF, 0x7BB9B3u);
+  // The text stands in the last four cells.
+  bool ink = false;
+  for (int x = 8 * cw; x < 12 * cw && !ink; ++x)
+    for (int y = p.memo->GetAbsTop() * rh; y < (p.memo->GetAbsTop() + 1) * rh && !ink; ++y)
+      ink = (image.pixel(x, y) & 0xFFFFFF) == 0;
+  EXPECT_TRUE(ink);
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &escape);
+  EXPECT_EQ(view.Model().SelectedObject(), p.band);
+  const QPointF inside(3 * cw + 2, p.memo->GetAbsTop() * rh + rh / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &press);
+  EXPECT_EQ(view.Model().SelectedObject(), p.memo);
+
+  view.SetScale(150);
+  EXPECT_EQ(view.font().pointSize(), 18);
+  EXPECT_GT(view.Model().RowHeight(), rh);
+}
+
+}  // namespace
+}  // namespace vq

@@ -1,0 +1,268 @@
+#include "print/pdview.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vq {
+namespace {
+
+// A page with a data band at row 1 (header 1, body 2, footer 1) holding a
+// memo of 20 columns at row 2.
+struct Page {
+  TPDReport report;
+  TPDDocument* doc;
+  TPDBand* band;
+  TPDMemo* memo;
+  Page() {
+    doc = report.AddPage();
+    band = new TPDBand(doc);
+    band->StoreTop(1);
+    band->SetBandType(btMasterData);
+    band->Body()->SetSize(2);
+    band->Footer()->SetSize(1);
+    memo = new TPDMemo(band);
+    memo->SetTop(1);
+    memo->SetWidth(20);
+  }
+};
+
+TEST(PDView, HitZonesOfARectangle) {
+  const TPDRect r{10, 20, 50, 60};
+  struct Case {
+    int x, y, zone;
+  };
+  const Case cases[] = {
+      {10, 20, 1}, {9, 21, 1},  {11, 19, 1}, {30, 20, 2}, {50, 20, 3}, {51, 19, 3}, {10, 40, 4}, {30, 40, 5},
+      {49, 40, 6}, {10, 60, 7}, {30, 61, 8}, {50, 60, 9}, {8, 40, 0},  {52, 40, 0}, {30, 18, 0}, {30, 62, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PDHitZone(r, c.x, c.y), c.zone) << c.x << ", " << c.y;
+}
+
+// Rows of 10 pixels: the band covers pixel rows 10-50, its header ends on
+// line 20 and its footer starts on line 40.
+TEST(PDView, SectionLinesOfDataBands) {
+  struct Case {
+    TPDBandType type;
+    int y, zone;
+  };
+  const Case cases[] = {
+      {btMasterData, 20, 10}, {btMasterData, 21, 10}, {btMasterData, 40, 11},
+      {btMasterData, 39, 11}, {btMasterData, 30, 5},  {btDetailData, 20, 10},
+      {btNone, 40, 11},       {btPageHeader, 20, 5},  {btReportSummary, 40, 5},
+  };
+  for (const Case& c : cases) {
+    Page p;
+    p.band->SetBandType(c.type);
+    p.band->Header()->SetSize(1);
+    p.band->Body()->SetSize(2);
+    p.band->Footer()->SetSize(1);
+    const TPDRect pixels{0, 10, 320, 50};
+    EXPECT_EQ(PDHitZoneOf(p.band, p.doc, pixels, 100, c.y, 10), c.zone) << static_cast<int>(c.type) << ", " << c.y;
+  }
+  Page p;
+  // A memo has no section lines; the page and no selection have no zones.
+  EXPECT_EQ(PDHitZoneOf(p.memo, p.doc, TPDRect{0, 20, 200, 30}, 100, 25, 10), 5);
+  EXPECT_EQ(PDHitZoneOf(p.doc, p.doc, TPDRect{0, 0, 320, 100}, 100, 50, 10), 0);
+  EXPECT_EQ(PDHitZoneOf(nullptr, p.doc, TPDRect{0, 0, 320, 100}, 100, 50, 10), 0);
+}
+
+TEST(PDView, DraggingAZone) {
+  // The memo's cells: left 0, top 2, right 20, bottom 3.
+  struct Case {
+    int zone, x, y;
+    TPDRect memo;
+  };
+  const Case cases[] = {
+      {6, 25, 9, {0, 2, 25, 3}},  // right edge
+      {4, 5, 9, {5, 2, 20, 3}},   // left edge
+      {5, 3, 3, {3, 3, 23, 4}},   // moves, keeping its size
+      {9, 10, 4, {0, 2, 10, 4}},  // bottom-right corner
+      {8, 99, 4, {0, 2, 20, 4}},  // bottom edge: height only
+      {0, 7, 7, {0, 2, 20, 3}},   // no zone, no change
+  };
+  for (const Case& c : cases) {
+    Page p;
+    PDDragZone(*p.memo, c.zone, c.x, c.y);
+    EXPECT_EQ(p.memo->GetBoundsRect(), c.memo) << c.zone;
+  }
+  // The section lines of the band (top 1, height 4).
+  Page header;
+  PDDragZone(*header.band, 10, 0, 3);
+  EXPECT_EQ(header.band->Header()->Size(), 2);
+  Page footer;
+  PDDragZone(*footer.band, 11, 0, 3);
+  EXPECT_EQ(footer.band->Footer()->Size(), 2);
+}
+
+TEST(PDView, ColourRules) {
+  struct Case {
+    uint32_t colour, lighter, darker, contrast;
+  };
+  const Case cases[] = {
+      {0x000000, 0x151515, 0x000000, 0xFFFFFF}, {0xFFFFFF, 0xFFFFFF, 0xDADADA, 0x000000},
+      {0x7BB9B3, 0x90CEC8, 0x56948E, 0x000000},  // 0.1 R + 0.6 G + 0.3 B = 170.2
+      {0xEA2425, 0xFF393A, 0xC50000, 0xFFFFFF},  // 234 and 235 lighten apart; 36 and 37 darken apart
+      {0xFF8000, 0xFF9515, 0xDA5B00, 0xFFFFFF},  // 25.5 + 76.8 = 102.3
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PDLighten(c.colour), c.lighter) << std::hex << c.colour;
+    EXPECT_EQ(PDDarken(c.colour), c.darker) << std::hex << c.colour;
+    EXPECT_EQ(PDContrast(c.colour), c.contrast) << std::hex << c.colour;
+  }
+}
+
+// The view's model over the page: cells of 8 × 16 pixels; the memo covers
+// pixels 0-160 across and 32-48 down.
+struct View : Page {
+  TPDListModel model;
+  std::vector<TPDObject*> changes;
+  std::vector<TPDRect> selections;
+  int drags = 0;
+  View() {
+    model.SetMetrics(8, 16);
+    model.SetContainer(doc);
+    model.OnObjectChange = [this](TPDObject* o) { changes.push_back(o); };
+    model.OnGetSelection = [this](const TPDRect& r) { selections.push_back(r); };
+    model.OnDragSize = [this] { ++drags; };
+  }
+};
+
+TEST(PDView, EscapeWalksUpToThePage) {
+  View v;
+  v.model.SetSelectedObject(v.memo);
+  v.model.Escape();
+  EXPECT_EQ(v.model.SelectedObject(), v.band);
+  v.model.Escape();
+  EXPECT_EQ(v.model.SelectedObject(), v.doc);
+  v.model.Escape();
+  EXPECT_EQ(v.model.SelectedObject(), v.doc);
+  EXPECT_EQ(v.changes, (std::vector<TPDObject*>{v.memo, v.band, v.doc}));
+  std::vector<TPDObject*> deleted;
+  v.model.OnDeleteObj = [&](TPDObject* o) { deleted.push_back(o); };
+  v.model.Delete();  // the page itself is never offered for deletion
+  v.model.SetSelectedObject(v.memo);
+  v.model.Delete();
+  EXPECT_EQ(deleted, std::vector<TPDObject*>{v.memo});
+}
+
+TEST(PDView, DraggingHandlesAndMoving) {
+  {
+    View v;
+    v.model.SetSelectedObject(v.memo);
+    v.model.LeftDown(0, 48);  // the bottom-left handle
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmSizing);
+    v.model.MouseMove(16, 64);
+    EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{2, 2, 20, 4}));
+    v.model.MouseMove(16, 64);  // the same cell again: no new step reported
+    EXPECT_EQ(v.drags, 1);
+    v.model.LeftUp(16, 64);
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmIdle);
+    EXPECT_EQ(v.selections, std::vector<TPDRect>{(TPDRect{0, 3, 2, 4})});
+  }
+  {
+    View v;
+    v.model.SetSelectedObject(v.memo);
+    std::vector<TPDObject*> begun;
+    v.model.OnBeginDragSize = [&](TPDObject* o) { begun.push_back(o); };
+    v.model.LeftDown(80, 36);  // inside: grabbed at cell 10 of the memo
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmMoving);
+    EXPECT_EQ(begun, std::vector<TPDObject*>{v.memo});
+    v.model.MouseMove(120, 52);
+    EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{5, 3, 25, 4}));
+    EXPECT_EQ(v.drags, 1);
+  }
+  {
+    View v;  // read-only: handles do nothing
+    v.model.SetReadOnly(true);
+    v.model.SetSelectedObject(v.memo);
+    v.model.LeftDown(0, 48);
+    v.model.MouseMove(16, 64);
+    EXPECT_EQ(v.memo->GetBoundsRect(), (TPDRect{0, 2, 20, 3}));
+    EXPECT_EQ(v.model.Mode(), TPDListModel::mmIdle);
+  }
+}
+
+TEST(PDView, CreationAndRubberBand) {
+  struct Case {
+    bool handler, accept, readOnly;
+    TPDListModel::TMode after;
+    size_t placed, selections;
+  };
+  const Case cases[] = {
+      {true, true, false, TPDListModel::mmIdle, 1, 0},
+      {true, false, false, TPDListModel::mmArmed, 1, 0},  // refused: creation stays armed
+      {false, true, false, TPDListModel::mmIdle, 0, 0},
+      {true, true, true, TPDListModel::mmIdle, 0, 1},  // read-only: a selection rectangle instead
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.handler << c.accept << c.readOnly);
+    View v;
+    v.model.SetReadOnly(c.readOnly);
+    v.model.SetSelectedObject(v.memo);
+    std::vector<TPDRect> placed;
+    if (c.handler)
+      v.model.OnPlaceControl = [&](const TPDRect& r, bool& accept) {
+        placed.push_back(r);
+        accept = c.accept;
+      };
+    v.model.SetPointCreate(true);
+    EXPECT_TRUE(v.model.PointCreate());
+    v.model.LeftDown(16, 16);
+    v.model.MouseMove(80, 64);
+    EXPECT_EQ(v.model.EndCell(), (TPDListModel::TCell{10, 4}));
+    v.model.LeftUp(80, 64);
+    EXPECT_EQ(v.model.Mode(), c.after);
+    EXPECT_EQ(placed.size(), c.placed);
+    if (!placed.empty()) {
+      EXPECT_EQ(placed[0], (TPDRect{2, 1, 10, 4}));
+    }
+    EXPECT_EQ(v.selections.size(), c.selections);
+    if (!c.handler) {
+      EXPECT_EQ(v.model.SelectedObject(), nullptr);
+    }
+  }
+  // A press on the bare page starts a rubber band.
+  View v;
+  v.model.LeftDown(200, 150);
+  EXPECT_EQ(v.model.SelectedObject(), v.doc);
+  EXPECT_EQ(v.model.Mode(), TPDListModel::mmRubberBand);
+  v.model.LeftUp(240, 200);
+  EXPECT_EQ(v.selections, std::vector<TPDRect>{(TPDRect{25, 9, 30, 13})});
+}
+
+// The memo spans pixels 0-160 across (row 2 at 32-48) after moving it to
+// column 5 (pixels 40-200).
+TEST(PDView, DoubleClickFitsAMemoToItsText) {
+  struct Case {
+    int x;
+    std::vector<std::string> lines;
+    int32_t left, width;
+  };
+  const Case cases[] = {
+      {200, {"Borscht", "Chicken Kiev soup"}, 5, 17},  // right edge: grows to the right
+      {40, {"Borscht", "Chicken Kiev soup"}, 8, 17},   // left edge: the right edge stays
+      {40, {"Tea"}, 22, 3},                            // shrinking from the left
+      {200, {}, 5, 20},                                // nothing to fit
+      {120, {"Tea"}, 5, 20},                           // not on an edge
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    View v;
+    v.memo->SetLeft(5);
+    for (const std::string& line : c.lines) v.memo->Content()->Add(line);
+    v.model.SetSelectedObject(v.memo);
+    v.model.DoubleClick(c.x, 40);
+    EXPECT_EQ(v.memo->GetLeft(), c.left);
+    EXPECT_EQ(v.memo->GetWidth(), c.width);
+  }
+}
+
+TEST(PDView, FontFollowsTheScale) {
+  for (auto [scale, points] : {std::pair{100, 12}, {150, 18}, {50, 6}, {125, 15}, {110, 13}})
+    EXPECT_EQ(PDFontPoints(scale), points) << scale;
+}
+
+}  // namespace
+}  // namespace vq
