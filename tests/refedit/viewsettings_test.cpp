@@ -3,15 +3,22 @@
 // and no storage until the user agrees to keep a reset layout.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QVBoxLayout>
+#include <QWidget>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "inspector/objgrid.h"
 #include "inspector/objinspector.h"
+#include "refedit/templatebar.h"
+#include "refedit/templates.h"
 #include "refedit/viewsettings.h"
 #include "support/tempfolder.h"
 #include "ui/propstore.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -47,6 +54,9 @@ class ViewSettings : public ::testing::Test {
   ViewSettings() : temp_("vqviewset") {
     user_.SetStorageName(temp_.File("user.ini"));
     user_.NamePrefix = "Dishes";
+    samples_[0].FName = "Green tea";
+    samples_[1].FName = "Espresso";
+    samples_[1].FCount = 3;
     for (auto& s : samples_) objects_.push_back(&s);
     grid_.SetObjects(objects_);
     Inspect(inspector_);
@@ -180,6 +190,58 @@ TEST_F(ViewSettings, AResetLoadsTheDefaultsAndIsKeptOnlyWhenTheUserAgrees) {
   settings_->SetTemplateIndex(0);
   EXPECT_EQ(NameWidth(), 90);
   EXPECT_EQ(inspector_.HeaderWidth, 70);
+}
+
+TEST_F(ViewSettings, TheTemplateBoxSwitchesTheGridsLayout) {
+  EnsureApplication();
+  TEditTemplates templates;
+  templates.Load(temp_.File("tmpl.ini"), "Maria");
+  ASSERT_EQ(templates.Add("Wide names"), 1);
+  ASSERT_EQ(templates.Add("Narrow"), 2);
+  templates.Save(temp_.File("tmpl.ini"));
+  settings_->SetTemplateIndex(0);
+  SetNameWidth(120);
+  settings_->AskSaveGridSettings(kNo);
+  SetNameWidth(260);
+  settings_->SaveTemplate(1);
+  SetNameWidth(60);
+  settings_->SaveTemplate(2);
+
+  QWidget page;
+  auto* layout = new QVBoxLayout(&page);
+  std::vector<int> chosen;
+  QWidget* bar = CreateTemplateBar(templates, [&](int value) {
+    chosen.push_back(value);
+    templates.SetCurrent(value);
+    settings_->SetTemplateIndex(value);
+  });
+  layout->addWidget(bar);
+  layout->addWidget(CreateObjectGridView(grid_));
+  auto* combo = bar->findChild<QComboBox*>("cbEditTemplate");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), 3);
+  EXPECT_EQ(combo->itemText(0).toStdString(), "[User: Maria]");
+  EXPECT_EQ(combo->itemData(2).toInt(), 2);
+  EXPECT_EQ(combo->currentIndex(), 0);
+  EXPECT_EQ(NameWidth(), 60) << "filling the box chooses nothing";
+
+  const std::pair<int, int> picks[] = {{1, 260}, {2, 60}, {0, 120}, {1, 260}};
+  for (const auto& [index, width] : picks) {
+    combo->setCurrentIndex(index);
+    EXPECT_EQ(settings_->TemplateIndex(), combo->itemData(index).toInt());
+    EXPECT_EQ(NameWidth(), width) << "item " << index;
+  }
+  EXPECT_EQ(chosen, (std::vector<int>{1, 2, 0, 1}));
+  // A deleted template leaves the box; the user's own settings are shown.
+  templates.Delete(1);
+  FillTemplateBar(bar, templates);
+  EXPECT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentText().toStdString(), "[User: Maria]");
+  EXPECT_EQ(chosen.size(), 4u) << "refilling reports nothing";
+  combo->setCurrentIndex(1);
+  page.resize(520, 220);
+  page.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(page, "refedit_grid_templates"));
 }
 
 TEST_F(ViewSettings, TemplatePrefixes) {
