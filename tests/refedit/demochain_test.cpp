@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -40,8 +41,10 @@
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
+#include "refedit/referlinks.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
+#include "refs/domainhooks.h"
 #include "refs/linktypes.h"
 #include "refs/netreader.h"
 #include "refs/refcollection.h"
@@ -1328,6 +1331,55 @@ TEST_F(EditorChain, ADishDraggedOntoAnotherCategoryMovesThere) {
   EXPECT_TRUE(GetDragItems().empty());
   EXPECT_EQ(PeerPrint(b, dish, "Parent"), "OK " + std::to_string(categories[1]->GetIdent()));
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// The referring items of a fiscal group are the dishes that carry it, at
+// most 255 of them in the dishes' order; a deleted dish gets no row.
+TEST_F(EditorChain, AFiscalGroupsReferringItemsListItsDishes) {
+  Login("Admin", password_);
+  // The demo data ships no link catalogue: the record that a dish's
+  // TaxDishType names a fiscal group is given here as the catalogue gives it.
+  ReferringPropsHook.Set([](int32_t refNo, TRefLinkInfos& infos, bool fromCollection) {
+    if (!fromCollection && refNo == kTaxDishTypesRefNo) infos.push_back({kMenuItemsRefNo, "TaxDishType"});
+    return static_cast<int>(infos.size());
+  });
+  TReferentCollection* groups = GetCollectionByRefNo(kTaxDishTypesRefNo, true, true);
+  TReferentCollection* dishes = GetCollectionByRefNo(kMenuItemsRefNo, true, true);
+  // Each group's dishes in the collection's order.
+  std::map<int32_t, std::vector<TReferentItem*>> carriers;
+  for (int i = 0; i < dishes->GetCount(); ++i)
+    if (auto* dish = dynamic_cast<TVQ7MenuItem*>(dishes->Item(i)); dish && !IsItemDeleted(dish))
+      carriers[dish->FTaxDishType.Value()].push_back(dish);
+  carriers.erase(0);
+  ASSERT_GE(carriers.size(), 2u) << "the demo's dishes carry two fiscal groups";
+
+  for (const auto& [ident, carrying] : carriers) {
+    TReferentItem* group = groups->Find(ident);
+    ASSERT_NE(group, nullptr);
+    const std::vector<TReferentItem*> rows = ReferringItems(group);
+    std::vector<TReferentItem*> listed;
+    for (TReferentItem* row : rows)
+      if (row->GetCollection() == dishes) listed.push_back(row);
+    const std::size_t kept = std::min<std::size_t>(carrying.size(), kReferLinksLimit);
+    EXPECT_EQ(listed, std::vector<TReferentItem*>(carrying.begin(), carrying.begin() + kept)) << "group " << ident;
+    EXPECT_EQ(ReferLinksCaption(group),
+              "Items that refers to " + group->GetClassCaption() + " '" + group->GetCaption(false) + "'");
+  }
+  EXPECT_EQ(ReferLinksCaption(nullptr), "Items that refers to  '<Unknown>'");
+
+  // A deleted dish is found but gets no row.
+  const auto& [ident, carrying] = *std::min_element(
+      carriers.begin(), carriers.end(), [](const auto& x, const auto& y) { return x.second.size() < y.second.size(); });
+  TReferentItem* group = groups->Find(ident);
+  const std::size_t before = ReferringItems(group).size();
+  ASSERT_GT(before, 0u);
+  TfmRefEdit& w = OpenDishes();
+  TReferentItem* gone = carrying.front();
+  ASSERT_TRUE(w.DeleteItems({gone})) << (asked_.messages.empty() ? "" : asked_.messages.back());
+  ASSERT_TRUE(IsItemDeleted(gone));
+  const std::vector<TReferentItem*> after = ReferringItems(group);
+  EXPECT_EQ(std::count(after.begin(), after.end(), gone), 0);
+  EXPECT_EQ(after.size(), std::min<std::size_t>(carrying.size() - 1, kReferLinksLimit));
 }
 
 }  // namespace

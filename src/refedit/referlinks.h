@@ -1,0 +1,41 @@
+// The items that refer to a reference item, as the referring-items window
+// lists them: reference links through the link records (at most 255),
+// system parameters and their exceptions naming the item, and what the
+// registered collectors add. GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vq {
+
+class TReferentItem;
+class TStrings;
+
+// Adds one line per referring item: the linking property's name (or
+// empty) with the referring item as its object.
+class TReferLinksCollector {
+ public:
+  virtual ~TReferLinksCollector() = default;
+  virtual void Collect(TReferentItem* target, TStrings& list) {}
+};
+using TReferLinksCollectorClass = std::unique_ptr<TReferLinksCollector> (*)();
+
+// Adds the class unless it is registered already.
+void RegisterReferLinksCollector(TReferLinksCollectorClass collector);
+void UnregisterReferLinksCollector(TReferLinksCollectorClass collector);
+// Each registered class in registration order: made, asked, freed.
+void CollectReferLinks(TReferentItem* target, TStrings& list);
+
+// Most referring items the reference-link search gives.
+inline constexpr int kReferLinksLimit = 255;
+
+// Every search in its order; an item may be listed by more than one.
+void CollectReferringItems(TReferentItem* target, TStrings& list);
+// The rows of the window: the collected items that are not deleted.
+std::vector<TReferentItem*> ReferringItems(TReferentItem* target);
+// "Items that refers to %s '%s'" with the target's class caption and name.
+std::string ReferLinksCaption(TReferentItem* target);
+
+}  // namespace vq
