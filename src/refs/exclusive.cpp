@@ -8,6 +8,7 @@
 #include "core/localize.h"
 #include "core/tasks.h"
 #include "kernel/clock.h"
+#include "kernel/taskkernel.h"
 #include "refs/itemsaveload.h"
 #include "refs/locklist.h"
 #include "refs/refcollection.h"
@@ -280,6 +281,8 @@ bool TReferentCollection::BeginUpdate(int32_t timeOut) {
   const int64_t start = CurrentClock().NowMs();
   try {
     EnterCollectionExclusive(true, "BeginUpdate", timeOut, false);
+  } catch (const TTaskTerminate&) {
+    throw;  // delivered once: the task must end, not wait on
   } catch (...) {
     TraceCurrentException(eTraceCheckExclusive, {});
     return false;

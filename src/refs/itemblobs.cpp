@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "kernel/taskkernel.h"
 #include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
@@ -235,6 +236,8 @@ bool TReferentItem::GetServBLOB(TObject* origin, const std::string& name, std::s
   try {
     ReadWholeBlob(origin, name, value);
     return true;
+  } catch (const TTaskTerminate&) {
+    throw;  // delivered once: the task must end, not read on
   } catch (...) {
     value.clear();
     TraceCurrentException(eTraceGetServBlob, {GetCollectionName(), name});

@@ -109,14 +109,15 @@ void ConnectionLost(const std::string& station) {
   }
 }
 
-// Logs the station's user in again on the new connection to server; a
-// refusal leaves the station disconnected (false), so no call runs without
-// the user the data functions need.
-bool ReloginTo(const std::string& server) {
+}  // namespace
+
+bool ReloginToServer(const std::string& server) {
   std::string failure;
   try {
     ServerReloginHook(server);
     return true;
+  } catch (const TTaskTerminate&) {
+    throw;  // delivered once: the task must end, not carry on disconnected
   } catch (const Exception& e) {
     failure = e.Message();
   } catch (const std::exception& e) {
@@ -127,12 +128,14 @@ bool ReloginTo(const std::string& server) {
   return false;
 }
 
+namespace {
+
 // Connected to server: log in again and synchronise with it; a failed
 // synchronisation is retried after a growing, capped delay with the same
 // event block.
 void ConnectedToServer(const std::string& server, std::unique_ptr<TNetBytes>& block, std::int32_t eventNo) {
   if (!gReconnectEnabled) return;
-  if (!ReloginTo(server)) return;
+  if (!ReloginToServer(server)) return;
   if (SynchronizeWith(server, false, false, nullptr, nullptr)) {
     gRetryDelay = ReconnectRetryDelay;
     return;

@@ -39,6 +39,11 @@ inline Hook<void(const std::string& station)> StationConnectionLostHook{[](const
 // login is refused. Default: no user to log in.
 inline Hook<void(const std::string& server)> ServerReloginHook{[](const std::string&) {}};
 
+// Logs the station's user in again on the new connection to server; a
+// refusal leaves the station disconnected (false), so no call runs without
+// the user the data functions need. A task asked to end ends.
+bool ReloginToServer(const std::string& server);
+
 // The task signal that enables (Param1 1) reconnect synchronisation.
 inline constexpr int32_t kReconnectSignalKind = 0x8000;
 

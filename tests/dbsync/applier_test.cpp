@@ -16,6 +16,7 @@
 #include "localdb/dbtrans.h"
 #include "refload/dbsync/dbchecker.h"
 #include "refload/dbsync/dbsyncapplier.h"
+#include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncdownloader.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
@@ -160,11 +161,14 @@ bool Eventually(F condition) {
 // A station with an output side backs its copy up: at start, when there is
 // none yet, and again once the applied journals pass the versions delta (2).
 TEST_F(DBSyncApplierTest, AStationWithAnOutputSideBacksItsCopyUp) {
+  EXPECT_EQ(applier_->GetBackupManager(), nullptr);  // no output side
   applier_.reset();
   conf_ = NewDBSyncConf(Path("in"), false, Path("out/"), 2, 300, "", 2, 100, false, 2, 1000, "", false);
   storages_ = CreateDBSyncStorages("vq7", *conf_);
   applier_ = CreateDBSyncApplier(conf_, true, TvqdbSQLiteCMN::Class(), storages_,
                                  MakeDatabaseConfig(Path("replica.db"), kKey, "vq7", 0), "replica");
+  ASSERT_NE(applier_->GetBackupManager(), nullptr);
+  EXPECT_EQ(applier_->GetBackupManager()->GetAlias(), "replica");
   IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
   const std::int64_t start = applier_->GetDataVersion();
   applier_->Start(nullptr, false);

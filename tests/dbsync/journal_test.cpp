@@ -156,6 +156,7 @@ TEST(DBSyncJournal, ValuesParseInTheCLocale) {
       {"Int64", "-9223372036854775808", [](const TVarRec& v) { EXPECT_EQ(v.VInt64(), INT64_MIN); }},
       {"Char", "\xC3\xA9t\xC3\xA9", [](const TVarRec& v) { EXPECT_EQ(v.VWideChar(), u'\u00E9'); }},
       {"String", "  padded  ", [](const TVarRec& v) { EXPECT_EQ(v.VString(), "  padded  "); }},
+      {"String", "   ", [](const TVarRec& v) { EXPECT_EQ(v.VString(), "   "); }},    // only blanks, kept
       {"Base64String", "YW", [](const TVarRec& v) { EXPECT_EQ(v.VString(), ""); }},  // under 4 characters
       {"Base64String", " Y W J j\r\n", [](const TVarRec& v) { EXPECT_EQ(v.VString(), "abc"); }},
   };

@@ -14,6 +14,7 @@
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
 #include "refload/dbsync/dbsyncapplier.h"
+#include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncstartstop.h"
@@ -68,6 +69,44 @@ class TFakeDownloader final : public IDBSyncDownloader {
 
  private:
   std::string alias_;
+};
+
+class TFakeBackupManager final : public ISQLiteBackupManager {
+ public:
+  TFakeBackupManager(std::string alias, std::int64_t last, std::int64_t current)
+      : alias_(std::move(alias)), last_(last), current_(current) {}
+  void StartBackups() override {}
+  std::string GetBackupFileName() override { return {}; }
+  void JournalApplied(std::int64_t, std::int64_t) override {}
+  std::int64_t GetCurrentVersion() override { return current_; }
+  std::int64_t GetLastBackupVersion() override { return last_; }
+  void RequestBackup(std::int64_t version) override { requested = version; }
+  std::string GetAlias() const override { return alias_; }
+  std::int64_t requested = -1;
+
+ private:
+  std::string alias_;
+  std::int64_t last_, current_;
+};
+
+// Only hands its backup manager over.
+class TFakeApplier final : public IDBSyncApplier {
+ public:
+  TFakeApplier(std::string alias, std::shared_ptr<ISQLiteBackupManager> backups)
+      : alias_(std::move(alias)), backups_(std::move(backups)) {}
+  void Start(std::shared_ptr<IReloadForTransaction>, bool) override {}
+  void Stop() override {}
+  void UpdateBeforeLoading(int, bool, std::int64_t, bool, IDBSyncDownloadProgress*) override {}
+  bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
+  void ProcessJournal() override {}
+  std::int64_t GetDataVersion() override { return 0; }
+  std::string GetAlias() const override { return alias_; }
+  std::int64_t GetBadJournalVersion() const override { return -1; }
+  std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const override { return backups_; }
+
+ private:
+  std::string alias_;
+  std::shared_ptr<ISQLiteBackupManager> backups_;
 };
 
 class TSeen final : public ISysNotificationListener {
@@ -170,6 +209,51 @@ TEST_F(DBSyncStartStopTest, JournalErrorsReachTheDownloaderOfTheirAlias) {
   manager_->EnsureBackupFor("vq7", 12);
   EXPECT_EQ(downloader->required, 12);
   EXPECT_THROW(manager_->EnsureBackupFor("nowhere", 12), Exception);
+}
+
+// Transaction 12 is wanted: the station's own backup manager covers it or
+// makes it when its database got there; else the downloader is asked.
+TEST_F(DBSyncStartStopTest, ABackupIsMadeHereWhenTheDatabaseReachedTheTransaction) {
+  struct TCase {
+    std::int64_t last, current;
+    bool downloader;
+    std::int64_t requested, required;  // -1: not asked
+    bool raises;
+  } cases[] = {
+      {12, 12, true, -1, -1, false},   // the newest backup covers it
+      {15, 20, false, -1, -1, false},  // a later one too
+      {5, 12, true, 12, -1, false},    // made here, the downloader is not asked
+      {5, 30, false, 12, -1, false},   // the database is past it
+      {5, 11, true, -1, 12, false},    // the database is behind: fetched
+      {-1, 11, false, -1, -1, true},   // nothing can bring it
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.last << "/" << c.current << "/" << c.downloader);
+    auto manager = TDBSyncStartStopManager::Create(conf_);
+    auto backups = std::make_shared<TFakeBackupManager>("vq7", c.last, c.current);
+    auto downloader = std::make_shared<TFakeDownloader>("vq7");
+    manager->RegisterApplier(std::make_shared<TFakeApplier>("vq7", backups));
+    if (c.downloader) manager->RegisterDownloader(downloader);
+    if (c.raises) {
+      EXPECT_THROW(manager->EnsureBackupFor("vq7", 12), Exception);
+    } else {
+      manager->EnsureBackupFor("vq7", 12);
+    }
+    EXPECT_EQ(backups->requested, c.requested);
+    EXPECT_EQ(downloader->required, c.required);
+  }
+  // An applier without its own backups leaves the downloader to it.
+  auto downloader = std::make_shared<TFakeDownloader>("local_db");
+  manager_->RegisterApplier(std::make_shared<TFakeApplier>("local_db", nullptr));
+  EXPECT_THROW(manager_->EnsureBackupFor("local_db", 3), Exception);
+  manager_->RegisterDownloader(downloader);
+  manager_->EnsureBackupFor("local_db", 3);
+  EXPECT_EQ(downloader->required, 3);
+  // Registered directly, it serves an alias nothing else knows.
+  auto direct = std::make_shared<TFakeBackupManager>("other", 1, 9);
+  manager_->RegisterBackupManager(direct);
+  manager_->EnsureBackupFor("other", 4);
+  EXPECT_EQ(direct->requested, 4);
 }
 
 TEST_F(DBSyncStartStopTest, StopAllGivesUpOnADownloaderThatDoesNotStop) {

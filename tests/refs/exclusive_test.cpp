@@ -2,6 +2,7 @@
 #include <string>
 
 #include "edit_fixture.h"
+#include "kernel/taskkernel.h"
 #include "refs/locklist.h"
 #include "refs/memprovider.h"
 
@@ -53,6 +54,21 @@ TEST_F(ExclusiveTest, LeavingWakesTheWaiterWhichTakesIt) {
   EXPECT_EQ(Expect(kDone).Param1, 0);
   EXPECT_EQ(c->GetExclusiveReason(), "test(at waiter)");
   EXPECT_EQ(c->ExclusiveWaiterCount(), 0u);
+}
+
+// A task asked to end while BeginUpdate waits ends: the end is delivered
+// once, and a BeginUpdate that answered false would let the task run on.
+TEST_F(ExclusiveTest, ATaskAskedToEndWhileBeginUpdateWaitsEnds) {
+  TTestCollection* c = NewCollection("ZONES");
+  c->EnterCollectionExclusive(true, "holder", -2, false);
+  RunInTask("waiter", [c] {
+    c->BeginUpdate(-2);
+    SendSignal(0, kDone, 1, 0);  // only reached when the end was swallowed
+  });
+  UntilWaiting(1);
+  ASSERT_TRUE(TerminateEx(FindTaskByComment("waiter")));
+  EXPECT_EQ(Expect(kDone).Param1, -1);
+  c->LeaveCollectionExclusive();
 }
 
 TEST_F(ExclusiveTest, AnItemInEditBlocksTakingButNotWaiting) {

@@ -825,6 +825,18 @@ TEST_F(RefServer, AReadUnderWayKeepsTheReferencesThroughTheKernelsStop) {
   EXPECT_EQ(AllReferences(), nullptr);
 }
 
+// The relogin is a call to the server: a task asked to end meanwhile ends
+// rather than reporting a failed login and carrying on disconnected.
+TEST(ReloginToServer, ATaskAskedToEndEndsInsteadOfFailingTheLogin) {
+  ScopeExit reset([] { ServerReloginHook.Reset(); });
+  std::string asked;
+  ServerReloginHook.Set([&](const std::string& server) { asked = server; });
+  EXPECT_TRUE(ReloginToServer("HEAD"));
+  EXPECT_EQ(asked, "HEAD");
+  ServerReloginHook.Set([](const std::string&) { throw TTaskTerminate(); });
+  EXPECT_THROW(ReloginToServer("HEAD"), TTaskTerminate);
+}
+
 TEST(ReconnectDelay, GrowsByAThirdUpToTheCap) {
   int32_t saved = ReconnectRetryMaxDelay;
   ReconnectRetryMaxDelay = 60000;

@@ -136,6 +136,8 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       backupManager_ = CreateSQLiteBackupManager(conf_, driver_, storages_, databaseConfig_->BaseName(), alias_);
   }
 
+  std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const override { return backupManager_; }
+
   ~TDBSyncApplier() override {
     destroying_.store(true);
     Stop();

@@ -16,6 +16,7 @@ namespace vq {
 class IDBSyncConf;
 class IDBSyncDownloadProgress;
 class IDBSyncStorages;
+class ISQLiteBackupManager;
 class IVQDatabaseConfig;
 class TVQDBIntf;
 
@@ -58,6 +59,9 @@ class IDBSyncApplier {
   virtual std::string GetAlias() const = 0;
   // The version of the journal given up last; -1 for none.
   virtual std::int64_t GetBadJournalVersion() const = 0;
+  // The manager of the backups this station makes of the alias itself; none
+  // without an output side or when it passes on downloaded backups.
+  virtual std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const { return nullptr; }
 };
 using IDBSyncApplierPtr = std::shared_ptr<IDBSyncApplier>;
 

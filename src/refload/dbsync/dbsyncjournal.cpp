@@ -119,7 +119,7 @@ int TypeCode(std::string_view name) {
   return -1;
 }
 
-TVarRec ConvertParam(int type, const std::string& typeName, std::string_view text, std::vector<IBlobValuePtr>& blobs) {
+TVarRec ConvertParam(int type, std::string_view typeName, std::string_view text, std::vector<IBlobValuePtr>& blobs) {
   switch (type) {
     case 0: {
       std::int64_t v = ParseInt64(text);
@@ -155,7 +155,7 @@ TVarRec ConvertParam(int type, const std::string& typeName, std::string_view tex
     case 11:
       return TVarRec(DecodeJournalBase64(text));
     default:
-      AssertFailed(typeName + " not implemented", __FILE__, __LINE__);
+      AssertFailed(std::string(typeName) + " not implemented", __FILE__, __LINE__);
   }
 }
 
@@ -280,8 +280,8 @@ void TDBSyncJournal::ParseDocument(TStream& stream) {
     ScopeFail release([buffer] { pugi::get_memory_deallocation_function()(buffer); });
     stream.ReadBuffer(buffer, static_cast<std::int64_t>(length));
   }
-  pugi::xml_parse_result parsed =
-      doc.load_buffer_inplace_own(buffer, length, pugi::parse_default | pugi::parse_ws_pcdata_single);
+  pugi::xml_parse_result parsed = doc.load_buffer_inplace_own(
+      buffer, length, pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata);
   if (!parsed)
     throw EDBSyncJournalError(
         Format("Malformed journal: %s at offset %d", {parsed.description(), static_cast<std::int64_t>(parsed.offset)}));
@@ -298,11 +298,10 @@ void TDBSyncJournal::ParseDocument(TStream& stream) {
     names.reserve(count);
     params.reserve(count);
     for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param")) {
-      std::string typeName = param.attribute("Type").value();
+      const char* typeName = param.attribute("Type").value();
       pugi::xml_attribute name = param.attribute("Name");
       names.emplace_back(name ? name.value() : "?");
-      int type = TypeCode(typeName);
-      params.push_back(ConvertParam(type, typeName, param.text().get(), blobs));
+      params.push_back(ConvertParam(TypeCode(typeName), typeName, param.text().get(), blobs));
     }
     std::uint32_t rows = ReadUInt32Attribute(command, "RowsUpdated");
     std::uint32_t duration = ReadUInt32Attribute(command, "Duration");

@@ -11,6 +11,7 @@
 #include "core/notifications.h"
 #include "kernel/clock.h"
 #include "refload/dbsync/dbsyncapplier.h"
+#include "refload/dbsync/dbsyncbackup.h"
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncwebdav.h"
@@ -82,6 +83,7 @@ struct TDBSyncStartStopManager::TPrivate {
   struct TAlias {
     std::shared_ptr<IDBSyncApplier> Applier;
     IDBSyncDownloaderPtr Downloader;
+    ISQLiteBackupManagerPtr BackupManager;
     std::uint8_t LastState = 0;
   };
   std::shared_ptr<IDBSyncConf> Conf;
@@ -184,17 +186,35 @@ void TDBSyncStartStopManager::RegisterDownloader(const IDBSyncDownloaderPtr& dow
 }
 
 void TDBSyncStartStopManager::RegisterApplier(const std::shared_ptr<IDBSyncApplier>& applier) {
+  {
+    std::lock_guard lock(d_->Lock);
+    d_->Aliases[applier->GetAlias()].Applier = applier;
+  }
+  if (ISQLiteBackupManagerPtr backups = applier->GetBackupManager()) RegisterBackupManager(backups);
+}
+
+void TDBSyncStartStopManager::RegisterBackupManager(const std::shared_ptr<ISQLiteBackupManager>& manager) {
   std::lock_guard lock(d_->Lock);
-  d_->Aliases[applier->GetAlias()].Applier = applier;
+  d_->Aliases[manager->GetAlias()].BackupManager = manager;
 }
 
 void TDBSyncStartStopManager::EnsureBackupFor(const std::string& alias, std::int64_t transaction) {
   IDBSyncDownloaderPtr downloader;
+  ISQLiteBackupManagerPtr backups;
   {
     std::lock_guard lock(d_->Lock);
     auto it = d_->Aliases.find(alias);
     if (it == d_->Aliases.end()) ProcessErrorDescr(eAliasNotFound, {alias});
     downloader = it->second.Downloader;
+    backups = it->second.BackupManager;
+  }
+  if (backups) {
+    if (backups->GetLastBackupVersion() >= transaction) return;
+    // A backup is made only of a database that reached the version.
+    if (backups->GetCurrentVersion() >= transaction) {
+      backups->RequestBackup(transaction);
+      return;
+    }
   }
   if (!downloader) ProcessErrorDescr(eNoBackupFor, {transaction, alias});
   downloader->SetRequiredBackupVersion(transaction);

@@ -17,6 +17,7 @@ namespace vq {
 
 class IDBSyncApplier;
 class IDBSyncConf;
+class ISQLiteBackupManager;
 
 // The mode flags of the initial download.
 enum : std::uint8_t {
@@ -49,9 +50,12 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
                                  bool waitAllowed, std::int64_t localVersion);
 
   void RegisterDownloader(const IDBSyncDownloaderPtr& downloader);
+  // Also registers the applier's own backup manager, when it has one.
   void RegisterApplier(const std::shared_ptr<IDBSyncApplier>& applier);
-  // A backup for transaction is wanted for alias (4160 for an unknown alias,
-  // 4161 when nothing can bring one).
+  void RegisterBackupManager(const std::shared_ptr<ISQLiteBackupManager>& manager);
+  // A backup for transaction is wanted for alias: the alias's backup manager
+  // makes it when its database reached it, else the downloader fetches or
+  // requests one (4160 for an unknown alias, 4161 when nothing can bring one).
   void EnsureBackupFor(const std::string& alias, std::int64_t transaction);
   // Stops every downloader and applier; waits at most timeoutMs for them.
   // Answers whether all stopped in time.
