@@ -8,6 +8,7 @@
 #include "domain/itemedit.h"
 #include "domain/pricevalues.h"
 #include "inspector/propedit.h"
+#include "inspector/propreg.h"
 #include "refs/refregistry.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -223,6 +224,99 @@ void TPriceRowValues::SetValue(const std::vector<TReferentItem*>& items, TPriceT
         if (TCommonPriceValue* own = FindPriceValue(item->GetIdent(), child, species)) own->Delete(0, false);
   }
   for (TReferentItem* item : items) SetPriceFor(item, type, value, species);
+}
+
+// --- the editor
+
+TPriceValueProperty::~TPriceValueProperty() = default;
+
+TPriceRowValues& TPriceValueProperty::Values() {
+  if (!values_) values_ = std::make_unique<TPriceRowValues>();
+  return *values_;
+}
+
+TPriceType* TPriceValueProperty::PriceType() const {
+  const TPropInfo* prop = GetPropInfo();
+  return prop ? ObjectAs<TPriceType>(FindItemByRefNo(kPriceTypesRefNo, prop->Index, false)) : nullptr;
+}
+
+TPriceSpecies TPriceValueProperty::Species() const {
+  const TPropInfo* prop = GetPropInfo();
+  const std::string name = prop ? prop->Name : std::string();
+  auto endsWith = [&](std::string_view tail) {
+    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  TPriceSpecies own = psNone;
+  if (endsWith("(Consummation)")) own = psConsumation;
+  if (endsWith("(Bonus)")) own = psBonus;
+  if (endsWith("(LoLimit)")) own = psLoLimit;
+  return EffectivePriceSpecies(ObjectAs<TReferentItem>(GetComponent(0)), own);
+}
+
+std::vector<TReferentItem*> TPriceValueProperty::Items() const {
+  std::vector<TReferentItem*> items;
+  for (int i = 0; i < PropCount; ++i)
+    if (auto* item = ObjectAs<TReferentItem>(GetComponent(i))) items.push_back(item);
+  return items;
+}
+
+void TPriceValueProperty::GetValueText(std::string& text) {
+  auto* item = ObjectAs<TReferentItem>(GetComponent(0));
+  text = item ? Values().ValueText(item, PriceType(), Species()) : std::string();
+}
+
+void TPriceValueProperty::internalSetValue(const std::string& value) {
+  Values().SetValue(Items(), PriceType(), Species(), value);
+}
+
+void TPriceValueProperty::GetEditorKey(std::string& key) {
+  key.clear();
+  auto* item = ObjectAs<TReferentItem>(GetComponent(0));
+  TPriceModifiers modifiers;
+  if (item && Values().GetPriceValue(item, PriceType(), modifiers, Species()) != kNoPrice)
+    key = PriceModifierSuffix(modifiers);
+}
+
+bool TPriceValueProperty::AllEqual() {
+  const std::vector<TReferentItem*> items = Items();
+  if (items.size() < 2) return true;
+  TPriceType* type = PriceType();
+  const TPriceSpecies species = Species();
+  TPriceModifiers first;
+  const int64_t value = Values().GetPriceValue(items[0], type, first, species);
+  for (size_t i = 1; i < items.size(); ++i) {
+    TPriceModifiers modifiers;
+    if (Values().FindPriceFor(items[i], type, false, species) == nullptr) return false;
+    if (Values().GetPriceValue(items[i], type, modifiers, species) != value || modifiers != first) return false;
+  }
+  return true;
+}
+
+bool TPriceValueProperty::GetAttribute(int attribute) {
+  switch (attribute) {
+    case paDialog:
+      return !GetAttribute(paReadOnly);
+    case paMultiSelect:
+    case paNotMovable:
+      return true;
+    case paReadOnly: {
+      TPriceType* type = PriceType();
+      return type == nullptr || Values().IsPriceReadOnly(Items(), type, Species()) ||
+             TFloatInInt64Property::GetAttribute(attribute);
+    }
+    case paNotRecorded: {
+      auto* item = ObjectAs<TReferentItem>(GetComponent(0));
+      TReferentCollection* collection = item ? item->GetCollection() : nullptr;
+      return (collection && collection->HasExternalSource()) || !ManualPriceSaveHook();
+    }
+    default:
+      return TFloatInInt64Property::GetAttribute(attribute);
+  }
+}
+
+void RegisterPriceRowEditors() {
+  RegisterPropertyEditor(TypeInfo_TPriceValue(), nullptr, "", TPriceValueProperty::StaticEditorClass());
+  RegisterPropertyEditor(TypeInfo_TPriceValueMain(), nullptr, "", TPriceValueProperty::StaticEditorClass());
 }
 
 }  // namespace vq

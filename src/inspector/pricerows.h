@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "domain/prices.h"
-#include "rtl/hook.h"
+#include "inspector/pricerowhooks.h"
+#include "inspector/scalareditors.h"
 
 namespace vq {
 
@@ -20,13 +21,6 @@ class TReferentItem;
 extern tErrorDescr ePriceRecalcInProgress;  // 4137
 extern tErrorDescr ePriceBelowLoLimit;      // 4115
 extern tErrorDescr eLoLimitPercentRange;    // 4122
-
-// The length of the server's price-calculation queue; the shell points it
-// at the reference server. Nothing waits by default.
-inline Hook<int()> PriceCalcQueueSizeHook{[] { return 0; }};
-// Whether changing a price row locks and records the inspected item
-// (the manager option "ManualPriceSave"); the shell fills it.
-inline Hook<bool()> ManualPriceSaveHook{[] { return true; }};
 
 // The species' item class, the caption of its row and the price-type flag
 // that makes its value a percentage (ptNotPrice stands for "never").
@@ -83,6 +77,28 @@ class TPriceRowValues {
                         TPriceSpecies species);
   void SetPriceFor(TReferentItem* item, TPriceType* type, int64_t value, TPriceSpecies species);
   std::map<std::string, std::unique_ptr<TCommonPriceValue>> temporary_;
+};
+
+// The editor of a price row: the property's index is the price type's
+// ident; a name ending in "(Consummation)", "(Bonus)" or "(LoLimit)" gives
+// the row its species, other rows take the inspected item's own.
+class TPriceValueProperty : public TFloatInInt64Property {
+  VQ_PROPERTY_EDITOR(TPriceValueProperty, TFloatInInt64Property);
+  ~TPriceValueProperty() override;
+  void GetValueText(std::string& text) override;
+  void internalSetValue(const std::string& value) override;
+  void GetEditorKey(std::string& key) override;
+  bool AllEqual() override;
+  bool GetAttribute(int attribute) override;
+  TTypeKind GetPropKind() override { return tkString; }
+
+  TPriceType* PriceType() const;
+  TPriceSpecies Species() const;
+  std::vector<TReferentItem*> Items() const;
+
+ private:
+  TPriceRowValues& Values();
+  std::unique_ptr<TPriceRowValues> values_;
 };
 
 }  // namespace vq

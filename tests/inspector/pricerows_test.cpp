@@ -225,5 +225,47 @@ TEST_F(PriceRowsTest, LocalPricesWhenGlobalOnesCannotBeEdited) {
   EXPECT_EQ(GetLocalPriceValue(stew_, 1, psDish), kNoPrice);
 }
 
+TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheName) {
+  TPropInfo main;
+  main.PropType = TypeInfo_TPriceValueMain();
+  main.Name = "PRICETYPES^1";
+  main.Index = 1;
+  TPropInfo limit = main;
+  limit.PropType = TypeInfo_TPriceValue();
+  limit.Name = "PRICETYPES^1(LoLimit)";
+  TPriceValueProperty price(nullptr, 2, nullptr);
+  price.SetPropEntry(0, soup_, &main);
+  price.SetPropEntry(1, stew_, &main);
+  EXPECT_EQ(price.PriceType(), T(1));
+  EXPECT_EQ(price.Species(), psDish);
+  EXPECT_FALSE(price.AllEqual()) << "equal values need a price on every object";
+  price.internalSetValue("20");
+  EXPECT_EQ(Own(1, 100, psDish), 2000);
+  EXPECT_EQ(Own(1, 101, psDish), 2000);
+  std::string text;
+  price.GetValueText(text);
+  EXPECT_EQ(text, "20.00");
+  EXPECT_TRUE(price.AllEqual());
+  FindPriceValue(101, 1, psDish)->FValue = TMoney(2100);
+  EXPECT_FALSE(price.AllEqual());
+
+  TPriceValueProperty lowLimit(nullptr, 1, nullptr);
+  lowLimit.SetPropEntry(0, soup_, &limit);
+  EXPECT_EQ(lowLimit.Species(), psLoLimit);
+  EXPECT_EQ(CodeOf([&] { lowLimit.internalSetValue("25"); }), 4115);
+  lowLimit.internalSetValue("15");
+  EXPECT_EQ(Own(1, 100, psLoLimit), 1500);
+
+  EXPECT_FALSE(price.GetAttribute(paReadOnly));
+  EXPECT_TRUE(price.GetAttribute(paDialog));
+  T(1)->FFlags = TPriceTypeFlags{ptDenyManualInput};
+  EXPECT_TRUE(price.GetAttribute(paReadOnly));
+  EXPECT_FALSE(price.GetAttribute(paDialog));
+  EXPECT_FALSE(price.GetAttribute(paNotRecorded));
+  ManualPriceSaveHook.Set([] { return false; });
+  EXPECT_TRUE(price.GetAttribute(paNotRecorded)) << "prices are saved apart from the item";
+  ManualPriceSaveHook.Reset();
+}
+
 }  // namespace
 }  // namespace vq::test
