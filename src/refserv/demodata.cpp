@@ -26,18 +26,20 @@ namespace {
 
 class TDemoBuilder {
  public:
+  // exact: the item is made of class T itself, not of the collection's own
+  // item class (which editors' class filters may not list).
   template <class T>
-  T* New(int32_t refNo, int32_t ident) {
+  T* New(int32_t refNo, int32_t ident, bool exact = false) {
     TReferentCollection* c = CollectionByRefNo(refNo);
     if (c == nullptr) throw Exception("Demo data: collection #" + std::to_string(refNo) + " is not served");
-    auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident)));
+    auto* item = ObjectAs<T>(static_cast<TObject*>(c->CreateNewItem(ident, exact ? T::StaticClass() : nullptr)));
     if (item == nullptr)
       throw Exception("Demo data: collection " + c->GetNameText() + " does not make " + T::StaticClass()->ClassName());
     return item;
   }
   template <class T>
-  T* Named(int32_t refNo, int32_t ident, const std::string& name) {
-    T* item = New<T>(refNo, ident);
+  T* Named(int32_t refNo, int32_t ident, const std::string& name, bool exact = false) {
+    T* item = New<T>(refNo, ident, exact);
     item->SetName(dynstr040(name));
     return item;
   }
@@ -371,7 +373,7 @@ TDemoDataCounts BuildDemoData(std::int32_t adminIdent, const std::string& adminN
   BuildModifiers(b);
   b.PostActive(b.Named<TPriceType>(kPriceTypesRefNo, 1, "Main prices"));
   for (int32_t c = 1; c <= kDemoCategories; ++c) {
-    auto* category = b.Named<TCategListItem>(kCategListRefNo, c, kCategories[c - 1]);
+    auto* category = b.Named<TCategListItemUsual>(kCategListRefNo, c, kCategories[c - 1], true);
     b.PostActive(category);
   }
   int32_t dish = 0;

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <QImage>
+#include <algorithm>
 
 #include <cctype>
 #include <chrono>
@@ -32,6 +33,7 @@
 #include "domain/workmodules.h"
 #include "inspector/inspectorstartup.h"
 #include "inspector/inspsettingsview.h"
+#include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -53,6 +55,7 @@
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
+#include "ui/threadstatus.h"
 
 namespace vq {
 
@@ -155,6 +158,13 @@ TShellState& ShellState() {
 
 namespace {
 const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
+
+// Price rows ask the reference server whether prices are being recalculated:
+// any state but idle; an unanswered call does not block editing.
+void InstallPriceRows() {
+  RegisterPriceRowEditors();
+  PriceCalcQueueSizeHook.Set([] { return std::max(GetPriceCalcQueueSize(ShellState().ServerName).State, 0); });
+}
 }  // namespace
 
 TClientNameValues CurrentClientNameValues() {
@@ -416,6 +426,7 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   InstallPropertyEditing();
+  InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {
     const TdmCommon& data = CommonData();
     const int index = data.GetImageIndex(name, 0);

@@ -1,0 +1,117 @@
+// The price rows of 1,000 selected dishes over 10 price types, with 10,000
+// prices and 10,000 local prices (half the rows come from each), beside the
+// baseline of finding the same prices directly by the prices' key.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "../repeat.h"
+#include "domain/menuitems.h"
+#include "domain/prices.h"
+#include "domain/pricevalues.h"
+#include "domain/startup.h"
+#include "inspector/pricerows.h"
+#include "refs/refregistry.h"
+
+namespace vq {
+namespace {
+
+constexpr int kDishes = 2000;
+constexpr int kSelected = 1000;
+constexpr int kTypes = 10;
+
+struct TPriceSetup {
+  std::vector<TReferentItem*> selected;
+  std::vector<TPriceType*> types;
+};
+
+void NameCollections() {
+  RefCollectionNames()[kPriceTypesRefNo] = "PRICETYPES";
+  RefCollectionNames()[kPricesRefNo] = "PRICES";
+  RefCollectionNames()[kLocalPricesRefNo] = "LOCALPRICES";
+  RefCollectionNames()[kMenuItemsRefNo] = "MENUITEMS";
+}
+
+TPriceSetup& PriceSetup() {
+  static TPriceSetup* setup = [] {
+    InitDomainModel();
+    if (AllReferences() == nullptr) StartBaseReferenceManager(false, "BENCH");
+    NameCollections();
+    auto* s = new TPriceSetup;
+    auto* types = new TPriceTypes;
+    types->SetName("PRICETYPES");
+    for (int t = 1; t <= kTypes; ++t) {
+      auto* type = static_cast<TPriceType*>(types->CreateItem(t));
+      type->FName = dynstr040("Type " + std::to_string(t));
+      type->FStatus = rsActive;
+      type->FAllowOverridings = true;
+      s->types.push_back(type);
+    }
+    types->MarkLoaded();
+    auto* dishes = new TVQ7MenuItems;
+    dishes->SetName("MENUITEMS");
+    for (int d = 1; d <= kDishes; ++d) {
+      auto* dish = static_cast<TVQ7MenuItem*>(dishes->CreateItem(d));
+      dish->FStatus = rsActive;
+      if (d > kDishes / 4 && int(s->selected.size()) < kSelected) s->selected.push_back(dish);
+    }
+    dishes->MarkLoaded();
+    auto* prices = new TPrices;
+    prices->SetName("PRICES");
+    auto* local = new TLocalPricesColl;
+    local->SetName("LOCALPRICES");
+    int32_t priceIdent = 0;
+    int32_t localIdent = 0;
+    for (int d = 1; d <= kDishes; ++d)
+      for (int t = 1; t <= kTypes; ++t) {
+        const bool global = (d + t) % 2 == 0;
+        auto* p = static_cast<TCommonPriceValue*>(global ? prices->CreateItem(++priceIdent)
+                                                         : local->CreateItem(++localIdent));
+        p->FObjectID = TLinkToSomeItem(d);
+        p->FPriceType = TLinkToPriceType(t);
+        p->FSpecies = psDish;
+        p->FValue = TMoney(int64_t(d) * 100 + t);
+      }
+    prices->RebuildIndexes();
+    local->RebuildIndexes();
+    prices->MarkLoaded();
+    local->MarkLoaded();
+    return s;
+  }();
+  NameCollections();
+  return *setup;
+}
+
+void BM_PriceRows(benchmark::State& state) {
+  TPriceSetup& s = PriceSetup();
+  for (auto _ : state) {
+    TPriceRowValues rows;
+    size_t length = 0;
+    for (TReferentItem* dish : s.selected)
+      for (TPriceType* type : s.types) length += rows.ValueText(dish, type, psDish).size();
+    benchmark::DoNotOptimize(length);
+  }
+  state.SetItemsProcessed(state.iterations() * kSelected * kTypes);
+}
+BENCHMARK(BM_PriceRows)->Apply(bench::Repeated);
+
+// The same values by the key alone: the own price, else the local one.
+void BM_PriceRowsBaseline(benchmark::State& state) {
+  TPriceSetup& s = PriceSetup();
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (TReferentItem* dish : s.selected)
+      for (TPriceType* type : s.types) {
+        TCommonPriceValue* p = FindPriceValue(dish->GetIdent(), type->GetIdent(), psDish);
+        if (p == nullptr) p = FindLocalPrice(dish->GetIdent(), type->GetIdent(), psDish);
+        sum += p ? p->FValue.Value() : 0;
+      }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(state.iterations() * kSelected * kTypes);
+}
+BENCHMARK(BM_PriceRowsBaseline)->Apply(bench::Repeated);
+
+}  // namespace
+}  // namespace vq

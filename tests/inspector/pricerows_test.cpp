@@ -1,0 +1,271 @@
+// Price rows over small price collections: what typing stores, inherited and
+// local values, the low-limit and rounding refusals, and the price types
+// whose own prices give way to their parent's.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "domain/collection_fixture.h"
+#include "domain/menuitems.h"
+#include "domain/pricevalues.h"
+#include "inspector/pricerows.h"
+#include "inspector/propedit.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
+#include "support/errorcode.h"
+
+namespace vq::test {
+namespace {
+
+class PriceRowsTest : public KernelFixture {
+ protected:
+  PriceRowsTest() {
+    StartBaseReferenceManager(false, "STATION1");
+    // Local collections delete their items on the station itself.
+    IsRefServer = true;
+    types_ = RegisterLoaded<TPriceTypes>(kPriceTypesRefNo, "PRICETYPES");
+    RegisterLoaded<TPriceFormulas>(kPriceFormulasRefNo, "PRICEFORMULAS");
+    prices_ = RegisterLoaded<TPrices>(kPricesRefNo, "PRICES");
+    prices_->MaxIdent = 1 << 30;  // a local collection draws its own idents
+    dishes_ = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
+    for (int32_t i : {1, 2, 3}) Type(i);
+    soup_ = Dish(100, "Soup", sotMenuItem);
+    stew_ = Dish(101, "Stew", sotMenuItem);
+    combo_ = Dish(102, "Lunch", sotComboMenuItem);
+    PropertyConfirmHook.Set([this](const std::string&, const std::string&) {
+      ++questions_;
+      return answer_;
+    });
+  }
+  ~PriceRowsTest() override {
+    PropertyConfirmHook.Reset();
+    PropertyInformationHook.Reset();
+    PriceCalcQueueSizeHook.Reset();
+    IsRefServer = false;
+    StopBaseReferenceManager();
+  }
+  TPriceType* Type(int32_t ident) {
+    auto* t = static_cast<TPriceType*>(types_->CreateItem(ident));
+    t->FName = dynstr040("T" + std::to_string(ident));
+    t->FStatus = rsActive;
+    return t;
+  }
+  TPriceType* T(int32_t ident) { return static_cast<TPriceType*>(types_->FindItem(ident)); }
+  TVQ7MenuItem* Dish(int32_t ident, const char* name, TSaleObjectType kind) {
+    auto* d = static_cast<TVQ7MenuItem*>(dishes_->CreateItem(ident));
+    d->FName = dynstr040(name);
+    d->FStatus = rsActive;
+    d->FSaleObjectType = kind;
+    return d;
+  }
+  void AddPrice(int32_t type, int32_t object, TPriceSpecies species, int64_t value) {
+    auto* p = static_cast<TCommonPriceValue*>(prices_->CreateItem(++lastPrice_));
+    p->FPriceType = TLinkToPriceType(type);
+    p->FObjectID = TLinkToSomeItem(object);
+    p->FSpecies = species;
+    p->FValue = TMoney(value);
+    prices_->RemoveFromIndexes(p, false);  // re-keyed with its values
+    prices_->AddToIndexes(p);
+  }
+  int64_t Own(int32_t type, int32_t object, TPriceSpecies species) {
+    TCommonPriceValue* p = FindPriceValue(object, type, species);
+    return p ? p->GetValue().Value() : -1;
+  }
+
+  TPriceTypes* types_ = nullptr;
+  TPrices* prices_ = nullptr;
+  TVQ7MenuItems* dishes_ = nullptr;
+  TVQ7MenuItem* soup_ = nullptr;
+  TVQ7MenuItem* stew_ = nullptr;
+  TVQ7MenuItem* combo_ = nullptr;
+  int32_t lastPrice_ = 0;
+  int questions_ = 0;
+  bool answer_ = true;
+  TPriceRowValues rows_;
+};
+
+TEST_F(PriceRowsTest, TypedTextsStoreTheirAmounts) {
+  const struct {
+    const char* text;
+    int dish;  // 0 soup (usual), 2 the combo
+    TPriceSpecies species;
+    int64_t stored;
+    const char* why;
+  } cases[] = {
+      {"12.5 %", 0, psDish, 1250, "everything from the first per-cent sign on is ignored"},
+      {"12.5%CLR", 0, psDish, 1250, "modifiers are never typed"},
+      {"-7", 0, psDish, 700, "a usual dish's price is made positive"},
+      {"-7", 2, psDish, -700, "a combo dish's price may be negative"},
+      {"-3", 2, psConsumation, 300, "only dish and modifier prices may be negative"},
+      {"", 0, psDish, kNoPrice, "clearing a dish row stores no price"},
+      {"", 0, psConsumation, 0, "clearing a consumation row stores 0"},
+      {"1234.56", 0, psBonus, 123456, "a plain amount"},
+  };
+  for (const auto& c : cases) {
+    TVQ7MenuItem* dish = c.dish == 0 ? soup_ : combo_;
+    if (FindPriceValue(dish->GetIdent(), 1, c.species) == nullptr) AddPrice(1, dish->GetIdent(), c.species, 100);
+    rows_.SetValue({dish}, T(1), c.species, c.text);
+    EXPECT_EQ(Own(1, dish->GetIdent(), c.species), c.stored) << c.text << ": " << c.why;
+  }
+}
+
+TEST_F(PriceRowsTest, TextsShowGroupedAmountsInheritedValuesAndSuffixes) {
+  T(2)->FParentPriceType = TLinkToPriceTypeUsual(1);
+  AddPrice(1, 100, psDish, 123450);
+  EXPECT_EQ(rows_.ValueText(soup_, T(1), psDish), "1,234.50");
+  EXPECT_EQ(rows_.ValueText(soup_, T(2), psDish), "1,234.50") << "the parent type's price";
+  EXPECT_EQ(rows_.ValueText(soup_, T(3), psDish), "") << "no price, no parent";
+  EXPECT_EQ(rows_.ValueText(stew_, T(2), psDish), "");
+  // The inherited value shown once stays while the rows live.
+  FindPriceValue(100, 1, psDish)->FValue = TMoney(500);
+  EXPECT_EQ(rows_.ValueText(soup_, T(2), psDish), "1,234.50");
+  TPriceRowValues fresh;
+  EXPECT_EQ(fresh.ValueText(soup_, T(2), psDish), "5.00");
+
+  T(1)->FFlags = TPriceTypeFlags{ptConsumPercent};
+  AddPrice(1, 100, psConsumation, 1000);
+  FindPriceValue(100, 1, psConsumation)->FModifiers = TPriceModifiers{pmClearPrice};
+  EXPECT_EQ(rows_.ValueText(soup_, T(1), psConsumation), "10.00 % CLR");
+  EXPECT_EQ(PriceModifierSuffix(TPriceModifiers{pmPercent, pmClearPrice, pmDiscountMarkup}), " % CLR DM");
+  EXPECT_EQ(PriceModifierSuffix({}), "");
+}
+
+TEST_F(PriceRowsTest, EffectiveSpeciesFollowsTheItemClass) {
+  EXPECT_EQ(EffectivePriceSpecies(soup_, psNone), psDish);
+  EXPECT_EQ(EffectivePriceSpecies(combo_, psNone), psDish);
+  EXPECT_EQ(EffectivePriceSpecies(soup_, psBonus), psBonus) << "a sub-row keeps its own";
+  EXPECT_EQ(EffectivePriceSpecies(T(1), psNone), psNone) << "a price type has no prices";
+  EXPECT_EQ(EffectivePriceSpecies(nullptr, psNone), psNone);
+}
+
+TEST_F(PriceRowsTest, SettingAParentTypesPriceDeletesTheChildrensOwnPrices) {
+  T(2)->FParentPriceType = TLinkToPriceTypeUsual(1);
+  AddPrice(2, 100, psDish, 900);
+  AddPrice(2, 100, psBonus, 50);
+  AddPrice(3, 100, psDish, 800);
+  rows_.SetValue({soup_}, T(1), psDish, "15");
+  EXPECT_EQ(Own(1, 100, psDish), 1500);
+  EXPECT_EQ(Own(2, 100, psDish), -1) << "the child inherits again";
+  EXPECT_EQ(Own(2, 100, psBonus), 50) << "other species stay";
+  EXPECT_EQ(Own(3, 100, psDish), 800) << "unrelated types stay";
+  EXPECT_EQ(rows_.ValueText(soup_, T(2), psDish), "15.00");
+}
+
+TEST_F(PriceRowsTest, DuplicatesOfTheSetPriceGoWithANotice) {
+  std::vector<std::string> notices;
+  PropertyInformationHook.Set([&](const std::string&, const std::string& text) { notices.push_back(text); });
+  AddPrice(1, 100, psDish, 100);
+  AddPrice(1, 100, psDish, 200);
+  rows_.SetValue({soup_}, T(1), psDish, "3");
+  EXPECT_EQ(prices_->GetCount(), 1);
+  EXPECT_EQ(Own(1, 100, psDish), 300);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("analyze the database"), std::string::npos);
+  rows_.SetValue({soup_}, T(1), psDish, "4");
+  EXPECT_EQ(notices.size(), 1u) << "no duplicates, no notice";
+}
+
+TEST_F(PriceRowsTest, LowLimitsAreCheckedBeforeAnythingIsStored) {
+  AddPrice(1, 100, psDish, 1000);
+  AddPrice(1, 101, psDish, 1000);
+  EXPECT_EQ(CodeOf([&] { rows_.SetValue({stew_, soup_}, T(1), psLoLimit, "12"); }), 4115);
+  EXPECT_EQ(Own(1, 101, psLoLimit), -1) << "the first item was not touched";
+  rows_.SetValue({soup_}, T(1), psLoLimit, "8");
+  EXPECT_EQ(CodeOf([&] { rows_.SetValue({soup_}, T(1), psDish, "7.99"); }), 4115) << "the dish price below it";
+  EXPECT_EQ(Own(1, 100, psDish), 1000);
+  EXPECT_EQ(CodeOf([&] { rows_.SetValue({combo_}, T(1), psLoLimit, "12"); }), 0) << "only usual dishes";
+
+  T(1)->FFlags = TPriceTypeFlags{ptDishLimitPercent};
+  const struct {
+    const char* text;
+    int32_t code;
+  } percents[] = {{"100", 0}, {"100.01", 4122}, {"0", 0}, {"150", 4122}};
+  for (const auto& c : percents)
+    EXPECT_EQ(CodeOf([&] { rows_.SetValue({soup_}, T(1), psLoLimit, c.text); }), c.code) << c.text;
+  EXPECT_EQ(Own(1, 100, psLoLimit), 0);
+}
+
+TEST_F(PriceRowsTest, TheRoundingQuestionIsAskedOnceAndNoChangesNothing) {
+  T(1)->FRoundRule = rr10Cents;
+  rows_.SetValue({soup_, stew_}, T(1), psDish, "12.34");
+  EXPECT_EQ(questions_, 1) << "once for several items";
+  EXPECT_EQ(Own(1, 100, psDish), 1230);
+  EXPECT_EQ(Own(1, 101, psDish), 1230);
+  rows_.SetValue({soup_}, T(1), psDish, "12.40");
+  EXPECT_EQ(questions_, 1) << "a value the rule keeps asks nothing";
+  answer_ = false;
+  EXPECT_THROW(rows_.SetValue({soup_, stew_}, T(1), psDish, "9.99"), EPropertyUnchanged);
+  EXPECT_EQ(Own(1, 100, psDish), 1240);
+  EXPECT_EQ(Own(1, 101, psDish), 1230);
+}
+
+TEST_F(PriceRowsTest, ARunningRecalculationRefusesEveryValue) {
+  PriceCalcQueueSizeHook.Set([] { return 3; });
+  EXPECT_EQ(CodeOf([&] { rows_.SetValue({soup_}, T(1), psDish, "5"); }), 4137);
+  EXPECT_EQ(Own(1, 100, psDish), -1);
+}
+
+TEST_F(PriceRowsTest, LocalPricesWhenGlobalOnesCannotBeEdited) {
+  auto* local = RegisterLoaded<TLocalPricesColl>(kLocalPricesRefNo, "LOCALPRICES");
+  local->MaxIdent = 1 << 30;
+  prices_->SetExternalSource(true);
+  EXPECT_ANY_THROW(rows_.SetValue({soup_}, T(1), psDish, "4")) << "the type does not allow overridings";
+  T(1)->FAllowOverridings = true;
+  rows_.SetValue({soup_}, T(1), psDish, "4");
+  ASSERT_NE(FindLocalPriceFor(soup_, 1, psDish), nullptr);
+  EXPECT_TRUE(IsLocalPriceSet(FindLocalPriceFor(soup_, 1, psDish)));
+  EXPECT_EQ(GetLocalPriceValue(soup_, 1, psDish), 400);
+  EXPECT_EQ(rows_.ValueText(soup_, T(1), psDish), "4.00") << "shown when there is no global price";
+  rows_.SetValue({soup_}, T(1), psDish, "4.5");
+  EXPECT_EQ(GetLocalPriceValue(soup_, 1, psDish), 450) << "the same local price is changed";
+  EXPECT_EQ(local->GetCount(), 1);
+  AddPrice(1, 101, psDish, 300);
+  EXPECT_ANY_THROW(rows_.SetValue({stew_}, T(1), psDish, "4")) << "a global value exists";
+  EXPECT_EQ(GetLocalPriceValue(stew_, 1, psDish), kNoPrice);
+}
+
+TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheName) {
+  TPropInfo main;
+  main.PropType = TypeInfo_TPriceValueMain();
+  main.Name = "PRICETYPES^1";
+  main.Index = 1;
+  TPropInfo limit = main;
+  limit.PropType = TypeInfo_TPriceValue();
+  limit.Name = "PRICETYPES^1(LoLimit)";
+  TPriceValueProperty price(nullptr, 2, nullptr);
+  price.SetPropEntry(0, soup_, &main);
+  price.SetPropEntry(1, stew_, &main);
+  EXPECT_EQ(price.PriceType(), T(1));
+  EXPECT_EQ(price.Species(), psDish);
+  EXPECT_FALSE(price.AllEqual()) << "equal values need a price on every object";
+  price.internalSetValue("20");
+  EXPECT_EQ(Own(1, 100, psDish), 2000);
+  EXPECT_EQ(Own(1, 101, psDish), 2000);
+  std::string text;
+  price.GetValueText(text);
+  EXPECT_EQ(text, "20.00");
+  EXPECT_TRUE(price.AllEqual());
+  FindPriceValue(101, 1, psDish)->FValue = TMoney(2100);
+  EXPECT_FALSE(price.AllEqual());
+
+  TPriceValueProperty lowLimit(nullptr, 1, nullptr);
+  lowLimit.SetPropEntry(0, soup_, &limit);
+  EXPECT_EQ(lowLimit.Species(), psLoLimit);
+  EXPECT_EQ(CodeOf([&] { lowLimit.internalSetValue("25"); }), 4115);
+  lowLimit.internalSetValue("15");
+  EXPECT_EQ(Own(1, 100, psLoLimit), 1500);
+
+  EXPECT_FALSE(price.GetAttribute(paReadOnly));
+  EXPECT_TRUE(price.GetAttribute(paDialog));
+  T(1)->FFlags = TPriceTypeFlags{ptDenyManualInput};
+  EXPECT_TRUE(price.GetAttribute(paReadOnly));
+  EXPECT_FALSE(price.GetAttribute(paDialog));
+  EXPECT_FALSE(price.GetAttribute(paNotRecorded));
+  ManualPriceSaveHook.Set([] { return false; });
+  EXPECT_TRUE(price.GetAttribute(paNotRecorded)) << "prices are saved apart from the item";
+  ManualPriceSaveHook.Reset();
+}
+
+}  // namespace
+}  // namespace vq::test
