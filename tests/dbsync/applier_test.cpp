@@ -285,8 +285,11 @@ TEST_F(DBSyncApplierTest, AnUnreadableJournalIsGivenUpOrSkippedAsAPhantom) {
     storages_->GetIncomingJournals()->PutFile(other, 1);
     if (newerBadOne) storages_->GetBadJournals()->PutFile(other, 7);
     TPass pass(*applier_);
+    // Should the pass take another path, the test fails instead of waiting
+    // for ever on a wait that never comes, and the pass is let go.
+    const auto release = ScopeExit([&] { clock.Advance(10000000); });
     for (std::int64_t step : {1000, 5000, 300000}) {
-      clock.WaitForTimedWaiters(1);
+      ASSERT_TRUE(Eventually([&] { return clock.TimedWaiters() >= 1; })) << "no wait before the step of " << step;
       clock.Advance(step);
     }
     ASSERT_TRUE(pass.Finished());
