@@ -19,10 +19,10 @@
 #include "refload/dbsync/dbsyncfilestorage.h"
 #include "refload/dbsync/dbsyncpublisher.h"
 #include "refload/dbsync/refdbconfig.h"
+#include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
-#include "refload/dbsyncboot.h"
 #include "support/localdb_fixture.h"
 #include "webdav_peer.h"
 
