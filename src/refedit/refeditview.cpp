@@ -6,8 +6,10 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 #include "inspector/inspectorview.h"
 #include "refedit/addcommands.h"
@@ -25,6 +27,7 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     : QWidget(parent),
       controller_(controller),
       list_(new QListWidget(this)),
+      tabBar_(new QTabBar(this)),
       inspector_(new tvqObjectInspector(controller.Inspector(), this)),
       updatesTimer_(new QTimer(this)),
       inspectTimer_(new QTimer(this)),
@@ -44,7 +47,15 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
   inspector_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
-  layout->addWidget(list_, 1);
+  tabBar_->setObjectName("tabItems");
+  tabBar_->setExpanding(false);
+  connect(tabBar_, &QTabBar::currentChanged, this, [this](int barIndex) { TabBarClicked(barIndex); });
+  auto* rows = new QVBoxLayout;
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  rows->addWidget(tabBar_);
+  rows->addWidget(list_, 1);
+  layout->addLayout(rows, 1);
   layout->addWidget(inspector_, 1);
   controller_.SetMessagePoster(
       [this](int message) { QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(message))); });
@@ -194,9 +205,44 @@ void TfmRefEditView::ReloadTree() {
   tree_->ShowSelection(controller_.SelectedGroups());
 }
 
+int TfmRefEditView::TabOfBarIndex(int barIndex) const {
+  return barIndex >= 0 && barIndex < static_cast<int>(barTabs_.size()) ? barTabs_[size_t(barIndex)] : -1;
+}
+
+void TfmRefEditView::ReloadTabBar() {
+  const std::vector<TvqTab>& tabs = controller_.Tabs();
+  std::vector<int> shown;
+  for (size_t i = 0; i < tabs.size(); ++i)
+    if (tabs[i].Visible) shown.push_back(static_cast<int>(i));
+  bool same = shown == barTabs_;
+  for (size_t i = 0; same && i < shown.size(); ++i)
+    same = tabBar_->tabText(static_cast<int>(i)) == QString::fromStdString(tabs[size_t(shown[i])].Caption);
+  // Rebuilt only on a change: the reload may run inside the bar's own signal.
+  if (!same) {
+    while (tabBar_->count() > 0) tabBar_->removeTab(tabBar_->count() - 1);
+    for (int index : shown) tabBar_->addTab(QString::fromStdString(tabs[size_t(index)].Caption));
+    barTabs_ = std::move(shown);
+  }
+  for (size_t i = 0; i < barTabs_.size(); ++i)
+    tabBar_->setTabEnabled(static_cast<int>(i), tabs[size_t(barTabs_[i])].Enabled);
+  const auto current = std::find(barTabs_.begin(), barTabs_.end(), controller_.TabIndex());
+  tabBar_->setCurrentIndex(current == barTabs_.end() ? -1 : static_cast<int>(current - barTabs_.begin()));
+  tabBar_->setVisible(controller_.TabHeadersVisible());
+}
+
+void TfmRefEditView::TabBarClicked(int barIndex) {
+  if (reloading_) return;
+  const int index = TabOfBarIndex(barIndex);
+  // A refused switch (a failed send) keeps the controller's tab: the reload
+  // puts the bar back on it.
+  if (index >= 0 && controller_.SelectTab(index)) commands_->Invalidate();
+  Reload();
+}
+
 void TfmRefEditView::Reload() {
   reloading_ = true;
   ReloadTree();
+  ReloadTabBar();
   setWindowTitle(QString::fromStdString(controller_.Caption()));
   list_->clear();
   for (const TListRow& row : controller_.ListItems()) {

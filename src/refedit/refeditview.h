@@ -14,6 +14,7 @@
 
 class QAction;
 class QListWidget;
+class QTabBar;
 class QTimer;
 
 namespace vq {
@@ -34,6 +35,11 @@ class TfmRefEditView : public QWidget {
 
   TfmRefEdit& Controller() { return controller_; }
   QListWidget* List() const { return list_; }
+  // The item-class tabs above the rows ("tabItems"): the controller's
+  // visible tabs, the current one selected.
+  QTabBar* TabBar() const { return tabBar_; }
+  // The controller's tab shown at a place of the bar; -1 for none.
+  int TabOfBarIndex(int barIndex) const;
   // The tree of a window with tree ("tvTree"); null without.
   TvqClassTreeView* Tree() const { return tree_; }
   tvqObjectInspector* InspectorView() const { return inspector_; }
@@ -68,9 +74,16 @@ class TfmRefEditView : public QWidget {
   // The tree's nodes again when the controller's tree changed under them,
   // then its selected groups.
   void ReloadTree();
+  // The bar's tabs again when the controller's visible tabs or their
+  // captions changed, then its current tab.
+  void ReloadTabBar();
+  void TabBarClicked(int barIndex);
 
   TfmRefEdit& controller_;
   QListWidget* list_;
+  QTabBar* tabBar_;
+  // The controller's tab at each place of the bar.
+  std::vector<int> barTabs_;
   TvqClassTreeView* tree_ = nullptr;
   uint32_t treeGeneration_ = 0;
   tvqObjectInspector* inspector_;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTest>
 
 #include "children.h"
@@ -1092,6 +1093,105 @@ TEST_F(EditorChain, TabsShowOnlyWhenTheyApplyToEachSelectedGroup) {
     }
   }
   EXPECT_TRUE(w.TabAppliesTo(w.Tabs()[size_t(dishesTab)], {odd, even})) << "it applies to one of the two";
+}
+
+// The window's tab bar shows the controller's visible tabs and follows the
+// groups; a click switches the rows' tab, and a switch refused by a failed
+// send (the pending dish edit kept) leaves the bar on the old tab.
+TEST_F(EditorChain, TheTabBarFollowsTheVisibleTabsAndSwitchesThem) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestOddMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  int dishesTab = -1;
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo)
+      dishesTab = static_cast<int>(i);
+  ASSERT_GE(dishesTab, 0);
+  std::vector<TReferentItem*> odds;
+  TReferentItem* even = nullptr;
+  for (const auto& node : FirstLevel(w)) {
+    if (node->Item->GetIdent() % 2 != 0)
+      odds.push_back(node->Item);
+    else
+      even = node->Item;
+  }
+  ASSERT_FALSE(odds.empty());
+  ASSERT_NE(even, nullptr);
+  TfmRefEditView view(w);
+  view.resize(900, 420);
+  view.show();
+  QApplication::processEvents();
+  QTabBar* bar = view.TabBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->objectName(), "tabItems");
+  TvqClassTreeView* tree = view.Tree();
+  ASSERT_NE(tree, nullptr);
+  const auto barPlace = [&](int tab) {
+    for (int i = 0; i < bar->count(); ++i)
+      if (view.TabOfBarIndex(i) == tab) return i;
+    return -1;
+  };
+  const auto expectBarShowsTabs = [&](const std::string& where) {
+    QStringList visible;
+    for (const TvqTab& tab : w.Tabs())
+      if (tab.Visible) visible << QString::fromStdString(tab.Caption);
+    QStringList shown;
+    for (int i = 0; i < bar->count(); ++i) shown << bar->tabText(i);
+    EXPECT_EQ(shown, visible) << where;
+    EXPECT_EQ(bar->currentIndex(), barPlace(w.TabIndex())) << where;
+    EXPECT_GE(bar->currentIndex(), 0) << where;
+  };
+  expectBarShowsTabs("the classifier");
+  const auto click = [&](int tab) {
+    const int place = barPlace(tab);
+    if (place < 0) return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(place).center());
+    QApplication::processEvents();
+    return true;
+  };
+
+  struct Case {
+    TReferentItem* group;
+    bool dishes;
+  } cases[] = {{odds[0], true}, {even, false}, {odds[0], true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tree->SelectGroup(c.group));
+    QApplication::processEvents();
+    EXPECT_EQ(barPlace(dishesTab) >= 0, c.dishes) << c.group->GetIdent();
+    expectBarShowsTabs("group " + std::to_string(c.group->GetIdent()));
+    if (c.dishes) {
+      ASSERT_TRUE(click(dishesTab));
+      EXPECT_EQ(w.TabIndex(), dishesTab) << "the click switches";
+      expectBarShowsTabs("the dishes");
+    }
+  }
+  for (TReferentItem* odd : odds) {
+    ASSERT_TRUE(tree->SelectGroup(odd));
+    QApplication::processEvents();
+    if (!w.ListItems().empty()) break;
+  }
+  ASSERT_EQ(w.TabIndex(), dishesTab);
+  ASSERT_FALSE(w.ListItems().empty()) << "no odd category with dishes";
+  EXPECT_EQ(view.List()->count(), static_cast<int>(w.ListItems().size()));
+  EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_window_tabs"));
+
+  int other = -1;
+  for (int i = 0; i < bar->count() && other < 0; ++i)
+    if (view.TabOfBarIndex(i) != dishesTab && bar->isTabEnabled(i)) other = view.TabOfBarIndex(i);
+  ASSERT_GE(other, 0) << "no second tab to switch to";
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  ASSERT_TRUE(TypeName(""));
+  ASSERT_EQ(w.ModifiedMode(), mmItems) << "the edit is pending";
+  asked_.answer = false;  // "Undo changes and continue?" No
+  ASSERT_TRUE(click(other));
+  ASSERT_EQ(asked_.questions.size(), 1u);
+  EXPECT_EQ(asked_.questions[0], "Undo changes and continue?");
+  EXPECT_EQ(w.TabIndex(), dishesTab) << "the switch is refused";
+  EXPECT_EQ(bar->currentIndex(), barPlace(dishesTab)) << "the bar is back on the dishes";
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+  expectBarShowsTabs("after the refusal");
 }
 
 // The "Properties" tab of the menu window inspects the selected category:
