@@ -185,14 +185,13 @@ bool TvqObjectGridItemModel::setData(const QModelIndex& index, const QVariant& v
   if (row < 0) return false;
   if (role == Qt::CheckStateRole && column && column->CheckProp) {
     Committing = true;
-    bool done = false;
+    ScopeExit committed([this] { Committing = false; });
     try {
-      done = grid_.SetCellChecked(row, column, value.toInt() == Qt::Checked);
+      return grid_.SetCellChecked(row, column, value.toInt() == Qt::Checked);
     } catch (...) {
       InspectorErrorHook(std::current_exception());
+      return false;
     }
-    Committing = false;
-    return done;
   }
   if (role != Qt::EditRole || !column) return false;
   Committing = true;

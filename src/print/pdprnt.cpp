@@ -8,6 +8,7 @@
 
 #include "rtl/checkedint.h"
 #include "rtl/processstate.h"
+#include "rtl/scopeguard.h"
 
 namespace vq {
 
@@ -106,30 +107,27 @@ void LoadPrinterCodesFromText(std::string_view text, std::string_view source) {
   c.Esc = 27;
   c.ParamThreshold = 80;
   c.ParamTerminator = 59;
-  try {
-    const std::pair<const char*, uint8_t*> named[] = {
-        {"W1", &c.W1},
-        {"W2", &c.W2},
-        {"H1", &c.H1},
-        {"H2", &c.H2},
-        {"Color1", &c.Color1},
-        {"Color2", &c.Color2},
-        {"Cut", &c.Cut},
-        {"Drawer", &c.Drawer},
-        {"Beep", &c.Beep},
-        {"DrawerNum", &c.DrawerNum},
-        {"MainLang", &c.MainLang},
-        {"AltLang", &c.AltLang},
-        {"EndRoll", &c.EndRoll},
-        {"EndSlip", &c.EndSlip},
-        {"BoldOn", &c.BoldOn},
-        {"BoldOff", &c.BoldOff},
-    };
-    for (auto [name, slot] : named) *slot = static_cast<uint8_t>(GetCodeChar(name));
-  } catch (...) {
-    ClearPrinterCodes();
-    throw;
-  }
+  // A table whose named codes fail to read is not kept half-filled.
+  ScopeFail clear([] { ClearPrinterCodes(); });
+  const std::pair<const char*, uint8_t*> named[] = {
+      {"W1", &c.W1},
+      {"W2", &c.W2},
+      {"H1", &c.H1},
+      {"H2", &c.H2},
+      {"Color1", &c.Color1},
+      {"Color2", &c.Color2},
+      {"Cut", &c.Cut},
+      {"Drawer", &c.Drawer},
+      {"Beep", &c.Beep},
+      {"DrawerNum", &c.DrawerNum},
+      {"MainLang", &c.MainLang},
+      {"AltLang", &c.AltLang},
+      {"EndRoll", &c.EndRoll},
+      {"EndSlip", &c.EndSlip},
+      {"BoldOn", &c.BoldOn},
+      {"BoldOff", &c.BoldOff},
+  };
+  for (auto [name, slot] : named) *slot = static_cast<uint8_t>(GetCodeChar(name));
 }
 
 void LoadPrinterCodes() {

@@ -194,16 +194,13 @@ class TSQLiteBackupManager final : public ISQLiteBackupManager {
 
   // Runs with busy_ set by the caller; clears it in every case.
   void MakeBackup() {
-    struct TIdle {
-      TSQLiteBackupManager& m;
-      ~TIdle() {
-        {
-          std::lock_guard lock(m.lock_);
-          m.busy_ = false;
-        }
-        m.idle_.notify_all();
+    ScopeExit idle([this] {
+      {
+        std::lock_guard lock(lock_);
+        busy_ = false;
       }
-    } idle{*this};
+      idle_.notify_all();
+    });
     IDBSyncSimpleStoragePtr backups = storages_->GetOutgoingBackups();
     const std::int64_t version = MakeDBSyncBackup(driver_, alias_, baseName_, folder_, *backups);
     const std::int64_t size = backups->GetSizeOfFile(version);
