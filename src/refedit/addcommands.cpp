@@ -159,78 +159,39 @@ TRefEditCommands::TRefEditCommands(TfmRefEdit& window) : window_(window) {
 
 TRefEditCommands::~TRefEditCommands() { window_.OnCommandsStale = nullptr; }
 
-void TRefEditCommands::BuildAddActions() {
-  actions_.clear();
-  int names = 0;
-  const auto add = [&](int tab, TReferentCollection* collection, TClass cls) {
-    if (!window_.CollectionAllowAdd(collection, cls)) return;
-    for (bool toolbar : {false, true}) {
-      TvqAddAction a(tab, cls, toolbar);
-      a.Visible = false;
-      a.Collection = collection;
-      a.Name = "aAdd" + std::to_string(++names);
-      a.Caption = TfmRefEdit::AddActionCaption(false, false, GetClassCaption(cls));
-      a.Hint = Translate("Create new") + " " + GetClassCaption(cls);
-      actions_.push_back(a);
-    }
-  };
-  const auto classes = [&](TReferentCollection* c, TClass tabClass, auto&& each) {
-    const std::vector<TClass> filter = window_.Tree() ? window_.Tree()->Rule().ItemClasses : std::vector<TClass>{};
-    if (filter.empty()) {
-      each(tabClass);
-      return;
-    }
-    for (TClass cls : filter)
-      if (cls->InheritsFrom(c->GetItemClass())) each(cls);
-  };
-  // The groups of the classifier (the tree's level 0) come first.
-  if (window_.Tree() != nullptr)
-    if (auto* classifier = dynamic_cast<TReferentCollection*>(window_.Classifier()))
-      classes(classifier, classifier->GetItemClass(), [&](TClass cls) { add(-1, classifier, cls); });
-  const int depth = window_.Tree() != nullptr ? window_.Tree()->Rule().TreeDepth : 1;
-  for (size_t i = 0; i < window_.Tabs().size(); ++i) {
-    const TvqTab& tab = window_.Tabs()[i];
-    if (tab.Collection == nullptr || !tab.AllowAdd) continue;
-    const int level = window_.Tree() != nullptr ? CollectionLevel(window_.Classifier(), tab.Collection) : 0;
-    if (level >= depth) continue;
-    classes(tab.Collection, tab.ItemClass, [&](TClass cls) { add(static_cast<int>(i), tab.Collection, cls); });
-  }
-  Invalidate();
-}
+const std::vector<std::unique_ptr<TvqAddAction>>& TRefEditCommands::AddActions() const { return window_.AddActions(); }
 
-void TRefEditCommands::SetFocusedArea(TvqArea area) {
-  if (area == focused_) return;
-  focused_ = area;
-  Invalidate();
-}
+TvqArea TRefEditCommands::FocusedArea() const { return window_.FocusedArea(); }
 
-void TRefEditCommands::SetInspectorEditing(bool on) {
-  if (on == inspectorEditing_) return;
-  inspectorEditing_ = on;
-  Invalidate();
-}
+// The window marks the states stale on a change (OnCommandsStale).
+void TRefEditCommands::SetFocusedArea(TvqArea area) { window_.SetFocusedArea(area); }
 
-TAddActionFacts TRefEditCommands::AddFacts(TvqAddAction& action) {
+void TRefEditCommands::SetInspectorEditing(bool on) { window_.SetInspectorEditing(on); }
+
+TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
   TAddActionFacts f;
-  TObject* classifier = window_.Classifier();
-  TvqClassTree* tree = window_.Tree();
-  const TvqTab* current = window_.CurrentTab();
+  TObject* classifier = window.Classifier();
+  TvqClassTree* tree = window.Tree();
+  const TvqTab* current = window.CurrentTab();
+  const TvqArea focused = window.FocusedArea();
   f.InToolbar = action.InToolbar;
-  f.Focused = focused_;
+  f.Focused = focused;
   f.CurrentTabEnabled = current != nullptr && current->Enabled;
   f.HasTree = tree != nullptr;
   f.TreeDepth = tree != nullptr ? tree->Rule().TreeDepth : 1;
   f.FlatTree = tree != nullptr && tree->Rule().FlatTree;
   f.Level = tree != nullptr ? CollectionLevel(classifier, action.Collection) : 0;
-  f.CurrentLevel = current != nullptr && tree != nullptr ? CollectionLevel(classifier, current->Collection) : f.Level;
-  f.Suits = action.TabIndex >= 0 && action.TabIndex == window_.TabIndex() && current != nullptr &&
-            action.ItemClass->InheritsFrom(current->ItemClass);
+  TReferentCollection* currentCollection = TvqTab::GetCollection(current);
+  f.CurrentLevel = current != nullptr && tree != nullptr ? CollectionLevel(classifier, currentCollection) : f.Level;
+  // The current tab's own commands or its parent tab's, of its class or a subclass.
+  f.Suits = action.TabIndex >= 0 && current != nullptr && current->SuitableAddAction(&action);
+  f.LinkTab = f.Suits && current->IsLinkTab();
   auto* actionClassifier = dynamic_cast<TClassifier*>(action.Collection);
   f.ChildMode = actionClassifier != nullptr && actionClassifier->OwnChildMode != 0;
   auto* root = dynamic_cast<TClassifier*>(classifier) ? dynamic_cast<TClassifier*>(classifier)->GetRoot() : nullptr;
   // Without tree the whole collection is the one group.
   const std::vector<TReferentItem*> groups =
-      tree != nullptr ? window_.SelectedGroups() : std::vector<TReferentItem*>{nullptr};
+      tree != nullptr ? window.SelectedGroups() : std::vector<TReferentItem*>{nullptr};
   for (TReferentItem* group : groups) {
     TAddGroupFacts g;
     g.Root = group != nullptr && group == static_cast<TReferentItem*>(root);
@@ -248,61 +209,57 @@ TAddActionFacts TRefEditCommands::AddFacts(TvqAddAction& action) {
     if (TCustomNamedClassifierItem* named = NamedOf(static_cast<TReferentItem*>(action.Collection->GetItem(0))))
       f.ParentFromClassifier = named->GetParentRefNo() != 0 &&
                                named->GetParentRefNo() == static_cast<TReferentCollection*>(classifier)->GetRefID();
-  f.CollectionAllowAdd = current != nullptr && window_.CollectionAllowAdd(current->Collection, current->ItemClass);
-  f.AddedModeFits = window_.AddedMode() == mmNone || window_.AddedMode() == window_.ModifiedMode();
-  f.ReadOnly = window_.ReadOnly();
-  f.RecycleBin = window_.RecycleBin();
-  f.InspectorEditing = inspectorEditing_;
-  // "New (as copy)": the first selected row item when the items have the focus.
+  f.CollectionAllowAdd =
+      current != nullptr && window.CollectionAllowAdd(currentCollection, TvqTab::GetItemClass(current));
+  f.AddedModeFits = window.AddedMode() == mmNone || window.AddedMode() == window.ModifiedMode();
+  f.ReadOnly = window.ReadOnly();
+  f.RecycleBin = window.RecycleBin();
+  f.InspectorEditing = window.InspectorEditing();
+  // "New (as copy)": the first selected row item when the items of a tab
+  // that is no link tab have the focus.
   action.CreatingCopyOf = nullptr;
-  if (focused_ == TvqArea::Items && (window_.GetEditorOptions() & eoNoCopyOnAdd) == 0 &&
-      !window_.SelectedItems().empty())
-    action.CreatingCopyOf = window_.SelectedItems().front();
+  if (focused == TvqArea::Items && !f.LinkTab && (window.GetEditorOptions() & eoNoCopyOnAdd) == 0 &&
+      !window.SelectedItems().empty())
+    action.CreatingCopyOf = window.SelectedItems().front();
   action.AddingToParent =
-      !window_.SelectedGroups().empty() ? window_.SelectedGroups().front() : static_cast<TReferentItem*>(root);
+      !window.SelectedGroups().empty() ? window.SelectedGroups().front() : static_cast<TReferentItem*>(root);
   f.Copying = action.CreatingCopyOf != nullptr;
   f.CopyClassMatches = f.Copying && action.CreatingCopyOf->GetRealClass() == action.ItemClass;
   return f;
 }
 
-void TRefEditCommands::UpdateAddAction(TvqAddAction& action) {
-  const TAddActionFacts f = AddFacts(action);
-  action.Area = AddActionArea(f);
-  const std::string cls = GetClassCaption(action.ItemClass);
-  action.Caption = TfmRefEdit::AddActionCaption(false, action.CreatingCopyOf != nullptr, cls);
-  action.Hint = Translate("Create new") + " " + (cls.empty() ? Translate("<unknown>") : cls);
-  AddActionState(f, action.Visible, action.Enabled);
-}
-
 TDeleteActionFacts TRefEditCommands::DeleteFacts() {
   TDeleteActionFacts f;
-  f.Focused = focused_;
+  const TvqArea focused = window_.FocusedArea();
+  f.Focused = focused;
   f.RecycleBin = window_.RecycleBin();
   f.ReadOnly = window_.ReadOnly();
-  f.InspectorEditing = inspectorEditing_;
+  f.InspectorEditing = window_.InspectorEditing();
   const TvqTab* tab = window_.CurrentTab();
   std::vector<TReferentItem*> objects;
-  if (focused_ == TvqArea::Groups) {
+  if (focused == TvqArea::Groups) {
     objects = window_.SelectedGroups();
     for (TReferentItem* group : objects)
       f.Allowed = f.Allowed && window_.CollectionAllowAdd(group->GetCollection(), group->GetRealClass());
-  } else if (focused_ == TvqArea::Items) {
-    objects = window_.SelectedItems();
+  } else if (focused == TvqArea::Items) {
+    // The rows' own items: a link tab shows targets, its items are the links.
+    for (TReferentItem* item : window_.SelectedItems()) objects.push_back(window_.RowItemOf(item));
     f.TabEnabled = tab != nullptr && tab->Enabled;
-    f.Allowed = tab != nullptr && window_.CollectionAllowAdd(tab->Collection, tab->ItemClass);
+    f.Allowed = tab != nullptr && window_.CollectionAllowAdd(TvqTab::GetCollection(tab), TvqTab::GetItemClass(tab));
     int32_t parentRefNo = -1;
     bool sameParent = !objects.empty();
     for (TReferentItem* item : objects) {
-      f.AllInTab = f.AllInTab && tab != nullptr && item->GetCollection() == tab->Collection;
+      f.AllInTab = f.AllInTab && tab != nullptr && item->GetCollection() == TvqTab::GetCollection(tab);
       TCustomNamedClassifierItem* named = NamedOf(item);
       const int32_t refNo = named != nullptr ? named->GetParentRefNo() : 0;
       if (refNo == 0 || (parentRefNo >= 0 && refNo != parentRefNo)) sameParent = false;
       parentRefNo = refNo;
     }
     // Items whose parents live outside the classifier's levels are only unlinked.
-    f.RemovesReferences = sameParent && parentRefNo > 0 &&
-                          CollectionLevel(window_.Classifier(), CollectionByRefNo(parentRefNo)) < 0 &&
-                          window_.Tree() != nullptr;
+    f.RemovesReferences =
+        (tab != nullptr && tab->IsLinkTab()) ||
+        (sameParent && parentRefNo > 0 && CollectionLevel(window_.Classifier(), CollectionByRefNo(parentRefNo)) < 0 &&
+         window_.Tree() != nullptr);
   }
   f.Count = static_cast<int>(objects.size());
   for (TReferentItem* object : objects) {
@@ -322,48 +279,26 @@ bool TRefEditCommands::Update() {
   if (!stale_) return false;
   stale_ = false;
   ++updates_;
-  for (TvqAddAction& action : actions_) UpdateAddAction(action);
+  for (const std::unique_ptr<TvqAddAction>& action : window_.AddActions()) {
+    bool visible = false, enabled = false;
+    window_.UpdateAddAction(*action, visible, enabled);
+  }
   delete_ = DeleteActionState(DeleteFacts());
   bool statusShown = AnyStatusCollection(window_.Classifier(), 0);
   for (const TvqTab& tab : window_.Tabs()) statusShown = statusShown || AnyStatusCollection(tab.Collection, 0);
   recycle_ = RecycleActionState(statusShown, window_.RecycleBin());
   bool anyDeleted = false;
   const std::vector<TReferentItem*>& selection =
-      focused_ == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
+      window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
   for (TReferentItem* item : selection) anyDeleted = anyDeleted || IsItemDeleted(item);
-  recover_ = RecoverActionState(window_.RecycleBin(), focused_, anyDeleted);
+  recover_ = RecoverActionState(window_.RecycleBin(), window_.FocusedArea(), anyDeleted);
   return true;
 }
 
-TReferentItem* TRefEditCommands::RunAddAction(TvqAddAction& action) {
-  Invalidate();
-  Update();
-  if (!action.Visible || !action.Enabled) return nullptr;
-  TReferentItem* item = nullptr;
-  if (action.Area == TvqArea::Groups) {
-    item = window_.AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
-    window_.FocusInspectorOn(item);
-  } else if (action.Area == TvqArea::Items && action.TabIndex == window_.TabIndex()) {
-    item = window_.AddNewItem(action.ItemClass, action.CreatingCopyOf, action.AddingToParent, true);
-    // The table edits the new row in place.
-    if (window_.ViewMode() != vmTable) window_.FocusInspectorOn(item);
-  }
-  Invalidate();
-  return item;
-}
-
 TReferentItem* TRefEditCommands::ExecuteAddAction(TvqAddAction& action) {
+  TReferentItem* created = window_.ExecuteAddAction(action);
   Invalidate();
-  Update();
-  if (action.ByShortcut && action.Area != focused_) {
-    action.ByShortcut = false;
-    for (TvqAddAction& other : actions_) {
-      if (&other == &action || other.Area != focused_) continue;
-      if (TReferentItem* created = RunAddAction(other)) return created;
-    }
-  }
-  action.ByShortcut = false;
-  return RunAddAction(action);
+  return created;
 }
 
 }  // namespace vq

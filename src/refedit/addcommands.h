@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ struct TAddActionFacts {
 // an enabled current tab adds items on the tab's level and groups above it.
 TvqArea AddActionArea(const TAddActionFacts& f);
 void AddActionState(const TAddActionFacts& f, bool& visible, bool& enabled);
+// The facts of a command in the window as it stands; sets the command's
+// copy source ("New (as copy)") and the group that receives new items.
+TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action);
 
 // A command's caption, hint and state.
 struct TCommandState {
@@ -113,15 +117,12 @@ class TRefEditCommands {
   TRefEditCommands(const TRefEditCommands&) = delete;
   TRefEditCommands& operator=(const TRefEditCommands&) = delete;
 
-  // Two commands per tab that offers creation and class of the class filter
-  // (the tab's class when the filter is empty), and two for the groups of a
-  // window with tree; built once, after the tabs.
-  void BuildAddActions();
-  std::vector<TvqAddAction>& AddActions() { return actions_; }
+  // The window's add commands (TfmRefEdit::AddActions).
+  const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const;
 
   // --- what the states follow; each marks them stale
   void SetFocusedArea(TvqArea area);
-  TvqArea FocusedArea() const { return focused_; }
+  TvqArea FocusedArea() const;
   void SetInspectorEditing(bool on);
   void ClipboardChanged() { Invalidate(); }
   void Invalidate() { stale_ = true; }
@@ -134,22 +135,14 @@ class TRefEditCommands {
   const TCommandState& RecycleState() const { return recycle_; }
   const TCommandState& RecoverState() const { return recover_; }
 
-  // Runs an add command (its state brought up to date first). Started by
-  // "Ins" in another area than the focused one, the focused area's commands
-  // are tried first, in list order, and the first that creates ends it.
-  // The created item, or null.
+  // Runs an add command through the window (TfmRefEdit::ExecuteAddAction);
+  // the states are stale after it. The created item, or null.
   TReferentItem* ExecuteAddAction(TvqAddAction& action);
 
  private:
-  TAddActionFacts AddFacts(TvqAddAction& action);
-  void UpdateAddAction(TvqAddAction& action);
   TDeleteActionFacts DeleteFacts();
-  TReferentItem* RunAddAction(TvqAddAction& action);
 
   TfmRefEdit& window_;
-  std::vector<TvqAddAction> actions_;
-  TvqArea focused_ = TvqArea::Items;
-  bool inspectorEditing_ = false;
   bool stale_ = true;
   int updates_ = 0;
   TCommandState delete_;

@@ -70,44 +70,15 @@ std::string TfmRefEdit::AddActionCaption(bool linkTab, bool asCopy, const std::s
   return Translate(verb) + " " + (classCaption.empty() ? Translate("<unknown>") : classCaption);
 }
 
-TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner, bool askOwner) {
+TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, TReferentItem* owner) {
   TvqTab* tab = CurrentTab();
-  if (tab == nullptr || tab->Collection == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
-  if (cls == nullptr) cls = tab->ItemClass;
+  if (TvqTab::GetCollection(tab) == nullptr || !tab->AllowAdd || readOnly_ || recycleBin_) return nullptr;
+  if (cls == nullptr) cls = TvqTab::GetItemClass(tab);
   // A copy is of the command's class only.
   if (templateItem != nullptr && templateItem->GetRealClass() != cls) return nullptr;
   if (!StartNewSelection()) return nullptr;
   TRunFlag adding(adding_);
-  newItemOwner_ = nullptr;
-  if (askOwner && !TabOffersCreate(*tab)) {
-    // Items that belong to an item of another collection get the one the user picks.
-    owner = GetTabRootItem(*tab);
-    if (owner == nullptr) return nullptr;
-    newItemOwner_ = owner;
-  }
-  TReferentItem* item = nullptr;
-  try {
-    SetRefTransactionActive(true);
-    item =
-        templateItem != nullptr ? tab->Collection->PasteItem(templateItem, 0) : tab->Collection->CreateNewItem(0, cls);
-    // The group the command adds to becomes the new item's parent.
-    if (auto* node = dynamic_cast<TClassifierItem*>(owner); node != nullptr && node != item)
-      node->AddChild(item, node->GetCollection() != item->GetCollection() ? 1 : 0);
-  } catch (const Exception& e) {
-    // A created item that could not be linked goes with the transaction.
-    if (item != nullptr) RollbackTransaction();
-    if (!IsRefTransactionActive() || GetRefTransactionManagerObject() == nullptr) SetRefTransactionActive(false);
-    RefEditErrorHook(e.Message(), "");
-    return nullptr;
-  }
-  // The window shows the item itself: it is not in the collection's list
-  // until its post, so the row is added here.
-  listItems_.emplace_back(item, item);
-  selectedItems_ = {item};
-  addedMode_ = mmItems;
-  updateInspection();
-  Changed();
-  return item;
+  return MakeShownItem(*tab, cls, templateItem, owner);
 }
 
 TReferentItem* TfmRefEdit::AddNewGroup(TReferentCollection* collection, TClass cls, TReferentItem* parent) {

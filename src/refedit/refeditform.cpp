@@ -151,7 +151,7 @@ struct TfmRefEdit::TPatterns {
   }
 };
 
-TfmRefEdit::TfmRefEdit() : inspector_(std::make_unique<TvqInspectorModel>()) {}
+TfmRefEdit::TfmRefEdit() : inspector_(std::make_unique<TvqInspectorModel>()), focusedArea_(TvqArea::Items) {}
 
 TfmRefEdit::~TfmRefEdit() {
   destroying_ = true;
@@ -444,7 +444,7 @@ bool TfmRefEdit::SelectTab(int index) {
 
 bool TfmRefEdit::RowShown(TReferentItem* item, const TvqTab& tab) {
   // Ident 0 is the collection's root, never a row.
-  if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != tab.Collection) return false;
+  if (item == nullptr || item->GetIdent() == 0 || item->GetCollection() != TvqTab::GetCollection(&tab)) return false;
   if (!recycleBin_ && IsItemDeleted(item)) return false;
   if (!ItemVisible(item) || !ItemAllowedHook(item)) return false;
   // A row that shows a link's target asks about the target (MapLinkRows).
@@ -469,8 +469,9 @@ void TfmRefEdit::drawListItems() {
   listItems_.clear();
   TvqTab* tab = CurrentTab();
   if (!treeSource_) treeSource_ = std::make_unique<TClassifierTreeSource>();
-  if (tab != nullptr && tab->Enabled && tab->Collection != nullptr) {
-    TReferentCollection* c = tab->Collection;
+  // A child tab without a collection of its own lists its parent tab's.
+  TReferentCollection* c = TvqTab::GetCollection(tab);
+  if (tab != nullptr && tab->Enabled && c != nullptr) {
     const auto shown = [this, tab](TReferentItem* item) { return RowShown(item, *tab); };
     if (tree_) {
       tree_->Rule().RecycleBin = recycleBin_;
@@ -513,6 +514,12 @@ int TfmRefEdit::RowOf(const TReferentItem* item) const {
   return -1;
 }
 
+TReferentItem* TfmRefEdit::RowItemOf(TReferentItem* item) const {
+  for (const TListRow& row : listItems_)
+    if (row.first == item) return row.second;
+  return item;
+}
+
 bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
   if (redrawing_ || redrawPending_) return false;
   if (!sendModified(false)) {
@@ -522,7 +529,8 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
   }
   for (int row : rows) {
     if (row < 0 || row >= static_cast<int>(listItems_.size())) continue;
-    TReferentItem* item = listItems_[size_t(row)].second;
+    // The shown item: a link tab's target, not the link.
+    TReferentItem* item = listItems_[size_t(row)].first;
     RemoveFrom(selectedItems_, item);
     if (selected) selectedItems_.push_back(item);
   }
@@ -534,7 +542,7 @@ bool TfmRefEdit::SelectRows(const std::vector<int>& rows, bool selected) {
 bool TfmRefEdit::LocateItem(TReferentItem* item) {
   if (item == nullptr) return false;
   for (size_t i = 0; i < tabs_.size(); ++i) {
-    if (tabs_[i].Collection != item->GetCollection()) continue;
+    if (TvqTab::GetCollection(&tabs_[i]) != item->GetCollection()) continue;
     if (!SelectTab(static_cast<int>(i))) return false;
     const int row = RowOf(item);
     if (row < 0) return false;
@@ -580,7 +588,7 @@ void TfmRefEdit::SetIncludeSubtrees(bool on) {
 
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {
   TvqTab* tab = CurrentTab();
-  const bool priority = tab != nullptr && dynamic_cast<TCustomPriorityCollection*>(tab->Collection) != nullptr;
+  const bool priority = dynamic_cast<TCustomPriorityCollection*>(TvqTab::GetCollection(tab)) != nullptr;
   if (!arrange_.Write(style, priority, beep)) return false;
   drawListItems();
   return true;
@@ -945,20 +953,29 @@ bool TfmRefEdit::InspEditProperty(const std::string& name, TObject* object) {
 bool TfmRefEdit::RemoveItemFromViews(TReferentCollection* collection, TReferentItem* item, uint16_t flags) {
   if (flags & TReferentItem::rfNew) RemoveFrom(selectedItems_, item);
   if (tree_ && (flags & TReferentItem::rfNew)) tree_->RemoveTreeNode(tree_->NodeOf(item));
-  for (size_t i = listItems_.size(); i-- > 0;)
-    if (listItems_[i].first == item || listItems_[i].second == item) listItems_.erase(listItems_.begin() + long(i));
-  if (Contains(selectedItems_, item)) {
-    RemoveFrom(selectedItems_, item);
-    inspector_->RemoveInspectedObject(item);
+  // The selection holds shown items: a removed link takes its shown target along.
+  std::vector<TReferentItem*> gone{item};
+  for (size_t i = listItems_.size(); i-- > 0;) {
+    if (listItems_[i].first != item && listItems_[i].second != item) continue;
+    if (listItems_[i].first != item) gone.push_back(listItems_[i].first);
+    listItems_.erase(listItems_.begin() + long(i));
+  }
+  for (TReferentItem* shown : gone) {
+    if (!Contains(selectedItems_, shown)) continue;
+    RemoveFrom(selectedItems_, shown);
+    inspector_->RemoveInspectedObject(shown);
   }
   TvqTab* tab = CurrentTab();
-  return tab != nullptr && tab->Enabled && tab->Collection == collection;
+  return tab != nullptr && tab->Enabled && TvqTab::GetCollection(tab) == collection;
 }
 
 bool TfmRefEdit::RedrawItem(TReferentCollection* collection, TReferentItem* item) {
   TvqTab* tab = CurrentTab();
-  if (tab == nullptr || tab->Collection != collection) return false;
-  if (RowOf(item) < 0) return true;
+  // A link tab's rows show items of its source collections too.
+  if (tab == nullptr || (TvqTab::GetCollection(tab) != collection && !tab->IsRefInfoCollection(collection)))
+    return false;
+  // Only the tab's own items make rows; a target nothing links to changes none.
+  if (RowOf(item) < 0) return TvqTab::GetCollection(tab) == collection;
   // A shown item's row and, when inspected, its values are read again.
   ++redraws_;
   if (Contains(selectedItems_, item)) inspector_->RefreshRows(false);

@@ -30,6 +30,7 @@ class TClassifier;
 class TClassifierTreeSource;
 class TInternalClassifier;
 class TvqAddAction;
+enum class TvqArea : uint8_t;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
 class TvqObjectGrid;
@@ -285,6 +286,9 @@ class TfmRefEdit {
   void UpdateTabs();
   void drawListItems();
   const std::vector<TListRow>& ListItems() const { return listItems_; }
+  // The tab's own item of the row that shows item (a link tab's link for
+  // its target); the item itself when no row shows it.
+  TReferentItem* RowItemOf(TReferentItem* item) const;
   // The row of item (shown or source); -1 when not listed.
   int RowOf(const TReferentItem* item) const;
   // Selects (or deselects) rows as the list does; a failed send keeps the
@@ -359,13 +363,11 @@ class TfmRefEdit {
   // copy)" when copying; then the class caption ("<unknown>" when empty).
   static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
   // Creates one item of cls (null: the tab's class) in the current tab's
-  // collection, a copy of templateItem when given, linked under owner when
-  // given, and selects it alone; it stays pending (AddedMode mmItems) until
-  // the next send. Null when refused.
-  // askOwner: an add command's run, where a tab that does not offer
-  // creation has the user pick the owner (GetTabRootItem) instead.
-  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr,
-                            bool askOwner = false);
+  // collection (its parent tab's for a tab without one), a copy of
+  // templateItem when given, linked under owner when given, and selects it
+  // alone; it stays pending (AddedMode mmItems) until the next send. Null
+  // when refused.
+  TReferentItem* AddNewItem(TClass cls, TReferentItem* templateItem = nullptr, TReferentItem* owner = nullptr);
   // Creates one group of cls in collection under parent, gives it a tree
   // node, selects it alone and shows it on the "Properties" tab; it stays
   // pending (AddedMode mmGroups) until the next send. Null when refused.
@@ -389,11 +391,28 @@ class TfmRefEdit {
   // --- framework types, add commands and transfers (refedittransfer.cpp)
   // The classifier SetCollections made over its collections; null otherwise.
   TInternalClassifier* InternalClassifier() const { return internal_; }
-  // The add commands, two per tab and class (menus, then tool bar), made with the tabs.
+  // The add commands, made with the tabs: two (menus, then tool bar) for
+  // each class of the class filter (the collection's class without one)
+  // of the classifier's groups in a window with tree, then of every tab
+  // without parent tab on a level above the tree's depth whose new items
+  // either need no owner (TabOffersCreate) or can have one chosen.
   const std::vector<std::unique_ptr<TvqAddAction>>& AddActions() const { return addActions_; }
-  void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
-  // Runs an add command on its tab; false when nothing was made.
-  bool ExecuteAddAction(TvqAddAction& action);
+  // The command's area, caption, copy source, parent group and state for
+  // the focused area and the selection.
+  virtual void UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled);
+  // Runs an add command when its state allows. Started by "Ins" in another
+  // area than the focused one, the focused area's commands are tried first
+  // in list order and the first that creates ends it. On a link tab the
+  // user picks the items to link; on a tab that does not offer creation,
+  // the owner (a cancel makes nothing). The first created item (a link
+  // tab's shown item), or null.
+  virtual TReferentItem* ExecuteAddAction(TvqAddAction& action);
+  // The area that has the focus, which the commands work in.
+  TvqArea FocusedArea() const { return focusedArea_; }
+  void SetFocusedArea(TvqArea area);
+  // The inspector edits a value: no command adds meanwhile.
+  bool InspectorEditing() const { return inspectorEditing_; }
+  void SetInspectorEditing(bool on);
   // Whether a tab's new items need no owner chosen by the user.
   virtual bool TabOffersCreate(const TvqTab& tab);
   // The owner of a new item on a tab that does not offer creation: the
@@ -604,6 +623,13 @@ class TfmRefEdit {
   int redraws_ = 0;
 
   void BuildAddActions();
+  // The tab's items name a parent collection with a chooser form to pick an owner from.
+  bool TabOwnerChoosable(const TvqTab& tab);
+  TReferentItem* RunAddAction(TvqAddAction& action);
+  // Creates an item in the tab's collection and shows it selected alone.
+  TReferentItem* MakeShownItem(TvqTab& tab, TClass cls, TReferentItem* source, TReferentItem* owner);
+  // A link tab's add: the chosen items get rows, which are selected.
+  TReferentItem* AddLinkedItems(TvqTab& tab, TReferentItem* group);
   void ReleaseInternalClassifier();
   void CreateStore();
   void FreeStore();
@@ -621,6 +647,8 @@ class TfmRefEdit {
   int propPanelWidth_ = TPanelWidths::kMin;
   TInternalClassifier* internal_ = nullptr;
   std::vector<std::unique_ptr<TvqAddAction>> addActions_;
+  TvqArea focusedArea_;
+  bool inspectorEditing_ = false;
   TReferentItem* templateItem_ = nullptr;
   TReferentItem* newItemOwner_ = nullptr;
 

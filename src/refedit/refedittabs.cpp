@@ -41,7 +41,7 @@ std::vector<TReferentItem*> TfmRefEdit::GetInspectedList() {
 }
 
 bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem*>& groups) {
-  if (tab.Collection == nullptr) return tab.Properties;
+  if (TvqTab::GetCollection(&tab) == nullptr) return tab.Properties;
   // A window without tree shows its collections whatever the selection.
   if (!tree_ || tab.Kind == 3) return true;
   if (groups.empty()) return TabAppliesToItem(tab, nullptr);
@@ -53,8 +53,8 @@ bool TfmRefEdit::TabAppliesTo(const TvqTab& tab, const std::vector<TReferentItem
 bool TfmRefEdit::TabAppliesToItem(const TvqTab& tab, TReferentItem* group) {
   TObject* owner = group != nullptr ? static_cast<TObject*>(group->GetCollection()) : classifier_;
   auto* classifier = dynamic_cast<TClassifier*>(owner);
-  return classifier != nullptr && tab.Collection != nullptr &&
-         classifier->GetLeafCollections().IndexOf(tab.Collection) >= 0;
+  TReferentCollection* collection = TvqTab::GetCollection(&tab);
+  return classifier != nullptr && collection != nullptr && classifier->GetLeafCollections().IndexOf(collection) >= 0;
 }
 
 }  // namespace vq

@@ -6,7 +6,9 @@
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
 #include "inspector/objinspector.h"
+#include "refedit/addcommands.h"
 #include "refedit/chooser.h"
+#include "refedit/classtree.h"
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
 #include "refedit/refeditform.h"
@@ -46,11 +48,18 @@ void TfmRefEdit::ReleaseInternalClassifier() {
 }
 
 bool TfmRefEdit::TabOffersCreate(const TvqTab& tab) {
-  if (tab.Collection == nullptr || tab.ItemClass == nullptr) return false;
-  const int32_t parentRefNo = GetParentRefNo(tab.Collection);
-  if (parentRefNo == 0 || parentRefNo == tab.Collection->GetRefID()) return true;
+  TReferentCollection* collection = TvqTab::GetCollection(&tab);
+  if (collection == nullptr || TvqTab::GetItemClass(&tab) == nullptr) return false;
+  const int32_t parentRefNo = GetParentRefNo(collection);
+  if (parentRefNo == 0 || parentRefNo == collection->GetRefID()) return true;
   auto* cls = dynamic_cast<TReferentCollection*>(classifier_);
   return cls != nullptr && cls != internal_ && parentRefNo == cls->GetRefID();
+}
+
+bool TfmRefEdit::TabOwnerChoosable(const TvqTab& tab) {
+  const int32_t parentRefNo = GetParentRefNo(TvqTab::GetCollection(&tab));
+  TReferentCollection* parents = parentRefNo != 0 ? CollectionByRefNo(parentRefNo) : nullptr;
+  return parents != nullptr && FindRefEditFormClass(parents->GetItemClass(), kRefEditModeChoose) != nullptr;
 }
 
 TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
@@ -66,48 +75,176 @@ TReferentItem* TfmRefEdit::GetTabRootItem(const TvqTab& tab) {
 
 bool TfmRefEdit::AcceptOwnerCandidate(TReferentItem*) { return true; }
 
+void TfmRefEdit::SetFocusedArea(TvqArea area) {
+  if (area == focusedArea_) return;
+  focusedArea_ = area;
+  if (OnCommandsStale) OnCommandsStale();
+}
+
+void TfmRefEdit::SetInspectorEditing(bool on) {
+  if (on == inspectorEditing_) return;
+  inspectorEditing_ = on;
+  if (OnCommandsStale) OnCommandsStale();
+}
+
 void TfmRefEdit::BuildAddActions() {
   addActions_.clear();
-  for (size_t i = 0; i < tabs_.size(); ++i) {
-    const TvqTab& tab = tabs_[i];
-    if (tab.Collection == nullptr || !tab.AllowAdd || !TabOffersCreate(tab)) continue;
-    if (!CollectionAllowAdd(tab.Collection, tab.ItemClass)) continue;
+  int names = 0;
+  const auto add = [&](int tab, TReferentCollection* collection, TClass cls, bool linkTab) {
+    if (!CollectionAllowAdd(collection, cls)) return;
+    const std::string caption = GetClassCaption(cls);
     for (bool inToolbar : {false, true}) {
-      auto action = std::make_unique<TvqAddAction>(static_cast<int>(i), tab.ItemClass, inToolbar);
-      action->Caption = AddActionCaption(false, false, GetClassCaption(tab.ItemClass));
-      action->Hint = Translate("Create new") + " " + GetClassCaption(tab.ItemClass);
-      action->OnExecute = [this](TvqAddAction& a) { return ExecuteAddAction(a); };
+      auto action = std::make_unique<TvqAddAction>(tab, cls, inToolbar);
+      action->Visible = false;
+      action->Collection = collection;
+      action->Name = "aAdd" + std::to_string(++names);
+      action->Caption = AddActionCaption(linkTab, false, caption);
+      action->Hint = Translate(linkTab ? "Add reference to" : "Create new") + " " +
+                     (caption.empty() ? Translate("<unknown>") : caption);
+      action->OnExecute = [this](TvqAddAction& a) { return ExecuteAddAction(a) != nullptr; };
       addActions_.push_back(std::move(action));
     }
+  };
+  // The classes of the class filter that a collection holds; its own without a filter.
+  const auto classes = [&](TReferentCollection* c, TClass own, auto&& each) {
+    const std::vector<TClass> filter = tree_ ? tree_->Rule().ItemClasses : std::vector<TClass>{};
+    if (filter.empty()) {
+      each(own);
+      return;
+    }
+    for (TClass cls : filter)
+      if (cls->InheritsFrom(c->GetItemClass())) each(cls);
+  };
+  // The groups of the classifier (the tree's level 0) come first.
+  if (tree_)
+    if (auto* classifier = dynamic_cast<TReferentCollection*>(classifier_))
+      classes(classifier, classifier->GetItemClass(), [&](TClass cls) { add(-1, classifier, cls, false); });
+  const int depth = tree_ ? tree_->Rule().TreeDepth : 1;
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    const TvqTab& tab = tabs_[i];
+    // A child tab adds through its parent tab's commands.
+    if (tab.Collection == nullptr || tab.ParentTab() != nullptr || !tab.AllowAdd) continue;
+    if ((tree_ ? CollectionLevel(classifier_, tab.Collection) : 0) >= depth) continue;
+    // New items that need an owner get commands only when one can be chosen.
+    if (!TabOffersCreate(tab) && !TabOwnerChoosable(tab)) continue;
+    classes(tab.Collection, tab.ItemClass,
+            [&](TClass cls) { add(static_cast<int>(i), tab.Collection, cls, tab.IsLinkTab()); });
   }
+  if (OnCommandsStale) OnCommandsStale();
 }
 
 void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
-  action.CreatingCopyOf = nullptr;
-  if ((GetEditorOptions() & eoNoCopyOnAdd) == 0 && !selectedItems_.empty()) action.CreatingCopyOf = selectedItems_[0];
-  const std::vector<TReferentItem*>& groups = SelectedGroups();
-  action.AddingToParent = !groups.empty() ? groups.front() : nullptr;
-  action.Caption = AddActionCaption(false, action.CreatingCopyOf != nullptr, GetClassCaption(action.ItemClass));
-  // The command suits the current tab when it is that tab's (or its parent's) and makes its class.
-  const TvqTab* tab = CurrentTab();
-  const bool suits = tab != nullptr && tab->SuitableAddAction(&action);
-  visible = action.InToolbar || suits;
-  enabled = suits && tab->Enabled && tab->AllowAdd && CollectionAllowAdd(tab->Collection, tab->ItemClass) &&
-            (noTree_ || groups.size() == 1);
-  if (action.CreatingCopyOf != nullptr) enabled = enabled && action.CreatingCopyOf->GetRealClass() == action.ItemClass;
-  enabled = enabled && visible && !readOnly_ && !recycleBin_;
+  const TAddActionFacts facts = AddActionFactsOf(*this, action);
+  action.Area = AddActionArea(facts);
+  const TvqTab* tab = action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size())
+                          ? &tabs_[size_t(action.TabIndex)]
+                          : nullptr;
+  const bool linkTab = tab != nullptr && tab->IsLinkTab();
+  const std::string caption = GetClassCaption(action.ItemClass);
+  action.Caption = AddActionCaption(linkTab, action.CreatingCopyOf != nullptr, caption);
+  action.Hint = Translate(linkTab ? "Add reference to" : "Create new") + " " +
+                (caption.empty() ? Translate("<unknown>") : caption);
+  AddActionState(facts, visible, enabled);
   action.Visible = visible;
   action.Enabled = enabled;
 }
 
-bool TfmRefEdit::ExecuteAddAction(TvqAddAction& action) {
-  if (action.TabIndex < 0 || action.TabIndex >= static_cast<int>(tabs_.size()) ||
-      tabs_[size_t(action.TabIndex)].Collection == nullptr)
-    AssertFailed("Assertion failure", "RefEdit", 3991);
-  if (action.TabIndex != tabIndex_ && !SelectTab(action.TabIndex)) return false;
-  templateItem_ = action.CreatingCopyOf;
-  ScopeExit clear([this] { templateItem_ = nullptr; });
-  return AddNewItem(action.ItemClass, action.CreatingCopyOf, nullptr, true) != nullptr;
+TReferentItem* TfmRefEdit::ExecuteAddAction(TvqAddAction& action) {
+  if (action.Collection == nullptr && action.TabIndex >= 0 && action.TabIndex < static_cast<int>(tabs_.size()))
+    action.Collection = TvqTab::GetCollection(&tabs_[size_t(action.TabIndex)]);
+  if (action.Collection == nullptr) AssertFailed("Assertion failure", "RefEdit", 3991);
+  bool visible = false, enabled = false;
+  UpdateAddAction(action, visible, enabled);
+  const bool handOver = action.ByShortcut && action.Area != focusedArea_;
+  action.ByShortcut = false;
+  if (handOver) {
+    for (const std::unique_ptr<TvqAddAction>& other : addActions_) {
+      if (other.get() == &action) continue;
+      UpdateAddAction(*other, visible, enabled);
+      if (other->Area != focusedArea_) continue;
+      if (TReferentItem* created = RunAddAction(*other)) return created;
+    }
+  }
+  return RunAddAction(action);
+}
+
+TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
+  bool visible = false, enabled = false;
+  UpdateAddAction(action, visible, enabled);
+  if (!visible || !enabled) return nullptr;
+  TReferentItem* created = nullptr;
+  if (action.Area == TvqArea::Groups) {
+    created = AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
+    FocusInspectorOn(created);
+  } else if (action.Area == TvqArea::Items) {
+    // The command suits the current tab: its own or its parent tab's.
+    TvqTab* tab = CurrentTab();
+    if (tab == nullptr || !StartNewSelection()) return nullptr;
+    TAddingScope adding(adding_);
+    if (tab->IsLinkTab()) {
+      created = AddLinkedItems(*tab, action.AddingToParent);
+    } else {
+      TReferentItem* owner = action.AddingToParent;
+      newItemOwner_ = nullptr;
+      if (!TabOffersCreate(*tab)) {
+        // Items that belong to an item of another collection get the one the user picks.
+        owner = GetTabRootItem(*tab);
+        if (owner == nullptr) return nullptr;
+        newItemOwner_ = owner;
+      }
+      templateItem_ = action.CreatingCopyOf;
+      ScopeExit clear([this] { templateItem_ = nullptr; });
+      created = MakeShownItem(*tab, action.ItemClass, action.CreatingCopyOf, owner);
+    }
+    // The table edits the new row in place.
+    if (viewMode_ != vmTable) FocusInspectorOn(created);
+  }
+  Changed();
+  return created;
+}
+
+TReferentItem* TfmRefEdit::MakeShownItem(TvqTab& tab, TClass cls, TReferentItem* source, TReferentItem* owner) {
+  TReferentItem* item = nullptr;
+  try {
+    item = CreateNewItem(TvqTab::GetCollection(&tab), cls, owner, source, 0);
+  } catch (const Exception& e) {
+    RefEditErrorHook(e.Message(), "");
+    return nullptr;
+  }
+  // The window shows the item itself: it is not in the collection's list
+  // until its post, so the row is added here.
+  listItems_.emplace_back(item, item);
+  selectedItems_ = {item};
+  addedMode_ = mmItems;
+  updateInspection();
+  Changed();
+  return item;
+}
+
+TReferentItem* TfmRefEdit::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
+  tab.ChooseLinkedItems(false);
+  const std::vector<TReferentItem*> chosen = std::move(tab.LinkedItems);
+  tab.LinkedItems.clear();
+  if (chosen.empty()) return nullptr;
+  std::vector<TReferentItem*> created;
+  AddItemsToTab(&tab, chosen, group, created, true);
+  // The made list holds each source ahead of its row; the rows are shown
+  // as the tab shows them (a new row is in no list until its post).
+  TReferentCollection* own = TvqTab::GetCollection(&tab);
+  std::vector<TReferentItem*> shown;
+  for (TReferentItem* item : created) {
+    if (item->GetCollection() != own) continue;
+    TReferentItem* rowItem = tab.ShowLinkTargets ? tab.GetLinkTarget(item) : item;
+    if (rowItem == nullptr) continue;
+    if (RowOf(item) < 0) listItems_.emplace_back(rowItem, item);
+    if (std::find(shown.begin(), shown.end(), rowItem) == shown.end()) shown.push_back(rowItem);
+  }
+  if (shown.empty()) return nullptr;
+  selectedItems_ = shown;
+  addedMode_ = mmItems;
+  updateInspection();
+  Changed();
+  return shown.front();
 }
 
 TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner,
@@ -145,14 +282,15 @@ void TfmRefEdit::LinkNewItem(TReferentItem* owner, TReferentItem* item) {
 
 int TfmRefEdit::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& sources, TReferentItem* targetGroup,
                               std::vector<TReferentItem*>& created, bool withSubItems) {
-  if (tab == nullptr || tab->Collection == nullptr) return 0;
+  TReferentCollection* own = TvqTab::GetCollection(tab);
+  if (own == nullptr) return 0;
   BeginUpdate();
   ScopeExit end([this] { EndUpdate(); });
   int count = 0;
   for (TReferentItem* source : sources) {
     if (source == nullptr) continue;
     TReferentItem* item = nullptr;
-    if (source->GetCollection() != tab->Collection) {
+    if (source->GetCollection() != own) {
       // An item of another collection becomes a row that links to it.
       if (!tab->CanLinkItem(source)) continue;
       item = LinkRowFor(*tab, source, targetGroup);
@@ -166,7 +304,7 @@ int TfmRefEdit::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& so
       if (item == nullptr) continue;
       created.push_back(target);
     } else {
-      item = CopyItem(tab->Collection, source, targetGroup, withSubItems);
+      item = CopyItem(own, source, targetGroup, withSubItems);
     }
     created.push_back(item);
     ++count;
@@ -177,7 +315,7 @@ int TfmRefEdit::AddItemsToTab(TvqTab* tab, const std::vector<TReferentItem*>& so
 
 TReferentItem* TfmRefEdit::ExistingLinkRow(const TvqTab& tab, TReferentItem* target, TReferentItem* group) {
   for (const TListRow& row : listItems_)
-    if (row.second != nullptr && row.second->GetCollection() == tab.Collection &&
+    if (row.second != nullptr && row.second->GetCollection() == TvqTab::GetCollection(&tab) &&
         (row.first == target || tab.GetLinkTarget(row.second) == target))
       return row.second;
   return tab.FindLinkTo(target, group);
@@ -198,7 +336,7 @@ TReferentItem* TfmRefEdit::LinkRowFor(const TvqTab& tab, TReferentItem* source, 
   TReferentItem* row = ExistingLinkRow(tab, source, group);
   try {
     if (row == nullptr) {
-      row = CreateNewItem(tab.Collection, nullptr, group, nullptr, 0);
+      row = CreateNewItem(TvqTab::GetCollection(&tab), nullptr, group, nullptr, 0);
       SetOrdProp(row, tab.LinkProp(), source->GetIdent());
       if (tab.TagProp() != nullptr) SetOrdProp(row, tab.TagProp(), tab.GetRefInfoTagFor(source));
     } else if (!row->HasFlag(TReferentItem::rfNew)) {
@@ -217,7 +355,7 @@ TReferentItem* TfmRefEdit::LinkCopyFor(const TvqTab& tab, TReferentItem* source,
   TReferentItem* row = ExistingLinkRow(tab, target, group);
   if (row != nullptr) return row;
   try {
-    row = CopyItem(tab.Collection, source, group, false);
+    row = CopyItem(TvqTab::GetCollection(&tab), source, group, false);
     modifiedMode_ = mmItems;
   } catch (const Exception& e) {
     DropFailedLinkRow(row, e.Message());

@@ -139,7 +139,8 @@ int32_t TvqTab::GetRefInfoTagFor(TReferentItem* item) const {
 }
 
 TReferentCollection* TvqTab::GetTargetCollection(TReferentItem* linkItem) const {
-  if (linkItem == nullptr || Collection == nullptr || linkItem->GetCollection() != Collection) return nullptr;
+  TReferentCollection* own = GetCollection(this);
+  if (linkItem == nullptr || own == nullptr || linkItem->GetCollection() != own) return nullptr;
   const int64_t tag = tagProp_ != nullptr ? GetOrdProp(linkItem, tagProp_) : -1;
   for (const TTabRefInfo& info : refInfos_)
     if (tag == -1 || info.RefInfoTag == tag) return info.Collection;
@@ -154,11 +155,12 @@ TReferentItem* TvqTab::GetLinkTarget(TReferentItem* linkItem) const {
 }
 
 TReferentItem* TvqTab::FindLinkTo(TReferentItem* target, TReferentItem* group) const {
-  if (target == nullptr || Collection == nullptr || linkProp_ == nullptr) return nullptr;
+  TReferentCollection* own = GetCollection(this);
+  if (target == nullptr || own == nullptr || linkProp_ == nullptr) return nullptr;
   const int32_t tag = GetRefInfoTagFor(target);
   if (tag < 0) return nullptr;
-  for (int32_t i = 0; i < Collection->GetCount(); ++i) {
-    TReferentItem* item = Collection->Item(i);
+  for (int32_t i = 0; i < own->GetCount(); ++i) {
+    TReferentItem* item = own->Item(i);
     if (GetOrdProp(item, linkProp_) != target->GetIdent()) continue;
     if (tagProp_ != nullptr && GetOrdProp(item, tagProp_) != tag) continue;
     if (group != nullptr && !ItemHasChild(group, item)) continue;
@@ -214,7 +216,7 @@ TClass TvqTab::GetItemClass(const TvqTab* tab) {
 bool TvqTab::SuitableAddAction(const TvqAddAction* action) const {
   TabAssert(action != nullptr, "TvqTab.SuitableAddAction: illegal action parameter", 4);
   const bool ownTab = action->TabIndex == Index || (ParentIndex >= 0 && action->TabIndex == ParentIndex);
-  return ownTab && TabClassInherits(action->ItemClass, ItemClass);
+  return ownTab && TabClassInherits(action->ItemClass, GetItemClass(this));
 }
 
 void TvqTab::SortItems(ITreeSource& source, std::vector<TReferentItem*>& items, TvqArrangeStyle style) {

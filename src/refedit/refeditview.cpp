@@ -96,14 +96,14 @@ TfmRefEditView::~TfmRefEditView() {
 }
 
 void TfmRefEditView::BuildCommandActions() {
-  commands_->BuildAddActions();
-  std::vector<TvqAddAction>& adds = commands_->AddActions();
+  // The window made its add commands with its tabs.
+  const std::vector<std::unique_ptr<TvqAddAction>>& adds = commands_->AddActions();
   for (size_t i = 0; i < adds.size(); ++i) {
     auto* action = new QAction(this);
-    action->setObjectName(QString::fromStdString(adds[i].Name));
+    action->setObjectName(QString::fromStdString(adds[i]->Name));
     // Started from a menu or a bar button, never by the "Ins" hand-over.
     connect(action, &QAction::triggered, this, [this, i] {
-      TvqAddAction& add = commands_->AddActions()[i];
+      TvqAddAction& add = *commands_->AddActions()[i];
       add.ByShortcut = false;
       commands_->ExecuteAddAction(add);
     });
@@ -117,10 +117,10 @@ void TfmRefEditView::BuildCommandActions() {
   insert->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(insert, &QAction::triggered, this, [this] {
     commands_->Update();
-    for (TvqAddAction& add : commands_->AddActions()) {
-      if (!add.Visible || !add.Enabled) continue;
-      add.ByShortcut = true;
-      commands_->ExecuteAddAction(add);
+    for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions()) {
+      if (!add->Visible || !add->Enabled) continue;
+      add->ByShortcut = true;
+      commands_->ExecuteAddAction(*add);
       return;
     }
   });
@@ -174,10 +174,9 @@ bool TfmRefEditView::UpdateCommands() {
     action->setEnabled(state.Enabled);
     if (action->isCheckable()) action->setChecked(state.Checked);
   };
-  const std::vector<TvqAddAction>& adds = commands_->AddActions();
-  for (const TvqAddAction& add : adds)
-    if (QAction* action = CommandAction(QString::fromStdString(add.Name)))
-      show(action, TCommandState{add.Caption, add.Hint, add.Visible, add.Enabled, false});
+  for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
+    if (QAction* action = CommandAction(QString::fromStdString(add->Name)))
+      show(action, TCommandState{add->Caption, add->Hint, add->Visible, add->Enabled, false});
   show(CommandAction("aDelete"), commands_->DeleteState());
   show(CommandAction("aRecycleBin"), commands_->RecycleState());
   show(CommandAction("aRecover"), commands_->RecoverState());

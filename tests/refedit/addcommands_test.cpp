@@ -255,6 +255,9 @@ class TfmCurrencies : public TfmRefEdit {
  public:
   explicit TfmCurrencies(TReferentCollection* collection) : collection_(collection) {}
   std::string FormClassName() const override { return "TfmCurrencies"; }
+  // Currencies name their types as parent collection, which this test has
+  // none of: the form makes them without an owner.
+  bool TabOffersCreate(const TvqTab&) override { return true; }
   void InitForm() override {
     SetCollections({collection_});
     TfmRefEdit::InitForm();
@@ -273,7 +276,6 @@ class Commands : public ::testing::Test {
     window_->AfterConstruction();
     window_->FormShow();
     commands_ = std::make_unique<TRefEditCommands>(*window_);
-    commands_->BuildAddActions();
   }
   void TearDown() override {
     commands_.reset();
@@ -288,11 +290,11 @@ class Commands : public ::testing::Test {
 TEST_F(Commands, StatesFollowSelectionFocusAndClipboardOnly) {
   // One tab, one class: the menu and the tool-bar command.
   ASSERT_EQ(commands_->AddActions().size(), 2u);
-  EXPECT_FALSE(commands_->AddActions()[0].InToolbar);
-  EXPECT_TRUE(commands_->AddActions()[1].InToolbar);
+  EXPECT_FALSE(commands_->AddActions()[0]->InToolbar);
+  EXPECT_TRUE(commands_->AddActions()[1]->InToolbar);
   EXPECT_TRUE(commands_->Update());
   const int updates = commands_->Updates();
-  const TvqAddAction& menu = commands_->AddActions()[0];
+  const TvqAddAction& menu = *commands_->AddActions()[0];
   EXPECT_TRUE(menu.Visible);
   EXPECT_TRUE(menu.Enabled);
   EXPECT_EQ(menu.Caption.rfind("New ", 0), 0u) << menu.Caption;
@@ -397,7 +399,7 @@ TEST_F(ViewCommands, ActionsFollowSelectionFocusAndClipboard) {
   view.activateWindow();
   QApplication::processEvents();
   ASSERT_EQ(view.Commands().AddActions().size(), 2u);
-  QAction* add = view.CommandAction(QString::fromStdString(view.Commands().AddActions()[0].Name));
+  QAction* add = view.CommandAction(QString::fromStdString(view.Commands().AddActions()[0]->Name));
   QAction* remove = view.CommandAction("aDelete");
   QAction* recycle = view.CommandAction("aRecycleBin");
   QAction* recover = view.CommandAction("aRecover");

@@ -789,14 +789,13 @@ TEST_F(EditorChain, InsHandsOverToTheTreesCommandThenAddsADishToTheCategory) {
   const size_t dishes = w.ListItems().size();
 
   TRefEditCommands commands(w);
-  commands.BuildAddActions();
   TvqAddAction* menuCommand = nullptr;
   TvqAddAction* toolbarCommand = nullptr;
   bool groupCommands = false;
-  for (TvqAddAction& a : commands.AddActions()) {
-    groupCommands = groupCommands || a.TabIndex < 0;
-    if (a.TabIndex == dishesTab && a.ItemClass == TVQ7MenuItem::StaticClass())
-      (a.InToolbar ? toolbarCommand : menuCommand) = &a;
+  for (const std::unique_ptr<TvqAddAction>& a : commands.AddActions()) {
+    groupCommands = groupCommands || a->TabIndex < 0;
+    if (a->TabIndex == dishesTab && a->ItemClass == TVQ7MenuItem::StaticClass())
+      (a->InToolbar ? toolbarCommand : menuCommand) = a.get();
   }
   EXPECT_TRUE(groupCommands) << "the categories' own commands";
   ASSERT_NE(menuCommand, nullptr);
@@ -863,10 +862,9 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   const size_t topGroups = w.Tree()->NodeOf(root)->Children.size();
 
   TRefEditCommands commands(w);
-  commands.BuildAddActions();
   TvqAddAction* groupCommand = nullptr;
-  for (TvqAddAction& a : commands.AddActions())
-    if (a.TabIndex < 0 && !a.InToolbar) groupCommand = &a;
+  for (const std::unique_ptr<TvqAddAction>& a : commands.AddActions())
+    if (a->TabIndex < 0 && !a->InToolbar) groupCommand = a.get();
   ASSERT_NE(groupCommand, nullptr);
   commands.SetFocusedArea(TvqArea::Groups);
   ASSERT_TRUE(commands.Update());

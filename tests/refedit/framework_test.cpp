@@ -11,6 +11,7 @@
 #include "inspector/objgrid.h"
 #include "inspector/propedit.h"
 #include "kernel/clock.h"
+#include "kernel/taskkernel.h"
 #include "refedit/chooser.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
@@ -132,7 +133,7 @@ TEST_F(Framework, EveryTabGetsAMenuAndAToolbarAddCommand) {
   auto refused = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
   refused->OffersCreate = false;
   refused->AfterConstruction();
-  EXPECT_TRUE(refused->AddActions().empty()) << "a tab whose items need an owner chosen gets no command";
+  EXPECT_TRUE(refused->AddActions().empty()) << "a tab whose items need an owner nothing can choose gets no command";
   TfmRefEdit& window = Open(2);
   const auto& actions = window.AddActions();
   ASSERT_EQ(actions.size(), 4u);
@@ -188,6 +189,11 @@ class TfmOwnerProbe : public TfmFrameworkProbe {
  public:
   using TfmFrameworkProbe::TfmFrameworkProbe;
   bool AcceptOwnerCandidate(TReferentItem* item) override { return item->GetIdent() == 2; }
+  // Types hold no classifier helper here: the links are only recorded.
+  void LinkNewItem(TReferentItem* owner, TReferentItem* item) override {
+    if (owner != nullptr) linked.emplace_back(owner, item);
+  }
+  std::vector<std::pair<TReferentItem*, TReferentItem*>> linked;
 };
 
 // A currency names the currency types as its parent collection: a tab that
@@ -246,6 +252,28 @@ TEST_F(Framework, AnAddOnATabWithoutCreationAsksForTheOwner) {
   EXPECT_EQ(window.ListItems().size(), rows);
   EXPECT_EQ(window.ChangeCount(), 0);
   EXPECT_EQ(window.NewItemOwner(), nullptr);
+
+  // Now that a form chooses types, a window whose tab does not offer
+  // creation gets its commands, and the picked type owns the new currency.
+  TTask0Scope task0;  // items are made on the trusted thread
+  collections_[0]->MaxIdent = 1000;
+  auto asking = std::make_unique<TfmOwnerProbe>(std::vector<TObject*>{collections_[0].get()});
+  asking->OffersCreate = false;
+  asking->AfterConstruction();
+  asking->FormShow();
+  ASSERT_EQ(asking->AddActions().size(), 2u);
+  RunChooserHook.Set([](TfmRefEdit& chooser) {
+    chooser.SelectRows({1}, true);
+    return chooser.OkEnabled();
+  });
+  TReferentItem* made = asking->ExecuteAddAction(*asking->AddActions().front());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(asking->NewItemOwner(), types.Find(2));
+  using TLink = std::pair<TReferentItem*, TReferentItem*>;
+  EXPECT_EQ(asking->linked, (std::vector<TLink>{{types.Find(2), made}}));
+  EXPECT_EQ(asking->SelectedItems(), std::vector<TReferentItem*>{made});
+  EXPECT_EQ(asking->ChangeCount(), 1);
+  EXPECT_TRUE(asking->UndoChanges());
 }
 
 // A tab that names no collection or class of its own takes its parent
@@ -287,6 +315,45 @@ TEST_F(Framework, AChildTabTakesItsCollectionFromItsParents) {
   TvqTab lone;
   lone.ParentIndex = 3;
   EXPECT_EQ(TvqTab::GetCollection(&lone), nullptr) << "a tab of no window has no parent";
+}
+
+// A tab without a collection of its own shows, lists and adds through its
+// parent tab's; only the parent tab gets commands, which suit the child.
+TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
+  StartBaseReferenceManager(false, "MAN1");
+  TTask0Scope task0;  // items are made on the trusted thread
+  collections_[0]->MaxIdent = 1000;
+  auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get(), collections_[1].get()});
+  probe->OnSetupTab = [](TvqTab& tab) {
+    if (tab.Index != 1) return;
+    tab.ParentIndex = 0;
+    tab.Collection = nullptr;
+    tab.ItemClass = nullptr;
+  };
+  probe->AfterConstruction();
+  probe->FormShow();
+  TfmRefEdit& window = *probe;
+  window_ = std::move(probe);
+  ASSERT_EQ(window.Tabs().size(), 2u);
+  EXPECT_TRUE(window.Tabs()[1].Visible);
+  EXPECT_TRUE(window.Tabs()[1].Enabled);
+  ASSERT_TRUE(window.SelectTab(1));
+  std::vector<TReferentItem*> listed;
+  for (const TListRow& row : window.ListItems()) listed.push_back(row.second);
+  const std::vector<TReferentItem*> parents{collections_[0]->Find(1), collections_[0]->Find(2)};
+  EXPECT_EQ(listed, parents);
+  ASSERT_EQ(window.AddActions().size(), 2u) << "the parent tab's two commands";
+  TvqAddAction& command = *window.AddActions().front();
+  bool visible = false, enabled = false;
+  window.UpdateAddAction(command, visible, enabled);
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(enabled);
+  TReferentItem* made = window.ExecuteAddAction(command);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetCollection(), collections_[0].get());
+  EXPECT_EQ(window.TabIndex(), 1) << "the command works on the child tab";
+  EXPECT_EQ(window.SelectedItems(), std::vector<TReferentItem*>{made});
+  EXPECT_TRUE(window.UndoChanges());
 }
 
 class TWindowCount : public IRefEditOwner {

@@ -499,6 +499,13 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
       EXPECT_EQ(window.RowOf(A(2)), 0);
       EXPECT_EQ(window.RowOf(toA2), 0) << "the link finds its row too";
     }
+    // The selection and the inspector take the shown item, also when the
+    // link locates the row.
+    TReferentItem* first = c.rows.front().first;
+    ASSERT_TRUE(window.SelectRows({1}, true));
+    ASSERT_TRUE(window.LocateItem(toA2));
+    EXPECT_EQ(window.SelectedItems(), std::vector<TReferentItem*>{first});
+    EXPECT_EQ(window.Inspector().InspectedObject(), first);
     // The window's list shows the rows' shown items.
     EnsureApplication();
     TfmRefEditView view(window);
@@ -511,6 +518,78 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
       EXPECT_TRUE(uitest::SaveScreenshot(view, "refedit_link_targets"));
     }
   }
+}
+
+// The add command of a tab that shows its links' targets: the user picks
+// the kind of target, then the targets; each gets a new link row and the
+// targets are selected and inspected. A cancelled pick makes nothing.
+TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
+  TTask0Scope task0;  // items are made on the trusted thread
+  rows_->MaxIdent = 1000;
+  ScopeExit reset([] {
+    ChooseStringHook.Reset();
+    RunChooserHook.Reset();
+    RefEditErrorHook.Reset();
+    ClearEditorForms();
+    gPickFrom = nullptr;
+  });
+  std::vector<std::string> errors;
+  RefEditErrorHook.Set([&](const std::string& message, const std::string&) {
+    errors.push_back(message);
+    return false;
+  });
+  gPickFrom = targetsA_.get();
+  RegisterEditorForm(TTargetA::StaticClass(), RefEditFormClassOf<TfmTargetChooser>(), kRefEditModeChoose);
+  std::vector<TReferentItem*> picks;
+  RunChooserHook.Set([&](TfmRefEdit& chooser) {
+    for (TReferentItem* pick : picks) chooser.SelectRows({chooser.RowOf(pick)}, true);
+    return chooser.OkEnabled();
+  });
+  struct Case {
+    const char* what;
+    int kind;  // the line picked in "Choose Items Type"; -1 cancels
+    std::vector<TReferentItem*> picks;
+    bool made;
+    size_t newRows;
+  } cases[] = {
+      {"two targets", 0, {A(1), A(2)}, true, 2},
+      {"the kind cancelled", -1, {A(3)}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChooseStringHook.Set([&](const std::string&, const std::vector<std::string>&) { return c.kind; });
+    picks = c.picks;
+    TfmLinkTargets window(rows_.get(), true, nullptr);
+    window.AfterConstruction();
+    window.FormShow();
+    ASSERT_EQ(window.AddActions().size(), 2u);
+    TvqAddAction& command = *window.AddActions().front();
+    bool visible = false, enabled = false;
+    window.UpdateAddAction(command, visible, enabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(command.Caption.rfind("Add ", 0), 0u) << command.Caption;
+    EXPECT_EQ(command.CreatingCopyOf, nullptr) << "a link tab never copies";
+    const size_t rowsBefore = window.ListItems().size();
+    TReferentItem* made = window.ExecuteAddAction(command);
+    EXPECT_EQ(made != nullptr, c.made);
+    EXPECT_EQ(window.ListItems().size(), rowsBefore + c.newRows);
+    if (!c.made) {
+      EXPECT_TRUE(window.SelectedItems().empty());
+      continue;
+    }
+    EXPECT_EQ(made, A(1));
+    EXPECT_EQ(window.SelectedItems(), c.picks);
+    for (TReferentItem* target : c.picks) {
+      auto* fresh = dynamic_cast<TLinkRow*>(window.RowItemOf(target));
+      ASSERT_NE(fresh, nullptr);
+      EXPECT_TRUE(fresh->HasFlag(TReferentItem::rfNew));
+      EXPECT_EQ(fresh->FTarget, target->GetIdent());
+      EXPECT_EQ(fresh->FKind, 1);
+    }
+    EXPECT_EQ(window.Inspector().InspectedObject(), A(1));
+    EXPECT_TRUE(window.UndoChanges());
+  }
+  EXPECT_TRUE(errors.empty()) << errors.front();
 }
 
 }  // namespace
