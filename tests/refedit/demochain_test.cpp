@@ -33,6 +33,7 @@
 #include "inspector/propedit.h"
 #include "kernel/net_support.h"
 #include "refedit/addcommands.h"
+#include "refedit/chooser.h"
 #include "refedit/classsource.h"
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
@@ -53,6 +54,7 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -1258,6 +1260,63 @@ TEST_F(EditorChain, AKilledHolderReleasesItsLock) {
   ASSERT_TRUE(edited) << (asked_.messages.empty() ? "" : asked_.messages.back());
   ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
   EXPECT_EQ(ServerName(item), "Mine after the kill");
+}
+
+// The menu's categories as a chooser lists them: a window without tree over
+// the category classifier.
+class TfmTestCategories : public TfmRefEdit {
+ public:
+  static constexpr const char* kFormName = "TfmTestCategories";
+  std::string FormClassName() const override { return kFormName; }
+  void InitForm() override {
+    SetCollectionNo(kCategListRefNo);
+    TfmRefEdit::InitForm();
+  }
+};
+
+// Dishes name the categories as their parent collection: in the dishes
+// window without tree the add command has the user pick the category (a
+// cancel makes nothing), the dish goes under it and the peer reads both.
+TEST_F(EditorChain, AnAddOnTheDishesWindowAsksForTheCategory) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TReferentCollection* categories = GetCollectionByRefNo(kCategListRefNo, true, true);
+  ASSERT_NE(categories, nullptr);
+  RegisterEditorForm(categories->GetItemClass(), RefEditFormClassOf<TfmTestCategories>(), kRefEditModeChoose);
+  ScopeExit reset([] {
+    RunChooserHook.Reset();
+    ClearEditorForms();
+  });
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_FALSE(w.AddActions().empty()) << "a category can be chosen, so the dishes get commands";
+  TvqAddAction& command = *w.AddActions().front();
+  const size_t rows = w.ListItems().size();
+  TReferentItem* picked = nullptr;
+  for (bool ok : {false, true}) {
+    RunChooserHook.Set([&](TfmRefEdit& chooser) {
+      EXPECT_EQ(chooser.ModalSelect(), 1);
+      if (!chooser.SelectRows({0}, true) || chooser.SelectedItems().empty()) return false;
+      picked = chooser.SelectedItems().front();
+      return ok && chooser.OkEnabled();
+    });
+    TReferentItem* made = w.ExecuteAddAction(command);
+    if (!ok) {
+      EXPECT_EQ(made, nullptr) << "a cancelled pick";
+      EXPECT_EQ(w.ListItems().size(), rows);
+      EXPECT_EQ(w.ChangeCount(), 0);
+      continue;
+    }
+    ASSERT_NE(made, nullptr) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(w.NewItemOwner(), picked);
+    EXPECT_EQ(ObjectAs<TCustomNamedClassifierItem>(made)->GetMainParentIdent(), picked->GetIdent());
+    EXPECT_EQ(w.SelectedItems(), std::vector<TReferentItem*>{made});
+    ASSERT_TRUE(TypeName("Owned dish"));
+    ASSERT_TRUE(w.SaveChanges()) << (asked_.messages.empty() ? "" : asked_.messages.back());
+    EXPECT_EQ(PeerPrint(b, made, "Name"), "OK Owned dish");
+    EXPECT_EQ(PeerPrint(b, made, "Parent"), "OK " + std::to_string(picked->GetIdent()));
+  }
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
 // The dishes editor of a form whose dishes need no category chosen.
