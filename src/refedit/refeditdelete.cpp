@@ -78,6 +78,7 @@ TReferentItem* TfmRefEdit::AddNewItem(TClass cls, TReferentItem* templateItem, T
   if (templateItem != nullptr && templateItem->GetRealClass() != cls) return nullptr;
   if (!StartNewSelection()) return nullptr;
   TRunFlag adding(adding_);
+  newItemOwner_ = nullptr;
   return MakeShownItem(*tab, cls, templateItem, owner);
 }
 

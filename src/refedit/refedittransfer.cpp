@@ -181,20 +181,19 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
     TvqTab* tab = CurrentTab();
     if (tab == nullptr || !StartNewSelection()) return nullptr;
     TAddingScope adding(adding_);
+    newItemOwner_ = nullptr;
     if (tab->IsLinkTab()) {
       created = AddLinkedItems(*tab, action.AddingToParent);
     } else {
-      TReferentItem* owner = action.AddingToParent;
-      newItemOwner_ = nullptr;
+      // Items that belong to an item of another collection get the one the
+      // user picks (CreateNewItem links it), and the group besides.
       if (!TabOffersCreate(*tab)) {
-        // Items that belong to an item of another collection get the one the user picks.
-        owner = GetTabRootItem(*tab);
-        if (owner == nullptr) return nullptr;
-        newItemOwner_ = owner;
+        newItemOwner_ = GetTabRootItem(*tab);
+        if (newItemOwner_ == nullptr) return nullptr;
       }
       templateItem_ = action.CreatingCopyOf;
       ScopeExit clear([this] { templateItem_ = nullptr; });
-      created = MakeShownItem(*tab, action.ItemClass, action.CreatingCopyOf, owner);
+      created = MakeShownItem(*tab, action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
     }
     // The table edits the new row in place.
     if (viewMode_ != vmTable) FocusInspectorOn(created);
@@ -260,7 +259,10 @@ TReferentItem* TfmRefEdit::CreateNewItem(TReferentCollection* collection, TClass
     for (const char* name : {"Name", "AltName"})
       if (const TPropInfo* prop = item->ClassType()->FindProperty(name)) SetStrProp(item, prop, "");
   }
-  LinkNewItem(owner, item);
+  // The owner an add command had the user pick, on a tab that does not offer creation.
+  const TvqTab* tab = CurrentTab();
+  if (adding_ && newItemOwner_ != nullptr && tab != nullptr && !TabOffersCreate(*tab)) LinkNewItem(newItemOwner_, item);
+  if (owner != newItemOwner_) LinkNewItem(owner, item);
   SetChangeCount(changeCount_ + 1);
   if ((GetEditorOptions() & eoNewItemsActive) != 0 && HasItemStatus(item))
     if (auto* named = dynamic_cast<TCustomNamedClassifierItem*>(item)) named->SetStatus(rsActive);

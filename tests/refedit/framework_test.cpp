@@ -189,9 +189,10 @@ class TfmOwnerProbe : public TfmFrameworkProbe {
  public:
   using TfmFrameworkProbe::TfmFrameworkProbe;
   bool AcceptOwnerCandidate(TReferentItem* item) override { return item->GetIdent() == 2; }
-  // Types hold no classifier helper here: the links are only recorded.
+  // Types hold no classifier helper here: the links are only recorded (a
+  // root of ident 0 links nothing).
   void LinkNewItem(TReferentItem* owner, TReferentItem* item) override {
-    if (owner != nullptr) linked.emplace_back(owner, item);
+    if (owner != nullptr && owner->GetIdent() != 0) linked.emplace_back(owner, item);
   }
   std::vector<std::pair<TReferentItem*, TReferentItem*>> linked;
 };
