@@ -247,7 +247,8 @@ void TfmRefEditView::Reload() {
   for (const TListRow& row : controller_.ListItems()) {
     auto* entry = new QListWidgetItem(DataStrToWide(row.first->GetItemName()), list_);
     const auto& selected = controller_.SelectedItems();
-    entry->setSelected(std::find(selected.begin(), selected.end(), row.second) != selected.end());
+    // The selection holds shown items (a link tab's targets).
+    entry->setSelected(std::find(selected.begin(), selected.end(), row.first) != selected.end());
     // The state image; a cut item is drawn faded until the cut is pasted or dropped.
     const int state = GetItemStateWithCut(row.second, true);
     entry->setData(Qt::UserRole, state);

@@ -512,6 +512,8 @@ TEST_F(LinkTab, ATabOfLinkTargetsShowsEachTargetForItsLink) {
     view.resize(600, 300);
     view.show();
     ASSERT_EQ(view.List()->count(), static_cast<int>(c.rows.size()));
+    EXPECT_TRUE(view.List()->item(0)->isSelected()) << "the selected target's row";
+    EXPECT_FALSE(view.List()->item(1)->isSelected());
     for (size_t i = 0; i < c.rows.size(); ++i)
       EXPECT_EQ(view.List()->item(int(i))->text(), DataStrToWide(c.rows[i].first->GetItemName()));
     if (c.showTargets && c.refused == nullptr) {
