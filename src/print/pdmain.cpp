@@ -743,12 +743,6 @@ void TPDDocument::SortChildren() {
   moveTo(btReportSummary, false);
 }
 
-// --- variables, union tables, parameters
-
-TPDVariables::TPDVariables() : TCollection(TPDVariable::StaticClass()) {}
-TPDUnionItems::TPDUnionItems() : TCollection(TPDUnionItem::StaticClass()) {}
-TPDReportParams::TPDReportParams() : TCollection(TPDReportParam::StaticClass()) {}
-
 // --- TPDReport
 
 TPDReport::TPDReport(TComponent* owner)
@@ -944,33 +938,6 @@ VQ_PROP(IVars, &Self::IVars, nullptr).Stored(false);
 VQ_PROP(RepParams, &Self::RepParams, nullptr).Stored(false);
 VQ_PROP(UnionTables, &Self::UnionTables, nullptr).Stored(false);
 VQ_PROP(XMLEncoding, &Self::XMLEncoding, nullptr).Stored(false);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDVariable)
-VQ_PROP(Name, &Self::Name, &Self::Name);
-VQ_PROP(AltSysName, &Self::AltSysName, &Self::AltSysName);
-VQ_PROP(TypeStr, &Self::TypeStr, &Self::TypeStr);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDVariables)
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDUnionItem)
-VQ_PROP(Name, &Self::Name, &Self::Name);
-VQ_PROP(Table1, &Self::Table1, &Self::Table1);
-VQ_PROP(Table2, &Self::Table2, &Self::Table2);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDUnionItems)
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDReportParam)
-VQ_PROP(FieldName, &Self::FieldName, &Self::FieldName);
-VQ_PROP(RefID, &Self::RefID, &Self::RefID).NoDefault();
-VQ_PROP(Value, &Self::Value, &Self::Value).Default(0);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDReportParams)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDReport)

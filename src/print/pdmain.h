@@ -22,6 +22,9 @@
 
 namespace vq {
 
+// The engine's own draw for shift numbers (0 to 99).
+uint32_t RandomShiftNumber();
+
 class TPDReport;
 class TPDContainer;
 class TPDDocument;
@@ -31,9 +34,6 @@ class TPDDataSet;
 class TAggr;
 class TPDFieldDefs;
 class TPDPrinter;
-class TPDVariables;
-class TPDReportParams;
-class TPDUnionItems;
 class TPDVariables;
 class TPDReportParams;
 class TPDUnionItems;
@@ -372,13 +372,26 @@ class TPDDocument : public TPDContainer {
   int32_t fixedHeight_ = 0;
 };
 
-// A variable of the layout (its stored part).
+// A variable of a layout or of the engine: the name memos use, the system
+// name layouts store and the value kind.
 class TPDVariable : public TCollectionItem {
   VQ_OBJECT(TPDVariable, TCollectionItem)
 
  public:
   using TCollectionItem::TCollectionItem;
-  std::string Name, AltSysName, TypeStr;
+  const std::string& Name() const { return name_; }
+  // Also sets UserName.
+  void SetName(const std::string& name);
+  std::string UserName, AltSysName;
+  const std::string& SysName() const { return name_; }
+  TVarType Kind = TVarType::vtNone;
+  // The kind as text: "string", "integer", "double", "boolean", "TDateTime",
+  // "**LongString"; reading "int64" gives an integer, an unknown text none.
+  std::string TypeStr() const;
+  void SetTypeStr(const std::string& text);
+
+ private:
+  std::string name_;
 };
 
 class TPDVariables : public TCollection {
@@ -386,7 +399,18 @@ class TPDVariables : public TCollection {
 
  public:
   TPDVariables();
+  TPDVariable* Add(const std::string& name, TVarType kind);
+  TPDVariable* AddEx(const std::string& userName, const std::string& sysName, TVarType kind,
+                     const std::string& altSysName);
+  // The first variable whose user, system or alternative name is `name`
+  // (any case); -1 when none.
+  int IndexOf(std::string_view name) const;
+  TPDVariable* Variable(int index) const { return static_cast<TPDVariable*>(Items(index)); }
 };
+
+// The engine's variable list: the built-in names first, then what the data
+// units add at start-up.
+TPDVariables& GlobalVariables();
 
 // A dataset made by joining two datasets (its stored part).
 class TPDUnionItem : public TCollectionItem {
@@ -402,9 +426,11 @@ class TPDUnionItems : public TCollection {
 
  public:
   TPDUnionItems();
+  TPDUnionItem* Item(int index) const { return static_cast<TPDUnionItem*>(Items(index)); }
 };
 
-// A report parameter (its stored part).
+// A report parameter: the chosen item of a reference collection that
+// restricts a dataset field.
 class TPDReportParam : public TCollectionItem {
   VQ_OBJECT(TPDReportParam, TCollectionItem)
 
@@ -413,6 +439,7 @@ class TPDReportParam : public TCollectionItem {
   std::string FieldName;
   int32_t RefID = 0;
   int32_t Value = 0;
+  void Assign(TPersistent* source) override;
 };
 
 class TPDReportParams : public TCollection {
@@ -422,10 +449,39 @@ class TPDReportParams : public TCollection {
   TPDReportParams();
   // The condition text of the parameters.
   std::string Filter;
+
+  int IndexOf(std::string_view fieldName) const;
+  TPDReportParam* FindParam(std::string_view fieldName) const;
+  TPDReportParam* Add() { return static_cast<TPDReportParam*>(TCollection::Add()); }
+  TPDReportParam* Param(int index) const { return static_cast<TPDReportParam*>(Items(index)); }
+  // Also clears the condition text.
+  void Clear();
+  // Keeps the ";"-separated conditions whose field (before "<=", ">=" or
+  // "=") is a parameter's and makes them the condition text.
+  void SetConditions(std::string_view text);
+  // The binary component stream of a carrier holding the parameters.
+  std::string SaveToString();
+  // Reads the binary or text form back; raises on a stream of another kind.
+  void LoadFromString(const std::string& text);
+};
+
+// A carrier that lets a collection travel as a component stream.
+class TCollCont : public TComponent {
+  VQ_OBJECT(TCollCont, TComponent)
+
+ public:
+  explicit TCollCont(TComponent* owner = nullptr);
+  TCollection* Coll() const { return coll_; }
+  void SetColl(TCollection* coll) { coll_ = coll; }
+
+ private:
+  TCollection* coll_ = nullptr;
 };
 
 // Runs a layout script procedure (the script layer installs it).
 using TPDScriptRunner = std::function<void(TPDReport&, const std::string& procedure)>;
+// The current value of a layout variable held by the script layer.
+using TPDScriptVariable = std::function<VarType(TPDReport&, const std::string& name)>;
 
 // The root of a layout.
 class TPDReport : public TPDContainer {
@@ -493,6 +549,11 @@ class TPDReport : public TPDContainer {
   // Naming by the engine: inside, taken names get a free number.
   int RenamingMode = 0;
   TPDScriptRunner ScriptRunner;
+  // Without it a layout variable has the empty value.
+  TPDScriptVariable ScriptVariable;
+  // Replaces the datasets the layout made by one joined dataset per union
+  // table; raises "Unknown dataset" for a missing table.
+  void RebuildUnionTables();
 
   void Clear();
   void SaveToStream(TStream& stream);
@@ -540,6 +601,10 @@ struct TReportSystemParams {
 inline Hook<TReportSystemParams()> ReportSystemParamsHook{[] { return TReportSystemParams{}; }};
 // The code of the logged-in manager's restaurant; empty when there is none.
 inline Hook<std::optional<int32_t>()> ReportRestaurantCodeHook{[] { return std::optional<int32_t>{}; }};
+
+// A pseudo-random shift number from 0 to 99 for layouts that print shift
+// numbers outside a cash station; tests make it repeatable.
+inline Hook<int32_t()> ReportShiftNumberHook{[] { return static_cast<int32_t>(RandomShiftNumber()); }};
 
 // Registers the layout classes for streaming (idempotent).
 void RegisterLayoutClasses();

@@ -751,6 +751,10 @@ VarType TPDReport::GetValue(const std::string& name) {
   if (name == "Now") return VarFromDateTime(Now());
   if (name == "RecCount") return VarFromInt(ds ? ds->GetRecCount() : 0);
   if (name == "Ret") return VarFromStr("\r\n");
+  if (SameText(name, "ShiftNum") || SameText(name, "CurShiftNum") || SameText(name, "CashShiftNum") ||
+      SameText(name, "CurCashShiftNum"))
+    return VarFromInt(ReportShiftNumberHook());
+  if (SameText(name, "ShiftDate") || SameText(name, "CurShiftDate")) return VarFromDateTime(Date());
   std::vector<std::string> operands;
   std::vector<uint8_t> ops;
   if (SplitExpression(name, operands, ops) && std::all_of(operands.begin(), operands.end(), [&](const std::string& o) {
@@ -778,6 +782,7 @@ VarType TPDReport::GetValue(const std::string& name) {
       return VarFromStr(ErrorValueText);
     }
   }
+  if (ivars_->IndexOf(name) >= 0) return ScriptVariable ? ScriptVariable(*this, name) : NullVar();
   return GeneralLookup(*this, band, name);
 }
 
