@@ -20,11 +20,11 @@ std::pair<std::string, std::string> SplitDataSet(std::string_view ref) {
 // A field of dataSet, or "dataset.field" of the report's data source.
 bool IsFieldReference(const TPDReport& report, std::string_view ref, const TPDDataSet* dataSet) {
   auto [dsName, field] = SplitDataSet(ref);
-  if (dsName.empty()) return dataSet && dataSet->FieldDefs()->IndexOfField(field) >= 0;
+  if (dsName.empty()) return dataSet && dataSet->FieldIndex(field) >= 0;
   const TPDDataSet* named = dataSet && dataSet->MatchesName(dsName)
                                 ? dataSet
                                 : (report.DataSource() ? report.DataSource()->DataSetByName(dsName) : nullptr);
-  return named && named->FieldDefs()->IndexOfField(field) >= 0;
+  return named && named->FieldIndex(field) >= 0;
 }
 
 const TPDDataSet* DataSetOf(const TPDReport& report, std::string_view ref, const TPDDataSet* dataSet) {

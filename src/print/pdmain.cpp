@@ -11,6 +11,7 @@
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"
+#include "print/pdtrans.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
@@ -762,6 +763,7 @@ TPDReport::TPDReport(TComponent* owner)
 }
 
 TPDReport::~TPDReport() {
+  ReleaseTranslateManager(*this);
   // Objects go while the report is still whole.
   DestroyComponents();
   children_.clear();

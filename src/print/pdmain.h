@@ -584,6 +584,13 @@ class TPDReport : public TPDContainer {
   std::optional<std::optional<int32_t>> restaurantCode_;
 };
 
+// Whether name is a field of dataSet, or a field of the last of the datasets
+// named before its dots.
+bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* dataSet);
+// Whether text is left-to-right arithmetic over fields of dataSet and numbers
+// with at least one operator.
+bool IsExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet);
+
 // Receives the text of a layout reader error; the program shows a message box.
 inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::string&) {}};
 

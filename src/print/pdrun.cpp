@@ -670,30 +670,6 @@ TPDDataSet* FindDataSetForName(TPDReport& report, TPDBand* band, std::string_vie
   return report.DataSource() ? report.DataSource()->DataSetByName(name) : nullptr;
 }
 
-bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* ds) {
-  if (ds && name.find('.') == std::string_view::npos) return ds->FieldDefs()->IndexOfField(Trim(name)) >= 0;
-  if (!report.DataSource()) return false;
-  const std::vector<std::string> parts = [&] {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (true) {
-      size_t dot = name.find('.', pos);
-      out.emplace_back(name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos));
-      if (dot == std::string_view::npos) break;
-      pos = dot + 1;
-    }
-    return out;
-  }();
-  if (parts.size() < 2) return false;
-  TPDDataSet* last = nullptr;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    last = report.DataSource()->DataSetByName(parts[i]);
-    if (!last) return false;
-    if (ds && ds->MatchesName(parts[i])) last = ds;
-  }
-  return last->FieldDefs()->IndexOfField(Trim(parts.back())) >= 0;
-}
-
 VarType GeneralLookup(TPDReport& report, TPDBand* band, std::string_view name) {
   if (SameText(name, "RestaurantCode")) return VarFromStr(report.RestaurantCode);
   if (SameText(name, "MaketName")) return VarFromStr(report.MaketName);
@@ -740,6 +716,38 @@ bool SplitExpression(std::string_view text, std::vector<std::string>& operands, 
 
 }  // namespace
 
+bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* ds) {
+  if (ds && name.find('.') == std::string_view::npos) return ds->FieldDefs()->IndexOfField(Trim(name)) >= 0;
+  if (!report.DataSource()) return false;
+  const std::vector<std::string> parts = [&] {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (true) {
+      size_t dot = name.find('.', pos);
+      out.emplace_back(name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos));
+      if (dot == std::string_view::npos) break;
+      pos = dot + 1;
+    }
+    return out;
+  }();
+  if (parts.size() < 2) return false;
+  TPDDataSet* last = nullptr;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    last = report.DataSource()->DataSetByName(parts[i]);
+    if (!last) return false;
+    if (ds && ds->MatchesName(parts[i])) last = ds;
+  }
+  return last->FieldDefs()->IndexOfField(Trim(parts.back())) >= 0;
+}
+
+bool IsExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet) {
+  std::vector<std::string> operands;
+  std::vector<uint8_t> ops;
+  return SplitExpression(text, operands, ops) &&
+         std::all_of(operands.begin(), operands.end(),
+                     [&](const std::string& o) { return IsNumberText(o) || IsFieldRef(report, o, dataSet); });
+}
+
 VarType TPDReport::GetValue(const std::string& name) {
   TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
   TPDDataSet* ds = band ? band->GetDataSet() : nullptr;
@@ -757,9 +765,8 @@ VarType TPDReport::GetValue(const std::string& name) {
   if (SameText(name, "ShiftDate") || SameText(name, "CurShiftDate")) return VarFromDateTime(Date());
   std::vector<std::string> operands;
   std::vector<uint8_t> ops;
-  if (SplitExpression(name, operands, ops) && std::all_of(operands.begin(), operands.end(), [&](const std::string& o) {
-        return IsNumberText(o) || IsFieldRef(*this, o, ds);
-      })) {
+  if (IsExpression(*this, name, ds)) {
+    SplitExpression(name, operands, ops);
     try {
       VarType acc;
       bool dateTime = false;
