@@ -529,6 +529,11 @@ class TPDReport : public TPDContainer {
   // The value of a bracketed name in the current run: fields of the current
   // band's datasets, the built-in variables and left-to-right arithmetic.
   virtual VarType GetValue(const std::string& name);
+  // "dataset.field.path" through a reference field of a dataset of the data
+  // source, in user or system form; its text at the dataset's current record
+  // ("Error!" without the dataset).
+  bool IsRefPath(const std::string& text);
+  std::string GetRefPathValue(const std::string& text);
   // Runs the layout into the printer's page list; back to stDesign on every exit.
   void Prepare();
   void PrintChildren() override;

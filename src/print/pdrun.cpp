@@ -10,6 +10,7 @@
 #include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "print/pdtrans.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -748,6 +749,21 @@ bool IsExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet)
                      [&](const std::string& o) { return IsNumberText(o) || IsFieldRef(report, o, dataSet); });
 }
 
+bool TPDReport::IsRefPath(const std::string& text) {
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos || !dataSource_) return false;
+  const TPDDataSet* ds = dataSource_->FindDataSet(text.substr(0, dot), false);
+  return ds && ds->HasRefProperty(AttrPathToSystem(*this, text));
+}
+
+std::string TPDReport::GetRefPathValue(const std::string& text) {
+  TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
+  const size_t dot = text.find('.');
+  TPDDataSet* ds = FindDataSetForName(*this, band, text.substr(0, dot == std::string::npos ? text.size() : dot));
+  if (!ds) return ErrorValueText;
+  return ds->RefPropertyText(AttrPathToSystem(*this, text));
+}
+
 VarType TPDReport::GetValue(const std::string& name) {
   TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
   TPDDataSet* ds = band ? band->GetDataSet() : nullptr;
@@ -790,6 +806,11 @@ VarType TPDReport::GetValue(const std::string& name) {
     }
   }
   if (ivars_->IndexOf(name) >= 0) return ScriptVariable ? ScriptVariable(*this, name) : NullVar();
+  if (band && !band->DataSetName().empty()) {
+    const std::string qualified = band->DataSetName() + "." + name;
+    if (IsRefPath(qualified)) return VarFromStr(GetRefPathValue(qualified));
+  }
+  if (IsRefPath(name)) return VarFromStr(GetRefPathValue(name));
   return GeneralLookup(*this, band, name);
 }
 

@@ -205,3 +205,46 @@ TEST(PDReportValues, ShiftNamesAndLayoutVariables) {
 
 }  // namespace
 }  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(PDReportValues, ReferencePathsReadTheItemOfTheCurrentRecord) {
+  RefPropertyExistsHook.Set([](int32_t col, const std::string& path) { return col == 8 && SameText(path, "Name"); });
+  RefPropertyTextHook.Set([](int32_t col, int64_t ident, const std::string& path) {
+    return SameText(path, "Name") && col == 8 ? "dish " + std::to_string(ident) : std::string("Error!");
+  });
+  TPDReport report;
+  TPDDataSource source;
+  TPDDocument* doc = report.AddPage();
+  report.TwoPasses = false;
+  report.SetDataSource(&source);
+  auto* d = new TPDDataSet;
+  d->SetName("Lines");
+  d->FieldDefs()->AddField(TVarType::vtInteger, "Dish", {}, 8);
+  d->SetRawRecCount(2);
+  d->SetValueAt(0, 0, VarFromInt(11));
+  d->SetValueAt(1, 0, VarFromInt(12));
+  source.AddDataSet(d);
+  auto* band = new TPDBand(doc);
+  band->SetBandType(btMasterData);
+  band->SetDataSetName("Lines");
+  band->Header()->SetSize(0);
+  band->Body()->SetSize(1);
+  band->Footer()->SetSize(0);
+  auto* memo = new TPDMemo(band);
+  memo->SetWidth(40);
+  // Not a path of the field: a dataset "Dish" that is not there, empty.
+  memo->Content()->Add("[Dish.Name]|[Lines.Dish.Name]|[Dish.Price]|[Other.Dish.Name]");
+  report.Prepare();
+  EXPECT_EQ(report.Printer()->OutBufList()->GetText(), "dish 11|dish 11||\r\ndish 12|dish 12||\r\n");
+  EXPECT_TRUE(report.IsRefPath("Lines.Dish.Name"));
+  EXPECT_FALSE(report.IsRefPath("Lines.Dish.Price"));
+  EXPECT_FALSE(report.IsRefPath("Dish.Name"));
+  EXPECT_EQ(report.GetRefPathValue("Other.Dish.Name"), "Error!");
+  RefPropertyExistsHook.Reset();
+  RefPropertyTextHook.Reset();
+}
+
+}  // namespace
+}  // namespace vq
