@@ -296,7 +296,7 @@ bool& ShowSystemNames() {
   return on;
 }
 
-void ClearAliasesCache() { AliasesCache().clear(); }
+void ClearMaketTranslationCaches() { AliasesCache().clear(); }
 
 // --- naming
 

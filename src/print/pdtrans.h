@@ -79,7 +79,7 @@ void ReleaseTranslateManager(const TPDReport& report);
 // properties of the referenced classes or the translated captions.
 void NameFieldDefs(TPDDataSource& source);
 // Forgets the property captions read per class and dictionary.
-void ClearAliasesCache();
+void ClearMaketTranslationCaches();
 
 std::string GetFieldDefDisplayName(const TPDFieldDef& field);
 std::string GetDataSetDisplayName(const TPDDataSet& dataSet);

@@ -45,7 +45,7 @@ class TranslateTest : public ::testing::Test {
       dictionary->AddTranslate(key, value, false);
     DictList().Add(std::move(dictionary));
     previous_ = DictList().SetActiveDictIndex(DictList().GetDictCount() - 1, false);
-    ClearAliasesCache();
+    ClearMaketTranslationCaches();
 
     RefPropertyExistsHook.Set([](int32_t col, const std::string& path) {
       return col == 8 && (SameText(path, "Name") || SameText(path, "Category") || SameText(path, "Category.Name"));
@@ -90,7 +90,7 @@ class TranslateTest : public ::testing::Test {
     RefPropertyTypeHook.Reset();
     RefPropertiesHook.Reset();
     CheckTablesHook.Reset();
-    ClearAliasesCache();
+    ClearMaketTranslationCaches();
     DictList().SetActiveDictIndex(previous_, false);
     DictList().Clear();
   }
