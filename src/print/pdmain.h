@@ -591,10 +591,15 @@ class TPDReport : public TPDContainer {
 
 // Whether name is a field of dataSet, or a field of the last of the datasets
 // named before its dots.
-bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* dataSet);
+bool IsFieldRef(const TPDReport& report, std::string_view name, TPDDataSet* dataSet);
 // Whether text is left-to-right arithmetic over fields of dataSet and numbers
 // with at least one operator.
-bool IsExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet);
+bool IsExpression(const TPDReport& report, std::string_view text, TPDDataSet* dataSet);
+
+// The left-to-right value of such an expression at dataSet's current record:
+// a fixed-point number, a date-time when the last field read was one, or
+// "Error!" on overflow or division by zero.
+VarType EvaluateExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet);
 
 // Receives the text of a layout reader error; the program shows a message box.
 inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::string&) {}};

@@ -717,7 +717,7 @@ bool SplitExpression(std::string_view text, std::vector<std::string>& operands, 
 
 }  // namespace
 
-bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* ds) {
+bool IsFieldRef(const TPDReport& report, std::string_view name, TPDDataSet* ds) {
   if (ds && name.find('.') == std::string_view::npos) return ds->FieldDefs()->IndexOfField(Trim(name)) >= 0;
   if (!report.DataSource()) return false;
   const std::vector<std::string> parts = [&] {
@@ -741,7 +741,7 @@ bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* ds) {
   return last->FieldDefs()->IndexOfField(Trim(parts.back())) >= 0;
 }
 
-bool IsExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet) {
+bool IsExpression(const TPDReport& report, std::string_view text, TPDDataSet* dataSet) {
   std::vector<std::string> operands;
   std::vector<uint8_t> ops;
   return SplitExpression(text, operands, ops) &&
@@ -764,6 +764,40 @@ std::string TPDReport::GetRefPathValue(const std::string& text) {
   return ds->RefPropertyText(AttrPathToSystem(*this, text));
 }
 
+VarType EvaluateExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet) {
+  TPDDocument* doc = report.CurrentDocument();
+  TPDBand* band = doc ? doc->CurrentBand : nullptr;
+  std::vector<std::string> operands;
+  std::vector<uint8_t> ops;
+  SplitExpression(text, operands, ops);
+  try {
+    VarType acc;
+    bool dateTime = false;
+    for (size_t i = 0; i < operands.size(); ++i) {
+      const std::string& o = operands[i];
+      int64_t v;
+      if (IsNumberText(o)) {
+        v = StrToFrac(o);
+      } else {
+        const size_t dot = o.find('.');
+        const int own = !dataSet                                 ? -1
+                        : dot == std::string::npos               ? dataSet->FieldIndex(o)
+                        : dataSet->MatchesName(o.substr(0, dot)) ? dataSet->FieldIndex(Trim(o.substr(dot + 1)))
+                                                                 : -1;
+        const VarType value = own >= 0 ? dataSet->GetValueAt(dataSet->RecNo(), own) : GeneralLookup(report, band, o);
+        dateTime = value.Type == TVarType::vtDateTime;
+        v = VarToFrac(value);
+      }
+      acc = i == 0 ? VarFromFrac(v) : OperateVar(acc, VarFromFrac(v), ops[i]);
+      if (acc.Type == TVarType::vtNone) return VarFromStr(ErrorValueText);
+    }
+    if (dateTime) return VarFromMs(VarToMs(acc));
+    return acc;
+  } catch (const Exception&) {
+    return VarFromStr(ErrorValueText);
+  }
+}
+
 VarType TPDReport::GetValue(const std::string& name) {
   TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
   TPDDataSet* ds = band ? band->GetDataSet() : nullptr;
@@ -779,32 +813,7 @@ VarType TPDReport::GetValue(const std::string& name) {
       SameText(name, "CurCashShiftNum"))
     return VarFromInt(ReportShiftNumberHook());
   if (SameText(name, "ShiftDate") || SameText(name, "CurShiftDate")) return VarFromDateTime(Date());
-  std::vector<std::string> operands;
-  std::vector<uint8_t> ops;
-  if (IsExpression(*this, name, ds)) {
-    SplitExpression(name, operands, ops);
-    try {
-      VarType acc;
-      bool dateTime = false;
-      for (size_t i = 0; i < operands.size(); ++i) {
-        const std::string& o = operands[i];
-        int64_t v;
-        if (IsNumberText(o)) {
-          v = StrToFrac(o);
-        } else {
-          const VarType value = GeneralLookup(*this, band, o);
-          dateTime = value.Type == TVarType::vtDateTime;
-          v = VarToFrac(value);
-        }
-        acc = i == 0 ? VarFromFrac(v) : OperateVar(acc, VarFromFrac(v), ops[i]);
-        if (acc.Type == TVarType::vtNone) return VarFromStr(ErrorValueText);
-      }
-      if (dateTime) return VarFromMs(VarToMs(acc));
-      return acc;
-    } catch (const Exception&) {
-      return VarFromStr(ErrorValueText);
-    }
-  }
+  if (IsExpression(*this, name, ds)) return EvaluateExpression(*this, name, ds);
   if (ivars_->IndexOf(name) >= 0) return ScriptVariable ? ScriptVariable(*this, name) : NullVar();
   if (band && !band->DataSetName().empty()) {
     const std::string qualified = band->DataSetName() + "." + name;
