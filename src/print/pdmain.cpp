@@ -12,6 +12,7 @@
 #include "print/pddb.h"
 #include "print/pdprnt.h"
 #include "print/pdtrans.h"
+#include "print/pdview.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
@@ -59,8 +60,6 @@ class tLayoutReader : public tStdFormReader {
     return static_cast<TComponent*>(cls->CreateOwned(parent));
   }
 };
-
-constexpr uint32_t kBandPalette[] = {0xFFE0E0, 0xE0FFE0, 0xE0E0FF, 0xFFFFE0, 0xFFE0FF, 0xE0FFFF};
 
 }  // namespace
 
@@ -796,11 +795,7 @@ void TPDReport::SetDataSource(TPDDataSource* source) {
   });
 }
 
-uint32_t TPDReport::NextBandColor() {
-  const uint32_t c = kBandPalette[static_cast<size_t>(colorIndex_) % std::size(kBandPalette)];
-  ++colorIndex_;
-  return c;
-}
+uint32_t TPDReport::NextBandColor() { return PDNextBandColor(); }
 
 void TPDReport::Clear() {
   DestroyComponents();

@@ -302,6 +302,10 @@ class TPDBand : public TPDContainer {
   TBandSection* SectionAt(int32_t row) const;
   bool HideEmptyLinesAt(int32_t row) const { return SectionAt(row)->HideEmptyLines; }
   bool HasDoubleWidth() const;
+  // What the page view shows at the band's top-left cell: the title of a
+  // fixed band type (translated unless system names show), the display
+  // name of its dataset, else its name.
+  std::string GetCaption() const;
   // The report-wide title of a band type ("Report Title", ...).
   static std::string_view BandTypeTitle(TPDBandType type);
   // The sum of the section sizes after a section changed.
@@ -569,7 +573,7 @@ class TPDReport : public TPDContainer {
   void LoadFromStream(TStream& stream);
   void LoadFromString(const std::string& text);
   void LoadFromFile(const std::string& fileName);
-  // The palette colour for the next band the designer adds.
+  // The palette colour for the next band the designer adds (program-wide).
   uint32_t NextBandColor();
 
  private:
@@ -581,7 +585,6 @@ class TPDReport : public TPDContainer {
   std::unique_ptr<TPDPrinter> printer_;
   TPDDataSource* dataSource_ = nullptr;
   TPDDocument* currentDocument_ = nullptr;
-  int colorIndex_ = 0;
   bool xmlMode_ = false;
   TStrings* xmlLines_ = nullptr;
   void EmitXml(const std::string& text);

@@ -515,6 +515,16 @@ std::string ListToSystem(TPDContainer* container, const std::string& text) {
   return TranslateList(container, text, &NameToSystem);
 }
 
+std::string TPDBand::GetCaption() const {
+  const TPDBandType type = BandType();
+  if (type == btReportTitle || type == btReportSummary || type == btPageHeader || type == btPageFooter) {
+    const std::string title(BandTypeTitle(type));
+    return ShowSystemNames() ? title : Translate(title);
+  }
+  if (!DataSetName().empty() && Report()) return DataSetNameToUser(*Report(), DataSetName());
+  return Name();
+}
+
 // --- the manager
 
 TPDMaketTranslateManager::TPDMaketTranslateManager(TPDReport& report, uint8_t flags)
