@@ -365,13 +365,14 @@ TEST(PDView, BandCaptions) {
       {btReportTitle, "", "Report Title"},
       {btPageFooter, "Lines", "Page Footer"},
       {btMasterData, "Lines", "Lines"},
-      {btMasterData, "", "Band1"},
-      {btNone, "", "Band1"},
+      {btMasterData, "", nullptr},
+      {btNone, "", nullptr},
   };
+  // nullptr: the band's own name, which a type change may renew.
   for (const Case& c : cases) {
     p.band->SetBandType(c.type);
     p.band->SetDataSetName(c.dataSet);
-    EXPECT_EQ(p.band->GetCaption(), c.caption);
+    EXPECT_EQ(p.band->GetCaption(), c.caption ? std::string(c.caption) : p.band->Name());
   }
   // With a data source, the dataset's caption.
   TPDDataSource source;
