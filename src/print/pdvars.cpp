@@ -168,6 +168,17 @@ std::string TPDReportParams::SaveToString() {
   return SaveComponentToString(&carrier, nullptr, true);
 }
 
+namespace {
+
+// Stored parameters make nothing but their items: no child components.
+class tParamsReader : public tStdFormReader {
+ public:
+  using tStdFormReader::tStdFormReader;
+  TComponent* CreateChild(const std::string&, TComponent*) override { return nullptr; }
+};
+
+}  // namespace
+
 void TPDReportParams::LoadFromString(const std::string& text) {
   TCollection::Clear();
   if (text.empty()) return;
@@ -175,14 +186,15 @@ void TPDReportParams::LoadFromString(const std::string& text) {
   carrier.SetColl(this);
   TStringStream s(text);
   const int form = DetectComponentStreamFormat(s);
-  if (form == kComponentStreamText) {
-    TStringStream binary(ComponentTextToBinary(ReadRestOfStream(s)));
-    ReadComponentFromStream(binary, &carrier, false, nullptr);
-  } else if (form == kComponentStreamBinary) {
-    ReadComponentFromStream(s, &carrier, false, nullptr);
-  } else {
+  std::string binary;
+  if (form == kComponentStreamText)
+    binary = ComponentTextToBinary(ReadRestOfStream(s));
+  else if (form == kComponentStreamBinary)
+    binary = ReadRestOfStream(s);
+  else
     throw EReadError("Not stored report parameters");
-  }
+  tParamsReader reader(binary, 0, nullptr, nullptr);
+  reader.ReadRootComponent(&carrier);
 }
 
 // --- class records

@@ -133,6 +133,13 @@ TEST(PDReportParams, StringFormTravelsAndFindsByField) {
   EXPECT_EQ(copy.FieldName, "Waiter");
   EXPECT_EQ(copy.Value, 1001);
   EXPECT_THROW(back.LoadFromString("garbage"), Exception);
+  // The text form loads too; a component inside is not made.
+  RegisterLayoutClasses();
+  back.LoadFromString(
+      "object Params: TCollCont\r\n  Coll = <\r\n    item\r\n      FieldName = 'Table'\r\n      RefID = 3\r\n"
+      "    end>\r\n  object Memo1: TPDMemo\r\n    Left = 0\r\n  end\r\nend\r\n");
+  ASSERT_EQ(back.Count(), 1);
+  EXPECT_EQ(back.Param(0)->RefID, 3);
 }
 
 TPDDataSet* AddTable(TPDDataSource& source, const std::string& name, std::vector<std::string> fields,
