@@ -5,6 +5,8 @@
 #include <stdexcept>
 
 #include "check/checkitem.h"
+#include "check/orders.h"
+#include "check/ordersessions.h"
 #include "print/pdmain.h"
 #include "rtl/sysutils.h"
 
@@ -267,6 +269,69 @@ TEST(PrintData, StartUpDeclaresTheSystemVariablesOnce) {
   EXPECT_EQ(LinkDisplayText(5, 137, 255), "");
   EXPECT_EQ(RandomActiveItem(137), nullptr);
   ReferenceNameHook.Reset();
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Every check item offered, with its class and whether a session held it.
+class TTestSeen : public Tvq7PDDataSet {
+ public:
+  TTestSeen() { ItemClass = TCheckItem::StaticClass(); }
+  std::string GetDefaultName() const override { return "Seen"; }
+  void DefineFields() override {
+    FieldDefs()->AddField(TVarType::vtString, "Kind");
+    FieldDefs()->AddField(TVarType::vtInteger, "UNI");
+  }
+  bool FillRecord(TObject* item) override {
+    SetValue(0, VarFromStr(item->ClassName()));
+    SetValue(1, VarFromInt(static_cast<TCheckItem*>(item)->GetUNI()));
+    return true;
+  }
+};
+
+TEST(PrintData, OrdersSessionsAndLinesInTheirOrder) {
+  TOrder order;
+  order.SetUNI(100);
+  order.MainWaiter = 4;
+  auto* sessions = new TOrderSessions;
+  order.SetSessions(sessions);
+  sessions->SetOrder(&order);
+  for (int s = 1; s <= 2; ++s) {
+    auto* session = new TOrderSession;
+    session->SetUNI(s * 10);
+    session->iAuthor = 9;
+    sessions->Add(session);
+    for (int l = 1; l <= s; ++l) {
+      auto* line = new TCheckItem;
+      line->SetUNI(s * 10 + l);
+      line->SetSession(session);
+      session->GetLines()->Add(line);
+    }
+  }
+  auto seen = [](TObject* item) {
+    Tvq7PDDataSource source;
+    source.DefineDataSets();
+    auto* ds = source.Add<TTestSeen>();
+    source.Fill(item);
+    std::string text;
+    for (int r = 0; r < ds->GetRecCount(); ++r)
+      text += VarToText(ds->GetValueAt(r, 0)) + ":" + VarToText(ds->GetValueAt(r, 1)) + " ";
+    TPDDataSet* system = source.DataSetByName("System");
+    system->First();
+    return text + "waiter " + VarToText(system->GetValueByName("Waiter"));
+  };
+  EXPECT_EQ(seen(&order),
+            "TOrder:100 TOrderSession:10 TCheckItem:11 TOrderSession:20 TCheckItem:21 TCheckItem:22 waiter 4");
+  EXPECT_EQ(seen(sessions),
+            "TOrder:100 TOrderSession:10 TCheckItem:11 TOrderSession:20 TCheckItem:21 TCheckItem:22 waiter 4");
+  // A session: itself, its order, its lines; the system row from its author.
+  EXPECT_EQ(seen(sessions->Session(1)), "TOrderSession:20 TOrder:100 TCheckItem:21 TCheckItem:22 waiter 9");
+  // A line of a session brings its order and session along.
+  EXPECT_EQ(seen(sessions->Session(1)->GetLines()->Items(0)), "TCheckItem:21 TOrder:100 TOrderSession:20 waiter 0");
 }
 
 }  // namespace
