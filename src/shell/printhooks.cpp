@@ -1,10 +1,12 @@
 #include "shell/printhooks.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "domain/itemsof.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
+#include "print/data/vq7ds.h"
 #include "print/pdmain.h"
 #include "shell/currentrest.h"
 
@@ -27,6 +29,8 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
 }  // namespace
 
 void InitPrintHooks() {
+  StartPrintData();
+  PrintManagerRestaurantHook.Set([] { return std::max(CurrentRestaurantIdent(), 0); });
   ReportSystemParamsHook.Set([] {
     TReportSystemParams params;
     params.MainLcid = ParameterValue(kParamMainLocale);

@@ -4,7 +4,8 @@
 
 namespace vq {
 
-// Fills the engine's run-setting hooks; part of the manager's start-up.
+// Fills the engine's run-setting hooks and starts the receipt data (its
+// global variables and link texts); part of the manager's start-up.
 void InitPrintHooks();
 
 }  // namespace vq

@@ -10,6 +10,7 @@
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
 #include "kernel/kernel_test_support.h"
+#include "print/data/vq7ds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
@@ -123,10 +124,14 @@ TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
   EXPECT_EQ(params.AltCharset, 238);
   EXPECT_EQ(params.AltLcid, 0x0409);
   EXPECT_EQ(ReportRestaurantCodeHook(), 42);
+  // Receipt data: the manager's restaurant and the system dataset's variables.
+  EXPECT_EQ(PrintManagerRestaurantHook(), 3);
+  EXPECT_GE(GlobalVariables().IndexOf("RestaurantName"), 0);
 
   // Nobody logged in, or a restaurant the data does not hold: code 0.
   CurrentManUser().FIdent = 0;
   EXPECT_EQ(ReportRestaurantCodeHook(), std::nullopt);
+  EXPECT_EQ(PrintManagerRestaurantHook(), 0);
   CurrentManUser().FIdent = 77;
   employees_->Find(77)->SetFlag(TReferentItem::rfLoading, true);
   static_cast<TEmployee*>(employees_->Find(77))->FDefaultRestaurant = TLinkToRestaurant(9);
