@@ -1,5 +1,7 @@
 #include "print/data/vq7ds.h"
 
+#include "print/data/visitds.h"
+
 #include <algorithm>
 #include <random>
 
@@ -379,7 +381,8 @@ std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
 // --- start-up
 
 void StartPrintData() {
-  RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass()});
+  RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass(), TVisitDataSet::StaticClass(),
+                   TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass()});
   TPDVariables& globals = GlobalVariables();
   struct Variable {
     const char *user, *name, *alt;
