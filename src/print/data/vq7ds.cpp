@@ -1,5 +1,6 @@
 #include "print/data/vq7ds.h"
 
+#include "print/data/orderds.h"
 #include "print/data/visitds.h"
 
 #include <algorithm>
@@ -382,7 +383,7 @@ std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
 
 void StartPrintData() {
   RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass(), TVisitDataSet::StaticClass(),
-                   TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass()});
+                   TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass()});
   TPDVariables& globals = GlobalVariables();
   struct Variable {
     const char *user, *name, *alt;
