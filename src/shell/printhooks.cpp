@@ -6,6 +6,7 @@
 #include "domain/itemsof.h"
 #include "domain/parameters.h"
 #include "domain/restaurants.h"
+#include "print/data/receiptds.h"
 #include "print/data/vq7ds.h"
 #include "print/pdmain.h"
 #include "shell/currentrest.h"
@@ -29,7 +30,7 @@ std::optional<int32_t> ParameterValue(int32_t ident) {
 }  // namespace
 
 void InitPrintHooks() {
-  StartPrintData();
+  RegisterReceiptDataSources();
   PrintManagerRestaurantHook.Set([] { return std::max(CurrentRestaurantIdent(), 0); });
   ReportSystemParamsHook.Set([] {
     TReportSystemParams params;

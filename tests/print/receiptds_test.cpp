@@ -25,7 +25,10 @@ std::vector<std::string> LinkTexts(TPDDataSource& source) {
 }
 
 TEST(ReceiptSources, RegistryInItsOrderFoundInAnyCase) {
+  const bool storing = StoreCaptions();
   RegisterReceiptDataSources();
+  EXPECT_TRUE(StoreCaptions());
+  StoreCaptions() = storing;
   const auto& classes = ReceiptDataSourceClasses();
   ASSERT_EQ(classes.size(), 30u);
   EXPECT_EQ(classes.front()->ClassName(), "TReceiptDataSource");
@@ -37,7 +40,6 @@ TEST(ReceiptSources, RegistryInItsOrderFoundInAnyCase) {
     EXPECT_EQ(GetClass(LowerCase(cls->ClassName())), cls) << cls->ClassName();
   }
   EXPECT_EQ(FindReceiptDataSourceClass("TNoSuchSource"), nullptr);
-  EXPECT_TRUE(StoreCaptions());
 }
 
 TEST(ReceiptSources, DataSetsAndPrunedLinks) {

@@ -31,10 +31,12 @@ class PrintHooksTest : public test::KernelFixture {
     employees_ = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
     savedUser_ = CurrentManUser().FIdent;
     SaveFormatSettings(savedFormat_);
+    savedStoring_ = StoreCaptions();
   }
   ~PrintHooksTest() override {
     // A run leaves its main locale's settings current.
     RestoreFormatSettings(savedFormat_);
+    StoreCaptions() = savedStoring_;
     CurrentManUser().FIdent = savedUser_;
     ResetHooks();
     StopBaseReferenceManager();
@@ -94,6 +96,7 @@ class PrintHooksTest : public test::KernelFixture {
   TEmployees* employees_;
   int32_t savedUser_ = 0;
   TFormatSettings savedFormat_;
+  bool savedStoring_ = false;
 };
 
 TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
@@ -127,6 +130,8 @@ TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
   // Receipt data: the manager's restaurant and the system dataset's variables.
   EXPECT_EQ(PrintManagerRestaurantHook(), 3);
   EXPECT_GE(GlobalVariables().IndexOf("RestaurantName"), 0);
+  EXPECT_NE(GetClass("treceiptdatasource"), nullptr);
+  EXPECT_TRUE(StoreCaptions());
 
   // Nobody logged in, or a restaurant the data does not hold: code 0.
   CurrentManUser().FIdent = 0;
