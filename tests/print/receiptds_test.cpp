@@ -48,8 +48,10 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {TReceiptDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests"}},
+      {TReceiptDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      // Exactly a prepayment goes without the check lines.
       {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests"}},
+      {TDelPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
       {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
       {TCashShiftDataSource::StaticClass(), {"System"}},
@@ -65,7 +67,7 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   receipt.DefineDataSets();
   EXPECT_EQ(LinkTexts(receipt),
             (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                                      "Sessions.UVO>Orders.UVO"}));
+                                      "Consumators.Consumator>Consumators.Consumator", "Sessions.UVO>Orders.UVO"}));
   TCustDispChStateSource display;
   display.DefineDataSets();
   EXPECT_EQ(LinkTexts(display), LinkTexts(receipt));
@@ -74,7 +76,8 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
 TEST(ReceiptSources, DescriptionLinePerClass) {
   const std::vector<std::string> lines = DescribeReceiptDataSources();
   ASSERT_EQ(lines.size(), 30u);
-  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests");
+  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests,Consumators");
+  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,VisitGuests");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");

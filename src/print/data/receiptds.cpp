@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <map>
 
+#include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
 #include "print/data/visitds.h"
 #include "rtl/sysutils.h"
@@ -90,9 +91,8 @@ void AddLinks(TPDDataSource& source, const TLinkRow* rows, size_t count) {
 
 TPDDataSet* NewReceiptDataSet(std::string_view name) {
   static const std::map<std::string, std::function<Tvq7PDDataSet*()>, std::less<>> factories = {
-      {"Orders", [] { return new TOrderDataSet; }},
-      {"Sessions", [] { return new TSessionDataSet; }},
-      {"Visits", [] { return new TVisitDataSet; }},
+      {"Consumators", [] { return new TConsumDataSet; }},     {"Orders", [] { return new TOrderDataSet; }},
+      {"Sessions", [] { return new TSessionDataSet; }},       {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
   };
   const auto it = factories.find(name);

@@ -1,5 +1,6 @@
 #include "print/data/vq7ds.h"
 
+#include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
 #include "print/data/visitds.h"
 
@@ -383,7 +384,8 @@ std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
 
 void StartPrintData() {
   RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass(), TVisitDataSet::StaticClass(),
-                   TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass()});
+                   TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass(),
+                   TConsumDataSet::StaticClass()});
   TPDVariables& globals = GlobalVariables();
   struct Variable {
     const char *user, *name, *alt;
