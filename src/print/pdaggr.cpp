@@ -20,11 +20,11 @@ std::pair<std::string, std::string> SplitDataSet(std::string_view ref) {
 // A field of dataSet, or "dataset.field" of the report's data source.
 bool IsFieldReference(const TPDReport& report, std::string_view ref, const TPDDataSet* dataSet) {
   auto [dsName, field] = SplitDataSet(ref);
-  if (dsName.empty()) return dataSet && dataSet->FieldDefs()->IndexOfField(field) >= 0;
+  if (dsName.empty()) return dataSet && dataSet->FieldIndex(field) >= 0;
   const TPDDataSet* named = dataSet && dataSet->MatchesName(dsName)
                                 ? dataSet
                                 : (report.DataSource() ? report.DataSource()->DataSetByName(dsName) : nullptr);
-  return named && named->FieldDefs()->IndexOfField(field) >= 0;
+  return named && named->FieldIndex(field) >= 0;
 }
 
 const TPDDataSet* DataSetOf(const TPDReport& report, std::string_view ref, const TPDDataSet* dataSet) {
@@ -99,14 +99,18 @@ std::optional<TAggrCall> ParseAggregate(const TPDReport& report, std::string_vie
     call.Second = b;
     return call;
   }
-  // Arithmetic arguments are not aggregated yet: a field reference or "*".
-  if (arg != "*" && !IsFieldReference(report, arg, dataSet)) return std::nullopt;
+  if (arg != "*" && !IsFieldReference(report, arg, dataSet) &&
+      !IsExpression(report, arg, const_cast<TPDDataSet*>(dataSet)))
+    return std::nullopt;
   call.Argument = arg;
   return call;
 }
 
 TAggr::TAggr(TPDBand& band, std::string text, const TAggrCall& call, TSectionCode section)
     : band_(band), text_(std::move(text)), call_(call), section_(section) {
+  if (const TPDReport* report = band_.Report(); report && call_.Argument != "*")
+    expression_ = !IsFieldReference(*report, call_.Argument, band_.GetDataSet()) &&
+                  IsExpression(*report, call_.Argument, band_.GetDataSet());
   if (IsConditional(call_.Kind)) {
     const TPDReport* report = band_.Report();
     if (const TPDDataSet* ds = report ? DataSetOf(*report, call_.Argument, band_.GetDataSet()) : nullptr) {
@@ -120,7 +124,7 @@ bool TAggr::Satisfies(const TPDDataSet&, const VarType& v) const {
   return !condition_ || VarToBool(OperateVar(v, condition_->Constant, condition_->Op));
 }
 
-std::string TAggr::Key(const TPDDataSet& ds, int row, bool withParts, int f1, int condField) const {
+std::string TAggr::Key(const TPDDataSet& ds, int row, bool withParts, const std::string& counted, int condField) const {
   std::vector<std::string> fields = Names(band_.LinkKeyFields);
   if (section_ == TSectionCode::Body && !IsPlainSum(call_.Kind))
     for (std::string& g : Names(band_.GroupFields)) fields.push_back(std::move(g));
@@ -131,7 +135,7 @@ std::string TAggr::Key(const TPDDataSet& ds, int row, bool withParts, int f1, in
     if (f >= 0) key += VarToText(ds.RawValue(row, f));
   }
   if (withParts) {
-    if (!IsPlainSum(call_.Kind)) key += ";\n" + VarToText(ds.RawValue(row, f1));
+    if (!IsPlainSum(call_.Kind)) key += ";\n" + counted;
     if (IsConditional(call_.Kind) && condField >= 0) key += ";\r" + VarToText(ds.RawValue(row, condField));
   }
   while (!key.empty() && key.back() == ';') key.pop_back();
@@ -168,19 +172,24 @@ bool TAggr::Compute() {
     }
     return true;
   }
-  auto [dsPart, fieldPart] = SplitDataSet(call_.Argument);
+  // An expression reads its dataset from its first operand.
+  const std::string firstOperand =
+      expression_ ? call_.Argument.substr(0, call_.Argument.find_first_of("*+-/")) : call_.Argument;
+  auto [dsPart, fieldPart] = SplitDataSet(firstOperand);
+  if (IsNumberText(Trim(firstOperand))) dsPart.clear();
   const std::string dsName = dsPart.empty() ? band_.DataSetName() : dsPart;
   if (dsName.find('[') != std::string::npos || !source) return true;
   TPDDataSet* found = source->DataSetByName(dsName);
   if (!found) return true;
-  const int f1 = found->FieldIndex(fieldPart);
-  if (f1 < 0) return true;
+  const int f1 = expression_ ? -1 : found->FieldIndex(fieldPart);
+  if (f1 < 0 && !expression_) return true;
   int f2 = -1;
   if (IsPair(call_.Kind)) {
     f2 = found->FieldIndex(SplitDataSet(call_.Second).second);
     if (f2 < 0) return false;
   }
-  const TVarType resultType = found->FieldDefs()->GetFieldDef(f2 >= 0 ? f2 : f1)->VarType;
+  const TVarType resultType =
+      f2 >= 0 || f1 >= 0 ? found->FieldDefs()->GetFieldDef(f2 >= 0 ? f2 : f1)->VarType : TVarType::vtFrac;
   const int condField = condition_ ? condition_->Field : -1;
   if (!collected_) {
     collected_ = true;
@@ -189,10 +198,13 @@ bool TAggr::Compute() {
     working.ApplyFilter({}, nullptr, band_.FilterConditions(working, false));
     for (int p = 0; p < working.GetRecCount(); ++p) {
       const int row = working.ViewRow(p);
-      int64_t& partial = partials_[Key(working, row, true, f1, condField)];
+      working.SetRecNo(p);
+      const VarType argument =
+          expression_ ? EvaluateExpression(*report, call_.Argument, &working) : working.RawValue(row, f1);
+      int64_t& partial = partials_[Key(working, row, true, VarToText(argument), condField)];
       if (condField >= 0 && !Satisfies(working, working.RawValue(row, condField))) continue;
       if (IsPlainSum(call_.Kind))
-        partial = CheckedAdd<int64_t>(partial, VarToFrac(working.RawValue(row, f1)));
+        partial = CheckedAdd<int64_t>(partial, VarToFrac(argument));
       else if (IsPair(call_.Kind))
         partial = VarToFrac(working.RawValue(row, f2));
       else
@@ -202,7 +214,7 @@ bool TAggr::Compute() {
   TPDDataSet* bandSet = band_.GetDataSet();
   TPDDataSet* target = bandSet && bandSet->MatchesName(dsName) ? bandSet : found;
   std::string current;
-  if (target->GetRecCount() > 0) current = Key(*target, target->ViewRow(target->RecNo()), false, f1, condField);
+  if (target->GetRecCount() > 0) current = Key(*target, target->ViewRow(target->RecNo()), false, {}, condField);
   const bool countOfGroupField = IsCount(call_.Kind) && [&] {
     for (const std::string& g : Names(band_.GroupFields))
       if (SameText(g, fieldPart)) return true;

@@ -41,7 +41,8 @@ class TAggr {
   bool Compute();
 
  private:
-  std::string Key(const TPDDataSet& ds, int row, bool withParts, int f1, int condField) const;
+  // The partial result's key of a record; `counted` is the argument's text.
+  std::string Key(const TPDDataSet& ds, int row, bool withParts, const std::string& counted, int condField) const;
   bool Satisfies(const TPDDataSet& ds, const VarType& v) const;
 
   TPDBand& band_;
@@ -53,6 +54,8 @@ class TAggr {
   // Partial results by key, sorted so that a key prefix is a range.
   std::map<std::string, int64_t> partials_;
   bool collected_ = false;
+  // The argument is arithmetic over fields, evaluated at each record.
+  bool expression_ = false;
 };
 
 }  // namespace vq

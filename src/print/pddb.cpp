@@ -276,6 +276,40 @@ void TPDDataSet::AppendFrom(const TPDDataSet& source) {
   }
 }
 
+std::optional<std::pair<int, std::string>> TPDDataSet::SplitRefPath(std::string_view path) const {
+  std::string_view rest = path;
+  size_t dot = rest.find('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  // The dataset's own name may lead when a field and a path follow it.
+  if (const size_t second = rest.find('.', dot + 1);
+      second != std::string_view::npos && MatchesName(rest.substr(0, dot)) && FieldIndex(rest.substr(0, dot)) < 0) {
+    rest = rest.substr(dot + 1);
+    dot = rest.find('.');
+  }
+  const int field = FieldIndex(TrimText(rest.substr(0, dot)));
+  if (field < 0 || !fieldDefs_->GetFieldDef(field)->IsReference()) return std::nullopt;
+  std::string property = TrimText(rest.substr(dot + 1));
+  if (property.empty()) return std::nullopt;
+  return std::make_pair(field, std::move(property));
+}
+
+bool TPDDataSet::HasRefProperty(std::string_view path) const {
+  const auto split = SplitRefPath(path);
+  return split && RefPropertyExistsHook(fieldDefs_->GetFieldDef(split->first)->RefColNum, split->second);
+}
+
+std::string TPDDataSet::RefPropertyText(std::string_view path) const {
+  const auto split = SplitRefPath(path);
+  if (!split || recCount_ == 0) return ErrorValueText;
+  const int64_t ident = VarToInt64(values_[static_cast<size_t>(view_[recNo_])][split->first]);
+  return RefPropertyTextHook(fieldDefs_->GetFieldDef(split->first)->RefColNum, ident, split->second);
+}
+
+const TTypeInfo* TPDDataSet::RefPropertyType(std::string_view path) const {
+  const auto split = SplitRefPath(path);
+  return split ? RefPropertyTypeHook(fieldDefs_->GetFieldDef(split->first)->RefColNum, split->second) : nullptr;
+}
+
 std::optional<TPDCondition> TPDDataSet::ParseCondition(std::string_view text) const {
   const size_t at = text.find_first_of("<=>");
   if (at == std::string_view::npos) return std::nullopt;

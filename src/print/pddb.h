@@ -37,6 +37,26 @@ bool& StoreCaptions();
 inline Hook<std::optional<std::string>(int64_t ident, int32_t refColNum)> ReferenceNameHook{
     [](int64_t, int32_t) -> std::optional<std::string> { return std::nullopt; }};
 
+// A property of the items of a reference collection as layouts name it.
+struct TPDRefProperty {
+  std::string Name, Caption, Hint;
+};
+
+// Property paths of reference items ("Dish.Category.Name"), answered by the
+// program from its reference classes: whether a path exists for the items of
+// a collection, its type, the text of the path for one item ("Error!" when
+// it cannot be followed), and the properties of the class a path leads to
+// (the items' own class for an empty path). Without the program a path
+// exists nowhere.
+inline Hook<bool(int32_t refColNum, const std::string& path)> RefPropertyExistsHook{
+    [](int32_t, const std::string&) { return false; }};
+inline Hook<const TTypeInfo*(int32_t refColNum, const std::string& path)> RefPropertyTypeHook{
+    [](int32_t, const std::string&) -> const TTypeInfo* { return nullptr; }};
+inline Hook<std::string(int32_t refColNum, int64_t ident, const std::string& path)> RefPropertyTextHook{
+    [](int32_t, int64_t, const std::string&) { return std::string("Error!"); }};
+inline Hook<std::vector<TPDRefProperty>(int32_t refColNum, const std::string& path)> RefPropertiesHook{
+    [](int32_t, const std::string&) { return std::vector<TPDRefProperty>{}; }};
+
 // One column of a dataset.
 class TPDFieldDef : public TCollectionItem {
   VQ_OBJECT(TPDFieldDef, TCollectionItem)
@@ -171,6 +191,15 @@ class TPDDataSet : public TPersistent {
   void Assign(TPersistent* source) override;
   void AssignView(const TPDDataSet& source);
   bool MatchesName(std::string_view name) const;
+
+  // Property paths through a reference field: "[dataset.]field.path". The
+  // path exists for the field's collection; its text at the current record
+  // ("Error!" when not a path); its type (none when unknown).
+  bool HasRefProperty(std::string_view path) const;
+  std::string RefPropertyText(std::string_view path) const;
+  const TTypeInfo* RefPropertyType(std::string_view path) const;
+  // The reference field and the property path of such a text, when it is one.
+  std::optional<std::pair<int, std::string>> SplitRefPath(std::string_view path) const;
 
   // "field op constant" with the column's type; nothing for other texts.
   std::optional<TPDCondition> ParseCondition(std::string_view text) const;

@@ -11,6 +11,8 @@
 #include "print/pdaggr.h"
 #include "print/pddb.h"
 #include "print/pdprnt.h"
+#include "print/pdtrans.h"
+#include "print/pdview.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
 
@@ -58,8 +60,6 @@ class tLayoutReader : public tStdFormReader {
     return static_cast<TComponent*>(cls->CreateOwned(parent));
   }
 };
-
-constexpr uint32_t kBandPalette[] = {0xFFE0E0, 0xE0FFE0, 0xE0E0FF, 0xFFFFE0, 0xFFE0FF, 0xE0FFFF};
 
 }  // namespace
 
@@ -743,12 +743,6 @@ void TPDDocument::SortChildren() {
   moveTo(btReportSummary, false);
 }
 
-// --- variables, union tables, parameters
-
-TPDVariables::TPDVariables() : TCollection(TPDVariable::StaticClass()) {}
-TPDUnionItems::TPDUnionItems() : TCollection(TPDUnionItem::StaticClass()) {}
-TPDReportParams::TPDReportParams() : TCollection(TPDReportParam::StaticClass()) {}
-
 // --- TPDReport
 
 TPDReport::TPDReport(TComponent* owner)
@@ -768,6 +762,7 @@ TPDReport::TPDReport(TComponent* owner)
 }
 
 TPDReport::~TPDReport() {
+  ReleaseTranslateManager(*this);
   // Objects go while the report is still whole.
   DestroyComponents();
   children_.clear();
@@ -800,11 +795,7 @@ void TPDReport::SetDataSource(TPDDataSource* source) {
   });
 }
 
-uint32_t TPDReport::NextBandColor() {
-  const uint32_t c = kBandPalette[static_cast<size_t>(colorIndex_) % std::size(kBandPalette)];
-  ++colorIndex_;
-  return c;
-}
+uint32_t TPDReport::NextBandColor() { return PDNextBandColor(); }
 
 void TPDReport::Clear() {
   DestroyComponents();
@@ -944,33 +935,6 @@ VQ_PROP(IVars, &Self::IVars, nullptr).Stored(false);
 VQ_PROP(RepParams, &Self::RepParams, nullptr).Stored(false);
 VQ_PROP(UnionTables, &Self::UnionTables, nullptr).Stored(false);
 VQ_PROP(XMLEncoding, &Self::XMLEncoding, nullptr).Stored(false);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDVariable)
-VQ_PROP(Name, &Self::Name, &Self::Name);
-VQ_PROP(AltSysName, &Self::AltSysName, &Self::AltSysName);
-VQ_PROP(TypeStr, &Self::TypeStr, &Self::TypeStr);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDVariables)
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDUnionItem)
-VQ_PROP(Name, &Self::Name, &Self::Name);
-VQ_PROP(Table1, &Self::Table1, &Self::Table1);
-VQ_PROP(Table2, &Self::Table2, &Self::Table2);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDUnionItems)
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDReportParam)
-VQ_PROP(FieldName, &Self::FieldName, &Self::FieldName);
-VQ_PROP(RefID, &Self::RefID, &Self::RefID).NoDefault();
-VQ_PROP(Value, &Self::Value, &Self::Value).Default(0);
-VQ_END_CLASS
-
-VQ_BEGIN_CLASS(TPDReportParams)
 VQ_END_CLASS
 
 VQ_BEGIN_CLASS(TPDReport)

@@ -22,6 +22,9 @@
 
 namespace vq {
 
+// The engine's own draw for shift numbers (0 to 99).
+uint32_t RandomShiftNumber();
+
 class TPDReport;
 class TPDContainer;
 class TPDDocument;
@@ -31,9 +34,6 @@ class TPDDataSet;
 class TAggr;
 class TPDFieldDefs;
 class TPDPrinter;
-class TPDVariables;
-class TPDReportParams;
-class TPDUnionItems;
 class TPDVariables;
 class TPDReportParams;
 class TPDUnionItems;
@@ -302,6 +302,10 @@ class TPDBand : public TPDContainer {
   TBandSection* SectionAt(int32_t row) const;
   bool HideEmptyLinesAt(int32_t row) const { return SectionAt(row)->HideEmptyLines; }
   bool HasDoubleWidth() const;
+  // What the page view shows at the band's top-left cell: the title of a
+  // fixed band type (translated unless system names show), the display
+  // name of its dataset, else its name.
+  std::string GetCaption() const;
   // The report-wide title of a band type ("Report Title", ...).
   static std::string_view BandTypeTitle(TPDBandType type);
   // The sum of the section sizes after a section changed.
@@ -372,13 +376,26 @@ class TPDDocument : public TPDContainer {
   int32_t fixedHeight_ = 0;
 };
 
-// A variable of the layout (its stored part).
+// A variable of a layout or of the engine: the name memos use, the system
+// name layouts store and the value kind.
 class TPDVariable : public TCollectionItem {
   VQ_OBJECT(TPDVariable, TCollectionItem)
 
  public:
   using TCollectionItem::TCollectionItem;
-  std::string Name, AltSysName, TypeStr;
+  const std::string& Name() const { return name_; }
+  // Also sets UserName.
+  void SetName(const std::string& name);
+  std::string UserName, AltSysName;
+  const std::string& SysName() const { return name_; }
+  TVarType Kind = TVarType::vtNone;
+  // The kind as text: "string", "integer", "double", "boolean", "TDateTime",
+  // "**LongString"; reading "int64" gives an integer, an unknown text none.
+  std::string TypeStr() const;
+  void SetTypeStr(const std::string& text);
+
+ private:
+  std::string name_;
 };
 
 class TPDVariables : public TCollection {
@@ -386,7 +403,18 @@ class TPDVariables : public TCollection {
 
  public:
   TPDVariables();
+  TPDVariable* Add(const std::string& name, TVarType kind);
+  TPDVariable* AddEx(const std::string& userName, const std::string& sysName, TVarType kind,
+                     const std::string& altSysName);
+  // The first variable whose user, system or alternative name is `name`
+  // (any case); -1 when none.
+  int IndexOf(std::string_view name) const;
+  TPDVariable* Variable(int index) const { return static_cast<TPDVariable*>(Items(index)); }
 };
+
+// The engine's variable list: the built-in names first, then what the data
+// units add at start-up.
+TPDVariables& GlobalVariables();
 
 // A dataset made by joining two datasets (its stored part).
 class TPDUnionItem : public TCollectionItem {
@@ -402,9 +430,11 @@ class TPDUnionItems : public TCollection {
 
  public:
   TPDUnionItems();
+  TPDUnionItem* Item(int index) const { return static_cast<TPDUnionItem*>(Items(index)); }
 };
 
-// A report parameter (its stored part).
+// A report parameter: the chosen item of a reference collection that
+// restricts a dataset field.
 class TPDReportParam : public TCollectionItem {
   VQ_OBJECT(TPDReportParam, TCollectionItem)
 
@@ -413,6 +443,7 @@ class TPDReportParam : public TCollectionItem {
   std::string FieldName;
   int32_t RefID = 0;
   int32_t Value = 0;
+  void Assign(TPersistent* source) override;
 };
 
 class TPDReportParams : public TCollection {
@@ -422,10 +453,39 @@ class TPDReportParams : public TCollection {
   TPDReportParams();
   // The condition text of the parameters.
   std::string Filter;
+
+  int IndexOf(std::string_view fieldName) const;
+  TPDReportParam* FindParam(std::string_view fieldName) const;
+  TPDReportParam* Add() { return static_cast<TPDReportParam*>(TCollection::Add()); }
+  TPDReportParam* Param(int index) const { return static_cast<TPDReportParam*>(Items(index)); }
+  // Also clears the condition text.
+  void Clear();
+  // Keeps the ";"-separated conditions whose field (before "<=", ">=" or
+  // "=") is a parameter's and makes them the condition text.
+  void SetConditions(std::string_view text);
+  // The binary component stream of a carrier holding the parameters.
+  std::string SaveToString();
+  // Reads the binary or text form back; raises on a stream of another kind.
+  void LoadFromString(const std::string& text);
+};
+
+// A carrier that lets a collection travel as a component stream.
+class TCollCont : public TComponent {
+  VQ_OBJECT(TCollCont, TComponent)
+
+ public:
+  explicit TCollCont(TComponent* owner = nullptr);
+  TCollection* Coll() const { return coll_; }
+  void SetColl(TCollection* coll) { coll_ = coll; }
+
+ private:
+  TCollection* coll_ = nullptr;
 };
 
 // Runs a layout script procedure (the script layer installs it).
 using TPDScriptRunner = std::function<void(TPDReport&, const std::string& procedure)>;
+// The current value of a layout variable held by the script layer.
+using TPDScriptVariable = std::function<VarType(TPDReport&, const std::string& name)>;
 
 // The root of a layout.
 class TPDReport : public TPDContainer {
@@ -473,6 +533,11 @@ class TPDReport : public TPDContainer {
   // The value of a bracketed name in the current run: fields of the current
   // band's datasets, the built-in variables and left-to-right arithmetic.
   virtual VarType GetValue(const std::string& name);
+  // "dataset.field.path" through a reference field of a dataset of the data
+  // source, in user or system form; its text at the dataset's current record
+  // ("Error!" without the dataset).
+  bool IsRefPath(const std::string& text);
+  std::string GetRefPathValue(const std::string& text);
   // Runs the layout into the printer's page list; back to stDesign on every exit.
   void Prepare();
   void PrintChildren() override;
@@ -493,6 +558,11 @@ class TPDReport : public TPDContainer {
   // Naming by the engine: inside, taken names get a free number.
   int RenamingMode = 0;
   TPDScriptRunner ScriptRunner;
+  // Without it a layout variable has the empty value.
+  TPDScriptVariable ScriptVariable;
+  // Replaces the datasets the layout made by one joined dataset per union
+  // table; raises "Unknown dataset" for a missing table.
+  void RebuildUnionTables();
 
   void Clear();
   void SaveToStream(TStream& stream);
@@ -503,7 +573,7 @@ class TPDReport : public TPDContainer {
   void LoadFromStream(TStream& stream);
   void LoadFromString(const std::string& text);
   void LoadFromFile(const std::string& fileName);
-  // The palette colour for the next band the designer adds.
+  // The palette colour for the next band the designer adds (program-wide).
   uint32_t NextBandColor();
 
  private:
@@ -515,13 +585,24 @@ class TPDReport : public TPDContainer {
   std::unique_ptr<TPDPrinter> printer_;
   TPDDataSource* dataSource_ = nullptr;
   TPDDocument* currentDocument_ = nullptr;
-  int colorIndex_ = 0;
   bool xmlMode_ = false;
   TStrings* xmlLines_ = nullptr;
   void EmitXml(const std::string& text);
   // The manager's restaurant code, looked up on the first run and kept.
   std::optional<std::optional<int32_t>> restaurantCode_;
 };
+
+// Whether name is a field of dataSet, or a field of the last of the datasets
+// named before its dots.
+bool IsFieldRef(const TPDReport& report, std::string_view name, TPDDataSet* dataSet);
+// Whether text is left-to-right arithmetic over fields of dataSet and numbers
+// with at least one operator.
+bool IsExpression(const TPDReport& report, std::string_view text, TPDDataSet* dataSet);
+
+// The left-to-right value of such an expression at dataSet's current record:
+// a fixed-point number, a date-time when the last field read was one, or
+// "Error!" on overflow or division by zero.
+VarType EvaluateExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet);
 
 // Receives the text of a layout reader error; the program shows a message box.
 inline Hook<void(const std::string& message)> LayoutLoadErrorHook{[](const std::string&) {}};
@@ -540,6 +621,10 @@ struct TReportSystemParams {
 inline Hook<TReportSystemParams()> ReportSystemParamsHook{[] { return TReportSystemParams{}; }};
 // The code of the logged-in manager's restaurant; empty when there is none.
 inline Hook<std::optional<int32_t>()> ReportRestaurantCodeHook{[] { return std::optional<int32_t>{}; }};
+
+// A pseudo-random shift number from 0 to 99 for layouts that print shift
+// numbers outside a cash station; tests make it repeatable.
+inline Hook<int32_t()> ReportShiftNumberHook{[] { return static_cast<int32_t>(RandomShiftNumber()); }};
 
 // Registers the layout classes for streaming (idempotent).
 void RegisterLayoutClasses();

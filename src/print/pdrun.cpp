@@ -10,6 +10,7 @@
 #include "print/pdlocale.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
+#include "print/pdtrans.h"
 #include "rtl/datetime.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
@@ -670,30 +671,6 @@ TPDDataSet* FindDataSetForName(TPDReport& report, TPDBand* band, std::string_vie
   return report.DataSource() ? report.DataSource()->DataSetByName(name) : nullptr;
 }
 
-bool IsFieldRef(TPDReport& report, std::string_view name, TPDDataSet* ds) {
-  if (ds && name.find('.') == std::string_view::npos) return ds->FieldDefs()->IndexOfField(Trim(name)) >= 0;
-  if (!report.DataSource()) return false;
-  const std::vector<std::string> parts = [&] {
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (true) {
-      size_t dot = name.find('.', pos);
-      out.emplace_back(name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos));
-      if (dot == std::string_view::npos) break;
-      pos = dot + 1;
-    }
-    return out;
-  }();
-  if (parts.size() < 2) return false;
-  TPDDataSet* last = nullptr;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    last = report.DataSource()->DataSetByName(parts[i]);
-    if (!last) return false;
-    if (ds && ds->MatchesName(parts[i])) last = ds;
-  }
-  return last->FieldDefs()->IndexOfField(Trim(parts.back())) >= 0;
-}
-
 VarType GeneralLookup(TPDReport& report, TPDBand* band, std::string_view name) {
   if (SameText(name, "RestaurantCode")) return VarFromStr(report.RestaurantCode);
   if (SameText(name, "MaketName")) return VarFromStr(report.MaketName);
@@ -740,6 +717,87 @@ bool SplitExpression(std::string_view text, std::vector<std::string>& operands, 
 
 }  // namespace
 
+bool IsFieldRef(const TPDReport& report, std::string_view name, TPDDataSet* ds) {
+  if (ds && name.find('.') == std::string_view::npos) return ds->FieldDefs()->IndexOfField(Trim(name)) >= 0;
+  if (!report.DataSource()) return false;
+  const std::vector<std::string> parts = [&] {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (true) {
+      size_t dot = name.find('.', pos);
+      out.emplace_back(name.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos));
+      if (dot == std::string_view::npos) break;
+      pos = dot + 1;
+    }
+    return out;
+  }();
+  if (parts.size() < 2) return false;
+  TPDDataSet* last = nullptr;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    last = report.DataSource()->DataSetByName(parts[i]);
+    if (!last) return false;
+    if (ds && ds->MatchesName(parts[i])) last = ds;
+  }
+  return last->FieldDefs()->IndexOfField(Trim(parts.back())) >= 0;
+}
+
+bool IsExpression(const TPDReport& report, std::string_view text, TPDDataSet* dataSet) {
+  std::vector<std::string> operands;
+  std::vector<uint8_t> ops;
+  return SplitExpression(text, operands, ops) &&
+         std::all_of(operands.begin(), operands.end(),
+                     [&](const std::string& o) { return IsNumberText(o) || IsFieldRef(report, o, dataSet); });
+}
+
+bool TPDReport::IsRefPath(const std::string& text) {
+  const size_t dot = text.find('.');
+  if (dot == std::string::npos || !dataSource_) return false;
+  const TPDDataSet* ds = dataSource_->FindDataSet(text.substr(0, dot), false);
+  return ds && ds->HasRefProperty(AttrPathToSystem(*this, text));
+}
+
+std::string TPDReport::GetRefPathValue(const std::string& text) {
+  TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
+  const size_t dot = text.find('.');
+  TPDDataSet* ds = FindDataSetForName(*this, band, text.substr(0, dot == std::string::npos ? text.size() : dot));
+  if (!ds) return ErrorValueText;
+  return ds->RefPropertyText(AttrPathToSystem(*this, text));
+}
+
+VarType EvaluateExpression(TPDReport& report, std::string_view text, TPDDataSet* dataSet) {
+  TPDDocument* doc = report.CurrentDocument();
+  TPDBand* band = doc ? doc->CurrentBand : nullptr;
+  std::vector<std::string> operands;
+  std::vector<uint8_t> ops;
+  SplitExpression(text, operands, ops);
+  try {
+    VarType acc;
+    bool dateTime = false;
+    for (size_t i = 0; i < operands.size(); ++i) {
+      const std::string& o = operands[i];
+      int64_t v;
+      if (IsNumberText(o)) {
+        v = StrToFrac(o);
+      } else {
+        const size_t dot = o.find('.');
+        const int own = !dataSet                                 ? -1
+                        : dot == std::string::npos               ? dataSet->FieldIndex(o)
+                        : dataSet->MatchesName(o.substr(0, dot)) ? dataSet->FieldIndex(Trim(o.substr(dot + 1)))
+                                                                 : -1;
+        const VarType value = own >= 0 ? dataSet->GetValueAt(dataSet->RecNo(), own) : GeneralLookup(report, band, o);
+        dateTime = value.Type == TVarType::vtDateTime;
+        v = VarToFrac(value);
+      }
+      acc = i == 0 ? VarFromFrac(v) : OperateVar(acc, VarFromFrac(v), ops[i]);
+      if (acc.Type == TVarType::vtNone) return VarFromStr(ErrorValueText);
+    }
+    if (dateTime) return VarFromMs(VarToMs(acc));
+    return acc;
+  } catch (const Exception&) {
+    return VarFromStr(ErrorValueText);
+  }
+}
+
 VarType TPDReport::GetValue(const std::string& name) {
   TPDBand* band = currentDocument_ ? currentDocument_->CurrentBand : nullptr;
   TPDDataSet* ds = band ? band->GetDataSet() : nullptr;
@@ -751,33 +809,17 @@ VarType TPDReport::GetValue(const std::string& name) {
   if (name == "Now") return VarFromDateTime(Now());
   if (name == "RecCount") return VarFromInt(ds ? ds->GetRecCount() : 0);
   if (name == "Ret") return VarFromStr("\r\n");
-  std::vector<std::string> operands;
-  std::vector<uint8_t> ops;
-  if (SplitExpression(name, operands, ops) && std::all_of(operands.begin(), operands.end(), [&](const std::string& o) {
-        return IsNumberText(o) || IsFieldRef(*this, o, ds);
-      })) {
-    try {
-      VarType acc;
-      bool dateTime = false;
-      for (size_t i = 0; i < operands.size(); ++i) {
-        const std::string& o = operands[i];
-        int64_t v;
-        if (IsNumberText(o)) {
-          v = StrToFrac(o);
-        } else {
-          const VarType value = GeneralLookup(*this, band, o);
-          dateTime = value.Type == TVarType::vtDateTime;
-          v = VarToFrac(value);
-        }
-        acc = i == 0 ? VarFromFrac(v) : OperateVar(acc, VarFromFrac(v), ops[i]);
-        if (acc.Type == TVarType::vtNone) return VarFromStr(ErrorValueText);
-      }
-      if (dateTime) return VarFromMs(VarToMs(acc));
-      return acc;
-    } catch (const Exception&) {
-      return VarFromStr(ErrorValueText);
-    }
+  if (SameText(name, "ShiftNum") || SameText(name, "CurShiftNum") || SameText(name, "CashShiftNum") ||
+      SameText(name, "CurCashShiftNum"))
+    return VarFromInt(ReportShiftNumberHook());
+  if (SameText(name, "ShiftDate") || SameText(name, "CurShiftDate")) return VarFromDateTime(Date());
+  if (IsExpression(*this, name, ds)) return EvaluateExpression(*this, name, ds);
+  if (ivars_->IndexOf(name) >= 0) return ScriptVariable ? ScriptVariable(*this, name) : NullVar();
+  if (band && !band->DataSetName().empty()) {
+    const std::string qualified = band->DataSetName() + "." + name;
+    if (IsRefPath(qualified)) return VarFromStr(GetRefPathValue(qualified));
   }
+  if (IsRefPath(name)) return VarFromStr(GetRefPathValue(name));
   return GeneralLookup(*this, band, name);
 }
 

@@ -3,6 +3,7 @@
 #include "rtl/stringlist.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -109,6 +110,47 @@ uint32_t PDContrast(uint32_t rgb) {
 
 int PDFontPoints(int scale) { return static_cast<int>(std::lround(scale * 12 / 100.0)); }
 
+namespace {
+
+std::array<uint32_t, kPDPaletteSize>& Palette() {
+  static std::array<uint32_t, kPDPaletteSize> palette{};
+  return palette;
+}
+
+int& BandColorCounter() {
+  static int counter = 2;
+  return counter;
+}
+
+}  // namespace
+
+uint32_t PDPaletteColor(int index) {
+  return index >= 0 && index < kPDPaletteSize ? Palette()[static_cast<size_t>(index)] : 0;
+}
+
+void SetPDPaletteColor(int index, uint32_t rgb) {
+  if (index >= 0 && index < kPDPaletteSize) Palette()[static_cast<size_t>(index)] = rgb & 0xFFFFFF;
+}
+
+void SetDefaultPDPalette() {
+  Palette() = {0xFFFFFF, 0x000000, 0x7BB9B3, 0x9696D1, 0xEFE8AF, 0xBBD8F6, 0x8E8E8E,
+               0xAFAF92, 0xD1B396, 0xFBFBDD, 0xD9D9D9, 0xF6D8BB, 0xB3B3B3, 0x708EAB};
+}
+
+uint32_t PDNextBandColor() {
+  int& counter = BandColorCounter();
+  counter = counter >= kPDPaletteSize - 1 ? 2 : counter + 1;
+  return Palette()[static_cast<size_t>(counter)];
+}
+
+TPDCursor PDZoneCursor(int zone) {
+  static constexpr TPDCursor kCursors[] = {TPDCursor::Default,  TPDCursor::SizeNWSE, TPDCursor::SizeNS,
+                                           TPDCursor::SizeNESW, TPDCursor::SizeWE,   TPDCursor::HandPoint,
+                                           TPDCursor::SizeWE,   TPDCursor::SizeNESW, TPDCursor::SizeNS,
+                                           TPDCursor::SizeNWSE, TPDCursor::VSplit,   TPDCursor::VSplit};
+  return zone >= 0 && zone < static_cast<int>(std::size(kCursors)) ? kCursors[zone] : TPDCursor::Default;
+}
+
 void TPDListModel::SetMetrics(int32_t cellWidth, int32_t rowHeight) {
   cellWidth_ = cellWidth > 0 ? cellWidth : 1;
   rowHeight_ = rowHeight > 0 ? rowHeight : 1;
@@ -197,8 +239,14 @@ void TPDListModel::MouseMove(int32_t x, int32_t y) {
       if (!(cell == last_) && OnDragSize) OnDragSize();
       last_ = cell;
       break;
-    default:
+    case mmIdle:
+    case mmArmed: {
+      cursor_ = UserCursor != 0 ? TPDCursor::User : PDZoneCursor(ZoneAt(x, y));
+      const TPDObject* under = ObjectAt(x, y);
+      hint_ = under ? under->Name() + " : " + under->ClassName() : std::string();
+      if (OnMouseMove) OnMouseMove(cell.X, cell.Y);
       break;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "print/pdmain.h"
 
@@ -31,6 +32,20 @@ uint32_t PDContrast(uint32_t rgb);
 // The drawing font's size in points at a zoom in percent.
 int PDFontPoints(int scale);
 
+// The palette of the page view and of new bands (0x00RRGGBB): 0 the page
+// background, 1 the grid dots and page text, 2-13 band colours. All black
+// until the designer sets the defaults.
+inline constexpr int kPDPaletteSize = 14;
+uint32_t PDPaletteColor(int index);
+void SetPDPaletteColor(int index, uint32_t rgb);
+void SetDefaultPDPalette();
+// The next band colour: 3, 4, ... 13, then 2 again.
+uint32_t PDNextBandColor();
+
+// The pointer shapes of the page view.
+enum class TPDCursor { Default, SizeNWSE, SizeNS, SizeNESW, SizeWE, HandPoint, VSplit, User };
+TPDCursor PDZoneCursor(int zone);
+
 // The page view's state and mouse and key handling, without a widget: the
 // widget measures its font (SetMetrics), forwards pixel positions and keys,
 // and draws what this model holds.
@@ -47,6 +62,13 @@ class TPDListModel {
   std::function<void(const TPDRect&, bool& accept)> OnPlaceControl;
   std::function<void(const TPDRect&)> OnGetSelection;
   std::function<void()> OnDragSize;
+  // The pointer's cell while no button is down.
+  std::function<void(int32_t column, int32_t row)> OnMouseMove;
+  // Non-zero: the owner's cursor, shown in idle mode instead of the zones'.
+  int32_t UserCursor = 0;
+  // The pointer's shape and hint ("name : class") after the last move.
+  TPDCursor Cursor() const { return cursor_; }
+  const std::string& Hint() const { return hint_; }
 
   void SetMetrics(int32_t cellWidth, int32_t rowHeight);
   int32_t CellWidth() const { return cellWidth_; }
@@ -90,6 +112,8 @@ class TPDListModel {
   TMode mode_ = mmIdle;
   TCell start_, end_, last_, grab_;
   int zone_ = 0;
+  TPDCursor cursor_ = TPDCursor::Default;
+  std::string hint_;
 };
 
 }  // namespace vq

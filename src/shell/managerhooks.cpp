@@ -52,6 +52,7 @@
 #include "shell/datamodule.h"
 #include "shell/editoranswers.h"
 #include "shell/managerini.h"
+#include "shell/printhooks.h"
 #include "shell/shellhooks.h"
 #include "ui/dialogs.h"
 #include "ui/stdhooks.h"
@@ -464,6 +465,7 @@ void StartManagerProgram() {
   InitDomainModel();
   InitReferenceLoader();
   InitManagerHooks();
+  InitPrintHooks();
   CheckRequiredHooks("vq7man");
 }
 

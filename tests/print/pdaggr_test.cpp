@@ -75,6 +75,12 @@ TEST(PDAggregates, FooterValues) {
       {"Band1.SUM(Price)", "6.00"},
       {"Lines.SUM(Price)", "6.00"},
       {"sum(Lines.Price)", "6.00"},
+      // Arithmetic arguments are evaluated per record: 1*1.5 + 1*2 + 2*2.5.
+      {"SUM(Qty*Price)", "8.50"},
+      {"SUM(Lines.Qty*Lines.Price)", "8.50"},
+      {"SUM(Price*2+1)", "15.00"},
+      {"SUMIF(Qty*Price; Qty=1)", "3.50"},
+      {"COUNT(Qty*2)", "2"},
   };
   for (const Case& c : cases) {
     AggrRun r;
@@ -124,6 +130,14 @@ TEST(PDAggregates, DetailFootersSumTheirMasterRecord) {
   EXPECT_EQ(r.Text(), "A\r\n sum 3.50 count 2\r\nB\r\n sum 2.50 count 1\r\n");
 }
 
+TEST(PDAggregates, ExpressionArgumentsCountDistinctValuesPerGroup) {
+  AggrRun r;
+  r.band->GroupFields = "Group";
+  // Group A holds 1*1.5 and 1*2: two values; B one.
+  r.Memo(2, "[Group] [COUNT(Qty*Price)] [SUM(Qty*Price)]");
+  EXPECT_EQ(r.Text(), "A 2 8.50\r\nB 1 8.50\r\n");
+}
+
 TEST(PDAggregates, ParsingCalls) {
   AggrRun r;
   struct Case {
@@ -133,7 +147,8 @@ TEST(PDAggregates, ParsingCalls) {
       {"SUM(Price)", true}, {"SUM(Nothing)", false},   {"AVG(Price)", false},
       {"SUM Price", false}, {"SUMIF(Price)", false},   {"SUMIF(Price; Nothing=1)", false},
       {"COUNT(*)", true},   {"SUM(Price, Qty)", true}, {"SUM(Price, Other.Qty)", false},
-      {"PageNo", false},
+      {"PageNo", false},    {"SUM(Qty*Price)", true},  {"SUM(Qty*Nothing)", false},
+      {"COUNT(2*3)", true},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseAggregate(r.report, c.text, r.lines).has_value(), c.aggregate) << c.text;
 }

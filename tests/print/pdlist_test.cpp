@@ -44,6 +44,7 @@ struct ShownPage {
 
 TEST(PDList, RendersThePageAndForwardsInput) {
   EnsureApplication();
+  SetDefaultPDPalette();
   ShownPage p;
   TPDList view;
   view.SetContainer(p.doc);
@@ -76,6 +77,24 @@ TEST(PDList, RendersThePageAndForwardsInput) {
   QMouseEvent press(QEvent::MouseButtonPress, inside, inside, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&view, &press);
   EXPECT_EQ(view.Model().SelectedObject(), p.memo);
+
+  // The page in palette colours 0 and 1, the band's caption at its top left.
+  EXPECT_EQ(image.pixel(view.width() - 2, view.height() - 3) & 0xFFFFFF, PDPaletteColor(0));
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, PDPaletteColor(1));
+  SetPDPaletteColor(0, 0x102030);
+  EXPECT_EQ(view.Render().pixel(view.width() - 2, view.height() - 3) & 0xFFFFFF, 0x102030u);
+  SetDefaultPDPalette();
+  // The zone under the pointer sets the cursor; the object there, the hint.
+  const QPointF middle(6 * cw, p.memo->GetAbsTop() * rh + rh / 2);
+  QMouseEvent move(QEvent::MouseMove, middle, middle, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &move);
+  EXPECT_EQ(view.cursor().shape(), Qt::PointingHandCursor);
+  EXPECT_EQ(view.toolTip().toStdString(), "Memo1 : TPDMemo");
+  const QCursor cross(Qt::CrossCursor);
+  view.SetUserCursor(&cross);
+  QCoreApplication::sendEvent(&view, &move);
+  EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor);
+  view.SetUserCursor(nullptr);
 
   view.SetScale(150);
   EXPECT_EQ(view.font().pointSize(), 18);

@@ -1,7 +1,10 @@
 #include "print/pdview.h"
 
+#include "print/pddb.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -262,6 +265,125 @@ TEST(PDView, DoubleClickFitsAMemoToItsText) {
 TEST(PDView, FontFollowsTheScale) {
   for (auto [scale, points] : {std::pair{100, 12}, {150, 18}, {50, 6}, {125, 15}, {110, 13}})
     EXPECT_EQ(PDFontPoints(scale), points) << scale;
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(PDView, IdlePointerShowsZoneCursorsAndHints) {
+  View v;
+  v.model.SetSelectedObject(v.memo);
+  const TPDRect px = v.model.SelectionPixels();
+  std::vector<std::pair<int32_t, int32_t>> cells;
+  v.model.OnMouseMove = [&](int32_t c, int32_t r) { cells.emplace_back(c, r); };
+  struct Case {
+    int32_t x, y;
+    TPDCursor cursor;
+  };
+  const int32_t midX = (px.Left + px.Right) / 2, midY = (px.Top + px.Bottom) / 2;
+  const Case cases[] = {
+      {px.Left, px.Top, TPDCursor::SizeNWSE},     {midX, px.Top, TPDCursor::SizeNS},
+      {px.Right, px.Top, TPDCursor::SizeNESW},    {px.Left, midY, TPDCursor::SizeWE},
+      {midX, midY, TPDCursor::HandPoint},         {px.Right, midY, TPDCursor::SizeWE},
+      {px.Left, px.Bottom, TPDCursor::SizeNESW},  {midX, px.Bottom, TPDCursor::SizeNS},
+      {px.Right, px.Bottom, TPDCursor::SizeNWSE}, {px.Right + 40, midY, TPDCursor::Default},
+  };
+  for (const Case& c : cases) {
+    v.model.MouseMove(c.x, c.y);
+    EXPECT_EQ(v.model.Cursor(), c.cursor) << c.x << ", " << c.y;
+  }
+  ASSERT_EQ(cells.size(), std::size(cases));
+  EXPECT_EQ(cells[4], std::make_pair((midX + 4) / 8, (midY + 8) / 16));
+  // The section lines of a selected data band split vertically.
+  v.model.SetSelectedObject(v.band);
+  v.model.MouseMove(30, 2 * 16);
+  EXPECT_EQ(v.model.Cursor(), TPDCursor::VSplit);
+  EXPECT_EQ(PDZoneCursor(11), TPDCursor::VSplit);
+  EXPECT_EQ(PDZoneCursor(12), TPDCursor::Default);
+  // The hint names the object under the pointer and its class.
+  v.model.MouseMove(midX, midY);
+  EXPECT_EQ(v.model.Hint(), "Memo1 : TPDMemo");
+  v.model.MouseMove(2, 0);
+  EXPECT_EQ(v.model.Hint(), "Sheet1 : TPDDocument");
+  v.model.UserCursor = -21;
+  v.model.MouseMove(midX, midY);
+  EXPECT_EQ(v.model.Cursor(), TPDCursor::User);
+  // While dragging nothing of this changes and no cell is reported.
+  v.model.UserCursor = 0;
+  const size_t reported = cells.size();
+  v.model.SetSelectedObject(v.doc);
+  v.model.LeftDown(2, 0);
+  v.model.MouseMove(40, 40);
+  EXPECT_EQ(cells.size(), reported);
+  EXPECT_EQ(v.model.Cursor(), TPDCursor::User);
+}
+
+TEST(PDView, PaletteAndBandColours) {
+  // All black until the designer sets the defaults.
+  for (int i = 0; i < kPDPaletteSize; ++i) SetPDPaletteColor(i, 0);
+  EXPECT_EQ(PDPaletteColor(5), 0u);
+  SetDefaultPDPalette();
+  EXPECT_EQ(PDPaletteColor(0), 0xFFFFFFu);
+  EXPECT_EQ(PDPaletteColor(1), 0u);
+  EXPECT_EQ(PDPaletteColor(2), 0x7BB9B3u);
+  EXPECT_EQ(PDPaletteColor(13), 0x708EABu);
+  EXPECT_EQ(PDPaletteColor(14), 0u);
+  // Twelve band colours in turn, whatever came before: the sequence repeats.
+  std::vector<uint32_t> first, second;
+  for (int i = 0; i < 12; ++i) first.push_back(PDNextBandColor());
+  for (int i = 0; i < 12; ++i) second.push_back(PDNextBandColor());
+  EXPECT_EQ(first, second);
+  std::vector<uint32_t> sorted = first;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(std::find(first.begin(), first.end(), 0xFFFFFFu), first.end());
+  // After colour 13 comes colour 2.
+  const auto at13 = std::find(first.begin(), first.end(), 0x708EABu) - first.begin();
+  EXPECT_EQ(first[(at13 + 1) % 12], 0x7BB9B3u);
+  // A band made by the designer takes the next colour; a loaded one keeps its own.
+  Page p;
+  auto* added = new TPDBand(p.doc);
+  EXPECT_EQ(added->Color, first[(std::find(first.begin(), first.end(), p.band->Color) - first.begin() + 1) % 12]);
+  TPDReport loaded;
+  loaded.LoadFromString(p.report.SaveToString());
+  auto* again = dynamic_cast<TPDBand*>(loaded.FindComponent(added->Name()));
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->Color, added->Color);
+}
+
+TEST(PDView, BandCaptions) {
+  Page p;
+  struct Case {
+    TPDBandType type;
+    const char* dataSet;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {btReportTitle, "", "Report Title"},
+      {btPageFooter, "Lines", "Page Footer"},
+      {btMasterData, "Lines", "Lines"},
+      {btMasterData, "", nullptr},
+      {btNone, "", nullptr},
+  };
+  // nullptr: the band's own name, which a type change may renew.
+  for (const Case& c : cases) {
+    p.band->SetBandType(c.type);
+    p.band->SetDataSetName(c.dataSet);
+    EXPECT_EQ(p.band->GetCaption(), c.caption ? std::string(c.caption) : p.band->Name());
+  }
+  // With a data source, the dataset's caption.
+  TPDDataSource source;
+  auto* d = new TPDDataSet;
+  d->SetName("Lines");
+  d->Caption = "Receipt lines";
+  source.AddDataSet(d);
+  p.report.SetDataSource(&source);
+  p.band->SetBandType(btMasterData);
+  p.band->SetDataSetName("Lines");
+  EXPECT_EQ(p.band->GetCaption(), "Receipt lines");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "print/data/receiptds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
@@ -130,6 +131,23 @@ TEST(PrintSamples, TheToolRefusesBadInputAndLeavesNoFile) {
   std::string messages;
   EXPECT_EQ(RunTool(good + " " + dir.File("out.doc"), &messages), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.doc")));
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST(PrintSamples, ToolListsTheDataSources) {
+  std::string output;
+  ASSERT_EQ(RunTool("--sources", &output), 0) << output;
+  std::string expected;
+  for (const std::string& line : DescribeReceiptDataSources()) expected += line + "\n";
+  EXPECT_EQ(output, expected);
+  EXPECT_EQ(output.rfind("TReceiptDataSource:System,", 0), 0u);
+  EXPECT_NE(output.find("\nTReturnDataDataSet:\n"), std::string::npos);
+  EXPECT_EQ(RunTool("--sources extra", &output), 2);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // source (resource form or component text) and writes OUT by its extension:
 // ".txt" the run's text, ".png" one image per page (OUT, then OUT-2.png ...),
 // ".pdf" all pages; with --xml, ".txt" receives the tagged run, one element a
-// CR LF line. Files appear whole or not at all.
+// CR LF line. Files appear whole or not at all. vq7-print --sources prints
+// "Class:Dataset,Dataset,..." for every registered data source class.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "print/data/receiptds.h"
 #include "print/pddb.h"
 #include "print/pdmain.h"
 #include "print/pdprnt.h"
@@ -28,8 +30,10 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: vq7-print [--xml] LAYOUT DATA OUT\n"
+               "       vq7-print --sources\n"
                "  OUT ending in .txt receives the printed text, .png one image per page, .pdf all pages;\n"
-               "  with --xml, OUT ending in .txt receives the tagged run\n");
+               "  with --xml, OUT ending in .txt receives the tagged run;\n"
+               "  --sources lists each data source class with the datasets it holds\n");
   return 2;
 }
 
@@ -89,6 +93,11 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--sources") == 0) {
+    vq::RegisterReceiptDataSources();
+    for (const std::string& line : vq::DescribeReceiptDataSources()) std::printf("%s\n", line.c_str());
+    return 0;
+  }
   int first = 1;
   bool xml = false;
   if (argc > 1 && std::strcmp(argv[1], "--xml") == 0) {

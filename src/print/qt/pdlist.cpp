@@ -70,7 +70,7 @@ void TPDList::paintEvent(QPaintEvent*) {
 }
 
 void TPDList::Draw(QPainter& painter) {
-  painter.fillRect(rect(), Qt::white);
+  painter.fillRect(rect(), Rgb(PDPaletteColor(0)));
   painter.setFont(font());
   TPDContainer* page = model_.Container();
   if (!page) return;
@@ -83,7 +83,7 @@ void TPDList::Draw(QPainter& painter) {
     const QRect area(band->GetAbsLeft() * cw, band->GetAbsTop() * rh, band->GetWidth() * cw, band->GetHeight() * rh);
     painter.fillRect(area, Rgb(colour));
     painter.setPen(band->Body()->Colored ? QColor(Qt::red) : Rgb(PDContrast(colour)));
-    painter.drawText(area.left() + 1, area.top() + 1 + metrics.ascent(), QString::fromStdString(band->Name()));
+    painter.drawText(area.left() + 1, area.top() + 1 + metrics.ascent(), QString::fromStdString(band->GetCaption()));
     if (model_.SelectedObject() != band) painter.setPen(QPen(Rgb(PDDarken(colour)), 2));
     if (model_.SelectedObject() != band) painter.drawRect(area.adjusted(1, 1, -1, -1));
     for (int k = 0; k < band->GetObjectCount(); ++k) {
@@ -102,7 +102,7 @@ void TPDList::Draw(QPainter& painter) {
                          ShownLine(content->Get(line), memo->GetWidth(), memo->Alignment));
     }
   }
-  painter.setPen(Qt::black);
+  painter.setPen(Rgb(PDPaletteColor(1)));
   for (int row = 0; row <= page->GetHeight(); ++row)
     for (int col = 0; col <= page->GetWidth(); ++col) painter.drawPoint(col * cw, row * rh);
   const TPDListModel::TMode mode = model_.Mode();
@@ -124,7 +124,38 @@ void TPDList::mousePressEvent(QMouseEvent* event) {
 void TPDList::mouseMoveEvent(QMouseEvent* event) {
   const QPoint p = event->position().toPoint();
   model_.MouseMove(p.x(), p.y());
+  if (!event->buttons()) {
+    setCursor(CursorOf(model_.Cursor()));
+    setToolTip(QString::fromStdString(model_.Hint()));
+  }
   update();
+}
+
+QCursor TPDList::CursorOf(TPDCursor cursor) const {
+  switch (cursor) {
+    case TPDCursor::SizeNWSE:
+      return Qt::SizeFDiagCursor;
+    case TPDCursor::SizeNS:
+      return Qt::SizeVerCursor;
+    case TPDCursor::SizeNESW:
+      return Qt::SizeBDiagCursor;
+    case TPDCursor::SizeWE:
+      return Qt::SizeHorCursor;
+    case TPDCursor::HandPoint:
+      return Qt::PointingHandCursor;
+    case TPDCursor::VSplit:
+      return Qt::SplitVCursor;
+    case TPDCursor::User:
+      return userCursor_;
+    case TPDCursor::Default:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+void TPDList::SetUserCursor(const QCursor* cursor) {
+  model_.UserCursor = cursor ? 1 : 0;
+  if (cursor) userCursor_ = *cursor;
 }
 
 void TPDList::mouseReleaseEvent(QMouseEvent* event) {

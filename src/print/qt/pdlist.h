@@ -3,6 +3,7 @@
 // hands mouse and keys to the headless TPDListModel that does the editing.
 #pragma once
 
+#include <QCursor>
 #include <QWidget>
 
 #include "print/pdview.h"
@@ -22,6 +23,9 @@ class TPDList : public QWidget {
   void UpdateMetrics();
   // The view as it is drawn now.
   QImage Render();
+  // A cursor shown in idle mode instead of the zone cursors; null for none.
+  void SetUserCursor(const QCursor* cursor);
+  QCursor CursorOf(TPDCursor cursor) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -35,6 +39,7 @@ class TPDList : public QWidget {
   void Draw(QPainter& painter);
   TPDListModel model_;
   int scale_ = 100;
+  QCursor userCursor_;
 };
 
 }  // namespace vq

@@ -73,6 +73,8 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
   // One font per weight for the whole page.
   const QFont normalFont = PrinterFont(FontName, lh, cw, false), boldFont = PrinterFont(FontName, lh, cw, true);
   const int ascent = QFontMetrics(normalFont).ascent();
+  // One painter on the line image for the whole page.
+  QPainter painter(&line);
   int32_t y = 0;
   int widthFactor = 1, heightFactor = 1;
   const auto has = [&](const std::string& text, uint8_t code) {
@@ -80,7 +82,7 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
     return codes.Esc && text.find(std::string_view(pair, 2)) != std::string::npos;
   };
   for (int i = 0; i < buffer.LineCount(); ++i) {
-    line.fill(Qt::white);
+    painter.fillRect(line.rect(), Qt::white);
     std::string text = buffer.RawLineStart(i).substr(0, 127);
     if (has(text, codes.W2)) widthFactor = 2;
     if (has(text, codes.W1)) widthFactor = 1;
@@ -91,7 +93,6 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
            (static_cast<uint8_t>(text[1]) == codes.W1 || static_cast<uint8_t>(text[1]) == codes.W2 ||
             static_cast<uint8_t>(text[1]) == codes.H1 || static_cast<uint8_t>(text[1]) == codes.H2))
       text.erase(0, 2);
-    QPainter painter(&line);
     int charset = MainCharset;
     bool bold = false;
     painter.setFont(normalFont);
@@ -103,7 +104,8 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
       if (run.empty()) return;
       const QString wide = Wide(charset, run);
       painter.drawText(QPoint(x, ascent), wide);
-      x += QFontMetrics(painter.font()).horizontalAdvance(wide);
+      // Every byte is one character of one cell (the fonts' letter spacing).
+      x += static_cast<int>(run.size()) * cw;
       run.clear();
     };
     for (size_t k = 0; k < text.size(); ++k) {
@@ -145,11 +147,11 @@ std::unique_ptr<TPagePicture> TWinPrinter::DrawBuffer(const TOutBuffer& buffer, 
       if (!inLong) run += static_cast<char>(c);
     }
     drawRun();
-    painter.end();
     pagePainter.drawImage(QRect(0, y, pw * widthFactor, lh * heightFactor), line);
     if (last) break;
     y += lh * heightFactor;
   }
+  painter.end();
   pagePainter.end();
   return std::make_unique<TPageImage>(page.copy(0, 0, pageWidth, y));
 }

@@ -1,0 +1,91 @@
+// The data sources of receipt-like documents, found by class name: each
+// creates its fixed datasets and master-detail links. A layout's document
+// names its source class; the designer, the preview and vq7-print --sources
+// look it up here.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "print/data/vq7ds.h"
+
+namespace vq {
+
+class TReceiptDataSource : public Tvq7PDDataSource {
+  VQ_OBJECT(TReceiptDataSource, Tvq7PDDataSource)
+
+ public:
+  using Tvq7PDDataSource::Tvq7PDDataSource;
+  void DefineDataSets() override;
+};
+
+#define VQ_RECEIPT_SOURCE(Name, Base) \
+  class Name : public Base {          \
+    VQ_OBJECT(Name, Base)             \
+                                      \
+   public:                            \
+    using Base::Base;                 \
+    void DefineDataSets() override;   \
+  };
+#define VQ_PLAIN_SOURCE(Name, Base) \
+  class Name : public Base {        \
+    VQ_OBJECT(Name, Base)           \
+                                    \
+   public:                          \
+    using Base::Base;               \
+  };
+
+VQ_PLAIN_SOURCE(TBillDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TTerminalAuthDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TDelReceiptDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TVoidReceiptDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TDelReturnDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TOrderDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TCancelOrderDataSource, TOrderDataSource)
+VQ_RECEIPT_SOURCE(TPrePayDataSource, TReceiptDataSource)
+VQ_PLAIN_SOURCE(TDelPrePayDataSource, TPrePayDataSource)
+VQ_RECEIPT_SOURCE(TServPrintDataSource, TReceiptDataSource)
+VQ_RECEIPT_SOURCE(TCRMDocumentsDataSource, TReceiptDataSource)
+VQ_RECEIPT_SOURCE(TCardWithdrawalDataSource, TDelReceiptDataSource)
+VQ_RECEIPT_SOURCE(TVisitDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TDishRestDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TInterfaceReportDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TAuthResDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TCardInfoDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TClockInOutDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TDishRecipeDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TCashInOutDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TCardDepositDataSource, TCashInOutDataSource)
+VQ_RECEIPT_SOURCE(TTipDataSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TCustDispSource, Tvq7PDDataSource)
+VQ_RECEIPT_SOURCE(TCustDispChStateSource, TCustDispSource)
+VQ_RECEIPT_SOURCE(TOrderTransferDataSource, TCustDispChStateSource)
+VQ_RECEIPT_SOURCE(TCashShiftDataSource, TReportDataSource)
+VQ_RECEIPT_SOURCE(TCommonShiftDataSource, TReportDataSource)
+
+#undef VQ_RECEIPT_SOURCE
+#undef VQ_PLAIN_SOURCE
+
+// The returned order's data of a return receipt.
+class TReturnDataDataSet : public Tvq7PDDataSet {
+  VQ_OBJECT(TReturnDataDataSet, Tvq7PDDataSet)
+
+ public:
+  std::string GetDefaultName() const override { return "ReturnData"; }
+};
+
+// A new dataset of a receipt dataset name; null for a name whose dataset
+// this program does not make yet.
+TPDDataSet* NewReceiptDataSet(std::string_view name);
+
+// The registered classes in registration order (sources and one dataset).
+const std::vector<TClass>& ReceiptDataSourceClasses();
+// A registered class by name, any case; null when none.
+TClass FindReceiptDataSourceClass(std::string_view name);
+// Registers the classes (once) after turning caption storing on.
+void RegisterReceiptDataSources();
+// "Class:Dataset,Dataset" per registered class, each after CreateDataSets.
+std::vector<std::string> DescribeReceiptDataSources();
+
+}  // namespace vq

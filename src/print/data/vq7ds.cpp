@@ -1,0 +1,416 @@
+#include "print/data/vq7ds.h"
+
+#include "print/data/dishsubds.h"
+#include "print/data/orderds.h"
+#include "print/data/visitds.h"
+
+#include <algorithm>
+#include <random>
+
+#include "check/checkitem.h"
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/visits.h"
+#include "core/tasks.h"
+#include "domain/namedclassifier.h"
+#include "print/pdmain.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "rtl/checkedint.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+
+namespace vq {
+
+namespace {
+
+constexpr int32_t kEmployeesRefNo = 63;
+constexpr int32_t kStationsRefNo = 71;
+constexpr int32_t kCashGroupsRefNo = 94;
+constexpr int32_t kRestaurantsRefNo = 137;
+constexpr int32_t kDevicesRefNo = 70;
+
+// Rows allocated at the start of a fill and whenever the last one is taken.
+constexpr int32_t kFirstRows = 100;
+constexpr int32_t kMoreRows = 50;
+
+}  // namespace
+
+// --- datasets
+
+void Tvq7PDDataSet::Setup() {
+  if (setUp_) return;
+  setUp_ = true;
+  const std::string name = GetDefaultName();
+  SetName(name);
+  SetSystemName(name);
+  DefineFields();
+}
+
+bool Tvq7PDDataSet::AcceptsItem(TObject* item) const {
+  return item && ItemClass && item->ClassType()->InheritsFrom(ItemClass);
+}
+
+bool Tvq7PDDataSet::FillRecord(TObject*) { return false; }
+
+bool Tvq7PDDataSet::Locate(int field, const VarType& value) {
+  for (int pos = 0; pos < FilledCount && pos < GetRecCount(); ++pos)
+    if (VarEquals(RawValue(ViewRow(pos), field), value)) {
+      SetRecNo(pos);
+      return true;
+    }
+  return false;
+}
+
+bool Tvq7PDDataSet::HasValue(int field, int64_t value) const {
+  for (int pos = 0; pos < FilledCount && pos < GetRecCount(); ++pos)
+    if (VarToInt64(RawValue(ViewRow(pos), field)) == value) return true;
+  return false;
+}
+
+bool Tvq7PDDataSet::LocateValues(const std::vector<int>& fields, const std::vector<int32_t>& values) {
+  const size_t n = std::min(fields.size(), values.size());
+  for (int pos = 0; pos < FilledCount && pos < GetRecCount(); ++pos) {
+    bool all = true;
+    for (size_t i = 0; i < n && all; ++i) all = VarEquals(RawValue(ViewRow(pos), fields[i]), VarFromInt(values[i]));
+    if (all) {
+      SetRecNo(pos);
+      return true;
+    }
+  }
+  return false;
+}
+
+int Tvq7PDDataSet::CheckFieldIndex(int index, std::string_view name) const {
+  if (index >= 0 && index < GetFieldCount() && SameText(FieldDefs()->GetFieldDef(index)->FieldName(), name))
+    return index;
+  throw EAssertionFailed(
+      "Illegal field name " + std::string(name) + " or index " + std::to_string(index) + " in " + SystemName(),
+      __FILE__, __LINE__);
+}
+
+void Tvq7PDDataSet::AddToValue(int field, const VarType& value) {
+  if (field < 0 || field >= GetFieldCount() || GetRecCount() == 0) return;
+  const VarType current = GetValue(field);
+  if (current.Type == TVarType::vtNone) {
+    SetValue(field, value);
+  } else if (current.Type == TVarType::vtInteger && value.Type != TVarType::vtFrac) {
+    SetValue(field, VarFromInt(CheckedAdd<int64_t>(VarToInt64(current), VarToInt64(value))));
+  } else if (current.Type == TVarType::vtInteger || current.Type == TVarType::vtFrac) {
+    SetValue(field, VarFromFrac(CheckedAdd<int64_t>(VarToFrac(current), VarToFrac(value))));
+  }
+}
+
+int32_t Tvq7PDDataSet::SampleRate() const {
+  if (!DataSource || !DataSource->SampleMode()) throw EAssertionFailed({}, __FILE__, __LINE__);
+  return 10000;
+}
+
+int64_t Tvq7PDDataSet::FracToMoney(const VarType& value) {
+  return CheckedMul<int64_t>(VarToFrac(value), 100) / 1000000;
+}
+
+int64_t Tvq7PDDataSet::SumColumn(std::string_view dataSetName, std::string_view fieldName) const {
+  const TPDDataSet* ds = DataSource ? DataSource->DataSetByName(dataSetName) : nullptr;
+  const int field = ds ? ds->FieldIndex(fieldName) : -1;
+  if (field < 0) return 0;
+  int64_t sum = 0;
+  for (int row = 0; row < ds->GetRecCount(); ++row) sum = CheckedAdd(sum, FracToMoney(ds->RawValue(row, field)));
+  return sum;
+}
+
+void TSystemInfoDataSet::DefineFields() {
+  Caption = "System";
+  OneRowDataset = true;
+  FieldDefs()->AddField(TVarType::vtInteger, "Waiter", "Waiter", kEmployeesRefNo);
+  FieldDefs()->AddField(TVarType::vtInteger, "Station", "Station", kStationsRefNo);
+  FieldDefs()->AddField(TVarType::vtInteger, "CashGroup", "Cash Server", kCashGroupsRefNo);
+  FieldDefs()->AddField(TVarType::vtInteger, "Restaurant", "Restaurant", kRestaurantsRefNo);
+  FieldDefs()->AddField(TVarType::vtInteger, "Printer", "Printer", kDevicesRefNo);
+  FieldDefs()->AddField(TVarType::vtString, "WhenLayoutGenerated", "When layout generated")->Desc =
+      "Possible values: OnLoadAllCard, BeforeRecept, AfterReceipt";
+}
+
+bool TSystemInfoDataSet::FillRecord(TObject*) {
+  SetRecNo(0);
+  return true;
+}
+
+// --- the data source
+
+Tvq7PDDataSource::Tvq7PDDataSource(TComponent* owner) : TPDDataSource(owner) {}
+Tvq7PDDataSource::~Tvq7PDDataSource() = default;
+
+void Tvq7PDDataSource::DefineDataSets() {
+  TPDDataSource::DefineDataSets();
+  Add<TSystemInfoDataSet>();
+}
+
+TPDDataSet* Tvq7PDDataSource::AddDataSet(TPDDataSet* dataSet) {
+  for (int i = 0; i < GetDataSetCount(); ++i)
+    if (TPDDataSet* present = GetDataSet(i); present->Name() == dataSet->Name()) {
+      delete dataSet;
+      return present;
+    }
+  TPDDataSet* added = TPDDataSource::AddDataSet(dataSet);
+  if (auto* own = dynamic_cast<Tvq7PDDataSet*>(added)) own->DataSource = this;
+  return added;
+}
+
+void Tvq7PDDataSource::BeginFill() {
+  if (++fillDepth_ != 1) return;
+  for (int i = 0; i < GetDataSetCount(); ++i) {
+    TPDDataSet* ds = GetDataSet(i);
+    ds->SetRawRecCount(ds->RawRecCount() + kFirstRows);
+    if (auto* own = dynamic_cast<Tvq7PDDataSet*>(ds)) own->SetRecNo(own->FilledCount);
+  }
+}
+
+void Tvq7PDDataSource::EndFill(bool cancel) {
+  if (fillDepth_ == 0 || --fillDepth_ != 0) return;
+  for (int i = 0; i < GetDataSetCount(); ++i) {
+    auto* ds = dynamic_cast<Tvq7PDDataSet*>(GetDataSet(i));
+    if (!ds || cancel) continue;
+    ds->SetRawRecCount(ds->FilledCount);
+    if (const std::string sort = ds->GetSortFields(); !sort.empty()) {
+      ds->Open();
+      ds->Sort(sort, false);
+    }
+  }
+}
+
+// The System row (offered as no object) is no check item for a filter to judge.
+bool Tvq7PDDataSource::PassesFilter(TPDDataSet*, TObject* item) const { return !filter_ || !item || filter_(item); }
+
+void Tvq7PDDataSource::AddToDataSet(TObject* item, TPDDataSet* dataSet) {
+  auto* ds = dynamic_cast<Tvq7PDDataSet*>(dataSet);
+  if (!ds || !PassesFilter(ds, item)) return;
+  TaskYieldIfDue();
+  if (!ds->FillRecord(item)) return;
+  if (ds->RecNo() >= ds->RawRecCount() - 1) ds->SetRawRecCount(ds->RawRecCount() + kMoreRows);
+  if (ds->RecNo() >= ds->FilledCount) ds->FilledCount = ds->RecNo() + 1;
+  ds->SetRecNo(ds->FilledCount);
+}
+
+void Tvq7PDDataSource::AddObject(TObject* item, std::string_view dataSetName) {
+  auto receives = [&](TPDDataSet* ds) { return !OneRowOnly || ds->OneRowDataset; };
+  if (!dataSetName.empty()) {
+    TPDDataSet* ds = DataSetByName(dataSetName);
+    if (ds && receives(ds)) AddToDataSet(item, ds);
+    return;
+  }
+  for (int i = 0; i < GetDataSetCount(); ++i) {
+    auto* ds = dynamic_cast<Tvq7PDDataSet*>(GetDataSet(i));
+    if (ds && receives(ds) && (!item || ds->AcceptsItem(item))) AddToDataSet(item, ds);
+  }
+}
+
+void Tvq7PDDataSource::AddItems(const TCheckItemList& list, std::string_view dataSetName) {
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    TObject* item = list.Items(i);
+    if (filter_ && !filter_(item)) continue;
+    AddObject(item, dataSetName);
+  }
+}
+
+void Tvq7PDDataSource::Fill(TObject* item, TPDFillFilter filter) {
+  TPDFillFilter saved = std::move(filter_);
+  stack_.push_back(item);
+  filter_ = std::move(filter);
+  ScopeExit restore([&] {
+    filter_ = std::move(saved);
+    stack_.pop_back();
+  });
+  if (auto* order = ObjectAs<TOrder>(item)) {
+    FillFromOrder(order, order->GetSessions());
+  } else if (auto* sessions = ObjectAs<TOrderSessions>(item)) {
+    FillFromOrder(sessions->GetOrder(), sessions);
+  } else if (auto* session = ObjectAs<TOrderSession>(item)) {
+    FillFromSession(session);
+  } else {
+    BeginFill();
+    ScopeExit end([&] { EndFill(false); });
+    AddObject(nullptr, "System");
+    FillFromObject(item);
+  }
+}
+
+void Tvq7PDDataSource::FillFromOrder(TOrder* order, TOrderSessions* sessions) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  FillSystem(order ? order->MainWaiter : 0, order ? order->StationID : 0, {}, 0);
+  AddObject(order);
+  // A nested fill of a missing visit would offer nothing to every dataset.
+  if (order && order->GetVisit()) Fill(order->GetVisit());
+  if (!sessions && order) sessions = order->GetSessions();
+  if (!sessions) return;
+  for (int32_t i = 0; i < sessions->Count(); ++i) {
+    TOrderSession* session = sessions->Session(i);
+    AddObject(session);
+    if (session && session->GetLines())
+      for (int32_t k = 0; k < session->GetLines()->Count(); ++k) AddObject(session->GetLines()->Items(k));
+  }
+}
+
+void Tvq7PDDataSource::FillFromSession(TOrderSession* session) {
+  BeginFill();
+  ScopeExit end([&] { EndFill(false); });
+  FillSystem(session->iAuthor, session->iStation, {}, 0);
+  AddObject(session);
+  TOrder* order = session->GetOrder();
+  AddObject(order);
+  if (order && order->GetVisit()) Fill(order->GetVisit());
+  if (session->GetLines())
+    for (int32_t k = 0; k < session->GetLines()->Count(); ++k) AddObject(session->GetLines()->Items(k));
+}
+
+void Tvq7PDDataSource::FillFromObject(TObject* item) {
+  if (auto* sessions = ObjectAs<TOrderSessions>(item)) {
+    for (int32_t i = 0; i < sessions->Count(); ++i) Fill(sessions->Session(i));
+    return;
+  }
+  if (auto* list = ObjectAs<TCheckItemList>(item)) {
+    AddItems(*list);
+    return;
+  }
+  AddObject(item);
+  if (auto* visit = ObjectAs<TVisit>(item)) {
+    if (tGuests* guests = visit->GetGuests())
+      for (int32_t i = 0; i < guests->GetCount(); ++i) AddObject(guests->GetGuest(i));
+  } else if (auto* checkItem = ObjectAs<TCheckItem>(item); checkItem && checkItem->GetSession()) {
+    TOrder* order = checkItem->GetSession()->GetOrder();
+    AddObject(order);
+    if (order && order->GetVisit()) Fill(order->GetVisit());
+    AddObject(checkItem->GetSession());
+  }
+}
+
+void Tvq7PDDataSource::FillSampleData() {
+  for (int i = 0; i < GetDataSetCount(); ++i)
+    if (auto* ds = dynamic_cast<Tvq7PDDataSet*>(GetDataSet(i))) ds->FillSample();
+}
+
+void Tvq7PDDataSource::MakeSampleData() {
+  sampleMode_ = true;
+  ScopeExit leave([&] { sampleMode_ = false; });
+  FillSampleData();
+}
+
+void Tvq7PDDataSource::FillSampleOf(std::string_view name) {
+  if (auto* ds = dynamic_cast<Tvq7PDDataSet*>(DataSetByName(name))) ds->FillSample();
+}
+
+TObject* Tvq7PDDataSource::FindOnStack(TClass cls) const {
+  for (auto it = stack_.rbegin(); it != stack_.rend(); ++it)
+    if (*it && (*it)->ClassType()->InheritsFrom(cls)) return *it;
+  return nullptr;
+}
+
+void Tvq7PDDataSource::FillSystem(int32_t waiter, int32_t station, const std::string& whenGenerated, int32_t printer) {
+  if (Station == 0) Station = station;
+  auto* system = dynamic_cast<Tvq7PDDataSet*>(DataSetByName("System"));
+  if (!system) system = Add<TSystemInfoDataSet>();
+  int32_t cashGroup = 0;
+  if (Station > 0) {
+    auto* item = ObjectAs<TCustomNamedClassifierItem>(FindItemByRefNo(kStationsRefNo, station, true));
+    cashGroup = item ? item->GetMainParentIdent() : 0;
+  }
+  int32_t restaurant = PrintManagerRestaurantHook();
+  if (cashGroup > 0) {
+    auto* group = ObjectAs<TCustomNamedClassifierItem>(FindItemByRefNo(kCashGroupsRefNo, cashGroup, false));
+    restaurant = group ? group->GetMainParentIdent() : 0;
+  }
+  if (system->RawRecCount() == 0) system->SetRawRecCount(1);
+  system->SetRecNo(0);
+  system->SetValueByName("Waiter", VarFromInt(waiter));
+  system->SetValueByName("Station", VarFromInt(station));
+  system->SetValueByName("CashGroup", VarFromInt(cashGroup));
+  system->SetValueByName("Restaurant", VarFromInt(restaurant));
+  system->SetValueByName("WhenLayoutGenerated", VarFromStr(whenGenerated));
+  system->SetValueByName("Printer", VarFromInt(printer));
+  // The row is written: a fill that offers nothing else to "System" keeps it.
+  system->FilledCount = std::max(system->FilledCount, 1);
+  system->SetRecNo(system->FilledCount);
+}
+
+void Tvq7PDDataSource::AddIdentFields() {
+  for (int i = 0; i < GetDataSetCount(); ++i) GetDataSet(i)->AddIdentFields();
+}
+
+// --- sample draws and link texts
+
+uint32_t DefaultPrintSampleDraw(int32_t range) {
+  static std::minstd_rand generator{std::random_device{}()};
+  return range > 0 ? static_cast<uint32_t>(generator() % static_cast<uint32_t>(range)) : 0;
+}
+
+TReferentItem* RandomActiveItem(int32_t refNo) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (!c || c->GetCount() == 0) return nullptr;
+  TReferentItem* item = nullptr;
+  for (int draw = 0; draw < 102; ++draw) {
+    item = c->Item(PrintSampleRandomHook(c->GetCount()));
+    auto* named = ObjectAs<TCustomNamedClassifierItem>(static_cast<TObject*>(item));
+    if (!named || named->GetStatus() == rsActive) break;
+  }
+  return item;
+}
+
+int32_t RandomActiveIdent(int32_t refNo) {
+  TReferentItem* item = RandomActiveItem(refNo);
+  return item ? item->GetIdent() : 0;
+}
+
+std::string RandomActiveName(int32_t refNo) {
+  TReferentItem* item = RandomActiveItem(refNo);
+  return item ? GetItemDisplayName(CollectionByRefNo(refNo), item->GetIdent()) : std::string();
+}
+
+std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
+  TReferentCollection* c = CollectionByRefNo(refNo);
+  if (!c || ident == 0) return {};
+  std::string text;
+  if (c->FindItem(ident))
+    text = GetItemDisplayName(c, ident);
+  else if (c->GetCount() > 0)
+    text = GetItemDisplayName(c, c->Item(PrintSampleRandomHook(c->GetCount()))->GetIdent());
+  else
+    text = std::to_string(ident);
+  if (text.size() > maxLength) text.resize(maxLength);
+  return text;
+}
+
+// --- start-up
+
+void StartPrintData() {
+  RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass(), TVisitDataSet::StaticClass(),
+                   TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass(),
+                   TConsumDataSet::StaticClass()});
+  TPDVariables& globals = GlobalVariables();
+  struct Variable {
+    const char *user, *name, *alt;
+  };
+  for (const Variable& v : {Variable{"RestaurantName", "System.Restaurant.Name", "System.Restaurant.AltName"},
+                            Variable{"RestaurantAddr", "System.Restaurant.Address", ""},
+                            Variable{"ThisStation", "System.Station.Name", "System.Station.AltName"},
+                            Variable{"CurOperator", "System.Waiter.Name", "System.Waiter.AltName"}})
+    if (globals.IndexOf(v.user) < 0) globals.AddEx(v.user, v.name, TVarType::vtString, v.alt);
+  ReferenceNameHook.Set([](int64_t ident, int32_t refNo) -> std::optional<std::string> {
+    if (ident < INT32_MIN || ident > INT32_MAX) return std::string();
+    return LinkDisplayText(static_cast<int32_t>(ident), refNo, 255);
+  });
+}
+
+VQ_BEGIN_CLASS(Tvq7PDDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TSystemInfoDataSet)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(Tvq7PDDataSource)
+VQ_END_CLASS
+
+VQ_BEGIN_CLASS(TReportDataSource)
+VQ_END_CLASS
+
+}  // namespace vq

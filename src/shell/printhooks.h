@@ -1,0 +1,11 @@
+// What the print-layout engine reads of the manager's reference data: the
+// system parameters of a layout run and the logged-in manager's restaurant.
+#pragma once
+
+namespace vq {
+
+// Fills the engine's run-setting hooks and starts the receipt data (its
+// global variables and link texts); part of the manager's start-up.
+void InitPrintHooks();
+
+}  // namespace vq

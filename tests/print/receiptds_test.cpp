@@ -1,0 +1,87 @@
+#include "print/data/receiptds.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "rtl/sysutils.h"
+
+namespace vq {
+namespace {
+
+std::vector<std::string> DataSetNames(TPDDataSource& source) {
+  std::vector<std::string> names;
+  for (int i = 0; i < source.GetDataSetCount(); ++i) names.push_back(source.GetDataSet(i)->Name());
+  return names;
+}
+
+std::vector<std::string> LinkTexts(TPDDataSource& source) {
+  std::vector<std::string> links;
+  for (int i = 0; i < source.Links()->Count(); ++i) {
+    const TDataSetLink* l = source.Links()->Link(i);
+    links.push_back(l->MasterTable + "." + l->MasterField + ">" + l->ChildTable + "." + l->ChildField);
+  }
+  return links;
+}
+
+TEST(ReceiptSources, RegistryInItsOrderFoundInAnyCase) {
+  const bool storing = StoreCaptions();
+  RegisterReceiptDataSources();
+  EXPECT_TRUE(StoreCaptions());
+  StoreCaptions() = storing;
+  const auto& classes = ReceiptDataSourceClasses();
+  ASSERT_EQ(classes.size(), 30u);
+  EXPECT_EQ(classes.front()->ClassName(), "TReceiptDataSource");
+  EXPECT_EQ(classes[9]->ClassName(), "TReportDataSource");
+  EXPECT_EQ(classes[28]->ClassName(), "TReturnDataDataSet");
+  EXPECT_EQ(classes.back()->ClassName(), "TCancelOrderDataSource");
+  for (TClass cls : classes) {
+    EXPECT_EQ(FindReceiptDataSourceClass(UpperCase(cls->ClassName())), cls);
+    EXPECT_EQ(GetClass(LowerCase(cls->ClassName())), cls) << cls->ClassName();
+  }
+  EXPECT_EQ(FindReceiptDataSourceClass("TNoSuchSource"), nullptr);
+}
+
+TEST(ReceiptSources, DataSetsAndPrunedLinks) {
+  struct Case {
+    TClass cls;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {TReceiptDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      // Exactly a prepayment goes without the check lines.
+      {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests"}},
+      {TDelPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
+      {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
+      {TCashShiftDataSource::StaticClass(), {"System"}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TObject> made(c.cls->CreateOwned(nullptr));
+    auto* source = dynamic_cast<Tvq7PDDataSource*>(made.get());
+    ASSERT_NE(source, nullptr) << c.cls->ClassName();
+    source->DefineDataSets();
+    EXPECT_EQ(DataSetNames(*source), c.names) << c.cls->ClassName();
+  }
+  TReceiptDataSource receipt;
+  receipt.DefineDataSets();
+  EXPECT_EQ(LinkTexts(receipt),
+            (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
+                                      "Consumators.Consumator>Consumators.Consumator", "Sessions.UVO>Orders.UVO"}));
+  TCustDispChStateSource display;
+  display.DefineDataSets();
+  EXPECT_EQ(LinkTexts(display), LinkTexts(receipt));
+}
+
+TEST(ReceiptSources, DescriptionLinePerClass) {
+  const std::vector<std::string> lines = DescribeReceiptDataSources();
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests,Consumators");
+  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,VisitGuests");
+  EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
+  EXPECT_EQ(lines[28], "TReturnDataDataSet:");
+  EXPECT_EQ(lines[9], "TReportDataSource:System");
+}
+
+}  // namespace
+}  // namespace vq

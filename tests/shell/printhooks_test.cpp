@@ -1,0 +1,158 @@
+// A layout run in the started manager formats with the system parameters and
+// prints the code of the logged-in manager's restaurant.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "domain/access.h"
+#include "domain/employees.h"
+#include "domain/manuser.h"
+#include "domain/parameters.h"
+#include "domain/restaurants.h"
+#include "kernel/kernel_test_support.h"
+#include "print/data/vq7ds.h"
+#include "print/pddb.h"
+#include "print/pdmain.h"
+#include "print/pdprnt.h"
+#include "refs/refregistry.h"
+#include "rtl/hook.h"
+#include "shell/managerhooks.h"
+#include "shell/printhooks.h"
+
+namespace vq::shelltest {
+namespace {
+
+class PrintHooksTest : public test::KernelFixture {
+ protected:
+  PrintHooksTest() {
+    StartBaseReferenceManager(false, "STATION1");
+    params_ = Register(new TParameters(), kParametersRefNo, "PARAMETERS");
+    restaurants_ = Register(new TVQ7Restaurants(), kRestaurantsRefNo, "RESTAURANTS");
+    employees_ = Register(new TEmployees(), kEmployeesRefNo, "EMPLOYEES");
+    savedUser_ = CurrentManUser().FIdent;
+    SaveFormatSettings(savedFormat_);
+    savedStoring_ = StoreCaptions();
+  }
+  ~PrintHooksTest() override {
+    // A run leaves its main locale's settings current.
+    RestoreFormatSettings(savedFormat_);
+    StoreCaptions() = savedStoring_;
+    CurrentManUser().FIdent = savedUser_;
+    ResetHooks();
+    StopBaseReferenceManager();
+  }
+  template <class C>
+  C* Register(C* collection, int32_t refNo, const std::string& name) {
+    RefCollectionNames()[std::size_t(refNo)] = name;
+    collection->SetName(name);
+    collection->MarkLoaded();
+    return collection;
+  }
+  template <class T, class F>
+  T* Item(TReferentCollection* c, int32_t ident, F&& init) {
+    auto* item = static_cast<T*>(c->CreateItem(ident));
+    item->SetFlag(TReferentItem::rfLoading, true);
+    init(item);
+    item->SetFlag(TReferentItem::rfLoading, false);
+    return item;
+  }
+  void Param(int32_t ident, int32_t value) {
+    Item<TParameter>(params_, ident, [&](TParameter* p) { p->FShortValue = value; });
+  }
+  // "[RestaurantCode] [Price]" over one row of 1234.5 and the printer's charsets.
+  std::string Run(int32_t* mainCharset = nullptr) {
+    TPDReport report;
+    TPDDataSource source;
+    TPDDocument* doc = report.AddPage();
+    report.TwoPasses = false;
+    report.SetDataSource(&source);
+    auto* d = new TPDDataSet;
+    d->SetName("Lines");
+    d->FieldDefs()->AddField(TVarType::vtFrac, "Price");
+    d->SetRawRecCount(1);
+    d->SetValueAt(0, 0, VarFromFrac(1234500000));
+    source.AddDataSet(d);
+    auto* band = new TPDBand(doc);
+    band->SetBandType(btMasterData);
+    band->SetDataSetName("Lines");
+    band->Header()->SetSize(0);
+    band->Body()->SetSize(1);
+    band->Footer()->SetSize(0);
+    auto* code = new TPDMemo(band);
+    code->SetWidth(10);
+    code->Content()->Add("[RestaurantCode]");
+    auto* price = new TPDMemo(band);
+    price->StoreLeft(10);
+    price->SetWidth(10);
+    price->Format = "0.00";
+    price->Content()->Add("[Price]");
+    report.Prepare();
+    if (mainCharset) *mainCharset = report.Printer()->MainCharset;
+    return report.Printer()->OutBufList()->GetText();
+  }
+
+  TParameters* params_;
+  TReferentCollection* restaurants_;
+  TEmployees* employees_;
+  int32_t savedUser_ = 0;
+  TFormatSettings savedFormat_;
+  bool savedStoring_ = false;
+};
+
+TEST_F(PrintHooksTest, ARunInTheStartedProgramSeesParametersAndTheRestaurant) {
+  Item<TVQ7Restaurant>(restaurants_, 3, [](TVQ7Restaurant* r) {
+    r->FStatus = rsActive;
+    r->FCode = 42;
+  });
+  Item<TEmployee>(employees_, 77, [](TEmployee* e) {
+    e->FStatus = rsActive;
+    e->FDefaultRestaurant = TLinkToRestaurant(3);
+  });
+  CurrentManUser().FIdent = 77;
+  Param(108, 12);
+  Param(82, 204);
+  Param(83, 238);
+  Param(4, 0x0407);  // German: a comma before the decimals
+  Param(5, 0x0409);
+
+  // Before the start-up a run knows none of it.
+  int32_t charset = 0;
+  EXPECT_EQ(Run(&charset), "000000000 1234.50\r\n");
+  EXPECT_EQ(charset, 1);
+
+  InitPrintHooks();
+  EXPECT_EQ(Run(&charset), "000120042 1234,50\r\n");
+  EXPECT_EQ(charset, 204);
+  const TReportSystemParams params = ReportSystemParamsHook();
+  EXPECT_EQ(params.AltCharset, 238);
+  EXPECT_EQ(params.AltLcid, 0x0409);
+  EXPECT_EQ(ReportRestaurantCodeHook(), 42);
+  // Receipt data: the manager's restaurant and the system dataset's variables.
+  EXPECT_EQ(PrintManagerRestaurantHook(), 3);
+  EXPECT_GE(GlobalVariables().IndexOf("RestaurantName"), 0);
+  EXPECT_NE(GetClass("treceiptdatasource"), nullptr);
+  EXPECT_TRUE(StoreCaptions());
+
+  // Nobody logged in, or a restaurant the data does not hold: code 0.
+  CurrentManUser().FIdent = 0;
+  EXPECT_EQ(ReportRestaurantCodeHook(), std::nullopt);
+  EXPECT_EQ(PrintManagerRestaurantHook(), 0);
+  CurrentManUser().FIdent = 77;
+  employees_->Find(77)->SetFlag(TReferentItem::rfLoading, true);
+  static_cast<TEmployee*>(employees_->Find(77))->FDefaultRestaurant = TLinkToRestaurant(9);
+  EXPECT_EQ(ReportRestaurantCodeHook(), std::nullopt);
+}
+
+TEST_F(PrintHooksTest, TheManagersStartUpInstallsThem) {
+  ResetHooks();
+  EXPECT_FALSE(ReportSystemParamsHook.IsSet());
+  EXPECT_FALSE(ReportRestaurantCodeHook.IsSet());
+  StartManagerProgram();
+  EXPECT_TRUE(ReportSystemParamsHook.IsSet());
+  EXPECT_TRUE(ReportRestaurantCodeHook.IsSet());
+  Param(108, 7);
+  EXPECT_EQ(Run(), "000070000 1234.50\r\n");
+}
+
+}  // namespace
+}  // namespace vq::shelltest
