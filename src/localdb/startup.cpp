@@ -4,6 +4,7 @@
 #include "localdb/qdb/vqdatabaseqdb.h"
 #include "localdb/sqlitekinds.h"
 #include "localdb/vqdatabaseabs.h"
+#include "localdb/vqdatabasememdx.h"
 
 namespace vq {
 
@@ -11,6 +12,7 @@ void InitLocalDatabases() {
   RegisterQdbDriver();  // first: "qdb" heads the format registry
   RegisterSQLiteKinds();
   RegisterABSDriver();
+  RegisterMemDriver();
   TPropConv::RegisterStandardHandlers();
 }
 

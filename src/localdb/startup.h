@@ -6,7 +6,7 @@
 namespace vq {
 
 // Registers the SQLite database kinds ("sql", "sqle") and the embedded
-// engine ("abs") by format name and the
+// engine ("abs") and the in-memory kind ("memdx") by format name and the
 // bit-set and string-list column converters. Idempotent; not safe while other
 // threads run.
 void InitLocalDatabases();
