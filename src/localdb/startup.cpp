@@ -1,5 +1,6 @@
 #include "localdb/startup.h"
 
+#include "localdb/caches/blobrwcache.h"
 #include "localdb/propconv.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
 #include "localdb/sqlitekinds.h"
@@ -14,6 +15,7 @@ void InitLocalDatabases() {
   RegisterABSDriver();
   RegisterMemDriver();
   TPropConv::RegisterStandardHandlers();
+  InstallBlobReadCache();
 }
 
 }  // namespace vq

@@ -11,6 +11,8 @@
 #include "core/errors.h"
 #include "core/fileutils.h"
 #include "kernel/clock.h"
+#include "refs/referent.h"
+#include "refs/refhandlers.h"
 
 namespace vq {
 
@@ -102,10 +104,10 @@ void TBlobReadWriteCache::MakeRoom() {
 
 std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::Find(const std::string& collection, const std::string& blobName,
                                                             const std::string& writer, std::int32_t ident, bool write,
-                                                            const TBlobFillProc* fill) {
+                                                            const TBlobFillProc* fill, bool fresh) {
   std::unique_lock<std::mutex> g(lock_);
   int best = -1;
-  for (size_t i = 0; i < slots_.size(); ++i) {
+  for (size_t i = 0; i < slots_.size() && !fresh; ++i) {
     const auto& e = slots_[i];
     if (!e || e->WriteMode != write || !e->SameBlob(collection, blobName, ident)) continue;
     if (write && e->Writer != writer) {
@@ -163,6 +165,12 @@ std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::OpenForRead(const std::st
   return Find(collection, blobName, "", ident, false, &fill);
 }
 
+std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::OpenNewForRead(const std::string& collection,
+                                                                      const std::string& blobName, std::int32_t ident,
+                                                                      const TBlobFillProc& fill) {
+  return Find(collection, blobName, "", ident, false, &fill, true);
+}
+
 std::unique_ptr<tBlobCacheStream> TBlobReadWriteCache::OpenForWrite(const std::string& collection,
                                                                     const std::string& blobName,
                                                                     const std::string& writer, std::int32_t ident,
@@ -218,6 +226,28 @@ void TBlobReadWriteCache::Clear() {
 TBlobReadWriteCache& BlobReadWriteCache() {
   static TBlobReadWriteCache cache(GetTempDir() + "vq7blobs", nullptr);
   return cache;
+}
+
+void InstallBlobReadCache() {
+  BlobPartReadHook.Set([](TReferentItem* item, const std::string& collection, const std::string& blobName,
+                          int32_t position, int32_t length, int32_t& handle, bool& more, std::string& part) {
+    TBlobReadWriteCache& cache = BlobReadWriteCache();
+    const std::int32_t ident = item->GetIdent();
+    std::unique_ptr<tBlobCacheStream> copy =
+        handle != 0 ? cache.Reopen(std::uint32_t(handle), blobName, ident, collection)
+                    : cache.OpenNewForRead(collection, blobName, ident, [&](TStream& target) {
+                        std::string value;
+                        item->ReadWholeBlob(nullptr, blobName, value);
+                        target.Write(value.data(), std::int64_t(value.size()));
+                      });
+    const std::int64_t size = copy->Size();
+    const std::int64_t start = std::min<std::int64_t>(std::max(position, 0), size);
+    part.resize(size_t(std::min<std::int64_t>(std::max(length, 0), size - start)));
+    copy->Seek(start, soBeginning);
+    part.resize(size_t(copy->Read(part.data(), std::int64_t(part.size()))));
+    more = start + std::int64_t(part.size()) < size;
+    handle = static_cast<std::int32_t>(copy->Token());
+  });
 }
 
 }  // namespace vq

@@ -53,6 +53,10 @@ class TBlobReadWriteCache {
   // The newest read copy of the blob, or a new one filled by fill.
   std::unique_ptr<tBlobCacheStream> OpenForRead(const std::string& collection, const std::string& blobName,
                                                 std::int32_t ident, const TBlobFillProc& fill);
+  // A new read copy filled by fill, newer than every other copy of the blob:
+  // for a reader whose blob may have changed outside the cache.
+  std::unique_ptr<tBlobCacheStream> OpenNewForRead(const std::string& collection, const std::string& blobName,
+                                                   std::int32_t ident, const TBlobFillProc& fill);
   // The writer's copy, or a new one filled by fill; another writer's copy of
   // the same blob is discarded.
   std::unique_ptr<tBlobCacheStream> OpenForWrite(const std::string& collection, const std::string& blobName,
@@ -77,7 +81,7 @@ class TBlobReadWriteCache {
  private:
   std::unique_ptr<tBlobCacheStream> Find(const std::string& collection, const std::string& blobName,
                                          const std::string& writer, std::int32_t ident, bool write,
-                                         const TBlobFillProc* fill);
+                                         const TBlobFillProc* fill, bool fresh = false);
   void MoveToEnd(size_t index);
   void MakeRoom();
   std::int64_t Now() const;
@@ -92,5 +96,11 @@ class TBlobReadWriteCache {
 
 // The process's cache in "vq7blobs" under the system's temporary folder.
 TBlobReadWriteCache& BlobReadWriteCache();
+
+// Serves the reference manager's part-wise blob reads from the process's
+// cache (BlobPartReadHook): a handle of 0 opens a new read copy, filled from
+// the item's whole blob (the item's blob may have been written without the
+// cache meanwhile); another handle reopens its copy.
+void InstallBlobReadCache();
 
 }  // namespace vq

@@ -65,6 +65,11 @@ TEST_F(BlobCacheTest, ReadersShareTheNewestCopy) {
   auto c = cache_.OpenForRead("MENU", "DFM", 7, Fill("unused"));
   EXPECT_EQ(c->Token(), w->Token());
   EXPECT_EQ(ReadAll(*c), "new form");
+  // A new copy on request: newer than the shared one, which its readers keep.
+  auto fresh = cache_.OpenNewForRead("MENU", "DFM", 7, Fill("newest form"));
+  EXPECT_NE(fresh->Token(), c->Token());
+  EXPECT_EQ(ReadAll(*cache_.OpenForRead("MENU", "DFM", 7, Fill("unused"))), "newest form");
+  EXPECT_EQ(ReadAll(*cache_.Reopen(c->Token(), "DFM", 7, "MENU")), "new form");
   // The copies are unlinked files: nothing shows in the folder.
   EXPECT_TRUE(fs::is_empty(folder_.Path() + "/vq7blobs"));
 }

@@ -1,6 +1,7 @@
-// The collection file cache at a manager's login against the demo server:
-// the first login fills the cache, the second loads its unchanged
-// collections from it and ends with the same contents.
+// The caches at work in the demo server and its managers: the collection
+// file cache over two logins (the first fills it, the second loads its
+// unchanged collections from it and ends with the same contents), and the
+// server's blob reads in parts from one cached copy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,29 +33,43 @@ LoginAnswer Parse(const std::string& line) {
   return a;
 }
 
-TEST(FileCacheLoginTest, SecondLoginLoadsUnchangedCollectionsFromTheCache) {
-  TTempFolder folder("vq_fclogin");
-  std::string output;
-  const std::string password = InitDemoFolder(VQ7REFSERV_PATH, folder.File("demo"), output);
-  ASSERT_FALSE(password.empty()) << output;
-  CopyDemoData(folder.File("demo/data"), folder.File("data"));
-  std::ofstream(folder.File("s.ini")) << "[Network]\nStationName=S\nCredential=fc-secret\nListenPort=0\n"
-                                         "[RefServer]\nDataFolder=data\nLogFile=s.log\n";
-  TChildProcess server(VQ7REFSERV_PATH, folder.File("s.ini"));
-  std::optional<std::string> port = server.ReadLine(60000);
-  ASSERT_TRUE(port && port->rfind("PORT ", 0) == 0) << port.value_or("(nothing)");
-  const std::string cache = folder.File("cache");
+class DemoServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, folder_.File("demo"), output);
+    ASSERT_FALSE(password_.empty()) << output;
+    CopyDemoData(folder_.File("demo/data"), folder_.File("data"));
+    std::ofstream(folder_.File("s.ini")) << "[Network]\nStationName=S\nCredential=fc-secret\nListenPort=0\n"
+                                            "[RefServer]\nDataFolder=data\nLogFile=s.log\n";
+    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"));
+    std::optional<std::string> port = server_->ReadLine(60000);
+    ASSERT_TRUE(port && port->rfind("PORT ", 0) == 0) << port.value_or("(nothing)");
+    port_ = port->substr(5);
+  }
+  // A logged-in station of the test station program.
+  std::unique_ptr<TChildProcess> Station(const std::string& name) {
+    std::ofstream(folder_.File(name + ".ini"))
+        << "[Network]\nStationName=" << name << "\nCredential=fc-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" << port_
+        << "\n";
+    auto station = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH, folder_.File(name + ".ini"), 120000);
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(station->Ask("login Admin " + password_).rfind("OK ", 0), 0u);
+    return station;
+  }
 
-  auto login = [&](const std::string& station) {
-    std::ofstream(folder.File(station + ".ini"))
-        << "[Network]\nStationName=" << station
-        << "\nCredential=fc-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" << port->substr(5) << "\n";
-    TChildProcess manager(VQ7TESTSTATION_PATH, folder.File(station + ".ini"), 120000);
-    EXPECT_EQ(manager.ReadLine().value_or(""), "READY");
-    EXPECT_EQ(manager.Ask("login Admin " + password).rfind("OK ", 0), 0u);
-    const std::string answer = manager.Ask("filecache " + cache);
-    manager.Send("quit");
-    EXPECT_EQ(manager.Wait(), 0);
+  TTempFolder folder_{"vq_fclogin"};
+  std::string password_, port_;
+  std::unique_ptr<TChildProcess> server_;
+};
+
+TEST_F(DemoServerTest, SecondLoginLoadsUnchangedCollectionsFromTheCache) {
+  const std::string cache = folder_.File("cache");
+  auto login = [&](const std::string& name) {
+    auto manager = Station(name);
+    const std::string answer = manager->Ask("filecache " + cache);
+    manager->Send("quit");
+    EXPECT_EQ(manager->Wait(), 0);
     return answer;
   };
 
@@ -74,6 +89,42 @@ TEST(FileCacheLoginTest, SecondLoginLoadsUnchangedCollectionsFromTheCache) {
   EXPECT_EQ(b.collections, a.collections);
   EXPECT_EQ(b.items, a.items);
   EXPECT_EQ(b.digest, a.digest);
+}
+
+// The answer of "call RefReadBlob": data, more and handle joined by "|".
+std::vector<std::string> Fields(const std::string& answer) {
+  std::vector<std::string> out;
+  std::string rest = answer.rfind("OK ", 0) == 0 ? answer.substr(3) : answer;
+  for (size_t at; (at = rest.find('|')) != std::string::npos; rest.erase(0, at + 1)) out.push_back(rest.substr(0, at));
+  out.push_back(rest);
+  return out;
+}
+
+TEST_F(DemoServerTest, BlobPartsComeFromOneCopyUntilTheReaderStartsAgain) {
+  auto a = Station("A");
+  ASSERT_EQ(a->Ask("loadall").rfind("OK ", 0), 0u);
+  const std::string group = a->Ask("newitem SELECTORGROUPS");
+  ASSERT_EQ(group.rfind("OK ", 0), 0u) << group;
+  const std::string page = a->Ask("newitem SELECTORS SelectorGroup " + group.substr(3));
+  ASSERT_EQ(page.rfind("OK ", 0), 0u) << page;
+  const std::string item = "SELECTORS " + page.substr(3) + " A Form ";
+  const std::string written = a->Ask("call RefWriteBlob " + item + "hex:4142434445464748494A 0 1");
+  ASSERT_EQ(written.rfind("OK", 0), 0u) << written;
+  // The first part opens a copy; its handle brings the next part from it.
+  auto first = Fields(a->Ask("call RefReadBlob " + item + "0 4 0 0"));
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first[0], "ABCD");
+  EXPECT_EQ(first[1], "1");
+  ASSERT_NE(first[2], "0");
+  // The blob changes meanwhile: the reader keeps reading the copy it began.
+  ASSERT_EQ(a->Ask("call RefWriteBlob " + item + "hex:7A7A7A7A7A7A7A7A7A7A 0 1").rfind("OK", 0), 0u);
+  auto second = Fields(a->Ask("call RefReadBlob " + item + "4 6 0 " + first[2]));
+  EXPECT_EQ(second[0], "EFGHIJ");
+  EXPECT_EQ(second[1], "0");
+  // A handle never handed out is refused with 361.
+  EXPECT_EQ(a->Ask("call RefReadBlob " + item + "4 6 0 999999").rfind("ERR 361 ", 0), 0u);
+  // Starting again reads the new content.
+  EXPECT_EQ(Fields(a->Ask("call RefReadBlob " + item + "0 4 0 0"))[0], "zzzz");
 }
 
 }  // namespace
