@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "core/errors.h"
 #include "localdb/qdb/scrambler.h"
@@ -28,6 +29,7 @@ tErrorDescr eNoFile{396, 1, 0, 0, 1, 0, "No file %s"};
 tErrorDescr eEmptyFile{396, 1, 0, 0, 1, 0, "Empty blob file %s"};
 tErrorDescr eChecksum{397, 0, 0, 0, 1, 0, "Check sum error in blob file %s"};
 tErrorDescr eRename{386, 0, 0, 0, 1, 0, "Can not rename temp file %s to %s for item "};
+tErrorDescr eEmptyDownload{365, 0, 0, 0, 1, 0, "Empty data received for \"%s\""};
 
 void Report(tErrorDescr& descr, bool raise, std::initializer_list<TVarRec> args) {
   ProcessErrorOverride(descr, raise, 0, std::span<const TVarRec>(args.begin(), args.size()), nullptr);
@@ -312,5 +314,97 @@ bool tFileBlobDataProvider::WriteBlobPart(TProviderKeys keys, int32_t flags, int
 void tFileBlobDataProvider::EnumBlobNames(TStrings& names) {
   for (const auto& [name, info] : blobFolders_) names.Add(name);
 }
+
+// ---- the blob cache manager
+
+TBlobCacheManager::TBlobCacheManager(const std::string& folder, std::string blobName) : blobName_(std::move(blobName)) {
+  std::error_code ec;
+  const std::string full = fs::absolute(folder, ec).string();
+  // Never keyed: the scrambler's all-zero key.
+  info_ = std::make_unique<TFileBlobInfo>(full.empty() ? folder : full, std::make_unique<TScrambler>());
+  info_->TrailerSize = 8;
+}
+
+std::string TBlobCacheManager::GetCacheFileName(std::int32_t ident) const {
+  const std::int32_t key[] = {ident};
+  return info_->GetFileName(key);
+}
+
+std::uint32_t TBlobCacheManager::GetStamp(std::int32_t ident) {
+  Fd file{::open(GetCacheFileName(ident).c_str(), O_RDONLY | O_CLOEXEC)};
+  struct stat st;
+  if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || st.st_size < 8) return 0;
+  unsigned char trailer[8];
+  std::int64_t got = 0;
+  ReadAt(file.fd, reinterpret_cast<char*>(trailer), 8, std::int64_t(st.st_size) - 8, got);
+  if (got != 8) return 0;
+  auto le = [&](int at) {
+    return std::uint32_t(trailer[at]) | (std::uint32_t(trailer[at + 1]) << 8) | (std::uint32_t(trailer[at + 2]) << 16) |
+           (std::uint32_t(trailer[at + 3]) << 24);
+  };
+  if (le(0) != le(4)) return 0;
+  return le(0) ^ static_cast<std::uint32_t>(st.st_size - 8);
+}
+
+void TBlobCacheManager::Download(std::int32_t ident, const std::string& itemName, std::uint32_t stamp,
+                                 const TBlobPartSource& source) {
+  const std::int32_t key[] = {ident};
+  const std::string name = GetCacheFileName(ident);
+  info_->TrailerSize = 0;
+  try {
+    std::uint8_t flags = kBlobFirstPart | kBlobTruncate;
+    std::int64_t offset = 0;
+    bool more = true;
+    while (more) {
+      std::string part;
+      source(offset, kPartSize, part, more);
+      if (!more) {
+        flags |= kBlobLastPart;
+        if (offset == 0 && part.empty() && LogEmpty) ProcessErrorDescr(eEmptyDownload, {TVarRec(itemName)});
+      }
+      info_->WriteBlob(key, part, flags, offset);
+      offset += std::int64_t(part.size());
+      flags = 0;
+    }
+    info_->TrailerSize = 8;
+    Fd file{::open(name.c_str(), O_WRONLY | O_CLOEXEC)};
+    struct stat st;
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) RaiseIO("Can not stamp", name);
+    const std::uint32_t value = stamp ^ static_cast<std::uint32_t>(st.st_size);
+    unsigned char trailer[8];
+    for (int i = 0; i < 8; ++i) trailer[i] = static_cast<unsigned char>(value >> (8 * (i % 4)));
+    WriteAt(file.fd, reinterpret_cast<const char*>(trailer), 8, std::int64_t(st.st_size));
+  } catch (...) {
+    info_->TrailerSize = 8;
+    std::error_code ec;
+    fs::remove(name, ec);
+    fs::remove(info_->GetTempFileName(key), ec);
+    throw;
+  }
+}
+
+void TBlobCacheManager::ExtractToFile(std::int32_t ident, const std::string& fileName) {
+  const std::int32_t key[] = {ident};
+  try {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out) RaiseIO("Can not create", fileName);
+    std::int64_t offset = 0;
+    bool more = true;
+    while (more) {
+      std::string part;
+      info_->ReadBlob(key, part, kBlobBlockSize, offset, more, false);
+      out.write(part.data(), std::streamsize(part.size()));
+      offset += std::int64_t(part.size());
+      if (part.empty()) break;
+    }
+    if (!out) RaiseIO("Can not write", fileName);
+  } catch (...) {
+    std::error_code ec;
+    fs::remove(fileName, ec);
+    throw;
+  }
+}
+
+void TBlobCacheManager::Clear() { info_->DeleteFolderFiles(); }
 
 }  // namespace vq

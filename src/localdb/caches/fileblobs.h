@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +104,39 @@ class tFileBlobDataProvider : public TDataProvider {
     bool operator()(const std::string& a, const std::string& b) const;
   };
   std::map<std::string, std::unique_ptr<TFileBlobInfo>, NoCase> blobFolders_;
+};
+
+// A local copy of a server-side blob per item, stamped with the blob's
+// version: `.blb` files under a never-keyed scrambler with an 8-byte
+// trailer holding the stamp (XOR the data's file length) twice.
+class TBlobCacheManager {
+ public:
+  // Reads the item's server blob from offset in parts of partSize bytes:
+  // the part and whether more parts follow.
+  using TBlobPartSource =
+      std::function<void(std::int64_t offset, std::int32_t partSize, std::string& part, bool& more)>;
+  static constexpr std::int32_t kPartSize = 524288;
+
+  TBlobCacheManager(const std::string& folder, std::string blobName);
+  // The stamp of the item's file; 0 when it is missing, shorter than the
+  // trailer or its two trailer values differ.
+  std::uint32_t GetStamp(std::int32_t ident);
+  // Fetches the blob part by part into the item's file and stamps it; any
+  // failure deletes the file and re-raises. itemName names the item in 365
+  // "Empty data received for \"%s\"", logged when LogEmpty and no data came.
+  void Download(std::int32_t ident, const std::string& itemName, std::uint32_t stamp, const TBlobPartSource& source);
+  // Writes the cached data into a plain file; a failure deletes it and re-raises.
+  void ExtractToFile(std::int32_t ident, const std::string& fileName);
+  std::string GetCacheFileName(std::int32_t ident) const;
+  void Clear();
+
+  const std::string& BlobName() const { return blobName_; }
+  std::string ServerName;
+  bool LogEmpty = false;
+
+ private:
+  std::string blobName_;
+  std::unique_ptr<TFileBlobInfo> info_;
 };
 
 }  // namespace vq

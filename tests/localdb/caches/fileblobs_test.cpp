@@ -195,5 +195,69 @@ TEST_F(FileBlobTest, ProviderServesOnlyRegisteredBlobNames) {
   EXPECT_EQ(ToVector(names), (std::vector<std::string>{"DFM", "Plain"}));
 }
 
+// A server blob served in parts, as an item's blob-part read answers.
+TBlobCacheManager::TBlobPartSource Serve(const std::string& blob, int* calls = nullptr) {
+  return [blob, calls](std::int64_t offset, std::int32_t size, std::string& part, bool& more) {
+    if (calls) ++*calls;
+    part = blob.substr(size_t(offset), size_t(size));
+    more = size_t(offset) + part.size() < blob.size();
+  };
+}
+
+TEST_F(FileBlobTest, CacheManagerKeepsStampedCopiesOfServerBlobs) {
+  TBlobCacheManager manager(Folder("Cubes"), "Data");
+  const std::string blob = Bytes(1200000, 9);
+  EXPECT_EQ(manager.GetStamp(5), 0u);  // missing
+  int calls = 0;
+  manager.Download(5, "Cube 5", 77, Serve(blob, &calls));
+  EXPECT_EQ(calls, 3);  // parts of 524,288 bytes
+  EXPECT_EQ(manager.GetStamp(5), 77u);
+  EXPECT_EQ(manager.GetCacheFileName(5), fs::absolute(Folder("Cubes")).string() + "/00000005.blb");
+  const std::int64_t blocks = (1200000 + 65517) / 65518;
+  EXPECT_EQ(std::int64_t(fs::file_size(manager.GetCacheFileName(5))), 1200000 + 2 * blocks + 8);
+  manager.ExtractToFile(5, Folder("cube5.cub"));
+  EXPECT_EQ(FileBytes(Folder("cube5.cub")), blob);
+  // A new version replaces the copy.
+  manager.Download(5, "Cube 5", 78, Serve("small"));
+  EXPECT_EQ(manager.GetStamp(5), 78u);
+  manager.ExtractToFile(5, Folder("cube5.cub"));
+  EXPECT_EQ(FileBytes(Folder("cube5.cub")), "small");
+}
+
+TEST_F(FileBlobTest, CacheManagerStampsAndFailures) {
+  ScopedLogCapture log;
+  TBlobCacheManager manager(Folder("Cubes"), "Data");
+  manager.LogEmpty = true;
+  manager.Download(1, "Empty cube", 9, Serve(""));
+  EXPECT_EQ(fs::file_size(manager.GetCacheFileName(1)), 8u);  // no data, the trailer
+  EXPECT_EQ(manager.GetStamp(1), 9u);
+  auto lines = log.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Empty data received for \"Empty cube\"") != std::string::npos;
+  }));
+  // Trailer values that differ, or a file shorter than the trailer: stamp 0.
+  manager.Download(2, "Cube", 40, Serve("data"));
+  {
+    std::fstream f(manager.GetCacheFileName(2), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(-1, std::ios::end);
+    f.put('\x7F');
+  }
+  EXPECT_EQ(manager.GetStamp(2), 0u);
+  std::ofstream(manager.GetCacheFileName(3), std::ios::binary) << "short";
+  EXPECT_EQ(manager.GetStamp(3), 0u);
+  // A download that fails part-way leaves no copy behind.
+  manager.Download(4, "Cube", 1, Serve(Bytes(600000)));
+  const auto failing = [](std::int64_t offset, std::int32_t, std::string& part, bool& more) {
+    if (offset > 0) throw EReadError("connection lost");
+    part = std::string(524288, 'x');
+    more = true;
+  };
+  EXPECT_THROW(manager.Download(4, "Cube", 2, failing), EReadError);
+  EXPECT_FALSE(fs::exists(manager.GetCacheFileName(4)));
+  EXPECT_EQ(manager.GetStamp(4), 0u);
+  manager.Clear();
+  EXPECT_TRUE(fs::is_empty(fs::path(manager.GetCacheFileName(1)).parent_path()));
+}
+
 }  // namespace
 }  // namespace vq::test
