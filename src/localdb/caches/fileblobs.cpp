@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "core/errors.h"
+#include "core/tasks.h"
 #include "localdb/qdb/scrambler.h"
 #include "rtl/scopeguard.h"
 #include "rtl/stringlist.h"
@@ -223,6 +224,18 @@ void TFileBlobInfo::WriteFile(const std::string& target, const std::string& data
 }
 
 void TFileBlobInfo::WriteBlob(TProviderKeys keys, const std::string& data, std::uint8_t flags, std::int64_t offset) {
+  // A long write leaves the kernel's tasks running: a pooled thread writes
+  // while the calling task waits (and gets its error).
+  thread_local bool inPooledThread = false;
+  if (std::int64_t(data.size()) > kBigBlobThreshold && IsTrustedThread() && !inPooledThread) {
+    const std::vector<std::int32_t> copiedKeys(keys.begin(), keys.end());
+    RunInIndependentThread({}, [&](TTaskParams&) {
+      inPooledThread = true;
+      ScopeExit back([] { inPooledThread = false; });
+      WriteBlob(copiedKeys, data, flags, offset);
+    });
+    return;
+  }
   const std::string blb = GetFileName(keys), tmp = GetTempFileName(keys), bak = GetBackupFileName(keys);
   std::error_code ec;
   const bool whole = (flags & 3) == 3;

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
+#include <thread>
 
 #include "core/errors.h"
+#include "kernel/taskkernel.h"
 #include "localdb/caches/fileblobs.h"
 #include "localdb/qdb/scrambler.h"
 #include "rtl/stringlist.h"
@@ -257,6 +260,41 @@ TEST_F(FileBlobTest, CacheManagerStampsAndFailures) {
   EXPECT_EQ(manager.GetStamp(4), 0u);
   manager.Clear();
   EXPECT_TRUE(fs::is_empty(fs::path(manager.GetCacheFileName(1)).parent_path()));
+}
+
+// A pass-through scrambler that notes the threads that encode.
+struct ThreadNotingScrambler : TBaseScrambler {
+  std::set<std::thread::id>* threads;
+  explicit ThreadNotingScrambler(std::set<std::thread::id>* t) : threads(t) {}
+  void SetKey(std::string_view) override {}
+  void Encode(std::uint8_t*, std::uint16_t, std::uint16_t) const override {
+    threads->insert(std::this_thread::get_id());
+  }
+  void Decode(std::uint8_t*, std::uint16_t, std::uint16_t) const override {}
+  std::uint16_t Checksum(const std::uint8_t*, std::uint16_t, std::uint16_t) const override { return 1; }
+  std::uint16_t Version() const override { return 0; }
+};
+
+TEST_F(FileBlobTest, LongWritesFromAKernelTaskRunInAPooledThread) {
+  TTask0Scope task0;
+  std::set<std::thread::id> threads;
+  TFileBlobInfo info(Folder("t"), std::make_unique<ThreadNotingScrambler>(&threads));
+  const std::int32_t key[] = {1};
+  struct Case {
+    std::size_t size;
+    bool elsewhere;
+  } cases[] = {{131072, false}, {131073, true}};
+  for (const auto& c : cases) {
+    threads.clear();
+    const std::string data = Bytes(c.size);
+    info.WriteBlob(key, data, kBlobWhole, 0);
+    ASSERT_FALSE(threads.empty());
+    EXPECT_EQ(threads.count(std::this_thread::get_id()) == 0, c.elsewhere) << c.size;
+    std::string back;
+    bool more = false;
+    info.ReadBlob(key, back, -1, 0, more, true);
+    EXPECT_EQ(back, data);
+  }
 }
 
 }  // namespace
