@@ -1,6 +1,7 @@
 #include "localdb/startup.h"
 
 #include "localdb/caches/blobrwcache.h"
+#include "localdb/copier.h"
 #include "localdb/propconv.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
 #include "localdb/sqlitekinds.h"
@@ -14,6 +15,7 @@ void InitLocalDatabases() {
   RegisterSQLiteKinds();
   RegisterABSDriver();
   RegisterMemDriver();
+  RegisterQdbCopier();
   TPropConv::RegisterStandardHandlers();
   InstallBlobReadCache();
 }
