@@ -205,7 +205,10 @@ using IDBCheckerPtr = std::shared_ptr<IDBChecker>;
 class TVQDBCopier {
  public:
   virtual ~TVQDBCopier() = default;
-  virtual void Copy() = 0;
+  // Copies the source database into the target file; options (nullptr for
+  // none) are the copier's own. False when the copy was not made.
+  virtual bool copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
+                    const std::string& targetPassword, const std::string& targetFile) = 0;
 };
 using TVQDBCopierFactory = std::function<std::unique_ptr<TVQDBCopier>()>;
 

@@ -100,6 +100,13 @@ class TSQLiteBaseInfo : public IDBChecker,
 };
 using TSQLiteBaseInfoPtr = std::shared_ptr<TSQLiteBaseInfo>;
 
+// Statement helpers shared with the other engines over SQLite connections:
+// parameters bound by position, result fields from the declared types, and a
+// column's value in its field's kind.
+void SQLiteBindParams(TSQLite3Statement& stmt, const TArrayOfConst& params);
+TFieldDefs SQLiteResultFieldDefs(const TSQLite3Statement& stmt);
+Variant SQLiteColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def);
+
 // The alias's record, nullptr when there is none.
 TSQLiteBaseInfoPtr FindBaseInfo(const std::string& alias);
 // The alias's record with an open connection; raises EvqdbIOintf

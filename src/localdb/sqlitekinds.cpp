@@ -467,6 +467,12 @@ class TResultRow final : public IdbRowReader {
 
 }  // namespace
 
+void SQLiteBindParams(TSQLite3Statement& stmt, const TArrayOfConst& params) { BindParams(stmt, params); }
+TFieldDefs SQLiteResultFieldDefs(const TSQLite3Statement& stmt) { return ResultFieldDefs(stmt); }
+Variant SQLiteColumnValue(const TSQLite3Statement& stmt, int col, const TFieldDef& def) {
+  return ColumnValue(stmt, col, def);
+}
+
 void SetSQLiteOpenSettings(const TSQLiteOpenSettings& settings) {
   std::lock_guard<std::mutex> g(SettingsLock());
   Settings() = settings;

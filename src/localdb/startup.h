@@ -5,7 +5,8 @@
 
 namespace vq {
 
-// Registers the SQLite database kinds ("sql", "sqle") by format name and the
+// Registers the SQLite database kinds ("sql", "sqle") and the embedded
+// engine ("abs") and the in-memory kind ("memdx") by format name and the
 // bit-set and string-list column converters. Idempotent; not safe while other
 // threads run.
 void InitLocalDatabases();

@@ -1,6 +1,7 @@
 #include "refload/dbkinds.h"
 
 #include "localdb/sqlitekinds.h"
+#include "localdb/vqdatabaseabs.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -8,10 +9,11 @@ namespace vq {
 TVQDBIntfClass GetDatabaseDriverClass(const std::string& kind) {
   if (SameText(kind, "SQLiteCMN")) return &TvqdbSQLiteCMN::Class();
   if (SameText(kind, "SQLiteENC")) return &TvqdbSQLiteENC::Class();
-  // Known kinds whose engines (the "vq7" enciphered format and the embedded
-  // database) this build does not carry: refused by name rather than served
-  // by another engine that would misread their files.
-  for (const char* absent : {"SQLiteOvalis", "ABSviaSQL", "ABSviaQDB"})
+  if (SameText(kind, "ABSviaSQL") || SameText(kind, "ABSviaQDB")) return &TvqdbABS::Class();
+  // A known kind whose engine (the "vq7" enciphered format) this build does
+  // not carry: refused by name rather than served by another engine that
+  // would misread its files.
+  for (const char* absent : {"SQLiteOvalis"})
     if (SameText(kind, absent)) throw EBaseKindError("Database kind " + kind + " is not available in this build");
   throw EBaseKindError("Unknown database kind: " + kind);
 }

@@ -18,6 +18,7 @@
 #include "domain/selectors.h"
 #include "kernel/errorkernel.h"
 #include "kernel/taskkernel.h"
+#include "localdb/caches/filecache.h"
 #include "localdb/localdatas.h"
 #include "localdb/refsbase.h"
 #include "refload/colxml.h"
@@ -196,6 +197,19 @@ void CreateFromTable(std::span<const TRefCreationEntry> table, bool remote, int&
   }
 }
 
+// Every server collection of a fixed number keeps its data in the
+// collection file cache under root.
+void UseFileCacheProviders(const std::string& root) {
+  SetCollFileCacheRoot(root, "");
+  TAllReferences* all = AllReferences();
+  for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+    TReferentCollection* c = all->GetCollection(i);
+    const int32_t refNo = c->GetRefID();
+    if (c->HasDataProvider() || refNo < 1 || refNo > 255) continue;
+    c->OpenDataProvider(new TFileCacheDataProvider({refNo}));
+  }
+}
+
 }  // namespace
 
 TRefLoaderState& RefLoader() { return Data().State; }
@@ -301,6 +315,8 @@ int CreateReferencesEx(const TRefCreationOptions& options) {
   const std::span<const TRefCreationEntry> table = options.Table.empty() ? RefCreationTable() : options.Table;
   int skipped = 0;
   CreateFromTable(table, options.Remote, skipped);
+  if (options.Remote && !(options.Flags & crNoFileCache) && state.CollFileCache && !IsExchangeMode())
+    UseFileCacheProviders(state.CacheDataPath);
   if (!IsExchangeMode()) {
     BuildParentIndexes(table);
     CreateCollChangesNotificator();
@@ -555,6 +571,7 @@ void SyncAfterLogin(const TRefLoadProgress& progress) {
     if (progress) proc = [&](void*, int position, int total, bool& go) { progress(position, total, go); };
     SynchronizeWith(RefServerName, true, false, proc, nullptr);
     AnnounceLoadEnd();
+    WriteAllNow(false, false);
   }
   EnableReconnect();
   CheckStaticRefProperties();

@@ -31,6 +31,8 @@ struct TRefLoaderState {
   uint8_t SourceMode = 1;
   // Collections load from their local providers first (ini REFEDIT CollFileCache).
   bool CollFileCache = false;
+  // The collection file cache's root, the server's folder included (ini REFEDIT CacheDataPath).
+  std::string CacheDataPath;
   // The login fetches its server collections several per call, each answer
   // holding about this many bytes of data; 0 asks for each one alone.
   int32_t FetchBudget = 1024 * 1024;

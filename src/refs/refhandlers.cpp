@@ -437,9 +437,8 @@ void RefGetBlobSize(const TArrayOfConst& args, TArrayOfConst& results) {
   results = {TVarRec(static_cast<int32_t>(size))};
 }
 
-// The whole blob, or one part of it read straight from the item's store. No
-// stream is kept between calls, so the client's handle is answered as 0 and
-// a later part is read by its position alone.
+// The whole blob, or one part of it through BlobPartReadHook, which answers
+// the handle the client passes back with its next part.
 void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
   const std::string station = CallingStation(args, 2);
   TReferentCollection* c = RequestedCollection(Arg(args, 0), true);
@@ -460,10 +459,16 @@ void RefReadBlob(const TArrayOfConst& args, TArrayOfConst& results) {
       throw ERangeError("RefReadBlob: position " + std::to_string(position) + ", length " + std::to_string(length));
     bool more = false;
     std::string part;
-    item->ReadBlobPart(blobName, more, part, std::min(length, kMaxBlobPart), position);
-    results = {TVarRec(std::move(part)), TVarRec(more), TVarRec(0)};
+    int32_t handle = args.size() >= 8 ? IntArg(args, 7) : 0;
+    BlobPartReadHook(item, c->GetNameText(), blobName, position, std::min(length, kMaxBlobPart), handle, more, part);
+    results = {TVarRec(std::move(part)), TVarRec(more), TVarRec(handle)};
   } catch (const TTaskTerminate&) {
     throw;
+  } catch (const ProcessErrorException& e) {
+    // An expired copy: the client starts its transfer again.
+    if (e.GetErrorCode() == 361) throw;
+    RaiseRefError(eReadBlobFailed, {TVarRec(c->GetNameText()), TVarRec(item->GetIdent()), TVarRec(item->GetItemCode()),
+                                    TVarRec(blobName)});
   } catch (const Exception&) {
     RaiseRefError(eReadBlobFailed, {TVarRec(c->GetNameText()), TVarRec(item->GetIdent()), TVarRec(item->GetItemCode()),
                                     TVarRec(blobName)});
@@ -571,5 +576,11 @@ void ReleaseCollectionLocks(TReferentCollection* collection, const std::string& 
 }
 
 void ServeCollection(const TArrayOfConst& args, TArrayOfConst& results) { RefGetCollection(args, results); }
+
+void ReadBlobPartFromItem(TReferentItem* item, const std::string&, const std::string& blobName, int32_t position,
+                          int32_t length, int32_t& handle, bool& more, std::string& part) {
+  item->ReadBlobPart(blobName, more, part, length, position);
+  handle = 0;
+}
 
 }  // namespace vq

@@ -445,6 +445,7 @@ void InitManagerHooks() {
   LocalDBPreparedHook.Set([] {
     TRefLoaderState& loader = RefLoader();
     loader.CollFileCache = ManagerIniSettings().CollFileCache;
+    loader.CacheDataPath = ManagerIniSettings().CacheDataPath;
     loader.LockOnEdit = ShellState().LockOnEdit;
     loader.CommandLine = ShellState().CommandLine;
     CreateReferencesOnce(ShellState().ServerName, !loader.CollFileCache);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "localdb/sqlitekinds.h"
+#include "localdb/vqdatabaseabs.h"
 #include "refload/dbkinds.h"
 
 namespace vq::test {
@@ -12,7 +13,9 @@ TEST(DatabaseKindTest, KindsSelectDriversWithoutCase) {
   EXPECT_EQ(GetDatabaseDriverClass("sqlitecmn"), &TvqdbSQLiteCMN::Class());
   EXPECT_EQ(GetDatabaseDriverClass(kDefaultDataBaseKind), &TvqdbSQLiteCMN::Class());
   EXPECT_EQ(GetDatabaseDriverClass("SQLITEENC"), &TvqdbSQLiteENC::Class());
-  for (const char* bad : {"SQLite", "", "ABSviaSQL", "SQLiteOvalis"}) {
+  EXPECT_EQ(GetDatabaseDriverClass("ABSviaSQL"), &TvqdbABS::Class());
+  EXPECT_EQ(GetDatabaseDriverClass("absviaqdb"), &TvqdbABS::Class());
+  for (const char* bad : {"SQLite", "", "SQLiteOvalis"}) {
     try {
       GetDatabaseDriverClass(bad);
       ADD_FAILURE() << bad;

@@ -23,6 +23,10 @@
 //                                     manager loads them after its login:
 //                                     "OK <collections> <items> <digest of their contents>"
 //   loadlocal <database file>         the same from a local copy of the references database
+//   filecache <folder>                the manager's login with CollFileCache on and the cache
+//                                     root in the folder: "loadall" from the file cache, the
+//                                     log-in synchronisation and the write-back of the cache:
+//                                     "OK <collections> <items> <digest> <loaded from the cache>"
 //   dbsync <folder>                   the manager's DB-sync login by the [DBSync] section of the
 //                                     ini file: the copies of the reference database and local_db
 //                                     are built in the folder from the server's backups and
@@ -77,6 +81,7 @@
 #include "domain/startup.h"
 #include "domain/workmodules.h"
 #include "kernel/taskkernel.h"
+#include "localdb/caches/filecache.h"
 #include "localdb/refsbase.h"
 #include "localdb/sqlitekinds.h"
 #include "refload/collversions.h"
@@ -321,6 +326,28 @@ std::string Run(const std::string& line, const std::string& station) {
     return answer;
   }
   if (command == "loadall") return LoadAll(true);
+  if (command == "filecache") {
+    // collection holds the folder here.
+    RefLoader().CollFileCache = true;
+    RefLoader().CacheDataPath = collection + "/";
+    TRefCreationOptions options;
+    options.ServerName = gServer;
+    RefServerName = gServer;
+    CreateReferencesEx(options);
+    LoadReferences(false, {});
+    int fromCache = 0;
+    TAllReferences* all = AllReferences();
+    for (int i = 0; all != nullptr && i < all->Count(); ++i) {
+      TReferentCollection* c = all->GetCollection(i);
+      if (dynamic_cast<TFileCacheDataProvider*>(c->Provider) && c->IsLoaded() && c->Provider->GetVersion() != 0)
+        ++fromCache;
+    }
+    SyncAfterLogin(nullptr);
+    int collections = 0, items = 0;
+    const std::string digest = CollectionsDigest(collections, items);
+    return "OK " + std::to_string(collections) + " " + std::to_string(items) + " " + digest + " " +
+           std::to_string(fromCache);
+  }
   if (command == "loadlocal") {
     // collection holds the file name here.
     const TVQDBIntf& driver = TvqdbSQLiteCMN::Class();

@@ -156,19 +156,26 @@ void TScrambler::DecodeBytewise(std::uint8_t* buf, std::uint16_t length, std::ui
 void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const {
   if (length <= offset) return;
   const std::size_t n = length - offset;
-  if (n % 8 != 0) {
+  if (n < 8) {
     DecodeBytewise(buf, length, offset);
     return;
   }
   std::uint8_t* p = buf + offset;
   // The chained difference and the permutation are sequential or byte
   // shuffles and stay bytewise; the word and byte arithmetic passes run on
-  // 64-bit lanes.
+  // 64-bit lanes over the first m bytes and word by word over the rest, whose
+  // progression goes on from where the lanes stopped.
+  const std::size_t m = n - n % 8;
+  const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
+    return static_cast<std::uint16_t>(start + (m / 2) * step);
+  };
   p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key_[12]);
   for (std::size_t i = n - 1; i-- > 0;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
   {
     Lanes l(Word(2), Word(4));
-    for (std::size_t i = 0; i < n; i += 8, l.Next()) Store64(p + i, Sub16(Load64(p + i), l.value));
+    for (std::size_t i = 0; i < m; i += 8, l.Next()) Store64(p + i, Sub16(Load64(p + i), l.value));
+    WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
   }
   for (std::size_t g = 0; g + 7 <= n; g += 7) {
     std::uint8_t t[7];
@@ -177,17 +184,26 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
   }
   {
     Lanes l(Word(5), Word(1));
-    for (std::size_t i = 0; i < n; i += 8, l.Next()) Store64(p + i, Load64(p + i) ^ l.value);
+    for (std::size_t i = 0; i < m; i += 8, l.Next()) Store64(p + i, Load64(p + i) ^ l.value);
+    WordPass(p + m, n - m, tailStart(Word(5), Word(1)), Word(1),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
   }
   std::uint8_t prev = kChainSeed;
-  for (std::size_t i = 0; i < n; i += 8) {
+  for (std::size_t i = 0; i < m; i += 8) {
     const std::uint64_t out = Load64(p + i);
     Store64(p + i, Add8(out, (out << 8) | prev));
     prev = static_cast<std::uint8_t>(out >> 56);
   }
+  for (std::size_t i = m; i < n; ++i) {
+    const std::uint8_t out = p[i];
+    p[i] = static_cast<std::uint8_t>(out + prev);
+    prev = out;
+  }
   {
     Lanes l(Word(3), Word(0));
-    for (std::size_t i = 0; i < n; i += 8, l.Next()) Store64(p + i, Add16(Load64(p + i), l.value));
+    for (std::size_t i = 0; i < m; i += 8, l.Next()) Store64(p + i, Add16(Load64(p + i), l.value));
+    WordPass(p + m, n - m, tailStart(Word(3), Word(0)), Word(0),
+             [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
   }
 }
 

@@ -34,7 +34,7 @@ class TScrambler final : public TBaseScrambler {
   // Only the first 128 characters of the key count.
   void SetKey(std::string_view key) override;
   void Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
-  // Ranges whose length is a non-zero multiple of 8 go through 64-bit lanes.
+  // Ranges of 8 bytes or more go through 64-bit lanes (a shorter rest word by word).
   void Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   std::uint16_t Checksum(const std::uint8_t* buf, std::uint16_t length, std::uint16_t offset) const override;
   std::uint16_t Version() const override { return 1; }

@@ -1,0 +1,221 @@
+#include "localdb/copier.h"
+
+#include <mutex>
+
+#include "core/errors.h"
+#include "localdb/qdb/qdbcopylog.h"
+#include "localdb/qdb/qdbdata.h"
+#include "localdb/qdb/vqdatabaseqdb.h"
+#include "rtl/scopeguard.h"
+#include "rtl/stringlist.h"
+
+namespace vq {
+
+namespace copier {
+namespace {
+
+tErrorDescr eBlobRead{4126, 0, 0, 0, 1, 0, "Exception on blob read %s.%s: %s"};
+
+std::string CopyErrorText(const std::exception& e) {
+  const auto* ours = dynamic_cast<const Exception*>(&e);
+  return ours ? ours->Message() : e.what();
+}
+
+// Reports an exception being handled through the copy-exception report.
+void ReportFailure(const std::string& object) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ReportCopyException(object, CopyErrorText(e), nullptr, nullptr);
+  }
+}
+
+bool IsTextual(TFieldType t) {
+  return t == TFieldType::ftString || t == TFieldType::ftWideString || t == TFieldType::ftFixedChar;
+}
+
+}  // namespace
+}  // namespace copier
+
+using namespace copier;
+
+TCopier::TCopier() = default;
+TCopier::~TCopier() = default;
+
+void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessageProc messages, bool allTables,
+                            TCopyTask task) {
+  const bool needsTarget = task != TCopyTask::View && task != TCopyTask::Remove;
+  if (needsTarget && !target) return;
+  messageProc_ = messages;
+  messages_ = std::make_unique<TCopyMessages>(messages);
+  SetCopyOperationName("[" + source.FileName() + " -> " + (target ? target->FileName() : std::string()) + "]");
+  ReportCopyProgress(2, 0, 0, nullptr, nullptr);
+  try {
+    if (!source.Active()) source.SetActive(true);
+    if (target && !target->Active()) target->SetActive(true);
+    if (script_.Tables().empty()) {
+      std::string text;
+      IvqDatabase* from = allTables || !needsTarget || task == TCopyTask::Verify ? &source : target;
+      for (int i = 0; i < from->TableCount(); ++i) text += from->Table(i)->DataSet().Name() + "\n";
+      script_.SetText(text);
+    }
+    const int tables = int(script_.Tables().size()) * (task == TCopyTask::Move ? 2 : 1);
+    if (messageProc_) messageProc_(6, "Overall progress " + std::to_string(tables));
+    if (task == TCopyTask::Copy || task == TCopyTask::Move) RunPass(source, target, TCopyTask::Copy);
+    if (task == TCopyTask::Verify) RunPass(source, target, TCopyTask::Verify);
+    if (task == TCopyTask::View) {
+      script_.ClearVariables();
+      RunPass(source, target, TCopyTask::View);
+    }
+    if (task == TCopyTask::Move || task == TCopyTask::Remove) {
+      script_.ClearVariables();
+      RunPass(source, target, TCopyTask::Remove);
+    }
+  } catch (...) {
+    ReportCopyProgress(4, 0, 0, nullptr, nullptr);
+    throw;
+  }
+  ReportCopyProgress(3, 0, 0, nullptr, nullptr);
+}
+
+void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask context) {
+  for (const TScriptTable& t : script_.Tables()) {
+    const TCopyTask task = t.TaskGiven ? t.Task : context;
+    if (!CopyTaskAllowed(task, context)) {
+      messages_->Report(79, {std::to_string(int(task)), std::to_string(int(context))});
+      continue;
+    }
+    try {
+      IvqTable* from = source.FindTable(t.Name);
+      if (!from) throw EDatabaseError("Table " + t.Name + " not found in " + source.FileName());
+      IvqTable* to = nullptr;
+      if (task != TCopyTask::View && task != TCopyTask::Remove) {
+        to = target ? target->FindTable(t.Name) : nullptr;
+        if (!to) throw EDatabaseError("Table " + t.Name + " not found in the target");
+      }
+      CopyTable(t.Name, *from, to, task);
+    } catch (const std::exception&) {
+      ReportFailure("Process table " + t.Name);
+      if (StopOnError) throw;
+    }
+  }
+}
+
+void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* target, TCopyTask task) {
+  TDataSet& from = source.DataSet();
+  if (!from.Active()) from.Open();
+  if (messageProc_) messageProc_(5, name + " " + std::to_string(from.RecordCount()));
+  for (const TBoundItem* c : script_.Conditions(name))
+    for (const auto& f : c->Fields)
+      if (!from.FindField(f)) throw EDatabaseError("Field '" + f + "' not found. Table " + name + " skiped.");
+  // Fields paired by name.
+  std::vector<std::pair<int, int>> pairs;
+  TDataSet* to = target ? &target->DataSet() : nullptr;
+  if (to) {
+    if (!to->Active()) to->Open();
+    for (int i = 0; i < from.FieldCount(); ++i)
+      if (TField* f = to->FindField(from.Fields(i).FieldName())) pairs.emplace_back(i, f->Index());
+  }
+  const auto value = [&from](const std::string& field) { return from.FieldByName(field).AsInteger(); };
+  const bool copying = task == TCopyTask::Copy || task == TCopyTask::Move;
+  if (copying) {
+    target->EmptyTable();
+    to->First();
+  }
+  std::vector<int> removed;
+  int row = 0, passed = 0, total = 0;
+  if (copying) target->BeginPacketInsert();
+  ScopeExit endPacket([&] {
+    if (copying) target->EndPacket();
+  });
+  for (from.First(); !from.Eof(); from.Next(), ++row) {
+    ++total;
+    if (!script_.RowPasses(name, value)) continue;
+    ++passed;
+    script_.CollectOutputs(name, value);
+    if (task == TCopyTask::Remove) removed.push_back(row);
+    if (!copying) continue;
+    to->Append();
+    try {
+      for (auto [s, t] : pairs) {
+        TField& in = from.Fields(s);
+        TField& out = to->Fields(t);
+        try {
+          if (in.DataType() == TFieldType::ftBlob) {
+            std::string bytes;
+            try {
+              bytes = in.AsString();
+            } catch (const std::exception& e) {
+              ProcessErrorDescr(eBlobRead, {TVarRec(name), TVarRec(in.FieldName()), TVarRec(CopyErrorText(e))});
+              throw;
+            }
+            out.SetAsString(bytes);
+          } else if (in.DataType() == out.DataType() && in.Size() == out.Size()) {
+            out.SetValue(in.Value());
+          } else {
+            messages_->Report(in.DataType() != out.DataType() ? 71 : 72, {name, in.FieldName(), out.FieldName()});
+            if (IsTextual(out.DataType()))
+              out.SetAsString(in.AsString());
+            else
+              out.SetValue(in.Value());
+          }
+        } catch (const std::exception&) {
+          // A field that cannot be copied stays empty; the row goes on.
+          out.Clear();
+          ReportFailure("Copy field " + in.FieldName() + " to " + out.FieldName());
+        }
+      }
+      to->Post();
+    } catch (...) {
+      to->Cancel();
+      throw;
+    }
+  }
+  if (task == TCopyTask::Remove && !removed.empty()) {
+    // Runs of consecutive rows, deleted from the last one back.
+    for (size_t end = removed.size(); end > 0;) {
+      size_t start = end - 1;
+      while (start > 0 && removed[start - 1] + 1 == removed[start]) --start;
+      from.First();
+      for (int i = 0; i < removed[start]; ++i) from.Next();
+      source.DeleteRecords(int(end - start));
+      end = start;
+    }
+    const std::int64_t changes = source.ChangeCount();
+    source.SetChangeCount(changes >= 0xFFFFFFFFLL ? 1 : std::uint32_t(changes + 1));
+  }
+  if (copying) {
+    const std::int64_t from_ = source.ChangeCount(), to_ = target->ChangeCount();
+    std::int64_t next = std::max(from_, to_);
+    if (passed < total) ++next;
+    if (next != to_) target->SetChangeCount(std::uint32_t(next));
+  }
+}
+
+bool TVQDBCopierPlus::copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
+                           const std::string& targetPassword, const std::string& targetFile) {
+  TQdbDatabase source, target;
+  source.SetAlias("copier.source:" + sourceFile);
+  target.SetAlias("copier.target:" + targetFile);
+  source.SetFileName(sourceFile);
+  source.SetPassword(sourcePassword);
+  target.SetFileName(targetFile);
+  target.SetPassword(targetPassword);
+  TCopier copier;
+  std::string script;
+  for (int i = 0; options && i < options->Count(); ++i)
+    script += TCopyScript::ScriptLine(options->Get(i), TCopyTask::Copy, "", "") + "\n";
+  copier.Script().SetText(script);
+  copier.RunCopyScript(source, &target, nullptr, false, TCopyTask::Copy);
+  return true;
+}
+
+void RegisterQdbCopier() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TVQDBIntf::registerDBCopierClass(&TvqdbQDB::Class(), &TvqdbQDB::Class(),
+                                     [] { return std::make_unique<TVQDBCopier4QDB>(); });
+  });
+}
+
+}  // namespace vq

@@ -1,0 +1,57 @@
+// The table copier: runs a copy script from one QDB database to another
+// through their data sets, a pass per task (Move copies, then removes the
+// copied rows from the source). Rows are appended to an emptied target (copy
+// mode 0) with their fields paired by name. Messages go to the run's
+// callback once each; a table that fails is reported and the pass goes on.
+// One run at a time per copier; the databases are used by that run alone.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "localdb/copyscript.h"
+#include "localdb/dbintf.h"
+
+namespace vq {
+
+class IvqDatabase;
+class IvqTable;
+
+class TCopier {
+ public:
+  // (kind, text): messages 71-82 and the progress kinds 5 and 6.
+  using TMessageProc = std::function<void(int kind, const std::string& text)>;
+
+  TCopier();
+  ~TCopier();
+  TCopyScript& Script() { return script_; }
+  // Raise instead of going on after a table fails.
+  bool StopOnError = false;
+
+  // Runs the script (empty: every source table, or with allTables) with the
+  // task from source into target (none for View and Remove).
+  void RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessageProc messages, bool allTables, TCopyTask task);
+
+ private:
+  void RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask context);
+  void CopyTable(const std::string& name, IvqTable& source, IvqTable* target, TCopyTask task);
+
+  TCopyScript script_;
+  std::unique_ptr<TCopyMessages> messages_;
+  TMessageProc messageProc_;
+};
+
+// Copies the named tables (options: one name a line) of one QDB file into
+// another, task Copy, no messages; registered for QDB to QDB.
+class TVQDBCopierPlus : public TVQDBCopier {
+ public:
+  bool copy(const std::string& sourceFile, const std::string& sourcePassword, const TStrings* options,
+            const std::string& targetPassword, const std::string& targetFile) override;
+};
+class TVQDBCopier4QDB : public TVQDBCopierPlus {};
+
+// Registers the QDB to QDB copier (idempotent); called by InitLocalDatabases.
+void RegisterQdbCopier();
+
+}  // namespace vq

@@ -1,0 +1,139 @@
+// The table copier between two QDB files: a script whose first table's
+// variable selects the rows of the next, Move as copy then remove, a line
+// task that its pass does not allow, and the registered QDB copier.
+#include <gtest/gtest.h>
+
+#include "localdb/copier.h"
+#include "localdb/qdb/qdbblobs.h"
+#include "localdb/qdb/qdbdata.h"
+#include "localdb/qdb/qdblow.h"
+#include "localdb/qdb/vqdatabaseqdb.h"
+#include "rtl/stringlist.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+// MENUITEMS (SIFR key, NAME) and PRICES (SIFR key, OBJECTID, VALUE).
+void CreateFile(const std::string& path) {
+  TODatabase db;
+  db.SetFileName(path);
+  db.SetPassword("pw");
+  db.AddTable("MENUITEMS", 1, 1024);
+  db.AddField(0, "SIFR", qftLongint, 4);
+  db.AddField(0, "NAME", qftString, 20);
+  db.AddTable("PRICES", 1, 1024);
+  db.AddField(1, "SIFR", qftLongint, 4);
+  db.AddField(1, "OBJECTID", qftLongint, 4);
+  db.AddField(1, "VALUE", qftLongint, 4);
+  ASSERT_EQ(db.Create(), qdbOk);
+}
+
+class CopierTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateFile(Path("src.qdb"));
+    CreateFile(Path("dst.qdb"));
+    Open(source_, "src.qdb");
+    Open(target_, "dst.qdb");
+    for (auto [sifr, name] : {std::pair{1, "Soup"}, {2, "Tea"}, {3, "Cake"}}) Add(source_, "MENUITEMS", {sifr}, name);
+    for (auto [sifr, object] : {std::pair{10, 1}, {20, 2}, {30, 3}, {40, 3}, {50, 9}})
+      Add(source_, "PRICES", {sifr, object, sifr * 10});
+    Add(target_, "PRICES", {99, 1, 1});  // emptied by a copy
+  }
+  void TearDown() override { CloseBlobStores(); }
+  std::string Path(const std::string& name) const { return folder_.Path() + "/" + name; }
+  void Open(TQdbDatabase& db, const std::string& file) {
+    db.SetAlias("copier." + file);
+    db.SetFileName(Path(file));
+    db.SetPassword("pw");
+    db.Open();
+  }
+  static void Add(TQdbDatabase& db, const char* table, std::vector<int> values, const std::string& name = "") {
+    TDataSet& t = db.FindTable(table)->DataSet();
+    if (!t.Active()) t.Open();
+    t.Append();
+    for (size_t i = 0; i < values.size(); ++i) t.Fields(int(i)).SetAsInteger(values[i]);
+    if (!name.empty()) t.FieldByName("NAME").SetAsString(name);
+    t.Post();
+  }
+  static std::vector<int> Keys(TQdbDatabase& db, const char* table) {
+    TDataSet& t = db.FindTable(table)->DataSet();
+    if (!t.Active()) t.Open();
+    std::vector<int> keys;
+    for (t.First(); !t.Eof(); t.Next()) keys.push_back(t.Fields(0).AsInteger());
+    return keys;
+  }
+
+  TTempFolder folder_{"vq_copier"};
+  TQdbDatabase source_, target_;
+};
+
+TEST_F(CopierTest, VariablesOfCopiedRowsSelectTheRowsOfLaterTables) {
+  struct Case {
+    const char* prices;
+    std::vector<int> copied;
+  } cases[] = {{"PRICES Copy (OBJECTID = MI)", {10, 30, 40}},
+               {"PRICES Copy (NOT OBJECTID = MI)", {20, 50}},
+               {"PRICES Copy (OBJECTID = 3)", {30, 40}}};
+  for (const auto& c : cases) {
+    TCopier copier;
+    copier.Script().SetText(std::string("MENUITEMS Copy (NOT SIFR = 2) {MI = SIFR}\n") + c.prices);
+    std::vector<std::string> messages;
+    copier.RunCopyScript(
+        source_, &target_,
+        [&](int kind, const std::string& text) {
+          if (kind >= 71) messages.push_back(text);
+        },
+        false, TCopyTask::Copy);
+    EXPECT_EQ(Keys(target_, "MENUITEMS"), (std::vector<int>{1, 3})) << c.prices;
+    EXPECT_EQ(Keys(target_, "PRICES"), c.copied) << c.prices;
+    EXPECT_TRUE(messages.empty());
+  }
+  TDataSet& menu = target_.FindTable("MENUITEMS")->DataSet();
+  menu.First();
+  EXPECT_EQ(menu.FieldByName("NAME").AsString(), "Soup");
+  // The source keeps its rows.
+  EXPECT_EQ(Keys(source_, "PRICES").size(), 5u);
+}
+
+TEST_F(CopierTest, MoveCopiesThenRemovesTheCopiedRows) {
+  TCopier copier;
+  copier.Script().SetText("MENUITEMS (SIFR = 3) {MI = SIFR}\nPRICES (OBJECTID = MI)");
+  copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Move);
+  EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{30, 40}));
+  EXPECT_EQ(Keys(source_, "MENUITEMS"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Keys(source_, "PRICES"), (std::vector<int>{10, 20, 50}));
+}
+
+TEST_F(CopierTest, ALineTaskItsPassDoesNotAllowIsSkippedWithMessage79) {
+  TCopier copier;
+  copier.Script().SetText("MENUITEMS Copy\nPRICES Remove (OBJECTID = 9)");
+  std::vector<std::pair<int, std::string>> messages;
+  copier.RunCopyScript(
+      source_, nullptr,
+      [&](int kind, const std::string& text) {
+        if (kind >= 71) messages.emplace_back(kind, text);
+      },
+      false, TCopyTask::Remove);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].second, "Task 1 is not allowed in the context of Task 3.");
+  EXPECT_EQ(Keys(source_, "MENUITEMS").size(), 3u);
+  EXPECT_EQ(Keys(source_, "PRICES"), (std::vector<int>{10, 20, 30, 40}));
+}
+
+TEST_F(CopierTest, RegisteredCopierCopiesTheNamedTables) {
+  source_.SetActive(false);
+  target_.SetActive(false);
+  auto factory = TVQDBIntf::findDBCopierClass(&TvqdbQDB::Class(), &TvqdbQDB::Class());
+  ASSERT_TRUE(factory);
+  TStringList tables;
+  tables.Add("PRICES");
+  EXPECT_TRUE(factory()->copy(Path("src.qdb"), "pw", &tables, "pw", Path("dst.qdb")));
+  Open(target_, "dst.qdb");
+  EXPECT_EQ(Keys(target_, "PRICES"), (std::vector<int>{10, 20, 30, 40, 50}));
+  EXPECT_TRUE(Keys(target_, "MENUITEMS").empty());
+}
+
+}  // namespace
+}  // namespace vq::test

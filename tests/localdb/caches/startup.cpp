@@ -1,0 +1,8 @@
+#include "localdb/startup.h"
+#include "support/test_main.h"
+
+namespace vq::test {
+
+void StartTestProgram() { InitLocalDatabases(); }
+
+}  // namespace vq::test
