@@ -121,6 +121,10 @@ class TExtConnection final : public TNetExtConnection {
 
   bool Tls() const override { return tls_; }
   std::string PeerAddress() const override { return conn_->peerAddress; }
+  int Handle() const override { return conn_->Socket().native_handle(); }
+  bool Buffered() const override {
+    return taken_ < received_.size() || (tls_ && SSL_pending(conn_->stream_.native_handle()) > 0);
+  }
 
  private:
   std::shared_ptr<TNetKernel::Impl> kernel_;

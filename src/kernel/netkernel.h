@@ -112,6 +112,10 @@ class TNetExtConnection {
   virtual void Write(const void* data, std::size_t size) = 0;
   virtual bool Tls() const = 0;
   virtual std::string PeerAddress() const = 0;
+  // The socket, for waiting on it beside others; -1 when there is none.
+  // Bytes already taken in (Buffered) show no readiness on it.
+  virtual int Handle() const { return -1; }
+  virtual bool Buffered() const { return false; }
 };
 
 class TNetKernel {

@@ -150,17 +150,38 @@ void TReloadForTransaction::TableVersionChanged(std::int64_t rowId) {
   if (c == nullptr) return;
   const auto version = static_cast<std::uint32_t>(row->FieldByName("TABLEVERS").AsLargeInt());
   std::lock_guard<std::mutex> g(lock_);
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-    if (it->Collection != c) continue;
-    if (!(it->Flags & rfVersion)) {
-      it->Flags |= rfVersion;
-      it->DataVersion = version;
+  // The collection's last entry takes the version when it has none.
+  if (auto last = lastEntry_.find(c); last != lastEntry_.end()) {
+    TReloadItem& entry = items_[last->second];
+    if (!(entry.Flags & rfVersion)) {
+      entry.Flags |= rfVersion;
+      entry.DataVersion = version;
       return;
     }
-    if (it->DataVersion == version) return;
-    break;
+    if (entry.DataVersion == version) return;
   }
-  items_.push_back({rfVersion, c, 0, 0, version, {}});
+  PushItem({rfVersion, c, 0, 0, version, {}});
+}
+
+void TReloadForTransaction::PushItem(const TReloadItem& entry) {
+  const std::size_t at = items_.size();
+  items_.push_back(entry);
+  lastEntry_[entry.Collection] = at;
+  if (entry.Flags == rfVersion) versionOnly_[entry.Collection].push_back(at);
+  if (entry.Flags & rfRowId) {
+    lastRowEntry_[entry.Collection] = at;
+    rows_.insert({entry.Collection, entry.RowId});
+  }
+  if ((entry.Flags & rfIdent) && !(entry.Flags & rfBlob)) idents_.insert({entry.Collection, entry.Ident});
+}
+
+void TReloadForTransaction::ClearItems() {
+  items_.clear();
+  lastEntry_.clear();
+  lastRowEntry_.clear();
+  versionOnly_.clear();
+  rows_.clear();
+  idents_.clear();
 }
 
 void TReloadForTransaction::BlobChanged(std::int64_t rowId) {
@@ -170,9 +191,9 @@ void TReloadForTransaction::BlobChanged(std::int64_t rowId) {
   TReferentCollection* c = CollectionByRefNo(row->FieldByName("REFNO").AsInteger());
   if (c == nullptr || c->SyncMode != TReferentCollection::smDBSync || !ServesAlias(c, alias_)) return;
   std::lock_guard<std::mutex> g(lock_);
-  items_.push_back({rfIdent | rfVersion | rfBlob, c, row->FieldByName("IDENT").AsInteger(), 0,
-                    static_cast<std::uint32_t>(row->FieldByName("DATAVERSION").AsLargeInt()),
-                    row->FieldByName("BLOBNAME").AsString()});
+  PushItem({rfIdent | rfVersion | rfBlob, c, row->FieldByName("IDENT").AsInteger(), 0,
+            static_cast<std::uint32_t>(row->FieldByName("DATAVERSION").AsLargeInt()),
+            row->FieldByName("BLOBNAME").AsString()});
 }
 
 void TReloadForTransaction::RowValuesChanged(const std::string& tableName, const std::vector<std::string>& fieldNames,
@@ -202,10 +223,7 @@ void TReloadForTransaction::RowValuesChanged(const std::string& tableName, const
     // A dependent table's row reloads an item only the collection holds.
     if (!entry.KeyField.empty() && entry.Collection->FindItem(id) == nullptr) return;
     std::lock_guard<std::mutex> g(lock_);
-    for (const TReloadItem& item : items_)
-      if (item.Collection == entry.Collection && (item.Flags & rfIdent) && !(item.Flags & rfBlob) && item.Ident == id)
-        return;
-    items_.push_back({rfIdent, entry.Collection, id, 0, 0, {}});
+    if (idents_.count({entry.Collection, id}) == 0) PushItem({rfIdent, entry.Collection, id, 0, 0, {}});
     return;
   }
   if (std::optional<std::int64_t> rowId = field("RowId")) RowIdChanged(tableName, *rowId);
@@ -221,8 +239,7 @@ void TReloadForTransaction::RowIdChanged(const std::string& tableName, std::int6
 
 void TReloadForTransaction::RecordRow(TReferentCollection* collection, const std::string& table, std::int64_t rowId) {
   std::unique_lock<std::mutex> g(lock_);
-  for (const TReloadItem& item : items_)
-    if (item.Collection == collection && (item.Flags & rfRowId) && item.RowId == rowId) return;
+  if (rows_.count({collection, rowId}) != 0) return;
   // The row of the blob just written belongs to it: the blob's reload covers it.
   if (!items_.empty() && (items_.back().Flags & rfBlob) && !(items_.back().Flags & rfBlobRow)) {
     TReloadItem& blob = items_.back();
@@ -239,18 +256,21 @@ void TReloadForTransaction::RecordRow(TReferentCollection* collection, const std
       }
     }
   }
-  // A version-only entry of the collection takes the row, unless an entry
-  // with a row comes first.
-  for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
-    if (it->Collection != collection) continue;
-    if (it->Flags & rfRowId) break;
-    if (it->Flags == rfVersion) {
-      it->Flags |= rfRowId;
-      it->RowId = rowId;
+  // The collection's last version-only entry takes the row, unless an entry
+  // with a row comes after it.
+  if (auto open = versionOnly_.find(collection); open != versionOnly_.end() && !open->second.empty()) {
+    const std::size_t at = open->second.back();
+    auto lastRow = lastRowEntry_.find(collection);
+    if (lastRow == lastRowEntry_.end() || lastRow->second < at) {
+      open->second.pop_back();
+      items_[at].Flags |= rfRowId;
+      items_[at].RowId = rowId;
+      lastRowEntry_[collection] = at;
+      rows_.insert({collection, rowId});
       return;
     }
   }
-  items_.push_back({rfRowId, collection, 0, rowId, 0, {}});
+  PushItem({rfRowId, collection, 0, rowId, 0, {}});
 }
 
 void TReloadForTransaction::ResolvePendingRows() {
@@ -308,7 +328,7 @@ void TReloadForTransaction::LoadItems(std::int64_t) {
     TReloadForTransaction* self;
     ~TEndBusy() {
       std::lock_guard<std::mutex> g(self->lock_);
-      self->items_.clear();
+      self->ClearItems();
       self->pendingRows_.clear();
       self->changes_.clear();
       self->busy_ = false;
@@ -328,7 +348,10 @@ void TReloadForTransaction::LoadItems(std::int64_t) {
   }
   if (items.empty()) return;
   RunInTrustedTask("Updating for transaction", TTaskParams{}, [&](TTaskParams&) {
-    for (const TReloadItem& entry : items) Reload(entry);
+    for (const TReloadItem& entry : items) {
+      Reload(entry);
+      TaskYieldIfDue();
+    }
   });
 }
 
@@ -361,7 +384,7 @@ void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& na
 void TReloadForTransaction::Clear() {
   std::lock_guard<std::mutex> g(lock_);
   changes_.clear();
-  items_.clear();
+  ClearItems();
   pendingRows_.clear();
 }
 

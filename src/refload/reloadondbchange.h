@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ class TReloadForTransaction final : public IReloadForTransaction,
   void RecordRow(TReferentCollection* collection, const std::string& table, std::int64_t rowId);
   void ResolvePendingRows();
   void Reload(const TReloadItem& entry);
+  // Appends an entry and indexes it; under lock_.
+  void PushItem(const TReloadItem& entry);
+  void ClearItems();
 
   const TVQDBIntf& driver_;
   std::string alias_;
@@ -116,6 +120,14 @@ class TReloadForTransaction final : public IReloadForTransaction,
   mutable std::mutex lock_;
   std::vector<TRowChange> changes_;
   std::vector<TReloadItem> items_;
+  // Indexes over items_, so that a journal of many rows is traced in one
+  // pass instead of a backward search per row: per collection its last
+  // entry, its last entry with a row id and its version-only entries (in
+  // order); the (collection, row id) and (collection, ident) pairs held.
+  std::map<TReferentCollection*, std::size_t> lastEntry_, lastRowEntry_;
+  std::map<TReferentCollection*, std::vector<std::size_t>> versionOnly_;
+  std::set<std::pair<TReferentCollection*, std::int64_t>> rows_;
+  std::set<std::pair<TReferentCollection*, std::int32_t>> idents_;
   std::map<std::string, std::vector<std::int64_t>> pendingRows_;
   bool busy_ = false;
 };

@@ -1,6 +1,7 @@
 #include "refs/netsync.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/errors.h"
 #include "core/rpc.h"
@@ -106,9 +107,14 @@ void TNetSynchronizer::SetServerName(const std::string& name) {
 }
 
 void TNetSynchronizer::CollectionDestroying() {
+  // A task asked to end meanwhile still stops listening and unlocks, then
+  // ends: the end is delivered once, and swallowing it lets the task run on.
+  std::exception_ptr ending;
   try {
     auto event = TRefEventUserInfo::CreateEvent(EventInfoClass(), Collection, seCollectionDestroied, StationName, 0, 0);
     SendEvent(event.get(), "", false);
+  } catch (const TTaskTerminate&) {
+    ending = std::current_exception();
   } catch (const Exception&) {
     // The clients learn it from the lost collection otherwise.
   }
@@ -116,6 +122,7 @@ void TNetSynchronizer::CollectionDestroying() {
     StopListening();
     if (IsConnected() && Collection->LockedCount > 0) Remote().UnLockAll();
   }
+  if (ending) std::rethrow_exception(ending);
 }
 
 void TNetSynchronizer::SendEvent(TRefEventUserInfo* event, const std::string& target, bool useCache) {
@@ -175,16 +182,21 @@ bool TNetSynchronizer::DeleteRecord(TReferentItem* item, bool unlock) {
 }
 
 void TNetSynchronizer::StopListening() {
+  std::exception_ptr ending;
   if (ServerEventNumber != 0) {
     try {
       Collection->SignalVersionWaiters(false, true);
       StopListenEvent(ServerEventNumber, ServerName, ListenHandle);
+    } catch (const TTaskTerminate&) {
+      ending = std::current_exception();
     } catch (const Exception&) {
       // Stopping goes on.
     }
   }
   ServerEventNumber = 0;
   Collection->SetExternalSource(true);
+  // A task asked to end ends once the subscription is gone.
+  if (ending) std::rethrow_exception(ending);
 }
 
 void TNetSynchronizer::Listen(int32_t eventNumber) {

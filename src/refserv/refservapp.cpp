@@ -35,6 +35,7 @@
 #include "refserv/refservfuncs.h"
 #include "refserv/refservlogin.h"
 #include "refserv/refservmodules.h"
+#include "refserv/refservrelay.h"
 #include "rtl/inifiles.h"
 #include "rtl/scopeguard.h"
 #include "rtl/streams.h"
@@ -133,6 +134,7 @@ TRefServApp::TRefServApp(const std::string& iniFile) : iniFile_(iniFile) {
   if (settings_.ModulesFolder.empty())
     settings_.ModulesFolder = (std::filesystem::path(settings_.DataFolder) / "modules").string();
   settings_.MaxBlobMiB = std::max(1, ini.ReadInteger("RefServer", "MaxBlobSize", settings_.MaxBlobMiB));
+  settings_.WebDAVFolder = Resolve(base, ini.ReadString("RefServer", "WebDAVFolder", "webdav"));
   // Journals and local database files take the one local key.
   ReadLocalDBKeySetting(ini, base.string());
   TStringList names;
@@ -208,6 +210,14 @@ void TRefServApp::Start() {
   dbsync_ =
       std::make_unique<TRefServDBSync>(iniFile_, settings_.DataFolder, settings_.Database, kernel_->StationName());
   dbsync_->Start();
+  if (dbsync_->Active()) {
+    relay_ = std::make_unique<TRefServRelay>(settings_.WebDAVFolder,
+                                             [this](const std::string& alias, std::int64_t transaction) {
+                                               return dbsync_->RequestBackup(alias, transaction);
+                                             });
+    kernel_->SetExtConnectCallback(
+        [relay = relay_.get()](std::unique_ptr<TNetExtConnection> connection) { relay->Serve(std::move(connection)); });
+  }
   // Before any client can write: the cash-parameter store masks the
   // values the descriptions call secret in its error texts.
   info_.WorkModules = LoadWorkModules(settings_.ModulesFolder);
@@ -313,7 +323,10 @@ void TRefServApp::Stop() {
   // and caches already gone.
   {
     TBatonRelease release;
+    kernel_->SetExtConnectCallback(nullptr);
     kernel_->Stop();
+    // Relayed connections and backup requests end before the output side.
+    if (relay_) relay_->Stop();
   }
   SaveFiles();
   fileCollections_.clear();

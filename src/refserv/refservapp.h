@@ -15,6 +15,7 @@ class TNetKernel;
 class TReferentCollection;
 class TRefServDatabase;
 class TRefServDBSync;
+class TRefServRelay;
 class TServerEventJournal;
 
 // Settings of the [RefServer] section. Relative paths count from the ini
@@ -38,6 +39,10 @@ struct TRefServAppSettings {
   std::vector<std::pair<std::string, std::string>> Collections;
   // [RefServer] MaxBlobSize: the largest blob a station may write, in MiB.
   int MaxBlobMiB = 64;
+  // The work folder of the WebDAV server that serves the DB-sync output
+  // (scripts/dbsync-webdav): its address and password hashes, for the
+  // HTTP relay on the station port (refservrelay.h). Default "webdav".
+  std::string WebDAVFolder;
 };
 
 // Counts of the start, for the log and the benchmark.
@@ -81,6 +86,7 @@ class TRefServApp {
   std::unique_ptr<TNetKernel> kernel_;
   std::unique_ptr<TRefServDatabase> database_;
   std::unique_ptr<TRefServDBSync> dbsync_;
+  std::unique_ptr<TRefServRelay> relay_;
   std::unique_ptr<TServerEventJournal> journal_;
   std::vector<TReferentCollection*> fileCollections_;
   std::vector<uint32_t> savedVersions_;

@@ -1,5 +1,6 @@
 #include "refserv/refservdbsync.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -149,6 +150,23 @@ void TRefServDBSync::BackupIfDue(TNode& node, bool atStart) {
   node.BytesSinceBackup = 0;
   // Older backups and the journals below the oldest kept one go.
   TJournalStorageTools::CleanOutput(conf_->GetOutputConf(), *node.Storages);
+}
+
+TRelayBackupAnswer TRefServDBSync::RequestBackup(const std::string& alias, std::int64_t transaction) {
+  auto it = std::find_if(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n->Alias == alias; });
+  if (it == nodes_.end()) return {404, -1, "No published database " + alias};
+  TNode& node = **it;
+  std::lock_guard<std::mutex> g(node.BackupLock);
+  if (node.LastBackupVersion >= transaction) return {200, node.LastBackupVersion, ""};
+  IDBSyncSimpleStoragePtr backups = node.Storages->GetOutgoingBackups();
+  if (!backups) return {500, -1, "No backups are kept for " + alias};
+  if (node.Publisher->DataVersion() < transaction)
+    return {500, -1, "The database of " + alias + " has not reached transaction " + std::to_string(transaction)};
+  node.LastBackupVersion = node.Publisher->Backup(node.BackupFolder, *backups);
+  node.LastBackupSize = backups->GetSizeOfFile(node.LastBackupVersion);
+  node.BytesSinceBackup = 0;
+  TJournalStorageTools::CleanOutput(conf_->GetOutputConf(), *node.Storages);
+  return {200, node.LastBackupVersion, ""};
 }
 
 void TRefServDBSync::Stop() {

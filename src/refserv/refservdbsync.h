@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "refserv/refservrelay.h"
+
 namespace vq {
 
 class IDBSyncConf;
@@ -35,6 +37,11 @@ class TRefServDBSync {
   bool Active() const { return !nodes_.empty(); }
   // The outgoing journal folder of the references alias; empty while inactive.
   const std::string& JournalFolder() const { return journalFolder_; }
+  // A station's request for a backup of alias that reaches transaction:
+  // the newest backup when it does, else a new one once the database has
+  // reached it (status 200 with its version); 404 for an alias not
+  // published, 500 when the database is not there yet.
+  TRelayBackupAnswer RequestBackup(const std::string& alias, std::int64_t transaction);
   // The local database file published as "local_db".
   std::string LocalDatabaseFile() const;
 

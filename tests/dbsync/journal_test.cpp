@@ -71,6 +71,71 @@ TEST(DBSyncJournal, ReadsOneCommandOfEveryType) {
   ExpectEveryType(journal);
 }
 
+// Commands handed over one at a time read as the loaded ones do; a value
+// that does not convert fails the read after the commands before it, told
+// apart from a failure of whoever takes them.
+TEST(DBSyncJournal, CommandsHandedOverOneAtATime) {
+  TDBSyncJournal journal("", "", "k");
+  TStringStream every(kEveryType);
+  journal.OpenFromStream(every, false);
+  EXPECT_EQ(journal.OldTransactionGUID(), "{6B1F-AA}");
+  EXPECT_EQ(journal.OpenedCount(), 1);
+  EXPECT_EQ(journal.Count(), 0);
+  TDBSyncJournal whole("", "", "k");
+  LoadPlain(whole, kEveryType);
+  ExpectEveryType(whole);
+  int seen = 0;
+  journal.ForEachCommand([&](const TSQLQueryInfo& command, int index) {
+    EXPECT_EQ(index, seen++);
+    const TSQLQueryInfo& expected = whole.Commands(index);
+    EXPECT_EQ(command.SQLText, expected.SQLText);
+    EXPECT_EQ(command.ParamNames, expected.ParamNames);
+    EXPECT_EQ(command.RowsUpdated, expected.RowsUpdated);
+    EXPECT_EQ(command.Duration, expected.Duration);
+    ASSERT_EQ(command.Params.size(), expected.Params.size());
+    EXPECT_EQ(command.Params[1].VInt64(), 9000000000LL);
+    EXPECT_EQ(command.Params[7].VString(), expected.Params[7].VString());
+    ASSERT_TRUE(VarRecBlob(command.Params[9]));
+    EXPECT_EQ(VarRecBlob(command.Params[9])->AsString(), std::string("\x00\x01\x02\xFF", 4));
+  });
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(journal.OpenedCount(), 0) << "the document is closed after the pass";
+
+  const std::string three = R"(<J><C><Text>a</Text><Param Type="Integer">1</Param></C>
+    <C><Text>b</Text><Param Type="Integer">2</Param><Param Type="String">x</Param></C>
+    <C><Text>c</Text><Param Type="Integer">3</Param></C></J>)";
+  struct Case {
+    const char* name;
+    std::string xml;
+    int failAt;  // the taker raises at this command; -1 never
+    std::vector<std::string> taken;
+    bool readFailed;
+  };
+  const std::string badSecond = R"(<J><C><Text>a</Text></C><C><Text>b</Text><Param Type="Integer">x</Param></C>
+    <C><Text>c</Text></C></J>)";
+  for (const Case& c : {Case{"all of them", three, -1, {"a:1", "b:2", "c:3"}, false},
+                        Case{"the taker fails", three, 1, {"a:1", "b:2"}, false},
+                        Case{"a value does not convert", badSecond, -1, {"a:0"}, true}}) {
+    SCOPED_TRACE(c.name);
+    TStringStream stream(c.xml);
+    journal.OpenFromStream(stream, false);
+    std::vector<std::string> taken;
+    auto take = [&](const TSQLQueryInfo& command, int index) {
+      // Names and values of the command before are gone.
+      EXPECT_EQ(command.ParamNames.size(), command.Params.size());
+      taken.push_back(command.SQLText + ":" +
+                      std::to_string(command.Params.empty() ? 0 : command.Params[0].VInteger()));
+      if (index == c.failAt) throw EDBSyncJournalError("taker");
+    };
+    if (c.failAt >= 0 || c.readFailed)
+      EXPECT_ANY_THROW(journal.ForEachCommand(take));
+    else
+      journal.ForEachCommand(take);
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(journal.ReadFailed(), c.readFailed);
+  }
+}
+
 TEST(DBSyncJournal, DocumentEdgeCases) {
   TDBSyncJournal journal("", "", "k");
   LoadPlain(journal, "<J><C/></J>");

@@ -83,12 +83,15 @@ class DbSyncEndToEnd : public ::testing::Test {
 
   // A station of the test station program; with dbsync its ini follows the
   // server's publication over WebDAV.
-  std::unique_ptr<TChildProcess> StartStation(const std::string& name, bool dbsync) {
+  // With uplink it keeps the default source, the server's own port, which
+  // relays to lighttpd.
+  std::unique_ptr<TChildProcess> StartStation(const std::string& name, bool dbsync, bool uplink = false) {
     std::string ini = "[Network]\nStationName=" + name +
                       "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n";
     if (dbsync)
-      ini += "[DBSync]\nInputPath=" + folder_.File(name + "/in") + "/\nReqSourceURL=" + webdav_->SourceURL() +
-             "\nReqSourceLoginInfo=station-pass\nReqInterval=1\n";
+      ini += "[DBSync]\nInputPath=" + folder_.File(name + "/in") + "/\n" +
+             (uplink ? std::string() : "ReqSourceURL=" + webdav_->SourceURL() + "\n") +
+             "ReqSourceLoginInfo=station-pass\nReqInterval=1\n";
     WriteFile(name + ".ini", ini);
     auto child = std::make_unique<TChildProcess>(VQ7TESTSTATION_PATH,
                                                  std::vector<std::string>{folder_.File(name + ".ini")}, 120000);
@@ -165,6 +168,28 @@ TEST_F(DbSyncEndToEnd, DbSyncStationBuildsItsCopyAndFollowsAnotherStationsEdits)
   ASSERT_EQ(a->Ask("edit CURRENCIES 2 Coupon"), "OK");
   EXPECT_EQ(AskUntil(*m, "show CURRENCIES 2", "OK Coupon ").rfind("OK Coupon ", 0), 0u);
   // The station stops its DB sync on the way out.
+  ASSERT_TRUE(m->Send("quit"));
+  EXPECT_EQ(m->Wait(), 0);
+}
+
+// A station left with the default source ("<AUTOUPLINK>") reaches the
+// publication through the server's own port, which relays it to lighttpd.
+TEST_F(DbSyncEndToEnd, DbSyncStationByTheUplinkGoesThroughTheServersRelay) {
+  auto a = StartStation("A", false);
+  ASSERT_EQ(a->Ask("login Admin " + password_), "OK 1 7.6.5.459");
+  const std::string fromServer = a->Ask("loadall");
+  ASSERT_EQ(fromServer.rfind("OK ", 0), 0u) << fromServer;
+
+  auto m = StartStation("M", true, true);
+  ASSERT_EQ(m->Ask("login Admin " + password_), "OK 1 7.6.5.459");
+  const std::string fromCopy = m->Ask("dbsync " + folder_.File("M"), 120000);
+  ASSERT_EQ(fromCopy.rfind("OK ", 0), 0u) << fromCopy;
+  EXPECT_EQ(fromCopy, fromServer) << "the copy holds what the server holds";
+  ASSERT_EQ(a->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
+  ASSERT_EQ(a->Ask("edit CURRENCIES 2 Relayed"), "OK");
+  EXPECT_EQ(AskUntil(*m, "show CURRENCIES 2", "OK Relayed ").rfind("OK Relayed ", 0), 0u);
+  // lighttpd served the station's requests: the backups came through the relay.
+  EXPECT_FALSE(webdav_->Ranges("/vq7api/v1/dbsync/vq7/Backups/").empty()) << webdav_->AccessLog();
   ASSERT_TRUE(m->Send("quit"));
   EXPECT_EQ(m->Wait(), 0);
 }

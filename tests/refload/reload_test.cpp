@@ -170,5 +170,27 @@ TEST_F(ReloadOnDBChangeTest, ATableVersionAloneMovesTheCollectionsVersion) {
   EXPECT_EQ(devices_->DataVersion, 42u);
 }
 
+// A table version written before the rows gives its entry to the first row;
+// a large journal reloads each of its rows once, in one pass.
+TEST_F(ReloadOnDBChangeTest, AVersionBeforeTheRowsTravelsWithTheFirstOfThem) {
+  const std::string table = UpperCase(devices_->GetTableName());
+  std::vector<std::string> statements = {"INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" +
+                                         table + "', 51)"};
+  constexpr int kRows = 3000;
+  for (int i = 0; i < kRows; ++i)
+    statements.push_back("INSERT INTO DEVICES (SIFR, NODE, DBSTATUS) VALUES (" + std::to_string(100 + i) + ", " +
+                         std::to_string(i) + ", 0)");
+  statements.push_back("UPDATE DEVICES SET NODE = 35 WHERE SIFR = 3");
+  statements.push_back("UPDATE DEVICES SET NODE = 36 WHERE SIFR = 3");
+  Journal(statements);
+  reload_->LoadItems(1);
+  EXPECT_EQ(devices_->DataVersion, 51u);
+  EXPECT_EQ(NodeOf(devices_, 3), 36);
+  int missing = 0;
+  for (int i = 0; i < kRows; ++i) missing += NodeOf(devices_, 100 + i) == i ? 0 : 1;
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(reload_->PendingCount(), 0u);
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -217,5 +217,52 @@ TEST_F(NetSynchronizer, EventsGoToTheClientsOfTheOwnEventNumber) {
   }
 }
 
+// A synchroniser whose event to the clients waits in the kernel, as a
+// journaling one may.
+class TWaitingSynchronizer : public TNetSynchronizer {
+ public:
+  using TNetSynchronizer::TNetSynchronizer;
+  static constexpr int32_t kSending = 301, kNever = 302;
+  void SendEvent(TRefEventUserInfo*, const std::string&, bool) override {
+    SendSignal(0, kSending, 0, 0);
+    TTaskSignal never;
+    WaitSignal(kNever, never, -1);
+  }
+};
+
+// A task asked to end while its collection's destruction tells the clients
+// ends: the end is delivered once, and swallowing it let the task run on.
+TEST_F(NetSynchronizer, ATaskAskedToEndWhileItsCollectionGoesEnds) {
+  constexpr int32_t kDone = 303;
+  auto* menu = new TTestCollection();
+  menu->SetName("MENU");
+  menu->MarkLoaded();
+  auto* waiting = new TWaitingSynchronizer(menu);
+  menu->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(waiting));
+  waiting->SetServerName("S");
+  const int task = NewTask(
+      [waiting] {
+        intptr_t outcome = 0;  // 0: it returned
+        try {
+          waiting->CollectionDestroying();
+        } catch (const TTaskTerminate&) {
+          outcome = 1;
+        } catch (...) {
+          outcome = 2;
+        }
+        SendSignal(0, kDone, outcome, 0);
+      },
+      0, nullptr, "destroying MENU");
+  TTaskSignal signal;
+  ASSERT_TRUE(WaitSignal(TWaitingSynchronizer::kSending, signal, 10000));
+  ASSERT_TRUE(TerminateEx(task));
+  ASSERT_TRUE(WaitSignal(kDone, signal, 10000));
+  EXPECT_EQ(signal.Param1, 1) << "the task's end was swallowed";
+  // It goes with the others at the end, through a synchroniser that does not wait.
+  auto plain = std::make_unique<TNetSynchronizer>(menu);
+  plain->SetServerName("S");
+  menu->SetSynchronizer(std::move(plain));
+}
+
 }  // namespace
 }  // namespace vq::test

@@ -116,6 +116,34 @@ TEST_F(RefServDBSyncTest, PublishedJournalsMakeTheNextBackupDue) {
   EXPECT_FALSE(std::filesystem::exists(Path("DBSync/outgoing/vq7/Backups/backup.tmp")));
 }
 
+// A station's backup request: the newest backup when it reaches the
+// transaction, a new one when only the database does, else a refusal.
+TEST_F(RefServDBSyncTest, BackupRequestsReachTheAskedTransaction) {
+  TRefServDBSync sync(WriteIni("[RefServer]\n"), dir_.string(), Path("vq7.sqlite"), "REFSERV");
+  sync.Start();
+  for (int i = 1; i <= 3; ++i) Commit("INSERT INTO DISHES VALUES (" + std::to_string(i) + ", 'soup')");
+  tFiles backups(Path("DBSync/outgoing/vq7/Backups/"), ".dat", false, false);
+  ASSERT_EQ(backups.LastTransactionVersionInFileNames(), 0);
+  struct Case {
+    const char* name;
+    std::string alias;
+    std::int64_t transaction;
+    int status;
+    std::int64_t backup;
+  };
+  for (const Case& c :
+       {Case{"held already", "vq7", 0, 200, 0}, Case{"made now", "vq7", 2, 200, 3},
+        Case{"held after that", "vq7", 3, 200, 3}, Case{"not reached", "vq7", 4, 500, -1},
+        Case{"the local database's", "local_db", 0, 200, 0}, Case{"not published", "other", 0, 404, -1}}) {
+    SCOPED_TRACE(c.name);
+    const TRelayBackupAnswer answer = sync.RequestBackup(c.alias, c.transaction);
+    EXPECT_EQ(answer.Status, c.status) << answer.Message;
+    EXPECT_EQ(answer.Backup, c.backup);
+  }
+  EXPECT_EQ(backups.LastTransactionVersionInFileNames(), 3);
+  sync.Stop();
+}
+
 }  // namespace
 }  // namespace vq::test
 

@@ -22,17 +22,23 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include <QImage>
+#include <QTimer>
+
 #include "core/localize.h"
 #include "core/rpc.h"
 #include "core/varrecut.h"
+#include "dbsync/webdav_peer.h"
 #include "domain/manuser.h"
 #include "domain/workmodules.h"
 #include "kernel/clock.h"
 #include "kernel/net_support.h"
+#include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/reftable.h"
 #include "refs/classif.h"
@@ -538,6 +544,86 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
 // A server that holds its connection but answers nothing (stopped with
 // SIGSTOP) is not "Connected": the watcher's check asks it and gives up
 // after its time-out; once the server runs again the frame follows.
+// A manager with DB sync and an empty folder: the login dialog shows the
+// database update (rendered to screenshots/login-dbsync.png), builds the
+// copies from the server's backups and journals, reached through the
+// server's own port, and loads the references from them.
+TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
+  InitManagerHooks();
+  NetKernelInitHook.Set([](const std::string&, const std::string&) {});
+  std::vector<std::string> errors;
+  ShellErrorHook.Set([&](std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+      errors.push_back(x.what());
+    }
+  });
+  struct Cleanup {
+    ~Cleanup() {
+      StopDBSyncSession();
+      ErrorFilesHook("", 0, 0);
+      ErrorFilesHook.Reset();
+      FlushSharedIniImage();
+      FinalShutdownHook();
+      ResetReferenceLoader();
+      ServerReloginHook.Reset();
+      LoginHook.Reset();
+      ShellState().LoginSucceeded = false;
+    }
+  } cleanup;
+  SetStoreBaseFolder(temp_.Path());
+  std::filesystem::create_directories(temp_.File("copies"));
+  std::filesystem::create_directories("screenshots");
+  const std::string ini = temp_.File("vq7man.ini");
+  std::ofstream(ini) << "[REFEDIT]\nServer=" << kDemoServer
+                     << "\nClient=MAN1\nUserName=Admin\nBasePath=" << temp_.File("copies")
+                     << "/\n[DBSync]\nInputPath=" << temp_.File("in")
+                     << "/\nReqSourceLoginInfo=MAN1:station-pass\nReqInterval=1\n";
+
+  TfmEnter login({"vq7man", ini});
+  ASSERT_TRUE(login.CreatedOk()) << (errors.empty() ? "" : errors.front());
+  // The frame's preparation after the load is not this test's.
+  bool prepared = false;
+  PreparationHook.Set([&] { prepared = true; });
+  login.show();
+  RunLoopUntil([&] { return login.Controller().Ready(); });
+  ASSERT_TRUE(login.Controller().Ready());
+  // lighttpd serves the demo server's publication; the server relays to it.
+  const std::string demo = temp_.File("demo");
+  test::TWebDAVPeer webdav(demo + "/data/DBSync/outgoing", demo + "/webdav", "MAN1:station-pass");
+  // The steps show while the login lets the window draw.
+  std::vector<std::string> steps;
+  bool saved = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QLabel* label : login.findChildren<QLabel*>()) {
+      const std::string text = label->text().toStdString();
+      if (text.rfind("Updating database from ", 0) != 0 || !label->isVisible()) continue;
+      if (steps.empty() || steps.back() != text) steps.push_back(text);
+      if (!saved) saved = uitest::SaveScreenshot(login, "login-dbsync");
+    }
+  });
+  watch.start();
+  login.AccountEdit()->setText("");
+  QTest::keyClicks(login.AccountEdit(), "Admin");
+  QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
+  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+  watch.stop();
+  ASSERT_EQ(login.result(), kLoginResultOk) << (errors.empty() ? "" : errors.front());
+  EXPECT_TRUE(prepared);
+  EXPECT_FALSE(steps.empty());
+  EXPECT_EQ(steps.back(), "Updating database from folder");
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(QImage("screenshots/login-dbsync.png").width() > 0);
+  // The references came from the copy, which the server's backup started.
+  EXPECT_TRUE(AllReferencesLoaded);
+  EXPECT_NE(CollectionByRefNo(10), nullptr) << "MENUITEMS";
+  EXPECT_TRUE(std::filesystem::exists(temp_.File("copies") + "/refsdata.qdb"));
+  EXPECT_FALSE(webdav.Ranges("/vq7api/v1/dbsync/vq7/Backups/").empty()) << webdav.AccessLog();
+}
+
 TEST_F(RefServerLogin, AStoppedServerTurnsTheWatcherToDisconnectedAndBack) {
   InitManagerHooks();
   ShellState().ServerName = kDemoServer;

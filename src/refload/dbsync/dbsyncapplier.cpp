@@ -406,9 +406,10 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     return result;
   }
 
+  // Each command is applied as it is read: a large journal's commands are
+  // never all held (making and freeing them cost more than applying them).
   void ExecuteJournalCommands() {
-    for (int i = 0; i < journal_.Count(); ++i) {
-      const TSQLQueryInfo& command = journal_.Commands(i);
+    journal_.ForEachCommand([this](const TSQLQueryInfo& command, int i) {
       try {
         const int rows = driver_.executeScript(alias_, SQLLines(command.SQLText), command.Params);
         if (rows != static_cast<std::int64_t>(command.RowsUpdated))
@@ -419,7 +420,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
                             {e.Message(), i, command.SQLText, RenderParams(command.Params)}));
         throw;
       }
-    }
+    });
   }
 
   void ApplyLoaded(std::int64_t version) {
@@ -471,18 +472,23 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
     TJournalStorageTools::CheckProcessedCopy(*incoming, storages_->GetOutgoingJournals().get(), version);
     bool loaded = false;
     bool result = true;
+    int commandCount = 0;
     try {
       size = incoming->GetSizeOfFile(version);
       {
         std::unique_ptr<TStream> file = incoming->OpenFile(version);
-        journal_.LoadFromStream(*file, compressed_);
+        journal_.OpenFromStream(*file, compressed_);
       }
       loaded = true;
+      commandCount = journal_.OpenedCount();
       ProcessErrorMsg(
-          21, Format("Apply journal file %s, %d commands", {incoming->GetExternalFileName(version), journal_.Count()}));
+          21, Format("Apply journal file %s, %d commands", {incoming->GetExternalFileName(version), commandCount}));
       ApplyLoaded(version);
     } catch (const std::exception& e) {
       result = false;
+      // A command whose values cannot be read makes the file unreadable, as
+      // when the whole document did not parse: it failed before it was handed over.
+      if (journal_.ReadFailed()) loaded = false;
       ProcessErrorDescr(eApplyTry, {incoming->GetExternalFileName(version), std::string(e.what()), retry + 1});
     }
     if (result) {

@@ -246,6 +246,8 @@ TDBSyncJournal::TDBSyncJournal(const std::string& inputPath, const std::string& 
 }
 
 void TDBSyncJournal::Clear() {
+  document_.reset();
+  readFailed_ = false;
   commands_.clear();
   oldTransactionGUID_.clear();
 }
@@ -256,7 +258,51 @@ void TDBSyncJournal::AddCommand(std::string sqlText, TArrayOfConst params, const
                                                       duration, std::move(blobs)));
 }
 
+// A read document: pugixml parses in place in a buffer it owns and frees
+// with the document.
+struct TDBSyncJournal::TDocument {
+  pugi::xml_document Doc;
+  pugi::xml_node Root;
+};
+
+TDBSyncJournal::~TDBSyncJournal() = default;
+
+namespace {
+
+// Reads command into query, reusing its storage.
+void ReadJournalCommand(const pugi::xml_node& command, TSQLQueryInfo& query) {
+  query.Params.clear();
+  query.Blobs.clear();
+  std::size_t count = 0;
+  for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param")) ++count;
+  query.Params.reserve(count);
+  query.ParamNames.resize(count);
+  std::size_t at = 0;
+  for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param"), ++at) {
+    const char* typeName = param.attribute("Type").value();
+    pugi::xml_attribute name = param.attribute("Name");
+    query.ParamNames[at].assign(name ? name.value() : "?");
+    query.Params.push_back(ConvertParam(TypeCode(typeName), typeName, param.text().get(), query.Blobs));
+  }
+  query.RowsUpdated = ReadUInt32Attribute(command, "RowsUpdated");
+  query.Duration = ReadUInt32Attribute(command, "Duration");
+  query.SQLText.assign(command.child("Text").text().get());
+}
+
+}  // namespace
+
 void TDBSyncJournal::LoadFromStream(TStream& stream, bool compressed) {
+  OpenFromStream(stream, compressed);
+  ScopeExit close([this] { document_.reset(); });
+  for (pugi::xml_node command = document_->Root.first_child(); command; command = command.next_sibling()) {
+    if (command.type() != pugi::node_element) continue;
+    auto query = std::make_unique<TSQLQueryInfo>(std::string(), TArrayOfConst{}, nullptr, 0, 0);
+    ReadJournalCommand(command, *query);
+    commands_.push_back(std::move(query));
+  }
+}
+
+void TDBSyncJournal::OpenFromStream(TStream& stream, bool compressed) {
   Clear();
   if (!compressed) return ParseDocument(stream);
   // The item goes to a stream of its own that spills to a temporary file,
@@ -267,49 +313,50 @@ void TDBSyncJournal::LoadFromStream(TStream& stream, bool compressed) {
   ParseDocument(unpacked);
 }
 
+int TDBSyncJournal::OpenedCount() const {
+  int count = 0;
+  if (document_)
+    for (pugi::xml_node command = document_->Root.first_child(); command; command = command.next_sibling())
+      count += command.type() == pugi::node_element ? 1 : 0;
+  return count;
+}
+
+void TDBSyncJournal::ForEachCommand(const std::function<void(const TSQLQueryInfo& command, int index)>& apply) {
+  if (!document_) return;
+  ScopeExit close([this] { document_.reset(); });
+  TSQLQueryInfo query(std::string(), TArrayOfConst{}, nullptr, 0, 0);
+  int index = 0;
+  for (pugi::xml_node command = document_->Root.first_child(); command; command = command.next_sibling()) {
+    if (command.type() != pugi::node_element) continue;
+    {
+      ScopeFail failed([this] { readFailed_ = true; });
+      ReadJournalCommand(command, query);
+    }
+    apply(query, index++);
+  }
+}
+
 void TDBSyncJournal::ParseDocument(TStream& stream) {
   std::int64_t size = stream.Size() - stream.Position();
   if (size < 0 || static_cast<std::uint64_t>(size) > std::numeric_limits<std::size_t>::max() / 2)
     throw EDBSyncJournalError("The journal is too large");
-  // pugixml parses in place in a buffer it owns and frees with the document.
   std::size_t length = static_cast<std::size_t>(size);
   void* buffer = pugi::get_memory_allocation_function()(length ? length : 1);
   if (buffer == nullptr) throw EOutOfMemory("Out of memory");
-  pugi::xml_document doc;
+  auto document = std::make_unique<TDocument>();
   {
     ScopeFail release([buffer] { pugi::get_memory_deallocation_function()(buffer); });
     stream.ReadBuffer(buffer, static_cast<std::int64_t>(length));
   }
-  pugi::xml_parse_result parsed = doc.load_buffer_inplace_own(
+  pugi::xml_parse_result parsed = document->Doc.load_buffer_inplace_own(
       buffer, length, pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata);
   if (!parsed)
     throw EDBSyncJournalError(
         Format("Malformed journal: %s at offset %d", {parsed.description(), static_cast<std::int64_t>(parsed.offset)}));
-  pugi::xml_node root = doc.document_element();
-  if (!root) throw EDBSyncJournalError("Malformed journal: no root element");
-  oldTransactionGUID_ = root.attribute("OldTransactionGUID").value();
-  for (pugi::xml_node command = root.first_child(); command; command = command.next_sibling()) {
-    if (command.type() != pugi::node_element) continue;
-    std::vector<std::string> names;
-    TArrayOfConst params;
-    std::vector<IBlobValuePtr> blobs;
-    std::size_t count = 0;
-    for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param")) ++count;
-    names.reserve(count);
-    params.reserve(count);
-    for (pugi::xml_node param = command.child("Param"); param; param = param.next_sibling("Param")) {
-      const char* typeName = param.attribute("Type").value();
-      pugi::xml_attribute name = param.attribute("Name");
-      names.emplace_back(name ? name.value() : "?");
-      params.push_back(ConvertParam(TypeCode(typeName), typeName, param.text().get(), blobs));
-    }
-    std::uint32_t rows = ReadUInt32Attribute(command, "RowsUpdated");
-    std::uint32_t duration = ReadUInt32Attribute(command, "Duration");
-    std::string text = command.child("Text").text().get();
-    // The names move into the command: one per parameter by construction.
-    AddCommand(std::move(text), std::move(params), nullptr, rows, duration, std::move(blobs));
-    commands_.back()->ParamNames = std::move(names);
-  }
+  document->Root = document->Doc.document_element();
+  if (!document->Root) throw EDBSyncJournalError("Malformed journal: no root element");
+  oldTransactionGUID_ = document->Root.attribute("OldTransactionGUID").value();
+  document_ = std::move(document);
 }
 
 }  // namespace vq

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,12 +51,30 @@ class TDBSyncJournal {
   // Creates the alias's journal folder under inputPath when it is missing
   // (nothing for an empty inputPath).
   TDBSyncJournal(const std::string& inputPath, const std::string& alias, std::string archivePassword);
+  ~TDBSyncJournal();
+  TDBSyncJournal(const TDBSyncJournal&) = delete;
+  TDBSyncJournal& operator=(const TDBSyncJournal&) = delete;
 
   // Clears, then reads one journal; compressed: the stream is a 7z archive.
   // Raises on any malformed input (E7zError, EDBSyncJournalError,
   // EConvertError, ERangeError, EAssertionFailed for "<type> not
   // implemented"); the commands read before the failure stay.
   void LoadFromStream(TStream& stream, bool compressed);
+
+  // Reads one journal's document and OldTransactionGUID without making its
+  // commands (Count stays 0): ForEachCommand then reads them one by one, so
+  // a large journal's commands are never held all at once. Raises as
+  // LoadFromStream does.
+  void OpenFromStream(TStream& stream, bool compressed);
+  // The commands of the opened document.
+  int OpenedCount() const;
+  // Reads the opened document's commands in order into one command object,
+  // handing each to apply (its values live until the next); raises what
+  // reading or apply raise. The document is closed at the end.
+  void ForEachCommand(const std::function<void(const TSQLQueryInfo& command, int index)>& apply);
+  // Whether the last ForEachCommand failed reading a command (a value that
+  // does not convert), not in apply.
+  bool ReadFailed() const { return readFailed_; }
 
   int Count() const { return static_cast<int>(commands_.size()); }
   const TSQLQueryInfo& Commands(int index) const { return *commands_.at(static_cast<std::size_t>(index)); }
@@ -65,11 +84,15 @@ class TDBSyncJournal {
                   std::uint32_t rowsUpdated, std::uint32_t duration, std::vector<IBlobValuePtr> blobs = {});
 
  private:
+  struct TDocument;
   void ParseDocument(TStream& stream);
+  void ReadDocument(TStream& stream, bool compressed);
 
+  std::unique_ptr<TDocument> document_;
   std::vector<std::unique_ptr<TSQLQueryInfo>> commands_;
   std::string oldTransactionGUID_;
   std::string archivePassword_;
+  bool readFailed_ = false;
 };
 
 // Standard Base64 after removing every character up to 32; a text shorter
