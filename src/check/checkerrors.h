@@ -14,6 +14,7 @@ inline tErrorDescr eDiscountPartClosed{
     2211, 1, 0, 0, 1, 0, "Can not delete discount \"%s\"(UNI %d). It is partially closed."};
 inline tErrorDescr eNoPrintCheckUNI{
     2212, 1, 0, 0, 1, 0, "Order %d.%d (SaveOrder): No PrintCheckUNI for receipt pay (UNI=%d)"};
+inline tErrorDescr eNoComboBasePrice{2213, 1, 0, 0, 1, 0, "Price \"%s\" not specified for linked menu item of \"%s\""};
 inline tErrorDescr eTooManySessions{3031, 1, 0, 0, 1, 0, "Can not add block. Max count %d."};
 inline tErrorDescr eLineIndexOutOfRange{3018, 1, 0, 0, 1, 0, "Item index %d out of range"};
 

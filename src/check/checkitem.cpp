@@ -6,6 +6,7 @@
 #include "check/bindingparts.h"
 #include "check/checkerrors.h"
 #include "check/dishes.h"
+#include "check/dishkinds.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
@@ -354,10 +355,10 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
-  for (TClass cls :
-       {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(),
-        TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
-        TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
+  for (TClass cls : {TDish::StaticClass(), TPortion::StaticClass(), TModiItem::StaticClass(),
+                     TConsumItem::StaticClass(), TVoidItem::StaticClass(), TDiscountItem::StaticClass(),
+                     tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
+                     TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

@@ -51,6 +51,10 @@ TVQ7MenuItem* TDish::GetMenuItem() const {
 }
 
 void TDish::RecalcQuantity() {
+  if (FComboItems->Count() > 0) {
+    FQuantity = GetComboQuantity(0);
+    return;
+  }
   int64_t quantity = FSrcQuantity.Value();
   for (int32_t i = 0, n = FVoids->Count(); i < n; ++i)
     if (auto* item = ObjectAs<TVoidItem>(FVoids->Items(i))) quantity = CheckedSub(quantity, item->Quantity.Value());
@@ -148,6 +152,8 @@ VQ_PROP(CalcConsumSum, &Self::CalcConsumSum, &Self::CalcConsumSum);
 VQ_PROP(BonusBaseSum, &Self::BonusBaseSum, &Self::BonusBaseSum);
 VQ_PROP(CookMins, &Self::GetCookMins, nullptr);
 VQ_PROP(QntFormat, &Self::GetQntFormat, nullptr);
+VQ_PROP(PriceAddition, &Self::GetPriceAddition, nullptr);
+VQ_PROP(MinPrice, &Self::GetMinPrice, nullptr);
 VQ_PROP(Seat, &Self::Seat, &Self::Seat);
 VQ_PROP(Modifiers, &Self::GetModifiers, nullptr);
 VQ_PROP(Discounts, &Self::GetDiscounts, nullptr);
@@ -155,9 +161,12 @@ VQ_PROP(Consumators, &Self::GetConsumators, nullptr);
 VQ_PROP(Voids, &Self::GetVoids, nullptr);
 VQ_PROP(iTaxDishType, &Self::iTaxDishType, &Self::iTaxDishType);
 VQ_PROP(Flags, &Self::Flags, &Self::Flags);
+VQ_PROP(IsCombo, &Self::GetIsCombo, nullptr);
 VQ_PROP(IsComboComp, &Self::GetIsComboComp, nullptr);
+VQ_PROP(IsTariff, &Self::GetIsTariff, nullptr);
 VQ_PROP(PriceSumBinded, &Self::GetPriceSumBinded, nullptr);
 VQ_PROP(PayBindings, &Self::GetPayBindings, nullptr);
+VQ_PROP(SumWithDiscounts, &Self::GetSumWithDiscounts, nullptr);
 VQ_PROP(PaySum, &Self::GetPaySum, nullptr);
 VQ_PROP(ClearSum, &Self::ClearSum, &Self::ClearSum);
 VQ_PROP(ClosedPaySum, &Self::GetClosedPaySum, nullptr);

@@ -17,6 +17,8 @@
 namespace vq {
 
 class TDish;
+class TModifier;
+class TModiSchemeDetail;
 
 class TDishSubItem : public TCheckItem {
   VQ_OBJECT(TDishSubItem, TCheckItem)
@@ -79,6 +81,23 @@ class TModiItem : public TDishSubItem {
   std::string GetKindText() const override { return "Modifier"; }
   // SrcModiCnt, but a modifier past disOpened chosen 0 times counts once.
   int32_t GetModiCnt() const;
+  // The modifier (collection 14) without waiting; null when missing.
+  TModifier* GetModifier() const;
+  // The component of the dish's combo whose UNI is ComboDishUNI; null when none.
+  TDish* GetComboComponent() const;
+  // Quantity (SrcQuantity) of the combo component, else of the dish; 0 without a dish.
+  TQuantity GetModiQuantity() const;
+  TQuantity GetModiSrcQuantity() const;
+  // The first detail of the dish menu item's scheme whose group holds the
+  // modifier, kept once found; null when none.
+  TModiSchemeDetail* FindSchemeDetail() const;
+  // No detail, or the detail changes the price.
+  bool IsPriceChanging() const;
+  // Prices the modifier within the recalculation of dish (its own dish, or
+  // the component being recalculated for a combo modifier) with the dish's
+  // rounding method and base quantity. A percentage combo modifier without a
+  // base price raises 2213.
+  void CalcModiPrice(TDish& dish, TRoundRule mode, TQuantity base);
 
   TMoney PRListSum{0};
   TMoney SrcPRListSum{0};
@@ -88,6 +107,9 @@ class TModiItem : public TDishSubItem {
   int32_t ComboDishUNI = 0;
   int32_t SrcModiCnt = 0;
   int32_t FreeModiCnt = 0;
+
+ private:
+  mutable int32_t FSchemeDetail = 0;
 };
 
 class TModiItems : public TDishSubItemList {
@@ -95,6 +117,11 @@ class TModiItems : public TDishSubItemList {
 
  public:
   using TDishSubItemList::TDishSubItemList;
+  TModiItem* Modifier(int32_t index) const;
+  // Prices every modifier that fills no combo slot and adds the
+  // price-changing ones to the dish's sums (the source sum while nothing is
+  // voided); the others get PRListSum 0.
+  void RecalcModifiers(TRoundRule mode, TQuantity base);
 };
 
 class TDiscountItem : public TDishSubItem {
