@@ -40,6 +40,18 @@ void tBindingSubItem::SessionLoaded(TOrderSessions* root) {
   if (FBinding) SetSession(FBinding->GetSession());
 }
 
+TMoney tBindingSubItems::GetDistrMarkups() const {
+  int64_t sum = 0;
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    auto* part = ObjectAs<TDiscPartItem>(Items(i));
+    TDiscountItem* line = part ? part->GetDiscLine() : nullptr;
+    TDiscount* discount = line ? line->GetDiscount() : nullptr;
+    if (!discount || discount->FChargeMenuItem.Value() != 0 || !discount->IsMarkup()) continue;
+    sum = CheckedAdd(sum, part->Sum.Value());
+  }
+  return TMoney(sum);
+}
+
 TMoney tBindingSubItems::GetDistrDiscounts(bool onlyNegative) const {
   int64_t sum = 0;
   for (int32_t i = 0, n = Count(); i < n; ++i) {

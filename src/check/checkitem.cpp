@@ -11,6 +11,7 @@
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
+#include "check/printchecks.h"
 #include "check/unigen.h"
 #include "core/datalangs.h"
 #include "core/errors.h"
@@ -355,10 +356,12 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
-  for (TClass cls : {TDish::StaticClass(), TPortion::StaticClass(), TModiItem::StaticClass(),
-                     TConsumItem::StaticClass(), TVoidItem::StaticClass(), TDiscountItem::StaticClass(),
-                     tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
-                     TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
+  for (TClass cls :
+       {TDish::StaticClass(), TPortion::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
+        TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(),
+        TDiscPartItem::StaticClass(), TPayLine::StaticClass(), tPrintCheckItem::StaticClass(),
+        TCheckCurrLine::StaticClass(), tPayBinding::StaticClass(), TMcrPay::StaticClass(),
+        TAwardsPenaltiesItem::StaticClass(), tPrintedDocFullInfo::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

@@ -3,6 +3,8 @@
 #include "check/checkerrors.h"
 #include "check/dishes.h"
 #include "check/orders.h"
+#include "check/payments.h"
+#include "check/printchecks.h"
 #include "check/unigen.h"
 #include "core/longset.h"
 #include "domain/employees.h"
@@ -262,6 +264,13 @@ void TOrderSessions::SessionLoaded(TOrderSessions* root) {
       for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
         if (TCheckItem* line = session->GetLines()->CheckItem(j); line && line->GetUNI() != 0)
           FUNICache->emplace(line->GetUNI(), line);
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TOrderSession* session = Session(i))
+      for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
+        if (auto* receipt = ObjectAs<tPrintCheckItem>(session->GetLines()->Items(j)))
+          for (int32_t k = 0, c = receipt->GetCurrLines()->Count(); k < c; ++k)
+            if (TCheckItem* line = receipt->GetCurrLines()->CheckItem(k); line && line->GetUNI() != 0)
+              FUNICache->emplace(line->GetUNI(), line);
   TCheckItemList::SessionLoaded(root);
 }
 
@@ -275,8 +284,23 @@ TCheckItem* TOrderSessions::FindByUNI(int32_t uni) const {
   TCheckItem* found = TCheckItemList::FindByUNI(uni);
   for (int32_t i = 0, n = Count(); !found && i < n; ++i)
     if (TOrderSession* session = Session(i)) found = session->GetLines()->FindByUNI(uni);
-  if (found && FUNICache) FUNICache->emplace(uni, found);
+  if (FUNICache) FUNICache->emplace(uni, found);
   return found;
+}
+
+TCheckItem* TOrderSessions::FindByUNIAndClass(int32_t uni, TClass cls) const {
+  if (uni == 0) return nullptr;
+  if (FUNICache)
+    if (auto it = FUNICache->find(uni); it != FUNICache->end())
+      return it->second && it->second->InheritsFrom(cls) ? it->second : nullptr;
+  if (cls->InheritsFrom(TCheckCurrLine::StaticClass()))
+    for (int32_t i = 0, n = Count(); i < n; ++i)
+      if (TOrderSession* session = Session(i))
+        for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
+          if (auto* receipt = ObjectAs<tPrintCheckItem>(session->GetLines()->Items(j)))
+            if (TCheckItem* line = receipt->GetCurrLines()->FindByUNIAndClass(uni, cls)) return line;
+  TCheckItem* item = FindByUNI(uni);
+  return item && item->InheritsFrom(cls) ? item : nullptr;
 }
 
 TCheckItem* TOrderSessions::FindByGUID(const std::string& guid, TClass cls) const {

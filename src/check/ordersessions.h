@@ -171,8 +171,13 @@ class TOrderSessions : public TCheckItemList {
   // state. Closed sessions keep theirs.
   void RestoreStates();
 
-  // The cache, then the sessions, then the sessions' lines in order.
+  // The cache, then the sessions, then the sessions' lines in order. While
+  // the check binds, misses are remembered too: a check full of dangling
+  // links is walked once per link, not once per lookup.
   TCheckItem* FindByUNI(int32_t uni) const override;
+  // A currency line is looked for among the receipts' currency lines first;
+  // anything else by FindByUNI and the class test.
+  TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const override;
   // The sessions, then each session's lines.
   TCheckItem* FindByGUID(const std::string& guid, TClass cls) const override;
   // The session at index; null for an entry that holds no session.

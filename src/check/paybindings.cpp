@@ -73,7 +73,7 @@ TMoney tPayBinding::GetPayAsDiscountSum(const TCurrency* currency) const {
 }
 
 bool tPayBinding::IsClosedOrFaulty() const {
-  return FState == disClosed || (FCurrLine && FCurrLine->GetState() == disClosed);
+  return FState == disClosed || (FCurrLine && FCurrLine->IsClosedOrFaulty());
 }
 
 bool tPayBinding::CanEdit() const { return TCheckItem::CanEdit() && !IsClosedOrFaulty(); }
@@ -94,7 +94,8 @@ void tPayBinding::SessionLoaded(TOrderSessions* root) {
     return;
   }
   if (FCurrLine && FCurrLine->GetUNI() == FCurrUNI) return;
-  auto* line = root ? ObjectAs<TCheckCurrLine>(root->FindByUNI(FCurrUNI)) : nullptr;
+  auto* line =
+      root ? ObjectAs<TCheckCurrLine>(root->FindByUNIAndClass(FCurrUNI, TCheckCurrLine::StaticClass())) : nullptr;
   if (!line) return;
   if (FCurrLine) FCurrLine->DetachBinding(this);
   FCurrLine = line;

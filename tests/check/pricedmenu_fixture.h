@@ -49,7 +49,7 @@ class PricedMenu : public CheckRefsFixture {
     consumators_ = NewCollection(kConsumatorsRefNo, "CONSUMATORS", TConsumator::StaticClass());
     AddNamed<TConsumator>(consumators_, 70, "Hostess");
     currencies_ = NewCollection(kCurrenciesRefNo, "CURRENCIES", TCurrency::StaticClass());
-    AddNamed<TCurrency>(currencies_, 1, "Rouble", 10);
+    AddNamed<TCurrency>(currencies_, 1, "Rouble", 10)->FRateClass = 0;
 
     order.iBasicCurrency = 1;
     sessions = new TOrderSessions;
