@@ -75,13 +75,7 @@ void TDiscPartItem::SessionLoaded(TOrderSessions* root) {
     if (!FDiscLine && dish->GetComboDish())
       FDiscLine = ObjectAs<TDiscountItem>(dish->GetComboDish()->GetDiscounts()->FindByUNI(DiscLineUNI));
   }
-  if (!FDiscLine && root && DiscLineUNI != 0)
-    ForEachCheckItem(
-        root,
-        [&](TCheckItemList*, TCheckItem* item) {
-          if (!FDiscLine && item->GetUNI() == DiscLineUNI) FDiscLine = ObjectAs<TDiscountItem>(item);
-        },
-        true);
+  if (!FDiscLine && root && DiscLineUNI != 0) FDiscLine = ObjectAs<TDiscountItem>(root->FindAnywhere(DiscLineUNI));
   Sifr = FDiscLine ? FDiscLine->Sifr : 0;
 }
 

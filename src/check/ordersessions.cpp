@@ -247,13 +247,17 @@ void TOrderSessions::OnChange(TChangeKind kind, TDrawItem* item) {
   session->GetLines()->SetRootOnly(this);
   if (session->GetUNI() == 0) session->AssignNewUNI();
   if (session->OrderIdent == 0 && OneOrder) session->OrderIdent = OrderIdent;
+  NoteAdded(session);
   TCheckItemList::OnChange(kind, item);
 }
 
 void TOrderSessions::SessionLoaded(TOrderSessions* root) {
   FUNICache = std::make_unique<std::unordered_map<int32_t, TCheckItem*>>();
   FUNICache->reserve(size_t(10) * GetLineCount());
-  ScopeExit drop([&] { FUNICache.reset(); });
+  ScopeExit drop([&] {
+    FUNICache.reset();
+    FDeepCache.reset();
+  });
   // Filled up front in lookup order (sessions, then the lines session by
   // session; the first holder of a UNI wins), so that each link resolves
   // in constant time instead of a walk over the whole check.
@@ -279,20 +283,57 @@ TOrderSession* TOrderSessions::Session(int32_t index) const { return ObjectAs<TO
 
 TCheckItem* TOrderSessions::FindByUNI(int32_t uni) const {
   if (uni == 0) return nullptr;
-  if (FUNICache)
-    if (auto it = FUNICache->find(uni); it != FUNICache->end()) return it->second;
+  if (FUNICache) {
+    auto it = FUNICache->find(uni);
+    return it != FUNICache->end() ? it->second : nullptr;
+  }
   TCheckItem* found = TCheckItemList::FindByUNI(uni);
   for (int32_t i = 0, n = Count(); !found && i < n; ++i)
     if (TOrderSession* session = Session(i)) found = session->GetLines()->FindByUNI(uni);
-  if (FUNICache) FUNICache->emplace(uni, found);
   return found;
+}
+
+TCheckItem* TOrderSessions::FindAnywhere(int32_t uni) const {
+  if (uni == 0) return nullptr;
+  auto* self = const_cast<TOrderSessions*>(this);
+  if (FUNICache) {
+    if (!FDeepCache) {
+      FDeepCache = std::make_unique<std::unordered_map<int32_t, TCheckItem*>>();
+      ForEachCheckItem(
+          self,
+          [this](TCheckItemList*, TCheckItem* item) {
+            if (item->GetUNI() != 0) FDeepCache->emplace(item->GetUNI(), item);
+          },
+          true);
+    }
+    auto it = FDeepCache->find(uni);
+    return it != FDeepCache->end() ? it->second : nullptr;
+  }
+  TCheckItem* found = nullptr;
+  ForEachCheckItem(
+      self,
+      [&](TCheckItemList*, TCheckItem* item) {
+        if (!found && item->GetUNI() == uni) found = item;
+      },
+      true);
+  return found;
+}
+
+void TOrderSessions::NoteAdded(TCheckItem* item) {
+  if (FUNICache && item && item->GetUNI() != 0) FUNICache->emplace(item->GetUNI(), item);
+}
+
+void tSessionLines::OnChange(TChangeKind kind, TDrawItem* item) {
+  TCheckItemList::OnChange(kind, item);
+  if (kind == ckAdded && FRoot) FRoot->NoteAdded(ObjectAs<TCheckItem>(item));
 }
 
 TCheckItem* TOrderSessions::FindByUNIAndClass(int32_t uni, TClass cls) const {
   if (uni == 0) return nullptr;
-  if (FUNICache)
-    if (auto it = FUNICache->find(uni); it != FUNICache->end())
-      return it->second && it->second->InheritsFrom(cls) ? it->second : nullptr;
+  if (FUNICache) {
+    auto it = FUNICache->find(uni);
+    return it != FUNICache->end() && it->second && it->second->InheritsFrom(cls) ? it->second : nullptr;
+  }
   if (cls->InheritsFrom(TCheckCurrLine::StaticClass()))
     for (int32_t i = 0, n = Count(); i < n; ++i)
       if (TOrderSession* session = Session(i))

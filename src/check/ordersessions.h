@@ -27,6 +27,8 @@ class tSessionLines : public TCheckItemList {
 
  public:
   tSessionLines() = default;
+  // A line added while its check binds joins the check's UNI cache.
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
 };
 
 // One order session: who added its lines, where, under which price type,
@@ -171,10 +173,16 @@ class TOrderSessions : public TCheckItemList {
   // state. Closed sessions keep theirs.
   void RestoreStates();
 
-  // The cache, then the sessions, then the sessions' lines in order. While
-  // the check binds, misses are remembered too: a check full of dangling
-  // links is walked once per link, not once per lookup.
+  // The sessions, then the sessions' lines in order. While the check binds
+  // the UNI cache holds every session and line (lines added meanwhile
+  // join it), so it answers alone: a dangling link costs no walk.
   TCheckItem* FindByUNI(int32_t uni) const override;
+  // Puts a session or line added while the check binds into the UNI cache.
+  void NoteAdded(TCheckItem* item);
+  // The first item with that UNI anywhere in the check (sub-items of lines
+  // and their lists included, in walk order); null for 0 or none. While the
+  // check binds, an index of the whole check built on first use answers.
+  TCheckItem* FindAnywhere(int32_t uni) const;
   // A currency line is looked for among the receipts' currency lines first;
   // anything else by FindByUNI and the class test.
   TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const override;
@@ -219,6 +227,7 @@ class TOrderSessions : public TCheckItemList {
   bool FBySeats = false;
   std::unique_ptr<IUNIGenerator> FUNIGenerator;
   mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FUNICache;
+  mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FDeepCache;
 };
 
 }  // namespace vq

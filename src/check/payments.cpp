@@ -447,14 +447,7 @@ void TPayLine::AssignProperty(TPersistent* source, const TPropInfo* prop) {
 TDiscountItem* TPayLine::FindAsDiscountLine() const {
   TOrderSessions* root = GetRoot();
   if (AsDiscountUNI == 0 || !root) return nullptr;
-  TDiscountItem* found = nullptr;
-  ForEachCheckItem(
-      root,
-      [&](TCheckItemList*, TCheckItem* item) {
-        if (!found && item->GetUNI() == AsDiscountUNI) found = ObjectAs<TDiscountItem>(item);
-      },
-      true);
-  return found;
+  return ObjectAs<TDiscountItem>(root->FindAnywhere(AsDiscountUNI));
 }
 
 void TPayLine::SetBasicSum(TMoney value) {
