@@ -357,11 +357,11 @@ void RegisterCheckItemClasses() {
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
   for (TClass cls :
-       {TDish::StaticClass(), TPortion::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(),
-        TVoidItem::StaticClass(), TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(),
-        TDiscPartItem::StaticClass(), TPayLine::StaticClass(), tPrintCheckItem::StaticClass(),
-        TCheckCurrLine::StaticClass(), tPayBinding::StaticClass(), TMcrPay::StaticClass(),
-        TAwardsPenaltiesItem::StaticClass(), tPrintedDocFullInfo::StaticClass()})
+       {TDish::StaticClass(), TPortion::StaticClass(), TRatedDish::StaticClass(), TPurchaseDish::StaticClass(),
+        TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(), TDiscountItem::StaticClass(),
+        tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(), TPayLine::StaticClass(),
+        tPrintCheckItem::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass(),
+        TMcrPay::StaticClass(), TAwardsPenaltiesItem::StaticClass(), tPrintedDocFullInfo::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

@@ -344,7 +344,7 @@ void TDish::Recalc(bool FollowBindings) {
     Pieces = FQuantity;
   }
   const bool partClosed = GetPartClosed();
-  const bool whole = FQuantity.Value() == FSrcQuantity.Value();
+  bool whole = FQuantity.Value() == FSrcQuantity.Value();
   if (!partClosed && !GetFlag(dfFixedPrice)) {
     TVQ7MenuItem* item = GetMenuItem();
     MenuItemPrice = TMoney(item ? GetObjectPrice(item, GetPriceScale(), psDish, 0) : 0);
@@ -365,6 +365,7 @@ void TDish::Recalc(bool FollowBindings) {
     }
     PRListSum = TMoney(CheckLineSum(rounding, Price.Value(), FQuantity.Value()));
   }
+  whole = FQuantity.Value() == FSrcQuantity.Value();  // a rated dish sets its source quantity
   if (!combo) ClearSum = PRListSum;
   FModifiers->RecalcModifiers(rounding.Method, base);
   if (FComboModifier) {
