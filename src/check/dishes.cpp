@@ -203,11 +203,14 @@ VQ_DISH_KDS(Collect, kdsCollect);
 VQ_DISH_KDS(Collected, kdsCollected);
 VQ_DISH_KDS(StartPark, kdsStartPark);
 VQ_DISH_KDS(EndPark, kdsEndPark);
+VQ_PROP(QuantityStr, &Self::GetQuantityStr, nullptr);
 VQ_PROP(PrevTableID, &Self::PrevTableID, &Self::PrevTableID);
 VQ_PROP(DosingDevID, &Self::DosingDevID, &Self::DosingDevID);
+VQ_PROP(ActiveDosing, &Self::GetActiveDosing, nullptr);
 VQ_DISH_FLAG(WasJoined, dfWasJoined);
 VQ_DISH_FLAG(IsDefComp, dfIsDefComp);
 VQ_DISH_FLAG(FixedPrice, dfFixedPrice);
+VQ_PROP(SeatName, &Self::GetSeatName, nullptr);
 VQ_PROP(SelectedQuantity, &Self::SelectedQuantity, &Self::SelectedQuantity);
 VQ_PROP(Selected, &Self::Selected, &Self::Selected).Stored(false);
 VQ_PROP(UnSelected, &Self::GetUnSelected, nullptr);
@@ -219,6 +222,9 @@ VQ_PROP(ChargeUNI, &Self::ChargeUNI, &Self::ChargeUNI);
 VQ_PROP(AddByAlgorithm, &Self::AddByAlgorithm, &Self::AddByAlgorithm);
 VQ_PROP(CreationDateTime, &Self::CreationDateTime, &Self::CreationDateTime);
 VQ_PROP(SourceGUIDString, &Self::SourceGUIDString, &Self::SourceGUIDString);
+VQ_PROP(MainPrintName, &Self::GetMainPrintName, nullptr);
+VQ_PROP(AltPrintName, &Self::GetAltPrintName, nullptr);
+VQ_PROP(ShortName, &Self::GetShortName, nullptr);
 VQ_PROP(PrevComboInfo, &Self::PrevComboInfo, &Self::PrevComboInfo);
 VQ_END_CLASS
 

@@ -129,6 +129,23 @@ class TDish : public TCheckItem {
   TQuantity GetUnboundQuantity() const;
   TMoney GetSumWithDiscounts() const;
 
+  // --- names
+  // Quantity with QntFormat decimals (more when it needs them).
+  virtual std::string GetQuantityStr() const;
+  // The base name (combo slot, rated item, "Repurchasing" and the menu
+  // item), or the joined names of the saved modifiers that replace it,
+  // with the names of those that add to it after ":".
+  std::string GetPrintName(bool alternative) const;
+  std::string GetMainPrintName() const { return GetPrintName(false); }
+  std::string GetAltPrintName() const { return GetPrintName(true); }
+  // The short name of the first saved modifier that replaces the name, else
+  // the menu item's, else the name in the asked language.
+  std::string GetShortPrintName(bool alternative) const;
+  // The menu item's ShortName, its AltShortName while the alternative
+  // language is active.
+  std::string GetShortName() const;
+  bool GetActiveDosing() const { return false; }
+
   // Resolves the combo and charge links, joins the combo dish's components,
   // binds the sub-item lists and passes the dish's state on.
   void SessionLoaded(TOrderSessions* root) override;

@@ -6,6 +6,7 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "core/fixedfmt.h"
+#include "core/notifications.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
 #include "domain/restaurants.h"
@@ -154,6 +155,16 @@ std::string TRatedDish::GetItemName(bool alternative) const {
       name += ": " + detailName;
   }
   return name;
+}
+
+std::string TRatedDish::GetQuantityStr() const {
+  TVQ7MenuItem* item = GetMenuItem();
+  if (!item || item->FRateType == rtOneTime || TTestSupp::TestMode()) return TDish::GetQuantityStr();
+  const std::string& format = FormatSettings().ShortTimeFormat;
+  std::string text = FormatDateTime(format, RoundToMinute(StartTime)) + "-";
+  if (!IsCurrTime) return text + FormatDateTime(format, RoundToMinute(EndTime));
+  if (TimeLimit.Value() == 0) return text + "...";
+  return text + FormatDateTime(format, RoundToMinute(TDateTime(StartTime.Value() + TimeLimit.Value())));
 }
 
 void TRatedDish::CalcBonusAndConsum() {

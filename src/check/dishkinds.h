@@ -74,6 +74,9 @@ class TRatedDish : public TDish {
   // The table's name when another than the order's, the menu item's name,
   // the external number and the tariff detail's name.
   std::string GetItemName(bool alternative) const override;
+  // A one-time tariff (or test mode) shows the quantity; otherwise the start,
+  // "-" and the end: the booked end or "..." while the time runs.
+  std::string GetQuantityStr() const override;
   // Tariff percentages of PRListSum; the consumators share the consumation.
   void CalcBonusAndConsum() override;
 

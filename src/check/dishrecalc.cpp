@@ -11,8 +11,10 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
+#include "core/datalangs.h"
 #include "core/errors.h"
 #include "core/fixedfmt.h"
+#include "core/localize.h"
 #include "domain/currencies.h"
 #include "domain/guests.h"
 #include "domain/menuitems.h"
@@ -567,6 +569,75 @@ void TDish::ApplyComboALaCarteFloor(const TCheckRounding& rounding) {
     sum = CheckedAdd(sum, component->PRListSum.Value());
   }
   PRListSum = TMoney(sum);
+}
+
+// ---- names
+
+std::string TDish::GetQuantityStr() const { return Trim(QuantityToStr(GetQntFormat(), false, FQuantity.Value())); }
+
+namespace {
+
+// A reference item's name in the asked data language, else in the other.
+std::string NameIn(TReferentItem* item, bool alternative) {
+  std::string name = item->GetCaption(alternative);
+  return name.empty() ? item->GetCaption(!alternative) : name;
+}
+
+// The name of a modifier line: its typed name, else the modifier's in the asked language.
+std::string ModifierLineName(const TModiItem* item, TModifier* modifier, bool alternative) {
+  if (!item->OpenName.Value().empty()) return item->OpenName.Value();
+  return NameIn(modifier, alternative);
+}
+
+}  // namespace
+
+std::string TDish::GetPrintName(bool alternative) const {
+  std::string added, replacing;
+  for (int32_t i = 0, n = FModifiers->Count(); i < n; ++i) {
+    TModiItem* item = FModifiers->Modifier(i);
+    TModifier* modifier = item && item->Sifr != 0 ? item->GetModifier() : nullptr;
+    if (!modifier || !modifier->GetSaveInCheck()) continue;
+    const std::string name = ModifierLineName(item, modifier, alternative);
+    if (modifier->GetAddToName()) added += (added.empty() ? "" : ", ") + name;
+    if (modifier->GetReplaceName()) replacing += (replacing.empty() ? "" : ", ") + name;
+  }
+  if (!replacing.empty()) return added.empty() ? replacing : replacing + ", " + added;
+  std::string name;
+  TVQ7MenuItem* item = GetMenuItem();
+  const std::string itemName = item ? NameIn(item, alternative) : TCheckItem::GetItemName(alternative);
+  if (FComboModifier)
+    name = FComboModifier->GetItemName(alternative);
+  else if (GetIsTariff())
+    name = GetItemName(alternative);
+  else if (InheritsFrom(TPurchaseDish::StaticClass()))
+    name = (alternative ? std::string("Repurchasing") : Translate("Repurchasing")) + " " + itemName;
+  else
+    name = itemName;
+  if (GetIsTariff()) name += " " + GetQuantityStr();
+  if (!added.empty()) name += ":" + added;
+  return name;
+}
+
+std::string TDish::GetShortPrintName(bool alternative) const {
+  for (int32_t i = 0, n = FModifiers->Count(); i < n; ++i) {
+    TModiItem* item = FModifiers->Modifier(i);
+    TModifier* modifier = item && item->Sifr != 0 ? item->GetModifier() : nullptr;
+    if (!modifier || !modifier->GetSaveInCheck() || !modifier->GetReplaceName()) continue;
+    if (alternative && !modifier->FAltShortName.Value().empty()) return modifier->FAltShortName.Value();
+    if (!alternative && !modifier->FShortName.Value().empty()) return modifier->FShortName.Value();
+    return NameIn(modifier, alternative);
+  }
+  TVQ7MenuItem* item = GetMenuItem();
+  if (!item) return TCheckItem::GetItemName(alternative);
+  if (alternative && !item->FAltShortName.Value().empty()) return item->FAltShortName.Value();
+  if (!alternative && !item->FShortName.Value().empty()) return item->FShortName.Value();
+  return NameIn(item, alternative);
+}
+
+std::string TDish::GetShortName() const {
+  TVQ7MenuItem* item = GetMenuItem();
+  if (!item) return {};
+  return IsAltLanguageActive() ? item->FAltShortName.Value() : item->FShortName.Value();
 }
 
 // ---- consumation and bonus

@@ -109,6 +109,55 @@ TEST_F(RatedDishes, DurationAndNames) {
   EXPECT_FALSE(dish->GetIsCurrTariff());
 }
 
+TEST_F(RatedDishes, PrintNamesJoinTheSavedModifiers) {
+  TModifier* sauce = static_cast<TModifier*>(modifiers_->FindItem(500));
+  sauce->FFlags = TModiOptions{moSaveInCheck, moAddToName};
+  Modifier(504, "Big bowl", 40)->FFlags = TModiOptions{moSaveInCheck, moReplaceName};
+  Modifier(505, "Spoon", 40)->FFlags = TModiOptions{moAddToName};  // not saved: never named
+  static_cast<TModifier*>(modifiers_->FindItem(504))->FShortName = String10("BB");
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(100))->FShortName = String10("SP");
+  struct Case {
+    std::vector<std::pair<int32_t, const char*>> modifiers;  // Sifr and typed name
+    const char* name;
+    const char* shortName;
+  };
+  const Case cases[] = {
+      {{}, "Soup", "SP"},
+      {{{505, ""}}, "Soup", "SP"},
+      {{{500, ""}}, "Soup:Sauce", "SP"},
+      {{{500, ""}, {500, "Hot"}}, "Soup:Sauce, Hot", "SP"},
+      {{{504, ""}}, "Big bowl", "BB"},
+      {{{500, ""}, {504, "Huge"}}, "Huge, Sauce", "BB"},
+  };
+  for (const Case& c : cases) {
+    TDish* dish = AddDish(100, 1500);
+    for (auto [sifr, typed] : c.modifiers) {
+      auto* item = new TModiItem;
+      item->Sifr = sifr;
+      item->OpenName = String255(typed);
+      dish->GetModifiers()->Add(item);
+    }
+    EXPECT_EQ(dish->GetPrintName(false), c.name);
+    EXPECT_EQ(dish->GetShortPrintName(false), c.shortName);
+    EXPECT_EQ(dish->GetShortName(), "SP");
+    EXPECT_EQ(dish->GetQuantityStr(), "1.5");
+    session->GetLines()->Clear();
+  }
+  auto* purchase = static_cast<TPurchaseDish*>(AddDish(100, 1000, new TPurchaseDish));
+  EXPECT_EQ(purchase->GetMainPrintName(), "Repurchasing Soup");
+
+  // A running tariff shows its times instead of a quantity.
+  TRatedDish* rated = Rated(rtPerMinute, 901, At(10, 0, 0), At(10, 10, 0));
+  rated->IsCurrTime = true;
+  EXPECT_EQ(rated->GetQuantityStr(), "10:00-...");
+  rated->TimeLimit = TDateTime(30 / 1440.0);
+  EXPECT_EQ(rated->GetQuantityStr(), "10:00-10:30");
+  rated->IsCurrTime = false;
+  rated->EndTime = At(10, 44, 50);
+  EXPECT_EQ(rated->GetQuantityStr(), "10:00-10:45");
+  EXPECT_EQ(rated->GetPrintName(false), "Billiards: Per minute 10:00-10:45");
+}
+
 TEST(TariffTime, HoursAndMinutes) {
   const std::pair<double, const char*> cases[] = {
       {0, "00:00"},
