@@ -206,6 +206,8 @@ VQ_DISH_KDS(EndPark, kdsEndPark);
 VQ_PROP(QuantityStr, &Self::GetQuantityStr, nullptr);
 VQ_PROP(PrevTableID, &Self::PrevTableID, &Self::PrevTableID);
 VQ_PROP(DosingDevID, &Self::DosingDevID, &Self::DosingDevID);
+VQ_PROP(ModiNeeded, &Self::GetModiNeeded, nullptr);
+VQ_PROP(ModiDeferred, &Self::GetModiNeeded, nullptr);
 VQ_PROP(ActiveDosing, &Self::GetActiveDosing, nullptr);
 VQ_DISH_FLAG(WasJoined, dfWasJoined);
 VQ_DISH_FLAG(IsDefComp, dfIsDefComp);

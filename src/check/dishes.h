@@ -145,6 +145,8 @@ class TDish : public TCheckItem {
   // language is active.
   std::string GetShortName() const;
   bool GetActiveDosing() const { return false; }
+  // Quantity not 0, a modifier group short of its lower limit, SrcQuantity positive.
+  bool GetModiNeeded() const;
 
   // Resolves the combo and charge links, joins the combo dish's components,
   // binds the sub-item lists and passes the dish's state on.
@@ -202,6 +204,8 @@ class TDish : public TCheckItem {
  private:
   // The combo part of Recalc (this is the combo dish).
   void RecalcCombo(const TCheckRounding& rounding);
+  // The first units per set of each slot group's components are free.
+  void SetComboFreeQuantities();
   void DistributeComboSum(int64_t amount, const TCheckRounding& rounding);
   void CalcComboTotals();
   void ApplyComboALaCarteFloor(const TCheckRounding& rounding);

@@ -162,6 +162,15 @@ void TModiItems::RecalcModifiers(TRoundRule mode, TQuantity base) {
   TDish* dish = GetDish();
   if (!dish) return;
   const bool whole = dish->GetQuantity().Value() == dish->GetSrcQuantity().Value();
+  for (const auto& limit : FLimits) {
+    int32_t free = limit->FreeCount;
+    for (int32_t i = 0, n = Count(); i < n && free > 0; ++i) {
+      TModiItem* item = Modifier(i);
+      if (!item || FindLimit(item) != limit.get()) continue;
+      item->FreeModiCnt = std::min(item->GetModiCnt(), free);
+      free -= item->FreeModiCnt;
+    }
+  }
   for (int32_t i = 0, n = Count(); i < n; ++i) {
     TModiItem* item = Modifier(i);
     if (!item || item->ComboDishUNI != 0) continue;
@@ -400,8 +409,7 @@ void TDish::AddComponentShare(int64_t share) {
 }
 
 void TDish::RecalcCombo(const TCheckRounding& rounding) {
-  // Free quantities come from the combo's modifier limits; components keep
-  // the ones they hold until the limits are built.
+  SetComboFreeQuantities();
   const int32_t n = FComboItems->Count();
   std::vector<int64_t> before(std::size_t(n), 0);
   for (int32_t i = 0; i < n; ++i)
@@ -419,6 +427,24 @@ void TDish::RecalcCombo(const TCheckRounding& rounding) {
       if (component->PRListSum.Value() < closed) component->PRListSum = TMoney(closed);
       if (component->PRListSum.Value() != before[std::size_t(i)]) component->Changed = true;
     }
+}
+
+void TDish::SetComboFreeQuantities() {
+  if (FState != disOpened || FQuantity.Value() == 0) return;
+  for (int32_t i = 0, n = FModifiers->GetLimitCount(); i < n; ++i) FModifiers->GetLimit(i)->Tag = 0;
+  for (int32_t i = 0, n = FComboItems->Count(); i < n; ++i) {
+    auto* component = ObjectAs<TDish>(FComboItems->Items(i));
+    if (!component) continue;
+    TModiLimitInfo* limit = component->FComboModifier ? FModifiers->FindLimit(component->FComboModifier) : nullptr;
+    if (!limit || limit->FreeCount < 1 || limit->Tag >= limit->FreeCount) {
+      component->FreeQuantity = TQuantity(0);
+      continue;
+    }
+    const int64_t free =
+        std::min(CheckedMul(int64_t{limit->FreeCount - limit->Tag}, FQuantity.Value()), component->FQuantity.Value());
+    component->FreeQuantity = TQuantity(free);
+    limit->Tag = RangeCheckInt32(int64_t{limit->Tag} + free / FQuantity.Value());
+  }
 }
 
 void TDish::DistributeComboSum(int64_t amount, const TCheckRounding& rounding) {
@@ -632,6 +658,10 @@ std::string TDish::GetShortPrintName(bool alternative) const {
   if (alternative && !item->FAltShortName.Value().empty()) return item->FAltShortName.Value();
   if (!alternative && !item->FShortName.Value().empty()) return item->FShortName.Value();
   return NameIn(item, alternative);
+}
+
+bool TDish::GetModiNeeded() const {
+  return FQuantity.Value() != 0 && FModifiers->CountShortGroups() > 0 && FSrcQuantity.Value() > 0;
 }
 
 std::string TDish::GetShortName() const {

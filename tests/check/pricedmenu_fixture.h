@@ -37,7 +37,13 @@ class PricedMenu : public CheckRefsFixture {
     MenuItem(201, "Steak", 1000);
     MenuItem(300, "Wine", 650);
     MenuItem(301, "Service", 200);
-    groups_ = NewCollection(kModiGroupsRefNo, "MODIGROUPS", TModiGroup::StaticClass());
+    // A classifier, so that groups under its root count as usable.
+    RefCollectionNames()[kModiGroupsRefNo] = "MODIGROUPS";
+    groups_ = new TModiGroups;
+    groups_->SetName("MODIGROUPS");
+    groups_->CreateItem(0);
+    groups_->FindRoot();
+    groups_->MarkLoaded();
     AddNamed<TModiGroup>(groups_, 40, "Extras");
     AddNamed<TModiGroup>(groups_, 41, "Lunch slots")->FModiGroupType = mgtCombo;
     modifiers_ = NewCollection(kModifiersRefNo, "MODIFIERS", TModifier::StaticClass());
@@ -103,7 +109,7 @@ class PricedMenu : public CheckRefsFixture {
   TOrderSessions* sessions = nullptr;
   TOrderSession* session = nullptr;
   TReferentCollection* menu_ = nullptr;
-  TReferentCollection* groups_ = nullptr;
+  TModiGroups* groups_ = nullptr;
   TReferentCollection* modifiers_ = nullptr;
   TReferentCollection* schemes_ = nullptr;
   TReferentCollection* details_ = nullptr;
