@@ -23,6 +23,14 @@ inline tErrorDescr eTooManyModifiers{
 inline tErrorDescr eTooFewModifiers{
     2307, 1, 0, 0, 1, 1, "Select at least %d modifiers from group \"%s\" for the dish \"%s\"."};
 inline tErrorDescr eModifierTooOften{3044, 1, 0, 0, 1, 1, "Modifier '%s' can not be selected more than %d times."};
+inline tErrorDescr eBindingSeatConflict{
+    2208,
+    1,
+    0,
+    0,
+    1,
+    0,
+    "Order %s. Different seats for binding (UNI=%d,seat=%d) and receipt currency (UNI=%d,seat=%d)."};
 inline tErrorDescr eTooManySessions{3031, 1, 0, 0, 1, 0, "Can not add block. Max count %d."};
 inline tErrorDescr eLineIndexOutOfRange{3018, 1, 0, 0, 1, 0, "Item index %d out of range"};
 

@@ -1,5 +1,7 @@
 #include "check/dishes.h"
 
+#include "check/bindingparts.h"
+
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "domain/menuitems.h"
@@ -99,6 +101,18 @@ std::string TDish::GetKdsStateName() const { return GetEnumName(TypeInfo_TKDSDis
 void TDish::SetChargeLine(tChargeLine* line) {
   FChargeLine = line;
   ChargeUNI = line ? line->GetUNI() : 0;
+}
+
+void TDish::RemoveDiscPart(TCheckItem* discountLine) {
+  for (int32_t i = 0, n = FPayBindings->Count(); i < n; ++i) {
+    tPayBinding* binding = FPayBindings->Binding(i);
+    tDiscParts* parts = binding ? binding->GetDiscParts() : nullptr;
+    for (int32_t j = 0, m = parts ? parts->Count() : 0; j < m; ++j)
+      if (auto* part = ObjectAs<TDiscPartItem>(parts->Items(j)); part && part->GetDiscLine() == discountLine) {
+        parts->Delete(j);
+        break;
+      }
+  }
 }
 
 void TDish::SessionLoaded(TOrderSessions* root) {

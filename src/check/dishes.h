@@ -92,6 +92,8 @@ class TDish : public TCheckItem {
   tChargeLine* GetChargeLine() const { return FChargeLine; }
   // Sets the link and ChargeUNI (the line's UNI, or 0).
   void SetChargeLine(tChargeLine* line);
+  // Each pay binding drops its first discount part of that discount line.
+  void RemoveDiscPart(TCheckItem* discountLine);
 
   // --- recalculation
   // Recomputes quantity, prices and sums from the menu item's price in the

@@ -323,9 +323,37 @@ void TOrderSessions::NoteAdded(TCheckItem* item) {
   if (FUNICache && item && item->GetUNI() != 0) FUNICache->emplace(item->GetUNI(), item);
 }
 
+bool SessionHasCountingLine(const TOrderSession* session, const TDrawItem* excluded) {
+  tSessionLines* lines = session ? session->GetLines() : nullptr;
+  for (int32_t i = 0, n = lines ? lines->Count() : 0; i < n; ++i) {
+    TCheckItem* line = lines->CheckItem(i);
+    if (!line || line == excluded || line->GetState() == disDeleted) continue;
+    if (auto* dish = ObjectAs<TDish>(line);
+        dish && (dish->GetQuantity().Value() > 0 || dish->GetSrcQuantity().Value() == 0))
+      return true;
+    if (auto* charge = ObjectAs<tChargeLine>(line);
+        charge && (charge->CalcAmount.Value() != 0 || charge->ChargeSource != chsAuto))
+      return true;
+  }
+  return false;
+}
+
 void tSessionLines::OnChange(TChangeKind kind, TDrawItem* item) {
+  auto* discount = ObjectAs<TDiscountItem>(item);
+  if (kind == ckRemoved && discount && discount->IsClosedState())
+    ProcessErrorDescr(eDiscountPartClosed, {discount->GetName(), discount->GetUNI()});
   TCheckItemList::OnChange(kind, item);
   if (kind == ckAdded && FRoot) FRoot->NoteAdded(ObjectAs<TCheckItem>(item));
+  auto* line = ObjectAs<TCheckItem>(item);
+  TOrderSession* session = line ? line->GetSession() : nullptr;
+  TOrderSessions* sessions = session ? session->GetSessions() : nullptr;
+  if (!sessions || kind == ckCleared) return;
+  if (session->GetLines() != this) AssertFailed("Assertion failure", "ordersessions.cpp", __LINE__);
+  if (kind == ckRemoved && discount)
+    for (int32_t i = 0, n = sessions->GetLineCount(); i < n; ++i)
+      if (auto* dish = ObjectAs<TDish>(sessions->GetLine(i))) dish->RemoveDiscPart(discount);
+  if (ObjectAs<TDish>(item) || ObjectAs<tChargeLine>(item))
+    session->SetSessionFlag(sfDishExists, SessionHasCountingLine(session, kind == ckRemoved ? item : nullptr));
 }
 
 TCheckItem* TOrderSessions::FindByUNIAndClass(int32_t uni, TClass cls) const {

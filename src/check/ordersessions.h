@@ -27,9 +27,17 @@ class tSessionLines : public TCheckItemList {
 
  public:
   tSessionLines() = default;
-  // A line added while its check binds joins the check's UNI cache.
+  // Removing a closed or partly closed discount line raises 2211; a removed
+  // discount line leaves every dish's bindings; a dish or charge line that
+  // comes or goes keeps sfDishExists of its session. A line added while its
+  // check binds joins the check's UNI cache.
   void OnChange(TChangeKind kind, TDrawItem* item) override;
 };
+
+// The session holds a line that counts: a dish not deleted with a positive
+// quantity or nothing ordered yet, or a charge line with an amount or not
+// added automatically. A line being removed (excluded) does not count.
+bool SessionHasCountingLine(const TOrderSession* session, const TDrawItem* excluded = nullptr);
 
 // One order session: who added its lines, where, under which price type,
 // trade group and course, and how its kitchen printing stands. It is its

@@ -223,6 +223,71 @@ TEST_F(Receipts, TheAmountDueAtTheReceiptsRate) {
   EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), -4000);
 }
 
+TEST_F(Receipts, BindingsFollowTheirReceipt) {
+  TDish* soup = Dish(10, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(100);
+  receipt->Seat = 2;
+  TCheckCurrLine* line = CurrLine(receipt, 101, Currency(), 600);
+  auto* binding = new tPayBinding;
+  binding->Quantity = soup->GetQuantity();
+  binding->SetPriceSum(soup->PRListSum);
+  soup->GetPayBindings()->Add(binding);
+  binding->SetCurrLine(line);
+  EXPECT_EQ(binding->Seat, 2) << "a binding without a seat takes the receipt's";
+  auto* other = new tPayBinding;
+  other->Seat = 3;
+  soup->GetPayBindings()->Add(other);
+  EXPECT_EQ(CodeOf([&] { other->SetCurrLine(line); }), 2208);
+  EXPECT_EQ(other->GetCurrLine(), nullptr);
+  soup->GetPayBindings()->Remove(other);
+
+  // Read back, a binding takes the state its receipt gives it.
+  for (auto [deleted, state, expected] :
+       {std::tuple{false, disOpened, disOpened}, {false, disClosed, disClosed}, {true, disClosed, disDeleted}}) {
+    receipt->SetDeleted(deleted);
+    receipt->PutState(state);
+    TOrder loadedOrder;
+    loadedOrder.iBasicCurrency = 1;
+    auto* loaded = new TOrderSessions;
+    loadedOrder.SetSessions(loaded);
+    loaded->SetOrder(&loadedOrder);
+    loaded->LoadFromString(sessions->SaveToString());
+    auto* dish = ObjectAs<TDish>(loaded->FindByUNI(10));
+    ASSERT_NE(dish, nullptr);
+    EXPECT_EQ(dish->GetPayBindings()->Binding(0)->GetState(), expected) << deleted << " " << state;
+  }
+}
+
+TEST_F(Receipts, SessionLinesKeepTheirDiscountsAndDishMark) {
+  TDish* soup = Dish(10, 100, 1000);
+  EXPECT_TRUE(session->HasSessionFlag(sfDishExists));
+  auto* discount = new TDiscountItem;
+  discount->SetUNI(50);
+  discount->Sifr = 80;
+  discount->SetSession(session);
+  session->GetLines()->Add(discount);
+  auto* binding = new tPayBinding;
+  soup->GetPayBindings()->Add(binding);
+  auto* part = new TDiscPartItem;
+  part->DiscLineUNI = 50;
+  binding->GetDiscParts()->Add(part);
+  sessions->SessionLoaded(sessions);
+  ASSERT_EQ(part->GetDiscLine(), discount);
+  session->GetLines()->Remove(discount);
+  EXPECT_EQ(binding->GetDiscParts()->Count(), 0) << "the removed line's part goes too";
+
+  auto* closed = new TDiscountItem;
+  closed->SetSession(session);
+  session->GetLines()->Add(closed);
+  closed->PutState(disPartClosed);
+  EXPECT_EQ(CodeOf([&] { session->GetLines()->Remove(closed); }), 2211);
+  closed->PutState(disOpened);
+  session->GetLines()->Remove(closed);
+
+  session->GetLines()->Remove(soup);
+  EXPECT_FALSE(session->HasSessionFlag(sfDishExists)) << "no counting line is left";
+}
+
 TEST(CardReaderPay, ANegativeLimitIsKeptAsZero) {
   TMcrPay pay;
   pay.SetMaxAmount(TMoney(-100));
