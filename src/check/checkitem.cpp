@@ -6,10 +6,12 @@
 #include "check/bindingparts.h"
 #include "check/checkerrors.h"
 #include "check/dishes.h"
+#include "check/dishkinds.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
+#include "check/printchecks.h"
 #include "check/unigen.h"
 #include "core/datalangs.h"
 #include "core/errors.h"
@@ -355,9 +357,11 @@ void RegisterCheckItemClasses() {
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
   for (TClass cls :
-       {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(),
-        TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
-        TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
+       {TDish::StaticClass(), TPortion::StaticClass(), TRatedDish::StaticClass(), TPurchaseDish::StaticClass(),
+        TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(), TDiscountItem::StaticClass(),
+        tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(), TPayLine::StaticClass(),
+        tPrintCheckItem::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass(),
+        TMcrPay::StaticClass(), TAwardsPenaltiesItem::StaticClass(), tPrintedDocFullInfo::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

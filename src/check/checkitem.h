@@ -244,7 +244,7 @@ class TCheckItemList : public TDrawItemList {
   TCheckItem* CheckItem(int32_t index) const;
   // Null for 0; else the first item with that UNI, in list order.
   virtual TCheckItem* FindByUNI(int32_t uni) const;
-  TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const;
+  virtual TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const;
   // Null for an empty text; the first item whose GUID equals guid (compared
   // upper-case) when it is of cls, else null.
   virtual TCheckItem* FindByGUID(const std::string& guid, TClass cls) const;
