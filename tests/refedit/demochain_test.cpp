@@ -37,6 +37,7 @@
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
 #include "refedit/dropcontrol.h"
+#include "refedit/itemactions.h"
 #include "refedit/itemviews.h"
 #include "refedit/paste.h"
 #include "refedit/refeditform.h"
@@ -498,6 +499,55 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
   EXPECT_FALSE(IsItemDeleted(dish));
   EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerInactive);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// Ctrl+N on three dishes of which the peer holds one: the other two become
+// inactive on the server, the held one stays, and one message reports it.
+TEST_F(EditorChain, DeactivationChangesTheOthersAndReportsTheRefusedItem) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 2u);
+  ASSERT_TRUE(w.SelectRows({0, 1, 2}, true));
+  std::vector<TReferentItem*> dishes = w.SelectedItems();
+  ASSERT_EQ(dishes.size(), 3u);
+  const std::string name = dishes[1]->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(dishes[1]->GetIdent())), "OK 1");
+  const std::string heldBefore = PeerPrint(b, dishes[1], "Status");
+  ASSERT_NE(heldBefore, kServerInactive);
+
+  EXPECT_EQ(ChangeItemsStatus(w, TvqArea::Items, false), 2);
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_EQ(asked_.messages[0], "Items with errors were not changed.");
+  EXPECT_EQ(PeerPrint(b, dishes[0], "Status"), kServerInactive);
+  EXPECT_EQ(PeerPrint(b, dishes[2], "Status"), kServerInactive);
+  EXPECT_EQ(PeerPrint(b, dishes[1], "Status"), heldBefore);
+  EXPECT_FALSE(dishes[1]->IsEditing());
+
+  // Ctrl+B brings them back; nothing is reported.
+  ASSERT_EQ(b.Ask("unlock " + name + " " + std::to_string(dishes[1]->GetIdent())).rfind("OK", 0), 0u);
+  asked_.messages.clear();
+  EXPECT_EQ(ChangeItemsStatus(w, TvqArea::Items, true), 3);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+  for (TReferentItem* dish : dishes)
+    EXPECT_EQ(PeerPrint(b, dish, "Status"), "OK 3") << dish->GetItemName();  // rsActive
+}
+
+// While an edit that cannot be sent is pending, the gate stops every command
+// but Undo and the two pastes.
+TEST_F(EditorChain, TheGateLetsOnlyUndoAndPasteThroughAPendingFailure) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  ASSERT_TRUE(TypeName(""));
+  asked_.answer = false;  // "Undo changes and continue?" No
+  const std::pair<const char*, bool> cases[] = {
+      {"aUndo", true},    {"aPaste", true},     {"aEditPaste", true},
+      {"aDelete", false}, {"aActivate", false}, {"aHistory", false},
+  };
+  for (const auto& [command, runs] : cases) EXPECT_EQ(RefEditCommandGate(w, command), runs) << command;
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
 }
 
 // One refused item rolls the whole delete run back, on the server and here.
