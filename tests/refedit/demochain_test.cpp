@@ -44,6 +44,7 @@
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/referlinks.h"
+#include "refedit/tableexport.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/domainhooks.h"
@@ -54,6 +55,7 @@
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/inifiles.h"
+#include "rtl/scopeguard.h"
 #include "rtl/typinfo.h"
 #include "shell/managerhooks.h"
 #include "shell/shellhooks.h"
@@ -548,6 +550,34 @@ TEST_F(EditorChain, TheGateLetsOnlyUndoAndPasteThroughAPendingFailure) {
   };
   for (const auto& [command, runs] : cases) EXPECT_EQ(RefEditCommandGate(w, command), runs) << command;
   EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+}
+
+// The dishes' table view exported: the workbook's sheet holds their names.
+TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
+  Login("Admin", password_);
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  ASSERT_GT(grid.RowCount(), 2);
+  const std::string chosen = temp_.File("dishes.xls");
+  ExportFileNameHook.Set([&](TTableExportKind) { return chosen; });
+  std::string opened;
+  OpenExportedFileHook.Set([&](const std::string& file) { opened = file; });
+  ScopeExit reset([] {
+    ExportFileNameHook.Reset();
+    OpenExportedFileHook.Reset();
+  });
+  ASSERT_EQ(ExportTable(grid, TTableExportKind::Excel), temp_.File("dishes.xlsx"));
+  EXPECT_EQ(opened, temp_.File("dishes.xlsx"));
+  std::ifstream in(opened, std::ios::binary);
+  const std::string book((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The entries are stored, so the sheet's texts stand in the file as written.
+  for (const TListRow& row : w.ListItems()) {
+    std::string name = row.first->GetItemName();
+    if (name.find_first_of("&<>\"") != std::string::npos) continue;
+    EXPECT_NE(book.find(">" + name + "<"), std::string::npos) << name;
+  }
 }
 
 // One refused item rolls the whole delete run back, on the server and here.
