@@ -35,6 +35,7 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
+#include "refedit/referlinksform.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -425,6 +426,7 @@ void InitManagerHooks() {
     ShutdownReferences();
   });
   InstallEditorAnswers();
+  RegisterReferringItemsAction();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

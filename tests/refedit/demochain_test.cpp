@@ -13,11 +13,13 @@
 #include <set>
 #include <thread>
 
+#include <QAction>
 #include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "children.h"
 #include "core/rpc.h"
@@ -25,6 +27,7 @@
 #include "domain/currencies.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "inspector/inspectorview.h"
@@ -44,6 +47,7 @@
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/referlinks.h"
+#include "refedit/referlinksform.h"
 #include "refedit/tableexport.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
@@ -578,6 +582,57 @@ TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
     if (name.find_first_of("&<>\"") != std::string::npos) continue;
     EXPECT_NE(book.find(">" + name + "<"), std::string::npos) << name;
   }
+}
+
+// A modifier group's referring items are the schemes that offer it; the
+// window lists them, and deleting a row deletes that scheme on the server.
+TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, true);
+  TReferentCollection* groups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
+  std::map<int32_t, std::set<int32_t>> schemesOf;
+  for (int i = 0; i < details->GetCount(); ++i)
+    if (auto* d = dynamic_cast<TModiSchemeDetail*>(details->Item(i)); d && d->FModiGroup != 0)
+      schemesOf[d->FModiGroup].insert(d->FModiScheme);
+  ASSERT_FALSE(schemesOf.empty()) << "the demo's schemes offer modifier groups";
+  // The group offered by the most schemes.
+  const auto& [ident, expected] =
+      *std::max_element(schemesOf.begin(), schemesOf.end(),
+                        [](const auto& x, const auto& y) { return x.second.size() < y.second.size(); });
+  TReferentItem* group = groups->Find(ident);
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(CanHaveReferLinks({group}));
+
+  TfmReferLinks window;
+  ASSERT_TRUE(window.ShowReferrers(group));
+  std::set<int32_t> listed;
+  for (TReferentItem* row : window.Model().Rows())
+    if (dynamic_cast<TModiScheme*>(row) != nullptr) listed.insert(row->GetIdent());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(window.windowTitle().toStdString(), ReferLinksCaption(group));
+  EXPECT_EQ(window.List()->topLevelItemCount(), static_cast<int>(window.Model().Rows().size()));
+  window.resize(560, 240);
+  window.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_referring_items"));
+
+  int row = 0;
+  while (dynamic_cast<TModiScheme*>(window.Model().Rows().at(size_t(row))) == nullptr) ++row;
+  TReferentItem* scheme = window.Model().Rows()[size_t(row)];
+  const size_t before = window.Model().Rows().size();
+  window.List()->setCurrentItem(window.List()->topLevelItem(row));
+  QAction* remove = nullptr;
+  for (QAction* a : window.actions())
+    if (a->objectName() == "aDelete") remove = a;
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_EQ(window.Model().Rows().size(), before - 1);
+  EXPECT_EQ(window.List()->topLevelItemCount(), static_cast<int>(before - 1));
+  EXPECT_TRUE(IsItemDeleted(scheme));
+  EXPECT_EQ(PeerPrint(b, scheme, "Status"), kServerDeleted);
+  window.ShowReferrers(group);
+  const auto& rows = window.Model().Rows();
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), scheme), rows.end()) << "a deleted scheme gets no row";
 }
 
 // One refused item rolls the whole delete run back, on the server and here.

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "domain/currencies.h"
+#include "domain/modifiers.h"
 #include "refedit/itemactions.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
+#include "refedit/referlinks.h"
+#include "refedit/referlinksform.h"
+#include "refs/domainhooks.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "rtl/sysutils.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -77,6 +82,8 @@ class WindowCommands : public ::testing::Test {
     ItemHistoryHook.Reset();
     DefaultPropertyHook.Reset();
     ShowHelpHook.Reset();
+    ReferringPropsHook.Reset();
+    OpenReferLinksHook.Reset();
   }
   std::unique_ptr<TReferentCollection> collection_;
   std::unique_ptr<TfmActionProbe> window_;
@@ -235,6 +242,59 @@ TEST_F(WindowCommands, DefaultPropertyExportAndHelp) {
   over.FormShow();
   EXPECT_TRUE(ShowRefEditHelp(over, TvqArea::Groups, 13)) << "the tree: the classifier's number";
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, int32_t>>{{"vq7.chm", 370}, {"vq7.chm", 370}}));
+}
+
+// "Referring Items": offered for every item, enabled for one item of a
+// collection something can refer to.
+TEST_F(WindowCommands, ReferringItemsIsEnabledForAnItemSomethingCanReferTo) {
+  collection_->RefNo = 250;  // no trade object, no link records
+  TModiGroup group(5);
+  struct Case {
+    const char* what;
+    std::vector<TReferentItem*> selection;
+    bool linked;
+    bool enabled;
+  } cases[] = {
+      {"an item of a collection nothing points into", {window_->ListItems()[0].first}, false, false},
+      {"the same once a link record points into it", {window_->ListItems()[0].first}, true, true},
+      {"two items", {window_->ListItems()[0].first, window_->ListItems()[1].first}, true, false},
+      {"nothing", {}, true, false},
+      {"a modifier group, whatever the links", {&group}, false, true},
+  };
+  for (const Case& c : cases) {
+    ReferringPropsHook.Set([&](int32_t refNo, TRefLinkInfos& infos, bool) {
+      if (c.linked && refNo == 250) infos.push_back({7, "Currency"});
+      return static_cast<int>(infos.size());
+    });
+    EXPECT_EQ(CanHaveReferLinks(c.selection), c.enabled) << c.what;
+  }
+
+  EnsureApplication();
+  ReferringPropsHook.Set([](int32_t refNo, TRefLinkInfos& infos, bool) {
+    if (refNo == 250) infos.push_back({7, "Currency"});
+    return static_cast<int>(infos.size());
+  });
+  RegisterReferringItemsAction();
+  RegisterReferringItemsAction();
+  ASSERT_EQ(GetRefEditActions().size(), 1u) << "registered once";
+  TRefEditItemActions actions(*window_);
+  actions.Build();
+  TItemActionCommand* command = actions.Find("aTReferringItemsat00000000");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->Flags, 11);
+  std::vector<TReferentItem*> opened;
+  OpenReferLinksHook.Set([&](TReferentItem* target) { opened.push_back(target); });
+  ASSERT_TRUE(window_->SelectRows({0}, true));
+  actions.Update(*command, TvqArea::Items);
+  EXPECT_EQ(command->State.Caption, "Referring Items");
+  EXPECT_TRUE(command->State.Visible);
+  EXPECT_TRUE(command->State.Enabled);
+  actions.Execute(*command, TvqArea::Items);
+  EXPECT_EQ(opened, std::vector<TReferentItem*>{window_->ListItems()[0].first});
+  ReferringPropsHook.Reset();
+  actions.Update(*command, TvqArea::Items);
+  EXPECT_TRUE(command->State.Visible) << "always shown";
+  EXPECT_FALSE(command->State.Enabled);
 }
 
 }  // namespace
