@@ -35,6 +35,7 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
+#include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
@@ -427,6 +428,7 @@ void InitManagerHooks() {
   });
   InstallEditorAnswers();
   RegisterReferringItemsAction();
+  RegisterCopyPathAction();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabBar>
@@ -41,6 +43,7 @@
 #include "refedit/clipboard.h"
 #include "refedit/dropcontrol.h"
 #include "refedit/itemactions.h"
+#include "refedit/itemcommands.h"
 #include "refedit/itemviews.h"
 #include "refedit/paste.h"
 #include "refedit/refeditform.h"
@@ -633,6 +636,60 @@ TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
   window.ShowReferrers(group);
   const auto& rows = window.Model().Rows();
   EXPECT_EQ(std::find(rows.begin(), rows.end(), scheme), rows.end()) << "a deleted scheme gets no row";
+}
+
+// "Copy path to clipboard" on a dish of a category: the root, the category
+// and the dish, each in brackets; on the category itself one step less.
+TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+      ASSERT_TRUE(w.SelectTab(static_cast<int>(i)));
+    }
+  TReferentItem* category = nullptr;
+  for (const auto& node : FirstLevel(w)) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* dish = w.SelectedItems().at(0);
+  auto* classifier = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(classifier, nullptr);
+  ASSERT_NE(classifier->GetRoot(), nullptr);
+  const std::string root = "[" + classifier->GetRoot()->GetCaption(false) + "]";
+
+  RegisterCopyPathAction();
+  TRefEditItemActions actions(w);
+  actions.Build();
+  TItemActionCommand* copy = nullptr;
+  for (const TItemActionCommand& c : actions.Commands())
+    if (c.Name.rfind("aTReferentItemCopyPathToMeActionat", 0) == 0) copy = const_cast<TItemActionCommand*>(&c);
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::string> shown;
+  ShowCopiedPathHook.Set([&](const std::string& message) { shown.push_back(message); });
+  ScopeExit reset([] { ShowCopiedPathHook.Reset(); });
+  actions.Update(*copy, TvqArea::Items);
+  EXPECT_EQ(copy->State.Caption, "Copy path to &clipboard");
+  ASSERT_TRUE(copy->State.Enabled);
+  actions.Execute(*copy, TvqArea::Items);
+  const std::string path = root + " - [" + category->GetCaption(false) + "] - [" + dish->GetCaption(false) + "]";
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), path);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Copied to clipboard:\n\n" + path);
+  EXPECT_EQ(ItemPathText(classifier, category), root + " - [" + category->GetCaption(false) + "]");
+  EXPECT_EQ(ItemPathText(nullptr, dish), "[" + dish->GetCaption(false) + "]");
+
+  ASSERT_TRUE(w.SelectRows({1}, true));
+  actions.Update(*copy, TvqArea::Items);
+  EXPECT_FALSE(copy->State.Enabled) << "two dishes";
 }
 
 // One refused item rolls the whole delete run back, on the server and here.
