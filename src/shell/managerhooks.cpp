@@ -37,6 +37,7 @@
 #include "kernel/netkernel.h"
 #include "refedit/itemcommands.h"
 #include "refedit/referlinksform.h"
+#include "refedit/settingscommands.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -427,6 +428,9 @@ void InitManagerHooks() {
     ShutdownReferences();
   });
   InstallEditorAnswers();
+  // The item commands in the order of the action menu.
+  RegisterSettingsCommands();
+  CurrentUserIdentHook.Set([] { return CurrentManUser().FIdent; });
   RegisterReferringItemsAction();
   RegisterCopyPathAction();
   InstallPropertyEditing();
