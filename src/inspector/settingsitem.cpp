@@ -1,13 +1,9 @@
 #include "inspector/settingsitem.h"
 
-#include <QDialog>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "core/localize.h"
-#include "inspector/inspectorview.h"
-#include "inspector/objinspector.h"
+#include "inspector/settingsform.h"
 #include "inspector/settingsstore.h"
 #include "rtl/sysutils.h"
 #include "ui/propstore.h"
@@ -88,7 +84,10 @@ bool DefaultSettingsConfirm(const std::string& question) {
 TSettingsFormModel::TSettingsFormModel(TSettingsItem& item, std::string storageFile)
     : item_(item), storageFile_(std::move(storageFile)) {
   item_.AfterConstruction();
-  item_.OnCloseRequest = [this](bool ok) { closeRequested_ = ok ? 1 : 0; };
+  item_.OnCloseRequest = [this](bool ok) {
+    closeRequested_ = ok ? 1 : 0;
+    if (OnCloseRequested) OnCloseRequested(ok);
+  };
 }
 
 TSettingsFormModel::~TSettingsFormModel() { item_.OnCloseRequest = nullptr; }
@@ -159,32 +158,7 @@ bool TSettingsFormModel::Close(bool ok) {
 bool DefaultRunSettingsDialog(TSettingsFormModel& model) {
   // With sfAutoAccept the dialog ends with OK as soon as it could show.
   if (model.AutoAccepted()) return true;
-  QDialog dialog;
-  dialog.setWindowTitle(QString::fromStdString(model.Caption()));
-  auto* layout = new QVBoxLayout(&dialog);
-  TvqInspectorModel inspector;
-  TSettingsItem& item = model.Item();
-  inspector.OnShowProperty = [&item](const std::string& name, TObject*, bool& allow) {
-    item.ShowProperty(name, allow);
-  };
-  inspector.OnEditProperty = [&item](const std::string& name, TObject*, bool& allow) {
-    item.EditProperty(name, allow);
-  };
-  inspector.OnAllowEmptyProperty = [&item](const std::string& name, TObject*, bool& allow) {
-    item.AllowEmptyProperty(name, allow);
-  };
-  inspector.SetInspectedObject(&item);
-  layout->addWidget(new tvqObjectInspector(inspector, &dialog), 1);
-  auto* ok = new QPushButton(QString::fromStdString(Translate("&Ok")), &dialog);
-  auto* cancel = new QPushButton(QString::fromStdString(Translate("Cancel")), &dialog);
-  layout->addWidget(ok);
-  layout->addWidget(cancel);
-  ok->setEnabled(model.OkEnabled());
-  inspector.OnPropertyChanged = [ok, &model](TvqModifiedMode) { ok->setEnabled(model.OkEnabled()); };
-  QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
-    if (model.Ok()) dialog.accept();
-  });
-  QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+  TfmSettingsForm dialog(model);
   return dialog.exec() == QDialog::Accepted;
 }
 

@@ -117,6 +117,8 @@ class TSettingsFormModel {
   bool Close(bool ok);
   // The result the item asked for through RequestClose: 1 OK, 0 Cancel, -1 none.
   int CloseRequested() const { return closeRequested_; }
+  // The dialog ends when the item asks (RequestClose).
+  std::function<void(bool ok)> OnCloseRequested;
   // The message of the last refusal of "Okay" or Apply.
   std::string LastError;
 

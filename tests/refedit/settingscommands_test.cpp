@@ -2,8 +2,14 @@
 // arguments, when OK is enabled and which values are kept for next time.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
+#include "inspector/settingsform.h"
+#include "inspector/settingsitem.h"
 #include "refedit/settingscommands.h"
 #include "rtl/sysutils.h"
+#include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
 
 namespace vq::test {
 namespace {
@@ -48,6 +54,28 @@ TEST(SettingsCommands, TheWaiterMessageNeedsACashGroupAWaiterAndAText) {
   EXPECT_EQ(settings.StoredProperties(), (std::vector<std::string>{"Name", "Tag", "Waiter", "MessageTxt"}))
       << "the cash group always comes from the selection";
   settings.RunAction("Okay");  // without a cash group nothing is sent
+}
+
+// The price-copy dialog: OK waits for a source other than the target.
+TEST(SettingsCommands, ThePriceCopyDialogEnablesOkForADifferentSource) {
+  EnsureApplication();
+  TTempFolder temp("vqpricecopy");
+  TCopyPriceTypeValuesSettings settings;
+  settings.SetArgs({TVarRec(0), TVarRec(7)});
+  TSettingsFormModel model(settings, temp.File("user.ini"));
+  TfmSettingsForm form(model);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Price values copying");
+  EXPECT_FALSE(form.OkButton()->isEnabled());
+  settings.FCopyFromPriceType = TLinkToPriceTypeUsual(3);
+  form.UpdateOk();
+  EXPECT_TRUE(form.OkButton()->isEnabled());
+  form.resize(420, 200);
+  form.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(form, "refedit_price_copy_dialog"));
+  // The item closes its own dialog.
+  settings.RequestClose(false);
+  EXPECT_EQ(form.result(), QDialog::Rejected);
+  EXPECT_FALSE(form.isVisible());
 }
 
 }  // namespace
