@@ -81,14 +81,17 @@ void TSendWaiterMessageSettings::StoreProperty(const std::string& name, bool& st
   store = !SameText(name, "CashGroup");
 }
 
-void TSendWaiterMessageSettings::Send() {
-  if (cashGroup_ == nullptr) return;
+void SendWaiterMessage(const std::string& cashServer, int32_t user, int32_t waiter, const std::string& text) {
   TArrayOfConst results;
   ScopeExit clear([&results] { ClearRPCValues(results); });
-  RPCExecChecked(cashGroup_->FNetName, "RPCWaiterNotifyMessage",
-                 {TVarRec(CurrentUserIdentHook()), TVarRec(FWaiter.Value()), TVarRec(FMessageTxt), TVarRec(0),
-                  TVarRec(13), TVarRec(0)},
-                 results, kWaiterMessageTimeOut);
+  RPCExecChecked(cashServer, "RPCWaiterNotifyMessage",
+                 {TVarRec(user), TVarRec(waiter), TVarRec(text), TVarRec(0), TVarRec(13), TVarRec(0)}, results,
+                 kWaiterMessageTimeOut);
+}
+
+void TSendWaiterMessageSettings::Send() {
+  if (cashGroup_ != nullptr)
+    SendWaiterMessage(cashGroup_->FNetName, CurrentUserIdentHook(), FWaiter.Value(), FMessageTxt);
 }
 
 namespace {

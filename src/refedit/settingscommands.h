@@ -58,6 +58,10 @@ class TSendWaiterMessageSettings : public TSettingsItem {
   TCashGroup* cashGroup_ = nullptr;
 };
 
+// "RPCWaiterNotifyMessage" on cashServer with (user, waiter, text, 0, 13,
+// 0); the answer is not used. A failed call raises.
+void SendWaiterMessage(const std::string& cashServer, int32_t user, int32_t waiter, const std::string& text);
+
 // The current user's ident, the message's sender.
 inline Hook<int32_t()> CurrentUserIdentHook{[] { return int32_t(0); }};
 

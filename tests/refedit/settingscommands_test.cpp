@@ -4,9 +4,13 @@
 
 #include <QPushButton>
 
+#include "core/rpc.h"
+#include "core/rpc_support.h"
 #include "inspector/settingsform.h"
 #include "inspector/settingsitem.h"
+#include "kernel/net_support.h"
 #include "refedit/settingscommands.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "support/tempfolder.h"
 #include "ui/ui_fixture.h"
@@ -76,6 +80,37 @@ TEST(SettingsCommands, ThePriceCopyDialogEnablesOkForADifferentSource) {
   settings.RequestClose(false);
   EXPECT_EQ(form.result(), QDialog::Rejected);
   EXPECT_FALSE(form.isVisible());
+}
+
+// The message reaches a loopback station playing the cash server with its
+// six arguments; a station that refuses it makes the send raise.
+TEST(SettingsCommands, TheWaiterMessageReachesTheCashServer) {
+  std::vector<TArrayOfConst> received;
+  RegisterOwnServerFunction("RPCWaiterNotifyMessage", [&](const TArrayOfConst& args, TArrayOfConst&) {
+    TArrayOfConst copy;
+    SetRPCValues(args, copy);
+    received.push_back(std::move(copy));
+  });
+  std::unique_ptr<TNetKernel> manager, cash;
+  test::StartStationPair(manager, cash);
+  ScopeExit stop([&] {
+    test::StopStationPair(*manager, *cash);
+    for (TArrayOfConst& r : received) ClearRPCValues(r);
+    // The recorder goes with the test; the program keeps a function that does nothing.
+    RegisterOwnServerFunction("RPCWaiterNotifyMessage", [](const TArrayOfConst&, TArrayOfConst&) {});
+  });
+  SendWaiterMessage("B", 17, 5, "Table 4 waits");
+  ASSERT_EQ(received.size(), 1u);
+  const TArrayOfConst& args = received[0];
+  ASSERT_EQ(args.size(), 6u);
+  EXPECT_EQ(args[0].VInteger(), 17);
+  EXPECT_EQ(args[1].VInteger(), 5);
+  EXPECT_EQ(args[2].VString(), "Table 4 waits");
+  EXPECT_EQ(args[3].VInteger(), 0);
+  EXPECT_EQ(args[4].VInteger(), 13);
+  EXPECT_EQ(args[5].VInteger(), 0);
+  EXPECT_THROW(SendWaiterMessage("NOSUCH", 17, 5, "x"), Exception) << "an unknown cash server";
+  EXPECT_EQ(received.size(), 1u);
 }
 
 }  // namespace
