@@ -23,6 +23,7 @@
 #include "refedit/editoptions.h"
 #include "refedit/moving.h"
 #include "refedit/refedittypes.h"
+#include "refedit/templatecommands.h"
 #include "refedit/waitservices.h"
 #include "refs/classif.h"
 #include "refs/leafcollections.h"
@@ -158,6 +159,8 @@ TfmRefEdit::~TfmRefEdit() {
   RegisterChangeHandler(false);
   ReleaseInternalClassifier();
   SaveSettings();
+  // They hold the store.
+  templateCommands_.reset();
   FreeStore();
 }
 

@@ -34,6 +34,9 @@ enum class TvqArea : uint8_t;
 class TfmRefEditComponent;
 class TvqPropertiesStore;
 class TvqObjectGrid;
+class TRefEditTemplateCommands;
+struct TResetFacts;
+enum class TvqArea : uint8_t;
 enum TvqGridEnterAction : std::uint8_t;
 
 // What the window asks the user when something failed: the message, and
@@ -466,7 +469,7 @@ class TfmRefEdit {
   int PropPanelWidth() const { return propPanelWidth_; }
 
   // --- stored settings (refeditstore.cpp)
-  // The published properties kept in "dflt.ini" under StorePrefix; read
+  // The published properties kept in "user.ini" under StorePrefix; read
   // when the window shows, written when it goes.
   TfmRefEditComponent* StoreComponent() const { return storeComponent_; }
   void RestoreSettings();
@@ -485,6 +488,21 @@ class TfmRefEdit {
   // The inspector row that was focused when the window went; focused again
   // once the window shows (empty: the inspector's own choice).
   const std::string& ActiveOIProperty() const { return activeOIProperty_; }
+
+  // --- edit templates (templatecommands.cpp)
+  // The window's store of its settings and layouts ("user.ini").
+  TvqPropertiesStore* Store() const { return store_; }
+  // Gives the window its template commands over grid, its inspector and
+  // its store, the template names read from the store's folder; userName
+  // names the user's own settings. Replaces earlier ones.
+  TRefEditTemplateCommands& UseTemplates(TvqObjectGrid& grid, const std::string& userName);
+  // Null until UseTemplates.
+  TRefEditTemplateCommands* TemplateCommands() const { return templateCommands_.get(); }
+  // 0 (the user's own settings) without template commands.
+  int TemplateIndex() const;
+  void SetTemplateIndex(int value);
+  // What the reset commands' states depend on, for the focused area.
+  TResetFacts ResetFacts(TvqArea focused);
 
   // --- messages and timers
   // Posts a window message to the view (handled at once without one).
@@ -650,6 +668,7 @@ class TfmRefEdit {
   TvqArea focusedArea_;
   bool inspectorEditing_ = false;
   TReferentItem* templateItem_ = nullptr;
+  std::unique_ptr<TRefEditTemplateCommands> templateCommands_;
   TReferentItem* newItemOwner_ = nullptr;
 
   TNotifyList notifications_;

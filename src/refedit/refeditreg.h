@@ -94,6 +94,10 @@ class TRefEditActionCommon {
   virtual void BuildSubActions() {}
   // The item classes the action applies to; none by default.
   virtual std::vector<TClass> GetItemClasses() const { return {}; }
+  // Whether the action is bound to an editor form class (by its name); none by default.
+  virtual bool SupportsForm(std::string_view formClassName) const { return false; }
+  // The action's class name, which names its commands.
+  virtual std::string_view ActionClassName() const { return "TRefEditActionCommon"; }
 
   // Appends the action to the global list; an action already there fails
   // the assertion "RefEditAction already registered".

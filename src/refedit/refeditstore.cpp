@@ -39,7 +39,7 @@ void TfmRefEdit::CreateStore() {
   store_ = new TvqPropertiesStore(storeComponent_);
   store_->SetName("Store");
   store_->SetActive(false);
-  store_->SetStorageName(".\\dflt.ini");
+  store_->SetStorageName(".\\user.ini");
   store_->NamePrefix = storePrefix_;
   int count = 0;
   const char* const* names = RefEditStoredProperties(count);

@@ -1,5 +1,6 @@
 // The editor window's published properties as its property store keeps
-// them in "dflt.ini", under the window's store prefix (form class, and
+// them in "user.ini" (the user's own file; "dflt.ini" holds the defaults
+// the resets read), under the window's store prefix (form class, and
 // "_modal", "_first" or "_next"): orders, view mode, help bar, template
 // bar, right panel state and the panel widths. GUI thread only.
 #pragma once

@@ -3,8 +3,15 @@
 #include <algorithm>
 
 #include "core/localize.h"
+#include "domain/accessors.h"
+#include "domain/keyboards.h"
+#include "domain/modifiers.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
+#include "domain/reftables.h"
+#include "domain/screenforms.h"
+#include "domain/selectors.h"
+#include "refs/domainhooks.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
@@ -39,7 +46,72 @@ void CollectParameters(TReferentItem* target, TStrings& list) {
         if (NamesTarget(e->GetParType(), e->GetRefType(), e->FShortValue, target)) list.AddObject({}, e);
 }
 
+// Whether the collection number stands in the trade-object table.
+bool IsTradeObjectCollection(int32_t refNo) {
+  if (refNo == 0) return false;
+  for (int kind = toClassifGroup; kind <= toModiScheme; ++kind)
+    if (TradeObjRefNo(static_cast<TTradeObj>(kind)) == refNo) return true;
+  return false;
+}
+
+// Every item of a collection that passes the rule; the collection waits for its load.
+template <class T, class F>
+void ScanCollection(int32_t refNo, TStrings& list, F&& passes) {
+  TReferentCollection* collection = GetCollectionByRefNo(refNo, true, false);
+  if (collection == nullptr) return;
+  for (int i = 0; i < collection->GetCount(); ++i)
+    if (auto* candidate = dynamic_cast<T*>(collection->Item(i)); candidate && passes(*candidate))
+      list.AddObject({}, candidate);
+}
+
+// The modifier schemes with a detail (collection 17) that names the target
+// as its group, or as its default modifier.
+void ScanModifierSchemes(TReferentItem* target, bool group, TStrings& list) {
+  std::vector<int32_t> schemes;
+  if (TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, false))
+    for (int i = 0; i < details->GetCount(); ++i)
+      if (auto* d = dynamic_cast<TModiSchemeDetail*>(details->Item(i)))
+        if ((group ? d->FModiGroup : d->FDefaultModifier) == target->GetIdent()) schemes.push_back(d->FModiScheme);
+  ScanCollection<TModiScheme>(kModiSchemesRefNo, list, [&](TModiScheme& scheme) {
+    return std::find(schemes.begin(), schemes.end(), scheme.GetIdent()) != schemes.end();
+  });
+}
+
+// The class-specific scans: whole collections searched by the target's kind.
+void CollectByClass(TReferentItem* target, TStrings& list) {
+  if (dynamic_cast<TVQ7FormDetail*>(target) != nullptr)
+    ScanCollection<TFormScheme>(kFormSchemesRefNo, list,
+                                [&](TFormScheme& scheme) { return scheme.HoldsInstance(target->GetIdent()); });
+  if (dynamic_cast<TModiGroup*>(target) != nullptr) ScanModifierSchemes(target, true, list);
+  if (dynamic_cast<TModifier*>(target) != nullptr) ScanModifierSchemes(target, false, list);
+  if (IsTradeObjectCollection(target->GetCollection()->RefNo)) {
+    ScanCollection<TSelector>(kSelectorsRefNo, list,
+                              [&](TSelector& selector) { return selector.FindDetail(target) != nullptr; });
+    const int32_t kind = GetItemClassTableIndex(target);
+    ScanCollection<TKbdLayout>(kKbdLayoutsRefNo, list, [&](TKbdLayout& layout) {
+      TKbdKeysCollection* keys = layout.GetKeys();
+      if (kind == 0 || keys == nullptr) return false;
+      for (int k = 0; k < keys->GetCount(); ++k) {
+        TKbdLayoutKey* key = keys->GetKey(k);
+        if (key->FTradeObject == kind && key->FObjectSifr == target->GetIdent()) return true;
+      }
+      return false;
+    });
+  }
+}
+
 }  // namespace
+
+bool CanHaveReferLinks(const std::vector<TReferentItem*>& selection) {
+  if (selection.size() != 1 || selection.front() == nullptr) return false;
+  TReferentItem* item = selection.front();
+  if (dynamic_cast<TVQ7FormDetail*>(item) != nullptr || dynamic_cast<TModiGroup*>(item) != nullptr) return true;
+  if (item->GetCollection() == nullptr) return false;
+  const int32_t refNo = item->GetCollection()->RefNo;
+  if (IsTradeObjectCollection(refNo)) return true;
+  TRefLinkInfos infos;
+  return ReferringPropsHook(refNo, infos, false) > 0;
+}
 
 void RegisterReferLinksCollector(TReferLinksCollectorClass collector) {
   auto& list = Collectors();
@@ -67,6 +139,7 @@ void CollectReferringItems(TReferentItem* target, TStrings& list) {
     target->FindUsages(list, &ExistingItem, nullptr);
   }
   CollectParameters(target, list);
+  CollectByClass(target, list);
   CollectReferLinks(target, list);
 }
 

@@ -28,10 +28,19 @@ void UnregisterReferLinksCollector(TReferLinksCollectorClass collector);
 // Each registered class in registration order: made, asked, freed.
 void CollectReferLinks(TReferentItem* target, TStrings& list);
 
+// Whether "Referring Items" serves the selection: exactly one item that is
+// a form detail or a modifier group, of a trade-object collection, or of a
+// collection that reference links point into.
+bool CanHaveReferLinks(const std::vector<TReferentItem*>& selection);
+
 // Most referring items the reference-link search gives.
 inline constexpr int kReferLinksLimit = 255;
 
-// Every search in its order; an item may be listed by more than one.
+// Every search in its order (reference links, parameters and their
+// exceptions, the scans of the target's class: form schemes of a form
+// detail, modifier schemes of a modifier group or modifier, selectors and
+// keyboard layouts of a trade object; then the registered collectors); an
+// item may be listed by more than one.
 void CollectReferringItems(TReferentItem* target, TStrings& list);
 // The rows of the window: the collected items that are not deleted.
 std::vector<TReferentItem*> ReferringItems(TReferentItem* target);

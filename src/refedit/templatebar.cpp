@@ -1,12 +1,18 @@
 #include "refedit/templatebar.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QWidget>
 
 #include "core/localize.h"
+#include "refedit/refeditform.h"
+#include "refedit/refedittypes.h"
+#include "refedit/templatecommands.h"
 #include "refedit/templates.h"
 
 namespace vq {
@@ -44,6 +50,94 @@ void FillTemplateBar(QWidget* bar, const TEditTemplates& templates) {
   combo->clear();
   for (const TEditTemplate& t : templates.Entries()) combo->addItem(QString::fromStdString(t.Name), t.Value);
   combo->setCurrentIndex(combo->findData(templates.Current()));
+}
+
+bool DefaultAskText(const std::string& caption, const std::string& prompt, std::string& text) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(nullptr, QString::fromStdString(caption), QString::fromStdString(prompt),
+                                               QLineEdit::Normal, QString::fromStdString(text), &ok);
+  if (ok) text = answer.toStdString();
+  return ok;
+}
+
+namespace {
+
+const char* const kTemplateActions[] = {"aNewEditTemplate", "aSaveEditTemplate", "aDelEditTemplate"};
+
+QAction* NamedAction(QWidget* owner, const char* name) {
+  for (QAction* action : owner->actions())
+    if (action->objectName() == QLatin1String(name)) return action;
+  return nullptr;
+}
+
+void ShowState(QAction* action, const TCommandState& state) {
+  if (action == nullptr) return;
+  action->setText(QString::fromStdString(state.Caption));
+  action->setToolTip(QString::fromStdString(state.Hint));
+  action->setEnabled(state.Enabled);
+  action->setChecked(state.Checked);
+}
+
+bool Confirm(const std::string& question) { return RefEditConfirmHook(question); }
+
+}  // namespace
+
+QWidget* CreateWindowTemplateBar(QWidget* owner, TfmRefEdit& window, std::function<TvqArea()> focused) {
+  TRefEditTemplateCommands& commands = *window.TemplateCommands();
+  QWidget* bar = CreateTemplateBar(
+      commands.Templates(), [&window](int value) { window.SetTemplateIndex(value); }, owner);
+  commands.OnEntriesChanged = [bar, owner, &window, &commands, focused] {
+    FillTemplateBar(bar, commands.Templates());
+    UpdateTemplateActions(owner, window, focused ? focused() : TvqArea::Items);
+  };
+  QObject::connect(bar, &QObject::destroyed, [&commands] { commands.OnEntriesChanged = nullptr; });
+  struct TTemplateAction {
+    const char* name;
+    int image;
+    std::function<void()> run;
+  };
+  const TTemplateAction actions[] = {
+      {"aNewEditTemplate", 42,
+       [&commands] {
+         commands.NewTemplate([](const std::string& caption, const std::string& prompt, std::string& text) {
+           return AskTextHook(caption, prompt, text);
+         });
+       }},
+      {"aSaveEditTemplate", 40, [&commands] { commands.SaveTemplate(); }},
+      {"aDelEditTemplate", 41, [&commands] { commands.DeleteTemplate(); }},
+      {"aShowTmpl", -1, [&window] { window.SetTmplVisible(!window.TmplVisible()); }},
+      {"aResetGrid", -1, [&commands] { commands.ResetGrid(&Confirm); }},
+      {"aResetInsp", -1, [&commands] { commands.ResetInspector(&Confirm); }},
+  };
+  for (const TTemplateAction& a : actions) {
+    auto* action = new QAction(owner);
+    action->setObjectName(a.name);
+    action->setCheckable(std::string_view(a.name) == "aShowTmpl");
+    if (a.image >= 0) action->setProperty("ImageIndex", a.image);
+    QObject::connect(action, &QAction::triggered, owner, [owner, &window, focused, run = a.run] {
+      run();
+      UpdateTemplateActions(owner, window, focused ? focused() : TvqArea::Items);
+    });
+    owner->addAction(action);
+  }
+  UpdateTemplateActions(owner, window, focused ? focused() : TvqArea::Items);
+  return bar;
+}
+
+void UpdateTemplateActions(QWidget* owner, TfmRefEdit& window, TvqArea focused) {
+  TRefEditTemplateCommands* commands = window.TemplateCommands();
+  if (commands == nullptr) return;
+  const TResetFacts facts = window.ResetFacts(focused);
+  ShowState(NamedAction(owner, "aNewEditTemplate"), commands->NewState());
+  ShowState(NamedAction(owner, "aSaveEditTemplate"), commands->SaveState());
+  ShowState(NamedAction(owner, "aDelEditTemplate"), commands->DeleteState());
+  ShowState(NamedAction(owner, "aShowTmpl"), TRefEditTemplateCommands::ShowState(window.TmplVisible()));
+  ShowState(NamedAction(owner, "aResetGrid"), commands->ResetGridState(facts));
+  ShowState(NamedAction(owner, "aResetInsp"), commands->ResetInspectorState(facts));
+  const bool shown = window.TmplVisible();
+  for (const char* name : kTemplateActions)
+    if (QAction* action = NamedAction(owner, name)) action->setVisible(shown);
+  if (QWidget* bar = owner->findChild<QWidget*>("pnlTemplate")) bar->setVisible(shown);
 }
 
 }  // namespace vq

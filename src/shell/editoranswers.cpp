@@ -20,6 +20,7 @@
 #include "inspector/propedit.h"
 #include "refedit/aliascache.h"
 #include "refedit/editoptions.h"
+#include "refedit/itemactions.h"
 #include "refs/logindigest.h"
 #include "refs/prioritycol.h"
 #include "refs/refcollection.h"
@@ -330,6 +331,7 @@ void ResetLinkPropCallBack() { CallBackSlot().reset(); }
 void InstallEditorAnswers() {
   ErrorPropertyHook.Set(&ErrorCodePropertyName);
   FocusPropertyHook.Set(&ClassFocusProperty);
+  DefaultPropertyHook.Set(&ClassDefaultProperty);
   HiddenPropertiesHook.Set(&HiddenProperties);
   PropertyShownHook.Set([](TObject* object, const std::string& name) { return IsPropertyApplicable(name, object); });
   // A property that does not apply to the object's kind is not edited either.

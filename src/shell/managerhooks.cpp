@@ -35,6 +35,9 @@
 #include "inspector/inspsettingsview.h"
 #include "inspector/pricerowhooks.h"
 #include "kernel/netkernel.h"
+#include "refedit/itemcommands.h"
+#include "refedit/referlinksform.h"
+#include "refedit/settingscommands.h"
 #include "refload/dbsyncboot.h"
 #include "refload/refloader.h"
 #include "refload/startup.h"
@@ -426,6 +429,11 @@ void InitManagerHooks() {
     ShutdownReferences();
   });
   InstallEditorAnswers();
+  // The item commands in the order of the action menu.
+  RegisterSettingsCommands();
+  CurrentUserIdentHook.Set([] { return CurrentManUser().FIdent; });
+  RegisterReferringItemsAction();
+  RegisterCopyPathAction();
   InstallPropertyEditing();
   InstallPriceRows();
   ObjectTypeImageHook.Set([](const std::string& name) {

@@ -13,11 +13,15 @@
 #include <set>
 #include <thread>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "children.h"
 #include "core/rpc.h"
@@ -25,6 +29,7 @@
 #include "domain/currencies.h"
 #include "domain/manuser.h"
 #include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
 #include "domain/restaurants.h"
 #include "inspector/inspectorview.h"
@@ -38,12 +43,16 @@
 #include "refedit/classtreeview.h"
 #include "refedit/clipboard.h"
 #include "refedit/dropcontrol.h"
+#include "refedit/itemactions.h"
+#include "refedit/itemcommands.h"
 #include "refedit/itemviews.h"
 #include "refedit/paste.h"
 #include "refedit/refeditform.h"
 #include "refedit/refedittypes.h"
 #include "refedit/refeditview.h"
 #include "refedit/referlinks.h"
+#include "refedit/referlinksform.h"
+#include "refedit/tableexport.h"
 #include "refload/refloader.h"
 #include "refs/classif.h"
 #include "refs/domainhooks.h"
@@ -500,6 +509,188 @@ TEST_F(EditorChain, ADishIsAddedDeletedAndRecovered) {
   EXPECT_FALSE(IsItemDeleted(dish));
   EXPECT_EQ(PeerPrint(b, dish, "Status"), kServerInactive);
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+}
+
+// Ctrl+N on three dishes of which the peer holds one: the other two become
+// inactive on the server, the held one stays, and one message reports it.
+TEST_F(EditorChain, DeactivationChangesTheOthersAndReportsTheRefusedItem) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_GT(w.ListItems().size(), 2u);
+  ASSERT_TRUE(w.SelectRows({0, 1, 2}, true));
+  std::vector<TReferentItem*> dishes = w.SelectedItems();
+  ASSERT_EQ(dishes.size(), 3u);
+  const std::string name = dishes[1]->GetCollection()->GetNameText();
+  EXPECT_EQ(b.Ask("load " + name).rfind("OK", 0), 0u);
+  ASSERT_EQ(b.Ask("lock " + name + " " + std::to_string(dishes[1]->GetIdent())), "OK 1");
+  const std::string heldBefore = PeerPrint(b, dishes[1], "Status");
+  ASSERT_NE(heldBefore, kServerInactive);
+
+  EXPECT_EQ(ChangeItemsStatus(w, TvqArea::Items, false), 2);
+  ASSERT_EQ(asked_.messages.size(), 1u);
+  EXPECT_EQ(asked_.messages[0], "Items with errors were not changed.");
+  EXPECT_EQ(PeerPrint(b, dishes[0], "Status"), kServerInactive);
+  EXPECT_EQ(PeerPrint(b, dishes[2], "Status"), kServerInactive);
+  EXPECT_EQ(PeerPrint(b, dishes[1], "Status"), heldBefore);
+  EXPECT_FALSE(dishes[1]->IsEditing());
+
+  // Ctrl+B brings them back; nothing is reported.
+  ASSERT_EQ(b.Ask("unlock " + name + " " + std::to_string(dishes[1]->GetIdent())).rfind("OK", 0), 0u);
+  asked_.messages.clear();
+  EXPECT_EQ(ChangeItemsStatus(w, TvqArea::Items, true), 3);
+  EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
+  for (TReferentItem* dish : dishes)
+    EXPECT_EQ(PeerPrint(b, dish, "Status"), "OK 3") << dish->GetItemName();  // rsActive
+}
+
+// While an edit that cannot be sent is pending, the gate stops every command
+// but Undo and the two pastes.
+TEST_F(EditorChain, TheGateLetsOnlyUndoAndPasteThroughAPendingFailure) {
+  Login("Admin", password_);
+  TfmRefEdit& w = Open();
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  ASSERT_TRUE(TypeName(""));
+  asked_.answer = false;  // "Undo changes and continue?" No
+  const std::pair<const char*, bool> cases[] = {
+      {"aUndo", true},    {"aPaste", true},     {"aEditPaste", true},
+      {"aDelete", false}, {"aActivate", false}, {"aHistory", false},
+  };
+  for (const auto& [command, runs] : cases) EXPECT_EQ(RefEditCommandGate(w, command), runs) << command;
+  EXPECT_EQ(w.ModifiedMode(), mmItems) << "the edit is still pending";
+}
+
+// The dishes' table view exported: the workbook's sheet holds their names.
+TEST_F(EditorChain, TheDishesTableIsExportedToAWorkbook) {
+  Login("Admin", password_);
+  TfmRefEdit& w = OpenDishes();
+  ASSERT_TRUE(w.ApplyViewMode(vmTable));
+  TvqObjectGrid grid;
+  ASSERT_TRUE(w.SetupGrid(grid));
+  ASSERT_GT(grid.RowCount(), 2);
+  const std::string chosen = temp_.File("dishes.xls");
+  ExportFileNameHook.Set([&](TTableExportKind) { return chosen; });
+  std::string opened;
+  OpenExportedFileHook.Set([&](const std::string& file) { opened = file; });
+  ScopeExit reset([] {
+    ExportFileNameHook.Reset();
+    OpenExportedFileHook.Reset();
+  });
+  ASSERT_EQ(ExportTable(grid, TTableExportKind::Excel), temp_.File("dishes.xlsx"));
+  EXPECT_EQ(opened, temp_.File("dishes.xlsx"));
+  std::ifstream in(opened, std::ios::binary);
+  const std::string book((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The entries are stored, so the sheet's texts stand in the file as written.
+  for (const TListRow& row : w.ListItems()) {
+    std::string name = row.first->GetItemName();
+    if (name.find_first_of("&<>\"") != std::string::npos) continue;
+    EXPECT_NE(book.find(">" + name + "<"), std::string::npos) << name;
+  }
+}
+
+// A modifier group's referring items are the schemes that offer it; the
+// window lists them, and deleting a row deletes that scheme on the server.
+TEST_F(EditorChain, AModifierGroupsReferringItemsAreItsSchemes) {
+  Login("Admin", password_);
+  TChild& b = Peer();
+  TReferentCollection* details = GetCollectionByRefNo(kModiSchemeDetailsRefNo, true, true);
+  TReferentCollection* groups = GetCollectionByRefNo(kModiGroupsRefNo, true, true);
+  std::map<int32_t, std::set<int32_t>> schemesOf;
+  for (int i = 0; i < details->GetCount(); ++i)
+    if (auto* d = dynamic_cast<TModiSchemeDetail*>(details->Item(i)); d && d->FModiGroup != 0)
+      schemesOf[d->FModiGroup].insert(d->FModiScheme);
+  ASSERT_FALSE(schemesOf.empty()) << "the demo's schemes offer modifier groups";
+  // The group offered by the most schemes.
+  const auto& [ident, expected] =
+      *std::max_element(schemesOf.begin(), schemesOf.end(),
+                        [](const auto& x, const auto& y) { return x.second.size() < y.second.size(); });
+  TReferentItem* group = groups->Find(ident);
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(CanHaveReferLinks({group}));
+
+  TfmReferLinks window;
+  ASSERT_TRUE(window.ShowReferrers(group));
+  std::set<int32_t> listed;
+  for (TReferentItem* row : window.Model().Rows())
+    if (dynamic_cast<TModiScheme*>(row) != nullptr) listed.insert(row->GetIdent());
+  EXPECT_EQ(listed, expected);
+  EXPECT_EQ(window.windowTitle().toStdString(), ReferLinksCaption(group));
+  EXPECT_EQ(window.List()->topLevelItemCount(), static_cast<int>(window.Model().Rows().size()));
+  window.resize(560, 240);
+  window.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(window, "refedit_referring_items"));
+
+  int row = 0;
+  while (dynamic_cast<TModiScheme*>(window.Model().Rows().at(size_t(row))) == nullptr) ++row;
+  TReferentItem* scheme = window.Model().Rows()[size_t(row)];
+  const size_t before = window.Model().Rows().size();
+  window.List()->setCurrentItem(window.List()->topLevelItem(row));
+  QAction* remove = nullptr;
+  for (QAction* a : window.actions())
+    if (a->objectName() == "aDelete") remove = a;
+  ASSERT_NE(remove, nullptr);
+  remove->trigger();
+  EXPECT_EQ(window.Model().Rows().size(), before - 1);
+  EXPECT_EQ(window.List()->topLevelItemCount(), static_cast<int>(before - 1));
+  EXPECT_TRUE(IsItemDeleted(scheme));
+  EXPECT_EQ(PeerPrint(b, scheme, "Status"), kServerDeleted);
+  window.ShowReferrers(group);
+  const auto& rows = window.Model().Rows();
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), scheme), rows.end()) << "a deleted scheme gets no row";
+}
+
+// "Copy path to clipboard" on a dish of a category: the root, the category
+// and the dish, each in brackets; on the category itself one step less.
+TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
+  Login("Admin", password_);
+  window_ = std::make_unique<TfmTestMenu>();
+  TfmRefEdit& w = *window_;
+  w.AfterConstruction();
+  w.FormShow();
+  for (size_t i = 0; i < w.Tabs().size(); ++i)
+    if (w.Tabs()[i].Collection != nullptr && w.Tabs()[i].Collection->GetRefID() == kMenuItemsRefNo) {
+      ASSERT_TRUE(w.SelectTab(static_cast<int>(i)));
+    }
+  TReferentItem* category = nullptr;
+  for (const auto& node : FirstLevel(w)) {
+    ASSERT_TRUE(w.SelectGroups({node->Item}));
+    if (!w.ListItems().empty()) {
+      category = node->Item;
+      break;
+    }
+  }
+  ASSERT_NE(category, nullptr);
+  ASSERT_TRUE(w.SelectRows({0}, true));
+  TReferentItem* dish = w.SelectedItems().at(0);
+  auto* classifier = dynamic_cast<TClassifier*>(w.Classifier());
+  ASSERT_NE(classifier, nullptr);
+  ASSERT_NE(classifier->GetRoot(), nullptr);
+  const std::string root = "[" + classifier->GetRoot()->GetCaption(false) + "]";
+
+  RegisterCopyPathAction();
+  TRefEditItemActions actions(w);
+  actions.Build();
+  TItemActionCommand* copy = nullptr;
+  for (const TItemActionCommand& c : actions.Commands())
+    if (c.Name.rfind("aTReferentItemCopyPathToMeActionat", 0) == 0) copy = const_cast<TItemActionCommand*>(&c);
+  ASSERT_NE(copy, nullptr);
+  std::vector<std::string> shown;
+  ShowCopiedPathHook.Set([&](const std::string& message) { shown.push_back(message); });
+  ScopeExit reset([] { ShowCopiedPathHook.Reset(); });
+  actions.Update(*copy, TvqArea::Items);
+  EXPECT_EQ(copy->State.Caption, "Copy path to &clipboard");
+  ASSERT_TRUE(copy->State.Enabled);
+  actions.Execute(*copy, TvqArea::Items);
+  const std::string path = root + " - [" + category->GetCaption(false) + "] - [" + dish->GetCaption(false) + "]";
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), path);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0], "Copied to clipboard:\n\n" + path);
+  EXPECT_EQ(ItemPathText(classifier, category), root + " - [" + category->GetCaption(false) + "]");
+  EXPECT_EQ(ItemPathText(nullptr, dish), "[" + dish->GetCaption(false) + "]");
+
+  ASSERT_TRUE(w.SelectRows({1}, true));
+  actions.Update(*copy, TvqArea::Items);
+  EXPECT_FALSE(copy->State.Enabled) << "two dishes";
 }
 
 // One refused item rolls the whole delete run back, on the server and here.

@@ -495,7 +495,7 @@ TEST_F(Framework, TheWindowsSettingsAreKeptUnderItsStorePrefix) {
     window_.reset();
   }
   FlushSharedIniImage();
-  std::ifstream file(StoreBaseFolder() + "/dflt.ini");
+  std::ifstream file(StoreBaseFolder() + "/user.ini");
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("TfmFrameworkProbe"), std::string::npos) << text;
   EXPECT_NE(text.find("TreePanelWidth"), std::string::npos) << text;

@@ -18,7 +18,7 @@ void StartTestProgram() {
   RegisterStandardPropertyEditors();
   // Captions cached for one test's alias settings are not another's.
   ClearAliasesCache();
-  // The windows' stored settings ("dflt.ini") go to a folder of each test's own.
+  // The windows' stored settings ("user.ini") go to a folder of each test's own.
   static std::unique_ptr<TTempFolder> settings;
   FlushSharedIniImage();
   settings = std::make_unique<TTempFolder>("vqrefeditstore");

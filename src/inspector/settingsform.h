@@ -1,0 +1,32 @@
+// The settings dialog (fmSettingsForm): the item's properties in an object
+// inspector, its action buttons beside OK ("&Ok", enabled while the item
+// can apply) and Cancel at the bottom. Shows a TSettingsFormModel, which
+// must outlive it. GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+class QPushButton;
+
+namespace vq {
+
+class TSettingsFormModel;
+class TvqInspectorModel;
+
+class TfmSettingsForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TfmSettingsForm(TSettingsFormModel& model, QWidget* parent = nullptr);
+  ~TfmSettingsForm() override;
+  QPushButton* OkButton() const { return ok_; }
+  // Brings OK's state up to date (aOkUpdate).
+  void UpdateOk();
+
+ private:
+  TSettingsFormModel& model_;
+  std::unique_ptr<TvqInspectorModel> inspector_;
+  QPushButton* ok_;
+};
+
+}  // namespace vq

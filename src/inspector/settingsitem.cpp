@@ -1,0 +1,183 @@
+#include "inspector/settingsitem.h"
+
+#include <QMessageBox>
+
+#include "core/localize.h"
+#include "inspector/settingsform.h"
+#include "inspector/settingsstore.h"
+#include "rtl/sysutils.h"
+#include "ui/propstore.h"
+
+namespace vq {
+
+VQ_BEGIN_CLASS(TSettingsItem)
+VQ_END_CLASS
+
+TSettingsItem::TSettingsItem() : TComponent(nullptr) { Caption = kDummyCaption; }
+
+void TSettingsItem::AfterConstruction() {
+  // The kept values are keyed by this name.
+  if (Name().empty()) SetName("instanceOf" + ClassType()->ClassName());
+}
+
+TSettingsItem::~TSettingsItem() = default;
+
+void TSettingsItem::ShowProperty(const std::string& name, bool& allowShow) {
+  allowShow = !SameText(name, "Name") && !SameText(name, "Tag");
+}
+
+void TSettingsItem::AddAction(const std::string& name, const std::string& caption, TActionHandler handler) {
+  actionNames_.push_back(name);
+  actionCaptions_.push_back(caption);
+  actionHandlers_.push_back(std::move(handler));
+}
+
+void TSettingsItem::RunAction(const std::string& name) {
+  for (size_t i = 0; i < actionNames_.size(); ++i)
+    if (SameText(actionNames_[i], name)) {
+      if (actionHandlers_[i]) actionHandlers_[i]();
+      return;
+    }
+}
+
+std::string TSettingsItem::GetActionCaption(const std::string& name) const {
+  for (size_t i = 0; i < actionNames_.size(); ++i)
+    if (SameText(actionNames_[i], name)) return actionCaptions_[i];
+  return {};
+}
+
+void TSettingsItem::RequestClose(bool ok) {
+  if (OnCloseRequest) OnCloseRequest(ok);
+}
+
+std::vector<std::string> TSettingsItem::StoredProperties() {
+  return SettingsStoredProperties(ClassType(), [this](const std::string& name) {
+    bool store = true;
+    StoreProperty(name, store);
+    return store;
+  });
+}
+
+int DefaultAskInheritanceMode() {
+  QMessageBox box(QMessageBox::Question, QString::fromStdString(Translate("Apply changes to child elements")), {});
+  auto* all = box.addButton(QString::fromStdString(Translate("Apply all changes")), QMessageBox::AcceptRole);
+  auto* shared = box.addButton(QString::fromStdString(Translate("Apply shared changes")), QMessageBox::AcceptRole);
+  auto* own = box.addButton(QString::fromStdString(Translate("Don't apply to childs")), QMessageBox::AcceptRole);
+  box.addButton(QString::fromStdString(Translate("Cancel")), QMessageBox::RejectRole);
+  box.setDefaultButton(all);
+  box.exec();
+  // The title bar's close button leaves no button clicked: a Cancel.
+  if (box.clickedButton() == all) return 2;
+  if (box.clickedButton() == shared) return 1;
+  if (box.clickedButton() == own) return 0;
+  return -1;
+}
+
+void DefaultSettingsError(const std::string& message) {
+  QMessageBox::critical(nullptr, {}, QString::fromStdString(message));
+}
+
+bool DefaultSettingsConfirm(const std::string& question) {
+  return QMessageBox::question(nullptr, {}, QString::fromStdString(question)) == QMessageBox::Yes;
+}
+
+TSettingsFormModel::TSettingsFormModel(TSettingsItem& item, std::string storageFile)
+    : item_(item), storageFile_(std::move(storageFile)) {
+  item_.AfterConstruction();
+  item_.OnCloseRequest = [this](bool ok) {
+    closeRequested_ = ok ? 1 : 0;
+    if (OnCloseRequested) OnCloseRequested(ok);
+  };
+}
+
+TSettingsFormModel::~TSettingsFormModel() { item_.OnCloseRequest = nullptr; }
+
+std::string TSettingsFormModel::Caption() const { return Translate(item_.Caption); }
+
+bool TSettingsFormModel::OkEnabled() { return item_.CanApply(); }
+
+bool TSettingsFormModel::AutoAccepted() { return (item_.Flags & sfAutoAccept) != 0; }
+
+bool TSettingsFormModel::Ok() {
+  if (item_.AskInheritance) {
+    bool chosenNow = false;
+    if (item_.GetInheritanceMode() == imUndecided) {
+      const int answer = AskInheritanceModeHook();
+      if (answer < 0 || answer > 2) return false;
+      item_.InheritanceMode = static_cast<uint8_t>(answer + 1);
+      chosenNow = true;
+    }
+    const uint8_t mode = item_.GetInheritanceMode();
+    if (!chosenNow && mode != imOwnOnly && mode != imUndecided &&
+        !SettingsConfirmHook(Translate("All changes will be applied to all childs. Do you wish to continue?")))
+      return false;
+  }
+  try {
+    item_.RunAction("Okay");
+  } catch (const Exception& e) {
+    // The user may correct the settings and try again, or cancel.
+    LastError = e.Message();
+    SettingsErrorHook(LastError);
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The item listed alone in a store on the dialog's file, for one read or write.
+template <class F>
+void WithItemStore(TSettingsItem& item, const std::string& file, F&& use) {
+  TvqPropertiesStore store;
+  store.SetStorageName(file);
+  store.Options = TvqStorageOptions{};
+  store.UseFormName = false;
+  store.AddEntry(&item, item.StoredProperties());
+  use(store);
+}
+
+}  // namespace
+
+void TSettingsFormModel::RestoreValues() {
+  WithItemStore(item_, storageFile_, [](TvqPropertiesStore& store) { store.Restore(true); });
+}
+
+bool TSettingsFormModel::Close(bool ok) {
+  if (ok) {
+    try {
+      item_.Apply();
+    } catch (const Exception& e) {
+      LastError = e.Message();
+      return false;
+    }
+  }
+  WithItemStore(item_, storageFile_, [](TvqPropertiesStore& store) { store.Store(false, true); });
+  return true;
+}
+
+bool DefaultRunSettingsDialog(TSettingsFormModel& model) {
+  // With sfAutoAccept the dialog ends with OK as soon as it could show.
+  if (model.AutoAccepted()) return true;
+  TfmSettingsForm dialog(model);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<TSettingsItem> EditSettingsItem(std::unique_ptr<TSettingsItem> item, const TArrayOfConst& args,
+                                                uint8_t flags, const std::string& storageFile) {
+  item->AfterConstruction();
+  item->SetArgs(args);
+  item->Flags = flags;
+  item->AskInheritance = (flags & sfAskInheritance) != 0;
+  item->ChildMode = (flags & sfChildMode) != 0;
+  bool ok = false;
+  {
+    TSettingsFormModel model(*item, storageFile);
+    model.RestoreValues();
+    ok = RunSettingsDialogHook(model);
+    model.Close(ok);
+  }
+  if (!ok || (flags & sfFreeAfterOk)) return nullptr;
+  return item;
+}
+
+}  // namespace vq

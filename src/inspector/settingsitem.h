@@ -1,0 +1,141 @@
+// Settings items: a component whose published properties are the
+// parameters of one operation, shown in the settings dialog's inspector.
+// The item answers which properties show, may be edited and are kept in
+// "user.ini"; it carries named actions (one named "Okay" runs on OK) and
+// may close its own dialog. TSettingsFormModel is the dialog without
+// widgets: the OK state, the OK run with its inheritance question, the
+// closing (Apply, then the kept values written). GUI thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/classes.h"
+#include "rtl/hook.h"
+#include "rtl/varrec.h"
+
+namespace vq {
+
+// Option bits of EditSettingsItem.
+enum : uint8_t { sfFreeAfterOk = 1, sfAskInheritance = 2, sfChildMode = 4, sfAutoAccept = 8 };
+// Form options of an item.
+enum : uint8_t { foSizeable = 1, foOwnAliases = 2, foDictionaryAliases = 4, foNoBands = 8 };
+// How changes pass to child elements.
+enum : uint8_t { imUndecided = 0, imOwnOnly = 1, imSharedChanges = 2, imAllChanges = 3, imPerParameter = 4 };
+
+class TSettingsItem : public TComponent {
+  VQ_OBJECT(TSettingsItem, TComponent)
+
+ public:
+  static constexpr const char* kDummyCaption = "Dummy Settings Caption";
+  using TActionHandler = std::function<void()>;
+
+  TSettingsItem();
+  ~TSettingsItem() override;
+
+  // Names the item "instanceOf" and its class name, unless it has a name.
+  void AfterConstruction();
+  // Reads the item's arguments by position (the virtual constructor's
+  // argument list); the base keeps nothing.
+  virtual void SetArgs(const TArrayOfConst& args) {}
+  virtual std::string GetAliasesText() { return {}; }
+  virtual uint8_t GetFormOptions() { return foDictionaryAliases; }
+  virtual std::string GetDictionaryPrefix() { return "configCommon"; }
+  // Runs on OK before the kept values are written; raising keeps the dialog open.
+  virtual void Apply() {}
+  virtual bool CanApply() { return true; }
+  virtual void EditProperty(const std::string& name, bool& allowEdit) {}
+  // "Name" and "Tag" never show.
+  virtual void ShowProperty(const std::string& name, bool& allowShow);
+  virtual void StoreProperty(const std::string& name, bool& store) {}
+  virtual void AllowEmptyProperty(const std::string& name, bool& allow) {}
+  virtual uint8_t GetInheritanceMode() { return InheritanceMode; }
+
+  // The dialog's title before translation; kDummyCaption until set.
+  std::string Caption;
+  std::string Language;
+  uint8_t Flags = 0;
+  bool AskInheritance = false;
+  uint8_t InheritanceMode = imUndecided;
+  bool ChildMode = false;
+
+  // An action: with a caption a button of the dialog; run by name.
+  void AddAction(const std::string& name, const std::string& caption, TActionHandler handler);
+  // The first action of that name (any case); nothing without one.
+  void RunAction(const std::string& name);
+  std::string GetActionCaption(const std::string& name) const;
+  const std::vector<std::string>& ActionNames() const { return actionNames_; }
+  // Asks the dialog showing the item to end, with OK or with Cancel.
+  void RequestClose(bool ok);
+  std::function<void(bool ok)> OnCloseRequest;
+
+  // The published properties kept in "user.ini": StoreProperty's answer,
+  // and never a password.
+  std::vector<std::string> StoredProperties();
+
+ private:
+  std::vector<std::string> actionNames_;
+  std::vector<std::string> actionCaptions_;
+  std::vector<TActionHandler> actionHandlers_;
+};
+
+// The child-elements question: 2 "Apply all changes", 1 "Apply shared
+// changes", 0 "Don't apply to childs", -1 Cancel (closing the window by its
+// title bar is a Cancel too).
+int DefaultAskInheritanceMode();
+inline Hook<int()> AskInheritanceModeHook{&DefaultAskInheritanceMode};
+// A Yes/No question of the dialog; true for Yes.
+bool DefaultSettingsConfirm(const std::string& question);
+inline Hook<bool(const std::string& question)> SettingsConfirmHook{&DefaultSettingsConfirm};
+
+// Shows an error of the dialog (a failed "Okay").
+void DefaultSettingsError(const std::string& message);
+inline Hook<void(const std::string& message)> SettingsErrorHook{&DefaultSettingsError};
+
+// The settings dialog without widgets, over an item it does not own.
+class TSettingsFormModel {
+ public:
+  // storageFile: where the kept values go ("user.ini").
+  TSettingsFormModel(TSettingsItem& item, std::string storageFile);
+  ~TSettingsFormModel();
+
+  TSettingsItem& Item() { return item_; }
+  std::string Caption() const;
+  // aOk's state; with sfAutoAccept the dialog ends with OK at once.
+  bool OkEnabled();
+  bool AutoAccepted();
+  // aOk: the inheritance question when asked for, then the action "Okay"
+  // (its error shown); false when the dialog stays open.
+  bool Ok();
+  // Restores the kept values into the item (dialog set-up).
+  void RestoreValues();
+  // The dialog closes: Apply on OK (its error keeps the dialog open: false),
+  // then the kept values are written whatever the result.
+  bool Close(bool ok);
+  // The result the item asked for through RequestClose: 1 OK, 0 Cancel, -1 none.
+  int CloseRequested() const { return closeRequested_; }
+  // The dialog ends when the item asks (RequestClose).
+  std::function<void(bool ok)> OnCloseRequested;
+  // The message of the last refusal of "Okay" or Apply.
+  std::string LastError;
+
+ private:
+  TSettingsItem& item_;
+  std::string storageFile_;
+  int closeRequested_ = -1;
+};
+
+// Shows an item: the dialog runs over the model and answers OK or Cancel.
+// The program shows the Qt dialog; tests answer through the model.
+bool DefaultRunSettingsDialog(TSettingsFormModel& model);
+inline Hook<bool(TSettingsFormModel& model)> RunSettingsDialogHook{&DefaultRunSettingsDialog};
+
+// Makes an item with args, stores flags and shows it: the item after OK;
+// null after Cancel, and after OK with sfFreeAfterOk (the item did its work).
+std::unique_ptr<TSettingsItem> EditSettingsItem(std::unique_ptr<TSettingsItem> item, const TArrayOfConst& args,
+                                                uint8_t flags, const std::string& storageFile);
+
+}  // namespace vq

@@ -1,0 +1,65 @@
+#include "refedit/itemcommands.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/localize.h"
+#include "refedit/refeditreg.h"
+#include "refs/classif.h"
+#include "refs/referent.h"
+
+namespace vq {
+
+std::string ItemPathText(TClassifier* classifier, TReferentItem* item) {
+  std::vector<TReferentItem*> path;
+  // The walk stops at the root, or at an item already on the path should a
+  // damaged tree lead round in a circle.
+  for (TReferentItem* at = item; at != nullptr && std::find(path.begin(), path.end(), at) == path.end();
+       at = classifier != nullptr ? classifier->GetParentItem(at) : nullptr)
+    path.push_back(at);
+  std::string text;
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    if (!text.empty()) text += " - ";
+    text += "[" + (*it)->GetCaption(false) + "]";
+  }
+  return text;
+}
+
+void DefaultShowCopiedPath(const std::string& message) {
+  QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), QString::fromStdString(message));
+  box.addButton(QString::fromStdString(Translate("&OK")), QMessageBox::AcceptRole);
+  box.exec();
+}
+
+namespace {
+
+class TReferentItemCopyPathToMeAction : public TRefEditActionCommon {
+ public:
+  uint8_t Flags() const override { return 11; }
+  std::vector<TClass> GetItemClasses() const override { return {TReferentItem::StaticClass()}; }
+  std::string_view ActionClassName() const override { return "TReferentItemCopyPathToMeAction"; }
+  void UpdateInfo(TRefEditActionInfo& info) override {
+    info.Caption = Translate("Copy path to &clipboard");
+    info.Hint = Translate("Copy path to clipboard");
+    info.Enabled = info.Items.size() == 1;
+  }
+  void Execute(TRefEditActionInfo& info) override {
+    if (info.Items.size() != 1) return;
+    const std::string text = ItemPathText(info.Classifier, info.Items.front());
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    ShowCopiedPathHook(Translate("Copied to clipboard:") + "\n\n" + text);
+  }
+};
+
+}  // namespace
+
+void RegisterCopyPathAction() {
+  static TReferentItemCopyPathToMeAction action;
+  if (action.Index() < 0) action.Register();
+}
+
+}  // namespace vq

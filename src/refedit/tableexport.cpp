@@ -1,0 +1,112 @@
+#include "refedit/tableexport.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "core/localize.h"
+#include "inspector/gridexport.h"
+#include "inspector/objgrid.h"
+#include "rtl/scopeguard.h"
+#include "rtl/sysutils.h"
+#include "rtl/variant.h"
+
+namespace vq {
+
+namespace {
+
+void AppendXmlText(std::string& out, const std::string& text) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        // Control characters other than tab and line breaks are not allowed in XML 1.0.
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
+        out += c;
+    }
+  }
+}
+
+std::string CellText(const Variant& value) {
+  return value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();
+}
+
+}  // namespace
+
+std::string DefaultExportFileName(TTableExportKind kind) {
+  const QString filter = QString::fromStdString(
+      kind == TTableExportKind::Excel ? Translate("MS Excel file") + " (*.xlsx);;" + Translate("All files") + " (*)"
+                                      : Translate("XML file") + " (*.xml);;" + Translate("All files") + " (*)");
+  return QFileDialog::getSaveFileName(nullptr, QString::fromStdString(Translate("Export Grid to MS Excel")), {}, filter)
+      .toStdString();
+}
+
+void DefaultOpenExportedFile(const std::string& fileName) {
+  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName)));
+}
+
+std::string TableExportFileName(const std::string& chosen, TTableExportKind kind) {
+  std::filesystem::path path(chosen);
+  path.replace_extension(kind == TTableExportKind::Excel ? ".xlsx" : ".xml");
+  return path.string();
+}
+
+void ExportObjectGridToXml(TvqObjectGrid& grid, const std::string& fileName) {
+  std::vector<TvqPropertyColumn*> columns;
+  for (TvqPropertyColumn* c : grid.VisibleColumns())
+    if (!c->IsImages()) columns.push_back(c);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<table>\n  <columns>";
+  for (TvqPropertyColumn* c : columns) {
+    out += "<column>";
+    AppendXmlText(out, c->Caption);
+    out += "</column>";
+  }
+  out += "</columns>\n";
+  {
+    grid.BeginNativeValues();
+    ScopeExit end([&grid] { grid.EndNativeValues(); });
+    for (int row = 0; row < grid.RowCount(); ++row) {
+      out += "  <row>";
+      for (TvqPropertyColumn* c : columns) {
+        out += "<cell>";
+        AppendXmlText(out, CellText(grid.ExportValue(row, c)));
+        out += "</cell>";
+      }
+      out += "</row>\n";
+    }
+  }
+  out += "</table>\n";
+  std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+  if (!file || !file.write(out.data(), std::streamsize(out.size())) || !file.flush())
+    throw EFCreateError("Cannot create file \"" + fileName + "\"");
+}
+
+std::string ExportTable(TvqObjectGrid& grid, TTableExportKind kind) {
+  if (grid.RowCount() == 0) return {};
+  const std::string chosen = ExportFileNameHook(kind);
+  if (chosen.empty()) return {};
+  const std::string fileName = TableExportFileName(chosen, kind);
+  if (kind == TTableExportKind::Excel)
+    ExportObjectGridToXlsx(grid, fileName);
+  else
+    ExportObjectGridToXml(grid, fileName);
+  OpenExportedFileHook(fileName);
+  return fileName;
+}
+
+}  // namespace vq

@@ -1,0 +1,222 @@
+// Settings items and their dialog without widgets: the item's defaults and
+// actions, OK with the child-elements question, the automatic OK, what
+// EditSettingsItem hands back, and the values kept in user.ini.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/vqclass.h"
+#include "inspector/settingsitem.h"
+#include "support/tempfolder.h"
+#include "ui/propstore.h"
+
+namespace vq::test {
+namespace {
+
+class TConnectionSettings : public TSettingsItem {
+  VQ_OBJECT(TConnectionSettings, TSettingsItem)
+ public:
+  TConnectionSettings() {
+    AddAction("CheckLink", "Test", [this] { ++checks; });
+    AddAction("Okay", "", [this] {
+      if (failOkay) throw Exception("The server did not answer");
+      ++okays;
+    });
+  }
+  void SetArgs(const TArrayOfConst& args) override {
+    if (!args.empty()) FServer = args[0].VString();
+  }
+  bool CanApply() override { return !FServer.empty(); }
+  void StoreProperty(const std::string& name, bool& store) override { store = name != "Port"; }
+  void Apply() override {
+    if (failApply) throw Exception("Apply refused");
+    ++applies;
+  }
+  std::string FServer;
+  TPasswordString FPassword;
+  int FPort = 0;
+  int checks = 0, okays = 0, applies = 0;
+  bool failOkay = false, failApply = false;
+};
+
+}  // namespace
+}  // namespace vq::test
+
+using vq::test::TConnectionSettings;
+VQ_BEGIN_CLASS(TConnectionSettings)
+VQ_PROP(Server, &TConnectionSettings::FServer, &TConnectionSettings::FServer);
+VQ_PROP(Password, &TConnectionSettings::FPassword, &TConnectionSettings::FPassword);
+VQ_PROP(Port, &TConnectionSettings::FPort, &TConnectionSettings::FPort);
+VQ_END_CLASS
+
+namespace vq::test {
+namespace {
+
+class SettingsItems : public ::testing::Test {
+ protected:
+  ~SettingsItems() override {
+    AskInheritanceModeHook.Reset();
+    SettingsConfirmHook.Reset();
+    SettingsErrorHook.Reset();
+    RunSettingsDialogHook.Reset();
+    FlushSharedIniImage();
+  }
+  TTempFolder temp_{"vqsettings"};
+};
+
+TEST_F(SettingsItems, DefaultsActionsAndShownProperties) {
+  TSettingsItem plain;
+  plain.AfterConstruction();
+  EXPECT_EQ(plain.Caption, "Dummy Settings Caption");
+  EXPECT_EQ(plain.Name(), "instanceOfTSettingsItem");
+  EXPECT_EQ(plain.GetFormOptions(), foDictionaryAliases);
+  EXPECT_EQ(plain.GetDictionaryPrefix(), "configCommon");
+  const std::pair<const char*, bool> shown[] = {{"Name", false}, {"TAG", false}, {"Server", true}, {"Names", true}};
+  for (const auto& [name, expected] : shown) {
+    bool allow = !expected;
+    plain.ShowProperty(name, allow);
+    EXPECT_EQ(allow, expected) << name;
+  }
+
+  TConnectionSettings item;
+  item.AfterConstruction();
+  EXPECT_EQ(item.Name(), "instanceOfTConnectionSettings");
+  item.RunAction("checklink");
+  item.RunAction("Missing");
+  EXPECT_EQ(item.checks, 1);
+  EXPECT_EQ(item.GetActionCaption("CHECKLINK"), "Test");
+  EXPECT_EQ(item.GetActionCaption("Okay"), "") << "run on OK, no button";
+  EXPECT_EQ(item.GetActionCaption("Missing"), "");
+  EXPECT_EQ(item.StoredProperties(), (std::vector<std::string>{"Name", "Tag", "Server"}))
+      << "no password, and Port refused";
+
+  TSettingsFormModel model(item, temp_.File("user.ini"));
+  EXPECT_FALSE(model.OkEnabled());
+  item.FServer = "cash-1";
+  EXPECT_TRUE(model.OkEnabled());
+  EXPECT_EQ(model.CloseRequested(), -1);
+  item.RequestClose(false);
+  EXPECT_EQ(model.CloseRequested(), 0);
+  item.RequestClose(true);
+  EXPECT_EQ(model.CloseRequested(), 1);
+}
+
+TEST_F(SettingsItems, OkAsksHowChangesPassToChildren) {
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    uint8_t mode;  // the item's mode before OK
+    int answer;    // of the child-elements question
+    bool confirm;
+    bool closes;
+    uint8_t modeAfter;
+    int asked, confirmed;
+  } cases[] = {
+      {"no question without the flag", 0, imUndecided, 2, true, true, imUndecided, 0, 0},
+      {"Cancel, or the title bar, keeps the dialog open", sfAskInheritance, imUndecided, -1, true, false, imUndecided,
+       1, 0},
+      {"all changes, chosen now: not confirmed again", sfAskInheritance, imUndecided, 2, false, true, imAllChanges, 1,
+       0},
+      {"own only", sfAskInheritance, imUndecided, 0, false, true, imOwnOnly, 1, 0},
+      {"a mode from before is confirmed", sfAskInheritance, imSharedChanges, 2, true, true, imSharedChanges, 0, 1},
+      {"and No keeps the dialog open", sfAskInheritance, imAllChanges, 2, false, false, imAllChanges, 0, 1},
+      {"own only from before is not confirmed", sfAskInheritance, imOwnOnly, 2, false, true, imOwnOnly, 0, 0},
+  };
+  for (const Case& c : cases) {
+    TConnectionSettings item;
+    item.FServer = "cash-1";
+    item.AskInheritance = (c.flags & sfAskInheritance) != 0;
+    item.InheritanceMode = c.mode;
+    int asked = 0, confirmed = 0;
+    AskInheritanceModeHook.Set([&] { return ++asked, c.answer; });
+    SettingsConfirmHook.Set([&](const std::string& q) {
+      EXPECT_EQ(q, "All changes will be applied to all childs. Do you wish to continue?");
+      return ++confirmed, c.confirm;
+    });
+    TSettingsFormModel model(item, temp_.File("user.ini"));
+    EXPECT_EQ(model.Ok(), c.closes) << c.what;
+    EXPECT_EQ(item.InheritanceMode, c.modeAfter) << c.what;
+    EXPECT_EQ(item.okays, c.closes ? 1 : 0) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(confirmed, c.confirmed) << c.what;
+  }
+
+  // A failing "Okay" is shown and keeps the dialog open.
+  TConnectionSettings item;
+  item.failOkay = true;
+  std::vector<std::string> errors;
+  SettingsErrorHook.Set([&](const std::string& m) { errors.push_back(m); });
+  TSettingsFormModel model(item, temp_.File("user.ini"));
+  EXPECT_FALSE(model.Ok());
+  EXPECT_EQ(errors, std::vector<std::string>{"The server did not answer"});
+}
+
+TEST_F(SettingsItems, EditSettingsItemHandsBackTheItemOnlyAfterOkAndKeepsItsValues) {
+  const std::string file = temp_.File("user.ini");
+  struct Case {
+    const char* what;
+    uint8_t flags;
+    bool userOk;
+    bool returned;
+    int okays;
+  } cases[] = {
+      {"Cancel", 0, false, false, 0},
+      {"OK", 0, true, true, 1},
+      {"OK with sfFreeAfterOk", sfFreeAfterOk, true, false, 1},
+      {"sfAutoAccept: OK at once, Okay not run", sfAutoAccept, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    int okays = 0;
+    RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+      if (model.AutoAccepted()) return true;
+      if (!c.userOk) return false;
+      const bool closes = model.Ok();
+      okays = static_cast<TConnectionSettings&>(model.Item()).okays;
+      return closes;
+    });
+    std::unique_ptr<TSettingsItem> item =
+        EditSettingsItem(std::make_unique<TConnectionSettings>(), {TVarRec(std::string("cash-1"))}, c.flags, file);
+    EXPECT_EQ(item != nullptr, c.returned) << c.what;
+    EXPECT_EQ(okays, c.okays) << c.what;
+    if (item) {
+      EXPECT_EQ(item->Flags, c.flags) << c.what;
+      EXPECT_EQ(static_cast<TConnectionSettings&>(*item).FServer, "cash-1") << c.what;
+    }
+  }
+
+  // The kept values come back at the next showing; the password and the
+  // refused port never reach the file.
+  RunSettingsDialogHook.Set([](TSettingsFormModel& model) {
+    auto& item = static_cast<TConnectionSettings&>(model.Item());
+    item.FServer = "cash-2";
+    item.FPassword = TPasswordString("secret");
+    item.FPort = 2011;
+    return model.Ok();
+  });
+  ASSERT_NE(EditSettingsItem(std::make_unique<TConnectionSettings>(), {}, 0, file), nullptr);
+  FlushSharedIniImage();
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("cash-2"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("secret"), std::string::npos) << text.str();
+  EXPECT_EQ(text.str().find("2011"), std::string::npos) << text.str();
+  std::string seen;
+  RunSettingsDialogHook.Set([&](TSettingsFormModel& model) {
+    seen = static_cast<TConnectionSettings&>(model.Item()).FServer;
+    return false;
+  });
+  EXPECT_EQ(EditSettingsItem(std::make_unique<TConnectionSettings>(), {}, 0, file), nullptr);
+  EXPECT_EQ(seen, "cash-2");
+
+  // Apply's refusal keeps the dialog open and writes nothing.
+  TConnectionSettings refusing;
+  refusing.failApply = true;
+  TSettingsFormModel model(refusing, file);
+  EXPECT_FALSE(model.Close(true));
+  EXPECT_EQ(model.LastError, "Apply refused");
+}
+
+}  // namespace
+}  // namespace vq::test
