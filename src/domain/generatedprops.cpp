@@ -39,6 +39,12 @@ bool IsSystemName(std::string_view text) {
   return true;
 }
 
+// The collection, waited for; null while the program has none (nothing to
+// enumerate before the reference manager starts or without the collection).
+TReferentCollection* GenCollection(int32_t refNo) {
+  return CollectionByRefNo(refNo) ? GetCollectionByRefNo(refNo, true, false) : nullptr;
+}
+
 TGeneratedPropType* GenPropTypeOf(int32_t ident, bool wait) {
   return ObjectAs<TGeneratedPropType>(FindItemByRefNo(kGeneratedPropTypesRefNo, ident, wait));
 }
@@ -141,7 +147,7 @@ void TGeneratedPropType::Validate() {
   if (FVQTypeName.Value().empty())
     throw Exception(
         Format(Translate("Can not activate item '%s': system name can not be empty"), {TVarRec(GetItemName())}));
-  TReferentCollection* types = GetCollectionByRefNo(kGeneratedPropTypesRefNo, true, false);
+  TReferentCollection* types = GenCollection(kGeneratedPropTypesRefNo);
   if (types == nullptr) return;
   for (int32_t i = 0; i < types->GetCount(); ++i) {
     auto* other = ObjectAs<TGeneratedPropType>(static_cast<TObject*>(types->GetItem(i)));
@@ -259,7 +265,7 @@ VQ_BEGIN_CLASS(TGeneratedPropDatas)
 VQ_END_CLASS
 
 TGeneratedPropData* FindGenPropData(int32_t type, TReferentItem* item, bool create) {
-  auto* datas = ObjectAs<TGeneratedPropDatas>(GetCollectionByRefNo(kGeneratedPropDatasRefNo, true, false));
+  auto* datas = ObjectAs<TGeneratedPropDatas>(GenCollection(kGeneratedPropDatasRefNo));
   if (datas == nullptr || item == nullptr || item->GetCollection() == nullptr) return nullptr;
   const auto refNo = static_cast<int16_t>(item->GetCollection()->GetRefID());
   if (TGeneratedPropData* found = datas->FindValue(type, refNo, item->GetIdent())) return found;
@@ -294,7 +300,7 @@ bool FindGenPropType(std::string_view name, TClass cls, TClass& matched, TGenera
   matched = nullptr;
   type = nullptr;
   if (name.size() < 3 || !SameText(name.substr(0, 3), "gen")) return false;
-  TReferentCollection* types = GetCollectionByRefNo(kGeneratedPropTypesRefNo, true, false);
+  TReferentCollection* types = GenCollection(kGeneratedPropTypesRefNo);
   if (types == nullptr || types->GetCount() == 0) return false;
   for (int32_t i = 0; i < types->GetCount(); ++i) {
     auto* t = ObjectAs<TGeneratedPropType>(static_cast<TObject*>(types->GetItem(i)));
@@ -381,7 +387,7 @@ class TPropEnumGenProps : public TCustPropEnumerator {
  public:
   void Enumerate(TClass aClass, TObject* instance, TStrings* captions, TPropList& list) override {
     const TClass cls = aClass ? aClass : (instance ? instance->ClassType() : nullptr);
-    TReferentCollection* types = GetCollectionByRefNo(kGeneratedPropTypesRefNo, true, false);
+    TReferentCollection* types = GenCollection(kGeneratedPropTypesRefNo);
     // Asking whether a type is usable looks its own properties up, which
     // asks this enumerator again: that inner round adds nothing.
     static thread_local bool enumerating = false;
