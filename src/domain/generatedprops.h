@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/bcollection.h"
+#include "core/errors.h"
 #include "core/stdtypes.h"
 #include "domain/access.h"
 #include "domain/namedclassifier.h"
@@ -22,6 +24,14 @@ namespace vq {
 inline constexpr int32_t kGeneratedPropGroupsRefNo = 39;
 inline constexpr int32_t kGeneratedPropTypesRefNo = 164;
 inline constexpr int32_t kGeneratedPropDatasRefNo = 165;
+
+extern tErrorDescr eGenValueTooLong;     // 5098
+extern tErrorDescr eGenIllegalTypeName;  // 4132
+extern tErrorDescr eGenDataDupe;         // 4120, logged only
+
+// A generated value's text is at most this long: kind 2 (Unicode) or any other.
+inline constexpr int kGenUnicodeValueLimit = 2048;
+inline constexpr int kGenValueLimit = 1024;
 
 VQ_ENUM(TGeneratedPropGroupKind, gpkRefProps, gpkOrderProps);
 
@@ -77,7 +87,29 @@ class TGeneratedPropType : public TCustomNamedClassifierItem, public IPresetItem
   TLinkToGeneratedPropGroup GetParent() const { return TLinkToGeneratedPropGroup(FParent); }
   void SetParent(TLinkToGeneratedPropGroup value);
   TGeneratedPropTypeClassInfos* GetClassInfos() const { return FClassInfos.get(); }
-  void SetClassInfos(TGeneratedPropTypeClassInfos* value) { FClassInfos->Assign(value); }
+  // Copies the list; the item classes are resolved again on next use.
+  void SetClassInfos(TGeneratedPropTypeClassInfos* value) {
+    FClassInfos->Assign(value);
+    classesResolved_ = false;
+  }
+  // The item classes of ClassInfos' class descriptions (collection 96, not
+  // waited for), resolved once; a description without a class gives null.
+  const std::vector<TClass>& ItemClasses();
+  // Rule A (the enumerator, the path resolver): accessible, and cls is
+  // listed or an ancestor of a listed class.
+  bool AppliesToClassOrDescendant(TClass cls);
+  // Rule B (FindGenPropValue): accessible, and cls is listed, is or descends
+  // from a listed class, or is "TOrder" for an order type; matched is the
+  // listed class (null for the order case).
+  bool AppliesToClass(TClass cls, TClass& matched);
+  // "gen" + VQTypeName.
+  std::string PropertyName() const { return "gen" + FVQTypeName.Value(); }
+  // Refused with 4132 while live unless value is an identifier.
+  void SetVQTypeName(const dynstr040& value);
+  // An active type needs a system name no other stored active type has.
+  void Validate() override;
+  // A copy of an active type is a draft: two active types never share a name.
+  void Assign(TPersistent* source) override;
   // Name when it is not empty, else the stored display name.
   dynstr020 GetVQPropName() const;
   void SetOvalisPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
@@ -101,6 +133,8 @@ class TGeneratedPropType : public TCustomNamedClassifierItem, public IPresetItem
 
  private:
   std::unique_ptr<TGeneratedPropTypeClassInfos> FClassInfos;
+  std::vector<TClass> classes_;
+  bool classesResolved_ = false;
 };
 
 class TRefGeneratedPropType : public TGeneratedPropType {
@@ -139,6 +173,8 @@ class TGeneratedPropData : public TReferentItem {
   int16_t FObjectRefNo = 0;
   int32_t FObjectIdent = 0;
   std::string FPropertyVal;
+  // While live, a text over the limit of the type's kind is refused (5098).
+  void SetPropertyVal(const std::string& value);
 };
 
 class TGeneratedPropDatas : public TReferentCollection {
@@ -148,8 +184,32 @@ class TGeneratedPropDatas : public TReferentCollection {
   TGeneratedPropDatas();
   // The value of (type, item); null when none.
   TGeneratedPropData* FindValue(int32_t type, int16_t refNo, int32_t object);
+  // Applying a change that gives an item the key of another: 4120 is
+  // logged and the item the order held is deleted; the applied one stays.
+  void AddToIndexes(TReferentItem* item) override;
 };
 
 std::string GeneratedPropDataKey(int32_t type, int16_t refNo, int32_t object);
+
+// The value item of (type, item); with create, one is made and posted when
+// missing and the values come from no external source (a failure cancels
+// it and passes on).
+TGeneratedPropData* FindGenPropData(int32_t type, TReferentItem* item, bool create);
+// The stored text of the item's value of the type; empty when none.
+std::string ReadGenPropValue(const TReferentItem* item, int32_t type);
+// Stores text as the value: nothing for type 0, nor for an empty text where
+// no value exists; otherwise edited and posted, cancelled on failure.
+void WriteGenPropValue(TReferentItem* item, int32_t type, const std::string& text);
+
+// The first usable type whose property name is name (without case) and
+// that applies to cls by rule B; false for a name not starting with "gen".
+bool FindGenPropValue(std::string_view name, TClass cls, TClass& matched, TGeneratedPropType*& type);
+// The same by rule A, for the property-path resolver.
+bool FindGenPropForPath(std::string_view name, TClass cls, TGeneratedPropType*& type);
+
+// Registers the enumerator that gives reference items a property per
+// active type that applies to their class ("gen" + VQTypeName, index = the
+// type's ident, its type record by kind; kind 5 gives none).
+void RegisterGeneratedPropsEnumerator();
 
 }  // namespace vq

@@ -197,7 +197,7 @@ void TvqInspectorModel::Rebuild() {
   kinds.Exclude(tkMethod);
   const TvqGetPropEditProc add = [this](TvqPropertyEditor* e) { AddPropertyEditor(e); };
   receiving_ = &enumerated_;
-  GetFilteredComponentProperties(nullptr, nullptr, objects_, OnFilterProperty, add, kinds);
+  GetFilteredComponentProperties(nullptr, nullptr, objects_, OnFilterProperty, add, kinds, true);
   if (OnUserProperties) {
     receiving_ = &user_;
     ScopeExit back([this] { receiving_ = &enumerated_; });

@@ -260,6 +260,14 @@ std::vector<TReferentItem*> TPriceValueProperty::Items() const {
   return items;
 }
 
+void TPriceValueProperty::AddAffectedObjects(std::vector<TObject*>& objects) {
+  TPriceType* type = PriceType();
+  if (type == nullptr) return;
+  const TPriceSpecies species = Species();
+  for (TReferentItem* item : Items())
+    if (TCommonPriceValue* own = FindPriceValue(item->GetIdent(), type->GetIdent(), species)) objects.push_back(own);
+}
+
 void TPriceValueProperty::GetValueText(std::string& text) {
   auto* item = ObjectAs<TReferentItem>(GetComponent(0));
   text = item ? Values().ValueText(item, PriceType(), Species()) : std::string();

@@ -91,6 +91,9 @@ class TPriceValueProperty : public TFloatInInt64Property {
   bool AllEqual() override;
   bool GetAttribute(int attribute) override;
   TTypeKind GetPropKind() override { return tkString; }
+  // The inspected items' own price records of the row: a recorded change
+  // locks them with the items, since the window's commit writes them.
+  void AddAffectedObjects(std::vector<TObject*>& objects) override;
 
   TPriceType* PriceType() const;
   TPriceSpecies Species() const;

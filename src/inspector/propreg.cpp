@@ -7,7 +7,9 @@
 #include <unordered_map>
 
 #include "inspector/stdeditors.h"
+#include "refs/classprops.h"
 #include "refs/custprops.h"
+#include "refs/referent.h"
 #include "rtl/object.h"
 #include "rtl/scopeguard.h"
 
@@ -191,7 +193,7 @@ TvqEditPropertiesClass GetEditPropertiesClass(TvqPropertyEditor* editor, bool us
   return result;
 }
 
-void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const TPropInfo*>& list) {
+void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const TPropInfo*>& list, bool itemBound) {
   list.clear();
   if (!object) return;
   const TClass cls = object->ClassType();
@@ -203,6 +205,16 @@ void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const 
                      [](const TPropInfo* a, const TPropInfo* b) { return CompareText(a->Name, b->Name) < 0; });
   }
   list = cached;
+  // A reference item's rows per linked item (its prices per price type,
+  // its trade groups) come between its own properties and the custom ones,
+  // as the class's property list orders them.
+  if (itemBound && cls->InheritsFrom(TReferentItem::StaticClass())) {
+    const size_t own = list.size();
+    GetRefPropsPropInfos(cls, list, static_cast<int32_t>(own), true);
+    list.erase(std::remove_if(list.begin() + std::ptrdiff_t(own), list.end(),
+                              [&](const TPropInfo* p) { return !p->PropType || !kinds.Contains(p->PropType->Kind); }),
+               list.end());
+  }
   if (CustPropsEnabled()) {
     std::vector<const TPropInfo*> custom;
     const int n = CustomPropsOfInstance(object, custom, 0);
@@ -236,12 +248,12 @@ bool EditorAvailable(TvqPropertyEditor* editor) {
 
 void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
                                     const std::function<bool(const TPropInfo*)>& filter, const TvqGetPropEditProc& proc,
-                                    TTypeKinds kinds) {
+                                    TTypeKinds kinds, bool itemBound) {
   const int n = objects.GetCount();
   if (n == 0) return;
   TObject* first = objects.GetItem(0);
   std::vector<const TPropInfo*> candidates;
-  GetObjectPropInfoList(first, kinds, candidates);
+  GetObjectPropInfoList(first, kinds, candidates, itemBound);
   for (size_t i = candidates.size(); i-- > 0;) {
     const TPropInfo* p = candidates[i];
     bool keep = !filter || filter(p);
@@ -263,9 +275,9 @@ void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, c
     // properties aside), so only the others are intersected entry by entry.
     const TClass firstClass = first->ClassType();
     std::vector<const TPropInfo*> firstFull;
-    GetObjectPropInfoList(first, kinds, firstFull);
+    GetObjectPropInfoList(first, kinds, firstFull, itemBound);
     for (int j = 1; j < n; ++j) {
-      GetObjectPropInfoList(objects.GetItem(j), kinds, lists[size_t(j)]);
+      GetObjectPropInfoList(objects.GetItem(j), kinds, lists[size_t(j)], itemBound);
       if (objects.GetItem(j)->ClassType() != firstClass || lists[size_t(j)] != firstFull)
         Intersect(candidates, lists[size_t(j)]);
     }

@@ -79,14 +79,18 @@ TvqPropertyEditorClass GetPropertyEditorClass(const TPropInfo* propInfo, TObject
 TvqEditPropertiesClass GetEditPropertiesClass(TvqPropertyEditor* editor, bool useMapClass);
 
 // The published properties of an object's class whose kind is in kinds,
-// sorted by name, followed by the object's custom properties.
-void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const TPropInfo*>& list);
+// sorted by name, then, with itemBound and for a reference item, its
+// item-bound properties (one per linked item, such as its price per price
+// type, filtered as its class filters them), then its custom properties.
+void GetObjectPropInfoList(TObject* object, TTypeKinds kinds, std::vector<const TPropInfo*>& list,
+                           bool itemBound = false);
 
 // One editor per property shared by all objects and editable for all of them
-// at once, handed to proc (which owns it).
+// at once, handed to proc (which owns it). The inspector's rows take the
+// item-bound properties as well; grid columns and sub-rows do not.
 void GetFilteredComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
                                     const std::function<bool(const TPropInfo*)>& filter, const TvqGetPropEditProc& proc,
-                                    TTypeKinds kinds);
+                                    TTypeKinds kinds, bool itemBound = false);
 void GetComponentProperties(TObject* owner, TvqPropertyEditor* parent, const TvqComponentList& objects,
                             const TvqGetPropEditProc& proc, TTypeKinds kinds);
 

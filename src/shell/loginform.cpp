@@ -55,6 +55,7 @@ bool TLoginController::Create(const std::vector<std::string>& args, const std::s
     state.LongTimeout = settings_.LongTimeout;
     state.ShowItemsAlways = settings_.ShowItemsAlways;
     state.LockOnEdit = settings_.LockOnEdit;
+    state.ManualPriceSave = settings_.ManualPriceSave;
     state.CommandLine = args;
     serverName_ = settings_.Server;
     if (settings_.AutoLogin) SetOptions({lfoAutoLogin, lfoNameFixed, lfoPassFixed});

@@ -168,6 +168,7 @@ const TProcessStateReset kShellStateReset{[] { ShellState() = TShellState{}; }};
 void InstallPriceRows() {
   RegisterPriceRowEditors();
   PriceCalcQueueSizeHook.Set([] { return std::max(GetPriceCalcQueueSize(ShellState().ServerName).State, 0); });
+  ManualPriceSaveHook.Set([] { return ShellState().ManualPriceSave; });
 }
 }  // namespace
 

@@ -37,6 +37,8 @@ struct TShellState {
   std::int32_t LongTimeout = 200000;
   bool ShowItemsAlways = false;
   bool LockOnEdit = false;
+  // Whether a price row's change locks and records the dish ("ManualPriceSave").
+  bool ManualPriceSave = true;
   // The program's arguments (the loader's switches SkipLoaderErrors and SaveCollectionsToXML).
   std::vector<std::string> CommandLine;
   std::string BasePath;  // of the local databases, with a trailing separator

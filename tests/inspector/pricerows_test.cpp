@@ -9,8 +9,10 @@
 #include "domain/collection_fixture.h"
 #include "domain/menuitems.h"
 #include "domain/pricevalues.h"
+#include "inspector/objinspector.h"
 #include "inspector/pricerows.h"
 #include "inspector/propedit.h"
+#include "inspector/propreg.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 #include "support/errorcode.h"
@@ -265,6 +267,45 @@ TEST_F(PriceRowsTest, TheRowEditorTakesItsTypeFromTheIndexAndItsSpeciesFromTheNa
   ManualPriceSaveHook.Set([] { return false; });
   EXPECT_TRUE(price.GetAttribute(paNotRecorded)) << "prices are saved apart from the item";
   ManualPriceSaveHook.Reset();
+}
+
+TEST_F(PriceRowsTest, TheInspectorListsADishsPriceRowsAndTheGridDoesNot) {
+  RegisterPriceRowEditors();
+  AddPrice(2, 100, psDish, 1250);
+  TvqInspectorModel inspector;
+  inspector.SetInspectedObject(soup_);
+  for (const char* name : {"PRICETYPES^1", "PRICETYPES^2", "PRICETYPES^3"}) {
+    TvqInspectorRow* row = inspector.FindRow(name);
+    ASSERT_NE(row, nullptr) << name;
+    EXPECT_NE(dynamic_cast<TPriceValueProperty*>(row->Editor), nullptr) << name;
+  }
+  TvqInspectorRow* priced = inspector.FindRow("PRICETYPES^2");
+  inspector.LoadValue(priced);
+  EXPECT_EQ(priced->Value, "12.50");
+
+  // A recorded change locks the price record it writes with the dish; a
+  // type without a price of the dish adds nothing (its record will be new).
+  std::vector<TObject*> affected;
+  priced->Editor->AddAffectedObjects(affected);
+  ASSERT_EQ(affected.size(), 1u);
+  EXPECT_EQ(affected[0], FindPriceValue(100, 2, psDish));
+  affected.clear();
+  inspector.FindRow("PRICETYPES^1")->Editor->AddAffectedObjects(affected);
+  EXPECT_TRUE(affected.empty());
+
+  // Grid columns and sub-rows stay with the class's own and custom properties.
+  TvqComponentList objects;
+  objects.Add(soup_);
+  std::vector<std::string> names;
+  GetComponentProperties(
+      nullptr, nullptr, objects,
+      [&names](TvqPropertyEditor* editor) {
+        std::unique_ptr<TvqPropertyEditor> owned(editor);
+        names.push_back(editor->GetPropInfo()->Name);
+      },
+      tkAny);
+  EXPECT_FALSE(names.empty());
+  for (const std::string& name : names) EXPECT_EQ(name.find('^'), std::string::npos) << name;
 }
 
 }  // namespace

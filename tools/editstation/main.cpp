@@ -12,6 +12,8 @@
 //                                 "ERR 0 <what the window showed>" when it failed
 //                                 or showed an error
 //   show <property>               "OK <value>" of the inspector row, read anew
+//   focus <property>              makes the inspector row current (and shown)
+//   rows                          "OK <property rows of the inspector: name=value, joined by |>"
 //   row <ident>                   "OK <name>" the list shows for the item, or "ERR"
 //   asked                         "OK <messages the window showed, joined by |>"
 //   screenshot <file>             saves the window as a PNG
@@ -19,7 +21,7 @@
 //                                 after its login (settings from the ini file): "OK <port>"
 //   quit
 // [Test] Server names the reference server (default S); [Test] LockOnEdit
-// switches lock-on-edit on.
+// switches lock-on-edit on; [REFEDIT] ManualPriceSave as the manager reads it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -32,6 +34,7 @@
 
 #include "core/rpc.h"
 #include "domain/manuser.h"
+#include "inspector/inspectorview.h"
 #include "kernel/errorkernel.h"
 #include "kernel/netkernel.h"
 #include "kernel/taskkernel.h"
@@ -95,6 +98,7 @@ class TEditStation {
       in >> user >> password;
       ShellState().ServerName = server_;
       ShellState().LockOnEdit = lockOnEdit_;
+      ShellState().ManualPriceSave = ReadLoginSettings(TMemIniFile(iniFile_), "").ManualPriceSave;
       // The logged-in user's record, as the shell's login fills it: the
       // editors' checks ask its privileges.
       TManUserInfo& record = CurrentManUser();
@@ -155,6 +159,24 @@ class TEditStation {
       row->ValueLoaded = false;
       window_->Inspector().LoadValue(row);
       return "OK " + row->Value;
+    }
+    if (command == "focus") {
+      std::string property;
+      in >> property;
+      TvqInspectorRow* row = window_->Inspector().FindRow(property);
+      if (row == nullptr || !window_->Inspector().FocusProperty(property)) return "ERR 0 no row " + property;
+      if (auto* shown = view_->findChild<tvqObjectInspector*>()) shown->scrollTo(shown->IndexOf(row, 0));
+      QApplication::processEvents();
+      return "OK";
+    }
+    if (command == "rows") {
+      std::string all;
+      for (TvqInspectorRow* row : window_->Inspector().Rows()) {
+        if (row->Kind == TvqRowKind::Category) continue;
+        window_->Inspector().LoadValue(row);
+        all += (all.empty() ? "" : "|") + row->Name + "=" + row->Value;
+      }
+      return "OK " + all;
     }
     if (command == "row") {
       int32_t ident = 0;

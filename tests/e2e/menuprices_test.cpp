@@ -1,0 +1,118 @@
+// Two managers with the menu editor open over the demo dishes: one types a
+// dish's price into its price row and saves, the other's open window shows
+// it. The server (vq7refserv) runs over a copy of the demo data; the managers
+// are edit stations (tools/editstation) driven line by line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "support/childprocess.h"
+#include "support/tempfolder.h"
+
+extern const char VQ7REFSERV_PATH[];
+extern const char VQ7EDITSTATION_PATH[];
+
+namespace vq::test {
+namespace {
+
+constexpr const char* kDishesRefNo = "10";
+// The demo's only price type is "Main prices" (ident 1).
+constexpr const char* kMainPriceRow = "PRICETYPES^1";
+
+class MenuPriceManagers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string demo = folder_.File("demo");
+    std::string output;
+    password_ = InitDemoFolder(VQ7REFSERV_PATH, demo, output);
+    ASSERT_FALSE(password_.empty()) << output;
+    CopyDemoData(demo + "/data", folder_.File("data"));
+    Write("s.ini",
+          "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
+          "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, folder_.File("s.ini"), 60000);
+    const std::string first = server_->ReadLine().value_or("");
+    ASSERT_EQ(first.rfind("PORT ", 0), 0u) << first;
+    port_ = first.substr(5);
+  }
+
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
+
+  // A manager logged in as the administrator, the dishes' editor open on dish.
+  std::unique_ptr<TChildProcess> Manager(const std::string& name, bool manualPriceSave, int dish) {
+    Write(name + ".ini",
+          "[Network]\nStationName=" + name + "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ +
+              "\n[Test]\nServer=S\nLockOnEdit=1\n[REFEDIT]\nManualPriceSave=" + (manualPriceSave ? "1" : "0") + "\n");
+    auto station = std::make_unique<TChildProcess>(VQ7EDITSTATION_PATH, folder_.File(name + ".ini"), 60000);
+    EXPECT_EQ(station->ReadLine().value_or(""), "READY");
+    EXPECT_EQ(station->Ask("login Admin " + password_), "OK 1");
+    const std::string opened = station->Ask(std::string("open ") + kDishesRefNo);
+    EXPECT_EQ(opened.rfind("OK ", 0), 0u) << opened;
+    EXPECT_EQ(station->Ask("select " + std::to_string(dish)), "OK");
+    return station;
+  }
+
+  static bool AnswersEventually(TChildProcess& station, const std::string& command, const std::string& expected,
+                                std::string& last) {
+    for (int i = 0; i < 200; ++i) {
+      last = station.Ask(command);
+      if (last == expected) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+  }
+
+  TTempFolder folder_{"vqe2eprice"};
+  std::string password_, port_;
+  std::unique_ptr<TChildProcess> server_;
+};
+
+TEST_F(MenuPriceManagers, ATypedPriceReachesTheOtherManagersOpenEditor) {
+  struct Case {
+    bool manualPriceSave;
+    int dish;
+    const char* typed;
+    const char* shown;
+  };
+  // With ManualPriceSave the change waits for the window's Save; without
+  // it the price record is written at once and Save has nothing to send.
+  const Case cases[] = {
+      {true, 1, "12.5 %", "12.50"},
+      {false, 2, "1234.5", "1,234.50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manualPriceSave ? "ManualPriceSave on" : "ManualPriceSave off");
+    const std::string suffix = c.manualPriceSave ? "1" : "0";
+    auto a = Manager("A" + suffix, c.manualPriceSave, c.dish);
+    auto b = Manager("B" + suffix, true, c.dish);
+    const std::string row = std::string("show ") + kMainPriceRow;
+    const std::string before = b->Ask(row);
+    ASSERT_EQ(before.rfind("OK ", 0), 0u) << before;
+    ASSERT_NE(before, std::string("OK ") + c.shown);
+    // The dish lists its generated price rows, the main price among them.
+    const std::string rows = a->Ask("rows");
+    EXPECT_NE(rows.find(std::string("|") + kMainPriceRow + "="), std::string::npos) << rows;
+
+    ASSERT_EQ(a->Ask(std::string("type ") + kMainPriceRow + " " + c.typed), "OK");
+    EXPECT_EQ(a->Ask(row), std::string("OK ") + c.shown);
+    ASSERT_EQ(a->Ask("save"), "OK");
+    std::string last;
+    EXPECT_TRUE(AnswersEventually(*b, row, std::string("OK ") + c.shown, last)) << last;
+    if (c.manualPriceSave) {
+      // The dishes with the new price in the inspector, beside the test's build folder.
+      std::filesystem::create_directories("screenshots");
+      const std::string picture = (std::filesystem::current_path() / "screenshots/e2e_menu_dish_prices.png").string();
+      EXPECT_EQ(a->Ask(std::string("focus ") + kMainPriceRow), "OK");
+      EXPECT_EQ(a->Ask("screenshot " + picture), "OK");
+      EXPECT_TRUE(std::filesystem::is_regular_file(picture));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
