@@ -249,7 +249,10 @@ TGeneratedPropData* TGeneratedPropDatas::FindValue(int32_t type, int16_t refNo, 
 }
 
 void TGeneratedPropDatas::AddToIndexes(TReferentItem* item) {
-  if (auto* data = ObjectAs<TGeneratedPropData>(item); data && !data->HasFlag(TReferentItem::rfNew)) {
+  // An item inserted by a load has no fields yet: its empty key would match
+  // the previous loaded item, still indexed under the same empty key.
+  if (auto* data = ObjectAs<TGeneratedPropData>(item);
+      data && !data->HasFlag(TReferentItem::rfNew) && data->FVQTypeIdent != 0) {
     auto* held = ObjectAs<TGeneratedPropData>(FindBySecondaryKey(
         GeneratedPropDataKey(data->FVQTypeIdent, data->FObjectRefNo, data->FObjectIdent), 0, data->GetIdent()));
     if (held != nullptr && held != data) {
