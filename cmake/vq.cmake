@@ -20,7 +20,9 @@ set(VQ_PCH_STD
 set(VQ_PCH_QT
   <QApplication> <QDialog> <QEvent> <QImage> <QLabel> <QLineEdit> <QMainWindow> <QMdiArea>
   <QMdiSubWindow> <QPainter> <QPointer> <QPushButton> <QString> <QTimer> <QVBoxLayout> <QWidget>)
-set(VQ_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+# GoogleTest only: no test uses GoogleMock's matchers or mocks, and every unit
+# of a test program would load its 15 MB share of the header.
+set(VQ_PCH_TEST <gtest/gtest.h>)
 
 # Precompiled headers: GCC only. GCC 12 may then report false -Warray-bounds or
 # -Wstringop-overflow warnings in standard code inlined into a unit that it keeps

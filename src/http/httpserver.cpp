@@ -3,17 +3,31 @@
 #include <openssl/ssl.h>
 #include <zlib.h>
 
+#include <array>
 #include <atomic>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream_base.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/stream_traits.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/field.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/verb.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -372,11 +386,138 @@ TBeastResponse LimitAnswer(http::status status) {
   return res;
 }
 
-// One connection over an asynchronous stream (plain or TLS).
-template <class Stream>
-class TSession : public std::enable_shared_from_this<TSession<Stream>> {
+// A completion handler of one signature behind a virtual call. The streams'
+// operations take only this type, so Asio and Beast instantiate each of them
+// once per stream kind instead of once per composed operation that calls it.
+template <class Signature>
+class TErasedHandler;
+template <class... Args>
+class TErasedHandler<void(Args...)> {
  public:
-  TSession(Tvq7HTTPServer::Impl& server, Stream stream, std::unique_ptr<TConnectionSlot> slot, std::string peer)
+  template <class Handler>
+  requires(!std::is_same_v<std::decay_t<Handler>, TErasedHandler>) explicit TErasedHandler(Handler&& handler)
+      : impl_(std::make_unique<Impl<std::decay_t<Handler>>>(std::forward<Handler>(handler))) {}
+
+  // Called once; the handler lives until it returns (it may start the next operation).
+  void operator()(Args... args) {
+    auto impl = std::move(impl_);
+    impl->Call(args...);
+  }
+
+ private:
+  struct Base {
+    virtual ~Base() = default;
+    virtual void Call(Args... args) = 0;
+  };
+  template <class Handler>
+  struct Impl final : Base {
+    explicit Impl(Handler&& h) : handler(std::move(h)) {}
+    explicit Impl(const Handler& h) : handler(h) {}
+    void Call(Args... args) override { handler(args...); }
+    Handler handler;
+  };
+  std::unique_ptr<Base> impl_;
+};
+
+using TIoHandler = TErasedHandler<void(beast::error_code, std::size_t)>;
+using TDoneHandler = TErasedHandler<void(beast::error_code)>;
+
+// The buffers of one write, copied out of whatever sequence the serializer
+// hands over (a write may take fewer than all of them).
+class TWriteBuffers {
+ public:
+  using value_type = asio::const_buffer;
+  using const_iterator = const asio::const_buffer*;
+
+  template <class Buffers>
+  explicit TWriteBuffers(const Buffers& buffers) {
+    for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers) && count_ < kMax;
+         ++it) {
+      asio::const_buffer b = *it;
+      if (b.size() > 0) items_[count_++] = b;
+    }
+  }
+  const asio::const_buffer* begin() const { return items_.data(); }
+  const asio::const_buffer* end() const { return items_.data() + count_; }
+
+ private:
+  static constexpr std::size_t kMax = 16;
+  std::array<asio::const_buffer, kMax> items_{};
+  std::size_t count_ = 0;
+};
+
+template <class Buffers>
+asio::mutable_buffer FirstReadBuffer(const Buffers& buffers) {
+  for (auto it = asio::buffer_sequence_begin(buffers); it != asio::buffer_sequence_end(buffers); ++it) {
+    asio::mutable_buffer b = *it;
+    if (b.size() > 0) return b;
+  }
+  return {};
+}
+
+// A connection's stream, plain or TLS, behind one type: the HTTP reads and
+// writes over it are compiled once.
+class TAnyStream {
+ public:
+  using executor_type = beast::tcp_stream::executor_type;
+
+  explicit TAnyStream(beast::tcp_stream stream) : impl_(std::make_unique<TOf<beast::tcp_stream>>(std::move(stream))) {}
+  explicit TAnyStream(beast::ssl_stream<beast::tcp_stream> stream)
+      : impl_(std::make_unique<TOf<beast::ssl_stream<beast::tcp_stream>>>(std::move(stream))) {}
+
+  executor_type get_executor() { return impl_->Lowest().get_executor(); }
+  beast::tcp_stream& Lowest() { return impl_->Lowest(); }
+  bool IsTLS() const { return impl_->IsTLS(); }
+
+  template <class Buffers, class Handler>
+  void async_read_some(const Buffers& buffers, Handler&& handler) {
+    impl_->ReadSome(FirstReadBuffer(buffers), TIoHandler(std::forward<Handler>(handler)));
+  }
+  template <class Buffers, class Handler>
+  void async_write_some(const Buffers& buffers, Handler&& handler) {
+    impl_->WriteSome(TWriteBuffers(buffers), TIoHandler(std::forward<Handler>(handler)));
+  }
+  template <class Handler>
+  void AsyncHandshake(Handler&& handler) {
+    impl_->Handshake(TDoneHandler(std::forward<Handler>(handler)));
+  }
+
+ private:
+  struct TBase {
+    virtual ~TBase() = default;
+    virtual beast::tcp_stream& Lowest() = 0;
+    virtual bool IsTLS() const = 0;
+    virtual void ReadSome(asio::mutable_buffer buffer, TIoHandler handler) = 0;
+    virtual void WriteSome(TWriteBuffers buffers, TIoHandler handler) = 0;
+    virtual void Handshake(TDoneHandler handler) = 0;
+  };
+  template <class Stream>
+  struct TOf final : TBase {
+    static constexpr bool kTLS = !std::is_same_v<Stream, beast::tcp_stream>;
+    explicit TOf(Stream s) : stream(std::move(s)) {}
+    beast::tcp_stream& Lowest() override { return beast::get_lowest_layer(stream); }
+    bool IsTLS() const override { return kTLS; }
+    void ReadSome(asio::mutable_buffer buffer, TIoHandler handler) override {
+      stream.async_read_some(buffer, std::move(handler));
+    }
+    void WriteSome(TWriteBuffers buffers, TIoHandler handler) override {
+      stream.async_write_some(buffers, std::move(handler));
+    }
+    void Handshake(TDoneHandler handler) override {
+      if constexpr (kTLS)
+        stream.async_handshake(asio::ssl::stream_base::server, std::move(handler));
+      else
+        asio::post(Lowest().get_executor(), [h = std::move(handler)]() mutable { h(beast::error_code()); });
+    }
+    Stream stream;
+  };
+  std::unique_ptr<TBase> impl_;
+};
+
+// One connection over an asynchronous stream (plain or TLS).
+class TSession : public std::enable_shared_from_this<TSession> {
+ public:
+  TSession(Tvq7HTTPServer::Impl& server, TAnyStream stream, std::unique_ptr<TConnectionSlot> slot, std::string peer)
       : server_(server),
         stream_(std::move(stream)),
         idle_(Lowest().get_executor()),
@@ -390,20 +531,20 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
 
  private:
   void Run() {
-    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+    if (!stream_.IsTLS()) {
       Begin();
     } else {
       Lowest().expires_after(std::chrono::milliseconds(server_.settings.RequestTimeout));
-      stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](beast::error_code ec) {
+      stream_.AsyncHandshake([self = this->shared_from_this()](beast::error_code ec) {
         if (!ec) self->Begin();
       });
     }
   }
 
-  beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
+  beast::tcp_stream& Lowest() { return stream_.Lowest(); }
 
   void Begin() {
-    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+    if (!stream_.IsTLS()) {
       // Writes that cannot go at once answer would_block instead of waiting (see Send).
       beast::error_code ec;
       Lowest().socket().non_blocking(true, ec);
@@ -506,7 +647,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
 
   void Send(std::shared_ptr<TBeastResponse> res) {
     auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*res);
-    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+    if (!stream_.IsTLS()) {
       // An answer the socket takes at once goes out here, without a deadline
       // or a round through the context; the rest waits under the deadline.
       beast::error_code ec;
@@ -543,7 +684,7 @@ class TSession : public std::enable_shared_from_this<TSession<Stream>> {
   }
 
   Tvq7HTTPServer::Impl& server_;
-  Stream stream_;
+  TAnyStream stream_;
   asio::steady_timer idle_;
   std::chrono::steady_clock::time_point waitingSince_;
   bool waiting_ = false, idleArmed_ = false, closed_ = false;
@@ -693,12 +834,9 @@ void Tvq7HTTPServer::Impl::Accept() {
     // Answers go out whole: no waiting for the peer's acknowledgement of the last segment.
     socket.set_option(tcp::no_delay(true), peerError);
     beast::tcp_stream stream(std::move(socket));
-    if (tls) {
-      using TTls = beast::ssl_stream<beast::tcp_stream>;
-      std::make_shared<TSession<TTls>>(*this, TTls(std::move(stream), *tls), std::move(slot), peer)->Start();
-    } else {
-      std::make_shared<TSession<beast::tcp_stream>>(*this, std::move(stream), std::move(slot), peer)->Start();
-    }
+    TAnyStream any =
+        tls ? TAnyStream(beast::ssl_stream<beast::tcp_stream>(std::move(stream), *tls)) : TAnyStream(std::move(stream));
+    std::make_shared<TSession>(*this, std::move(any), std::move(slot), peer)->Start();
     Accept();
   });
 }
