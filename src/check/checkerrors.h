@@ -31,6 +31,8 @@ inline tErrorDescr eBindingSeatConflict{
     1,
     0,
     "Order %s. Different seats for binding (UNI=%d,seat=%d) and receipt currency (UNI=%d,seat=%d)."};
+inline tErrorDescr eChargeWithoutMenuItem{
+    3446, 1, 0, 0, 1, 0, "Discount \"%s\"(%d) used as charge, but have no link to menu item"};
 inline tErrorDescr eTooManySessions{3031, 1, 0, 0, 1, 0, "Can not add block. Max count %d."};
 inline tErrorDescr eLineIndexOutOfRange{3018, 1, 0, 0, 1, 0, "Item index %d out of range"};
 
