@@ -15,6 +15,10 @@ inline tErrorDescr eDiscountPartClosed{
 inline tErrorDescr eNoPrintCheckUNI{
     2212, 1, 0, 0, 1, 0, "Order %d.%d (SaveOrder): No PrintCheckUNI for receipt pay (UNI=%d)"};
 inline tErrorDescr eNoComboBasePrice{2213, 1, 0, 0, 1, 0, "Price \"%s\" not specified for linked menu item of \"%s\""};
+inline tErrorDescr eItemNotActive{2303, 1, 0, 0, 1, 1, "Item \"%s\" (%s) is not active (collection name: %s, id=%d)"};
+inline tErrorDescr eNotInTradeGroup{3147, 0, 0, 0, 1, 1, "Item \"%s\" is not included in trade group \"%s\"."};
+inline tErrorDescr eSalePeriodViolated{3148, 0, 0, 0, 1, 1, "Period of sale for item \"%s\" are violated."};
+inline tErrorDescr eNoRightsForItem{3149, 0, 0, 0, 1, 1, "There are no rights for item \"%s\" (%s)"};
 inline tErrorDescr eModifierNotSuitable{2304, 1, 0, 0, 1, 1, "Modifier \"%s\" is not suitable for dish \"%s\"."};
 inline tErrorDescr eModifiersTooHeavy{
     2305, 1, 0, 0, 1, 1, "Modifiers total weight exceeded limit (%d) for dish \"%s\"."};

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "check/bindingparts.h"
+#include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
@@ -19,6 +20,8 @@
 #include "core/localize.h"
 #include "core/rttiutls.h"
 #include "domain/nameditems.h"
+#include "domain/tradegroups.h"
+#include "domain/visualitems.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
@@ -330,6 +333,44 @@ void ForEachCheckItemImpl(TCheckItemList* list, void (*fn)(void*, TCheckItemList
       if (auto* sub = ObjectAs<TCheckItemList>(GetObjectProp(item, prop))) ForEachCheckItemImpl(sub, fn, ctx, true);
     }
   }
+}
+
+// ---- checks
+
+namespace {
+
+void ReportFinding(TCheckItem* item, tErrorDescr& descr, std::initializer_list<TVarRec> args) {
+  CheckErrorHook(item, descr, std::span<const TVarRec>(args.begin(), args.size()));
+}
+
+}  // namespace
+
+void TCheckItem::CheckErrors(ICashStationState& state, bool) {
+  if (FState != disOpened || !FSession || Sifr == 0 || GetRefColNum() == 0) return;
+  TReferentCollection* coll = CollectionByRefNo(GetRefColNum());
+  TReferentItem* item = coll ? static_cast<TReferentItem*>(coll->FindItem(Sifr)) : nullptr;
+  if (!item) return;
+  TOrder* order = FSession->GetOrder();
+  if (order && order->HasFlag(ofInverted)) return;
+  const std::string name = item->GetItemName();
+  if (!RefItemIsUsable(item))
+    ReportFinding(this, eItemNotActive, {name, item->GetClassCaption(), coll->GetNameText(), item->GetIdent()});
+  if (FSession->iTradeGroup != 0) {
+    TReferentCollection* groups = CollectionByRefNo(kTradeGroupsRefNo);
+    auto* group = groups ? ObjectAs<TTradeGroup>(groups->FindItem(FSession->iTradeGroup)) : nullptr;
+    if (group && !group->Contains(item)) ReportFinding(this, eNotInTradeGroup, {name, group->GetItemName()});
+  }
+  if (auto* sales = ObjectAs<TVisualSalesClassifierItem>(item)) {
+    if (!sales->IsOnSale(state.GetSalePoint(), FSession->RemindAt)) ReportFinding(this, eSalePeriodViolated, {name});
+    if (state.GetEmployee() == iCreator && !state.HasRight(sales->FRightLvl, 0))
+      ReportFinding(this, eNoRightsForItem, {name, item->GetClassCaption()});
+  }
+}
+
+void TCheckItemList::CheckErrors(ICashStationState& state, bool recursive) {
+  if (!recursive) return;
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TCheckItem* item = CheckItem(i)) item->CheckErrors(state, true);
 }
 
 // ---- the check classes

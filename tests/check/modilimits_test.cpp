@@ -168,5 +168,43 @@ TEST_F(ModiLimits, ASlotGroupGivesTheFirstUnitsPerSetFree) {
   EXPECT_EQ(combo->GetModifiers()->GetLimit(0)->Tag, 1) << "whole sets only";
 }
 
+TEST_F(ModiLimits, ChecksOfADishLine) {
+  auto codes = [this] {
+    std::string text;
+    for (const std::string& report : reports) text += report.substr(0, 4) + ";";
+    return text;
+  };
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(100))->FStatus = rsInactive;
+  detail->FFlags = TModiSchemeOptions{msoUpLimited};
+  detail->FUpLimit = 1;
+  TDish* soup = AddDish(100, 1000);
+  Add(soup, 500, 2);
+  soup->CheckErrors(CashStateStub(), true);
+  EXPECT_EQ(codes(), "2303;2306;");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_NE(reports[0].find("(collection name: MENUITEMS, id=100)"), std::string::npos) << reports[0];
+
+  struct Case {
+    TDrawItemState state;
+    int32_t chargeUNI;
+    bool inverted;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {disOpened, 0, false, "2303;2306;"},
+      {disOpened, 0, true, "2306;"},  // an inverted order's items are not checked, their limits are
+      {disOpened, 9, false, ""},      // a dish standing for a charge is not checked
+      {disPrinted, 0, false, ""},     // a printed dish that is no combo checks its voids only
+  };
+  for (const Case& c : cases) {
+    soup->PutState(c.state);
+    soup->ChargeUNI = c.chargeUNI;
+    order.SetFlags(c.inverted ? TOrderFlags{ofInverted} : TOrderFlags{});
+    reports.clear();
+    soup->CheckErrors(CashStateStub(), true);
+    EXPECT_EQ(codes(), c.codes) << c.state << " " << c.chargeUNI << " " << c.inverted;
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
