@@ -19,6 +19,7 @@ inline tErrorDescr eItemNotActive{2303, 1, 0, 0, 1, 1, "Item \"%s\" (%s) is not 
 inline tErrorDescr eNotInTradeGroup{3147, 0, 0, 0, 1, 1, "Item \"%s\" is not included in trade group \"%s\"."};
 inline tErrorDescr eSalePeriodViolated{3148, 0, 0, 0, 1, 1, "Period of sale for item \"%s\" are violated."};
 inline tErrorDescr eNoRightsForItem{3149, 0, 0, 0, 1, 1, "There are no rights for item \"%s\" (%s)"};
+inline tErrorDescr eCurrencyRestrictedToReceipt{3192, 0, 0, 0, 1, 0, "Currency \"%s\" restrict to recept."};
 inline tErrorDescr eModifierNotSuitable{2304, 1, 0, 0, 1, 1, "Modifier \"%s\" is not suitable for dish \"%s\"."};
 inline tErrorDescr eModifiersTooHeavy{
     2305, 1, 0, 0, 1, 1, "Modifiers total weight exceeded limit (%d) for dish \"%s\"."};
