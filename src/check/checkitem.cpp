@@ -6,6 +6,7 @@
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
+#include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
 #include "check/orders.h"
@@ -397,12 +398,28 @@ void RegisterCheckItemClasses() {
   RegisterInlineClass(TDrawItem::StaticClass());
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
-  for (TClass cls :
-       {TDish::StaticClass(), TPortion::StaticClass(), TRatedDish::StaticClass(), TPurchaseDish::StaticClass(),
-        TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(), TDiscountItem::StaticClass(),
-        tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(), TPayLine::StaticClass(),
-        tPrintCheckItem::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass(),
-        TMcrPay::StaticClass(), TAwardsPenaltiesItem::StaticClass(), tPrintedDocFullInfo::StaticClass()})
+  for (TClass cls : {TDish::StaticClass(),
+                     TPortion::StaticClass(),
+                     TRatedDish::StaticClass(),
+                     TPurchaseDish::StaticClass(),
+                     TModiItem::StaticClass(),
+                     TConsumItem::StaticClass(),
+                     TVoidItem::StaticClass(),
+                     TDiscountItem::StaticClass(),
+                     tChargeLine::StaticClass(),
+                     TTaxItem::StaticClass(),
+                     TDiscPartItem::StaticClass(),
+                     TPayLine::StaticClass(),
+                     tPrintCheckItem::StaticClass(),
+                     TCheckCurrLine::StaticClass(),
+                     tPayBinding::StaticClass(),
+                     TMcrPay::StaticClass(),
+                     TAwardsPenaltiesItem::StaticClass(),
+                     tPrintedDocFullInfo::StaticClass(),
+                     TMcrCoupon::StaticClass(),
+                     tDialogCoupon::StaticClass(),
+                     TModifyOrderCoupon::StaticClass(),
+                     TOpenWebCoupon::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());
