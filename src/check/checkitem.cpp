@@ -392,6 +392,8 @@ TClass FindCheckClass(std::string_view name) {
   throw EClassNotFound("Class " + std::string(name) + " not found");
 }
 
+std::string GetURLByGUID(const std::string&) { return {}; }
+
 void RegisterCheckItemClasses() {
   RegisterClass(TCont::StaticClass());
   RegisterInlineClass(TDrawItemList::StaticClass());

@@ -295,4 +295,8 @@ TClass FindCheckClass(std::string_view name);
 // Registers the classes of this library; called once at start-up (idempotent).
 void RegisterCheckItemClasses();
 
+// The address of the object with that GUID. No object of this station has
+// one, so the answer is always empty; orders and receipts ask through it.
+std::string GetURLByGUID(const std::string& guid);
+
 }  // namespace vq
