@@ -22,6 +22,7 @@ class TDrawItemList;
 class TCheckItemList;
 class TOrderSession;
 class TOrderSessions;
+class ICashStationState;
 
 // A drawable item: a state, a display number and the child lists that state
 // changes and the modified mark walk over (registered, not owned).
@@ -193,6 +194,11 @@ class TCheckItem : public TDrawItem {
   virtual void SessionLoaded(TOrderSessions* root) {}
   // State is disOpened to disPartClosed.
   virtual bool CanEdit() const;
+  // An opened item of a session with a reference item (not in an inverted
+  // order) reports to the check-error hook: 2303 for an unusable reference
+  // item, 3147 outside the session's trade group, 3148 off sale and 3149
+  // without the right its creator needs.
+  virtual void CheckErrors(ICashStationState& state, bool recursive);
   // The fixed text a kind is named by without a reference item (translated).
   virtual std::string GetKindText() const { return {}; }
   // Whether a loaded check gives the item the state of its session (as a
@@ -240,6 +246,8 @@ class TCheckItemList : public TDrawItemList {
   virtual void SessionLoaded(TOrderSessions* root);
   // An added item must be a check item; with a root it is bound at once.
   void OnChange(TChangeKind kind, TDrawItem* item) override;
+  // With recursive, every item's checks; nothing otherwise.
+  virtual void CheckErrors(ICashStationState& state, bool recursive);
 
   TCheckItem* CheckItem(int32_t index) const;
   // Null for 0; else the first item with that UNI, in list order.
@@ -286,5 +294,9 @@ void RegisterCheckClass(TClass cls);
 TClass FindCheckClass(std::string_view name);
 // Registers the classes of this library; called once at start-up (idempotent).
 void RegisterCheckItemClasses();
+
+// The address of the object with that GUID. No object of this station has
+// one, so the answer is always empty; orders and receipts ask through it.
+std::string GetURLByGUID(const std::string& guid);
 
 }  // namespace vq

@@ -1,6 +1,8 @@
 #include "check/dishes.h"
 
 #include "check/bindingparts.h"
+#include "check/checkcontext.h"
+#include "core/longset.h"
 
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
@@ -101,6 +103,25 @@ std::string TDish::GetKdsStateName() const { return GetEnumName(TypeInfo_TKDSDis
 void TDish::SetChargeLine(tChargeLine* line) {
   FChargeLine = line;
   ChargeUNI = line ? line->GetUNI() : 0;
+}
+
+void TDish::CheckErrors(ICashStationState& state, bool report) {
+  if (ChargeUNI != 0) return;
+  TCheckItem::CheckErrors(state, report);
+  if (!report) return;
+  if (TOrderSessions* root = GetRoot(); root && Seat != 0 && CanEdit()) root->GetSeatsClosed()->Exclude(Seat);
+  if (FState == disOpened) {
+    FModifiers->CheckErrors(state, true);
+    FModifiers->CheckModifiers(state);
+    FConsumators->CheckErrors(state, true);
+    FDiscounts->CheckErrors(state, true);
+  } else if (FState == disPrinted) {
+    FVoids->CheckErrors(state, true);
+    if (GetIsCombo()) {
+      FModifiers->CheckErrors(state, true);
+      FModifiers->CheckModifiers(state);
+    }
+  }
 }
 
 void TDish::RemoveDiscPart(TCheckItem* discountLine) {

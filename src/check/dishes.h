@@ -150,6 +150,12 @@ class TDish : public TCheckItem {
   // Quantity not 0, a modifier group short of its lower limit, SrcQuantity positive.
   bool GetModiNeeded() const;
 
+  // A charge dish is not checked. Otherwise the item's checks; with report,
+  // an editable dish's seat leaves the closed seats, an opened dish checks
+  // its modifiers (with their limits), consumators and discounts, a printed
+  // one its voids and, as a combo, its modifiers.
+  void CheckErrors(ICashStationState& state, bool report) override;
+
   // Resolves the combo and charge links, joins the combo dish's components,
   // binds the sub-item lists and passes the dish's state on.
   void SessionLoaded(TOrderSessions* root) override;

@@ -102,6 +102,18 @@ TModiSchemeDetail* TModiItem::FindSchemeDetail() const {
   return nullptr;
 }
 
+bool TModiItem::IsDefault() const {
+  TModiItems* list = FDish ? FDish->GetModifiers() : nullptr;
+  if (TModiLimitInfo* limit = list ? list->FindLimit(const_cast<TModiItem*>(this)) : nullptr)
+    return Sifr == limit->DefaultModifier;
+  TModiScheme* scheme = FDish ? SchemeOf(FDish->GetMenuItem()) : nullptr;
+  TModifier* modifier = GetModifier();
+  if (!scheme || scheme->FStatus != rsActive || !modifier) return false;
+  for (TModiSchemeDetail* detail : DetailsOf(scheme))
+    if (detail->FModiGroup == modifier->FParent) return Sifr == detail->FDefaultModifier;
+  return false;
+}
+
 bool TModiItem::IsPriceChanging() const {
   TModiSchemeDetail* detail = FindSchemeDetail();
   return !detail || detail->GetChangesPrice();

@@ -96,6 +96,10 @@ class TModiItem : public TDishSubItem {
   TModiSchemeDetail* FindSchemeDetail() const;
   // No detail, or the detail changes the price.
   bool IsPriceChanging() const;
+  // The default of its group: the limit's DefaultModifier when the dish has
+  // a limit for the group, else that of the first detail of the menu item's
+  // active scheme for the modifier's main parent; false without either.
+  bool IsDefault() const;
   // Prices the modifier within the recalculation of dish (its own dish, or
   // the component being recalculated for a combo modifier) with the dish's
   // rounding method and base quantity. A percentage combo modifier without a
@@ -184,6 +188,11 @@ class TModiItems : public TDishSubItemList {
   // price-changing ones to the dish's sums (the source sum while nothing is
   // voided); the others get PRListSum 0.
   void RecalcModifiers(TRoundRule mode, TQuantity base);
+  // Shows equal modifiers as one line: target counts restart at 0, each
+  // item adds its SrcModiCnt to the first target item of the same Sifr,
+  // OpenName and zero-ness of FreeModiCnt (a copy is added when none), and
+  // target items left at 0 are freed.
+  void MergeModifiersInto(TModiItems* target) const;
 
  private:
   void SortLimits();

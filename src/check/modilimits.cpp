@@ -92,6 +92,32 @@ void TModiLimitInfo::Assign(TPersistent* source) {
 
 TModiItems::~TModiItems() = default;
 
+void TModiItems::MergeModifiersInto(TModiItems* target) const {
+  if (!target || (Count() == 0 && target->Count() == 0)) return;
+  for (int32_t i = 0, n = target->Count(); i < n; ++i)
+    if (TModiItem* item = target->Modifier(i)) item->SrcModiCnt = 0;
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    TModiItem* source = Modifier(i);
+    if (!source) continue;
+    TModiItem* same = nullptr;
+    for (int32_t j = 0, m = target->Count(); j < m && !same; ++j) {
+      TModiItem* item = target->Modifier(j);
+      if (item && item->Sifr == source->Sifr && item->OpenName == source->OpenName &&
+          (item->FreeModiCnt == 0) == (source->FreeModiCnt == 0))
+        same = item;
+    }
+    if (same) {
+      same->SrcModiCnt += source->SrcModiCnt;
+    } else {
+      auto* copy = static_cast<TModiItem*>(source->ClassType()->Create().release());
+      copy->Assign(source);
+      target->Add(copy);
+    }
+  }
+  for (int32_t j = target->Count() - 1; j >= 0; --j)
+    if (TModiItem* item = target->Modifier(j); item && item->SrcModiCnt == 0) target->Delete(j);
+}
+
 TModiLimitInfo* TModiItems::FindLimit(TObject* item) const {
   int32_t group = 0;
   if (auto* line = ObjectAs<TModiItem>(item)) {

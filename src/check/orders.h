@@ -127,7 +127,7 @@ class TOrder : public TCheckItem {
   std::string GetOrderName() const;
   void SetOrderName(const std::string& value) { FOrderName = value; }
   std::string GetOrderImageName() const;
-  std::string GetOrderURL() const { return {}; }
+  std::string GetOrderURL() const { return GetURLByGUID(GetGuidString()); }
   int32_t GetUVN() const { return FVisit ? FVisit->GetIdent() : 0; }
   TMoney GetUnpaidSum() const;
   // Whole seconds of service; 0 without a start or an end.

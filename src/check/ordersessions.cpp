@@ -1,6 +1,7 @@
 #include "check/ordersessions.h"
 
 #include "check/checkerrors.h"
+#include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/orders.h"
 #include "check/payments.h"
@@ -94,7 +95,10 @@ int32_t TOrderSession::GetCommonVisit() const {
 int32_t TOrderSession::GetCommonUNI() const { return FCommonUNI != 0 ? FCommonUNI : FUNI; }
 
 TOrderSessions::TOrderSessions()
-    : FSeatsClosed(std::make_unique<TLongSet256>()), FSeatsFixed(std::make_unique<TLongSet256>()) {}
+    : FSeatsClosed(std::make_unique<TLongSet256>()),
+      FSeatsFixed(std::make_unique<TLongSet256>()),
+      FMcrPays(std::make_unique<TMcrPays>()),
+      FMcrCoupons(std::make_unique<TMcrCoupons>()) {}
 
 TOrderSessions::~TOrderSessions() {
   if (FOrder && FOrder->GetSessions() == this) FOrder->ForgetSessions();
@@ -479,6 +483,8 @@ VQ_PROP(BySeats, &TOrderSessions::GetBySeats, &TOrderSessions::SetBySeats);
 VQ_PROP(OrderFlags, &TOrderSessions::OrderFlags, &TOrderSessions::OrderFlags);
 VQ_PROP(iLastUser, &TOrderSessions::iLastUser, &TOrderSessions::iLastUser);
 VQ_PROP(Version, &TOrderSessions::Version, &TOrderSessions::Version);
+VQ_PROP(McrPays, &TOrderSessions::GetMcrPays, nullptr);
+VQ_PROP(McrCoupons, &TOrderSessions::GetMcrCoupons, nullptr);
 VQ_PROP(LastAddedUNI, &TOrderSessions::LastAddedUNI, &TOrderSessions::LastAddedUNI);
 VQ_END_CLASS
 

@@ -18,6 +18,8 @@ namespace vq {
 
 class IUNIGenerator;
 class TLongSet256;
+class TMcrCoupons;
+class TMcrPays;
 class TOrder;
 
 // The lines of one session: dishes, order-level discount and charge lines,
@@ -149,6 +151,10 @@ class TOrderSessions : public TCheckItemList {
   bool IsSeatFixed(int32_t seat) const;
   // Seats 0 to 255: fixed, or closed here or in the order's visit.
   bool IsSeatClosed(int32_t seat) const;
+  // Card-reader payments and coupons offered for the order; the lists are
+  // the list's own for its whole life.
+  TMcrPays* GetMcrPays() const { return FMcrPays.get(); }
+  TMcrCoupons* GetMcrCoupons() const { return FMcrCoupons.get(); }
   bool GetBySeats() const { return FBySeats; }
   // Also sets or clears ofCalcBySeats in OrderFlags.
   void SetBySeats(bool value);
@@ -233,6 +239,8 @@ class TOrderSessions : public TCheckItemList {
   std::unique_ptr<TLongSet256> FSeatsClosed;
   std::unique_ptr<TLongSet256> FSeatsFixed;
   bool FBySeats = false;
+  std::unique_ptr<TMcrPays> FMcrPays;
+  std::unique_ptr<TMcrCoupons> FMcrCoupons;
   std::unique_ptr<IUNIGenerator> FUNIGenerator;
   mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FUNICache;
   mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FDeepCache;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/checkmoney.h"
 #include "check/dishes.h"
@@ -514,6 +515,16 @@ void TPayLine::SessionLoaded(TOrderSessions* root) {
     SetCurrLine(line);
     if (!line) FCurrLineUNI = 0;
   }
+}
+
+void TPayLine::CheckErrors(ICashStationState& state, bool recursive) {
+  tCommonPayLine::CheckErrors(state, recursive);
+  TCurrency* currency = GetCurrency();
+  if (FState != disOpened || !currency || !currency->GetCurrFlag(cfRestrictRecept)) return;
+  if (OriginalSum.Value() == 0 || !CardNum.empty()) return;
+  const std::string name = currency->GetItemName();
+  const TVarRec args[] = {name};
+  CheckErrorHook(this, eCurrencyRestrictedToReceipt, args);
 }
 
 bool TPayLine::CanEdit() const {

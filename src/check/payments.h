@@ -231,6 +231,9 @@ class TPayLine : public tCommonPayLine {
   // The inherited test, then the currency line, prepayment, transaction
   // type and card transaction state decide.
   bool CanEdit() const override;
+  // The item's checks; an opened line with a sum in a currency restricted to
+  // receipts and no card number reports 3192.
+  void CheckErrors(ICashStationState& state, bool recursive) override;
 
   int32_t ChangeForCurr = 0;
   std::string ChangeForOwnerInfo;

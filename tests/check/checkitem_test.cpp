@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "check/orders.h"
 #include "check/ordersessions.h"
 #include "checktestkinds.h"
 #include "core/errors.h"
@@ -406,6 +407,14 @@ TEST(CheckStream, TruncatedAndFlippedInputNeverCrashes) {
       EXPECT_EQ(copy.Count(), 0) << i;
     }
   }
+}
+
+TEST(CheckItemServices, NoGUIDHasAnAddress) {
+  for (const std::string guid : {"", "not a guid", "{529F1C8A-9516-4F5B-B5E1-5604960526C9}"})
+    EXPECT_EQ(GetURLByGUID(guid), "") << guid;
+  TOrder order;
+  order.SetGuidString("{8F614E6A-FECF-45CA-98FF-AAD4ED91CFAE}");
+  EXPECT_EQ(order.GetOrderURL(), "");
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // sessions string, loaded into a fresh model, bound, and written back.
 #include <gtest/gtest.h>
 
+#include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/printchecks.h"
 #include "check/unigen.h"
 #include "check/visits.h"
 #include "checktestkinds.h"
@@ -47,6 +49,19 @@ TEST(StoredCheck, AStoredCheckLoadsBindsAndAnswersItsTotals) {
   EXPECT_EQ(chargeDish->GetChargeLine(), check.Find(31));
   EXPECT_NE(chargeDish->GetChargeLine(), nullptr);
   EXPECT_EQ(check.Find(999), nullptr);
+
+  // The card reader's offers come back in their own lists, of their own classes.
+  ASSERT_EQ(check.sessions->GetMcrPays()->Count(), 1);
+  auto* offered = ObjectAs<TMcrPay>(check.sessions->GetMcrPays()->CheckItem(0));
+  ASSERT_NE(offered, nullptr);
+  EXPECT_EQ(offered->GetMaxAmount().Value(), 5000);
+  EXPECT_EQ(offered->Owner, "Guest");
+  ASSERT_EQ(check.sessions->GetMcrCoupons()->Count(), 1);
+  auto* coupon = ObjectAs<TModifyOrderCoupon>(check.sessions->GetMcrCoupons()->CheckItem(0));
+  ASSERT_NE(coupon, nullptr);
+  EXPECT_TRUE(coupon->ClearMCRPayments);
+  EXPECT_EQ(coupon->GetName(), "Clear payments");
+  EXPECT_TRUE(coupon->GetEnabled());
 
   // States a stored check does not hold: the printed session's lines and
   // their sub-items are printed; the other session stays open.

@@ -168,5 +168,113 @@ TEST_F(ModiLimits, ASlotGroupGivesTheFirstUnitsPerSetFree) {
   EXPECT_EQ(combo->GetModifiers()->GetLimit(0)->Tag, 1) << "whole sets only";
 }
 
+TEST_F(ModiLimits, ChecksOfADishLine) {
+  auto codes = [this] {
+    std::string text;
+    for (const std::string& report : reports) text += report.substr(0, 4) + ";";
+    return text;
+  };
+  static_cast<TVQ7MenuItem*>(menu_->FindItem(100))->FStatus = rsInactive;
+  detail->FFlags = TModiSchemeOptions{msoUpLimited};
+  detail->FUpLimit = 1;
+  TDish* soup = AddDish(100, 1000);
+  Add(soup, 500, 2);
+  soup->CheckErrors(CashStateStub(), true);
+  EXPECT_EQ(codes(), "2303;2306;");
+  ASSERT_FALSE(reports.empty());
+  EXPECT_NE(reports[0].find("(collection name: MENUITEMS, id=100)"), std::string::npos) << reports[0];
+
+  struct Case {
+    TDrawItemState state;
+    int32_t chargeUNI;
+    bool inverted;
+    const char* codes;
+  };
+  const Case cases[] = {
+      {disOpened, 0, false, "2303;2306;"},
+      {disOpened, 0, true, "2306;"},  // an inverted order's items are not checked, their limits are
+      {disOpened, 9, false, ""},      // a dish standing for a charge is not checked
+      {disPrinted, 0, false, ""},     // a printed dish that is no combo checks its voids only
+  };
+  for (const Case& c : cases) {
+    soup->PutState(c.state);
+    soup->ChargeUNI = c.chargeUNI;
+    order.SetFlags(c.inverted ? TOrderFlags{ofInverted} : TOrderFlags{});
+    reports.clear();
+    soup->CheckErrors(CashStateStub(), true);
+    EXPECT_EQ(codes(), c.codes) << c.state << " " << c.chargeUNI << " " << c.inverted;
+  }
+}
+
+TEST_F(ModiLimits, TheDefaultModifierComesFromTheLimitElseFromTheActiveScheme) {
+  Modifier(502, "Cream", 40);
+  detail->FDefaultModifier = 502;
+  TDish* soup = AddDish(100, 1000);
+  TModiItem* sauce = Add(soup, 500, 1);
+  TModiItem* cream = Add(soup, 502, 1);
+  // Without limits the scheme's detail for the modifier's group decides.
+  EXPECT_TRUE(cream->IsDefault());
+  EXPECT_FALSE(sauce->IsDefault());
+  static_cast<TModiScheme*>(schemes_->FindItem(60))->FStatus = rsDeleted;
+  EXPECT_FALSE(cream->IsDefault()) << "an inactive scheme names no default";
+  static_cast<TModiScheme*>(schemes_->FindItem(60))->FStatus = rsActive;
+
+  // A built limit decides, even against the detail it came from.
+  soup->GetModifiers()->RecountLimits(CashStateStub(), false);
+  ASSERT_EQ(soup->GetModifiers()->GetLimitCount(), 1);
+  soup->GetModifiers()->GetLimit(0)->DefaultModifier = 500;
+  EXPECT_TRUE(sauce->IsDefault());
+  EXPECT_FALSE(cream->IsDefault());
+
+  auto* loose = new TModiItem;
+  loose->Sifr = 502;
+  EXPECT_FALSE(loose->IsDefault()) << "no dish, no default";
+  delete loose;
+}
+
+TEST_F(ModiLimits, MergingForDisplaySumsEqualModifiersAndDropsVanishedOnes) {
+  Modifier(502, "Cream", 40);
+  TDish* soup = AddDish(100, 1000);
+  Add(soup, 500, 1);
+  Add(soup, 500, 2);
+  Add(soup, 500, 1)->OpenName = String255("Hot sauce");  // another open name: its own line
+  Add(soup, 502, 1)->FreeModiCnt = 1;                    // free and paid creams stay apart
+  Add(soup, 502, 4);
+
+  TModiItems display(soup);
+  auto* stale = new TModiItem;  // shown before, gone from the dish since
+  stale->Sifr = 501;
+  stale->SrcModiCnt = 7;
+  display.Add(stale);
+  auto* kept = new TModiItem;  // shown before with an outdated count
+  kept->Sifr = 500;
+  kept->SrcModiCnt = 9;
+  display.Add(kept);
+
+  soup->GetModifiers()->MergeModifiersInto(&display);
+  struct Line {
+    int32_t sifr;
+    std::string openName;
+    int32_t count;
+    bool free;
+    bool operator==(const Line&) const = default;
+  };
+  std::vector<Line> lines;
+  for (int32_t i = 0; i < display.Count(); ++i) {
+    TModiItem* item = display.Modifier(i);
+    lines.push_back({item->Sifr, item->OpenName.Value(), item->SrcModiCnt, item->FreeModiCnt != 0});
+  }
+  const std::vector<Line> expected = {
+      {500, "", 3, false}, {500, "Hot sauce", 1, false}, {502, "", 1, true}, {502, "", 4, false}};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(display.Modifier(0), kept) << "the matching target line is reused";
+  EXPECT_EQ(soup->GetModifiers()->Count(), 5) << "the source list is left alone";
+
+  // Merging an emptied dish clears the display list.
+  soup->GetModifiers()->Clear();
+  soup->GetModifiers()->MergeModifiersInto(&display);
+  EXPECT_EQ(display.Count(), 0);
+}
+
 }  // namespace
 }  // namespace vq::test

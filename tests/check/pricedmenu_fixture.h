@@ -1,5 +1,5 @@
 // A priced menu for recalculation tests: price types 2 (plain values) and 3
-// (percentage modifiers, low limits and consumation), menu items with their
+// (percentage modifiers and combo slots, low limits and consumation), menu items with their
 // prices, a usual and a combo modifier group with a modifier each, a
 // consumator, currencies with their rounding, and an order with one session.
 // The stored check of storedcheck.h is priced by this menu under type 2.
@@ -27,7 +27,7 @@ class PricedMenu : public CheckRefsFixture {
     prices_->SetName("PRICES");
     prices_->MaxIdent = 1 << 30;
     Type(2, {});
-    Type(3, TPriceTypeFlags{ptModiPercent, ptDishLimitPercent, ptConsumPercent, ptBonusPercent});
+    Type(3, TPriceTypeFlags{ptModiPercent, ptComboPercent, ptDishLimitPercent, ptConsumPercent, ptBonusPercent});
     types_->MarkLoaded();
     prices_->MarkLoaded();
 

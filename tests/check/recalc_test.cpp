@@ -11,6 +11,7 @@
 #include "pricedmenu_fixture.h"
 #include "rtl/sysutils.h"
 #include "storedcheck.h"
+#include "support/errorcode.h"
 
 namespace vq::test {
 namespace {
@@ -310,6 +311,19 @@ TEST_F(Recalc, TheSetPriceIsSpreadOverTheComponents) {
     EXPECT_EQ(ObjectAs<TModiItem>(combo->GetModifiers()->Items(0))->PRListSum.Value(), c.shares[0]);
     session->GetLines()->Clear();
   }
+}
+
+TEST_F(Recalc, APercentageSlotNeedsItsComponentsPrice) {
+  std::vector<TDish*> dishes = AddCombo(1000, {600}, 1000);
+  session->iPriceScale = 3;
+  Price(3, 501, psModifierCombo, 5000);  // half the component's own price
+  Price(3, 200, psDish, 1000);
+  EXPECT_EQ(CodeOf([&] { dishes[1]->Recalc(true); }), 2213);
+  Price(3, dishes[1]->Sifr, psDish, 800);
+  dishes[1]->Recalc(true);
+  EXPECT_EQ(ObjectAs<TModiItem>(dishes[0]->GetModifiers()->Items(0))->SrcPrice.Value(), 5000);
+  EXPECT_EQ(dishes[1]->PRListSum.Value(), 1400) << "its slot price and the set price spread over it";
+  EXPECT_EQ(dishes[1]->ClearSum.Value(), 400) << "half of 8.00 before the set price is spread";
 }
 
 TEST_F(Recalc, CombosCountSetsByTheirSlots) {

@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "check/bindingparts.h"
+#include "check/checkcontext.h"
 #include "check/dishes.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
 #include "domain/discounts.h"
 #include "domain/taxes.h"
 #include "pricedmenu_fixture.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
 #include "support/errorcode.h"
 
 namespace vq::test {
@@ -286,6 +289,41 @@ TEST_F(Receipts, SessionLinesKeepTheirDiscountsAndDishMark) {
 
   session->GetLines()->Remove(soup);
   EXPECT_FALSE(session->HasSessionFlag(sfDishExists)) << "no counting line is left";
+}
+
+TEST_F(Receipts, ACurrencyRestrictedToReceiptsWantsACard) {
+  std::vector<std::string> reports;
+  CheckErrorHook.Set([&reports](TCheckItem*, tErrorDescr& descr, std::span<const TVarRec> args) {
+    if (descr.Code == 3192) reports.push_back(std::to_string(descr.Code) + " " + Format(descr.Format, args));
+  });
+  ScopeExit reset([] { CheckErrorHook.Reset(); });
+  Currency()->FFlags.Include(cfRestrictRecept);
+  auto* pay = new TPayLine;
+  pay->SetSession(session);
+  pay->SetCurrency(Currency());
+  session->GetLines()->Add(pay);
+  struct Case {
+    int64_t original;
+    const char* card;
+    TDrawItemState state;
+    size_t reports;
+  };
+  for (const Case& c : {Case{100, "", disOpened, 1}, Case{100, "4000", disOpened, 0}, Case{0, "", disOpened, 0},
+                        Case{100, "", disPrinted, 0}}) {
+    reports.clear();
+    pay->OriginalSum = TMoney(c.original);
+    pay->CardNum = c.card;
+    pay->PutState(c.state);
+    pay->CheckErrors(CashStateStub(), true);
+    EXPECT_EQ(reports.size(), c.reports) << c.original << c.card;
+  }
+  pay->CardNum.clear();
+  pay->OriginalSum = TMoney(100);
+  pay->PutState(disOpened);
+  reports.clear();
+  pay->CheckErrors(CashStateStub(), true);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "3192 Currency \"Rouble\" restrict to recept.");
 }
 
 TEST(CardReaderPay, ANegativeLimitIsKeptAsZero) {

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
+#include "check/printchecks.h"
 #include "check/visits.h"
 #include "core/longset.h"
 
@@ -70,6 +72,20 @@ inline StoredCheck MakeStoredCheck() {
   sessions->iLastUser = 21;
   sessions->PriceListSum = TMoney(3650);
   sessions->GetSeatsClosed()->Include(3);
+  // A card reader offered a payment and a coupon that were not taken yet.
+  auto* offered = new TMcrPay;
+  offered->SetUNI(90);
+  offered->SetMaxAmount(TMoney(5000));
+  offered->Owner = "Guest";
+  sessions->GetMcrPays()->Add(offered);
+  auto* coupon = new TModifyOrderCoupon;
+  coupon->SetUNI(91);
+  coupon->CouponName = "Clear payments";
+  coupon->ClearMCRPayments = true;
+  coupon->MaxCount = 2;
+  coupon->GroupLimit = 1;
+  coupon->Visible = true;
+  sessions->GetMcrCoupons()->Add(coupon);
   auto* first = new TOrderSession;
   first->SetUNI(1);
   first->PrintFlag = pfPrinted;
