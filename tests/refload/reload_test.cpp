@@ -16,6 +16,7 @@
 #include "localdb/refsbase.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
+#include "localdb/sqlrwqueries.h"
 #include "refload/reftable.h"
 #include "refload/reloadondbchange.h"
 #include "refload/sqlcustprp.h"
@@ -211,6 +212,30 @@ TEST_F(ReloadOnDBChangeTest, AVersionBeforeTheRowsTravelsWithTheFirstOfThem) {
   for (int i = 0; i < kRows; ++i) missing += NodeOf(devices_, 100 + i) == i ? 0 : 1;
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(reload_->PendingCount(), 0u);
+}
+
+// A class whose ident is packed from its own table's columns (its select
+// makes DATABASEITEMID from them, as the link table's does): a dependent row
+// keyed by the ident finds its owner through DATABASEITEMID, not "SIFR".
+TEST_F(ReloadOnDBChangeTest, ADependentRowFindsAnOwnerWhoseIdentIsPacked) {
+  const std::string table = guests_->GetTableName();
+  const TSQLStatementMap standard = DefaultSQLQueries(table, false);
+  ResetSQLRWQueries();
+  GetSQLRWQueries().dbSetComnQueries4Class(
+      guests_->GetItemClass(),
+      "SELECT [SIFR] - 1000 AS DATABASEITEMID, <FIELDSNAMES> FROM " + QuoteSQLName(table) + " WHERE <DBWHEREPART>",
+      standard.Insert[0], standard.Update[0], standard.Delete[0]);
+  // Guest type 4 is stored with "SIFR" 1004.
+  Driver().executeCommand(Alias(), "UPDATE " + QuoteSQLName(table) + " SET SIFR = 1004 WHERE SIFR = 4", {});
+  reload_->Clear();
+  Journal({"INSERT INTO GUESTSTYPELABELS (GUESTSTYPE, LABELS, DBSTATUS) VALUES (4, 'Staff', 0)"});
+  reload_->LoadItems(1);
+  auto* guest = dynamic_cast<TGuestsType*>(guests_->FindItem(4));
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->GetLabels()->CommaText(), "VIP,Staff");
+  EXPECT_EQ(guests_->FindItem(1004), nullptr);
+  EXPECT_EQ(reload_->PendingCount(), 0u);
+  ResetSQLRWQueries();
 }
 
 // A version without rows sets the collection's version, tells the stations
