@@ -771,6 +771,11 @@ std::string TNetKernel::ServerAddress(const std::string& station) const {
 
 bool TNetKernel::UsesTls() const { return d_->tls; }
 
+std::string TNetKernel::TrustedCAFile() const {
+  if (!d_->tls) return {};
+  return d_->s.CAFile.empty() ? d_->s.CertFile : d_->s.CAFile;
+}
+
 void TNetKernel::SetCallHandler(TCallHandler handler) {
   d_->handler.store(std::make_shared<const TCallHandler>(std::move(handler)));
 }

@@ -154,6 +154,9 @@ class TNetKernel {
   std::string ServerAddress(const std::string& station) const;
   // Whether this station's connections run over TLS.
   bool UsesTls() const;
+  // The certificates a peer's certificate must chain to (the CA file, else
+  // the station's own certificate); empty without TLS.
+  std::string TrustedCAFile() const;
 
   void SetCallHandler(TCallHandler handler);
   void SetCallRunner(TCallRunner runner);

@@ -158,12 +158,15 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   TFileVersions refs = ReadFileVersions(session->RefsFile, key, kRefsBaseName, kRefsBaseName);
 
   IDBSyncDownloadConf* download = conf->GetDownloadConf();
+  // An https source is trusted as the station's connections trust their peers.
+  TWebDAVClientOptions webdav;
+  if (TNetKernel* kernel = NetKernel()) webdav.CAFile = kernel->TrustedCAFile();
   if (download) {
     show("Updating database from network");
     TUplinkResolver uplink = args.Uplink;
     if (!uplink) uplink = [](const std::string&, std::string&, int&, bool&) { return false; };
     session->ConfUpdater = CreateConfUpdater(args.ServerName, uplink);
-    auto downloader = CreateDBSyncDownloader(*download, refsAlias, CreateWebDAVClient(*download, refsAlias),
+    auto downloader = CreateDBSyncDownloader(*download, refsAlias, CreateWebDAVClient(*download, refsAlias, webdav),
                                              refsStorages, session->ConfUpdater);
     bool backupLoaded = false;
     session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true, ssmRaiseErrors,
@@ -186,8 +189,8 @@ std::unique_ptr<TDBSyncSession> PrepareDBSyncDatabases(const TCustomIniFile& ini
   TFileVersions local = ReadFileVersions(session->LocalFile, key, kBootLocalBaseName, kBootLocalBaseName);
   if (download) {
     show("Updating local database from network");
-    auto downloader = CreateDBSyncDownloader(*download, kBootLocalAlias, CreateWebDAVClient(*download, kBootLocalAlias),
-                                             localStorages);
+    auto downloader = CreateDBSyncDownloader(*download, kBootLocalAlias,
+                                             CreateWebDAVClient(*download, kBootLocalAlias, webdav), localStorages);
     bool backupLoaded = false;
     session->Manager->StartDownloaderInitialUpdate(downloader, nullptr, backupLoaded, true,
                                                    ssmRaiseErrors | ssmWaitForServer, kLocalDataStructureVersion,

@@ -7,10 +7,14 @@
 #include "core/tasks.h"
 #include "localdb/dataset.h"
 #include "localdb/sqlcolrw.h"
+#include "localdb/sqlrwqueries.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
 #include "refs/refcollection.h"
+#include "refs/referent.h"
 #include "refs/refregistry.h"
 #include "refs/servertransactions.h"
+#include "refs/synchronizer.h"
 #include "rtl/stringlist.h"
 #include "rtl/sysutils.h"
 
@@ -39,6 +43,27 @@ std::optional<std::int64_t> ReloadIntValue(const TVarRec& value) {
 bool ServesAlias(TReferentCollection* collection, const std::string& alias) {
   IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(collection);
   return intf && intf->isAlias(alias);
+}
+
+// The row ids of the collection's own table whose items meet condition,
+// deleted rows included (their items go).
+std::string OwnRowsQuery(TReferentCollection* collection, const std::string& condition) {
+  IdbSQLRWQueries& queries = GetSQLRWQueries();
+  const std::vector<std::string> columns{"ROWID"};
+  TStringList filter;
+  filter.Add(condition);
+  TStringList sql;
+  if (queries.hasComnQueries(collection->GetItemClass())) {
+    queries.getSelectQueryText(collection->GetItemClass(), &columns, sql, true, &filter);
+    return JoinSQLLines(sql);
+  }
+  // Not read from the database yet: the table's default select, which is
+  // what the class gets when it is.
+  std::string text = DefaultSQLQueries(collection->GetTableName(), false).Select[0];
+  for (const auto& [mark, with] :
+       {std::pair<std::string, std::string>{"<FIELDSNAMES>", "[ROWID]"}, {"<DBWHEREPART>", condition}})
+    if (const std::size_t at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), with);
+  return text;
 }
 
 [[noreturn]] void ReloadAssert(const std::string& text) { throw EAssertionFailed(text, __FILE__, __LINE__); }
@@ -291,13 +316,15 @@ void TReloadForTransaction::ResolvePendingRows() {
       if (!entry.FilterField.empty())
         where =
             "(" + QuoteSQLName(entry.FilterField) + " = " + std::to_string(entry.FilterValue.value_or(0)) + ") and ";
-      // The own rows of the items that the dependent rows belong to.
-      const std::string sql = "SELECT rowid FROM " + QuoteSQLName(UpperCase(entry.Collection->GetTableName())) +
-                              " WHERE [SIFR] IN ( SELECT " + QuoteSQLName(entry.KeyField) + " FROM " +
-                              QuoteSQLName(table) + " WHERE " + where + "(ROWID in (" + list + ")) )";
+      // The own rows of the items that the dependent rows belong to, through
+      // the item class's select, whose DATABASEITEMID is the ident however
+      // the class packs it (a plain "SIFR" would miss e.g. the link table's).
+      const std::string condition = "DATABASEITEMID IN ( SELECT " + QuoteSQLName(entry.KeyField) + " FROM " +
+                                    QuoteSQLName(table) + " WHERE " + where + "(ROWID in (" + list + ")) )";
+      const std::string sql = OwnRowsQuery(entry.Collection, condition);
       auto found = driver_.executeQuery(alias_, sql, {});
       for (found->First(); !found->Eof(); found->Next())
-        RecordRow(entry.Collection, entry.Collection->GetTableName(), found->Fields(0).AsLargeInt());
+        RecordRow(entry.Collection, entry.Collection->GetTableName(), found->FieldByName("ROWID").AsLargeInt());
     }
   }
 }
@@ -307,7 +334,11 @@ void TReloadForTransaction::Reload(const TReloadItem& entry) {
   IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(c);
   if (!intf) return;
   const std::uint32_t version = (entry.Flags & rfVersion) ? entry.DataVersion : 0;
-  if (entry.Flags & (rfIdent | rfBlob)) {
+  if (entry.Flags & rfBlob) {
+    // Only the blob: the item's own row written with it is covered.
+    if (auto* item = static_cast<TReferentItem*>(c->FindItem(entry.Ident)))
+      item->BlobChanged(entry.BlobName, "", version);
+  } else if (entry.Flags & rfIdent) {
     const TVarRec ident(entry.Ident);
     intf->readItemsByCondition(c, "DATABASEITEMID = ?", version, std::span<const TVarRec>(&ident, 1));
   } else if (entry.Flags & rfRowId) {
@@ -315,7 +346,20 @@ void TReloadForTransaction::Reload(const TReloadItem& entry) {
     intf->readItemsByCondition(c, "RowID = ?", version, std::span<const TVarRec>(&row, 1));
   } else if (entry.Flags & rfVersion) {
     c->SetVersion(entry.DataVersion);
+    if (TRefSynchronizer* sync = c->GetSynchronizerObject()) {
+      auto event = TRefEventUserInfo::Create(nullptr, c);
+      event->EventType = seNOP;
+      sync->SendEvent(event.get(), sync->GetEventClients(seNOP, IllegalIdent), false);
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    loadedVersions_[c] = entry.DataVersion;
   }
+}
+
+std::uint32_t TReloadForTransaction::LoadedVersion(TReferentCollection* collection) const {
+  std::lock_guard<std::mutex> g(lock_);
+  auto found = loadedVersions_.find(collection);
+  return found == loadedVersions_.end() ? 0 : found->second;
 }
 
 void TReloadForTransaction::LoadItems(std::int64_t) {

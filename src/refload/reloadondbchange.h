@@ -85,6 +85,8 @@ class TReloadForTransaction final : public IReloadForTransaction,
 
   // Row changes and reloads waiting for LoadItems or Clear.
   std::size_t PendingCount() const;
+  // The last version a version-only entry set on the collection; 0 before.
+  std::uint32_t LoadedVersion(TReferentCollection* collection) const;
 
  private:
   TReloadForTransaction(const TVQDBIntf& driver, std::string alias);
@@ -129,6 +131,7 @@ class TReloadForTransaction final : public IReloadForTransaction,
   std::set<std::pair<TReferentCollection*, std::int64_t>> rows_;
   std::set<std::pair<TReferentCollection*, std::int32_t>> idents_;
   std::map<std::string, std::vector<std::int64_t>> pendingRows_;
+  std::map<TReferentCollection*, std::uint32_t> loadedVersions_;
   bool busy_ = false;
 };
 

@@ -3,6 +3,7 @@
 // journal thread on the manual clock, against a server kept in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -318,28 +319,35 @@ TEST(DBSyncDownloaderThreads, TheBackupThreadFetchesNewerBackupsAndAsksForMissin
 }
 
 TEST(DBSyncConfUpdater, AnUnresolvedSourceTakesTheAddressOfTheServerConnection) {
+  // Over TLS the server is named by its station name, the certificate's
+  // name, and the clients connect to its address for that name.
   struct Case {
     const char* name;
+    const char* server;
     bool reached, tls;
-    const char* url;  // empty: the download fails without a connection
+    const char* url;      // empty: the download fails without a connection
+    const char* address;  // the clients' address for the name; empty: none
   };
   const Case cases[] = {
-      {"plain connection", true, false, "http://10.1.2.3:2144/vq7api/v1/dbsync"},
-      {"TLS connection", true, true, "https://10.1.2.3:2144/vq7api/v1/dbsync"},
-      {"not over TCP", false, false, ""},
+      {"plain connection", "PLAINSERVER", true, false, "http://10.1.2.3:2144/vq7api/v1/dbsync", ""},
+      {"TLS connection", "REFSERVER", true, true, "https://REFSERVER:2144/vq7api/v1/dbsync", "REFSERVER:2144:10.1.2.3"},
+      {"TLS to a name with dots and hyphens", "ref-1.office", true, true, "https://ref-1.office:2144/vq7api/v1/dbsync",
+       "ref-1.office:2144:10.1.2.3"},
+      {"TLS to a name that is no host name", "REF_SERVER", true, true, "https://10.1.2.3:2144/vq7api/v1/dbsync", ""},
+      {"TLS to a name ending in a hyphen", "REF-", true, true, "https://10.1.2.3:2144/vq7api/v1/dbsync", ""},
+      {"not over TCP", "GONESERVER", false, false, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TDownloaderBench bench("<AUTOUPLINK>");
     std::string askedFor;
-    auto updater =
-        CreateConfUpdater("REFSERVER", [&](const std::string& server, std::string& ip, int& port, bool& tls) {
-          askedFor = server;
-          ip = "10.1.2.3";
-          port = 2144;
-          tls = c.tls;
-          return c.reached;
-        });
+    auto updater = CreateConfUpdater(c.server, [&](const std::string& server, std::string& ip, int& port, bool& tls) {
+      askedFor = server;
+      ip = "10.1.2.3";
+      port = 2144;
+      tls = c.tls;
+      return c.reached;
+    });
     bench.downloader->AddOnStopHandler(updater);
     bench.remote->AddBackup(3, 100);
     bool loaded = false;
@@ -352,7 +360,12 @@ TEST(DBSyncConfUpdater, AnUnresolvedSourceTakesTheAddressOfTheServerConnection) 
       EXPECT_EQ(bench.conf->GetDownloadConf()->GetResolvedURL(), c.url);
       EXPECT_EQ(bench.remote->urls, std::vector<std::string>{std::string(c.url) + "/vq7/"});
     }
-    EXPECT_EQ(askedFor, "REFSERVER");
+    const std::vector<std::string> addresses = WebDAVHostAddresses();
+    const std::string prefix = std::string(c.server) + ":2144:";
+    const auto held = std::find_if(addresses.begin(), addresses.end(),
+                                   [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+    EXPECT_EQ(held == addresses.end() ? "" : *held, c.address);
+    EXPECT_EQ(askedFor, c.server);
   }
   // A pass that did not fail changes nothing.
   TDownloaderBench bench("<AUTOUPLINK>");

@@ -3,7 +3,10 @@
 // transaction runs and the touched items reload from the database after it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "domain/guests.h"
@@ -13,10 +16,14 @@
 #include "localdb/refsbase.h"
 #include "localdb/schemagen.h"
 #include "localdb/sqlitekinds.h"
+#include "localdb/sqlrwqueries.h"
 #include "refload/reftable.h"
 #include "refload/reloadondbchange.h"
 #include "refload/sqlcustprp.h"
+#include "refs/eventrecord.h"
 #include "refs/itemsaveload.h"
+#include "refs/refnotify.h"
+#include "refs/synchronizer.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"
 
@@ -27,6 +34,21 @@ constexpr TRefCreationEntry kReloadTable[] = {
     {70, "DEVICES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {9, "KURSES", "TLoaderCounting", "TLoaderLeaf", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone},
     {57, "GUESTTYPES", "TGuestsTypes", "TGuestsType", "", 0, kUnset, kUnset, kUnset, false, nullptr, 0, piNone}};
+
+// The events a collection sends through its synchroniser.
+class TRecordingSynchronizer : public TRefSynchronizer {
+ public:
+  using TRefSynchronizer::TRefSynchronizer;
+  void SendEvent(TRefEventUserInfo* event, const std::string&, bool) override {
+    Sent.emplace_back(event->EventType, event->DataVersion);
+  }
+  std::vector<std::pair<uint8_t, int64_t>> Sent;  // (kind, version)
+};
+
+struct TSeenChanges {
+  std::vector<std::pair<int32_t, TNotifyChangeType>> Calls;  // (ident, kind)
+  void OnChange(const TNotifyArgs& a) { Calls.emplace_back(a.Ident, a.ChangeType); }
+};
 
 class ReloadOnDBChangeTest : public LoaderFixture {
  protected:
@@ -190,6 +212,93 @@ TEST_F(ReloadOnDBChangeTest, AVersionBeforeTheRowsTravelsWithTheFirstOfThem) {
   for (int i = 0; i < kRows; ++i) missing += NodeOf(devices_, 100 + i) == i ? 0 : 1;
   EXPECT_EQ(missing, 0);
   EXPECT_EQ(reload_->PendingCount(), 0u);
+}
+
+// A class whose ident is packed from its own table's columns (its select
+// makes DATABASEITEMID from them, as the link table's does): a dependent row
+// keyed by the ident finds its owner through DATABASEITEMID, not "SIFR".
+TEST_F(ReloadOnDBChangeTest, ADependentRowFindsAnOwnerWhoseIdentIsPacked) {
+  const std::string table = guests_->GetTableName();
+  const TSQLStatementMap standard = DefaultSQLQueries(table, false);
+  ResetSQLRWQueries();
+  GetSQLRWQueries().dbSetComnQueries4Class(
+      guests_->GetItemClass(),
+      "SELECT [SIFR] - 1000 AS DATABASEITEMID, <FIELDSNAMES> FROM " + QuoteSQLName(table) + " WHERE <DBWHEREPART>",
+      standard.Insert[0], standard.Update[0], standard.Delete[0]);
+  // Guest type 4 is stored with "SIFR" 1004.
+  Driver().executeCommand(Alias(), "UPDATE " + QuoteSQLName(table) + " SET SIFR = 1004 WHERE SIFR = 4", {});
+  reload_->Clear();
+  Journal({"INSERT INTO GUESTSTYPELABELS (GUESTSTYPE, LABELS, DBSTATUS) VALUES (4, 'Staff', 0)"});
+  reload_->LoadItems(1);
+  auto* guest = dynamic_cast<TGuestsType*>(guests_->FindItem(4));
+  ASSERT_NE(guest, nullptr);
+  EXPECT_EQ(guest->GetLabels()->CommaText(), "VIP,Staff");
+  EXPECT_EQ(guests_->FindItem(1004), nullptr);
+  EXPECT_EQ(reload_->PendingCount(), 0u);
+  ResetSQLRWQueries();
+}
+
+// A version without rows sets the collection's version, tells the stations
+// through its synchroniser (the collection event of kind 17) and is kept as
+// the version loaded; with rows it only travels with their reload.
+TEST_F(ReloadOnDBChangeTest, AVersionAloneIsAnnouncedAndKeptAsLoaded) {
+  auto sync = std::make_unique<TRecordingSynchronizer>(devices_);
+  TRecordingSynchronizer* sent = sync.get();
+  devices_->SetSynchronizer(std::move(sync));
+  const std::string table = UpperCase(devices_->GetTableName());
+  EXPECT_EQ(reload_->LoadedVersion(devices_), 0u);
+  Journal({"INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 44)"});
+  reload_->LoadItems(1);
+  EXPECT_EQ(devices_->DataVersion, 44u);
+  EXPECT_EQ(reload_->LoadedVersion(devices_), 44u);
+  ASSERT_EQ(sent->Sent.size(), 1u);
+  EXPECT_EQ(sent->Sent[0], std::make_pair(uint8_t(seNOP), int64_t(44)));
+  Journal({"UPDATE DEVICES SET NODE = 38 WHERE SIFR = 3",
+           "INSERT OR REPLACE INTO UPDATEVERSIONS (TABLENAME, TABLEVERS) VALUES ('" + table + "', 45)"});
+  reload_->LoadItems(2);
+  EXPECT_EQ(NodeOf(devices_, 3), 38);
+  EXPECT_EQ(sent->Sent.size(), 1u);
+  EXPECT_EQ(reload_->LoadedVersion(devices_), 44u);
+  EXPECT_EQ(reload_->LoadedVersion(guests_), 0u);
+}
+
+// A blob written and then the item's own row: only the blob is reloaded
+// (its change is announced with the blob's version); the row's other values
+// are not read again. A blob of an item the collection does not hold, or of
+// a collection outside the sync, reloads nothing.
+TEST_F(ReloadOnDBChangeTest, ABlobEntryReloadsOnlyTheBlob) {
+  struct Case {
+    const char* name;
+    int refNo;
+    int32_t ident;
+    bool blobChanged;
+  };
+  const Case cases[] = {
+      {"a held item", 70, 3, true},
+      {"an item not held", 70, 44, false},
+      {"a collection outside the sync", 9, 3, false},
+  };
+  uint32_t version = 60;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++version;
+    TSeenChanges seen;
+    devices_->AddNotifyProc(false, NotifyMethod<&TSeenChanges::OnChange>(&seen));
+    const int32_t nodeBefore = NodeOf(devices_, 3);
+    Journal({"INSERT INTO DBSYNCINTBLOBS (DATAVERSION, REFNO, IDENT, BLOBNAME) VALUES (" + std::to_string(version) +
+                 ", " + std::to_string(c.refNo) + ", " + std::to_string(c.ident) + ", 'PICTURE')",
+             "UPDATE DEVICES SET NODE = " + std::to_string(version) + " WHERE SIFR = " + std::to_string(c.ident)});
+    reload_->LoadItems(version);
+    devices_->RemoveNotifyProc(false, NotifyMethod<&TSeenChanges::OnChange>(&seen));
+    const bool blobSeen =
+        std::find(seen.Calls.begin(), seen.Calls.end(), std::make_pair(int32_t(3), nBlobChanged)) != seen.Calls.end();
+    EXPECT_EQ(blobSeen, c.blobChanged);
+    if (c.blobChanged) {
+      EXPECT_EQ(NodeOf(devices_, 3), nodeBefore);
+      EXPECT_EQ(devices_->DataVersion, version);
+    }
+    EXPECT_EQ(reload_->PendingCount(), 0u);
+  }
 }
 
 }  // namespace

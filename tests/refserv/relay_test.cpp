@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -63,6 +64,7 @@ class RefServRelayTest : public ::testing::Test {
     TNetSettings settings;
     settings.StationName = "RELAYSRV";
     settings.Credential = "installation-secret";
+    Secure(settings);
     kernel_ = std::make_unique<TNetKernel>(settings);
     relay_ = std::make_unique<TRefServRelay>(Folder(), [this](const std::string& alias, std::int64_t transaction) {
       std::lock_guard g(callsMu_);
@@ -81,8 +83,12 @@ class RefServRelayTest : public ::testing::Test {
   }
 
   virtual std::string Folder() const { return root_->File("webdav"); }
+  virtual void Secure(TNetSettings&) {}
+  // curl's options for reaching the station, and the start of its URLs.
+  virtual std::string Options() const { return ""; }
+  virtual std::string Base() const { return "http://127.0.0.1:"; }
   std::string Url(const std::string& path) const {
-    return "'http://127.0.0.1:" + std::to_string(kernel_->Port()) + path + "'";
+    return Options() + " '" + Base() + std::to_string(kernel_->Port()) + path + "'";
   }
   std::vector<TBackupCall> Calls() {
     std::lock_guard g(callsMu_);
@@ -198,6 +204,39 @@ TEST_F(RefServRelayWithoutWebDAVTest, ThePublicationAnswersBadGateway) {
                  Url("/vq7api/v1/dbsapi/vq7/makebackup.xml?tranid=1")),
             "401");
   EXPECT_TRUE(Calls().empty());
+}
+
+// Over the station's TLS the same requests pass through the relay, the
+// client verifying the station's certificate.
+class RefServRelayTlsTest : public RefServRelayTest {
+ protected:
+  void Secure(TNetSettings& settings) override {
+    const std::string cert = root_->File("relaysrv.crt"), key = root_->File("relaysrv.key");
+    if (!fs::exists(cert)) {
+      ASSERT_EQ(std::system(("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=RELAYSRV -addext "
+                             "subjectAltName=DNS:RELAYSRV -keyout '" +
+                             key + "' -out '" + cert + "' >/dev/null 2>&1")
+                                .c_str()),
+                0);
+    }
+    settings.CertFile = cert;
+    settings.KeyFile = key;
+  }
+  std::string Options() const override {
+    return "--cacert '" + root_->File("relaysrv.crt") + "' --resolve RELAYSRV:" + std::to_string(kernel_->Port()) +
+           ":127.0.0.1";
+  }
+  std::string Base() const override { return "https://RELAYSRV:"; }
+};
+
+TEST_F(RefServRelayTlsTest, RequestsPassOverTheStationsTls) {
+  const std::string backup = "/vq7api/v1/dbsync/vq7/Backups/0000000000000000005.dat";
+  EXPECT_EQ(Curl("-u 'STATION:right pass' -H 'Range: bytes=4-9' " + Url(backup)), "456789");
+  EXPECT_EQ(Curl("-u 'STATION:right pass' " + Url(backup) + " " + Url(backup)),
+            "0123456789abcdefghij0123456789abcdefghij");
+  EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' -u 'STATION:right pass' " +
+                 Url("/vq7api/v1/dbsapi/vq7/makebackup.xml?tranid=7")),
+            "200");
 }
 
 TEST(RefServRelayPasswords, HashesOfTheFileDecide) {

@@ -1,9 +1,11 @@
 #include "refload/dbsync/dbsyncconfupdater.h"
 
 #include <atomic>
+#include <cctype>
 
 #include "refload/dbsync/dbsyncconf.h"
 #include "refload/dbsync/dbsyncdownloader.h"
+#include "refload/dbsync/dbsyncwebdav.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 
@@ -33,7 +35,8 @@ class TConfUpdater final : public IDBSyncOnDownloadStop {
     std::string ip;
     int port = 0;
     bool tls = false;
-    const std::string url = resolver_ && resolver_(server_, ip, port, tls) ? DBSyncUplinkURL(ip, port, tls) : "";
+    const std::string url =
+        resolver_ && resolver_(server_, ip, port, tls) ? DBSyncUplinkURLFor(server_, ip, port, tls) : "";
     if (!url.empty()) conf.SetResolvedURL(TExtConf(url));
   }
 
@@ -47,6 +50,25 @@ class TConfUpdater final : public IDBSyncOnDownloadStop {
 
 std::string DBSyncUplinkURL(const std::string& ip, int port, bool tls) {
   return Format("%s://%s:%d/vq7api/v1/dbsync", {tls ? "https" : "http", ip, port});
+}
+
+std::string DBSyncUplinkURLFor(const std::string& server, const std::string& ip, int port, bool tls) {
+  // Labels of letters, digits and inner hyphens.
+  bool hostName = !server.empty() && server.size() <= 253;
+  std::size_t label = 0;
+  for (std::size_t i = 0; hostName && i <= server.size(); ++i) {
+    const char c = i < server.size() ? server[i] : '.';
+    if (c == '.') {
+      hostName = label > 0 && label <= 63 && server[i - 1] != '-';
+      label = 0;
+    } else {
+      hostName = std::isalnum(static_cast<unsigned char>(c)) || (c == '-' && label > 0);
+      ++label;
+    }
+  }
+  if (!tls || !hostName) return DBSyncUplinkURL(ip, port, tls);
+  SetWebDAVHostAddress(server, port, ip);
+  return DBSyncUplinkURL(server, port, tls);
 }
 
 std::shared_ptr<IDBSyncOnDownloadStop> CreateConfUpdater(const std::string& serverName, TUplinkResolver resolver) {

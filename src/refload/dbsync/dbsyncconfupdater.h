@@ -20,6 +20,10 @@ using TUplinkResolver = std::function<bool(const std::string& server, std::strin
 // The URL the resolver's answer leads to: https over TLS, else http (the
 // only form a plain connection can reach), then "/vq7api/v1/dbsync".
 std::string DBSyncUplinkURL(const std::string& ip, int port, bool tls);
+// Over TLS a server whose station name is a host name is named by it (its
+// certificate names the station), the WebDAV clients connecting to ip for
+// it; otherwise DBSyncUplinkURL.
+std::string DBSyncUplinkURLFor(const std::string& server, const std::string& ip, int port, bool tls);
 
 std::shared_ptr<IDBSyncOnDownloadStop> CreateConfUpdater(const std::string& serverName, TUplinkResolver resolver);
 

@@ -28,6 +28,9 @@ namespace vq {
 
 namespace {
 
+std::mutex hostAddressesLock;
+std::vector<std::string> hostAddresses;
+
 void LogWebDAV(const std::string& text) { ProcessErrorMsg(21, text); }
 
 void EnsureCurlGlobal() {
@@ -188,6 +191,10 @@ class TWebDAVConnection {
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!options_.CAFile.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, options_.CAFile.c_str());
+    curl_slist* resolve = nullptr;
+    ScopeExit freeResolve([&] { curl_slist_free_all(resolve); });
+    for (const std::string& entry : WebDAVHostAddresses()) resolve = curl_slist_append(resolve, entry.c_str());
+    curl_easy_setopt(handle_, CURLOPT_RESOLVE, resolve);
     curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, WriteBody);
     curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &sink);
@@ -623,6 +630,18 @@ class TDBSyncWebDAVClient final : public IDBSyncRemoteFilesClient {
 };
 
 }  // namespace
+
+void SetWebDAVHostAddress(const std::string& host, int port, const std::string& address) {
+  const std::string key = host + ":" + std::to_string(port) + ":";
+  std::lock_guard<std::mutex> g(hostAddressesLock);
+  std::erase_if(hostAddresses, [&](const std::string& entry) { return entry.rfind(key, 0) == 0; });
+  hostAddresses.push_back(key + address);
+}
+
+std::vector<std::string> WebDAVHostAddresses() {
+  std::lock_guard<std::mutex> g(hostAddressesLock);
+  return hostAddresses;
+}
 
 std::string WebDAVMakeBackupURL(const std::string& baseURL, std::int64_t transaction) {
   std::string url = baseURL + Format("makebackup.xml?tranid=%d", {transaction});

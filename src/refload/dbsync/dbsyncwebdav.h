@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "refload/dbsync/dbsyncintf.h"
 #include "refload/dbsync/dbsyncstoragetools.h"
@@ -64,6 +65,14 @@ IDBSyncRemoteFilesClientPtr CreateWebDAVClient(const IDBSyncDownloadConf& conf, 
 // The same from explicit parts; url is stored as it stands.
 IDBSyncRemoteFilesClientPtr CreateWebDAVClient(const std::string& url, const std::string& aliasFolder,
                                                const std::string& login, const TWebDAVClientOptions& options = {});
+
+// Where an https server named by its station name is reached: every client
+// of the process connects to address for host:port (the certificate is then
+// checked against the name, not the address). A later call for the same
+// host and port replaces the address.
+void SetWebDAVHostAddress(const std::string& host, int port, const std::string& address);
+// "host:port:address" of each, as given to libcurl.
+std::vector<std::string> WebDAVHostAddresses();
 
 // The URL of the backup request: base + "makebackup.xml?tranid=N" with the
 // first "/dbsync/" turned into "/dbsapi/".
