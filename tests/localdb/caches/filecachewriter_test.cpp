@@ -11,6 +11,7 @@
 #include "refs/refcollection.h"
 #include "refs/referent.h"
 #include "refs/refregistry.h"
+#include "support/localdb_fixture.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -62,6 +63,54 @@ TEST(FileCacheWriterTest, WritesThreeSecondsAfterTheLastChange) {
   EXPECT_TRUE(FileCacheState().Record.IsValid());
   EXPECT_FALSE(p->NeedsWriting());
 
+  StopBaseReferenceManager();
+  ResetFileCache();
+}
+
+TEST(FileCacheWriterTest, ACollectionChangingForAMinuteIsWrittenWith2285) {
+  ManualClock clock;
+  ScopedClock installed(clock);
+  TTask0Scope task0;
+  TTempFolder folder("vq_fcwriter");
+  ResetFileCache();
+  SetCollFileCacheRoot(folder.Path(), "S");
+  StartBaseReferenceManager(false, "FCWRITER");
+  ScopedLogCapture log;
+  auto* c = new TReferentCollection(TReferentItem::StaticClass(), 16, 16);
+  c->SetName("PRICES");
+  c->RefNo = 7;
+  c->MarkLoaded();
+  auto* p = new TFileCacheDataProvider({7});
+  c->OpenDataProvider(p);
+  c->SetProviderMode(1);
+  const auto yieldAFew = [] {
+    for (int i = 0; i < 2000; ++i) {
+      TaskYield();
+      std::this_thread::yield();
+    }
+  };
+  p->SetVersion(2);
+  p->MarkModified();  // a change that never ends
+  yieldAFew();
+  for (int second = 1; second <= 59; ++second) {
+    clock.Advance(1000);
+    yieldAFew();
+  }
+  EXPECT_EQ(FileCacheState().Record.Version(7), 0u) << "written while it was changing";
+  for (int i = 0; i < 3 && FileCacheState().Record.Version(7) == 0; ++i) {
+    clock.Advance(1000);
+    yieldAFew();
+  }
+  for (int i = 0; i < 200000 && FileCacheState().FirstChange != 0; ++i) {
+    TaskYield();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(FileCacheState().Record.Version(7), 2u);
+  EXPECT_FALSE(p->Changing());
+  auto lines = log.Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Collection PRICES is in changing state for too long") != std::string::npos;
+  }));
   StopBaseReferenceManager();
   ResetFileCache();
 }
