@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 
 #include "core/errors.h"
+#include "rtl/datetime.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -207,6 +210,29 @@ struct OdbcConnection {
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   }
 };
+
+// Dates travel as ODBC timestamp texts "YYYY-MM-DD hh:mm:ss.fff".
+std::string TimestampText(double date) {
+  int y, mo, d, h, mi, sec, ms;
+  DecodeDate(TDateTime(date), y, mo, d);
+  DecodeTime(TDateTime(date), h, mi, sec, ms);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, sec, ms);
+  return buf;
+}
+
+// A date or timestamp text as a date; a text that is neither stays text.
+Variant DateFromText(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  double frac = 0;
+  int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &sec);
+  if (n != 3 && n != 6) return Variant(text);
+  if (size_t dot = text.find('.', 10); n == 6 && dot != std::string::npos) frac = std::atof(text.c_str() + dot);
+  TDateTime date, time;
+  if (!TryEncodeDate(y, mo, d, date) || !TryEncodeTime(h, mi, sec, static_cast<int>(frac * 1000 + 0.5), time))
+    return Variant(text);
+  return Variant::FromDate(date.Value() + time.Value());
+}
 
 bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
@@ -517,6 +543,12 @@ class OdbcSQLInterface final : public ISQLCallbacks {
           sqlType = SQL_BIGINT;
           data = &ints[i];
           lengths[i] = sizeof(long long);
+        } else if (cType == SQL_C_CHAR && vt == varDate) {
+          buffers[i] = TimestampText(p.Value.AsDate());
+          sqlType = SQL_TYPE_TIMESTAMP;
+          size = 23;
+          data = buffers[i].data();
+          lengths[i] = static_cast<SQLLEN>(buffers[i].size());
         } else if (cType == SQL_C_CHAR && vt == varDouble) {
           doubles[i] = p.Value.AsDouble();
           cType = SQL_C_DOUBLE;
@@ -582,6 +614,9 @@ class OdbcSQLInterface final : public ISQLCallbacks {
         case SQL_TYPE_TIMESTAMP:
           ft = TFieldType::ftDateTime;
           break;
+        case SQL_TYPE_DATE:
+          ft = TFieldType::ftDate;
+          break;
         case SQL_BINARY:
         case SQL_VARBINARY:
         case SQL_LONGVARBINARY:
@@ -633,6 +668,10 @@ class OdbcSQLInterface final : public ISQLCallbacks {
             break;
           case TFieldType::ftBoolean:
             values[i] = Variant(text == "1" || text == "t" || text == "true");
+            break;
+          case TFieldType::ftDate:
+          case TFieldType::ftDateTime:
+            values[i] = DateFromText(text);
             break;
           default:
             values[i] = Variant(std::move(text));

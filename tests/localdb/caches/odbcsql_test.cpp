@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "localdb/odbcsql.h"
+#include "rtl/datetime.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -175,6 +176,20 @@ TEST_F(OdbcSql, ValuesOfEachKindRoundTripAndAnEmptyNameIsSkipped) {
   EXPECT_EQ(q->FieldByName("b").Value().AsString(), std::string("\0\1\xff", 3));
   EXPECT_TRUE(q->FieldByName("f").Value().AsBoolean());
   EXPECT_TRUE(q->FieldByName("n").Value().IsNull());
+}
+
+TEST_F(OdbcSql, DatesRoundTripAsTimestamps) {
+  Exec("create temporary table stamps (t timestamp, d date)");
+  const double when = EncodeDate(2026, 2, 28).Value() + EncodeTime(23, 59, 58, 250).Value();
+  TSQLParams p;
+  p.Names = {"t", "d"};
+  p.Values = {Variant::FromDate(when), Variant::FromDate(EncodeDate(1999, 12, 31).Value())};
+  Exec("insert into stamps values (:t, :d)", &p);
+  auto q = Select("select t, d from stamps");
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("t").DataType(), TFieldType::ftDateTime);
+  EXPECT_NEAR(q->FieldByName("t").Value().AsDate(), when, 1e-8);
+  EXPECT_EQ(q->FieldByName("d").Value().AsDate(), EncodeDate(1999, 12, 31).Value());
 }
 
 TEST_F(OdbcSql, PrepareFetchesAtMostOneRecord) {
