@@ -69,6 +69,97 @@ class CopierTest : public ::testing::Test {
   TQdbDatabase source_, target_;
 };
 
+// A table whose blob field cannot be read: the page behind it is gone.
+class UnreadableBlobSet : public TDataSet {
+ protected:
+  const Variant& CurrentValue(int index) const override {
+    if (index == 1) throw EDatabaseError("blob page 7 unreadable");
+    return TDataSet::CurrentValue(index);
+  }
+};
+
+// A plain data set as a copier table.
+class SetTable : public IvqTable {
+ public:
+  explicit SetTable(TDataSet& set) : set_(set) {}
+  TDataSet& DataSet() override { return set_; }
+  std::int64_t ChangeCount() override { return 0; }
+  int KeyFieldCount() override { return 0; }
+  TField* KeyField(int) override { return nullptr; }
+  void SetChangeCount(std::uint32_t) override {}
+  bool FindKey(const std::vector<std::int32_t>&) override { return false; }
+  void Reserve(int) override {}
+  void DeleteRecords(int count) override {
+    for (int i = 0; i < count; ++i) set_.Delete();
+  }
+  void BeginPacketInsert() override {}
+  void BeginPacketEdit() override {}
+  void EndPacket() override {}
+  void EmptyTable() override {
+    for (set_.First(); !set_.IsEmpty();) set_.Delete();
+  }
+
+ private:
+  TDataSet& set_;
+};
+
+class OneTableDatabase : public IvqDatabase {
+ public:
+  explicit OneTableDatabase(TDataSet& set) : table_(set) {}
+  bool Active() override { return true; }
+  int TableCount() override { return 1; }
+  IvqTable* Table(int index) override { return index == 0 ? &table_ : nullptr; }
+  const std::string& FileName() override { return name_; }
+  void SetActive(bool) override {}
+  void SetFileName(const std::string&) override {}
+  IvqTable* FindTable(const std::string& name) override {
+    return SameText(name, table_.DataSet().Name()) ? &table_ : nullptr;
+  }
+
+ private:
+  SetTable table_;
+  std::string name_ = "memory";
+};
+
+void DefinePictures(TDataSet& set) {
+  set.SetName("PICTURES");
+  set.FieldDefs() = {
+      {"SIFR", TFieldType::ftInteger, 0}, {"PIC", TFieldType::ftBlob, 0}, {"NAME", TFieldType::ftString, 20}};
+  set.Open();
+}
+
+TEST(CopierBlobs, AFailedBlobReadLeavesTheTargetFieldEmptyAndCopiesTheRest) {
+  UnreadableBlobSet source;
+  DefinePictures(source);
+  for (int sifr : {1, 2}) {
+    Variant* row = source.AppendLoaded();
+    row[0] = Variant(sifr);
+    row[1] = Variant(std::string("\x89PNG"));
+    row[2] = Variant("logo " + std::to_string(sifr));
+  }
+  TDataSet target;
+  DefinePictures(target);
+  OneTableDatabase from(source), to(target);
+  TCopier copier;
+  copier.Script().SetText("PICTURES Copy");
+  std::vector<std::string> messages;
+  copier.RunCopyScript(
+      from, &to,
+      [&](int kind, const std::string& text) {
+        if (kind >= 71) messages.push_back(text);
+      },
+      false, TCopyTask::Copy);
+  ASSERT_EQ(target.RecordCount(), 2);
+  int sifr = 1;
+  for (target.First(); !target.Eof(); target.Next(), ++sifr) {
+    EXPECT_EQ(target.FieldByName("SIFR").AsInteger(), sifr);
+    EXPECT_EQ(target.FieldByName("NAME").AsString(), "logo " + std::to_string(sifr));
+    // Empty, not the error's text stored as picture bytes.
+    EXPECT_TRUE(target.FieldByName("PIC").Value().IsNull()) << target.FieldByName("PIC").Value().AsString();
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(CopierTest, VariablesOfCopiedRowsSelectTheRowsOfLaterTables) {
   struct Case {
     const char* prices;
