@@ -55,8 +55,17 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
     if (target && !target->Active()) target->SetActive(true);
     if (script_.Tables().empty()) {
       std::string text;
-      IvqDatabase* from = allTables || !needsTarget || task == TCopyTask::Verify ? &source : target;
-      for (int i = 0; i < from->TableCount(); ++i) text += from->Table(i)->DataSet().Name() + "\n";
+      if (!TableSuffix.empty()) {
+        for (int i = 0; i < source.TableCount(); ++i) {
+          const std::string& table = source.Table(i)->DataSet().Name();
+          if (table.size() > TableSuffix.size() &&
+              SameText(std::string_view(table).substr(table.size() - TableSuffix.size()), TableSuffix))
+            text += table.substr(0, table.size() - TableSuffix.size()) + "\n";
+        }
+      } else {
+        IvqDatabase* from = allTables || !needsTarget || task == TCopyTask::Verify ? &source : target;
+        for (int i = 0; i < from->TableCount(); ++i) text += from->Table(i)->DataSet().Name() + "\n";
+      }
       script_.SetText(text);
     }
     const int tables = int(script_.Tables().size()) * (task == TCopyTask::Move ? 2 : 1);
@@ -86,8 +95,8 @@ void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask contex
       continue;
     }
     try {
-      IvqTable* from = source.FindTable(t.Name);
-      if (!from) throw EDatabaseError("Table " + t.Name + " not found in " + source.FileName());
+      IvqTable* from = source.FindTable(t.Name + TableSuffix);
+      if (!from) throw EDatabaseError("Table " + t.Name + TableSuffix + " not found in " + source.FileName());
       IvqTable* to = nullptr;
       if (task != TCopyTask::View && task != TCopyTask::Remove) {
         to = target ? target->FindTable(t.Name) : nullptr;

@@ -28,6 +28,9 @@ class TCopier {
   TCopyScript& Script() { return script_; }
   // Raise instead of going on after a table fails.
   bool StopOnError = false;
+  // Source tables are the script's names with this ending (empty: none);
+  // an empty script then takes every source table that has it.
+  std::string TableSuffix;
 
   // Runs the script (empty: every source table, or with allTables) with the
   // task from source into target (none for View and Remove).

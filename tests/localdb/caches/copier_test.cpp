@@ -103,26 +103,30 @@ class SetTable : public IvqTable {
   TDataSet& set_;
 };
 
-class OneTableDatabase : public IvqDatabase {
+class MemoryDatabase : public IvqDatabase {
  public:
-  explicit OneTableDatabase(TDataSet& set) : table_(set) {}
+  MemoryDatabase(std::initializer_list<TDataSet*> sets) {
+    for (TDataSet* set : sets) tables_.push_back(std::make_unique<SetTable>(*set));
+  }
   bool Active() override { return true; }
-  int TableCount() override { return 1; }
-  IvqTable* Table(int index) override { return index == 0 ? &table_ : nullptr; }
+  int TableCount() override { return int(tables_.size()); }
+  IvqTable* Table(int index) override { return index >= 0 && index < TableCount() ? tables_[index].get() : nullptr; }
   const std::string& FileName() override { return name_; }
   void SetActive(bool) override {}
   void SetFileName(const std::string&) override {}
   IvqTable* FindTable(const std::string& name) override {
-    return SameText(name, table_.DataSet().Name()) ? &table_ : nullptr;
+    for (auto& t : tables_)
+      if (SameText(name, t->DataSet().Name())) return t.get();
+    return nullptr;
   }
 
  private:
-  SetTable table_;
+  std::vector<std::unique_ptr<SetTable>> tables_;
   std::string name_ = "memory";
 };
 
-void DefinePictures(TDataSet& set) {
-  set.SetName("PICTURES");
+void DefinePictures(TDataSet& set, const std::string& name = "PICTURES") {
+  set.SetName(name);
   set.FieldDefs() = {
       {"SIFR", TFieldType::ftInteger, 0}, {"PIC", TFieldType::ftBlob, 0}, {"NAME", TFieldType::ftString, 20}};
   set.Open();
@@ -139,7 +143,7 @@ TEST(CopierBlobs, AFailedBlobReadLeavesTheTargetFieldEmptyAndCopiesTheRest) {
   }
   TDataSet target;
   DefinePictures(target);
-  OneTableDatabase from(source), to(target);
+  MemoryDatabase from{&source}, to{&target};
   TCopier copier;
   copier.Script().SetText("PICTURES Copy");
   std::vector<std::string> messages;
@@ -158,6 +162,40 @@ TEST(CopierBlobs, AFailedBlobReadLeavesTheTargetFieldEmptyAndCopiesTheRest) {
     EXPECT_TRUE(target.FieldByName("PIC").Value().IsNull()) << target.FieldByName("PIC").Value().AsString();
   }
   EXPECT_TRUE(messages.empty());
+}
+
+TEST(CopierSuffix, SourceTablesAreTheScriptNamesWithTheSuffix) {
+  struct Case {
+    const char* script;
+    std::vector<int> copied;
+    bool failed;
+  } cases[] = {
+      {"", {7}, false},                  // every source table with the suffix, named without it
+      {"PICTURES Copy", {7}, false},     // the script's name plus the suffix
+      {"PICTURES_2025 Copy", {}, true},  // no source table PICTURES_2025_2025
+  };
+  for (const auto& c : cases) {
+    TDataSet kept, plain, target;
+    DefinePictures(kept, "pictures_2025");
+    DefinePictures(plain, "PICTURES");
+    DefinePictures(target, "PICTURES");
+    for (auto [set, sifr] : {std::pair{&kept, 7}, {&plain, 8}}) set->AppendLoaded()[0] = Variant(sifr);
+    MemoryDatabase from{&kept, &plain}, to{&target};
+    TCopier copier;
+    copier.TableSuffix = "_2025";
+    copier.Script().SetText(c.script);
+    copier.StopOnError = true;
+    bool failed = false;
+    try {
+      copier.RunCopyScript(from, &to, nullptr, false, TCopyTask::Copy);
+    } catch (const EDatabaseError&) {
+      failed = true;
+    }
+    std::vector<int> copied;
+    for (target.First(); !target.Eof(); target.Next()) copied.push_back(target.FieldByName("SIFR").AsInteger());
+    EXPECT_EQ(copied, c.copied) << c.script;
+    EXPECT_EQ(failed, c.failed) << c.script;
+  }
 }
 
 TEST_F(CopierTest, VariablesOfCopiedRowsSelectTheRowsOfLaterTables) {
