@@ -117,34 +117,61 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
   for (const TBoundItem* c : script_.Conditions(name))
     for (const auto& f : c->Fields)
       if (!from.FindField(f)) throw EDatabaseError("Field '" + f + "' not found. Table " + name + " skiped.");
-  // Fields paired by name.
+  // Fields paired by name (by position in mode 3).
   std::vector<std::pair<int, int>> pairs;
   TDataSet* to = target ? &target->DataSet() : nullptr;
   if (to) {
     if (!to->Active()) to->Open();
-    for (int i = 0; i < from.FieldCount(); ++i)
-      if (TField* f = to->FindField(from.Fields(i).FieldName())) pairs.emplace_back(i, f->Index());
+    if (CopyMode == 3) {
+      for (int i = 0; i < std::min(from.FieldCount(), to->FieldCount()); ++i) pairs.emplace_back(i, i);
+    } else {
+      for (int i = 0; i < from.FieldCount(); ++i)
+        if (TField* f = to->FindField(from.Fields(i).FieldName())) pairs.emplace_back(i, f->Index());
+    }
   }
   const auto value = [&from](const std::string& field) { return from.FieldByName(field).AsInteger(); };
   const bool copying = task == TCopyTask::Copy || task == TCopyTask::Move;
-  if (copying) {
+  const bool keyMode = copying && (CopyMode == 1 || CopyMode == 2);
+  // Key modes: the source field feeding each key field of the target; without
+  // all of them no row can be found, so every row is appended.
+  std::vector<int> keySources;
+  bool keysComplete = keyMode && target->KeyFieldCount() > 0;
+  for (int k = 0; keyMode && k < target->KeyFieldCount(); ++k) {
+    TField* key = target->KeyField(k);
+    if (TField* f = key ? from.FindField(key->FieldName()) : nullptr) {
+      keySources.push_back(f->Index());
+    } else {
+      if (key) messages_->Report(77, {key->FieldName(), name});
+      keysComplete = false;
+    }
+  }
+  if (copying && !keyMode) {
     target->EmptyTable();
     to->First();
   }
   std::vector<int> removed;
-  int row = 0, passed = 0, total = 0;
-  if (copying) target->BeginPacketInsert();
+  int row = 0, passed = 0, total = 0, copied = 0;
+  const bool bulk = copying && !keyMode;
+  if (bulk) target->BeginPacketInsert();
   ScopeExit endPacket([&] {
-    if (copying) target->EndPacket();
+    if (bulk) target->EndPacket();
   });
   for (from.First(); !from.Eof(); from.Next(), ++row) {
     ++total;
     if (!script_.RowPasses(name, value)) continue;
     ++passed;
+    bool found = false;
+    if (keyMode && keysComplete) {
+      std::vector<std::int32_t> key;
+      for (int k : keySources) key.push_back(from.Fields(k).AsInteger());
+      found = target->FindKey(key);
+      if (found && CopyMode == 2) continue;
+    }
     script_.CollectOutputs(name, value);
     if (task == TCopyTask::Remove) removed.push_back(row);
     if (!copying) continue;
-    to->Append();
+    found ? to->Edit() : to->Append();
+    ++copied;
     try {
       for (auto [s, t] : pairs) {
         TField& in = from.Fields(s);
@@ -193,7 +220,10 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
     const std::int64_t changes = source.ChangeCount();
     source.SetChangeCount(changes >= 0xFFFFFFFFLL ? 1 : std::uint32_t(changes + 1));
   }
-  if (copying) {
+  if (keyMode && copied > 0) {
+    const std::int64_t changes = target->ChangeCount();
+    target->SetChangeCount(changes >= 0xFFFFFFFFLL ? 1 : std::uint32_t(changes + 1));
+  } else if (copying && !keyMode) {
     const std::int64_t from_ = source.ChangeCount(), to_ = target->ChangeCount();
     std::int64_t next = std::max(from_, to_);
     if (passed < total) ++next;

@@ -3,6 +3,8 @@
 // task that its pass does not allow, and the registered QDB copier.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "localdb/copier.h"
 #include "localdb/qdb/qdbblobs.h"
 #include "localdb/qdb/qdbdata.h"
@@ -195,6 +197,59 @@ TEST(CopierSuffix, SourceTablesAreTheScriptNamesWithTheSuffix) {
     for (target.First(); !target.Eof(); target.Next()) copied.push_back(target.FieldByName("SIFR").AsInteger());
     EXPECT_EQ(copied, c.copied) << c.script;
     EXPECT_EQ(failed, c.failed) << c.script;
+  }
+}
+
+TEST_F(CopierTest, KeyModesUpdateOrKeepTheTargetRowsWithTheSameKey) {
+  struct Case {
+    int mode;
+    std::vector<int> keys;
+    int valueOf10;
+    int counterStep;
+  } cases[] = {
+      {0, {10, 20, 30, 40, 50}, 100, -1},
+      // Each posted row counts a change, and the run adds one: 5 posts in mode 1, 4 in mode 2.
+      {1, {10, 20, 30, 40, 50, 99}, 100, 6},
+      {2, {10, 20, 30, 40, 50, 99}, 1, 5},
+  };
+  for (const auto& c : cases) {
+    TDataSet& prices = target_.FindTable("PRICES")->DataSet();
+    target_.FindTable("PRICES")->EmptyTable();
+    Add(target_, "PRICES", {10, 1, 1});
+    Add(target_, "PRICES", {99, 1, 1});
+    const std::int64_t before = target_.FindTable("PRICES")->ChangeCount();
+    TCopier copier;
+    copier.CopyMode = c.mode;
+    copier.Script().SetText("PRICES Copy");
+    copier.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy);
+    std::vector<int> keys = Keys(target_, "PRICES");
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, c.keys) << c.mode;
+    ASSERT_TRUE(target_.FindTable("PRICES")->FindKey({10}));
+    EXPECT_EQ(prices.FieldByName("VALUE").AsInteger(), c.valueOf10) << c.mode;
+    if (c.counterStep > 0) EXPECT_EQ(target_.FindTable("PRICES")->ChangeCount(), before + c.counterStep) << c.mode;
+  }
+}
+
+TEST(CopierModes, ModeThreePairsFieldsByPosition) {
+  for (int mode : {0, 3}) {
+    TDataSet source, target;
+    source.SetName("PICTURES");
+    source.FieldDefs() = {{"ID", TFieldType::ftInteger, 0}, {"IMG", TFieldType::ftBlob, 0}};
+    source.Open();
+    Variant* row = source.AppendLoaded();
+    row[0] = Variant(5);
+    row[1] = Variant("png");
+    DefinePictures(target);
+    MemoryDatabase from{&source}, to{&target};
+    TCopier copier;
+    copier.CopyMode = mode;
+    copier.Script().SetText("PICTURES Copy");
+    copier.RunCopyScript(from, &to, nullptr, false, TCopyTask::Copy);
+    ASSERT_EQ(target.RecordCount(), 1);
+    target.First();
+    EXPECT_EQ(target.FieldByName("SIFR").Value(), mode == 3 ? Variant(5) : Variant::Null()) << mode;
+    EXPECT_EQ(target.FieldByName("PIC").Value(), mode == 3 ? Variant("png") : Variant::Null()) << mode;
   }
 }
 
