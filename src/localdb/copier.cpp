@@ -1,5 +1,8 @@
 #include "localdb/copier.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/errors.h"
@@ -32,6 +35,126 @@ void ReportFailure(const std::string& object) {
 
 bool IsTextual(TFieldType t) {
   return t == TFieldType::ftString || t == TFieldType::ftWideString || t == TFieldType::ftFixedChar;
+}
+
+bool IsDateKind(TFieldType t) {
+  return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime;
+}
+
+constexpr double kMsPerDay = 86400000.0;
+
+// The whole text as a decimal number.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  while (end && *end == ' ') ++end;
+  return end && *end == 0 && std::isfinite(value);
+}
+
+// A day number from a number or from "YYYY-MM-DD[ hh:mm:ss]" / "DD.MM.YYYY" date text.
+bool ParseDate(const std::string& text, double& value) {
+  if (ParseNumber(text, value)) return true;
+  int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0;
+  int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &h, &mi, &sec);
+  if (n < 3) {
+    n = std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d", &d, &m, &y, &h, &mi, &sec);
+    if (n < 3) return false;
+  }
+  TDateTime date, time;
+  if (!TryEncodeDate(y, m, d, date) || !TryEncodeTime(h, mi, sec, 0, time)) return false;
+  value = date.Value() + time.Value();
+  return true;
+}
+
+// A value between fields of different type or size goes through text; answers
+// the message of a value that does not convert (73-76), 82 for a target type
+// that takes no text, 0 when copied. The target stays empty when not copied.
+int CopyThroughText(TField& in, TField& out) {
+  const Variant& v = in.Value();
+  if (v.IsNull() || v.IsEmpty()) {
+    out.Clear();
+    return 0;
+  }
+  const TFieldType from = in.DataType(), to = out.DataType();
+  std::string text;
+  if (from == TFieldType::ftBytes || from == TFieldType::ftVarBytes) {
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : v.AsString()) {
+      text += hex[c >> 4];
+      text += hex[c & 15];
+    }
+  } else if (IsDateKind(from) && !IsTextual(to)) {
+    const double day = v.AsDate();
+    char buf[64];
+    if (to == TFieldType::ftLargeint)
+      std::snprintf(buf, sizeof buf, "%.0f", std::round(day * kMsPerDay));
+    else
+      std::snprintf(buf, sizeof buf, "%.0f", std::trunc(day));
+    text = buf;
+  } else if (from == TFieldType::ftFloat || from == TFieldType::ftBCD || from == TFieldType::ftCurrency) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v.AsDouble());
+    text = buf;
+  } else if (from == TFieldType::ftLargeint && IsDateKind(to)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", double(v.AsInt64()) / kMsPerDay);
+    text = buf;
+  } else {
+    text = v.AsString();
+  }
+  double number = 0;
+  switch (to) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftBlob:
+      out.SetAsString(text);
+      return 0;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+      if (!ParseNumber(text, number) || std::fabs(number) > 2147483647.0) return out.Clear(), 73;
+      out.SetValue(Variant(static_cast<int>(std::lround(number))));
+      return 0;
+    case TFieldType::ftBoolean:
+      if (!ParseNumber(text, number)) return out.Clear(), 73;
+      out.SetValue(Variant(std::llround(number) != 0));
+      return 0;
+    case TFieldType::ftLargeint:
+      if (!ParseNumber(text, number) || std::fabs(number) > 9.2e18) return out.Clear(), 74;
+      out.SetValue(Variant(static_cast<long long>(std::llround(number))));
+      return 0;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+      if (!ParseNumber(text, number)) return out.Clear(), 75;
+      out.SetValue(Variant(number));
+      return 0;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      if (!ParseDate(text, number)) return out.Clear(), 76;
+      out.SetValue(Variant::FromDate(number));
+      return 0;
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes: {
+      std::string bytes;
+      for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        char pair[3] = {text[i], text[i + 1], 0};
+        char* end = nullptr;
+        long b = std::strtol(pair, &end, 16);
+        if (*end) return out.Clear(), 82;
+        bytes += static_cast<char>(b);
+      }
+      if (out.Size() > 0 && int(bytes.size()) < out.Size()) bytes.resize(out.Size(), '\0');
+      out.SetAsString(bytes);
+      return 0;
+    }
+    default:
+      out.Clear();
+      return 82;
+  }
 }
 
 }  // namespace
@@ -190,10 +313,10 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
             out.SetValue(in.Value());
           } else {
             messages_->Report(in.DataType() != out.DataType() ? 71 : 72, {name, in.FieldName(), out.FieldName()});
-            if (IsTextual(out.DataType()))
-              out.SetAsString(in.AsString());
-            else
-              out.SetValue(in.Value());
+            if (int failed = CopyThroughText(in, out); failed == 82)
+              messages_->Report(82, {name, out.FieldName()});
+            else if (failed)
+              messages_->Report(failed, {name, in.FieldName(), out.FieldName()});
           }
         } catch (const std::exception&) {
           // A field that cannot be copied stays empty; the row goes on.

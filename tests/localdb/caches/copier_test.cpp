@@ -10,6 +10,7 @@
 #include "localdb/qdb/qdbdata.h"
 #include "localdb/qdb/qdblow.h"
 #include "localdb/qdb/vqdatabaseqdb.h"
+#include "rtl/datetime.h"
 #include "rtl/stringlist.h"
 #include "support/tempfolder.h"
 
@@ -227,7 +228,9 @@ TEST_F(CopierTest, KeyModesUpdateOrKeepTheTargetRowsWithTheSameKey) {
     EXPECT_EQ(keys, c.keys) << c.mode;
     ASSERT_TRUE(target_.FindTable("PRICES")->FindKey({10}));
     EXPECT_EQ(prices.FieldByName("VALUE").AsInteger(), c.valueOf10) << c.mode;
-    if (c.counterStep > 0) EXPECT_EQ(target_.FindTable("PRICES")->ChangeCount(), before + c.counterStep) << c.mode;
+    if (c.counterStep > 0) {
+      EXPECT_EQ(target_.FindTable("PRICES")->ChangeCount(), before + c.counterStep) << c.mode;
+    }
   }
 }
 
@@ -250,6 +253,60 @@ TEST(CopierModes, ModeThreePairsFieldsByPosition) {
     target.First();
     EXPECT_EQ(target.FieldByName("SIFR").Value(), mode == 3 ? Variant(5) : Variant::Null()) << mode;
     EXPECT_EQ(target.FieldByName("PIC").Value(), mode == 3 ? Variant("png") : Variant::Null()) << mode;
+  }
+}
+
+TEST(CopierConversions, ValuesOfAnotherTypeGoThroughText) {
+  const double day = EncodeDate(2026, 3, 1).Value();
+  struct Case {
+    TFieldType from;
+    Variant value;
+    TFieldType to;
+    Variant expected;  // Null: left empty
+    std::string message;
+  } cases[] = {
+      {TFieldType::ftString, Variant(" 42.6"), TFieldType::ftInteger, Variant(43), ""},
+      {TFieldType::ftString, Variant("x1"), TFieldType::ftInteger, Variant::Null(),
+       "Invalid to Integer: Table 'T': Fields F -> F."},
+      {TFieldType::ftString, Variant("x1"), TFieldType::ftLargeint, Variant::Null(),
+       "Invalid to Comp: Table 'T': Fields F -> F."},
+      {TFieldType::ftString, Variant("1,5e"), TFieldType::ftFloat, Variant::Null(),
+       "Invalid to Double: Table 'T': Fields F -> F."},
+      {TFieldType::ftString, Variant("soon"), TFieldType::ftDate, Variant::Null(),
+       "Invalid to Date: Table 'T': Fields F -> F."},
+      {TFieldType::ftString, Variant("2026-03-01"), TFieldType::ftDate, Variant::FromDate(day), ""},
+      {TFieldType::ftDate, Variant::FromDate(day + 0.5), TFieldType::ftLargeint,
+       Variant(static_cast<long long>((day + 0.5) * 86400000.0)), ""},
+      {TFieldType::ftDate, Variant::FromDate(day + 0.5), TFieldType::ftInteger, Variant(static_cast<int>(day)), ""},
+      {TFieldType::ftLargeint, Variant(static_cast<long long>(day * 86400000.0)), TFieldType::ftDateTime,
+       Variant::FromDate(day), ""},
+      {TFieldType::ftVarBytes, Variant(std::string("\x01\xab", 2)), TFieldType::ftString, Variant("01AB"), ""},
+      {TFieldType::ftInteger, Variant(2), TFieldType::ftBoolean, Variant(true), ""},
+      {TFieldType::ftInteger, Variant(7), TFieldType::ftUnknown, Variant::Null(),
+       "No field data copied (table: T, field: F)"},
+  };
+  for (const auto& c : cases) {
+    TDataSet source("T"), target("T");
+    source.FieldDefs() = {{"F", c.from, 0}};
+    target.FieldDefs() = {{"F", c.to, 0}};
+    source.Open();
+    target.Open();
+    source.AppendLoaded()[0] = c.value;
+    MemoryDatabase from{&source}, to{&target};
+    TCopier copier;
+    copier.Script().SetText("T Copy");
+    std::vector<std::string> messages;
+    copier.RunCopyScript(
+        from, &to,
+        [&](int kind, const std::string& text) {
+          if (kind >= 73) messages.push_back(text);
+        },
+        false, TCopyTask::Copy);
+    const std::string label = c.value.AsString() + " -> type " + std::to_string(int(c.to));
+    ASSERT_EQ(target.RecordCount(), 1) << label;
+    target.First();
+    EXPECT_EQ(target.Fields(0).Value(), c.expected) << label;
+    EXPECT_EQ(messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << label;
   }
 }
 
