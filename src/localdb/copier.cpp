@@ -67,6 +67,34 @@ bool ParseDate(const std::string& text, double& value) {
   return true;
 }
 
+// Verify: fields of another type or size differ (the answer's message says
+// why); strings, dates and large integers compare as text, integers as
+// integers, booleans and floats by value; raw bytes and blobs count as equal.
+bool FieldsEqual(TField& a, TField& b, int& mismatch) {
+  mismatch = a.DataType() != b.DataType() ? 71 : a.Size() != b.Size() ? 72 : 0;
+  if (mismatch) return false;
+  const Variant &x = a.Value(), &y = b.Value();
+  if (x.IsNull() || y.IsNull()) return x.IsNull() == y.IsNull();
+  switch (a.DataType()) {
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes:
+    case TFieldType::ftBlob:
+      return true;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+      return x.AsInteger() == y.AsInteger();
+    case TFieldType::ftBoolean:
+      return x.AsBoolean() == y.AsBoolean();
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+      return x.AsDouble() == y.AsDouble();
+    default:
+      return x.AsString() == y.AsString();
+  }
+}
+
 // A value between fields of different type or size goes through text; answers
 // the message of a value that does not convert (73-76), 82 for a target type
 // that takes no text, 0 when copied. The target stays empty when not copied.
@@ -255,11 +283,13 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
   const auto value = [&from](const std::string& field) { return from.FieldByName(field).AsInteger(); };
   const bool copying = task == TCopyTask::Copy || task == TCopyTask::Move;
   const bool keyMode = copying && (CopyMode == 1 || CopyMode == 2);
-  // Key modes: the source field feeding each key field of the target; without
-  // all of them no row can be found, so every row is appended.
+  const bool verify = task == TCopyTask::Verify && target;
+  // Key modes and Verify: the source field feeding each key field of the
+  // target; without all of them no row can be found by key (key modes then
+  // append every row, Verify compares rows by position).
   std::vector<int> keySources;
-  bool keysComplete = keyMode && target->KeyFieldCount() > 0;
-  for (int k = 0; keyMode && k < target->KeyFieldCount(); ++k) {
+  bool keysComplete = (keyMode || verify) && target->KeyFieldCount() > 0;
+  for (int k = 0; (keyMode || verify) && k < target->KeyFieldCount(); ++k) {
     TField* key = target->KeyField(k);
     if (TField* f = key ? from.FindField(key->FieldName()) : nullptr) {
       keySources.push_back(f->Index());
@@ -292,6 +322,25 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
     }
     script_.CollectOutputs(name, value);
     if (task == TCopyTask::Remove) removed.push_back(row);
+    if (verify) {
+      if (keysComplete) {
+        std::vector<std::int32_t> key;
+        for (int k : keySources) key.push_back(from.Fields(k).AsInteger());
+        target->FindKey(key);  // the row with the key, or the next one
+      } else {
+        to->First();
+        for (int i = 0; i < row && !to->Eof(); ++i) to->Next();
+      }
+      bool equal = !to->Eof();
+      for (auto [f, t] : pairs) {
+        if (!equal) break;
+        int mismatch = 0;
+        equal = FieldsEqual(from.Fields(f), to->Fields(t), mismatch);
+        if (mismatch) messages_->Report(mismatch, {name, from.Fields(f).FieldName(), to->Fields(t).FieldName()});
+      }
+      if (!equal) messages_->Report(80, {name, std::to_string(row + 1)});
+      continue;
+    }
     if (!copying) continue;
     found ? to->Edit() : to->Append();
     ++copied;
@@ -330,6 +379,7 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
       throw;
     }
   }
+  if (verify && from.RecordCount() != to->RecordCount()) messages_->Report(81, {name});
   if (task == TCopyTask::Remove && !removed.empty()) {
     // Runs of consecutive rows, deleted from the last one back.
     for (size_t end = removed.size(); end > 0;) {

@@ -310,6 +310,47 @@ TEST(CopierConversions, ValuesOfAnotherTypeGoThroughText) {
   }
 }
 
+TEST_F(CopierTest, VerifyReportsRowsMissingOrChangedAndADifferentCount) {
+  TCopier first;
+  first.Script().SetText("PRICES Copy");
+  first.RunCopyScript(source_, &target_, nullptr, false, TCopyTask::Copy);
+  struct Case {
+    const char* change;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"none", {}},
+      {"value of 30", {"Whole record missing (table: PRICES, recno: 3)"}},
+      {"row 50 removed", {"Whole record missing (table: PRICES, recno: 5)", "Different record count (table: PRICES)"}},
+  };
+  for (const auto& c : cases) {
+    IvqTable& prices = *target_.FindTable("PRICES");
+    if (std::string(c.change) == "value of 30") {
+      ASSERT_TRUE(prices.FindKey({30}));
+      prices.DataSet().Edit();
+      prices.DataSet().FieldByName("VALUE").SetAsInteger(301);
+      prices.DataSet().Post();
+    } else if (std::string(c.change) == "row 50 removed") {
+      ASSERT_TRUE(prices.FindKey({30}));
+      prices.DataSet().Edit();
+      prices.DataSet().FieldByName("VALUE").SetAsInteger(300);
+      prices.DataSet().Post();
+      ASSERT_TRUE(prices.FindKey({50}));
+      prices.DeleteRecords(1);
+    }
+    TCopier copier;
+    copier.Script().SetText("PRICES");
+    std::vector<std::string> messages;
+    copier.RunCopyScript(
+        source_, &target_,
+        [&](int kind, const std::string& text) {
+          if (kind >= 71) messages.push_back(text);
+        },
+        false, TCopyTask::Verify);
+    EXPECT_EQ(messages, c.messages) << c.change;
+    EXPECT_EQ(Keys(source_, "PRICES").size(), 5u);  // Verify changes nothing
+  }
+}
+
 TEST_F(CopierTest, VariablesOfCopiedRowsSelectTheRowsOfLaterTables) {
   struct Case {
     const char* prices;
