@@ -1,5 +1,8 @@
 #include "localdb/copier.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "core/errors.h"
@@ -34,6 +37,154 @@ bool IsTextual(TFieldType t) {
   return t == TFieldType::ftString || t == TFieldType::ftWideString || t == TFieldType::ftFixedChar;
 }
 
+bool IsDateKind(TFieldType t) {
+  return t == TFieldType::ftDate || t == TFieldType::ftTime || t == TFieldType::ftDateTime;
+}
+
+constexpr double kMsPerDay = 86400000.0;
+
+// The whole text as a decimal number.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  while (end && *end == ' ') ++end;
+  return end && *end == 0 && std::isfinite(value);
+}
+
+// A day number from a number or from "YYYY-MM-DD[ hh:mm:ss]" / "DD.MM.YYYY" date text.
+bool ParseDate(const std::string& text, double& value) {
+  if (ParseNumber(text, value)) return true;
+  int y = 0, m = 0, d = 0, h = 0, mi = 0, sec = 0;
+  int n = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &h, &mi, &sec);
+  if (n < 3) {
+    n = std::sscanf(text.c_str(), "%d.%d.%d %d:%d:%d", &d, &m, &y, &h, &mi, &sec);
+    if (n < 3) return false;
+  }
+  TDateTime date, time;
+  if (!TryEncodeDate(y, m, d, date) || !TryEncodeTime(h, mi, sec, 0, time)) return false;
+  value = date.Value() + time.Value();
+  return true;
+}
+
+// Verify: fields of another type or size differ (the answer's message says
+// why); strings, dates and large integers compare as text, integers as
+// integers, booleans and floats by value; raw bytes and blobs count as equal.
+bool FieldsEqual(TField& a, TField& b, int& mismatch) {
+  mismatch = a.DataType() != b.DataType() ? 71 : a.Size() != b.Size() ? 72 : 0;
+  if (mismatch) return false;
+  const Variant &x = a.Value(), &y = b.Value();
+  if (x.IsNull() || y.IsNull()) return x.IsNull() == y.IsNull();
+  switch (a.DataType()) {
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes:
+    case TFieldType::ftBlob:
+      return true;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+      return x.AsInteger() == y.AsInteger();
+    case TFieldType::ftBoolean:
+      return x.AsBoolean() == y.AsBoolean();
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+      return x.AsDouble() == y.AsDouble();
+    default:
+      return x.AsString() == y.AsString();
+  }
+}
+
+// A value between fields of different type or size goes through text; answers
+// the message of a value that does not convert (73-76), 82 for a target type
+// that takes no text, 0 when copied. The target stays empty when not copied.
+int CopyThroughText(TField& in, TField& out) {
+  const Variant& v = in.Value();
+  if (v.IsNull() || v.IsEmpty()) {
+    out.Clear();
+    return 0;
+  }
+  const TFieldType from = in.DataType(), to = out.DataType();
+  std::string text;
+  if (from == TFieldType::ftBytes || from == TFieldType::ftVarBytes) {
+    static const char* hex = "0123456789ABCDEF";
+    for (unsigned char c : v.AsString()) {
+      text += hex[c >> 4];
+      text += hex[c & 15];
+    }
+  } else if (IsDateKind(from) && !IsTextual(to)) {
+    const double day = v.AsDate();
+    char buf[64];
+    if (to == TFieldType::ftLargeint)
+      std::snprintf(buf, sizeof buf, "%.0f", std::round(day * kMsPerDay));
+    else
+      std::snprintf(buf, sizeof buf, "%.0f", std::trunc(day));
+    text = buf;
+  } else if (from == TFieldType::ftFloat || from == TFieldType::ftBCD || from == TFieldType::ftCurrency) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v.AsDouble());
+    text = buf;
+  } else if (from == TFieldType::ftLargeint && IsDateKind(to)) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", double(v.AsInt64()) / kMsPerDay);
+    text = buf;
+  } else {
+    text = v.AsString();
+  }
+  double number = 0;
+  switch (to) {
+    case TFieldType::ftString:
+    case TFieldType::ftWideString:
+    case TFieldType::ftFixedChar:
+    case TFieldType::ftBlob:
+      out.SetAsString(text);
+      return 0;
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+      if (!ParseNumber(text, number) || std::fabs(number) > 2147483647.0) return out.Clear(), 73;
+      out.SetValue(Variant(static_cast<int>(std::lround(number))));
+      return 0;
+    case TFieldType::ftBoolean:
+      if (!ParseNumber(text, number)) return out.Clear(), 73;
+      out.SetValue(Variant(std::llround(number) != 0));
+      return 0;
+    case TFieldType::ftLargeint:
+      if (!ParseNumber(text, number) || std::fabs(number) > 9.2e18) return out.Clear(), 74;
+      out.SetValue(Variant(static_cast<long long>(std::llround(number))));
+      return 0;
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+    case TFieldType::ftBCD:
+      if (!ParseNumber(text, number)) return out.Clear(), 75;
+      out.SetValue(Variant(number));
+      return 0;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime:
+      if (!ParseDate(text, number)) return out.Clear(), 76;
+      out.SetValue(Variant::FromDate(number));
+      return 0;
+    case TFieldType::ftBytes:
+    case TFieldType::ftVarBytes: {
+      std::string bytes;
+      for (size_t i = 0; i + 1 < text.size(); i += 2) {
+        char pair[3] = {text[i], text[i + 1], 0};
+        char* end = nullptr;
+        long b = std::strtol(pair, &end, 16);
+        if (*end) return out.Clear(), 82;
+        bytes += static_cast<char>(b);
+      }
+      if (out.Size() > 0 && int(bytes.size()) < out.Size()) bytes.resize(out.Size(), '\0');
+      out.SetAsString(bytes);
+      return 0;
+    }
+    default:
+      out.Clear();
+      return 82;
+  }
+}
+
 }  // namespace
 }  // namespace copier
 
@@ -55,8 +206,17 @@ void TCopier::RunCopyScript(IvqDatabase& source, IvqDatabase* target, TMessagePr
     if (target && !target->Active()) target->SetActive(true);
     if (script_.Tables().empty()) {
       std::string text;
-      IvqDatabase* from = allTables || !needsTarget || task == TCopyTask::Verify ? &source : target;
-      for (int i = 0; i < from->TableCount(); ++i) text += from->Table(i)->DataSet().Name() + "\n";
+      if (!TableSuffix.empty()) {
+        for (int i = 0; i < source.TableCount(); ++i) {
+          const std::string& table = source.Table(i)->DataSet().Name();
+          if (table.size() > TableSuffix.size() &&
+              SameText(std::string_view(table).substr(table.size() - TableSuffix.size()), TableSuffix))
+            text += table.substr(0, table.size() - TableSuffix.size()) + "\n";
+        }
+      } else {
+        IvqDatabase* from = allTables || !needsTarget || task == TCopyTask::Verify ? &source : target;
+        for (int i = 0; i < from->TableCount(); ++i) text += from->Table(i)->DataSet().Name() + "\n";
+      }
       script_.SetText(text);
     }
     const int tables = int(script_.Tables().size()) * (task == TCopyTask::Move ? 2 : 1);
@@ -86,8 +246,8 @@ void TCopier::RunPass(IvqDatabase& source, IvqDatabase* target, TCopyTask contex
       continue;
     }
     try {
-      IvqTable* from = source.FindTable(t.Name);
-      if (!from) throw EDatabaseError("Table " + t.Name + " not found in " + source.FileName());
+      IvqTable* from = source.FindTable(t.Name + TableSuffix);
+      if (!from) throw EDatabaseError("Table " + t.Name + TableSuffix + " not found in " + source.FileName());
       IvqTable* to = nullptr;
       if (task != TCopyTask::View && task != TCopyTask::Remove) {
         to = target ? target->FindTable(t.Name) : nullptr;
@@ -108,34 +268,82 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
   for (const TBoundItem* c : script_.Conditions(name))
     for (const auto& f : c->Fields)
       if (!from.FindField(f)) throw EDatabaseError("Field '" + f + "' not found. Table " + name + " skiped.");
-  // Fields paired by name.
+  // Fields paired by name (by position in mode 3).
   std::vector<std::pair<int, int>> pairs;
   TDataSet* to = target ? &target->DataSet() : nullptr;
   if (to) {
     if (!to->Active()) to->Open();
-    for (int i = 0; i < from.FieldCount(); ++i)
-      if (TField* f = to->FindField(from.Fields(i).FieldName())) pairs.emplace_back(i, f->Index());
+    if (CopyMode == 3) {
+      for (int i = 0; i < std::min(from.FieldCount(), to->FieldCount()); ++i) pairs.emplace_back(i, i);
+    } else {
+      for (int i = 0; i < from.FieldCount(); ++i)
+        if (TField* f = to->FindField(from.Fields(i).FieldName())) pairs.emplace_back(i, f->Index());
+    }
   }
   const auto value = [&from](const std::string& field) { return from.FieldByName(field).AsInteger(); };
   const bool copying = task == TCopyTask::Copy || task == TCopyTask::Move;
-  if (copying) {
+  const bool keyMode = copying && (CopyMode == 1 || CopyMode == 2);
+  const bool verify = task == TCopyTask::Verify && target;
+  // Key modes and Verify: the source field feeding each key field of the
+  // target; without all of them no row can be found by key (key modes then
+  // append every row, Verify compares rows by position).
+  std::vector<int> keySources;
+  bool keysComplete = (keyMode || verify) && target->KeyFieldCount() > 0;
+  for (int k = 0; (keyMode || verify) && k < target->KeyFieldCount(); ++k) {
+    TField* key = target->KeyField(k);
+    if (TField* f = key ? from.FindField(key->FieldName()) : nullptr) {
+      keySources.push_back(f->Index());
+    } else {
+      if (key) messages_->Report(77, {key->FieldName(), name});
+      keysComplete = false;
+    }
+  }
+  if (copying && !keyMode) {
     target->EmptyTable();
     to->First();
   }
   std::vector<int> removed;
-  int row = 0, passed = 0, total = 0;
-  if (copying) target->BeginPacketInsert();
+  int row = 0, passed = 0, total = 0, copied = 0;
+  const bool bulk = copying && !keyMode;
+  if (bulk) target->BeginPacketInsert();
   ScopeExit endPacket([&] {
-    if (copying) target->EndPacket();
+    if (bulk) target->EndPacket();
   });
   for (from.First(); !from.Eof(); from.Next(), ++row) {
     ++total;
     if (!script_.RowPasses(name, value)) continue;
     ++passed;
+    bool found = false;
+    if (keyMode && keysComplete) {
+      std::vector<std::int32_t> key;
+      for (int k : keySources) key.push_back(from.Fields(k).AsInteger());
+      found = target->FindKey(key);
+      if (found && CopyMode == 2) continue;
+    }
     script_.CollectOutputs(name, value);
     if (task == TCopyTask::Remove) removed.push_back(row);
+    if (verify) {
+      if (keysComplete) {
+        std::vector<std::int32_t> key;
+        for (int k : keySources) key.push_back(from.Fields(k).AsInteger());
+        target->FindKey(key);  // the row with the key, or the next one
+      } else {
+        to->First();
+        for (int i = 0; i < row && !to->Eof(); ++i) to->Next();
+      }
+      bool equal = !to->Eof();
+      for (auto [f, t] : pairs) {
+        if (!equal) break;
+        int mismatch = 0;
+        equal = FieldsEqual(from.Fields(f), to->Fields(t), mismatch);
+        if (mismatch) messages_->Report(mismatch, {name, from.Fields(f).FieldName(), to->Fields(t).FieldName()});
+      }
+      if (!equal) messages_->Report(80, {name, std::to_string(row + 1)});
+      continue;
+    }
     if (!copying) continue;
-    to->Append();
+    found ? to->Edit() : to->Append();
+    ++copied;
     try {
       for (auto [s, t] : pairs) {
         TField& in = from.Fields(s);
@@ -154,10 +362,10 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
             out.SetValue(in.Value());
           } else {
             messages_->Report(in.DataType() != out.DataType() ? 71 : 72, {name, in.FieldName(), out.FieldName()});
-            if (IsTextual(out.DataType()))
-              out.SetAsString(in.AsString());
-            else
-              out.SetValue(in.Value());
+            if (int failed = CopyThroughText(in, out); failed == 82)
+              messages_->Report(82, {name, out.FieldName()});
+            else if (failed)
+              messages_->Report(failed, {name, in.FieldName(), out.FieldName()});
           }
         } catch (const std::exception&) {
           // A field that cannot be copied stays empty; the row goes on.
@@ -171,6 +379,7 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
       throw;
     }
   }
+  if (verify && from.RecordCount() != to->RecordCount()) messages_->Report(81, {name});
   if (task == TCopyTask::Remove && !removed.empty()) {
     // Runs of consecutive rows, deleted from the last one back.
     for (size_t end = removed.size(); end > 0;) {
@@ -184,7 +393,10 @@ void TCopier::CopyTable(const std::string& name, IvqTable& source, IvqTable* tar
     const std::int64_t changes = source.ChangeCount();
     source.SetChangeCount(changes >= 0xFFFFFFFFLL ? 1 : std::uint32_t(changes + 1));
   }
-  if (copying) {
+  if (keyMode && copied > 0) {
+    const std::int64_t changes = target->ChangeCount();
+    target->SetChangeCount(changes >= 0xFFFFFFFFLL ? 1 : std::uint32_t(changes + 1));
+  } else if (copying && !keyMode) {
     const std::int64_t from_ = source.ChangeCount(), to_ = target->ChangeCount();
     std::int64_t next = std::max(from_, to_);
     if (passed < total) ++next;

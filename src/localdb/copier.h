@@ -28,6 +28,12 @@ class TCopier {
   TCopyScript& Script() { return script_; }
   // Raise instead of going on after a table fails.
   bool StopOnError = false;
+  // Source tables are the script's names with this ending (empty: none);
+  // an empty script then takes every source table that has it.
+  std::string TableSuffix;
+  // 0 append after emptying the target; 1 update the row with the same key or
+  // append; 2 append only rows whose key is new; 3 as 0 with fields paired by position.
+  int CopyMode = 0;
 
   // Runs the script (empty: every source table, or with allTables) with the
   // task from source into target (none for View and Remove).

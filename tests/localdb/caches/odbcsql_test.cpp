@@ -1,0 +1,306 @@
+// The SQL callbacks over ODBC: connection-string mapping, the ":name" scanner
+// and "--param" comments as tables, then runs against a private PostgreSQL
+// cluster that the suite starts in a temporary folder on a Unix socket.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <glob.h>
+#include <cstdlib>
+#include <filesystem>
+
+#include "localdb/odbcsql.h"
+#include "rtl/datetime.h"
+#include "support/tempfolder.h"
+
+namespace vq::test {
+namespace {
+
+TEST(OdbcConnectionString, MapsTheFormCallersBuildAndPassesOdbcUnchanged) {
+  TOdbcProviderDrivers drivers{{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}};
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Provider=SQLOLEDB;Data Source=rep1;Initial Catalog=sales;User ID=sa;Password=pw",
+       "DRIVER={FreeTDS};SERVER=rep1;DATABASE=sales;UID=sa;PWD=pw"},
+      {"Provider=postgresql;Data Source=/run/pg;Initial Catalog=r;Port=5433",
+       "DRIVER={PostgreSQL Unicode};SERVER=/run/pg;DATABASE=r;Port=5433"},
+      // A password with a separator is quoted in the caller's form and braced in ODBC's.
+      {"Data Source=h;Password=\"a;b}c\"", "SERVER=h;PWD={a;b}}c}"},
+      // An unknown provider gives no driver: the driver manager reports it.
+      {"Provider=Nope;Data Source=h", "SERVER=h"},
+      {"DRIVER={PostgreSQL Unicode};Server=h;Data Source=x", "DRIVER={PostgreSQL Unicode};Server=h;Data Source=x"},
+      {"dsn=reports;uid=u", "dsn=reports;uid=u"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapConnectionString(c.in, drivers), c.out) << c.in;
+}
+
+TEST(OdbcParamScanner, MarksNamesOutsideQuotesCommentsAndCasts) {
+  struct Case {
+    const char* in;
+    const char* sql;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"select * from t where a = :a and b = :B_2", "select * from t where a = ? and b = ?", {"a", "B_2"}},
+      {"select ':x', \"c:y\" from t where z = :z", "select ':x', \"c:y\" from t where z = ?", {"z"}},
+      {"select 'it''s :q', :v::int", "select 'it''s :q', ?::int", {"v"}},
+      {"select 1 -- :c\n, :d /* :e */ from t", "select 1 -- :c\n, ? /* :e */ from t", {"d"}},
+      {"update t set a = :a where a = :a", "update t set a = ? where a = ?", {"a", "a"}},
+      {"select a: from t", "select a: from t", {}},
+  };
+  for (const auto& c : cases) {
+    TScannedStatement s = ScanNamedParams(c.in);
+    EXPECT_EQ(s.Sql, c.sql) << c.in;
+    EXPECT_EQ(s.Names, c.names) << c.in;
+  }
+}
+
+TEST(OdbcParamScanner, ParamCommentsTypeUntilTheLineEnd) {
+  struct Case {
+    const char* sql;
+    TFieldType type;
+  } cases[] = {
+      {"select :d\n--param d 11\n", TFieldType::ftDateTime},
+      {"select :d\r\n--param d  23 \r\n", TFieldType::ftFixedChar},
+      {"select :d\n--param d 11", TFieldType::ftUnknown},  // no line end after the type
+      {"select :d\n--param e 11\n", TFieldType::ftUnknown},
+      {"select :d\n--param d x\n", TFieldType::ftUnknown},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TypeFromParamComment(c.sql, "d"), c.type) << c.sql;
+}
+
+std::string PgBin() {
+  glob_t g{};
+  std::string bin;
+  if (glob("/usr/lib/postgresql/*/bin/pg_ctl", 0, nullptr, &g) == 0 && g.gl_pathc > 0)
+    bin = std::filesystem::path(g.gl_pathv[g.gl_pathc - 1]).parent_path();
+  globfree(&g);
+  return bin;
+}
+
+// A cluster owned by an unprivileged user when the test runs as root.
+class PgCluster {
+ public:
+  PgCluster() : dir_("vqpg") {
+    std::string bin = PgBin();
+    if (bin.empty()) throw std::runtime_error("PostgreSQL server binaries not installed (scripts/setup)");
+    std::string as;
+    if (geteuid() == 0) {
+      passwd* pw = getpwnam("nobody");
+      if (!pw || chown(dir_.Path().c_str(), pw->pw_uid, pw->pw_gid) != 0) throw std::runtime_error("chown");
+      as = "setpriv --reuid=" + std::to_string(pw->pw_uid) + " --regid=" + std::to_string(pw->pw_gid) +
+           " --clear-groups ";
+    }
+    std::string data = dir_.File("data");
+    Run(as + bin + "/initdb -A trust -U vq -D " + data + " >" + dir_.File("initdb.log") + " 2>&1");
+    Run(as + bin + "/pg_ctl -w -D " + data + " -l " + dir_.File("server.log") + " -o \"-k " + dir_.Path() +
+        " -c listen_addresses=''\" start >/dev/null");
+    stop_ = as + bin + "/pg_ctl -w -m immediate -D " + data + " stop >/dev/null 2>&1";
+  }
+  ~PgCluster() { std::system(stop_.c_str()); }
+  std::string ConnectionString() const {
+    return "Provider=PostgreSQL;Data Source=" + dir_.Path() + ";Initial Catalog=postgres;User ID=vq";
+  }
+
+ private:
+  static void Run(const std::string& cmd) {
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
+  }
+  TTempFolder dir_;
+  std::string stop_;
+};
+
+class OdbcSql : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { cluster_ = new PgCluster; }
+  static void TearDownTestSuite() {
+    delete cluster_;
+    cluster_ = nullptr;
+  }
+  void SetUp() override {
+    sql_ = MakeOdbcSQLInterface({{"PostgreSQL", "PostgreSQL Unicode"}},
+                                [this](const std::string& l) { trace_.push_back(l); });
+    con_ = sql_->OpenConnection(cluster_->ConnectionString());
+  }
+  void Exec(const std::string& statement, const TSQLParams* params = nullptr) {
+    std::unique_ptr<TDataSet> q;
+    sql_->SQLExecuteQuery(q, con_, params, {}, efExec | efFree, statement);
+    EXPECT_EQ(q, nullptr);
+  }
+  std::unique_ptr<TDataSet> Select(const std::string& statement, const TSQLParams* params = nullptr, int flags = 0) {
+    std::unique_ptr<TDataSet> q = std::make_unique<TOdbcQuery>(con_);
+    sql_->SQLExecuteQuery(q, con_, params, {}, flags, statement);
+    return q;
+  }
+  static PgCluster* cluster_;
+  std::shared_ptr<ISQLCallbacks> sql_;
+  std::vector<std::string> trace_;
+  int con_ = -1;
+};
+PgCluster* OdbcSql::cluster_ = nullptr;
+
+TEST_F(OdbcSql, ParamCommentTypesOnlyWithPrepareAndALineEnd) {
+  struct Case {
+    const char* sql;
+    int flags;
+    TFieldType type;
+  } cases[] = {
+      {"select cast(:X as timestamp) as t\n--param X 11\n", efPrepare | efTypesFromComments, TFieldType::ftDateTime},
+      {"select cast(:X as timestamp) as t\n--param X 11", efPrepare | efTypesFromComments, TFieldType::ftUnknown},
+      {"select cast(:X as timestamp) as t\n--param X 11\n", efPrepare, TFieldType::ftUnknown},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<TDataSet> q;
+    sql_->SQLExecuteQuery(q, con_, nullptr, {}, c.flags, c.sql);
+    auto* query = dynamic_cast<TOdbcQuery*>(q.get());
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->ParamByName("X").DataType, c.type) << c.sql;
+    EXPECT_TRUE(query->Active());
+  }
+}
+
+TEST_F(OdbcSql, ValuesOfEachKindRoundTripAndAnEmptyNameIsSkipped) {
+  Exec("create temporary table vals (i integer, s varchar(20), b bytea, f boolean, n integer)");
+  TSQLParams p;
+  p.Names = {"i", "s", "b", "", "f", "n"};
+  p.Values = {Variant(42), Variant("grüß ;:x"), Variant(std::string("\0\1\xff", 3)),
+              Variant(7),  Variant(true),       Variant::Null()};
+  p.Types = {TFieldType::ftUnknown, TFieldType::ftUnknown, TFieldType::ftBlob,
+             TFieldType::ftInteger, TFieldType::ftUnknown, TFieldType::ftInteger};
+  Exec("insert into vals values (:i, :s, :b, cast(:f as int) = 1, :n)", &p);
+  auto q = Select("select i, s, b, f, n from vals");
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("i").Value(), Variant(42));
+  EXPECT_EQ(q->FieldByName("s").Value().AsString(), "grüß ;:x");
+  EXPECT_EQ(q->FieldByName("b").Value().AsString(), std::string("\0\1\xff", 3));
+  EXPECT_TRUE(q->FieldByName("f").Value().AsBoolean());
+  EXPECT_TRUE(q->FieldByName("n").Value().IsNull());
+}
+
+TEST_F(OdbcSql, DatesRoundTripAsTimestamps) {
+  Exec("create temporary table stamps (t timestamp, d date)");
+  const double when = EncodeDate(2026, 2, 28).Value() + EncodeTime(23, 59, 58, 250).Value();
+  TSQLParams p;
+  p.Names = {"t", "d"};
+  p.Values = {Variant::FromDate(when), Variant::FromDate(EncodeDate(1999, 12, 31).Value())};
+  Exec("insert into stamps values (:t, :d)", &p);
+  auto q = Select("select t, d from stamps");
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("t").DataType(), TFieldType::ftDateTime);
+  EXPECT_NEAR(q->FieldByName("t").Value().AsDate(), when, 1e-8);
+  EXPECT_EQ(q->FieldByName("d").Value().AsDate(), EncodeDate(1999, 12, 31).Value());
+}
+
+TEST_F(OdbcSql, PrepareFetchesAtMostOneRecord) {
+  auto all = Select("select g from generate_series(1, 5) g");
+  auto one = Select("select g from generate_series(1, 5) g", nullptr, efPrepare);
+  EXPECT_EQ(all->RecordCount(), 5);
+  EXPECT_EQ(one->RecordCount(), 1);
+}
+
+TEST_F(OdbcSql, AFailingStatementCarriesItsTextParamsAndNativeErrors) {
+  TSQLParams p;
+  p.Names = {"a"};
+  p.Values = {Variant(5)};
+  const std::string stmt = "select * from no_such_table where a = :a";
+  try {
+    Select(stmt, &p);
+    FAIL() << "no error";
+  } catch (const Exception& e) {
+    std::string m = e.Message();
+    EXPECT_NE(m.find("no_such_table"), std::string::npos);
+    EXPECT_TRUE(m.ends_with("\n" + stmt + "\na = 5")) << m;
+  }
+  TSQLNativeErrors errors;
+  EXPECT_GE(sql_->GetNativeErrors(con_, nullptr, errors), 1);
+  EXPECT_EQ(errors.size(), static_cast<size_t>(sql_->GetNativeErrors(con_, nullptr, errors)));
+  TOdbcQuery ofThatConnection(con_);
+  sql_->ClearNativeErrors(con_, &ofThatConnection);
+  EXPECT_EQ(sql_->GetNativeErrors(con_, nullptr, errors), 0);
+}
+
+TEST_F(OdbcSql, RollbackDropsAndCommitKeepsTheTransactionsRows) {
+  Exec("create table if not exists trans_rows (a integer)");
+  Exec("delete from trans_rows");
+  for (bool commit : {false, true}) {
+    EXPECT_EQ(sql_->BeginTrans(con_), 1);
+    Exec(commit ? "insert into trans_rows values (2)" : "insert into trans_rows values (1)");
+    commit ? sql_->CommitTrans(con_) : sql_->RollbackTrans(con_);
+  }
+  auto q = Select("select a from trans_rows");
+  ASSERT_EQ(q->RecordCount(), 1);
+  EXPECT_EQ(q->FieldByName("a").Value(), Variant(2));
+}
+
+TEST_F(OdbcSql, TimeOutStopsALongStatement) {
+  std::unique_ptr<TDataSet> q;
+  EXPECT_THROW(sql_->SQLExecuteQuery(q, con_, nullptr, {1}, efExec | efFree, "select pg_sleep(30)"), Exception);
+  EXPECT_EQ(q, nullptr);  // freed also on failure
+}
+
+TEST_F(OdbcSql, IndexesAreCheckedAndTheOnlyFreedConnectionGivesIndexZeroAgain) {
+  for (int bad : {-1, 1, 7})
+    EXPECT_THROW(
+        {
+          try {
+            sql_->BeginTrans(bad);
+          } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "invalid parameter");
+            throw;
+          }
+        },
+        Exception);
+  sql_->SQLConfConnection(con_, TSQLConnConfigData::cdFreeParams);
+  EXPECT_THROW(sql_->BeginTrans(con_), Exception);
+  EXPECT_EQ(sql_->OpenConnection(cluster_->ConnectionString()), 0);
+  int second = sql_->OpenConnection(cluster_->ConnectionString());
+  EXPECT_EQ(second, 1);
+  sql_->SQLConfConnection(0, TSQLConnConfigData::cdFreeParams);
+  EXPECT_THROW(sql_->BeginTrans(0), Exception);  // a freed entry stays unusable
+  EXPECT_EQ(sql_->OpenConnection(cluster_->ConnectionString()), 2);
+  con_ = second;
+  sql_->SQLConfConnection(con_, TSQLConnConfigData::cdDisconnect);
+  auto q = Select("select 1 as one");  // reconnects
+  EXPECT_EQ(q->FieldByName("one").Value(), Variant(1));
+}
+
+TEST_F(OdbcSql, MisusedFlagsAndDataSetsAreAssertionErrors) {
+  std::unique_ptr<TDataSet> q;
+  EXPECT_THROW(sql_->SQLExecuteQuery(q, con_, nullptr, {}, efExec, "select 1"), EAssertionFailed);
+  std::unique_ptr<TDataSet> foreign = std::make_unique<TDataSet>();
+  EXPECT_THROW(sql_->SQLExecuteQuery(foreign, con_, nullptr, {}, 0, "select 1"), EAssertionFailed);
+}
+
+TEST_F(OdbcSql, TracesOnlyFromLevelOneAndNeverTheConnectionString) {
+  Select("select 1");
+  EXPECT_TRUE(trace_.empty());
+  EXPECT_EQ(sql_->DebugLevelUp(), 1);
+  Select("select 1");
+  ASSERT_FALSE(trace_.empty());
+  EXPECT_EQ(trace_.front(), "Start SQLExecuteQuery(" + std::to_string(con_) + ", \"select 1\", 0 props, 0 params)");
+  EXPECT_EQ(trace_.back(), "Exit SQLExecuteQuery(ConfigParams=0)");
+  const std::string secret = "Zq9-secret-Zq9";
+  try {
+    sql_->OpenConnection("Provider=PostgreSQL;Data Source=/nonexistent;User ID=vq;Password=" + secret);
+    ADD_FAILURE() << "connected";
+  } catch (const Exception& e) {
+    EXPECT_EQ(std::string(e.Message()).find(secret), std::string::npos);
+  }
+  for (const auto& line : trace_) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  EXPECT_EQ(sql_->DebugLevelDown(), 0);
+  EXPECT_EQ(sql_->DebugLevelDown(), 0);
+}
+
+TEST_F(OdbcSql, OpensATableByName) {
+  Exec("create temporary table \"Menu Items\" (a integer)");
+  Exec("insert into \"Menu Items\" values (3)");
+  EXPECT_EQ(sql_->GetTable(con_, ""), nullptr);
+  EXPECT_THROW(sql_->GetTable(9, ""), Exception);
+  auto t = sql_->GetTable(con_, "Menu Items");
+  ASSERT_EQ(t->RecordCount(), 1);
+  EXPECT_EQ(t->Name(), "Menu Items");
+}
+
+}  // namespace
+}  // namespace vq::test
