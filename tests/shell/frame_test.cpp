@@ -62,7 +62,12 @@ class FrameTest : public ShellFixture {
       }
     });
   }
-  ~FrameTest() override { FlushSharedIniImage(); }
+  // Later tests of the program must not write into this test's removed folder.
+  ~FrameTest() override {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(savedStoreFolder_);
+  }
+  const std::string savedStoreFolder_ = StoreBaseFolder();
   // Lets the watcher reach its next wait, then moves the clock one period on.
   void NextWatcherPeriod() {
     {

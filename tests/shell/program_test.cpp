@@ -49,7 +49,12 @@ class ShutdownTest : public uitest::GuiFixture {
     TmplIniUploadHook.Set([this](const std::string& f) { calls_.push_back("up " + f); });
     FinalShutdownHook.Set([this] { calls_.push_back("final"); });
   }
-  ~ShutdownTest() override { FlushSharedIniImage(); }
+  // Later tests of the program must not write into this test's removed folder.
+  ~ShutdownTest() override {
+    FlushSharedIniImage();
+    SetStoreBaseFolder(savedStoreFolder_);
+  }
+  const std::string savedStoreFolder_ = StoreBaseFolder();
   // A form with a store on user.ini that is read-only on disk.
   void MakeForm() {
     window_ = std::make_unique<QWidget>();

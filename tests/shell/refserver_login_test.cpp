@@ -425,10 +425,12 @@ TEST_F(RefServerLogin, TheLoginDialogLoadsEveryCollectionAndTheFrameFollowsTheSe
     }
   });
   struct Cleanup {
+    const std::string savedStoreFolder = StoreBaseFolder();
     ~Cleanup() {
       ErrorFilesHook("", 0, 0);
       ErrorFilesHook.Reset();
       FlushSharedIniImage();
+      SetStoreBaseFolder(savedStoreFolder);
       FinalShutdownHook();
       ResetReferenceLoader();
       ServerReloginHook.Reset();
@@ -560,11 +562,13 @@ TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
     }
   });
   struct Cleanup {
+    const std::string savedStoreFolder = StoreBaseFolder();
     ~Cleanup() {
       StopDBSyncSession();
       ErrorFilesHook("", 0, 0);
       ErrorFilesHook.Reset();
       FlushSharedIniImage();
+      SetStoreBaseFolder(savedStoreFolder);
       FinalShutdownHook();
       ResetReferenceLoader();
       ServerReloginHook.Reset();
