@@ -1,8 +1,11 @@
 // Reading a stored check: the order sessions string of N sessions x 50 lines
 // (dishes with two modifiers, a void and a discount, each sub-item linked to
 // its dish by UNI, and a pay binding with a tax and a discount part bound to
-// the session's currency line) loaded and bound, beside the same string read by the
-// object-stream reader alone, without states, kitchen states or binding.
+// the currency line of the session's receipt, paid by a pay line attached to
+// that receipt) loaded and bound, beside the same string read by the
+// object-stream reader alone, without states, kitchen states or binding. The
+// dangling form names a discount line that is not in the check from every
+// discount part.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +14,7 @@
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
+#include "check/printchecks.h"
 #include "refs/netreader.h"
 
 namespace vq {
@@ -18,7 +22,7 @@ namespace {
 
 constexpr int kLinesPerSession = 50;
 
-std::string MakeSessions(int sessions) {
+std::string MakeSessions(int sessions, bool dangling) {
   RegisterCheckItemClasses();
   TOrderSessions root;
   int32_t uni = 1;
@@ -26,10 +30,19 @@ std::string MakeSessions(int sessions) {
     auto* session = new TOrderSession;
     session->SetUNI(uni++);
     root.Add(session);
+    auto* receipt = new tPrintCheckItem;
+    receipt->SetUNI(uni++);
+    session->GetLines()->Add(receipt);
     auto* currLine = new TCheckCurrLine;
     currLine->SetUNI(uni++);
-    currLine->PrintCheckUNI = 1;
-    session->GetLines()->Add(currLine);
+    receipt->GetCurrLines()->Add(currLine);
+    auto* pay = new TPayLine;
+    pay->SetUNI(uni++);
+    pay->OriginalSum = TMoney(1150 * kLinesPerSession);
+    pay->SetBasicSum(pay->OriginalSum);
+    session->GetLines()->Add(pay);
+    pay->SetCurrLine(currLine);
+    pay->SetPrintCheck(receipt);
     int32_t previousDish = 0;
     for (int l = 0; l < kLinesPerSession; ++l) {
       auto* dish = new TDish;
@@ -62,9 +75,10 @@ std::string MakeSessions(int sessions) {
       tax->Sum = TMoney(190);
       binding->GetTaxes()->Add(tax);
       auto* part = new TDiscPartItem;
-      part->DiscLineUNI = discount->GetUNI();
       part->Sum = TMoney(-100);
       binding->GetDiscParts()->Add(part);
+      // Named after joining: a dangling name is looked for only when the check binds.
+      part->DiscLineUNI = dangling ? 1000000 + discount->GetUNI() : discount->GetUNI();
       // Every other dish is the component of the line before it.
       if (l % 2 == 1) dish->ComboDishUNI = previousDish;
       previousDish = dish->GetUNI();
@@ -73,9 +87,12 @@ std::string MakeSessions(int sessions) {
   return root.SaveToString();
 }
 
-const std::string& Stored(int sessions) {
-  static const std::string small = MakeSessions(100);
-  static const std::string large = MakeSessions(400);
+const std::string& Stored(int sessions, bool dangling = false) {
+  static const std::string small = MakeSessions(100, false);
+  static const std::string large = MakeSessions(400, false);
+  static const std::string smallDangling = MakeSessions(100, true);
+  static const std::string largeDangling = MakeSessions(400, true);
+  if (dangling) return sessions == 100 ? smallDangling : largeDangling;
   return sessions == 100 ? small : large;
 }
 
@@ -99,8 +116,30 @@ void CheckLoadBindBaseline(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0) * kLinesPerSession);
 }
 
+void CheckLoadBindDangling(benchmark::State& state) {
+  const std::string& text = Stored(int(state.range(0)), true);
+  for (auto _ : state) {
+    TOrderSessions sessions;
+    sessions.LoadFromString(text);
+    benchmark::DoNotOptimize(sessions.GetLineCount());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * kLinesPerSession);
+}
+
+void CheckLoadBindDanglingBaseline(benchmark::State& state) {
+  const std::string& text = Stored(int(state.range(0)), true);
+  for (auto _ : state) {
+    TOrderSessions sessions;
+    NetStringToObject(sessions, text);
+    benchmark::DoNotOptimize(sessions.Count());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * kLinesPerSession);
+}
+
 BENCHMARK(CheckLoadBind)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(CheckLoadBindBaseline)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckLoadBindDangling)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(CheckLoadBindDanglingBaseline)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq

@@ -40,6 +40,18 @@ void tBindingSubItem::SessionLoaded(TOrderSessions* root) {
   if (FBinding) SetSession(FBinding->GetSession());
 }
 
+TMoney tBindingSubItems::GetDistrMarkups() const {
+  int64_t sum = 0;
+  for (int32_t i = 0, n = Count(); i < n; ++i) {
+    auto* part = ObjectAs<TDiscPartItem>(Items(i));
+    TDiscountItem* line = part ? part->GetDiscLine() : nullptr;
+    TDiscount* discount = line ? line->GetDiscount() : nullptr;
+    if (!discount || discount->FChargeMenuItem.Value() != 0 || !discount->IsMarkup()) continue;
+    sum = CheckedAdd(sum, part->Sum.Value());
+  }
+  return TMoney(sum);
+}
+
 TMoney tBindingSubItems::GetDistrDiscounts(bool onlyNegative) const {
   int64_t sum = 0;
   for (int32_t i = 0, n = Count(); i < n; ++i) {
@@ -63,13 +75,7 @@ void TDiscPartItem::SessionLoaded(TOrderSessions* root) {
     if (!FDiscLine && dish->GetComboDish())
       FDiscLine = ObjectAs<TDiscountItem>(dish->GetComboDish()->GetDiscounts()->FindByUNI(DiscLineUNI));
   }
-  if (!FDiscLine && root && DiscLineUNI != 0)
-    ForEachCheckItem(
-        root,
-        [&](TCheckItemList*, TCheckItem* item) {
-          if (!FDiscLine && item->GetUNI() == DiscLineUNI) FDiscLine = ObjectAs<TDiscountItem>(item);
-        },
-        true);
+  if (!FDiscLine && root && DiscLineUNI != 0) FDiscLine = ObjectAs<TDiscountItem>(root->FindAnywhere(DiscLineUNI));
   Sifr = FDiscLine ? FDiscLine->Sifr : 0;
 }
 

@@ -44,6 +44,8 @@ class tBindingSubItems : public TCheckItemList {
   // Sum of the discount parts whose discount line's discount is no charge
   // realised as a menu item; with onlyNegative only the parts below 0.
   TMoney GetDistrDiscounts(bool onlyNegative = false) const;
+  // The same over markups (discounts of mode dmMarkup) only.
+  TMoney GetDistrMarkups() const;
 
  private:
   tPayBinding* FBinding;

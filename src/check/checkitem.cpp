@@ -4,12 +4,15 @@
 #include <set>
 
 #include "check/bindingparts.h"
+#include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/dishes.h"
+#include "check/dishkinds.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
+#include "check/printchecks.h"
 #include "check/unigen.h"
 #include "core/datalangs.h"
 #include "core/errors.h"
@@ -17,6 +20,8 @@
 #include "core/localize.h"
 #include "core/rttiutls.h"
 #include "domain/nameditems.h"
+#include "domain/tradegroups.h"
+#include "domain/visualitems.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
@@ -330,6 +335,44 @@ void ForEachCheckItemImpl(TCheckItemList* list, void (*fn)(void*, TCheckItemList
   }
 }
 
+// ---- checks
+
+namespace {
+
+void ReportFinding(TCheckItem* item, tErrorDescr& descr, std::initializer_list<TVarRec> args) {
+  CheckErrorHook(item, descr, std::span<const TVarRec>(args.begin(), args.size()));
+}
+
+}  // namespace
+
+void TCheckItem::CheckErrors(ICashStationState& state, bool) {
+  if (FState != disOpened || !FSession || Sifr == 0 || GetRefColNum() == 0) return;
+  TReferentCollection* coll = CollectionByRefNo(GetRefColNum());
+  TReferentItem* item = coll ? static_cast<TReferentItem*>(coll->FindItem(Sifr)) : nullptr;
+  if (!item) return;
+  TOrder* order = FSession->GetOrder();
+  if (order && order->HasFlag(ofInverted)) return;
+  const std::string name = item->GetItemName();
+  if (!RefItemIsUsable(item))
+    ReportFinding(this, eItemNotActive, {name, item->GetClassCaption(), coll->GetNameText(), item->GetIdent()});
+  if (FSession->iTradeGroup != 0) {
+    TReferentCollection* groups = CollectionByRefNo(kTradeGroupsRefNo);
+    auto* group = groups ? ObjectAs<TTradeGroup>(groups->FindItem(FSession->iTradeGroup)) : nullptr;
+    if (group && !group->Contains(item)) ReportFinding(this, eNotInTradeGroup, {name, group->GetItemName()});
+  }
+  if (auto* sales = ObjectAs<TVisualSalesClassifierItem>(item)) {
+    if (!sales->IsOnSale(state.GetSalePoint(), FSession->RemindAt)) ReportFinding(this, eSalePeriodViolated, {name});
+    if (state.GetEmployee() == iCreator && !state.HasRight(sales->FRightLvl, 0))
+      ReportFinding(this, eNoRightsForItem, {name, item->GetClassCaption()});
+  }
+}
+
+void TCheckItemList::CheckErrors(ICashStationState& state, bool recursive) {
+  if (!recursive) return;
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TCheckItem* item = CheckItem(i)) item->CheckErrors(state, true);
+}
+
 // ---- the check classes
 
 void RegisterCheckClass(TClass cls) {
@@ -355,9 +398,11 @@ void RegisterCheckItemClasses() {
   RegisterCheckClass(TOrderSessions::StaticClass());
   RegisterCheckClass(TOrderSession::StaticClass());
   for (TClass cls :
-       {TDish::StaticClass(), TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(),
-        TDiscountItem::StaticClass(), tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(),
-        TPayLine::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass()})
+       {TDish::StaticClass(), TPortion::StaticClass(), TRatedDish::StaticClass(), TPurchaseDish::StaticClass(),
+        TModiItem::StaticClass(), TConsumItem::StaticClass(), TVoidItem::StaticClass(), TDiscountItem::StaticClass(),
+        tChargeLine::StaticClass(), TTaxItem::StaticClass(), TDiscPartItem::StaticClass(), TPayLine::StaticClass(),
+        tPrintCheckItem::StaticClass(), TCheckCurrLine::StaticClass(), tPayBinding::StaticClass(),
+        TMcrPay::StaticClass(), TAwardsPenaltiesItem::StaticClass(), tPrintedDocFullInfo::StaticClass()})
     RegisterCheckClass(cls);
   RegisterClass(TServLine::StaticClass());
   RegisterClass(TOrder::StaticClass());

@@ -22,6 +22,7 @@ class TDrawItemList;
 class TCheckItemList;
 class TOrderSession;
 class TOrderSessions;
+class ICashStationState;
 
 // A drawable item: a state, a display number and the child lists that state
 // changes and the modified mark walk over (registered, not owned).
@@ -193,6 +194,11 @@ class TCheckItem : public TDrawItem {
   virtual void SessionLoaded(TOrderSessions* root) {}
   // State is disOpened to disPartClosed.
   virtual bool CanEdit() const;
+  // An opened item of a session with a reference item (not in an inverted
+  // order) reports to the check-error hook: 2303 for an unusable reference
+  // item, 3147 outside the session's trade group, 3148 off sale and 3149
+  // without the right its creator needs.
+  virtual void CheckErrors(ICashStationState& state, bool recursive);
   // The fixed text a kind is named by without a reference item (translated).
   virtual std::string GetKindText() const { return {}; }
   // Whether a loaded check gives the item the state of its session (as a
@@ -240,11 +246,13 @@ class TCheckItemList : public TDrawItemList {
   virtual void SessionLoaded(TOrderSessions* root);
   // An added item must be a check item; with a root it is bound at once.
   void OnChange(TChangeKind kind, TDrawItem* item) override;
+  // With recursive, every item's checks; nothing otherwise.
+  virtual void CheckErrors(ICashStationState& state, bool recursive);
 
   TCheckItem* CheckItem(int32_t index) const;
   // Null for 0; else the first item with that UNI, in list order.
   virtual TCheckItem* FindByUNI(int32_t uni) const;
-  TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const;
+  virtual TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const;
   // Null for an empty text; the first item whose GUID equals guid (compared
   // upper-case) when it is of cls, else null.
   virtual TCheckItem* FindByGUID(const std::string& guid, TClass cls) const;

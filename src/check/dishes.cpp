@@ -1,5 +1,9 @@
 #include "check/dishes.h"
 
+#include "check/bindingparts.h"
+#include "check/checkcontext.h"
+#include "core/longset.h"
+
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
 #include "domain/menuitems.h"
@@ -51,6 +55,10 @@ TVQ7MenuItem* TDish::GetMenuItem() const {
 }
 
 void TDish::RecalcQuantity() {
+  if (FComboItems->Count() > 0) {
+    FQuantity = GetComboQuantity(0);
+    return;
+  }
   int64_t quantity = FSrcQuantity.Value();
   for (int32_t i = 0, n = FVoids->Count(); i < n; ++i)
     if (auto* item = ObjectAs<TVoidItem>(FVoids->Items(i))) quantity = CheckedSub(quantity, item->Quantity.Value());
@@ -95,6 +103,37 @@ std::string TDish::GetKdsStateName() const { return GetEnumName(TypeInfo_TKDSDis
 void TDish::SetChargeLine(tChargeLine* line) {
   FChargeLine = line;
   ChargeUNI = line ? line->GetUNI() : 0;
+}
+
+void TDish::CheckErrors(ICashStationState& state, bool report) {
+  if (ChargeUNI != 0) return;
+  TCheckItem::CheckErrors(state, report);
+  if (!report) return;
+  if (TOrderSessions* root = GetRoot(); root && Seat != 0 && CanEdit()) root->GetSeatsClosed()->Exclude(Seat);
+  if (FState == disOpened) {
+    FModifiers->CheckErrors(state, true);
+    FModifiers->CheckModifiers(state);
+    FConsumators->CheckErrors(state, true);
+    FDiscounts->CheckErrors(state, true);
+  } else if (FState == disPrinted) {
+    FVoids->CheckErrors(state, true);
+    if (GetIsCombo()) {
+      FModifiers->CheckErrors(state, true);
+      FModifiers->CheckModifiers(state);
+    }
+  }
+}
+
+void TDish::RemoveDiscPart(TCheckItem* discountLine) {
+  for (int32_t i = 0, n = FPayBindings->Count(); i < n; ++i) {
+    tPayBinding* binding = FPayBindings->Binding(i);
+    tDiscParts* parts = binding ? binding->GetDiscParts() : nullptr;
+    for (int32_t j = 0, m = parts ? parts->Count() : 0; j < m; ++j)
+      if (auto* part = ObjectAs<TDiscPartItem>(parts->Items(j)); part && part->GetDiscLine() == discountLine) {
+        parts->Delete(j);
+        break;
+      }
+  }
 }
 
 void TDish::SessionLoaded(TOrderSessions* root) {
@@ -148,6 +187,8 @@ VQ_PROP(CalcConsumSum, &Self::CalcConsumSum, &Self::CalcConsumSum);
 VQ_PROP(BonusBaseSum, &Self::BonusBaseSum, &Self::BonusBaseSum);
 VQ_PROP(CookMins, &Self::GetCookMins, nullptr);
 VQ_PROP(QntFormat, &Self::GetQntFormat, nullptr);
+VQ_PROP(PriceAddition, &Self::GetPriceAddition, nullptr);
+VQ_PROP(MinPrice, &Self::GetMinPrice, nullptr);
 VQ_PROP(Seat, &Self::Seat, &Self::Seat);
 VQ_PROP(Modifiers, &Self::GetModifiers, nullptr);
 VQ_PROP(Discounts, &Self::GetDiscounts, nullptr);
@@ -155,9 +196,12 @@ VQ_PROP(Consumators, &Self::GetConsumators, nullptr);
 VQ_PROP(Voids, &Self::GetVoids, nullptr);
 VQ_PROP(iTaxDishType, &Self::iTaxDishType, &Self::iTaxDishType);
 VQ_PROP(Flags, &Self::Flags, &Self::Flags);
+VQ_PROP(IsCombo, &Self::GetIsCombo, nullptr);
 VQ_PROP(IsComboComp, &Self::GetIsComboComp, nullptr);
+VQ_PROP(IsTariff, &Self::GetIsTariff, nullptr);
 VQ_PROP(PriceSumBinded, &Self::GetPriceSumBinded, nullptr);
 VQ_PROP(PayBindings, &Self::GetPayBindings, nullptr);
+VQ_PROP(SumWithDiscounts, &Self::GetSumWithDiscounts, nullptr);
 VQ_PROP(PaySum, &Self::GetPaySum, nullptr);
 VQ_PROP(ClearSum, &Self::ClearSum, &Self::ClearSum);
 VQ_PROP(ClosedPaySum, &Self::GetClosedPaySum, nullptr);
@@ -194,11 +238,16 @@ VQ_DISH_KDS(Collect, kdsCollect);
 VQ_DISH_KDS(Collected, kdsCollected);
 VQ_DISH_KDS(StartPark, kdsStartPark);
 VQ_DISH_KDS(EndPark, kdsEndPark);
+VQ_PROP(QuantityStr, &Self::GetQuantityStr, nullptr);
 VQ_PROP(PrevTableID, &Self::PrevTableID, &Self::PrevTableID);
 VQ_PROP(DosingDevID, &Self::DosingDevID, &Self::DosingDevID);
+VQ_PROP(ModiNeeded, &Self::GetModiNeeded, nullptr);
+VQ_PROP(ModiDeferred, &Self::GetModiNeeded, nullptr);
+VQ_PROP(ActiveDosing, &Self::GetActiveDosing, nullptr);
 VQ_DISH_FLAG(WasJoined, dfWasJoined);
 VQ_DISH_FLAG(IsDefComp, dfIsDefComp);
 VQ_DISH_FLAG(FixedPrice, dfFixedPrice);
+VQ_PROP(SeatName, &Self::GetSeatName, nullptr);
 VQ_PROP(SelectedQuantity, &Self::SelectedQuantity, &Self::SelectedQuantity);
 VQ_PROP(Selected, &Self::Selected, &Self::Selected).Stored(false);
 VQ_PROP(UnSelected, &Self::GetUnSelected, nullptr);
@@ -210,6 +259,9 @@ VQ_PROP(ChargeUNI, &Self::ChargeUNI, &Self::ChargeUNI);
 VQ_PROP(AddByAlgorithm, &Self::AddByAlgorithm, &Self::AddByAlgorithm);
 VQ_PROP(CreationDateTime, &Self::CreationDateTime, &Self::CreationDateTime);
 VQ_PROP(SourceGUIDString, &Self::SourceGUIDString, &Self::SourceGUIDString);
+VQ_PROP(MainPrintName, &Self::GetMainPrintName, nullptr);
+VQ_PROP(AltPrintName, &Self::GetAltPrintName, nullptr);
+VQ_PROP(ShortName, &Self::GetShortName, nullptr);
 VQ_PROP(PrevComboInfo, &Self::PrevComboInfo, &Self::PrevComboInfo);
 VQ_END_CLASS
 

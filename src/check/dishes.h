@@ -11,6 +11,7 @@
 #include <string>
 
 #include "check/checkenums.h"
+#include "check/checkmoney.h"
 #include "check/dishsubitems.h"
 #include "core/vqclass.h"
 #include "rtl/datetime.h"
@@ -33,6 +34,8 @@ class TComboItemList : public TCheckItemList {
 };
 
 class tPayBindings;
+class TPriceType;
+struct TObjectPriceInfo;
 
 class TDish : public TCheckItem {
   VQ_OBJECT(TDish, TCheckItem)
@@ -48,7 +51,8 @@ class TDish : public TCheckItem {
   // The menu item (collection 10) without waiting; null when missing.
   TVQ7MenuItem* GetMenuItem() const;
 
-  // (SrcQuantity - the voids' quantities) x the quantity sign; overflow raises.
+  // The combo quantity for a dish with components; otherwise (SrcQuantity -
+  // the voids' quantities) x the quantity sign. Overflow raises.
   TQuantity GetQuantity() const { return FQuantity; }
   void RecalcQuantity();
   TQuantity GetSrcQuantity() const { return FSrcQuantity; }
@@ -88,6 +92,69 @@ class TDish : public TCheckItem {
   tChargeLine* GetChargeLine() const { return FChargeLine; }
   // Sets the link and ChargeUNI (the line's UNI, or 0).
   void SetChargeLine(tChargeLine* line);
+  // Each pay binding drops its first discount part of that discount line.
+  void RemoveDiscPart(TCheckItem* discountLine);
+
+  // --- recalculation
+  // Recomputes quantity, prices and sums from the menu item's price in the
+  // session's price type, the modifiers and the voids, rounded by the
+  // order's currency. With FollowBindings a combo component recalculates its
+  // combo dish instead, and the sum never falls below the closed bindings'
+  // price sum. Overflow raises; the dish is then left partly recalculated.
+  void Recalc(bool FollowBindings);
+  // The order's currency rounding; rrMath and one cent without an order.
+  TCheckRounding GetRounding() const;
+  // The price type of the session's price scale; null when none.
+  TPriceType* GetPriceScale() const;
+  // The price record of a reference item under the session's price scale.
+  void GetPriceRecord(TReferentItem* item, TObjectPriceInfo& info) const;
+  // The lowest sum negative modifiers or combo distribution may bring the
+  // dish to: the menu item's low limit (a percentage of the sum without the
+  // negative modifiers, or per unit); 0 without one.
+  TMoney GetMinSum() const;
+  // The low limit of the unit price; 0 without one.
+  TMoney GetMinPrice() const;
+  // The dish's own unit price (the hand-entered one, a combo's own menu
+  // price, else Price) times Quantity.
+  TMoney GetPriceAddition() const;
+  // Consumation and bonus bases and the consumators' shares; needs nothing
+  // but rounds to the order currency's step (one cent without an order).
+  virtual void CalcBonusAndConsum();
+  // Components joined, or a menu item with a combo modifier scheme.
+  bool GetIsCombo() const;
+  virtual bool GetIsTariff() const { return false; }
+  // Sets from the components: kind 0 by their quantity, 1 by the quantity
+  // of their pay bindings not deleted, 2 by their closed quantity. Without
+  // components Quantity for kinds 0 and 1, 0 for kind 2.
+  TQuantity GetComboQuantity(int32_t kind) const;
+  // Quantity less the closed bound quantity (a combo dish: in sets).
+  TQuantity GetUnboundQuantity() const;
+  TMoney GetSumWithDiscounts() const;
+
+  // --- names
+  // Quantity with QntFormat decimals (more when it needs them).
+  virtual std::string GetQuantityStr() const;
+  // The base name (combo slot, rated item, "Repurchasing" and the menu
+  // item), or the joined names of the saved modifiers that replace it,
+  // with the names of those that add to it after ":".
+  std::string GetPrintName(bool alternative) const;
+  std::string GetMainPrintName() const { return GetPrintName(false); }
+  std::string GetAltPrintName() const { return GetPrintName(true); }
+  // The short name of the first saved modifier that replaces the name, else
+  // the menu item's, else the name in the asked language.
+  std::string GetShortPrintName(bool alternative) const;
+  // The menu item's ShortName, its AltShortName while the alternative
+  // language is active.
+  std::string GetShortName() const;
+  bool GetActiveDosing() const { return false; }
+  // Quantity not 0, a modifier group short of its lower limit, SrcQuantity positive.
+  bool GetModiNeeded() const;
+
+  // A charge dish is not checked. Otherwise the item's checks; with report,
+  // an editable dish's seat leaves the closed seats, an opened dish checks
+  // its modifiers (with their limits), consumators and discounts, a printed
+  // one its voids and, as a combo, its modifiers.
+  void CheckErrors(ICashStationState& state, bool report) override;
 
   // Resolves the combo and charge links, joins the combo dish's components,
   // binds the sub-item lists and passes the dish's state on.
@@ -132,7 +199,27 @@ class TDish : public TCheckItem {
   std::string SourceGUIDString;
   std::string PrevComboInfo;
 
+ protected:
+  // Step hooks of Recalc for the dish kinds: the portion's weight, a line
+  // whose per-piece modifiers count once, and a kind's own price and sums
+  // (true when it set them).
+  virtual void RecalcWeight() {}
+  virtual bool CountsPiecesOnce() const { return false; }
+  virtual bool RecalcOwnSums(const TCheckRounding& rounding) { return false; }
+  // The consumators' shares of K (rounded already); the dish's ConsumSum.
+  void SplitConsumators(int64_t K);
+
  private:
+  // The combo part of Recalc (this is the combo dish).
+  void RecalcCombo(const TCheckRounding& rounding);
+  // The first units per set of each slot group's components are free.
+  void SetComboFreeQuantities();
+  void DistributeComboSum(int64_t amount, const TCheckRounding& rounding);
+  void CalcComboTotals();
+  void ApplyComboALaCarteFloor(const TCheckRounding& rounding);
+  // Spreads the deficit below the minimum sum over the negative modifiers.
+  void ApplyMinSumFloor();
+  void AddComponentShare(int64_t share);
   std::unique_ptr<TModiItems> FModifiers;
   std::unique_ptr<TDiscounts> FDiscounts;
   std::unique_ptr<TConsumators> FConsumators;

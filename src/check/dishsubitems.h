@@ -6,17 +6,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "check/checkenums.h"
 #include "check/checkitem.h"
 #include "core/vqclass.h"
 #include "domain/discounts.h"
+#include "domain/modifiers.h"
 #include "rtl/datetime.h"
 
 namespace vq {
 
 class TDish;
+class TModifier;
+class TModiSchemeDetail;
 
 class TDishSubItem : public TCheckItem {
   VQ_OBJECT(TDishSubItem, TCheckItem)
@@ -79,6 +84,23 @@ class TModiItem : public TDishSubItem {
   std::string GetKindText() const override { return "Modifier"; }
   // SrcModiCnt, but a modifier past disOpened chosen 0 times counts once.
   int32_t GetModiCnt() const;
+  // The modifier (collection 14) without waiting; null when missing.
+  TModifier* GetModifier() const;
+  // The component of the dish's combo whose UNI is ComboDishUNI; null when none.
+  TDish* GetComboComponent() const;
+  // Quantity (SrcQuantity) of the combo component, else of the dish; 0 without a dish.
+  TQuantity GetModiQuantity() const;
+  TQuantity GetModiSrcQuantity() const;
+  // The first detail of the dish menu item's scheme whose group holds the
+  // modifier, kept once found; null when none.
+  TModiSchemeDetail* FindSchemeDetail() const;
+  // No detail, or the detail changes the price.
+  bool IsPriceChanging() const;
+  // Prices the modifier within the recalculation of dish (its own dish, or
+  // the component being recalculated for a combo modifier) with the dish's
+  // rounding method and base quantity. A percentage combo modifier without a
+  // base price raises 2213.
+  void CalcModiPrice(TDish& dish, TRoundRule mode, TQuantity base);
 
   TMoney PRListSum{0};
   TMoney SrcPRListSum{0};
@@ -88,6 +110,47 @@ class TModiItem : public TDishSubItem {
   int32_t ComboDishUNI = 0;
   int32_t SrcModiCnt = 0;
   int32_t FreeModiCnt = 0;
+
+ private:
+  mutable int32_t FSchemeDetail = 0;
+};
+
+class ICashStationState;
+class TModiGroup;
+
+// How many modifiers of one group a dish takes: from a scheme detail (its
+// limits only where the detail uses them) or, for a common group, zeros.
+class TModiLimitInfo : public TIdentItem {
+  VQ_OBJECT(TModiLimitInfo, TIdentItem)
+
+ public:
+  TModiLimitInfo() = default;
+  // From a detail (null: a common group's limit with zeros).
+  TModiLimitInfo(TModiSchemeDetail* detail, TModiGroup* group);
+  int32_t GetIdent() const override { return 0; }
+  TModiSchemeDetail* GetDetail() const { return FDetail; }
+  TModiGroup* GetGroup() const { return FGroup; }
+  int32_t GetGroupIdent() const;
+  // Its SortNum is 0 and its group is a common one.
+  bool IsCommon() const;
+  void Assign(TPersistent* source) override;
+
+  int32_t UpLimit = 0;
+  int32_t DownLimit = 0;
+  int32_t SortNum = 0;
+  int32_t DefaultModifier = 0;
+  bool ReplaceDefModifier = false;
+  bool ChangesPrice = false;
+  TModiSchemeOptions Flags;
+  bool AddUntilUpperLimit = false;
+  int32_t Count = 0;
+  int32_t DefCount = 0;
+  int32_t FreeCount = 0;
+  int32_t Tag = 0;
+
+ private:
+  TModiSchemeDetail* FDetail = nullptr;
+  TModiGroup* FGroup = nullptr;
 };
 
 class TModiItems : public TDishSubItemList {
@@ -95,6 +158,39 @@ class TModiItems : public TDishSubItemList {
 
  public:
   using TDishSubItemList::TDishSubItemList;
+  ~TModiItems() override;
+  // The limit of the group of a modifier line, a group or a modifier; null for anything else.
+  TModiLimitInfo* FindLimit(TObject* item) const;
+  TModiLimitInfo* GetLimit(int32_t index) const { return FLimits[std::size_t(index)].get(); }
+  int32_t GetLimitCount() const { return static_cast<int32_t>(FLimits.size()); }
+  int32_t GetTotalWeight() const { return FTotalWeight; }
+  // The limits of the dish's schemes, common groups and classificator
+  // groups that the state reports available; kept while the state's ident
+  // is unchanged and not 0, and while the dish is voided out. Sorted.
+  void BuildLimits(ICashStationState& state);
+  // Counts the chosen modifiers per limit and the total weight; with
+  // report, 3044, 2304 (which ends the count), 2305, 2306 and 2307 go to
+  // the check-error hook.
+  void RecountLimits(ICashStationState& state, bool report);
+  // Limits whose Count is below DownLimit; 0 while the dish's Quantity is 0.
+  int32_t CountShortGroups() const;
+  // The dish's checks of its modifiers: opened, or printed as a combo, recounts with report.
+  void CheckModifiers(ICashStationState& state);
+  // Added and removed modifiers move the total weight and their group's
+  // Count (and DefCount) by one.
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
+  TModiItem* Modifier(int32_t index) const;
+  // Prices every modifier that fills no combo slot and adds the
+  // price-changing ones to the dish's sums (the source sum while nothing is
+  // voided); the others get PRListSum 0.
+  void RecalcModifiers(TRoundRule mode, TQuantity base);
+
+ private:
+  void SortLimits();
+  void AddSchemeLimits(int32_t scheme, ICashStationState& state);
+  std::vector<std::unique_ptr<TModiLimitInfo>> FLimits;
+  int32_t FTotalWeight = 0;
+  int32_t FStateIdent = 0;
 };
 
 class TDiscountItem : public TDishSubItem {

@@ -3,6 +3,8 @@
 #include "check/checkerrors.h"
 #include "check/dishes.h"
 #include "check/orders.h"
+#include "check/payments.h"
+#include "check/printchecks.h"
 #include "check/unigen.h"
 #include "core/longset.h"
 #include "domain/employees.h"
@@ -245,13 +247,17 @@ void TOrderSessions::OnChange(TChangeKind kind, TDrawItem* item) {
   session->GetLines()->SetRootOnly(this);
   if (session->GetUNI() == 0) session->AssignNewUNI();
   if (session->OrderIdent == 0 && OneOrder) session->OrderIdent = OrderIdent;
+  NoteAdded(session);
   TCheckItemList::OnChange(kind, item);
 }
 
 void TOrderSessions::SessionLoaded(TOrderSessions* root) {
   FUNICache = std::make_unique<std::unordered_map<int32_t, TCheckItem*>>();
   FUNICache->reserve(size_t(10) * GetLineCount());
-  ScopeExit drop([&] { FUNICache.reset(); });
+  ScopeExit drop([&] {
+    FUNICache.reset();
+    FDeepCache.reset();
+  });
   // Filled up front in lookup order (sessions, then the lines session by
   // session; the first holder of a UNI wins), so that each link resolves
   // in constant time instead of a walk over the whole check.
@@ -262,6 +268,13 @@ void TOrderSessions::SessionLoaded(TOrderSessions* root) {
       for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
         if (TCheckItem* line = session->GetLines()->CheckItem(j); line && line->GetUNI() != 0)
           FUNICache->emplace(line->GetUNI(), line);
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (TOrderSession* session = Session(i))
+      for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
+        if (auto* receipt = ObjectAs<tPrintCheckItem>(session->GetLines()->Items(j)))
+          for (int32_t k = 0, c = receipt->GetCurrLines()->Count(); k < c; ++k)
+            if (TCheckItem* line = receipt->GetCurrLines()->CheckItem(k); line && line->GetUNI() != 0)
+              FUNICache->emplace(line->GetUNI(), line);
   TCheckItemList::SessionLoaded(root);
 }
 
@@ -270,13 +283,93 @@ TOrderSession* TOrderSessions::Session(int32_t index) const { return ObjectAs<TO
 
 TCheckItem* TOrderSessions::FindByUNI(int32_t uni) const {
   if (uni == 0) return nullptr;
-  if (FUNICache)
-    if (auto it = FUNICache->find(uni); it != FUNICache->end()) return it->second;
+  if (FUNICache) {
+    auto it = FUNICache->find(uni);
+    return it != FUNICache->end() ? it->second : nullptr;
+  }
   TCheckItem* found = TCheckItemList::FindByUNI(uni);
   for (int32_t i = 0, n = Count(); !found && i < n; ++i)
     if (TOrderSession* session = Session(i)) found = session->GetLines()->FindByUNI(uni);
-  if (found && FUNICache) FUNICache->emplace(uni, found);
   return found;
+}
+
+TCheckItem* TOrderSessions::FindAnywhere(int32_t uni) const {
+  if (uni == 0) return nullptr;
+  auto* self = const_cast<TOrderSessions*>(this);
+  if (FUNICache) {
+    if (!FDeepCache) {
+      FDeepCache = std::make_unique<std::unordered_map<int32_t, TCheckItem*>>();
+      ForEachCheckItem(
+          self,
+          [this](TCheckItemList*, TCheckItem* item) {
+            if (item->GetUNI() != 0) FDeepCache->emplace(item->GetUNI(), item);
+          },
+          true);
+    }
+    auto it = FDeepCache->find(uni);
+    return it != FDeepCache->end() ? it->second : nullptr;
+  }
+  TCheckItem* found = nullptr;
+  ForEachCheckItem(
+      self,
+      [&](TCheckItemList*, TCheckItem* item) {
+        if (!found && item->GetUNI() == uni) found = item;
+      },
+      true);
+  return found;
+}
+
+void TOrderSessions::NoteAdded(TCheckItem* item) {
+  if (FUNICache && item && item->GetUNI() != 0) FUNICache->emplace(item->GetUNI(), item);
+}
+
+bool SessionHasCountingLine(const TOrderSession* session, const TDrawItem* excluded) {
+  tSessionLines* lines = session ? session->GetLines() : nullptr;
+  for (int32_t i = 0, n = lines ? lines->Count() : 0; i < n; ++i) {
+    TCheckItem* line = lines->CheckItem(i);
+    if (!line || line == excluded || line->GetState() == disDeleted) continue;
+    if (auto* dish = ObjectAs<TDish>(line);
+        dish && (dish->GetQuantity().Value() > 0 || dish->GetSrcQuantity().Value() == 0))
+      return true;
+    if (auto* charge = ObjectAs<tChargeLine>(line);
+        charge && (charge->CalcAmount.Value() != 0 || charge->ChargeSource != chsAuto))
+      return true;
+  }
+  return false;
+}
+
+void tSessionLines::OnChange(TChangeKind kind, TDrawItem* item) {
+  auto* discount = ObjectAs<TDiscountItem>(item);
+  if (kind == ckRemoved && discount && discount->IsClosedState())
+    ProcessErrorDescr(eDiscountPartClosed, {discount->GetName(), discount->GetUNI()});
+  TCheckItemList::OnChange(kind, item);
+  if (kind == ckAdded && FRoot) FRoot->NoteAdded(ObjectAs<TCheckItem>(item));
+  auto* line = ObjectAs<TCheckItem>(item);
+  TOrderSession* session = line ? line->GetSession() : nullptr;
+  TOrderSessions* sessions = session ? session->GetSessions() : nullptr;
+  if (!sessions || kind == ckCleared) return;
+  if (session->GetLines() != this) AssertFailed("Assertion failure", "ordersessions.cpp", __LINE__);
+  if (kind == ckRemoved && discount)
+    for (int32_t i = 0, n = sessions->GetLineCount(); i < n; ++i)
+      if (auto* dish = ObjectAs<TDish>(sessions->GetLine(i))) dish->RemoveDiscPart(discount);
+  if (ObjectAs<TDish>(item) || ObjectAs<tChargeLine>(item))
+    session->SetSessionFlag(sfDishExists, SessionHasCountingLine(session, kind == ckRemoved ? item : nullptr));
+}
+
+TCheckItem* TOrderSessions::FindByUNIAndClass(int32_t uni, TClass cls) const {
+  if (uni == 0) return nullptr;
+  if (FUNICache) {
+    auto it = FUNICache->find(uni);
+    return it != FUNICache->end() && it->second && it->second->InheritsFrom(cls) ? it->second : nullptr;
+  }
+  if (cls->InheritsFrom(TCheckCurrLine::StaticClass()))
+    for (int32_t i = 0, n = Count(); i < n; ++i)
+      if (TOrderSession* session = Session(i))
+        for (int32_t j = 0, m = session->GetLines()->Count(); j < m; ++j)
+          if (auto* receipt = ObjectAs<tPrintCheckItem>(session->GetLines()->Items(j)))
+            if (TCheckItem* line = receipt->GetCurrLines()->FindByUNIAndClass(uni, cls)) return line;
+  TCheckItem* item = FindByUNI(uni);
+  return item && item->InheritsFrom(cls) ? item : nullptr;
 }
 
 TCheckItem* TOrderSessions::FindByGUID(const std::string& guid, TClass cls) const {

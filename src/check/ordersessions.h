@@ -27,7 +27,17 @@ class tSessionLines : public TCheckItemList {
 
  public:
   tSessionLines() = default;
+  // Removing a closed or partly closed discount line raises 2211; a removed
+  // discount line leaves every dish's bindings; a dish or charge line that
+  // comes or goes keeps sfDishExists of its session. A line added while its
+  // check binds joins the check's UNI cache.
+  void OnChange(TChangeKind kind, TDrawItem* item) override;
 };
+
+// The session holds a line that counts: a dish not deleted with a positive
+// quantity or nothing ordered yet, or a charge line with an amount or not
+// added automatically. A line being removed (excluded) does not count.
+bool SessionHasCountingLine(const TOrderSession* session, const TDrawItem* excluded = nullptr);
 
 // One order session: who added its lines, where, under which price type,
 // trade group and course, and how its kitchen printing stands. It is its
@@ -171,8 +181,19 @@ class TOrderSessions : public TCheckItemList {
   // state. Closed sessions keep theirs.
   void RestoreStates();
 
-  // The cache, then the sessions, then the sessions' lines in order.
+  // The sessions, then the sessions' lines in order. While the check binds
+  // the UNI cache holds every session and line (lines added meanwhile
+  // join it), so it answers alone: a dangling link costs no walk.
   TCheckItem* FindByUNI(int32_t uni) const override;
+  // Puts a session or line added while the check binds into the UNI cache.
+  void NoteAdded(TCheckItem* item);
+  // The first item with that UNI anywhere in the check (sub-items of lines
+  // and their lists included, in walk order); null for 0 or none. While the
+  // check binds, an index of the whole check built on first use answers.
+  TCheckItem* FindAnywhere(int32_t uni) const;
+  // A currency line is looked for among the receipts' currency lines first;
+  // anything else by FindByUNI and the class test.
+  TCheckItem* FindByUNIAndClass(int32_t uni, TClass cls) const override;
   // The sessions, then each session's lines.
   TCheckItem* FindByGUID(const std::string& guid, TClass cls) const override;
   // The session at index; null for an entry that holds no session.
@@ -214,6 +235,7 @@ class TOrderSessions : public TCheckItemList {
   bool FBySeats = false;
   std::unique_ptr<IUNIGenerator> FUNIGenerator;
   mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FUNICache;
+  mutable std::unique_ptr<std::unordered_map<int32_t, TCheckItem*>> FDeepCache;
 };
 
 }  // namespace vq

@@ -1,5 +1,9 @@
 #include "check/paybindings.h"
 
+#include "check/checkerrors.h"
+#include "check/orders.h"
+#include "check/printchecks.h"
+
 #include "check/dishes.h"
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
@@ -28,6 +32,18 @@ void tPayBinding::SetDish(TDish* dish) {
 void tPayBinding::SetCurrLine(TCheckCurrLine* line) {
   if (line == FCurrLine) return;
   if (FCurrLine) FCurrLine->DetachBinding(this);
+  if (tPrintCheckItem* receipt = line ? line->GetPrintCheck() : nullptr; receipt && receipt->Seat != 0) {
+    if (Seat == 0) {
+      Seat = receipt->Seat;
+    } else if (Seat != receipt->Seat) {
+      TOrder* order = FSession ? FSession->GetOrder() : nullptr;
+      FCurrLine = nullptr;
+      FCurrUNI = 0;
+      FPaySum = TMoney(0);
+      ProcessErrorDescr(eBindingSeatConflict, {order ? order->GetOrderName() : std::string(), FUNI, int32_t(Seat),
+                                               line->GetUNI(), int32_t(receipt->Seat)});
+    }
+  }
   FCurrLine = line;
   if (line) {
     FCurrUNI = line->GetUNI();
@@ -73,7 +89,7 @@ TMoney tPayBinding::GetPayAsDiscountSum(const TCurrency* currency) const {
 }
 
 bool tPayBinding::IsClosedOrFaulty() const {
-  return FState == disClosed || (FCurrLine && FCurrLine->GetState() == disClosed);
+  return FState == disClosed || (FCurrLine && FCurrLine->IsClosedOrFaulty());
 }
 
 bool tPayBinding::CanEdit() const { return TCheckItem::CanEdit() && !IsClosedOrFaulty(); }
@@ -85,7 +101,7 @@ void tPayBinding::SessionLoaded(TOrderSessions* root) {
   if (FState == disClosed && root) {
     for (int32_t i = 0, n = FDiscParts->Count(); i < n; ++i) {
       auto* part = ObjectAs<TDiscPartItem>(FDiscParts->Items(i));
-      auto* line = part ? ObjectAs<TDiscountItem>(root->FindByUNI(part->DiscLineUNI)) : nullptr;
+      TDiscountItem* line = part ? part->GetDiscLine() : nullptr;
       if (line && line->GetState() < disPartClosed) line->PutState(disPartClosed);
     }
   }
@@ -94,10 +110,16 @@ void tPayBinding::SessionLoaded(TOrderSessions* root) {
     return;
   }
   if (FCurrLine && FCurrLine->GetUNI() == FCurrUNI) return;
-  auto* line = root ? ObjectAs<TCheckCurrLine>(root->FindByUNI(FCurrUNI)) : nullptr;
+  auto* line =
+      root ? ObjectAs<TCheckCurrLine>(root->FindByUNIAndClass(FCurrUNI, TCheckCurrLine::StaticClass())) : nullptr;
   if (!line) return;
   if (FCurrLine) FCurrLine->DetachBinding(this);
+  if (!line->GetPrintCheck() && line->PrintCheckUNI != 0)
+    if (auto* receipt = ObjectAs<tPrintCheckItem>(root->FindByUNI(line->PrintCheckUNI))) line->SetPrintCheck(receipt);
   FCurrLine = line;
+  // The binding follows its receipt.
+  if (tPrintCheckItem* receipt = line->GetPrintCheck())
+    PutState(receipt->GetDeleted() ? disDeleted : receipt->GetState() == disClosed ? disClosed : disOpened);
   line->AttachBinding(this);
 }
 

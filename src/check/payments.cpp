@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/checkmoney.h"
 #include "check/dishes.h"
@@ -9,6 +10,7 @@
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
+#include "check/printchecks.h"
 #include "core/fixedfmt.h"
 #include "core/localize.h"
 #include "domain/cardreaders.h"
@@ -60,7 +62,21 @@ TCurrency* tCommonPayLine::GetBasicCurrency() const {
   return basic;
 }
 
-int64_t tCommonPayLine::GetBasicRate() const { return GetBasicCurrency()->GetRate().Value(); }
+int64_t tCommonPayLine::GetBasicRate() const {
+  if (FPrintCheck) return FPrintCheck->BasicRate.Value();
+  return GetBasicCurrency()->GetRate().Value();
+}
+
+void tCommonPayLine::SetPrintCheck(tPrintCheckItem* receipt) {
+  if (receipt == FPrintCheck) return;
+  FPrintCheck = receipt;
+  PrintCheckUNI = receipt ? receipt->GetUNI() : 0;
+}
+
+bool tCommonPayLine::IsRestricted() const {
+  TCurrency* currency = GetCurrency();
+  return (currency && currency->FGroup != 0) || PaysCharge();
+}
 
 TRoundRule tCommonPayLine::GetRoundMethod() const {
   TCurrency* currency = GetCurrency();
@@ -209,6 +225,29 @@ TCurrency* TCheckCurrLine::GetPayCurrency() const {
   return GetCurrency();
 }
 
+bool TCheckCurrLine::IsClosedOrFaulty() const {
+  return FState == disClosed || (FPrintCheck && FPrintCheck->GetPrintError());
+}
+
+bool TCheckCurrLine::PaysCharge() const {
+  TPayLine* pay = FirstPrepay();
+  if (!pay && FPrintCheck && PayUNIForOwnerInfo != 0)
+    for (TPayLine* candidate : FPrintCheck->GetPayLines())
+      if (candidate->GetUNI() == PayUNIForOwnerInfo) {
+        pay = candidate;
+        break;
+      }
+  return pay && pay->ChargeUNI != 0;
+}
+
+bool TCheckCurrLine::CanTakeChangeIn(const TCurrency* currency) const {
+  if (TPayLine* prepay = FirstPrepay(); prepay && prepay->PayLineType == pltTare) return true;
+  const TCurrency* own = GetRemainder().Value() > 0 ? GetPayCurrency() : GetCurrency();
+  const bool ownFiscal = own && own->FFiscRegUnfiscType == fruFiscal;
+  const bool otherFiscal = currency && currency->FFiscRegUnfiscType == fruFiscal;
+  return ownFiscal == otherFiscal;
+}
+
 void TCheckCurrLine::SessionLoaded(TOrderSessions* root) {
   tCommonPayLine::SessionLoaded(root);
   if (DiscLineUNI == 0) {
@@ -222,6 +261,7 @@ void TCheckCurrLine::SessionLoaded(TOrderSessions* root) {
 // ---- TPayLine
 
 TPayLine::~TPayLine() {
+  if (FPrintCheck) EraseOne(FPrintCheck->FPayLines, this);
   // Leaving the currency line must not raise here: the sign check is
   // left to the callers that remove a line on purpose.
   if (FCurrLine) {
@@ -408,14 +448,7 @@ void TPayLine::AssignProperty(TPersistent* source, const TPropInfo* prop) {
 TDiscountItem* TPayLine::FindAsDiscountLine() const {
   TOrderSessions* root = GetRoot();
   if (AsDiscountUNI == 0 || !root) return nullptr;
-  TDiscountItem* found = nullptr;
-  ForEachCheckItem(
-      root,
-      [&](TCheckItemList*, TCheckItem* item) {
-        if (!found && item->GetUNI() == AsDiscountUNI) found = ObjectAs<TDiscountItem>(item);
-      },
-      true);
-  return found;
+  return ObjectAs<TDiscountItem>(root->FindAnywhere(AsDiscountUNI));
 }
 
 void TPayLine::SetBasicSum(TMoney value) {
@@ -433,10 +466,38 @@ void TPayLine::SetBasicSum(TMoney value) {
   discount->Changed = true;
 }
 
+void TPayLine::SetPrintCheck(tPrintCheckItem* receipt) {
+  if (receipt == FPrintCheck) return;
+  if (FPrintCheck) {
+    EraseOne(FPrintCheck->FPayLines, this);
+    if (FCurrLine &&
+        std::find(FCurrLine->FPrepays.begin(), FCurrLine->FPrepays.end(), this) == FCurrLine->FPrepays.end())
+      FCurrLine->FPrepays.push_back(this);
+  }
+  tCommonPayLine::SetPrintCheck(receipt);
+  IsPrepay = receipt == nullptr;
+  if (!receipt || std::find(receipt->FPayLines.begin(), receipt->FPayLines.end(), this) != receipt->FPayLines.end())
+    return;
+  if (Seat == 0)
+    Seat = receipt->Seat;
+  else if (receipt->Seat != 0 && receipt->Seat != Seat)
+    AssertFailed("Assertion failure", "payments.cpp", __LINE__);
+  if (iDrawer == 0) iDrawer = receipt->iDrawer;
+  if (iShift == 0) iShift = receipt->iShift;
+  if (GetiStation() == 0) FiStation = receipt->iCloseStation;
+  receipt->FPayLines.push_back(this);
+  if (FCurrLine) EraseOne(FCurrLine->FPrepays, this);
+}
+
 void TPayLine::SessionLoaded(TOrderSessions* root) {
   tCommonPayLine::SessionLoaded(root);
-  if (PrintCheckUNI == 0 && !IsPrepay)
-    ProcessErrorDescr(eNoPrintCheckUNI, {root ? root->Visit : 0, root ? root->OrderIdent : 0, FUNI});
+  if (PrintCheckUNI == 0) {
+    if (FPrintCheck) SetPrintCheck(nullptr);
+    if (!IsPrepay) ProcessErrorDescr(eNoPrintCheckUNI, {root ? root->Visit : 0, root ? root->OrderIdent : 0, FUNI});
+  } else if (!FPrintCheck || FPrintCheck->GetUNI() != PrintCheckUNI) {
+    if (auto* receipt = root ? ObjectAs<tPrintCheckItem>(root->FindByUNI(PrintCheckUNI)) : nullptr)
+      SetPrintCheck(receipt);
+  }
   if (FSourcePayUNI == 0)
     SetSourcePay(nullptr);
   else if (FSourcePayUNI == FUNI)
@@ -447,10 +508,23 @@ void TPayLine::SessionLoaded(TOrderSessions* root) {
     SetCurrLine(nullptr);
   } else if (!FCurrLine || FCurrLine->GetUNI() != FCurrLineUNI) {
     const int32_t uni = FCurrLineUNI;
-    auto* line = root ? ObjectAs<TCheckCurrLine>(root->FindByUNI(uni)) : nullptr;
+    TCheckCurrLine* line = FPrintCheck ? ObjectAs<TCheckCurrLine>(FPrintCheck->GetCurrLines()->FindByUNIAndClass(
+                                             uni, TCheckCurrLine::StaticClass()))
+                                       : nullptr;
+    if (!line && root) line = ObjectAs<TCheckCurrLine>(root->FindByUNIAndClass(uni, TCheckCurrLine::StaticClass()));
     SetCurrLine(line);
     if (!line) FCurrLineUNI = 0;
   }
+}
+
+void TPayLine::CheckErrors(ICashStationState& state, bool recursive) {
+  tCommonPayLine::CheckErrors(state, recursive);
+  TCurrency* currency = GetCurrency();
+  if (FState != disOpened || !currency || !currency->GetCurrFlag(cfRestrictRecept)) return;
+  if (OriginalSum.Value() == 0 || !CardNum.empty()) return;
+  const std::string name = currency->GetItemName();
+  const TVarRec args[] = {name};
+  CheckErrorHook(this, eCurrencyRestrictedToReceipt, args);
 }
 
 bool TPayLine::CanEdit() const {

@@ -22,6 +22,7 @@ class TDiscountItem;
 class tPayBinding;
 class TPayLine;
 class TPayLineItems;
+class tPrintCheckItem;
 
 class tCommonPayLine : public TCheckItem {
   VQ_OBJECT(tCommonPayLine, TCheckItem)
@@ -37,8 +38,14 @@ class tCommonPayLine : public TCheckItem {
   // The currency of the order's iBasicCurrency. Raises without a session or
   // order; a missing currency fails an assertion.
   TCurrency* GetBasicCurrency() const;
-  // The rate of the basic currency (receipts give their own later).
+  // The BasicRate of the line's receipt, else the rate of the basic currency.
   virtual int64_t GetBasicRate() const;
+  tPrintCheckItem* GetPrintCheck() const { return FPrintCheck; }
+  // Attaches the line to a receipt (null: none); PrintCheckUNI follows.
+  virtual void SetPrintCheck(tPrintCheckItem* receipt);
+  // The currency limits its payments to a dish group, or the line pays a charge.
+  bool IsRestricted() const;
+  virtual bool PaysCharge() const { return false; }
   TRoundRule GetRoundMethod() const;
   // OriginalSum at DBKurs in the basic currency, rounded by its rules.
   int64_t ConvertToBasic(int64_t originalSum) const;
@@ -67,8 +74,10 @@ class tCommonPayLine : public TCheckItem {
   int32_t PrintCheckUNI = 0;
 
  protected:
+  friend class tPrintCheckItem;
   TMoney FBasicSum{0};
   int32_t FTaxPayTypeSifr = 0;
+  tPrintCheckItem* FPrintCheck = nullptr;
 };
 
 class TCheckCurrLine : public tCommonPayLine {
@@ -116,6 +125,14 @@ class TCheckCurrLine : public tCommonPayLine {
   // The currency of the first prepay line when that is a receipt
   // prepayment or promised, else the line's own.
   TCurrency* GetPayCurrency() const;
+  // Closed, or its receipt failed to print.
+  bool IsClosedOrFaulty() const;
+  // The first prepay line, or without one the receipt's pay line of
+  // PayUNIForOwnerInfo, pays a charge line.
+  bool PaysCharge() const override;
+  // The fiscal kinds of the line's (paying) currency and of currency agree,
+  // or the line's first prepayment is a tare payment.
+  bool CanTakeChangeIn(const TCurrency* currency) const;
   // Relinks the discount line named by DiscLineUNI.
   void SessionLoaded(TOrderSessions* root) override;
   TDiscountItem* GetDiscLine() const { return FDiscLine; }
@@ -202,12 +219,21 @@ class TPayLine : public tCommonPayLine {
   void Assign(TPersistent* source) override;
   // While shown as a discount, a source BasicSum of 0 is not copied.
   void AssignProperty(TPersistent* source, const TPropInfo* prop) override;
-  // A receipt payment without PrintCheckUNI raises 2212. Rebuilds the source group from SourcePayUNI and finds the
-  // currency line named by CurrLineUNI among the check's items (0 when missing).
+  // Leaves the old receipt's pay list for its currency line's prepay list;
+  // joins the new one's (taking its seat, drawer, shift and closing
+  // station where its own are unset); IsPrepay follows.
+  void SetPrintCheck(tPrintCheckItem* receipt) override;
+  // A receipt payment without PrintCheckUNI raises 2212; otherwise the
+  // receipt of PrintCheckUNI is attached. Rebuilds the source group from
+  // SourcePayUNI and finds the currency line named by CurrLineUNI among the
+  // receipt's currency lines, else the check's (0 when missing).
   void SessionLoaded(TOrderSessions* root) override;
   // The inherited test, then the currency line, prepayment, transaction
   // type and card transaction state decide.
   bool CanEdit() const override;
+  // The item's checks; an opened line with a sum in a currency restricted to
+  // receipts and no card number reports 3192.
+  void CheckErrors(ICashStationState& state, bool recursive) override;
 
   int32_t ChangeForCurr = 0;
   std::string ChangeForOwnerInfo;

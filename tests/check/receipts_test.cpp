@@ -1,0 +1,338 @@
+// Printed receipts over a priced menu: dishes recalculated from the menu,
+// bound to the currency lines of a receipt with an included VAT, an added
+// service tax of another priority, a discount and a markup; the receipt's
+// totals and its amount due in both currencies after the check is stored
+// and read back, and a deleted receipt that keeps the totals it was stored with.
+#include "check/printchecks.h"
+
+#include <gtest/gtest.h>
+
+#include "check/bindingparts.h"
+#include "check/checkcontext.h"
+#include "check/dishes.h"
+#include "check/paybindings.h"
+#include "check/payments.h"
+#include "domain/discounts.h"
+#include "domain/taxes.h"
+#include "pricedmenu_fixture.h"
+#include "rtl/format.h"
+#include "rtl/scopeguard.h"
+#include "support/errorcode.h"
+
+namespace vq::test {
+namespace {
+
+class Receipts : public PricedMenu {
+ protected:
+  Receipts() {
+    TReferentCollection* rates = NewCollection(kRateClassesRefNo, "RATECLASSES", TRateClass::StaticClass());
+    AddNamed<TRateClass>(rates, 7, "Euro rate")->FRate = TRate(25000);
+    euro = AddNamed<TCurrency>(currencies_, 2, "Euro", 20);
+    euro->FRateClass = 7;
+    euro->FRoundMethod = rrAllUp;
+    euro->FRoundRule = rr10Cents;
+    TReferentCollection* taxes = NewCollection(kTaxesRefNo, "TAXES", TVQ7Tax::StaticClass());
+    AddNamed<TVQ7Tax>(taxes, 1, "VAT")->FPriority = 1;
+    AddNamed<TVQ7Tax>(taxes, 2, "Service")->FPriority = 2;
+    TReferentCollection* discounts = NewCollection(kDiscountsRefNo, "DISCOUNTS", TDiscount::StaticClass());
+    AddNamed<TDiscount>(discounts, 80, "Regulars");
+    AddNamed<TDiscount>(discounts, 81, "Late hours")->FMode = dmMarkup;
+  }
+
+  TDish* Dish(int32_t uni, int32_t sifr, int64_t quantity) {
+    TDish* dish = AddDish(sifr, quantity);
+    dish->SetUNI(uni);
+    dish->Recalc(true);
+    return dish;
+  }
+  TDiscountItem* Discount(TDish* dish, int32_t uni, int32_t sifr) {
+    auto* line = new TDiscountItem;
+    line->SetUNI(uni);
+    line->Sifr = sifr;
+    line->SetSession(session);
+    dish->GetDiscounts()->Add(line);
+    return line;
+  }
+  // A binding of the whole dish with its discount part, an included and an
+  // added tax part, paid in line.
+  tPayBinding* Bind(TDish* dish, int32_t uni, TCheckCurrLine* line, int64_t discount, int32_t discLine, int64_t vat,
+                    int64_t service, int64_t bonus) {
+    auto* binding = new tPayBinding;
+    binding->SetUNI(uni);
+    binding->Quantity = dish->GetQuantity();
+    binding->SetPriceSum(dish->PRListSum);
+    binding->BonusSum = TMoney(bonus);
+    auto* part = new TDiscPartItem;
+    part->SetUNI(uni + 1);
+    part->DiscLineUNI = discLine;
+    part->Sum = TMoney(discount);
+    binding->GetDiscParts()->Add(part);
+    for (auto [tax, sum, added] : {std::tuple{1, vat, false}, {2, service, true}}) {
+      auto* taxPart = new TTaxItem;
+      taxPart->SetUNI(uni + 1 + tax);
+      taxPart->Sifr = tax;
+      taxPart->Sum = TMoney(sum);
+      if (added) taxPart->TaxFlags.Include(tfAddToPrice);
+      binding->GetTaxes()->Add(taxPart);
+    }
+    dish->GetPayBindings()->Add(binding);
+    binding->SetPaySum(TMoney(dish->PRListSum.Value() + discount + service));
+    binding->SetCurrLine(line);
+    return binding;
+  }
+  TCheckCurrLine* CurrLine(tPrintCheckItem* receipt, int32_t uni, TCurrency* currency, int64_t original) {
+    auto* line = new TCheckCurrLine;
+    line->SetUNI(uni);
+    line->SetCurrency(currency);
+    receipt->GetCurrLines()->Add(line);
+    auto* pay = new TPayLine;
+    pay->SetUNI(uni + 50);
+    pay->SetSession(session);
+    pay->SetCurrency(currency);
+    pay->OriginalSum = TMoney(original);
+    pay->SetBasicSum(TMoney(original * line->DBKurs.Value() / 10000));
+    pay->NationalSum = pay->GetBasicSum();
+    session->GetLines()->Add(pay);
+    pay->SetCurrLine(line);
+    pay->SetPrintCheck(receipt);
+    line->OriginalSum = pay->OriginalSum;
+    line->SetBasicSum(pay->GetBasicSum());
+    line->NationalSum = pay->NationalSum;
+    return line;
+  }
+  tPrintCheckItem* Receipt(int32_t uni) {
+    auto* receipt = new tPrintCheckItem;
+    receipt->SetUNI(uni);
+    receipt->SetSession(session);
+    receipt->BasicRate = TRate(10000);
+    receipt->CheckNum = uni;
+    session->GetLines()->Add(receipt);
+    return receipt;
+  }
+
+  TCurrency* euro = nullptr;
+};
+
+std::vector<int64_t> Totals(const tPrintCheckItem& receipt) {
+  std::vector<int64_t> totals;
+  for (int32_t i = 0; i < tPrintCheckItem::totCount; ++i) totals.push_back(receipt.GetTotal(i).Value());
+  return totals;
+}
+
+TEST_F(Receipts, WorkedReceipts) {
+  // Soup 2 x 6.00 with 10 % off, wine 6.50 with a 5 % late-hours markup;
+  // VAT 20 % included, service 10 % added after the discounts.
+  TDish* soup = Dish(10, 100, 2000);
+  TDish* wine = Dish(20, 300, 1000);
+  Discount(soup, 11, 80);
+  Discount(wine, 21, 81);
+  tPrintCheckItem* paid = Receipt(100);
+  TCheckCurrLine* roubles = CurrLine(paid, 101, Currency(), 1000);  // 10.00
+  TCheckCurrLine* euros = CurrLine(paid, 102, euro, 200);           // 2.00 EUR = 5.00
+  Bind(soup, 30, roubles, -120, 11, 180, 108, 50);
+  Bind(wine, 40, euros, 33, 21, 114, 68, 0);
+
+  // A deleted receipt: what it was stored with stays.
+  tPrintCheckItem* deleted = Receipt(200);
+  CurrLine(deleted, 201, Currency(), 999);
+  deleted->SetDeleted(true);
+  const int64_t frozen[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  for (int32_t i = 0; i < tPrintCheckItem::totCount; ++i) deleted->SetTotal(i, TMoney(frozen[i]));
+
+  TOrder loadedOrder;
+  loadedOrder.iBasicCurrency = 1;
+  auto* loaded = new TOrderSessions;
+  loadedOrder.SetSessions(loaded);
+  loaded->SetOrder(&loadedOrder);
+  const std::string stored = sessions->SaveToString();
+  loaded->LoadFromString(stored);
+  auto* receipt = ObjectAs<tPrintCheckItem>(loaded->FindByUNI(100));
+  ASSERT_NE(receipt, nullptr);
+  ASSERT_EQ(receipt->GetCurrLineCount(), 2);
+  EXPECT_EQ(receipt->GetPayLines().size(), 2u);
+  EXPECT_EQ(receipt->FindCurrLine(euro, ""), receipt->GetCurrLine(1));
+  EXPECT_FALSE(receipt->HasNoPaymentParts());
+
+  // Bound: soup 12.00 - 1.20 + 1.08 = 11.88, wine 6.50 + 0.33 + 0.68 = 7.51.
+  const std::vector<int64_t> expected = {
+      1500,  // BasicSum: 10.00 + 2.00 EUR at 2.5000
+      1500,  // NationalSum
+      1939,  // FiscalSum: what the bindings pay
+      1500,  // PayFiscalSum: the fiscal lines' national sums
+      439,   // ToPaySum: 11.88 - 10.00 and 7.51 - 5.00
+      1939,  // BindedSum
+      1850,  // PRListSum
+      1850,  // DishPriceListSum
+      0,     // ChargePriceListSum
+      -87,   // DiscountSum: -1.20 + 0.33
+      33,    // DistrMarkupSum
+      470,   // TaxSum: 1.80 + 1.08 + 1.14 + 0.68
+      176,   // TaxSumAdded
+      50,    // BonusSum
+  };
+  EXPECT_EQ(Totals(*receipt), expected);
+  // Roubles: the 1.88 the rouble line owes. Euros: the 2.51 owed in the euro
+  // line plus the 5.00 tendered there is 3.0040 EUR, up to 3.01, less the
+  // 2.00 tendered: 1.01, up to the 0.10 step.
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), 188);
+  EXPECT_EQ(receipt->GetAmountDue(euro).Value(), 110);
+  euro->FMaxPercent = TPercent(5000);  // at most half of the bound 19.39 less the 5.00 paid in euros
+  EXPECT_EQ(receipt->GetAmountDue(euro).Value(), 110);
+  euro->FMaxPercent = TPercent(2000);  // 20 %: 3.88 - 5.00 is 1.12 too much, -0.44 EUR, up to the step
+  EXPECT_EQ(receipt->GetAmountDue(euro).Value(), -40);
+
+  auto* kept = ObjectAs<tPrintCheckItem>(loaded->FindByUNI(200));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_TRUE(kept->GetDeleted());
+  EXPECT_EQ(Totals(*kept), std::vector<int64_t>(std::begin(frozen), std::end(frozen)));
+  EXPECT_EQ(loaded->SaveToString(), stored);
+  ObjectAs<TCheckCurrLine>(kept->GetCurrLines()->Items(0))->SetBasicSum(TMoney(5000));
+  EXPECT_EQ(kept->GetTotal(tPrintCheckItem::totBasicSum).Value(), 1);
+}
+
+TEST_F(Receipts, AReceiptWithoutLinesOwesNothing) {
+  tPrintCheckItem* receipt = Receipt(300);
+  EXPECT_EQ(Totals(*receipt), std::vector<int64_t>(tPrintCheckItem::totCount, 0));
+  EXPECT_EQ(receipt->GetAmountDue(euro).Value(), 0);
+  EXPECT_TRUE(receipt->HasNoPaymentParts());
+  // Writes are ignored until the totals are frozen; unfreezing takes Flags.
+  receipt->SetTotal(tPrintCheckItem::totBasicSum, TMoney(10));
+  EXPECT_EQ(receipt->GetTotal(tPrintCheckItem::totBasicSum).Value(), 0);
+  receipt->SetDeleted(true);
+  receipt->SetDeleted(false);
+  EXPECT_TRUE(receipt->GetFlags().Contains(chfTotalFixed));
+  receipt->PrintTry = 1;
+  EXPECT_TRUE(receipt->GetPrintError());
+  EXPECT_FALSE(receipt->CanEdit());
+  EXPECT_THROW(receipt->GetCurrLines()->Add(new TDish), EAssertionFailed);
+}
+
+TEST_F(Receipts, TheAmountDueAtTheReceiptsRate) {
+  // One line in roubles: 100.00 tendered, 120.00 bound.
+  TDish* dish = AddDish(100, 20000);
+  dish->Recalc(true);
+  tPrintCheckItem* receipt = Receipt(400);
+  TCheckCurrLine* line = CurrLine(receipt, 401, Currency(), 10000);
+  auto* binding = new tPayBinding;
+  binding->Quantity = dish->GetQuantity();
+  binding->SetPriceSum(dish->PRListSum);
+  dish->GetPayBindings()->Add(binding);
+  binding->SetPaySum(TMoney(12000));
+  binding->SetCurrLine(line);
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), 2000);
+  EXPECT_EQ(receipt->GetTotal(tPrintCheckItem::totToPaySum).Value(), 2000);
+  // Capped: 50 % of the 120.00 bound less the 100.00 paid in roubles.
+  Currency()->FMaxPercent = TPercent(5000);
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), -4000);
+}
+
+TEST_F(Receipts, BindingsFollowTheirReceipt) {
+  TDish* soup = Dish(10, 100, 1000);
+  tPrintCheckItem* receipt = Receipt(100);
+  receipt->Seat = 2;
+  TCheckCurrLine* line = CurrLine(receipt, 101, Currency(), 600);
+  auto* binding = new tPayBinding;
+  binding->Quantity = soup->GetQuantity();
+  binding->SetPriceSum(soup->PRListSum);
+  soup->GetPayBindings()->Add(binding);
+  binding->SetCurrLine(line);
+  EXPECT_EQ(binding->Seat, 2) << "a binding without a seat takes the receipt's";
+  auto* other = new tPayBinding;
+  other->Seat = 3;
+  soup->GetPayBindings()->Add(other);
+  EXPECT_EQ(CodeOf([&] { other->SetCurrLine(line); }), 2208);
+  EXPECT_EQ(other->GetCurrLine(), nullptr);
+  soup->GetPayBindings()->Remove(other);
+
+  // Read back, a binding takes the state its receipt gives it.
+  for (auto [deleted, state, expected] :
+       {std::tuple{false, disOpened, disOpened}, {false, disClosed, disClosed}, {true, disClosed, disDeleted}}) {
+    receipt->SetDeleted(deleted);
+    receipt->PutState(state);
+    TOrder loadedOrder;
+    loadedOrder.iBasicCurrency = 1;
+    auto* loaded = new TOrderSessions;
+    loadedOrder.SetSessions(loaded);
+    loaded->SetOrder(&loadedOrder);
+    loaded->LoadFromString(sessions->SaveToString());
+    auto* dish = ObjectAs<TDish>(loaded->FindByUNI(10));
+    ASSERT_NE(dish, nullptr);
+    EXPECT_EQ(dish->GetPayBindings()->Binding(0)->GetState(), expected) << deleted << " " << state;
+  }
+}
+
+TEST_F(Receipts, SessionLinesKeepTheirDiscountsAndDishMark) {
+  TDish* soup = Dish(10, 100, 1000);
+  EXPECT_TRUE(session->HasSessionFlag(sfDishExists));
+  auto* discount = new TDiscountItem;
+  discount->SetUNI(50);
+  discount->Sifr = 80;
+  discount->SetSession(session);
+  session->GetLines()->Add(discount);
+  auto* binding = new tPayBinding;
+  soup->GetPayBindings()->Add(binding);
+  auto* part = new TDiscPartItem;
+  part->DiscLineUNI = 50;
+  binding->GetDiscParts()->Add(part);
+  sessions->SessionLoaded(sessions);
+  ASSERT_EQ(part->GetDiscLine(), discount);
+  session->GetLines()->Remove(discount);
+  EXPECT_EQ(binding->GetDiscParts()->Count(), 0) << "the removed line's part goes too";
+
+  auto* closed = new TDiscountItem;
+  closed->SetSession(session);
+  session->GetLines()->Add(closed);
+  closed->PutState(disPartClosed);
+  EXPECT_EQ(CodeOf([&] { session->GetLines()->Remove(closed); }), 2211);
+  closed->PutState(disOpened);
+  session->GetLines()->Remove(closed);
+
+  session->GetLines()->Remove(soup);
+  EXPECT_FALSE(session->HasSessionFlag(sfDishExists)) << "no counting line is left";
+}
+
+TEST_F(Receipts, ACurrencyRestrictedToReceiptsWantsACard) {
+  std::vector<std::string> reports;
+  CheckErrorHook.Set([&reports](TCheckItem*, tErrorDescr& descr, std::span<const TVarRec> args) {
+    if (descr.Code == 3192) reports.push_back(std::to_string(descr.Code) + " " + Format(descr.Format, args));
+  });
+  ScopeExit reset([] { CheckErrorHook.Reset(); });
+  Currency()->FFlags.Include(cfRestrictRecept);
+  auto* pay = new TPayLine;
+  pay->SetSession(session);
+  pay->SetCurrency(Currency());
+  session->GetLines()->Add(pay);
+  struct Case {
+    int64_t original;
+    const char* card;
+    TDrawItemState state;
+    size_t reports;
+  };
+  for (const Case& c : {Case{100, "", disOpened, 1}, Case{100, "4000", disOpened, 0}, Case{0, "", disOpened, 0},
+                        Case{100, "", disPrinted, 0}}) {
+    reports.clear();
+    pay->OriginalSum = TMoney(c.original);
+    pay->CardNum = c.card;
+    pay->PutState(c.state);
+    pay->CheckErrors(CashStateStub(), true);
+    EXPECT_EQ(reports.size(), c.reports) << c.original << c.card;
+  }
+  pay->CardNum.clear();
+  pay->OriginalSum = TMoney(100);
+  pay->PutState(disOpened);
+  reports.clear();
+  pay->CheckErrors(CashStateStub(), true);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "3192 Currency \"Rouble\" restrict to recept.");
+}
+
+TEST(CardReaderPay, ANegativeLimitIsKeptAsZero) {
+  TMcrPay pay;
+  pay.SetMaxAmount(TMoney(-100));
+  EXPECT_EQ(pay.GetMaxAmount().Value(), 0);
+  pay.SetMaxAmount(TMoney(2500));
+  EXPECT_EQ(pay.GetMaxAmount().Value(), 2500);
+}
+
+}  // namespace
+}  // namespace vq::test
