@@ -122,6 +122,8 @@ TEST(ReceiptSources, DataTextLoadsBackIntoEqualDataSets) {
   TReceiptDataSource filled;
   filled.DefineDataSets();
   filled.Fill(order);
+  // The order identity carries the visit in its high half; it must come back whole.
+  ASSERT_GT(order->GetFullIdent(), int64_t(INT32_MAX));
   const std::string text = filled.SaveToString(2);
   TReceiptDataSource loaded;
   loaded.LoadFromString(text, 2);
@@ -141,12 +143,6 @@ TEST(ReceiptSources, DataTextLoadsBackIntoEqualDataSets) {
       EXPECT_EQ(b->FieldDefs()->GetFieldDef(f)->RefColNum, a->FieldDefs()->GetFieldDef(f)->RefColNum);
       const std::string name = a->FieldDefs()->GetFieldDef(f)->FieldName();
       for (int r = 0; r < a->RawRecCount(); ++r) {
-        // The stream keeps integers in 4 bytes: an order's identity comes
-        // back without its visit half.
-        if (name == "UVO") {
-          EXPECT_EQ(VarToInt64(b->RawValue(r, f)), VarToInt64(a->RawValue(r, f)) & 0xFFFFFFFF);
-          continue;
-        }
         EXPECT_TRUE(VarEquals(b->RawValue(r, f), a->RawValue(r, f))) << name;
       }
     }
