@@ -379,6 +379,7 @@ std::string VarToText(const VarType& v) {
     case TVarType::vtLongString:
       return v.Text;
     case TVarType::vtInteger:
+    case TVarType::vtLargeInteger:
       return std::to_string(v.Value);
     case TVarType::vtFloat:
       return PDFloatToStr(std::bit_cast<double>(v.Value));
@@ -625,6 +626,7 @@ bool VarEquals(const VarType& left, const VarType& right) {
 void WriteVar(TStream& stream, const VarType& v) {
   TVarType t = v.Type;
   if (IsStringType(t)) t = v.Text.size() >= 256 ? TVarType::vtLongString : TVarType::vtString;
+  if (t == TVarType::vtInteger && static_cast<int32_t>(v.Value) != v.Value) t = TVarType::vtLargeInteger;
   uint8_t tb = static_cast<uint8_t>(t);
   stream.WriteBuffer(&tb, 1);
   switch (t) {
@@ -642,12 +644,12 @@ void WriteVar(TStream& stream, const VarType& v) {
       break;
     }
     case TVarType::vtInteger: {
-      // Low 32 bits only: report servers write and read this form.
       uint32_t n = static_cast<uint32_t>(v.Value);
       uint8_t le[4] = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
       stream.WriteBuffer(le, 4);
       break;
     }
+    case TVarType::vtLargeInteger:
     case TVarType::vtFloat:
     case TVarType::vtFrac:
     case TVarType::vtDateTime: {
@@ -693,6 +695,8 @@ VarType ReadVar(TStream& stream) {
       return VarFromStr(readText(readLe(4)));
     case TVarType::vtInteger:
       return VarFromInt(static_cast<int32_t>(readLe(4)));
+    case TVarType::vtLargeInteger:
+      return VarFromInt(static_cast<int64_t>(readLe(8)));
     case TVarType::vtFloat:
     case TVarType::vtFrac:
     case TVarType::vtDateTime:

@@ -26,7 +26,8 @@ enum class TVarType : uint8_t {
   vtBoolean = 4,
   vtFrac = 5,
   vtDateTime = 6,
-  vtLongString = 7,  // stream form only: a string of 256 bytes or more
+  vtLongString = 7,    // stream form only: a string of 256 bytes or more
+  vtLargeInteger = 8,  // stream form only: an integer outside 32 bits
 };
 
 // Value by type: integer, double bits, 0/1, fixed point with 6 decimals
@@ -106,8 +107,10 @@ std::string FormatVar(const VarType& v, std::string_view formatName);
 VarType OperateVar(const VarType& left, const VarType& right, uint8_t op);
 bool VarEquals(const VarType& left, const VarType& right);
 
-// Cell stream form: a type byte, then the payload (integers as their low 32
-// bits). ReadVar raises EReadError on an unknown type or a short stream.
+// Cell stream form: a type byte, then the payload. Integers that fit 32 bits
+// keep the 4-byte form that stored texts use; wider ones (an order identity
+// with its visit half) take 8 bytes under their own type, so they round-trip.
+// ReadVar raises EReadError on an unknown type or a short stream.
 void WriteVar(TStream& stream, const VarType& v);
 VarType ReadVar(TStream& stream);
 

@@ -6,16 +6,18 @@
 #include "check/dishsubitems.h"
 #include "check/ordersessions.h"
 #include "domain/guests.h"
+#include "domain/receipts.h"
 #include "kernel/kernel_test_support.h"
 #include "refs/refregistry.h"
 
 namespace vq {
 namespace {
 
-// Item names come from the reference model, which runs on task 0.
-class ConsumatorDataSet : public test::KernelFixture {
+// Reference data for receipt datasets: consumators with their names (the
+// reference model runs on task 0).
+class ReceiptWithReferences : public test::KernelFixture {
  protected:
-  ConsumatorDataSet() {
+  ReceiptWithReferences() {
     StartBaseReferenceManager(false, "PRINT1");
     RefCollectionNames()[kConsumatorsRefNo] = "CONSUMATORS";
     TReferentCollection* c = NewGuestCollection(kConsumatorsRefNo);
@@ -28,10 +30,10 @@ class ConsumatorDataSet : public test::KernelFixture {
       item->SetFlag(TReferentItem::rfLoading, false);
     }
   }
-  ~ConsumatorDataSet() override { StopBaseReferenceManager(); }
+  ~ReceiptWithReferences() override { StopBaseReferenceManager(); }
 };
 
-TEST_F(ConsumatorDataSet, OneRowPerConsumatorUnderItsDish) {
+TEST_F(ReceiptWithReferences, ConsumatorsOneRowEachUnderTheirDish) {
   TOrderSession session;
   auto* dish = new TDish;
   dish->SetUNI(10);
@@ -68,6 +70,34 @@ TEST_F(ConsumatorDataSet, OneRowPerConsumatorUnderItsDish) {
     EXPECT_EQ(VarToInt64(ds->RawValue(row, 4)), 7);
     // The names of all of the dish's consumators.
     EXPECT_EQ(VarToText(ds->RawValue(row, 5)), "Ice,Water");
+  }
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+TEST_F(ReceiptWithReferences, FiscalDocumentsByTheirOption) {
+  RefCollectionNames()[kDocumentsRefNo] = "DOCUMENTS";
+  auto* documents = new TVQ7Documents;
+  documents->SetName("DOCUMENTS");
+  documents->MarkLoaded();
+  for (auto [ident, fiscal] : {std::pair{3, true}, std::pair{27, false}}) {
+    auto* d = static_cast<TVQ7Document*>(documents->CreateItem(ident));
+    d->SetFlag(TReferentItem::rfLoading, true);
+    d->FIsFiscal = fiscal;
+    d->SetFlag(TReferentItem::rfLoading, false);
+  }
+  Tvq7PDDataSource source;
+  const struct {
+    int32_t document;
+    bool fiscal;
+  } cases[] = {{3, true}, {27, false}, {0, false}, {99, false}};
+  for (const auto& c : cases) {
+    source.Document = c.document;
+    EXPECT_EQ(source.IsFiscalDocument(), c.fiscal) << c.document;
   }
 }
 

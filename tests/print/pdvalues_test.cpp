@@ -287,7 +287,7 @@ TEST_F(PDValues, StrToVarOfTypeTable) {
   EXPECT_EQ(StrToVarOfType("x", TVarType::vtNone).Type, TVarType::vtNone);
 }
 
-TEST_F(PDValues, StreamFormKeepsTheLowIntegerBits) {
+TEST_F(PDValues, StreamFormRoundTripsIntegersOfEveryWidth) {
   const std::string longText(300, 'q');
   struct Case {
     VarType in;
@@ -296,8 +296,15 @@ TEST_F(PDValues, StreamFormKeepsTheLowIntegerBits) {
     std::string text;
     size_t bytes;
   } cases[] = {
-      {VarFromInt(5000000000), TVarType::vtInteger, 705032704, "", 5},
+      // Wider than 32 bits: 8 bytes under their own type, read back whole.
+      {VarFromInt(5000000000), TVarType::vtInteger, 5000000000, "", 9},
+      {VarFromInt(int64_t(INT32_MAX) + 1), TVarType::vtInteger, int64_t(INT32_MAX) + 1, "", 9},
+      {VarFromInt(int64_t(INT32_MIN) - 1), TVarType::vtInteger, int64_t(INT32_MIN) - 1, "", 9},
+      {VarFromInt(INT64_MIN), TVarType::vtInteger, INT64_MIN, "", 9},
+      // Within 32 bits: the 4-byte form stored texts use.
       {VarFromInt(-2), TVarType::vtInteger, -2, "", 5},
+      {VarFromInt(INT32_MAX), TVarType::vtInteger, INT32_MAX, "", 5},
+      {VarFromInt(INT32_MIN), TVarType::vtInteger, INT32_MIN, "", 5},
       {VarFromStr(longText), TVarType::vtString, 0, longText, 305},
       {VarFromStr(std::string(255, 'a')), TVarType::vtString, 0, std::string(255, 'a'), 257},
       {Frac(-1.25), TVarType::vtFrac, -1250000, "", 9},
@@ -317,10 +324,29 @@ TEST_F(PDValues, StreamFormKeepsTheLowIntegerBits) {
   }
 }
 
+TEST_F(PDValues, ReadVarReadsTheStoredFourByteIntegerForm) {
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int64_t value;
+  } cases[] = {
+      {{2, 0x00, 0xF2, 0x05, 0x2A}, 0x2A05F200},
+      {{2, 0xFE, 0xFF, 0xFF, 0xFF}, -2},
+      {{8, 0x00, 0xF2, 0x05, 0x2A, 0x01, 0, 0, 0}, 0x12A05F200},
+  };
+  for (const Case& c : cases) {
+    TBytesStream s(c.bytes);
+    VarType out = ReadVar(s);
+    EXPECT_EQ(out.Type, TVarType::vtInteger);
+    EXPECT_EQ(out.Value, c.value);
+    EXPECT_EQ(s.Position(), s.Size());
+  }
+}
+
 TEST_F(PDValues, ReadVarRefusesBadStreams) {
   const std::vector<std::vector<uint8_t>> bad = {
       {9},                               // unknown type
       {2, 1, 2},                         // short integer
+      {8, 1, 2, 3, 4, 5},                // short wide integer
       {7, 0xFF, 0xFF, 0xFF, 0x7F, 'a'},  // long string longer than the stream
       {1, 5, 'a'},                       // short string longer than the stream
       {},

@@ -1,5 +1,13 @@
 #include "print/data/receiptds.h"
 
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/visits.h"
+#include "print/data/dishsubds.h"
+#include "print/data/orderds.h"
+#include "print/data/visitds.h"
+#include "rtl/scopeguard.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -81,6 +89,65 @@ TEST(ReceiptSources, DescriptionLinePerClass) {
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");
+}
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// The data text of a filled receipt source (version 2) loads back into the
+// same datasets with the same rows, classes and link collections.
+TEST(ReceiptSources, DataTextLoadsBackIntoEqualDataSets) {
+  RegisterClass(TOrderDataSet::StaticClass());
+  RegisterClass(TSessionDataSet::StaticClass());
+  RegisterClass(TVisitGuestDataSet::StaticClass());
+  RegisterClass(TConsumDataSet::StaticClass());
+  RegisterClass(TSystemInfoDataSet::StaticClass());
+  TVisit visit(9);
+  visit.SetStartGuestCnt(2);
+  auto* order = static_cast<TOrder*>(visit.GetVisitOrders()->CreateItem(512));
+  order->MainWaiter = 3;
+  order->PriceListSum = TMoney(4210);
+  auto* list = new TOrderSessions;
+  order->SetSessions(list);
+  list->SetOrder(order);
+  auto* session = new TOrderSession;
+  session->SetUNI(5);
+  list->Add(session);
+  const bool storing = StoreCaptions();
+  StoreCaptions() = true;
+  ScopeExit restore([&] { StoreCaptions() = storing; });
+  TReceiptDataSource filled;
+  filled.DefineDataSets();
+  filled.Fill(order);
+  // The order identity carries the visit in its high half; it must come back whole.
+  ASSERT_GT(order->GetFullIdent(), int64_t(INT32_MAX));
+  const std::string text = filled.SaveToString(2);
+  TReceiptDataSource loaded;
+  loaded.LoadFromString(text, 2);
+  ASSERT_EQ(loaded.GetDataSetCount(), filled.GetDataSetCount());
+  for (int i = 0; i < filled.GetDataSetCount(); ++i) {
+    TPDDataSet* a = filled.GetDataSet(i);
+    TPDDataSet* b = loaded.GetDataSet(i);
+    SCOPED_TRACE(a->Name());
+    EXPECT_EQ(b->Name(), a->Name());
+    // Stored datasets come back as plain datasets of the same content.
+    EXPECT_EQ(b->Caption, a->Caption);
+    EXPECT_EQ(b->AliasInfo, a->AliasInfo);
+    ASSERT_EQ(b->GetFieldCount(), a->GetFieldCount());
+    ASSERT_EQ(b->RawRecCount(), a->RawRecCount());
+    for (int f = 0; f < a->GetFieldCount(); ++f) {
+      EXPECT_EQ(b->FieldDefs()->GetFieldDef(f)->FieldName(), a->FieldDefs()->GetFieldDef(f)->FieldName());
+      EXPECT_EQ(b->FieldDefs()->GetFieldDef(f)->RefColNum, a->FieldDefs()->GetFieldDef(f)->RefColNum);
+      const std::string name = a->FieldDefs()->GetFieldDef(f)->FieldName();
+      for (int r = 0; r < a->RawRecCount(); ++r) {
+        EXPECT_TRUE(VarEquals(b->RawValue(r, f), a->RawValue(r, f))) << name;
+      }
+    }
+  }
+  EXPECT_EQ(loaded.Links()->Count(), filled.Links()->Count());
 }
 
 }  // namespace

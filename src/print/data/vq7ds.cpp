@@ -12,7 +12,9 @@
 #include "check/ordersessions.h"
 #include "check/visits.h"
 #include "core/tasks.h"
+#include "domain/itemsof.h"
 #include "domain/namedclassifier.h"
+#include "domain/receipts.h"
 #include "print/pdmain.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
@@ -24,11 +26,11 @@ namespace vq {
 
 namespace {
 
-constexpr int32_t kEmployeesRefNo = 63;
-constexpr int32_t kStationsRefNo = 71;
-constexpr int32_t kCashGroupsRefNo = 94;
-constexpr int32_t kRestaurantsRefNo = 137;
-constexpr int32_t kDevicesRefNo = 70;
+constexpr int32_t kEmployeesColl = 63;
+constexpr int32_t kStationsColl = 71;
+constexpr int32_t kCashGroupsColl = 94;
+constexpr int32_t kRestaurantsColl = 137;
+constexpr int32_t kDevicesColl = 70;
 
 // Rows allocated at the start of a fill and whenever the last one is taken.
 constexpr int32_t kFirstRows = 100;
@@ -122,11 +124,11 @@ int64_t Tvq7PDDataSet::SumColumn(std::string_view dataSetName, std::string_view 
 void TSystemInfoDataSet::DefineFields() {
   Caption = "System";
   OneRowDataset = true;
-  FieldDefs()->AddField(TVarType::vtInteger, "Waiter", "Waiter", kEmployeesRefNo);
-  FieldDefs()->AddField(TVarType::vtInteger, "Station", "Station", kStationsRefNo);
-  FieldDefs()->AddField(TVarType::vtInteger, "CashGroup", "Cash Server", kCashGroupsRefNo);
-  FieldDefs()->AddField(TVarType::vtInteger, "Restaurant", "Restaurant", kRestaurantsRefNo);
-  FieldDefs()->AddField(TVarType::vtInteger, "Printer", "Printer", kDevicesRefNo);
+  FieldDefs()->AddField(TVarType::vtInteger, "Waiter", "Waiter", kEmployeesColl);
+  FieldDefs()->AddField(TVarType::vtInteger, "Station", "Station", kStationsColl);
+  FieldDefs()->AddField(TVarType::vtInteger, "CashGroup", "Cash Server", kCashGroupsColl);
+  FieldDefs()->AddField(TVarType::vtInteger, "Restaurant", "Restaurant", kRestaurantsColl);
+  FieldDefs()->AddField(TVarType::vtInteger, "Printer", "Printer", kDevicesColl);
   FieldDefs()->AddField(TVarType::vtString, "WhenLayoutGenerated", "When layout generated")->Desc =
       "Possible values: OnLoadAllCard, BeforeRecept, AfterReceipt";
 }
@@ -312,12 +314,12 @@ void Tvq7PDDataSource::FillSystem(int32_t waiter, int32_t station, const std::st
   if (!system) system = Add<TSystemInfoDataSet>();
   int32_t cashGroup = 0;
   if (Station > 0) {
-    auto* item = ObjectAs<TCustomNamedClassifierItem>(FindItemByRefNo(kStationsRefNo, station, true));
+    auto* item = ObjectAs<TCustomNamedClassifierItem>(FindItemByRefNo(kStationsColl, station, true));
     cashGroup = item ? item->GetMainParentIdent() : 0;
   }
   int32_t restaurant = PrintManagerRestaurantHook();
   if (cashGroup > 0) {
-    auto* group = ObjectAs<TCustomNamedClassifierItem>(FindItemByRefNo(kCashGroupsRefNo, cashGroup, false));
+    auto* group = ObjectAs<TCustomNamedClassifierItem>(FindItemByRefNo(kCashGroupsColl, cashGroup, false));
     restaurant = group ? group->GetMainParentIdent() : 0;
   }
   if (system->RawRecCount() == 0) system->SetRawRecCount(1);
@@ -335,6 +337,11 @@ void Tvq7PDDataSource::FillSystem(int32_t waiter, int32_t station, const std::st
 
 void Tvq7PDDataSource::AddIdentFields() {
   for (int i = 0; i < GetDataSetCount(); ++i) GetDataSet(i)->AddIdentFields();
+}
+
+bool Tvq7PDDataSource::IsFiscalDocument() const {
+  const TVQ7Document* document = Document ? RefItemOf<TVQ7Document>(kDocumentsRefNo, Document) : nullptr;
+  return document && document->FIsFiscal;
 }
 
 // --- sample draws and link texts

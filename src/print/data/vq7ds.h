@@ -132,6 +132,8 @@ class Tvq7PDDataSource : public TPDDataSource {
   // restaurant, and the printer.
   void FillSystem(int32_t waiter, int32_t station, const std::string& whenGenerated, int32_t printer);
   void AddIdentFields();
+  // The IsFiscal option of the layout's document; false without one.
+  bool IsFiscalDocument() const;
 
   // The fill bracket: rows are allocated at the outermost begin and trimmed
   // to the written ones at its end.
