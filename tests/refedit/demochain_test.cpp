@@ -31,6 +31,7 @@
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
+#include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "inspector/inspectorview.h"
 #include "inspector/linkprop.h"
@@ -690,6 +691,22 @@ TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
   ASSERT_TRUE(w.SelectRows({1}, true));
   actions.Update(*copy, TvqArea::Items);
   EXPECT_FALSE(copy->State.Enabled) << "two dishes";
+}
+
+// The reference server does not copy prices yet: the price copy's server
+// operation comes back refused by its name instead of failing unnamed.
+TEST_F(EditorChain, AServerOperationNotBuiltIsRefusedByName) {
+  Login("Admin", password_);
+  TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
+  ASSERT_GT(types->GetCount(), 0);
+  auto* type = static_cast<TReferentItem*>(types->Item(0));
+  try {
+    SetServerCustProp(type, "copyValuesFromInto", "1", 600000);
+    FAIL() << "copied";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("copyValuesFromInto is not available on this reference server"), std::string::npos)
+        << e.Message();
+  }
 }
 
 // One refused item rolls the whole delete run back, on the server and here.
