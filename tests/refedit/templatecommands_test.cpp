@@ -242,5 +242,34 @@ TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) 
   EXPECT_TRUE(uitest::SaveScreenshot(page, "refedit_template_box"));
 }
 
+// Enter navigation: the three commands work only while the grid shows and
+// carry the check mark of the window's GridNavigation.
+TEST_F(EditTemplateCommands, EnterNavigationFollowsTheGrid) {
+  ASSERT_TRUE(window_->ApplyViewMode(vmList));
+  EXPECT_FALSE(RunNavigation(*window_, 2)) << "the list view";
+  EXPECT_EQ(window_->GridNavigation(), eaStay);
+  ASSERT_TRUE(window_->ApplyViewMode(vmTable));
+  ASSERT_TRUE(RunNavigation(*window_, 2));
+  EXPECT_EQ(window_->GridNavigation(), eaDown);
+  EXPECT_FALSE(RunNavigation(*window_, 3)) << "no such command";
+  const struct {
+    int tag;
+    bool grid;
+    const char* caption;
+    bool enabled, checked;
+  } cases[] = {
+      {0, true, "&None", true, false},
+      {1, true, "&Right", true, false},
+      {2, true, "&Down", true, true},
+      {2, false, "&Down", false, true},
+  };
+  for (const auto& c : cases) {
+    const TCommandState s = NavigationState(c.tag, c.grid, window_->GridNavigation());
+    EXPECT_EQ(s.Caption, c.caption);
+    EXPECT_EQ(s.Enabled, c.enabled) << c.caption << c.grid;
+    EXPECT_EQ(s.Checked, c.checked) << c.caption << c.grid;
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
