@@ -7,6 +7,7 @@
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/currencybans.h"
+#include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/halls.h"
 #include "domain/keyboards.h"
@@ -112,14 +113,31 @@ void ScanCategory(TClassificatorGroup* category, TStrings& list) {
   ScanCollection<TServiceCheck>(kServiceChecksRefNo, list, [&](TServiceCheck& check) {
     return check.FGroupSifr == c && check.GetPrintGroups() != nullptr && check.GetPrintGroups()->Contains(n);
   });
+  ScanCollection<TVQ7Device>(kDevicesRefNo, list, [&](TVQ7Device& device) {
+    return device.FLPClassification == c && device.GetDetails() != nullptr &&
+           device.GetDetails()->FindItem(ident) != nullptr;
+  });
   ScanCollection<TDiscountDetail>(kDiscountDetailsRefNo, list, [&](TDiscountDetail& detail) {
     TDiscount* discount = detail.GetDiscount();
     return discount != nullptr && discount->FClassification == c && detail.FCategory == ident;
   });
 }
 
+// The printers whose details send something to the target printer.
+void ScanPrinters(TVQ7Device* target, TStrings& list) {
+  ScanCollection<TVQ7Device>(kDevicesRefNo, list, [&](TVQ7Device& device) {
+    TVQ7DeviceDetails* details = device.GetDetails();
+    if (!device.GetIsPrinter() || details == nullptr) return false;
+    for (int32_t i = 0; i < details->GetCount(); ++i)
+      if (auto* d = dynamic_cast<TVQ7DeviceDetail*>(details->GetItem(i)); d && d->FDeviceID == target->GetIdent())
+        return true;
+    return false;
+  });
+}
+
 // The class-specific scans: whole collections searched by the target's kind.
 void CollectByClass(TReferentItem* target, TStrings& list) {
+  if (auto* device = dynamic_cast<TVQ7Device*>(target); device && device->GetIsPrinter()) ScanPrinters(device, list);
   if (auto* category = dynamic_cast<TClassificatorGroup*>(target); category && !category->IsClassification())
     ScanCategory(category, list);
   if (dynamic_cast<TVQ7FormDetail*>(target) != nullptr)

@@ -8,6 +8,7 @@
 #include "domain/classifications.h"
 #include "domain/currencies.h"
 #include "domain/currencybans.h"
+#include "domain/devices.h"
 #include "domain/discounts.h"
 #include "domain/prices.h"
 #include "domain/servicechecks.h"
@@ -31,6 +32,7 @@ class CategoryScans : public ::testing::Test {
     Add<TServiceCheck>(kServiceChecksRefNo, "SERVICECHECKS");
     Add<TDiscount>(kDiscountsRefNo, "DISCOUNTS");
     Add<TDiscountDetail>(kDiscountDetailsRefNo, "DISCOUNTDETAILS");
+    Add<TVQ7Device>(kDevicesRefNo, "DEVICES");
     categories_ = std::make_unique<TReferentCollection>(TCategory::StaticClass(), 16, 16);
     target_ = New<TCategory>(categories_.get(), kClassification | kNumber);
     target_->FParent = kClassification;
@@ -114,11 +116,34 @@ TEST_F(CategoryScans, EachCollectionRuleFindsOnlyItsReferrers) {
   candidates.push_back({"detail of another category", detail(3, 1, target_->GetIdent() + 1), false});
   candidates.push_back({"detail of a missing discount", detail(4, 9, target_->GetIdent()), false});
 
+  // A device's details are keyed by category and name the printer it sends to.
+  auto device = [&](int32_t ident, TDeviceTypes types, int32_t classification, int32_t category, int32_t printer) {
+    auto* d = New<TVQ7Device>(kDevicesRefNo, ident);
+    d->FDeviceType = types;
+    d->FLPClassification = classification;
+    static_cast<TVQ7DeviceDetail*>(d->GetDetails()->CreateItem(category))->FDeviceID = printer;
+    return d;
+  };
+  auto* printer = device(10, TDeviceTypes{dtPrinter}, 0, 0, 0);
+  candidates.push_back(
+      {"device of the category", device(1, TDeviceTypes{}, kClassification, target_->GetIdent(), 10), true});
+  candidates.push_back(
+      {"device of another category", device(2, TDeviceTypes{}, kClassification, target_->GetIdent() + 1, 10), false});
+  candidates.push_back(
+      {"device elsewhere", device(3, TDeviceTypes{}, kOtherClassification, target_->GetIdent(), 10), false});
+
   const std::vector<TReferentItem*> found = ReferringItems(target_);
   for (const Candidate& c : candidates)
     EXPECT_EQ(std::count(found.begin(), found.end(), c.item), c.refers ? 1 : 0) << c.what;
   EXPECT_EQ(found.size(), std::size_t(std::count_if(candidates.begin(), candidates.end(),
                                                     [](const Candidate& c) { return c.refers; })));
+
+  // A printer is referred to by the printers whose details send to it.
+  auto* sender = device(11, TDeviceTypes{dtPrinter}, kClassification, target_->GetIdent() + 5, 10);
+  device(12, TDeviceTypes{dtPrinter}, kClassification, target_->GetIdent() + 6, 13);
+  device(14, TDeviceTypes{}, kClassification, target_->GetIdent() + 7, 10);
+  const std::vector<TReferentItem*> senders = ReferringItems(printer);
+  EXPECT_EQ(senders, std::vector<TReferentItem*>{sender}) << "only printers whose details send to it";
 
   // A classification itself is no category: nothing is scanned for it.
   auto* classification = New<TCategory>(categories_.get(), kClassification);
