@@ -179,6 +179,10 @@ TRefEditTemplateCommands& TfmRefEdit::UseTemplates(TvqObjectGrid& grid, const st
   return *templateCommands_;
 }
 
+void TfmRefEdit::AskSaveViewSettings() {
+  if (templateCommands_) templateCommands_->AskSaveSettings([](const std::string& q) { return RefEditConfirmHook(q); });
+}
+
 int TfmRefEdit::TemplateIndex() const { return templateCommands_ ? templateCommands_->TemplateIndex() : 0; }
 
 void TfmRefEdit::SetTemplateIndex(int value) {
