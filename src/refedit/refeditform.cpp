@@ -159,6 +159,11 @@ TfmRefEdit::~TfmRefEdit() {
   RegisterChangeHandler(false);
   ReleaseInternalClassifier();
   SaveSettings();
+  // A closing window can not refuse: a failed layout write is dropped.
+  try {
+    AskSaveViewSettings();
+  } catch (const std::exception&) {
+  }
   // They hold the store.
   templateCommands_.reset();
   FreeStore();

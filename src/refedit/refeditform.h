@@ -498,6 +498,8 @@ class TfmRefEdit {
   TRefEditTemplateCommands& UseTemplates(TvqObjectGrid& grid, const std::string& userName);
   // Null until UseTemplates.
   TRefEditTemplateCommands* TemplateCommands() const { return templateCommands_.get(); }
+  // The save questions of changed grid and inspector layouts; asked when the window closes.
+  void AskSaveViewSettings();
   // 0 (the user's own settings) without template commands.
   int TemplateIndex() const;
   void SetTemplateIndex(int value);

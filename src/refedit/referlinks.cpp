@@ -4,13 +4,22 @@
 
 #include "core/localize.h"
 #include "domain/accessors.h"
+#include "domain/classifications.h"
+#include "domain/currencies.h"
+#include "domain/currencybans.h"
+#include "domain/devices.h"
+#include "domain/discounts.h"
+#include "domain/halls.h"
 #include "domain/keyboards.h"
 #include "domain/modifiers.h"
+#include "domain/operations.h"
 #include "domain/parameters.h"
 #include "domain/paramexceptions.h"
+#include "domain/prices.h"
 #include "domain/reftables.h"
 #include "domain/screenforms.h"
 #include "domain/selectors.h"
+#include "domain/servicechecks.h"
 #include "refs/domainhooks.h"
 #include "refs/refcollection.h"
 #include "refs/referent.h"
@@ -77,8 +86,60 @@ void ScanModifierSchemes(TReferentItem* target, bool group, TStrings& list) {
   });
 }
 
+// A category (of classification c, number n in it): the order types and
+// table groups of its department when the classification is the order
+// types' one; the price formulas filtered by it, the currencies and service
+// checks limited to it, and the discount details of its classification
+// naming it.
+void ScanCategory(TClassificatorGroup* category, TStrings& list) {
+  const int32_t ident = category->GetIdent();
+  const int32_t c = category->FParent;
+  const int32_t n = category->GetNumInGroup();
+  if (category->InParamClassification()) {
+    const int32_t depart = category->FDepartCode;
+    ScanCollection<TChangeableOrderType>(kChangeableOrderTypesRefNo, list,
+                                         [&](TChangeableOrderType& t) { return t.FDepartCode == depart; });
+    ScanCollection<TUnchangeableOrderType>(kUnchangeableOrderTypesRefNo, list,
+                                           [&](TUnchangeableOrderType& t) { return t.FDepartCode == depart; });
+    ScanCollection<TTableGroup>(kTableGroupsRefNo, list, [&](TTableGroup& g) { return g.FDepartCode == depart; });
+  }
+  ScanCollection<TPriceFormula>(kPriceFormulasRefNo, list, [&](TPriceFormula& f) {
+    return (f.FScope == fsClassifier || f.FScope == fsConsumClassifier || f.FScope == fsBonusClassifier) &&
+           f.FFilter == ident;
+  });
+  ScanCollection<TCurrency>(kCurrenciesRefNo, list, [&](TCurrency& currency) {
+    return currency.FGroup == c && currency.GetLimitDishes() != nullptr && currency.GetLimitDishes()->Contains(n);
+  });
+  ScanCollection<TServiceCheck>(kServiceChecksRefNo, list, [&](TServiceCheck& check) {
+    return check.FGroupSifr == c && check.GetPrintGroups() != nullptr && check.GetPrintGroups()->Contains(n);
+  });
+  ScanCollection<TVQ7Device>(kDevicesRefNo, list, [&](TVQ7Device& device) {
+    return device.FLPClassification == c && device.GetDetails() != nullptr &&
+           device.GetDetails()->FindItem(ident) != nullptr;
+  });
+  ScanCollection<TDiscountDetail>(kDiscountDetailsRefNo, list, [&](TDiscountDetail& detail) {
+    TDiscount* discount = detail.GetDiscount();
+    return discount != nullptr && discount->FClassification == c && detail.FCategory == ident;
+  });
+}
+
+// The printers whose details send something to the target printer.
+void ScanPrinters(TVQ7Device* target, TStrings& list) {
+  ScanCollection<TVQ7Device>(kDevicesRefNo, list, [&](TVQ7Device& device) {
+    TVQ7DeviceDetails* details = device.GetDetails();
+    if (!device.GetIsPrinter() || details == nullptr) return false;
+    for (int32_t i = 0; i < details->GetCount(); ++i)
+      if (auto* d = dynamic_cast<TVQ7DeviceDetail*>(details->GetItem(i)); d && d->FDeviceID == target->GetIdent())
+        return true;
+    return false;
+  });
+}
+
 // The class-specific scans: whole collections searched by the target's kind.
 void CollectByClass(TReferentItem* target, TStrings& list) {
+  if (auto* device = dynamic_cast<TVQ7Device*>(target); device && device->GetIsPrinter()) ScanPrinters(device, list);
+  if (auto* category = dynamic_cast<TClassificatorGroup*>(target); category && !category->IsClassification())
+    ScanCategory(category, list);
   if (dynamic_cast<TVQ7FormDetail*>(target) != nullptr)
     ScanCollection<TFormScheme>(kFormSchemesRefNo, list,
                                 [&](TFormScheme& scheme) { return scheme.HoldsInstance(target->GetIdent()); });

@@ -40,6 +40,24 @@ std::vector<TClass> InspectedClasses(TvqInspectorModel& inspector) {
 
 }  // namespace
 
+TCommandState NavigationState(int tag, bool gridShown, int gridNavigation) {
+  static const char* const kCaptions[] = {"&None", "&Right", "&Down"};
+  TCommandState state;
+  if (tag < 0 || tag > 2) return state;
+  state.Caption = Translate(kCaptions[tag]);
+  state.Hint = state.Caption;
+  state.Visible = true;
+  state.Enabled = gridShown;
+  state.Checked = tag == gridNavigation;
+  return state;
+}
+
+bool RunNavigation(TfmRefEdit& window, int tag) {
+  if (!NavigationState(tag, window.ViewMode() == vmTable, window.GridNavigation()).Enabled) return false;
+  window.SetGridNavigation(static_cast<TvqGridEnterAction>(tag));
+  return true;
+}
+
 TRefEditTemplateCommands::TRefEditTemplateCommands(TvqObjectGrid& grid, TvqInspectorModel& inspector,
                                                    TvqPropertiesStore& userStore, const std::string& folder,
                                                    const std::string& userName)
@@ -159,6 +177,10 @@ TRefEditTemplateCommands& TfmRefEdit::UseTemplates(TvqObjectGrid& grid, const st
   templateCommands_ = std::make_unique<TRefEditTemplateCommands>(grid, *inspector_, *store_, folder, userName);
   templateCommands_->LoadTemplateNames();
   return *templateCommands_;
+}
+
+void TfmRefEdit::AskSaveViewSettings() {
+  if (templateCommands_) templateCommands_->AskSaveSettings([](const std::string& q) { return RefEditConfirmHook(q); });
 }
 
 int TfmRefEdit::TemplateIndex() const { return templateCommands_ ? templateCommands_->TemplateIndex() : 0; }

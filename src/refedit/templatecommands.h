@@ -18,6 +18,7 @@ namespace vq {
 
 class TEditTemplates;
 class TEditViewSettings;
+class TfmRefEdit;
 class TvqInspectorModel;
 class TvqObjectGrid;
 class TvqPropertiesStore;
@@ -31,6 +32,13 @@ struct TResetFacts {
   // with the item view, a selected item.
   bool Inspected = false;
 };
+
+// "&None", "&Right" and "&Down" under "Enter &Navigation" (tags 0, 1, 2):
+// enabled while the grid is the displayed view, checked for the window's
+// GridNavigation.
+TCommandState NavigationState(int tag, bool gridShown, int gridNavigation);
+// Runs one: the window's GridNavigation becomes the tag, while the grid shows.
+bool RunNavigation(TfmRefEdit& window, int tag);
 
 class TRefEditTemplateCommands {
  public:

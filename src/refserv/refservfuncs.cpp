@@ -26,6 +26,7 @@
 #include "refs/refserver.h"
 #include "refs/serverfuncs.h"
 #include "refs/servertransactions.h"
+#include "refserv/refservcustprops.h"
 #include "refserv/refservlogin.h"
 #include "rtl/sysutils.h"
 
@@ -229,6 +230,7 @@ void RegisterCatalogueFunctions(const TRefServFuncSettings& settings, TServerEve
   RegisterRefusal(kRefImportCB5CostType, kPrivCostImport, "accounting exchange");
   RegisterRefusal(kRefImportCB5GetDepartList, kPrivCostImport, "accounting exchange");
   RegisterRefusal(kRefBackupRestore, kPrivBackupRestore, "backup and restore");
+  RegisterCustPropFunctions();
 }
 
 }  // namespace vq

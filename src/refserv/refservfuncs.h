@@ -11,6 +11,14 @@
 namespace vq {
 
 class TServerEventJournal;
+struct tErrorDescr;
+
+// 5112 for a subsystem this server lacks, 5113 for a missing item, 221
+// without the right to change, 5114 for an unreadable request.
+extern tErrorDescr eNotAvailable;
+extern tErrorDescr eNoEmployee;
+extern tErrorDescr eNoUpdateRight;
+extern tErrorDescr eBadRequest;
 
 struct TRefServFuncSettings {
   std::string MainDataDict;  // files of the data-language dictionaries, may be empty

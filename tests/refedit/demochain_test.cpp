@@ -31,6 +31,7 @@
 #include "domain/menuitems.h"
 #include "domain/modifiers.h"
 #include "domain/namedclassifier.h"
+#include "domain/prices.h"
 #include "domain/restaurants.h"
 #include "inspector/inspectorview.h"
 #include "inspector/linkprop.h"
@@ -691,6 +692,67 @@ TEST_F(EditorChain, ThePathOfADishIsCopiedFromTheRootDown) {
   ASSERT_TRUE(w.SelectRows({1}, true));
   actions.Update(*copy, TvqArea::Items);
   EXPECT_FALSE(copy->State.Enabled) << "two dishes";
+}
+
+// The price copy on the server: a new price type gets every price of the
+// source type, object by object, and the editor receives them; requests it
+// can not serve are refused with the reason.
+TEST_F(EditorChain, ThePriceCopyFillsTheTargetTypeOnTheServer) {
+  Login("Admin", password_);
+  TReferentCollection* types = GetCollectionByRefNo(kPriceTypesRefNo, true, true);
+  TReferentCollection* prices = GetCollectionByRefNo(kPricesRefNo, true, true);
+  auto* source = static_cast<TReferentItem*>(types->Find(1));
+  ASSERT_NE(source, nullptr);
+  std::vector<TCommonPriceValue*> sourcePrices;
+  for (int32_t i = 0; i < prices->GetCount(); ++i)
+    if (auto* p = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(prices->Item(i))))
+      if (p->FPriceType.Value() == 1) sourcePrices.push_back(p);
+  ASSERT_GT(sourcePrices.size(), 2u);
+
+  TChild& b = Peer();
+  const std::string typesName = types->GetNameText();
+  ASSERT_EQ(b.Ask("load " + typesName).rfind("OK", 0), 0u);
+  const std::string made = b.Ask("newitem " + typesName + " Status 3");
+  ASSERT_EQ(made.rfind("OK ", 0), 0u) << made;
+  const int32_t into = std::stoi(made.substr(3));
+  RunLoopUntil([&] { return types->Find(into) != nullptr; });
+  auto* target = static_cast<TReferentItem*>(types->Find(into));
+  ASSERT_NE(target, nullptr);
+
+  EXPECT_TRUE(SetServerCustProp(target, "copyValuesFromInto", std::to_string(source->GetIdent()), 600000));
+  auto copied = [&] {
+    for (TCommonPriceValue* p : sourcePrices) {
+      TCommonPriceValue* t = FindPriceValue(p->FObjectID.Value(), into, p->FSpecies);
+      if (t == nullptr || t->FValue != p->FValue) return false;
+    }
+    return true;
+  };
+  RunLoopUntil(copied);
+  EXPECT_TRUE(copied());
+  // Copying again changes nothing and makes no second price.
+  const int32_t count = prices->GetCount();
+  EXPECT_TRUE(SetServerCustProp(target, "copyValuesFromInto", std::to_string(source->GetIdent()), 600000));
+  EXPECT_EQ(prices->GetCount(), count);
+  EXPECT_EQ(count, static_cast<int32_t>(2 * sourcePrices.size()));
+
+  struct Case {
+    TReferentItem* item;
+    std::string operation, value, error;
+  };
+  const std::vector<Case> cases = {
+      {target, "copyValuesFromInto", std::to_string(into), "can not be copied into itself"},
+      {target, "copyValuesFromInto", "999", "there is no price type 999"},
+      {target, "copyValuesFromInto", "1x", "the request can not be read"},
+      {target, "WipeDataBase", "", "WipeDataBase is not available on this reference server"},
+  };
+  for (const Case& c : cases) {
+    try {
+      SetServerCustProp(c.item, c.operation, c.value, 600000);
+      ADD_FAILURE() << c.operation << " " << c.value << " served";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(c.error), std::string::npos) << c.value << ": " << e.Message();
+    }
+  }
 }
 
 // One refused item rolls the whole delete run back, on the server and here.

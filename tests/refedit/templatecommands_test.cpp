@@ -66,6 +66,8 @@ class EditTemplateCommands : public ::testing::Test {
     grid_.SetObjects(rows);
   }
   ~EditTemplateCommands() override {
+    // Closing asks about changed layouts; a test's own answers are gone by now.
+    RefEditConfirmHook.Set([](const std::string&) { return false; });
     window_.reset();
     grid_.Storage = nullptr;
     FlushSharedIniImage();
@@ -240,6 +242,59 @@ TEST_F(EditTemplateCommands, TheWindowsActionsMakeChooseSaveAndDeleteTemplates) 
   page.resize(420, 60);
   page.show();
   EXPECT_TRUE(uitest::SaveScreenshot(page, "refedit_template_box"));
+}
+
+// Changed layouts without a store of their own are asked about, also when
+// the window closes.
+TEST_F(EditTemplateCommands, ClosingAsksToKeepChangedLayouts) {
+  EnsureApplication();
+  TRefEditTemplateCommands& commands = Use();
+  // A reset leaves both layouts without a store until the user agrees.
+  const auto yes = [](const std::string&) { return true; };
+  ASSERT_TRUE(commands.ResetGrid(yes));
+  ASSERT_TRUE(commands.ResetInspector(yes));
+  std::vector<std::string> questions;
+  RefEditConfirmHook.Set([&](const std::string& q) { return questions.push_back(q), false; });
+  window_->AskSaveViewSettings();
+  const std::vector<std::string> both = {
+      "Grid view settings were changed. Do you want to save new settings (old settings will remain unchaged in "
+      "other case)?",
+      "Inspector view settings were changed. Do you want to save new settings (old settings will remain unchaged "
+      "in other case)?"};
+  EXPECT_EQ(questions, both);
+  questions.clear();
+  window_.reset();
+  EXPECT_EQ(questions, both) << "on close";
+  RefEditConfirmHook.Set([](const std::string&) { return false; });
+}
+
+// Enter navigation: the three commands work only while the grid shows and
+// carry the check mark of the window's GridNavigation.
+TEST_F(EditTemplateCommands, EnterNavigationFollowsTheGrid) {
+  ASSERT_TRUE(window_->ApplyViewMode(vmList));
+  EXPECT_FALSE(RunNavigation(*window_, 2)) << "the list view";
+  EXPECT_EQ(window_->GridNavigation(), eaStay);
+  ASSERT_TRUE(window_->ApplyViewMode(vmTable));
+  ASSERT_TRUE(RunNavigation(*window_, 2));
+  EXPECT_EQ(window_->GridNavigation(), eaDown);
+  EXPECT_FALSE(RunNavigation(*window_, 3)) << "no such command";
+  const struct {
+    int tag;
+    bool grid;
+    const char* caption;
+    bool enabled, checked;
+  } cases[] = {
+      {0, true, "&None", true, false},
+      {1, true, "&Right", true, false},
+      {2, true, "&Down", true, true},
+      {2, false, "&Down", false, true},
+  };
+  for (const auto& c : cases) {
+    const TCommandState s = NavigationState(c.tag, c.grid, window_->GridNavigation());
+    EXPECT_EQ(s.Caption, c.caption);
+    EXPECT_EQ(s.Enabled, c.enabled) << c.caption << c.grid;
+    EXPECT_EQ(s.Checked, c.checked) << c.caption << c.grid;
+  }
 }
 
 }  // namespace

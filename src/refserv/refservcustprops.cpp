@@ -1,0 +1,104 @@
+#include "refserv/refservcustprops.h"
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/rpc.h"
+#include "core/varrecut.h"
+#include "domain/itemsof.h"
+#include "domain/prices.h"
+#include "refs/eventrecord.h"
+#include "refs/itemsaveload.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+#include "refs/serverfuncs.h"
+#include "refs/servertransactions.h"
+#include "refserv/refservfuncs.h"
+#include "refserv/refservlogin.h"
+
+namespace vq {
+
+tErrorDescr eCopySameType{5115, 1, 0, 0, 1, 0, "%s: price type %d can not be copied into itself", 0};
+
+namespace {
+
+constexpr const char* kCopyValuesFromInto = "copyValuesFromInto";
+
+// Stores a changed price and tells the subscribed stations, as every
+// server-side write does.
+void Announce(TReferentCollection* prices, TReferentItem* price) {
+  prices->StepLocalVersion();
+  prices->SendItemModifiedEvent(price->GetIdent(), seItemModifiedWithProps, price, 0, std::string(),
+                                CurrentRPCFromServer());
+}
+
+}  // namespace
+
+void CopyPriceValuesFromInto(std::int32_t from, std::int32_t into) {
+  const TServerUser user = SessionUser();
+  TReferentCollection* prices = CollectionByRefNo(kPricesRefNo);
+  if (prices == nullptr || CollectionByRefNo(kPriceTypesRefNo) == nullptr)
+    ProcessErrorDescr(eNotAvailable, {TVarRec(std::string(kCopyValuesFromInto)), TVarRec(std::string("prices"))});
+  if (!SessionUserHasPrivilege(prices->UpdateRight))
+    ProcessErrorDescr(eNoUpdateRight, {TVarRec(user.Name), TVarRec(prices->GetNameText())});
+  for (std::int32_t type : {into, from})
+    if (RefItemOf<TPriceType>(kPriceTypesRefNo, type) == nullptr)
+      ProcessErrorDescr(eNoEmployee, {TVarRec(std::string(kCopyValuesFromInto)), TVarRec("price type"), type});
+  if (from == into) ProcessErrorDescr(eCopySameType, {TVarRec(std::string(kCopyValuesFromInto)), from});
+
+  // The sources first: the copy adds items to the same collection.
+  std::vector<TCommonPriceValue*> sources;
+  for (int32_t i = 0; i < prices->GetCount(); ++i)
+    if (auto* price = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(prices->Item(i))))
+      if (price->FPriceType.Value() == from) sources.push_back(price);
+  IPtr<IItemSaveLoadIntf> store = GetItemSaveLoadIntf(prices);
+  for (TCommonPriceValue* source : sources) {
+    const std::int32_t object = source->FObjectID.Value();
+    if (TCommonPriceValue* target = FindPriceValue(object, into, source->FSpecies)) {
+      if (target->FValue == source->FValue && target->FModifiers == source->FModifiers) continue;
+      target->FValue = source->FValue;
+      target->FModifiers = source->FModifiers;
+      if (store) store->saveItem(target);
+      Announce(prices, target);
+      continue;
+    }
+    auto* made = ObjectAs<TCommonPriceValue>(static_cast<TObject*>(prices->CreateNewItem(0, source->ClassType())));
+    if (made == nullptr) continue;
+    made->FPriceType = TLinkToPriceType(into);
+    made->FObjectID = source->FObjectID;
+    made->FSpecies = source->FSpecies;
+    made->FModifiers = source->FModifiers;
+    made->FValue = source->FValue;
+    try {
+      made->Post();
+    } catch (...) {
+      made->Cancel();
+      throw;
+    }
+    Announce(prices, made);
+  }
+}
+
+void RegisterCustPropFunctions() {
+  RegisterOwnServerFunction("RPCRefSetCustProp", [](const TArrayOfConst& args, TArrayOfConst& results) {
+    CheckSessionPrivilege(0);
+    const std::string operation = GetConstArgStr(args, 2, "");
+    if (operation != kCopyValuesFromInto || GetConstArgInt(args, 0, 0) != kPriceTypesRefNo)
+      ProcessErrorDescr(eNotAvailable, {TVarRec(operation), TVarRec(std::string("item operations"))});
+    const std::string value = GetConstArgStr(args, 3, "");
+    std::int32_t from = 0;
+    try {
+      std::size_t used = 0;
+      from = std::stoi(value, &used);
+      if (used != value.size()) from = 0;
+    } catch (const std::exception&) {
+      from = 0;
+    }
+    if (from == 0) ProcessErrorDescr(eBadRequest, {TVarRec(operation)});
+    CopyPriceValuesFromInto(from, GetConstArgInt(args, 1, 0));
+    results.emplace_back(true);
+  });
+}
+
+}  // namespace vq

@@ -1,0 +1,153 @@
+// The usage form's rules without its widgets: which conditions the list
+// shows, which objects the tree offers, and the conditions the add commands
+// make (their object, restaurant and place in the group's priority order).
+#include <gtest/gtest.h>
+
+#include "domain/filters.h"
+#include "domain/prices.h"
+#include "kernel/taskkernel.h"
+#include "refedit/usagelist.h"
+#include "refs/refcollection.h"
+#include "refs/refregistry.h"
+
+namespace vq::test {
+namespace {
+
+// Price types 1..3 (3 inactive) and the usage conditions, registered under
+// their numbers; the price types' usage has a default and a restaurant selector.
+class UsageListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartBaseReferenceManager(false, "MAN1");
+    for (int32_t refNo : {kFiltersRefNo, kPriceTypesRefNo}) oldNames_.push_back(RefCollectionNames()[refNo]);
+    RefCollectionNames()[kFiltersRefNo] = "FILTERS";
+    RefCollectionNames()[kPriceTypesRefNo] = "PRICETYPES";
+    filters_ = new TFilters();
+    filters_->SetName("FILTERS");
+    RefCollectionTable()[kFiltersRefNo] = filters_;
+    filters_->MaxIdent = 999;  // new conditions take idents from 1 up
+    types_ = new TReferentCollection(TPriceTypeUsual::StaticClass(), 16, 16);
+    types_->SetName("PRICETYPES");
+    RefCollectionTable()[kPriceTypesRefNo] = types_;
+    for (int32_t ident : {1, 2, 3}) {
+      auto* type = static_cast<TPriceType*>(types_->CreateItem(ident));
+      type->SetFlag(TReferentItem::rfLoading, true);
+      type->SetStatus(ident == 3 ? rsInactive : rsActive);
+      type->SetFlag(TReferentItem::rfLoading, false);
+    }
+    list_ = std::make_unique<TUsageList>(filters_);
+    list_->SetUsageKind(ftPriceType);
+  }
+  void TearDown() override {
+    list_.reset();
+    RefCollectionTable()[kFiltersRefNo] = nullptr;
+    RefCollectionTable()[kPriceTypesRefNo] = nullptr;
+    RefCollectionNames()[kFiltersRefNo] = oldNames_[0];
+    RefCollectionNames()[kPriceTypesRefNo] = oldNames_[1];
+    StopBaseReferenceManager();
+  }
+  TReferentItem* Type(int32_t ident) { return static_cast<TReferentItem*>(types_->FindItem(ident)); }
+  TFilter* Condition(int32_t ident, TFilterType kind, int32_t parent, int32_t restaurant) {
+    auto* f = static_cast<TFilter*>(filters_->CreateItem(ident));
+    f->SetFlag(TReferentItem::rfLoading, true);
+    f->FFilterType = kind;
+    f->FParentObject = parent;
+    f->FFilterRestaurant = TLinkToRestaurant(restaurant);
+    f->SetFlag(TReferentItem::rfLoading, false);
+    return f;
+  }
+
+  std::vector<std::string> oldNames_;
+  TFilters* filters_ = nullptr;
+  TReferentCollection* types_ = nullptr;
+  std::unique_ptr<TUsageList> list_;
+};
+
+TEST_F(UsageListTest, TheListShowsConditionsOfItsKindAndChosenRestaurant) {
+  EXPECT_TRUE(list_->RestaurantSelectorShown());
+  EXPECT_FALSE(list_->SetUsageKind(ftPriceType)) << "unchanged";
+  struct Case {
+    TFilterType kind;
+    int32_t restaurant, chosen;
+    bool shown, visible;
+  };
+  const Case cases[] = {
+      {ftPriceType, 0, 0, true, true},  {ftPriceType, 4, 0, true, true},  {ftPriceType, 0, 4, true, true},
+      {ftPriceType, 4, 4, true, true},  {ftPriceType, 4, 5, true, false}, {ftTradeGroup, 4, 4, false, true},
+      {ftCashDoser, 4, 5, false, true},  // a kind without the selector is never hidden by it
+  };
+  int32_t ident = 100;
+  for (const Case& c : cases) {
+    TFilter* f = Condition(++ident, c.kind, 0, c.restaurant);
+    list_->SetRestaurantFilter(c.chosen);
+    EXPECT_EQ(list_->ShowsCondition(f), c.shown) << ident;
+    EXPECT_EQ(list_->ConditionVisible(f), c.visible) << ident;
+  }
+  EXPECT_FALSE(list_->ShowsCondition(Type(1))) << "not a condition";
+
+  // With a pivot collection only the chosen pivot's conditions show.
+  list_->SetUsageKind(ftKbdLayouts);
+  list_->SetPivotCollection(76);
+  TFilter* under = Condition(200, ftKbdLayouts, 1, 0);
+  EXPECT_FALSE(list_->ShowsCondition(under)) << "no pivot chosen";
+  list_->SelectPivot(Type(1));
+  EXPECT_FALSE(list_->ShowsCondition(under)) << "a pivot of another collection";
+}
+
+TEST_F(UsageListTest, TheTreeOffersTheKindsObjectsAndAddingNeedsOne) {
+  EXPECT_TRUE(list_->AcceptsObject(Type(1)));
+  EXPECT_FALSE(list_->AcceptsObject(Condition(1, ftPriceType, 0, 0)));
+  EXPECT_FALSE(list_->AcceptsObject(nullptr));
+  struct Case {
+    std::vector<TReferentItem*> objects;
+    bool asDefault, can;
+  };
+  const Case cases[] = {
+      {{}, false, false},
+      {{nullptr}, false, false},
+      {{Type(1)}, false, true},
+      {{Type(1)}, true, true},
+      {{Type(3)}, false, true},
+      {{Type(3), Type(1)}, true, false},  // the first object decides: inactive
+      {{nullptr, Type(2)}, true, true},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(list_->CanAddUsageFilters(cases[i].objects, cases[i].asDefault), cases[i].can) << i;
+}
+
+TEST_F(UsageListTest, AddedConditionsNameTheirObjectRestaurantAndPlace) {
+  TTask0Scope task0;  // new conditions are edited on the trusted thread
+  list_->UserRestaurant = [] { return 9; };
+  list_->SetRestaurantFilter(7);
+  int calls = 0;
+  auto add = [&](TReferentItem* object, bool asDefault) {
+    std::vector<TFilter*> made =
+        list_->AddUsageFilters({object, Condition(5000 + object->GetIdent() * 10 + ++calls, ftNone, 0, 0)}, asDefault);
+    EXPECT_EQ(made.size(), 1u) << "the condition passed along is no tree object";
+    if (made.empty()) return static_cast<TFilter*>(nullptr);
+    made[0]->Post();
+    return made[0];
+  };
+  TFilter* first = add(Type(1), false);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->FFilterType, ftPriceType);
+  EXPECT_EQ(first->FMObject, 1);
+  EXPECT_EQ(first->FParentObject, 0);
+  EXPECT_EQ(first->FFilterRestaurant.Value(), 0) << "the group's default names no restaurant";
+  TFilter* second = add(Type(2), false);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->FFilterRestaurant.Value(), 7);
+  TFilter* front = add(Type(3), true);
+  ASSERT_NE(front, nullptr);
+  EXPECT_EQ(filters_->Group(0, ftPriceType), (std::vector<TFilter*>{front, first, second}));
+
+  // Without a restaurant of the manager's own the selector is not applied.
+  list_->UserRestaurant = [] { return 0; };
+  TFilter* last = add(Type(2), false);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->FFilterRestaurant.Value(), 0);
+  EXPECT_EQ(filters_->Group(0, ftPriceType).back(), last);
+}
+
+}  // namespace
+}  // namespace vq::test
