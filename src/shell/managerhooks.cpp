@@ -168,6 +168,7 @@ void InstallPriceRows() {
   ManualPriceSaveHook.Set([] { return ShellState().ManualPriceSave; });
   // The manager's own extra properties of reference items.
   RegisterGeneratedPropsEnumerator();
+  RegisterGeneratedPropEditors();
 }
 }  // namespace
 
