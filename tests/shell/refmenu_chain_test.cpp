@@ -181,6 +181,19 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
   EXPECT_GT(throughMenu, 30);
 }
 
+TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemselves) {
+  TRefFormWindow* window = menu_->OpenForm("TfmLinkedSystemsTypes");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  for (const char* name : {"isTemplate", "ISTEMPLATE", "copiedfrom"}) {
+    EXPECT_FALSE(form.ShowProperty(name)) << name;
+    EXPECT_FALSE(form.AllowEditProperty(name)) << name;
+  }
+  EXPECT_TRUE(form.ShowProperty("Name"));
+  EXPECT_TRUE(form.AllowEditProperty("FilePath"));
+  frame_->MdiArea()->closeAllSubWindows();
+}
+
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {
   EXPECT_EQ(registration_.Registered + static_cast<int>(registration_.Missing.size()), 101);
   // The registry answers with the rows' forms.
