@@ -252,7 +252,9 @@ void TGeneratedPropDatas::AddToIndexes(TReferentItem* item) {
   if (auto* data = ObjectAs<TGeneratedPropData>(item); data && !data->HasFlag(TReferentItem::rfNew)) {
     auto* held = ObjectAs<TGeneratedPropData>(FindBySecondaryKey(
         GeneratedPropDataKey(data->FVQTypeIdent, data->FObjectRefNo, data->FObjectIdent), 0, data->GetIdent()));
-    if (held != nullptr && held != data) {
+    // The key search may answer a neighbour: only the same (type, item) is a duplicate.
+    if (held != nullptr && held != data && held->FVQTypeIdent == data->FVQTypeIdent &&
+        held->FObjectRefNo == data->FObjectRefNo && held->FObjectIdent == data->FObjectIdent) {
       ProcessErrorDescr(eGenDataDupe, {TVarRec(data->FVQTypeIdent), TVarRec(int32_t(data->FObjectRefNo)),
                                        TVarRec(data->FObjectIdent)});
       held->Delete(0, HasExternalSource());
