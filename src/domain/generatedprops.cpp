@@ -255,7 +255,9 @@ void TGeneratedPropDatas::AddToIndexes(TReferentItem* item) {
       data && !data->HasFlag(TReferentItem::rfNew) && data->FVQTypeIdent != 0) {
     auto* held = ObjectAs<TGeneratedPropData>(FindBySecondaryKey(
         GeneratedPropDataKey(data->FVQTypeIdent, data->FObjectRefNo, data->FObjectIdent), 0, data->GetIdent()));
-    if (held != nullptr && held != data) {
+    // The key search may answer a neighbour: only the same (type, item) is a duplicate.
+    if (held != nullptr && held != data && held->FVQTypeIdent == data->FVQTypeIdent &&
+        held->FObjectRefNo == data->FObjectRefNo && held->FObjectIdent == data->FObjectIdent) {
       ProcessErrorDescr(eGenDataDupe, {TVarRec(data->FVQTypeIdent), TVarRec(int32_t(data->FObjectRefNo)),
                                        TVarRec(data->FObjectIdent)});
       held->Delete(0, HasExternalSource());

@@ -1,22 +1,31 @@
 #include "domain/smallcolls.h"
 
 #include "domain/presetrule.h"
+#include "refs/childreferent.h"
 #include "refs/refregistry.h"
 
 namespace vq {
 
 void TLinkedSystemsType::SetPreset(TvqPresetMode value) { WritePresetMode(this, FOvalisPreset, value); }
 
+void TLinkedSystemsType::SetParent(TLinkToLinkedSystemsType value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
+
 VQ_BEGIN_CLASS(TLinkedSystemsType)
-VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_PROP(OvalisPreset, &Self::FOvalisPreset, &Self::SetPreset);
 VQ_PROP(isTemplate, &Self::FisTemplate, &Self::FisTemplate);
 VQ_PROP(FilePath, &Self::FFilePath, &Self::FFilePath);
 VQ_IMPLEMENTS(IPresetItem);
 VQ_END_CLASS
 
+void TLinkedSystemsConf::SetParent(TLinkToLinkedSystemsType value) {
+  SetParentPropValue(this, "Parent", FParent, value.Value());
+}
+
 VQ_BEGIN_CLASS(TLinkedSystemsConf)
-VQ_PROP(Parent, &Self::FParent, &Self::FParent);
+VQ_PROP(Parent, &Self::GetParent, &Self::SetParent);
 VQ_PROP(CopiedFrom, &Self::FCopiedFrom, &Self::FCopiedFrom);
 VQ_END_CLASS
 

@@ -40,8 +40,11 @@ class TLinkedSystemsType : public TNamedClassifierItem, public IPresetItem {
   // 71 hex below the item's level, else 60 hex.
   uint8_t GetPresetLockFlags(TvqPresetMode caller) override { return caller < FOvalisPreset ? 0x71 : 0x60; }
   VQ_PRESET_ITEM_INTF
+  TLinkToLinkedSystemsType GetParent() const { return TLinkToLinkedSystemsType(FParent); }
+  // Through the collection's index that serves "Parent".
+  void SetParent(TLinkToLinkedSystemsType value);
 
-  TLinkToLinkedSystemsType FParent{0};
+  int32_t FParent = 0;
   TvqPresetMode FOvalisPreset = pmNone;
   int16_t FisTemplate = 0;
   std::string FFilePath;
@@ -52,7 +55,11 @@ class TLinkedSystemsConf : public TNamedClassifierItem {
 
  public:
   using TNamedClassifierItem::TNamedClassifierItem;
-  TLinkToLinkedSystemsType FParent{0};
+  TLinkToLinkedSystemsType GetParent() const { return TLinkToLinkedSystemsType(FParent); }
+  // Through the collection's index that serves "Parent".
+  void SetParent(TLinkToLinkedSystemsType value);
+
+  int32_t FParent = 0;
   int32_t FCopiedFrom = 0;
 };
 

@@ -1,6 +1,7 @@
 // What the program start-up gives the price rows: the server's
 // price-calculation state, the manager's "ManualPriceSave" option and the
-// binding of the row editor to the price types.
+// binding of the row editor to the price types and of the generated values
+// editors to their types.
 #pragma once
 
 #include "rtl/hook.h"
@@ -16,5 +17,7 @@ inline Hook<bool()> ManualPriceSaveHook{[] { return true; }};
 
 // Binds the price row editor to TPriceValue and TPriceValueMain.
 void RegisterPriceRowEditors();
+// Binds the generated string values to their editors (genpropeditors.h).
+void RegisterGeneratedPropEditors();
 
 }  // namespace vq

@@ -9,6 +9,8 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "rtl/object.h"
+#include "rtl/sysutils.h"
+#include "rtl/typinfo.h"
 
 namespace vq {
 namespace {
@@ -107,6 +109,8 @@ constexpr TRefFormRow kRefFormRows[] = {
     {"TfmLookUpItemsBlockLists", "Stop List", 62, RFD::Coll, 161, 0, "TDeviceDataBlockList"},
     {"TfmLookUpItemsBefProcess", "Input Data Replacements", 60, RFD::Coll, 161, 0, "TDeviceDataBefSubsts"},
     {"TfmParameters", "Parameters", 11, RFD::Classifier, 80, rfHideRoot, ""},
+    {"TfmLinkedSystemsTypes", "Plugins configurations", -1, RFD::Classifier, 196, rfHideRoot,
+     "TLinkedSystemsType,TLinkedSystemsConf"},
 };
 constexpr size_t kRefFormRowCount = std::size(kRefFormRows);
 
@@ -252,8 +256,35 @@ class TfmRowForm : public TfmRefEdit {
   std::vector<TClass> filter_;
 };
 
+// Linked-system types: the template mark and the copy origin are kept by the
+// program, not typed by the user.
+class TfmLinkedSystemsTypes : public TfmRowForm {
+ public:
+  using TfmRowForm::TfmRowForm;
+  bool ShowProperty(const std::string& name) override {
+    return !IsLinkedSystemsHiddenProp(name) && TfmRowForm::ShowProperty(name);
+  }
+  bool AllowEditProperty(const std::string& name) override {
+    return !IsLinkedSystemsHiddenProp(name) && TfmRowForm::AllowEditProperty(name);
+  }
+  // Marked once when made, so a redraw never changes a stored item.
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmRowForm::CreateNewItem(collection, cls, owner, source, key);
+    MarkLinkedSystemsTemplate(item, owner);
+    return item;
+  }
+
+ private:
+  static bool IsLinkedSystemsHiddenProp(const std::string& name) {
+    return SameText(name, "isTemplate") || SameText(name, "CopiedFrom");
+  }
+};
+
 template <size_t I>
 TfmRefEdit* CreateRefFormOfRow() {
+  if (std::string_view(kRefFormRows[I].Name) == "TfmLinkedSystemsTypes")
+    return new TfmLinkedSystemsTypes(kRefFormRows[I]);
   return new TfmRowForm(kRefFormRows[I]);
 }
 
@@ -266,6 +297,16 @@ const std::array<TRefEditFormClassInfo, kRefFormRowCount> kRefFormClassInfos =
     MakeRefFormClassInfos(std::make_index_sequence<kRefFormRowCount>());
 
 }  // namespace
+
+bool MarkLinkedSystemsTemplate(TReferentItem* item, TReferentItem* owner) {
+  TClass type = GetClass("TLinkedSystemsType");
+  if (item == nullptr || type == nullptr || !item->ClassType()->InheritsFrom(type)) return false;
+  if (owner == nullptr || !owner->ClassType()->InheritsFrom(type) || owner->GetIdent() == 0) return false;
+  const TPropInfo* prop = item->ClassType()->FindProperty("isTemplate");
+  if (prop == nullptr) return false;
+  SetOrdProp(item, prop, 1);
+  return true;
+}
 
 std::vector<std::string> SplitClassNames(std::string_view list) {
   std::vector<std::string> names;

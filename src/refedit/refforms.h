@@ -16,6 +16,8 @@
 
 namespace vq {
 
+class TReferentItem;
+
 // How a form reaches its data.
 enum class TRefFormData : uint8_t {
   Coll,              // SetCollectionNo
@@ -74,6 +76,11 @@ struct TRefFormRegistrationResult {
 };
 // Registers every row of RefFormRegistrations whose form is built.
 TRefFormRegistrationResult RegisterRefForms();
+
+// A linked-system type made under another type (not the root) is a
+// template: sets its isTemplate to 1 and answers true; other items and
+// owners leave it as it is.
+bool MarkLinkedSystemsTemplate(TReferentItem* item, TReferentItem* owner);
 
 // Splits a comma-separated list of class names.
 std::vector<std::string> SplitClassNames(std::string_view list);

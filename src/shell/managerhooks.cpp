@@ -24,6 +24,7 @@
 #include "domain/classinfos.h"
 #include "domain/domaindialogs.h"
 #include "domain/employees.h"
+#include "domain/generatedprops.h"
 #include "domain/halls.h"
 #include "domain/imagelists.h"
 #include "domain/manuser.h"
@@ -169,6 +170,9 @@ void InstallPriceRows() {
   RegisterPriceRowEditors();
   PriceCalcQueueSizeHook.Set([] { return std::max(GetPriceCalcQueueSize(ShellState().ServerName).State, 0); });
   ManualPriceSaveHook.Set([] { return ShellState().ManualPriceSave; });
+  // The manager's own extra properties of reference items.
+  RegisterGeneratedPropsEnumerator();
+  RegisterGeneratedPropEditors();
 }
 }  // namespace
 

@@ -8,12 +8,14 @@
 
 #include "domain/collection_fixture.h"
 #include "domain/menuitems.h"
+#include "domain/modifiers.h"
 #include "domain/pricevalues.h"
 #include "inspector/objinspector.h"
 #include "inspector/pricerows.h"
 #include "inspector/propedit.h"
 #include "inspector/propreg.h"
 #include "kernel/kernel_test_support.h"
+#include "refs/leafcollections.h"
 #include "refs/refregistry.h"
 #include "support/errorcode.h"
 
@@ -110,6 +112,53 @@ TEST_F(PriceRowsTest, TypedTextsStoreTheirAmounts) {
     rows_.SetValue({dish}, T(1), c.species, c.text);
     EXPECT_EQ(Own(1, dish->GetIdent(), c.species), c.stored) << c.text << ": " << c.why;
   }
+}
+
+// A combo modifier's price is never negative, even with "Add Menu Item
+// Price" set (a combo modifier never adds the dish's price); a usual
+// modifier's may be.
+TEST_F(PriceRowsTest, ComboModifierPricesAreMadePositiveAndUsualModifiersKeepTheirSign) {
+  auto* groups = RegisterLoaded<TModiGroups>(kModiGroupsRefNo, "MODIGROUPS");
+  auto* mods = RegisterLoaded<tModifiers>(kModifiersRefNo, "MODIFIERS");
+  groups->GetLeafCollections().AddCollection(mods);
+  groups->CreateItem(0);
+  for (auto [ident, type] : {std::pair{1, mgtUsual}, std::pair{2, mgtCombo}}) {
+    auto* g = static_cast<TModiGroup*>(groups->CreateItem(ident));
+    g->FModiGroupType = type;
+    g->FStatus = rsActive;
+  }
+  auto modifier = [&](int32_t ident, int32_t group, bool addsDishPrice) {
+    auto* m = static_cast<TModifier*>(mods->CreateItem(ident));
+    m->InitNew();
+    m->FParent = group;
+    m->FName = dynstr040("M" + std::to_string(ident));
+    m->FStatus = rsActive;
+    if (addsDishPrice) m->FFlags.Include(moAddMenuItemPrice);
+    return m;
+  };
+  const struct {
+    TModifier* item;
+    TPriceSpecies species;
+    const char* text;
+    int64_t stored;
+    const char* why;
+  } cases[] = {
+      {modifier(10, 2, false), psModifierCombo, "-5", 500, "a combo modifier"},
+      {modifier(11, 2, true), psModifierCombo, "-5.25", 525, "the flag does not let a combo modifier go below zero"},
+      {modifier(12, 1, false), psModifier, "-5", -500, "a usual modifier may lower the price"},
+      {modifier(13, 1, true), psModifier, "-2", -200, "a usual modifier adding the dish's price too"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_EQ(EffectivePriceSpecies(c.item, c.species), c.species);
+    AddPrice(1, c.item->GetIdent(), c.species, 100);
+    EXPECT_EQ(CodeOf([&] { rows_.SetValue({c.item}, T(1), c.species, c.text); }), 0);
+    EXPECT_EQ(Own(1, c.item->GetIdent(), c.species), c.stored);
+  }
+  // Several items at once: one combo modifier makes the whole set positive.
+  AddPrice(1, cases[0].item->GetIdent(), psModifier, 100);
+  rows_.SetValue({cases[0].item, cases[2].item}, T(1), psModifier, "-3");
+  EXPECT_EQ(Own(1, cases[2].item->GetIdent(), psModifier), 300);
 }
 
 TEST_F(PriceRowsTest, TextsShowGroupedAmountsInheritedValuesAndSuffixes) {

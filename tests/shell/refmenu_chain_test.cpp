@@ -27,11 +27,13 @@
 #include "refedit/refeditview.h"
 #include "refedit/refforms.h"
 #include "refload/refloader.h"
+#include "refs/classif.h"
 #include "refs/linktypes.h"
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
 #include "rtl/inifiles.h"
+#include "rtl/typinfo.h"
 #include "shell/currentrest.h"
 #include "shell/mainframe.h"
 #include "shell/managerhooks.h"
@@ -179,6 +181,33 @@ TEST_F(RefMenuChain, EveryFormOpensOverItsCollectionFromItsMenuEntry) {
   }
   EXPECT_TRUE(failed.empty()) << *failed.begin();
   EXPECT_GT(throughMenu, 30);
+}
+
+TEST_F(RefMenuChain, LinkedSystemsTypesKeepTheTemplateMarkAndCopyOriginToThemselves) {
+  TRefFormWindow* window = menu_->OpenForm("TfmLinkedSystemsTypes");
+  ASSERT_NE(window, nullptr);
+  TfmRefEdit& form = window->Form();
+  for (const char* name : {"isTemplate", "ISTEMPLATE", "copiedfrom"}) {
+    EXPECT_FALSE(form.ShowProperty(name)) << name;
+    EXPECT_FALSE(form.AllowEditProperty(name)) << name;
+  }
+  EXPECT_TRUE(form.ShowProperty("Name"));
+  EXPECT_TRUE(form.AllowEditProperty("FilePath"));
+  // A type made under the root stays as it is; one made under it is a template.
+  auto* types = ObjectAs<TClassifier>(form.Classifier());
+  ASSERT_NE(types, nullptr);
+  TClass typeClass = GetClass("TLinkedSystemsType");
+  const TPropInfo* mark = typeClass->FindProperty("isTemplate");
+  ASSERT_NE(mark, nullptr);
+  TReferentItem* top = form.CreateNewItem(types, typeClass, types->GetRoot(), nullptr, 0);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(top->GetIdent(), 0);
+  EXPECT_EQ(GetOrdProp(top, mark), 0);
+  TReferentItem* below = form.CreateNewItem(types, typeClass, top, nullptr, 0);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(GetOrdProp(below, mark), 1);
+  form.RollbackTransaction();
+  frame_->MdiArea()->closeAllSubWindows();
 }
 
 TEST_F(RefMenuChain, RegistrationsCountTheFormsStillMissing) {

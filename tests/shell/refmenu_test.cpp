@@ -7,7 +7,11 @@
 
 #include "domain/currencies.h"
 #include "domain/extbases.h"
+#include "domain/smallcolls.h"
 #include "domain/stations.h"
+#include "refedit/refforms.h"
+#include "refs/refcollection.h"
+#include "rtl/typinfo.h"
 #include "shell/currentrest.h"
 #include "shell/refmenu.h"
 
@@ -251,6 +255,38 @@ TEST(RestaurantSelect, TheListEntryNeedsDebugAndMoreThanTwentyRestaurants) {
   EXPECT_FALSE(OffersRestaurantList(true, 20));
   EXPECT_TRUE(OffersRestaurantList(true, 21));
   EXPECT_FALSE(OffersRestaurantList(false, 21));
+}
+
+// Only a linked-system type made under another type becomes a template.
+TEST(LinkedSystemsTypes, TemplateMarkNeedsATypeOtherThanTheRootAsOwner) {
+  TReferentCollection types(TLinkedSystemsType::StaticClass(), 16, 16);
+  TReferentCollection confs(TLinkedSystemsConf::StaticClass(), 16, 16);
+  TReferentCollection currencies(TCurrency::StaticClass(), 16, 16);
+  auto make = [](TReferentCollection& c, int32_t ident) { return static_cast<TReferentItem*>(c.CreateItem(ident)); };
+  TReferentItem* root = make(types, 0);
+  TReferentItem* parentType = make(types, 5);
+  TReferentItem* currency = make(currencies, 3);
+  struct Case {
+    const char* what;
+    TReferentItem* item;
+    TReferentItem* owner;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"type under a type", make(types, 10), parentType, true},
+      {"type under the root", make(types, 11), root, false},
+      {"type without owner", make(types, 12), nullptr, false},
+      {"type under another class", make(types, 13), currency, false},
+      {"configuration under a type", make(confs, 14), parentType, false},
+      {"no item", nullptr, parentType, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(MarkLinkedSystemsTemplate(c.item, c.owner), c.marked);
+    if (const auto* type = dynamic_cast<const TLinkedSystemsType*>(c.item)) {
+      EXPECT_EQ(type->FisTemplate, c.marked ? 1 : 0);
+    }
+  }
 }
 
 }  // namespace

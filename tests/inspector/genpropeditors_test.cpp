@@ -1,0 +1,110 @@
+// The editor of generated string values: the type's StringMask as the edit
+// mask (a substitution mask from reference data runs with a match limit)
+// and the cell-editor key that keeps masked types apart.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "domain/collection_fixture.h"
+#include "domain/generatedprops.h"
+#include "domain/menuitems.h"
+#include "inspector/genpropeditors.h"
+#include "inspector/propreg.h"
+#include "kernel/kernel_test_support.h"
+#include "refs/refregistry.h"
+
+namespace vq::test {
+namespace {
+
+std::string gStoredText;
+void GetStoredText(const TObject*, const TPropInfo*, std::string& value) { value = gStoredText; }
+void SetStoredText(TObject*, const TPropInfo*, const std::string& value) { gStoredText = value; }
+
+class GeneratedStringEditor : public KernelFixture {
+ protected:
+  GeneratedStringEditor() {
+    StartBaseReferenceManager(false, "STATION1");
+    types_ = RegisterLoaded<TGeneratedPropTypes>(kGeneratedPropTypesRefNo, "GENERATEDPROPTYPES");
+    dishes_ = RegisterLoaded<TVQ7MenuItems>(kMenuItemsRefNo, "MENUITEMS");
+    dish_ = static_cast<TReferentItem*>(dishes_->CreateItem(100));
+    gStoredText.clear();
+    RegisterGeneratedPropEditors();
+  }
+  ~GeneratedStringEditor() override { StopBaseReferenceManager(); }
+  void Type(int32_t ident, const char* name, const char* mask) {
+    auto* t = static_cast<TGeneratedPropType*>(types_->CreateItem(ident));
+    t->FName = dynstr040(name);
+    t->FStringMask = dynstr040(mask);
+  }
+  // The value property of type ident, as the enumerator describes it.
+  static TPropInfo Property(int32_t ident) {
+    TPropInfo info;
+    info.PropType = TypeInfo_TGeneratedANSIPropValue();
+    info.Name = "genValue" + std::to_string(ident);
+    info.GetAccess = TAccessKind::IndexedMethod;
+    info.SetAccess = TAccessKind::IndexedMethod;
+    info.Getter = reinterpret_cast<TPropThunk>(&GetStoredText);
+    info.Setter = reinterpret_cast<TPropThunk>(&SetStoredText);
+    info.Index = ident;
+    info.Kind = info.PropType->Kind;
+    info.Family = FamilyOfKind(info.Kind);
+    return info;
+  }
+
+  TGeneratedPropTypes* types_ = nullptr;
+  TVQ7MenuItems* dishes_ = nullptr;
+  TReferentItem* dish_ = nullptr;
+};
+
+TEST_F(GeneratedStringEditor, TheTypesMaskShapesAndRefusesTypedTexts) {
+  Type(1, "Weight", "s/^(\\d+)$/$1 kg/");
+  // Nested repetition over a long run that cannot match: the match limit ends it.
+  Type(2, "Code", "s/^(a+)+$/x/");
+  Type(3, "Plain", "");
+  const TPropInfo weight = Property(1), code = Property(2), plain = Property(3), missing = Property(9);
+  EXPECT_EQ(GetPropertyEditorClass(&weight, dish_), TPropEditCustomPropANSIString::StaticEditorClass());
+
+  const struct {
+    const TPropInfo* prop;
+    const char* typed;
+    const char* stored;  // null: refused, the old text stays
+  } cases[] = {
+      {&weight, "12", "12 kg"},
+      {&weight, "twelve", nullptr},
+      {&code, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab", nullptr},
+      {&plain, " free text ", "free text"},
+      {&missing, "no type", "no type"},
+  };
+  for (const auto& c : cases) {
+    gStoredText = "old";
+    TPropEditCustomPropANSIString editor(nullptr, 1, nullptr);
+    editor.SetPropEntry(0, dish_, c.prop);
+    if (c.stored == nullptr) {
+      EXPECT_THROW(editor.internalSetValue(c.typed), Exception) << c.typed;
+      EXPECT_EQ(gStoredText, "old") << c.typed;
+    } else {
+      editor.internalSetValue(c.typed);
+      EXPECT_EQ(gStoredText, c.stored) << c.typed;
+    }
+  }
+}
+
+TEST_F(GeneratedStringEditor, MaskedTypesKeepTheirOwnCellEditorKey) {
+  Type(1, "Weight", "s/^(\\d+)$/$1 kg/");
+  Type(3, "Plain", "");
+  const struct {
+    int32_t type;
+    const char* key;
+  } cases[] = {{1, "[1024][0][Weight]"}, {3, "[1024]"}, {9, "[1024]"}};
+  for (const auto& c : cases) {
+    const TPropInfo prop = Property(c.type);
+    TPropEditCustomPropANSIString editor(nullptr, 1, nullptr);
+    editor.SetPropEntry(0, dish_, &prop);
+    std::string key;
+    editor.GetEditorKey(key);
+    EXPECT_EQ(key, c.key) << c.type;
+  }
+}
+
+}  // namespace
+}  // namespace vq::test
