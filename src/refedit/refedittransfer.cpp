@@ -175,6 +175,7 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
   TReferentItem* created = nullptr;
   if (action.Area == TvqArea::Groups) {
     created = AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
+    notifications_.DropItem(created);
     FocusInspectorOn(created);
   } else if (action.Area == TvqArea::Items) {
     // The command suits the current tab: its own or its parent tab's.
@@ -194,6 +195,9 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
       templateItem_ = action.CreatingCopyOf;
       ScopeExit clear([this] { templateItem_ = nullptr; });
       created = MakeShownItem(*tab, action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+      // The window shows what it made itself: queued reports about it
+      // would only redraw it again.
+      notifications_.DropItem(created);
     }
     // The table edits the new row in place.
     if (viewMode_ != vmTable) FocusInspectorOn(created);
@@ -233,6 +237,7 @@ TReferentItem* TfmRefEdit::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
   std::vector<TReferentItem*> shown;
   for (TReferentItem* item : created) {
     if (item->GetCollection() != own) continue;
+    notifications_.DropItem(item);
     TReferentItem* rowItem = tab.ShowLinkTargets ? tab.GetLinkTarget(item) : item;
     if (rowItem == nullptr) continue;
     if (RowOf(item) < 0) listItems_.emplace_back(rowItem, item);

@@ -47,6 +47,13 @@ class TfmFrameworkProbe : public TfmRefEdit {
     if (OnSetupTab) OnSetupTab(tab);
   }
   std::function<void(TvqTab&)> OnSetupTab;
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+    if (OnCreated) OnCreated(item);
+    return item;
+  }
+  std::function<void(TReferentItem*)> OnCreated;
 
  private:
   std::vector<TObject*> collections_;
@@ -354,6 +361,46 @@ TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
   EXPECT_EQ(made->GetCollection(), collections_[0].get());
   EXPECT_EQ(window.TabIndex(), 1) << "the command works on the child tab";
   EXPECT_EQ(window.SelectedItems(), std::vector<TReferentItem*>{made});
+  EXPECT_TRUE(window.UndoChanges());
+}
+
+// Reports that reach the window while an add command makes its item are
+// dropped (the window shows the item itself); reports about other items stay.
+TEST_F(Framework, AnAddDropsTheQueuedReportsAboutWhatItMade) {
+  StartBaseReferenceManager(false, "MAN1");
+  TTask0Scope task0;  // items are made on the trusted thread
+  collections_[0]->MaxIdent = 1000;
+  auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+  probe->AfterConstruction();
+  probe->FormShow();
+  TfmFrameworkProbe& window = *probe;
+  window_ = std::move(probe);
+  TReferentItem* other = collections_[0]->Find(1);
+  auto report = [&](TReferentItem* item, TNotifyChangeType kind) {
+    TNotifyArgs args;
+    args.Collection = collections_[0].get();
+    args.Item = item;
+    args.Ident = item->GetIdent();
+    args.ChangeType = kind;
+    window.CollectionChanged(args);
+  };
+  window.OnCreated = [&](TReferentItem* item) {
+    report(item, nInserted);
+    report(item, nUpdated);
+    report(other, nUpdated);
+  };
+  ASSERT_FALSE(window.AddActions().empty());
+  TReferentItem* made = window.ExecuteAddAction(*window.AddActions().front());
+  ASSERT_NE(made, nullptr);
+  const TNotifyList& queue = window.PendingNotifications();
+  std::vector<TReferentItem*> live;
+  for (int i = 0; i < queue.Count(); ++i)
+    if (!queue.At(i).Skipped) live.push_back(queue.At(i).Item);
+  EXPECT_EQ(live, std::vector<TReferentItem*>{other});
+  EXPECT_EQ(queue.KindsOf(made), 0u);
+  // A later change of the new item is reported again.
+  report(made, nUpdated);
+  EXPECT_EQ(queue.KindsOf(made), 1u << nUpdated);
   EXPECT_TRUE(window.UndoChanges());
 }
 
