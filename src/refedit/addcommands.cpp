@@ -215,6 +215,8 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
   f.ReadOnly = window.ReadOnly();
   f.RecycleBin = window.RecycleBin();
   f.InspectorEditing = window.InspectorEditing();
+  f.Overview = window.OverviewMode();
+  f.AllowAddInOverview = current != nullptr && window.AllowAddInOverview(*current);
   // "New (as copy)": the first selected row item when the items of a tab
   // that is no link tab have the focus.
   action.CreatingCopyOf = nullptr;
@@ -296,6 +298,7 @@ bool TRefEditCommands::Update() {
 }
 
 TReferentItem* TRefEditCommands::ExecuteAddAction(TvqAddAction& action) {
+  if (!window_.ConfirmFindReset()) return nullptr;
   TReferentItem* created = window_.ExecuteAddAction(action);
   Invalidate();
   return created;

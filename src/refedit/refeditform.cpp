@@ -477,9 +477,10 @@ void TfmRefEdit::drawListItems() {
       tree_->Rule().RecycleBin = recycleBin_;
       TRowQuery query;
       query.Kind = tab->Kind;
+      query.Overview = overview_;
       query.IncludeSubtrees = includeSubtrees_;
       query.Groups = tree_->SelectedGroups();
-      if (tab->Kind != 1)
+      if (tab->Kind != 1 || overview_)
         for (int32_t i = 0; i < c->GetCount(); ++i)
           query.CollectionItems.push_back(static_cast<TReferentItem*>(c->GetItem(i)));
       CollectRows(*tree_, *treeSource_, query, shown, listItems_);
@@ -584,6 +585,22 @@ void TfmRefEdit::SetIncludeSubtrees(bool on) {
   if (on == includeSubtrees_) return;
   includeSubtrees_ = on;
   drawListItems();
+}
+
+void TfmRefEdit::SetOverviewMode(bool on) {
+  if (on == overview_) return;
+  overview_ = on;
+  drawListItems();
+}
+
+bool TfmRefEdit::AllowAddInOverview(const TvqTab&) { return false; }
+
+bool TfmRefEdit::ConfirmFindReset() {
+  if (!find_.Active() || focusedArea_ == TvqArea::None) return true;
+  if (!ConfirmSearchReset(find_, [](const std::string& question) { return RefEditConfirmHook(question); }))
+    return false;
+  drawListItems();
+  return true;
 }
 
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {

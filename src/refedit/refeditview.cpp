@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -101,6 +103,8 @@ void TfmRefEditView::BuildCommandActions() {
   for (size_t i = 0; i < adds.size(); ++i) {
     auto* action = new QAction(this);
     action->setObjectName(QString::fromStdString(adds[i]->Name));
+    if (const QImage image = ToolImageHook(adds[i]->ImageIndex); !image.isNull())
+      action->setIcon(QIcon(QPixmap::fromImage(image)));
     // Started from a menu or a bar button, never by the "Ins" hand-over.
     connect(action, &QAction::triggered, this, [this, i] {
       TvqAddAction& add = *commands_->AddActions()[i];

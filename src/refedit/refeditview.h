@@ -7,10 +7,13 @@
 // stale, and a short timer brings stale states to the actions. GUI thread only.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "rtl/hook.h"
 
 class QAction;
 class QListWidget;
@@ -25,6 +28,10 @@ class TRefEditClipCommands;
 class TRefEditCommands;
 class tvqObjectInspector;
 class TvqClassTreeView;
+
+// The picture of a tool image by its index (ToolImageIndexHook); a null
+// image without one. The shell binds its data module.
+inline Hook<QImage(int index)> ToolImageHook{[](int) { return QImage(); }};
 
 class TfmRefEditView : public QWidget {
   Q_OBJECT

@@ -54,6 +54,8 @@ class TfmFrameworkProbe : public TfmRefEdit {
     return item;
   }
   std::function<void(TReferentItem*)> OnCreated;
+  bool AllowAddInOverview(const TvqTab&) override { return AddInOverview; }
+  bool AddInOverview = false;
 
  private:
   std::vector<TObject*> collections_;
@@ -402,6 +404,89 @@ TEST_F(Framework, AnAddDropsTheQueuedReportsAboutWhatItMade) {
   report(made, nUpdated);
   EXPECT_EQ(queue.KindsOf(made), 1u << nUpdated);
   EXPECT_TRUE(window.UndoChanges());
+}
+
+// Overview mode lists the whole collection and stops the add commands
+// unless the form allows adding there.
+TEST_F(Framework, OverviewModeStopsAddingUnlessTheFormAllowsIt) {
+  StartBaseReferenceManager(false, "MAN1");
+  auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+  probe->AfterConstruction();
+  probe->FormShow();
+  TfmFrameworkProbe& window = *probe;
+  window_ = std::move(probe);
+  ASSERT_FALSE(window.AddActions().empty());
+  TvqAddAction& command = *window.AddActions().front();
+  struct Case {
+    const char* what;
+    bool overview, allowed, enabled;
+  } cases[] = {{"usual mode", false, false, true},
+               {"overview", true, false, false},
+               {"overview where the form allows adding", true, true, true}};
+  for (const Case& c : cases) {
+    window.AddInOverview = c.allowed;
+    window.SetOverviewMode(c.overview);
+    EXPECT_EQ(window.OverviewMode(), c.overview) << c.what;
+    EXPECT_EQ(window.ListItems().size(), 2u) << c.what;
+    bool visible = false, enabled = false;
+    window.UpdateAddAction(command, visible, enabled);
+    EXPECT_EQ(enabled, c.enabled) << c.what;
+  }
+}
+
+// An add command from a focused view with the find panel on first asks to
+// reset the search: No leaves the panel and makes nothing, Yes closes it.
+TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
+  StartBaseReferenceManager(false, "MAN1");
+  TTask0Scope task0;  // items are made on the trusted thread
+  collections_[0]->MaxIdent = 1000;
+  std::vector<std::string> questions;
+  bool answer = false;
+  RefEditConfirmHook.Set([&](const std::string& text) {
+    questions.push_back(text);
+    return answer;
+  });
+  ScopeExit reset([] { RefEditConfirmHook.Reset(); });
+  struct Case {
+    const char* what;
+    bool active;
+    TvqArea focus;
+    bool answer;
+    size_t asked;
+    bool made;
+  } cases[] = {
+      {"panel off", false, TvqArea::Items, false, 0, true},
+      {"no view focused", true, TvqArea::None, false, 0, true},
+      {"No", true, TvqArea::Items, false, 1, false},
+      {"Yes", true, TvqArea::Items, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions.clear();
+    answer = c.answer;
+    auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+    probe->AfterConstruction();
+    probe->FormShow();
+    TfmFrameworkProbe& window = *probe;
+    window_ = std::move(probe);
+    window.SetFocusedArea(c.focus);
+    window.FindPanel().SetActive(c.active);
+    window.FindPanel().SetText(c.active ? "zz" : "");
+    // The tool-bar command works on the current tab whatever has the focus.
+    ASSERT_EQ(window.AddActions().size(), 2u);
+    TvqAddAction& command = *window.AddActions().back();
+    ASSERT_TRUE(command.InToolbar);
+    EXPECT_EQ(command.Execute(), c.made);
+    ASSERT_EQ(questions.size(), c.asked);
+    if (c.asked != 0) {
+      EXPECT_EQ(questions.front(), kSearchResetQuestion);
+    }
+    EXPECT_EQ(window.FindPanel().Active(), c.active && !(c.asked != 0 && c.answer));
+    EXPECT_EQ(window.FindPanel().Text().empty(), !window.FindPanel().Active());
+    if (c.made) {
+      EXPECT_TRUE(window.UndoChanges());
+    }
+  }
 }
 
 class TWindowCount : public IRefEditOwner {
