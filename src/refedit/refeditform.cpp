@@ -491,6 +491,10 @@ void TfmRefEdit::drawListItems() {
       }
     }
     if (tab->ShowLinkTargets) MapLinkRows(*tab);
+    // The find panel admits a row by the shown item's caption or fields.
+    if (find_.Active() && !find_.Text().empty())
+      std::erase_if(listItems_,
+                    [this](const TListRow& row) { return !find_.Matches(treeSource_->Caption(row.first), row.first); });
     // A priority collection shows its sequence; other rows go by caption.
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
@@ -590,6 +594,13 @@ void TfmRefEdit::SetIncludeSubtrees(bool on) {
 void TfmRefEdit::SetOverviewMode(bool on) {
   if (on == overview_) return;
   overview_ = on;
+  drawListItems();
+}
+
+void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
+  if (active == find_.Active() && text == find_.Text()) return;
+  find_.SetActive(active);
+  find_.SetText(active ? text : std::string());
   drawListItems();
 }
 

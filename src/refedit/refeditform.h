@@ -325,6 +325,8 @@ class TfmRefEdit {
   virtual bool AllowAddInOverview(const TvqTab& tab);
   // The find panel: its text filters the rows while it is active.
   TFindPanel& FindPanel() { return find_; }
+  // Opens (or closes) the find panel with the text and lists the rows again.
+  void SetFindFilter(bool active, const std::string& text);
   // Before an add or a paste from a focused view: with the find panel on,
   // the user must agree to reset it (which closes it and lists the rows
   // again); true to go on.

@@ -4,6 +4,7 @@
 // the injected clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -431,6 +432,32 @@ TEST_F(Framework, OverviewModeStopsAddingUnlessTheFormAllowsIt) {
     bool visible = false, enabled = false;
     window.UpdateAddAction(command, visible, enabled);
     EXPECT_EQ(enabled, c.enabled) << c.what;
+  }
+}
+
+// The find panel's text filters the rows by caption (any case); closing the
+// panel lists them all again.
+TEST_F(Framework, TheFindPanelsTextFiltersTheRows) {
+  StartBaseReferenceManager(false, "MAN1");
+  TfmRefEdit& window = Open();
+  struct Case {
+    const char* what;
+    bool active;
+    const char* text;
+    std::vector<int32_t> idents;
+  } cases[] = {{"caption part in another case", true, "Y 2", {2}},
+               {"common part", true, "currency", {1, 2}},
+               {"no match", true, "zz", {}},
+               {"panel closed", false, "zz", {1, 2}},
+               {"empty text", true, "", {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.SetFindFilter(c.active, c.text);
+    std::vector<int32_t> listed;
+    for (const TListRow& row : window.ListItems()) listed.push_back(row.first->GetIdent());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.idents);
+    EXPECT_EQ(window.FindPanel().Colour(listed.empty()), c.idents.empty() ? 6711039 : -1);
   }
 }
 
