@@ -294,6 +294,24 @@ bool TRefEditCommands::Update() {
       window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
   for (TReferentItem* item : selection) anyDeleted = anyDeleted || IsItemDeleted(item);
   recover_ = RecoverActionState(window_.RecycleBin(), window_.FocusedArea(), anyDeleted);
+  const TBrowseMode mode = window_.BrowseMode();
+  const TModeCommand commands[3] = {UsualModeCommand(mode), GroupModeCommand(mode, window_.NoTree()),
+                                    ScanModeCommand(mode, window_.NoTree(), window_.AllowOverview())};
+  for (int i = 0; i < 3; ++i) {
+    modes_[i].Visible = commands[i].Visible;
+    modes_[i].Enabled = commands[i].Enabled;
+    modes_[i].Checked = commands[i].Checked;
+  }
+  return true;
+}
+
+bool TRefEditCommands::ExecuteModeCommand(int command) {
+  Update();
+  if (command < 0 || command > 2 || !modes_[command].Visible || !modes_[command].Enabled) return false;
+  if (!window_.sendModified(false)) return false;
+  const TBrowseMode mode = window_.BrowseMode();
+  window_.SetBrowseMode(command == 0 ? bmUsual : command == 1 ? GroupModeTarget(mode) : ScanModeTarget(mode));
+  Invalidate();
   return true;
 }
 

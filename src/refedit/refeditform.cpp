@@ -597,6 +597,13 @@ void TfmRefEdit::SetOverviewMode(bool on) {
   drawListItems();
 }
 
+void TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
+  if (mode == BrowseMode()) return;
+  overview_ = mode == bmOverview;
+  includeSubtrees_ = mode == bmSubtrees;
+  drawListItems();
+}
+
 void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
   if (active == find_.Active() && text == find_.Text()) return;
   find_.SetActive(active);

@@ -321,6 +321,13 @@ class TfmRefEdit {
   // whatever the selected groups.
   void SetOverviewMode(bool on);
   bool OverviewMode() const { return overview_; }
+  // The browse mode the browse-mode commands show and set: overview, the
+  // selected groups with their subtrees, or the groups alone.
+  TBrowseMode BrowseMode() const { return overview_ ? bmOverview : includeSubtrees_ ? bmSubtrees : bmUsual; }
+  void SetBrowseMode(TBrowseMode mode);
+  // Whether the form offers the overview command; base true.
+  virtual bool AllowOverview() const { return true; }
+  bool NoTree() const { return noTree_ || !tree_; }
   // Whether add commands work on the tab in overview mode; base false.
   virtual bool AllowAddInOverview(const TvqTab& tab);
   // The find panel: its text filters the rows while it is active.
