@@ -151,6 +151,19 @@ void TfmRefEditView::BuildCommandActions() {
   recover->setObjectName("aRecover");
   connect(recover, &QAction::triggered, this, [this, selection] { controller_.RecoverItems(selection()); });
   addAction(recover);
+  // The browse-mode buttons: usual, groups with subtrees, overview.
+  const char* modeNames[] = {"aUsualMode", "aGroupMode", "aScanMode"};
+  for (int i = 0; i < 3; ++i) {
+    auto* mode = new QAction(this);
+    mode->setObjectName(modeNames[i]);
+    mode->setCheckable(true);
+    connect(mode, &QAction::triggered, this, [this, i] {
+      commands_->ExecuteModeCommand(i);
+      Reload();
+      UpdateCommands();
+    });
+    addAction(mode);
+  }
 }
 
 QAction* TfmRefEditView::CommandAction(const QString& name) const {
@@ -184,6 +197,9 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aDelete"), commands_->DeleteState());
   show(CommandAction("aRecycleBin"), commands_->RecycleState());
   show(CommandAction("aRecover"), commands_->RecoverState());
+  show(CommandAction("aUsualMode"), commands_->UsualModeState());
+  show(CommandAction("aGroupMode"), commands_->GroupModeState());
+  show(CommandAction("aScanMode"), commands_->ScanModeState());
   UpdateClipboardActions();
   return true;
 }

@@ -56,7 +56,8 @@ class TfmRefEditView : public QWidget {
   TRefEditCommands& Commands() { return *commands_; }
   TRefEditClipCommands& ClipCommands() { return *clip_; }
   // The action of a command: the add commands by their names, "aInsert"
-  // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", "aCopy", "aCut",
+  // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", the browse modes
+  // "aUsualMode", "aGroupMode", "aScanMode", "aCopy", "aCut",
   // "aPaste" and "aPasteSubItems"; null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short

@@ -424,6 +424,24 @@ class ViewCommands : public uitest::GuiFixture {
   std::unique_ptr<TfmCurrencies> window_;
 };
 
+// The browse-mode buttons show the window's mode and switch it.
+TEST_F(ViewCommands, BrowseModeButtonsShowAndSwitchTheMode) {
+  window_->SetBrowseMode(bmOverview);
+  TfmRefEditView view(*window_);
+  view.UpdateCommands();
+  QAction* usual = view.CommandAction("aUsualMode");
+  QAction* groups = view.CommandAction("aGroupMode");
+  QAction* scan = view.CommandAction("aScanMode");
+  ASSERT_TRUE(usual && groups && scan);
+  EXPECT_TRUE(usual->isVisible() && usual->isEnabled());
+  EXPECT_FALSE(usual->isChecked());
+  EXPECT_FALSE(groups->isVisible()) << "no tree";
+  EXPECT_FALSE(scan->isVisible()) << "no tree";
+  usual->trigger();
+  EXPECT_EQ(window_->BrowseMode(), bmUsual);
+  EXPECT_TRUE(usual->isChecked());
+}
+
 TEST_F(ViewCommands, ActionsFollowSelectionFocusAndClipboard) {
   TfmRefEditView view(*window_);
   view.resize(600, 320);
