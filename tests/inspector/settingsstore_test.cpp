@@ -4,6 +4,7 @@
 
 #include "core/vqclass.h"
 #include "inspector/settingsstore.h"
+#include "rtl/classes.h"
 
 namespace vq::test {
 namespace {
