@@ -42,6 +42,14 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     tree_ = new TvqClassTreeView(*tree, this);
     tree_->setObjectName("tvTree");
     tree_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
+    // A group shows the image of the add command that makes its class.
+    tree_->IconOf = [this](TReferentItem* group) {
+      for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
+        if (add->ItemClass == group->ClassType() && add->ImageIndex >= 0)
+          if (const QImage image = ToolImageHook(add->ImageIndex); !image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+      return QIcon();
+    };
     tree_->OnGroupsChanged = [this](const std::vector<TReferentItem*>& groups) { TreeSelectionChanged(groups); };
     layout->addWidget(tree_, 1);
   }
