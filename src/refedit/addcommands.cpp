@@ -215,6 +215,8 @@ TAddActionFacts AddActionFactsOf(TfmRefEdit& window, TvqAddAction& action) {
   f.ReadOnly = window.ReadOnly();
   f.RecycleBin = window.RecycleBin();
   f.InspectorEditing = window.InspectorEditing();
+  f.Overview = window.OverviewMode();
+  f.AllowAddInOverview = current != nullptr && window.AllowAddInOverview(*current);
   // "New (as copy)": the first selected row item when the items of a tab
   // that is no link tab have the focus.
   action.CreatingCopyOf = nullptr;
@@ -292,10 +294,29 @@ bool TRefEditCommands::Update() {
       window_.FocusedArea() == TvqArea::Groups ? window_.SelectedGroups() : window_.SelectedItems();
   for (TReferentItem* item : selection) anyDeleted = anyDeleted || IsItemDeleted(item);
   recover_ = RecoverActionState(window_.RecycleBin(), window_.FocusedArea(), anyDeleted);
+  const TBrowseMode mode = window_.BrowseMode();
+  const TModeCommand commands[3] = {UsualModeCommand(mode), GroupModeCommand(mode, window_.NoTree()),
+                                    ScanModeCommand(mode, window_.NoTree(), window_.AllowOverview())};
+  for (int i = 0; i < 3; ++i) {
+    modes_[i].Visible = commands[i].Visible;
+    modes_[i].Enabled = commands[i].Enabled;
+    modes_[i].Checked = commands[i].Checked;
+  }
+  return true;
+}
+
+bool TRefEditCommands::ExecuteModeCommand(int command) {
+  Update();
+  if (command < 0 || command > 2 || !modes_[command].Visible || !modes_[command].Enabled) return false;
+  if (!window_.sendModified(false)) return false;
+  const TBrowseMode mode = window_.BrowseMode();
+  window_.SetBrowseMode(command == 0 ? bmUsual : command == 1 ? GroupModeTarget(mode) : ScanModeTarget(mode));
+  Invalidate();
   return true;
 }
 
 TReferentItem* TRefEditCommands::ExecuteAddAction(TvqAddAction& action) {
+  if (!window_.ConfirmFindReset()) return nullptr;
   TReferentItem* created = window_.ExecuteAddAction(action);
   Invalidate();
   return created;

@@ -134,6 +134,13 @@ class TRefEditCommands {
   const TCommandState& DeleteState() const { return delete_; }
   const TCommandState& RecycleState() const { return recycle_; }
   const TCommandState& RecoverState() const { return recover_; }
+  // The browse-mode commands: usual, groups with subtrees, overview.
+  const TCommandState& UsualModeState() const { return modes_[0]; }
+  const TCommandState& GroupModeState() const { return modes_[1]; }
+  const TCommandState& ScanModeState() const { return modes_[2]; }
+  // Runs a browse-mode command (0 usual, 1 groups, 2 overview) after the
+  // pending changes are sent; false when refused or not enabled.
+  bool ExecuteModeCommand(int command);
 
   // Runs an add command through the window (TfmRefEdit::ExecuteAddAction);
   // the states are stale after it. The created item, or null.
@@ -148,6 +155,7 @@ class TRefEditCommands {
   TCommandState delete_;
   TCommandState recycle_;
   TCommandState recover_;
+  TCommandState modes_[3];
 };
 
 // The level of a collection below the classifier: 0 for the classifier, 1

@@ -22,6 +22,7 @@ QTreeWidgetItem* TvqClassTreeView::AddNode(QTreeWidgetItem* parent, TvqClassTree
   auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
   item->setText(0, QString::fromStdString(node->Text));
   item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node)));
+  if (IconOf && node->Item != nullptr) item->setIcon(0, IconOf(node->Item));
   // Children not made yet still show the expand mark.
   item->setChildIndicatorPolicy(node->HasChildren ? QTreeWidgetItem::ShowIndicator
                                                   : QTreeWidgetItem::DontShowIndicator);

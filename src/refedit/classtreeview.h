@@ -3,6 +3,7 @@
 // groups of the selected nodes. GUI thread only.
 #pragma once
 
+#include <QIcon>
 #include <QTreeWidget>
 #include <functional>
 #include <vector>
@@ -24,6 +25,9 @@ class TvqClassTreeView : public QTreeWidget {
   // Selects the nodes of the groups alone (made on demand) without telling
   // OnGroupsChanged; false when one has no node.
   bool ShowSelection(const std::vector<TReferentItem*>& groups);
+  // The icon of a group's node (the image of the command that adds its
+  // class); none when unset.
+  std::function<QIcon(TReferentItem* group)> IconOf;
   // Told after a selection change.
   std::function<void(const std::vector<TReferentItem*>& groups)> OnGroupsChanged;
 

@@ -39,6 +39,15 @@ void TNotifyList::Skip(int index) {
   if (index >= 0 && index < Count()) entries_[static_cast<size_t>(index)].Skipped = true;
 }
 
+int TNotifyList::DropItem(const TReferentItem* item) {
+  if (item == nullptr) return 0;
+  int dropped = 0;
+  for (TNotifyRec& entry : entries_)
+    if (entry.Item == item && !entry.Skipped) entry.Skipped = true, ++dropped;
+  kinds_.erase(item);
+  return dropped;
+}
+
 uint32_t TNotifyList::KindsOf(const TReferentItem* item) const {
   auto found = kinds_.find(item);
   return found == kinds_.end() ? 0 : found->second;

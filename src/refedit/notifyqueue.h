@@ -42,6 +42,9 @@ class TNotifyList {
   // Entry index; an empty record outside 0..Count-1.
   TNotifyRec At(int index) const;
   void Skip(int index);
+  // Skips every entry about item and forgets its kinds, so later reports
+  // about it queue again; the number of entries skipped.
+  int DropItem(const TReferentItem* item);
   // The kinds queued for item, as bits 1 << kind.
   uint32_t KindsOf(const TReferentItem* item) const;
   // Empties the queue, keeping its storage.

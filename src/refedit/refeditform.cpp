@@ -485,9 +485,10 @@ void TfmRefEdit::drawListItems() {
       tree_->Rule().RecycleBin = recycleBin_;
       TRowQuery query;
       query.Kind = tab->Kind;
+      query.Overview = overview_;
       query.IncludeSubtrees = includeSubtrees_;
       query.Groups = tree_->SelectedGroups();
-      if (tab->Kind != 1)
+      if (tab->Kind != 1 || overview_)
         for (int32_t i = 0; i < c->GetCount(); ++i)
           query.CollectionItems.push_back(static_cast<TReferentItem*>(c->GetItem(i)));
       CollectRows(*tree_, *treeSource_, query, shown, listItems_);
@@ -498,6 +499,10 @@ void TfmRefEdit::drawListItems() {
       }
     }
     if (tab->ShowLinkTargets) MapLinkRows(*tab);
+    // The find panel admits a row by the shown item's caption or fields.
+    if (find_.Active() && !find_.Text().empty())
+      std::erase_if(listItems_,
+                    [this](const TListRow& row) { return !find_.Matches(treeSource_->Caption(row.first), row.first); });
     // A priority collection shows its sequence; other rows go by caption.
     std::function<int64_t(TReferentItem*)> priorityKey;
     if (dynamic_cast<TCustomPriorityCollection*>(c) != nullptr)
@@ -592,6 +597,36 @@ void TfmRefEdit::SetIncludeSubtrees(bool on) {
   if (on == includeSubtrees_) return;
   includeSubtrees_ = on;
   drawListItems();
+}
+
+void TfmRefEdit::SetOverviewMode(bool on) {
+  if (on == overview_) return;
+  overview_ = on;
+  drawListItems();
+}
+
+void TfmRefEdit::SetBrowseMode(TBrowseMode mode) {
+  if (mode == BrowseMode()) return;
+  overview_ = mode == bmOverview;
+  includeSubtrees_ = mode == bmSubtrees;
+  drawListItems();
+}
+
+void TfmRefEdit::SetFindFilter(bool active, const std::string& text) {
+  if (active == find_.Active() && text == find_.Text()) return;
+  find_.SetActive(active);
+  find_.SetText(active ? text : std::string());
+  drawListItems();
+}
+
+bool TfmRefEdit::AllowAddInOverview(const TvqTab&) { return false; }
+
+bool TfmRefEdit::ConfirmFindReset() {
+  if (!find_.Active() || focusedArea_ == TvqArea::None) return true;
+  if (!ConfirmSearchReset(find_, [](const std::string& question) { return RefEditConfirmHook(question); }))
+    return false;
+  drawListItems();
+  return true;
 }
 
 bool TfmRefEdit::SetListArrangeStyle(TvqArrangeStyle style, bool& beep) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "inspector/objinspector.h"
+#include "refedit/findpanel.h"
 #include "refedit/itemviews.h"
 #include "refedit/notifyqueue.h"
 #include "refedit/panelwidths.h"
@@ -58,6 +59,10 @@ inline Hook<void()> RequestApplicationCloseHook{[] {}};
 inline const TRequiredHook kRequestApplicationCloseRequired{"RequestApplicationCloseHook", RequestApplicationCloseHook};
 // Whether the program is closing: pending sends then give way.
 inline Hook<bool()> ApplicationClosingHook{[] { return false; }};
+
+// The index of a tool image by its name in the program's common tool
+// images; -1 without them (the shell binds its data module).
+inline Hook<int(const std::string& name)> ToolImageIndexHook{[](const std::string&) { return -1; }};
 
 // The window messages, as Qt custom event types of the same numbers.
 enum : int {
@@ -315,6 +320,27 @@ class TfmRefEdit {
   bool NextGroups();
   // Subitems of sub-groups too ("Include Subtrees").
   void SetIncludeSubtrees(bool on);
+  // Overview mode: the rows are every item of the tab's collection,
+  // whatever the selected groups.
+  void SetOverviewMode(bool on);
+  bool OverviewMode() const { return overview_; }
+  // The browse mode the browse-mode commands show and set: overview, the
+  // selected groups with their subtrees, or the groups alone.
+  TBrowseMode BrowseMode() const { return overview_ ? bmOverview : includeSubtrees_ ? bmSubtrees : bmUsual; }
+  void SetBrowseMode(TBrowseMode mode);
+  // Whether the form offers the overview command; base true.
+  virtual bool AllowOverview() const { return true; }
+  bool NoTree() const { return noTree_ || !tree_; }
+  // Whether add commands work on the tab in overview mode; base false.
+  virtual bool AllowAddInOverview(const TvqTab& tab);
+  // The find panel: its text filters the rows while it is active.
+  TFindPanel& FindPanel() { return find_; }
+  // Opens (or closes) the find panel with the text and lists the rows again.
+  void SetFindFilter(bool active, const std::string& text);
+  // Before an add or a paste from a focused view: with the find panel on,
+  // the user must agree to reset it (which closes it and lists the rows
+  // again); true to go on.
+  bool ConfirmFindReset();
   // The list's arrange style: the table view with an order of its own reads asCustom.
   TvqArrangeStyle ListArrangeStyle() const { return arrange_.Read(viewMode_ == vmTable, gridOwnOrder_); }
   void SetGridOwnOrder(bool on) { gridOwnOrder_ = on; }
@@ -365,6 +391,10 @@ class TfmRefEdit {
   // The add command's caption: "Add" on a link tab, else "New", or "New (as
   // copy)" when copying; then the class caption ("<unknown>" when empty).
   static std::string AddActionCaption(bool linkTab, bool asCopy, const std::string& classCaption);
+  // The name of the add command's tool image: the class's image name, or on
+  // a link tab with exactly one source, that source's class through the
+  // class filter. tab null: the groups of the classifier.
+  virtual std::string AddActionImageName(const TvqTab* tab, TClass cls);
   // Creates one item of cls (null: the tab's class) in the current tab's
   // collection (its parent tab's for a tab without one), a copy of
   // templateItem when given, linked under owner when given, and selects it
@@ -585,6 +615,8 @@ class TfmRefEdit {
   std::unique_ptr<TvqClassTree> tree_;
   TGroupHistory history_;
   bool includeSubtrees_ = false;
+  bool overview_ = false;
+  TFindPanel find_;
   TArrangeSetting arrange_;
   bool gridOwnOrder_ = false;
   TvqViewMode viewMode_ = vmList;

@@ -93,6 +93,7 @@ void TfmRefEdit::BuildAddActions() {
   const auto add = [&](int tab, TReferentCollection* collection, TClass cls, bool linkTab) {
     if (!CollectionAllowAdd(collection, cls)) return;
     const std::string caption = GetClassCaption(cls);
+    const int image = ToolImageIndexHook(AddActionImageName(tab >= 0 ? &tabs_[size_t(tab)] : nullptr, cls));
     for (bool inToolbar : {false, true}) {
       auto action = std::make_unique<TvqAddAction>(tab, cls, inToolbar);
       action->Visible = false;
@@ -101,7 +102,8 @@ void TfmRefEdit::BuildAddActions() {
       action->Caption = AddActionCaption(linkTab, false, caption);
       action->Hint = Translate(linkTab ? "Add reference to" : "Create new") + " " +
                      (caption.empty() ? Translate("<unknown>") : caption);
-      action->OnExecute = [this](TvqAddAction& a) { return ExecuteAddAction(a) != nullptr; };
+      action->ImageIndex = image;
+      action->OnExecute = [this](TvqAddAction& a) { return ConfirmFindReset() && ExecuteAddAction(a) != nullptr; };
       addActions_.push_back(std::move(action));
     }
   };
@@ -131,6 +133,23 @@ void TfmRefEdit::BuildAddActions() {
             [&](TClass cls) { add(static_cast<int>(i), tab.Collection, cls, tab.IsLinkTab()); });
   }
   if (OnCommandsStale) OnCommandsStale();
+}
+
+std::string TfmRefEdit::AddActionImageName(const TvqTab* tab, TClass cls) {
+  if (tab != nullptr && tab->IsLinkTab() && tab->RefInfos().size() == 1) {
+    const TTabRefInfo& source = tab->RefInfos().front();
+    cls = source.ItemClass != nullptr    ? source.ItemClass
+          : source.Collection != nullptr ? source.Collection->GetItemClass()
+                                         : cls;
+    // The class filter may name a descendant of the source's class.
+    if (tree_)
+      for (TClass filtered : tree_->Rule().ItemClasses)
+        if (cls != nullptr && filtered->InheritsFrom(cls)) {
+          cls = filtered;
+          break;
+        }
+  }
+  return cls != nullptr ? UpperCase(cls->ClassName()) : std::string();
 }
 
 void TfmRefEdit::UpdateAddAction(TvqAddAction& action, bool& visible, bool& enabled) {
@@ -175,6 +194,7 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
   TReferentItem* created = nullptr;
   if (action.Area == TvqArea::Groups) {
     created = AddNewGroup(action.Collection, action.ItemClass, action.AddingToParent);
+    notifications_.DropItem(created);
     FocusInspectorOn(created);
   } else if (action.Area == TvqArea::Items) {
     // The command suits the current tab: its own or its parent tab's.
@@ -194,6 +214,9 @@ TReferentItem* TfmRefEdit::RunAddAction(TvqAddAction& action) {
       templateItem_ = action.CreatingCopyOf;
       ScopeExit clear([this] { templateItem_ = nullptr; });
       created = MakeShownItem(*tab, action.ItemClass, action.CreatingCopyOf, action.AddingToParent);
+      // The window shows what it made itself: queued reports about it
+      // would only redraw it again.
+      notifications_.DropItem(created);
     }
     // The table edits the new row in place.
     if (viewMode_ != vmTable) FocusInspectorOn(created);
@@ -233,6 +256,7 @@ TReferentItem* TfmRefEdit::AddLinkedItems(TvqTab& tab, TReferentItem* group) {
   std::vector<TReferentItem*> shown;
   for (TReferentItem* item : created) {
     if (item->GetCollection() != own) continue;
+    notifications_.DropItem(item);
     TReferentItem* rowItem = tab.ShowLinkTargets ? tab.GetLinkTarget(item) : item;
     if (rowItem == nullptr) continue;
     if (RowOf(item) < 0) listItems_.emplace_back(rowItem, item);

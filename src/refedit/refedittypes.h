@@ -49,6 +49,8 @@ class TvqAddAction {
   std::string Caption;
   std::string Hint;
   std::string ShortCut = "Ins";
+  // Among the program's tool images; -1 none.
+  int ImageIndex = -1;
   bool Visible = true;
   bool Enabled = false;
   // Runs the command (the window's ExecuteAddAction); false when nothing was made.

@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QListWidget>
+#include <QPixmap>
 #include <QTabBar>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
@@ -40,6 +42,14 @@ TfmRefEditView::TfmRefEditView(TfmRefEdit& controller, QWidget* parent)
     tree_ = new TvqClassTreeView(*tree, this);
     tree_->setObjectName("tvTree");
     tree_->setMinimumWidth(TfmRefEdit::kMinPanelWidth);
+    // A group shows the image of the add command that makes its class.
+    tree_->IconOf = [this](TReferentItem* group) {
+      for (const std::unique_ptr<TvqAddAction>& add : commands_->AddActions())
+        if (add->ItemClass == group->ClassType() && add->ImageIndex >= 0)
+          if (const QImage image = ToolImageHook(add->ImageIndex); !image.isNull())
+            return QIcon(QPixmap::fromImage(image));
+      return QIcon();
+    };
     tree_->OnGroupsChanged = [this](const std::vector<TReferentItem*>& groups) { TreeSelectionChanged(groups); };
     layout->addWidget(tree_, 1);
   }
@@ -101,6 +111,8 @@ void TfmRefEditView::BuildCommandActions() {
   for (size_t i = 0; i < adds.size(); ++i) {
     auto* action = new QAction(this);
     action->setObjectName(QString::fromStdString(adds[i]->Name));
+    if (const QImage image = ToolImageHook(adds[i]->ImageIndex); !image.isNull())
+      action->setIcon(QIcon(QPixmap::fromImage(image)));
     // Started from a menu or a bar button, never by the "Ins" hand-over.
     connect(action, &QAction::triggered, this, [this, i] {
       TvqAddAction& add = *commands_->AddActions()[i];
@@ -147,6 +159,19 @@ void TfmRefEditView::BuildCommandActions() {
   recover->setObjectName("aRecover");
   connect(recover, &QAction::triggered, this, [this, selection] { controller_.RecoverItems(selection()); });
   addAction(recover);
+  // The browse-mode buttons: usual, groups with subtrees, overview.
+  const char* modeNames[] = {"aUsualMode", "aGroupMode", "aScanMode"};
+  for (int i = 0; i < 3; ++i) {
+    auto* mode = new QAction(this);
+    mode->setObjectName(modeNames[i]);
+    mode->setCheckable(true);
+    connect(mode, &QAction::triggered, this, [this, i] {
+      commands_->ExecuteModeCommand(i);
+      Reload();
+      UpdateCommands();
+    });
+    addAction(mode);
+  }
 }
 
 QAction* TfmRefEditView::CommandAction(const QString& name) const {
@@ -180,6 +205,9 @@ bool TfmRefEditView::UpdateCommands() {
   show(CommandAction("aDelete"), commands_->DeleteState());
   show(CommandAction("aRecycleBin"), commands_->RecycleState());
   show(CommandAction("aRecover"), commands_->RecoverState());
+  show(CommandAction("aUsualMode"), commands_->UsualModeState());
+  show(CommandAction("aGroupMode"), commands_->GroupModeState());
+  show(CommandAction("aScanMode"), commands_->ScanModeState());
   UpdateClipboardActions();
   return true;
 }

@@ -7,10 +7,13 @@
 // stale, and a short timer brings stale states to the actions. GUI thread only.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "rtl/hook.h"
 
 class QAction;
 class QListWidget;
@@ -25,6 +28,10 @@ class TRefEditClipCommands;
 class TRefEditCommands;
 class tvqObjectInspector;
 class TvqClassTreeView;
+
+// The picture of a tool image by its index (ToolImageIndexHook); a null
+// image without one. The shell binds its data module.
+inline Hook<QImage(int index)> ToolImageHook{[](int) { return QImage(); }};
 
 class TfmRefEditView : public QWidget {
   Q_OBJECT
@@ -49,7 +56,8 @@ class TfmRefEditView : public QWidget {
   TRefEditCommands& Commands() { return *commands_; }
   TRefEditClipCommands& ClipCommands() { return *clip_; }
   // The action of a command: the add commands by their names, "aInsert"
-  // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", "aCopy", "aCut",
+  // (the "Ins" key), "aDelete", "aRecycleBin", "aRecover", the browse modes
+  // "aUsualMode", "aGroupMode", "aScanMode", "aCopy", "aCut",
   // "aPaste" and "aPasteSubItems"; null when there is none.
   QAction* CommandAction(const QString& name) const;
   // Works the stale states out and shows them on the actions (the short

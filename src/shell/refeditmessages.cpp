@@ -10,6 +10,8 @@
 #include "domain/workmodules.h"
 #include "refedit/aliascache.h"
 #include "refedit/refeditform.h"
+#include "refedit/refeditview.h"
+#include "shell/datamodule.h"
 #include "shell/formmessage.h"
 #include "shell/mainframe.h"
 
@@ -62,6 +64,11 @@ void InstallRefEditMessages() {
   AliasesChangedHook.Set([] { PostToEveryForm(kMsgAliasesChanged); });
   PostToAllFormsHook.Set([](int32_t wParam, int32_t lParam) { PostToEveryForm(kMsgAllForms, wParam, lParam); });
   RequestApplicationCloseHook.Set([] { CloseMainOnce(false); });
+  ToolImageIndexHook.Set([](const std::string& name) { return CommonData().GetToolImageIndex(name); });
+  ToolImageHook.Set([](int index) {
+    const std::vector<QImage>& images = CommonData().ToolsD.Images;
+    return index >= 0 && index < static_cast<int>(images.size()) ? images[size_t(index)] : QImage();
+  });
   ApplicationClosingHook.Set([] { return CloseMainOnce(true); });
 }
 

@@ -340,6 +340,38 @@ TEST_F(Commands, StatesFollowSelectionFocusAndClipboardOnly) {
 
 // Deleting sets the Status, so Delete needs it editable for every selected
 // item: the program's answer for the item, and none without edit rights.
+// The browse-mode commands: a window without tree offers only the usual
+// mode, which brings an overview back to it; the states show the mode.
+TEST_F(Commands, BrowseModeCommandsSwitchTheWindowsMode) {
+  struct Case {
+    const char* what;
+    TBrowseMode from;
+    int command;
+    bool done;
+    TBrowseMode to;
+  } cases[] = {{"usual from overview", bmOverview, 0, true, bmUsual},
+               {"usual from usual", bmUsual, 0, true, bmUsual},
+               {"groups without tree", bmUsual, 1, false, bmUsual},
+               {"overview without tree", bmUsual, 2, false, bmUsual},
+               {"unknown command", bmOverview, 3, false, bmOverview}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window_->SetBrowseMode(c.from);
+    EXPECT_EQ(window_->OverviewMode(), c.from == bmOverview);
+    commands_->Invalidate();
+    commands_->Update();
+    EXPECT_TRUE(commands_->UsualModeState().Visible);
+    EXPECT_EQ(commands_->UsualModeState().Checked, c.from == bmUsual);
+    EXPECT_FALSE(commands_->GroupModeState().Visible);
+    EXPECT_FALSE(commands_->ScanModeState().Visible);
+    EXPECT_EQ(commands_->ExecuteModeCommand(c.command), c.done);
+    EXPECT_EQ(window_->BrowseMode(), c.to);
+    commands_->Update();
+    EXPECT_EQ(commands_->UsualModeState().Checked, c.to == bmUsual);
+    EXPECT_EQ(window_->ListItems().size(), 3u);
+  }
+}
+
 TEST_F(Commands, DeleteNeedsTheStatusEditable) {
   ScopeExit reset([] { PropertyEditableHook.Reset(); });
   TObject* locked = collection_->FindItem(2);
@@ -391,6 +423,24 @@ class ViewCommands : public uitest::GuiFixture {
   std::unique_ptr<TReferentCollection> collection_;
   std::unique_ptr<TfmCurrencies> window_;
 };
+
+// The browse-mode buttons show the window's mode and switch it.
+TEST_F(ViewCommands, BrowseModeButtonsShowAndSwitchTheMode) {
+  window_->SetBrowseMode(bmOverview);
+  TfmRefEditView view(*window_);
+  view.UpdateCommands();
+  QAction* usual = view.CommandAction("aUsualMode");
+  QAction* groups = view.CommandAction("aGroupMode");
+  QAction* scan = view.CommandAction("aScanMode");
+  ASSERT_TRUE(usual && groups && scan);
+  EXPECT_TRUE(usual->isVisible() && usual->isEnabled());
+  EXPECT_FALSE(usual->isChecked());
+  EXPECT_FALSE(groups->isVisible()) << "no tree";
+  EXPECT_FALSE(scan->isVisible()) << "no tree";
+  usual->trigger();
+  EXPECT_EQ(window_->BrowseMode(), bmUsual);
+  EXPECT_TRUE(usual->isChecked());
+}
 
 TEST_F(ViewCommands, ActionsFollowSelectionFocusAndClipboard) {
   TfmRefEditView view(*window_);

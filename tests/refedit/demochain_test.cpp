@@ -1157,6 +1157,34 @@ TEST_F(EditorChain, TheGroupCommandAddsACategoryUnderTheRoot) {
   EXPECT_TRUE(asked_.messages.empty()) << asked_.messages.front();
 }
 
+// The tree's groups show the image of the add command that makes their
+// class; without a picture they show none.
+TEST_F(EditorChain, TheTreesGroupsShowTheirAddCommandsImage) {
+  Login("Admin", password_);
+  ToolImageIndexHook.Set([](const std::string&) { return 7; });
+  ScopeExit resetIndex([] { ToolImageIndexHook.Reset(); });
+  for (const bool pictured : {true, false}) {
+    SCOPED_TRACE(pictured);
+    ToolImageHook.Set([pictured](int index) {
+      QImage image(16, 16, QImage::Format_ARGB32);
+      image.fill(Qt::red);
+      return pictured && index == 7 ? image : QImage();
+    });
+    ScopeExit resetImage([] { ToolImageHook.Reset(); });
+    window_ = std::make_unique<TfmTestMenu>();
+    TfmRefEdit& w = *window_;
+    w.AfterConstruction();
+    w.FormShow();
+    TfmRefEditView view(w);
+    TvqClassTreeView* tree = view.Tree();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    ASSERT_GT(tree->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->icon(0).isNull(), !pictured);
+    window_.reset();
+  }
+}
+
 // The window's view over the menu: the tree left of the rows, the groups'
 // area while it has the focus; a category picked in the tree lists its
 // dishes; "Ins" in the tree adds a category, leaving the focus in the

@@ -4,6 +4,7 @@
 // the injected clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -47,6 +48,15 @@ class TfmFrameworkProbe : public TfmRefEdit {
     if (OnSetupTab) OnSetupTab(tab);
   }
   std::function<void(TvqTab&)> OnSetupTab;
+  TReferentItem* CreateNewItem(TReferentCollection* collection, TClass cls, TReferentItem* owner, TReferentItem* source,
+                               int32_t key) override {
+    TReferentItem* item = TfmRefEdit::CreateNewItem(collection, cls, owner, source, key);
+    if (OnCreated) OnCreated(item);
+    return item;
+  }
+  std::function<void(TReferentItem*)> OnCreated;
+  bool AllowAddInOverview(const TvqTab&) override { return AddInOverview; }
+  bool AddInOverview = false;
 
  private:
   std::vector<TObject*> collections_;
@@ -355,6 +365,155 @@ TEST_F(Framework, AChildTabListsAndAddsThroughItsParentsCollection) {
   EXPECT_EQ(window.TabIndex(), 1) << "the command works on the child tab";
   EXPECT_EQ(window.SelectedItems(), std::vector<TReferentItem*>{made});
   EXPECT_TRUE(window.UndoChanges());
+}
+
+// Reports that reach the window while an add command makes its item are
+// dropped (the window shows the item itself); reports about other items stay.
+TEST_F(Framework, AnAddDropsTheQueuedReportsAboutWhatItMade) {
+  StartBaseReferenceManager(false, "MAN1");
+  TTask0Scope task0;  // items are made on the trusted thread
+  collections_[0]->MaxIdent = 1000;
+  auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+  probe->AfterConstruction();
+  probe->FormShow();
+  TfmFrameworkProbe& window = *probe;
+  window_ = std::move(probe);
+  TReferentItem* other = collections_[0]->Find(1);
+  auto report = [&](TReferentItem* item, TNotifyChangeType kind) {
+    TNotifyArgs args;
+    args.Collection = collections_[0].get();
+    args.Item = item;
+    args.Ident = item->GetIdent();
+    args.ChangeType = kind;
+    window.CollectionChanged(args);
+  };
+  window.OnCreated = [&](TReferentItem* item) {
+    report(item, nInserted);
+    report(item, nUpdated);
+    report(other, nUpdated);
+  };
+  ASSERT_FALSE(window.AddActions().empty());
+  TReferentItem* made = window.ExecuteAddAction(*window.AddActions().front());
+  ASSERT_NE(made, nullptr);
+  const TNotifyList& queue = window.PendingNotifications();
+  std::vector<TReferentItem*> live;
+  for (int i = 0; i < queue.Count(); ++i)
+    if (!queue.At(i).Skipped) live.push_back(queue.At(i).Item);
+  EXPECT_EQ(live, std::vector<TReferentItem*>{other});
+  EXPECT_EQ(queue.KindsOf(made), 0u);
+  // A later change of the new item is reported again.
+  report(made, nUpdated);
+  EXPECT_EQ(queue.KindsOf(made), 1u << nUpdated);
+  EXPECT_TRUE(window.UndoChanges());
+}
+
+// Overview mode lists the whole collection and stops the add commands
+// unless the form allows adding there.
+TEST_F(Framework, OverviewModeStopsAddingUnlessTheFormAllowsIt) {
+  StartBaseReferenceManager(false, "MAN1");
+  auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+  probe->AfterConstruction();
+  probe->FormShow();
+  TfmFrameworkProbe& window = *probe;
+  window_ = std::move(probe);
+  ASSERT_FALSE(window.AddActions().empty());
+  TvqAddAction& command = *window.AddActions().front();
+  struct Case {
+    const char* what;
+    bool overview, allowed, enabled;
+  } cases[] = {{"usual mode", false, false, true},
+               {"overview", true, false, false},
+               {"overview where the form allows adding", true, true, true}};
+  for (const Case& c : cases) {
+    window.AddInOverview = c.allowed;
+    window.SetOverviewMode(c.overview);
+    EXPECT_EQ(window.OverviewMode(), c.overview) << c.what;
+    EXPECT_EQ(window.ListItems().size(), 2u) << c.what;
+    bool visible = false, enabled = false;
+    window.UpdateAddAction(command, visible, enabled);
+    EXPECT_EQ(enabled, c.enabled) << c.what;
+  }
+}
+
+// The find panel's text filters the rows by caption (any case); closing the
+// panel lists them all again.
+TEST_F(Framework, TheFindPanelsTextFiltersTheRows) {
+  StartBaseReferenceManager(false, "MAN1");
+  TfmRefEdit& window = Open();
+  struct Case {
+    const char* what;
+    bool active;
+    const char* text;
+    std::vector<int32_t> idents;
+  } cases[] = {{"caption part in another case", true, "Y 2", {2}},
+               {"common part", true, "currency", {1, 2}},
+               {"no match", true, "zz", {}},
+               {"panel closed", false, "zz", {1, 2}},
+               {"empty text", true, "", {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.SetFindFilter(c.active, c.text);
+    std::vector<int32_t> listed;
+    for (const TListRow& row : window.ListItems()) listed.push_back(row.first->GetIdent());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, c.idents);
+    EXPECT_EQ(window.FindPanel().Colour(listed.empty()), c.idents.empty() ? 6711039 : -1);
+  }
+}
+
+// An add command from a focused view with the find panel on first asks to
+// reset the search: No leaves the panel and makes nothing, Yes closes it.
+TEST_F(Framework, AnAddWithTheFindPanelOnAsksToResetTheSearch) {
+  StartBaseReferenceManager(false, "MAN1");
+  TTask0Scope task0;  // items are made on the trusted thread
+  collections_[0]->MaxIdent = 1000;
+  std::vector<std::string> questions;
+  bool answer = false;
+  RefEditConfirmHook.Set([&](const std::string& text) {
+    questions.push_back(text);
+    return answer;
+  });
+  ScopeExit reset([] { RefEditConfirmHook.Reset(); });
+  struct Case {
+    const char* what;
+    bool active;
+    TvqArea focus;
+    bool answer;
+    size_t asked;
+    bool made;
+  } cases[] = {
+      {"panel off", false, TvqArea::Items, false, 0, true},
+      {"no view focused", true, TvqArea::None, false, 0, true},
+      {"No", true, TvqArea::Items, false, 1, false},
+      {"Yes", true, TvqArea::Items, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    questions.clear();
+    answer = c.answer;
+    auto probe = std::make_unique<TfmFrameworkProbe>(std::vector<TObject*>{collections_[0].get()});
+    probe->AfterConstruction();
+    probe->FormShow();
+    TfmFrameworkProbe& window = *probe;
+    window_ = std::move(probe);
+    window.SetFocusedArea(c.focus);
+    window.FindPanel().SetActive(c.active);
+    window.FindPanel().SetText(c.active ? "zz" : "");
+    // The tool-bar command works on the current tab whatever has the focus.
+    ASSERT_EQ(window.AddActions().size(), 2u);
+    TvqAddAction& command = *window.AddActions().back();
+    ASSERT_TRUE(command.InToolbar);
+    EXPECT_EQ(command.Execute(), c.made);
+    ASSERT_EQ(questions.size(), c.asked);
+    if (c.asked != 0) {
+      EXPECT_EQ(questions.front(), kSearchResetQuestion);
+    }
+    EXPECT_EQ(window.FindPanel().Active(), c.active && !(c.asked != 0 && c.answer));
+    EXPECT_EQ(window.FindPanel().Text().empty(), !window.FindPanel().Active());
+    if (c.made) {
+      EXPECT_TRUE(window.UndoChanges());
+    }
+  }
 }
 
 class TWindowCount : public IRefEditOwner {

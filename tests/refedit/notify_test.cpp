@@ -56,6 +56,25 @@ TEST(NotifyList, EntriesSkipsAndClear) {
   EXPECT_EQ(list.KindsOf(&a), 0u);
 }
 
+TEST(NotifyList, DroppingAnItemSkipsItsEntriesAndLetsItQueueAgain) {
+  TReferentItem a(1), b(2);
+  TNotifyList list;
+  ASSERT_TRUE(list.Add({nullptr, &a, nullptr, nInserted, 1}));
+  ASSERT_TRUE(list.Add({nullptr, &b, nullptr, nUpdated, 2}));
+  ASSERT_TRUE(list.Add({nullptr, &a, nullptr, nUpdated, 1}));
+  EXPECT_EQ(list.DropItem(&a), 2);
+  EXPECT_EQ(list.DropItem(&a), 0) << "already dropped";
+  EXPECT_EQ(list.DropItem(nullptr), 0);
+  EXPECT_TRUE(list.At(0).Skipped);
+  EXPECT_FALSE(list.At(1).Skipped) << "another item's report stays";
+  EXPECT_TRUE(list.At(2).Skipped);
+  EXPECT_EQ(list.KindsOf(&a), 0u);
+  EXPECT_EQ(list.KindsOf(&b), 1u << nUpdated);
+  // A change after the drop is a new report, not a copy of a dropped one.
+  EXPECT_TRUE(list.Add({nullptr, &a, nullptr, nUpdated, 1}));
+  EXPECT_FALSE(list.At(3).Skipped);
+}
+
 // A timer driven on a manual clock: messages at given times, ticks at the
 // counter's interval.
 class NotifyTicks : public ::testing::Test {

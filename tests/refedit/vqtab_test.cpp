@@ -453,7 +453,7 @@ class TfmLinkTargets : public TfmRefEdit {
     tab.SetLinkPropName("Target");
     tab.SetTagPropName("Kind");
     tab.AddRefInfo(kTargetsA, nullptr, nullptr, 1);
-    tab.AddRefInfo(kTargetsB, nullptr, nullptr, 2);
+    if (!OnlyA) tab.AddRefInfo(kTargetsB, nullptr, nullptr, 2);
     tab.ShowLinkTargets = showTargets_;
   }
   bool TabShowItem(TReferentItem* rowItem, const TvqTab& tab) override {
@@ -461,6 +461,7 @@ class TfmLinkTargets : public TfmRefEdit {
     return rowItem != refused_;
   }
   std::vector<TReferentItem*> asked;
+  bool OnlyA = false;
 
  private:
   TReferentCollection* rows_;
@@ -592,6 +593,33 @@ TEST_F(LinkTab, ALinkTabsAddCommandLinksTheChosenTargets) {
     EXPECT_TRUE(window.UndoChanges());
   }
   EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// An add command shows the tool image of what it makes: a link tab with one
+// source the source's class, with more the tab's own class.
+TEST_F(LinkTab, AnAddCommandsToolImageNamesTheClassItMakesOrLinks) {
+  std::vector<std::string> asked;
+  ToolImageIndexHook.Set([&](const std::string& name) {
+    asked.push_back(name);
+    return name == "TTARGETA" ? 7 : name == "TLINKROW" ? 3 : -1;
+  });
+  ScopeExit reset([] { ToolImageIndexHook.Reset(); });
+  struct Case {
+    const char* what;
+    bool onlyA;
+    const char* name;
+    int image;
+  } cases[] = {{"one source", true, "TTARGETA", 7}, {"two sources", false, "TLINKROW", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    asked.clear();
+    TfmLinkTargets window(rows_.get(), true, nullptr);
+    window.OnlyA = c.onlyA;
+    window.AfterConstruction();
+    ASSERT_EQ(window.AddActions().size(), 2u);
+    EXPECT_EQ(asked, std::vector<std::string>{c.name}) << "asked once for both commands";
+    for (const std::unique_ptr<TvqAddAction>& command : window.AddActions()) EXPECT_EQ(command->ImageIndex, c.image);
+  }
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../repeat.h"
+#include "../../repeat.h"
 #include "core/errors.h"
 #include "core/rpc.h"
 #include "domain/nameditems.h"
@@ -28,6 +28,7 @@
 #include "refs/coldatacache.h"
 #include "refs/eventrecord.h"
 #include "refs/eventstream.h"
+#include "refs/logindigest.h"
 #include "refs/netsync.h"
 #include "refs/netwriter.h"
 #include "refs/refregistry.h"
@@ -35,6 +36,7 @@
 #include "refs/refserver.h"
 #include "refs/synchronizer.h"
 #include "refs/transactions.h"
+#include "rtl/inifiles.h"
 #include "rtl/streams.h"
 
 // Set by the build in a unit of their own (vq_source_definitions in CMakeLists.txt).
@@ -84,12 +86,19 @@ struct TBenchStations {
       DataFile("TICKS", tickFile);
     }
     StopBaseReferenceManager();
+    // The server serves logged-in stations only: one administrator for both.
+    TMemIniFile users((folder / "data" / "users.ini").string());
+    users.WriteInteger("User1", "Ident", 1);
+    users.WriteString("User1", "Name", "bench");
+    users.WriteBool("User1", "Admin", true);
+    users.WriteString("User1", "Digest", SaltedStoredPassword(1, "bench password"));
+    users.UpdateFile();
     std::ofstream(folder / "s.ini")
         << "[Network]\nStationName=S\nCredential=bench\nListenPort=0\n[RefServer]\nDataFolder="
         << (folder / "data").string() << "\n[Collections]\nGOODS=TNamedItem\nTICKS=TNamedItem\n";
     StartServer();
     kernel = Station("B");
-    SetNetKernel(kernel.get());
+    LogIn(kernel.get());
     // B runs the reference manager with its task, which receives the events.
     InstallNetSynchronizer();
     if (!StartReferenceServer(true, "B", false)) std::abort();
@@ -112,6 +121,23 @@ struct TBenchStations {
     WriteObjectToNetStream(collection, nullptr, stream, "*");
     std::ofstream(folder / "data" / (name + ".vqn"), std::ios::binary) << Bytes(stream);
     return Bytes(stream);
+  }
+
+  // Logs the station in and makes it the process's station for remote calls.
+  void LogIn(TNetKernel* station) {
+    SetNetKernel(station);
+    const TLoginChallenge challenge = FetchLoginChallenge("S", "bench", 20000);
+    const TArrayOfConst args = {TVarRec("bench"),
+                                TVarRec(LoginProof("bench", "bench password", challenge)),
+                                TVarRec(1),
+                                TVarRec("7.6.5.459"),
+                                TVarRec(0),
+                                TVarRec(0),
+                                TVarRec(std::string()),
+                                TVarRec(20000)};
+    TArrayOfConst results;
+    if (!RPCExecVarRec("S", "RefDoUserLogin", args, results, 20000)) std::abort();
+    ClearRPCValues(results);
   }
 
   std::unique_ptr<TNetKernel> Station(const std::string& name) {
@@ -239,7 +265,12 @@ TReferentCollection* Ticks(TBenchStations& s) {
   c->LoadFromStream(stream, false);
   c->SetVersion(answer.Version);
   c->MarkLoaded();
-  if (!s.stationA) s.stationA = s.Station("A");
+  if (!s.stationA) {
+    // A logs in through the process's station slot, which B takes back.
+    s.stationA = s.Station("A");
+    s.LogIn(s.stationA.get());
+    SetNetKernel(s.kernel.get());
+  }
   s.ticks = c;
   return c;
 }
