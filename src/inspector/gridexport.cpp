@@ -11,6 +11,7 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
@@ -109,29 +110,6 @@ class TZipWriter {
 
 // --- the workbook parts ---------------------------------------------------------
 
-// Text as XML character data; characters XML 1.0 does not allow are left out.
-void AppendEscaped(std::string& out, const std::string& text) {
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += ch;
-    }
-  }
-}
-
 std::string ColumnLetters(int index) {
   std::string letters;
   for (int n = index + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
@@ -177,7 +155,7 @@ void AppendCell(std::string& out, const std::string& ref, const Variant& value) 
   const std::string text = value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();
   if (text.empty()) return;
   out += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
-  AppendEscaped(out, text);
+  AppendXmlText(out, text);
   out += "</t></is></c>";
 }
 

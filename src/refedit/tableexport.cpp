@@ -14,33 +14,11 @@
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 #include "rtl/variant.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
 namespace {
-
-void AppendXmlText(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        // Control characters other than tab and line breaks are not allowed in XML 1.0.
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') break;
-        out += c;
-    }
-  }
-}
 
 std::string CellText(const Variant& value) {
   return value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();

@@ -22,6 +22,7 @@
 #include "kernel/netkernel.h"
 #include "refload/dbsync/dbsyncjournal.h"
 #include "rtl/scopeguard.h"
+#include "rtl/xmltext.h"
 
 namespace vq {
 
@@ -145,29 +146,6 @@ void Answer(TNetExtConnection& client, int status, const std::string& body,
                      "Connection: close\r\n\r\n";
   head += body;
   client.Write(head.data(), head.size());
-}
-
-std::string XmlEscaped(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
 }
 
 // A TCP connection to "host:port" with send and receive time-outs; -1 when
@@ -298,7 +276,7 @@ void TRefServRelay::Impl::AnswerBackup(TNetExtConnection& client, const TRequest
   }
   if (answer.Status != 200) return Answer(client, answer.Status, answer.Message + "\n");
   Answer(client, 200,
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<makebackup alias=\"" + XmlEscaped(alias) + "\" tranid=\"" +
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<makebackup alias=\"" + XmlText(alias) + "\" tranid=\"" +
              std::to_string(transaction) + "\" backup=\"" + std::to_string(answer.Backup) + "\"/>\n",
          "application/xml");
 }
