@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vq {
@@ -29,13 +31,17 @@ void Store16(std::uint8_t* p, std::uint16_t v) {
   p[0] = static_cast<std::uint8_t>(v);
   p[1] = static_cast<std::uint8_t>(v >> 8);
 }
+// Little-endian lanes; on a little-endian host one plain load or store
+// (the byte loop was not folded into one by the compiler).
 std::uint64_t Load64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
   return v;
 }
 void Store64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
 }
 
 // Lane arithmetic: four 16-bit words or eight bytes per 64-bit value, no
@@ -50,6 +56,19 @@ std::uint64_t Sub16(std::uint64_t a, std::uint64_t b) {
 }
 std::uint64_t Add8(std::uint64_t a, std::uint64_t b) { return ((a & ~kHigh8) + (b & ~kHigh8)) ^ ((a ^ b) & kHigh8); }
 std::uint64_t Spread16(std::uint16_t w) { return 0x0001000100010001ULL * w; }
+
+// The 7-byte group permutation, one group, unrolled: out[j] = in[kPermutation[j]]
+// and its inverse.
+template <std::size_t... J>
+void Permute7(std::uint8_t* q, std::index_sequence<J...>) {
+  const std::uint8_t a[7] = {q[kPermutation[J]]...};
+  ((q[J] = a[J]), ...);
+}
+template <std::size_t... J>
+void Unpermute7(std::uint8_t* q, std::index_sequence<J...>) {
+  const std::uint8_t a[7] = {q[J]...};
+  ((q[kPermutation[J]] = a[J]), ...);
+}
 
 // The progression start + i * step over words i = 0, 1, ...; pass op to each
 // word (and to a lone last byte with the progression's low byte).
@@ -121,11 +140,7 @@ void TScrambler::Encode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
   std::uint8_t prev = kChainSeed;
   for (std::size_t i = 0; i < n; ++i) prev = p[i] = static_cast<std::uint8_t>(p[i] - prev);
   WordPass(p, n, Word(5), Word(1), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w ^ v); });
-  for (std::size_t g = 0; g + 7 <= n; g += 7) {
-    std::uint8_t t[7];
-    for (int j = 0; j < 7; ++j) t[j] = p[g + kPermutation[j]];
-    std::memcpy(p + g, t, 7);
-  }
+  for (std::size_t g = 0; g + 7 <= n; g += 7) Permute7(p + g, std::make_index_sequence<7>());
   WordPass(p, n, Word(2), Word(4), [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w + v); });
   for (std::size_t i = 0; i + 1 < n; ++i) p[i] = static_cast<std::uint8_t>(p[i] - p[i + 1]);
   p[n - 1] = static_cast<std::uint8_t>(p[n - 1] - key_[12]);
@@ -169,19 +184,31 @@ void TScrambler::Decode(std::uint8_t* buf, std::uint16_t length, std::uint16_t o
   const auto tailStart = [m](std::uint16_t start, std::uint16_t step) {
     return static_cast<std::uint16_t>(start + (m / 2) * step);
   };
+  // The reverse chain is a suffix sum of bytes: the tail past m bytewise,
+  // then each 64-bit word from the last: its own suffix sums in three
+  // shifted lane adds, plus the sum carried in from the word after it.
   p[n - 1] = static_cast<std::uint8_t>(p[n - 1] + key_[12]);
-  for (std::size_t i = n - 1; i-- > 0;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  for (std::size_t i = n - 1; i-- > m;) p[i] = static_cast<std::uint8_t>(p[i] + p[i + 1]);
+  {
+    std::uint8_t carry = m < n ? p[m] : 0;
+    for (std::size_t i = m; i > 0;) {
+      i -= 8;
+      std::uint64_t x = Load64(p + i);
+      x = Add8(x, x >> 8);
+      x = Add8(x, x >> 16);
+      x = Add8(x, x >> 32);
+      x = Add8(x, 0x0101010101010101ULL * carry);
+      carry = static_cast<std::uint8_t>(x);
+      Store64(p + i, x);
+    }
+  }
   {
     Lanes l(Word(2), Word(4));
     for (std::size_t i = 0; i < m; i += 8, l.Next()) Store64(p + i, Sub16(Load64(p + i), l.value));
     WordPass(p + m, n - m, tailStart(Word(2), Word(4)), Word(4),
              [](std::uint16_t w, std::uint16_t v) { return static_cast<std::uint16_t>(w - v); });
   }
-  for (std::size_t g = 0; g + 7 <= n; g += 7) {
-    std::uint8_t t[7];
-    for (int j = 0; j < 7; ++j) t[kPermutation[j]] = p[g + j];
-    std::memcpy(p + g, t, 7);
-  }
+  for (std::size_t g = 0; g + 7 <= n; g += 7) Unpermute7(p + g, std::make_index_sequence<7>());
   {
     Lanes l(Word(5), Word(1));
     for (std::size_t i = 0; i < m; i += 8, l.Next()) Store64(p + i, Load64(p + i) ^ l.value);
