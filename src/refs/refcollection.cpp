@@ -306,6 +306,10 @@ void TReferentCollection::CheckExclusiveMode() {
       item->SetEditState(false);
     }
     if (Synchronizer) Synchronizer->CollectionDestroying();
+  } catch (const TTaskTerminate&) {
+    // Delivered once: the collection still closes, and the task then ends.
+    MarkUnloaded();
+    throw;
   } catch (...) {
     TraceCurrentException(eTraceCheckExclusive, {});
   }

@@ -1,6 +1,7 @@
 #include "refs/refregistry.h"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 #include "core/localize.h"
@@ -201,6 +202,7 @@ void StartBaseReferenceManager(bool isServer, const std::string&) {
 }
 
 void StopBaseReferenceManager() {
+  std::exception_ptr ending;
   ProcessErrorDescrNoArgs(eTraceStop);
   if (GetRefTransactionManager() != nullptr) SetRefTransactionActive(false);
   if (!StopRequested) {
@@ -209,8 +211,16 @@ void StopBaseReferenceManager() {
       ProcessErrorDescrNoArgs(eTraceStopNil);
       return;
     }
-    for (int i = 0; i < gAllReferences->Count(); ++i)
-      if (TReferentCollection* c = gAllReferences->GetCollection(i)) c->CheckExclusiveMode();
+    for (int i = 0; i < gAllReferences->Count(); ++i) {
+      if (TReferentCollection* c = gAllReferences->GetCollection(i)) {
+        try {
+          c->CheckExclusiveMode();
+        } catch (const TTaskTerminate&) {
+          // The collections are still freed below; the task ends after.
+          ending = std::current_exception();
+        }
+      }
+    }
   }
   if (gAllReferences) {
     while (gAllReferences->Count() > 0) gAllReferences->FreeCollectionAt(gAllReferences->LastRegisteredIndex());
@@ -219,6 +229,7 @@ void StopBaseReferenceManager() {
   gSyncCollections.reset();
   RefCollectionTable().fill(nullptr);
   ProcessErrorDescrNoArgs(eTraceStopExit);
+  if (ending) std::rethrow_exception(ending);
 }
 
 TObject* GetRefTransactionManager() { return gAllReferences ? gAllReferences->GetTransactionManager() : nullptr; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -313,10 +314,14 @@ void StopReferenceServer() {
   StopRequested = true;
   // A commit in flight ends before its collections close; the stop deactivates the transaction manager.
   WaitServerCommitEnd();
+  // A task asked to end meanwhile still closes everything, then ends.
+  std::exception_ptr ending;
   if (TAllReferences* all = AllReferences()) {
     for (int i = 0; i < all->Count() && AllReferences(); ++i) {
       try {
         all->GetCollection(i)->CheckExclusiveMode();
+      } catch (const TTaskTerminate&) {
+        ending = std::current_exception();
       } catch (const Exception&) {
         // Closing down goes on for the other collections.
       }
@@ -330,6 +335,7 @@ void StopReferenceServer() {
   gHoldingConnections.clear();
   StopBaseReferenceManager();
   StopRequested = false;
+  if (ending) std::rethrow_exception(ending);
 }
 
 void StopReferenceManagerTask() {

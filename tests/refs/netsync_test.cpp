@@ -264,5 +264,39 @@ TEST_F(NetSynchronizer, ATaskAskedToEndWhileItsCollectionGoesEnds) {
   menu->SetSynchronizer(std::move(plain));
 }
 
+// The same end asked while the collection is closed for good: the collection
+// is still marked unloaded, and the end reaches the task.
+TEST_F(NetSynchronizer, ATaskAskedToEndWhileItsCollectionClosesEnds) {
+  constexpr int32_t kDone = 304;
+  auto* menu = new TTestCollection();
+  menu->SetName("MENU");
+  menu->MarkLoaded();
+  auto* waiting = new TWaitingSynchronizer(menu);
+  menu->SetSynchronizer(std::unique_ptr<TRefSynchronizer>(waiting));
+  waiting->SetServerName("S");
+  const int task = NewTask(
+      [menu] {
+        intptr_t outcome = 0;  // 0: it returned
+        try {
+          menu->CheckExclusiveMode();
+        } catch (const TTaskTerminate&) {
+          outcome = 1;
+        } catch (...) {
+          outcome = 2;
+        }
+        SendSignal(0, kDone, outcome, 0);
+      },
+      0, nullptr, "closing MENU");
+  TTaskSignal signal;
+  ASSERT_TRUE(WaitSignal(TWaitingSynchronizer::kSending, signal, 10000));
+  ASSERT_TRUE(TerminateEx(task));
+  ASSERT_TRUE(WaitSignal(kDone, signal, 10000));
+  EXPECT_EQ(signal.Param1, 1) << "the task's end was swallowed";
+  EXPECT_FALSE(menu->IsLoaded());
+  auto plain = std::make_unique<TNetSynchronizer>(menu);
+  plain->SetServerName("S");
+  menu->SetSynchronizer(std::move(plain));
+}
+
 }  // namespace
 }  // namespace vq::test
