@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "kernel/libmanager.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -26,16 +27,11 @@ Library& Lib() {
   return l;
 }
 
-// Only a bare file name: no folder part, no way out of the library folders.
-bool IsBareFileName(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos && name != "." &&
-         name != "..";
-}
-
 }  // namespace
 
 bool LoadCheckLibrary(const std::string& fileName) {
-  if (!IsBareFileName(fileName)) return false;
+  // Only a bare file name: no folder part, no way out of the library folders.
+  if (!IsPlainPathComponent(fileName)) return false;
   std::string candidates;
   for (const auto& folder : LibraryFolders()) {
     if (!candidates.empty()) candidates += ';';

@@ -438,4 +438,9 @@ std::string Scientific(double value, int precision, int expDigits, char decimal)
 
 }  // namespace floattext
 
+bool IsPlainPathComponent(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 }  // namespace vq

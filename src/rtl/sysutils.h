@@ -191,4 +191,8 @@ std::string QuotedStr(std::string_view text);
 // it is missing).
 std::string AnsiExtractQuotedStr(std::string_view text, size_t& pos, char quote);
 
+// One name of a path, never a way out of the folder it is put in: not empty,
+// not "." or "..", no separator of either kind and no NUL.
+bool IsPlainPathComponent(std::string_view name);
+
 }  // namespace vq

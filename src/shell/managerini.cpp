@@ -130,7 +130,8 @@ TManagerIniSettings LoadManagerIni(const TCustomIniFile& ini, const std::string&
   s.CollFileCache = ini.ReadBool(kRefEdit, "CollFileCache", false);
   s.CacheDataPath = Slashes(ini.ReadString(kRefEdit, "CacheDataPath", ".\\DataCache\\"));
   if (s.CacheDataPath.empty() || s.CacheDataPath.back() != '/') s.CacheDataPath += '/';
-  s.CacheDataPath += serverName + "/";
+  // The server's name is one folder below the cache path, never a path of its own.
+  if (IsPlainPathComponent(serverName)) s.CacheDataPath += serverName + "/";
   s.SQLServerLink = ini.ReadString(kRefEdit, "SQLServerLink", "");
   s.ExecSQLRepOnServ = ini.ReadBool(kRefEdit, "ExecSQLRepOnServ", true);
   s.Reporting = ini.ReadBool(kRefEdit, "Reporting", true);

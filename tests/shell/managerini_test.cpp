@@ -71,6 +71,9 @@ TEST_F(ManagerIniTest, LoaderKeepsTheCubeFolderPartAndAppliesDebugMessages) {
   EXPECT_EQ(s.CubeBufferPath, temp_.Path() + "/Cubes/") << "the last name is lost without a trailing separator";
   EXPECT_TRUE(std::filesystem::is_directory(temp_.Path() + "/Cubes"));
   EXPECT_EQ(s.CacheDataPath, "cache/SRV/");
+  for (const char* name : {"..", "../other", "a/b", "a\\b", ""})
+    EXPECT_EQ(LoadManagerIni(Ini("[REFEDIT]\nCacheDataPath=cache\n"), name).CacheDataPath, "cache/")
+        << "a server name that is not one folder name stays out of the path: " << name;
   EXPECT_TRUE(s.ExecSQLRepOnServ);
   EXPECT_FALSE(ErrorKernel().NeedProcessForCode(34));
   EXPECT_TRUE(ErrorKernel().NeedProcessForCode(12));

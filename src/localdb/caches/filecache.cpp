@@ -16,6 +16,7 @@
 #include "refs/refcollection.h"
 #include "refs/refregistry.h"
 #include "refs/refremote.h"
+#include "rtl/sysutils.h"
 
 namespace vq {
 
@@ -40,12 +41,6 @@ std::string Hex8(std::uint32_t v) {
   char buf[9];
   std::snprintf(buf, sizeof buf, "%.8x", v);
   return buf;
-}
-
-// A blob name as a folder: one path component, nothing that leaves the collection folder.
-bool SafeComponent(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 bool ReadAll(int fd, std::uint8_t* buf, int size, int& got) {
@@ -136,7 +131,7 @@ void SetCollFileCacheRoot(const std::string& cacheDataPath, const std::string& s
     if (c == '\\') c = '/';
   if (!root.empty() && root.back() != '/') root += '/';
   // The server's name is one folder of the root, never a path of its own.
-  if (SafeComponent(serverName)) root += serverName + "/";
+  if (IsPlainPathComponent(serverName)) root += serverName + "/";
   FileCacheState().Root = root;
 }
 
@@ -627,7 +622,7 @@ void TFileCacheDataProvider::ZapData() {
 }
 
 void TFileCacheDataProvider::OpenBlob(std::string_view blobName, TObject* collection) {
-  if (HasBlobFolder(std::string(blobName)) || !SafeComponent(blobName)) return;
+  if (HasBlobFolder(std::string(blobName)) || !IsPlainPathComponent(blobName)) return;
   if (!dynamic_cast<TReferentCollection*>(collection)) return;
   AddBlobFolder(std::string(blobName), folder_ + std::string(blobName) + "/", nullptr, std::to_string(refNo_));
 }
