@@ -276,5 +276,39 @@ TEST_F(ModiLimits, MergingForDisplaySumsEqualModifiersAndDropsVanishedOnes) {
   EXPECT_EQ(display.Count(), 0);
 }
 
+TEST_F(ModiLimits, ACopiedModifierListKeepsTheLimitsAndTheirCounts) {
+  detail->FFlags = TModiSchemeOptions{msoUpLimited};
+  detail->FUpLimit = 2;
+  detail->FFreeCount = 1;
+  static_cast<TModifier*>(modifiers_->FindItem(500))->FWeight = 2;
+  TDish* soup = AddDish(100, 1000);
+  Add(soup, 500, 1);
+  Add(soup, 500, 2);
+  TModiItems* source = soup->GetModifiers();
+  source->RecountLimits(CashStateStub(), false);
+  ASSERT_EQ(source->GetLimitCount(), 1);
+
+  TDish* copy = AddDish(100, 1000);
+  copy->GetModifiers()->Assign(source);
+  TModiItems* target = copy->GetModifiers();
+  ASSERT_EQ(target->Count(), 2);
+  EXPECT_EQ(target->Modifier(1)->SrcModiCnt, 2);
+  EXPECT_EQ(target->Modifier(1)->GetDish(), copy) << "the copies join the target's dish";
+  ASSERT_EQ(target->GetLimitCount(), 1);
+  EXPECT_NE(target->GetLimit(0), source->GetLimit(0)) << "the limits are copies";
+  EXPECT_EQ(target->GetLimit(0)->GetGroup(), source->GetLimit(0)->GetGroup());
+  EXPECT_EQ(target->GetLimit(0)->UpLimit, 2);
+  EXPECT_EQ(target->GetLimit(0)->FreeCount, 1);
+  EXPECT_EQ(target->GetLimit(0)->Count, source->GetLimit(0)->Count);
+  EXPECT_EQ(target->GetTotalWeight(), source->GetTotalWeight());
+  EXPECT_EQ(target->FindLimit(target->Modifier(0)), target->GetLimit(0));
+
+  // The copy owns its limits: the source's recount leaves them alone.
+  const int32_t copiedCount = target->GetLimit(0)->Count;
+  Add(soup, 500, 4);
+  source->RecountLimits(CashStateStub(), false);
+  EXPECT_EQ(target->GetLimit(0)->Count, copiedCount);
+}
+
 }  // namespace
 }  // namespace vq::test
