@@ -6,9 +6,11 @@
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
+#include "check/checkitemerror.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
@@ -427,6 +429,8 @@ void RegisterCheckItemClasses() {
   RegisterClass(TOrder::StaticClass());
   RegisterClass(TVisit::StaticClass());
   RegisterClass(TReturnOrderData::StaticClass());
+  RegisterClass(TCheckItemError::StaticClass());
+  RegisterMidServerClasses();
 }
 
 VQ_BEGIN_CLASS(TDrawItem)

@@ -26,6 +26,7 @@ TGeneratedPropType* TypeOf(int32_t ident) {
 }  // namespace
 
 int32_t FindTypeIdent(const std::string& name) {
+  if (!CollectionByRefNo(kGeneratedPropTypesRefNo)) return 0;
   if (TReferentItem* item = FindItemByGUID(kGeneratedPropTypesRefNo, name)) return item->GetIdent();
   if (TReferentItem* item = FindItemByStrPropAny(kGeneratedPropTypesRefNo, "VQTYPENAME", name, fsActiveOnly))
     return item->GetIdent();

@@ -4,17 +4,13 @@
 
 #include <string>
 
-#include <iostream>
 #include "check/custprops.h"
 #include "check/orders.h"
 #include "checkrefs_fixture.h"
 #include "core/charsets.h"
-#include "domain/access.h"
 #include "domain/enumregistry.h"
 #include "domain/generatedprops.h"
-#include "domain/halls.h"
 #include "refs/leafcollections.h"
-#include "rtl/typinfo.h"
 
 namespace vq::test {
 namespace {
