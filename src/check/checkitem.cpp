@@ -316,11 +316,9 @@ std::string TCheckItemList::SaveToString() { return ObjectToNetString(this); }
 
 void TCheckItemList::LoadFromString(const std::string& text) {
   Clear();
-  {
-    // Nothing half-read stays behind.
-    ScopeFail undo([this] { Clear(); });
-    NetStringToObject(*this, text);
-  }
+  // Nothing half-read or half-bound stays behind.
+  ScopeFail undo([this] { Clear(); });
+  NetStringToObject(*this, text);
   AfterLoad();
 }
 
