@@ -6,6 +6,7 @@
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
+#include "check/checkintf.h"
 #include "check/checkitemerror.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
@@ -154,6 +155,20 @@ void TDrawItemList::DetachAll() {
 TCheckItem::TCheckItem() : FGuidString(NewGUIDString()) {}
 
 TCheckItem::~TCheckItem() = default;
+
+TCheckItemIntf* TCheckItem::GetIntf() {
+  if (!FIntf) FIntf = std::make_unique<TCheckItemIntf>(this);
+  return FIntf.get();
+}
+
+TCheckItemList::TCheckItemList() = default;
+
+TCheckItemList::~TCheckItemList() = default;
+
+TCheckItemListIntf* TCheckItemList::GetIntf() {
+  if (!FIntf) FIntf = std::make_unique<TCheckItemListIntf>(this);
+  return FIntf.get();
+}
 
 void TCheckItem::BeforeDestruction() {
   // Hands the number back to the check's generator (while the class is still

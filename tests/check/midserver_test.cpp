@@ -19,6 +19,7 @@
 #include "domain/checklists.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
+#include "domain/stations.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 
