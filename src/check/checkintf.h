@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "rtl/intf.h"
 
@@ -59,15 +60,97 @@ class ICheckItemList : public virtual IInterface {
   ~ICheckItemList() = default;
 };
 
+class IPayBinding;
+
+// A receipt's currency line (extends the check-item interface).
+class ICheckCurrLine : public ICheckItem {
+ public:
+  VQ_INTERFACE_GUID("{A387F04F-228B-471F-8D1A-70C626EC1004}");
+  virtual int32_t GetPrepayCount() = 0;
+  virtual ICheckItem* GetPrepay(int32_t index) = 0;
+  // The receipt holds a change line for this line's currency and owner text.
+  virtual bool HasChangeLine() = 0;
+  virtual int32_t GetBindingCount() = 0;
+  virtual IPayBinding* GetBinding(int32_t index) = 0;
+  virtual int64_t GetBasicRate() = 0;
+  // PriceSum over the bindings.
+  virtual int64_t GetBindingsPriceSum() = 0;
+  virtual int32_t GetPayUNIForOwnerInfo() = 0;
+
+ protected:
+  ~ICheckCurrLine() = default;
+};
+
+// A dish's pay binding (extends the check-item interface).
+class IPayBinding : public ICheckItem {
+ public:
+  VQ_INTERFACE_GUID("{408F110C-C61D-4202-9F54-D2FAE2AD08E1}");
+  virtual ICheckItem* GetDish() = 0;
+  virtual ICheckItem* GetChargeLine() = 0;
+  virtual ICheckCurrLine* GetCurrLine() = 0;
+  // A slot the peers never call with a meaning: answers null.
+  virtual IInterface* GetReserved() = 0;
+  virtual bool IsClosedOrFaulty() = 0;
+  virtual int32_t GetSeat() = 0;
+  virtual ICheckItemList* GetTaxes() = 0;
+  virtual ICheckItemList* GetDiscParts() = 0;
+  virtual int64_t GetPaySum() = 0;
+  virtual int64_t GetDistrDiscounts() = 0;
+  virtual int64_t GetTaxesAdded() = 0;
+  // The tax parts not added to the price.
+  virtual int64_t GetTaxesIncluded() = 0;
+
+ protected:
+  ~IPayBinding() = default;
+};
+
+// A printed receipt (extends the check-item interface).
+class IPrintCheck : public ICheckItem {
+ public:
+  VQ_INTERFACE_GUID("{1BC1EE02-3FCA-42B7-AB60-2C9D6341A73D}");
+  virtual bool HasNoPaymentParts() = 0;
+  // The pay lines attached to the receipt; their list object is the
+  // receipt's own vector, so the list's GetInstance answers null.
+  virtual ICheckItemList* GetPayLines() = 0;
+  virtual ICheckCurrLine* FindCurrLine(IReferentItem* currency, const char* ownerInfo) = 0;
+  virtual int32_t GetCurrLineCount() = 0;
+  virtual ICheckCurrLine* GetCurrLine(int32_t index) = 0;
+  virtual int64_t GetAmountDue(IReferentItem* currency) = 0;
+
+ protected:
+  ~IPrintCheck() = default;
+};
+
 // The interfaces of an item and of a list; null for null.
 ICheckItem* CheckItemIntf(TCheckItem* item);
 ICheckItemList* CheckItemListIntf(TCheckItemList* list);
 
-// The companions themselves (owned by their item or list).
-class TCheckItemIntf final : public ICheckItem {
+// What an item owns of its companion.
+class TCheckItemCompanion {
  public:
-  explicit TCheckItemIntf(TCheckItem* item) : FItem(item) {}
-  int32_t QueryInterface(const TGUID& iid, void** obj) override;
+  virtual ~TCheckItemCompanion() = default;
+  virtual ICheckItem* AsCheckItem() = 0;
+};
+
+// The companion the kind of item answers with: the receipt, currency-line
+// and binding interfaces for those kinds, the check-item interface else.
+std::unique_ptr<TCheckItemCompanion> CreateCheckItemCompanion(TCheckItem* item);
+
+// The companion of an item: the check-item operations over I, which is the
+// check-item interface or one that extends it.
+template <class I>
+class TCheckItemIntfOf : public I, public TCheckItemCompanion {
+ public:
+  explicit TCheckItemIntfOf(TCheckItem* item) : FItem(item) {}
+  ICheckItem* AsCheckItem() override { return this; }
+  int32_t QueryInterface(const TGUID& iid, void** obj) override {
+    if (iid == I::IID || iid == ICheckItem::IID || iid == IInterface::IID) {
+      *obj = static_cast<I*>(this);
+      return S_OK;
+    }
+    *obj = nullptr;
+    return E_NOINTERFACE;
+  }
   int32_t _AddRef() override { return -1; }
   int32_t _Release() override { return -1; }
   TCheckItem* GetInstance() override { return FItem; }
@@ -81,9 +164,15 @@ class TCheckItemIntf final : public ICheckItem {
   int64_t GetValue(const char* name, int64_t def) override;
   ICheckItemList* GetList(const char* name) override;
 
- private:
+ protected:
   TCheckItem* FItem;
 };
+
+using TCheckItemIntf = TCheckItemIntfOf<ICheckItem>;
+extern template class TCheckItemIntfOf<ICheckItem>;
+extern template class TCheckItemIntfOf<ICheckCurrLine>;
+extern template class TCheckItemIntfOf<IPayBinding>;
+extern template class TCheckItemIntfOf<IPrintCheck>;
 
 class TCheckItemListIntf final : public ICheckItemList {
  public:

@@ -156,9 +156,9 @@ TCheckItem::TCheckItem() : FGuidString(NewGUIDString()) {}
 
 TCheckItem::~TCheckItem() = default;
 
-TCheckItemIntf* TCheckItem::GetIntf() {
-  if (!FIntf) FIntf = std::make_unique<TCheckItemIntf>(this);
-  return FIntf.get();
+ICheckItem* TCheckItem::GetIntf() {
+  if (!FIntf) FIntf = CreateCheckItemCompanion(this);
+  return FIntf->AsCheckItem();
 }
 
 TCheckItemList::TCheckItemList() = default;

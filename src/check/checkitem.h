@@ -23,7 +23,8 @@ class TCheckItemList;
 class TOrderSession;
 class TOrderSessions;
 class ICashStationState;
-class TCheckItemIntf;
+class TCheckItemCompanion;
+class ICheckItem;
 class TCheckItemListIntf;
 
 // A drawable item: a state, a display number and the child lists that state
@@ -223,8 +224,9 @@ class TCheckItem : public TDrawItem {
   std::string SaveToString();
   void LoadFromString(const std::string& text);
 
-  // The check-item interface other modules reach the item through (owned).
-  TCheckItemIntf* GetIntf();
+  // The check-item interface other modules reach the item through (owned;
+  // kinds with an interface of their own answer that).
+  ICheckItem* GetIntf();
 
  protected:
   int32_t FUNI = 0;
@@ -234,7 +236,7 @@ class TCheckItem : public TDrawItem {
 
  private:
   mutable TReferentItem* FRefItem = nullptr;
-  std::unique_ptr<TCheckItemIntf> FIntf;
+  std::unique_ptr<TCheckItemCompanion> FIntf;
 };
 
 // A list of check items, bound to the root of its check by SessionLoaded.

@@ -89,6 +89,9 @@ TEST(CheckInterfaceIds, TheInterfacesKeepTheirIdentifiers) {
   const std::pair<TGUID, const char*> ids[] = {
       {ICheckItem::IID, "{5311878B-4A06-46D6-8BA8-61ECFE84007F}"},
       {ICheckItemList::IID, "{ED37F864-E9C6-4B24-BF94-8226C1BFDE78}"},
+      {ICheckCurrLine::IID, "{A387F04F-228B-471F-8D1A-70C626EC1004}"},
+      {IPayBinding::IID, "{408F110C-C61D-4202-9F54-D2FAE2AD08E1}"},
+      {IPrintCheck::IID, "{1BC1EE02-3FCA-42B7-AB60-2C9D6341A73D}"},
       {ICheckItemFactory::IID, "{99FF4BFB-894E-4180-AF38-551C9A5DE431}"},
       {ICashStationState::IID, "{7FDE8550-1226-47AC-8FCF-06CD643C0EA7}"},
       {IOrderProps::IID, "{529F1C8A-9516-4F5B-B5E1-5604960526C9}"},

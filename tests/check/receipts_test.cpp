@@ -9,6 +9,7 @@
 
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
+#include "check/checkintf.h"
 #include "check/dishes.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
@@ -235,6 +236,68 @@ TEST(CardReaderPay, ANegativeLimitIsKeptAsZero) {
   EXPECT_EQ(pay.GetMaxAmount().Value(), 0);
   pay.SetMaxAmount(TMoney(2500));
   EXPECT_EQ(pay.GetMaxAmount().Value(), 2500);
+}
+
+TEST_F(Receipts, ReceiptsCurrencyLinesAndBindingsAnswerTheirInterfaces) {
+  TDish* soup = Dish(10, 100, 2000);
+  Discount(soup, 11, 80);
+  tPrintCheckItem* paid = Receipt(100);
+  TCheckCurrLine* roubles = CurrLine(paid, 101, Currency(), 1000);
+  TCheckCurrLine* euros = CurrLine(paid, 102, euro, 200);
+  tPayBinding* binding = Bind(soup, 30, roubles, -120, 11, 180, 108, 50);
+
+  void* found = nullptr;
+  ASSERT_EQ(CheckItemIntf(paid)->QueryInterface(IPrintCheck::IID, &found), S_OK);
+  auto* receipt = static_cast<IPrintCheck*>(found);
+  EXPECT_EQ(receipt->GetInstance(), paid);
+  EXPECT_EQ(receipt->HasNoPaymentParts(), paid->HasNoPaymentParts());
+  ASSERT_EQ(receipt->GetCurrLineCount(), 2);
+  EXPECT_EQ(receipt->GetCurrLine(1)->GetInstance(), euros);
+  EXPECT_EQ(receipt->GetCurrLine(2), nullptr);
+  EXPECT_EQ(receipt->FindCurrLine(euro, "")->GetInstance(), euros);
+  EXPECT_EQ(receipt->FindCurrLine(nullptr, nullptr), nullptr);
+  EXPECT_EQ(receipt->GetAmountDue(Currency()), paid->GetAmountDue(Currency()).Value());
+  EXPECT_EQ(receipt->GetAmountDue(euro), paid->GetAmountDue(euro).Value());
+  ICheckItemList* payLines = receipt->GetPayLines();
+  ASSERT_EQ(payLines->GetCount(), 2);
+  EXPECT_EQ(payLines->GetItem(1)->GetUNI(), 152);
+  EXPECT_EQ(payLines->IndexOfUNI(152), 1);
+  EXPECT_EQ(payLines->FindByUNI(151)->GetInstance(), paid->GetPayLines()[0]);
+  EXPECT_EQ(payLines->GetInstance(), nullptr) << "the receipt's pay lines are no list object";
+
+  ICheckCurrLine* line = receipt->GetCurrLine(0);
+  EXPECT_EQ(line->GetBindingCount(), 1);
+  EXPECT_EQ(line->GetBindingsPriceSum(), binding->GetPriceSum().Value());
+  EXPECT_EQ(line->GetBasicRate(), roubles->GetBasicRate());
+  EXPECT_EQ(line->GetPrepayCount(), 0);
+  EXPECT_EQ(line->GetPrepay(0), nullptr);
+  EXPECT_FALSE(line->HasChangeLine());
+  auto* change = new TPayLine;
+  change->SetUNI(160);
+  change->SetSession(session);
+  change->ChangeForCurr = 1;
+  session->GetLines()->Add(change);
+  change->SetPrintCheck(paid);
+  EXPECT_TRUE(line->HasChangeLine()) << "a change line for the roubles";
+  EXPECT_FALSE(receipt->GetCurrLine(1)->HasChangeLine());
+
+  IPayBinding* bound = line->GetBinding(0);
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->GetInstance(), binding);
+  EXPECT_EQ(bound->GetDish()->GetInstance(), soup);
+  EXPECT_EQ(bound->GetChargeLine(), nullptr);
+  EXPECT_EQ(bound->GetCurrLine(), line);
+  EXPECT_EQ(bound->GetReserved(), nullptr);
+  EXPECT_EQ(bound->GetTaxes()->GetCount(), 2);
+  EXPECT_EQ(bound->GetDiscParts()->GetCount(), 1);
+  EXPECT_EQ(bound->GetPaySum(), binding->GetPaySum().Value());
+  EXPECT_EQ(bound->GetTaxesAdded(), 108);
+  EXPECT_EQ(bound->GetTaxesIncluded(), 180);
+  EXPECT_EQ(bound->GetDistrDiscounts(), binding->GetDistrDiscounts().Value());
+  EXPECT_EQ(bound->IsClosedOrFaulty(), binding->IsClosedOrFaulty());
+  EXPECT_EQ(line->GetBinding(1), nullptr);
+  EXPECT_EQ(bound->QueryInterface(IPrintCheck::IID, &found), E_NOINTERFACE);
+  EXPECT_EQ(bound->QueryInterface(ICheckItem::IID, &found), S_OK);
 }
 
 }  // namespace
