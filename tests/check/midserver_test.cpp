@@ -22,6 +22,7 @@
 #include "domain/stations.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
+#include "rtl/typinfo.h"
 
 namespace vq::test {
 namespace {
@@ -350,6 +351,72 @@ TEST_F(MidServer, RecordsTravelInTheCheckStream) {
   ASSERT_NE(error2, nullptr);
   EXPECT_EQ(error2->UNI, 12);
   EXPECT_EQ(error2->GetText()->GetMes(), "Item \"%s\" is not active");
+}
+
+// The stream form is the published properties in declaration order: each
+// class's own ones after its parent's, and the ones it does not store.
+TEST_F(MidServer, PublishedPropertiesInTheirStoredOrder) {
+  struct Case {
+    TClass cls;
+    std::vector<std::string> own;
+    std::vector<std::string> notStored;
+  };
+  const Case cases[] = {
+      {TInvoice::StaticClass(),
+       {"InvoiceNum", "Visit", "OrderIdent", "CheckUNI", "Printed", "MaketData", "Country", "Region", "City",
+        "MetroStation", "Street", "House", "Building", "Entry", "Intercom", "Floor", "Apartments", "AddrDopInfo",
+        "ZipCode"},
+       {}},
+      {TCashInOutItem::StaticClass(),
+       {"IsDeposit",  "OriginalSum",  "NationalSum",   "RealOriginalSum", "iCashier",     "iStation", "iCommonShift",
+        "iShift",     "Kind",         "iPrinter",      "FiscDev",         "ExtFiscID",    "iDrawer",  "PrintNumber",
+        "iFiscShift", "DateTime",     "IntfID",        "CardCode",        "AccountIdent", "iReason",  "OpenReasonName",
+        "ReasonName", "iDrawerShift", "PayGUIDString", "Details",         "Encashier"},
+       {"ReasonName"}},
+      {TDishRest::StaticClass(),
+       {"Quantity", "Weight", "DateTime", "Noticed", "IsQntRest", "Absent", "iReason", "iCommonShift", "Author",
+        "MinRestQnt", "QntFormat", "MidServer"},
+       {"UNI"}},
+      {TWaiterMessage::StaticClass(),
+       {"Ident", "iEmployee", "ExpireDate", "Text", "MessageType", "Parameter", "FromStation", "StationID", "AddedAt",
+        "RepeatCount", "Buttons", "ExtID", "Visit", "OrderIdent", "OnDeleteURL", "TextParams", "CaptionParams",
+        "MsgBoxFlags", "Caption"},
+       {}},
+      {TCheckListData::StaticClass(), {"MidServer", "iCommonShift", "Finished", "Details", "FillingQuality"}, {}},
+      {TCheckListDataDetail::StaticClass(),
+       {"MidServer", "CheckListUNI", "Value", "DateTime", "EmpID", "StationID"},
+       {}},
+      {TCustomProp::StaticClass(),
+       {"Sifr", "UNI", "ExtSource", "ExtID", "PropName", "Value", "VQPropKind", "Value_UTF8"},
+       {"PropName", "Value"}},
+      {TTaskSetterItem::StaticClass(),
+       {"Visit", "OrderIdent", "DishUNI", "Flags", "TarifDetailID", "TariffTypeID", "Duration", "TimeLimit", "Sum",
+        "OrderSum", "MoneyLimit", "ExtNumber", "StartTime", "EndTime", "AutoResumeAt", "MessageID", "ItemType",
+        "PrevTariffTypeID", "PrevTimeLimit"},
+       {}},
+      {TCheckItemError::StaticClass(), {"UNI", "RefID", "Sifr", "Text"}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto& all = c.cls->Properties();
+    const auto& inherited = c.cls->ClassParent()->Properties();
+    std::vector<std::string> own;
+    for (size_t i = inherited.size(); i < all.size(); ++i) own.push_back(all[i]->Name);
+    EXPECT_EQ(own, c.own) << c.cls->ClassName();
+    std::unique_ptr<TObject> object = c.cls->Create();
+    std::vector<std::string> notStored;
+    // Own properties, and the UNI a dish rest redeclares unstored.
+    for (size_t i = 0; i < all.size(); ++i)
+      if ((i >= inherited.size() || all[i]->Name == "UNI") && !IsStoredProp(object.get(), all[i]))
+        notStored.push_back(all[i]->Name);
+    EXPECT_EQ(notStored, c.notStored) << c.cls->ClassName();
+  }
+  // Redeclared in place: a waiter message's author and a check list's number
+  // keep their ancestor's place; the check list stores its number.
+  EXPECT_EQ(TWaiterMessage::StaticClass()->Properties()[10]->Name, "iAuthor");
+  const TPropInfo* number = TCheckListData::StaticClass()->FindProperty("Number");
+  TCheckListData list;
+  EXPECT_TRUE(IsStoredProp(&list, number));
+  EXPECT_EQ(TCheckListData::StaticClass()->Properties()[2], number);
 }
 
 }  // namespace
