@@ -7,6 +7,7 @@
 
 #include "check/checkcontext.h"
 #include "check/dishes.h"
+#include "domain/tradegroups.h"
 #include "pricedmenu_fixture.h"
 #include "rtl/format.h"
 
@@ -308,6 +309,47 @@ TEST_F(ModiLimits, ACopiedModifierListKeepsTheLimitsAndTheirCounts) {
   Add(soup, 500, 4);
   source->RecountLimits(CashStateStub(), false);
   EXPECT_EQ(target->GetLimit(0)->Count, copiedCount);
+}
+
+// The cash station's state as a waiter without rights sees it.
+class TRightlessState : public TCashStateStub {
+ public:
+  int32_t GetEmployee() override { return 7; }
+  bool HasRight(int32_t, int32_t) override { return false; }
+};
+
+TEST_F(ModiLimits, TradeGroupSalePeriodAndRightFindings) {
+  auto* groups = NewCollection(kTradeGroupsRefNo, "TRADEGROUPS", TTradeGroup::StaticClass());
+  AddNamed<TTradeGroup>(groups, 3, "Bar");
+  auto* soupItem = static_cast<TVQ7MenuItem*>(menu_->FindItem(100));
+  soupItem->FStopSale = TDateTime(46000);
+  session->RemindAt = TDateTime(46001);
+  TRightlessState rightless;
+  struct Case {
+    int32_t tradeGroup;
+    bool stopSale;
+    int32_t creator;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {0, false, 0, {}},
+      {3, false, 0, {"3147 Item \"Soup\" is not included in trade group \"Bar\"."}},
+      {0, true, 0, {"3148 Period of sale for item \"Soup\" are violated."}},
+      {0, false, 7, {"3149 There are no rights for item \"Soup\" (TVQ7MenuItemUsual)"}},
+      {0, false, 8, {}},  // the right is asked for the station's own employee's items only
+  };
+  for (const Case& c : cases) {
+    session->iTradeGroup = c.tradeGroup;
+    soupItem->SetUseStopSale(c.stopSale);
+    TDish* soup = AddDish(100, 1000);
+    soup->iCreator = c.creator;
+    reports.clear();
+    soup->CheckErrors(rightless, false);
+    // The menu item is unusable outside a menu tree (2303): that finding is another test's.
+    std::erase_if(reports, [](const std::string& r) { return r.starts_with("2303"); });
+    EXPECT_EQ(reports, c.reports) << c.tradeGroup << " " << c.stopSale << " " << c.creator;
+    session->GetLines()->Clear();
+  }
 }
 
 }  // namespace
