@@ -300,5 +300,89 @@ TEST_F(Receipts, ReceiptsCurrencyLinesAndBindingsAnswerTheirInterfaces) {
   EXPECT_EQ(bound->QueryInterface(ICheckItem::IID, &found), S_OK);
 }
 
+// The receipt's stored form: its flags before the fourteen totals, each
+// property in its declared place.
+TEST(ReceiptStream, PropertiesInTheirDeclaredOrder) {
+  const auto& all = tPrintCheckItem::StaticClass()->Properties();
+  const auto& inherited = TCheckItem::StaticClass()->Properties();
+  std::vector<std::string> own;
+  for (size_t i = inherited.size(); i < all.size(); ++i) own.push_back(all[i]->Name);
+  const std::vector<std::string> expected = {"Flags",
+                                             "Deleted",
+                                             "CloseDateTime",
+                                             "BillDateTime",
+                                             "StartDateTime",
+                                             "DrawerDateTime",
+                                             "DeleteDateTime",
+                                             "BillPrinted",
+                                             "iPrintStation",
+                                             "iCloseStation",
+                                             "iPrinter",
+                                             "FiscDev",
+                                             "ExtFiscID",
+                                             "iShift",
+                                             "iFiscShift",
+                                             "iDrawer",
+                                             "iDrawerShift",
+                                             "iBusinessPeriod",
+                                             "PrintNumber",
+                                             "DeletePrintNumber",
+                                             "FiscDocNumber",
+                                             "DeleteFiscDocNumber",
+                                             "CheckNum",
+                                             "ParentCheckNum",
+                                             "GlobalFiscalID",
+                                             "SplitCheckNums",
+                                             "GuestCnt",
+                                             "Seat",
+                                             "BasicSum",
+                                             "NationalSum",
+                                             "FiscalSum",
+                                             "PayFiscalSum",
+                                             "ToPaySum",
+                                             "BindedSum",
+                                             "PRListSum",
+                                             "DishPriceListSum",
+                                             "ChargePriceListSum",
+                                             "DiscountSum",
+                                             "DistrMarkupSum",
+                                             "TaxSum",
+                                             "TaxSumAdded",
+                                             "BonusSum",
+                                             "SeatName",
+                                             "Printer",
+                                             "PrintStation",
+                                             "CloseStation",
+                                             "Drawer",
+                                             "DeleteManager",
+                                             "Void",
+                                             "PrintError",
+                                             "BillError",
+                                             "CurrLines",
+                                             "AwardsPenalties",
+                                             "iDeleteManager",
+                                             "iVoid",
+                                             "PrintTry",
+                                             "IsBill",
+                                             "OpenVoidName",
+                                             "BasicRate",
+                                             "WasAllChangeToTip",
+                                             "InvoiceUNI",
+                                             "InvoicePrinted",
+                                             "UndoTransactions",
+                                             "CopiesPrinted",
+                                             "IgnoreInRep",
+                                             "IsPrepayReceipt",
+                                             "IsDepositReceipt",
+                                             "IsWithdrawalReceipt",
+                                             "IsTareReceipt",
+                                             "PrintWasStarted",
+                                             "IsLastBill",
+                                             "SQI",
+                                             "ReceiptTaxType"};
+  EXPECT_EQ(own, expected);
+  EXPECT_EQ(std::string(tPrintCheckItem::StaticClass()->FindProperty("Flags")->PropType->Name), "TPrintCheckItemFlags");
+}
+
 }  // namespace
 }  // namespace vq::test
