@@ -300,6 +300,28 @@ TEST_F(Receipts, ReceiptsCurrencyLinesAndBindingsAnswerTheirInterfaces) {
   EXPECT_EQ(bound->QueryInterface(ICheckItem::IID, &found), S_OK);
 }
 
+TEST_F(Receipts, EachLineOfTheCurrencyCountsAsPaidInIt) {
+  // Two rouble lines (40.00 and 30.00 tendered) each bound to a 60.00 dish:
+  // 50.00 is due. At most 80 % of the 120.00 bound may be paid in roubles,
+  // and both lines count as paid in roubles: 96.00 - 70.00 leaves 26.00.
+  tPrintCheckItem* receipt = Receipt(500);
+  TCheckCurrLine* lines[] = {CurrLine(receipt, 501, Currency(), 4000), CurrLine(receipt, 502, Currency(), 3000)};
+  lines[1]->SetOwnerInfo("Guest 2");
+  for (int i = 0; i < 2; ++i) {
+    TDish* dish = AddDish(100, 10000);
+    dish->Recalc(true);
+    auto* binding = new tPayBinding;
+    binding->Quantity = dish->GetQuantity();
+    binding->SetPriceSum(dish->PRListSum);
+    dish->GetPayBindings()->Add(binding);
+    binding->SetPaySum(TMoney(6000));
+    binding->SetCurrLine(lines[i]);
+  }
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), 5000);
+  Currency()->FMaxPercent = TPercent(8000);
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), 2600);
+}
+
 // The receipt's stored form: its flags before the fourteen totals, each
 // property in its declared place.
 TEST(ReceiptStream, PropertiesInTheirDeclaredOrder) {
