@@ -10,7 +10,10 @@
 #include "domain/halls.h"
 #include "domain/menuitems.h"
 #include "domain/stations.h"
+#include "refs/dataprovider.h"
+#include "refs/refcollection.h"
 #include "refs/refregistry.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -129,6 +132,18 @@ void TCardInfoObj::SetEventInfoString(const std::string& value) {
 std::string TClockRec::GetCaption(bool alternative) {
   auto* employee = ItemOf<TReferentItem>(kEmployeesRefNo, EmpID);
   return employee ? employee->GetCaption(alternative) : std::string();
+}
+
+void TClockRec::InternalDelete() {
+  TReferentCollection* c = GetCollection();
+  if (!c || !c->Provider || !c->Provider->IsRecordBased()) return;
+  c->LockCollection();
+  ScopeExit unlock([&] { c->UnlockCollection(); });
+  if (!LocateRecord(false, false)) return;
+  c->Provider->Edit();
+  c->Provider->SetInt64Field("DBStatus", -1);
+  c->Provider->Post();
+  c->Provider->MarkModified();
 }
 
 int64_t TClockRec::GetDuration() const {

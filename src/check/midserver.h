@@ -268,6 +268,8 @@ class TClockRec : public TReferentItem {
   using TReferentItem::TReferentItem;
   // The employee's caption; empty without one.
   std::string GetCaption(bool alternative) override;
+  // Keeps the stored record and marks it deleted: its "DBStatus" becomes -1.
+  void InternalDelete() override;
   int64_t GetDuration() const;
   int64_t GetRightDuration() const;
   int64_t GetDelay() const;

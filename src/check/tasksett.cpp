@@ -1,6 +1,8 @@
 #include "check/tasksett.h"
 
 #include "check/dishkinds.h"
+#include "core/errors.h"
+#include "core/fixedfmt.h"
 #include "domain/dosing.h"
 #include "domain/halls.h"
 #include "domain/menuitems.h"
@@ -11,6 +13,8 @@ namespace vq {
 namespace {
 
 constexpr double kMSecsPerDay = 86400000.0;
+// The log message a posted task leaves.
+constexpr int32_t kTaskPostedLogCode = 76;
 
 Tvq7Table* TableOf(const TTaskSetterItem& item) {
   TReferentCollection* tables = item.GetIdent() != 0 ? CollectionByRefNo(kTablesRefNo) : nullptr;
@@ -48,6 +52,14 @@ void TTaskSetterItem::SetFlag(int32_t flag, bool value) {
 int64_t TTaskSetterItem::GetOrderKey() const {
   return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(Visit)) << 32 |
                               static_cast<uint32_t>(OrderIdent));
+}
+
+void TTaskSetterItem::InternalPost(uint8_t origin) {
+  TReferentItem::InternalPost(origin);
+  Tvq7Table* table = ItemType == tsikTariff ? TableOf(*this) : nullptr;
+  const std::string tariff = GetItemDisplayNameByRefNo(kMenuItemsRefNo, table ? table->FTariff.Value() : 0);
+  ProcessErrorMsg(kTaskPostedLogCode,
+                  "TTaskSetterItem.InternalPost(" + tariff + " - " + MoneyToStr(Sum.Value(), false, rr1Cent) + ")");
 }
 
 bool TTaskSetterItem::IsRunningOut() const { return IsTurnedOn() && IsExpired(false, CheckNowHook()); }

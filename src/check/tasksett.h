@@ -40,6 +40,8 @@ class TTaskSetterItem : public TReferentItem {
   // Whether the task has run out at now; flag: whether the time limit
   // counts only for a table that shuts down on it or a frozen task.
   bool IsExpired(bool flag, TDateTime now) const;
+  // Posts as every reference item does, then logs the tariff and the sum.
+  void InternalPost(uint8_t origin) override;
   // The moment the task ends of itself (0: none).
   void SetEndLimit(TDateTime value) { FEndLimit = value; }
 

@@ -20,6 +20,7 @@
 #include "domain/halls.h"
 #include "domain/menuitems.h"
 #include "domain/stations.h"
+#include "refs/memprovider.h"
 #include "refs/netreader.h"
 #include "refs/netwriter.h"
 #include "rtl/typinfo.h"
@@ -417,6 +418,38 @@ TEST_F(MidServer, PublishedPropertiesInTheirStoredOrder) {
   TCheckListData list;
   EXPECT_TRUE(IsStoredProp(&list, number));
   EXPECT_EQ(TCheckListData::StaticClass()->Properties()[2], number);
+}
+
+TEST_F(MidServer, APostedTaskLogsItsTariffAndSum) {
+  std::vector<std::pair<int32_t, std::string>> logged;
+  SetErrorReportHook([&](const TNewErrorInfo& rec, bool&) { logged.emplace_back(rec.Code, rec.FullMessage); });
+  auto* table = AddNamed<Tvq7Table>(tables_, 5, "Billiards");
+  AddNamed<TVQ7MenuItem>(menu_, 900, "Hour of billiards");
+  table->FTariff = TLinkToVQ7MenuItemTarif(900);
+  TTaskSetterItem task(5);
+  task.Sum = TMoney(12550);
+  task.InternalPost(0);
+  TTaskSetterItem doser(6);
+  doser.ItemType = tsikDoser;
+  doser.InternalPost(0);
+  SetErrorReportHook(nullptr);
+  const std::vector<std::pair<int32_t, std::string>> expected = {
+      {76, "TTaskSetterItem.InternalPost(Hour of billiards - 125.50)"}, {76, "TTaskSetterItem.InternalPost( - 0.00)"}};
+  EXPECT_EQ(logged, expected);
+}
+
+TEST_F(MidServer, ADeletedClockRecordKeepsItsRecordMarked) {
+  auto* clocks = NewCollection(200, "ClockRecs", TClockRec::StaticClass());
+  auto* provider = new TMemoryDataProvider();
+  clocks->OpenDataProvider(provider);
+  provider->Records()[5].Fields["EmpID"] = "21";
+  auto* rec = static_cast<TClockRec*>(clocks->CreateItem(5));
+  rec->InternalDelete();
+  ASSERT_EQ(provider->Records().count(5), 1u) << "the record stays";
+  EXPECT_EQ(provider->Records().at(5).Fields.at("DBStatus"), "-1");
+  EXPECT_EQ(provider->Records().at(5).Fields.at("EmpID"), "21");
+  TClockRec loose;
+  loose.InternalDelete();  // nowhere to mark: nothing happens
 }
 
 }  // namespace
