@@ -140,9 +140,7 @@ void TClockRec::InternalDelete() {
   c->LockCollection();
   ScopeExit unlock([&] { c->UnlockCollection(); });
   if (!LocateRecord(false, false)) return;
-  c->Provider->Edit();
   c->Provider->SetInt64Field("DBStatus", -1);
-  c->Provider->Post();
   c->Provider->MarkModified();
 }
 
