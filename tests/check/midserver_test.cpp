@@ -452,5 +452,48 @@ TEST_F(MidServer, ADeletedClockRecordKeepsItsRecordMarked) {
   loose.InternalDelete();  // nowhere to mark: nothing happens
 }
 
+TEST_F(MidServer, TheClassesAStoredCheckMayNameAreRegistered) {
+  for (const char* name : {"TOrderSessions",
+                           "TOrderSession",
+                           "TDish",
+                           "TPortion",
+                           "TModiItem",
+                           "TConsumItem",
+                           "TVoidItem",
+                           "TDiscountItem",
+                           "TTaxItem",
+                           "tPayBinding",
+                           "tChargeLine",
+                           "TPayLine",
+                           "tPrintCheckItem",
+                           "TDiscPartItem",
+                           "TRatedDish",
+                           "TPurchaseDish",
+                           "TCheckCurrLine",
+                           "TMcrPay",
+                           "TAwardsPenaltiesItem",
+                           "tPrintedDocFullInfo",
+                           "TInvoice",
+                           "TDishRest",
+                           "TWaiterMessage",
+                           "TWaiterMessageButton",
+                           "TMenuGroupLine",
+                           "TBookItem",
+                           "TCashInOutItem",
+                           "TCashInOutDetail",
+                           "TCheckListData",
+                           "TCheckListDataDetail",
+                           "TMcrCoupon",
+                           "tDialogCoupon",
+                           "TModifyOrderCoupon",
+                           "TOpenWebCoupon"})
+    EXPECT_EQ(FindCheckClass(name)->ClassName(), name);
+  // Streamed by name, but never as an item of a check list.
+  for (const char* name : {"TReturnOrderData", "TCheckItemError", "TClockRec", "TCardInfoObj"}) {
+    EXPECT_NE(GetClass(name), nullptr) << name;
+    EXPECT_THROW(FindCheckClass(name), EClassNotFound) << name;
+  }
+}
+
 }  // namespace
 }  // namespace vq::test
