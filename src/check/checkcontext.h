@@ -7,6 +7,7 @@
 #include <span>
 
 #include "rtl/hook.h"
+#include "rtl/intf.h"
 #include "rtl/varrec.h"
 
 namespace vq {
@@ -15,10 +16,10 @@ class TCheckItem;
 class TReferentItem;
 struct tErrorDescr;
 
-// The cash-station state interface {7FDE8550-1226-47AC-8FCF-06CD643C0EA7},
-// its operations in interface order.
+// The cash-station state interface, its operations in interface order.
 class ICashStationState {
  public:
+  VQ_INTERFACE_GUID("{7FDE8550-1226-47AC-8FCF-06CD643C0EA7}");
   virtual ~ICashStationState() = default;
   // Equal non-zero idents mean unchanged answers.
   virtual int32_t GetStateIdent() = 0;

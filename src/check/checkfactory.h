@@ -7,14 +7,16 @@
 
 #include "check/checkitem.h"
 #include "domain/stationenums.h"
+#include "rtl/intf.h"
 
 namespace vq {
 
 class TDiscount;
 
-// The factory interface {99FF4BFB-894E-4180-AF38-551C9A5DE431}.
+// The factory interface.
 class ICheckItemFactory {
  public:
+  VQ_INTERFACE_GUID("{99FF4BFB-894E-4180-AF38-551C9A5DE431}");
   virtual ~ICheckItemFactory() = default;
   // A new item of cls (a check-item class) with Sifr, seat, the factory's
   // employee as creator and author, and its session. With a session every

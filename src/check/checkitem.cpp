@@ -6,9 +6,12 @@
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
+#include "check/checkintf.h"
+#include "check/checkitemerror.h"
 #include "check/coupons.h"
 #include "check/dishes.h"
 #include "check/dishkinds.h"
+#include "check/midserver.h"
 #include "check/orders.h"
 #include "check/ordersessions.h"
 #include "check/paybindings.h"
@@ -152,6 +155,20 @@ void TDrawItemList::DetachAll() {
 TCheckItem::TCheckItem() : FGuidString(NewGUIDString()) {}
 
 TCheckItem::~TCheckItem() = default;
+
+ICheckItem* TCheckItem::GetIntf() {
+  if (!FIntf) FIntf = CreateCheckItemCompanion(this);
+  return FIntf->AsCheckItem();
+}
+
+TCheckItemList::TCheckItemList() = default;
+
+TCheckItemList::~TCheckItemList() = default;
+
+TCheckItemListIntf* TCheckItemList::GetIntf() {
+  if (!FIntf) FIntf = std::make_unique<TCheckItemListIntf>(this);
+  return FIntf.get();
+}
 
 void TCheckItem::BeforeDestruction() {
   // Hands the number back to the check's generator (while the class is still
@@ -314,11 +331,9 @@ std::string TCheckItemList::SaveToString() { return ObjectToNetString(this); }
 
 void TCheckItemList::LoadFromString(const std::string& text) {
   Clear();
-  {
-    // Nothing half-read stays behind.
-    ScopeFail undo([this] { Clear(); });
-    NetStringToObject(*this, text);
-  }
+  // Nothing half-read or half-bound stays behind.
+  ScopeFail undo([this] { Clear(); });
+  NetStringToObject(*this, text);
   AfterLoad();
 }
 
@@ -427,6 +442,8 @@ void RegisterCheckItemClasses() {
   RegisterClass(TOrder::StaticClass());
   RegisterClass(TVisit::StaticClass());
   RegisterClass(TReturnOrderData::StaticClass());
+  RegisterClass(TCheckItemError::StaticClass());
+  RegisterMidServerClasses();
 }
 
 VQ_BEGIN_CLASS(TDrawItem)

@@ -23,6 +23,9 @@ class TCheckItemList;
 class TOrderSession;
 class TOrderSessions;
 class ICashStationState;
+class TCheckItemCompanion;
+class ICheckItem;
+class TCheckItemListIntf;
 
 // A drawable item: a state, a display number and the child lists that state
 // changes and the modified mark walk over (registered, not owned).
@@ -221,6 +224,10 @@ class TCheckItem : public TDrawItem {
   std::string SaveToString();
   void LoadFromString(const std::string& text);
 
+  // The check-item interface other modules reach the item through (owned;
+  // kinds with an interface of their own answer that).
+  ICheckItem* GetIntf();
+
  protected:
   int32_t FUNI = 0;
   std::string FGuidString;
@@ -229,6 +236,7 @@ class TCheckItem : public TDrawItem {
 
  private:
   mutable TReferentItem* FRefItem = nullptr;
+  std::unique_ptr<TCheckItemCompanion> FIntf;
 };
 
 // A list of check items, bound to the root of its check by SessionLoaded.
@@ -236,7 +244,8 @@ class TCheckItemList : public TDrawItemList {
   VQ_OBJECT(TCheckItemList, TDrawItemList)
 
  public:
-  TCheckItemList() = default;
+  TCheckItemList();
+  ~TCheckItemList() override;
 
   TOrderSessions* GetRoot() const { return FRoot; }
   // Gives the list its root without binding its items.
@@ -262,11 +271,17 @@ class TCheckItemList : public TDrawItemList {
   std::string SaveToString();
   void LoadFromString(const std::string& text);
 
+  // The check-item-list interface of the list (owned).
+  TCheckItemListIntf* GetIntf();
+
  protected:
   // After a successful LoadFromString; the root binds its check here.
   virtual void AfterLoad() {}
 
   TOrderSessions* FRoot = nullptr;
+
+ private:
+  std::unique_ptr<TCheckItemListIntf> FIntf;
 };
 
 // Runs item->SessionLoaded(root); a reported program error is logged as 2028

@@ -163,6 +163,9 @@ class TModiItems : public TDishSubItemList {
  public:
   using TDishSubItemList::TDishSubItemList;
   ~TModiItems() override;
+  // The list copy; rebinds to the dish's check, and from another modifier
+  // list also takes copies of its limits, its state ident and total weight.
+  void Assign(TPersistent* source) override;
   // The limit of the group of a modifier line, a group or a modifier; null for anything else.
   TModiLimitInfo* FindLimit(TObject* item) const;
   TModiLimitInfo* GetLimit(int32_t index) const { return FLimits[std::size_t(index)].get(); }

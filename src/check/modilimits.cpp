@@ -5,6 +5,7 @@
 #include "check/checkcontext.h"
 #include "check/checkerrors.h"
 #include "check/dishes.h"
+#include "check/ordersessions.h"
 #include "core/longset.h"
 #include "core/strlstut.h"
 #include "domain/classifications.h"
@@ -91,6 +92,21 @@ void TModiLimitInfo::Assign(TPersistent* source) {
 }
 
 TModiItems::~TModiItems() = default;
+
+void TModiItems::Assign(TPersistent* source) {
+  TDishSubItemList::Assign(source);
+  if (TDish* dish = GetDish(); dish && dish->GetSession()) SessionLoaded(dish->GetSession()->GetRoot());
+  auto* other = ObjectAs<TModiItems>(source);
+  if (!other) return;
+  FLimits.clear();
+  for (const auto& limit : other->FLimits) {
+    auto copy = std::make_unique<TModiLimitInfo>(nullptr, limit->GetGroup());
+    copy->Assign(limit.get());
+    FLimits.push_back(std::move(copy));
+  }
+  FStateIdent = other->FStateIdent;
+  FTotalWeight = other->FTotalWeight;
+}
 
 void TModiItems::MergeModifiersInto(TModiItems* target) const {
   if (!target || (Count() == 0 && target->Count() == 0)) return;

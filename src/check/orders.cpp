@@ -1,6 +1,7 @@
 #include "check/orders.h"
 
 #include "check/checkerrors.h"
+#include "check/custprops.h"
 #include "check/ordersessions.h"
 #include "core/errors.h"
 #include "core/fixedfmt.h"
@@ -67,9 +68,16 @@ void TReturnOrderData::Assign(TPersistent* source) {
 TOrder::TOrder()
     : FOtherWaiters(std::make_unique<tWaitersList>()),
       FExtraTables(std::make_unique<TExtraTablesList>()),
-      FReturnData(std::make_unique<TReturnOrderData>()) {}
+      FReturnData(std::make_unique<TReturnOrderData>()),
+      FCustomProps(std::make_unique<TCustomProps>()) {}
 
 TOrder::~TOrder() { FreeSessions(); }
+
+std::string TOrder::GetCustomPropsString() const {
+  return FCustomProps->GetCount() == 0 ? std::string() : FCustomProps->SaveToString();
+}
+
+void TOrder::SetCustomPropsString(const std::string& value) { FCustomProps->LoadFromString(value); }
 
 void TOrder::BeforeDestruction() {
   FreeSessions();
@@ -408,7 +416,7 @@ VQ_PROP(PromisedSum, &Self::PromisedSum, &Self::PromisedSum);
 VQ_PROP(iCommonShift, &Self::iCommonShift, &Self::iCommonShift);
 VQ_PROP(OtherWaitersString, &Self::GetOtherWaitersString, &Self::SetOtherWaitersString);
 VQ_PROP(ExtraTablesString, &Self::GetExtraTablesString, &Self::SetExtraTablesString);
-VQ_PROP(CustomPropsString, &Self::CustomPropsString, &Self::CustomPropsString);
+VQ_PROP(CustomPropsString, &Self::GetCustomPropsString, &Self::SetCustomPropsString);
 VQ_PROP(LockedByStation, &Self::LockedByStation, &Self::LockedByStation);
 VQ_PROP(LockedByWaiter, &Self::LockedByWaiter, &Self::LockedByWaiter);
 VQ_PROP(iLastUser, &Self::iLastUser, &Self::iLastUser);

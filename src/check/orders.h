@@ -18,6 +18,7 @@
 namespace vq {
 
 class TCurrency;
+class TCustomProps;
 class TReferentItem;
 
 // A sorted set of idents; the packed text of four zero bytes reads as empty.
@@ -176,6 +177,11 @@ class TOrder : public TCheckItem {
   std::string GetExtraTablesString() const;
   void SetExtraTablesString(const std::string& value);
   TReturnOrderData* GetReturnData() const { return FReturnData.get(); }
+  TCustomProps* GetCustomProps() const { return FCustomProps.get(); }
+  // The custom properties as a net-stream string; none read and write as
+  // the empty text, so an order without them keeps its stored bytes.
+  std::string GetCustomPropsString() const;
+  void SetCustomPropsString(const std::string& value);
 
   // The process-wide current order, whatever is asked for; the preview
   // sample data sets it.
@@ -202,8 +208,6 @@ class TOrder : public TCheckItem {
   TQuantity TotalDishPieces{0};
   TMoney PromisedSum{0};
   int32_t iCommonShift = 0;
-  // Kept as read until the custom order properties are modelled.
-  std::string CustomPropsString;
   int32_t LockedByStation = 0;
   int32_t LockedByWaiter = 0;
   int32_t iLastUser = 0;
@@ -238,6 +242,7 @@ class TOrder : public TCheckItem {
   std::unique_ptr<tWaitersList> FOtherWaiters;
   std::unique_ptr<TExtraTablesList> FExtraTables;
   std::unique_ptr<TReturnOrderData> FReturnData;
+  std::unique_ptr<TCustomProps> FCustomProps;
   TOrderFlags FFlags;
   int32_t FCOT = 0;
   int32_t FDefaulter = 0;

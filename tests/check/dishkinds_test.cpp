@@ -48,6 +48,7 @@ TEST_F(RatedDishes, TimeIsChargedPerMinuteOrPerHour) {
       {rtPerMinute, 901, At(10, 10, 40), rr10Rubles, 0, 11000, 2200, 2200},  // 11 minutes; no step, no cap
       {rtPerMinute, 901, At(9, 59, 0), rr1Cent, 0, 0, 0, 0},                 // ended before it started
       {rtOneTime, 900, At(11, 0, 0), rr1Cent, 0, 1000, 0, 12000},            // once: one unit, no time-based source sum
+      {rtPerMinute, 999, At(10, 10, 40), rr1Cent, 0, 11000, 0, 0},           // a missing tariff detail prices 0
   };
   for (const Case& c : cases) {
     TRatedDish* dish = Rated(c.rate, c.detail, At(10, 0, 0), c.end);

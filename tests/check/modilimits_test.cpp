@@ -7,6 +7,7 @@
 
 #include "check/checkcontext.h"
 #include "check/dishes.h"
+#include "domain/tradegroups.h"
 #include "pricedmenu_fixture.h"
 #include "rtl/format.h"
 
@@ -274,6 +275,81 @@ TEST_F(ModiLimits, MergingForDisplaySumsEqualModifiersAndDropsVanishedOnes) {
   soup->GetModifiers()->Clear();
   soup->GetModifiers()->MergeModifiersInto(&display);
   EXPECT_EQ(display.Count(), 0);
+}
+
+TEST_F(ModiLimits, ACopiedModifierListKeepsTheLimitsAndTheirCounts) {
+  detail->FFlags = TModiSchemeOptions{msoUpLimited};
+  detail->FUpLimit = 2;
+  detail->FFreeCount = 1;
+  static_cast<TModifier*>(modifiers_->FindItem(500))->FWeight = 2;
+  TDish* soup = AddDish(100, 1000);
+  Add(soup, 500, 1);
+  Add(soup, 500, 2);
+  TModiItems* source = soup->GetModifiers();
+  source->RecountLimits(CashStateStub(), false);
+  ASSERT_EQ(source->GetLimitCount(), 1);
+
+  TDish* copy = AddDish(100, 1000);
+  copy->GetModifiers()->Assign(source);
+  TModiItems* target = copy->GetModifiers();
+  ASSERT_EQ(target->Count(), 2);
+  EXPECT_EQ(target->Modifier(1)->SrcModiCnt, 2);
+  EXPECT_EQ(target->Modifier(1)->GetDish(), copy) << "the copies join the target's dish";
+  ASSERT_EQ(target->GetLimitCount(), 1);
+  EXPECT_NE(target->GetLimit(0), source->GetLimit(0)) << "the limits are copies";
+  EXPECT_EQ(target->GetLimit(0)->GetGroup(), source->GetLimit(0)->GetGroup());
+  EXPECT_EQ(target->GetLimit(0)->UpLimit, 2);
+  EXPECT_EQ(target->GetLimit(0)->FreeCount, 1);
+  EXPECT_EQ(target->GetLimit(0)->Count, source->GetLimit(0)->Count);
+  EXPECT_EQ(target->GetTotalWeight(), source->GetTotalWeight());
+  EXPECT_EQ(target->FindLimit(target->Modifier(0)), target->GetLimit(0));
+
+  // The copy owns its limits: the source's recount leaves them alone.
+  const int32_t copiedCount = target->GetLimit(0)->Count;
+  Add(soup, 500, 4);
+  source->RecountLimits(CashStateStub(), false);
+  EXPECT_EQ(target->GetLimit(0)->Count, copiedCount);
+}
+
+// The cash station's state as a waiter without rights sees it.
+class TRightlessState : public TCashStateStub {
+ public:
+  int32_t GetEmployee() override { return 7; }
+  bool HasRight(int32_t, int32_t) override { return false; }
+};
+
+TEST_F(ModiLimits, TradeGroupSalePeriodAndRightFindings) {
+  auto* groups = NewCollection(kTradeGroupsRefNo, "TRADEGROUPS", TTradeGroup::StaticClass());
+  AddNamed<TTradeGroup>(groups, 3, "Bar");
+  auto* soupItem = static_cast<TVQ7MenuItem*>(menu_->FindItem(100));
+  soupItem->FStopSale = TDateTime(46000);
+  session->RemindAt = TDateTime(46001);
+  TRightlessState rightless;
+  struct Case {
+    int32_t tradeGroup;
+    bool stopSale;
+    int32_t creator;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {0, false, 0, {}},
+      {3, false, 0, {"3147 Item \"Soup\" is not included in trade group \"Bar\"."}},
+      {0, true, 0, {"3148 Period of sale for item \"Soup\" are violated."}},
+      {0, false, 7, {"3149 There are no rights for item \"Soup\" (TVQ7MenuItemUsual)"}},
+      {0, false, 8, {}},  // the right is asked for the station's own employee's items only
+  };
+  for (const Case& c : cases) {
+    session->iTradeGroup = c.tradeGroup;
+    soupItem->SetUseStopSale(c.stopSale);
+    TDish* soup = AddDish(100, 1000);
+    soup->iCreator = c.creator;
+    reports.clear();
+    soup->CheckErrors(rightless, false);
+    // The menu item is unusable outside a menu tree (2303): that finding is another test's.
+    std::erase_if(reports, [](const std::string& r) { return r.starts_with("2303"); });
+    EXPECT_EQ(reports, c.reports) << c.tradeGroup << " " << c.stopSale << " " << c.creator;
+    session->GetLines()->Clear();
+  }
 }
 
 }  // namespace

@@ -121,6 +121,15 @@ TEST(Orders, FullIdentHoldsTheVisitHighAndTheOrderLow) {
   EXPECT_EQ(alone.GetFullIdent(), 9);
 }
 
+TEST(Orders, FindOrderAnswersTheProcessWideOrderWhateverIsAsked) {
+  EXPECT_EQ(TOrder::FindOrder(0x0000000500000100, 0), nullptr) << "none until sample data sets one";
+  TVisit visit(5);
+  TOrder* order = AddOrder(visit, 256);
+  TOrder::SetCurrentOrder(order);
+  for (int64_t key : {order->GetFullIdent(), int64_t(0), int64_t(12345)}) EXPECT_EQ(TOrder::FindOrder(key, 1), order);
+  TOrder::SetCurrentOrder(nullptr);
+}
+
 TEST(Orders, NamesFollowDeliveryQuickCheckFinishedAndCalculationVisit) {
   struct Case {
     TOrderFlags flags;

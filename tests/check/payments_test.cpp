@@ -414,6 +414,19 @@ TEST_F(Payments, AReceiptPaymentWithoutItsReceiptFailsToLoad) {
   }
 }
 
+TEST_F(Payments, CardDataStaysOutOfErrorTexts) {
+  TPayLine* pay = AddPay(11, 100, nullptr);
+  pay->Track2 = ";4000001234567899=2512101?";
+  pay->CardNum = "4000001234567899";
+  try {
+    sessions->SessionLoaded(sessions);
+    ADD_FAILURE() << "a receipt payment without its receipt loaded";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find("No PrintCheckUNI"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("4000001234567899"), std::string::npos) << e.Message();
+  }
+}
+
 TEST_F(Payments, APaymentShownAsADiscountMovesTheDiscountsAmounts) {
   auto* discount = new TDiscountItem;
   discount->SetUNI(30);

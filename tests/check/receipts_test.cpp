@@ -9,115 +9,19 @@
 
 #include "check/bindingparts.h"
 #include "check/checkcontext.h"
+#include "check/checkintf.h"
 #include "check/dishes.h"
 #include "check/paybindings.h"
 #include "check/payments.h"
 #include "domain/discounts.h"
 #include "domain/taxes.h"
-#include "pricedmenu_fixture.h"
+#include "receipts_fixture.h"
 #include "rtl/format.h"
 #include "rtl/scopeguard.h"
 #include "support/errorcode.h"
 
 namespace vq::test {
 namespace {
-
-class Receipts : public PricedMenu {
- protected:
-  Receipts() {
-    TReferentCollection* rates = NewCollection(kRateClassesRefNo, "RATECLASSES", TRateClass::StaticClass());
-    AddNamed<TRateClass>(rates, 7, "Euro rate")->FRate = TRate(25000);
-    euro = AddNamed<TCurrency>(currencies_, 2, "Euro", 20);
-    euro->FRateClass = 7;
-    euro->FRoundMethod = rrAllUp;
-    euro->FRoundRule = rr10Cents;
-    TReferentCollection* taxes = NewCollection(kTaxesRefNo, "TAXES", TVQ7Tax::StaticClass());
-    AddNamed<TVQ7Tax>(taxes, 1, "VAT")->FPriority = 1;
-    AddNamed<TVQ7Tax>(taxes, 2, "Service")->FPriority = 2;
-    TReferentCollection* discounts = NewCollection(kDiscountsRefNo, "DISCOUNTS", TDiscount::StaticClass());
-    AddNamed<TDiscount>(discounts, 80, "Regulars");
-    AddNamed<TDiscount>(discounts, 81, "Late hours")->FMode = dmMarkup;
-  }
-
-  TDish* Dish(int32_t uni, int32_t sifr, int64_t quantity) {
-    TDish* dish = AddDish(sifr, quantity);
-    dish->SetUNI(uni);
-    dish->Recalc(true);
-    return dish;
-  }
-  TDiscountItem* Discount(TDish* dish, int32_t uni, int32_t sifr) {
-    auto* line = new TDiscountItem;
-    line->SetUNI(uni);
-    line->Sifr = sifr;
-    line->SetSession(session);
-    dish->GetDiscounts()->Add(line);
-    return line;
-  }
-  // A binding of the whole dish with its discount part, an included and an
-  // added tax part, paid in line.
-  tPayBinding* Bind(TDish* dish, int32_t uni, TCheckCurrLine* line, int64_t discount, int32_t discLine, int64_t vat,
-                    int64_t service, int64_t bonus) {
-    auto* binding = new tPayBinding;
-    binding->SetUNI(uni);
-    binding->Quantity = dish->GetQuantity();
-    binding->SetPriceSum(dish->PRListSum);
-    binding->BonusSum = TMoney(bonus);
-    auto* part = new TDiscPartItem;
-    part->SetUNI(uni + 1);
-    part->DiscLineUNI = discLine;
-    part->Sum = TMoney(discount);
-    binding->GetDiscParts()->Add(part);
-    for (auto [tax, sum, added] : {std::tuple{1, vat, false}, {2, service, true}}) {
-      auto* taxPart = new TTaxItem;
-      taxPart->SetUNI(uni + 1 + tax);
-      taxPart->Sifr = tax;
-      taxPart->Sum = TMoney(sum);
-      if (added) taxPart->TaxFlags.Include(tfAddToPrice);
-      binding->GetTaxes()->Add(taxPart);
-    }
-    dish->GetPayBindings()->Add(binding);
-    binding->SetPaySum(TMoney(dish->PRListSum.Value() + discount + service));
-    binding->SetCurrLine(line);
-    return binding;
-  }
-  TCheckCurrLine* CurrLine(tPrintCheckItem* receipt, int32_t uni, TCurrency* currency, int64_t original) {
-    auto* line = new TCheckCurrLine;
-    line->SetUNI(uni);
-    line->SetCurrency(currency);
-    receipt->GetCurrLines()->Add(line);
-    auto* pay = new TPayLine;
-    pay->SetUNI(uni + 50);
-    pay->SetSession(session);
-    pay->SetCurrency(currency);
-    pay->OriginalSum = TMoney(original);
-    pay->SetBasicSum(TMoney(original * line->DBKurs.Value() / 10000));
-    pay->NationalSum = pay->GetBasicSum();
-    session->GetLines()->Add(pay);
-    pay->SetCurrLine(line);
-    pay->SetPrintCheck(receipt);
-    line->OriginalSum = pay->OriginalSum;
-    line->SetBasicSum(pay->GetBasicSum());
-    line->NationalSum = pay->NationalSum;
-    return line;
-  }
-  tPrintCheckItem* Receipt(int32_t uni) {
-    auto* receipt = new tPrintCheckItem;
-    receipt->SetUNI(uni);
-    receipt->SetSession(session);
-    receipt->BasicRate = TRate(10000);
-    receipt->CheckNum = uni;
-    session->GetLines()->Add(receipt);
-    return receipt;
-  }
-
-  TCurrency* euro = nullptr;
-};
-
-std::vector<int64_t> Totals(const tPrintCheckItem& receipt) {
-  std::vector<int64_t> totals;
-  for (int32_t i = 0; i < tPrintCheckItem::totCount; ++i) totals.push_back(receipt.GetTotal(i).Value());
-  return totals;
-}
 
 TEST_F(Receipts, WorkedReceipts) {
   // Soup 2 x 6.00 with 10 % off, wine 6.50 with a 5 % late-hours markup;
@@ -332,6 +236,174 @@ TEST(CardReaderPay, ANegativeLimitIsKeptAsZero) {
   EXPECT_EQ(pay.GetMaxAmount().Value(), 0);
   pay.SetMaxAmount(TMoney(2500));
   EXPECT_EQ(pay.GetMaxAmount().Value(), 2500);
+}
+
+TEST_F(Receipts, ReceiptsCurrencyLinesAndBindingsAnswerTheirInterfaces) {
+  TDish* soup = Dish(10, 100, 2000);
+  Discount(soup, 11, 80);
+  tPrintCheckItem* paid = Receipt(100);
+  TCheckCurrLine* roubles = CurrLine(paid, 101, Currency(), 1000);
+  TCheckCurrLine* euros = CurrLine(paid, 102, euro, 200);
+  tPayBinding* binding = Bind(soup, 30, roubles, -120, 11, 180, 108, 50);
+
+  void* found = nullptr;
+  ASSERT_EQ(CheckItemIntf(paid)->QueryInterface(IPrintCheck::IID, &found), S_OK);
+  auto* receipt = static_cast<IPrintCheck*>(found);
+  EXPECT_EQ(receipt->GetInstance(), paid);
+  EXPECT_EQ(receipt->HasNoPaymentParts(), paid->HasNoPaymentParts());
+  ASSERT_EQ(receipt->GetCurrLineCount(), 2);
+  EXPECT_EQ(receipt->GetCurrLine(1)->GetInstance(), euros);
+  EXPECT_EQ(receipt->GetCurrLine(2), nullptr);
+  EXPECT_EQ(receipt->FindCurrLine(euro, "")->GetInstance(), euros);
+  EXPECT_EQ(receipt->FindCurrLine(nullptr, nullptr), nullptr);
+  EXPECT_EQ(receipt->GetAmountDue(Currency()), paid->GetAmountDue(Currency()).Value());
+  EXPECT_EQ(receipt->GetAmountDue(euro), paid->GetAmountDue(euro).Value());
+  ICheckItemList* payLines = receipt->GetPayLines();
+  ASSERT_EQ(payLines->GetCount(), 2);
+  EXPECT_EQ(payLines->GetItem(1)->GetUNI(), 152);
+  EXPECT_EQ(payLines->IndexOfUNI(152), 1);
+  EXPECT_EQ(payLines->FindByUNI(151)->GetInstance(), paid->GetPayLines()[0]);
+  EXPECT_EQ(payLines->GetInstance(), nullptr) << "the receipt's pay lines are no list object";
+
+  ICheckCurrLine* line = receipt->GetCurrLine(0);
+  EXPECT_EQ(line->GetBindingCount(), 1);
+  EXPECT_EQ(line->GetBindingsPriceSum(), binding->GetPriceSum().Value());
+  EXPECT_EQ(line->GetBasicRate(), roubles->GetBasicRate());
+  EXPECT_EQ(line->GetPrepayCount(), 0);
+  EXPECT_EQ(line->GetPrepay(0), nullptr);
+  EXPECT_FALSE(line->HasChangeLine());
+  auto* change = new TPayLine;
+  change->SetUNI(160);
+  change->SetSession(session);
+  change->ChangeForCurr = 1;
+  session->GetLines()->Add(change);
+  change->SetPrintCheck(paid);
+  EXPECT_TRUE(line->HasChangeLine()) << "a change line for the roubles";
+  EXPECT_FALSE(receipt->GetCurrLine(1)->HasChangeLine());
+
+  IPayBinding* bound = line->GetBinding(0);
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->GetInstance(), binding);
+  EXPECT_EQ(bound->GetDish()->GetInstance(), soup);
+  EXPECT_EQ(bound->GetChargeLine(), nullptr);
+  EXPECT_EQ(bound->GetCurrLine(), line);
+  EXPECT_EQ(bound->GetReserved(), nullptr);
+  EXPECT_EQ(bound->GetTaxes()->GetCount(), 2);
+  EXPECT_EQ(bound->GetDiscParts()->GetCount(), 1);
+  EXPECT_EQ(bound->GetPaySum(), binding->GetPaySum().Value());
+  EXPECT_EQ(bound->GetTaxesAdded(), 108);
+  EXPECT_EQ(bound->GetTaxesIncluded(), 180);
+  EXPECT_EQ(bound->GetDistrDiscounts(), binding->GetDistrDiscounts().Value());
+  EXPECT_EQ(bound->IsClosedOrFaulty(), binding->IsClosedOrFaulty());
+  EXPECT_EQ(line->GetBinding(1), nullptr);
+  EXPECT_EQ(bound->QueryInterface(IPrintCheck::IID, &found), E_NOINTERFACE);
+  EXPECT_EQ(bound->QueryInterface(ICheckItem::IID, &found), S_OK);
+}
+
+TEST_F(Receipts, EachLineOfTheCurrencyCountsAsPaidInIt) {
+  // Two rouble lines (40.00 and 30.00 tendered) each bound to a 60.00 dish:
+  // 50.00 is due. At most 80 % of the 120.00 bound may be paid in roubles,
+  // and both lines count as paid in roubles: 96.00 - 70.00 leaves 26.00.
+  tPrintCheckItem* receipt = Receipt(500);
+  TCheckCurrLine* lines[] = {CurrLine(receipt, 501, Currency(), 4000), CurrLine(receipt, 502, Currency(), 3000)};
+  lines[1]->SetOwnerInfo("Guest 2");
+  for (int i = 0; i < 2; ++i) {
+    TDish* dish = AddDish(100, 10000);
+    dish->Recalc(true);
+    auto* binding = new tPayBinding;
+    binding->Quantity = dish->GetQuantity();
+    binding->SetPriceSum(dish->PRListSum);
+    dish->GetPayBindings()->Add(binding);
+    binding->SetPaySum(TMoney(6000));
+    binding->SetCurrLine(lines[i]);
+  }
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), 5000);
+  Currency()->FMaxPercent = TPercent(8000);
+  EXPECT_EQ(receipt->GetAmountDue(Currency()).Value(), 2600);
+}
+
+// The receipt's stored form: its flags before the fourteen totals, each
+// property in its declared place.
+TEST(ReceiptStream, PropertiesInTheirDeclaredOrder) {
+  const auto& all = tPrintCheckItem::StaticClass()->Properties();
+  const auto& inherited = TCheckItem::StaticClass()->Properties();
+  std::vector<std::string> own;
+  for (size_t i = inherited.size(); i < all.size(); ++i) own.push_back(all[i]->Name);
+  const std::vector<std::string> expected = {"Flags",
+                                             "Deleted",
+                                             "CloseDateTime",
+                                             "BillDateTime",
+                                             "StartDateTime",
+                                             "DrawerDateTime",
+                                             "DeleteDateTime",
+                                             "BillPrinted",
+                                             "iPrintStation",
+                                             "iCloseStation",
+                                             "iPrinter",
+                                             "FiscDev",
+                                             "ExtFiscID",
+                                             "iShift",
+                                             "iFiscShift",
+                                             "iDrawer",
+                                             "iDrawerShift",
+                                             "iBusinessPeriod",
+                                             "PrintNumber",
+                                             "DeletePrintNumber",
+                                             "FiscDocNumber",
+                                             "DeleteFiscDocNumber",
+                                             "CheckNum",
+                                             "ParentCheckNum",
+                                             "GlobalFiscalID",
+                                             "SplitCheckNums",
+                                             "GuestCnt",
+                                             "Seat",
+                                             "BasicSum",
+                                             "NationalSum",
+                                             "FiscalSum",
+                                             "PayFiscalSum",
+                                             "ToPaySum",
+                                             "BindedSum",
+                                             "PRListSum",
+                                             "DishPriceListSum",
+                                             "ChargePriceListSum",
+                                             "DiscountSum",
+                                             "DistrMarkupSum",
+                                             "TaxSum",
+                                             "TaxSumAdded",
+                                             "BonusSum",
+                                             "SeatName",
+                                             "Printer",
+                                             "PrintStation",
+                                             "CloseStation",
+                                             "Drawer",
+                                             "DeleteManager",
+                                             "Void",
+                                             "PrintError",
+                                             "BillError",
+                                             "CurrLines",
+                                             "AwardsPenalties",
+                                             "iDeleteManager",
+                                             "iVoid",
+                                             "PrintTry",
+                                             "IsBill",
+                                             "OpenVoidName",
+                                             "BasicRate",
+                                             "WasAllChangeToTip",
+                                             "InvoiceUNI",
+                                             "InvoicePrinted",
+                                             "UndoTransactions",
+                                             "CopiesPrinted",
+                                             "IgnoreInRep",
+                                             "IsPrepayReceipt",
+                                             "IsDepositReceipt",
+                                             "IsWithdrawalReceipt",
+                                             "IsTareReceipt",
+                                             "PrintWasStarted",
+                                             "IsLastBill",
+                                             "SQI",
+                                             "ReceiptTaxType"};
+  EXPECT_EQ(own, expected);
+  EXPECT_EQ(std::string(tPrintCheckItem::StaticClass()->FindProperty("Flags")->PropType->Name), "TPrintCheckItemFlags");
 }
 
 }  // namespace
