@@ -4,12 +4,16 @@
 // does not follow the copy goes through its retry course on the manual clock
 // and is given up, after which a newer backup makes it ask for a restart.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "core/md5.h"
 #include "core/notifications.h"
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
@@ -482,6 +486,57 @@ TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
 namespace vq::test {
 namespace {
 
+// Every table of a database file but those left out, each row's values with
+// their types, rows sorted: two files holding the same data give the same
+// digest.
+std::string DatabaseDigest(const std::string& file, const std::vector<std::string>& leftOut = {}) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file;
+  }
+  ScopeExit close([db] { sqlite3_close(db); });
+  // Each row as its values' type, length and bytes.
+  const auto rows = [db](const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+        row += std::to_string(sqlite3_column_type(st, i)) + ":" + std::to_string(size) + ":" +
+               std::string(bytes ? bytes : "", bytes ? size : 0) + "|";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+  };
+  std::vector<std::string> tables;
+  {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  TMD5Context md5;
+  MD5Init(md5);
+  for (const std::string& table : tables) {
+    if (std::find(leftOut.begin(), leftOut.end(), table) != leftOut.end()) continue;
+    std::vector<std::string> data = rows("SELECT * FROM \"" + table + "\"");
+    std::sort(data.begin(), data.end());
+    const std::string head = table + " " + std::to_string(data.size()) + "\n";
+    MD5Update(md5, head.data(), head.size());
+    for (const std::string& row : data) MD5Update(md5, row.data(), row.size());
+  }
+  TMD5Digest digest;
+  MD5Final(digest, md5);
+  return std::to_string(tables.size()) + " tables " + DigestToHex(digest);
+}
+
 // Signals the parent after a number of row changes and then waits to be killed.
 class TKillAfterRows final : public IVQDBNotify {
  public:
@@ -513,8 +568,16 @@ class TKillAfterReload final : public IReloadForTransaction {
 };
 
 TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
-  // One journal of 100,000 rows, then a small one.
-  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("server-before.db"));
+  // One journal of 100,000 rows, then a small one; the server's data at each
+  // version (without the publisher's queue of its own journals).
+  const std::vector<std::string> queue = {"DBSYNCOUTJOURNALS"};
+  const auto snapshot = [&](std::int64_t version) {
+    const std::string file = Path("server-" + std::to_string(version) + ".db");
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", file);
+    return DatabaseDigest(file, queue);
+  };
+  std::map<std::int64_t, std::string> server;
+  server[0] = snapshot(0);
   {
     TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
     for (int i = 0; i < 100000; ++i)
@@ -523,52 +586,69 @@ TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
     scope.Commit();
     publisher_->Publish();
   }
+  server[1] = snapshot(1);
   std::filesystem::create_directories(Path("station"));
   Edit("after");
-  const auto count = [](const std::string& alias) {
-    auto rows = TvqdbSQLiteCMN::Class().executeQuery(alias, "SELECT COUNT(*) FROM T", {});
-    rows->First();
-    return rows->Fields(0).AsInteger();
-  };
-  struct Case {
-    const char* name;
-    bool afterCommit;
-    std::int64_t versionAfterKill;
-  };
-  for (const Case c : {Case{"in the middle of the rows", false, 0}, Case{"after the commit", true, 1}}) {
-    SCOPED_TRACE(c.name);
-    // A copy of the server before any journal: the backup of version 0.
-    std::filesystem::remove(Path("station/refs.db"));
-    std::filesystem::copy_file(Path("server-before.db"), Path("station/refs.db"));
+  server[2] = snapshot(2);
+  ASSERT_NE(server[0], server[1]);
+  // A copy of the server before any journal (the backup of version 0), its
+  // WAL files gone with it, and both journals waiting.
+  const auto prepare = [this] {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Path("station/refs.db") + suffix);
+    std::filesystem::copy_file(Path("server-0.db"), Path("station/refs.db"));
     for (std::int64_t v : {1, 2}) {
       IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
       if (incoming->FileExists(v)) incoming->DeleteFile(v);
       auto file = published_->OpenFile(v);
       incoming->PutFile(*file, v);
     }
+  };
+  // A clean apply: the server's data at its version.
+  prepare();
+  {
+    auto applier = Applier(-1);
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
+    applier->ProcessJournal();
+    ASSERT_EQ(applier->GetDataVersion(), 2);
+  }
+  const std::string clean = DatabaseDigest(Path("station/refs.db"));
+  EXPECT_EQ(DatabaseDigest(Path("station/refs.db"), queue), server[2]);
+
+  struct Case {
+    const char* name;
+    int killAtRow;  // 0: in the reload after the commit
+    std::int64_t versionAfterKill;
+  };
+  for (const Case c : {Case{"in the middle of the rows", 50000, 0},
+                       Case{"at the last row, before the commit", 100000, 0}, Case{"after the commit", 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    prepare();
     const bool killed = KillChildWhenReady([&](int fd) {
       auto applier = Applier(-1);
       TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
-      if (c.afterCommit)
+      if (c.killAtRow == 0)
         applier->Start(std::make_shared<TKillAfterReload>(fd), false);
       else
-        TvqdbSQLiteCMN::Class().setDBNotify("station", std::make_shared<TKillAfterRows>(50000, fd));
+        TvqdbSQLiteCMN::Class().setDBNotify("station", std::make_shared<TKillAfterRows>(c.killAtRow, fd));
       applier->ProcessJournal();
       _exit(3);
     });
     ASSERT_TRUE(killed);
+    // Restarted at the version before or after the journal, with the
+    // server's data of that version.
+    EXPECT_EQ(DatabaseDigest(Path("station/refs.db"), queue), server[c.versionAfterKill]);
     auto applier = Applier(-1);
     TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
     ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
     EXPECT_EQ(applier->GetDataVersion(), c.versionAfterKill);
-    EXPECT_EQ(count("station"), c.afterCommit ? 100000 : 0);
     // The rest follows: the journal again when it was lost, then the next.
-    if (!c.afterCommit) {
+    if (c.versionAfterKill == 0) {
       ASSERT_TRUE(storages_->GetIncomingJournals()->FileExists(1));
     }
     applier->ProcessJournal();
     EXPECT_EQ(applier->GetDataVersion(), 2);
-    EXPECT_EQ(count("station"), 100001);
+    EXPECT_EQ(DatabaseDigest(Path("station/refs.db")), clean);
   }
 }
 
