@@ -1,7 +1,8 @@
-// The start/stop manager: the initial download fails at once or waits for
-// the server in 5 s steps of the manual clock, the stop action runs once when
-// every broken sequence has a backup, journal errors reach the downloader of
-// their alias, and StopAll gives up on a downloader that does not stop.
+// The start/stop manager: the initial download fails at once, waits for the
+// server in 5 s steps of the manual clock or lets the local copy's structure
+// decide, the stop action runs once when every broken sequence has a backup,
+// journal errors reach the downloader of their alias, and StopAll gives up on
+// a downloader that does not stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -178,6 +179,63 @@ TEST_F(DBSyncStartStopTest, TheLocalDatabaseWaitsForTheServerInFiveSecondSteps) 
   EXPECT_EQ(log->Count("Waiting for server"), log->Count("Waiting for server  connection. Error: server away"));
   const int once = log->Count("Waiting for server");
   EXPECT_LE(once, 2);  // one line, possibly written to two logs
+}
+
+// Without raising (a station that may go on from its own copy) the copy's
+// structure decides: a usable one goes on without the server, one too new
+// for the program gives 732, one too old 2042 with the connection's error;
+// the caller's callback may end the attempts first.
+TEST_F(DBSyncStartStopTest, WithoutTheServerTheCopysStructureDecidesWhetherTheStartGoesOn) {
+  constexpr std::int32_t kApp = 765000081;
+  struct Case {
+    const char* name;
+    std::int32_t structure, minCompatible;
+    bool goOn;     // the callback's answer
+    int code;      // the error raised; 0: none
+    bool started;  // the downloader went on to its threads
+  };
+  const Case cases[] = {
+      {"a usable copy", kApp, 765000000, true, 0, true},
+      {"a copy of a newer structure the program still reads", kApp + 5, kApp, true, 0, true},
+      {"a copy too new for the program", kApp + 5, kApp + 1, true, 732, false},
+      {"a copy too old", kApp - 1, 765000000, true, 2042, false},
+      {"no copy", -1, 0, true, 2042, false},
+      {"the callback ends the attempts", kApp, 765000000, false, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto downloader = std::make_shared<TFakeDownloader>("vq7");
+    downloader->failures = 1;
+    bool loaded = false;
+    int asked = 0;
+    const auto start = [&] {
+      manager_->StartDownloaderInitialUpdate(
+          downloader,
+          [&](int attempt, int) {
+            asked = attempt;
+            return c.goOn;
+          },
+          loaded, true, 0, kApp, c.structure, c.minCompatible, 10);
+    };
+    std::string message;
+    int code = 0;
+    try {
+      start();
+    } catch (const ENoConnection&) {
+      code = -1;
+    } catch (const ProcessErrorException& e) {
+      code = e.Code;
+      message = e.Message();
+    }
+    EXPECT_EQ(code, c.code) << message;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(downloader->calls.load(), 1);
+    EXPECT_EQ(downloader->started, c.started);
+    if (c.code == 2042) {
+      EXPECT_NE(message.find("StartDownloaderInitialUpdate"), std::string::npos) << message;
+      EXPECT_NE(message.find("server away"), std::string::npos) << message;
+    }
+  }
 }
 
 TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceWhenEveryBreakHasABackup) {
