@@ -652,5 +652,34 @@ TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
   }
 }
 
+// A station killed with a committed row still in its WAL, then replaced by a
+// backup: the old database moves aside keeping that row, and the new one is
+// the backup exactly, no page of the old WAL in it.
+TEST_F(DBSyncInstallTest, ADatabaseKilledWithRowsInItsWalIsReplacedCleanly) {
+  std::filesystem::create_directories(Path("station"));
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+  const auto sql = [](sqlite3* db, const char* text) { return sqlite3_exec(db, text, nullptr, nullptr, nullptr); };
+  ASSERT_TRUE(KillChildWhenReady([&](int fd) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(Path("station/refs.db").c_str(), &db) != SQLITE_OK || sql(db, "PRAGMA journal_mode=WAL") ||
+        sql(db, "PRAGMA wal_autocheckpoint=0") || sql(db, "INSERT INTO T (K, NAME) VALUES (1000, 'stale')"))
+      _exit(2);
+    SignalReady(fd);
+  }));
+  // Any connection opening the file now would fold the WAL into it.
+  ASSERT_GT(std::filesystem::file_size(Path("station/refs.db-wal")), 0u);
+  Edit("fresh");
+  Backup();
+  auto applier = Applier(-1);
+  ASSERT_TRUE(applier->CheckAndReplaceBackup(false, true, publisher_->DataVersion()));
+  EXPECT_EQ(DatabaseDigest(Path("station/refs.db")), DatabaseDigest(Path("backup-copy.db")));
+  EXPECT_EQ(StationNames(), "fresh");
+  TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.bak"), "", "old");
+  ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("old"); });
+  auto rows = TvqdbSQLiteCMN::Class().executeQuery("old", "SELECT group_concat(NAME, ',') FROM T", {});
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsString(), "stale");
+}
+
 }  // namespace
 }  // namespace vq::test
