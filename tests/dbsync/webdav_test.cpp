@@ -4,6 +4,7 @@
 // builds; listings in the forms lighttpd never sends from a canned server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -232,6 +233,44 @@ TEST_F(WebDAVClientTest, CredentialsAreCheckedAndErrorsNameTheURL) {
     EXPECT_NE(e.Message().find(" - on URL " + peer_->SourceURL() + alias_ + "/Journal/"), std::string::npos);
     EXPECT_EQ(e.Message().find("wrong"), std::string::npos) << "the password showed";
   }
+  EXPECT_EQ(Client()->GetJournalRange(0, -1).LastVersion, 1);
+}
+
+// The publication is served read-only: with the right password no request
+// changes it.
+TEST_F(WebDAVClientTest, ThePublicationCannotBeChangedOverWebDAV) {
+  const std::string journal = JournalPath(alias_, 1);
+  Publish(journal, "journal one");
+  const std::string base = peer_->SourceURL() + alias_ + "/";
+  const std::string curl = std::string("curl -s --max-time 20 -o /dev/null -w '%{http_code}' -u '") + kLogin + "' ";
+  const std::string requests[] = {
+      "-X PUT --data-binary changed '" + base + journal + "'",
+      "-X PUT --data-binary new '" + base + "Backups/0000000000000000009.dat'",
+      "-X DELETE '" + base + journal + "'",
+      "-X MKCOL '" + base + "Extra/'",
+      "-X MOVE -H 'Destination: " + base + "moved.dat' '" + base + journal + "'",
+      "-X COPY -H 'Destination: " + base + "copied.dat' '" + base + journal + "'",
+      "-X PROPPATCH -H 'Content-Type: application/xml' --data-binary '<?xml version=\"1.0\"?><D:propertyupdate "
+      "xmlns:D=\"DAV:\"><D:set><D:prop><x xmlns=\"urn:t\">1</x></D:prop></D:set></D:propertyupdate>' '" +
+          base + journal + "'",
+  };
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request);
+    std::string status;
+    FILE* pipe = ::popen((curl + request).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[64];
+    while (std::fgets(buffer, sizeof buffer, pipe)) status += buffer;
+    ::pclose(pipe);
+    ASSERT_EQ(status.size(), 3u);
+    EXPECT_GE(status, "400");
+  }
+  EXPECT_EQ(ReadFile((fs::path(publish_) / journal).string()), "journal one");
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(publish_) / alias_))
+    entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 1u);
+  EXPECT_FALSE(fs::exists(fs::path(publish_) / alias_ / "Extra"));
   EXPECT_EQ(Client()->GetJournalRange(0, -1).LastVersion, 1);
 }
 
