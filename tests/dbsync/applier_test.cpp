@@ -270,6 +270,45 @@ TEST_F(DBSyncApplierTest, AFailedCommandIsRolledBackAndNamedWithoutItsTextValues
   EXPECT_NE(all.find("Params 1, 0, <11 bytes>:"), std::string::npos) << all;
 }
 
+// A commit the engine refuses (a deferred constraint) ends the transaction
+// rolled back: nothing is announced or reloaded, the failure is logged with
+// the engine's own reason, and the journal goes on through its retry course.
+TEST_F(DBSyncApplierTest, ARefusedCommitIsRolledBackAndRetriedByTheCourse) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TScopedDBSyncLog log;
+  Edit("soup");
+  // Each row of T needs a parent the copy lacks, checked only at the commit.
+  const TVQDBIntf& drv = TvqdbSQLiteCMN::Class();
+  drv.executeCommand("replica", "PRAGMA foreign_keys = ON", {});
+  drv.executeCommand("replica", "CREATE TABLE P (K INT32 PRIMARY KEY)", {});
+  drv.executeCommand("replica", "CREATE TABLE C (K INT32 REFERENCES P (K) DEFERRABLE INITIALLY DEFERRED)", {});
+  drv.executeCommand("replica", "CREATE TRIGGER NEEDSPARENT AFTER INSERT ON T BEGIN INSERT INTO C VALUES (NEW.K); END",
+                     {});
+  auto reload = std::make_shared<TReload>();
+  applier_->Start(reload, false);
+  Deliver(1);
+  notifications_->Take();
+  TPass pass(*applier_);
+  for (std::int64_t step : {1000, 5000, 300000}) {
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(step);
+  }
+  ASSERT_TRUE(pass.Finished());
+  pass.done.get();
+  for (const char* attempt : {"Try 1", "Try 2", "Try 3"})
+    EXPECT_GT(log->Count(std::string("FOREIGN KEY constraint failed. COMMIT;. ") + attempt), 0) << log->All();
+  EXPECT_EQ(log->Count("No transaction started"), 0) << log->All();
+  EXPECT_EQ(reload->cleared, 3);
+  EXPECT_TRUE(reload->loaded.empty());
+  for (const std::string& seen : notifications_->Take()) EXPECT_EQ(seen.find(".version."), std::string::npos) << seen;
+  EXPECT_EQ(applier_->GetDataVersion(), 0);
+  EXPECT_EQ(Names("replica"), "");
+  auto orphans = drv.executeQuery("replica", "SELECT COUNT(*) FROM C", {});
+  orphans->First();
+  EXPECT_EQ(orphans->Fields(0).AsInteger(), 0);
+}
+
 TEST_F(DBSyncApplierTest, AnUnreadableJournalIsGivenUpOrSkippedAsAPhantom) {
   ManualClock clock;
   ScopedClock scoped(clock);
