@@ -126,8 +126,11 @@ class DbSyncEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DbSyncEndToEnd, DbSyncStationBuildsItsCopyAndFollowsAnotherStationsEdits) {
-  // The server published a first backup of both aliases at its start.
+  // --init-demo left a first backup of both aliases, and so did the server
+  // at its start in a data folder without its publication.
   for (const char* alias : {"vq7", "local_db"}) {
+    tFiles made(demo_->File("demo/data/DBSync/outgoing/") + alias + "/Backups/", ".dat", false, false);
+    EXPECT_GE(made.LastTransactionVersionInFileNames(), 0) << alias;
     tFiles backups(Outgoing() + "/" + alias + "/Backups/", ".dat", false, false);
     EXPECT_GE(backups.LastTransactionVersionInFileNames(), 0) << alias;
   }
