@@ -242,6 +242,49 @@ TEST_F(DBSyncApplierTest, AJournalThatDoesNotFollowIsRetriedThenGivenUp) {
             std::vector<std::string>{"3 vq7.dbsSync.applier.stop.restart.ready ALIAS=replica\r\nTRANSACTION=1"});
 }
 
+// A stop ends the applier thread's waits at once, the clock standing still:
+// the retry pauses and the 300 s wait for a new copy of a bad journal.
+TEST_F(DBSyncApplierTest, AStopEndsEachWaitOfTheApplierThread) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  Edit("soup");
+  Edit("bread");
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> advances;
+    const char* tried;  // the last try before the wait
+    bool movedToBad;    // waiting in the bad-journal storage
+  };
+  const Case cases[] = {
+      {"the first pause", {}, "Try 1", false},
+      {"the second pause", {1000}, "Try 2", false},
+      {"the wait for a new copy", {1000, 5000}, "Try 3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScopedDBSyncLog log;
+    for (IDBSyncSimpleStoragePtr storage : {storages_->GetIncomingJournals(), storages_->GetBadJournals()})
+      if (storage->FileExists(1)) storage->DeleteFile(1);
+    // Journal 2 as version 1 does not follow the copy.
+    Deliver(2, 1);
+    auto applier = CreateDBSyncApplier(conf_, true, TvqdbSQLiteCMN::Class(), storages_,
+                                       MakeDatabaseConfig(Path("replica.db"), kKey, "vq7", 0), "replica");
+    applier->Start(nullptr, true);
+    clock.WaitForTimedWaiters(1);
+    for (std::int64_t step : c.advances) {
+      clock.Advance(step);
+      clock.WaitForTimedWaiters(1);
+    }
+    EXPECT_GT(log->Count(c.tried), 0) << log->All();
+    EXPECT_EQ(storages_->GetBadJournals()->FileExists(1), c.movedToBad);
+    const auto start = std::chrono::steady_clock::now();
+    applier->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GT(log->Count("TDBSyncApplierThread replica terminated"), 0) << log->All();
+    EXPECT_EQ(applier->GetDataVersion(), 0);
+  }
+}
+
 TEST_F(DBSyncApplierTest, AFailedCommandIsRolledBackAndNamedWithoutItsTextValues) {
   ManualClock clock;
   ScopedClock scoped(clock);
