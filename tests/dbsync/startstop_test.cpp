@@ -97,13 +97,21 @@ class TFakeApplier final : public IDBSyncApplier {
       : alias_(std::move(alias)), backups_(std::move(backups)) {}
   void Start(std::shared_ptr<IReloadForTransaction>, bool) override {}
   void Stop() override {}
-  void UpdateBeforeLoading(int, bool, std::int64_t, bool, IDBSyncDownloadProgress*) override {}
+  void UpdateBeforeLoading(int, bool, std::int64_t, bool, IDBSyncDownloadProgress*) override {
+    ++calls;
+    if (failures.load() > 0) {
+      --failures;
+      throw ENoConnection("server away");
+    }
+  }
   bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
   void ProcessJournal() override {}
   std::int64_t GetDataVersion() override { return 0; }
   std::string GetAlias() const override { return alias_; }
   std::int64_t GetBadJournalVersion() const override { return -1; }
   std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const override { return backups_; }
+  std::atomic<int> failures{0};
+  std::atomic<int> calls{0};
 
  private:
   std::string alias_;
@@ -236,6 +244,44 @@ TEST_F(DBSyncStartStopTest, WithoutTheServerTheCopysStructureDecidesWhetherTheSt
       EXPECT_NE(message.find("server away"), std::string::npos) << message;
     }
   }
+}
+
+// StopAll ends an initial update's wait for the server at once, the clock
+// standing still: the update raises its connection error and starts nothing.
+TEST_F(DBSyncStartStopTest, StopAllEndsTheWaitForTheServer) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto downloader = std::make_shared<TFakeDownloader>("local_db");
+  downloader->failures = 1000;
+  auto applier = std::make_shared<TFakeApplier>("local_db", nullptr);
+  applier->failures = 1000;
+  bool loaded = false;
+  const std::function<void()> updates[] = {
+      [&] {
+        manager_->StartDownloaderInitialUpdate(downloader, nullptr, loaded, true, ssmRaiseErrors | ssmWaitForServer,
+                                               806050010, -1, 0, -1);
+      },
+      [&] { manager_->StartApplierInitialUpdate(applier, 2, true, true, -1); },
+  };
+  std::vector<std::future<void>> waiting;
+  for (const auto& update : updates) waiting.push_back(std::async(std::launch::async, update));
+  clock.WaitForTimedWaiters(2);
+  clock.Advance(5000);  // one more attempt each
+  clock.WaitForTimedWaiters(2);
+  EXPECT_EQ(downloader->calls.load(), 2);
+  EXPECT_EQ(applier->calls.load(), 2);
+  EXPECT_TRUE(manager_->StopAll(10000));
+  for (auto& w : waiting) {
+    ASSERT_EQ(w.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_THROW(w.get(), ENoConnection);
+  }
+  EXPECT_FALSE(downloader->started);
+  EXPECT_EQ(downloader->calls.load(), 2);
+  EXPECT_EQ(applier->calls.load(), 2);
+  // Once stopped, an update fails at its first refusal without waiting.
+  downloader->calls = 0;
+  EXPECT_THROW(updates[0](), ENoConnection);
+  EXPECT_EQ(downloader->calls.load(), 1);
 }
 
 TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceWhenEveryBreakHasABackup) {
