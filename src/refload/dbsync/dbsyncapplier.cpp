@@ -453,7 +453,7 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
         // refused outright has already ended and rolled back the transaction:
         // another Commit could only report that none is started.
         if (manager->TransactionCount() == 0) throw;
-        ClockSleep(2000);
+        Sleep(2000);  // a stop shortens the pause, not the try
         manager->Commit();
       }
     }
