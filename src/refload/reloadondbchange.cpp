@@ -392,11 +392,50 @@ void TReloadForTransaction::LoadItems(std::int64_t) {
   }
   if (items.empty()) return;
   RunInTrustedTask("Updating for transaction", TTaskParams{}, [&](TTaskParams&) {
-    for (const TReloadItem& entry : items) {
-      Reload(entry);
+    for (std::size_t at = 0; at < items.size();) {
+      const std::size_t count = BatchLength(items, at);
+      if (count > 1)
+        ReloadBatch(std::span<const TReloadItem>(items).subspan(at, count));
+      else
+        Reload(items[at]);
+      at += count;
       TaskYieldIfDue();
     }
   });
+}
+
+std::size_t TReloadForTransaction::BatchLength(const std::vector<TReloadItem>& items, std::size_t at) {
+  // Rows of one collection named alike (idents or row ids) under one version
+  // are read by one query: a query per row costs several times the reading.
+  constexpr std::size_t kReloadBatch = 500;
+  const TReloadItem& first = items[at];
+  const std::uint8_t key = first.Flags & ~rfVersion;
+  if (key != rfIdent && key != rfRowId) return 1;
+  std::size_t count = 1;
+  while (at + count < items.size() && count < kReloadBatch) {
+    const TReloadItem& next = items[at + count];
+    if (next.Collection != first.Collection || next.Flags != first.Flags || next.DataVersion != first.DataVersion)
+      break;
+    ++count;
+  }
+  return count;
+}
+
+void TReloadForTransaction::ReloadBatch(std::span<const TReloadItem> batch) {
+  TReferentCollection* c = batch.front().Collection;
+  IPtr<IItemSaveLoadIntf> intf = GetItemSaveLoadIntf(c);
+  if (!intf) return;
+  const bool byIdent = (batch.front().Flags & rfIdent) != 0;
+  const std::uint32_t version = (batch.front().Flags & rfVersion) ? batch.front().DataVersion : 0;
+  std::string condition = byIdent ? "DATABASEITEMID IN (" : "RowID IN (";
+  TArrayOfConst params;
+  params.reserve(batch.size());
+  for (const TReloadItem& entry : batch) {
+    condition += params.empty() ? "?" : ", ?";
+    params.push_back(byIdent ? TVarRec(entry.Ident) : TVarRec(static_cast<long long>(entry.RowId)));
+  }
+  condition += ")";
+  intf->readItemsByCondition(c, condition, version, params);
 }
 
 void TReloadForTransaction::ReloadCollections(const std::vector<std::string>& names) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ class TReloadForTransaction final : public IReloadForTransaction,
   void RecordRow(TReferentCollection* collection, const std::string& table, std::int64_t rowId);
   void ResolvePendingRows();
   void Reload(const TReloadItem& entry);
+  // How many entries from at reload together; ReloadBatch reads them.
+  static std::size_t BatchLength(const std::vector<TReloadItem>& items, std::size_t at);
+  void ReloadBatch(std::span<const TReloadItem> batch);
   // Appends an entry and indexes it; under lock_.
   void PushItem(const TReloadItem& entry);
   void ClearItems();

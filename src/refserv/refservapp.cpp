@@ -211,10 +211,12 @@ void TRefServApp::Start() {
       std::make_unique<TRefServDBSync>(iniFile_, settings_.DataFolder, settings_.Database, kernel_->StationName());
   dbsync_->Start();
   if (dbsync_->Active()) {
-    relay_ = std::make_unique<TRefServRelay>(settings_.WebDAVFolder,
-                                             [this](const std::string& alias, std::int64_t transaction) {
-                                               return dbsync_->RequestBackup(alias, transaction);
-                                             });
+    relay_ = std::make_unique<TRefServRelay>(
+        settings_.WebDAVFolder,
+        [this](const std::string& alias, std::int64_t transaction) {
+          return dbsync_->RequestBackup(alias, transaction);
+        },
+        [kernel = kernel_.get()] { return kernel->UsesTls(); });
     kernel_->SetExtConnectCallback(
         [relay = relay_.get()](std::unique_ptr<TNetExtConnection> connection) { relay->Serve(std::move(connection)); });
   }

@@ -127,6 +127,8 @@ const char* ReasonPhrase(int status) {
       return "Bad Request";
     case 401:
       return "Unauthorized";
+    case 403:
+      return "Forbidden";
     case 404:
       return "Not Found";
     case 502:
@@ -215,6 +217,7 @@ bool PasswordFileAccepts(const std::string& file, const std::string& user, const
 struct TRefServRelay::Impl {
   std::string Folder;
   TBackupRequest Backup;
+  std::function<bool()> TlsRequired;
   mutable std::mutex Mu;
   std::list<TRelaySlot> Slots;  // guarded by Mu
   bool Stopping = false;        // guarded by Mu
@@ -325,14 +328,17 @@ void TRefServRelay::Impl::Run(TNetExtConnection& client, TRelaySlot& slot) {
   if (!ReadHead(client, received)) return;
   TRequestHead head;
   if (!ParseRequestHead(received, head)) return Answer(client, 400, "Bad request\n");
+  if (!client.Tls() && TlsRequired && TlsRequired()) return Answer(client, 403, "This port serves HTTPS only\n");
   if (StartsWith(head.Target, kRelayedPrefix)) return Relay(client, slot, received);
   if (StartsWith(head.Target, kBackupPrefix)) return AnswerBackup(client, head);
   Answer(client, 404, "Not found\n");
 }
 
-TRefServRelay::TRefServRelay(std::string webdavFolder, TBackupRequest backup) : d_(std::make_shared<Impl>()) {
+TRefServRelay::TRefServRelay(std::string webdavFolder, TBackupRequest backup, std::function<bool()> tlsRequired)
+    : d_(std::make_shared<Impl>()) {
   d_->Folder = std::move(webdavFolder);
   d_->Backup = std::move(backup);
+  d_->TlsRequired = std::move(tlsRequired);
 }
 
 TRefServRelay::~TRefServRelay() { Stop(); }

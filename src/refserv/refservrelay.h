@@ -8,7 +8,8 @@
 // "/vq7api/v1/dbsapi/<alias>/makebackup.xml?tranid=N", is answered here once
 // its Basic credentials pass the same password-hash file ("htpasswd" there).
 // Anything else gets 404. Each connection runs on a thread of its own, off
-// the task kernel.
+// the task kernel. While the station port speaks TLS a plain connection is
+// refused with 403: it would carry the stations' passwords in the clear.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,9 @@ class TRefServRelay {
  public:
   using TBackupRequest = std::function<TRelayBackupAnswer(const std::string& alias, std::int64_t transaction)>;
 
-  // webdavFolder: the WebDAV server's work folder ("address", "htpasswd").
-  TRefServRelay(std::string webdavFolder, TBackupRequest backup);
+  // webdavFolder: the WebDAV server's work folder ("address", "htpasswd");
+  // tlsRequired: asked per connection whether only TLS ones are served.
+  TRefServRelay(std::string webdavFolder, TBackupRequest backup, std::function<bool()> tlsRequired = {});
   ~TRefServRelay();
   TRefServRelay(const TRefServRelay&) = delete;
   TRefServRelay& operator=(const TRefServRelay&) = delete;

@@ -4,12 +4,16 @@
 // does not follow the copy goes through its retry course on the manual clock
 // and is given up, after which a newer backup makes it ask for a restart.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 
+#include "core/md5.h"
 #include "core/notifications.h"
 #include "dbsync_fixture.h"
 #include "kernel/clock.h"
@@ -238,6 +242,49 @@ TEST_F(DBSyncApplierTest, AJournalThatDoesNotFollowIsRetriedThenGivenUp) {
             std::vector<std::string>{"3 vq7.dbsSync.applier.stop.restart.ready ALIAS=replica\r\nTRANSACTION=1"});
 }
 
+// A stop ends the applier thread's waits at once, the clock standing still:
+// the retry pauses and the 300 s wait for a new copy of a bad journal.
+TEST_F(DBSyncApplierTest, AStopEndsEachWaitOfTheApplierThread) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  Edit("soup");
+  Edit("bread");
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> advances;
+    const char* tried;  // the last try before the wait
+    bool movedToBad;    // waiting in the bad-journal storage
+  };
+  const Case cases[] = {
+      {"the first pause", {}, "Try 1", false},
+      {"the second pause", {1000}, "Try 2", false},
+      {"the wait for a new copy", {1000, 5000}, "Try 3", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TScopedDBSyncLog log;
+    for (IDBSyncSimpleStoragePtr storage : {storages_->GetIncomingJournals(), storages_->GetBadJournals()})
+      if (storage->FileExists(1)) storage->DeleteFile(1);
+    // Journal 2 as version 1 does not follow the copy.
+    Deliver(2, 1);
+    auto applier = CreateDBSyncApplier(conf_, true, TvqdbSQLiteCMN::Class(), storages_,
+                                       MakeDatabaseConfig(Path("replica.db"), kKey, "vq7", 0), "replica");
+    applier->Start(nullptr, true);
+    clock.WaitForTimedWaiters(1);
+    for (std::int64_t step : c.advances) {
+      clock.Advance(step);
+      clock.WaitForTimedWaiters(1);
+    }
+    EXPECT_GT(log->Count(c.tried), 0) << log->All();
+    EXPECT_EQ(storages_->GetBadJournals()->FileExists(1), c.movedToBad);
+    const auto start = std::chrono::steady_clock::now();
+    applier->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_GT(log->Count("TDBSyncApplierThread replica terminated"), 0) << log->All();
+    EXPECT_EQ(applier->GetDataVersion(), 0);
+  }
+}
+
 TEST_F(DBSyncApplierTest, AFailedCommandIsRolledBackAndNamedWithoutItsTextValues) {
   ManualClock clock;
   ScopedClock scoped(clock);
@@ -264,6 +311,45 @@ TEST_F(DBSyncApplierTest, AFailedCommandIsRolledBackAndNamedWithoutItsTextValues
   // Text values are named by their length only.
   EXPECT_NE(all.find("Command 0:\r\nINSERT OR REPLACE INTO \"T\""), std::string::npos) << all;
   EXPECT_NE(all.find("Params 1, 0, <11 bytes>:"), std::string::npos) << all;
+}
+
+// A commit the engine refuses (a deferred constraint) ends the transaction
+// rolled back: nothing is announced or reloaded, the failure is logged with
+// the engine's own reason, and the journal goes on through its retry course.
+TEST_F(DBSyncApplierTest, ARefusedCommitIsRolledBackAndRetriedByTheCourse) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  TScopedDBSyncLog log;
+  Edit("soup");
+  // Each row of T needs a parent the copy lacks, checked only at the commit.
+  const TVQDBIntf& drv = TvqdbSQLiteCMN::Class();
+  drv.executeCommand("replica", "PRAGMA foreign_keys = ON", {});
+  drv.executeCommand("replica", "CREATE TABLE P (K INT32 PRIMARY KEY)", {});
+  drv.executeCommand("replica", "CREATE TABLE C (K INT32 REFERENCES P (K) DEFERRABLE INITIALLY DEFERRED)", {});
+  drv.executeCommand("replica", "CREATE TRIGGER NEEDSPARENT AFTER INSERT ON T BEGIN INSERT INTO C VALUES (NEW.K); END",
+                     {});
+  auto reload = std::make_shared<TReload>();
+  applier_->Start(reload, false);
+  Deliver(1);
+  notifications_->Take();
+  TPass pass(*applier_);
+  for (std::int64_t step : {1000, 5000, 300000}) {
+    clock.WaitForTimedWaiters(1);
+    clock.Advance(step);
+  }
+  ASSERT_TRUE(pass.Finished());
+  pass.done.get();
+  for (const char* attempt : {"Try 1", "Try 2", "Try 3"})
+    EXPECT_GT(log->Count(std::string("FOREIGN KEY constraint failed. COMMIT;. ") + attempt), 0) << log->All();
+  EXPECT_EQ(log->Count("No transaction started"), 0) << log->All();
+  EXPECT_EQ(reload->cleared, 3);
+  EXPECT_TRUE(reload->loaded.empty());
+  for (const std::string& seen : notifications_->Take()) EXPECT_EQ(seen.find(".version."), std::string::npos) << seen;
+  EXPECT_EQ(applier_->GetDataVersion(), 0);
+  EXPECT_EQ(Names("replica"), "");
+  auto orphans = drv.executeQuery("replica", "SELECT COUNT(*) FROM C", {});
+  orphans->First();
+  EXPECT_EQ(orphans->Fields(0).AsInteger(), 0);
 }
 
 TEST_F(DBSyncApplierTest, AnUnreadableJournalIsGivenUpOrSkippedAsAPhantom) {
@@ -482,6 +568,57 @@ TEST_F(DBSyncInstallTest, JournalsBelowTheLocalVersionOnlyWarn) {
 namespace vq::test {
 namespace {
 
+// Every table of a database file but those left out, each row's values with
+// their types, rows sorted: two files holding the same data give the same
+// digest.
+std::string DatabaseDigest(const std::string& file, const std::vector<std::string>& leftOut = {}) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open " + file;
+  }
+  ScopeExit close([db] { sqlite3_close(db); });
+  // Each row as its values' type, length and bytes.
+  const auto rows = [db](const std::string& sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      std::string row;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, i));
+        const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st, i));
+        row += std::to_string(sqlite3_column_type(st, i)) + ":" + std::to_string(size) + ":" +
+               std::string(bytes ? bytes : "", bytes ? size : 0) + "|";
+      }
+      out.push_back(row);
+    }
+    sqlite3_finalize(st);
+    return out;
+  };
+  std::vector<std::string> tables;
+  {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  TMD5Context md5;
+  MD5Init(md5);
+  for (const std::string& table : tables) {
+    if (std::find(leftOut.begin(), leftOut.end(), table) != leftOut.end()) continue;
+    std::vector<std::string> data = rows("SELECT * FROM \"" + table + "\"");
+    std::sort(data.begin(), data.end());
+    const std::string head = table + " " + std::to_string(data.size()) + "\n";
+    MD5Update(md5, head.data(), head.size());
+    for (const std::string& row : data) MD5Update(md5, row.data(), row.size());
+  }
+  TMD5Digest digest;
+  MD5Final(digest, md5);
+  return std::to_string(tables.size()) + " tables " + DigestToHex(digest);
+}
+
 // Signals the parent after a number of row changes and then waits to be killed.
 class TKillAfterRows final : public IVQDBNotify {
  public:
@@ -513,8 +650,16 @@ class TKillAfterReload final : public IReloadForTransaction {
 };
 
 TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
-  // One journal of 100,000 rows, then a small one.
-  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("server-before.db"));
+  // One journal of 100,000 rows, then a small one; the server's data at each
+  // version (without the publisher's queue of its own journals).
+  const std::vector<std::string> queue = {"DBSYNCOUTJOURNALS"};
+  const auto snapshot = [&](std::int64_t version) {
+    const std::string file = Path("server-" + std::to_string(version) + ".db");
+    TvqdbSQLiteCMN::Class().backupDataBase("srv", file);
+    return DatabaseDigest(file, queue);
+  };
+  std::map<std::int64_t, std::string> server;
+  server[0] = snapshot(0);
   {
     TTransactionScope scope(TvqdbSQLiteCMN::Class().getTransactionManager("srv"), "test");
     for (int i = 0; i < 100000; ++i)
@@ -523,53 +668,99 @@ TEST_F(DBSyncInstallTest, AKilledApplierRestartsBeforeOrAfterItsJournal) {
     scope.Commit();
     publisher_->Publish();
   }
+  server[1] = snapshot(1);
   std::filesystem::create_directories(Path("station"));
   Edit("after");
-  const auto count = [](const std::string& alias) {
-    auto rows = TvqdbSQLiteCMN::Class().executeQuery(alias, "SELECT COUNT(*) FROM T", {});
-    rows->First();
-    return rows->Fields(0).AsInteger();
-  };
-  struct Case {
-    const char* name;
-    bool afterCommit;
-    std::int64_t versionAfterKill;
-  };
-  for (const Case c : {Case{"in the middle of the rows", false, 0}, Case{"after the commit", true, 1}}) {
-    SCOPED_TRACE(c.name);
-    // A copy of the server before any journal: the backup of version 0.
-    std::filesystem::remove(Path("station/refs.db"));
-    std::filesystem::copy_file(Path("server-before.db"), Path("station/refs.db"));
+  server[2] = snapshot(2);
+  ASSERT_NE(server[0], server[1]);
+  // A copy of the server before any journal (the backup of version 0), its
+  // WAL files gone with it, and both journals waiting.
+  const auto prepare = [this] {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Path("station/refs.db") + suffix);
+    std::filesystem::copy_file(Path("server-0.db"), Path("station/refs.db"));
     for (std::int64_t v : {1, 2}) {
       IDBSyncSimpleStoragePtr incoming = storages_->GetIncomingJournals();
       if (incoming->FileExists(v)) incoming->DeleteFile(v);
       auto file = published_->OpenFile(v);
       incoming->PutFile(*file, v);
     }
+  };
+  // A clean apply: the server's data at its version.
+  prepare();
+  {
+    auto applier = Applier(-1);
+    TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
+    ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
+    applier->ProcessJournal();
+    ASSERT_EQ(applier->GetDataVersion(), 2);
+  }
+  const std::string clean = DatabaseDigest(Path("station/refs.db"));
+  EXPECT_EQ(DatabaseDigest(Path("station/refs.db"), queue), server[2]);
+
+  struct Case {
+    const char* name;
+    int killAtRow;  // 0: in the reload after the commit
+    std::int64_t versionAfterKill;
+  };
+  for (const Case c : {Case{"in the middle of the rows", 50000, 0},
+                       Case{"at the last row, before the commit", 100000, 0}, Case{"after the commit", 0, 1}}) {
+    SCOPED_TRACE(c.name);
+    prepare();
     const bool killed = KillChildWhenReady([&](int fd) {
       auto applier = Applier(-1);
       TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
-      if (c.afterCommit)
+      if (c.killAtRow == 0)
         applier->Start(std::make_shared<TKillAfterReload>(fd), false);
       else
-        TvqdbSQLiteCMN::Class().setDBNotify("station", std::make_shared<TKillAfterRows>(50000, fd));
+        TvqdbSQLiteCMN::Class().setDBNotify("station", std::make_shared<TKillAfterRows>(c.killAtRow, fd));
       applier->ProcessJournal();
       _exit(3);
     });
     ASSERT_TRUE(killed);
+    // Restarted at the version before or after the journal, with the
+    // server's data of that version.
+    EXPECT_EQ(DatabaseDigest(Path("station/refs.db"), queue), server[c.versionAfterKill]);
     auto applier = Applier(-1);
     TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.db"), "", "station");
     ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("station"); });
     EXPECT_EQ(applier->GetDataVersion(), c.versionAfterKill);
-    EXPECT_EQ(count("station"), c.afterCommit ? 100000 : 0);
     // The rest follows: the journal again when it was lost, then the next.
-    if (!c.afterCommit) {
+    if (c.versionAfterKill == 0) {
       ASSERT_TRUE(storages_->GetIncomingJournals()->FileExists(1));
     }
     applier->ProcessJournal();
     EXPECT_EQ(applier->GetDataVersion(), 2);
-    EXPECT_EQ(count("station"), 100001);
+    EXPECT_EQ(DatabaseDigest(Path("station/refs.db")), clean);
   }
+}
+
+// A station killed with a committed row still in its WAL, then replaced by a
+// backup: the old database moves aside keeping that row, and the new one is
+// the backup exactly, no page of the old WAL in it.
+TEST_F(DBSyncInstallTest, ADatabaseKilledWithRowsInItsWalIsReplacedCleanly) {
+  std::filesystem::create_directories(Path("station"));
+  TvqdbSQLiteCMN::Class().backupDataBase("srv", Path("station/refs.db"));
+  const auto sql = [](sqlite3* db, const char* text) { return sqlite3_exec(db, text, nullptr, nullptr, nullptr); };
+  ASSERT_TRUE(KillChildWhenReady([&](int fd) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(Path("station/refs.db").c_str(), &db) != SQLITE_OK || sql(db, "PRAGMA journal_mode=WAL") ||
+        sql(db, "PRAGMA wal_autocheckpoint=0") || sql(db, "INSERT INTO T (K, NAME) VALUES (1000, 'stale')"))
+      _exit(2);
+    SignalReady(fd);
+  }));
+  // Any connection opening the file now would fold the WAL into it.
+  ASSERT_GT(std::filesystem::file_size(Path("station/refs.db-wal")), 0u);
+  Edit("fresh");
+  Backup();
+  auto applier = Applier(-1);
+  ASSERT_TRUE(applier->CheckAndReplaceBackup(false, true, publisher_->DataVersion()));
+  EXPECT_EQ(DatabaseDigest(Path("station/refs.db")), DatabaseDigest(Path("backup-copy.db")));
+  EXPECT_EQ(StationNames(), "fresh");
+  TvqdbSQLiteCMN::Class().OpenDBAlias(Path("station/refs.bak"), "", "old");
+  ScopeExit close([] { TvqdbSQLiteCMN::Class().CloseDBAlias("old"); });
+  auto rows = TvqdbSQLiteCMN::Class().executeQuery("old", "SELECT group_concat(NAME, ',') FROM T", {});
+  rows->First();
+  EXPECT_EQ(rows->Fields(0).AsString(), "stale");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The start/stop manager: the initial download fails at once or waits for
-// the server in 5 s steps of the manual clock, the stop action runs once when
-// every broken sequence has a backup, journal errors reach the downloader of
-// their alias, and StopAll gives up on a downloader that does not stop.
+// The start/stop manager: the initial download fails at once, waits for the
+// server in 5 s steps of the manual clock or lets the local copy's structure
+// decide, the stop action runs once when every broken sequence has a backup,
+// journal errors reach the downloader of their alias, and StopAll gives up on
+// a downloader that does not stop.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -96,13 +97,21 @@ class TFakeApplier final : public IDBSyncApplier {
       : alias_(std::move(alias)), backups_(std::move(backups)) {}
   void Start(std::shared_ptr<IReloadForTransaction>, bool) override {}
   void Stop() override {}
-  void UpdateBeforeLoading(int, bool, std::int64_t, bool, IDBSyncDownloadProgress*) override {}
+  void UpdateBeforeLoading(int, bool, std::int64_t, bool, IDBSyncDownloadProgress*) override {
+    ++calls;
+    if (failures.load() > 0) {
+      --failures;
+      throw ENoConnection("server away");
+    }
+  }
   bool CheckAndReplaceBackup(bool, bool, std::int64_t) override { return false; }
   void ProcessJournal() override {}
   std::int64_t GetDataVersion() override { return 0; }
   std::string GetAlias() const override { return alias_; }
   std::int64_t GetBadJournalVersion() const override { return -1; }
   std::shared_ptr<ISQLiteBackupManager> GetBackupManager() const override { return backups_; }
+  std::atomic<int> failures{0};
+  std::atomic<int> calls{0};
 
  private:
   std::string alias_;
@@ -178,6 +187,101 @@ TEST_F(DBSyncStartStopTest, TheLocalDatabaseWaitsForTheServerInFiveSecondSteps) 
   EXPECT_EQ(log->Count("Waiting for server"), log->Count("Waiting for server  connection. Error: server away"));
   const int once = log->Count("Waiting for server");
   EXPECT_LE(once, 2);  // one line, possibly written to two logs
+}
+
+// Without raising (a station that may go on from its own copy) the copy's
+// structure decides: a usable one goes on without the server, one too new
+// for the program gives 732, one too old 2042 with the connection's error;
+// the caller's callback may end the attempts first.
+TEST_F(DBSyncStartStopTest, WithoutTheServerTheCopysStructureDecidesWhetherTheStartGoesOn) {
+  constexpr std::int32_t kApp = 765000081;
+  struct Case {
+    const char* name;
+    std::int32_t structure, minCompatible;
+    bool goOn;     // the callback's answer
+    int code;      // the error raised; 0: none
+    bool started;  // the downloader went on to its threads
+  };
+  const Case cases[] = {
+      {"a usable copy", kApp, 765000000, true, 0, true},
+      {"a copy of a newer structure the program still reads", kApp + 5, kApp, true, 0, true},
+      {"a copy too new for the program", kApp + 5, kApp + 1, true, 732, false},
+      {"a copy too old", kApp - 1, 765000000, true, 2042, false},
+      {"no copy", -1, 0, true, 2042, false},
+      {"the callback ends the attempts", kApp, 765000000, false, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto downloader = std::make_shared<TFakeDownloader>("vq7");
+    downloader->failures = 1;
+    bool loaded = false;
+    int asked = 0;
+    const auto start = [&] {
+      manager_->StartDownloaderInitialUpdate(
+          downloader,
+          [&](int attempt, int) {
+            asked = attempt;
+            return c.goOn;
+          },
+          loaded, true, 0, kApp, c.structure, c.minCompatible, 10);
+    };
+    std::string message;
+    int code = 0;
+    try {
+      start();
+    } catch (const ENoConnection&) {
+      code = -1;
+    } catch (const ProcessErrorException& e) {
+      code = e.Code;
+      message = e.Message();
+    }
+    EXPECT_EQ(code, c.code) << message;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(downloader->calls.load(), 1);
+    EXPECT_EQ(downloader->started, c.started);
+    if (c.code == 2042) {
+      EXPECT_NE(message.find("StartDownloaderInitialUpdate"), std::string::npos) << message;
+      EXPECT_NE(message.find("server away"), std::string::npos) << message;
+    }
+  }
+}
+
+// StopAll ends an initial update's wait for the server at once, the clock
+// standing still: the update raises its connection error and starts nothing.
+TEST_F(DBSyncStartStopTest, StopAllEndsTheWaitForTheServer) {
+  ManualClock clock;
+  ScopedClock scoped(clock);
+  auto downloader = std::make_shared<TFakeDownloader>("local_db");
+  downloader->failures = 1000;
+  auto applier = std::make_shared<TFakeApplier>("local_db", nullptr);
+  applier->failures = 1000;
+  bool loaded = false;
+  const std::function<void()> updates[] = {
+      [&] {
+        manager_->StartDownloaderInitialUpdate(downloader, nullptr, loaded, true, ssmRaiseErrors | ssmWaitForServer,
+                                               806050010, -1, 0, -1);
+      },
+      [&] { manager_->StartApplierInitialUpdate(applier, 2, true, true, -1); },
+  };
+  std::vector<std::future<void>> waiting;
+  for (const auto& update : updates) waiting.push_back(std::async(std::launch::async, update));
+  clock.WaitForTimedWaiters(2);
+  clock.Advance(5000);  // one more attempt each
+  clock.WaitForTimedWaiters(2);
+  EXPECT_EQ(downloader->calls.load(), 2);
+  EXPECT_EQ(applier->calls.load(), 2);
+  EXPECT_TRUE(manager_->StopAll(10000));
+  for (auto& w : waiting) {
+    ASSERT_EQ(w.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_THROW(w.get(), ENoConnection);
+  }
+  EXPECT_FALSE(downloader->started);
+  EXPECT_EQ(downloader->calls.load(), 2);
+  EXPECT_EQ(applier->calls.load(), 2);
+  // Once stopped, an update fails at its first refusal without waiting.
+  downloader->calls = 0;
+  EXPECT_THROW(updates[0](), ENoConnection);
+  EXPECT_EQ(downloader->calls.load(), 1);
 }
 
 TEST_F(DBSyncStartStopTest, TheStopActionRunsOnceWhenEveryBreakHasABackup) {

@@ -1,11 +1,15 @@
 // The WebDAV client against lighttpd serving a publish folder: listings and
 // journal ranges, journals into memory, backups in resumable ranges (seen in
 // the server's access log), the filter file, authentication and the URLs it
-// builds.
+// builds; listings in the forms lighttpd never sends from a canned server.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dbsync_fixture.h"
 #include "refload/dbsync/dbsyncfilestorage.h"
@@ -232,6 +236,44 @@ TEST_F(WebDAVClientTest, CredentialsAreCheckedAndErrorsNameTheURL) {
   EXPECT_EQ(Client()->GetJournalRange(0, -1).LastVersion, 1);
 }
 
+// The publication is served read-only: with the right password no request
+// changes it.
+TEST_F(WebDAVClientTest, ThePublicationCannotBeChangedOverWebDAV) {
+  const std::string journal = JournalPath(alias_, 1);
+  Publish(journal, "journal one");
+  const std::string base = peer_->SourceURL() + alias_ + "/";
+  const std::string curl = std::string("curl -s --max-time 20 -o /dev/null -w '%{http_code}' -u '") + kLogin + "' ";
+  const std::string requests[] = {
+      "-X PUT --data-binary changed '" + base + journal + "'",
+      "-X PUT --data-binary new '" + base + "Backups/0000000000000000009.dat'",
+      "-X DELETE '" + base + journal + "'",
+      "-X MKCOL '" + base + "Extra/'",
+      "-X MOVE -H 'Destination: " + base + "moved.dat' '" + base + journal + "'",
+      "-X COPY -H 'Destination: " + base + "copied.dat' '" + base + journal + "'",
+      "-X PROPPATCH -H 'Content-Type: application/xml' --data-binary '<?xml version=\"1.0\"?><D:propertyupdate "
+      "xmlns:D=\"DAV:\"><D:set><D:prop><x xmlns=\"urn:t\">1</x></D:prop></D:set></D:propertyupdate>' '" +
+          base + journal + "'",
+  };
+  for (const std::string& request : requests) {
+    SCOPED_TRACE(request);
+    std::string status;
+    FILE* pipe = ::popen((curl + request).c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[64];
+    while (std::fgets(buffer, sizeof buffer, pipe)) status += buffer;
+    ::pclose(pipe);
+    ASSERT_EQ(status.size(), 3u);
+    EXPECT_GE(status, "400");
+  }
+  EXPECT_EQ(ReadFile((fs::path(publish_) / journal).string()), "journal one");
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::path(publish_) / alias_))
+    entries += entry.is_regular_file();
+  EXPECT_EQ(entries, 1u);
+  EXPECT_FALSE(fs::exists(fs::path(publish_) / alias_ / "Extra"));
+  EXPECT_EQ(Client()->GetJournalRange(0, -1).LastVersion, 1);
+}
+
 TEST_F(WebDAVClientTest, UnresolvedURLAndBackupRequests) {
   fs::create_directories(fs::path(publish_) / alias_ / "Backups");
   auto client = CreateWebDAVClient("<AUTOUPLINK>", local_ + "/x/", kLogin);
@@ -274,6 +316,126 @@ TEST(WebDAVLogin, ANameWithoutPasswordLogsInWithAnEmptyOne) {
   auto other = CreateWebDAVClient(peer.SourceURL() + "vq7/", root.File("local/"), ":abc");
   std::int64_t v = 0, s = 0;
   EXPECT_THROW(other->GetLastRemoteBackup(v, s), EWebDAVClientException);
+}
+
+// A loopback HTTP server that answers every request with one canned
+// multistatus listing, for the forms of listings lighttpd never sends.
+class TCannedListingServer {
+ public:
+  explicit TCannedListingServer(std::string body) : body_(std::move(body)) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 4) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("no listening socket");
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TCannedListingServer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string URL() const { return "http://127.0.0.1:" + std::to_string(port_) + "/vq7api/v1/dbsync/vq7/"; }
+
+ private:
+  void Serve() {
+    for (;;) {
+      const int c = ::accept(listener_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string head;
+      char buffer[4096];
+      while (head.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        head.append(buffer, static_cast<std::size_t>(n));
+      }
+      const std::string answer = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nContent-Length: " +
+                                 std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+      ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+      ::close(c);
+    }
+  }
+
+  std::string body_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Entries are DAV: elements by namespace and local name, whatever the
+// prefix; a name comes from displayname, else from the last segment of href.
+TEST(WebDAVListing, EntriesAreReadByNamespaceAndNamedByDisplayNameOrHref) {
+  // One response: href, then the inside of prop.
+  const auto response = [](const std::string& p, const std::string& href, const std::string& props) {
+    return "<" + p + "response><" + p + "href>" + href + "</" + p + "href><" + p + "propstat><" + p + "prop>" + props +
+           "</" + p + "prop></" + p + "propstat></" + p + "response>";
+  };
+  const std::string folder = "/vq7api/v1/dbsync/vq7/Backups/";
+  const std::string file = "<D:resourcetype/><D:getcontentlength>";
+  struct Case {
+    const char* name;
+    std::string listing;
+    std::int64_t version, size;
+  };
+  const std::vector<Case> cases = {
+      {"the D prefix declared, names by href",
+       "<D:multistatus xmlns:D=\"DAV:\">" + response("D:", folder, "<D:resourcetype><D:collection/></D:resourcetype>") +
+           response("D:", folder + "0000000000000000004.dat", file + "40</D:getcontentlength>") +
+           response("D:", folder + "0000000000000000009.dat", file + "90</D:getcontentlength>") + "</D:multistatus>",
+       9, 90},
+      {"a displayname wins over the href",
+       "<D:multistatus xmlns:D=\"DAV:\">" +
+           response("D:", folder + "latest",
+                    file + "12</D:getcontentlength><D:displayname>0000000000000000012.dat</D:displayname>") +
+           "</D:multistatus>",
+       12, 12},
+      {"another prefix bound to DAV:",
+       "<lp1:multistatus xmlns:lp1=\"DAV:\">" +
+           response("lp1:", folder + "0000000000000000005.dat",
+                    "<lp1:resourcetype/><lp1:getcontentlength>5</lp1:getcontentlength>") +
+           "</lp1:multistatus>",
+       5, 5},
+      {"DAV: as the default namespace",
+       "<multistatus xmlns=\"DAV:\">" +
+           response("", folder + "0000000000000000006.dat", "<resourcetype/><getcontentlength>6</getcontentlength>") +
+           "</multistatus>",
+       6, 6},
+      {"the D prefix undeclared",
+       "<D:multistatus>" + response("D:", folder + "0000000000000000008.dat", file + "8</D:getcontentlength>") +
+           "</D:multistatus>",
+       8, 8},
+      {"a displayname of another namespace is not the name",
+       "<D:multistatus xmlns:D=\"DAV:\" xmlns:x=\"urn:other\">" +
+           response("D:", folder + "0000000000000000003.dat",
+                    file + "3</D:getcontentlength><x:displayname>0000000000000000099.dat</x:displayname>") +
+           "</D:multistatus>",
+       3, 3},
+      {"elements of another namespace are no entries",
+       "<D:multistatus xmlns:D=\"DAV:\" xmlns:x=\"urn:other\">" +
+           response("x:", folder + "0000000000000000007.dat",
+                    "<x:resourcetype/><x:getcontentlength>7</x:getcontentlength>") +
+           "</D:multistatus>",
+       -1, 0},
+      {"a collection named like a backup is no backup",
+       "<D:multistatus xmlns:D=\"DAV:\">" +
+           response("D:", folder + "0000000000000000011.dat/", "<D:resourcetype><D:collection/></D:resourcetype>") +
+           response("D:", folder + "0000000000000000002.dat", file + "2</D:getcontentlength>") + "</D:multistatus>",
+       2, 2},
+  };
+  TTempFolder local("vq-webdav-listing");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCannedListingServer server(c.listing);
+    auto client = CreateWebDAVClient(server.URL(), local.File("vq7/"), "station1:pass");
+    std::int64_t version = -2, size = -2;
+    client->GetLastRemoteBackup(version, size);
+    EXPECT_EQ(version, c.version);
+    EXPECT_EQ(size, c.size);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dbsync/webdav_peer.h"
 #include "localdb/dbintf.h"
@@ -72,9 +73,8 @@ class DbSyncEndToEnd : public ::testing::Test {
   void WriteFile(const std::string& name, const std::string& text) { std::ofstream(folder_.File(name)) << text; }
 
   void StartServer() {
-    WriteFile("s.ini",
-              "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n"
-              "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
+    WriteFile("s.ini", "[Network]\nStationName=S\nCredential=e2e-secret\nListenPort=0\n" + TlsLines("S") +
+                           "[RefServer]\nDataFolder=data\nLogFile=s.log\n");
     server_ = std::make_unique<TChildProcess>(VQ7REFSERV_PATH, std::vector<std::string>{folder_.File("s.ini")});
     std::optional<std::string> line = server_->ReadLine(60000);
     ASSERT_TRUE(line && line->rfind("PORT ", 0) == 0) << line.value_or("(nothing)");
@@ -86,8 +86,8 @@ class DbSyncEndToEnd : public ::testing::Test {
   // With uplink it keeps the default source, the server's own port, which
   // relays to lighttpd.
   std::unique_ptr<TChildProcess> StartStation(const std::string& name, bool dbsync, bool uplink = false) {
-    std::string ini = "[Network]\nStationName=" + name +
-                      "\nCredential=e2e-secret\nListen=0\n[NetServers]\nS=127.0.0.1:" + port_ + "\n";
+    std::string ini = "[Network]\nStationName=" + name + "\nCredential=e2e-secret\nListen=0\n" + TlsLines(name) +
+                      "[NetServers]\nS=127.0.0.1:" + port_ + "\n";
     if (dbsync)
       ini += "[DBSync]\nInputPath=" + folder_.File(name + "/in") + "/\n" +
              (uplink ? std::string() : "ReqSourceURL=" + webdav_->SourceURL() + "\n") +
@@ -111,6 +111,9 @@ class DbSyncEndToEnd : public ::testing::Test {
     return answer;
   }
 
+  // The [Network] lines of a station's certificate; none without TLS.
+  virtual std::string TlsLines(const std::string&) { return ""; }
+
   // "OK <collections> <items> <digest>" without the digest's checks.
   static std::string Counts(const std::string& answer) { return answer.substr(0, answer.rfind(' ')); }
 
@@ -123,8 +126,11 @@ class DbSyncEndToEnd : public ::testing::Test {
 };
 
 TEST_F(DbSyncEndToEnd, DbSyncStationBuildsItsCopyAndFollowsAnotherStationsEdits) {
-  // The server published a first backup of both aliases at its start.
+  // --init-demo left a first backup of both aliases, and so did the server
+  // at its start in a data folder without its publication.
   for (const char* alias : {"vq7", "local_db"}) {
+    tFiles made(demo_->File("demo/data/DBSync/outgoing/") + alias + "/Backups/", ".dat", false, false);
+    EXPECT_GE(made.LastTransactionVersionInFileNames(), 0) << alias;
     tFiles backups(Outgoing() + "/" + alias + "/Backups/", ".dat", false, false);
     EXPECT_GE(backups.LastTransactionVersionInFileNames(), 0) << alias;
   }
@@ -192,6 +198,100 @@ TEST_F(DbSyncEndToEnd, DbSyncStationByTheUplinkGoesThroughTheServersRelay) {
   EXPECT_FALSE(webdav_->Ranges("/vq7api/v1/dbsync/vq7/Backups/").empty()) << webdav_->AccessLog();
   ASSERT_TRUE(m->Send("quit"));
   EXPECT_EQ(m->Wait(), 0);
+}
+
+// The same over the stations' TLS: the installation's authority issues each
+// station a certificate under its name. The uplink is then https to the
+// server's station name (its certificate names it, not the address), which
+// the client reaches at the connection's address and checks against the
+// authority the station trusts.
+class DbSyncEndToEndTls : public DbSyncEndToEnd {
+ protected:
+  static void SetUpTestSuite() {
+    DbSyncEndToEnd::SetUpTestSuite();
+    authority_ = new TTempFolder("vqe2edbsynctls");
+    const std::string ca = authority_->File("ca");
+    const std::string made = RunShell(
+                                 "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=e2e-authority "
+                                 "-addext basicConstraints=critical,CA:TRUE "
+                                 "-addext keyUsage=critical,keyCertSign,cRLSign -keyout '" +
+                                 ca + ".key' -out '" + ca + ".crt'")
+                                 .second;
+    if (!std::filesystem::exists(ca + ".crt")) authorityOutput_ = made;
+  }
+  static void TearDownTestSuite() {
+    delete authority_;
+    authority_ = nullptr;
+    DbSyncEndToEnd::TearDownTestSuite();
+  }
+  void SetUp() override {
+    ASSERT_TRUE(authorityOutput_.empty()) << authorityOutput_;
+    DbSyncEndToEnd::SetUp();
+  }
+
+  std::string TlsLines(const std::string& name) override {
+    const std::string stem = authority_->File(name), ca = authority_->File("ca");
+    if (!std::filesystem::exists(stem + ".crt")) {
+      std::ofstream(stem + ".ext") << "subjectAltName=DNS:" << name << "\n";
+      const auto [status, output] =
+          RunShell("(openssl req -newkey rsa:2048 -nodes -subj /CN=" + name + " -keyout '" + stem + ".key' -out '" +
+                   stem + ".csr' && openssl x509 -req -in '" + stem + ".csr' -CA '" + ca + ".crt' -CAkey '" + ca +
+                   ".key' -CAcreateserial -days 1 -extfile '" + stem + ".ext' -out '" + stem + ".crt')");
+      EXPECT_EQ(status, 0) << output;
+    }
+    return "CertFile=" + stem + ".crt\nKeyFile=" + stem + ".key\nCAFile=" + ca + ".crt\n";
+  }
+
+  static inline TTempFolder* authority_ = nullptr;
+  static inline std::string authorityOutput_;
+};
+
+TEST_F(DbSyncEndToEndTls, DbSyncStationByTheUplinkOverTlsChecksTheServersCertificate) {
+  auto a = StartStation("A", false);
+  ASSERT_EQ(a->Ask("login Admin " + password_), "OK 1 7.6.5.459");
+  const std::string fromServer = a->Ask("loadall");
+  ASSERT_EQ(fromServer.rfind("OK ", 0), 0u) << fromServer;
+
+  auto m = StartStation("M", true, true);
+  ASSERT_EQ(m->Ask("login Admin " + password_), "OK 1 7.6.5.459");
+  const std::string fromCopy = m->Ask("dbsync " + folder_.File("M"), 120000);
+  ASSERT_EQ(fromCopy.rfind("OK ", 0), 0u) << fromCopy;
+  EXPECT_EQ(fromCopy, fromServer) << "the copy holds what the server holds";
+  ASSERT_EQ(a->Ask("load CURRENCIES").rfind("OK ", 0), 0u);
+  ASSERT_EQ(a->Ask("edit CURRENCIES 2 OverTls"), "OK");
+  EXPECT_EQ(AskUntil(*m, "show CURRENCIES 2", "OK OverTls ").rfind("OK OverTls ", 0), 0u);
+  // The backups and journals came from lighttpd through the relay.
+  EXPECT_FALSE(webdav_->Ranges("/vq7api/v1/dbsync/vq7/Backups/").empty()) << webdav_->AccessLog();
+  EXPECT_FALSE(webdav_->Ranges("/vq7api/v1/dbsync/vq7/Journal/").empty()) << webdav_->AccessLog();
+  ASSERT_TRUE(m->Send("quit"));
+  EXPECT_EQ(m->Wait(), 0);
+
+  // The station port speaks TLS only, and its certificate names the server,
+  // not its address: by the name and the authority a request passes the
+  // relay; by the address, or trusting another authority, it does not.
+  const std::string ca = authority_->File("ca.crt"), backups = "/vq7api/v1/dbsync/vq7/Backups/";
+  const std::string curl =
+      "curl -s --max-time 20 -o /dev/null -w '%{http_code}' -u 'M:station-pass' -X PROPFIND "
+      "-H 'Depth: 1' ";
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"the name, resolved to the address",
+       "--cacert '" + ca + "' --resolve S:" + port_ + ":127.0.0.1 'https://S:" + port_ + backups + "'", "207"},
+      {"the address", "--cacert '" + ca + "' 'https://127.0.0.1:" + port_ + backups + "'", "000"},
+      {"another authority",
+       "--cacert '" + authority_->File("M.crt") + "' --resolve S:" + port_ + ":127.0.0.1 'https://S:" + port_ +
+           backups + "'",
+       "000"},
+      {"plain HTTP, which would carry the password in the clear", "'http://127.0.0.1:" + port_ + backups + "'", "403"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunShell(curl + c.arguments).second, c.answer);
+  }
 }
 
 // scripts/run serves the server's publication through lighttpd while the

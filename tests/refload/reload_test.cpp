@@ -147,6 +147,19 @@ TEST_F(ReloadOnDBChangeTest, TheItemsAJournalTouchesChangeInMemory) {
   }
 }
 
+// The rows of one collection a journal touched are read together: a
+// change, a new row and a deletion all reach their items.
+TEST_F(ReloadOnDBChangeTest, TheRowsOfOneJournalReloadTogether) {
+  Journal({"UPDATE DEVICES SET NODE = 41 WHERE SIFR = 3",
+           "INSERT INTO DEVICES (SIFR, NODE, DBSTATUS) VALUES (14, 140, 0)",
+           "UPDATE DEVICES SET DBSTATUS = -1 WHERE SIFR = 9"});
+  reload_->LoadItems(1);
+  EXPECT_EQ(NodeOf(devices_, 3), 41);
+  EXPECT_EQ(NodeOf(devices_, 14), 140);
+  EXPECT_EQ(NodeOf(devices_, 9), -1);
+  EXPECT_EQ(reload_->PendingCount(), 0u);
+}
+
 TEST_F(ReloadOnDBChangeTest, RowsOutsideTheTraceLeaveTheItemsAlone) {
   // A deleted row triggers nothing; a collection that does not load from
   // the database is not reloaded (and was named in the log when the map was

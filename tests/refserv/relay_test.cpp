@@ -66,13 +66,16 @@ class RefServRelayTest : public ::testing::Test {
     settings.Credential = "installation-secret";
     Secure(settings);
     kernel_ = std::make_unique<TNetKernel>(settings);
-    relay_ = std::make_unique<TRefServRelay>(Folder(), [this](const std::string& alias, std::int64_t transaction) {
-      std::lock_guard g(callsMu_);
-      calls_.push_back({alias, transaction});
-      if (alias != "vq7") return TRelayBackupAnswer{404, -1, "No published database " + alias};
-      if (transaction > 9) return TRelayBackupAnswer{500, -1, "not reached"};
-      return TRelayBackupAnswer{200, 9, ""};
-    });
+    relay_ = std::make_unique<TRefServRelay>(
+        Folder(),
+        [this](const std::string& alias, std::int64_t transaction) {
+          std::lock_guard g(callsMu_);
+          calls_.push_back({alias, transaction});
+          if (alias != "vq7") return TRelayBackupAnswer{404, -1, "No published database " + alias};
+          if (transaction > 9) return TRelayBackupAnswer{500, -1, "not reached"};
+          return TRelayBackupAnswer{200, 9, ""};
+        },
+        [this] { return kernel_->UsesTls(); });
     kernel_->SetExtConnectCallback(
         [relay = relay_.get()](std::unique_ptr<TNetExtConnection> c) { relay->Serve(std::move(c)); });
     kernel_->Start();
@@ -237,6 +240,17 @@ TEST_F(RefServRelayTlsTest, RequestsPassOverTheStationsTls) {
   EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' -u 'STATION:right pass' " +
                  Url("/vq7api/v1/dbsapi/vq7/makebackup.xml?tranid=7")),
             "200");
+  // Plain HTTP on the TLS port would carry the password in the clear: refused
+  // before anything is relayed or asked.
+  const std::size_t calls = Calls().size();
+  for (const std::string& path : {backup + "?plain", std::string("/vq7api/v1/dbsapi/vq7/makebackup.xml?tranid=8")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Curl("-o /dev/null -w '%{http_code}' -u 'STATION:right pass' 'http://127.0.0.1:" +
+                   std::to_string(kernel_->Port()) + path + "'"),
+              "403");
+  }
+  EXPECT_EQ(Calls().size(), calls);
+  EXPECT_EQ(peer_->AccessLog().find("?plain"), std::string::npos);
 }
 
 TEST(RefServRelayPasswords, HashesOfTheFileDecide) {

@@ -593,6 +593,17 @@ TEST_F(RefServerLogin, TheLoginDialogUpdatesTheLocalCopiesAndLoadsFromThem) {
   login.show();
   RunLoopUntil([&] { return login.Controller().Ready(); });
   ASSERT_TRUE(login.Controller().Ready());
+  // Without lighttpd the server's relay answers 502: the download's error
+  // reaches the form, which stays for another try.
+  QTest::keyClicks(login.PasswordEdit(), QString::fromStdString(password_));
+  QTest::mouseClick(login.OkButton(), Qt::LeftButton);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("502"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].find("station-pass"), std::string::npos) << errors[0];
+  EXPECT_FALSE(prepared);
+  EXPECT_EQ(CurrentDBSyncSession(), nullptr);
+  errors.clear();
+  login.PasswordEdit()->clear();
   // lighttpd serves the demo server's publication; the server relays to it.
   const std::string demo = temp_.File("demo");
   test::TWebDAVPeer webdav(demo + "/data/DBSync/outgoing", demo + "/webdav", "MAN1:station-pass");

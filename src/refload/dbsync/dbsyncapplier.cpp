@@ -448,8 +448,12 @@ class TDBSyncApplier final : public IDBSyncApplier, public std::enable_shared_fr
       try {
         manager->Commit();
       } catch (const Exception&) {
-        // One more try after a pause: a reader may hold the file briefly.
-        ClockSleep(2000);
+        // One more try after a pause while the engine still holds the
+        // transaction (a reader may hold the file briefly). A commit it
+        // refused outright has already ended and rolled back the transaction:
+        // another Commit could only report that none is started.
+        if (manager->TransactionCount() == 0) throw;
+        Sleep(2000);  // a stop shortens the pause, not the try
         manager->Commit();
       }
     }

@@ -91,6 +91,17 @@ struct TDBSyncStartStopManager::TPrivate {
   std::map<std::string, TAlias> Aliases;
   std::atomic<bool> StopWanted{false};
   std::atomic<bool> StopDone{false};
+  // Set by StopAll: ends the initial updates' waits for the server.
+  std::atomic<bool> Stopping{false};
+  std::mutex WaitLock;
+  std::condition_variable WaitCv;
+
+  // One wait for the server; false when a stop ended it.
+  bool WaitForServer() {
+    std::unique_lock lock(WaitLock);
+    return !CurrentClock().WaitUntil(lock, WaitCv, CurrentClock().NowMs() + kServerWaitMs,
+                                     [this] { return Stopping.load(); });
+  }
   std::function<void()> Restart;
   std::function<void(const std::string&)> Reload;
 };
@@ -145,7 +156,7 @@ void TDBSyncStartStopManager::StartDownloaderInitialUpdate(const IDBSyncDownload
         // Said once; the server may be away for long.
         if (!waited) Trace(Format("Waiting for server %s connection. Error: %s", {server, e.Message()}));
         waited = true;
-        ClockSleep(kServerWaitMs);
+        if (!d_->WaitForServer()) throw;
       }
     }
   }
@@ -170,7 +181,7 @@ void TDBSyncStartStopManager::StartApplierInitialUpdate(const std::shared_ptr<ID
       if (!waitAllowed) ProcessErrorDescr(eCannotContinue, {"StartApplierInitialUpdate", server, e.Message()});
       if (!waited) Trace(Format("Waiting for server %s connection. Error: %s", {server, e.Message()}));
       waited = true;
-      ClockSleep(kServerWaitMs);
+      if (!d_->WaitForServer()) throw;
     }
   }
   if (waited) Trace("StartApplierInitialUpdate: Connected succesfully. DB updated.");
@@ -221,6 +232,11 @@ void TDBSyncStartStopManager::EnsureBackupFor(const std::string& alias, std::int
 }
 
 bool TDBSyncStartStopManager::StopAll(std::int64_t timeoutMs) {
+  {
+    std::lock_guard lock(d_->WaitLock);
+    d_->Stopping.store(true);
+  }
+  d_->WaitCv.notify_all();
   std::vector<TPrivate::TAlias> aliases;
   {
     std::lock_guard lock(d_->Lock);

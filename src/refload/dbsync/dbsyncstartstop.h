@@ -58,7 +58,8 @@ class TDBSyncStartStopManager final : public IDBSyncOnDownloadStop,
   // requests one (4160 for an unknown alias, 4161 when nothing can bring one).
   void EnsureBackupFor(const std::string& alias, std::int64_t transaction);
   // Stops every downloader and applier; waits at most timeoutMs for them.
-  // Answers whether all stopped in time.
+  // Answers whether all stopped in time. An initial update waiting for the
+  // server ends at once with its connection error.
   bool StopAll(std::int64_t timeoutMs = 10000);
   void SetRestartAction(std::function<void()> action);
   // ReloadReferences: given the aliases whose broken sequence a local backup
