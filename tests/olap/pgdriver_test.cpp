@@ -7,11 +7,13 @@
 #include <fstream>
 #include <mutex>
 
+#include "configs.h"
 #include "core/errors.h"
 #include "fakesql.h"
 #include "localdb/dataset.h"
 #include "localdb/odbcsql.h"
 #include "olap/pgdriver.h"
+#include "olap/sqlconfig.h"
 #include "rtl/datetime.h"
 #include "support/pgcluster.h"
 #include "support/tempfolder.h"
@@ -150,16 +152,19 @@ TEST_F(Postgres, ALoginsPasswordNeverReachesTheLogs) {
   EXPECT_THROW(db_.CreateLogin("report_user", password), Exception);  // exists: the failure is logged too
   EXPECT_THROW(db_.CreateLogin("bad name", password), ESQLSuppException);
 
-  for (std::string pw : {password, std::string("wrong")}) {
-    TVQ7dbPostgres user;
-    Configure(user);
-    user.SetConnectionParam("User ID", "report_user");
-    user.SetConnectionParam("Password", pw);
-    if (pw == password) {
-      EXPECT_NO_THROW(user.OpenTable(""));
-    } else {
-      EXPECT_THROW(user.OpenTable(""), Exception);
-    }
+  {
+    // The role's login as the settings item tests it: a driver of the configuration with the two values.
+    TReportConfigs refs;
+    refs.Config(1, 0, {{ebtDBSQLClass, "TVQ7dbPostgres"}})->FBaseParams =
+        TADOConnectionString(cluster_->ConnectionString());
+    auto* check = new TSQLBaseLinkCheck(1);
+    TSQLConfig item;
+    item.SetArgs({TVarRec("report_user"), TVarRec("wrong"), TVarRec(static_cast<IInterface*>(check))});
+    EXPECT_THROW(item.CheckADOLink(), Exception);
+    EXPECT_FALSE(item.CanApply());
+    item.SetPasswordStr(TPasswordString(password));
+    item.CheckADOLink();
+    EXPECT_TRUE(item.CanApply());
   }
   for (auto& e : std::filesystem::recursive_directory_iterator(log.Path())) {
     if (!e.is_regular_file()) continue;
