@@ -9,6 +9,7 @@
 #include "domain/extbases.h"
 #include "domain/parameters.h"
 #include "kernel/taskkernel.h"
+#include "olap/mssqldriver.h"
 #include "olap/pgdriver.h"
 #include "refs/refregistry.h"
 
@@ -34,6 +35,7 @@ void RegisterBuiltIns(TDriverRegistry& r) {
   r.builtInsDone = true;
   r.factories.emplace("TVQ7DBSQL", [] { return std::make_unique<TVQ7dbSQL>(); });
   r.factories.emplace("TVQ7DBPOSTGRES", [] { return std::make_unique<TVQ7dbPostgres>(); });
+  r.factories.emplace("TVQ7DBMSSQLSERVER", [] { return std::make_unique<TVQ7dbMSSQLServer>(); });
 }
 
 }  // namespace
