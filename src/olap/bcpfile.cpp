@@ -1,7 +1,5 @@
 #include "olap/bcpfile.h"
 
-#include <cstdio>
-
 #include "localdb/dataset.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
@@ -11,13 +9,14 @@ namespace vq {
 
 namespace {
 
-void AppendUtf16(std::string& out, std::string_view utf8) {
-  bool ascii = true;
-  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+void AppendUtf16(std::string& out, std::string_view utf8, bool ascii) {
   if (ascii) {
+    size_t at = out.size();
+    out.resize(at + utf8.size() * 2);
+    char* p = out.data() + at;
     for (char c : utf8) {
-      out += c;
-      out += '\0';
+      *p++ = c;
+      *p++ = '\0';
     }
     return;
   }
@@ -27,60 +26,107 @@ void AppendUtf16(std::string& out, std::string_view utf8) {
   }
 }
 
-std::string DateText(const TField& field) {
+// "yyyy-mm-dd hh:nn:ss.zzz" as UTF-16LE.
+void AppendDate(std::string& out, const TField& field) {
   TDateTime value = field.IsNull() ? TDateTime(0.0) : field.AsDateTime();
   int y, mo, d, h, mi, s, ms;
   DecodeDate(value, y, mo, d);
   DecodeTime(value, h, mi, s, ms);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", y, mo, d, h, mi, s, ms);
-  return buf;
+  char text[23];
+  auto put = [&](int at, int number, int digits) {
+    for (int i = digits - 1; i >= 0; --i, number /= 10) text[at + i] = static_cast<char>('0' + number % 10);
+  };
+  put(0, y, 4);
+  text[4] = '-';
+  put(5, mo, 2);
+  text[7] = '-';
+  put(8, d, 2);
+  text[10] = ' ';
+  put(11, h, 2);
+  text[13] = ':';
+  put(14, mi, 2);
+  text[16] = ':';
+  put(17, s, 2);
+  text[19] = '.';
+  put(20, ms, 3);
+  AppendUtf16(out, std::string_view(text, sizeof text), true);
+}
+
+// The general float text for numbers with at most four decimals and a
+// modest integer part, which are most report values, without the general
+// conversion: the same text, since such a value has no digits beyond them.
+bool ShortFloatText(double value, std::string& text) {
+  if (!(value > -1e11 && value < 1e11) || value == 0) return false;
+  double scaled = value * 10000;
+  if (scaled != static_cast<double>(static_cast<long long>(scaled))) return false;
+  long long units = static_cast<long long>(scaled);
+  bool negative = units < 0;
+  unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(units) : units;
+  text = std::to_string(magnitude / 10000);
+  if (unsigned long long fraction = magnitude % 10000) {
+    char digits[5] = {static_cast<char>('0' + fraction / 1000), static_cast<char>('0' + fraction / 100 % 10),
+                      static_cast<char>('0' + fraction / 10 % 10), static_cast<char>('0' + fraction % 10), 0};
+    int length = 4;
+    while (digits[length - 1] == '0') --length;
+    text += FormatSettings().DecimalSeparator;
+    text.append(digits, length);
+  }
+  if (negative) text.insert(text.begin(), '-');
+  return true;
 }
 
 }  // namespace
 
 bool BuildBcpDataFile(TDataSet& dataSet, std::string& out) {
-  std::string rows;
+  const size_t start = out.size();
   const TFormatSettings& locale = FormatSettings();
   std::string text;
   for (; !dataSet.Eof(); dataSet.Next()) {
     for (int i = 1; i < dataSet.FieldCount(); ++i) {
+      if (i > 1) out.append("\t\0", 2);
       TField& field = dataSet.Fields(i);
       switch (field.DataType()) {
         case TFieldType::ftDate:
         case TFieldType::ftTime:
         case TFieldType::ftDateTime:
-          text = DateText(field);
-          break;
+          AppendDate(out, field);
+          continue;
         case TFieldType::ftBoolean:
-          text = field.AsBoolean() ? "1" : "0";
-          break;
+          out.append(field.AsBoolean() ? "1\0" : "0\0", 2);
+          continue;
         case TFieldType::ftBlob:
         case TFieldType::ftBytes:
         case TFieldType::ftVarBytes:
-          text.clear();
+          continue;
+        default:
           break;
-        case TFieldType::ftWideString:
-          text = field.AsString();
-          break;
-        default: {
-          text = field.AsString();
-          if (text.find_first_not_of('\0') == std::string::npos) text.clear();
-          double number = 0;
-          if (!text.empty() && text.find(',') != std::string::npos && TryStrToFloat(text, number, locale) &&
-              number != -1)
-            for (auto& c : text)
-              if (c == ',') c = '.';
-          break;
-        }
       }
-      if (text.find_first_of("\t\r\n") != std::string::npos) return false;
-      if (i > 1) rows.append("\t\0", 2);
-      AppendUtf16(rows, text);
+      if (field.DataType() != TFieldType::ftFloat || field.IsNull() || !ShortFloatText(field.AsFloat(), text))
+        text = field.AsString();
+      // One look at the text: the characters the format cannot carry, a
+      // decimal comma, only NULs, anything beyond ASCII.
+      bool control = false, comma = false, allNul = true, ascii = true;
+      for (char c : text) {
+        control = control || c == '\t' || c == '\r' || c == '\n';
+        comma = comma || c == ',';
+        allNul = allNul && c == '\0';
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+      }
+      if (control) {
+        out.resize(start);
+        return false;
+      }
+      if (field.DataType() != TFieldType::ftWideString) {
+        if (allNul) text.clear();
+        double number = 0;
+        if (comma && TryStrToFloat(text, number, locale) && number != -1)
+          for (auto& c : text)
+            if (c == ',') c = '.';
+      }
+      AppendUtf16(out, text, ascii);
     }
-    rows.append("\r\0\n\0", 4);
+    out.append("\r\0\n\0", 4);
   }
-  out += rows;
   return true;
 }
 

@@ -180,6 +180,30 @@ TEST(BcpDataFile, RowsByteForByte) {
   }
 }
 
+TEST(BcpDataFile, NumbersReadAsTheirGeneralText) {
+  for (char separator : {'.', ','}) {
+    char saved = FormatSettings().DecimalSeparator;
+    FormatSettings().DecimalSeparator = separator;
+    TDataSet set("N");
+    set.FieldDefs() = {{"RECID", TFieldType::ftInteger, 0}, {"V", TFieldType::ftFloat, 0}};
+    set.Open();
+    std::string expected;
+    for (double v : {2.25, -3.5, 1234567.1234, 0.0001, 1.1, 1e-7, 123456789012.5, 99999999999.9999, -0.0, 0.0, 1e20}) {
+      set.AppendLoaded()[1] = Variant(v);
+      std::string text = FloatToStr(v);
+      if (separator == ',')
+        for (auto& c : text)
+          if (c == ',') c = '.';
+      expected += Utf16(std::u16string(text.begin(), text.end())) + Utf16(u"\r\n");
+    }
+    set.First();
+    std::string bytes;
+    EXPECT_TRUE(BuildBcpDataFile(set, bytes));
+    EXPECT_EQ(bytes, expected) << separator;
+    FormatSettings().DecimalSeparator = saved;
+  }
+}
+
 // A reporting database whose SALES table has ID (key), NAME (nvarchar 20) and QTY.
 void AnswerForBulkCopy(TFakeSQL& fake, int rowsLoaded) {
   fake.Answer = [rowsLoaded](const std::string& sql, int) -> std::optional<TCannedResult> {
