@@ -9,6 +9,7 @@
 #include "domain/extbases.h"
 #include "domain/parameters.h"
 #include "kernel/taskkernel.h"
+#include "olap/dialects.h"
 #include "olap/mssqldriver.h"
 #include "olap/pgdriver.h"
 #include "refs/refregistry.h"
@@ -36,6 +37,9 @@ void RegisterBuiltIns(TDriverRegistry& r) {
   r.factories.emplace("TVQ7DBSQL", [] { return std::make_unique<TVQ7dbSQL>(); });
   r.factories.emplace("TVQ7DBPOSTGRES", [] { return std::make_unique<TVQ7dbPostgres>(); });
   r.factories.emplace("TVQ7DBMSSQLSERVER", [] { return std::make_unique<TVQ7dbMSSQLServer>(); });
+  r.factories.emplace("TVQ7DBORACLESERVER", [] { return std::make_unique<TVQ7dbOracleServer>(); });
+  r.factories.emplace("TVQ7DBFIREBIRDSERVER", [] { return std::make_unique<TVQ7dbFirebirdServer>(); });
+  r.factories.emplace("TVQ7DBJETDBFSERVER", [] { return std::make_unique<TVQ7dbJetDBFServer>(); });
 }
 
 }  // namespace
