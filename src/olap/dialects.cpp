@@ -50,7 +50,8 @@ std::string PrefixedUnlessPresent(const std::string& prefix, const std::string& 
 // Booleans as 0 or 1 and BCD values as floats, as both servers take them.
 Variant ServerValue(const Variant& value, TFieldType type) {
   if (value.IsNull()) return value;
-  if (type == TFieldType::ftBoolean || value.VarType() == Variant(true).VarType()) return Variant(value.AsBoolean() ? 1 : 0);
+  if (type == TFieldType::ftBoolean || value.VarType() == Variant(true).VarType())
+    return Variant(value.AsBoolean() ? 1 : 0);
   if (type == TFieldType::ftBCD) return Variant(value.AsDouble());
   return value;
 }
@@ -85,8 +86,9 @@ void TVQ7dbOracleServer::AlterTable(const TSQLTableDef& source, int flags) {
       const TFieldDef* old = ColumnOf(*existing, f.Name);
       if (!old || old->Size == f.Size || SameText(TypeText(f.DataType, f.Size), TypeText(old->DataType, old->Size)))
         continue;
-      ExecuteSQL(Lines({"ALTER TABLE " + altered, Format("MODIFY(%s %s)", {QuoteName(f.Name), TypeText(f.DataType, f.Size)})}),
-                 6);
+      ExecuteSQL(
+          Lines({"ALTER TABLE " + altered, Format("MODIFY(%s %s)", {QuoteName(f.Name), TypeText(f.DataType, f.Size)})}),
+          6);
     }
   } catch (const std::exception& e) {
     RaiseAlterError(source.Name, e);
@@ -137,9 +139,11 @@ bool TVQ7dbOracleServer::DataBaseObjectExists(int kind, const std::string& name)
     case okView:
       return object(name);
     case okRole:
-      return !IsQueryEmpty("SELECT * FROM SYS.USER$ WHERE TYPE# = 0 AND NAME = '" + EscapeSQLString(UpperCase(name)) + "'");
+      return !IsQueryEmpty("SELECT * FROM SYS.USER$ WHERE TYPE# = 0 AND NAME = '" + EscapeSQLString(UpperCase(name)) +
+                           "'");
     case okLogin:
-      return !IsQueryEmpty("SELECT * FROM SYS.USER$ WHERE TYPE# = 1 AND NAME = '" + EscapeSQLString(UpperCase(name)) + "'");
+      return !IsQueryEmpty("SELECT * FROM SYS.USER$ WHERE TYPE# = 1 AND NAME = '" + EscapeSQLString(UpperCase(name)) +
+                           "'");
     case okUser:
       return true;
     default:
@@ -200,8 +204,8 @@ std::unique_ptr<TDataSet> TVQ7dbFirebirdServer::ExecuteSQLWithParams(const std::
 
 int TVQ7dbFirebirdServer::ServerMajorVersion() {
   if (majorVersion_ == 0) {
-    auto version = ExecuteSQL("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database",
-                              efNoRaise | efQuiet);
+    auto version =
+        ExecuteSQL("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", efNoRaise | efQuiet);
     majorVersion_ = version && !version->IsEmpty() ? std::max(2, std::atoi(version->Fields(0).AsString().c_str())) : 2;
   }
   return majorVersion_;
@@ -252,10 +256,11 @@ void TVQ7dbFirebirdServer::CreateKeys(const std::string& table, int keyKind, con
                  6);
     } else if (keyKind == 2) {
       if (columns.size() < 3) AssertFailed("CreateKeys: a foreign key needs three columns", __FILE__, __LINE__);
-      ExecuteSQL(Lines({Format("ALTER TABLE %s ADD CONSTRAINT FK_%s FOREIGN KEY (%s)",
-                               {name, CheckPlainIdentifier(table), CheckPlainIdentifier(columns[0])}),
-                        Format("REFERENCES %s (%s)", {CheckPlainIdentifier(columns[1]), CheckPlainIdentifier(columns[2])})}),
-                 6);
+      ExecuteSQL(
+          Lines({Format("ALTER TABLE %s ADD CONSTRAINT FK_%s FOREIGN KEY (%s)",
+                        {name, CheckPlainIdentifier(table), CheckPlainIdentifier(columns[0])}),
+                 Format("REFERENCES %s (%s)", {CheckPlainIdentifier(columns[1]), CheckPlainIdentifier(columns[2])})}),
+          6);
     }
   } catch (const std::exception& e) {
     RaiseAlterError(table, e);
@@ -315,7 +320,8 @@ void TVQ7dbFirebirdServer::GetDependencies(const std::string& table, int kind, s
         name + "')");
   else if (kind == 1)
     found = Column(
-        "SELECT DISTINCT DEPS.RDB$DEPENDENT_NAME AS DEPNAME FROM RDB$DEPENDENCIES DEPS WHERE (DEPS.RDB$DEPENDENT_TYPE = "
+        "SELECT DISTINCT DEPS.RDB$DEPENDENT_NAME AS DEPNAME FROM RDB$DEPENDENCIES DEPS WHERE (DEPS.RDB$DEPENDENT_TYPE "
+        "= "
         "5) AND (UPPER(DEPS.RDB$DEPENDED_ON_NAME) = UPPER('" +
         name + "'))");
   list.insert(list.end(), found.begin(), found.end());

@@ -47,7 +47,12 @@ TEST(OracleDriver, Statements) {
   db.QualifierCH = "\"";
   EXPECT_EQ(db.BuildCreateTableSQL("sales", {"ID", "NAME"}, {0, 20}, {TFieldType::ftInteger, TFieldType::ftString}),
             "CREATE TABLE \"vq7_sales\" (\r\n\"ID\" INTEGER,\r\n\"NAME\" VARCHAR(20)\r\n)\r\n");
-  db.AlterTable({"sales", {{"ID", TFieldType::ftInteger, 0}, {"NAME", TFieldType::ftString, 40}, {"QTY", TFieldType::ftFloat, 0}, {"RECID", TFieldType::ftInteger, 0}}}, 1);
+  db.AlterTable({"sales",
+                 {{"ID", TFieldType::ftInteger, 0},
+                  {"NAME", TFieldType::ftString, 40},
+                  {"QTY", TFieldType::ftFloat, 0},
+                  {"RECID", TFieldType::ftInteger, 0}}},
+                1);
   db.CreateKeys("sales", 1, {"ID", "NAME"});
   db.CreateKeys("sales", 2, {"ID", "items", "ident"});
   db.CreateLogin("rep", "pw");
@@ -56,17 +61,16 @@ TEST(OracleDriver, Statements) {
   db.SetRoleMember(okRole, "readers", okUser, "bob", false);
   db.SetRoleMember(okRole, "readers", okUser, "ann", false);  // not a member: nothing to revoke
   db.SetRoleMember(okRole, "readers", okLogin, "bob", true);  // another pairing: nothing
-  EXPECT_EQ(DialectChanges(*fake),
-            (std::vector<std::string>{
-                "ALTER TABLE \"VQ7_SALES\"\r\nADD (\"QTY\" DOUBLE PRECISION)",
-                "ALTER TABLE \"VQ7_SALES\"\r\nMODIFY(\"NAME\" VARCHAR(40))",
-                "ALTER TABLE \"vq7_sales\" MODIFY(\"ID\"  NOT NULL)",
-                "ALTER TABLE \"vq7_sales\" MODIFY(\"NAME\"  NOT NULL)",
-                "ALTER TABLE \"vq7_sales\" ADD CONSTRAINT \"PK_sales\" PRIMARY KEY (\"ID\", \"NAME\")",
-                "ALTER TABLE \"vq7_sales\"\r\nADD CONSTRAINT \"FK_sales\" FOREIGN KEY (\"ID\")\r\nREFERENCES \"items\" (\"ident\");",
-                "CREATE USER rep IDENTIFIED BY \"pw\"",
-                "GRANT READERS TO bob",
-                "REVOKE READERS FROM bob"}));
+  EXPECT_EQ(
+      DialectChanges(*fake),
+      (std::vector<std::string>{
+          "ALTER TABLE \"VQ7_SALES\"\r\nADD (\"QTY\" DOUBLE PRECISION)",
+          "ALTER TABLE \"VQ7_SALES\"\r\nMODIFY(\"NAME\" VARCHAR(40))",
+          "ALTER TABLE \"vq7_sales\" MODIFY(\"ID\"  NOT NULL)", "ALTER TABLE \"vq7_sales\" MODIFY(\"NAME\"  NOT NULL)",
+          "ALTER TABLE \"vq7_sales\" ADD CONSTRAINT \"PK_sales\" PRIMARY KEY (\"ID\", \"NAME\")",
+          "ALTER TABLE \"vq7_sales\"\r\nADD CONSTRAINT \"FK_sales\" FOREIGN KEY (\"ID\")\r\nREFERENCES \"items\" "
+          "(\"ident\");",
+          "CREATE USER rep IDENTIFIED BY \"pw\"", "GRANT READERS TO bob", "REVOKE READERS FROM bob"}));
   struct Case {
     int kind;
     const char* name;
@@ -88,7 +92,8 @@ TEST(OracleDriver, Statements) {
   fake->NextErrors = {1, 904};
   fake->Answer = [](const std::string&, int) -> std::optional<TCannedResult> { throw Exception("ORA"); };
   EXPECT_THROW(db.ExecuteSQL("insert", 70), Exception);
-  for (auto [index, kind] : {std::pair{0, 3}, {1, 1}, {2, 0}, {-1, 0}}) EXPECT_EQ(db.ClassifyNativeError(nullptr, index), kind);
+  for (auto [index, kind] : {std::pair{0, 3}, {1, 1}, {2, 0}, {-1, 0}})
+    EXPECT_EQ(db.ClassifyNativeError(nullptr, index), kind);
   std::vector<Variant> values;
   db.PutFieldValue(values, Variant(true), 0, TFieldType::ftBoolean);
   db.PutFieldValue(values, Variant::Null(), 1, TFieldType::ftString);
@@ -106,7 +111,12 @@ TEST(FirebirdDriver, StatementsUpperCasedAndKeysByServerVersion) {
     EXPECT_EQ(db.BuildCreateTableSQL("sales", {"id", "name"}, {0, 20}, {TFieldType::ftInteger, TFieldType::ftString}),
               "CREATE TABLE VQ7_sales (\r\nID INTEGER,\r\nNAME VARCHAR(20)\r\n)\r\n");
     db.AlterTable({"sales", {{"ID", TFieldType::ftInteger, 0}, {"QTY", TFieldType::ftFloat, 0}}}, 0);
-    db.AlterTable({"sales", {{"A", TFieldType::ftInteger, 0}, {"B", TFieldType::ftInteger, 0}, {"RECID", TFieldType::ftInteger, 0}, {"C", TFieldType::ftString, 5}}}, 0);
+    db.AlterTable({"sales",
+                   {{"A", TFieldType::ftInteger, 0},
+                    {"B", TFieldType::ftInteger, 0},
+                    {"RECID", TFieldType::ftInteger, 0},
+                    {"C", TFieldType::ftString, 5}}},
+                  0);
     db.AlterTable({"sales", {{"ID", TFieldType::ftInteger, 0}}}, 0);  // nothing missing: nothing sent
     db.CreateKeys("sales", 1, {"id"});
     db.CreateKeys("sales", 2, {"id", "items", "ident"});
@@ -134,7 +144,8 @@ TEST(FirebirdDriver, StatementsUpperCasedAndKeysByServerVersion) {
     bool exists;
     const char* query;
   } cases[] = {
-      {okTable, "sales", true, "SELECT * FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_NAME = 'VQ7_SALES'"},
+      {okTable, "sales", true,
+       "SELECT * FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$RELATION_NAME = 'VQ7_SALES'"},
       {okView, "sales_v", true, "SELECT * FROM RDB$VIEW_RELATIONS WHERE RDB$VIEW_NAME = 'SALES_V'"},
       {okRole, "readers", false, "SELECT * FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'READERS'"},
   };
