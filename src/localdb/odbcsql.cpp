@@ -783,11 +783,13 @@ std::shared_ptr<ISQLCallbacks> MakeOdbcSQLInterface(TOdbcProviderDrivers drivers
   return std::make_shared<OdbcSQLInterface>(std::move(drivers), std::move(trace));
 }
 
+TOdbcProviderDrivers DefaultOdbcProviderDrivers() {
+  return {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}};
+}
+
 ISQLCallbacks& SQLCallbacks() {
   std::lock_guard g(gCallbacksLock);
-  if (!gCallbacks)
-    gCallbacks = MakeOdbcSQLInterface(
-        {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}});
+  if (!gCallbacks) gCallbacks = MakeOdbcSQLInterface(DefaultOdbcProviderDrivers());
   return *gCallbacks;
 }
 

@@ -9,7 +9,9 @@
 #include "domain/extbases.h"
 #include "domain/parameters.h"
 #include "kernel/taskkernel.h"
+#include "localdb/odbcsql.h"
 #include "olap/dialects.h"
+#include "olap/fbsql.h"
 #include "olap/mssqldriver.h"
 #include "olap/pgdriver.h"
 #include "refs/refregistry.h"
@@ -61,6 +63,11 @@ std::unique_ptr<TVQ7dbSQL> CreateSQLDriver(const std::string& className) {
     if (at != r.factories.end()) factory = at->second;
   }
   return factory ? factory() : std::make_unique<TVQ7dbSQL>();
+}
+
+void InitSQLDrivers() {
+  SetSQLCallbacks(
+      MakeRoutingSQLInterface(MakeOdbcSQLInterface(DefaultOdbcProviderDrivers()), MakeFirebirdSQLInterface()));
 }
 
 std::string DefaultSQLDataFolder() {

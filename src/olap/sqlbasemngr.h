@@ -19,6 +19,11 @@ void RegisterSQLDriverClass(const std::string& name, TSQLDriverFactory factory);
 // unknown one. The built-in drivers are registered on first use.
 std::unique_ptr<TVQ7dbSQL> CreateSQLDriver(const std::string& className);
 
+// Installs the program's SQL callbacks: Firebird connections through the
+// client library, every other one through ODBC. Called by the program's
+// start-up before the first driver connects.
+void InitSQLDrivers();
+
 // The folder the query-log folder "SQLDebug" is made in: the program's data
 // folder (by default the folder of the program file).
 std::string DefaultSQLDataFolder();

@@ -9,6 +9,7 @@
 #include "localdb/odbcsql.h"
 #include "olap/dialects.h"
 #include "olap/fbsql.h"
+#include "olap/sqlbasemngr.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -29,7 +30,7 @@ class FirebirdEmbedded : public ::testing::Test {
   void SetUp() override {
     std::string file = dir_->File("reports" + std::to_string(++counter_) + ".fdb");
     CreateFirebirdDatabase(file);
-    SetSQLCallbacks(MakeRoutingSQLInterface(MakeOdbcSQLInterface({}), MakeFirebirdSQLInterface()));
+    InitSQLDrivers();  // the program's callbacks: Firebird routed by its provider
     db_.BaseParams = "Provider=Firebird;Data Source=" + file + ";User ID=SYSDBA";
     db_.SetSQLTypeMap("ftString=VARCHAR(%d)\nftInteger=INTEGER\nftFloat=DOUBLE PRECISION");
   }
