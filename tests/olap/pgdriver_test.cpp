@@ -119,7 +119,16 @@ TEST_F(Postgres, ExistenceKindsAndCascadingDrops) {
 }
 
 TEST_F(Postgres, DuplicateKeysClassifyAsThreeAndBatchesSplitAtGo) {
+  TTempFolder log("vqpglog");
+  db_.SetQueryLoggingPath(log.Path());
+  db_.QueryLoggingType = TQueryLoggingType::ltAll;
   db_.ExecuteSQL("create table k (a integer primary key)\nGO\ninsert into k values (1)", 70);
+  db_.ExecuteSQL("select count(*) from k", 0);
+  db_.ExecuteSQL("select count(*) from k", 0);
+  size_t files = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(log.Path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);  // two batches, and one file for the repeated text
+  db_.QueryLoggingType = TQueryLoggingType::ltNone;
   EXPECT_THROW(db_.ExecuteSQL("insert into k values (1)", 70), Exception);
   ASSERT_GE(db_.NativeErrors().size(), 1u);
   EXPECT_EQ(db_.ClassifyNativeError(nullptr, 0), 3);
