@@ -1,5 +1,8 @@
 #include "olap/bcpfile.h"
 
+#include <array>
+#include <charconv>
+
 #include "localdb/dataset.h"
 #include "rtl/datetime.h"
 #include "rtl/sysutils.h"
@@ -101,29 +104,46 @@ bool BuildBcpDataFile(TDataSet& dataSet, std::string& out) {
         default:
           break;
       }
+      if (const Variant& value = field.Value(); value.VarType() == varInteger || value.VarType() == varInt64) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, value.AsInt64()).ptr;
+        AppendUtf16(out, std::string_view(digits, static_cast<size_t>(end - digits)), true);
+        continue;
+      }
       if (field.DataType() != TFieldType::ftFloat || field.IsNull() || !ShortFloatText(field.AsFloat(), text))
         text = field.AsString();
-      // One look at the text: the characters the format cannot carry, a
-      // decimal comma, only NULs, anything beyond ASCII.
-      bool control = false, comma = false, allNul = true, ascii = true;
+      // The usual text (ASCII, no TAB, line break, comma or NUL) goes out while it is read.
+      static const std::array<unsigned char, 256> kinds = [] {
+        std::array<unsigned char, 256> k{};
+        k['\t'] = k['\r'] = k['\n'] = 1;
+        k[','] = 2;
+        k[0] = 4;
+        for (int c = 0x80; c < 0x100; ++c) k[c] = 8;
+        return k;
+      }();
+      const size_t at = out.size();
+      out.resize(at + text.size() * 2);
+      char* p = out.data() + at;
+      unsigned char seen = 0;
       for (char c : text) {
-        control = control || c == '\t' || c == '\r' || c == '\n';
-        comma = comma || c == ',';
-        allNul = allNul && c == '\0';
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        *p++ = c;
+        *p++ = '\0';
+        seen |= kinds[static_cast<unsigned char>(c)];
       }
-      if (control) {
+      if (seen == 0) continue;
+      out.resize(at);
+      if (seen & 1) {
         out.resize(start);
         return false;
       }
       if (field.DataType() != TFieldType::ftWideString) {
-        if (allNul) text.clear();
+        if (text.find_first_not_of('\0') == std::string::npos) text.clear();
         double number = 0;
-        if (comma && TryStrToFloat(text, number, locale) && number != -1)
+        if ((seen & 2) && TryStrToFloat(text, number, locale) && number != -1)
           for (auto& c : text)
             if (c == ',') c = '.';
       }
-      AppendUtf16(out, text, ascii);
+      AppendUtf16(out, text, !(seen & 8));
     }
     out.append("\r\0\n\0", 4);
   }
