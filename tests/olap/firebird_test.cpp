@@ -18,10 +18,19 @@ namespace {
 class FirebirdEmbedded : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    LockFolder();
     dir_ = new TTempFolder("vqfb");
-    std::filesystem::create_directory(dir_->File("lock"));
-    // The embedded engine keeps its lock files here instead of the system's folder.
-    setenv("FIREBIRD_LOCK", dir_->File("lock").c_str(), 1);
+  }
+  // The embedded engine keeps its lock files here instead of the system's
+  // folder. It reads the setting once per process, so the folder lives as
+  // long as the process.
+  static void LockFolder() {
+    static TTempFolder* lock = [] {
+      auto* folder = new TTempFolder("vqfblock");
+      setenv("FIREBIRD_LOCK", folder->Path().c_str(), 1);
+      std::atexit([] { delete lock; });
+      return folder;
+    }();
   }
   static void TearDownTestSuite() {
     delete dir_;
