@@ -293,6 +293,9 @@ bool TVQ7dbMSSQLServer::FastDataCopy(TDataSet& dataSet) {
 
   bool merged = false;
   StartTransaction();
+  // No other statement of this driver may run between the merge's statements.
+  beginSQLExecuting();
+  ScopeExit leave([&] { endSQLExecuting(); });
   {
     ScopeExit drop([&] { ExecuteSQL("DROP TABLE " + temporary, efExec | efFree | efNoRaise | efQuiet); });
     try {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/tasks.h"
 #include "fakesql.h"
 #include "olap/bcpfile.h"
 #include "olap/mssqldriver.h"
@@ -269,6 +270,7 @@ class BulkCopy : public ::testing::Test {
 };
 
 TEST_F(BulkCopy, TheToolGetsTheFileAndTheRowsAreMerged) {
+  TTask0Scope task0;  // the waits for the tool and the merge's section as the GUI thread takes them
   CommaLocale comma;
   TFakeSQLScope fake;
   AnswerForBulkCopy(*fake, 2);

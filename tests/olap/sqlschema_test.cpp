@@ -216,6 +216,10 @@ TEST(SQLSchema, ObjectsDropsProbesGrantsAndMembers) {
                                        "EXEC sp_dropsrvrolemember 'bob', 'sysadmin'"};
   expected[9] = "GRANT SELECT ON SALES\r\n TO reporters";
   EXPECT_EQ(server.Changes(), expected);
+  TReports reports;
+  EXPECT_THROW(db.CreateDataBaseObject(okView, "V_FAILS", {"", "select fails"}), Exception);
+  ASSERT_EQ(reports.Of(7264).size(), 1u);
+  EXPECT_EQ(reports.Of(7264)[0].second, "Create view error: V_FAILS");
   EXPECT_THROW(db.DropDataBaseObject(okRole, "X"), ESQLSuppException);
   EXPECT_THROW(db.CreateDataBaseObject(okRole, "r; DROP TABLE SALES", {}), ESQLSuppException);
   EXPECT_THROW(db.GrantPrivilege("bob, public", 1, "SALES", 7, 0), ESQLSuppException);
