@@ -1,14 +1,19 @@
 // The bulk-copy data file of 100,000 rows of 20 fields (texts, integers,
 // numbers, dates and flags) beside the baseline: the same values already as
-// text, written as UTF-16LE in one pass.
+// text, written as UTF-16LE in one pass. And the driver's pipeline for
+// trivial statements beside handing them to the callbacks directly.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kernel/taskkernel.h"
 #include "localdb/dataset.h"
+#include "localdb/sqlcallbacks.h"
 #include "olap/bcpfile.h"
+#include "olap/sqlsupp.h"
 #include "rtl/datetime.h"
 
 namespace vq {
@@ -107,6 +112,73 @@ void BcpDataFileBaseline(benchmark::State& state) {
 
 BENCHMARK(BcpDataFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BcpDataFileBaseline)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vq
+
+namespace vq {
+namespace {
+
+// Callbacks that run nothing: what remains is the driver's own pipeline.
+class TNoopSQL : public ISQLCallbacks {
+ public:
+  int OpenConnection(const std::string&) override { return 0; }
+  void SQLConfConnection(int, TSQLConnConfigData) override {}
+  std::unique_ptr<TDataSet> GetTable(int, const std::string&) override { return nullptr; }
+  void SQLExecuteQuery(std::unique_ptr<TDataSet>& query, int, const TSQLParams*, const std::vector<int>&, int,
+                       const std::string&) override {
+    query.reset();
+  }
+  int BeginTrans(int) override { return 1; }
+  void CommitTrans(int) override {}
+  void RollbackTrans(int) override {}
+  int GetNativeErrors(int, TDataSet*, TSQLNativeErrors& errors) override {
+    errors.clear();
+    return 0;
+  }
+  void ClearNativeErrors(int, TDataSet*) override {}
+  int DebugLevelUp() override { return 0; }
+  int DebugLevelDown() override { return 0; }
+};
+
+constexpr int kQueries = 10000;
+
+// 10,000 trivial statements through the driver: synchronous, on the worker
+// thread, and with every query logged (the same text, so one file).
+void DriverQueries(benchmark::State& state) {
+  auto callbacks = std::make_shared<TNoopSQL>();
+  SetSQLCallbacks(callbacks);
+  // The worker serves queries begun in the trusted thread only.
+  std::unique_ptr<TTask0Scope> task0 = state.range(0) == 1 ? std::make_unique<TTask0Scope>() : nullptr;
+  std::string folder = (std::filesystem::temp_directory_path() / "vqsqlbench").string();
+  {
+    TVQ7dbSQL db;
+    db.SetOption(2, state.range(0) == 1);
+    if (state.range(0) == 2) {
+      db.SetQueryLoggingPath(folder);
+      db.QueryLoggingType = TQueryLoggingType::ltAll;
+    }
+    for (auto _ : state)
+      for (int i = 0; i < kQueries; ++i) db.ExecuteSQL("update t set a = 1", efExec | efFree);
+  }
+  std::filesystem::remove_all(folder);
+  SetSQLCallbacks(nullptr);
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+// The baseline: the same statements handed to the callbacks directly.
+void DriverQueriesBaseline(benchmark::State& state) {
+  TNoopSQL callbacks;
+  for (auto _ : state)
+    for (int i = 0; i < kQueries; ++i) {
+      std::unique_ptr<TDataSet> none;
+      callbacks.SQLExecuteQuery(none, 0, nullptr, {0}, efExec | efFree, "update t set a = 1\r\n");
+    }
+  state.SetItemsProcessed(state.iterations() * kQueries);
+}
+
+BENCHMARK(DriverQueries)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(DriverQueriesBaseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vq
