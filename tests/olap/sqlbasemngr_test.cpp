@@ -2,16 +2,20 @@
 // Settings" item with its test of a login.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <filesystem>
 
 #include "configs.h"
 #include "fakesql.h"
+#include "inspector/settingsform.h"
 #include "inspector/settingsitem.h"
 #include "kernel/taskkernel.h"
 #include "olap/pgdriver.h"
 #include "olap/sqlbasemngr.h"
 #include "olap/sqlconfig.h"
 #include "support/tempfolder.h"
+#include "ui/ui_fixture.h"
+#include "ui/vqapplication.h"
 
 namespace vq::test {
 namespace {
@@ -110,6 +114,25 @@ TEST(SQLSettings, OkOnlyAfterASuccessfulTestOfTheValuesShown) {
   EXPECT_FALSE(item.Checked());
   EXPECT_EQ(check.calls, 3);
   EXPECT_TRUE(item.StoredProperties().empty());
+}
+
+// The dialog: OK follows the test of the login shown.
+TEST(SQLSettings, TheDialogEnablesOkAfterTheTest) {
+  EnsureApplication();
+  TOnePassword check;
+  TSQLConfig item;
+  item.SetArgs({TVarRec("rep"), TVarRec("right"), TVarRec(static_cast<IInterface*>(&check))});
+  TTempFolder temp("vqsqlsettings");
+  TSettingsFormModel model(item, temp.File("user.ini"));
+  TfmSettingsForm form(model);
+  EXPECT_EQ(form.windowTitle().toStdString(), "SQL Settings");
+  EXPECT_FALSE(form.OkButton()->isEnabled());
+  item.RunAction("CheckADOLink");
+  form.UpdateOk();
+  EXPECT_TRUE(form.OkButton()->isEnabled());
+  form.resize(420, 200);
+  form.show();
+  EXPECT_TRUE(uitest::SaveScreenshot(form, "olap_sql_settings"));
 }
 
 }  // namespace
