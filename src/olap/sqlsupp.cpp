@@ -377,11 +377,17 @@ bool TVQ7dbSQL::LogQueryText(const TSQLLines& sql, bool failed, std::string& fil
   std::string folder = queryLoggingPath_ + FormatDateTime("ddmmyyyy", Now()) + "/";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
+  static std::mutex randomLock;
   static std::mt19937 random{std::random_device{}()};
   int fd = -1;
   std::string name;
   for (int attempt = 0; attempt < 65536 && fd < 0; ++attempt) {
-    name = folder + Format("sql%.4x.tmp", {static_cast<int>(random() & 0xFFFF)});
+    int suffix;
+    {
+      std::lock_guard g(randomLock);
+      suffix = static_cast<int>(random() & 0xFFFF);
+    }
+    name = folder + Format("sql%.4x.tmp", {suffix});
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) break;
   }
