@@ -93,6 +93,55 @@ std::string OdbcValue(const std::string& v) {
 
 }  // namespace
 
+std::string MaskSQLSecrets(const std::string& statement) {
+  std::string upper = UpperCopy(statement);
+  std::string out;
+  size_t done = 0;
+  auto skipBlanks = [&](size_t i) {
+    while (i < upper.size() && std::isspace(static_cast<unsigned char>(upper[i]))) ++i;
+    return i;
+  };
+  auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (upper[i] == '\'' || upper[i] == '"') {  // a keyword inside a literal is text
+      size_t close = upper.find(upper[i], i + 1);
+      if (close == std::string::npos) break;
+      i = close;
+      continue;
+    }
+    size_t after = std::string::npos;
+    bool wordStart = i == 0 || !isWordChar(upper[i - 1]);
+    if (wordStart && upper.compare(i, 8, "PASSWORD") == 0 && !(i + 8 < upper.size() && isWordChar(upper[i + 8]))) {
+      after = skipBlanks(i + 8);
+      if (after < upper.size() && upper[after] == '=') after = skipBlanks(after + 1);
+    } else if (wordStart && upper.compare(i, 10, "IDENTIFIED") == 0) {
+      size_t by = skipBlanks(i + 10);
+      if (by > i + 10 && upper.compare(by, 2, "BY") == 0) after = skipBlanks(by + 2);
+    }
+    if (after == std::string::npos || after >= upper.size() || (upper[after] != '\'' && upper[after] != '"')) continue;
+    char quote = upper[after];
+    size_t end = after + 1;
+    while (end < upper.size()) {
+      if (upper[end] == quote) {
+        if (end + 1 < upper.size() && upper[end + 1] == quote) {
+          end += 2;
+          continue;
+        }
+        break;
+      }
+      ++end;
+    }
+    out.append(statement, done, after - done);
+    out += quote;
+    out += "******";
+    out += quote;
+    done = std::min(end + 1, statement.size());
+    i = done - 1;
+  }
+  out.append(statement, done, std::string::npos);
+  return out;
+}
+
 std::string MapConnectionString(const std::string& connectionString, const TOdbcProviderDrivers& drivers) {
   auto pairs = SplitPairs(connectionString);
   for (auto& [k, v] : pairs) {
@@ -159,6 +208,10 @@ TScannedStatement ScanNamedParams(const std::string& statement) {
       end = end == std::string::npos ? s.size() : end + 2;
       out.Sql.append(s, i, end - i);
       i = end;
+    } else if (s.compare(i, 4, "::::") == 0) {
+      // Doubled colons escape the cast for writers that double every colon.
+      out.Sql += "::";
+      i += 4;
     } else if (c == ':' && i + 1 < s.size() && s[i + 1] == ':') {
       out.Sql += "::";
       i += 2;
@@ -203,6 +256,7 @@ struct OdbcConnection {
   std::mutex lock;
   std::string kept;  // the ODBC string, for the one retry; never logged
   bool connected = false;
+  bool lost = false;  // the server or the network ended the session
   TSQLNativeErrors errors;
   ~OdbcConnection() {
     if (dbc == SQL_NULL_HDBC) return;
@@ -236,8 +290,15 @@ Variant DateFromText(const std::string& text) {
 
 bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
 
-// The diagnostic records of handle as one message; their native numbers go to errors.
-std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, TSQLNativeErrors* errors) {
+// SQLSTATE class 08 (connection exception) and the server's own session ends.
+bool IsLostConnectionState(const std::string& state) {
+  return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+// The diagnostic records of handle as one message; their native numbers go
+// to errors (a unique-key violation as kSQLDuplicateKeyError), and lost is
+// set when a record says the connection is gone.
+std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, TSQLNativeErrors* errors, bool* lost = nullptr) {
   std::string message;
   for (SQLSMALLINT rec = 1;; ++rec) {
     SQLCHAR state[6] = {};
@@ -245,6 +306,9 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle, TSQLNativeErrors* er
     SQLCHAR text[1024] = {};
     SQLSMALLINT len = 0;
     if (!Ok(SQLGetDiagRec(type, handle, rec, state, &native, text, sizeof text, &len))) break;
+    std::string sqlState(reinterpret_cast<char*>(state));
+    if (sqlState == "23505") native = kSQLDuplicateKeyError;
+    if (lost && IsLostConnectionState(sqlState)) *lost = true;
     if (errors) errors->push_back(native);
     if (!message.empty()) message += '\n';
     message += reinterpret_cast<char*>(text);
@@ -287,7 +351,9 @@ class OdbcSQLInterface final : public ISQLCallbacks {
       std::lock_guard l(c->lock);
       if (c->connected) {
         SQLRETURN r = SQLDisconnect(c->dbc);
-        if (!Ok(r))
+        if (!Ok(r) && c->lost) {
+          c->connected = false;  // nothing left to close; the next run connects anew
+        } else if (!Ok(r))
           WriteToLog(0, "Close connect error:" + Diagnostics(SQL_HANDLE_DBC, c->dbc, nullptr));
         else
           c->connected = false;
@@ -327,7 +393,8 @@ class OdbcSQLInterface final : public ISQLCallbacks {
       if (!q) AssertFailed("tADOSQLInterface.SQLExecuteQuery: Illegal dataset type in parameter", __FILE__, __LINE__);
       Trace("External query from param 2 (ConfigParams=0)");
     } else {
-      if (!(flags & (efFree | efPrepare)))
+      // A result set (flags 0) makes its own query; only a bare efExec needs one given.
+      if ((flags & efExec) && !(flags & (efFree | efPrepare)))
         AssertFailed(
             "ADOSQLExecuteQuery: efExec must be called with efFree (or efPrepare) flag or with existing ADOQuery "
             "instance",
@@ -429,7 +496,13 @@ class OdbcSQLInterface final : public ISQLCallbacks {
 
   void Check(OdbcConnection& c, SQLSMALLINT type, SQLHANDLE h, SQLRETURN r) {
     if (Ok(r) || r == SQL_NO_DATA) return;
-    throw Exception(Diagnostics(type, h, &c.errors));
+    bool lost = false;
+    std::string message = Diagnostics(type, h, &c.errors, &lost);
+    if (lost) {
+      c.lost = true;
+      throw ESQLConnectionLost(message);
+    }
+    throw Exception(message);
   }
 
   // Connects; a failure retries once from the kept string. The message never carries the string.
@@ -482,12 +555,21 @@ class OdbcSQLInterface final : public ISQLCallbacks {
           SQLSetConnectAttr(c->dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0));
   }
 
+  static bool IsSecretName(const std::string& name) {
+    std::string upper = UpperCopy(name);
+    return upper.find("PASSWORD") != std::string::npos || upper.find("PWD") != std::string::npos;
+  }
   static std::string ParamText(const TParam& p) { return p.Value.IsNull() ? std::string() : p.Value.AsString(); }
 
   void Activate(OdbcConnection& c, TOdbcQuery& q, int flags) {
     bool prepare = flags & efPrepare, exec = flags & efExec;
     if (exec && prepare) return;
+    if (c.connected && c.lost) {
+      SQLDisconnect(c.dbc);
+      c.connected = false;
+    }
     if (!c.connected) {
+      c.lost = false;
       Trace("internalActivateSQLQuery: Before connect");
       Connect(c);
       Trace("internalActivateSQLQuery: Connected");
@@ -572,8 +654,9 @@ class OdbcSQLInterface final : public ISQLCallbacks {
       if (!exec) Fetch(c, st, q, prepare ? 1 : -1);
       Trace(exec ? "internalActivateSQLQuery: After ExecSQL" : "internalActivateSQLQuery: After set Active");
     } catch (Exception& e) {
-      std::string message = e.Message() + "\n" + q.SQL();
-      for (auto& p : q.Params()) message += "\n" + p.Name + " = " + ParamText(p);
+      std::string message = MaskSQLSecrets(e.Message() + "\n" + q.SQL());
+      for (auto& p : q.Params())
+        message += "\n" + p.Name + " = " + (IsSecretName(p.Name) ? std::string("******") : ParamText(p));
       WriteToLog(0, "ERROR: " + message);
       e.SetMessage(message);
       throw;
@@ -626,7 +709,8 @@ class OdbcSQLInterface final : public ISQLCallbacks {
           break;
       }
       sqlTypes.push_back(type);
-      q.FieldDefs().push_back(TFieldDef{reinterpret_cast<char*>(name), ft, 0});
+      int defSize = ft == TFieldType::ftString && size < 0x7fffffff ? static_cast<int>(size) : 0;
+      q.FieldDefs().push_back(TFieldDef{reinterpret_cast<char*>(name), ft, defSize});
     }
     q.Open();
     for (int rows = 0; limit < 0 || rows < limit; ++rows) {
@@ -699,11 +783,13 @@ std::shared_ptr<ISQLCallbacks> MakeOdbcSQLInterface(TOdbcProviderDrivers drivers
   return std::make_shared<OdbcSQLInterface>(std::move(drivers), std::move(trace));
 }
 
+TOdbcProviderDrivers DefaultOdbcProviderDrivers() {
+  return {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}};
+}
+
 ISQLCallbacks& SQLCallbacks() {
   std::lock_guard g(gCallbacksLock);
-  if (!gCallbacks)
-    gCallbacks = MakeOdbcSQLInterface(
-        {{"PostgreSQL", "PostgreSQL Unicode"}, {"SQLOLEDB", "FreeTDS"}, {"MSOLEDBSQL", "FreeTDS"}});
+  if (!gCallbacks) gCallbacks = MakeOdbcSQLInterface(DefaultOdbcProviderDrivers());
   return *gCallbacks;
 }
 

@@ -52,6 +52,9 @@ class TOdbcQuery : public TDataSet {
   TParams params_;
 };
 
+// The providers the program's own callbacks know: PostgreSQL, and MS SQL through FreeTDS.
+TOdbcProviderDrivers DefaultOdbcProviderDrivers();
+
 using TSQLTrace = std::function<void(const std::string&)>;
 // trace gets the trace lines (the SQL debug log when empty).
 std::shared_ptr<ISQLCallbacks> MakeOdbcSQLInterface(TOdbcProviderDrivers drivers, TSQLTrace trace = {});

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "rtl/sysutils.h"
+
 namespace vq {
 
 class TDataSet;
@@ -26,6 +28,19 @@ enum : int {
   efNoRecords = 64,          // with efExec: the provider returns no records
   efNoParamScan = 128,       // the statement is passed without scanning for ":name"
 };
+
+// Raised by the callbacks when the link to the server is gone (the server
+// ended the session or the network failed); a caller may reopen and retry.
+VQ_DECLARE_EXCEPTION(ESQLConnectionLost, Exception);
+
+// Native error number the callbacks report for a unique-key violation,
+// whatever the server's own code.
+inline constexpr int kSQLDuplicateKeyError = 2627;
+
+// The statement with every password literal (after PASSWORD, PASSWORD = or
+// IDENTIFIED BY, in any case) shown as '******' in its own quotes, so log
+// lines and error texts never carry the secret.
+std::string MaskSQLSecrets(const std::string& statement);
 
 // Parameters of a run: names, values and (optionally) data types, by position.
 struct TSQLParams {

@@ -2,15 +2,12 @@
 // and "--param" comments as tables, then runs against a private PostgreSQL
 // cluster that the suite starts in a temporary folder on a Unix socket.
 #include <gtest/gtest.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <glob.h>
 #include <cstdlib>
 #include <filesystem>
 
 #include "localdb/odbcsql.h"
 #include "rtl/datetime.h"
+#include "support/pgcluster.h"
 #include "support/tempfolder.h"
 
 namespace vq::test {
@@ -48,6 +45,8 @@ TEST(OdbcParamScanner, MarksNamesOutsideQuotesCommentsAndCasts) {
       {"select 1 -- :c\n, :d /* :e */ from t", "select 1 -- :c\n, ? /* :e */ from t", {"d"}},
       {"update t set a = :a where a = :a", "update t set a = ? where a = ?", {"a", "a"}},
       {"select a: from t", "select a: from t", {}},
+      // Doubled cast colons reach the server as one cast.
+      {"alter t using c::::int, :p::::text", "alter t using c::int, ?::text", {"p"}},
   };
   for (const auto& c : cases) {
     TScannedStatement s = ScanNamedParams(c.in);
@@ -69,47 +68,6 @@ TEST(OdbcParamScanner, ParamCommentsTypeUntilTheLineEnd) {
   };
   for (const auto& c : cases) EXPECT_EQ(TypeFromParamComment(c.sql, "d"), c.type) << c.sql;
 }
-
-std::string PgBin() {
-  glob_t g{};
-  std::string bin;
-  if (glob("/usr/lib/postgresql/*/bin/pg_ctl", 0, nullptr, &g) == 0 && g.gl_pathc > 0)
-    bin = std::filesystem::path(g.gl_pathv[g.gl_pathc - 1]).parent_path();
-  globfree(&g);
-  return bin;
-}
-
-// A cluster owned by an unprivileged user when the test runs as root.
-class PgCluster {
- public:
-  PgCluster() : dir_("vqpg") {
-    std::string bin = PgBin();
-    if (bin.empty()) throw std::runtime_error("PostgreSQL server binaries not installed (scripts/setup)");
-    std::string as;
-    if (geteuid() == 0) {
-      passwd* pw = getpwnam("nobody");
-      if (!pw || chown(dir_.Path().c_str(), pw->pw_uid, pw->pw_gid) != 0) throw std::runtime_error("chown");
-      as = "setpriv --reuid=" + std::to_string(pw->pw_uid) + " --regid=" + std::to_string(pw->pw_gid) +
-           " --clear-groups ";
-    }
-    std::string data = dir_.File("data");
-    Run(as + bin + "/initdb -A trust -U vq -D " + data + " >" + dir_.File("initdb.log") + " 2>&1");
-    Run(as + bin + "/pg_ctl -w -D " + data + " -l " + dir_.File("server.log") + " -o \"-k " + dir_.Path() +
-        " -c listen_addresses=''\" start >/dev/null");
-    stop_ = as + bin + "/pg_ctl -w -m immediate -D " + data + " stop >/dev/null 2>&1";
-  }
-  ~PgCluster() { std::system(stop_.c_str()); }
-  std::string ConnectionString() const {
-    return "Provider=PostgreSQL;Data Source=" + dir_.Path() + ";Initial Catalog=postgres;User ID=vq";
-  }
-
- private:
-  static void Run(const std::string& cmd) {
-    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
-  }
-  TTempFolder dir_;
-  std::string stop_;
-};
 
 class OdbcSql : public ::testing::Test {
  protected:
