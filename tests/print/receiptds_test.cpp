@@ -56,10 +56,12 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
     std::vector<std::string> names;
   };
   const Case cases[] = {
-      {TReceiptDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      {TReceiptDataSource::StaticClass(),
+       {"System", "Orders", "Sessions", "VisitGuests", "ComboDishes", "Dishes", "Consumators"}},
       // Exactly a prepayment goes without the check lines.
       {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests"}},
-      {TDelPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests", "Consumators"}},
+      {TDelPrePayDataSource::StaticClass(),
+       {"System", "Orders", "Sessions", "VisitGuests", "ComboDishes", "Dishes", "Consumators"}},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
       {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
       {TCashShiftDataSource::StaticClass(), {"System"}},
@@ -73,18 +75,26 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   }
   TReceiptDataSource receipt;
   receipt.DefineDataSets();
-  EXPECT_EQ(LinkTexts(receipt),
-            (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                                      "Consumators.Consumator>Consumators.Consumator", "Sessions.UVO>Orders.UVO"}));
+  EXPECT_EQ(
+      LinkTexts(receipt),
+      (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
+                                "Consumators.Consumator>Consumators.Consumator", "ComboDishes.DishUNI>Dishes.ComboUNI",
+                                "Dishes.DishUNI>Dishes.ComboUNI", "Dishes.DishUNI>Consumators.DishUNI",
+                                "Dishes.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO"}));
   TCustDispChStateSource display;
   display.DefineDataSets();
-  EXPECT_EQ(LinkTexts(display), LinkTexts(receipt));
+  // The display has no combo dishes: their link is pruned.
+  EXPECT_EQ(LinkTexts(display),
+            (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
+                                      "Consumators.Consumator>Consumators.Consumator", "Dishes.DishUNI>Dishes.ComboUNI",
+                                      "Dishes.DishUNI>Consumators.DishUNI", "Dishes.SessionUNI>Sessions.SessionUNI",
+                                      "Sessions.UVO>Orders.UVO"}));
 }
 
 TEST(ReceiptSources, DescriptionLinePerClass) {
   const std::vector<std::string> lines = DescribeReceiptDataSources();
   ASSERT_EQ(lines.size(), 30u);
-  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests,Consumators");
+  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests,ComboDishes,Dishes,Consumators");
   EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,VisitGuests");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");

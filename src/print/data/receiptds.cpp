@@ -4,9 +4,15 @@
 #include <initializer_list>
 #include <map>
 
+#include "check/orders.h"
+#include "check/ordersessions.h"
+#include "check/printchecks.h"
+#include "check/visits.h"
+#include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
 #include "print/data/visitds.h"
+#include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
 
 namespace vq {
@@ -91,6 +97,7 @@ void AddLinks(TPDDataSource& source, const TLinkRow* rows, size_t count) {
 
 TPDDataSet* NewReceiptDataSet(std::string_view name) {
   static const std::map<std::string, std::function<Tvq7PDDataSet*()>, std::less<>> factories = {
+      {"ComboDishes", [] { return new TComboDishDataSet; }},  {"Dishes", [] { return new TDishDataSet; }},
       {"Consumators", [] { return new TConsumDataSet; }},     {"Orders", [] { return new TOrderDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},       {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
@@ -117,12 +124,29 @@ void TReceiptDataSource::DefineDataSets() {
   Links()->RemoveInvalid(*this);
 }
 
+void TReceiptDataSource::FillFromPrintCheck(tPrintCheckItem* check) {
+  ScopeExit clear([&] { ClearTaxColumns(); });
+  Tvq7PDDataSource::FillFromPrintCheck(check);
+  if (check->Seat == 0) return;
+  TOrder* order = check->GetSession() ? check->GetSession()->GetOrder() : nullptr;
+  TVisit* visit = order ? order->GetVisit() : nullptr;
+  // A seat the visit has no guest for leaves the order row as it was written.
+  TGuest* guest = visit && visit->GetGuests() ? visit->GetGuests()->GetGuest(check->Seat - 1) : nullptr;
+  auto* orders = dynamic_cast<Tvq7PDDataSet*>(DataSetByName("Orders"));
+  if (!guest || !orders || orders->RawRecCount() == 0) return;
+  orders->SetRecNo(0);
+  orders->SetValueByName("FiscOrderState", VarFromInt(static_cast<int64_t>(guest->FiscOrderState)));
+}
+
 void TPrePayDataSource::DefineDataSets() {
   TReceiptDataSource::DefineDataSets();
   AddNamed(*this, {"Orders", "CustomOrderProps", "VisitGuests", "Sessions", "Payments"});
 }
 
-void TServPrintDataSource::DefineDataSets() { TReceiptDataSource::DefineDataSets(); }
+void TServPrintDataSource::DefineDataSets() {
+  TReceiptDataSource::DefineDataSets();
+  if (auto* dishes = dynamic_cast<TDishDataSet*>(DataSetByName("Dishes"))) dishes->NoSort = true;
+}
 
 void TCRMDocumentsDataSource::DefineDataSets() {
   TReceiptDataSource::DefineDataSets();

@@ -18,6 +18,9 @@ class TReceiptDataSource : public Tvq7PDDataSource {
  public:
   using Tvq7PDDataSource::Tvq7PDDataSource;
   void DefineDataSets() override;
+  // A check of a seat also shows that guest's fiscal state in its order
+  // row; the tax columns are built afresh for the next check.
+  void FillFromPrintCheck(tPrintCheckItem* check) override;
 };
 
 #define VQ_RECEIPT_SOURCE(Name, Base) \
