@@ -25,22 +25,6 @@
 namespace vq::test {
 namespace {
 
-// Counts what the source offers to a dataset of a name (sub-item datasets
-// this test does not look into).
-class TOffered : public Tvq7PDDataSet {
- public:
-  explicit TOffered(std::string name, TClass cls) : name_(std::move(name)) { ItemClass = cls; }
-  std::string GetDefaultName() const override { return name_; }
-  void DefineFields() override { FieldDefs()->AddField(TVarType::vtInteger, "UNI"); }
-  bool FillRecord(TObject* item) override {
-    SetValue(0, VarFromInt(static_cast<TCheckItem*>(item)->GetUNI()));
-    return true;
-  }
-
- private:
-  std::string name_;
-};
-
 class DishRows : public PricedMenu {
  protected:
   DishRows() {
@@ -57,6 +41,9 @@ class DishRows : public PricedMenu {
     Rule(1, 0)->GetRates()->SetValue(1, 11);  // the policy of lines without a fiscal group
     TReferentCollection* discounts = NewCollection(kDiscountsRefNo, "DISCOUNTS", TDiscount::StaticClass());
     AddNamed<TDiscount>(discounts, 80, "Regulars");
+    TReferentCollection* reasons = NewCollection(90, "ORDERVOIDS", TNamedClassifierItem::StaticClass());
+    AddNamed(reasons, 50, "Spilled");
+    AddNamed(reasons, 51, "Changed mind");
   }
 
   TTaxDishRule* Rule(int32_t ident, int32_t group) {
@@ -129,15 +116,13 @@ class DishRows : public PricedMenu {
   struct Source {
     TReceiptDataSource source;
     TDishDataSet* dishes;
-    TOffered* voids;
+    TPDDataSet* voids;
     explicit Source(int32_t document, bool voidsAsDishes = false) {
       source.DefineDataSets();
       source.Document = document;
       source.VoidsAsDishes = voidsAsDishes;
       dishes = static_cast<TDishDataSet*>(source.DataSetByName("Dishes"));
-      auto* v = new TOffered("Voids", TVoidItem::StaticClass());
-      v->Setup();
-      voids = static_cast<TOffered*>(source.AddDataSet(v));
+      voids = source.DataSetByName("Voids");
     }
     int64_t Int(const char* field, int row = 0) const {
       return VarToInt64(dishes->RawValue(dishes->ViewRow(row), dishes->FieldIndex(field)));
@@ -295,6 +280,7 @@ TEST_F(DishRows, VoidedDishesByDocument) {
   for (auto [uni, check] : {std::pair{50, 900}, {51, 777}}) {
     auto* v = new TVoidItem;
     v->SetUNI(uni);
+    v->Sifr = uni;  // the reason tells the voids apart in their rows
     v->SetQuantity(TQuantity(1000));
     v->SetPRListSum(TMoney(550));
     v->PrintCheckUNI = check;
@@ -318,7 +304,7 @@ TEST_F(DishRows, VoidedDishesByDocument) {
     EXPECT_EQ(s.voids->GetRecCount(), c.voids);
     ASSERT_EQ(s.dishes->GetRecCount(), c.dishes);
     if (c.voids == 1) {
-      EXPECT_EQ(VarToInt64(s.voids->RawValue(0, 0)), 50);
+      EXPECT_EQ(VarToInt64(s.voids->RawValue(0, s.voids->FieldIndex("Void"))), 50);
     }
     if (c.dishes) {
       EXPECT_EQ(s.Frac("DishPrice"), 5500000);  // from the voids: 11.00 / 2

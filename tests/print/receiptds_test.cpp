@@ -57,11 +57,13 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   };
   const Case cases[] = {
       {TReceiptDataSource::StaticClass(),
-       {"System", "Orders", "Sessions", "VisitGuests", "ComboDishes", "Dishes", "Consumators"}},
+       {"System", "Orders", "Sessions", "Payments", "VisitGuests", "ComboDishes", "Dishes", "Modifiers", "Voids",
+        "Consumators", "Discounts", "Taxes"}},
       // Exactly a prepayment goes without the check lines.
-      {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "VisitGuests"}},
+      {TPrePayDataSource::StaticClass(), {"System", "Orders", "Sessions", "Payments", "VisitGuests"}},
       {TDelPrePayDataSource::StaticClass(),
-       {"System", "Orders", "Sessions", "VisitGuests", "ComboDishes", "Dishes", "Consumators"}},
+       {"System", "Orders", "Sessions", "Payments", "VisitGuests", "ComboDishes", "Dishes", "Modifiers", "Voids",
+        "Consumators", "Discounts", "Taxes"}},
       {TVisitDataSource::StaticClass(), {"System", "Visits", "VisitGuests"}},
       {TTipDataSource::StaticClass(), {"System", "Orders", "VisitGuests"}},
       {TCashShiftDataSource::StaticClass(), {"System"}},
@@ -75,27 +77,38 @@ TEST(ReceiptSources, DataSetsAndPrunedLinks) {
   }
   TReceiptDataSource receipt;
   receipt.DefineDataSets();
-  EXPECT_EQ(
-      LinkTexts(receipt),
-      (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                                "Consumators.Consumator>Consumators.Consumator", "ComboDishes.DishUNI>Dishes.ComboUNI",
-                                "Dishes.DishUNI>Dishes.ComboUNI", "Dishes.DishUNI>Consumators.DishUNI",
-                                "Dishes.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO"}));
+  EXPECT_EQ(LinkTexts(receipt),
+            (std::vector<std::string>{
+                "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
+                "Modifiers.Modifier>Modifiers.Modifier", "Consumators.Consumator>Consumators.Consumator",
+                "Discounts.Discount>Discounts.Discount", "Voids.Void>Voids.Void", "Taxes.Tax>Taxes.Tax",
+                "Payments.PayUNI>Payments.PayUNI", "ComboDishes.DishUNI>Dishes.ComboUNI",
+                "Dishes.DishUNI>Dishes.ComboUNI", "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI",
+                "Dishes.DishUNI>Consumators.DishUNI", "Dishes.DishUNI>Discounts.DishUNI",
+                "Dishes.SessionUNI>Sessions.SessionUNI", "Dishes.DishUNI>Taxes.DishUNI",
+                "Payments.SessionUNI>Sessions.SessionUNI", "Sessions.UVO>Orders.UVO", "Taxes.DishUNI>Dishes.DishUNI",
+                "Discounts.DiscountUNI>Taxes.ChargeUNI", "Voids.DishUNI>Dishes.DishUNI"}));
   TCustDispChStateSource display;
   display.DefineDataSets();
   // The display has no combo dishes: their link is pruned.
   EXPECT_EQ(LinkTexts(display),
-            (std::vector<std::string>{"Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
-                                      "Consumators.Consumator>Consumators.Consumator", "Dishes.DishUNI>Dishes.ComboUNI",
-                                      "Dishes.DishUNI>Consumators.DishUNI", "Dishes.SessionUNI>Sessions.SessionUNI",
-                                      "Sessions.UVO>Orders.UVO"}));
+            (std::vector<std::string>{
+                "Orders.UVO>Orders.UVO", "Sessions.SessionUNI>Sessions.SessionUNI",
+                "Modifiers.Modifier>Modifiers.Modifier", "Consumators.Consumator>Consumators.Consumator",
+                "Discounts.Discount>Discounts.Discount", "Voids.Void>Voids.Void", "Payments.PayUNI>Payments.PayUNI",
+                "Dishes.DishUNI>Dishes.ComboUNI", "Dishes.DishUNI>Modifiers.DishUNI", "Dishes.DishUNI>Voids.DishUNI",
+                "Dishes.DishUNI>Consumators.DishUNI", "Dishes.DishUNI>Discounts.DishUNI",
+                "Dishes.SessionUNI>Sessions.SessionUNI", "Payments.SessionUNI>Sessions.SessionUNI",
+                "Sessions.UVO>Orders.UVO", "Voids.DishUNI>Dishes.DishUNI"}));
 }
 
 TEST(ReceiptSources, DescriptionLinePerClass) {
   const std::vector<std::string> lines = DescribeReceiptDataSources();
   ASSERT_EQ(lines.size(), 30u);
-  EXPECT_EQ(lines[0], "TReceiptDataSource:System,Orders,Sessions,VisitGuests,ComboDishes,Dishes,Consumators");
-  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,VisitGuests");
+  EXPECT_EQ(lines[0],
+            "TReceiptDataSource:System,Orders,Sessions,Payments,VisitGuests,ComboDishes,Dishes,Modifiers,Voids,"
+            "Consumators,Discounts,Taxes");
+  EXPECT_EQ(lines[3], "TPrePayDataSource:System,Orders,Sessions,Payments,VisitGuests");
   EXPECT_EQ(lines[20], "TVisitDataSource:System,Visits,VisitGuests");
   EXPECT_EQ(lines[28], "TReturnDataDataSet:");
   EXPECT_EQ(lines[9], "TReportDataSource:System");

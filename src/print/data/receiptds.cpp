@@ -11,6 +11,8 @@
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
+#include "print/data/paymentds.h"
+#include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
 #include "rtl/scopeguard.h"
 #include "rtl/sysutils.h"
@@ -99,6 +101,9 @@ TPDDataSet* NewReceiptDataSet(std::string_view name) {
   static const std::map<std::string, std::function<Tvq7PDDataSet*()>, std::less<>> factories = {
       {"ComboDishes", [] { return new TComboDishDataSet; }},  {"Dishes", [] { return new TDishDataSet; }},
       {"Consumators", [] { return new TConsumDataSet; }},     {"Orders", [] { return new TOrderDataSet; }},
+      {"Modifiers", [] { return new TModiDataSet; }},         {"Voids", [] { return new TVoidDataSet; }},
+      {"Taxes", [] { return new TTaxDataSet; }},              {"Discounts", [] { return new TDiscountDataSet; }},
+      {"Payments", [] { return new TPaymentDataSet; }},
       {"Sessions", [] { return new TSessionDataSet; }},       {"Visits", [] { return new TVisitDataSet; }},
       {"VisitGuests", [] { return new TVisitGuestDataSet; }},
   };

@@ -3,6 +3,8 @@
 #include "print/data/dishds.h"
 #include "print/data/dishsubds.h"
 #include "print/data/orderds.h"
+#include "print/data/paymentds.h"
+#include "print/data/taxdiscds.h"
 #include "print/data/visitds.h"
 
 #include <algorithm>
@@ -539,7 +541,9 @@ std::string LinkDisplayText(int32_t ident, int32_t refNo, size_t maxLength) {
 void StartPrintData() {
   RegisterClasses({Tvq7PDDataSet::StaticClass(), TSystemInfoDataSet::StaticClass(), TVisitDataSet::StaticClass(),
                    TVisitGuestDataSet::StaticClass(), TSessionDataSet::StaticClass(), TOrderDataSet::StaticClass(),
-                   TConsumDataSet::StaticClass(), TDishDataSet::StaticClass(), TComboDishDataSet::StaticClass()});
+                   TConsumDataSet::StaticClass(), TDishDataSet::StaticClass(), TComboDishDataSet::StaticClass(),
+                   TModiDataSet::StaticClass(), TVoidDataSet::StaticClass(), TTaxDataSet::StaticClass(),
+                   TDiscountDataSet::StaticClass(), TPaymentDataSet::StaticClass()});
   TPDVariables& globals = GlobalVariables();
   struct Variable {
     const char *user, *name, *alt;
